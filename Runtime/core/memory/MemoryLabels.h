@@ -1,0 +1,254 @@
+#pragma once
+// Memory labels: what a block of memory is for. Every allocation names one.
+#include <cstdint>
+
+typedef int32_t MemoryLabel;
+
+enum : int32_t
+{
+    kBuiltinMemoryLabelCount = 115, // labels 0..114; 115 and above are custom
+    kMaxCustomLabels = 512,
+};
+
+// Compile-time label numbers, for templates (label allocators, strings).
+enum MemoryLabelNumber : int32_t
+{
+    kMemLabelDefault = 0,
+    kMemLabelPermanent = 1,
+    kMemLabelNewDelete = 2,
+    kMemLabelMallocFree = 3,
+    kMemLabelThread = 4,
+    kMemLabelPVS = 5,
+    kMemLabelManager = 6,
+    kMemLabelDynamicGeometry = 7,
+    kMemLabelVertexData = 8,
+    kMemLabelImmediateGeometry = 9,
+    kMemLabelGeometry = 10,
+    kMemLabelBatchedGeometry = 11,
+    kMemLabelParticles = 12,
+    kMemLabelTexture = 13,
+    kMemLabelShader = 14,
+    kMemLabelTextureCache = 15,
+    kMemLabelGfxDevice = 16,
+    kMemLabelGfxThread = 17,
+    kMemLabelAnimation = 18,
+    kMemLabelAudio = 19,
+    kMemLabelAudioData = 20,
+    kMemLabelAudioProcessing = 21,
+    kMemLabelAudioTemp = 22,
+    kMemLabelFMOD = 23,
+    kMemLabelFMODStream = 24,
+    kMemLabelFMODSample = 25,
+    kMemLabelFMODExtraDSP = 26,
+    kMemLabelFont = 27,
+    kMemLabelPhysics = 28,
+    kMemLabelPhysics2D = 29,
+    kMemLabelSerialization = 30,
+    kMemLabelInput = 31,
+    kMemLabelIO = 32,
+    kMemLabelIO2 = 33,
+    kMemLabelThreadStack = 34,
+    kMemLabelJobScheduler = 35,
+    kMemLabelTextAsset = 36,
+    kMemLabelGarbageCollector = 37,
+    kMemLabelGLib = 38,
+    kMemLabelGLibImage = 39,
+    kMemLabelMono = 40,
+    kMemLabelMonoCode = 41,
+    kMemLabelScriptingNativeRuntime = 42,
+    kMemLabelBaseObject = 43,
+    kMemLabelResource = 44,
+    kMemLabelRenderer = 45,
+    kMemLabelTransform = 46,
+    kMemLabelFile = 47,
+    kMemLabelNetwork = 48,
+    kMemLabelWebCam = 49,
+    kMemLabelProfiler = 50,
+    kMemLabelMemoryProfiler = 51,
+    kMemLabelMemoryProfilerString = 52,
+    kMemLabelCulling = 53,
+    kMemLabelSkinning = 54,
+    kMemLabelTerrain = 55,
+    kMemLabelTerrainPhysics = 56,
+    kMemLabelShadow = 57,
+    kMemLabelSTL = 58,
+    kMemLabelString = 59,
+    kMemLabelStaticString = 60,
+    kMemLabelDynamicArray = 61,
+    kMemLabelUTF16String = 62,
+    kMemLabelUtility = 63,
+    kMemLabelCurl = 64,
+    kMemLabelPoolAlloc = 65,
+    kMemLabelAI = 66,
+    kMemLabelAssetServerCache = 67,
+    kMemLabelTypeTree = 68,
+    kMemLabelScriptManager = 69,
+    kMemLabelSubstance = 70,
+    kMemLabelSprites = 71,
+    kMemLabelGI = 72,
+    kMemLabelTornet = 73,
+    kMemLabelClusterRenderer = 74,
+    kMemLabelClusterInput = 75,
+    kMemLabelDirector = 76,
+    kMemLabelGPUMemory = 77,
+    kMemLabelCloudService = 78,
+    kMemLabelWebRequest = 79,
+    kMemLabelVR = 80,
+    kMemLabelSceneManager = 81,
+    kMemLabelEditorGui = 82,
+    kMemLabelEditorUtility = 83,
+    kMemLabelVersionControl = 84,
+    kMemLabelUndoBuffer = 85,
+    kMemLabelUndo = 86,
+    kMemLabelAssetDatabase = 87,
+    kMemLabelStreamingManager = 88,
+    kMemLabelPreviewImage = 89,
+    kMemLabelAssetImporter = 90,
+    kMemLabelFBXImporter = 91,
+    kMemLabelEditorGi = 92,
+    kMemLabelYaml = 93,
+    kMemLabelUnused94 = 94,
+    kMemLabelCADImporter = 95,
+    kMemLabelVeltoConnect = 96,
+    kMemLabelTempAlloc = 97,
+    kMemLabelWebViewCallback = 98,
+    kMemLabelTempJobAlloc = 99,
+    kMemLabelTempOverflow = 100,
+    kMemLabelPS3VideoMemory = 101,
+    kMemLabelPS3RingBuffers = 102,
+    kMemLabelPS3RSXBuffers = 103,
+    kMemLabelPS3DelayedRelease = 104,
+    kMemLabelPSP2GXMBuffers = 105,
+    kMemLabelPSP2GXMVertexData = 106,
+    kMemLabelPS4ShaderUcode = 107,
+    kMemLabelWinRTTLS = 108,
+    kMemLabelXboxOneGpuMemory = 109,
+    kMemLabelGIS = 110,
+    kMemLabelWiiUMP4 = 111,
+    kMemLabelCafeOSDynLoad = 112,
+    kMemLabelInvalidAlloc = 113,
+    kMemLabelSketchUp = 114,
+};
+
+// The label constants code refers to; filled in label order by a static
+// initializer and again before the memory manager is first built.
+extern MemoryLabel kMemDefault;
+extern MemoryLabel kMemPermanent;
+extern MemoryLabel kMemNewDelete;
+extern MemoryLabel kMemMallocFree;
+extern MemoryLabel kMemThread;
+extern MemoryLabel kMemPVS;
+extern MemoryLabel kMemManager;
+extern MemoryLabel kMemDynamicGeometry;
+extern MemoryLabel kMemVertexData;
+extern MemoryLabel kMemImmediateGeometry;
+extern MemoryLabel kMemGeometry;
+extern MemoryLabel kMemBatchedGeometry;
+extern MemoryLabel kMemParticles;
+extern MemoryLabel kMemTexture;
+extern MemoryLabel kMemShader;
+extern MemoryLabel kMemTextureCache;
+extern MemoryLabel kMemGfxDevice;
+extern MemoryLabel kMemGfxThread;
+extern MemoryLabel kMemAnimation;
+extern MemoryLabel kMemAudio;
+extern MemoryLabel kMemAudioData;
+extern MemoryLabel kMemAudioProcessing;
+extern MemoryLabel kMemAudioTemp;
+extern MemoryLabel kMemFMOD;
+extern MemoryLabel kMemFMODStream;
+extern MemoryLabel kMemFMODSample;
+extern MemoryLabel kMemFMODExtraDSP;
+extern MemoryLabel kMemFont;
+extern MemoryLabel kMemPhysics;
+extern MemoryLabel kMemPhysics2D;
+extern MemoryLabel kMemSerialization;
+extern MemoryLabel kMemInput;
+extern MemoryLabel kMemIO;
+extern MemoryLabel kMemIO2;
+extern MemoryLabel kMemThreadStack;
+extern MemoryLabel kMemJobScheduler;
+extern MemoryLabel kMemTextAsset;
+extern MemoryLabel kMemGarbageCollector;
+extern MemoryLabel kMemGLib;
+extern MemoryLabel kMemGLibImage;
+extern MemoryLabel kMemMono;
+extern MemoryLabel kMemMonoCode;
+extern MemoryLabel kMemScriptingNativeRuntime;
+extern MemoryLabel kMemBaseObject;
+extern MemoryLabel kMemResource;
+extern MemoryLabel kMemRenderer;
+extern MemoryLabel kMemTransform;
+extern MemoryLabel kMemFile;
+extern MemoryLabel kMemNetwork;
+extern MemoryLabel kMemWebCam;
+extern MemoryLabel kMemProfiler;
+extern MemoryLabel kMemMemoryProfiler;
+extern MemoryLabel kMemMemoryProfilerString;
+extern MemoryLabel kMemCulling;
+extern MemoryLabel kMemSkinning;
+extern MemoryLabel kMemTerrain;
+extern MemoryLabel kMemTerrainPhysics;
+extern MemoryLabel kMemShadow;
+extern MemoryLabel kMemSTL;
+extern MemoryLabel kMemString;
+extern MemoryLabel kMemStaticString;
+extern MemoryLabel kMemDynamicArray;
+extern MemoryLabel kMemUTF16String;
+extern MemoryLabel kMemUtility;
+extern MemoryLabel kMemCurl;
+extern MemoryLabel kMemPoolAlloc;
+extern MemoryLabel kMemAI;
+extern MemoryLabel kMemAssetServerCache;
+extern MemoryLabel kMemTypeTree;
+extern MemoryLabel kMemScriptManager;
+extern MemoryLabel kMemSubstance;
+extern MemoryLabel kMemSprites;
+extern MemoryLabel kMemGI;
+extern MemoryLabel kMemTornet;
+extern MemoryLabel kMemClusterRenderer;
+extern MemoryLabel kMemClusterInput;
+extern MemoryLabel kMemDirector;
+extern MemoryLabel kMemGPUMemory;
+extern MemoryLabel kMemCloudService;
+extern MemoryLabel kMemWebRequest;
+extern MemoryLabel kMemVR;
+extern MemoryLabel kMemSceneManager;
+extern MemoryLabel kMemEditorGui;
+extern MemoryLabel kMemEditorUtility;
+extern MemoryLabel kMemVersionControl;
+extern MemoryLabel kMemUndoBuffer;
+extern MemoryLabel kMemUndo;
+extern MemoryLabel kMemAssetDatabase;
+extern MemoryLabel kMemStreamingManager;
+extern MemoryLabel kMemPreviewImage;
+extern MemoryLabel kMemAssetImporter;
+extern MemoryLabel kMemFBXImporter;
+extern MemoryLabel kMemEditorGi;
+extern MemoryLabel kMemYaml;
+extern MemoryLabel kMemUnused94;
+extern MemoryLabel kMemCADImporter;
+extern MemoryLabel kMemVeltoConnect;
+extern MemoryLabel kMemTempAlloc;
+extern MemoryLabel kMemWebViewCallback;
+extern MemoryLabel kMemTempJobAlloc;
+extern MemoryLabel kMemTempOverflow;
+extern MemoryLabel kMemPS3VideoMemory;
+extern MemoryLabel kMemPS3RingBuffers;
+extern MemoryLabel kMemPS3RSXBuffers;
+extern MemoryLabel kMemPS3DelayedRelease;
+extern MemoryLabel kMemPSP2GXMBuffers;
+extern MemoryLabel kMemPSP2GXMVertexData;
+extern MemoryLabel kMemPS4ShaderUcode;
+extern MemoryLabel kMemWinRTTLS;
+extern MemoryLabel kMemXboxOneGpuMemory;
+extern MemoryLabel kMemGIS;
+extern MemoryLabel kMemWiiUMP4;
+extern MemoryLabel kMemCafeOSDynLoad;
+extern MemoryLabel kMemInvalidAlloc;
+extern MemoryLabel kMemSketchUp;
+
+void InitializeMemoryLabelConstants();
+
+// The label's name as reports show it ("Custom" above 114).
+const char* GetMemoryLabelName(MemoryLabel label);

@@ -1,0 +1,99 @@
+# Build rules shared by the engine, tests, benchmarks and fuzzers.
+
+set(VELTO_ROOT ${CMAKE_SOURCE_DIR})
+
+# Flags every engine translation unit gets.
+add_library(velto_flags INTERFACE)
+target_include_directories(velto_flags INTERFACE ${VELTO_ROOT})
+target_compile_options(velto_flags INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra>
+  $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra>)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  # 128-bit compare-and-swap for the lock-free stack and queue.
+  target_compile_options(velto_flags INTERFACE -mcx16)
+endif()
+find_package(Threads REQUIRED)
+target_link_libraries(velto_flags INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # 16-byte atomics on x86-64 live in libatomic with g++.
+  target_link_libraries(velto_flags INTERFACE atomic)
+endif()
+if(VELTO_OVERRIDE_NEW)
+  target_compile_definitions(velto_flags INTERFACE VELTO_OVERRIDE_NEW=1)
+endif()
+
+if(VELTO_SANITIZE)
+  string(REPLACE "," ";" _san_list "${VELTO_SANITIZE}")
+  target_compile_definitions(velto_flags INTERFACE VELTO_SANITIZER_BUILD=1)
+  foreach(_s IN LISTS _san_list)
+    if(_s STREQUAL "thread")
+      target_compile_definitions(velto_flags INTERFACE VELTO_TSAN=1)
+    elseif(_s STREQUAL "address")
+      target_compile_definitions(velto_flags INTERFACE VELTO_ASAN=1)
+    endif()
+  endforeach()
+  add_compile_options(-fsanitize=${VELTO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=${VELTO_SANITIZE})
+endif()
+if(VELTO_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  target_compile_definitions(velto_flags INTERFACE VELTO_SANITIZER_BUILD=1 VELTO_ASAN=1)
+endif()
+
+# Every folder under the engine roots that holds sources becomes one OBJECT
+# library; all of them go into the static library velto_engine. New folders
+# are picked up at the next configure (the glob re-runs on every build).
+set(VELTO_ENGINE_ROOTS Runtime Platform managed Classes)
+
+function(velto_add_engine)
+  set(_sources)
+  foreach(_root IN LISTS VELTO_ENGINE_ROOTS)
+    if(EXISTS ${VELTO_ROOT}/${_root})
+      file(GLOB_RECURSE _found CONFIGURE_DEPENDS
+        ${VELTO_ROOT}/${_root}/*.cpp ${VELTO_ROOT}/${_root}/*.c)
+      list(APPEND _sources ${_found})
+    endif()
+  endforeach()
+  # The player's entry is not part of the library.
+  list(FILTER _sources EXCLUDE REGEX "/Classes/main\\.cpp$")
+  set(_dirs)
+  foreach(_src IN LISTS _sources)
+    get_filename_component(_d ${_src} DIRECTORY)
+    list(APPEND _dirs ${_d})
+  endforeach()
+  list(REMOVE_DUPLICATES _dirs)
+  list(SORT _dirs)
+
+  add_library(velto_engine STATIC)
+  target_link_libraries(velto_engine PUBLIC velto_flags)
+  foreach(_d IN LISTS _dirs)
+    file(RELATIVE_PATH _rel ${VELTO_ROOT} ${_d})
+    string(REGEX REPLACE "[/.-]" "_" _name "velto_${_rel}")
+    set(_here)
+    foreach(_src IN LISTS _sources)
+      get_filename_component(_sd ${_src} DIRECTORY)
+      if(_sd STREQUAL _d)
+        list(APPEND _here ${_src})
+      endif()
+    endforeach()
+    add_library(${_name} OBJECT ${_here})
+    target_link_libraries(${_name} PUBLIC velto_flags)
+    # A folder may add its own dependencies in a file named deps.cmake.
+    if(EXISTS ${_d}/deps.cmake)
+      set(VELTO_TARGET ${_name})
+      include(${_d}/deps.cmake)
+    endif()
+    target_sources(velto_engine PRIVATE $<TARGET_OBJECTS:${_name}>)
+    get_target_property(_libs ${_name} LINK_LIBRARIES)
+    if(_libs)
+      target_link_libraries(velto_engine PUBLIC ${_libs})
+    endif()
+  endforeach()
+endfunction()
+
+# Static initialisers register engine classes and start-up entries, so the
+# whole archive must be linked in.
+function(velto_link_engine target)
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,velto_engine>" velto_flags)
+endfunction()

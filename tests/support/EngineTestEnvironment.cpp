@@ -1,0 +1,12 @@
+#include "tests/support/EngineTestEnvironment.h"
+
+namespace velto::test
+{
+void InitializeEngineForTests()
+{
+}
+
+void ShutdownEngineForTests()
+{
+}
+}
