@@ -35,3 +35,15 @@ void FreeWithLabelNoThrow(void* block, MemoryLabel) noexcept
 {
     std::free(block);
 }
+
+void MemoryManager::ThreadInitialize(size_t) {}
+void MemoryManager::ThreadCleanup() {}
+void MemoryManager::FrameMaintenance(bool) {}
+void MemoryManager::ThreadTempMaintenance() {}
+void MemoryManager::ResizeThreadTempStack(size_t) {}
+
+MemoryManager& GetMemoryManager()
+{
+    static MemoryManager manager;
+    return manager;
+}

@@ -21,6 +21,23 @@ void* ReallocateWithLabel(void* block, size_t size, int32_t alignment, MemoryLab
 void FreeWithLabel(void* block, MemoryLabel label);
 void FreeWithLabelNoThrow(void* block, MemoryLabel label) noexcept;
 
+// The process-wide router from labels to allocators (full definition grows
+// with the allocators).
+class MemoryManager
+{
+public:
+    // Gives the calling thread its temporary stack (0 = the default size).
+    void ThreadInitialize(size_t stackSize = 0);
+    // Releases the calling thread's temporary stack; on the main thread this
+    // tears the manager down.
+    void ThreadCleanup();
+    void FrameMaintenance(bool cleanup);
+    void ThreadTempMaintenance();
+    void ResizeThreadTempStack(size_t size);
+};
+
+MemoryManager& GetMemoryManager();
+
 #define VELTO_MALLOC(label, size) AllocateWithLabel((size), (label), 0, 16, "", __LINE__)
 #define VELTO_MALLOC_ALIGNED(label, size, align) AllocateWithLabel((size), (label), 0, (align), "", __LINE__)
 #define VELTO_MALLOC_NULL(label, size) \
