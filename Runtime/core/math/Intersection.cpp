@@ -59,31 +59,33 @@ bool IntersectAABBPackedPlanes(const AABB& box, const PackedPlanes4* packed, int
 {
     const float4 cx = Splat(box.m_Center.x), cy = Splat(box.m_Center.y), cz = Splat(box.m_Center.z);
     const float4 ex = Splat(box.m_Extent.x), ey = Splat(box.m_Extent.y), ez = Splat(box.m_Extent.z);
+    // Same operation order as the scalar test, so both agree exactly. The
+    // groups are combined without a branch: culling results are random, a
+    // mispredicted early exit costs more than the second group.
     const float4 zero = Zero();
-    // Same operation order as the scalar test, so both agree exactly.
+    float4 rejected = zero;
     for (int g = 0; g < (count + 3) / 4; ++g)
     {
         const float4 x = Load4(packed[g].x), y = Load4(packed[g].y), z = Load4(packed[g].z);
-        float4 dist = Add(Add(Add(Mul(x, cx), Mul(y, cy)), Mul(z, cz)), Load4(packed[g].d));
+        const float4 dist = Add(Add(Add(Mul(x, cx), Mul(y, cy)), Mul(z, cz)), Load4(packed[g].d));
         const float4 radius = Add(Add(Mul(Abs(x), ex), Mul(Abs(y), ey)), Mul(Abs(z), ez));
-        if (MaskLess(Add(dist, radius), zero) != 0)
-            return false;
+        rejected = Or(rejected, Less(Add(dist, radius), zero));
     }
-    return true;
+    return LaneMask(rejected) == 0;
 }
 
 bool IntersectSpherePackedPlanes(const Sphere& sphere, const PackedPlanes4* packed, int count)
 {
     const float4 cx = Splat(sphere.center.x), cy = Splat(sphere.center.y), cz = Splat(sphere.center.z);
     const float4 negRadius = Splat(-sphere.radius);
+    float4 rejected = Zero();
     for (int g = 0; g < (count + 3) / 4; ++g)
     {
         const float4 x = Load4(packed[g].x), y = Load4(packed[g].y), z = Load4(packed[g].z);
         const float4 dist = Add(Add(Add(Mul(x, cx), Mul(y, cy)), Mul(z, cz)), Load4(packed[g].d));
-        if (MaskLess(dist, negRadius) != 0)
-            return false;
+        rejected = Or(rejected, Less(dist, negRadius));
     }
-    return true;
+    return LaneMask(rejected) == 0;
 }
 
 float DistanceBehindPlanes(const Vector3f& p, const Plane* planes, int count)

@@ -89,6 +89,19 @@ inline int MaskLess(float4 a, float4 b)
 {
     return _mm_movemask_ps(_mm_cmplt_ps(a, b));
 }
+// All bits set in the lanes where a < b, to combine with Or.
+inline float4 Less(float4 a, float4 b)
+{
+    return _mm_cmplt_ps(a, b);
+}
+inline float4 Or(float4 a, float4 b)
+{
+    return _mm_or_ps(a, b);
+}
+inline int LaneMask(float4 m)
+{
+    return _mm_movemask_ps(m);
+}
 // Replaces lane 3 of v by the lane 3 of w.
 inline float4 WithW(float4 v, float4 w)
 {
@@ -181,6 +194,26 @@ inline int MaskLess(float4 a, float4 b)
     for (int i = 0; i < 4; ++i)
         m |= (a.v[i] < b.v[i]) ? (1 << i) : 0;
     return m;
+}
+inline float4 Less(float4 a, float4 b)
+{
+    float4 r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = a.v[i] < b.v[i] ? 1.0f : 0.0f;
+    return r;
+}
+inline float4 Or(float4 a, float4 b)
+{
+    for (int i = 0; i < 4; ++i)
+        a.v[i] = (a.v[i] != 0.0f || b.v[i] != 0.0f) ? 1.0f : 0.0f;
+    return a;
+}
+inline int LaneMask(float4 m)
+{
+    int r = 0;
+    for (int i = 0; i < 4; ++i)
+        r |= m.v[i] != 0.0f ? (1 << i) : 0;
+    return r;
 }
 inline float4 WithW(float4 v, float4 w)
 {

@@ -157,6 +157,18 @@ TEST(Planes, PackedFormMatchesScalarTests)
     }
     EXPECT_GT(rejected, 100);
     EXPECT_LT(rejected, 1900);
+
+    // A plane that is not a number never rejects, and does not hide another
+    // plane's rejection.
+    planes[0] = Plane(1, 0, 0, -100);
+    for (int p = 1; p < 6; ++p)
+        planes[p] = Plane(std::nanf(""), 0, 0, 0);
+    const int slots = PackPlanesForSIMD(planes, 6, packed);
+    const AABB box(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    EXPECT_FALSE(IntersectAABBPlanes(box, planes, 6));
+    EXPECT_FALSE(IntersectAABBPackedPlanes(box, packed, slots));
+    EXPECT_TRUE(IntersectAABBPackedPlanes(box, &packed[1], 4));
+    EXPECT_FALSE(IntersectSpherePackedPlanes(Sphere(Vector3f(0, 0, 0), 1), packed, slots));
 }
 
 TEST(Planes, DistanceBehindPlanes)
