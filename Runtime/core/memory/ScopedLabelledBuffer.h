@@ -2,11 +2,11 @@
 // Owners of temporary memory (label TempAlloc, the calling thread's stack):
 // scratch space that lives for one scope and is freed on the thread that took
 // it.
-#include <cstddef>
-#include <vector>
-
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/memory/MemoryManager.h"
+
+#include <cstddef>
+#include <vector>
 
 class ScopedLabelledBuffer
 {
@@ -29,11 +29,7 @@ public:
     }
 
     void* Get() const noexcept { return m_Block; }
-    template <typename T>
-    T* As() const noexcept
-    {
-        return static_cast<T*>(m_Block);
-    }
+    template <typename T> T* As() const noexcept { return static_cast<T*>(m_Block); }
 
 private:
     void Free() noexcept
@@ -48,5 +44,4 @@ private:
 
 // The vector form: its storage comes from the temporary stack and is freed
 // there when the vector dies.
-template <typename T>
-using ScopedLabelledVector = std::vector<T, LabelledAllocator<T, kMemLabelTempAlloc>>;
+template <typename T> using ScopedLabelledVector = std::vector<T, LabelledAllocator<T, kMemLabelTempAlloc>>;

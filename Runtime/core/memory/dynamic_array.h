@@ -3,15 +3,14 @@
 // label. It may also wrap memory it does not own (part of a larger block, a
 // static table, a mapped file): such storage is never freed or reallocated,
 // and the first growth copies the elements into owned storage.
+#include "Runtime/core/memory/MemoryManager.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
-#include "Runtime/core/memory/MemoryManager.h"
-
-template <typename T>
-class dynamic_array
+template <typename T> class dynamic_array
 {
 public:
     typedef T value_type;
@@ -20,9 +19,7 @@ public:
     typedef std::size_t size_type;
 
     dynamic_array() noexcept : m_Data(nullptr), m_Label(kMemLabelDynamicArray), m_Size(0), m_Capacity(0) {}
-    explicit dynamic_array(MemoryLabel label) noexcept : m_Data(nullptr), m_Label(label), m_Size(0), m_Capacity(0)
-    {
-    }
+    explicit dynamic_array(MemoryLabel label) noexcept : m_Data(nullptr), m_Label(label), m_Size(0), m_Capacity(0) {}
     dynamic_array(size_type count, MemoryLabel label) : dynamic_array(label) { resize_initialized(count); }
     dynamic_array(size_type count, const T& value, MemoryLabel label) : dynamic_array(label)
     {

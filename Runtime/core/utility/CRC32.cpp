@@ -18,7 +18,7 @@ constexpr std::array<uint32_t, 256> MakeTable()
 }
 
 constexpr std::array<uint32_t, 256> kTable = MakeTable();
-}
+} // namespace
 
 uint32_t CRC32Update(uint32_t crc, const void* data, size_t length)
 {

@@ -30,7 +30,7 @@ void FillRandom(uint8_t* bytes, size_t count)
             bytes[filled] = static_cast<uint8_t>(device());
     }
 }
-}
+} // namespace
 
 void CreateGUID(Hash128& outGUID)
 {

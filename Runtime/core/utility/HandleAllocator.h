@@ -1,9 +1,9 @@
 #pragma once
 // Hands out 32-bit handles: a 24-bit index and an 8-bit version. A freed index
 // comes back with the next version, so stale handles stop being valid.
-#include <cstdint>
-
 #include "Runtime/core/memory/dynamic_array.h"
+
+#include <cstdint>
 
 class HandleAllocator
 {

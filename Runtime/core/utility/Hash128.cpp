@@ -14,7 +14,7 @@ inline uint32_t NibbleValue(char c)
         return static_cast<uint32_t>(c - 'a' + 10);
     return 0;
 }
-}
+} // namespace
 
 EngineString Hash128ToHex(const Hash128& hash)
 {

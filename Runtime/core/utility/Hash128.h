@@ -1,10 +1,10 @@
 #pragma once
 // A 128-bit hash value and the hexadecimal text helpers.
+#include "Runtime/core/memory/EngineString.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-#include "Runtime/core/memory/EngineString.h"
 
 struct Hash128
 {

@@ -24,7 +24,7 @@ inline uint64_t Rot64(uint64_t x, int k)
 {
     return (x << k) | (x >> (64 - k));
 }
-}
+} // namespace
 
 uint32_t HashStringFNV(const char* text)
 {
@@ -63,27 +63,27 @@ uint64_t MurmurHash64A(const void* data, size_t length, uint64_t seed)
 
     switch (length & 7)
     {
-    case 7:
-        h ^= uint64_t(p[6]) << 48;
-        [[fallthrough]];
-    case 6:
-        h ^= uint64_t(p[5]) << 40;
-        [[fallthrough]];
-    case 5:
-        h ^= uint64_t(p[4]) << 32;
-        [[fallthrough]];
-    case 4:
-        h ^= uint64_t(p[3]) << 24;
-        [[fallthrough]];
-    case 3:
-        h ^= uint64_t(p[2]) << 16;
-        [[fallthrough]];
-    case 2:
-        h ^= uint64_t(p[1]) << 8;
-        [[fallthrough]];
-    case 1:
-        h ^= uint64_t(p[0]);
-        h *= m;
+        case 7:
+            h ^= uint64_t(p[6]) << 48;
+            [[fallthrough]];
+        case 6:
+            h ^= uint64_t(p[5]) << 40;
+            [[fallthrough]];
+        case 5:
+            h ^= uint64_t(p[4]) << 32;
+            [[fallthrough]];
+        case 4:
+            h ^= uint64_t(p[3]) << 24;
+            [[fallthrough]];
+        case 3:
+            h ^= uint64_t(p[2]) << 16;
+            [[fallthrough]];
+        case 2:
+            h ^= uint64_t(p[1]) << 8;
+            [[fallthrough]];
+        case 1:
+            h ^= uint64_t(p[0]);
+            h *= m;
     }
 
     h ^= h >> r;
@@ -103,7 +103,7 @@ inline void MurmurMix(uint32_t& h, uint32_t k)
     h *= m;
     h ^= k;
 }
-}
+} // namespace
 
 uint32_t MurmurHash2A(const void* data, size_t length, uint32_t seed)
 {
@@ -123,14 +123,14 @@ uint32_t MurmurHash2A(const void* data, size_t length, uint32_t seed)
     uint32_t t = 0;
     switch (remaining)
     {
-    case 3:
-        t ^= uint32_t(p[2]) << 16;
-        [[fallthrough]];
-    case 2:
-        t ^= uint32_t(p[1]) << 8;
-        [[fallthrough]];
-    case 1:
-        t ^= uint32_t(p[0]);
+        case 3:
+            t ^= uint32_t(p[2]) << 16;
+            [[fallthrough]];
+        case 2:
+            t ^= uint32_t(p[1]) << 8;
+            [[fallthrough]];
+        case 1:
+            t ^= uint32_t(p[0]);
     }
     MurmurMix(h, t);
     MurmurMix(h, l);
@@ -145,9 +145,10 @@ namespace
 {
 const uint64_t kSpookyConst = 0xDEADBEEFDEADBEEFull;
 const size_t kSpookyVars = 12;
-const size_t kSpookyBlock = kSpookyVars * 8; // 96
+const size_t kSpookyBlock = kSpookyVars * 8;       // 96
 const size_t kSpookyShortLimit = 2 * kSpookyBlock; // 192
 
+// clang-format off
 inline void ShortMix(uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3)
 {
     h2 = Rot64(h2, 50); h2 += h3; h0 ^= h2;
@@ -178,6 +179,8 @@ inline void ShortEnd(uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3)
     h0 ^= h3; h3 = Rot64(h3, 25); h0 += h3;
     h1 ^= h0; h0 = Rot64(h0, 63); h1 += h0;
 }
+
+// clang-format on
 
 void SpookyShort(const unsigned char* p, size_t length, uint64_t* seed1, uint64_t* seed2)
 {
@@ -211,55 +214,55 @@ void SpookyShort(const unsigned char* p, size_t length, uint64_t* seed1, uint64_
     d += static_cast<uint64_t>(length) << 56;
     switch (remainder)
     {
-    case 15:
-        d += uint64_t(p[14]) << 48;
-        [[fallthrough]];
-    case 14:
-        d += uint64_t(p[13]) << 40;
-        [[fallthrough]];
-    case 13:
-        d += uint64_t(p[12]) << 32;
-        [[fallthrough]];
-    case 12:
-        d += Load32(p + 8);
-        c += Load64(p);
-        break;
-    case 11:
-        d += uint64_t(p[10]) << 16;
-        [[fallthrough]];
-    case 10:
-        d += uint64_t(p[9]) << 8;
-        [[fallthrough]];
-    case 9:
-        d += uint64_t(p[8]);
-        [[fallthrough]];
-    case 8:
-        c += Load64(p);
-        break;
-    case 7:
-        c += uint64_t(p[6]) << 48;
-        [[fallthrough]];
-    case 6:
-        c += uint64_t(p[5]) << 40;
-        [[fallthrough]];
-    case 5:
-        c += uint64_t(p[4]) << 32;
-        [[fallthrough]];
-    case 4:
-        c += Load32(p);
-        break;
-    case 3:
-        c += uint64_t(p[2]) << 16;
-        [[fallthrough]];
-    case 2:
-        c += uint64_t(p[1]) << 8;
-        [[fallthrough]];
-    case 1:
-        c += uint64_t(p[0]);
-        break;
-    case 0:
-        c += kSpookyConst;
-        d += kSpookyConst;
+        case 15:
+            d += uint64_t(p[14]) << 48;
+            [[fallthrough]];
+        case 14:
+            d += uint64_t(p[13]) << 40;
+            [[fallthrough]];
+        case 13:
+            d += uint64_t(p[12]) << 32;
+            [[fallthrough]];
+        case 12:
+            d += Load32(p + 8);
+            c += Load64(p);
+            break;
+        case 11:
+            d += uint64_t(p[10]) << 16;
+            [[fallthrough]];
+        case 10:
+            d += uint64_t(p[9]) << 8;
+            [[fallthrough]];
+        case 9:
+            d += uint64_t(p[8]);
+            [[fallthrough]];
+        case 8:
+            c += Load64(p);
+            break;
+        case 7:
+            c += uint64_t(p[6]) << 48;
+            [[fallthrough]];
+        case 6:
+            c += uint64_t(p[5]) << 40;
+            [[fallthrough]];
+        case 5:
+            c += uint64_t(p[4]) << 32;
+            [[fallthrough]];
+        case 4:
+            c += Load32(p);
+            break;
+        case 3:
+            c += uint64_t(p[2]) << 16;
+            [[fallthrough]];
+        case 2:
+            c += uint64_t(p[1]) << 8;
+            [[fallthrough]];
+        case 1:
+            c += uint64_t(p[0]);
+            break;
+        case 0:
+            c += kSpookyConst;
+            d += kSpookyConst;
     }
     ShortEnd(a, b, c, d);
     *seed1 = a;
@@ -276,6 +279,7 @@ struct SpookyState
         uint64_t d[12];
         for (size_t i = 0; i < kSpookyVars; ++i)
             d[i] = Load64(block + 8 * i);
+        // clang-format off
         uint64_t& s0 = h[0]; uint64_t& s1 = h[1]; uint64_t& s2 = h[2]; uint64_t& s3 = h[3];
         uint64_t& s4 = h[4]; uint64_t& s5 = h[5]; uint64_t& s6 = h[6]; uint64_t& s7 = h[7];
         uint64_t& s8 = h[8]; uint64_t& s9 = h[9]; uint64_t& s10 = h[10]; uint64_t& s11 = h[11];
@@ -291,10 +295,12 @@ struct SpookyState
         s9 += d[9];   s11 ^= s7;  s8 ^= s9;   s9 = Rot64(s9, 54);   s8 += s10;
         s10 += d[10]; s0 ^= s8;   s9 ^= s10;  s10 = Rot64(s10, 22); s9 += s11;
         s11 += d[11]; s1 ^= s9;   s10 ^= s11; s11 = Rot64(s11, 46); s10 += s0;
+        // clang-format on
     }
 
     void EndPartial()
     {
+        // clang-format off
         uint64_t& h0 = h[0]; uint64_t& h1 = h[1]; uint64_t& h2 = h[2]; uint64_t& h3 = h[3];
         uint64_t& h4 = h[4]; uint64_t& h5 = h[5]; uint64_t& h6 = h[6]; uint64_t& h7 = h[7];
         uint64_t& h8 = h[8]; uint64_t& h9 = h[9]; uint64_t& h10 = h[10]; uint64_t& h11 = h[11];
@@ -310,6 +316,7 @@ struct SpookyState
         h8 += h10;  h11 ^= h8;  h10 = Rot64(h10, 53);
         h9 += h11;  h0 ^= h9;   h11 = Rot64(h11, 42);
         h10 += h0;  h1 ^= h10;  h0 = Rot64(h0, 54);
+        // clang-format on
     }
 
     void End(const unsigned char* block)
@@ -321,7 +328,7 @@ struct SpookyState
         EndPartial();
     }
 };
-}
+} // namespace
 
 void SpookyHash::Hash128(const void* data, size_t length, uint64_t* seed1, uint64_t* seed2)
 {

@@ -14,8 +14,7 @@ inline unsigned char UpperASCII(unsigned char c)
     return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
 }
 
-template <bool kFold>
-int CompareBytes(std::string_view a, std::string_view b)
+template <bool kFold> int CompareBytes(std::string_view a, std::string_view b)
 {
     const size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i)
@@ -38,7 +37,7 @@ int CompareBytes(std::string_view a, std::string_view b)
                                        : static_cast<unsigned char>(b[n]));
     return 0;
 }
-}
+} // namespace
 
 EngineString FormatString(const char* format, ...)
 {
@@ -55,8 +54,8 @@ EngineString VFormatString(const char* format, va_list args)
     const int written = std::vsnprintf(buffer, sizeof(buffer), format, args);
     if (written < 0)
         return EngineString();
-    const size_t length = static_cast<size_t>(written) < kFormatStringMaxLength ? static_cast<size_t>(written)
-                                                                                 : kFormatStringMaxLength;
+    const size_t length =
+        static_cast<size_t>(written) < kFormatStringMaxLength ? static_cast<size_t>(written) : kFormatStringMaxLength;
     return EngineString(buffer, length);
 }
 

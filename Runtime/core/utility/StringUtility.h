@@ -1,13 +1,13 @@
 #pragma once
 // Text helpers every subsystem builds its messages, keys and names with.
 // "Case" here is ASCII case: only A-Z and a-z change.
+#include "Runtime/core/memory/EngineString.h"
+
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
-
-#include "Runtime/core/memory/EngineString.h"
 
 // Longest text FormatString returns; longer output is cut.
 enum : size_t
@@ -19,8 +19,7 @@ enum : size_t
 EngineString FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 EngineString VFormatString(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 // vsnprintf as is, into a buffer the caller owns.
-int VFormatToBuffer(char* buffer, size_t size, const char* format, va_list args)
-    __attribute__((format(printf, 3, 0)));
+int VFormatToBuffer(char* buffer, size_t size, const char* format, va_list args) __attribute__((format(printf, 3, 0)));
 EngineString FormatInt(int32_t value);
 
 // Decimal text to a 64-bit number (saturates on overflow, 0 for no digits).

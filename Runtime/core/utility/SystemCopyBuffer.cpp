@@ -8,7 +8,7 @@ EngineString& CopyBuffer()
     static EngineString buffer;
     return buffer;
 }
-}
+} // namespace
 
 EngineString GetSystemCopyBuffer()
 {

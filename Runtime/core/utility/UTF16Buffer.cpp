@@ -1,9 +1,9 @@
 #include "Runtime/core/utility/UTF16Buffer.h"
 
-#include <cstring>
-
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/UTF8Conversion.h"
+
+#include <cstring>
 
 UTF16Buffer::UTF16Buffer(const char* utf8)
 {
@@ -67,8 +67,7 @@ void UTF16Buffer::CopyFrom(const UTF16Buffer& other)
     if (other.m_Length <= 0 || other.m_Characters == nullptr)
         return;
     const size_t bytes = static_cast<size_t>(other.m_Length) * sizeof(uint16_t);
-    m_Characters =
-        static_cast<uint16_t*>(AllocateWithLabelOptions(bytes, 16, kMemLabelUTF16String, 0, "", __LINE__));
+    m_Characters = static_cast<uint16_t*>(AllocateWithLabelOptions(bytes, 16, kMemLabelUTF16String, 0, "", __LINE__));
     std::memcpy(m_Characters, other.m_Characters, bytes);
     m_Length = other.m_Length;
     m_Owns = true;

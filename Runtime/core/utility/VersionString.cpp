@@ -11,24 +11,24 @@ uint32_t ReleaseLetterValue(char c)
 {
     switch (c)
     {
-    case 'a':
-    case 'A':
-        return 0x4;
-    case 'b':
-        return 0x6;
-    case 'd':
-        return 0x2;
-    case 'f':
-        return 0x8;
-    case 'p':
-        return 0xA;
-    case 'r':
-        return 0x8;
-    default:
-        return 0x0;
+        case 'a':
+        case 'A':
+            return 0x4;
+        case 'b':
+            return 0x6;
+        case 'd':
+            return 0x2;
+        case 'f':
+            return 0x8;
+        case 'p':
+            return 0xA;
+        case 'r':
+            return 0x8;
+        default:
+            return 0x0;
     }
 }
-}
+} // namespace
 
 uint32_t ParseVersionString(std::string_view text)
 {

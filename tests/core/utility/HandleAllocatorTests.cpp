@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <set>
-
 #include "Runtime/core/utility/HandleAllocator.h"
 #include "Runtime/core/utility/UserAuthorization.h"
+
+#include <gtest/gtest.h>
+#include <set>
 
 TEST(HandleAllocator, FreshHandlesStartAtIndexOneVersionOne)
 {
@@ -84,6 +83,20 @@ TEST(HandleAllocator, FreeAllReleasesLiveHandlesOnly)
     EXPECT_EQ(*indices.begin(), 1u);
     EXPECT_EQ(*indices.rbegin(), 10u);
     EXPECT_EQ(HandleAllocator::GetIndex(handles.AllocateHandle()), 11u);
+}
+
+TEST(HandleAllocator, RefusesTheInvalidIndexWhenFull)
+{
+    HandleAllocator handles(kMemUtility);
+    uint32_t last = 0;
+    for (uint32_t i = 1; i < HandleAllocator::kInvalidIndex; ++i)
+        last = handles.AllocateHandle();
+    EXPECT_EQ(HandleAllocator::GetIndex(last), 0x00FFFFFEu);
+    EXPECT_EQ(handles.AllocateHandle(), static_cast<uint32_t>(HandleAllocator::kInvalidIndex));
+    EXPECT_FALSE(handles.IsValid(HandleAllocator::kInvalidIndex));
+    // A freed index is still handed out again.
+    handles.FreeHandle(last);
+    EXPECT_EQ(HandleAllocator::GetIndex(handles.AllocateHandle()), 0x00FFFFFEu);
 }
 
 TEST(UserAuthorization, ProcessRecordStartsCleared)

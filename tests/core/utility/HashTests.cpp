@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <functional>
-#include <vector>
-
 #include "Runtime/core/utility/CRC32.h"
 #include "Runtime/core/utility/GUID.h"
 #include "Runtime/core/utility/Hash128.h"
 #include "Runtime/core/utility/HashFunctions.h"
+
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -37,7 +36,7 @@ uint32_t Avalanche(uint32_t h)
     h += h << 5;
     return h;
 }
-}
+} // namespace
 
 TEST(Hashes, CRC32MatchesTheStandardCheckValue)
 {
@@ -68,13 +67,15 @@ TEST(Hashes, FNVWidensBytesAsSigned)
 TEST(Hashes, MurmurMatchesItsPublishedVerificationValues)
 {
     EXPECT_EQ(VerificationValue(8,
-                                [](const void* key, size_t len, uint32_t seed, void* out) {
+                                [](const void* key, size_t len, uint32_t seed, void* out)
+                                {
                                     const uint64_t h = MurmurHash64A(key, len, seed);
                                     std::memcpy(out, &h, 8);
                                 }),
               0x1F0D3804u);
     EXPECT_EQ(VerificationValue(4,
-                                [](const void* key, size_t len, uint32_t seed, void* out) {
+                                [](const void* key, size_t len, uint32_t seed, void* out)
+                                {
                                     const uint32_t h = MurmurHash2A(key, len, seed);
                                     std::memcpy(out, &h, 4);
                                 }),
@@ -94,11 +95,10 @@ TEST(Hashes, SpookyMatchesItsAuthorsTestVectors)
         size_t length;
         uint32_t hash32;
     };
-    const Case cases[] = {{0, 0x6bf50919}, {1, 0x70de1d26},   {7, 0xf9f1a233},   {8, 0xee193982},
-                          {15, 0x83ec01f9}, {16, 0xf274736c}, {31, 0x027bca7c},  {32, 0xe5cfc8b6},
-                          {100, 0xde4a961f}, {191, 0xe13d9e19}, {192, 0x77e012bd}, {193, 0x2d05114c},
-                          {287, 0xc22c642d}, {288, 0x47880140}, {300, 0x37e2b1da}, {511, 0xcc1c8250},
-                          {512, 0xdf8499ae}};
+    const Case cases[] = {{0, 0x6bf50919},   {1, 0x70de1d26},   {7, 0xf9f1a233},   {8, 0xee193982},   {15, 0x83ec01f9},
+                          {16, 0xf274736c},  {31, 0x027bca7c},  {32, 0xe5cfc8b6},  {100, 0xde4a961f}, {191, 0xe13d9e19},
+                          {192, 0x77e012bd}, {193, 0x2d05114c}, {287, 0xc22c642d}, {288, 0x47880140}, {300, 0x37e2b1da},
+                          {511, 0xcc1c8250}, {512, 0xdf8499ae}};
     for (const Case& c : cases)
     {
         uint64_t h1 = 0, h2 = 0;
@@ -124,7 +124,8 @@ TEST(Hashes, UnalignedInputHashesLikeAligned)
 
     for (size_t len : {0u, 3u, 12u, 31u, 191u, 192u, 300u, 512u})
     {
-        EXPECT_EQ(MurmurHash64A(storage + 1, len, 0xDEADBEEF186726FEull), MurmurHash64A(aligned, len, 0xDEADBEEF186726FEull));
+        EXPECT_EQ(MurmurHash64A(storage + 1, len, 0xDEADBEEF186726FEull),
+                  MurmurHash64A(aligned, len, 0xDEADBEEF186726FEull));
         EXPECT_EQ(MurmurHash2A(storage + 1, len, 0x9747B28Cu), MurmurHash2A(aligned, len, 0x9747B28Cu));
         uint64_t a1 = 1, a2 = 2, b1 = 1, b2 = 2;
         SpookyHash::Hash128(storage + 1, len, &a1, &a2);
@@ -172,8 +173,8 @@ TEST(GUID, RandomVersion4AndWordText)
     EXPECT_NE(a, b);
     for (const Hash128* g : {&a, &b})
     {
-        EXPECT_EQ(g->hashData.u8[6] >> 4, 4);          // version 4
-        EXPECT_EQ(g->hashData.u8[8] & 0xC0, 0x80);     // RFC 4122 variant
+        EXPECT_EQ(g->hashData.u8[6] >> 4, 4);      // version 4
+        EXPECT_EQ(g->hashData.u8[8] & 0xC0, 0x80); // RFC 4122 variant
     }
 
     Hash128 g;

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <climits>
-#include <cstdarg>
-#include <string>
-
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/core/utility/SystemCopyBuffer.h"
 #include "Runtime/core/utility/VersionString.h"
+
+#include <climits>
+#include <cstdarg>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace
 {
@@ -33,7 +32,7 @@ int Sign(int v)
 {
     return (v > 0) - (v < 0);
 }
-}
+} // namespace
 
 TEST(StringFormatting, FormatsAndCutsLongOutput)
 {
@@ -46,6 +45,10 @@ TEST(StringFormatting, FormatsAndCutsLongOutput)
     EXPECT_EQ(cut.size(), 10239u);
     EXPECT_EQ(std::string_view(cut), std::string_view(big).substr(0, 10239));
     EXPECT_EQ(FormatString("%s", std::string(10239, 'b').c_str()).size(), 10239u);
+
+    // An encoding error (a wide character the C locale cannot write) gives an
+    // empty string rather than whatever the buffer held.
+    EXPECT_EQ(FormatString("%ls", L"\u00e9"), "");
 
     char small[8];
     EXPECT_EQ(FormatToBuffer(small, sizeof(small), "%s", "abcdefghij"), 10);
@@ -66,9 +69,8 @@ TEST(StringNumbers, AtoLAndParseSimpleFloat)
         size_t used;
     };
     const Case cases[] = {
-        {"-1.25abc", -1.25f, 5}, {"3.", 3.0f, 2},     {"+42", 42.0f, 3}, {".5", 0.5f, 2},
-        {"1e5", 1.0f, 1},        {" 1", 0.0f, 0},     {"", 0.0f, 0},     {"-", 0.0f, 1},
-        {"0.001", 0.001f, 5},    {"123456", 123456.0f, 6},
+        {"-1.25abc", -1.25f, 5}, {"3.", 3.0f, 2}, {"+42", 42.0f, 3}, {".5", 0.5f, 2},      {"1e5", 1.0f, 1},
+        {" 1", 0.0f, 0},         {"", 0.0f, 0},   {"-", 0.0f, 1},    {"0.001", 0.001f, 5}, {"123456", 123456.0f, 6},
     };
     for (const Case& c : cases)
     {
@@ -94,9 +96,9 @@ TEST(StringCompare, PrefixAndComparisons)
         int insensitive;
     };
     const Case cases[] = {
-        {"Data", "DATA", 1, 0},   {"a", "B", 1, -1},        {"abc", "abc", 0, 0},
-        {"ab", "abc", -1, -1},    {"abc", "ab", 1, 1},      {"", "", 0, 0},
-        {"\xE9", "e", 1, 1},      {"[", "a", -1, -1},       {"\xC9", "\xE9", -1, -1},
+        {"Data", "DATA", 1, 0}, {"a", "B", 1, -1},   {"abc", "abc", 0, 0},
+        {"ab", "abc", -1, -1},  {"abc", "ab", 1, 1}, {"", "", 0, 0},
+        {"\xE9", "e", 1, 1},    {"[", "a", -1, -1},  {"\xC9", "\xE9", -1, -1},
     };
     for (const Case& c : cases)
     {
@@ -119,8 +121,8 @@ TEST(StringBuild, ConcatenateJoinTrimAndCase)
         const char* c;
         const char* expected;
     };
-    const JoinCase joins[] = {{"Data", "level0", "Data/level0"}, {"", "level0", "level0"}, {"Data", "", "Data"},
-                              {"", "", ""}};
+    const JoinCase joins[] = {
+        {"Data", "level0", "Data/level0"}, {"", "level0", "level0"}, {"Data", "", "Data"}, {"", "", ""}};
     for (const JoinCase& j : joins)
         EXPECT_EQ(JoinWithSeparator(j.a, "/", j.c), j.expected);
 
@@ -130,8 +132,8 @@ TEST(StringBuild, ConcatenateJoinTrimAndCase)
         const char* set;
         const char* expected;
     };
-    const TrimCase trims[] = {{"  x  ", " ", "x"},       {"    ", " ", ""},      {" \tx y\n", " \t\n", "x y"},
-                              {"  x  ", "", "  x  "},    {"", " ", ""},          {"xx", "y", "xx"}};
+    const TrimCase trims[] = {{"  x  ", " ", "x"},    {"    ", " ", ""}, {" \tx y\n", " \t\n", "x y"},
+                              {"  x  ", "", "  x  "}, {"", " ", ""},     {"xx", "y", "xx"}};
     for (const TrimCase& t : trims)
         EXPECT_EQ(TrimCharacters(t.text, t.set), t.expected) << '"' << t.text << '"';
 
@@ -179,9 +181,9 @@ TEST(VersionString, PacksOneDigitPerNibble)
         uint32_t expected;
     };
     const Case cases[] = {
-        {"5.2.3p1", 0x0523A001u}, {"5.2", 0x05208000u},   {"5", 0x05008000u},     {"5.", 0x05008000u},
-        {"5.2.", 0x05208000u},    {"5.2.3", 0x05238000u}, {"5.2.3f12", 0x05238012u}, {"5.2.3b123", 0x05236123u},
-        {"5.2.3a4", 0x05234004u}, {"5.2.3A4", 0x05234004u}, {"5.2.3d7", 0x05232007u}, {"5.2.3r2", 0x05238002u},
+        {"5.2.3p1", 0x0523A001u}, {"5.2", 0x05208000u},        {"5", 0x05008000u},        {"5.", 0x05008000u},
+        {"5.2.", 0x05208000u},    {"5.2.3", 0x05238000u},      {"5.2.3f12", 0x05238012u}, {"5.2.3b123", 0x05236123u},
+        {"5.2.3a4", 0x05234004u}, {"5.2.3A4", 0x05234004u},    {"5.2.3d7", 0x05232007u},  {"5.2.3r2", 0x05238002u},
         {"5.2.3x9", 0x05230009u}, {"5.2.3p9999", 0x0523A999u}, {"10.1.0f1", 0x10108001u}, {"", 0x00008000u},
     };
     for (const Case& c : cases)

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <vector>
-
 #include "Runtime/core/utility/UTF16Buffer.h"
 #include "Runtime/core/utility/UTF8Conversion.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -12,7 +11,7 @@ std::vector<uint16_t> Units(const UTF16Buffer& b)
 {
     return std::vector<uint16_t>(b.GetCharacters(), b.GetCharacters() + b.GetLength());
 }
-}
+} // namespace
 
 TEST(UTF8Conversion, ValidAndInvalidInput)
 {
@@ -29,14 +28,14 @@ TEST(UTF8Conversion, ValidAndInvalidInput)
         {"\xE2\x82\xAC", true, {0x20AC}},
         {"\xF0\x9F\x98\x80", true, {0xD83D, 0xDE00}},
         {"\xF4\x8F\xBF\xBF", true, {0xDBFF, 0xDFFF}},
-        {"\x80", false, {}},                 // stray continuation byte
-        {"a\xC3", false, {}},                // truncated sequence
-        {"\xE2\x82", false, {}},             // truncated sequence
-        {"\xC0\xAF", false, {}},             // overlong "/"
-        {"\xE0\x80\xAF", false, {}},         // overlong "/"
-        {"\xED\xA0\x80", false, {}},         // encoded surrogate
-        {"\xF4\x90\x80\x80", false, {}},     // above U+10FFFF
-        {"\xC3\x28", false, {}},             // bad continuation
+        {"\x80", false, {}},             // stray continuation byte
+        {"a\xC3", false, {}},            // truncated sequence
+        {"\xE2\x82", false, {}},         // truncated sequence
+        {"\xC0\xAF", false, {}},         // overlong "/"
+        {"\xE0\x80\xAF", false, {}},     // overlong "/"
+        {"\xED\xA0\x80", false, {}},     // encoded surrogate
+        {"\xF4\x90\x80\x80", false, {}}, // above U+10FFFF
+        {"\xC3\x28", false, {}},         // bad continuation
         {"\xFF", false, {}},
     };
     for (const Case& c : cases)

@@ -20,42 +20,42 @@ void Record(const Call& call)
     if (slot < kMaxCalls)
         g_Calls[slot] = call;
 }
-}
+} // namespace
 
 extern "C"
 {
-void* __real__Z24AllocateWithLabelOptionsmiiiPKci(size_t, int32_t, int32_t, int32_t, const char*, int);
-void* __real__Z19ReallocateWithLabelPvmiiiPKci(void*, size_t, int32_t, int32_t, int32_t, const char*, int);
-void __real__Z13FreeWithLabelPvi(void*, int32_t);
-void __real__Z20FreeWithLabelNoThrowPvi(void*, int32_t);
+    void* __real__Z24AllocateWithLabelOptionsmiiiPKci(size_t, int32_t, int32_t, int32_t, const char*, int);
+    void* __real__Z19ReallocateWithLabelPvmiiiPKci(void*, size_t, int32_t, int32_t, int32_t, const char*, int);
+    void __real__Z13FreeWithLabelPvi(void*, int32_t);
+    void __real__Z20FreeWithLabelNoThrowPvi(void*, int32_t);
 
-void* __wrap__Z24AllocateWithLabelOptionsmiiiPKci(size_t size, int32_t alignment, int32_t label, int32_t options,
-                                                  const char* file, int line)
-{
-    void* block = __real__Z24AllocateWithLabelOptionsmiiiPKci(size, alignment, label, options, file, line);
-    Record({CallKind::Allocate, block, nullptr, size, alignment, label, options});
-    return block;
-}
+    void* __wrap__Z24AllocateWithLabelOptionsmiiiPKci(size_t size, int32_t alignment, int32_t label, int32_t options,
+                                                      const char* file, int line)
+    {
+        void* block = __real__Z24AllocateWithLabelOptionsmiiiPKci(size, alignment, label, options, file, line);
+        Record({CallKind::Allocate, block, nullptr, size, alignment, label, options});
+        return block;
+    }
 
-void* __wrap__Z19ReallocateWithLabelPvmiiiPKci(void* old, size_t size, int32_t alignment, int32_t label,
-                                               int32_t options, const char* file, int line)
-{
-    void* block = __real__Z19ReallocateWithLabelPvmiiiPKci(old, size, alignment, label, options, file, line);
-    Record({CallKind::Reallocate, block, old, size, alignment, label, options});
-    return block;
-}
+    void* __wrap__Z19ReallocateWithLabelPvmiiiPKci(void* old, size_t size, int32_t alignment, int32_t label,
+                                                   int32_t options, const char* file, int line)
+    {
+        void* block = __real__Z19ReallocateWithLabelPvmiiiPKci(old, size, alignment, label, options, file, line);
+        Record({CallKind::Reallocate, block, old, size, alignment, label, options});
+        return block;
+    }
 
-void __wrap__Z13FreeWithLabelPvi(void* block, int32_t label)
-{
-    Record({CallKind::Free, block, nullptr, 0, 0, label, 0});
-    __real__Z13FreeWithLabelPvi(block, label);
-}
+    void __wrap__Z13FreeWithLabelPvi(void* block, int32_t label)
+    {
+        Record({CallKind::Free, block, nullptr, 0, 0, label, 0});
+        __real__Z13FreeWithLabelPvi(block, label);
+    }
 
-void __wrap__Z20FreeWithLabelNoThrowPvi(void* block, int32_t label)
-{
-    Record({CallKind::Free, block, nullptr, 0, 0, label, 0});
-    __real__Z20FreeWithLabelNoThrowPvi(block, label);
-}
+    void __wrap__Z20FreeWithLabelNoThrowPvi(void* block, int32_t label)
+    {
+        Record({CallKind::Free, block, nullptr, 0, 0, label, 0});
+        __real__Z20FreeWithLabelNoThrowPvi(block, label);
+    }
 }
 
 namespace containers_test
@@ -87,4 +87,4 @@ std::vector<Call> AllocationLog::CallsFor(const void* block) const
     }
     return result;
 }
-}
+} // namespace containers_test

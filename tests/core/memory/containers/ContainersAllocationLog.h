@@ -17,7 +17,7 @@ enum class CallKind
 struct Call
 {
     CallKind kind;
-    const void* block; // the block answered (allocate, reallocate) or freed
+    const void* block;    // the block answered (allocate, reallocate) or freed
     const void* oldBlock; // reallocate: the block passed in
     size_t size;
     int32_t alignment;
@@ -35,4 +35,4 @@ public:
     // Calls that concern one block (answered, passed or freed).
     std::vector<Call> CallsFor(const void* block) const;
 };
-}
+} // namespace containers_test

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-
 #include "Runtime/core/memory/dynamic_array.h"
 #include "tests/core/memory/containers/ContainersAllocationLog.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
 
 using containers_test::AllocationLog;
 using containers_test::CallKind;
@@ -22,7 +21,7 @@ size_t CountFrees(const AllocationLog& log)
         n += c.kind == CallKind::Free ? 1 : 0;
     return n;
 }
-}
+} // namespace
 
 TEST(ContainersDynamicArray, PushBackGrowsByDoublingFromOne)
 {

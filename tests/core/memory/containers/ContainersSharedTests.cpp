@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstring>
-#include <thread>
-
 #include "Runtime/core/memory/ScopedLabelledBuffer.h"
 #include "Runtime/core/memory/SortedIntSet.h"
 #include "Runtime/core/memory/ThreadSharedObject.h"
 #include "tests/core/memory/containers/ContainersAllocationLog.h"
+
+#include <atomic>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <thread>
 
 using containers_test::AllocationLog;
 using containers_test::CallKind;
@@ -27,7 +26,7 @@ struct SharedData : Payload, ThreadSharedObject
 {
     ~SharedData() override { g_Destroyed.fetch_add(1); }
 };
-}
+} // namespace
 
 TEST(ContainersThreadSharedObject, LastReleaseDestroysOnceAndFreesTheWholeBlock)
 {
@@ -42,7 +41,8 @@ TEST(ContainersThreadSharedObject, LastReleaseDestroysOnceAndFreesTheWholeBlock)
 
         AllocationLog log;
         std::atomic<bool> go{false};
-        auto release = [&] {
+        auto release = [&]
+        {
             while (!go.load())
                 std::this_thread::yield();
             base->Release(kMemGeometry);
