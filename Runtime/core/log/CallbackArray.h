@@ -13,10 +13,9 @@ namespace velto::callback_detail
 {
 // Logs the full-list message (kept out of line so the template stays small).
 void ReportCallbackListFull();
-}
+} // namespace velto::callback_detail
 
-template <typename Fn>
-class CallbackList
+template <typename Fn> class CallbackList
 {
 public:
     typedef Fn Callback;
@@ -53,8 +52,7 @@ public:
 
     // Calls every registered function in slot order. The count is re-read, so
     // a callback may unregister itself.
-    template <typename... Args>
-    void Invoke(Args&&... args) const
+    template <typename... Args> void Invoke(Args&&... args) const
     {
         for (uint32_t i = 0; i < m_Count; ++i)
         {
@@ -92,8 +90,7 @@ typedef CallbackList<void (*)(int sceneHandle, AwakeFromLoadQueue& queue, int lo
 typedef CallbackList<void (*)(Camera& camera)> CameraCallbackArray;
 typedef CallbackList<void (*)(const VisibleIndexList* visibleLists, const CullingRendererLists& rendererLists)>
     SceneCulledCallbackArray;
-typedef CallbackList<void (*)(BaseRenderer* const* renderers, int count, Camera& camera)>
-    RendererTypeCallbackArray;
+typedef CallbackList<void (*)(BaseRenderer* const* renderers, int count, Camera& camera)> RendererTypeCallbackArray;
 typedef CallbackList<void (*)(int eventType)> DeviceEventCallbackArray;
 
 enum : int
@@ -111,7 +108,7 @@ struct GlobalCallbacks
     CallbackArray loadingThreadWake;             // 4: on the loading thread
     LevelLoadCallbackArray beforeLevelPostLoad;  // 5
     LevelLoadCallbackArray afterLevelPostLoad;   // 6
-    CallbackArray levelLoadFinished;             // 7: also where the log-once set is emptied
+    CallbackArray levelLoadFinished;             // 7: a single scene load completed
     CallbackArray unassigned8;                   // 8
     CallbackArray globalManagersLoaded;          // 9: engine start without graphics
     CallbackArray gfxDeviceCreated;              // 10
@@ -128,8 +125,9 @@ struct GlobalCallbacks
     CameraCallbackArray beforeCameraRender;      // 21
     CameraCallbackArray beforeStandaloneRender;  // 22
     SceneCulledCallbackArray sceneCulled;        // 23
-    RendererTypeCallbackArray rendererTypeCulled[kRendererTypeCallbackListCount]; // 24-34, one per renderer type
-    DeviceEventCallbackArray deviceEvents;       // 35
+    // 24-34: one per renderer type.
+    RendererTypeCallbackArray rendererTypeCulled[kRendererTypeCallbackListCount];
+    DeviceEventCallbackArray deviceEvents; // 35
 };
 
 GlobalCallbacks& GetGlobalCallbacks();

@@ -1,9 +1,9 @@
 #include "Runtime/core/log/CommandLine.h"
 
+#include "Runtime/core/log/LogAssert.h"
+
 #include <atomic>
 #include <cstring>
-
-#include "Runtime/core/log/LogAssert.h"
 
 namespace
 {
@@ -62,7 +62,7 @@ void ApplyStackTraceLogType()
     else
         WarningString("Unknown -stackTraceLogType value '" + value + "' (expected None, ScriptOnly or Full)");
 }
-}
+} // namespace
 
 void ParseCommandLine(int argc, const char* const* argv)
 {

@@ -1,10 +1,10 @@
 #include "Runtime/core/log/LabelledGlobalObject.h"
 
-#include <cstring>
-
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/Mutex.h"
+
+#include <cstring>
 
 namespace
 {
@@ -35,7 +35,7 @@ public:
 private:
     Mutex* m_Mutex;
 };
-}
+} // namespace
 
 LabelledGlobalObjectBase::LabelledGlobalObjectBase(const char* name, const char* areaName, MemoryLabel label,
                                                    int32_t alignment, size_t size, ConstructFunc construct,

@@ -1,12 +1,12 @@
 #pragma once
 // Globals created on the engine heap under their own memory label: by the
 // start-up table (or at once), destroyed by the shutdown pass.
+#include "Runtime/core/memory/MemoryLabels.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
-
-#include "Runtime/core/memory/MemoryLabels.h"
 
 class Mutex;
 
@@ -31,9 +31,8 @@ public:
     typedef void (*ConstructFunc)(void* memory);
     typedef void (*DestructFunc)(void* object);
 
-    LabelledGlobalObjectBase(const char* name, const char* areaName, MemoryLabel label, int32_t alignment,
-                             size_t size, ConstructFunc construct, DestructFunc destruct, int creation,
-                             int32_t order, Mutex* guard);
+    LabelledGlobalObjectBase(const char* name, const char* areaName, MemoryLabel label, int32_t alignment, size_t size,
+                             ConstructFunc construct, DestructFunc destruct, int creation, int32_t order, Mutex* guard);
     LabelledGlobalObjectBase(const LabelledGlobalObjectBase&) = delete;
     LabelledGlobalObjectBase& operator=(const LabelledGlobalObjectBase&) = delete;
 
@@ -65,15 +64,14 @@ private:
     Mutex* m_Guard;
 };
 
-template <typename T>
-class LabelledGlobalObject : public LabelledGlobalObjectBase
+template <typename T> class LabelledGlobalObject : public LabelledGlobalObjectBase
 {
 public:
     LabelledGlobalObject(const char* name, const char* areaName, MemoryLabel label, int32_t alignment, int creation,
                          int32_t order, Mutex* guard = nullptr)
-        : LabelledGlobalObjectBase(name, areaName, label, alignment < static_cast<int32_t>(alignof(T))
-                                                                ? static_cast<int32_t>(alignof(T))
-                                                                : alignment,
+        : LabelledGlobalObjectBase(name, areaName, label,
+                                   alignment < static_cast<int32_t>(alignof(T)) ? static_cast<int32_t>(alignof(T))
+                                                                                : alignment,
                                    sizeof(T), &Construct, &Destruct, creation, order, guard)
     {
     }

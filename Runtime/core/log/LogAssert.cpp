@@ -1,38 +1,32 @@
 #include "Runtime/core/log/LogAssert.h"
 
-#include <fcntl.h>
-
-#include <atomic>
-#include <cstdio>
-#include <cstring>
-#include <limits>
-#include <new>
-#include <set>
-#include <string_view>
-
 #include "Runtime/core/log/LabelledGlobalObject.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/core/threads/Mutex.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <new>
+#include <set>
+#include <string_view>
+
 namespace
 {
 // Standard allocator over a fixed memory label.
-template <typename T, MemoryLabel Label>
-struct LabelAllocator
+template <typename T, MemoryLabel Label> struct LabelAllocator
 {
     typedef T value_type;
-    template <typename U>
-    struct rebind
+    template <typename U> struct rebind
     {
         typedef LabelAllocator<U, Label> other;
     };
 
     LabelAllocator() noexcept = default;
-    template <typename U>
-    LabelAllocator(const LabelAllocator<U, Label>&) noexcept
-    {
-    }
+    template <typename U> LabelAllocator(const LabelAllocator<U, Label>&) noexcept {}
 
     T* allocate(size_t count)
     {
@@ -46,11 +40,7 @@ struct LabelAllocator
     }
     void deallocate(T* p, size_t) noexcept { FreeWithLabelNoThrow(p, Label); }
 
-    template <typename U>
-    bool operator==(const LabelAllocator<U, Label>&) const noexcept
-    {
-        return true;
-    }
+    template <typename U> bool operator==(const LabelAllocator<U, Label>&) const noexcept { return true; }
 };
 
 typedef std::basic_string<char, std::char_traits<char>, LabelAllocator<char, kMemLabelUtility>> UtilityString;
@@ -74,8 +64,7 @@ struct LogOnceLess
 {
     typedef void is_transparent;
 
-    template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const
+    template <typename A, typename B> bool operator()(const A& a, const B& b) const
     {
         if (a.instanceID != b.instanceID)
             return a.instanceID < b.instanceID;
@@ -189,7 +178,7 @@ void DispatchInScope(const char* message, const char* stackTrace, const char* co
         ConsoleLevelPrintf(level, "%s\n", message);
     }
 }
-}
+} // namespace
 
 LogType LogModeToLogType(LogMode mode)
 {

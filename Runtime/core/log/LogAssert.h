@@ -92,16 +92,15 @@ inline const char* CStr(const char* s)
 {
     return s ? s : "";
 }
-template <typename S>
-inline const char* CStr(const S& s)
+template <typename S> inline const char* CStr(const S& s)
 {
     return s.c_str();
 }
-}
+} // namespace velto::log_detail
 
 // Convenience forms: message (C string or any string with c_str()), the call
 // site's line, no file, no object.
-#define VELTO_LOG_ENTRY(msg, mode, instanceID) \
+#define VELTO_LOG_ENTRY(msg, mode, instanceID)                                                                         \
     WriteLogEntry(::velto::log_detail::CStr(msg), 0, "", __LINE__, (mode), (instanceID), 0, 0)
 #define ErrorString(msg) VELTO_LOG_ENTRY(msg, kLogModeError, 0)
 #define WarningString(msg) VELTO_LOG_ENTRY(msg, kLogModeWarning, 0)

@@ -24,7 +24,7 @@ void SortEntries()
         gEntries[j] = entry;
     }
 }
-}
+} // namespace
 
 void AddStartupShutdownEntry(StartupShutdownFunc init, StartupShutdownFunc cleanup, int32_t order, void* userData)
 {

@@ -5,33 +5,30 @@
 namespace
 {
 // Release/acquire so a thread that sees a module also sees it constructed.
-template <typename T>
-struct ModuleSlot
+template <typename T> struct ModuleSlot
 {
     constinit static inline std::atomic<T*> value{nullptr};
 };
 
-template <typename T>
-T* LoadSlot()
+template <typename T> T* LoadSlot()
 {
     return ModuleSlot<T>::value.load(std::memory_order_acquire);
 }
 
-template <typename T>
-void StoreSlot(T* module)
+template <typename T> void StoreSlot(T* module)
 {
     ModuleSlot<T>::value.store(module, std::memory_order_release);
 }
-}
+} // namespace
 
-#define VELTO_MODULE_SLOT(Type, Getter, Setter) \
-    Type* Getter()                              \
-    {                                           \
-        return LoadSlot<Type>();                \
-    }                                           \
-    void Setter(Type* module)                   \
-    {                                           \
-        StoreSlot<Type>(module);                \
+#define VELTO_MODULE_SLOT(Type, Getter, Setter)                                                                        \
+    Type* Getter()                                                                                                     \
+    {                                                                                                                  \
+        return LoadSlot<Type>();                                                                                       \
+    }                                                                                                                  \
+    void Setter(Type* module)                                                                                          \
+    {                                                                                                                  \
+        StoreSlot<Type>(module);                                                                                       \
     }
 
 VELTO_MODULE_SLOT(IAnimationStateNetworkProvider, GetIAnimationStateNetworkProvider, SetIAnimationStateNetworkProvider)

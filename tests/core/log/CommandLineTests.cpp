@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <map>
-#include <string>
-#include <vector>
-
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "tests/core/log/ConsoleCapture.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -148,7 +147,7 @@ TEST(SettingsTest, YesNoSettingsOverThePreferenceStore)
         bool expected;
     };
     const Case cases[] = {
-        {"YES", false, false}, {"YES", true, true}, {"No", true, true}, {"", true, true},
+        {"YES", false, false}, {"YES", true, true},     {"No", true, true},     {"", true, true},
         {nullptr, true, true}, {nullptr, false, false}, {"yes ", false, false},
     };
     for (const Case& c : cases)
@@ -178,4 +177,4 @@ TEST(SettingsTest, WithoutAStoreReadsDefaultsAndWarnsOnWrite)
     ASSERT_EQ(1u, texts.size());
     EXPECT_NE(std::string::npos, texts[0].find("setting 'StatsDone' is not saved"));
 }
-}
+} // namespace

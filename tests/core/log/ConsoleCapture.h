@@ -1,12 +1,12 @@
 #pragma once
 // Collects console output through the console hook, from any thread.
+#include "Runtime/core/log/LogAssert.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include "Runtime/core/log/LogAssert.h"
 
 namespace velto::test
 {
@@ -69,4 +69,4 @@ private:
         return 0;
     }
 };
-}
+} // namespace velto::test

@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/log/StartupShutdown.h"
+#include "tests/core/log/ConsoleCapture.h"
 
 #include <atomic>
+#include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/log/StartupShutdown.h"
-#include "tests/core/log/ConsoleCapture.h"
 
 namespace
 {
@@ -99,8 +98,8 @@ TEST_F(LogTest, ConsoleLineForms)
          "hello (Error: 5 Filename: f.cpp Line: 12)\n", 0},
         {"console text is appended", 1, false, "hello", "at Foo()", 0, 1,
          "hello\nat Foo() \n(Filename: f.cpp Line: 12)\n\n", 0},
-        {"line feed in the message", 2, false, "two\nlines", nullptr, 0, 4, "two\nlines \n(Filename: f.cpp Line: 12)\n\n",
-         3},
+        {"line feed in the message", 2, false, "two\nlines", nullptr, 0, 4,
+         "two\nlines \n(Filename: f.cpp Line: 12)\n\n", 3},
         {"no source without stack trace", 0, false, "hello", "at Foo()", 0, 4, "hello\n", 3},
     };
     for (const Case& c : cases)
@@ -317,9 +316,15 @@ TEST_F(LogTest, LogMessageOnceDropsRepeatsOfTheSameKey)
         int instanceID;
         bool logged;
     } calls[] = {
-        {"shader failed", 1, 10, true},  {"shader failed", 1, 10, false}, {"shader failed", 1, 11, true},
-        {"shader failed", 0x200, 10, true}, {"shader fail", 1, 10, true}, {"shader failed!", 1, 10, true},
-        {"", 1, 10, true},               {"", 1, 10, false},              {"shader fail", 1, 10, false},
+        {"shader failed", 1, 10, true},
+        {"shader failed", 1, 10, false},
+        {"shader failed", 1, 11, true},
+        {"shader failed", 0x200, 10, true},
+        {"shader fail", 1, 10, true},
+        {"shader failed!", 1, 10, true},
+        {"", 1, 10, true},
+        {"", 1, 10, false},
+        {"shader fail", 1, 10, false},
     };
     for (const auto& call : calls)
     {
@@ -345,16 +350,18 @@ TEST_F(LogTest, LogMessageOnceFromManyThreadsLogsEachKeyOnce)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([t] {
-            for (int round = 0; round < 3; ++round)
+        threads.emplace_back(
+            [t]
             {
-                for (int k = 0; k < kKeys; ++k)
+                for (int round = 0; round < 3; ++round)
                 {
-                    const int key = (k + t * 7) % kKeys;
-                    LogMessageOnce("key " + std::to_string(key), 1, key % 4);
+                    for (int k = 0; k < kKeys; ++k)
+                    {
+                        const int key = (k + t * 7) % kKeys;
+                        LogMessageOnce("key " + std::to_string(key), 1, key % 4);
+                    }
                 }
-            }
-        });
+            });
     }
     for (std::thread& thread : threads)
         thread.join();
@@ -373,16 +380,20 @@ TEST_F(LogTest, LogOnceSetSurvivesClearsAndRestartsFromOtherThreads)
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
     {
-        threads.emplace_back([t, &stop] {
-            int i = 0;
-            while (!stop.load())
-                LogMessageOnce("busy " + std::to_string((i++ + t) % 16), 4, t);
-        });
+        threads.emplace_back(
+            [t, &stop]
+            {
+                int i = 0;
+                while (!stop.load())
+                    LogMessageOnce("busy " + std::to_string((i++ + t) % 16), 4, t);
+            });
     }
-    threads.emplace_back([] {
-        for (int i = 0; i < 200; ++i)
-            ClearLogMessageOnceSet();
-    });
+    threads.emplace_back(
+        []
+        {
+            for (int i = 0; i < 200; ++i)
+                ClearLogMessageOnceSet();
+        });
     // The main thread destroys and re-creates the set under the loggers.
     for (int i = 0; i < 50; ++i)
     {
@@ -407,14 +418,16 @@ TEST_F(LogTest, HooksAndEntriesFromManyThreads)
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
     {
-        threads.emplace_back([t] {
-            for (int i = 0; i < 100; ++i)
+        threads.emplace_back(
+            [t]
             {
-                WriteLogEntry("entry", 0, "", i, t % 2 ? 1 : 0x200, 0, 0, 0);
-                if (i % 10 == 0)
-                    SetStackTraceLogType(i % 3);
-            }
-        });
+                for (int i = 0; i < 100; ++i)
+                {
+                    WriteLogEntry("entry", 0, "", i, t % 2 ? 1 : 0x200, 0, 0, 0);
+                    if (i % 10 == 0)
+                        SetStackTraceLogType(i % 3);
+                }
+            });
     }
     for (std::thread& thread : threads)
         thread.join();
@@ -476,4 +489,4 @@ TEST_F(LogTest, PrintLongMessageLinesSplitsAtBreaksAndLength)
     PrintLongMessageLines(nullptr, -1);
     EXPECT_TRUE(console.Take().empty());
 }
-}
+} // namespace

@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <string>
-#include <vector>
-
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LabelledGlobalObject.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "tests/core/log/ConsoleCapture.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -212,10 +211,11 @@ LabelledGlobalObject<Counted> gAtStartup("AtStartup", "Tests", kMemLabelUtility,
 LabelledGlobalObject<Counted> gAtOnce("AtOnce", "Tests", kMemLabelManager, 16, kLabelledGlobalCreateNow, 0);
 const bool gAtStartupExistedBeforeMain = gAtStartup.Get() != nullptr;
 const bool gAtOnceExistedBeforeMain = gAtOnce.Get() != nullptr;
-LabelledGlobalObject<Counted> gOnFirstUse("OnFirstUse", "Tests", kMemLabelManager, 16,
-                                          kLabelledGlobalCreateOnFirstUse, 0);
-LabelledGlobalObject<Counted> gLongName("A name of exactly forty characters long!", "An area name that is much too long",
-                                        kMemLabelUtility, 32, kLabelledGlobalCreateAtStartup, 0);
+LabelledGlobalObject<Counted> gOnFirstUse("OnFirstUse", "Tests", kMemLabelManager, 16, kLabelledGlobalCreateOnFirstUse,
+                                          0);
+LabelledGlobalObject<Counted> gLongName("A name of exactly forty characters long!",
+                                        "An area name that is much too long", kMemLabelUtility, 32,
+                                        kLabelledGlobalCreateAtStartup, 0);
 
 TEST(LabelledGlobalObjectTest, CreatedAndDestroyedByTheirMode)
 {
@@ -254,4 +254,4 @@ TEST(LabelledGlobalObjectTest, KeepsLabelAlignmentAndCutNames)
     EXPECT_STREQ("AtOnce", gAtOnce.GetName());
     EXPECT_EQ(kMemLabelManager, gAtOnce.GetLabel());
 }
-}
+} // namespace

@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
+#include "Runtime/core/math/ModuleInterfaces.h"
 
 #include <atomic>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
-
-#include "Runtime/core/math/ModuleInterfaces.h"
 
 // Stand-ins for the modules' interfaces: the registry only stores pointers.
 class IAnimationStateNetworkProvider
@@ -31,7 +30,7 @@ namespace TextRendering
 class ITextRendering
 {
 };
-}
+} // namespace TextRendering
 class IRaycast
 {
 };
@@ -54,8 +53,7 @@ struct Slot
     std::function<void(void*)> set;
 };
 
-template <typename T>
-Slot MakeSlot(const char* name, T* (*getter)(), void (*setter)(T*))
+template <typename T> Slot MakeSlot(const char* name, T* (*getter)(), void (*setter)(T*))
 {
     return Slot{name, [getter] { return static_cast<void*>(getter()); },
                 [setter](void* p) { setter(static_cast<T*>(p)); }};
@@ -121,16 +119,18 @@ TEST(ModuleInterfacesTest, ReadersOnOtherThreadsSeeAPublishedModule)
     std::vector<std::thread> readers;
     for (int i = 0; i < 3; ++i)
     {
-        readers.emplace_back([&] {
-            while (!stop.load())
+        readers.emplace_back(
+            [&]
             {
-                if (IAudio* audio = GetIAudio())
+                while (!stop.load())
                 {
-                    EXPECT_EQ(11, audio->Volume());
-                    seen.fetch_add(1);
+                    if (IAudio* audio = GetIAudio())
+                    {
+                        EXPECT_EQ(11, audio->Volume());
+                        seen.fetch_add(1);
+                    }
                 }
-            }
-        });
+            });
     }
     // Objects outlive the readers, as modules are freed only at clean-up.
     std::vector<std::unique_ptr<IAudio>> modules;
@@ -149,4 +149,4 @@ TEST(ModuleInterfacesTest, ReadersOnOtherThreadsSeeAPublishedModule)
         reader.join();
     SetIAudio(nullptr);
 }
-}
+} // namespace
