@@ -336,16 +336,16 @@ void PrintLongMessageLines(const char* text, int maxLineLength)
     const char* p = text;
     while (isBreak(*p))
         ++p;
-    std::string piece;
+    std::string segment;
     while (*p != '\0')
     {
         size_t length = 0;
         while (p[length] != '\0' && !isBreak(p[length]) && length < maxLength)
             ++length;
-        piece.assign(p, length);
-        ConsolePrintf("%s\n", piece.c_str());
+        segment.assign(p, length);
+        ConsolePrintf("%s\n", segment.c_str());
         p += length;
-        // A cut piece continues right at the cut.
+        // A cut line continues right at the cut.
         while (isBreak(*p))
             ++p;
     }
