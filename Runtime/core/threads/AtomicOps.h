@@ -18,10 +18,20 @@ inline void CpuYield()
 #endif
 }
 
+#if defined(VELTO_TSAN)
+// The thread sanitizer does not model fences; a sequentially consistent
+// read-modify-write orders the same way and is understood by it.
+inline void AtomicFullBarrier()
+{
+    static int sBarrierWord;
+    __atomic_fetch_add(&sBarrierWord, 0, __ATOMIC_SEQ_CST);
+}
+#else
 inline void AtomicFullBarrier()
 {
     __atomic_thread_fence(__ATOMIC_SEQ_CST);
 }
+#endif
 
 // Loads and stores of single words that other threads may touch at the same
 // time. Node links of the lock-free structures go through these, since a

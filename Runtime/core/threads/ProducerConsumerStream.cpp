@@ -94,15 +94,18 @@ void ProducerConsumerStream::SetTotalsForTests(int64_t total)
 
 void ProducerConsumerStream::WakeReader()
 {
+    // A plain look first keeps the locked instruction off the common path.
     int32_t waiting = 1;
-    if (m_ReaderWaiting.compare_exchange_strong(waiting, 0) && m_ReaderSemaphore)
+    if (m_ReaderWaiting.load(std::memory_order_seq_cst) == 1 && m_ReaderWaiting.compare_exchange_strong(waiting, 0) &&
+        m_ReaderSemaphore)
         m_ReaderSemaphore->Signal();
 }
 
 void ProducerConsumerStream::WakeWriter()
 {
     int32_t waiting = 1;
-    if (m_WriterWaiting.compare_exchange_strong(waiting, 0) && m_WriterSemaphore)
+    if (m_WriterWaiting.load(std::memory_order_seq_cst) == 1 && m_WriterWaiting.compare_exchange_strong(waiting, 0) &&
+        m_WriterSemaphore)
         m_WriterSemaphore->Signal();
 }
 

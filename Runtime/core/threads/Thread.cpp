@@ -8,6 +8,7 @@
 #include <sched.h>
 
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/threads/AtomicOps.h"
 #include "Runtime/core/memory/MemoryManager.h"
 
 namespace
@@ -104,7 +105,7 @@ void Thread::WaitForExit(int flags)
 void Thread::SignalQuit()
 {
     m_QuitRequested.store(1, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    AtomicFullBarrier();
 }
 
 void Thread::SetPriority(int32_t priority)
@@ -157,7 +158,8 @@ void Thread::Join()
     }
     if (m_HasThread)
     {
-        const int result = pthread_join(m_Thread, nullptr);
+        // Joining oneself can only fail; some runtimes hang instead of saying so.
+        const int result = self ? EDEADLK : pthread_join(m_Thread, nullptr);
         if (result != 0)
         {
             char message[64];
