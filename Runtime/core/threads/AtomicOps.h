@@ -33,6 +33,17 @@ inline void AtomicFullBarrier()
 }
 #endif
 
+// After a lost compare-and-swap, wait a little before the next attempt: under
+// contention this lets one thread through instead of all of them failing
+// again. delay starts at 0.
+inline void LockFreeBackOff(unsigned& delay)
+{
+    for (unsigned i = 0; i < delay; ++i)
+        CpuYield();
+    if (delay < 256)
+        delay = delay ? delay * 2 : 1;
+}
+
 // Loads and stores of single words that other threads may touch at the same
 // time. Node links of the lock-free structures go through these, since a
 // stale reader may still look at a node that its new owner is rewriting.

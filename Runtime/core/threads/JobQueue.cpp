@@ -61,6 +61,75 @@ JobFreeLists& GetFreeLists()
 
 std::atomic<WorkerJobQueue*> gWorkerJobQueue{nullptr};
 
+// Finished nodes gather on the thread that finished them and go back to the
+// shared free list a batch at a time: one swap instead of one per job, where
+// every worker would otherwise fight over the list's top.
+class NodeCache
+{
+public:
+    explicit NodeCache(bool groups) : m_Groups(groups) {}
+    ~NodeCache() { Flush(); }
+
+    void Put(void* node)
+    {
+        if (m_Count >= kCapacity)
+            Flush();
+        SetNodeNext(node, m_First);
+        if (m_First == nullptr)
+            m_Last = node;
+        m_First = node;
+        ++m_Count;
+    }
+
+    void* Take()
+    {
+        void* node = m_First;
+        if (node == nullptr)
+            return nullptr;
+        m_First = GetNodeNext(node);
+        if (m_First == nullptr)
+            m_Last = nullptr;
+        --m_Count;
+        return node;
+    }
+
+    void Flush()
+    {
+        if (m_First == nullptr)
+            return;
+        JobFreeLists& lists = GetFreeLists();
+        (m_Groups ? lists.groupNodes : lists.jobs).PushList(m_First, m_Last);
+        m_First = nullptr;
+        m_Last = nullptr;
+        m_Count = 0;
+    }
+
+private:
+    static constexpr uint32_t kCapacity = 64;
+    void* m_First = nullptr;
+    void* m_Last = nullptr;
+    uint32_t m_Count = 0;
+    bool m_Groups;
+};
+
+struct ThreadNodeCaches
+{
+    NodeCache jobs{false};
+    NodeCache groups{true};
+};
+
+thread_local ThreadNodeCaches tNodeCaches;
+
+void ReleaseJobNode(JobInfo* job)
+{
+    tNodeCaches.jobs.Put(job);
+}
+
+void ReleaseGroupNode(LockFreeQueueNode* node)
+{
+    tNodeCaches.groups.Put(node);
+}
+
 struct JobGroupList
 {
     uint32_t count;
@@ -100,7 +169,9 @@ inline void Backoff(int& spins)
 JobGroup* AcquireGroup()
 {
     JobFreeLists& lists = GetFreeLists();
-    LockFreeQueueNode* node = static_cast<LockFreeQueueNode*>(lists.groupNodes.Pop());
+    LockFreeQueueNode* node = static_cast<LockFreeQueueNode*>(tNodeCaches.groups.Take());
+    if (node == nullptr)
+        node = static_cast<LockFreeQueueNode*>(lists.groupNodes.Pop());
     JobGroup* group;
     if (node != nullptr)
     {
@@ -160,7 +231,9 @@ JobInfo* AcquireJobs(uint32_t count, JobInfo** last)
     }
     while (taken < count)
     {
-        JobInfo* job = static_cast<JobInfo*>(lists.jobs.Pop());
+        JobInfo* job = static_cast<JobInfo*>(tNodeCaches.jobs.Take());
+        if (job == nullptr)
+            job = static_cast<JobInfo*>(lists.jobs.Pop());
         append(job ? job : AllocateJob());
     }
     SetNodeNext(tail, nullptr);
@@ -258,7 +331,7 @@ WorkerJobQueue::~WorkerJobQueue()
     while (ExecuteOneJob() || ExecuteMainThreadJobs())
     {
     }
-    GetFreeLists().groupNodes.Push(m_DefaultDependency.group->node);
+    ReleaseGroupNode(m_DefaultDependency.group->node);
     m_DefaultDependency = JobSyncPoint();
 }
 
@@ -452,9 +525,9 @@ void WorkerJobQueue::RunJob(JobInfo* job, uint64_t completionGeneration, uint32_
         LockFreeQueueNode* node = recycle ? group->node : nullptr;
         TaggedStoreNull(&group->state, completionGeneration);
         if (recycle)
-            GetFreeLists().groupNodes.Push(node);
+            ReleaseGroupNode(node);
     }
-    GetFreeLists().jobs.Push(job);
+    ReleaseJobNode(job);
 }
 
 // Answers 1 when the caller ran the group's only job, -1 when it ran the first
@@ -481,7 +554,7 @@ void WorkerJobQueue::FinishDispatch(JobGroup* group)
     int spins = 0;
     while (TaggedLoadGeneration(&group->state) & 1)
         Backoff(spins);
-    GetFreeLists().groupNodes.Push(group->node);
+    ReleaseGroupNode(group->node);
 }
 
 bool WorkerJobQueue::RunReadyJob()
@@ -496,6 +569,10 @@ bool WorkerJobQueue::RunReadyJob()
 
 bool WorkerJobQueue::DispatchPendingGroup(bool inlineOnly)
 {
+    // Idle workers come here in a loop: a plain look keeps them off the
+    // shared counter and the queue's head while there is nothing to take.
+    if (m_PendingGroups.IsEmpty())
+        return false;
     __atomic_fetch_add(&m_Dispatching, 1, __ATOMIC_SEQ_CST);
     LockFreeQueueNode* node = m_PendingGroups.Dequeue();
     if (node == nullptr)
@@ -758,7 +835,10 @@ void DestroyWorkerJobQueue()
     if (queue == nullptr)
         return;
     velto::DeleteWithLabel(queue, kMemThread);
-    // Shutdown: no other queue runs any more, the free lists can go.
+    // Shutdown: no other queue runs any more, the free lists can go. The
+    // workers handed theirs back when they ended.
+    tNodeCaches.jobs.Flush();
+    tNodeCaches.groups.Flush();
     JobFreeLists& lists = GetFreeLists();
     for (void* node = lists.groupNodes.PopAll(); node != nullptr;)
     {

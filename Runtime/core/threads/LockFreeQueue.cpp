@@ -37,6 +37,7 @@ void LockFreeQueue::EnqueueList(LockFreeQueueNode* first, LockFreeQueueNode* las
 LockFreeQueueNode* LockFreeQueue::Dequeue()
 {
     TaggedWord head = TaggedLoad(&m_State->head);
+    unsigned delay = 0;
     for (;;)
     {
         LockFreeQueueNode* front = static_cast<LockFreeQueueNode*>(TaggedWordPointer(head));
@@ -59,5 +60,12 @@ LockFreeQueueNode* LockFreeQueue::Dequeue()
                 SetQueuePayload(front, i, payload[i]);
             return front;
         }
+        LockFreeBackOff(delay);
     }
+}
+
+bool LockFreeQueue::IsEmpty() const
+{
+    const LockFreeQueueNode* front = static_cast<const LockFreeQueueNode*>(TaggedLoadPointer(&m_State->head));
+    return AtomicLoadPointer(&front->next, __ATOMIC_ACQUIRE) == nullptr;
 }

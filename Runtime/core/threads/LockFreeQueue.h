@@ -37,6 +37,8 @@ public:
     void EnqueueList(LockFreeQueueNode* first, LockFreeQueueNode* last);
     // Null when empty.
     LockFreeQueueNode* Dequeue();
+    // A hint: the answer may be out of date as soon as it is given.
+    bool IsEmpty() const;
 
 private:
     struct State

@@ -24,17 +24,20 @@ void LockFreeStack::Push(void* node)
 void LockFreeStack::PushList(void* first, void* last)
 {
     TaggedWord top = TaggedLoad(m_Top);
+    unsigned delay = 0;
     for (;;)
     {
         SetNodeNext(last, TaggedWordPointer(top));
         if (TaggedCompareAndSwap(m_Top, top, MakeTaggedWord(first, TaggedWordGeneration(top) + 1)))
             return;
+        LockFreeBackOff(delay);
     }
 }
 
 void* LockFreeStack::Pop()
 {
     TaggedWord top = TaggedLoad(m_Top);
+    unsigned delay = 0;
     for (;;)
     {
         void* node = TaggedWordPointer(top);
@@ -43,6 +46,7 @@ void* LockFreeStack::Pop()
         void* next = GetNodeNext(node);
         if (TaggedCompareAndSwap(m_Top, top, MakeTaggedWord(next, TaggedWordGeneration(top) + 1)))
             return node;
+        LockFreeBackOff(delay);
     }
 }
 

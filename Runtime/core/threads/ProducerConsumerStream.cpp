@@ -109,19 +109,18 @@ void ProducerConsumerStream::WakeWriter()
         m_WriterSemaphore->Signal();
 }
 
+// The sequentially consistent store is the full barrier on both sides of the
+// publication: earlier writes cannot pass it, and the waiting flag is read
+// only after it (an exchange on x86, so no separate fences are needed).
 void ProducerConsumerStream::SubmitWrites()
 {
-    AtomicFullBarrier();
     m_PublishedWrite.store(m_Writer.base + m_Writer.position, std::memory_order_seq_cst);
-    AtomicFullBarrier();
     WakeReader();
 }
 
 void ProducerConsumerStream::ReleaseReadData()
 {
-    AtomicFullBarrier();
     m_PublishedRead.store(m_Reader.base + m_Reader.position, std::memory_order_seq_cst);
-    AtomicFullBarrier();
     WakeWriter();
 }
 

@@ -189,34 +189,29 @@ TEST(JobQueue, EmptyListLeavesAnEmptySyncPoint)
 
 TEST(JobQueue, StaleSyncPointOfAReusedGroupIsComplete)
 {
+    // Without workers the waiting thread finishes and recycles the group
+    // itself, so the next submission from it gets the same group back.
+    WorkerJobQueue queue(0, -1, 0, "NoWorkers");
     Flag done;
     JobSyncPoint sync;
-    SubmitJob(sync, &SetFlagAfterCheck, &done);
+    queue.SubmitJob(sync, &SetFlagAfterCheck, &done, 0);
     const JobSyncPoint stale = sync;
-    WaitForJobSyncPoint(sync);
-    WaitForJobSyncPoint(sync); // twice: at once
+    queue.WaitForJobSyncPoint(sync);
+    queue.WaitForJobSyncPoint(sync); // twice: at once
     EXPECT_TRUE(sync.IsEmpty());
+    EXPECT_EQ(done.value.load(), 1);
 
-    // The finished group goes back to the free list just after its state
-    // completes; submit until it is handed out again.
-    Flag blocked;
-    blocked.release = false;
+    Flag later;
     JobSyncPoint reused;
-    for (int attempt = 0; attempt < 100 && reused.group != stale.group; ++attempt)
-    {
-        blocked.release = true;
-        WaitForJobSyncPoint(reused);
-        blocked.release = false;
-        ThreadSleep(0.001);
-        SubmitJob(reused, &SetFlagAfterCheck, &blocked);
-    }
+    queue.SubmitJob(reused, &SetFlagAfterCheck, &later, 0);
     ASSERT_EQ(reused.group, stale.group);
     EXPECT_NE(reused.generation, stale.generation);
     JobSyncPoint copy = stale;
-    WaitForJobSyncPoint(copy); // must not wait for the new use
+    queue.WaitForJobSyncPoint(copy); // must not wait for (or run) the new use
     EXPECT_TRUE(copy.IsEmpty());
-    blocked.release = true;
-    WaitForJobSyncPoint(reused);
+    EXPECT_EQ(later.value.load(), 0);
+    queue.WaitForJobSyncPoint(reused);
+    EXPECT_EQ(later.value.load(), 1);
 }
 
 TEST(JobQueue, MainThreadGroupsRunOnlyOnTheMainThread)
