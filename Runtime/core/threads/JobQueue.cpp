@@ -539,7 +539,12 @@ int WorkerJobQueue::TakeGroupJobs(JobGroup* group, JobInfo* first, uint64_t gene
     JobInfo* last = group->last;
     const bool single = first == last;
     if (!single)
+    {
+        const uint32_t rest = (LoadPending(group) & kPendingCountMask) - 1;
         m_Stack.PushList(GetNodeNext(first), last);
+        // Workers woken by the kick may have gone back to sleep meanwhile.
+        WakeWorkers(rest);
+    }
     RunJob(first, generation + 2, decrement);
     return single ? 1 : -1;
 }
