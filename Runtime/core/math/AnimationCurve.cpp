@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using velto::math::kInfinity;
 
@@ -63,7 +64,7 @@ const T& MakeConstant(CurveCache<T>& cache, float time, float timeEnd, const T& 
 
 // Up to three keys ahead of or behind the cached index, then bisection.
 template <typename Key>
-void FindSegmentIn(const std::vector<Key>& keys, int cacheIndex, float t, int& lhs, int& rhs)
+void FindSegmentIn(const dynamic_array<Key>& keys, int cacheIndex, float t, int& lhs, int& rhs)
 {
     const int n = static_cast<int>(keys.size());
     const int i = cacheIndex;
@@ -102,7 +103,7 @@ void FindSegmentIn(const std::vector<Key>& keys, int cacheIndex, float t, int& l
 // wholeStep: a +infinity slope in any component makes every component
 // constant (quaternions); otherwise each component steps on its own.
 template <typename Key, typename T>
-void FillCache(const std::vector<Key>& keys, CurveCache<T>& cache, int lhs, int rhs, float offset, bool wholeStep)
+void FillCache(const dynamic_array<Key>& keys, CurveCache<T>& cache, int lhs, int rhs, float offset, bool wholeStep)
 {
     const Key& l = keys[lhs];
     const Key& r = keys[rhs];
@@ -139,7 +140,7 @@ void FillCache(const std::vector<Key>& keys, CurveCache<T>& cache, int lhs, int 
 }
 
 template <typename Key, typename T>
-T EvaluateClampIn(const std::vector<Key>& keys, CurveCache<T>& cache, float t, bool wholeStep)
+T EvaluateClampIn(const dynamic_array<Key>& keys, CurveCache<T>& cache, float t, bool wholeStep)
 {
     const int n = static_cast<int>(keys.size());
     if (n == 1)
@@ -163,7 +164,7 @@ T EvaluateClampIn(const std::vector<Key>& keys, CurveCache<T>& cache, float t, b
 }
 
 template <typename Key>
-std::pair<float, float> RangeOf(const std::vector<Key>& keys)
+std::pair<float, float> RangeOf(const dynamic_array<Key>& keys)
 {
     if (keys.empty())
         return {kInfinity, -kInfinity};
@@ -311,9 +312,13 @@ int AnimationCurve::AddKey(const Keyframe& key)
                                      [](const Keyframe& k, float time) { return k.time < time; });
     if (it != m_Curve.end() && it->time == key.time)
         return -1;
-    const int index = static_cast<int>(it - m_Curve.begin());
-    m_Curve.insert(it, key);
-    return index;
+    const size_t index = static_cast<size_t>(it - m_Curve.begin());
+    const size_t tail = m_Curve.size() - index;
+    m_Curve.resize_uninitialized(m_Curve.size() + 1);
+    Keyframe* slot = m_Curve.data() + index;
+    std::memmove(static_cast<void*>(slot + 1), slot, tail * sizeof(Keyframe));
+    *slot = key;
+    return static_cast<int>(index);
 }
 
 void AnimationCurve::RemoveKeys(int first, int last)

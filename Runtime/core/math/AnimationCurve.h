@@ -3,7 +3,8 @@
 // thread at a time: evaluation writes its caches without a lock.
 #include <cstdint>
 #include <utility>
-#include <vector>
+
+#include "Runtime/core/memory/dynamic_array.h"
 
 #include "Runtime/core/math/FloatMath.h"
 #include "Runtime/core/math/Quaternion.h"
@@ -123,7 +124,7 @@ private:
 
     Cache m_Cache;
     Cache m_ClampCache;
-    std::vector<Keyframe> m_Curve;
+    dynamic_array<Keyframe> m_Curve;
     int32_t m_PreInfinity;
     int32_t m_PostInfinity;
 };
@@ -157,7 +158,7 @@ public:
 private:
     Cache m_Cache;
     Cache m_ClampCache;
-    std::vector<KeyframeVec3> m_Curve;
+    dynamic_array<KeyframeVec3> m_Curve;
     int32_t m_PreInfinity;
     int32_t m_PostInfinity;
 };
@@ -184,7 +185,7 @@ public:
 private:
     Cache m_Cache;
     Cache m_ClampCache;
-    std::vector<KeyframeQuaternion> m_Curve;
+    dynamic_array<KeyframeQuaternion> m_Curve;
     int32_t m_PreInfinity;
     int32_t m_PostInfinity;
 };

@@ -23,7 +23,7 @@ void Polygon2D::Default()
 {
     m_Paths.resize(1);
     Path& path = m_Paths[0];
-    Path().swap(path);
+    path.clear_dealloc();
     path.reserve(4);
     path.push_back(Vector2f(-1.0f, -1.0f));
     path.push_back(Vector2f(-1.0f, 1.0f));

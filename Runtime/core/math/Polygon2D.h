@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/core/math/Vector2.h"
+#include "Runtime/core/memory/dynamic_array.h"
 
 class Sprite;
 class Polygon2D;
@@ -17,7 +18,7 @@ void SetSpriteOutlineGenerationFunction(SpriteOutlineGenerationFunction function
 class Polygon2D
 {
 public:
-    typedef std::vector<Vector2f> Path;
+    typedef dynamic_array<Vector2f> Path;
 
     // One path: (-1, -1), (-1, 1), (1, 1), (1, -1).
     Polygon2D();

@@ -8,60 +8,10 @@
 #include <new>
 
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/utility/HashFunctions.h"
 
 namespace
 {
-// MurmurHash64A over little-endian 8-byte blocks.
-// TODO(lead): switch to the shared MurmurHash64A of the hash helpers once
-// it is on main.
-uint64_t MurmurHash64A(const void* key, size_t length, uint64_t seed)
-{
-    const uint64_t m = 0xc6a4a7935bd1e995ULL;
-    const int r = 47;
-    uint64_t h = seed ^ (length * m);
-    const unsigned char* data = static_cast<const unsigned char*>(key);
-    const size_t blocks = length / 8;
-    for (size_t i = 0; i < blocks; ++i)
-    {
-        uint64_t k;
-        std::memcpy(&k, data + 8 * i, 8);
-        k *= m;
-        k ^= k >> r;
-        k *= m;
-        h ^= k;
-        h *= m;
-    }
-    const unsigned char* tail = data + 8 * blocks;
-    switch (length & 7)
-    {
-        case 7:
-            h ^= uint64_t(tail[6]) << 48;
-            [[fallthrough]];
-        case 6:
-            h ^= uint64_t(tail[5]) << 40;
-            [[fallthrough]];
-        case 5:
-            h ^= uint64_t(tail[4]) << 32;
-            [[fallthrough]];
-        case 4:
-            h ^= uint64_t(tail[3]) << 24;
-            [[fallthrough]];
-        case 3:
-            h ^= uint64_t(tail[2]) << 16;
-            [[fallthrough]];
-        case 2:
-            h ^= uint64_t(tail[1]) << 8;
-            [[fallthrough]];
-        case 1:
-            h ^= uint64_t(tail[0]);
-            h *= m;
-    }
-    h ^= h >> r;
-    h *= m;
-    h ^= h >> r;
-    return h;
-}
-
 // floor(v) as int32, saturating instead of overflowing for huge or
 // non-finite coordinates.
 int32_t VoxelCoordinate(float v)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "Runtime/core/math/MatrixStack.h"
@@ -29,6 +30,23 @@ size_t Count(const std::string& text, const std::string& what)
     for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
         ++n;
     return n;
+}
+
+Polygon2D::Path MakePath(std::initializer_list<Vector2f> points)
+{
+    Polygon2D::Path path;
+    path.assign(points.begin(), points.end());
+    return path;
+}
+
+bool SamePoints(const Polygon2D::Path& a, const Polygon2D::Path& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 Matrix4x4f Numbered(float n)
@@ -78,16 +96,16 @@ TEST(Polygon2D, DefaultAndPathEditing)
 {
     Polygon2D polygon;
     ASSERT_EQ(polygon.GetPathCount(), 1);
-    const Polygon2D::Path expected = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
-    EXPECT_EQ(polygon.GetPath(0), expected);
+    const Polygon2D::Path expected = MakePath({{-1, -1}, {-1, 1}, {1, 1}, {1, -1}});
+    EXPECT_TRUE(SamePoints(polygon.GetPath(0), expected));
 
-    const Polygon2D::Path triangle = {{0, 0}, {1, 0}, {0, 1}};
+    const Polygon2D::Path triangle = MakePath({{0, 0}, {1, 0}, {0, 1}});
     polygon.SetPathCount(0);
     polygon.SetPath(0, triangle);
     ASSERT_EQ(polygon.GetPathCount(), 1);
-    EXPECT_EQ(polygon.GetPath(0), triangle);
+    EXPECT_TRUE(SamePoints(polygon.GetPath(0), triangle));
     polygon.SetPath(0, polygon.GetPath(0));
-    EXPECT_EQ(polygon.GetPath(0), triangle);
+    EXPECT_TRUE(SamePoints(polygon.GetPath(0), triangle));
 
     polygon.SetPathCount(2);
     EXPECT_TRUE(polygon.GetPath(1).empty());
@@ -104,7 +122,7 @@ TEST(Polygon2D, DefaultAndPathEditing)
     ASSERT_EQ(polygon.GetPathCount(), 1);
     EXPECT_EQ(polygon.GetPath(0).size(), 2u);
     polygon.Default();
-    EXPECT_EQ(polygon.GetPath(0), expected);
+    EXPECT_TRUE(SamePoints(polygon.GetPath(0), expected));
 }
 
 namespace
@@ -118,8 +136,8 @@ bool WriteTwoPaths(Sprite&, int p0, int p1, float p2, Polygon2D& out)
     g_Parameter2 = p2;
     EXPECT_EQ(out.GetPathCount(), 0);
     out.SetPathCount(2);
-    out.SetPath(0, {{1, 2}, {3, 4}, {5, 6}});
-    out.SetPath(1, {{-1, 0}, {0, -1}, {1, 1}});
+    out.SetPath(0, MakePath({{1, 2}, {3, 4}, {5, 6}}));
+    out.SetPath(1, MakePath({{-1, 0}, {0, -1}, {1, 1}}));
     return true;
 }
 }
