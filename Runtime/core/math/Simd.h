@@ -24,7 +24,8 @@ inline float4 Load4(const void* p)
 inline float4 Load3(const void* p)
 {
     const float* f = static_cast<const float*>(p);
-    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(f)));
+    // The 64-bit integer forms take unaligned addresses.
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(static_cast<const __m128i*>(p)));
     const __m128 z = _mm_load_ss(f + 2);
     return _mm_movelh_ps(xy, z);
 }
@@ -36,7 +37,7 @@ inline void Store4(void* p, float4 v)
 inline void Store3(void* p, float4 v)
 {
     float* f = static_cast<float*>(p);
-    _mm_store_sd(reinterpret_cast<double*>(f), _mm_castps_pd(v));
+    _mm_storel_epi64(static_cast<__m128i*>(p), _mm_castps_si128(v));
     _mm_store_ss(f + 2, _mm_movehl_ps(v, v));
 }
 inline float4 Set(float x, float y, float z, float w)
