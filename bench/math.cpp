@@ -3,6 +3,7 @@
 // cache hits.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -14,7 +15,7 @@
 
 namespace
 {
-constexpr int kVertices = 100000;
+static int kVertices = 100000;
 
 Matrix4x4f TestMatrix()
 {
@@ -374,4 +375,12 @@ BENCHMARK(FrustumScalar);
 BENCHMARK(CurveForwardHit);
 BENCHMARK(CurveForwardMiss);
 BENCHMARK(CurveUncached);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (const char* n = std::getenv("VELTO_BENCH_VERTICES"))
+        kVertices = std::atoi(n);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

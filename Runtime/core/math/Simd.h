@@ -52,10 +52,12 @@ inline float4 Zero()
 {
     return _mm_setzero_ps();
 }
+// pshufd leaves its source intact, which saves a register copy per
+// broadcast in two-operand SSE code.
 template <int I>
 inline float4 Broadcast(float4 v)
 {
-    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(I, I, I, I));
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(I, I, I, I)));
 }
 inline float4 Add(float4 a, float4 b)
 {
@@ -106,9 +108,8 @@ inline int LaneMask(float4 m)
 // Replaces lane 3 of v by the lane 3 of w.
 inline float4 WithW(float4 v, float4 w)
 {
-    // (v.z, w.w) in the high half, v.xy kept.
-    const __m128 zw = _mm_shuffle_ps(v, w, _MM_SHUFFLE(3, 3, 2, 2));
-    return _mm_shuffle_ps(v, zw, _MM_SHUFFLE(2, 0, 1, 0));
+    const __m128 keepW = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+    return _mm_or_ps(_mm_andnot_ps(keepW, v), _mm_and_ps(keepW, w));
 }
 inline float GetX(float4 v)
 {
