@@ -384,6 +384,15 @@ public:
     explicit Registrar(void (*registerFunction)());
 };
 
+// Calls an internal call from managed code: the name (with its argument
+// list) is resolved once per call site; an unregistered name is fatal.
+//   AMBREL_ICALL("VeltoEngine.Light::get_intensity()", float (*)(Object*))(self)
+#define AMBREL_ICALL(fullName, ...)                                                                        \
+    ([]() -> __VA_ARGS__ {                                                                                 \
+        static const auto resolved = reinterpret_cast<__VA_ARGS__>(::ambrel::ResolveInternalCall(fullName)); \
+        return resolved;                                                                                   \
+    }())
+
 #define AMBREL_REGISTER_CONCAT2(a, b) a##b
 #define AMBREL_REGISTER_CONCAT(a, b) AMBREL_REGISTER_CONCAT2(a, b)
 #define AMBREL_REGISTER(Id)                                                            \

@@ -80,7 +80,7 @@ Class* GetGenericInstance(Class* definition, const std::vector<Class*>& argument
         return nullptr;
     internal::Registry& reg = internal::GetRegistry();
     std::lock_guard<std::recursive_mutex> lock(reg.lateLock);
-    static std::vector<Class*> instances;
+    std::vector<Class*>& instances = reg.genericInstances;
     for (Class* k : instances)
         if (k->genericDefinition == definition && k->genericArguments == arguments)
             return k;

@@ -130,7 +130,6 @@ struct Linker
 {
     internal::Registry& reg;
     std::vector<std::pair<ClassDef*, Class*>> pairs;
-    std::vector<Class*> genericParameters;
 
     void Fail(const std::string& message)
     {
@@ -140,6 +139,7 @@ struct Linker
 
     Class* GenericParameter(int index)
     {
+        std::vector<Class*>& genericParameters = reg.genericParameters;
         while (static_cast<int>(genericParameters.size()) <= index)
         {
             Class* p = NewClassRecord();
@@ -259,7 +259,7 @@ void ComputeLayoutFacts(Class* k)
 
 void Link(internal::Registry& reg, std::vector<ClassDef*>& defs)
 {
-    Linker linker{reg, {}, {}};
+    Linker linker{reg, {}};
     // Images: corlib first.
     auto imageFor = [&](const char* assembly) {
         for (Image* img : reg.images)
@@ -606,8 +606,9 @@ namespace internal
 {
 Registry& Storage()
 {
-    static Registry registry;
-    return registry;
+    // Never destroyed: class records outlive every static destructor.
+    static Registry* registry = new Registry();
+    return *registry;
 }
 
 Registry& GetRegistry()

@@ -12,6 +12,8 @@ struct Registry
 {
     std::vector<Image*> images; // corlib first, then in registration order
     std::vector<Class*> classes;
+    std::vector<Class*> genericParameters;
+    std::vector<Class*> genericInstances;
     std::string error; // first inconsistency found while linking
     bool built = false;
     // Classes made after the build (arrays, generic instances).
