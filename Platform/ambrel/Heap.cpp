@@ -22,6 +22,59 @@ namespace ambrel
 {
 namespace
 {
+#if defined(VELTO_TSAN)
+// The thread sanitizer defers asynchronous signals, so the collector's
+// stop-the-world signals never reach a busy thread. Under it only the thread
+// that started the heap is registered with the collector, collections run
+// only when asked for and no other thread is attached, and every entry into
+// the collector is serialised here (waiters sleep in a condition wait).
+constexpr bool kSignalFreeCollector = true;
+class CollectorLock
+{
+public:
+    void Lock()
+    {
+        const pthread_t self = pthread_self();
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        if (m_Depth > 0 && pthread_equal(m_Owner, self))
+        {
+            ++m_Depth;
+            return;
+        }
+        m_Free.wait(lock, [&] { return m_Depth == 0; });
+        m_Owner = self;
+        m_Depth = 1;
+    }
+    void Unlock()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (--m_Depth == 0)
+            m_Free.notify_one();
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Free;
+    pthread_t m_Owner{};
+    int m_Depth = 0;
+};
+CollectorLock gCollectorLock;
+struct CollectorScope
+{
+    CollectorScope() { gCollectorLock.Lock(); }
+    ~CollectorScope() { gCollectorLock.Unlock(); }
+};
+#else
+constexpr bool kSignalFreeCollector = false;
+struct CollectorScope
+{
+    CollectorScope() {}
+};
+#endif
+pthread_t gHeapThread{};
+std::atomic<int> gOtherAttachedThreads{0};
+thread_local bool tFinalizerThread = false;
+
 std::atomic<bool> gHeapStarted{false};
 std::mutex gHeapStartLock;
 
@@ -63,6 +116,7 @@ void FinalizeObject(void* object, void*)
 
 void FinalizerThreadMain()
 {
+    tFinalizerThread = true;
     AttachThread(GetDomain());
     std::unique_lock<std::mutex> lock(gFinalizerLock);
     for (;;)
@@ -73,7 +127,10 @@ void FinalizerThreadMain()
         gFinalizerPending = false;
         const uint64_t round = gFinalizerRequested;
         lock.unlock();
-        GC_invoke_finalizers();
+        {
+            CollectorScope collector;
+            GC_invoke_finalizers();
+        }
         lock.lock();
         if (gFinalizerCompleted < round)
             gFinalizerCompleted = round;
@@ -125,6 +182,9 @@ void StartHeap()
     GC_set_finalizer_notifier(&OnFinalizersPending);
     GC_INIT();
     GC_allow_register_threads();
+    gHeapThread = pthread_self();
+    if (kSignalFreeCollector)
+        GC_disable();
     // The thread that starts the heap is registered by the collector itself.
     tRegisteredWithCollector = false;
     gHeapStarted.store(true, std::memory_order_release);
@@ -157,6 +217,7 @@ void StopFinalizerThread()
 void* AllocateObjectMemory(size_t size, bool hasReferences, bool finalizable)
 {
     StartHeap();
+    CollectorScope collector;
     void* p = hasReferences ? GC_MALLOC(size) : GC_MALLOC_ATOMIC(size);
     if (p == nullptr)
         return nullptr;
@@ -170,6 +231,7 @@ void* AllocateObjectMemory(size_t size, bool hasReferences, bool finalizable)
 void* AllocatePermanentMemory(size_t size)
 {
     StartHeap();
+    CollectorScope collector;
     void* p = GC_MALLOC_UNCOLLECTABLE(size);
     if (p == nullptr)
     {
@@ -191,6 +253,7 @@ void* Iterator::promise_type::operator new(size_t size)
 
 void Iterator::promise_type::operator delete(void* frame) noexcept
 {
+    CollectorScope collector;
     GC_FREE(frame);
 }
 
@@ -276,6 +339,16 @@ size_t GCHandleCount()
 void CollectGarbage()
 {
     internal::StartHeap();
+    CollectorScope collector;
+    if (kSignalFreeCollector)
+    {
+        if (!pthread_equal(pthread_self(), gHeapThread) || gOtherAttachedThreads.load() > 0)
+            return;
+        GC_enable();
+        GC_gcollect();
+        GC_disable();
+        return;
+    }
     GC_gcollect();
 }
 
@@ -288,6 +361,7 @@ void WaitForPendingFinalizers()
         if (!gFinalizerThread.joinable())
         {
             lock.unlock();
+            CollectorScope collector;
             GC_invoke_finalizers();
             continue;
         }
@@ -301,6 +375,7 @@ void WaitForPendingFinalizers()
 int64_t GetUsedHeapSize()
 {
     internal::StartHeap();
+    CollectorScope collector;
     return static_cast<int64_t>(GC_get_heap_size()) - static_cast<int64_t>(GC_get_free_bytes());
 }
 
@@ -313,9 +388,17 @@ Thread* AttachThread(Domain*)
         ++tCurrentThread->attachCount;
         return tCurrentThread;
     }
-    GC_stack_base base;
-    if (GC_get_stack_base(&base) == GC_SUCCESS)
-        tRegisteredWithCollector = GC_register_my_thread(&base) == GC_SUCCESS;
+    if (kSignalFreeCollector)
+    {
+        if (!tFinalizerThread && !pthread_equal(pthread_self(), gHeapThread))
+            gOtherAttachedThreads.fetch_add(1);
+    }
+    else
+    {
+        GC_stack_base base;
+        if (GC_get_stack_base(&base) == GC_SUCCESS)
+            tRegisteredWithCollector = GC_register_my_thread(&base) == GC_SUCCESS;
+    }
     Thread* t = new Thread();
     t->osThread = reinterpret_cast<void*>(pthread_self());
     t->attachCount = 1;
@@ -331,9 +414,12 @@ void DetachThread(Thread* thread)
         return;
     tCurrentThread = nullptr;
     delete thread;
+    if (kSignalFreeCollector && !tFinalizerThread && !pthread_equal(pthread_self(), gHeapThread))
+        gOtherAttachedThreads.fetch_sub(1);
     if (tRegisteredWithCollector)
     {
         tRegisteredWithCollector = false;
+        CollectorScope collector;
         GC_unregister_my_thread();
     }
 }
@@ -437,7 +523,10 @@ LivenessState* LivenessBegin(Class* filter, int maxCount, LivenessReport report,
     internal::StartHeap();
     if (stopWorld)
         stopWorld();
-    GC_disable();
+    {
+        CollectorScope collector;
+        GC_disable();
+    }
     LivenessState* s = new LivenessState();
     s->filter = filter;
     s->maxCount = maxCount > 0 ? maxCount : 1000;
@@ -483,7 +572,10 @@ void LivenessEnd(LivenessState* s)
     Flush(s);
     WorldCallback startWorld = s->startWorld;
     delete s;
-    GC_enable();
+    {
+        CollectorScope collector;
+        GC_enable();
+    }
     if (startWorld)
         startWorld();
 }
