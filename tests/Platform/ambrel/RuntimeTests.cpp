@@ -317,7 +317,6 @@ TEST_F(AmbrelRuntime, HandlesKeepObjectsAndFinalizersRunOnTheirThread)
 
 TEST_F(AmbrelRuntime, AttachedThreadsAllocateWhileTheMainThreadCollects)
 {
-    std::atomic<bool> stop{false};
     std::atomic<int> made{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -326,7 +325,7 @@ TEST_F(AmbrelRuntime, AttachedThreadsAllocateWhileTheMainThreadCollects)
             EXPECT_EQ(GetCurrentThread(), me);
             EXPECT_EQ(AttachThread(GetDomain()), me); // nested attach: same record
             DetachThread(me);
-            for (int i = 0; i < 2000 && !stop; ++i)
+            for (int i = 0; i < 2000; ++i)
             {
                 String* s = NewString("worker");
                 if (s && s->length == 6)
@@ -337,10 +336,9 @@ TEST_F(AmbrelRuntime, AttachedThreadsAllocateWhileTheMainThreadCollects)
         });
     for (int i = 0; i < 5; ++i)
         CollectGarbage();
-    stop = true;
     for (auto& t : threads)
         t.join();
-    EXPECT_GT(made.load(), 0);
+    EXPECT_EQ(made.load(), 4 * 2000);
 }
 
 TEST_F(AmbrelRuntime, IteratorMethodsAreEnumerators)
