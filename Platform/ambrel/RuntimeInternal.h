@@ -52,8 +52,9 @@ void StartFinalizerThread();
 struct FrameStack
 {
     static constexpr int kMaxFrames = 256;
+    // Zero-initialised per thread; no constructor keeps access free of guards.
     const Method* frames[kMaxFrames];
-    int depth = 0;
+    int depth;
 };
 FrameStack& CurrentFrames();
 

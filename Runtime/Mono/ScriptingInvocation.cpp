@@ -5,6 +5,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/Mono/ScriptingRuntimeRecords.h"
 #include "Runtime/core/log/LogAssert.h"
 
 void ScriptingArguments::Reset()
@@ -15,46 +16,9 @@ void ScriptingArguments::Reset()
     count = 0;
 }
 
-bool ScriptingArguments::HasRoom()
+void ScriptingArguments::ReportFull()
 {
-    if (count < kMaxArguments)
-        return true;
     ErrorString("A managed call takes at most 10 arguments; the extra argument is dropped");
-    return false;
-}
-
-void ScriptingArguments::Add(Kind kind, const void* value, size_t size)
-{
-    if (!HasRoom())
-        return;
-    std::memcpy(values[count], value, size);
-    pointers[count] = values[count];
-    kinds[count] = kind;
-    ++count;
-}
-
-void ScriptingArguments::AddReference(Kind kind, void* reference)
-{
-    if (!HasRoom())
-        return;
-    pointers[count] = reference;
-    kinds[count] = kind;
-    ++count;
-}
-
-void ScriptingArguments::AddBool(bool value)
-{
-    Add(kBool, &value, sizeof(value));
-}
-
-void ScriptingArguments::AddInt(int32_t value)
-{
-    Add(kInt, &value, sizeof(value));
-}
-
-void ScriptingArguments::AddFloat(float value)
-{
-    Add(kFloat, &value, sizeof(value));
 }
 
 void ScriptingArguments::AddString(const char* utf8)
@@ -67,41 +31,26 @@ void ScriptingArguments::AddString(const EngineString& utf8)
     AddReference(kString, NewScriptingStringWithLength(utf8.data(), utf8.size()));
 }
 
-void ScriptingArguments::AddObject(ScriptingObjectPtr object)
-{
-    AddReference(kObject, object);
-}
-
-void ScriptingArguments::AddStruct(void* value)
-{
-    AddReference(kStruct, value);
-}
-
-void ScriptingArguments::AddArray(ScriptingArrayPtr array)
-{
-    AddReference(kArray, array);
-}
-
-void ScriptingArguments::AddEnum(int32_t value)
-{
-    Add(kEnum, &value, sizeof(value));
-}
-
-void ScriptingArguments::AddNativePointer(void* pointer)
-{
-    Add(kNativePointer, &pointer, sizeof(pointer));
-}
-
 ScriptingObjectPtr ScriptingInvoke(ScriptingMethodPtr method, ScriptingObjectPtr target,
                                    ScriptingArguments& arguments, ScriptingExceptionPtr* exception)
 {
-    return ScriptingRuntimeInvoke(method, ScriptingMethodIsInstance(method) ? target : nullptr, arguments.InArgs(),
-                                  exception);
+    using namespace velto::scripting;
+    const ambrel::Method* m = Rt(method);
+    if (m == nullptr)
+    {
+        *exception = nullptr;
+        return nullptr;
+    }
+    ambrel::Object* thrown = nullptr;
+    ambrel::Object* result =
+        ambrel::Invoke(m, (m->flags & ambrel::kMethodStatic) ? nullptr : Rt(target), arguments.InArgs(), &thrown);
+    *exception = Handle(thrown);
+    return Handle(result);
 }
 
 namespace
 {
-ScriptingObjectPtr RunInvocation(ScriptingInvocationNoArgs& invocation, ScriptingArguments& arguments,
+inline ScriptingObjectPtr RunInvocation(ScriptingInvocationNoArgs& invocation, ScriptingArguments& arguments,
                                  ScriptingExceptionPtr* exceptionOut)
 {
     ScriptingExceptionPtr local = nullptr;
@@ -126,12 +75,6 @@ ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeChecked(ScriptingExceptionPt
 bool ScriptingInvocationNoArgs::CheckArguments()
 {
     return true;
-}
-
-ScriptingObjectPtr ScriptingInvocationNoArgs::Invoke()
-{
-    ScriptingExceptionPtr local = nullptr;
-    return InvokeChecked(&local);
 }
 
 ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeIfArgumentsMatch()

@@ -31,28 +31,46 @@ struct ScriptingArguments
     int32_t kinds[kMaxArguments];
     int32_t count;
 
-    ScriptingArguments() { Reset(); }
+    // An empty list; Reset also clears every slot.
+    ScriptingArguments() : count(0) {}
     void Reset();
 
-    void AddBool(bool value);
-    void AddInt(int32_t value);
-    void AddFloat(float value);
+    void AddBool(bool value) { AddValue(kBool, value); }
+    void AddInt(int32_t value) { AddValue(kInt, value); }
+    void AddFloat(float value) { AddValue(kFloat, value); }
     void AddString(const char* utf8);
     void AddString(const EngineString& utf8);
-    void AddObject(ScriptingObjectPtr object);
+    void AddObject(ScriptingObjectPtr object) { AddReference(kObject, object); }
     // The value must outlive the call.
-    void AddStruct(void* value);
-    void AddArray(ScriptingArrayPtr array);
-    void AddEnum(int32_t value);
-    void AddNativePointer(void* pointer);
+    void AddStruct(void* value) { AddReference(kStruct, value); }
+    void AddArray(ScriptingArrayPtr array) { AddReference(kArray, array); }
+    void AddEnum(int32_t value) { AddValue(kEnum, value); }
+    void AddNativePointer(void* pointer) { AddValue(kNativePointer, pointer); }
 
     void** InArgs() { return pointers; }
 
 private:
-    // False (and an error logged) once ten arguments are in.
-    bool HasRoom();
-    void Add(Kind kind, const void* value, size_t size);
-    void AddReference(Kind kind, void* reference);
+    // Logs the refused argument; a call takes at most ten.
+    static void ReportFull();
+    template <typename T>
+    void AddValue(Kind kind, T value)
+    {
+        if (count >= kMaxArguments)
+            return ReportFull();
+        static_assert(sizeof(T) <= 8, "argument slots are 8 bytes");
+        __builtin_memcpy(values[count], &value, sizeof(T));
+        pointers[count] = values[count];
+        kinds[count] = kind;
+        ++count;
+    }
+    void AddReference(Kind kind, void* reference)
+    {
+        if (count >= kMaxArguments)
+            return ReportFull();
+        pointers[count] = reference;
+        kinds[count] = kind;
+        ++count;
+    }
 };
 
 class ScriptingInvocationNoArgs
@@ -67,14 +85,17 @@ public:
 
     ScriptingInvocationNoArgs() = default;
     explicit ScriptingInvocationNoArgs(ScriptingMethodPtr m) : method(m) {}
-    virtual ~ScriptingInvocationNoArgs() = default;
 
     // Runs the method; a thrown exception is stored, logged unless logging is
     // off, and handed back through the out-parameter; the result is then null.
     virtual ScriptingObjectPtr InvokeChecked(ScriptingExceptionPtr* exceptionOut);
     virtual bool CheckArguments();
 
-    ScriptingObjectPtr Invoke();
+    ScriptingObjectPtr Invoke()
+    {
+        ScriptingExceptionPtr local = nullptr;
+        return InvokeChecked(&local);
+    }
     // Null without calling when the arguments do not fit the method.
     ScriptingObjectPtr InvokeIfArgumentsMatch();
 };
