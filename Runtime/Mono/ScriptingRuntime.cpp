@@ -5,6 +5,7 @@
 #include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/InternalCallRegistry.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/threads/Mutex.h"
 
@@ -41,6 +42,21 @@ void ShutdownScriptingRuntime()
 {
     SetLogPreprocessHook(nullptr);
     ambrel::Shutdown();
+}
+
+void LoadScriptingAssemblies(const std::vector<EngineString>& assemblyNames, std::vector<ScriptingImagePtr>& images)
+{
+    images.resize(assemblyNames.size(), nullptr);
+    for (size_t i = 0; i < assemblyNames.size(); ++i)
+    {
+        if (assemblyNames[i].empty())
+            continue;
+        images[i] = ScriptingOpenAssembly(GetScriptingDomain(), assemblyNames[i].c_str());
+    }
+    ScriptingInvocation catcher = ScriptingInvocation::ConstructByName("VeltoEngine.dll", "VeltoEngine",
+                                                                      "UnhandledExceptionHandler", "RegisterUECatcher");
+    if (catcher.method != nullptr)
+        catcher.Invoke();
 }
 
 ScriptingThreadAttachEntry* AttachCurrentThreadToScripting(ScriptingDomainPtr domain)

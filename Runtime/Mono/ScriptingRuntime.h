@@ -2,6 +2,9 @@
 // Starting and stopping the managed runtime, and attaching threads other than
 // the main thread to it.
 #include <cstdint>
+#include <vector>
+
+#include "Runtime/core/memory/EngineString.h"
 
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/core/threads/CurrentThread.h"
@@ -12,6 +15,14 @@
 // treats it as fatal.
 bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder, int argc, const char* argv[]);
 void ShutdownScriptingRuntime();
+
+// The first half of the scripting manager's load step: the image list takes
+// the size of the name list; each non-empty name is opened into the entry of
+// the same index (null when it cannot be opened; an empty name leaves its
+// entry as it was); then the managed unhandled-exception catcher is
+// registered (a missing catcher is skipped, its exception logged). The image
+// list must be the one installed with SetScriptingManagerTables.
+void LoadScriptingAssemblies(const std::vector<EngineString>& assemblyNames, std::vector<ScriptingImagePtr>& images);
 
 struct ScriptingThreadAttachEntry
 {

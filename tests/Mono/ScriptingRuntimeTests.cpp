@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "Platform/ambrel/Ambrel.h"
+#include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Mono/InternalCallRegistry.h"
 #include "tests/Mono/MonoTestSupport.h"
 #include "tests/Platform/ambrel/AmbrelTestRuntime.h"
@@ -177,5 +177,43 @@ TEST(ScriptingThreadAttach, ManyThreadsAttachAndDetachRepeatedly)
     for (auto& t : threads)
         t.join();
     EXPECT_GT(calls.load(), 0);
+}
+}
+
+namespace
+{
+int gCatcherCalls = 0;
+void RegisterUECatcher()
+{
+    ++gCatcherCalls;
+    ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "InvalidOperationException", "catcher"));
+}
+}
+
+AMBREL_REGISTER(LoadStepTestClasses)
+{
+    ambrel::DefineClass("LoadStep.dll", "VeltoEngine", "UnhandledExceptionHandler", sizeof(ambrel::Object))
+        .Method<&RegisterUECatcher>("RegisterUECatcher");
+}
+
+namespace
+{
+TEST(ScriptingLoadStep, OpensAssembliesByIndexAndRegistersTheCatcher)
+{
+    monotest::StartBridgeForTests();
+    monotest::LogRecorder log;
+    ScriptingImagePtr earlier = ScriptingOpenAssembly(GetScriptingDomain(), "TestEngine.dll");
+    std::vector<ScriptingImagePtr> images(4, earlier); // entries of an earlier load
+    SetScriptingManagerTables(&images, &monotest::TestCommonClasses());
+    const std::vector<EngineString> names = {"LoadStep.dll", "", "Missing.dll"};
+    LoadScriptingAssemblies(names, images);
+    ASSERT_EQ(images.size(), 3u); // surplus dropped
+    EXPECT_EQ(images[0], ScriptingOpenAssembly(GetScriptingDomain(), "LoadStep.dll"));
+    EXPECT_EQ(images[1], earlier); // an empty name keeps its entry
+    EXPECT_EQ(images[2], nullptr);
+    EXPECT_EQ(gCatcherCalls, 1);
+    ASSERT_EQ(log.Entries().size(), 1u); // the catcher's exception, logged; start-up goes on
+    EXPECT_EQ(log.Entries()[0].type, kLogTypeException);
+    monotest::StartBridgeForTests(); // the usual tables back
 }
 }
