@@ -31,6 +31,15 @@ enum class Mode : int16_t
 {
     kA
 };
+struct Faulty : Object
+{
+    int32_t constructed;
+    void Ctor()
+    {
+        constructed = 1;
+        Raise(NewException(GetCorlib(), "System", "InvalidOperationException", "constructor failed"));
+    }
+};
 void CreatePair(int32_t, int32_t) {}
 void CreateNone() {}
 }
@@ -52,6 +61,9 @@ AMBREL_REGISTER(ScriptingApiTestClasses)
     DefineGeneric("ApiTests.dll", "ApiTests", "Box`1", 1, sizeof(Square)).Parent("ApiTests", "Square");
     DefineClass<Square>("ApiTests.dll", "ApiTests", "Crate").Parent("ApiTests", "Box`1");
     DefineEnum<int16_t>("ApiTests.dll", "ApiTests", "Mode");
+    DefineClass<Faulty>("ApiTests.dll", "ApiTests", "Faulty")
+        .Field("constructed", &Faulty::constructed)
+        .Method<&Faulty::Ctor>(".ctor");
     DefineClass("ApiTests.dll", "ApiTests", "Holder", 32).FieldOfType("mode", TypeRef{"ApiTests", "Mode"}, 16);
 }
 
@@ -160,6 +172,22 @@ TEST_F(ScriptingAPI, ClassQueriesAndElementSizes)
               "Unsupported enum type 'ApiTests.Mode' used for field 'mode' in class 'Holder'");
     EXPECT_EQ(FindScriptingClass("whatever.dll", "System", "String"),
               GetScriptingClassFromImage(corlib, "System", "String"));
+}
+
+TEST_F(ScriptingAPI, DefaultConstructorExceptionsAreReportedOrLogged)
+{
+    ScriptingObjectPtr faulty = NewScriptingObject(K("Faulty"));
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectInit(faulty, &exception);
+    EXPECT_NE(exception, nullptr);
+    monotest::LogRecorder log;
+    ScriptingObjectRunDefaultConstructor(faulty);
+    ScriptingObjectRunDefaultConstructor(nullptr);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].type, kLogTypeException);
+    EXPECT_EQ(log.Entries()[0].message, "InvalidOperationException: constructor failed");
+    EXPECT_EQ(NewScriptingObject(GetScriptingClassFromImage(GetCorlibImage(), "System.Collections", "IEnumerator")),
+              nullptr);
 }
 
 TEST_F(ScriptingAPI, StringConversionIsLenient)

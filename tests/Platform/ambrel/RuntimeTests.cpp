@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstring>
 #include <stdexcept>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "Platform/ambrel/ClassBuilder.h"
@@ -74,6 +76,26 @@ Iterator FailsAfterOne()
     Raise(NewException(GetCorlib(), "System", "InvalidOperationException", "stopped"));
 }
 
+// Native records that managed objects release from their finalizers.
+struct NativeRecords
+{
+    std::mutex lock;
+    std::set<int32_t> live;
+    std::atomic<int> released{0};
+};
+NativeRecords gRecords;
+
+struct Resource : Object
+{
+    int32_t id;
+    static void Finalize(Object* o)
+    {
+        std::lock_guard<std::mutex> l(gRecords.lock);
+        gRecords.live.erase(static_cast<Resource*>(o)->id);
+        gRecords.released.fetch_add(1);
+    }
+};
+
 std::vector<int> gCalls;
 void Record1() { gCalls.push_back(1); }
 void Record2() { gCalls.push_back(2); }
@@ -83,6 +105,7 @@ AMBREL_MANAGED_NAME(rt::Point, "Tests", "Point")
 AMBREL_MANAGED_NAME(rt::Base, "Tests", "Base")
 AMBREL_MANAGED_NAME(rt::Derived, "Tests", "Derived")
 AMBREL_MANAGED_NAME(rt::Tracked, "Tests", "Tracked")
+AMBREL_MANAGED_NAME(rt::Resource, "Tests", "Resource")
 
 AMBREL_REGISTER(RuntimeTestClasses)
 {
@@ -110,6 +133,7 @@ AMBREL_REGISTER(RuntimeTestClasses)
         .Method<&FailsAfterOne>("FailsAfterOne")
         .StaticField("root", &gStaticRoot);
     DefineClass<Tracked>("Tests.dll", "Tests", "Tracked").Field("id", &Tracked::id).Finalizer(&Tracked::Finalize);
+    DefineClass<Resource>("Tests.dll", "Tests", "Resource").Field("id", &Resource::id).Finalizer(&Resource::Finalize);
     DefineClass<Delegate>("Tests.dll", "Tests", "Callback").Parent("System", "MulticastDelegate");
     DefineClass("Tests.dll", "Tests", "Recorder", sizeof(Object))
         .Method<&Record1>("Record1")
@@ -313,6 +337,33 @@ TEST_F(AmbrelRuntime, HandlesKeepObjectsAndFinalizersRunOnTheirThread)
     EXPECT_EQ(GCHandleGetTarget(reused), back);
     GCHandleFree(reused);
     EXPECT_EQ(GCHandleGetTarget(0), nullptr);
+}
+
+__attribute__((noinline)) void MakeResources(Class* resource, int first, int count)
+{
+    for (int i = first; i < first + count; ++i)
+    {
+        auto* r = static_cast<rt::Resource*>(NewObject(resource));
+        r->id = i;
+        std::lock_guard<std::mutex> l(rt::gRecords.lock);
+        rt::gRecords.live.insert(i);
+    }
+}
+
+TEST_F(AmbrelRuntime, FinalizersReleaseNativeRecordsWhileTheMainThreadWorks)
+{
+    Class* resource = K("Resource");
+    MakeResources(resource, 0, 1000);
+    CollectGarbage(); // queues finalizers; the finalizer thread runs them...
+    MakeResources(resource, 1000, 1000); // ...while the main thread keeps adding records
+    for (int i = 0; i < 3; ++i)
+    {
+        CollectGarbage();
+        WaitForPendingFinalizers();
+    }
+    std::lock_guard<std::mutex> l(rt::gRecords.lock);
+    EXPECT_GT(rt::gRecords.released.load(), 0);
+    EXPECT_EQ(rt::gRecords.live.size() + static_cast<size_t>(rt::gRecords.released.load()), 2000u);
 }
 
 TEST_F(AmbrelRuntime, AttachedThreadsAllocateWhileTheMainThreadCollects)
