@@ -100,7 +100,9 @@ std::vector<uint8_t> BuildMetadata()
 {
     std::vector<uint8_t> payload = BuildPayload();
     Writer w;
-    w.bytes.insert(w.bytes.end(), kMagic, kMagic + 8);
+    w.bytes.reserve(kHeaderSize + payload.size());
+    for (char c : kMagic)
+        w.bytes.push_back(static_cast<uint8_t>(c));
     w.U32(kVersion);
     w.U32(static_cast<uint32_t>(payload.size()));
     w.U64(Fnv1a(payload.data(), payload.size()));
