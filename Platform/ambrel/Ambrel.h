@@ -322,9 +322,47 @@ Array* NewArray(Class* elementClass, uintptr_t length);
 void RunDefaultConstructor(Object* object, Object** exception);
 
 // ---- invoking ---------------------------------------------------------------
+namespace internal
+{
+// The shadow stack of managed frames of the calling thread (plain data, so a
+// thread's first access needs no initialisation).
+struct FrameStack
+{
+    static constexpr int kMaxFrames = 256;
+    const Method* frames[kMaxFrames];
+    int depth;
+};
+extern __thread FrameStack tFrameStack;
+// Inside a catch block: the managed exception the caught one stands for.
+Object* ExceptionFromCurrent();
+Object* InvokeGeneral(const Method* method, void* target, void** args, Object** exception);
+}
+
 // Runs the method; a managed exception lands in *exception (result null) and
 // never escapes. Methods without a body dispatch on the target's class.
-Object* Invoke(const Method* method, void* target, void** args, Object** exception);
+inline Object* Invoke(const Method* method, void* target, void** args, Object** exception)
+{
+    if (method == nullptr || method->invoker == nullptr || exception == nullptr)
+        return internal::InvokeGeneral(method, target, args, exception);
+    internal::FrameStack& frames = internal::tFrameStack;
+    const int depth = frames.depth;
+    if (depth < internal::FrameStack::kMaxFrames)
+        frames.frames[depth] = method;
+    frames.depth = depth + 1;
+    try
+    {
+        Object* result = method->invoker(method, target, args);
+        frames.depth = depth;
+        *exception = nullptr;
+        return result;
+    }
+    catch (...)
+    {
+        frames.depth = depth;
+        *exception = internal::ExceptionFromCurrent();
+        return nullptr;
+    }
+}
 
 // ---- exceptions -------------------------------------------------------------
 Exception* NewException(Image* image, const char* nameSpace, const char* name, const char* message);

@@ -13,7 +13,6 @@ namespace ambrel
 {
 namespace
 {
-thread_local internal::FrameStack tFrames;
 std::atomic<InternalCallResolver> gResolver{nullptr};
 
 Object* MakeException(const char* nameSpace, const char* name, const char* message)
@@ -108,9 +107,35 @@ Object* Iterator::ToEnumerator()
 
 namespace internal
 {
+__thread FrameStack tFrameStack;
+
 FrameStack& CurrentFrames()
 {
-    return tFrames;
+    return tFrameStack;
+}
+
+Object* ExceptionFromCurrent()
+{
+    try
+    {
+        throw;
+    }
+    catch (const ManagedException& e)
+    {
+        return e.GetObject();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return MakeException("System", "OutOfMemoryException", "Out of memory");
+    }
+    catch (const std::exception& e)
+    {
+        return MakeException("System", "Exception", e.what());
+    }
+    catch (...)
+    {
+        return MakeException("System", "Exception", "native exception");
+    }
 }
 }
 
@@ -172,7 +197,7 @@ void Raise(Object* exception)
 
 void PushFrame(const Method* method)
 {
-    internal::FrameStack& f = tFrames;
+    internal::FrameStack& f = internal::tFrameStack;
     if (f.depth < internal::FrameStack::kMaxFrames)
         f.frames[f.depth] = method;
     ++f.depth;
@@ -180,14 +205,14 @@ void PushFrame(const Method* method)
 
 void PopFrame()
 {
-    if (tFrames.depth > 0)
-        --tFrames.depth;
+    if (internal::tFrameStack.depth > 0)
+        --internal::tFrameStack.depth;
 }
 
 std::string CurrentStackTrace()
 {
     std::string out;
-    const internal::FrameStack& f = tFrames;
+    const internal::FrameStack& f = internal::tFrameStack;
     const int top = f.depth < internal::FrameStack::kMaxFrames ? f.depth : internal::FrameStack::kMaxFrames;
     for (int i = top - 1; i >= 0; --i)
     {
@@ -203,50 +228,25 @@ std::string CurrentStackTrace()
 }
 
 // ---- invoking ----
-Object* Invoke(const Method* method, void* target, void** args, Object** exception)
+namespace internal
 {
-    if (exception)
-        *exception = nullptr;
+Object* InvokeGeneral(const Method* method, void* target, void** args, Object** exception)
+{
+    Object* local = nullptr;
+    Object** out = exception ? exception : &local;
+    *out = nullptr;
     if (method == nullptr)
         return nullptr;
     const Method* impl = method;
     if (impl->invoker == nullptr && target != nullptr && (method->flags & kMethodStatic) == 0)
         impl = GetVirtualMethod(static_cast<Object*>(target)->klass, method);
-    internal::FrameStack& frames = tFrames;
-    const int depth = frames.depth;
-    Object* thrown = nullptr;
-    try
+    if (impl->invoker == nullptr)
     {
-        if (impl->invoker == nullptr)
-            Raise(MakeException("System", "MissingMethodException", method->name.c_str()));
-        PushFrame(impl);
-        Object* result = impl->invoker(impl, target, args);
-        frames.depth = depth;
-        return result;
+        *out = MakeException("System", "MissingMethodException", method->name.c_str());
+        return nullptr;
     }
-    catch (const ManagedException& e)
-    {
-        frames.depth = depth;
-        thrown = e.GetObject();
-    }
-    catch (const std::bad_alloc&)
-    {
-        frames.depth = depth;
-        thrown = MakeException("System", "OutOfMemoryException", "Out of memory");
-    }
-    catch (const std::exception& e)
-    {
-        frames.depth = depth;
-        thrown = MakeException("System", "Exception", e.what());
-    }
-    catch (...)
-    {
-        frames.depth = depth;
-        thrown = MakeException("System", "Exception", "native exception");
-    }
-    if (exception)
-        *exception = thrown;
-    return nullptr;
+    return Invoke(impl, target, args, out);
+}
 }
 
 // ---- delegates ----

@@ -48,14 +48,6 @@ void StartHeap();
 void StopFinalizerThread();
 void StartFinalizerThread();
 
-// The shadow stack of managed frames of the calling thread.
-struct FrameStack
-{
-    static constexpr int kMaxFrames = 256;
-    // Zero-initialised per thread; no constructor keeps access free of guards.
-    const Method* frames[kMaxFrames];
-    int depth;
-};
 FrameStack& CurrentFrames();
 
 Object* IteratorFromFrame(void* frameAddress);

@@ -31,8 +31,10 @@ void ScriptingArguments::AddString(const EngineString& utf8)
     AddReference(kString, NewScriptingStringWithLength(utf8.data(), utf8.size()));
 }
 
-ScriptingObjectPtr ScriptingInvoke(ScriptingMethodPtr method, ScriptingObjectPtr target,
-                                   ScriptingArguments& arguments, ScriptingExceptionPtr* exception)
+namespace
+{
+inline ScriptingObjectPtr InvokeCore(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingArguments& arguments,
+                                     ScriptingExceptionPtr* exception)
 {
     using namespace velto::scripting;
     const ambrel::Method* m = Rt(method);
@@ -47,6 +49,13 @@ ScriptingObjectPtr ScriptingInvoke(ScriptingMethodPtr method, ScriptingObjectPtr
     *exception = Handle(thrown);
     return Handle(result);
 }
+}
+
+ScriptingObjectPtr ScriptingInvoke(ScriptingMethodPtr method, ScriptingObjectPtr target,
+                                   ScriptingArguments& arguments, ScriptingExceptionPtr* exception)
+{
+    return InvokeCore(method, target, arguments, exception);
+}
 
 namespace
 {
@@ -56,7 +65,7 @@ inline ScriptingObjectPtr RunInvocation(ScriptingInvocationNoArgs& invocation, S
     ScriptingExceptionPtr local = nullptr;
     ScriptingExceptionPtr* out = exceptionOut ? exceptionOut : &local;
     *out = nullptr;
-    ScriptingObjectPtr result = ScriptingInvoke(invocation.method, invocation.target, arguments, out);
+    ScriptingObjectPtr result = InvokeCore(invocation.method, invocation.target, arguments, out);
     if (*out == nullptr)
         return result;
     invocation.exception = *out;
