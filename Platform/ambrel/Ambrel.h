@@ -344,21 +344,22 @@ inline Object* Invoke(const Method* method, void* target, void** args, Object** 
 {
     if (method == nullptr || method->invoker == nullptr || exception == nullptr)
         return internal::InvokeGeneral(method, target, args, exception);
-    internal::FrameStack& frames = internal::tFrameStack;
-    const int depth = frames.depth;
+    // Named directly, not through a reference: a reference to thread data
+    // trips the undefined-behaviour checker's null test.
+    const int depth = internal::tFrameStack.depth;
     if (depth < internal::FrameStack::kMaxFrames)
-        frames.frames[depth] = method;
-    frames.depth = depth + 1;
+        internal::tFrameStack.frames[depth] = method;
+    internal::tFrameStack.depth = depth + 1;
     try
     {
         Object* result = method->invoker(method, target, args);
-        frames.depth = depth;
+        internal::tFrameStack.depth = depth;
         *exception = nullptr;
         return result;
     }
     catch (...)
     {
-        frames.depth = depth;
+        internal::tFrameStack.depth = depth;
         *exception = internal::ExceptionFromCurrent();
         return nullptr;
     }

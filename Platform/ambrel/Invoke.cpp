@@ -109,10 +109,6 @@ namespace internal
 {
 __thread FrameStack tFrameStack;
 
-FrameStack& CurrentFrames()
-{
-    return tFrameStack;
-}
 
 Object* ExceptionFromCurrent()
 {
@@ -197,10 +193,10 @@ void Raise(Object* exception)
 
 void PushFrame(const Method* method)
 {
-    internal::FrameStack& f = internal::tFrameStack;
-    if (f.depth < internal::FrameStack::kMaxFrames)
-        f.frames[f.depth] = method;
-    ++f.depth;
+    const int depth = internal::tFrameStack.depth;
+    if (depth < internal::FrameStack::kMaxFrames)
+        internal::tFrameStack.frames[depth] = method;
+    internal::tFrameStack.depth = depth + 1;
 }
 
 void PopFrame()
@@ -212,11 +208,11 @@ void PopFrame()
 std::string CurrentStackTrace()
 {
     std::string out;
-    const internal::FrameStack& f = internal::tFrameStack;
-    const int top = f.depth < internal::FrameStack::kMaxFrames ? f.depth : internal::FrameStack::kMaxFrames;
+    const int depth = internal::tFrameStack.depth;
+    const int top = depth < internal::FrameStack::kMaxFrames ? depth : internal::FrameStack::kMaxFrames;
     for (int i = top - 1; i >= 0; --i)
     {
-        const Method* m = f.frames[i];
+        const Method* m = internal::tFrameStack.frames[i];
         const Class* k = m->klass;
         out += k->nameSpace.empty() ? k->name : k->nameSpace + "." + k->name;
         out += ":" + m->name + " (";

@@ -48,7 +48,6 @@ void StartHeap();
 void StopFinalizerThread();
 void StartFinalizerThread();
 
-FrameStack& CurrentFrames();
 
 Object* IteratorFromFrame(void* frameAddress);
 }
