@@ -371,6 +371,8 @@ Exception* NewException(Image* image, const char* nameSpace, const char* name, c
 // The managed stack of the calling thread, innermost frame first, one frame a
 // line: "Namespace.Class:Method ()".
 std::string CurrentStackTrace();
+// Managed code calling managed code directly (not through the invoker) can
+// show the callee in stack traces with a matching push and pop.
 void PushFrame(const Method* method);
 void PopFrame();
 

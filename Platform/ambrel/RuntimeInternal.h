@@ -49,5 +49,4 @@ void StopFinalizerThread();
 void StartFinalizerThread();
 
 
-Object* IteratorFromFrame(void* frameAddress);
 }
