@@ -1,0 +1,330 @@
+#include "Runtime/core/files/FileUtilities.h"
+
+#include <time.h>
+#include <vector>
+
+#include "Runtime/core/files/LocalFileSystem.h"
+#include "Runtime/core/files/PathNameUtility.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/ios/PlatformPaths.h"
+
+namespace
+{
+bool EqualsIgnoringCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+void SleepSeconds(double seconds)
+{
+    timespec t;
+    t.tv_sec = static_cast<time_t>(seconds);
+    t.tv_nsec = static_cast<long>((seconds - static_cast<double>(t.tv_sec)) * 1e9);
+    while (nanosleep(&t, &t) != 0)
+    {
+    }
+}
+}
+
+bool DirectoryExists(const std::string& path)
+{
+    FilePathEntry entry(GetFileSystem().ToAbsolutePath(path.c_str()));
+    return entry.IsExistingDirectory();
+}
+
+bool IsFile(const std::string& path)
+{
+    FilePathEntry entry(GetFileSystem().ToAbsolutePath(path.c_str()));
+    return entry.Exists() && !entry.IsDirectory();
+}
+
+bool IsPathAbsolute(const std::string& path)
+{
+    return GetFileSystem().IsAbsolutePath(path.c_str());
+}
+
+std::string ResolveAbsolutePath(const std::string& path)
+{
+    return GetFileSystem().ToAbsolutePath(path.c_str());
+}
+
+bool FileOrDirectoryExists(const std::string& path)
+{
+    FilePathEntry entry(path);
+    return entry.Exists();
+}
+
+uint64_t GetFileLength(const std::string& path)
+{
+    FilePathEntry entry(path);
+    return entry.Size();
+}
+
+bool SetFileAttributeFlags(const std::string& path, uint32_t mask, uint32_t values)
+{
+    FilePathEntry entry(path);
+    return entry.SetFileAttributes(mask, values);
+}
+
+bool IsPathLocked(const std::string& path)
+{
+    FilePathEntry entry(path);
+    return entry.IsFileLocked();
+}
+
+bool ListDirectory(const std::string& path, std::set<std::string>& paths)
+{
+    std::vector<FileEntryInfo> records;
+    GetFileSystem().Enumerate(path.c_str(), records, false, kEnumerateAll);
+    for (const FileEntryInfo& record : records)
+        paths.insert(record.path);
+    return true;
+}
+
+bool ReadFileToString(std::string& bytes, const std::string& path)
+{
+    FilePathEntry entry(path);
+    const uint64_t size = entry.Size();
+    FileAccessor file;
+    if (!file.Open(entry, kFileOpenRead, 0))
+        return false;
+    bytes.resize(size);
+    uint64_t total = 0;
+    while (total < size)
+    {
+        uint64_t count = 0;
+        if (!file.Read(size - total, &bytes[total], &count) || count == 0)
+            break;
+        total += count;
+    }
+    file.Close();
+    if (total != size)
+    {
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+bool WriteBytesToFile(const void* data, uint64_t size, const std::string& path)
+{
+    FileAccessor file;
+    if (!file.OpenPath(path.c_str(), kFileOpenWrite, 0))
+        return false;
+    uint64_t written = 0;
+    const bool ok = file.Write(size, data, &written) && written == size;
+    // Buffered bytes reach the disk only at the close; a failed close is a
+    // failed write.
+    const bool closed = file.Close();
+    return ok && closed;
+}
+
+bool ReadFileRange(const std::string& path, void* buffer, uint64_t offset, uint64_t size)
+{
+    FileAccessor file;
+    if (!file.OpenPath(path.c_str(), kFileOpenRead, 0))
+        return false;
+    uint64_t count = 0;
+    // A range cut short by the end of the file leaves part of the buffer
+    // unfilled: that is a failure, not a read.
+    const bool ok = file.ReadAt(offset, size, buffer, &count) && count == size;
+    file.Close();
+    return ok;
+}
+
+bool DeleteFileOrDirectory(const std::string& path)
+{
+    return GetFileSystem().DeletePath(path.c_str(), true);
+}
+
+bool DeleteIfExists(const std::string& path, bool recursive)
+{
+    FilePathEntry entry(path);
+    return entry.Exists() && entry.Delete(recursive);
+}
+
+bool CreateDirectoryIfMissing(const std::string& path)
+{
+    FilePathEntry entry(path);
+    if (entry.Exists())
+        return entry.IsDirectory();
+    return entry.CreateDirectory();
+}
+
+bool CreateFileIfMissing(const std::string& path)
+{
+    FilePathEntry entry(path);
+    if (entry.Exists())
+        return !entry.IsDirectory();
+    return entry.CreateEmptyFile();
+}
+
+bool CreateDirectoryReporting(const std::string& path)
+{
+    FileSystem& fs = GetFileSystem();
+    const std::string absolute = fs.ToAbsolutePath(path.c_str());
+    FilePathEntry entry(absolute);
+    if (entry.Exists())
+        return entry.IsDirectory();
+    if (entry.CreateDirectory())
+        return true;
+    ConsolePrintf("CreateDirectory '%s' failed: %s\n", absolute.c_str(),
+                  fs.GetLocalHandler()->GetLastErrorText().c_str());
+    return false;
+}
+
+bool MakeDirectoryTree(const std::string& path)
+{
+    if (path.empty() || DirectoryExists(path))
+        return true;
+    const std::string parent = GetParentDirectory(path);
+    if (DirectoryExists(parent))
+        return IsFile(path) ? false : CreateDirectoryReporting(path);
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+    {
+        // A single name lies in the current folder; answering true without
+        // making it would report a folder that is not there.
+        return IsFile(path) ? false : CreateDirectoryReporting(path);
+    }
+    if (!MakeDirectoryTree(path.substr(0, slash)))
+        return false;
+    return IsFile(path) ? false : CreateDirectoryReporting(path);
+}
+
+bool MoveFileOrDirectory(const std::string& from, const std::string& to)
+{
+    const std::string parent = DeleteLastPathComponent(to, "/");
+    if (!parent.empty() && !DirectoryExists(parent))
+        return false;
+    FilePathEntry source(from);
+    FilePathEntry target(to);
+    if (!EqualsIgnoringCase(from, to) && DirectoryExists(to))
+        return false;
+    return MoveWithBackup(source, target, kMoveReplaceTarget);
+}
+
+std::string GetDataFolder()
+{
+    return JoinPath(GetFileSystem().GetLocalHandler()->GetApplicationContentsPath(), "Data");
+}
+
+std::string GetPersistentDataPath()
+{
+    const std::string documents = GetDocumentsPath();
+    if (documents.empty())
+        return documents;
+    return MakeDirectoryTree(documents) ? documents : std::string();
+}
+
+void SetCurrentDirectoryPath(const std::string& path)
+{
+    GetFileSystem().SetCurrentDirectory(path.c_str());
+}
+
+void ResetCurrentDirectory()
+{
+    GetFileSystem().SetCurrentDirectory("");
+}
+
+// ---------------------------------------------------------------------------
+// SimpleFile
+
+SimpleFile::SimpleFile() : m_Entry(nullptr), m_Accessor(nullptr), m_Position(0)
+{
+}
+
+SimpleFile::~SimpleFile()
+{
+    Close();
+}
+
+bool SimpleFile::Open(const std::string& path, FileOpenMode mode, uint32_t flags)
+{
+    Close();
+    m_Position = 0;
+    m_Entry = velto::NewWithLabel<FilePathEntry>(kMemFile, path);
+    m_Accessor = velto::NewWithLabel<FileAccessor>(kMemFile);
+    const int attempts = (flags & kSimpleFileRetryOpen) ? 5 : 1;
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        if (attempt > 0)
+            SleepSeconds(0.2);
+        if (m_Accessor->Open(*m_Entry, mode, 0))
+            return true;
+    }
+    // Nothing was opened, so there is no close to fail or report.
+    velto::DeleteWithLabel(m_Accessor, kMemFile);
+    velto::DeleteWithLabel(m_Entry, kMemFile);
+    m_Accessor = nullptr;
+    m_Entry = nullptr;
+    return false;
+}
+
+bool SimpleFile::Close()
+{
+    bool ok = true;
+    if (m_Accessor && !m_Accessor->Close())
+    {
+        ErrorString(std::string("Closing file ") + (m_Entry ? m_Entry->GetPath() : ""));
+        ok = false;
+    }
+    velto::DeleteWithLabel(m_Accessor, kMemFile);
+    velto::DeleteWithLabel(m_Entry, kMemFile);
+    m_Accessor = nullptr;
+    m_Entry = nullptr;
+    return ok;
+}
+
+uint64_t SimpleFile::Read(void* buffer, uint64_t size)
+{
+    if (!IsOpen())
+        return 0;
+    uint64_t count = 0;
+    m_Accessor->Read(size, buffer, &count);
+    m_Position += count;
+    return count;
+}
+
+uint64_t SimpleFile::ReadAt(uint64_t offset, void* buffer, uint64_t size)
+{
+    if (!IsOpen())
+        return 0;
+    uint64_t count = 0;
+    m_Accessor->ReadAt(offset, size, buffer, &count);
+    m_Position = offset + count;
+    return count;
+}
+
+bool SimpleFile::Write(const void* data, uint64_t size)
+{
+    if (!IsOpen())
+        return false;
+    uint64_t count = 0;
+    const bool ok = m_Accessor->Write(size, data, &count);
+    m_Position += count;
+    return ok && count == size;
+}
+
+bool SimpleFile::WriteAt(uint64_t offset, const void* data, uint64_t size)
+{
+    if (!IsOpen())
+        return false;
+    uint64_t count = 0;
+    const bool ok = m_Accessor->WriteAt(offset, size, data, &count);
+    m_Position = offset + count;
+    return ok && count == size;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// Whole-file helpers over the virtual file system, and SimpleFile.
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "Runtime/core/files/FileSystem.h"
+
+bool DirectoryExists(const std::string& path);
+bool IsFile(const std::string& path);
+bool IsPathAbsolute(const std::string& path);
+std::string ResolveAbsolutePath(const std::string& path);
+// Asks the path's handler as given (not made absolute first).
+bool FileOrDirectoryExists(const std::string& path);
+uint64_t GetFileLength(const std::string& path);
+bool SetFileAttributeFlags(const std::string& path, uint32_t mask, uint32_t values);
+bool IsPathLocked(const std::string& path);
+// Always true; an unreadable folder gives an empty set.
+bool ListDirectory(const std::string& path, std::set<std::string>& paths);
+// True only when every byte was read; on a short read `bytes` is emptied, on
+// a failed open it is left as it was.
+bool ReadFileToString(std::string& bytes, const std::string& path);
+bool WriteBytesToFile(const void* data, uint64_t size, const std::string& path);
+bool ReadFileRange(const std::string& path, void* buffer, uint64_t offset, uint64_t size);
+bool DeleteFileOrDirectory(const std::string& path);
+bool DeleteIfExists(const std::string& path, bool recursive);
+bool CreateDirectoryIfMissing(const std::string& path);
+bool CreateFileIfMissing(const std::string& path);
+// Prints "CreateDirectory '<path>' failed: ..." to the console on failure.
+bool CreateDirectoryReporting(const std::string& path);
+// Makes the folder and every missing parent.
+bool MakeDirectoryTree(const std::string& path);
+// Replaces a file at the target (kept as "<target>.bak" until the move has
+// succeeded); refuses an existing folder at the target unless only the case
+// of the name changes.
+bool MoveFileOrDirectory(const std::string& from, const std::string& to);
+std::string GetDataFolder();
+// The application's documents folder, made when missing; empty when there
+// is none or it cannot be made.
+std::string GetPersistentDataPath();
+void SetCurrentDirectoryPath(const std::string& path);
+void ResetCurrentDirectory();
+
+// A byte range of a file.
+struct StreamedResource
+{
+    std::string path;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+
+    bool operator==(const StreamedResource& other) const
+    {
+        return path == other.path && offset == other.offset && size == other.size;
+    }
+    bool operator!=(const StreamedResource& other) const { return !(*this == other); }
+};
+
+enum SimpleFileFlags : uint32_t
+{
+    kSimpleFileRetryOpen = 2, // up to 5 attempts, 0.2 s apart
+};
+
+// A heap-held open file with its own position; one thread at a time.
+class SimpleFile
+{
+public:
+    SimpleFile();
+    ~SimpleFile();
+    SimpleFile(const SimpleFile&) = delete;
+    SimpleFile& operator=(const SimpleFile&) = delete;
+
+    bool Open(const std::string& path, FileOpenMode mode, uint32_t flags);
+    // Logs "Closing file <path>" when the close fails.
+    bool Close();
+    bool IsOpen() const { return m_Entry != nullptr && m_Accessor != nullptr; }
+    uint64_t Read(void* buffer, uint64_t size);
+    uint64_t ReadAt(uint64_t offset, void* buffer, uint64_t size);
+    // True only when every byte was written.
+    bool Write(const void* data, uint64_t size);
+    bool WriteAt(uint64_t offset, const void* data, uint64_t size);
+    uint64_t GetPosition() const { return m_Position; }
+    const char* GetPath() const { return m_Entry ? m_Entry->GetPath() : ""; }
+
+private:
+    FilePathEntry* m_Entry;
+    FileAccessor* m_Accessor;
+    uint64_t m_Position;
+};

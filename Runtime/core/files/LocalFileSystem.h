@@ -1,0 +1,95 @@
+#pragma once
+// The device's own file system, the fallback handler of every path.
+#include <string>
+
+#include "Runtime/core/files/FileSystem.h"
+
+// Adds the special folders.
+class LocalFileSystemHandler : public FileSystemHandler
+{
+public:
+    virtual std::string GetApplicationPath();
+    virtual std::string GetApplicationContentsPath();
+    virtual std::string GetManagedPath();
+    virtual std::string GetDataPath();
+    virtual std::string GetCachesPath();
+    virtual std::string GetUserDataPath();
+    // "$HOME/.config/velto3d", made (0700) when missing; empty without HOME.
+    virtual std::string GetUserConfigPath();
+    virtual std::string GetLastErrorText();
+    virtual int ReservedQueryF();
+};
+
+// C library streams and POSIX calls. An open entry's open file is its FILE*.
+class LocalFileSystemPosix : public LocalFileSystemHandler
+{
+public:
+    LocalFileSystemPosix();
+    ~LocalFileSystemPosix() override;
+
+    bool Open(FilePathEntry& entry, FileOpenMode mode, uint32_t flags) override;
+    bool ReadAt(FilePathEntry& entry, uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead) override;
+    bool Read(FilePathEntry& entry, uint64_t size, void* buffer, uint64_t* bytesRead) override;
+    bool WriteAt(FilePathEntry& entry, uint64_t offset, uint64_t size, const void* data,
+                 uint64_t* bytesWritten) override;
+    bool Write(FilePathEntry& entry, uint64_t size, const void* data, uint64_t* bytesWritten) override;
+    bool Close(FilePathEntry& entry) override;
+    bool Seek(FilePathEntry& entry, int64_t offset, int32_t origin) override;
+    uint64_t Tell(FilePathEntry& entry) override;
+    bool SetLength(FilePathEntry& entry, uint64_t size) override;
+    uint64_t Size(FilePathEntry& entry) override;
+
+    bool HandlesPath(const char* path) override;
+    std::string ToAbsolutePath(const char* path) override;
+    bool IsAbsolutePath(const char* path) override;
+    bool Attach(FilePathEntry& entry) override;
+    void Release(FilePathEntry& entry) override;
+    const char* GetName() override;
+    bool GetParentFolder(const char* path, std::string& parent) override;
+    const char* GetFileName(const char* path) override;
+    bool IsDirectory(const char* path) override;
+    bool IsSymLink(const char* path) override;
+    DateTime GetLastModified(const char* path) override;
+    bool IsFileLocked(const char* path) override;
+    bool SetFileAttributes(const char* path, uint32_t mask, uint32_t values) override;
+    bool CreateEmptyFile(const char* path) override;
+    bool CreateDirectory(const char* path) override;
+    bool Delete(const char* path, bool recursive) override;
+    bool DeleteRecursively(FilePathEntry& entry) override;
+    bool ResolveSymLink(const char* path, FilePathEntry& target) override;
+    bool ReservedQueryC() override;
+    bool Copy(const char* from, const char* to) override;
+    bool Move(FilePathEntry& from, FilePathEntry& to) override;
+    bool ExistsForMode(FilePathEntry& entry, int32_t mode) override;
+    bool Enumerate(const char* path, std::vector<FileEntryInfo>& records, bool recursive, void* context,
+                   uint32_t filter) override;
+    bool Exists(const char* path) override;
+
+    std::string GetApplicationPath() override;
+    std::string GetApplicationContentsPath() override;
+    std::string GetCachesPath() override;
+
+    // The process-wide current directory (empty at start).
+    static std::string GetCurrentDirectoryPath();
+    // Returns the previous value; refuses (keeps the old one) a path too long.
+    static std::string SetCurrentDirectoryPath(const char* path);
+    // The process-wide application path another platform layer may set.
+    static void SetApplicationPath(const char* path);
+
+private:
+    const std::string& GetHomeDirectory();
+
+    std::string m_Home;
+    bool m_HomeLooked;
+};
+
+// The handler the file system builds: application and caches folders and the
+// backup attribute come from the platform layer.
+class LocalFileSystemiPhone : public LocalFileSystemPosix
+{
+public:
+    std::string GetApplicationPath() override;
+    std::string GetApplicationContentsPath() override;
+    std::string GetCachesPath() override;
+    bool SetFileAttributes(const char* path, uint32_t mask, uint32_t values) override;
+};
