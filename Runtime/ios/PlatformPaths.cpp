@@ -9,13 +9,15 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "Runtime/core/utility/StringUtility.h"
+
 const char* const kExcludedFromBackupAttribute = "user.velto3d.excluded_from_backup";
 
 namespace
 {
 struct ShellFolder
 {
-    std::string value;
+    EngineString value;
     bool known = false;
 };
 
@@ -24,40 +26,40 @@ ShellFolder g_Bundle;
 ShellFolder g_Caches;
 ShellFolder g_Documents;
 
-std::string FromEnvironment(const char* xdgName, const char* homeRelative)
+EngineString FromEnvironment(const char* xdgName, const char* homeRelative)
 {
     const char* xdg = std::getenv(xdgName);
     if (xdg != nullptr && xdg[0] == '/')
-        return std::string(xdg) + "/velto3d";
+        return EngineString(xdg) + "/velto3d";
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] == '\0')
-        return std::string();
-    std::string path = home;
+        return EngineString();
+    EngineString path = home;
     if (path.back() != '/')
         path += '/';
     return path + homeRelative;
 }
 
-std::string ExecutableFolder()
+EngineString ExecutableFolder()
 {
     char buffer[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
     if (n <= 0)
-        return std::string();
-    std::string path(buffer, static_cast<size_t>(n));
+        return EngineString();
+    EngineString path(buffer, static_cast<size_t>(n));
     const size_t slash = path.rfind('/');
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
+    return slash == 0 ? EngineString("/") : path.substr(0, slash);
 }
 
 // mkdir -p with owner-only permissions; results ignored, callers check.
-void MakeFolders(const std::string& path)
+void MakeFolders(const EngineString& path)
 {
-    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+    for (size_t at = path.find('/', 1); at != EngineString::npos; at = path.find('/', at + 1))
         mkdir(path.substr(0, at).c_str(), 0700);
     mkdir(path.c_str(), 0700);
 }
 
-const std::string& Lookup(ShellFolder& folder, int which)
+const EngineString& Lookup(ShellFolder& folder, int which)
 {
     if (!folder.known)
     {
@@ -82,21 +84,6 @@ void Set(ShellFolder& folder, const char* path)
     folder.value = path ? path : "";
     folder.known = true;
 }
-
-bool EqualsIgnoringCase(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-    {
-        char x = *a, y = *b;
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return *a == *b;
-}
 }
 
 const char* ShellGetBundlePath()
@@ -111,7 +98,7 @@ const char* ShellGetCachesPath()
     return Lookup(g_Caches, 1).c_str();
 }
 
-std::string GetDocumentsPath()
+EngineString GetDocumentsPath()
 {
     std::lock_guard<std::mutex> lock(g_Lock);
     return Lookup(g_Documents, 2);
@@ -139,11 +126,11 @@ void ParsePlatformPathArguments(int argc, const char* const* argv)
         const char* value = argv[i + 1];
         if (argv[i] == nullptr || value == nullptr || value[0] == '-')
             continue;
-        if (EqualsIgnoringCase(argv[i], "-bundlePath"))
+        if (CompareCaseInsensitive(argv[i], "-bundlePath") == 0)
             SetShellBundlePath(value);
-        else if (EqualsIgnoringCase(argv[i], "-cachesPath"))
+        else if (CompareCaseInsensitive(argv[i], "-cachesPath") == 0)
             SetShellCachesPath(value);
-        else if (EqualsIgnoringCase(argv[i], "-documentsPath"))
+        else if (CompareCaseInsensitive(argv[i], "-documentsPath") == 0)
             SetShellDocumentsPath(value);
     }
 }

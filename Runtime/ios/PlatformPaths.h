@@ -6,12 +6,12 @@
 //   caches:    $XDG_CACHE_HOME/velto3d, else $HOME/.cache/velto3d (made when missing)
 //   documents: $XDG_DATA_HOME/velto3d, else $HOME/.local/share/velto3d
 // Set them at start-up (or in a test) before other threads read them.
-#include <string>
+#include "Runtime/core/memory/EngineString.h"
 
 const char* ShellGetBundlePath();
 const char* ShellGetCachesPath();
 // Empty when there is none.
-std::string GetDocumentsPath();
+EngineString GetDocumentsPath();
 
 void SetShellBundlePath(const char* path);
 void SetShellCachesPath(const char* path);

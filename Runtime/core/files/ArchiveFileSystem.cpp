@@ -4,8 +4,10 @@
 #include <mutex>
 #include <sparsehash/dense_hash_map>
 
+#include "Runtime/core/files/FileSystemInternal.h"
 #include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/core/files/PathNameUtility.h"
+#include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
 
 namespace
@@ -13,7 +15,7 @@ namespace
 // 64-bit: start 5381, times 33, then xor with the byte as a signed value.
 struct ArchiveKeyHash
 {
-    size_t operator()(const std::string& key) const
+    size_t operator()(const EngineString& key) const
     {
         uint64_t hash = 5381;
         for (char c : key)
@@ -28,16 +30,22 @@ const int kMaxRedirectHops = 8;
 
 std::mutex g_ArchiveLock;
 AssetBundleFileSystem* g_Archive = nullptr;
+
+void ArchiveShutdown(void*)
+{
+    DestroyArchiveFileSystem();
+}
+StartupShutdownRegistrar g_ArchiveRegistrar(nullptr, ArchiveShutdown);
 }
 
 struct ArchiveRedirectTable
 {
     ArchiveRedirectTable()
     {
-        map.set_empty_key(std::string());
+        map.set_empty_key(EngineString());
         map.set_deleted_key("<>");
     }
-    google::dense_hash_map<std::string, std::string, ArchiveKeyHash> map;
+    google::dense_hash_map<EngineString, EngineString, ArchiveKeyHash> map;
 };
 
 AssetBundleFileSystem::AssetBundleFileSystem(const char* root)
@@ -70,7 +78,7 @@ void AssetBundleFileSystem::AddRedirect(const char* name, const char* targetPath
         GetFileSystem().Mount(this);
         m_Mounted = true;
     }
-    const std::string key = KeyOf(name);
+    const EngineString key = KeyOf(name);
     // The empty key marks free buckets in the table; a name without a key
     // cannot be redirected.
     if (key.empty() || key == "<>")
@@ -78,13 +86,13 @@ void AssetBundleFileSystem::AddRedirect(const char* name, const char* targetPath
     m_Table->map[key] = targetPath ? targetPath : "";
 }
 
-std::string AssetBundleFileSystem::GetRedirect(const char* name) const
+EngineString AssetBundleFileSystem::GetRedirect(const char* name) const
 {
-    const std::string key = KeyOf(name);
+    const EngineString key = KeyOf(name);
     if (key.empty() || key == "<>")
-        return std::string();
+        return EngineString();
     auto it = m_Table->map.find(key);
-    return it != m_Table->map.end() ? it->second : std::string();
+    return it != m_Table->map.end() ? it->second : EngineString();
 }
 
 void AssetBundleFileSystem::SetFallbackHandler(FileSystemHandler* handler)
@@ -100,7 +108,7 @@ bool AssetBundleFileSystem::HandlesPath(const char* path)
     return path != nullptr && std::strncmp(path, m_Root.c_str(), m_Root.size()) == 0;
 }
 
-std::string AssetBundleFileSystem::ToAbsolutePath(const char* path)
+EngineString AssetBundleFileSystem::ToAbsolutePath(const char* path)
 {
     if (IsAbsolutePath(path))
         return path;
@@ -117,7 +125,7 @@ bool AssetBundleFileSystem::Attach(FilePathEntry& entry)
     FileSystem& fs = GetFileSystem();
     for (int hop = 0; hop < kMaxRedirectHops; ++hop)
     {
-        const std::string target = GetRedirect(entry.GetPath());
+        const EngineString target = GetRedirect(entry.GetPath());
         if (target.empty())
         {
             FileSystemHandler* handler = m_Fallback;
@@ -174,7 +182,7 @@ void DestroyArchiveFileSystem()
     }
     if (archive == nullptr)
         return;
-    if (archive->IsMountedByRedirect())
-        GetFileSystem().Unmount(archive);
+    if (FileSystem* fs = GetFileSystemIfCreated())
+        fs->Unmount(archive);
     velto::DeleteWithLabel(archive, kMemFile);
 }

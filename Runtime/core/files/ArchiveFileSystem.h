@@ -2,7 +2,7 @@
 // "archive:/" names for the files of a downloaded archive: a redirect table
 // to wherever each file really lives. Binding an archive name hands the entry
 // to the handler of its target.
-#include <string>
+#include "Runtime/core/memory/EngineString.h"
 
 #include "Runtime/core/files/FileSystem.h"
 
@@ -18,14 +18,12 @@ public:
     // name replaces the earlier one.
     void AddRedirect(const char* name, const char* targetPath);
     // The target of a name, empty when there is none.
-    std::string GetRedirect(const char* name) const;
+    EngineString GetRedirect(const char* name) const;
     // Handler for names without a redirect (owned); null means the local one.
     void SetFallbackHandler(FileSystemHandler* handler);
-    bool IsMountedByRedirect() const { return m_Mounted; }
-    void ForgetMount() { m_Mounted = false; }
 
     bool HandlesPath(const char* path) override;
-    std::string ToAbsolutePath(const char* path) override;
+    EngineString ToAbsolutePath(const char* path) override;
     bool IsAbsolutePath(const char* path) override;
     bool Attach(FilePathEntry& entry) override;
     void Release(FilePathEntry& entry) override;
@@ -37,7 +35,7 @@ private:
 
     ArchiveRedirectTable* m_Table;
     FileSystemHandler* m_Fallback;
-    std::string m_Root;
+    EngineString m_Root;
     bool m_Mounted;
 };
 

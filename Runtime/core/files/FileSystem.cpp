@@ -13,6 +13,8 @@
 #include "Runtime/core/files/MemoryFileSystem.h"
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/core/memory/MemoryManager.h"
 
 DateTime DateTime::FromPosixSeconds(int64_t seconds)
@@ -108,9 +110,9 @@ bool FileSystemHandler::HandlesPath(const char*)
 {
     return false;
 }
-std::string FileSystemHandler::ToAbsolutePath(const char*)
+EngineString FileSystemHandler::ToAbsolutePath(const char*)
 {
-    return std::string();
+    return EngineString();
 }
 bool FileSystemHandler::IsAbsolutePath(const char*)
 {
@@ -128,7 +130,7 @@ const char* FileSystemHandler::GetName()
 {
     return "";
 }
-bool FileSystemHandler::GetParentFolder(const char*, std::string&)
+bool FileSystemHandler::GetParentFolder(const char*, EngineString&)
 {
     return false;
 }
@@ -204,7 +206,7 @@ bool FileSystemHandler::ExistsForMode(FilePathEntry&, int32_t)
 {
     return false;
 }
-bool FileSystemHandler::Enumerate(const char*, std::vector<FileEntryInfo>&, bool, void*, uint32_t)
+bool FileSystemHandler::Enumerate(const char*, dynamic_array<FileEntryInfo>&, bool, void*, uint32_t)
 {
     return false;
 }
@@ -231,6 +233,11 @@ FilePathEntry::FilePathEntry(const char* path) : FilePathEntry()
     SetPath(path);
 }
 
+FilePathEntry::FilePathEntry(std::string_view path) : FilePathEntry()
+{
+    SetPath(path);
+}
+
 FilePathEntry::~FilePathEntry()
 {
     if (m_Handler)
@@ -248,13 +255,14 @@ void FilePathEntry::Unbind()
     m_LastError = kFileErrorNone;
 }
 
-bool FilePathEntry::ReplacePath(const char* path)
+bool FilePathEntry::ReplacePath(std::string_view path)
 {
-    const size_t length = path ? std::strlen(path) : 0;
-    if (length > static_cast<size_t>(kMaxFilePathLength))
+    const size_t length = path.size();
+    // A NUL inside would silently cut the name as well.
+    if (length > static_cast<size_t>(kMaxFilePathLength) || path.find('\0') != std::string_view::npos)
         return false;
     if (length)
-        std::memcpy(m_Path, path, length);
+        std::memcpy(m_Path, path.data(), length);
     m_Path[length] = '\0';
     for (size_t i = 0; i < length; ++i)
     {
@@ -267,7 +275,7 @@ bool FilePathEntry::ReplacePath(const char* path)
 bool FilePathEntry::SetPathInHandler(const char* path, FileSystemHandler* handler)
 {
     Unbind();
-    if (!ReplacePath(path))
+    if (!ReplacePath(path ? path : ""))
     {
         m_LastError = kFileErrorOther;
         return false;
@@ -279,15 +287,18 @@ bool FilePathEntry::SetPathInHandler(const char* path, FileSystemHandler* handle
 
 bool FilePathEntry::SetPath(const char* path)
 {
-    if (path == nullptr)
-        path = "";
+    return SetPath(std::string_view(path ? path : ""));
+}
+
+bool FilePathEntry::SetPath(std::string_view path)
+{
     Unbind();
     if (!ReplacePath(path))
     {
         m_LastError = kFileErrorOther;
         return false;
     }
-    if (FileSystemHandler* handler = GetFileSystem().FindHandler(path))
+    if (FileSystemHandler* handler = GetFileSystem().FindHandler(m_Path))
         handler->Attach(*this);
     return m_Handler != nullptr;
 }
@@ -511,30 +522,30 @@ bool FileSystem::IsMounted(const FileSystemHandler* handler) const
 
 FileSystemHandler* FileSystem::FindHandler(const char* path) const
 {
-    for (auto it = m_Mounted.rbegin(); it != m_Mounted.rend(); ++it)
+    for (size_t i = m_Mounted.size(); i-- > 0;)
     {
-        if ((*it)->HandlesPath(path))
-            return *it;
+        if (m_Mounted[i]->HandlesPath(path))
+            return m_Mounted[i];
     }
     return m_Local;
 }
 
 bool FileSystem::IsAbsolutePath(const char* path) const
 {
-    for (auto it = m_Mounted.rbegin(); it != m_Mounted.rend(); ++it)
+    for (size_t i = m_Mounted.size(); i-- > 0;)
     {
-        if ((*it)->IsAbsolutePath(path))
+        if (m_Mounted[i]->IsAbsolutePath(path))
             return true;
     }
     return m_Local->IsAbsolutePath(path);
 }
 
-std::string FileSystem::ToAbsolutePath(const char* path) const
+EngineString FileSystem::ToAbsolutePath(const char* path) const
 {
-    for (auto it = m_Mounted.rbegin(); it != m_Mounted.rend(); ++it)
+    for (size_t i = m_Mounted.size(); i-- > 0;)
     {
-        if ((*it)->IsAbsolutePath(path))
-            return path;
+        if (m_Mounted[i]->IsAbsolutePath(path))
+            return EngineString(path ? path : "");
     }
     return m_Local->ToAbsolutePath(path);
 }
@@ -543,7 +554,7 @@ bool FileSystem::MakeDirectoryPath(const char* path)
 {
     if (path == nullptr)
         return false;
-    std::vector<std::string> components = SplitPathComponents(path, "/");
+    std::vector<EngineString> components = SplitPathComponents(path, "/");
     if (IsAbsolutePath(path))
     {
         FilePathEntry whole(path);
@@ -551,8 +562,8 @@ bool FileSystem::MakeDirectoryPath(const char* path)
             return true;
         components.insert(components.begin(), "/");
     }
-    std::string built;
-    for (const std::string& component : components)
+    EngineString built;
+    for (const EngineString& component : components)
     {
         if (!built.empty() && built.back() != '/')
             built += '/';
@@ -569,7 +580,7 @@ bool FileSystem::DeletePath(const char* path, bool recursive)
     return entry.Delete(recursive);
 }
 
-bool FileSystem::Enumerate(const char* path, std::vector<FileEntryInfo>& records, bool recursive, uint32_t filter)
+bool FileSystem::Enumerate(const char* path, dynamic_array<FileEntryInfo>& records, bool recursive, uint32_t filter)
 {
     FilePathEntry entry(path);
     if (!entry.GetHandler())
@@ -578,12 +589,12 @@ bool FileSystem::Enumerate(const char* path, std::vector<FileEntryInfo>& records
     return entry.GetHandler()->Enumerate(entry.GetPath(), records, recursive, &context, filter);
 }
 
-std::string FileSystem::GetCurrentDirectory() const
+EngineString FileSystem::GetCurrentDirectory() const
 {
     return LocalFileSystemPosix::GetCurrentDirectoryPath();
 }
 
-std::string FileSystem::SetCurrentDirectory(const char* path)
+EngineString FileSystem::SetCurrentDirectory(const char* path)
 {
     return LocalFileSystemPosix::SetCurrentDirectoryPath(path);
 }
@@ -592,6 +603,16 @@ namespace
 {
 std::atomic<FileSystem*> g_FileSystem{nullptr};
 std::mutex g_FileSystemLock;
+
+// The file system itself is built and destroyed by engine start-up and
+// shutdown; its entry in the start-up table has nothing to do.
+void FileSystemStartup(void*)
+{
+}
+void FileSystemShutdown(void*)
+{
+}
+StartupShutdownRegistrar g_FileSystemRegistrar(FileSystemStartup, FileSystemShutdown);
 }
 
 void CreateFileSystem()
@@ -609,6 +630,11 @@ void DestroyFileSystem()
     std::lock_guard<std::mutex> lock(g_FileSystemLock);
     FileSystem* fs = g_FileSystem.exchange(nullptr, std::memory_order_acq_rel);
     velto::DeleteWithLabel(fs, kMemFile);
+}
+
+FileSystem* GetFileSystemIfCreated()
+{
+    return g_FileSystem.load(std::memory_order_acquire);
 }
 
 FileSystem& GetFileSystem()
@@ -641,7 +667,7 @@ bool IsLocal(const FilePathEntry& entry)
 bool LocalIdentity(const FilePathEntry& entry, FileIdentity& id)
 {
     struct stat st;
-    const std::string absolute = entry.GetHandler()->ToAbsolutePath(entry.GetPath());
+    const EngineString absolute = entry.GetHandler()->ToAbsolutePath(entry.GetPath());
     if (stat(absolute.c_str(), &st) != 0)
         return false;
     id.device = st.st_dev;
@@ -665,13 +691,6 @@ bool CopyOntoItself(const FilePathEntry& from, const FilePathEntry& to)
         return true;
     FileIdentity a, b;
     return IsLocal(from) && LocalIdentity(from, a) && LocalIdentity(to, b) && a == b;
-}
-
-std::string Format(const char* format, const char* a, const char* b, const char* c = nullptr)
-{
-    char buffer[4 * kFilePathBufferSize];
-    std::snprintf(buffer, sizeof(buffer), format, a, b, c);
-    return buffer;
 }
 
 const char kCleanupMessage[] = "Unable to cleanup copied data after failed file move operation from '%s' to '%s'.";
@@ -730,16 +749,16 @@ bool CopyRecursive(FilePathEntry& from, FilePathEntry& to, uint32_t options, std
             chain.push_back(id);
         }
         to.CreateDirectory();
-        std::vector<FileEntryInfo> records;
+        dynamic_array<FileEntryInfo> records;
         uint32_t context = 0;
         bool ok = from.GetHandler()->Enumerate(from.GetPath(), records, false, &context, 0);
-        std::string targetBase = to.GetPath();
+        EngineString targetBase = to.GetPath();
         targetBase += '/';
         for (size_t i = 0; ok && i < records.size(); ++i)
         {
             FilePathEntry child;
             FilePathEntry childTarget;
-            const std::string targetPath = targetBase + from.GetHandler()->GetFileName(records[i].path);
+            const EngineString targetPath = targetBase + from.GetHandler()->GetFileName(records[i].path);
             child.SetPathInHandler(records[i].path, from.GetHandler());
             childTarget.SetPathInHandler(targetPath.c_str(), to.GetHandler());
             ok = CopyRecursive(child, childTarget, kCopyReplaceTarget, chain);
@@ -765,14 +784,14 @@ bool CopyRecursive(FilePathEntry& from, FilePathEntry& to, uint32_t options, std
 
 void LogCleanupFailure(const FilePathEntry& from, const FilePathEntry& to)
 {
-    ErrorString(Format(kCleanupMessage, from.GetPath(), to.GetPath()));
+    ErrorString(FormatString(kCleanupMessage, from.GetPath(), to.GetPath()));
 }
 
 // Binds `path` + `suffix` in the file system of `base`; false when it does
 // not fit or lands in another handler.
 bool BindSibling(const FilePathEntry& base, const char* suffix, FilePathEntry& out)
 {
-    const std::string path = std::string(base.GetPath()) + suffix;
+    const EngineString path = EngineString(base.GetPath()) + suffix;
     out.SetPath(path.c_str());
     return out.GetHandler() != nullptr && SameHandlers(base, out);
 }
@@ -812,7 +831,7 @@ bool CopyThenDeleteSource(FilePathEntry& from, FilePathEntry& to, uint32_t optio
             return true;
         if (!CopyFileOrDirectory(to, from, kCopySkipExisting))
         {
-            VELTO_LOG_ENTRY(Format(kRollbackMessage, from.GetPath(), to.GetPath(), to.GetPath()),
+            VELTO_LOG_ENTRY(FormatString(kRollbackMessage, from.GetPath(), to.GetPath(), to.GetPath()),
                             kLogModeErrorFlagged, 0);
         }
         return false;
@@ -860,7 +879,7 @@ bool MoveWithBackup(FilePathEntry& from, FilePathEntry& to, uint32_t options)
     if (CopyThenDeleteSource(from, to, options))
     {
         if (haveBackup && !backup.Delete(true))
-            ErrorString(Format(kDeleteBackupMessage, from.GetPath(), to.GetPath()));
+            ErrorString(FormatString(kDeleteBackupMessage, from.GetPath(), to.GetPath()));
         return true;
     }
     if (haveBackup)
@@ -868,7 +887,7 @@ bool MoveWithBackup(FilePathEntry& from, FilePathEntry& to, uint32_t options)
         const bool restored = SameHandlers(backup, to) && backup.GetHandler()->Move(backup, to);
         if (!restored)
         {
-            VELTO_LOG_ENTRY(Format(kRollbackMessage, from.GetPath(), to.GetPath(), backup.GetPath()),
+            VELTO_LOG_ENTRY(FormatString(kRollbackMessage, from.GetPath(), to.GetPath(), backup.GetPath()),
                             kLogModeErrorFlagged, 0);
         }
     }

@@ -2,8 +2,10 @@
 // The virtual file system: a path is bound to the handler that claims it and
 // every later operation goes through that handler.
 #include <cstdint>
-#include <string>
-#include <vector>
+#include <string_view>
+
+#include "Runtime/core/memory/EngineString.h"
+#include "Runtime/core/memory/dynamic_array.h"
 
 enum FileError : int32_t
 {
@@ -121,14 +123,14 @@ class FileSystemHandler : public FileAccessorHandler
 {
 public:
     virtual bool HandlesPath(const char* path);
-    virtual std::string ToAbsolutePath(const char* path);
+    virtual EngineString ToAbsolutePath(const char* path);
     virtual bool IsAbsolutePath(const char* path);
     // Binds both handler pointers of the entry (to itself, or to the handler
     // of a redirect target).
     virtual bool Attach(FilePathEntry& entry);
     virtual void Release(FilePathEntry& entry);
     virtual const char* GetName();
-    virtual bool GetParentFolder(const char* path, std::string& parent);
+    virtual bool GetParentFolder(const char* path, EngineString& parent);
     virtual const char* GetFileName(const char* path);
     virtual bool IsDirectory(const char* path);
     virtual bool ReservedQueryA(const char* path);
@@ -148,7 +150,7 @@ public:
     virtual FileReservedValue ReservedQueryD();
     virtual bool ExistsForMode(FilePathEntry& entry, int32_t mode);
     // `context` is passed down unchanged.
-    virtual bool Enumerate(const char* path, std::vector<FileEntryInfo>& records, bool recursive, void* context,
+    virtual bool Enumerate(const char* path, dynamic_array<FileEntryInfo>& records, bool recursive, void* context,
                            uint32_t filter);
     virtual bool ReservedQueryE();
     virtual bool Exists(const char* path);
@@ -162,13 +164,14 @@ class FilePathEntry
 public:
     FilePathEntry();
     explicit FilePathEntry(const char* path);
-    explicit FilePathEntry(const std::string& path) : FilePathEntry(path.c_str()) {}
+    explicit FilePathEntry(std::string_view path);
     ~FilePathEntry();
     FilePathEntry(const FilePathEntry&) = delete;
     FilePathEntry& operator=(const FilePathEntry&) = delete;
 
     // False when the path was refused (too long) or no handler took it.
     bool SetPath(const char* path);
+    bool SetPath(std::string_view path);
     // Binds to the given handler instead of looking one up: the children of a
     // listing stay in their parent's file system whatever their names hold.
     bool SetPathInHandler(const char* path, FileSystemHandler* handler);
@@ -184,7 +187,7 @@ public:
     }
     // Rewrites the stored path (a redirect); false, and nothing changes, when
     // it does not fit.
-    bool ReplacePath(const char* path);
+    bool ReplacePath(std::string_view path);
     void* GetOpenFile() const { return m_OpenFile; }
     void SetOpenFile(void* file) { m_OpenFile = file; }
     FileError GetLastError() const { return m_LastError; }
@@ -264,21 +267,21 @@ public:
     // The last mounted handler that claims the path, else the local handler.
     FileSystemHandler* FindHandler(const char* path) const;
     bool IsAbsolutePath(const char* path) const;
-    std::string ToAbsolutePath(const char* path) const;
+    EngineString ToAbsolutePath(const char* path) const;
     bool MakeDirectoryPath(const char* path);
     bool DeletePath(const char* path, bool recursive);
-    bool Enumerate(const char* path, std::vector<FileEntryInfo>& records, bool recursive, uint32_t filter);
+    bool Enumerate(const char* path, dynamic_array<FileEntryInfo>& records, bool recursive, uint32_t filter);
 
     LocalFileSystemHandler* GetLocalHandler() const { return m_Local; }
-    std::string GetCurrentDirectory() const;
+    EngineString GetCurrentDirectory() const;
     // Returns the previous directory; a path too long to store is refused and
     // the directory stays.
-    std::string SetCurrentDirectory(const char* path);
+    EngineString SetCurrentDirectory(const char* path);
 
 private:
     LocalFileSystemHandler* m_Local;
     MemoryFileSystem* m_Memory;
-    std::vector<FileSystemHandler*> m_Mounted;
+    dynamic_array<FileSystemHandler*> m_Mounted;
 };
 
 // Engine start-up and shutdown. GetFileSystem builds the file system on first

@@ -20,3 +20,6 @@ bool EnumerateFilterDrops(bool isDirectory, bool isHidden, const char* name, uin
 // record.path = prefix + name; false, and the record untouched, when the
 // result would not fit.
 bool FillEntryPath(FileEntryInfo& record, const char* prefix, size_t prefixLength, const char* name);
+
+// The file system when start-up (or a first use) has built it, else null.
+FileSystem* GetFileSystemIfCreated();

@@ -7,27 +7,11 @@
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/ios/PlatformPaths.h"
 
 namespace
 {
-bool EqualsIgnoringCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 void SleepSeconds(double seconds)
 {
     timespec t;
@@ -39,62 +23,62 @@ void SleepSeconds(double seconds)
 }
 }
 
-bool DirectoryExists(const std::string& path)
+bool DirectoryExists(std::string_view path)
 {
-    FilePathEntry entry(GetFileSystem().ToAbsolutePath(path.c_str()));
+    FilePathEntry entry(GetFileSystem().ToAbsolutePath(EngineString(path).c_str()));
     return entry.IsExistingDirectory();
 }
 
-bool IsFile(const std::string& path)
+bool IsFile(std::string_view path)
 {
-    FilePathEntry entry(GetFileSystem().ToAbsolutePath(path.c_str()));
+    FilePathEntry entry(GetFileSystem().ToAbsolutePath(EngineString(path).c_str()));
     return entry.Exists() && !entry.IsDirectory();
 }
 
-bool IsPathAbsolute(const std::string& path)
+bool IsPathAbsolute(std::string_view path)
 {
-    return GetFileSystem().IsAbsolutePath(path.c_str());
+    return GetFileSystem().IsAbsolutePath(EngineString(path).c_str());
 }
 
-std::string ResolveAbsolutePath(const std::string& path)
+EngineString ResolveAbsolutePath(std::string_view path)
 {
-    return GetFileSystem().ToAbsolutePath(path.c_str());
+    return GetFileSystem().ToAbsolutePath(EngineString(path).c_str());
 }
 
-bool FileOrDirectoryExists(const std::string& path)
+bool FileOrDirectoryExists(std::string_view path)
 {
     FilePathEntry entry(path);
     return entry.Exists();
 }
 
-uint64_t GetFileLength(const std::string& path)
+uint64_t GetFileLength(std::string_view path)
 {
     FilePathEntry entry(path);
     return entry.Size();
 }
 
-bool SetFileAttributeFlags(const std::string& path, uint32_t mask, uint32_t values)
+bool SetFileAttributeFlags(std::string_view path, uint32_t mask, uint32_t values)
 {
     FilePathEntry entry(path);
     return entry.SetFileAttributes(mask, values);
 }
 
-bool IsPathLocked(const std::string& path)
+bool IsPathLocked(std::string_view path)
 {
     FilePathEntry entry(path);
     return entry.IsFileLocked();
 }
 
-bool ListDirectory(const std::string& path, std::set<std::string>& paths)
+bool ListDirectory(std::string_view path, std::set<EngineString>& paths)
 {
-    std::vector<FileEntryInfo> records;
-    GetFileSystem().Enumerate(path.c_str(), records, false, kEnumerateAll);
+    dynamic_array<FileEntryInfo> records;
+    GetFileSystem().Enumerate(EngineString(path).c_str(), records, false, kEnumerateAll);
     for (const FileEntryInfo& record : records)
         paths.insert(record.path);
     return true;
 }
 
-bool ReadFileToString(std::string& bytes, const std::string& path)
+bool ReadFileToString(EngineString& bytes, std::string_view path)
 {
     FilePathEntry entry(path);
     const uint64_t size = entry.Size();
@@ -119,10 +103,10 @@ bool ReadFileToString(std::string& bytes, const std::string& path)
     return true;
 }
 
-bool WriteBytesToFile(const void* data, uint64_t size, const std::string& path)
+bool WriteBytesToFile(const void* data, uint64_t size, std::string_view path)
 {
     FileAccessor file;
-    if (!file.OpenPath(path.c_str(), kFileOpenWrite, 0))
+    if (!file.OpenPath(EngineString(path).c_str(), kFileOpenWrite, 0))
         return false;
     uint64_t written = 0;
     const bool ok = file.Write(size, data, &written) && written == size;
@@ -132,10 +116,10 @@ bool WriteBytesToFile(const void* data, uint64_t size, const std::string& path)
     return ok && closed;
 }
 
-bool ReadFileRange(const std::string& path, void* buffer, uint64_t offset, uint64_t size)
+bool ReadFileRange(std::string_view path, void* buffer, uint64_t offset, uint64_t size)
 {
     FileAccessor file;
-    if (!file.OpenPath(path.c_str(), kFileOpenRead, 0))
+    if (!file.OpenPath(EngineString(path).c_str(), kFileOpenRead, 0))
         return false;
     uint64_t count = 0;
     // A range cut short by the end of the file leaves part of the buffer
@@ -145,18 +129,18 @@ bool ReadFileRange(const std::string& path, void* buffer, uint64_t offset, uint6
     return ok;
 }
 
-bool DeleteFileOrDirectory(const std::string& path)
+bool DeleteFileOrDirectory(std::string_view path)
 {
-    return GetFileSystem().DeletePath(path.c_str(), true);
+    return GetFileSystem().DeletePath(EngineString(path).c_str(), true);
 }
 
-bool DeleteIfExists(const std::string& path, bool recursive)
+bool DeleteIfExists(std::string_view path, bool recursive)
 {
     FilePathEntry entry(path);
     return entry.Exists() && entry.Delete(recursive);
 }
 
-bool CreateDirectoryIfMissing(const std::string& path)
+bool CreateDirectoryIfMissing(std::string_view path)
 {
     FilePathEntry entry(path);
     if (entry.Exists())
@@ -164,7 +148,7 @@ bool CreateDirectoryIfMissing(const std::string& path)
     return entry.CreateDirectory();
 }
 
-bool CreateFileIfMissing(const std::string& path)
+bool CreateFileIfMissing(std::string_view path)
 {
     FilePathEntry entry(path);
     if (entry.Exists())
@@ -172,10 +156,10 @@ bool CreateFileIfMissing(const std::string& path)
     return entry.CreateEmptyFile();
 }
 
-bool CreateDirectoryReporting(const std::string& path)
+bool CreateDirectoryReporting(std::string_view path)
 {
     FileSystem& fs = GetFileSystem();
-    const std::string absolute = fs.ToAbsolutePath(path.c_str());
+    const EngineString absolute = fs.ToAbsolutePath(EngineString(path).c_str());
     FilePathEntry entry(absolute);
     if (entry.Exists())
         return entry.IsDirectory();
@@ -186,15 +170,15 @@ bool CreateDirectoryReporting(const std::string& path)
     return false;
 }
 
-bool MakeDirectoryTree(const std::string& path)
+bool MakeDirectoryTree(std::string_view path)
 {
     if (path.empty() || DirectoryExists(path))
         return true;
-    const std::string parent = GetParentDirectory(path);
+    const EngineString parent = GetParentDirectory(path);
     if (DirectoryExists(parent))
         return IsFile(path) ? false : CreateDirectoryReporting(path);
     const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
+    if (slash == EngineString::npos)
     {
         // A single name lies in the current folder; answering true without
         // making it would report a folder that is not there.
@@ -205,34 +189,34 @@ bool MakeDirectoryTree(const std::string& path)
     return IsFile(path) ? false : CreateDirectoryReporting(path);
 }
 
-bool MoveFileOrDirectory(const std::string& from, const std::string& to)
+bool MoveFileOrDirectory(std::string_view from, std::string_view to)
 {
-    const std::string parent = DeleteLastPathComponent(to, "/");
+    const EngineString parent = DeleteLastPathComponent(to, "/");
     if (!parent.empty() && !DirectoryExists(parent))
         return false;
     FilePathEntry source(from);
     FilePathEntry target(to);
-    if (!EqualsIgnoringCase(from, to) && DirectoryExists(to))
+    if (CompareCaseInsensitive(from, to) != 0 && DirectoryExists(to))
         return false;
     return MoveWithBackup(source, target, kMoveReplaceTarget);
 }
 
-std::string GetDataFolder()
+EngineString GetDataFolder()
 {
     return JoinPath(GetFileSystem().GetLocalHandler()->GetApplicationContentsPath(), "Data");
 }
 
-std::string GetPersistentDataPath()
+EngineString GetPersistentDataPath()
 {
-    const std::string documents = GetDocumentsPath();
+    const EngineString documents = GetDocumentsPath();
     if (documents.empty())
         return documents;
-    return MakeDirectoryTree(documents) ? documents : std::string();
+    return MakeDirectoryTree(documents) ? documents : EngineString();
 }
 
-void SetCurrentDirectoryPath(const std::string& path)
+void SetCurrentDirectoryPath(std::string_view path)
 {
-    GetFileSystem().SetCurrentDirectory(path.c_str());
+    GetFileSystem().SetCurrentDirectory(EngineString(path).c_str());
 }
 
 void ResetCurrentDirectory()
@@ -252,7 +236,7 @@ SimpleFile::~SimpleFile()
     Close();
 }
 
-bool SimpleFile::Open(const std::string& path, FileOpenMode mode, uint32_t flags)
+bool SimpleFile::Open(std::string_view path, FileOpenMode mode, uint32_t flags)
 {
     Close();
     m_Position = 0;
@@ -279,7 +263,7 @@ bool SimpleFile::Close()
     bool ok = true;
     if (m_Accessor && !m_Accessor->Close())
     {
-        ErrorString(std::string("Closing file ") + (m_Entry ? m_Entry->GetPath() : ""));
+        ErrorString(EngineString("Closing file ") + (m_Entry ? m_Entry->GetPath() : ""));
         ok = false;
     }
     velto::DeleteWithLabel(m_Accessor, kMemFile);

@@ -2,49 +2,50 @@
 // Whole-file helpers over the virtual file system, and SimpleFile.
 #include <cstdint>
 #include <set>
-#include <string>
+#include <string_view>
+#include "Runtime/core/memory/EngineString.h"
 
 #include "Runtime/core/files/FileSystem.h"
 
-bool DirectoryExists(const std::string& path);
-bool IsFile(const std::string& path);
-bool IsPathAbsolute(const std::string& path);
-std::string ResolveAbsolutePath(const std::string& path);
+bool DirectoryExists(std::string_view path);
+bool IsFile(std::string_view path);
+bool IsPathAbsolute(std::string_view path);
+EngineString ResolveAbsolutePath(std::string_view path);
 // Asks the path's handler as given (not made absolute first).
-bool FileOrDirectoryExists(const std::string& path);
-uint64_t GetFileLength(const std::string& path);
-bool SetFileAttributeFlags(const std::string& path, uint32_t mask, uint32_t values);
-bool IsPathLocked(const std::string& path);
+bool FileOrDirectoryExists(std::string_view path);
+uint64_t GetFileLength(std::string_view path);
+bool SetFileAttributeFlags(std::string_view path, uint32_t mask, uint32_t values);
+bool IsPathLocked(std::string_view path);
 // Always true; an unreadable folder gives an empty set.
-bool ListDirectory(const std::string& path, std::set<std::string>& paths);
+bool ListDirectory(std::string_view path, std::set<EngineString>& paths);
 // True only when every byte was read; on a short read `bytes` is emptied, on
 // a failed open it is left as it was.
-bool ReadFileToString(std::string& bytes, const std::string& path);
-bool WriteBytesToFile(const void* data, uint64_t size, const std::string& path);
-bool ReadFileRange(const std::string& path, void* buffer, uint64_t offset, uint64_t size);
-bool DeleteFileOrDirectory(const std::string& path);
-bool DeleteIfExists(const std::string& path, bool recursive);
-bool CreateDirectoryIfMissing(const std::string& path);
-bool CreateFileIfMissing(const std::string& path);
+bool ReadFileToString(EngineString& bytes, std::string_view path);
+bool WriteBytesToFile(const void* data, uint64_t size, std::string_view path);
+bool ReadFileRange(std::string_view path, void* buffer, uint64_t offset, uint64_t size);
+bool DeleteFileOrDirectory(std::string_view path);
+bool DeleteIfExists(std::string_view path, bool recursive);
+bool CreateDirectoryIfMissing(std::string_view path);
+bool CreateFileIfMissing(std::string_view path);
 // Prints "CreateDirectory '<path>' failed: ..." to the console on failure.
-bool CreateDirectoryReporting(const std::string& path);
+bool CreateDirectoryReporting(std::string_view path);
 // Makes the folder and every missing parent.
-bool MakeDirectoryTree(const std::string& path);
+bool MakeDirectoryTree(std::string_view path);
 // Replaces a file at the target (kept as "<target>.bak" until the move has
 // succeeded); refuses an existing folder at the target unless only the case
 // of the name changes.
-bool MoveFileOrDirectory(const std::string& from, const std::string& to);
-std::string GetDataFolder();
+bool MoveFileOrDirectory(std::string_view from, std::string_view to);
+EngineString GetDataFolder();
 // The application's documents folder, made when missing; empty when there
 // is none or it cannot be made.
-std::string GetPersistentDataPath();
-void SetCurrentDirectoryPath(const std::string& path);
+EngineString GetPersistentDataPath();
+void SetCurrentDirectoryPath(std::string_view path);
 void ResetCurrentDirectory();
 
 // A byte range of a file.
 struct StreamedResource
 {
-    std::string path;
+    EngineString path;
     uint64_t offset = 0;
     uint64_t size = 0;
 
@@ -69,7 +70,7 @@ public:
     SimpleFile(const SimpleFile&) = delete;
     SimpleFile& operator=(const SimpleFile&) = delete;
 
-    bool Open(const std::string& path, FileOpenMode mode, uint32_t flags);
+    bool Open(std::string_view path, FileOpenMode mode, uint32_t flags);
     // Logs "Closing file <path>" when the close fails.
     bool Close();
     bool IsOpen() const { return m_Entry != nullptr && m_Accessor != nullptr; }

@@ -71,7 +71,7 @@ bool IdentityOf(const char* path, FileIdentity& id)
 
 // Directory listing with the folders on the current descent, so a link back
 // to one of them is listed but not entered again.
-bool EnumerateLocal(const char* path, std::vector<FileEntryInfo>& records, bool recursive, uint32_t filter,
+bool EnumerateLocal(const char* path, dynamic_array<FileEntryInfo>& records, bool recursive, uint32_t filter,
                     std::vector<FileIdentity>& chain)
 {
     DIR* dir = opendir(path);
@@ -82,7 +82,7 @@ bool EnumerateLocal(const char* path, std::vector<FileEntryInfo>& records, bool 
     if (tracked)
         chain.push_back(self);
 
-    std::string prefix = path;
+    EngineString prefix = path;
     if (prefix.empty() || prefix.back() != '/')
         prefix += '/';
     bool ok = true;
@@ -124,7 +124,7 @@ bool EnumerateLocal(const char* path, std::vector<FileEntryInfo>& records, bool 
             if (IdentityOf(record.path, child) && std::find(chain.begin(), chain.end(), child) != chain.end())
                 continue;
             // records may move while the child is listed.
-            const std::string childPath = record.path;
+            const EngineString childPath = record.path;
             if (!EnumerateLocal(childPath.c_str(), records, true, filter, chain))
             {
                 ok = false;
@@ -142,29 +142,29 @@ bool EnumerateLocal(const char* path, std::vector<FileEntryInfo>& records, bool 
 // ---------------------------------------------------------------------------
 // Special folders shared by every local handler
 
-std::string LocalFileSystemHandler::GetApplicationPath()
+EngineString LocalFileSystemHandler::GetApplicationPath()
 {
-    return std::string();
+    return EngineString();
 }
 
-std::string LocalFileSystemHandler::GetApplicationContentsPath()
+EngineString LocalFileSystemHandler::GetApplicationContentsPath()
 {
     return GetParentDirectory(GetApplicationPath());
 }
 
-std::string LocalFileSystemHandler::GetManagedPath()
+EngineString LocalFileSystemHandler::GetManagedPath()
 {
     return JoinPath(GetDataPath(), "Managed");
 }
 
-std::string LocalFileSystemHandler::GetDataPath()
+EngineString LocalFileSystemHandler::GetDataPath()
 {
     return JoinPath(GetApplicationContentsPath(), "Data");
 }
 
-std::string LocalFileSystemHandler::GetCachesPath()
+EngineString LocalFileSystemHandler::GetCachesPath()
 {
-    std::string path = GetUserDataPath();
+    EngineString path = GetUserDataPath();
     if (path.empty())
         return path;
     path = JoinPath(path, "Caches");
@@ -172,17 +172,17 @@ std::string LocalFileSystemHandler::GetCachesPath()
     return path;
 }
 
-std::string LocalFileSystemHandler::GetUserDataPath()
+EngineString LocalFileSystemHandler::GetUserDataPath()
 {
     return GetUserConfigPath();
 }
 
-std::string LocalFileSystemHandler::GetUserConfigPath()
+EngineString LocalFileSystemHandler::GetUserConfigPath()
 {
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] == '\0')
-        return std::string();
-    const std::string path = JoinPath(home, ".config/velto3d");
+        return EngineString();
+    const EngineString path = JoinPath(home, ".config/velto3d");
     struct stat st;
     if (!StatOf(path.c_str(), st) || !S_ISDIR(st.st_mode))
     {
@@ -194,9 +194,9 @@ std::string LocalFileSystemHandler::GetUserConfigPath()
     return path;
 }
 
-std::string LocalFileSystemHandler::GetLastErrorText()
+EngineString LocalFileSystemHandler::GetLastErrorText()
 {
-    return std::string();
+    return EngineString();
 }
 
 int LocalFileSystemHandler::ReservedQueryF()
@@ -373,7 +373,7 @@ bool LocalFileSystemPosix::HandlesPath(const char*)
     return true;
 }
 
-const std::string& LocalFileSystemPosix::GetHomeDirectory()
+const EngineString& LocalFileSystemPosix::GetHomeDirectory()
 {
     std::lock_guard<std::mutex> lock(g_PathsLock);
     if (!m_HomeLooked)
@@ -396,10 +396,10 @@ const std::string& LocalFileSystemPosix::GetHomeDirectory()
     return m_Home;
 }
 
-std::string LocalFileSystemPosix::ToAbsolutePath(const char* path)
+EngineString LocalFileSystemPosix::ToAbsolutePath(const char* path)
 {
     if (path == nullptr)
-        return std::string();
+        return EngineString();
     if (IsAbsolutePath(path))
         return path;
     if (path[0] == '~')
@@ -427,16 +427,16 @@ const char* LocalFileSystemPosix::GetName()
     return "Local";
 }
 
-bool LocalFileSystemPosix::GetParentFolder(const char* path, std::string& parent)
+bool LocalFileSystemPosix::GetParentFolder(const char* path, EngineString& parent)
 {
     if (path == nullptr)
         return false;
-    std::string text = path;
+    EngineString text = path;
     ConvertBackslashes(text);
     while (!text.empty() && text.back() == '/')
         text.pop_back();
     const size_t slash = text.rfind('/');
-    if (slash == std::string::npos)
+    if (slash == EngineString::npos)
         return false;
     parent = text.substr(0, slash);
     return true;
@@ -475,7 +475,7 @@ namespace
 {
 bool IsLockedLocal(LocalFileSystemPosix& local, const char* path, std::vector<FileIdentity>& chain)
 {
-    const std::string absolute = GetFileSystem().ToAbsolutePath(path);
+    const EngineString absolute = GetFileSystem().ToAbsolutePath(path);
     if (local.IsDirectory(absolute.c_str()))
     {
         FileIdentity id;
@@ -487,11 +487,11 @@ bool IsLockedLocal(LocalFileSystemPosix& local, const char* path, std::vector<Fi
                 return false;
             chain.push_back(id);
         }
-        std::vector<FileEntryInfo> records;
+        dynamic_array<FileEntryInfo> records;
         std::vector<FileIdentity> unused;
         // A folder that cannot be listed cannot be shown to be free.
         bool locked = !EnumerateLocal(absolute.c_str(), records, false, 0, unused);
-        std::set<std::string> children;
+        std::set<EngineString> children;
         for (const FileEntryInfo& record : records)
             children.insert(record.path);
         for (auto it = children.begin(); !locked && it != children.end(); ++it)
@@ -554,7 +554,7 @@ bool LocalFileSystemPosix::Delete(const char* path, bool recursive)
     {
         if (recursive)
         {
-            std::vector<FileEntryInfo> records;
+            dynamic_array<FileEntryInfo> records;
             std::vector<FileIdentity> unused;
             EnumerateLocal(path, records, false, 0, unused);
             // Children stay in this file system whatever their names hold.
@@ -623,8 +623,8 @@ bool LocalFileSystemPosix::Copy(const char* from, const char* to)
 
 bool LocalFileSystemPosix::Move(FilePathEntry& from, FilePathEntry& to)
 {
-    const std::string source = ToAbsolutePath(from.GetPath());
-    const std::string target = ToAbsolutePath(to.GetPath());
+    const EngineString source = ToAbsolutePath(from.GetPath());
+    const EngineString target = ToAbsolutePath(to.GetPath());
     const int result = std::rename(source.c_str(), target.c_str());
     from.SetLastError(result == 0 ? kFileErrorNone : ErrorFromErrno(errno));
     return result == 0;
@@ -635,7 +635,7 @@ bool LocalFileSystemPosix::ExistsForMode(FilePathEntry& entry, int32_t mode)
     return (mode & 1) == 0 && Exists(entry.GetPath());
 }
 
-bool LocalFileSystemPosix::Enumerate(const char* path, std::vector<FileEntryInfo>& records, bool recursive, void*,
+bool LocalFileSystemPosix::Enumerate(const char* path, dynamic_array<FileEntryInfo>& records, bool recursive, void*,
                                      uint32_t filter)
 {
     if (path == nullptr)
@@ -649,32 +649,32 @@ bool LocalFileSystemPosix::Exists(const char* path)
     return path != nullptr && access(path, F_OK) == 0;
 }
 
-std::string LocalFileSystemPosix::GetApplicationPath()
+EngineString LocalFileSystemPosix::GetApplicationPath()
 {
     std::lock_guard<std::mutex> lock(g_PathsLock);
     return g_ApplicationPath;
 }
 
-std::string LocalFileSystemPosix::GetApplicationContentsPath()
+EngineString LocalFileSystemPosix::GetApplicationContentsPath()
 {
     return GetParentDirectory(GetApplicationPath());
 }
 
-std::string LocalFileSystemPosix::GetCachesPath()
+EngineString LocalFileSystemPosix::GetCachesPath()
 {
     return LocalFileSystemHandler::GetCachesPath();
 }
 
-std::string LocalFileSystemPosix::GetCurrentDirectoryPath()
+EngineString LocalFileSystemPosix::GetCurrentDirectoryPath()
 {
     std::lock_guard<std::mutex> lock(g_PathsLock);
     return g_CurrentDirectory;
 }
 
-std::string LocalFileSystemPosix::SetCurrentDirectoryPath(const char* path)
+EngineString LocalFileSystemPosix::SetCurrentDirectoryPath(const char* path)
 {
     std::lock_guard<std::mutex> lock(g_PathsLock);
-    std::string previous = g_CurrentDirectory;
+    EngineString previous = g_CurrentDirectory;
     const size_t length = path ? std::strlen(path) : 0;
     if (length <= static_cast<size_t>(kMaxFilePathLength))
     {
@@ -700,17 +700,17 @@ void LocalFileSystemPosix::SetApplicationPath(const char* path)
 // ---------------------------------------------------------------------------
 // LocalFileSystemiPhone
 
-std::string LocalFileSystemiPhone::GetApplicationPath()
+EngineString LocalFileSystemiPhone::GetApplicationPath()
 {
     return ShellGetBundlePath();
 }
 
-std::string LocalFileSystemiPhone::GetApplicationContentsPath()
+EngineString LocalFileSystemiPhone::GetApplicationContentsPath()
 {
     return GetApplicationPath();
 }
 
-std::string LocalFileSystemiPhone::GetCachesPath()
+EngineString LocalFileSystemiPhone::GetCachesPath()
 {
     return ShellGetCachesPath();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The device's own file system, the fallback handler of every path.
-#include <string>
+#include "Runtime/core/memory/EngineString.h"
 
 #include "Runtime/core/files/FileSystem.h"
 
@@ -8,15 +8,15 @@
 class LocalFileSystemHandler : public FileSystemHandler
 {
 public:
-    virtual std::string GetApplicationPath();
-    virtual std::string GetApplicationContentsPath();
-    virtual std::string GetManagedPath();
-    virtual std::string GetDataPath();
-    virtual std::string GetCachesPath();
-    virtual std::string GetUserDataPath();
+    virtual EngineString GetApplicationPath();
+    virtual EngineString GetApplicationContentsPath();
+    virtual EngineString GetManagedPath();
+    virtual EngineString GetDataPath();
+    virtual EngineString GetCachesPath();
+    virtual EngineString GetUserDataPath();
     // "$HOME/.config/velto3d", made (0700) when missing; empty without HOME.
-    virtual std::string GetUserConfigPath();
-    virtual std::string GetLastErrorText();
+    virtual EngineString GetUserConfigPath();
+    virtual EngineString GetLastErrorText();
     virtual int ReservedQueryF();
 };
 
@@ -40,12 +40,12 @@ public:
     uint64_t Size(FilePathEntry& entry) override;
 
     bool HandlesPath(const char* path) override;
-    std::string ToAbsolutePath(const char* path) override;
+    EngineString ToAbsolutePath(const char* path) override;
     bool IsAbsolutePath(const char* path) override;
     bool Attach(FilePathEntry& entry) override;
     void Release(FilePathEntry& entry) override;
     const char* GetName() override;
-    bool GetParentFolder(const char* path, std::string& parent) override;
+    bool GetParentFolder(const char* path, EngineString& parent) override;
     const char* GetFileName(const char* path) override;
     bool IsDirectory(const char* path) override;
     bool IsSymLink(const char* path) override;
@@ -61,25 +61,25 @@ public:
     bool Copy(const char* from, const char* to) override;
     bool Move(FilePathEntry& from, FilePathEntry& to) override;
     bool ExistsForMode(FilePathEntry& entry, int32_t mode) override;
-    bool Enumerate(const char* path, std::vector<FileEntryInfo>& records, bool recursive, void* context,
+    bool Enumerate(const char* path, dynamic_array<FileEntryInfo>& records, bool recursive, void* context,
                    uint32_t filter) override;
     bool Exists(const char* path) override;
 
-    std::string GetApplicationPath() override;
-    std::string GetApplicationContentsPath() override;
-    std::string GetCachesPath() override;
+    EngineString GetApplicationPath() override;
+    EngineString GetApplicationContentsPath() override;
+    EngineString GetCachesPath() override;
 
     // The process-wide current directory (empty at start).
-    static std::string GetCurrentDirectoryPath();
+    static EngineString GetCurrentDirectoryPath();
     // Returns the previous value; refuses (keeps the old one) a path too long.
-    static std::string SetCurrentDirectoryPath(const char* path);
+    static EngineString SetCurrentDirectoryPath(const char* path);
     // The process-wide application path another platform layer may set.
     static void SetApplicationPath(const char* path);
 
 private:
-    const std::string& GetHomeDirectory();
+    const EngineString& GetHomeDirectory();
 
-    std::string m_Home;
+    EngineString m_Home;
     bool m_HomeLooked;
 };
 
@@ -88,8 +88,8 @@ private:
 class LocalFileSystemiPhone : public LocalFileSystemPosix
 {
 public:
-    std::string GetApplicationPath() override;
-    std::string GetApplicationContentsPath() override;
-    std::string GetCachesPath() override;
+    EngineString GetApplicationPath() override;
+    EngineString GetApplicationContentsPath() override;
+    EngineString GetCachesPath() override;
     bool SetFileAttributes(const char* path, uint32_t mask, uint32_t values) override;
 };

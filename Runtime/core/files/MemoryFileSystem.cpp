@@ -96,14 +96,9 @@ struct MemoryFileEntries
 
 MemoryFileData::~MemoryFileData() = default;
 
-void MemoryFileData::Release()
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        velto::DeleteWithLabel(this, m_Label);
-}
 
 MultiBlocksMemoryFileData::MultiBlocksMemoryFileData(MemoryLabel label, uint64_t blockSize)
-    : MemoryFileData(label), m_BlockSize(blockSize ? blockSize : kDefaultBlockSize), m_FileSize(0),
+    : MemoryFileData(label), m_BlockSize(blockSize ? blockSize : kDefaultBlockSize), m_Blocks(label), m_FileSize(0),
       m_LockedCopy(nullptr)
 {
 }
@@ -119,8 +114,8 @@ MultiBlocksMemoryFileData::~MultiBlocksMemoryFileData()
 
 uint8_t* MultiBlocksMemoryFileData::Block(size_t index)
 {
-    if (index >= m_Blocks.size())
-        m_Blocks.resize(index + 1, nullptr);
+    while (m_Blocks.size() <= index)
+        m_Blocks.push_back(nullptr); // doubles, so growing a file stays linear
     if (m_Blocks[index] == nullptr)
     {
         // Zeroed, so the bytes of a block that were never written read as 0.
@@ -446,10 +441,10 @@ MemoryFileSystem::~MemoryFileSystem()
     velto::DeleteWithLabel(m_Entries, m_Label);
 }
 
-std::string MemoryFileSystem::GetKey(const char* path) const
+EngineString MemoryFileSystem::GetKey(const char* path) const
 {
     if (path == nullptr)
-        return std::string();
+        return EngineString();
     const char* p = path;
     if (!m_Prefix.empty())
     {
@@ -458,7 +453,7 @@ std::string MemoryFileSystem::GetKey(const char* path) const
     }
     while (*p == '/')
         ++p;
-    std::string key = p;
+    EngineString key = p;
     if (!key.empty() && key.back() == '/')
         key.pop_back();
     for (char& c : key)
@@ -482,7 +477,7 @@ bool MemoryFileSystem::Open(FilePathEntry& entry, FileOpenMode mode, uint32_t)
     MemoryFile* file = nullptr;
     {
         MutexAutoLock lock(m_Mutex);
-        const std::string key = GetKey(entry.GetPath());
+        const EngineString key = GetKey(entry.GetPath());
         auto it = m_Entries->map.find(std::string_view(key));
         MemoryEntry* item = it != m_Entries->map.end() ? it->second : nullptr;
         if (mode == kFileOpenRead)
@@ -631,7 +626,7 @@ bool MemoryFileSystem::HandlesPath(const char* path)
     return path != nullptr && std::strstr(path, m_Prefix.c_str()) != nullptr;
 }
 
-std::string MemoryFileSystem::ToAbsolutePath(const char* path)
+EngineString MemoryFileSystem::ToAbsolutePath(const char* path)
 {
     return JoinPath(m_Prefix, path ? path : "");
 }
@@ -656,7 +651,7 @@ const char* MemoryFileSystem::GetName()
     return "Memory";
 }
 
-bool MemoryFileSystem::GetParentFolder(const char* path, std::string& parent)
+bool MemoryFileSystem::GetParentFolder(const char* path, EngineString& parent)
 {
     parent = GetParentDirectory(path ? path : "");
     return Exists(parent.c_str());
@@ -697,7 +692,7 @@ bool MemoryFileSystem::IsFileLocked(const char* path)
 bool MemoryFileSystem::CreateEmptyFile(const char* path)
 {
     MutexAutoLock lock(m_Mutex);
-    const std::string key = GetKey(path);
+    const EngineString key = GetKey(path);
     if (m_Entries->map.find(std::string_view(key)) != m_Entries->map.end())
         return false;
     MemoryEntry* item = velto::NewWithLabel<MemoryEntry>(m_Label);
@@ -709,7 +704,7 @@ bool MemoryFileSystem::CreateEmptyFile(const char* path)
 bool MemoryFileSystem::CreateDirectory(const char* path)
 {
     MutexAutoLock lock(m_Mutex);
-    const std::string key = GetKey(path);
+    const EngineString key = GetKey(path);
     if (m_Entries->map.find(std::string_view(key)) != m_Entries->map.end())
         return false;
     m_Entries->map.emplace(MemoryKey(key.c_str(), LabelAllocator<char>(m_Label)),
@@ -720,7 +715,7 @@ bool MemoryFileSystem::CreateDirectory(const char* path)
 bool MemoryFileSystem::Delete(const char* path, bool recursive)
 {
     MutexAutoLock lock(m_Mutex);
-    const std::string key = GetKey(path);
+    const EngineString key = GetKey(path);
     if (key.empty())
         return false;
     auto it = m_Entries->map.find(std::string_view(key));
@@ -728,7 +723,7 @@ bool MemoryFileSystem::Delete(const char* path, bool recursive)
         return false;
     if (it->second->contents == nullptr)
     {
-        const std::string childPrefix = key + "/";
+        const EngineString childPrefix = key + "/";
         auto first = m_Entries->map.lower_bound(std::string_view(childPrefix));
         auto last = first;
         while (last != m_Entries->map.end() && last->first.compare(0, childPrefix.size(), childPrefix.c_str()) == 0)
@@ -758,7 +753,7 @@ bool MemoryFileSystem::Move(FilePathEntry& from, FilePathEntry& to)
     auto source = m_Entries->map.find(std::string_view(GetKey(from.GetPath())));
     if (source == m_Entries->map.end() || source->second->contents == nullptr)
         return false;
-    const std::string targetKey = GetKey(to.GetPath());
+    const EngineString targetKey = GetKey(to.GetPath());
     auto target = m_Entries->map.find(std::string_view(targetKey));
     MemoryEntry* item;
     if (target != m_Entries->map.end())
@@ -783,16 +778,16 @@ bool MemoryFileSystem::Move(FilePathEntry& from, FilePathEntry& to)
     return true;
 }
 
-bool MemoryFileSystem::Enumerate(const char* path, std::vector<FileEntryInfo>& records, bool recursive, void*,
+bool MemoryFileSystem::Enumerate(const char* path, dynamic_array<FileEntryInfo>& records, bool recursive, void*,
                                  uint32_t filter)
 {
     const bool absolute = IsAbsolutePath(path);
     MutexAutoLock lock(m_Mutex);
-    const std::string key = GetKey(path);
+    const EngineString key = GetKey(path);
     if (m_Entries->map.find(std::string_view(key)) == m_Entries->map.end())
         return false;
-    const std::string childPrefix = key.empty() ? std::string() : key + "/";
-    const std::string recordPrefix = absolute ? m_Prefix + "/" : std::string();
+    const EngineString childPrefix = key.empty() ? EngineString() : key + "/";
+    const EngineString recordPrefix = absolute ? m_Prefix + "/" : EngineString();
     // Keys such as "a!b" sort between "a" and "a/...", so start at the
     // children themselves.
     for (auto it = m_Entries->map.lower_bound(std::string_view(childPrefix)); it != m_Entries->map.end(); ++it)
@@ -805,7 +800,7 @@ bool MemoryFileSystem::Enumerate(const char* path, std::vector<FileEntryInfo>& r
         if (!recursive && childKey.find('/', childPrefix.size()) != MemoryKey::npos)
             continue;
         FileEntryInfo record;
-        std::string name = recordPrefix;
+        EngineString name = recordPrefix;
         name.append(childKey.data(), childKey.size());
         if (!FillEntryPath(record, name.c_str(), name.size(), ""))
             return false;
@@ -831,7 +826,7 @@ bool MemoryFileSystem::AddFile(const char* path, void* data, uint64_t size, bool
     if (path == nullptr || std::strlen(path) > static_cast<size_t>(kMaxFilePathLength))
         return false;
     MutexAutoLock lock(m_Mutex);
-    const std::string key = GetKey(path);
+    const EngineString key = GetKey(path);
     auto it = m_Entries->map.find(std::string_view(key));
     MemoryEntry* item;
     if (it == m_Entries->map.end())

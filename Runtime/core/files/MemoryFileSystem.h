@@ -1,32 +1,30 @@
 #pragma once
 // Files kept in memory under "mem:/". Keys are case-folded (ASCII) and have
 // no parent entries: a file may exist without its folder.
-#include <atomic>
 #include <cstdint>
-#include <string>
-#include <vector>
+
+#include "Runtime/core/memory/EngineString.h"
 
 #include "Runtime/core/files/FileSystem.h"
 #include "Runtime/core/memory/MemoryLabels.h"
+#include "Runtime/core/memory/ThreadSharedObject.h"
+#include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/core/threads/Mutex.h"
 
 // Reference-counted contents of one memory file. Every operation takes the
 // object's own lock.
-class MemoryFileData
+class MemoryFileData : public ThreadSharedObject
 {
 public:
-    explicit MemoryFileData(MemoryLabel label) : m_Label(label), m_RefCount(1) {}
-    virtual ~MemoryFileData();
-    MemoryFileData(const MemoryFileData&) = delete;
-    MemoryFileData& operator=(const MemoryFileData&) = delete;
+    explicit MemoryFileData(MemoryLabel label) : m_Label(label) {}
+    ~MemoryFileData() override;
 
-    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     // Destroys the object with the last reference.
-    void Release();
-    int GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
+    void Release() { ThreadSharedObject::Release(m_Label); }
 
     // One contiguous pointer to every byte (null when empty), exclusive until
-    // Unlock. Large block files hand out a temporary copy.
+    // Unlock, which must follow even a null answer. Files of more than one
+    // block hand out a temporary copy.
     virtual void* Lock() = 0;
     virtual void Unlock(void* pointer) = 0;
     virtual uint64_t Read(uint64_t offset, uint64_t size, void* destination) = 0;
@@ -39,9 +37,6 @@ public:
 protected:
     MemoryLabel m_Label;
     Mutex m_Mutex;
-
-private:
-    std::atomic<int> m_RefCount;
 };
 
 // Contents in fixed-size blocks that grow as they are written; bytes never
@@ -67,7 +62,7 @@ private:
     uint8_t* Block(size_t index);
 
     uint64_t m_BlockSize;
-    std::vector<uint8_t*> m_Blocks;
+    dynamic_array<uint8_t*> m_Blocks;
     uint64_t m_FileSize;
     void* m_LockedCopy;
 };
@@ -176,12 +171,12 @@ public:
     uint64_t Size(FilePathEntry& entry) override;
 
     bool HandlesPath(const char* path) override;
-    std::string ToAbsolutePath(const char* path) override;
+    EngineString ToAbsolutePath(const char* path) override;
     bool IsAbsolutePath(const char* path) override;
     bool Attach(FilePathEntry& entry) override;
     void Release(FilePathEntry& entry) override;
     const char* GetName() override;
-    bool GetParentFolder(const char* path, std::string& parent) override;
+    bool GetParentFolder(const char* path, EngineString& parent) override;
     const char* GetFileName(const char* path) override;
     bool IsDirectory(const char* path) override;
     DateTime GetLastModified(const char* path) override;
@@ -190,7 +185,7 @@ public:
     bool CreateDirectory(const char* path) override;
     bool Delete(const char* path, bool recursive) override;
     bool Move(FilePathEntry& from, FilePathEntry& to) override;
-    bool Enumerate(const char* path, std::vector<FileEntryInfo>& records, bool recursive, void* context,
+    bool Enumerate(const char* path, dynamic_array<FileEntryInfo>& records, bool recursive, void* context,
                    uint32_t filter) override;
     bool Exists(const char* path) override;
 
@@ -202,11 +197,11 @@ public:
     bool IsEmpty() const;
     // The entry's state (kState...), 0 when missing.
     int32_t GetEntryState(const char* path) const;
-    std::string GetKey(const char* path) const;
+    EngineString GetKey(const char* path) const;
 
 private:
     MemoryLabel m_Label;
-    std::string m_Prefix; // without its trailing "/"
+    EngineString m_Prefix; // without its trailing "/"
     mutable Mutex m_Mutex;
     MemoryFileEntries* m_Entries;
 };

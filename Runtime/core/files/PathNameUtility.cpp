@@ -17,10 +17,10 @@ char ToLowerAscii(char c)
 // Finds the first "/" at or after `start`, moves on to the next one up to
 // n - 1 times and drops everything before the one it stopped at. Without any
 // "/" there the whole text is a device or server name and goes.
-void CutAt(std::string& path, size_t start, int n)
+void CutAt(EngineString& path, size_t start, int n)
 {
     size_t at = path.find('/', start);
-    if (at == std::string::npos)
+    if (at == EngineString::npos)
     {
         path.clear();
         return;
@@ -28,97 +28,106 @@ void CutAt(std::string& path, size_t start, int n)
     for (int i = 1; i < n; ++i)
     {
         const size_t next = path.find('/', at + 1);
-        if (next == std::string::npos)
+        if (next == EngineString::npos)
             break;
         at = next;
     }
     path.erase(0, at);
 }
 
-bool StartsWith(const std::string& s, const char* prefix)
+bool StartsWith(std::string_view s, std::string_view prefix)
 {
-    return s.compare(0, std::strlen(prefix), prefix) == 0;
+    return s.substr(0, prefix.size()) == prefix;
 }
 }
 
-std::string JoinPath(const std::string& a, const std::string& b)
+EngineString JoinPath(std::string_view a, std::string_view b)
 {
     if (a.empty())
-        return b;
+        return EngineString(b);
     if (b.empty())
-        return a;
+        return EngineString(a);
     const bool aSlash = a.back() == '/';
     const bool bSlash = b.front() == '/';
+    EngineString joined(a);
     if (aSlash && bSlash)
-        return a + b.substr(1);
-    if (aSlash || bSlash)
-        return a + b;
-    return a + "/" + b;
+        joined += b.substr(1);
+    else if (aSlash || bSlash)
+        joined += b;
+    else
+    {
+        joined += '/';
+        joined += b;
+    }
+    return joined;
 }
 
-std::string AddFileExtension(const std::string& path, const std::string& extension)
+EngineString AddFileExtension(std::string_view path, std::string_view extension)
 {
     if (extension.empty())
-        return path;
-    return path + "." + extension;
+        return EngineString(path);
+    EngineString result(path);
+    result += '.';
+    result += extension;
+    return result;
 }
 
-std::string GetFileExtension(const std::string& path)
+EngineString GetFileExtension(std::string_view path)
 {
     for (size_t i = path.size(); i-- > 0;)
     {
         if (path[i] == '/')
             break;
         if (path[i] == '.')
-            return path.substr(i + 1);
+            return EngineString(path.substr(i + 1));
     }
-    return std::string();
+    return EngineString();
 }
 
-std::string StripFileExtension(const std::string& path)
+EngineString StripFileExtension(std::string_view path)
 {
     const size_t dot = path.rfind('.');
     const size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path;
-    return path.substr(0, dot);
+    if (dot == EngineString::npos || (slash != EngineString::npos && dot < slash))
+        return EngineString(path);
+    return EngineString(path.substr(0, dot));
 }
 
-std::string GetFileNameFromPath(const std::string& path)
+EngineString GetFileNameFromPath(std::string_view path)
 {
     const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return EngineString(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::string GetParentDirectory(const std::string& path)
+EngineString GetParentDirectory(std::string_view path)
 {
     return DeleteLastPathComponent(path, "/");
 }
 
-std::string DeleteLastPathComponent(const std::string& path, const char* separators)
+EngineString DeleteLastPathComponent(std::string_view path, const char* separators)
 {
     size_t end = path.size();
     while (end > 0 && IsSeparator(path[end - 1], separators))
         --end;
     if (end == 0)
-        return std::string();
+        return EngineString();
     size_t last = end;
     while (last > 0 && !IsSeparator(path[last - 1], separators))
         --last;
     if (last == 0)
-        return std::string();
+        return EngineString();
     // path[last - 1] is the separator before the last component; drop its run.
     size_t cut = last - 1;
     while (cut > 0 && IsSeparator(path[cut - 1], separators))
         --cut;
     if (cut == 0)
         return "/";
-    return path.substr(0, cut);
+    return EngineString(path.substr(0, cut));
 }
 
-std::vector<std::string> SplitPathComponents(const std::string& text, const char* separators)
+std::vector<EngineString> SplitPathComponents(std::string_view text, const char* separators)
 {
-    std::vector<std::string> parts;
+    std::vector<EngineString> parts;
     size_t i = 0;
     while (i < text.size())
     {
@@ -133,14 +142,14 @@ std::vector<std::string> SplitPathComponents(const std::string& text, const char
     return parts;
 }
 
-std::string StripLeadingSlash(const std::string& path)
+EngineString StripLeadingSlash(std::string_view path)
 {
     if (path.size() > 1 && path[0] == '/' && path[1] != '/')
-        return path.substr(1);
-    return path;
+        return EngineString(path.substr(1));
+    return EngineString(path);
 }
 
-void ConvertBackslashes(std::string& path)
+void ConvertBackslashes(EngineString& path)
 {
     for (char& c : path)
     {
@@ -172,7 +181,7 @@ const char* SkipPathPrefix(const char* path, const char* prefix, bool mustBeginW
     return p;
 }
 
-bool IsSubPathOf(const std::string& path, const std::string& folder)
+bool IsSubPathOf(std::string_view path, std::string_view folder)
 {
     const size_t n = folder.size();
     if (path.size() < n)
@@ -185,15 +194,15 @@ bool IsSubPathOf(const std::string& path, const std::string& folder)
     return path.size() == n || n == 0 || path[n] == '/' || folder.back() == '/';
 }
 
-std::string StripDevicePrefix(const std::string& input)
+EngineString StripDevicePrefix(std::string_view input)
 {
-    std::string path = input;
+    EngineString path(input);
     ConvertBackslashes(path);
     if (StartsWith(path, "//?/"))
     {
         if (path.compare(4, 4, "UNC/") == 0)
             CutAt(path, 9, 2);
-        else if (path.find(':', 4) != std::string::npos)
+        else if (path.find(':', 4) != EngineString::npos)
             CutAt(path, 5, 1);
         else
             CutAt(path, 5, 2);
@@ -203,21 +212,21 @@ std::string StripDevicePrefix(const std::string& input)
     if (StartsWith(path, "//") && path.size() > 2)
         CutAt(path, 3, 2);
     const size_t colon = path.find(':');
-    if (colon != std::string::npos)
+    if (colon != EngineString::npos)
         path.erase(0, colon + 1);
     return path;
 }
 
-std::string NormalizePath(const std::string& input, bool makeRelative)
+EngineString NormalizePath(std::string_view input, bool makeRelative)
 {
-    std::string path = StripDevicePrefix(input);
+    EngineString path = StripDevicePrefix(input);
     // A second scheme or drive ("a:b:c") would otherwise survive one strip and
     // be cut by the next normalisation.
     const size_t colon = path.rfind(':');
-    if (colon != std::string::npos)
+    if (colon != EngineString::npos)
         path.erase(0, colon + 1);
 
-    std::string collapsed;
+    EngineString collapsed;
     collapsed.reserve(path.size());
     for (char c : path)
     {
@@ -226,12 +235,12 @@ std::string NormalizePath(const std::string& input, bool makeRelative)
         collapsed.push_back(c);
     }
     if (collapsed.empty())
-        return std::string();
+        return EngineString();
     const bool leadingSlash = collapsed.front() == '/';
     const bool trailingSlash = collapsed.back() == '/';
 
-    std::vector<std::string> kept;
-    for (std::string& part : SplitPathComponents(collapsed, "/"))
+    std::vector<EngineString> kept;
+    for (EngineString& part : SplitPathComponents(collapsed, "/"))
     {
         if (part == ".")
             continue;
@@ -254,12 +263,12 @@ std::string NormalizePath(const std::string& input, bool makeRelative)
         kept.push_back(std::move(part));
     }
     if (kept.empty())
-        return std::string();
+        return EngineString();
 
-    std::string result;
+    EngineString result;
     if (leadingSlash && !makeRelative)
         result.push_back('/');
-    for (const std::string& part : kept)
+    for (const EngineString& part : kept)
     {
         result += part;
         result.push_back('/');

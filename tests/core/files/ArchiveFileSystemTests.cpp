@@ -28,7 +28,7 @@ TEST_F(ArchiveTest, RedirectsBindToTheTargetHandler)
         EXPECT_EQ(entry.GetHandler(), GetFileSystem().GetLocalHandler()) << name;
         EXPECT_EQ(entry.GetAccessorHandler(), static_cast<FileAccessorHandler*>(GetFileSystem().GetLocalHandler()));
     }
-    std::string bytes;
+    EngineString bytes;
     EXPECT_TRUE(ReadFileToString(bytes, "archive:/level1.assets"));
     EXPECT_EQ(bytes, "level one");
 
@@ -73,7 +73,7 @@ TEST_F(ArchiveTest, RedirectLoopsAndOverlongTargetsBindNothing)
     FilePathEntry chain("archive:/chain");
     EXPECT_STREQ(chain.GetPath(), Path("real").c_str());
 
-    archive->AddRedirect("long", ("/" + std::string(kFilePathBufferSize, 'x')).c_str());
+    archive->AddRedirect("long", ("/" + EngineString(kFilePathBufferSize, 'x')).c_str());
     FilePathEntry overlong("archive:/long");
     EXPECT_EQ(overlong.GetHandler(), nullptr);
     EXPECT_FALSE(overlong.Exists());

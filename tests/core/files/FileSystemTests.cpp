@@ -70,17 +70,17 @@ TEST_F(FileSystemTest, EntriesStoreForwardSlashes)
 TEST_F(FileSystemTest, OverlongPathsAreRefusedNotCut)
 {
     // Folders of 200-character names bring a real file to exactly the limit.
-    std::string base = Path("d");
+    EngineString base = Path("d");
     ASSERT_TRUE(CreateDirectoryIfMissing(base));
     while (base.size() + 1 + 200 + 20 < static_cast<size_t>(kMaxFilePathLength))
     {
-        base += "/" + std::string(200, 'd');
+        base += "/" + EngineString(200, 'd');
         ASSERT_TRUE(CreateDirectoryIfMissing(base));
     }
     base += "/";
-    base += std::string(kMaxFilePathLength - base.size(), 'f');
+    base += EngineString(kMaxFilePathLength - base.size(), 'f');
     ASSERT_EQ(base.size(), static_cast<size_t>(kMaxFilePathLength));
-    const std::string longer = base + "-other";
+    const EngineString longer = base + "-other";
 
     ASSERT_TRUE(WriteBytesToFile("keep", 4, base));
     FilePathEntry fits(base);
@@ -99,7 +99,7 @@ TEST_F(FileSystemTest, OverlongPathsAreRefusedNotCut)
     EXPECT_FALSE(FileOrDirectoryExists(longer));
     EXPECT_EQ(ReadFile(base), "keep");
 
-    const std::string previous = GetFileSystem().SetCurrentDirectory("/start");
+    const EngineString previous = GetFileSystem().SetCurrentDirectory("/start");
     GetFileSystem().SetCurrentDirectory(longer.c_str());
     EXPECT_EQ(GetFileSystem().GetCurrentDirectory(), "/start");
     GetFileSystem().SetCurrentDirectory(previous.c_str());
@@ -142,7 +142,7 @@ TEST_F(FileSystemTest, EnumerateFilters)
     struct FilterCase
     {
         uint32_t filter;
-        std::set<std::string> names;
+        std::set<EngineString> names;
     };
     const FilterCase cases[] = {
         {kEnumerateAll, {"sub", ".hidden-dir", "file", ".hidden-file"}},
@@ -154,9 +154,9 @@ TEST_F(FileSystemTest, EnumerateFilters)
     };
     for (const FilterCase& c : cases)
     {
-        std::vector<FileEntryInfo> records;
+        dynamic_array<FileEntryInfo> records;
         ASSERT_TRUE(GetFileSystem().Enumerate(Path("e").c_str(), records, false, c.filter));
-        std::set<std::string> names;
+        std::set<EngineString> names;
         for (const FileEntryInfo& r : records)
         {
             names.insert(std::strrchr(r.path, '/') + 1);
@@ -164,7 +164,7 @@ TEST_F(FileSystemTest, EnumerateFilters)
         }
         EXPECT_EQ(names, c.names) << "filter " << c.filter;
     }
-    std::vector<FileEntryInfo> none;
+    dynamic_array<FileEntryInfo> none;
     EXPECT_FALSE(GetFileSystem().Enumerate(Path("missing").c_str(), none, false, 0));
 }
 

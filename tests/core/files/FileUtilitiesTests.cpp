@@ -15,9 +15,9 @@ typedef FilesTest FileUtilitiesTest;
 
 TEST_F(FileUtilitiesTest, WholeFiles)
 {
-    const std::string empty = Path("empty");
+    const EngineString empty = Path("empty");
     WriteFile(empty, "");
-    std::string bytes = "stale";
+    EngineString bytes = "stale";
     EXPECT_TRUE(ReadFileToString(bytes, empty));
     EXPECT_EQ(bytes, "");
 
@@ -29,7 +29,7 @@ TEST_F(FileUtilitiesTest, WholeFiles)
     EXPECT_EQ(GetFileLength(Path("digits")), 10u);
     char range[4] = {};
     EXPECT_TRUE(ReadFileRange(Path("digits"), range, 3, 4));
-    EXPECT_EQ(std::string(range, 4), "3456");
+    EXPECT_EQ(EngineString(range, 4), "3456");
     EXPECT_FALSE(ReadFileRange(Path("digits"), range, 8, 4)); // cut short by the end
     EXPECT_FALSE(WriteBytesToFile("x", 1, Path("no/such/folder/file")));
 
@@ -47,7 +47,7 @@ TEST_F(FileUtilitiesTest, WholeFiles)
     EXPECT_TRUE(CreateDirectoryIfMissing(Path("made")));
     EXPECT_TRUE(CreateDirectoryIfMissing(Path("made")));
 
-    std::set<std::string> listed;
+    std::set<EngineString> listed;
     EXPECT_TRUE(ListDirectory(Path("made"), listed));
     EXPECT_TRUE(listed.empty());
     EXPECT_TRUE(ListDirectory(Path("missing"), listed));
@@ -127,7 +127,7 @@ TEST_F(FileUtilitiesTest, MoveFileOrDirectory)
     // Between file systems: copied, then the source goes.
     GetFileSystem().MountMemoryFileSystem();
     EXPECT_TRUE(MoveFileOrDirectory(Path("to"), "mem:/moved"));
-    std::string bytes;
+    EngineString bytes;
     EXPECT_TRUE(ReadFileToString(bytes, "mem:/moved"));
     EXPECT_EQ(bytes, "new");
     EXPECT_FALSE(Exists(Path("to")));
@@ -155,7 +155,7 @@ TEST_F(FileUtilitiesTest, SimpleFileReadsWritesAndRetries)
     EXPECT_EQ(file.GetPosition(), 6u);
     EXPECT_EQ(file.ReadAt(0, buffer, 2), 2u);
     EXPECT_EQ(file.Read(buffer, 3), 3u); // carries on after the last read
-    EXPECT_EQ(std::string(buffer, 3), "CDe");
+    EXPECT_EQ(EngineString(buffer, 3), "CDe");
     EXPECT_EQ(file.GetPosition(), 5u);
     EXPECT_FALSE(file.Write("x", 1));
 
@@ -170,7 +170,7 @@ TEST_F(FileUtilitiesTest, SimpleFileReadsWritesAndRetries)
     EXPECT_TRUE(file.Open(Path("later"), kFileOpenRead, kSimpleFileRetryOpen));
     creator.join();
     EXPECT_EQ(file.Read(buffer, 7), 7u);
-    EXPECT_EQ(std::string(buffer, 7), "arrived");
+    EXPECT_EQ(EngineString(buffer, 7), "arrived");
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(file.Open(Path("never"), kFileOpenRead, kSimpleFileRetryOpen));

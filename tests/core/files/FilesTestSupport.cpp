@@ -34,22 +34,22 @@ void FilesTest::TearDown()
     std::filesystem::remove_all(m_Root, ec);
 }
 
-void FilesTest::WriteFile(const std::string& path, const std::string& bytes)
+void FilesTest::WriteFile(std::string_view path, std::string_view bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(std::string(path), std::ios::binary | std::ios::trunc);
     out << bytes;
 }
 
-std::string FilesTest::ReadFile(const std::string& path)
+EngineString FilesTest::ReadFile(std::string_view path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(std::string(path), std::ios::binary);
+    return EngineString(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool FilesTest::Exists(const std::string& path)
+bool FilesTest::Exists(std::string_view path)
 {
     struct stat st;
-    return lstat(path.c_str(), &st) == 0;
+    return lstat(std::string(path).c_str(), &st) == 0;
 }
 
 OutputCapture::OutputCapture() : m_Taken(false)
@@ -63,11 +63,11 @@ OutputCapture::~OutputCapture()
     Take();
 }
 
-std::string OutputCapture::Take()
+EngineString OutputCapture::Take()
 {
     if (m_Taken)
-        return std::string();
+        return EngineString();
     m_Taken = true;
     std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    return EngineString(testing::internal::GetCapturedStdout());
 }

@@ -3,7 +3,9 @@
 // folders and the shell folders all point inside it.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <string_view>
+
+#include "Runtime/core/memory/EngineString.h"
 
 class FilesTest : public ::testing::Test
 {
@@ -11,15 +13,21 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    std::string Path(const std::string& relative) const { return m_Root + "/" + relative; }
-    const std::string& Root() const { return m_Root; }
+    EngineString Path(std::string_view relative) const
+    {
+        EngineString path = m_Root;
+        path += '/';
+        path += relative;
+        return path;
+    }
+    const EngineString& Root() const { return m_Root; }
 
-    static void WriteFile(const std::string& path, const std::string& bytes);
-    static std::string ReadFile(const std::string& path);
-    static bool Exists(const std::string& path);
+    static void WriteFile(std::string_view path, std::string_view bytes);
+    static EngineString ReadFile(std::string_view path);
+    static bool Exists(std::string_view path);
 
 private:
-    std::string m_Root;
+    EngineString m_Root;
 };
 
 // Console and log lines printed while it is alive.
@@ -28,7 +36,7 @@ class OutputCapture
 public:
     OutputCapture();
     ~OutputCapture();
-    std::string Take();
+    EngineString Take();
 
 private:
     bool m_Taken;

@@ -24,9 +24,9 @@ protected:
     LocalFileSystemHandler& Local() { return *GetFileSystem().GetLocalHandler(); }
 };
 
-std::string ReadThrough(FileAccessor& file, uint64_t size)
+EngineString ReadThrough(FileAccessor& file, uint64_t size)
 {
-    std::string bytes(size, '\0');
+    EngineString bytes(size, '\0');
     uint64_t count = 0;
     file.ReadAt(0, size, bytes.data(), &count);
     bytes.resize(count);
@@ -36,7 +36,7 @@ std::string ReadThrough(FileAccessor& file, uint64_t size)
 
 TEST_F(LocalTest, OpenModes)
 {
-    const std::string path = Path("modes");
+    const EngineString path = Path("modes");
     WriteFile(path, "abc");
 
     FileAccessor append;
@@ -46,7 +46,7 @@ TEST_F(LocalTest, OpenModes)
     ASSERT_TRUE(append.Close());
     EXPECT_EQ(ReadFile(path), "abcdef");
 
-    const std::string created = Path("created-by-mode-2");
+    const EngineString created = Path("created-by-mode-2");
     FileAccessor readWrite;
     ASSERT_TRUE(readWrite.OpenPath(created.c_str(), kFileOpenReadWrite, 0));
     ASSERT_TRUE(readWrite.WriteAt(0, 2, "xy", &written));
@@ -67,7 +67,7 @@ TEST_F(LocalTest, OpenModes)
 
 TEST_F(LocalTest, ReadAtTheEnd)
 {
-    const std::string path = Path("end");
+    const EngineString path = Path("end");
     WriteFile(path, "12345");
     FileAccessor file;
     ASSERT_TRUE(file.OpenPath(path.c_str(), kFileOpenRead, 0));
@@ -81,7 +81,7 @@ TEST_F(LocalTest, ReadAtTheEnd)
     EXPECT_EQ(count, 0u);
     EXPECT_TRUE(file.Seek(-2, kFileSeekEnd));
     EXPECT_TRUE(file.Read(8, buffer, &count));
-    EXPECT_EQ(std::string(buffer, count), "45");
+    EXPECT_EQ(EngineString(buffer, count), "45");
     EXPECT_EQ(file.GetEntry().GetLastError(), kFileErrorNone);
 }
 
@@ -90,7 +90,7 @@ TEST_F(LocalTest, AbsolutePaths)
     LocalFileSystemHandler& local = Local();
     EXPECT_EQ(local.ToAbsolutePath("/already"), "/already");
     EXPECT_EQ(local.ToAbsolutePath("~/x/y"), Path("home") + "/x/y");
-    const std::string previous = GetFileSystem().SetCurrentDirectory("/data/folder");
+    const EngineString previous = GetFileSystem().SetCurrentDirectory("/data/folder");
     EXPECT_EQ(previous, "");
     EXPECT_EQ(local.ToAbsolutePath("name"), "/data/folder/name");
     EXPECT_EQ(GetFileSystem().SetCurrentDirectory(""), "/data/folder");
@@ -114,7 +114,7 @@ TEST_F(LocalTest, ParentFolderAndFileName)
     };
     for (const Case& c : cases)
     {
-        std::string parent = "untouched";
+        EngineString parent = "untouched";
         EXPECT_EQ(Local().GetParentFolder(c.path, parent), c.found) << c.path;
         EXPECT_EQ(parent, c.parent) << c.path;
     }
@@ -125,7 +125,7 @@ TEST_F(LocalTest, ParentFolderAndFileName)
 
 TEST_F(LocalTest, CreateDeleteAndLinks)
 {
-    const std::string file = Path("f");
+    const EngineString file = Path("f");
     WriteFile(file, "data");
     EXPECT_TRUE(Local().CreateEmptyFile(file.c_str()));
     EXPECT_EQ(ReadFile(file), "");
@@ -174,12 +174,12 @@ TEST_F(LocalTest, LinkCyclesEndEnumerationLockTestAndCopy)
     ASSERT_EQ(symlink(Path("tree").c_str(), Path("tree/a/b/loop").c_str()), 0);
     ASSERT_EQ(symlink(Path("tree/a").c_str(), Path("tree/a/self").c_str()), 0);
 
-    std::vector<FileEntryInfo> records;
+    dynamic_array<FileEntryInfo> records;
     ASSERT_TRUE(GetFileSystem().Enumerate(Path("tree").c_str(), records, true, 0));
-    std::set<std::string> paths;
+    std::set<EngineString> paths;
     for (const FileEntryInfo& r : records)
         paths.insert(r.path);
-    EXPECT_EQ(paths, (std::set<std::string>{Path("tree/a"), Path("tree/a/b"), Path("tree/a/b/file"),
+    EXPECT_EQ(paths, (std::set<EngineString>{Path("tree/a"), Path("tree/a/b"), Path("tree/a/b/file"),
                                             Path("tree/a/b/loop"), Path("tree/a/self")}));
 
     EXPECT_FALSE(IsPathLocked(Path("tree")));
@@ -192,7 +192,7 @@ TEST_F(LocalTest, LinkCyclesEndEnumerationLockTestAndCopy)
 
 TEST_F(LocalTest, LockedFiles)
 {
-    const std::string path = Path("locked");
+    const EngineString path = Path("locked");
     WriteFile(path, "x");
     EXPECT_FALSE(IsPathLocked(path));
     const int fd = open(path.c_str(), O_RDONLY);
@@ -222,7 +222,7 @@ TEST_F(LocalTest, MoveAcrossVolumesReportsDifferentFileSystem)
         GTEST_SKIP() << "no second volume";
     char pattern[] = "/dev/shm/velto-files-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string other = std::string(pattern) + "/moved";
+    const EngineString other = EngineString(pattern) + "/moved";
     WriteFile(Path("source"), "payload");
 
     FilePathEntry from(Path("source"));
@@ -249,7 +249,7 @@ TEST_F(LocalTest, SpecialFolders)
     EXPECT_EQ(local.GetLastErrorText(), "");
 
     OutputCapture output;
-    const std::string config = local.GetUserConfigPath();
+    const EngineString config = local.GetUserConfigPath();
     EXPECT_EQ(config, Path("home/.config/velto3d"));
     EXPECT_TRUE(DirectoryExists(config));
     struct stat st;
@@ -271,7 +271,7 @@ TEST_F(LocalTest, SpecialFolders)
 
 TEST_F(LocalTest, BackupAttribute)
 {
-    const std::string path = Path("backup");
+    const EngineString path = Path("backup");
     WriteFile(path, "x");
     char value[8];
     if (getxattr(path.c_str(), kExcludedFromBackupAttribute, value, sizeof(value)) < 0 && errno == ENOTSUP)

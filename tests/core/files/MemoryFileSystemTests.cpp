@@ -25,11 +25,11 @@ protected:
 
     MemoryFileSystem& Memory() { return *m_Memory; }
 
-    std::set<std::string> List(const char* path, bool recursive)
+    std::set<EngineString> List(const char* path, bool recursive)
     {
-        std::vector<FileEntryInfo> records;
+        dynamic_array<FileEntryInfo> records;
         EXPECT_TRUE(GetFileSystem().Enumerate(path, records, recursive, 0));
-        std::set<std::string> paths;
+        std::set<EngineString> paths;
         for (const FileEntryInfo& r : records)
             paths.insert(r.path);
         return paths;
@@ -65,7 +65,7 @@ TEST_F(MemoryTest, KeysFoldCaseAndSeparators)
         EXPECT_EQ(Memory().GetKey(c.path), c.key) << c.path;
 
     ASSERT_TRUE(WriteBytesToFile("abc", 3, "mem:/A.txt"));
-    std::string bytes;
+    EngineString bytes;
     EXPECT_TRUE(ReadFileToString(bytes, "mem:/a.txt/"));
     EXPECT_EQ(bytes, "abc");
     EXPECT_EQ(GetFileLength("MEM:/a.txt"), 0u); // the prefix itself is not folded: a local path
@@ -80,12 +80,12 @@ TEST_F(MemoryTest, EnumerateListsKeyRanges)
     ASSERT_TRUE(Memory().CreateDirectory("mem:/a"));
 
     EXPECT_EQ(List("mem:/", true),
-              (std::set<std::string>{"mem:/a", "mem:/a/x", "mem:/a/y/z", "mem:/ab", "mem:/a!b", "mem:/top"}));
-    EXPECT_EQ(List("mem:/", false), (std::set<std::string>{"mem:/a", "mem:/ab", "mem:/a!b", "mem:/top"}));
-    EXPECT_EQ(List("mem:/a", true), (std::set<std::string>{"mem:/a/x", "mem:/a/y/z"}));
-    EXPECT_EQ(List("mem:/a", false), (std::set<std::string>{"mem:/a/x"}));
+              (std::set<EngineString>{"mem:/a", "mem:/a/x", "mem:/a/y/z", "mem:/ab", "mem:/a!b", "mem:/top"}));
+    EXPECT_EQ(List("mem:/", false), (std::set<EngineString>{"mem:/a", "mem:/ab", "mem:/a!b", "mem:/top"}));
+    EXPECT_EQ(List("mem:/a", true), (std::set<EngineString>{"mem:/a/x", "mem:/a/y/z"}));
+    EXPECT_EQ(List("mem:/a", false), (std::set<EngineString>{"mem:/a/x"}));
 
-    std::vector<FileEntryInfo> records;
+    dynamic_array<FileEntryInfo> records;
     EXPECT_TRUE(Memory().Enumerate("a", records, false, nullptr, 0)); // relative: keys alone
     ASSERT_EQ(records.size(), 1u);
     EXPECT_STREQ(records[0].path, "a/x");
@@ -127,14 +127,14 @@ TEST_F(MemoryTest, DeletingTheLastFileUnmounts)
 TEST_F(MemoryTest, BlocksReadZerosAndCutAtTheEnd)
 {
     MultiBlocksMemoryFileData data(kMemFile);
-    const std::string tail(100, 'T');
+    const EngineString tail(100, 'T');
     EXPECT_EQ(data.Write(20000, tail.size(), tail.data()), tail.size());
     EXPECT_EQ(data.GetSize(), 20100u);
 
     std::vector<char> bytes(20100, 'x');
     EXPECT_EQ(data.Read(0, bytes.size(), bytes.data()), bytes.size());
-    EXPECT_EQ(std::string(bytes.data(), 20000), std::string(20000, '\0')); // unwritten blocks and bytes
-    EXPECT_EQ(std::string(bytes.data() + 20000, 100), tail);
+    EXPECT_EQ(EngineString(bytes.data(), 20000), EngineString(20000, '\0')); // unwritten blocks and bytes
+    EXPECT_EQ(EngineString(bytes.data() + 20000, 100), tail);
 
     // A read near the end copies size - offset bytes and nothing past them.
     std::vector<char> end(500, 'x');
@@ -144,15 +144,15 @@ TEST_F(MemoryTest, BlocksReadZerosAndCutAtTheEnd)
 
     // Truncation keeps what lies below the cut, and what was cut reads as
     // zeros when the file grows again.
-    const std::string head(20000, 'H');
+    const EngineString head(20000, 'H');
     data.Write(0, head.size(), head.data());
     data.SetSize(100);
     EXPECT_EQ(data.GetSize(), 100u);
     data.SetSize(9000);
     std::vector<char> again(9000, 'x');
     EXPECT_EQ(data.Read(0, again.size(), again.data()), 9000u);
-    EXPECT_EQ(std::string(again.data(), 100), std::string(100, 'H'));
-    EXPECT_EQ(std::string(again.data() + 100, 8900), std::string(8900, '\0'));
+    EXPECT_EQ(EngineString(again.data(), 100), EngineString(100, 'H'));
+    EXPECT_EQ(EngineString(again.data() + 100, 8900), EngineString(8900, '\0'));
 
     void* locked = data.Lock(); // larger than one block: a copy
     ASSERT_NE(locked, nullptr);
@@ -167,13 +167,13 @@ TEST_F(MemoryTest, SingleBlockWrapsOrOwns)
     EXPECT_EQ(wrapped->Lock(), caller); // not copied
     wrapped->Unlock(caller);
     EXPECT_EQ(wrapped->Write(6, 4, "WXYZ"), 2u); // a caller's buffer never grows
-    EXPECT_EQ(std::string(caller, 8), "abcdefWX");
+    EXPECT_EQ(EngineString(caller, 8), "abcdefWX");
     EXPECT_EQ(wrapped->Write(8, 1, "!"), 0u);
     wrapped->SetSize(12); // copied into owned bytes first
     EXPECT_EQ(wrapped->Write(11, 1, "!"), 1u);
     char out[12];
     EXPECT_EQ(wrapped->Read(0, 12, out), 12u);
-    EXPECT_EQ(std::string(out, 12), std::string("abcdefWX\0\0\0!", 12));
+    EXPECT_EQ(EngineString(out, 12), EngineString("abcdefWX\0\0\0!", 12));
     wrapped->Release();
 
     SingleBlockMemoryFileData reserved(kMemFile, nullptr, 64, false);
@@ -181,12 +181,12 @@ TEST_F(MemoryTest, SingleBlockWrapsOrOwns)
     EXPECT_EQ(reserved.Write(4, 2, "ok"), 2u);
     char gap[6];
     EXPECT_EQ(reserved.Read(0, 6, gap), 6u);
-    EXPECT_EQ(std::string(gap, 6), std::string("\0\0\0\0ok", 6));
+    EXPECT_EQ(EngineString(gap, 6), EngineString("\0\0\0\0ok", 6));
 
     void* owned = VELTO_MALLOC(kMemFile, 3);
     std::memcpy(owned, "own", 3);
     ASSERT_TRUE(Memory().AddFile("mem:/owned", owned, 3, true)); // freed with the contents
-    std::string bytes;
+    EngineString bytes;
     EXPECT_TRUE(ReadFileToString(bytes, "mem:/owned"));
     EXPECT_EQ(bytes, "own");
     EXPECT_TRUE(Memory().AddFile("mem:/owned", caller, 2, false)); // replaces
@@ -197,11 +197,11 @@ TEST_F(MemoryTest, SingleBlockWrapsOrOwns)
 // Origin 3 counts from the end like the local handler: size + offset.
 TEST_F(MemoryTest, SeekMatchesTheLocalHandler)
 {
-    const std::string hundred(100, 'h');
+    const EngineString hundred(100, 'h');
     ASSERT_TRUE(WriteBytesToFile(hundred.data(), 100, "mem:/seek"));
     WriteFile(Path("seek"), hundred);
 
-    for (const std::string& path : {std::string("mem:/seek"), Path("seek")})
+    for (const EngineString& path : {EngineString("mem:/seek"), Path("seek")})
     {
         FileAccessor file;
         ASSERT_TRUE(file.OpenPath(path.c_str(), kFileOpenRead, 0)) << path;
@@ -255,7 +255,7 @@ TEST_F(MemoryTest, OpenStatesAndModes)
     FileAccessor third;
     EXPECT_TRUE(third.OpenPath(path, kFileOpenRead, 0));
     EXPECT_TRUE(first.ReadAt(0, 8, buffer, &count));
-    EXPECT_EQ(std::string(buffer, count), "hello!");
+    EXPECT_EQ(EngineString(buffer, count), "hello!");
     first.Close();
     second.Close();
     third.Close();
@@ -281,7 +281,7 @@ TEST_F(MemoryTest, MoveHandsOverTheContents)
     FilePathEntry to("mem:/target");
     EXPECT_TRUE(Memory().Move(from, to));
     EXPECT_FALSE(Memory().Exists("mem:/source"));
-    std::string bytes;
+    EngineString bytes;
     EXPECT_TRUE(ReadFileToString(bytes, "mem:/target"));
     EXPECT_EQ(bytes, "old");
     // The reader opened on the source now counts against the target.
@@ -296,7 +296,7 @@ TEST_F(MemoryTest, MoveHandsOverTheContents)
     char buffer[4];
     uint64_t count = 0;
     EXPECT_TRUE(keeper.ReadAt(0, 3, buffer, &count));
-    EXPECT_EQ(std::string(buffer, count), "old");
+    EXPECT_EQ(EngineString(buffer, count), "old");
     keeper.Close();
 
     ASSERT_TRUE(WriteBytesToFile("a", 1, "mem:/a"));

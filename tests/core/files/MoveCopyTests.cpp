@@ -69,19 +69,19 @@ protected:
         FilesTest::TearDown();
     }
 
-    static std::string Read(const char* path)
+    static EngineString Read(const char* path)
     {
-        std::string bytes;
+        EngineString bytes;
         return ReadFileToString(bytes, path) ? bytes : "<missing>";
     }
 
     FailingFileSystem failing;
 };
 
-const std::string kFrom = "mem:/s";
-const std::string kTo = "fail:/t";
+const EngineString kFrom = "mem:/s";
+const EngineString kTo = "fail:/t";
 
-std::string Message(const char* format, const char* a, const char* b, const char* c = "")
+EngineString Message(const char* format, const char* a, const char* b, const char* c = "")
 {
     char buffer[512];
     std::snprintf(buffer, sizeof(buffer), format, a, b, c);
@@ -115,7 +115,7 @@ TEST_F(MoveCopyTest, EachFailureLogsItsMessage)
         int movesBeforeFailing;
         const char* failDeleteOf;
         bool result;
-        std::string message;
+        EngineString message;
         const char* target;
         const char* backup;
     };
@@ -150,7 +150,7 @@ TEST_F(MoveCopyTest, EachFailureLogsItsMessage)
         FilePathEntry from(kFrom);
         FilePathEntry to(kTo);
         EXPECT_EQ(MoveWithBackup(from, to, kMoveReplaceTarget), c.result);
-        EXPECT_NE(output.Take().find(c.message), std::string::npos) << c.message;
+        EXPECT_NE(output.Take().find(c.message), EngineString::npos) << c.message;
 
         failing.failWrites = false;
         failing.failDeleteOf = nullptr;
@@ -242,7 +242,7 @@ TEST_F(MoveCopyTest, FailedCloseIsReported)
     failing.failClose = true;
     OutputCapture output;
     EXPECT_FALSE(file.Close());
-    EXPECT_NE(output.Take().find("Closing file fail:/closing"), std::string::npos);
+    EXPECT_NE(output.Take().find("Closing file fail:/closing"), EngineString::npos);
     failing.failClose = false;
 
     failing.failClose = true;

@@ -10,15 +10,15 @@ namespace
 {
 struct Case
 {
-    std::string input;
-    std::string expected;
+    EngineString input;
+    EngineString expected;
 };
 
 struct Case2
 {
-    std::string a;
-    std::string b;
-    std::string expected;
+    EngineString a;
+    EngineString b;
+    EngineString expected;
 };
 }
 
@@ -55,14 +55,14 @@ TEST(PathNameUtility, ParentsAndComponents)
         EXPECT_EQ(GetParentDirectory(c.input), c.expected) << c.input;
     EXPECT_EQ(DeleteLastPathComponent("a\\b/c", "/\\"), "a\\b");
 
-    EXPECT_EQ(SplitPathComponents("//a/b//c/", "/"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(SplitPathComponents("//a/b//c/", "/"), (std::vector<EngineString>{"a", "b", "c"}));
     EXPECT_TRUE(SplitPathComponents("///", "/").empty());
 
     const Case leading[] = {{"/a", "a"}, {"//a", "//a"}, {"/", "/"}, {"a", "a"}};
     for (const Case& c : leading)
         EXPECT_EQ(StripLeadingSlash(c.input), c.expected) << c.input;
 
-    std::string backslashes = "a\\b\\c";
+    EngineString backslashes = "a\\b\\c";
     ConvertBackslashes(backslashes);
     EXPECT_EQ(backslashes, "a/b/c");
 }
@@ -130,10 +130,10 @@ namespace
 {
 // Resolves `relative` below a base folder by the usual rules; false when it
 // climbs out of the base.
-bool StaysInsideBase(const std::string& relative)
+bool StaysInsideBase(const EngineString& relative)
 {
     int depth = 0;
-    for (const std::string& part : SplitPathComponents(relative, "/"))
+    for (const EngineString& part : SplitPathComponents(relative, "/"))
     {
         if (part == "..")
             --depth;
@@ -145,13 +145,13 @@ bool StaysInsideBase(const std::string& relative)
     return true;
 }
 
-std::string RandomPath(std::mt19937& rng)
+EngineString RandomPath(std::mt19937& rng)
 {
     static const char* const pieces[] = {
         "..", ".", "/", "//", "\\", "a", "bc", "...", "C:", "mem:", "//?/", "UNC/", "//./", "x:y", "~", " ", "d.e",
     };
     const int count = std::uniform_int_distribution<int>(0, 12)(rng);
-    std::string path;
+    EngineString path;
     for (int i = 0; i < count; ++i)
     {
         path += pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(rng)];
@@ -167,17 +167,17 @@ TEST(PathNameUtility, NormalizeNeverEscapesAndIsStable)
     std::mt19937 rng(20240611);
     for (int i = 0; i < 20000; ++i)
     {
-        const std::string input = RandomPath(rng);
-        const std::string relative = NormalizePath(input, true);
+        const EngineString input = RandomPath(rng);
+        const EngineString relative = NormalizePath(input, true);
         ASSERT_TRUE(relative.empty() || relative[0] != '/') << input << " -> " << relative;
         ASSERT_TRUE(StaysInsideBase(relative)) << input << " -> " << relative;
-        for (const std::string& part : SplitPathComponents(relative, "/"))
+        for (const EngineString& part : SplitPathComponents(relative, "/"))
             ASSERT_NE(part, "..") << input << " -> " << relative;
-        ASSERT_EQ(relative.find(':'), std::string::npos) << input << " -> " << relative;
+        ASSERT_EQ(relative.find(':'), EngineString::npos) << input << " -> " << relative;
         ASSERT_EQ(NormalizePath(relative, true), relative) << input;
 
-        const std::string kept = NormalizePath(input, false);
+        const EngineString kept = NormalizePath(input, false);
         ASSERT_EQ(NormalizePath(kept, false), kept) << input << " -> " << kept;
-        ASSERT_EQ(kept.find("//"), std::string::npos) << input << " -> " << kept;
+        ASSERT_EQ(kept.find("//"), EngineString::npos) << input << " -> " << kept;
     }
 }
