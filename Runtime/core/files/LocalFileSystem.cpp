@@ -17,10 +17,12 @@
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/ios/PlatformPaths.h"
 
 namespace
 {
+const size_t kReadBufferSize = 64 * 1024;
 std::mutex g_PathsLock;
 char g_CurrentDirectory[kFilePathBufferSize];
 char g_ApplicationPath[kFilePathBufferSize];
@@ -43,9 +45,25 @@ FileError ErrorFromErrno(int error)
     }
 }
 
+// An open entry holds the stream and, for readers, the stream's buffer.
+struct LocalOpenFile
+{
+    FILE* stream;
+    void* buffer;
+    // Where the stream stands after a read, -1 when unknown or after a write
+    // (input may follow output only after a seek).
+    int64_t readPosition;
+};
+
+LocalOpenFile* OpenFileOf(const FilePathEntry& entry)
+{
+    return static_cast<LocalOpenFile*>(entry.GetOpenFile());
+}
+
 FILE* StreamOf(const FilePathEntry& entry)
 {
-    return static_cast<FILE*>(entry.GetOpenFile());
+    const LocalOpenFile* file = static_cast<const LocalOpenFile*>(entry.GetOpenFile());
+    return file ? file->stream : nullptr;
 }
 
 void ReportCount(uint64_t* out, uint64_t count)
@@ -233,7 +251,21 @@ bool LocalFileSystemPosix::Open(FilePathEntry& entry, FileOpenMode mode, uint32_
     }
     if (stream != nullptr && mode == kFileOpenAppend)
         fseeko(stream, 0, SEEK_END);
-    entry.SetOpenFile(stream);
+    if (stream != nullptr)
+    {
+        LocalOpenFile* file = velto::NewWithLabel<LocalOpenFile>(kMemFile);
+        file->stream = stream;
+        file->buffer = nullptr;
+        file->readPosition = mode == kFileOpenAppend ? -1 : 0;
+        // Readers mostly walk a file in blocks of a few KiB at given offsets;
+        // a larger buffer turns most of those seeks and reads into copies.
+        if (mode == kFileOpenRead)
+        {
+            file->buffer = VELTO_MALLOC(kMemFile, kReadBufferSize);
+            setvbuf(stream, static_cast<char*>(file->buffer), _IOFBF, kReadBufferSize);
+        }
+        entry.SetOpenFile(file);
+    }
     entry.SetLastError(stream ? kFileErrorNone : ErrorFromErrno(errno ? errno : EIO));
     return entry.GetLastError() == kFileErrorNone;
 }
@@ -242,22 +274,31 @@ bool LocalFileSystemPosix::ReadAt(FilePathEntry& entry, uint64_t offset, uint64_
                                   uint64_t* bytesRead)
 {
     ReportCount(bytesRead, 0);
-    FILE* stream = StreamOf(entry);
-    if (stream == nullptr)
+    LocalOpenFile* file = OpenFileOf(entry);
+    if (file == nullptr)
         return false;
-    if (fseeko(stream, static_cast<off_t>(offset), SEEK_SET) != 0)
+    // Every seek costs a system call, even inside the buffer; a run of
+    // blocks read in order needs none.
+    if (file->readPosition >= 0 && static_cast<uint64_t>(file->readPosition) == offset)
     {
+        std::clearerr(file->stream); // a stale end-of-file mark would stop the read
+    }
+    else if (fseeko(file->stream, static_cast<off_t>(offset), SEEK_SET) != 0)
+    {
+        file->readPosition = -1;
         entry.SetLastError(ErrorFromErrno(errno));
         return false;
     }
-    const size_t count = std::fread(buffer, 1, size, stream);
+    const size_t count = std::fread(buffer, 1, size, file->stream);
     ReportCount(bytesRead, count);
-    if (std::ferror(stream))
+    if (std::ferror(file->stream))
     {
+        file->readPosition = -1;
         entry.SetLastError(ErrorFromErrno(errno ? errno : EIO));
-        std::clearerr(stream);
+        std::clearerr(file->stream);
         return false;
     }
+    file->readPosition = static_cast<int64_t>(offset + count);
     entry.SetLastError(kFileErrorNone);
     return true;
 }
@@ -265,17 +306,20 @@ bool LocalFileSystemPosix::ReadAt(FilePathEntry& entry, uint64_t offset, uint64_
 bool LocalFileSystemPosix::Read(FilePathEntry& entry, uint64_t size, void* buffer, uint64_t* bytesRead)
 {
     ReportCount(bytesRead, 0);
-    FILE* stream = StreamOf(entry);
-    if (stream == nullptr)
+    LocalOpenFile* file = OpenFileOf(entry);
+    if (file == nullptr)
         return false;
-    const size_t count = std::fread(buffer, 1, size, stream);
+    const size_t count = std::fread(buffer, 1, size, file->stream);
     ReportCount(bytesRead, count);
-    if (std::ferror(stream))
+    if (std::ferror(file->stream))
     {
+        file->readPosition = -1;
         entry.SetLastError(ErrorFromErrno(errno ? errno : EIO));
-        std::clearerr(stream);
+        std::clearerr(file->stream);
         return false;
     }
+    if (file->readPosition >= 0)
+        file->readPosition += static_cast<int64_t>(count);
     entry.SetLastError(kFileErrorNone);
     return count > 0;
 }
@@ -284,11 +328,12 @@ bool LocalFileSystemPosix::WriteAt(FilePathEntry& entry, uint64_t offset, uint64
                                    uint64_t* bytesWritten)
 {
     ReportCount(bytesWritten, 0);
-    FILE* stream = StreamOf(entry);
-    if (stream == nullptr)
+    LocalOpenFile* file = OpenFileOf(entry);
+    if (file == nullptr)
         return false;
-    if (fseeko(stream, static_cast<off_t>(offset), SEEK_SET) != 0)
+    if (fseeko(file->stream, static_cast<off_t>(offset), SEEK_SET) != 0)
     {
+        file->readPosition = -1;
         entry.SetLastError(ErrorFromErrno(errno));
         return false;
     }
@@ -298,15 +343,16 @@ bool LocalFileSystemPosix::WriteAt(FilePathEntry& entry, uint64_t offset, uint64
 bool LocalFileSystemPosix::Write(FilePathEntry& entry, uint64_t size, const void* data, uint64_t* bytesWritten)
 {
     ReportCount(bytesWritten, 0);
-    FILE* stream = StreamOf(entry);
-    if (stream == nullptr)
+    LocalOpenFile* file = OpenFileOf(entry);
+    if (file == nullptr)
         return false;
-    const size_t count = std::fwrite(data, 1, size, stream);
+    file->readPosition = -1;
+    const size_t count = std::fwrite(data, 1, size, file->stream);
     ReportCount(bytesWritten, count);
-    if (std::ferror(stream))
+    if (std::ferror(file->stream))
     {
         entry.SetLastError(ErrorFromErrno(errno ? errno : EIO));
-        std::clearerr(stream);
+        std::clearerr(file->stream);
         return false;
     }
     entry.SetLastError(kFileErrorNone);
@@ -315,14 +361,19 @@ bool LocalFileSystemPosix::Write(FilePathEntry& entry, uint64_t size, const void
 
 bool LocalFileSystemPosix::Close(FilePathEntry& entry)
 {
-    FILE* stream = StreamOf(entry);
-    if (stream == nullptr)
+    LocalOpenFile* file = static_cast<LocalOpenFile*>(entry.GetOpenFile());
+    if (file == nullptr)
         return true;
     entry.SetOpenFile(nullptr);
     entry.SetLastError(kFileErrorNone);
-    if (std::fclose(stream) != 0)
+    const int result = std::fclose(file->stream);
+    const int error = errno;
+    if (file->buffer)
+        VELTO_FREE(kMemFile, file->buffer);
+    velto::DeleteWithLabel(file, kMemFile);
+    if (result != 0)
     {
-        entry.SetLastError(ErrorFromErrno(errno ? errno : EIO));
+        entry.SetLastError(ErrorFromErrno(error ? error : EIO));
         return false;
     }
     return true;
@@ -330,11 +381,13 @@ bool LocalFileSystemPosix::Close(FilePathEntry& entry)
 
 bool LocalFileSystemPosix::Seek(FilePathEntry& entry, int64_t offset, int32_t origin)
 {
-    FILE* stream = StreamOf(entry);
-    if (stream == nullptr)
+    LocalOpenFile* file = OpenFileOf(entry);
+    if (file == nullptr)
         return false;
     const int whence = origin == kFileSeekCurrent ? SEEK_CUR : origin == kFileSeekEnd ? SEEK_END : SEEK_SET;
-    return fseeko(stream, static_cast<off_t>(offset), whence) == 0;
+    const bool moved = fseeko(file->stream, static_cast<off_t>(offset), whence) == 0;
+    file->readPosition = moved && whence == SEEK_SET ? offset : -1;
+    return moved;
 }
 
 uint64_t LocalFileSystemPosix::Tell(FilePathEntry& entry)
@@ -507,7 +560,7 @@ bool IsLockedLocal(LocalFileSystemPosix& local, const char* path, std::vector<Fi
     FileAccessor file;
     if (!file.Open(entry, kFileOpenRead, 0))
         return true;
-    FILE* stream = static_cast<FILE*>(file.GetEntry().GetOpenFile());
+    FILE* stream = StreamOf(file.GetEntry());
     bool locked = true;
     if (stream != nullptr)
     {

@@ -60,6 +60,55 @@ constexpr uint64_t kMaxBlocks = uint64_t(1) << 32;
 
 typedef std::basic_string<char, std::char_traits<char>, LabelAllocator<char>> MemoryKey;
 
+namespace
+{
+// The key of a path, built on the stack: every operation needs one.
+class KeyText
+{
+public:
+    KeyText(const char* path, const EngineString& prefix)
+    {
+        const char* p = path ? path : "";
+        if (!prefix.empty())
+        {
+            if (const char* found = std::strstr(p, prefix.c_str()))
+                p = found + prefix.size();
+        }
+        while (*p == '/')
+            ++p;
+        size_t length = std::strlen(p);
+        if (length > 0 && p[length - 1] == '/')
+            --length;
+        if (length < sizeof(m_Buffer))
+            m_Text = m_Buffer;
+        else
+        {
+            m_Long.resize(length);
+            m_Text = m_Long.data();
+        }
+        for (size_t i = 0; i < length; ++i)
+        {
+            const char c = p[i];
+            m_Text[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        m_Text[length] = '\0';
+        m_Length = length;
+    }
+    KeyText(const KeyText&) = delete;
+    KeyText& operator=(const KeyText&) = delete;
+
+    std::string_view View() const { return std::string_view(m_Text, m_Length); }
+    bool Empty() const { return m_Length == 0; }
+    MemoryKey Make(MemoryLabel label) const { return MemoryKey(m_Text, m_Length, LabelAllocator<char>(label)); }
+
+private:
+    char m_Buffer[kFilePathBufferSize];
+    EngineString m_Long;
+    char* m_Text;
+    size_t m_Length;
+};
+}
+
 struct MemoryEntry
 {
     MemoryFileData* contents = nullptr; // null for a directory
@@ -117,12 +166,23 @@ uint8_t* MultiBlocksMemoryFileData::Block(size_t index)
     while (m_Blocks.size() <= index)
         m_Blocks.push_back(nullptr); // doubles, so growing a file stays linear
     if (m_Blocks[index] == nullptr)
-    {
-        // Zeroed, so the bytes of a block that were never written read as 0.
         m_Blocks[index] = AllocateBytes(m_Label, m_BlockSize);
-        std::memset(m_Blocks[index], 0, m_BlockSize);
-    }
     return m_Blocks[index];
+}
+
+// Bytes at or past the file size are left as they are; whenever the size
+// grows over them they are cleared here, so bytes never written read as 0.
+void MultiBlocksMemoryFileData::ZeroRange(uint64_t from, uint64_t to)
+{
+    while (from < to)
+    {
+        const uint64_t index = from / m_BlockSize;
+        const uint64_t inBlock = from % m_BlockSize;
+        const uint64_t chunk = std::min(m_BlockSize - inBlock, to - from);
+        if (index < m_Blocks.size() && m_Blocks[index] != nullptr)
+            std::memset(m_Blocks[index] + inBlock, 0, chunk);
+        from += chunk;
+    }
 }
 
 uint64_t MultiBlocksMemoryFileData::Read(uint64_t offset, uint64_t size, void* destination)
@@ -166,6 +226,8 @@ uint64_t MultiBlocksMemoryFileData::Write(uint64_t offset, uint64_t size, const 
         std::memcpy(Block(static_cast<size_t>(at / m_BlockSize)) + inBlock, in + done, chunk);
         done += chunk;
     }
+    if (offset > m_FileSize)
+        ZeroRange(m_FileSize, offset);
     m_FileSize = std::max(m_FileSize, end);
     return size;
 }
@@ -180,13 +242,8 @@ void MultiBlocksMemoryFileData::SetSize(uint64_t size)
             FreeWithLabel(m_Blocks.back(), m_Label);
         m_Blocks.pop_back();
     }
-    // Bytes cut off inside the last block must read as zeros if the file
-    // grows again.
-    if (size < m_FileSize && keep > 0 && keep <= m_Blocks.size() && m_Blocks[keep - 1] != nullptr)
-    {
-        const uint64_t used = size - (keep - 1) * m_BlockSize;
-        std::memset(m_Blocks[keep - 1] + used, 0, m_BlockSize - used);
-    }
+    if (size > m_FileSize)
+        ZeroRange(m_FileSize, size);
     m_FileSize = size;
 }
 
@@ -207,7 +264,12 @@ void* MultiBlocksMemoryFileData::Lock()
         Read(0, m_FileSize, m_LockedCopy);
         return m_LockedCopy;
     }
-    return Block(0);
+    if (m_Blocks.empty() || m_Blocks[0] == nullptr)
+    {
+        // Never written: the bytes are zeros.
+        std::memset(Block(0), 0, m_BlockSize);
+    }
+    return m_Blocks[0];
 }
 
 void MultiBlocksMemoryFileData::Unlock(void* pointer)
@@ -443,25 +505,7 @@ MemoryFileSystem::~MemoryFileSystem()
 
 EngineString MemoryFileSystem::GetKey(const char* path) const
 {
-    if (path == nullptr)
-        return EngineString();
-    const char* p = path;
-    if (!m_Prefix.empty())
-    {
-        if (const char* found = std::strstr(path, m_Prefix.c_str()))
-            p = found + m_Prefix.size();
-    }
-    while (*p == '/')
-        ++p;
-    EngineString key = p;
-    if (!key.empty() && key.back() == '/')
-        key.pop_back();
-    for (char& c : key)
-    {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return key;
+    return EngineString(KeyText(path, m_Prefix).View());
 }
 
 bool MemoryFileSystem::Open(FilePathEntry& entry, FileOpenMode mode, uint32_t)
@@ -477,8 +521,8 @@ bool MemoryFileSystem::Open(FilePathEntry& entry, FileOpenMode mode, uint32_t)
     MemoryFile* file = nullptr;
     {
         MutexAutoLock lock(m_Mutex);
-        const EngineString key = GetKey(entry.GetPath());
-        auto it = m_Entries->map.find(std::string_view(key));
+        const KeyText key(entry.GetPath(), m_Prefix);
+        auto it = m_Entries->map.find(key.View());
         MemoryEntry* item = it != m_Entries->map.end() ? it->second : nullptr;
         if (mode == kFileOpenRead)
         {
@@ -500,7 +544,7 @@ bool MemoryFileSystem::Open(FilePathEntry& entry, FileOpenMode mode, uint32_t)
             {
                 item = velto::NewWithLabel<MemoryEntry>(m_Label);
                 item->contents = velto::NewWithLabel<MultiBlocksMemoryFileData>(m_Label, m_Label);
-                m_Entries->map.emplace(MemoryKey(key.c_str(), LabelAllocator<char>(m_Label)), item);
+                m_Entries->map.emplace(key.Make(m_Label), item);
             }
             if (item->contents == nullptr || item->writers > 0)
             {
@@ -561,7 +605,7 @@ bool MemoryFileSystem::Close(FilePathEntry& entry)
         // now holds its contents (none when it was deleted or replaced).
         MemoryFileData* contents = file->GetContents();
         MemoryEntry* item = nullptr;
-        auto it = m_Entries->map.find(std::string_view(GetKey(entry.GetPath())));
+        auto it = m_Entries->map.find(KeyText(entry.GetPath(), m_Prefix).View());
         if (it != m_Entries->map.end() && it->second->contents == contents)
         {
             item = it->second;
@@ -615,7 +659,7 @@ uint64_t MemoryFileSystem::Size(FilePathEntry& entry)
     if (MemoryFile* file = FileOf(entry))
         return file->Size();
     MutexAutoLock lock(m_Mutex);
-    auto it = m_Entries->map.find(std::string_view(GetKey(entry.GetPath())));
+    auto it = m_Entries->map.find(KeyText(entry.GetPath(), m_Prefix).View());
     if (it == m_Entries->map.end() || it->second->contents == nullptr)
         return 0;
     return it->second->contents->GetSize();
@@ -671,43 +715,43 @@ const char* MemoryFileSystem::GetFileName(const char* path)
 bool MemoryFileSystem::IsDirectory(const char* path)
 {
     MutexAutoLock lock(m_Mutex);
-    auto it = m_Entries->map.find(std::string_view(GetKey(path)));
+    auto it = m_Entries->map.find(KeyText(path, m_Prefix).View());
     return it != m_Entries->map.end() && it->second->contents == nullptr;
 }
 
 DateTime MemoryFileSystem::GetLastModified(const char* path)
 {
     MutexAutoLock lock(m_Mutex);
-    auto it = m_Entries->map.find(std::string_view(GetKey(path)));
+    auto it = m_Entries->map.find(KeyText(path, m_Prefix).View());
     return it != m_Entries->map.end() ? it->second->lastModified : DateTime();
 }
 
 bool MemoryFileSystem::IsFileLocked(const char* path)
 {
     MutexAutoLock lock(m_Mutex);
-    auto it = m_Entries->map.find(std::string_view(GetKey(path)));
+    auto it = m_Entries->map.find(KeyText(path, m_Prefix).View());
     return it != m_Entries->map.end() && it->second->contents != nullptr && it->second->writers > 0;
 }
 
 bool MemoryFileSystem::CreateEmptyFile(const char* path)
 {
     MutexAutoLock lock(m_Mutex);
-    const EngineString key = GetKey(path);
-    if (m_Entries->map.find(std::string_view(key)) != m_Entries->map.end())
+    const KeyText key(path, m_Prefix);
+    if (m_Entries->map.find(key.View()) != m_Entries->map.end())
         return false;
     MemoryEntry* item = velto::NewWithLabel<MemoryEntry>(m_Label);
     item->contents = velto::NewWithLabel<MultiBlocksMemoryFileData>(m_Label, m_Label);
-    m_Entries->map.emplace(MemoryKey(key.c_str(), LabelAllocator<char>(m_Label)), item);
+    m_Entries->map.emplace(key.Make(m_Label), item);
     return true;
 }
 
 bool MemoryFileSystem::CreateDirectory(const char* path)
 {
     MutexAutoLock lock(m_Mutex);
-    const EngineString key = GetKey(path);
-    if (m_Entries->map.find(std::string_view(key)) != m_Entries->map.end())
+    const KeyText key(path, m_Prefix);
+    if (m_Entries->map.find(key.View()) != m_Entries->map.end())
         return false;
-    m_Entries->map.emplace(MemoryKey(key.c_str(), LabelAllocator<char>(m_Label)),
+    m_Entries->map.emplace(key.Make(m_Label),
                            velto::NewWithLabel<MemoryEntry>(m_Label));
     return true;
 }
@@ -715,15 +759,15 @@ bool MemoryFileSystem::CreateDirectory(const char* path)
 bool MemoryFileSystem::Delete(const char* path, bool recursive)
 {
     MutexAutoLock lock(m_Mutex);
-    const EngineString key = GetKey(path);
-    if (key.empty())
+    const KeyText key(path, m_Prefix);
+    if (key.Empty())
         return false;
-    auto it = m_Entries->map.find(std::string_view(key));
+    auto it = m_Entries->map.find(key.View());
     if (it == m_Entries->map.end())
         return false;
     if (it->second->contents == nullptr)
     {
-        const EngineString childPrefix = key + "/";
+        const EngineString childPrefix = EngineString(key.View()) + "/";
         auto first = m_Entries->map.lower_bound(std::string_view(childPrefix));
         auto last = first;
         while (last != m_Entries->map.end() && last->first.compare(0, childPrefix.size(), childPrefix.c_str()) == 0)
@@ -750,11 +794,11 @@ bool MemoryFileSystem::Delete(const char* path, bool recursive)
 bool MemoryFileSystem::Move(FilePathEntry& from, FilePathEntry& to)
 {
     MutexAutoLock lock(m_Mutex);
-    auto source = m_Entries->map.find(std::string_view(GetKey(from.GetPath())));
+    auto source = m_Entries->map.find(KeyText(from.GetPath(), m_Prefix).View());
     if (source == m_Entries->map.end() || source->second->contents == nullptr)
         return false;
-    const EngineString targetKey = GetKey(to.GetPath());
-    auto target = m_Entries->map.find(std::string_view(targetKey));
+    const KeyText targetKey(to.GetPath(), m_Prefix);
+    auto target = m_Entries->map.find(targetKey.View());
     MemoryEntry* item;
     if (target != m_Entries->map.end())
     {
@@ -766,7 +810,7 @@ bool MemoryFileSystem::Move(FilePathEntry& from, FilePathEntry& to)
     else
     {
         item = velto::NewWithLabel<MemoryEntry>(m_Label);
-        m_Entries->map.emplace(MemoryKey(targetKey.c_str(), LabelAllocator<char>(m_Label)), item);
+        m_Entries->map.emplace(targetKey.Make(m_Label), item);
     }
     // Files still open on the contents now count against the target.
     item->contents = source->second->contents;
@@ -783,10 +827,10 @@ bool MemoryFileSystem::Enumerate(const char* path, dynamic_array<FileEntryInfo>&
 {
     const bool absolute = IsAbsolutePath(path);
     MutexAutoLock lock(m_Mutex);
-    const EngineString key = GetKey(path);
-    if (m_Entries->map.find(std::string_view(key)) == m_Entries->map.end())
+    const KeyText key(path, m_Prefix);
+    if (m_Entries->map.find(key.View()) == m_Entries->map.end())
         return false;
-    const EngineString childPrefix = key.empty() ? EngineString() : key + "/";
+    const EngineString childPrefix = key.Empty() ? EngineString() : EngineString(key.View()) + "/";
     const EngineString recordPrefix = absolute ? m_Prefix + "/" : EngineString();
     // Keys such as "a!b" sort between "a" and "a/...", so start at the
     // children themselves.
@@ -818,7 +862,7 @@ bool MemoryFileSystem::Enumerate(const char* path, dynamic_array<FileEntryInfo>&
 bool MemoryFileSystem::Exists(const char* path)
 {
     MutexAutoLock lock(m_Mutex);
-    return m_Entries->map.find(std::string_view(GetKey(path))) != m_Entries->map.end();
+    return m_Entries->map.find(KeyText(path, m_Prefix).View()) != m_Entries->map.end();
 }
 
 bool MemoryFileSystem::AddFile(const char* path, void* data, uint64_t size, bool takeOwnership)
@@ -826,13 +870,13 @@ bool MemoryFileSystem::AddFile(const char* path, void* data, uint64_t size, bool
     if (path == nullptr || std::strlen(path) > static_cast<size_t>(kMaxFilePathLength))
         return false;
     MutexAutoLock lock(m_Mutex);
-    const EngineString key = GetKey(path);
-    auto it = m_Entries->map.find(std::string_view(key));
+    const KeyText key(path, m_Prefix);
+    auto it = m_Entries->map.find(key.View());
     MemoryEntry* item;
     if (it == m_Entries->map.end())
     {
         item = velto::NewWithLabel<MemoryEntry>(m_Label);
-        m_Entries->map.emplace(MemoryKey(key.c_str(), LabelAllocator<char>(m_Label)), item);
+        m_Entries->map.emplace(key.Make(m_Label), item);
     }
     else
     {
@@ -857,6 +901,6 @@ bool MemoryFileSystem::IsEmpty() const
 int32_t MemoryFileSystem::GetEntryState(const char* path) const
 {
     MutexAutoLock lock(m_Mutex);
-    auto it = m_Entries->map.find(std::string_view(GetKey(path)));
+    auto it = m_Entries->map.find(KeyText(path, m_Prefix).View());
     return it != m_Entries->map.end() ? it->second->state : 0;
 }

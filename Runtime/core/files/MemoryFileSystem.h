@@ -60,6 +60,7 @@ public:
 
 private:
     uint8_t* Block(size_t index);
+    void ZeroRange(uint64_t from, uint64_t to);
 
     uint64_t m_BlockSize;
     dynamic_array<uint8_t*> m_Blocks;

@@ -1,0 +1,302 @@
+#include "Runtime/core/files/AsyncReadManager.h"
+
+#include <chrono>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+
+#include "Runtime/core/files/FileUtilities.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/utility/StringUtility.h"
+
+namespace
+{
+const int kSpinMicroseconds = 30;
+
+// Stand-in for the engine's thread object until it is available here: runs
+// one function on a named thread with its own temporary stack.
+class ReadThread
+{
+public:
+    template <typename F>
+    void Run(F function, const char* name)
+    {
+        m_Thread = std::thread([function, name] {
+            // The kernel keeps 15 characters of a thread's name.
+            char shortName[16] = {};
+            for (int i = 0; i < 15 && name[i]; ++i)
+                shortName[i] = name[i];
+            pthread_setname_np(pthread_self(), shortName);
+            GetMemoryManager().ThreadInitialize();
+            function();
+            GetMemoryManager().ThreadCleanup();
+        });
+    }
+    void WaitForExit()
+    {
+        if (m_Thread.joinable())
+            m_Thread.join();
+    }
+
+private:
+    std::thread m_Thread;
+};
+
+// Both sides poll for a moment before they sleep: reading one block takes
+// about as long as waking a sleeping thread, so a sleep per block would
+// halve the throughput.
+template <typename Ready>
+bool SpinBriefly(Ready ready)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+    for (unsigned i = 1;; ++i)
+    {
+        if (ready())
+            return true;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= deadline)
+            return false;
+    }
+}
+
+struct CachedFile
+{
+    SimpleFile file;
+    EngineString path;
+    uint32_t stamp = 0;
+};
+}
+
+struct AsyncReadManager::Impl
+{
+    Impl() : queue(kMemFile), served(kMemFile)
+    {
+        queue.reserve(16);
+        served.reserve(16);
+    }
+
+    void Loop();
+    void Serve(AsyncReadCommand& command);
+    void Complete(AsyncReadCommand& command, AsyncReadStatus status);
+    SimpleFile* CachedFileFor(const EngineString& path);
+    void CloseSlot(CachedFile& slot);
+
+    Mutex lock;
+    dynamic_array<AsyncReadCommand*> queue;
+    // Signalled when a request finds the thread asleep, and at shutdown.
+    std::counting_semaphore<INT_MAX> wake{0};
+    std::atomic<uint32_t> queued{0};
+    std::atomic<bool> sleeping{false};
+    std::atomic<bool> quit{false};
+    ReadThread thread;
+
+    // Thread-owned.
+    dynamic_array<AsyncReadCommand*> served;
+    CachedFile cache[kCachedFileCount];
+    uint32_t useCounter = 0;
+};
+
+void AsyncReadManager::Impl::Loop()
+{
+    while (!quit.load(std::memory_order_seq_cst))
+    {
+        if (queued.load(std::memory_order_seq_cst) == 0 &&
+            !SpinBriefly([this] { return queued.load(std::memory_order_relaxed) != 0 || quit.load(); }))
+        {
+            // Announce the sleep, then look once more: a request either sees
+            // the announcement and signals, or is seen here.
+            sleeping.store(true, std::memory_order_seq_cst);
+            if (queued.load(std::memory_order_seq_cst) == 0 && !quit.load(std::memory_order_seq_cst))
+                wake.acquire();
+            sleeping.store(false, std::memory_order_seq_cst);
+        }
+        {
+            MutexAutoLock guard(lock);
+            for (AsyncReadCommand* command : queue)
+                served.push_back(command);
+            queue.resize_uninitialized(0);
+            queued.store(0, std::memory_order_relaxed);
+        }
+        for (AsyncReadCommand* command : served)
+            Serve(*command);
+        served.resize_uninitialized(0);
+    }
+}
+
+void AsyncReadManager::Impl::Serve(AsyncReadCommand& command)
+{
+    switch (command.kind)
+    {
+        case kAsyncReadCloseAll:
+            for (CachedFile& slot : cache)
+                CloseSlot(slot);
+            Complete(command, kAsyncReadDone);
+            break;
+        case kAsyncReadCloseFile:
+            for (CachedFile& slot : cache)
+            {
+                if (!slot.path.empty() && slot.path == command.path)
+                    CloseSlot(slot);
+            }
+            Complete(command, kAsyncReadDone);
+            break;
+        case kAsyncReadRead:
+        {
+            SimpleFile* file = CachedFileFor(command.path);
+            if (file == nullptr)
+            {
+                Complete(command, kAsyncReadFailed);
+                break;
+            }
+            const uint64_t count = file->ReadAt(command.offset, command.buffer, command.size);
+            Complete(command, count == command.size ? kAsyncReadDone : kAsyncReadFailed);
+            break;
+        }
+        default:
+            Complete(command, kAsyncReadFailed);
+            break;
+    }
+}
+
+void AsyncReadManager::Impl::Complete(AsyncReadCommand& command, AsyncReadStatus status)
+{
+    MutexAutoLock guard(lock);
+    command.status.store(status, std::memory_order_release);
+    if (command.waiting)
+        command.completion.release();
+}
+
+SimpleFile* AsyncReadManager::Impl::CachedFileFor(const EngineString& path)
+{
+    ++useCounter;
+    for (CachedFile& slot : cache)
+    {
+        if (!slot.path.empty() && slot.path == path)
+        {
+            slot.stamp = useCounter;
+            return &slot.file;
+        }
+    }
+    CachedFile* victim = &cache[0];
+    for (CachedFile& slot : cache)
+    {
+        if (slot.stamp < victim->stamp)
+            victim = &slot;
+    }
+    if (victim->file.IsOpen())
+        victim->file.Close();
+    if (victim->file.Open(path, kFileOpenRead, 0))
+    {
+        victim->path = path;
+        victim->stamp = useCounter;
+        return &victim->file;
+    }
+    ErrorString(FormatString("Could not open file %s for read", path.c_str()));
+    victim->stamp = 0;
+    victim->path.clear();
+    return nullptr;
+}
+
+void AsyncReadManager::Impl::CloseSlot(CachedFile& slot)
+{
+    slot.file.Close();
+    slot.path.clear();
+    slot.stamp = 0;
+}
+
+AsyncReadManager::AsyncReadManager() : m_Impl(velto::NewWithLabel<Impl>(kMemFile))
+{
+    Impl* impl = m_Impl;
+    impl->thread.Run([impl] { impl->Loop(); }, "AsyncReadManager");
+}
+
+AsyncReadManager::~AsyncReadManager()
+{
+    m_Impl->quit.store(true, std::memory_order_seq_cst);
+    m_Impl->wake.release();
+    m_Impl->thread.WaitForExit();
+    for (CachedFile& slot : m_Impl->cache)
+        m_Impl->CloseSlot(slot);
+    // Commands the thread did not reach would leave their waiters blocked for
+    // ever: they fail instead.
+    dynamic_array<AsyncReadCommand*> left(kMemFile);
+    {
+        MutexAutoLock guard(m_Impl->lock);
+        for (AsyncReadCommand* command : m_Impl->queue)
+            left.push_back(command);
+        m_Impl->queue.resize_uninitialized(0);
+    }
+    for (AsyncReadCommand* command : left)
+        m_Impl->Complete(*command, kAsyncReadFailed);
+    velto::DeleteWithLabel(m_Impl, kMemFile);
+}
+
+void AsyncReadManager::Request(AsyncReadCommand& command)
+{
+    {
+        MutexAutoLock guard(m_Impl->lock);
+        command.status.store(kAsyncReadQueued, std::memory_order_release);
+        m_Impl->queue.push_back(&command);
+        m_Impl->queued.fetch_add(1, std::memory_order_seq_cst);
+    }
+    // Waking a thread that is awake anyway would cost a system call per block.
+    if (m_Impl->sleeping.load(std::memory_order_seq_cst))
+        m_Impl->wake.release();
+}
+
+void AsyncReadManager::WaitDone(AsyncReadCommand& command)
+{
+    if (SpinBriefly([&command] { return command.status.load(std::memory_order_acquire) != kAsyncReadQueued; }))
+        return;
+    {
+        MutexAutoLock guard(m_Impl->lock);
+        if (command.status.load(std::memory_order_acquire) != kAsyncReadQueued)
+            return;
+        command.waiting = true;
+    }
+    command.completion.acquire();
+    MutexAutoLock guard(m_Impl->lock);
+    command.waiting = false;
+}
+
+void AsyncReadManager::CloseCachedFile(const char* path)
+{
+    AsyncReadCommand command;
+    command.path = path ? path : "";
+    command.kind = kAsyncReadCloseFile;
+    Request(command);
+    WaitDone(command);
+}
+
+namespace
+{
+std::mutex g_ManagerLock;
+std::atomic<AsyncReadManager*> g_Manager{nullptr};
+}
+
+void CreateAsyncReadManager()
+{
+    std::lock_guard<std::mutex> guard(g_ManagerLock);
+    if (g_Manager.load(std::memory_order_relaxed) == nullptr)
+        g_Manager.store(velto::NewWithLabel<AsyncReadManager>(kMemFile), std::memory_order_release);
+}
+
+void DestroyAsyncReadManager()
+{
+    std::lock_guard<std::mutex> guard(g_ManagerLock);
+    velto::DeleteWithLabel(g_Manager.exchange(nullptr, std::memory_order_acq_rel), kMemFile);
+}
+
+AsyncReadManager& GetAsyncReadManager()
+{
+    AsyncReadManager* manager = g_Manager.load(std::memory_order_acquire);
+    if (manager == nullptr)
+    {
+        CreateAsyncReadManager();
+        manager = g_Manager.load(std::memory_order_acquire);
+    }
+    return *manager;
+}
