@@ -164,8 +164,15 @@ void AsyncReadManager::Impl::Serve(AsyncReadCommand& command)
 void AsyncReadManager::Impl::Complete(AsyncReadCommand& command, AsyncReadStatus status)
 {
     MutexAutoLock guard(lock);
+    // Once the status is out, a waiter that is not blocked may return and
+    // destroy the command: it is the last thing touched, unless a blocked
+    // waiter must still be woken (it cannot leave before that). The flag is
+    // cleared here rather than by the woken waiter, so that waking touches
+    // nothing of the manager either.
+    const bool blocked = command.waiting;
+    command.waiting = false;
     command.status.store(status, std::memory_order_release);
-    if (command.waiting)
+    if (blocked)
         command.completion.release();
 }
 
@@ -258,8 +265,6 @@ void AsyncReadManager::WaitDone(AsyncReadCommand& command)
         command.waiting = true;
     }
     command.completion.acquire();
-    MutexAutoLock guard(m_Impl->lock);
-    command.waiting = false;
 }
 
 void AsyncReadManager::CloseCachedFile(const char* path)

@@ -57,7 +57,8 @@ public:
 
     // Starts the thread.
     AsyncReadManager();
-    // Stops the thread; commands it did not reach fail, so no waiter hangs.
+    // Stops the thread; commands it did not reach fail (status 2) and their
+    // blocked waiters return. New requests and waits must not overlap it.
     ~AsyncReadManager();
     AsyncReadManager(const AsyncReadManager&) = delete;
     AsyncReadManager& operator=(const AsyncReadManager&) = delete;
