@@ -9,7 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "Runtime/core/utility/StringUtility.h"
+#include "Runtime/core/log/CommandLine.h"
 
 const char* const kExcludedFromBackupAttribute = "user.velto3d.excluded_from_backup";
 
@@ -61,9 +61,13 @@ void MakeFolders(const EngineString& path)
 
 const EngineString& Lookup(ShellFolder& folder, int which)
 {
+    static const char* const kOptions[] = {"bundlePath", "cachesPath", "documentsPath"};
     if (!folder.known)
     {
-        if (which == 0)
+        const std::string given = GetCommandLineValue(kOptions[which]);
+        if (!given.empty())
+            folder.value = given.c_str();
+        else if (which == 0)
             folder.value = ExecutableFolder();
         else if (which == 1)
         {
@@ -117,22 +121,6 @@ void SetShellCachesPath(const char* path)
 void SetShellDocumentsPath(const char* path)
 {
     Set(g_Documents, path);
-}
-
-void ParsePlatformPathArguments(int argc, const char* const* argv)
-{
-    for (int i = 0; i + 1 < argc; ++i)
-    {
-        const char* value = argv[i + 1];
-        if (argv[i] == nullptr || value == nullptr || value[0] == '-')
-            continue;
-        if (CompareCaseInsensitive(argv[i], "-bundlePath") == 0)
-            SetShellBundlePath(value);
-        else if (CompareCaseInsensitive(argv[i], "-cachesPath") == 0)
-            SetShellCachesPath(value);
-        else if (CompareCaseInsensitive(argv[i], "-documentsPath") == 0)
-            SetShellDocumentsPath(value);
-    }
 }
 
 int SetFileExcludedFromBackup(const char* path, int flag)

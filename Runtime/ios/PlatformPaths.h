@@ -1,7 +1,7 @@
 #pragma once
 // The shell's folders on this platform. Each is looked up once and kept:
-// a setter or the command line ("-bundlePath <dir>", "-cachesPath <dir>",
-// "-documentsPath <dir>") wins, else the XDG folders:
+// a setter wins, then the command line ("-bundlePath <dir>", "-cachesPath
+// <dir>", "-documentsPath <dir>"), else the XDG folders:
 //   bundle:    the folder of the running executable
 //   caches:    $XDG_CACHE_HOME/velto3d, else $HOME/.cache/velto3d (made when missing)
 //   documents: $XDG_DATA_HOME/velto3d, else $HOME/.local/share/velto3d
@@ -16,8 +16,6 @@ EngineString GetDocumentsPath();
 void SetShellBundlePath(const char* path);
 void SetShellCachesPath(const char* path);
 void SetShellDocumentsPath(const char* path);
-// Takes the three folders from the program's arguments; others are ignored.
-void ParsePlatformPathArguments(int argc, const char* const* argv);
 
 // The extended attribute that keeps a file out of backups.
 extern const char* const kExcludedFromBackupAttribute;

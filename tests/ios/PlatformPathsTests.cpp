@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "Runtime/core/log/CommandLine.h"
 #include "Runtime/ios/PlatformPaths.h"
 
 namespace
@@ -73,16 +75,25 @@ TEST_F(PlatformPathsTest, DefaultsComeFromTheXdgFolders)
         ::testing::ExitedWithCode(0), "");
 }
 
+namespace
+{
+bool CommandLineThenSetters(const std::string& root)
+{
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    static const char* argv[] = {"velto", "-bundlePath", "/b", "-CACHESPATH", "/c", "-documentsPath", "-batchmode"};
+    ParseCommandLine(7, argv);
+    bool ok = std::string_view(ShellGetBundlePath()) == "/b" && std::string_view(ShellGetCachesPath()) == "/c" &&
+              GetDocumentsPath() == root + "/data/velto3d"; // "-documentsPath" had no value
+    SetShellBundlePath("/other");
+    SetShellDocumentsPath("/d");
+    return ok && std::string_view(ShellGetBundlePath()) == "/other" && GetDocumentsPath() == "/d";
+}
+}
+
 TEST_F(PlatformPathsTest, CommandLineAndSettersWin)
 {
-    const char* argv[] = {"velto", "-bundlePath", "/b", "-CACHESPATH", "/c", "-documentsPath", "-batchmode", "x"};
-    ParsePlatformPathArguments(8, argv);
-    EXPECT_STREQ(ShellGetBundlePath(), "/b");
-    EXPECT_STREQ(ShellGetCachesPath(), "/c");
-    SetShellDocumentsPath("/d");
-    EXPECT_EQ(GetDocumentsPath(), "/d"); // "-documentsPath" had no value
-    SetShellBundlePath("/other");
-    EXPECT_STREQ(ShellGetBundlePath(), "/other");
+    const std::string root = m_Root;
+    EXPECT_EXIT(std::_Exit(CommandLineThenSetters(root) ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(PlatformPathsTest, BackupExclusion)

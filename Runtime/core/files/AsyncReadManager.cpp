@@ -2,46 +2,16 @@
 
 #include <chrono>
 #include <mutex>
-#include <pthread.h>
-#include <thread>
 
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/StringUtility.h"
 
 namespace
 {
 const int kSpinMicroseconds = 30;
-
-// Stand-in for the engine's thread object until it is available here: runs
-// one function on a named thread with its own temporary stack.
-class ReadThread
-{
-public:
-    template <typename F>
-    void Run(F function, const char* name)
-    {
-        m_Thread = std::thread([function, name] {
-            // The kernel keeps 15 characters of a thread's name.
-            char shortName[16] = {};
-            for (int i = 0; i < 15 && name[i]; ++i)
-                shortName[i] = name[i];
-            pthread_setname_np(pthread_self(), shortName);
-            GetMemoryManager().ThreadInitialize();
-            function();
-            GetMemoryManager().ThreadCleanup();
-        });
-    }
-    void WaitForExit()
-    {
-        if (m_Thread.joinable())
-            m_Thread.join();
-    }
-
-private:
-    std::thread m_Thread;
-};
 
 // Both sides poll for a moment before they sleep: reading one block takes
 // about as long as waking a sleeping thread, so a sleep per block would
@@ -78,6 +48,7 @@ struct AsyncReadManager::Impl
         served.reserve(16);
     }
 
+    static void* Entry(void* self);
     void Loop();
     void Serve(AsyncReadCommand& command);
     void Complete(AsyncReadCommand& command, AsyncReadStatus status);
@@ -87,11 +58,10 @@ struct AsyncReadManager::Impl
     Mutex lock;
     dynamic_array<AsyncReadCommand*> queue;
     // Signalled when a request finds the thread asleep, and at shutdown.
-    std::counting_semaphore<INT_MAX> wake{0};
+    Semaphore wake;
     std::atomic<uint32_t> queued{0};
     std::atomic<bool> sleeping{false};
-    std::atomic<bool> quit{false};
-    ReadThread thread;
+    Thread thread;
 
     // Thread-owned.
     dynamic_array<AsyncReadCommand*> served;
@@ -99,18 +69,24 @@ struct AsyncReadManager::Impl
     uint32_t useCounter = 0;
 };
 
+void* AsyncReadManager::Impl::Entry(void* self)
+{
+    static_cast<Impl*>(self)->Loop();
+    return nullptr;
+}
+
 void AsyncReadManager::Impl::Loop()
 {
-    while (!quit.load(std::memory_order_seq_cst))
+    while (!thread.IsQuitSignaled())
     {
         if (queued.load(std::memory_order_seq_cst) == 0 &&
-            !SpinBriefly([this] { return queued.load(std::memory_order_relaxed) != 0 || quit.load(); }))
+            !SpinBriefly([this] { return queued.load(std::memory_order_relaxed) != 0 || thread.IsQuitSignaled(); }))
         {
             // Announce the sleep, then look once more: a request either sees
             // the announcement and signals, or is seen here.
             sleeping.store(true, std::memory_order_seq_cst);
-            if (queued.load(std::memory_order_seq_cst) == 0 && !quit.load(std::memory_order_seq_cst))
-                wake.acquire();
+            if (queued.load(std::memory_order_seq_cst) == 0 && !thread.IsQuitSignaled())
+                wake.WaitForSignal();
             sleeping.store(false, std::memory_order_seq_cst);
         }
         {
@@ -173,7 +149,7 @@ void AsyncReadManager::Impl::Complete(AsyncReadCommand& command, AsyncReadStatus
     command.waiting = false;
     command.status.store(status, std::memory_order_release);
     if (blocked)
-        command.completion.release();
+        command.completion.Signal();
 }
 
 SimpleFile* AsyncReadManager::Impl::CachedFileFor(const EngineString& path)
@@ -216,14 +192,14 @@ void AsyncReadManager::Impl::CloseSlot(CachedFile& slot)
 
 AsyncReadManager::AsyncReadManager() : m_Impl(velto::NewWithLabel<Impl>(kMemFile))
 {
-    Impl* impl = m_Impl;
-    impl->thread.Run([impl] { impl->Loop(); }, "AsyncReadManager");
+    m_Impl->thread.SetName("AsyncReadManager");
+    m_Impl->thread.Run(&Impl::Entry, m_Impl);
 }
 
 AsyncReadManager::~AsyncReadManager()
 {
-    m_Impl->quit.store(true, std::memory_order_seq_cst);
-    m_Impl->wake.release();
+    m_Impl->thread.SignalQuit();
+    m_Impl->wake.Signal();
     m_Impl->thread.WaitForExit();
     for (CachedFile& slot : m_Impl->cache)
         m_Impl->CloseSlot(slot);
@@ -251,7 +227,7 @@ void AsyncReadManager::Request(AsyncReadCommand& command)
     }
     // Waking a thread that is awake anyway would cost a system call per block.
     if (m_Impl->sleeping.load(std::memory_order_seq_cst))
-        m_Impl->wake.release();
+        m_Impl->wake.Signal();
 }
 
 void AsyncReadManager::WaitDone(AsyncReadCommand& command)
@@ -264,7 +240,7 @@ void AsyncReadManager::WaitDone(AsyncReadCommand& command)
             return;
         command.waiting = true;
     }
-    command.completion.acquire();
+    command.completion.WaitForSignal();
 }
 
 void AsyncReadManager::CloseCachedFile(const char* path)

@@ -3,13 +3,12 @@
 // a command, queues it and later waits for it; the thread serves commands in
 // arrival order through a small cache of open files.
 #include <atomic>
-#include <climits>
 #include <cstdint>
-#include <semaphore>
 
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/core/threads/Mutex.h"
+#include "Runtime/core/threads/Semaphore.h"
 
 enum AsyncReadStatus : int32_t
 {
@@ -44,7 +43,7 @@ struct AsyncReadCommand
     // Changed by the manager under its lock.
     std::atomic<int32_t> status{kAsyncReadNotQueued};
     bool waiting = false;
-    std::counting_semaphore<INT_MAX> completion{0};
+    Semaphore completion;
 };
 
 class AsyncReadManager
