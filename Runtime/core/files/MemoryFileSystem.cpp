@@ -384,7 +384,7 @@ MemoryFile::MemoryFile(MemoryFileData* contents, FileOpenMode mode, MemoryLabel 
     if (m_Contents)
         m_Contents->AddRef();
     else
-        m_Contents = velto::NewWithLabel<MultiBlocksMemoryFileData>(label, label);
+        m_Contents = velto::NewWithLabel<MultiBlocksMemoryFileData>(m_Label, m_Label);
 }
 
 MemoryFile::~MemoryFile()
