@@ -1,7 +1,11 @@
 // File services: asynchronous reads against a plain read() loop of the same
 // file, and the memory file system's small-file throughput.
-#include <benchmark/benchmark.h>
+#include "Runtime/core/files/AsyncReadManager.h"
+#include "Runtime/core/files/FileSystem.h"
+#include "Runtime/core/files/FileUtilities.h"
+#include "Runtime/core/files/MemoryFileSystem.h"
 
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -9,11 +13,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-#include "Runtime/core/files/AsyncReadManager.h"
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/MemoryFileSystem.h"
 
 namespace
 {
@@ -94,7 +93,8 @@ void AsyncReads(benchmark::State& state)
     {
         uint64_t sum = 0;
         size_t next = 0;
-        auto queue = [&](size_t slot) {
+        auto queue = [&](size_t slot)
+        {
             AsyncReadCommand& command = commands[slot];
             command.path = path;
             command.buffer = buffers[slot].data();
@@ -189,7 +189,7 @@ void MemoryFileSystemSmallFiles(benchmark::State& state)
         benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
     DestroyFileSystem();
 }
-}
+} // namespace
 
 BENCHMARK(ReadLoop)->Arg(kEngineRequestSize)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(AsyncReads)

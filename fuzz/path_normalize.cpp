@@ -1,10 +1,10 @@
 // Path normalisation must hold for any bytes: a relative result never climbs
 // out of its base, and a second normalisation changes nothing.
+#include "Runtime/core/files/PathNameUtility.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-
-#include "Runtime/core/files/PathNameUtility.h"
 
 namespace
 {
@@ -13,7 +13,7 @@ void Check(bool condition)
     if (!condition)
         std::abort();
 }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Check(StripDevicePrefix(input).size() <= input.size());
 
-    // The pieces must stay inside the input.
+    // The helpers below must cope with any bytes.
     const EngineString parent = GetParentDirectory(input);
     Check(parent.size() <= input.size() || parent == "/");
     (void)GetFileExtension(input);

@@ -1,5 +1,7 @@
 #include "Runtime/ios/PlatformPaths.h"
 
+#include "Runtime/core/log/CommandLine.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -8,8 +10,6 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-
-#include "Runtime/core/log/CommandLine.h"
 
 const char* const kExcludedFromBackupAttribute = "user.velto3d.excluded_from_backup";
 
@@ -88,7 +88,7 @@ void Set(ShellFolder& folder, const char* path)
     folder.value = path ? path : "";
     folder.known = true;
 }
-}
+} // namespace
 
 const char* ShellGetBundlePath()
 {

@@ -1,17 +1,16 @@
-#include <gtest/gtest.h>
+#include "Runtime/core/log/CommandLine.h"
+#include "Runtime/ios/PlatformPaths.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-
-#include "Runtime/core/log/CommandLine.h"
-#include "Runtime/ios/PlatformPaths.h"
 
 namespace
 {
@@ -38,7 +37,7 @@ bool IsDirectory(const std::string& path)
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-}
+} // namespace
 
 // Folders are looked up once per process, so each check of the defaults
 // runs in a child of its own.
@@ -88,7 +87,7 @@ bool CommandLineThenSetters(const std::string& root)
     SetShellDocumentsPath("/d");
     return ok && std::string_view(ShellGetBundlePath()) == "/other" && GetDocumentsPath() == "/d";
 }
-}
+} // namespace
 
 TEST_F(PlatformPathsTest, CommandLineAndSettersWin)
 {

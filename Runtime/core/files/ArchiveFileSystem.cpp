@@ -1,14 +1,14 @@
 #include "Runtime/core/files/ArchiveFileSystem.h"
 
-#include <cstring>
-#include <mutex>
-#include <sparsehash/dense_hash_map>
-
 #include "Runtime/core/files/FileSystemInternal.h"
 #include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
+
+#include <cstring>
+#include <mutex>
+#include <sparsehash/dense_hash_map>
 
 namespace
 {
@@ -36,7 +36,7 @@ void ArchiveShutdown(void*)
     DestroyArchiveFileSystem();
 }
 StartupShutdownRegistrar g_ArchiveRegistrar(nullptr, ArchiveShutdown);
-}
+} // namespace
 
 struct ArchiveRedirectTable
 {
@@ -149,9 +149,7 @@ bool AssetBundleFileSystem::Attach(FilePathEntry& entry)
     return false;
 }
 
-void AssetBundleFileSystem::Release(FilePathEntry&)
-{
-}
+void AssetBundleFileSystem::Release(FilePathEntry&) {}
 
 const char* AssetBundleFileSystem::GetName()
 {

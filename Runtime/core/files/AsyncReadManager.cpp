@@ -1,13 +1,13 @@
 #include "Runtime/core/files/AsyncReadManager.h"
 
-#include <chrono>
-#include <mutex>
-
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/StringUtility.h"
+
+#include <chrono>
+#include <mutex>
 
 namespace
 {
@@ -16,8 +16,7 @@ const int kSpinMicroseconds = 30;
 // Both sides poll for a moment before they sleep: reading one block takes
 // about as long as waking a sleeping thread, so a sleep per block would
 // halve the throughput.
-template <typename Ready>
-bool SpinBriefly(Ready ready)
+template <typename Ready> bool SpinBriefly(Ready ready)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
     for (unsigned i = 1;; ++i)
@@ -38,7 +37,7 @@ struct CachedFile
     EngineString path;
     uint32_t stamp = 0;
 };
-}
+} // namespace
 
 struct AsyncReadManager::Impl
 {
@@ -256,7 +255,7 @@ namespace
 {
 std::mutex g_ManagerLock;
 std::atomic<AsyncReadManager*> g_Manager{nullptr};
-}
+} // namespace
 
 void CreateAsyncReadManager()
 {

@@ -2,13 +2,13 @@
 // Reads byte ranges of files on the "AsyncReadManager" thread. A caller fills
 // a command, queues it and later waits for it; the thread serves commands in
 // arrival order through a small cache of open files.
-#include <atomic>
-#include <cstdint>
-
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/core/threads/Mutex.h"
 #include "Runtime/core/threads/Semaphore.h"
+
+#include <atomic>
+#include <cstdint>
 
 enum AsyncReadStatus : int32_t
 {

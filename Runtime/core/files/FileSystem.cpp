@@ -1,12 +1,5 @@
 #include "Runtime/core/files/FileSystem.h"
 
-#include <algorithm>
-#include <atomic>
-#include <cstdio>
-#include <cstring>
-#include <mutex>
-#include <sys/stat.h>
-
 #include "Runtime/core/files/ArchiveFileSystem.h"
 #include "Runtime/core/files/FileSystemInternal.h"
 #include "Runtime/core/files/LocalFileSystem.h"
@@ -14,8 +7,15 @@
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/utility/StringUtility.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <sys/stat.h>
 
 DateTime DateTime::FromPosixSeconds(int64_t seconds)
 {
@@ -123,9 +123,7 @@ bool FileSystemHandler::Attach(FilePathEntry& entry)
     entry.SetHandlers(this, this);
     return true;
 }
-void FileSystemHandler::Release(FilePathEntry&)
-{
-}
+void FileSystemHandler::Release(FilePathEntry&) {}
 const char* FileSystemHandler::GetName()
 {
     return "";
@@ -379,9 +377,7 @@ bool FilePathEntry::IsExistingDirectory() const
 // ---------------------------------------------------------------------------
 // FileAccessor
 
-FileAccessor::FileAccessor() : m_IsOpen(false)
-{
-}
+FileAccessor::FileAccessor() : m_IsOpen(false) {}
 
 FileAccessor::~FileAccessor()
 {
@@ -606,14 +602,10 @@ std::mutex g_FileSystemLock;
 
 // The file system itself is built and destroyed by engine start-up and
 // shutdown; its entry in the start-up table has nothing to do.
-void FileSystemStartup(void*)
-{
-}
-void FileSystemShutdown(void*)
-{
-}
+void FileSystemStartup(void*) {}
+void FileSystemShutdown(void*) {}
 StartupShutdownRegistrar g_FileSystemRegistrar(FileSystemStartup, FileSystemShutdown);
-}
+} // namespace
 
 void CreateFileSystem()
 {
@@ -795,7 +787,7 @@ bool BindSibling(const FilePathEntry& base, const char* suffix, FilePathEntry& o
     out.SetPath(path.c_str());
     return out.GetHandler() != nullptr && SameHandlers(base, out);
 }
-}
+} // namespace
 
 bool CopyFileOrDirectory(FilePathEntry& from, FilePathEntry& to, uint32_t options)
 {

@@ -1,11 +1,11 @@
 #pragma once
 // The virtual file system: a path is bound to the handler that claims it and
 // every later operation goes through that handler.
-#include <cstdint>
-#include <string_view>
-
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/memory/dynamic_array.h"
+
+#include <cstdint>
+#include <string_view>
 
 enum FileError : int32_t
 {

@@ -1,10 +1,10 @@
 #pragma once
 // Helpers shared by the handlers of this folder; not for other code.
+#include "Runtime/core/files/FileSystem.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
-
-#include "Runtime/core/files/FileSystem.h"
 
 // A file's identity on the device, to notice a folder seen before through a
 // symbolic link.

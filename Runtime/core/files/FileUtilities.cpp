@@ -1,14 +1,14 @@
 #include "Runtime/core/files/FileUtilities.h"
 
-#include <time.h>
-#include <vector>
-
 #include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/ios/PlatformPaths.h"
+
+#include <time.h>
+#include <vector>
 
 namespace
 {
@@ -21,7 +21,7 @@ void SleepSeconds(double seconds)
     {
     }
 }
-}
+} // namespace
 
 bool DirectoryExists(std::string_view path)
 {
@@ -227,9 +227,7 @@ void ResetCurrentDirectory()
 // ---------------------------------------------------------------------------
 // SimpleFile
 
-SimpleFile::SimpleFile() : m_Entry(nullptr), m_Accessor(nullptr), m_Position(0)
-{
-}
+SimpleFile::SimpleFile() : m_Entry(nullptr), m_Accessor(nullptr), m_Position(0) {}
 
 SimpleFile::~SimpleFile()
 {

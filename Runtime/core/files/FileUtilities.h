@@ -1,11 +1,11 @@
 #pragma once
 // Whole-file helpers over the virtual file system, and SimpleFile.
+#include "Runtime/core/files/FileSystem.h"
+#include "Runtime/core/memory/EngineString.h"
+
 #include <cstdint>
 #include <set>
 #include <string_view>
-#include "Runtime/core/memory/EngineString.h"
-
-#include "Runtime/core/files/FileSystem.h"
 
 bool DirectoryExists(std::string_view path);
 bool IsFile(std::string_view path);

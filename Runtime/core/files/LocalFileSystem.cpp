@@ -1,5 +1,12 @@
 #include "Runtime/core/files/LocalFileSystem.h"
 
+#include "Runtime/core/files/FileSystemInternal.h"
+#include "Runtime/core/files/FileUtilities.h"
+#include "Runtime/core/files/PathNameUtility.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/ios/PlatformPaths.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,13 +19,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "Runtime/core/files/FileSystemInternal.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/PathNameUtility.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/ios/PlatformPaths.h"
 
 namespace
 {
@@ -155,7 +155,7 @@ bool EnumerateLocal(const char* path, dynamic_array<FileEntryInfo>& records, boo
         chain.pop_back();
     return ok;
 }
-}
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Special folders shared by every local handler
@@ -225,9 +225,7 @@ int LocalFileSystemHandler::ReservedQueryF()
 // ---------------------------------------------------------------------------
 // LocalFileSystemPosix
 
-LocalFileSystemPosix::LocalFileSystemPosix() : m_HomeLooked(false)
-{
-}
+LocalFileSystemPosix::LocalFileSystemPosix() : m_HomeLooked(false) {}
 
 LocalFileSystemPosix::~LocalFileSystemPosix() = default;
 
@@ -471,9 +469,7 @@ bool LocalFileSystemPosix::Attach(FilePathEntry& entry)
     return true;
 }
 
-void LocalFileSystemPosix::Release(FilePathEntry&)
-{
-}
+void LocalFileSystemPosix::Release(FilePathEntry&) {}
 
 const char* LocalFileSystemPosix::GetName()
 {
@@ -572,7 +568,7 @@ bool IsLockedLocal(LocalFileSystemPosix& local, const char* path, std::vector<Fi
     file.Close();
     return locked;
 }
-}
+} // namespace
 
 bool LocalFileSystemPosix::IsFileLocked(const char* path)
 {

@@ -1,8 +1,7 @@
 #pragma once
 // The device's own file system, the fallback handler of every path.
-#include "Runtime/core/memory/EngineString.h"
-
 #include "Runtime/core/files/FileSystem.h"
+#include "Runtime/core/memory/EngineString.h"
 
 // Adds the special folders.
 class LocalFileSystemHandler : public FileSystemHandler

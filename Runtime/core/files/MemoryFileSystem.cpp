@@ -1,45 +1,33 @@
 #include "Runtime/core/files/MemoryFileSystem.h"
 
+#include "Runtime/core/files/FileSystemInternal.h"
+#include "Runtime/core/files/PathNameUtility.h"
+#include "Runtime/core/memory/MemoryManager.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <string_view>
 
-#include "Runtime/core/files/FileSystemInternal.h"
-#include "Runtime/core/files/PathNameUtility.h"
-#include "Runtime/core/memory/MemoryManager.h"
-
 namespace
 {
 // Map nodes and keys under the file system's label.
-template <typename T>
-struct LabelAllocator
+template <typename T> struct LabelAllocator
 {
     using value_type = T;
     MemoryLabel label;
 
     LabelAllocator() : label(kMemFile) {}
     explicit LabelAllocator(MemoryLabel l) : label(l) {}
-    template <typename U>
-    LabelAllocator(const LabelAllocator<U>& other) : label(other.label)
-    {
-    }
+    template <typename U> LabelAllocator(const LabelAllocator<U>& other) : label(other.label) {}
     T* allocate(size_t n)
     {
         constexpr int32_t align = alignof(T) < 16 ? 16 : static_cast<int32_t>(alignof(T));
         return static_cast<T*>(AllocateWithLabel(n * sizeof(T), label, 0, align, "", __LINE__));
     }
     void deallocate(T* p, size_t) { FreeWithLabel(p, label); }
-    template <typename U>
-    bool operator==(const LabelAllocator<U>& other) const
-    {
-        return label == other.label;
-    }
-    template <typename U>
-    bool operator!=(const LabelAllocator<U>& other) const
-    {
-        return label != other.label;
-    }
+    template <typename U> bool operator==(const LabelAllocator<U>& other) const { return label == other.label; }
+    template <typename U> bool operator!=(const LabelAllocator<U>& other) const { return label != other.label; }
 };
 
 uint8_t* AllocateBytes(MemoryLabel label, uint64_t size)
@@ -56,7 +44,7 @@ void ReportCount(uint64_t* out, uint64_t count)
 // More blocks than this is no file anyone keeps in memory; refusing the
 // write beats an allocation failure.
 constexpr uint64_t kMaxBlocks = uint64_t(1) << 32;
-}
+} // namespace
 
 typedef std::basic_string<char, std::char_traits<char>, LabelAllocator<char>> MemoryKey;
 
@@ -107,7 +95,7 @@ private:
     char* m_Text;
     size_t m_Length;
 };
-}
+} // namespace
 
 struct MemoryEntry
 {
@@ -144,7 +132,6 @@ struct MemoryFileEntries
 // Contents
 
 MemoryFileData::~MemoryFileData() = default;
-
 
 MultiBlocksMemoryFileData::MultiBlocksMemoryFileData(MemoryLabel label, uint64_t blockSize)
     : MemoryFileData(label), m_BlockSize(blockSize ? blockSize : kDefaultBlockSize), m_Blocks(label), m_FileSize(0),
@@ -283,8 +270,7 @@ void MultiBlocksMemoryFileData::Unlock(void* pointer)
 }
 
 SingleBlockMemoryFileData::SingleBlockMemoryFileData(MemoryLabel label, void* data, uint64_t size, bool takeOwnership)
-    : MemoryFileData(label), m_Data(static_cast<uint8_t*>(data)), m_Size(size), m_Capacity(size),
-      m_Owned(takeOwnership)
+    : MemoryFileData(label), m_Data(static_cast<uint8_t*>(data)), m_Size(size), m_Capacity(size), m_Owned(takeOwnership)
 {
     if (data == nullptr)
     {
@@ -481,11 +467,10 @@ const char* NameOfKey(const char* key)
     const char* slash = std::strrchr(key, '/');
     return slash ? slash + 1 : key;
 }
-}
+} // namespace
 
 MemoryFileSystem::MemoryFileSystem(const char* prefix, MemoryLabel label)
-    : m_Label(label), m_Prefix(prefix ? prefix : ""),
-      m_Entries(velto::NewWithLabel<MemoryFileEntries>(label, label))
+    : m_Label(label), m_Prefix(prefix ? prefix : ""), m_Entries(velto::NewWithLabel<MemoryFileEntries>(label, label))
 {
     if (!m_Prefix.empty() && m_Prefix.back() == '/')
         m_Prefix.pop_back();
@@ -686,9 +671,7 @@ bool MemoryFileSystem::Attach(FilePathEntry& entry)
     return true;
 }
 
-void MemoryFileSystem::Release(FilePathEntry&)
-{
-}
+void MemoryFileSystem::Release(FilePathEntry&) {}
 
 const char* MemoryFileSystem::GetName()
 {
@@ -751,8 +734,7 @@ bool MemoryFileSystem::CreateDirectory(const char* path)
     const KeyText key(path, m_Prefix);
     if (m_Entries->map.find(key.View()) != m_Entries->map.end())
         return false;
-    m_Entries->map.emplace(key.Make(m_Label),
-                           velto::NewWithLabel<MemoryEntry>(m_Label));
+    m_Entries->map.emplace(key.Make(m_Label), velto::NewWithLabel<MemoryEntry>(m_Label));
     return true;
 }
 

@@ -39,7 +39,7 @@ bool StartsWith(std::string_view s, std::string_view prefix)
 {
     return s.substr(0, prefix.size()) == prefix;
 }
-}
+} // namespace
 
 EngineString JoinPath(std::string_view a, std::string_view b)
 {

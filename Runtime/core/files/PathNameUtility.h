@@ -1,10 +1,10 @@
 #pragma once
 // Path strings: "/" is the separator; functions that say so accept "\" too.
 // Every function returns a new string and leaves its input alone unless noted.
+#include "Runtime/core/memory/EngineString.h"
+
 #include <string_view>
 #include <vector>
-
-#include "Runtime/core/memory/EngineString.h"
 
 EngineString JoinPath(std::string_view a, std::string_view b);
 EngineString AddFileExtension(std::string_view path, std::string_view extension);

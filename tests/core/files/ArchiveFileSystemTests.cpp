@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "Runtime/core/files/ArchiveFileSystem.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/core/files/MemoryFileSystem.h"
 #include "tests/core/files/FilesTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 typedef FilesTest ArchiveTest;
 

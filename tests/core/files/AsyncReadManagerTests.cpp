@@ -1,19 +1,18 @@
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstring>
-#include <mutex>
-#include <random>
-#include <thread>
-#include <vector>
-
 #include "Runtime/core/files/AsyncReadManager.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/MemoryFileSystem.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "tests/core/files/FilesTestSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -112,7 +111,7 @@ size_t CountOf(const EngineString& text, const EngineString& part)
         ++count;
     return count;
 }
-}
+} // namespace
 
 TEST_F(AsyncReadTest, ReadsRangesAndAnswersAtOnceWhenNotQueued)
 {
@@ -196,9 +195,8 @@ TEST_F(AsyncReadTest, CachesFiveFilesAndClosesTheLeastRecentlyUsed)
     auto name = [](int i) { return FormatString("mem:/file%d", i); };
     for (int i = 1; i <= 7; ++i)
         ASSERT_TRUE(WriteBytesToFile("x", 1, name(i)));
-    auto isOpen = [this, &name](int i) {
-        return Memory().GetEntryState(name(i).c_str()) == MemoryFileSystem::kStateOpenForReading;
-    };
+    auto isOpen = [this, &name](int i)
+    { return Memory().GetEntryState(name(i).c_str()) == MemoryFileSystem::kStateOpenForReading; };
 
     for (int i = 1; i <= 5; ++i)
         ASSERT_EQ(ReadNow(name(i), 0, buffer, 1), kAsyncReadDone);
@@ -256,33 +254,35 @@ TEST_F(AsyncReadTest, ManyWaitersOnManyFiles)
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
     {
-        threads.emplace_back([&, t] {
-            std::mt19937 rng(static_cast<unsigned>(t));
-            AsyncReadCommand commands[3];
-            std::vector<char> buffers[3];
-            int files[3];
-            for (int round = 0; round < 60; ++round)
+        threads.emplace_back(
+            [&, t]
             {
-                for (int k = 0; k < 3; ++k)
+                std::mt19937 rng(static_cast<unsigned>(t));
+                AsyncReadCommand commands[3];
+                std::vector<char> buffers[3];
+                int files[3];
+                for (int round = 0; round < 60; ++round)
                 {
-                    files[k] = static_cast<int>(rng() % kFiles);
-                    buffers[k].assign(1 + rng() % 9000, '\0');
-                    commands[k].path = Path(FormatString("many%d", files[k]));
-                    commands[k].offset = rng() % (kSize - buffers[k].size());
-                    commands[k].size = buffers[k].size();
-                    commands[k].buffer = buffers[k].data();
-                    GetAsyncReadManager().Request(commands[k]);
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        files[k] = static_cast<int>(rng() % kFiles);
+                        buffers[k].assign(1 + rng() % 9000, '\0');
+                        commands[k].path = Path(FormatString("many%d", files[k]));
+                        commands[k].offset = rng() % (kSize - buffers[k].size());
+                        commands[k].size = buffers[k].size();
+                        commands[k].buffer = buffers[k].data();
+                        GetAsyncReadManager().Request(commands[k]);
+                    }
+                    for (int k = 2; k >= 0; --k) // out of order on purpose
+                    {
+                        GetAsyncReadManager().WaitDone(commands[k]);
+                        if (commands[k].GetStatus() != kAsyncReadDone ||
+                            std::memcmp(buffers[k].data(), contents[files[k]].data() + commands[k].offset,
+                                        buffers[k].size()) != 0)
+                            ++failures;
+                    }
                 }
-                for (int k = 2; k >= 0; --k) // out of order on purpose
-                {
-                    GetAsyncReadManager().WaitDone(commands[k]);
-                    if (commands[k].GetStatus() != kAsyncReadDone ||
-                        std::memcmp(buffers[k].data(), contents[files[k]].data() + commands[k].offset,
-                                    buffers[k].size()) != 0)
-                        ++failures;
-                }
-            }
-        });
+            });
     }
     for (std::thread& thread : threads)
         thread.join();
@@ -299,29 +299,34 @@ TEST_F(AsyncReadTest, ClosingCachedFilesDuringReads)
     std::vector<std::thread> readers;
     for (int t = 0; t < 4; ++t)
     {
-        readers.emplace_back([&, t] {
-            char buffer[4096];
-            const EngineString path = t % 2 ? EngineString("mem:/shared") : Path("shared");
-            for (int i = 0; i < 300; ++i)
+        readers.emplace_back(
+            [&, t]
             {
-                const uint64_t offset = static_cast<uint64_t>((i * 997 + t * 131) % (bytes.size() - sizeof(buffer)));
-                if (ReadNow(path, offset, buffer, sizeof(buffer)) != kAsyncReadDone ||
-                    std::memcmp(buffer, bytes.data() + offset, sizeof(buffer)) != 0)
-                    ++failures;
+                char buffer[4096];
+                const EngineString path = t % 2 ? EngineString("mem:/shared") : Path("shared");
+                for (int i = 0; i < 300; ++i)
+                {
+                    const uint64_t offset =
+                        static_cast<uint64_t>((i * 997 + t * 131) % (bytes.size() - sizeof(buffer)));
+                    if (ReadNow(path, offset, buffer, sizeof(buffer)) != kAsyncReadDone ||
+                        std::memcmp(buffer, bytes.data() + offset, sizeof(buffer)) != 0)
+                        ++failures;
+                }
+            });
+    }
+    std::thread closer(
+        [&]
+        {
+            AsyncReadCommand closeAll;
+            closeAll.kind = kAsyncReadCloseAll;
+            while (!stop.load())
+            {
+                GetAsyncReadManager().CloseCachedFile(Path("shared").c_str());
+                GetAsyncReadManager().CloseCachedFile("mem:/shared");
+                GetAsyncReadManager().Request(closeAll);
+                GetAsyncReadManager().WaitDone(closeAll);
             }
         });
-    }
-    std::thread closer([&] {
-        AsyncReadCommand closeAll;
-        closeAll.kind = kAsyncReadCloseAll;
-        while (!stop.load())
-        {
-            GetAsyncReadManager().CloseCachedFile(Path("shared").c_str());
-            GetAsyncReadManager().CloseCachedFile("mem:/shared");
-            GetAsyncReadManager().Request(closeAll);
-            GetAsyncReadManager().WaitDone(closeAll);
-        }
-    });
     for (std::thread& reader : readers)
         reader.join();
     stop.store(true);

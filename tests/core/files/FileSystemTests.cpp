@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <set>
-#include <string>
-
 #include "Runtime/core/files/FileSystem.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/core/files/MemoryFileSystem.h"
 #include "tests/core/files/FilesTestSupport.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -24,7 +23,7 @@ public:
 private:
     const char* m_Tag;
 };
-}
+} // namespace
 
 typedef FilesTest FileSystemTest;
 

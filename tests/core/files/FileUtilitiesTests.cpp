@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <set>
-#include <string>
-#include <thread>
-
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/core/files/MemoryFileSystem.h"
 #include "Runtime/ios/PlatformPaths.h"
 #include "tests/core/files/FilesTestSupport.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <thread>
 
 typedef FilesTest FileUtilitiesTest;
 
@@ -163,10 +162,12 @@ TEST_F(FileUtilitiesTest, SimpleFileReadsWritesAndRetries)
     EXPECT_FALSE(file.IsOpen());
 
     // Created while the retries wait: the open succeeds on a later attempt.
-    std::thread creator([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        WriteFile(Path("later"), "arrived");
-    });
+    std::thread creator(
+        [this]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            WriteFile(Path("later"), "arrived");
+        });
     EXPECT_TRUE(file.Open(Path("later"), kFileOpenRead, kSimpleFileRetryOpen));
     creator.join();
     EXPECT_EQ(file.Read(buffer, 7), 7u);

@@ -1,14 +1,14 @@
 #include "tests/core/files/FilesTestSupport.h"
 
+#include "Runtime/core/files/FileSystem.h"
+#include "Runtime/ios/PlatformPaths.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/ios/PlatformPaths.h"
 
 void FilesTest::SetUp()
 {

@@ -1,11 +1,10 @@
 #pragma once
 // A fresh file system over a temporary folder per test; HOME, the XDG
 // folders and the shell folders all point inside it.
-#include <gtest/gtest.h>
-
-#include <string_view>
-
 #include "Runtime/core/memory/EngineString.h"
+
+#include <gtest/gtest.h>
+#include <string_view>
 
 class FilesTest : public ::testing::Test
 {

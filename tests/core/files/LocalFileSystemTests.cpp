@@ -1,20 +1,19 @@
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <set>
-#include <string>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
-
 #include "Runtime/core/files/FileSystem.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/core/files/MemoryFileSystem.h"
 #include "Runtime/ios/PlatformPaths.h"
 #include "tests/core/files/FilesTestSupport.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 namespace
 {
@@ -32,7 +31,7 @@ EngineString ReadThrough(FileAccessor& file, uint64_t size)
     bytes.resize(count);
     return bytes;
 }
-}
+} // namespace
 
 TEST_F(LocalTest, OpenModes)
 {
@@ -109,8 +108,7 @@ TEST_F(LocalTest, ParentFolderAndFileName)
         const char* parent;
     };
     const Case cases[] = {
-        {"/a/b/", true, "/a"}, {"/a", true, ""}, {"a\\b", true, "a"}, {"name", false, "untouched"},
-        {"/a//", true, ""},
+        {"/a/b/", true, "/a"}, {"/a", true, ""}, {"a\\b", true, "a"}, {"name", false, "untouched"}, {"/a//", true, ""},
     };
     for (const Case& c : cases)
     {
@@ -180,7 +178,7 @@ TEST_F(LocalTest, LinkCyclesEndEnumerationLockTestAndCopy)
     for (const FileEntryInfo& r : records)
         paths.insert(r.path);
     EXPECT_EQ(paths, (std::set<EngineString>{Path("tree/a"), Path("tree/a/b"), Path("tree/a/b/file"),
-                                            Path("tree/a/b/loop"), Path("tree/a/self")}));
+                                             Path("tree/a/b/loop"), Path("tree/a/self")}));
 
     EXPECT_FALSE(IsPathLocked(Path("tree")));
 

@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <set>
-#include <string>
-#include <vector>
-
 #include "Runtime/core/files/FileSystem.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/core/files/MemoryFileSystem.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "tests/core/files/FilesTestSupport.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -44,7 +43,7 @@ protected:
 private:
     MemoryFileSystem* m_Memory = nullptr;
 };
-}
+} // namespace
 
 TEST_F(MemoryTest, KeysFoldCaseAndSeparators)
 {
@@ -163,7 +162,8 @@ TEST_F(MemoryTest, BlocksReadZerosAndCutAtTheEnd)
 TEST_F(MemoryTest, SingleBlockWrapsOrOwns)
 {
     char caller[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
-    SingleBlockMemoryFileData* wrapped = velto::NewWithLabel<SingleBlockMemoryFileData>(kMemFile, kMemFile, caller, 8, false);
+    SingleBlockMemoryFileData* wrapped =
+        velto::NewWithLabel<SingleBlockMemoryFileData>(kMemFile, kMemFile, caller, 8, false);
     EXPECT_EQ(wrapped->Lock(), caller); // not copied
     wrapped->Unlock(caller);
     EXPECT_EQ(wrapped->Write(6, 4, "WXYZ"), 2u); // a caller's buffer never grows

@@ -1,13 +1,12 @@
 // Copy and move across file systems, with a handler that fails on request.
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-
 #include "Runtime/core/files/FileSystem.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/MemoryFileSystem.h"
 #include "tests/core/files/FilesTestSupport.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace
 {
@@ -19,7 +18,7 @@ public:
 
     bool failWrites = false;
     bool failClose = false;
-    int movesBeforeFailing = -1;     // -1: never fail
+    int movesBeforeFailing = -1;        // -1: never fail
     const char* failDeleteOf = nullptr; // paths containing this fail to delete
 
     bool Write(FilePathEntry& entry, uint64_t size, const void* data, uint64_t* written) override
@@ -87,7 +86,7 @@ EngineString Message(const char* format, const char* a, const char* b, const cha
     std::snprintf(buffer, sizeof(buffer), format, a, b, c);
     return buffer;
 }
-}
+} // namespace
 
 TEST_F(MoveCopyTest, FailedCopyRollsTheTargetBack)
 {

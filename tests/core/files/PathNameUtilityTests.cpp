@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "Runtime/core/files/PathNameUtility.h"
 
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "Runtime/core/files/PathNameUtility.h"
 
 namespace
 {
@@ -20,12 +19,13 @@ struct Case2
     EngineString b;
     EngineString expected;
 };
-}
+} // namespace
 
 TEST(PathNameUtility, JoinAndExtensions)
 {
     const Case2 joins[] = {
-        {"a/", "/b", "a/b"}, {"", "/b", "/b"}, {"a", "", "a"}, {"a", "b", "a/b"}, {"a/", "b", "a/b"}, {"a", "/b", "a/b"},
+        {"a/", "/b", "a/b"}, {"", "/b", "/b"},   {"a", "", "a"},
+        {"a", "b", "a/b"},   {"a/", "b", "a/b"}, {"a", "/b", "a/b"},
     };
     for (const Case2& c : joins)
         EXPECT_EQ(JoinPath(c.a, c.b), c.expected) << c.a << " + " << c.b;
@@ -112,15 +112,21 @@ TEST(PathNameUtility, DevicePrefixes)
 TEST(PathNameUtility, NormalizeExamples)
 {
     const Case keep[] = {
-        {"/a/./b/../c", "/a/c"}, {"a/b/", "a/b/"}, {"a//b", "a/b"}, {"../x", "../x"}, {"../../x", "../../x"},
-        {"a/..", ""},            {"/", ""},         {"", ""},        {"C:\\a\\b", "/a/b"}, {"a:b:c/d", "c/d"},
+        {"/a/./b/../c", "/a/c"}, {"a/b/", "a/b/"},   {"a//b", "a/b"}, {"../x", "../x"},
+        {"../../x", "../../x"},  {"a/..", ""},       {"/", ""},       {"", ""},
+        {"C:\\a\\b", "/a/b"},    {"a:b:c/d", "c/d"},
     };
     for (const Case& c : keep)
         EXPECT_EQ(NormalizePath(c.input, false), c.expected) << c.input;
 
     const Case relative[] = {
-        {"/a/b", "a/b"}, {"../x", "x"}, {"a/../../x", "x"}, {"a/b/../../../../etc/passwd", "etc/passwd"},
-        {"//server/share/../../x", "x"}, {"C:/..\\..\\win", "win"}, {"./a/./", "a/"},
+        {"/a/b", "a/b"},
+        {"../x", "x"},
+        {"a/../../x", "x"},
+        {"a/b/../../../../etc/passwd", "etc/passwd"},
+        {"//server/share/../../x", "x"},
+        {"C:/..\\..\\win", "win"},
+        {"./a/./", "a/"},
     };
     for (const Case& c : relative)
         EXPECT_EQ(NormalizePath(c.input, true), c.expected) << c.input;
@@ -147,20 +153,20 @@ bool StaysInsideBase(const EngineString& relative)
 
 EngineString RandomPath(std::mt19937& rng)
 {
-    static const char* const pieces[] = {
+    static const char* const fragments[] = {
         "..", ".", "/", "//", "\\", "a", "bc", "...", "C:", "mem:", "//?/", "UNC/", "//./", "x:y", "~", " ", "d.e",
     };
     const int count = std::uniform_int_distribution<int>(0, 12)(rng);
     EngineString path;
     for (int i = 0; i < count; ++i)
     {
-        path += pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(rng)];
+        path += fragments[std::uniform_int_distribution<size_t>(0, std::size(fragments) - 1)(rng)];
         if (std::uniform_int_distribution<int>(0, 2)(rng) == 0)
             path += '/';
     }
     return path;
 }
-}
+} // namespace
 
 TEST(PathNameUtility, NormalizeNeverEscapesAndIsStable)
 {
