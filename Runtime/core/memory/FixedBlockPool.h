@@ -1,0 +1,55 @@
+#pragma once
+// Blocks of one size, carved from large chunks ("bubbles") and recycled
+// through an intrusive free list. A pool takes no lock: use each pool from
+// one thread at a time.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/core/memory/MemoryLabels.h"
+
+class FixedBlockPool
+{
+public:
+    // The thread-safety flag and the name are accepted and not kept.
+    FixedBlockPool(bool threadSafe, const char* name, uint32_t blockSize, uint32_t bubbleSize, MemoryLabel label,
+                   int32_t alignment);
+    ~FixedBlockPool();
+    FixedBlockPool(const FixedBlockPool&) = delete;
+    FixedBlockPool& operator=(const FixedBlockPool&) = delete;
+
+    void* Allocate(size_t requestedSize);
+    void* Allocate() { return Allocate(m_BlockSize); }
+    // Blocks must come back to the pool they came from.
+    void Deallocate(void* block);
+    void AddBubble();
+
+    uint32_t GetBlockSize() const { return m_BlockSize; }
+    uint32_t GetBubbleSize() const { return m_BubbleSize; }
+    uint32_t GetBlocksPerBubble() const { return m_BlocksPerBubble; }
+    size_t GetBubbleCount() const { return m_BubbleCount; }
+
+private:
+    static void* NextOf(void* block);
+    static void SetNext(void* block, void* next);
+
+    uint32_t m_BlockSize;
+    uint32_t m_BubbleSize;
+    uint32_t m_BlocksPerBubble;
+    // The bubbles, in a growable array of the pool's label.
+    void** m_Bubbles = nullptr;
+    size_t m_BubbleCount = 0;
+    size_t m_BubbleCapacity = 0;
+    int32_t m_Alignment;
+    MemoryLabel m_Label;
+    bool m_GrowAutomatically = true;
+    void* m_FreeList = nullptr;
+};
+
+// The global list of per-size pools ("mempoolalloc"), destroyed at shutdown.
+// Pools registered here are owned by the list: allocate them with label
+// "PoolAlloc".
+void RegisterFixedBlockPool(FixedBlockPool* pool);
+// Start-up and shutdown entries of the list.
+void InitializeFixedBlockPoolList();
+void CleanupFixedBlockPoolList();
+size_t GetRegisteredFixedBlockPoolCount();
