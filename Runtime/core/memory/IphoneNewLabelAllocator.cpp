@@ -125,6 +125,15 @@ bool IsPageAligned(uintptr_t block)
 {
     return (block & kPageMask) == 0;
 }
+
+// Reads the tag word in front of any pointer, ours or not. For a stranger's
+// pointer that word may be another allocator's header, a freed block or a
+// redzone: the value is only compared, so the sanitizers are told not to
+// check this one read.
+__attribute__((no_sanitize("address", "thread"), noinline)) uint64_t ReadTag(const uint64_t* tag)
+{
+    return *static_cast<const volatile uint64_t*>(tag);
+}
 }
 
 void* IphoneNewLabelAllocator::AllocateBlock(size_t size, size_t alignment)
@@ -165,7 +174,7 @@ bool IphoneNewLabelAllocator::OwnsBlock(const void* block)
     if (__asan_region_is_poisoned(const_cast<uint64_t*>(tag), sizeof(*tag)) != nullptr)
         return false;
 #endif
-    return __atomic_load_n(tag, __ATOMIC_RELAXED) == (address ^ kTagKey);
+    return ReadTag(tag) == (address ^ kTagKey);
 }
 
 size_t IphoneNewLabelAllocator::BlockSize(const void* block)

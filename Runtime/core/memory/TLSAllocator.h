@@ -41,7 +41,9 @@ public:
 
     Stack* GetCurrentStack() const
     {
-        const TLSAllocatorThreadState& state = gTLSAllocatorThreadState;
+        // A copy, not a reference: g++ 12's null check of a reference to a
+        // thread-local can branch on stale flags in sanitizer builds.
+        const TLSAllocatorThreadState state = gTLSAllocatorThreadState;
         return state.generation == m_Generation ? static_cast<Stack*>(state.stack) : nullptr;
     }
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -221,7 +221,29 @@ TEST(Tlsf, DefaultWalkerPrintsEveryBlock)
     testing::internal::CaptureStdout();
     velto::tlsf::WalkPool(velto::tlsf::GetPool(control), nullptr, nullptr);
     const std::string output = testing::internal::GetCapturedStdout();
-    const std::regex two("\t0x[0-9a-f]+ used size: 18 \\(0x[0-9a-f]+\\)\n\t0x[0-9a-f]+ free size: [0-9a-f]+ \\(0x[0-9a-f]+\\)\n");
-    EXPECT_TRUE(std::regex_match(output, two)) << output;
+
+    std::istringstream lines(output);
+    std::string line;
+    std::vector<std::string> states;
+    std::vector<unsigned> sizes;
+    while (std::getline(lines, line))
+    {
+        void* block = nullptr;
+        void* header = nullptr;
+        char state[8] = {};
+        unsigned size = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "\t%p %7s size: %x (%p)", &block, state, &size, &header), 4) << line;
+        states.push_back(state);
+        sizes.push_back(size);
+        if (states.size() == 1)
+        {
+            EXPECT_EQ(block, used);
+        }
+    }
+    ASSERT_EQ(states.size(), 2u) << output;
+    EXPECT_EQ(states[0], "used");
+    EXPECT_EQ(sizes[0], 24u);
+    EXPECT_EQ(states[1], "free");
+    EXPECT_EQ(output.back(), '\n');
     velto::tlsf::Free(control, used);
 }
