@@ -20,17 +20,20 @@ inline size_t HeaderedBlockSystemSize(size_t size, size_t alignment)
 inline void WriteBlockHeader(char* user, size_t size, size_t padding)
 {
     const uint64_t header = (static_cast<uint64_t>(size) << 1) | (padding != 0 ? 1u : 0u);
+    if (padding == 8) [[likely]] // 16-byte alignment over a 16-aligned heap
+    {
+        // Four bytes of 0xAA, then the length 8 (little-endian), then the header.
+        const uint64_t paddingWord = 0x00000008AAAAAAAAull;
+        std::memcpy(user - 2 * kBlockHeaderSize, &paddingWord, sizeof(paddingWord));
+        std::memcpy(user - kBlockHeaderSize, &header, sizeof(header));
+        return;
+    }
     std::memcpy(user - kBlockHeaderSize, &header, sizeof(header));
     if (padding != 0)
     {
         const int32_t length = static_cast<int32_t>(padding);
         std::memcpy(user - kBlockHeaderSize - sizeof(length), &length, sizeof(length));
-        char* fill = user - kBlockHeaderSize - padding;
-        const size_t fillLength = padding - sizeof(length);
-        if (fillLength == 4) // the usual case: 16-byte alignment over a 16-aligned heap
-            std::memcpy(fill, "\xAA\xAA\xAA\xAA", 4);
-        else
-            std::memset(fill, 0xAA, fillLength);
+        std::memset(user - kBlockHeaderSize - padding, 0xAA, padding - sizeof(length));
     }
 }
 

@@ -320,7 +320,7 @@ BaseAllocator* MemoryManager::GetAllocator(int index) const
         {
             BaseAllocator* allocator = manager.m_Labels[label].allocator.load(std::memory_order_relaxed);
             if (allocator == manager.m_DefaultAllocator.load(std::memory_order_relaxed)) [[likely]]
-                return AllocateDefault(size, label, options, file, line);
+                return AllocateDefault(static_cast<DefaultAllocator*>(allocator), size, label, options, file, line);
             return AllocateThrough(allocator, size, label, options, file, line);
         }
     }
@@ -333,15 +333,22 @@ BaseAllocator* MemoryManager::GetAllocator(int index) const
     return Manager().AllocateGeneral(size, alignment, label, options, file, line);
 }
 
-[[gnu::noinline]] void* MemoryManager::AllocateDefault(size_t size, MemoryLabel label, int options, const char* file,
-                                                       int line)
+[[gnu::noinline]] void* MemoryManager::AllocateDefault(DefaultAllocator* allocator, size_t size, MemoryLabel label,
+                                                       int options, const char* file, int line)
 {
-    DefaultAllocator* allocator = Manager().m_DefaultAllocator.load(std::memory_order_relaxed);
-    if (allocator != nullptr) [[likely]]
+    if (size - 1 < velto::memory::kBlockCacheMaxSize) [[likely]]
     {
-        if (void* block = allocator->DefaultAllocator::AllocateBlock(size != 0 ? size : 1, 16)) [[likely]]
+        if (void* block = allocator->DefaultAllocator::AllocateFromCache(size)) [[likely]]
             return block;
     }
+    return AllocateDefaultSystem(allocator, size, label, options, file, line);
+}
+
+[[gnu::noinline]] void* MemoryManager::AllocateDefaultSystem(DefaultAllocator* allocator, size_t size,
+                                                             MemoryLabel label, int options, const char* file, int line)
+{
+    if (void* block = allocator->DefaultAllocator::AllocateBlock(size != 0 ? size : 1, 16)) [[likely]]
+        return block;
     return AllocateSlow(size, 16, label, options, file, line);
 }
 
@@ -417,8 +424,10 @@ void* MemoryManager::AllocateInactive(size_t size, int alignment, MemoryLabel la
             // Strict or not, the default allocator's own blocks go straight back.
             if (allocator == manager.m_DefaultAllocator.load(std::memory_order_relaxed)) [[likely]]
             {
-                if (void* start = static_cast<DefaultAllocator*>(allocator)->DefaultAllocator::ReleaseBlockCached(block))
-                    [[likely]]
+                void* start = static_cast<DefaultAllocator*>(allocator)->DefaultAllocator::ReleaseBlockCached(block);
+                if (start == DefaultAllocator::KeptInCache()) [[likely]]
+                    return;
+                if (start != nullptr)
                     return LowLevelAllocator::Free(start);
             }
         }

@@ -99,7 +99,10 @@ private:
 
     static void* EntryAllocate(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
     static void EntryDeallocate(void* block, MemoryLabel label);
-    static void* AllocateDefault(size_t size, MemoryLabel label, int options, const char* file, int line);
+    static void* AllocateDefault(VeltoDefaultAllocator<LowLevelAllocator>* allocator, size_t size, MemoryLabel label,
+                                 int options, const char* file, int line);
+    static void* AllocateDefaultSystem(VeltoDefaultAllocator<LowLevelAllocator>* allocator, size_t size,
+                                       MemoryLabel label, int options, const char* file, int line);
     static void* AllocateThrough(BaseAllocator* allocator, size_t size, MemoryLabel label, int options,
                                  const char* file, int line);
     static void* AllocateSlow(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line);

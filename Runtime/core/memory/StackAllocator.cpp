@@ -52,7 +52,7 @@ bool StackAllocator::DeallocateBelowTop(void* block)
         Header* header = HeaderOf(block);
         if ((header->sizeAndFreed & 1) == 0)
         {
-            Release(header->sizeAndFreed >> 1);
+            Release(SizeField(header->sizeAndFreed));
             header->sizeAndFreed |= 1;
         }
         return true;
@@ -94,7 +94,7 @@ void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
     if (aligned && fits)
     {
         Header* header = HeaderOf(block);
-        header->sizeAndFreed = static_cast<uint32_t>(size << 1);
+        header->sizeAndFreed = static_cast<uint32_t>(size << 1) | (header->sizeAndFreed & kTightBit);
         if (block == m_Top)
         {
             m_FreePosition = static_cast<char*>(block) + size;
@@ -107,6 +107,7 @@ void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
                 if (HeaderOf(p)->previousTop == block)
                 {
                     HeaderOf(p)->freeBefore = static_cast<uint32_t>(static_cast<char*>(block) + size - m_Block);
+                    HeaderOf(p)->sizeAndFreed &= ~kTightBit;
                     break;
                 }
             }

@@ -48,7 +48,9 @@ private:
     struct Header
     {
         char* previousTop;
-        uint32_t sizeAndFreed; // size << 1, bit 0 = freed
+        // size << 1, bit 0 = freed; bit 31 = the allocation sits right after
+        // the free position rounded up to 16 (see TryFreeTop).
+        uint32_t sizeAndFreed;
         // The free position before this allocation, as an offset into the
         // block: where the free position returns when it is popped.
         uint32_t freeBefore;
@@ -62,7 +64,9 @@ private:
     {
         return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(user)) - sizeof(Header));
     }
-    static size_t SizeOf(const void* user) { return HeaderOf(user)->sizeAndFreed >> 1; }
+    static constexpr uint32_t kTightBit = 0x80000000u;
+    static size_t SizeField(uint32_t word) { return (word & ~kTightBit) >> 1; }
+    static size_t SizeOf(const void* user) { return SizeField(HeaderOf(user)->sizeAndFreed); }
     bool InBlock(const void* block) const
     {
         const char* p = static_cast<const char*>(block);
@@ -84,11 +88,11 @@ private:
         m_FreePosition = block;
         m_TotalReservedSize.store(static_cast<int64_t>(size), std::memory_order_relaxed);
     }
-    void* Place(uintptr_t user, size_t size)
+    void* Place(uintptr_t user, size_t size, bool tight)
     {
         Header* header = HeaderOf(reinterpret_cast<void*>(user));
         header->previousTop = m_Top;
-        header->sizeAndFreed = static_cast<uint32_t>(size << 1);
+        header->sizeAndFreed = static_cast<uint32_t>(size << 1) | (tight ? kTightBit : 0u);
         header->freeBefore = static_cast<uint32_t>(m_FreePosition - m_Block);
         m_Top = reinterpret_cast<char*>(user);
         m_FreePosition = reinterpret_cast<char*>(user + size);
@@ -120,7 +124,7 @@ inline void* StackAllocator::TryAllocateInStack(size_t size)
 {
     const uintptr_t user = velto::memory::AlignUp(reinterpret_cast<uintptr_t>(m_FreePosition), 16) + sizeof(Header);
     if (size < kMaxStackAllocation && user + size <= reinterpret_cast<uintptr_t>(m_BlockEnd)) [[likely]]
-        return Place(user, size);
+        return Place(user, size, true);
     return nullptr;
 }
 
@@ -130,7 +134,7 @@ inline void* StackAllocator::Allocate(size_t size, int alignment)
     const uintptr_t headerSpace = align > sizeof(Header) ? align : sizeof(Header);
     const uintptr_t user = velto::memory::AlignUp(reinterpret_cast<uintptr_t>(m_FreePosition), align) + headerSpace;
     if (size < kMaxStackAllocation && user + size <= reinterpret_cast<uintptr_t>(m_BlockEnd)) [[likely]]
-        return Place(user, size);
+        return Place(user, size, headerSpace == sizeof(Header) && align <= 16);
     return AllocateOverflow(size, alignment);
 }
 
@@ -142,9 +146,16 @@ inline bool StackAllocator::TryFreeTop(void* block)
     char* below = header->previousTop;
     if (below != nullptr && (HeaderOf(below)->sizeAndFreed & 1) != 0) [[unlikely]]
         return false;
-    Release(header->sizeAndFreed >> 1);
+    const uint32_t word = header->sizeAndFreed;
+    Release(SizeField(word));
     m_Top = below;
-    m_FreePosition = m_Block + header->freeBefore;
+    // A tight allocation began at the old free position rounded up to 16:
+    // every later request (16-byte aligned or more) lands where it would
+    // from the exact position, and the new position needs no load.
+    if ((word & kTightBit) != 0) [[likely]]
+        m_FreePosition = static_cast<char*>(block) - sizeof(Header);
+    else
+        m_FreePosition = m_Block + header->freeBefore;
     return true;
 }
 
@@ -156,7 +167,7 @@ inline bool StackAllocator::Deallocate(void* block)
     {
         // The top goes, and every freed allocation below it.
         const Header* header = HeaderOf(block);
-        Release(header->sizeAndFreed >> 1);
+        Release(SizeField(header->sizeAndFreed));
         PopFreed(header->previousTop);
         return true;
     }

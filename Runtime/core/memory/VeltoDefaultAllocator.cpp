@@ -20,7 +20,13 @@ constexpr int kLeafShift = kBlockStartLeafShift;
 constexpr uintptr_t kNoLeaf = kNoBlockStartLeaf;
 }
 
-thread_local constinit BlockStartThreadRecord* tBlockStartRecord = nullptr;
+namespace
+{
+constinit BlockStartThreadRecord gUnattachedRecord;
+constinit BlockStartThreadRecord gExitedRecord;
+}
+
+thread_local constinit BlockStartThreadRecord* tBlockStartRecord = &gUnattachedRecord;
 
 void BlockStartThreadSlot::Reset()
 {
@@ -29,6 +35,9 @@ void BlockStartThreadSlot::Reset()
     mark.store(0, std::memory_order_relaxed);
     leafKey.store(kNoLeaf, std::memory_order_relaxed);
     leaf.store(nullptr, std::memory_order_relaxed);
+    for (auto& head : cacheHead)
+        head.store(nullptr, std::memory_order_relaxed);
+    cachedBytes.store(0, std::memory_order_relaxed);
 }
 
 namespace
@@ -42,7 +51,6 @@ constinit pthread_once_t gKeyOnce = PTHREAD_ONCE_INIT;
 constinit pthread_key_t gRecordKey = 0;
 constinit bool gRecordKeyValid = false;
 
-BlockStartThreadRecord* const kDeadRecord = reinterpret_cast<BlockStartThreadRecord*>(1);
 
 struct RegistryLock
 {
@@ -66,13 +74,14 @@ struct BlockStartRegistry
                     owner->m_SharedUsed.fetch_add(slot.used.load(std::memory_order_relaxed), std::memory_order_relaxed);
                     owner->m_SharedCount.fetch_add(slot.count.load(std::memory_order_relaxed),
                                                    std::memory_order_relaxed);
+                    owner->ReleaseCache(slot);
                 }
                 slot.Reset();
             }
             record->live = false;
         }
         // Frees made by later thread-exit code go to the shared counters.
-        tBlockStartRecord = kDeadRecord;
+        tBlockStartRecord = &gExitedRecord;
     }
 
     static void CreateKey()
@@ -98,7 +107,7 @@ struct BlockStartRegistry
             }
             if (record == nullptr)
             {
-                void* memory = std::calloc(1, sizeof(BlockStartThreadRecord));
+                void* memory = std::aligned_alloc(alignof(BlockStartThreadRecord), sizeof(BlockStartThreadRecord));
                 if (memory == nullptr)
                     return nullptr;
                 record = new (memory) BlockStartThreadRecord();
@@ -115,7 +124,7 @@ struct BlockStartRegistry
     static int ClaimSlot(BlockStartMap* map)
     {
         RegistryLock lock;
-        for (int s = 0; s < kMaxMapSlots; ++s)
+        for (int s = 1; s < kMaxMapSlots; ++s)
         {
             if (gSlotOwners[s] == nullptr)
             {
@@ -134,7 +143,10 @@ struct BlockStartRegistry
             return;
         RegistryLock lock;
         for (BlockStartThreadRecord* r = gRecords; r != nullptr; r = r->next)
+        {
+            gSlotOwners[s]->ReleaseCache(r->slots[s]);
             r->slots[s].Reset();
+        }
         gSlotOwners[s] = nullptr;
     }
 
@@ -142,13 +154,14 @@ struct BlockStartRegistry
     {
         RegistryLock lock;
         BlockStartMap::Totals totals{map.m_SharedUsed.load(std::memory_order_relaxed),
-                                     map.m_SharedCount.load(std::memory_order_relaxed)};
+                                     map.m_SharedCount.load(std::memory_order_relaxed), 0};
         if (map.m_Slot >= 0)
         {
             for (BlockStartThreadRecord* r = gRecords; r != nullptr; r = r->next)
             {
                 totals.used += r->slots[map.m_Slot].used.load(std::memory_order_relaxed);
                 totals.count += r->slots[map.m_Slot].count.load(std::memory_order_relaxed);
+                totals.cached += r->slots[map.m_Slot].cachedBytes.load(std::memory_order_relaxed);
             }
         }
         return totals;
@@ -186,8 +199,25 @@ struct BlockStartMap::RegionArray
     }
 };
 
-BlockStartMap::BlockStartMap() : m_Slot(BlockStartRegistry::ClaimSlot(this))
+BlockStartMap::BlockStartMap()
+    : m_Slot(BlockStartRegistry::ClaimSlot(this)), m_CachedSlot(m_Slot > 0 ? m_Slot : 0), m_SystemFree(&std::free)
 {
+}
+
+void BlockStartMap::ReleaseCache(BlockStartThreadSlot& slot) const
+{
+    for (auto& head : slot.cacheHead)
+    {
+        char* start = head.load(std::memory_order_relaxed);
+        while (start != nullptr)
+        {
+            char* next;
+            std::memcpy(&next, start, sizeof(next));
+            m_SystemFree(start);
+            start = next;
+        }
+        head.store(nullptr, std::memory_order_relaxed);
+    }
 }
 
 BlockStartMap::~BlockStartMap()
@@ -324,9 +354,9 @@ BlockStartThreadSlot* BlockStartMap::ThreadSlot() const
     if (m_Slot < 0)
         return nullptr;
     BlockStartThreadRecord* record = tBlockStartRecord;
-    if (record == nullptr)
+    if (record == &gUnattachedRecord)
         record = BlockStartRegistry::Attach();
-    if (reinterpret_cast<uintptr_t>(record) <= 1)
+    if (record == nullptr || record == &gExitedRecord)
         return nullptr;
     return &record->slots[m_Slot];
 }
@@ -391,20 +421,22 @@ bool BlockStartMap::Contains(const void* block)
     return FindMarker(block, &slot) != nullptr;
 }
 
-bool BlockStartMap::Remove(const void* block, size_t size)
+BlockStartMap::CachedMarker BlockStartMap::Find(const void* block)
 {
     BlockStartThreadSlot* slot;
     uint8_t* marker = FindMarker(block, &slot);
-    if (marker == nullptr)
-        return false;
-    if (slot != nullptr)
+    return CachedMarker{marker != nullptr ? slot : nullptr, marker};
+}
+
+void BlockStartMap::Remove(const CachedMarker& found, size_t size)
+{
+    if (found.slot != nullptr)
     {
-        RemoveCached(CachedMarker{slot, marker}, size);
-        return true;
+        RemoveCached(found, size);
+        return;
     }
-    __atomic_store_n(marker, uint8_t(0), __ATOMIC_RELAXED);
+    __atomic_store_n(found.marker, uint8_t(0), __ATOMIC_RELAXED);
     RemoveShared(size);
-    return true;
 }
 
 void BlockStartMap::RemoveShared(size_t size)
@@ -436,6 +468,12 @@ void BlockStartMap::OnLocalHigh(BlockStartThreadSlot& slot)
     slot.mark.store(slot.used.load(std::memory_order_relaxed) + headroom, std::memory_order_relaxed);
 }
 
+void* BlockStartMap::NoteLocalHigh(BlockStartThreadSlot& slot, void* block)
+{
+    OnLocalHigh(slot);
+    return block;
+}
+
 int64_t BlockStartMap::GetPeak() const
 {
     RaisePeak(GetTotals().used);
@@ -451,6 +489,7 @@ using velto::memory::kMaxAllocationSize;
 template <class LLAllocator>
 VeltoDefaultAllocator<LLAllocator>::VeltoDefaultAllocator(const char* name) : BaseAllocator(name)
 {
+    m_Map.SetSystemFree(&LLAllocator::Free);
 }
 
 template <class LLAllocator>
@@ -459,11 +498,18 @@ VeltoDefaultAllocator<LLAllocator>::~VeltoDefaultAllocator() = default;
 template <class LLAllocator>
 void* VeltoDefaultAllocator<LLAllocator>::ReleaseBlock(void* block)
 {
-    if (!m_Map.Contains(block))
+    const velto::memory::BlockStartMap::CachedMarker found = m_Map.Find(block);
+    if (found.marker == nullptr)
         return nullptr;
     const uint64_t header = velto::memory::ReadBlockHeader(block);
-    m_Map.Remove(block, static_cast<size_t>(header >> 1));
-    return StartOf(block, header);
+    const size_t size = static_cast<size_t>(header >> 1);
+    m_Map.Remove(found, size);
+    char* start = static_cast<char*>(StartOf(block, header));
+    if (found.slot != nullptr && size <= velto::memory::kBlockCacheMaxSize &&
+        start + 2 * velto::memory::kBlockHeaderSize == block &&
+        velto::memory::BlockStartMap::KeepCached(found, start, size))
+        return KeptInCache();
+    return start;
 }
 
 template <class LLAllocator>
@@ -489,9 +535,8 @@ void* VeltoDefaultAllocator<LLAllocator>::Reallocate(void* block, size_t size, i
     }
 
     char* oldStart = static_cast<char*>(BlockHeaderStart(block));
-    m_Map.Remove(block, oldSize);
-    char* start =
-        static_cast<char*>(LLAllocator::Realloc(oldStart, velto::memory::HeaderedBlockSystemSize(size, align)));
+    m_Map.Remove(m_Map.Find(block), oldSize);
+    char* start = static_cast<char*>(LLAllocator::Realloc(oldStart, SystemSize(size, align)));
     if (start == nullptr)
     {
         // The old block is untouched: register it again.
@@ -533,7 +578,7 @@ template <class LLAllocator>
 size_t VeltoDefaultAllocator<LLAllocator>::GetReservedMemorySize() const
 {
     const auto totals = m_Map.GetTotals();
-    return static_cast<size_t>(totals.used + kBlockOverhead * totals.count);
+    return static_cast<size_t>(totals.used + kBlockOverhead * totals.count + totals.cached);
 }
 
 template <class LLAllocator>

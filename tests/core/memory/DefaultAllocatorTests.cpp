@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Runtime/core/memory/VeltoDefaultAllocator.h"
@@ -153,6 +154,52 @@ TEST(VeltoDefaultAllocator, ReallocateKeepsDataAcrossSizesAndAlignments)
     allocator.Deallocate(block);
 }
 
+TEST(VeltoDefaultAllocator, ThreadsReuseFreedSmallBlocks)
+{
+    using velto::memory::BlockCacheSystemSize;
+    using velto::memory::kBlockCacheDepth;
+    DefaultAllocator allocator("test");
+    const size_t perBlock = BlockCacheSystemSize(velto::memory::BlockCacheClass(100));
+
+    void* first = allocator.Allocate(100, 16);
+    EXPECT_TRUE(allocator.TryDeallocate(first));
+    EXPECT_FALSE(allocator.Contains(first));
+    EXPECT_FALSE(allocator.Deallocate(first)); // a second free is refused, cached or not
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), kBlockCacheDepth > 0 ? perBlock : 0u);
+
+    // Any request of the same 16-byte class takes the kept memory.
+    void* again = allocator.Allocate(97, 16);
+    if (kBlockCacheDepth > 0)
+    {
+        EXPECT_EQ(again, first);
+    }
+    EXPECT_EQ(allocator.GetPtrSize(again), 97u);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), 97u + 23);
+    allocator.Deallocate(again);
+
+    // Only so many per class are kept.
+    std::vector<void*> blocks;
+    for (int i = 0; i < kBlockCacheDepth + 3; ++i)
+        blocks.push_back(allocator.Allocate(100, 16));
+    for (void* block : blocks)
+        allocator.Deallocate(block);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), perBlock * static_cast<size_t>(kBlockCacheDepth));
+
+    // A thread's cache goes back to the system when the thread ends.
+    size_t reservedOnThread = 0;
+    std::thread worker([&] {
+        void* block = allocator.Allocate(40, 16);
+        allocator.Deallocate(block);
+        reservedOnThread = allocator.GetReservedMemorySize();
+    });
+    worker.join();
+    EXPECT_EQ(reservedOnThread, perBlock * static_cast<size_t>(kBlockCacheDepth) +
+                                    (kBlockCacheDepth > 0 ? BlockCacheSystemSize(velto::memory::BlockCacheClass(40)) : 0));
+    EXPECT_EQ(allocator.GetReservedMemorySize(), perBlock * static_cast<size_t>(kBlockCacheDepth));
+}
+
 TEST(BlockStartMap, GrowsPastFiveRegions)
 {
     // The map never touches the memory it marks, so any address will do.
@@ -172,7 +219,11 @@ TEST(BlockStartMap, GrowsPastFiveRegions)
         EXPECT_FALSE(map.Contains(static_cast<const char*>(block) + 16));
     }
     for (const void* block : blocks)
-        EXPECT_TRUE(map.Remove(block, 10));
+    {
+        const velto::memory::BlockStartMap::CachedMarker found = map.Find(block);
+        ASSERT_NE(found.marker, nullptr);
+        map.Remove(found, 10);
+    }
     for (const void* block : blocks)
         EXPECT_FALSE(map.Contains(block));
     EXPECT_EQ(map.GetTotals().used, 0);
