@@ -15,11 +15,11 @@ constexpr uint32_t kMinBlockSize = sizeof(void*);
 constexpr uint32_t kBubbleGranularity = 4096;
 }
 
-FixedBlockPool::FixedBlockPool(bool, const char*, uint32_t blockSize, uint32_t bubbleSize, MemoryLabel label,
-                               int32_t alignment)
+FixedBlockPool::FixedBlockPool(bool threadSafe, const char*, uint32_t blockSize, uint32_t bubbleSize,
+                               MemoryLabel label, int32_t alignment)
     : m_BlockSize(blockSize < kMinBlockSize ? kMinBlockSize : blockSize),
       m_BubbleSize((bubbleSize + kBubbleGranularity - 1) / kBubbleGranularity * kBubbleGranularity),
-      m_BlocksPerBubble(m_BubbleSize / m_BlockSize), m_Alignment(alignment), m_Label(label)
+      m_BlocksPerBubble(m_BubbleSize / m_BlockSize), m_Alignment(alignment), m_Label(label), m_ThreadSafe(threadSafe)
 {
 }
 
@@ -56,9 +56,10 @@ void* FixedBlockPool::Allocate(size_t requestedSize)
         ErrorString(static_cast<const char*>(message));
         return nullptr;
     }
+    Lock lock(*this);
     if (m_FreeList == nullptr)
     {
-        AddBubble();
+        AddBubbleLocked();
         if (m_FreeList == nullptr)
             return nullptr;
     }
@@ -71,11 +72,18 @@ void FixedBlockPool::Deallocate(void* block)
 {
     if (block == nullptr)
         return;
+    Lock lock(*this);
     SetNext(block, m_FreeList);
     m_FreeList = block;
 }
 
 void FixedBlockPool::AddBubble()
+{
+    Lock lock(*this);
+    AddBubbleLocked();
+}
+
+void FixedBlockPool::AddBubbleLocked()
 {
     if (!m_GrowAutomatically || m_BlocksPerBubble == 0)
         return;

@@ -1,16 +1,17 @@
 #pragma once
 // Blocks of one size, carved from large chunks ("bubbles") and recycled
-// through an intrusive free list. A pool takes no lock: use each pool from
-// one thread at a time.
+// through an intrusive free list. A pool made thread-safe takes a lock around
+// every operation; any other pool must be used from one thread at a time.
 #include <cstddef>
 #include <cstdint>
 
 #include "Runtime/core/memory/MemoryLabels.h"
+#include "Runtime/core/threads/Mutex.h"
 
 class FixedBlockPool
 {
 public:
-    // The thread-safety flag and the name are accepted and not kept.
+    // The name is accepted and not kept.
     FixedBlockPool(bool threadSafe, const char* name, uint32_t blockSize, uint32_t bubbleSize, MemoryLabel label,
                    int32_t alignment);
     ~FixedBlockPool();
@@ -29,8 +30,29 @@ public:
     size_t GetBubbleCount() const { return m_BubbleCount; }
 
 private:
+    class Lock
+    {
+    public:
+        explicit Lock(FixedBlockPool& pool) : m_Mutex(pool.m_ThreadSafe ? &pool.m_Mutex : nullptr)
+        {
+            if (m_Mutex)
+                m_Mutex->Lock();
+        }
+        ~Lock()
+        {
+            if (m_Mutex)
+                m_Mutex->Unlock();
+        }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        Mutex* m_Mutex;
+    };
+
     static void* NextOf(void* block);
     static void SetNext(void* block, void* next);
+    void AddBubbleLocked();
 
     uint32_t m_BlockSize;
     uint32_t m_BubbleSize;
@@ -43,6 +65,8 @@ private:
     MemoryLabel m_Label;
     bool m_GrowAutomatically = true;
     void* m_FreeList = nullptr;
+    bool m_ThreadSafe;
+    Mutex m_Mutex;
 };
 
 // The global list of per-size pools ("mempoolalloc"), destroyed at shutdown.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/core/memory/DynamicHeapAllocator.h"
+#include "Runtime/core/memory/FixedBlockPool.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/memory/ThreadsafeLinearAllocator.h"
 
@@ -276,4 +277,42 @@ TEST(AllocatorStress, LinearAllocatorSwitchesAndOverflowsUnderContention)
     EXPECT_EQ(damaged.load(), 0);
     EXPECT_EQ(linear.GetNumberOfAllocations(), 0);
     EXPECT_EQ(linear.GetOverflowCount(), 0);
+}
+
+TEST(AllocatorStress, ThreadSafeFixedBlockPoolSharedByThreads)
+{
+    FixedBlockPool pool(true, "mempoolalloc", 48, 4096, kMemPoolAlloc, 16);
+    Exchange exchange;
+    std::atomic<int> damaged{0};
+    RunThreads([&](int seed, std::chrono::steady_clock::time_point deadline) {
+        std::mt19937 random(static_cast<unsigned>(seed) + 31);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            for (int step = 0; step < 64; ++step)
+            {
+                if (random() % 2 == 0)
+                {
+                    Block block{static_cast<unsigned char*>(pool.Allocate()), 48, 0};
+                    Fill(block);
+                    exchange.Put(block);
+                }
+                else
+                {
+                    Block block;
+                    if (exchange.Take(&block))
+                    {
+                        damaged += !Intact(block);
+                        pool.Deallocate(block.memory);
+                    }
+                }
+            }
+        }
+    });
+    Block block;
+    while (exchange.Take(&block))
+    {
+        damaged += !Intact(block);
+        pool.Deallocate(block.memory);
+    }
+    EXPECT_EQ(damaged.load(), 0);
 }
