@@ -1,14 +1,13 @@
 // Labelled allocation against the system heap, side by side: the default
 // label (goal: at most 1.3x malloc/free) and the temporary label (goal: at
 // least 3x faster than malloc/free), for 16-256-byte blocks on 1 and 8 threads.
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
-
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/memory/StackAllocator.h"
 #include "Runtime/core/memory/TLSAllocator.h"
 #include "Runtime/core/threads/CurrentThread.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
 
 namespace
 {
@@ -55,16 +54,14 @@ struct SystemHeap
     static void Free(void* block) { std::free(block); }
 };
 
-template <MemoryLabel Label>
-struct Labelled
+template <MemoryLabel Label> struct Labelled
 {
     static void* Allocate(size_t size) { return AllocateWithLabel(size, Label, 0, 16, "", __LINE__); }
     static void Free(void* block) { FreeWithLabel(block, Label); }
 };
 
 // One block at a time: allocate, touch, free.
-template <class Heap>
-void Pair(benchmark::State& state)
+template <class Heap> void Pair(benchmark::State& state)
 {
     ThreadStack stack;
     unsigned i = static_cast<unsigned>(state.thread_index()) * 97;
@@ -78,8 +75,7 @@ void Pair(benchmark::State& state)
 }
 
 // A batch of blocks, freed newest first.
-template <class Heap>
-void Batch(benchmark::State& state)
+template <class Heap> void Batch(benchmark::State& state)
 {
     ThreadStack stack;
     void* blocks[kBatch];
@@ -99,7 +95,7 @@ void Batch(benchmark::State& state)
 
 typedef Labelled<kMemLabelDefault> DefaultLabel;
 typedef Labelled<kMemLabelTempAlloc> TempLabel;
-}
+} // namespace
 
 BENCHMARK(Pair<SystemHeap>)->Name("Pair/malloc")->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(Pair<DefaultLabel>)->Name("Pair/DefaultLabel")->Threads(1)->Threads(8)->UseRealTime();

@@ -24,7 +24,7 @@ void ShutdownEngineForTests()
     // The memory manager stays up: static objects freed after main returns
     // still find the allocators that made their blocks.
 }
-}
+} // namespace velto::test
 
 // Out-of-memory tests ask for sizes no system can give and expect null back,
 // not a sanitizer abort.

@@ -73,4 +73,4 @@ inline void* BlockHeaderStart(const void* user)
 {
     return const_cast<char*>(static_cast<const char*>(user)) - kBlockHeaderSize - BlockHeaderPadding(user);
 }
-}
+} // namespace velto::memory

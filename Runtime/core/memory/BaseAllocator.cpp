@@ -4,7 +4,7 @@ namespace
 {
 // Constant-initialised: allocators may be built before static initialisers run.
 constinit std::atomic<int32_t> gAllocatorIdentifierCounter{0};
-}
+} // namespace
 
 BaseAllocator::BaseAllocator(const char* name)
     : m_Name(name), m_AllocatorIdentifier(gAllocatorIdentifierCounter.fetch_add(1, std::memory_order_relaxed) + 1)
@@ -46,13 +46,9 @@ int BaseAllocator::GetNumberOfAllocations() const
     return m_NumAllocations.load(std::memory_order_relaxed);
 }
 
-void BaseAllocator::ThreadInitialize(BaseAllocator*)
-{
-}
+void BaseAllocator::ThreadInitialize(BaseAllocator*) {}
 
-void BaseAllocator::FrameMaintenance(bool)
-{
-}
+void BaseAllocator::FrameMaintenance(bool) {}
 
 void BaseAllocator::UpdatePeak()
 {

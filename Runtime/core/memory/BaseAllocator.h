@@ -85,4 +85,4 @@ inline uintptr_t AlignDown(uintptr_t v, uintptr_t alignment)
 {
     return v & ~(alignment - 1);
 }
-}
+} // namespace velto::memory

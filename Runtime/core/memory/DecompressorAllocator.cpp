@@ -1,8 +1,8 @@
 #include "Runtime/core/memory/DecompressorAllocator.h"
 
-#include <pthread.h>
-
 #include "Runtime/core/memory/MemoryManager.h"
+
+#include <pthread.h>
 
 namespace velto::memory
 {
@@ -17,7 +17,7 @@ struct CachedBlockLock
     CachedBlockLock() { pthread_mutex_lock(&gCachedBlockMutex); }
     ~CachedBlockLock() { pthread_mutex_unlock(&gCachedBlockMutex); }
 };
-}
+} // namespace
 
 void* DecompressorAllocate(size_t size)
 {
@@ -64,4 +64,4 @@ void DecompressorAllocatorShutdown()
     }
     FreeWithLabel(block, kMemLabelFile);
 }
-}
+} // namespace velto::memory

@@ -12,4 +12,4 @@ void* DecompressorAllocate(size_t size);
 void DecompressorFree(void* block);
 // Frees the cached block (at shutdown).
 void DecompressorAllocatorShutdown();
-}
+} // namespace velto::memory

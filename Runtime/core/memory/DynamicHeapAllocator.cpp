@@ -1,27 +1,25 @@
 #include "Runtime/core/memory/DynamicHeapAllocator.h"
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstring>
-
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/AllocationHeader.h"
 #include "Runtime/core/memory/Tlsf.h"
 #include "Runtime/core/threads/CurrentThread.h"
 
+#include <algorithm>
+#include <cstring>
+#include <unistd.h>
+
 using velto::memory::kMaxAllocationSize;
 
 template <class LLAllocator>
-DynamicHeapAllocator<LLAllocator>::DynamicHeapAllocator(size_t poolSize, size_t smallRequestThreshold,
-                                                        bool useLocking, const char* name)
+DynamicHeapAllocator<LLAllocator>::DynamicHeapAllocator(size_t poolSize, size_t smallRequestThreshold, bool useLocking,
+                                                        const char* name)
     : BaseAllocator(name), m_UseLocking(useLocking), m_SmallRequestThreshold(smallRequestThreshold),
       m_PoolSize(poolSize)
 {
 }
 
-template <class LLAllocator>
-DynamicHeapAllocator<LLAllocator>::~DynamicHeapAllocator()
+template <class LLAllocator> DynamicHeapAllocator<LLAllocator>::~DynamicHeapAllocator()
 {
     for (Pool** list : {&m_SmallPools, &m_Pools})
     {
@@ -42,8 +40,7 @@ DynamicHeapAllocator<LLAllocator>::~DynamicHeapAllocator()
     }
 }
 
-template <class LLAllocator>
-size_t DynamicHeapAllocator<LLAllocator>::AdjustedSize(size_t size, size_t alignment)
+template <class LLAllocator> size_t DynamicHeapAllocator<LLAllocator>::AdjustedSize(size_t size, size_t alignment)
 {
     size_t adjusted = velto::memory::AlignUp(size, alignment);
     if (adjusted > 32)
@@ -54,8 +51,7 @@ size_t DynamicHeapAllocator<LLAllocator>::AdjustedSize(size_t size, size_t align
     return adjusted;
 }
 
-template <class LLAllocator>
-void DynamicHeapAllocator<LLAllocator>::LinkFront(Pool*& list, Pool* pool)
+template <class LLAllocator> void DynamicHeapAllocator<LLAllocator>::LinkFront(Pool*& list, Pool* pool)
 {
     if (list == nullptr)
     {
@@ -71,8 +67,7 @@ void DynamicHeapAllocator<LLAllocator>::LinkFront(Pool*& list, Pool* pool)
     list = pool;
 }
 
-template <class LLAllocator>
-void DynamicHeapAllocator<LLAllocator>::Unlink(Pool*& list, Pool* pool)
+template <class LLAllocator> void DynamicHeapAllocator<LLAllocator>::Unlink(Pool*& list, Pool* pool)
 {
     if (pool->next == pool)
     {
@@ -114,7 +109,7 @@ void* DynamicHeapAllocator<LLAllocator>::AllocateFromPool(Pool* pool, size_t siz
 
 template <class LLAllocator>
 typename DynamicHeapAllocator<LLAllocator>::Pool* DynamicHeapAllocator<LLAllocator>::CreatePool(Pool*& list,
-                                                                                              size_t adjusted)
+                                                                                                size_t adjusted)
 {
     size_t request = m_PoolSize;
     void* memory = nullptr;
@@ -145,8 +140,7 @@ typename DynamicHeapAllocator<LLAllocator>::Pool* DynamicHeapAllocator<LLAllocat
     return pool;
 }
 
-template <class LLAllocator>
-void* DynamicHeapAllocator<LLAllocator>::AllocateLarge(size_t size, size_t alignment)
+template <class LLAllocator> void* DynamicHeapAllocator<LLAllocator>::AllocateLarge(size_t size, size_t alignment)
 {
     const size_t systemSize = velto::memory::HeaderedBlockSystemSize(size, alignment);
     void* memory = nullptr;
@@ -183,14 +177,14 @@ void* DynamicHeapAllocator<LLAllocator>::AllocateLarge(size_t size, size_t align
     m_LargeBlocks = record;
     m_TotalReservedSize.fetch_add(static_cast<int64_t>(systemSize), std::memory_order_relaxed);
     AddUsed(static_cast<int64_t>(size));
-    m_BookKeepingSize.fetch_add(static_cast<int64_t>(systemSize - size + sizeof(LargeBlock)), std::memory_order_relaxed);
+    m_BookKeepingSize.fetch_add(static_cast<int64_t>(systemSize - size + sizeof(LargeBlock)),
+                                std::memory_order_relaxed);
     m_NumAllocations.fetch_add(1, std::memory_order_relaxed);
     UpdatePeak();
     return user;
 }
 
-template <class LLAllocator>
-void* DynamicHeapAllocator<LLAllocator>::Allocate(size_t size, int alignment)
+template <class LLAllocator> void* DynamicHeapAllocator<LLAllocator>::Allocate(size_t size, int alignment)
 {
     if (size >= kMaxAllocationSize)
         return nullptr;
@@ -258,8 +252,8 @@ typename DynamicHeapAllocator<LLAllocator>::Pool* DynamicHeapAllocator<LLAllocat
 }
 
 template <class LLAllocator>
-typename DynamicHeapAllocator<LLAllocator>::LargeBlock* DynamicHeapAllocator<LLAllocator>::FindLarge(
-    const void* block) const
+typename DynamicHeapAllocator<LLAllocator>::LargeBlock*
+DynamicHeapAllocator<LLAllocator>::FindLarge(const void* block) const
 {
     for (LargeBlock* large = m_LargeBlocks; large != nullptr; large = large->next)
     {
@@ -269,8 +263,7 @@ typename DynamicHeapAllocator<LLAllocator>::LargeBlock* DynamicHeapAllocator<LLA
     return nullptr;
 }
 
-template <class LLAllocator>
-bool DynamicHeapAllocator<LLAllocator>::Deallocate(void* block)
+template <class LLAllocator> bool DynamicHeapAllocator<LLAllocator>::Deallocate(void* block)
 {
     if (block == nullptr)
         return false;
@@ -363,15 +356,13 @@ void* DynamicHeapAllocator<LLAllocator>::Reallocate(void* block, size_t size, in
     return fresh;
 }
 
-template <class LLAllocator>
-bool DynamicHeapAllocator<LLAllocator>::Contains(const void* block)
+template <class LLAllocator> bool DynamicHeapAllocator<LLAllocator>::Contains(const void* block)
 {
     Lock lock(m_Mutex, m_UseLocking || !IsMainThread());
     return FindPool(block) != nullptr || FindLarge(block) != nullptr;
 }
 
-template <class LLAllocator>
-size_t DynamicHeapAllocator<LLAllocator>::GetPtrSize(const void* block)
+template <class LLAllocator> size_t DynamicHeapAllocator<LLAllocator>::GetPtrSize(const void* block)
 {
     Lock lock(m_Mutex, m_UseLocking || !IsMainThread());
     if (FindPool(block) != nullptr)
@@ -381,8 +372,7 @@ size_t DynamicHeapAllocator<LLAllocator>::GetPtrSize(const void* block)
     return 0;
 }
 
-template <class LLAllocator>
-bool DynamicHeapAllocator<LLAllocator>::CheckIntegrity()
+template <class LLAllocator> bool DynamicHeapAllocator<LLAllocator>::CheckIntegrity()
 {
     Lock lock(m_Mutex, m_UseLocking);
     for (Pool* list : {m_SmallPools, m_Pools})
@@ -400,8 +390,7 @@ bool DynamicHeapAllocator<LLAllocator>::CheckIntegrity()
     return true;
 }
 
-template <class LLAllocator>
-int DynamicHeapAllocator<LLAllocator>::GetPoolCount() const
+template <class LLAllocator> int DynamicHeapAllocator<LLAllocator>::GetPoolCount() const
 {
     Lock lock(const_cast<Mutex&>(m_Mutex), m_UseLocking);
     int count = 0;
@@ -418,8 +407,7 @@ int DynamicHeapAllocator<LLAllocator>::GetPoolCount() const
     return count;
 }
 
-template <class LLAllocator>
-int DynamicHeapAllocator<LLAllocator>::GetLargeBlockCount() const
+template <class LLAllocator> int DynamicHeapAllocator<LLAllocator>::GetLargeBlockCount() const
 {
     Lock lock(const_cast<Mutex&>(m_Mutex), m_UseLocking);
     int count = 0;

@@ -6,8 +6,7 @@
 #include "Runtime/core/memory/LowLevelAllocator.h"
 #include "Runtime/core/threads/Mutex.h"
 
-template <class LLAllocator>
-class DynamicHeapAllocator final : public BaseAllocator
+template <class LLAllocator> class DynamicHeapAllocator final : public BaseAllocator
 {
 public:
     DynamicHeapAllocator(size_t poolSize, size_t smallRequestThreshold, bool useLocking, const char* name);

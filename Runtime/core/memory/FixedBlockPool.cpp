@@ -1,22 +1,21 @@
 #include "Runtime/core/memory/FixedBlockPool.h"
 
-#include <pthread.h>
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/memory/MemoryManager.h"
 
 #include <cstdio>
 #include <cstring>
+#include <pthread.h>
 #include <vector>
-
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
 
 namespace
 {
 constexpr uint32_t kMinBlockSize = sizeof(void*);
 constexpr uint32_t kBubbleGranularity = 4096;
-}
+} // namespace
 
-FixedBlockPool::FixedBlockPool(bool threadSafe, const char*, uint32_t blockSize, uint32_t bubbleSize,
-                               MemoryLabel label, int32_t alignment)
+FixedBlockPool::FixedBlockPool(bool threadSafe, const char*, uint32_t blockSize, uint32_t bubbleSize, MemoryLabel label,
+                               int32_t alignment)
     : m_BlockSize(blockSize < kMinBlockSize ? kMinBlockSize : blockSize),
       m_BubbleSize((bubbleSize + kBubbleGranularity - 1) / kBubbleGranularity * kBubbleGranularity),
       m_BlocksPerBubble(m_BubbleSize / m_BlockSize), m_Alignment(alignment), m_Label(label), m_ThreadSafe(threadSafe)
@@ -119,25 +118,17 @@ void FixedBlockPool::AddBubbleLocked()
 
 namespace
 {
-template <class T>
-struct PoolListAllocator
+template <class T> struct PoolListAllocator
 {
     typedef T value_type;
     PoolListAllocator() = default;
-    template <class U>
-    PoolListAllocator(const PoolListAllocator<U>&)
-    {
-    }
+    template <class U> PoolListAllocator(const PoolListAllocator<U>&) {}
     T* allocate(size_t count)
     {
         return static_cast<T*>(AllocateWithLabel(count * sizeof(T), kMemLabelPoolAlloc, 0, 16, "", __LINE__));
     }
     void deallocate(T* block, size_t) { FreeWithLabel(block, kMemLabelPoolAlloc); }
-    template <class U>
-    bool operator==(const PoolListAllocator<U>&) const
-    {
-        return true;
-    }
+    template <class U> bool operator==(const PoolListAllocator<U>&) const { return true; }
 };
 
 typedef std::vector<FixedBlockPool*, PoolListAllocator<FixedBlockPool*>> PoolList;
@@ -156,7 +147,7 @@ void CreatePoolListLocked()
     if (gPoolList == nullptr)
         gPoolList = velto::NewWithLabel<PoolList>(kMemLabelPoolAlloc);
 }
-}
+} // namespace
 
 void InitializeFixedBlockPoolList()
 {

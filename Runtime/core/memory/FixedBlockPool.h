@@ -2,11 +2,11 @@
 // Blocks of one size, carved from large chunks ("bubbles") and recycled
 // through an intrusive free list. A pool made thread-safe takes a lock around
 // every operation; any other pool must be used from one thread at a time.
-#include <cstddef>
-#include <cstdint>
-
 #include "Runtime/core/memory/MemoryLabels.h"
 #include "Runtime/core/threads/Mutex.h"
+
+#include <cstddef>
+#include <cstdint>
 
 class FixedBlockPool
 {

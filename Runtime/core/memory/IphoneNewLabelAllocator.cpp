@@ -1,11 +1,10 @@
 #include "Runtime/core/memory/IphoneNewLabelAllocator.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
 
 #if defined(VELTO_ASAN) || defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -134,7 +133,7 @@ __attribute__((no_sanitize("address", "thread"), noinline)) uint64_t ReadTag(con
 {
     return *static_cast<const volatile uint64_t*>(tag);
 }
-}
+} // namespace
 
 void* IphoneNewLabelAllocator::AllocateBlock(size_t size, size_t alignment)
 {

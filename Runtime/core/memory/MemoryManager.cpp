@@ -1,15 +1,5 @@
 #include "Runtime/core/memory/MemoryManager.h"
 
-#include <pthread.h>
-#include <sched.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/DynamicHeapAllocator.h"
 #include "Runtime/core/memory/IphoneNewLabelAllocator.h"
@@ -18,6 +8,15 @@
 #include "Runtime/core/memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/core/memory/VeltoDefaultAllocator.h"
 #include "Runtime/core/threads/CurrentThread.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 
 namespace
 {
@@ -56,8 +55,7 @@ void* StaticAreaAllocate(size_t size, size_t alignment)
     return gStaticArea + start;
 }
 
-template <class T, class... Args>
-T* ConstructInStaticArea(Args&&... args)
+template <class T, class... Args> T* ConstructInStaticArea(Args&&... args)
 {
     return new (StaticAreaAllocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
 }
@@ -159,7 +157,7 @@ private:
     size_t m_Capacity;
     size_t m_Length = 0;
 };
-}
+} // namespace
 
 MemoryManager::MemoryManager()
 {
@@ -537,8 +535,8 @@ void* MemoryManager::Reallocate(void* block, size_t size, int alignment, MemoryL
 
         if (IsStrictLabel(label))
         {
-            BaseAllocator* allocator = label == kMemLabelTempAlloc ? m_TempAllocator.load(std::memory_order_relaxed)
-                                                                    : AllocatorOf(label);
+            BaseAllocator* allocator =
+                label == kMemLabelTempAlloc ? m_TempAllocator.load(std::memory_order_relaxed) : AllocatorOf(label);
             if (allocator != nullptr && allocator->Contains(block))
             {
                 if (void* fresh = allocator->Reallocate(block, size, align))

@@ -1,21 +1,19 @@
 #pragma once
 // Labelled allocation: the calls every engine subsystem allocates through.
+#include "Runtime/core/memory/MemoryLabels.h"
+#include "Runtime/core/threads/Mutex.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <utility>
 
-#include "Runtime/core/memory/MemoryLabels.h"
-#include "Runtime/core/threads/Mutex.h"
-
 class BaseAllocator;
 class StackAllocator;
 struct LowLevelAllocator;
-template <class Stack>
-class TLSAllocator;
-template <class LLAllocator>
-class VeltoDefaultAllocator;
+template <class Stack> class TLSAllocator;
+template <class LLAllocator> class VeltoDefaultAllocator;
 
 enum AllocateOptions : int32_t
 {
@@ -140,7 +138,7 @@ MemoryManager& GetMemoryManager();
 
 #define VELTO_MALLOC(label, size) AllocateWithLabel((size), (label), 0, 16, "", __LINE__)
 #define VELTO_MALLOC_ALIGNED(label, size, align) AllocateWithLabel((size), (label), 0, (align), "", __LINE__)
-#define VELTO_MALLOC_NULL(label, size) \
+#define VELTO_MALLOC_NULL(label, size)                                                                                 \
     AllocateWithLabelOptions((size), 16, (label), kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__)
 #define VELTO_REALLOC(label, block, size) ReallocateWithLabel((block), (size), 16, (label), 0, "", __LINE__)
 #define VELTO_FREE(label, block) FreeWithLabel((block), (label))
@@ -148,20 +146,18 @@ MemoryManager& GetMemoryManager();
 namespace velto
 {
 // Constructs a T in a block of the given label; pair with DeleteWithLabel.
-template <typename T, typename... Args>
-T* NewWithLabel(MemoryLabel label, Args&&... args)
+template <typename T, typename... Args> T* NewWithLabel(MemoryLabel label, Args&&... args)
 {
     constexpr int32_t align = alignof(T) < 16 ? 16 : static_cast<int32_t>(alignof(T));
     void* p = AllocateWithLabel(sizeof(T), label, 0, align, "", __LINE__);
     return new (p) T(std::forward<Args>(args)...);
 }
 
-template <typename T>
-void DeleteWithLabel(T* object, MemoryLabel label)
+template <typename T> void DeleteWithLabel(T* object, MemoryLabel label)
 {
     if (object == nullptr)
         return;
     object->~T();
     FreeWithLabelNoThrow(const_cast<void*>(static_cast<const void*>(object)), label);
 }
-}
+} // namespace velto

@@ -4,10 +4,10 @@
 // report they answer null.
 #if defined(VELTO_OVERRIDE_NEW)
 
+#include "Runtime/core/memory/MemoryManager.h"
+
 #include <cstddef>
 #include <new>
-
-#include "Runtime/core/memory/MemoryManager.h"
 
 namespace
 {
@@ -26,7 +26,7 @@ inline void DeleteBlock(void* block) noexcept
 {
     FreeWithLabelNoThrow(block, kMemLabelNewDelete);
 }
-}
+} // namespace
 
 void* operator new(size_t size)
 {

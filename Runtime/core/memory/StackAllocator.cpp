@@ -1,9 +1,9 @@
 #include "Runtime/core/memory/StackAllocator.h"
 
+#include "Runtime/core/memory/MemoryManager.h"
+
 #include <algorithm>
 #include <cstdlib>
-
-#include "Runtime/core/memory/MemoryManager.h"
 
 StackAllocator::StackAllocator(size_t blockSize, const char* name) : BaseAllocator(name)
 {
@@ -77,8 +77,8 @@ void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
         void* fresh = overflow->Reallocate(block, size, alignment < 16 ? 16 : alignment);
         if (fresh != nullptr)
         {
-            const int64_t bytes =
-                m_OverflowBytes.load(std::memory_order_relaxed) + static_cast<int64_t>(size) - static_cast<int64_t>(oldSize);
+            const int64_t bytes = m_OverflowBytes.load(std::memory_order_relaxed) + static_cast<int64_t>(size) -
+                                  static_cast<int64_t>(oldSize);
             m_OverflowBytes.store(bytes, std::memory_order_relaxed);
             if (bytes > m_OverflowPeak.load(std::memory_order_relaxed))
                 m_OverflowPeak.store(bytes, std::memory_order_relaxed);

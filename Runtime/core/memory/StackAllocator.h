@@ -3,9 +3,9 @@
 // bottom up and released from the top down. Requests that do not fit overflow
 // to the job-temporary allocator; the next frame's maintenance grows the
 // block to absorb them. Used only by its own thread.
-#include <cstring>
-
 #include "Runtime/core/memory/BaseAllocator.h"
+
+#include <cstring>
 
 class StackAllocator final : public BaseAllocator
 {
@@ -21,7 +21,10 @@ public:
     size_t GetPtrSize(const void* block) override;
     void FrameMaintenance(bool cleanup) override;
     // Every allocation costs one header.
-    size_t GetBookKeepingMemorySize() const override { return sizeof(Header) * static_cast<size_t>(GetNumberOfAllocations()); }
+    size_t GetBookKeepingMemorySize() const override
+    {
+        return sizeof(Header) * static_cast<size_t>(GetNumberOfAllocations());
+    }
 
     // Reallocates the empty block to exactly `size`; false (nothing changes)
     // while allocations are live or the system refuses.

@@ -10,7 +10,7 @@ namespace
 {
 constinit std::atomic<int> gTLSAllocatorInstances{0};
 constinit std::atomic<uint32_t> gTLSAllocatorGenerations{0};
-}
+} // namespace
 
 uint32_t RegisterTLSAllocatorInstance()
 {
@@ -29,4 +29,4 @@ void FreeThreadStackObject(BaseAllocator* stack)
     stack->~BaseAllocator();
     FreeWithLabelNoThrow(stack, kMemLabelManager);
 }
-}
+} // namespace velto::memory

@@ -22,10 +22,9 @@ namespace velto::memory
 uint32_t RegisterTLSAllocatorInstance();
 void UnregisterTLSAllocatorInstance();
 void FreeThreadStackObject(BaseAllocator* stack);
-}
+} // namespace velto::memory
 
-template <class Stack>
-class TLSAllocator final : public BaseAllocator
+template <class Stack> class TLSAllocator final : public BaseAllocator
 {
 public:
     static constexpr int kMaxThreads = 128;

@@ -1,10 +1,10 @@
 #include "Runtime/core/memory/ThreadsafeLinearAllocator.h"
 
+#include "Runtime/core/memory/MemoryManager.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-
-#include "Runtime/core/memory/MemoryManager.h"
 
 using velto::memory::kMaxAllocationSize;
 
@@ -42,13 +42,13 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, int alignment)
             return AllocateOverflow(size, align, total);
         Block& block = m_Blocks[index];
         block.live.fetch_add(1, std::memory_order_acq_rel);
-        const int64_t used = block.used.fetch_add(static_cast<int64_t>(total), std::memory_order_acq_rel) +
-                             static_cast<int64_t>(total);
+        const int64_t used =
+            block.used.fetch_add(static_cast<int64_t>(total), std::memory_order_acq_rel) + static_cast<int64_t>(total);
         if (used <= static_cast<int64_t>(m_BlockSize))
         {
             char* raw = block.memory.load(std::memory_order_relaxed) + used - static_cast<int64_t>(total);
-            char* user = reinterpret_cast<char*>(
-                velto::memory::AlignDown(reinterpret_cast<uintptr_t>(raw) + 15 + align, align));
+            char* user =
+                reinterpret_cast<char*>(velto::memory::AlignDown(reinterpret_cast<uintptr_t>(raw) + 15 + align, align));
             Header* header = HeaderOf(user);
             header->size = size;
             header->placement = static_cast<uint32_t>((user - raw) << 9) | static_cast<uint32_t>(index << 1);
@@ -71,7 +71,8 @@ void* ThreadsafeLinearAllocator::AllocateOverflow(size_t size, size_t alignment,
     while (alignment > known && !m_MaxOverflowAlignment.compare_exchange_weak(known, alignment))
     {
     }
-    char* user = reinterpret_cast<char*>(velto::memory::AlignDown(reinterpret_cast<uintptr_t>(raw) + 15 + alignment, alignment));
+    char* user =
+        reinterpret_cast<char*>(velto::memory::AlignDown(reinterpret_cast<uintptr_t>(raw) + 15 + alignment, alignment));
     Header* header = HeaderOf(user);
     header->size = size;
     header->placement = static_cast<uint32_t>((user - raw) << 9) | 1u;
@@ -114,7 +115,8 @@ void ThreadsafeLinearAllocator::OnBlockDrained(int index)
     if (m_CurrentBlock.load(std::memory_order_acquire) != -1)
         return;
     MutexAutoLock lock(m_Mutex);
-    if (m_CurrentBlock.load(std::memory_order_acquire) == -1 && m_Blocks[index].live.load(std::memory_order_acquire) == 0)
+    if (m_CurrentBlock.load(std::memory_order_acquire) == -1 &&
+        m_Blocks[index].live.load(std::memory_order_acquire) == 0)
     {
         m_Blocks[index].used.store(0, std::memory_order_release);
         m_CurrentBlock.store(index, std::memory_order_release);
@@ -223,7 +225,8 @@ size_t ThreadsafeLinearAllocator::GetAllocatedMemorySize() const
     for (int i = 0; i < count; ++i)
     {
         if (m_Blocks[i].live.load(std::memory_order_relaxed) > 0)
-            used += std::min<size_t>(static_cast<size_t>(m_Blocks[i].used.load(std::memory_order_relaxed)), m_BlockSize);
+            used +=
+                std::min<size_t>(static_cast<size_t>(m_Blocks[i].used.load(std::memory_order_relaxed)), m_BlockSize);
     }
     return used;
 }

@@ -2,10 +2,10 @@
 // Job temporaries: blocks of system memory handed out by atomic bumps. A
 // block is reused once all its allocations are freed; with every block busy,
 // requests overflow to the "TempOverflow" label.
-#include <atomic>
-
 #include "Runtime/core/memory/BaseAllocator.h"
 #include "Runtime/core/threads/Mutex.h"
+
+#include <atomic>
 
 class ThreadsafeLinearAllocator final : public BaseAllocator
 {

@@ -365,7 +365,7 @@ bool AddPool(ControlBlock* c, void* memory, size_t bytes)
     SetPreviousFree(last);
     return true;
 }
-}
+} // namespace
 
 size_t ControlSize()
 {
@@ -548,4 +548,4 @@ void WalkPool(void* pool, Walker walker, void* user)
         b = NextPhysical(b);
     }
 }
-}
+} // namespace velto::tlsf

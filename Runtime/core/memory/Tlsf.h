@@ -40,4 +40,4 @@ typedef void (*Walker)(void* block, size_t size, bool used, void* user);
 // Visits every block of the pool in address order; a null walker prints each
 // block on the console.
 void WalkPool(void* pool, Walker walker, void* user);
-}
+} // namespace velto::tlsf

@@ -1,12 +1,11 @@
 #include "Runtime/core/memory/VeltoDefaultAllocator.h"
 
-#include <pthread.h>
+#include "Runtime/core/memory/AllocationHeader.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <new>
-
-#include "Runtime/core/memory/AllocationHeader.h"
+#include <pthread.h>
 
 namespace velto::memory
 {
@@ -18,13 +17,13 @@ constexpr size_t kLeafBytes = kBlockStartLeafMask + 1; // granules of address bi
 constexpr uintptr_t kLeafMask = kBlockStartLeafMask;
 constexpr int kLeafShift = kBlockStartLeafShift;
 constexpr uintptr_t kNoLeaf = kNoBlockStartLeaf;
-}
+} // namespace
 
 namespace
 {
 constinit BlockStartThreadRecord gUnattachedRecord;
 constinit BlockStartThreadRecord gExitedRecord;
-}
+} // namespace
 
 thread_local constinit BlockStartThreadRecord* tBlockStartRecord = &gUnattachedRecord;
 
@@ -51,13 +50,12 @@ constinit pthread_once_t gKeyOnce = PTHREAD_ONCE_INIT;
 constinit pthread_key_t gRecordKey = 0;
 constinit bool gRecordKeyValid = false;
 
-
 struct RegistryLock
 {
     RegistryLock() { pthread_mutex_lock(&gRegistryMutex); }
     ~RegistryLock() { pthread_mutex_unlock(&gRegistryMutex); }
 };
-}
+} // namespace
 
 struct BlockStartRegistry
 {
@@ -84,10 +82,7 @@ struct BlockStartRegistry
         tBlockStartRecord = &gExitedRecord;
     }
 
-    static void CreateKey()
-    {
-        gRecordKeyValid = pthread_key_create(&gRecordKey, &OnThreadExit) == 0;
-    }
+    static void CreateKey() { gRecordKeyValid = pthread_key_create(&gRecordKey, &OnThreadExit) == 0; }
 
     [[gnu::noinline]] static BlockStartThreadRecord* Attach()
     {
@@ -479,7 +474,7 @@ int64_t BlockStartMap::GetPeak() const
     RaisePeak(GetTotals().used);
     return m_Peak.load(std::memory_order_relaxed);
 }
-}
+} // namespace velto::memory
 
 using velto::memory::BlockHeaderPadding;
 using velto::memory::BlockHeaderSize;
@@ -492,11 +487,9 @@ VeltoDefaultAllocator<LLAllocator>::VeltoDefaultAllocator(const char* name) : Ba
     m_Map.SetSystemFree(&LLAllocator::Free);
 }
 
-template <class LLAllocator>
-VeltoDefaultAllocator<LLAllocator>::~VeltoDefaultAllocator() = default;
+template <class LLAllocator> VeltoDefaultAllocator<LLAllocator>::~VeltoDefaultAllocator() = default;
 
-template <class LLAllocator>
-void* VeltoDefaultAllocator<LLAllocator>::ReleaseBlock(void* block)
+template <class LLAllocator> void* VeltoDefaultAllocator<LLAllocator>::ReleaseBlock(void* block)
 {
     const velto::memory::BlockStartMap::CachedMarker found = m_Map.Find(block);
     if (found.marker == nullptr)
@@ -556,45 +549,38 @@ void* VeltoDefaultAllocator<LLAllocator>::Reallocate(void* block, size_t size, i
     return user;
 }
 
-template <class LLAllocator>
-bool VeltoDefaultAllocator<LLAllocator>::Contains(const void* block)
+template <class LLAllocator> bool VeltoDefaultAllocator<LLAllocator>::Contains(const void* block)
 {
     return m_Map.Contains(block);
 }
 
-template <class LLAllocator>
-size_t VeltoDefaultAllocator<LLAllocator>::GetPtrSize(const void* block)
+template <class LLAllocator> size_t VeltoDefaultAllocator<LLAllocator>::GetPtrSize(const void* block)
 {
     return m_Map.Contains(block) ? BlockHeaderSize(block) : 0;
 }
 
-template <class LLAllocator>
-size_t VeltoDefaultAllocator<LLAllocator>::GetAllocatedMemorySize() const
+template <class LLAllocator> size_t VeltoDefaultAllocator<LLAllocator>::GetAllocatedMemorySize() const
 {
     return static_cast<size_t>(m_Map.GetTotals().used);
 }
 
-template <class LLAllocator>
-size_t VeltoDefaultAllocator<LLAllocator>::GetReservedMemorySize() const
+template <class LLAllocator> size_t VeltoDefaultAllocator<LLAllocator>::GetReservedMemorySize() const
 {
     const auto totals = m_Map.GetTotals();
     return static_cast<size_t>(totals.used + kBlockOverhead * totals.count + totals.cached);
 }
 
-template <class LLAllocator>
-size_t VeltoDefaultAllocator<LLAllocator>::GetPeakAllocatedMemorySize() const
+template <class LLAllocator> size_t VeltoDefaultAllocator<LLAllocator>::GetPeakAllocatedMemorySize() const
 {
     return static_cast<size_t>(m_Map.GetPeak());
 }
 
-template <class LLAllocator>
-size_t VeltoDefaultAllocator<LLAllocator>::GetBookKeepingMemorySize() const
+template <class LLAllocator> size_t VeltoDefaultAllocator<LLAllocator>::GetBookKeepingMemorySize() const
 {
     return static_cast<size_t>(kBlockOverhead * m_Map.GetTotals().count + m_Map.GetNodeBytes());
 }
 
-template <class LLAllocator>
-int VeltoDefaultAllocator<LLAllocator>::GetNumberOfAllocations() const
+template <class LLAllocator> int VeltoDefaultAllocator<LLAllocator>::GetNumberOfAllocations() const
 {
     return static_cast<int>(m_Map.GetTotals().count);
 }

@@ -1,13 +1,13 @@
 #pragma once
 // The general allocator over the system heap. It knows its own blocks through
 // a map of block starts, so a pointer can be tested for ownership.
-#include <atomic>
-#include <cstring>
-
 #include "Runtime/core/memory/AllocationHeader.h"
 #include "Runtime/core/memory/BaseAllocator.h"
 #include "Runtime/core/memory/LowLevelAllocator.h"
 #include "Runtime/core/threads/Mutex.h"
+
+#include <atomic>
+#include <cstring>
 
 namespace velto::memory
 {
@@ -240,7 +240,7 @@ private:
     void ReleaseCache(BlockStartThreadSlot& slot) const;
 
     friend struct BlockStartRegistry;
-    int m_Slot; // index into every thread's counters, -1 = shared counters only
+    int m_Slot;       // index into every thread's counters, -1 = shared counters only
     int m_CachedSlot; // m_Slot, or the never-matching slot 0
     std::atomic<RegionArray*> m_Regions{nullptr};
     RegionArray* m_RetiredArrays = nullptr;
@@ -252,10 +252,9 @@ private:
     void (*m_SystemFree)(void*);
     Mutex m_GrowMutex;
 };
-}
+} // namespace velto::memory
 
-template <class LLAllocator>
-class VeltoDefaultAllocator final : public BaseAllocator
+template <class LLAllocator> class VeltoDefaultAllocator final : public BaseAllocator
 {
 public:
     explicit VeltoDefaultAllocator(const char* name);

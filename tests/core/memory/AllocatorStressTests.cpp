@@ -1,20 +1,19 @@
 // Several threads allocating, handing blocks to each other and freeing them,
 // for a bounded time. Meant for the thread sanitizer build as much as for the
 // figures it checks.
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <chrono>
-#include <cstring>
-#include <mutex>
-#include <random>
-#include <thread>
-#include <vector>
-
 #include "Runtime/core/memory/DynamicHeapAllocator.h"
 #include "Runtime/core/memory/FixedBlockPool.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/memory/ThreadsafeLinearAllocator.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -72,8 +71,7 @@ bool Intact(const Block& block)
     return block.memory[block.size - 1] == Pattern(block);
 }
 
-template <class Body>
-void RunThreads(Body body)
+template <class Body> void RunThreads(Body body)
 {
     const auto deadline = std::chrono::steady_clock::now() + kDuration;
     std::vector<std::thread> threads;
@@ -93,13 +91,13 @@ struct Figures
     }
     bool operator==(const Figures& other) const { return used == other.used && count == other.count; }
 };
-}
+} // namespace
 
 TEST(AllocatorStress, LabelledBlocksFreedOnOtherThreads)
 {
     MemoryManager& manager = GetMemoryManager();
-    const MemoryLabel labels[] = {kMemDefault, kMemBaseObject, kMemTexture, kMemNewDelete, kMemTempJobAlloc,
-                                  kMemString, kMemProfiler};
+    const MemoryLabel labels[] = {kMemDefault,      kMemBaseObject, kMemTexture, kMemNewDelete,
+                                  kMemTempJobAlloc, kMemString,     kMemProfiler};
     std::vector<BaseAllocator*> watched;
     std::vector<Figures> before;
     for (const char* name : {"ALLOC_DEFAULT", "ALLOC_GAMEOBJECT", "ALLOC_GFX", "ALLOC_PROFILER", "ALLOC_TEMP_JOB"})
@@ -116,78 +114,80 @@ TEST(AllocatorStress, LabelledBlocksFreedOnOtherThreads)
     Exchange exchange;
     std::atomic<int> damaged{0};
     std::atomic<long> operations{0};
-    RunThreads([&](int seed, std::chrono::steady_clock::time_point deadline) {
-        manager.ThreadInitialize(0);
-        std::mt19937 random(static_cast<unsigned>(seed) * 7919u + 1);
-        std::vector<Block> own;
-        long count = 0;
-        while (std::chrono::steady_clock::now() < deadline)
+    RunThreads(
+        [&](int seed, std::chrono::steady_clock::time_point deadline)
         {
-            for (int step = 0; step < 64; ++step, ++count)
+            manager.ThreadInitialize(0);
+            std::mt19937 random(static_cast<unsigned>(seed) * 7919u + 1);
+            std::vector<Block> own;
+            long count = 0;
+            while (std::chrono::steady_clock::now() < deadline)
             {
-                const unsigned action = random() % 8;
-                if (action < 3)
+                for (int step = 0; step < 64; ++step, ++count)
                 {
-                    Block block;
-                    block.label = labels[random() % std::size(labels)];
-                    block.size = 1 + random() % (random() % 32 == 0 ? 300000 : 700);
-                    block.memory = static_cast<unsigned char*>(
-                        AllocateWithLabel(block.size, block.label, 0, 16 << (random() % 3), "", __LINE__));
-                    Fill(block);
-                    if (random() % 2 == 0)
-                        exchange.Put(block);
+                    const unsigned action = random() % 8;
+                    if (action < 3)
+                    {
+                        Block block;
+                        block.label = labels[random() % std::size(labels)];
+                        block.size = 1 + random() % (random() % 32 == 0 ? 300000 : 700);
+                        block.memory = static_cast<unsigned char*>(
+                            AllocateWithLabel(block.size, block.label, 0, 16 << (random() % 3), "", __LINE__));
+                        Fill(block);
+                        if (random() % 2 == 0)
+                            exchange.Put(block);
+                        else
+                            own.push_back(block);
+                    }
+                    else if (action < 5)
+                    {
+                        Block block;
+                        if (exchange.Take(&block))
+                        {
+                            damaged += !Intact(block);
+                            FreeWithLabel(block.memory, block.label);
+                        }
+                    }
+                    else if (action == 5 && !own.empty())
+                    {
+                        Block& block = own[random() % own.size()];
+                        const size_t size = 1 + random() % 2000;
+                        auto* moved = static_cast<unsigned char*>(
+                            ReallocateWithLabel(block.memory, size, 16, block.label, 0, "", __LINE__));
+                        const unsigned char old = Pattern(block);
+                        for (size_t i = 0; i < std::min(size, block.size); i += 61)
+                            damaged += moved[i] != old;
+                        block.memory = moved;
+                        block.size = size;
+                        Fill(block);
+                    }
+                    else if (action == 6 && !own.empty())
+                    {
+                        damaged += !Intact(own.back());
+                        FreeWithLabel(own.back().memory, own.back().label);
+                        own.pop_back();
+                    }
                     else
-                        own.push_back(block);
-                }
-                else if (action < 5)
-                {
-                    Block block;
-                    if (exchange.Take(&block))
                     {
-                        damaged += !Intact(block);
-                        FreeWithLabel(block.memory, block.label);
+                        // Temporary memory stays on its own thread.
+                        void* temps[4];
+                        for (void*& temp : temps)
+                        {
+                            temp = AllocateWithLabel(1 + random() % 5000, kMemTempAlloc, 0, 16, "", __LINE__);
+                            std::memset(temp, 1, 1);
+                        }
+                        FreeWithLabel(temps[1], kMemTempAlloc);
+                        FreeWithLabel(temps[0], kMemTempAlloc);
+                        FreeWithLabel(temps[3], kMemTempAlloc);
+                        FreeWithLabel(temps[2], kMemTempAlloc);
                     }
-                }
-                else if (action == 5 && !own.empty())
-                {
-                    Block& block = own[random() % own.size()];
-                    const size_t size = 1 + random() % 2000;
-                    auto* moved = static_cast<unsigned char*>(
-                        ReallocateWithLabel(block.memory, size, 16, block.label, 0, "", __LINE__));
-                    const unsigned char old = Pattern(block);
-                    for (size_t i = 0; i < std::min(size, block.size); i += 61)
-                        damaged += moved[i] != old;
-                    block.memory = moved;
-                    block.size = size;
-                    Fill(block);
-                }
-                else if (action == 6 && !own.empty())
-                {
-                    damaged += !Intact(own.back());
-                    FreeWithLabel(own.back().memory, own.back().label);
-                    own.pop_back();
-                }
-                else
-                {
-                    // Temporary memory stays on its own thread.
-                    void* temps[4];
-                    for (void*& temp : temps)
-                    {
-                        temp = AllocateWithLabel(1 + random() % 5000, kMemTempAlloc, 0, 16, "", __LINE__);
-                        std::memset(temp, 1, 1);
-                    }
-                    FreeWithLabel(temps[1], kMemTempAlloc);
-                    FreeWithLabel(temps[0], kMemTempAlloc);
-                    FreeWithLabel(temps[3], kMemTempAlloc);
-                    FreeWithLabel(temps[2], kMemTempAlloc);
                 }
             }
-        }
-        for (const Block& block : own)
-            FreeWithLabel(block.memory, block.label);
-        manager.ThreadCleanup();
-        operations += count;
-    });
+            for (const Block& block : own)
+                FreeWithLabel(block.memory, block.label);
+            manager.ThreadCleanup();
+            operations += count;
+        });
     Block block;
     while (exchange.Take(&block))
     {
@@ -205,32 +205,34 @@ TEST(AllocatorStress, HeapAllocatorUnderContention)
     DynamicHeapAllocator<LowLevelAllocator> heap(size_t(256) << 10, 512, true, "stress");
     Exchange exchange;
     std::atomic<int> damaged{0};
-    RunThreads([&](int seed, std::chrono::steady_clock::time_point deadline) {
-        std::mt19937 random(static_cast<unsigned>(seed) + 99);
-        while (std::chrono::steady_clock::now() < deadline)
+    RunThreads(
+        [&](int seed, std::chrono::steady_clock::time_point deadline)
         {
-            for (int step = 0; step < 64; ++step)
+            std::mt19937 random(static_cast<unsigned>(seed) + 99);
+            while (std::chrono::steady_clock::now() < deadline)
             {
-                if (random() % 2 == 0)
+                for (int step = 0; step < 64; ++step)
                 {
-                    Block block{nullptr, 1 + random() % (random() % 16 == 0 ? 100000 : 900), 0};
-                    block.memory = static_cast<unsigned char*>(heap.Allocate(block.size, 16));
-                    Fill(block);
-                    exchange.Put(block);
-                }
-                else
-                {
-                    Block block;
-                    if (exchange.Take(&block))
+                    if (random() % 2 == 0)
                     {
-                        damaged += !Intact(block);
-                        damaged += !heap.Contains(block.memory);
-                        heap.Deallocate(block.memory);
+                        Block block{nullptr, 1 + random() % (random() % 16 == 0 ? 100000 : 900), 0};
+                        block.memory = static_cast<unsigned char*>(heap.Allocate(block.size, 16));
+                        Fill(block);
+                        exchange.Put(block);
+                    }
+                    else
+                    {
+                        Block block;
+                        if (exchange.Take(&block))
+                        {
+                            damaged += !Intact(block);
+                            damaged += !heap.Contains(block.memory);
+                            heap.Deallocate(block.memory);
+                        }
                     }
                 }
             }
-        }
-    });
+        });
     Block block;
     while (exchange.Take(&block))
         heap.Deallocate(block.memory);
@@ -246,31 +248,33 @@ TEST(AllocatorStress, LinearAllocatorSwitchesAndOverflowsUnderContention)
     ThreadsafeLinearAllocator linear(8192, 4, "stress");
     Exchange exchange;
     std::atomic<int> damaged{0};
-    RunThreads([&](int seed, std::chrono::steady_clock::time_point deadline) {
-        std::mt19937 random(static_cast<unsigned>(seed) + 5);
-        while (std::chrono::steady_clock::now() < deadline)
+    RunThreads(
+        [&](int seed, std::chrono::steady_clock::time_point deadline)
         {
-            for (int step = 0; step < 64; ++step)
+            std::mt19937 random(static_cast<unsigned>(seed) + 5);
+            while (std::chrono::steady_clock::now() < deadline)
             {
-                if (random() % 2 == 0)
+                for (int step = 0; step < 64; ++step)
                 {
-                    Block block{nullptr, 1 + random() % 1500, 0};
-                    block.memory = static_cast<unsigned char*>(linear.Allocate(block.size, 16));
-                    Fill(block);
-                    exchange.Put(block);
-                }
-                else
-                {
-                    Block block;
-                    if (exchange.Take(&block))
+                    if (random() % 2 == 0)
                     {
-                        damaged += !Intact(block);
-                        damaged += !linear.Deallocate(block.memory);
+                        Block block{nullptr, 1 + random() % 1500, 0};
+                        block.memory = static_cast<unsigned char*>(linear.Allocate(block.size, 16));
+                        Fill(block);
+                        exchange.Put(block);
+                    }
+                    else
+                    {
+                        Block block;
+                        if (exchange.Take(&block))
+                        {
+                            damaged += !Intact(block);
+                            damaged += !linear.Deallocate(block.memory);
+                        }
                     }
                 }
             }
-        }
-    });
+        });
     Block block;
     while (exchange.Take(&block))
         linear.Deallocate(block.memory);
@@ -284,30 +288,32 @@ TEST(AllocatorStress, ThreadSafeFixedBlockPoolSharedByThreads)
     FixedBlockPool pool(true, "mempoolalloc", 48, 4096, kMemPoolAlloc, 16);
     Exchange exchange;
     std::atomic<int> damaged{0};
-    RunThreads([&](int seed, std::chrono::steady_clock::time_point deadline) {
-        std::mt19937 random(static_cast<unsigned>(seed) + 31);
-        while (std::chrono::steady_clock::now() < deadline)
+    RunThreads(
+        [&](int seed, std::chrono::steady_clock::time_point deadline)
         {
-            for (int step = 0; step < 64; ++step)
+            std::mt19937 random(static_cast<unsigned>(seed) + 31);
+            while (std::chrono::steady_clock::now() < deadline)
             {
-                if (random() % 2 == 0)
+                for (int step = 0; step < 64; ++step)
                 {
-                    Block block{static_cast<unsigned char*>(pool.Allocate()), 48, 0};
-                    Fill(block);
-                    exchange.Put(block);
-                }
-                else
-                {
-                    Block block;
-                    if (exchange.Take(&block))
+                    if (random() % 2 == 0)
                     {
-                        damaged += !Intact(block);
-                        pool.Deallocate(block.memory);
+                        Block block{static_cast<unsigned char*>(pool.Allocate()), 48, 0};
+                        Fill(block);
+                        exchange.Put(block);
+                    }
+                    else
+                    {
+                        Block block;
+                        if (exchange.Take(&block))
+                        {
+                            damaged += !Intact(block);
+                            pool.Deallocate(block.memory);
+                        }
                     }
                 }
             }
-        }
-    });
+        });
     Block block;
     while (exchange.Take(&block))
     {

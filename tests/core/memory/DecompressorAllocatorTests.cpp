@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "Runtime/core/memory/BaseAllocator.h"
 #include "Runtime/core/memory/DecompressorAllocator.h"
 #include "Runtime/core/memory/MemoryManager.h"
+
+#include <gtest/gtest.h>
 
 using velto::memory::kDecompressorCachedBlockSize;
 

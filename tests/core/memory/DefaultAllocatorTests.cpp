@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
+#include "Runtime/core/memory/VeltoDefaultAllocator.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
-
-#include "Runtime/core/memory/VeltoDefaultAllocator.h"
 
 namespace
 {
@@ -18,7 +17,7 @@ uint64_t HeaderOf(const void* block)
     std::memcpy(&header, static_cast<const char*>(block) - 8, sizeof(header));
     return header;
 }
-}
+} // namespace
 
 TEST(VeltoDefaultAllocator, AlignedBlockCarriesItsHeaderAndPadding)
 {
@@ -76,8 +75,8 @@ TEST(VeltoDefaultAllocator, RefusesPointersItDidNotMake)
     void* theirs = other.Allocate(32, 16);
     void* system = std::malloc(32);
     alignas(16) char local[64];
-    const void* strangers[] = {theirs, system, local + 16, nullptr, static_cast<char*>(mine) + 8,
-                               static_cast<char*>(mine) + 16};
+    const void* strangers[] = {
+        theirs, system, local + 16, nullptr, static_cast<char*>(mine) + 8, static_cast<char*>(mine) + 16};
     for (const void* p : strangers)
     {
         EXPECT_FALSE(allocator.Contains(p)) << p;
@@ -189,14 +188,17 @@ TEST(VeltoDefaultAllocator, ThreadsReuseFreedSmallBlocks)
 
     // A thread's cache goes back to the system when the thread ends.
     size_t reservedOnThread = 0;
-    std::thread worker([&] {
-        void* block = allocator.Allocate(40, 16);
-        allocator.Deallocate(block);
-        reservedOnThread = allocator.GetReservedMemorySize();
-    });
+    std::thread worker(
+        [&]
+        {
+            void* block = allocator.Allocate(40, 16);
+            allocator.Deallocate(block);
+            reservedOnThread = allocator.GetReservedMemorySize();
+        });
     worker.join();
-    EXPECT_EQ(reservedOnThread, perBlock * static_cast<size_t>(kBlockCacheDepth) +
-                                    (kBlockCacheDepth > 0 ? BlockCacheSystemSize(velto::memory::BlockCacheClass(40)) : 0));
+    EXPECT_EQ(reservedOnThread,
+              perBlock * static_cast<size_t>(kBlockCacheDepth) +
+                  (kBlockCacheDepth > 0 ? BlockCacheSystemSize(velto::memory::BlockCacheClass(40)) : 0));
     EXPECT_EQ(allocator.GetReservedMemorySize(), perBlock * static_cast<size_t>(kBlockCacheDepth));
 }
 

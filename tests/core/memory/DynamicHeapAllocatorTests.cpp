@@ -1,21 +1,20 @@
-#include <gtest/gtest.h>
+#include "Runtime/core/memory/DynamicHeapAllocator.h"
+#include "Runtime/core/memory/Tlsf.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "Runtime/core/memory/DynamicHeapAllocator.h"
-#include "Runtime/core/memory/Tlsf.h"
-
 namespace
 {
 typedef DynamicHeapAllocator<LowLevelAllocator> HeapAllocator;
 constexpr size_t kPool = size_t(1) << 20;
-}
+} // namespace
 
 TEST(DynamicHeapAllocator, LargeRequestsBypassThePools)
 {
@@ -51,8 +50,8 @@ TEST(DynamicHeapAllocator, AdjustedSizeFollowsTheSizeClasses)
         size_t alignment;
         size_t adjusted;
     };
-    const Case cases[] = {{1, 16, 16}, {17, 16, 32}, {33, 16, 48}, {100, 8, 104}, {1000, 16, 1008},
-                          {1025, 16, 1056}, {70000, 16, 71680}, {5, 64, 64}};
+    const Case cases[] = {{1, 16, 16},      {17, 16, 32},     {33, 16, 48},       {100, 8, 104},
+                          {1000, 16, 1008}, {1025, 16, 1056}, {70000, 16, 71680}, {5, 64, 64}};
     for (const Case& c : cases)
         EXPECT_EQ(HeapAllocator::AdjustedSize(c.size, c.alignment), c.adjusted) << c.size;
 }
@@ -205,7 +204,9 @@ TEST(Tlsf, MergesNeighboursAndReallocatesInPlace)
     // All merged back into one free block.
     int blocks = 0;
     velto::tlsf::WalkPool(
-        velto::tlsf::GetPool(control), [](void*, size_t, bool used, void* count) {
+        velto::tlsf::GetPool(control),
+        [](void*, size_t, bool used, void* count)
+        {
             EXPECT_FALSE(used);
             ++*static_cast<int*>(count);
         },

@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <set>
-#include <string>
-#include <vector>
-
 #include "Runtime/core/memory/BaseAllocator.h"
 #include "Runtime/core/memory/FixedBlockPool.h"
 #include "Runtime/core/memory/MemoryManager.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
 
 TEST(FixedBlockPool, RoundsSizesAndCountsBlocksPerBubble)
 {
@@ -15,8 +14,8 @@ TEST(FixedBlockPool, RoundsSizesAndCountsBlocksPerBubble)
     {
         uint32_t blockSize, bubbleSize, expectedBlock, expectedBubble, perBubble;
     };
-    const Case cases[] = {{4, 5000, 8, 8192, 1024}, {24, 4096, 24, 4096, 170}, {328, 32768, 328, 32768, 99},
-                          {376, 1, 376, 4096, 10}};
+    const Case cases[] = {
+        {4, 5000, 8, 8192, 1024}, {24, 4096, 24, 4096, 170}, {328, 32768, 328, 32768, 99}, {376, 1, 376, 4096, 10}};
     for (const Case& c : cases)
     {
         FixedBlockPool pool(false, "test", c.blockSize, c.bubbleSize, kMemPoolAlloc, 16);
@@ -84,8 +83,8 @@ TEST(FixedBlockPool, BubblesGoBackWithThePoolAndTheGlobalList)
     InitializeFixedBlockPoolList();
     for (uint32_t size : {32u, 64u, 128u})
     {
-        FixedBlockPool* pool = velto::NewWithLabel<FixedBlockPool>(kMemPoolAlloc, false, "mempoolalloc", size, 32768,
-                                                                   kMemPoolAlloc, 16);
+        FixedBlockPool* pool =
+            velto::NewWithLabel<FixedBlockPool>(kMemPoolAlloc, false, "mempoolalloc", size, 32768, kMemPoolAlloc, 16);
         pool->Allocate();
         RegisterFixedBlockPool(pool);
     }

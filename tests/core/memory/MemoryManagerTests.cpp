@@ -1,19 +1,17 @@
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <thread>
-
 #include "Runtime/core/memory/BaseAllocator.h"
 #include "Runtime/core/memory/IphoneNewLabelAllocator.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/memory/StackAllocator.h"
 #include "Runtime/core/memory/TLSAllocator.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -44,25 +42,26 @@ bool IsAligned(const void* block, uintptr_t alignment)
 }
 
 // Runs `body` on a thread of its own, with or without a temporary stack.
-template <class Body>
-void OnThread(bool withStack, Body body)
+template <class Body> void OnThread(bool withStack, Body body)
 {
-    std::thread thread([&] {
-        if (withStack)
-            Manager().ThreadInitialize(0);
-        body();
-        if (withStack)
-            Manager().ThreadCleanup();
-    });
+    std::thread thread(
+        [&]
+        {
+            if (withStack)
+                Manager().ThreadInitialize(0);
+            body();
+            if (withStack)
+                Manager().ThreadCleanup();
+        });
     thread.join();
 }
-}
+} // namespace
 
 TEST(MemoryManager, BuildsTheAllocatorsInOrderAndRoutesEachLabel)
 {
     ASSERT_TRUE(Manager().IsActive());
-    const char* const expectedList[] = {"ALLOC_DEFAULT", "ALLOC_TEMP_JOB", "IOS new_delete", "ALLOC_GAMEOBJECT",
-                                        "ALLOC_GFX", "ALLOC_PROFILER"};
+    const char* const expectedList[] = {"ALLOC_DEFAULT",    "ALLOC_TEMP_JOB", "IOS new_delete",
+                                        "ALLOC_GAMEOBJECT", "ALLOC_GFX",      "ALLOC_PROFILER"};
     ASSERT_EQ(Manager().GetAllocatorCount(), 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_STREQ(Manager().GetAllocator(i)->GetName(), expectedList[i]);
@@ -74,15 +73,24 @@ TEST(MemoryManager, BuildsTheAllocatorsInOrderAndRoutesEachLabel)
         bool strict;
     };
     const Route routes[] = {
-        {kMemDefault, "ALLOC_DEFAULT", false},         {kMemNewDelete, "IOS new_delete", false},
-        {kMemDynamicGeometry, "ALLOC_GFX", false},     {kMemVertexData, "ALLOC_GFX", false},
-        {kMemImmediateGeometry, "ALLOC_GFX", false},   {kMemGeometry, "ALLOC_GFX", false},
-        {kMemBatchedGeometry, "ALLOC_GFX", false},     {kMemTexture, "ALLOC_GFX", false},
-        {kMemParticles, "ALLOC_DEFAULT", false},       {kMemBaseObject, "ALLOC_GAMEOBJECT", false},
-        {kMemProfiler, "ALLOC_PROFILER", false},       {kMemMemoryProfiler, "ALLOC_PROFILER", false},
-        {kMemMemoryProfilerString, "ALLOC_PROFILER", false}, {kMemTempAlloc, "ALLOC_TEMP_THREAD", true},
-        {kMemTempJobAlloc, "ALLOC_TEMP_JOB", true},    {kMemTempOverflow, "ALLOC_DEFAULT", true},
-        {kMemSketchUp, "ALLOC_DEFAULT", false},        {kMemString, "ALLOC_DEFAULT", false},
+        {kMemDefault, "ALLOC_DEFAULT", false},
+        {kMemNewDelete, "IOS new_delete", false},
+        {kMemDynamicGeometry, "ALLOC_GFX", false},
+        {kMemVertexData, "ALLOC_GFX", false},
+        {kMemImmediateGeometry, "ALLOC_GFX", false},
+        {kMemGeometry, "ALLOC_GFX", false},
+        {kMemBatchedGeometry, "ALLOC_GFX", false},
+        {kMemTexture, "ALLOC_GFX", false},
+        {kMemParticles, "ALLOC_DEFAULT", false},
+        {kMemBaseObject, "ALLOC_GAMEOBJECT", false},
+        {kMemProfiler, "ALLOC_PROFILER", false},
+        {kMemMemoryProfiler, "ALLOC_PROFILER", false},
+        {kMemMemoryProfilerString, "ALLOC_PROFILER", false},
+        {kMemTempAlloc, "ALLOC_TEMP_THREAD", true},
+        {kMemTempJobAlloc, "ALLOC_TEMP_JOB", true},
+        {kMemTempOverflow, "ALLOC_DEFAULT", true},
+        {kMemSketchUp, "ALLOC_DEFAULT", false},
+        {kMemString, "ALLOC_DEFAULT", false},
     };
     for (const Route& route : routes)
     {
@@ -104,7 +112,8 @@ TEST(MemoryManager, SizeZeroGivesDistinctBlocksAndNullFreesNothing)
     EXPECT_EQ(Named("ALLOC_DEFAULT")->GetPtrSize(a), 1u);
     FreeWithLabel(a, kMemDefault);
     FreeWithLabel(b, kMemDefault);
-    for (MemoryLabel label : {kMemDefault, kMemTempAlloc, kMemTempJobAlloc, kMemNewDelete, MemoryLabel(500), MemoryLabel(-3)})
+    for (MemoryLabel label :
+         {kMemDefault, kMemTempAlloc, kMemTempJobAlloc, kMemNewDelete, MemoryLabel(500), MemoryLabel(-3)})
         FreeWithLabel(nullptr, label);
 }
 
@@ -115,7 +124,8 @@ TEST(MemoryManager, AlignsEveryBlockToAtLeastSixteen)
         int requested;
         uintptr_t expected;
     };
-    const Case cases[] = {{0, 16}, {1, 16}, {4, 16}, {8, 16}, {16, 16}, {17, 32}, {32, 32}, {48, 64}, {64, 64}, {4096, 4096}};
+    const Case cases[] = {{0, 16},  {1, 16},  {4, 16},  {8, 16},  {16, 16},
+                          {17, 32}, {32, 32}, {48, 64}, {64, 64}, {4096, 4096}};
     for (MemoryLabel label : {kMemDefault, kMemTempAlloc, kMemTempJobAlloc, kMemNewDelete, kMemTexture})
     {
         for (const Case& c : cases)
@@ -157,22 +167,26 @@ TEST(MemoryManager, TempLabelComesFromTheThreadStackOrFallsBackToDefault)
     FreeWithLabel(onMain, kMemTempAlloc);
 
     BaseAllocator* defaultAllocator = Named("ALLOC_DEFAULT");
-    OnThread(false, [&] {
-        const int before = defaultAllocator->GetNumberOfAllocations();
-        void* block = AllocateWithLabel(128, kMemTempAlloc, 0, 16, "", __LINE__);
-        ASSERT_NE(block, nullptr);
-        EXPECT_STREQ(OwnerName(block), "ALLOC_DEFAULT");
-        EXPECT_EQ(defaultAllocator->GetNumberOfAllocations(), before + 1);
-        FreeWithLabel(block, kMemTempAlloc);
-        EXPECT_EQ(defaultAllocator->GetNumberOfAllocations(), before);
-    });
+    OnThread(false,
+             [&]
+             {
+                 const int before = defaultAllocator->GetNumberOfAllocations();
+                 void* block = AllocateWithLabel(128, kMemTempAlloc, 0, 16, "", __LINE__);
+                 ASSERT_NE(block, nullptr);
+                 EXPECT_STREQ(OwnerName(block), "ALLOC_DEFAULT");
+                 EXPECT_EQ(defaultAllocator->GetNumberOfAllocations(), before + 1);
+                 FreeWithLabel(block, kMemTempAlloc);
+                 EXPECT_EQ(defaultAllocator->GetNumberOfAllocations(), before);
+             });
 
-    OnThread(true, [&] {
-        EXPECT_EQ(Manager().GetTemporaryAllocator()->GetCurrentStack()->GetBlockSize(), size_t(64) << 10);
-        void* block = AllocateWithLabel(128, kMemTempAlloc, 0, 16, "", __LINE__);
-        EXPECT_STREQ(OwnerName(block), "ALLOC_TEMP_THREAD");
-        FreeWithLabel(block, kMemTempAlloc);
-    });
+    OnThread(true,
+             [&]
+             {
+                 EXPECT_EQ(Manager().GetTemporaryAllocator()->GetCurrentStack()->GetBlockSize(), size_t(64) << 10);
+                 void* block = AllocateWithLabel(128, kMemTempAlloc, 0, 16, "", __LINE__);
+                 EXPECT_STREQ(OwnerName(block), "ALLOC_TEMP_THREAD");
+                 FreeWithLabel(block, kMemTempAlloc);
+             });
     EXPECT_EQ(Manager().GetTemporaryAllocator()->GetCurrentStack()->GetBlockSize(), size_t(1) << 20);
 }
 
@@ -226,8 +240,9 @@ TEST(MemoryManager, OutOfMemoryWithOptionOneAnswersNullSilently)
         EXPECT_EQ(AllocateWithLabelOptions(impossible, 16, label, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__),
                   nullptr);
         void* block = AllocateWithLabel(16, label, 0, 16, "", __LINE__);
-        EXPECT_EQ(ReallocateWithLabel(block, impossible, 16, label, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__),
-                  nullptr);
+        EXPECT_EQ(
+            ReallocateWithLabel(block, impossible, 16, label, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__),
+            nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << GetMemoryLabelName(label);
         FreeWithLabel(block, label);
     }
@@ -313,26 +328,28 @@ TEST(MemoryManager, FreeThatNoAllocatorOwnsIsReportedOnceAndLeftAlone)
 
 TEST(MemoryManager, FrameMaintenanceGrowsTheStackAfterOverflowAndResizeIsExact)
 {
-    OnThread(true, [] {
-        StackAllocator* stack = Manager().GetTemporaryAllocator()->GetCurrentStack();
-        void* big = AllocateWithLabel(size_t(100) << 10, kMemTempAlloc, 0, 16, "", __LINE__);
-        EXPECT_STREQ(OwnerName(big), "ALLOC_TEMP_JOB"); // the overflow
-        EXPECT_EQ(stack->GetOverflowBytes(), int64_t(100) << 10);
-        Manager().ThreadTempMaintenance(); // still outstanding: no change
-        EXPECT_EQ(stack->GetBlockSize(), size_t(64) << 10);
-        FreeWithLabel(big, kMemTempAlloc);
-        Manager().ThreadTempMaintenance();
-        EXPECT_EQ(stack->GetBlockSize(), size_t(256) << 10);
+    OnThread(true,
+             []
+             {
+                 StackAllocator* stack = Manager().GetTemporaryAllocator()->GetCurrentStack();
+                 void* big = AllocateWithLabel(size_t(100) << 10, kMemTempAlloc, 0, 16, "", __LINE__);
+                 EXPECT_STREQ(OwnerName(big), "ALLOC_TEMP_JOB"); // the overflow
+                 EXPECT_EQ(stack->GetOverflowBytes(), int64_t(100) << 10);
+                 Manager().ThreadTempMaintenance(); // still outstanding: no change
+                 EXPECT_EQ(stack->GetBlockSize(), size_t(64) << 10);
+                 FreeWithLabel(big, kMemTempAlloc);
+                 Manager().ThreadTempMaintenance();
+                 EXPECT_EQ(stack->GetBlockSize(), size_t(256) << 10);
 
-        Manager().ResizeThreadTempStack(100000);
-        EXPECT_EQ(stack->GetBlockSize(), 100000u);
-        void* held = AllocateWithLabel(16, kMemTempAlloc, 0, 16, "", __LINE__);
-        testing::internal::CaptureStdout();
-        Manager().ResizeThreadTempStack(50000);
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("ResizeThreadTempStack"), std::string::npos);
-        EXPECT_EQ(stack->GetBlockSize(), 100000u);
-        FreeWithLabel(held, kMemTempAlloc);
-    });
+                 Manager().ResizeThreadTempStack(100000);
+                 EXPECT_EQ(stack->GetBlockSize(), 100000u);
+                 void* held = AllocateWithLabel(16, kMemTempAlloc, 0, 16, "", __LINE__);
+                 testing::internal::CaptureStdout();
+                 Manager().ResizeThreadTempStack(50000);
+                 EXPECT_NE(testing::internal::GetCapturedStdout().find("ResizeThreadTempStack"), std::string::npos);
+                 EXPECT_EQ(stack->GetBlockSize(), 100000u);
+                 FreeWithLabel(held, kMemTempAlloc);
+             });
 }
 
 TEST(MemoryManager, WorkerThreadsRegisterTheirStacksAndReleaseThem)
@@ -340,18 +357,20 @@ TEST(MemoryManager, WorkerThreadsRegisterTheirStacksAndReleaseThem)
     TLSAllocator<StackAllocator>* temp = Manager().GetTemporaryAllocator();
     const int threads = temp->GetRegisteredThreadCount();
     const size_t reserved = temp->GetReservedMemorySize();
-    OnThread(true, [&] {
-        EXPECT_TRUE(temp->IsAssigned());
-        EXPECT_EQ(temp->GetRegisteredThreadCount(), threads + 1);
-        EXPECT_EQ(temp->GetReservedMemorySize(), reserved + (size_t(64) << 10));
-        void* block = AllocateWithLabel(1000, kMemTempAlloc, 0, 16, "", __LINE__);
-        EXPECT_GE(temp->GetAllocatedMemorySize(), 1000u);
-        FreeWithLabel(block, kMemTempAlloc);
-        // A second call keeps the stack the thread has.
-        StackAllocator* stack = temp->GetCurrentStack();
-        Manager().ThreadInitialize(4096);
-        EXPECT_EQ(temp->GetCurrentStack(), stack);
-    });
+    OnThread(true,
+             [&]
+             {
+                 EXPECT_TRUE(temp->IsAssigned());
+                 EXPECT_EQ(temp->GetRegisteredThreadCount(), threads + 1);
+                 EXPECT_EQ(temp->GetReservedMemorySize(), reserved + (size_t(64) << 10));
+                 void* block = AllocateWithLabel(1000, kMemTempAlloc, 0, 16, "", __LINE__);
+                 EXPECT_GE(temp->GetAllocatedMemorySize(), 1000u);
+                 FreeWithLabel(block, kMemTempAlloc);
+                 // A second call keeps the stack the thread has.
+                 StackAllocator* stack = temp->GetCurrentStack();
+                 Manager().ThreadInitialize(4096);
+                 EXPECT_EQ(temp->GetCurrentStack(), stack);
+             });
     EXPECT_EQ(temp->GetRegisteredThreadCount(), threads);
     EXPECT_EQ(temp->GetReservedMemorySize(), reserved);
     OnThread(false, [&] { EXPECT_FALSE(temp->IsAssigned()); });
@@ -376,7 +395,8 @@ TEST(MemoryManagerDeathTest, TeardownFallsBackAndSetUpServesAgain)
             const int fallbackCount = m.GetFallbackAllocator()->GetNumberOfAllocations();
             void* early = AllocateWithLabel(48, kMemDefault, 0, 16, "", __LINE__);
             void* earlyTemp = AllocateWithLabel(48, kMemTempAlloc, 0, 16, "", __LINE__);
-            ok = ok && m.FindOwner(early) == m.GetFallbackAllocator() && m.FindOwner(earlyTemp) == m.GetFallbackAllocator();
+            ok = ok && m.FindOwner(early) == m.GetFallbackAllocator() &&
+                 m.FindOwner(earlyTemp) == m.GetFallbackAllocator();
             early = ReallocateWithLabel(early, 5000, 16, kMemDefault, 0, "", __LINE__);
             ok = ok && m.FindOwner(early) == m.GetFallbackAllocator();
 

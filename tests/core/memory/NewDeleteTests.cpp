@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
+#include "Runtime/core/memory/IphoneNewLabelAllocator.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/memory/VeltoDefaultAllocator.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <new>
 #include <string>
-
-#include "Runtime/core/memory/IphoneNewLabelAllocator.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/memory/VeltoDefaultAllocator.h"
 
 TEST(IphoneNewLabelAllocator, KnowsItsOwnBlocksOnly)
 {
@@ -71,7 +70,7 @@ const char* OwnerName(const void* block)
     BaseAllocator* owner = GetMemoryManager().FindOwner(block);
     return owner ? owner->GetName() : "none";
 }
-}
+} // namespace
 
 TEST(GlobalNewDelete, GoesThroughTheNewDeleteLabel)
 {

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <cstring>
-#include <string>
-
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/memory/StackAllocator.h"
 #include "Runtime/core/memory/TLSAllocator.h"
+
+#include <cstdint>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace
 {
@@ -17,7 +16,7 @@ bool InBlock(const StackAllocator& stack, const void* block)
     const char* p = static_cast<const char*>(block);
     return p >= stack.GetBlock() && p < stack.GetBlock() + stack.GetBlockSize();
 }
-}
+} // namespace
 
 TEST(StackAllocator, FreesInAnyOrderAndEmptiesWhenTheLastGoes)
 {
@@ -65,8 +64,8 @@ TEST(StackAllocator, ReallocatesInPlaceWhenItCan)
     char* b = static_cast<char*>(stack.Allocate(100, 16));
     std::memset(b, 'b', 100);
 
-    EXPECT_EQ(stack.Reallocate(b, 1000, 16), b); // the top grows
-    EXPECT_EQ(stack.Reallocate(a, 50, 16), a);   // anything shrinks
+    EXPECT_EQ(stack.Reallocate(b, 1000, 16), b);                    // the top grows
+    EXPECT_EQ(stack.Reallocate(a, 50, 16), a);                      // anything shrinks
     char* moved = static_cast<char*>(stack.Reallocate(a, 500, 16)); // below the top: moves
     ASSERT_NE(moved, a);
     for (int i = 0; i < 50; ++i)
@@ -128,7 +127,11 @@ TEST(StackAllocator, GrownSizesDoubleThenStepByAMebibyte)
         size_t needed;
         size_t size;
     };
-    const Case cases[] = {{1, 1}, {3, 4}, {65536 + 102400, 262144}, {(2 << 20) - 1, 2 << 20}, {(2 << 20) + 1, 3 << 20},
+    const Case cases[] = {{1, 1},
+                          {3, 4},
+                          {65536 + 102400, 262144},
+                          {(2 << 20) - 1, 2 << 20},
+                          {(2 << 20) + 1, 3 << 20},
                           {(5 << 20) + (1 << 19), 6 << 20}};
     for (const Case& c : cases)
         EXPECT_EQ(StackAllocator::GrownBlockSize(c.needed), c.size) << c.needed;

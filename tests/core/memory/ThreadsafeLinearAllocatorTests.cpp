@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/memory/ThreadsafeLinearAllocator.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
-
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/memory/ThreadsafeLinearAllocator.h"
 
 namespace
 {
@@ -27,7 +26,7 @@ uint32_t Marker(const void* block)
     std::memcpy(&marker, static_cast<const char*>(block) - 4, sizeof(marker));
     return marker;
 }
-}
+} // namespace
 
 TEST(ThreadsafeLinearAllocator, OverflowsWhenAllBlocksAreBusyAndReusesADrainedOne)
 {
