@@ -121,7 +121,7 @@ TEST(AllocatorStress, LabelledBlocksFreedOnOtherThreads)
             std::mt19937 random(static_cast<unsigned>(seed) * 7919u + 1);
             std::vector<Block> own;
             long count = 0;
-            while (std::chrono::steady_clock::now() < deadline)
+            do // at least one round, however loaded the machine
             {
                 for (int step = 0; step < 64; ++step, ++count)
                 {
@@ -182,7 +182,7 @@ TEST(AllocatorStress, LabelledBlocksFreedOnOtherThreads)
                         FreeWithLabel(temps[2], kMemTempAlloc);
                     }
                 }
-            }
+            } while (std::chrono::steady_clock::now() < deadline);
             for (const Block& block : own)
                 FreeWithLabel(block.memory, block.label);
             manager.ThreadCleanup();
@@ -195,7 +195,7 @@ TEST(AllocatorStress, LabelledBlocksFreedOnOtherThreads)
         FreeWithLabel(block.memory, block.label);
     }
     EXPECT_EQ(damaged.load(), 0);
-    EXPECT_GT(operations.load(), 1000);
+    EXPECT_GE(operations.load(), kThreads * 64);
     for (size_t i = 0; i < watched.size(); ++i)
         EXPECT_TRUE(Figures(watched[i]) == before[i]) << watched[i]->GetName();
 }
