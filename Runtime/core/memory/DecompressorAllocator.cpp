@@ -1,5 +1,6 @@
 #include "Runtime/core/memory/DecompressorAllocator.h"
 
+#include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
 
 #include <pthread.h>
@@ -17,6 +18,13 @@ struct CachedBlockLock
     CachedBlockLock() { pthread_mutex_lock(&gCachedBlockMutex); }
     ~CachedBlockLock() { pthread_mutex_unlock(&gCachedBlockMutex); }
 };
+
+void ShutdownEntry(void*)
+{
+    DecompressorAllocatorShutdown();
+}
+
+const StartupShutdownRegistrar gShutdownEntry(nullptr, &ShutdownEntry);
 } // namespace
 
 void* DecompressorAllocate(size_t size)

@@ -1,6 +1,7 @@
 #include "Runtime/core/memory/FixedBlockPool.h"
 
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
 
 #include <cstdio>
@@ -147,6 +148,18 @@ void CreatePoolListLocked()
     if (gPoolList == nullptr)
         gPoolList = velto::NewWithLabel<PoolList>(kMemLabelPoolAlloc);
 }
+
+void InitializePoolListEntry(void*)
+{
+    InitializeFixedBlockPoolList();
+}
+
+void CleanupPoolListEntry(void*)
+{
+    CleanupFixedBlockPoolList();
+}
+
+const StartupShutdownRegistrar gPoolListEntry(&InitializePoolListEntry, &CleanupPoolListEntry);
 } // namespace
 
 void InitializeFixedBlockPoolList()
