@@ -1,18 +1,267 @@
-// Placeholder until the log lands: every entry goes straight to the console.
 #include "Runtime/core/log/LogAssert.h"
 
-#include <cstdio>
+#include "Runtime/core/log/LabelledGlobalObject.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/threads/CurrentThread.h"
+#include "Runtime/core/threads/Mutex.h"
 
-void WriteLogEntry(const char* message, int, const char*, int, LogMode, int, int, int)
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <new>
+#include <set>
+#include <string_view>
+
+namespace
 {
-    std::printf("%s\n", message ? message : "");
-    std::fflush(stdout);
+// Standard allocator over a fixed memory label.
+template <typename T, MemoryLabel Label> struct LabelAllocator
+{
+    typedef T value_type;
+    template <typename U> struct rebind
+    {
+        typedef LabelAllocator<U, Label> other;
+    };
+
+    LabelAllocator() noexcept = default;
+    template <typename U> LabelAllocator(const LabelAllocator<U, Label>&) noexcept {}
+
+    T* allocate(size_t count)
+    {
+        if (count > std::numeric_limits<size_t>::max() / sizeof(T))
+            throw std::bad_alloc();
+        constexpr int32_t align = alignof(T) < 16 ? 16 : static_cast<int32_t>(alignof(T));
+        void* p = AllocateWithLabel(count * sizeof(T), Label, 0, align, "", __LINE__);
+        if (p == nullptr)
+            throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) noexcept { FreeWithLabelNoThrow(p, Label); }
+
+    template <typename U> bool operator==(const LabelAllocator<U, Label>&) const noexcept { return true; }
+};
+
+typedef std::basic_string<char, std::char_traits<char>, LabelAllocator<char, kMemLabelUtility>> UtilityString;
+
+struct LogOnceKey
+{
+    UtilityString message;
+    LogMode mode;
+    int instanceID;
+};
+
+struct LogOnceProbe
+{
+    std::string_view message;
+    LogMode mode;
+    int instanceID;
+};
+
+// Instance ID, then mode, then the message bytes (a prefix sorts first).
+struct LogOnceLess
+{
+    typedef void is_transparent;
+
+    template <typename A, typename B> bool operator()(const A& a, const B& b) const
+    {
+        if (a.instanceID != b.instanceID)
+            return a.instanceID < b.instanceID;
+        if (a.mode != b.mode)
+            return a.mode < b.mode;
+        return std::string_view(a.message.data(), a.message.size()) <
+               std::string_view(b.message.data(), b.message.size());
+    }
+};
+
+typedef std::set<LogOnceKey, LogOnceLess, LabelAllocator<LogOnceKey, kMemLabelUtility>> LogOnceSet;
+
+// Guards the log-once set and its creation and destruction: LogMessageOnce
+// is called from render and worker threads as well as the main thread. Never
+// destroyed, so logging during static destruction stays safe.
+Mutex& LogOnceMutex()
+{
+    alignas(Mutex) static unsigned char storage[sizeof(Mutex)];
+    static Mutex* mutex = new (storage) Mutex();
+    return *mutex;
 }
 
-void ConsoleVPrintf(int, const char* format, va_list args)
+LabelledGlobalObject<LogOnceSet> gLogMessages("LogMessages", "Log", kMemLabelUtility, 16,
+                                              kLabelledGlobalCreateAtStartup, 0, &LogOnceMutex());
+
+struct LogCallbackRecord
 {
-    std::vfprintf(stdout, format, args);
-    std::fflush(stdout);
+    LogCallback callback;
+    bool anyThread;
+};
+
+constinit std::atomic<ConsoleHook> gConsoleHook{nullptr};
+constinit std::atomic<LogPreprocessHook> gPreprocessHook{nullptr};
+constinit std::atomic<LogCallbackRecord> gLogCallback{LogCallbackRecord{nullptr, false}};
+constinit std::atomic<int> gStackTraceLogType{kStackTraceLogScriptOnly};
+
+// Set while this thread dispatches an entry: an entry raised from inside a
+// hook is dropped instead of recursing.
+thread_local bool tInLogEntry = false;
+
+class InLogEntryScope
+{
+public:
+    InLogEntryScope() { tInLogEntry = true; }
+    ~InLogEntryScope() { tInLogEntry = false; }
+    InLogEntryScope(const InLogEntryScope&) = delete;
+    InLogEntryScope& operator=(const InLogEntryScope&) = delete;
+};
+
+FILE* FindConsoleStream()
+{
+    if (stdout == nullptr)
+        return nullptr;
+    const int fd = fileno(stdout);
+    if (fd < 0 || fcntl(fd, F_GETFD) == -1)
+        return nullptr;
+    return stdout;
+}
+
+FILE* GetConsoleStream()
+{
+    static FILE* stream = FindConsoleStream();
+    return stream;
+}
+
+void ConsoleLevelPrintf(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void ConsoleLevelPrintf(int level, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    ConsoleVPrintf(level, format, args);
+    va_end(args);
+}
+
+void DispatchInScope(const char* message, const char* stackTrace, const char* consoleText, int errorNum,
+                     const char* file, int line, LogMode mode)
+{
+    message = message ? message : "";
+    file = file ? file : "";
+    const LogType type = LogModeToLogType(mode);
+
+    const LogCallbackRecord record = gLogCallback.load(std::memory_order_acquire);
+    if (record.callback != nullptr && (record.anyThread || IsMainThread()))
+        record.callback(message, stackTrace ? stackTrace : "", type);
+
+    std::string text(message);
+    if (consoleText != nullptr)
+    {
+        text += '\n';
+        text += consoleText;
+    }
+    const bool multiLine = text.find('\n') != std::string::npos;
+    const int level = LogModeToConsoleLevel(mode);
+
+    if (errorNum != 0)
+    {
+        if (multiLine)
+            ConsoleLevelPrintf(level, "%s \n(Error: %i Filename: %s Line: %i)\n\n", text.c_str(), errorNum, file, line);
+        else
+            ConsoleLevelPrintf(level, "%s (Error: %i Filename: %s Line: %i)\n", text.c_str(), errorNum, file, line);
+    }
+    else if (GetStackTraceLogType() != kStackTraceLogNone || (mode & 0x300) != 0)
+    {
+        if (multiLine)
+            ConsoleLevelPrintf(level, "%s \n(Filename: %s Line: %i)\n\n", text.c_str(), file, line);
+        else
+            ConsoleLevelPrintf(level, "%s (Filename: %s Line: %i)\n", text.c_str(), file, line);
+    }
+    else
+    {
+        ConsoleLevelPrintf(level, "%s\n", message);
+    }
+}
+} // namespace
+
+LogType LogModeToLogType(LogMode mode)
+{
+    if (mode & 0x20000)
+        return kLogTypeException;
+    if (mode & 0x102951)
+        return kLogTypeError;
+    if (mode & 0x200002)
+        return kLogTypeAssert;
+    if (mode & 0x1280)
+        return kLogTypeWarning;
+    return kLogTypeLog;
+}
+
+int LogModeToConsoleLevel(LogMode mode)
+{
+    if (mode & 0x404)
+        return 3;
+    if (mode & 0x280)
+        return 2;
+    if (mode & 0x200002)
+        return 1;
+    return 0;
+}
+
+void WriteLogEntry(const char* message, int errorNum, const char* file, int line, LogMode mode, int instanceID,
+                   int identifier, int reserved)
+{
+    (void)identifier;
+    (void)reserved;
+    if (tInLogEntry)
+        return;
+    // The flag also covers the pre-process hook: an entry it raises is dropped.
+    InLogEntryScope scope;
+
+    std::string stackTrace;
+    std::string consoleText;
+    std::string fileText;
+    const LogPreprocessHook hook = gPreprocessHook.load(std::memory_order_acquire);
+    if (hook != nullptr && GetStackTraceLogType() != kStackTraceLogFull)
+    {
+        fileText = file ? file : "";
+        const std::string messageText(message ? message : "");
+        hook(messageText, stackTrace, consoleText, errorNum, fileText, line, mode, instanceID);
+        file = fileText.c_str();
+    }
+    DispatchInScope(message, stackTrace.c_str(), consoleText.c_str(), errorNum, file, line, mode);
+}
+
+void DispatchLogEntry(const char* message, const char* stackTrace, const char* consoleText, int errorNum,
+                      const char* file, int line, LogMode mode, int instanceID, int identifier, int reserved)
+{
+    (void)instanceID;
+    (void)identifier;
+    (void)reserved;
+    if (tInLogEntry)
+        return;
+    InLogEntryScope scope;
+    DispatchInScope(message, stackTrace, consoleText, errorNum, file, line, mode);
+}
+
+void ConsoleVPrintf(int level, const char* format, va_list args)
+{
+    if (format == nullptr)
+        return;
+    if (const ConsoleHook hook = gConsoleHook.load(std::memory_order_acquire))
+    {
+        // The hook may consume the arguments; printing after it needs them whole.
+        va_list hookArgs;
+        va_copy(hookArgs, args);
+        const int result = hook(level, format, hookArgs);
+        va_end(hookArgs);
+        if (result == 0)
+            return;
+    }
+    FILE* stream = GetConsoleStream();
+    if (stream == nullptr)
+        return;
+    va_list printArgs;
+    va_copy(printArgs, args);
+    std::vfprintf(stream, format, printArgs);
+    va_end(printArgs);
+    std::fflush(stream);
 }
 
 void ConsolePrintf(const char* format, ...)
@@ -21,4 +270,88 @@ void ConsolePrintf(const char* format, ...)
     va_start(args, format);
     ConsoleVPrintf(5, format, args);
     va_end(args);
+}
+
+void SetConsoleHook(ConsoleHook hook)
+{
+    gConsoleHook.store(hook, std::memory_order_release);
+}
+
+void SetLogCallbackHook(LogCallback callback, bool anyThread)
+{
+    gLogCallback.store(LogCallbackRecord{callback, anyThread}, std::memory_order_release);
+}
+
+LogPreprocessHook SetLogPreprocessHook(LogPreprocessHook hook)
+{
+    gPreprocessHook.store(hook, std::memory_order_release);
+    return hook;
+}
+
+void SetStackTraceLogType(int type)
+{
+    if (type < kStackTraceLogNone || type > kStackTraceLogFull)
+        return;
+    gStackTraceLogType.store(type, std::memory_order_relaxed);
+}
+
+int GetStackTraceLogType()
+{
+    return gStackTraceLogType.load(std::memory_order_relaxed);
+}
+
+void LogMessageOnce(const char* message, LogMode mode, int instanceID)
+{
+    message = message ? message : "";
+    {
+        MutexAutoLock lock(LogOnceMutex());
+        if (LogOnceSet* set = gLogMessages.Get())
+        {
+            const LogOnceProbe probe{std::string_view(message), mode, instanceID};
+            auto it = set->lower_bound(probe);
+            if (it != set->end() && !LogOnceLess()(probe, *it))
+                return;
+            set->emplace_hint(it, LogOnceKey{UtilityString(message), mode, instanceID});
+        }
+    }
+    // Logged outside the lock: hooks may take their own locks or log once.
+    WriteLogEntry(message, 0, "", 0, mode, instanceID, 0, 0);
+}
+
+void ClearLogMessageOnceSet()
+{
+    MutexAutoLock lock(LogOnceMutex());
+    if (LogOnceSet* set = gLogMessages.Get())
+        set->clear();
+}
+
+void PrintLongMessageLines(const char* text, int maxLineLength)
+{
+    if (text == nullptr)
+        return;
+    // Anything below 1 would never advance.
+    const size_t maxLength = maxLineLength < 1 ? 1023 : static_cast<size_t>(maxLineLength);
+    auto isBreak = [](char c) { return c == '\n' || c == '\r'; };
+
+    const char* p = text;
+    while (isBreak(*p))
+        ++p;
+    std::string segment;
+    while (*p != '\0')
+    {
+        size_t length = 0;
+        while (p[length] != '\0' && !isBreak(p[length]) && length < maxLength)
+            ++length;
+        segment.assign(p, length);
+        ConsolePrintf("%s\n", segment.c_str());
+        p += length;
+        // A cut line continues right at the cut.
+        while (isBreak(*p))
+            ++p;
+    }
+}
+
+void LogShutdown()
+{
+    ClearLogMessageOnceSet();
 }
