@@ -1,0 +1,7 @@
+#include "Runtime/core/utility/UserAuthorization.h"
+
+UserAuthorizationState& GetUserAuthorizationState()
+{
+    static UserAuthorizationState state;
+    return state;
+}
