@@ -8,7 +8,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/threads/Mutex.h"
 #include "Runtime/objects/ObjectPersistence.h"
-#include "Runtime/objects/ObjectsFormat.h"
+#include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/services/ScriptingServices.h"
 
 namespace
@@ -277,7 +277,7 @@ bool Object::InsertIntoInstanceIDMap(Object* obj)
     auto result = map.insert(InstanceIDMap::value_type(obj->m_InstanceID, obj));
     if (!result.second && result.first->second != obj)
     {
-        ErrorStringObject(FormatObjectMessage("Instance ID %d is already held by another object; the new %s was not "
+        ErrorStringObject(FormatString("Instance ID %d is already held by another object; the new %s was not "
                                               "registered.",
                                               obj->m_InstanceID, ClassIDToName(obj->GetClassID())),
                           obj->m_InstanceID);

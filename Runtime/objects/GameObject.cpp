@@ -3,7 +3,8 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/ComponentRequirements.h"
-#include "Runtime/objects/ObjectsFormat.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 
@@ -563,7 +564,7 @@ void GameObject::CheckConsistency()
         {
             if (IDOf(m_Component[j].component) == IDOf(m_Component[i].component))
             {
-                ErrorStringObject(FormatObjectMessage("Object %s (named '%s') has multiple entries of the same %s "
+                ErrorStringObject(FormatString("Object %s (named '%s') has multiple entries of the same %s "
                                                       "component. Removing it!",
                                                       GetClassName(), GetName(),
                                                       ClassIDToName(m_Component[i].classID)),
@@ -590,7 +591,7 @@ void GameObject::CheckConsistency()
         if (pair.classID == 17)
             UnloadObjectByInstanceID(id);
         else
-            ErrorStringObject(FormatObjectMessage("Component %s could not be loaded when loading game object. "
+            ErrorStringObject(FormatString("Component %s could not be loaded when loading game object. "
                                                   "Cleaning up!",
                                                   ClassIDToName(pair.classID)),
                               selfID);
@@ -608,13 +609,13 @@ void GameObject::CheckConsistency()
         if (component->GetGameObjectPtr() == nullptr)
         {
             component->SetGameObjectInternal(this);
-            ErrorStringObject(FormatObjectMessage("Component (%s) has a broken GameObject reference. Fixing!",
+            ErrorStringObject(FormatString("Component (%s) has a broken GameObject reference. Fixing!",
                                                   component->GetClassName()),
                               selfID);
         }
         else if (component->GetGameObjectPtr() != this)
         {
-            ErrorStringObject(FormatObjectMessage("Failed to load component (%s)! Removing it!",
+            ErrorStringObject(FormatString("Failed to load component (%s)! Removing it!",
                                                   component->GetClassName()),
                               selfID);
             component->SetHideFlags(61);
@@ -664,7 +665,7 @@ void Component::CheckConsistency()
     Super::CheckConsistency();
     if (m_GameObject == nullptr || m_GameObject->GetComponentIndex(this) >= 0)
         return;
-    ErrorStringObject(FormatObjectMessage("CheckConsistency: GameObject does not reference component %s. Fixing.",
+    ErrorStringObject(FormatString("CheckConsistency: GameObject does not reference component %s. Fixing.",
                                           GetClassName()),
                       m_GameObject->GetInstanceID());
     m_GameObject->AttachComponent(*this);

@@ -10,7 +10,7 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/objects/ObjectsFormat.h"
+#include "Runtime/core/utility/StringUtility.h"
 
 EngineMessage kForceRecreateCollider = {"ForceRecreateCollider", nullptr, -1, 0, 0};
 EngineMessage kOnAnimatorIK = {"OnAnimatorIK", nullptr, -1, 100000, 5};
@@ -370,7 +370,7 @@ void FinalizeMessageHandlers()
                 const int declared = table.parameterTypes[m];
                 if (declared != 0 && declared != message.parameterType)
                 {
-                    ErrorString(FormatObjectMessage("The message: %s in the class with classID: %d uses a parameter "
+                    ErrorString(FormatString("The message: %s in the class with classID: %d uses a parameter "
                                                     "type that is different from the message's parameter type: %d "
                                                     "!= %d.",
                                                     message.name, c, declared, message.parameterType));

@@ -68,6 +68,20 @@ ScriptingObjectPtr ScriptingBackend::CreateWrapper(Object&)
 {
     return nullptr;
 }
+ScriptingObjectPtr ScriptingBackend::CreateScriptInstance(ScriptingClassPtr, Object&)
+{
+    return nullptr;
+}
+bool ScriptingBackend::ClassHasMessageMethod(ScriptingClassPtr, const char*)
+{
+    return false;
+}
+void ScriptingBackend::CallScriptMessage(ScriptingObjectPtr, const char*, void*)
+{
+}
+void ScriptingBackend::AddInternalCall(const char*, const void*)
+{
+}
 bool ScriptingBackend::StringIsNull(ScriptingStringPtr string)
 {
     return string == nullptr;

@@ -40,6 +40,17 @@ public:
     // Object::SetScriptingObject); null when the class has none.
     virtual ScriptingObjectPtr CreateWrapper(Object& object);
 
+    // Script components: a new managed instance of a script class for the
+    // behaviour (its default constructor run), or null when it cannot be made.
+    virtual ScriptingObjectPtr CreateScriptInstance(ScriptingClassPtr klass, Object& behaviour);
+    // Engine messages to scripts: whether the class has a method of that name,
+    // and the call.
+    virtual bool ClassHasMessageMethod(ScriptingClassPtr klass, const char* methodName);
+    virtual void CallScriptMessage(ScriptingObjectPtr instance, const char* methodName, void* messageData);
+
+    // The runtime's add-internal-call operation.
+    virtual void AddInternalCall(const char* name, const void* function);
+
     virtual bool StringIsNull(ScriptingStringPtr string);
     virtual std::string StringToUTF8(ScriptingStringPtr string);
     // Raises a managed exception of namespace/class in the calling script.
