@@ -75,6 +75,9 @@ void InitializeInstanceIDMap()
     gInstanceIDMap = velto::NewWithLabel<InstanceIDMap>(kMemBaseObject, 65535);
     gInstanceIDMap->set_empty_key(-1);
     gInstanceIDMap->set_deleted_key(-2);
+    // Never shrink below the start-up size: a scene that empties and refills
+    // must not pay for rehashing.
+    gInstanceIDMap->min_load_factor(0.0f);
 }
 
 void CleanupInstanceIDMap()

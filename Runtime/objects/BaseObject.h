@@ -179,6 +179,9 @@ public:
     ObjectTableAutoLock& operator=(const ObjectTableAutoLock&) = delete;
 };
 
+// Buckets of the instance-ID map (sized for 65536 objects before it grows).
+size_t GetInstanceIDMapBucketCount();
+
 // Moves the run-time counter below the range the persistent manager reserves.
 void ReserveRunTimeInstanceIDRange();
 // The counter itself, for tests and tools.
