@@ -1,0 +1,3 @@
+#pragma once
+// Number of processors of the machine, read once and cached.
+int GetProcessorCount();

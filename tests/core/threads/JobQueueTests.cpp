@@ -1,0 +1,555 @@
+#include <atomic>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/core/threads/CurrentThread.h"
+#include "Runtime/core/threads/JobQueue.h"
+#include "Runtime/core/threads/JobRanges.h"
+#include "Runtime/core/threads/ProcessorCount.h"
+#include "Runtime/core/threads/Thread.h"
+#include "tests/core/threads/TestHelpers.h"
+
+namespace
+{
+class JobQueueEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override { CreateWorkerJobQueue(); }
+    void TearDown() override { DestroyWorkerJobQueue(); }
+};
+const testing::Environment* const gJobQueueEnvironment = testing::AddGlobalTestEnvironment(new JobQueueEnvironment);
+
+struct RangeRecord
+{
+    std::atomic<int> runs[1024] = {};
+    std::atomic<int> total{0};
+    std::atomic<int> completions{0};
+    std::atomic<int> totalAtCompletion{-1};
+    std::atomic<int> offMainThread{0};
+};
+
+void CountIndex(void* userData, unsigned index)
+{
+    RangeRecord* r = static_cast<RangeRecord*>(userData);
+    r->runs[index]++;
+    r->total++;
+    if (!IsMainThread())
+        r->offMainThread++;
+}
+
+void RecordCompletion(void* userData)
+{
+    RangeRecord* r = static_cast<RangeRecord*>(userData);
+    r->totalAtCompletion = r->total.load();
+    r->completions++;
+}
+
+struct Flag
+{
+    std::atomic<int> value{0};
+    std::atomic<int> sawOther{-1};
+    const Flag* other = nullptr;
+    std::atomic<bool> release{true};
+};
+
+// Records whether the other flag was set when this job started.
+void SetFlagAfterCheck(void* userData)
+{
+    Flag* f = static_cast<Flag*>(userData);
+    if (f->other)
+        f->sawOther = f->other->value.load();
+    while (!f->release)
+        ThreadSleep(0.0005);
+    f->value++;
+}
+
+void SlowSetFlag(void* userData)
+{
+    ThreadSleep(0.02);
+    static_cast<Flag*>(userData)->value++;
+}
+}
+
+TEST(JobQueue, WithoutWorkersTheWaiterRunsEveryJobThenTheCompletion)
+{
+    WorkerJobQueue queue(0, -1, 0, "NoWorkers");
+    EXPECT_EQ(queue.GetWorkerCount(), 0u);
+    RangeRecord record;
+    JobSyncPoint sync;
+    queue.SubmitJobForRange(sync, &CountIndex, &record, 8, &RecordCompletion, 0);
+    EXPECT_FALSE(sync.IsEmpty());
+    EXPECT_EQ(record.total.load(), 0);
+    queue.WaitForJobSyncPoint(sync);
+    EXPECT_TRUE(sync.IsEmpty());
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(record.runs[i].load(), 1) << i;
+    EXPECT_EQ(record.offMainThread.load(), 0);
+    EXPECT_EQ(record.completions.load(), 1);
+    EXPECT_EQ(record.totalAtCompletion.load(), 8);
+    EXPECT_FALSE(queue.ExecuteOneJob());
+}
+
+TEST(JobQueue, WithoutWorkersADependencyRunsFirst)
+{
+    WorkerJobQueue queue(0, -1, 0, "NoWorkers");
+    Flag first, second;
+    second.other = &first;
+    JobSyncPoint a, b;
+    queue.SubmitJob(a, &SetFlagAfterCheck, &first, 0);
+    queue.SubmitJobAfter(b, &SetFlagAfterCheck, &second, a, 0);
+    queue.WaitForJobSyncPoint(b);
+    EXPECT_EQ(second.sawOther.load(), 1);
+    EXPECT_EQ(first.value.load(), 1);
+    // Already complete: returns at once and clears.
+    queue.WaitForJobSyncPoint(a);
+    EXPECT_TRUE(a.IsEmpty());
+    // The inline dispatch after each wait drains what is left in the queue.
+    while (queue.ExecuteOneJob())
+    {
+    }
+}
+
+TEST(JobQueue, WorkerCountIsOneFewerThanTheProcessors)
+{
+    const int expected = std::min(std::max(GetProcessorCount() - 1, 0), 128);
+    EXPECT_EQ(GetJobWorkerCount(), uint32_t(expected));
+}
+
+TEST(JobQueue, RangeRunsEachIndexOnceAndCompletesOnce)
+{
+    for (int mode : {int(kJobKickQueued), int(kJobKickImmediate)})
+    {
+        RangeRecord record;
+        JobSyncPoint sync;
+        SubmitJobForRange(sync, &CountIndex, &record, 1000, &RecordCompletion, mode);
+        WaitForJobSyncPoint(sync);
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(record.runs[i].load(), 1) << "mode " << mode << " index " << i;
+        EXPECT_EQ(record.completions.load(), 1);
+        EXPECT_EQ(record.totalAtCompletion.load(), 1000);
+    }
+}
+
+TEST(JobQueue, JobAfterADependencyStartsOnlyOnceItFinished)
+{
+    for (int mode : {int(kJobKickQueued), int(kJobKickImmediate)})
+    {
+        Flag first, second;
+        second.other = &first;
+        JobSyncPoint a, b;
+        SubmitJob(a, &SlowSetFlag, &first, mode);
+        SubmitJobAfter(b, &SetFlagAfterCheck, &second, a, mode);
+        WaitForJobSyncPoint(b);
+        EXPECT_EQ(second.sawOther.load(), 1) << mode;
+        WaitForJobSyncPoint(a);
+    }
+    // Range groups and lists honour it too.
+    Flag first;
+    JobSyncPoint a, b;
+    SubmitJob(a, &SlowSetFlag, &first);
+    struct Check
+    {
+        Flag* first;
+        std::atomic<int> early{0};
+    } check{&first};
+    JobListItem items[3];
+    for (JobListItem& item : items)
+        item = {[](void* p) {
+                    Check* c = static_cast<Check*>(p);
+                    if (c->first->value.load() == 0)
+                        c->early++;
+                },
+                &check};
+    SubmitJobListAfter(b, items, 3, a);
+    WaitForJobSyncPoint(b);
+    EXPECT_EQ(check.early.load(), 0);
+}
+
+TEST(JobQueue, SubmittingOverARunningGroupWaitsForItFirst)
+{
+    Flag slow, next;
+    JobSyncPoint sync;
+    SubmitJob(sync, &SlowSetFlag, &slow);
+    SubmitJob(sync, &SetFlagAfterCheck, &next);
+    EXPECT_EQ(slow.value.load(), 1);
+    WaitForJobSyncPoint(sync);
+    EXPECT_EQ(next.value.load(), 1);
+}
+
+TEST(JobQueue, EmptyListLeavesAnEmptySyncPoint)
+{
+    JobSyncPoint sync;
+    SubmitJobList(sync, nullptr, 0);
+    EXPECT_TRUE(sync.IsEmpty());
+    WaitForJobSyncPoint(sync);
+}
+
+TEST(JobQueue, StaleSyncPointOfAReusedGroupIsComplete)
+{
+    // Without workers the waiting thread finishes and recycles the group
+    // itself, so the next submission from it gets the same group back.
+    WorkerJobQueue queue(0, -1, 0, "NoWorkers");
+    Flag done;
+    JobSyncPoint sync;
+    queue.SubmitJob(sync, &SetFlagAfterCheck, &done, 0);
+    const JobSyncPoint stale = sync;
+    queue.WaitForJobSyncPoint(sync);
+    queue.WaitForJobSyncPoint(sync); // twice: at once
+    EXPECT_TRUE(sync.IsEmpty());
+    EXPECT_EQ(done.value.load(), 1);
+
+    Flag later;
+    JobSyncPoint reused;
+    queue.SubmitJob(reused, &SetFlagAfterCheck, &later, 0);
+    ASSERT_EQ(reused.group, stale.group);
+    EXPECT_NE(reused.generation, stale.generation);
+    JobSyncPoint copy = stale;
+    queue.WaitForJobSyncPoint(copy); // must not wait for (or run) the new use
+    EXPECT_TRUE(copy.IsEmpty());
+    EXPECT_EQ(later.value.load(), 0);
+    queue.WaitForJobSyncPoint(reused);
+    EXPECT_EQ(later.value.load(), 1);
+}
+
+TEST(JobQueue, MainThreadGroupsRunOnlyOnTheMainThread)
+{
+    RangeRecord record;
+    JobSyncPoint sync;
+    SubmitJobForRange(sync, &CountIndex, &record, 1, nullptr, kJobKickMainThread);
+    ThreadSleep(0.02);
+    EXPECT_EQ(record.total.load(), 0);
+    EXPECT_TRUE(ExecuteMainThreadJobs());
+    EXPECT_FALSE(ExecuteMainThreadJobs());
+    EXPECT_EQ(record.total.load(), 1);
+    EXPECT_EQ(record.offMainThread.load(), 0);
+    WaitForJobSyncPoint(sync);
+
+    // Waiting on one from the main thread runs it there.
+    SubmitJobForRange(sync, &CountIndex, &record, 1, nullptr, kJobKickMainThread);
+    WaitForJobSyncPoint(sync);
+    EXPECT_EQ(record.total.load(), 2);
+    EXPECT_EQ(record.offMainThread.load(), 0);
+}
+
+TEST(JobBatcher, HoldsJobsUntilKickedAndKicksAtItsMaximum)
+{
+    constexpr int kJobs = 130;
+    std::vector<Flag> flags(kJobs);
+    std::vector<JobSyncPoint> syncs(kJobs);
+    {
+        JobBatcher batcher(0, 64);
+        for (int i = 0; i < 10; ++i)
+            batcher.SubmitJob(syncs[i], &SetFlagAfterCheck, &flags[i]);
+        EXPECT_EQ(batcher.GetPendingJobCount(), 10);
+        ThreadSleep(0.03);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(flags[i].value.load(), 0) << "ran before the kick";
+        for (int i = 10; i < kJobs; ++i)
+        {
+            batcher.SubmitJob(syncs[i], &SetFlagAfterCheck, &flags[i]);
+            if (i == 62)
+            {
+                EXPECT_EQ(batcher.GetPendingJobCount(), 63);
+            }
+            if (i == 63)
+            {
+                EXPECT_EQ(batcher.GetPendingJobCount(), 0);
+            }
+        }
+        EXPECT_EQ(batcher.GetPendingJobCount(), 2);
+        // The two remaining ones are kicked by the destructor.
+    }
+    for (int i = 0; i < kJobs; ++i)
+        WaitForJobSyncPoint(syncs[i]);
+    for (int i = 0; i < kJobs; ++i)
+        EXPECT_EQ(flags[i].value.load(), 1) << i;
+}
+
+TEST(JobBatcher, DependencyIsHonoured)
+{
+    Flag first, second;
+    second.other = &first;
+    JobSyncPoint a, b;
+    SubmitJob(a, &SlowSetFlag, &first);
+    {
+        JobBatcher batcher(0, -2);
+        batcher.SubmitJobAfter(b, &SetFlagAfterCheck, &second, a);
+    }
+    WaitForJobSyncPoint(b);
+    EXPECT_EQ(second.sawOther.load(), 1);
+    WaitForJobSyncPoint(a);
+}
+
+TEST(JobGroupList, WaitsForEveryListedGroup)
+{
+    RangeRecord records[3];
+    JobSyncPoint list;
+    BeginJobGroupList(list, 2);
+    for (RangeRecord& r : records)
+        AddJobForRangeToList(list, &CountIndex, &r, 50, JobSyncPoint(), &RecordCompletion);
+    // The third found no room: it ran to completion rather than being lost.
+    EXPECT_EQ(records[2].completions.load(), 1);
+    EndJobGroupList(list);
+    EXPECT_FALSE(list.IsEmpty());
+    WaitForJobSyncPoint(list);
+    for (RangeRecord& r : records)
+    {
+        EXPECT_EQ(r.total.load(), 50);
+        EXPECT_EQ(r.completions.load(), 1);
+    }
+}
+
+TEST(JobQueue, WithoutTheQueueJobsRunOnTheCaller)
+{
+    DestroyWorkerJobQueue();
+    EXPECT_FALSE(ExecuteOneJobQueueJob());
+    EXPECT_FALSE(ExecuteMainThreadJobs());
+    EXPECT_EQ(GetJobWorkerCount(), 0u);
+    RangeRecord record;
+    JobSyncPoint sync;
+    SubmitJobForRange(sync, &CountIndex, &record, 5, &RecordCompletion);
+    EXPECT_EQ(record.total.load(), 5);
+    EXPECT_EQ(record.completions.load(), 1);
+    EXPECT_TRUE(sync.IsEmpty());
+    CreateWorkerJobQueue();
+    EXPECT_EQ(GetJobWorkerCount(), uint32_t(std::min(std::max(GetProcessorCount() - 1, 0), 128)));
+}
+
+TEST(JobRanges, RangeCountFollowsWorkersAndMinimum)
+{
+    struct Case
+    {
+        uint64_t count, minimum;
+        uint32_t workers, expected;
+    } cases[] = {
+        {1000, 16, 3, 8}, {1000, 16, 0, 1}, {10000, 1, 100, 16}, {0, 16, 3, 0}, {10, 16, 3, 1}, {33, 16, 7, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComputeJobRangeCountForWorkers(c.count, c.minimum, c.workers), c.expected)
+            << c.count << "/" << c.minimum << " with " << c.workers;
+}
+
+TEST(JobRanges, FillCutsEqualRangesWithTheRestInTheLast)
+{
+    JobRange ranges[16];
+    ASSERT_EQ(FillJobRanges(ranges, 10, 3), 3u);
+    const JobRange expected[] = {{0, 4, 3}, {4, 4, 3}, {8, 2, 3}};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(ranges[i].start, expected[i].start);
+        EXPECT_EQ(ranges[i].count, expected[i].count);
+        EXPECT_EQ(ranges[i].rangeCount, expected[i].rangeCount);
+    }
+    // Fewer ranges than asked when the per-range size covers it early.
+    ASSERT_EQ(FillJobRanges(ranges, 9, 4), 3u);
+    EXPECT_EQ(ranges[2].start, 6u);
+    EXPECT_EQ(ranges[2].count, 3u);
+    EXPECT_EQ(FillJobRanges(ranges, 0, 4), 0u);
+    EXPECT_EQ(FillJobRanges(ranges, 5, 0), 0u);
+    const uint32_t n = ComputeJobRanges(ranges, 100000, 64);
+    uint64_t covered = 0;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        EXPECT_EQ(ranges[i].start, covered);
+        covered += ranges[i].count;
+    }
+    EXPECT_EQ(covered, 100000u);
+}
+
+TEST(JobRanges, SplitIntoBlocksFillsEachBlockToCapacity)
+{
+    std::vector<JobBlock> blocks;
+    std::vector<JobBlockRange> ranges;
+    std::vector<uint32_t> owners;
+    JobBlockSplitState<std::vector<JobBlock>> state;
+    state.blocks = &blocks;
+    state.blockCapacity = 4;
+    const JobBlockSplitResult r0 = SplitIntoJobBlocks(state, 3, ranges, owners);
+    const JobBlockSplitResult r1 = SplitIntoJobBlocks(state, 6, ranges, owners);
+    const JobBlockSplitResult r2 = SplitIntoJobBlocks(state, 0, ranges, owners);
+    const JobBlockSplitResult r3 = SplitIntoJobBlocks(state, 5, ranges, owners);
+    EXPECT_EQ(r0.firstRange, 0u);
+    EXPECT_EQ(r0.rangeCount, 1u);
+    EXPECT_EQ(r1.firstRange, 1u);
+    EXPECT_EQ(r1.rangeCount, 3u); // 1 fills block 0, 4 fill block 1, 1 opens block 2
+    EXPECT_EQ(r2.rangeCount, 0u);
+    EXPECT_EQ(r3.firstRange, 4u);
+    EXPECT_EQ(r3.rangeCount, 2u); // 3 fill block 2, 2 open block 3
+    const JobBlockRange expectedRanges[] = {{0, 3}, {0, 1}, {1, 4}, {5, 1}, {0, 3}, {3, 2}};
+    const uint32_t expectedOwners[] = {0, 1, 1, 1, 3, 3};
+    ASSERT_EQ(ranges.size(), 6u);
+    for (size_t i = 0; i < ranges.size(); ++i)
+    {
+        EXPECT_EQ(ranges[i].start, expectedRanges[i].start) << i;
+        EXPECT_EQ(ranges[i].count, expectedRanges[i].count) << i;
+        EXPECT_EQ(owners[i], expectedOwners[i]) << i;
+    }
+    ASSERT_EQ(blocks.size(), 4u);
+    const JobBlock expectedBlocks[] = {{0, 2}, {2, 1}, {3, 2}, {5, 1}};
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        EXPECT_EQ(blocks[i].firstRange, expectedBlocks[i].firstRange) << i;
+        EXPECT_EQ(blocks[i].rangeCount, expectedBlocks[i].rangeCount) << i;
+    }
+}
+
+// ---- stress ----
+
+namespace
+{
+struct StressGroup
+{
+    std::atomic<int> done{0};
+    int expected = 0;
+    StressGroup* dependency = nullptr;
+    std::atomic<int> violations{0};
+    WorkerJobQueue* queue = nullptr;
+    RangeRecord* nested = nullptr;
+};
+
+void StressRangeJob(void* userData, unsigned)
+{
+    StressGroup* g = static_cast<StressGroup*>(userData);
+    if (g->dependency && g->dependency->done.load() != g->dependency->expected)
+        g->violations++;
+    g->done++;
+}
+
+// A job that submits a group of its own and waits for it.
+void StressNestedJob(void* userData)
+{
+    StressGroup* g = static_cast<StressGroup*>(userData);
+    if (g->dependency && g->dependency->done.load() != g->dependency->expected)
+        g->violations++;
+    JobSyncPoint inner;
+    g->queue->SubmitJobForRange(inner, &CountIndex, g->nested, 16, nullptr, 0);
+    g->queue->WaitForJobSyncPoint(inner);
+    if (g->nested->total.load() % 16 != 0)
+        g->violations++;
+    g->done++;
+}
+
+void RunJobStress(WorkerJobQueue& queue, double seconds)
+{
+    std::mt19937 random(1234);
+    threads_test::Deadline deadline(seconds);
+    long rounds = 0;
+    int violations = 0;
+    while (!deadline.Passed())
+    {
+        constexpr int kGroups = 8;
+        StressGroup groups[kGroups];
+        RangeRecord nested[kGroups];
+        JobSyncPoint syncs[kGroups];
+        JobSyncPoint stale[kGroups];
+        for (int i = 0; i < kGroups; ++i)
+        {
+            StressGroup& g = groups[i];
+            g.queue = &queue;
+            g.nested = &nested[i];
+            const int dependsOn = i > 0 ? int(random() % (i + 1)) - 1 : -1;
+            g.dependency = dependsOn >= 0 ? &groups[dependsOn] : nullptr;
+            const JobSyncPoint dependency = dependsOn >= 0 ? syncs[dependsOn] : JobSyncPoint();
+            const int mode = (random() % 3 == 0) ? kJobKickImmediate : kJobKickQueued;
+            if (random() % 4 == 0)
+            {
+                g.expected = 1;
+                queue.SubmitJobAfter(syncs[i], &StressNestedJob, &g, dependency, mode);
+            }
+            else
+            {
+                g.expected = 1 + int(random() % 40);
+                queue.SubmitJobForRangeAfter(syncs[i], &StressRangeJob, &g, uint32_t(g.expected), dependency,
+                                             nullptr, mode);
+            }
+            stale[i] = syncs[i];
+        }
+        // Wait in a shuffled order, some twice, then on the stale copies.
+        for (int k = 0; k < kGroups; ++k)
+        {
+            const int i = int(random() % kGroups);
+            queue.WaitForJobSyncPoint(syncs[i]);
+            EXPECT_EQ(groups[i].done.load(), groups[i].expected);
+        }
+        for (int i = 0; i < kGroups; ++i)
+            queue.WaitForJobSyncPoint(syncs[i]);
+        for (int i = 0; i < kGroups; ++i)
+        {
+            queue.WaitForJobSyncPoint(stale[i]);
+            if (groups[i].done.load() != groups[i].expected)
+                ++violations;
+            violations += groups[i].violations.load();
+        }
+        ++rounds;
+    }
+    EXPECT_EQ(violations, 0);
+    EXPECT_GT(rounds, 10);
+}
+}
+
+TEST(JobQueueStress, DependenciesNestedWaitsAndReuse)
+{
+    // No workers, one worker, several workers: all paths of the wait.
+    for (uint32_t workers : {0u, 1u, 3u})
+    {
+        WorkerJobQueue queue(workers, -1, 0, "StressWorker");
+        RunJobStress(queue, 0.35);
+    }
+}
+
+TEST(JobQueueStress, GlobalQueueFromSeveralSubmittingThreads)
+{
+    // Two threads submit and wait at once, including through batchers and
+    // main-thread groups that only the main thread can run.
+    std::atomic<int> violations{0};
+    std::atomic<bool> stop{false};
+    std::atomic<long> mainThreadRuns{0};
+    auto submitter = [&](int seed) {
+        std::mt19937 random(seed);
+        threads_test::Deadline deadline(1.0);
+        while (!deadline.Passed())
+        {
+            StressGroup a, b;
+            a.expected = 1 + int(random() % 30);
+            b.expected = 1;
+            b.dependency = &a;
+            JobSyncPoint sa, sb;
+            SubmitJobForRange(sa, &StressRangeJob, &a, uint32_t(a.expected));
+            {
+                JobBatcher batcher(0, -2);
+                batcher.SubmitJobAfter(sb, [](void* p) { StressRangeJob(p, 0); }, &b, sa);
+            }
+            WaitForJobSyncPoint(sb);
+            if (b.done.load() != 1 || b.violations.load() != 0)
+                violations++;
+            WaitForJobSyncPoint(sa);
+            if (a.done.load() != a.expected)
+                violations++;
+        }
+    };
+    std::thread t1(submitter, 1), t2(submitter, 2);
+    // The main thread meanwhile runs its own groups, which the others'
+    // waits never take.
+    std::thread stopper([&] {
+        t1.join();
+        t2.join();
+        stop = true;
+    });
+    while (!stop)
+    {
+        RangeRecord record;
+        JobSyncPoint sync;
+        SubmitJobForRange(sync, &CountIndex, &record, 1, nullptr, kJobKickMainThread);
+        WaitForJobSyncPoint(sync);
+        if (record.offMainThread.load() != 0 || record.total.load() != 1)
+            violations++;
+        mainThreadRuns++;
+        ExecuteOneJobQueueJob();
+    }
+    stopper.join();
+    EXPECT_EQ(violations.load(), 0);
+    EXPECT_GT(mainThreadRuns.load(), 0);
+}
