@@ -23,6 +23,7 @@ std::mutex gLogMutex;
 std::vector<LogEntry> gLog;
 std::vector<std::string> gConsole;
 int gCaptureDepth = 0;
+std::vector<LogEntry> gStartupLog;
 
 void CaptureLog(const std::string& message, std::string&, std::string&, int, std::string&, int&, LogMode mode,
                 int instanceID)
@@ -261,10 +262,17 @@ void EnsureObjectModel()
     InitializeManagerContext();
     {
         // The wrong-parameter class is refused with a logged error.
-        LogCapture quiet;
+        LogCapture startup;
         CallClassInitializers();
         FinalizeMessageHandlers();
+        gStartupLog = startup.Entries();
     }
+}
+
+const std::vector<LogEntry>& StartupLog()
+{
+    EnsureObjectModel();
+    return gStartupLog;
 }
 
 Velto::GameObject& NewGameObject(const char* name, bool active)

@@ -22,6 +22,9 @@ struct LogEntry
     int instanceID;
 };
 
+// The log entries of the object model's start-up (the refused test handler).
+const std::vector<LogEntry>& StartupLog();
+
 // Collects every log entry and console line while alive.
 class LogCapture
 {
