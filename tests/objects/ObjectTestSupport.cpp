@@ -136,6 +136,7 @@ VELTO_IMPLEMENT_OBJECT_CLASS(TestRecorderDerived)
 VELTO_IMPLEMENT_OBJECT_CLASS(TestWrongParameter)
 VELTO_IMPLEMENT_OBJECT_CLASS(TestCatchAll)
 VELTO_IMPLEMENT_OBJECT_CLASS(TestBehaviour)
+VELTO_IMPLEMENT_OBJECT_CLASS(TestAudioFilter)
 
 void TestRecorder::InitializeClass()
 {
@@ -257,6 +258,7 @@ void EnsureObjectModel()
     RegisterClassCallbacks(kClassTestCatchAll, &TestCatchAll::RegisterClass, &TestCatchAll::InitializeClass, nullptr,
                            nullptr);
     RegisterClassCallbacks(kClassTestBehaviour, &TestBehaviour::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(kClassTestAudioFilter, &TestAudioFilter::RegisterClass, nullptr, nullptr, nullptr);
     InitializeAllClasses();
     CreateMessageHandlerRegistry();
     InitializeManagerContext();

@@ -57,6 +57,9 @@ enum : ClassID
     kClassTestWrongParameter = 307,
     kClassTestCatchAll = 308,
     kClassTestBehaviour = 309,
+    // An ID the component rules give a required AudioBehaviour; the build
+    // registers no class under it.
+    kClassTestAudioFilter = 165,
 };
 
 // Handles the hierarchy and component messages and records them.
@@ -123,6 +126,14 @@ public:
     BehaviourListNode fixedNode;
     BehaviourListNode lateNode;
     static std::vector<std::string>& Calls();
+};
+
+// Stands in for an audio filter: requires the abstract AudioBehaviour.
+class TestAudioFilter : public Velto::Component
+{
+    VELTO_OBJECT_CLASS(TestAudioFilter, Velto::Component, kClassTestAudioFilter, "TestAudioFilter", false)
+public:
+    TestAudioFilter(MemoryLabel label, ObjectCreationMode mode) : Velto::Component(label, mode) {}
 };
 
 // A game object with a Transform, active unless told otherwise.
