@@ -148,8 +148,12 @@ void TestRecorder::InitializeClass()
     RegisterMessageHandler(kClassTestRecorder, kOnTransformChanged, &Record, kMessageParamInt);
 }
 
+void (*TestRecorder::everyPostLoad)(TestRecorder& self, int mode) = nullptr;
+
 void TestRecorder::PostLoad(int mode)
 {
+    if (everyPostLoad != nullptr)
+        everyPostLoad(*this, mode);
     postLoadModes.push_back(mode);
     ReceivedMessages().push_back(Received{"PostLoad", GetInstanceID(), mode});
     if (onPostLoad != nullptr)

@@ -76,6 +76,8 @@ public:
     // Called from Deactivate, once (re-entrancy tests).
     void (*onDeactivate)(TestRecorder& self) = nullptr;
     void (*onPostLoad)(TestRecorder& self, int mode) = nullptr;
+    // Called for every recorder's PostLoad while set.
+    static void (*everyPostLoad)(TestRecorder& self, int mode);
 };
 
 // Registers nothing of its own but OnLayersChanged: inherits the rest.
