@@ -72,6 +72,11 @@ bool IsBatchDeleteThreadRunning()
     return gDeleteThread != nullptr;
 }
 
+uint64_t GetSubmittedDeleteBatchCount()
+{
+    return gDeleteThread ? gDeleteThread->submitted.load(std::memory_order_relaxed) : 0;
+}
+
 void WaitForBatchDeletes()
 {
     if (gDeleteThread == nullptr)
@@ -156,11 +161,12 @@ void BatchDeleteObjectsByInstanceID(const InstanceID* instanceIDs, int count)
     {
         DeleteBatch batch;
         BeginDeleteBatch(batch, static_cast<size_t>(count));
-        for (uint32_t i = 0; i < batch.capacity; ++i)
+        const uint32_t taken = batch.capacity;
+        for (uint32_t i = 0; i < taken; ++i)
             batch.objects[i] = Object::IDToPointer(instanceIDs[i]);
-        batch.length = batch.capacity;
+        batch.length = taken;
         FlushDeleteBatch(batch);
-        instanceIDs += batch.capacity;
-        count -= static_cast<int>(batch.capacity);
+        instanceIDs += taken;
+        count -= static_cast<int>(taken);
     }
 }

@@ -33,5 +33,8 @@ void QueueObjectForDeletion(Object* obj, DeleteBatch& batch);
 void FlushDeleteBatch(DeleteBatch& batch);
 void BatchDeleteObjectsByInstanceID(const InstanceID* instanceIDs, int count);
 
+// Records handed to the deletion thread since it started.
+uint64_t GetSubmittedDeleteBatchCount();
+
 // Waits until the deletion thread has run every destructor handed to it so far.
 void WaitForBatchDeletes();

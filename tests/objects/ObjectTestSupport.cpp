@@ -148,6 +148,13 @@ void TestRecorder::InitializeClass()
     RegisterMessageHandler(kClassTestRecorder, kOnTransformChanged, &Record, kMessageParamInt);
 }
 
+std::atomic<int> TestRecorder::destroyed{0};
+
+TestRecorder::~TestRecorder()
+{
+    destroyed.fetch_add(1, std::memory_order_relaxed);
+}
+
 void (*TestRecorder::everyPostLoad)(TestRecorder& self, int mode) = nullptr;
 
 void TestRecorder::PostLoad(int mode)

@@ -2,6 +2,7 @@
 // Shared helpers of the object-model tests: the engine start-up steps of the
 // object model (once per process), a log capture, and small test classes that
 // record the messages and calls they receive.
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,9 @@ public:
     // Called from Deactivate, once (re-entrancy tests).
     void (*onDeactivate)(TestRecorder& self) = nullptr;
     void (*onPostLoad)(TestRecorder& self, int mode) = nullptr;
+    ~TestRecorder() override;
+    // Destructors run so far (on whichever thread ran them).
+    static std::atomic<int> destroyed;
     // Called for every recorder's PostLoad while set.
     static void (*everyPostLoad)(TestRecorder& self, int mode);
 };
