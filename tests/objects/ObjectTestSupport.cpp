@@ -17,6 +17,8 @@
 
 namespace objects_test
 {
+void (*gAfterMessage)(Object* receiver) = nullptr;
+
 namespace
 {
 std::mutex gLogMutex;
@@ -45,6 +47,8 @@ void Record(Object* receiver, int messageID, MessageData* data)
 {
     ReceivedMessages().push_back(Received{GetMessageName(messageID), receiver->GetInstanceID(),
                                           data->type == kMessageParamInt ? data->GetInt() : 0});
+    if (gAfterMessage != nullptr)
+        gAfterMessage(receiver);
 }
 
 void RecordDerivedLayers(Object* receiver, int, MessageData*)

@@ -50,6 +50,8 @@ struct Received
 };
 std::vector<Received>& ReceivedMessages();
 std::vector<std::string> ReceivedNames(InstanceID receiver = 0);
+// Runs after every message a recorder receives while set.
+extern void (*gAfterMessage)(Object* receiver);
 
 enum : ClassID
 {
