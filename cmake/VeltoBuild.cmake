@@ -14,10 +14,8 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
 endif()
 find_package(Threads REQUIRED)
 target_link_libraries(velto_flags INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  # 16-byte atomics on x86-64 live in libatomic with g++.
-  target_link_libraries(velto_flags INTERFACE atomic)
-endif()
+# 16-byte atomics on x86-64 live in libatomic, for g++ and clang alike.
+target_link_libraries(velto_flags INTERFACE atomic)
 if(VELTO_OVERRIDE_NEW)
   target_compile_definitions(velto_flags INTERFACE VELTO_OVERRIDE_NEW=1)
 endif()

@@ -1,0 +1,79 @@
+#include "Runtime/core/math/Polygon2D.h"
+
+#include <atomic>
+
+#include "Runtime/core/log/LogAssert.h"
+
+namespace
+{
+std::atomic<SpriteOutlineGenerationFunction> g_GenerateOutline{nullptr};
+}
+
+void SetSpriteOutlineGenerationFunction(SpriteOutlineGenerationFunction function)
+{
+    g_GenerateOutline.store(function, std::memory_order_release);
+}
+
+Polygon2D::Polygon2D()
+{
+    Default();
+}
+
+void Polygon2D::Default()
+{
+    m_Paths.resize(1);
+    Path& path = m_Paths[0];
+    path.clear_dealloc();
+    path.reserve(4);
+    path.push_back(Vector2f(-1.0f, -1.0f));
+    path.push_back(Vector2f(-1.0f, 1.0f));
+    path.push_back(Vector2f(1.0f, 1.0f));
+    path.push_back(Vector2f(1.0f, -1.0f));
+}
+
+void Polygon2D::SetPathCount(int count)
+{
+    m_Paths.resize(count > 0 ? static_cast<size_t>(count) : 0);
+}
+
+void Polygon2D::SetPath(int index, const Path& path)
+{
+    if (index == 0 && m_Paths.empty())
+        SetPathCount(1);
+    if (index < 0 || index >= GetPathCount())
+    {
+        ErrorString("Failed setting path. Index is out of bounds.");
+        return;
+    }
+    if (&m_Paths[index] != &path)
+        m_Paths[index] = path;
+}
+
+void Polygon2D::SetOnePath(const Vector2f* points, int count)
+{
+    SetPathCount(1);
+    m_Paths[0].assign(points, points + (count > 0 ? count : 0));
+}
+
+bool Polygon2D::GenerateFromSprite(Sprite& sprite, const Vector2f& offset, int parameter0, int parameter1,
+                                   float parameter2)
+{
+    m_Paths.clear();
+    const SpriteOutlineGenerationFunction generate = g_GenerateOutline.load(std::memory_order_acquire);
+    if (generate == nullptr)
+        return false;
+    const bool result = generate(sprite, parameter0, parameter1, parameter2, *this);
+    if (offset != Vector2f(0.0f, 0.0f))
+        for (Path& path : m_Paths)
+            for (Vector2f& p : path)
+                p += offset;
+    return result;
+}
+
+int Polygon2D::GetTotalPointCount() const
+{
+    int total = 0;
+    for (const Path& path : m_Paths)
+        total += static_cast<int>(path.size());
+    return total;
+}

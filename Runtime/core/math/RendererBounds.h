@@ -1,0 +1,29 @@
+#pragma once
+// A renderer's bounds in the space of its GameObject's transform; colliders
+// size themselves with it when they are added.
+#include "Runtime/core/math/AABB.h"
+#include "Runtime/core/math/Matrix4x4.h"
+
+namespace Velto
+{
+class GameObject;
+}
+
+// What the renderer module reports about the first Renderer-derived
+// component of a GameObject, after refreshing its transform information when
+// it is marked dirty.
+struct RendererBoundsInfo
+{
+    AABB localBounds;
+    Matrix4x4f rendererWorldMatrix;
+    Matrix4x4f transformWorldToLocal;
+};
+// Returns false when the GameObject has no renderer.
+typedef bool (*RendererBoundsInfoProvider)(Velto::GameObject& gameObject, RendererBoundsInfo& out);
+
+// Installed by the renderer module at start-up; null means no renderers.
+void SetRendererBoundsInfoProvider(RendererBoundsInfoProvider provider);
+
+// False with the zero box when there is no renderer or its local bounds have
+// no extent.
+bool GetRendererBoundsInTransformSpace(Velto::GameObject& gameObject, AABB& out);
