@@ -2,6 +2,7 @@
 // camera frame hook.
 #include <gtest/gtest.h>
 
+#include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/objects/Texture.h"
 #include "Runtime/objects/services/GfxDeviceServices.h"
 #include "tests/objects/ObjectTestSupport.h"
@@ -94,4 +95,32 @@ TEST(CameraFrames, EachFrameRegistersTheTargetsTextureAsTheNewNativeTexture)
     EXPECT_EQ(device.GetNativeTexture(42), 0x2000) << "the device keeps only the second";
     EXPECT_EQ(device.GetNativeTextureCount(), 1u);
     SetGfxDevice(nullptr);
+}
+
+TEST(TemporaryRenderTextures, ThePoolLivesFromInitialisationToCleanUp)
+{
+    EnsureObjectModel();
+    EXPECT_EQ(GetTemporaryRenderTexturePoolIfCreated(), nullptr);
+    TempRenderTexturePool* pool = InitTemporaryRenderTexturePool();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(GetTemporaryRenderTexturePool(), pool);
+    EXPECT_EQ(pool->createdCount, 0u) << "the first texture will be number 1";
+    EXPECT_EQ(pool->currentFrame, 0u);
+    EXPECT_TRUE(pool->freeList.empty());
+
+    Object* inUse = Object::Produce(kClassRenderTexture, 0, kMemTexture, kCreateObjectDefault);
+    Object* free = Object::Produce(kClassRenderTexture, 0, kMemTexture, kCreateObjectDefault);
+    const InstanceID inUseID = inUse->GetInstanceID();
+    const InstanceID freeID = free->GetInstanceID();
+    pool->handedOut.insert(inUseID);
+    pool->freeList.push_back(TempRenderTexturePool::FreeEntry{3, freeID});
+    TempRenderTexturePool::DestroyAll(*pool);
+    EXPECT_EQ(Object::IDToPointer(inUseID), nullptr);
+    EXPECT_EQ(Object::IDToPointer(freeID), nullptr);
+    EXPECT_TRUE(pool->handedOut.empty());
+
+    CleanupTemporaryRenderTexturePool();
+    EXPECT_EQ(GetTemporaryRenderTexturePoolIfCreated(), nullptr);
+    CleanupTemporaryRenderTexturePool(); // a second clean-up finds nothing
+    EXPECT_EQ(GetTemporaryRenderTexturePool(), nullptr);
 }
