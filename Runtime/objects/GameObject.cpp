@@ -102,14 +102,18 @@ GameObject::~GameObject()
 
 void GameObject::OnBeforeDestroy()
 {
-    // Main thread, under the object lock: leave the active lists and let
-    // surviving components forget us before our memory goes away.
+    // Main thread, under the object lock: leave the active lists. When the
+    // game object is deleted on its own, surviving components forget it; in a
+    // hierarchy destruction its components went first and may already be gone.
     m_ActiveNode.Unlink();
-    for (size_t i = 0; i < m_Component.size(); ++i)
+    if (!m_IsDestroying)
     {
-        Component* component = m_Component[i].component;
-        if (component != nullptr && component->GetGameObjectPtr() == this)
-            component->SetGameObjectInternal(nullptr);
+        for (size_t i = 0; i < m_Component.size(); ++i)
+        {
+            Component* component = m_Component[i].component;
+            if (component != nullptr && component->GetGameObjectPtr() == this)
+                component->SetGameObjectInternal(nullptr);
+        }
     }
     m_Component.clear();
 }
@@ -649,15 +653,16 @@ Component::~Component()
 void Component::OnBeforeDestroy()
 {
     // Normally the destroy path detached us already; never leave a dangling
-    // entry in a game object that outlives us.
-    if (m_GameObject != nullptr)
+    // entry in a game object that outlives us. A game object that is being
+    // destroyed keeps its list until it goes itself.
+    if (m_GameObject != nullptr && !m_GameObject->IsDestroying())
     {
         GameObject::Container& list = m_GameObject->GetComponentContainer();
         const int index = m_GameObject->GetComponentIndex(this);
         if (index >= 0)
             list.erase(list.begin() + index);
-        m_GameObject = nullptr;
     }
+    m_GameObject = nullptr;
 }
 
 void Component::CheckConsistency()

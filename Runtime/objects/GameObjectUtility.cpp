@@ -606,10 +606,13 @@ void QueueHierarchyForDeletion(GameObject& go, DeleteBatch& batch)
     }
     if (Transform* transform = go.GetTransformPtr())
     {
-        for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+        // A child that is being activated detaches itself: walk a copy.
+        std::vector<Transform*> children(transform->GetChildrenInternal().begin(),
+                                         transform->GetChildrenInternal().end());
+        for (Transform* child : children)
         {
-            if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
-                QueueHierarchyForDeletion(*child, batch);
+            if (GameObject* childGO = child->GetGameObjectPtr())
+                QueueHierarchyForDeletion(*childGO, batch);
         }
     }
     for (int i = 0; i < go.GetComponentCount(); ++i)

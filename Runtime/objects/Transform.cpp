@@ -83,7 +83,14 @@ Transform::~Transform()
 void Transform::OnBeforeDestroy()
 {
     // The destroy path detaches first; a transform deleted on its own must not
-    // leave its father or children pointing at it.
+    // leave its father or children pointing at it. In a hierarchy destruction
+    // the neighbours go too (children first) and the lists stay untouched.
+    GameObject* go = GetGameObjectPtr();
+    if (go != nullptr && go->IsDestroying())
+    {
+        Super::OnBeforeDestroy();
+        return;
+    }
     if (m_Father != nullptr)
         m_Father->RemoveChildEntry(this);
     for (Transform* child : m_Children)

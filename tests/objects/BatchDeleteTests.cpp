@@ -118,3 +118,25 @@ TEST(BatchDelete, LookupsUnderTheObjectLockRaceWithDeletion)
     for (InstanceID id : ids)
         EXPECT_EQ(Object::IDToPointer(id), nullptr);
 }
+
+TEST(BatchDelete, HierarchiesLargerThanOneRecordLoseNothing)
+{
+    DeleteThread thread;
+    Velto::GameObject& root = NewGameObject("Crowded");
+    for (int i = 0; i < 300; ++i)
+        AddTestComponent<TestRecorder>(root);
+    std::vector<InstanceID> children;
+    for (int i = 0; i < 300; ++i)
+    {
+        Velto::GameObject& child = NewGameObject("Child");
+        TransformOf(child).SetParent(&TransformOf(root), kWorldPositionStays);
+        AddTestComponent<TestRecorder>(child);
+        children.push_back(child.GetInstanceID());
+    }
+    const int destroyedBefore = TestRecorder::destroyed.load();
+    DestroyObjectImmediate(&root, false);
+    for (InstanceID id : children)
+        EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    WaitForBatchDeletes();
+    EXPECT_EQ(TestRecorder::destroyed.load() - destroyedBefore, 600);
+}

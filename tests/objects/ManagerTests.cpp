@@ -139,10 +139,14 @@ TEST(ManagerSlots, SceneLoadsRefillLevelSlotsAndDestroyingAManagerEmptiesItsSlot
     EXPECT_EQ(level.size(), 2u);
     DeleteObject(render);
     EXPECT_EQ(GetGlobalManager(kRenderSettingsSlot), nullptr);
+    const InstanceID ids[] = {lightmaps->GetInstanceID(), lightmapsAgain->GetInstanceID()};
+    const InstanceID slotted = GetGlobalManager(kLightmapSettingsSlot)->GetInstanceID();
     DestroyLevelGameManagers();
     EXPECT_EQ(GetGlobalManager(kLightmapSettingsSlot), nullptr);
-    DeleteObject(Object::IDToPointer(lightmaps->GetInstanceID()) ? lightmaps : nullptr);
-    DeleteObject(Object::IDToPointer(lightmapsAgain->GetInstanceID()) ? lightmapsAgain : nullptr);
+    // The one the slot held is gone; the other stays alive until deleted.
+    EXPECT_EQ(Object::IDToPointer(slotted), nullptr);
+    for (InstanceID id : ids)
+        DeleteObject(Object::IDToPointer(id));
     ClearAllSlots();
 }
 
