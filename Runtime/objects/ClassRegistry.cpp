@@ -5,6 +5,7 @@
 #include <map>
 
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
 
 namespace
@@ -67,6 +68,21 @@ const uint32_t* gDerivedFromWords = kEmptyMatrix;
 
 void InitializeInstanceIDMap();
 void CleanupInstanceIDMap();
+
+namespace
+{
+void InitializeObjectModelEntry(void*)
+{
+    InitializeObjectModel();
+}
+
+void CleanupObjectModelEntry(void*)
+{
+    CleanupObjectModel();
+}
+
+StartupShutdownRegistrar gObjectModelRegistrar(&InitializeObjectModelEntry, &CleanupObjectModelEntry);
+}
 
 void InitializeObjectModel()
 {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
 
 const char kCommonTypeStrings[kCommonTypeStringsSize] =
@@ -191,6 +192,21 @@ Index* Build()
         bucket.shrink_to_fit();
     return index;
 }
+}
+
+namespace
+{
+void BuildIndexEntry(void*)
+{
+    CommonStringTable::Initialize();
+}
+
+void FreeIndexEntry(void*)
+{
+    CommonStringTable::Cleanup();
+}
+
+StartupShutdownRegistrar gIndexRegistrar(&BuildIndexEntry, &FreeIndexEntry);
 }
 
 void CommonStringTable::Initialize()

@@ -58,6 +58,13 @@ public:
                            void* matchData);
     void CancelCallDelayedAny(InstanceID object, DelayedCallFunction a, DelayedCallFunction b);
     virtual void Update(int mask);
+
+    // The queue is run-time state only: nothing of it is serialized.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+    }
     void ClearAll();
 
     size_t GetQueuedCount() const { return m_CallObjects.size(); }
