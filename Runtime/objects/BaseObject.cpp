@@ -9,7 +9,7 @@
 #include "Runtime/core/threads/Mutex.h"
 #include "Runtime/objects/ObjectPersistence.h"
 #include "Runtime/core/utility/StringUtility.h"
-#include "Runtime/objects/services/ScriptingServices.h"
+#include "Runtime/Mono/ScriptingAPI.h"
 
 namespace
 {
@@ -166,13 +166,13 @@ void Object::SetScriptingObject(ScriptingObjectPtr wrapper)
 {
     if (wrapper != nullptr)
     {
-        m_GCHandle = ScriptingGCHandleNew(wrapper, kGCHandleStrong);
+        m_GCHandle = ScriptingGCHandleNew(wrapper);
         m_ScriptingObject = wrapper;
         return;
     }
     if (m_ScriptingObject == nullptr)
         return;
-    reinterpret_cast<ManagedEngineObject*>(m_ScriptingObject)->cachedPtr = nullptr;
+    SetCachedPtrOfScriptingObject(m_ScriptingObject, nullptr);
     ScriptingGCHandleFree(static_cast<ScriptingGCHandle>(m_GCHandle));
     m_GCHandle = 0;
     m_ScriptingObject = nullptr;
@@ -315,7 +315,7 @@ void Object::PrepareDestroy(Object* obj)
 
     if (obj->m_ScriptingObject != nullptr)
     {
-        reinterpret_cast<ManagedEngineObject*>(obj->m_ScriptingObject)->instanceID = 0;
+        SetInstanceIDOfScriptingObject(obj->m_ScriptingObject, 0);
         obj->SetScriptingObject(nullptr);
     }
 }

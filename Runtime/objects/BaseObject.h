@@ -10,7 +10,7 @@
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/ObjectDefines.h"
-#include "Runtime/objects/services/ScriptingTypes.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 
 // The six transfer kinds; the transfer framework defines them.
 class BinaryWriteTransfer;

@@ -10,7 +10,11 @@
 #include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/RendererServices.h"
-#include "Runtime/objects/services/ScriptingServices.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/objects/services/ScriptingObjects.h"
 
 using Velto::Component;
 using Velto::GameObject;
@@ -89,8 +93,8 @@ ScriptingObjectPtr AddComponentWithType(GameObject& go, ScriptingObjectPtr type)
     const InstanceID goID = go.GetInstanceID();
     EngineString error;
     Component* component = nullptr;
-    MonoManager* manager = GetMonoManagerPtr();
-    ScriptingClassPtr behaviourClass = manager ? manager->GetCommonClasses().monoBehaviour : nullptr;
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+    ScriptingClassPtr behaviourClass = common ? common->monoBehaviour : nullptr;
     if (behaviourClass != nullptr && ScriptingClassIsSubclassOf(klass, behaviourClass))
     {
         if (FindMonoScriptForClass(klass) == nullptr)
@@ -160,14 +164,11 @@ Behaviour* FindMainCamera()
     return nullptr;
 }
 
-int TagFromManagedString(ScriptingStringPtr name)
+int TagFromManagedString(ICallString name)
 {
-    if (ICallString::IsNull(name))
-    {
+    if (name.IsNull())
         RaiseNullException("Tag: tag name is null.");
-        return -1;
-    }
-    const std::string text = ICallString::ToUTF8(name);
+    const EngineString text = name.ToUTF8();
     TagManager* tags = GetTagManagerPtr();
     const int tag = tags ? tags->StringToTag(text) : -1;
     if (tag == -1)
@@ -277,12 +278,12 @@ void InitializeNewObject(Object& obj)
     obj.PostLoad(kPostLoadAddedInactive);
 }
 
-int PropertyNameToID(ScriptingStringPtr name)
+int PropertyNameToID(ICallString name)
 {
-    if (ICallString::IsNull(name))
+    if (name.IsNull())
         return -1;
     FastPropertyName property;
-    property.Init(ICallString::ToUTF8(name).c_str());
+    property.Init(name.ToUTF8().c_str());
     return property.index;
 }
 

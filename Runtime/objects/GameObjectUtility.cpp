@@ -9,8 +9,11 @@
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/ComponentRequirements.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
-#include "Runtime/objects/services/ScriptingServices.h"
 
 using Velto::Component;
 using Velto::GameObject;
@@ -91,19 +94,28 @@ bool CheckRequiredClassIsConcrete(GameObject& go, ClassID required, EngineString
     return false;
 }
 
-ScriptingClassPtr InvokeTypeQuery(ScriptingMethodPtr method, ScriptingClassPtr scriptClass)
+// One of the static attribute helpers, called with the script's type object.
+ScriptingObjectPtr InvokeAttributeHelper(ScriptingMethodPtr method, ScriptingClassPtr scriptClass)
 {
+    if (method == nullptr)
+        return nullptr;
     ScriptingInvocation invocation = ScriptingInvocation::ConstructWithMethod(method);
-    invocation.Arguments().AddObject(GetSystemTypeOfClass(scriptClass));
-    return ScriptingClassFromSystemType(invocation.Invoke());
+    invocation.arguments.AddObject(ScriptingClassGetSystemType(scriptClass));
+    return invocation.Invoke();
+}
+
+const CommonScriptingClasses* CommonClasses()
+{
+    return GetCommonScriptingClassesPtr();
 }
 
 ScriptingClassPtr FindDisallowMultipleParentType(ScriptingClassPtr scriptClass)
 {
-    MonoManager* manager = GetMonoManagerPtr();
-    if (manager == nullptr || manager->GetCommonClasses().getParentTypeDisallowingMultipleInclusion == nullptr)
+    const CommonScriptingClasses* common = CommonClasses();
+    if (common == nullptr)
         return nullptr;
-    return InvokeTypeQuery(manager->GetCommonClasses().getParentTypeDisallowingMultipleInclusion, scriptClass);
+    return ScriptingClassFromSystemType(
+        InvokeAttributeHelper(common->attributeHelperEngine_GetParentTypeDisallowingMultipleInclusion, scriptClass));
 }
 
 bool CheckScriptComponent(GameObject& go, ScriptingClassPtr scriptClass, ComponentAddList& addList,
@@ -172,13 +184,11 @@ bool CheckScriptComponent(GameObject& go, ScriptingClassPtr scriptClass, Compone
     }
 
     // 3. Types the script requires.
-    MonoManager* manager = GetMonoManagerPtr();
-    if (manager == nullptr || manager->GetCommonClasses().getRequiredComponents == nullptr)
+    const CommonScriptingClasses* common = CommonClasses();
+    if (common == nullptr)
         return true;
-    ScriptingInvocation invocation =
-        ScriptingInvocation::ConstructWithMethod(manager->GetCommonClasses().getRequiredComponents);
-    invocation.Arguments().AddObject(GetSystemTypeOfClass(scriptClass));
-    ScriptingArrayPtr types = invocation.Invoke();
+    ScriptingArrayPtr types =
+        InvokeAttributeHelper(common->attributeHelperEngine_GetRequiredComponents, scriptClass);
     const int count = GetScriptingArrayLength(types);
     for (int i = 0; i < count; ++i)
     {

@@ -7,7 +7,7 @@
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/objects/services/ScriptingTypes.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 
 class MonoScript;
 

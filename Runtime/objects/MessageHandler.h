@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/objects/ClassID.h"
-#include "Runtime/objects/services/ScriptingTypes.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 
 class Object;
 

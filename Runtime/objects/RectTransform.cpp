@@ -2,7 +2,8 @@
 
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/services/RendererServices.h"
-#include "Runtime/objects/services/ScriptingServices.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/objects/services/ScriptingObjects.h"
 #include "Runtime/objects/services/UIServices.h"
 
 namespace UI
@@ -212,9 +213,12 @@ void RectTransform::SendReapplyDrivenProperties()
 {
     if (!HasGlobalManager(kMonoManagerSlot))
         return;
-    ScriptingInvocation invocation("VeltoEngine.dll", "VeltoEngine", "RectTransform", "SendReapplyDrivenProperties");
-    invocation.Arguments().AddObject(GetOrCreateScriptingObject(this));
-    invocation.logObjectInstanceID = GetInstanceID();
+    ScriptingInvocation invocation = ScriptingInvocation::ConstructByName(
+        "VeltoEngine.dll", "VeltoEngine", "RectTransform", "SendReapplyDrivenProperties");
+    if (invocation.method == nullptr)
+        return;
+    invocation.arguments.AddObject(GetOrCreateScriptingObject(this));
+    invocation.contextInstanceID = GetInstanceID();
     invocation.Invoke();
 }
 

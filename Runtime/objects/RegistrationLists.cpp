@@ -1,4 +1,5 @@
-// The build's class, module and internal-call lists. Rows marked as
+// The build's class and module lists (internal calls register through the
+// scripting bridge's stubs). Rows marked as
 // placeholders stand for classes of subsystems that are not built yet; each
 // subsystem replaces its rows with its own registration stubs.
 #include "Runtime/objects/RegistrationLists.h"
@@ -13,7 +14,6 @@
 #include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/RendererServices.h"
-#include "Runtime/objects/services/ScriptingServices.h"
 
 #define VELTO_PLACEHOLDER_CLASS(ID, Name, BaseID, CppBase, Abstract) \
     {ID, &RegisterPlaceholderClass<ID, BaseID, CppBase, Abstract, Name>, nullptr, nullptr, nullptr}
@@ -138,10 +138,6 @@ const ModuleRegistrationRow kModuleRows[] = {
     {"IMGUI", &RegisterPlaceholderModule<9>},
 };
 
-// One row per internal call of the managed API; the last row ends the list.
-const InternalCallRow kInternalCallRows[] = {
-    {nullptr, nullptr},
-};
 }
 
 const ClassRegistrationRow* GetClassRegistrationRows(size_t& count)
@@ -154,12 +150,6 @@ const ModuleRegistrationRow* GetModuleRegistrationRows(size_t& count)
 {
     count = sizeof(kModuleRows) / sizeof(kModuleRows[0]);
     return kModuleRows;
-}
-
-const InternalCallRow* GetInternalCallRows(size_t& count)
-{
-    count = sizeof(kInternalCallRows) / sizeof(kInternalCallRows[0]) - 1;
-    return kInternalCallRows;
 }
 
 void RegisterAllClasses()
@@ -192,10 +182,4 @@ void RegisterModules()
     ModuleCallbackLists& lists = GetCallbackLists();
     for (const ModuleRegistrationRow& row : kModuleRows)
         row.registerModule(lists);
-}
-
-void RegisterAllInternalCalls()
-{
-    for (const InternalCallRow* row = kInternalCallRows; row->name != nullptr; ++row)
-        GetScriptingBackend().AddInternalCall(row->name, row->function);
 }

@@ -14,7 +14,9 @@
 #include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/SharedString.h"
 #include "Runtime/objects/services/RendererServices.h"
-#include "Runtime/objects/services/ScriptingServices.h"
+#include "Platform/ambrel/Ambrel.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"
 
 using namespace objects_test;
@@ -71,20 +73,6 @@ struct ScopedPersistence
     FakePersistence fake;
     ScopedPersistence() { SetPersistentObjectProvider(&fake); }
     ~ScopedPersistence() { SetPersistentObjectProvider(nullptr); }
-};
-
-// Counts GC handles.
-class HandleCountingBackend : public ScriptingBackend
-{
-public:
-    int created = 0;
-    std::vector<ScriptingGCHandle> freed;
-    ScriptingGCHandle GCHandleNew(ScriptingObjectPtr, int kind) override
-    {
-        EXPECT_EQ(kind, 1);
-        return static_cast<ScriptingGCHandle>(++created + 100);
-    }
-    void GCHandleFree(ScriptingGCHandle handle) override { freed.push_back(handle); }
 };
 
 Mesh* NewMesh()
@@ -204,21 +192,22 @@ TEST(ObjectEvents, ListenersRunHeadFirstMayRemoveThemselvesAndHearTheDestruction
 
 TEST(ObjectDestruction, ClearsTheManagedWrapperAndFreesItsHandle)
 {
-    HandleCountingBackend backend;
-    SetScriptingBackend(&backend);
-    ManagedEngineObject wrapper = {};
+    StartManagedForTests();
     Mesh* mesh = NewMesh();
-    wrapper.instanceID = mesh->GetInstanceID();
-    wrapper.cachedPtr = mesh;
-    mesh->SetScriptingObject(&wrapper.header);
-    const ScriptingGCHandle handle = mesh->GetGCHandle();
-    EXPECT_NE(handle, 0u);
+    ScriptingObjectPtr wrapper = NewScriptingObject(ManagedClass("EngineObject"));
+    ASSERT_NE(wrapper, nullptr);
+    SetInstanceIDOfScriptingObject(wrapper, mesh->GetInstanceID());
+    SetCachedPtrOfScriptingObject(wrapper, mesh);
+    const size_t handlesBefore = ambrel::GCHandleCount();
+    mesh->SetScriptingObject(wrapper);
+    EXPECT_EQ(ambrel::GCHandleCount(), handlesBefore + 1);
+    EXPECT_EQ(ScriptingGCHandleGetTarget(mesh->GetGCHandle()), wrapper);
 
+    // Scripts may still hold the wrapper: it stays, emptied.
     DeleteObject(mesh);
-    EXPECT_EQ(wrapper.instanceID, 0);
-    EXPECT_EQ(wrapper.cachedPtr, nullptr);
-    EXPECT_EQ(backend.freed, std::vector<ScriptingGCHandle>{handle});
-    SetScriptingBackend(nullptr);
+    EXPECT_EQ(GetInstanceIDOfScriptingObject(wrapper), 0);
+    EXPECT_EQ(GetCachedPtrOfScriptingObject(wrapper), nullptr);
+    EXPECT_EQ(ambrel::GCHandleCount(), handlesBefore);
 }
 
 TEST(ObjectLookups, PersistentObjectsLoadForgetAndAnswerLiveness)

@@ -4,8 +4,9 @@
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/objects/services/ScriptingServices.h"
+#include "Runtime/objects/services/ScriptingObjects.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(TextAsset)
 VELTO_IMPLEMENT_OBJECT_CLASS(MonoScript)
@@ -61,13 +62,13 @@ namespace
 void ScriptMessageHandler(Object* receiver, int messageID, MessageData* data)
 {
     MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(receiver);
-    GetScriptingBackend().CallScriptMessage(behaviour.GetInstance(), GetMessageName(messageID), data);
+    CallScriptMessage(behaviour, behaviour.GetInstance(), GetMessageName(messageID), data);
 }
 
 bool ScriptMessageQuery(Object* receiver, int messageID, MessageData*)
 {
     MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(receiver);
-    return GetScriptingBackend().ClassHasMessageMethod(behaviour.GetScriptClass(), GetMessageName(messageID));
+    return ScriptHasMessageMethod(behaviour.GetScriptClass(), GetMessageName(messageID));
 }
 }
 
@@ -82,17 +83,25 @@ void MonoBehaviour::SetScript(ScriptingClassPtr klass, ScriptingObjectPtr instan
     m_ScriptClass = klass;
     if (klass == nullptr)
         return;
-    if (instance == nullptr)
-        instance = GetScriptingBackend().CreateScriptInstance(klass, *this);
+    if (instance == GetScriptingObject() && instance != nullptr)
+        return;
+    // A behaviour holds one managed instance: let go of the old one first.
+    if (GetScriptingObject() != nullptr)
+        SetScriptingObject(nullptr);
     if (instance == nullptr)
     {
+        instance = CreateScriptInstance(klass, *this);
+    }
+    else
+    {
+        SetInstanceIDOfScriptingObject(instance, GetInstanceID());
+        SetCachedPtrOfScriptingObject(instance, this);
+        SetScriptingObject(instance);
+    }
+    if (instance == nullptr)
         ErrorStringObject(FormatString("The script behaviour '%s' could not be instantiated!",
                                        ScriptingClassGetName(klass)),
                           GetInstanceID());
-        return;
-    }
-    if (GetScriptingObject() == nullptr)
-        SetScriptingObject(instance);
 }
 
 void MonoBehaviour::SetScriptByInstanceID(InstanceID scriptID)

@@ -10,7 +10,7 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"
-#include "Runtime/objects/services/ScriptingTypes.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 
 class TextAsset : public NamedObject
 {
@@ -133,16 +133,6 @@ MonoBehaviour* CastToMonoBehaviour(Object* obj);
 // The execution order of a script component's script; 0 for anything else.
 int GetScriptExecutionOrder(InstanceID id);
 
-// The managed classes and static methods the object model calls.
-struct CommonScriptingClasses
-{
-    ScriptingClassPtr monoBehaviour = nullptr;
-    ScriptingClassPtr collision = nullptr;
-    ScriptingClassPtr contactPoint = nullptr;
-    ScriptingMethodPtr getRequiredComponents = nullptr;
-    ScriptingMethodPtr getParentTypeDisallowingMultipleInclusion = nullptr;
-};
-
 class MonoManager : public GlobalGameManager
 {
     VELTO_OBJECT_CLASS(MonoManager, GlobalGameManager, kClassMonoManager, "MonoManager", false)
@@ -150,18 +140,18 @@ public:
     MonoManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
     ~MonoManager() override;
 
-    CommonScriptingClasses& GetCommonClasses() { return m_Common; }
+    // The managed class mapped to a native class (the scripts' wrappers).
     ScriptingClassPtr GetClassForClassID(ClassID classID) const;
     void SetClassForClassID(ClassID classID, ScriptingClassPtr klass);
 
 private:
-    CommonScriptingClasses m_Common;
     std::unordered_map<ClassID, ScriptingClassPtr> m_ClassIDToClass;
 };
 
 typedef MonoManager ScriptingManager;
 
-// The scripting manager of slot 5, or null.
+// The scripting manager of slot 5, or null. The common managed classes and
+// methods are the bridge's table (GetCommonScriptingClassesPtr).
 MonoManager* GetMonoManagerPtr();
 MonoManager& GetMonoManager();
 
