@@ -1,15 +1,14 @@
 #include "Runtime/objects/BaseObject.h"
 
-#include <algorithm>
-#include <cstdio>
-
-#include <sparsehash/dense_hash_map>
-
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/threads/Mutex.h"
-#include "Runtime/objects/ObjectPersistence.h"
 #include "Runtime/core/utility/StringUtility.h"
-#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/objects/ObjectPersistence.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sparsehash/dense_hash_map>
 
 namespace
 {
@@ -65,7 +64,7 @@ void FreeListenerEntry(EventListenerEntry* entry)
 {
     VELTO_FREE(kMemPoolAlloc, entry);
 }
-}
+} // namespace
 
 void InitializeInstanceIDMap()
 {
@@ -136,18 +135,13 @@ void Object::RegisterClass()
 }
 
 Object::Object(MemoryLabel label, ObjectCreationMode mode)
-    : m_InstanceID(0),
-      m_Bits(static_cast<uint32_t>(label) & kLabelMask),
-      m_EventIndex(nullptr),
-      m_GCHandle(0),
+    : m_InstanceID(0), m_Bits(static_cast<uint32_t>(label) & kLabelMask), m_EventIndex(nullptr), m_GCHandle(0),
       m_ScriptingObject(nullptr)
 {
     (void)mode;
 }
 
-Object::~Object()
-{
-}
+Object::~Object() {}
 
 void Object::SetHideFlags(int flags)
 {
@@ -281,8 +275,8 @@ bool Object::InsertIntoInstanceIDMap(Object* obj)
     if (!result.second && result.first->second != obj)
     {
         ErrorStringObject(FormatString("Instance ID %d is already held by another object; the new %s was not "
-                                              "registered.",
-                                              obj->m_InstanceID, ClassIDToName(obj->GetClassID())),
+                                       "registered.",
+                                       obj->m_InstanceID, ClassIDToName(obj->GetClassID())),
                           obj->m_InstanceID);
         return false;
     }
@@ -503,6 +497,4 @@ int IsImmediateDestroyForbidden()
 
 VELTO_IMPLEMENT_OBJECT_CLASS(EditorExtension)
 
-EditorExtension::~EditorExtension()
-{
-}
+EditorExtension::~EditorExtension() {}

@@ -1,5 +1,9 @@
 #include "Runtime/objects/GameObjectHelpers.h"
 
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/Behaviour.h"
@@ -10,10 +14,6 @@
 #include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/RendererServices.h"
-#include "Runtime/Mono/CommonScriptingClasses.h"
-#include "Runtime/Mono/ScriptingAPI.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
-#include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/objects/services/ScriptingObjects.h"
 
 using Velto::Component;
@@ -29,11 +29,11 @@ struct PrimitiveRow
 };
 
 const PrimitiveRow kPrimitives[] = {
-    {"Sphere", "SphereCollider", "New-Sphere.fbx"},  {"Capsule", "CapsuleCollider", "New-Capsule.fbx"},
+    {"Sphere", "SphereCollider", "New-Sphere.fbx"},      {"Capsule", "CapsuleCollider", "New-Capsule.fbx"},
     {"Cylinder", "CapsuleCollider", "New-Cylinder.fbx"}, {"Cube", "BoxCollider", "Cube.fbx"},
-    {"Plane", "MeshCollider", "New-Plane.fbx"},     {"Quad", "MeshCollider", "Quad.fbx"},
+    {"Plane", "MeshCollider", "New-Plane.fbx"},          {"Quad", "MeshCollider", "Quad.fbx"},
 };
-}
+} // namespace
 
 GameObject* CreatePrimitive(int type)
 {
@@ -300,9 +300,7 @@ EngineString*& PlayerLoopUnitString()
     return text;
 }
 
-void PlayerLoopUnitStartup()
-{
-}
+void PlayerLoopUnitStartup() {}
 
 void PlayerLoopUnitShutdown()
 {
@@ -314,9 +312,7 @@ void PlayerLoopUnitShutdown()
     }
 }
 
-void EmptyStartupStep()
-{
-}
+void EmptyStartupStep() {}
 
 GameObject* InstanceIDToGameObject(InstanceID id)
 {

@@ -3,12 +3,12 @@
 // and small services around game objects: primitives, broadcasting a message
 // to every active game object, tag and main-camera lookups, ToString texts,
 // scene hierarchy paths and component searches up and down the hierarchy.
-#include <string>
-#include <vector>
-
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/Mono/ScriptingAPI.h"
+
+#include <string>
+#include <vector>
 
 class Behaviour;
 class MonoScript;

@@ -1,8 +1,8 @@
 #include "Runtime/objects/RectTransform.h"
 
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/services/RendererServices.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/objects/services/ScriptingObjects.h"
 #include "Runtime/objects/services/UIServices.h"
 
@@ -19,25 +19,18 @@ void RectTransformChangedHandler(Object* receiver, int, MessageData* data)
 {
     static_cast<RectTransform*>(receiver)->OnTransformChanged(data->GetInt());
 }
-}
+} // namespace
 
 VELTO_IMPLEMENT_OBJECT_CLASS(RectTransform)
 
 RectTransform::RectTransform(MemoryLabel label, ObjectCreationMode mode)
-    : Transform(label, mode),
-      m_CachedRect(0.0f, 0.0f, 0.0f, 0.0f),
-      m_AnchorMin(0.5f, 0.5f),
-      m_AnchorMax(0.5f, 0.5f),
-      m_AnchoredPosition(0.0f, 0.0f),
-      m_SizeDelta(100.0f, 100.0f),
-      m_Pivot(0.5f, 0.5f)
+    : Transform(label, mode), m_CachedRect(0.0f, 0.0f, 0.0f, 0.0f), m_AnchorMin(0.5f, 0.5f), m_AnchorMax(0.5f, 0.5f),
+      m_AnchoredPosition(0.0f, 0.0f), m_SizeDelta(100.0f, 100.0f), m_Pivot(0.5f, 0.5f)
 {
     m_NotifyChanged = true;
 }
 
-RectTransform::~RectTransform()
-{
-}
+RectTransform::~RectTransform() {}
 
 void RectTransform::InitializeClass()
 {
@@ -58,13 +51,13 @@ const Rectf& RectTransform::GetRect()
     return m_CachedRect;
 }
 
-#define VELTO_RECT_SETTER(Name, Member)                   \
-    void RectTransform::Name(const Vector2f& value)       \
-    {                                                     \
-        if (CompareApproximatelyVector2f(value, Member))  \
-            return;                                       \
-        Member = value;                                   \
-        UpdateRectTransform();                            \
+#define VELTO_RECT_SETTER(Name, Member)                                                                                \
+    void RectTransform::Name(const Vector2f& value)                                                                    \
+    {                                                                                                                  \
+        if (CompareApproximatelyVector2f(value, Member))                                                               \
+            return;                                                                                                    \
+        Member = value;                                                                                                \
+        UpdateRectTransform();                                                                                         \
     }
 
 VELTO_RECT_SETTER(SetAnchorMin, m_AnchorMin)
@@ -242,7 +235,7 @@ void RectTransform::RestoreAfterParentChange(const ParentChangeState& state)
     m_AnchoredPosition.y += m.Get(1, 0) * d.x + m.Get(1, 1) * d.y + m.Get(1, 2) * d.z;
     UpdateRectTransform();
 }
-}
+} // namespace UI
 
 UI::RectTransform* CastToRectTransform(Transform* transform)
 {

@@ -15,13 +15,16 @@
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/RendererServices.h"
 
-#define VELTO_PLACEHOLDER_CLASS(ID, Name, BaseID, CppBase, Abstract) \
-    {ID, &RegisterPlaceholderClass<ID, BaseID, CppBase, Abstract, Name>, nullptr, nullptr, nullptr}
+#define VELTO_PLACEHOLDER_CLASS(ID, Name, BaseID, CppBase, Abstract)                                                   \
+    {                                                                                                                  \
+        ID, &RegisterPlaceholderClass<ID, BaseID, CppBase, Abstract, Name>, nullptr, nullptr, nullptr                  \
+    }
 
 namespace
 {
 const ClassRegistrationRow kClassRows[] = {
-    {1, &Velto::GameObject::RegisterClass, &Velto::GameObject::InitializeClass, nullptr, &Velto::GameObject::CleanupClass},
+    {1, &Velto::GameObject::RegisterClass, &Velto::GameObject::InitializeClass, nullptr,
+     &Velto::GameObject::CleanupClass},
     {2, &Velto::Component::RegisterClass, nullptr, nullptr, nullptr},
     {3, &LevelGameManager::RegisterClass, nullptr, nullptr, nullptr},
     {4, &Transform::RegisterClass, nullptr, nullptr, nullptr},
@@ -113,12 +116,9 @@ const ClassRegistrationRow kClassRows[] = {
 
 // Module rows: until a module is built, its row registers functions that do
 // nothing, so that the lists keep their shape.
-void NoModuleWork()
-{
-}
+void NoModuleWork() {}
 
-template <int Index>
-void RegisterPlaceholderModule(ModuleCallbackLists& lists)
+template <int Index> void RegisterPlaceholderModule(ModuleCallbackLists& lists)
 {
     lists.registeredUnused.Register(&NoModuleWork);
     lists.initialize.Register(&NoModuleWork);
@@ -126,19 +126,14 @@ void RegisterPlaceholderModule(ModuleCallbackLists& lists)
 }
 
 const ModuleRegistrationRow kModuleRows[] = {
-    {"LegacyAnimation", &RegisterPlaceholderModule<0>},
-    {"Audio", &RegisterPlaceholderModule<1>},
-    {"CloudWebServices", &RegisterPlaceholderModule<2>},
-    {"ParticleSystem", &RegisterPlaceholderModule<3>},
-    {"Physics", &RegisterPlaceholderModule<4>},
-    {"Physics2D", &RegisterPlaceholderModule<5>},
-    {"TextRendering", &RegisterPlaceholderModule<6>},
-    {"UI", &RegisterPlaceholderModule<7>},
-    {"Analytics", &RegisterPlaceholderModule<8>},
-    {"IMGUI", &RegisterPlaceholderModule<9>},
+    {"LegacyAnimation", &RegisterPlaceholderModule<0>},  {"Audio", &RegisterPlaceholderModule<1>},
+    {"CloudWebServices", &RegisterPlaceholderModule<2>}, {"ParticleSystem", &RegisterPlaceholderModule<3>},
+    {"Physics", &RegisterPlaceholderModule<4>},          {"Physics2D", &RegisterPlaceholderModule<5>},
+    {"TextRendering", &RegisterPlaceholderModule<6>},    {"UI", &RegisterPlaceholderModule<7>},
+    {"Analytics", &RegisterPlaceholderModule<8>},        {"IMGUI", &RegisterPlaceholderModule<9>},
 };
 
-}
+} // namespace
 
 const ClassRegistrationRow* GetClassRegistrationRows(size_t& count)
 {

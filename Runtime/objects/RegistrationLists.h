@@ -4,9 +4,9 @@
 // stubs). Each subsystem owns its rows: a class that is not built yet has a placeholder row (its registry
 // record and a factory of a bare object of that class), which the subsystem
 // replaces with its own registration stub when it lands.
-#include <cstddef>
-
 #include "Runtime/objects/ClassRegistry.h"
+
+#include <cstddef>
 
 struct ModuleCallbackLists;
 

@@ -3,34 +3,26 @@
 // engine initialisation, emptied and freed at engine clean-up. The pool's own
 // operations (handing textures out, taking them back, ageing them) belong to
 // the texture subsystem; this is the record they work on and its lifetime.
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/objects/ObjectDefines.h"
+
 #include <cstdint>
 #include <list>
 #include <set>
 
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/objects/ObjectDefines.h"
-
 // Container nodes from the shared per-size pools ("PoolAlloc"), usable from
 // any thread.
-template <class T>
-struct PoolNodeAllocator
+template <class T> struct PoolNodeAllocator
 {
     typedef T value_type;
     PoolNodeAllocator() noexcept = default;
-    template <class U>
-    PoolNodeAllocator(const PoolNodeAllocator<U>&) noexcept
-    {
-    }
+    template <class U> PoolNodeAllocator(const PoolNodeAllocator<U>&) noexcept {}
     T* allocate(size_t count)
     {
         return static_cast<T*>(AllocateWithLabel(count * sizeof(T), kMemPoolAlloc, 0, 16, "", __LINE__));
     }
     void deallocate(T* block, size_t) noexcept { FreeWithLabelNoThrow(block, kMemPoolAlloc); }
-    template <class U>
-    bool operator==(const PoolNodeAllocator<U>&) const noexcept
-    {
-        return true;
-    }
+    template <class U> bool operator==(const PoolNodeAllocator<U>&) const noexcept { return true; }
 };
 
 class TempRenderTexturePool
@@ -44,8 +36,8 @@ public:
     typedef std::list<FreeEntry, PoolNodeAllocator<FreeEntry>> FreeList;
     typedef std::set<InstanceID, std::less<InstanceID>, PoolNodeAllocator<InstanceID>> HandedOutSet;
 
-    FreeList freeList;       // in release order
-    HandedOutSet handedOut;  // instance IDs of the textures in use
+    FreeList freeList;         // in release order
+    HandedOutSet handedOut;    // instance IDs of the textures in use
     uint32_t createdCount = 0; // numbers the names "TempBuffer %d %ix%i"
     uint32_t currentFrame = 0;
 

@@ -1,9 +1,5 @@
 // Instantiation: copies of hierarchies and single objects, the remap table,
 // names, placement and waking.
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/ObjectCloning.h"
@@ -12,6 +8,9 @@
 #include "Runtime/objects/services/RendererServices.h"
 #include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
 
 using namespace objects_test;
 using Velto::GameObject;
@@ -59,7 +58,7 @@ void CopyNames(const TempRemapTable& table)
             clone->SetName(source->GetName());
     }
 }
-}
+} // namespace
 
 TEST(Cloning, AHierarchyIsCopiedWithItsOrderAndLocalValuesAndOnlyTheRootIsRenamed)
 {

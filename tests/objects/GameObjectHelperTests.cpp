@@ -1,9 +1,7 @@
 // Primitives, game-object helpers of the managed API, lookups by tag and the
 // main camera, ToString texts and hierarchy paths.
-#include <gtest/gtest.h>
-
-#include <map>
-
+#include "Platform/ambrel/Ambrel.h"
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ModuleInterfaces.h"
 #include "Runtime/objects/GameManager.h"
@@ -15,10 +13,11 @@
 #include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/RendererServices.h"
-#include "Platform/ambrel/Ambrel.h"
-#include "Runtime/Mono/ScriptingAPI.h"
 #include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <map>
 
 using namespace objects_test;
 using Velto::Component;
@@ -53,8 +52,8 @@ std::string Raised(void (*call)())
         ambrel::Exception* exception = static_cast<ambrel::Exception*>(e.GetObject());
         return ScriptingClassGetNamespace(GetScriptingObjectClass(reinterpret_cast<ScriptingObjectPtr>(exception))) +
                std::string(".") +
-               ScriptingClassGetName(GetScriptingObjectClass(reinterpret_cast<ScriptingObjectPtr>(exception))) +
-               ": " + ambrel::StringToUTF8(exception->message);
+               ScriptingClassGetName(GetScriptingObjectClass(reinterpret_cast<ScriptingObjectPtr>(exception))) + ": " +
+               ambrel::StringToUTF8(exception->message);
     }
     return "nothing raised";
 }
@@ -65,7 +64,7 @@ public:
     std::vector<bool> paused;
     void SetPaused(bool value) override { paused.push_back(value); }
 };
-}
+} // namespace
 
 TEST(Primitives, EachTypeGetsItsComponentsMeshAndMaterial)
 {
@@ -80,8 +79,8 @@ TEST(Primitives, EachTypeGetsItsComponentsMeshAndMaterial)
     GameObject* sphere = CreatePrimitive(kPrimitiveSphere);
     ASSERT_NE(sphere, nullptr);
     EXPECT_STREQ(sphere->GetName(), "Sphere");
-    EXPECT_EQ(ClassesOf(*sphere), (std::vector<ClassID>{kClassTransform, kClassMeshFilter, kClassSphereCollider,
-                                                        kClassMeshRenderer}));
+    EXPECT_EQ(ClassesOf(*sphere),
+              (std::vector<ClassID>{kClassTransform, kClassMeshFilter, kClassSphereCollider, kClassMeshRenderer}));
     EXPECT_EQ(static_cast<MeshFilter*>(sphere->FindComponentExact(kClassMeshFilter))->GetSharedMesh(),
               sphereMesh->GetInstanceID());
     MeshRenderer* renderer = static_cast<MeshRenderer*>(sphere->FindComponentExact(kClassMeshRenderer));

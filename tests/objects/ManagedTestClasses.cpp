@@ -1,15 +1,14 @@
 #include "tests/objects/ManagedTestClasses.h"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <string>
-#include <unistd.h>
-
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 class Object;
 
@@ -67,7 +66,8 @@ ambrel::ArrayOf<Object*>* GetRequiredComponents(Object* type)
     ScriptingClassPtr typeClass = GetScriptingObjectClass(reinterpret_cast<ScriptingObjectPtr>(type));
     ScriptingArrayPtr array = NewScriptingArray(typeClass, 8, static_cast<int>(it->second.size()));
     for (size_t i = 0; i < it->second.size(); ++i)
-        SetScriptingArrayElement(array, static_cast<int>(i), reinterpret_cast<ScriptingObjectPtr>(ToType(it->second[i])));
+        SetScriptingArrayElement(array, static_cast<int>(i),
+                                 reinterpret_cast<ScriptingObjectPtr>(ToType(it->second[i])));
     return reinterpret_cast<ambrel::ArrayOf<Object*>*>(array);
 }
 
@@ -82,7 +82,7 @@ void SendReapplyDrivenProperties(Object* rectTransform)
     ++objects_test::Managed().reapplyCalls;
     objects_test::Managed().lastReapplyArgument = reinterpret_cast<ScriptingObjectPtr>(rectTransform);
 }
-}
+} // namespace objtest
 
 AMBREL_MANAGED_NAME(objtest::EngineObject, "ObjectsTest", "EngineObject")
 AMBREL_MANAGED_NAME(objtest::Behaviour, "ObjectsTest", "Behaviour")
@@ -121,7 +121,7 @@ namespace
 {
 std::vector<ScriptingImagePtr> gImages;
 CommonScriptingClasses gCommon;
-}
+} // namespace
 
 ManagedRecord& Managed()
 {
@@ -158,8 +158,8 @@ void StartManagedForTests()
     gImages = {ScriptingOpenAssembly(GetScriptingDomain(), "ObjectsTest.dll")};
     SetScriptingManagerTables(&gImages, &gCommon);
     gCommon.monoBehaviour = ManagedClass("Behaviour");
-    gCommon.attributeHelperEngine_GetRequiredComponents =
-        FindScriptingMethodInAssembly("ObjectsTest.dll", "ObjectsTest", "AttributeHelperEngine", "GetRequiredComponents");
+    gCommon.attributeHelperEngine_GetRequiredComponents = FindScriptingMethodInAssembly(
+        "ObjectsTest.dll", "ObjectsTest", "AttributeHelperEngine", "GetRequiredComponents");
     gCommon.attributeHelperEngine_GetParentTypeDisallowingMultipleInclusion = FindScriptingMethodInAssembly(
         "ObjectsTest.dll", "ObjectsTest", "AttributeHelperEngine", "GetParentTypeDisallowingMultipleInclusion");
 }
@@ -173,4 +173,4 @@ ScriptingObjectPtr SystemTypeOf(ScriptingClassPtr klass)
 {
     return ScriptingClassGetSystemType(klass);
 }
-}
+} // namespace objects_test

@@ -4,12 +4,12 @@
 // for MonoBehaviour, a script with message methods, classes named like engine
 // components, the attribute helpers of the component rules (driven by the
 // test), and the static RectTransform method the rect transform calls.
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+
 #include <map>
 #include <string>
 #include <vector>
-
-#include "Runtime/Mono/CommonScriptingClasses.h"
-#include "Runtime/Mono/ScriptingTypes.h"
 
 namespace objects_test
 {
@@ -23,7 +23,7 @@ ScriptingObjectPtr SystemTypeOf(ScriptingClassPtr klass);
 struct ManagedRecord
 {
     int constructed = 0;
-    std::vector<std::string> messages;      // "OnCollisionEnter" and the like
+    std::vector<std::string> messages; // "OnCollisionEnter" and the like
     int reapplyCalls = 0;
     ScriptingObjectPtr lastReapplyArgument = nullptr;
 };
@@ -32,4 +32,4 @@ ManagedRecord& Managed();
 // Answers of the attribute helpers, per script class.
 std::map<ScriptingClassPtr, std::vector<ScriptingClassPtr>>& RequiredComponentsOf();
 std::map<ScriptingClassPtr, ScriptingClassPtr>& DisallowMultipleParentOf();
-}
+} // namespace objects_test

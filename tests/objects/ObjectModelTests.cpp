@@ -1,11 +1,6 @@
 // Objects and instance IDs, shared names, and the class registry.
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <map>
-#include <thread>
-#include <vector>
-
+#include "Platform/ambrel/Ambrel.h"
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/CommonStrings.h"
@@ -14,10 +9,14 @@
 #include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/SharedString.h"
 #include "Runtime/objects/services/RendererServices.h"
-#include "Platform/ambrel/Ambrel.h"
-#include "Runtime/Mono/ScriptingAPI.h"
 #include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <map>
+#include <thread>
+#include <vector>
 
 using namespace objects_test;
 
@@ -79,7 +78,7 @@ Mesh* NewMesh()
 {
     return NewObject<Mesh>();
 }
-}
+} // namespace
 
 TEST(InstanceIDs, RunTimeIDsCountDownByTwoAndReserveTheFileRange)
 {
@@ -171,7 +170,7 @@ void ListenerB(void* user, Object*, int event)
 {
     static_cast<ListenerLog*>(user)->calls.emplace_back(2, event);
 }
-}
+} // namespace
 
 TEST(ObjectEvents, ListenersRunHeadFirstMayRemoveThemselvesAndHearTheDestruction)
 {
@@ -280,8 +279,9 @@ TEST(SharedNames, CommonNamesPointIntoTheConstantBuffer)
         const char* name;
         size_t offset;
     };
-    const Case cases[] = {{"AABB", 0}, {"GameObject", 172}, {"m_Name", 427}, {"Transform", 884},
-                          {"m_ScriptingClassIdentifier", 1015}, {"", 1042}};
+    const Case cases[] = {
+        {"AABB", 0}, {"GameObject", 172}, {"m_Name", 427}, {"Transform", 884}, {"m_ScriptingClassIdentifier", 1015},
+        {"", 1042}};
     for (const Case& c : cases)
     {
         SharedString s;
@@ -483,10 +483,14 @@ TEST(ClassRegistry, DerivationIsOneBitAndDerivedClassListsSkipAbstractOnes)
         bool expected;
     };
     const Case cases[] = {
-        {kClassRectTransform, kClassTransform, true}, {kClassTransform, kClassRectTransform, false},
-        {kClassCamera, kClassCamera, true},           {kClassAreaEffector2D, kClassBehaviour, true},
-        {kClassCubemap, kClassTexture, true},         {kClassMeshRenderer, kClassBehaviour, false},
-        {7, 7, false},                                {kClassCamera, 400, false},
+        {kClassRectTransform, kClassTransform, true},
+        {kClassTransform, kClassRectTransform, false},
+        {kClassCamera, kClassCamera, true},
+        {kClassAreaEffector2D, kClassBehaviour, true},
+        {kClassCubemap, kClassTexture, true},
+        {kClassMeshRenderer, kClassBehaviour, false},
+        {7, 7, false},
+        {kClassCamera, 400, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsDerivedFrom(c.derived, c.base), c.expected) << c.derived << " from " << c.base;
@@ -525,7 +529,7 @@ void SecondRegistration()
 {
     ++gSecondRegistrations;
 }
-}
+} // namespace
 
 TEST(ClassRegistry, RegisteringCallbacksTwiceLogsOnceAndKeepsTheSecond)
 {

@@ -1,20 +1,20 @@
 // Rect transforms: the rectangle and local position from anchors, pivot,
 // anchored position and size, the change propagation and reparenting.
-#include <gtest/gtest.h>
-
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/RectTransform.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/services/RendererServices.h"
-#include "Runtime/Mono/ScriptingAPI.h"
-#include "Runtime/Mono/ScriptingLookup.h"
 #include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"
 
+#include <gtest/gtest.h>
+
 using namespace objects_test;
-using Velto::GameObject;
 using UI::RectTransform;
+using Velto::GameObject;
 
 namespace
 {
@@ -51,7 +51,7 @@ void ExpectRect(const Rectf& r, float x, float y, float w, float h)
     EXPECT_FLOAT_EQ(r.width, w);
     EXPECT_FLOAT_EQ(r.height, h);
 }
-}
+} // namespace
 
 TEST(RectTransformLayout, AnchoredPositionPlacesThePivotInsideTheFatherRect)
 {

@@ -1,13 +1,13 @@
 // Script components: the checks script classes add to the component rules,
 // and engine messages delivered to scripts.
-#include <gtest/gtest.h>
-
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
 #include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
 
 using namespace objects_test;
 using Velto::Component;
@@ -38,7 +38,7 @@ std::vector<std::string> ScriptsOf(const GameObject& go)
     }
     return names;
 }
-}
+} // namespace
 
 TEST(ScriptComponents, TheScriptAssetsStateRefusesUnusableScripts)
 {
@@ -62,7 +62,8 @@ TEST(ScriptComponents, TheScriptAssetsStateRefusesUnusableScripts)
          "Script Helper has not finished compilation yet. Please wait until compilation of the script has finished and "
          "try again."},
         {kScriptTypeGeneric, false, "Can't add script behaviour Helper. Generic MonoBehaviours are not supported!"},
-        {kScriptTypeNotBehaviour, false, "Can't add script behaviour Helper. The script needs to derive from MonoBehaviour!"},
+        {kScriptTypeNotBehaviour, false,
+         "Can't add script behaviour Helper. The script needs to derive from MonoBehaviour!"},
     };
     for (const Case& c : cases)
     {

@@ -1,11 +1,11 @@
 // Texture base defaults, the temporary render-texture pool instance and the
 // camera frame hook.
-#include <gtest/gtest.h>
-
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/objects/Texture.h"
 #include "Runtime/objects/services/GfxDeviceServices.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
 
 using namespace objects_test;
 
@@ -42,7 +42,7 @@ public:
         GfxDevice::RegisterNativeTexture(id, native, dimension);
     }
 };
-}
+} // namespace
 
 TEST(TextureDefaults, MipsSizesAndTheTextureID)
 {

@@ -1,21 +1,19 @@
 #include "Runtime/objects/services/MonoBehaviour.h"
 
-#include <cstring>
-
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
-#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/services/ScriptingObjects.h"
+
+#include <cstring>
 
 VELTO_IMPLEMENT_OBJECT_CLASS(TextAsset)
 VELTO_IMPLEMENT_OBJECT_CLASS(MonoScript)
 VELTO_IMPLEMENT_OBJECT_CLASS(MonoBehaviour)
 VELTO_IMPLEMENT_OBJECT_CLASS(MonoManager)
 
-TextAsset::~TextAsset()
-{
-}
+TextAsset::~TextAsset() {}
 
 MonoScript::MonoScript(MemoryLabel label, ObjectCreationMode mode)
     : TextAsset(label, mode), m_ExecutionOrder(0), m_Class(nullptr), m_ScriptTypeState(kScriptTypeValid),
@@ -23,9 +21,7 @@ MonoScript::MonoScript(MemoryLabel label, ObjectCreationMode mode)
 {
 }
 
-MonoScript::~MonoScript()
-{
-}
+MonoScript::~MonoScript() {}
 
 int MonoScript::GetScriptTypeState() const
 {
@@ -53,9 +49,7 @@ MonoBehaviour::MonoBehaviour(MemoryLabel label, ObjectCreationMode mode)
 {
 }
 
-MonoBehaviour::~MonoBehaviour()
-{
-}
+MonoBehaviour::~MonoBehaviour() {}
 
 namespace
 {
@@ -70,7 +64,7 @@ bool ScriptMessageQuery(Object* receiver, int messageID, MessageData*)
     MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(receiver);
     return ScriptHasMessageMethod(behaviour.GetScriptClass(), GetMessageName(messageID));
 }
-}
+} // namespace
 
 void MonoBehaviour::InitializeClass()
 {
@@ -99,9 +93,9 @@ void MonoBehaviour::SetScript(ScriptingClassPtr klass, ScriptingObjectPtr instan
         SetScriptingObject(instance);
     }
     if (instance == nullptr)
-        ErrorStringObject(FormatString("The script behaviour '%s' could not be instantiated!",
-                                       ScriptingClassGetName(klass)),
-                          GetInstanceID());
+        ErrorStringObject(
+            FormatString("The script behaviour '%s' could not be instantiated!", ScriptingClassGetName(klass)),
+            GetInstanceID());
 }
 
 void MonoBehaviour::SetScriptByInstanceID(InstanceID scriptID)
@@ -155,9 +149,7 @@ int GetScriptExecutionOrder(InstanceID id)
     return script ? script->GetExecutionOrder() : 0;
 }
 
-MonoManager::~MonoManager()
-{
-}
+MonoManager::~MonoManager() {}
 
 ScriptingClassPtr MonoManager::GetClassForClassID(ClassID classID) const
 {

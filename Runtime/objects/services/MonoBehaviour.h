@@ -2,15 +2,15 @@
 // The script component, its script asset and the scripting manager, as the
 // object model uses them. The scripting bridge fills in what runs scripts
 // (joining the update lists, calling methods); this is the state it works on.
-#include <cstdint>
-#include <unordered_map>
-
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+
+#include <cstdint>
+#include <unordered_map>
 
 class TextAsset : public NamedObject
 {
@@ -19,8 +19,7 @@ public:
     TextAsset(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
     ~TextAsset() override;
 
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.Transfer(m_Script, "m_Script");
@@ -64,8 +63,7 @@ public:
     int GetExecutionOrder() const { return m_ExecutionOrder; }
     void SetExecutionOrder(int order) { m_ExecutionOrder = order; }
 
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.Transfer(m_ExecutionOrder, "m_ExecutionOrder");
@@ -113,8 +111,7 @@ public:
     // A clone gets the source's script before any field is read.
     static void SetupCloneScript(MonoBehaviour& clone, const MonoBehaviour& source);
 
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.Transfer(m_Script, "m_Script");

@@ -19,7 +19,7 @@ ScriptingObjectPtr BindNewInstance(ScriptingClassPtr klass, Object& object)
     object.SetScriptingObject(instance);
     return instance;
 }
-}
+} // namespace
 
 ScriptingObjectPtr GetOrCreateScriptingObject(Object* object)
 {
