@@ -1,7 +1,9 @@
 #include "Runtime/objects/BaseObject.h"
 
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/core/log/LabelledGlobalObject.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/memory/FixedBlockPool.h"
 #include "Runtime/core/threads/Mutex.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/ObjectPersistence.h"
@@ -54,15 +56,29 @@ InstanceID DrawRunTimeInstanceID()
     return gLowestRunTimeInstanceID;
 }
 
+// Listener entries: 24-byte blocks in 4096-byte bubbles, main thread only.
+struct EventManagerPool
+{
+    FixedBlockPool pool{false, "EventManager", sizeof(EventListenerEntry), 4096, kMemPoolAlloc, 16};
+};
+
+LabelledGlobalObject<EventManagerPool> gEventManagerPool("EventManager", "Objects", kMemManager, 16,
+                                                         kLabelledGlobalCreateAtStartup, 0);
+
+FixedBlockPool& ListenerPool()
+{
+    // Objects made before the start-up table ran still get their pool.
+    return gEventManagerPool.GetOrCreate()->pool;
+}
+
 EventListenerEntry* AllocateListenerEntry()
 {
-    // Listener entries: 24-byte blocks of the "EventManager" pool.
-    return static_cast<EventListenerEntry*>(VELTO_MALLOC(kMemPoolAlloc, sizeof(EventListenerEntry)));
+    return static_cast<EventListenerEntry*>(ListenerPool().Allocate());
 }
 
 void FreeListenerEntry(EventListenerEntry* entry)
 {
-    VELTO_FREE(kMemPoolAlloc, entry);
+    ListenerPool().Deallocate(entry);
 }
 } // namespace
 

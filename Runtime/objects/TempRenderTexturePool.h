@@ -3,6 +3,7 @@
 // engine initialisation, emptied and freed at engine clean-up. The pool's own
 // operations (handing textures out, taking them back, ageing them) belong to
 // the texture subsystem; this is the record they work on and its lifetime.
+#include "Runtime/core/memory/FixedBlockPool.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/objects/ObjectDefines.h"
 
@@ -10,8 +11,12 @@
 #include <list>
 #include <set>
 
-// Container nodes from the shared per-size pools ("PoolAlloc"), usable from
-// any thread.
+// The shared thread-safe "mempoolalloc" pool of one block size (32 KiB
+// bubbles, label "PoolAlloc"), made on first use and owned by the global list
+// of per-size pools.
+FixedBlockPool& SharedThreadSafeNodePool(uint32_t blockSize);
+
+// Container nodes from the shared per-size pools, usable from any thread.
 template <class T> struct PoolNodeAllocator
 {
     typedef T value_type;
@@ -19,9 +24,17 @@ template <class T> struct PoolNodeAllocator
     template <class U> PoolNodeAllocator(const PoolNodeAllocator<U>&) noexcept {}
     T* allocate(size_t count)
     {
+        if (count == 1)
+            return static_cast<T*>(SharedThreadSafeNodePool(sizeof(T)).Allocate());
         return static_cast<T*>(AllocateWithLabel(count * sizeof(T), kMemPoolAlloc, 0, 16, "", __LINE__));
     }
-    void deallocate(T* block, size_t) noexcept { FreeWithLabelNoThrow(block, kMemPoolAlloc); }
+    void deallocate(T* block, size_t count) noexcept
+    {
+        if (count == 1)
+            SharedThreadSafeNodePool(sizeof(T)).Deallocate(block);
+        else
+            FreeWithLabelNoThrow(block, kMemPoolAlloc);
+    }
     template <class U> bool operator==(const PoolNodeAllocator<U>&) const noexcept { return true; }
 };
 
