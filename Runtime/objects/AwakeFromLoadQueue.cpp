@@ -1,0 +1,149 @@
+#include "Runtime/objects/AwakeFromLoadQueue.h"
+
+#include "Runtime/objects/Transform.h"
+#include "Runtime/objects/services/MonoBehaviour.h"
+
+#include <algorithm>
+
+AwakeFromLoadQueue::AwakeFromLoadQueue(MemoryLabel label)
+{
+    for (auto& queue : m_Queues)
+        queue = dynamic_array<Item>(label);
+}
+
+AwakeFromLoadQueue::~AwakeFromLoadQueue()
+{
+    Clear();
+}
+
+int AwakeFromLoadQueue::DetermineQueueIndex(const Object& object)
+{
+    const ClassID classID = object.GetClassID();
+    if (classID == kClassAnimator)
+        return kAnimatorQueue;
+    if (classID == kClassMonoBehaviour)
+        return kMonoBehaviourQueue;
+    if (classID == 156)
+        return kClass156Queue;
+    if (classID == kClassRigidbody2D || classID == 54)
+        return kRigidbody2DQueue;
+    if (IsDerivedFrom(classID, kClassCollider2D))
+        return kCollider2DQueue;
+    if (classID == kClassCanvas)
+        return kCanvasQueue;
+    if (classID == kClassRectTransform)
+        return kRectTransformQueue;
+    if (IsDerivedFrom(classID, kClassTransform) && static_cast<const Transform&>(object).GetParent() == nullptr)
+        return kRootTransformQueue;
+    if (classID == kClassGameObject || IsDerivedFrom(classID, kClassComponent))
+        return kGameObjectAndComponentQueue;
+    if (IsDerivedFrom(classID, kClassGameManager))
+        return kManagersQueue;
+    return kAssetQueue;
+}
+
+void AwakeFromLoadQueue::Reserve(size_t count)
+{
+    for (int i = 1; i < kMaxQueues; ++i)
+        m_Queues[i].reserve(count);
+}
+
+void AwakeFromLoadQueue::Add(Object& object)
+{
+    Item item = {&object, object.GetInstanceID(), object.GetClassID()};
+    m_Queues[DetermineQueueIndex(object)].push_back(item);
+}
+
+bool AwakeFromLoadQueue::IsEmpty() const
+{
+    for (const auto& queue : m_Queues)
+    {
+        if (!queue.empty())
+            return false;
+    }
+    return true;
+}
+
+void AwakeFromLoadQueue::RegisterObjectsInIDMap()
+{
+    ObjectTableAutoLock lock;
+    for (auto& queue : m_Queues)
+    {
+        for (const Item& item : queue)
+            Object::RegisterWithInstanceIDLockHeld(item.object);
+    }
+}
+
+void AwakeFromLoadQueue::AwakeItems(int queueIndex, int mode, bool checkConsistency)
+{
+    dynamic_array<Item>& queue = m_Queues[queueIndex];
+    // Waking may queue more work elsewhere but never into this queue; index
+    // rather than iterate all the same.
+    if (checkConsistency)
+    {
+        for (size_t i = 0; i < queue.size(); ++i)
+        {
+            if (Object* obj = InstanceIDToObject(queue[i].instanceID))
+                obj->CheckConsistency();
+        }
+    }
+    for (size_t i = 0; i < queue.size(); ++i)
+    {
+        if (Object* obj = InstanceIDToObject(queue[i].instanceID))
+            obj->PostLoad(mode);
+    }
+}
+
+void AwakeFromLoadQueue::AwakeAll()
+{
+    for (int i = 0; i < kMaxQueues; ++i)
+    {
+        std::sort(m_Queues[i].begin(), m_Queues[i].end(),
+                  [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+        AwakeItems(i, kPostLoadFromFile, false);
+    }
+}
+
+void AwakeFromLoadQueue::AwakeAllWithMode(int mode, bool checkConsistency)
+{
+    dynamic_array<Item>& scripts = m_Queues[kMonoBehaviourQueue];
+    if (scripts.size() > 1)
+    {
+        struct Keyed
+        {
+            int order;
+            Item item;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(scripts.size());
+        for (const Item& item : scripts)
+            keyed.push_back(Keyed{GetScriptExecutionOrder(item.instanceID), item});
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const Keyed& a, const Keyed& b)
+                         {
+                             if (a.order != b.order)
+                                 return a.order < b.order;
+                             return a.item.instanceID > b.item.instanceID;
+                         });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            scripts[i] = keyed[i].item;
+    }
+    for (int i = 0; i < kMaxQueues; ++i)
+        AwakeItems(i, mode, checkConsistency);
+}
+
+void AwakeFromLoadQueue::AwakeQueue(int queue, int mode)
+{
+    AwakeItems(queue, mode, false);
+}
+
+void AwakeFromLoadQueue::ClearQueue(int queue)
+{
+    m_Queues[queue].clear_dealloc();
+}
+
+void AwakeFromLoadQueue::Clear()
+{
+    for (auto& queue : m_Queues)
+        queue.clear_dealloc();
+}

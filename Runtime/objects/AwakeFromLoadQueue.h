@@ -1,0 +1,65 @@
+#pragma once
+// Wakes objects that came into being together in a fixed class order: game
+// managers, other non-components, canvases, rect transforms, 2D bodies, 2D
+// colliders, game objects with their components, root transforms, animators,
+// and script components last. Used by one thread at a time.
+#include "Runtime/core/memory/dynamic_array.h"
+#include "Runtime/objects/BaseObject.h"
+
+#include <cstddef>
+
+class AwakeFromLoadQueue
+{
+public:
+    enum : int
+    {
+        kManagersQueue = 0,
+        kAssetQueue = 1,
+        kCanvasQueue = 2,
+        kRectTransformQueue = 3,
+        kRigidbody2DQueue = 4,
+        kCollider2DQueue = 5,
+        kGameObjectAndComponentQueue = 6,
+        kRootTransformQueue = 7,
+        kAnimatorQueue = 8,
+        kClass156Queue = 9,
+        kMonoBehaviourQueue = 10,
+        kMaxQueues = 11,
+    };
+
+    struct Item
+    {
+        Object* object;
+        InstanceID instanceID;
+        ClassID classID;
+    };
+
+    explicit AwakeFromLoadQueue(MemoryLabel label);
+    ~AwakeFromLoadQueue();
+    AwakeFromLoadQueue(const AwakeFromLoadQueue&) = delete;
+    AwakeFromLoadQueue& operator=(const AwakeFromLoadQueue&) = delete;
+
+    static int DetermineQueueIndex(const Object& object);
+
+    // Room for count items in each of queues 1 to 10.
+    void Reserve(size_t count);
+    void Add(Object& object);
+    // Enters every queued object into the instance-ID map under the object lock.
+    void RegisterObjectsInIDMap();
+    // Queue by queue, sorted by instance ID: PostLoad with mode 3.
+    void AwakeAll();
+    // Queue by queue in Add order (scripts by execution order): optionally
+    // CheckConsistency, then PostLoad with the mode.
+    void AwakeAllWithMode(int mode, bool checkConsistency);
+    void AwakeQueue(int queue, int mode);
+    void ClearQueue(int queue);
+    void Clear();
+
+    size_t GetQueueSize(int queue) const { return m_Queues[queue].size(); }
+    const Item& GetItem(int queue, size_t index) const { return m_Queues[queue][index]; }
+    bool IsEmpty() const;
+
+private:
+    void AwakeItems(int queue, int mode, bool checkConsistency);
+    dynamic_array<Item> m_Queues[kMaxQueues];
+};

@@ -1,0 +1,516 @@
+#include "Runtime/objects/BaseObject.h"
+
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/core/log/LabelledGlobalObject.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/memory/FixedBlockPool.h"
+#include "Runtime/core/threads/Mutex.h"
+#include "Runtime/core/utility/StringUtility.h"
+#include "Runtime/objects/ObjectPersistence.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sparsehash/dense_hash_map>
+
+namespace
+{
+// Robert Jenkins' 32-bit integer mix.
+struct InstanceIDHash
+{
+    size_t operator()(InstanceID id) const
+    {
+        uint32_t a = static_cast<uint32_t>(id);
+        a = (a + 0x7ED55D16u) + (a << 12);
+        a = (a ^ 0xC761C23Cu) ^ (a >> 19);
+        a = (a + 0x165667B1u) + (a << 5);
+        a = (a + 0xD3A2646Cu) ^ (a << 9);
+        a = (a + 0xFD7046C5u) + (a << 3);
+        a = (a ^ 0xB55A4F09u) ^ (a >> 16);
+        return a;
+    }
+};
+
+typedef google::dense_hash_map<InstanceID, Object*, InstanceIDHash> InstanceIDMap;
+
+InstanceIDMap* gInstanceIDMap = nullptr;
+InstanceID gLowestRunTimeInstanceID = -10;
+int gImmediateDestroyForbidden = 0;
+PersistentObjectProvider* gPersistentProvider = nullptr;
+
+Mutex& ObjectLock()
+{
+    static Mutex lock;
+    return lock;
+}
+
+InstanceIDMap& GetInstanceIDMap()
+{
+    if (gInstanceIDMap == nullptr)
+        InitializeObjectModel();
+    return *gInstanceIDMap;
+}
+
+InstanceID DrawRunTimeInstanceID()
+{
+    gLowestRunTimeInstanceID -= 2;
+    return gLowestRunTimeInstanceID;
+}
+
+// Listener entries: 24-byte blocks in 4096-byte bubbles, main thread only.
+struct EventManagerPool
+{
+    FixedBlockPool pool{false, "EventManager", sizeof(EventListenerEntry), 4096, kMemPoolAlloc, 16};
+};
+
+LabelledGlobalObject<EventManagerPool> gEventManagerPool("EventManager", "Objects", kMemManager, 16,
+                                                         kLabelledGlobalCreateAtStartup, 0);
+
+FixedBlockPool& ListenerPool()
+{
+    // Objects made before the start-up table ran still get their pool.
+    return gEventManagerPool.GetOrCreate()->pool;
+}
+
+EventListenerEntry* AllocateListenerEntry()
+{
+    return static_cast<EventListenerEntry*>(ListenerPool().Allocate());
+}
+
+void FreeListenerEntry(EventListenerEntry* entry)
+{
+    ListenerPool().Deallocate(entry);
+}
+} // namespace
+
+void InitializeInstanceIDMap()
+{
+    if (gInstanceIDMap != nullptr)
+        return;
+    // 131072 buckets: 65536 live objects before the first rehash.
+    gInstanceIDMap = velto::NewWithLabel<InstanceIDMap>(kMemBaseObject, 65535);
+    gInstanceIDMap->set_empty_key(-1);
+    gInstanceIDMap->set_deleted_key(-2);
+    // Never shrink below the start-up size: a scene that empties and refills
+    // must not pay for rehashing.
+    gInstanceIDMap->min_load_factor(0.0f);
+}
+
+void CleanupInstanceIDMap()
+{
+    velto::DeleteWithLabel(gInstanceIDMap, kMemBaseObject);
+    gInstanceIDMap = nullptr;
+}
+
+size_t GetInstanceIDMapBucketCount()
+{
+    return GetInstanceIDMap().bucket_count();
+}
+
+PersistentObjectProvider* GetPersistentObjectProvider()
+{
+    return gPersistentProvider;
+}
+
+void SetPersistentObjectProvider(PersistentObjectProvider* provider)
+{
+    gPersistentProvider = provider;
+}
+
+LocalObjectID InstanceIDToFileAndPathID(InstanceID id)
+{
+    if (gPersistentProvider == nullptr)
+        return LocalObjectID{0, 0};
+    return gPersistentProvider->InstanceIDToFileAndPathID(id);
+}
+
+InstanceID FileAndPathIDToInstanceID(const LocalObjectID& id)
+{
+    if (gPersistentProvider == nullptr)
+        return 0;
+    return gPersistentProvider->FileAndPathIDToInstanceID(id);
+}
+
+void LockObjectTable()
+{
+    ObjectLock().Lock();
+}
+
+void UnlockObjectTable()
+{
+    ObjectLock().Unlock();
+}
+
+bool TryLockObjectTable()
+{
+    return ObjectLock().TryLock();
+}
+
+void Object::RegisterClass()
+{
+    RegisterObjectClass(kClassObject, -1, "Object", static_cast<int>(sizeof(Object)), nullptr, true);
+}
+
+Object::Object(MemoryLabel label, ObjectCreationMode mode)
+    : m_InstanceID(0), m_Bits(static_cast<uint32_t>(label) & kLabelMask), m_EventIndex(nullptr), m_GCHandle(0),
+      m_ScriptingObject(nullptr)
+{
+    (void)mode;
+}
+
+Object::~Object() {}
+
+void Object::SetHideFlags(int flags)
+{
+    m_Bits = (m_Bits & ~kHideFlagsMask) | ((static_cast<uint32_t>(flags) & 0x3Fu) << kHideFlagsShift);
+}
+
+void Object::SetIsPersistent(bool persistent)
+{
+    if (persistent)
+        m_Bits |= kPersistentBit;
+    else
+        m_Bits &= ~kPersistentBit;
+}
+
+void Object::SetScriptingObject(ScriptingObjectPtr wrapper)
+{
+    if (wrapper != nullptr)
+    {
+        m_GCHandle = ScriptingGCHandleNew(wrapper);
+        m_ScriptingObject = wrapper;
+        return;
+    }
+    if (m_ScriptingObject == nullptr)
+        return;
+    SetCachedPtrOfScriptingObject(m_ScriptingObject, nullptr);
+    ScriptingGCHandleFree(static_cast<ScriptingGCHandle>(m_GCHandle));
+    m_GCHandle = 0;
+    m_ScriptingObject = nullptr;
+}
+
+void Object::AddEventListener(ObjectEventCallback callback, void* userData)
+{
+    EventListenerEntry* entry = AllocateListenerEntry();
+    entry->userData = userData;
+    entry->callback = callback;
+    entry->next = m_EventIndex;
+    m_EventIndex = entry;
+}
+
+void Object::RemoveEventListener(ObjectEventCallback callback, void* userData)
+{
+    for (EventListenerEntry** link = &m_EventIndex; *link != nullptr; link = &(*link)->next)
+    {
+        EventListenerEntry* entry = *link;
+        if (entry->callback == callback && entry->userData == userData)
+        {
+            *link = entry->next;
+            FreeListenerEntry(entry);
+            return;
+        }
+    }
+}
+
+bool Object::HasEventListener(ObjectEventCallback callback, void* userData) const
+{
+    for (const EventListenerEntry* entry = m_EventIndex; entry != nullptr; entry = entry->next)
+    {
+        if (entry->callback == callback && entry->userData == userData)
+            return true;
+    }
+    return false;
+}
+
+void Object::InvokeEvent(int eventCode)
+{
+    EventListenerEntry* entry = m_EventIndex;
+    while (entry != nullptr)
+    {
+        // Read the link first: the listener may remove itself.
+        EventListenerEntry* next = entry->next;
+        entry->callback(entry->userData, this, eventCode);
+        entry = next;
+    }
+}
+
+Object* Object::Produce(ClassID classID, InstanceID instanceID, MemoryLabel label, ObjectCreationMode mode)
+{
+    const ClassRecord* record = GetClassRecord(classID);
+    if (record == nullptr || record->factory == nullptr)
+        return nullptr;
+    Object* obj = record->factory(label, mode);
+    if (obj == nullptr)
+        return nullptr;
+
+    if (instanceID != 0)
+    {
+        obj->m_InstanceID = instanceID;
+        obj->CacheClassID();
+        if (mode == kCreateObjectDefault)
+            RegisterWithInstanceID(obj);
+        else if (mode == kCreateObjectLockHeld)
+            InsertIntoInstanceIDMap(obj);
+    }
+    else if (mode == kCreateObjectLockHeld)
+    {
+        obj->m_InstanceID = DrawRunTimeInstanceID();
+        obj->CacheClassID();
+        InsertIntoInstanceIDMap(obj);
+    }
+    else
+    {
+        RegisterWithNewInstanceID(obj);
+    }
+    return obj;
+}
+
+void Object::RegisterWithNewInstanceID(Object* obj)
+{
+    MutexAutoLock lock(ObjectLock());
+    obj->m_InstanceID = DrawRunTimeInstanceID();
+    obj->CacheClassID();
+    InsertIntoInstanceIDMap(obj);
+}
+
+void Object::RegisterWithInstanceID(Object* obj)
+{
+    MutexAutoLock lock(ObjectLock());
+    InsertIntoInstanceIDMap(obj);
+}
+
+void Object::RegisterWithInstanceIDLockHeld(Object* obj)
+{
+    obj->CacheClassID();
+    InsertIntoInstanceIDMap(obj);
+}
+
+bool Object::InsertIntoInstanceIDMap(Object* obj)
+{
+    InstanceIDMap& map = GetInstanceIDMap();
+    auto result = map.insert(InstanceIDMap::value_type(obj->m_InstanceID, obj));
+    if (!result.second && result.first->second != obj)
+    {
+        ErrorStringObject(FormatString("Instance ID %d is already held by another object; the new %s was not "
+                                       "registered.",
+                                       obj->m_InstanceID, ClassIDToName(obj->GetClassID())),
+                          obj->m_InstanceID);
+        return false;
+    }
+    return true;
+}
+
+void Object::PrepareDestroy(Object* obj)
+{
+    if (obj->m_EventIndex != nullptr)
+    {
+        obj->InvokeEvent(kObjectEventDestroy);
+        EventListenerEntry* entry = obj->m_EventIndex;
+        obj->m_EventIndex = nullptr;
+        while (entry != nullptr)
+        {
+            EventListenerEntry* next = entry->next;
+            FreeListenerEntry(entry);
+            entry = next;
+        }
+    }
+
+    // Erase only our own entry: a refused duplicate must not remove the holder.
+    InstanceIDMap& map = GetInstanceIDMap();
+    auto it = map.find(obj->m_InstanceID);
+    if (it != map.end() && it->second == obj)
+        map.erase(it);
+
+    obj->OnBeforeDestroy();
+    obj->m_InstanceID = 0;
+
+    if (obj->m_ScriptingObject != nullptr)
+    {
+        SetInstanceIDOfScriptingObject(obj->m_ScriptingObject, 0);
+        obj->SetScriptingObject(nullptr);
+    }
+}
+
+Object* Object::IDToPointer(InstanceID id)
+{
+    if (id == 0 || gInstanceIDMap == nullptr)
+        return nullptr;
+    auto it = gInstanceIDMap->find(id);
+    return it == gInstanceIDMap->end() ? nullptr : it->second;
+}
+
+Object* Object::IDToPointerThreadSafe(InstanceID id)
+{
+    MutexAutoLock lock(ObjectLock());
+    return IDToPointer(id);
+}
+
+size_t Object::GetLiveObjectCount()
+{
+    return gInstanceIDMap ? gInstanceIDMap->size() : 0;
+}
+
+void ReserveRunTimeInstanceIDRange()
+{
+    MutexAutoLock lock(ObjectLock());
+    if (gLowestRunTimeInstanceID >= -9999)
+        gLowestRunTimeInstanceID = -10000;
+}
+
+InstanceID GetRunTimeInstanceIDCounter()
+{
+    return gLowestRunTimeInstanceID;
+}
+
+void SetRunTimeInstanceIDCounter(InstanceID value)
+{
+    MutexAutoLock lock(ObjectLock());
+    gLowestRunTimeInstanceID = value;
+}
+
+void DestroyObjectMemory(Object* obj)
+{
+    const MemoryLabel label = obj->GetMemoryLabel();
+    obj->~Object();
+    FreeWithLabel(obj, label);
+}
+
+void DestroySingleObject(Object* obj)
+{
+    Object::PrepareDestroy(obj);
+    DestroyObjectMemory(obj);
+}
+
+void DeleteObject(Object* obj)
+{
+    if (obj == nullptr)
+        return;
+    if (obj->IsPersistent())
+    {
+        // The manager finishes and releases its own lock before ours is taken.
+        if (gPersistentProvider != nullptr)
+            gPersistentProvider->MakeObjectUnpersistent(obj->GetInstanceID(), true);
+        obj->SetIsPersistent(false);
+    }
+    MutexAutoLock lock(ObjectLock());
+    DestroySingleObject(obj);
+}
+
+void DestroyObjectNoPersistentNotify(Object* obj)
+{
+    if (obj == nullptr)
+        return;
+    MutexAutoLock lock(ObjectLock());
+    DestroySingleObject(obj);
+}
+
+void UnloadObjectByInstanceID(InstanceID id)
+{
+    if (gPersistentProvider != nullptr)
+        gPersistentProvider->MakeObjectUnpersistent(id, false);
+    if (Object* obj = Object::IDToPointer(id))
+        DestroyObjectNoPersistentNotify(obj);
+}
+
+Object* LoadPersistentObject(InstanceID id)
+{
+    if (id <= 0 || gPersistentProvider == nullptr)
+        return nullptr;
+    return gPersistentProvider->LoadObject(id);
+}
+
+Object* InstanceIDToObject(InstanceID id)
+{
+    if (id == 0)
+        return nullptr;
+    if (Object* obj = Object::IDToPointer(id))
+        return obj;
+    return LoadPersistentObject(id);
+}
+
+Object* ResolveInstanceIDForRead(InstanceID id, bool fromLoadingThread)
+{
+    if (!fromLoadingThread)
+        return InstanceIDToObject(id);
+    if (id == 0 || gPersistentProvider == nullptr)
+        return nullptr;
+    return gPersistentProvider->GetOrProduceObject(id);
+}
+
+Object* FindObjectIncludingPendingLoads(InstanceID id, int flags)
+{
+    if ((flags & kFindIncludingPendingLoads) == 0)
+        return InstanceIDToObject(id);
+    if (id == 0)
+        return nullptr;
+    {
+        MutexAutoLock lock(ObjectLock());
+        if (Object* obj = Object::IDToPointer(id))
+            return obj;
+    }
+    return gPersistentProvider ? gPersistentProvider->FindCompletedThreadedObject(id) : nullptr;
+}
+
+void ClearLiveInstanceIDs(InstanceID* ids, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (Object::IDToPointer(ids[i]) != nullptr)
+            ids[i] = 0;
+    }
+}
+
+bool IsInstanceIDLiveOrLoadable(InstanceID id)
+{
+    if (Object::IDToPointer(id) != nullptr)
+        return true;
+    if (id == 0 || gPersistentProvider == nullptr)
+        return false;
+    ClassID classID = -1;
+    if (!gPersistentProvider->GetStoredClassID(id, classID))
+        return false;
+    const ClassRecord* record = GetClassRecord(classID);
+    return record != nullptr && !record->isAbstract;
+}
+
+void FindAllObjectsDerivedFrom(ClassID classID, std::vector<Object*>& out, bool sorted)
+{
+    if (gInstanceIDMap == nullptr)
+        return;
+    const size_t first = out.size();
+    for (const auto& entry : *gInstanceIDMap)
+    {
+        if (entry.second != nullptr && entry.second->IsDerivedFromClassID(classID))
+            out.push_back(entry.second);
+    }
+    if (sorted)
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                  [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+}
+
+void FindAllObjectIDsDerivedFrom(ClassID classID, std::vector<InstanceID>& out, bool sorted)
+{
+    if (gInstanceIDMap == nullptr)
+        return;
+    const size_t first = out.size();
+    for (const auto& entry : *gInstanceIDMap)
+    {
+        if (entry.second != nullptr && entry.second->IsDerivedFromClassID(classID))
+            out.push_back(entry.first);
+    }
+    if (sorted)
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+}
+
+void SetImmediateDestroyForbidden(int forbidden)
+{
+    gImmediateDestroyForbidden = forbidden;
+}
+
+int IsImmediateDestroyForbidden()
+{
+    return gImmediateDestroyForbidden;
+}
+
+VELTO_IMPLEMENT_OBJECT_CLASS(EditorExtension)
+
+EditorExtension::~EditorExtension() {}

@@ -1,0 +1,171 @@
+#include "Runtime/objects/BatchDelete.h"
+
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/threads/ProducerConsumerStream.h"
+#include "Runtime/core/threads/Thread.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/ObjectPersistence.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace
+{
+struct BatchDeleteThread
+{
+    Thread thread;
+    ProducerConsumerStream stream;
+    std::atomic<uint64_t> submitted{0};
+    std::atomic<uint64_t> processed{0};
+};
+
+BatchDeleteThread* gDeleteThread = nullptr;
+
+void* BatchDeleteThreadMain(void* userData)
+{
+    BatchDeleteThread& self = *static_cast<BatchDeleteThread*>(userData);
+    for (;;)
+    {
+        const uint32_t count = self.stream.ReadValueType<uint32_t>();
+        if (count == 0)
+            break;
+        Object* const* slots =
+            static_cast<Object* const*>(self.stream.GetReadDataPointer(static_cast<int32_t>(count * 8), 8));
+        if (slots == nullptr)
+            break;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (slots[i] != nullptr)
+                DestroyObjectMemory(slots[i]);
+        }
+        self.stream.ReleaseReadData();
+        self.processed.fetch_add(1, std::memory_order_release);
+    }
+    return nullptr;
+}
+} // namespace
+
+void StartBatchDeleteThread()
+{
+    if (gDeleteThread != nullptr)
+        return;
+    gDeleteThread = velto::NewWithLabel<BatchDeleteThread>(kMemThread);
+    gDeleteThread->stream.Create(ProducerConsumerStream::kModeThreaded, kBatchDeleteStreamSize);
+    gDeleteThread->thread.SetName("BatchDeleteObjects");
+    gDeleteThread->thread.SetPriority(kBelowNormalPriority);
+    gDeleteThread->thread.Run(&BatchDeleteThreadMain, gDeleteThread);
+}
+
+void StopBatchDeleteThread()
+{
+    if (gDeleteThread == nullptr)
+        return;
+    gDeleteThread->stream.WriteValueType<uint32_t>(0);
+    gDeleteThread->stream.SubmitWrites();
+    gDeleteThread->thread.WaitForExit(1);
+    velto::DeleteWithLabel(gDeleteThread, kMemThread);
+    gDeleteThread = nullptr;
+}
+
+bool IsBatchDeleteThreadRunning()
+{
+    return gDeleteThread != nullptr;
+}
+
+uint64_t GetSubmittedDeleteBatchCount()
+{
+    return gDeleteThread ? gDeleteThread->submitted.load(std::memory_order_relaxed) : 0;
+}
+
+void WaitForBatchDeletes()
+{
+    if (gDeleteThread == nullptr)
+        return;
+    const uint64_t target = gDeleteThread->submitted.load(std::memory_order_relaxed);
+    while (gDeleteThread->processed.load(std::memory_order_acquire) < target)
+        ThreadSleep(0.0005);
+}
+
+void BeginDeleteBatch(DeleteBatch& batch, size_t count)
+{
+    // A count of 0 would be the thread's end marker: a batch has one slot at least.
+    batch.capacity = static_cast<uint32_t>(std::clamp<size_t>(count, 1, kMaxObjectsPerDeleteBatch));
+    batch.length = 0;
+    if (gDeleteThread != nullptr)
+    {
+        ProducerConsumerStream& stream = gDeleteThread->stream;
+        stream.WriteValueType<uint32_t>(batch.capacity);
+        batch.objects = static_cast<Object**>(stream.GetWriteDataPointer(static_cast<int32_t>(batch.capacity * 8), 8));
+        batch.onStream = true;
+    }
+    else
+    {
+        batch.objects = static_cast<Object**>(VELTO_MALLOC(kMemTempAlloc, batch.capacity * sizeof(Object*)));
+        batch.onStream = false;
+    }
+}
+
+void QueueObjectForDeletion(Object* obj, DeleteBatch& batch)
+{
+    if (obj->IsPersistent())
+    {
+        if (PersistentObjectProvider* provider = GetPersistentObjectProvider())
+            provider->MakeObjectUnpersistent(obj->GetInstanceID(), true);
+        obj->SetIsPersistent(false);
+    }
+    if (batch.length == batch.capacity)
+    {
+        FlushDeleteBatch(batch);
+        BeginDeleteBatch(batch, kMaxObjectsPerDeleteBatch);
+    }
+    batch.objects[batch.length++] = obj;
+}
+
+void FlushDeleteBatch(DeleteBatch& batch)
+{
+    if (batch.objects == nullptr)
+        return;
+    {
+        ObjectTableAutoLock lock;
+        for (uint32_t i = 0; i < batch.length; ++i)
+        {
+            if (batch.objects[i] != nullptr)
+                Object::PrepareDestroy(batch.objects[i]);
+        }
+        for (uint32_t i = batch.length; i < batch.capacity; ++i)
+            batch.objects[i] = nullptr;
+    }
+    if (batch.onStream && gDeleteThread != nullptr)
+    {
+        gDeleteThread->submitted.fetch_add(1, std::memory_order_relaxed);
+        gDeleteThread->stream.SubmitWrites();
+    }
+    else
+    {
+        for (uint32_t i = 0; i < batch.length; ++i)
+        {
+            if (batch.objects[i] != nullptr)
+                DestroyObjectMemory(batch.objects[i]);
+        }
+        VELTO_FREE(kMemTempAlloc, batch.objects);
+    }
+    batch.objects = nullptr;
+    batch.length = 0;
+    batch.capacity = 0;
+}
+
+void BatchDeleteObjectsByInstanceID(const InstanceID* instanceIDs, int count)
+{
+    while (count > 0)
+    {
+        DeleteBatch batch;
+        BeginDeleteBatch(batch, static_cast<size_t>(count));
+        const uint32_t taken = batch.capacity;
+        for (uint32_t i = 0; i < taken; ++i)
+            batch.objects[i] = Object::IDToPointer(instanceIDs[i]);
+        batch.length = taken;
+        FlushDeleteBatch(batch);
+        instanceIDs += taken;
+        count -= static_cast<int>(taken);
+    }
+}

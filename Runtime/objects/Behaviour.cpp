@@ -1,0 +1,248 @@
+#include "Runtime/objects/Behaviour.h"
+
+#include "Runtime/core/memory/MemoryManager.h"
+
+void BehaviourListNode::RemoveFromList()
+{
+    if (next == nullptr)
+        return;
+    prev->next = next;
+    next->prev = prev;
+    prev = nullptr;
+    next = nullptr;
+}
+
+void BehaviourListNode::InsertBefore(BehaviourListNode& position)
+{
+    RemoveFromList();
+    next = &position;
+    prev = position.prev;
+    position.prev->next = this;
+    position.prev = this;
+}
+
+void BehaviourListNode::MakeEmptyHead()
+{
+    prev = this;
+    next = this;
+    behaviour = nullptr;
+}
+
+namespace
+{
+BehaviourManager* gBehaviourManager = nullptr;
+FixedBehaviourManager* gFixedBehaviourManager = nullptr;
+LateBehaviourManager* gLateBehaviourManager = nullptr;
+UpdateManager* gUpdateManager = nullptr;
+
+BehaviourListNode* NewHead()
+{
+    BehaviourListNode* head = velto::NewWithLabel<BehaviourListNode>(kMemBaseObject);
+    head->MakeEmptyHead();
+    return head;
+}
+
+// Takes over a running list; each visited node goes back to the end of the
+// running list before its behaviour is called, so nodes may leave or join
+// during the pass without disturbing it.
+class SafeListIterator
+{
+public:
+    explicit SafeListIterator(BehaviourListNode& running) : m_Running(running)
+    {
+        m_Head.MakeEmptyHead();
+        if (running.IsEmptyHead())
+            return;
+        m_Head.next = running.next;
+        m_Head.prev = running.prev;
+        m_Head.next->prev = &m_Head;
+        m_Head.prev->next = &m_Head;
+        running.MakeEmptyHead();
+    }
+    ~SafeListIterator()
+    {
+        // Anything not visited (the pass ended early) goes back to the running list.
+        while (!m_Head.IsEmptyHead())
+            m_Head.next->InsertBefore(m_Running);
+    }
+
+    Behaviour* Next()
+    {
+        if (m_Head.IsEmptyHead())
+            return nullptr;
+        BehaviourListNode* node = m_Head.next;
+        node->InsertBefore(m_Running);
+        return node->behaviour;
+    }
+
+private:
+    BehaviourListNode& m_Running;
+    BehaviourListNode m_Head;
+};
+} // namespace
+
+VELTO_IMPLEMENT_OBJECT_CLASS(Behaviour)
+
+Behaviour::Behaviour(MemoryLabel label, ObjectCreationMode mode)
+    : Velto::Component(label, mode), m_Enabled(1), m_AddedToManagers(false)
+{
+}
+
+Behaviour::~Behaviour() {}
+
+void Behaviour::SetEnabled(bool enabled)
+{
+    if ((m_Enabled != 0) == enabled)
+        return;
+    m_Enabled = enabled ? 1 : 0;
+    UpdateEnabledState(IsActive());
+}
+
+void Behaviour::UpdateEnabledState(bool active)
+{
+    if (active)
+    {
+        if (m_AddedToManagers == (m_Enabled != 0))
+            return;
+        if (m_Enabled != 0)
+        {
+            m_AddedToManagers = true;
+            RegisterWithManagers();
+        }
+        else
+        {
+            m_AddedToManagers = false;
+            UnregisterFromManagers();
+        }
+    }
+    else if (m_AddedToManagers)
+    {
+        m_AddedToManagers = false;
+        UnregisterFromManagers();
+    }
+}
+
+void Behaviour::PostLoad(int mode)
+{
+    Super::PostLoad(mode);
+    UpdateEnabledState(IsActive());
+}
+
+void Behaviour::Deactivate(int deactivationMode)
+{
+    (void)deactivationMode;
+    if (m_AddedToManagers)
+    {
+        m_AddedToManagers = false;
+        UnregisterFromManagers();
+    }
+}
+
+void Behaviour::InitializeClass()
+{
+    if (gBehaviourManager != nullptr)
+        return;
+    gBehaviourManager = velto::NewWithLabel<BehaviourManager>(kMemBaseObject);
+    gFixedBehaviourManager = velto::NewWithLabel<FixedBehaviourManager>(kMemBaseObject);
+    gLateBehaviourManager = velto::NewWithLabel<LateBehaviourManager>(kMemBaseObject);
+    gUpdateManager = velto::NewWithLabel<UpdateManager>(kMemBaseObject);
+}
+
+void Behaviour::CleanupClass()
+{
+    velto::DeleteWithLabel(gBehaviourManager, kMemBaseObject);
+    velto::DeleteWithLabel(gFixedBehaviourManager, kMemBaseObject);
+    velto::DeleteWithLabel(gLateBehaviourManager, kMemBaseObject);
+    velto::DeleteWithLabel(gUpdateManager, kMemBaseObject);
+    gBehaviourManager = nullptr;
+    gFixedBehaviourManager = nullptr;
+    gLateBehaviourManager = nullptr;
+    gUpdateManager = nullptr;
+}
+
+BaseBehaviourManager::~BaseBehaviourManager()
+{
+    // The behaviours' nodes are not touched; only our heads go. Detach the
+    // heads from their rings so surviving nodes do not point into freed memory.
+    for (auto& entry : m_Lists)
+    {
+        for (BehaviourListNode* head : {entry.second.running, entry.second.added})
+        {
+            while (!head->IsEmptyHead())
+                head->next->RemoveFromList();
+            velto::DeleteWithLabel(head, kMemBaseObject);
+        }
+    }
+}
+
+void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int executionOrder)
+{
+    auto it = m_Lists.find(executionOrder);
+    if (it == m_Lists.end())
+        it = m_Lists.emplace(executionOrder, Lists{NewHead(), NewHead()}).first;
+    node.RemoveFromList();
+    node.InsertBefore(*it->second.added);
+}
+
+void BaseBehaviourManager::IntegrateLists()
+{
+    for (auto& entry : m_Lists)
+    {
+        BehaviourListNode& added = *entry.second.added;
+        BehaviourListNode& running = *entry.second.running;
+        while (!added.IsEmptyHead())
+            added.next->InsertBefore(running);
+    }
+}
+
+void BaseBehaviourManager::CommonUpdate(UpdateMethod method)
+{
+    IntegrateLists();
+    // Orders created during the pass are visited when they sort later.
+    for (auto it = m_Lists.begin(); it != m_Lists.end(); ++it)
+    {
+        SafeListIterator iterator(*it->second.running);
+        while (Behaviour* behaviour = iterator.Next())
+            (behaviour->*method)();
+    }
+}
+
+void BehaviourManager::Update()
+{
+    CommonUpdate(&Behaviour::Update);
+}
+
+void FixedBehaviourManager::Update()
+{
+    CommonUpdate(&Behaviour::FixedUpdate);
+}
+
+void LateBehaviourManager::Update()
+{
+    CommonUpdate(&Behaviour::LateUpdate);
+}
+
+void UpdateManager::Update()
+{
+    CommonUpdate(&Behaviour::Update);
+}
+
+BehaviourManager& GetBehaviourManager()
+{
+    return *gBehaviourManager;
+}
+
+FixedBehaviourManager& GetFixedBehaviourManager()
+{
+    return *gFixedBehaviourManager;
+}
+
+LateBehaviourManager& GetLateBehaviourManager()
+{
+    return *gLateBehaviourManager;
+}
+
+UpdateManager& GetUpdateManager()
+{
+    return *gUpdateManager;
+}

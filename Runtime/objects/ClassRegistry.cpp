@@ -1,0 +1,288 @@
+#include "Runtime/objects/ClassRegistry.h"
+
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/core/memory/MemoryManager.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace
+{
+struct NameLess
+{
+    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+};
+
+struct ClassCallbacks
+{
+    ClassCallback registerClass;
+    ClassCallback initialize;
+    ClassCallback postInitialize;
+    ClassCallback cleanup;
+};
+
+constexpr int kMatrixBits = kClassCount * kClassCount;
+constexpr int kMatrixWords = (kMatrixBits + 31) / 32;
+constexpr int kRegisteredWords = (kClassCount + 31) / 32;
+
+struct Registry
+{
+    std::map<ClassID, ClassRecord*> classes;
+    std::map<const char*, ClassID, NameLess> names;
+    uint32_t registered[kRegisteredWords] = {};
+    uint32_t derivedFrom[kMatrixWords] = {};
+};
+
+Registry* gRegistry = nullptr;
+std::vector<ClassCallbacks>* gCallbacks = nullptr;
+ClassID gLargestComponentClassID = -1;
+bool gLargestComponentComputed = false;
+
+// Tests before the registry is built see an empty matrix.
+const uint32_t kEmptyMatrix[kMatrixWords] = {};
+
+Registry& GetRegistry()
+{
+    // The start-up entry normally creates it; early class registration (tests,
+    // tools) must not find it missing.
+    if (gRegistry == nullptr)
+        InitializeObjectModel();
+    return *gRegistry;
+}
+
+void SetBit(uint32_t* words, int bit, bool value)
+{
+    if (value)
+        words[bit >> 5] |= 1u << (bit & 31);
+    else
+        words[bit >> 5] &= ~(1u << (bit & 31));
+}
+} // namespace
+
+namespace velto::class_registry_detail
+{
+const uint32_t* gDerivedFromWords = kEmptyMatrix;
+}
+
+void InitializeInstanceIDMap();
+void CleanupInstanceIDMap();
+
+namespace
+{
+void InitializeObjectModelEntry(void*)
+{
+    InitializeObjectModel();
+}
+
+void CleanupObjectModelEntry(void*)
+{
+    CleanupObjectModel();
+}
+
+StartupShutdownRegistrar gObjectModelRegistrar(&InitializeObjectModelEntry, &CleanupObjectModelEntry);
+} // namespace
+
+void InitializeObjectModel()
+{
+    if (gRegistry != nullptr)
+        return;
+    gRegistry = velto::NewWithLabel<Registry>(kMemBaseObject);
+    InitializeInstanceIDMap();
+}
+
+void CleanupObjectModel()
+{
+    if (gRegistry == nullptr)
+        return;
+    CleanupInstanceIDMap();
+    for (auto& entry : gRegistry->classes)
+        velto::DeleteWithLabel(entry.second, kMemBaseObject);
+    velto::class_registry_detail::gDerivedFromWords = kEmptyMatrix;
+    velto::DeleteWithLabel(gRegistry, kMemBaseObject);
+    gRegistry = nullptr;
+    gLargestComponentClassID = -1;
+    gLargestComponentComputed = false;
+}
+
+void RegisterObjectClass(ClassID classID, ClassID baseClassID, const char* name, int size, ObjectFactory factory,
+                         bool isAbstract)
+{
+    Registry& registry = GetRegistry();
+    if (registry.classes.count(classID) != 0)
+        return;
+    ClassRecord* record = velto::NewWithLabel<ClassRecord>(kMemBaseObject);
+    record->base = GetClassRecord(baseClassID);
+    record->factory = factory;
+    record->classID = classID;
+    record->name = name;
+    record->size = size;
+    record->isAbstract = isAbstract;
+    registry.classes[classID] = record;
+    registry.names[name] = classID;
+}
+
+void RegisterClassCallbacks(ClassID classID, ClassCallback registerClass, ClassCallback initialize,
+                            ClassCallback postInitialize, ClassCallback cleanup)
+{
+    if (classID < 0)
+        return;
+    if (gCallbacks == nullptr)
+        gCallbacks = velto::NewWithLabel<std::vector<ClassCallbacks>>(kMemBaseObject);
+    if (gCallbacks->size() < static_cast<size_t>(classID) + 1)
+        gCallbacks->resize(static_cast<size_t>(classID) + 1, ClassCallbacks{});
+    ClassCallbacks& entry = (*gCallbacks)[classID];
+    if (entry.registerClass || entry.initialize || entry.postInitialize || entry.cleanup)
+    {
+        char buffer[512];
+        std::snprintf(buffer, sizeof(buffer), "ClassID: %d is already registered. ClassID's have to be unique",
+                      classID);
+        WriteLogEntry(buffer, 0, "", __LINE__, kLogModeOutOfMemory, 0, 0, 0);
+    }
+    entry = ClassCallbacks{registerClass, initialize, postInitialize, cleanup};
+}
+
+int GetClassCallbackCount()
+{
+    return gCallbacks ? static_cast<int>(gCallbacks->size()) : 0;
+}
+
+const ClassRecord* GetClassRecord(ClassID classID)
+{
+    if (gRegistry == nullptr)
+        return nullptr;
+    auto it = gRegistry->classes.find(classID);
+    return it == gRegistry->classes.end() ? nullptr : it->second;
+}
+
+bool IsClassRegistered(ClassID classID)
+{
+    return GetClassRecord(classID) != nullptr;
+}
+
+const char* ClassIDToName(ClassID classID)
+{
+    const ClassRecord* record = GetClassRecord(classID);
+    return record ? record->name : "";
+}
+
+ClassID NameToClassID(const char* name)
+{
+    if (gRegistry == nullptr || name == nullptr)
+        return -1;
+    auto it = gRegistry->names.find(name);
+    return it == gRegistry->names.end() ? -1 : it->second;
+}
+
+ClassID GetSuperClassID(ClassID classID)
+{
+    const ClassRecord* record = GetClassRecord(classID);
+    if (record == nullptr || record->base == nullptr)
+        return 0;
+    return record->base->classID;
+}
+
+void FindAllDerivedClasses(ClassID base, std::vector<ClassID>& out, bool onlyNonAbstract)
+{
+    if (gRegistry == nullptr)
+        return;
+    for (const auto& entry : gRegistry->classes)
+    {
+        const ClassRecord* record = entry.second;
+        if (onlyNonAbstract && record->isAbstract)
+            continue;
+        if (IsDerivedFrom(record->classID, base))
+            out.push_back(record->classID);
+    }
+}
+
+void InitializeAllClasses()
+{
+    Registry& registry = GetRegistry();
+    if (gCallbacks != nullptr)
+    {
+        for (size_t i = 0; i < gCallbacks->size(); ++i)
+        {
+            if ((*gCallbacks)[i].registerClass)
+                (*gCallbacks)[i].registerClass();
+        }
+    }
+
+    std::memset(registry.registered, 0, sizeof(registry.registered));
+    std::memset(registry.derivedFrom, 0, sizeof(registry.derivedFrom));
+    for (ClassID i = 0; i < kClassCount; ++i)
+    {
+        const ClassRecord* record = GetClassRecord(i);
+        SetBit(registry.registered, i, record != nullptr);
+        if (record == nullptr)
+            continue;
+        for (ClassID j = 0; j < kClassCount; ++j)
+        {
+            const ClassRecord* target = GetClassRecord(j);
+            if (target == nullptr)
+                continue;
+            bool derives = false;
+            for (const ClassRecord* walk = record; walk != nullptr; walk = walk->base)
+            {
+                if (walk == target)
+                {
+                    derives = true;
+                    break;
+                }
+            }
+            SetBit(registry.derivedFrom, j + i * kClassCount, derives);
+        }
+    }
+    velto::class_registry_detail::gDerivedFromWords = registry.derivedFrom;
+    gLargestComponentComputed = false;
+}
+
+ClassID GetLargestComponentClassID()
+{
+    if (!gLargestComponentComputed && gRegistry != nullptr &&
+        velto::class_registry_detail::gDerivedFromWords != kEmptyMatrix)
+    {
+        gLargestComponentClassID = -1;
+        for (const auto& entry : gRegistry->classes)
+        {
+            if (IsDerivedFrom(entry.first, kClassComponent))
+                gLargestComponentClassID = entry.first;
+        }
+        gLargestComponentComputed = true;
+    }
+    return gLargestComponentClassID;
+}
+
+namespace
+{
+template <ClassCallback ClassCallbacks::*Member> void CallEach()
+{
+    if (gCallbacks == nullptr)
+        return;
+    // A callback may register further classes; index, do not iterate.
+    for (size_t i = 0; i < gCallbacks->size(); ++i)
+    {
+        ClassCallback callback = (*gCallbacks)[i].*Member;
+        if (callback)
+            callback();
+    }
+}
+} // namespace
+
+void CallClassInitializers()
+{
+    CallEach<&ClassCallbacks::initialize>();
+}
+
+void CallClassPostInitializers()
+{
+    CallEach<&ClassCallbacks::postInitialize>();
+}
+
+void CallClassCleanups()
+{
+    CallEach<&ClassCallbacks::cleanup>();
+    velto::DeleteWithLabel(gCallbacks, kMemBaseObject);
+    gCallbacks = nullptr;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The native side of game-object creation and lookup used by the managed API,
+// and small services around game objects: primitives, broadcasting a message
+// to every active game object, tag and main-camera lookups, ToString texts,
+// scene hierarchy paths and component searches up and down the hierarchy.
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/core/memory/EngineString.h"
+#include "Runtime/objects/GameObject.h"
+
+#include <string>
+#include <vector>
+
+class Behaviour;
+class MonoScript;
+
+enum PrimitiveType : int
+{
+    kPrimitiveSphere = 0,
+    kPrimitiveCapsule = 1,
+    kPrimitiveCylinder = 2,
+    kPrimitiveCube = 3,
+    kPrimitivePlane = 4,
+    kPrimitiveQuad = 5,
+};
+
+// Null for a type outside 0 to 5.
+Velto::GameObject* CreatePrimitive(int type);
+Velto::GameObject* CreatePrimitiveNamed(const char* name, int type);
+// "New Game Object" for a null name; the only component is a Transform.
+Velto::GameObject& CreateGameObjectFromScript(const char* name);
+// The new component's managed wrapper, or null (the reason is logged).
+ScriptingObjectPtr AddComponentWithType(Velto::GameObject& go, ScriptingObjectPtr type);
+
+void SendMessageToAllActiveGameObjects(const EngineMessage& message, MessageData& data);
+Velto::GameObject* FindFirstGameObjectWithTag(int tag);
+// The first enabled camera of an active "MainCamera" game object.
+Behaviour* FindMainCamera();
+// Raises a managed exception (which unwinds to the calling script) for a null
+// or unknown tag name.
+int TagFromManagedString(ICallString name);
+EngineString ObjectToString(Object* obj);
+EngineString GetSceneHierarchyPath(Object* obj);
+EngineString FormatSceneHierarchyPath(Object* obj);
+
+Velto::Component* FindComponentInParents(Velto::GameObject& go, ClassID classID);
+Velto::Component* FindComponentOfClassOrScript(Velto::GameObject& go, ClassID classID, MonoScript* script);
+void CollectComponentsInChildren(Velto::GameObject& go, bool includeInactive, ClassID classID,
+                                 std::vector<Velto::Component*>& out);
+// Reset, ContextReset, then PostLoad with mode 0.
+void InitializeNewObject(Object& obj);
+
+// -1 for a null string; else the interned shader property index.
+int PropertyNameToID(ICallString name);
+// The pause flag handed to the audio module: "pause state is not 0".
+void SetAudioPausedForPlayerPause(int pauseState, int value);
+
+// The player loop unit's start-up and shut-down callbacks, and the empty
+// start-up step of engine initialization.
+void PlayerLoopUnitStartup();
+void PlayerLoopUnitShutdown();
+void EmptyStartupStep();
+EngineString*& PlayerLoopUnitString();
+
+// Dereferences used by the managed API.
+Velto::GameObject* InstanceIDToGameObject(InstanceID id);
+Object* InstanceIDToAnyObject(InstanceID id);

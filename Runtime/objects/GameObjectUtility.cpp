@@ -1,0 +1,688 @@
+#include "Runtime/objects/GameObjectUtility.h"
+
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/utility/StringUtility.h"
+#include "Runtime/objects/BatchDelete.h"
+#include "Runtime/objects/ComponentRequirements.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/objects/services/MonoBehaviour.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <vector>
+
+using Velto::Component;
+using Velto::GameObject;
+
+namespace
+{
+const char* const kMultipleDestroyMessage =
+    "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
+const char* const kDestroyWhileActivatingMessage =
+    "Cannot destroy GameObject while it is being activated or deactivated.";
+
+void SetError(EngineString* errorOut, const EngineString& message)
+{
+    if (errorOut != nullptr)
+        *errorOut = message;
+}
+
+const char* NameOf(ClassID classID)
+{
+    return ClassIDToName(classID);
+}
+
+bool HasComponentDerivedFrom(const GameObject& go, ClassID classID)
+{
+    return go.FindComponentDerivedFrom(classID) != nullptr;
+}
+
+bool PendingDerivesFrom(const ComponentAddList& pending, ClassID classID)
+{
+    for (const ComponentAddEntry& entry : pending)
+    {
+        if (IsDerivedFrom(entry.classID, classID))
+            return true;
+    }
+    return false;
+}
+
+// The managed class of a component: a script's class, else the class the
+// scripting manager maps to its class ID.
+ScriptingClassPtr ManagedClassOfEntry(ClassID classID, ScriptingClassPtr scriptClass)
+{
+    if (scriptClass != nullptr)
+        return scriptClass;
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager ? manager->GetClassForClassID(classID) : nullptr;
+}
+
+bool IsComponentOfScriptClass(const Component& component, ScriptingClassPtr klass)
+{
+    ScriptingClassPtr own = nullptr;
+    if (component.GetClassID() == kClassMonoBehaviour)
+        own = static_cast<const MonoBehaviour&>(component).GetScriptClass();
+    else
+        own = ManagedClassOfEntry(component.GetClassID(), nullptr);
+    return ScriptingClassIsSubclassOf(own, klass);
+}
+
+bool CheckRequiredClassIsConcrete(GameObject& go, ClassID required, EngineString* errorOut)
+{
+    const ClassRecord* record = GetClassRecord(required);
+    if (record == nullptr || !record->isAbstract)
+        return true;
+    if (errorOut != nullptr)
+    {
+        std::vector<ClassID> concrete;
+        FindAllDerivedClasses(required, concrete, true);
+        EngineString list;
+        for (size_t i = 0; i < concrete.size(); ++i)
+        {
+            if (i != 0)
+                list += " or ";
+            list += FormatString("'%s'", NameOf(concrete[i]));
+        }
+        *errorOut = FormatString("Adding component failed. Add required component of type %s to the game object "
+                                 "'%s' first.",
+                                 list.c_str(), go.GetName());
+    }
+    return false;
+}
+
+// One of the static attribute helpers, called with the script's type object.
+ScriptingObjectPtr InvokeAttributeHelper(ScriptingMethodPtr method, ScriptingClassPtr scriptClass)
+{
+    if (method == nullptr)
+        return nullptr;
+    ScriptingInvocation invocation = ScriptingInvocation::ConstructWithMethod(method);
+    invocation.arguments.AddObject(ScriptingClassGetSystemType(scriptClass));
+    return invocation.Invoke();
+}
+
+const CommonScriptingClasses* CommonClasses()
+{
+    return GetCommonScriptingClassesPtr();
+}
+
+ScriptingClassPtr FindDisallowMultipleParentType(ScriptingClassPtr scriptClass)
+{
+    const CommonScriptingClasses* common = CommonClasses();
+    if (common == nullptr)
+        return nullptr;
+    return ScriptingClassFromSystemType(
+        InvokeAttributeHelper(common->attributeHelperEngine_GetParentTypeDisallowingMultipleInclusion, scriptClass));
+}
+
+bool CheckScriptComponent(GameObject& go, ScriptingClassPtr scriptClass, ComponentAddList& addList,
+                          ComponentAddList& pending, EngineString* errorOut)
+{
+    // 1. The script asset's load state.
+    MonoScript* script = FindMonoScriptForClass(scriptClass);
+    if (script != nullptr)
+    {
+        const int state = script->GetScriptTypeState();
+        if (state != kScriptTypeValid)
+        {
+            const char* name = script->GetName();
+            EngineString message;
+            if (state == kScriptTypeClassNameMismatch)
+                message = FormatString("Can't add script behaviour %s. The scripts file name does not match the name "
+                                       "of the class defined in the script!",
+                                       name);
+            else if (script->IsEditorScript())
+                message = FormatString("Can't add script behaviour %s because it is an editor script. To attach a "
+                                       "script it needs to be outside the 'Editor' folder.",
+                                       name);
+            else if (state == kScriptTypeInterface)
+                message = FormatString("Can't add script behaviour %s. The script can't be an interface!", name);
+            else if (state == kScriptTypeAbstract)
+                message = FormatString("Can't add script behaviour %s. The script class can't be abstract!", name);
+            else if (state == kScriptTypeNoClassInfo)
+                message = FormatString("Script %s has not finished compilation yet. Please wait until compilation of "
+                                       "the script has finished and try again.",
+                                       name);
+            else if (state == kScriptTypeGeneric)
+                message =
+                    FormatString("Can't add script behaviour %s. Generic MonoBehaviours are not supported!", name);
+            else
+                message = FormatString("Can't add script behaviour %s. The script needs to derive from "
+                                       "MonoBehaviour!",
+                                       name);
+            SetError(errorOut, message);
+            return false;
+        }
+    }
+
+    // 2. Single-instance attribute.
+    const EngineString scriptName =
+        script ? script->GetScriptClassName() : EngineString(ScriptingClassGetName(scriptClass));
+    if (ScriptingClassPtr parent = FindDisallowMultipleParentType(scriptClass))
+    {
+        for (int i = 0; i < go.GetComponentCount(); ++i)
+        {
+            if (go.GetComponentClassIDAtIndex(i) != kClassMonoBehaviour)
+                continue;
+            ScriptingClassPtr existing = static_cast<MonoBehaviour&>(go.GetComponentAtIndex(i)).GetScriptClass();
+            if (!ScriptingClassIsSubclassOf(existing, parent))
+                continue;
+            if (existing == parent)
+                SetError(errorOut, FormatString("Can't add '%s' to %s because a '%s' is already added to the game "
+                                                "object!",
+                                                scriptName.c_str(), go.GetName(), ScriptingClassGetName(existing)));
+            else
+                SetError(errorOut, FormatString("Can't add '%s' to %s because a '%s' is already added to the game "
+                                                "object!\nA GameObject can only contain one '%s' component",
+                                                scriptName.c_str(), go.GetName(), ScriptingClassGetName(existing),
+                                                ScriptingClassGetName(parent)));
+            return false;
+        }
+    }
+
+    // 3. Types the script requires.
+    const CommonScriptingClasses* common = CommonClasses();
+    if (common == nullptr)
+        return true;
+    ScriptingArrayPtr types = InvokeAttributeHelper(common->attributeHelperEngine_GetRequiredComponents, scriptClass);
+    const int count = GetScriptingArrayLength(types);
+    for (int i = 0; i < count; ++i)
+    {
+        ScriptingClassPtr required = ScriptingClassFromSystemType(GetScriptingArrayElement(types, i));
+        if (required == nullptr)
+            continue;
+        bool present = false;
+        for (const ComponentAddEntry& entry : pending)
+            present |= ScriptingClassIsSubclassOf(ManagedClassOfEntry(entry.classID, entry.scriptClass), required);
+        for (int c = 0; c < go.GetComponentCount() && !present; ++c)
+            present |= IsComponentOfScriptClass(go.GetComponentAtIndex(c), required);
+        if (present)
+            continue;
+
+        ClassID classToAdd = -1;
+        ScriptingClassPtr scriptToAdd = nullptr;
+        const ClassID engineClass = NameToClassID(ScriptingClassGetName(required));
+        if (CompareCaseInsensitive(ScriptingClassGetNamespace(required), "VeltoEngine") == 0 && engineClass != -1 &&
+            IsDerivedFrom(engineClass, kClassComponent))
+        {
+            classToAdd = engineClass;
+        }
+        else
+        {
+            if (FindMonoScriptForClass(required) == nullptr)
+                continue;
+            classToAdd = kClassMonoBehaviour;
+            scriptToAdd = required;
+        }
+        if (!CheckRequiredClassIsConcrete(go, classToAdd, errorOut))
+            return false;
+        if (!CanAddComponent(go, classToAdd, scriptToAdd, addList, pending, errorOut))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool CanAddComponent(GameObject& go, ClassID classID, ScriptingClassPtr scriptClass, ComponentAddList& addList,
+                     ComponentAddList& pending, EngineString* errorOut)
+{
+    if (go.IsDestroying())
+    {
+        SetError(errorOut, "Can't add component to object that is being destroyed.");
+        return false;
+    }
+    if (!IsDerivedFrom(classID, kClassComponent))
+    {
+        SetError(errorOut,
+                 FormatString("Can't add component because '%s' is not derived from Component.", NameOf(classID)));
+        return false;
+    }
+
+    const SortedClassIDSet& conflicts = GetConflictingComponentClasses(classID);
+    if (Component* existing = go.FindComponentOfAnyClass(classID))
+    {
+        SetError(errorOut, FormatString("Can't add component '%s' to %s because it conflicts with the existing '%s' "
+                                        "derived component!",
+                                        NameOf(classID), go.GetName(), existing->GetClassName()));
+        return false;
+    }
+    for (const ComponentAddEntry& entry : pending)
+    {
+        for (ClassID conflict : conflicts)
+        {
+            if (IsDerivedFrom(entry.classID, conflict))
+            {
+                SetError(errorOut, FormatString("Can't add component '%s' to %s because it conflicts with the '%s' "
+                                                "derived component!",
+                                                NameOf(classID), go.GetName(), NameOf(conflict)));
+                return false;
+            }
+        }
+    }
+    if (HasComponentDerivedFrom(go, classID) && !IsMultipleComponentAllowed(classID))
+    {
+        SetError(errorOut, FormatString("Can't add component '%s' to %s because such a component is already added to "
+                                        "the game object!",
+                                        NameOf(classID), go.GetName()));
+        return false;
+    }
+    if (go.IsPersistent() && (go.GetHideFlags() & 8) != 0)
+    {
+        SetError(errorOut, FormatString("Can't add component '%s' to %s because the game object is a generated prefab "
+                                        "and can only be modified through an AssetPostprocessor.",
+                                        NameOf(classID), go.GetName()));
+        return false;
+    }
+    const ClassRecord* record = GetClassRecord(classID);
+    if (record != nullptr && record->isAbstract)
+    {
+        SetError(errorOut, FormatString("Cannot add component of type '%s' because it is abstract. Add component of "
+                                        "type that is derived from '%s' instead.",
+                                        NameOf(classID), NameOf(classID)));
+        return false;
+    }
+
+    pending.push_back(ComponentAddEntry{classID, scriptClass});
+
+    // Copy: the recursion may look the same class up again.
+    const std::vector<int> required = GetRequiredComponentClasses(classID).GetValues();
+    for (ClassID requiredClass : required)
+    {
+        if (HasComponentDerivedFrom(go, requiredClass) || PendingDerivesFrom(pending, requiredClass))
+            continue;
+        if (!CheckRequiredClassIsConcrete(go, requiredClass, errorOut))
+            return false;
+        if (!CanAddComponent(go, requiredClass, nullptr, addList, pending, errorOut))
+            return false;
+    }
+
+    if (classID == kClassMonoBehaviour && !CheckScriptComponent(go, scriptClass, addList, pending, errorOut))
+        return false;
+
+    addList.push_back(ComponentAddEntry{classID, scriptClass});
+    return true;
+}
+
+Component* AddComponent(GameObject& go, ClassID classID, ScriptingClassPtr scriptClass, EngineString* errorOut)
+{
+    ComponentAddList addList(kMemTempAlloc);
+    ComponentAddList pending(kMemTempAlloc);
+    if (!CanAddComponent(go, classID, scriptClass, addList, pending, errorOut) || addList.empty())
+        return nullptr;
+    const InstanceID goID = go.GetInstanceID();
+    Component* last = nullptr;
+    for (size_t i = 0; i < addList.size(); ++i)
+    {
+        // Script code run by an addition may destroy the game object.
+        if (Object::IDToPointer(goID) != &go)
+            return nullptr;
+        EngineString message;
+        last = AddComponentUnchecked(go, addList[i].classID, addList[i].scriptClass, &message);
+        if (errorOut != nullptr)
+            *errorOut += message;
+    }
+    return last;
+}
+
+Component* AddComponentUnchecked(GameObject& go, ClassID classID, ScriptingClassPtr scriptClass, EngineString* errorOut)
+{
+    MonoScript* script = scriptClass ? FindMonoScriptForClass(scriptClass) : nullptr;
+    return AddComponentInternal(go, classID, scriptClass, script, errorOut);
+}
+
+Component* AddComponentInternal(GameObject& go, ClassID classID, ScriptingClassPtr scriptClass, MonoScript* script,
+                                EngineString* errorOut)
+{
+    if (classID == kClassTransform && go.FindComponentExact(kClassTransform) != nullptr)
+    {
+        SetError(errorOut,
+                 FormatString("Can't add a %s component because one is already added.", NameOf(kClassTransform)));
+        return nullptr;
+    }
+    Component* component =
+        dynamic_instanceid_cast<Component>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+    if (component == nullptr)
+    {
+        SetError(errorOut,
+                 FormatString("Can't add component because the component '%s' can't be produced.", NameOf(classID)));
+        return nullptr;
+    }
+    const InstanceID id = component->GetInstanceID();
+    component->Reset();
+    go.AttachComponent(*component);
+
+    if (classID == kClassMonoBehaviour)
+    {
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(*component);
+        if (script != nullptr)
+            behaviour.SetScript(script->GetClass(), nullptr, script);
+        else
+            behaviour.SetScriptClass(scriptClass);
+        if (Object::IDToPointer(id) != component)
+            return nullptr;
+    }
+
+    component->Reset();
+    component->ContextReset();
+    if (classID == kClassTransform || classID == kClassRectTransform)
+        go.EnsureUniqueTransform(classID == kClassTransform, true);
+    component->PostLoad(kPostLoadCreatedByCode);
+    return component;
+}
+
+Component* AddComponentByName(GameObject& go, const char* name, EngineString* errorOut)
+{
+    if (name == nullptr)
+        return nullptr;
+    if (std::strncmp(name, "VeltoEngine.", 12) == 0)
+        name += 12;
+    const ClassID classID = NameToClassID(name);
+    if (classID != -1 && IsDerivedFrom(classID, kClassComponent))
+        return AddComponent(go, classID, nullptr, errorOut);
+    if (MonoScript* script = FindMonoScriptByClassName(name))
+        return AddComponent(go, kClassMonoBehaviour, script->GetClass(), errorOut);
+    if (classID == -1)
+        SetError(errorOut, FormatString("Can't add component because class '%s' doesn't exist!", name));
+    else
+        SetError(errorOut, FormatString("Can't add component because '%s' is not derived from Component.", name));
+    return nullptr;
+}
+
+namespace
+{
+void AddComponentsByNameList(GameObject& go, const char* firstName, va_list args)
+{
+    for (const char* name = firstName; name != nullptr; name = va_arg(args, const char*))
+    {
+        EngineString error;
+        if (AddComponentByName(go, name, &error) == nullptr)
+            ErrorString(error);
+    }
+}
+
+GameObject& CreateGameObjectList(const std::string& name, bool activate, int hideFlags, bool setHideFlags,
+                                 const char* firstName, va_list args)
+{
+    GameObject& go = *NewObject<GameObject>();
+    if (setHideFlags)
+        go.SetHideFlags(hideFlags);
+    go.Reset();
+    go.SetName(name.c_str());
+    go.PostLoad(kPostLoadCreatedByCode);
+    if (activate)
+        go.Activate();
+    if (firstName != nullptr)
+        AddComponentsByNameList(go, firstName, args);
+    return go;
+}
+} // namespace
+
+void AddComponentsByName(GameObject& go, const char* firstName, ...)
+{
+    if (firstName == nullptr)
+        return;
+    va_list args;
+    va_start(args, firstName);
+    AddComponentsByNameList(go, firstName, args);
+    va_end(args);
+}
+
+GameObject& CreateGameObject(const std::string& name, const char* firstComponentName, ...)
+{
+    va_list args;
+    va_start(args, firstComponentName);
+    GameObject& go = CreateGameObjectList(name, true, 0, false, firstComponentName, args);
+    va_end(args);
+    return go;
+}
+
+GameObject& CreateGameObjectWithHideFlags(const std::string& name, bool activate, int hideFlags,
+                                          const char* firstComponentName, ...)
+{
+    va_list args;
+    va_start(args, firstComponentName);
+    GameObject& go = CreateGameObjectList(name, activate, hideFlags, true, firstComponentName, args);
+    va_end(args);
+    return go;
+}
+
+bool CanRemoveComponent(Component& component, EngineString* errorOut)
+{
+    GameObject* go = component.GetGameObjectPtr();
+    if (go == nullptr || go->GetComponentIndex(&component) < 0)
+        return false;
+    const ClassID removedClass = component.GetClassID();
+    if (removedClass == kClassTransform)
+    {
+        SetError(errorOut, FormatString("Can't destroy Transform component of '%s'. If you want to destroy the game "
+                                        "object, please call 'Destroy' on the game object instead. Destroying the "
+                                        "transform component is not allowed.",
+                                        go->GetName()));
+        return false;
+    }
+
+    ScriptingClassPtr removedScript = nullptr;
+    if (removedClass == kClassMonoBehaviour)
+        removedScript = static_cast<MonoBehaviour&>(component).GetScriptClass();
+
+    EngineString dependents;
+    int sameKind = 0;
+    for (int i = 0; i < go->GetComponentCount(); ++i)
+    {
+        Component& other = go->GetComponentAtIndex(i);
+        const ClassID otherClass = go->GetComponentClassIDAtIndex(i);
+        if (GetRequiredComponentClasses(otherClass).Contains(removedClass))
+        {
+            if (!dependents.empty())
+                dependents += ", ";
+            dependents += other.GetClassName();
+        }
+        if (otherClass == removedClass)
+        {
+            if (removedClass != kClassMonoBehaviour)
+                ++sameKind;
+            else if (removedScript != nullptr && static_cast<MonoBehaviour&>(other).GetScriptClass() == removedScript)
+                ++sameKind;
+        }
+    }
+    if (!dependents.empty() && sameKind < 2)
+    {
+        EngineString removedName = removedClass == kClassMonoBehaviour
+                                       ? static_cast<MonoBehaviour&>(component).GetScriptClassName() + " (Script)"
+                                       : EngineString(component.GetClassName());
+        SetError(errorOut,
+                 FormatString("Can't remove %s because %s depends on it", removedName.c_str(), dependents.c_str()));
+        return false;
+    }
+    SetError(errorOut, EngineString());
+    return true;
+}
+
+namespace
+{
+bool IsLive(const Object* obj, InstanceID id)
+{
+    return Object::IDToPointer(id) == obj;
+}
+
+void DestroyComponentImmediate(Component& component, bool force)
+{
+    if (component.GetClassID() == kClassMonoBehaviour && static_cast<MonoBehaviour&>(component).IsWillBeDestroyed())
+    {
+        ErrorString(kMultipleDestroyMessage);
+        return;
+    }
+    GameObject* go = component.GetGameObjectPtr();
+    if (go == nullptr)
+    {
+        component.WillBeDestroyed();
+        DeleteObject(&component);
+        return;
+    }
+    if (IsImmediateDestroyForbidden())
+    {
+        ErrorStringObject("Destroying components immediately is not permitted during physics trigger/contact, "
+                          "animation event callbacks or OnValidate. You must use Destroy instead.",
+                          component.GetInstanceID());
+        return;
+    }
+    if (go->IsDestroying())
+    {
+        ErrorString(kMultipleDestroyMessage);
+        return;
+    }
+    if (go->IsActivating())
+    {
+        ErrorStringObject("Cannot destroy Component while GameObject is being activated or deactivated.",
+                          go->GetInstanceID());
+        return;
+    }
+    EngineString error;
+    if (!force && !CanRemoveComponent(component, &error))
+    {
+        ErrorStringObject(error, component.GetInstanceID());
+        return;
+    }
+    if (component.GetClassID() == kClassRectTransform)
+    {
+        ErrorStringObject(FormatString("Can't destroy RectTransform component of '%s'. If you want to destroy the "
+                                       "game object, please call 'Destroy' on the game object instead. Destroying the "
+                                       "RectTransform component is not allowed.",
+                                       go->GetName()),
+                          component.GetInstanceID());
+        return;
+    }
+
+    const InstanceID id = component.GetInstanceID();
+    if (go->IsActive())
+        component.Deactivate(Velto::kDeprecatedDeactivateToggleForLevelLoad);
+    if (!IsLive(&component, id))
+        return;
+    component.WillBeDestroyed();
+    if (!IsLive(&component, id))
+        return;
+
+    GameObject* owner = component.GetGameObjectPtr();
+    const int index = owner ? owner->GetComponentIndex(&component) : -1;
+    if (index >= 0)
+        owner->RemoveComponentAtIndex(index);
+    else
+        ErrorString("Component Removing internal failure");
+    DeleteObject(&component);
+}
+
+bool IsBeingActivatedWithParent(GameObject& go)
+{
+    if (go.IsActivating())
+        return true;
+    Transform* transform = go.GetTransformPtr();
+    Transform* parent = transform ? transform->GetParent() : nullptr;
+    GameObject* parentGO = parent ? parent->GetGameObjectPtr() : nullptr;
+    return parentGO != nullptr && parentGO->IsActivating();
+}
+
+void MarkHierarchyForDestruction(GameObject& go, size_t& count)
+{
+    if (go.IsActivating())
+    {
+        ErrorStringObject(kDestroyWhileActivatingMessage, go.GetInstanceID());
+        return;
+    }
+    go.WillDestroyGameObject();
+    count += static_cast<size_t>(go.GetComponentCount()) + 1;
+    if (Transform* transform = go.GetTransformPtr())
+    {
+        for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+        {
+            if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
+                MarkHierarchyForDestruction(*child, count);
+        }
+    }
+}
+
+void QueueHierarchyForDeletion(GameObject& go, DeleteBatch& batch)
+{
+    if (go.IsActivating())
+    {
+        if (Transform* transform = go.GetTransformPtr())
+            transform->RemoveFromParent(true);
+        ErrorStringObject(kDestroyWhileActivatingMessage, go.GetInstanceID());
+        return;
+    }
+    if (Transform* transform = go.GetTransformPtr())
+    {
+        // A child that is being activated detaches itself: walk a copy.
+        std::vector<Transform*> children(transform->GetChildrenInternal().begin(),
+                                         transform->GetChildrenInternal().end());
+        for (Transform* child : children)
+        {
+            if (GameObject* childGO = child->GetGameObjectPtr())
+                QueueHierarchyForDeletion(*childGO, batch);
+        }
+    }
+    for (int i = 0; i < go.GetComponentCount(); ++i)
+        QueueObjectForDeletion(&go.GetComponentAtIndex(i), batch);
+    QueueObjectForDeletion(&go, batch);
+}
+} // namespace
+
+void DestroyGameObjectHierarchy(GameObject& go)
+{
+    go.Deactivate(Velto::kDestroying);
+    size_t count = 0;
+    MarkHierarchyForDestruction(go, count);
+    if (Transform* transform = go.GetTransformPtr())
+        transform->RemoveFromParent(true);
+    if (count > 0)
+    {
+        DeleteBatch batch;
+        BeginDeleteBatch(batch, count);
+        QueueHierarchyForDeletion(go, batch);
+        FlushDeleteBatch(batch);
+    }
+}
+
+void DestroyObjectImmediate(Object* obj, bool force)
+{
+    if (obj == nullptr)
+        return;
+    if (obj->IsDerivedFromClassID(kClassComponent))
+    {
+        DestroyComponentImmediate(static_cast<Component&>(*obj), force);
+        return;
+    }
+    if (obj->GetClassID() == kClassGameObject)
+    {
+        GameObject& go = static_cast<GameObject&>(*obj);
+        if (IsImmediateDestroyForbidden())
+        {
+            ErrorStringObject("Destroying GameObjects immediately is not permitted during physics trigger/contact, "
+                              "animation event callbacks or OnValidate. You must use Destroy instead.",
+                              go.GetInstanceID());
+            return;
+        }
+        if (go.IsDestroying())
+        {
+            ErrorString(kMultipleDestroyMessage);
+            return;
+        }
+        if (IsBeingActivatedWithParent(go))
+        {
+            ErrorStringObject(kDestroyWhileActivatingMessage, go.GetInstanceID());
+            return;
+        }
+        DestroyGameObjectHierarchy(go);
+        return;
+    }
+    if (obj->GetClassID() == kClassAssetBundle)
+    {
+        ErrorStringObject("Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to destroy "
+                          "an AssetBundle.",
+                          obj->GetInstanceID());
+        return;
+    }
+    DeleteObject(obj);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// Level-loading bookkeeping: the module callback lists that engine modules
+// register into, and the level-loading state: the record of every loaded or
+// loading scene, the objects kept across level loads, and the resolution of a
+// level name or build index into the files to load.
+#include "Runtime/core/log/CallbackArray.h"
+#include "Runtime/core/memory/EngineString.h"
+#include "Runtime/core/memory/dynamic_array.h"
+#include "Runtime/objects/BaseObject.h"
+
+#include <set>
+#include <string>
+
+struct ModuleCallbackLists;
+typedef CallbackList<void (*)(ModuleCallbackLists&)> ModuleRunOnceCallbackArray;
+
+struct ModuleCallbackLists
+{
+    CallbackArray initialize;           // run at engine initialization
+    CallbackArray registeredUnused;     // every module registers here; nothing runs it
+    CallbackArray cleanup;              // run at engine shutdown
+    ModuleRunOnceCallbackArray runOnce; // run once by RegisterModulesOnce
+    bool didRunOnce = false;
+};
+
+ModuleCallbackLists& GetCallbackLists();
+// Registers every module, runs the start-up table and the run-once list, once.
+void RegisterModulesOnce(ModuleCallbackLists& lists);
+
+struct SceneLoadRecord
+{
+    int handle;
+    EngineString scenePath;
+    EngineString sharedAssetsPath;
+    int buildIndex; // -1 for a scene of an asset bundle
+    bool loaded;
+    dynamic_array<InstanceID> roots;
+
+    SceneLoadRecord() : handle(0), buildIndex(-1), loaded(false), roots(kMemDynamicArray) {}
+};
+
+struct LevelLoadingState
+{
+    dynamic_array<SceneLoadRecord*> loadedScenes{kMemDynamicArray};
+    int nextSceneHandle = 100;
+    dynamic_array<SceneLoadRecord*> integratingScenes{kMemDynamicArray};
+    dynamic_array<InstanceID> keptObjects{kMemDynamicArray};
+    int loadedLevel = 0;
+    bool loadedLevelNameSet = false;
+    EngineString loadedLevelName;
+    EngineString requestedAssetBundleScene;
+};
+
+LevelLoadingState& GetLevelLoadingState();
+
+bool ResolveLevelToLoad(const std::string& name, int index, EngineString& scenePath, EngineString& sharedAssetsPath,
+                        int& outIndex);
+bool IsAssetBundleScene(const std::string& name);
+
+class AsyncOperation;
+AsyncOperation* CreateSceneLoad(LevelLoadingState& state, const std::string& scenePath,
+                                const std::string& sharedAssetsPath, int buildIndex, int mode,
+                                bool mustCompleteNextFrame, SceneLoadRecord*& out);
+AsyncOperation* QueueLoadSceneOperation(SceneLoadRecord* record, const std::string& scenePath, int mode,
+                                        bool mustCompleteNextFrame);
+SceneLoadRecord* LoadSceneImmediately(LevelLoadingState& state, const std::string& scenePath,
+                                      const std::string& sharedAssetsPath, int buildIndex, int mode);
+// The scripts' asynchronous level load: the queued operation, or null when
+// the level cannot be resolved (the reason is logged).
+AsyncOperation* LoadLevelAsync(const std::string& name, int index, bool additive, bool mustCompleteNextFrame);
+
+void PushIntegratingScene(LevelLoadingState& state, SceneLoadRecord* record);
+void PopIntegratingScene(LevelLoadingState& state);
+void ReleaseSceneRecord(SceneLoadRecord* record, bool destroyRoots);
+void ReleaseLoadedSceneRecords(dynamic_array<SceneLoadRecord*>& records);
+SceneLoadRecord* FindSceneRecord(LevelLoadingState& state, int handle);
+
+void AddDontDestroyOnLoad(LevelLoadingState& state, Object& obj);
+void CollectObjectsKeptAcrossLoads(LevelLoadingState& state, std::set<Object*>& objects);
+
+// Adds an object and every object it references to the set. The transfer
+// framework installs the full reference walk; until then the structural
+// references of game objects, components and transforms are followed.
+typedef void (*ReferencedObjectCollector)(Object& obj, std::set<Object*>& objects);
+void SetReferencedObjectCollector(ReferencedObjectCollector collector);

@@ -1,0 +1,180 @@
+// The build's class and module lists (internal calls register through the
+// scripting bridge's stubs). Rows marked as
+// placeholders stand for classes of subsystems that are not built yet; each
+// subsystem replaces its rows with its own registration stubs.
+#include "Runtime/objects/RegistrationLists.h"
+
+#include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/LevelLoading.h"
+#include "Runtime/objects/PlaceholderClasses.h"
+#include "Runtime/objects/RectTransform.h"
+#include "Runtime/objects/TagManager.h"
+#include "Runtime/objects/Texture.h"
+#include "Runtime/objects/services/MonoBehaviour.h"
+#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/objects/services/RendererServices.h"
+
+#define VELTO_PLACEHOLDER_CLASS(ID, Name, BaseID, CppBase, Abstract)                                                   \
+    {                                                                                                                  \
+        ID, &RegisterPlaceholderClass<ID, BaseID, CppBase, Abstract, Name>, nullptr, nullptr, nullptr                  \
+    }
+
+namespace
+{
+const ClassRegistrationRow kClassRows[] = {
+    {1, &Velto::GameObject::RegisterClass, &Velto::GameObject::InitializeClass, nullptr,
+     &Velto::GameObject::CleanupClass},
+    {2, &Velto::Component::RegisterClass, nullptr, nullptr, nullptr},
+    {3, &LevelGameManager::RegisterClass, nullptr, nullptr, nullptr},
+    {4, &Transform::RegisterClass, nullptr, nullptr, nullptr},
+    {5, &TimeManager::RegisterClass, nullptr, nullptr, nullptr},
+    {6, &GlobalGameManager::RegisterClass, nullptr, nullptr, nullptr},
+    {8, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr, &Behaviour::CleanupClass},
+    {9, &GameManager::RegisterClass, nullptr, nullptr, nullptr},
+    VELTO_PLACEHOLDER_CLASS(11, "AudioManager", 6, GlobalGameManager, false),
+    VELTO_PLACEHOLDER_CLASS(13, "InputManager", 6, GlobalGameManager, false),
+    {18, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr},
+    VELTO_PLACEHOLDER_CLASS(19, "Physics2DSettings", 6, GlobalGameManager, false),
+    VELTO_PLACEHOLDER_CLASS(20, "Camera", 8, PlaceholderBehaviour, false),
+    {21, &Material::RegisterClass, nullptr, nullptr, &Material::CleanupDefaultMaterial},
+    {23, &MeshRenderer::RegisterClass, nullptr, nullptr, nullptr},
+    {25, &Renderer::RegisterClass, nullptr, nullptr, nullptr},
+    {27, &Texture::RegisterClass, nullptr, nullptr, nullptr},
+    VELTO_PLACEHOLDER_CLASS(28, "Texture2D", 27, PlaceholderTexture, false),
+    VELTO_PLACEHOLDER_CLASS(30, "GraphicsSettings", 6, GlobalGameManager, false),
+    {33, &MeshFilter::RegisterClass, nullptr, nullptr, nullptr},
+    {43, &Mesh::RegisterClass, nullptr, nullptr, nullptr},
+    VELTO_PLACEHOLDER_CLASS(47, "QualitySettings", 6, GlobalGameManager, false),
+    VELTO_PLACEHOLDER_CLASS(48, "Shader", 49, TextAsset, false),
+    {49, &TextAsset::RegisterClass, nullptr, nullptr, nullptr},
+    VELTO_PLACEHOLDER_CLASS(50, "Rigidbody2D", 2, Velto::Component, false),
+    VELTO_PLACEHOLDER_CLASS(53, "Collider2D", 8, PlaceholderBehaviour, true),
+    VELTO_PLACEHOLDER_CLASS(55, "PhysicsManager", 6, GlobalGameManager, false),
+    VELTO_PLACEHOLDER_CLASS(56, "Collider", 2, Velto::Component, true),
+    VELTO_PLACEHOLDER_CLASS(58, "CircleCollider2D", 53, PlaceholderBehaviour, false),
+    VELTO_PLACEHOLDER_CLASS(60, "PolygonCollider2D", 53, PlaceholderBehaviour, false),
+    VELTO_PLACEHOLDER_CLASS(61, "BoxCollider2D", 53, PlaceholderBehaviour, false),
+    VELTO_PLACEHOLDER_CLASS(62, "PhysicsMaterial2D", 130, NamedObject, false),
+    VELTO_PLACEHOLDER_CLASS(64, "MeshCollider", 56, Velto::Component, false),
+    VELTO_PLACEHOLDER_CLASS(68, "EdgeCollider2D", 53, PlaceholderBehaviour, false),
+    VELTO_PLACEHOLDER_CLASS(74, "AnimationClip", 207, NamedObject, false),
+    {78, &TagManager::RegisterClass, nullptr, nullptr, nullptr},
+    VELTO_PLACEHOLDER_CLASS(81, "AudioListener", 180, PlaceholderBehaviour, false),
+    VELTO_PLACEHOLDER_CLASS(82, "AudioSource", 180, PlaceholderBehaviour, false),
+    VELTO_PLACEHOLDER_CLASS(83, "AudioClip", 271, NamedObject, false),
+    VELTO_PLACEHOLDER_CLASS(84, "RenderTexture", 27, PlaceholderTexture, false),
+    VELTO_PLACEHOLDER_CLASS(89, "Cubemap", 28, PlaceholderTexture, false),
+    VELTO_PLACEHOLDER_CLASS(90, "Avatar", 130, NamedObject, false),
+    VELTO_PLACEHOLDER_CLASS(91, "AnimatorController", 93, NamedObject, false),
+    VELTO_PLACEHOLDER_CLASS(92, "GUILayer", 8, PlaceholderBehaviour, false),
+    VELTO_PLACEHOLDER_CLASS(93, "RuntimeAnimatorController", 130, NamedObject, true),
+    VELTO_PLACEHOLDER_CLASS(94, "ScriptMapper", 6, GlobalGameManager, false),
+    VELTO_PLACEHOLDER_CLASS(95, "Animator", 320, PlaceholderBehaviour, false),
+    {98, &DelayedCallManager::RegisterClass, nullptr, nullptr, nullptr},
+    VELTO_PLACEHOLDER_CLASS(104, "RenderSettings", 3, LevelGameManager, false),
+    VELTO_PLACEHOLDER_CLASS(108, "Light", 8, PlaceholderBehaviour, false),
+    VELTO_PLACEHOLDER_CLASS(111, "Animation", 8, PlaceholderBehaviour, false),
+    {114, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass, nullptr, nullptr},
+    {115, &MonoScript::RegisterClass, nullptr, nullptr, nullptr},
+    {116, &MonoManager::RegisterClass, nullptr, nullptr, nullptr},
+    VELTO_PLACEHOLDER_CLASS(117, "Texture3D", 27, PlaceholderTexture, false),
+    VELTO_PLACEHOLDER_CLASS(124, "FlareLayer", 8, PlaceholderBehaviour, false),
+    VELTO_PLACEHOLDER_CLASS(128, "Font", 130, NamedObject, false),
+    VELTO_PLACEHOLDER_CLASS(129, "PlayerSettings", 6, GlobalGameManager, false),
+    {130, &NamedObject::RegisterClass, nullptr, nullptr, nullptr},
+    VELTO_PLACEHOLDER_CLASS(131, "GUITexture", 133, PlaceholderBehaviour, false),
+    VELTO_PLACEHOLDER_CLASS(132, "GUIText", 133, PlaceholderBehaviour, false),
+    VELTO_PLACEHOLDER_CLASS(133, "GUIElement", 8, PlaceholderBehaviour, true),
+    VELTO_PLACEHOLDER_CLASS(135, "SphereCollider", 56, Velto::Component, false),
+    VELTO_PLACEHOLDER_CLASS(137, "SkinnedMeshRenderer", 25, Renderer, false),
+    {141, &BuildSettings::RegisterClass, nullptr, nullptr, nullptr},
+    VELTO_PLACEHOLDER_CLASS(142, "AssetBundle", 130, NamedObject, false),
+    VELTO_PLACEHOLDER_CLASS(147, "ResourceManager", 6, GlobalGameManager, false),
+    VELTO_PLACEHOLDER_CLASS(149, "NetworkManager", 6, GlobalGameManager, false),
+    VELTO_PLACEHOLDER_CLASS(150, "PreloadData", 130, NamedObject, false),
+    VELTO_PLACEHOLDER_CLASS(155, "MasterServerInterface", 6, GlobalGameManager, false),
+    VELTO_PLACEHOLDER_CLASS(157, "LightmapSettings", 3, LevelGameManager, false),
+    VELTO_PLACEHOLDER_CLASS(180, "AudioBehaviour", 8, PlaceholderBehaviour, true),
+    VELTO_PLACEHOLDER_CLASS(198, "ParticleSystem", 2, Velto::Component, false),
+    VELTO_PLACEHOLDER_CLASS(199, "ParticleSystemRenderer", 25, Renderer, false),
+    VELTO_PLACEHOLDER_CLASS(207, "Motion", 130, NamedObject, true),
+    {212, &SpriteRenderer::RegisterClass, nullptr, nullptr, nullptr},
+    {213, &Sprite::RegisterClass, nullptr, nullptr, nullptr},
+    VELTO_PLACEHOLDER_CLASS(222, "CanvasRenderer", 2, Velto::Component, false),
+    VELTO_PLACEHOLDER_CLASS(223, "Canvas", 8, PlaceholderBehaviour, false),
+    {224, &UI::RectTransform::RegisterClass, &UI::RectTransform::InitializeClass, nullptr, nullptr},
+    VELTO_PLACEHOLDER_CLASS(225, "CanvasGroup", 8, PlaceholderBehaviour, false),
+    VELTO_PLACEHOLDER_CLASS(248, "Effector2D", 8, PlaceholderBehaviour, true),
+    VELTO_PLACEHOLDER_CLASS(249, "AreaEffector2D", 248, PlaceholderBehaviour, false),
+    VELTO_PLACEHOLDER_CLASS(271, "SampleClip", 130, NamedObject, false),
+    VELTO_PLACEHOLDER_CLASS(300, "RuntimeInitializeOnLoadManager", 6, GlobalGameManager, false),
+    VELTO_PLACEHOLDER_CLASS(301, "CloudWebServicesManager", 6, GlobalGameManager, false),
+    VELTO_PLACEHOLDER_CLASS(303, "VeltoAnalyticsManager", 6, GlobalGameManager, false),
+    VELTO_PLACEHOLDER_CLASS(320, "DirectorPlayer", 8, PlaceholderBehaviour, true),
+};
+
+// Module rows: until a module is built, its row registers functions that do
+// nothing, so that the lists keep their shape.
+void NoModuleWork() {}
+
+template <int Index> void RegisterPlaceholderModule(ModuleCallbackLists& lists)
+{
+    lists.registeredUnused.Register(&NoModuleWork);
+    lists.initialize.Register(&NoModuleWork);
+    lists.cleanup.Register(&NoModuleWork);
+}
+
+const ModuleRegistrationRow kModuleRows[] = {
+    {"LegacyAnimation", &RegisterPlaceholderModule<0>},  {"Audio", &RegisterPlaceholderModule<1>},
+    {"CloudWebServices", &RegisterPlaceholderModule<2>}, {"ParticleSystem", &RegisterPlaceholderModule<3>},
+    {"Physics", &RegisterPlaceholderModule<4>},          {"Physics2D", &RegisterPlaceholderModule<5>},
+    {"TextRendering", &RegisterPlaceholderModule<6>},    {"UI", &RegisterPlaceholderModule<7>},
+    {"Analytics", &RegisterPlaceholderModule<8>},        {"IMGUI", &RegisterPlaceholderModule<9>},
+};
+
+} // namespace
+
+const ClassRegistrationRow* GetClassRegistrationRows(size_t& count)
+{
+    count = sizeof(kClassRows) / sizeof(kClassRows[0]);
+    return kClassRows;
+}
+
+const ModuleRegistrationRow* GetModuleRegistrationRows(size_t& count)
+{
+    count = sizeof(kModuleRows) / sizeof(kModuleRows[0]);
+    return kModuleRows;
+}
+
+void RegisterAllClasses()
+{
+    for (const ClassRegistrationRow& row : kClassRows)
+        RegisterClassCallbacks(row.classID, row.registerClass, row.initialize, row.postInitialize, row.cleanup);
+}
+
+void EnsureClassRegistered(ClassID classID)
+{
+    if (GetClassRecord(classID) != nullptr)
+        return;
+    if (classID == kClassObject)
+    {
+        Object::RegisterClass();
+        return;
+    }
+    for (const ClassRegistrationRow& row : kClassRows)
+    {
+        if (row.classID == classID)
+        {
+            row.registerClass();
+            return;
+        }
+    }
+}
+
+void RegisterModules()
+{
+    ModuleCallbackLists& lists = GetCallbackLists();
+    for (const ModuleRegistrationRow& row : kModuleRows)
+        row.registerModule(lists);
+}

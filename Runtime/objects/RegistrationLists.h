@@ -1,0 +1,37 @@
+#pragma once
+// The start-up lists of the build: one row per engine class and per optional
+// module (internal calls are the scripting bridge's VELTO_INTERNAL_CALL
+// stubs). Each subsystem owns its rows: a class that is not built yet has a placeholder row (its registry
+// record and a factory of a bare object of that class), which the subsystem
+// replaces with its own registration stub when it lands.
+#include "Runtime/objects/ClassRegistry.h"
+
+#include <cstddef>
+
+struct ModuleCallbackLists;
+
+struct ClassRegistrationRow
+{
+    ClassID classID;
+    ClassCallback registerClass;
+    ClassCallback initialize;
+    ClassCallback postInitialize;
+    ClassCallback cleanup;
+};
+
+struct ModuleRegistrationRow
+{
+    const char* name;
+    void (*registerModule)(ModuleCallbackLists& lists);
+};
+
+// Calls RegisterClassCallbacks once per row.
+void RegisterAllClasses();
+// The optional modules, in their fixed order.
+void RegisterModules();
+
+const ClassRegistrationRow* GetClassRegistrationRows(size_t& count);
+const ModuleRegistrationRow* GetModuleRegistrationRows(size_t& count);
+
+// Registers a class from its row when the registry lacks it (bases first).
+void EnsureClassRegistered(ClassID classID);

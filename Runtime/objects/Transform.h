@@ -1,0 +1,186 @@
+#pragma once
+// The transform hierarchy: local rotation, position and scale relative to the
+// father, the ordered children, and every world-space answer. Changes are
+// pushed (setters notify and invalidate the subtree's cached matrices); world
+// matrices are rebuilt lazily for the invalid part of the chain only.
+#include "Runtime/core/math/Matrix3x3.h"
+#include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/core/math/Quaternion.h"
+#include "Runtime/core/math/Vector3.h"
+#include "Runtime/core/memory/EngineString.h"
+#include "Runtime/core/memory/dynamic_array.h"
+#include "Runtime/objects/GameObject.h"
+
+#include <cstdint>
+#include <string>
+
+// Scale classification bits.
+enum TransformScaleKind : uint8_t
+{
+    kNoScaleTransform = 0,
+    kUniformScaleTransform = 1,
+    kNonUniformScaleTransform = 2,
+    kOddNegativeScaleTransform = 4,
+};
+
+// Change bits carried by SendTransformChanged and "OnTransformChanged".
+enum TransformChangeMask : int
+{
+    kPositionChanged = 0x1,
+    kRotationChanged = 0x2,
+    kScaleChanged = 0x8,
+    kParentChanged = 0x20,
+    kChangedByEngine = 0x40,
+    kSiblingOrderChanged = 0x80,
+    kInheritedChange = 0x100,
+};
+
+// Flags of Transform::SetParent.
+enum SetParentFlags : int
+{
+    kWorldPositionStays = 1,
+    kLocalPositionStays = 2,
+    kSilentParentChange = 8,
+};
+
+class Transform : public Velto::Component
+{
+    VELTO_OBJECT_CLASS(Transform, Velto::Component, kClassTransform, "Transform", false)
+public:
+    typedef dynamic_array<Transform*> TransformList;
+
+    Transform(MemoryLabel label, ObjectCreationMode mode);
+    ~Transform() override;
+
+    void OnBeforeDestroy() override;
+    void PostLoad(int mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    int GetMessageInterest() const override;
+    void SetMessageInterest(int mask) override;
+
+    // After the component part: rotation, position, scale (each meta flags
+    // 0x800), then, unless cloning (0x4000), children (0x10041) and father
+    // (0x10001). Any read reclassifies the scale.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_LocalRotation, "m_LocalRotation", 0x800);
+        transfer.Transfer(m_LocalPosition, "m_LocalPosition", 0x800);
+        transfer.Transfer(m_LocalScale, "m_LocalScale", 0x800);
+        if ((transfer.GetFlags() & 0x4000) == 0)
+        {
+            transfer.TransferPPtrArray(m_Children, "m_Children", 0x10041);
+            transfer.TransferPPtr(m_Father, "m_Father", 0x10001);
+        }
+        if (transfer.IsReading())
+            UpdateScaleKind();
+    }
+
+    // Local values (exact comparison: an equal value does nothing).
+    const Vector3f& GetLocalPosition() const { return m_LocalPosition; }
+    const Quaternionf& GetLocalRotation() const { return m_LocalRotation; }
+    const Vector3f& GetLocalScale() const { return m_LocalScale; }
+    void SetLocalPosition(const Vector3f& position);
+    void SetLocalRotation(const Quaternionf& rotation);
+    void SetLocalRotationSafe(const Quaternionf& rotation);
+    void SetLocalScale(const Vector3f& scale);
+    void SetLocalEulerAngles(const Vector3f& degrees);
+    Vector3f GetLocalEulerAngles() const;
+    void SetLocalTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
+    void CopyLocalValues(const Transform& source);
+
+    // World values, walking the father chain.
+    Vector3f GetPosition() const;
+    Quaternionf GetRotation() const;
+    void GetPositionAndRotation(Vector3f& position, Quaternionf& rotation) const;
+    int GetPositionRotationAndScaleKind(Vector3f& position, Quaternionf& rotation) const;
+    Vector3f TransformPoint(const Vector3f& point) const;
+    Vector3f InverseTransformPoint(const Vector3f& point) const;
+    Vector3f TransformDirection(const Vector3f& direction) const;
+    Vector3f InverseTransformDirection(const Vector3f& direction) const;
+    Matrix3x3f GetWorldMatrix3x3() const;
+    Matrix3x3f GetWorldRotationAndScale() const;
+    Vector3f GetLossyScale() const;
+    int GetLocalToWorldMatrix(Matrix4x4f& out) const;
+    Matrix4x4f GetLocalToWorldMatrix() const;
+    Matrix4x4f GetWorldToLocalMatrix() const;
+    Matrix4x4f GetLocalToWorldMatrixNoScale() const;
+    Matrix4x4f GetWorldToLocalMatrixNoScale() const;
+    int GetWorldScaleMatrix(Matrix4x4f& out) const;
+
+    // World setters.
+    void SetPosition(const Vector3f& position);
+    void SetRotation(const Quaternionf& rotation);
+    void SetRotationSafe(const Quaternionf& rotation);
+    void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);
+    void SetPositionSilently(const Vector3f& position);
+    void SetRotationSilently(const Quaternionf& rotation);
+    void SetWorldPositionAndRotationSilently(const Vector3f& position, const Quaternionf& rotation);
+    void SetLocalScaleFromWorldMatrix3x3(const Matrix3x3f& worldMatrix);
+
+    // Deferred setters: record pending bits, notify once with SendPendingChanges.
+    void SetLocalPositionDeferred(const Vector3f& position);
+    void SetLocalRotationDeferred(const Quaternionf& rotation);
+    void SetLocalScaleDeferred(const Vector3f& scale);
+    void SendPendingChanges();
+    int GetPendingChanges() const { return m_PendingChanges; }
+
+    // Hierarchy.
+    Transform* GetParent() const { return m_Father; }
+    size_t GetChildrenCount() const { return m_Children.size(); }
+    Transform& GetChild(size_t index) const { return *m_Children[index]; }
+    TransformList& GetChildrenInternal() { return m_Children; }
+    void SetFatherInternal(Transform* father) { m_Father = father; }
+    bool SetParent(Transform* newFather, int flags);
+    void RemoveFromParent(bool notify);
+    void SetSiblingIndex(int index, bool notify);
+    int GetSiblingIndex() const;
+    int FindChildEntry(const Transform* child) const;
+    void RemoveChildEntry(const Transform* child);
+    bool IsChildOf(const Transform& other) const;
+    int GetDepth() const;
+    Transform* GetRoot();
+    Transform* FindRelative(const char* path, bool onlyActive);
+    EngineString GetRelativePath(const Transform* ancestor) const;
+
+    void SendTransformChanged(int mask);
+    void SendMessageToHierarchy(const EngineMessage& message, MessageData& data);
+    void SendBeforeParentChanged();
+    void InvalidateCachedMatrices();
+
+    void UpdateScaleKind();
+    int GetLocalScaleKind() const { return m_LocalScaleKind; }
+    bool GetNotifyChanged() const { return m_NotifyChanged; }
+    void SetNotifyChanged(bool notify) { m_NotifyChanged = notify; }
+    bool IsCacheValid() const { return m_CacheValid; }
+
+    static int ClassifyScale(const Vector3f& scale);
+    // The chain kind of a transform whose parent chain has kind parentKind.
+    static int CombineScaleKind(int parentKind, int localKind);
+
+protected:
+    Matrix4x4f ComputeLocalMatrix() const;
+    int GetLocalToWorldMatrixRecursive(Matrix4x4f& out) const;
+
+    Quaternionf m_LocalRotation;
+    Vector3f m_LocalPosition;
+    Vector3f m_LocalScale;
+    bool m_NotifyChanged;
+    mutable Matrix4x4f m_CachedLocalToWorld;
+    mutable uint8_t m_CachedScaleKind;
+    mutable bool m_CacheValid;
+    uint8_t m_PendingChanges;
+    uint8_t m_LocalScaleKind;
+    TransformList m_Children;
+    Transform* m_Father;
+
+    friend void MergeTransformInto(Transform& source, Transform& target, bool copyValues);
+};
+
+// Moves source's father link and children (and, with copyValues, its local
+// values) onto target; used when a game object ends up with two transforms.
+void MergeTransformInto(Transform& source, Transform& target, bool copyValues);
+
+// The scripts' global find by path over the active game objects.
+Transform* FindGameObjectByPath(const char* path);

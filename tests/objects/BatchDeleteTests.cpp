@@ -1,0 +1,143 @@
+// Background deletion on the "BatchDeleteObjects" thread.
+#include "Runtime/objects/BatchDelete.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/Transform.h"
+#include "tests/objects/ObjectTestSupport.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace objects_test;
+
+namespace
+{
+struct DeleteThread
+{
+    DeleteThread()
+    {
+        EnsureObjectModel();
+        StartBatchDeleteThread();
+    }
+    ~DeleteThread() { StopBatchDeleteThread(); }
+};
+
+std::vector<InstanceID> MakeRecorders(int count)
+{
+    std::vector<InstanceID> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back(NewObject<TestRecorder>()->GetInstanceID());
+    return ids;
+}
+} // namespace
+
+TEST(BatchDelete, SixHundredObjectsTravelInThreeRecordsAndAllDie)
+{
+    DeleteThread thread;
+    const std::vector<InstanceID> ids = MakeRecorders(600);
+    const int destroyedBefore = TestRecorder::destroyed.load();
+    const uint64_t recordsBefore = GetSubmittedDeleteBatchCount();
+
+    DeleteBatch batch;
+    BeginDeleteBatch(batch, ids.size());
+    EXPECT_EQ(batch.capacity, 256u);
+    for (InstanceID id : ids)
+        QueueObjectForDeletion(Object::IDToPointer(id), batch);
+    EXPECT_EQ(batch.length, 88u);
+    EXPECT_EQ(batch.capacity, 256u) << "the last record has 168 empty slots";
+    FlushDeleteBatch(batch);
+    // Out of every lookup at once; the memory goes on the other thread.
+    for (InstanceID id : ids)
+        EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    EXPECT_EQ(GetSubmittedDeleteBatchCount() - recordsBefore, 3u);
+    WaitForBatchDeletes();
+    EXPECT_EQ(TestRecorder::destroyed.load() - destroyedBefore, 600);
+}
+
+TEST(BatchDelete, StaleInstanceIDsLeaveEmptySlotsAndStoppingFinishesTheWork)
+{
+    int destroyedBefore = 0;
+    {
+        DeleteThread thread;
+        std::vector<InstanceID> ids = MakeRecorders(300);
+        ids.push_back(-999999); // never existed
+        DeleteObject(Object::IDToPointer(ids[5]));
+        destroyedBefore = TestRecorder::destroyed.load();
+        BatchDeleteObjectsByInstanceID(ids.data(), static_cast<int>(ids.size()));
+        for (InstanceID id : ids)
+            EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    } // stops the thread after the last flush
+    EXPECT_EQ(TestRecorder::destroyed.load() - destroyedBefore, 299);
+    EXPECT_FALSE(IsBatchDeleteThreadRunning());
+}
+
+TEST(BatchDelete, DestroyingAHierarchyDeletesChildrenAndComponents)
+{
+    DeleteThread thread;
+    Velto::GameObject& root = NewGameObject("Root");
+    std::vector<InstanceID> ids = {root.GetInstanceID(), TransformOf(root).GetInstanceID()};
+    for (int i = 0; i < 5; ++i)
+    {
+        Velto::GameObject& child = NewGameObject("Child");
+        TransformOf(child).SetParent(&TransformOf(root), kWorldPositionStays);
+        ids.push_back(AddTestComponent<TestRecorder>(child).GetInstanceID());
+        ids.push_back(child.GetInstanceID());
+    }
+    const int destroyedBefore = TestRecorder::destroyed.load();
+    ReceivedMessages().clear();
+    DestroyObjectImmediate(&root, false);
+    for (InstanceID id : ids)
+        EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    EXPECT_EQ(ReceivedNames().size(), 10u) << "each recorder is deactivated and told it will be destroyed";
+    WaitForBatchDeletes();
+    EXPECT_EQ(TestRecorder::destroyed.load() - destroyedBefore, 5);
+}
+
+TEST(BatchDelete, LookupsUnderTheObjectLockRaceWithDeletion)
+{
+    DeleteThread thread;
+    std::atomic<bool> done{false};
+    std::vector<InstanceID> ids = MakeRecorders(2000);
+    std::thread reader(
+        [&]
+        {
+            size_t i = 0;
+            while (!done.load(std::memory_order_acquire))
+            {
+                // The loading thread's lookup: under the object lock.
+                Object* obj = FindObjectIncludingPendingLoads(ids[i % ids.size()], kFindIncludingPendingLoads);
+                if (obj != nullptr)
+                    (void)obj->GetCachedClassID();
+                ++i;
+            }
+        });
+    for (size_t start = 0; start < ids.size(); start += 100)
+        BatchDeleteObjectsByInstanceID(&ids[start], 100);
+    done.store(true, std::memory_order_release);
+    reader.join();
+    WaitForBatchDeletes();
+    for (InstanceID id : ids)
+        EXPECT_EQ(Object::IDToPointer(id), nullptr);
+}
+
+TEST(BatchDelete, HierarchiesLargerThanOneRecordLoseNothing)
+{
+    DeleteThread thread;
+    Velto::GameObject& root = NewGameObject("Crowded");
+    for (int i = 0; i < 300; ++i)
+        AddTestComponent<TestRecorder>(root);
+    std::vector<InstanceID> children;
+    for (int i = 0; i < 300; ++i)
+    {
+        Velto::GameObject& child = NewGameObject("Child");
+        TransformOf(child).SetParent(&TransformOf(root), kWorldPositionStays);
+        AddTestComponent<TestRecorder>(child);
+        children.push_back(child.GetInstanceID());
+    }
+    const int destroyedBefore = TestRecorder::destroyed.load();
+    DestroyObjectImmediate(&root, false);
+    for (InstanceID id : children)
+        EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    WaitForBatchDeletes();
+    EXPECT_EQ(TestRecorder::destroyed.load() - destroyedBefore, 600);
+}

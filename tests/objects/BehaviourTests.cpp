@@ -1,0 +1,133 @@
+// Behaviours: the enabled rule, and the update lists keyed by execution order
+// that stay safe while behaviours join and leave during a pass.
+#include "Runtime/objects/Behaviour.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "tests/objects/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace objects_test;
+using Velto::GameObject;
+
+namespace
+{
+TestBehaviour& AddBehaviour(GameObject& go, int order)
+{
+    TestBehaviour* behaviour = NewObject<TestBehaviour>();
+    behaviour->executionOrder = order;
+    go.AttachComponent(*behaviour);
+    return *behaviour;
+}
+
+std::vector<std::string> RunUpdate()
+{
+    TestBehaviour::Calls().clear();
+    GetBehaviourManager().Update();
+    return TestBehaviour::Calls();
+}
+
+TestBehaviour* gOther = nullptr;
+void EnableOther(TestBehaviour&)
+{
+    gOther->SetEnabled(true);
+}
+void DisableOther(TestBehaviour&)
+{
+    gOther->SetEnabled(false);
+}
+void ToggleOther(TestBehaviour&)
+{
+    gOther->SetEnabled(false);
+    gOther->SetEnabled(true);
+}
+} // namespace
+
+TEST(BehaviourEnabled, RunsOnlyWhileEnabledAndActiveAndTogglesOnce)
+{
+    GameObject& go = NewGameObject("B");
+    TestBehaviour& b = AddBehaviour(go, 0);
+    EXPECT_TRUE(b.IsAddedToManagers());
+    EXPECT_EQ(b.registerCount, 1);
+    b.SetEnabled(true);
+    EXPECT_EQ(b.registerCount, 1) << "enabling an enabled behaviour does nothing";
+
+    go.SetActive(false);
+    EXPECT_FALSE(b.IsAddedToManagers());
+    EXPECT_EQ(b.unregisterCount, 1);
+    b.SetEnabled(false);
+    EXPECT_FALSE(b.GetEnabled());
+    EXPECT_EQ(b.unregisterCount, 1) << "an inactive game object's behaviour only stores the flag";
+    b.SetEnabled(true);
+    EXPECT_EQ(b.registerCount, 1);
+    go.SetActive(true);
+    EXPECT_EQ(b.registerCount, 2) << "reactivation wakes it with mode 8 and it rejoins";
+    EXPECT_EQ(RunUpdate(), std::vector<std::string>{"Update:B"});
+    DestroyNow(&go);
+    EXPECT_TRUE(RunUpdate().empty());
+}
+
+TEST(BehaviourManagers, OrderByExecutionOrderThenJoiningOrder)
+{
+    GameObject& late = NewGameObject("late");
+    GameObject& early = NewGameObject("early");
+    GameObject& second = NewGameObject("second");
+    AddBehaviour(late, 0);
+    AddBehaviour(early, -100);
+    AddBehaviour(second, 0);
+    EXPECT_EQ(RunUpdate(), (std::vector<std::string>{"Update:early", "Update:late", "Update:second"}));
+    TestBehaviour::Calls().clear();
+    GetFixedBehaviourManager().Update();
+    GetLateBehaviourManager().Update();
+    GetUpdateManager().Update();
+    EXPECT_EQ(TestBehaviour::Calls(),
+              (std::vector<std::string>{"FixedUpdate:early", "FixedUpdate:late", "FixedUpdate:second",
+                                        "LateUpdate:early", "LateUpdate:late", "LateUpdate:second"}));
+    DestroyNow(&late);
+    DestroyNow(&early);
+    DestroyNow(&second);
+}
+
+TEST(BehaviourManagers, JoiningAndLeavingDuringAPassTakeEffectSafely)
+{
+    struct Case
+    {
+        const char* name;
+        void (*action)(TestBehaviour&);
+        bool otherStartsEnabled;
+        std::vector<std::string> firstPass;
+        std::vector<std::string> secondPass;
+    };
+    const Case cases[] = {
+        {"enabled during a pass runs in the next",
+         &EnableOther,
+         false,
+         {"Update:caller"},
+         {"Update:caller", "Update:other"}},
+        {"disabled before its turn is skipped", &DisableOther, true, {"Update:caller"}, {"Update:caller"}},
+        {"toggled before its turn goes last next time",
+         &ToggleOther,
+         true,
+         {"Update:caller", "Update:third"},
+         {"Update:caller", "Update:third", "Update:other"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject& go = NewGameObject("caller");
+        GameObject& otherGO = NewGameObject("other");
+        GameObject& thirdGO = NewGameObject("third");
+        TestBehaviour& caller = AddBehaviour(go, 0);
+        TestBehaviour& other = AddBehaviour(otherGO, 0);
+        if (std::string(c.name).find("toggled") != std::string::npos)
+            AddBehaviour(thirdGO, 0);
+        other.SetEnabled(c.otherStartsEnabled);
+        gOther = &other;
+        caller.onUpdate = c.action;
+        EXPECT_EQ(RunUpdate(), c.firstPass);
+        caller.onUpdate = nullptr;
+        EXPECT_EQ(RunUpdate(), c.secondPass);
+        DestroyNow(&go);
+        DestroyNow(&otherGO);
+        DestroyNow(&thirdGO);
+    }
+}

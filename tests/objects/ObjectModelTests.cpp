@@ -1,0 +1,547 @@
+// Objects and instance IDs, shared names, and the class registry.
+#include "Platform/ambrel/Ambrel.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/CommonStrings.h"
+#include "Runtime/objects/NamedObject.h"
+#include "Runtime/objects/ObjectPersistence.h"
+#include "Runtime/objects/RegistrationLists.h"
+#include "Runtime/objects/SharedString.h"
+#include "Runtime/objects/services/RendererServices.h"
+#include "tests/objects/ManagedTestClasses.h"
+#include "tests/objects/ObjectTestSupport.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <map>
+#include <thread>
+#include <vector>
+
+using namespace objects_test;
+
+namespace
+{
+// A persistent manager that knows a few file objects.
+class FakePersistence : public PersistentObjectProvider
+{
+public:
+    std::map<InstanceID, ClassID> stored;
+    std::map<InstanceID, Object*> threaded;
+    std::vector<std::pair<InstanceID, bool>> forgotten;
+    int loads = 0;
+
+    void MakeObjectUnpersistent(InstanceID id, bool destroying) override { forgotten.emplace_back(id, destroying); }
+    Object* LoadObject(InstanceID id) override
+    {
+        ++loads;
+        auto it = stored.find(id);
+        if (it == stored.end())
+            return nullptr;
+        Object* obj = Object::Produce(it->second, id, kMemBaseObject, kCreateObjectDefault);
+        if (obj != nullptr)
+            obj->SetIsPersistent(true);
+        return obj;
+    }
+    Object* GetOrProduceObject(InstanceID id) override { return Object::IDToPointer(id); }
+    Object* FindCompletedThreadedObject(InstanceID id) override
+    {
+        auto it = threaded.find(id);
+        return it == threaded.end() ? nullptr : it->second;
+    }
+    bool GetStoredClassID(InstanceID id, ClassID& classID) override
+    {
+        auto it = stored.find(id);
+        if (it == stored.end())
+            return false;
+        classID = it->second;
+        return true;
+    }
+    LocalObjectID InstanceIDToFileAndPathID(InstanceID id) override { return LocalObjectID{1, id}; }
+    InstanceID FileAndPathIDToInstanceID(const LocalObjectID& id) override
+    {
+        return static_cast<InstanceID>(id.pathID);
+    }
+    bool IsExternalStream(const std::string&) override { return false; }
+    void SetupInstanceIDRanges() override {}
+    bool ListObjectsInFile(const std::string&, std::vector<SerializedObjectEntry>&) override { return false; }
+};
+
+struct ScopedPersistence
+{
+    FakePersistence fake;
+    ScopedPersistence() { SetPersistentObjectProvider(&fake); }
+    ~ScopedPersistence() { SetPersistentObjectProvider(nullptr); }
+};
+
+Mesh* NewMesh()
+{
+    return NewObject<Mesh>();
+}
+} // namespace
+
+TEST(InstanceIDs, RunTimeIDsCountDownByTwoAndReserveTheFileRange)
+{
+    struct Case
+    {
+        InstanceID counter;
+        bool reserve;
+        InstanceID first;
+        InstanceID second;
+    };
+    const Case cases[] = {
+        {-10, false, -12, -14},
+        {-500, true, -10002, -10004},
+        {-10040, true, -10042, -10044},
+    };
+    for (const Case& c : cases)
+    {
+        SetRunTimeInstanceIDCounter(c.counter);
+        if (c.reserve)
+            ReserveRunTimeInstanceIDRange();
+        Mesh* a = NewMesh();
+        Mesh* b = NewMesh();
+        EXPECT_EQ(a->GetInstanceID(), c.first) << "counter " << c.counter;
+        EXPECT_EQ(b->GetInstanceID(), c.second) << "counter " << c.counter;
+        EXPECT_EQ(Object::IDToPointer(c.first), a);
+        DeleteObject(a);
+        DeleteObject(b);
+        EXPECT_EQ(Object::IDToPointer(c.first), nullptr);
+    }
+}
+
+TEST(InstanceIDs, ProduceRefusesAbstractAndUnknownClassesWithoutUsingAnID)
+{
+    SetRunTimeInstanceIDCounter(-100);
+    EXPECT_EQ(Object::Produce(kClassGameManager, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
+    EXPECT_EQ(Object::Produce(7, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
+    EXPECT_EQ(Object::Produce(kClassObject, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
+    EXPECT_EQ(GetRunTimeInstanceIDCounter(), -100);
+}
+
+TEST(InstanceIDs, LoadingThreadObjectsStayOutOfTheMapUntilRegistered)
+{
+    Object* obj = Object::Produce(kClassMesh, 4242, kMemBaseObject, kCreateObjectFromLoadingThread);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(obj->GetInstanceID(), 4242);
+    EXPECT_EQ(obj->GetCachedClassID(), kClassMesh);
+    EXPECT_TRUE(obj->Is<NamedObject>());
+    EXPECT_EQ(Object::IDToPointer(4242), nullptr);
+    Object::RegisterWithInstanceID(obj);
+    EXPECT_EQ(Object::IDToPointer(4242), obj);
+    DeleteObject(obj);
+}
+
+TEST(InstanceIDs, DuplicateInsertIsRefusedLoudlyAndNeverOrphansTheHolder)
+{
+    Object* holder = Object::Produce(kClassMesh, 5000, kMemBaseObject, kCreateObjectDefault);
+    LogCapture log;
+    Object* newcomer = Object::Produce(kClassMesh, 5000, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(newcomer, nullptr);
+    EXPECT_EQ(log.Count("Instance ID 5000 is already held by another object"), 1u);
+    EXPECT_EQ(Object::IDToPointer(5000), holder);
+
+    // Destroying the refused newcomer must leave the holder findable.
+    DeleteObject(newcomer);
+    EXPECT_EQ(Object::IDToPointer(5000), holder);
+    DeleteObject(holder);
+    EXPECT_EQ(Object::IDToPointer(5000), nullptr);
+}
+
+TEST(InstanceIDs, TheMapStartsWithRoomForSixtyFiveThousandObjects)
+{
+    EXPECT_EQ(GetInstanceIDMapBucketCount(), 131072u);
+}
+
+namespace
+{
+struct ListenerLog
+{
+    std::vector<std::pair<int, int>> calls; // (listener, event)
+};
+
+void ListenerA(void* user, Object* sender, int event)
+{
+    static_cast<ListenerLog*>(user)->calls.emplace_back(1, event);
+    sender->RemoveEventListener(&ListenerA, user);
+}
+
+void ListenerB(void* user, Object*, int event)
+{
+    static_cast<ListenerLog*>(user)->calls.emplace_back(2, event);
+}
+} // namespace
+
+TEST(ObjectEvents, ListenersRunHeadFirstMayRemoveThemselvesAndHearTheDestruction)
+{
+    Mesh* mesh = NewMesh();
+    ListenerLog log;
+    mesh->AddEventListener(&ListenerB, &log);
+    mesh->AddEventListener(&ListenerA, &log); // head
+    EXPECT_TRUE(mesh->HasEventListener(&ListenerA, &log));
+
+    mesh->InvokeEvent(7);
+    EXPECT_EQ(log.calls, (std::vector<std::pair<int, int>>{{1, 7}, {2, 7}}));
+    EXPECT_FALSE(mesh->HasEventListener(&ListenerA, &log));
+
+    log.calls.clear();
+    DeleteObject(mesh);
+    EXPECT_EQ(log.calls, (std::vector<std::pair<int, int>>{{2, kObjectEventDestroy}}));
+}
+
+TEST(ObjectDestruction, ClearsTheManagedWrapperAndFreesItsHandle)
+{
+    StartManagedForTests();
+    Mesh* mesh = NewMesh();
+    ScriptingObjectPtr wrapper = NewScriptingObject(ManagedClass("EngineObject"));
+    ASSERT_NE(wrapper, nullptr);
+    SetInstanceIDOfScriptingObject(wrapper, mesh->GetInstanceID());
+    SetCachedPtrOfScriptingObject(wrapper, mesh);
+    const size_t handlesBefore = ambrel::GCHandleCount();
+    mesh->SetScriptingObject(wrapper);
+    EXPECT_EQ(ambrel::GCHandleCount(), handlesBefore + 1);
+    EXPECT_EQ(ScriptingGCHandleGetTarget(mesh->GetGCHandle()), wrapper);
+
+    // Scripts may still hold the wrapper: it stays, emptied.
+    DeleteObject(mesh);
+    EXPECT_EQ(GetInstanceIDOfScriptingObject(wrapper), 0);
+    EXPECT_EQ(GetCachedPtrOfScriptingObject(wrapper), nullptr);
+    EXPECT_EQ(ambrel::GCHandleCount(), handlesBefore);
+}
+
+TEST(ObjectLookups, PersistentObjectsLoadForgetAndAnswerLiveness)
+{
+    ScopedPersistence persistence;
+    persistence.fake.stored[70] = kClassMesh;
+    persistence.fake.stored[72] = kClassNamedObject; // abstract: never loadable
+    persistence.fake.stored[74] = 7;                 // not registered
+
+    EXPECT_TRUE(IsInstanceIDLiveOrLoadable(70));
+    EXPECT_FALSE(IsInstanceIDLiveOrLoadable(72));
+    EXPECT_FALSE(IsInstanceIDLiveOrLoadable(74));
+    EXPECT_FALSE(IsInstanceIDLiveOrLoadable(76));
+    EXPECT_EQ(LoadPersistentObject(0), nullptr);
+    EXPECT_EQ(LoadPersistentObject(-12), nullptr);
+
+    Object* loaded = InstanceIDToObject(70);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(InstanceIDToObject(70), loaded) << "a live object is not loaded twice";
+    EXPECT_EQ(persistence.fake.loads, 1);
+
+    InstanceID ids[] = {70, 76, 0};
+    ClearLiveInstanceIDs(ids, 3);
+    EXPECT_EQ(ids[0], 0);
+    EXPECT_EQ(ids[1], 76);
+
+    DeleteObject(loaded);
+    ASSERT_EQ(persistence.fake.forgotten.size(), 1u);
+    EXPECT_EQ(persistence.fake.forgotten[0], std::make_pair(70, true));
+}
+
+TEST(ObjectLookups, PendingLoadsAreFoundOnlyWhenAsked)
+{
+    ScopedPersistence persistence;
+    Mesh* pending = static_cast<Mesh*>(Object::Produce(kClassMesh, 90, kMemBaseObject, kCreateObjectFromLoadingThread));
+    persistence.fake.threaded[90] = pending;
+    EXPECT_EQ(FindObjectIncludingPendingLoads(90, 0), nullptr);
+    EXPECT_EQ(FindObjectIncludingPendingLoads(90, kFindIncludingPendingLoads), pending);
+    EXPECT_EQ(FindObjectIncludingPendingLoads(0, kFindIncludingPendingLoads), nullptr);
+    DestroyObjectMemory(pending);
+}
+
+TEST(ObjectLookups, FindAllDerivedSortsByInstanceIDWhenAsked)
+{
+    SetRunTimeInstanceIDCounter(-2000);
+    Mesh* a = NewMesh();
+    Material* b = NewObject<Material>();
+    Mesh* c = NewMesh();
+    std::vector<InstanceID> ids;
+    FindAllObjectIDsDerivedFrom(kClassNamedObject, ids, true);
+    std::vector<InstanceID> ours;
+    for (InstanceID id : ids)
+    {
+        if (id <= -2002 && id >= -2006)
+            ours.push_back(id);
+    }
+    EXPECT_EQ(ours, (std::vector<InstanceID>{-2006, -2004, -2002}));
+    std::vector<Object*> meshes;
+    FindAllObjectsDerivedFrom(kClassMesh, meshes, true);
+    EXPECT_EQ(std::count(meshes.begin(), meshes.end(), b), 0);
+    DeleteObject(a);
+    DeleteObject(b);
+    DeleteObject(c);
+}
+
+TEST(SharedNames, CommonNamesPointIntoTheConstantBuffer)
+{
+    struct Case
+    {
+        const char* name;
+        size_t offset;
+    };
+    const Case cases[] = {
+        {"AABB", 0}, {"GameObject", 172}, {"m_Name", 427}, {"Transform", 884}, {"m_ScriptingClassIdentifier", 1015},
+        {"", 1042}};
+    for (const Case& c : cases)
+    {
+        SharedString s;
+        s.Set(c.name, kMemString);
+        EXPECT_EQ(s.GetRaw(), kCommonTypeStrings + c.offset) << c.name;
+        EXPECT_EQ(s.GetRefCount(), 0u);
+    }
+    EXPECT_EQ(std::string(CommonString.Vector3f), "Vector3f");
+    EXPECT_EQ(CommonStringTable::Find(CommonString.Int), CommonString.Int);
+    EXPECT_EQ(CommonStringTable::Find("NoSuchCommonName"), nullptr);
+    EXPECT_EQ(CommonStringTable::Find(nullptr), nullptr);
+    EXPECT_STREQ(SharedString().c_str(), "");
+}
+
+TEST(SharedNames, CountedNamesAreSharedAndTheCountDoesNotWrap)
+{
+    SharedString first;
+    first.Set("Player Ship", kMemBaseObject);
+    EXPECT_FALSE(first.IsCommon());
+    const char* chars = first.GetRaw();
+
+    // Mass instantiation shares every child's name: far beyond 65535 holders.
+    std::vector<SharedString> holders(70000);
+    for (SharedString& holder : holders)
+        holder.Assign(first);
+    EXPECT_EQ(first.GetRefCount(), 70001u);
+    holders.clear();
+    EXPECT_EQ(first.GetRefCount(), 1u);
+    EXPECT_EQ(first.GetRaw(), chars);
+    EXPECT_STREQ(first.c_str(), "Player Ship");
+
+    // Setting a name from its own characters keeps them readable.
+    first.Set(first.c_str(), kMemString);
+    EXPECT_STREQ(first.c_str(), "Player Ship");
+}
+
+TEST(SharedNames, NamedObjectKeepsItsNameWhenSetToTheSameText)
+{
+    Mesh* mesh = NewMesh();
+    mesh->SetName("Hull");
+    const char* before = mesh->GetName();
+    mesh->SetName("Hull");
+    EXPECT_EQ(mesh->GetName(), before);
+    mesh->SetName("Keel");
+    EXPECT_STREQ(mesh->GetName(), "Keel");
+    DeleteObject(mesh);
+}
+
+TEST(SharedNames, HoldersMayBeReleasedOnTwoThreads)
+{
+    for (int round = 0; round < 50; ++round)
+    {
+        SharedString source;
+        source.Set("shared across threads", kMemString);
+        std::vector<SharedString> left(200);
+        std::vector<SharedString> right(200);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            left[i].Assign(source);
+            right[i].Assign(source);
+        }
+        source.Release();
+        std::thread a([&] { left.clear(); });
+        std::thread b([&] { right.clear(); });
+        a.join();
+        b.join();
+    }
+}
+
+TEST(ClassRegistry, EveryClassOfTheBuildIsRegisteredWithItsBaseAndKind)
+{
+    struct Row
+    {
+        ClassID id;
+        const char* name;
+        ClassID base;
+        bool isAbstract;
+    };
+    const Row rows[] = {
+        {0, "Object", -1, true},
+        {1, "GameObject", 18, false},
+        {2, "Component", 18, false},
+        {3, "LevelGameManager", 9, true},
+        {4, "Transform", 2, false},
+        {5, "TimeManager", 6, false},
+        {6, "GlobalGameManager", 9, true},
+        {8, "Behaviour", 2, true},
+        {9, "GameManager", 0, true},
+        {11, "AudioManager", 6, false},
+        {13, "InputManager", 6, false},
+        {18, "EditorExtension", 0, false},
+        {19, "Physics2DSettings", 6, false},
+        {20, "Camera", 8, false},
+        {21, "Material", 130, false},
+        {23, "MeshRenderer", 25, false},
+        {25, "Renderer", 2, true},
+        {27, "Texture", 130, true},
+        {28, "Texture2D", 27, false},
+        {30, "GraphicsSettings", 6, false},
+        {33, "MeshFilter", 2, false},
+        {43, "Mesh", 130, false},
+        {47, "QualitySettings", 6, false},
+        {48, "Shader", 49, false},
+        {49, "TextAsset", 130, false},
+        {50, "Rigidbody2D", 2, false},
+        {53, "Collider2D", 8, true},
+        {55, "PhysicsManager", 6, false},
+        {56, "Collider", 2, true},
+        {58, "CircleCollider2D", 53, false},
+        {60, "PolygonCollider2D", 53, false},
+        {61, "BoxCollider2D", 53, false},
+        {62, "PhysicsMaterial2D", 130, false},
+        {64, "MeshCollider", 56, false},
+        {68, "EdgeCollider2D", 53, false},
+        {74, "AnimationClip", 207, false},
+        {78, "TagManager", 6, false},
+        {81, "AudioListener", 180, false},
+        {82, "AudioSource", 180, false},
+        {83, "AudioClip", 271, false},
+        {84, "RenderTexture", 27, false},
+        {89, "Cubemap", 28, false},
+        {90, "Avatar", 130, false},
+        {91, "AnimatorController", 93, false},
+        {92, "GUILayer", 8, false},
+        {93, "RuntimeAnimatorController", 130, true},
+        {94, "ScriptMapper", 6, false},
+        {95, "Animator", 320, false},
+        {98, "DelayedCallManager", 6, false},
+        {104, "RenderSettings", 3, false},
+        {108, "Light", 8, false},
+        {111, "Animation", 8, false},
+        {114, "MonoBehaviour", 8, false},
+        {115, "MonoScript", 49, false},
+        {116, "MonoManager", 6, false},
+        {117, "Texture3D", 27, false},
+        {124, "FlareLayer", 8, false},
+        {128, "Font", 130, false},
+        {129, "PlayerSettings", 6, false},
+        {130, "NamedObject", 18, true},
+        {131, "GUITexture", 133, false},
+        {132, "GUIText", 133, false},
+        {133, "GUIElement", 8, true},
+        {135, "SphereCollider", 56, false},
+        {137, "SkinnedMeshRenderer", 25, false},
+        {141, "BuildSettings", 6, false},
+        {142, "AssetBundle", 130, false},
+        {147, "ResourceManager", 6, false},
+        {149, "NetworkManager", 6, false},
+        {150, "PreloadData", 130, false},
+        {155, "MasterServerInterface", 6, false},
+        {157, "LightmapSettings", 3, false},
+        {180, "AudioBehaviour", 8, true},
+        {198, "ParticleSystem", 2, false},
+        {199, "ParticleSystemRenderer", 25, false},
+        {207, "Motion", 130, true},
+        {212, "SpriteRenderer", 25, false},
+        {213, "Sprite", 130, false},
+        {222, "CanvasRenderer", 2, false},
+        {223, "Canvas", 8, false},
+        {224, "RectTransform", 4, false},
+        {225, "CanvasGroup", 8, false},
+        {248, "Effector2D", 8, true},
+        {249, "AreaEffector2D", 248, false},
+        {271, "SampleClip", 130, false},
+        {300, "RuntimeInitializeOnLoadManager", 6, false},
+        {301, "CloudWebServicesManager", 6, false},
+        {303, "VeltoAnalyticsManager", 6, false},
+        {320, "DirectorPlayer", 8, true},
+    };
+    size_t rowCount = 0;
+    GetClassRegistrationRows(rowCount);
+    EXPECT_EQ(rowCount, 88u);
+    for (const Row& row : rows)
+    {
+        const ClassRecord* record = GetClassRecord(row.id);
+        ASSERT_NE(record, nullptr) << row.name;
+        EXPECT_STREQ(record->name, row.name);
+        EXPECT_EQ(record->base ? record->base->classID : -1, row.base) << row.name;
+        EXPECT_EQ(record->isAbstract, row.isAbstract) << row.name;
+        EXPECT_EQ(NameToClassID(row.name), row.id);
+        if (!row.isAbstract)
+        {
+            // Every concrete class can be made, and its objects know their class.
+            Object* obj = Object::Produce(row.id, 0, kMemBaseObject, kCreateObjectDefault);
+            ASSERT_NE(obj, nullptr) << row.name;
+            EXPECT_EQ(obj->GetClassID(), row.id);
+            EXPECT_EQ(obj->GetCachedClassID(), row.id);
+            DeleteObject(obj);
+        }
+    }
+}
+
+TEST(ClassRegistry, DerivationIsOneBitAndDerivedClassListsSkipAbstractOnes)
+{
+    struct Case
+    {
+        ClassID derived;
+        ClassID base;
+        bool expected;
+    };
+    const Case cases[] = {
+        {kClassRectTransform, kClassTransform, true},
+        {kClassTransform, kClassRectTransform, false},
+        {kClassCamera, kClassCamera, true},
+        {kClassAreaEffector2D, kClassBehaviour, true},
+        {kClassCubemap, kClassTexture, true},
+        {kClassMeshRenderer, kClassBehaviour, false},
+        {7, 7, false},
+        {kClassCamera, 400, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsDerivedFrom(c.derived, c.base), c.expected) << c.derived << " from " << c.base;
+    for (ClassID id = 0; id < kClassCount; ++id)
+    {
+        if (IsClassRegistered(id))
+        {
+            EXPECT_TRUE(IsDerivedFrom(id, kClassObject)) << id;
+        }
+    }
+
+    std::vector<ClassID> components;
+    FindAllDerivedClasses(kClassComponent, components, true);
+    EXPECT_TRUE(std::is_sorted(components.begin(), components.end()));
+    EXPECT_EQ(components.front(), kClassComponent);
+    for (ClassID abstractComponent : {8, 25, 53, 56, 133, 180, 248, 320})
+        EXPECT_EQ(std::count(components.begin(), components.end(), abstractComponent), 0) << abstractComponent;
+    EXPECT_EQ(std::count(components.begin(), components.end(), static_cast<ClassID>(kClassRectTransform)), 1);
+
+    EXPECT_EQ(NameToClassID("NoSuchClass"), -1);
+    EXPECT_STREQ(ClassIDToName(7), "");
+    EXPECT_EQ(GetSuperClassID(kClassRectTransform), kClassTransform);
+    EXPECT_EQ(GetSuperClassID(kClassObject), 0);
+    EXPECT_EQ(GetSuperClassID(7), 0);
+}
+
+namespace
+{
+int gFirstRegistrations = 0;
+int gSecondRegistrations = 0;
+void FirstRegistration()
+{
+    ++gFirstRegistrations;
+}
+void SecondRegistration()
+{
+    ++gSecondRegistrations;
+}
+} // namespace
+
+TEST(ClassRegistry, RegisteringCallbacksTwiceLogsOnceAndKeepsTheSecond)
+{
+    LogCapture log;
+    RegisterClassCallbacks(310, &FirstRegistration, nullptr, nullptr, nullptr);
+    EXPECT_EQ(log.Entries().size(), 0u);
+    RegisterClassCallbacks(310, &SecondRegistration, nullptr, nullptr, nullptr);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "ClassID: 310 is already registered. ClassID's have to be unique");
+    EXPECT_EQ(log.Entries()[0].mode, 0x8011);
+    InitializeAllClasses();
+    EXPECT_EQ(gFirstRegistrations, 0);
+    EXPECT_EQ(gSecondRegistrations, 1);
+    RegisterClassCallbacks(310, nullptr, nullptr, nullptr, nullptr);
+}

@@ -1,0 +1,322 @@
+#include "tests/objects/ObjectTestSupport.h"
+
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/objects/BatchDelete.h"
+#include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/RegistrationLists.h"
+#include "Runtime/objects/Transform.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace objects_test
+{
+void (*gAfterMessage)(Object* receiver) = nullptr;
+
+namespace
+{
+std::mutex gLogMutex;
+std::vector<LogEntry> gLog;
+std::vector<std::string> gConsole;
+int gCaptureDepth = 0;
+std::vector<LogEntry> gStartupLog;
+
+void CaptureLog(const std::string& message, std::string&, std::string&, int, std::string&, int&, LogMode mode,
+                int instanceID)
+{
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    gLog.push_back(LogEntry{message, mode, instanceID});
+}
+
+int CaptureConsole(int, const char* format, va_list args)
+{
+    char buffer[4096];
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    gConsole.push_back(buffer);
+    return 1;
+}
+
+void Record(Object* receiver, int messageID, MessageData* data)
+{
+    ReceivedMessages().push_back(Received{GetMessageName(messageID), receiver->GetInstanceID(),
+                                          data->type == kMessageParamInt ? data->GetInt() : 0});
+    if (gAfterMessage != nullptr)
+        gAfterMessage(receiver);
+}
+
+void RecordDerivedLayers(Object* receiver, int, MessageData*)
+{
+    ReceivedMessages().push_back(Received{"Derived:OnLayersChanged", receiver->GetInstanceID(), 0});
+}
+
+bool CatchAllQuery(Object*, int, MessageData*)
+{
+    return true;
+}
+} // namespace
+
+LogCapture::LogCapture()
+{
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    if (gCaptureDepth++ == 0)
+    {
+        SetLogPreprocessHook(&CaptureLog);
+        SetConsoleHook(&CaptureConsole);
+    }
+    gLog.clear();
+    gConsole.clear();
+}
+
+LogCapture::~LogCapture()
+{
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    if (--gCaptureDepth == 0)
+    {
+        SetLogPreprocessHook(nullptr);
+        SetConsoleHook(nullptr);
+    }
+}
+
+const std::vector<LogEntry>& LogCapture::Entries() const
+{
+    return gLog;
+}
+
+std::vector<std::string> LogCapture::Console() const
+{
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    return gConsole;
+}
+
+size_t LogCapture::Count(const std::string& text) const
+{
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    size_t count = 0;
+    for (const LogEntry& entry : gLog)
+        count += entry.message.find(text) != std::string::npos;
+    return count;
+}
+
+const LogEntry& LogCapture::Single() const
+{
+    EXPECT_EQ(gLog.size(), 1u);
+    static const LogEntry none{"", 0, 0};
+    return gLog.empty() ? none : gLog.front();
+}
+
+void LogCapture::Clear()
+{
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    gLog.clear();
+    gConsole.clear();
+}
+
+std::vector<Received>& ReceivedMessages()
+{
+    static std::vector<Received> received;
+    return received;
+}
+
+std::vector<std::string> ReceivedNames(InstanceID receiver)
+{
+    std::vector<std::string> names;
+    for (const Received& r : ReceivedMessages())
+    {
+        if (receiver == 0 || r.receiver == receiver)
+            names.push_back(r.message);
+    }
+    return names;
+}
+
+VELTO_IMPLEMENT_OBJECT_CLASS(TestRecorder)
+VELTO_IMPLEMENT_OBJECT_CLASS(TestRecorderDerived)
+VELTO_IMPLEMENT_OBJECT_CLASS(TestWrongParameter)
+VELTO_IMPLEMENT_OBJECT_CLASS(TestCatchAll)
+VELTO_IMPLEMENT_OBJECT_CLASS(TestBehaviour)
+VELTO_IMPLEMENT_OBJECT_CLASS(TestAudioFilter)
+
+void TestRecorder::InitializeClass()
+{
+    for (const EngineMessage* message :
+         {&kOnDidAddComponent, &kOnDidRemoveComponent, &kOnTransformParentChanged, &kOnTransformChildrenChanged,
+          &kOnLayersChanged, &kOnRectTransformDimensionsChange, &kOnRectTransformRemoved,
+          &kOnBeforeTransformParentChanged, &kOnCollisionEnter})
+        RegisterMessageHandler(kClassTestRecorder, *message, &Record, message->parameterType);
+    RegisterMessageHandler(kClassTestRecorder, kOnTransformChanged, &Record, kMessageParamInt);
+}
+
+std::atomic<int> TestRecorder::destroyed{0};
+
+TestRecorder::~TestRecorder()
+{
+    destroyed.fetch_add(1, std::memory_order_relaxed);
+}
+
+void (*TestRecorder::everyPostLoad)(TestRecorder& self, int mode) = nullptr;
+
+void TestRecorder::PostLoad(int mode)
+{
+    if (everyPostLoad != nullptr)
+        everyPostLoad(*this, mode);
+    postLoadModes.push_back(mode);
+    ReceivedMessages().push_back(Received{"PostLoad", GetInstanceID(), mode});
+    if (onPostLoad != nullptr)
+        onPostLoad(*this, mode);
+}
+
+void TestRecorder::Deactivate(int mode)
+{
+    ReceivedMessages().push_back(Received{"Deactivate", GetInstanceID(), mode});
+    if (onDeactivate != nullptr)
+    {
+        auto callback = onDeactivate;
+        onDeactivate = nullptr;
+        callback(*this);
+    }
+}
+
+void TestRecorder::WillBeDestroyed()
+{
+    ReceivedMessages().push_back(Received{"WillBeDestroyed", GetInstanceID(), 0});
+}
+
+void TestRecorderDerived::InitializeClass()
+{
+    RegisterMessageHandler(kClassTestRecorderDerived, kOnLayersChanged, &RecordDerivedLayers, 0);
+}
+
+void TestWrongParameter::InitializeClass()
+{
+    RegisterMessageHandler(kClassTestWrongParameter, kOnTransformChanged, &Record, kMessageParamFloat);
+}
+
+void TestCatchAll::InitializeClass()
+{
+    RegisterAllMessagesHandler(kClassTestCatchAll, &Record, &CatchAllQuery);
+}
+
+TestBehaviour::TestBehaviour(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode)
+{
+    updateNode.behaviour = this;
+    fixedNode.behaviour = this;
+    lateNode.behaviour = this;
+}
+
+TestBehaviour::~TestBehaviour()
+{
+    updateNode.RemoveFromList();
+    fixedNode.RemoveFromList();
+    lateNode.RemoveFromList();
+}
+
+std::vector<std::string>& TestBehaviour::Calls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void TestBehaviour::Update()
+{
+    Calls().push_back(std::string("Update:") + GetName());
+    if (onUpdate != nullptr)
+        onUpdate(*this);
+}
+
+void TestBehaviour::FixedUpdate()
+{
+    Calls().push_back(std::string("FixedUpdate:") + GetName());
+}
+
+void TestBehaviour::LateUpdate()
+{
+    Calls().push_back(std::string("LateUpdate:") + GetName());
+}
+
+void TestBehaviour::RegisterWithManagers()
+{
+    ++registerCount;
+    GetBehaviourManager().AddBehaviour(updateNode, executionOrder);
+    GetFixedBehaviourManager().AddBehaviour(fixedNode, executionOrder);
+    GetLateBehaviourManager().AddBehaviour(lateNode, executionOrder);
+}
+
+void TestBehaviour::UnregisterFromManagers()
+{
+    ++unregisterCount;
+    updateNode.RemoveFromList();
+    fixedNode.RemoveFromList();
+    lateNode.RemoveFromList();
+}
+
+void EnsureObjectModel()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RunStartupEntries();
+    InitializeObjectModel();
+    RegisterAllClasses();
+    RegisterClassCallbacks(kClassTestRecorder, &TestRecorder::RegisterClass, &TestRecorder::InitializeClass, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(kClassTestRecorderDerived, &TestRecorderDerived::RegisterClass,
+                           &TestRecorderDerived::InitializeClass, nullptr, nullptr);
+    RegisterClassCallbacks(kClassTestWrongParameter, &TestWrongParameter::RegisterClass,
+                           &TestWrongParameter::InitializeClass, nullptr, nullptr);
+    RegisterClassCallbacks(kClassTestCatchAll, &TestCatchAll::RegisterClass, &TestCatchAll::InitializeClass, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(kClassTestBehaviour, &TestBehaviour::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(kClassTestAudioFilter, &TestAudioFilter::RegisterClass, nullptr, nullptr, nullptr);
+    InitializeAllClasses();
+    CreateMessageHandlerRegistry();
+    InitializeManagerContext();
+    {
+        // The wrong-parameter class is refused with a logged error.
+        LogCapture startup;
+        CallClassInitializers();
+        FinalizeMessageHandlers();
+        gStartupLog = startup.Entries();
+    }
+}
+
+const std::vector<LogEntry>& StartupLog()
+{
+    EnsureObjectModel();
+    return gStartupLog;
+}
+
+Velto::GameObject& NewGameObject(const char* name, bool active)
+{
+    EnsureObjectModel();
+    Velto::GameObject& go = CreateGameObjectWithHideFlags(name, active, 0, "Transform", nullptr);
+    return go;
+}
+
+Transform& TransformOf(Velto::GameObject& go)
+{
+    return go.GetTransform();
+}
+
+void DestroyNow(Object* obj)
+{
+    DestroyObjectImmediate(obj, true);
+    WaitForBatchDeletes();
+}
+
+namespace
+{
+class ObjectModelEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override { EnsureObjectModel(); }
+};
+
+testing::Environment* const gEnvironment = testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
+} // namespace
+} // namespace objects_test

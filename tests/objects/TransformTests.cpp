@@ -1,0 +1,361 @@
+// The transform hierarchy: change notifications, scale kinds, the cached
+// local-to-world chain, reparenting, sibling order, path search and repairs.
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/Transform.h"
+#include "tests/objects/ObjectTestSupport.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace objects_test;
+using Velto::GameObject;
+
+namespace
+{
+// A game object with a transform and a recorder of its messages.
+struct Node
+{
+    GameObject* go;
+    Transform* t;
+    TestRecorder* recorder;
+};
+
+Node MakeNode(const char* name, Transform* parent = nullptr)
+{
+    GameObject& go = NewGameObject(name);
+    TestRecorder& recorder = AddTestComponent<TestRecorder>(go);
+    Transform& t = TransformOf(go);
+    if (parent != nullptr)
+        t.SetParent(parent, kLocalPositionStays);
+    return Node{&go, &t, &recorder};
+}
+
+std::vector<int> ChangeMasks(const Node& node)
+{
+    std::vector<int> masks;
+    for (const Received& r : ReceivedMessages())
+    {
+        if (r.receiver == node.recorder->GetInstanceID() && r.message == "OnTransformChanged")
+            masks.push_back(r.intData);
+    }
+    return masks;
+}
+
+void ExpectNear(const Vector3f& a, const Vector3f& b, float tolerance = 1e-4f)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+void ExpectSameRotation(const Quaternionf& a, const Quaternionf& b)
+{
+    EXPECT_NEAR(std::fabs(Dot(a, b)), 1.0f, 1e-5f);
+}
+
+Quaternionf AxisAngle(const Vector3f& axis, float angle)
+{
+    const float s = std::sin(angle * 0.5f);
+    return Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f));
+}
+} // namespace
+
+TEST(TransformChanges, SettersNotifyTheSubtreeOnlyWhenTheValueChanges)
+{
+    Node root = MakeNode("Root");
+    Node child = MakeNode("Child", root.t);
+    Node grandChild = MakeNode("GrandChild", child.t);
+    ReceivedMessages().clear();
+
+    root.t->SetLocalPosition(root.t->GetLocalPosition());
+    root.t->SetLocalRotation(root.t->GetLocalRotation());
+    root.t->SetLocalScale(root.t->GetLocalScale());
+    EXPECT_TRUE(ReceivedMessages().empty()) << "equal values send nothing";
+
+    root.t->SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(ChangeMasks(root), std::vector<int>{0x1});
+    EXPECT_EQ(ChangeMasks(child), std::vector<int>{0x101});
+    EXPECT_EQ(ChangeMasks(grandChild), std::vector<int>{0x101});
+
+    ReceivedMessages().clear();
+    root.t->SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+    EXPECT_EQ(ChangeMasks(root), std::vector<int>{0xB});
+    ReceivedMessages().clear();
+    child.t->SetLocalEulerAngles(Vector3f(0.0f, 90.0f, 0.0f));
+    EXPECT_EQ(ChangeMasks(child), std::vector<int>{0x2});
+    ExpectNear(child.t->GetLocalEulerAngles(), Vector3f(0.0f, 90.0f, 0.0f), 1e-3f);
+    EXPECT_TRUE(ChangeMasks(root).empty());
+    DestroyNow(root.go);
+}
+
+TEST(TransformChanges, DeferredSettersNotifyOnceWithTheirBits)
+{
+    Node root = MakeNode("Root");
+    Node child = MakeNode("Child", root.t);
+    ReceivedMessages().clear();
+    child.t->SetLocalPositionDeferred(Vector3f(0.0f, 0.000001f, 0.0f));
+    EXPECT_EQ(child.t->GetPendingChanges(), 0) << "moves below 1e-5 are not recorded";
+    child.t->SetLocalPositionDeferred(Vector3f(0.0f, 1.0f, 0.0f));
+    child.t->SetLocalRotationDeferred(Quaternionf(0.0f, 0.0f, 0.0f, -1.0f));
+    EXPECT_EQ(child.t->GetPendingChanges(), 0x1) << "q and -q are the same rotation";
+    child.t->SetLocalScaleDeferred(Vector3f(3.0f, 3.0f, 3.0f));
+    EXPECT_TRUE(ReceivedMessages().empty());
+    root.t->SendPendingChanges();
+    EXPECT_EQ(ChangeMasks(child), std::vector<int>{0x9});
+    EXPECT_EQ(child.t->GetPendingChanges(), 0);
+    DestroyNow(root.go);
+}
+
+TEST(TransformScale, KindsClassifyScalesAndCombineAlongTheChain)
+{
+    struct Case
+    {
+        Vector3f scale;
+        int kind;
+    };
+    const Case cases[] = {
+        {Vector3f(1.00005f, 1.00005f, 1.00005f), kNoScaleTransform},
+        {Vector3f(2.0f, 2.0f, 2.0f), kUniformScaleTransform},
+        {Vector3f(1.0f, 2.0f, 1.0f), kNonUniformScaleTransform},
+        {Vector3f(-1.0f, 2.0f, 1.0f), kNonUniformScaleTransform | kOddNegativeScaleTransform},
+        {Vector3f(-2.0f, -2.0f, -2.0f), kNonUniformScaleTransform | kOddNegativeScaleTransform},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Transform::ClassifyScale(c.scale), c.kind) << c.scale.x << "," << c.scale.y << "," << c.scale.z;
+
+    Node root = MakeNode("Mirror");
+    Node child = MakeNode("MirrorAgain", root.t);
+    root.t->SetLocalScale(Vector3f(-2.0f, -2.0f, -2.0f));
+    child.t->SetLocalScale(Vector3f(-2.0f, -2.0f, -2.0f));
+    Matrix4x4f m;
+    EXPECT_EQ(child.t->GetLocalToWorldMatrix(m), kNonUniformScaleTransform) << "two mirrors cancel";
+    EXPECT_EQ(root.t->GetLocalToWorldMatrix(m), kNonUniformScaleTransform | kOddNegativeScaleTransform);
+    DestroyNow(root.go);
+}
+
+TEST(TransformScale, NearlyOneScaleIsIgnoredByTheMatrixButNotByTransformPoint)
+{
+    Node node = MakeNode("AlmostOne");
+    node.t->SetLocalScale(Vector3f(1.00005f, 1.00005f, 1.00005f));
+    const Vector3f p(10.0f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(node.t->GetLocalToWorldMatrix().MultiplyPoint3(p).x, 10.0f);
+    EXPECT_FLOAT_EQ(node.t->InverseTransformPoint(p).x, 10.0f);
+    EXPECT_FLOAT_EQ(node.t->TransformPoint(p).x, 10.0f * 1.00005f);
+    DestroyNow(node.go);
+}
+
+TEST(TransformWorld, WorldValuesMatchTheLocalToWorldMatrix)
+{
+    Node root = MakeNode("Root");
+    Node child = MakeNode("Child", root.t);
+    root.t->SetLocalTRS(Vector3f(1.0f, 2.0f, 3.0f), AxisAngle(Vector3f(0, 1, 0), 0.7f), Vector3f(2.0f, 2.0f, 2.0f));
+    child.t->SetLocalTRS(Vector3f(0.5f, -1.0f, 4.0f), AxisAngle(Vector3f(1, 0, 0), -0.3f), Vector3f(1.0f, 3.0f, 1.0f));
+
+    const Matrix4x4f m = child.t->GetLocalToWorldMatrix();
+    ExpectNear(child.t->GetPosition(), m.GetPosition());
+    const Vector3f p(0.3f, 0.2f, -0.9f);
+    ExpectNear(child.t->TransformPoint(p), m.MultiplyPoint3(p));
+    ExpectNear(child.t->InverseTransformPoint(child.t->TransformPoint(p)), p);
+    ExpectNear(child.t->GetWorldToLocalMatrix().MultiplyPoint3(m.MultiplyPoint3(p)), p);
+    ExpectNear(child.t->GetLossyScale(), Vector3f(2.0f, 6.0f, 2.0f));
+
+    // World setters round-trip.
+    const Quaternionf world = AxisAngle(Vector3f(0, 0, 1), 1.1f);
+    child.t->SetPosition(Vector3f(-3.0f, 5.0f, 7.0f));
+    child.t->SetRotationSafe(world);
+    ExpectNear(child.t->GetPosition(), Vector3f(-3.0f, 5.0f, 7.0f));
+    ExpectSameRotation(child.t->GetRotation(), world);
+    DestroyNow(root.go);
+}
+
+TEST(TransformWorld, TheIterativeCacheMatchesTheProductOfLocalMatricesBeyondThirtyOneLevels)
+{
+    std::vector<Node> chain;
+    chain.push_back(MakeNode("L0"));
+    for (int i = 1; i < 40; ++i)
+    {
+        chain.push_back(MakeNode("L", chain.back().t));
+        chain.back().t->SetLocalTRS(Vector3f(0.1f * i, 1.0f, -0.2f), AxisAngle(Vector3f(0, 1, 0), 0.05f * i),
+                                    Vector3f(1.0f, i % 3 == 0 ? 1.01f : 1.0f, 1.0f));
+    }
+    Matrix4x4f expected = Matrix4x4f::identity;
+    for (const Node& n : chain)
+    {
+        Matrix4x4f local;
+        local.MakeTranslationRotationScale(n.t->GetLocalPosition(), n.t->GetLocalRotation(), n.t->GetLocalScale());
+        expected = expected * local;
+    }
+    const Matrix4x4f actual = chain.back().t->GetLocalToWorldMatrix();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-3f) << i;
+    EXPECT_TRUE(chain[20].t->IsCacheValid());
+
+    // Moving the root invalidates the whole chain; the next answer follows it.
+    chain.front().t->SetLocalPosition(Vector3f(100.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(chain.back().t->IsCacheValid());
+    EXPECT_NEAR(chain.back().t->GetLocalToWorldMatrix().GetPosition().x - actual.GetPosition().x, 100.0f, 1e-3f);
+    DestroyNow(chain.front().go);
+}
+
+TEST(TransformHierarchy, SetParentRefusesCyclesAndNotifiesFathers)
+{
+    Node a = MakeNode("A");
+    Node b = MakeNode("B", a.t);
+    Node c = MakeNode("C", b.t);
+    ReceivedMessages().clear();
+
+    EXPECT_FALSE(a.t->SetParent(c.t, kWorldPositionStays)) << "a descendant cannot become the father";
+    EXPECT_FALSE(a.t->SetParent(a.t, kWorldPositionStays));
+    EXPECT_TRUE(b.t->SetParent(a.t, kWorldPositionStays)) << "the current father";
+    EXPECT_TRUE(ReceivedMessages().empty());
+
+    EXPECT_TRUE(c.t->SetParent(nullptr, kWorldPositionStays));
+    EXPECT_EQ(c.t->GetParent(), nullptr);
+    EXPECT_EQ(b.t->GetChildrenCount(), 0u);
+    EXPECT_EQ(ReceivedNames(b.recorder->GetInstanceID()), std::vector<std::string>{"OnTransformChildrenChanged"});
+    EXPECT_EQ(
+        ReceivedNames(c.recorder->GetInstanceID()),
+        (std::vector<std::string>{"OnBeforeTransformParentChanged", "OnTransformChanged", "OnTransformParentChanged"}));
+    EXPECT_EQ(ChangeMasks(c), std::vector<int>{0x20});
+    DestroyNow(a.go);
+    DestroyNow(c.go);
+}
+
+TEST(TransformHierarchy, KeepingWorldOrLocalPlacementWhenReparenting)
+{
+    Node oldFather = MakeNode("Old");
+    Node newFather = MakeNode("New");
+    Node child = MakeNode("Child", oldFather.t);
+    oldFather.t->SetLocalTRS(Vector3f(1, 2, 3), AxisAngle(Vector3f(0, 0, 1), 0.4f), Vector3f(2, 2, 2));
+    newFather.t->SetLocalTRS(Vector3f(-4, 0, 1), AxisAngle(Vector3f(1, 0, 0), 1.2f), Vector3f(0.5f, 0.5f, 0.5f));
+    child.t->SetLocalTRS(Vector3f(0.5f, 1, 0), AxisAngle(Vector3f(0, 1, 0), 0.3f), Vector3f(1, 1, 1));
+
+    const Vector3f worldPosition = child.t->GetPosition();
+    const Quaternionf worldRotation = child.t->GetRotation();
+    const Matrix3x3f world3x3 = child.t->GetWorldMatrix3x3();
+    ReceivedMessages().clear();
+    ASSERT_TRUE(child.t->SetParent(newFather.t, kWorldPositionStays));
+    ExpectNear(child.t->GetPosition(), worldPosition);
+    ExpectSameRotation(child.t->GetRotation(), worldRotation);
+    const Matrix3x3f after = child.t->GetWorldMatrix3x3();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(after.Get(i, i), world3x3.Get(i, i), 1e-4f);
+    EXPECT_EQ(ChangeMasks(child), std::vector<int>{0x20});
+
+    const Vector3f local = child.t->GetLocalPosition();
+    ReceivedMessages().clear();
+    ASSERT_TRUE(child.t->SetParent(oldFather.t, kLocalPositionStays));
+    EXPECT_EQ(child.t->GetLocalPosition(), local);
+    EXPECT_EQ(ChangeMasks(child), std::vector<int>{0x2B});
+    EXPECT_EQ(ReceivedNames(newFather.recorder->GetInstanceID()),
+              std::vector<std::string>{"OnTransformChildrenChanged"});
+    EXPECT_EQ(ReceivedNames(oldFather.recorder->GetInstanceID()),
+              std::vector<std::string>{"OnTransformChildrenChanged"});
+    DestroyNow(oldFather.go);
+    DestroyNow(newFather.go);
+}
+
+namespace
+{
+Transform* gReparentTarget = nullptr;
+void ReparentDuringWalk(TestRecorder& self)
+{
+    EXPECT_FALSE(self.GetTransform().SetParent(gReparentTarget, kWorldPositionStays));
+}
+} // namespace
+
+TEST(TransformHierarchy, NoReparentingWhileAFatherIsBeingActivated)
+{
+    Node father = MakeNode("Father");
+    Node child = MakeNode("Child", father.t);
+    Node other = MakeNode("Other");
+    gReparentTarget = other.t;
+    child.recorder->onDeactivate = &ReparentDuringWalk;
+    LogCapture log;
+    father.go->SetActive(false);
+    EXPECT_EQ(log.Count("Cannot change GameObject hierarchy while activating or deactivating the parent."), 1u);
+    EXPECT_EQ(child.t->GetParent(), father.t);
+    DestroyNow(father.go);
+    DestroyNow(other.go);
+}
+
+TEST(TransformHierarchy, SiblingIndexClampsToTheEndAndIgnoresTheCurrentIndex)
+{
+    Node father = MakeNode("Father");
+    Node a = MakeNode("a", father.t);
+    Node b = MakeNode("b", father.t);
+    Node c = MakeNode("c", father.t);
+    auto order = [&]
+    {
+        std::string s;
+        for (size_t i = 0; i < father.t->GetChildrenCount(); ++i)
+            s += father.t->GetChild(i).GetName();
+        return s;
+    };
+    ReceivedMessages().clear();
+    b.t->SetSiblingIndex(1, true);
+    EXPECT_TRUE(ReceivedMessages().empty());
+    a.t->SetSiblingIndex(-1, true);
+    EXPECT_EQ(order(), "bca");
+    EXPECT_EQ(ChangeMasks(a), std::vector<int>{0x80});
+    c.t->SetSiblingIndex(99, false);
+    EXPECT_EQ(order(), "bac");
+    c.t->SetSiblingIndex(0, true);
+    EXPECT_EQ(order(), "cba");
+    EXPECT_EQ(c.t->GetSiblingIndex(), 0);
+    DestroyNow(father.go);
+}
+
+TEST(TransformFind, RelativeAbsoluteAndParentPaths)
+{
+    Node root = MakeNode("root");
+    Node a1 = MakeNode("a", root.t);
+    Node a2 = MakeNode("a", root.t);
+    Node b = MakeNode("b", a2.t);
+    Node x = MakeNode("x", root.t);
+    Node loose = MakeNode("b"); // a root named like a child
+
+    EXPECT_EQ(root.t->FindRelative("a/b", false), b.t) << "every child named a is tried";
+    EXPECT_EQ(a1.t->FindRelative("../x", false), x.t);
+    EXPECT_EQ(a1.t->FindRelative("..", false), root.t);
+    EXPECT_EQ(root.t->FindRelative("", false), root.t);
+    EXPECT_EQ(root.t->FindRelative("a/c", false), nullptr);
+    EXPECT_EQ(root.t->FindRelative("..x", false), nullptr) << "'..x' is an ordinary name";
+    EXPECT_EQ(FindGameObjectByPath("/root/a/b"), b.t);
+    EXPECT_EQ(FindGameObjectByPath("/b"), loose.t) << "absolute paths start from roots only";
+    EXPECT_EQ(FindGameObjectByPath("/"), nullptr);
+    EXPECT_EQ(b.t->GetRelativePath(root.t), "a/b");
+    EXPECT_EQ(b.t->GetRelativePath(b.t), "");
+
+    x.go->SetActive(false);
+    EXPECT_EQ(root.t->FindRelative("x", true), nullptr) << "inactive children are skipped when asked";
+    EXPECT_EQ(root.t->FindRelative("x", false), x.t);
+    DestroyNow(root.go);
+    DestroyNow(loose.go);
+}
+
+TEST(TransformConsistency, BrokenChildListsAndNonFiniteValuesAreRepaired)
+{
+    Node father = MakeNode("Father");
+    Node child = MakeNode("Child", father.t);
+    Node stranger = MakeNode("Stranger");
+    father.t->SetLocalPosition(Vector3f(NAN, 1.0f, INFINITY));
+    Transform::TransformList& children = father.t->GetChildrenInternal();
+    children.push_back(child.t);    // linked twice
+    children.push_back(nullptr);    // could not be loaded
+    children.push_back(stranger.t); // has another (no) parent
+
+    LogCapture log;
+    father.t->CheckConsistency();
+    EXPECT_EQ(log.Count("CheckConsistency: Transform child is linked multiple times to parent; removed extraneous "
+                        "links from parent"),
+              1u);
+    EXPECT_EQ(log.Count("CheckConsistency: Transform child can't be loaded"), 1u);
+    EXPECT_EQ(log.Count("CheckConsistency: Transform child has another parent"), 1u);
+    ASSERT_EQ(father.t->GetChildrenCount(), 1u);
+    EXPECT_EQ(&father.t->GetChild(0), child.t);
+    EXPECT_EQ(father.t->GetLocalPosition(), Vector3f(0.0f, 1.0f, 0.0f));
+    DestroyNow(father.go);
+    DestroyNow(stranger.go);
+}
