@@ -48,6 +48,16 @@ public:                                                               \
     ClassID GetClassID() const override { return ID; }                \
     static void RegisterClass();
 
+// Declares the six transfer operations of a class with its own field
+// routine; the serialization code defines them.
+#define VELTO_DECLARE_OBJECT_TRANSFERS                                 \
+    void TransferBinaryWrite(BinaryWriteTransfer&) override;           \
+    void TransferBinaryRead(BinaryReadTransfer&) override;             \
+    void TransferPPtrVisit(PPtrVisitTransfer&) override;               \
+    void TransferTypeTreeBuild(TypeTreeBuildTransfer&) override;       \
+    void TransferSwappedRead(SwappedReadTransfer&) override;           \
+    void TransferTypeCheckedRead(TypeCheckedReadTransfer&) override;
+
 // Defines ClassName::RegisterClass: the base first when missing, then the class.
 #define VELTO_IMPLEMENT_OBJECT_CLASS(ClassName)                 \
     void ClassName::RegisterClass()                             \
@@ -261,6 +271,7 @@ T* NewObject(MemoryLabel label = kMemBaseObject)
 class EditorExtension : public Object
 {
     VELTO_OBJECT_CLASS(EditorExtension, Object, kClassEditorExtension, "EditorExtension", false)
+    VELTO_DECLARE_OBJECT_TRANSFERS
 public:
     EditorExtension(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode) {}
     ~EditorExtension() override;

@@ -55,6 +55,7 @@ enum DeactivationMode : int
 class GameObject : public EditorExtension
 {
     VELTO_OBJECT_CLASS(GameObject, EditorExtension, kClassGameObject, "GameObject", false)
+    VELTO_DECLARE_OBJECT_TRANSFERS
 public:
     typedef dynamic_array<ComponentPair> Container;
 
@@ -174,6 +175,7 @@ private:
 class Component : public EditorExtension
 {
     VELTO_OBJECT_CLASS(Component, EditorExtension, kClassComponent, "Component", false)
+    VELTO_DECLARE_OBJECT_TRANSFERS
 public:
     Component(MemoryLabel label, ObjectCreationMode mode);
     ~Component() override;
