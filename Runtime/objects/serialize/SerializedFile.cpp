@@ -38,7 +38,7 @@ struct MetaCursor
     }
     std::string ReadString()
     {
-        if (!ok)
+        if (!ok || cur == end)
             return std::string();
         const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(cur, 0, static_cast<size_t>(end - cur)));
         const uint8_t* stop = zero ? zero : end;

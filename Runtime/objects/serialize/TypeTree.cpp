@@ -46,6 +46,8 @@ void WriteRaw(dynamic_array<uint8_t>& out, T value, bool swap)
 
 bool ReadString(const uint8_t*& cursor, const uint8_t* end, const char*& out)
 {
+    if (cursor >= end)
+        return false;
     const void* zero = std::memchr(cursor, 0, static_cast<size_t>(end - cursor));
     if (zero == nullptr)
         return false;
