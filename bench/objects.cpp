@@ -1,10 +1,6 @@
 // Object-model benchmarks: world positions of a large hierarchy after its root
 // moves (cached local-to-world chain against a plain recursive product),
 // engine-message delivery to many components, and prefab instantiation.
-#include <benchmark/benchmark.h>
-
-#include <vector>
-
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameManager.h"
@@ -13,6 +9,9 @@
 #include "Runtime/objects/ObjectCloning.h"
 #include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/Transform.h"
+
+#include <benchmark/benchmark.h>
+#include <vector>
 
 namespace
 {
@@ -179,7 +178,7 @@ void InstantiatePrefab(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     DestroyObjectImmediate(&root, true);
 }
-}
+} // namespace
 
 BENCHMARK(TransformWorldPositionsCached)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TransformWorldPositionsRecursive)->Unit(benchmark::kMicrosecond);

@@ -1,9 +1,9 @@
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 
-#include <algorithm>
-
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
+
+#include <algorithm>
 
 AwakeFromLoadQueue::AwakeFromLoadQueue(MemoryLabel label)
 {
@@ -118,11 +118,13 @@ void AwakeFromLoadQueue::AwakeAllWithMode(int mode, bool checkConsistency)
         keyed.reserve(scripts.size());
         for (const Item& item : scripts)
             keyed.push_back(Keyed{GetScriptExecutionOrder(item.instanceID), item});
-        std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-            if (a.order != b.order)
-                return a.order < b.order;
-            return a.item.instanceID > b.item.instanceID;
-        });
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const Keyed& a, const Keyed& b)
+                         {
+                             if (a.order != b.order)
+                                 return a.order < b.order;
+                             return a.item.instanceID > b.item.instanceID;
+                         });
         for (size_t i = 0; i < keyed.size(); ++i)
             scripts[i] = keyed[i].item;
     }

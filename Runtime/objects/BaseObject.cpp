@@ -1,15 +1,16 @@
 #include "Runtime/objects/BaseObject.h"
 
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/core/log/LabelledGlobalObject.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/memory/FixedBlockPool.h"
+#include "Runtime/core/threads/Mutex.h"
+#include "Runtime/core/utility/StringUtility.h"
+#include "Runtime/objects/ObjectPersistence.h"
+
 #include <algorithm>
 #include <cstdio>
-
 #include <sparsehash/dense_hash_map>
-
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/threads/Mutex.h"
-#include "Runtime/objects/ObjectPersistence.h"
-#include "Runtime/core/utility/StringUtility.h"
-#include "Runtime/objects/services/ScriptingServices.h"
 
 namespace
 {
@@ -55,17 +56,31 @@ InstanceID DrawRunTimeInstanceID()
     return gLowestRunTimeInstanceID;
 }
 
+// Listener entries: 24-byte blocks in 4096-byte bubbles, main thread only.
+struct EventManagerPool
+{
+    FixedBlockPool pool{false, "EventManager", sizeof(EventListenerEntry), 4096, kMemPoolAlloc, 16};
+};
+
+LabelledGlobalObject<EventManagerPool> gEventManagerPool("EventManager", "Objects", kMemManager, 16,
+                                                         kLabelledGlobalCreateAtStartup, 0);
+
+FixedBlockPool& ListenerPool()
+{
+    // Objects made before the start-up table ran still get their pool.
+    return gEventManagerPool.GetOrCreate()->pool;
+}
+
 EventListenerEntry* AllocateListenerEntry()
 {
-    // Listener entries: 24-byte blocks of the "EventManager" pool.
-    return static_cast<EventListenerEntry*>(VELTO_MALLOC(kMemPoolAlloc, sizeof(EventListenerEntry)));
+    return static_cast<EventListenerEntry*>(ListenerPool().Allocate());
 }
 
 void FreeListenerEntry(EventListenerEntry* entry)
 {
-    VELTO_FREE(kMemPoolAlloc, entry);
+    ListenerPool().Deallocate(entry);
 }
-}
+} // namespace
 
 void InitializeInstanceIDMap()
 {
@@ -136,18 +151,13 @@ void Object::RegisterClass()
 }
 
 Object::Object(MemoryLabel label, ObjectCreationMode mode)
-    : m_InstanceID(0),
-      m_Bits(static_cast<uint32_t>(label) & kLabelMask),
-      m_EventIndex(nullptr),
-      m_GCHandle(0),
+    : m_InstanceID(0), m_Bits(static_cast<uint32_t>(label) & kLabelMask), m_EventIndex(nullptr), m_GCHandle(0),
       m_ScriptingObject(nullptr)
 {
     (void)mode;
 }
 
-Object::~Object()
-{
-}
+Object::~Object() {}
 
 void Object::SetHideFlags(int flags)
 {
@@ -166,13 +176,13 @@ void Object::SetScriptingObject(ScriptingObjectPtr wrapper)
 {
     if (wrapper != nullptr)
     {
-        m_GCHandle = ScriptingGCHandleNew(wrapper, kGCHandleStrong);
+        m_GCHandle = ScriptingGCHandleNew(wrapper);
         m_ScriptingObject = wrapper;
         return;
     }
     if (m_ScriptingObject == nullptr)
         return;
-    reinterpret_cast<ManagedEngineObject*>(m_ScriptingObject)->cachedPtr = nullptr;
+    SetCachedPtrOfScriptingObject(m_ScriptingObject, nullptr);
     ScriptingGCHandleFree(static_cast<ScriptingGCHandle>(m_GCHandle));
     m_GCHandle = 0;
     m_ScriptingObject = nullptr;
@@ -281,8 +291,8 @@ bool Object::InsertIntoInstanceIDMap(Object* obj)
     if (!result.second && result.first->second != obj)
     {
         ErrorStringObject(FormatString("Instance ID %d is already held by another object; the new %s was not "
-                                              "registered.",
-                                              obj->m_InstanceID, ClassIDToName(obj->GetClassID())),
+                                       "registered.",
+                                       obj->m_InstanceID, ClassIDToName(obj->GetClassID())),
                           obj->m_InstanceID);
         return false;
     }
@@ -315,7 +325,7 @@ void Object::PrepareDestroy(Object* obj)
 
     if (obj->m_ScriptingObject != nullptr)
     {
-        reinterpret_cast<ManagedEngineObject*>(obj->m_ScriptingObject)->instanceID = 0;
+        SetInstanceIDOfScriptingObject(obj->m_ScriptingObject, 0);
         obj->SetScriptingObject(nullptr);
     }
 }
@@ -503,6 +513,4 @@ int IsImmediateDestroyForbidden()
 
 VELTO_IMPLEMENT_OBJECT_CLASS(EditorExtension)
 
-EditorExtension::~EditorExtension()
-{
-}
+EditorExtension::~EditorExtension() {}

@@ -1,16 +1,16 @@
 #pragma once
 // Object: the root of every engine object. Instance IDs, the instance-ID map
 // under the object lock, creation by class ID and the ordered destruction.
-#include <cstddef>
-#include <cstdint>
-#include <new>
-#include <vector>
-
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/ObjectDefines.h"
-#include "Runtime/objects/services/ScriptingTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
 
 // The six transfer kinds; the transfer framework defines them.
 class BinaryWriteTransfer;
@@ -34,18 +34,23 @@ static_assert(sizeof(EventListenerEntry) == 24, "listener entries are 24-byte po
 
 namespace velto::object_detail
 {
-template <class T>
-Object* ProduceObjectOfClass(MemoryLabel label, ObjectCreationMode mode);
+template <class T> Object* ProduceObjectOfClass(MemoryLabel label, ObjectCreationMode mode);
 }
 
 // Declares the class constants and registration of an engine class.
-#define VELTO_OBJECT_CLASS(ClassName, BaseName, ID, Name, Abstract) \
-public:                                                               \
-    typedef BaseName Super;                                           \
-    static constexpr ClassID kClassID = ID;                           \
-    static constexpr bool kIsAbstract = Abstract;                     \
-    static const char* GetClassStringStatic() { return Name; }        \
-    ClassID GetClassID() const override { return ID; }                \
+#define VELTO_OBJECT_CLASS(ClassName, BaseName, ID, Name, Abstract)                                                    \
+public:                                                                                                                \
+    typedef BaseName Super;                                                                                            \
+    static constexpr ClassID kClassID = ID;                                                                            \
+    static constexpr bool kIsAbstract = Abstract;                                                                      \
+    static const char* GetClassStringStatic()                                                                          \
+    {                                                                                                                  \
+        return Name;                                                                                                   \
+    }                                                                                                                  \
+    ClassID GetClassID() const override                                                                                \
+    {                                                                                                                  \
+        return ID;                                                                                                     \
+    }                                                                                                                  \
     static void RegisterClass();
 
 // Declares the six transfer operations of a class with its own field
@@ -59,10 +64,10 @@ public:                                                               \
     void TransferTypeCheckedRead(TypeCheckedReadTransfer&) override;
 
 // Defines ClassName::RegisterClass: the base first when missing, then the class.
-#define VELTO_IMPLEMENT_OBJECT_CLASS(ClassName)                 \
-    void ClassName::RegisterClass()                             \
-    {                                                           \
-        velto::object_detail::RegisterObjectClassOf<ClassName>(); \
+#define VELTO_IMPLEMENT_OBJECT_CLASS(ClassName)                                                                        \
+    void ClassName::RegisterClass()                                                                                    \
+    {                                                                                                                  \
+        velto::object_detail::RegisterObjectClassOf<ClassName>();                                                      \
     }
 
 class Object
@@ -102,11 +107,7 @@ public:
     virtual void TransferTypeCheckedRead(TypeCheckedReadTransfer&) {}
 
     // Object's own field routine transfers nothing.
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        (void)transfer;
-    }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { (void)transfer; }
 
     InstanceID GetInstanceID() const { return m_InstanceID; }
     // Only for the persistent manager and the loading code.
@@ -121,11 +122,7 @@ public:
     void CacheClassID() { m_Bits = (m_Bits & ~kClassIDMask) | (static_cast<uint32_t>(GetClassID()) << kClassIDShift); }
     const char* GetClassName() const { return ClassIDToName(GetCachedClassID()); }
 
-    template <class T>
-    bool Is() const
-    {
-        return IsDerivedFrom(GetCachedClassID(), T::kClassID);
-    }
+    template <class T> bool Is() const { return IsDerivedFrom(GetCachedClassID(), T::kClassID); }
     bool IsDerivedFromClassID(ClassID base) const { return IsDerivedFrom(GetCachedClassID(), base); }
 
     // Event listeners (main thread).
@@ -226,16 +223,14 @@ void FindAllObjectIDsDerivedFrom(ClassID classID, std::vector<InstanceID>& out, 
 void SetImmediateDestroyForbidden(int forbidden);
 int IsImmediateDestroyForbidden();
 
-template <class T>
-T* dynamic_instanceid_cast(Object* obj)
+template <class T> T* dynamic_instanceid_cast(Object* obj)
 {
     return (obj != nullptr && obj->Is<T>()) ? static_cast<T*>(obj) : nullptr;
 }
 
 namespace velto::object_detail
 {
-template <class T>
-Object* ProduceObjectOfClass(MemoryLabel label, ObjectCreationMode mode)
+template <class T> Object* ProduceObjectOfClass(MemoryLabel label, ObjectCreationMode mode)
 {
     if constexpr (T::kIsAbstract)
     {
@@ -250,19 +245,17 @@ Object* ProduceObjectOfClass(MemoryLabel label, ObjectCreationMode mode)
     }
 }
 
-template <class T>
-void RegisterObjectClassOf()
+template <class T> void RegisterObjectClassOf()
 {
     if (GetClassRecord(T::Super::kClassID) == nullptr)
         T::Super::RegisterClass();
     RegisterObjectClass(T::kClassID, T::Super::kClassID, T::GetClassStringStatic(), static_cast<int>(sizeof(T)),
                         &ProduceObjectOfClass<T>, T::kIsAbstract);
 }
-}
+} // namespace velto::object_detail
 
 // Creates an object of class T registered with a new run-time ID (main thread).
-template <class T>
-T* NewObject(MemoryLabel label = kMemBaseObject)
+template <class T> T* NewObject(MemoryLabel label = kMemBaseObject)
 {
     return static_cast<T*>(Object::Produce(T::kClassID, 0, label, kCreateObjectDefault));
 }
@@ -276,9 +269,5 @@ public:
     EditorExtension(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode) {}
     ~EditorExtension() override;
 
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Super::Transfer(transfer);
-    }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { Super::Transfer(transfer); }
 };

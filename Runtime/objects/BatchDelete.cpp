@@ -1,13 +1,13 @@
 #include "Runtime/objects/BatchDelete.h"
 
-#include <algorithm>
-#include <atomic>
-
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/ProducerConsumerStream.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ObjectPersistence.h"
+
+#include <algorithm>
+#include <atomic>
 
 namespace
 {
@@ -43,7 +43,7 @@ void* BatchDeleteThreadMain(void* userData)
     }
     return nullptr;
 }
-}
+} // namespace
 
 void StartBatchDeleteThread()
 {
@@ -95,8 +95,7 @@ void BeginDeleteBatch(DeleteBatch& batch, size_t count)
     {
         ProducerConsumerStream& stream = gDeleteThread->stream;
         stream.WriteValueType<uint32_t>(batch.capacity);
-        batch.objects =
-            static_cast<Object**>(stream.GetWriteDataPointer(static_cast<int32_t>(batch.capacity * 8), 8));
+        batch.objects = static_cast<Object**>(stream.GetWriteDataPointer(static_cast<int32_t>(batch.capacity * 8), 8));
         batch.onStream = true;
     }
     else

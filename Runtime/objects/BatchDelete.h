@@ -3,10 +3,10 @@
 // lookup under the object lock; the "BatchDeleteObjects" thread runs their
 // destructors and frees their memory. Batches of at most 256 pointers are
 // written straight into a 1 MiB ring.
+#include "Runtime/objects/ObjectDefines.h"
+
 #include <cstddef>
 #include <cstdint>
-
-#include "Runtime/objects/ObjectDefines.h"
 
 class Object;
 

@@ -79,7 +79,7 @@ private:
     BehaviourListNode& m_Running;
     BehaviourListNode m_Head;
 };
-}
+} // namespace
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Behaviour)
 
@@ -88,9 +88,7 @@ Behaviour::Behaviour(MemoryLabel label, ObjectCreationMode mode)
 {
 }
 
-Behaviour::~Behaviour()
-{
-}
+Behaviour::~Behaviour() {}
 
 void Behaviour::SetEnabled(bool enabled)
 {

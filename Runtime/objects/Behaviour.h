@@ -2,10 +2,10 @@
 // Components that can be switched on and off, and the four update lists they
 // join while running. A behaviour runs when it is enabled and its game object
 // is active in the hierarchy.
+#include "Runtime/objects/GameObject.h"
+
 #include <cstdint>
 #include <map>
-
-#include "Runtime/objects/GameObject.h"
 
 class Behaviour;
 
@@ -51,8 +51,7 @@ public:
     static void CleanupClass();
 
     // "m_Enabled": UInt8 (meta flags 0x101), then aligned to 4.
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.Transfer(m_Enabled, "m_Enabled", 0x101);

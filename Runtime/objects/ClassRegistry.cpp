@@ -1,12 +1,12 @@
 #include "Runtime/objects/ClassRegistry.h"
 
-#include <cstdio>
-#include <cstring>
-#include <map>
-
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
 
 namespace
 {
@@ -59,7 +59,7 @@ void SetBit(uint32_t* words, int bit, bool value)
     else
         words[bit >> 5] &= ~(1u << (bit & 31));
 }
-}
+} // namespace
 
 namespace velto::class_registry_detail
 {
@@ -82,7 +82,7 @@ void CleanupObjectModelEntry(void*)
 }
 
 StartupShutdownRegistrar gObjectModelRegistrar(&InitializeObjectModelEntry, &CleanupObjectModelEntry);
-}
+} // namespace
 
 void InitializeObjectModel()
 {
@@ -256,8 +256,7 @@ ClassID GetLargestComponentClassID()
 
 namespace
 {
-template <ClassCallback ClassCallbacks::*Member>
-void CallEach()
+template <ClassCallback ClassCallbacks::*Member> void CallEach()
 {
     if (gCallbacks == nullptr)
         return;
@@ -269,7 +268,7 @@ void CallEach()
             callback();
     }
 }
-}
+} // namespace
 
 void CallClassInitializers()
 {

@@ -3,12 +3,12 @@
 // factory, abstract flag), lookups by ID and by name, and the derived-from bit
 // matrix behind every "is this object a kind of X" test. Filled once on the
 // main thread during start-up; read-only and lock-free afterwards.
-#include <cstdint>
-#include <vector>
-
 #include "Runtime/core/memory/MemoryLabels.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ObjectDefines.h"
+
+#include <cstdint>
+#include <vector>
 
 class Object;
 
@@ -47,7 +47,7 @@ namespace velto::class_registry_detail
 {
 // Words of the derived-from matrix: bit (base + derived * kClassCount).
 extern const uint32_t* gDerivedFromWords;
-}
+} // namespace velto::class_registry_detail
 
 // A class derives from itself. One multiplication and one bit test.
 inline bool IsDerivedFrom(ClassID derived, ClassID base)

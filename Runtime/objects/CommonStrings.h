@@ -72,4 +72,4 @@ const char* Find(const char* text);
 // Built by a start-up entry (label "String"); Find builds it on first use.
 void Initialize();
 void Cleanup();
-}
+} // namespace CommonStringTable

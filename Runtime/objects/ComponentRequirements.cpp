@@ -1,13 +1,13 @@
 #include "Runtime/objects/ComponentRequirements.h"
 
+#include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/objects/ClassRegistry.h"
+
 #include <initializer_list>
 #include <map>
 #include <set>
 #include <vector>
-
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/objects/ClassRegistry.h"
 
 namespace
 {
@@ -70,10 +70,10 @@ void BuildTables()
     t.multipleAllowed.clear();
 
     // Required classes. Bare numbers are classes this build does not register.
-    for (ClassID c : std::initializer_list<ClassID>{kClassRenderer, kClassMeshFilter, kClassParticleSystem, kClassParticleSystemRenderer,
-                      kClassCamera, kClassLight, kClassSpriteRenderer, kClassRigidbody2D, kClassCollider2D,
-                      kClassGUIElement, kClassAudioSource, kClassAudioListener, kClassCollider, 12, 15, 54, 76, 122,
-                      167})
+    for (ClassID c : std::initializer_list<ClassID>{
+             kClassRenderer, kClassMeshFilter, kClassParticleSystem, kClassParticleSystemRenderer, kClassCamera,
+             kClassLight, kClassSpriteRenderer, kClassRigidbody2D, kClassCollider2D, kClassGUIElement,
+             kClassAudioSource, kClassAudioListener, kClassCollider, 12, 15, 54, 76, 122, 167})
         AddRequiredComponentRule(c, kClassTransform);
     AddRequiredComponentRule(230, kClassTransform);
     AddRequiredComponentRule(230, kClassRigidbody2D);
@@ -118,9 +118,30 @@ void BuildTables()
     AddConflictingComponentRule(kClassEffector2D, kClassEffector2D);
 
     // Classes a game object may hold more than once.
-    for (ClassID c : std::initializer_list<ClassID>{kClassAudioSource, kClassMonoBehaviour, kClassSphereCollider, kClassMeshCollider,
-                      kClassCircleCollider2D, kClassBoxCollider2D, kClassEdgeCollider2D, kClassPolygonCollider2D, 45,
-                      59, 65, 136, 138, 144, 145, 148, 153, 191, 231, 232, 233, 234, 235, 247})
+    for (ClassID c : std::initializer_list<ClassID>{kClassAudioSource,
+                                                    kClassMonoBehaviour,
+                                                    kClassSphereCollider,
+                                                    kClassMeshCollider,
+                                                    kClassCircleCollider2D,
+                                                    kClassBoxCollider2D,
+                                                    kClassEdgeCollider2D,
+                                                    kClassPolygonCollider2D,
+                                                    45,
+                                                    59,
+                                                    65,
+                                                    136,
+                                                    138,
+                                                    144,
+                                                    145,
+                                                    148,
+                                                    153,
+                                                    191,
+                                                    231,
+                                                    232,
+                                                    233,
+                                                    234,
+                                                    235,
+                                                    247})
         t.multipleAllowed.insert(c);
     t.built = true;
 }
@@ -133,7 +154,7 @@ RequirementTables& Tables()
         BuildTables();
     return *gTables;
 }
-}
+} // namespace
 
 void InitComponentRequirements()
 {

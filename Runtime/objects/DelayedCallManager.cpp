@@ -1,9 +1,9 @@
 #include "Runtime/objects/DelayedCallManager.h"
 
-#include <algorithm>
-
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
+
+#include <algorithm>
 
 VELTO_IMPLEMENT_OBJECT_CLASS(DelayedCallManager)
 
@@ -12,9 +12,7 @@ DelayedCallManager::DelayedCallManager(MemoryLabel label, ObjectCreationMode mod
 {
 }
 
-DelayedCallManager::~DelayedCallManager()
-{
-}
+DelayedCallManager::~DelayedCallManager() {}
 
 void DelayedCallManager::OnBeforeDestroy()
 {
@@ -45,7 +43,7 @@ int CurrentFrame()
     TimeManager* time = GetTimeManagerPtr();
     return time ? time->GetFrameCount() : 0;
 }
-}
+} // namespace
 
 void DelayedCallManager::CallDelayed(DelayedCallFunction call, InstanceID object, void* userData,
                                      DelayedCallCleanupFunction cleanup, int mode, float delay, float repeatRate)
@@ -65,8 +63,7 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction call, InstanceID object
     m_CallObjects.insert(record);
 }
 
-template <class Predicate>
-void DelayedCallManager::RemoveMatching(InstanceID object, Predicate predicate)
+template <class Predicate> void DelayedCallManager::RemoveMatching(InstanceID object, Predicate predicate)
 {
     for (auto it = m_CallObjects.begin(); it != m_CallObjects.end();)
     {
@@ -84,12 +81,11 @@ void DelayedCallManager::RemoveMatching(InstanceID object, Predicate predicate)
     }
 }
 
-void DelayedCallManager::CancelCallDelayed(InstanceID object, DelayedCallFunction call,
-                                           DelayedCallMatchFunction match, void* matchData)
+void DelayedCallManager::CancelCallDelayed(InstanceID object, DelayedCallFunction call, DelayedCallMatchFunction match,
+                                           void* matchData)
 {
-    RemoveMatching(object, [&](const DelayedCall& c) {
-        return c.call == call && (match == nullptr || match(c.userData, matchData));
-    });
+    RemoveMatching(object, [&](const DelayedCall& c)
+                   { return c.call == call && (match == nullptr || match(c.userData, matchData)); });
 }
 
 void DelayedCallManager::CancelCallDelayedAny(InstanceID object, DelayedCallFunction a, DelayedCallFunction b)
@@ -187,7 +183,7 @@ void DestroyDelayedCall(Object* object, void*)
 {
     DestroyObjectImmediate(object, false);
 }
-}
+} // namespace
 
 void DestroyObjectDelayed(Object* object, float delay)
 {

@@ -4,10 +4,10 @@
 // repeatedly. A call belongs to an object by instance ID; when the object is
 // gone at the due time the call is dropped and only its cleanup runs.
 // Main thread only.
+#include "Runtime/objects/GameManager.h"
+
 #include <cstdint>
 #include <set>
-
-#include "Runtime/objects/GameManager.h"
 
 typedef void (*DelayedCallFunction)(Object* object, void* userData);
 typedef void (*DelayedCallCleanupFunction)(void* userData);
@@ -61,11 +61,7 @@ public:
     virtual void Update(int mask);
 
     // The queue is run-time state only: nothing of it is serialized.
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Super::Transfer(transfer);
-    }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { Super::Transfer(transfer); }
     void ClearAll();
 
     size_t GetQueuedCount() const { return m_CallObjects.size(); }
@@ -73,8 +69,7 @@ public:
     int GetPassCount() const { return m_TimeStamp; }
 
 private:
-    template <class Predicate>
-    void RemoveMatching(InstanceID object, Predicate predicate);
+    template <class Predicate> void RemoveMatching(InstanceID object, Predicate predicate);
 
     Container m_CallObjects;
     Container::iterator m_NextIterator;

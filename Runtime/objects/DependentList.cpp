@@ -12,7 +12,7 @@ Object* OwnerOf(void* side)
     // Both kinds keep their owner in their first field.
     return *static_cast<Object**>(side);
 }
-}
+} // namespace
 
 void DependentLink::Clear()
 {

@@ -1,13 +1,13 @@
 #include "Runtime/objects/GameManager.h"
 
-#include <algorithm>
-#include <map>
-
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/ObjectPersistence.h"
+
+#include <algorithm>
+#include <map>
 
 namespace
 {
@@ -64,9 +64,8 @@ ManagerList LoadManagersFromFile(const std::string& path)
             managers.push_back(entry);
     }
     std::stable_sort(managers.begin(), managers.end(),
-                     [](const SerializedObjectEntry& a, const SerializedObjectEntry& b) {
-                         return a.classID < b.classID;
-                     });
+                     [](const SerializedObjectEntry& a, const SerializedObjectEntry& b)
+                     { return a.classID < b.classID; });
     return managers;
 }
 
@@ -92,23 +91,17 @@ Object* CreateManagerFromCode(ClassID classID)
     manager->SetName(ClassIDToName(classID));
     return manager;
 }
-}
+} // namespace
 
 VELTO_IMPLEMENT_OBJECT_CLASS(GameManager)
 VELTO_IMPLEMENT_OBJECT_CLASS(GlobalGameManager)
 VELTO_IMPLEMENT_OBJECT_CLASS(LevelGameManager)
 
-GameManager::~GameManager()
-{
-}
+GameManager::~GameManager() {}
 
-GlobalGameManager::~GlobalGameManager()
-{
-}
+GlobalGameManager::~GlobalGameManager() {}
 
-LevelGameManager::~LevelGameManager()
-{
-}
+LevelGameManager::~LevelGameManager() {}
 
 void GameManager::OnBeforeDestroy()
 {
@@ -168,7 +161,7 @@ EngineString PreloadGlobalManagers(const std::string& path)
 {
     EnsureContext();
     const ManagerList list = LoadManagersFromFile(path);
-    static const int kOrder[] = {kPlayerSettingsSlot,   kInputManagerSlot,     kBuildSettingsSlot,
+    static const int kOrder[] = {kPlayerSettingsSlot,   kInputManagerSlot,    kBuildSettingsSlot,
                                  kGraphicsSettingsSlot, kQualitySettingsSlot, kRuntimeInitializeOnLoadManagerSlot};
     for (int position = 0; position < 6; ++position)
     {

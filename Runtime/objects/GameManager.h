@@ -2,11 +2,11 @@
 // Manager objects and the 25 fixed manager slots through which the engine
 // reaches them: global managers loaded from "mainData", per-scene managers
 // refilled on every scene load.
-#include <string>
-#include <vector>
-
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/objects/BaseObject.h"
+
+#include <string>
+#include <vector>
 
 class AwakeFromLoadQueue;
 
@@ -25,11 +25,7 @@ public:
     virtual void NetworkShutdown() {}
     virtual void NetworkUpdate() {}
 
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Super::Transfer(transfer);
-    }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { Super::Transfer(transfer); }
 };
 
 class GlobalGameManager : public GameManager

@@ -1,10 +1,10 @@
 #include "Runtime/objects/GameObject.h"
 
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/ComponentRequirements.h"
 #include "Runtime/objects/GameObjectUtility.h"
-#include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 
@@ -25,7 +25,7 @@ InstanceID IDOf(const Component* component)
 {
     return component ? component->GetInstanceID() : 0;
 }
-}
+} // namespace
 
 void GameObjectListNode::Unlink()
 {
@@ -79,15 +79,8 @@ void GameObject::CleanupClass()
 }
 
 GameObject::GameObject(MemoryLabel label, ObjectCreationMode mode)
-    : EditorExtension(label, mode),
-      m_Component(label),
-      m_Layer(0),
-      m_Tag(0),
-      m_IsActive(false),
-      m_ActiveCache(kActiveUnknown),
-      m_IsDestroying(false),
-      m_IsActivating(false),
-      m_MessageInterest(0)
+    : EditorExtension(label, mode), m_Component(label), m_Layer(0), m_Tag(0), m_IsActive(false),
+      m_ActiveCache(kActiveUnknown), m_IsDestroying(false), m_IsActivating(false), m_MessageInterest(0)
 {
     m_ActiveNode.next = nullptr;
     m_ActiveNode.prev = nullptr;
@@ -549,7 +542,7 @@ UniqueTransformResult MakeTransformUnique(GameObject& go, bool preferLater, bool
     }
     return result;
 }
-}
+} // namespace
 
 bool GameObject::EnsureUniqueTransform(bool preferLater, bool allowPersistent)
 {
@@ -569,9 +562,8 @@ void GameObject::CheckConsistency()
             if (IDOf(m_Component[j].component) == IDOf(m_Component[i].component))
             {
                 ErrorStringObject(FormatString("Object %s (named '%s') has multiple entries of the same %s "
-                                                      "component. Removing it!",
-                                                      GetClassName(), GetName(),
-                                                      ClassIDToName(m_Component[i].classID)),
+                                               "component. Removing it!",
+                                               GetClassName(), GetName(), ClassIDToName(m_Component[i].classID)),
                                   selfID);
                 m_Component.erase(m_Component.begin() + j);
             }
@@ -596,8 +588,8 @@ void GameObject::CheckConsistency()
             UnloadObjectByInstanceID(id);
         else
             ErrorStringObject(FormatString("Component %s could not be loaded when loading game object. "
-                                                  "Cleaning up!",
-                                                  ClassIDToName(pair.classID)),
+                                           "Cleaning up!",
+                                           ClassIDToName(pair.classID)),
                               selfID);
         m_Component.erase(m_Component.begin() + i);
     }
@@ -613,14 +605,13 @@ void GameObject::CheckConsistency()
         if (component->GetGameObjectPtr() == nullptr)
         {
             component->SetGameObjectInternal(this);
-            ErrorStringObject(FormatString("Component (%s) has a broken GameObject reference. Fixing!",
-                                                  component->GetClassName()),
-                              selfID);
+            ErrorStringObject(
+                FormatString("Component (%s) has a broken GameObject reference. Fixing!", component->GetClassName()),
+                selfID);
         }
         else if (component->GetGameObjectPtr() != this)
         {
-            ErrorStringObject(FormatString("Failed to load component (%s)! Removing it!",
-                                                  component->GetClassName()),
+            ErrorStringObject(FormatString("Failed to load component (%s)! Removing it!", component->GetClassName()),
                               selfID);
             component->SetHideFlags(61);
             m_Component.erase(m_Component.begin() + i);
@@ -646,9 +637,7 @@ Component::Component(MemoryLabel label, ObjectCreationMode mode) : EditorExtensi
 {
 }
 
-Component::~Component()
-{
-}
+Component::~Component() {}
 
 void Component::OnBeforeDestroy()
 {
@@ -670,9 +659,9 @@ void Component::CheckConsistency()
     Super::CheckConsistency();
     if (m_GameObject == nullptr || m_GameObject->GetComponentIndex(this) >= 0)
         return;
-    ErrorStringObject(FormatString("CheckConsistency: GameObject does not reference component %s. Fixing.",
-                                          GetClassName()),
-                      m_GameObject->GetInstanceID());
+    ErrorStringObject(
+        FormatString("CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName()),
+        m_GameObject->GetInstanceID());
     m_GameObject->AttachComponent(*this);
 }
 
@@ -697,7 +686,7 @@ void Component::MarkGameObjectReachable(GenericSlowGarbageCollector& collector)
 {
     GenericSlowGarbageCollector::MarkReachable(m_GameObject ? m_GameObject->GetInstanceID() : 0, collector);
 }
-}
+} // namespace Velto
 
 Velto::GameObject* DynamicCastToGameObject(Object* obj)
 {

@@ -1,12 +1,12 @@
 #pragma once
 // Game objects and their components. The transform is always the first
 // component; the transform hierarchy gives game objects their parents.
-#include <cstdint>
-
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/SharedString.h"
+
+#include <cstdint>
 
 class Transform;
 class AwakeFromLoadQueue;
@@ -24,8 +24,7 @@ struct ComponentPair
     ClassID classID;
     Component* component;
 
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(classID, "first");
         transfer.TransferPPtr(component, "second");
@@ -74,8 +73,7 @@ public:
     static void CleanupClass();
 
     // Version 4. The component list is left out when cloning (flag 0x4000).
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.SetVersion(4);
@@ -104,11 +102,7 @@ public:
     Component* FindComponentOfAnyClass(ClassID classID) const;
     Transform* GetTransformPtr() const;
     Transform& GetTransform() const { return *GetTransformPtr(); }
-    template <class T>
-    T* QueryComponent() const
-    {
-        return static_cast<T*>(FindComponentDerivedFrom(T::kClassID));
-    }
+    template <class T> T* QueryComponent() const { return static_cast<T*>(FindComponentDerivedFrom(T::kClassID)); }
 
     static void CopySettingsTo(const GameObject& source, GameObject& target);
     void MarkComponentsReachable(GenericSlowGarbageCollector& collector);
@@ -193,8 +187,7 @@ public:
     virtual void Deactivate(int deactivationMode) { (void)deactivationMode; }
 
     // The owner reference is left out when cloning (flag 0x4000).
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         if ((transfer.GetFlags() & 0x4000) == 0)
@@ -227,7 +220,7 @@ struct ActiveGameObjectLists
     GameObjectListNode untagged;
 };
 ActiveGameObjectLists* GetActiveGameObjectLists();
-}
+} // namespace Velto
 
 Velto::GameObject* DynamicCastToGameObject(Object* obj);
 

@@ -1,5 +1,9 @@
 #include "Runtime/objects/GameObjectHelpers.h"
 
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/Behaviour.h"
@@ -10,7 +14,7 @@
 #include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/RendererServices.h"
-#include "Runtime/objects/services/ScriptingServices.h"
+#include "Runtime/objects/services/ScriptingObjects.h"
 
 using Velto::Component;
 using Velto::GameObject;
@@ -25,11 +29,11 @@ struct PrimitiveRow
 };
 
 const PrimitiveRow kPrimitives[] = {
-    {"Sphere", "SphereCollider", "New-Sphere.fbx"},  {"Capsule", "CapsuleCollider", "New-Capsule.fbx"},
+    {"Sphere", "SphereCollider", "New-Sphere.fbx"},      {"Capsule", "CapsuleCollider", "New-Capsule.fbx"},
     {"Cylinder", "CapsuleCollider", "New-Cylinder.fbx"}, {"Cube", "BoxCollider", "Cube.fbx"},
-    {"Plane", "MeshCollider", "New-Plane.fbx"},     {"Quad", "MeshCollider", "Quad.fbx"},
+    {"Plane", "MeshCollider", "New-Plane.fbx"},          {"Quad", "MeshCollider", "Quad.fbx"},
 };
-}
+} // namespace
 
 GameObject* CreatePrimitive(int type)
 {
@@ -89,8 +93,8 @@ ScriptingObjectPtr AddComponentWithType(GameObject& go, ScriptingObjectPtr type)
     const InstanceID goID = go.GetInstanceID();
     EngineString error;
     Component* component = nullptr;
-    MonoManager* manager = GetMonoManagerPtr();
-    ScriptingClassPtr behaviourClass = manager ? manager->GetCommonClasses().monoBehaviour : nullptr;
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+    ScriptingClassPtr behaviourClass = common ? common->monoBehaviour : nullptr;
     if (behaviourClass != nullptr && ScriptingClassIsSubclassOf(klass, behaviourClass))
     {
         if (FindMonoScriptForClass(klass) == nullptr)
@@ -160,14 +164,11 @@ Behaviour* FindMainCamera()
     return nullptr;
 }
 
-int TagFromManagedString(ScriptingStringPtr name)
+int TagFromManagedString(ICallString name)
 {
-    if (ICallString::IsNull(name))
-    {
+    if (name.IsNull())
         RaiseNullException("Tag: tag name is null.");
-        return -1;
-    }
-    const std::string text = ICallString::ToUTF8(name);
+    const EngineString text = name.ToUTF8();
     TagManager* tags = GetTagManagerPtr();
     const int tag = tags ? tags->StringToTag(text) : -1;
     if (tag == -1)
@@ -277,12 +278,12 @@ void InitializeNewObject(Object& obj)
     obj.PostLoad(kPostLoadAddedInactive);
 }
 
-int PropertyNameToID(ScriptingStringPtr name)
+int PropertyNameToID(ICallString name)
 {
-    if (ICallString::IsNull(name))
+    if (name.IsNull())
         return -1;
     FastPropertyName property;
-    property.Init(ICallString::ToUTF8(name).c_str());
+    property.Init(name.ToUTF8().c_str());
     return property.index;
 }
 
@@ -299,9 +300,7 @@ EngineString*& PlayerLoopUnitString()
     return text;
 }
 
-void PlayerLoopUnitStartup()
-{
-}
+void PlayerLoopUnitStartup() {}
 
 void PlayerLoopUnitShutdown()
 {
@@ -313,9 +312,7 @@ void PlayerLoopUnitShutdown()
     }
 }
 
-void EmptyStartupStep()
-{
-}
+void EmptyStartupStep() {}
 
 GameObject* InstanceIDToGameObject(InstanceID id)
 {

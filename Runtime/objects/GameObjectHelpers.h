@@ -3,12 +3,12 @@
 // and small services around game objects: primitives, broadcasting a message
 // to every active game object, tag and main-camera lookups, ToString texts,
 // scene hierarchy paths and component searches up and down the hierarchy.
-#include <string>
-#include <vector>
-
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/objects/services/ScriptingTypes.h"
+
+#include <string>
+#include <vector>
 
 class Behaviour;
 class MonoScript;
@@ -35,8 +35,9 @@ void SendMessageToAllActiveGameObjects(const EngineMessage& message, MessageData
 Velto::GameObject* FindFirstGameObjectWithTag(int tag);
 // The first enabled camera of an active "MainCamera" game object.
 Behaviour* FindMainCamera();
-// Raises a managed exception for a null or unknown tag name (then -1).
-int TagFromManagedString(ScriptingStringPtr name);
+// Raises a managed exception (which unwinds to the calling script) for a null
+// or unknown tag name.
+int TagFromManagedString(ICallString name);
 EngineString ObjectToString(Object* obj);
 EngineString GetSceneHierarchyPath(Object* obj);
 EngineString FormatSceneHierarchyPath(Object* obj);
@@ -49,7 +50,7 @@ void CollectComponentsInChildren(Velto::GameObject& go, bool includeInactive, Cl
 void InitializeNewObject(Object& obj);
 
 // -1 for a null string; else the interned shader property index.
-int PropertyNameToID(ScriptingStringPtr name);
+int PropertyNameToID(ICallString name);
 // The pause flag handed to the audio module: "pause state is not 0".
 void SetAudioPausedForPlayerPause(int pauseState, int value);
 

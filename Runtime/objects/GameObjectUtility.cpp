@@ -1,16 +1,19 @@
 #include "Runtime/objects/GameObjectUtility.h"
 
-#include <cstdarg>
-#include <cstring>
-#include <vector>
-
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/ComponentRequirements.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
-#include "Runtime/objects/services/ScriptingServices.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <vector>
 
 using Velto::Component;
 using Velto::GameObject;
@@ -91,19 +94,28 @@ bool CheckRequiredClassIsConcrete(GameObject& go, ClassID required, EngineString
     return false;
 }
 
-ScriptingClassPtr InvokeTypeQuery(ScriptingMethodPtr method, ScriptingClassPtr scriptClass)
+// One of the static attribute helpers, called with the script's type object.
+ScriptingObjectPtr InvokeAttributeHelper(ScriptingMethodPtr method, ScriptingClassPtr scriptClass)
 {
+    if (method == nullptr)
+        return nullptr;
     ScriptingInvocation invocation = ScriptingInvocation::ConstructWithMethod(method);
-    invocation.Arguments().AddObject(GetSystemTypeOfClass(scriptClass));
-    return ScriptingClassFromSystemType(invocation.Invoke());
+    invocation.arguments.AddObject(ScriptingClassGetSystemType(scriptClass));
+    return invocation.Invoke();
+}
+
+const CommonScriptingClasses* CommonClasses()
+{
+    return GetCommonScriptingClassesPtr();
 }
 
 ScriptingClassPtr FindDisallowMultipleParentType(ScriptingClassPtr scriptClass)
 {
-    MonoManager* manager = GetMonoManagerPtr();
-    if (manager == nullptr || manager->GetCommonClasses().getParentTypeDisallowingMultipleInclusion == nullptr)
+    const CommonScriptingClasses* common = CommonClasses();
+    if (common == nullptr)
         return nullptr;
-    return InvokeTypeQuery(manager->GetCommonClasses().getParentTypeDisallowingMultipleInclusion, scriptClass);
+    return ScriptingClassFromSystemType(
+        InvokeAttributeHelper(common->attributeHelperEngine_GetParentTypeDisallowingMultipleInclusion, scriptClass));
 }
 
 bool CheckScriptComponent(GameObject& go, ScriptingClassPtr scriptClass, ComponentAddList& addList,
@@ -135,8 +147,8 @@ bool CheckScriptComponent(GameObject& go, ScriptingClassPtr scriptClass, Compone
                                        "the script has finished and try again.",
                                        name);
             else if (state == kScriptTypeGeneric)
-                message = FormatString("Can't add script behaviour %s. Generic MonoBehaviours are not supported!",
-                                       name);
+                message =
+                    FormatString("Can't add script behaviour %s. Generic MonoBehaviours are not supported!", name);
             else
                 message = FormatString("Can't add script behaviour %s. The script needs to derive from "
                                        "MonoBehaviour!",
@@ -172,13 +184,10 @@ bool CheckScriptComponent(GameObject& go, ScriptingClassPtr scriptClass, Compone
     }
 
     // 3. Types the script requires.
-    MonoManager* manager = GetMonoManagerPtr();
-    if (manager == nullptr || manager->GetCommonClasses().getRequiredComponents == nullptr)
+    const CommonScriptingClasses* common = CommonClasses();
+    if (common == nullptr)
         return true;
-    ScriptingInvocation invocation =
-        ScriptingInvocation::ConstructWithMethod(manager->GetCommonClasses().getRequiredComponents);
-    invocation.Arguments().AddObject(GetSystemTypeOfClass(scriptClass));
-    ScriptingArrayPtr types = invocation.Invoke();
+    ScriptingArrayPtr types = InvokeAttributeHelper(common->attributeHelperEngine_GetRequiredComponents, scriptClass);
     const int count = GetScriptingArrayLength(types);
     for (int i = 0; i < count; ++i)
     {
@@ -215,7 +224,7 @@ bool CheckScriptComponent(GameObject& go, ScriptingClassPtr scriptClass, Compone
     }
     return true;
 }
-}
+} // namespace
 
 bool CanAddComponent(GameObject& go, ClassID classID, ScriptingClassPtr scriptClass, ComponentAddList& addList,
                      ComponentAddList& pending, EngineString* errorOut)
@@ -227,8 +236,8 @@ bool CanAddComponent(GameObject& go, ClassID classID, ScriptingClassPtr scriptCl
     }
     if (!IsDerivedFrom(classID, kClassComponent))
     {
-        SetError(errorOut, FormatString("Can't add component because '%s' is not derived from Component.",
-                                        NameOf(classID)));
+        SetError(errorOut,
+                 FormatString("Can't add component because '%s' is not derived from Component.", NameOf(classID)));
         return false;
     }
 
@@ -318,8 +327,7 @@ Component* AddComponent(GameObject& go, ClassID classID, ScriptingClassPtr scrip
     return last;
 }
 
-Component* AddComponentUnchecked(GameObject& go, ClassID classID, ScriptingClassPtr scriptClass,
-                                 EngineString* errorOut)
+Component* AddComponentUnchecked(GameObject& go, ClassID classID, ScriptingClassPtr scriptClass, EngineString* errorOut)
 {
     MonoScript* script = scriptClass ? FindMonoScriptForClass(scriptClass) : nullptr;
     return AddComponentInternal(go, classID, scriptClass, script, errorOut);
@@ -330,16 +338,16 @@ Component* AddComponentInternal(GameObject& go, ClassID classID, ScriptingClassP
 {
     if (classID == kClassTransform && go.FindComponentExact(kClassTransform) != nullptr)
     {
-        SetError(errorOut, FormatString("Can't add a %s component because one is already added.",
-                                        NameOf(kClassTransform)));
+        SetError(errorOut,
+                 FormatString("Can't add a %s component because one is already added.", NameOf(kClassTransform)));
         return nullptr;
     }
-    Component* component = dynamic_instanceid_cast<Component>(
-        Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+    Component* component =
+        dynamic_instanceid_cast<Component>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
     if (component == nullptr)
     {
-        SetError(errorOut, FormatString("Can't add component because the component '%s' can't be produced.",
-                                        NameOf(classID)));
+        SetError(errorOut,
+                 FormatString("Can't add component because the component '%s' can't be produced.", NameOf(classID)));
         return nullptr;
     }
     const InstanceID id = component->GetInstanceID();
@@ -410,7 +418,7 @@ GameObject& CreateGameObjectList(const std::string& name, bool activate, int hid
         AddComponentsByNameList(go, firstName, args);
     return go;
 }
-}
+} // namespace
 
 void AddComponentsByName(GameObject& go, const char* firstName, ...)
 {
@@ -485,8 +493,8 @@ bool CanRemoveComponent(Component& component, EngineString* errorOut)
         EngineString removedName = removedClass == kClassMonoBehaviour
                                        ? static_cast<MonoBehaviour&>(component).GetScriptClassName() + " (Script)"
                                        : EngineString(component.GetClassName());
-        SetError(errorOut, FormatString("Can't remove %s because %s depends on it", removedName.c_str(),
-                                        dependents.c_str()));
+        SetError(errorOut,
+                 FormatString("Can't remove %s because %s depends on it", removedName.c_str(), dependents.c_str()));
         return false;
     }
     SetError(errorOut, EngineString());
@@ -619,7 +627,7 @@ void QueueHierarchyForDeletion(GameObject& go, DeleteBatch& batch)
         QueueObjectForDeletion(&go.GetComponentAtIndex(i), batch);
     QueueObjectForDeletion(&go, batch);
 }
-}
+} // namespace
 
 void DestroyGameObjectHierarchy(GameObject& go)
 {

@@ -2,12 +2,12 @@
 // Adding components with their requirements and conflicts, removing them, and
 // destroying objects and whole hierarchies at once. Main thread only. Checks
 // write their fixed message into errorOut (when given) and answer false.
-#include <string>
-
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/objects/services/ScriptingTypes.h"
+
+#include <string>
 
 class MonoScript;
 

@@ -60,7 +60,7 @@ void CollectStructuralReferences(Object& obj, std::set<Object*>& objects)
 }
 
 ReferencedObjectCollector gCollector = &CollectStructuralReferences;
-}
+} // namespace
 
 ModuleCallbackLists& GetCallbackLists()
 {

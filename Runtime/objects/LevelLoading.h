@@ -3,22 +3,22 @@
 // register into, and the level-loading state: the record of every loaded or
 // loading scene, the objects kept across level loads, and the resolution of a
 // level name or build index into the files to load.
-#include <set>
-#include <string>
-
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/objects/BaseObject.h"
+
+#include <set>
+#include <string>
 
 struct ModuleCallbackLists;
 typedef CallbackList<void (*)(ModuleCallbackLists&)> ModuleRunOnceCallbackArray;
 
 struct ModuleCallbackLists
 {
-    CallbackArray initialize;          // run at engine initialization
-    CallbackArray registeredUnused;    // every module registers here; nothing runs it
-    CallbackArray cleanup;             // run at engine shutdown
+    CallbackArray initialize;           // run at engine initialization
+    CallbackArray registeredUnused;     // every module registers here; nothing runs it
+    CallbackArray cleanup;              // run at engine shutdown
     ModuleRunOnceCallbackArray runOnce; // run once by RegisterModulesOnce
     bool didRunOnce = false;
 };

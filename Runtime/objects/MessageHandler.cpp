@@ -1,16 +1,16 @@
 #include "Runtime/objects/MessageHandler.h"
 
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/utility/StringUtility.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/ClassRegistry.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
-
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/objects/BaseObject.h"
-#include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/core/utility/StringUtility.h"
 
 EngineMessage kForceRecreateCollider = {"ForceRecreateCollider", nullptr, -1, 0, 0};
 EngineMessage kOnAnimatorIK = {"OnAnimatorIK", nullptr, -1, 100000, 5};
@@ -51,10 +51,12 @@ EngineMessage kOnDidModifyMeshValidity = {"OnDidModifyMeshValidity", nullptr, -1
 EngineMessage kOnDidModifyMotion = {"OnDidModifyMotion", nullptr, -1, 0, 0};
 EngineMessage kOnDidRemoveComponent = {"OnDidRemoveComponent", nullptr, -1, 2, 0};
 EngineMessage kOnDidVelocityChange = {"OnDidVelocityChange", nullptr, -1, 100005, 4};
-EngineMessage kOnDisconnectedFromMasterServer = {"OnDisconnectedFromMasterServer", "NetworkDisconnection", -1, 100000, 1};
+EngineMessage kOnDisconnectedFromMasterServer = {"OnDisconnectedFromMasterServer", "NetworkDisconnection", -1, 100000,
+                                                 1};
 EngineMessage kOnDisconnectedFromServer = {"OnDisconnectedFromServer", "NetworkDisconnection", -1, 100000, 1};
 EngineMessage kOnFailedToConnect = {"OnFailedToConnect", "NetworkConnectionError", -1, 100000, 1};
-EngineMessage kOnFailedToConnectToMasterServer = {"OnFailedToConnectToMasterServer", "NetworkConnectionError", -1, 100000, 1};
+EngineMessage kOnFailedToConnectToMasterServer = {"OnFailedToConnectToMasterServer", "NetworkConnectionError", -1,
+                                                  100000, 1};
 EngineMessage kOnJointBreak = {"OnJointBreak", nullptr, -1, 100002, 1};
 EngineMessage kOnLayersChanged = {"OnLayersChanged", nullptr, -1, 0, 0};
 EngineMessage kOnLevelWasLoaded = {"OnLevelWasLoaded", nullptr, -1, 100000, 1};
@@ -183,7 +185,7 @@ std::vector<ClassMessageHandlers>& Pending()
 {
     return GetMessageHandlerRegistry().GetPendingTables();
 }
-}
+} // namespace
 
 void BuildEngineMessageList()
 {
@@ -242,10 +244,9 @@ void AssignMessageIDs()
             continue;
         }
         const EngineMessage& first = *found->second;
-        const bool sameScriptType =
-            (first.scriptParameterName == nullptr && message->scriptParameterName == nullptr) ||
-            (first.scriptParameterName != nullptr && message->scriptParameterName != nullptr &&
-             std::strcmp(first.scriptParameterName, message->scriptParameterName) == 0);
+        const bool sameScriptType = (first.scriptParameterName == nullptr && message->scriptParameterName == nullptr) ||
+                                    (first.scriptParameterName != nullptr && message->scriptParameterName != nullptr &&
+                                     std::strcmp(first.scriptParameterName, message->scriptParameterName) == 0);
         if (first.parameterType != message->parameterType || !sameScriptType)
             ErrorString(std::string("There are conflicting definitions of the message: ") + message->name +
                         ". The parameter of one message has to be the same across all definitions of that message.");
@@ -271,9 +272,8 @@ void AssignMessageIDs()
 int MessageHandlerRegistry::MessageNameToID(const char* name) const
 {
     auto it = std::lower_bound(m_NameToID.begin(), m_NameToID.end(), name,
-                               [](const std::pair<std::string, int>& entry, const char* key) {
-                                   return std::strcmp(entry.first.c_str(), key) < 0;
-                               });
+                               [](const std::pair<std::string, int>& entry, const char* key)
+                               { return std::strcmp(entry.first.c_str(), key) < 0; });
     if (it == m_NameToID.end() || it->first != name)
         return -1;
     return it->second;
@@ -363,17 +363,17 @@ void FinalizeMessageHandlers()
         for (int m = 0; m < messageCount; ++m)
         {
             const EngineMessage& message = registry.m_Messages[m];
-            bool handles = table.HasHandler(m) ||
-                           (table.catchAll != nullptr && (message.options & kMessageSendToScripts) != 0);
+            bool handles =
+                table.HasHandler(m) || (table.catchAll != nullptr && (message.options & kMessageSendToScripts) != 0);
             if (handles && static_cast<size_t>(m) < table.parameterTypes.size())
             {
                 const int declared = table.parameterTypes[m];
                 if (declared != 0 && declared != message.parameterType)
                 {
                     ErrorString(FormatString("The message: %s in the class with classID: %d uses a parameter "
-                                                    "type that is different from the message's parameter type: %d "
-                                                    "!= %d.",
-                                                    message.name, c, declared, message.parameterType));
+                                             "type that is different from the message's parameter type: %d "
+                                             "!= %d.",
+                                             message.name, c, declared, message.parameterType));
                     handles = false;
                 }
             }

@@ -2,12 +2,12 @@
 // Engine messages: named notifications delivered to the components of a game
 // object. Whether a class handles a message is one bit of a message x class
 // matrix built at start-up; delivery is an indexed call.
+#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/objects/ClassID.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "Runtime/objects/ClassID.h"
-#include "Runtime/objects/services/ScriptingTypes.h"
 
 class Object;
 
@@ -95,11 +95,7 @@ struct MessageData
     int GetInt() const { return value.intValue; }
     bool GetBool() const { return value.boolValue; }
     float GetFloat() const { return value.floatValue; }
-    template <class T>
-    T* GetPointer() const
-    {
-        return static_cast<T*>(value.pointer);
-    }
+    template <class T> T* GetPointer() const { return static_cast<T*>(value.pointer); }
 };
 static_assert(sizeof(MessageData) == 24, "message data: type, 8-byte value, managed reference");
 

@@ -4,9 +4,7 @@
 
 VELTO_IMPLEMENT_OBJECT_CLASS(NamedObject)
 
-NamedObject::NamedObject(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode)
-{
-}
+NamedObject::NamedObject(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
 
 NamedObject::~NamedObject()
 {

@@ -17,8 +17,7 @@ public:
 
     // "m_Name": a "string" (meta flags 1) aligned to 4 after it; names read
     // from data are stored with the "String" label.
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.Transfer(m_Name, "m_Name", 1);

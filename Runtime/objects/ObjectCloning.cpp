@@ -1,13 +1,13 @@
 #include "Runtime/objects/ObjectCloning.h"
 
-#include <algorithm>
-#include <string>
-
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/RectTransform.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
+
+#include <algorithm>
+#include <string>
 
 using Velto::Component;
 using Velto::GameObject;
@@ -95,7 +95,7 @@ Transform* TransformToPlace(Object& clone)
         return component->GetTransformPtr();
     return nullptr;
 }
-}
+} // namespace
 
 void TempRemapTable::Sort()
 {

@@ -2,12 +2,12 @@
 // What the object model asks of the persistent manager (the file side of
 // instance IDs). The persistent manager installs itself here at start-up;
 // without one, no object is persistent, nothing loads and no file is known.
+#include "Runtime/objects/ClassID.h"
+#include "Runtime/objects/ObjectDefines.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "Runtime/objects/ClassID.h"
-#include "Runtime/objects/ObjectDefines.h"
 
 class Object;
 

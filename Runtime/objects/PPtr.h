@@ -3,8 +3,7 @@
 // live object, loading it from its file when needed.
 #include "Runtime/objects/BaseObject.h"
 
-template <class T>
-class PPtr
+template <class T> class PPtr
 {
 public:
     PPtr() = default;

@@ -2,8 +2,8 @@
 // Bare objects of classes whose subsystem is not built yet: the right class
 // ID on the nearest built C++ base, so that the object model's class rules,
 // messages and queues treat them as what they are.
-#include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/Texture.h"
 
@@ -27,8 +27,7 @@ public:
     void UploadToGfxDevice() override {}
 };
 
-template <ClassID ID, class CppBase>
-class PlaceholderObject final : public CppBase
+template <ClassID ID, class CppBase> class PlaceholderObject final : public CppBase
 {
 public:
     static constexpr bool kIsAbstract = false;
@@ -36,8 +35,7 @@ public:
     ClassID GetClassID() const override { return ID; }
 };
 
-template <size_t N>
-struct PlaceholderName
+template <size_t N> struct PlaceholderName
 {
     char text[N];
     constexpr PlaceholderName(const char (&name)[N])

@@ -1,8 +1,9 @@
 #include "Runtime/objects/RectTransform.h"
 
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/services/RendererServices.h"
-#include "Runtime/objects/services/ScriptingServices.h"
+#include "Runtime/objects/services/ScriptingObjects.h"
 #include "Runtime/objects/services/UIServices.h"
 
 namespace UI
@@ -18,25 +19,18 @@ void RectTransformChangedHandler(Object* receiver, int, MessageData* data)
 {
     static_cast<RectTransform*>(receiver)->OnTransformChanged(data->GetInt());
 }
-}
+} // namespace
 
 VELTO_IMPLEMENT_OBJECT_CLASS(RectTransform)
 
 RectTransform::RectTransform(MemoryLabel label, ObjectCreationMode mode)
-    : Transform(label, mode),
-      m_CachedRect(0.0f, 0.0f, 0.0f, 0.0f),
-      m_AnchorMin(0.5f, 0.5f),
-      m_AnchorMax(0.5f, 0.5f),
-      m_AnchoredPosition(0.0f, 0.0f),
-      m_SizeDelta(100.0f, 100.0f),
-      m_Pivot(0.5f, 0.5f)
+    : Transform(label, mode), m_CachedRect(0.0f, 0.0f, 0.0f, 0.0f), m_AnchorMin(0.5f, 0.5f), m_AnchorMax(0.5f, 0.5f),
+      m_AnchoredPosition(0.0f, 0.0f), m_SizeDelta(100.0f, 100.0f), m_Pivot(0.5f, 0.5f)
 {
     m_NotifyChanged = true;
 }
 
-RectTransform::~RectTransform()
-{
-}
+RectTransform::~RectTransform() {}
 
 void RectTransform::InitializeClass()
 {
@@ -57,13 +51,13 @@ const Rectf& RectTransform::GetRect()
     return m_CachedRect;
 }
 
-#define VELTO_RECT_SETTER(Name, Member)                   \
-    void RectTransform::Name(const Vector2f& value)       \
-    {                                                     \
-        if (CompareApproximatelyVector2f(value, Member))  \
-            return;                                       \
-        Member = value;                                   \
-        UpdateRectTransform();                            \
+#define VELTO_RECT_SETTER(Name, Member)                                                                                \
+    void RectTransform::Name(const Vector2f& value)                                                                    \
+    {                                                                                                                  \
+        if (CompareApproximatelyVector2f(value, Member))                                                               \
+            return;                                                                                                    \
+        Member = value;                                                                                                \
+        UpdateRectTransform();                                                                                         \
     }
 
 VELTO_RECT_SETTER(SetAnchorMin, m_AnchorMin)
@@ -212,9 +206,12 @@ void RectTransform::SendReapplyDrivenProperties()
 {
     if (!HasGlobalManager(kMonoManagerSlot))
         return;
-    ScriptingInvocation invocation("VeltoEngine.dll", "VeltoEngine", "RectTransform", "SendReapplyDrivenProperties");
-    invocation.Arguments().AddObject(GetOrCreateScriptingObject(this));
-    invocation.logObjectInstanceID = GetInstanceID();
+    ScriptingInvocation invocation = ScriptingInvocation::ConstructByName(
+        "VeltoEngine.dll", "VeltoEngine", "RectTransform", "SendReapplyDrivenProperties");
+    if (invocation.method == nullptr)
+        return;
+    invocation.arguments.AddObject(GetOrCreateScriptingObject(this));
+    invocation.contextInstanceID = GetInstanceID();
     invocation.Invoke();
 }
 
@@ -238,7 +235,7 @@ void RectTransform::RestoreAfterParentChange(const ParentChangeState& state)
     m_AnchoredPosition.y += m.Get(1, 0) * d.x + m.Get(1, 1) * d.y + m.Get(1, 2) * d.z;
     UpdateRectTransform();
 }
-}
+} // namespace UI
 
 UI::RectTransform* CastToRectTransform(Transform* transform)
 {

@@ -28,8 +28,7 @@ public:
 
     // After the Transform part: five "Vector2f" fields (meta flags 0). Old
     // data names the anchored position "m_Position".
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.Transfer(m_AnchorMin, "m_AnchorMin");
@@ -81,6 +80,6 @@ private:
     Vector2f m_SizeDelta;
     Vector2f m_Pivot;
 };
-}
+} // namespace UI
 
 UI::RectTransform* CastToRectTransform(Transform* transform);

@@ -1,4 +1,5 @@
-// The build's class, module and internal-call lists. Rows marked as
+// The build's class and module lists (internal calls register through the
+// scripting bridge's stubs). Rows marked as
 // placeholders stand for classes of subsystems that are not built yet; each
 // subsystem replaces its rows with its own registration stubs.
 #include "Runtime/objects/RegistrationLists.h"
@@ -13,15 +14,17 @@
 #include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/RendererServices.h"
-#include "Runtime/objects/services/ScriptingServices.h"
 
-#define VELTO_PLACEHOLDER_CLASS(ID, Name, BaseID, CppBase, Abstract) \
-    {ID, &RegisterPlaceholderClass<ID, BaseID, CppBase, Abstract, Name>, nullptr, nullptr, nullptr}
+#define VELTO_PLACEHOLDER_CLASS(ID, Name, BaseID, CppBase, Abstract)                                                   \
+    {                                                                                                                  \
+        ID, &RegisterPlaceholderClass<ID, BaseID, CppBase, Abstract, Name>, nullptr, nullptr, nullptr                  \
+    }
 
 namespace
 {
 const ClassRegistrationRow kClassRows[] = {
-    {1, &Velto::GameObject::RegisterClass, &Velto::GameObject::InitializeClass, nullptr, &Velto::GameObject::CleanupClass},
+    {1, &Velto::GameObject::RegisterClass, &Velto::GameObject::InitializeClass, nullptr,
+     &Velto::GameObject::CleanupClass},
     {2, &Velto::Component::RegisterClass, nullptr, nullptr, nullptr},
     {3, &LevelGameManager::RegisterClass, nullptr, nullptr, nullptr},
     {4, &Transform::RegisterClass, nullptr, nullptr, nullptr},
@@ -113,12 +116,9 @@ const ClassRegistrationRow kClassRows[] = {
 
 // Module rows: until a module is built, its row registers functions that do
 // nothing, so that the lists keep their shape.
-void NoModuleWork()
-{
-}
+void NoModuleWork() {}
 
-template <int Index>
-void RegisterPlaceholderModule(ModuleCallbackLists& lists)
+template <int Index> void RegisterPlaceholderModule(ModuleCallbackLists& lists)
 {
     lists.registeredUnused.Register(&NoModuleWork);
     lists.initialize.Register(&NoModuleWork);
@@ -126,23 +126,14 @@ void RegisterPlaceholderModule(ModuleCallbackLists& lists)
 }
 
 const ModuleRegistrationRow kModuleRows[] = {
-    {"LegacyAnimation", &RegisterPlaceholderModule<0>},
-    {"Audio", &RegisterPlaceholderModule<1>},
-    {"CloudWebServices", &RegisterPlaceholderModule<2>},
-    {"ParticleSystem", &RegisterPlaceholderModule<3>},
-    {"Physics", &RegisterPlaceholderModule<4>},
-    {"Physics2D", &RegisterPlaceholderModule<5>},
-    {"TextRendering", &RegisterPlaceholderModule<6>},
-    {"UI", &RegisterPlaceholderModule<7>},
-    {"Analytics", &RegisterPlaceholderModule<8>},
-    {"IMGUI", &RegisterPlaceholderModule<9>},
+    {"LegacyAnimation", &RegisterPlaceholderModule<0>},  {"Audio", &RegisterPlaceholderModule<1>},
+    {"CloudWebServices", &RegisterPlaceholderModule<2>}, {"ParticleSystem", &RegisterPlaceholderModule<3>},
+    {"Physics", &RegisterPlaceholderModule<4>},          {"Physics2D", &RegisterPlaceholderModule<5>},
+    {"TextRendering", &RegisterPlaceholderModule<6>},    {"UI", &RegisterPlaceholderModule<7>},
+    {"Analytics", &RegisterPlaceholderModule<8>},        {"IMGUI", &RegisterPlaceholderModule<9>},
 };
 
-// One row per internal call of the managed API; the last row ends the list.
-const InternalCallRow kInternalCallRows[] = {
-    {nullptr, nullptr},
-};
-}
+} // namespace
 
 const ClassRegistrationRow* GetClassRegistrationRows(size_t& count)
 {
@@ -154,12 +145,6 @@ const ModuleRegistrationRow* GetModuleRegistrationRows(size_t& count)
 {
     count = sizeof(kModuleRows) / sizeof(kModuleRows[0]);
     return kModuleRows;
-}
-
-const InternalCallRow* GetInternalCallRows(size_t& count)
-{
-    count = sizeof(kInternalCallRows) / sizeof(kInternalCallRows[0]) - 1;
-    return kInternalCallRows;
 }
 
 void RegisterAllClasses()
@@ -192,10 +177,4 @@ void RegisterModules()
     ModuleCallbackLists& lists = GetCallbackLists();
     for (const ModuleRegistrationRow& row : kModuleRows)
         row.registerModule(lists);
-}
-
-void RegisterAllInternalCalls()
-{
-    for (const InternalCallRow* row = kInternalCallRows; row->name != nullptr; ++row)
-        GetScriptingBackend().AddInternalCall(row->name, row->function);
 }

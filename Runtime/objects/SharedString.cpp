@@ -1,10 +1,10 @@
 #include "Runtime/objects/SharedString.h"
 
-#include <atomic>
-#include <cstring>
-
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/objects/CommonStrings.h"
+
+#include <atomic>
+#include <cstring>
 
 namespace
 {
@@ -26,11 +26,9 @@ bool IsCounted(const char* text)
 {
     return text != nullptr && !IsCommonString(text);
 }
-}
+} // namespace
 
-SharedString::SharedString() : m_Str(CommonString.empty)
-{
-}
+SharedString::SharedString() : m_Str(CommonString.empty) {}
 
 SharedString::SharedString(const SharedString& other) : m_Str(nullptr)
 {

@@ -3,9 +3,9 @@
 // that copies share. Common names point into the constant buffer and are never
 // counted or freed; other names live in a counted block that records the label
 // it was allocated with.
-#include <cstdint>
-
 #include "Runtime/core/memory/MemoryLabels.h"
+
+#include <cstdint>
 
 class SharedString
 {

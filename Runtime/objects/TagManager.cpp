@@ -1,9 +1,9 @@
 #include "Runtime/objects/TagManager.h"
 
-#include <cstdio>
-
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
+
+#include <cstdio>
 
 namespace
 {
@@ -13,7 +13,7 @@ const EngineString& EmptyName()
     static const EngineString empty;
     return empty;
 }
-}
+} // namespace
 
 VELTO_IMPLEMENT_OBJECT_CLASS(TagManager)
 
@@ -75,8 +75,7 @@ void TagManager::RegisterDefaultLayer(int layer, std::string_view name)
 {
     const EngineString key(name);
     if (!m_StringToLayer.emplace(key, layer).second && !name.empty())
-        VELTO_LOG_ENTRY("Default GameObject BitMask: " + key + " already registered", kLogModeMessage,
-                        GetInstanceID());
+        VELTO_LOG_ENTRY("Default GameObject BitMask: " + key + " already registered", kLogModeMessage, GetInstanceID());
     if (layer < 0 || layer >= kLayerCount)
         return;
     if (!m_LayerNames[layer].empty())
@@ -198,8 +197,8 @@ void TagManager::FinishReadSortingLayers()
 std::vector<EngineString> TagManager::GetUserTagsForWrite() const
 {
     std::vector<EngineString> tags;
-    for (auto it = m_TagToString.lower_bound(kFirstUserTag);
-         it != m_TagToString.end() && it->first <= kLastUserTag; ++it)
+    for (auto it = m_TagToString.lower_bound(kFirstUserTag); it != m_TagToString.end() && it->first <= kLastUserTag;
+         ++it)
         tags.push_back(it->second);
     return tags;
 }

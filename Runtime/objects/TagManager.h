@@ -2,21 +2,20 @@
 // Names for the three small number spaces of the project: tags (16-bit, the
 // project's own from 20000 up), the 32 layers, and the ordered sorting layers
 // with unique IDs ("Default", unique ID 0, always present).
+#include "Runtime/core/memory/EngineString.h"
+#include "Runtime/objects/GameManager.h"
+
 #include <cstdint>
 #include <map>
 #include <string_view>
 #include <vector>
-
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/objects/GameManager.h"
 
 struct SortingLayerEntry
 {
     EngineString name;
     uint32_t uniqueID = 1;
 
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(name, "name");
         transfer.Align();
@@ -47,8 +46,7 @@ public:
     // Version 2: "tags", "layers" (all 32), "m_SortingLayers". Version 1
     // data holds "Builtin Layer %d" / "User Layer %d" fields instead of
     // "layers". Reading always starts from Reset and renumbers user tags.
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.SetVersion(2);

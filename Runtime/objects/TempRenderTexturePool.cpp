@@ -1,10 +1,28 @@
 #include "Runtime/objects/TempRenderTexturePool.h"
 
+#include "Runtime/core/threads/Mutex.h"
 #include "Runtime/objects/BaseObject.h"
+
+#include <map>
 
 namespace
 {
 TempRenderTexturePool* gPool = nullptr;
+}
+
+FixedBlockPool& SharedThreadSafeNodePool(uint32_t blockSize)
+{
+    static Mutex mutex;
+    static std::map<uint32_t, FixedBlockPool*> pools;
+    MutexAutoLock lock(mutex);
+    FixedBlockPool*& pool = pools[blockSize];
+    if (pool == nullptr)
+    {
+        pool = velto::NewWithLabel<FixedBlockPool>(kMemPoolAlloc, true, "mempoolalloc", blockSize, 32 * 1024,
+                                                   kMemPoolAlloc, 16);
+        RegisterFixedBlockPool(pool);
+    }
+    return *pool;
 }
 
 void TempRenderTexturePool::DestroyAll(TempRenderTexturePool& pool)

@@ -3,34 +3,39 @@
 // engine initialisation, emptied and freed at engine clean-up. The pool's own
 // operations (handing textures out, taking them back, ageing them) belong to
 // the texture subsystem; this is the record they work on and its lifetime.
+#include "Runtime/core/memory/FixedBlockPool.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/objects/ObjectDefines.h"
+
 #include <cstdint>
 #include <list>
 #include <set>
 
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/objects/ObjectDefines.h"
+// The shared thread-safe "mempoolalloc" pool of one block size (32 KiB
+// bubbles, label "PoolAlloc"), made on first use and owned by the global list
+// of per-size pools.
+FixedBlockPool& SharedThreadSafeNodePool(uint32_t blockSize);
 
-// Container nodes from the shared per-size pools ("PoolAlloc"), usable from
-// any thread.
-template <class T>
-struct PoolNodeAllocator
+// Container nodes from the shared per-size pools, usable from any thread.
+template <class T> struct PoolNodeAllocator
 {
     typedef T value_type;
     PoolNodeAllocator() noexcept = default;
-    template <class U>
-    PoolNodeAllocator(const PoolNodeAllocator<U>&) noexcept
-    {
-    }
+    template <class U> PoolNodeAllocator(const PoolNodeAllocator<U>&) noexcept {}
     T* allocate(size_t count)
     {
+        if (count == 1)
+            return static_cast<T*>(SharedThreadSafeNodePool(sizeof(T)).Allocate());
         return static_cast<T*>(AllocateWithLabel(count * sizeof(T), kMemPoolAlloc, 0, 16, "", __LINE__));
     }
-    void deallocate(T* block, size_t) noexcept { FreeWithLabelNoThrow(block, kMemPoolAlloc); }
-    template <class U>
-    bool operator==(const PoolNodeAllocator<U>&) const noexcept
+    void deallocate(T* block, size_t count) noexcept
     {
-        return true;
+        if (count == 1)
+            SharedThreadSafeNodePool(sizeof(T)).Deallocate(block);
+        else
+            FreeWithLabelNoThrow(block, kMemPoolAlloc);
     }
+    template <class U> bool operator==(const PoolNodeAllocator<U>&) const noexcept { return true; }
 };
 
 class TempRenderTexturePool
@@ -44,8 +49,8 @@ public:
     typedef std::list<FreeEntry, PoolNodeAllocator<FreeEntry>> FreeList;
     typedef std::set<InstanceID, std::less<InstanceID>, PoolNodeAllocator<InstanceID>> HandedOutSet;
 
-    FreeList freeList;       // in release order
-    HandedOutSet handedOut;  // instance IDs of the textures in use
+    FreeList freeList;         // in release order
+    HandedOutSet handedOut;    // instance IDs of the textures in use
     uint32_t createdCount = 0; // numbers the names "TempBuffer %d %ix%i"
     uint32_t currentFrame = 0;
 

@@ -9,7 +9,7 @@ std::map<TextureID, Texture*>& TextureTable()
     static std::map<TextureID, Texture*> table;
     return table;
 }
-}
+} // namespace
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Texture)
 
@@ -18,9 +18,7 @@ Texture::Texture(MemoryLabel label, ObjectCreationMode mode)
 {
 }
 
-Texture::~Texture()
-{
-}
+Texture::~Texture() {}
 
 void Texture::OnBeforeDestroy()
 {

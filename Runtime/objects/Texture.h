@@ -1,10 +1,10 @@
 #pragma once
 // The root of every texture asset, with the defaults its subclasses inherit,
 // and the hook through which a camera capture hands each frame to the device.
-#include <cstdint>
-
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/services/GfxDeviceServices.h"
+
+#include <cstdint>
 
 class ImageReference;
 

@@ -1,11 +1,11 @@
 #include "Runtime/objects/Transform.h"
 
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/objects/RectTransform.h"
+
 #include <bit>
 #include <cmath>
 #include <cstring>
-
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/objects/RectTransform.h"
 
 using Velto::GameObject;
 
@@ -55,23 +55,15 @@ GameObject* OwnerOf(const Transform* t)
 
 // The nesting counter shared by all path searches.
 int gFindNesting = 0;
-}
+} // namespace
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Transform)
 
 Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
-    : Velto::Component(label, mode),
-      m_LocalRotation(Quaternionf::identity()),
-      m_LocalPosition(Vector3f::zero()),
-      m_LocalScale(Vector3f::one()),
-      m_NotifyChanged(false),
-      m_CachedLocalToWorld(Matrix4x4f::identity),
-      m_CachedScaleKind(0),
-      m_CacheValid(false),
-      m_PendingChanges(kPositionChanged | kRotationChanged | kScaleChanged),
-      m_LocalScaleKind(0),
-      m_Children(label),
-      m_Father(nullptr)
+    : Velto::Component(label, mode), m_LocalRotation(Quaternionf::identity()), m_LocalPosition(Vector3f::zero()),
+      m_LocalScale(Vector3f::one()), m_NotifyChanged(false), m_CachedLocalToWorld(Matrix4x4f::identity),
+      m_CachedScaleKind(0), m_CacheValid(false), m_PendingChanges(kPositionChanged | kRotationChanged | kScaleChanged),
+      m_LocalScaleKind(0), m_Children(label), m_Father(nullptr)
 {
 }
 

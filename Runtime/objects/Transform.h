@@ -3,9 +3,6 @@
 // father, the ordered children, and every world-space answer. Changes are
 // pushed (setters notify and invalidate the subtree's cached matrices); world
 // matrices are rebuilt lazily for the invalid part of the chain only.
-#include <cstdint>
-#include <string>
-
 #include "Runtime/core/math/Matrix3x3.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Quaternion.h"
@@ -13,6 +10,9 @@
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/objects/GameObject.h"
+
+#include <cstdint>
+#include <string>
 
 // Scale classification bits.
 enum TransformScaleKind : uint8_t
@@ -63,8 +63,7 @@ public:
     // After the component part: rotation, position, scale (each meta flags
     // 0x800), then, unless cloning (0x4000), children (0x10041) and father
     // (0x10001). Any read reclassifies the scale.
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.Transfer(m_LocalRotation, "m_LocalRotation", 0x800);

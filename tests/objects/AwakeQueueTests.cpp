@@ -1,12 +1,12 @@
 // The awake-after-load queue: the class order, registration and the two
 // waking orders of script components.
-#include <gtest/gtest.h>
-
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
 
 using namespace objects_test;
 using Velto::GameObject;
@@ -23,10 +23,9 @@ TEST(AwakeQueue, ObjectsGoToTheQueueOfTheirClass)
         int queue;
     };
     const Case cases[] = {
-        {kClassAnimator, 8},         {kClassMonoBehaviour, 10},    {kClassRigidbody2D, 4},
-        {kClassPolygonCollider2D, 5}, {kClassCanvas, 2},           {kClassRectTransform, 3},
-        {kClassGameObject, 6},       {kClassCamera, 6},            {kClassTagManager, 0},
-        {kClassRenderSettings, 0},   {kClassMesh, 1},              {kClassMonoScript, 1},
+        {kClassAnimator, 8},   {kClassMonoBehaviour, 10}, {kClassRigidbody2D, 4}, {kClassPolygonCollider2D, 5},
+        {kClassCanvas, 2},     {kClassRectTransform, 3},  {kClassGameObject, 6},  {kClassCamera, 6},
+        {kClassTagManager, 0}, {kClassRenderSettings, 0}, {kClassMesh, 1},        {kClassMonoScript, 1},
     };
     for (const Case& c : cases)
     {
@@ -96,7 +95,8 @@ TEST(AwakeQueue, ScriptsWakeByExecutionOrderThenGreaterInstanceIDFirst)
     }
     withMode.AwakeAllWithMode(kPostLoadCreatedByCode, false);
     fromFile.AwakeAll();
-    auto order = [](const AwakeFromLoadQueue& q) {
+    auto order = [](const AwakeFromLoadQueue& q)
+    {
         std::vector<InstanceID> ids;
         for (size_t i = 0; i < q.GetQueueSize(AwakeFromLoadQueue::kMonoBehaviourQueue); ++i)
             ids.push_back(q.GetItem(AwakeFromLoadQueue::kMonoBehaviourQueue, i).instanceID);

@@ -1,13 +1,12 @@
 // Background deletion on the "BatchDeleteObjects" thread.
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
-
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
 
 using namespace objects_test;
 
@@ -30,7 +29,7 @@ std::vector<InstanceID> MakeRecorders(int count)
         ids.push_back(NewObject<TestRecorder>()->GetInstanceID());
     return ids;
 }
-}
+} // namespace
 
 TEST(BatchDelete, SixHundredObjectsTravelInThreeRecordsAndAllDie)
 {
@@ -99,17 +98,19 @@ TEST(BatchDelete, LookupsUnderTheObjectLockRaceWithDeletion)
     DeleteThread thread;
     std::atomic<bool> done{false};
     std::vector<InstanceID> ids = MakeRecorders(2000);
-    std::thread reader([&] {
-        size_t i = 0;
-        while (!done.load(std::memory_order_acquire))
+    std::thread reader(
+        [&]
         {
-            // The loading thread's lookup: under the object lock.
-            Object* obj = FindObjectIncludingPendingLoads(ids[i % ids.size()], kFindIncludingPendingLoads);
-            if (obj != nullptr)
-                (void)obj->GetCachedClassID();
-            ++i;
-        }
-    });
+            size_t i = 0;
+            while (!done.load(std::memory_order_acquire))
+            {
+                // The loading thread's lookup: under the object lock.
+                Object* obj = FindObjectIncludingPendingLoads(ids[i % ids.size()], kFindIncludingPendingLoads);
+                if (obj != nullptr)
+                    (void)obj->GetCachedClassID();
+                ++i;
+            }
+        });
     for (size_t start = 0; start < ids.size(); start += 100)
         BatchDeleteObjectsByInstanceID(&ids[start], 100);
     done.store(true, std::memory_order_release);

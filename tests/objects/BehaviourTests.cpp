@@ -1,10 +1,10 @@
 // Behaviours: the enabled rule, and the update lists keyed by execution order
 // that stay safe while behaviours join and leave during a pass.
-#include <gtest/gtest.h>
-
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
 
 using namespace objects_test;
 using Velto::GameObject;
@@ -40,7 +40,7 @@ void ToggleOther(TestBehaviour&)
     gOther->SetEnabled(false);
     gOther->SetEnabled(true);
 }
-}
+} // namespace
 
 TEST(BehaviourEnabled, RunsOnlyWhileEnabledAndActiveAndTogglesOnce)
 {
@@ -98,10 +98,16 @@ TEST(BehaviourManagers, JoiningAndLeavingDuringAPassTakeEffectSafely)
         std::vector<std::string> secondPass;
     };
     const Case cases[] = {
-        {"enabled during a pass runs in the next", &EnableOther, false, {"Update:caller"},
+        {"enabled during a pass runs in the next",
+         &EnableOther,
+         false,
+         {"Update:caller"},
          {"Update:caller", "Update:other"}},
         {"disabled before its turn is skipped", &DisableOther, true, {"Update:caller"}, {"Update:caller"}},
-        {"toggled before its turn goes last next time", &ToggleOther, true, {"Update:caller", "Update:third"},
+        {"toggled before its turn goes last next time",
+         &ToggleOther,
+         true,
+         {"Update:caller", "Update:third"},
          {"Update:caller", "Update:third", "Update:other"}},
     };
     for (const Case& c : cases)

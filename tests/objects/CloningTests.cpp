@@ -1,16 +1,16 @@
 // Instantiation: copies of hierarchies and single objects, the remap table,
 // names, placement and waking.
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/ObjectCloning.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/services/RendererServices.h"
+#include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
 
 using namespace objects_test;
 using Velto::GameObject;
@@ -58,7 +58,7 @@ void CopyNames(const TempRemapTable& table)
             clone->SetName(source->GetName());
     }
 }
-}
+} // namespace
 
 TEST(Cloning, AHierarchyIsCopiedWithItsOrderAndLocalValuesAndOnlyTheRootIsRenamed)
 {
@@ -128,19 +128,21 @@ TEST(Cloning, AnAssetIsCopiedAloneAndScriptsKeepTheirScript)
     EXPECT_STREQ(copy->GetName(), "Wheel(Clone)");
     EXPECT_STREQ(mesh->GetName(), "Wheel");
 
+    StartManagedForTests();
     GameObject& go = NewGameObject("Scripted");
-    ScriptingClass* fakeClass = reinterpret_cast<ScriptingClass*>(0x1234);
-    MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(*AddComponentUnchecked(go, kClassMonoBehaviour, nullptr, nullptr));
-    {
-        LogCapture quiet; // no runtime: the instance cannot be made
-        behaviour.SetScript(fakeClass, nullptr, nullptr);
-        GameObject* clone = DynamicCastToGameObject(InstantiateObject(go));
-        ASSERT_NE(clone, nullptr);
-        MonoBehaviour* cloned = CastToMonoBehaviour(clone->FindComponentExact(kClassMonoBehaviour));
-        ASSERT_NE(cloned, nullptr);
-        EXPECT_EQ(cloned->GetScriptClass(), fakeClass);
-        DestroyNow(clone);
-    }
+    ScriptingClassPtr player = ManagedClass("Player");
+    MonoBehaviour& behaviour =
+        static_cast<MonoBehaviour&>(*AddComponentUnchecked(go, kClassMonoBehaviour, player, nullptr));
+    EXPECT_EQ(behaviour.GetScriptClass(), player);
+    const int constructed = Managed().constructed;
+    GameObject* clone = DynamicCastToGameObject(InstantiateObject(go));
+    ASSERT_NE(clone, nullptr);
+    MonoBehaviour* cloned = CastToMonoBehaviour(clone->FindComponentExact(kClassMonoBehaviour));
+    ASSERT_NE(cloned, nullptr);
+    EXPECT_EQ(cloned->GetScriptClass(), player) << "the clone gets its script before any field is read";
+    EXPECT_NE(cloned->GetInstance(), behaviour.GetInstance());
+    EXPECT_EQ(Managed().constructed, constructed + 1);
+    DestroyNow(clone);
     DeleteObject(mesh);
     DeleteObject(copy);
     DestroyNow(&go);

@@ -1,7 +1,5 @@
 // Adding and removing components under the rule tables, and immediate
 // destruction with its refusals.
-#include <gtest/gtest.h>
-
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/ComponentRequirements.h"
@@ -10,6 +8,8 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
 
 using namespace objects_test;
 using Velto::Component;
@@ -24,7 +24,7 @@ std::vector<ClassID> ClassesOf(const GameObject& go)
         classes.push_back(go.GetComponentClassIDAtIndex(i));
     return classes;
 }
-}
+} // namespace
 
 TEST(ComponentRules, AdditionsFollowTheRequiredConflictingAndMultipleTables)
 {
@@ -33,47 +33,76 @@ TEST(ComponentRules, AdditionsFollowTheRequiredConflictingAndMultipleTables)
         const char* name;
         std::vector<ClassID> existing; // added first, after the Transform
         ClassID added;
-        const char* message;           // empty: accepted
-        std::vector<ClassID> after;    // the list afterwards
+        const char* message;        // empty: accepted
+        std::vector<ClassID> after; // the list afterwards
     };
     const Case cases[] = {
-        {"second Transform", {}, kClassTransform,
+        {"second Transform",
+         {},
+         kClassTransform,
          "Can't add component 'Transform' to Rules because such a component is already added to the game object!",
          {kClassTransform}},
-        {"second AudioSource", {kClassAudioSource}, kClassAudioSource, "",
+        {"second AudioSource",
+         {kClassAudioSource},
+         kClassAudioSource,
+         "",
          {kClassTransform, kClassAudioSource, kClassAudioSource}},
-        {"second SphereCollider", {kClassSphereCollider}, kClassSphereCollider, "",
+        {"second SphereCollider",
+         {kClassSphereCollider},
+         kClassSphereCollider,
+         "",
          {kClassTransform, kClassSphereCollider, kClassSphereCollider}},
-        {"second BoxCollider2D", {kClassBoxCollider2D}, kClassBoxCollider2D, "",
+        {"second BoxCollider2D",
+         {kClassBoxCollider2D},
+         kClassBoxCollider2D,
+         "",
          {kClassTransform, kClassBoxCollider2D, kClassBoxCollider2D}},
-        {"second MonoBehaviour", {kClassMonoBehaviour}, kClassMonoBehaviour, "",
+        {"second MonoBehaviour",
+         {kClassMonoBehaviour},
+         kClassMonoBehaviour,
+         "",
          {kClassTransform, kClassMonoBehaviour, kClassMonoBehaviour}},
-        {"second Camera", {kClassCamera}, kClassCamera,
+        {"second Camera",
+         {kClassCamera},
+         kClassCamera,
          "Can't add component 'Camera' to Rules because such a component is already added to the game object!",
          {kClassTransform, kClassCamera}},
-        {"sprite next to mesh filter", {kClassMeshFilter}, kClassSpriteRenderer,
+        {"sprite next to mesh filter",
+         {kClassMeshFilter},
+         kClassSpriteRenderer,
          "Can't add component 'SpriteRenderer' to Rules because it conflicts with the existing 'MeshFilter' derived "
          "component!",
          {kClassTransform, kClassMeshFilter}},
-        {"2D body next to 3D collider", {kClassSphereCollider}, kClassRigidbody2D,
+        {"2D body next to 3D collider",
+         {kClassSphereCollider},
+         kClassRigidbody2D,
          "Can't add component 'Rigidbody2D' to Rules because it conflicts with the existing 'SphereCollider' derived "
          "component!",
          {kClassTransform, kClassSphereCollider}},
-        {"second effector", {kClassAreaEffector2D}, kClassAreaEffector2D,
+        {"second effector",
+         {kClassAreaEffector2D},
+         kClassAreaEffector2D,
          "Can't add component 'AreaEffector2D' to Rules because it conflicts with the existing 'AreaEffector2D' "
          "derived component!",
          {kClassTransform, kClassAreaEffector2D}},
         {"canvas brings a rect transform", {}, kClassCanvas, "", {kClassRectTransform, kClassCanvas}},
         {"flare layer brings a camera", {}, kClassFlareLayer, "", {kClassTransform, kClassCamera, kClassFlareLayer}},
-        {"abstract requirement", {}, kClassTestAudioFilter,
+        {"abstract requirement",
+         {},
+         kClassTestAudioFilter,
          "Adding component failed. Add required component of type 'AudioListener' or 'AudioSource' to the game object "
          "'Rules' first.",
          {kClassTransform}},
-        {"abstract class", {}, kClassBehaviour,
+        {"abstract class",
+         {},
+         kClassBehaviour,
          "Cannot add component of type 'Behaviour' because it is abstract. Add component of type that is derived from "
          "'Behaviour' instead.",
          {kClassTransform}},
-        {"not a component", {}, kClassMesh, "Can't add component because 'Mesh' is not derived from Component.",
+        {"not a component",
+         {},
+         kClassMesh,
+         "Can't add component because 'Mesh' is not derived from Component.",
          {kClassTransform}},
     };
     for (const Case& c : cases)
@@ -165,10 +194,14 @@ TEST(ComponentRules, RemovalsRespectDependantsAndTransforms)
         const char* message;
     };
     const Case cases[] = {
-        {"only camera under a GUILayer", {kClassCamera, kClassGUILayer}, kClassCamera,
+        {"only camera under a GUILayer",
+         {kClassCamera, kClassGUILayer},
+         kClassCamera,
          "Can't remove Camera because GUILayer depends on it"},
         {"two cameras under a GUILayer", {kClassCamera, kClassGUILayer, kClassCamera}, kClassCamera, ""},
-        {"the transform", {}, kClassTransform,
+        {"the transform",
+         {},
+         kClassTransform,
          "Can't destroy Transform component of 'Removal'. If you want to destroy the game object, please call "
          "'Destroy' on the game object instead. Destroying the transform component is not allowed."},
         {"nothing depends", {kClassAudioSource}, kClassAudioSource, ""},
@@ -235,7 +268,7 @@ void DestroyOwnGameObjectAgain(TestRecorder& self)
 {
     DestroyObjectImmediate(self.GetGameObjectPtr(), false);
 }
-}
+} // namespace
 
 TEST(ComponentDestruction, RefusalsAreLoggedAndLeaveTheObjects)
 {

@@ -1,16 +1,15 @@
 // Delayed calls: due times on the game clocks, passes by mask, frame
 // conditions, repetition, cancellation during a pass and the final clear.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace objects_test;
 
@@ -69,7 +68,7 @@ void CancelNext(Object*, void*)
     gCalls.push_back("canceller");
     GetDelayedCallManager().CancelCallDelayed(gTarget, &Named, nullptr, nullptr);
 }
-}
+} // namespace
 
 TEST(DelayedCalls, ACallQueuedDuringAPassWaitsForTheNextPass)
 {
@@ -129,8 +128,8 @@ TEST(DelayedCalls, RepeatingCallsOfDestroyedObjectsAreDroppedWithOneCleanup)
     Frame frame;
     Mesh* target = NewObject<Mesh>();
     frame.Begin(1, 0.0);
-    frame.calls->CallDelayed(&Named, target->GetInstanceID(), const_cast<char*>("tick"), &Cleanup,
-                             kRunDynamicFrameRate, 0.5f, 0.5f);
+    frame.calls->CallDelayed(&Named, target->GetInstanceID(), const_cast<char*>("tick"), &Cleanup, kRunDynamicFrameRate,
+                             0.5f, 0.5f);
     for (int i = 1; i <= 3; ++i)
     {
         frame.Begin(i + 1, 0.5 * i);
@@ -152,10 +151,10 @@ TEST(DelayedCalls, TheClockFollowsTheModeBits)
     Mesh* target = NewObject<Mesh>();
     frame.time->SetFrameCount(1);
     frame.time->SetTimes(10.0, 4.0); // frame time, fixed time
-    frame.calls->CallDelayed(&Named, target->GetInstanceID(), const_cast<char*>("fixed"), nullptr,
-                             kRunFixedFrameRate, 1.0f, 0.0f);
-    frame.calls->CallDelayed(&Named, target->GetInstanceID(), const_cast<char*>("frame"), nullptr,
-                             kRunDynamicFrameRate, 1.0f, 0.0f);
+    frame.calls->CallDelayed(&Named, target->GetInstanceID(), const_cast<char*>("fixed"), nullptr, kRunFixedFrameRate,
+                             1.0f, 0.0f);
+    frame.calls->CallDelayed(&Named, target->GetInstanceID(), const_cast<char*>("frame"), nullptr, kRunDynamicFrameRate,
+                             1.0f, 0.0f);
     frame.calls->CallDelayed(&Named, target->GetInstanceID(), const_cast<char*>("both"), nullptr,
                              kRunFixedFrameRate | kRunDynamicFrameRate, 1.0f, 0.0f);
     std::vector<double> due;

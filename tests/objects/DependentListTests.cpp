@@ -1,11 +1,10 @@
 // Dependent lists: links with back indices, swap removal and a message walk
 // that survives receivers dropping links.
-#include <gtest/gtest.h>
-
-#include <memory>
-
 #include "Runtime/objects/DependentList.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <memory>
 
 using namespace objects_test;
 
@@ -69,7 +68,7 @@ void DropLinks(Object* receiver)
     (*gLinks)[0]->Clear();
     (*gLinks)[1]->Clear();
 }
-}
+} // namespace
 
 TEST(DependentLists, TheMessageWalkSkipsEntriesRemovedByAReceiver)
 {

@@ -1,9 +1,7 @@
 // Primitives, game-object helpers of the managed API, lookups by tag and the
 // main camera, ToString texts and hierarchy paths.
-#include <gtest/gtest.h>
-
-#include <map>
-
+#include "Platform/ambrel/Ambrel.h"
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ModuleInterfaces.h"
 #include "Runtime/objects/GameManager.h"
@@ -15,8 +13,11 @@
 #include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/RendererServices.h"
-#include "Runtime/objects/services/ScriptingServices.h"
+#include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <map>
 
 using namespace objects_test;
 using Velto::Component;
@@ -39,65 +40,22 @@ size_t LiveGameObjects()
     return ids.size();
 }
 
-// A small managed world: classes are tagged pointers, type objects point at
-// their class, strings are C strings.
-struct FakeClass
+// The namespace, class and message of a managed exception a call raised.
+std::string Raised(void (*call)())
 {
-    const char* name;
-    const char* nameSpace;
-    FakeClass* base;
-};
-
-class FakeScripting : public ScriptingBackend
-{
-public:
-    std::vector<std::string> raised;
-    ManagedEngineObject wrappers[8] = {};
-    int nextWrapper = 0;
-
-    static ScriptingClassPtr Klass(FakeClass& c) { return reinterpret_cast<ScriptingClassPtr>(&c); }
-    static FakeClass& Of(ScriptingClassPtr k) { return *reinterpret_cast<FakeClass*>(k); }
-
-    bool ClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base) override
+    try
     {
-        for (FakeClass* c = &Of(klass); c != nullptr; c = c->base)
-        {
-            if (Klass(*c) == base)
-                return true;
-        }
-        return false;
+        call();
     }
-    const char* ClassGetName(ScriptingClassPtr klass) override { return Of(klass).name; }
-    const char* ClassGetNamespace(ScriptingClassPtr klass) override { return Of(klass).nameSpace; }
-    ScriptingClassPtr ClassFromSystemType(ScriptingObjectPtr type) override
+    catch (const ambrel::ManagedException& e)
     {
-        return reinterpret_cast<ScriptingClassPtr>(type);
+        ambrel::Exception* exception = static_cast<ambrel::Exception*>(e.GetObject());
+        return ScriptingClassGetNamespace(GetScriptingObjectClass(reinterpret_cast<ScriptingObjectPtr>(exception))) +
+               std::string(".") +
+               ScriptingClassGetName(GetScriptingObjectClass(reinterpret_cast<ScriptingObjectPtr>(exception))) + ": " +
+               ambrel::StringToUTF8(exception->message);
     }
-    ScriptingObjectPtr SystemTypeOfClass(ScriptingClassPtr klass) override
-    {
-        return reinterpret_cast<ScriptingObjectPtr>(klass);
-    }
-    ScriptingObjectPtr CreateWrapper(Object& object) override
-    {
-        ScriptingObjectPtr wrapper = &wrappers[nextWrapper++ % 8].header;
-        object.SetScriptingObject(wrapper);
-        return wrapper;
-    }
-    ScriptingObjectPtr CreateScriptInstance(ScriptingClassPtr, Object& behaviour) override
-    {
-        return CreateWrapper(behaviour);
-    }
-    bool StringIsNull(ScriptingStringPtr s) override { return s == nullptr; }
-    std::string StringToUTF8(ScriptingStringPtr s) override { return reinterpret_cast<const char*>(s); }
-    void RaiseException(const char* nameSpace, const char* className, const char* message) override
-    {
-        raised.push_back(std::string(nameSpace) + "." + className + ": " + message);
-    }
-};
-
-ScriptingStringPtr ManagedString(const char* text)
-{
-    return reinterpret_cast<ScriptingStringPtr>(const_cast<char*>(text));
+    return "nothing raised";
 }
 
 class FakeAudio : public IAudio
@@ -106,7 +64,7 @@ public:
     std::vector<bool> paused;
     void SetPaused(bool value) override { paused.push_back(value); }
 };
-}
+} // namespace
 
 TEST(Primitives, EachTypeGetsItsComponentsMeshAndMaterial)
 {
@@ -121,8 +79,8 @@ TEST(Primitives, EachTypeGetsItsComponentsMeshAndMaterial)
     GameObject* sphere = CreatePrimitive(kPrimitiveSphere);
     ASSERT_NE(sphere, nullptr);
     EXPECT_STREQ(sphere->GetName(), "Sphere");
-    EXPECT_EQ(ClassesOf(*sphere), (std::vector<ClassID>{kClassTransform, kClassMeshFilter, kClassSphereCollider,
-                                                        kClassMeshRenderer}));
+    EXPECT_EQ(ClassesOf(*sphere),
+              (std::vector<ClassID>{kClassTransform, kClassMeshFilter, kClassSphereCollider, kClassMeshRenderer}));
     EXPECT_EQ(static_cast<MeshFilter*>(sphere->FindComponentExact(kClassMeshFilter))->GetSharedMesh(),
               sphereMesh->GetInstanceID());
     MeshRenderer* renderer = static_cast<MeshRenderer*>(sphere->FindComponentExact(kClassMeshRenderer));
@@ -200,15 +158,7 @@ TEST(GameObjectHelpers, TextsAndPaths)
 
 TEST(GameObjectHelpers, ManagedTypesTagNamesAndScriptTexts)
 {
-    FakeScripting scripting;
-    SetScriptingBackend(&scripting);
-    FakeClass behaviourClass{"MonoBehaviour", "VeltoEngine", nullptr};
-    FakeClass playerClass{"PlayerController", "Game", &behaviourClass};
-    FakeClass cameraClass{"Camera", "VeltoEngine", nullptr};
-    FakeClass unknownClass{"Teleporter", "VeltoEngine", nullptr};
-    MonoManager* manager = NewObject<MonoManager>();
-    manager->GetCommonClasses().monoBehaviour = FakeScripting::Klass(behaviourClass);
-    SetManagerSlot(kMonoManagerSlot, manager);
+    StartManagedForTests();
     TagManager* tags = NewObject<TagManager>();
     tags->Reset();
     SetManagerSlot(kTagManagerSlot, tags);
@@ -217,43 +167,47 @@ TEST(GameObjectHelpers, ManagedTypesTagNamesAndScriptTexts)
     LogCapture log;
     EXPECT_EQ(AddComponentWithType(go, nullptr), nullptr);
     EXPECT_EQ(log.Count("AddComponent asking for invalid type"), 1u);
-    EXPECT_EQ(AddComponentWithType(go, GetSystemTypeOfClass(FakeScripting::Klass(unknownClass))), nullptr);
+    EXPECT_EQ(AddComponentWithType(go, SystemTypeOf(ManagedClass("Teleporter"))), nullptr);
     EXPECT_EQ(log.Count("AddComponent asking for \"Teleporter\" which is not a Velto engine type."), 1u);
     EXPECT_EQ(log.Entries()[0].mode, kLogModeWarning);
 
-    EXPECT_NE(AddComponentWithType(go, GetSystemTypeOfClass(FakeScripting::Klass(cameraClass))), nullptr);
-    EXPECT_EQ(AddComponentWithType(go, GetSystemTypeOfClass(FakeScripting::Klass(cameraClass))), nullptr);
-    EXPECT_EQ(log.Entries().back().mode, kLogModeMessage);
-    EXPECT_EQ(log.Entries().back().instanceID, go.GetInstanceID());
+    // A managed type named like an engine component adds that component.
+    ASSERT_EQ(AddComponentWithType(go, SystemTypeOf(ManagedClass("Camera"))), nullptr)
+        << "no managed class is mapped to cameras, so no wrapper comes back";
+    EXPECT_NE(go.FindComponentExact(kClassCamera), nullptr);
+    log.Clear();
+    EXPECT_EQ(AddComponentWithType(go, SystemTypeOf(ManagedClass("Camera"))), nullptr);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].mode, kLogModeMessage);
+    EXPECT_EQ(log.Entries()[0].instanceID, go.GetInstanceID());
 
     // A script type without a script asset gets one made at run time.
-    EXPECT_EQ(FindMonoScriptForClass(FakeScripting::Klass(playerClass)), nullptr);
-    ScriptingObjectPtr player = AddComponentWithType(go, GetSystemTypeOfClass(FakeScripting::Klass(playerClass)));
-    ASSERT_NE(player, nullptr);
-    MonoScript* script = FindMonoScriptForClass(FakeScripting::Klass(playerClass));
+    ScriptingClassPtr player = ManagedClass("Player");
+    EXPECT_EQ(FindMonoScriptForClass(player), nullptr);
+    ScriptingObjectPtr instance = AddComponentWithType(go, SystemTypeOf(player));
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(GetScriptingObjectClass(instance), player);
+    MonoScript* script = FindMonoScriptForClass(player);
     ASSERT_NE(script, nullptr);
     MonoBehaviour* behaviour = CastToMonoBehaviour(go.FindComponentExact(kClassMonoBehaviour));
     ASSERT_NE(behaviour, nullptr);
-    EXPECT_EQ(ObjectToString(behaviour), "Hero (Game.PlayerController)");
-    EXPECT_EQ(FindComponentOfClassOrScript(go, kClassMonoBehaviour, script), nullptr)
-        << "the fake instance reports no class";
+    EXPECT_EQ(behaviour->GetInstance(), instance);
+    EXPECT_EQ(ObjectToString(behaviour), "Hero (ObjectsTest.Player)");
+    EXPECT_EQ(FindComponentOfClassOrScript(go, kClassMonoBehaviour, script), behaviour);
 
-    EXPECT_EQ(TagFromManagedString(ManagedString("Respawn")), 1);
-    EXPECT_EQ(TagFromManagedString(nullptr), -1);
-    EXPECT_EQ(TagFromManagedString(ManagedString("Nope")), -1);
-    EXPECT_EQ(scripting.raised, (std::vector<std::string>{"System.NullReferenceException: Tag: tag name is null.",
-                                                          "VeltoEngine.VeltoException: Tag: Nope is not defined."}));
-    EXPECT_EQ(PropertyNameToID(nullptr), -1);
-    EXPECT_EQ(PropertyNameToID(ManagedString("_MainTex")), PropertyNameToID(ManagedString("_MainTex")));
+    EXPECT_EQ(TagFromManagedString(ICallString{NewScriptingString("Respawn")}), 1);
+    EXPECT_EQ(Raised([] { TagFromManagedString(ICallString{nullptr}); }),
+              "System.NullReferenceException: Tag: tag name is null.");
+    // VeltoEngine.VeltoException (System.Exception while the engine's assembly is absent).
+    const std::string unknown = Raised([] { TagFromManagedString(ICallString{NewScriptingString("Nope")}); });
+    EXPECT_NE(unknown.find("Exception: Tag: Nope is not defined."), std::string::npos) << unknown;
+    EXPECT_EQ(PropertyNameToID(ICallString{nullptr}), -1);
+    EXPECT_EQ(PropertyNameToID(ICallString{NewScriptingString("_MainTex")}),
+              PropertyNameToID(ICallString{NewScriptingString("_MainTex")}));
 
-    behaviour->SetScriptingObject(nullptr);
-    for (int i = 0; i < go.GetComponentCount(); ++i)
-        go.GetComponentAtIndex(i).SetScriptingObject(nullptr);
     DestroyNow(&go);
     DeleteObject(script);
     DeleteObject(tags);
-    DeleteObject(manager);
-    SetScriptingBackend(nullptr);
 }
 
 TEST(GameObjectHelpers, PlayerPauseReachesTheAudioModule)

@@ -1,13 +1,13 @@
 // Game objects and components: the component list, activation, the active
 // cache and lists, layers, message interest and the repairs after loading.
-#include <gtest/gtest.h>
-
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/RectTransform.h"
 #include "Runtime/objects/Transform.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
 
 using namespace objects_test;
 using Velto::Component;
@@ -31,7 +31,7 @@ std::vector<std::string> CallsOf(const std::vector<InstanceID>& ids, const char*
     }
     return order;
 }
-}
+} // namespace
 
 TEST(GameObjectActivation, ChildrenFollowTheirFatherAndDeepestAreToldFirst)
 {
@@ -93,7 +93,7 @@ void ReactivateFromPostLoad(TestRecorder& self, int mode)
         self.GetGameObject().SetActive(false);
     }
 }
-}
+} // namespace
 
 TEST(GameObjectActivation, AWalkStartedInsideAWalkIsRefusedButPostLoadIsFree)
 {
@@ -193,14 +193,13 @@ GameObject& LoadedGameObject(std::initializer_list<Component*> components)
     return go;
 }
 
-template <class T>
-T* Loose()
+template <class T> T* Loose()
 {
     T* obj = NewObject<T>();
     obj->Reset();
     return obj;
 }
-}
+} // namespace
 
 TEST(GameObjectConsistency, DuplicatesMissingEntriesAndForeignComponentsAreRepaired)
 {
@@ -258,8 +257,8 @@ TEST(GameObjectConsistency, TransformsAreMadeUniqueAndMovedToTheFront)
          "GameObject has multiple Transform components! Merged into single one.", kClassRectTransform, 1},
         // Nothing of a prefab is changed: the list keeps its order.
         {"prefab with two", kClassTransform, kClassTransform, true,
-         "Prefab has multiple Transform components! Removing them automatically would not be safe.",
-         kClassTestRecorder, 2},
+         "Prefab has multiple Transform components! Removing them automatically would not be safe.", kClassTestRecorder,
+         2},
         {"no transform", -1, -1, false, "Transform component could not be found on game object. Adding one!",
          kClassTransform, 1},
     };

@@ -1,6 +1,4 @@
 // Module callback lists and the level-loading state.
-#include <gtest/gtest.h>
-
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
@@ -9,6 +7,8 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
 
 using namespace objects_test;
 using Velto::GameObject;
@@ -49,7 +49,7 @@ void OnSceneRecordRemoved(int handle)
 {
     gReleasedHandles.push_back(handle);
 }
-}
+} // namespace
 
 TEST(LevelResolution, BuildIndicesNamesAndAssetBundleScenes)
 {

@@ -1,12 +1,12 @@
 // Manager slots and the tag manager.
-#include <gtest/gtest.h>
-
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/ObjectPersistence.h"
 #include "Runtime/objects/TagManager.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
 
 using namespace objects_test;
 
@@ -19,7 +19,10 @@ public:
     std::vector<SerializedObjectEntry> objects;
     int rangesSetUp = 0;
 
-    void Hold(Object* manager) { objects.push_back(SerializedObjectEntry{manager->GetClassID(), manager->GetInstanceID()}); }
+    void Hold(Object* manager)
+    {
+        objects.push_back(SerializedObjectEntry{manager->GetClassID(), manager->GetInstanceID()});
+    }
     void MakeObjectUnpersistent(InstanceID, bool) override {}
     Object* LoadObject(InstanceID) override { return nullptr; }
     Object* GetOrProduceObject(InstanceID) override { return nullptr; }
@@ -53,7 +56,7 @@ Object* Make(ClassID classID)
 {
     return Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
 }
-}
+} // namespace
 
 TEST(ManagerSlots, SlotsKnowTheirClassesAndUnregisteredOnesStayEmpty)
 {
@@ -158,7 +161,7 @@ TagManager& FreshTags()
     tags->Reset();
     return *tags;
 }
-}
+} // namespace
 
 TEST(Tags, BuiltInsAndUserTagsNumberedFrom20000)
 {

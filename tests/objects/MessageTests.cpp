@@ -1,13 +1,12 @@
 // Engine messages: IDs, per-class handler tables with inheritance, the
 // message x class matrix and delivery.
-#include <gtest/gtest.h>
-
-#include <cstring>
-
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/Transform.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
 
 using namespace objects_test;
 using Velto::GameObject;
@@ -21,8 +20,8 @@ TEST(MessageIDs, AreTheByteWiseRankOfTheNamesThatGetOne)
         const EngineMessage& message;
         int id;
     };
-    const Case cases[] = {{kForceRecreateCollider, 0}, {kOnCollisionEnter2D, 18},   {kOnDidAddComponent, 25},
-                          {kOnLayersChanged, 44},      {kOnTransformChanged, 58},   {kOnWillRenderObject, 67},
+    const Case cases[] = {{kForceRecreateCollider, 0}, {kOnCollisionEnter2D, 18}, {kOnDidAddComponent, 25},
+                          {kOnLayersChanged, 44},      {kOnTransformChanged, 58}, {kOnWillRenderObject, 67},
                           {kOnDestroyedComponent, -1}};
     for (const Case& c : cases)
         EXPECT_EQ(c.message.messageID, c.id) << c.message.name;

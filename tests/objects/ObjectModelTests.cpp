@@ -1,11 +1,6 @@
 // Objects and instance IDs, shared names, and the class registry.
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <map>
-#include <thread>
-#include <vector>
-
+#include "Platform/ambrel/Ambrel.h"
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/CommonStrings.h"
@@ -14,8 +9,14 @@
 #include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/SharedString.h"
 #include "Runtime/objects/services/RendererServices.h"
-#include "Runtime/objects/services/ScriptingServices.h"
+#include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <map>
+#include <thread>
+#include <vector>
 
 using namespace objects_test;
 
@@ -73,25 +74,11 @@ struct ScopedPersistence
     ~ScopedPersistence() { SetPersistentObjectProvider(nullptr); }
 };
 
-// Counts GC handles.
-class HandleCountingBackend : public ScriptingBackend
-{
-public:
-    int created = 0;
-    std::vector<ScriptingGCHandle> freed;
-    ScriptingGCHandle GCHandleNew(ScriptingObjectPtr, int kind) override
-    {
-        EXPECT_EQ(kind, 1);
-        return static_cast<ScriptingGCHandle>(++created + 100);
-    }
-    void GCHandleFree(ScriptingGCHandle handle) override { freed.push_back(handle); }
-};
-
 Mesh* NewMesh()
 {
     return NewObject<Mesh>();
 }
-}
+} // namespace
 
 TEST(InstanceIDs, RunTimeIDsCountDownByTwoAndReserveTheFileRange)
 {
@@ -183,7 +170,7 @@ void ListenerB(void* user, Object*, int event)
 {
     static_cast<ListenerLog*>(user)->calls.emplace_back(2, event);
 }
-}
+} // namespace
 
 TEST(ObjectEvents, ListenersRunHeadFirstMayRemoveThemselvesAndHearTheDestruction)
 {
@@ -204,21 +191,22 @@ TEST(ObjectEvents, ListenersRunHeadFirstMayRemoveThemselvesAndHearTheDestruction
 
 TEST(ObjectDestruction, ClearsTheManagedWrapperAndFreesItsHandle)
 {
-    HandleCountingBackend backend;
-    SetScriptingBackend(&backend);
-    ManagedEngineObject wrapper = {};
+    StartManagedForTests();
     Mesh* mesh = NewMesh();
-    wrapper.instanceID = mesh->GetInstanceID();
-    wrapper.cachedPtr = mesh;
-    mesh->SetScriptingObject(&wrapper.header);
-    const ScriptingGCHandle handle = mesh->GetGCHandle();
-    EXPECT_NE(handle, 0u);
+    ScriptingObjectPtr wrapper = NewScriptingObject(ManagedClass("EngineObject"));
+    ASSERT_NE(wrapper, nullptr);
+    SetInstanceIDOfScriptingObject(wrapper, mesh->GetInstanceID());
+    SetCachedPtrOfScriptingObject(wrapper, mesh);
+    const size_t handlesBefore = ambrel::GCHandleCount();
+    mesh->SetScriptingObject(wrapper);
+    EXPECT_EQ(ambrel::GCHandleCount(), handlesBefore + 1);
+    EXPECT_EQ(ScriptingGCHandleGetTarget(mesh->GetGCHandle()), wrapper);
 
+    // Scripts may still hold the wrapper: it stays, emptied.
     DeleteObject(mesh);
-    EXPECT_EQ(wrapper.instanceID, 0);
-    EXPECT_EQ(wrapper.cachedPtr, nullptr);
-    EXPECT_EQ(backend.freed, std::vector<ScriptingGCHandle>{handle});
-    SetScriptingBackend(nullptr);
+    EXPECT_EQ(GetInstanceIDOfScriptingObject(wrapper), 0);
+    EXPECT_EQ(GetCachedPtrOfScriptingObject(wrapper), nullptr);
+    EXPECT_EQ(ambrel::GCHandleCount(), handlesBefore);
 }
 
 TEST(ObjectLookups, PersistentObjectsLoadForgetAndAnswerLiveness)
@@ -291,8 +279,9 @@ TEST(SharedNames, CommonNamesPointIntoTheConstantBuffer)
         const char* name;
         size_t offset;
     };
-    const Case cases[] = {{"AABB", 0}, {"GameObject", 172}, {"m_Name", 427}, {"Transform", 884},
-                          {"m_ScriptingClassIdentifier", 1015}, {"", 1042}};
+    const Case cases[] = {
+        {"AABB", 0}, {"GameObject", 172}, {"m_Name", 427}, {"Transform", 884}, {"m_ScriptingClassIdentifier", 1015},
+        {"", 1042}};
     for (const Case& c : cases)
     {
         SharedString s;
@@ -494,10 +483,14 @@ TEST(ClassRegistry, DerivationIsOneBitAndDerivedClassListsSkipAbstractOnes)
         bool expected;
     };
     const Case cases[] = {
-        {kClassRectTransform, kClassTransform, true}, {kClassTransform, kClassRectTransform, false},
-        {kClassCamera, kClassCamera, true},           {kClassAreaEffector2D, kClassBehaviour, true},
-        {kClassCubemap, kClassTexture, true},         {kClassMeshRenderer, kClassBehaviour, false},
-        {7, 7, false},                                {kClassCamera, 400, false},
+        {kClassRectTransform, kClassTransform, true},
+        {kClassTransform, kClassRectTransform, false},
+        {kClassCamera, kClassCamera, true},
+        {kClassAreaEffector2D, kClassBehaviour, true},
+        {kClassCubemap, kClassTexture, true},
+        {kClassMeshRenderer, kClassBehaviour, false},
+        {7, 7, false},
+        {kClassCamera, 400, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsDerivedFrom(c.derived, c.base), c.expected) << c.derived << " from " << c.base;
@@ -536,7 +529,7 @@ void SecondRegistration()
 {
     ++gSecondRegistrations;
 }
-}
+} // namespace
 
 TEST(ClassRegistry, RegisteringCallbacksTwiceLogsOnceAndKeepsTheSecond)
 {

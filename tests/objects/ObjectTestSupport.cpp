@@ -1,11 +1,5 @@
 #include "tests/objects/ObjectTestSupport.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdarg>
-#include <cstdio>
-#include <mutex>
-
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/BatchDelete.h"
@@ -14,6 +8,11 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/Transform.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <mutex>
 
 namespace objects_test
 {
@@ -60,7 +59,7 @@ bool CatchAllQuery(Object*, int, MessageData*)
 {
     return true;
 }
-}
+} // namespace
 
 LogCapture::LogCapture()
 {
@@ -319,5 +318,5 @@ public:
 };
 
 testing::Environment* const gEnvironment = testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
-}
-}
+} // namespace
+} // namespace objects_test

@@ -2,13 +2,13 @@
 // Shared helpers of the object-model tests: the engine start-up steps of the
 // object model (once per process), a log capture, and small test classes that
 // record the messages and calls they receive.
-#include <atomic>
-#include <string>
-#include <vector>
-
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageHandler.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
 
 namespace objects_test
 {
@@ -148,8 +148,7 @@ public:
 Velto::GameObject& NewGameObject(const char* name, bool active = true);
 Transform& TransformOf(Velto::GameObject& go);
 // Adds a component of the class without the rule checks.
-template <class T>
-T& AddTestComponent(Velto::GameObject& go)
+template <class T> T& AddTestComponent(Velto::GameObject& go)
 {
     T* component = NewObject<T>();
     component->Reset();
@@ -158,4 +157,4 @@ T& AddTestComponent(Velto::GameObject& go)
 }
 // Destroys a hierarchy at once and waits for its memory to be released.
 void DestroyNow(Object* obj);
-}
+} // namespace objects_test

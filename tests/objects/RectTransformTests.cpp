@@ -1,18 +1,20 @@
 // Rect transforms: the rectangle and local position from anchors, pivot,
 // anchored position and size, the change propagation and reparenting.
-#include <gtest/gtest.h>
-
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/RectTransform.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/services/RendererServices.h"
-#include "Runtime/objects/services/ScriptingServices.h"
+#include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"
 
+#include <gtest/gtest.h>
+
 using namespace objects_test;
-using Velto::GameObject;
 using UI::RectTransform;
+using Velto::GameObject;
 
 namespace
 {
@@ -49,7 +51,7 @@ void ExpectRect(const Rectf& r, float x, float y, float w, float h)
     EXPECT_FLOAT_EQ(r.width, w);
     EXPECT_FLOAT_EQ(r.height, h);
 }
-}
+} // namespace
 
 TEST(RectTransformLayout, AnchoredPositionPlacesThePivotInsideTheFatherRect)
 {
@@ -169,61 +171,28 @@ TEST(RectTransformLifecycle, SpriteSizeIsTakenWhenAddedNextToASpriteRenderer)
     DeleteObject(sprite);
 }
 
-namespace
-{
-class ReapplyBackend : public ScriptingBackend
-{
-public:
-    std::vector<std::string> found;
-    int invokes = 0;
-    ScriptingObjectPtr lastArgument = nullptr;
-    ManagedEngineObject wrapper = {};
-
-    ScriptingMethodPtr FindMethod(const char* assembly, const char* nameSpace, const char* className,
-                                  const char* methodName) override
-    {
-        found.push_back(std::string(assembly) + "|" + nameSpace + "|" + className + "|" + methodName);
-        return reinterpret_cast<ScriptingMethodPtr>(0x10);
-    }
-    ScriptingObjectPtr Invoke(ScriptingMethodPtr, ScriptingObjectPtr, ScriptingObjectPtr const* args, int count,
-                              ScriptingExceptionPtr* exception) override
-    {
-        ++invokes;
-        lastArgument = count == 1 ? args[0] : nullptr;
-        *exception = nullptr;
-        return nullptr;
-    }
-    ScriptingObjectPtr CreateWrapper(Object& object) override
-    {
-        object.SetScriptingObject(&wrapper.header);
-        return &wrapper.header;
-    }
-};
-}
-
 TEST(RectTransformLifecycle, RemovalMessageAndDrivenPropertiesGoToTheScripts)
 {
+    StartManagedForTests();
     RectNode screen = MakeScreen();
     RectNode child = MakeRect("Child", screen.rect);
-    ReapplyBackend backend;
-    SetScriptingBackend(&backend);
     MonoManager* manager = NewObject<MonoManager>();
+    manager->SetClassForClassID(kClassRectTransform, FindScriptingClass("", "VeltoEngine", "RectTransform"));
     SetManagerSlot(kMonoManagerSlot, manager);
+    const int callsBefore = Managed().reapplyCalls;
 
     ReceivedMessages().clear();
     screen.rect->Deactivate(Velto::kDeprecatedDeactivateToggleForLevelLoad);
     EXPECT_EQ(ReceivedNames(child.recorder->GetInstanceID()), std::vector<std::string>{"OnRectTransformRemoved"});
     EXPECT_EQ(ReceivedNames(screen.recorder->GetInstanceID()), std::vector<std::string>{"OnRectTransformRemoved"});
-    ASSERT_EQ(backend.found.size(), 1u);
-    EXPECT_EQ(backend.found[0], "VeltoEngine.dll|VeltoEngine|RectTransform|SendReapplyDrivenProperties");
-    EXPECT_EQ(backend.invokes, 1);
-    EXPECT_EQ(backend.lastArgument, &backend.wrapper.header);
+    EXPECT_EQ(Managed().reapplyCalls, callsBefore + 1);
+    ASSERT_NE(screen.rect->GetScriptingObject(), nullptr) << "the wrapper was made for the call";
+    EXPECT_EQ(Managed().lastReapplyArgument, screen.rect->GetScriptingObject());
+    EXPECT_EQ(GetCachedPtrOfScriptingObject(screen.rect->GetScriptingObject()), screen.rect);
 
-    screen.rect->SetScriptingObject(nullptr);
     DeleteObject(manager);
     EXPECT_EQ(GetGlobalManager(kMonoManagerSlot), nullptr);
     screen.rect->Deactivate(Velto::kNormalDeactivate);
-    EXPECT_EQ(backend.invokes, 1) << "no managed call without the scripting manager";
-    SetScriptingBackend(nullptr);
+    EXPECT_EQ(Managed().reapplyCalls, callsBefore + 1) << "no managed call without the scripting manager";
     DestroyNow(screen.go);
 }

@@ -1,11 +1,12 @@
 // Texture base defaults, the temporary render-texture pool instance and the
 // camera frame hook.
-#include <gtest/gtest.h>
-
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/objects/Texture.h"
 #include "Runtime/objects/services/GfxDeviceServices.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <thread>
 
 using namespace objects_test;
 
@@ -42,7 +43,7 @@ public:
         GfxDevice::RegisterNativeTexture(id, native, dimension);
     }
 };
-}
+} // namespace
 
 TEST(TextureDefaults, MipsSizesAndTheTextureID)
 {
@@ -122,5 +123,23 @@ TEST(TemporaryRenderTextures, ThePoolLivesFromInitialisationToCleanUp)
     CleanupTemporaryRenderTexturePool();
     EXPECT_EQ(GetTemporaryRenderTexturePoolIfCreated(), nullptr);
     CleanupTemporaryRenderTexturePool(); // a second clean-up finds nothing
+    EXPECT_EQ(GetTemporaryRenderTexturePool(), nullptr);
+}
+
+TEST(TemporaryRenderTextures, PoolNodesComeFromSharedPoolsUsableFromTwoThreads)
+{
+    TempRenderTexturePool* pool = InitTemporaryRenderTexturePool();
+    TempRenderTexturePool other;
+    // Both free lists draw their nodes from the same shared pool.
+    auto fill = [](TempRenderTexturePool& p) {
+        for (int i = 0; i < 2000; ++i)
+            p.freeList.push_back(TempRenderTexturePool::FreeEntry{static_cast<uint32_t>(i), i});
+        p.freeList.clear();
+    };
+    std::thread worker([&] { fill(other); });
+    fill(*pool);
+    worker.join();
+    pool->handedOut.insert(1);
+    CleanupTemporaryRenderTexturePool(); // frees the nodes it still holds
     EXPECT_EQ(GetTemporaryRenderTexturePool(), nullptr);
 }

@@ -1,13 +1,12 @@
 // The transform hierarchy: change notifications, scale kinds, the cached
 // local-to-world chain, reparenting, sibling order, path search and repairs.
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
 
 using namespace objects_test;
 using Velto::GameObject;
@@ -60,7 +59,7 @@ Quaternionf AxisAngle(const Vector3f& axis, float angle)
     const float s = std::sin(angle * 0.5f);
     return Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f));
 }
-}
+} // namespace
 
 TEST(TransformChanges, SettersNotifyTheSubtreeOnlyWhenTheValueChanges)
 {
@@ -215,9 +214,9 @@ TEST(TransformHierarchy, SetParentRefusesCyclesAndNotifiesFathers)
     EXPECT_EQ(c.t->GetParent(), nullptr);
     EXPECT_EQ(b.t->GetChildrenCount(), 0u);
     EXPECT_EQ(ReceivedNames(b.recorder->GetInstanceID()), std::vector<std::string>{"OnTransformChildrenChanged"});
-    EXPECT_EQ(ReceivedNames(c.recorder->GetInstanceID()),
-              (std::vector<std::string>{"OnBeforeTransformParentChanged", "OnTransformChanged",
-                                        "OnTransformParentChanged"}));
+    EXPECT_EQ(
+        ReceivedNames(c.recorder->GetInstanceID()),
+        (std::vector<std::string>{"OnBeforeTransformParentChanged", "OnTransformChanged", "OnTransformParentChanged"}));
     EXPECT_EQ(ChangeMasks(c), std::vector<int>{0x20});
     DestroyNow(a.go);
     DestroyNow(c.go);
@@ -264,7 +263,7 @@ void ReparentDuringWalk(TestRecorder& self)
 {
     EXPECT_FALSE(self.GetTransform().SetParent(gReparentTarget, kWorldPositionStays));
 }
-}
+} // namespace
 
 TEST(TransformHierarchy, NoReparentingWhileAFatherIsBeingActivated)
 {
@@ -287,7 +286,8 @@ TEST(TransformHierarchy, SiblingIndexClampsToTheEndAndIgnoresTheCurrentIndex)
     Node a = MakeNode("a", father.t);
     Node b = MakeNode("b", father.t);
     Node c = MakeNode("c", father.t);
-    auto order = [&] {
+    auto order = [&]
+    {
         std::string s;
         for (size_t i = 0; i < father.t->GetChildrenCount(); ++i)
             s += father.t->GetChild(i).GetName();

@@ -1,12 +1,42 @@
 #include "tests/support/EngineTestEnvironment.h"
 
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/threads/CurrentThread.h"
+
 namespace velto::test
 {
+namespace
+{
+bool gEngineInitialized = false;
+}
+
 void InitializeEngineForTests()
 {
+    if (gEngineInitialized)
+        return;
+    gEngineInitialized = true;
+    SetMainThreadId();
+    GetMemoryManager().ThreadInitialize(0);
 }
 
 void ShutdownEngineForTests()
 {
+    // The memory manager stays up: static objects freed after main returns
+    // still find the allocators that made their blocks.
 }
+} // namespace velto::test
+
+// Out-of-memory tests ask for sizes no system can give and expect null back,
+// not a sanitizer abort.
+#if defined(VELTO_ASAN)
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
 }
+#endif
+#if defined(VELTO_TSAN)
+extern "C" const char* __tsan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif

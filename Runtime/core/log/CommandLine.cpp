@@ -1,6 +1,7 @@
 #include "Runtime/core/log/CommandLine.h"
 
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/utility/StringUtility.h"
 
 #include <atomic>
 #include <cstring>
@@ -22,24 +23,12 @@ struct PreferenceStore
 };
 constinit std::atomic<PreferenceStore> gPreferenceStore{PreferenceStore{nullptr, nullptr}};
 
-char FoldAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // argument == "-" + name, ASCII letters folded.
 bool IsOption(const char* argument, const char* name)
 {
     if (argument == nullptr || name == nullptr || argument[0] != '-')
         return false;
-    const char* a = argument + 1;
-    const char* n = name;
-    for (; *a != '\0' && *n != '\0'; ++a, ++n)
-    {
-        if (FoldAscii(*a) != FoldAscii(*n))
-            return false;
-    }
-    return *a == '\0' && *n == '\0';
+    return CompareCaseInsensitive(argument + 1, name) == 0;
 }
 
 void ApplyStackTraceLogType()

@@ -1,6 +1,7 @@
 #include "Runtime/core/log/LogAssert.h"
 
 #include "Runtime/core/log/LabelledGlobalObject.h"
+#include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/core/threads/Mutex.h"
@@ -16,34 +17,7 @@
 
 namespace
 {
-// Standard allocator over a fixed memory label.
-template <typename T, MemoryLabel Label> struct LabelAllocator
-{
-    typedef T value_type;
-    template <typename U> struct rebind
-    {
-        typedef LabelAllocator<U, Label> other;
-    };
-
-    LabelAllocator() noexcept = default;
-    template <typename U> LabelAllocator(const LabelAllocator<U, Label>&) noexcept {}
-
-    T* allocate(size_t count)
-    {
-        if (count > std::numeric_limits<size_t>::max() / sizeof(T))
-            throw std::bad_alloc();
-        constexpr int32_t align = alignof(T) < 16 ? 16 : static_cast<int32_t>(alignof(T));
-        void* p = AllocateWithLabel(count * sizeof(T), Label, 0, align, "", __LINE__);
-        if (p == nullptr)
-            throw std::bad_alloc();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, size_t) noexcept { FreeWithLabelNoThrow(p, Label); }
-
-    template <typename U> bool operator==(const LabelAllocator<U, Label>&) const noexcept { return true; }
-};
-
-typedef std::basic_string<char, std::char_traits<char>, LabelAllocator<char, kMemLabelUtility>> UtilityString;
+typedef std::basic_string<char, std::char_traits<char>, LabelledAllocator<char, kMemLabelUtility>> UtilityString;
 
 struct LogOnceKey
 {
@@ -75,7 +49,7 @@ struct LogOnceLess
     }
 };
 
-typedef std::set<LogOnceKey, LogOnceLess, LabelAllocator<LogOnceKey, kMemLabelUtility>> LogOnceSet;
+typedef std::set<LogOnceKey, LogOnceLess, LabelledAllocator<LogOnceKey, kMemLabelUtility>> LogOnceSet;
 
 // Guards the log-once set and its creation and destruction: LogMessageOnce
 // is called from render and worker threads as well as the main thread. Never

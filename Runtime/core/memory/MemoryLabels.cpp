@@ -362,7 +362,7 @@ struct LabelConstantsInitializer
 {
     LabelConstantsInitializer() { InitializeMemoryLabelConstants(); }
 } gLabelConstantsInitializer;
-}
+} // namespace
 
 const char* GetMemoryLabelName(MemoryLabel label)
 {

@@ -9,7 +9,7 @@ GfxDevice& BuiltinDevice()
 }
 
 GfxDevice* gDevice = nullptr;
-}
+} // namespace
 
 void GfxDevice::RegisterNativeTexture(TextureID id, NativeTexturePtr native, int dimension)
 {

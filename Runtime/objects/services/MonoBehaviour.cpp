@@ -1,20 +1,19 @@
 #include "Runtime/objects/services/MonoBehaviour.h"
 
-#include <cstring>
-
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/objects/services/ScriptingServices.h"
+#include "Runtime/objects/services/ScriptingObjects.h"
+
+#include <cstring>
 
 VELTO_IMPLEMENT_OBJECT_CLASS(TextAsset)
 VELTO_IMPLEMENT_OBJECT_CLASS(MonoScript)
 VELTO_IMPLEMENT_OBJECT_CLASS(MonoBehaviour)
 VELTO_IMPLEMENT_OBJECT_CLASS(MonoManager)
 
-TextAsset::~TextAsset()
-{
-}
+TextAsset::~TextAsset() {}
 
 MonoScript::MonoScript(MemoryLabel label, ObjectCreationMode mode)
     : TextAsset(label, mode), m_ExecutionOrder(0), m_Class(nullptr), m_ScriptTypeState(kScriptTypeValid),
@@ -22,9 +21,7 @@ MonoScript::MonoScript(MemoryLabel label, ObjectCreationMode mode)
 {
 }
 
-MonoScript::~MonoScript()
-{
-}
+MonoScript::~MonoScript() {}
 
 int MonoScript::GetScriptTypeState() const
 {
@@ -52,24 +49,22 @@ MonoBehaviour::MonoBehaviour(MemoryLabel label, ObjectCreationMode mode)
 {
 }
 
-MonoBehaviour::~MonoBehaviour()
-{
-}
+MonoBehaviour::~MonoBehaviour() {}
 
 namespace
 {
 void ScriptMessageHandler(Object* receiver, int messageID, MessageData* data)
 {
     MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(receiver);
-    GetScriptingBackend().CallScriptMessage(behaviour.GetInstance(), GetMessageName(messageID), data);
+    CallScriptMessage(behaviour, behaviour.GetInstance(), GetMessageName(messageID), data);
 }
 
 bool ScriptMessageQuery(Object* receiver, int messageID, MessageData*)
 {
     MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(receiver);
-    return GetScriptingBackend().ClassHasMessageMethod(behaviour.GetScriptClass(), GetMessageName(messageID));
+    return ScriptHasMessageMethod(behaviour.GetScriptClass(), GetMessageName(messageID));
 }
-}
+} // namespace
 
 void MonoBehaviour::InitializeClass()
 {
@@ -82,17 +77,25 @@ void MonoBehaviour::SetScript(ScriptingClassPtr klass, ScriptingObjectPtr instan
     m_ScriptClass = klass;
     if (klass == nullptr)
         return;
-    if (instance == nullptr)
-        instance = GetScriptingBackend().CreateScriptInstance(klass, *this);
+    if (instance == GetScriptingObject() && instance != nullptr)
+        return;
+    // A behaviour holds one managed instance: let go of the old one first.
+    if (GetScriptingObject() != nullptr)
+        SetScriptingObject(nullptr);
     if (instance == nullptr)
     {
-        ErrorStringObject(FormatString("The script behaviour '%s' could not be instantiated!",
-                                       ScriptingClassGetName(klass)),
-                          GetInstanceID());
-        return;
+        instance = CreateScriptInstance(klass, *this);
     }
-    if (GetScriptingObject() == nullptr)
+    else
+    {
+        SetInstanceIDOfScriptingObject(instance, GetInstanceID());
+        SetCachedPtrOfScriptingObject(instance, this);
         SetScriptingObject(instance);
+    }
+    if (instance == nullptr)
+        ErrorStringObject(
+            FormatString("The script behaviour '%s' could not be instantiated!", ScriptingClassGetName(klass)),
+            GetInstanceID());
 }
 
 void MonoBehaviour::SetScriptByInstanceID(InstanceID scriptID)
@@ -146,9 +149,7 @@ int GetScriptExecutionOrder(InstanceID id)
     return script ? script->GetExecutionOrder() : 0;
 }
 
-MonoManager::~MonoManager()
-{
-}
+MonoManager::~MonoManager() {}
 
 ScriptingClassPtr MonoManager::GetClassForClassID(ClassID classID) const
 {

@@ -2,15 +2,15 @@
 // The script component, its script asset and the scripting manager, as the
 // object model uses them. The scripting bridge fills in what runs scripts
 // (joining the update lists, calling methods); this is the state it works on.
-#include <cstdint>
-#include <unordered_map>
-
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"
-#include "Runtime/objects/services/ScriptingTypes.h"
+
+#include <cstdint>
+#include <unordered_map>
 
 class TextAsset : public NamedObject
 {
@@ -20,8 +20,7 @@ public:
     TextAsset(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
     ~TextAsset() override;
 
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.Transfer(m_Script, "m_Script");
@@ -66,8 +65,7 @@ public:
     int GetExecutionOrder() const { return m_ExecutionOrder; }
     void SetExecutionOrder(int order) { m_ExecutionOrder = order; }
 
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.Transfer(m_ExecutionOrder, "m_ExecutionOrder");
@@ -116,8 +114,7 @@ public:
     // A clone gets the source's script before any field is read.
     static void SetupCloneScript(MonoBehaviour& clone, const MonoBehaviour& source);
 
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.Transfer(m_Script, "m_Script");
@@ -136,16 +133,6 @@ MonoBehaviour* CastToMonoBehaviour(Object* obj);
 // The execution order of a script component's script; 0 for anything else.
 int GetScriptExecutionOrder(InstanceID id);
 
-// The managed classes and static methods the object model calls.
-struct CommonScriptingClasses
-{
-    ScriptingClassPtr monoBehaviour = nullptr;
-    ScriptingClassPtr collision = nullptr;
-    ScriptingClassPtr contactPoint = nullptr;
-    ScriptingMethodPtr getRequiredComponents = nullptr;
-    ScriptingMethodPtr getParentTypeDisallowingMultipleInclusion = nullptr;
-};
-
 class MonoManager : public GlobalGameManager
 {
     VELTO_OBJECT_CLASS(MonoManager, GlobalGameManager, kClassMonoManager, "MonoManager", false)
@@ -153,18 +140,18 @@ public:
     MonoManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
     ~MonoManager() override;
 
-    CommonScriptingClasses& GetCommonClasses() { return m_Common; }
+    // The managed class mapped to a native class (the scripts' wrappers).
     ScriptingClassPtr GetClassForClassID(ClassID classID) const;
     void SetClassForClassID(ClassID classID, ScriptingClassPtr klass);
 
 private:
-    CommonScriptingClasses m_Common;
     std::unordered_map<ClassID, ScriptingClassPtr> m_ClassIDToClass;
 };
 
 typedef MonoManager ScriptingManager;
 
-// The scripting manager of slot 5, or null.
+// The scripting manager of slot 5, or null. The common managed classes and
+// methods are the bridge's table (GetCommonScriptingClassesPtr).
 MonoManager* GetMonoManagerPtr();
 MonoManager& GetMonoManager();
 

@@ -12,9 +12,7 @@ void GenericSlowGarbageCollector::MarkReachable(InstanceID id, GenericSlowGarbag
     collector.m_Marked.insert(id);
 }
 
-TimeManager::~TimeManager()
-{
-}
+TimeManager::~TimeManager() {}
 
 TimeManager* GetTimeManagerPtr()
 {
@@ -26,9 +24,7 @@ TimeManager& GetTimeManager()
     return *GetTimeManagerPtr();
 }
 
-BuildSettings::~BuildSettings()
-{
-}
+BuildSettings::~BuildSettings() {}
 
 int BuildSettings::GetLevelIndex(const std::string& sceneName) const
 {
@@ -151,7 +147,7 @@ std::map<std::string, std::string>& AssetBundleScenes()
     static std::map<std::string, std::string> scenes;
     return scenes;
 }
-}
+} // namespace
 
 EngineString GetAssetBundleScenePath(const std::string& sceneName)
 {

@@ -3,6 +3,10 @@
 // time values, the build's level list, the loading thread's operation queue,
 // the built-in resources, loaded asset-bundle scenes and the unused-asset
 // collector's marking step. The player-loop subsystem fills these in.
+#include "Runtime/core/memory/EngineString.h"
+#include "Runtime/core/threads/Mutex.h"
+#include "Runtime/objects/GameManager.h"
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -10,10 +14,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/threads/Mutex.h"
-#include "Runtime/objects/GameManager.h"
 
 // The unused-asset collector; its marking step is all the object model needs.
 class GenericSlowGarbageCollector

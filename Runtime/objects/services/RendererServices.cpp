@@ -16,13 +16,9 @@ namespace
 InstanceID gDefaultMaterial = 0;
 }
 
-Mesh::~Mesh()
-{
-}
+Mesh::~Mesh() {}
 
-Material::~Material()
-{
-}
+Material::~Material() {}
 
 Material* Material::GetDefaultMaterial()
 {
@@ -50,13 +46,9 @@ Sprite::Sprite(MemoryLabel label, ObjectCreationMode mode)
 {
 }
 
-Sprite::~Sprite()
-{
-}
+Sprite::~Sprite() {}
 
-Renderer::~Renderer()
-{
-}
+Renderer::~Renderer() {}
 
 void Renderer::ContextReset()
 {
@@ -69,17 +61,11 @@ void Renderer::SetMaterial(InstanceID material, int slot)
     m_Materials[slot] = material;
 }
 
-MeshRenderer::~MeshRenderer()
-{
-}
+MeshRenderer::~MeshRenderer() {}
 
-SpriteRenderer::~SpriteRenderer()
-{
-}
+SpriteRenderer::~SpriteRenderer() {}
 
-MeshFilter::~MeshFilter()
-{
-}
+MeshFilter::~MeshFilter() {}
 
 void MeshFilter::SetSharedMesh(InstanceID mesh)
 {

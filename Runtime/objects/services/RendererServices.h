@@ -2,13 +2,13 @@
 // What the object model uses of meshes, renderers, materials and sprites: the
 // references a primitive and a rect transform set or read. The rendering
 // subsystems fill these classes in.
-#include <vector>
-
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"
+
+#include <vector>
 
 class Mesh : public NamedObject
 {

@@ -1,9 +1,9 @@
 #pragma once
 // What the object model uses of the user-interface system.
+#include "Runtime/core/math/Vector2.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "Runtime/core/math/Vector2.h"
 
 // Both components within max(1e-6 x max(|a|, |b|), 8e-5) of each other.
 inline bool CompareApproximatelyVector2f(const Vector2f& a, const Vector2f& b)

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "Runtime/core/memory/MemoryLabels.h"
+
+#include <gtest/gtest.h>
 
 TEST(MemoryLabels, ConstantsHoldTheirNumbersAndNames)
 {

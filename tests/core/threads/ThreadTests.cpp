@@ -46,7 +46,9 @@ TEST(Thread, RunsNamedUntilAskedToQuit)
     thread.SetName("CloudJobScheduler::FileSystemJobQueue");
     thread.Run(&RecordAndWaitForQuit, &record);
     EXPECT_TRUE(thread.IsRunning());
-    ThreadSleep(0.01);
+    // Quit only once the thread has polled, however slowly it got going.
+    while (record.polls.load() == 0)
+        ThreadSleep(0.001);
     thread.WaitForExit(1);
     EXPECT_FALSE(thread.IsRunning());
     EXPECT_FALSE(thread.HasThread());

@@ -79,7 +79,8 @@ TEST(UTF16Buffer, ConvertsOwnsAndCopies)
     UTF16Buffer other("x");
     other = text;
     EXPECT_EQ(Units(other), expected);
-    other = other; // self-assignment keeps the text
+    auto& same = other;
+    other = same; // self-assignment keeps the text
     EXPECT_EQ(Units(other), expected);
     other = empty;
     EXPECT_EQ(other.GetLength(), 0);

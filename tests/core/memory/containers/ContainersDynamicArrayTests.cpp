@@ -180,7 +180,8 @@ TEST(ContainersDynamicArray, CopyMoveEraseAndResize)
     EXPECT_EQ(a.size(), 0u);
     EXPECT_EQ(a.data(), nullptr);
 
-    moved = moved; // self-assignment keeps the elements
+    auto& same = moved;
+    moved = same; // self-assignment keeps the elements
     EXPECT_EQ(moved.size(), 6u);
     EXPECT_EQ(moved[5], 5);
 

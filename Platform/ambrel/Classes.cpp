@@ -1,0 +1,187 @@
+// Class queries, array classes, generic instances and reflection objects.
+#include <algorithm>
+
+#include "Platform/ambrel/RuntimeInternal.h"
+
+namespace ambrel
+{
+Class* FindClass(Image* image, const char* nameSpace, const char* name)
+{
+    if (image == nullptr || name == nullptr)
+        return nullptr;
+    internal::GetRegistry();
+    std::string key = (nameSpace && *nameSpace) ? std::string(nameSpace) + "." + name : std::string(name);
+    auto it = image->byFullName.find(key);
+    return it == image->byFullName.end() ? nullptr : it->second;
+}
+
+bool IsSubclassOf(const Class* klass, const Class* base)
+{
+    if (klass == nullptr || base == nullptr)
+        return false;
+    for (const Class* c = klass; c != nullptr; c = c->parent)
+    {
+        if (c == base)
+            return true;
+        if (base->flags & kTypeInterface)
+            for (const Class* i : c->interfaces)
+                if (IsSubclassOf(i, base))
+                    return true;
+    }
+    return false;
+}
+
+int32_t GetElementSize(const Class* klass)
+{
+    if (klass == nullptr)
+        return -1;
+    if (klass->genericDefinition)
+        return klass->genericDefinition->elementSize;
+    return klass->elementSize;
+}
+
+Class* GetArrayClass(Class* elementClass, int rank)
+{
+    if (elementClass == nullptr || rank != 1)
+        return nullptr;
+    internal::Registry& reg = internal::Storage();
+    std::lock_guard<std::recursive_mutex> lock(reg.lateLock);
+    if (elementClass->arrayClass)
+        return elementClass->arrayClass;
+    Class* k = new Class();
+    k->name = elementClass->name + "[]";
+    k->nameSpace = elementClass->nameSpace;
+    k->image = elementClass->image;
+    k->parent = reg.arrayClass;
+    k->declaringType = nullptr;
+    k->flags = kTypePublic | kTypeSealed | kTypeSerializable;
+    k->instanceSize = static_cast<int32_t>(sizeof(Array));
+    k->elementSize = 8;
+    k->elementType = kElementSzArray;
+    k->valueType = false;
+    k->enumType = false;
+    k->generic = false;
+    k->genericParameter = false;
+    k->hasReferences = true;
+    k->elementClass = elementClass;
+    k->genericDefinition = nullptr;
+    k->finalizer = nullptr;
+    k->arrayClass = nullptr;
+    k->systemType = nullptr;
+    k->byValue = Type{k, kElementSzArray, false};
+    k->byReference = Type{k, kElementSzArray, true};
+    elementClass->arrayClass = k;
+    return k;
+}
+
+Class* GetGenericInstance(Class* definition, const std::vector<Class*>& arguments)
+{
+    if (definition == nullptr || !definition->generic || definition->genericDefinition != nullptr)
+        return nullptr;
+    internal::Registry& reg = internal::GetRegistry();
+    std::lock_guard<std::recursive_mutex> lock(reg.lateLock);
+    std::vector<Class*>& instances = reg.genericInstances;
+    for (Class* k : instances)
+        if (k->genericDefinition == definition && k->genericArguments == arguments)
+            return k;
+    Class* k = new Class(*definition);
+    k->genericDefinition = definition;
+    k->genericArguments = arguments;
+    k->elementType = kElementGenericInst;
+    k->byValue = Type{k, kElementGenericInst, false};
+    k->byReference = Type{k, kElementGenericInst, true};
+    k->arrayClass = nullptr;
+    k->systemType = nullptr;
+    k->fields.clear();
+    for (const Field* f : definition->fields)
+    {
+        Field* copy = new Field(*f);
+        copy->parent = k;
+        const Class* fk = f->type->klass;
+        int rank = 0;
+        while (fk->elementType == kElementSzArray)
+        {
+            fk = fk->elementClass;
+            ++rank;
+        }
+        if (fk->genericParameter)
+        {
+            const size_t index = static_cast<size_t>(std::atoi(fk->name.c_str() + 1));
+            Class* actual = index < arguments.size() ? arguments[index] : reg.objectClass;
+            for (int i = 0; i < rank; ++i)
+                actual = GetArrayClass(actual, 1);
+            copy->type = f->type->byRef ? &actual->byReference : &actual->byValue;
+        }
+        k->fields.push_back(copy);
+    }
+    instances.push_back(k);
+    return k;
+}
+
+SystemType* GetSystemType(Class* klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    internal::Registry& reg = internal::GetRegistry();
+    std::lock_guard<std::recursive_mutex> lock(reg.lateLock);
+    if (klass->systemType == nullptr)
+    {
+        // Type objects live as long as their class: permanent, scanned memory.
+        auto* t = static_cast<SystemType*>(internal::AllocatePermanentMemory(sizeof(SystemType)));
+        t->klass = reg.typeClass;
+        t->type = klass;
+        klass->systemType = t;
+    }
+    return klass->systemType;
+}
+
+bool HasAttribute(const std::vector<Class*>& attributes, const Class* attribute)
+{
+    for (const Class* a : attributes)
+        if (IsSubclassOf(a, attribute))
+            return true;
+    return false;
+}
+
+const Method* GetVirtualMethod(const Class* klass, const Method* method)
+{
+    if (klass == nullptr || method == nullptr)
+        return method;
+    auto it = klass->vtable.find(method);
+    return it == klass->vtable.end() ? method : it->second;
+}
+
+namespace
+{
+std::string ClassFullName(const Class* k)
+{
+    if (k->declaringType)
+        return ClassFullName(k->declaringType) + "+" + k->name;
+    return k->nameSpace.empty() ? k->name : k->nameSpace + "." + k->name;
+}
+}
+
+std::string GetTypeFullName(const Type* type)
+{
+    if (type == nullptr || type->klass == nullptr)
+        return "";
+    std::string name;
+    const Class* k = type->klass;
+    if (k->elementType == kElementSzArray && k->elementClass)
+        name = GetTypeFullName(&k->elementClass->byValue) + "[]";
+    else
+    {
+        name = ClassFullName(k->genericDefinition ? k->genericDefinition : k);
+        if (!k->genericArguments.empty())
+        {
+            name += "<";
+            for (size_t i = 0; i < k->genericArguments.size(); ++i)
+                name += (i ? "," : "") + GetTypeFullName(&k->genericArguments[i]->byValue);
+            name += ">";
+        }
+    }
+    if (type->byRef)
+        name += "&";
+    return name;
+}
+}

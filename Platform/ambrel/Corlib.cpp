@@ -1,0 +1,162 @@
+// The class library pieces the engine and its managed code stand on.
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/RuntimeInternal.h"
+
+namespace ambrel::corlib
+{
+struct DateTime
+{
+    int64_t ticks;
+};
+
+namespace
+{
+String* ObjectToString(Object* self)
+{
+    return NewString(GetTypeFullName(&self->klass->byValue).c_str());
+}
+
+int32_t ObjectGetHashCode(Object* self)
+{
+    const uintptr_t p = reinterpret_cast<uintptr_t>(self);
+    return static_cast<int32_t>(p ^ (p >> 32));
+}
+
+SystemType* ObjectGetType(Object* self)
+{
+    return GetSystemType(self->klass);
+}
+
+String* ExceptionGetMessage(Exception* self)
+{
+    return self->message;
+}
+
+String* ExceptionGetStackTrace(Exception* self)
+{
+    return self->stackTrace;
+}
+
+Exception* ExceptionGetInnerException(Exception* self)
+{
+    return self->innerException;
+}
+
+int32_t StringGetLength(String* self)
+{
+    return self->length;
+}
+
+int32_t ArrayGetLength(Array* self)
+{
+    return static_cast<int32_t>(self->length);
+}
+
+String* TypeGetName(SystemType* self)
+{
+    return NewString(self->type->name.c_str());
+}
+
+String* TypeGetFullName(SystemType* self)
+{
+    return NewString(GetTypeFullName(&self->type->byValue).c_str());
+}
+
+ArrayOf<Object*>* gListEmptyArray = nullptr;
+
+constexpr const char* kCorlib = "mscorlib.dll";
+constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
+
+void Exceptions(const char* nameSpace, const char* parentNamespace, const char* parent,
+                std::initializer_list<const char*> names)
+{
+    for (const char* n : names)
+        DefineClass<Exception>(kCorlib, nameSpace, n).Parent(parentNamespace, parent);
+}
+}
+}
+
+AMBREL_MANAGED_NAME(ambrel::corlib::DateTime, "System", "DateTime")
+
+AMBREL_REGISTER(AmbrelCorlib)
+{
+    using namespace ambrel;
+    using namespace ambrel::corlib;
+
+    DefineClass<Object>(kCorlib, "System", "Object")
+        .InstanceMethod<&ObjectToString>("ToString", kVirtual)
+        .InstanceMethod<&ObjectGetHashCode>("GetHashCode", kVirtual)
+        .InstanceMethod<&ObjectGetType>("GetType");
+    DefineClass(kCorlib, "System", "ValueType", sizeof(Object)).Abstract();
+    DefineClass(kCorlib, "System", "Enum", sizeof(Object)).Parent("System", "ValueType").Abstract();
+    DefineValueTypeOfSize(kCorlib, "System", "Void", 0);
+    DefineValueType<bool>(kCorlib, "System", "Boolean");
+    DefineValueType<char16_t>(kCorlib, "System", "Char");
+    DefineValueType<int8_t>(kCorlib, "System", "SByte");
+    DefineValueType<uint8_t>(kCorlib, "System", "Byte");
+    DefineValueType<int16_t>(kCorlib, "System", "Int16");
+    DefineValueType<uint16_t>(kCorlib, "System", "UInt16");
+    DefineValueType<int32_t>(kCorlib, "System", "Int32");
+    DefineValueType<uint32_t>(kCorlib, "System", "UInt32");
+    DefineValueType<int64_t>(kCorlib, "System", "Int64");
+    DefineValueType<uint64_t>(kCorlib, "System", "UInt64");
+    DefineValueType<float>(kCorlib, "System", "Single");
+    DefineValueType<double>(kCorlib, "System", "Double");
+    DefineValueType<void*>(kCorlib, "System", "IntPtr");
+    DefineValueType<void*>(kCorlib, "System", "UIntPtr");
+    DefineValueType<DateTime>(kCorlib, "System", "DateTime").Field("ticks", &DateTime::ticks, kFieldPrivate);
+
+    DefineClass<String>(kCorlib, "System", "String")
+        .Flags(kTypeSealed | kTypeSerializable)
+        .Field("m_stringLength", &String::length, kFieldPrivate)
+        .InstanceMethod<&StringGetLength>("get_Length");
+    DefineClass<Array>(kCorlib, "System", "Array").Abstract().InstanceMethod<&ArrayGetLength>("get_Length");
+    DefineClass<SystemType>(kCorlib, "System", "Type")
+        .InstanceMethod<&TypeGetName>("get_Name")
+        .InstanceMethod<&TypeGetFullName>("get_FullName");
+    DefineClass(kCorlib, "System", "Attribute", sizeof(Object)).Abstract();
+
+    DefineClass<Exception>(kCorlib, "System", "Exception")
+        .Flags(kTypeSerializable)
+        .Field("_message", &Exception::message, kFieldPrivate)
+        .Field("_stackTraceString", &Exception::stackTrace, kFieldPrivate)
+        .Field("_innerException", &Exception::innerException, kFieldPrivate)
+        .InstanceMethod<&ExceptionGetMessage>("get_Message", kVirtual)
+        .InstanceMethod<&ExceptionGetStackTrace>("get_StackTrace", kVirtual)
+        .InstanceMethod<&ExceptionGetInnerException>("get_InnerException");
+    Exceptions("System", "System", "Exception", {"SystemException"});
+    Exceptions("System", "System", "SystemException",
+               {"NullReferenceException", "ArgumentException", "IndexOutOfRangeException", "InvalidOperationException",
+                "NotSupportedException", "NotImplementedException", "MissingMethodException",
+                "OutOfMemoryException", "InvalidCastException"});
+    Exceptions("System", "System", "ArgumentException", {"ArgumentNullException", "ArgumentOutOfRangeException"});
+    Exceptions("System.Security", "System", "SystemException", {"SecurityException"});
+
+    DefineClass<Delegate>(kCorlib, "System", "Delegate").Abstract();
+    DefineClass<Delegate>(kCorlib, "System", "MulticastDelegate").Parent("System", "Delegate").Abstract();
+
+    DefineInterface(kCorlib, "System", "IDisposable").AbstractMethod("Dispose", TypeRefOf<void>(), {});
+    DefineInterface(kCorlib, "System.Collections", "IEnumerator")
+        .AbstractMethod("MoveNext", TypeRefOf<bool>(), {})
+        .AbstractMethod("get_Current", TypeRefOf<Object*>(), {})
+        .AbstractMethod("Reset", TypeRefOf<void>(), {});
+    DefineInterface(kCorlib, "System.Collections", "IEnumerable")
+        .AbstractMethod("GetEnumerator", TypeRef{"System.Collections", "IEnumerator"}, {});
+    DefineInterface(kCorlib, "System.Collections", "ICollection").Implements("System.Collections", "IEnumerable");
+    DefineInterface(kCorlib, "System.Collections", "IList").Implements("System.Collections", "ICollection");
+    DefineInterface(kCorlib, "System.Collections", "IDictionary").Implements("System.Collections", "ICollection");
+    DefineClass(kCorlib, "System.Collections", "ArrayList", sizeof(List)).Implements("System.Collections", "IList");
+    DefineClass(kCorlib, "System.Collections", "Hashtable", sizeof(Object))
+        .Implements("System.Collections", "IDictionary");
+
+    // The engine reads a list through its second declared field and the
+    // count right after it.
+    DefineGeneric(kCorlib, "System.Collections.Generic", "List`1", 1, sizeof(List))
+        .StaticField("EmptyArray", &gListEmptyArray, kFieldPrivate | kFieldStatic | kFieldInitOnly)
+        .FieldOfType("_items", TypeRef{"", "!0", 1}, 16, kFieldPrivate)
+        .FieldOfType("_size", TypeRefOf<int32_t>(), 24, kFieldPrivate)
+        .FieldOfType("_version", TypeRefOf<int32_t>(), 28, kFieldPrivate);
+
+    // The engine's own exception lives in the engine's managed assembly.
+    DefineClass<Exception>("VeltoEngine.dll", "VeltoEngine", "VeltoException").Parent("System", "Exception");
+}

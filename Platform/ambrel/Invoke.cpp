@@ -1,0 +1,370 @@
+// The invoker, managed exceptions, the managed call stack, delegates,
+// iterator objects and internal-call resolution.
+#include <atomic>
+#include <coroutine>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/RuntimeInternal.h"
+
+namespace ambrel
+{
+namespace
+{
+std::atomic<InternalCallResolver> gResolver{nullptr};
+
+Object* MakeException(const char* nameSpace, const char* name, const char* message)
+{
+    return NewException(GetCorlib(), nameSpace, name, message);
+}
+}
+
+namespace internal
+{
+// The managed object behind an iterator method's coroutine frame.
+struct CoroutineIterator : Object
+{
+    Object* current;
+    void* frame;
+
+    using Handle = std::coroutine_handle<Iterator::promise_type>;
+
+    void Finish()
+    {
+        if (frame)
+        {
+            Handle::from_address(frame).destroy();
+            frame = nullptr;
+        }
+        current = nullptr;
+    }
+
+    bool MoveNext()
+    {
+        if (frame == nullptr)
+            return false;
+        Handle h = Handle::from_address(frame);
+        if (!h.done())
+            h.resume();
+        if (h.promise().error)
+        {
+            std::exception_ptr error = h.promise().error;
+            Finish();
+            std::rethrow_exception(error);
+        }
+        if (h.done())
+        {
+            Finish();
+            return false;
+        }
+        current = h.promise().current;
+        return true;
+    }
+
+    Object* get_Current() { return current; }
+    void Dispose() { Finish(); }
+    void Reset()
+    {
+        Raise(NewException(GetCorlib(), "System", "NotSupportedException", "Iterator methods cannot be reset"));
+    }
+    static void Finalize(Object* o) { static_cast<CoroutineIterator*>(o)->Finish(); }
+};
+}
+}
+
+AMBREL_MANAGED_NAME(ambrel::internal::CoroutineIterator, "Ambrel", "CoroutineIterator")
+
+AMBREL_REGISTER(AmbrelCoroutineIterator)
+{
+    using ambrel::internal::CoroutineIterator;
+    using namespace ambrel;
+    DefineClass<CoroutineIterator>("mscorlib.dll", "Ambrel", "CoroutineIterator")
+        .Implements("System.Collections", "IEnumerator")
+        .Implements("System", "IDisposable")
+        .Flags(kTypeSealed)
+        .Finalizer(&CoroutineIterator::Finalize)
+        .Field("current", &CoroutineIterator::current, kFieldPrivate)
+        .Method<&CoroutineIterator::MoveNext>("MoveNext", kMethodPublic | kMethodVirtual)
+        .Method<&CoroutineIterator::get_Current>("get_Current", kMethodPublic | kMethodVirtual)
+        .Method<&CoroutineIterator::Reset>("Reset", kMethodPublic | kMethodVirtual)
+        .Method<&CoroutineIterator::Dispose>("Dispose", kMethodPublic | kMethodVirtual);
+}
+
+namespace ambrel
+{
+Object* Iterator::ToEnumerator()
+{
+    internal::Registry& reg = internal::GetRegistry();
+    auto* it = static_cast<internal::CoroutineIterator*>(NewObject(reg.iteratorClass));
+    if (it == nullptr)
+        throw std::bad_alloc();
+    it->frame = m_Handle.address();
+    m_Handle = {};
+    return it;
+}
+
+namespace internal
+{
+__thread FrameStack tFrameStack;
+
+
+Object* ExceptionFromCurrent()
+{
+    try
+    {
+        throw;
+    }
+    catch (const ManagedException& e)
+    {
+        return e.GetObject();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return MakeException("System", "OutOfMemoryException", "Out of memory");
+    }
+    catch (const std::exception& e)
+    {
+        return MakeException("System", "Exception", e.what());
+    }
+    catch (...)
+    {
+        return MakeException("System", "Exception", "native exception");
+    }
+}
+}
+
+}
+
+namespace ambrel
+{
+// ---- managed exceptions ----
+ManagedException::ManagedException(Object* exception) : m_Handle(GCHandleNew(exception, kGCHandlePinned)) {}
+
+ManagedException::ManagedException(const ManagedException& other)
+    : std::exception(other), m_Handle(GCHandleNew(other.GetObject(), kGCHandlePinned))
+{
+}
+
+ManagedException& ManagedException::operator=(const ManagedException& other)
+{
+    if (this != &other)
+    {
+        GCHandleFree(m_Handle);
+        m_Handle = GCHandleNew(other.GetObject(), kGCHandlePinned);
+    }
+    return *this;
+}
+
+ManagedException::~ManagedException()
+{
+    GCHandleFree(m_Handle);
+}
+
+Object* ManagedException::GetObject() const
+{
+    return GCHandleGetTarget(m_Handle);
+}
+
+const char* ManagedException::what() const noexcept
+{
+    return "managed exception";
+}
+
+Exception* NewException(Image* image, const char* nameSpace, const char* name, const char* message)
+{
+    internal::Registry& reg = internal::GetRegistry();
+    Class* k = FindClass(image, nameSpace, name);
+    if (k == nullptr || !IsSubclassOf(k, reg.exceptionClass))
+        k = reg.exceptionClass;
+    auto* e = static_cast<Exception*>(NewObject(k));
+    if (e == nullptr)
+        return nullptr;
+    e->message = NewString(message ? message : "");
+    e->stackTrace = NewString(CurrentStackTrace().c_str());
+    return e;
+}
+
+void Raise(Object* exception)
+{
+    throw ManagedException(exception);
+}
+
+void PushFrame(const Method* method)
+{
+    const int depth = internal::tFrameStack.depth;
+    if (depth < internal::FrameStack::kMaxFrames)
+        internal::tFrameStack.frames[depth] = method;
+    internal::tFrameStack.depth = depth + 1;
+}
+
+void PopFrame()
+{
+    if (internal::tFrameStack.depth > 0)
+        --internal::tFrameStack.depth;
+}
+
+std::string CurrentStackTrace()
+{
+    std::string out;
+    const int depth = internal::tFrameStack.depth;
+    const int top = depth < internal::FrameStack::kMaxFrames ? depth : internal::FrameStack::kMaxFrames;
+    for (int i = top - 1; i >= 0; --i)
+    {
+        const Method* m = internal::tFrameStack.frames[i];
+        const Class* k = m->klass;
+        out += k->nameSpace.empty() ? k->name : k->nameSpace + "." + k->name;
+        out += ":" + m->name + " (";
+        for (size_t p = 0; p < m->params.size(); ++p)
+            out += (p ? "," : "") + GetTypeFullName(m->params[p]);
+        out += ")\n";
+    }
+    return out;
+}
+
+// ---- invoking ----
+namespace internal
+{
+Object* InvokeGeneral(const Method* method, void* target, void** args, Object** exception)
+{
+    Object* local = nullptr;
+    Object** out = exception ? exception : &local;
+    *out = nullptr;
+    if (method == nullptr)
+        return nullptr;
+    const Method* impl = method;
+    if (impl->invoker == nullptr && target != nullptr && (method->flags & kMethodStatic) == 0)
+        impl = GetVirtualMethod(static_cast<Object*>(target)->klass, method);
+    if (impl->invoker == nullptr)
+    {
+        *out = MakeException("System", "MissingMethodException", method->name.c_str());
+        return nullptr;
+    }
+    return Invoke(impl, target, args, out);
+}
+}
+
+// ---- delegates ----
+namespace
+{
+void Flatten(Delegate* d, std::vector<Delegate*>& out)
+{
+    if (d == nullptr)
+        return;
+    if (d->invocationList)
+        for (Delegate* e : *d->invocationList)
+            out.push_back(e);
+    else
+        out.push_back(d);
+}
+
+Delegate* FromList(Class* k, const std::vector<Delegate*>& list)
+{
+    if (list.empty())
+        return nullptr;
+    if (list.size() == 1)
+        return list[0];
+    auto* d = static_cast<Delegate*>(NewObject(k));
+    if (d == nullptr)
+        return nullptr;
+    d->target = list.back()->target;
+    d->method = list.back()->method;
+    auto* a = static_cast<ArrayOf<Delegate*>*>(NewArray(internal::GetRegistry().delegateClass, list.size()));
+    if (a == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < list.size(); ++i)
+        (*a)[i] = list[i];
+    d->invocationList = a;
+    return d;
+}
+}
+
+Delegate* NewDelegate(Class* delegateClass, Object* target, const Method* method)
+{
+    if (!IsSubclassOf(delegateClass, internal::GetRegistry().delegateClass) || method == nullptr)
+        return nullptr;
+    auto* d = static_cast<Delegate*>(NewObject(delegateClass));
+    if (d)
+    {
+        d->target = target;
+        d->method = method;
+    }
+    return d;
+}
+
+Delegate* CombineDelegates(Delegate* a, Delegate* b)
+{
+    if (a == nullptr)
+        return b;
+    if (b == nullptr)
+        return a;
+    std::vector<Delegate*> list;
+    Flatten(a, list);
+    Flatten(b, list);
+    return FromList(a->klass, list);
+}
+
+Delegate* RemoveDelegate(Delegate* from, Delegate* value)
+{
+    if (from == nullptr || value == nullptr)
+        return from;
+    std::vector<Delegate*> list, remove;
+    Flatten(from, list);
+    Flatten(value, remove);
+    // The last occurrence of the removed run goes, as events expect.
+    for (size_t start = list.size() >= remove.size() ? list.size() - remove.size() + 1 : 0; start-- > 0;)
+    {
+        bool match = true;
+        for (size_t i = 0; i < remove.size() && match; ++i)
+            match = list[start + i]->target == remove[i]->target && list[start + i]->method == remove[i]->method;
+        if (match)
+        {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(start),
+                       list.begin() + static_cast<std::ptrdiff_t>(start + remove.size()));
+            return FromList(from->klass, list);
+        }
+    }
+    return from;
+}
+
+Object* InvokeDelegate(Delegate* d, void** args, Object** exception)
+{
+    if (exception)
+        *exception = nullptr;
+    std::vector<Delegate*> list;
+    Flatten(d, list);
+    Object* result = nullptr;
+    for (Delegate* e : list)
+    {
+        Object* thrown = nullptr;
+        result = Invoke(e->method, e->target, args, &thrown);
+        if (thrown)
+        {
+            if (exception)
+                *exception = thrown;
+            return nullptr;
+        }
+    }
+    return result;
+}
+
+// ---- internal calls ----
+void SetInternalCallResolver(InternalCallResolver resolver)
+{
+    gResolver.store(resolver, std::memory_order_release);
+}
+
+void* ResolveInternalCall(const char* fullName)
+{
+    InternalCallResolver resolver = gResolver.load(std::memory_order_acquire);
+    void* fn = resolver ? resolver(fullName) : nullptr;
+    if (fn == nullptr)
+    {
+        std::fprintf(stderr, "ambrel: internal call %s is not registered\n", fullName ? fullName : "");
+        std::fflush(stderr);
+        std::abort();
+    }
+    return fn;
+}
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Internal calls: managed methods without a body, implemented by a native
+// function found by the method's full managed name. Registered as
+// "Namespace.Class::Method"; managed code resolves with the argument list,
+// "Namespace.Class::Method(Type1,Type2&)", which is cut at '(' on a miss.
+#include <cstddef>
+
+// Adds or replaces the function of a name (registration form).
+void RegisterInternalCall(const char* name, const void* function);
+// The function of a full name; null when neither the name nor its part before
+// the first '(' is registered. Never logs.
+void* LookupInternalCall(const char* fullName);
+// Runs every registration stub once (before the runtime starts).
+void RegisterAllInternalCalls();
+size_t GetInternalCallCount();
+size_t GetInternalCallStubCount();
+
+// One registration stub: a function of no arguments that registers one name.
+class InternalCallStub
+{
+public:
+    explicit InternalCallStub(void (*stub)());
+};
+
+// Declares the stub of one internal call next to its callback:
+//   VELTO_INTERNAL_CALL("VeltoEngine.Object::ToString", Object_CUSTOM_ToString)
+#define VELTO_INTERNAL_CALL_CONCAT2(a, b) a##b
+#define VELTO_INTERNAL_CALL_CONCAT(a, b) VELTO_INTERNAL_CALL_CONCAT2(a, b)
+#define VELTO_INTERNAL_CALL(name, function)                                                               \
+    static void VELTO_INTERNAL_CALL_CONCAT(Register_, function)()                                        \
+    {                                                                                                    \
+        RegisterInternalCall(name, reinterpret_cast<const void*>(&function));                            \
+    }                                                                                                    \
+    static const InternalCallStub VELTO_INTERNAL_CALL_CONCAT(gStub_, function)(                         \
+        &VELTO_INTERNAL_CALL_CONCAT(Register_, function));

@@ -1,0 +1,149 @@
+#include "Runtime/Mono/ScriptingInvocation.h"
+
+#include <cstring>
+
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/Mono/ScriptingRuntimeRecords.h"
+#include "Runtime/core/log/LogAssert.h"
+
+void ScriptingArguments::Reset()
+{
+    std::memset(values, 0, sizeof(values));
+    std::memset(pointers, 0, sizeof(pointers));
+    std::memset(kinds, 0, sizeof(kinds));
+    count = 0;
+}
+
+void ScriptingArguments::ReportFull()
+{
+    ErrorString("A managed call takes at most 10 arguments; the extra argument is dropped");
+}
+
+void ScriptingArguments::AddString(const char* utf8)
+{
+    AddReference(kString, NewScriptingString(utf8));
+}
+
+void ScriptingArguments::AddString(const EngineString& utf8)
+{
+    AddReference(kString, NewScriptingStringWithLength(utf8.data(), utf8.size()));
+}
+
+namespace
+{
+inline ScriptingObjectPtr InvokeCore(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingArguments& arguments,
+                                     ScriptingExceptionPtr* exception)
+{
+    using namespace velto::scripting;
+    const ambrel::Method* m = Rt(method);
+    if (m == nullptr)
+    {
+        *exception = nullptr;
+        return nullptr;
+    }
+    ambrel::Object* thrown = nullptr;
+    ambrel::Object* result =
+        ambrel::Invoke(m, (m->flags & ambrel::kMethodStatic) ? nullptr : Rt(target), arguments.InArgs(), &thrown);
+    *exception = Handle(thrown);
+    return Handle(result);
+}
+}
+
+ScriptingObjectPtr ScriptingInvoke(ScriptingMethodPtr method, ScriptingObjectPtr target,
+                                   ScriptingArguments& arguments, ScriptingExceptionPtr* exception)
+{
+    return InvokeCore(method, target, arguments, exception);
+}
+
+namespace
+{
+inline ScriptingObjectPtr RunInvocation(ScriptingInvocationNoArgs& invocation, ScriptingArguments& arguments,
+                                 ScriptingExceptionPtr* exceptionOut)
+{
+    ScriptingExceptionPtr local = nullptr;
+    ScriptingExceptionPtr* out = exceptionOut ? exceptionOut : &local;
+    *out = nullptr;
+    ScriptingObjectPtr result = InvokeCore(invocation.method, invocation.target, arguments, out);
+    if (*out == nullptr)
+        return result;
+    invocation.exception = *out;
+    if (invocation.logException)
+        LogScriptingException(*out, invocation.contextInstanceID, "");
+    return nullptr;
+}
+}
+
+ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeChecked(ScriptingExceptionPtr* exceptionOut)
+{
+    ScriptingArguments none;
+    return RunInvocation(*this, none, exceptionOut);
+}
+
+bool ScriptingInvocationNoArgs::CheckArguments()
+{
+    return true;
+}
+
+ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeIfArgumentsMatch()
+{
+    if (!CheckArguments())
+        return nullptr;
+    return Invoke();
+}
+
+ScriptingInvocation ScriptingInvocation::ConstructWithMethod(ScriptingMethodPtr method)
+{
+    return ScriptingInvocation(method);
+}
+
+ScriptingInvocation ScriptingInvocation::ConstructForObject(ScriptingObjectPtr target, const char* methodName)
+{
+    ScriptingInvocation invocation(FindScriptingMethod(GetScriptingObjectClass(target), methodName, -1));
+    invocation.target = target;
+    return invocation;
+}
+
+ScriptingInvocation ScriptingInvocation::ConstructByName(const char* assembly, const char* nameSpace,
+                                                         const char* className, const char* methodName)
+{
+    return ScriptingInvocation(FindScriptingMethodInAssembly(assembly, nameSpace, className, methodName));
+}
+
+ScriptingInvocation ScriptingInvocation::ConstructForClass(ScriptingClassPtr klass, const char* methodName)
+{
+    return ScriptingInvocation(FindScriptingMethod(klass, methodName, -1));
+}
+
+ScriptingObjectPtr ScriptingInvocation::Invoke(ScriptingExceptionPtr* exceptionOut)
+{
+    return RunInvocation(*this, arguments, exceptionOut);
+}
+
+ScriptingObjectPtr ScriptingInvocation::InvokeChecked(ScriptingExceptionPtr* exceptionOut)
+{
+    return Invoke(exceptionOut);
+}
+
+bool ScriptingInvocation::CheckArguments()
+{
+    return arguments.count == ScriptingMethodGetParamCount(method);
+}
+
+void ScriptingInvocation::AdjustArgumentCount()
+{
+    const int params = ScriptingMethodGetParamCount(method);
+    if (params < arguments.count)
+        arguments.count = params;
+}
+
+bool ScriptingInvocation::InvokeBool(ScriptingExceptionPtr* exceptionOut)
+{
+    ScriptingExceptionPtr local = nullptr;
+    ScriptingExceptionPtr* out = exceptionOut ? exceptionOut : &local;
+    ScriptingObjectPtr result = Invoke(out);
+    if (*out != nullptr || result == nullptr)
+        return false;
+    return *reinterpret_cast<const bool*>(reinterpret_cast<const char*>(result) + 16);
+}

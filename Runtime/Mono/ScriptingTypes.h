@@ -1,0 +1,35 @@
+#pragma once
+// The handles of the managed runtime as the engine names them: opaque
+// pointers whose records the runtime owns. The engine frees only GC handles
+// and type names. A null ScriptingMethodPtr is "no method".
+#include <cstdint>
+
+struct ScriptingClass;
+struct ScriptingMethod;
+struct ScriptingField;
+struct ScriptingType;
+struct ScriptingImage;
+struct ScriptingDomain;
+struct ScriptingThread;
+struct ScriptingObjectHeader;
+
+typedef ScriptingClass* ScriptingClassPtr;
+typedef ScriptingMethod* ScriptingMethodPtr;
+typedef ScriptingField* ScriptingFieldPtr;
+typedef ScriptingType* ScriptingTypePtr;
+typedef ScriptingImage* ScriptingImagePtr;
+typedef ScriptingDomain* ScriptingDomainPtr;
+typedef ScriptingThread* ScriptingThreadPtr;
+typedef ScriptingObjectHeader* ScriptingObjectPtr;
+typedef ScriptingObjectHeader* ScriptingStringPtr;
+typedef ScriptingObjectHeader* ScriptingArrayPtr;
+typedef ScriptingObjectHeader* ScriptingExceptionPtr;
+typedef uint32_t ScriptingGCHandle;
+
+enum ScriptingMethodLookupFlags : int
+{
+    kScriptingMethodInstanceOnly = 1,
+    kScriptingMethodStaticOnly = 2,
+    kScriptingMethodNoParameters = 4,
+    kScriptingMethodDeclaringClassOnly = 8,
+};

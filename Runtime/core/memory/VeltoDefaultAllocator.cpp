@@ -1,0 +1,588 @@
+#include "Runtime/core/memory/VeltoDefaultAllocator.h"
+
+#include "Runtime/core/memory/AllocationHeader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <pthread.h>
+
+namespace velto::memory
+{
+namespace
+{
+constexpr int kMaxMapSlots = kMaxBlockStartMaps;
+constexpr int kNodeEntries = 128;
+constexpr size_t kLeafBytes = kBlockStartLeafMask + 1; // granules of address bits 17-4
+constexpr uintptr_t kLeafMask = kBlockStartLeafMask;
+constexpr int kLeafShift = kBlockStartLeafShift;
+constexpr uintptr_t kNoLeaf = kNoBlockStartLeaf;
+} // namespace
+
+namespace
+{
+constinit BlockStartThreadRecord gUnattachedRecord;
+constinit BlockStartThreadRecord gExitedRecord;
+} // namespace
+
+thread_local constinit BlockStartThreadRecord* tBlockStartRecord = &gUnattachedRecord;
+
+void BlockStartThreadSlot::Reset()
+{
+    used.store(0, std::memory_order_relaxed);
+    count.store(0, std::memory_order_relaxed);
+    mark.store(0, std::memory_order_relaxed);
+    leafKey.store(kNoLeaf, std::memory_order_relaxed);
+    leaf.store(nullptr, std::memory_order_relaxed);
+    for (auto& head : cacheHead)
+        head.store(nullptr, std::memory_order_relaxed);
+    cachedBytes.store(0, std::memory_order_relaxed);
+}
+
+namespace
+{
+// Process-wide registry of thread records and map slots. Everything here is
+// constant-initialised: maps exist before static initialisers have run.
+constinit pthread_mutex_t gRegistryMutex = PTHREAD_MUTEX_INITIALIZER;
+constinit BlockStartMap* gSlotOwners[kMaxMapSlots] = {};
+constinit BlockStartThreadRecord* gRecords = nullptr;
+constinit pthread_once_t gKeyOnce = PTHREAD_ONCE_INIT;
+constinit pthread_key_t gRecordKey = 0;
+constinit bool gRecordKeyValid = false;
+
+struct RegistryLock
+{
+    RegistryLock() { pthread_mutex_lock(&gRegistryMutex); }
+    ~RegistryLock() { pthread_mutex_unlock(&gRegistryMutex); }
+};
+} // namespace
+
+struct BlockStartRegistry
+{
+    static void OnThreadExit(void* value)
+    {
+        BlockStartThreadRecord* record = static_cast<BlockStartThreadRecord*>(value);
+        {
+            RegistryLock lock;
+            for (int s = 0; s < kMaxMapSlots; ++s)
+            {
+                BlockStartThreadSlot& slot = record->slots[s];
+                if (BlockStartMap* owner = gSlotOwners[s])
+                {
+                    owner->m_SharedUsed.fetch_add(slot.used.load(std::memory_order_relaxed), std::memory_order_relaxed);
+                    owner->m_SharedCount.fetch_add(slot.count.load(std::memory_order_relaxed),
+                                                   std::memory_order_relaxed);
+                    owner->ReleaseCache(slot);
+                }
+                slot.Reset();
+            }
+            record->live = false;
+        }
+        // Frees made by later thread-exit code go to the shared counters.
+        tBlockStartRecord = &gExitedRecord;
+    }
+
+    static void CreateKey() { gRecordKeyValid = pthread_key_create(&gRecordKey, &OnThreadExit) == 0; }
+
+    [[gnu::noinline]] static BlockStartThreadRecord* Attach()
+    {
+        pthread_once(&gKeyOnce, &CreateKey);
+        if (!gRecordKeyValid)
+            return nullptr;
+        BlockStartThreadRecord* record = nullptr;
+        {
+            RegistryLock lock;
+            for (BlockStartThreadRecord* r = gRecords; r != nullptr; r = r->next)
+            {
+                if (!r->live)
+                {
+                    record = r;
+                    break;
+                }
+            }
+            if (record == nullptr)
+            {
+                void* memory = std::aligned_alloc(alignof(BlockStartThreadRecord), sizeof(BlockStartThreadRecord));
+                if (memory == nullptr)
+                    return nullptr;
+                record = new (memory) BlockStartThreadRecord();
+                record->next = gRecords;
+                gRecords = record;
+            }
+            record->live = true;
+        }
+        pthread_setspecific(gRecordKey, record);
+        tBlockStartRecord = record;
+        return record;
+    }
+
+    static int ClaimSlot(BlockStartMap* map)
+    {
+        RegistryLock lock;
+        for (int s = 1; s < kMaxMapSlots; ++s)
+        {
+            if (gSlotOwners[s] == nullptr)
+            {
+                gSlotOwners[s] = map;
+                for (BlockStartThreadRecord* r = gRecords; r != nullptr; r = r->next)
+                    r->slots[s].Reset();
+                return s;
+            }
+        }
+        return -1;
+    }
+
+    static void ReleaseSlot(int s)
+    {
+        if (s < 0)
+            return;
+        RegistryLock lock;
+        for (BlockStartThreadRecord* r = gRecords; r != nullptr; r = r->next)
+        {
+            gSlotOwners[s]->ReleaseCache(r->slots[s]);
+            r->slots[s].Reset();
+        }
+        gSlotOwners[s] = nullptr;
+    }
+
+    static BlockStartMap::Totals Sum(const BlockStartMap& map)
+    {
+        RegistryLock lock;
+        BlockStartMap::Totals totals{map.m_SharedUsed.load(std::memory_order_relaxed),
+                                     map.m_SharedCount.load(std::memory_order_relaxed), 0};
+        if (map.m_Slot >= 0)
+        {
+            for (BlockStartThreadRecord* r = gRecords; r != nullptr; r = r->next)
+            {
+                totals.used += r->slots[map.m_Slot].used.load(std::memory_order_relaxed);
+                totals.count += r->slots[map.m_Slot].count.load(std::memory_order_relaxed);
+                totals.cached += r->slots[map.m_Slot].cachedBytes.load(std::memory_order_relaxed);
+            }
+        }
+        return totals;
+    }
+};
+
+struct BlockStartMap::MidNode
+{
+    std::atomic<uint8_t*> leaves[kNodeEntries];
+};
+
+struct BlockStartMap::RootNode
+{
+    std::atomic<MidNode*> mids[kNodeEntries];
+};
+
+// Append-only; a full array is replaced by a larger copy and kept until the
+// map is destroyed, so readers never see freed memory.
+struct BlockStartMap::RegionArray
+{
+    uint32_t capacity;
+    std::atomic<uint32_t> count;
+    RegionArray* previous;
+    Region* entries;
+
+    static RegionArray* Create(uint32_t capacity)
+    {
+        void* memory = std::calloc(1, sizeof(RegionArray) + capacity * sizeof(Region));
+        if (memory == nullptr)
+            return nullptr;
+        RegionArray* array = new (memory) RegionArray();
+        array->capacity = capacity;
+        array->entries = reinterpret_cast<Region*>(array + 1);
+        return array;
+    }
+};
+
+BlockStartMap::BlockStartMap()
+    : m_Slot(BlockStartRegistry::ClaimSlot(this)), m_CachedSlot(m_Slot > 0 ? m_Slot : 0), m_SystemFree(&std::free)
+{
+}
+
+void BlockStartMap::ReleaseCache(BlockStartThreadSlot& slot) const
+{
+    for (auto& head : slot.cacheHead)
+    {
+        char* start = head.load(std::memory_order_relaxed);
+        while (start != nullptr)
+        {
+            char* next;
+            std::memcpy(&next, start, sizeof(next));
+            m_SystemFree(start);
+            start = next;
+        }
+        head.store(nullptr, std::memory_order_relaxed);
+    }
+}
+
+BlockStartMap::~BlockStartMap()
+{
+    BlockStartRegistry::ReleaseSlot(m_Slot);
+    RegionArray* array = m_Regions.load(std::memory_order_relaxed);
+    if (array != nullptr)
+    {
+        const uint32_t count = array->count.load(std::memory_order_relaxed);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            RootNode* root = array->entries[i].root;
+            for (auto& midEntry : root->mids)
+            {
+                MidNode* mid = midEntry.load(std::memory_order_relaxed);
+                if (mid == nullptr)
+                    continue;
+                for (auto& leafEntry : mid->leaves)
+                    std::free(leafEntry.load(std::memory_order_relaxed));
+                std::free(mid);
+            }
+            std::free(root);
+        }
+        std::free(array);
+    }
+    while (m_RetiredArrays != nullptr)
+    {
+        RegionArray* previous = m_RetiredArrays->previous;
+        std::free(m_RetiredArrays);
+        m_RetiredArrays = previous;
+    }
+}
+
+uint8_t* BlockStartMap::LookupLeaf(uintptr_t address, bool create)
+{
+    const uint32_t tag = static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32);
+    RootNode* root = nullptr;
+    if (RegionArray* array = m_Regions.load(std::memory_order_acquire))
+    {
+        const uint32_t count = array->count.load(std::memory_order_acquire);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (array->entries[i].tag == tag)
+            {
+                root = array->entries[i].root;
+                break;
+            }
+        }
+    }
+    if (root == nullptr)
+    {
+        if (!create)
+            return nullptr;
+        MutexAutoLock lock(m_GrowMutex);
+        RegionArray* array = m_Regions.load(std::memory_order_relaxed);
+        const uint32_t count = array ? array->count.load(std::memory_order_relaxed) : 0;
+        for (uint32_t i = 0; i < count && root == nullptr; ++i)
+        {
+            if (array->entries[i].tag == tag)
+                root = array->entries[i].root;
+        }
+        if (root == nullptr)
+        {
+            void* memory = std::calloc(1, sizeof(RootNode));
+            if (memory == nullptr)
+                return nullptr;
+            root = new (memory) RootNode();
+            if (array == nullptr || count == array->capacity)
+            {
+                RegionArray* grown = RegionArray::Create(array ? array->capacity * 2 : 8);
+                if (grown == nullptr)
+                {
+                    std::free(root);
+                    return nullptr;
+                }
+                for (uint32_t i = 0; i < count; ++i)
+                    grown->entries[i] = array->entries[i];
+                grown->count.store(count, std::memory_order_relaxed);
+                if (array != nullptr)
+                {
+                    array->previous = m_RetiredArrays;
+                    m_RetiredArrays = array;
+                }
+                m_Regions.store(grown, std::memory_order_release);
+                array = grown;
+            }
+            array->entries[count] = Region{tag, root};
+            array->count.store(count + 1, std::memory_order_release);
+            m_NodeBytes.fetch_add(sizeof(RootNode), std::memory_order_relaxed);
+        }
+    }
+
+    std::atomic<MidNode*>& midEntry = root->mids[(address >> 25) & (kNodeEntries - 1)];
+    MidNode* mid = midEntry.load(std::memory_order_acquire);
+    if (mid == nullptr)
+    {
+        if (!create)
+            return nullptr;
+        MutexAutoLock lock(m_GrowMutex);
+        mid = midEntry.load(std::memory_order_relaxed);
+        if (mid == nullptr)
+        {
+            void* memory = std::calloc(1, sizeof(MidNode));
+            if (memory == nullptr)
+                return nullptr;
+            mid = new (memory) MidNode();
+            midEntry.store(mid, std::memory_order_release);
+            m_NodeBytes.fetch_add(sizeof(MidNode), std::memory_order_relaxed);
+        }
+    }
+
+    std::atomic<uint8_t*>& leafEntry = mid->leaves[(address >> kLeafShift) & (kNodeEntries - 1)];
+    uint8_t* leaf = leafEntry.load(std::memory_order_acquire);
+    if (leaf == nullptr)
+    {
+        if (!create)
+            return nullptr;
+        MutexAutoLock lock(m_GrowMutex);
+        leaf = leafEntry.load(std::memory_order_relaxed);
+        if (leaf == nullptr)
+        {
+            leaf = static_cast<uint8_t*>(std::calloc(1, kLeafBytes));
+            if (leaf == nullptr)
+                return nullptr;
+            leafEntry.store(leaf, std::memory_order_release);
+            m_NodeBytes.fetch_add(kLeafBytes, std::memory_order_relaxed);
+        }
+    }
+    return leaf;
+}
+
+BlockStartThreadSlot* BlockStartMap::ThreadSlot() const
+{
+    if (m_Slot < 0)
+        return nullptr;
+    BlockStartThreadRecord* record = tBlockStartRecord;
+    if (record == &gUnattachedRecord)
+        record = BlockStartRegistry::Attach();
+    if (record == nullptr || record == &gExitedRecord)
+        return nullptr;
+    return &record->slots[m_Slot];
+}
+
+bool BlockStartMap::AddSlow(const void* block, size_t size)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    uint8_t* leaf = LookupLeaf(address, true);
+    if (leaf == nullptr)
+        return false;
+    __atomic_store_n(&leaf[(address >> 4) & kLeafMask], uint8_t(1), __ATOMIC_RELAXED);
+    if (BlockStartThreadSlot* slot = ThreadSlot())
+    {
+        slot->leaf.store(leaf, std::memory_order_relaxed);
+        slot->leafKey.store(address >> kLeafShift, std::memory_order_relaxed);
+        const int64_t used = slot->used.load(std::memory_order_relaxed) + static_cast<int64_t>(size);
+        slot->used.store(used, std::memory_order_relaxed);
+        slot->count.store(slot->count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        if (used > slot->mark.load(std::memory_order_relaxed))
+            OnLocalHigh(*slot);
+        return true;
+    }
+    m_SharedUsed.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
+    m_SharedCount.fetch_add(1, std::memory_order_relaxed);
+    RaisePeak(GetTotals().used);
+    return true;
+}
+
+uint8_t* BlockStartMap::FindMarker(const void* block, BlockStartThreadSlot** slotOut)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    *slotOut = nullptr;
+    if ((address & 15) != 0 || block == nullptr)
+        return nullptr;
+    BlockStartThreadSlot* slot = ThreadSlot();
+    uint8_t* leaf;
+    if (slot != nullptr && slot->leafKey.load(std::memory_order_relaxed) == address >> kLeafShift)
+    {
+        leaf = slot->leaf.load(std::memory_order_relaxed);
+    }
+    else
+    {
+        leaf = LookupLeaf(address, false);
+        if (leaf != nullptr && slot != nullptr)
+        {
+            slot->leaf.store(leaf, std::memory_order_relaxed);
+            slot->leafKey.store(address >> kLeafShift, std::memory_order_relaxed);
+        }
+    }
+    if (leaf == nullptr)
+        return nullptr;
+    uint8_t* marker = &leaf[(address >> 4) & kLeafMask];
+    if (__atomic_load_n(marker, __ATOMIC_RELAXED) == 0)
+        return nullptr;
+    *slotOut = slot;
+    return marker;
+}
+
+bool BlockStartMap::Contains(const void* block)
+{
+    BlockStartThreadSlot* slot;
+    return FindMarker(block, &slot) != nullptr;
+}
+
+BlockStartMap::CachedMarker BlockStartMap::Find(const void* block)
+{
+    BlockStartThreadSlot* slot;
+    uint8_t* marker = FindMarker(block, &slot);
+    return CachedMarker{marker != nullptr ? slot : nullptr, marker};
+}
+
+void BlockStartMap::Remove(const CachedMarker& found, size_t size)
+{
+    if (found.slot != nullptr)
+    {
+        RemoveCached(found, size);
+        return;
+    }
+    __atomic_store_n(found.marker, uint8_t(0), __ATOMIC_RELAXED);
+    RemoveShared(size);
+}
+
+void BlockStartMap::RemoveShared(size_t size)
+{
+    m_SharedUsed.fetch_sub(static_cast<int64_t>(size), std::memory_order_relaxed);
+    m_SharedCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+BlockStartMap::Totals BlockStartMap::GetTotals() const
+{
+    return BlockStartRegistry::Sum(*this);
+}
+
+void BlockStartMap::RaisePeak(int64_t total) const
+{
+    int64_t peak = m_Peak.load(std::memory_order_relaxed);
+    while (total > peak && !m_Peak.compare_exchange_weak(peak, total, std::memory_order_relaxed))
+    {
+    }
+}
+
+void BlockStartMap::OnLocalHigh(BlockStartThreadSlot& slot)
+{
+    // While the other threads' figures stay put, the total cannot pass the
+    // peak before this thread's figure passes the new mark.
+    const Totals totals = GetTotals();
+    RaisePeak(totals.used);
+    const int64_t headroom = m_Peak.load(std::memory_order_relaxed) - totals.used;
+    slot.mark.store(slot.used.load(std::memory_order_relaxed) + headroom, std::memory_order_relaxed);
+}
+
+void* BlockStartMap::NoteLocalHigh(BlockStartThreadSlot& slot, void* block)
+{
+    OnLocalHigh(slot);
+    return block;
+}
+
+int64_t BlockStartMap::GetPeak() const
+{
+    RaisePeak(GetTotals().used);
+    return m_Peak.load(std::memory_order_relaxed);
+}
+} // namespace velto::memory
+
+using velto::memory::BlockHeaderPadding;
+using velto::memory::BlockHeaderSize;
+using velto::memory::BlockHeaderStart;
+using velto::memory::kMaxAllocationSize;
+
+template <class LLAllocator>
+VeltoDefaultAllocator<LLAllocator>::VeltoDefaultAllocator(const char* name) : BaseAllocator(name)
+{
+    m_Map.SetSystemFree(&LLAllocator::Free);
+}
+
+template <class LLAllocator> VeltoDefaultAllocator<LLAllocator>::~VeltoDefaultAllocator() = default;
+
+template <class LLAllocator> void* VeltoDefaultAllocator<LLAllocator>::ReleaseBlock(void* block)
+{
+    const velto::memory::BlockStartMap::CachedMarker found = m_Map.Find(block);
+    if (found.marker == nullptr)
+        return nullptr;
+    const uint64_t header = velto::memory::ReadBlockHeader(block);
+    const size_t size = static_cast<size_t>(header >> 1);
+    m_Map.Remove(found, size);
+    char* start = static_cast<char*>(StartOf(block, header));
+    if (found.slot != nullptr && size <= velto::memory::kBlockCacheMaxSize &&
+        start + 2 * velto::memory::kBlockHeaderSize == block &&
+        velto::memory::BlockStartMap::KeepCached(found, start, size))
+        return KeptInCache();
+    return start;
+}
+
+template <class LLAllocator>
+void* VeltoDefaultAllocator<LLAllocator>::Reallocate(void* block, size_t size, int alignment)
+{
+    if (block == nullptr)
+        return AllocateBlock(size, alignment);
+    if (size >= kMaxAllocationSize || !m_Map.Contains(block))
+        return nullptr;
+    const size_t align = alignment < 16 ? 16 : static_cast<size_t>(alignment);
+    const size_t oldSize = BlockHeaderSize(block);
+    const size_t oldPadding = BlockHeaderPadding(block);
+    if (oldPadding > align - 1)
+    {
+        // The data sits further in than the new alignment allows for: the
+        // system's realloc could cut it, so move it by hand.
+        void* fresh = AllocateBlock(size, alignment);
+        if (fresh == nullptr)
+            return nullptr;
+        std::memcpy(fresh, block, std::min(oldSize, size));
+        TryDeallocate(block);
+        return fresh;
+    }
+
+    char* oldStart = static_cast<char*>(BlockHeaderStart(block));
+    m_Map.Remove(m_Map.Find(block), oldSize);
+    char* start = static_cast<char*>(LLAllocator::Realloc(oldStart, SystemSize(size, align)));
+    if (start == nullptr)
+    {
+        // The old block is untouched: register it again.
+        m_Map.Add(block, oldSize);
+        return nullptr;
+    }
+    const size_t padding = (align - 1) & (0 - reinterpret_cast<uintptr_t>(start) - velto::memory::kBlockHeaderSize);
+    char* user = start + padding + velto::memory::kBlockHeaderSize;
+    if (padding != oldPadding)
+        std::memmove(user, start + oldPadding + velto::memory::kBlockHeaderSize, std::min(oldSize, size));
+    velto::memory::WriteBlockHeader(user, size, padding);
+    if (!m_Map.Add(user, size))
+    {
+        LLAllocator::Free(start);
+        return nullptr;
+    }
+    return user;
+}
+
+template <class LLAllocator> bool VeltoDefaultAllocator<LLAllocator>::Contains(const void* block)
+{
+    return m_Map.Contains(block);
+}
+
+template <class LLAllocator> size_t VeltoDefaultAllocator<LLAllocator>::GetPtrSize(const void* block)
+{
+    return m_Map.Contains(block) ? BlockHeaderSize(block) : 0;
+}
+
+template <class LLAllocator> size_t VeltoDefaultAllocator<LLAllocator>::GetAllocatedMemorySize() const
+{
+    return static_cast<size_t>(m_Map.GetTotals().used);
+}
+
+template <class LLAllocator> size_t VeltoDefaultAllocator<LLAllocator>::GetReservedMemorySize() const
+{
+    const auto totals = m_Map.GetTotals();
+    return static_cast<size_t>(totals.used + kBlockOverhead * totals.count + totals.cached);
+}
+
+template <class LLAllocator> size_t VeltoDefaultAllocator<LLAllocator>::GetPeakAllocatedMemorySize() const
+{
+    return static_cast<size_t>(m_Map.GetPeak());
+}
+
+template <class LLAllocator> size_t VeltoDefaultAllocator<LLAllocator>::GetBookKeepingMemorySize() const
+{
+    return static_cast<size_t>(kBlockOverhead * m_Map.GetTotals().count + m_Map.GetNodeBytes());
+}
+
+template <class LLAllocator> int VeltoDefaultAllocator<LLAllocator>::GetNumberOfAllocations() const
+{
+    return static_cast<int>(m_Map.GetTotals().count);
+}
+
+template class VeltoDefaultAllocator<LowLevelAllocator>;

@@ -1,0 +1,406 @@
+#pragma once
+// The general allocator over the system heap. It knows its own blocks through
+// a map of block starts, so a pointer can be tested for ownership.
+#include "Runtime/core/memory/AllocationHeader.h"
+#include "Runtime/core/memory/BaseAllocator.h"
+#include "Runtime/core/memory/LowLevelAllocator.h"
+#include "Runtime/core/threads/Mutex.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace velto::memory
+{
+constexpr int kMaxBlockStartMaps = 32;
+constexpr int kBlockStartLeafShift = 18;
+constexpr uintptr_t kBlockStartLeafMask = (uintptr_t(1) << (kBlockStartLeafShift - 4)) - 1;
+constexpr uintptr_t kNoBlockStartLeaf = ~uintptr_t(0);
+
+// Each thread keeps a few freed small blocks per allocator, by 16-byte size
+// class, and hands their system memory to the next request of that class
+// instead of going through the system heap both ways. Off in address
+// sanitizer builds, so that a use after free is still caught at once.
+constexpr size_t kBlockCacheMaxSize = 256;
+constexpr int kBlockCacheClasses = static_cast<int>(kBlockCacheMaxSize / 16);
+#if defined(VELTO_ASAN) || defined(__SANITIZE_ADDRESS__)
+constexpr int32_t kBlockCacheDepth = 0;
+#else
+constexpr int32_t kBlockCacheDepth = 8;
+#endif
+
+inline int BlockCacheClass(size_t size)
+{
+    return static_cast<int>((size + 15) >> 4) - 1 + (size == 0);
+}
+// System bytes behind every cacheable block of a class: enough for the
+// largest request of the class at 16-byte alignment.
+inline size_t BlockCacheSystemSize(int sizeClass)
+{
+    return static_cast<size_t>(sizeClass + 1) * 16 + 15 + kBlockHeaderSize;
+}
+
+// One thread's counters for one map. Only the owning thread writes them on
+// the hot path; readers sum them under the registry mutex.
+struct alignas(64) BlockStartThreadSlot
+{
+    std::atomic<int64_t> used{0};
+    std::atomic<int64_t> count{0};
+    // Local used figure above which the peak must be looked at again.
+    std::atomic<int64_t> mark{0};
+    // The leaf of the last 256 KiB range this thread touched.
+    std::atomic<uintptr_t> leafKey{kNoBlockStartLeaf};
+    std::atomic<uint8_t*> leaf{nullptr};
+    // Cached system blocks, one list per class, linked through their first
+    // word; the second word holds the length of the list from that block on.
+    std::atomic<char*> cacheHead[kBlockCacheClasses] = {};
+    std::atomic<int64_t> cachedBytes{0};
+
+    void Reset();
+};
+
+struct BlockStartThreadRecord
+{
+    BlockStartThreadSlot slots[kMaxBlockStartMaps];
+    BlockStartThreadRecord* next = nullptr;
+    bool live = false;
+};
+
+// The calling thread's record. Before the thread attaches, and after it has
+// handed its counters back on exit, it points at one of two shared sentinel
+// records whose slots never match an address, so the hot path needs only the
+// cached-key comparison to fall through to the slow path.
+extern thread_local constinit BlockStartThreadRecord* tBlockStartRecord;
+
+// Which 16-byte granules start a live block. Regions of 4 GiB (tagged with
+// the upper 32 address bits, as many as the process needs) hold a radix tree
+// over address bits 31-25 and 24-18 whose leaves keep one byte per granule of
+// bits 17-4. Bytes, not bits, so that marking a block is a plain store: two
+// threads never touch the same byte, and the hot path takes no lock.
+//
+// The usage figures are kept per thread (each thread owns its counters and
+// writes them without atomic read-modify-write) and summed on demand, so they
+// stay exact. Peak: exact for a single thread; with several threads it is the
+// highest total a thread saw when its own figure reached a new high.
+class BlockStartMap
+{
+public:
+    BlockStartMap();
+    ~BlockStartMap();
+    BlockStartMap(const BlockStartMap&) = delete;
+    BlockStartMap& operator=(const BlockStartMap&) = delete;
+
+    // The calling thread's counters for this map, when its cached leaf covers
+    // the address; null sends the caller to the general path.
+    BlockStartThreadSlot* CachedSlot(uintptr_t address) const
+    {
+        // Slot 0 is never handed out: a map without a slot of its own reads
+        // it and always misses.
+        BlockStartThreadSlot* slot = &tBlockStartRecord->slots[m_CachedSlot];
+        if (slot->leafKey.load(std::memory_order_relaxed) != address >> kBlockStartLeafShift) [[unlikely]]
+            return nullptr;
+        return slot;
+    }
+
+    static uint8_t* MarkerOf(BlockStartThreadSlot* slot, uintptr_t address)
+    {
+        return &slot->leaf.load(std::memory_order_relaxed)[(address >> 4) & kBlockStartLeafMask];
+    }
+
+    // Marks a new block and counts it; false when the map could not grow.
+    bool Add(const void* block, size_t size)
+    {
+        const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+        BlockStartThreadSlot* slot = CachedSlot(address);
+        if (slot == nullptr) [[unlikely]]
+            return AddSlow(block, size);
+        __atomic_store_n(MarkerOf(slot, address), uint8_t(1), __ATOMIC_RELAXED);
+        const int64_t used = slot->used.load(std::memory_order_relaxed) + static_cast<int64_t>(size);
+        slot->used.store(used, std::memory_order_relaxed);
+        slot->count.store(slot->count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        if (used > slot->mark.load(std::memory_order_relaxed)) [[unlikely]]
+            OnLocalHigh(*slot);
+        return true;
+    }
+
+    struct CachedMarker
+    {
+        BlockStartThreadSlot* slot;
+        uint8_t* marker;
+    };
+    // The marker of a live block when the calling thread's cache covers it;
+    // a null marker when the block is not marked or the cache misses (the
+    // caller then takes the general path).
+    CachedMarker FindCached(const void* block) const
+    {
+        const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+        BlockStartThreadSlot* slot = CachedSlot(address);
+        if (slot == nullptr) [[unlikely]]
+            return CachedMarker{nullptr, nullptr};
+        uint8_t* marker = MarkerOf(slot, address);
+        if (__atomic_load_n(marker, __ATOMIC_RELAXED) == 0) [[unlikely]]
+            return CachedMarker{nullptr, nullptr};
+        return CachedMarker{slot, marker};
+    }
+
+    static void RemoveCached(const CachedMarker& found, size_t size)
+    {
+        __atomic_store_n(found.marker, uint8_t(0), __ATOMIC_RELAXED);
+        BlockStartThreadSlot* slot = found.slot;
+        slot->used.store(slot->used.load(std::memory_order_relaxed) - static_cast<int64_t>(size),
+                         std::memory_order_relaxed);
+        slot->count.store(slot->count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    }
+
+    // The start of a cached system block for a request of `size` (at most
+    // kBlockCacheMaxSize, 16-byte alignment), or null.
+    char* TakeCached(size_t size)
+    {
+        BlockStartThreadSlot* slot = &tBlockStartRecord->slots[m_CachedSlot];
+        const int sizeClass = BlockCacheClass(size);
+        char* start = slot->cacheHead[sizeClass].load(std::memory_order_relaxed);
+        if (start == nullptr)
+            return nullptr;
+        char* next;
+        std::memcpy(&next, start, sizeof(next));
+        slot->cacheHead[sizeClass].store(next, std::memory_order_relaxed);
+        slot->cachedBytes.store(slot->cachedBytes.load(std::memory_order_relaxed) -
+                                    static_cast<int64_t>(BlockCacheSystemSize(sizeClass)),
+                                std::memory_order_relaxed);
+        return start;
+    }
+
+    // Keeps the system block of a block just removed through `found` for
+    // reuse; false when its class is full (the caller frees it).
+    static bool KeepCached(const CachedMarker& found, char* start, size_t size)
+    {
+        BlockStartThreadSlot* slot = found.slot;
+        const int sizeClass = BlockCacheClass(size);
+        char* head = slot->cacheHead[sizeClass].load(std::memory_order_relaxed);
+        uint64_t length = 0;
+        if (head != nullptr)
+            std::memcpy(&length, head + sizeof(char*), sizeof(length));
+        if (length >= static_cast<uint64_t>(kBlockCacheDepth))
+            return false;
+        ++length;
+        std::memcpy(start, &head, sizeof(head));
+        std::memcpy(start + sizeof(char*), &length, sizeof(length));
+        slot->cacheHead[sizeClass].store(start, std::memory_order_relaxed);
+        slot->cachedBytes.store(slot->cachedBytes.load(std::memory_order_relaxed) +
+                                    static_cast<int64_t>(BlockCacheSystemSize(sizeClass)),
+                                std::memory_order_relaxed);
+        return true;
+    }
+
+    // The calling thread's counters for this map without attaching: a
+    // sentinel slot (no cache, never matching) until the thread attaches.
+    BlockStartThreadSlot* CurrentSlot() const { return &tBlockStartRecord->slots[m_CachedSlot]; }
+
+    // Looks at the peak after a thread's own figure rose past its mark, and
+    // answers `block`.
+    __attribute__((returns_nonnull)) void* NoteLocalHigh(BlockStartThreadSlot& slot, void* block);
+
+    // How cached system blocks go back to the system.
+    void SetSystemFree(void (*freeBlock)(void*)) { m_SystemFree = freeBlock; }
+
+    // Whether the block is marked.
+    bool Contains(const void* block);
+    // The marker of a live block through any path (the slot is null when the
+    // thread has no counters for this map); a null marker when not marked.
+    CachedMarker Find(const void* block);
+    // Unmarks and uncounts a block found by Find.
+    void Remove(const CachedMarker& found, size_t size);
+
+    struct Totals
+    {
+        int64_t used;
+        int64_t count;
+        int64_t cached; // system bytes held in the threads' caches
+    };
+    Totals GetTotals() const;
+    int64_t GetPeak() const;
+    int64_t GetNodeBytes() const { return m_NodeBytes.load(std::memory_order_relaxed); }
+
+private:
+    struct MidNode;
+    struct RootNode;
+    struct Region
+    {
+        uint32_t tag;
+        RootNode* root;
+    };
+    struct RegionArray;
+
+    BlockStartThreadSlot* ThreadSlot() const;
+    bool AddSlow(const void* block, size_t size);
+    uint8_t* FindMarker(const void* block, BlockStartThreadSlot** slot);
+    uint8_t* LookupLeaf(uintptr_t address, bool create);
+    void RemoveShared(size_t size);
+    void RaisePeak(int64_t total) const;
+    void OnLocalHigh(BlockStartThreadSlot& slot);
+    void ReleaseCache(BlockStartThreadSlot& slot) const;
+
+    friend struct BlockStartRegistry;
+    int m_Slot;       // index into every thread's counters, -1 = shared counters only
+    int m_CachedSlot; // m_Slot, or the never-matching slot 0
+    std::atomic<RegionArray*> m_Regions{nullptr};
+    RegionArray* m_RetiredArrays = nullptr;
+    // Counters of threads that have exited, and of threads without a slot.
+    std::atomic<int64_t> m_SharedUsed{0};
+    std::atomic<int64_t> m_SharedCount{0};
+    mutable std::atomic<int64_t> m_Peak{0};
+    std::atomic<int64_t> m_NodeBytes{0};
+    void (*m_SystemFree)(void*);
+    Mutex m_GrowMutex;
+};
+} // namespace velto::memory
+
+template <class LLAllocator> class VeltoDefaultAllocator final : public BaseAllocator
+{
+public:
+    explicit VeltoDefaultAllocator(const char* name);
+    ~VeltoDefaultAllocator() override;
+
+    void* Allocate(size_t size, int alignment) override { return AllocateBlock(size, alignment); }
+    void* Reallocate(void* block, size_t size, int alignment) override;
+    bool Deallocate(void* block) override { return TryDeallocate(block); }
+    bool TryDeallocate(void* block) override
+    {
+        void* start = ReleaseBlockCached(block);
+        if (start == nullptr)
+            start = ReleaseBlock(block);
+        if (start == nullptr)
+            return false;
+        if (start != KeptInCache())
+            LLAllocator::Free(start);
+        return true;
+    }
+    bool Contains(const void* block) override;
+    size_t GetPtrSize(const void* block) override;
+
+    size_t GetAllocatedMemorySize() const override;
+    size_t GetReservedMemorySize() const override;
+    size_t GetPeakAllocatedMemorySize() const override;
+    size_t GetBookKeepingMemorySize() const override;
+    int GetNumberOfAllocations() const override;
+
+    // A request of 1 to kBlockCacheMaxSize bytes at 16-byte alignment from
+    // the calling thread's cache, when the kept block lies in the thread's
+    // cached leaf; null otherwise (AllocateBlock then takes the long way).
+    [[gnu::always_inline]] void* AllocateFromCache(size_t size)
+    {
+        using namespace velto::memory;
+        BlockStartThreadSlot* slot = m_Map.CurrentSlot();
+        const int sizeClass = BlockCacheClass(size);
+        char* start = slot->cacheHead[sizeClass].load(std::memory_order_relaxed);
+        if (start == nullptr)
+            return nullptr;
+        char* user = start + 2 * kBlockHeaderSize;
+        const uintptr_t address = reinterpret_cast<uintptr_t>(user);
+        if (slot->leafKey.load(std::memory_order_relaxed) != address >> kBlockStartLeafShift)
+            return nullptr;
+        char* next;
+        std::memcpy(&next, start, sizeof(next));
+        slot->cacheHead[sizeClass].store(next, std::memory_order_relaxed);
+        slot->cachedBytes.store(slot->cachedBytes.load(std::memory_order_relaxed) -
+                                    static_cast<int64_t>(BlockCacheSystemSize(sizeClass)),
+                                std::memory_order_relaxed);
+        WriteBlockHeader(user, size, kBlockHeaderSize);
+        __atomic_store_n(BlockStartMap::MarkerOf(slot, address), uint8_t(1), __ATOMIC_RELAXED);
+        const int64_t used = slot->used.load(std::memory_order_relaxed) + static_cast<int64_t>(size);
+        slot->used.store(used, std::memory_order_relaxed);
+        slot->count.store(slot->count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        if (used > slot->mark.load(std::memory_order_relaxed)) [[unlikely]]
+            return m_Map.NoteLocalHigh(*slot, user);
+        return user;
+    }
+
+    // The work of Allocate, callable without the virtual call.
+    void* AllocateBlock(size_t size, int alignment)
+    {
+        if (size >= velto::memory::kMaxAllocationSize) [[unlikely]]
+            return nullptr;
+        // Block starts are tracked per 16-byte granule.
+        const size_t align = alignment < 16 ? 16 : static_cast<size_t>(alignment);
+        if (align == 16 && size <= velto::memory::kBlockCacheMaxSize)
+        {
+            if (char* start = m_Map.TakeCached(size))
+            {
+                char* user = start + 2 * velto::memory::kBlockHeaderSize;
+                velto::memory::WriteBlockHeader(user, size, velto::memory::kBlockHeaderSize);
+                if (m_Map.Add(user, size)) [[likely]]
+                    return user;
+                LLAllocator::Free(start);
+                return nullptr;
+            }
+        }
+        void* start = LLAllocator::Malloc(SystemSize(size, align));
+        if (start == nullptr) [[unlikely]]
+            return nullptr;
+        char* user = velto::memory::PlaceBlockHeader(start, size, align);
+        if (!m_Map.Add(user, size)) [[unlikely]]
+        {
+            LLAllocator::Free(start);
+            return nullptr;
+        }
+        return user;
+    }
+
+    // What ReleaseBlockCached answers when the block's memory was kept in
+    // the thread's cache: nothing is left to free.
+    static void* KeptInCache() { return reinterpret_cast<void*>(uintptr_t(1)); }
+
+    // Unregisters one of this allocator's blocks when the calling thread's
+    // leaf cache covers it. Answers the system block to hand back to
+    // LLAllocator::Free, KeptInCache(), or null when that fast path does not
+    // apply.
+    void* ReleaseBlockCached(void* block)
+    {
+        if ((reinterpret_cast<uintptr_t>(block) & 15) != 0) [[unlikely]]
+            return nullptr;
+        const velto::memory::BlockStartMap::CachedMarker found = m_Map.FindCached(block);
+        if (found.marker == nullptr) [[unlikely]]
+            return nullptr;
+        const uint64_t header = velto::memory::ReadBlockHeader(block);
+        const size_t size = static_cast<size_t>(header >> 1);
+        velto::memory::BlockStartMap::RemoveCached(found, size);
+        char* start = static_cast<char*>(StartOf(block, header));
+        // Only blocks in the usual layout (8 bytes of padding) are cached.
+        if (size <= velto::memory::kBlockCacheMaxSize && start + 2 * velto::memory::kBlockHeaderSize == block &&
+            velto::memory::BlockStartMap::KeepCached(found, start, size))
+            return KeptInCache();
+        return start;
+    }
+
+    // The same without the fast-path restriction; null when the block is not ours.
+    void* ReleaseBlock(void* block);
+
+    // Bytes of bookkeeping per block (header and alignment slack).
+    static constexpr int64_t kBlockOverhead = 23;
+
+private:
+    // Small blocks get the system size of their whole cache class, so that
+    // any of them can serve any request of the class later.
+    static size_t SystemSize(size_t size, size_t align)
+    {
+        if (size <= velto::memory::kBlockCacheMaxSize)
+            size = (size + 15) & ~size_t(15);
+        return velto::memory::HeaderedBlockSystemSize(size, align);
+    }
+
+    static void* StartOf(void* block, uint64_t header)
+    {
+        size_t padding = 0;
+        if ((header & 1) != 0)
+        {
+            int32_t length;
+            std::memcpy(&length, static_cast<const char*>(block) - velto::memory::kBlockHeaderSize - sizeof(length),
+                        sizeof(length));
+            padding = static_cast<size_t>(length);
+        }
+        return static_cast<char*>(block) - velto::memory::kBlockHeaderSize - padding;
+    }
+
+    velto::memory::BlockStartMap m_Map;
+};
+
+extern template class VeltoDefaultAllocator<LowLevelAllocator>;

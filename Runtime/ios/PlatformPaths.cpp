@@ -1,0 +1,146 @@
+#include "Runtime/ios/PlatformPaths.h"
+
+#include "Runtime/core/log/CommandLine.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+const char* const kExcludedFromBackupAttribute = "user.velto3d.excluded_from_backup";
+
+namespace
+{
+struct ShellFolder
+{
+    EngineString value;
+    bool known = false;
+};
+
+std::mutex g_Lock;
+ShellFolder g_Bundle;
+ShellFolder g_Caches;
+ShellFolder g_Documents;
+
+EngineString FromEnvironment(const char* xdgName, const char* homeRelative)
+{
+    const char* xdg = std::getenv(xdgName);
+    if (xdg != nullptr && xdg[0] == '/')
+        return EngineString(xdg) + "/velto3d";
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0')
+        return EngineString();
+    EngineString path = home;
+    if (path.back() != '/')
+        path += '/';
+    return path + homeRelative;
+}
+
+EngineString ExecutableFolder()
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (n <= 0)
+        return EngineString();
+    EngineString path(buffer, static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    return slash == 0 ? EngineString("/") : path.substr(0, slash);
+}
+
+// mkdir -p with owner-only permissions; results ignored, callers check.
+void MakeFolders(const EngineString& path)
+{
+    for (size_t at = path.find('/', 1); at != EngineString::npos; at = path.find('/', at + 1))
+        mkdir(path.substr(0, at).c_str(), 0700);
+    mkdir(path.c_str(), 0700);
+}
+
+const EngineString& Lookup(ShellFolder& folder, int which)
+{
+    static const char* const kOptions[] = {"bundlePath", "cachesPath", "documentsPath"};
+    if (!folder.known)
+    {
+        const std::string given = GetCommandLineValue(kOptions[which]);
+        if (!given.empty())
+            folder.value = given.c_str();
+        else if (which == 0)
+            folder.value = ExecutableFolder();
+        else if (which == 1)
+        {
+            folder.value = FromEnvironment("XDG_CACHE_HOME", ".cache/velto3d");
+            if (!folder.value.empty())
+                MakeFolders(folder.value);
+        }
+        else
+            folder.value = FromEnvironment("XDG_DATA_HOME", ".local/share/velto3d");
+        folder.known = true;
+    }
+    return folder.value;
+}
+
+void Set(ShellFolder& folder, const char* path)
+{
+    std::lock_guard<std::mutex> lock(g_Lock);
+    folder.value = path ? path : "";
+    folder.known = true;
+}
+} // namespace
+
+const char* ShellGetBundlePath()
+{
+    std::lock_guard<std::mutex> lock(g_Lock);
+    return Lookup(g_Bundle, 0).c_str();
+}
+
+const char* ShellGetCachesPath()
+{
+    std::lock_guard<std::mutex> lock(g_Lock);
+    return Lookup(g_Caches, 1).c_str();
+}
+
+EngineString GetDocumentsPath()
+{
+    std::lock_guard<std::mutex> lock(g_Lock);
+    return Lookup(g_Documents, 2);
+}
+
+void SetShellBundlePath(const char* path)
+{
+    Set(g_Bundle, path);
+}
+
+void SetShellCachesPath(const char* path)
+{
+    Set(g_Caches, path);
+}
+
+void SetShellDocumentsPath(const char* path)
+{
+    Set(g_Documents, path);
+}
+
+int SetFileExcludedFromBackup(const char* path, int flag)
+{
+    if (path == nullptr || path[0] == '\0')
+        return 0;
+    int result;
+    if (flag)
+        result = setxattr(path, kExcludedFromBackupAttribute, "1", 1, 0);
+    else
+    {
+        result = removexattr(path, kExcludedFromBackupAttribute);
+        if (result != 0 && errno == ENODATA)
+            result = 0;
+    }
+    if (result == 0)
+        return 1;
+    // No user attributes here (tmpfs without xattr support, some network
+    // file systems): nothing to keep out of a backup, so nothing to do.
+    if (errno == ENOTSUP)
+        return access(path, F_OK) == 0 ? 1 : 0;
+    return 0;
+}

@@ -1,0 +1,93 @@
+#include "Runtime/objects/services/ScriptingObjects.h"
+
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/MessageHandler.h"
+#include "Runtime/objects/services/MonoBehaviour.h"
+
+namespace
+{
+ScriptingObjectPtr BindNewInstance(ScriptingClassPtr klass, Object& object)
+{
+    ScriptingObjectPtr instance = NewScriptingObject(klass);
+    if (instance == nullptr)
+        return nullptr;
+    SetInstanceIDOfScriptingObject(instance, object.GetInstanceID());
+    SetCachedPtrOfScriptingObject(instance, &object);
+    // The GC handle keeps it alive from here on.
+    object.SetScriptingObject(instance);
+    return instance;
+}
+} // namespace
+
+ScriptingObjectPtr GetOrCreateScriptingObject(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (ScriptingObjectPtr existing = object->GetScriptingObject())
+        return existing;
+    MonoManager* manager = GetMonoManagerPtr();
+    if (manager == nullptr)
+        return nullptr;
+    for (const ClassRecord* record = GetClassRecord(object->GetClassID()); record != nullptr; record = record->base)
+    {
+        if (ScriptingClassPtr klass = manager->GetClassForClassID(record->classID))
+            return BindNewInstance(klass, *object);
+    }
+    return nullptr;
+}
+
+ScriptingObjectPtr CreateScriptInstance(ScriptingClassPtr klass, Object& behaviour)
+{
+    if (klass == nullptr || ScriptingClassIsAbstract(klass) || ScriptingClassIsInterface(klass) ||
+        ScriptingClassIsGeneric(klass))
+        return nullptr;
+    ScriptingObjectPtr instance = BindNewInstance(klass, behaviour);
+    if (instance != nullptr)
+        ScriptingObjectRunDefaultConstructor(instance);
+    return instance;
+}
+
+bool ScriptHasMessageMethod(ScriptingClassPtr klass, const char* methodName)
+{
+    return FindScriptingMethodByName(klass, methodName, kScriptingMethodInstanceOnly) != nullptr;
+}
+
+void CallScriptMessage(Object& behaviour, ScriptingObjectPtr instance, const char* methodName, MessageData* data)
+{
+    if (instance == nullptr)
+        return;
+    ScriptingMethodPtr method =
+        FindScriptingMethodByName(GetScriptingObjectClass(instance), methodName, kScriptingMethodInstanceOnly);
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.target = instance;
+    invocation.contextInstanceID = behaviour.GetInstanceID();
+    switch (data ? data->type : 0)
+    {
+        case 0:
+            break;
+        case kMessageParamInt:
+            invocation.arguments.AddInt(data->GetInt());
+            break;
+        case kMessageParamBool:
+            invocation.arguments.AddBool(data->GetBool());
+            break;
+        case kMessageParamFloat:
+            invocation.arguments.AddFloat(data->GetFloat());
+            break;
+        case kMessageParamManagedObject:
+            invocation.arguments.AddObject(data->scriptingObjectData);
+            break;
+        default:
+            // An engine object travels as its wrapper; native records have
+            // their own managed forms, made by their subsystems.
+            if (data->type < kMessageParamInt)
+                invocation.arguments.AddObject(GetOrCreateScriptingObject(data->GetPointer<Object>()));
+            break;
+    }
+    invocation.AdjustArgumentCount();
+    invocation.Invoke();
+}

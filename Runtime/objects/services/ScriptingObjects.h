@@ -1,0 +1,23 @@
+#pragma once
+// The object model's side of the managed runtime: the managed wrapper of a
+// native object, the managed instance of a script component, and engine
+// messages delivered to scripts.
+#include "Runtime/Mono/ScriptingTypes.h"
+
+class Object;
+struct MessageData;
+
+// The managed wrapper of a native object, created on first use from the
+// managed class the scripting manager maps to the object's class (or its
+// nearest mapped base); null for null or when no class is mapped.
+ScriptingObjectPtr GetOrCreateScriptingObject(Object* object);
+
+// A new managed instance of a script class bound to the behaviour, its
+// default constructor run; null when the class cannot be instantiated.
+ScriptingObjectPtr CreateScriptInstance(ScriptingClassPtr klass, Object& behaviour);
+
+// Engine messages to scripts: whether the script class has an instance method
+// of the message's name, and the call (the message data as its argument when
+// the method takes one).
+bool ScriptHasMessageMethod(ScriptingClassPtr klass, const char* methodName);
+void CallScriptMessage(Object& behaviour, ScriptingObjectPtr instance, const char* methodName, MessageData* data);

@@ -1,0 +1,59 @@
+#pragma once
+// A small engine-side managed assembly for the bridge tests ("TestEngine.dll",
+// namespace VeltoEngine), the runtime started through the bridge, and a
+// recorder of log entries and console lines.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/core/log/LogAssert.h"
+
+namespace monotest
+{
+struct LogRecord
+{
+    std::string message;
+    std::string stackTrace;
+    LogType type;
+};
+
+// What the fake StackTraceUtility does, per test.
+struct StackTraceBehaviour
+{
+    bool extractThrows = false;
+    bool postprocessThrows = false;
+    bool extractStackTraceThrows = false;
+    int setProjectFolderCalls = 0;
+    std::string projectFolder;
+};
+StackTraceBehaviour& Behaviour();
+
+class LogRecorder
+{
+public:
+    LogRecorder();
+    ~LogRecorder();
+    std::vector<LogRecord> Entries();
+    std::string Console();
+    size_t CountContaining(const std::string& text);
+
+private:
+    static void OnLog(const char* message, const char* stackTrace, LogType type);
+    static int OnConsole(int level, const char* format, va_list args);
+};
+
+// Starts the runtime through InitializeScriptingRuntime (metadata written
+// first, as the build does) and installs the test assembly as the scripting
+// manager's only image with the StackTraceUtility entries of the table.
+void StartBridgeForTests();
+CommonScriptingClasses& TestCommonClasses();
+ScriptingClassPtr TestClass(const char* name);
+ScriptingMethodPtr TestMethod(const char* className, const char* methodName);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Starts the managed runtime for a test program the way the build and the
+// player do: the metadata file is written from the registry into a data
+// folder, then the runtime checks it at start-up.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "Platform/ambrel/Ambrel.h"
+
+namespace velto::test
+{
+inline std::string MakeManagedDataFolder()
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("velto-managed-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "Metadata");
+    return root.string();
+}
+
+inline void StartManagedRuntimeForTests()
+{
+    if (ambrel::IsInitialized())
+        return;
+    const std::string data = MakeManagedDataFolder();
+    std::string error;
+    ASSERT_TRUE(ambrel::WriteMetadataFile((data + "/Metadata/global-metadata.dat").c_str(), &error)) << error;
+    ambrel::SetDataDirectory(data.c_str());
+    ASSERT_TRUE(ambrel::Initialize("AMBREL Root Domain", "v2.0.50727", &error)) << error;
+}
+}

@@ -1,0 +1,233 @@
+#include "Runtime/core/memory/VeltoDefaultAllocator.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace
+{
+typedef VeltoDefaultAllocator<LowLevelAllocator> DefaultAllocator;
+
+uint64_t HeaderOf(const void* block)
+{
+    uint64_t header;
+    std::memcpy(&header, static_cast<const char*>(block) - 8, sizeof(header));
+    return header;
+}
+} // namespace
+
+TEST(VeltoDefaultAllocator, AlignedBlockCarriesItsHeaderAndPadding)
+{
+    DefaultAllocator allocator("test");
+    void* block = allocator.Allocate(100, 64);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 64, 0u);
+    const uint64_t header = HeaderOf(block);
+    EXPECT_EQ(header >> 1, 100u);
+    if ((header & 1) != 0)
+    {
+        int32_t padding;
+        std::memcpy(&padding, static_cast<char*>(block) - 12, sizeof(padding));
+        ASSERT_GE(padding, 4);
+        ASSERT_LT(padding, 64);
+        const unsigned char* start = static_cast<unsigned char*>(block) - 8 - padding;
+        for (int i = 0; i < padding - 4; ++i)
+            EXPECT_EQ(start[i], 0xAA) << i;
+    }
+    EXPECT_TRUE(allocator.Deallocate(block));
+}
+
+TEST(VeltoDefaultAllocator, ServesSizesAndAlignmentsAndKnowsItsBlocks)
+{
+    DefaultAllocator allocator("test");
+    struct Case
+    {
+        size_t size;
+        int alignment;
+    };
+    const Case cases[] = {{1, 16}, {15, 16}, {16, 16}, {24, 32}, {100, 64}, {4096, 128}, {70000, 4096}, {3, 1}};
+    std::vector<void*> blocks;
+    for (const Case& c : cases)
+    {
+        void* block = allocator.Allocate(c.size, c.alignment);
+        ASSERT_NE(block, nullptr);
+        const uintptr_t alignment = c.alignment < 16 ? 16 : static_cast<uintptr_t>(c.alignment);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment, 0u) << c.size;
+        EXPECT_TRUE(allocator.Contains(block));
+        EXPECT_EQ(allocator.GetPtrSize(block), c.size);
+        std::memset(block, 0x77, c.size);
+        blocks.push_back(block);
+    }
+    for (void* block : blocks)
+        EXPECT_TRUE(allocator.TryDeallocate(block));
+    for (void* block : blocks)
+        EXPECT_FALSE(allocator.Contains(block));
+}
+
+TEST(VeltoDefaultAllocator, RefusesPointersItDidNotMake)
+{
+    DefaultAllocator allocator("test");
+    DefaultAllocator other("other");
+    void* mine = allocator.Allocate(32, 16);
+    void* theirs = other.Allocate(32, 16);
+    void* system = std::malloc(32);
+    alignas(16) char local[64];
+    const void* strangers[] = {
+        theirs, system, local + 16, nullptr, static_cast<char*>(mine) + 8, static_cast<char*>(mine) + 16};
+    for (const void* p : strangers)
+    {
+        EXPECT_FALSE(allocator.Contains(p)) << p;
+        EXPECT_EQ(allocator.GetPtrSize(p), 0u);
+        EXPECT_FALSE(allocator.Deallocate(const_cast<void*>(p)));
+        if (p != nullptr)
+        {
+            EXPECT_EQ(allocator.Reallocate(const_cast<void*>(p), 64, 16), nullptr);
+        }
+    }
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 1);
+    allocator.Deallocate(mine);
+    other.Deallocate(theirs);
+    std::free(system);
+}
+
+TEST(VeltoDefaultAllocator, FiguresAreExact)
+{
+    DefaultAllocator allocator("test");
+    void* a = allocator.Allocate(1000, 16);
+    void* b = allocator.Allocate(2000, 16);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 3000u);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 2);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), 3000u + 2 * 23);
+    allocator.Deallocate(a);
+    void* c = allocator.Allocate(500, 16);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 2500u);
+    EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), 3000u);
+    c = allocator.Reallocate(c, 1500, 16);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 3500u);
+    EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), 3500u);
+    const size_t bookkeeping = allocator.GetBookKeepingMemorySize();
+    EXPECT_GE(bookkeeping, 2u * 23);
+    allocator.Deallocate(b);
+    allocator.Deallocate(c);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), 3500u);
+}
+
+TEST(VeltoDefaultAllocator, ReallocateKeepsDataAcrossSizesAndAlignments)
+{
+    DefaultAllocator allocator("test");
+    struct Step
+    {
+        size_t size;
+        int alignment;
+    };
+    // Growing, shrinking, and alignment both raised and lowered (the latter
+    // moves data that sits deeper in than the new alignment allows).
+    const Step steps[] = {{64, 16}, {5000, 16}, {300, 256}, {20000, 256}, {128, 16}, {100000, 4096}, {40, 16}};
+    char* block = nullptr;
+    size_t kept = 0;
+    for (const Step& step : steps)
+    {
+        block = static_cast<char*>(allocator.Reallocate(block, step.size, step.alignment));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % step.alignment, 0u);
+        EXPECT_EQ(allocator.GetPtrSize(block), step.size);
+        for (size_t i = 0; i < kept && i < step.size; ++i)
+            ASSERT_EQ(block[i], static_cast<char>(i * 7)) << i;
+        for (size_t i = 0; i < step.size; ++i)
+            block[i] = static_cast<char>(i * 7);
+        kept = step.size;
+        EXPECT_EQ(allocator.GetNumberOfAllocations(), 1);
+        EXPECT_EQ(allocator.GetAllocatedMemorySize(), step.size);
+    }
+    // A request the system cannot serve leaves the block as it was.
+    EXPECT_EQ(allocator.Reallocate(block, size_t(1) << 46, 16), nullptr);
+    EXPECT_TRUE(allocator.Contains(block));
+    EXPECT_EQ(block[39], static_cast<char>(39 * 7));
+    EXPECT_EQ(allocator.Allocate(size_t(1) << 52, 16), nullptr);
+    allocator.Deallocate(block);
+}
+
+TEST(VeltoDefaultAllocator, ThreadsReuseFreedSmallBlocks)
+{
+    using velto::memory::BlockCacheSystemSize;
+    using velto::memory::kBlockCacheDepth;
+    DefaultAllocator allocator("test");
+    const size_t perBlock = BlockCacheSystemSize(velto::memory::BlockCacheClass(100));
+
+    void* first = allocator.Allocate(100, 16);
+    EXPECT_TRUE(allocator.TryDeallocate(first));
+    EXPECT_FALSE(allocator.Contains(first));
+    EXPECT_FALSE(allocator.Deallocate(first)); // a second free is refused, cached or not
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), kBlockCacheDepth > 0 ? perBlock : 0u);
+
+    // Any request of the same 16-byte class takes the kept memory.
+    void* again = allocator.Allocate(97, 16);
+    if (kBlockCacheDepth > 0)
+    {
+        EXPECT_EQ(again, first);
+    }
+    EXPECT_EQ(allocator.GetPtrSize(again), 97u);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), 97u + 23);
+    allocator.Deallocate(again);
+
+    // Only so many per class are kept.
+    std::vector<void*> blocks;
+    for (int i = 0; i < kBlockCacheDepth + 3; ++i)
+        blocks.push_back(allocator.Allocate(100, 16));
+    for (void* block : blocks)
+        allocator.Deallocate(block);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), perBlock * static_cast<size_t>(kBlockCacheDepth));
+
+    // A thread's cache goes back to the system when the thread ends.
+    size_t reservedOnThread = 0;
+    std::thread worker(
+        [&]
+        {
+            void* block = allocator.Allocate(40, 16);
+            allocator.Deallocate(block);
+            reservedOnThread = allocator.GetReservedMemorySize();
+        });
+    worker.join();
+    EXPECT_EQ(reservedOnThread,
+              perBlock * static_cast<size_t>(kBlockCacheDepth) +
+                  (kBlockCacheDepth > 0 ? BlockCacheSystemSize(velto::memory::BlockCacheClass(40)) : 0));
+    EXPECT_EQ(allocator.GetReservedMemorySize(), perBlock * static_cast<size_t>(kBlockCacheDepth));
+}
+
+TEST(BlockStartMap, GrowsPastFiveRegions)
+{
+    // The map never touches the memory it marks, so any address will do.
+    velto::memory::BlockStartMap map;
+    std::vector<const void*> blocks;
+    for (uintptr_t region = 0; region < 40; ++region)
+    {
+        for (uintptr_t offset : {uintptr_t(0x10), uintptr_t(0x7ffffff0), uintptr_t(0xfffffff0)})
+            blocks.push_back(reinterpret_cast<const void*>(((region + 0x10) << 32) + offset));
+    }
+    for (const void* block : blocks)
+        ASSERT_TRUE(map.Add(block, 10));
+    EXPECT_EQ(map.GetTotals().count, static_cast<int64_t>(blocks.size()));
+    for (const void* block : blocks)
+    {
+        EXPECT_TRUE(map.Contains(block));
+        EXPECT_FALSE(map.Contains(static_cast<const char*>(block) + 16));
+    }
+    for (const void* block : blocks)
+    {
+        const velto::memory::BlockStartMap::CachedMarker found = map.Find(block);
+        ASSERT_NE(found.marker, nullptr);
+        map.Remove(found, 10);
+    }
+    for (const void* block : blocks)
+        EXPECT_FALSE(map.Contains(block));
+    EXPECT_EQ(map.GetTotals().used, 0);
+    EXPECT_EQ(map.GetPeak(), static_cast<int64_t>(blocks.size() * 10));
+}

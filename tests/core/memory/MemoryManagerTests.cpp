@@ -1,0 +1,422 @@
+#include "Runtime/core/memory/BaseAllocator.h"
+#include "Runtime/core/memory/IphoneNewLabelAllocator.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/memory/StackAllocator.h"
+#include "Runtime/core/memory/TLSAllocator.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+MemoryManager& Manager()
+{
+    return GetMemoryManager();
+}
+
+const char* OwnerName(const void* block)
+{
+    BaseAllocator* owner = Manager().FindOwner(block);
+    return owner != nullptr ? owner->GetName() : "none";
+}
+
+BaseAllocator* Named(const char* name)
+{
+    for (int i = 0; i < Manager().GetAllocatorCount(); ++i)
+    {
+        if (std::strcmp(Manager().GetAllocator(i)->GetName(), name) == 0)
+            return Manager().GetAllocator(i);
+    }
+    return nullptr;
+}
+
+bool IsAligned(const void* block, uintptr_t alignment)
+{
+    return (reinterpret_cast<uintptr_t>(block) & (alignment - 1)) == 0;
+}
+
+// Runs `body` on a thread of its own, with or without a temporary stack.
+template <class Body> void OnThread(bool withStack, Body body)
+{
+    std::thread thread(
+        [&]
+        {
+            if (withStack)
+                Manager().ThreadInitialize(0);
+            body();
+            if (withStack)
+                Manager().ThreadCleanup();
+        });
+    thread.join();
+}
+} // namespace
+
+TEST(MemoryManager, BuildsTheAllocatorsInOrderAndRoutesEachLabel)
+{
+    ASSERT_TRUE(Manager().IsActive());
+    const char* const expectedList[] = {"ALLOC_DEFAULT",    "ALLOC_TEMP_JOB", "IOS new_delete",
+                                        "ALLOC_GAMEOBJECT", "ALLOC_GFX",      "ALLOC_PROFILER"};
+    ASSERT_EQ(Manager().GetAllocatorCount(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_STREQ(Manager().GetAllocator(i)->GetName(), expectedList[i]);
+
+    struct Route
+    {
+        MemoryLabel label;
+        const char* allocator;
+        bool strict;
+    };
+    const Route routes[] = {
+        {kMemDefault, "ALLOC_DEFAULT", false},
+        {kMemNewDelete, "IOS new_delete", false},
+        {kMemDynamicGeometry, "ALLOC_GFX", false},
+        {kMemVertexData, "ALLOC_GFX", false},
+        {kMemImmediateGeometry, "ALLOC_GFX", false},
+        {kMemGeometry, "ALLOC_GFX", false},
+        {kMemBatchedGeometry, "ALLOC_GFX", false},
+        {kMemTexture, "ALLOC_GFX", false},
+        {kMemParticles, "ALLOC_DEFAULT", false},
+        {kMemBaseObject, "ALLOC_GAMEOBJECT", false},
+        {kMemProfiler, "ALLOC_PROFILER", false},
+        {kMemMemoryProfiler, "ALLOC_PROFILER", false},
+        {kMemMemoryProfilerString, "ALLOC_PROFILER", false},
+        {kMemTempAlloc, "ALLOC_TEMP_THREAD", true},
+        {kMemTempJobAlloc, "ALLOC_TEMP_JOB", true},
+        {kMemTempOverflow, "ALLOC_DEFAULT", true},
+        {kMemSketchUp, "ALLOC_DEFAULT", false},
+        {kMemString, "ALLOC_DEFAULT", false},
+    };
+    for (const Route& route : routes)
+    {
+        SCOPED_TRACE(GetMemoryLabelName(route.label));
+        EXPECT_STREQ(Manager().GetAllocatorForLabel(route.label)->GetName(), route.allocator);
+        EXPECT_EQ(Manager().IsStrictLabel(route.label), route.strict);
+    }
+    // Custom labels have no allocator of their own here.
+    EXPECT_STREQ(Manager().GetAllocatorForLabel(kBuiltinMemoryLabelCount + 3)->GetName(), "ALLOC_DEFAULT");
+}
+
+TEST(MemoryManager, SizeZeroGivesDistinctBlocksAndNullFreesNothing)
+{
+    void* a = AllocateWithLabel(0, kMemDefault, 0, 16, "", __LINE__);
+    void* b = AllocateWithLabel(0, kMemDefault, 0, 16, "", __LINE__);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(Named("ALLOC_DEFAULT")->GetPtrSize(a), 1u);
+    FreeWithLabel(a, kMemDefault);
+    FreeWithLabel(b, kMemDefault);
+    for (MemoryLabel label :
+         {kMemDefault, kMemTempAlloc, kMemTempJobAlloc, kMemNewDelete, MemoryLabel(500), MemoryLabel(-3)})
+        FreeWithLabel(nullptr, label);
+}
+
+TEST(MemoryManager, AlignsEveryBlockToAtLeastSixteen)
+{
+    struct Case
+    {
+        int requested;
+        uintptr_t expected;
+    };
+    const Case cases[] = {{0, 16},  {1, 16},  {4, 16},  {8, 16},  {16, 16},
+                          {17, 32}, {32, 32}, {48, 64}, {64, 64}, {4096, 4096}};
+    for (MemoryLabel label : {kMemDefault, kMemTempAlloc, kMemTempJobAlloc, kMemNewDelete, kMemTexture})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << GetMemoryLabelName(label) << " alignment " << c.requested);
+            void* block = AllocateWithLabel(40, label, 0, c.requested, "", __LINE__);
+            ASSERT_NE(block, nullptr);
+            EXPECT_TRUE(IsAligned(block, c.expected));
+            std::memset(block, 0x5c, 40);
+            FreeWithLabel(block, label);
+        }
+    }
+}
+
+TEST(MemoryManager, FreeWithAnotherLabelFindsTheOwner)
+{
+    BaseAllocator* defaultAllocator = Named("ALLOC_DEFAULT");
+    BaseAllocator* gfx = Named("ALLOC_GFX");
+    const int defaultCount = defaultAllocator->GetNumberOfAllocations();
+    const int gfxCount = gfx->GetNumberOfAllocations();
+
+    void* block = AllocateWithLabel(64, kMemDefault, 0, 16, "", __LINE__);
+    EXPECT_STREQ(OwnerName(block), "ALLOC_DEFAULT");
+    FreeWithLabel(block, kMemTexture);
+    EXPECT_EQ(defaultAllocator->GetNumberOfAllocations(), defaultCount);
+    EXPECT_EQ(gfx->GetNumberOfAllocations(), gfxCount);
+
+    // The other way round, and into the strict overflow label.
+    block = AllocateWithLabel(64, kMemGeometry, 0, 16, "", __LINE__);
+    EXPECT_STREQ(OwnerName(block), "ALLOC_GFX");
+    FreeWithLabel(block, kMemTempOverflow);
+    EXPECT_EQ(gfx->GetNumberOfAllocations(), gfxCount);
+}
+
+TEST(MemoryManager, TempLabelComesFromTheThreadStackOrFallsBackToDefault)
+{
+    void* onMain = AllocateWithLabel(128, kMemTempAlloc, 0, 16, "", __LINE__);
+    EXPECT_STREQ(OwnerName(onMain), "ALLOC_TEMP_THREAD");
+    FreeWithLabel(onMain, kMemTempAlloc);
+
+    BaseAllocator* defaultAllocator = Named("ALLOC_DEFAULT");
+    OnThread(false,
+             [&]
+             {
+                 const int before = defaultAllocator->GetNumberOfAllocations();
+                 void* block = AllocateWithLabel(128, kMemTempAlloc, 0, 16, "", __LINE__);
+                 ASSERT_NE(block, nullptr);
+                 EXPECT_STREQ(OwnerName(block), "ALLOC_DEFAULT");
+                 EXPECT_EQ(defaultAllocator->GetNumberOfAllocations(), before + 1);
+                 FreeWithLabel(block, kMemTempAlloc);
+                 EXPECT_EQ(defaultAllocator->GetNumberOfAllocations(), before);
+             });
+
+    OnThread(true,
+             [&]
+             {
+                 EXPECT_EQ(Manager().GetTemporaryAllocator()->GetCurrentStack()->GetBlockSize(), size_t(64) << 10);
+                 void* block = AllocateWithLabel(128, kMemTempAlloc, 0, 16, "", __LINE__);
+                 EXPECT_STREQ(OwnerName(block), "ALLOC_TEMP_THREAD");
+                 FreeWithLabel(block, kMemTempAlloc);
+             });
+    EXPECT_EQ(Manager().GetTemporaryAllocator()->GetCurrentStack()->GetBlockSize(), size_t(1) << 20);
+}
+
+TEST(MemoryManager, ReallocateAllocatesFreesAndMovesBetweenAllocators)
+{
+    BaseAllocator* defaultAllocator = Named("ALLOC_DEFAULT");
+    const int before = defaultAllocator->GetNumberOfAllocations();
+    char* block = static_cast<char*>(ReallocateWithLabel(nullptr, 100, 16, kMemDefault, 0, "", __LINE__));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(defaultAllocator->GetNumberOfAllocations(), before + 1);
+    for (int i = 0; i < 100; ++i)
+        block[i] = static_cast<char>(i);
+
+    block = static_cast<char*>(ReallocateWithLabel(block, 5000, 16, kMemDefault, 0, "", __LINE__));
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(block[i], static_cast<char>(i));
+
+    // A label whose allocator does not hold the block: copied into a new one.
+    char* moved = static_cast<char*>(ReallocateWithLabel(block, 200, 16, kMemTexture, 0, "", __LINE__));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_STREQ(OwnerName(moved), "ALLOC_GFX");
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(moved[i], static_cast<char>(i));
+    EXPECT_EQ(defaultAllocator->GetNumberOfAllocations(), before);
+
+    EXPECT_EQ(ReallocateWithLabel(moved, 0, 16, kMemTexture, 0, "", __LINE__), nullptr);
+    EXPECT_EQ(Manager().FindOwner(moved), nullptr);
+}
+
+TEST(MemoryManager, TempReallocationBeyondTheStackKeepsTheData)
+{
+    char* block = static_cast<char*>(AllocateWithLabel(64, kMemTempAlloc, 0, 16, "", __LINE__));
+    std::memset(block, 0x3e, 64);
+    // Larger than the main thread's whole stack: served by the overflow.
+    char* grown = static_cast<char*>(ReallocateWithLabel(block, size_t(3) << 20, 16, kMemTempAlloc, 0, "", __LINE__));
+    ASSERT_NE(grown, nullptr);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(grown[i], 0x3e);
+    grown[(size_t(3) << 20) - 1] = 1;
+    FreeWithLabel(grown, kMemTempAlloc);
+    EXPECT_TRUE(Manager().GetTemporaryAllocator()->GetCurrentStack()->IsEmpty());
+}
+
+TEST(MemoryManager, OutOfMemoryWithOptionOneAnswersNullSilently)
+{
+    const size_t impossible = size_t(1) << 52;
+    for (MemoryLabel label : {kMemDefault, kMemTempAlloc, kMemTempJobAlloc, kMemNewDelete, kMemBaseObject})
+    {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(AllocateWithLabelOptions(impossible, 16, label, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__),
+                  nullptr);
+        void* block = AllocateWithLabel(16, label, 0, 16, "", __LINE__);
+        EXPECT_EQ(
+            ReallocateWithLabel(block, impossible, 16, label, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__),
+            nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << GetMemoryLabelName(label);
+        FreeWithLabel(block, label);
+    }
+}
+
+TEST(MemoryManager, OutOfMemoryWithOptionZeroReportsThenAnswersNull)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(AllocateWithLabelOptions(size_t(1) << 52, 8, kMemTexture, 0, "", 4321), nullptr);
+    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string head = "Could not allocate memory: System out of memory!\n"
+                             "Trying to allocate: 4503599627370496B with 16 alignment. MemoryLabel: Texture\n"
+                             "Allocation happend at: Line:4321 in \n"
+                             "Memory overview\n\n"
+                             "[ ALLOC_DEFAULT ] used: ";
+    // On the console (the log entry's own console form is the log's business).
+    ASSERT_NE(output.find(head), std::string::npos) << output;
+    EXPECT_NE(output.find("[ ALLOC_PROFILER ] used: "), std::string::npos);
+}
+
+TEST(MemoryManager, OutOfMemoryReportText)
+{
+    char text[4096];
+    const size_t length =
+        Manager().BuildOutOfMemoryReport(text, sizeof(text), 1234, 32, MemoryLabel(200), 77, "Overloaded New");
+    std::string expected = "Could not allocate memory: System out of memory!\n"
+                           "Trying to allocate: 1234B with 32 alignment. MemoryLabel: Custom\n"
+                           "Allocation happend at: Line:77 in Overloaded New\n"
+                           "Memory overview\n\n";
+    for (int i = 0; i < Manager().GetAllocatorCount(); ++i)
+    {
+        const BaseAllocator* a = Manager().GetAllocator(i);
+        char line[256];
+        std::snprintf(line, sizeof(line), "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n", a->GetName(),
+                      a->GetAllocatedMemorySize(), a->GetPeakAllocatedMemorySize(), a->GetReservedMemorySize());
+        expected += line;
+    }
+    EXPECT_EQ(std::string(text), expected);
+    EXPECT_EQ(length, expected.size());
+
+    // A short buffer is cut but terminated and the full length is answered;
+    // each line is cut at 10239 characters.
+    char shortText[10];
+    EXPECT_EQ(Manager().BuildOutOfMemoryReport(shortText, sizeof(shortText), 1234, 32, MemoryLabel(200), 77,
+                                               "Overloaded New"),
+              expected.size());
+    EXPECT_STREQ(shortText, "Could not");
+    const std::string longFile(20000, 'f');
+    std::string big(40000, '\0');
+    const size_t bigLength =
+        Manager().BuildOutOfMemoryReport(big.data(), big.size(), 1, 16, kMemDefault, 5, longFile.c_str());
+    big.resize(bigLength);
+    const size_t lineStart = big.find("Allocation happend at: ");
+    ASSERT_NE(lineStart, std::string::npos);
+    EXPECT_EQ(big.find("Memory overview"), lineStart + 10239);
+}
+
+TEST(MemoryManager, FreeThatNoAllocatorOwnsIsReportedOnceAndLeftAlone)
+{
+    void* foreign = std::malloc(64);
+    std::memset(foreign, 0x11, 64);
+    testing::internal::CaptureStdout();
+    FreeWithLabel(foreign, kMemDefault);
+    FreeWithLabel(foreign, kMemString);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("no allocator owns"), std::string::npos) << output;
+    EXPECT_EQ(output.find("no allocator owns"), output.rfind("no allocator owns"));
+    // Untouched and still the system's: freeing it here must succeed.
+    EXPECT_EQ(static_cast<unsigned char*>(foreign)[63], 0x11);
+    std::free(foreign);
+
+    // A temporary block freed by another thread than its own is not the
+    // freeing thread's; it stays on its stack.
+    StackAllocator* mainStack = Manager().GetTemporaryAllocator()->GetCurrentStack();
+    void* temp = AllocateWithLabel(32, kMemTempAlloc, 0, 16, "", __LINE__);
+    OnThread(true, [&] { FreeWithLabel(temp, kMemTempAlloc); });
+    EXPECT_FALSE(mainStack->IsEmpty());
+    FreeWithLabel(temp, kMemTempAlloc);
+    EXPECT_TRUE(mainStack->IsEmpty());
+}
+
+TEST(MemoryManager, FrameMaintenanceGrowsTheStackAfterOverflowAndResizeIsExact)
+{
+    OnThread(true,
+             []
+             {
+                 StackAllocator* stack = Manager().GetTemporaryAllocator()->GetCurrentStack();
+                 void* big = AllocateWithLabel(size_t(100) << 10, kMemTempAlloc, 0, 16, "", __LINE__);
+                 EXPECT_STREQ(OwnerName(big), "ALLOC_TEMP_JOB"); // the overflow
+                 EXPECT_EQ(stack->GetOverflowBytes(), int64_t(100) << 10);
+                 Manager().ThreadTempMaintenance(); // still outstanding: no change
+                 EXPECT_EQ(stack->GetBlockSize(), size_t(64) << 10);
+                 FreeWithLabel(big, kMemTempAlloc);
+                 Manager().ThreadTempMaintenance();
+                 EXPECT_EQ(stack->GetBlockSize(), size_t(256) << 10);
+
+                 Manager().ResizeThreadTempStack(100000);
+                 EXPECT_EQ(stack->GetBlockSize(), 100000u);
+                 void* held = AllocateWithLabel(16, kMemTempAlloc, 0, 16, "", __LINE__);
+                 testing::internal::CaptureStdout();
+                 Manager().ResizeThreadTempStack(50000);
+                 EXPECT_NE(testing::internal::GetCapturedStdout().find("ResizeThreadTempStack"), std::string::npos);
+                 EXPECT_EQ(stack->GetBlockSize(), 100000u);
+                 FreeWithLabel(held, kMemTempAlloc);
+             });
+}
+
+TEST(MemoryManager, WorkerThreadsRegisterTheirStacksAndReleaseThem)
+{
+    TLSAllocator<StackAllocator>* temp = Manager().GetTemporaryAllocator();
+    const int threads = temp->GetRegisteredThreadCount();
+    const size_t reserved = temp->GetReservedMemorySize();
+    OnThread(true,
+             [&]
+             {
+                 EXPECT_TRUE(temp->IsAssigned());
+                 EXPECT_EQ(temp->GetRegisteredThreadCount(), threads + 1);
+                 EXPECT_EQ(temp->GetReservedMemorySize(), reserved + (size_t(64) << 10));
+                 void* block = AllocateWithLabel(1000, kMemTempAlloc, 0, 16, "", __LINE__);
+                 EXPECT_GE(temp->GetAllocatedMemorySize(), 1000u);
+                 FreeWithLabel(block, kMemTempAlloc);
+                 // A second call keeps the stack the thread has.
+                 StackAllocator* stack = temp->GetCurrentStack();
+                 Manager().ThreadInitialize(4096);
+                 EXPECT_EQ(temp->GetCurrentStack(), stack);
+             });
+    EXPECT_EQ(temp->GetRegisteredThreadCount(), threads);
+    EXPECT_EQ(temp->GetReservedMemorySize(), reserved);
+    OnThread(false, [&] { EXPECT_FALSE(temp->IsAssigned()); });
+}
+
+// Teardown and set-up change process-wide state: they run in a child process.
+TEST(MemoryManagerDeathTest, TeardownFallsBackAndSetUpServesAgain)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            MemoryManager& m = GetMemoryManager();
+            void* defaultBlock = AllocateWithLabel(48, kMemDefault, 0, 16, "", __LINE__);
+            void* newDeleteBlock = AllocateWithLabel(48, kMemNewDelete, 0, 16, "", __LINE__);
+            m.ThreadCleanup(); // main thread: teardown
+            bool ok = !m.IsActive() && !m.IsInitialized() && m.GetAllocatorCount() == 0 &&
+                      m.GetTemporaryAllocator() == nullptr &&
+                      m.GetAllocatorForLabel(kMemDefault) == m.GetFallbackAllocator() &&
+                      !m.IsStrictLabel(kMemTempAlloc);
+
+            // Everything now comes from the fallback allocator, temp included.
+            const int fallbackCount = m.GetFallbackAllocator()->GetNumberOfAllocations();
+            void* early = AllocateWithLabel(48, kMemDefault, 0, 16, "", __LINE__);
+            void* earlyTemp = AllocateWithLabel(48, kMemTempAlloc, 0, 16, "", __LINE__);
+            ok = ok && m.FindOwner(early) == m.GetFallbackAllocator() &&
+                 m.FindOwner(earlyTemp) == m.GetFallbackAllocator();
+            early = ReallocateWithLabel(early, 5000, 16, kMemDefault, 0, "", __LINE__);
+            ok = ok && m.FindOwner(early) == m.GetFallbackAllocator();
+
+            // A global new/delete block outlives its allocator; a block of a
+            // torn-down allocator is left alone, silently.
+            ok = ok && IphoneNewLabelAllocator::OwnsBlock(newDeleteBlock);
+            FreeWithLabel(newDeleteBlock, kMemNewDelete);
+            ok = ok && !IphoneNewLabelAllocator::OwnsBlock(newDeleteBlock);
+            FreeWithLabel(defaultBlock, kMemDefault);
+
+            m.ThreadInitialize(0);
+            ok = ok && m.IsActive() && m.GetAllocatorCount() == 6 &&
+                 m.GetTemporaryAllocator()->GetCurrentStack()->GetBlockSize() == (size_t(1) << 20);
+            // Blocks from before set-up are freed by the fallback allocator.
+            FreeWithLabel(early, kMemDefault);
+            FreeWithLabel(earlyTemp, kMemTempAlloc);
+            ok = ok && m.GetFallbackAllocator()->GetNumberOfAllocations() == fallbackCount;
+            void* after = AllocateWithLabel(48, kMemDefault, 0, 16, "", __LINE__);
+            ok = ok && std::strcmp(m.FindOwner(after)->GetName(), "ALLOC_DEFAULT") == 0;
+            FreeWithLabel(after, kMemDefault);
+            std::fflush(stdout);
+            _exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}

@@ -1,0 +1,181 @@
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/memory/StackAllocator.h"
+#include "Runtime/core/memory/TLSAllocator.h"
+
+#include <cstdint>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace
+{
+constexpr size_t kStack = size_t(64) << 10;
+
+bool InBlock(const StackAllocator& stack, const void* block)
+{
+    const char* p = static_cast<const char*>(block);
+    return p >= stack.GetBlock() && p < stack.GetBlock() + stack.GetBlockSize();
+}
+} // namespace
+
+TEST(StackAllocator, FreesInAnyOrderAndEmptiesWhenTheLastGoes)
+{
+    StackAllocator stack(kStack, "ALLOC_TEMP_THREAD");
+    void* a = stack.Allocate(100, 16);
+    void* b = stack.Allocate(200, 16);
+    void* c = stack.Allocate(300, 16);
+    EXPECT_EQ(stack.GetAllocatedMemorySize(), 600u);
+    EXPECT_EQ(stack.GetNumberOfAllocations(), 3);
+    EXPECT_EQ(stack.GetBookKeepingMemorySize(), 48u);
+
+    EXPECT_TRUE(stack.Deallocate(b));
+    EXPECT_TRUE(stack.Deallocate(a));
+    EXPECT_FALSE(stack.IsEmpty());
+    EXPECT_EQ(stack.GetAllocatedMemorySize(), 300u);
+    EXPECT_TRUE(stack.Contains(c));
+    EXPECT_TRUE(stack.Deallocate(c));
+    EXPECT_TRUE(stack.IsEmpty());
+    EXPECT_EQ(stack.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(stack.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(stack.GetPeakAllocatedMemorySize(), 600u);
+    EXPECT_EQ(stack.GetReservedMemorySize(), kStack);
+    // Everything popped: the next block starts where the first did.
+    EXPECT_EQ(stack.Allocate(10, 16), a);
+}
+
+TEST(StackAllocator, HonoursAlignmentWithHeaderRoom)
+{
+    StackAllocator stack(kStack, "ALLOC_TEMP_THREAD");
+    for (int alignment : {1, 8, 16, 32, 64, 256, 4096})
+    {
+        void* block = stack.Allocate(24, alignment);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment, 0u);
+        EXPECT_GE(static_cast<char*>(block) - stack.GetBlock(), 16);
+        EXPECT_EQ(stack.GetPtrSize(block), 24u);
+    }
+}
+
+TEST(StackAllocator, ReallocatesInPlaceWhenItCan)
+{
+    StackAllocator stack(kStack, "ALLOC_TEMP_THREAD");
+    char* a = static_cast<char*>(stack.Allocate(100, 16));
+    std::memset(a, 'a', 100);
+    char* b = static_cast<char*>(stack.Allocate(100, 16));
+    std::memset(b, 'b', 100);
+
+    EXPECT_EQ(stack.Reallocate(b, 1000, 16), b);                    // the top grows
+    EXPECT_EQ(stack.Reallocate(a, 50, 16), a);                      // anything shrinks
+    char* moved = static_cast<char*>(stack.Reallocate(a, 500, 16)); // below the top: moves
+    ASSERT_NE(moved, a);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(moved[i], 'a');
+    EXPECT_EQ(stack.GetAllocatedMemorySize(), 1500u);
+
+    // A block that is not aligned for the new alignment moves.
+    char* c = static_cast<char*>(stack.Allocate(8, 16));
+    if (reinterpret_cast<uintptr_t>(c) % 64 == 0)
+        c = static_cast<char*>(stack.Allocate(8, 16));
+    ASSERT_NE(reinterpret_cast<uintptr_t>(c) % 64, 0u);
+    std::memcpy(c, "stacked", 8);
+    char* realigned = static_cast<char*>(stack.Reallocate(c, 8, 64));
+    ASSERT_NE(realigned, c);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(realigned) % 64, 0u);
+    EXPECT_STREQ(realigned, "stacked");
+}
+
+TEST(StackAllocator, AShrunkBlockLeavesTheRightFreePosition)
+{
+    StackAllocator stack(kStack, "ALLOC_TEMP_THREAD");
+    char* a = static_cast<char*>(stack.Allocate(1000, 16));
+    void* b = stack.Allocate(16, 16);
+    ASSERT_EQ(stack.Reallocate(a, 100, 16), a);
+    stack.Deallocate(b);
+    // The free position is the end of `a` as it is now.
+    EXPECT_EQ(stack.Allocate(16, 16), a + 112 + 16);
+}
+
+TEST(StackAllocator, OverflowsAndGrowsAtTheNextFrame)
+{
+    StackAllocator stack(kStack, "ALLOC_TEMP_THREAD");
+    void* big = stack.Allocate(100 << 10, 16);
+    ASSERT_NE(big, nullptr);
+    EXPECT_FALSE(InBlock(stack, big));
+    EXPECT_TRUE(stack.Contains(big));
+    EXPECT_EQ(stack.GetPtrSize(big), size_t(100) << 10);
+    EXPECT_EQ(stack.GetOverflowBytes(), int64_t(100) << 10);
+    EXPECT_EQ(stack.GetAllocatedMemorySize(), 0u); // counted by the overflow allocator
+
+    stack.FrameMaintenance(false); // still outstanding
+    EXPECT_EQ(stack.GetBlockSize(), kStack);
+    EXPECT_TRUE(stack.Deallocate(big));
+    EXPECT_EQ(stack.GetOverflowBytes(), 0);
+    EXPECT_EQ(stack.GetOverflowPeak(), int64_t(100) << 10);
+    stack.FrameMaintenance(false);
+    EXPECT_EQ(stack.GetBlockSize(), size_t(256) << 10);
+    EXPECT_EQ(stack.GetReservedMemorySize(), size_t(256) << 10);
+    EXPECT_EQ(stack.GetOverflowPeak(), 0);
+    void* fits = stack.Allocate(100 << 10, 16);
+    EXPECT_TRUE(InBlock(stack, fits));
+    stack.Deallocate(fits);
+}
+
+TEST(StackAllocator, GrownSizesDoubleThenStepByAMebibyte)
+{
+    struct Case
+    {
+        size_t needed;
+        size_t size;
+    };
+    const Case cases[] = {{1, 1},
+                          {3, 4},
+                          {65536 + 102400, 262144},
+                          {(2 << 20) - 1, 2 << 20},
+                          {(2 << 20) + 1, 3 << 20},
+                          {(5 << 20) + (1 << 19), 6 << 20}};
+    for (const Case& c : cases)
+        EXPECT_EQ(StackAllocator::GrownBlockSize(c.needed), c.size) << c.needed;
+}
+
+TEST(StackAllocator, ResizeOnlyWhenEmpty)
+{
+    StackAllocator stack(kStack, "ALLOC_TEMP_THREAD");
+    void* block = stack.Allocate(10, 16);
+    EXPECT_FALSE(stack.Resize(4096));
+    stack.Deallocate(block);
+    EXPECT_TRUE(stack.Resize(4096));
+    EXPECT_EQ(stack.GetBlockSize(), 4096u);
+    EXPECT_EQ(stack.GetReservedMemorySize(), 4096u);
+}
+
+TEST(StackAllocator, RefusesBlocksOfOthers)
+{
+    StackAllocator stack(kStack, "ALLOC_TEMP_THREAD");
+    StackAllocator other(kStack, "ALLOC_TEMP_THREAD");
+    void* mine = stack.Allocate(32, 16);
+    void* theirs = other.Allocate(32, 16);
+    EXPECT_FALSE(stack.Contains(theirs));
+    EXPECT_FALSE(stack.Deallocate(theirs));
+    EXPECT_EQ(stack.Reallocate(theirs, 64, 16), nullptr);
+    EXPECT_EQ(stack.GetNumberOfAllocations(), 1);
+    stack.Deallocate(mine);
+    other.Deallocate(theirs);
+}
+
+TEST(TLSAllocator, OnlyOneInstanceIsAllowed)
+{
+    testing::internal::CaptureStdout();
+    {
+        TLSAllocator<StackAllocator> second("second");
+        EXPECT_FALSE(second.IsAssigned()); // the manager's stacks are not its own
+    }
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("Only one instance of the TLS allocator is allowed because of TLS implementation"),
+              std::string::npos)
+        << output;
+    // The manager's instance is unaffected.
+    EXPECT_TRUE(GetMemoryManager().GetTemporaryAllocator()->IsAssigned());
+    void* block = AllocateWithLabel(16, kMemTempAlloc, 0, 16, "", __LINE__);
+    EXPECT_TRUE(GetMemoryManager().GetTemporaryAllocator()->Contains(block));
+    FreeWithLabel(block, kMemTempAlloc);
+}
