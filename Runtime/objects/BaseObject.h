@@ -53,6 +53,16 @@ public:                                                                         
     }                                                                                                                  \
     static void RegisterClass();
 
+// Declares the six transfer operations of a class with its own field
+// routine; the serialization code defines them.
+#define VELTO_DECLARE_OBJECT_TRANSFERS                                 \
+    void TransferBinaryWrite(BinaryWriteTransfer&) override;           \
+    void TransferBinaryRead(BinaryReadTransfer&) override;             \
+    void TransferPPtrVisit(PPtrVisitTransfer&) override;               \
+    void TransferTypeTreeBuild(TypeTreeBuildTransfer&) override;       \
+    void TransferSwappedRead(SwappedReadTransfer&) override;           \
+    void TransferTypeCheckedRead(TypeCheckedReadTransfer&) override;
+
 // Defines ClassName::RegisterClass: the base first when missing, then the class.
 #define VELTO_IMPLEMENT_OBJECT_CLASS(ClassName)                                                                        \
     void ClassName::RegisterClass()                                                                                    \
@@ -254,6 +264,7 @@ template <class T> T* NewObject(MemoryLabel label = kMemBaseObject)
 class EditorExtension : public Object
 {
     VELTO_OBJECT_CLASS(EditorExtension, Object, kClassEditorExtension, "EditorExtension", false)
+    VELTO_DECLARE_OBJECT_TRANSFERS
 public:
     EditorExtension(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode) {}
     ~EditorExtension() override;

@@ -28,6 +28,7 @@ struct BehaviourListNode
 class Behaviour : public Velto::Component
 {
     VELTO_OBJECT_CLASS(Behaviour, Velto::Component, kClassBehaviour, "Behaviour", true)
+    VELTO_DECLARE_OBJECT_TRANSFERS
 public:
     Behaviour(MemoryLabel label, ObjectCreationMode mode);
     ~Behaviour() override;

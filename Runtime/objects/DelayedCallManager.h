@@ -43,6 +43,7 @@ struct DelayedCall
 class DelayedCallManager : public GlobalGameManager
 {
     VELTO_OBJECT_CLASS(DelayedCallManager, GlobalGameManager, kClassDelayedCallManager, "DelayedCallManager", false)
+    VELTO_DECLARE_OBJECT_TRANSFERS
 public:
     typedef std::multiset<DelayedCall> Container;
 

@@ -13,6 +13,7 @@ class AwakeFromLoadQueue;
 class GameManager : public Object
 {
     VELTO_OBJECT_CLASS(GameManager, Object, kClassGameManager, "GameManager", true)
+    VELTO_DECLARE_OBJECT_TRANSFERS
 public:
     GameManager(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode) {}
     ~GameManager() override;

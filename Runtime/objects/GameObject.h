@@ -54,6 +54,7 @@ enum DeactivationMode : int
 class GameObject : public EditorExtension
 {
     VELTO_OBJECT_CLASS(GameObject, EditorExtension, kClassGameObject, "GameObject", false)
+    VELTO_DECLARE_OBJECT_TRANSFERS
 public:
     typedef dynamic_array<ComponentPair> Container;
 
@@ -168,6 +169,7 @@ private:
 class Component : public EditorExtension
 {
     VELTO_OBJECT_CLASS(Component, EditorExtension, kClassComponent, "Component", false)
+    VELTO_DECLARE_OBJECT_TRANSFERS
 public:
     Component(MemoryLabel label, ObjectCreationMode mode);
     ~Component() override;

@@ -6,6 +6,7 @@
 class NamedObject : public EditorExtension
 {
     VELTO_OBJECT_CLASS(NamedObject, EditorExtension, kClassNamedObject, "NamedObject", true)
+    VELTO_DECLARE_OBJECT_TRANSFERS
 public:
     NamedObject(MemoryLabel label, ObjectCreationMode mode);
     ~NamedObject() override;

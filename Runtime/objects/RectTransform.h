@@ -12,6 +12,7 @@ namespace UI
 class RectTransform : public Transform
 {
     VELTO_OBJECT_CLASS(RectTransform, Transform, kClassRectTransform, "RectTransform", false)
+    VELTO_DECLARE_OBJECT_TRANSFERS
 public:
     RectTransform(MemoryLabel label, ObjectCreationMode mode);
     ~RectTransform() override;

@@ -35,6 +35,7 @@ enum : int
 class TagManager : public GlobalGameManager
 {
     VELTO_OBJECT_CLASS(TagManager, GlobalGameManager, kClassTagManager, "TagManager", false)
+    VELTO_DECLARE_OBJECT_TRANSFERS
 public:
     TagManager(MemoryLabel label, ObjectCreationMode mode);
     ~TagManager() override;

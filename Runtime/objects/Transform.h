@@ -46,6 +46,7 @@ enum SetParentFlags : int
 class Transform : public Velto::Component
 {
     VELTO_OBJECT_CLASS(Transform, Velto::Component, kClassTransform, "Transform", false)
+    VELTO_DECLARE_OBJECT_TRANSFERS
 public:
     typedef dynamic_array<Transform*> TransformList;
 

@@ -15,6 +15,7 @@
 class TextAsset : public NamedObject
 {
     VELTO_OBJECT_CLASS(TextAsset, NamedObject, kClassTextAsset, "TextAsset", false)
+    VELTO_DECLARE_OBJECT_TRANSFERS
 public:
     TextAsset(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
     ~TextAsset() override;
@@ -44,6 +45,7 @@ enum ScriptTypeState : int
 class MonoScript : public TextAsset
 {
     VELTO_OBJECT_CLASS(MonoScript, TextAsset, kClassMonoScript, "MonoScript", false)
+    VELTO_DECLARE_OBJECT_TRANSFERS
 public:
     MonoScript(MemoryLabel label, ObjectCreationMode mode);
     ~MonoScript() override;
@@ -85,6 +87,7 @@ private:
 class MonoBehaviour : public Behaviour
 {
     VELTO_OBJECT_CLASS(MonoBehaviour, Behaviour, kClassMonoBehaviour, "MonoBehaviour", false)
+    VELTO_DECLARE_OBJECT_TRANSFERS
 public:
     MonoBehaviour(MemoryLabel label, ObjectCreationMode mode);
     ~MonoBehaviour() override;

@@ -1,0 +1,185 @@
+#pragma once
+// Block sources and sinks beneath the stream cursors: a file read two blocks
+// at a time, byte arrays and lists of blocks in memory.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Runtime/core/memory/MemoryLabels.h"
+#include "Runtime/core/memory/dynamic_array.h"
+
+class CacheReaderBase
+{
+public:
+    virtual ~CacheReaderBase() = default;
+    // False when the bytes could not all be read (the destination is zeroed).
+    virtual bool DirectRead(void* destination, uint64_t position, uint64_t size) = 0;
+    // The window of block i; an empty window when the block does not exist or
+    // could not be read.
+    virtual void LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end) = 0;
+    virtual void UnlockCacheBlock(int32_t block) = 0;
+    virtual uint64_t GetCacheSize() const = 0;
+    virtual std::string GetPathName() const = 0;
+    virtual uint64_t GetDataLength() const = 0;
+    virtual void* GetAddressOfMemory();
+};
+
+class CacheWriterBase
+{
+public:
+    virtual ~CacheWriterBase() = default;
+    virtual bool CompleteWriting(uint64_t size) = 0;
+    virtual bool IsFileWriter() const { return false; }
+    virtual void LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end) = 0;
+    virtual void UnlockCacheBlock(int32_t block) = 0;
+    virtual uint64_t GetCacheSize() const = 0;
+    virtual std::string GetPathName() const = 0;
+    virtual uint64_t GetDataLength() const = 0;
+    virtual void* GetAddressOfMemory();
+};
+
+enum : uint32_t
+{
+    kMemoryCacheBlockSize = 256,
+    kSerializedFileCacheBlockSize = 7168,
+};
+
+class MemoryCacheReader : public CacheReaderBase
+{
+public:
+    explicit MemoryCacheReader(const dynamic_array<uint8_t>& data) : m_Data(data), m_LockCount(0) {}
+    bool DirectRead(void* destination, uint64_t position, uint64_t size) override;
+    void LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end) override;
+    void UnlockCacheBlock(int32_t) override { --m_LockCount; }
+    uint64_t GetCacheSize() const override { return kMemoryCacheBlockSize; }
+    std::string GetPathName() const override { return "MemoryStream"; }
+    uint64_t GetDataLength() const override { return m_Data.size(); }
+    void* GetAddressOfMemory() override { return const_cast<uint8_t*>(m_Data.data()); }
+    int GetLockCount() const { return m_LockCount; }
+
+private:
+    const dynamic_array<uint8_t>& m_Data;
+    int m_LockCount;
+};
+
+class MemoryCacherReadBlocks : public CacheReaderBase
+{
+public:
+    MemoryCacherReadBlocks(const dynamic_array<uint8_t*>& blocks, int32_t length, uint64_t blockSize)
+        : m_Blocks(blocks), m_Length(length), m_BlockSize(blockSize)
+    {
+    }
+    bool DirectRead(void* destination, uint64_t position, uint64_t size) override;
+    void LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end) override;
+    void UnlockCacheBlock(int32_t) override {}
+    uint64_t GetCacheSize() const override { return m_BlockSize; }
+    std::string GetPathName() const override { return "none"; }
+    uint64_t GetDataLength() const override { return static_cast<uint64_t>(m_Length); }
+    void* GetAddressOfMemory() override { return m_Blocks.empty() ? nullptr : m_Blocks[0]; }
+
+private:
+    const dynamic_array<uint8_t*>& m_Blocks;
+    int32_t m_Length;
+    uint64_t m_BlockSize;
+};
+
+class MemoryCacheWriter : public CacheWriterBase
+{
+public:
+    explicit MemoryCacheWriter(dynamic_array<uint8_t>& data) : m_Data(data), m_LockCount(0) {}
+    bool CompleteWriting(uint64_t size) override;
+    void LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end) override;
+    void UnlockCacheBlock(int32_t) override { --m_LockCount; }
+    uint64_t GetCacheSize() const override { return kMemoryCacheBlockSize; }
+    std::string GetPathName() const override { return "MemoryStream"; }
+    uint64_t GetDataLength() const override { return m_Data.size(); }
+
+private:
+    dynamic_array<uint8_t>& m_Data;
+    int m_LockCount;
+};
+
+class BlockMemoryCacheWriter : public CacheWriterBase
+{
+public:
+    explicit BlockMemoryCacheWriter(MemoryLabel label);
+    ~BlockMemoryCacheWriter() override;
+    bool CompleteWriting(uint64_t size) override;
+    void LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end) override;
+    void UnlockCacheBlock(int32_t) override { --m_LockCount; }
+    uint64_t GetCacheSize() const override { return kMemoryCacheBlockSize; }
+    std::string GetPathName() const override { return "MemoryStream"; }
+    uint64_t GetDataLength() const override { return m_Length; }
+    const dynamic_array<uint8_t*>& GetBlocks() const { return m_Blocks; }
+
+private:
+    uint64_t m_Length;
+    int m_LockCount;
+    MemoryLabel m_Label;
+    dynamic_array<uint8_t*> m_Blocks;
+};
+
+// Reads a file through two block slots; the block after the one locked is
+// always requested ahead.
+class FileCacherRead : public CacheReaderBase
+{
+public:
+    FileCacherRead(const std::string& path, uint64_t blockSize);
+    ~FileCacherRead() override;
+    bool DirectRead(void* destination, uint64_t position, uint64_t size) override;
+    void LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end) override;
+    void UnlockCacheBlock(int32_t block) override;
+    uint64_t GetCacheSize() const override { return m_BlockSize; }
+    std::string GetPathName() const override { return m_Path; }
+    uint64_t GetDataLength() const override { return m_FileSize; }
+    bool IsOpen() const { return m_File >= 0; }
+    // Reads issued so far (block reads and direct reads).
+    int GetRequestCount() const { return m_Requests; }
+
+private:
+    struct Slot
+    {
+        uint8_t* buffer;
+        int32_t block;
+        int32_t locked;
+        int64_t size; // bytes held; -1 when the read failed
+    };
+    Slot& FindSlot(int32_t block);
+    void ReadBlockInto(Slot& slot, int32_t block);
+
+    std::string m_Path;
+    uint64_t m_BlockSize;
+    uint64_t m_FileSize;
+    Slot m_Slots[2];
+    int m_File;
+    int m_Requests;
+};
+
+// One companion file of bulk data, held in memory.
+class ResourceImage
+{
+public:
+    ResourceImage(const std::string& path, bool pathOnly);
+    ~ResourceImage();
+    ResourceImage(const ResourceImage&) = delete;
+    ResourceImage& operator=(const ResourceImage&) = delete;
+    const uint8_t* GetData() const { return m_Data; }
+    uint64_t GetSize() const { return m_Size; }
+    const std::string& GetPath() const { return m_Path; }
+
+private:
+    uint8_t* m_Data;
+    uint64_t m_Size;
+    std::string m_Path;
+};
+
+struct ResourceImageGroup
+{
+    enum
+    {
+        kSlotCount = 3,
+        kStreamedSlot = 2
+    };
+    ResourceImage* images[kSlotCount] = {nullptr, nullptr, nullptr};
+    void Release();
+};

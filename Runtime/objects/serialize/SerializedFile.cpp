@@ -1,0 +1,608 @@
+#include "Runtime/objects/serialize/SerializedFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/services/MonoBehaviour.h"
+#include "Runtime/objects/serialize/Transfer.h"
+
+const char* const kSerializedFileEngineVersion = "5.2.3p1";
+
+namespace
+{
+// A bounded cursor over the metadata block: no field is read from outside it.
+struct MetaCursor
+{
+    const uint8_t* begin;
+    const uint8_t* cur;
+    const uint8_t* end;
+    bool swap;
+    bool ok = true;
+
+    template <class T>
+    T Read()
+    {
+        T v{};
+        if (!ok || end - cur < static_cast<std::ptrdiff_t>(sizeof(T)))
+        {
+            ok = false;
+            return v;
+        }
+        std::memcpy(&v, cur, sizeof(T));
+        cur += sizeof(T);
+        if (swap)
+            SwapEndianBytes(v);
+        return v;
+    }
+    std::string ReadString()
+    {
+        if (!ok || cur == end)
+            return std::string();
+        const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(cur, 0, static_cast<size_t>(end - cur)));
+        const uint8_t* stop = zero ? zero : end;
+        std::string s(reinterpret_cast<const char*>(cur), static_cast<size_t>(stop - cur));
+        cur = zero ? zero + 1 : end;
+        return s;
+    }
+    void Align4()
+    {
+        const size_t offset = static_cast<size_t>(cur - begin);
+        const size_t pad = ((offset + 3) & ~size_t(3)) - offset;
+        if (static_cast<size_t>(end - cur) < pad)
+            ok = false;
+        else
+            cur += pad;
+    }
+};
+
+uint32_t BigEndian32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+}
+
+SerializedFile::SerializedFile()
+    : m_ReadOffset(0), m_ReadEnd(0), m_Endianess(0), m_IsExternalStream(false), m_Options(0), m_HasTypeTrees(false),
+      m_ObjectMemLabel(kMemBaseObject), m_Version(0), m_Reader(nullptr), m_RefCount(1)
+{
+}
+
+SerializedFile::~SerializedFile()
+{
+    delete m_Reader;
+    for (auto& entry : m_Types)
+        delete entry.second.tree;
+    m_Resources.Release();
+}
+
+void SerializedFile::Release()
+{
+    if (m_RefCount.fetch_sub(1) == 1)
+        delete this;
+}
+
+int SerializedFile::Open(const std::string& path, ResourceImageGroup resources, uint64_t cacheBlockSize, int,
+                         uint32_t options, uint32_t readOffset, int64_t readEnd)
+{
+    m_Path = path;
+    return OpenFromReader(new FileCacherRead(path, cacheBlockSize), resources, options, readOffset, readEnd);
+}
+
+int SerializedFile::OpenFromReader(CacheReaderBase* reader, ResourceImageGroup resources, uint32_t options,
+                                   uint32_t readOffset, int64_t readEnd)
+{
+    m_Reader = reader;
+    m_Resources = resources;
+    if (m_Path.empty())
+        m_Path = reader->GetPathName();
+    m_ReadOffset = readOffset;
+    m_ReadEnd = readEnd < 0 ? reader->GetDataLength() : static_cast<uint64_t>(readEnd);
+    m_ReadEnd = std::min<uint64_t>(m_ReadEnd, reader->GetDataLength());
+    m_Options = options | kSerializeGameRelease;
+    m_Endianess = (options & kSwapEndianess) ? 1 : 0;
+
+    if (m_ReadEnd < kSerializedFileHeaderSize || m_ReadEnd - kSerializedFileHeaderSize < m_ReadOffset)
+        return -1;
+    uint8_t header[kSerializedFileHeaderSize];
+    if (!reader->DirectRead(header, m_ReadOffset, sizeof(header)))
+        return -1;
+    const uint32_t metadataSize = BigEndian32(header + 0);
+    const uint32_t fileSize = BigEndian32(header + 4);
+    const uint32_t version = BigEndian32(header + 8);
+    uint32_t dataOffset = BigEndian32(header + 12);
+    m_Version = version;
+    if (metadataSize == 0xFFFFFFFFu || version == 1)
+        return -1;
+    if (version > kSerializedFileMaxVersion)
+        return 1;
+    if (uint64_t(m_ReadOffset) + fileSize > m_ReadEnd)
+        return -1;
+    uint64_t metadataStart;
+    uint32_t metadataLength;
+    uint32_t dataLimit;
+    if (version >= 9)
+    {
+        if (dataOffset > fileSize)
+            return -1;
+        m_Endianess = header[16];
+        metadataStart = m_ReadOffset + uint64_t(kSerializedFileHeaderSize);
+        metadataLength = metadataSize;
+        if (uint64_t(kSerializedFileHeaderSize) + metadataSize > fileSize)
+            return -1;
+        dataLimit = fileSize;
+    }
+    else
+    {
+        if (metadataSize == 0 || metadataSize > fileSize)
+            return -1;
+        dataOffset = 0;
+        metadataStart = m_ReadOffset + uint64_t(fileSize - metadataSize);
+        uint8_t endian = 0;
+        if (!reader->DirectRead(&endian, metadataStart, 1))
+            return -1;
+        m_Endianess = endian;
+        metadataStart += 1;
+        metadataLength = metadataSize - 1;
+        dataLimit = fileSize - metadataSize;
+    }
+    if (m_Endianess > 1)
+        return -1;
+    dynamic_array<uint8_t> metadata(kMemSerialization);
+    metadata.resize_uninitialized(metadataLength);
+    if (metadataLength > 0 && !reader->DirectRead(metadata.data(), metadataStart, metadataLength))
+        return -1;
+    if (!ReadMetadata(metadata.data(), metadata.size(), dataOffset, dataLimit))
+        return -1;
+    if (version <= 10 && !DeriveScriptTypes())
+        return -1;
+    ReplaceClassIDs();
+    return 0;
+}
+
+bool SerializedFile::ReadMetadata(const uint8_t* data, size_t size, uint32_t dataOffset, uint32_t dataLimit)
+{
+    const uint32_t N = m_Version;
+    MetaCursor c{data, data, data + size, m_Endianess != 0};
+    std::string engineVersion;
+    if (N >= 7)
+        engineVersion = c.ReadString();
+    if (N >= 8)
+    {
+        const int32_t platform = c.Read<int32_t>();
+        if (!c.ok)
+            return false;
+        if (platform != static_cast<int32_t>(kSerializedFileTargetPlatform))
+        {
+            char message[512];
+            snprintf(message, sizeof(message),
+                     "The file can not be loaded because it was created for another build target that is not "
+                     "compatible with this platform.\nPlease make sure to build AssetBundles using the build target "
+                     "platform that it is used by.\nFile's Build target is: %d\n",
+                     platform);
+            ErrorString(static_cast<const char*>(message));
+            return false;
+        }
+    }
+    int32_t typeCount;
+    if (N >= 13)
+    {
+        m_HasTypeTrees = c.Read<uint8_t>() != 0;
+        typeCount = c.Read<int32_t>();
+    }
+    else
+    {
+        typeCount = c.Read<int32_t>();
+        m_HasTypeTrees = typeCount > 0;
+    }
+    if (!c.ok || typeCount < 0 || static_cast<size_t>(typeCount) > size)
+        return false;
+    for (int32_t i = 0; i < typeCount; ++i)
+    {
+        const int32_t classID = c.Read<int32_t>();
+        SerializedType& type = m_Types[classID];
+        if (N >= 13)
+        {
+            if (classID < 0)
+                for (uint32_t& w : type.scriptID)
+                    w = c.Read<uint32_t>();
+            for (uint32_t& w : type.typeHash)
+                w = c.Read<uint32_t>();
+        }
+        if (!c.ok)
+            return false;
+        if (N < 13 || m_HasTypeTrees)
+        {
+            if (type.tree == nullptr)
+                type.tree = new TypeTree();
+            if (!type.tree->Read(c.cur, c.end, static_cast<int>(N), m_Endianess != 0))
+                return false;
+        }
+    }
+    if (N >= 7 && N <= 13)
+        c.Read<int32_t>();
+    const int32_t objectCount = c.Read<int32_t>();
+    if (!c.ok || objectCount < 0 || static_cast<size_t>(objectCount) > size / 16)
+        return false;
+    m_Objects.reserve(static_cast<size_t>(objectCount));
+    for (int32_t i = 0; i < objectCount; ++i)
+    {
+        SerializedObjectInfo o;
+        if (N >= 14)
+        {
+            c.Align4();
+            o.pathID = c.Read<int64_t>();
+        }
+        else
+            o.pathID = c.Read<int32_t>();
+        const uint32_t byteStart = c.Read<uint32_t>();
+        o.byteSize = c.Read<uint32_t>();
+        o.typeID = c.Read<int32_t>();
+        o.classID = static_cast<int16_t>(c.Read<uint16_t>());
+        const uint16_t scriptIndex = c.Read<uint16_t>();
+        o.scriptTypeIndex = (N >= 11 && scriptIndex != 0xFFFF) ? static_cast<int16_t>(scriptIndex) : -1;
+        o.stripped = N >= 15 ? c.Read<uint8_t>() : 0;
+        if (!c.ok)
+            return false;
+        const uint64_t start = uint64_t(byteStart) + dataOffset;
+        if (start > 0xFFFFFFFFu || start + o.byteSize > 0xFFFFFFFFu || start + o.byteSize > dataLimit)
+            return false;
+        o.byteStart = static_cast<uint32_t>(start);
+        // The table must ascend strictly: objects are found by bisection.
+        if (!m_Objects.empty() && m_Objects.back().pathID >= o.pathID)
+            return false;
+        m_Objects.push_back(o);
+    }
+    if (N >= 11)
+    {
+        const int32_t scriptCount = c.Read<int32_t>();
+        if (!c.ok || scriptCount < 0 || static_cast<size_t>(scriptCount) > size / 8)
+            return false;
+        for (int32_t i = 0; i < scriptCount; ++i)
+        {
+            ScriptTypeReference s;
+            s.localFileID = c.Read<int32_t>();
+            if (N >= 14)
+            {
+                c.Align4();
+                s.pathID = c.Read<int64_t>();
+            }
+            else
+                s.pathID = c.Read<int32_t>();
+            m_ScriptTypes.push_back(s);
+        }
+    }
+    const int32_t externalCount = c.Read<int32_t>();
+    if (!c.ok || externalCount < 0 || static_cast<size_t>(externalCount) > size)
+        return false;
+    for (int32_t i = 0; i < externalCount; ++i)
+    {
+        ExternalReference e;
+        if (N >= 6)
+            c.ReadString();
+        if (N >= 5)
+        {
+            for (uint32_t& w : e.guid)
+                w = c.Read<uint32_t>();
+            e.kind = c.Read<int32_t>();
+        }
+        e.pathName = c.ReadString();
+        if (!c.ok)
+            return false;
+        m_Externals.push_back(e);
+    }
+    if (N >= 5)
+        c.ReadString();
+    if (!c.ok)
+        return false;
+
+    // Script types must name an entry of their table and a known file.
+    for (const SerializedObjectInfo& o : m_Objects)
+        if (o.scriptTypeIndex >= 0 && static_cast<size_t>(o.scriptTypeIndex) >= m_ScriptTypes.size())
+            return false;
+    for (const ScriptTypeReference& s : m_ScriptTypes)
+        if (s.localFileID < 0 || static_cast<size_t>(s.localFileID) > m_Externals.size())
+            return false;
+
+    if (!m_Objects.empty() && !m_HasTypeTrees && (m_Options & kBuiltinResourcesOption) == 0)
+    {
+        const size_t lineFeed = engineVersion.find('\n');
+        const bool matches = lineFeed != std::string::npos ? engineVersion.substr(lineFeed + 1) == "2"
+                                                           : engineVersion == kSerializedFileEngineVersion;
+        if (!matches)
+        {
+            ErrorString("Invalid serialized file version. File: \"" + m_Path + "\". Expected version: " +
+                        kSerializedFileEngineVersion + ". Actual version: " + engineVersion + ".");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SerializedFile::DeriveScriptTypes()
+{
+    for (SerializedObjectInfo& o : m_Objects)
+    {
+        if (o.classID != kClassMonoBehaviour)
+            continue;
+        auto type = m_Types.find(o.typeID);
+        if (type == m_Types.end() || type->second.tree == nullptr)
+        {
+            ErrorString("Script extraction failure");
+            return false;
+        }
+        uint64_t offset = 0;
+        bool found = false;
+        for (TypeTreeIterator c = type->second.tree->Root().Children(); c; c = c.Next())
+        {
+            if (std::strcmp(c.Name(), "m_Script") == 0)
+            {
+                found = true;
+                break;
+            }
+            if (c->m_ByteSize == -1)
+                break;
+            offset += static_cast<uint32_t>(c->m_ByteSize);
+            if (c->m_MetaFlag & kAlignBytesFlag)
+                offset = (offset + 3) & ~uint64_t(3);
+        }
+        if (!found || offset + 8 > o.byteSize)
+        {
+            ErrorString("Script extraction failure");
+            return false;
+        }
+        int32_t pair[2];
+        if (!m_Reader->DirectRead(pair, uint64_t(m_ReadOffset) + o.byteStart + offset, 8))
+            return false;
+        if (m_Endianess)
+        {
+            SwapEndianBytes(pair[0]);
+            SwapEndianBytes(pair[1]);
+        }
+        if (pair[0] < 0 || static_cast<size_t>(pair[0]) > m_Externals.size())
+            return false;
+        size_t index = 0;
+        while (index < m_ScriptTypes.size() &&
+               !(m_ScriptTypes[index].localFileID == pair[0] && m_ScriptTypes[index].pathID == pair[1]))
+            ++index;
+        if (index == m_ScriptTypes.size())
+            m_ScriptTypes.push_back(ScriptTypeReference{pair[0], pair[1]});
+        o.scriptTypeIndex = static_cast<int16_t>(index);
+    }
+    return true;
+}
+
+void SerializedFile::ReplaceClassIDs()
+{
+    for (SerializedObjectInfo& o : m_Objects)
+    {
+        switch (o.classID)
+        {
+        case 114:
+            if (o.scriptTypeIndex >= 0)
+            {
+                const ScriptTypeReference& s = m_ScriptTypes[static_cast<size_t>(o.scriptTypeIndex)];
+                if (s.localFileID > 0 && s.pathID == 12000)
+                {
+                    const ExternalReference& e = m_Externals[static_cast<size_t>(s.localFileID - 1)];
+                    if (e.pathName == "library/velto default resources" ||
+                        (e.guid[0] == 0 && e.guid[1] == 0 && e.guid[2] == 14 && e.guid[3] == 0))
+                    {
+                        o.classID = 218;
+                        o.scriptTypeIndex = -1;
+                    }
+                }
+            }
+            break;
+        case 241: o.classID = 240; break;
+        case 243: o.classID = 273; break;
+        case 245: o.classID = 272; break;
+        case 1012: o.classID = 1011; break;
+        default: break;
+        }
+    }
+}
+
+const SerializedObjectInfo* SerializedFile::FindObject(int64_t pathID) const
+{
+    auto it = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
+                               [](const SerializedObjectInfo& o, int64_t id) { return o.pathID < id; });
+    return (it != m_Objects.end() && it->pathID == pathID) ? &*it : nullptr;
+}
+
+int SerializedFile::GetClassID(int64_t pathID) const
+{
+    const SerializedObjectInfo* o = FindObject(pathID);
+    return o ? o->classID : -1;
+}
+
+bool SerializedFile::GetProduceData(int64_t pathID, int& classID, LocalObjectID& script, MemoryLabel& label) const
+{
+    const SerializedObjectInfo* o = FindObject(pathID);
+    if (o == nullptr)
+        return false;
+    classID = o->classID;
+    script = LocalObjectID{-1, 0};
+    if (o->scriptTypeIndex >= 0)
+    {
+        const ScriptTypeReference& s = m_ScriptTypes[static_cast<size_t>(o->scriptTypeIndex)];
+        script = LocalObjectID{s.localFileID, s.pathID};
+    }
+    label = m_ObjectMemLabel;
+    return true;
+}
+
+void SerializedFile::GetProducibleObjects(std::vector<int64_t>& out) const
+{
+    for (const SerializedObjectInfo& o : m_Objects)
+    {
+        const ClassRecord* record = GetClassRecord(o.classID);
+        if (record && record->factory && !record->isAbstract)
+            out.push_back(o.pathID);
+    }
+}
+
+bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, TypeTree** storedTree,
+                                bool* readWithTypeTree, Object& object)
+{
+    if (readWithTypeTree)
+        *readWithTypeTree = false;
+    if (storedTree)
+        *storedTree = nullptr;
+    const SerializedObjectInfo* o = FindObject(pathID);
+    if (o == nullptr)
+        return false;
+    SerializedType& type = m_Types[o->typeID];
+    if (m_HasTypeTrees && object.GetClassID() == o->typeID && type.matchState == -1)
+    {
+        if (type.tree == nullptr)
+            type.matchState = 1;
+        else
+        {
+            TypeTree current;
+            GenerateTypeTree(object, current, m_Options | kBuildTypeTreeForComparison);
+            type.matchState = EqualTypeTrees(current, *type.tree) ? 0 : 1;
+        }
+    }
+    object.SetIsPersistent(persistent);
+    TransferFlags flags = m_Options | kReadWriteFromSerializedFile;
+    if (m_Endianess)
+        flags |= kSwapEndianess;
+    if (threaded == 1)
+        flags |= kThreadedSerialization;
+    const uint64_t start = uint64_t(m_ReadOffset) + o->byteStart;
+    const MemoryLabel label = m_ObjectMemLabel;
+    uint64_t consumed;
+    bool ok;
+    if (type.tree && type.matchState != 0)
+    {
+        TypeCheckedReadTransfer transfer(flags, label);
+        transfer.SetupRead(m_Reader, start, o->byteSize, *type.tree);
+        object.Reset();
+        object.TransferTypeCheckedRead(transfer);
+        const bool outOfBounds = transfer.GetReader().IsOutOfBounds();
+        consumed = transfer.End() - start;
+        if (readWithTypeTree)
+            *readWithTypeTree = true;
+        ok = !outOfBounds;
+        if (consumed > o->byteSize)
+        {
+            ReportSerializationSizeMismatch(object, o->classID, o->byteSize, consumed);
+            ok = false;
+        }
+    }
+    else if (m_Endianess)
+    {
+        SwappedReadTransfer transfer(flags, label);
+        transfer.GetReader().Init(m_Reader, start, o->byteSize);
+        object.TransferSwappedRead(transfer);
+        const bool outOfBounds = transfer.GetReader().IsOutOfBounds();
+        consumed = transfer.GetReader().End() - start;
+        ok = !outOfBounds;
+        if (consumed != o->byteSize)
+        {
+            ReportSerializationSizeMismatch(object, o->classID, o->byteSize, consumed);
+            ok = false;
+        }
+    }
+    else
+    {
+        BinaryReadTransfer transfer(flags, label);
+        for (int i = 0; i < ResourceImageGroup::kSlotCount; ++i)
+            transfer.GetReader().m_ResourceImages[i] = m_Resources.images[i];
+        transfer.GetReader().Init(m_Reader, start, o->byteSize);
+        object.TransferBinaryRead(transfer);
+        const bool outOfBounds = transfer.GetReader().IsOutOfBounds();
+        consumed = transfer.GetReader().End() - start;
+        ok = !outOfBounds;
+        if (consumed != o->byteSize)
+        {
+            ReportSerializationSizeMismatch(object, o->classID, o->byteSize, consumed);
+            ok = false;
+        }
+    }
+    if (storedTree)
+        *storedTree = type.tree;
+    if (m_Options & kBuiltinResourcesOption)
+        object.SetHideFlags(0x3F);
+    return ok;
+}
+
+void ReportSerializationSizeMismatch(Object& object, int classID, uint32_t expected, uint64_t read)
+{
+    char message[1024];
+    if (classID == kClassMonoBehaviour)
+    {
+        std::string name = "script unknown or not yet loaded";
+        if (MonoBehaviour* behaviour = dynamic_instanceid_cast<MonoBehaviour>(&object))
+        {
+            Object* script = FindObjectIncludingPendingLoads(behaviour->GetScriptPPtr().GetInstanceID(), 1);
+            if (MonoScript* monoScript = dynamic_instanceid_cast<MonoScript>(script))
+                name = "probably " + std::string(monoScript->GetScriptFullClassName().c_str()) + "?";
+        }
+        snprintf(message, sizeof(message),
+                 "A script behaviour (%s) has a different serialization layout when loading. (Read %d bytes but "
+                 "expected %d bytes)\nDid you #ifdef VELTO_EDITOR a section of your serialized properties in any of "
+                 "your scripts?",
+                 name.c_str(), static_cast<int>(read), static_cast<int>(expected));
+    }
+    else
+        snprintf(message, sizeof(message),
+                 "Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)",
+                 ClassIDToName(classID), static_cast<int>(read), static_cast<int>(expected));
+    ErrorStringObject(static_cast<const char*>(message), object.GetInstanceID());
+}
+
+void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags)
+{
+    tree.Clear();
+    const ClassRecord* record = GetClassRecord(object.GetClassID());
+    TypeTreeBuildTransfer transfer(tree, flags, &object, record ? static_cast<size_t>(record->size) : 0);
+    object.TransferTypeTreeBuild(transfer);
+}
+
+void WriteObjectToBuffer(Object& object, dynamic_array<uint8_t>& buffer, uint32_t flags)
+{
+    buffer.clear();
+    MemoryCacheWriter writer(buffer);
+    BinaryWriteTransfer transfer(flags, &writer);
+    object.TransferBinaryWrite(transfer);
+    const uint64_t end = transfer.GetWriter().GetPosition();
+    if (!transfer.CompleteWriting() || end != buffer.size())
+        ErrorString("Error while writing serialized data.");
+}
+
+void ReadObjectFromBuffer(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags)
+{
+    MemoryCacheReader reader(buffer);
+    BinaryReadTransfer transfer(flags, object.GetMemoryLabel());
+    transfer.GetReader().Init(&reader, 0, buffer.size());
+    object.TransferBinaryRead(transfer);
+    if (transfer.GetReader().End() > buffer.size())
+        ErrorString("Error while reading serialized data.");
+}
+
+void CopySerializedObject(Object& source, Object& destination)
+{
+    if (source.GetClassID() != destination.GetClassID())
+    {
+        ErrorString("Source and Destination Types do not match");
+        return;
+    }
+    if (source.HasVariableLayout())
+    {
+        TypeTree a, b;
+        GenerateTypeTree(source, a, kPerformUnloadDependencyTracking);
+        GenerateTypeTree(destination, b, kPerformUnloadDependencyTracking);
+        if (!EqualTypeTrees(a, b))
+        {
+            ErrorString("Source and Destination Types do not match");
+            return;
+        }
+    }
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    WriteObjectToBuffer(source, buffer, kPerformUnloadDependencyTracking);
+    ReadObjectFromBuffer(destination, buffer, kPerformUnloadDependencyTracking);
+    destination.PostLoad(4);
+}

@@ -1,0 +1,268 @@
+#include "Runtime/objects/serialize/SerializedFileWriter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/objects/services/MonoBehaviour.h"
+#include "Runtime/objects/serialize/Transfer.h"
+
+namespace
+{
+class MapIDs : public WriteIDMapper
+{
+public:
+    explicit MapIDs(const std::map<InstanceID, LocalObjectID>& ids) : m_IDs(ids) {}
+    LocalObjectID InstanceIDToLocal(InstanceID id) override
+    {
+        auto it = m_IDs.find(id);
+        return it == m_IDs.end() ? LocalObjectID{0, 0} : it->second;
+    }
+
+private:
+    const std::map<InstanceID, LocalObjectID>& m_IDs;
+};
+
+struct Out
+{
+    dynamic_array<uint8_t>& bytes;
+    bool swap;
+    template <class T>
+    void Put(T v)
+    {
+        if (swap)
+            SwapEndianBytes(v);
+        const size_t at = bytes.size();
+        bytes.resize_uninitialized(at + sizeof(T));
+        std::memcpy(bytes.data() + at, &v, sizeof(T));
+    }
+    void PutString(const std::string& s)
+    {
+        const size_t at = bytes.size();
+        bytes.resize_uninitialized(at + s.size() + 1);
+        std::memcpy(bytes.data() + at, s.c_str(), s.size() + 1);
+    }
+    void Align4From(size_t start)
+    {
+        while ((bytes.size() - start) & 3)
+            Put<uint8_t>(0);
+    }
+};
+
+void PutBigEndian32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+}
+
+SerializedFileWriter::SerializedFileWriter(const SerializedFileWriterOptions& options) : m_Options(options) {}
+
+void SerializedFileWriter::AddObject(Object* object, int64_t pathID)
+{
+    m_Objects.push_back(object);
+    m_PathIDs.push_back(pathID);
+    m_IDs[object->GetInstanceID()] = LocalObjectID{0, pathID};
+}
+
+int32_t SerializedFileWriter::AddExternal(const std::string& pathName, int32_t kind, const uint32_t* guid)
+{
+    ExternalReference e;
+    e.pathName = pathName;
+    e.kind = kind;
+    if (guid)
+        std::memcpy(e.guid, guid, sizeof(e.guid));
+    m_Externals.push_back(e);
+    return static_cast<int32_t>(m_Externals.size());
+}
+
+void SerializedFileWriter::MapExternalObject(InstanceID id, int32_t localFileID, int64_t pathID)
+{
+    m_IDs[id] = LocalObjectID{localFileID, pathID};
+}
+
+void SerializedFileWriter::AddRawObject(int64_t pathID, int32_t classID, const dynamic_array<uint8_t>& data,
+                                        const TypeTree* tree)
+{
+    Entry e{pathID, classID, -1, dynamic_array<uint8_t>(kMemSerialization)};
+    e.data = data;
+    m_RawEntries.push_back(std::move(e));
+    if (tree)
+        m_RawTrees[classID] = *tree;
+}
+
+bool SerializedFileWriter::Write(dynamic_array<uint8_t>& out)
+{
+    const uint32_t N = m_Options.version;
+    if (N < 9 || N > kSerializedFileMaxVersion)
+        return false;
+    const bool swap = m_Options.bigEndian;
+    MapIDs mapper(m_IDs);
+    std::vector<Entry> entries;
+    std::map<int32_t, TypeTree> trees = m_RawTrees;
+    std::vector<ScriptTypeReference> scripts;
+    for (size_t i = 0; i < m_Objects.size(); ++i)
+    {
+        Object& object = *m_Objects[i];
+        Entry e{m_PathIDs[i], object.GetClassID(), -1, dynamic_array<uint8_t>(kMemSerialization)};
+        MemoryCacheWriter sink(e.data);
+        BinaryWriteTransfer transfer(kReadWriteFromSerializedFile | kSerializeGameRelease, &sink);
+        transfer.SetSwapOutput(swap);
+        transfer.SetIDMapper(&mapper);
+        object.TransferBinaryWrite(transfer);
+        if (!transfer.CompleteWriting())
+            return false;
+        if (trees.find(e.classID) == trees.end())
+            GenerateTypeTree(object, trees[e.classID], kSerializeGameRelease);
+        if (MonoBehaviour* behaviour = dynamic_instanceid_cast<MonoBehaviour>(&object))
+        {
+            const LocalObjectID script = mapper.InstanceIDToLocal(behaviour->GetScriptPPtr().GetInstanceID());
+            if (script.pathID != 0)
+            {
+                size_t s = 0;
+                while (s < scripts.size() && !(scripts[s].localFileID == script.fileID && scripts[s].pathID == script.pathID))
+                    ++s;
+                if (s == scripts.size())
+                    scripts.push_back(ScriptTypeReference{script.fileID, script.pathID});
+                e.scriptIndex = static_cast<int16_t>(s);
+            }
+        }
+        entries.push_back(std::move(e));
+    }
+    for (const Entry& raw : m_RawEntries)
+    {
+        Entry e{raw.pathID, raw.classID, -1, dynamic_array<uint8_t>(kMemSerialization)};
+        e.data = raw.data;
+        entries.push_back(std::move(e));
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.pathID < b.pathID; });
+
+    // Object data offsets, relative to the data area, each aligned to 8.
+    std::vector<uint32_t> starts;
+    uint64_t dataSize = 0;
+    for (const Entry& e : entries)
+    {
+        dataSize = (dataSize + 7) & ~uint64_t(7);
+        starts.push_back(static_cast<uint32_t>(dataSize));
+        dataSize += e.data.size();
+    }
+
+    dynamic_array<uint8_t> meta(kMemSerialization);
+    Out m{meta, swap};
+    if (N >= 7)
+        m.PutString(m_Options.engineVersion);
+    if (N >= 8)
+        m.Put<int32_t>(m_Options.targetPlatform);
+    const bool withTrees = m_Options.typeTrees || N <= 12;
+    if (N >= 13)
+    {
+        m.Put<uint8_t>(m_Options.typeTrees ? 1 : 0);
+        m.Put<int32_t>(static_cast<int32_t>(trees.size()));
+    }
+    else
+        m.Put<int32_t>(static_cast<int32_t>(withTrees ? trees.size() : 0));
+    if (N >= 13 || withTrees)
+        for (const auto& [classID, tree] : trees)
+        {
+            m.Put<int32_t>(classID);
+            if (N >= 13)
+            {
+                if (classID < 0)
+                    for (int w = 0; w < 4; ++w)
+                        m.Put<uint32_t>(0);
+                for (int w = 0; w < 4; ++w)
+                    m.Put<uint32_t>(0);
+            }
+            if (withTrees)
+                tree.Write(meta, static_cast<int>(N), swap);
+        }
+    if (N >= 7 && N <= 13)
+        m.Put<int32_t>(0);
+    m.Put<int32_t>(static_cast<int32_t>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const Entry& e = entries[i];
+        if (N >= 14)
+        {
+            m.Align4From(0);
+            m.Put<int64_t>(e.pathID);
+        }
+        else
+            m.Put<int32_t>(static_cast<int32_t>(e.pathID));
+        m.Put<uint32_t>(starts[i]);
+        m.Put<uint32_t>(static_cast<uint32_t>(e.data.size()));
+        m.Put<int32_t>(e.classID);
+        m.Put<uint16_t>(static_cast<uint16_t>(e.classID));
+        m.Put<uint16_t>(N >= 11 && e.scriptIndex >= 0 ? static_cast<uint16_t>(e.scriptIndex) : 0xFFFF);
+        if (N >= 15)
+            m.Put<uint8_t>(0);
+    }
+    if (N >= 11)
+    {
+        m.Put<int32_t>(static_cast<int32_t>(scripts.size()));
+        for (const ScriptTypeReference& s : scripts)
+        {
+            m.Put<int32_t>(s.localFileID);
+            if (N >= 14)
+            {
+                m.Align4From(0);
+                m.Put<int64_t>(s.pathID);
+            }
+            else
+                m.Put<int32_t>(static_cast<int32_t>(s.pathID));
+        }
+    }
+    m.Put<int32_t>(static_cast<int32_t>(m_Externals.size()));
+    for (const ExternalReference& e : m_Externals)
+    {
+        if (N >= 6)
+            m.PutString("");
+        if (N >= 5)
+        {
+            for (uint32_t w : e.guid)
+                m.Put<uint32_t>(w);
+            m.Put<int32_t>(e.kind);
+        }
+        m.PutString(e.pathName);
+    }
+    if (N >= 5)
+        m.PutString("");
+
+    out.clear();
+    uint8_t header[kSerializedFileHeaderSize] = {};
+    uint64_t dataOffset = 0;
+    uint64_t fileSize = 0;
+    {
+        dataOffset = (kSerializedFileHeaderSize + meta.size() + 15) & ~uint64_t(15);
+        fileSize = dataOffset + dataSize;
+        header[16] = swap ? 1 : 0;
+        PutBigEndian32(header + 0, static_cast<uint32_t>(meta.size()));
+    }
+    if (fileSize > 0xFFFFFFFFu)
+        return false;
+    PutBigEndian32(header + 4, static_cast<uint32_t>(fileSize));
+    PutBigEndian32(header + 8, N);
+    PutBigEndian32(header + 12, static_cast<uint32_t>(dataOffset));
+    out.resize_initialized(static_cast<size_t>(fileSize));
+    std::memcpy(out.data(), header, sizeof(header));
+    std::memcpy(out.data() + kSerializedFileHeaderSize, meta.data(), meta.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (!entries[i].data.empty())
+            std::memcpy(out.data() + dataOffset + starts[i],
+                        entries[i].data.data(), entries[i].data.size());
+    return true;
+}
+
+bool SerializedFileWriter::WriteToFile(const std::string& path)
+{
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    if (!Write(bytes))
+        return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}

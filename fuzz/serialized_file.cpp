@@ -1,0 +1,65 @@
+// Opens arbitrary bytes as a serialized file and reads every object it lists
+// through whichever transfer the file calls for: must fail cleanly, never
+// crash, hang or read out of bounds.
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/RegistrationLists.h"
+#include "Runtime/objects/serialize/SerializedFile.h"
+#include "Runtime/objects/serialize/Transfer.h"
+
+namespace
+{
+class OwnedReader : public MemoryCacheReader
+{
+public:
+    OwnedReader(const uint8_t* data, size_t size) : MemoryCacheReader(m_Bytes), m_Bytes(kMemTempAlloc)
+    {
+        m_Bytes.assign(data, data + size);
+    }
+
+private:
+    dynamic_array<uint8_t> m_Bytes;
+};
+
+void Setup()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RunStartupEntries();
+    InitializeObjectModel();
+    RegisterAllClasses();
+    InitializeAllClasses();
+    RegisterAllowTypeNameConversions();
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Setup();
+    SerializedFile* file = new SerializedFile();
+    if (file->OpenFromReader(new OwnedReader(data, size), ResourceImageGroup(), 0, 0, -1) == 0)
+    {
+        int budget = 64;
+        for (const SerializedObjectInfo& info : file->GetObjects())
+        {
+            if (budget-- == 0)
+                break;
+            const ClassRecord* record = GetClassRecord(info.classID);
+            if (record == nullptr || record->factory == nullptr || record->isAbstract)
+                continue;
+            Object* object = Object::Produce(info.classID, 0, kMemBaseObject, kCreateObjectDefault);
+            if (object == nullptr)
+                continue;
+            file->ReadObject(info.pathID, 0, false, nullptr, nullptr, *object);
+            DestroySingleObject(object);
+        }
+    }
+    file->Release();
+    return 0;
+}

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/objects/serialize/SerializedFile.h"
+#include "Runtime/objects/serialize/SerializedFileWriter.h"
+#include "Runtime/objects/serialize/Transfer.h"
+#include "tests/objects/ObjectTestSupport.h"
+
+using objects_test::LogCapture;
+
+namespace
+{
+// Owns the bytes a memory reader reads.
+class OwnedMemoryReader : public MemoryCacheReader
+{
+public:
+    explicit OwnedMemoryReader(dynamic_array<uint8_t> bytes) : MemoryCacheReader(m_Bytes), m_Bytes(std::move(bytes)) {}
+
+private:
+    dynamic_array<uint8_t> m_Bytes;
+};
+
+SerializedFile* OpenBytes(const dynamic_array<uint8_t>& bytes, int& result, uint32_t options = 0)
+{
+    SerializedFile* file = new SerializedFile();
+    result = file->OpenFromReader(new OwnedMemoryReader(bytes), ResourceImageGroup(), options, 0, -1);
+    return file;
+}
+}
+
+TEST(SerializedFile, ObjectsRoundTripInEveryVersionByteOrderAndTreeForm)
+{
+    objects_test::EnsureObjectModel();
+    Transform* source = NewObject<Transform>();
+    source->SetLocalPosition(Vector3f(1, 2, 3));
+    source->SetLocalScale(Vector3f(4, 5, 6));
+    for (uint32_t version = 9; version <= 15; ++version)
+        for (bool big : {false, true})
+            for (bool trees : {false, true})
+            {
+                SerializedFileWriterOptions options;
+                options.version = version;
+                options.bigEndian = big;
+                options.typeTrees = trees;
+                SerializedFileWriter writer(options);
+                writer.AddObject(source, 5);
+                dynamic_array<uint8_t> bytes(kMemTempAlloc);
+                ASSERT_TRUE(writer.Write(bytes));
+                int result;
+                SerializedFile* file = OpenBytes(bytes, result);
+                ASSERT_EQ(0, result) << version << big << trees;
+                ASSERT_TRUE(file->HasObject(5));
+                EXPECT_EQ(kClassTransform, file->GetClassID(5));
+                Transform* back = NewObject<Transform>();
+                LogCapture log;
+                bool withTree = false;
+                TypeTree* stored = nullptr;
+                EXPECT_TRUE(file->ReadObject(5, 1, false, &stored, &withTree, *back)) << version << big << trees;
+                EXPECT_TRUE(log.Entries().empty()) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+                // Matching stored trees read by layout; no tree in new versions means none stored.
+                EXPECT_FALSE(withTree);
+                EXPECT_EQ(Vector3f(1, 2, 3), back->GetLocalPosition());
+                EXPECT_EQ(Vector3f(4, 5, 6), back->GetLocalScale());
+                file->Release();
+                DestroySingleObject(back);
+            }
+    DestroySingleObject(source);
+}
+
+TEST(SerializedFile, HeaderChecks)
+{
+    objects_test::EnsureObjectModel();
+    SerializedFileWriter writer;
+    dynamic_array<uint8_t> good(kMemTempAlloc);
+    ASSERT_TRUE(writer.Write(good));
+    struct Case
+    {
+        const char* what;
+        size_t length;
+        int patchOffset;
+        uint32_t bigEndianValue;
+        int expected;
+    };
+    const Case cases[] = {
+        {"19 bytes", 19, -1, 0, -1},
+        {"version 16", 0, 8, 16, 1},
+        {"version 1", 0, 8, 1, -1},
+        {"metadata size all ones", 0, 0, 0xFFFFFFFFu, -1},
+        {"file size past the end", 0, 4, 0x7FFFFFFFu, -1},
+        {"data offset past file size", 0, 12, 0x7FFFFFFFu, -1},
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<uint8_t> bytes = good;
+        if (c.length)
+            bytes.resize_uninitialized(c.length);
+        if (c.patchOffset >= 0)
+        {
+            const uint32_t v = c.bigEndianValue;
+            const uint8_t be[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+            std::memcpy(bytes.data() + c.patchOffset, be, 4);
+        }
+        LogCapture quiet;
+        int result;
+        SerializedFile* file = OpenBytes(bytes, result);
+        EXPECT_EQ(c.expected, result) << c.what;
+        file->Release();
+    }
+}
+
+TEST(SerializedFile, EngineVersionAndPlatformChecks)
+{
+    objects_test::EnsureObjectModel();
+    Transform* source = NewObject<Transform>();
+    struct Case
+    {
+        const char* engineVersion;
+        int32_t platform;
+        bool builtin;
+        int expected;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"5.2.3p1", 9, false, 0, nullptr},
+        {"5.2.3p1\n2", 9, false, 0, nullptr},
+        {"5.2.3p1\n3", 9, false, -1, "Invalid serialized file version."},
+        {"4.0.0", 9, false, -1, "Expected version: 5.2.3p1. Actual version: 4.0.0."},
+        {"4.0.0", 9, true, 0, nullptr},
+        {"5.2.3p1", 11, false, -1, "File's Build target is: 11"},
+    };
+    for (const Case& c : cases)
+    {
+        SerializedFileWriterOptions options;
+        options.typeTrees = false;
+        options.engineVersion = c.engineVersion;
+        options.targetPlatform = c.platform;
+        SerializedFileWriter writer(options);
+        writer.AddObject(source, 1);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(writer.Write(bytes));
+        LogCapture log;
+        int result;
+        SerializedFile* file = OpenBytes(bytes, result, c.builtin ? uint32_t(kBuiltinResourcesOption) : 0u);
+        EXPECT_EQ(c.expected, result) << c.engineVersion;
+        if (c.message)
+        {
+            ASSERT_EQ(1u, log.Entries().size()) << c.engineVersion;
+            EXPECT_NE(std::string::npos, log.Entries()[0].message.find(c.message)) << log.Entries()[0].message;
+        }
+        file->Release();
+    }
+    DestroySingleObject(source);
+}
+
+TEST(SerializedFile, TruncatedObjectDataIsReportedAndTheReadFails)
+{
+    objects_test::EnsureObjectModel();
+    Velto::GameObject* go = NewObject<Velto::GameObject>();
+    go->SetName("Player");
+    SerializedFileWriterOptions options;
+    options.typeTrees = false;
+    SerializedFileWriter writer(options);
+    writer.AddObject(go, 1);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(writer.Write(bytes));
+    // Claim a huge name: the count is bounded by the object's bytes.
+    const char* needle = "Player";
+    uint8_t* at = std::search(bytes.data(), bytes.data() + bytes.size(), needle, needle + 6);
+    ASSERT_NE(bytes.data() + bytes.size(), at);
+    const int32_t huge = 0x40000000;
+    std::memcpy(at - 4, &huge, 4);
+    int result;
+    SerializedFile* file = OpenBytes(bytes, result);
+    ASSERT_EQ(0, result);
+    Velto::GameObject* back = NewObject<Velto::GameObject>();
+    LogCapture log;
+    EXPECT_FALSE(file->ReadObject(1, 1, false, nullptr, nullptr, *back));
+    EXPECT_TRUE(log.Contains("The file 'MemoryStream' is corrupted! Remove it and launch velto again!\n[Array size out of bounds!]"));
+    size_t mismatches = 0;
+    for (const auto& e : log.Entries())
+        mismatches += e.message.rfind("Mismatched serialization in the builtin class 'GameObject'. (Read ", 0) == 0;
+    EXPECT_EQ(1u, mismatches);
+    file->Release();
+    DestroySingleObject(back);
+    DestroySingleObject(go);
+}

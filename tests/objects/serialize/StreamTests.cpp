@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/objects/serialize/Transfer.h"
+#include "tests/objects/ObjectTestSupport.h"
+
+using objects_test::LogCapture;
+
+namespace
+{
+dynamic_array<uint8_t> Bytes(std::initializer_list<int> values)
+{
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    for (int v : values)
+        out.push_back(static_cast<uint8_t>(v));
+    return out;
+}
+
+struct Sample
+{
+    uint8_t small = 0;
+    int32_t number = 0;
+    EngineString text;
+    std::vector<uint16_t> shorts;
+    Vector3f position{0, 0, 0};
+    template <class TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(small, "small");
+        t.Transfer(number, "number");
+        t.Transfer(text, "text");
+        t.Transfer(shorts, "shorts");
+        t.Transfer(position, "position");
+    }
+};
+
+template <class T>
+dynamic_array<uint8_t> WriteValue(T& value, bool swap = false)
+{
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    MemoryCacheWriter sink(out);
+    BinaryWriteTransfer t(0, &sink);
+    t.SetSwapOutput(swap);
+    t.Transfer(value, "v");
+    t.CompleteWriting();
+    return out;
+}
+}
+
+TEST(BlockStream, ValueAcrossBlockBoundaryAndBulkReadMatchBytewise)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    for (int i = 0; i < 1000; ++i)
+        data.push_back(static_cast<uint8_t>(i * 7));
+    MemoryCacheReader source(data);
+    BlockStreamReader reader;
+    reader.Init(&source, 0, data.size());
+    reader.SetPosition(254);
+    uint32_t v;
+    reader.ReadValue(v);
+    uint32_t expected;
+    std::memcpy(&expected, data.data() + 254, 4);
+    EXPECT_EQ(expected, v);
+
+    std::vector<uint8_t> bulk(3 * 256);
+    reader.SetPosition(100);
+    reader.Read(bulk.data(), bulk.size());
+    EXPECT_EQ(0, std::memcmp(bulk.data(), data.data() + 100, bulk.size()));
+    EXPECT_EQ(100u + bulk.size(), reader.End());
+}
+
+TEST(BlockStream, ReadPastTheRangeLogsOnceAndGivesZeros)
+{
+    dynamic_array<uint8_t> data = Bytes({1, 2, 3, 4, 5, 6, 7, 8});
+    MemoryCacheReader source(data);
+    LogCapture log;
+    BlockStreamReader reader;
+    reader.Init(&source, 0, 6);
+    uint32_t a, b, c;
+    reader.ReadValue(a);
+    reader.ReadValue(b); // crosses the end position
+    reader.ReadValue(c);
+    EXPECT_EQ(0u, b);
+    EXPECT_EQ(0u, c);
+    EXPECT_EQ(1u, log.Count("The file 'MemoryStream' is corrupted! Remove it and launch velto again!\n[Position out of bounds!]"));
+    EXPECT_TRUE(reader.IsOutOfBounds());
+}
+
+TEST(BinaryTransfer, LayoutAlignmentAndRoundTripInBothByteOrders)
+{
+    Sample s;
+    s.small = 9;
+    s.number = -5;
+    s.text = "hello";
+    s.shorts = {1, 2, 3};
+    s.position = Vector3f(1, 2, 3);
+    dynamic_array<uint8_t> bytes = WriteValue(s);
+    // 1 + 4, string 4 + 5 + align, shorts 4 + 6 + align, 12
+    EXPECT_EQ(40u, bytes.size()); // 1 + 4, string 4 + 5 + 3, shorts 4 + 6 + 2, 12
+
+    for (bool swap : {false, true})
+    {
+        dynamic_array<uint8_t> data = WriteValue(s, swap);
+        MemoryCacheReader source(data);
+        Sample back;
+        if (swap)
+        {
+            SwappedReadTransfer t(0, kMemTempAlloc);
+            t.GetReader().Init(&source, 0, data.size());
+            t.Transfer(back, "v");
+            EXPECT_EQ(data.size(), t.GetReader().End());
+        }
+        else
+        {
+            BinaryReadTransfer t(0, kMemTempAlloc);
+            t.GetReader().Init(&source, 0, data.size());
+            t.Transfer(back, "v");
+            EXPECT_EQ(data.size(), t.GetReader().End());
+        }
+        EXPECT_EQ(9, back.small);
+        EXPECT_EQ(-5, back.number);
+        EXPECT_EQ("hello", std::string(back.text.c_str()));
+        EXPECT_EQ((std::vector<uint16_t>{1, 2, 3}), back.shorts);
+        EXPECT_EQ(3.0f, back.position.z);
+    }
+}
+
+TEST(BinaryTransfer, SwappedReadsReverseEveryWidth)
+{
+    dynamic_array<uint8_t> data = Bytes({0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 7});
+    MemoryCacheReader source(data);
+    SwappedReadTransfer t(0, kMemTempAlloc);
+    t.GetReader().Init(&source, 0, data.size());
+    int32_t a = 0;
+    int64_t b = 0;
+    t.Transfer(a, "a");
+    t.Transfer(b, "b");
+    EXPECT_EQ(5, a);
+    EXPECT_EQ(7, b);
+}
+
+TEST(BinaryTransfer, HostileCountsAreRefusedWithTheCorruptionMessage)
+{
+    struct Case
+    {
+        int32_t count;
+    };
+    for (Case c : {Case{-1}, Case{0x7FFFFFFF}, Case{100}})
+    {
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        data.resize_initialized(16);
+        std::memcpy(data.data(), &c.count, 4);
+        MemoryCacheReader source(data);
+        LogCapture log;
+        BinaryReadTransfer t(0, kMemTempAlloc);
+        t.GetReader().Init(&source, 0, data.size());
+        std::vector<int32_t> ints;
+        t.Transfer(ints, "ints");
+        EXPECT_TRUE(ints.empty()) << c.count;
+        EXPECT_EQ(1u, log.Count("The file 'MemoryStream' is corrupted! Remove it and launch velto again!\n[Array size out of bounds!]"))
+            << c.count;
+    }
+}
+
+TEST(BinaryTransfer, PPtrWithoutFileFlagIsTheInstanceIDAndEmptyStringIsFourZeros)
+{
+    PPtr<Object> p = PPtr<Object>::FromInstanceID(-12);
+    dynamic_array<uint8_t> bytes = WriteValue(p);
+    dynamic_array<uint8_t> expected = Bytes({0xF4, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0});
+    ASSERT_EQ(expected.size(), bytes.size());
+    EXPECT_EQ(0, std::memcmp(expected.data(), bytes.data(), bytes.size()));
+    EngineString empty;
+    EXPECT_EQ(4u, WriteValue(empty).size());
+}
+
+TEST(CacheWriters, ArrayWriterTrimsAndBlockWriterReadsBack)
+{
+    dynamic_array<uint8_t> array(kMemTempAlloc);
+    {
+        MemoryCacheWriter sink(array);
+        BlockStreamWriter w;
+        w.Init(&sink);
+        for (int i = 0; i < 300; ++i)
+            w.WriteValue(static_cast<uint8_t>(i));
+        w.CompleteWriting();
+    }
+    EXPECT_EQ(300u, array.size());
+
+    BlockMemoryCacheWriter blocks(kMemTempAlloc);
+    BlockStreamWriter w;
+    w.Init(&blocks);
+    for (int i = 0; i < 512; ++i)
+        w.WriteValue(static_cast<uint8_t>(i * 3));
+    w.CompleteWriting();
+    EXPECT_EQ(3u, blocks.GetBlocks().size());
+    MemoryCacherReadBlocks reader(blocks.GetBlocks(), 512, 256);
+    std::vector<uint8_t> back(512);
+    reader.DirectRead(back.data(), 0, 512);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ(static_cast<uint8_t>(i * 3), back[i]);
+
+    MemoryCacheReader small(array);
+    uint8_t* b;
+    uint8_t* e;
+    small.LockCacheBlock(1, &b, &e);
+    EXPECT_EQ(44, e - b);
+    small.UnlockCacheBlock(1);
+}
