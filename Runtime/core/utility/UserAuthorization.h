@@ -13,3 +13,12 @@ struct UserAuthorizationState
 
 // The process-wide record.
 UserAuthorizationState& GetUserAuthorizationState();
+
+namespace Velto
+{
+class Component;
+}
+
+// Shows or removes the dialog's game object to match the state, once per GUI
+// event; answers the dialog's script component while it is shown.
+Velto::Component* UpdateUserAuthorizationDialog(UserAuthorizationState& state);
