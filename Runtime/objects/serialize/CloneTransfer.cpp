@@ -1,0 +1,51 @@
+// The copy step of instantiation: each cloned object's serialized fields come
+// from its source through the in-memory binary transfer, and references into
+// the cloned set are redirected to the clones.
+#include "Runtime/core/memory/dynamic_array.h"
+#include "Runtime/objects/ClassID.h"
+#include "Runtime/objects/ObjectCloning.h"
+#include "Runtime/objects/serialize/SerializedFile.h"
+#include "Runtime/objects/serialize/Transfer.h"
+
+namespace
+{
+// Game objects leave out their component list, components their owner and
+// transforms their father and children: the production rebuilt those.
+constexpr uint32_t kCloneWriteFlags = 0x4000;
+constexpr uint32_t kCloneReadFlags = 0x10004000;
+
+class RemapFunctorTempRemapTable : public GenerateIDFunctor
+{
+public:
+    explicit RemapFunctorTempRemapTable(const TempRemapTable& table) : m_Table(table) {}
+    InstanceID GenerateInstanceID(InstanceID id, TransferMetaFlags) override { return m_Table.GenerateInstanceID(id); }
+
+private:
+    const TempRemapTable& m_Table;
+};
+
+void CopyClonedData(const TempRemapTable& table)
+{
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    RemapFunctorTempRemapTable remap(table);
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        Object* source = InstanceIDToObject(table[i].source);
+        Object* clone = InstanceIDToObject(table[i].clone);
+        if (source == nullptr || clone == nullptr)
+            continue;
+        const ClassID classID = source->GetClassID();
+        if (classID == kClassGameObject || classID == kClassTransform)
+            continue;
+        WriteObjectToBuffer(*source, buffer, kCloneWriteFlags);
+        ReadObjectFromBuffer(*clone, buffer, kCloneReadFlags);
+        PPtrVisitTransfer visit(remap, kCloneWriteFlags, true);
+        clone->TransferPPtrVisit(visit);
+    }
+}
+
+struct InstallCloneDataCopy
+{
+    InstallCloneDataCopy() { SetCloneDataCopyFunction(&CopyClonedData); }
+} gInstallCloneDataCopy;
+}
