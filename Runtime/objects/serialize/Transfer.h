@@ -48,6 +48,8 @@ public:
     }
     static constexpr bool IsReading() { return false; }
     static constexpr bool IsWriting() { return true; }
+    // The platform the data is written for (kRunningPlatform: this one).
+    int32_t GetTargetPlatform() const { return m_TargetPlatform; }
     bool IsVersionOlderThan(int) const { return false; }
     bool IsCurrentVersion() const { return true; }
     void SetVersion(int) {}
