@@ -199,6 +199,7 @@ public:
 protected:
     // Appends the slot and file tables of a new file index.
     void AddStreamSlot();
+    Mutex& GetMainMutex() { return m_Mutex; }
 
 private:
     struct StreamSlot
@@ -218,8 +219,9 @@ private:
     Object* ProduceObject(SerializedFile& file, int fileIndex, int64_t pathID, InstanceID id);
     ThreadedEntry* GetOrProduceThreadedEntry(SerializedFile& file, int fileIndex, int64_t pathID, InstanceID id,
                                              bool requestLoad);
-    void ReadIntoEntry(SerializedFile& file, int fileIndex, int64_t pathID, InstanceID id, bool persistent);
-    void CompleteThreadedObject(InstanceID id, TypeTree* storedTree, bool readWithTypeTree);
+    Object* ReadIntoEntry(SerializedFile& file, int fileIndex, int64_t pathID, InstanceID id, bool persistent,
+                          bool* failed);
+    void CompleteThreadedObject(InstanceID id, TypeTree* storedTree, bool readWithTypeTree, bool failed);
     void LoadRemainingThreadedObjects();
     void PostLoadAllThreadedObjects();
     void DropAlreadyLoadedIDs(InstanceID* ids, int count);
