@@ -933,6 +933,10 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, cons
             outIDs[i] = m_Remapper->GlobalToInstanceID(GlobalObjectID{fileIndex, pathIDs[i]});
         DropAlreadyLoadedIDs(outIDs, count);
     }
+    // The file stays active through the callbacks too: they run inside the
+    // load and must not start a main-thread load of their own.
+    const int savedActive = m_ActiveFileIndex;
+    m_ActiveFileIndex = fileIndex;
     for (int i = 0; i < count; ++i)
     {
         progress.Step();
@@ -941,6 +945,7 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, cons
         if (Object* obj = ReadIntoEntry(*file, fileIndex, pathIDs[i], outIDs[i], !preallocate, nullptr))
             progress.Invoke(obj);
     }
+    m_ActiveFileIndex = savedActive;
     LoadRemainingThreadedObjects();
     if (preallocate)
         m_Remapper->ClearPreallocatedIDs();

@@ -698,3 +698,34 @@ TEST_F(PersistentManagerTest, MainThreadLoadsAndProducesDuringThreadedLoads)
     for (Object* obj : gos)
         objects_test::DestroyNow(obj);
 }
+
+TEST_F(PersistentManagerTest, LoadingAnObjectFromInsideARunningReadIsRefused)
+{
+    const std::string path = WriteGameObjectFile("outer", 1, 2, 0.0f);
+    const std::string other = WriteGameObjectFile("inner", 1, 2, 0.0f);
+    struct Inside
+    {
+        InstanceID target;
+        std::vector<Object*> results;
+    } inside{PM().GetInstanceIDForPath(other, 1), {}};
+    LoadProgress progress;
+    progress.AddCallback([](Object*, void* user)
+                         {
+                             Inside& in = *static_cast<Inside*>(user);
+                             in.results.push_back(InstanceIDToObject(in.target));
+                         },
+                         &inside);
+    LogCapture log;
+    EXPECT_FALSE(PM().LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false, progress));
+    EXPECT_EQ((std::vector<Object*>{nullptr, nullptr}), inside.results);
+    EXPECT_EQ(2u, log.Count("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
+                            "(Constructors of C# classes may not load objects either eg. EditorGUIUtility.TextContent "
+                            "should be moved to OnEnable. See stacktrace.)"));
+    EXPECT_FALSE(PM().IsStreamLoaded(other));
+    // After the read the same load works.
+    PM().IntegrateAllThreadedObjects();
+    Object* loaded = InstanceIDToObject(inside.target);
+    ASSERT_NE(nullptr, loaded);
+    objects_test::DestroyNow(loaded);
+    objects_test::DestroyNow(Object::IDToPointer(PM().GetInstanceIDForPath(path, 1)));
+}
