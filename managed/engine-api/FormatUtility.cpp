@@ -153,7 +153,7 @@ std::string General(Digits d, int precision, char e)
         return "0";
     std::string s = d.negative ? "-" : "";
     const int exponent = d.point - 1;
-    if (exponent >= precision || exponent < -5)
+    if (exponent >= precision || exponent <= -5)
     {
         s.push_back(d.digits[0]);
         if (d.digits.size() > 1)
