@@ -150,36 +150,48 @@ TEST(LockFreeStack, StressManyThreadsReusingFewNodes)
 }
 
 // Producers enqueue (producer, sequence) payloads, consumers dequeue them and
-// hand the answered nodes back to the producers, so nodes are reused while
-// late readers may still look at them. Every value arrives exactly once and
-// each producer's values in order.
+// hand the answered nodes back, so nodes are reused while late readers may
+// still look at them. Every value arrives exactly once and each producer's
+// values in order.
+//
+// Each producer has its own pool, refilled with one node per value of its own
+// that was consumed: with one shared pool a producer that keeps losing the
+// race for returned nodes (the usual outcome on an overloaded machine) ends
+// up with none, and the run degrades to a single producer. The run lasts at
+// least the deadline and until each producer has sent kMinimumValues, so the
+// amount of traffic does not depend on how much processor time the threads
+// were given.
 TEST(LockFreeQueue, StressProducersAndConsumersWithNodeReuse)
 {
     constexpr int kProducers = 2;
     constexpr int kConsumers = 2;
-    constexpr int kNodes = 64;
+    constexpr int kNodesPerProducer = 32;
+    constexpr long kMinimumValues = 2000;
     LockFreeQueue queue;
-    std::mutex poolMutex;
-    std::vector<LockFreeQueueNode*> pool;
-    for (int i = 0; i < kNodes; ++i)
-        pool.push_back(NewQueueNode());
+    std::mutex poolMutex[kProducers];
+    std::vector<LockFreeQueueNode*> pool[kProducers];
+    for (int p = 0; p < kProducers; ++p)
+        for (int i = 0; i < kNodesPerProducer; ++i)
+            pool[p].push_back(NewQueueNode());
     std::atomic<long> produced[kProducers] = {};
     std::atomic<bool> producing{true};
     std::atomic<bool> failed{false};
     std::vector<std::vector<long>> consumed(kConsumers * kProducers);
 
     threads_test::Deadline deadline(1.0);
+    // Only reached when nodes stop coming back.
+    threads_test::Deadline giveUp(30.0);
     auto producer = [&](int id) {
         long sequence = 0;
-        while (!deadline.Passed())
+        while ((!deadline.Passed() || sequence < kMinimumValues) && !failed && !giveUp.Passed())
         {
             LockFreeQueueNode* node = nullptr;
             {
-                std::lock_guard<std::mutex> lock(poolMutex);
-                if (!pool.empty())
+                std::lock_guard<std::mutex> lock(poolMutex[id]);
+                if (!pool[id].empty())
                 {
-                    node = pool.back();
-                    pool.pop_back();
+                    node = pool[id].back();
+                    pool[id].pop_back();
                 }
             }
             if (!node)
@@ -222,8 +234,10 @@ TEST(LockFreeQueue, StressProducersAndConsumersWithNodeReuse)
                 return;
             }
             consumed[id * kProducers + producerId].push_back(sequence);
-            std::lock_guard<std::mutex> lock(poolMutex);
-            pool.push_back(node);
+            // The answered node is another one than the producer sent; it
+            // replaces it in that producer's pool.
+            std::lock_guard<std::mutex> lock(poolMutex[producerId]);
+            pool[producerId].push_back(node);
         }
     };
     std::vector<std::thread> producers, consumers;
@@ -236,10 +250,15 @@ TEST(LockFreeQueue, StressProducersAndConsumersWithNodeReuse)
     producing = false;
     for (std::thread& t : consumers)
         t.join();
-    // All nodes but the queue's dummy are back in the pool.
-    EXPECT_EQ(pool.size(), size_t(kNodes));
-    for (LockFreeQueueNode* node : pool)
-        FreeWithLabel(node, kMemThread);
+    // All nodes but the queue's dummy are back in the pools.
+    size_t pooled = 0;
+    for (int p = 0; p < kProducers; ++p)
+    {
+        pooled += pool[p].size();
+        for (LockFreeQueueNode* node : pool[p])
+            FreeWithLabel(node, kMemThread);
+    }
+    EXPECT_EQ(pooled, size_t(kProducers * kNodesPerProducer));
     ASSERT_FALSE(failed);
 
     for (int p = 0; p < kProducers; ++p)
@@ -261,6 +280,6 @@ TEST(LockFreeQueue, StressProducersAndConsumersWithNodeReuse)
         }
         for (char s : seen)
             ASSERT_EQ(s, 1) << "value lost";
-        EXPECT_GT(produced[p].load(), 100);
+        EXPECT_GE(produced[p].load(), kMinimumValues) << "producer " << p << " starved";
     }
 }

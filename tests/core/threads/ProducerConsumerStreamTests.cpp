@@ -200,28 +200,52 @@ void FillRecord(unsigned char* bytes, uint32_t sequence, uint32_t length)
     for (uint32_t i = 0; i < length; ++i)
         bytes[i] = static_cast<unsigned char>(sequence * 31 + i);
 }
+
+// Waits until counter moves away from seen, or until orWhenSet is set; false
+// when neither happened within a limit far beyond any scheduling delay.
+bool WaitForChange(const std::atomic<int>& counter, int seen, const std::atomic<bool>* orWhenSet = nullptr)
+{
+    threads_test::Deadline limit(20.0);
+    while (counter.load() == seen)
+    {
+        if ((orWhenSet && orWhenSet->load()) || limit.Passed())
+            return orWhenSet && orWhenSet->load();
+        ThreadSleep(0.0002);
+    }
+    return true;
+}
 }
 
-// Both sides stall now and then, so each blocks on the other's semaphore,
-// while the running totals start just before the 32-bit signed and unsigned
-// wrap points: a 32-bit total would break the room and data computations
-// right there.
+// Both sides stall now and then until the other one has blocked on its
+// semaphore, so each blocks on the other's semaphore however the threads are
+// scheduled, while the running totals start just before the 32-bit signed
+// and unsigned wrap points: a 32-bit total would break the room and data
+// computations right there. The stall points are 500 records apart and the
+// ring holds at most 35 of these records, so the two sides never stall at
+// the same time. The run lasts at least the deadline and kMinimumRecords.
 TEST(ProducerConsumerStreamStress, WrapAroundAndBlockingBothWays)
 {
+    constexpr uint32_t kMinimumRecords = 2000;
     const int64_t starts[] = {0, 0x7fffff00, 0xffffff00};
     for (int64_t start : starts)
     {
         constexpr int32_t kRing = 64 * 1024;
         ProducerConsumerStream stream(ProducerConsumerStream::kModeThreaded, kRing);
         stream.SetTotalsForTests(start);
+        stream.SetWriterWaitCallback(&CountWriterWait);
+        stream.SetReaderWaitCallback(&CountReaderWait);
+        gWriterWaits = 0;
+        gReaderWaits = 0;
         std::atomic<uint32_t> writtenRecords{0};
         std::atomic<int64_t> writtenBytes{0};
+        std::atomic<bool> writerDone{false};
+        std::atomic<bool> readerNeverBlocked{false};
         std::thread writer([&] {
             threads_test::Deadline deadline(0.3);
             uint32_t sequence = 0;
             int64_t bytes = 0;
             unsigned char scratch[4096];
-            while (!deadline.Passed())
+            while (!deadline.Passed() || sequence < kMinimumRecords)
             {
                 const uint32_t length = (sequence * 2654435761u >> 20) % 4000;
                 stream.WriteValueType<uint32_t>(sequence);
@@ -232,10 +256,13 @@ TEST(ProducerConsumerStreamStress, WrapAroundAndBlockingBothWays)
                 ++sequence;
                 if (sequence % 7 == 0)
                     stream.SubmitWrites();
-                if (sequence % 5000 == 0)
+                if (sequence % 1000 == 0)
                 {
+                    // The reader drains the ring and blocks.
+                    const int readerWaits = gReaderWaits.load();
                     stream.SubmitWrites();
-                    ThreadSleep(0.003); // the reader blocks
+                    if (!WaitForChange(gReaderWaits, readerWaits))
+                        readerNeverBlocked = true;
                 }
             }
             stream.WriteValueType<uint32_t>(0xffffffffu);
@@ -243,9 +270,11 @@ TEST(ProducerConsumerStreamStress, WrapAroundAndBlockingBothWays)
             stream.SubmitWrites();
             writtenRecords = sequence;
             writtenBytes = bytes + 8;
+            writerDone = true;
         });
         uint32_t expected = 0;
         bool corrupt = false;
+        bool writerNeverBlocked = false;
         unsigned char check[4096];
         for (;;)
         {
@@ -267,17 +296,23 @@ TEST(ProducerConsumerStreamStress, WrapAroundAndBlockingBothWays)
             ++expected;
             if (expected % 9 == 0)
                 stream.ReleaseReadData();
-            if (expected % 4000 == 0)
+            if (expected % 1000 == 500)
             {
+                // The writer fills the ring and blocks (unless it has
+                // finished meanwhile).
+                const int writerWaits = gWriterWaits.load();
                 stream.ReleaseReadData();
-                ThreadSleep(0.003); // the writer blocks
+                if (!WaitForChange(gWriterWaits, writerWaits, &writerDone))
+                    writerNeverBlocked = true;
             }
         }
         stream.ReleaseReadData();
         writer.join();
         ASSERT_FALSE(corrupt) << "start " << start << " record " << expected;
+        EXPECT_FALSE(readerNeverBlocked) << start;
+        EXPECT_FALSE(writerNeverBlocked) << start;
         EXPECT_EQ(expected, writtenRecords.load());
-        EXPECT_GT(expected, 200u);
+        EXPECT_GE(expected, kMinimumRecords);
         // Tails skipped at each lap's end count too.
         EXPECT_GE(stream.GetPublishedWritePosition() - start, writtenBytes.load());
         EXPECT_GT(stream.GetPublishedWritePosition() - start, int64_t(4) * kRing);
