@@ -7,6 +7,8 @@
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingRuntimeRecords.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/services/ScriptingObjects.h"
 
 void ScriptingArguments::Reset()
 {
@@ -146,4 +148,13 @@ bool ScriptingInvocation::InvokeBool(ScriptingExceptionPtr* exceptionOut)
     if (*out != nullptr || result == nullptr)
         return false;
     return *reinterpret_cast<const bool*>(reinterpret_cast<const char*>(result) + 16);
+}
+
+ScriptingObjectPtr InvokeWithObjectArgument(ScriptingMethodPtr method, Object* object)
+{
+    ScriptingInvocation invocation(method);
+    invocation.arguments.AddObject(GetOrCreateScriptingObject(object));
+    if (object != nullptr)
+        invocation.contextInstanceID = object->GetInstanceID();
+    return invocation.Invoke();
 }

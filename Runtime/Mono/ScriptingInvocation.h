@@ -124,6 +124,11 @@ public:
     bool InvokeBool(ScriptingExceptionPtr* exceptionOut);
 };
 
+class Object;
+// A static method with one argument: the native object's managed wrapper
+// (made when missing); a thrown exception is logged.
+ScriptingObjectPtr InvokeWithObjectArgument(ScriptingMethodPtr method, Object* object);
+
 // The core call shared by every invocation.
 ScriptingObjectPtr ScriptingInvoke(ScriptingMethodPtr method, ScriptingObjectPtr target,
                                    ScriptingArguments& arguments, ScriptingExceptionPtr* exception);
