@@ -22,7 +22,11 @@ protected:
         monotest::StartScriptCacheTests();
         manager = NewObject<MonoManager>();
     }
-    void TearDown() override { DeleteObject(manager); }
+    void TearDown() override
+    {
+        if (manager)
+            DeleteObject(manager);
+    }
     MonoManager* manager = nullptr;
 };
 
@@ -182,5 +186,33 @@ TEST_F(ScriptingManagerTest, VersionOneAssemblyIdentifiers)
         EXPECT_EQ(script->GetScriptClassName(), "Mover");
         DeleteObject(script);
     }
+}
+}
+
+namespace
+{
+TEST_F(ScriptingManagerTest, LoadStepOpensAssembliesFillsTheTablesAndMapsClasses)
+{
+    manager->GetAssemblyNames() = {"TestEngine.dll", "", "Missing.dll"};
+    monotest::LogRecorder log;
+    manager->PostLoad(3);
+    ScriptingImagePtr engine = ScriptingOpenAssembly(GetScriptingDomain(), "TestEngine.dll");
+    ASSERT_EQ(manager->GetImages().size(), 3u);
+    EXPECT_EQ(manager->GetImage(0), engine);
+    EXPECT_EQ(manager->GetImage(1), nullptr);
+    EXPECT_EQ(manager->GetImage(2), nullptr);
+    EXPECT_EQ(manager->GetImageIndex(engine), 0);
+    EXPECT_EQ(manager->GetImageIndex(nullptr), -1);
+    EXPECT_EQ(GetCommonScriptingClassesPtr(), &manager->GetCommonClasses());
+    EXPECT_EQ(manager->GetCommonClasses().monoBehaviour, monotest::EngineClass("MonoBehaviour"));
+    EXPECT_EQ(manager->GetCommonClasses().engineImage, engine);
+    EXPECT_EQ(manager->GetClassIDForClass(monotest::EngineClass("MonoBehaviour")), kClassMonoBehaviour);
+    // Required entries the assembly lacks are named once each; optional ones are not.
+    EXPECT_EQ(log.CountContaining("Unable to find type [VeltoEngine.dll]VeltoEngine.Vector3"), 1u);
+    EXPECT_EQ(log.CountContaining("VeltoEngine.Vector2"), 0u);
+    DeleteObject(manager);
+    manager = nullptr;
+    EXPECT_EQ(GetCommonScriptingClassesPtr(), nullptr) << "the tables go with the manager";
+    monotest::StartScriptCacheTests();
 }
 }
