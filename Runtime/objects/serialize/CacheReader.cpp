@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "Runtime/core/log/LogAssert.h"
@@ -217,6 +218,37 @@ void FileCacherRead::ReadBlockInto(Slot& slot, int32_t block)
     slot.size = (m_File >= 0 && ReadFully(m_File, slot.buffer, offset, size)) ? static_cast<int64_t>(size) : -1;
 }
 
+void FileCacherRead::ReadBlockPair(Slot& first, Slot& second, int32_t block)
+{
+    const uint64_t offset = static_cast<uint64_t>(block) * m_BlockSize;
+    if (offset >= m_FileSize)
+        return;
+    const uint64_t firstSize = std::min(m_BlockSize, m_FileSize - offset);
+    const uint64_t secondSize = std::min(m_BlockSize, m_FileSize - offset - firstSize);
+    if (secondSize == 0 || m_File < 0)
+    {
+        ReadBlockInto(first, block);
+        return;
+    }
+    iovec parts[2] = {{first.buffer, static_cast<size_t>(firstSize)}, {second.buffer, static_cast<size_t>(secondSize)}};
+    ssize_t got;
+    do
+        got = ::preadv(m_File, parts, 2, static_cast<off_t>(offset));
+    while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(firstSize + secondSize))
+    {
+        // A short read: block by block, as the single reads report it.
+        ReadBlockInto(first, block);
+        ReadBlockInto(second, block + 1);
+        return;
+    }
+    m_Requests += 2;
+    first.block = block;
+    first.size = static_cast<int64_t>(firstSize);
+    second.block = block + 1;
+    second.size = static_cast<int64_t>(secondSize);
+}
+
 FileCacherRead::Slot& FileCacherRead::FindSlot(int32_t block)
 {
     for (Slot& slot : m_Slots)
@@ -236,19 +268,37 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** en
     *begin = *end = nullptr;
     if (block < 0 || static_cast<uint64_t>(block) * m_BlockSize >= m_FileSize)
         return;
-    Slot& slot = FindSlot(block);
-    Slot& other = (&slot == &m_Slots[0]) ? m_Slots[1] : m_Slots[0];
+    Slot* slot = nullptr;
+    for (Slot& s : m_Slots)
+        if (slot == nullptr && s.block == block)
+            slot = &s;
+    if (slot == nullptr)
+    {
+        // The last slot not in use, else slot 0.
+        slot = &m_Slots[0];
+        for (Slot& s : m_Slots)
+            if (!s.locked)
+                slot = &s;
+        Slot& ahead = (slot == &m_Slots[0]) ? m_Slots[1] : m_Slots[0];
+        // A miss with the next block wanted too: both in one request.
+        if (!ahead.locked && ahead.block != block + 1)
+            ReadBlockPair(*slot, ahead, block);
+        else
+            ReadBlockInto(*slot, block);
+    }
+    Slot& other = (slot == &m_Slots[0]) ? m_Slots[1] : m_Slots[0];
     if (!other.locked && other.block != block + 1)
         ReadBlockInto(other, block + 1);
-    if (slot.size < 0)
+    Slot& found = *slot;
+    if (found.size < 0)
     {
         ErrorString("Failed to read block " + std::to_string(block) + " of '" + m_Path + "'");
-        slot.block = -1;
+        found.block = -1;
         return;
     }
-    slot.locked = 1;
-    *begin = slot.buffer;
-    *end = slot.buffer + slot.size;
+    found.locked = 1;
+    *begin = found.buffer;
+    *end = found.buffer + found.size;
 }
 
 void FileCacherRead::UnlockCacheBlock(int32_t block)

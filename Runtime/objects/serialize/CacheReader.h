@@ -146,6 +146,7 @@ private:
     };
     Slot& FindSlot(int32_t block);
     void ReadBlockInto(Slot& slot, int32_t block);
+    void ReadBlockPair(Slot& first, Slot& second, int32_t block);
 
     std::string m_Path;
     uint64_t m_BlockSize;

@@ -179,8 +179,11 @@ TEST(RoundTrip, EveryClassReadsBackEqualThroughEveryPath)
         {
             // The filled values are not the defaults, so an unread field shows.
             Object* fresh = Object::Produce(source->GetClassID(), 0, kMemBaseObject, kCreateObjectDefault);
-            if (!expected.empty() && std::string(c.name) != "Component") // its only field is the null owner
+            // Component's only field is its owner, null in both.
+            if (!expected.empty() && std::string(c.name) != "Component")
+            {
                 EXPECT_NE(expected, Image(*fresh)) << c.name;
+            }
             DestroySingleObject(fresh);
         }
         persistence.byPath = {{1, source->GetInstanceID()}, {2, target->GetInstanceID()}};

@@ -67,8 +67,9 @@ inline TypeTree ForeignTree(Object& object)
 
 // Adds object under pathID with the foreign tree; ids maps the instance IDs
 // of the file's objects to their stored references.
+// tree: the foreign tree of the object's class, or null to make it here.
 inline void AddWithForeignTree(SerializedFileWriter& writer, Object& object, int64_t pathID, bool bigEndian,
-                               const std::map<InstanceID, LocalObjectID>& ids)
+                               const std::map<InstanceID, LocalObjectID>& ids, const TypeTree* tree = nullptr)
 {
     dynamic_array<uint8_t> data(kMemTempAlloc);
     int32_t former = 0x5EED;
@@ -88,7 +89,12 @@ inline void AddWithForeignTree(SerializedFileWriter& writer, Object& object, int
     data.resize_uninitialized(at + body.size());
     if (!body.empty())
         std::memcpy(data.data() + at, body.data(), body.size());
-    const TypeTree tree = ForeignTree(object);
-    writer.AddRawObject(pathID, object.GetClassID(), data, &tree);
+    if (tree)
+        writer.AddRawObject(pathID, object.GetClassID(), data, tree);
+    else
+    {
+        const TypeTree made = ForeignTree(object);
+        writer.AddRawObject(pathID, object.GetClassID(), data, &made);
+    }
 }
 }
