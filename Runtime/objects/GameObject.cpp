@@ -1,4 +1,5 @@
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/IntrusiveListNode.h"
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
@@ -29,21 +30,12 @@ InstanceID IDOf(const Component* component)
 
 void GameObjectListNode::Unlink()
 {
-    if (next == nullptr)
-        return;
-    prev->next = next;
-    next->prev = prev;
-    next = nullptr;
-    prev = nullptr;
+    velto::intrusive_list::Unlink(*this);
 }
 
 void GameObjectListNode::InsertBefore(GameObjectListNode& position)
 {
-    Unlink();
-    next = &position;
-    prev = position.prev;
-    position.prev->next = this;
-    position.prev = this;
+    velto::intrusive_list::InsertBefore(*this, position);
 }
 
 ActiveGameObjectLists* GetActiveGameObjectLists()
