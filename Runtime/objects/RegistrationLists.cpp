@@ -14,6 +14,7 @@
 #include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/player/InputManager.h"
 
 #define VELTO_PLACEHOLDER_CLASS(ID, Name, BaseID, CppBase, Abstract)                                                   \
     {                                                                                                                  \
@@ -33,7 +34,7 @@ const ClassRegistrationRow kClassRows[] = {
     {8, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr, &Behaviour::CleanupClass},
     {9, &GameManager::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(11, "AudioManager", 6, GlobalGameManager, false),
-    VELTO_PLACEHOLDER_CLASS(13, "InputManager", 6, GlobalGameManager, false),
+    {13, &InputManager::RegisterClass, &InputManager::InitializeClass, nullptr, nullptr},
     {18, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(19, "Physics2DSettings", 6, GlobalGameManager, false),
     VELTO_PLACEHOLDER_CLASS(20, "Camera", 8, PlaceholderBehaviour, false),
