@@ -4,7 +4,6 @@
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/objects/ObjectPersistence.h"
 
 #include <algorithm>
 #include <cstring>
@@ -177,16 +176,7 @@ Object* BuiltinResourceManager::GetResource(ClassID classID, const std::string& 
         std::find(std::begin(kEarlyNames), std::end(kEarlyNames), name) == std::end(kEarlyNames))
         return nullptr;
     const InstanceID id = GetResourceInstanceID(classID, name);
-    Object* object = nullptr;
-    if (id != 0)
-    {
-        object = InstanceIDToObject(id);
-        if (object == nullptr)
-        {
-            PersistentObjectProvider* provider = GetPersistentObjectProvider();
-            object = provider ? provider->LoadObject(id) : nullptr;
-        }
-    }
+    Object* object = id != 0 ? InstanceIDToObject(id) : nullptr;
     if (object != nullptr && IsDerivedFrom(object->GetClassID(), classID))
         return object;
     ErrorString(("The resource " + name + " could not be loaded from the resource file!").c_str());
@@ -197,7 +187,7 @@ void BuiltinResourceManager::DestroyAllResources()
 {
     for (const BuiltinResourceEntry& entry : m_Resources)
     {
-        if (Object* object = InstanceIDToObject(entry.instanceID))
+        if (Object* object = Object::IDToPointer(entry.instanceID))
             DeleteObject(object);
     }
     m_Resources.clear();

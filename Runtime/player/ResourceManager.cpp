@@ -31,17 +31,12 @@ bool PathLess(const ResourceManager::Entry& a, const ResourceManager::Entry& b)
 
 Object* LoadByInstanceID(InstanceID id)
 {
-    if (id == 0)
-        return nullptr;
-    if (Object* live = InstanceIDToObject(id))
-        return live;
-    PersistentObjectProvider* provider = GetPersistentObjectProvider();
-    return provider ? provider->LoadObject(id) : nullptr;
+    return id == 0 ? nullptr : InstanceIDToObject(id);
 }
 
 ClassID ClassOf(InstanceID id)
 {
-    if (Object* live = InstanceIDToObject(id))
+    if (Object* live = Object::IDToPointer(id))
         return live->GetClassID();
     ClassID classID = -1;
     PersistentObjectProvider* provider = GetPersistentObjectProvider();
