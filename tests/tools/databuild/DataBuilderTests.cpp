@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/objects/serialize/CacheReader.h"
+#include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
+#include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerSettings.h"
@@ -124,4 +126,33 @@ TEST(DataBuilder, UnwritableFolderFailsWithAMessage)
     EXPECT_FALSE(databuild::BuildDataFolder(file + "/Data", nullptr, &error));
     EXPECT_NE(error.find("cannot create the folder"), std::string::npos) << error;
     std::filesystem::remove(file);
+}
+
+TEST(DataBuilder, BuiltinResourcesLoadThroughThePersistentManager)
+{
+    objects_test::EnsureObjectModel();
+    const std::string data = databuild::BuildTemporaryDataFolder();
+    ASSERT_FALSE(data.empty());
+    InitPersistentManager();
+    GetPersistentManager().SetPathRemap("Library/velto default resources", data + "/velto default resources");
+    BuiltinResourceManager manager;
+    manager.InitializeResources();
+    Object* cube = manager.GetResource(43, "Cube.fbx");
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->GetClassID(), 43);
+    EXPECT_STREQ(cube->GetName(), "Cube.fbx");
+    EXPECT_EQ(manager.GetResource(43, "Cube.fbx"), cube) << "loaded once";
+    Object* font = manager.GetResource(128, "Arial.ttf");
+    Object* material = manager.GetResource(21, "Arial.ttf");
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(material, nullptr);
+    EXPECT_NE(font, material);
+    {
+        objects_test::LogCapture log;
+        EXPECT_EQ(manager.GetResource(114, "GameSkin/GameSkin.guiskin"), nullptr);
+        EXPECT_EQ(log.Count("The resource GameSkin/GameSkin.guiskin could not be loaded from the resource file!"), 1u);
+    }
+    manager.DestroyAllResources();
+    CleanupPersistentManager();
+    databuild::RemoveTemporaryDataFolder(data);
 }
