@@ -267,6 +267,9 @@ void BlockStreamWriter::WriteSlow(const void* source, uint64_t n)
 
 void BlockStreamWriter::Write(const void* source, uint64_t n)
 {
+    // Empty containers hand over a null data pointer.
+    if (n == 0)
+        return;
     if (n < static_cast<uint64_t>(m_BlockEnd - m_Cur))
     {
         std::memcpy(m_Cur, source, n);
