@@ -401,8 +401,9 @@ void PersistentManager::UnloadStream(const std::string& path, bool releaseDestro
     if (fileIndex < 0 || m_Streams[fileIndex].stream == nullptr)
         return;
     ReleaseStream(fileIndex, releaseDestroyedMarks);
+    const std::string name = FileIndexToPathName(fileIndex);
     MutexAutoLock names(m_ExternalNamesMutex);
-    m_ExternalStreamNames.erase(FileIndexToPathName(fileIndex));
+    m_ExternalStreamNames.erase(name);
     m_ExternalStreamNames.erase(path);
 }
 
