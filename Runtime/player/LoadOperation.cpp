@@ -1,13 +1,12 @@
 #include "Runtime/player/LoadOperation.h"
 
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/serialize/PersistentManager.h"
 
 #include <algorithm>
 
 namespace
 {
-std::atomic<LoadOperationBackend*> gBackend{nullptr};
-
 // Without a persistent manager nothing was read, so nothing is integrated.
 class NoIntegrator : public ThreadedObjectIntegrator
 {
@@ -17,30 +16,6 @@ public:
 };
 NoIntegrator gNoIntegrator;
 } // namespace
-
-LoadOperationBackend* GetLoadOperationBackend()
-{
-    return gBackend.load(std::memory_order_acquire);
-}
-
-void SetLoadOperationBackend(LoadOperationBackend* backend)
-{
-    gBackend.store(backend, std::memory_order_release);
-}
-
-void LoadProgress::Step()
-{
-    done = std::min(done + 1, total);
-    if (target != nullptr)
-        target->store(total == 0 ? 1.0f : static_cast<float>(done) * scale / static_cast<float>(total),
-                      std::memory_order_relaxed);
-}
-
-void LoadProgress::ObjectLoaded(Object* object)
-{
-    for (const Callback& callback : callbacks)
-        callback.function(object, callback.userData);
-}
 
 bool NeedsMainThreadIntegration(ClassID classID)
 {
@@ -81,9 +56,8 @@ void LoadOperation::AddQueueCallback(LoadProgress& progress)
 void LoadOperation::Perform()
 {
     LoadProgress progress;
-    progress.target = GetProgressTarget();
-    progress.scale = 0.9f;
-    progress.total = static_cast<uint32_t>(m_ObjectList.size());
+    LoadProgressPublisher publisher;
+    PrepareLoadProgress(progress, publisher, GetProgressTarget(), 0.9f, static_cast<uint32_t>(m_ObjectList.size()));
     AddQueueCallback(progress);
     if (LoadOperationBackend* pm = GetLoadOperationBackend())
     {

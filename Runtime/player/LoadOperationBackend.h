@@ -1,7 +1,7 @@
 #pragma once
-// What the load operations ask of the persistent manager. The persistent
-// manager's adapter installs itself with SetLoadOperationBackend when the
-// manager is created; without one nothing is read and loads complete empty.
+// What the load operations ask of the persistent manager. By default the
+// running persistent manager answers; tests install their own. Without
+// either nothing is read and loads complete empty.
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/player/LoadedObjectQueue.h"
@@ -12,28 +12,8 @@
 class AwakeFromLoadQueue;
 class Object;
 
-// Handed to the threaded loads: where progress goes, how many objects are
-// expected, and who is told of each object read.
-struct LoadProgress
-{
-    typedef void (*ObjectLoadedCallback)(Object* object, void* userData);
-    struct Callback
-    {
-        ObjectLoadedCallback function;
-        void* userData;
-    };
-
-    std::atomic<float>* target = nullptr;
-    float scale = 0.9f;
-    uint32_t total = 0;
-    uint32_t done = 0;
-    dynamic_array<Callback> callbacks{kMemSerialization};
-
-    void AddCallback(ObjectLoadedCallback function, void* userData) { callbacks.push_back(Callback{function, userData}); }
-    // One object more done (read or skipped).
-    void Step();
-    void ObjectLoaded(Object* object);
-};
+// The persistent manager's progress record (PersistentManager.h).
+struct LoadProgress;
 
 enum LoadFileObjectsMode : int
 {
@@ -64,5 +44,20 @@ public:
     virtual void UnloadUnusedSerializedFiles() = 0;
 };
 
+// The installed backend, else the persistent manager's, else null.
 LoadOperationBackend* GetLoadOperationBackend();
 void SetLoadOperationBackend(LoadOperationBackend* backend);
+
+// Publishes a load's progress to an operation: the persistent manager writes
+// a loading-thread float; this callback (added first) copies it into the
+// operation's atomic after each object.
+struct LoadProgressPublisher
+{
+    float loadingThreadValue = 0.0f;
+    std::atomic<float>* target = nullptr;
+};
+void PublishLoadProgress(Object* object, void* publisher);
+// Sets up a progress record for an operation: scale, expected count and the
+// publisher; the caller adds its own callbacks after.
+void PrepareLoadProgress(LoadProgress& progress, LoadProgressPublisher& publisher, std::atomic<float>* target,
+                         float scale, uint32_t total);

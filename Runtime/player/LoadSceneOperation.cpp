@@ -13,6 +13,7 @@
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/player/PreloadData.h"
 
@@ -96,9 +97,9 @@ void LoadSceneOperation::Perform()
 
     // 4.-7. Preloaded assets and the shared-assets file.
     LoadProgress progress;
-    progress.target = GetProgressTarget();
-    progress.scale = 0.9f;
-    progress.total = static_cast<uint32_t>(kept.size() + m_PreloadList.size());
+    LoadProgressPublisher publisher;
+    PrepareLoadProgress(progress, publisher, GetProgressTarget(), 0.9f,
+                        static_cast<uint32_t>(kept.size() + m_PreloadList.size()));
     AddQueueCallback(progress);
     pm->LoadObjectsThreaded(m_PreloadList.data(), static_cast<int>(m_PreloadList.size()), progress);
     if (!sharedAssetsPath.empty())
