@@ -13,6 +13,8 @@
 
 namespace loading_test
 {
+void RegisterLoadingTestClasses();
+
 namespace
 {
 std::mutex gCaptureMutex;
@@ -38,6 +40,7 @@ void EnsureObjectModel()
     RunStartupEntries();
     InitializeObjectModel();
     RegisterAllClasses();
+    RegisterLoadingTestClasses();
     InitializeAllClasses();
     CreateMessageHandlerRegistry();
     InitializeManagerContext();
