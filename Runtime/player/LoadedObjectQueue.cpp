@@ -106,6 +106,18 @@ bool LoadedObjectQueue::ReadHead(InstanceID& id)
     LoadedObjectChunk* head = m_Head;
     if (head == nullptr)
         return false;
+    // The producer links the next chunk only after its last push into this
+    // one, so the pop that emptied it may have seen no next chunk yet: move
+    // on here, or the head would stay on an empty chunk for good.
+    LoadedObjectChunk* next = head->next.load(std::memory_order_acquire);
+    if (next != nullptr &&
+        head->readPosition.load(std::memory_order_relaxed) == head->writePosition.load(std::memory_order_acquire))
+    {
+        m_Capacity.fetch_sub(static_cast<int32_t>(head->size), std::memory_order_acq_rel);
+        m_Head = next;
+        FreeChunk(head);
+        head = next;
+    }
     const uint32_t read = head->readPosition.load(std::memory_order_relaxed);
     const uint32_t write = head->writePosition.load(std::memory_order_acquire);
     const uint32_t readable = std::min(head->size - (read & (head->size - 1)), write - read);
