@@ -401,8 +401,9 @@ void PersistentManager::UnloadStream(const std::string& path, bool releaseDestro
     if (fileIndex < 0 || m_Streams[fileIndex].stream == nullptr)
         return;
     ReleaseStream(fileIndex, releaseDestroyedMarks);
+    const std::string name = FileIndexToPathName(fileIndex);
     MutexAutoLock names(m_ExternalNamesMutex);
-    m_ExternalStreamNames.erase(FileIndexToPathName(fileIndex));
+    m_ExternalStreamNames.erase(name);
     m_ExternalStreamNames.erase(path);
 }
 
@@ -933,6 +934,10 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, cons
             outIDs[i] = m_Remapper->GlobalToInstanceID(GlobalObjectID{fileIndex, pathIDs[i]});
         DropAlreadyLoadedIDs(outIDs, count);
     }
+    // The file stays active through the callbacks too: they run inside the
+    // load and must not start a main-thread load of their own.
+    const int savedActive = m_ActiveFileIndex;
+    m_ActiveFileIndex = fileIndex;
     for (int i = 0; i < count; ++i)
     {
         progress.Step();
@@ -941,6 +946,7 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, cons
         if (Object* obj = ReadIntoEntry(*file, fileIndex, pathIDs[i], outIDs[i], !preallocate, nullptr))
             progress.Invoke(obj);
     }
+    m_ActiveFileIndex = savedActive;
     LoadRemainingThreadedObjects();
     if (preallocate)
         m_Remapper->ClearPreallocatedIDs();
