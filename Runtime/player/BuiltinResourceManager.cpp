@@ -4,6 +4,7 @@
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/serialize/PersistentManager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -93,8 +94,6 @@ const BuiltinResourceRow kRows[] = {
 const char* const kEarlyNames[] = {"Internal-Halo.shader", "Internal-GUITexture.shader", "Soft.psd",
                                    "UI/UI-Default.shader", "UI/UI-DefaultFont.shader", "Normal-Diffuse.shader"};
 
-BuiltinResourceIDResolver gResolver = nullptr;
-
 bool EntryLess(const BuiltinResourceEntry& a, const char* name, ClassID classID)
 {
     const int c = std::strcmp(a.name, name);
@@ -124,11 +123,6 @@ const BuiltinResourceRow* GetBuiltinResourceRows(size_t& count)
     return kRows;
 }
 
-void SetBuiltinResourceIDResolver(BuiltinResourceIDResolver resolver)
-{
-    gResolver = resolver;
-}
-
 void BuiltinResourceManager::InitializeResources()
 {
     m_Path = kResourcePath;
@@ -140,7 +134,9 @@ void BuiltinResourceManager::InitializeResources()
 
 void BuiltinResourceManager::RegisterResource(int64_t localID, const char* name, ClassID classID)
 {
-    const InstanceID id = gResolver ? gResolver(std::string(m_Path), localID) : 0;
+    // Without a persistent manager nothing can load; the entry answers 0.
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    const InstanceID id = persistent ? persistent->GetInstanceIDForPath(std::string(m_Path), localID) : 0;
     m_Resources.push_back({name, classID, localID, id});
 }
 

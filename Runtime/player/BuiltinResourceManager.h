@@ -57,7 +57,3 @@ struct BuiltinResourceRow
     ClassID classID;
 };
 const BuiltinResourceRow* GetBuiltinResourceRows(size_t& count);
-
-// The persistent manager's (path, local ID) -> instance ID; installed by it.
-typedef InstanceID (*BuiltinResourceIDResolver)(const std::string& path, int64_t localID);
-void SetBuiltinResourceIDResolver(BuiltinResourceIDResolver resolver);

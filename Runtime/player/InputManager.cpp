@@ -356,18 +356,6 @@ float InputManager::GetAxisRaw(const std::string& name) const
     return best;
 }
 
-float InputManager::GetAxis(const std::string& name) const
-{
-    const uint32_t hash = HashStringFNV(name.c_str());
-    float best = 0.0f;
-    for (const InputAxis& axis : m_Axes)
-    {
-        if (AxisNamed(axis, hash, name) && std::fabs(axis.GetValue()) > std::fabs(best))
-            best = axis.GetValue();
-    }
-    return best;
-}
-
 bool InputManager::GetButtonDown(const std::string& name) const
 {
     const uint32_t hash = HashStringFNV(name.c_str());

@@ -114,7 +114,6 @@ public:
     void SetJoystickPosition(int joystick, int axis, float value);
 
     float GetAxisRaw(const std::string& name) const;
-    float GetAxis(const std::string& name) const;
     bool GetButtonDown(const std::string& name) const;
 
     void ProcessInput();

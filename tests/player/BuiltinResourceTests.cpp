@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/objects/Texture.h"
+#include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "tests/objects/ObjectTestSupport.h"
@@ -9,16 +10,6 @@
 #include <map>
 
 using objects_test::LogCapture;
-
-namespace
-{
-// Stands in for the persistent manager: instance IDs from local IDs.
-InstanceID IDFor(const std::string& path, int64_t localID)
-{
-    EXPECT_EQ(path, "Library/velto default resources");
-    return static_cast<InstanceID>(1000000 + 2 * localID);
-}
-} // namespace
 
 TEST(BuiltinResources, TableLookupsAndEarlyRequests)
 {
@@ -31,9 +22,8 @@ TEST(BuiltinResources, TableLookupsAndEarlyRequests)
         EXPECT_EQ(manager.GetResource(48, "Internal-GUITexture.shader"), nullptr);
         EXPECT_EQ(log.Count("The resource Internal-GUITexture.shader could not be loaded from the resource file!"), 1u);
     }
-    SetBuiltinResourceIDResolver(&IDFor);
+    InitPersistentManager();
     manager.InitializeResources();
-    SetBuiltinResourceIDResolver(nullptr);
     size_t rows = 0;
     GetBuiltinResourceRows(rows);
     EXPECT_EQ(manager.GetEntries().size(), rows);
@@ -45,13 +35,17 @@ TEST(BuiltinResources, TableLookupsAndEarlyRequests)
         const int c = std::strcmp(a.name, b.name);
         EXPECT_TRUE(c < 0 || (c == 0 && a.classID < b.classID)) << a.name << " " << b.name;
     }
-    // One name, three classes.
-    EXPECT_EQ(manager.GetResourceInstanceID(128, "Arial.ttf"), 1000000 + 2 * 10102);
-    EXPECT_EQ(manager.GetResourceInstanceID(21, "Arial.ttf"), 1000000 + 2 * 10100);
-    EXPECT_EQ(manager.GetResourceInstanceID(28, "Arial.ttf"), 1000000 + 2 * 10103);
-    EXPECT_EQ(manager.GetResourceInstanceID(28, "GameSkin/slidert humb hover.png"), 1000000 + 2 * 11012);
+    // One name, three classes; the IDs are the file's.
+    const std::string path = "Library/velto default resources";
+    EXPECT_EQ(manager.GetResourceInstanceID(128, "Arial.ttf"), GetPersistentManager().GetInstanceIDForPath(path, 10102));
+    EXPECT_EQ(manager.GetResourceInstanceID(21, "Arial.ttf"), GetPersistentManager().GetInstanceIDForPath(path, 10100));
+    EXPECT_EQ(manager.GetResourceInstanceID(28, "Arial.ttf"), GetPersistentManager().GetInstanceIDForPath(path, 10103));
+    EXPECT_EQ(manager.GetResourceInstanceID(28, "GameSkin/slidert humb hover.png"),
+              GetPersistentManager().GetInstanceIDForPath(path, 11012));
+    EXPECT_NE(manager.GetResourceInstanceID(128, "Arial.ttf"), manager.GetResourceInstanceID(21, "Arial.ttf"));
     EXPECT_EQ(manager.GetResourceInstanceID(27, "Soft.psd"), 0) << "the class must match exactly";
     EXPECT_EQ(manager.GetResourceInstanceID(28, "Nothing"), 0);
+    CleanupPersistentManager();
 }
 
 TEST(BuiltinResources, LiveObjectsClassCheckAndDestroy)
