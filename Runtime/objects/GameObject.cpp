@@ -8,6 +8,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/player/GarbageCollectSharedAssets.h"
 
 namespace Velto
 {

@@ -16,6 +16,7 @@
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/PreloadData.h"
 #include "Runtime/player/ResourceManager.h"
 #include "Runtime/player/RuntimeInitializeOnLoadManager.h"
 
@@ -96,7 +97,7 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(142, "AssetBundle", 130, NamedObject, false),
     {147, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(149, "NetworkManager", 6, GlobalGameManager, false),
-    VELTO_PLACEHOLDER_CLASS(150, "PreloadData", 130, NamedObject, false),
+    {150, &PreloadData::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(155, "MasterServerInterface", 6, GlobalGameManager, false),
     VELTO_PLACEHOLDER_CLASS(157, "LightmapSettings", 3, LevelGameManager, false),
     VELTO_PLACEHOLDER_CLASS(180, "AudioBehaviour", 8, PlaceholderBehaviour, true),
