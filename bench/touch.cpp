@@ -51,19 +51,19 @@ extern "C"
         return __real_realloc(block, size);
     }
 
-void* __wrap__Z24AllocateWithLabelOptionsmiiiPKci(size_t size, int32_t alignment, int32_t label, int32_t options,
-                                                  const char* file, int line)
-{
-    Count();
-    return __real__Z24AllocateWithLabelOptionsmiiiPKci(size, alignment, label, options, file, line);
-}
+    void* __wrap__Z24AllocateWithLabelOptionsmiiiPKci(size_t size, int32_t alignment, int32_t label, int32_t options,
+                                                      const char* file, int line)
+    {
+        Count();
+        return __real__Z24AllocateWithLabelOptionsmiiiPKci(size, alignment, label, options, file, line);
+    }
 
-void* __wrap__Z17AllocateWithLabelmiiiPKci(size_t size, int32_t label, int32_t ignored, int32_t alignment,
-                                           const char* file, int line)
-{
-    Count();
-    return __real__Z17AllocateWithLabelmiiiPKci(size, label, ignored, alignment, file, line);
-}
+    void* __wrap__Z17AllocateWithLabelmiiiPKci(size_t size, int32_t label, int32_t ignored, int32_t alignment,
+                                               const char* file, int line)
+    {
+        Count();
+        return __real__Z17AllocateWithLabelmiiiPKci(size, label, ignored, alignment, file, line);
+    }
 }
 
 namespace
@@ -131,8 +131,8 @@ void BM_TenFingersMovingEveryFrame(benchmark::State& state)
     g_Counting = false;
     state.SetItemsProcessed(frames * kFingers);
     state.counters["allocs/frame"] = static_cast<double>(g_Allocations.load()) / static_cast<double>(frames);
-    state.counters["us/frame"] =
-        benchmark::Counter(static_cast<double>(frames) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us/frame"] = benchmark::Counter(static_cast<double>(frames) * 1e-6,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TenFingersMovingEveryFrame);
 
@@ -162,8 +162,8 @@ void BM_TenInjectedFingersMovingEveryFrame(benchmark::State& state)
     CancelInjectedTouches(time);
     state.SetItemsProcessed(frames * kFingers);
     state.counters["allocs/frame"] = static_cast<double>(g_Allocations.load()) / static_cast<double>(frames);
-    state.counters["us/frame"] =
-        benchmark::Counter(static_cast<double>(frames) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us/frame"] = benchmark::Counter(static_cast<double>(frames) * 1e-6,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TenInjectedFingersMovingEveryFrame);
 } // namespace

@@ -40,20 +40,20 @@ void RemapToContentOrientation(int orientation, float& x, float& y)
     const float iy = y;
     switch (orientation)
     {
-    case 2:
-        x = -ix;
-        y = -iy;
-        break;
-    case 3:
-        x = -iy;
-        y = ix;
-        break;
-    case 4:
-        x = iy;
-        y = -ix;
-        break;
-    default:
-        break;
+        case 2:
+            x = -ix;
+            y = -iy;
+            break;
+        case 3:
+            x = -iy;
+            y = ix;
+            break;
+        case 4:
+            x = iy;
+            y = -ix;
+            break;
+        default:
+            break;
     }
 }
 

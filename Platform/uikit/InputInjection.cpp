@@ -55,22 +55,22 @@ void DevicePointToViewPoint(int orientation, float deviceWidth, float deviceHeig
 {
     switch (orientation)
     {
-    case 2: // turned half way: both axes flip
-        outX = deviceWidth - x;
-        outY = deviceHeight - y;
-        break;
-    case 3: // the view is turned a quarter clockwise over the device
-        outX = y;
-        outY = deviceWidth - x;
-        break;
-    case 4:
-        outX = deviceHeight - y;
-        outY = x;
-        break;
-    default:
-        outX = x;
-        outY = y;
-        break;
+        case 2: // turned half way: both axes flip
+            outX = deviceWidth - x;
+            outY = deviceHeight - y;
+            break;
+        case 3: // the view is turned a quarter clockwise over the device
+            outX = y;
+            outY = deviceWidth - x;
+            break;
+        case 4:
+            outX = deviceHeight - y;
+            outY = x;
+            break;
+        default:
+            outX = x;
+            outY = y;
+            break;
     }
 }
 

@@ -89,7 +89,8 @@ std::string ParseLine(std::string_view rest, int lineNumber, std::vector<InputSc
     if (!ToInt(Word(rest), c.frame) || c.frame < 0)
         return "the line must start with a frame number (0 or more)";
     const std::string_view command = Word(rest);
-    auto point = [&](bool optional) -> std::string {
+    auto point = [&](bool optional) -> std::string
+    {
         if (optional && rest.empty())
         {
             c.hasPoint = false;
@@ -184,29 +185,29 @@ void Run(const InputScriptCommand& c, double timestamp)
 {
     switch (c.kind)
     {
-    case InputScriptCommand::kTouch:
-    {
-        const bool ok = c.hasPoint ? InjectTouch(c.finger, c.phase, c.x, c.y, timestamp, c.taps)
-                                   : InjectTouchInPlace(c.finger, c.phase, timestamp);
-        if (!ok)
-            WarningString(FormatString("input script line %d: finger %d %s", c.line, c.finger,
-                                       c.phase == kTouchBegan ? "is already down" : "is not down")
-                              .c_str());
-        break;
-    }
-    case InputScriptCommand::kKey:
-        if (!InjectKey(c.text.c_str(), c.down))
-            WarningString(FormatString("input script line %d: unknown key '%s'", c.line, c.text.c_str()).c_str());
-        break;
-    case InputScriptCommand::kText:
-        InjectKeyboardText(c.text.c_str());
-        break;
-    case InputScriptCommand::kKeyboardDone:
-        InjectKeyboardDone();
-        break;
-    case InputScriptCommand::kKeyboardCancel:
-        InjectKeyboardCancel();
-        break;
+        case InputScriptCommand::kTouch:
+        {
+            const bool ok = c.hasPoint ? InjectTouch(c.finger, c.phase, c.x, c.y, timestamp, c.taps)
+                                       : InjectTouchInPlace(c.finger, c.phase, timestamp);
+            if (!ok)
+                WarningString(FormatString("input script line %d: finger %d %s", c.line, c.finger,
+                                           c.phase == kTouchBegan ? "is already down" : "is not down")
+                                  .c_str());
+            break;
+        }
+        case InputScriptCommand::kKey:
+            if (!InjectKey(c.text.c_str(), c.down))
+                WarningString(FormatString("input script line %d: unknown key '%s'", c.line, c.text.c_str()).c_str());
+            break;
+        case InputScriptCommand::kText:
+            InjectKeyboardText(c.text.c_str());
+            break;
+        case InputScriptCommand::kKeyboardDone:
+            InjectKeyboardDone();
+            break;
+        case InputScriptCommand::kKeyboardCancel:
+            InjectKeyboardCancel();
+            break;
     }
 }
 } // namespace

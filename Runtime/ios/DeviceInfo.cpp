@@ -282,38 +282,38 @@ float ScreenDPIForGeneration(int g)
 {
     switch (g)
     {
-    case 3:
-    case 15:
-        return 163.0f;
-    case 10:
-        return 132.0f;
-    case 12:
-    case 16:
-    case 19:
-    case 24:
-    case 27:
-    case kDeviceGenerationUnknownIPad:
-        return 264.0f;
-    case 8:
-    case 9:
-    case 11:
-    case 13:
-    case 14:
-    case 17:
-    case 18:
-    case 20:
-    case 21:
-    case 23:
-    case 25:
-    case 28:
-    case kDeviceGenerationUnknownIPhone:
-    case kDeviceGenerationUnknownIPod:
-        return 326.0f;
-    case 22:
-    case 26:
-        return 401.0f;
-    default:
-        return -1.0f;
+        case 3:
+        case 15:
+            return 163.0f;
+        case 10:
+            return 132.0f;
+        case 12:
+        case 16:
+        case 19:
+        case 24:
+        case 27:
+        case kDeviceGenerationUnknownIPad:
+            return 264.0f;
+        case 8:
+        case 9:
+        case 11:
+        case 13:
+        case 14:
+        case 17:
+        case 18:
+        case 20:
+        case 21:
+        case 23:
+        case 25:
+        case 28:
+        case kDeviceGenerationUnknownIPhone:
+        case kDeviceGenerationUnknownIPod:
+            return 326.0f;
+        case 22:
+        case 26:
+            return 401.0f;
+        default:
+            return -1.0f;
     }
 }
 
@@ -333,34 +333,34 @@ void DefaultResolutionFor(int targetResolution, int generation, float screenWidt
     int outH = 0;
     switch (targetResolution)
     {
-    case 3:
-    {
-        const float factor = generation == 8 ? 0.6f : 0.75f;
-        outW = static_cast<int>(static_cast<float>(w) * factor);
-        outH = static_cast<int>(static_cast<float>(h) * factor);
-        break;
-    }
-    case 4:
-        if (generation == 8)
+        case 3:
         {
-            outW = static_cast<int>(static_cast<float>(w) * 0.8f);
-            outH = static_cast<int>(static_cast<float>(h) * 0.8f);
+            const float factor = generation == 8 ? 0.6f : 0.75f;
+            outW = static_cast<int>(static_cast<float>(w) * factor);
+            outH = static_cast<int>(static_cast<float>(h) * factor);
+            break;
         }
-        break;
-    case 5:
-        outW = 320;
-        outH = 480;
-        break;
-    case 6:
-        outW = 640;
-        outH = 960;
-        break;
-    case 7:
-        outW = 768;
-        outH = 1024;
-        break;
-    default:
-        break;
+        case 4:
+            if (generation == 8)
+            {
+                outW = static_cast<int>(static_cast<float>(w) * 0.8f);
+                outH = static_cast<int>(static_cast<float>(h) * 0.8f);
+            }
+            break;
+        case 5:
+            outW = 320;
+            outH = 480;
+            break;
+        case 6:
+            outW = 640;
+            outH = 960;
+            break;
+        case 7:
+            outW = 768;
+            outH = 1024;
+            break;
+        default:
+            break;
     }
     if (width != nullptr)
         *width = outW;
@@ -410,9 +410,8 @@ int GetPhysicalMemoryMB()
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
     if (pages > 0 && pageSize > 0)
-        g_PhysicalMemoryMB =
-            static_cast<int>(static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize) /
-                             1048576ull);
+        g_PhysicalMemoryMB = static_cast<int>(static_cast<unsigned long long>(pages) *
+                                              static_cast<unsigned long long>(pageSize) / 1048576ull);
     else
     {
         std::ifstream in("/proc/meminfo");

@@ -33,18 +33,17 @@ int InputHost::KeyCodeFromName(const char* name)
     {
         const char* name;
         int code;
-    } kNamed[] = {{"backspace", 8}, {"tab", 9},     {"return", 13},  {"escape", 27},
-                  {"space", 32},    {"delete", 127}, {"up", 273},     {"down", 274},
-                  {"right", 275},   {"left", 276},   {"mouse 0", 323}, {"mouse 1", 324},
-                  {"mouse 2", 325}};
+    } kNamed[] = {{"backspace", 8}, {"tab", 9},       {"return", 13},  {"escape", 27}, {"space", 32},
+                  {"delete", 127},  {"up", 273},      {"down", 274},   {"right", 275}, {"left", 276},
+                  {"mouse 0", 323}, {"mouse 1", 324}, {"mouse 2", 325}};
     for (const auto& entry : kNamed)
         if (std::strcmp(entry.name, name) == 0)
             return entry.code;
     int joystick = 0;
     int button = 0;
     int consumed = 0;
-    if (std::sscanf(name, "joystick button %d%n", &button, &consumed) == 1 && name[consumed] == '\0' &&
-        button >= 0 && button < 20)
+    if (std::sscanf(name, "joystick button %d%n", &button, &consumed) == 1 && name[consumed] == '\0' && button >= 0 &&
+        button < 20)
         return 330 + button;
     if (std::sscanf(name, "joystick %d button %d%n", &joystick, &button, &consumed) == 2 && name[consumed] == '\0' &&
         joystick >= 1 && joystick <= 11 && button >= 0 && button < 20)

@@ -132,28 +132,28 @@ bool ParseLine(std::string_view line, std::string& key, Value& value)
     value = Value();
     switch (line[0])
     {
-    case kInteger:
-    {
-        value.kind = kInteger;
-        auto r = std::from_chars(first, last, value.integer);
-        return r.ec == std::errc() && r.ptr == last;
-    }
-    case kFloat:
-    case kDouble:
-    {
-        value.kind = static_cast<ValueKind>(line[0]);
-        auto r = std::from_chars(first, last, value.number);
-        return r.ec == std::errc() && r.ptr == last;
-    }
-    case kBool:
-        value.kind = kBool;
-        value.integer = rest == "1" ? 1 : 0;
-        return rest == "0" || rest == "1";
-    case kString:
-        value.kind = kString;
-        return Unescape(rest, value.text);
-    default:
-        return false;
+        case kInteger:
+        {
+            value.kind = kInteger;
+            auto r = std::from_chars(first, last, value.integer);
+            return r.ec == std::errc() && r.ptr == last;
+        }
+        case kFloat:
+        case kDouble:
+        {
+            value.kind = static_cast<ValueKind>(line[0]);
+            auto r = std::from_chars(first, last, value.number);
+            return r.ec == std::errc() && r.ptr == last;
+        }
+        case kBool:
+            value.kind = kBool;
+            value.integer = rest == "1" ? 1 : 0;
+            return rest == "0" || rest == "1";
+        case kString:
+            value.kind = kString;
+            return Unescape(rest, value.text);
+        default:
+            return false;
     }
 }
 
@@ -370,28 +370,28 @@ bool Sync()
         data += ' ';
         switch (value.kind)
         {
-        case kInteger:
-        case kBool:
-        {
-            auto r = std::to_chars(number, number + sizeof(number), value.integer);
-            data.append(number, r.ptr);
-            break;
-        }
-        case kFloat:
-        {
-            auto r = std::to_chars(number, number + sizeof(number), static_cast<float>(value.number));
-            data.append(number, r.ptr);
-            break;
-        }
-        case kDouble:
-        {
-            auto r = std::to_chars(number, number + sizeof(number), value.number);
-            data.append(number, r.ptr);
-            break;
-        }
-        case kString:
-            data += Escape(value.text);
-            break;
+            case kInteger:
+            case kBool:
+            {
+                auto r = std::to_chars(number, number + sizeof(number), value.integer);
+                data.append(number, r.ptr);
+                break;
+            }
+            case kFloat:
+            {
+                auto r = std::to_chars(number, number + sizeof(number), static_cast<float>(value.number));
+                data.append(number, r.ptr);
+                break;
+            }
+            case kDouble:
+            {
+                auto r = std::to_chars(number, number + sizeof(number), value.number);
+                data.append(number, r.ptr);
+                break;
+            }
+            case kString:
+                data += Escape(value.text);
+                break;
         }
         data += '\n';
     }
@@ -408,8 +408,8 @@ bool Sync()
     {
         const int error = errno;
         unlink(temporary.c_str());
-        ErrorString(FormatString("Preferences could not be saved to '%s': %s", path.c_str(), std::strerror(error))
-                        .c_str());
+        ErrorString(
+            FormatString("Preferences could not be saved to '%s': %s", path.c_str(), std::strerror(error)).c_str());
         return false;
     }
     // Make the rename itself durable.

@@ -91,8 +91,8 @@ std::vector<OSFont> ListSystemFonts()
         FcObjectSetDestroy(objects);
     if (pattern != nullptr)
         FcPatternDestroy(pattern);
-    std::sort(fonts.begin(), fonts.end(), [](const OSFont& a, const OSFont& b) {
-        return a.family != b.family ? a.family < b.family : a.name < b.name;
-    });
+    std::sort(fonts.begin(), fonts.end(),
+              [](const OSFont& a, const OSFont& b)
+              { return a.family != b.family ? a.family < b.family : a.name < b.name; });
     return fonts;
 }

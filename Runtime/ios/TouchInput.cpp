@@ -66,7 +66,8 @@ AccelerationQueue& Acceleration()
 
 SensorReadings& Sensors()
 {
-    static SensorReadings readings = [] {
+    static SensorReadings readings = []
+    {
         SensorReadings r{};
         r.attitude[3] = 1.0f;
         return r;

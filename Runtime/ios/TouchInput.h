@@ -23,14 +23,14 @@ enum TouchPhase : int32_t
 // What scripts read of a finger, copied as one block.
 struct Touch
 {
-    int32_t id;              // the slot index, reused by later fingers
-    Vector2f pos;            // screen pixels, origin bottom left
-    Vector2f rawPos;         // points in the reference view, origin top left
-    Vector2f deltaPos;       // screen pixels moved during the frame
-    float deltaTime;         // seconds between the finger's events in the frame
+    int32_t id;        // the slot index, reused by later fingers
+    Vector2f pos;      // screen pixels, origin bottom left
+    Vector2f rawPos;   // points in the reference view, origin top left
+    Vector2f deltaPos; // screen pixels moved during the frame
+    float deltaTime;   // seconds between the finger's events in the frame
     int32_t tapCount;
-    int32_t phase;           // TouchPhase
-    int32_t type;            // 0 direct, 1 indirect, 2 stylus
+    int32_t phase; // TouchPhase
+    int32_t type;  // 0 direct, 1 indirect, 2 stylus
     float pressure;
     float maximumPossiblePressure;
     float radius;
@@ -42,10 +42,10 @@ struct Touch
 struct TouchSlot
 {
     Touch touch;
-    uint64_t touchObject;   // identifier of the finger's touch; 0 when free
-    uint32_t frameStamp;    // input frame of the last update
-    double lastTimestamp;   // seconds
-    int32_t pendingPhase;   // an end (3 or 4) held for the next frame, else 0
+    uint64_t touchObject; // identifier of the finger's touch; 0 when free
+    uint32_t frameStamp;  // input frame of the last update
+    double lastTimestamp; // seconds
+    int32_t pendingPhase; // an end (3 or 4) held for the next frame, else 0
 };
 
 enum

@@ -79,8 +79,12 @@ TEST_F(AssetCatalogTest, ReadsSeeksAndSizes)
         bool ok;
         uint64_t position;
     } seeks[] = {
-        {10, kFileSeekBegin, true, 10},  {5, kFileSeekCurrent, true, 15}, {-20, kFileSeekEnd, true, 100},
-        {200, kFileSeekEnd, false, 100}, {-200, kFileSeekEnd, false, 100}, {121, kFileSeekBegin, false, 100},
+        {10, kFileSeekBegin, true, 10},
+        {5, kFileSeekCurrent, true, 15},
+        {-20, kFileSeekEnd, true, 100},
+        {200, kFileSeekEnd, false, 100},
+        {-200, kFileSeekEnd, false, 100},
+        {121, kFileSeekBegin, false, 100},
         {0, 7, false, 100}, // an unknown origin is refused and moves nothing
     };
     for (const auto& s : seeks)

@@ -18,8 +18,7 @@ class TouchScript
 public:
     explicit TouchScript(const InputView* view) : m_View(view) {}
 
-    void Event(uint64_t finger, int phase, float x, float y, double time, int taps = 1,
-               const InputView* view = nullptr)
+    void Event(uint64_t finger, int phase, float x, float y, double time, int taps = 1, const InputView* view = nullptr)
     {
         InputTouch& t = m_Touches[finger];
         const bool fresh = t.identifier == 0 || phase == kTouchBegan;
@@ -118,7 +117,8 @@ TEST_F(TouchInputTest, PhasesFollowTheFrameRules)
         {"moved then stationary in one frame stays moved",
          {{{{1, 0, 10, 10, 0.0}}, {}, {{0, 0}}}, {{{1, 1, 11, 10, 0.02}, {1, 2, 11, 10, 0.03}}, {}, {{0, 1}}}}},
         {"moved then ended in one frame reads ended",
-         {{{{1, 0, 10, 10, 0.0}}, {}, {{0, 0}}}, {{{1, 1, 11, 10, 0.02}, {1, 3, 11, 10, 0.03}}, {}, {{0, 3}}},
+         {{{{1, 0, 10, 10, 0.0}}, {}, {{0, 0}}},
+          {{{1, 1, 11, 10, 0.02}, {1, 3, 11, 10, 0.03}}, {}, {{0, 3}}},
           {{}, {}, {}}}},
         {"fingers take the lowest free slot and ids are reused after the trim",
          {{{{1, 0, 1, 1, 0.0}, {2, 0, 2, 2, 0.0}, {3, 0, 3, 3, 0.0}}, {}, {{0, 0}, {1, 0}, {2, 0}}},

@@ -168,10 +168,12 @@ TEST_F(SensorsTest, ControllersReportAxesButtonsAndPause)
 TEST_F(SensorsTest, AccelerationQueueAcrossThreads)
 {
     ShellMotionStart();
-    std::thread sensor([] {
-        for (int i = 0; i < 2000; ++i)
-            InjectAccelerometerSample(static_cast<float>(i), 0, 0, 1.0 + i * 0.001);
-    });
+    std::thread sensor(
+        []
+        {
+            for (int i = 0; i < 2000; ++i)
+                InjectAccelerometerSample(static_cast<float>(i), 0, 0, 1.0 + i * 0.001);
+        });
     AccelerationEvent events[kMaxAccelerationEventsPerFrame];
     for (int frame = 0; frame < 200; ++frame)
     {
