@@ -22,8 +22,8 @@ void SetShellBundlePath(const char* path);
 void SetShellCachesPath(const char* path);
 void SetShellDocumentsPath(const char* path);
 void SetShellLibraryPath(const char* path);
-// Forgets every folder, so the next query looks it up again (tests; a
-// pointer returned earlier stays readable until the folder is set again).
+// Forgets every folder, so the next query looks it up again (tests). Like a
+// setter, it ends the life of the strings returned before.
 void ResetShellPaths();
 
 // The fonts tried, in order, when a font lacks a character; null-terminated.
