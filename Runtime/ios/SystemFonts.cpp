@@ -3,6 +3,7 @@
 #include "Runtime/core/utility/StringUtility.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fontconfig/fontconfig.h>
 
@@ -39,6 +40,20 @@ OSFont GetSystemFontInfo(FcPattern* pattern)
     return font;
 }
 
+// fontconfig keeps its configuration and caches until FcFini; give them
+// back at exit so nothing is left allocated.
+bool InitFontconfig()
+{
+    static const bool ready = []
+    {
+        if (!FcInit())
+            return false;
+        std::atexit(&FcFini);
+        return true;
+    }();
+    return ready;
+}
+
 bool HasFamily(FcPattern* pattern, const char* family)
 {
     FcChar8* value = nullptr;
@@ -51,31 +66,55 @@ bool HasFamily(FcPattern* pattern, const char* family)
 
 OSFont FindSystemFont(const char* family, bool bold, bool italic)
 {
-    if (family == nullptr || family[0] == '\0' || !FcInit())
+    if (family == nullptr || family[0] == '\0' || !InitFontconfig())
         return OSFont();
+    // The fonts of the family only (fontconfig compares family names without
+    // case); of those, the nearest weight and slant.
     FcPattern* pattern = FcPatternCreate();
-    if (pattern == nullptr)
-        return OSFont();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (match == nullptr)
-        return OSFont();
-    // fontconfig always answers some font; only one of the family counts.
-    OSFont font = HasFamily(match, family) ? GetSystemFontInfo(match) : OSFont();
-    FcPatternDestroy(match);
-    return font;
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_FILE, FC_WEIGHT,
+                                            FC_SLANT, static_cast<char*>(nullptr));
+    OSFont best;
+    if (pattern != nullptr && objects != nullptr)
+    {
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+        if (FcFontSet* set = FcFontList(nullptr, pattern, objects))
+        {
+            const int wantedWeight = bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
+            int bestScore = -1;
+            for (int i = 0; i < set->nfont; ++i)
+            {
+                FcPattern* font = set->fonts[i];
+                if (!HasFamily(font, family))
+                    continue;
+                int weight = FC_WEIGHT_REGULAR;
+                int slant = FC_SLANT_ROMAN;
+                FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+                FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+                const bool isItalic = slant != FC_SLANT_ROMAN;
+                int score = weight > wantedWeight ? weight - wantedWeight : wantedWeight - weight;
+                score += isItalic != italic ? 1000 : 0;
+                score += slant == FC_SLANT_OBLIQUE ? 1 : 0; // a true italic before an oblique
+                OSFont candidate = GetSystemFontInfo(font);
+                if (bestScore < 0 || score < bestScore || (score == bestScore && candidate.name < best.name))
+                {
+                    bestScore = score;
+                    best = std::move(candidate);
+                }
+            }
+            FcFontSetDestroy(set);
+        }
+    }
+    if (objects != nullptr)
+        FcObjectSetDestroy(objects);
+    if (pattern != nullptr)
+        FcPatternDestroy(pattern);
+    return best;
 }
 
 std::vector<OSFont> ListSystemFonts()
 {
     std::vector<OSFont> fonts;
-    if (!FcInit())
+    if (!InitFontconfig())
         return fonts;
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_FILE, FC_WEIGHT,
