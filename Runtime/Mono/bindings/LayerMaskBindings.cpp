@@ -1,0 +1,29 @@
+// LayerMask: layer names from the tag manager.
+#include "Runtime/Mono/ScriptingBinding.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/objects/TagManager.h"
+
+namespace
+{
+// Before the global managers are loaded there are no names: layers in range
+// are unnamed and the range error is still reported.
+ScriptingStringPtr LayerMask_CUSTOM_LayerToName(int32_t layer)
+{
+    if (const TagManager* tags = GetTagManagerPtr())
+        return NewScriptingString(tags->LayerToString(layer).c_str());
+    if (layer < 0 || layer >= 32)
+        ErrorString("Layer index out of bounds");
+    return NewScriptingString("");
+}
+VELTO_INTERNAL_CALL("VeltoEngine.LayerMask::LayerToName", LayerMask_CUSTOM_LayerToName)
+
+int32_t LayerMask_CUSTOM_NameToLayer(ICallString name)
+{
+    const TagManager* tags = GetTagManagerPtr();
+    if (tags == nullptr || name.IsNull())
+        return -1;
+    const EngineString text = name.ToUTF8();
+    return tags->StringToLayer(std::string_view(text.data(), text.size()));
+}
+VELTO_INTERNAL_CALL("VeltoEngine.LayerMask::NameToLayer", LayerMask_CUSTOM_NameToLayer)
+}
