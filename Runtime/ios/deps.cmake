@@ -1,0 +1,4 @@
+# Installed fonts are found through fontconfig (only SystemFonts.cpp includes it).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VELTO_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+target_link_libraries(${VELTO_TARGET} PUBLIC PkgConfig::VELTO_FONTCONFIG)
