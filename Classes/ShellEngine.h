@@ -33,3 +33,6 @@ public:
     // The sensors stop at termination.
     virtual void MotionStop() = 0;
 };
+
+// The engine's player entry points.
+ShellEngine& GetPlayerShellEngine();
