@@ -1,6 +1,9 @@
 #include "Classes/VeltoAppController.h"
 
 #include "Classes/OrientationSupport.h"
+#include "Platform/uikit/Keyboard.h"
+#include "Runtime/ios/DeviceInfo.h"
+#include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/PlatformUtilities.h"
@@ -129,6 +132,7 @@ bool VeltoAppController::DidFinishLaunchingWithOptions(uikit::UIApplication&, co
     m_VeltoView = CreateVeltoView();
     CreateUI();
     PreStartVelto();
+    KeyboardDelegate::Initialize();
     return true;
 }
 
@@ -461,6 +465,13 @@ void ShellNotifyFramerateChange(int32_t frameRate)
 {
     if (g_AppController != nullptr)
         g_AppController->CallbackFramerateChange(frameRate);
+}
+
+void ShellInitRendering()
+{
+    int width = 0, height = 0;
+    ShellGetDefaultResolution(&width, &height);
+    RequestResolution(width, height);
 }
 
 uikit::UIViewController* ShellGetRootViewController()

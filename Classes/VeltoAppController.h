@@ -159,6 +159,9 @@ void ResetRenderingAPISelection();
 void ShellNotifyGfxInited();
 void ShellNotifyPresent(const VeltoFrameStats* stats);
 void ShellNotifyFramerateChange(int32_t frameRate);
+// The device's default resolution is requested when the engine's device is
+// made (the main display's set-up follows with the display manager).
+void ShellInitRendering();
 uikit::UIViewController* ShellGetRootViewController();
 uikit::UIView* ShellGetMainView();
 void ShellPostNotification(const char* name);

@@ -2,6 +2,7 @@
 // the engine and runs the application with its controller. Headless.
 //   velto [--bundle DIR | --data DIR] [engine options]
 #include "Classes/VeltoAppController.h"
+#include "Platform/uikit/InputScript.h"
 #include "Platform/uikit/UIKit.h"
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/ios/DeviceInfo.h"
@@ -21,6 +22,7 @@ void PrintUsage()
     std::printf("usage: velto [options]\n"
                 "  --bundle <dir>              the application bundle (default: the executable's folder)\n"
                 "  --data <dir>                the data folder (default: <bundle>/Data)\n"
+                "  --input <file>              play scripted touches and keys, frame by frame\n"
                 "  -batchmode                  run without a human at the controls\n"
                 "  -automated                  run under an automated driver\n"
                 "  -runUnitTests               run the engine's unit tests\n"
@@ -53,6 +55,10 @@ int main(int argc, char** argv)
     // The device's version and the screen come from the command line.
     uikit::UIDevice::CurrentDevice().ConfigureFromCommandLine();
     SetSystemVersionFlags();
+    // A scripted-input file that cannot be played ends the run (its reasons
+    // are logged).
+    if (!StartInputReplayFromCommandLine())
+        return 1;
     uikit::NSLog("-> registered mono modules %p\n", static_cast<const void*>(kRegisteredModules));
     ShellResetFeatureFlags();
     std::signal(SIGPIPE, SIG_IGN);

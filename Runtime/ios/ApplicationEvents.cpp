@@ -1,5 +1,6 @@
 #include "Runtime/ios/ApplicationEvents.h"
 
+#include "Platform/uikit/Keyboard.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
@@ -10,7 +11,6 @@
 namespace
 {
 uint8_t g_KeyboardShowRequested = 0;
-KeyboardShowFunction g_KeyboardShow = nullptr;
 
 // The looked-up method; absent when its assembly is not loaded.
 void InvokeStatic(ScriptingMethodPtr CommonScriptingClasses::*member)
@@ -69,11 +69,6 @@ void ShowKeyboardIfRequested()
 {
     if (!TakeFlag(g_KeyboardShowRequested))
         return;
-    if (g_KeyboardShow != nullptr)
-        g_KeyboardShow();
+    ShellKeyboardShow();
 }
 
-void SetKeyboardShowFunction(KeyboardShowFunction function)
-{
-    g_KeyboardShow = function;
-}

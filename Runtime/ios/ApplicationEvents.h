@@ -13,7 +13,3 @@ void RequestKeyboardShowNextFrame();
 bool IsKeyboardShowRequested();
 // Start of the repaint: shows the keyboard when asked and clears the request.
 void ShowKeyboardIfRequested();
-
-// The shell's keyboard show operation; installed by the keyboard module.
-typedef void (*KeyboardShowFunction)();
-void SetKeyboardShowFunction(KeyboardShowFunction function);

@@ -2,6 +2,7 @@
 
 #include "Classes/VeltoAppController.h"
 #include "Platform/sensors/Motion.h"
+#include "Platform/uikit/InputScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/core/files/FileSystem.h"
@@ -194,6 +195,8 @@ void EngineBeforeFrame()
     if (GetPlayerPause && GetPlayerPause() != kPlayerRunning)
         return;
     ShellMotionPoll();
+    // Scripted input lands before the frame's touches are advanced.
+    ReplayInputForFrame();
     AdvanceTouches();
 }
 

@@ -5,6 +5,8 @@
 #include "Classes/VeltoAppController.h"
 #include "Runtime/ios/PlatformUtilities.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace uikit;
@@ -289,7 +291,7 @@ TEST_F(AppController, RenderingAPIChoiceFollowsThePreferenceAndTheSystemVersion)
 
 TEST_F(AppController, PresentsAreSkippedWhileInactiveOrAskedTo)
 {
-    controller->CallbackPresent(nullptr);
+    NotifyPresentStatistics();
     EXPECT_EQ(controller->GetPresentCount(), 1u);
     GetShellFlags().skipPresent = true;
     controller->CallbackPresent(nullptr);

@@ -63,6 +63,18 @@ TEST_F(PlayerProcess, NoDataFolderEndsWithTheRuntimeFailure)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("\n   AMBREL intialization failed\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("-> applicationDidFinishLaunching()"), std::string::npos);
+    // Standard output is a pipe here: console lines go to the system log,
+    // with its time and process prefix.
+    const size_t reason = run.output.find("The managed runtime could not start");
+    ASSERT_NE(reason, std::string::npos) << run.output;
+    EXPECT_NE(run.output.rfind("velto[", reason), std::string::npos) << run.output;
+}
+
+TEST_F(PlayerProcess, AnUnreadableInputScriptEndsTheRun)
+{
+    const PlayerRun run = RunPlayer("--bundle " + m_Bundle.string() + " --input " + (m_Bundle / "none.txt").string());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("could not be read"), std::string::npos) << run.output;
 }
 
 TEST_F(PlayerProcess, AnEmptyDataFolderEndsWithTheRuntimeFailure)

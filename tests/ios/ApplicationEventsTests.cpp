@@ -1,5 +1,6 @@
 // Deferred application events: one dispatch per raised flag, in a fixed
 // order, inside the frame.
+#include "Platform/uikit/Keyboard.h"
 #include "Platform/uikit/UIKit.h"
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/PlatformUtilities.h"
@@ -8,15 +9,6 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
-
-namespace
-{
-int g_KeyboardShows = 0;
-void CountKeyboardShow()
-{
-    ++g_KeyboardShows;
-}
-} // namespace
 
 TEST(ApplicationEvents, FlagsCollapseAndClearInOneFrame)
 {
@@ -42,20 +34,24 @@ TEST(ApplicationEvents, FlagsCollapseAndClearInOneFrame)
     DestroyObjectImmediate(&go, false);
 }
 
-TEST(ApplicationEvents, KeyboardShowWaitsForTheNextRepaint)
+TEST(ApplicationEvents, TheEnginesKeyboardShowsAtTheNextRepaint)
 {
-    SetKeyboardShowFunction(CountKeyboardShow);
-    g_KeyboardShows = 0;
+    {
+        KeyboardOnScreen keyboard("hello", 3, true, false, false, false, "name");
+        EXPECT_TRUE(IsKeyboardShowRequested());
+        ShowKeyboardIfRequested();
+        EXPECT_TRUE(keyboard.IsActive());
+        EXPECT_FALSE(IsKeyboardShowRequested());
+        EXPECT_EQ(keyboard.GetText(), "hello");
+        keyboard.SetActive(false);
+        EXPECT_FALSE(keyboard.IsActive()) << "hidden at once";
+        keyboard.SetActive(true);
+        EXPECT_TRUE(keyboard.IsActive()) << "shown at once";
+    }
+    KeyboardOnScreen::Hide();
+    EXPECT_FALSE(ShellKeyboardIsActive());
     ShowKeyboardIfRequested();
-    EXPECT_EQ(g_KeyboardShows, 0);
-    RequestKeyboardShowNextFrame();
-    RequestKeyboardShowNextFrame();
-    EXPECT_TRUE(IsKeyboardShowRequested());
-    ShowKeyboardIfRequested();
-    ShowKeyboardIfRequested();
-    EXPECT_EQ(g_KeyboardShows, 1);
-    EXPECT_FALSE(IsKeyboardShowRequested());
-    SetKeyboardShowFunction(nullptr);
+    EXPECT_FALSE(ShellKeyboardIsActive()) << "no request, nothing shown";
 }
 
 TEST(PlatformUtilities, MD5AndOpenURL)
