@@ -12,6 +12,11 @@ struct MessageData;
 // nearest mapped base); null for null or when no class is mapped.
 ScriptingObjectPtr GetOrCreateScriptingObject(Object* object);
 
+// Binds a managed wrapper made by managed code to its new native object:
+// instance ID and native pointer into the wrapper, the wrapper (with its GC
+// handle) into the object, under the object-table lock.
+void ConnectScriptingWrapper(ScriptingObjectPtr wrapper, Object& object);
+
 // A new managed instance of a script class bound to the behaviour, its
 // default constructor run; null when the class cannot be instantiated.
 ScriptingObjectPtr CreateScriptInstance(ScriptingClassPtr klass, Object& behaviour);
@@ -21,3 +26,15 @@ ScriptingObjectPtr CreateScriptInstance(ScriptingClassPtr klass, Object& behavio
 // the method takes one).
 bool ScriptHasMessageMethod(ScriptingClassPtr klass, const char* methodName);
 void CallScriptMessage(Object& behaviour, ScriptingObjectPtr instance, const char* methodName, MessageData* data);
+
+namespace Velto
+{
+class GameObject;
+}
+
+// A script message by name: only for an active game object; calls the method
+// on every script component whose script has an instance method of that name
+// (with the value when the method takes one argument), in component order,
+// stopping when a call destroys the game object. True when any component
+// received it (also when the game object was destroyed during a call).
+bool SendScriptMessage(Velto::GameObject& go, const char* methodName, ScriptingObjectPtr value);
