@@ -12,6 +12,7 @@
 
 class Behaviour;
 class MonoScript;
+struct CollisionRecord;
 
 enum PrimitiveType : int
 {
@@ -48,6 +49,11 @@ void CollectComponentsInChildren(Velto::GameObject& go, bool includeInactive, Cl
                                  std::vector<Velto::Component*>& out);
 // Reset, ContextReset, then PostLoad with mode 0.
 void InitializeNewObject(Object& obj);
+
+// The managed "Collision" a script's collision message receives, seen from the
+// side the record's swapped flag names; null for a null record or when the
+// managed classes are missing.
+ScriptingObjectPtr ConvertCollisionToManaged(const CollisionRecord* record);
 
 // -1 for a null string; else the interned shader property index.
 int PropertyNameToID(ICallString name);
