@@ -17,8 +17,14 @@ bool g_GyroscopeFeature = false;
 bool g_StylusFeature = false;
 
 char* g_AdvertisingIdentifier = nullptr;
-// Earlier identifiers stay allocated: callers may still hold them.
-std::vector<char*> g_RetiredAdvertisingIdentifiers;
+// Earlier identifiers stay allocated: callers may still hold them. The list
+// itself is never destroyed, so the copies stay reachable until the process
+// ends (a plain global vector would free its buffer during exit first).
+std::vector<char*>& RetiredAdvertisingIdentifiers()
+{
+    static std::vector<char*>* const list = new std::vector<char*>();
+    return *list;
+}
 AdvertisingIdentifierSource g_AdvertisingSource = nullptr;
 DefaultResolutionSource g_ResolutionSource = nullptr;
 
@@ -105,7 +111,7 @@ const char* ShellGetAdvertisingIdentifier()
     if (g_AdvertisingIdentifier == nullptr || std::strcmp(current, g_AdvertisingIdentifier) != 0)
     {
         if (g_AdvertisingIdentifier != nullptr)
-            g_RetiredAdvertisingIdentifiers.push_back(g_AdvertisingIdentifier);
+            RetiredAdvertisingIdentifiers().push_back(g_AdvertisingIdentifier);
         g_AdvertisingIdentifier = strdup(current);
     }
     return g_AdvertisingIdentifier;

@@ -623,8 +623,12 @@ void QueueHierarchyForDeletion(GameObject& go, DeleteBatch& batch)
                 QueueHierarchyForDeletion(*childGO, batch);
         }
     }
-    for (int i = 0; i < go.GetComponentCount(); ++i)
-        QueueObjectForDeletion(&go.GetComponentAtIndex(i), batch);
+    // A game object whose read failed keeps entries without a component.
+    for (const Velto::ComponentPair& pair : go.GetComponentContainer())
+    {
+        if (pair.component != nullptr)
+            QueueObjectForDeletion(pair.component, batch);
+    }
     QueueObjectForDeletion(&go, batch);
 }
 } // namespace

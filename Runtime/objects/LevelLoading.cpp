@@ -41,8 +41,11 @@ void CollectStructuralReferences(Object& obj, std::set<Object*>& objects)
         return;
     if (Velto::GameObject* go = DynamicCastToGameObject(&obj))
     {
-        for (int i = 0; i < go->GetComponentCount(); ++i)
-            CollectStructuralReferences(go->GetComponentAtIndex(i), objects);
+        for (const Velto::ComponentPair& pair : go->GetComponentContainer())
+        {
+            if (pair.component != nullptr)
+                CollectStructuralReferences(*pair.component, objects);
+        }
         return;
     }
     if (Velto::Component* component = dynamic_instanceid_cast<Velto::Component>(&obj))

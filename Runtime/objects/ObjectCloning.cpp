@@ -47,14 +47,16 @@ Transform* CloneGameObjectHierarchy(GameObject& go, Transform* transform, TempRe
     components.clear();
     for (int i = 0; i < go.GetComponentCount(); ++i)
     {
-        Component& sourceComponent = go.GetComponentAtIndex(i);
-        Component* cloneComponent = static_cast<Component*>(ProduceCloneObject(sourceComponent));
+        Component* source = go.GetComponentContainer()[i].component;
+        if (source == nullptr)
+            continue;
+        Component* cloneComponent = static_cast<Component*>(ProduceCloneObject(*source));
         if (cloneComponent == nullptr)
             continue;
         Velto::ComponentPair pair = {go.GetComponentClassIDAtIndex(i), cloneComponent};
         components.push_back(pair);
         cloneComponent->SetGameObjectInternal(clone);
-        table.Add(sourceComponent.GetInstanceID(), cloneComponent->GetInstanceID());
+        table.Add(source->GetInstanceID(), cloneComponent->GetInstanceID());
     }
 
     if (transform == nullptr)

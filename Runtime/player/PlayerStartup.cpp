@@ -335,6 +335,22 @@ void DestroyAllObjectsAtShutdown()
             DestroyObjectImmediate(obj, false);
     }
 
+    // Deleting persistent objects and managers takes the persistent manager's
+    // main mutex; it comes before the object lock, as everywhere else.
+    struct PersistentManagerLock
+    {
+        PersistentManager* pm = GetPersistentManagerPtr();
+        PersistentManagerLock()
+        {
+            if (pm != nullptr)
+                pm->Lock();
+        }
+        ~PersistentManagerLock()
+        {
+            if (pm != nullptr)
+                pm->Unlock();
+        }
+    } persistentLock;
     ObjectTableAutoLock lock;
     for (InstanceID id : AllObjectIDs())
     {

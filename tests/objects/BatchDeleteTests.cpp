@@ -104,7 +104,10 @@ TEST(BatchDelete, LookupsUnderTheObjectLockRaceWithDeletion)
             size_t i = 0;
             while (!done.load(std::memory_order_acquire))
             {
-                // The loading thread's lookup: under the object lock.
+                // The loading thread's lookup and use, both under the object
+                // lock: once it is released the delete thread may free the
+                // object, so the pointer is only good inside.
+                ObjectTableAutoLock lock;
                 Object* obj = FindObjectIncludingPendingLoads(ids[i % ids.size()], kFindIncludingPendingLoads);
                 if (obj != nullptr)
                     (void)obj->GetCachedClassID();

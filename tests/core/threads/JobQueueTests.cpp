@@ -438,7 +438,10 @@ void RunJobStress(WorkerJobQueue& queue, double seconds)
     threads_test::Deadline deadline(seconds);
     long rounds = 0;
     int violations = 0;
-    while (!deadline.Passed())
+    // A fixed number of rounds at least, then as many as the time allows: on
+    // a loaded machine (or under a sanitizer) a round may take far longer.
+    constexpr long kMinRounds = 12;
+    while (rounds < kMinRounds || !deadline.Passed())
     {
         constexpr int kGroups = 8;
         StressGroup groups[kGroups];
@@ -486,7 +489,6 @@ void RunJobStress(WorkerJobQueue& queue, double seconds)
         ++rounds;
     }
     EXPECT_EQ(violations, 0);
-    EXPECT_GT(rounds, 10);
 }
 }
 
