@@ -12,6 +12,7 @@
 #include "Runtime/gfx/GfxDeviceSetup.h"
 #include "Runtime/ios/AssetCatalogFileSystem.h"
 #include "Runtime/ios/DeviceInfo.h"
+#include "Runtime/ios/PlayerInputHost.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
@@ -73,6 +74,9 @@ void EngineInitRuntime(int argc, char** argv)
     g_Argv = const_cast<const char**>(argv);
     RuntimeInitialize(argc, argv);
     ParseCommandLine(argc, argv);
+    // The engine's yes/no settings are preferences from the first read on.
+    PlayerPrefs::InstallAsSettingStore();
+    SetDeviceDPIFunction(&ShellGetScreenDPI);
     SetTargetFrameRateListener(ShellNotifyFramerateChange);
 }
 
@@ -110,6 +114,8 @@ void EngineInitNoGraphics(const char* bundlePath)
 
     if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
         return FailStartup("engine intialization failed");
+    // Touches, keys and sensors now reach the engine's managers.
+    InstallPlayerInputHost();
 
     ScreenManager* screen = GetScreenManagerPtr();
     PlayerSettings* settings = Settings();
@@ -163,6 +169,8 @@ void EngineCleanup()
         delete g_AssetCatalog;
         g_AssetCatalog = nullptr;
     }
+    // Input arriving during shutdown must not reach destroyed managers.
+    UninstallPlayerInputHost();
     PlayerCleanup(true);
     RuntimeCleanup();
 }
