@@ -1,5 +1,6 @@
 #include "Runtime/ios/InputHost.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -71,15 +72,17 @@ InputHost& PlainHost()
     static InputHost host;
     return host;
 }
-InputHost* g_Host = nullptr;
+// Read from the accelerometer's thread as well.
+std::atomic<InputHost*> g_Host{nullptr};
 } // namespace
 
 InputHost& GetInputHost()
 {
-    return g_Host != nullptr ? *g_Host : PlainHost();
+    InputHost* host = g_Host.load(std::memory_order_acquire);
+    return host != nullptr ? *host : PlainHost();
 }
 
 void SetInputHost(InputHost* host)
 {
-    g_Host = host;
+    g_Host.store(host, std::memory_order_release);
 }

@@ -12,6 +12,7 @@
 #include "Runtime/gfx/GfxDeviceSetup.h"
 #include "Runtime/ios/AssetCatalogFileSystem.h"
 #include "Runtime/ios/DeviceInfo.h"
+#include "Runtime/ios/PlayerInputHost.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
@@ -24,22 +25,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-
-// The engine stages come from the player's start-up unit. A build without it
-// (the shell's own tests, a partial engine) still links: a missing stage
-// counts as a failed one.
-extern void RuntimeInitialize(int argc, const char* const* argv) __attribute__((weak));
-extern bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& appPath)
-    __attribute__((weak));
-extern bool PlayerInitEngineGraphics() __attribute__((weak));
-extern void PlayerLoadFirstScene() __attribute__((weak));
-extern void SetPlayerPause(int32_t state) __attribute__((weak));
-extern int32_t GetPlayerPause() __attribute__((weak));
-extern void SetPlayerFocus(bool focused) __attribute__((weak));
-extern bool PlayerCleanup(bool force) __attribute__((weak));
-extern void RuntimeCleanup() __attribute__((weak));
-extern int32_t GetTargetFrameRate() __attribute__((weak));
-extern void SetTargetFrameRateListener(TargetFrameRateListener listener) __attribute__((weak));
 
 namespace
 {
@@ -87,13 +72,12 @@ void EngineInitRuntime(int argc, char** argv)
 {
     g_Argc = argc;
     g_Argv = const_cast<const char**>(argv);
-    if (RuntimeInitialize)
-        RuntimeInitialize(argc, argv);
-    else
-        RunStartupEntries();
+    RuntimeInitialize(argc, argv);
     ParseCommandLine(argc, argv);
-    if (SetTargetFrameRateListener)
-        SetTargetFrameRateListener(ShellNotifyFramerateChange);
+    // The engine's yes/no settings are preferences from the first read on.
+    PlayerPrefs::InstallAsSettingStore();
+    SetDeviceDPIFunction(&ShellGetScreenDPI);
+    SetTargetFrameRateListener(ShellNotifyFramerateChange);
 }
 
 void SetDataFolderOverride(const std::string& folder)
@@ -128,8 +112,10 @@ void EngineInitNoGraphics(const char* bundlePath)
         GetFileSystem().Mount(g_AssetCatalog);
     }
 
-    if (!PlayerInitEngineNoGraphics || !PlayerInitEngineNoGraphics(dataFolder, bundle))
+    if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
         return FailStartup("engine intialization failed");
+    // Touches, keys and sensors now reach the engine's managers.
+    InstallPlayerInputHost();
 
     ScreenManager* screen = GetScreenManagerPtr();
     PlayerSettings* settings = Settings();
@@ -153,7 +139,7 @@ void EngineInitGraphics()
     if (!InitializeGfxDevice())
         return FailStartup("gfx device intialization failed");
     ShellNotifyGfxInited();
-    if (!PlayerInitEngineGraphics || !PlayerInitEngineGraphics())
+    if (!PlayerInitEngineGraphics())
         return FailStartup("gfx intialization failed");
     ShellMotionStart();
     InitTouchInput();
@@ -161,8 +147,7 @@ void EngineInitGraphics()
 
 void EngineLoadFirstScene()
 {
-    if (PlayerLoadFirstScene)
-        PlayerLoadFirstScene();
+    PlayerLoadFirstScene();
 }
 
 void EngineFrame()
@@ -184,15 +169,15 @@ void EngineCleanup()
         delete g_AssetCatalog;
         g_AssetCatalog = nullptr;
     }
-    if (PlayerCleanup)
-        PlayerCleanup(true);
-    if (RuntimeCleanup)
-        RuntimeCleanup();
+    // Input arriving during shutdown must not reach destroyed managers.
+    UninstallPlayerInputHost();
+    PlayerCleanup(true);
+    RuntimeCleanup();
 }
 
 void EngineBeforeFrame()
 {
-    if (GetPlayerPause && GetPlayerPause() != kPlayerRunning)
+    if (GetPlayerPause() != kPlayerRunning)
         return;
     ShellMotionPoll();
     // Scripted input lands before the frame's touches are advanced.
@@ -203,20 +188,18 @@ void EngineBeforeFrame()
 // ---- focus, pause and activity ------------------------------------------------------------
 void EngineSetFocus(bool focused)
 {
-    if (SetPlayerFocus)
-        SetPlayerFocus(focused);
+    SetPlayerFocus(focused);
 }
 
 void EngineSetPause(bool paused)
 {
-    if (SetPlayerPause)
-        SetPlayerPause(paused ? kPlayerPausedForQuit : kPlayerRunning);
+    SetPlayerPause(paused ? kPlayerPausedForQuit : kPlayerRunning);
     PlayerPrefs::Sync();
 }
 
 bool EngineIsPaused()
 {
-    return GetPlayerPause && GetPlayerPause() == kPlayerPausedForQuit;
+    return GetPlayerPause() == kPlayerPausedForQuit;
 }
 
 void EngineWillResignActive()
@@ -274,7 +257,7 @@ bool GetDisableDepthAndStencil()
 
 int GetDisplayLinkFrameRate()
 {
-    const int rate = GetTargetFrameRate ? GetTargetFrameRate() : -1;
+    const int rate = GetTargetFrameRate();
     return rate <= 0 ? 30 : rate > 60 ? 60 : rate;
 }
 

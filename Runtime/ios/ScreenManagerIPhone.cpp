@@ -4,9 +4,13 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 
+#include <atomic>
+
 namespace
 {
 ScreenState g_ScreenState;
+// The content orientation for readers on other threads (the accelerometer).
+std::atomic<int32_t> g_ContentOrientation{0};
 ScreenManager* g_ScreenManager = nullptr;
 DeviceDPIFunction g_DeviceDPI = nullptr;
 
@@ -32,6 +36,7 @@ ScreenState& GetScreenState()
 void ResetScreenState()
 {
     g_ScreenState = ScreenState();
+    g_ContentOrientation.store(0, std::memory_order_relaxed);
 }
 
 void ScreenManagerIPhone::RequestResolution(int width, int height, bool fullScreen, int refreshRate)
@@ -100,6 +105,11 @@ void ScreenManagerIPhone::SetScreenOrientation(int)
     ConsolePrintf("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
 }
 
+int GetContentOrientationAnyThread()
+{
+    return g_ContentOrientation.load(std::memory_order_relaxed);
+}
+
 int UpdateSurfaceSizeAndOrientation(uint32_t width, uint32_t height, int orientation)
 {
     ScreenState& s = g_ScreenState;
@@ -107,13 +117,17 @@ int UpdateSurfaceSizeAndOrientation(uint32_t width, uint32_t height, int orienta
     s.surfaceHeight = static_cast<int32_t>(height);
     s.orientation = orientation;
     if (orientation == 0)
+    {
+        g_ContentOrientation.store(0, std::memory_order_relaxed);
         return 0;
+    }
     // A content orientation that contradicts the surface's shape turns by a
     // quarter, always the same way (1 -> 3 -> 2 -> 4 -> 1).
     if (height < width && (orientation == 1 || orientation == 2))
         s.orientation = orientation == 1 ? 3 : 4;
     if (width < height && (orientation == 3 || orientation == 4))
         s.orientation = orientation == 3 ? 2 : 1;
+    g_ContentOrientation.store(s.orientation, std::memory_order_relaxed);
     ApplyResolutionSwapRule(s.orientation);
     if (s.requestedOrientation != 5)
         s.requestedOrientation = s.orientation;

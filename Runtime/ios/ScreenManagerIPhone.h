@@ -47,6 +47,9 @@ public:
 // Stores the surface size and content orientation; returns the orientation
 // corrected to the surface's shape.
 int UpdateSurfaceSizeAndOrientation(uint32_t width, uint32_t height, int orientation);
+// The stored content orientation (0 before the first surface update); safe
+// from any thread.
+int GetContentOrientationAnyThread();
 void SetRenderingSizeFromSurface(int width, int height);
 void GetRenderingResolution(int* width, int* height);
 int GetRequestedOrientation();

@@ -9,16 +9,17 @@
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
+#include "Runtime/ios/ApplicationEvents.h"
+#include "Runtime/ios/NativeMessageQueue.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/GUIEventManager.h"
 #include "Runtime/player/InputManager.h"
+#include "Runtime/player/PlayerStartup.h"
+#include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/TimeManager.h"
 
 #include <cmath>
 #include <cstring>
-
-// Start-up owns the target frame rate; before it is linked in the rate is unset.
-int32_t GetTargetFrameRate() __attribute__((weak));
 
 namespace
 {
@@ -116,7 +117,7 @@ float ComputeTargetFrameRate(int vSyncCount)
         rate = refresh / static_cast<float>(vSyncCount);
     }
     else
-        rate = static_cast<float>(GetTargetFrameRate ? GetTargetFrameRate() : -1);
+        rate = static_cast<float>(GetTargetFrameRate());
     if (rate <= 0.0f || rate > 1000.0f)
         rate = 1000.0f;
     return rate;
@@ -165,6 +166,8 @@ void PlayerLoop()
     InputManager* input = GetInputManagerPtr();
     const bool playing = IsWorldPlaying();
 
+    UpdatePreloading();
+
     CallHook(19);
     CallHook(14);
 
@@ -175,6 +178,8 @@ void PlayerLoop()
     TimeManager* time = GetTimeManagerPtr();
     if (time && std::fabs(time->GetTimeScale()) <= 0.000001f)
         CallHook(4);
+
+    ProcessApplicationEvents();
 
     CallHook(30);
 
@@ -265,6 +270,7 @@ void PlayerLoop()
     CallHook(21);
     CallHook(33);
 
+    DispatchNativeMessages(GetNativeMessageQueue());
     GetUpdateManager().Update();
     CallHook(29);
     CallHook(11);

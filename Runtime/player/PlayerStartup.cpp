@@ -27,6 +27,7 @@
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
+#include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/player/BuildSettings.h"
@@ -307,6 +308,7 @@ bool PlayerCleanup(bool force)
     }
     GetGlobalCallbacks().playerCleanup.Invoke();
     ReleasePreloadOperationQueue();
+    PlayerPrefs::Sync();
     CleanupEngine();
     if (ambrel::IsInitialized())
         ShutdownScriptingRuntime();

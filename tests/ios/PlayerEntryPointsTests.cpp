@@ -122,7 +122,7 @@ TEST(PlayerEntryPoints, AScriptsQuitEndsTheProcessWithZeroAfterTheFrame)
     input->SetShouldQuit(true);
     EngineFrame();
     EXPECT_EQ(g_ExitCodes, (std::vector<int>{0}));
-    SetManagerSlot(kInputManagerSlot, nullptr);
-    DestroyObjectImmediate(input, false);
+    // The shutdown before the exit released every manager, this one too.
+    EXPECT_EQ(GetInputManagerPtr(), nullptr);
     SetProcessExitFunction(nullptr);
 }

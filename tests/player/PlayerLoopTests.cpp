@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/ios/NativeMessageQueue.h"
+#include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/player/GUIEventManager.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerLoop.h"
+#include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/TimeManager.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
@@ -108,6 +111,44 @@ TEST(PlayerLoop, HookOrderAndCounts)
     loop.Frame(0.001);
     EXPECT_EQ(Count(31), 0);
     EXPECT_EQ(Count(6), 0);
+}
+
+// Loading, application events and native messages run between given hooks:
+// each hook records whether the service's work is still pending.
+TEST(PlayerLoop, FrameServicesRunBetweenTheirHooks)
+{
+    Loop loop;
+    static std::vector<std::string> seen;
+    seen.clear();
+    gDuring = [](int slot)
+    {
+        switch (slot)
+        {
+        case 34:
+            // Preloading creates the queue again on its first use.
+            ReleasePreloadOperationQueue();
+            seen.push_back("34 queue " + std::to_string(GetPreloadOperationQueueIfExists() != nullptr));
+            SetBecameActiveFlag();
+            break;
+        case 19:
+            seen.push_back("19 queue " + std::to_string(GetPreloadOperationQueueIfExists() != nullptr));
+            seen.push_back("19 event " + std::to_string(GetApplicationEventFlags().becameActive));
+            break;
+        case 30:
+            seen.push_back("30 event " + std::to_string(GetApplicationEventFlags().becameActive));
+            break;
+        case 33:
+            SendNativeMessage("NoSuchObject", "Ping", NativeMessageValue());
+            seen.push_back("33 messages " + std::to_string(GetNativeMessageQueue().GetCount()));
+            break;
+        case 29:
+            seen.push_back("29 messages " + std::to_string(GetNativeMessageQueue().GetCount()));
+            break;
+        }
+    };
+    loop.Frame(0.02);
+    EXPECT_EQ(seen, (std::vector<std::string>{"34 queue 0", "19 queue 1", "19 event 1", "30 event 0",
+                                               "33 messages 1", "29 messages 0"}));
 }
 
 TEST(PlayerLoop, TimeScaleZeroRunsHook4)
