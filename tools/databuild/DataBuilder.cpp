@@ -1,5 +1,6 @@
 #include "tools/databuild/DataBuilder.h"
 
+#include "Platform/ambrel/Ambrel.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/CurrentThread.h"
@@ -214,6 +215,25 @@ void StartEngineForDataBuild()
     FinalizeMessageHandlers();
 }
 
+namespace
+{
+// The managed runtime refuses to start without the registry's metadata.
+bool WriteManagedMetadata(const std::filesystem::path& folder, std::string* error)
+{
+    const std::filesystem::path metadata = folder / "Managed" / "Metadata";
+    std::error_code ec;
+    std::filesystem::create_directories(metadata, ec);
+    std::string reason;
+    if (!ambrel::WriteMetadataFile((metadata / "global-metadata.dat").c_str(), &reason))
+    {
+        if (error)
+            *error = "cannot write the managed metadata: " + reason;
+        return false;
+    }
+    return true;
+}
+} // namespace
+
 bool BuildDataFolder(const std::string& folder, DataBuildReport* report, std::string* error)
 {
     DataBuildReport local;
@@ -229,7 +249,7 @@ bool BuildDataFolder(const std::string& folder, DataBuildReport* report, std::st
     }
     const std::filesystem::path path(folder);
     return WriteMainData(path, out, error) && WriteSharedAssets(path, out, error) &&
-           WriteBuiltinResources(path, out, error);
+           WriteBuiltinResources(path, out, error) && WriteManagedMetadata(path, error);
 }
 
 std::string BuildTemporaryDataFolder(DataBuildReport* report)

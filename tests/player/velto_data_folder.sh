@@ -1,0 +1,43 @@
+#!/bin/sh
+# The player against complete, missing, truncated and empty Data folders:
+# each ends with its start-up text and exit code 1, never a crash.
+set -u
+databuild="$1"
+velto="$2"
+work="$3"
+rm -rf "$work"
+mkdir -p "$work"
+"$databuild" "$work/full/Data" > /dev/null || { echo "data builder failed"; exit 1; }
+failures=0
+
+expect() { # name, folder, text
+    out=$("$velto" --data "$2" 2>&1)
+    code=$?
+    if [ "$code" -ne 1 ] || ! printf '%s' "$out" | grep -qF "$3"; then
+        echo "FAIL $1: exit $code, expected 1 and \"$3\" in:"
+        printf '%s\n' "$out"
+        failures=$((failures + 1))
+    else
+        echo "ok   $1"
+    fi
+}
+
+expect complete "$work/full/Data" "gfx device intialization failed"
+
+cp -r "$work/full" "$work/missing"
+rm "$work/missing/Data/mainData"
+expect missing-mainData "$work/missing/Data" "No mainData file was found, quitting player!"
+
+cp -r "$work/full" "$work/truncated"
+head -c 100 "$work/full/Data/mainData" > "$work/truncated/Data/mainData"
+expect truncated-mainData "$work/truncated/Data" "engine intialization failed"
+
+cp -r "$work/full" "$work/garbage"
+head -c 4096 /dev/urandom > "$work/garbage/Data/mainData"
+expect garbage-mainData "$work/garbage/Data" "engine intialization failed"
+
+mkdir -p "$work/empty/Data"
+expect empty-folder "$work/empty/Data" "AMBREL intialization failed"
+
+rm -rf "$work"
+[ "$failures" -eq 0 ]
