@@ -57,7 +57,11 @@ void Mover_INTERNAL_set_position(Mover* self, Vector3* value)
 VELTO_INTERNAL_CALL("Bench.Mover::INTERNAL_get_position", Mover_INTERNAL_get_position)
 VELTO_INTERNAL_CALL("Bench.Mover::INTERNAL_set_position", Mover_INTERNAL_set_position)
 
-// The comparison: a plain C++ virtual call the compiler cannot inline.
+// The comparison: a plain C++ virtual call. Left to itself the compiler
+// guesses the one implementation it sees, compares the vtable entry and
+// inlines the body into the loop, so that baseline measures an increment, not
+// a call; the out-of-line body keeps the call (as a component's Update in
+// another translation unit would be).
 struct Behaviour
 {
     virtual ~Behaviour() = default;
@@ -66,12 +70,13 @@ struct Behaviour
 struct CountingBehaviour : Behaviour
 {
     int calls = 0;
-    void Update() override { ++calls; }
+    __attribute__((noinline)) void Update() override { ++calls; }
 };
 __attribute__((noinline)) Behaviour* MakeBehaviour()
 {
     return new CountingBehaviour();
 }
+
 }
 
 AMBREL_MANAGED_NAME(bench::Vector3, "Bench", "Vector3")
@@ -133,6 +138,7 @@ void BM_DirectVirtualCall(benchmark::State& state)
     delete b;
 }
 BENCHMARK(BM_DirectVirtualCall);
+
 
 void BM_InvocationNoArguments(benchmark::State& state)
 {

@@ -6,6 +6,9 @@
 #include <type_traits>
 
 #include "Runtime/Mono/InternalCallRegistry.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/ObjectDefines.h"
+#include "Runtime/objects/services/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 
@@ -104,3 +107,32 @@ ScriptingListView<T> ViewScriptingList(ScriptingObjectPtr list)
     view.data = view.count > 0 ? static_cast<T*>(GetScriptingArrayElementAddress(l->items, 0, sizeof(T))) : nullptr;
     return view;
 }
+
+// The native side of a managed constructor (Internal_Create and its kin,
+// given the new managed object): a new native T with a run-time instance ID,
+// reset, then the class's own steps, then bound to the wrapper and
+// post-loaded as created by code.
+template <class T, class Setup>
+T* CreateNativeForScriptingWrapper(ScriptingObjectPtr self, Setup&& setup)
+{
+    T* object = NewObject<T>(kMemBaseObject);
+    if (object == nullptr)
+        return nullptr;
+    object->Reset();
+    setup(*object);
+    ConnectScriptingWrapper(self, *object);
+    object->PostLoad(kPostLoadCreatedByCode);
+    return object;
+}
+
+template <class T>
+T* CreateNativeForScriptingWrapper(ScriptingObjectPtr self)
+{
+    return CreateNativeForScriptingWrapper<T>(self, [](T&) {});
+}
+
+// A managed array of engine objects of the class's managed class (class 0:
+// VeltoEngine.Object), one slot per native reference, each the object's
+// wrapper; references to nothing stay null. Never null.
+ScriptingArrayPtr CreateScriptingArrayOfObjects(ClassID elementClassID, Object* const* objects, int count);
+ScriptingArrayPtr CreateScriptingArrayOfInstanceIDs(ClassID elementClassID, const InstanceID* ids, int count);

@@ -7,6 +7,8 @@
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingRuntimeRecords.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/services/ScriptingObjects.h"
 
 void ScriptingArguments::Reset()
 {
@@ -33,19 +35,14 @@ void ScriptingArguments::AddString(const EngineString& utf8)
 
 namespace
 {
+// The target goes to the invoker as given: a static method's invoker ignores it.
 inline ScriptingObjectPtr InvokeCore(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingArguments& arguments,
                                      ScriptingExceptionPtr* exception)
 {
     using namespace velto::scripting;
     const ambrel::Method* m = Rt(method);
-    if (m == nullptr)
-    {
-        *exception = nullptr;
-        return nullptr;
-    }
     ambrel::Object* thrown = nullptr;
-    ambrel::Object* result =
-        ambrel::Invoke(m, (m->flags & ambrel::kMethodStatic) ? nullptr : Rt(target), arguments.InArgs(), &thrown);
+    ambrel::Object* result = m ? ambrel::Invoke(m, Rt(target), arguments.InArgs(), &thrown) : nullptr;
     *exception = Handle(thrown);
     return Handle(result);
 }
@@ -59,18 +56,25 @@ ScriptingObjectPtr ScriptingInvoke(ScriptingMethodPtr method, ScriptingObjectPtr
 
 namespace
 {
-inline ScriptingObjectPtr RunInvocation(ScriptingInvocationNoArgs& invocation, ScriptingArguments& arguments,
-                                 ScriptingExceptionPtr* exceptionOut)
+// Kept out of the call path: only a throw gets here.
+__attribute__((noinline, cold)) void ReportInvocationException(ScriptingInvocationNoArgs& invocation,
+                                                               ScriptingExceptionPtr exception)
 {
-    ScriptingExceptionPtr local = nullptr;
-    ScriptingExceptionPtr* out = exceptionOut ? exceptionOut : &local;
-    *out = nullptr;
-    ScriptingObjectPtr result = InvokeCore(invocation.method, invocation.target, arguments, out);
-    if (*out == nullptr)
-        return result;
-    invocation.exception = *out;
+    invocation.exception = exception;
     if (invocation.logException)
-        LogScriptingException(*out, invocation.contextInstanceID, "");
+        LogScriptingException(exception, invocation.contextInstanceID, "");
+}
+
+inline ScriptingObjectPtr RunInvocation(ScriptingInvocationNoArgs& invocation, ScriptingArguments& arguments,
+                                        ScriptingExceptionPtr* exceptionOut)
+{
+    ScriptingExceptionPtr thrown;
+    ScriptingObjectPtr result = InvokeCore(invocation.method, invocation.target, arguments, &thrown);
+    if (exceptionOut != nullptr)
+        *exceptionOut = thrown;
+    if (__builtin_expect(thrown == nullptr, 1))
+        return result;
+    ReportInvocationException(invocation, thrown);
     return nullptr;
 }
 }
@@ -146,4 +150,13 @@ bool ScriptingInvocation::InvokeBool(ScriptingExceptionPtr* exceptionOut)
     if (*out != nullptr || result == nullptr)
         return false;
     return *reinterpret_cast<const bool*>(reinterpret_cast<const char*>(result) + 16);
+}
+
+ScriptingObjectPtr InvokeWithObjectArgument(ScriptingMethodPtr method, Object* object)
+{
+    ScriptingInvocation invocation(method);
+    invocation.arguments.AddObject(GetOrCreateScriptingObject(object));
+    if (object != nullptr)
+        invocation.contextInstanceID = object->GetInstanceID();
+    return invocation.Invoke();
 }

@@ -87,15 +87,13 @@ public:
     explicit ScriptingInvocationNoArgs(ScriptingMethodPtr m) : method(m) {}
 
     // Runs the method; a thrown exception is stored, logged unless logging is
-    // off, and handed back through the out-parameter; the result is then null.
+    // off, and handed back through the out-parameter (which may be null);
+    // the result is then null.
     virtual ScriptingObjectPtr InvokeChecked(ScriptingExceptionPtr* exceptionOut);
     virtual bool CheckArguments();
 
-    ScriptingObjectPtr Invoke()
-    {
-        ScriptingExceptionPtr local = nullptr;
-        return InvokeChecked(&local);
-    }
+    // The caller sees only the result; the exception stays in the invocation.
+    ScriptingObjectPtr Invoke() { return InvokeChecked(nullptr); }
     // Null without calling when the arguments do not fit the method.
     ScriptingObjectPtr InvokeIfArgumentsMatch();
 };
@@ -123,6 +121,11 @@ public:
     // False when the method threw, else its boxed boolean result.
     bool InvokeBool(ScriptingExceptionPtr* exceptionOut);
 };
+
+class Object;
+// A static method with one argument: the native object's managed wrapper
+// (made when missing); a thrown exception is logged.
+ScriptingObjectPtr InvokeWithObjectArgument(ScriptingMethodPtr method, Object* object);
 
 // The core call shared by every invocation.
 ScriptingObjectPtr ScriptingInvoke(ScriptingMethodPtr method, ScriptingObjectPtr target,

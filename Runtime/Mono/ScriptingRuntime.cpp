@@ -44,6 +44,11 @@ void ShutdownScriptingRuntime()
     ambrel::Shutdown();
 }
 
+bool IsScriptingRuntimeInitialized()
+{
+    return ambrel::IsInitialized();
+}
+
 void LoadScriptingAssemblies(const std::vector<EngineString>& assemblyNames, std::vector<ScriptingImagePtr>& images)
 {
     images.resize(assemblyNames.size(), nullptr);

@@ -15,6 +15,7 @@
 // treats it as fatal.
 bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder, int argc, const char* argv[]);
 void ShutdownScriptingRuntime();
+bool IsScriptingRuntimeInitialized();
 
 // The first half of the scripting manager's load step: the image list takes
 // the size of the name list; each non-empty name is opened into the entry of

@@ -158,6 +158,7 @@ void StartManagedForTests()
     gImages = {ScriptingOpenAssembly(GetScriptingDomain(), "ObjectsTest.dll")};
     SetScriptingManagerTables(&gImages, &gCommon);
     gCommon.monoBehaviour = ManagedClass("Behaviour");
+    gCommon.systemObject = FindScriptingClass("mscorlib.dll", "System", "Object");
     gCommon.attributeHelperEngine_GetRequiredComponents = FindScriptingMethodInAssembly(
         "ObjectsTest.dll", "ObjectsTest", "AttributeHelperEngine", "GetRequiredComponents");
     gCommon.attributeHelperEngine_GetParentTypeDisallowingMultipleInclusion = FindScriptingMethodInAssembly(

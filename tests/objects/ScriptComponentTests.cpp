@@ -84,17 +84,18 @@ TEST(ScriptComponents, SingleInstanceAttributesAndRequiredTypes)
     ScriptingClassPtr single = ManagedClass("Single");
     ScriptingClassPtr singleChild = ManagedClass("SingleChild");
     ScriptingClassPtr player = ManagedClass("Player");
-    MonoScript* scripts[] = {ScriptFor("Single"), ScriptFor("SingleChild"), ScriptFor("Player"), ScriptFor("Helper")};
     DisallowMultipleParentOf()[single] = single;
     DisallowMultipleParentOf()[singleChild] = single;
     // The player needs a light (an engine type by its managed name) and the
     // helper script.
     ScriptingClassPtr light = FindScriptingClass("", "VeltoEngine", "Light");
     RequiredComponentsOf()[player] = {light, ManagedClass("Helper")};
-    // The scripting manager knows which managed class stands for lights.
+    // The scripting manager knows which managed class stands for lights, and
+    // lists the script assets.
     MonoManager* manager = NewObject<MonoManager>();
     manager->SetClassForClassID(kClassLight, light);
     SetManagerSlot(kMonoManagerSlot, manager);
+    MonoScript* scripts[] = {ScriptFor("Single"), ScriptFor("SingleChild"), ScriptFor("Player"), ScriptFor("Helper")};
 
     GameObject& go = NewGameObject("Holder");
     EngineString error;

@@ -141,6 +141,36 @@ uint32_t MurmurHash2A(const void* data, size_t length, uint32_t seed)
     return h;
 }
 
+uint32_t MurmurHash2(const void* data, size_t length, uint32_t seed)
+{
+    const uint32_t m = 0x5BD1E995u;
+    uint32_t h = seed ^ static_cast<uint32_t>(length);
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    size_t remaining = length;
+    while (remaining >= 4)
+    {
+        MurmurMix(h, Load32(p));
+        p += 4;
+        remaining -= 4;
+    }
+    switch (remaining)
+    {
+        case 3:
+            h ^= uint32_t(p[2]) << 16;
+            [[fallthrough]];
+        case 2:
+            h ^= uint32_t(p[1]) << 8;
+            [[fallthrough]];
+        case 1:
+            h ^= uint32_t(p[0]);
+            h *= m;
+    }
+    h ^= h >> 13;
+    h *= m;
+    h ^= h >> 15;
+    return h;
+}
+
 namespace
 {
 const uint64_t kSpookyConst = 0xDEADBEEFDEADBEEFull;

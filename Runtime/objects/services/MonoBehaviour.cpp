@@ -8,41 +8,7 @@
 
 #include <cstring>
 
-VELTO_IMPLEMENT_OBJECT_CLASS(TextAsset)
-VELTO_IMPLEMENT_OBJECT_CLASS(MonoScript)
 VELTO_IMPLEMENT_OBJECT_CLASS(MonoBehaviour)
-VELTO_IMPLEMENT_OBJECT_CLASS(MonoManager)
-
-TextAsset::~TextAsset() {}
-
-MonoScript::MonoScript(MemoryLabel label, ObjectCreationMode mode)
-    : TextAsset(label, mode), m_ExecutionOrder(0), m_Class(nullptr), m_ScriptTypeState(kScriptTypeValid),
-      m_IsEditorScript(false)
-{
-}
-
-MonoScript::~MonoScript() {}
-
-int MonoScript::GetScriptTypeState() const
-{
-    if (m_Class == nullptr)
-        return kScriptTypeNoClassInfo;
-    return m_ScriptTypeState;
-}
-
-void MonoScript::SetClass(ScriptingClassPtr klass)
-{
-    m_Class = klass;
-    m_ClassName = ScriptingClassGetName(klass);
-    m_Namespace = ScriptingClassGetNamespace(klass);
-}
-
-EngineString MonoScript::GetScriptFullClassName() const
-{
-    if (m_Namespace.empty())
-        return m_ClassName;
-    return m_Namespace + "." + m_ClassName;
-}
 
 MonoBehaviour::MonoBehaviour(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_ScriptClass(nullptr), m_WillBeDestroyed(false)
@@ -149,67 +115,3 @@ int GetScriptExecutionOrder(InstanceID id)
     return script ? script->GetExecutionOrder() : 0;
 }
 
-MonoManager::~MonoManager() {}
-
-ScriptingClassPtr MonoManager::GetClassForClassID(ClassID classID) const
-{
-    auto it = m_ClassIDToClass.find(classID);
-    return it == m_ClassIDToClass.end() ? nullptr : it->second;
-}
-
-void MonoManager::SetClassForClassID(ClassID classID, ScriptingClassPtr klass)
-{
-    m_ClassIDToClass[classID] = klass;
-}
-
-MonoManager* GetMonoManagerPtr()
-{
-    return dynamic_instanceid_cast<MonoManager>(GetGlobalManagerPointer(kMonoManagerSlot));
-}
-
-MonoManager& GetMonoManager()
-{
-    return *GetMonoManagerPtr();
-}
-
-MonoScript* FindMonoScriptForClass(ScriptingClassPtr klass)
-{
-    if (klass == nullptr)
-        return nullptr;
-    std::vector<Object*> scripts;
-    FindAllObjectsDerivedFrom(kClassMonoScript, scripts, true);
-    for (Object* obj : scripts)
-    {
-        MonoScript* script = static_cast<MonoScript*>(obj);
-        if (script->GetClass() == klass)
-            return script;
-    }
-    return nullptr;
-}
-
-MonoScript* FindMonoScriptByClassName(const char* className)
-{
-    if (className == nullptr)
-        return nullptr;
-    std::vector<Object*> scripts;
-    FindAllObjectsDerivedFrom(kClassMonoScript, scripts, true);
-    for (Object* obj : scripts)
-    {
-        MonoScript* script = static_cast<MonoScript*>(obj);
-        if (script->GetScriptClassName() == className)
-            return script;
-    }
-    return nullptr;
-}
-
-MonoScript* CreateMonoScriptForClass(ScriptingClassPtr klass)
-{
-    MonoScript* script = NewObject<MonoScript>();
-    if (script == nullptr)
-        return nullptr;
-    script->Reset();
-    script->SetClass(klass);
-    script->SetName(ScriptingClassGetName(klass));
-    script->PostLoad(kPostLoadCreatedByCode);
-    return script;
-}

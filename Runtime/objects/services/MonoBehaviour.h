@@ -1,8 +1,11 @@
 #pragma once
-// The script component, its script asset and the scripting manager, as the
-// object model uses them. The scripting bridge fills in what runs scripts
-// (joining the update lists, calling methods); this is the state it works on.
+// The script component as the object model uses it; its script asset and the
+// scripting manager live in the scripting bridge (Runtime/Mono). The bridge
+// fills in what runs scripts (joining the update lists, calling methods).
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/GameManager.h"
@@ -10,79 +13,6 @@
 #include "Runtime/objects/PPtr.h"
 
 #include <cstdint>
-#include <unordered_map>
-
-class TextAsset : public NamedObject
-{
-    VELTO_OBJECT_CLASS(TextAsset, NamedObject, kClassTextAsset, "TextAsset", false)
-    VELTO_DECLARE_OBJECT_TRANSFERS
-public:
-    TextAsset(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-    ~TextAsset() override;
-
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        Super::Transfer(transfer);
-        transfer.Transfer(m_Script, "m_Script");
-    }
-
-protected:
-    EngineString m_Script;
-};
-
-// Load states of a script asset's class.
-enum ScriptTypeState : int
-{
-    kScriptTypeValid = 0,
-    kScriptTypeNoClassInfo = -1,
-    kScriptTypeClassNameMismatch = -3,
-    kScriptTypeAbstract = -4,
-    kScriptTypeInterface = -5,
-    kScriptTypeGeneric = -6,
-    kScriptTypeNotBehaviour = -7,
-};
-
-class MonoScript : public TextAsset
-{
-    VELTO_OBJECT_CLASS(MonoScript, TextAsset, kClassMonoScript, "MonoScript", false)
-    VELTO_DECLARE_OBJECT_TRANSFERS
-public:
-    MonoScript(MemoryLabel label, ObjectCreationMode mode);
-    ~MonoScript() override;
-
-    // -1 while the script has no class; else the state the bridge recorded.
-    int GetScriptTypeState() const;
-    void SetScriptTypeState(int state) { m_ScriptTypeState = state; }
-    bool IsEditorScript() const { return m_IsEditorScript; }
-    void SetEditorScript(bool editor) { m_IsEditorScript = editor; }
-
-    ScriptingClassPtr GetClass() const { return m_Class; }
-    void SetClass(ScriptingClassPtr klass);
-    const EngineString& GetScriptClassName() const { return m_ClassName; }
-    const EngineString& GetNameSpace() const { return m_Namespace; }
-    EngineString GetScriptFullClassName() const;
-
-    int GetExecutionOrder() const { return m_ExecutionOrder; }
-    void SetExecutionOrder(int order) { m_ExecutionOrder = order; }
-
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        Super::Transfer(transfer);
-        transfer.Transfer(m_ExecutionOrder, "m_ExecutionOrder");
-        transfer.Transfer(m_ClassName, "m_ClassName");
-        transfer.Transfer(m_Namespace, "m_Namespace");
-        transfer.Transfer(m_AssemblyName, "m_AssemblyName");
-    }
-
-private:
-    int32_t m_ExecutionOrder;
-    EngineString m_ClassName;
-    EngineString m_Namespace;
-    EngineString m_AssemblyName;
-    ScriptingClassPtr m_Class;
-    int m_ScriptTypeState;
-    bool m_IsEditorScript;
-};
 
 class MonoBehaviour : public Behaviour
 {
@@ -133,28 +63,3 @@ MonoBehaviour* CastToMonoBehaviour(Object* obj);
 // The execution order of a script component's script; 0 for anything else.
 int GetScriptExecutionOrder(InstanceID id);
 
-class MonoManager : public GlobalGameManager
-{
-    VELTO_OBJECT_CLASS(MonoManager, GlobalGameManager, kClassMonoManager, "MonoManager", false)
-public:
-    MonoManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
-    ~MonoManager() override;
-
-    // The managed class mapped to a native class (the scripts' wrappers).
-    ScriptingClassPtr GetClassForClassID(ClassID classID) const;
-    void SetClassForClassID(ClassID classID, ScriptingClassPtr klass);
-
-private:
-    std::unordered_map<ClassID, ScriptingClassPtr> m_ClassIDToClass;
-};
-
-typedef MonoManager ScriptingManager;
-
-// The scripting manager of slot 5, or null. The common managed classes and
-// methods are the bridge's table (GetCommonScriptingClassesPtr).
-MonoManager* GetMonoManagerPtr();
-MonoManager& GetMonoManager();
-
-MonoScript* FindMonoScriptForClass(ScriptingClassPtr klass);
-MonoScript* FindMonoScriptByClassName(const char* className);
-MonoScript* CreateMonoScriptForClass(ScriptingClassPtr klass);

@@ -38,6 +38,19 @@ ScriptingObjectPtr GetOrCreateScriptingObject(Object* object)
     return nullptr;
 }
 
+void ConnectScriptingWrapper(ScriptingObjectPtr wrapper, Object& object)
+{
+    if (wrapper == nullptr)
+        return;
+    ObjectTableAutoLock lock;
+    SetInstanceIDOfScriptingObject(wrapper, object.GetInstanceID());
+    SetCachedPtrOfScriptingObject(wrapper, &object);
+    if (object.GetScriptingObject() != nullptr && object.GetScriptingObject() != wrapper)
+        object.SetScriptingObject(nullptr);
+    if (object.GetScriptingObject() == nullptr)
+        object.SetScriptingObject(wrapper);
+}
+
 ScriptingObjectPtr CreateScriptInstance(ScriptingClassPtr klass, Object& behaviour)
 {
     if (klass == nullptr || ScriptingClassIsAbstract(klass) || ScriptingClassIsInterface(klass) ||

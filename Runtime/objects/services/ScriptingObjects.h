@@ -12,6 +12,11 @@ struct MessageData;
 // nearest mapped base); null for null or when no class is mapped.
 ScriptingObjectPtr GetOrCreateScriptingObject(Object* object);
 
+// Binds a managed wrapper made by managed code to its new native object:
+// instance ID and native pointer into the wrapper, the wrapper (with its GC
+// handle) into the object, under the object-table lock.
+void ConnectScriptingWrapper(ScriptingObjectPtr wrapper, Object& object);
+
 // A new managed instance of a script class bound to the behaviour, its
 // default constructor run; null when the class cannot be instantiated.
 ScriptingObjectPtr CreateScriptInstance(ScriptingClassPtr klass, Object& behaviour);
