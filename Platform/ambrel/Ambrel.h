@@ -298,6 +298,8 @@ bool CheckMetadataFile(const char* path, std::string* error);
 
 // ---- classes ------------------------------------------------------------
 Class* FindClass(Image* image, const char* nameSpace, const char* name);
+// The first class of that namespace and name in any assembly (corlib first).
+Class* FindClassInAnyImage(const char* nameSpace, const char* name);
 bool IsSubclassOf(const Class* klass, const Class* base); // equal, derived or implementing
 int32_t GetElementSize(const Class* klass);
 Class* GetArrayClass(Class* elementClass, int rank);
