@@ -1,28 +1,72 @@
-// The player's entry point. Grows with the application shell.
+// The player's entry point: prepares the process, hands the command line to
+// the engine and runs the application with its controller. Headless.
+//   velto [--bundle DIR | --data DIR] [engine options]
+#include "Classes/VeltoAppController.h"
+#include "Platform/uikit/InputScript.h"
+#include "Platform/uikit/UIKit.h"
 #include "Runtime/core/log/CommandLine.h"
+#include "Runtime/ios/DeviceInfo.h"
+#include "Runtime/ios/PlatformPaths.h"
+#include "Runtime/ios/PlayerEntryPoints.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
+const char kRegisteredModules[] = "velto";
+
 void PrintUsage()
 {
     std::printf("usage: velto [options]\n"
+                "  --bundle <dir>              the application bundle (default: the executable's folder)\n"
+                "  --data <dir>                the data folder (default: <bundle>/Data)\n"
+                "  --input <file>              play scripted touches and keys, frame by frame\n"
                 "  -batchmode                  run without a human at the controls\n"
                 "  -automated                  run under an automated driver\n"
                 "  -runUnitTests               run the engine's unit tests\n"
                 "  -stackTraceLogType <type>   source detail on log lines: None, ScriptOnly (default) or Full\n"
-                "  -fmoddebuglevel <level>     debug level of the sound library\n"
-                "  -fmodprofiler               accepted; has no effect\n"
-                "  -no-extensions              GLES: treat every driver extension as absent\n"
-                "  -force-clamped              GLES: turn off every extension-only feature\n"
-                "  -force-desktop-glcontext    GLES: treat the context as a desktop one\n");
+                "  -screenWidth <px> -screenHeight <px> -screenScale <s> -screenDPI <dpi>\n"
+                "                              the headless main screen (750 x 1334, scale 2, 326 DPI)\n"
+                "  -no-extensions              GLES: treat every driver extension as absent\n");
+}
+
+// The data folder named on the command line ("--data DIR"), else empty.
+const char* DataFolderArgument(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--data") == 0)
+            return argv[i + 1];
+    return nullptr;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    ParseCommandLine(argc, argv);
-    PrintUsage();
-    return 0;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+        {
+            PrintUsage();
+            return 0;
+        }
+    PrepareProcess();
+    EngineInitRuntime(argc, argv);
+    // The device's version and the screen come from the command line.
+    uikit::UIDevice::CurrentDevice().ConfigureFromCommandLine();
+    SetSystemVersionFlags();
+    // A scripted-input file that cannot be played ends the run (its reasons
+    // are logged).
+    if (!StartInputReplayFromCommandLine())
+        return 1;
+    uikit::NSLog("-> registered mono modules %p\n", static_cast<const void*>(kRegisteredModules));
+    ShellResetFeatureFlags();
+    std::signal(SIGPIPE, SIG_IGN);
+
+    if (const char* data = DataFolderArgument(argc, argv))
+        SetDataFolderOverride(data);
+    uikit::Bundle::Main().SetBundlePath(ShellGetBundlePath());
+
+    VeltoAppController controller(GetPlayerShellEngine());
+    return uikit::UIApplicationMain(argc, argv, controller);
 }

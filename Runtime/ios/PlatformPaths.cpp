@@ -1,6 +1,7 @@
 #include "Runtime/ios/PlatformPaths.h"
 
 #include "Runtime/core/log/CommandLine.h"
+#include "Runtime/ios/DeviceInfo.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -25,6 +26,8 @@ std::mutex g_Lock;
 ShellFolder g_Bundle;
 ShellFolder g_Caches;
 ShellFolder g_Documents;
+ShellFolder g_Library;
+int g_SystemLanguage = -1;
 
 EngineString FromEnvironment(const char* xdgName, const char* homeRelative)
 {
@@ -61,10 +64,12 @@ void MakeFolders(const EngineString& path)
 
 const EngineString& Lookup(ShellFolder& folder, int which)
 {
-    static const char* const kOptions[] = {"bundlePath", "cachesPath", "documentsPath"};
+    static const char* const kOptions[] = {"bundlePath", "cachesPath", "documentsPath", "libraryPath"};
     if (!folder.known)
     {
-        const std::string given = GetCommandLineValue(kOptions[which]);
+        std::string given = GetCommandLineValue(kOptions[which]);
+        if (given.empty() && which == 0)
+            given = GetCommandLineValue("-bundle"); // "--bundle DIR"
         if (!given.empty())
             folder.value = given.c_str();
         else if (which == 0)
@@ -75,8 +80,10 @@ const EngineString& Lookup(ShellFolder& folder, int which)
             if (!folder.value.empty())
                 MakeFolders(folder.value);
         }
-        else
+        else if (which == 2)
             folder.value = FromEnvironment("XDG_DATA_HOME", ".local/share/velto3d");
+        else
+            folder.value = FromEnvironment("XDG_STATE_HOME", ".local/state/velto3d");
         folder.known = true;
     }
     return folder.value;
@@ -106,6 +113,77 @@ EngineString GetDocumentsPath()
 {
     std::lock_guard<std::mutex> lock(g_Lock);
     return Lookup(g_Documents, 2);
+}
+
+const char* ShellGetDocumentsPath()
+{
+    std::lock_guard<std::mutex> lock(g_Lock);
+    return Lookup(g_Documents, 2).c_str();
+}
+
+const char* ShellGetLibraryPath()
+{
+    std::lock_guard<std::mutex> lock(g_Lock);
+    return Lookup(g_Library, 3).c_str();
+}
+
+void SetShellLibraryPath(const char* path)
+{
+    Set(g_Library, path);
+}
+
+void ResetShellPaths()
+{
+    std::lock_guard<std::mutex> lock(g_Lock);
+    for (ShellFolder* folder : {&g_Bundle, &g_Caches, &g_Documents, &g_Library})
+        folder->known = false;
+}
+
+const char* const* ShellGetFallbackFontNames()
+{
+    static const char* const kNames[] = {"Hiragino Kaku Gothic ProN",
+                                         "Heiti TC",
+                                         "Heiti SC",
+                                         "AppleSDGothic Neo",
+                                         ".Sukhumvit Set UI",
+                                         "AppleGothic",
+                                         "Noto Sans Yi",
+                                         "Helvetica",
+                                         ".LastResort",
+                                         nullptr};
+    return kNames;
+}
+
+int SystemLanguageFromName(const char* name)
+{
+    static const struct
+    {
+        const char* code;
+        int language;
+    } kLanguages[] = {
+        {"af", 0},       {"ar", 1},     {"eu", 2},  {"be", 3},  {"bg", 4},  {"ca", 5},  {"zh", 6},  {"zh-Hans", 40},
+        {"zh-Hant", 41}, {"zh-HK", 41}, {"hr", 31}, {"cs", 7},  {"da", 8},  {"nl", 9},  {"en", 10}, {"et", 11},
+        {"fo", 12},      {"fi", 13},    {"fr", 14}, {"de", 15}, {"el", 16}, {"he", 17}, {"iw", 17}, {"hu", 18},
+        {"is", 19},      {"id", 20},    {"in", 20}, {"it", 21}, {"ja", 22}, {"ko", 23}, {"lv", 24}, {"lt", 25},
+        {"no", 26},      {"nb", 26},    {"pl", 27}, {"pt", 28}, {"ro", 29}, {"ru", 30}, {"sr", 31}, {"sk", 32},
+        {"sl", 33},      {"es", 34},    {"sv", 35}, {"th", 36}, {"tr", 37}, {"uk", 38}, {"vi", 39},
+    };
+    if (name == nullptr)
+        return kSystemLanguageUnknown;
+    for (const auto& row : kLanguages)
+        if (std::strcmp(row.code, name) == 0)
+            return row.language;
+    for (const auto& row : kLanguages)
+        if (std::strncmp(row.code, name, 2) == 0)
+            return row.language;
+    return kSystemLanguageUnknown;
+}
+
+int GetSystemLanguage()
+{
+    if (g_SystemLanguage == -1)
+        g_SystemLanguage = SystemLanguageFromName(ShellGetPreferredLanguage());
+    return g_SystemLanguage;
 }
 
 void SetShellBundlePath(const char* path)

@@ -1,10 +1,12 @@
 #pragma once
 // The shell's folders on this platform. Each is looked up once and kept:
-// a setter wins, then the command line ("-bundlePath <dir>", "-cachesPath
-// <dir>", "-documentsPath <dir>"), else the XDG folders:
+// a setter wins, then the command line ("--bundle <dir>" or "-bundlePath
+// <dir>", "-cachesPath <dir>", "-documentsPath <dir>", "-libraryPath <dir>"),
+// else the XDG folders:
 //   bundle:    the folder of the running executable
 //   caches:    $XDG_CACHE_HOME/velto3d, else $HOME/.cache/velto3d (made when missing)
 //   documents: $XDG_DATA_HOME/velto3d, else $HOME/.local/share/velto3d
+//   library:   $XDG_STATE_HOME/velto3d, else $HOME/.local/state/velto3d
 // Set them at start-up (or in a test) before other threads read them.
 #include "Runtime/core/memory/EngineString.h"
 
@@ -12,10 +14,31 @@ const char* ShellGetBundlePath();
 const char* ShellGetCachesPath();
 // Empty when there is none.
 EngineString GetDocumentsPath();
+// The same folders as kept strings; empty when there is none.
+const char* ShellGetDocumentsPath();
+const char* ShellGetLibraryPath();
 
 void SetShellBundlePath(const char* path);
 void SetShellCachesPath(const char* path);
 void SetShellDocumentsPath(const char* path);
+void SetShellLibraryPath(const char* path);
+// Forgets every folder, so the next query looks it up again (tests). Like a
+// setter, it ends the life of the strings returned before.
+void ResetShellPaths();
+
+// The fonts tried, in order, when a font lacks a character; null-terminated.
+const char* const* ShellGetFallbackFontNames();
+
+// The engine's system-language number of the preferred language, kept after
+// the first query; 42 when no language matches.
+int GetSystemLanguage();
+// The rule behind it: exact code first, then the first code sharing the
+// first two characters.
+int SystemLanguageFromName(const char* name);
+enum
+{
+    kSystemLanguageUnknown = 42,
+};
 
 // The extended attribute that keeps a file out of backups.
 extern const char* const kExcludedFromBackupAttribute;

@@ -1,24 +1,16 @@
 #include "Runtime/objects/Behaviour.h"
+#include "Runtime/objects/IntrusiveListNode.h"
 
 #include "Runtime/core/memory/MemoryManager.h"
 
 void BehaviourListNode::RemoveFromList()
 {
-    if (next == nullptr)
-        return;
-    prev->next = next;
-    next->prev = prev;
-    prev = nullptr;
-    next = nullptr;
+    velto::intrusive_list::Unlink(*this);
 }
 
 void BehaviourListNode::InsertBefore(BehaviourListNode& position)
 {
-    RemoveFromList();
-    next = &position;
-    prev = position.prev;
-    position.prev->next = this;
-    position.prev = this;
+    velto::intrusive_list::InsertBefore(*this, position);
 }
 
 void BehaviourListNode::MakeEmptyHead()

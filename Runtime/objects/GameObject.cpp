@@ -1,4 +1,5 @@
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/IntrusiveListNode.h"
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
@@ -7,6 +8,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/player/GarbageCollectSharedAssets.h"
 
 namespace Velto
 {
@@ -29,21 +31,12 @@ InstanceID IDOf(const Component* component)
 
 void GameObjectListNode::Unlink()
 {
-    if (next == nullptr)
-        return;
-    prev->next = next;
-    next->prev = prev;
-    next = nullptr;
-    prev = nullptr;
+    velto::intrusive_list::Unlink(*this);
 }
 
 void GameObjectListNode::InsertBefore(GameObjectListNode& position)
 {
-    Unlink();
-    next = &position;
-    prev = position.prev;
-    position.prev->next = this;
-    position.prev = this;
+    velto::intrusive_list::InsertBefore(*this, position);
 }
 
 ActiveGameObjectLists* GetActiveGameObjectLists()

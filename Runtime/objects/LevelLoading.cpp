@@ -113,9 +113,9 @@ bool ResolveLevelToLoad(const std::string& name, int index, EngineString& sceneP
             GetLevelLoadingState().requestedAssetBundleScene = name;
             return true;
         }
-        index = build ? build->GetLevelIndex(name) : -1;
+        index = build ? build->GetSceneIndex(name) : -1;
     }
-    const EngineString path = build ? build->GetLevelPath(index) : EngineString();
+    const EngineString path = build ? build->GetScenePath(index) : EngineString();
     if (!path.empty())
     {
         scenePath = path;

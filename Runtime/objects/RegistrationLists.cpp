@@ -14,6 +14,11 @@
 #include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/player/InputManager.h"
+#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/PreloadData.h"
+#include "Runtime/player/ResourceManager.h"
+#include "Runtime/player/RuntimeInitializeOnLoadManager.h"
 
 #define VELTO_PLACEHOLDER_CLASS(ID, Name, BaseID, CppBase, Abstract)                                                   \
     {                                                                                                                  \
@@ -33,7 +38,7 @@ const ClassRegistrationRow kClassRows[] = {
     {8, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr, &Behaviour::CleanupClass},
     {9, &GameManager::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(11, "AudioManager", 6, GlobalGameManager, false),
-    VELTO_PLACEHOLDER_CLASS(13, "InputManager", 6, GlobalGameManager, false),
+    {13, &InputManager::RegisterClass, &InputManager::InitializeClass, nullptr, nullptr},
     {18, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(19, "Physics2DSettings", 6, GlobalGameManager, false),
     VELTO_PLACEHOLDER_CLASS(20, "Camera", 8, PlaceholderBehaviour, false),
@@ -81,7 +86,7 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(117, "Texture3D", 27, PlaceholderTexture, false),
     VELTO_PLACEHOLDER_CLASS(124, "FlareLayer", 8, PlaceholderBehaviour, false),
     VELTO_PLACEHOLDER_CLASS(128, "Font", 130, NamedObject, false),
-    VELTO_PLACEHOLDER_CLASS(129, "PlayerSettings", 6, GlobalGameManager, false),
+    {129, &PlayerSettings::RegisterClass, &PlayerSettings::InitializeClass, &PlayerSettings::PostInitializeClass, nullptr},
     {130, &NamedObject::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(131, "GUITexture", 133, PlaceholderBehaviour, false),
     VELTO_PLACEHOLDER_CLASS(132, "GUIText", 133, PlaceholderBehaviour, false),
@@ -90,9 +95,9 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(137, "SkinnedMeshRenderer", 25, Renderer, false),
     {141, &BuildSettings::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(142, "AssetBundle", 130, NamedObject, false),
-    VELTO_PLACEHOLDER_CLASS(147, "ResourceManager", 6, GlobalGameManager, false),
+    {147, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(149, "NetworkManager", 6, GlobalGameManager, false),
-    VELTO_PLACEHOLDER_CLASS(150, "PreloadData", 130, NamedObject, false),
+    {150, &PreloadData::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(155, "MasterServerInterface", 6, GlobalGameManager, false),
     VELTO_PLACEHOLDER_CLASS(157, "LightmapSettings", 3, LevelGameManager, false),
     VELTO_PLACEHOLDER_CLASS(180, "AudioBehaviour", 8, PlaceholderBehaviour, true),
@@ -108,7 +113,7 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(248, "Effector2D", 8, PlaceholderBehaviour, true),
     VELTO_PLACEHOLDER_CLASS(249, "AreaEffector2D", 248, PlaceholderBehaviour, false),
     VELTO_PLACEHOLDER_CLASS(271, "SampleClip", 130, NamedObject, false),
-    VELTO_PLACEHOLDER_CLASS(300, "RuntimeInitializeOnLoadManager", 6, GlobalGameManager, false),
+    {300, &RuntimeInitializeOnLoadManager::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(301, "CloudWebServicesManager", 6, GlobalGameManager, false),
     VELTO_PLACEHOLDER_CLASS(303, "VeltoAnalyticsManager", 6, GlobalGameManager, false),
     VELTO_PLACEHOLDER_CLASS(320, "DirectorPlayer", 8, PlaceholderBehaviour, true),

@@ -110,3 +110,33 @@ TEST_F(PlatformPathsTest, BackupExclusion)
     EXPECT_LT(getxattr(path.c_str(), kExcludedFromBackupAttribute, value, sizeof(value)), 0);
     EXPECT_GT(SetFileExcludedFromBackup(path.c_str(), 0), 0); // clearing twice is fine
 }
+
+namespace
+{
+bool LibraryAndBundle(const std::string& root)
+{
+    setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
+    static const char* argv[] = {"velto", "--bundle", "/game/bundle"};
+    ParseCommandLine(3, argv);
+    bool ok = std::string(ShellGetLibraryPath()) == root + "/state/velto3d" &&
+              std::string(ShellGetBundlePath()) == "/game/bundle";
+    unsetenv("XDG_STATE_HOME");
+    SetShellLibraryPath("/lib");
+    ok = ok && std::string(ShellGetLibraryPath()) == "/lib";
+    ResetShellPaths();
+    return ok && std::string(ShellGetLibraryPath()) == root + "/home/.local/state/velto3d" &&
+           std::string(ShellGetDocumentsPath()) == GetDocumentsPath().c_str();
+}
+} // namespace
+
+TEST_F(PlatformPathsTest, LibraryFolderAndBundleOption)
+{
+    const std::string root = m_Root;
+    EXPECT_EXIT(std::_Exit(LibraryAndBundle(root) ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    const char* const* fonts = ShellGetFallbackFontNames();
+    int n = 0;
+    while (fonts[n] != nullptr)
+        ++n;
+    EXPECT_EQ(n, 9);
+    EXPECT_STREQ(fonts[8], ".LastResort");
+}

@@ -70,6 +70,7 @@ TEST(Primitives, EachTypeGetsItsComponentsMeshAndMaterial)
 {
     EnsureObjectModel();
     Mesh* sphereMesh = NewObject<Mesh>();
+    GetBuiltinResourceManager().InitializeResources();
     GetBuiltinResourceManager().RegisterResource(kClassMesh, "New-Sphere.fbx", sphereMesh->GetInstanceID());
     const size_t before = LiveGameObjects();
     EXPECT_EQ(CreatePrimitive(6), nullptr);

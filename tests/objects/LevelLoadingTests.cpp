@@ -60,7 +60,7 @@ TEST(LevelResolution, BuildIndicesNamesAndAssetBundleScenes)
     EXPECT_EQ(scene, "Level3.scene");
     EXPECT_EQ(shared, "sharedassets3.assets");
     EXPECT_EQ(index, 3);
-    ASSERT_TRUE(ResolveLevelToLoad("Level1.scene", -1, scene, shared, index));
+    ASSERT_TRUE(ResolveLevelToLoad("level1", -1, scene, shared, index));
     EXPECT_EQ(index, 1);
 
     LogCapture log;

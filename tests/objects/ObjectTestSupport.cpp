@@ -254,6 +254,26 @@ void TestBehaviour::UnregisterFromManagers()
     lateNode.RemoveFromList();
 }
 
+namespace
+{
+struct ExtraTestClass
+{
+    ClassID classID;
+    ClassCallback registerClass;
+    ClassCallback initialize;
+};
+std::vector<ExtraTestClass>& ExtraTestClasses()
+{
+    static std::vector<ExtraTestClass> classes;
+    return classes;
+}
+}
+
+TestClassRegistrar::TestClassRegistrar(ClassID classID, ClassCallback registerClass, ClassCallback initialize)
+{
+    ExtraTestClasses().push_back(ExtraTestClass{classID, registerClass, initialize});
+}
+
 void EnsureObjectModel()
 {
     static bool done = false;
@@ -273,6 +293,8 @@ void EnsureObjectModel()
                            nullptr);
     RegisterClassCallbacks(kClassTestBehaviour, &TestBehaviour::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(kClassTestAudioFilter, &TestAudioFilter::RegisterClass, nullptr, nullptr, nullptr);
+    for (const ExtraTestClass& c : ExtraTestClasses())
+        RegisterClassCallbacks(c.classID, c.registerClass, c.initialize, nullptr, nullptr);
     InitializeAllClasses();
     CreateMessageHandlerRegistry();
     InitializeManagerContext();

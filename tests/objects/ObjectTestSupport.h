@@ -23,6 +23,13 @@ struct LogEntry
     int instanceID;
 };
 
+// A test program adds classes of its own from a static initialiser: they are
+// registered with the others by EnsureObjectModel.
+struct TestClassRegistrar
+{
+    TestClassRegistrar(ClassID classID, ClassCallback registerClass, ClassCallback initialize = nullptr);
+};
+
 // The log entries of the object model's start-up (the refused test handler).
 const std::vector<LogEntry>& StartupLog();
 

@@ -29,3 +29,9 @@ int32_t GetActiveColorSpace()
         return colorSpace;
     return kGammaColorSpace;
 }
+
+bool IsLinearColorSpaceCapable()
+{
+    const GraphicsColorSpaceCapabilitySource capability = g_Capability.load(std::memory_order_acquire);
+    return capability != nullptr && capability();
+}

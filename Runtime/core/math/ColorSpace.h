@@ -21,3 +21,5 @@ void SetGraphicsColorSpaceCapabilitySource(GraphicsColorSpaceCapabilitySource so
 // -1 without player settings; their value when the capability is present,
 // else 0 (gamma).
 int32_t GetActiveColorSpace();
+// Whether the installed capability allows linear rendering.
+bool IsLinearColorSpaceCapable();

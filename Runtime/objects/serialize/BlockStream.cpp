@@ -267,6 +267,9 @@ void BlockStreamWriter::WriteSlow(const void* source, uint64_t n)
 
 void BlockStreamWriter::Write(const void* source, uint64_t n)
 {
+    // An empty array hands over no storage at all.
+    if (n == 0)
+        return;
     if (n < static_cast<uint64_t>(m_BlockEnd - m_Cur))
     {
         std::memcpy(m_Cur, source, n);

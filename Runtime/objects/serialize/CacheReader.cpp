@@ -1,12 +1,11 @@
 #include "Runtime/objects/serialize/CacheReader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
 
+#include "Runtime/core/files/FileSystem.h"
+#include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 
@@ -145,47 +144,33 @@ void BlockMemoryCacheWriter::LockCacheBlock(int32_t block, uint8_t** begin, uint
     ++m_LockCount;
 }
 
-// The read-ahead slot is filled with a plain positional read until the
-// asynchronous read service is available to this code.
 FileCacherRead::FileCacherRead(const std::string& path, uint64_t blockSize)
-    : m_Path(path), m_BlockSize(blockSize), m_FileSize(0), m_File(-1), m_Requests(0)
+    : m_BlockSize(blockSize), m_FileSize(0), m_Exists(false), m_Requests(0)
 {
-    m_File = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (m_File >= 0 && ::fstat(m_File, &st) == 0)
-        m_FileSize = static_cast<uint64_t>(st.st_size);
+    m_Path = GetFileSystem().ToAbsolutePath(path.c_str()).c_str();
+    FilePathEntry entry(m_Path.c_str());
+    if (entry.Exists() && !entry.IsDirectory())
+    {
+        m_Exists = true;
+        m_FileSize = entry.Size();
+    }
     for (Slot& slot : m_Slots)
     {
         slot.buffer = static_cast<uint8_t*>(AllocateWithLabel(m_BlockSize, kMemFile, 0, 16, "", __LINE__));
         slot.block = -1;
         slot.locked = 0;
-        slot.size = 0;
     }
 }
 
 FileCacherRead::~FileCacherRead()
 {
+    AsyncReadManager& reads = GetAsyncReadManager();
     for (Slot& slot : m_Slots)
-        FreeWithLabel(slot.buffer, kMemFile);
-    if (m_File >= 0)
-        ::close(m_File);
-}
-
-static bool ReadFully(int file, void* destination, uint64_t position, uint64_t size)
-{
-    uint8_t* out = static_cast<uint8_t*>(destination);
-    while (size > 0)
     {
-        const ssize_t got = ::pread(file, out, size, static_cast<off_t>(position));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        out += got;
-        position += static_cast<uint64_t>(got);
-        size -= static_cast<uint64_t>(got);
+        reads.WaitDone(slot.command);
+        FreeWithLabel(slot.buffer, kMemFile);
     }
-    return true;
+    reads.CloseCachedFile(m_Path.c_str());
 }
 
 bool FileCacherRead::DirectRead(void* destination, uint64_t position, uint64_t size)
@@ -196,8 +181,18 @@ bool FileCacherRead::DirectRead(void* destination, uint64_t position, uint64_t s
         std::memset(destination, 0, size);
         return false;
     }
+    if (size == 0)
+        return true;
     ++m_Requests;
-    if (m_File < 0 || !ReadFully(m_File, destination, position, size))
+    m_Direct.path = m_Path.c_str();
+    m_Direct.buffer = destination;
+    m_Direct.offset = position;
+    m_Direct.size = size;
+    m_Direct.kind = kAsyncReadRead;
+    AsyncReadManager& reads = GetAsyncReadManager();
+    reads.Request(m_Direct);
+    reads.WaitDone(m_Direct);
+    if (m_Direct.GetStatus() != kAsyncReadDone)
     {
         ErrorString("Failed to read '" + m_Path + "'");
         std::memset(destination, 0, size);
@@ -211,10 +206,14 @@ void FileCacherRead::ReadBlockInto(Slot& slot, int32_t block)
     const uint64_t offset = static_cast<uint64_t>(block) * m_BlockSize;
     if (offset >= m_FileSize)
         return;
-    const uint64_t size = std::min(m_BlockSize, m_FileSize - offset);
     slot.block = block;
     ++m_Requests;
-    slot.size = (m_File >= 0 && ReadFully(m_File, slot.buffer, offset, size)) ? static_cast<int64_t>(size) : -1;
+    slot.command.path = m_Path.c_str();
+    slot.command.buffer = slot.buffer;
+    slot.command.offset = offset;
+    slot.command.size = std::min(m_BlockSize, m_FileSize - offset);
+    slot.command.kind = kAsyncReadRead;
+    GetAsyncReadManager().Request(slot.command);
 }
 
 FileCacherRead::Slot& FileCacherRead::FindSlot(int32_t block)
@@ -222,11 +221,17 @@ FileCacherRead::Slot& FileCacherRead::FindSlot(int32_t block)
     for (Slot& slot : m_Slots)
         if (slot.block == block)
             return slot;
-    // The last slot not in use, else slot 0.
-    Slot* chosen = &m_Slots[0];
+    // The last slot whose read is not running and that is not locked; when
+    // none, wait for slot 0.
+    Slot* chosen = nullptr;
     for (Slot& slot : m_Slots)
-        if (!slot.locked)
+        if (!IsBusy(slot) && !slot.locked)
             chosen = &slot;
+    if (chosen == nullptr)
+    {
+        chosen = &m_Slots[0];
+        GetAsyncReadManager().WaitDone(chosen->command);
+    }
     ReadBlockInto(*chosen, block);
     return *chosen;
 }
@@ -238,17 +243,20 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** en
         return;
     Slot& slot = FindSlot(block);
     Slot& other = (&slot == &m_Slots[0]) ? m_Slots[1] : m_Slots[0];
-    if (!other.locked && other.block != block + 1)
+    if (!other.locked && !IsBusy(other) && other.block != block + 1)
         ReadBlockInto(other, block + 1);
-    if (slot.size < 0)
+    GetAsyncReadManager().WaitDone(slot.command);
+    if (slot.command.GetStatus() != kAsyncReadDone)
     {
+        // A failed or short read: no window, so the reader fails instead of
+        // taking stale bytes.
         ErrorString("Failed to read block " + std::to_string(block) + " of '" + m_Path + "'");
         slot.block = -1;
         return;
     }
     slot.locked = 1;
     *begin = slot.buffer;
-    *end = slot.buffer + slot.size;
+    *end = slot.buffer + slot.command.size;
 }
 
 void FileCacherRead::UnlockCacheBlock(int32_t block)
@@ -265,22 +273,23 @@ ResourceImage::ResourceImage(const std::string& path, bool pathOnly) : m_Data(nu
 {
     if (pathOnly)
         return;
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0)
+    SimpleFile file;
+    if (!file.Open(path, kFileOpenRead, 0))
         return;
-    struct stat st;
-    if (::fstat(file, &st) == 0 && st.st_size > 0)
+    FilePathEntry entry(GetFileSystem().ToAbsolutePath(path.c_str()).c_str());
+    const uint64_t size = entry.Size();
+    if (size > 0)
     {
-        m_Size = static_cast<uint64_t>(st.st_size);
-        m_Data = static_cast<uint8_t*>(AllocateWithLabel(m_Size, kMemResource, 0, 16, "", __LINE__));
-        if (!ReadFully(file, m_Data, 0, m_Size))
+        m_Data = static_cast<uint8_t*>(AllocateWithLabel(size, kMemResource, 0, 16, "", __LINE__));
+        if (file.ReadAt(0, m_Data, size) == size)
+            m_Size = size;
+        else
         {
             FreeWithLabel(m_Data, kMemResource);
             m_Data = nullptr;
-            m_Size = 0;
         }
     }
-    ::close(file);
+    file.Close();
 }
 
 ResourceImage::~ResourceImage()

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/core/files/AsyncReadManager.h"
 #include "Runtime/core/memory/MemoryLabels.h"
 #include "Runtime/core/memory/dynamic_array.h"
 
@@ -119,7 +120,8 @@ private:
     dynamic_array<uint8_t*> m_Blocks;
 };
 
-// Reads a file through two block slots; the block after the one locked is
+// Reads a file through two block slots on the asynchronous read thread, so
+// any mounted file system serves it; the block after the one locked is
 // always requested ahead.
 class FileCacherRead : public CacheReaderBase
 {
@@ -132,7 +134,7 @@ public:
     uint64_t GetCacheSize() const override { return m_BlockSize; }
     std::string GetPathName() const override { return m_Path; }
     uint64_t GetDataLength() const override { return m_FileSize; }
-    bool IsOpen() const { return m_File >= 0; }
+    bool IsOpen() const { return m_Exists; }
     // Reads issued so far (block reads and direct reads).
     int GetRequestCount() const { return m_Requests; }
 
@@ -142,16 +144,18 @@ private:
         uint8_t* buffer;
         int32_t block;
         int32_t locked;
-        int64_t size; // bytes held; -1 when the read failed
+        AsyncReadCommand command;
     };
     Slot& FindSlot(int32_t block);
     void ReadBlockInto(Slot& slot, int32_t block);
+    static bool IsBusy(const Slot& slot) { return slot.command.GetStatus() == kAsyncReadQueued; }
 
     std::string m_Path;
     uint64_t m_BlockSize;
     uint64_t m_FileSize;
     Slot m_Slots[2];
-    int m_File;
+    AsyncReadCommand m_Direct;
+    bool m_Exists;
     int m_Requests;
 };
 

@@ -317,7 +317,7 @@ template <class T>
 constexpr bool MayHoldPPtr()
 {
     using namespace serialize_detail;
-    if constexpr (IsBasic<T>::value || IsString<T>::value)
+    if constexpr (IsBasic<T>::value || IsString<T>::value || std::is_same_v<T, Color32>)
         return false;
     else if constexpr (IsArray<T>::value)
         return MayHoldPPtr<typename IsArray<T>::Element>();

@@ -450,6 +450,7 @@ bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, T
         *readWithTypeTree = false;
     if (storedTree)
         *storedTree = nullptr;
+    m_LastReadResult = kReadFailed;
     const SerializedObjectInfo* o = FindObject(pathID);
     if (o == nullptr)
         return false;
@@ -475,13 +476,14 @@ bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, T
     const MemoryLabel label = m_ObjectMemLabel;
     uint64_t consumed;
     bool ok;
+    bool outOfBounds;
     if (type.tree && type.matchState != 0)
     {
         TypeCheckedReadTransfer transfer(flags, label);
         transfer.SetupRead(m_Reader, start, o->byteSize, *type.tree);
         object.Reset();
         object.TransferTypeCheckedRead(transfer);
-        const bool outOfBounds = transfer.GetReader().IsOutOfBounds();
+        outOfBounds = transfer.GetReader().IsOutOfBounds();
         consumed = transfer.End() - start;
         if (readWithTypeTree)
             *readWithTypeTree = true;
@@ -497,7 +499,7 @@ bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, T
         SwappedReadTransfer transfer(flags, label);
         transfer.GetReader().Init(m_Reader, start, o->byteSize);
         object.TransferSwappedRead(transfer);
-        const bool outOfBounds = transfer.GetReader().IsOutOfBounds();
+        outOfBounds = transfer.GetReader().IsOutOfBounds();
         consumed = transfer.GetReader().End() - start;
         ok = !outOfBounds;
         if (consumed != o->byteSize)
@@ -513,7 +515,7 @@ bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, T
             transfer.GetReader().m_ResourceImages[i] = m_Resources.images[i];
         transfer.GetReader().Init(m_Reader, start, o->byteSize);
         object.TransferBinaryRead(transfer);
-        const bool outOfBounds = transfer.GetReader().IsOutOfBounds();
+        outOfBounds = transfer.GetReader().IsOutOfBounds();
         consumed = transfer.GetReader().End() - start;
         ok = !outOfBounds;
         if (consumed != o->byteSize)
@@ -524,6 +526,7 @@ bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, T
     }
     if (storedTree)
         *storedTree = type.tree;
+    m_LastReadResult = ok ? kReadOK : (outOfBounds ? kReadFailed : kReadSizeMismatch);
     if (m_Options & kBuiltinResourcesOption)
         object.SetHideFlags(0x3F);
     return ok;

@@ -83,6 +83,17 @@ public:
     // or the read failed (a short or failed block read, a size mismatch).
     bool ReadObject(int64_t pathID, int threaded, bool persistent, TypeTree** storedTree, bool* readWithTypeTree,
                     Object& object);
+    enum ReadResult
+    {
+        kReadOK = 0,
+        // Every byte was there but the object read more or fewer of them.
+        kReadSizeMismatch = 1,
+        // Bytes missing: unknown path ID, a failed or short block read, or a
+        // read past the object's data.
+        kReadFailed = 2,
+    };
+    // How the last ReadObject went.
+    ReadResult GetLastReadResult() const { return m_LastReadResult; }
 
     const std::vector<SerializedObjectInfo>& GetObjects() const { return m_Objects; }
     const std::map<int, SerializedType>& GetTypes() const { return m_Types; }
@@ -120,6 +131,7 @@ private:
     ResourceImageGroup m_Resources;
     std::atomic<int> m_RefCount;
     std::string m_Path;
+    ReadResult m_LastReadResult = kReadOK;
 };
 
 // Builds object's current type tree into tree.

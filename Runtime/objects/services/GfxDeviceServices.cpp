@@ -32,3 +32,8 @@ void SetGfxDevice(GfxDevice* device)
 {
     gDevice = device;
 }
+
+bool IsGfxDeviceCreated()
+{
+    return gDevice != nullptr;
+}

@@ -33,3 +33,5 @@ private:
 GfxDevice& GetGfxDevice();
 // Null restores the built-in device.
 void SetGfxDevice(GfxDevice* device);
+// Whether a real device was installed.
+bool IsGfxDeviceCreated();

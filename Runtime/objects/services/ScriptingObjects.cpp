@@ -3,6 +3,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
 
@@ -73,4 +74,42 @@ void CallScriptMessage(Object& behaviour, ScriptingObjectPtr instance, const cha
     }
     invocation.AdjustArgumentCount();
     invocation.Invoke();
+}
+
+bool SendScriptMessage(Velto::GameObject& go, const char* methodName, ScriptingObjectPtr value)
+{
+    if (!go.IsActive())
+        return false;
+    const InstanceID goID = go.GetInstanceID();
+    const char* name = methodName ? methodName : "";
+    // Component IDs first: a call may add or remove components.
+    std::vector<InstanceID> components;
+    for (int i = 0; i < go.GetComponentCount(); ++i)
+        if (go.GetComponentClassIDAtIndex(i) == kClassMonoBehaviour)
+            components.push_back(go.GetComponentAtIndex(i).GetInstanceID());
+    bool received = false;
+    for (InstanceID id : components)
+    {
+        MonoBehaviour* behaviour = CastToMonoBehaviour(InstanceIDToObject(id));
+        if (behaviour == nullptr)
+            continue;
+        ScriptingObjectPtr instance = behaviour->GetInstance();
+        if (instance == nullptr)
+            continue;
+        ScriptingMethodPtr method =
+            FindScriptingMethodByName(GetScriptingObjectClass(instance), name, kScriptingMethodInstanceOnly);
+        if (method == nullptr)
+            continue;
+        ScriptingInvocation invocation(method);
+        invocation.target = instance;
+        invocation.contextInstanceID = id;
+        if (ScriptingMethodGetParamCount(method) == 1)
+            invocation.arguments.AddObject(value);
+        invocation.AdjustArgumentCount();
+        invocation.Invoke();
+        received = true;
+        if (InstanceIDToObject(goID) == nullptr)
+            break;
+    }
+    return received;
 }

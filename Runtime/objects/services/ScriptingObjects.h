@@ -17,3 +17,15 @@ ScriptingObjectPtr CreateScriptInstance(ScriptingClassPtr klass, Object& behavio
 // the method takes one).
 bool ScriptHasMessageMethod(ScriptingClassPtr klass, const char* methodName);
 void CallScriptMessage(Object& behaviour, ScriptingObjectPtr instance, const char* methodName, MessageData* data);
+
+namespace Velto
+{
+class GameObject;
+}
+
+// A script message by name: only for an active game object; calls the method
+// on every script component whose script has an instance method of that name
+// (with the value when the method takes one argument), in component order,
+// stopping when a call destroys the game object. True when any component
+// received it (also when the game object was destroyed during a call).
+bool SendScriptMessage(Velto::GameObject& go, const char* methodName, ScriptingObjectPtr value);

@@ -1,0 +1,538 @@
+#include "Classes/VeltoAppController.h"
+
+#include "Classes/OrientationSupport.h"
+#include "Platform/uikit/Keyboard.h"
+#include "Runtime/ios/DeviceInfo.h"
+#include "Runtime/ios/PlayerEntryPoints.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/ios/ApplicationEvents.h"
+#include "Runtime/ios/PlatformUtilities.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+const char* const kVeltoDidReceiveLocalNotification = "kVeltoDidReceiveLocalNotification";
+const char* const kVeltoDidReceiveRemoteNotification = "kVeltoDidReceiveRemoteNotification";
+const char* const kVeltoDidRegisterForRemoteNotificationsWithDeviceToken =
+    "kVeltoDidRegisterForRemoteNotificationsWithDeviceToken";
+const char* const kVeltoDidFailToRegisterForRemoteNotificationsWithError =
+    "kVeltoDidFailToRegisterForRemoteNotificationsWithError";
+const char* const kVeltoOnOpenURL = "kVeltoOnOpenURL";
+
+namespace
+{
+const char* const kControllerSource = "Classes/VeltoAppController";
+const char* const kRenderingSource = "Classes/VeltoAppController+Rendering";
+
+ShellFlags g_ShellFlags;
+VeltoAppController* g_AppController = nullptr;
+
+int g_SelectedAPI = apiNone;
+void* g_GLESContext = nullptr;
+void* g_MetalBundle = nullptr;
+void* g_MetalDevice = nullptr;
+GLESContextFactory g_GLESContextFactory = nullptr;
+
+uikit::UncaughtExceptionHandler g_PreviousExceptionHandler = nullptr;
+bool g_ConsoleRouted = false;
+
+class ActivityIndicator : public uikit::UIView
+{
+public:
+    explicit ActivityIndicator(int style) : uikit::UIView(uikit::CGRectMake(0, 0, 20, 20)), m_Style(style) {}
+    ~ActivityIndicator() override { RemoveFromSuperview(); }
+    void Show(uikit::UIView* parent)
+    {
+        m_Parent = parent;
+        if (parent != nullptr)
+            parent->AddSubview(this);
+        m_Animating = true;
+        LayoutSubviews();
+    }
+    void StopAnimating() { m_Animating = false; }
+    // Centred in the parent.
+    void LayoutSubviews() override
+    {
+        if (m_Parent == nullptr || m_InLayout)
+            return;
+        m_InLayout = true;
+        const uikit::CGRect& b = m_Parent->GetBounds();
+        const uikit::CGSize size = GetFrame().size;
+        SetFrame(uikit::CGRectMake(b.size.width / 2 - size.width / 2, b.size.height / 2 - size.height / 2, size.width,
+                                   size.height));
+        m_InLayout = false;
+    }
+
+private:
+    uikit::UIView* m_Parent = nullptr;
+    int m_Style;
+    bool m_Animating = false;
+    bool m_InLayout = false;
+};
+
+ActivityIndicator* g_ActivityIndicator = nullptr;
+
+int ConsoleToSystemLog(int, const char* format, va_list args)
+{
+    uikit::NSLogv(format, args);
+    return 0;
+}
+
+} // namespace
+
+ShellFlags& GetShellFlags()
+{
+    return g_ShellFlags;
+}
+
+void SetSystemVersionFlags()
+{
+    const std::string& version = uikit::UIDevice::CurrentDevice().GetSystemVersion();
+    auto atLeast = [&](const char* text) { return uikit::CompareVersionStrings(version, text) >= 0; };
+    g_ShellFlags.systemVersion7_0 = atLeast("7.0");
+    g_ShellFlags.systemVersion8_0 = atLeast("8.0");
+    g_ShellFlags.systemVersion8_1 = atLeast("8.1");
+    g_ShellFlags.systemVersion8_2 = atLeast("8.2");
+    g_ShellFlags.systemVersion9_0 = atLeast("9.0");
+    g_ShellFlags.systemVersion9_1 = atLeast("9.1");
+}
+
+VeltoAppController* GetAppController()
+{
+    return g_AppController;
+}
+
+VeltoAppController::VeltoAppController(ShellEngine& engine) : m_Engine(&engine)
+{
+    g_AppController = this;
+}
+
+VeltoAppController::~VeltoAppController()
+{
+    if (g_AppController == this)
+        g_AppController = nullptr;
+}
+
+// ---- life cycle -----------------------------------------------------------------------
+bool VeltoAppController::DidFinishLaunchingWithOptions(uikit::UIApplication&, const uikit::LaunchOptions& options)
+{
+    std::puts("-> applicationDidFinishLaunching()");
+    if (options.localNotification != nullptr)
+        m_Engine->AddLocalNotification(*options.localNotification);
+    if (options.remoteNotification != nullptr)
+        m_Engine->AddRemoteNotification(*options.remoteNotification);
+    uikit::UIDevice& device = uikit::UIDevice::CurrentDevice();
+    if (!device.IsGeneratingDeviceOrientationNotifications())
+        device.BeginGeneratingDeviceOrientationNotifications();
+
+    m_Engine->InitNoGraphics(uikit::Bundle::Main().GetBundlePath().c_str());
+
+    SelectRenderingAPI();
+    m_Window = std::make_unique<uikit::UIWindow>(uikit::UIScreen::MainScreen().GetBounds());
+    m_VeltoView = CreateVeltoView();
+    CreateUI();
+    PreStartVelto();
+    KeyboardDelegate::Initialize();
+    return true;
+}
+
+void VeltoAppController::StartVelto(uikit::UIApplication&)
+{
+    if (g_ShellFlags.appReady)
+        uikit::HandleFailureInMethod("-[VeltoAppController startVelto:]", kControllerSource, __LINE__,
+                                     "[VeltoAppController startVelto:] called after Velto has been initialized");
+    m_Engine->InitGraphics();
+    // The display list of a single main screen.
+    SetDisplaysChangedFlag();
+    m_Engine->LoadFirstScene();
+    ShowGameUI();
+    CreateDisplayLink();
+    m_Engine->SetFocus(true);
+}
+
+void VeltoAppController::DidBecomeActive(uikit::UIApplication& app)
+{
+    std::puts("-> applicationDidBecomeActive()");
+    if (m_SnapshotView)
+    {
+        m_SnapshotView->RemoveFromSuperview();
+        m_SnapshotView.reset();
+    }
+    if (g_ShellFlags.appReady)
+    {
+        if (m_Engine->IsPaused())
+        {
+            m_Engine->SetPause(false);
+            m_Engine->DidBecomeActive();
+        }
+        m_Engine->SetFocus(true);
+    }
+    else if (!g_ShellFlags.startScheduled)
+    {
+        g_ShellFlags.startScheduled = true;
+        uikit::UIApplication* application = &app;
+        uikit::RunLoop::Main().PerformAfterDelay(0.0, [this, application] { StartVelto(*application); });
+    }
+    g_ShellFlags.didResignActive = false;
+}
+
+void VeltoAppController::WillResignActive(uikit::UIApplication&)
+{
+    std::puts("-> applicationWillResignActive()");
+    if (g_ShellFlags.appReady)
+    {
+        m_Engine->FinishMoviePlayback();
+        m_Engine->SetFocus(false);
+        const int behaviour = m_Engine->GetBackgroundBehavior();
+        if (behaviour == 0 || behaviour == 1)
+        {
+            m_Engine->WillResignActive();
+            // One more frame, so scripts see the pause message before it.
+            Repaint();
+            m_Engine->SetPause(true);
+            m_SnapshotView = CreateSnapshotView();
+            if (m_SnapshotView && m_RootView != nullptr)
+                m_RootView->AddSubview(m_SnapshotView.get());
+        }
+    }
+    g_ShellFlags.didResignActive = true;
+}
+
+void VeltoAppController::DidEnterBackground(uikit::UIApplication&)
+{
+    std::puts("-> applicationDidEnterBackground()");
+}
+
+void VeltoAppController::WillEnterForeground(uikit::UIApplication&)
+{
+    std::puts("-> applicationWillEnterForeground()");
+    // The rendering view rebuilds its surface here once there is one.
+}
+
+void VeltoAppController::DidReceiveMemoryWarning(uikit::UIApplication&)
+{
+    std::puts("WARNING -> applicationDidReceiveMemoryWarning()");
+}
+
+void VeltoAppController::WillTerminate(uikit::UIApplication&)
+{
+    std::puts("-> applicationWillTerminate()");
+    m_Engine->Cleanup();
+    m_Engine->MotionStop();
+}
+
+void VeltoAppController::DidReceiveLocalNotification(uikit::UIApplication&, const uikit::UILocalNotification& n)
+{
+    uikit::NotificationCenter::Default().Post({kVeltoDidReceiveLocalNotification, this, {}, &n});
+    m_Engine->AddLocalNotification(n);
+}
+
+void VeltoAppController::DidReceiveRemoteNotification(uikit::UIApplication&, const uikit::PropertyDictionary& payload)
+{
+    uikit::NotificationCenter::Default().Post({kVeltoDidReceiveRemoteNotification, this, {}, &payload});
+    m_Engine->AddRemoteNotification(payload);
+}
+
+void VeltoAppController::DidRegisterForRemoteNotificationsWithDeviceToken(uikit::UIApplication&,
+                                                                          const std::vector<uint8_t>& token)
+{
+    uikit::NotificationCenter::Default().Post({kVeltoDidRegisterForRemoteNotificationsWithDeviceToken, this, {}, &token});
+    m_Engine->SetDeviceToken(token);
+}
+
+void VeltoAppController::DidFailToRegisterForRemoteNotificationsWithError(uikit::UIApplication&,
+                                                                          const std::string& error)
+{
+    uikit::NotificationCenter::Default().Post({kVeltoDidFailToRegisterForRemoteNotificationsWithError, this, {}, &error});
+    m_Engine->SetRegistrationError(error);
+}
+
+bool VeltoAppController::OpenURL(uikit::UIApplication&, const std::string& url, const std::string* sourceApplication,
+                                 const std::string* annotation)
+{
+    uikit::Notification n{kVeltoOnOpenURL, this, {}, nullptr};
+    n.userInfo["url"] = url;
+    if (sourceApplication != nullptr)
+        n.userInfo["sourceApplication"] = *sourceApplication;
+    if (annotation != nullptr)
+        n.userInfo["annotation"] = *annotation;
+    uikit::NotificationCenter::Default().Post(n);
+    return true;
+}
+
+// ---- view hierarchy -------------------------------------------------------------------
+std::unique_ptr<uikit::UIView> VeltoAppController::CreateVeltoView()
+{
+    auto view = std::make_unique<uikit::UIView>(uikit::UIScreen::MainScreen().GetBounds());
+    view->SetContentScaleFactor(uikit::UIScreen::MainScreen().GetScale());
+    return view;
+}
+
+void VeltoAppController::CreateUI()
+{
+    m_Window->MakeKeyAndVisible();
+    ShowSplashScreen(*m_Window);
+}
+
+void VeltoAppController::ShowGameUI()
+{
+    HideSplashScreen();
+    m_RootController = std::make_unique<uikit::UIViewController>();
+    m_RootController->SetView(m_VeltoView.get());
+    m_RootView = m_VeltoView.get();
+    m_Window->SetRootViewController(m_RootController.get());
+    g_ShellFlags.appReady = true;
+}
+
+// ---- rendering --------------------------------------------------------------------------
+void VeltoAppController::SelectRenderingAPI()
+{
+    if (g_SelectedAPI != apiNone)
+        uikit::HandleFailureInMethod("-[VeltoAppController selectRenderingAPI]", kRenderingSource, 107,
+                                     "[VeltoAppController selectRenderingApi] called twice");
+    g_SelectedAPI = apiNone;
+    int codes[3] = {};
+    const int count = m_Engine->GetPreferredRenderingAPIs(3, codes);
+    for (int i = 0; i < count && g_SelectedAPI == apiNone; ++i)
+    {
+        const int api = codes[i];
+        if (api == apiOpenGLES2 || (api == apiOpenGLES3 && g_ShellFlags.systemVersion7_0))
+        {
+            void* context = g_GLESContextFactory ? g_GLESContextFactory(api) : nullptr;
+            if (context != nullptr)
+            {
+                g_GLESContext = context;
+                g_SelectedAPI = api;
+            }
+        }
+        else if (api == apiMetal && g_ShellFlags.systemVersion8_0)
+        {
+            // The framework is looked up at run time; this platform has none.
+            std::unique_ptr<uikit::Bundle> bundle =
+                uikit::Bundle::WithPath("/System/Library/Frameworks/Metal.framework");
+            if (bundle && bundle->Load())
+                bundle->Unload();
+        }
+    }
+}
+
+int VeltoAppController::GetRenderingAPI()
+{
+    if (g_SelectedAPI == apiNone)
+        uikit::HandleFailureInMethod("-[VeltoAppController renderingAPI]", kRenderingSource, 113,
+                                     "[VeltoAppController renderingAPI] called before [VeltoAppController "
+                                     "selectRenderingApi]");
+    return g_SelectedAPI;
+}
+
+void VeltoAppController::CreateDisplayLink()
+{
+    const int rate = m_Engine->GetDisplayLinkFrameRate();
+    const int interval = rate > 0 ? static_cast<int>(60.0 / rate) : 0;
+    if (interval < 1)
+        uikit::HandleFailureInMethod("-[VeltoAppController createDisplayLink]", kRenderingSource, __LINE__,
+                                     "animationFrameInterval >= 1");
+    m_DisplayLink = std::make_unique<uikit::CADisplayLink>([this](uikit::CADisplayLink&) { RepaintDisplayLink(); });
+    m_DisplayLink->SetFrameInterval(interval);
+    m_DisplayLink->AddToRunLoop(uikit::RunLoop::Main());
+}
+
+void VeltoAppController::RepaintDisplayLink()
+{
+    uikit::CADisplayLink* link = m_DisplayLink.get();
+    if (link == nullptr)
+        return;
+    // Paused until the repaint ran: never two queued.
+    link->SetPaused(true);
+    uikit::RunLoop::Main().DispatchAsync([this, link] {
+        if (!g_ShellFlags.didResignActive)
+            Repaint();
+        link->SetPaused(false);
+    });
+}
+
+void VeltoAppController::Repaint()
+{
+    // Orientation requests and surface rebuilds are applied here once the
+    // rendering view exists.
+    ShowKeyboardIfRequested();
+    if (!m_Engine->IsPaused())
+        RepaintFrame();
+}
+
+void VeltoAppController::RepaintFrame()
+{
+    m_Engine->BeforeFrame();
+    m_Engine->Frame();
+}
+
+void VeltoAppController::CallbackGfxInited()
+{
+    g_ShellFlags.gfxInited = true;
+    ShouldAttachRenderDelegate();
+    if (m_RenderDelegate)
+        m_RenderDelegate->MainDisplayInited(m_MainDisplaySurface);
+}
+
+void VeltoAppController::CallbackPresent(const VeltoFrameStats*)
+{
+    if (g_ShellFlags.skipPresent || g_ShellFlags.didResignActive)
+        return;
+    ++m_PresentCount;
+}
+
+void VeltoAppController::CallbackFramerateChange(int32_t frameRate)
+{
+    int interval = frameRate <= 0 ? 1 : static_cast<int>(60.0 / frameRate);
+    if (interval <= 0)
+        interval = 1;
+    if (m_DisplayLink)
+        m_DisplayLink->SetFrameInterval(interval);
+}
+
+// ---- process entry --------------------------------------------------------------------------
+void HandleUncaughtException(const char* name, const char* reason)
+{
+    uikit::NSLog("Uncaught exception: %s: %s\n%s", name ? name : "", reason ? reason : "", "");
+    if (g_PreviousExceptionHandler != nullptr)
+        g_PreviousExceptionHandler(name, reason);
+}
+
+void PrepareProcess()
+{
+    g_PreviousExceptionHandler = uikit::GetUncaughtExceptionHandler();
+    uikit::SetUncaughtExceptionHandler(HandleUncaughtException);
+    SetSystemVersionFlags();
+    std::fputs("\n", stdout);
+    g_ConsoleRouted = std::ftell(stdout) < 0;
+    if (g_ConsoleRouted)
+        SetConsoleHook(ConsoleToSystemLog);
+}
+
+bool IsConsoleRoutedToSystemLog()
+{
+    return g_ConsoleRouted;
+}
+
+// ---- rendering-API choice -----------------------------------------------------------------------
+void SetGLESContextFactory(GLESContextFactory factory)
+{
+    g_GLESContextFactory = factory;
+}
+
+int VeltoSelectedRenderingAPI()
+{
+    return g_SelectedAPI;
+}
+
+void* ShellGetGLESContext()
+{
+    return g_GLESContext;
+}
+
+void* ShellGetMetalBundle()
+{
+    return g_MetalBundle;
+}
+
+void* ShellGetMetalDevice()
+{
+    return g_MetalDevice;
+}
+
+void ResetRenderingAPISelection()
+{
+    g_SelectedAPI = apiNone;
+    g_GLESContext = nullptr;
+    g_MetalBundle = nullptr;
+    g_MetalDevice = nullptr;
+}
+
+// ---- shell functions ------------------------------------------------------------------------------
+void ShellNotifyGfxInited()
+{
+    if (g_AppController != nullptr)
+        g_AppController->CallbackGfxInited();
+}
+
+void ShellNotifyPresent(const VeltoFrameStats* stats)
+{
+    if (g_AppController != nullptr)
+        g_AppController->CallbackPresent(stats);
+}
+
+void ShellNotifyFramerateChange(int32_t frameRate)
+{
+    if (g_AppController != nullptr)
+        g_AppController->CallbackFramerateChange(frameRate);
+}
+
+void ShellInitRendering()
+{
+    int width = 0, height = 0;
+    ShellGetDefaultResolution(&width, &height);
+    RequestResolution(width, height);
+}
+
+uikit::UIViewController* ShellGetRootViewController()
+{
+    return g_AppController ? g_AppController->GetRootViewController() : nullptr;
+}
+
+uikit::UIView* ShellGetMainView()
+{
+    return g_AppController ? g_AppController->GetVeltoView() : nullptr;
+}
+
+void ShellPostNotification(const char* name)
+{
+    uikit::NotificationCenter::Default().Post(name ? name : "", ShellGetRootViewController());
+}
+
+int ShellGetAuthorizationStatus(int mediaType)
+{
+    if (mediaType != 1 && mediaType != 2)
+        return 2;
+    // No capture devices to ask: taken as authorized.
+    const int status = 3;
+    return status == 0 ? 0 : status == 3 ? 1 : 2;
+}
+
+void ShellFinishMoviePlayback()
+{
+    // No full-screen movie player on this platform.
+}
+
+void ShellCrash()
+{
+    std::abort();
+}
+
+void ShellShowActivityIndicator(uikit::UIView* parent, int style)
+{
+    if (g_ActivityIndicator != nullptr || style < 0)
+        return;
+    g_ActivityIndicator = new ActivityIndicator(style);
+    g_ActivityIndicator->SetContentScaleFactor(uikit::UIScreen::MainScreen().GetScale());
+    g_ActivityIndicator->Show(parent);
+}
+
+void ShellHideActivityIndicator()
+{
+    if (g_ActivityIndicator == nullptr)
+        return;
+    g_ActivityIndicator->StopAnimating();
+    g_ActivityIndicator->RemoveFromSuperview();
+    delete g_ActivityIndicator;
+    g_ActivityIndicator = nullptr;
+}
+
+bool ShellIsActivityIndicatorShown()
+{
+    return g_ActivityIndicator != nullptr;
+}
+
+void ShellAttemptRotationToDeviceOrientation()
+{
+    uikit::UIViewController::AttemptRotationToDeviceOrientation();
+}

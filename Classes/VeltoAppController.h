@@ -1,0 +1,174 @@
+#pragma once
+// The application's delegate: turns the life-cycle callbacks into engine
+// start-up, focus, pause and shutdown, drives the frames from the display
+// link, owns the rendering-API choice, and republishes system notifications.
+#include "Classes/RenderPluginDelegate.h"
+#include "Classes/ShellEngine.h"
+#include "Platform/uikit/UIKit.h"
+
+#include <memory>
+
+struct VeltoFrameStats;
+struct VeltoDisplaySurfaceBase;
+
+enum RenderingAPI : int
+{
+    apiNone = 0,
+    apiOpenGLES2 = 2,
+    apiOpenGLES3 = 3,
+    apiMetal = 4,
+};
+
+// Names of the notifications the controller posts.
+extern const char* const kVeltoDidReceiveLocalNotification;
+extern const char* const kVeltoDidReceiveRemoteNotification;
+extern const char* const kVeltoDidRegisterForRemoteNotificationsWithDeviceToken;
+extern const char* const kVeltoDidFailToRegisterForRemoteNotificationsWithError;
+extern const char* const kVeltoOnOpenURL;
+
+// Process-wide shell flags.
+struct ShellFlags
+{
+    bool systemVersion7_0 = false;
+    bool systemVersion8_0 = false;
+    bool systemVersion8_1 = false;
+    bool systemVersion8_2 = false;
+    bool systemVersion9_0 = false;
+    bool systemVersion9_1 = false;
+    bool appReady = false;
+    bool skipPresent = false;
+    bool gfxInited = false;
+    bool didResignActive = false;
+    bool startScheduled = false;
+};
+ShellFlags& GetShellFlags();
+// Each flag from the device's system version.
+void SetSystemVersionFlags();
+
+class VeltoAppController : public uikit::UIApplicationDelegate
+{
+public:
+    explicit VeltoAppController(ShellEngine& engine);
+    ~VeltoAppController() override;
+
+    void SetEngine(ShellEngine& engine) { m_Engine = &engine; }
+    ShellEngine& GetEngine() { return *m_Engine; }
+
+    // ---- life cycle -----------------------------------------------------------------
+    bool WillFinishLaunchingWithOptions(uikit::UIApplication&, const uikit::LaunchOptions&) override { return true; }
+    bool DidFinishLaunchingWithOptions(uikit::UIApplication& app, const uikit::LaunchOptions& options) override;
+    void DidBecomeActive(uikit::UIApplication& app) override;
+    void WillResignActive(uikit::UIApplication& app) override;
+    void DidEnterBackground(uikit::UIApplication& app) override;
+    void WillEnterForeground(uikit::UIApplication& app) override;
+    void DidReceiveMemoryWarning(uikit::UIApplication& app) override;
+    void WillTerminate(uikit::UIApplication& app) override;
+    void DidReceiveLocalNotification(uikit::UIApplication& app, const uikit::UILocalNotification& n) override;
+    void DidReceiveRemoteNotification(uikit::UIApplication& app, const uikit::PropertyDictionary& payload) override;
+    void DidRegisterForRemoteNotificationsWithDeviceToken(uikit::UIApplication& app,
+                                                          const std::vector<uint8_t>& token) override;
+    void DidFailToRegisterForRemoteNotificationsWithError(uikit::UIApplication& app,
+                                                          const std::string& error) override;
+    bool OpenURL(uikit::UIApplication& app, const std::string& url, const std::string* sourceApplication,
+                 const std::string* annotation) override;
+    unsigned SupportedInterfaceOrientationsForWindow() const { return 30; }
+
+    void StartVelto(uikit::UIApplication& app);
+
+    // ---- hooks for subclasses ---------------------------------------------------------
+    // Attach a render delegate here.
+    virtual void ShouldAttachRenderDelegate() {}
+    // Runs just before the engine starts.
+    virtual void PreStartVelto() {}
+    virtual std::unique_ptr<uikit::UIView> CreateVeltoView();
+    // The window, key and visible, with the launch screen in it.
+    virtual void CreateUI();
+    // The game's view in place of the launch screen; the application is
+    // ready from here on.
+    virtual void ShowGameUI();
+    // The picture shown over the game while inactive; none by default.
+    virtual std::unique_ptr<uikit::UIView> CreateSnapshotView() { return nullptr; }
+
+    // ---- rendering ----------------------------------------------------------------------
+    void SelectRenderingAPI();
+    int GetRenderingAPI();
+    void CreateDisplayLink();
+    void RepaintDisplayLink();
+    void Repaint();
+    void CallbackGfxInited();
+    void CallbackPresent(const VeltoFrameStats* stats);
+    void CallbackFramerateChange(int32_t frameRate);
+    bool IsPaused() { return m_Engine->IsPaused(); }
+    void SetPaused(bool paused) { m_Engine->SetPause(paused); }
+
+    // ---- properties -------------------------------------------------------------------
+    uikit::UIWindow* GetWindow() const { return m_Window.get(); }
+    uikit::UIView* GetVeltoView() const { return m_VeltoView.get(); }
+    uikit::UIView* GetRootView() const { return m_RootView; }
+    uikit::UIViewController* GetRootViewController() const { return m_RootController.get(); }
+    uikit::UIView* GetSnapshotView() const { return m_SnapshotView.get(); }
+    VeltoDisplaySurfaceBase* GetMainDisplaySurface() const { return m_MainDisplaySurface; }
+    int GetInterfaceOrientation() const { return m_CurOrientation; }
+    uikit::CADisplayLink* GetDisplayLink() const { return m_DisplayLink.get(); }
+    RenderPluginDelegate* GetRenderDelegate() const { return m_RenderDelegate.get(); }
+    void SetRenderDelegate(std::shared_ptr<RenderPluginDelegate> delegate) { m_RenderDelegate = std::move(delegate); }
+    // Frames the display manager was asked to present.
+    uint64_t GetPresentCount() const { return m_PresentCount; }
+
+private:
+    void RepaintFrame();
+
+    ShellEngine* m_Engine;
+    std::unique_ptr<uikit::UIView> m_VeltoView;
+    std::unique_ptr<uikit::CADisplayLink> m_DisplayLink;
+    std::unique_ptr<uikit::UIWindow> m_Window;
+    uikit::UIView* m_RootView = nullptr;
+    std::unique_ptr<uikit::UIViewController> m_RootController;
+    std::unique_ptr<uikit::UIView> m_SnapshotView;
+    VeltoDisplaySurfaceBase* m_MainDisplaySurface = nullptr;
+    int m_CurOrientation = 1;
+    std::shared_ptr<RenderPluginDelegate> m_RenderDelegate;
+    uint64_t m_PresentCount = 0;
+};
+
+// The application's delegate, or null before launch.
+VeltoAppController* GetAppController();
+
+// ---- process entry ----------------------------------------------------------------
+// The uncaught-exception handler, the system-version flags and the console
+// routing (through the system console when the standard output is not a
+// file).
+void PrepareProcess();
+void HandleUncaughtException(const char* name, const char* reason);
+// Whether console output goes through the system console.
+bool IsConsoleRoutedToSystemLog();
+
+// ---- the rendering-API choice ---------------------------------------------------------
+// The graphics device's context maker for an OpenGL ES API level; null when
+// none can be made. Until a device module installs one, none can.
+typedef void* (*GLESContextFactory)(int api);
+void SetGLESContextFactory(GLESContextFactory factory);
+int VeltoSelectedRenderingAPI();
+void* ShellGetGLESContext();
+void* ShellGetMetalBundle();
+void* ShellGetMetalDevice();
+// Forgets the selection (tests).
+void ResetRenderingAPISelection();
+
+// ---- shell functions for engine code and plug-ins ------------------------------------------
+void ShellNotifyGfxInited();
+void ShellNotifyPresent(const VeltoFrameStats* stats);
+void ShellNotifyFramerateChange(int32_t frameRate);
+// The device's default resolution is requested when the engine's device is
+// made (the main display's set-up follows with the display manager).
+void ShellInitRendering();
+uikit::UIViewController* ShellGetRootViewController();
+uikit::UIView* ShellGetMainView();
+void ShellPostNotification(const char* name);
+// 1 video, 2 audio: 0 not determined, 1 authorized, 2 otherwise.
+int ShellGetAuthorizationStatus(int mediaType);
+void ShellFinishMoviePlayback();
+[[noreturn]] void ShellCrash();
+void ShellShowActivityIndicator(uikit::UIView* parent, int style);
+void ShellHideActivityIndicator();
+bool ShellIsActivityIndicatorShown();

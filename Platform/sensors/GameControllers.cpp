@@ -1,0 +1,121 @@
+#include "Platform/sensors/GameControllers.h"
+
+#include "Runtime/ios/InputHost.h"
+#include "Runtime/ios/TouchInput.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+struct ControllerSystem
+{
+    bool loadTried = false;
+    std::vector<GameController> connected;
+    bool paused[kMaxPausableControllers] = {};
+};
+
+ControllerSystem& System()
+{
+    static ControllerSystem system;
+    return system;
+}
+
+inline float Pressed(const GameControllerElement& e)
+{
+    return e.value != 0.0f ? 1.0f : 0.0f;
+}
+
+void ReportElement(int joystick, int number, const GameControllerElement& e)
+{
+    ShellReportJoystickButton(joystick, number, e.pressed);
+    UpdateJoystickAxis(joystick, number, Pressed(e));
+}
+} // namespace
+
+void ShellControllersInitialize()
+{
+    // The stand-in list is always there; the flag only keeps the first call.
+    System().loadTried = true;
+}
+
+GameController* ShellControllersGetAll(size_t* count)
+{
+    ControllerSystem& s = System();
+    if (count != nullptr)
+        *count = s.connected.size();
+    return s.connected.empty() ? nullptr : s.connected.data();
+}
+
+void ShellControllersPoll()
+{
+    ControllerSystem& s = System();
+    size_t count = 0;
+    GameController* controllers = ShellControllersGetAll(&count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        GameController& c = controllers[i];
+        const int j = static_cast<int>(i) + 1;
+        c.hasPauseHandler = true;
+        if (c.extendedProfile)
+        {
+            UpdateJoystickAxis(j, 0, c.leftStickX);
+            UpdateJoystickAxis(j, 1, -c.leftStickY);
+            UpdateJoystickAxis(j, 2, c.rightStickX);
+            UpdateJoystickAxis(j, 3, -c.rightStickY);
+        }
+        else
+        {
+            UpdateJoystickAxis(j, 0, c.dpadX);
+            UpdateJoystickAxis(j, 1, -c.dpadY);
+        }
+        ReportElement(j, 4, c.up);
+        ReportElement(j, 5, c.right);
+        ReportElement(j, 6, c.down);
+        ReportElement(j, 7, c.left);
+        ReportElement(j, 14, c.buttonA);
+        ReportElement(j, 13, c.buttonB);
+        ReportElement(j, 12, c.buttonY);
+        ReportElement(j, 15, c.buttonX);
+        ReportElement(j, 8, c.leftShoulder);
+        ReportElement(j, 9, c.rightShoulder);
+        if (c.extendedProfile)
+        {
+            ReportElement(j, 10, c.leftTrigger);
+            ReportElement(j, 11, c.rightTrigger);
+        }
+        // Controllers past the fourth have no pause flag: their pause reads released.
+        bool pause = false;
+        if (i < kMaxPausableControllers)
+        {
+            pause = s.paused[i];
+            s.paused[i] = false;
+        }
+        ShellReportJoystickButton(j, 0, pause);
+    }
+}
+
+void ShellReportJoystickButton(int joystick, int button, bool pressed)
+{
+    InputHost& host = GetInputHost();
+    char name[48];
+    std::snprintf(name, sizeof(name), "joystick %d button %d", joystick, button);
+    UpdateKeyState(host.KeyCodeFromName(name), pressed);
+    std::snprintf(name, sizeof(name), "joystick button %d", button);
+    UpdateKeyState(host.KeyCodeFromName(name), pressed);
+}
+
+void ConnectGameControllers(const GameController* controllers, size_t count)
+{
+    ControllerSystem& s = System();
+    s.connected.assign(controllers, controllers + count);
+    for (bool& p : s.paused)
+        p = false;
+}
+
+void PressGameControllerPause(size_t index)
+{
+    ControllerSystem& s = System();
+    if (index < s.connected.size() && index < kMaxPausableControllers)
+        s.paused[index] = !s.paused[index];
+}

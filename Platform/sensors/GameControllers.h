@@ -1,0 +1,39 @@
+#pragma once
+// Game controllers on this platform: none unless a test or a scripted run
+// connects stand-in controllers. The per-frame poll reports each controller's
+// axes and buttons to the input state; joystick numbers start at 1.
+#include <cstddef>
+
+struct GameControllerElement
+{
+    bool pressed = false;
+    float value = 0.0f;
+};
+
+struct GameController
+{
+    bool extendedProfile = true; // false: the standard profile (d-pad, face buttons, shoulders)
+    float leftStickX = 0.0f, leftStickY = 0.0f;
+    float rightStickX = 0.0f, rightStickY = 0.0f;
+    float dpadX = 0.0f, dpadY = 0.0f;
+    GameControllerElement up, right, down, left;
+    GameControllerElement buttonA, buttonB, buttonX, buttonY;
+    GameControllerElement leftShoulder, rightShoulder, leftTrigger, rightTrigger;
+    bool hasPauseHandler = false;
+};
+
+enum
+{
+    kMaxPausableControllers = 4,
+};
+
+void ShellControllersInitialize();
+// The connected controllers (count through the out value), or null.
+GameController* ShellControllersGetAll(size_t* count);
+void ShellControllersPoll();
+void ShellReportJoystickButton(int joystick, int button, bool pressed);
+
+// Stand-in system side: the list of connected controllers (copied), and the
+// pause button of the controller at an index.
+void ConnectGameControllers(const GameController* controllers, size_t count);
+void PressGameControllerPause(size_t index);

@@ -1,0 +1,272 @@
+#include "Platform/uikit/UIKit.h"
+
+#include "Runtime/core/log/CommandLine.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <typeinfo>
+
+namespace uikit
+{
+const char* const UIApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
+const char* const UIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+const char* const UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+const char* const UIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+const char* const UIApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+const char* const UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+const char* const UIApplicationDidReceiveMemoryWarningNotification =
+    "UIApplicationDidReceiveMemoryWarningNotification";
+const char* const UIDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
+
+namespace
+{
+double NumberOption(const char* name, double fallback)
+{
+    const std::string value = GetCommandLineValue(name);
+    if (value.empty())
+        return fallback;
+    char* end = nullptr;
+    const double number = std::strtod(value.c_str(), &end);
+    return end != value.c_str() && number > 0.0 ? number : fallback;
+}
+} // namespace
+
+// ---- screen ---------------------------------------------------------------------
+UIScreen& UIScreen::MainScreen()
+{
+    static UIScreen* screen = new UIScreen;
+    return *screen;
+}
+
+std::vector<UIScreen*> UIScreen::Screens()
+{
+    return {&MainScreen()};
+}
+
+void UIScreen::ConfigureFromCommandLine()
+{
+    Configure(static_cast<int>(NumberOption("screenWidth", 750)), static_cast<int>(NumberOption("screenHeight", 1334)),
+              NumberOption("screenScale", 2.0), NumberOption("screenDPI", 326.0));
+}
+
+void UIScreen::Configure(int pixelWidth, int pixelHeight, double scale, double dpi)
+{
+    m_PixelWidth = pixelWidth > 0 ? pixelWidth : 1;
+    m_PixelHeight = pixelHeight > 0 ? pixelHeight : 1;
+    m_Scale = scale > 0.0 ? scale : 1.0;
+    m_DPI = dpi;
+}
+
+CGRect UIScreen::GetBounds() const
+{
+    return CGRectMake(0, 0, m_PixelWidth / m_Scale, m_PixelHeight / m_Scale);
+}
+
+// ---- device ---------------------------------------------------------------------
+UIDevice& UIDevice::CurrentDevice()
+{
+    static UIDevice* device = new UIDevice;
+    return *device;
+}
+
+void UIDevice::ConfigureFromCommandLine()
+{
+    const std::string version = GetCommandLineValue("systemVersion");
+    if (!version.empty())
+        m_SystemVersion = version;
+    const std::string idiom = GetCommandLineValue("deviceIdiom");
+    if (idiom == "pad")
+        m_Idiom = UIUserInterfaceIdiomPad;
+    else if (idiom == "phone")
+        m_Idiom = UIUserInterfaceIdiomPhone;
+}
+
+void UIDevice::SetOrientation(int orientation)
+{
+    if (orientation == m_Orientation)
+        return;
+    m_Orientation = orientation;
+    if (m_GeneratesOrientation)
+        NotificationCenter::Default().Post(UIDeviceOrientationDidChangeNotification, this);
+}
+
+// ---- views ----------------------------------------------------------------------
+UIView::UIView(const CGRect& frame) : m_Frame(frame), m_Bounds(CGRectMake(0, 0, frame.size.width, frame.size.height))
+{
+}
+
+UIView::~UIView()
+{
+    RemoveFromSuperview();
+    for (UIView* child : m_Subviews)
+        child->m_Superview = nullptr;
+}
+
+void UIView::SetFrame(const CGRect& frame)
+{
+    m_Frame = frame;
+    m_Bounds.size = frame.size;
+    LayoutSubviews();
+}
+
+void UIView::SetBounds(const CGRect& bounds)
+{
+    m_Bounds = bounds;
+    LayoutSubviews();
+}
+
+void UIView::AddSubview(UIView* view)
+{
+    if (view == nullptr || view == this)
+        return;
+    view->RemoveFromSuperview();
+    view->m_Superview = this;
+    m_Subviews.push_back(view);
+}
+
+void UIView::RemoveFromSuperview()
+{
+    if (m_Superview == nullptr)
+        return;
+    auto& siblings = m_Superview->m_Subviews;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    m_Superview = nullptr;
+}
+
+void UIView::BringSubviewToFront(UIView* view)
+{
+    auto it = std::find(m_Subviews.begin(), m_Subviews.end(), view);
+    if (it == m_Subviews.end())
+        return;
+    m_Subviews.erase(it);
+    m_Subviews.push_back(view);
+}
+
+void UIWindow::SetRootViewController(UIViewController* controller)
+{
+    m_RootViewController = controller;
+    if (controller != nullptr && controller->GetView() != nullptr && controller->GetView()->GetSuperview() != this)
+        AddSubview(controller->GetView());
+}
+
+namespace
+{
+int g_AttemptRotationCount = 0;
+}
+
+void UIViewController::AttemptRotationToDeviceOrientation()
+{
+    ++g_AttemptRotationCount;
+}
+
+int UIViewController::GetAttemptRotationCount()
+{
+    return g_AttemptRotationCount;
+}
+
+// ---- application ----------------------------------------------------------------
+UIApplication& UIApplication::SharedApplication()
+{
+    static UIApplication* app = new UIApplication;
+    return *app;
+}
+
+bool UIApplication::OpenURL(const std::string& url)
+{
+    if (url.empty())
+        return false;
+    m_OpenedURLs.push_back(url);
+    return true;
+}
+
+void UIApplication::Launch(const LaunchOptions& options)
+{
+    if (m_Delegate != nullptr)
+    {
+        m_Delegate->WillFinishLaunchingWithOptions(*this, options);
+        m_Delegate->DidFinishLaunchingWithOptions(*this, options);
+    }
+    NotificationCenter::Default().Post(UIApplicationDidFinishLaunchingNotification, this);
+}
+
+void UIApplication::BecomeActive()
+{
+    m_State = UIApplicationStateActive;
+    if (m_Delegate != nullptr)
+        m_Delegate->DidBecomeActive(*this);
+    NotificationCenter::Default().Post(UIApplicationDidBecomeActiveNotification, this);
+}
+
+void UIApplication::ResignActive()
+{
+    m_State = UIApplicationStateInactive;
+    if (m_Delegate != nullptr)
+        m_Delegate->WillResignActive(*this);
+    NotificationCenter::Default().Post(UIApplicationWillResignActiveNotification, this);
+}
+
+void UIApplication::EnterBackground()
+{
+    m_State = UIApplicationStateBackground;
+    if (m_Delegate != nullptr)
+        m_Delegate->DidEnterBackground(*this);
+    NotificationCenter::Default().Post(UIApplicationDidEnterBackgroundNotification, this);
+}
+
+void UIApplication::EnterForeground()
+{
+    m_State = UIApplicationStateInactive;
+    if (m_Delegate != nullptr)
+        m_Delegate->WillEnterForeground(*this);
+    NotificationCenter::Default().Post(UIApplicationWillEnterForegroundNotification, this);
+}
+
+void UIApplication::ReceiveMemoryWarning()
+{
+    if (m_Delegate != nullptr)
+        m_Delegate->DidReceiveMemoryWarning(*this);
+    NotificationCenter::Default().Post(UIApplicationDidReceiveMemoryWarningNotification, this);
+}
+
+void UIApplication::Terminate()
+{
+    if (m_Terminated)
+        return;
+    m_Terminated = true;
+    if (m_Delegate != nullptr)
+        m_Delegate->WillTerminate(*this);
+    NotificationCenter::Default().Post(UIApplicationWillTerminateNotification, this);
+    RunLoop::Main().Stop();
+}
+
+void UIApplication::Reset()
+{
+    m_Delegate = nullptr;
+    m_State = UIApplicationStateInactive;
+    m_IdleTimerDisabled = false;
+    m_Terminated = false;
+    m_OpenedURLs.clear();
+}
+
+int UIApplicationMain(int, char**, UIApplicationDelegate& delegate)
+{
+    UIScreen::MainScreen().ConfigureFromCommandLine();
+    UIDevice::CurrentDevice().ConfigureFromCommandLine();
+    UIApplication& app = UIApplication::SharedApplication();
+    app.SetDelegate(&delegate);
+    try
+    {
+        app.Launch(LaunchOptions());
+        app.BecomeActive();
+        RunLoop::Main().Run();
+    }
+    catch (const std::exception& e)
+    {
+        if (UncaughtExceptionHandler handler = GetUncaughtExceptionHandler())
+            handler(typeid(e).name(), e.what());
+        throw;
+    }
+    return 0;
+}
+} // namespace uikit

@@ -1,0 +1,384 @@
+#include "Runtime/ios/PlayerEntryPoints.h"
+
+#include "Classes/VeltoAppController.h"
+#include "Platform/sensors/Motion.h"
+#include "Platform/uikit/InputScript.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/camera/ScreenManager.h"
+#include "Runtime/core/files/FileSystem.h"
+#include "Runtime/core/log/CommandLine.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/gfx/GfxDeviceSetup.h"
+#include "Runtime/ios/AssetCatalogFileSystem.h"
+#include "Runtime/ios/DeviceInfo.h"
+#include "Runtime/ios/PlayerPrefs.h"
+#include "Runtime/ios/PlatformUtilities.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
+#include "Runtime/ios/TouchInput.h"
+#include "Runtime/player/BuildSettings.h"
+#include "Runtime/player/InputManager.h"
+#include "Runtime/player/PlayerLoop.h"
+#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/PlayerStartup.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+// The engine stages come from the player's start-up unit. A build without it
+// (the shell's own tests, a partial engine) still links: a missing stage
+// counts as a failed one.
+extern void RuntimeInitialize(int argc, const char* const* argv) __attribute__((weak));
+extern bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& appPath)
+    __attribute__((weak));
+extern bool PlayerInitEngineGraphics() __attribute__((weak));
+extern void PlayerLoadFirstScene() __attribute__((weak));
+extern void SetPlayerPause(int32_t state) __attribute__((weak));
+extern int32_t GetPlayerPause() __attribute__((weak));
+extern void SetPlayerFocus(bool focused) __attribute__((weak));
+extern bool PlayerCleanup(bool force) __attribute__((weak));
+extern void RuntimeCleanup() __attribute__((weak));
+extern int32_t GetTargetFrameRate() __attribute__((weak));
+extern void SetTargetFrameRateListener(TargetFrameRateListener listener) __attribute__((weak));
+
+namespace
+{
+AssetCatalogFileSystemHandler* g_AssetCatalog = nullptr;
+std::string g_DataFolderOverride;
+std::vector<uikit::UILocalNotification> g_LocalNotifications;
+std::vector<RemoteNotification> g_RemoteNotifications;
+std::vector<uint8_t> g_DeviceToken;
+std::string g_RegistrationError;
+int g_Argc = 0;
+const char** g_Argv = nullptr;
+
+void ExitProcess(int code)
+{
+    std::fflush(stdout);
+    std::exit(code);
+}
+ProcessExitFunction g_Exit = ExitProcess;
+
+void FailStartup(const char* text)
+{
+    std::printf("   %s\n", text);
+    g_Exit(1);
+}
+
+std::string JoinPath(const std::string& a, const std::string& b)
+{
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    if (a.back() == '/')
+        return b.front() == '/' ? a + b.substr(1) : a + b;
+    return b.front() == '/' ? a + b : a + "/" + b;
+}
+
+PlayerSettings* Settings()
+{
+    return GetPlayerSettingsPtr();
+}
+} // namespace
+
+// ---- start-up, frame and shutdown ------------------------------------------------------
+void EngineInitRuntime(int argc, char** argv)
+{
+    g_Argc = argc;
+    g_Argv = const_cast<const char**>(argv);
+    if (RuntimeInitialize)
+        RuntimeInitialize(argc, argv);
+    else
+        RunStartupEntries();
+    ParseCommandLine(argc, argv);
+    if (SetTargetFrameRateListener)
+        SetTargetFrameRateListener(ShellNotifyFramerateChange);
+}
+
+void SetDataFolderOverride(const std::string& folder)
+{
+    g_DataFolderOverride = folder;
+}
+
+const std::string& GetDataFolderOverride()
+{
+    return g_DataFolderOverride;
+}
+
+void SetProcessExitFunction(ProcessExitFunction function)
+{
+    g_Exit = function ? function : ExitProcess;
+}
+
+void EngineInitNoGraphics(const char* bundlePath)
+{
+    const std::string bundle = bundlePath ? bundlePath : "";
+    const std::string dataFolder = g_DataFolderOverride.empty() ? JoinPath(bundle, "Data") : g_DataFolderOverride;
+    const std::string managedFolder = JoinPath(dataFolder, "Managed");
+
+    static const char* kNoArguments[] = {""};
+    if (!InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), g_Argc > 0 ? g_Argc : 1,
+                                    g_Argv ? g_Argv : kNoArguments))
+        return FailStartup("AMBREL intialization failed");
+
+    if (g_AssetCatalog == nullptr)
+    {
+        g_AssetCatalog = new AssetCatalogFileSystemHandler("res:");
+        GetFileSystem().Mount(g_AssetCatalog);
+    }
+
+    if (!PlayerInitEngineNoGraphics || !PlayerInitEngineNoGraphics(dataFolder, bundle))
+        return FailStartup("engine intialization failed");
+
+    ScreenManager* screen = GetScreenManagerPtr();
+    PlayerSettings* settings = Settings();
+    if (screen != nullptr && settings != nullptr)
+    {
+        screen->SetAllowOrientation(kAutorotateToPortrait, settings->allowedAutorotateToPortrait);
+        screen->SetAllowOrientation(kAutorotateToPortraitUpsideDown, settings->allowedAutorotateToPortraitUpsideDown);
+        screen->SetAllowOrientation(kAutorotateToLandscapeRight, settings->allowedAutorotateToLandscapeRight);
+        screen->SetAllowOrientation(kAutorotateToLandscapeLeft, settings->allowedAutorotateToLandscapeLeft);
+        static const int kOrientationForSetting[] = {1, 2, 4, 3};
+        const int setting = settings->defaultScreenOrientation;
+        if (setting == 4)
+            screen->RequestOrientation(5);
+        else if (setting >= 0 && setting < 4)
+            screen->RequestOrientation(kOrientationForSetting[setting]);
+    }
+}
+
+void EngineInitGraphics()
+{
+    if (!InitializeGfxDevice())
+        return FailStartup("gfx device intialization failed");
+    ShellNotifyGfxInited();
+    if (!PlayerInitEngineGraphics || !PlayerInitEngineGraphics())
+        return FailStartup("gfx intialization failed");
+    ShellMotionStart();
+    InitTouchInput();
+}
+
+void EngineLoadFirstScene()
+{
+    if (PlayerLoadFirstScene)
+        PlayerLoadFirstScene();
+}
+
+void EngineFrame()
+{
+    PlayerLoop();
+    InputManager* input = GetInputManagerPtr();
+    if (input != nullptr && input->ShouldQuit())
+    {
+        EngineCleanup();
+        g_Exit(0);
+    }
+}
+
+void EngineCleanup()
+{
+    if (g_AssetCatalog != nullptr)
+    {
+        GetFileSystem().Unmount(g_AssetCatalog);
+        delete g_AssetCatalog;
+        g_AssetCatalog = nullptr;
+    }
+    if (PlayerCleanup)
+        PlayerCleanup(true);
+    if (RuntimeCleanup)
+        RuntimeCleanup();
+}
+
+void EngineBeforeFrame()
+{
+    if (GetPlayerPause && GetPlayerPause() != kPlayerRunning)
+        return;
+    ShellMotionPoll();
+    // Scripted input lands before the frame's touches are advanced.
+    ReplayInputForFrame();
+    AdvanceTouches();
+}
+
+// ---- focus, pause and activity ------------------------------------------------------------
+void EngineSetFocus(bool focused)
+{
+    if (SetPlayerFocus)
+        SetPlayerFocus(focused);
+}
+
+void EngineSetPause(bool paused)
+{
+    if (SetPlayerPause)
+        SetPlayerPause(paused ? kPlayerPausedForQuit : kPlayerRunning);
+    PlayerPrefs::Sync();
+}
+
+bool EngineIsPaused()
+{
+    return GetPlayerPause && GetPlayerPause() == kPlayerPausedForQuit;
+}
+
+void EngineWillResignActive()
+{
+    SetResignedActiveFlag();
+}
+
+void EngineDidBecomeActive()
+{
+    SetBecameActiveFlag();
+}
+
+void EngineFinishMoviePlayback()
+{
+    ShellFinishMoviePlayback();
+}
+
+int GetBackgroundBehavior()
+{
+    PlayerSettings* settings = Settings();
+    return settings ? settings->iosAppInBackgroundBehavior : 0;
+}
+
+// ---- rendering API, screen and orientation -------------------------------------------------
+int GetPreferredRenderingAPIs(int capacity, int* codes)
+{
+    int count = 0;
+    if (BuildSettings* build = GetBuildSettingsPtr())
+    {
+        const std::vector<int32_t>& apis = build->m_GraphicsAPIs;
+        for (size_t i = 0; i < apis.size() && static_cast<int>(i) < capacity; ++i)
+        {
+            const int code = apis[i] == 16 ? 4 : apis[i] == 11 ? 3 : apis[i] == 8 ? 2 : 0;
+            if (code != 0)
+                codes[count++] = code;
+        }
+    }
+    if (count == 0 && capacity > 0)
+        codes[count++] = 2;
+    return count;
+}
+
+int GetSampleCount(int requested)
+{
+    // The quality level's anti-aliasing replaces the request once quality
+    // settings exist.
+    return requested < 0 ? 0 : requested > 4 ? 4 : requested;
+}
+
+bool GetDisableDepthAndStencil()
+{
+    PlayerSettings* settings = Settings();
+    return settings && settings->disableDepthAndStencilBuffers;
+}
+
+int GetDisplayLinkFrameRate()
+{
+    const int rate = GetTargetFrameRate ? GetTargetFrameRate() : -1;
+    return rate <= 0 ? 30 : rate > 60 ? 60 : rate;
+}
+
+void RequestResolution(int width, int height)
+{
+    if (width != 0 && height != 0)
+        ConsolePrintf("Requesting Resolution: %ux%u\n", static_cast<unsigned>(width), static_cast<unsigned>(height));
+    else
+        ConsolePrintf("Requesting Native Resolution\n");
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->RequestResolution(width, height, true, -1);
+}
+
+bool GetUseOSAutorotation()
+{
+    PlayerSettings* settings = Settings();
+    return settings && settings->useOSAutorotation;
+}
+
+int GetTargetResolutionSetting()
+{
+    PlayerSettings* settings = Settings();
+    return settings ? settings->targetResolution : 0;
+}
+
+int GetAccelerometerFrequency()
+{
+    PlayerSettings* settings = Settings();
+    return settings ? settings->accelerometerFrequency : 60;
+}
+
+// ---- notifications -----------------------------------------------------------------------
+RemoteNotification ParseRemoteNotification(const uikit::PropertyDictionary& payload)
+{
+    RemoteNotification n;
+    for (const auto& [key, value] : payload)
+    {
+        if (key != "aps")
+        {
+            n.userInfo[key] = value;
+            n.hasUserInfo = true;
+            continue;
+        }
+        if (value.kind != uikit::PropertyValue::kDictionary)
+            continue;
+        const uikit::PropertyDictionary& aps = value.dictionary;
+        auto alert = aps.find("alert");
+        if (alert != aps.end())
+        {
+            if (alert->second.kind == uikit::PropertyValue::kString)
+                n.alertBody = alert->second.text;
+            else if (alert->second.kind == uikit::PropertyValue::kDictionary)
+            {
+                const uikit::PropertyDictionary& a = alert->second.dictionary;
+                if (auto body = a.find("body"); body != a.end())
+                    n.alertBody = body->second.StringValue();
+                if (auto show = a.find("show-view"); show != a.end())
+                    n.hasAction = show->second.BoolValue();
+            }
+        }
+        if (auto badge = aps.find("badge"); badge != aps.end())
+            n.applicationIconBadgeNumber = badge->second.IntValue();
+        if (auto sound = aps.find("sound"); sound != aps.end())
+            n.soundName = sound->second.StringValue();
+    }
+    return n;
+}
+
+void AddLocalNotification(const uikit::UILocalNotification& notification)
+{
+    g_LocalNotifications.push_back(notification);
+}
+
+void AddRemoteNotification(const uikit::PropertyDictionary& payload)
+{
+    g_RemoteNotifications.push_back(ParseRemoteNotification(payload));
+}
+
+void SetRemoteNotificationDeviceToken(const std::vector<uint8_t>& token)
+{
+    g_DeviceToken = token;
+}
+
+void SetRemoteNotificationRegistrationError(const std::string& description)
+{
+    g_RegistrationError = description.empty() ? "unknown error" : description;
+}
+
+const std::vector<uikit::UILocalNotification>& GetReceivedLocalNotifications()
+{
+    return g_LocalNotifications;
+}
+
+const std::vector<RemoteNotification>& GetReceivedRemoteNotifications()
+{
+    return g_RemoteNotifications;
+}
+
+const std::vector<uint8_t>& GetRemoteNotificationDeviceToken()
+{
+    return g_DeviceToken;
+}
+
+const std::string& GetRemoteNotificationRegistrationError()
+{
+    return g_RegistrationError;
+}

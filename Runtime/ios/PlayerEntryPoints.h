@@ -1,0 +1,70 @@
+#pragma once
+// The flat functions through which the shell drives the engine: start-up
+// stages, one frame, shutdown, focus and pause, rendering-API and screen
+// queries, input forwarding and received notifications. Main thread only.
+// A start-up failure prints its reason and ends the process with code 1; a
+// quit asked for by a script ends it with code 0 after the clean-up.
+#include "Platform/uikit/UIKit.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---- start-up, frame and shutdown ----------------------------------------------
+void EngineInitRuntime(int argc, char** argv);
+// The data folder is "Data" in the bundle unless one was given.
+void EngineInitNoGraphics(const char* bundlePath);
+void EngineInitGraphics();
+void EngineLoadFirstScene();
+void EngineFrame();
+void EngineCleanup();
+void EngineBeforeFrame();
+
+// "--data <dir>": the data folder itself, in place of the bundle's "Data".
+void SetDataFolderOverride(const std::string& folder);
+const std::string& GetDataFolderOverride();
+
+// How the process ends; tests replace it to see the code instead.
+typedef void (*ProcessExitFunction)(int code);
+void SetProcessExitFunction(ProcessExitFunction function);
+
+// ---- focus, pause and activity ----------------------------------------------------
+void EngineSetFocus(bool focused);
+void EngineSetPause(bool paused);
+bool EngineIsPaused();
+void EngineWillResignActive();
+void EngineDidBecomeActive();
+void EngineFinishMoviePlayback();
+int GetBackgroundBehavior();
+
+// ---- rendering API, screen and orientation ------------------------------------------
+int GetPreferredRenderingAPIs(int capacity, int* codes);
+int GetSampleCount(int requested);
+bool GetDisableDepthAndStencil();
+int GetDisplayLinkFrameRate();
+void RequestResolution(int width, int height);
+bool GetUseOSAutorotation();
+int GetTargetResolutionSetting();
+int GetAccelerometerFrequency();
+
+// ---- notifications ------------------------------------------------------------------
+struct RemoteNotification
+{
+    std::string alertBody;
+    bool hasAction = true;
+    int32_t applicationIconBadgeNumber = 0;
+    std::string soundName;
+    uikit::PropertyDictionary userInfo;
+    bool hasUserInfo = false;
+};
+RemoteNotification ParseRemoteNotification(const uikit::PropertyDictionary& payload);
+
+void AddLocalNotification(const uikit::UILocalNotification& notification);
+void AddRemoteNotification(const uikit::PropertyDictionary& payload);
+void SetRemoteNotificationDeviceToken(const std::vector<uint8_t>& token);
+// An empty description is kept as "unknown error".
+void SetRemoteNotificationRegistrationError(const std::string& description);
+const std::vector<uikit::UILocalNotification>& GetReceivedLocalNotifications();
+const std::vector<RemoteNotification>& GetReceivedRemoteNotifications();
+const std::vector<uint8_t>& GetRemoteNotificationDeviceToken();
+const std::string& GetRemoteNotificationRegistrationError();

@@ -1,0 +1,457 @@
+#include "Runtime/ios/PlayerPrefs.h"
+
+#include "Runtime/core/log/CommandLine.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/utility/StringUtility.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+const char kHeader[] = "VeltoPrefs 1";
+
+enum ValueKind : char
+{
+    kInteger = 'i',
+    kFloat = 'f',
+    kDouble = 'd',
+    kBool = 'b',
+    kString = 's',
+};
+
+struct Value
+{
+    ValueKind kind = kString;
+    int64_t integer = 0;
+    double number = 0.0;
+    std::string text;
+};
+
+struct Store
+{
+    std::string path; // empty: the default
+    bool loaded = false;
+    bool dirty = false;
+    std::map<std::string, Value> values;
+};
+
+Store& GetStore()
+{
+    static Store store;
+    return store;
+}
+
+std::string DefaultPath()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string folder;
+    if (xdg != nullptr && xdg[0] == '/')
+        folder = xdg;
+    else
+    {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] == '\0')
+            return std::string();
+        folder = std::string(home) + "/.config";
+    }
+    return folder + "/velto3d/PlayerPrefs.txt";
+}
+
+std::string Escape(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text)
+    {
+        if (c <= 0x20 || c == 0x7f || c == '%')
+        {
+            char hex[4];
+            std::snprintf(hex, sizeof(hex), "%%%02X", c);
+            out += hex;
+        }
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool Unescape(std::string_view text, std::string& out)
+{
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (c != '%')
+        {
+            out += c;
+            continue;
+        }
+        const int hi = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+        const int lo = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
+        if (hi < 0 || lo < 0)
+            return false;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return true;
+}
+
+// One line "<kind> <key> <value>"; false when it is malformed.
+bool ParseLine(std::string_view line, std::string& key, Value& value)
+{
+    if (line.size() < 3 || line[1] != ' ')
+        return false;
+    const size_t space = line.find(' ', 2);
+    if (space == std::string_view::npos || space == 2)
+        return false;
+    if (!Unescape(line.substr(2, space - 2), key))
+        return false;
+    const std::string_view rest = line.substr(space + 1);
+    const char* first = rest.data();
+    const char* last = rest.data() + rest.size();
+    value = Value();
+    switch (line[0])
+    {
+        case kInteger:
+        {
+            value.kind = kInteger;
+            auto r = std::from_chars(first, last, value.integer);
+            return r.ec == std::errc() && r.ptr == last;
+        }
+        case kFloat:
+        case kDouble:
+        {
+            value.kind = static_cast<ValueKind>(line[0]);
+            auto r = std::from_chars(first, last, value.number);
+            return r.ec == std::errc() && r.ptr == last;
+        }
+        case kBool:
+            value.kind = kBool;
+            value.integer = rest == "1" ? 1 : 0;
+            return rest == "0" || rest == "1";
+        case kString:
+            value.kind = kString;
+            return Unescape(rest, value.text);
+        default:
+            return false;
+    }
+}
+
+void MoveAside(const std::string& path, int badLine)
+{
+    const std::string aside = path + ".corrupt";
+    const bool moved = std::rename(path.c_str(), aside.c_str()) == 0;
+    ErrorString(FormatString("Preferences file '%s' is corrupt (line %d): %s; starting with empty preferences",
+                             path.c_str(), badLine,
+                             moved ? FormatString("kept as '%s'", aside.c_str()).c_str() : "it could not be moved")
+                    .c_str());
+}
+
+void Load(Store& store)
+{
+    store.loaded = true;
+    store.values.clear();
+    store.dirty = false;
+    const std::string path = store.path.empty() ? DefaultPath() : store.path;
+    if (path.empty())
+        return;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return; // no preferences yet
+    std::string contents;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        contents.append(buffer, n);
+    const bool readError = std::ferror(file) != 0;
+    std::fclose(file);
+    if (readError)
+    {
+        ErrorString(FormatString("Preferences file '%s' could not be read", path.c_str()).c_str());
+        return;
+    }
+
+    std::map<std::string, Value> values;
+    size_t at = 0;
+    int lineNumber = 0;
+    bool sawHeader = false;
+    while (at < contents.size())
+    {
+        size_t end = contents.find('\n', at);
+        if (end == std::string::npos)
+            end = contents.size(); // a last line cut short is still checked below
+        const std::string_view line(contents.data() + at, end - at);
+        at = end + 1;
+        ++lineNumber;
+        if (!sawHeader)
+        {
+            if (line != kHeader)
+                return MoveAside(path, lineNumber);
+            sawHeader = true;
+            continue;
+        }
+        if (line.empty())
+            continue;
+        std::string key;
+        Value value;
+        if (!ParseLine(line, key, value))
+            return MoveAside(path, lineNumber);
+        values[key] = std::move(value);
+    }
+    if (!sawHeader && !contents.empty())
+        return MoveAside(path, 1);
+    store.values = std::move(values);
+}
+
+Store& Loaded()
+{
+    Store& store = GetStore();
+    if (!store.loaded)
+        Load(store);
+    return store;
+}
+
+const Value* Find(const std::string& key)
+{
+    Store& store = Loaded();
+    auto it = store.values.find(PlayerPrefs::MakeKey(key));
+    return it == store.values.end() ? nullptr : &it->second;
+}
+
+void Put(const std::string& key, Value value)
+{
+    Store& store = Loaded();
+    store.values[PlayerPrefs::MakeKey(key)] = std::move(value);
+    store.dirty = true;
+}
+
+void MakeFolders(const std::string& path)
+{
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        mkdir(path.substr(0, at).c_str(), 0700);
+}
+
+bool WriteAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size())
+    {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string GetStringSetting(const std::string& key, const std::string& defaultValue)
+{
+    return PlayerPrefs::GetString(key, defaultValue);
+}
+
+void SetStringSetting(const std::string& key, const std::string& value)
+{
+    PlayerPrefs::SetString(key, value);
+}
+} // namespace
+
+namespace PlayerPrefs
+{
+std::string MakeKey(const std::string& key)
+{
+    std::string out(key);
+    for (char& c : out)
+        if (c == '@')
+            c = '_';
+    return out;
+}
+
+bool SetInt(const std::string& key, int value)
+{
+    Value v;
+    v.kind = kInteger;
+    v.integer = value;
+    Put(key, std::move(v));
+    return true;
+}
+
+bool SetFloat(const std::string& key, float value)
+{
+    Value v;
+    v.kind = kFloat;
+    v.number = value;
+    Put(key, std::move(v));
+    return true;
+}
+
+bool SetString(const std::string& key, const std::string& value)
+{
+    Value v;
+    v.kind = kString;
+    v.text = value;
+    Put(key, std::move(v));
+    return true;
+}
+
+int GetInt(const std::string& key, int defaultValue)
+{
+    const Value* v = Find(key);
+    if (v == nullptr || v->kind != kInteger)
+        return defaultValue;
+    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(v->integer)));
+}
+
+float GetFloat(const std::string& key, float defaultValue)
+{
+    const Value* v = Find(key);
+    if (v == nullptr || (v->kind != kFloat && v->kind != kDouble))
+        return defaultValue;
+    return static_cast<float>(v->number);
+}
+
+std::string GetString(const std::string& key, const std::string& defaultValue)
+{
+    const Value* v = Find(key);
+    if (v == nullptr || v->kind != kString)
+        return defaultValue;
+    return v->text;
+}
+
+bool HasKey(const std::string& key)
+{
+    return Find(key) != nullptr;
+}
+
+void DeleteAll()
+{
+    Store& store = Loaded();
+    store.values.clear();
+    store.dirty = true;
+}
+
+bool Sync()
+{
+    Store& store = Loaded();
+    if (!store.dirty)
+        return true;
+    const std::string path = store.path.empty() ? DefaultPath() : store.path;
+    if (path.empty())
+        return false;
+    std::string data = kHeader;
+    data += '\n';
+    char number[64];
+    for (const auto& [key, value] : store.values)
+    {
+        data += static_cast<char>(value.kind);
+        data += ' ';
+        data += Escape(key);
+        data += ' ';
+        switch (value.kind)
+        {
+            case kInteger:
+            case kBool:
+            {
+                auto r = std::to_chars(number, number + sizeof(number), value.integer);
+                data.append(number, r.ptr);
+                break;
+            }
+            case kFloat:
+            {
+                auto r = std::to_chars(number, number + sizeof(number), static_cast<float>(value.number));
+                data.append(number, r.ptr);
+                break;
+            }
+            case kDouble:
+            {
+                auto r = std::to_chars(number, number + sizeof(number), value.number);
+                data.append(number, r.ptr);
+                break;
+            }
+            case kString:
+                data += Escape(value.text);
+                break;
+        }
+        data += '\n';
+    }
+
+    MakeFolders(path);
+    const std::string temporary = FormatString("%s.tmp-%d", path.c_str(), static_cast<int>(getpid())).c_str();
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = fd >= 0 && WriteAll(fd, data) && fsync(fd) == 0;
+    if (fd >= 0)
+        ok = close(fd) == 0 && ok;
+    if (ok)
+        ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok)
+    {
+        const int error = errno;
+        unlink(temporary.c_str());
+        ErrorString(
+            FormatString("Preferences could not be saved to '%s': %s", path.c_str(), std::strerror(error)).c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos)
+    {
+        const int dir = open(slash == 0 ? "/" : path.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0)
+        {
+            fsync(dir);
+            close(dir);
+        }
+    }
+    store.dirty = false;
+    return true;
+}
+
+std::vector<std::string> GetAllKeys()
+{
+    std::vector<std::string> keys;
+    for (const auto& entry : Loaded().values)
+        keys.push_back(entry.first);
+    return keys;
+}
+
+void SetStorePath(const std::string& path)
+{
+    Store& store = GetStore();
+    store.path = path;
+    store.loaded = false;
+    store.dirty = false;
+    store.values.clear();
+}
+
+std::string GetStorePath()
+{
+    const Store& store = GetStore();
+    return store.path.empty() ? DefaultPath() : store.path;
+}
+
+void InstallAsSettingStore()
+{
+    SetPreferenceStore(&GetStringSetting, &SetStringSetting);
+}
+} // namespace PlayerPrefs

@@ -1,0 +1,185 @@
+#include "Runtime/ios/ScreenManagerIPhone.h"
+
+#include "Platform/uikit/UIKit.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/memory/MemoryManager.h"
+
+namespace
+{
+ScreenState g_ScreenState;
+ScreenManager* g_ScreenManager = nullptr;
+DeviceDPIFunction g_DeviceDPI = nullptr;
+
+// A request follows the shape of the orientation: portrait codes get width
+// <= height, landscape codes width >= height.
+void ApplyResolutionSwapRule(int orientation)
+{
+    ScreenState& s = g_ScreenState;
+    if (s.requestedWidth < 1 || s.requestedHeight < 1)
+        return;
+    const bool portrait = orientation == 1 || orientation == 2;
+    const bool landscape = orientation == 3 || orientation == 4;
+    if ((portrait && s.requestedHeight < s.requestedWidth) || (landscape && s.requestedWidth < s.requestedHeight))
+        std::swap(s.requestedWidth, s.requestedHeight);
+}
+} // namespace
+
+ScreenState& GetScreenState()
+{
+    return g_ScreenState;
+}
+
+void ResetScreenState()
+{
+    g_ScreenState = ScreenState();
+}
+
+void ScreenManagerIPhone::RequestResolution(int width, int height, bool fullScreen, int refreshRate)
+{
+    ScreenManager::RequestResolution(width, height, fullScreen, refreshRate);
+    g_ScreenState.requestedWidth = width;
+    g_ScreenState.requestedHeight = height;
+    ApplyResolutionSwapRule(::GetRequestedOrientation());
+}
+
+bool ScreenManagerIPhone::SetResolutionImmediate(int, int, bool, int)
+{
+    return true;
+}
+
+Resolution ScreenManagerIPhone::GetCurrentResolution() const
+{
+    Resolution r;
+    r.width = g_ScreenState.renderingWidth;
+    r.height = g_ScreenState.renderingHeight;
+    r.refreshRate = 60;
+    return r;
+}
+
+int ScreenManagerIPhone::GetSleepTimeout() const
+{
+    return uikit::UIApplication::SharedApplication().IsIdleTimerDisabled() ? -1 : 15;
+}
+
+void ScreenManagerIPhone::SetSleepTimeout(int timeout)
+{
+    uikit::UIApplication::SharedApplication().SetIdleTimerDisabled(timeout == -1);
+}
+
+int ScreenManagerIPhone::GetWidth() const
+{
+    return g_ScreenState.renderingWidth;
+}
+
+int ScreenManagerIPhone::GetHeight() const
+{
+    return g_ScreenState.renderingHeight;
+}
+
+float ScreenManagerIPhone::GetDPI() const
+{
+    if (g_DeviceDPI != nullptr)
+        return g_DeviceDPI();
+    return static_cast<float>(uikit::UIScreen::MainScreen().GetDPI());
+}
+
+void ScreenManagerIPhone::RequestOrientation(int orientation)
+{
+    m_RequestedOrientation = orientation;
+    g_ScreenState.requestedOrientation = orientation;
+    ApplyResolutionSwapRule(orientation == 5 ? g_ScreenState.orientation : orientation);
+}
+
+int ScreenManagerIPhone::GetScreenOrientation() const
+{
+    return g_ScreenState.orientation;
+}
+
+void ScreenManagerIPhone::SetScreenOrientation(int)
+{
+    ConsolePrintf("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
+}
+
+int UpdateSurfaceSizeAndOrientation(uint32_t width, uint32_t height, int orientation)
+{
+    ScreenState& s = g_ScreenState;
+    s.surfaceWidth = static_cast<int32_t>(width);
+    s.surfaceHeight = static_cast<int32_t>(height);
+    s.orientation = orientation;
+    if (orientation == 0)
+        return 0;
+    // A content orientation that contradicts the surface's shape turns by a
+    // quarter, always the same way (1 -> 3 -> 2 -> 4 -> 1).
+    if (height < width && (orientation == 1 || orientation == 2))
+        s.orientation = orientation == 1 ? 3 : 4;
+    if (width < height && (orientation == 3 || orientation == 4))
+        s.orientation = orientation == 3 ? 2 : 1;
+    ApplyResolutionSwapRule(s.orientation);
+    if (s.requestedOrientation != 5)
+        s.requestedOrientation = s.orientation;
+    s.renderingWidth = s.requestedWidth > 0 ? s.requestedWidth : static_cast<int32_t>(width);
+    s.renderingHeight = s.requestedHeight > 0 ? s.requestedHeight : static_cast<int32_t>(height);
+    return s.orientation;
+}
+
+void SetRenderingSizeFromSurface(int width, int height)
+{
+    g_ScreenState.renderingWidth = width;
+    g_ScreenState.renderingHeight = height;
+    // Cameras whose aspect follows the screen recompute it once the camera
+    // subsystem exists; there is no camera manager yet.
+}
+
+void GetRenderingResolution(int* width, int* height)
+{
+    if (width != nullptr)
+        *width = g_ScreenState.requestedWidth > 0 ? g_ScreenState.requestedWidth : g_ScreenState.renderingWidth;
+    if (height != nullptr)
+        *height = g_ScreenState.requestedHeight > 0 ? g_ScreenState.requestedHeight : g_ScreenState.renderingHeight;
+}
+
+int GetRequestedOrientation()
+{
+    return g_ScreenState.requestedOrientation == 5 ? g_ScreenState.orientation : g_ScreenState.requestedOrientation;
+}
+
+bool IsAutorotationRequested()
+{
+    return g_ScreenState.requestedOrientation == 5;
+}
+
+bool IsAutorotationAllowed(int orientation)
+{
+    if (g_ScreenManager == nullptr || orientation < 1 || orientation > 4)
+        return false;
+    return g_ScreenManager->IsOrientationAllowed(1 << (orientation - 1));
+}
+
+void SetDeviceDPIFunction(DeviceDPIFunction function)
+{
+    g_DeviceDPI = function;
+}
+
+// ---- the global manager ------------------------------------------------------------
+ScreenManager* GetScreenManagerPtr()
+{
+    return g_ScreenManager;
+}
+
+ScreenManager& GetScreenManager()
+{
+    return *g_ScreenManager;
+}
+
+void InitializeScreenManager()
+{
+    if (g_ScreenManager == nullptr)
+        g_ScreenManager = velto::NewWithLabel<ScreenManagerIPhone>(kMemDefault);
+}
+
+void ReleaseScreenManager()
+{
+    if (g_ScreenManager != nullptr)
+        velto::DeleteWithLabel(g_ScreenManager, kMemDefault);
+    g_ScreenManager = nullptr;
+}

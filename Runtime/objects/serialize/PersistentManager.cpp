@@ -1,0 +1,1149 @@
+#include "Runtime/objects/serialize/PersistentManager.h"
+
+#include <algorithm>
+#include <sparsehash/dense_hash_map>
+
+#include "Runtime/core/files/AsyncReadManager.h"
+#include "Runtime/core/files/FileUtilities.h"
+#include "Runtime/core/files/PathNameUtility.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/utility/StringUtility.h"
+#include "Runtime/objects/AwakeFromLoadQueue.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/services/MonoBehaviour.h"
+
+namespace
+{
+PersistentManager* gPersistentManager = nullptr;
+
+// Robert Jenkins' 32-bit integer mix.
+struct ThreadedIDHash
+{
+    size_t operator()(InstanceID id) const
+    {
+        uint32_t a = static_cast<uint32_t>(id);
+        a = (a + 0x7ED55D16u) + (a << 12);
+        a = (a ^ 0xC761C23Cu) ^ (a >> 19);
+        a = (a + 0x165667B1u) + (a << 5);
+        a = (a + 0xD3A2646Cu) ^ (a << 9);
+        a = (a + 0xFD7046C5u) + (a << 3);
+        a = (a ^ 0xB55A4F09u) ^ (a >> 16);
+        return a;
+    }
+};
+
+const char* const kRecursiveLoadMessage =
+    "Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of C# "
+    "classes may not load objects either eg. EditorGUIUtility.TextContent should be moved to OnEnable. See "
+    "stacktrace.)";
+
+bool LessCaseInsensitive(const std::pair<std::string, std::string>& entry, const std::string& path)
+{
+    return CompareCaseInsensitive(entry.first, path) < 0;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Instance IDs of file objects
+
+bool InstanceIDRemapper::InstanceIDToGlobal(InstanceID id, GlobalObjectID& out) const
+{
+    if (m_RangeFile != -1 && id >= m_RangeStart && id <= m_RangeEnd)
+    {
+        out.fileIndex = m_RangeFile;
+        out.pathID = (id - m_RangeStart) / 2;
+        return true;
+    }
+    auto it = m_IDToGlobal.find(id);
+    if (it == m_IDToGlobal.end())
+    {
+        out = GlobalObjectID();
+        return false;
+    }
+    out = it->second;
+    return true;
+}
+
+InstanceID InstanceIDRemapper::GlobalToInstanceID(const GlobalObjectID& id)
+{
+    if (id.fileIndex == -1)
+        return 0;
+    // Path IDs the range covers; anything else of that file (a negative or
+    // larger ID) takes an ordinary ID instead of landing on someone else's.
+    if (id.fileIndex == m_RangeFile && id.pathID >= 0 && id.pathID <= (m_RangeEnd - m_RangeStart) / 2)
+        return static_cast<InstanceID>(m_RangeStart + 2 * id.pathID);
+    auto it = m_GlobalToID.find(id);
+    if (it != m_GlobalToID.end())
+        return it->second;
+    if (m_Highest > kMaxInstanceID - 2)
+    {
+        ErrorString("No persistent instance ID is left for object " + std::to_string(id.pathID) + " of file " +
+                    std::to_string(id.fileIndex));
+        return 0;
+    }
+    m_Highest += 2;
+    m_GlobalToID.emplace(id, m_Highest);
+    m_IDToGlobal.emplace(m_Highest, id);
+    return m_Highest;
+}
+
+void InstanceIDRemapper::Remove(InstanceID id)
+{
+    auto it = m_IDToGlobal.find(id);
+    if (it == m_IDToGlobal.end())
+        return;
+    m_GlobalToID.erase(it->second);
+    m_IDToGlobal.erase(it);
+}
+
+bool InstanceIDRemapper::PreallocateIDs(const int64_t* pathIDs, size_t count, int32_t fileIndex)
+{
+    int64_t largest = 0;
+    for (size_t i = 0; i < count; ++i)
+        largest = std::max(largest, pathIDs[i]);
+    const int64_t start = int64_t(m_Highest) + 2;
+    // 64-bit path IDs can ask for more IDs than the positive range holds; the
+    // range would wrap into the run-time IDs.
+    if (start > kMaxInstanceID || largest > (kMaxInstanceID - start) / 2)
+    {
+        ErrorString("Cannot give the objects of a file instance IDs: its path IDs (up to " + std::to_string(largest) +
+                    ") do not fit the instance-ID range");
+        return false;
+    }
+    m_RangeStart = start;
+    m_RangeEnd = start + 2 * largest;
+    m_Highest = static_cast<InstanceID>(m_RangeEnd);
+    m_RangeFile = fileIndex;
+    return true;
+}
+
+void InstanceIDRemapper::ClearPreallocatedIDs()
+{
+    m_RangeStart = 0;
+    m_RangeEnd = 0;
+    m_RangeFile = -1;
+}
+
+// ---------------------------------------------------------------------------
+// Progress
+
+void LoadProgress::Step()
+{
+    done = std::min(done + 1.0f, total);
+    if (progress != nullptr)
+        *progress = total == 0.0f ? 1.0f : maximum * done / total;
+}
+
+void LoadProgress::Invoke(Object* object) const
+{
+    for (const CallbackEntry& entry : callbacks)
+        entry.function(object, entry.userData);
+}
+
+// ---------------------------------------------------------------------------
+// Threaded-load table
+
+struct PersistentManager::ThreadedEntry
+{
+    InstanceID instanceID;
+    TypeTree* storedTree;
+    Object* object;
+    bool readWithTypeTree;
+    bool completed;
+    bool loadRequested;
+    bool failed;
+};
+
+struct PersistentManager::ThreadedTable
+{
+    typedef google::dense_hash_map<InstanceID, ThreadedEntry, ThreadedIDHash> Map;
+    Map map;
+    ThreadedTable()
+    {
+        map.set_empty_key(-1);
+        map.set_deleted_key(-2);
+    }
+    ThreadedEntry* Find(InstanceID id)
+    {
+        auto it = map.find(id);
+        return it == map.end() ? nullptr : &it->second;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Life
+
+PersistentManager::PersistentManager(int cacheCount)
+    : m_Streams(kMemSerialization), m_Remapper(new InstanceIDRemapper), m_CacheCount(cacheCount),
+      m_ActiveFileIndex(-1), m_WriteFileIndex(-1), m_Threaded(new ThreadedTable)
+{
+    gPersistentManager = this;
+    SetPersistentObjectProvider(this);
+}
+
+PersistentManager::~PersistentManager()
+{
+    if (GetPersistentObjectProvider() == this)
+        SetPersistentObjectProvider(nullptr);
+    {
+        MutexAutoLock lock(m_Mutex);
+        for (size_t i = 0; i < m_Streams.size(); ++i)
+            ReleaseStream(static_cast<int>(i), true);
+    }
+    {
+        // Objects nobody integrated are not in the instance-ID map: free them here.
+        MutexAutoLock lock(m_ThreadedMutex);
+        for (auto& pair : m_Threaded->map)
+            if (pair.second.object != nullptr)
+                DestroyObjectMemory(pair.second.object);
+        m_Threaded->map.clear();
+    }
+    delete m_Threaded;
+    delete m_Remapper;
+    if (gPersistentManager == this)
+        gPersistentManager = nullptr;
+}
+
+void InitPersistentManager()
+{
+    if (gPersistentManager == nullptr)
+        new PathNamePersistentManager(PersistentManager::kCacheCount);
+}
+
+void CleanupPersistentManager()
+{
+    delete gPersistentManager;
+    gPersistentManager = nullptr;
+    DestroyAsyncReadManager();
+}
+
+PersistentManager& GetPersistentManager()
+{
+    return *gPersistentManager;
+}
+
+PersistentManager* GetPersistentManagerPtr()
+{
+    return gPersistentManager;
+}
+
+void PersistentManager::Lock()
+{
+    m_Mutex.Lock();
+}
+
+void PersistentManager::Unlock()
+{
+    m_Mutex.Unlock();
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+int PersistentManager::InsertExternalReference(const ExternalReference& reference, bool create)
+{
+    return InsertPathName(reference.pathName, create);
+}
+
+void PersistentManager::AddStreamSlot()
+{
+    m_Streams.push_back(StreamSlot());
+    m_GlobalToLocal.emplace_back();
+    m_LocalToGlobal.emplace_back();
+}
+
+void PersistentManager::SetPathRemap(const std::string& path, const std::string& target)
+{
+    MutexAutoLock lock(m_Mutex);
+    auto it = std::lower_bound(m_PathRemap.begin(), m_PathRemap.end(), path, LessCaseInsensitive);
+    const bool found = it != m_PathRemap.end() && CompareCaseInsensitive(it->first, path) == 0;
+    if (target.empty())
+    {
+        if (found)
+            m_PathRemap.erase(it);
+        return;
+    }
+    if (!found)
+        m_PathRemap.insert(it, std::make_pair(path, target));
+}
+
+std::string PersistentManager::RemapPath(const std::string& path)
+{
+    MutexAutoLock lock(m_Mutex);
+    auto it = std::lower_bound(m_PathRemap.begin(), m_PathRemap.end(), path, LessCaseInsensitive);
+    if (it != m_PathRemap.end() && CompareCaseInsensitive(it->first, path) == 0)
+        return it->second;
+    return ResolveAbsolutePath(path).c_str();
+}
+
+void PersistentManager::BuildFileTables(int fileIndex, SerializedFile& file)
+{
+    m_GlobalToLocal[fileIndex].clear();
+    m_LocalToGlobal[fileIndex].clear();
+    const std::vector<ExternalReference> externals = file.GetExternals();
+    for (size_t n = 1; n <= externals.size(); ++n)
+    {
+        // May append slots and tables: index afresh every time.
+        const int global = InsertExternalReference(externals[n - 1], true);
+        m_GlobalToLocal[fileIndex][global] = static_cast<int>(n);
+        m_LocalToGlobal[fileIndex][static_cast<int>(n)] = global;
+    }
+    m_GlobalToLocal[fileIndex][fileIndex] = 0;
+    m_LocalToGlobal[fileIndex][0] = fileIndex;
+}
+
+SerializedFile* PersistentManager::GetStreamSlot(int fileIndex)
+{
+    MutexAutoLock lock(m_Mutex);
+    if (fileIndex < 0 || static_cast<size_t>(fileIndex) >= m_Streams.size())
+        return nullptr;
+    if (m_Streams[fileIndex].stream != nullptr)
+        return m_Streams[fileIndex].stream;
+    const std::string name = FileIndexToPathName(fileIndex);
+    if (name.empty())
+        return nullptr;
+    const std::string absolute = RemapPath(name);
+    if (!IsFile(absolute))
+        return nullptr;
+    uint32_t options = 0;
+    if (CompareCaseInsensitive(name, "library/velto default resources") == 0 ||
+        CompareCaseInsensitive(name, "library/velto editor resources") == 0)
+        options = kBuiltinResourcesOption;
+    ResourceImageGroup resources;
+    static const char* const kExtensions[ResourceImageGroup::kSlotCount] = {"resG", "res", "resS"};
+    for (int i = 0; i < ResourceImageGroup::kSlotCount; ++i)
+    {
+        const EngineString imagePath = AddFileExtension(absolute, kExtensions[i]);
+        if (IsFile(imagePath))
+            resources.images[i] = new ResourceImage(imagePath.c_str(), i == ResourceImageGroup::kStreamedSlot);
+    }
+    SerializedFile* file = new SerializedFile();
+    const int result =
+        file->Open(absolute, resources, kSerializedFileCacheBlockSize, m_CacheCount, options, 0, -1);
+    m_Streams[fileIndex].openResult = result;
+    if (result != 0)
+    {
+        file->Release();
+        return nullptr;
+    }
+    m_Streams[fileIndex].stream = file;
+    BuildFileTables(fileIndex, *file);
+    return file;
+}
+
+bool PersistentManager::IsMarkedDestroyed(int fileIndex, int64_t pathID) const
+{
+    const dynamic_array<int64_t>* destroyed = m_Streams[fileIndex].destroyed;
+    return destroyed != nullptr && std::find(destroyed->begin(), destroyed->end(), pathID) != destroyed->end();
+}
+
+SerializedFile* PersistentManager::GetStreamContainingObject(int fileIndex, int64_t pathID)
+{
+    if (fileIndex == -1)
+        return nullptr;
+    SerializedFile* file = GetStreamSlot(fileIndex);
+    if (file == nullptr || !file->HasObject(pathID) || IsMarkedDestroyed(fileIndex, pathID))
+        return nullptr;
+    return file;
+}
+
+void PersistentManager::ReleaseStream(int fileIndex, bool releaseDestroyedMarks)
+{
+    StreamSlot& slot = m_Streams[fileIndex];
+    if (slot.stream != nullptr)
+    {
+        slot.stream->Release();
+        slot.stream = nullptr;
+    }
+    if (releaseDestroyedMarks && slot.destroyed != nullptr)
+    {
+        velto::DeleteWithLabel(slot.destroyed, kMemDynamicArray);
+        slot.destroyed = nullptr;
+    }
+    m_GlobalToLocal[fileIndex].clear();
+    m_LocalToGlobal[fileIndex].clear();
+}
+
+bool PersistentManager::LoadExternalStream(const std::string& pathName, const std::string& absolutePath,
+                                           uint32_t options, uint32_t readOffset, int64_t readEnd)
+{
+    MutexAutoLock lock(m_Mutex);
+    const int fileIndex = InsertPathName(pathName, true);
+    if (m_Streams[fileIndex].stream != nullptr)
+    {
+        ErrorString("Tryng to load a stream which is already loaded.");
+        return false;
+    }
+    if (!IsFile(absolutePath))
+        return false;
+    SerializedFile* file = new SerializedFile();
+    const int result = file->Open(absolutePath, ResourceImageGroup(), kSerializedFileCacheBlockSize, m_CacheCount,
+                                  options, readOffset, readEnd);
+    m_Streams[fileIndex].openResult = result;
+    if (result != 0)
+    {
+        file->Release();
+        return false;
+    }
+    file->SetExternalStream(true);
+    m_Streams[fileIndex].stream = file;
+    BuildFileTables(fileIndex, *file);
+    MutexAutoLock names(m_ExternalNamesMutex);
+    m_ExternalStreamNames.insert(pathName);
+    return true;
+}
+
+void PersistentManager::UnloadStream(const std::string& path, bool releaseDestroyedMarks)
+{
+    MutexAutoLock lock(m_Mutex);
+    const int fileIndex = InsertPathName(path, false);
+    if (fileIndex < 0 || m_Streams[fileIndex].stream == nullptr)
+        return;
+    ReleaseStream(fileIndex, releaseDestroyedMarks);
+    const std::string name = FileIndexToPathName(fileIndex);
+    MutexAutoLock names(m_ExternalNamesMutex);
+    m_ExternalStreamNames.erase(name);
+    m_ExternalStreamNames.erase(path);
+}
+
+void PersistentManager::UnloadUnusedStreams()
+{
+    MutexAutoLock lock(m_Mutex);
+    int closed = 0;
+    int open = 0;
+    for (size_t i = 0; i < m_Streams.size(); ++i)
+    {
+        StreamSlot& slot = m_Streams[i];
+        if (slot.stream == nullptr)
+            continue;
+        const bool marked = slot.destroyed != nullptr && !slot.destroyed->empty();
+        if (slot.stream->IsExternalStream() || marked)
+        {
+            ++open;
+            continue;
+        }
+        ReleaseStream(static_cast<int>(i), true);
+        ++closed;
+    }
+    ConsolePrintf("Unloading %d Unused Serialized files (Serialized files now loaded: %d)\n", closed, open);
+}
+
+bool PersistentManager::IsStreamLoaded(const std::string& path)
+{
+    MutexAutoLock lock(m_Mutex);
+    const int fileIndex = InsertPathName(path, false);
+    return fileIndex >= 0 && m_Streams[fileIndex].stream != nullptr;
+}
+
+bool PersistentManager::IsExternalStream(const std::string& path)
+{
+    MutexAutoLock names(m_ExternalNamesMutex);
+    return m_ExternalStreamNames.count(path) != 0;
+}
+
+std::string PersistentManager::GetLoadErrorMessage(const std::string& path)
+{
+    MutexAutoLock lock(m_Mutex);
+    const int fileIndex = InsertPathName(path, true);
+    GetStreamSlot(fileIndex);
+    switch (m_Streams[fileIndex].openResult)
+    {
+    case 1:
+        return FormatString("Failed to load '%s' because its serialized file version is higher than what this "
+                            "version of Velto supports.",
+                            path.c_str())
+            .c_str();
+    case -1:
+        return FormatString("Unknown error occurred while loading '%s'.", path.c_str()).c_str();
+    default:
+        return std::string();
+    }
+}
+
+void PersistentManager::GetLoadablePathIDs(const std::string& path, std::vector<int64_t>& pathIDs)
+{
+    std::vector<int> classIDs;
+    GetLoadableObjects(path, pathIDs, classIDs);
+}
+
+void PersistentManager::GetLoadableObjects(const std::string& path, std::vector<int64_t>& pathIDs,
+                                           std::vector<int>& classIDs)
+{
+    pathIDs.clear();
+    classIDs.clear();
+    MutexAutoLock lock(m_Mutex);
+    const int fileIndex = InsertPathName(path, true);
+    SerializedFile* file = GetStreamSlot(fileIndex);
+    if (file == nullptr)
+        return;
+    std::vector<int64_t> all;
+    file->GetProducibleObjects(all);
+    for (int64_t pathID : all)
+    {
+        if (IsMarkedDestroyed(fileIndex, pathID))
+            continue;
+        pathIDs.push_back(pathID);
+        classIDs.push_back(file->GetClassID(pathID));
+    }
+}
+
+int PersistentManager::GetStreamCount()
+{
+    MutexAutoLock lock(m_Mutex);
+    return static_cast<int>(m_Streams.size());
+}
+
+int PersistentManager::GetLoadedStreamCount()
+{
+    MutexAutoLock lock(m_Mutex);
+    int open = 0;
+    for (const StreamSlot& slot : m_Streams)
+        open += slot.stream != nullptr;
+    return open;
+}
+
+// ---------------------------------------------------------------------------
+// Identities
+
+InstanceID PersistentManager::GetInstanceIDForPath(const std::string& path, int64_t pathID)
+{
+    MutexAutoLock lock(m_Mutex);
+    const int fileIndex = InsertPathName(path, true);
+    return m_Remapper->GlobalToInstanceID(GlobalObjectID{fileIndex, pathID});
+}
+
+bool PersistentManager::InstanceIDToGlobalObjectID(InstanceID id, GlobalObjectID& out)
+{
+    MutexAutoLock lock(m_Mutex);
+    return m_Remapper->InstanceIDToGlobal(id, out);
+}
+
+int PersistentManager::GetSerializedClassID(InstanceID id)
+{
+    MutexAutoLock lock(m_Mutex);
+    GlobalObjectID global;
+    if (!m_Remapper->InstanceIDToGlobal(id, global))
+        return -1;
+    SerializedFile* file = GetStreamContainingObject(global.fileIndex, global.pathID);
+    return file ? file->GetClassID(global.pathID) : -1;
+}
+
+bool PersistentManager::IsObjectAvailableOnDisk(InstanceID id)
+{
+    const int classID = GetSerializedClassID(id);
+    if (classID == -1)
+        return false;
+    const ClassRecord* record = GetClassRecord(classID);
+    return record != nullptr && !record->isAbstract;
+}
+
+bool PersistentManager::GetStoredClassID(InstanceID id, ClassID& classID)
+{
+    const int stored = GetSerializedClassID(id);
+    if (stored == -1)
+        return false;
+    classID = stored;
+    return true;
+}
+
+InstanceID PersistentManager::LocalObjectIDToInstanceID(const LocalObjectID& local)
+{
+    MutexAutoLock lock(m_Mutex);
+    if (local.pathID == 0 || m_ActiveFileIndex == -1)
+        return 0;
+    int global = m_ActiveFileIndex;
+    if (local.fileID != 0)
+    {
+        const std::map<int, int>& table = m_LocalToGlobal[m_ActiveFileIndex];
+        auto it = table.find(local.fileID);
+        if (it == table.end())
+            return 0;
+        global = it->second;
+    }
+    return m_Remapper->GlobalToInstanceID(GlobalObjectID{global, local.pathID});
+}
+
+LocalObjectID PersistentManager::InstanceIDToLocalObjectID(InstanceID id)
+{
+    MutexAutoLock lock(m_Mutex);
+    GlobalObjectID global;
+    if (id == 0 || m_WriteFileIndex == -1 || !m_Remapper->InstanceIDToGlobal(id, global))
+        return LocalObjectID{0, 0};
+    std::map<int, int>& table = m_GlobalToLocal[m_WriteFileIndex];
+    auto it = table.find(global.fileIndex);
+    if (it != table.end())
+        return LocalObjectID{it->second, global.pathID};
+    SerializedFile* file = m_Streams[m_WriteFileIndex].stream;
+    if (file == nullptr)
+        return LocalObjectID{0, 0};
+    file->AddExternalReference(FileIndexToExternalReference(global.fileIndex));
+    const int local = static_cast<int>(file->GetExternals().size());
+    table[global.fileIndex] = local;
+    m_LocalToGlobal[m_WriteFileIndex][local] = global.fileIndex;
+    return LocalObjectID{local, global.pathID};
+}
+
+LocalObjectID PersistentManager::InstanceIDToFileAndPathID(InstanceID id)
+{
+    return InstanceIDToLocalObjectID(id);
+}
+
+InstanceID PersistentManager::FileAndPathIDToInstanceID(const LocalObjectID& id)
+{
+    return LocalObjectIDToInstanceID(id);
+}
+
+void PersistentManager::MakeObjectUnpersistent(InstanceID id, UnpersistMode mode)
+{
+    // The object lock is released again before the main mutex is taken.
+    Object* live = Object::IDToPointerThreadSafe(id);
+    if (live != nullptr && !live->IsPersistent())
+        return;
+    MutexAutoLock lock(m_Mutex);
+    GlobalObjectID global;
+    if (mode == kDestroyFromFile && m_Remapper->InstanceIDToGlobal(id, global) && global.fileIndex >= 0 &&
+        static_cast<size_t>(global.fileIndex) < m_Streams.size() && m_Streams[global.fileIndex].stream != nullptr)
+    {
+        StreamSlot& slot = m_Streams[global.fileIndex];
+        if (slot.destroyed == nullptr)
+            slot.destroyed = velto::NewWithLabel<dynamic_array<int64_t>>(kMemDynamicArray, kMemDynamicArray);
+        slot.destroyed->push_back(global.pathID);
+    }
+    m_Remapper->Remove(id);
+    if (live != nullptr)
+        live->SetIsPersistent(false);
+}
+
+void PersistentManager::MakeObjectUnpersistent(InstanceID id, bool destroying)
+{
+    MakeObjectUnpersistent(id, destroying ? kDestroyFromFile : kDontDestroyFromFile);
+}
+
+void PersistentManager::SetupInstanceIDRanges()
+{
+    {
+        MutexAutoLock lock(m_Mutex);
+        if (m_Remapper->GetHighestInstanceID() <= 9999)
+            m_Remapper->SetHighestInstanceID(10000);
+    }
+    ReserveRunTimeInstanceIDRange();
+}
+
+bool PersistentManager::ListObjectsInFile(const std::string& path, std::vector<SerializedObjectEntry>& out)
+{
+    out.clear();
+    MutexAutoLock lock(m_Mutex);
+    const int fileIndex = InsertPathName(path, true);
+    if (GetStreamSlot(fileIndex) == nullptr)
+        return false;
+    std::vector<int64_t> pathIDs;
+    std::vector<int> classIDs;
+    GetLoadableObjects(path, pathIDs, classIDs);
+    for (size_t i = 0; i < pathIDs.size(); ++i)
+    {
+        const InstanceID id = m_Remapper->GlobalToInstanceID(GlobalObjectID{fileIndex, pathIDs[i]});
+        if (id != 0)
+            out.push_back(SerializedObjectEntry{classIDs[i], id});
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Producing and reading objects
+
+Object* PersistentManager::ProduceObject(SerializedFile& file, int fileIndex, int64_t pathID, InstanceID id)
+{
+    int classID = 0;
+    LocalObjectID script{-1, 0};
+    MemoryLabel label;
+    if (!file.GetProduceData(pathID, classID, script, label))
+        return nullptr;
+    Object* obj = Object::Produce(classID, id, label, kCreateObjectFromLoadingThread);
+    if (obj == nullptr)
+    {
+        ErrorString(std::string("Could not produce class with ID ") + FormatInt(classID).c_str());
+        return nullptr;
+    }
+    if (script.pathID != 0 && IsDerivedFrom(classID, kClassMonoBehaviour))
+    {
+        const int savedActive = m_ActiveFileIndex;
+        m_ActiveFileIndex = fileIndex;
+        const InstanceID scriptID = LocalObjectIDToInstanceID(script);
+        m_ActiveFileIndex = savedActive;
+        Object* scriptObject = nullptr;
+        if (ThreadedEntry* entry = m_Threaded->Find(scriptID))
+            scriptObject = entry->object;
+        else
+            scriptObject = Object::IDToPointerThreadSafe(scriptID);
+        MonoScript* monoScript = dynamic_instanceid_cast<MonoScript>(scriptObject);
+        if (monoScript != nullptr)
+            static_cast<MonoBehaviour*>(obj)->SetScript(monoScript->GetClass(), nullptr, monoScript);
+    }
+    return obj;
+}
+
+PersistentManager::ThreadedEntry* PersistentManager::GetOrProduceThreadedEntry(SerializedFile& file, int fileIndex,
+                                                                               int64_t pathID, InstanceID id,
+                                                                               bool requestLoad)
+{
+    MutexAutoLock lock(m_ThreadedMutex);
+    if (ThreadedEntry* entry = m_Threaded->Find(id))
+    {
+        if (requestLoad)
+            entry->loadRequested = true;
+        return entry;
+    }
+    Object* obj = ProduceObject(file, fileIndex, pathID, id);
+    if (obj == nullptr)
+        return nullptr;
+    ThreadedEntry entry{id, nullptr, obj, false, false, requestLoad, false};
+    return &m_Threaded->map.insert(std::make_pair(id, entry)).first->second;
+}
+
+Object* PersistentManager::GetOrProduceObject(InstanceID id)
+{
+    // Main mutex first, like everybody else: a caller outside an object read
+    // would otherwise hold the threaded-table mutex while waiting for it.
+    MutexAutoLock lock(m_Mutex);
+    MutexAutoLock threaded(m_ThreadedMutex);
+    if (Object* live = Object::IDToPointerThreadSafe(id))
+        return live;
+    if (ThreadedEntry* entry = m_Threaded->Find(id))
+        return entry->object;
+    GlobalObjectID global;
+    if (!m_Remapper->InstanceIDToGlobal(id, global))
+        return nullptr;
+    SerializedFile* file = GetStreamContainingObject(global.fileIndex, global.pathID);
+    if (file == nullptr)
+        return nullptr;
+    ThreadedEntry* entry = GetOrProduceThreadedEntry(*file, global.fileIndex, global.pathID, id, false);
+    return entry ? entry->object : nullptr;
+}
+
+Object* PersistentManager::ReadIntoEntry(SerializedFile& file, int fileIndex, int64_t pathID, InstanceID id,
+                                         bool persistent, bool* failed)
+{
+    if (failed)
+        *failed = false;
+    Object* obj = nullptr;
+    {
+        MutexAutoLock lock(m_ThreadedMutex);
+        ThreadedEntry* entry = m_Threaded->Find(id);
+        // Requested before: being read further up this thread, or read already.
+        if (entry != nullptr && entry->loadRequested)
+            return nullptr;
+        entry = GetOrProduceThreadedEntry(file, fileIndex, pathID, id, true);
+        if (entry == nullptr)
+            return nullptr;
+        // The read adds entries, which may move this one: keep the object only.
+        obj = entry->object;
+    }
+    const int savedActive = m_ActiveFileIndex;
+    m_ActiveFileIndex = fileIndex;
+    TypeTree* storedTree = nullptr;
+    bool readWithTypeTree = false;
+    file.ReadObject(pathID, 1, persistent, &storedTree, &readWithTypeTree, *obj);
+    const bool readFailed = file.GetLastReadResult() == SerializedFile::kReadFailed;
+    m_ActiveFileIndex = savedActive;
+    if (readFailed)
+    {
+        // Missing bytes are not data: the object goes on in its default state
+        // (other objects of this load may point at it) and the read fails.
+        ErrorStringObject(FormatString("Failed to read object %lld of '%s': its data could not be read.",
+                                       static_cast<long long>(pathID), file.GetPath().c_str()),
+                          id);
+        obj->Reset();
+    }
+    CompleteThreadedObject(id, storedTree, readWithTypeTree, readFailed);
+    if (failed)
+        *failed = readFailed;
+    return readFailed ? nullptr : obj;
+}
+
+void PersistentManager::CompleteThreadedObject(InstanceID id, TypeTree* storedTree, bool readWithTypeTree,
+                                               bool failed)
+{
+    MutexAutoLock lock(m_ThreadedMutex);
+    ThreadedEntry* entry = m_Threaded->Find(id);
+    if (entry == nullptr)
+        return;
+    if (!failed)
+        entry->object->PostLoadOnLoadingThread();
+    // PostLoadOnLoadingThread may add entries.
+    entry = m_Threaded->Find(id);
+    entry->storedTree = storedTree;
+    entry->readWithTypeTree = readWithTypeTree;
+    entry->failed = failed;
+    entry->completed = true;
+}
+
+Object* PersistentManager::LoadObjectThreaded(InstanceID id)
+{
+    MutexAutoLock lock(m_Mutex);
+    {
+        MutexAutoLock threaded(m_ThreadedMutex);
+        if (ThreadedEntry* entry = m_Threaded->Find(id))
+            if (entry->loadRequested)
+                return entry->failed ? nullptr : entry->object;
+    }
+    GlobalObjectID global;
+    if (!m_Remapper->InstanceIDToGlobal(id, global))
+        return nullptr;
+    SerializedFile* file = GetStreamContainingObject(global.fileIndex, global.pathID);
+    if (file == nullptr)
+        return nullptr;
+    return ReadIntoEntry(*file, global.fileIndex, global.pathID, id, true, nullptr);
+}
+
+Object* PersistentManager::LoadObject(InstanceID id)
+{
+    if (Object* integrated = IntegrateThreadedObject(id))
+        return integrated;
+    MutexAutoLock lock(m_Mutex);
+    if (m_ActiveFileIndex != -1)
+    {
+        ErrorString(kRecursiveLoadMessage);
+        return nullptr;
+    }
+    Object* obj = LoadObjectThreaded(id);
+    bool failed = false;
+    if (obj == nullptr)
+    {
+        MutexAutoLock threaded(m_ThreadedMutex);
+        ThreadedEntry* entry = m_Threaded->Find(id);
+        failed = entry != nullptr && entry->failed;
+    }
+    // Everything the object pulled in is woken with it.
+    if (obj != nullptr || failed)
+        IntegrateAllThreadedObjects();
+    return obj;
+}
+
+void PersistentManager::LoadRemainingThreadedObjects()
+{
+    MutexAutoLock lock(m_Mutex);
+    std::vector<InstanceID> pending;
+    for (;;)
+    {
+        pending.clear();
+        {
+            MutexAutoLock threaded(m_ThreadedMutex);
+            for (auto& pair : m_Threaded->map)
+                if (!pair.second.loadRequested)
+                    pending.push_back(pair.first);
+        }
+        if (pending.empty())
+            return;
+        for (InstanceID id : pending)
+        {
+            LoadObjectThreaded(id);
+            // An object that cannot be read (its file went away) must not
+            // keep this pass going forever: it stays in its default state.
+            MutexAutoLock threaded(m_ThreadedMutex);
+            if (ThreadedEntry* entry = m_Threaded->Find(id))
+                if (!entry->loadRequested)
+                {
+                    entry->loadRequested = true;
+                    entry->completed = true;
+                    entry->failed = true;
+                }
+        }
+    }
+}
+
+void PersistentManager::DropAlreadyLoadedIDs(InstanceID* ids, int count)
+{
+    {
+        MutexAutoLock threaded(m_ThreadedMutex);
+        if (!m_Threaded->map.empty())
+        {
+            std::vector<InstanceID> pending;
+            pending.reserve(m_Threaded->map.size());
+            for (auto& pair : m_Threaded->map)
+                pending.push_back(pair.first);
+            std::sort(pending.begin(), pending.end());
+            for (int i = 0; i < count; ++i)
+                if (std::binary_search(pending.begin(), pending.end(), ids[i]))
+                    ids[i] = 0;
+        }
+    }
+    ObjectTableAutoLock objects;
+    ClearLiveInstanceIDs(ids, count);
+}
+
+void PersistentManager::LoadObjectsThreaded(const InstanceID* ids, int count, LoadProgress& progress)
+{
+    if (count <= 0)
+        return;
+    MutexAutoLock lock(m_Mutex);
+    std::vector<InstanceID> list(ids, ids + count);
+    DropAlreadyLoadedIDs(list.data(), count);
+    for (InstanceID id : list)
+    {
+        progress.Step();
+        if (id == 0)
+            continue;
+        GlobalObjectID global;
+        if (!m_Remapper->InstanceIDToGlobal(id, global))
+            continue;
+        SerializedFile* file = GetStreamContainingObject(global.fileIndex, global.pathID);
+        if (file == nullptr)
+            continue;
+        if (Object* obj = ReadIntoEntry(*file, global.fileIndex, global.pathID, id, true, nullptr))
+            progress.Invoke(obj);
+    }
+    LoadRemainingThreadedObjects();
+}
+
+bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, const int64_t* pathIDs,
+                                                   InstanceID* outIDs, int count, bool preallocate,
+                                                   LoadProgress& progress)
+{
+    MutexAutoLock lock(m_Mutex);
+    const int fileIndex = InsertPathName(path, true);
+    SerializedFile* file = GetStreamSlot(fileIndex);
+    if (file == nullptr)
+        return true;
+    std::vector<int64_t> allPathIDs;
+    std::vector<InstanceID> ownIDs;
+    if (count == -1 || pathIDs == nullptr)
+    {
+        GetLoadablePathIDs(path, allPathIDs);
+        pathIDs = allPathIDs.data();
+        count = static_cast<int>(allPathIDs.size());
+        progress.total += static_cast<float>(count);
+        ownIDs.assign(allPathIDs.size(), 0);
+        outIDs = ownIDs.data();
+    }
+    else if (outIDs == nullptr)
+    {
+        ownIDs.assign(static_cast<size_t>(count), 0);
+        outIDs = ownIDs.data();
+    }
+    if (preallocate)
+    {
+        if (!m_Remapper->PreallocateIDs(pathIDs, static_cast<size_t>(count), fileIndex))
+            return true;
+        for (int i = 0; i < count; ++i)
+            outIDs[i] = m_Remapper->GlobalToInstanceID(GlobalObjectID{fileIndex, pathIDs[i]});
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+            outIDs[i] = m_Remapper->GlobalToInstanceID(GlobalObjectID{fileIndex, pathIDs[i]});
+        DropAlreadyLoadedIDs(outIDs, count);
+    }
+    // The file stays active through the callbacks too: they run inside the
+    // load and must not start a main-thread load of their own.
+    const int savedActive = m_ActiveFileIndex;
+    m_ActiveFileIndex = fileIndex;
+    for (int i = 0; i < count; ++i)
+    {
+        progress.Step();
+        if (outIDs[i] == 0 || IsMarkedDestroyed(fileIndex, pathIDs[i]))
+            continue;
+        if (Object* obj = ReadIntoEntry(*file, fileIndex, pathIDs[i], outIDs[i], !preallocate, nullptr))
+            progress.Invoke(obj);
+    }
+    m_ActiveFileIndex = savedActive;
+    LoadRemainingThreadedObjects();
+    if (preallocate)
+        m_Remapper->ClearPreallocatedIDs();
+    return false;
+}
+
+bool PersistentManager::ReloadFromDisk(Object* object)
+{
+    if (object == nullptr)
+        return false;
+    MutexAutoLock lock(m_Mutex);
+    const InstanceID id = object->GetInstanceID();
+    GlobalObjectID global;
+    if (!m_Remapper->InstanceIDToGlobal(id, global))
+    {
+        ErrorStringObject("Trying to reload asset from disk that is not stored on disk", id);
+        return false;
+    }
+    SerializedFile* file = GetStreamContainingObject(global.fileIndex, global.pathID);
+    if (file == nullptr)
+    {
+        ErrorStringObject("Trying to reload asset but can't find object on disk", id);
+        return false;
+    }
+    const int savedActive = m_ActiveFileIndex;
+    m_ActiveFileIndex = global.fileIndex;
+    file->ReadObject(global.pathID, 1, true, nullptr, nullptr, *object);
+    const bool failed = file->GetLastReadResult() == SerializedFile::kReadFailed;
+    if (failed)
+    {
+        ErrorStringObject(FormatString("Failed to read object %lld of '%s': its data could not be read.",
+                                       static_cast<long long>(global.pathID), file->GetPath().c_str()),
+                          id);
+        object->Reset();
+    }
+    else
+        object->PostLoadOnLoadingThread();
+    m_ActiveFileIndex = savedActive;
+    object->PostLoad(kPostLoadFromFile);
+    IntegrateAllThreadedObjects();
+    return !failed;
+}
+
+// ---------------------------------------------------------------------------
+// Integration
+
+Object* PersistentManager::FindCompletedThreadedObject(InstanceID id)
+{
+    MutexAutoLock lock(m_ThreadedMutex);
+    ThreadedEntry* entry = m_Threaded->Find(id);
+    return entry != nullptr && entry->completed ? entry->object : nullptr;
+}
+
+Object* PersistentManager::FindThreadedObject(InstanceID id)
+{
+    MutexAutoLock lock(m_ThreadedMutex);
+    ThreadedEntry* entry = m_Threaded->Find(id);
+    return entry != nullptr ? entry->object : nullptr;
+}
+
+Object* PersistentManager::IntegrateEntryAndUnlock(InstanceID id)
+{
+    auto it = m_Threaded->map.find(id);
+    if (it == m_Threaded->map.end() || !it->second.completed)
+    {
+        m_ThreadedMutex.Unlock();
+        return nullptr;
+    }
+    Object* obj = it->second.object;
+    m_Threaded->map.erase(it);
+    Object::RegisterWithInstanceID(obj);
+    m_ThreadedMutex.Unlock();
+    // No manager lock of ours is held here: PostLoad may load objects.
+    obj->PostLoad(kPostLoadFromFile);
+    return obj;
+}
+
+Object* PersistentManager::IntegrateThreadedObject(InstanceID id)
+{
+    m_ThreadedMutex.Lock();
+    return IntegrateEntryAndUnlock(id);
+}
+
+Object* PersistentManager::IntegrateThreadedObjectLocked(InstanceID id)
+{
+    return IntegrateEntryAndUnlock(id);
+}
+
+void PersistentManager::PostLoadAllThreadedObjects()
+{
+    AwakeFromLoadQueue queue(kMemSerialization);
+    {
+        MutexAutoLock threaded(m_ThreadedMutex);
+        queue.Reserve(m_Threaded->map.size());
+        for (auto& pair : m_Threaded->map)
+            if (pair.second.object != nullptr)
+                queue.Add(*pair.second.object);
+        m_Threaded->map.clear();
+    }
+    queue.RegisterObjectsInIDMap();
+    queue.AwakeAll();
+}
+
+void PersistentManager::IntegrateAllThreadedObjects()
+{
+    // The main mutex before the threaded-table mutex: the remaining reads
+    // below take it.
+    MutexAutoLock lock(m_Mutex);
+    for (;;)
+    {
+        {
+            MutexAutoLock threaded(m_ThreadedMutex);
+            if (m_Threaded->map.empty())
+                return;
+        }
+        LoadRemainingThreadedObjects();
+        PostLoadAllThreadedObjects();
+    }
+}
+
+void PersistentManager::MoveThreadedObjectsToQueue(const InstanceID* ids, int count, AwakeFromLoadQueue& queue)
+{
+    MutexAutoLock lock(m_ThreadedMutex);
+    queue.Reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+    {
+        auto it = m_Threaded->map.find(ids[i]);
+        if (it == m_Threaded->map.end())
+            continue;
+        if (it->second.object != nullptr)
+            queue.Add(*it->second.object);
+        m_Threaded->map.erase(it);
+    }
+}
+
+void PersistentManager::CopyThreadedIDsToIntegrationQueue(ThreadedIDQueue& queue)
+{
+    MutexAutoLock lock(m_ThreadedMutex);
+    for (auto& pair : m_Threaded->map)
+        queue.PushInstanceID(pair.first);
+}
+
+bool PersistentManager::TryLockThreadedTable()
+{
+    return m_ThreadedMutex.TryLock();
+}
+
+void PersistentManager::LockThreadedTable()
+{
+    m_ThreadedMutex.Lock();
+}
+
+void PersistentManager::UnlockThreadedTable()
+{
+    m_ThreadedMutex.Unlock();
+}
+
+size_t PersistentManager::GetThreadedObjectCount()
+{
+    MutexAutoLock lock(m_ThreadedMutex);
+    return m_Threaded->map.size();
+}
+
+// ---------------------------------------------------------------------------
+// Naming files by path
+
+PathNamePersistentManager::PathNamePersistentManager(int cacheCount) : PersistentManager(cacheCount) {}
+
+PathNamePersistentManager::~PathNamePersistentManager() = default;
+
+int PathNamePersistentManager::InsertPathName(const std::string& path, bool create)
+{
+    MutexAutoLock lock(GetMainMutex());
+    const std::string lower = ToLower(path).c_str();
+    auto it = m_PathToIndex.find(lower);
+    if (it != m_PathToIndex.end())
+        return it->second;
+    if (!create)
+        return -1;
+    const int index = static_cast<int>(m_PathNames.size());
+    m_PathNames.push_back(path);
+    m_PathToIndex.emplace(lower, index);
+    AddStreamSlot();
+    return index;
+}
+
+std::string PathNamePersistentManager::FileIndexToPathName(int fileIndex)
+{
+    MutexAutoLock lock(GetMainMutex());
+    if (fileIndex < 0 || static_cast<size_t>(fileIndex) >= m_PathNames.size())
+        return std::string();
+    return m_PathNames[fileIndex];
+}
+
+ExternalReference PathNamePersistentManager::FileIndexToExternalReference(int fileIndex)
+{
+    ExternalReference reference;
+    reference.pathName = FileIndexToPathName(fileIndex);
+    return reference;
+}

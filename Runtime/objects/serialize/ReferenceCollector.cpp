@@ -1,0 +1,21 @@
+// The objects kept across level loads are everything their roots reference
+// strongly, found by the reference visit of every class's field routine.
+#include "Runtime/objects/LevelLoading.h"
+#include "Runtime/objects/serialize/Transfer.h"
+
+namespace
+{
+void CollectStrongReferences(Object& root, std::set<Object*>& objects)
+{
+    std::set<InstanceID> ids;
+    CollectReferencedInstanceIDs(root, ids);
+    for (InstanceID id : ids)
+        if (Object* object = Object::IDToPointer(id))
+            objects.insert(object);
+}
+
+struct InstallReferenceCollector
+{
+    InstallReferenceCollector() { SetReferencedObjectCollector(&CollectStrongReferences); }
+} gInstallReferenceCollector;
+}

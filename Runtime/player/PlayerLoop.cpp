@@ -1,0 +1,289 @@
+#include "Runtime/player/PlayerLoop.h"
+
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/threads/TimeBase.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/objects/Behaviour.h"
+#include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/player/BuildSettings.h"
+#include "Runtime/player/GUIEventManager.h"
+#include "Runtime/player/InputManager.h"
+#include "Runtime/player/TimeManager.h"
+
+#include <cmath>
+#include <cstring>
+
+// Start-up owns the target frame rate; before it is linked in the rate is unset.
+int32_t GetTargetFrameRate() __attribute__((weak));
+
+namespace
+{
+PlayerLoopHooks gHooks = {};
+PlayerFrameTimings gTimings = {};
+bool gInPlayerLoop = false;
+
+inline void CallHook(int slot)
+{
+    if (PlayerLoopHook hook = gHooks.slots[slot])
+        hook();
+}
+
+// Adds the ticks between construction and destruction to a total.
+class TickScope
+{
+public:
+    explicit TickScope(uint64_t& total) : m_Total(total), m_Start(GetMonotonicTicks()) {}
+    ~TickScope() { m_Total += GetMonotonicTicks() - m_Start; }
+
+private:
+    uint64_t& m_Total;
+    uint64_t m_Start;
+};
+
+void DelayedCalls(int mask)
+{
+    if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
+    {
+        TickScope scope(gTimings.delayedCallTicks);
+        calls->Update(mask);
+    }
+}
+
+// Looked up once per loaded set of assemblies.
+ScriptingMethodPtr FindDoSendMouseEvents()
+{
+    static const void* lookedUpFor = nullptr;
+    static ScriptingMethodPtr method = nullptr;
+    const void* images = GetScriptingManagerImages();
+    if (images != lookedUpFor)
+    {
+        lookedUpFor = images;
+        ScriptingClassPtr klass = images ? FindEngineScriptingClass("SendMouseEvents", true) : nullptr;
+        method = klass ? FindScriptingMethod(klass, "DoSendMouseEvents", 1) : nullptr;
+    }
+    return method;
+}
+
+void SendMouseEventsToScripts()
+{
+    ScriptingMethodPtr method = FindDoSendMouseEvents();
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation = ScriptingInvocation::ConstructWithMethod(method);
+    invocation.arguments.AddInt(1);
+    invocation.Invoke(nullptr);
+}
+
+void PlayerEndOfFrameCalls()
+{
+    DelayedCalls(32);
+    CallHook(39);
+}
+
+void ClearGuard()
+{
+    gInPlayerLoop = false;
+}
+} // namespace
+
+PlayerLoopHooks& GetPlayerLoopHooks()
+{
+    return gHooks;
+}
+
+PlayerFrameTimings& GetPlayerFrameTimings()
+{
+    return gTimings;
+}
+
+bool IsInsidePlayerLoop()
+{
+    return gInPlayerLoop;
+}
+
+float ComputeTargetFrameRate(int vSyncCount)
+{
+    float rate;
+    if (vSyncCount >= 1)
+    {
+        float refresh = 60.0f; // the screen's refresh rate on this platform
+        if (refresh <= 0.0f)
+            refresh = 60.0f;
+        rate = refresh / static_cast<float>(vSyncCount);
+    }
+    else
+        rate = static_cast<float>(GetTargetFrameRate ? GetTargetFrameRate() : -1);
+    if (rate <= 0.0f || rate > 1000.0f)
+        rate = 1000.0f;
+    return rate;
+}
+
+void UpdateTimeWithFramePacing()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    if (time == nullptr)
+        return;
+    // No quality level carries a vertical-sync count yet.
+    const int vSyncCount = 0;
+    const float rate = ComputeTargetFrameRate(vSyncCount);
+    time->SetVSyncFrameRate(vSyncCount >= 1 ? static_cast<int>(rate) : 0);
+    time->Update();
+}
+
+void PlayerRenderFrame()
+{
+    TickScope scope(gTimings.renderTicks);
+    CallHook(13);
+    CallHook(40);
+}
+
+void PresentFrame()
+{
+    std::memset(&gTimings, 0, sizeof(gTimings));
+}
+
+void PlayerLoop()
+{
+    UpdateTimeWithFramePacing();
+    CallHook(18);
+    CallHook(17);
+
+    if (gInPlayerLoop)
+    {
+        ErrorString("PlayerLoop called recursively!");
+        return;
+    }
+    gInPlayerLoop = true;
+
+    CallHook(37);
+    CallHook(34);
+
+    InputManager* input = GetInputManagerPtr();
+    const bool playing = IsWorldPlaying();
+
+    CallHook(19);
+    CallHook(14);
+
+    if (playing && input)
+        input->ProcessInput();
+
+    DelayedCalls(4);
+    TimeManager* time = GetTimeManagerPtr();
+    if (time && std::fabs(time->GetTimeScale()) <= 0.000001f)
+        CallHook(4);
+
+    CallHook(30);
+
+    int steps = 0;
+    while (time && time->StepFixedTime())
+    {
+        if (playing)
+        {
+            CallHook(31);
+            if (steps == 0)
+                CallHook(6);
+            {
+                TickScope scope(gTimings.fixedBehaviourTicks);
+                GetFixedBehaviourManager().Update();
+                CallHook(25);
+            }
+            {
+                TickScope scope(gTimings.animationTicks);
+                CallHook(10);
+            }
+            {
+                TickScope scope(gTimings.physicsTicks);
+                CallHook(2);
+                CallHook(8);
+            }
+            CallHook(28);
+            DelayedCalls(1);
+        }
+        ++steps;
+    }
+    gTimings.fixedStepCount = steps;
+
+    if (playing)
+    {
+        CallHook(3);
+        CallHook(7);
+    }
+
+    const bool wasResetRequested = input && input->IsResetRequested();
+    CallHook(41);
+
+    BuildSettings* build = GetBuildSettingsPtr();
+    if (playing && build && build->usesOnMouseEvents)
+        SendMouseEventsToScripts();
+
+    CallHook(0);
+    CallHook(32);
+
+    {
+        TickScope scope(gTimings.behaviourTicks);
+        GetBehaviourManager().Update();
+        CallHook(23);
+    }
+    DelayedCalls(2);
+    CallHook(1);
+
+    if (playing)
+    {
+        TickScope scope(gTimings.animationTicks);
+        CallHook(26);
+        CallHook(10);
+        CallHook(27);
+    }
+    if (playing)
+    {
+        if (GameManager* network = dynamic_instanceid_cast<GameManager>(GetGlobalManagerPointer(kNetworkManagerSlot)))
+            network->NetworkUpdate();
+        if (GameManager* master =
+                dynamic_instanceid_cast<GameManager>(GetGlobalManagerPointer(kMasterServerInterfaceSlot)))
+            master->NetworkUpdate();
+    }
+
+    CallHook(20);
+    {
+        TickScope scope(gTimings.behaviourTicks);
+        GetLateBehaviourManager().Update();
+        CallHook(14);
+        CallHook(15);
+        CallHook(16);
+        CallHook(36);
+        CallHook(38);
+        CallHook(24);
+    }
+    DelayedCalls(2);
+
+    CallHook(22);
+    CallHook(5);
+    CallHook(21);
+    CallHook(33);
+
+    GetUpdateManager().Update();
+    CallHook(29);
+    CallHook(11);
+    CallHook(12);
+
+    PlayerRenderFrame();
+    {
+        TickScope scope(gTimings.renderTicks);
+        PlayerEndOfFrameCalls();
+    }
+    PresentFrame();
+
+    if (input)
+        input->InputEndFrame();
+    GetGUIEventManager().Clear();
+
+    if (input && input->IsResetRequested() && !wasResetRequested)
+        input->ResetInput();
+
+    GetMemoryManager().FrameMaintenance(false);
+    ClearGuard();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// One engine frame. Optional modules plug into it through 42 hook slots that
+// they fill once at registration; a null slot is skipped.
+#include <cstdint>
+
+typedef void (*PlayerLoopHook)();
+
+enum : int
+{
+    kPlayerLoopHookCount = 42,
+};
+
+struct PlayerLoopHooks
+{
+    PlayerLoopHook slots[kPlayerLoopHookCount];
+};
+
+PlayerLoopHooks& GetPlayerLoopHooks();
+
+// Tick totals of the frame (monotonic clock ticks), handed to the present
+// statistics and cleared by PresentFrame.
+struct PlayerFrameTimings
+{
+    uint64_t fixedBehaviourTicks;
+    uint64_t physicsTicks;
+    uint64_t behaviourTicks;
+    uint64_t delayedCallTicks;
+    uint64_t skinningTicks;
+    uint64_t animationTicks;
+    uint64_t renderTicks;
+    int32_t fixedStepCount;
+};
+
+PlayerFrameTimings& GetPlayerFrameTimings();
+
+// Main thread only; a nested call logs "PlayerLoop called recursively!".
+void PlayerLoop();
+void PlayerRenderFrame();
+void PresentFrame();
+void UpdateTimeWithFramePacing();
+float ComputeTargetFrameRate(int vSyncCount);
+bool IsInsidePlayerLoop();

@@ -1,0 +1,463 @@
+#include "Runtime/player/PlayerStartup.h"
+
+#include "Platform/ambrel/Ambrel.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/core/files/FileSystem.h"
+#include "Runtime/core/files/FileUtilities.h"
+#include "Runtime/core/files/PathNameUtility.h"
+#include "Runtime/core/log/CallbackArray.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/core/math/ModuleInterfaces.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/threads/CurrentThread.h"
+#include "Runtime/core/threads/JobQueue.h"
+#include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/utility/VersionString.h"
+#include "Runtime/core/files/AsyncReadManager.h"
+#include "Runtime/objects/AwakeFromLoadQueue.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/BatchDelete.h"
+#include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/GameObjectHelpers.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/LevelLoading.h"
+#include "Runtime/objects/MessageHandler.h"
+#include "Runtime/objects/RegistrationLists.h"
+#include "Runtime/objects/TempRenderTexturePool.h"
+#include "Runtime/objects/serialize/PersistentManager.h"
+#include "Runtime/objects/services/ModuleServices.h"
+#include "Runtime/player/BuildSettings.h"
+#include "Runtime/player/BuiltinResourceManager.h"
+#include "Runtime/player/InputManager.h"
+#include "Runtime/player/LoadSceneOperation.h"
+#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/PreloadManager.h"
+#include "Runtime/player/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/player/TimeManager.h"
+
+#include <vector>
+
+namespace
+{
+PlayerState gPlayerState;
+bool gRuntimeInitialized = false;
+bool gEngineNoGraphicsInitialized = false;
+bool gEngineGraphicsInitialized = false;
+int32_t gTargetFrameRate = -1;
+TargetFrameRateListener gFrameRateListener = nullptr;
+std::vector<NativePluginRecord>* gPlugins = nullptr;
+
+// Hide-flag value 4 (bit 16 of the flags word): kept across loads.
+constexpr int kHideFlagKeptAcrossLoad = 4;
+
+const char* kEngineVersion = "5.2.3p1 (velto-linux)";
+
+void CreatePluginRegistry(void*)
+{
+    if (gPlugins == nullptr)
+        gPlugins = new std::vector<NativePluginRecord>();
+}
+
+void DestroyPluginRegistry(void*)
+{
+    delete gPlugins;
+    gPlugins = nullptr;
+}
+
+StartupShutdownRegistrar gPluginRegistrar(&CreatePluginRegistry, &DestroyPluginRegistry, 0);
+
+void ClearIntermediateRenderers()
+{
+    // The renderer scene keeps no per-frame intermediate renderers yet.
+}
+
+bool AreFocusMessagesEnabled()
+{
+    if (gPlayerState.focusMessagesEnabled < 0)
+    {
+        BuildSettings* build = GetBuildSettingsPtr();
+        gPlayerState.focusMessagesEnabled =
+            build != nullptr && static_cast<int32_t>(build->GetIntVersion()) >
+                                    static_cast<int32_t>(ParseVersionString("2.6.1f3"));
+    }
+    return gPlayerState.focusMessagesEnabled > 0;
+}
+
+std::vector<InstanceID> AllObjectIDs()
+{
+    std::vector<InstanceID> ids;
+    FindAllObjectIDsDerivedFrom(kClassObject, ids, false);
+    return ids;
+}
+
+void ResetLevelLoadingState(LevelLoadingState& state, int levelIndex)
+{
+    state.keptObjects.clear();
+    state.loadedLevel = levelIndex;
+    state.loadedLevelNameSet = false;
+    state.loadedLevelName.clear();
+    state.requestedAssetBundleScene.clear();
+}
+
+void LoadFirstLevel()
+{
+    LevelLoadingState& state = GetLevelLoadingState();
+    ResetLevelLoadingState(state, 0);
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->ResetTime(true);
+    SceneLoadRecord* record = nullptr;
+    AsyncOperation* operation =
+        CreateSceneLoad(state, "mainData", "sharedassets0.assets", 0, kSceneLoadFirstScene, true, record);
+    WaitForAllToComplete();
+    operation->Release();
+}
+} // namespace
+
+PlayerState& GetPlayerState()
+{
+    return gPlayerState;
+}
+
+bool IsRuntimeInitialized()
+{
+    return gRuntimeInitialized;
+}
+
+bool IsEngineGraphicsInitialized()
+{
+    return gEngineGraphicsInitialized;
+}
+
+void RuntimeInitialize(int argc, const char* const* argv)
+{
+    (void)argc;
+    (void)argv;
+    if (gRuntimeInitialized)
+        return;
+    gRuntimeInitialized = true;
+    SetMainThreadId();
+    GetMemoryManager().ThreadInitialize(0);
+    CreateFileSystem();
+    RunStartupEntries();
+}
+
+void SetupBuiltinResourcePaths(const std::string& appPath)
+{
+    PersistentManager* pm = GetPersistentManagerPtr();
+    if (pm == nullptr)
+        return;
+    pm->SetPathRemap("library/velto default resources",
+                     std::string(JoinPath(appPath, "Data/velto default resources")));
+    std::string extra = "Resources/velto_builtin_extra";
+    for (char& c : extra)
+    {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    pm->SetPathRemap(extra, "Resources/velto_builtin_extra");
+}
+
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& appPath)
+{
+    if (!IsFile(std::string(JoinPath(dataFolder, "mainData"))))
+    {
+        ConsolePrintf("No mainData file was found, quitting player!\n");
+        return false;
+    }
+    InitPersistentManager();
+    SetCurrentDirectoryPath(dataFolder);
+    SetupBuiltinResourcePaths(appPath);
+    if (!InitializeEngineNoGraphics())
+    {
+        ConsolePrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    const EngineString error = PreloadGlobalManagers("mainData");
+    if (!error.empty())
+    {
+        ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    GetGlobalCallbacks().globalManagersLoaded.Invoke();
+    return true;
+}
+
+bool InitializeEngineNoGraphics()
+{
+    SetMainThreadId();
+    if (gEngineNoGraphicsInitialized)
+        return true;
+    gEngineNoGraphicsInitialized = true;
+    StartBatchDeleteThread();
+    InitializeObjectModel();
+    RegisterAllClasses();
+    CreateAsyncReadManager();
+    // The object model needs its class tables and messages before the
+    // managers are read, so the class set-up runs here in full.
+    InitializeAllClasses();
+    CreateMessageHandlerRegistry();
+    InitializeManagerContext();
+    CallClassInitializers();
+    FinalizeMessageHandlers();
+    InitTemporaryRenderTexturePool();
+    ModuleCallbackLists& modules = GetCallbackLists();
+    RegisterModulesOnce(modules);
+    modules.initialize.Invoke();
+    CallClassPostInitializers();
+    return true;
+}
+
+bool InitializeEngineGraphics()
+{
+    if (gEngineGraphicsInitialized)
+        return true;
+    ConsolePrintf("Initialize engine version: %s\n", kEngineVersion);
+    CreateWorkerJobQueue();
+    GetBuiltinResourceManager().InitializeResources();
+    GetGlobalCallbacks().exitPlayMode.Register(&ClearIntermediateRenderers);
+    gEngineGraphicsInitialized = true;
+    GetGlobalCallbacks().engineGraphicsInitialized.Invoke();
+    return true;
+}
+
+bool PlayerInitEngineGraphics()
+{
+    if (!InitializeEngineGraphics())
+    {
+        ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const EngineString error = PlayerLoadGlobalManagers("mainData", ~0u);
+    if (!error.empty())
+    {
+        ConsolePrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void PlayerLoadFirstScene()
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    FillManagerSlotsAfterLoad(queue);
+    if (RuntimeInitializeOnLoadManager* manager = GetRuntimeInitializeOnLoadManagerPtr())
+        manager->ExecuteInitializeOnLoad(1);
+    LoadFirstLevel();
+    if (RuntimeInitializeOnLoadManager* manager = GetRuntimeInitializeOnLoadManagerPtr())
+        manager->ExecuteInitializeOnLoad(0);
+}
+
+void SetPlayerPause(int32_t state)
+{
+    if (state == gPlayerState.pauseState || (state == kPlayerPaused && gPlayerState.pauseState == kPlayerPausedForQuit))
+        return;
+    if (GetBuildSettingsPtr() == nullptr)
+        return;
+    if (IAudio* audio = GetIAudio())
+        audio->SetPaused(state != kPlayerRunning);
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->DidChangePauseState();
+    if (state == kPlayerPausedForQuit)
+        gPlayerState.pauseState = kPlayerPausedForQuit;
+    else if (state == kPlayerPaused)
+        gPlayerState.pauseState = kPlayerPaused;
+    else
+        gPlayerState.pauseState = kPlayerRunning;
+}
+
+int32_t GetPlayerPause()
+{
+    return gPlayerState.pauseState;
+}
+
+void SetPlayerFocus(bool focused)
+{
+    if (GetBuildSettingsPtr() == nullptr || !AreFocusMessagesEnabled())
+        return;
+    MessageData data = MessageData::Bool(focused);
+    SendMessageToAllActiveGameObjects(kOnApplicationFocus, data);
+}
+
+bool NotifyPlayerQuit(bool force)
+{
+    if (GetPlayerSettingsPtr() == nullptr)
+        return true;
+    InputManager* input = GetInputManagerPtr();
+    if (input != nullptr)
+        input->SetShouldQuit(true);
+    MessageData none;
+    SendMessageToAllActiveGameObjects(kOnApplicationQuit, none);
+    // A script may have cleared the flag in answer.
+    if (!force && !(input != nullptr && input->ShouldQuit()))
+        return false;
+    StopPreloadOperationQueue();
+    return true;
+}
+
+bool PlayerCleanup(bool force)
+{
+    gPlayerState.pauseState = kPlayerPausedForQuit;
+    if (!NotifyPlayerQuit(force))
+    {
+        gPlayerState.pauseState = kPlayerRunning;
+        return false;
+    }
+    GetGlobalCallbacks().playerCleanup.Invoke();
+    ReleasePreloadOperationQueue();
+    CleanupEngine();
+    if (ambrel::IsInitialized())
+        ShutdownScriptingRuntime();
+    CleanupPersistentManager();
+    gPlayerState.hardwareStatisticsRequest = nullptr;
+    return true;
+}
+
+void DestroyAllObjectsAtShutdown()
+{
+    GetGlobalCallbacks().engineShutdown.Invoke();
+
+    // Scene objects first, with their hierarchies, then the remaining
+    // non-persistent game objects.
+    for (InstanceID id : AllObjectIDs())
+    {
+        Object* obj = Object::IDToPointer(id);
+        if (obj != nullptr && obj->Is<Velto::GameObject>() && !obj->IsPersistent() &&
+            (obj->GetHideFlags() & kHideFlagKeptAcrossLoad) == 0)
+            DestroyObjectImmediate(obj, false);
+    }
+    for (InstanceID id : AllObjectIDs())
+    {
+        Object* obj = Object::IDToPointer(id);
+        if (obj != nullptr && obj->Is<Velto::GameObject>() && !obj->IsPersistent())
+            DestroyObjectImmediate(obj, false);
+    }
+
+    ObjectTableAutoLock lock;
+    for (InstanceID id : AllObjectIDs())
+    {
+        Object* obj = Object::IDToPointer(id);
+        if (obj != nullptr && !obj->Is<GameManager>() && (obj->GetHideFlags() & kHideFlagKeptAcrossLoad) == 0)
+            DeleteObject(obj);
+    }
+    for (InstanceID id : AllObjectIDs())
+    {
+        Object* obj = Object::IDToPointer(id);
+        if (obj != nullptr && !obj->Is<GameManager>())
+            DeleteObject(obj);
+    }
+    for (int slot = kManagerSlotCount - 1; slot >= 1; --slot)
+    {
+        Object* manager = GetGlobalManagerPointer(slot);
+        if (manager == nullptr)
+            continue;
+        if (PersistentManager* pm = GetPersistentManagerPtr())
+            pm->MakeObjectUnpersistent(manager->GetInstanceID(), PersistentManager::kDontDestroyFromFile);
+        SetManagerSlot(slot, nullptr);
+        DeleteObject(manager);
+    }
+    for (InstanceID id : AllObjectIDs())
+    {
+        if (Object* obj = Object::IDToPointer(id))
+            DeleteObject(obj);
+    }
+}
+
+void CleanupEngineGraphics()
+{
+    if (!gEngineGraphicsInitialized)
+        return;
+    GetBuiltinResourceManager().DestroyAllResources();
+    GetGlobalCallbacks().exitPlayMode.Unregister(&ClearIntermediateRenderers);
+    gEngineGraphicsInitialized = false;
+}
+
+void CleanupEngine()
+{
+    DestroyAllObjectsAtShutdown();
+    CallClassCleanups();
+    GetCallbackLists().cleanup.Invoke();
+    CleanupTemporaryRenderTexturePool();
+    CleanupEngineGraphics();
+    StopBatchDeleteThread();
+    DestroyWorkerJobQueue();
+    gEngineNoGraphicsInitialized = false;
+}
+
+void RuntimeCleanup()
+{
+    if (!gRuntimeInitialized)
+        return;
+    gRuntimeInitialized = false;
+    RunShutdownEntries();
+    ResetCurrentDirectory();
+    DestroyFileSystem();
+    GetMemoryManager().FrameMaintenance(true);
+}
+
+int32_t GetTargetFrameRate()
+{
+    return gTargetFrameRate;
+}
+
+void SetTargetFrameRate(int32_t frameRate)
+{
+    gTargetFrameRate = frameRate;
+    if (gFrameRateListener != nullptr)
+        gFrameRateListener(frameRate);
+}
+
+void SetTargetFrameRateListener(TargetFrameRateListener listener)
+{
+    gFrameRateListener = listener;
+}
+
+EngineString GetLoadedLevelName()
+{
+    const LevelLoadingState& state = GetLevelLoadingState();
+    if (state.loadedLevel >= 0)
+    {
+        BuildSettings* build = GetBuildSettingsPtr();
+        return build != nullptr ? build->GetSceneName(state.loadedLevel) : EngineString();
+    }
+    if (state.loadedLevelNameSet)
+        return state.loadedLevelName;
+    return EngineString();
+}
+
+int32_t GetLevelCount()
+{
+    BuildSettings* build = GetBuildSettingsPtr();
+    return build != nullptr ? build->GetSceneCount() : 0;
+}
+
+void SleepForLoadingStep()
+{
+    ThreadSleep(0.01);
+}
+
+void InvokePluginRenderEvent(int eventId)
+{
+    if (gPlugins == nullptr)
+        return;
+    for (const NativePluginRecord& plugin : *gPlugins)
+    {
+        if (plugin.renderEvent != nullptr)
+            plugin.renderEvent(eventId);
+    }
+}
+
+int GetPluginCount()
+{
+    return gPlugins != nullptr ? static_cast<int>(gPlugins->size()) : 0;
+}
+
+int GetPluginAudioEffectDefinitions(int index, AudioEffectDefinition*** definitions)
+{
+    if (gPlugins == nullptr || index < 0 || index >= static_cast<int>(gPlugins->size()))
+        return 0;
+    const NativePluginRecord& plugin = (*gPlugins)[static_cast<size_t>(index)];
+    return plugin.audioEffects != nullptr ? plugin.audioEffects(definitions) : 0;
+}

@@ -1,0 +1,257 @@
+// Serialized-file loading: a file of 100,000 small objects and one of 1,000
+// large float arrays, each read through the binary path and through the
+// type-checked path (stored trees that differ from the classes'), side by side
+// with reading the same file's bytes from disk in the same run.
+#include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/MessageHandler.h"
+#include "Runtime/objects/RegistrationLists.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/objects/serialize/SerializedFile.h"
+#include "Runtime/objects/serialize/SerializedFileWriter.h"
+#include "Runtime/objects/serialize/Transfer.h"
+#include "tests/objects/serialize/SerializeTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr int kSmallCount = 100000;
+constexpr int kLargeCount = 1000;
+constexpr int kLargeFloats = 16384; // 64 KiB per object
+
+// An asset with one large plain array.
+class BenchArrays : public EditorExtension
+{
+    VELTO_OBJECT_CLASS(BenchArrays, EditorExtension, 312, "BenchArrays", false)
+    VELTO_DECLARE_OBJECT_TRANSFERS
+public:
+    BenchArrays(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+    dynamic_array<float> values{kMemDynamicArray};
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(values, "m_Values");
+    }
+};
+VELTO_IMPLEMENT_OBJECT_CLASS(BenchArrays)
+VELTO_IMPLEMENT_OBJECT_TRANSFERS(BenchArrays)
+
+struct BenchFile
+{
+    std::string path;
+    uint64_t bytes = 0;
+    uint64_t payload = 0; // object data bytes
+    int objects = 0;
+    ClassID classID = 0;
+    double rawBytesPerSecond = 0;
+};
+
+enum FileKind
+{
+    kSmallBinary,
+    kSmallTypeChecked,
+    kLargeBinary,
+    kLargeTypeChecked,
+    kFileKindCount
+};
+BenchFile gFiles[kFileKindCount];
+
+void StartObjectModel()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    RunStartupEntries();
+    InitializeObjectModel();
+    RegisterAllClasses();
+    RegisterClassCallbacks(312, &BenchArrays::RegisterClass, nullptr, nullptr, nullptr);
+    InitializeAllClasses();
+    CreateMessageHandlerRegistry();
+    InitializeManagerContext();
+    CallClassInitializers();
+    FinalizeMessageHandlers();
+    RegisterAllowTypeNameConversions();
+}
+
+std::string TempPath(const char* name)
+{
+    return "/tmp/velto_bench_serialize_" + std::to_string(getpid()) + "_" + name;
+}
+
+void WriteFile(FileKind kind, const std::vector<Object*>& objects, bool foreign, const char* name)
+{
+    SerializedFileWriterOptions options;
+    options.typeTrees = foreign;
+    SerializedFileWriter writer(options);
+    const std::map<InstanceID, LocalObjectID> none;
+    const TypeTree tree = serialize_test::ForeignTree(*objects[0]);
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        if (foreign)
+            serialize_test::AddWithForeignTree(writer, *objects[i], int64_t(i + 1), false, none, &tree);
+        else
+            writer.AddObject(objects[i], int64_t(i + 1));
+    }
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    if (!writer.Write(bytes))
+        std::abort();
+    BenchFile& f = gFiles[kind];
+    f.path = TempPath(name);
+    FILE* out = std::fopen(f.path.c_str(), "wb");
+    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0)
+        std::abort();
+    f.bytes = bytes.size();
+    f.objects = static_cast<int>(objects.size());
+    f.classID = objects[0]->GetClassID();
+}
+
+void MakeSmallFiles();
+void MakeLargeFiles();
+
+void MakeFiles(int kind)
+{
+    static bool madeSmall = false, madeLarge = false;
+    StartObjectModel();
+    const bool small = kind == kSmallBinary || kind == kSmallTypeChecked;
+    if (small ? madeSmall : madeLarge)
+        return;
+    (small ? madeSmall : madeLarge) = true;
+    if (small)
+        MakeSmallFiles();
+    else
+        MakeLargeFiles();
+}
+
+void MakeSmallFiles()
+{
+    std::vector<Object*> small;
+    for (int i = 0; i < kSmallCount; ++i)
+    {
+        Transform* t = NewObject<Transform>();
+        t->SetLocalPosition(Vector3f(float(i), 1, 2));
+        small.push_back(t);
+    }
+    WriteFile(kSmallBinary, small, false, "small_binary");
+    WriteFile(kSmallTypeChecked, small, true, "small_typechecked");
+    for (Object* o : small)
+        DestroySingleObject(o);
+}
+
+void MakeLargeFiles()
+{
+    std::vector<Object*> large;
+    for (int i = 0; i < kLargeCount; ++i)
+    {
+        BenchArrays* a = NewObject<BenchArrays>();
+        a->values.resize_uninitialized(kLargeFloats);
+        for (int k = 0; k < kLargeFloats; ++k)
+            a->values[k] = float(i + k);
+        large.push_back(a);
+    }
+    WriteFile(kLargeBinary, large, false, "large_binary");
+    WriteFile(kLargeTypeChecked, large, true, "large_typechecked");
+    for (Object* o : large)
+        DestroySingleObject(o);
+}
+
+void RemoveFiles()
+{
+    for (const BenchFile& f : gFiles)
+        if (!f.path.empty())
+            std::remove(f.path.c_str());
+}
+
+double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// The file's bytes from disk, in 1 MiB reads.
+void BM_RawRead(benchmark::State& state)
+{
+    MakeFiles(int(state.range(0)));
+    BenchFile& f = gFiles[state.range(0)];
+    std::vector<uint8_t> buffer(1 << 20);
+    double seconds = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        FILE* in = std::fopen(f.path.c_str(), "rb");
+        size_t total = 0;
+        size_t n;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
+            total += n;
+        std::fclose(in);
+        benchmark::DoNotOptimize(total);
+        seconds += Seconds(start, std::chrono::steady_clock::now());
+    }
+    f.rawBytesPerSecond = double(f.bytes) * double(state.iterations()) / seconds;
+    state.SetBytesProcessed(int64_t(f.bytes) * state.iterations());
+}
+
+// Opens the file and reads every object into one object of its class.
+void BM_Load(benchmark::State& state)
+{
+    MakeFiles(int(state.range(0)));
+    const FileKind kind = static_cast<FileKind>(state.range(0));
+    BenchFile& f = gFiles[kind];
+    Object* target = Object::Produce(f.classID, 0, kMemBaseObject, kCreateObjectDefault);
+    double seconds = 0;
+    bool typeChecked = false;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        SerializedFile* file = new SerializedFile();
+        if (file->Open(f.path, ResourceImageGroup(), kSerializedFileCacheBlockSize, 2, 0) != 0)
+        {
+            state.SkipWithError("open failed");
+            file->Release();
+            break;
+        }
+        for (const SerializedObjectInfo& info : file->GetObjects())
+            if (!file->ReadObject(info.pathID, 0, false, nullptr, &typeChecked, *target))
+            {
+                state.SkipWithError("read failed");
+                break;
+            }
+        file->Release();
+        seconds += Seconds(start, std::chrono::steady_clock::now());
+    }
+    DestroySingleObject(target);
+    const double iterations = double(state.iterations());
+    state.SetBytesProcessed(int64_t(f.bytes) * state.iterations());
+    state.counters["objects/s"] = benchmark::Counter(double(f.objects) * iterations, benchmark::Counter::kIsRate);
+    state.counters["type_checked"] = typeChecked ? 1 : 0;
+    if (gFiles[kind].rawBytesPerSecond > 0 && seconds > 0)
+        state.counters["vs_raw_read"] = (double(f.bytes) * iterations / seconds) / f.rawBytesPerSecond;
+}
+
+// Each file's raw read runs first, so its load can name the ratio.
+BENCHMARK(BM_RawRead)->Arg(kSmallBinary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(kSmallBinary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawRead)->Arg(kSmallTypeChecked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(kSmallTypeChecked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawRead)->Arg(kLargeBinary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(kLargeBinary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawRead)->Arg(kLargeTypeChecked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(kLargeTypeChecked)->Unit(benchmark::kMillisecond);
+}
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    RemoveFiles();
+    return 0;
+}

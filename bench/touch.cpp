@@ -1,0 +1,171 @@
+// Touch processing with ten fingers moving every frame: the events of one
+// frame, the frame advance (publish, free, trim) and the emulated mouse.
+// Reported per frame; "allocs/frame" counts every allocation made meanwhile
+// (C allocator and engine allocator), which must stay 0.
+#include "Platform/uikit/InputInjection.h"
+#include "Platform/uikit/InputTouch.h"
+#include "Runtime/ios/InputHost.h"
+#include "Runtime/ios/MouseEmulation.h"
+#include "Runtime/ios/TouchInput.h"
+
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+
+extern "C"
+{
+    void* __real_malloc(size_t);
+    void* __real_calloc(size_t, size_t);
+    void* __real_realloc(void*, size_t);
+    void* __real__Z24AllocateWithLabelOptionsmiiiPKci(size_t, int32_t, int32_t, int32_t, const char*, int);
+    void* __real__Z17AllocateWithLabelmiiiPKci(size_t, int32_t, int32_t, int32_t, const char*, int);
+}
+
+namespace
+{
+std::atomic<bool> g_Counting{false};
+std::atomic<long> g_Allocations{0};
+
+inline void Count()
+{
+    if (g_Counting.load(std::memory_order_relaxed))
+        g_Allocations.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+extern "C"
+{
+    void* __wrap_malloc(size_t size)
+    {
+        Count();
+        return __real_malloc(size);
+    }
+    void* __wrap_calloc(size_t n, size_t size)
+    {
+        Count();
+        return __real_calloc(n, size);
+    }
+    void* __wrap_realloc(void* block, size_t size)
+    {
+        Count();
+        return __real_realloc(block, size);
+    }
+
+    void* __wrap__Z24AllocateWithLabelOptionsmiiiPKci(size_t size, int32_t alignment, int32_t label, int32_t options,
+                                                      const char* file, int line)
+    {
+        Count();
+        return __real__Z24AllocateWithLabelOptionsmiiiPKci(size, alignment, label, options, file, line);
+    }
+
+    void* __wrap__Z17AllocateWithLabelmiiiPKci(size_t size, int32_t label, int32_t ignored, int32_t alignment,
+                                               const char* file, int line)
+    {
+        Count();
+        return __real__Z17AllocateWithLabelmiiiPKci(size, label, ignored, alignment, file, line);
+    }
+}
+
+namespace
+{
+constexpr int kFingers = 10;
+
+struct Fixture
+{
+    InputView view{0, 0, 320, 480};
+    InputHost host;
+    Fixture()
+    {
+        host.SetScreenSize(640, 960);
+        host.SetMainView(&view);
+        SetInputHost(&host);
+        InitTouchInput();
+        ResetMouseEmulation();
+    }
+    ~Fixture()
+    {
+        ShutdownTouchInput();
+        SetInputHost(nullptr);
+    }
+};
+
+// The touch table fed directly, as the shell's view does: one event with ten
+// changed touches per frame.
+void BM_TenFingersMovingEveryFrame(benchmark::State& state)
+{
+    Fixture fixture;
+    InputTouch touches[kFingers];
+    const InputTouch* all[kFingers];
+    for (int i = 0; i < kFingers; ++i)
+    {
+        touches[i].identifier = static_cast<uint64_t>(i + 1);
+        touches[i].view = &fixture.view;
+        touches[i].phase = kTouchBegan;
+        touches[i].x = touches[i].previousX = 20.0f + 25.0f * static_cast<float>(i);
+        touches[i].y = touches[i].previousY = 240.0f;
+        all[i] = &touches[i];
+    }
+    ProcessTouchEvents(all, kFingers, all, kFingers);
+    AdvanceTouches();
+
+    double time = 0.0;
+    long frames = 0;
+    g_Allocations = 0;
+    g_Counting = true;
+    for (auto _ : state)
+    {
+        time += 1.0 / 60.0;
+        for (InputTouch& t : touches)
+        {
+            t.phase = kTouchMoved;
+            t.previousX = t.x;
+            t.previousY = t.y;
+            t.y = t.y > 400.0f ? 100.0f : t.y + 1.0f;
+            t.timestamp = time;
+        }
+        ProcessTouchEvents(all, kFingers, all, kFingers);
+        AdvanceTouches();
+        benchmark::DoNotOptimize(GetTouchCount());
+        ++frames;
+    }
+    g_Counting = false;
+    state.SetItemsProcessed(frames * kFingers);
+    state.counters["allocs/frame"] = static_cast<double>(g_Allocations.load()) / static_cast<double>(frames);
+    state.counters["us/frame"] = benchmark::Counter(static_cast<double>(frames) * 1e-6,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TenFingersMovingEveryFrame);
+
+// The same through the injection the scripted runs use: one event per finger.
+void BM_TenInjectedFingersMovingEveryFrame(benchmark::State& state)
+{
+    Fixture fixture;
+    for (int i = 0; i < kFingers; ++i)
+        InjectTouch(i, kTouchBegan, 20.0f + 25.0f * static_cast<float>(i), 240.0f, 0.0);
+    AdvanceTouches();
+    float y = 240.0f;
+    double time = 0.0;
+    long frames = 0;
+    g_Allocations = 0;
+    g_Counting = true;
+    for (auto _ : state)
+    {
+        time += 1.0 / 60.0;
+        y = y > 400.0f ? 100.0f : y + 1.0f;
+        for (int i = 0; i < kFingers; ++i)
+            InjectTouch(i, kTouchMoved, 20.0f + 25.0f * static_cast<float>(i), y, time);
+        AdvanceTouches();
+        benchmark::DoNotOptimize(GetTouchCount());
+        ++frames;
+    }
+    g_Counting = false;
+    CancelInjectedTouches(time);
+    state.SetItemsProcessed(frames * kFingers);
+    state.counters["allocs/frame"] = static_cast<double>(g_Allocations.load()) / static_cast<double>(frames);
+    state.counters["us/frame"] = benchmark::Counter(static_cast<double>(frames) * 1e-6,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TenInjectedFingersMovingEveryFrame);
+} // namespace
+
+BENCHMARK_MAIN();

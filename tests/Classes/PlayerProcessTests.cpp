@@ -1,0 +1,114 @@
+// The player binary with a missing, empty or broken Data folder: the text it
+// prints and the exit code.
+#include "Platform/ambrel/Ambrel.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+struct PlayerRun
+{
+    std::string output;
+    int exitCode = -1;
+};
+
+PlayerRun RunPlayer(const std::string& arguments)
+{
+    const std::string command = std::string(VELTO_PLAYER_PATH) + " " + arguments + " 2>&1";
+    PlayerRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    std::array<char, 512> buffer;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        run.output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+class PlayerProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Bundle = std::filesystem::temp_directory_path() / ("velto-player-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(m_Bundle);
+        std::filesystem::create_directories(m_Bundle);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_Bundle); }
+    // The metadata the player's runtime expects: the same classes as this
+    // program's engine.
+    void WriteMetadata(const std::filesystem::path& data)
+    {
+        std::filesystem::create_directories(data / "Managed" / "Metadata");
+        std::string error;
+        ASSERT_TRUE(ambrel::WriteMetadataFile((data / "Managed" / "Metadata" / "global-metadata.dat").c_str(), &error))
+            << error;
+    }
+    std::filesystem::path m_Bundle;
+};
+} // namespace
+
+TEST_F(PlayerProcess, NoDataFolderEndsWithTheRuntimeFailure)
+{
+    const PlayerRun run = RunPlayer("--bundle " + m_Bundle.string());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("\n   AMBREL intialization failed\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("-> applicationDidFinishLaunching()"), std::string::npos);
+    // Standard output is a pipe here: console lines go to the system log,
+    // with its time and process prefix.
+    const size_t reason = run.output.find("The managed runtime could not start");
+    ASSERT_NE(reason, std::string::npos) << run.output;
+    EXPECT_NE(run.output.rfind("velto[", reason), std::string::npos) << run.output;
+}
+
+TEST_F(PlayerProcess, AnUnreadableInputScriptEndsTheRun)
+{
+    const PlayerRun run = RunPlayer("--bundle " + m_Bundle.string() + " --input " + (m_Bundle / "none.txt").string());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("could not be read"), std::string::npos) << run.output;
+}
+
+TEST_F(PlayerProcess, AnEmptyDataFolderEndsWithTheRuntimeFailure)
+{
+    std::filesystem::create_directories(m_Bundle / "Data");
+    const PlayerRun run = RunPlayer("--bundle " + m_Bundle.string());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("   AMBREL intialization failed\n"), std::string::npos) << run.output;
+}
+
+TEST_F(PlayerProcess, DataWithoutOrWithABrokenMainDataEndsWithTheEngineFailure)
+{
+    WriteMetadata(m_Bundle / "Data");
+    PlayerRun run = RunPlayer("--bundle " + m_Bundle.string());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("   engine intialization failed\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("AMBREL"), std::string::npos) << run.output;
+
+    std::ofstream(m_Bundle / "Data" / "mainData") << "not a serialized file";
+    run = RunPlayer("--bundle " + m_Bundle.string());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("   engine intialization failed\n"), std::string::npos) << run.output;
+
+    // The data folder may also be named directly.
+    const std::filesystem::path elsewhere = m_Bundle / "Elsewhere";
+    WriteMetadata(elsewhere);
+    run = RunPlayer("--bundle /nonexistent --data " + elsewhere.string());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("   engine intialization failed\n"), std::string::npos) << run.output;
+}
+
+TEST_F(PlayerProcess, HelpPrintsTheUsage)
+{
+    const PlayerRun run = RunPlayer("--help");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output.rfind("usage: velto", 0), 0u) << run.output;
+}

@@ -1,0 +1,3 @@
+# The player binary, run by the start-up tests.
+add_dependencies(${VELTO_TARGET} velto)
+target_compile_definitions(${VELTO_TARGET} PRIVATE VELTO_PLAYER_PATH="$<TARGET_FILE:velto>")

@@ -1,0 +1,1 @@
+target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/ios/InputTestSupport.cpp)

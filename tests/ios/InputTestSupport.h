@@ -1,0 +1,54 @@
+#pragma once
+// A recording input host and a log recorder for the platform-layer tests.
+#include "Platform/uikit/InputTouch.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/ios/InputHost.h"
+
+#include <string>
+#include <vector>
+
+namespace iostest
+{
+class RecordingHost : public InputHost
+{
+public:
+    RecordingHost()
+    {
+        mainView.width = 320.0f;
+        mainView.height = 480.0f;
+        SetScreenSize(640, 960);
+        SetMainView(&mainView);
+        SetInputHost(this);
+    }
+    ~RecordingHost() override { SetInputHost(nullptr); }
+
+    void SetKeyState(int keyCode, bool down) override
+    {
+        InputHost::SetKeyState(keyCode, down);
+        keyChanges.push_back({keyCode, down});
+    }
+    bool IsForceTouchAvailable() override { return forceTouch; }
+    bool GetSimulateMouseWithTouches() override { return simulateMouse; }
+    void QueueMouseEvent(const EmulatedMouseEvent& e) override { events.push_back(e); }
+
+    struct KeyChange
+    {
+        int key;
+        bool down;
+    };
+    InputView mainView;
+    bool forceTouch = false;
+    bool simulateMouse = true;
+    std::vector<KeyChange> keyChanges;
+    std::vector<EmulatedMouseEvent> events;
+};
+
+class LogRecorder
+{
+public:
+    LogRecorder();
+    ~LogRecorder();
+    static std::vector<std::string> Messages();
+    static int Count(const std::string& message);
+};
+} // namespace iostest

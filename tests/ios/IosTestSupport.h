@@ -1,0 +1,26 @@
+#pragma once
+// The object model and a small managed assembly ("IosTest.dll") for the
+// platform layer's tests: a script "Receiver" that records what reaches it.
+#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/objects/GameObject.h"
+
+#include <string>
+#include <vector>
+
+namespace ios_test
+{
+void StartEngineForTests();
+// Records what the managed side received, in order ("Method:argument").
+std::vector<std::string>& Received();
+// A game object with one Receiver script component.
+Velto::GameObject& NewReceiver(const char* name, bool active = true);
+// Console lines while alive.
+class ConsoleCapture
+{
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+    std::vector<std::string> Lines() const;
+    bool Contains(const std::string& text) const;
+};
+} // namespace ios_test

@@ -1,0 +1,128 @@
+// The player entry points that need no running engine: the rendering-API
+// list, resolution requests, remote-notification payloads, received
+// notifications, the failed graphics stage and a script's quit.
+#include "Runtime/ios/PlayerEntryPoints.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/player/BuildSettings.h"
+#include "Runtime/player/InputManager.h"
+#include "tests/ios/IosTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using uikit::PropertyValue;
+
+namespace
+{
+std::vector<int> g_ExitCodes;
+void RecordExit(int code)
+{
+    g_ExitCodes.push_back(code);
+}
+
+std::vector<int> PreferredAPIs(int capacity)
+{
+    int codes[8] = {};
+    const int n = GetPreferredRenderingAPIs(capacity, codes);
+    return std::vector<int>(codes, codes + n);
+}
+} // namespace
+
+TEST(PlayerEntryPoints, PreferredRenderingAPIsMapTheBuildsRenderers)
+{
+    ios_test::StartEngineForTests();
+    EXPECT_EQ(PreferredAPIs(3), (std::vector<int>{2})) << "no build settings";
+    BuildSettings* build = NewObject<BuildSettings>();
+    SetManagerSlot(kBuildSettingsSlot, build);
+    build->m_GraphicsAPIs = {5, 99};
+    EXPECT_EQ(PreferredAPIs(3), (std::vector<int>{2})) << "only unknown renderers";
+    build->m_GraphicsAPIs = {16, 7, 11, 8};
+    EXPECT_EQ(PreferredAPIs(3), (std::vector<int>{4, 3})) << "at most capacity entries are read";
+    EXPECT_EQ(PreferredAPIs(4), (std::vector<int>{4, 3, 2}));
+    SetManagerSlot(kBuildSettingsSlot, nullptr);
+    DestroyObjectImmediate(build, false);
+}
+
+TEST(PlayerEntryPoints, SampleCountsAreClamped)
+{
+    EXPECT_EQ(GetSampleCount(8), 4);
+    EXPECT_EQ(GetSampleCount(-3), 0);
+    EXPECT_EQ(GetSampleCount(2), 2);
+}
+
+TEST(PlayerEntryPoints, ResolutionRequestsGoToTheScreenManager)
+{
+    ResetScreenState();
+    InitializeScreenManager();
+    ios_test::ConsoleCapture console;
+    RequestResolution(1024, 768);
+    RequestResolution(0, 768);
+    EXPECT_EQ(console.Lines(), (std::vector<std::string>{"Requesting Resolution: 1024x768\n",
+                                                        "Requesting Native Resolution\n"}));
+    EXPECT_EQ(GetScreenState().requestedWidth, 0) << "the native request still passes its values on";
+    EXPECT_EQ(GetScreenState().requestedHeight, 768);
+    ReleaseScreenManager();
+}
+
+TEST(PlayerEntryPoints, RemoteNotificationPayloads)
+{
+    using Dict = uikit::PropertyDictionary;
+    const RemoteNotification plain = ParseRemoteNotification(
+        Dict{{"aps", PropertyValue::Dict({{"alert", PropertyValue::String("Level ready")},
+                                          {"badge", PropertyValue::Number(3)},
+                                          {"sound", PropertyValue::String("ping.caf")}})}});
+    EXPECT_EQ(plain.alertBody, "Level ready");
+    EXPECT_TRUE(plain.hasAction);
+    EXPECT_EQ(plain.applicationIconBadgeNumber, 3);
+    EXPECT_EQ(plain.soundName, "ping.caf");
+    EXPECT_FALSE(plain.hasUserInfo);
+
+    const RemoteNotification dict = ParseRemoteNotification(
+        Dict{{"aps", PropertyValue::Dict({{"alert", PropertyValue::Dict({{"body", PropertyValue::String("b")}})}})},
+             {"level", PropertyValue::Number(12)}});
+    EXPECT_EQ(dict.alertBody, "b");
+    EXPECT_TRUE(dict.hasAction) << "no show-view keeps the action";
+    ASSERT_TRUE(dict.hasUserInfo);
+    EXPECT_EQ(dict.userInfo.at("level").IntValue(), 12);
+
+    const RemoteNotification hidden = ParseRemoteNotification(Dict{
+        {"aps", PropertyValue::Dict({{"alert", PropertyValue::Dict({{"show-view", PropertyValue::Number(0)}})}})}});
+    EXPECT_FALSE(hidden.hasAction);
+
+    AddRemoteNotification(Dict{});
+    EXPECT_EQ(GetReceivedRemoteNotifications().size(), 1u);
+    SetRemoteNotificationRegistrationError("");
+    EXPECT_EQ(GetRemoteNotificationRegistrationError(), "unknown error");
+    SetRemoteNotificationDeviceToken({9, 8});
+    EXPECT_EQ(GetRemoteNotificationDeviceToken(), (std::vector<uint8_t>{9, 8}));
+}
+
+TEST(PlayerEntryPoints, NoGraphicsDeviceEndsTheStartWithItsText)
+{
+    SetProcessExitFunction(RecordExit);
+    g_ExitCodes.clear();
+    testing::internal::CaptureStdout();
+    EngineInitGraphics();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   gfx device intialization failed\n");
+    EXPECT_EQ(g_ExitCodes, (std::vector<int>{1}));
+    SetProcessExitFunction(nullptr);
+}
+
+TEST(PlayerEntryPoints, AScriptsQuitEndsTheProcessWithZeroAfterTheFrame)
+{
+    ios_test::StartEngineForTests();
+    SetProcessExitFunction(RecordExit);
+    g_ExitCodes.clear();
+    InputManager* input = NewObject<InputManager>();
+    SetManagerSlot(kInputManagerSlot, input);
+    EngineFrame();
+    EXPECT_TRUE(g_ExitCodes.empty());
+    input->SetShouldQuit(true);
+    EngineFrame();
+    EXPECT_EQ(g_ExitCodes, (std::vector<int>{0}));
+    SetManagerSlot(kInputManagerSlot, nullptr);
+    DestroyObjectImmediate(input, false);
+    SetProcessExitFunction(nullptr);
+}

@@ -1,0 +1,731 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/core/files/AsyncReadManager.h"
+#include "Runtime/core/files/FileSystem.h"
+#include "Runtime/core/files/FileUtilities.h"
+#include "Runtime/core/files/MemoryFileSystem.h"
+#include "Runtime/objects/AwakeFromLoadQueue.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/objects/serialize/PersistentManager.h"
+#include "Runtime/objects/serialize/SerializedFileWriter.h"
+#include "tests/objects/ObjectTestSupport.h"
+
+using objects_test::LogCapture;
+using objects_test::TestRecorder;
+
+namespace
+{
+class PersistentManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        objects_test::EnsureObjectModel();
+        char pattern[] = "/tmp/velto_pm_XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        m_Dir = pattern;
+        InitPersistentManager();
+    }
+    void TearDown() override
+    {
+        CleanupPersistentManager();
+        std::string command = "rm -rf '" + m_Dir + "'";
+        ASSERT_EQ(0, std::system(command.c_str()));
+    }
+    std::string PathOf(const char* name) const { return m_Dir + "/" + name; }
+
+    // A game object "name" (path ID goID) with its transform (transformID)
+    // at x and a recorder component (recorderID, 0 for none).
+    std::string WriteGameObjectFile(const char* name, int64_t goID, int64_t transformID, float x,
+                                    int64_t recorderID = 0, SerializedFileWriterOptions options = {})
+    {
+        Velto::GameObject& go = objects_test::NewGameObject(name);
+        Transform& transform = objects_test::TransformOf(go);
+        transform.SetLocalPosition(Vector3f(x, 0, 0));
+        TestRecorder* recorder = recorderID != 0 ? &objects_test::AddTestComponent<TestRecorder>(go) : nullptr;
+        SerializedFileWriter writer(options);
+        writer.AddObject(&go, goID);
+        writer.AddObject(&transform, transformID);
+        if (recorder != nullptr)
+            writer.AddObject(recorder, recorderID);
+        const std::string path = PathOf(name);
+        EXPECT_TRUE(writer.WriteToFile(path));
+        objects_test::DestroyNow(&go);
+        return path;
+    }
+
+    std::string m_Dir;
+};
+
+struct CollectingQueue : ThreadedIDQueue
+{
+    bool PushInstanceID(InstanceID id) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ids.push_back(id);
+        return true;
+    }
+    std::vector<InstanceID> Take()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<InstanceID> out;
+        out.swap(ids);
+        return out;
+    }
+    std::mutex mutex;
+    std::vector<InstanceID> ids;
+};
+
+PersistentManager& PM()
+{
+    return GetPersistentManager();
+}
+} // namespace
+
+TEST_F(PersistentManagerTest, PathNamesMatchIgnoringAsciiCaseAndKeepTheFirstSpelling)
+{
+    EXPECT_EQ(-1, PM().InsertPathName("Assets/Level.assets", false));
+    const int a = PM().InsertPathName("Assets/Level.assets", true);
+    const int b = PM().InsertPathName("assets/LEVEL.assets", true);
+    const int c = PM().InsertPathName("other", true);
+    EXPECT_EQ(0, a);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(1, c);
+    EXPECT_EQ("Assets/Level.assets", PM().FileIndexToPathName(a));
+    const ExternalReference reference = PM().FileIndexToExternalReference(c);
+    EXPECT_EQ("other", reference.pathName);
+    EXPECT_EQ(0, reference.kind);
+    EXPECT_EQ(0u, reference.guid[0] | reference.guid[1] | reference.guid[2] | reference.guid[3]);
+    EXPECT_EQ(c, PM().InsertExternalReference(reference, false));
+    EXPECT_EQ("", PM().FileIndexToPathName(7));
+}
+
+TEST_F(PersistentManagerTest, InstanceIDsOfAssetsAndPreallocatedScenes)
+{
+    PM().SetupInstanceIDRanges();
+    EXPECT_LE(GetRunTimeInstanceIDCounter(), -10000);
+    EXPECT_EQ(10002, PM().GetInstanceIDForPath("assets", 1));
+    EXPECT_EQ(10002, PM().GetInstanceIDForPath("ASSETS", 1));
+    const int scene = PM().InsertPathName("scene", true);
+    const int64_t pathIDs[] = {1, 5, 3};
+    InstanceIDRemapper& remapper = PM().GetRemapper();
+    ASSERT_TRUE(remapper.PreallocateIDs(pathIDs, 3, scene));
+    EXPECT_EQ(10004 + 6, remapper.GlobalToInstanceID(GlobalObjectID{scene, 3}));
+    GlobalObjectID back;
+    ASSERT_TRUE(PM().InstanceIDToGlobalObjectID(10010, back));
+    EXPECT_EQ(scene, back.fileIndex);
+    EXPECT_EQ(3, back.pathID);
+    EXPECT_EQ(0u, remapper.GetMappedCount() - 1); // only the asset has a map entry
+    remapper.ClearPreallocatedIDs();
+    EXPECT_FALSE(PM().InstanceIDToGlobalObjectID(10010, back));
+    EXPECT_EQ(10016, PM().GetInstanceIDForPath("assets", 2));
+
+    // Forgetting an identity.
+    PM().MakeObjectUnpersistent(10002, PersistentManager::kDontDestroyFromFile);
+    EXPECT_FALSE(PM().InstanceIDToGlobalObjectID(10002, back));
+    EXPECT_EQ(10018, PM().GetInstanceIDForPath("assets", 1));
+}
+
+TEST_F(PersistentManagerTest, RangesThatWouldReachTheRunTimeIDsAreRefused)
+{
+    InstanceIDRemapper& remapper = PM().GetRemapper();
+    const int file = PM().InsertPathName("scene", true);
+    struct Case
+    {
+        int64_t pathID;
+        bool accepted;
+    } cases[] = {
+        {0x3FFFFFFE, true},            // the last ID that fits
+        {0x40000000, false},           // 2 x path ID leaves 32 bits
+        {int64_t(1) << 40, false},     // 64-bit path IDs
+        {INT64_MAX, false},            // 2 x path ID overflows 64 bits too
+    };
+    for (const Case& c : cases)
+    {
+        remapper.SetHighestInstanceID(0);
+        LogCapture log;
+        const bool accepted = remapper.PreallocateIDs(&c.pathID, 1, file);
+        EXPECT_EQ(c.accepted, accepted) << c.pathID;
+        EXPECT_EQ(c.accepted, remapper.HasPreallocatedRange()) << c.pathID;
+        if (accepted)
+        {
+            const InstanceID id = remapper.GlobalToInstanceID(GlobalObjectID{file, c.pathID});
+            EXPECT_GT(id, 0);
+            EXPECT_EQ(InstanceIDRemapper::kMaxInstanceID, id);
+        }
+        else
+        {
+            EXPECT_EQ(0, remapper.GetHighestInstanceID());
+            EXPECT_EQ(1u, log.Entries().size());
+        }
+        remapper.ClearPreallocatedIDs();
+    }
+    // Path IDs the range does not cover get ordinary IDs, never one of the range.
+    remapper.SetHighestInstanceID(0);
+    const int64_t small[] = {2};
+    ASSERT_TRUE(remapper.PreallocateIDs(small, 1, file));
+    EXPECT_EQ(2 + 2 * 2, remapper.GlobalToInstanceID(GlobalObjectID{file, 2}));
+    EXPECT_EQ(8, remapper.GlobalToInstanceID(GlobalObjectID{file, -5}));
+    EXPECT_EQ(10, remapper.GlobalToInstanceID(GlobalObjectID{file, int64_t(1) << 40}));
+    remapper.ClearPreallocatedIDs();
+    // The map runs dry instead of wrapping.
+    remapper.SetHighestInstanceID(InstanceIDRemapper::kMaxInstanceID);
+    LogCapture log;
+    EXPECT_EQ(0, remapper.GlobalToInstanceID(GlobalObjectID{file, 99}));
+    EXPECT_EQ(1u, log.Entries().size());
+}
+
+TEST_F(PersistentManagerTest, SceneFileWithHugePathIDsIsRefusedWithPreallocation)
+{
+    Velto::GameObject& go = objects_test::NewGameObject("Far");
+    SerializedFileWriter writer;
+    writer.AddObject(&go, int64_t(1) << 40);
+    writer.AddObject(&objects_test::TransformOf(go), 1);
+    const std::string path = PathOf("far");
+    ASSERT_TRUE(writer.WriteToFile(path));
+    objects_test::DestroyNow(&go);
+    LoadProgress progress;
+    LogCapture log;
+    EXPECT_TRUE(PM().LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, true, progress));
+    EXPECT_EQ(0u, PM().GetThreadedObjectCount());
+    EXPECT_EQ(1u, log.Entries().size());
+    // As assets the same objects load with map IDs.
+    EXPECT_FALSE(PM().LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false, progress));
+    EXPECT_EQ(2u, PM().GetThreadedObjectCount());
+    PM().IntegrateAllThreadedObjects();
+}
+
+TEST_F(PersistentManagerTest, LoadObjectReadsAndWakesTheObjectAndWhatItPulledIn)
+{
+    const std::string path = WriteGameObjectFile("player", 1, 2, 7.0f, 3);
+    const InstanceID goID = PM().GetInstanceIDForPath(path, 1);
+    const InstanceID transformID = PM().GetInstanceIDForPath(path, 2);
+    const InstanceID recorderID = PM().GetInstanceIDForPath(path, 3);
+    EXPECT_EQ(kClassGameObject, PM().GetSerializedClassID(goID));
+    EXPECT_TRUE(PM().IsObjectAvailableOnDisk(goID));
+    EXPECT_TRUE(IsInstanceIDLiveOrLoadable(goID));
+    LogCapture log;
+    Object* loaded = InstanceIDToObject(goID);
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+    Velto::GameObject* go = dynamic_instanceid_cast<Velto::GameObject>(loaded);
+    ASSERT_NE(nullptr, go);
+    EXPECT_STREQ("player", go->GetName());
+    EXPECT_TRUE(go->IsPersistent());
+    // The components were read in the same load and are live now.
+    EXPECT_EQ(0u, PM().GetThreadedObjectCount());
+    Transform* transform = dynamic_instanceid_cast<Transform>(Object::IDToPointer(transformID));
+    ASSERT_NE(nullptr, transform);
+    EXPECT_EQ(go, transform->GetGameObjectPtr());
+    EXPECT_EQ(Vector3f(7, 0, 0), transform->GetLocalPosition());
+    TestRecorder* recorder = dynamic_instanceid_cast<TestRecorder>(Object::IDToPointer(recorderID));
+    ASSERT_NE(nullptr, recorder);
+    EXPECT_EQ(std::vector<int>{kPostLoadFromFile}, recorder->postLoadModes);
+    EXPECT_EQ(2, go->GetComponentCount());
+    // A second load is the live object.
+    EXPECT_EQ(loaded, InstanceIDToObject(goID));
+    objects_test::DestroyNow(go);
+}
+
+TEST_F(PersistentManagerTest, ReferencesAcrossFilesAndUnknownLocalFileIDs)
+{
+    // File "shared" holds the game object; file "parts" a transform pointing
+    // at it through external reference 1 and a recorder whose pointer names
+    // local file 2, which the file does not have.
+    const std::string shared = WriteGameObjectFile("shared", 1, 2, 1.0f);
+    Velto::GameObject& go = objects_test::NewGameObject("tmp");
+    TestRecorder& recorder = objects_test::AddTestComponent<TestRecorder>(go);
+    SerializedFileWriter writer;
+    const int32_t local = writer.AddExternal(shared);
+    ASSERT_EQ(1, local);
+    writer.MapExternalObject(go.GetInstanceID(), 1, 1);
+    writer.AddObject(&recorder, 5);
+    const std::string parts = PathOf("parts");
+    ASSERT_TRUE(writer.WriteToFile(parts));
+    writer = SerializedFileWriter();
+    writer.AddExternal(shared);
+    writer.MapExternalObject(go.GetInstanceID(), 2, 1);
+    writer.AddObject(&recorder, 6);
+    const std::string broken = PathOf("broken");
+    ASSERT_TRUE(writer.WriteToFile(broken));
+    objects_test::DestroyNow(&go);
+
+    Object* loaded = InstanceIDToObject(PM().GetInstanceIDForPath(parts, 5));
+    TestRecorder* back = dynamic_instanceid_cast<TestRecorder>(loaded);
+    ASSERT_NE(nullptr, back);
+    ASSERT_NE(nullptr, back->GetGameObjectPtr());
+    EXPECT_STREQ("shared", back->GetGameObjectPtr()->GetName());
+    EXPECT_EQ(PM().GetInstanceIDForPath(shared, 1), back->GetGameObjectPtr()->GetInstanceID());
+    EXPECT_TRUE(PM().IsStreamLoaded(shared));
+
+    TestRecorder* dangling = dynamic_instanceid_cast<TestRecorder>(InstanceIDToObject(PM().GetInstanceIDForPath(broken, 6)));
+    ASSERT_NE(nullptr, dangling);
+    EXPECT_EQ(nullptr, dangling->GetGameObjectPtr());
+    // Outside a read there is no active file: nothing resolves.
+    EXPECT_EQ(0, PM().LocalObjectIDToInstanceID(LocalObjectID{0, 1}));
+    EXPECT_EQ(0, PM().LocalObjectIDToInstanceID(LocalObjectID{1, 0}));
+    EXPECT_EQ(0, PM().InstanceIDToLocalObjectID(back->GetInstanceID()).pathID);
+    DestroySingleObject(dangling);
+    objects_test::DestroyNow(back->GetGameObjectPtr());
+}
+
+TEST_F(PersistentManagerTest, DestroyedObjectsStayUnloadedAndKeepTheirFileOpen)
+{
+    const std::string path = WriteGameObjectFile("hero", 1, 2, 0.0f);
+    const std::string other = WriteGameObjectFile("extra", 1, 2, 0.0f);
+    const InstanceID goID = PM().GetInstanceIDForPath(path, 1);
+    Object* go = InstanceIDToObject(goID);
+    ASSERT_NE(nullptr, go);
+    ASSERT_NE(nullptr, InstanceIDToObject(PM().GetInstanceIDForPath(other, 1)));
+    objects_test::DestroyNow(go);
+    EXPECT_FALSE(PM().IsObjectAvailableOnDisk(goID));
+    EXPECT_EQ(nullptr, InstanceIDToObject(goID));
+    EXPECT_EQ(nullptr, InstanceIDToObject(PM().GetInstanceIDForPath(path, 1)));
+    std::vector<int64_t> pathIDs;
+    // The game object went with its transform.
+    PM().GetLoadablePathIDs(path, pathIDs);
+    EXPECT_TRUE(pathIDs.empty());
+    LogCapture log;
+    PM().UnloadUnusedStreams();
+    const std::vector<std::string> console = log.Console();
+    ASSERT_FALSE(console.empty());
+    EXPECT_EQ("Unloading 1 Unused Serialized files (Serialized files now loaded: 1)\n", console.back());
+    EXPECT_TRUE(PM().IsStreamLoaded(path));
+    EXPECT_FALSE(PM().IsStreamLoaded(other));
+    // Unloading with the marks forgets them.
+    PM().UnloadStream(path, true);
+    EXPECT_FALSE(PM().IsStreamLoaded(path));
+    PM().GetLoadablePathIDs(path, pathIDs);
+    EXPECT_EQ((std::vector<int64_t>{1, 2}), pathIDs);
+    objects_test::DestroyNow(Object::IDToPointer(PM().GetInstanceIDForPath(other, 1)));
+}
+
+TEST_F(PersistentManagerTest, ExternalStreamsAndLoadErrors)
+{
+    const std::string path = WriteGameObjectFile("bundle", 1, 2, 0.0f);
+    {
+        LogCapture log;
+        EXPECT_TRUE(PM().LoadExternalStream("archive:/bundle", path, 0x100));
+        EXPECT_TRUE(log.Entries().empty());
+        EXPECT_TRUE(PM().IsExternalStream("archive:/bundle"));
+        EXPECT_TRUE(PM().IsStreamLoaded("archive:/bundle"));
+        EXPECT_FALSE(PM().LoadExternalStream("archive:/bundle", path, 0x100));
+        EXPECT_EQ("Tryng to load a stream which is already loaded.", log.Single().message);
+        EXPECT_EQ(1, log.Single().mode);
+    }
+    PM().UnloadUnusedStreams();
+    EXPECT_TRUE(PM().IsStreamLoaded("archive:/bundle"));
+    PM().UnloadStream("archive:/bundle");
+    EXPECT_FALSE(PM().IsExternalStream("archive:/bundle"));
+    EXPECT_FALSE(PM().LoadExternalStream("archive:/missing", PathOf("missing"), 0));
+
+    // Version 16: the big-endian version field sits at byte 8.
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(nullptr, f);
+    const uint8_t version[4] = {0, 0, 0, 16};
+    std::fseek(f, 8, SEEK_SET);
+    std::fwrite(version, 1, 4, f);
+    std::fclose(f);
+    EXPECT_EQ("Failed to load '" + path +
+                  "' because its serialized file version is higher than what this version of Velto supports.",
+              PM().GetLoadErrorMessage(path));
+    EXPECT_EQ("", PM().GetLoadErrorMessage(PathOf("nothing")));
+    const std::string junk = PathOf("junk");
+    f = std::fopen(junk.c_str(), "wb");
+    const char zeros[64] = {};
+    std::fwrite(zeros, 1, sizeof(zeros), f);
+    std::fclose(f);
+    EXPECT_EQ("Unknown error occurred while loading '" + junk + "'.", PM().GetLoadErrorMessage(junk));
+    LoadProgress progress;
+    EXPECT_TRUE(PM().LoadFileCompletelyThreaded(junk, nullptr, nullptr, -1, false, progress));
+    EXPECT_TRUE(PM().LoadFileCompletelyThreaded(PathOf("nothing"), nullptr, nullptr, -1, false, progress));
+}
+
+TEST_F(PersistentManagerTest, PathRemapAndMemoryFileSystem)
+{
+    GetFileSystem().MountMemoryFileSystem();
+    const std::string disk = WriteGameObjectFile("ondisk", 1, 2, 3.0f);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    {
+        Velto::GameObject& go = objects_test::NewGameObject("inmemory");
+        SerializedFileWriter writer;
+        writer.AddObject(&go, 1);
+        writer.AddObject(&objects_test::TransformOf(go), 2);
+        ASSERT_TRUE(writer.Write(bytes));
+        objects_test::DestroyNow(&go);
+    }
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), "mem:/level.assets"));
+    PM().SetPathRemap("Library/Remapped", "mem:/level.assets");
+    PM().SetPathRemap("library/remapped", disk); // the first target stays
+    EXPECT_EQ("mem:/level.assets", PM().RemapPath("LIBRARY/REMAPPED"));
+    Object* fromMemory = InstanceIDToObject(PM().GetInstanceIDForPath("library/remapped", 1));
+    ASSERT_NE(nullptr, fromMemory);
+    EXPECT_STREQ("inmemory", fromMemory->GetName());
+    PM().SetPathRemap("library/remapped", "");
+    EXPECT_NE("mem:/level.assets", PM().RemapPath("library/remapped"));
+    objects_test::DestroyNow(fromMemory);
+}
+
+TEST_F(PersistentManagerTest, ListLoadsSkipDuplicatesLiveObjectsAndReportProgress)
+{
+    const std::string path = WriteGameObjectFile("list", 1, 2, 0.0f, 3);
+    const InstanceID go = PM().GetInstanceIDForPath(path, 1);
+    const InstanceID transform = PM().GetInstanceIDForPath(path, 2);
+    const InstanceID recorder = PM().GetInstanceIDForPath(path, 3);
+    const InstanceID missing = PM().GetInstanceIDForPath(path, 77);
+    struct Seen
+    {
+        std::vector<InstanceID> ids;
+        std::vector<float> progress;
+        float* output;
+    } seen;
+    float output = -1;
+    seen.output = &output;
+    LoadProgress progress;
+    progress.progress = &output;
+    progress.maximum = 0.9f;
+    progress.total = 4;
+    progress.AddCallback(
+        [](Object* obj, void* user)
+        {
+            Seen& s = *static_cast<Seen*>(user);
+            s.ids.push_back(obj->GetInstanceID());
+            s.progress.push_back(*s.output);
+        },
+        &seen);
+    const InstanceID ids[] = {recorder, recorder, missing, transform};
+    PM().Lock();
+    PM().LoadObjectsThreaded(ids, 4, progress);
+    PM().Unlock();
+    EXPECT_EQ((std::vector<InstanceID>{recorder, transform}), seen.ids);
+    ASSERT_EQ(2u, seen.progress.size());
+    EXPECT_FLOAT_EQ(0.225f, seen.progress[0]);
+    EXPECT_FLOAT_EQ(0.9f, seen.progress[1]);
+    EXPECT_FLOAT_EQ(0.9f, output);
+    // The game object came in through the components' pointers and was read
+    // by the closing pass: nothing incomplete is left.
+    EXPECT_EQ(3u, PM().GetThreadedObjectCount());
+    EXPECT_NE(nullptr, PM().FindCompletedThreadedObject(go));
+    EXPECT_EQ(nullptr, Object::IDToPointer(go));
+    EXPECT_EQ(go, FindObjectIncludingPendingLoads(go, kFindIncludingPendingLoads)->GetInstanceID());
+
+    // Handing over to a load operation's own queue.
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    const InstanceID all[] = {go, transform, recorder, missing};
+    PM().MoveThreadedObjectsToQueue(all, 4, queue);
+    EXPECT_EQ(0u, PM().GetThreadedObjectCount());
+    queue.RegisterObjectsInIDMap();
+    queue.AwakeAll();
+    ASSERT_NE(nullptr, Object::IDToPointer(go));
+    EXPECT_EQ(std::vector<int>{kPostLoadFromFile},
+              static_cast<TestRecorder*>(Object::IDToPointer(recorder))->postLoadModes);
+
+    // Live IDs are skipped and make no entry; total 0 gives 1.
+    LoadProgress empty;
+    empty.progress = &output;
+    PM().LoadObjectsThreaded(all, 3, empty);
+    EXPECT_EQ(0u, PM().GetThreadedObjectCount());
+    EXPECT_FLOAT_EQ(1.0f, output);
+    objects_test::DestroyNow(Object::IDToPointer(go));
+}
+
+TEST_F(PersistentManagerTest, SceneFilesLoadWithPreallocatedIDsAndUnproducibleClassesAreSkipped)
+{
+    PM().SetupInstanceIDRanges();
+    Velto::GameObject& go = objects_test::NewGameObject("sceneRoot");
+    SerializedFileWriter writer;
+    // The transform comes first, so its game object is produced before it is read.
+    writer.AddObject(&objects_test::TransformOf(go), 1);
+    writer.AddObject(&go, 2);
+    dynamic_array<uint8_t> raw(kMemTempAlloc);
+    raw.resize_uninitialized(4);
+    std::memset(raw.data(), 0, 4);
+    writer.AddRawObject(3, 9999, raw, nullptr);
+    const std::string path = PathOf("scene");
+    ASSERT_TRUE(writer.WriteToFile(path));
+    objects_test::DestroyNow(&go);
+
+    const int64_t pathIDs[] = {1, 3, 2};
+    InstanceID ids[3] = {0, 0, 0};
+    LoadProgress progress;
+    progress.total = 3;
+    LogCapture log;
+    PM().Lock();
+    EXPECT_FALSE(PM().LoadFileCompletelyThreaded(path, pathIDs, ids, 3, true, progress));
+    CollectingQueue integration;
+    PM().CopyThreadedIDsToIntegrationQueue(integration);
+    PM().Unlock();
+    EXPECT_EQ("Could not produce class with ID 9999", log.Single().message);
+    EXPECT_EQ((std::vector<InstanceID>{10004, 10008, 10006}), std::vector<InstanceID>(ids, ids + 3));
+    EXPECT_EQ(2u, PM().GetThreadedObjectCount());
+    // The range is gone and scene objects are not persistent.
+    GlobalObjectID global;
+    EXPECT_FALSE(PM().InstanceIDToGlobalObjectID(10004, global));
+    EXPECT_EQ(10010, PM().GetInstanceIDForPath(path, 1));
+
+    // The main thread drains the integration queue, one ID at a time.
+    std::vector<InstanceID> queued = integration.Take();
+    std::sort(queued.begin(), queued.end());
+    EXPECT_EQ((std::vector<InstanceID>{10004, 10006}), queued);
+    for (InstanceID id : queued)
+    {
+        ASSERT_TRUE(PM().TryLockThreadedTable());
+        EXPECT_NE(nullptr, PM().IntegrateThreadedObjectLocked(id));
+    }
+    EXPECT_EQ(0u, PM().GetThreadedObjectCount());
+    // The mutex is free again.
+    ASSERT_TRUE(PM().TryLockThreadedTable());
+    PM().UnlockThreadedTable();
+    Velto::GameObject* root = dynamic_instanceid_cast<Velto::GameObject>(Object::IDToPointer(10006));
+    ASSERT_NE(nullptr, root);
+    EXPECT_FALSE(root->IsPersistent());
+    EXPECT_EQ(Object::IDToPointer(10004), &root->GetTransform());
+    objects_test::DestroyNow(root);
+}
+
+TEST_F(PersistentManagerTest, ReloadFromDisk)
+{
+    const std::string path = WriteGameObjectFile("reload", 1, 2, 5.0f);
+    Transform* transform = dynamic_instanceid_cast<Transform>(InstanceIDToObject(PM().GetInstanceIDForPath(path, 2)));
+    ASSERT_NE(nullptr, transform);
+    transform->SetLocalPosition(Vector3f(9, 9, 9));
+    EXPECT_TRUE(PM().ReloadFromDisk(transform));
+    EXPECT_EQ(Vector3f(5, 0, 0), transform->GetLocalPosition());
+
+    Velto::GameObject& loose = objects_test::NewGameObject("loose");
+    LogCapture log;
+    EXPECT_FALSE(PM().ReloadFromDisk(&loose));
+    EXPECT_EQ("Trying to reload asset from disk that is not stored on disk", log.Single().message);
+    EXPECT_EQ(loose.GetInstanceID(), log.Single().instanceID);
+    log.Clear();
+    Velto::GameObject& stale = objects_test::NewGameObject("stale");
+    stale.SetIsPersistent(true);
+    const InstanceID staleID = PM().GetInstanceIDForPath(path, 42);
+    (void)staleID;
+    // An identity whose object the file does not hold.
+    Object* ghost = Object::Produce(kClassGameObject, PM().GetInstanceIDForPath(path, 43), kMemBaseObject,
+                                    kCreateObjectDefault);
+    ASSERT_NE(nullptr, ghost);
+    EXPECT_FALSE(PM().ReloadFromDisk(ghost));
+    EXPECT_EQ("Trying to reload asset but can't find object on disk", log.Single().message);
+    objects_test::DestroyNow(ghost);
+    objects_test::DestroyNow(&stale);
+    objects_test::DestroyNow(&loose);
+    objects_test::DestroyNow(transform->GetGameObjectPtr());
+}
+
+TEST_F(PersistentManagerTest, FailedBlockReadsFailTheObjectReadInsteadOfHandingOnData)
+{
+    // Objects spread over several 7168-byte blocks: long names.
+    SerializedFileWriterOptions options;
+    options.typeTrees = false;
+    std::vector<Velto::GameObject*> made;
+    SerializedFileWriter writer(options);
+    for (int i = 0; i < 6; ++i)
+    {
+        const std::string name = std::string(4000, char('a' + i));
+        Velto::GameObject& go = objects_test::NewGameObject(name.c_str());
+        writer.AddObject(&go, 2 * i + 1);
+        writer.AddObject(&objects_test::TransformOf(go), 2 * i + 2);
+        made.push_back(&go);
+    }
+    const std::string path = PathOf("big");
+    ASSERT_TRUE(writer.WriteToFile(path));
+    for (Velto::GameObject* go : made)
+        objects_test::DestroyNow(go);
+    const InstanceID first = PM().GetInstanceIDForPath(path, 1);
+    const InstanceID last = PM().GetInstanceIDForPath(path, 11);
+    Object* loaded = InstanceIDToObject(first);
+    ASSERT_NE(nullptr, loaded);
+    // The file shrinks under the open reader: the last object's blocks come back short.
+    ASSERT_EQ(0, truncate(path.c_str(), 12000));
+    // Drop the read thread's buffered handle so the next reads see the cut file.
+    GetAsyncReadManager().CloseCachedFile(path.c_str());
+    LogCapture log;
+    EXPECT_EQ(nullptr, PM().LoadObject(last));
+    bool blockReported = false, objectReported = false;
+    for (const auto& e : log.Entries())
+    {
+        blockReported |= e.message.find("Failed to read block") != std::string::npos;
+        objectReported |= e.message.find("Failed to read object 11 of '" + path + "'") == 0;
+    }
+    EXPECT_TRUE(blockReported);
+    EXPECT_TRUE(objectReported);
+    // The produced object keeps no partial bytes: it is in its default state.
+    Object* partial = Object::IDToPointer(last);
+    if (partial != nullptr)
+    {
+        EXPECT_STREQ("", partial->GetName());
+        DestroySingleObject(partial);
+    }
+    EXPECT_EQ(0u, PM().GetThreadedObjectCount());
+    objects_test::DestroyNow(loaded);
+}
+
+// Loading thread: whole files read, their IDs pushed into an integration
+// queue; main thread: drains the queue with the try-lock, integrating each
+// object, and dereferences pointers of other files meanwhile.
+TEST_F(PersistentManagerTest, LoadingThreadLoadsWhileMainThreadIntegratesAndLoads)
+{
+    const int kFiles = 12;
+    std::vector<std::string> scenes, assets;
+    for (int i = 0; i < kFiles; ++i)
+    {
+        scenes.push_back(WriteGameObjectFile(("scene" + std::to_string(i)).c_str(), 1, 2, float(i), 3));
+        assets.push_back(WriteGameObjectFile(("asset" + std::to_string(i)).c_str(), 1, 2, float(i), 3));
+    }
+    std::vector<InstanceID> assetIDs;
+    for (const std::string& a : assets)
+        assetIDs.push_back(PM().GetInstanceIDForPath(a, 2));
+
+    CollectingQueue integration;
+    std::atomic<bool> done{false};
+    std::thread loader(
+        [&]
+        {
+            for (int i = 0; i < kFiles; ++i)
+            {
+                LoadProgress progress;
+                PM().Lock();
+                const bool failed =
+                    PM().LoadFileCompletelyThreaded(scenes[i], nullptr, nullptr, -1, i % 2 == 0, progress);
+                PM().CopyThreadedIDsToIntegrationQueue(integration);
+                PM().Unlock();
+                EXPECT_FALSE(failed);
+            }
+            done = true;
+        });
+    std::vector<Object*> integrated;
+    size_t next = 0;
+    while (!done || !integration.ids.empty())
+    {
+        for (InstanceID id : integration.Take())
+        {
+            while (!PM().TryLockThreadedTable())
+                std::this_thread::yield();
+            if (Object* obj = PM().IntegrateThreadedObjectLocked(id))
+                integrated.push_back(obj);
+        }
+        if (next < assetIDs.size())
+        {
+            Object* obj = InstanceIDToObject(assetIDs[next++]);
+            EXPECT_NE(nullptr, obj);
+            if (obj != nullptr)
+            {
+                EXPECT_EQ(obj, FindObjectIncludingPendingLoads(obj->GetInstanceID(), kFindIncludingPendingLoads));
+            }
+        }
+        std::this_thread::yield();
+    }
+    loader.join();
+    for (InstanceID id : integration.Take())
+        if (Object* obj = PM().IntegrateThreadedObject(id))
+            integrated.push_back(obj);
+    PM().IntegrateAllThreadedObjects();
+    for (; next < assetIDs.size(); ++next)
+        EXPECT_NE(nullptr, InstanceIDToObject(assetIDs[next]));
+    EXPECT_EQ(0u, PM().GetThreadedObjectCount());
+    // Every scene object ended in the instance-ID map, woken once.
+    int roots = 0;
+    std::vector<Object*> all;
+    FindAllObjectsDerivedFrom(objects_test::kClassTestRecorder, all, false);
+    EXPECT_EQ(size_t(2 * kFiles), all.size());
+    for (Object* obj : all)
+        EXPECT_EQ(std::vector<int>{kPostLoadFromFile}, static_cast<TestRecorder*>(obj)->postLoadModes);
+    std::vector<Object*> gos;
+    FindAllObjectsDerivedFrom(kClassGameObject, gos, false);
+    for (Object* obj : gos)
+    {
+        ++roots;
+        objects_test::DestroyNow(obj);
+    }
+    EXPECT_EQ(2 * kFiles, roots);
+}
+
+// The main thread dereferences pointers and produces objects outside a read
+// (GetOrProduceObject) while the loading thread holds the manager for whole
+// file loads: the locks are always taken main mutex first.
+TEST_F(PersistentManagerTest, MainThreadLoadsAndProducesDuringThreadedLoads)
+{
+    const int kFiles = 10;
+    std::vector<std::string> scenes, assets;
+    for (int i = 0; i < kFiles; ++i)
+    {
+        scenes.push_back(WriteGameObjectFile(("s" + std::to_string(i)).c_str(), 1, 2, 0.0f));
+        assets.push_back(WriteGameObjectFile(("a" + std::to_string(i)).c_str(), 1, 2, 0.0f));
+    }
+    std::vector<InstanceID> goIDs, transformIDs;
+    for (const std::string& a : assets)
+    {
+        goIDs.push_back(PM().GetInstanceIDForPath(a, 1));
+        transformIDs.push_back(PM().GetInstanceIDForPath(a, 2));
+    }
+    std::atomic<int> loadedFiles{0};
+    std::thread loader(
+        [&]
+        {
+            for (int i = 0; i < kFiles; ++i)
+            {
+                LoadProgress progress;
+                PM().Lock();
+                PM().LoadFileCompletelyThreaded(scenes[i], nullptr, nullptr, -1, false, progress);
+                PM().Unlock();
+                ++loadedFiles;
+            }
+        });
+    for (int i = 0; i < kFiles; ++i)
+    {
+        EXPECT_NE(nullptr, PM().GetOrProduceObject(goIDs[i]));
+        EXPECT_NE(nullptr, PM().LoadObject(transformIDs[i]));
+        PM().FindThreadedObject(goIDs[i]);
+    }
+    loader.join();
+    PM().IntegrateAllThreadedObjects();
+    EXPECT_EQ(0u, PM().GetThreadedObjectCount());
+    std::vector<Object*> gos;
+    FindAllObjectsDerivedFrom(kClassGameObject, gos, false);
+    EXPECT_EQ(size_t(2 * kFiles), gos.size());
+    for (Object* obj : gos)
+        objects_test::DestroyNow(obj);
+}
+
+TEST_F(PersistentManagerTest, LoadingAnObjectFromInsideARunningReadIsRefused)
+{
+    const std::string path = WriteGameObjectFile("outer", 1, 2, 0.0f);
+    const std::string other = WriteGameObjectFile("inner", 1, 2, 0.0f);
+    struct Inside
+    {
+        InstanceID target;
+        std::vector<Object*> results;
+    } inside{PM().GetInstanceIDForPath(other, 1), {}};
+    LoadProgress progress;
+    progress.AddCallback([](Object*, void* user)
+                         {
+                             Inside& in = *static_cast<Inside*>(user);
+                             in.results.push_back(InstanceIDToObject(in.target));
+                         },
+                         &inside);
+    LogCapture log;
+    EXPECT_FALSE(PM().LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false, progress));
+    EXPECT_EQ((std::vector<Object*>{nullptr, nullptr}), inside.results);
+    EXPECT_EQ(2u, log.Count("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
+                            "(Constructors of C# classes may not load objects either eg. EditorGUIUtility.TextContent "
+                            "should be moved to OnEnable. See stacktrace.)"));
+    EXPECT_FALSE(PM().IsStreamLoaded(other));
+    // After the read the same load works.
+    PM().IntegrateAllThreadedObjects();
+    Object* loaded = InstanceIDToObject(inside.target);
+    ASSERT_NE(nullptr, loaded);
+    objects_test::DestroyNow(loaded);
+    objects_test::DestroyNow(Object::IDToPointer(PM().GetInstanceIDForPath(path, 1)));
+}

@@ -1,0 +1,175 @@
+// Engine start-up against Data folders (missing and damaged "mainData"),
+// pause, focus and quit, the shutdown order, and the small player services.
+#include "Runtime/player/PlayerStartup.h"
+
+#include "Runtime/core/files/FileUtilities.h"
+#include "Runtime/core/files/PathNameUtility.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/LevelLoading.h"
+#include "Runtime/objects/serialize/PersistentManager.h"
+#include "Runtime/objects/services/ModuleServices.h"
+#include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/player/BuildSettings.h"
+#include "Runtime/player/InputManager.h"
+#include "Runtime/player/PlayerSettings.h"
+#include "tests/player/LoadingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+std::string MakeDataFolder()
+{
+    char pattern[] = "/tmp/velto-data-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return dir != nullptr ? std::string(dir) : std::string();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class FakeAudio : public IAudio
+{
+public:
+    void SetPaused(bool value) override
+    {
+        paused = value;
+        ++calls;
+    }
+    bool paused = false;
+    int calls = 0;
+};
+
+template <class T> T* InstallManager(int slot)
+{
+    loading_test::EnsureObjectModel();
+    T* manager = NewObject<T>();
+    SetManagerSlot(slot, manager);
+    return manager;
+}
+} // namespace
+
+TEST(PlayerStartup, AMissingMainDataStopsBeforeAnyEngineObjectExists)
+{
+    const std::string data = MakeDataFolder();
+    ASSERT_FALSE(data.empty());
+    loading_test::ConsoleCapture console;
+    EXPECT_FALSE(PlayerInitEngineNoGraphics(data, "/app"));
+    EXPECT_EQ(console.Text(), "No mainData file was found, quitting player!\n");
+    EXPECT_EQ(GetPersistentManagerPtr(), nullptr);
+}
+
+// Each damaged file in its own process: the engine stage runs once.
+class DamagedMainData : public ::testing::TestWithParam<std::string>
+{
+};
+
+TEST_P(DamagedMainData, IsReportedAsASettingsErrorWithoutACrash)
+{
+    const std::string data = MakeDataFolder();
+    WriteFile(data + "/mainData", GetParam());
+    loading_test::ConsoleCapture console;
+    EXPECT_FALSE(PlayerInitEngineNoGraphics(data, data));
+    EXPECT_TRUE(console.Contains("PlayerInitEngineNoGraphics settings: Could..... not preload global game manager #0   "
+                                 "i=0\n"))
+        << console.Text();
+    ResetCurrentDirectory();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedMainData,
+    ::testing::Values(std::string(), std::string("not a serialized file at all"),
+                      // A header that promises far more than the file holds.
+                      std::string("\x00\x00\x10\x00\x7f\xff\xff\xff\x00\x00\x00\x0f\x00\x00\x00\x20", 16),
+                      std::string(4096, '\xff')));
+
+TEST(PlayerStartup, BuiltinResourcePathsAreRemappedBelowTheApplication)
+{
+    InitPersistentManager();
+    SetupBuiltinResourcePaths("/opt/game");
+    PersistentManager& pm = GetPersistentManager();
+    EXPECT_EQ(pm.RemapPath("library/velto default resources"), "/opt/game/Data/velto default resources");
+    EXPECT_EQ(pm.RemapPath("resources/velto_builtin_extra"), "Resources/velto_builtin_extra");
+    CleanupPersistentManager();
+}
+
+TEST(PlayerStartup, PauseFollowsItsRulesAndTellsTheAudio)
+{
+    FakeAudio audio;
+    SetIAudio(&audio);
+    SetPlayerPause(kPlayerPaused);
+    EXPECT_EQ(GetPlayerPause(), kPlayerRunning) << "nothing happens before the build settings are loaded";
+
+    InstallManager<BuildSettings>(kBuildSettingsSlot);
+    SetPlayerPause(kPlayerPausedForQuit);
+    EXPECT_EQ(GetPlayerPause(), kPlayerPausedForQuit);
+    EXPECT_TRUE(audio.paused);
+    SetPlayerPause(kPlayerPaused);
+    EXPECT_EQ(GetPlayerPause(), kPlayerPausedForQuit) << "an application pause does not weaken a system pause";
+    EXPECT_EQ(audio.calls, 1);
+    SetPlayerPause(kPlayerRunning);
+    EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
+    EXPECT_FALSE(audio.paused);
+    SetPlayerPause(kPlayerRunning);
+    EXPECT_EQ(audio.calls, 2) << "the same state changes nothing";
+    SetIAudio(nullptr);
+}
+
+TEST(PlayerStartup, QuitWithoutSettingsGoesAheadAndAQuitFlagIsKept)
+{
+    EXPECT_TRUE(NotifyPlayerQuit(false)) << "no player settings loaded";
+    InstallManager<PlayerSettings>(kPlayerSettingsSlot);
+    InputManager* input = InstallManager<InputManager>(kInputManagerSlot);
+    EXPECT_TRUE(NotifyPlayerQuit(false));
+    EXPECT_TRUE(input->ShouldQuit());
+}
+
+TEST(PlayerStartup, ShutdownDestroysObjectsThenManagersThenTheRest)
+{
+    InstallManager<BuildSettings>(kBuildSettingsSlot);
+    InstallManager<PlayerSettings>(kPlayerSettingsSlot);
+    Velto::GameObject& go = CreateGameObjectWithHideFlags("Scene", true, 0, "Transform", nullptr);
+    Velto::GameObject& kept = CreateGameObjectWithHideFlags("Kept", true, 4, "Transform", nullptr);
+    Mesh* mesh = NewObject<Mesh>();
+    const InstanceID ids[] = {go.GetInstanceID(), kept.GetInstanceID(), mesh->GetInstanceID()};
+    DestroyAllObjectsAtShutdown();
+    for (InstanceID id : ids)
+        EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    EXPECT_EQ(GetGlobalManagerPointer(kBuildSettingsSlot), nullptr);
+    EXPECT_EQ(Object::GetLiveObjectCount(), 0u) << "slot 0 goes with whatever is left";
+}
+
+TEST(PlayerStartup, TargetFrameRateAndLevelQueries)
+{
+    static int notified = 0;
+    EXPECT_EQ(GetTargetFrameRate(), -1);
+    SetTargetFrameRateListener([](int32_t rate) { notified = rate; });
+    SetTargetFrameRate(30);
+    EXPECT_EQ(GetTargetFrameRate(), 30);
+    EXPECT_EQ(notified, 30);
+    SetTargetFrameRateListener(nullptr);
+
+    loading_test::EnsureObjectModel();
+    LevelLoadingState& state = GetLevelLoadingState();
+    state.loadedLevel = -1;
+    state.loadedLevelNameSet = true;
+    state.loadedLevelName = "BundleScene";
+    EXPECT_EQ(GetLoadedLevelName(), "BundleScene");
+    state.loadedLevelNameSet = false;
+    EXPECT_EQ(GetLoadedLevelName(), "");
+    EXPECT_EQ(GetLevelCount(), 0);
+    EXPECT_EQ(GetPluginCount(), 0);
+    EXPECT_EQ(GetPluginAudioEffectDefinitions(0, nullptr), 0);
+    InvokePluginRenderEvent(1);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Helpers of the player tests: a settable clock, serialized-file round trips
+// and files holding an object in a layout of the test's choosing.
+#include "Runtime/core/memory/dynamic_array.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/serialize/CacheReader.h"
+#include "Runtime/objects/serialize/SerializedFile.h"
+#include "Runtime/objects/serialize/SerializedFileWriter.h"
+#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/TypeTree.h"
+
+namespace player_test
+{
+// The time source of the time manager while alive; starts at 0 s.
+class ManualClock
+{
+public:
+    ManualClock();
+    ~ManualClock();
+    void Set(double seconds);
+    void Advance(double seconds);
+};
+
+// Writes source into a serialized file and reads it back into destination,
+// through the type tree when typeTrees is set (then the stored tree decides).
+bool RoundTrip(Object& source, Object& destination, bool bigEndian = false, bool typeTrees = true);
+
+// Reads bytes of a file into destination (path ID 1).
+bool ReadFromFile(const dynamic_array<uint8_t>& bytes, Object& destination);
+
+// A file whose object at path ID 1 has class classID and the layout of
+// layout's Transfer (written with its type tree).
+template <class Layout> struct LayoutRoot
+{
+    Layout& layout;
+    ClassID classID;
+    ClassID GetClassID() const { return classID; }
+    template <class T> void Transfer(T& t) { layout.Transfer(t); }
+};
+
+template <class Layout> dynamic_array<uint8_t> FileWithLayout(ClassID classID, Layout& layout)
+{
+    LayoutRoot<Layout> root{layout, classID};
+    TypeTree tree;
+    TypeTreeBuildTransfer build(tree, kReadWriteFromSerializedFile);
+    build.TransferRoot(root);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    MemoryCacheWriter sink(data);
+    BinaryWriteTransfer write(kReadWriteFromSerializedFile, &sink);
+    write.TransferRoot(root);
+    write.CompleteWriting();
+    SerializedFileWriter writer;
+    writer.AddRawObject(1, classID, data, &tree);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    writer.Write(bytes);
+    return bytes;
+}
+} // namespace player_test

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Runtime/player/RuntimeInitializeOnLoadManager.h"
+#include "tests/Mono/MonoTestSupport.h"
+#include "tests/objects/ObjectTestSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace initcalls
+{
+std::vector<std::string> gCalls;
+
+struct InitCalls : ambrel::Object
+{
+    static void First() { gCalls.push_back("First"); }
+    static void Second() { gCalls.push_back("Second"); }
+    static void Third() { gCalls.push_back("Third"); }
+    static void Throws()
+    {
+        gCalls.push_back("Throws");
+        ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "InvalidOperationException", "init"));
+    }
+};
+} // namespace initcalls
+
+AMBREL_MANAGED_NAME(initcalls::InitCalls, "Tests", "InitCalls")
+
+AMBREL_REGISTER(PlayerInitCalls)
+{
+    using namespace ambrel;
+    DefineClass<initcalls::InitCalls>("TestEngine.dll", "Tests", "InitCalls")
+        .Method<&initcalls::InitCalls::First>("First")
+        .Method<&initcalls::InitCalls::Second>("Second")
+        .Method<&initcalls::InitCalls::Third>("Third")
+        .Method<&initcalls::InitCalls::Throws>("Throws");
+}
+
+namespace
+{
+RuntimeInitializeClassMethodInfo Method(int classIndex, const char* name)
+{
+    RuntimeInitializeClassMethodInfo m;
+    m.m_ClassIndex = classIndex;
+    m.m_MethodName = name;
+    return m;
+}
+} // namespace
+
+TEST(RuntimeInitializeOnLoad, ListsRunInOrderAndSkipWhatCannotBeFound)
+{
+    monotest::StartBridgeForTests();
+    objects_test::EnsureObjectModel();
+    RuntimeInitializeOnLoadManager* m = NewObject<RuntimeInitializeOnLoadManager>();
+    m->m_AssemblyNames = {"TestEngine.dll"};
+    m->m_NamespaceNames = {"Tests"};
+    RuntimeInitializeClassInfo good, misspelt;
+    good.m_ClassName = "InitCalls";
+    misspelt.m_ClassName = "InitCals";
+    m->m_ClassInfos = {good, misspelt};
+    // 0 First, 1 Second, 2 Third, 3 misspelt class, 4 missing method, 5 throws, 6 bad class index
+    m->m_ClassMethodInfos = {Method(0, "First"), Method(0, "Second"), Method(0, "Third"), Method(1, "First"),
+                             Method(0, "Nope"),  Method(0, "Throws"), Method(9, "First")};
+    m->m_BeforeVeltoMethodExecutionOrders = {2, 3, 0};
+    m->m_BeforeMethodExecutionOrders = {4, 5, 1, 6, 99, -1};
+    m->m_AfterVeltoMethodExecutionOrders = {};
+    m->m_AfterMethodExecutionOrders = {1};
+
+    monotest::LogRecorder log;
+    initcalls::gCalls.clear();
+    m->ExecuteInitializeOnLoad(1);
+    EXPECT_EQ(initcalls::gCalls, (std::vector<std::string>{"Third", "First", "Throws", "Second"}));
+    EXPECT_EQ(log.CountContaining("init"), 1u) << "the exception is logged and the walk goes on";
+
+    initcalls::gCalls.clear();
+    m->ExecuteInitializeOnLoad(0);
+    EXPECT_EQ(initcalls::gCalls, (std::vector<std::string>{"Second"}));
+    DestroySingleObject(m);
+}

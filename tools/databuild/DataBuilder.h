@@ -1,0 +1,33 @@
+#pragma once
+// Builds the player's Data folder from code: "mainData" with the global
+// managers and the first scene, "sharedassets0.assets", and the built-in
+// resources file with the objects whose classes this build has. Every object
+// is an engine object written through the engine's own transfers.
+#include <string>
+#include <vector>
+
+namespace databuild
+{
+struct DataBuildReport
+{
+    std::vector<std::string> files;        // written, relative to the folder
+    std::vector<std::string> managers;     // class names written into "mainData"
+    std::vector<std::string> skippedSlots; // manager slots with no class in this build
+    size_t builtinResourceCount = 0;
+    size_t sceneObjectCount = 0;
+};
+
+// The object model must be running. Creates the folder when missing; false
+// with a message in error when a file cannot be written.
+bool BuildDataFolder(const std::string& folder, DataBuildReport* report, std::string* error);
+
+// Starts what the builder needs of the engine (start-up table, class registry,
+// messages, manager slots); once per process. The program calls it; tests
+// that started the object model themselves need not.
+void StartEngineForDataBuild();
+
+// A new temporary folder holding a built Data folder ("<tmp>/Data"); empty on
+// failure. RemoveTemporaryDataFolder deletes what it made.
+std::string BuildTemporaryDataFolder(DataBuildReport* report = nullptr);
+void RemoveTemporaryDataFolder(const std::string& dataFolder);
+} // namespace databuild
