@@ -11,6 +11,15 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/MessageHandler.h"
+#include "Runtime/objects/RegistrationLists.h"
+#include "Runtime/objects/Transform.h"
+#include "managed/engine-api/Objects.h"
 
 namespace bench
 {
@@ -188,6 +197,50 @@ void BM_InternalCallRoundTrip(benchmark::State& state)
     }
 }
 BENCHMARK(BM_InternalCallRoundTrip);
+
+// A live transform behind a managed VeltoEngine.Transform.
+VeltoEngine::Transform* TransformWrapper()
+{
+    static VeltoEngine::Transform* wrapper = [] {
+        RunStartupEntries();
+        InitializeObjectModel();
+        RegisterAllClasses();
+        InitializeAllClasses();
+        CreateMessageHandlerRegistry();
+        InitializeManagerContext();
+        CallClassInitializers();
+        FinalizeMessageHandlers();
+        Velto::GameObject& go = CreateGameObject("Mover", "Transform", nullptr);
+        ScriptingObjectPtr managed =
+            NewScriptingObject(reinterpret_cast<ScriptingClassPtr>(VeltoEngine::ManagedClassOf<VeltoEngine::Transform>()));
+        ConnectScriptingWrapper(managed, go.GetTransform());
+        return reinterpret_cast<VeltoEngine::Transform*>(managed);
+    }();
+    return wrapper;
+}
+
+// transform.position = transform.position + step, from managed code: two
+// resolved internal calls per iteration.
+void BM_TransformPositionGetSetRoundTrip(benchmark::State& state)
+{
+    VeltoEngine::Transform* transform = TransformWrapper();
+    const VeltoEngine::Vector3 step{0.001f, 0.0f, 0.0f};
+    for (auto _ : state)
+        transform->set_position(VeltoEngine::Vector3::op_Addition(transform->get_position(), step));
+    benchmark::DoNotOptimize(transform->get_position().x);
+}
+BENCHMARK(BM_TransformPositionGetSetRoundTrip);
+
+// The same on the native transform directly: the cost without the binding.
+void BM_TransformPositionGetSetNative(benchmark::State& state)
+{
+    Transform* transform = static_cast<Transform*>(static_cast<Object*>(TransformWrapper()->m_CachedPtr));
+    const Vector3f step(0.001f, 0.0f, 0.0f);
+    for (auto _ : state)
+        transform->SetPosition(transform->GetPosition() + step);
+    benchmark::DoNotOptimize(transform->GetPosition().x);
+}
+BENCHMARK(BM_TransformPositionGetSetNative);
 }
 
 int main(int argc, char** argv)

@@ -298,6 +298,8 @@ bool CheckMetadataFile(const char* path, std::string* error);
 
 // ---- classes ------------------------------------------------------------
 Class* FindClass(Image* image, const char* nameSpace, const char* name);
+// The first class of that namespace and name in any assembly (corlib first).
+Class* FindClassInAnyImage(const char* nameSpace, const char* name);
 bool IsSubclassOf(const Class* klass, const Class* base); // equal, derived or implementing
 int32_t GetElementSize(const Class* klass);
 Class* GetArrayClass(Class* elementClass, int rank);
@@ -336,6 +338,9 @@ extern __thread FrameStack tFrameStack;
 // Inside a catch block: the managed exception the caught one stands for.
 Object* ExceptionFromCurrent();
 Object* InvokeGeneral(const Method* method, void* target, void** args, Object** exception);
+// `this` of a value type's instance method: the data, also when the target
+// is the boxed value (a method found by virtual dispatch on a box).
+void* ValueTypeThis(const Class* valueClass, void* target);
 }
 
 // Runs the method; a managed exception lands in *exception (result null) and
@@ -350,6 +355,8 @@ inline Object* Invoke(const Method* method, void* target, void** args, Object** 
     if (depth < internal::FrameStack::kMaxFrames)
         internal::tFrameStack.frames[depth] = method;
     internal::tFrameStack.depth = depth + 1;
+    if (target != nullptr && method->klass != nullptr && method->klass->valueType)
+        target = internal::ValueTypeThis(method->klass, target);
     try
     {
         Object* result = method->invoker(method, target, args);

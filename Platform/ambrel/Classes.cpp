@@ -15,6 +15,14 @@ Class* FindClass(Image* image, const char* nameSpace, const char* name)
     return it == image->byFullName.end() ? nullptr : it->second;
 }
 
+Class* FindClassInAnyImage(const char* nameSpace, const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    internal::GetRegistry();
+    return internal::FindClassAnywhere(nameSpace ? nameSpace : "", name);
+}
+
 bool IsSubclassOf(const Class* klass, const Class* base)
 {
     if (klass == nullptr || base == nullptr)

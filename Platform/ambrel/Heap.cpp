@@ -228,6 +228,17 @@ void* AllocateObjectMemory(size_t size, bool hasReferences, bool finalizable)
     return p;
 }
 
+void* ValueTypeThis(const Class* valueClass, void* target)
+{
+    // Only the start of a collected object can be a box (value data lives on
+    // the stack, inside other objects or in native memory), so the class word
+    // is read only where it exists.
+    if (GC_base(target) != target)
+        return target;
+    Object* box = static_cast<Object*>(target);
+    return box->klass == valueClass ? Unbox(box) : target;
+}
+
 void* AllocatePermanentMemory(size_t size)
 {
     StartHeap();

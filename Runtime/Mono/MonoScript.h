@@ -38,7 +38,7 @@ public:
     void OnBeforeDestroy() override;
     void PostLoad(int mode) override;
     void PostLoadOnLoadingThread() override;
-    EngineString GetDefinedName() const override { return m_ClassName; }
+    const EngineString& GetDefinedName() const override { return m_ClassName; }
 
     void Init(const EngineString& scriptText, const EngineString& className, const EngineString& nameSpace,
               const EngineString& assemblyName, bool isEditorScript);

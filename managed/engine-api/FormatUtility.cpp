@@ -332,9 +332,8 @@ String* CallToString(Object* value)
     const ambrel::Method* method = ambrel::GetVirtualMethod(value->klass, objectToString);
     if (method == nullptr)
         method = objectToString;
-    void* target = value->klass->valueType && method != objectToString ? ambrel::Unbox(value) : value;
     Object* exception = nullptr;
-    Object* text = ambrel::Invoke(method, target, nullptr, &exception);
+    Object* text = ambrel::Invoke(method, value, nullptr, &exception);
     if (exception)
         ambrel::Raise(exception);
     return static_cast<String*>(text);

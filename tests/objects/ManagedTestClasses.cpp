@@ -4,6 +4,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "managed/engine-api/Objects.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -77,7 +78,8 @@ Object* GetParentTypeDisallowingMultipleInclusion(Object* type)
     return it == objects_test::DisallowMultipleParentOf().end() ? nullptr : ToType(it->second);
 }
 
-void SendReapplyDrivenProperties(Object* rectTransform)
+// Listens to VeltoEngine.RectTransform.reapplyDrivenProperties.
+void OnReapplyDrivenProperties(Object* rectTransform)
 {
     ++objects_test::Managed().reapplyCalls;
     objects_test::Managed().lastReapplyArgument = reinterpret_cast<ScriptingObjectPtr>(rectTransform);
@@ -109,10 +111,9 @@ AMBREL_REGISTER(ObjectsTestClasses)
     DefineClass("ObjectsTest.dll", "ObjectsTest", "AttributeHelperEngine", sizeof(ambrel::Object))
         .Method<&GetRequiredComponents>("GetRequiredComponents")
         .Method<&GetParentTypeDisallowingMultipleInclusion>("GetParentTypeDisallowingMultipleInclusion");
-    // The managed side of rect transforms (looked up by namespace and name).
-    DefineClass<Named>("ObjectsTest.dll", "VeltoEngine", "RectTransform")
-        .Parent("ObjectsTest", "EngineObject")
-        .Method<&SendReapplyDrivenProperties>("SendReapplyDrivenProperties");
+    // A handler of the rect transforms' driven-properties event.
+    DefineClass("ObjectsTest.dll", "ObjectsTest", "ReapplyListener", sizeof(ambrel::Object))
+        .Method<&OnReapplyDrivenProperties>("OnReapplyDrivenProperties");
 }
 
 namespace objects_test
@@ -155,7 +156,8 @@ void StartManagedForTests()
     const char* argv[] = {""};
     ASSERT_TRUE(InitializeScriptingRuntime(root.string().c_str(), root.string().c_str(), 1, argv));
     started = true;
-    gImages = {ScriptingOpenAssembly(GetScriptingDomain(), "ObjectsTest.dll")};
+    gImages = {ScriptingOpenAssembly(GetScriptingDomain(), "ObjectsTest.dll"),
+               ScriptingOpenAssembly(GetScriptingDomain(), "VeltoEngine.dll")};
     SetScriptingManagerTables(&gImages, &gCommon);
     gCommon.monoBehaviour = ManagedClass("Behaviour");
     gCommon.systemObject = FindScriptingClass("mscorlib.dll", "System", "Object");
@@ -163,6 +165,13 @@ void StartManagedForTests()
         "ObjectsTest.dll", "ObjectsTest", "AttributeHelperEngine", "GetRequiredComponents");
     gCommon.attributeHelperEngine_GetParentTypeDisallowingMultipleInclusion = FindScriptingMethodInAssembly(
         "ObjectsTest.dll", "ObjectsTest", "AttributeHelperEngine", "GetParentTypeDisallowingMultipleInclusion");
+    // The engine's RectTransform raises its event; the test listens to it.
+    ambrel::Class* delegateClass = ambrel::FindClassInAnyImage("VeltoEngine", "ReapplyDrivenProperties");
+    const ambrel::Method* handler = reinterpret_cast<const ambrel::Method*>(
+        FindScriptingMethodInAssembly("ObjectsTest.dll", "ObjectsTest", "ReapplyListener", "OnReapplyDrivenProperties"));
+    ASSERT_NE(delegateClass, nullptr);
+    ASSERT_NE(handler, nullptr);
+    VeltoEngine::RectTransform::add_reapplyDrivenProperties(ambrel::NewDelegate(delegateClass, nullptr, handler));
 }
 
 ScriptingClassPtr ManagedClass(const char* name)

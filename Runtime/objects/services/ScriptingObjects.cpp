@@ -22,36 +22,6 @@ ScriptingObjectPtr BindNewInstance(ScriptingClassPtr klass, Object& object)
 }
 } // namespace
 
-ScriptingObjectPtr GetOrCreateScriptingObject(Object* object)
-{
-    if (object == nullptr)
-        return nullptr;
-    if (ScriptingObjectPtr existing = object->GetScriptingObject())
-        return existing;
-    MonoManager* manager = GetMonoManagerPtr();
-    if (manager == nullptr)
-        return nullptr;
-    for (const ClassRecord* record = GetClassRecord(object->GetClassID()); record != nullptr; record = record->base)
-    {
-        if (ScriptingClassPtr klass = manager->GetClassForClassID(record->classID))
-            return BindNewInstance(klass, *object);
-    }
-    return nullptr;
-}
-
-void ConnectScriptingWrapper(ScriptingObjectPtr wrapper, Object& object)
-{
-    if (wrapper == nullptr)
-        return;
-    ObjectTableAutoLock lock;
-    SetInstanceIDOfScriptingObject(wrapper, object.GetInstanceID());
-    SetCachedPtrOfScriptingObject(wrapper, &object);
-    if (object.GetScriptingObject() != nullptr && object.GetScriptingObject() != wrapper)
-        object.SetScriptingObject(nullptr);
-    if (object.GetScriptingObject() == nullptr)
-        object.SetScriptingObject(wrapper);
-}
-
 ScriptingObjectPtr CreateScriptInstance(ScriptingClassPtr klass, Object& behaviour)
 {
     if (klass == nullptr || ScriptingClassIsAbstract(klass) || ScriptingClassIsInterface(klass) ||

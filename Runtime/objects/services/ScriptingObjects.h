@@ -3,19 +3,10 @@
 // native object, the managed instance of a script component, and engine
 // messages delivered to scripts.
 #include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 
 class Object;
 struct MessageData;
-
-// The managed wrapper of a native object, created on first use from the
-// managed class the scripting manager maps to the object's class (or its
-// nearest mapped base); null for null or when no class is mapped.
-ScriptingObjectPtr GetOrCreateScriptingObject(Object* object);
-
-// Binds a managed wrapper made by managed code to its new native object:
-// instance ID and native pointer into the wrapper, the wrapper (with its GC
-// handle) into the object, under the object-table lock.
-void ConnectScriptingWrapper(ScriptingObjectPtr wrapper, Object& object);
 
 // A new managed instance of a script class bound to the behaviour, its
 // default constructor run; null when the class cannot be instantiated.
