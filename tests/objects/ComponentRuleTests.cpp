@@ -163,6 +163,16 @@ TEST(ComponentRules, GameObjectStateRefusesAdditions)
     DeleteObject(&dying);
 }
 
+TEST(ComponentRules, TheUncheckedPathStillKeepsOneTransform)
+{
+    GameObject& go = NewGameObject("Unchecked");
+    EngineString error;
+    EXPECT_EQ(AddComponentUnchecked(go, kClassTransform, nullptr, &error), nullptr);
+    EXPECT_EQ(error, "Can't add a Transform component because one is already added.");
+    EXPECT_EQ(ClassesOf(go), std::vector<ClassID>{kClassTransform});
+    DestroyNow(&go);
+}
+
 TEST(ComponentRules, AddingByName)
 {
     GameObject& go = NewGameObject("Named");
@@ -296,6 +306,40 @@ TEST(ComponentDestruction, RefusalsAreLoggedAndLeaveTheObjects)
     WaitForBatchDeletes();
     EXPECT_EQ(log.Count("Cannot destroy GameObject while it is being activated or deactivated."), 1u);
     EXPECT_EQ(log.Entries().size(), 1u);
+}
+
+namespace
+{
+void DestroySelf(TestRecorder& self)
+{
+    DestroyObjectImmediate(&self, false);
+}
+} // namespace
+
+TEST(ComponentDestruction, ComponentsAndAssetBundlesThatMayNotGoStay)
+{
+    // A component that destroys itself while its game object is deactivated.
+    GameObject& go = NewGameObject("Walking");
+    TestRecorder& recorder = AddTestComponent<TestRecorder>(go);
+    recorder.onDeactivate = &DestroySelf;
+    LogCapture log;
+    go.SetActive(false);
+    EXPECT_EQ(log.Single().message, "Cannot destroy Component while GameObject is being activated or deactivated.");
+    EXPECT_EQ(log.Single().instanceID, go.GetInstanceID());
+    EXPECT_EQ(go.GetComponentIndex(&recorder), 1);
+    DestroyNow(&go);
+
+    log.Clear();
+    Object* bundle = Object::Produce(kClassAssetBundle, 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(bundle, nullptr);
+    const InstanceID bundleID = bundle->GetInstanceID();
+    DestroyObjectImmediate(bundle, true);
+    EXPECT_EQ(
+        log.Single().message,
+        "Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to destroy an AssetBundle.");
+    EXPECT_EQ(log.Single().instanceID, bundleID);
+    EXPECT_EQ(Object::IDToPointer(bundleID), bundle);
+    DeleteObject(bundle);
 }
 
 TEST(ComponentDestruction, DestroyingTwiceFromADestroyCallbackIsReportedOnce)

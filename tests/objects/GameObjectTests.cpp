@@ -238,6 +238,24 @@ TEST(GameObjectConsistency, DuplicatesMissingEntriesAndForeignComponentsAreRepai
     DestroyNow(&go);
 }
 
+TEST(GameObjectConsistency, AComponentItsGameObjectForgotIsAttachedAgain)
+{
+    Transform* transform = Loose<Transform>();
+    GameObject& go = LoadedGameObject({transform});
+    TestRecorder* recorder = Loose<TestRecorder>();
+    recorder->SetGameObjectInternal(&go);
+    LogCapture log;
+    recorder->CheckConsistency();
+    EXPECT_EQ(log.Single().message, "CheckConsistency: GameObject does not reference component TestRecorder. Fixing.");
+    EXPECT_EQ(log.Single().mode, kLogModeError);
+    EXPECT_EQ(log.Single().instanceID, go.GetInstanceID());
+    EXPECT_EQ(go.GetComponentIndex(recorder), 1);
+    log.Clear();
+    recorder->CheckConsistency();
+    EXPECT_TRUE(log.Entries().empty()) << "listed now";
+    DestroyNow(&go);
+}
+
 TEST(GameObjectConsistency, TransformsAreMadeUniqueAndMovedToTheFront)
 {
     struct Case

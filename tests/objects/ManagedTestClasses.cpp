@@ -108,6 +108,9 @@ AMBREL_REGISTER(ObjectsTestClasses)
     DefineClass<Named>("ObjectsTest.dll", "ObjectsTest", "Camera").Parent("ObjectsTest", "EngineObject");
     DefineClass<Named>("ObjectsTest.dll", "VeltoEngine", "Light").Parent("ObjectsTest", "EngineObject");
     DefineClass<Named>("ObjectsTest.dll", "ObjectsTest", "Teleporter").Parent("ObjectsTest", "EngineObject");
+    DefineClass<Named>("ObjectsTest.dll", "VeltoEngine", "SphereCollider").Parent("ObjectsTest", "EngineObject");
+    DefineClass<Named>("ObjectsTest.dll", "VeltoEngine", "Rigidbody2D").Parent("ObjectsTest", "EngineObject");
+    DefineClass<Behaviour>("ObjectsTest.dll", "ObjectsTest", "Hybrid").Parent("ObjectsTest", "Behaviour");
     DefineClass("ObjectsTest.dll", "ObjectsTest", "AttributeHelperEngine", sizeof(ambrel::Object))
         .Method<&GetRequiredComponents>("GetRequiredComponents")
         .Method<&GetParentTypeDisallowingMultipleInclusion>("GetParentTypeDisallowingMultipleInclusion");
@@ -167,8 +170,8 @@ void StartManagedForTests()
         "ObjectsTest.dll", "ObjectsTest", "AttributeHelperEngine", "GetParentTypeDisallowingMultipleInclusion");
     // The engine's RectTransform raises its event; the test listens to it.
     ambrel::Class* delegateClass = ambrel::FindClassInAnyImage("VeltoEngine", "ReapplyDrivenProperties");
-    const ambrel::Method* handler = reinterpret_cast<const ambrel::Method*>(
-        FindScriptingMethodInAssembly("ObjectsTest.dll", "ObjectsTest", "ReapplyListener", "OnReapplyDrivenProperties"));
+    const ambrel::Method* handler = reinterpret_cast<const ambrel::Method*>(FindScriptingMethodInAssembly(
+        "ObjectsTest.dll", "ObjectsTest", "ReapplyListener", "OnReapplyDrivenProperties"));
     ASSERT_NE(delegateClass, nullptr);
     ASSERT_NE(handler, nullptr);
     VeltoEngine::RectTransform::add_reapplyDrivenProperties(ambrel::NewDelegate(delegateClass, nullptr, handler));

@@ -220,6 +220,30 @@ TEST(Tags, LayersKeepTheBuiltInsAndNameOnlyWhatTheDataHolds)
     DeleteObject(&tags);
 }
 
+TEST(Tags, DuplicateLayerRegistrationsKeepTheFirstAndSaySo)
+{
+    TagManager& tags = FreshTags();
+    LogCapture log;
+    tags.RegisterDefaultLayer(8, "Water");
+    tags.RegisterDefaultLayer(1, "Glass");
+    EXPECT_EQ(log.Count("Default GameObject BitMask: Water already registered"), 1u);
+    EXPECT_EQ(log.Count("Default GameObject BitMask for name: Glass already registered"), 1u);
+    ASSERT_EQ(log.Entries().size(), 2u);
+    for (const LogEntry& entry : log.Entries())
+    {
+        EXPECT_EQ(entry.mode, kLogModeMessage);
+        EXPECT_EQ(entry.instanceID, tags.GetInstanceID());
+    }
+    EXPECT_EQ(tags.StringToLayer("Water"), 4) << "the name keeps its first layer";
+    EXPECT_EQ(tags.LayerToString(8), "Water") << "the free slot takes the name all the same";
+    EXPECT_EQ(tags.LayerToString(1), "TransparentFX") << "a named slot keeps its name";
+    log.Clear();
+    tags.RegisterDefaultLayer(9, "");
+    tags.RegisterDefaultLayer(10, "");
+    EXPECT_TRUE(log.Entries().empty()) << "empty names are never reported";
+    DeleteObject(&tags);
+}
+
 TEST(Tags, SortingLayerValuesAreRelativeToDefault)
 {
     TagManager& tags = FreshTags();

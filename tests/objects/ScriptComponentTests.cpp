@@ -125,6 +125,26 @@ TEST(ScriptComponents, SingleInstanceAttributesAndRequiredTypes)
         DeleteObject(script);
 }
 
+TEST(ScriptComponents, RequiredTypesThatConflictWithEachOtherAreRefused)
+{
+    StartManagedForTests();
+    // A script asking for a 3D collider and a 2D body: the body conflicts
+    // with the collider accepted a moment before, not yet on the game object.
+    ScriptingClassPtr hybrid = ManagedClass("Hybrid");
+    RequiredComponentsOf()[hybrid] = {FindScriptingClass("", "VeltoEngine", "SphereCollider"),
+                                      FindScriptingClass("", "VeltoEngine", "Rigidbody2D")};
+    MonoScript* script = ScriptFor("Hybrid");
+    GameObject& go = NewGameObject("Hybrid");
+    EngineString error;
+    EXPECT_EQ(AddComponent(go, kClassMonoBehaviour, hybrid, &error), nullptr);
+    EXPECT_EQ(error, "Can't add component 'Rigidbody2D' to Hybrid because it conflicts with the 'Collider' derived "
+                     "component!");
+    EXPECT_EQ(ScriptsOf(go), std::vector<std::string>{"Transform"}) << "nothing of the refused set was added";
+    RequiredComponentsOf().clear();
+    DestroyNow(&go);
+    DeleteObject(script);
+}
+
 TEST(ScriptComponents, ScriptsReceiveScriptMessagesOnly)
 {
     StartManagedForTests();
