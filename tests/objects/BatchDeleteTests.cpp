@@ -123,6 +123,45 @@ TEST(BatchDelete, LookupsUnderTheObjectLockRaceWithDeletion)
         EXPECT_EQ(Object::IDToPointer(id), nullptr);
 }
 
+// A loading thread enters the objects it made into the map, which grows,
+// while the main thread takes others out and the deletion thread runs their
+// destructors.
+TEST(BatchDelete, RegistrationsFromALoadingThreadRaceWithDeletion)
+{
+    DeleteThread thread;
+    const int kLoaded = 3000;
+    const InstanceID kFirstLoadedID = 4000001;
+    std::vector<InstanceID> ids = MakeRecorders(2000);
+    std::thread loader(
+        [&]
+        {
+            for (int i = 0; i < kLoaded; ++i)
+            {
+                Object* obj = Object::Produce(kClassTestRecorder, kFirstLoadedID + 2 * i, kMemBaseObject,
+                                              kCreateObjectFromLoadingThread);
+                Object::RegisterWithInstanceID(obj);
+                ObjectTableAutoLock lock;
+                EXPECT_EQ(Object::IDToPointerThreadSafe(kFirstLoadedID + 2 * i), obj);
+            }
+        });
+    const int destroyedBefore = TestRecorder::destroyed.load();
+    for (size_t start = 0; start < ids.size(); start += 50)
+        BatchDeleteObjectsByInstanceID(&ids[start], 50);
+    loader.join();
+    std::vector<InstanceID> loaded;
+    for (int i = 0; i < kLoaded; ++i)
+        loaded.push_back(kFirstLoadedID + 2 * i);
+    for (InstanceID id : loaded)
+        ASSERT_NE(Object::IDToPointer(id), nullptr);
+    BatchDeleteObjectsByInstanceID(loaded.data(), kLoaded);
+    WaitForBatchDeletes();
+    EXPECT_EQ(TestRecorder::destroyed.load() - destroyedBefore, 2000 + kLoaded);
+    for (InstanceID id : ids)
+        EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    for (InstanceID id : loaded)
+        EXPECT_EQ(Object::IDToPointer(id), nullptr);
+}
+
 TEST(BatchDelete, HierarchiesLargerThanOneRecordLoseNothing)
 {
     DeleteThread thread;
