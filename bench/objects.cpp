@@ -155,6 +155,9 @@ void SendMessageToComponents(benchmark::State& state)
         DestroyObjectImmediate(go, true);
 }
 
+// The argument is the number of components per node besides the transform;
+// those are copied through the memory stream, game objects and transforms are
+// rebuilt directly.
 void InstantiatePrefab(benchmark::State& state)
 {
     StartObjectModel();
@@ -166,6 +169,11 @@ void InstantiatePrefab(benchmark::State& state)
     {
         Transform* parent = nodes[(nodes.size() - 1) / 10];
         nodes.push_back(&NewNode(parent).GetTransform());
+    }
+    if (state.range(0) > 0)
+    {
+        for (Transform* node : nodes)
+            AddComponentsByName(node->GetGameObject(), "Light", nullptr);
     }
     root.SetActive(false); // a prefab: clones are made active below
     for (auto _ : state)
@@ -183,6 +191,6 @@ void InstantiatePrefab(benchmark::State& state)
 BENCHMARK(TransformWorldPositionsCached)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TransformWorldPositionsRecursive)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SendMessageToComponents)->Unit(benchmark::kMicrosecond);
-BENCHMARK(InstantiatePrefab)->Unit(benchmark::kMicrosecond);
+BENCHMARK(InstantiatePrefab)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
