@@ -149,7 +149,12 @@ void StartManagedForTests()
 {
     static bool started = false;
     if (started)
+    {
+        // A scripting manager made by an earlier test of this process (a
+        // scene load creates one from code) installed its own tables.
+        SetScriptingManagerTables(&gImages, &gCommon);
         return;
+    }
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("velto-objects-managed-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root / "Metadata");

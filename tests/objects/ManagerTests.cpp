@@ -126,6 +126,10 @@ TEST(ManagerSlots, PreloadNamesTheFirstMissingManager)
 TEST(ManagerSlots, SceneLoadsRefillLevelSlotsAndDestroyingAManagerEmptiesItsSlot)
 {
     AwakeFromLoadQueue queue(kMemTempAlloc);
+    // A scripting manager of the test's own: one made from code while the
+    // managed runtime runs (an earlier test of the process may have started
+    // it) would take over the log hook that the capture below listens on.
+    Make(kClassMonoManager);
     Object* render = Make(kClassRenderSettings);
     Object* lightmaps = Make(kClassLightmapSettings);
     Object* lightmapsAgain = Make(kClassLightmapSettings);
