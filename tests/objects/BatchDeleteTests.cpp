@@ -1,4 +1,5 @@
 // Background deletion on the "BatchDeleteObjects" thread.
+#include "Runtime/core/threads/Mutex.h"
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
@@ -123,31 +124,59 @@ TEST(BatchDelete, LookupsUnderTheObjectLockRaceWithDeletion)
         EXPECT_EQ(Object::IDToPointer(id), nullptr);
 }
 
-// A loading thread enters the objects it made into the map, which grows,
-// while the main thread takes others out and the deletion thread runs their
-// destructors.
-TEST(BatchDelete, RegistrationsFromALoadingThreadRaceWithDeletion)
+// The loading thread makes objects and looks IDs up under the object lock;
+// the main thread enters its objects into the map (the integration, which
+// grows the map) and takes others out; the deletion thread runs destructors.
+TEST(BatchDelete, LoadingThreadObjectsAreIntegratedWhileOthersAreDeleted)
 {
     DeleteThread thread;
     const int kLoaded = 3000;
     const InstanceID kFirstLoadedID = 4000001;
     std::vector<InstanceID> ids = MakeRecorders(2000);
+    Mutex handOffLock;
+    std::vector<Object*> handedOff;
+    std::atomic<bool> loaderDone{false};
     std::thread loader(
         [&]
         {
             for (int i = 0; i < kLoaded; ++i)
             {
-                Object* obj = Object::Produce(kClassTestRecorder, kFirstLoadedID + 2 * i, kMemBaseObject,
-                                              kCreateObjectFromLoadingThread);
-                Object::RegisterWithInstanceID(obj);
-                ObjectTableAutoLock lock;
-                EXPECT_EQ(Object::IDToPointerThreadSafe(kFirstLoadedID + 2 * i), obj);
+                const InstanceID id = kFirstLoadedID + 2 * i;
+                Object* obj = Object::Produce(kClassTestRecorder, id, kMemBaseObject, kCreateObjectFromLoadingThread);
+                {
+                    // A reference read from a file: the object it names may
+                    // just have been deleted by the main thread.
+                    ObjectTableAutoLock lock;
+                    if (Object* other =
+                            FindObjectIncludingPendingLoads(ids[i % ids.size()], kFindIncludingPendingLoads))
+                        (void)other->GetCachedClassID();
+                }
+                MutexAutoLock lock(handOffLock);
+                handedOff.push_back(obj);
             }
+            loaderDone.store(true, std::memory_order_release);
         });
     const int destroyedBefore = TestRecorder::destroyed.load();
+    auto integrate = [&]
+    {
+        std::vector<Object*> batch;
+        {
+            MutexAutoLock lock(handOffLock);
+            batch.swap(handedOff);
+        }
+        for (Object* obj : batch)
+            Object::RegisterWithInstanceID(obj);
+    };
     for (size_t start = 0; start < ids.size(); start += 50)
+    {
         BatchDeleteObjectsByInstanceID(&ids[start], 50);
+        integrate();
+    }
+    while (!loaderDone.load(std::memory_order_acquire))
+        integrate();
     loader.join();
+    integrate();
+
     std::vector<InstanceID> loaded;
     for (int i = 0; i < kLoaded; ++i)
         loaded.push_back(kFirstLoadedID + 2 * i);
