@@ -4,12 +4,18 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/core/files/FileUtilities.h"
+#include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/math/Random.h"
+#include "Runtime/ios/PlatformPaths.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/LevelLoading.h"
 #include "Runtime/player/ApplicationState.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/InputManager.h"
+#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/TimeManager.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Objects.h"
@@ -21,6 +27,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace apptest
@@ -174,6 +181,31 @@ TEST_F(ApplicationBindings, LevelOutsideTheBuildListIsLoggedAndGivesNoOperation)
     EXPECT_FALSE(VE::Debug::get_isDebugBuild());
 }
 
+TEST_F(ApplicationBindings, FactsComeFromTheEngineState)
+{
+    PlayerSettings* settings = InstallManager<PlayerSettings>(kPlayerSettingsSlot);
+    settings->cloudProjectId = "cloud-1";
+    EXPECT_EQ(Text(VE::Application::get_cloudProjectId()), "cloud-1");
+
+    LevelLoadingState& state = GetLevelLoadingState();
+    const int loaded = state.loadedLevel;
+    state.loadedLevel = 3;
+    EXPECT_EQ(VE::Application::get_loadedLevel(), 3);
+    state.loadedLevel = loaded;
+    EXPECT_EQ(Text(VE::Application::get_loadedLevelName()), std::string(GetLoadedLevelName()));
+
+    const int32_t rate = GetTargetFrameRate();
+    VE::Application::set_targetFrameRate(30);
+    EXPECT_EQ(GetTargetFrameRate(), 30);
+    SetTargetFrameRate(rate);
+
+    EXPECT_EQ(Text(VE::Application::get_persistentDataPath()), std::string(GetPersistentDataPath()));
+    EXPECT_EQ(VE::Application::get_systemLanguage(), GetSystemLanguage());
+    EXPECT_EQ(VE::Application::get_isPlaying(), IsWorldPlaying());
+    EXPECT_EQ(VE::Application::get_isHumanControllingUs(), IsInteractiveSession());
+    EXPECT_NE(VE::Application::get_dataPath(), nullptr);
+}
+
 TEST_F(ApplicationBindings, DebugLevelsMapToLogModes)
 {
     struct Case
@@ -235,6 +267,14 @@ TEST_F(ApplicationBindings, LogEventsReachTheirHandlersThroughTheEngine)
     EXPECT_EQ(apptest::gMain.size(), 2u);
     EXPECT_EQ(apptest::gMain[1].stackTrace, "trace");
     EXPECT_EQ(apptest::gThreaded.size(), 2u);
+
+    // A message logged on another thread reaches only the threaded handler,
+    // on that thread.
+    std::thread worker([] { LogString("from a worker"); });
+    worker.join();
+    EXPECT_EQ(apptest::gMain.size(), 2u);
+    ASSERT_EQ(apptest::gThreaded.size(), 3u);
+    EXPECT_EQ(apptest::gThreaded[2].condition, "from a worker");
     VE::Application::remove_logMessageReceived(onMain);
     VE::Application::remove_logMessageReceivedThreaded(onThreaded);
 
