@@ -97,9 +97,14 @@ TEST_F(ObjectQueries, WrappersOfNativeOnlyClassesAndOfScriptComponents)
     EXPECT_EQ(InstanceIDToScriptingObject(0), nullptr);
     EXPECT_EQ(Text(reinterpret_cast<VE::EngineObject*>(wrapper)->ToString()), "Sun (VeltoEngine.Light)");
 
-    // A script component's managed instance is made with its script, never here.
+    // A script component's managed instance is made with its script, never
+    // here; without a script its type text is empty.
     MonoBehaviour* script = NewObject<MonoBehaviour>();
     EXPECT_EQ(GetOrCreateScriptingObject(script), nullptr);
+    auto* stand = static_cast<VE::EngineObject*>(ambrel::NewObject(VE::ManagedClassOf<VE::EngineObject>()));
+    stand->m_CachedPtr = static_cast<Object*>(script);
+    EXPECT_EQ(Text(stand->ToString()), std::string(script->GetName()) + " ()");
+    stand->m_CachedPtr = nullptr;
     DeleteObject(script);
 
     // The Behaviour calls through the wrapper.
