@@ -131,6 +131,8 @@ TEST_F(ApplicationBindings, ConstantAnswersOfThisPlayer)
     EXPECT_NE(VE::Application::get_bundleIdentifier(), nullptr);
     const int reachability = VE::Application::get_internetReachability();
     EXPECT_TRUE(reachability == 0 || reachability == 2);
+    EXPECT_TRUE(ambrel::IsSubclassOf(ambrel::FindClassInAnyImage("VeltoEngine", "VeltoException"),
+                                     ambrel::FindClass(ambrel::GetCorlib(), "System", "SystemException")));
     for (int platform = 0; platform < 40; ++platform)
     {
         const bool mobile = platform == 8 || platform == 11 || (platform >= 18 && platform <= 23);
