@@ -158,5 +158,5 @@ AMBREL_REGISTER(AmbrelCorlib)
         .FieldOfType("_version", TypeRefOf<int32_t>(), 28, kFieldPrivate);
 
     // The engine's own exception lives in the engine's managed assembly.
-    DefineClass<Exception>("VeltoEngine.dll", "VeltoEngine", "VeltoException").Parent("System", "Exception");
+    DefineClass<Exception>("VeltoEngine.dll", "VeltoEngine", "VeltoException").Parent("System", "SystemException");
 }

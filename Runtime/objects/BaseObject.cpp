@@ -177,7 +177,7 @@ void Object::SetScriptingObject(ScriptingObjectPtr wrapper)
     if (wrapper != nullptr)
     {
         m_GCHandle = ScriptingGCHandleNew(wrapper);
-        m_ScriptingObject = wrapper;
+        __atomic_store_n(&m_ScriptingObject, wrapper, __ATOMIC_RELEASE);
         return;
     }
     if (m_ScriptingObject == nullptr)
@@ -185,7 +185,7 @@ void Object::SetScriptingObject(ScriptingObjectPtr wrapper)
     SetCachedPtrOfScriptingObject(m_ScriptingObject, nullptr);
     ScriptingGCHandleFree(static_cast<ScriptingGCHandle>(m_GCHandle));
     m_GCHandle = 0;
-    m_ScriptingObject = nullptr;
+    __atomic_store_n(&m_ScriptingObject, nullptr, __ATOMIC_RELEASE);
 }
 
 void Object::AddEventListener(ObjectEventCallback callback, void* userData)

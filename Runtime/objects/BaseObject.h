@@ -131,7 +131,9 @@ public:
     bool HasEventListener(ObjectEventCallback callback, void* userData) const;
     void InvokeEvent(int eventCode);
 
-    ScriptingObjectPtr GetScriptingObject() const { return m_ScriptingObject; }
+    // Read without the object-table lock while another thread may link the
+    // wrapper under it: the wrapper's fields are set before it is published.
+    ScriptingObjectPtr GetScriptingObject() const { return __atomic_load_n(&m_ScriptingObject, __ATOMIC_ACQUIRE); }
     ScriptingGCHandle GetGCHandle() const { return static_cast<ScriptingGCHandle>(m_GCHandle); }
 
     // Creation and registration.

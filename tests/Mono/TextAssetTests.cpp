@@ -1,13 +1,15 @@
 // Text assets: content of any bytes, its stored layout, and the defined name.
-#include <gtest/gtest.h>
-
-#include <cstring>
-
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/core/memory/dynamic_array.h"
+#include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/serialize/CacheReader.h"
+#include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/TypeTree.h"
 #include "tests/Mono/ScriptCacheTestClasses.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -56,4 +58,46 @@ TEST(TextAsset, ContentIsStoredCountBytesPaddingAndSurvivesNulBytes)
     DeleteObject(asset);
     DeleteObject(back);
 }
+
+TEST(TextAsset, RegistrationAndStoredDescription)
+{
+    monotest::StartScriptCacheTests();
+    const ClassRecord* record = GetClassRecord(kClassTextAsset);
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(record->name, "TextAsset");
+    ASSERT_NE(record->base, nullptr);
+    EXPECT_EQ(record->base->classID, 130) << "a named object";
+    EXPECT_FALSE(record->isAbstract);
+
+    TextAsset* asset = NewObject<TextAsset>();
+    EXPECT_TRUE(asset->GetScript().empty());
+    EXPECT_TRUE(asset->GetPathName().empty());
+    TypeTree tree;
+    GenerateTypeTree(*asset, tree, 0);
+    struct Expected
+    {
+        const char* path;
+        const char* type;
+        uint32_t meta;
+    };
+    for (const Expected& e : {Expected{"m_Name", "string", 0}, Expected{"m_Script", "string", 0x4000001},
+                              Expected{"m_PathName", "string", 0x1}})
+    {
+        TypeTreeIterator node = FindTypeTreeNodeByPath(tree.Root(), e.path);
+        ASSERT_FALSE(node.IsNull()) << e.path;
+        EXPECT_STREQ(node.Type(), e.type) << e.path;
+        if (e.meta != 0)
+            EXPECT_EQ(node->m_MetaFlag & 0x4000001u, e.meta) << e.path;
+        TypeTreeIterator array = node.Children();
+        ASSERT_FALSE(array.IsNull()) << e.path;
+        EXPECT_STREQ(array.Type(), "Array");
+        EXPECT_EQ(array->m_ByteSize, -1) << "variable-sized";
+        TypeTreeIterator data = array.Children().Next();
+        ASSERT_FALSE(data.IsNull());
+        EXPECT_STREQ(data.Name(), "data");
+        EXPECT_STREQ(data.Type(), "char");
+        EXPECT_EQ(data->m_ByteSize, 1);
+    }
+    DeleteObject(asset);
 }
+} // namespace

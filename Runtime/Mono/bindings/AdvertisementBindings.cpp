@@ -1,47 +1,48 @@
-// The ads service: this platform shows no ads, so the hooks are inert and the
-// queries answer false. The strings are still read, as callers expect them to
-// be valid.
+// The ads service: the calls go to the platform's ad hooks, which are inert on
+// this platform (the queries answer false). Strings the hooks do not take are
+// still converted, as on a platform with ads.
 #include "Runtime/Mono/ScriptingBinding.h"
+#include "Runtime/ios/DeviceInfo.h"
 
 namespace
 {
-void VeltoAdsInternal_CUSTOM_RegisterNative()
-{
-}
-VELTO_INTERNAL_CALL("VeltoEngine.Advertisements.VeltoAdsInternal::RegisterNative", VeltoAdsInternal_CUSTOM_RegisterNative)
+// The platform's registration hook: nothing to register here.
+void VeltoAdsInternal_CUSTOM_RegisterNative() {}
+VELTO_INTERNAL_CALL("VeltoEngine.Advertisements.VeltoAdsInternal::RegisterNative",
+                    VeltoAdsInternal_CUSTOM_RegisterNative)
 
-void VeltoAdsInternal_CUSTOM_Init(ICallString gameId, ScriptingBool, ScriptingBool, ICallString version)
+void VeltoAdsInternal_CUSTOM_Init(ICallString gameId, ScriptingBool testMode, ScriptingBool debugMode,
+                                  ICallString version)
 {
-    (void)gameId.ToUTF8();
     (void)version.ToUTF8();
+    ShellAdsInit(gameId.ToUTF8().c_str(), testMode != 0, debugMode != 0, nullptr);
 }
 VELTO_INTERNAL_CALL("VeltoEngine.Advertisements.VeltoAdsInternal::Init", VeltoAdsInternal_CUSTOM_Init)
 
 ScriptingBool VeltoAdsInternal_CUSTOM_Show(ICallString zoneId, ICallString rewardItemKey, ICallString options)
 {
-    (void)zoneId.ToUTF8();
-    (void)rewardItemKey.ToUTF8();
     (void)options.ToUTF8();
-    return 0;
+    return ShellAdsShow(zoneId.ToUTF8().c_str(), rewardItemKey.ToUTF8().c_str(), nullptr) ? 1 : 0;
 }
 VELTO_INTERNAL_CALL("VeltoEngine.Advertisements.VeltoAdsInternal::Show", VeltoAdsInternal_CUSTOM_Show)
 
 ScriptingBool VeltoAdsInternal_CUSTOM_CanShowAds(ICallString zoneId)
 {
     (void)zoneId.ToUTF8();
-    return 0;
+    return ShellAdsCanShowAds(nullptr) ? 1 : 0;
 }
 VELTO_INTERNAL_CALL("VeltoEngine.Advertisements.VeltoAdsInternal::CanShowAds", VeltoAdsInternal_CUSTOM_CanShowAds)
 
-void VeltoAdsInternal_CUSTOM_SetLogLevel(int32_t)
+void VeltoAdsInternal_CUSTOM_SetLogLevel(int32_t level)
 {
+    ShellAdsSetLogLevel(level);
 }
 VELTO_INTERNAL_CALL("VeltoEngine.Advertisements.VeltoAdsInternal::SetLogLevel", VeltoAdsInternal_CUSTOM_SetLogLevel)
 
 void VeltoAdsInternal_CUSTOM_SetCampaignDataURL(ICallString url)
 {
-    (void)url.ToUTF8();
+    ShellAdsSetCampaignDataURL(url.ToUTF8().c_str());
 }
 VELTO_INTERNAL_CALL("VeltoEngine.Advertisements.VeltoAdsInternal::SetCampaignDataURL",
                     VeltoAdsInternal_CUSTOM_SetCampaignDataURL)
-}
+} // namespace
