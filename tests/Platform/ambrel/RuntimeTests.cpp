@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
+#include "Platform/ambrel/ClassBuilder.h"
+#include "tests/Platform/ambrel/AmbrelTestRuntime.h"
 
 #include <atomic>
 #include <cstring>
-#include <stdexcept>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
-
-#include "Platform/ambrel/ClassBuilder.h"
-#include "tests/Platform/ambrel/AmbrelTestRuntime.h"
 
 using namespace ambrel;
 
@@ -97,9 +96,15 @@ struct Resource : Object
 };
 
 std::vector<int> gCalls;
-void Record1() { gCalls.push_back(1); }
-void Record2() { gCalls.push_back(2); }
+void Record1()
+{
+    gCalls.push_back(1);
 }
+void Record2()
+{
+    gCalls.push_back(2);
+}
+} // namespace rt
 
 AMBREL_MANAGED_NAME(rt::Point, "Tests", "Point")
 AMBREL_MANAGED_NAME(rt::Base, "Tests", "Base")
@@ -354,7 +359,7 @@ TEST_F(AmbrelRuntime, FinalizersReleaseNativeRecordsWhileTheMainThreadWorks)
 {
     Class* resource = K("Resource");
     MakeResources(resource, 0, 1000);
-    CollectGarbage(); // queues finalizers; the finalizer thread runs them...
+    CollectGarbage();                    // queues finalizers; the finalizer thread runs them...
     MakeResources(resource, 1000, 1000); // ...while the main thread keeps adding records
     for (int i = 0; i < 3; ++i)
     {
@@ -371,20 +376,22 @@ TEST_F(AmbrelRuntime, AttachedThreadsAllocateWhileTheMainThreadCollects)
     std::atomic<int> made{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] {
-            Thread* me = AttachThread(GetDomain());
-            EXPECT_EQ(GetCurrentThread(), me);
-            EXPECT_EQ(AttachThread(GetDomain()), me); // nested attach: same record
-            DetachThread(me);
-            for (int i = 0; i < 2000; ++i)
+        threads.emplace_back(
+            [&]
             {
-                String* s = NewString("worker");
-                if (s && s->length == 6)
-                    made.fetch_add(1, std::memory_order_relaxed);
-            }
-            DetachThread(me);
-            EXPECT_EQ(GetCurrentThread(), nullptr);
-        });
+                Thread* me = AttachThread(GetDomain());
+                EXPECT_EQ(GetCurrentThread(), me);
+                EXPECT_EQ(AttachThread(GetDomain()), me); // nested attach: same record
+                DetachThread(me);
+                for (int i = 0; i < 2000; ++i)
+                {
+                    String* s = NewString("worker");
+                    if (s && s->length == 6)
+                        made.fetch_add(1, std::memory_order_relaxed);
+                }
+                DetachThread(me);
+                EXPECT_EQ(GetCurrentThread(), nullptr);
+            });
     for (int i = 0; i < 5; ++i)
         CollectGarbage();
     for (auto& t : threads)
@@ -454,7 +461,8 @@ TEST_F(AmbrelRuntime, LivenessReportsReachableObjectsOfTheFilter)
     stopCounter = &stops;
     LivenessState* s = LivenessBegin(
         base, 1,
-        [](Object** objs, int count, void* user) {
+        [](Object** objs, int count, void* user)
+        {
             auto* out = static_cast<Seen*>(user);
             out->objects.insert(out->objects.end(), objs, objs + count);
         },
@@ -492,10 +500,21 @@ TEST(AmbrelMetadata, StartUpRefusesMissingOrForeignMetadata)
     std::vector<uint8_t> truncated(bytes.begin(), bytes.begin() + 10);
     std::vector<uint8_t> otherVersion = bytes;
     otherVersion[8] = 9;
+    // Well formed, checksum right, but written for other classes: one class
+    // count more than the program has (payload after the 24-byte header,
+    // its FNV-1a at +16).
+    std::vector<uint8_t> otherClasses = bytes;
+    otherClasses[24] ^= 0x01;
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 24; i < otherClasses.size(); ++i)
+        hash = (hash ^ otherClasses[i]) * 1099511628211ull;
+    for (int i = 0; i < 8; ++i)
+        otherClasses[16 + i] = static_cast<uint8_t>(hash >> (8 * i));
     const Case cases[] = {
         {"flipped byte", flipped, "damaged"},
         {"truncated", truncated, "not a metadata file"},
         {"version", otherVersion, "unsupported"},
+        {"other classes", otherClasses, "does not match the compiled classes"},
     };
     for (const Case& c : cases)
     {
@@ -507,4 +526,4 @@ TEST(AmbrelMetadata, StartUpRefusesMissingOrForeignMetadata)
     }
     std::filesystem::remove_all(data);
 }
-}
+} // namespace
