@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "tests/Mono/MonoTestSupport.h"
+
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -49,6 +49,48 @@ TEST_F(Invocation, RunsMethodsWithAndWithoutArguments)
     EXPECT_EQ(byName.target, nullptr);
     EXPECT_EQ(ScriptingInvocation::ConstructForClass(monotest::TestClass("Script"), "TwoParams").method,
               FindScriptingMethod(monotest::TestClass("Script"), "TwoParams", 2));
+}
+
+// What the runtime receives per kind: the slot's address for values, the
+// reference itself for strings, objects and arrays, the caller's data for a struct.
+TEST_F(Invocation, EachArgumentKindRecordsItsCodeAndPointer)
+{
+    struct Pair
+    {
+        int32_t a, b;
+    } pair{1, 2};
+    int native = 0;
+    ScriptingArrayPtr array = NewScriptingArray(GetScriptingClassFromImage(GetCorlibImage(), "System", "Int32"), 4, 2);
+    ScriptingArguments args;
+    args.AddBool(true);
+    args.AddInt(-7);
+    args.AddFloat(1.5f);
+    args.AddString("abc");
+    args.AddObject(script);
+    args.AddStruct(&pair);
+    args.AddArray(array);
+    args.AddEnum(3);
+    args.AddNativePointer(&native);
+    ASSERT_EQ(args.count, 9);
+    const int32_t expectedKinds[] = {0, 1, 2, 3, 4, 5, 6, 7, 9};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(args.kinds[i], expectedKinds[i]) << i;
+    for (int i : {0, 1, 2, 7, 8})
+        EXPECT_EQ(args.pointers[i], static_cast<void*>(args.values[i])) << i;
+    EXPECT_TRUE(*static_cast<bool*>(args.pointers[0]));
+    EXPECT_EQ(*static_cast<int32_t*>(args.pointers[1]), -7);
+    EXPECT_EQ(*static_cast<float*>(args.pointers[2]), 1.5f);
+    EXPECT_EQ(ScriptingStringToUTF8(static_cast<ScriptingStringPtr>(args.pointers[3])), "abc");
+    EXPECT_EQ(args.pointers[4], script);
+    EXPECT_EQ(args.pointers[5], &pair);
+    EXPECT_EQ(args.pointers[6], array);
+    EXPECT_EQ(*static_cast<int32_t*>(args.pointers[7]), 3);
+    EXPECT_EQ(*static_cast<int**>(args.pointers[8]), &native);
+
+    args.Reset();
+    EXPECT_EQ(args.count, 0);
+    for (int i = 0; i < ScriptingArguments::kMaxArguments; ++i)
+        EXPECT_TRUE(args.pointers[i] == nullptr && args.kinds[i] == 0 && args.values[i][0] == 0) << i;
 }
 
 TEST_F(Invocation, AThrowingMethodIsLoggedOnceAndReported)
@@ -115,4 +157,4 @@ TEST_F(Invocation, InvokeBoolIsFalseWhenTheMethodThrows)
     EXPECT_FALSE(throws.InvokeBool(&exception));
     EXPECT_NE(exception, nullptr);
 }
-}
+} // namespace

@@ -95,6 +95,23 @@ struct Resource : Object
     }
 };
 
+// Every eighth one throws from its finalizer.
+std::atomic<int> gFaultingRan{0};
+std::atomic<int> gFaultingThrew{0};
+struct Faulting : Object
+{
+    int32_t id;
+    static void Finalize(Object* o)
+    {
+        gFaultingRan.fetch_add(1);
+        if (static_cast<Faulting*>(o)->id % 8 == 0)
+        {
+            gFaultingThrew.fetch_add(1);
+            Raise(NewException(GetCorlib(), "System", "InvalidOperationException", "thrown by a finalizer"));
+        }
+    }
+};
+
 std::vector<int> gCalls;
 void Record1()
 {
@@ -111,6 +128,7 @@ AMBREL_MANAGED_NAME(rt::Base, "Tests", "Base")
 AMBREL_MANAGED_NAME(rt::Derived, "Tests", "Derived")
 AMBREL_MANAGED_NAME(rt::Tracked, "Tests", "Tracked")
 AMBREL_MANAGED_NAME(rt::Resource, "Tests", "Resource")
+AMBREL_MANAGED_NAME(rt::Faulting, "Tests", "Faulting")
 
 AMBREL_REGISTER(RuntimeTestClasses)
 {
@@ -139,6 +157,7 @@ AMBREL_REGISTER(RuntimeTestClasses)
         .StaticField("root", &gStaticRoot);
     DefineClass<Tracked>("Tests.dll", "Tests", "Tracked").Field("id", &Tracked::id).Finalizer(&Tracked::Finalize);
     DefineClass<Resource>("Tests.dll", "Tests", "Resource").Field("id", &Resource::id).Finalizer(&Resource::Finalize);
+    DefineClass<Faulting>("Tests.dll", "Tests", "Faulting").Field("id", &Faulting::id).Finalizer(&Faulting::Finalize);
     DefineClass<Delegate>("Tests.dll", "Tests", "Callback").Parent("System", "MulticastDelegate");
     DefineClass("Tests.dll", "Tests", "Recorder", sizeof(Object))
         .Method<&Record1>("Record1")
@@ -369,6 +388,34 @@ TEST_F(AmbrelRuntime, FinalizersReleaseNativeRecordsWhileTheMainThreadWorks)
     std::lock_guard<std::mutex> l(rt::gRecords.lock);
     EXPECT_GT(rt::gRecords.released.load(), 0);
     EXPECT_EQ(rt::gRecords.live.size() + static_cast<size_t>(rt::gRecords.released.load()), 2000u);
+}
+
+__attribute__((noinline)) void MakeFaulting(Class* faulting, int count)
+{
+    for (int i = 0; i < count; ++i)
+        static_cast<rt::Faulting*>(NewObject(faulting))->id = i;
+}
+
+// A finalizer that throws has no caller: the exception stops there, and the
+// finalizer thread goes on with the others, then and in later rounds.
+TEST_F(AmbrelRuntime, AFinalizerThatThrowsDoesNotStopTheOthers)
+{
+    Class* faulting = K("Faulting");
+    for (int round = 0; round < 2; ++round)
+    {
+        const int ranBefore = rt::gFaultingRan.load();
+        const int threwBefore = rt::gFaultingThrew.load();
+        MakeFaulting(faulting, 400);
+        for (int i = 0; i < 3; ++i)
+        {
+            CollectGarbage();
+            WaitForPendingFinalizers();
+        }
+        const int ran = rt::gFaultingRan.load() - ranBefore;
+        const int threw = rt::gFaultingThrew.load() - threwBefore;
+        EXPECT_GT(threw, 0) << "round " << round;
+        EXPECT_GT(ran - threw, threw) << "round " << round;
+    }
 }
 
 TEST_F(AmbrelRuntime, AttachedThreadsAllocateWhileTheMainThreadCollects)
