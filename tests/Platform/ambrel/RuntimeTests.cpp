@@ -80,7 +80,7 @@ struct NativeRecords
 {
     std::mutex lock;
     std::set<int32_t> live;
-    std::atomic<int> released{0};
+    std::set<int32_t> released;
 };
 NativeRecords gRecords;
 
@@ -90,8 +90,9 @@ struct Resource : Object
     static void Finalize(Object* o)
     {
         std::lock_guard<std::mutex> l(gRecords.lock);
-        gRecords.live.erase(static_cast<Resource*>(o)->id);
-        gRecords.released.fetch_add(1);
+        const int32_t id = static_cast<Resource*>(o)->id;
+        if (gRecords.live.erase(id) == 1)
+            gRecords.released.insert(id);
     }
 };
 
@@ -376,18 +377,29 @@ __attribute__((noinline)) void MakeResources(Class* resource, int first, int cou
 
 TEST_F(AmbrelRuntime, FinalizersReleaseNativeRecordsWhileTheMainThreadWorks)
 {
+    // Fresh IDs each run: objects of an earlier run may be finalized late.
+    static int first = 0;
+    const int base = first;
+    first += 2000;
     Class* resource = K("Resource");
-    MakeResources(resource, 0, 1000);
-    CollectGarbage();                    // queues finalizers; the finalizer thread runs them...
-    MakeResources(resource, 1000, 1000); // ...while the main thread keeps adding records
+    MakeResources(resource, base, 1000);
+    CollectGarbage();                           // queues finalizers; the finalizer thread runs them...
+    MakeResources(resource, base + 1000, 1000); // ...while the main thread keeps adding records
     for (int i = 0; i < 3; ++i)
     {
         CollectGarbage();
         WaitForPendingFinalizers();
     }
     std::lock_guard<std::mutex> l(rt::gRecords.lock);
-    EXPECT_GT(rt::gRecords.released.load(), 0);
-    EXPECT_EQ(rt::gRecords.live.size() + static_cast<size_t>(rt::gRecords.released.load()), 2000u);
+    int released = 0;
+    for (int id = base; id < base + 2000; ++id)
+    {
+        const bool isLive = rt::gRecords.live.count(id) == 1;
+        const bool isReleased = rt::gRecords.released.count(id) == 1;
+        EXPECT_NE(isLive, isReleased) << "record " << id << " is either live or released once";
+        released += isReleased;
+    }
+    EXPECT_GT(released, 0);
 }
 
 __attribute__((noinline)) void MakeFaulting(Class* faulting, int count)
