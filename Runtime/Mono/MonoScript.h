@@ -1,13 +1,12 @@
 #pragma once
 // The asset naming one managed script class by assembly, namespace and class
 // name. Resolving it holds the class's shared MonoScriptCache.
-#include <cstdint>
-
-#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/utility/Hash128.h"
 
+#include <cstdint>
 #include <type_traits>
 
 class TypeCheckedReadTransfer;
@@ -38,6 +37,8 @@ public:
     void OnBeforeDestroy() override;
     void PostLoad(int mode) override;
     void PostLoadOnLoadingThread() override;
+    // Names a class; refers to no other object.
+    bool ShouldSkipReferenceScan() const override { return true; }
     const EngineString& GetDefinedName() const override { return m_ClassName; }
 
     void Init(const EngineString& scriptText, const EngineString& className, const EngineString& nameSpace,

@@ -1,12 +1,5 @@
 // The script-class records: script types, the method table with its checks,
 // sharing and release, and the registry built from two threads.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <atomic>
-#include <thread>
-#include <vector>
-
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -14,6 +7,12 @@
 #include "Runtime/objects/MessageHandler.h"
 #include "tests/Mono/MonoTestSupport.h"
 #include "tests/Mono/ScriptCacheTestClasses.h"
+
+#include <algorithm>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -138,14 +137,14 @@ TEST_F(ScriptCache, SignatureCheckNamesTheExpectedTypes)
 {
     monotest::LogRecorder log;
     const ScriptingClassPtr types[] = {monotest::EngineClass("RenderTexture"), monotest::EngineClass("Collision")};
-    EXPECT_FALSE(CheckMessageMethodSignature(Method("Plain", "OnRenderImage"), monotest::TestClass("Plain"), types, 2,
-                                             nullptr));
+    EXPECT_FALSE(
+        CheckMessageMethodSignature(Method("Plain", "OnRenderImage"), monotest::TestClass("Plain"), types, 2, nullptr));
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].message, "Script error(Plain): OnRenderImage.\nThe function parameters have to be of "
                                         "type: RenderTexture and Collision.\nThe function will be ignored.");
     const ScriptingClassPtr fits[] = {monotest::EngineClass("RenderTexture"), monotest::EngineClass("RenderTexture")};
-    EXPECT_TRUE(CheckMessageMethodSignature(Method("Plain", "OnRenderImage"), monotest::TestClass("Plain"), fits, 2,
-                                            nullptr));
+    EXPECT_TRUE(
+        CheckMessageMethodSignature(Method("Plain", "OnRenderImage"), monotest::TestClass("Plain"), fits, 2, nullptr));
 }
 
 TEST_F(ScriptCache, RecordsAreSharedAndGoWithTheirLastHolder)
@@ -213,7 +212,8 @@ TEST_F(ScriptCache, BuiltHeldAndReleasedFromTwoThreads)
         classes.push_back(monotest::TestClass(n));
     std::atomic<bool> go{false};
     std::vector<MonoScriptCache*> seen[2];
-    auto work = [&](int side) {
+    auto work = [&](int side)
+    {
         ScriptingThreadPtr attached = side == 1 ? ScriptingThreadAttach(GetScriptingDomain()) : nullptr;
         while (!go.load())
             std::this_thread::yield();
@@ -275,6 +275,7 @@ TEST_F(ScriptCache, ScriptAssetsHoldTheRecordOfTheirClass)
     EXPECT_EQ(made->GetScriptCache(), record) << "one record per class";
     EXPECT_EQ(made->GetAssemblyName(), "TestEngine.dll");
     EXPECT_EQ(CastToMonoScript(made), made);
+    EXPECT_TRUE(made->ShouldSkipReferenceScan());
     EXPECT_EQ(CastToMonoScript(manager), nullptr);
     DeleteObject(made);
     EXPECT_EQ(record->refCount.load(), 2);
@@ -286,4 +287,4 @@ TEST_F(ScriptCache, ScriptAssetsHoldTheRecordOfTheirClass)
     EXPECT_EQ(FindScriptCache(GetScriptClassKeyHash(monotest::TestClass("Plain")), monotest::TestClass("Plain")),
               nullptr);
 }
-}
+} // namespace
