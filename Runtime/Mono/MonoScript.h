@@ -1,12 +1,13 @@
 #pragma once
 // The asset naming one managed script class by assembly, namespace and class
 // name. Resolving it holds the class's shared MonoScriptCache.
-#include "Runtime/Mono/ScriptingTypes.h"
+#include <cstdint>
+
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/utility/Hash128.h"
 
-#include <cstdint>
 #include <type_traits>
 
 class TypeCheckedReadTransfer;

@@ -1,5 +1,7 @@
 // The scripting manager: the class-ID map both ways, its stored form, and the
 // stored form of script assets.
+#include <gtest/gtest.h>
+
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/objects/ClassRegistry.h"
@@ -9,8 +11,6 @@
 #include "Runtime/objects/serialize/TypeTree.h"
 #include "tests/Mono/MonoTestSupport.h"
 #include "tests/Mono/ScriptCacheTestClasses.h"
-
-#include <gtest/gtest.h>
 
 namespace
 {

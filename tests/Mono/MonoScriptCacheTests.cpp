@@ -1,5 +1,12 @@
 // The script-class records: script types, the method table with its checks,
 // sharing and release, and the registry built from two threads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -7,12 +14,6 @@
 #include "Runtime/objects/MessageHandler.h"
 #include "tests/Mono/MonoTestSupport.h"
 #include "tests/Mono/ScriptCacheTestClasses.h"
-
-#include <algorithm>
-#include <atomic>
-#include <gtest/gtest.h>
-#include <thread>
-#include <vector>
 
 namespace
 {

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "tests/Mono/MonoTestSupport.h"
-
-#include <gtest/gtest.h>
 
 namespace
 {

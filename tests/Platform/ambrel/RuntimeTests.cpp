@@ -1,13 +1,14 @@
-#include "Platform/ambrel/ClassBuilder.h"
-#include "tests/Platform/ambrel/AmbrelTestRuntime.h"
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
-#include <gtest/gtest.h>
+#include <stdexcept>
 #include <mutex>
 #include <set>
-#include <stdexcept>
 #include <thread>
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "tests/Platform/ambrel/AmbrelTestRuntime.h"
 
 using namespace ambrel;
 

@@ -163,7 +163,7 @@ TEST(VectorAllocations, ArithmeticAllocatesNothingOnTheManagedHeap)
     apitest::StartEngineApi();
     using namespace VeltoEngine;
     Vector3 acc{0, 0, 0};
-    const int64_t before = ambrel::GetUsedHeapSize();
+    const int64_t before = ambrel::GetTotalAllocatedBytes();
     for (int i = 0; i < 1000; ++i)
     {
         const Vector3 v{static_cast<float>(i), 1, 2};
@@ -172,11 +172,11 @@ TEST(VectorAllocations, ArithmeticAllocatesNothingOnTheManagedHeap)
         acc.z += Vector3::Angle(acc, v) + Vector2::Distance({acc.x, acc.y}, {v.x, v.y});
         acc.x += Vector4::Dot(Vector4::op_Implicit(acc), Vector4::get_one()) * 1e-6f;
     }
-    EXPECT_EQ(ambrel::GetUsedHeapSize(), before);
+    EXPECT_EQ(ambrel::GetTotalAllocatedBytes(), before);
     EXPECT_TRUE(std::isfinite(acc.x));
     // The measure sees allocations of this size: boxing in the loop shows.
     for (int i = 0; i < 1000; ++i)
         BoxValue(acc);
-    EXPECT_GT(ambrel::GetUsedHeapSize(), before);
+    EXPECT_GT(ambrel::GetTotalAllocatedBytes(), before);
 }
 }
