@@ -35,12 +35,23 @@ void ScriptingArguments::AddString(const EngineString& utf8)
 
 namespace
 {
+// The invoker reads one argument pointer per parameter; with fewer arguments
+// it would read slots nobody filled. The call fails as a managed call does.
+__attribute__((noinline, cold)) ScriptingObjectPtr RefuseMissingArguments(ScriptingExceptionPtr* exception)
+{
+    *exception = ScriptingExceptionFromNameMsg(GetCorlibImage(), "System", "ArgumentException",
+                                               "Parameter count mismatch.");
+    return nullptr;
+}
+
 // The target goes to the invoker as given: a static method's invoker ignores it.
 inline ScriptingObjectPtr InvokeCore(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingArguments& arguments,
                                      ScriptingExceptionPtr* exception)
 {
     using namespace velto::scripting;
     const ambrel::Method* m = Rt(method);
+    if (m != nullptr && __builtin_expect(static_cast<size_t>(arguments.count) < m->params.size(), 0))
+        return RefuseMissingArguments(exception);
     ambrel::Object* thrown = nullptr;
     ambrel::Object* result = m ? ambrel::Invoke(m, Rt(target), arguments.InArgs(), &thrown) : nullptr;
     *exception = Handle(thrown);

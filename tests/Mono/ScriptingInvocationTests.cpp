@@ -139,6 +139,28 @@ TEST_F(Invocation, ArgumentCountRules)
     two.AdjustArgumentCount(); // nothing to drop
     EXPECT_EQ(two.arguments.count, 2);
 
+    // Called anyway with too few arguments: refused as a managed exception,
+    // logged like one; the method never sees the unfilled slots.
+    for (bool viaBase : {false, true})
+    {
+        monotest::LogRecorder refused;
+        ScriptingInvocation short1 = ScriptingInvocation::ConstructForObject(script, "TwoParams");
+        short1.contextInstanceID = 5;
+        if (!viaBase)
+            short1.arguments.AddInt(1);
+        ScriptingInvocationNoArgs noArgsCall(short1.method);
+        noArgsCall.target = script;
+        noArgsCall.contextInstanceID = 5;
+        ScriptingInvocationNoArgs& call = viaBase ? noArgsCall : short1;
+        ScriptingExceptionPtr thrown = nullptr;
+        EXPECT_EQ(call.InvokeChecked(&thrown), nullptr);
+        ASSERT_NE(thrown, nullptr);
+        EXPECT_STREQ(ScriptingClassGetName(GetScriptingObjectClass(thrown)), "ArgumentException");
+        ASSERT_EQ(refused.Entries().size(), 1u);
+        EXPECT_EQ(refused.Entries()[0].type, kLogTypeException);
+        EXPECT_EQ(refused.Entries()[0].message, "ArgumentException: Parameter count mismatch.");
+    }
+
     monotest::LogRecorder log;
     ScriptingArguments many;
     for (int i = 0; i < 12; ++i)
