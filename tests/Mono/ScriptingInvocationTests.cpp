@@ -139,8 +139,17 @@ TEST_F(Invocation, ArgumentCountRules)
     two.AdjustArgumentCount(); // nothing to drop
     EXPECT_EQ(two.arguments.count, 2);
 
-    // Called anyway with too few arguments: refused as a managed exception,
-    // logged like one; the method never sees the unfilled slots.
+    // Called anyway with too few arguments: a missing reference arrives as
+    // null; a missing value is refused as a managed exception, logged like
+    // one, and the method never sees the unfilled slot.
+    ScriptingInvocation noText = ScriptingInvocation::ConstructForObject(script, "Three");
+    noText.arguments.AddInt(4);
+    noText.arguments.AddFloat(2.5f);
+    noText.arguments.pointers[2] = &noText; // whatever an earlier use left there
+    ScriptingObjectPtr sum = noText.Invoke();
+    ASSERT_NE(sum, nullptr);
+    EXPECT_EQ(IntResult(sum), 6);
+    EXPECT_EQ(noText.arguments.count, 2);
     for (bool viaBase : {false, true})
     {
         monotest::LogRecorder refused;
