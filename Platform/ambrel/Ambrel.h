@@ -411,6 +411,9 @@ void CollectGarbage();
 // Blocks until the finalizers queued so far have run.
 void WaitForPendingFinalizers();
 int64_t GetUsedHeapSize();
+// Bytes allocated on the managed heap since start-up; never decreases, so a
+// collection cannot hide an allocation from it.
+int64_t GetTotalAllocatedBytes();
 
 // ---- threads ----------------------------------------------------------------------
 // Attaches the calling thread (runtime record and collector registration).

@@ -87,6 +87,7 @@ std::condition_variable gFinalizerWake;
 std::condition_variable gFinalizerDone;
 bool gFinalizerPending = false;
 bool gFinalizerStop = false;
+bool gFinalizerReady = false; // attached to the collector and waiting
 uint64_t gFinalizerRequested = 0;
 uint64_t gFinalizerCompleted = 0;
 std::thread gFinalizerThread;
@@ -119,6 +120,8 @@ void FinalizerThreadMain()
     tFinalizerThread = true;
     AttachThread(GetDomain());
     std::unique_lock<std::mutex> lock(gFinalizerLock);
+    gFinalizerReady = true;
+    gFinalizerDone.notify_all();
     for (;;)
     {
         gFinalizerWake.wait(lock, [] { return gFinalizerPending || gFinalizerStop; });
@@ -136,6 +139,7 @@ void FinalizerThreadMain()
             gFinalizerCompleted = round;
         gFinalizerDone.notify_all();
     }
+    gFinalizerReady = false;
     lock.unlock();
     DetachThread(GetCurrentThread());
 }
@@ -194,11 +198,14 @@ void StartFinalizerThread()
 {
     static std::once_flag atExit;
     std::call_once(atExit, [] { std::atexit(&StopFinalizerThread); });
-    std::lock_guard<std::mutex> lock(gFinalizerLock);
+    std::unique_lock<std::mutex> lock(gFinalizerLock);
     if (gFinalizerThread.joinable())
         return;
     gFinalizerStop = false;
     gFinalizerThread = std::thread(FinalizerThreadMain);
+    // Start-up ends with the thread registered: its registration then never
+    // lands in the middle of the caller's work.
+    gFinalizerDone.wait(lock, [] { return gFinalizerReady; });
 }
 
 void StopFinalizerThread()
@@ -388,6 +395,13 @@ int64_t GetUsedHeapSize()
     internal::StartHeap();
     CollectorScope collector;
     return static_cast<int64_t>(GC_get_heap_size()) - static_cast<int64_t>(GC_get_free_bytes());
+}
+
+int64_t GetTotalAllocatedBytes()
+{
+    internal::StartHeap();
+    CollectorScope collector;
+    return static_cast<int64_t>(GC_get_total_bytes());
 }
 
 // ---- threads ----

@@ -16,6 +16,7 @@
 
 class MonoScript;
 class PPtrVisitTransfer;
+class TypeTreeBuildTransfer;
 struct MonoScriptCache;
 
 class ScriptingManager : public GlobalGameManager
@@ -105,7 +106,18 @@ template <class TransferFunction> void MonoManager::Transfer(TransferFunction& t
     if constexpr (!TransferFunction::IsReading())
         for (InstanceID id : m_Scripts)
             scripts.push_back(PPtr<MonoScript>::FromInstanceID(id));
-    transfer.Transfer(scripts, "m_Scripts");
+    if constexpr (std::is_same_v<TransferFunction, TypeTreeBuildTransfer>)
+    {
+        // Described as what it is, a set; stored like any array.
+        PPtr<MonoScript> element;
+        transfer.BeginNode("m_Scripts", "set", &m_Scripts, 0);
+        transfer.BeginArray("Array", "Array", nullptr, 0);
+        transfer.Transfer(element, "data");
+        transfer.EndArray();
+        transfer.EndNode();
+    }
+    else
+        transfer.Transfer(scripts, "m_Scripts");
     // A visit may have rewritten the references.
     if constexpr (TransferFunction::IsReading() || std::is_same_v<TransferFunction, PPtrVisitTransfer>)
     {

@@ -38,6 +38,8 @@ public:
     void OnBeforeDestroy() override;
     void PostLoad(int mode) override;
     void PostLoadOnLoadingThread() override;
+    // Names a class; refers to no other object.
+    bool ShouldSkipReferenceScan() const override { return true; }
     const EngineString& GetDefinedName() const override { return m_ClassName; }
 
     void Init(const EngineString& scriptText, const EngineString& className, const EngineString& nameSpace,

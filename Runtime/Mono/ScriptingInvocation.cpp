@@ -35,12 +35,39 @@ void ScriptingArguments::AddString(const EngineString& utf8)
 
 namespace
 {
+// The invoker reads one argument pointer per parameter, also past the ones
+// added. Missing references go as null, as from a cleared list; a missing
+// value has nothing to be read from, so the call fails as a managed call does.
+__attribute__((noinline, cold)) bool CompleteMissingArguments(const ambrel::Method* m, ScriptingArguments& arguments,
+                                                              ScriptingExceptionPtr* exception)
+{
+    const size_t count = static_cast<size_t>(arguments.count < 0 ? 0 : arguments.count);
+    bool complete = m->params.size() <= ScriptingArguments::kMaxArguments;
+    for (size_t i = count; complete && i < m->params.size(); ++i)
+    {
+        const ambrel::Type* type = m->params[i];
+        complete = type != nullptr && !type->byRef && type->klass != nullptr && !type->klass->valueType;
+    }
+    if (!complete)
+    {
+        *exception = ScriptingExceptionFromNameMsg(GetCorlibImage(), "System", "ArgumentException",
+                                                   "Parameter count mismatch.");
+        return false;
+    }
+    for (size_t i = count; i < m->params.size(); ++i)
+        arguments.pointers[i] = nullptr;
+    return true;
+}
+
 // The target goes to the invoker as given: a static method's invoker ignores it.
 inline ScriptingObjectPtr InvokeCore(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingArguments& arguments,
                                      ScriptingExceptionPtr* exception)
 {
     using namespace velto::scripting;
     const ambrel::Method* m = Rt(method);
+    if (m != nullptr && __builtin_expect(static_cast<size_t>(arguments.count) < m->params.size(), 0) &&
+        !CompleteMissingArguments(m, arguments, exception))
+        return nullptr;
     ambrel::Object* thrown = nullptr;
     ambrel::Object* result = m ? ambrel::Invoke(m, Rt(target), arguments.InArgs(), &thrown) : nullptr;
     *exception = Handle(thrown);

@@ -34,8 +34,6 @@ std::vector<uikit::UILocalNotification> g_LocalNotifications;
 std::vector<RemoteNotification> g_RemoteNotifications;
 std::vector<uint8_t> g_DeviceToken;
 std::string g_RegistrationError;
-int g_Argc = 0;
-const char** g_Argv = nullptr;
 
 void ExitProcess(int code)
 {
@@ -70,8 +68,6 @@ PlayerSettings* Settings()
 // ---- start-up, frame and shutdown ------------------------------------------------------
 void EngineInitRuntime(int argc, char** argv)
 {
-    g_Argc = argc;
-    g_Argv = const_cast<const char**>(argv);
     RuntimeInitialize(argc, argv);
     ParseCommandLine(argc, argv);
     // The engine's yes/no settings are preferences from the first read on.
@@ -101,9 +97,9 @@ void EngineInitNoGraphics(const char* bundlePath)
     const std::string dataFolder = g_DataFolderOverride.empty() ? JoinPath(bundle, "Data") : g_DataFolderOverride;
     const std::string managedFolder = JoinPath(dataFolder, "Managed");
 
+    // The runtime gets no command line of its own: one empty argument.
     static const char* kNoArguments[] = {""};
-    if (!InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), g_Argc > 0 ? g_Argc : 1,
-                                    g_Argv ? g_Argv : kNoArguments))
+    if (!InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 1, kNoArguments))
         return FailStartup("AMBREL intialization failed");
 
     if (g_AssetCatalog == nullptr)

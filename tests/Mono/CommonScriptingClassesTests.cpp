@@ -43,6 +43,16 @@ TEST(CommonScriptingClasses, FillLogsMissingRequiredEntriesOnlyAndGoesOn)
     for (const auto& e : log.Entries())
         EXPECT_EQ(e.type, kLogTypeError) << e.message;
 
+    // Engine classes are searched in the first image only.
+    monotest::LogRecorder engineLog;
+    EXPECT_EQ(FindEngineScriptingClass("Display"), table.display);
+    EXPECT_EQ(FindEngineScriptingClass("Missing", true), nullptr);
+    EXPECT_EQ(engineLog.Entries().size(), 0u);
+    EXPECT_EQ(FindEngineScriptingClass("Missing"), nullptr);
+    ASSERT_EQ(engineLog.Entries().size(), 1u);
+    EXPECT_EQ(engineLog.Entries()[0].message,
+              "Mono Class Missing couldn't be found! This might lead to random crashes later on!");
+
     monotest::StartBridgeForTests(); // the usual tables back
 }
 }

@@ -24,15 +24,18 @@ namespace faulttest
 struct NativeRecord
 {
     std::atomic<int> refs{2};
+    int run = 0; // records of an earlier run may be finalized late
 };
+std::atomic<int> gRun{0};
 std::atomic<int> gFreed{0};
 
 void ReleaseRecord(NativeRecord* record)
 {
     if (record != nullptr && record->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
     {
+        if (record->run == gRun.load(std::memory_order_relaxed))
+            gFreed.fetch_add(1, std::memory_order_relaxed);
         delete record;
-        gFreed.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -65,7 +68,7 @@ struct Faulty : ambrel::Object
     }
     void OnBecameVisible() { ++gSteps; }
 };
-}
+} // namespace faulttest
 
 AMBREL_MANAGED_NAME(faulttest::NativeHolder, "Tests", "NativeHolder")
 AMBREL_MANAGED_NAME(faulttest::Faulty, "Tests", "Faulty")
@@ -116,6 +119,7 @@ __attribute__((noinline)) void MakeHolders(ScriptingClassPtr klass, std::vector<
     {
         auto* holder = reinterpret_cast<faulttest::NativeHolder*>(NewScriptingObject(klass));
         holder->record = new faulttest::NativeRecord();
+        holder->record->run = faulttest::gRun.load();
         mine.push_back(holder->record);
     }
 }
@@ -125,6 +129,7 @@ TEST(ManagedFaults, FinalizersReleaseNativeRecordsWhileTheMainThreadRuns)
     monotest::StartBridgeForTests();
     ScriptingClassPtr klass = monotest::TestClass("NativeHolder");
     ASSERT_NE(klass, nullptr);
+    faulttest::gRun.fetch_add(1);
     faulttest::gFreed = 0;
     std::vector<faulttest::NativeRecord*> mine;
     MakeHolders(klass, mine, 500);
@@ -155,12 +160,14 @@ TEST(ManagedFaults, ScriptAssetsResolveOnTheLoadingThreadAndTheMainThreadAtOnce)
         loaded.push_back(script);
     }
     monotest::LogRecorder quiet;
-    std::thread loading([&] {
-        ScriptingThreadPtr attached = ScriptingThreadAttach(GetScriptingDomain());
-        for (MonoScript* script : loaded)
-            script->PostLoadOnLoadingThread();
-        ScriptingThreadDetach(attached);
-    });
+    std::thread loading(
+        [&]
+        {
+            ScriptingThreadPtr attached = ScriptingThreadAttach(GetScriptingDomain());
+            for (MonoScript* script : loaded)
+                script->PostLoadOnLoadingThread();
+            ScriptingThreadDetach(attached);
+        });
     std::vector<MonoScriptCache*> held;
     for (int i = 0; i < 40; ++i)
         held.push_back(AcquireMonoScriptCache(monotest::TestClass(i % 2 ? "Plain" : "Mover"), nullptr));
@@ -176,4 +183,4 @@ TEST(ManagedFaults, ScriptAssetsResolveOnTheLoadingThreadAndTheMainThreadAtOnce)
         DeleteObject(script);
     DeleteObject(manager);
 }
-}
+} // namespace

@@ -80,10 +80,32 @@ TEST_F(ScriptingManagerTest, StoredFormReplacesTheScriptSet)
     EXPECT_EQ(tree.Root()->m_Version, 2);
     TypeTreeIterator scripts = FindTypeTreeNodeByPath(tree.Root(), "m_Scripts");
     ASSERT_FALSE(scripts.IsNull());
-    TypeTreeIterator data = FindTypeTreeNodeByPath(tree.Root(), "m_Scripts.Array.data");
-    ASSERT_FALSE(data.IsNull());
-    EXPECT_STREQ(data.Type(), "PPtr<MonoScript>");
+    EXPECT_STREQ(scripts.Type(), "set");
+    TypeTreeIterator element = FindTypeTreeNodeByPath(tree.Root(), "m_Scripts.Array.data");
+    ASSERT_FALSE(element.IsNull());
+    EXPECT_STREQ(element.Type(), "PPtr<MonoScript>");
+    for (const char* field : {"m_Scripts.Array.data.m_FileID", "m_Scripts.Array.data.m_PathID"})
+    {
+        TypeTreeIterator node = FindTypeTreeNodeByPath(tree.Root(), field);
+        ASSERT_FALSE(node.IsNull()) << field;
+        EXPECT_EQ(node->m_MetaFlag & 0x1, 0x1u) << field;
+    }
+    EXPECT_EQ(FindTypeTreeNodeByPath(tree.Root(), "m_Scripts.Array.data.m_PathID")->m_ByteSize, 8);
     EXPECT_FALSE(FindTypeTreeNodeByPath(tree.Root(), "m_AssemblyNames.Array").IsNull());
+
+    // A file described by that tree reads back through the type-checked path.
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    WriteObjectToBuffer(*manager, data, 0);
+    MonoManager* typed = NewObject<MonoManager>();
+    MemoryCacheReader source(data);
+    TypeCheckedReadTransfer t(0, kMemTempAlloc);
+    t.SetupRead(&source, 0, data.size(), tree);
+    ASSERT_EQ(1, t.BeginField("Base", "MonoManager", nullptr, true));
+    typed->Transfer(t);
+    t.EndField();
+    EXPECT_EQ(typed->GetScripts(), manager->GetScripts());
+    EXPECT_EQ(typed->GetAssemblyNames(), manager->GetAssemblyNames());
+    DeleteObject(typed);
     DeleteObject(copy);
     DeleteObject(a);
     DeleteObject(b);
@@ -114,8 +136,8 @@ TEST_F(ScriptingManagerTest, ScriptAssetsStoreTheirNamesAndReadOldAssemblyIdenti
         uint32_t meta;
     };
     for (const Expected& e : {Expected{"m_ExecutionOrder", "int", 16}, Expected{"m_PropertiesHash", "Hash128", 16},
-                              Expected{"m_PropertiesHash.bytes[15]", "UInt8", 0xFF}, Expected{"m_ClassName", "string", 16},
-                              Expected{"m_IsEditorScript", "bool", 1}})
+                              Expected{"m_PropertiesHash.bytes[15]", "UInt8", 0xFF},
+                              Expected{"m_ClassName", "string", 16}, Expected{"m_IsEditorScript", "bool", 1}})
     {
         TypeTreeIterator node = FindTypeTreeNodeByPath(tree.Root(), e.path);
         ASSERT_FALSE(node.IsNull()) << e.path;
@@ -153,9 +175,9 @@ TEST_F(ScriptingManagerTest, VersionOneAssemblyIdentifiers)
         const char* assembly;
         const char* nameSpace;
     };
-    for (const Case& c : {Case{"Velto Engine Special", "VeltoEngine.dll", "VeltoEngine"},
-                          Case{"Velto Editor Special", "VeltoEditor.dll", "VeltoEditor"},
-                          Case{"Game", "Assembly - Game.dll", ""}})
+    for (const Case& c :
+         {Case{"Velto Engine Special", "VeltoEngine.dll", "VeltoEngine"},
+          Case{"Velto Editor Special", "VeltoEditor.dll", "VeltoEditor"}, Case{"Game", "Assembly - Game.dll", ""}})
     {
         OldScript old;
         old.className = "Mover";
@@ -187,7 +209,7 @@ TEST_F(ScriptingManagerTest, VersionOneAssemblyIdentifiers)
         DeleteObject(script);
     }
 }
-}
+} // namespace
 
 namespace
 {
@@ -215,4 +237,4 @@ TEST_F(ScriptingManagerTest, LoadStepOpensAssembliesFillsTheTablesAndMapsClasses
     EXPECT_EQ(GetCommonScriptingClassesPtr(), nullptr) << "the tables go with the manager";
     monotest::StartScriptCacheTests();
 }
-}
+} // namespace

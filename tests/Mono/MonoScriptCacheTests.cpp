@@ -138,14 +138,14 @@ TEST_F(ScriptCache, SignatureCheckNamesTheExpectedTypes)
 {
     monotest::LogRecorder log;
     const ScriptingClassPtr types[] = {monotest::EngineClass("RenderTexture"), monotest::EngineClass("Collision")};
-    EXPECT_FALSE(CheckMessageMethodSignature(Method("Plain", "OnRenderImage"), monotest::TestClass("Plain"), types, 2,
-                                             nullptr));
+    EXPECT_FALSE(
+        CheckMessageMethodSignature(Method("Plain", "OnRenderImage"), monotest::TestClass("Plain"), types, 2, nullptr));
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].message, "Script error(Plain): OnRenderImage.\nThe function parameters have to be of "
                                         "type: RenderTexture and Collision.\nThe function will be ignored.");
     const ScriptingClassPtr fits[] = {monotest::EngineClass("RenderTexture"), monotest::EngineClass("RenderTexture")};
-    EXPECT_TRUE(CheckMessageMethodSignature(Method("Plain", "OnRenderImage"), monotest::TestClass("Plain"), fits, 2,
-                                            nullptr));
+    EXPECT_TRUE(
+        CheckMessageMethodSignature(Method("Plain", "OnRenderImage"), monotest::TestClass("Plain"), fits, 2, nullptr));
 }
 
 TEST_F(ScriptCache, RecordsAreSharedAndGoWithTheirLastHolder)
@@ -213,7 +213,8 @@ TEST_F(ScriptCache, BuiltHeldAndReleasedFromTwoThreads)
         classes.push_back(monotest::TestClass(n));
     std::atomic<bool> go{false};
     std::vector<MonoScriptCache*> seen[2];
-    auto work = [&](int side) {
+    auto work = [&](int side)
+    {
         ScriptingThreadPtr attached = side == 1 ? ScriptingThreadAttach(GetScriptingDomain()) : nullptr;
         while (!go.load())
             std::this_thread::yield();
@@ -275,6 +276,7 @@ TEST_F(ScriptCache, ScriptAssetsHoldTheRecordOfTheirClass)
     EXPECT_EQ(made->GetScriptCache(), record) << "one record per class";
     EXPECT_EQ(made->GetAssemblyName(), "TestEngine.dll");
     EXPECT_EQ(CastToMonoScript(made), made);
+    EXPECT_TRUE(made->ShouldSkipReferenceScan());
     EXPECT_EQ(CastToMonoScript(manager), nullptr);
     DeleteObject(made);
     EXPECT_EQ(record->refCount.load(), 2);
@@ -286,4 +288,4 @@ TEST_F(ScriptCache, ScriptAssetsHoldTheRecordOfTheirClass)
     EXPECT_EQ(FindScriptCache(GetScriptClassKeyHash(monotest::TestClass("Plain")), monotest::TestClass("Plain")),
               nullptr);
 }
-}
+} // namespace

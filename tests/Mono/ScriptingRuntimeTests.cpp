@@ -7,6 +7,8 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Mono/InternalCallRegistry.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "tests/Mono/MonoTestSupport.h"
 #include "tests/Platform/ambrel/AmbrelTestRuntime.h"
 
@@ -64,7 +66,11 @@ TEST(InternalCallRegistry, StubRunReportsANameRegisteredTwice)
 TEST(ScriptingRuntime, StartUpFailsWithoutMetadataAndSucceedsWithIt)
 {
     monotest::StartBridgeForTests();
-    ambrel::Shutdown();
+    // Shutdown takes the stack-trace hook out of the log first.
+    SetLogPreprocessHook(&StackTraceLogHook);
+    ShutdownScriptingRuntime();
+    EXPECT_EQ(SetLogPreprocessHook(nullptr), nullptr);
+    EXPECT_FALSE(IsScriptingRuntimeInitialized());
     const std::string empty = velto::test::MakeManagedDataFolder() + "-empty";
     std::filesystem::create_directories(empty);
     const char* argv[] = {""};

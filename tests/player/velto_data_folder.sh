@@ -1,5 +1,6 @@
 #!/bin/sh
-# The player against complete, missing, truncated and empty Data folders:
+# The player against complete, missing, truncated and empty Data folders and
+# missing or damaged managed metadata:
 # each ends with its start-up text and exit code 1, never a crash.
 set -u
 databuild="$1"
@@ -35,6 +36,14 @@ expect truncated-mainData "$work/truncated/Data" "engine intialization failed"
 cp -r "$work/full" "$work/garbage"
 head -c 4096 /dev/urandom > "$work/garbage/Data/mainData"
 expect garbage-mainData "$work/garbage/Data" "engine intialization failed"
+
+cp -r "$work/full" "$work/nometadata"
+rm "$work/nometadata/Data/Managed/Metadata/global-metadata.dat"
+expect missing-metadata "$work/nometadata/Data" "AMBREL intialization failed"
+
+cp -r "$work/full" "$work/badmetadata"
+printf 'X' | dd of="$work/badmetadata/Data/Managed/Metadata/global-metadata.dat" bs=1 seek=40 conv=notrunc 2> /dev/null
+expect damaged-metadata "$work/badmetadata/Data" "AMBREL intialization failed"
 
 mkdir -p "$work/empty/Data"
 expect empty-folder "$work/empty/Data" "AMBREL intialization failed"

@@ -81,7 +81,7 @@ struct NativeRecords
 {
     std::mutex lock;
     std::set<int32_t> live;
-    std::atomic<int> released{0};
+    std::set<int32_t> released;
 };
 NativeRecords gRecords;
 
@@ -91,21 +91,46 @@ struct Resource : Object
     static void Finalize(Object* o)
     {
         std::lock_guard<std::mutex> l(gRecords.lock);
-        gRecords.live.erase(static_cast<Resource*>(o)->id);
-        gRecords.released.fetch_add(1);
+        const int32_t id = static_cast<Resource*>(o)->id;
+        if (gRecords.live.erase(id) == 1)
+            gRecords.released.insert(id);
+    }
+};
+
+// Every eighth one throws from its finalizer.
+std::atomic<int> gFaultingRan{0};
+std::atomic<int> gFaultingThrew{0};
+struct Faulting : Object
+{
+    int32_t id;
+    static void Finalize(Object* o)
+    {
+        gFaultingRan.fetch_add(1);
+        if (static_cast<Faulting*>(o)->id % 8 == 0)
+        {
+            gFaultingThrew.fetch_add(1);
+            Raise(NewException(GetCorlib(), "System", "InvalidOperationException", "thrown by a finalizer"));
+        }
     }
 };
 
 std::vector<int> gCalls;
-void Record1() { gCalls.push_back(1); }
-void Record2() { gCalls.push_back(2); }
+void Record1()
+{
+    gCalls.push_back(1);
 }
+void Record2()
+{
+    gCalls.push_back(2);
+}
+} // namespace rt
 
 AMBREL_MANAGED_NAME(rt::Point, "Tests", "Point")
 AMBREL_MANAGED_NAME(rt::Base, "Tests", "Base")
 AMBREL_MANAGED_NAME(rt::Derived, "Tests", "Derived")
 AMBREL_MANAGED_NAME(rt::Tracked, "Tests", "Tracked")
 AMBREL_MANAGED_NAME(rt::Resource, "Tests", "Resource")
+AMBREL_MANAGED_NAME(rt::Faulting, "Tests", "Faulting")
 
 AMBREL_REGISTER(RuntimeTestClasses)
 {
@@ -134,6 +159,7 @@ AMBREL_REGISTER(RuntimeTestClasses)
         .StaticField("root", &gStaticRoot);
     DefineClass<Tracked>("Tests.dll", "Tests", "Tracked").Field("id", &Tracked::id).Finalizer(&Tracked::Finalize);
     DefineClass<Resource>("Tests.dll", "Tests", "Resource").Field("id", &Resource::id).Finalizer(&Resource::Finalize);
+    DefineClass<Faulting>("Tests.dll", "Tests", "Faulting").Field("id", &Faulting::id).Finalizer(&Faulting::Finalize);
     DefineClass<Delegate>("Tests.dll", "Tests", "Callback").Parent("System", "MulticastDelegate");
     DefineClass("Tests.dll", "Tests", "Recorder", sizeof(Object))
         .Method<&Record1>("Record1")
@@ -352,18 +378,57 @@ __attribute__((noinline)) void MakeResources(Class* resource, int first, int cou
 
 TEST_F(AmbrelRuntime, FinalizersReleaseNativeRecordsWhileTheMainThreadWorks)
 {
+    // Fresh IDs each run: objects of an earlier run may be finalized late.
+    static int first = 0;
+    const int base = first;
+    first += 2000;
     Class* resource = K("Resource");
-    MakeResources(resource, 0, 1000);
-    CollectGarbage(); // queues finalizers; the finalizer thread runs them...
-    MakeResources(resource, 1000, 1000); // ...while the main thread keeps adding records
+    MakeResources(resource, base, 1000);
+    CollectGarbage();                           // queues finalizers; the finalizer thread runs them...
+    MakeResources(resource, base + 1000, 1000); // ...while the main thread keeps adding records
     for (int i = 0; i < 3; ++i)
     {
         CollectGarbage();
         WaitForPendingFinalizers();
     }
     std::lock_guard<std::mutex> l(rt::gRecords.lock);
-    EXPECT_GT(rt::gRecords.released.load(), 0);
-    EXPECT_EQ(rt::gRecords.live.size() + static_cast<size_t>(rt::gRecords.released.load()), 2000u);
+    int released = 0;
+    for (int id = base; id < base + 2000; ++id)
+    {
+        const bool isLive = rt::gRecords.live.count(id) == 1;
+        const bool isReleased = rt::gRecords.released.count(id) == 1;
+        EXPECT_NE(isLive, isReleased) << "record " << id << " is either live or released once";
+        released += isReleased;
+    }
+    EXPECT_GT(released, 0);
+}
+
+__attribute__((noinline)) void MakeFaulting(Class* faulting, int count)
+{
+    for (int i = 0; i < count; ++i)
+        static_cast<rt::Faulting*>(NewObject(faulting))->id = i;
+}
+
+// A finalizer that throws has no caller: the exception stops there, and the
+// finalizer thread goes on with the others, then and in later rounds.
+TEST_F(AmbrelRuntime, AFinalizerThatThrowsDoesNotStopTheOthers)
+{
+    Class* faulting = K("Faulting");
+    for (int round = 0; round < 2; ++round)
+    {
+        const int ranBefore = rt::gFaultingRan.load();
+        const int threwBefore = rt::gFaultingThrew.load();
+        MakeFaulting(faulting, 400);
+        for (int i = 0; i < 3; ++i)
+        {
+            CollectGarbage();
+            WaitForPendingFinalizers();
+        }
+        const int ran = rt::gFaultingRan.load() - ranBefore;
+        const int threw = rt::gFaultingThrew.load() - threwBefore;
+        EXPECT_GT(threw, 0) << "round " << round;
+        EXPECT_GT(ran - threw, threw) << "round " << round;
+    }
 }
 
 TEST_F(AmbrelRuntime, AttachedThreadsAllocateWhileTheMainThreadCollects)
@@ -371,20 +436,22 @@ TEST_F(AmbrelRuntime, AttachedThreadsAllocateWhileTheMainThreadCollects)
     std::atomic<int> made{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] {
-            Thread* me = AttachThread(GetDomain());
-            EXPECT_EQ(GetCurrentThread(), me);
-            EXPECT_EQ(AttachThread(GetDomain()), me); // nested attach: same record
-            DetachThread(me);
-            for (int i = 0; i < 2000; ++i)
+        threads.emplace_back(
+            [&]
             {
-                String* s = NewString("worker");
-                if (s && s->length == 6)
-                    made.fetch_add(1, std::memory_order_relaxed);
-            }
-            DetachThread(me);
-            EXPECT_EQ(GetCurrentThread(), nullptr);
-        });
+                Thread* me = AttachThread(GetDomain());
+                EXPECT_EQ(GetCurrentThread(), me);
+                EXPECT_EQ(AttachThread(GetDomain()), me); // nested attach: same record
+                DetachThread(me);
+                for (int i = 0; i < 2000; ++i)
+                {
+                    String* s = NewString("worker");
+                    if (s && s->length == 6)
+                        made.fetch_add(1, std::memory_order_relaxed);
+                }
+                DetachThread(me);
+                EXPECT_EQ(GetCurrentThread(), nullptr);
+            });
     for (int i = 0; i < 5; ++i)
         CollectGarbage();
     for (auto& t : threads)
@@ -454,7 +521,8 @@ TEST_F(AmbrelRuntime, LivenessReportsReachableObjectsOfTheFilter)
     stopCounter = &stops;
     LivenessState* s = LivenessBegin(
         base, 1,
-        [](Object** objs, int count, void* user) {
+        [](Object** objs, int count, void* user)
+        {
             auto* out = static_cast<Seen*>(user);
             out->objects.insert(out->objects.end(), objs, objs + count);
         },
@@ -492,10 +560,21 @@ TEST(AmbrelMetadata, StartUpRefusesMissingOrForeignMetadata)
     std::vector<uint8_t> truncated(bytes.begin(), bytes.begin() + 10);
     std::vector<uint8_t> otherVersion = bytes;
     otherVersion[8] = 9;
+    // Well formed, checksum right, but written for other classes: one class
+    // count more than the program has (payload after the 24-byte header,
+    // its FNV-1a at +16).
+    std::vector<uint8_t> otherClasses = bytes;
+    otherClasses[24] ^= 0x01;
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 24; i < otherClasses.size(); ++i)
+        hash = (hash ^ otherClasses[i]) * 1099511628211ull;
+    for (int i = 0; i < 8; ++i)
+        otherClasses[16 + i] = static_cast<uint8_t>(hash >> (8 * i));
     const Case cases[] = {
         {"flipped byte", flipped, "damaged"},
         {"truncated", truncated, "not a metadata file"},
         {"version", otherVersion, "unsupported"},
+        {"other classes", otherClasses, "does not match the compiled classes"},
     };
     for (const Case& c : cases)
     {
@@ -507,4 +586,4 @@ TEST(AmbrelMetadata, StartUpRefusesMissingOrForeignMetadata)
     }
     std::filesystem::remove_all(data);
 }
-}
+} // namespace

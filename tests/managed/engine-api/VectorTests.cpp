@@ -1,9 +1,9 @@
+#include <cmath>
+#include <limits>
+
 #include "managed/engine-api/FormatUtility.h"
 #include "managed/engine-api/MathTypes.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
-
-#include <cmath>
-#include <limits>
 
 namespace
 {
@@ -154,7 +154,7 @@ TEST_F(Vectors, TextForms)
     EXPECT_EQ(apitest::Text(Vector2({0.05f, 10}).ToString()), "(0.1, 10.0)");
     EXPECT_EQ(apitest::Text(Vector4({1, 2, 3, 4}).ToString()), "(1.0, 2.0, 3.0, 4.0)");
 }
-} // namespace
+}
 
 namespace
 {
@@ -163,31 +163,20 @@ TEST(VectorAllocations, ArithmeticAllocatesNothingOnTheManagedHeap)
     apitest::StartEngineApi();
     using namespace VeltoEngine;
     Vector3 acc{0, 0, 0};
-    // The measure is process-wide: a thread the runtime starts (the finalizer
-    // thread registering with the collector) can take a block meanwhile. An
-    // allocation in the loop shows in every round, such a block in one only.
-    int64_t growth = 0;
-    for (int round = 0; round < 3; ++round)
+    const int64_t before = ambrel::GetTotalAllocatedBytes();
+    for (int i = 0; i < 1000; ++i)
     {
-        const int64_t before = ambrel::GetUsedHeapSize();
-        for (int i = 0; i < 1000; ++i)
-        {
-            const Vector3 v{static_cast<float>(i), 1, 2};
-            acc = Vector3::op_Addition(acc, Vector3::Cross(v.get_normalized(), Vector3::get_up()));
-            acc = Vector3::ClampMagnitude(Vector3::Lerp(acc, v, 0.5f), 100.0f);
-            acc.z += Vector3::Angle(acc, v) + Vector2::Distance({acc.x, acc.y}, {v.x, v.y});
-            acc.x += Vector4::Dot(Vector4::op_Implicit(acc), Vector4::get_one()) * 1e-6f;
-        }
-        growth = ambrel::GetUsedHeapSize() - before;
-        if (growth == 0)
-            break;
+        const Vector3 v{static_cast<float>(i), 1, 2};
+        acc = Vector3::op_Addition(acc, Vector3::Cross(v.get_normalized(), Vector3::get_up()));
+        acc = Vector3::ClampMagnitude(Vector3::Lerp(acc, v, 0.5f), 100.0f);
+        acc.z += Vector3::Angle(acc, v) + Vector2::Distance({acc.x, acc.y}, {v.x, v.y});
+        acc.x += Vector4::Dot(Vector4::op_Implicit(acc), Vector4::get_one()) * 1e-6f;
     }
-    EXPECT_EQ(growth, 0);
+    EXPECT_EQ(ambrel::GetTotalAllocatedBytes(), before);
     EXPECT_TRUE(std::isfinite(acc.x));
-    const int64_t before = ambrel::GetUsedHeapSize();
     // The measure sees allocations of this size: boxing in the loop shows.
     for (int i = 0; i < 1000; ++i)
         BoxValue(acc);
-    EXPECT_GT(ambrel::GetUsedHeapSize(), before);
+    EXPECT_GT(ambrel::GetTotalAllocatedBytes(), before);
 }
-} // namespace
+}
