@@ -3,11 +3,13 @@
 // notifications, the failed graphics stage and a script's quit.
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
+#include "Runtime/ios/TouchInput.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/InputManager.h"
+#include "tests/ios/InputTestSupport.h"
 #include "tests/ios/IosTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,8 +61,8 @@ TEST(PlayerEntryPoints, ResolutionRequestsGoToTheScreenManager)
     ios_test::ConsoleCapture console;
     RequestResolution(1024, 768);
     RequestResolution(0, 768);
-    EXPECT_EQ(console.Lines(), (std::vector<std::string>{"Requesting Resolution: 1024x768\n",
-                                                        "Requesting Native Resolution\n"}));
+    EXPECT_EQ(console.Lines(),
+              (std::vector<std::string>{"Requesting Resolution: 1024x768\n", "Requesting Native Resolution\n"}));
     EXPECT_EQ(GetScreenState().requestedWidth, 0) << "the native request still passes its values on";
     EXPECT_EQ(GetScreenState().requestedHeight, 768);
     ReleaseScreenManager();
@@ -69,10 +71,10 @@ TEST(PlayerEntryPoints, ResolutionRequestsGoToTheScreenManager)
 TEST(PlayerEntryPoints, RemoteNotificationPayloads)
 {
     using Dict = uikit::PropertyDictionary;
-    const RemoteNotification plain = ParseRemoteNotification(
-        Dict{{"aps", PropertyValue::Dict({{"alert", PropertyValue::String("Level ready")},
-                                          {"badge", PropertyValue::Number(3)},
-                                          {"sound", PropertyValue::String("ping.caf")}})}});
+    const RemoteNotification plain =
+        ParseRemoteNotification(Dict{{"aps", PropertyValue::Dict({{"alert", PropertyValue::String("Level ready")},
+                                                                  {"badge", PropertyValue::Number(3)},
+                                                                  {"sound", PropertyValue::String("ping.caf")}})}});
     EXPECT_EQ(plain.alertBody, "Level ready");
     EXPECT_TRUE(plain.hasAction);
     EXPECT_EQ(plain.applicationIconBadgeNumber, 3);
@@ -125,4 +127,37 @@ TEST(PlayerEntryPoints, AScriptsQuitEndsTheProcessWithZeroAfterTheFrame)
     // The shutdown before the exit released every manager, this one too.
     EXPECT_EQ(GetInputManagerPtr(), nullptr);
     SetProcessExitFunction(nullptr);
+}
+
+TEST(PlayerEntryPoints, InputIsForwardedToTheTouchModuleAndTheInputState)
+{
+    iostest::RecordingHost host;
+    InitTouchInput();
+    SetAcceleration(1.0f, 2.0f, 3.0f, 0.5);
+    AccelerationEvent events[2];
+    ASSERT_EQ(GetAccelerationEvents(events, 2), 1u);
+    EXPECT_EQ(events[0].x, 1.0f);
+    EXPECT_EQ(events[0].z, 3.0f);
+    SetGyroRotationRate(1, 2, 3);
+    SetDeviceMotionRotationRate(4, 5, 6);
+    SetGravity(7, 8, 9);
+    SetUserAcceleration(10, 11, 12);
+    SetAttitude(0.5f, 0.5f, 0.5f, 0.5f);
+    const SensorReadings& r = GetSensorReadings();
+    EXPECT_EQ(r.gyroRotationRate[2], 3.0f);
+    EXPECT_EQ(r.deviceMotionRotationRate[0], 4.0f);
+    EXPECT_EQ(r.gravity[1], 8.0f);
+    EXPECT_EQ(r.userAcceleration[2], 12.0f);
+    EXPECT_EQ(r.attitude[3], 0.5f);
+
+    const int a = KeyCodeFromName("a");
+    EXPECT_EQ(a, 'a');
+    EXPECT_EQ(KeyCodeFromName("no such key"), 0);
+    SetKeyState(a, true);
+    EXPECT_TRUE(host.GetKey(a));
+    SetKeyState(a, false);
+    EXPECT_FALSE(host.GetKey(a));
+    SetJoystickAxis(1, 2, 0.25f);
+    EXPECT_EQ(host.GetJoystickPosition(1, 2), 0.25f);
+    ShutdownTouchInput();
 }
