@@ -1,6 +1,7 @@
 // The player entry points that need no running engine: the rendering-API
 // list, resolution requests, remote-notification payloads, received
 // notifications, the failed graphics stage and a script's quit.
+#include "Runtime/ios/DeviceInfo.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/ios/TouchInput.h"
@@ -9,6 +10,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/InputManager.h"
+#include "Runtime/player/PlayerSettings.h"
 #include "tests/ios/InputTestSupport.h"
 #include "tests/ios/IosTestSupport.h"
 
@@ -160,4 +162,29 @@ TEST(PlayerEntryPoints, InputIsForwardedToTheTouchModuleAndTheInputState)
     SetJoystickAxis(1, 2, 0.25f);
     EXPECT_EQ(host.GetJoystickPosition(1, 2), 0.25f);
     ShutdownTouchInput();
+}
+
+TEST(PlayerEntryPoints, DefaultResolutionFollowsTheTargetResolutionSetting)
+{
+    ios_test::StartEngineForTests();
+    uikit::UIScreen::MainScreen().Configure(750, 1334, 2.0, 326.0);
+    int w = -1, h = -1;
+    ShellGetDefaultResolution(&w, &h);
+    EXPECT_EQ(w, 0); // no settings: the native resolution
+    EXPECT_EQ(h, 0);
+    PlayerSettings* settings = NewObject<PlayerSettings>();
+    SetManagerSlot(kPlayerSettingsSlot, settings);
+    const struct
+    {
+        int target, w, h;
+    } cases[] = {{3, 562, 1000}, {4, 0, 0}, {5, 320, 480}, {7, 768, 1024}, {0, 0, 0}};
+    for (const auto& c : cases)
+    {
+        settings->targetResolution = c.target;
+        ShellGetDefaultResolution(&w, &h);
+        EXPECT_EQ(w, c.w) << c.target;
+        EXPECT_EQ(h, c.h) << c.target;
+    }
+    SetManagerSlot(kPlayerSettingsSlot, nullptr);
+    DestroySingleObject(settings);
 }
