@@ -9,6 +9,7 @@
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/gfx/GfxDeviceSetup.h"
 #include "Runtime/ios/AssetCatalogFileSystem.h"
 #include "Runtime/ios/DeviceInfo.h"
@@ -255,6 +256,11 @@ bool GetDisableDepthAndStencil()
 {
     PlayerSettings* settings = Settings();
     return settings && settings->disableDepthAndStencilBuffers;
+}
+
+bool IsLinearColorSpace()
+{
+    return GetActiveColorSpace() == kLinearColorSpace;
 }
 
 int GetDisplayLinkFrameRate()

@@ -41,6 +41,8 @@ int GetBackgroundBehavior();
 int GetPreferredRenderingAPIs(int capacity, int* codes);
 int GetSampleCount(int requested);
 bool GetDisableDepthAndStencil();
+// The active colour space is linear.
+bool IsLinearColorSpace();
 int GetDisplayLinkFrameRate();
 void RequestResolution(int width, int height);
 bool GetUseOSAutorotation();

@@ -1,6 +1,7 @@
 // The player entry points that need no running engine: the rendering-API
 // list, resolution requests, remote-notification payloads, received
 // notifications, the failed graphics stage and a script's quit.
+#include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/ios/DeviceInfo.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
@@ -164,7 +165,7 @@ TEST(PlayerEntryPoints, InputIsForwardedToTheTouchModuleAndTheInputState)
     ShutdownTouchInput();
 }
 
-TEST(PlayerEntryPoints, DefaultResolutionFollowsTheTargetResolutionSetting)
+TEST(PlayerEntryPoints, DefaultResolutionAndColorSpaceFollowThePlayerSettings)
 {
     ios_test::StartEngineForTests();
     uikit::UIScreen::MainScreen().Configure(750, 1334, 2.0, 326.0);
@@ -185,6 +186,11 @@ TEST(PlayerEntryPoints, DefaultResolutionFollowsTheTargetResolutionSetting)
         EXPECT_EQ(w, c.w) << c.target;
         EXPECT_EQ(h, c.h) << c.target;
     }
+    settings->m_ActiveColorSpace = kLinearColorSpace;
+    EXPECT_FALSE(IsLinearColorSpace()); // gamma unless the device can do linear
+    SetGraphicsColorSpaceCapabilitySource([] { return true; });
+    EXPECT_TRUE(IsLinearColorSpace());
+    SetGraphicsColorSpaceCapabilitySource(nullptr);
     SetManagerSlot(kPlayerSettingsSlot, nullptr);
     DestroySingleObject(settings);
 }
