@@ -15,6 +15,7 @@
 #include "tests/ios/InputTestSupport.h"
 #include "tests/ios/IosTestSupport.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using uikit::PropertyValue;
@@ -115,7 +116,8 @@ TEST(PlayerEntryPoints, NoGraphicsDeviceEndsTheStartWithItsText)
     SetProcessExitFunction(nullptr);
 }
 
-TEST(PlayerEntryPoints, AScriptsQuitEndsTheProcessWithZeroAfterTheFrame)
+// The quit shuts the engine down, so it runs in a child process of its own.
+bool QuitAfterTheFrame()
 {
     ios_test::StartEngineForTests();
     SetProcessExitFunction(RecordExit);
@@ -123,20 +125,24 @@ TEST(PlayerEntryPoints, AScriptsQuitEndsTheProcessWithZeroAfterTheFrame)
     InputManager* input = NewObject<InputManager>();
     SetManagerSlot(kInputManagerSlot, input);
     EngineFrame();
-    EXPECT_TRUE(g_ExitCodes.empty());
+    bool ok = g_ExitCodes.empty();
     input->SetShouldQuit(true);
     EngineFrame();
-    EXPECT_EQ(g_ExitCodes, (std::vector<int>{0}));
+    ok = ok && g_ExitCodes == std::vector<int>{0};
     // The shutdown before the exit released every manager, this one too.
-    EXPECT_EQ(GetInputManagerPtr(), nullptr);
-    SetProcessExitFunction(nullptr);
+    return ok && GetInputManagerPtr() == nullptr;
+}
+
+TEST(PlayerEntryPoints, AScriptsQuitEndsTheProcessWithZeroAfterTheFrame)
+{
+    EXPECT_EXIT(std::_Exit(QuitAfterTheFrame() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PlayerEntryPoints, InputIsForwardedToTheTouchModuleAndTheInputState)
 {
     iostest::RecordingHost host;
     InitTouchInput();
-    SetAcceleration(1.0f, 2.0f, 3.0f, 0.5);
+    SetAcceleration(1.0f, 2.0f, 3.0f, 0.0); // timestamp 0 leaves no reference time behind
     AccelerationEvent events[2];
     ASSERT_EQ(GetAccelerationEvents(events, 2), 1u);
     EXPECT_EQ(events[0].x, 1.0f);
