@@ -135,6 +135,9 @@ bool QuitAfterTheFrame()
 
 TEST(PlayerEntryPoints, AScriptsQuitEndsTheProcessWithZeroAfterTheFrame)
 {
+    // A fresh run of the program: a fork would inherit an engine whose
+    // threads it lacks.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(QuitAfterTheFrame() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
