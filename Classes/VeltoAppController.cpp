@@ -1,12 +1,14 @@
 #include "Classes/VeltoAppController.h"
 
 #include "Classes/OrientationSupport.h"
+#include "Platform/sensors/GameControllers.h"
 #include "Platform/uikit/Keyboard.h"
-#include "Runtime/ios/DeviceInfo.h"
-#include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/ios/ApplicationEvents.h"
+#include "Runtime/ios/DeviceInfo.h"
+#include "Runtime/ios/InputHost.h"
 #include "Runtime/ios/PlatformUtilities.h"
+#include "Runtime/ios/PlayerEntryPoints.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -236,14 +238,16 @@ void VeltoAppController::DidReceiveRemoteNotification(uikit::UIApplication&, con
 void VeltoAppController::DidRegisterForRemoteNotificationsWithDeviceToken(uikit::UIApplication&,
                                                                           const std::vector<uint8_t>& token)
 {
-    uikit::NotificationCenter::Default().Post({kVeltoDidRegisterForRemoteNotificationsWithDeviceToken, this, {}, &token});
+    uikit::NotificationCenter::Default().Post(
+        {kVeltoDidRegisterForRemoteNotificationsWithDeviceToken, this, {}, &token});
     m_Engine->SetDeviceToken(token);
 }
 
 void VeltoAppController::DidFailToRegisterForRemoteNotificationsWithError(uikit::UIApplication&,
                                                                           const std::string& error)
 {
-    uikit::NotificationCenter::Default().Post({kVeltoDidFailToRegisterForRemoteNotificationsWithError, this, {}, &error});
+    uikit::NotificationCenter::Default().Post(
+        {kVeltoDidFailToRegisterForRemoteNotificationsWithError, this, {}, &error});
     m_Engine->SetRegistrationError(error);
 }
 
@@ -344,11 +348,13 @@ void VeltoAppController::RepaintDisplayLink()
         return;
     // Paused until the repaint ran: never two queued.
     link->SetPaused(true);
-    uikit::RunLoop::Main().DispatchAsync([this, link] {
-        if (!g_ShellFlags.didResignActive)
-            Repaint();
-        link->SetPaused(false);
-    });
+    uikit::RunLoop::Main().DispatchAsync(
+        [this, link]
+        {
+            if (!g_ShellFlags.didResignActive)
+                Repaint();
+            link->SetPaused(false);
+        });
 }
 
 void VeltoAppController::Repaint()
@@ -407,6 +413,7 @@ void PrepareProcess()
     g_ConsoleRouted = std::ftell(stdout) < 0;
     if (g_ConsoleRouted)
         SetConsoleHook(ConsoleToSystemLog);
+    ShellControllersInitialize();
 }
 
 bool IsConsoleRoutedToSystemLog()
@@ -482,6 +489,11 @@ uikit::UIViewController* ShellGetRootViewController()
 uikit::UIView* ShellGetMainView()
 {
     return g_AppController ? g_AppController->GetVeltoView() : nullptr;
+}
+
+int ShellGetContentOrientation()
+{
+    return GetInputHost().GetContentOrientation();
 }
 
 void ShellPostNotification(const char* name)

@@ -67,8 +67,7 @@ public:
     void DidReceiveRemoteNotification(uikit::UIApplication& app, const uikit::PropertyDictionary& payload) override;
     void DidRegisterForRemoteNotificationsWithDeviceToken(uikit::UIApplication& app,
                                                           const std::vector<uint8_t>& token) override;
-    void DidFailToRegisterForRemoteNotificationsWithError(uikit::UIApplication& app,
-                                                          const std::string& error) override;
+    void DidFailToRegisterForRemoteNotificationsWithError(uikit::UIApplication& app, const std::string& error) override;
     bool OpenURL(uikit::UIApplication& app, const std::string& url, const std::string* sourceApplication,
                  const std::string* annotation) override;
     unsigned SupportedInterfaceOrientationsForWindow() const { return 30; }
@@ -164,6 +163,9 @@ void ShellNotifyFramerateChange(int32_t frameRate);
 void ShellInitRendering();
 uikit::UIViewController* ShellGetRootViewController();
 uikit::UIView* ShellGetMainView();
+// The orientation code of the main view's content (1 before its first
+// layout).
+int ShellGetContentOrientation();
 void ShellPostNotification(const char* name);
 // 1 video, 2 audio: 0 not determined, 1 authorized, 2 otherwise.
 int ShellGetAuthorizationStatus(int mediaType);

@@ -1,6 +1,7 @@
 // Touch processing with ten fingers moving every frame: the events of one
 // frame, the frame advance (publish, free, trim) and the emulated mouse.
-// Reported per frame; "allocs/frame" counts every allocation made meanwhile
+// One iteration is one frame, so the time columns are per frame;
+// "allocs/frame" counts every allocation made meanwhile
 // (C allocator and engine allocator), which must stay 0.
 #include "Platform/uikit/InputInjection.h"
 #include "Platform/uikit/InputTouch.h"
@@ -131,8 +132,6 @@ void BM_TenFingersMovingEveryFrame(benchmark::State& state)
     g_Counting = false;
     state.SetItemsProcessed(frames * kFingers);
     state.counters["allocs/frame"] = static_cast<double>(g_Allocations.load()) / static_cast<double>(frames);
-    state.counters["us/frame"] = benchmark::Counter(static_cast<double>(frames) * 1e-6,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TenFingersMovingEveryFrame);
 
@@ -162,10 +161,30 @@ void BM_TenInjectedFingersMovingEveryFrame(benchmark::State& state)
     CancelInjectedTouches(time);
     state.SetItemsProcessed(frames * kFingers);
     state.counters["allocs/frame"] = static_cast<double>(g_Allocations.load()) / static_cast<double>(frames);
-    state.counters["us/frame"] = benchmark::Counter(static_cast<double>(frames) * 1e-6,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TenInjectedFingersMovingEveryFrame);
+
+// The counter itself: one engine allocation (operator new) and one C
+// allocation per frame must read 2.
+void BM_AllocationCounterCheck(benchmark::State& state)
+{
+    long frames = 0;
+    g_Allocations = 0;
+    g_Counting = true;
+    for (auto _ : state)
+    {
+        int* block = new int[4];
+        benchmark::DoNotOptimize(block);
+        delete[] block;
+        void* c = std::malloc(16);
+        benchmark::DoNotOptimize(c);
+        std::free(c);
+        ++frames;
+    }
+    g_Counting = false;
+    state.counters["allocs/frame"] = static_cast<double>(g_Allocations.load()) / static_cast<double>(frames);
+}
+BENCHMARK(BM_AllocationCounterCheck);
 } // namespace
 
 BENCHMARK_MAIN();

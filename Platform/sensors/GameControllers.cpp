@@ -1,6 +1,7 @@
 #include "Platform/sensors/GameControllers.h"
 
 #include "Runtime/ios/InputHost.h"
+#include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/TouchInput.h"
 
 #include <cstdio>
@@ -29,7 +30,7 @@ inline float Pressed(const GameControllerElement& e)
 void ReportElement(int joystick, int number, const GameControllerElement& e)
 {
     ShellReportJoystickButton(joystick, number, e.pressed);
-    UpdateJoystickAxis(joystick, number, Pressed(e));
+    SetJoystickAxis(joystick, number, Pressed(e));
 }
 } // namespace
 
@@ -59,15 +60,15 @@ void ShellControllersPoll()
         c.hasPauseHandler = true;
         if (c.extendedProfile)
         {
-            UpdateJoystickAxis(j, 0, c.leftStickX);
-            UpdateJoystickAxis(j, 1, -c.leftStickY);
-            UpdateJoystickAxis(j, 2, c.rightStickX);
-            UpdateJoystickAxis(j, 3, -c.rightStickY);
+            SetJoystickAxis(j, 0, c.leftStickX);
+            SetJoystickAxis(j, 1, -c.leftStickY);
+            SetJoystickAxis(j, 2, c.rightStickX);
+            SetJoystickAxis(j, 3, -c.rightStickY);
         }
         else
         {
-            UpdateJoystickAxis(j, 0, c.dpadX);
-            UpdateJoystickAxis(j, 1, -c.dpadY);
+            SetJoystickAxis(j, 0, c.dpadX);
+            SetJoystickAxis(j, 1, -c.dpadY);
         }
         ReportElement(j, 4, c.up);
         ReportElement(j, 5, c.right);
@@ -97,12 +98,11 @@ void ShellControllersPoll()
 
 void ShellReportJoystickButton(int joystick, int button, bool pressed)
 {
-    InputHost& host = GetInputHost();
     char name[48];
     std::snprintf(name, sizeof(name), "joystick %d button %d", joystick, button);
-    UpdateKeyState(host.KeyCodeFromName(name), pressed);
+    SetKeyState(KeyCodeFromName(name), pressed);
     std::snprintf(name, sizeof(name), "joystick button %d", button);
-    UpdateKeyState(host.KeyCodeFromName(name), pressed);
+    SetKeyState(KeyCodeFromName(name), pressed);
 }
 
 void ConnectGameControllers(const GameController* controllers, size_t count)

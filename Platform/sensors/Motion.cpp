@@ -1,6 +1,7 @@
 #include "Platform/sensors/Motion.h"
 
 #include "Runtime/ios/InputHost.h"
+#include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/TouchInput.h"
 
 #include <cmath>
@@ -129,7 +130,7 @@ void InjectAccelerometerSample(float x, float y, float z, double timestamp)
             return;
     }
     RemapToContentOrientation(GetInputHost().GetContentOrientation(), x, y);
-    QueueAccelerationEvent(x, y, z, timestamp);
+    SetAcceleration(x, y, z, timestamp);
 }
 
 void SetMotionReadings(const MotionReadings& readings)
@@ -175,12 +176,12 @@ void ShellMotionPoll()
     RemapToContentOrientation(orientation, rate[0], rate[1]);
     RemapToContentOrientation(orientation, user[0], user[1]);
     RemapToContentOrientation(orientation, gravity[0], gravity[1]);
-    StoreGyroRotationRate(gyro[0], gyro[1], gyro[2]);
-    StoreDeviceMotionRotationRate(rate[0], rate[1], rate[2]);
-    StoreUserAcceleration(user[0], user[1], user[2]);
-    StoreGravity(gravity[0], gravity[1], gravity[2]);
+    SetGyroRotationRate(gyro[0], gyro[1], gyro[2]);
+    SetDeviceMotionRotationRate(rate[0], rate[1], rate[2]);
+    SetUserAcceleration(user[0], user[1], user[2]);
+    SetGravity(gravity[0], gravity[1], gravity[2]);
     CorrectAttitudeForOrientation(orientation, attitude);
-    StoreAttitude(attitude[0], attitude[1], attitude[2], attitude[3]);
+    SetAttitude(attitude[0], attitude[1], attitude[2], attitude[3]);
 }
 
 void LocationDidUpdateLocations(const LocationSample* locations, int count)

@@ -1,6 +1,8 @@
 #include "Runtime/ios/DeviceInfo.h"
 
+#include "Platform/uikit/UIKit.h"
 #include "Runtime/core/utility/StringUtility.h"
+#include "Runtime/ios/PlayerEntryPoints.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -386,6 +388,14 @@ void ShellGetDefaultResolution(int* width, int* height)
     int target = 0;
     if (g_ResolutionSource != nullptr)
         g_ResolutionSource(&screenWidth, &screenHeight, &target);
+    else
+    {
+        // The main screen's pixel size and the player settings' choice.
+        const uikit::UIScreen& screen = uikit::UIScreen::MainScreen();
+        screenWidth = static_cast<float>(screen.GetPixelWidth());
+        screenHeight = static_cast<float>(screen.GetPixelHeight());
+        target = GetTargetResolutionSetting();
+    }
     DefaultResolutionFor(target, ShellGetDeviceGeneration(), screenWidth, screenHeight, width, height);
 }
 

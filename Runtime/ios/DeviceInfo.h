@@ -55,7 +55,9 @@ std::string LanguageCodeFromLocale(const char* locale);
 // answers the current identifier (null: none) and whether tracking is on.
 typedef const char* (*AdvertisingIdentifierSource)(bool* trackingEnabled);
 void SetAdvertisingIdentifierSource(AdvertisingIdentifierSource source);
-// The main display's size in points and the player settings' "targetResolution".
+// The main display's size in pixels and the player settings'
+// "targetResolution"; without a source, the main screen and the loaded player
+// settings.
 typedef void (*DefaultResolutionSource)(float* screenWidth, float* screenHeight, int* targetResolution);
 void SetDefaultResolutionSource(DefaultResolutionSource source);
 

@@ -1,13 +1,16 @@
 #include "Runtime/ios/PlatformPaths.h"
 
+#include "Platform/uikit/UIKit.h"
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/ios/DeviceInfo.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ifaddrs.h>
 #include <limits.h>
 #include <mutex>
+#include <net/if.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -28,6 +31,26 @@ ShellFolder g_Caches;
 ShellFolder g_Documents;
 ShellFolder g_Library;
 int g_SystemLanguage = -1;
+
+struct LaunchStoryboard
+{
+    bool computed = false;
+    char* name = nullptr; // kept for the process
+};
+LaunchStoryboard g_LaunchStoryboard;
+
+struct ApplicationInfoRecord
+{
+    EngineString bundleIdentifier;
+    EngineString version;
+    int installMode = 0;
+    bool installModeComputed = false;
+};
+ApplicationInfoRecord& Info()
+{
+    static ApplicationInfoRecord* record = new ApplicationInfoRecord;
+    return *record;
+}
 
 EngineString FromEnvironment(const char* xdgName, const char* homeRelative)
 {
@@ -222,3 +245,110 @@ int SetFileExcludedFromBackup(const char* path, int flag)
         return access(path, F_OK) == 0 ? 1 : 0;
     return 0;
 }
+
+const char* ShellGetLaunchStoryboardName()
+{
+    if (!g_LaunchStoryboard.computed)
+    {
+        const uikit::Bundle& bundle = uikit::Bundle::Main();
+        if (bundle.HasInfoKey("UILaunchStoryboardName"))
+            g_LaunchStoryboard.name = strdup(bundle.GetInfoString("UILaunchStoryboardName").c_str());
+        g_LaunchStoryboard.computed = true;
+    }
+    return g_LaunchStoryboard.name;
+}
+
+bool ShellIsIdleTimerEnabled()
+{
+    return !uikit::UIApplication::SharedApplication().IsIdleTimerDisabled();
+}
+
+void ShellSetIdleTimerEnabled(bool enabled)
+{
+    uikit::UIApplication::SharedApplication().SetIdleTimerDisabled(!enabled);
+}
+
+int InternetReachabilityFromFlags(bool flagsReadable, uint32_t flags)
+{
+    if (!flagsReadable || (flags & kReachabilityFlagReachable) == 0)
+        return kNotReachable;
+    if ((flags & kReachabilityFlagConnectionRequired) != 0 && (flags & kReachabilityFlagCellular) == 0)
+        return kNotReachable;
+    if ((flags & kReachabilityFlagCellular) != 0)
+        return kReachableViaCarrierDataNetwork;
+    return kReachableViaLocalAreaNetwork;
+}
+
+int GetInternetReachability()
+{
+    // Reachable when a network interface other than loopback is up with an
+    // address; mobile-broadband interfaces ("wwan", "rmnet") count as the
+    // carrier's network when nothing else is up.
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return InternetReachabilityFromFlags(false, 0);
+    bool local = false;
+    bool cellular = false;
+    for (ifaddrs* at = list; at != nullptr; at = at->ifa_next)
+    {
+        if (at->ifa_addr == nullptr || (at->ifa_addr->sa_family != AF_INET && at->ifa_addr->sa_family != AF_INET6))
+            continue;
+        const unsigned flags = at->ifa_flags;
+        if ((flags & IFF_UP) == 0 || (flags & IFF_RUNNING) == 0 || (flags & IFF_LOOPBACK) != 0)
+            continue;
+        const char* name = at->ifa_name ? at->ifa_name : "";
+        if (std::strncmp(name, "wwan", 4) == 0 || std::strncmp(name, "rmnet", 5) == 0)
+            cellular = true;
+        else
+            local = true;
+    }
+    freeifaddrs(list);
+    uint32_t flags = 0;
+    if (local || cellular)
+        flags |= kReachabilityFlagReachable;
+    if (!local && cellular)
+        flags |= kReachabilityFlagCellular;
+    return InternetReachabilityFromFlags(true, flags);
+}
+
+namespace ApplicationInfo
+{
+EngineString GetBundleIdentifier()
+{
+    ApplicationInfoRecord& info = Info();
+    if (info.bundleIdentifier.empty())
+        info.bundleIdentifier = uikit::Bundle::Main().GetInfoString("CFBundleIdentifier").c_str();
+    return info.bundleIdentifier;
+}
+
+EngineString GetVersion()
+{
+    ApplicationInfoRecord& info = Info();
+    if (info.version.empty())
+    {
+        // The build number wins over the short version string.
+        const uikit::Bundle& bundle = uikit::Bundle::Main();
+        const char* key = bundle.HasInfoKey("CFBundleVersion") ? "CFBundleVersion" : "CFBundleShortVersionString";
+        info.version = bundle.GetInfoString(key).c_str();
+    }
+    return info.version;
+}
+
+int GetInstallMode()
+{
+    ApplicationInfoRecord& info = Info();
+    if (info.installMode == 0 && !info.installModeComputed)
+    {
+        // Installs here carry no signed provisioning profile to read.
+        info.installMode = 0;
+        info.installModeComputed = true;
+    }
+    return info.installMode;
+}
+
+void Reset()
+{
+    ApplicationInfoRecord& info = Info();
+    info = ApplicationInfoRecord();
+}
+} // namespace ApplicationInfo

@@ -10,6 +10,8 @@
 // Set them at start-up (or in a test) before other threads read them.
 #include "Runtime/core/memory/EngineString.h"
 
+#include <cstdint>
+
 const char* ShellGetBundlePath();
 const char* ShellGetCachesPath();
 // Empty when there is none.
@@ -39,6 +41,47 @@ enum
 {
     kSystemLanguageUnknown = 42,
 };
+
+// The bundle's "UILaunchStoryboardName" (Info.txt), read once; null when
+// the bundle names none.
+const char* ShellGetLaunchStoryboardName();
+
+// The system's idle timer (the screen sleeps while it runs).
+bool ShellIsIdleTimerEnabled();
+void ShellSetIdleTimerEnabled(bool enabled);
+
+// 0 not reachable, 1 through the carrier's data network, 2 through a local
+// network.
+enum InternetReachability
+{
+    kNotReachable = 0,
+    kReachableViaCarrierDataNetwork = 1,
+    kReachableViaLocalAreaNetwork = 2,
+};
+int GetInternetReachability();
+// The rule over a network's flags: bit 1 reachable, bit 2 connection
+// required, bit 18 cellular; unreadable flags are not reachable.
+enum
+{
+    kReachabilityFlagReachable = 1 << 1,
+    kReachabilityFlagConnectionRequired = 1 << 2,
+    kReachabilityFlagCellular = 1 << 18,
+};
+int InternetReachabilityFromFlags(bool flagsReadable, uint32_t flags);
+
+// What the bundle says of the application, kept after the first query.
+namespace ApplicationInfo
+{
+// "CFBundleIdentifier"; empty when the bundle names none.
+EngineString GetBundleIdentifier();
+// "CFBundleVersion", else "CFBundleShortVersionString", else empty.
+EngineString GetVersion();
+// How the application was installed: 0 unknown (no provisioning profile, as
+// on this platform), 1 plain, 2 development, 3 ad hoc, 4 enterprise.
+int GetInstallMode();
+// Forgets the kept answers (tests).
+void Reset();
+} // namespace ApplicationInfo
 
 // The extended attribute that keeps a file out of backups.
 extern const char* const kExcludedFromBackupAttribute;

@@ -9,12 +9,15 @@
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/gfx/GfxDeviceSetup.h"
 #include "Runtime/ios/AssetCatalogFileSystem.h"
 #include "Runtime/ios/DeviceInfo.h"
+#include "Runtime/ios/InputHost.h"
+#include "Runtime/ios/PlatformPaths.h"
+#include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/ios/PlayerInputHost.h"
 #include "Runtime/ios/PlayerPrefs.h"
-#include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/ios/TouchInput.h"
 #include "Runtime/player/BuildSettings.h"
@@ -251,6 +254,11 @@ bool GetDisableDepthAndStencil()
     return settings && settings->disableDepthAndStencilBuffers;
 }
 
+bool IsLinearColorSpace()
+{
+    return GetActiveColorSpace() == kLinearColorSpace;
+}
+
 int GetDisplayLinkFrameRate()
 {
     const int rate = GetTargetFrameRate();
@@ -283,6 +291,57 @@ int GetAccelerometerFrequency()
 {
     PlayerSettings* settings = Settings();
     return settings ? settings->accelerometerFrequency : 60;
+}
+
+const char* GetLaunchStoryboardName()
+{
+    return ShellGetLaunchStoryboardName();
+}
+
+// ---- input ------------------------------------------------------------------------------------
+void SetAcceleration(float x, float y, float z, double timestamp)
+{
+    QueueAccelerationEvent(x, y, z, timestamp);
+}
+
+void SetGyroRotationRate(float x, float y, float z)
+{
+    StoreGyroRotationRate(x, y, z);
+}
+
+void SetDeviceMotionRotationRate(float x, float y, float z)
+{
+    StoreDeviceMotionRotationRate(x, y, z);
+}
+
+void SetGravity(float x, float y, float z)
+{
+    StoreGravity(x, y, z);
+}
+
+void SetUserAcceleration(float x, float y, float z)
+{
+    StoreUserAcceleration(x, y, z);
+}
+
+void SetAttitude(float x, float y, float z, float w)
+{
+    StoreAttitude(x, y, z, w);
+}
+
+void SetJoystickAxis(int joystick, int axis, float value)
+{
+    UpdateJoystickAxis(joystick, axis, value);
+}
+
+void SetKeyState(int keyCode, bool pressed)
+{
+    UpdateKeyState(keyCode, pressed);
+}
+
+int KeyCodeFromName(const char* name)
+{
+    return GetInputHost().KeyCodeFromName(name);
 }
 
 // ---- notifications -----------------------------------------------------------------------

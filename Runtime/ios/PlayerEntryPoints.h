@@ -41,11 +41,29 @@ int GetBackgroundBehavior();
 int GetPreferredRenderingAPIs(int capacity, int* codes);
 int GetSampleCount(int requested);
 bool GetDisableDepthAndStencil();
+// The active colour space is linear.
+bool IsLinearColorSpace();
 int GetDisplayLinkFrameRate();
 void RequestResolution(int width, int height);
 bool GetUseOSAutorotation();
 int GetTargetResolutionSetting();
 int GetAccelerometerFrequency();
+
+// The bundle's launch storyboard name, or null.
+const char* GetLaunchStoryboardName();
+
+// ---- input (forwarded to the touch module and the input manager) ---------------------
+// Any thread: queued for the frame.
+void SetAcceleration(float x, float y, float z, double timestamp);
+void SetGyroRotationRate(float x, float y, float z);
+void SetDeviceMotionRotationRate(float x, float y, float z);
+void SetGravity(float x, float y, float z);
+void SetUserAcceleration(float x, float y, float z);
+void SetAttitude(float x, float y, float z, float w);
+void SetJoystickAxis(int joystick, int axis, float value);
+void SetKeyState(int keyCode, bool pressed);
+// 0 for a name the input manager does not know.
+int KeyCodeFromName(const char* name);
 
 // ---- notifications ------------------------------------------------------------------
 struct RemoteNotification

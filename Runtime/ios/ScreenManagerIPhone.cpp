@@ -3,6 +3,7 @@
 #include "Platform/uikit/UIKit.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/ios/PlatformPaths.h"
 
 #include <atomic>
 
@@ -63,12 +64,12 @@ Resolution ScreenManagerIPhone::GetCurrentResolution() const
 
 int ScreenManagerIPhone::GetSleepTimeout() const
 {
-    return uikit::UIApplication::SharedApplication().IsIdleTimerDisabled() ? -1 : 15;
+    return ShellIsIdleTimerEnabled() ? 15 : -1;
 }
 
 void ScreenManagerIPhone::SetSleepTimeout(int timeout)
 {
-    uikit::UIApplication::SharedApplication().SetIdleTimerDisabled(timeout == -1);
+    ShellSetIdleTimerEnabled(timeout != -1);
 }
 
 int ScreenManagerIPhone::GetWidth() const

@@ -1,6 +1,7 @@
 #include "tests/ios/IosTestSupport.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -8,15 +9,17 @@
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/ios/NativeMessageQueue.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/objects/RegistrationLists.h"
-#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
+#include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -73,7 +76,22 @@ struct Receiver : ScriptBase
     // Waits for a plug-in thread that sends a message.
     void WaitForProducer(ambrel::String*)
     {
-        std::thread producer([] { SendMessageFromNative("Target", "OnText", "from thread"); });
+        // Bounded, so a drain that keeps the queue locked fails the test
+        // instead of hanging it.
+        auto sent = std::make_shared<std::promise<void>>();
+        std::future<void> done = sent->get_future();
+        std::thread producer(
+            [sent]
+            {
+                SendMessageFromNative("Target", "OnText", "from thread");
+                sent->set_value();
+            });
+        if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        {
+            producer.detach();
+            ios_test::Received().push_back("WaitForProducer timed out");
+            return;
+        }
         producer.join();
         ios_test::Received().push_back("WaitForProducer");
     }

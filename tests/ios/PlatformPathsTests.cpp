@@ -1,5 +1,7 @@
+#include "Platform/uikit/UIKit.h"
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/ios/PlatformPaths.h"
+#include "Runtime/ios/PlayerEntryPoints.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -139,4 +141,76 @@ TEST_F(PlatformPathsTest, LibraryFolderAndBundleOption)
         ++n;
     EXPECT_EQ(n, 9);
     EXPECT_STREQ(fonts[8], ".LastResort");
+}
+
+TEST(PlatformInfo, InternetReachabilityFromNetworkFlags)
+{
+    const uint32_t reachable = kReachabilityFlagReachable;
+    const uint32_t required = kReachabilityFlagConnectionRequired;
+    const uint32_t cellular = kReachabilityFlagCellular;
+    const struct
+    {
+        bool readable;
+        uint32_t flags;
+        int expected;
+    } cases[] = {
+        {false, reachable, kNotReachable},
+        {true, 0, kNotReachable},
+        {true, cellular, kNotReachable}, // not reachable at all
+        {true, reachable, kReachableViaLocalAreaNetwork},
+        {true, reachable | required, kNotReachable},
+        {true, reachable | cellular, kReachableViaCarrierDataNetwork},
+        {true, reachable | required | cellular, kReachableViaCarrierDataNetwork},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InternetReachabilityFromFlags(c.readable, c.flags), c.expected) << c.readable << " " << c.flags;
+    const int here = GetInternetReachability();
+    EXPECT_TRUE(here == kNotReachable || here == kReachableViaCarrierDataNetwork ||
+                here == kReachableViaLocalAreaNetwork);
+}
+
+TEST_F(PlatformPathsTest, ApplicationInformationComesFromTheBundleOnce)
+{
+    uikit::Bundle& bundle = uikit::Bundle::Main();
+    const std::string previous = bundle.GetBundlePath();
+    std::filesystem::create_directories(m_Root + "/bundle");
+    std::ofstream(m_Root + "/bundle/Info.txt") << "CFBundleIdentifier = com.example.velto\n"
+                                                  "CFBundleShortVersionString = 1.2\n"
+                                                  "UILaunchStoryboardName = LaunchScreen-iPhone\n";
+    bundle.SetBundlePath(m_Root + "/bundle");
+    ApplicationInfo::Reset();
+    EXPECT_STREQ(ApplicationInfo::GetBundleIdentifier().c_str(), "com.example.velto");
+    EXPECT_STREQ(ApplicationInfo::GetVersion().c_str(), "1.2");
+    EXPECT_EQ(ApplicationInfo::GetInstallMode(), 0); // no provisioning profile here
+    ASSERT_NE(ShellGetLaunchStoryboardName(), nullptr);
+    EXPECT_STREQ(ShellGetLaunchStoryboardName(), "LaunchScreen-iPhone");
+    EXPECT_EQ(GetLaunchStoryboardName(), ShellGetLaunchStoryboardName()); // the engine's entry point
+
+    // The build number wins over the short version; answers are kept.
+    bundle.SetInfoString("CFBundleVersion", "345");
+    bundle.SetInfoString("CFBundleIdentifier", "other");
+    EXPECT_STREQ(ApplicationInfo::GetVersion().c_str(), "1.2");
+    EXPECT_STREQ(ShellGetLaunchStoryboardName(), "LaunchScreen-iPhone");
+    ApplicationInfo::Reset();
+    EXPECT_STREQ(ApplicationInfo::GetVersion().c_str(), "345");
+    EXPECT_STREQ(ApplicationInfo::GetBundleIdentifier().c_str(), "other");
+
+    // A bundle without the keys: empty answers, asked again next time.
+    bundle.SetBundlePath(m_Root + "/nowhere");
+    ApplicationInfo::Reset();
+    EXPECT_TRUE(ApplicationInfo::GetBundleIdentifier().empty());
+    EXPECT_TRUE(ApplicationInfo::GetVersion().empty());
+    bundle.SetInfoString("CFBundleIdentifier", "late");
+    EXPECT_STREQ(ApplicationInfo::GetBundleIdentifier().c_str(), "late");
+    bundle.SetBundlePath(previous);
+    ApplicationInfo::Reset();
+}
+
+TEST(PlatformInfo, IdleTimer)
+{
+    ShellSetIdleTimerEnabled(false);
+    EXPECT_FALSE(ShellIsIdleTimerEnabled());
+    EXPECT_TRUE(uikit::UIApplication::SharedApplication().IsIdleTimerDisabled());
+    ShellSetIdleTimerEnabled(true);
+    EXPECT_TRUE(ShellIsIdleTimerEnabled());
 }

@@ -17,11 +17,10 @@
 #include "Runtime/player/PlayerLoop.h"
 #include "tests/ios/IosTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -63,6 +62,7 @@ void StartAndStopWithPreferences(const std::string& store)
     std::stringstream text;
     text << in.rdbuf();
     ok = ok && text.str().find("level") != std::string::npos;
+    std::filesystem::remove(store);
     std::_Exit(ok ? 0 : 1);
 }
 } // namespace
@@ -146,6 +146,9 @@ TEST(PlayerInputHost, PreferencesAreTheSettingStoreAndSyncedAtShutdown)
     const std::string store =
         (std::filesystem::temp_directory_path() / ("velto-prefs-" + std::to_string(::getpid()) + ".txt")).string();
     std::filesystem::remove(store);
+    // A fresh run of the program: a fork would inherit an engine whose
+    // threads it lacks.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(StartAndStopWithPreferences(store), ::testing::ExitedWithCode(0), "");
     std::filesystem::remove(store);
 }
