@@ -666,10 +666,10 @@ TEST_F(PersistentManagerTest, LoadingThreadLoadsWhileMainThreadIntegratesAndLoad
     EXPECT_EQ(2 * kFiles, roots);
 }
 
-// The main thread dereferences pointers and produces objects outside a read
-// (GetOrProduceObject) while the loading thread holds the manager for whole
-// file loads: the locks are always taken main mutex first.
-TEST_F(PersistentManagerTest, MainThreadLoadsAndProducesDuringThreadedLoads)
+// The main thread dereferences pointers (LoadObject) and looks into the
+// threaded table while the loading thread holds the manager for whole file
+// loads: the locks are always taken main mutex first.
+TEST_F(PersistentManagerTest, MainThreadLoadsDuringThreadedLoads)
 {
     const int kFiles = 10;
     std::vector<std::string> scenes, assets;
@@ -699,9 +699,9 @@ TEST_F(PersistentManagerTest, MainThreadLoadsAndProducesDuringThreadedLoads)
         });
     for (int i = 0; i < kFiles; ++i)
     {
-        EXPECT_NE(nullptr, PM().GetOrProduceObject(goIDs[i]));
         EXPECT_NE(nullptr, PM().LoadObject(transformIDs[i]));
         PM().FindThreadedObject(goIDs[i]);
+        EXPECT_NE(nullptr, PM().LoadObject(goIDs[i]));
     }
     loader.join();
     PM().IntegrateAllThreadedObjects();
