@@ -170,3 +170,34 @@ TEST(ValueTypeRead, ReferenceWithA32BitPathIDIsConvertedAndResolves)
     SetPersistentObjectProvider(nullptr);
     ClearAllowTypeNameConversions();
 }
+
+TEST(ValueTypeRead, RootOfAnotherNameIsReportedAndReadAllTheSame)
+{
+    objects_test::EnsureObjectModel();
+    Holder<int32_t> stored{77};
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer t(tree, 0);
+        t.BeginNode("Base", "Holder", nullptr, 0);
+        stored.Transfer(t);
+        t.EndNode();
+    }
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    {
+        MemoryCacheWriter sink(data);
+        BinaryWriteTransfer w(0, &sink);
+        stored.Transfer(w);
+        w.CompleteWriting();
+    }
+    MemoryCacheReader source(data);
+    TypeCheckedReadTransfer r(0, kMemTempAlloc);
+    r.SetupRead(&source, 0, data.size(), tree);
+    Holder<int32_t> back{0};
+    objects_test::LogCapture log;
+    EXPECT_EQ(1, r.BeginField("Other", "Holder", nullptr, true));
+    back.Transfer(r);
+    r.EndField();
+    r.End();
+    EXPECT_EQ(1u, log.Count("name != m_OldBaseType.Name ()"));
+    EXPECT_EQ(77, back.value);
+}
