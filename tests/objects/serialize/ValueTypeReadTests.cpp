@@ -201,3 +201,85 @@ TEST(ValueTypeRead, RootOfAnotherNameIsReportedAndReadAllTheSame)
     EXPECT_EQ(1u, log.Count("name != m_OldBaseType.Name ()"));
     EXPECT_EQ(77, back.value);
 }
+
+namespace
+{
+struct StoredArrays
+{
+    std::vector<int32_t> skipped{1, 2};
+    std::vector<int32_t> read{3, 4};
+    int32_t last = 9;
+    template <class TF> void Transfer(TF& t)
+    {
+        t.Transfer(skipped, "skipped");
+        t.Transfer(read, "read");
+        t.Transfer(last, "last");
+    }
+};
+// Leaves the first stored array out, so it is stepped over.
+struct ReadingArrays
+{
+    std::vector<int32_t> read;
+    int32_t last = 0;
+    template <class TF> void Transfer(TF& t)
+    {
+        t.Transfer(read, "read");
+        t.Transfer(last, "last");
+    }
+};
+} // namespace
+
+// Counts met by the type-checked reader, read or skipped, are bounded by the
+// object's bytes like those of the binary read.
+TEST(ValueTypeRead, HostileArrayCountsAreRefusedWhenReadAndWhenSkipped)
+{
+    objects_test::EnsureObjectModel();
+    StoredArrays stored;
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer t(tree, 0);
+        t.BeginNode("Base", "StoredArrays", nullptr, 0);
+        stored.Transfer(t);
+        t.EndNode();
+    }
+    dynamic_array<uint8_t> good(kMemTempAlloc);
+    {
+        MemoryCacheWriter sink(good);
+        BinaryWriteTransfer w(0, &sink);
+        stored.Transfer(w);
+        w.CompleteWriting();
+    }
+    ASSERT_EQ(4u + 8 + 4 + 8 + 4, good.size());
+    struct Case
+    {
+        const char* what;
+        size_t at;
+        int32_t count;
+        bool lastRead;
+        size_t readCount;
+    };
+    const Case cases[] = {
+        {"as written", 0, 2, true, 2},
+        {"skipped -1", 0, -1, false, 0},
+        {"skipped huge", 0, 0x7FFFFFFF, false, 0},
+        {"read -1", 12, -1, false, 0},
+        {"read huge", 12, 0x40000000, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<uint8_t> data = good;
+        std::memcpy(data.data() + c.at, &c.count, 4);
+        MemoryCacheReader source(data);
+        TypeCheckedReadTransfer r(0, kMemTempAlloc);
+        r.SetupRead(&source, 0, data.size(), tree);
+        ReadingArrays back;
+        objects_test::LogCapture log;
+        EXPECT_EQ(1, r.BeginField("Base", "StoredArrays", nullptr, true));
+        back.Transfer(r);
+        r.EndField();
+        r.End();
+        EXPECT_EQ(c.lastRead ? 9 : 0, back.last) << c.what;
+        EXPECT_EQ(c.readCount, back.read.size()) << c.what;
+        EXPECT_EQ(c.count == 2 ? 0u : 1u, log.Count("is corrupted! Remove it and launch velto again!")) << c.what;
+    }
+}
