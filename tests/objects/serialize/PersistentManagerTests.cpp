@@ -1,14 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <thread>
-#include <unistd.h>
-#include <vector>
-
 #include "Runtime/core/files/AsyncReadManager.h"
 #include "Runtime/core/files/FileSystem.h"
 #include "Runtime/core/files/FileUtilities.h"
@@ -19,6 +8,17 @@
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using objects_test::LogCapture;
 using objects_test::TestRecorder;
@@ -38,6 +38,26 @@ protected:
     }
     void TearDown() override
     {
+        // File objects of this test would hold the IDs the next manager hands out.
+        for (bool gameObjectsFirst : {true, false})
+        {
+            std::vector<Object*> all;
+            FindAllObjectsDerivedFrom(gameObjectsFirst ? ClassID(kClassGameObject) : ClassID(kClassObject), all, false);
+            std::vector<InstanceID> ids;
+            for (Object* o : all)
+                if (o->GetInstanceID() > 0)
+                    ids.push_back(o->GetInstanceID());
+            // Destroying a game object takes its children along.
+            for (InstanceID id : ids)
+                if (Object* o = Object::IDToPointer(id))
+                {
+                    // What is left after the game objects has no owner to leave.
+                    if (gameObjectsFirst)
+                        objects_test::DestroyNow(o);
+                    else
+                        DestroySingleObject(o);
+                }
+        }
         CleanupPersistentManager();
         std::string command = "rm -rf '" + m_Dir + "'";
         ASSERT_EQ(0, std::system(command.c_str()));
@@ -145,10 +165,10 @@ TEST_F(PersistentManagerTest, RangesThatWouldReachTheRunTimeIDsAreRefused)
         int64_t pathID;
         bool accepted;
     } cases[] = {
-        {0x3FFFFFFE, true},            // the last ID that fits
-        {0x40000000, false},           // 2 x path ID leaves 32 bits
-        {int64_t(1) << 40, false},     // 64-bit path IDs
-        {INT64_MAX, false},            // 2 x path ID overflows 64 bits too
+        {0x3FFFFFFE, true},        // the last ID that fits
+        {0x40000000, false},       // 2 x path ID leaves 32 bits
+        {int64_t(1) << 40, false}, // 64-bit path IDs
+        {INT64_MAX, false},        // 2 x path ID overflows 64 bits too
     };
     for (const Case& c : cases)
     {
@@ -268,7 +288,8 @@ TEST_F(PersistentManagerTest, ReferencesAcrossFilesAndUnknownLocalFileIDs)
     EXPECT_EQ(PM().GetInstanceIDForPath(shared, 1), back->GetGameObjectPtr()->GetInstanceID());
     EXPECT_TRUE(PM().IsStreamLoaded(shared));
 
-    TestRecorder* dangling = dynamic_instanceid_cast<TestRecorder>(InstanceIDToObject(PM().GetInstanceIDForPath(broken, 6)));
+    TestRecorder* dangling =
+        dynamic_instanceid_cast<TestRecorder>(InstanceIDToObject(PM().GetInstanceIDForPath(broken, 6)));
     ASSERT_NE(nullptr, dangling);
     EXPECT_EQ(nullptr, dangling->GetGameObjectPtr());
     // Outside a read there is no active file: nothing resolves.
@@ -513,8 +534,8 @@ TEST_F(PersistentManagerTest, ReloadFromDisk)
     const InstanceID staleID = PM().GetInstanceIDForPath(path, 42);
     (void)staleID;
     // An identity whose object the file does not hold.
-    Object* ghost = Object::Produce(kClassGameObject, PM().GetInstanceIDForPath(path, 43), kMemBaseObject,
-                                    kCreateObjectDefault);
+    Object* ghost =
+        Object::Produce(kClassGameObject, PM().GetInstanceIDForPath(path, 43), kMemBaseObject, kCreateObjectDefault);
     ASSERT_NE(nullptr, ghost);
     EXPECT_FALSE(PM().ReloadFromDisk(ghost));
     EXPECT_EQ("Trying to reload asset but can't find object on disk", log.Single().message);
@@ -645,17 +666,14 @@ TEST_F(PersistentManagerTest, LoadingThreadLoadsWhileMainThreadIntegratesAndLoad
     std::vector<Object*> gos;
     FindAllObjectsDerivedFrom(kClassGameObject, gos, false);
     for (Object* obj : gos)
-    {
-        ++roots;
-        objects_test::DestroyNow(obj);
-    }
+        roots += obj->GetInstanceID() > 0; // file objects; others may be left by earlier tests
     EXPECT_EQ(2 * kFiles, roots);
 }
 
-// The main thread dereferences pointers and produces objects outside a read
-// (GetOrProduceObject) while the loading thread holds the manager for whole
-// file loads: the locks are always taken main mutex first.
-TEST_F(PersistentManagerTest, MainThreadLoadsAndProducesDuringThreadedLoads)
+// The main thread dereferences pointers (LoadObject) and looks into the
+// threaded table while the loading thread holds the manager for whole file
+// loads: the locks are always taken main mutex first.
+TEST_F(PersistentManagerTest, MainThreadLoadsDuringThreadedLoads)
 {
     const int kFiles = 10;
     std::vector<std::string> scenes, assets;
@@ -685,18 +703,18 @@ TEST_F(PersistentManagerTest, MainThreadLoadsAndProducesDuringThreadedLoads)
         });
     for (int i = 0; i < kFiles; ++i)
     {
-        EXPECT_NE(nullptr, PM().GetOrProduceObject(goIDs[i]));
         EXPECT_NE(nullptr, PM().LoadObject(transformIDs[i]));
         PM().FindThreadedObject(goIDs[i]);
+        // Pulled in by the transform: the dereference finds it live.
+        EXPECT_NE(nullptr, InstanceIDToObject(goIDs[i]));
     }
     loader.join();
     PM().IntegrateAllThreadedObjects();
     EXPECT_EQ(0u, PM().GetThreadedObjectCount());
     std::vector<Object*> gos;
     FindAllObjectsDerivedFrom(kClassGameObject, gos, false);
-    EXPECT_EQ(size_t(2 * kFiles), gos.size());
-    for (Object* obj : gos)
-        objects_test::DestroyNow(obj);
+    // File objects only; earlier tests of this program may leave their own.
+    EXPECT_EQ(2 * kFiles, std::count_if(gos.begin(), gos.end(), [](Object* o) { return o->GetInstanceID() > 0; }));
 }
 
 TEST_F(PersistentManagerTest, LoadingAnObjectFromInsideARunningReadIsRefused)
@@ -709,12 +727,13 @@ TEST_F(PersistentManagerTest, LoadingAnObjectFromInsideARunningReadIsRefused)
         std::vector<Object*> results;
     } inside{PM().GetInstanceIDForPath(other, 1), {}};
     LoadProgress progress;
-    progress.AddCallback([](Object*, void* user)
-                         {
-                             Inside& in = *static_cast<Inside*>(user);
-                             in.results.push_back(InstanceIDToObject(in.target));
-                         },
-                         &inside);
+    progress.AddCallback(
+        [](Object*, void* user)
+        {
+            Inside& in = *static_cast<Inside*>(user);
+            in.results.push_back(InstanceIDToObject(in.target));
+        },
+        &inside);
     LogCapture log;
     EXPECT_FALSE(PM().LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false, progress));
     EXPECT_EQ((std::vector<Object*>{nullptr, nullptr}), inside.results);

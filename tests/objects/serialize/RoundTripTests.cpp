@@ -1,21 +1,29 @@
 // Every class with a field routine survives a trip through the writer and the
 // file reader: the binary read in both byte orders and the type-checked read
 // with trees in both stored forms and both byte orders.
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <map>
-#include <string>
-
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/RectTransform.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
+#include "Runtime/player/BuildSettings.h"
+#include "Runtime/player/InputManager.h"
+#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/PlayerTransferTraits.h"
+#include "Runtime/player/PreloadData.h"
+#include "Runtime/player/ResourceManager.h"
+#include "Runtime/player/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/player/TimeManager.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/objects/serialize/SerializeTestClasses.h"
 #include "tests/objects/serialize/SerializeTestSupport.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
 
 using objects_test::LogCapture;
 
@@ -39,8 +47,7 @@ public:
     void SetVersion(int) {}
     void Align() {}
 
-    template <class T>
-    bool Transfer(T& value, const char* = nullptr, TransferMetaFlags = 0)
+    template <class T> bool Transfer(T& value, const char* = nullptr, TransferMetaFlags = 0)
     {
         using namespace serialize_detail;
         ++m_Counter;
@@ -70,16 +77,8 @@ public:
             value.Transfer(*this);
         return true;
     }
-    template <class T>
-    bool TransferPPtr(T*&, const char*, TransferMetaFlags = 0)
-    {
-        return true;
-    }
-    template <class C>
-    bool TransferPPtrArray(C&, const char*, TransferMetaFlags = 0)
-    {
-        return true;
-    }
+    template <class T> bool TransferPPtr(T*&, const char*, TransferMetaFlags = 0) { return true; }
+    template <class C> bool TransferPPtrArray(C&, const char*, TransferMetaFlags = 0) { return true; }
 
 private:
     InstanceID m_Target;
@@ -107,8 +106,7 @@ public:
     bool ListObjectsInFile(const std::string&, std::vector<SerializedObjectEntry>&) override { return false; }
 };
 
-template <class T>
-Object* NewFilled(Object* target)
+template <class T> Object* NewFilled(Object* target)
 {
     T* object = NewObject<T>();
     FillTransfer fill(target->GetInstanceID());
@@ -136,7 +134,7 @@ struct FileForm
     bool bigEndian;
     bool typeChecked;
 };
-}
+} // namespace
 
 TEST(RoundTrip, EveryClassReadsBackEqualThroughEveryPath)
 {
@@ -152,9 +150,18 @@ TEST(RoundTrip, EveryClassReadsBackEqualThroughEveryPath)
         {"TextAsset", &NewFilled<TextAsset>},
         {"MonoScript", &NewFilled<MonoScript>},
         {"MonoBehaviour", &NewFilled<MonoBehaviour>},
+        {"MonoManager", &NewFilled<MonoManager>},
+        {"TimeManager", &NewFilled<TimeManager>},
+        {"InputManager", &NewFilled<InputManager>},
+        {"BuildSettings", &NewFilled<BuildSettings>},
+        {"PlayerSettings", &NewFilled<PlayerSettings>},
+        {"ResourceManager", &NewFilled<ResourceManager>},
+        {"RuntimeInitializeOnLoadManager", &NewFilled<RuntimeInitializeOnLoadManager>},
+        {"PreloadData", &NewFilled<PreloadData>},
         {"TestReferenceHolder", &NewFilled<serialize_test::TestReferenceHolder>},
         {"TestAllFields",
-         [](Object* target) -> Object* {
+         [](Object* target) -> Object*
+         {
              auto* o = NewObject<serialize_test::TestAllFields>();
              o->Fill(target);
              return o;

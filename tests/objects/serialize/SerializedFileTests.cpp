@@ -1,11 +1,13 @@
-#include <gtest/gtest.h>
-
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/services/MonoBehaviour.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/objects/serialize/SerializeTestSupport.h"
+
+#include <gtest/gtest.h>
 
 using objects_test::LogCapture;
 
@@ -27,7 +29,7 @@ SerializedFile* OpenBytes(const dynamic_array<uint8_t>& bytes, int& result, uint
     result = file->OpenFromReader(new OwnedMemoryReader(bytes), ResourceImageGroup(), options, 0, -1);
     return file;
 }
-}
+} // namespace
 
 TEST(SerializedFile, ObjectsRoundTripInEveryVersionByteOrderAndTreeForm)
 {
@@ -176,7 +178,8 @@ TEST(SerializedFile, TruncatedObjectDataIsReportedAndTheReadFails)
     Velto::GameObject* back = NewObject<Velto::GameObject>();
     LogCapture log;
     EXPECT_FALSE(file->ReadObject(1, 1, false, nullptr, nullptr, *back));
-    EXPECT_TRUE(log.Contains("The file 'MemoryStream' is corrupted! Remove it and launch velto again!\n[Array size out of bounds!]"));
+    EXPECT_TRUE(log.Contains(
+        "The file 'MemoryStream' is corrupted! Remove it and launch velto again!\n[Array size out of bounds!]"));
     size_t mismatches = 0;
     for (const auto& e : log.Entries())
         mismatches += e.message.rfind("Mismatched serialization in the builtin class 'GameObject'. (Read ", 0) == 0;
@@ -184,4 +187,71 @@ TEST(SerializedFile, TruncatedObjectDataIsReportedAndTheReadFails)
     file->Release();
     DestroySingleObject(back);
     DestroySingleObject(go);
+}
+
+// A script type index past the script table, or a script reference into a
+// file the externals do not list, rejects the file instead of reading past
+// the tables.
+TEST(SerializedFile, ScriptTypesMustNameTheirTablesEntries)
+{
+    objects_test::EnsureObjectModel();
+    MonoScript* script = NewObject<MonoScript>();
+    MonoBehaviour* behaviour = NewObject<MonoBehaviour>();
+    behaviour->SetScriptByInstanceID(script->GetInstanceID());
+    SerializedFileWriterOptions options;
+    options.version = 13; // 32-bit path IDs, no padding in the tables
+    options.typeTrees = false;
+    SerializedFileWriter writer(options);
+    const int32_t scriptPath = 0x11223344, behaviourPath = 0x55667788;
+    writer.AddObject(behaviour, behaviourPath);
+    writer.MapExternalObject(script->GetInstanceID(), writer.AddExternal("library/scripts"), scriptPath);
+    dynamic_array<uint8_t> good(kMemTempAlloc);
+    ASSERT_TRUE(writer.Write(good));
+    auto find = [&](int32_t value)
+    {
+        const uint8_t* at =
+            std::search(good.data(), good.data() + good.size(), reinterpret_cast<const uint8_t*>(&value),
+                        reinterpret_cast<const uint8_t*>(&value) + 4);
+        return static_cast<size_t>(at - good.data());
+    };
+    const size_t scriptIndexAt = find(behaviourPath) + 18; // path, start, size, type, class
+    const size_t fileIDAt = find(scriptPath) - 4;          // the script table's entry
+    ASSERT_LT(fileIDAt + 8, good.size());
+    {
+        int result;
+        SerializedFile* file = serialize_test::OpenBytes(good, result);
+        ASSERT_EQ(0, result);
+        int classID;
+        LocalObjectID ref;
+        MemoryLabel label;
+        ASSERT_TRUE(file->GetProduceData(behaviourPath, classID, ref, label));
+        EXPECT_EQ(1, ref.fileID);
+        EXPECT_EQ(scriptPath, ref.pathID);
+        file->Release();
+    }
+    struct Case
+    {
+        const char* what;
+        size_t at;
+        uint32_t value;
+        int size;
+    };
+    const Case cases[] = {
+        {"script index 1 of 1", scriptIndexAt, 1, 2},
+        {"script index 0x7FFF", scriptIndexAt, 0x7FFF, 2},
+        {"script in file 2 of 1", fileIDAt, 2, 4},
+        {"script in file -1", fileIDAt, 0xFFFFFFFFu, 4},
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<uint8_t> bytes = good;
+        std::memcpy(bytes.data() + c.at, &c.value, static_cast<size_t>(c.size));
+        LogCapture quiet;
+        int result;
+        SerializedFile* file = serialize_test::OpenBytes(bytes, result);
+        EXPECT_EQ(-1, result) << c.what;
+        file->Release();
+    }
+    DestroySingleObject(behaviour);
+    DestroySingleObject(script);
 }

@@ -1,7 +1,10 @@
-#include <gtest/gtest.h>
-
 #include "Runtime/objects/serialize/Transfer.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 using objects_test::LogCapture;
 
@@ -22,8 +25,7 @@ struct Sample
     EngineString text;
     std::vector<uint16_t> shorts;
     Vector3f position{0, 0, 0};
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         t.Transfer(small, "small");
         t.Transfer(number, "number");
@@ -33,8 +35,7 @@ struct Sample
     }
 };
 
-template <class T>
-dynamic_array<uint8_t> WriteValue(T& value, bool swap = false)
+template <class T> dynamic_array<uint8_t> WriteValue(T& value, bool swap = false)
 {
     dynamic_array<uint8_t> out(kMemTempAlloc);
     MemoryCacheWriter sink(out);
@@ -44,7 +45,7 @@ dynamic_array<uint8_t> WriteValue(T& value, bool swap = false)
     t.CompleteWriting();
     return out;
 }
-}
+} // namespace
 
 TEST(BlockStream, ValueAcrossBlockBoundaryAndBulkReadMatchBytewise)
 {
@@ -81,7 +82,9 @@ TEST(BlockStream, ReadPastTheRangeLogsOnceAndGivesZeros)
     reader.ReadValue(c);
     EXPECT_EQ(0u, b);
     EXPECT_EQ(0u, c);
-    EXPECT_EQ(1u, log.Count("The file 'MemoryStream' is corrupted! Remove it and launch velto again!\n[Position out of bounds!]"));
+    EXPECT_EQ(
+        1u, log.Count(
+                "The file 'MemoryStream' is corrupted! Remove it and launch velto again!\n[Position out of bounds!]"));
     EXPECT_TRUE(reader.IsOutOfBounds());
 }
 
@@ -156,7 +159,10 @@ TEST(BinaryTransfer, HostileCountsAreRefusedWithTheCorruptionMessage)
         std::vector<int32_t> ints;
         t.Transfer(ints, "ints");
         EXPECT_TRUE(ints.empty()) << c.count;
-        EXPECT_EQ(1u, log.Count("The file 'MemoryStream' is corrupted! Remove it and launch velto again!\n[Array size out of bounds!]"))
+        EXPECT_EQ(
+            1u,
+            log.Count(
+                "The file 'MemoryStream' is corrupted! Remove it and launch velto again!\n[Array size out of bounds!]"))
             << c.count;
     }
 }
@@ -204,4 +210,76 @@ TEST(CacheWriters, ArrayWriterTrimsAndBlockWriterReadsBack)
     small.LockCacheBlock(1, &b, &e);
     EXPECT_EQ(44, e - b);
     small.UnlockCacheBlock(1);
+}
+
+// An array whose elements live in a resource image: the stream holds the
+// element count and the image offset instead.
+TEST(BinaryTransfer, ArraysFromResourceImagesAreBoundedAndAMissingImageIsReported)
+{
+    objects_test::EnsureObjectModel();
+    float floats[16];
+    for (int i = 0; i < 16; ++i)
+        floats[i] = float(i) + 0.5f;
+    char pattern[] = "/tmp/velto_resimage_XXXXXX";
+    const int fd = mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ssize_t(sizeof(floats)), write(fd, floats, sizeof(floats)));
+    close(fd);
+    ResourceImage image(pattern, false);
+    ResourceImage pathOnly(pattern, true);
+    ASSERT_EQ(sizeof(floats), image.GetSize());
+    struct Case
+    {
+        const char* what;
+        ResourceImage* image;
+        uint32_t count, offset;
+        size_t expectedCount;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"in range", &image, 4, 8, 4, nullptr},
+        {"to the end", &image, 2, 56, 2, nullptr},
+        {"past the end", &image, 2, 60, 0, "[Resource image range out of bounds!]"},
+        {"huge offset", &image, 1, 0xFFFFFFF0u, 0, "[Resource image range out of bounds!]"},
+        {"image not read", &pathOnly, 4, 0, 0, "Resource image for 'MemoryStream' couldn't be loaded!"},
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        data.resize_uninitialized(8);
+        std::memcpy(data.data(), &c.count, 4);
+        std::memcpy(data.data() + 4, &c.offset, 4);
+        MemoryCacheReader source(data);
+        BinaryReadTransfer t(0, kMemTempAlloc);
+        t.GetReader().m_ResourceImages[2] = c.image;
+        t.GetReader().Init(&source, 0, data.size());
+        t.GetReader().SetActiveResourceImage(2);
+        dynamic_array<float> values(kMemTempAlloc);
+        values.resize_initialized(3, -1.0f);
+        LogCapture log;
+        t.Transfer(values, "values");
+        EXPECT_EQ(8u, t.GetReader().End()) << c.what;
+        ASSERT_EQ(c.expectedCount, values.size()) << c.what;
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_EQ(floats[c.offset / 4 + i], values[i]) << c.what;
+        if (c.message)
+            EXPECT_EQ(1u, log.Count(c.message)) << c.what;
+        else
+            EXPECT_TRUE(log.Entries().empty()) << c.what;
+        // One use only: the next array comes from the stream again.
+        EXPECT_FALSE(t.GetReader().HasActiveResourceImage()) << c.what;
+    }
+    {
+        // A lookup with no image selected.
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        data.resize_initialized(8, 0);
+        MemoryCacheReader source(data);
+        BlockStreamReader reader;
+        reader.Init(&source, 0, data.size());
+        LogCapture log;
+        EXPECT_EQ(nullptr, reader.GetResourceImageData(0, 4));
+        EXPECT_EQ(1u, log.Count("Resource image for 'MemoryStream' couldn't be loaded!"));
+        reader.End();
+    }
+    std::remove(pattern);
 }

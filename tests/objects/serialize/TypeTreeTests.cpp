@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "Runtime/objects/serialize/Transfer.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
 
 using objects_test::LogCapture;
 
@@ -10,15 +10,10 @@ namespace
 struct Named
 {
     EngineString m_Name;
-    template <class TF>
-    void Transfer(TF& t)
-    {
-        t.Transfer(m_Name, "m_Name");
-    }
+    template <class TF> void Transfer(TF& t) { t.Transfer(m_Name, "m_Name"); }
 };
 
-template <class T>
-TypeTree BuildTree(T& value, const char* type)
+template <class T> TypeTree BuildTree(T& value, const char* type)
 {
     TypeTree tree;
     TypeTreeBuildTransfer t(tree, 0);
@@ -38,8 +33,7 @@ struct OldLayout
     int16_t negative = -2;
     int32_t flag = 5;
     std::vector<EngineString> names{"a", "bb", "ccc"};
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         t.Transfer(scale, "scale");
         t.Transfer(count, "count");
@@ -61,8 +55,7 @@ struct NewLayout
     int32_t added = 42;
     float fromFloat = 0;
     std::vector<EngineString> names;
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         t.Transfer(count, "count");
         t.Transfer(scale, "scale");
@@ -80,7 +73,7 @@ struct Converters
     Converters() { RegisterAllowTypeNameConversions(); }
     ~Converters() { ClearAllowTypeNameConversions(); }
 };
-}
+} // namespace
 
 TEST(TypeTree, StringFieldBuildsFourNodesWithAlignFlags)
 {
@@ -94,8 +87,10 @@ TEST(TypeTree, StringFieldBuildsFourNodesWithAlignFlags)
         int32_t size;
         uint32_t flags;
     };
-    const Expect expected[] = {{"Named", "Base", -1, 0x8000},   {"string", "m_Name", -1, 0x8000},
-                               {"Array", "Array", -1, 0x4001},  {"int", "size", 4, 0x1},
+    const Expect expected[] = {{"Named", "Base", -1, 0x8000},
+                               {"string", "m_Name", -1, 0x8000},
+                               {"Array", "Array", -1, 0x4001},
+                               {"int", "size", 4, 0x1},
                                {"char", "data", 1, 0x1}};
     for (uint32_t i = 0; i < 5; ++i)
     {
@@ -126,6 +121,30 @@ TEST(TypeTree, BothStoredFormsRoundTripInBothByteOrders)
             EXPECT_TRUE(EqualTypeTrees(tree, back)) << version;
             EXPECT_EQ(tree.Dump(), back.Dump());
         }
+}
+
+TEST(TypeTree, RecursiveFormNamesThirtyTwoBitIntegersByTheirCommonNames)
+{
+    TypeTree tree;
+    for (const char* type : {"SInt32", "UInt32", "SInt16"})
+    {
+        TypeTreeIterator c = tree.AddChildNode(tree.Root());
+        tree.SetNodeType(c, type);
+        tree.SetNodeName(c, "x");
+        tree.Node(c).m_ByteSize = 4;
+    }
+    for (bool swap : {false, true})
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        tree.Write(bytes, 9, swap);
+        TypeTree back;
+        const uint8_t* cursor = bytes.data();
+        ASSERT_TRUE(back.Read(cursor, bytes.data() + bytes.size(), 9, swap));
+        ASSERT_EQ(4u, back.Nodes().size());
+        EXPECT_STREQ("int", TypeTreeIterator(&back, 1).Type());
+        EXPECT_STREQ("unsigned int", TypeTreeIterator(&back, 2).Type());
+        EXPECT_STREQ("SInt16", TypeTreeIterator(&back, 3).Type());
+    }
 }
 
 TEST(TypeTree, MalformedStoredFormsFail)
@@ -221,14 +240,14 @@ TEST(TypeCheckedRead, ReorderedRenamedConvertedAndMissingFields)
         n.Transfer(t);
         t.EndField();
         EXPECT_EQ(0u, t.GetStackDepth());
-        EXPECT_EQ(7.0f, n.count);       // int read as float
-        EXPECT_EQ(2.5f, n.scale);       // out of stored order
-        EXPECT_EQ(3.0f, n.anchored.x);  // found by its former name
-        EXPECT_EQ(-56, n.big);          // UInt8 200 as SInt8
+        EXPECT_EQ(7.0f, n.count);      // int read as float
+        EXPECT_EQ(2.5f, n.scale);      // out of stored order
+        EXPECT_EQ(3.0f, n.anchored.x); // found by its former name
+        EXPECT_EQ(-56, n.big);         // UInt8 200 as SInt8
         EXPECT_EQ(4294967294u, n.negative);
         EXPECT_TRUE(n.flag);
-        EXPECT_EQ(42, n.added);         // not stored: keeps its value
-        ASSERT_EQ(3u, n.names.size());  // variable-size elements
+        EXPECT_EQ(42, n.added);        // not stored: keeps its value
+        ASSERT_EQ(3u, n.names.size()); // variable-size elements
         EXPECT_EQ("ccc", std::string(n.names[2].c_str()));
         EXPECT_LE(t.End(), data.size());
     }
