@@ -14,7 +14,6 @@
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/threads/CurrentThread.h"
-#include "Runtime/ios/BundleInfo.h"
 #include "Runtime/ios/PlatformPaths.h"
 #include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/objects/GameManager.h"
@@ -162,19 +161,19 @@ VELTO_INTERNAL_CALL("VeltoEngine.Application::get_veltoVersion", Application_Get
 
 ScriptingStringPtr Application_Get_Custom_PropVersion()
 {
-    return NewScriptingString(GetBundleVersion().c_str());
+    return NewScriptingString(ApplicationInfo::GetVersion().c_str());
 }
 VELTO_INTERNAL_CALL("VeltoEngine.Application::get_version", Application_Get_Custom_PropVersion)
 
 ScriptingStringPtr Application_Get_Custom_PropBundleIdentifier()
 {
-    return NewScriptingString(GetBundleIdentifier().c_str());
+    return NewScriptingString(ApplicationInfo::GetBundleIdentifier().c_str());
 }
 VELTO_INTERNAL_CALL("VeltoEngine.Application::get_bundleIdentifier", Application_Get_Custom_PropBundleIdentifier)
 
 int32_t Application_Get_Custom_PropInstallMode()
 {
-    return GetInstallMode();
+    return ApplicationInfo::GetInstallMode();
 }
 VELTO_INTERNAL_CALL("VeltoEngine.Application::get_installMode", Application_Get_Custom_PropInstallMode)
 
