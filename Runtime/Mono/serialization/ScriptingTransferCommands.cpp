@@ -33,6 +33,8 @@ namespace
 const uint32_t kScriptFieldMetaFlag = 0x800;
 const int kMaxSerializationDepth = 8;
 const int kCacheSlots = 7;
+// Elements that read nothing can not be bounded by the bytes left.
+const int32_t kMaxEmptyElements = 1 << 16;
 
 enum : int
 {
@@ -219,6 +221,21 @@ void BuildReferenceNode(TypeTreeBuildTransfer& transfer, const char* name, Scrip
     transfer.EndNode();
 }
 
+// A type-checked read of an array field: false when the field is not stored.
+// Stored in another form (no "Array"), it reads as empty.
+template <class TF> bool ArrayFieldStored(TF& transfer, const char* name)
+{
+    if constexpr (kIsTypeChecked<TF>)
+    {
+        if (transfer.BeginField(name, "vector", nullptr, true) == 0)
+            return false;
+        transfer.EndField();
+    }
+    (void)transfer;
+    (void)name;
+    return true;
+}
+
 // ---------------------------------------------------------------- single fields
 // Numbers and engine value types: the managed storage has the native layout.
 template <class TF, class T, bool kAlign>
@@ -243,6 +260,18 @@ template <class TF> void StringFieldCommand(const ScriptingTransferCommand& comm
     TF& transfer = *static_cast<TF*>(state.transfer);
     auto* slot = reinterpret_cast<ScriptingStringPtr*>(FieldAddress(state.target, command.offset));
     std::string text;
+    if constexpr (kIsTypeChecked<TF>)
+    {
+        // Stored as anything but a string, the field becomes empty.
+        const int result = transfer.BeginField(command.name, "string", nullptr, false);
+        if (result == 0)
+            return;
+        transfer.EndField();
+        const bool read = result != -1 && transfer.Transfer(text, command.name);
+        if (slot)
+            *slot = NewStringUpToNul(read ? text : std::string());
+        return;
+    }
     if constexpr (kIsWrite<TF>)
         if (slot)
             text = CutAtNul(ScriptingStringToUTF8(*slot));
@@ -319,7 +348,9 @@ void ValueElementsCommand(const ScriptingTransferCommand& command, ScriptingTran
             std::memcpy(values.data(), GetScriptingArrayElementAddress(ref.array, 0, sizeof(T)),
                         sizeof(T) * values.size());
         }
-    const bool stored = transfer.Transfer(values, command.name, command.metaFlags);
+    if (!ArrayFieldStored(transfer, command.name))
+        return;
+    const bool stored = transfer.Transfer(values, command.name, command.metaFlags) || kIsTypeChecked<TF>;
     if constexpr (kAlign)
         transfer.Align();
     if constexpr (kIsRead<TF>)
@@ -359,7 +390,9 @@ template <class TF> void StringElementsCommand(const ScriptingTransferCommand& c
     if constexpr (kIsWrite<TF>)
         for (int32_t i = 0; ref.array && i < ref.count; ++i)
             values.push_back(CutAtNul(ScriptingStringToUTF8(GetScriptingArrayElement(ref.array, i))));
-    const bool stored = transfer.Transfer(values, command.name, command.metaFlags);
+    if (!ArrayFieldStored(transfer, command.name))
+        return;
+    const bool stored = transfer.Transfer(values, command.name, command.metaFlags) || kIsTypeChecked<TF>;
     if constexpr (kIsRead<TF>)
     {
         if (!stored || StreamExhausted(transfer) ||
@@ -409,8 +442,9 @@ void ReferenceElementsCommand(const ScriptingTransferCommand& command, Scripting
     else if constexpr (kIsTypeChecked<TF>)
     {
         std::vector<PPtr<Object>> references;
-        if (!transfer.Transfer(references, command.name))
+        if (!ArrayFieldStored(transfer, command.name))
             return;
+        transfer.Transfer(references, command.name);
         for (const PPtr<Object>& reference : references)
             ids.push_back(reference.GetInstanceID());
     }
@@ -447,7 +481,9 @@ void NativeValueElementsCommand(const ScriptingTransferCommand& command, Scripti
             N* native = NativeOfManaged<N>(GetScriptingArrayElement(ref.array, i));
             values.push_back(native ? *native : DefaultNative<N>());
         }
-    const bool stored = transfer.Transfer(values, command.name, command.metaFlags);
+    if (!ArrayFieldStored(transfer, command.name))
+        return;
+    const bool stored = transfer.Transfer(values, command.name, command.metaFlags) || kIsTypeChecked<TF>;
     if constexpr (kIsRead<TF>)
     {
         if (!stored || StreamExhausted(transfer) ||
@@ -520,8 +556,14 @@ template <class TF> void ClassElementsCommand(const ScriptingTransferCommand& co
     }
     else if constexpr (kIsStreamedRead<TF>)
     {
-        // Elements whose range holds data take at least a byte each.
-        const int32_t count = transfer.ReadCount(command.subCommandCount > 0 ? 1 : 0);
+        // Elements whose range reads data take at least a byte each; others
+        // none, so their count is only capped.
+        bool readsData = false;
+        for (int32_t k = 1; k <= command.subCommandCount && !readsData; ++k)
+            readsData = (&command)[k].name != nullptr;
+        int32_t count = transfer.ReadCount(readsData ? 1 : 0);
+        if (!readsData && count > kMaxEmptyElements)
+            count = 0;
         if (StreamExhausted(transfer) || !PrepareReferenceArray(command, ref, count))
             return;
         for (int32_t i = 0; i < count && !StreamExhausted(transfer); ++i)
@@ -1030,6 +1072,8 @@ void TransferScriptingObjectOfKind(TF& transfer, ScriptingObjectPtr instance, Sc
         BuildScriptingTransferCommands(key, klass, temporary);
         commands = &temporary.commands;
     }
+    if constexpr (kIsTypeChecked<TF>)
+        transfer.SetCurrentTypeName(ScriptingClassGetName(klass)); // renamed fields are registered per script class
     ScriptingTransferTarget target{true, instance, klass};
     RunCommands(commands->begin(), commands->end(), target, transfer);
     if constexpr (kIsStreamedRead<TF>)

@@ -50,7 +50,8 @@ public:
         Super::Transfer(transfer);
         transfer.Transfer(m_Script, "m_Script");
         transfer.Transfer(m_Name, "m_Name");
-        TransferScriptingObject(transfer, GetInstance(), m_ScriptClass, GetScript() ? GetScript()->GetScriptCache() : nullptr);
+        TransferScriptingObject(transfer, GetInstance(), m_ScriptClass,
+                                GetScript() ? GetScript()->GetScriptCache() : nullptr);
     }
 
 private:
@@ -64,4 +65,3 @@ MonoBehaviour* CastToMonoBehaviour(Object* obj);
 
 // The execution order of a script component's script; 0 for anything else.
 int GetScriptExecutionOrder(InstanceID id);
-

@@ -192,6 +192,8 @@ struct VersionOld : EngineObjectBase
     int16_t narrow;
     String* str;
     ArrayOf<int16_t>* shorts;
+    int32_t textWasInt;
+    int32_t arrayWasInt;
 };
 struct VersionNew : EngineObjectBase
 {
@@ -202,9 +204,32 @@ struct VersionNew : EngineObjectBase
     int32_t added;
     String* str;
     ArrayOf<int32_t>* shorts;
+    String* textWasInt;
+    ArrayOf<int32_t>* arrayWasInt;
+    String* notStored;
+    ArrayOf<int32_t>* notStoredArray;
+};
+
+// A typical game script: numbers, text, arrays, a list of nested objects, a
+// nested object and references.
+struct SceneScript : EngineObjectBase
+{
+    int32_t id;
+    int32_t hitPoints;
+    float speed;
+    bool active;
+    String* label;
+    VeltoEngine::Vector3 offset;
+    ArrayOf<int32_t>* levels;
+    ArrayOf<String*>* tags;
+    ambrel::List* parts;
+    Inner* settings;
+    Target* target;
+    ArrayOf<Target*>* links;
 };
 } // namespace scriptfields
 
+AMBREL_MANAGED_NAME(scriptfields::SceneScript, "Tests", "SceneScript")
 AMBREL_MANAGED_NAME(scriptfields::EngineObjectBase, "VeltoEngine", "MonoBehaviour")
 AMBREL_MANAGED_NAME(scriptfields::ManagedCurve, "VeltoEngine", "AnimationCurve")
 AMBREL_MANAGED_NAME(scriptfields::ManagedGradient, "VeltoEngine", "Gradient")
@@ -340,7 +365,24 @@ AMBREL_REGISTER(ScriptFieldTestClasses)
         .Field("widened", &VersionOld::widened)
         .Field("narrow", &VersionOld::narrow)
         .Field("str", &VersionOld::str)
-        .Field("shorts", &VersionOld::shorts);
+        .Field("shorts", &VersionOld::shorts)
+        .Field("textWasInt", &VersionOld::textWasInt)
+        .Field("arrayWasInt", &VersionOld::arrayWasInt);
+    DefineClass<SceneScript>(dll, "Tests", "SceneScript")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("id", &SceneScript::id)
+        .Field("hitPoints", &SceneScript::hitPoints)
+        .Field("speed", &SceneScript::speed)
+        .Field("active", &SceneScript::active)
+        .Field("label", &SceneScript::label)
+        .Field("offset", &SceneScript::offset)
+        .Field("levels", &SceneScript::levels)
+        .Field("tags", &SceneScript::tags)
+        .FieldOfType("parts", TypeRef{"System.Collections.Generic", "List`1"},
+                     detail::MemberOffset(&SceneScript::parts))
+        .Field("settings", &SceneScript::settings)
+        .Field("target", &SceneScript::target)
+        .Field("links", &SceneScript::links);
     DefineClass<VersionNew>(dll, "Tests", "VersionNew")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Field("keep", &VersionNew::keep)
@@ -349,7 +391,11 @@ AMBREL_REGISTER(ScriptFieldTestClasses)
         .Field("narrow", &VersionNew::narrow)
         .Field("added", &VersionNew::added)
         .Field("str", &VersionNew::str)
-        .Field("shorts", &VersionNew::shorts);
+        .Field("shorts", &VersionNew::shorts)
+        .Field("textWasInt", &VersionNew::textWasInt)
+        .Field("arrayWasInt", &VersionNew::arrayWasInt)
+        .Field("notStored", &VersionNew::notStored)
+        .Field("notStoredArray", &VersionNew::notStoredArray);
 }
 
 namespace scriptfields
@@ -410,6 +456,7 @@ inline bool StartScriptFields()
             return false;
         SetListElement("Everything", "intList", "System", "Int32");
         SetListElement("Everything", "innerList", "Tests", "Inner");
+        SetListElement("SceneScript", "parts", "Tests", "Inner");
         started = true;
     }
     images = {ScriptingClassGetImage(TestClass("Everything")), ScriptingClassGetImage(Class("VeltoEngine", "Object"))};

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -118,9 +119,15 @@ protected:
             gLog.clear();
         }
         SetLogCallbackHook(&RecordLog, true);
+        // The messages these tests provoke are checked through the log hook.
+        SetConsoleHook([](int, const char*, va_list) { return 0; });
         everything = TestClass("Everything");
     }
-    void TearDown() override { SetLogCallbackHook(nullptr, false); }
+    void TearDown() override
+    {
+        SetLogCallbackHook(nullptr, false);
+        SetConsoleHook(nullptr);
+    }
 
     // Every serialized field of an Everything set to a value of its own.
     ScriptingObjectPtr Filled(Target* target)
@@ -654,6 +661,9 @@ TEST_F(ScriptFields, DataOfAnOlderBuildReadsThroughItsTypeTree)
     VersionNew& n = *As<VersionNew>(now);
     n.added = 77;
     n.narrow = 0.25f;
+    n.textWasInt = As<String>(NewScriptingString("before"));
+    n.arrayWasInt = NewArrayOf<int32_t>(Corlib("Int32"), 2);
+    n.notStored = As<String>(NewScriptingString("untouched"));
     ReadChecked(bytes, stored, now, newClass);
     EXPECT_EQ(n.keep, 1);
     EXPECT_EQ(n.newName, 3);
@@ -665,6 +675,12 @@ TEST_F(ScriptFields, DataOfAnOlderBuildReadsThroughItsTypeTree)
     ASSERT_EQ(n.shorts->length, 3u);
     EXPECT_EQ((*n.shorts)[0], -1);
     EXPECT_EQ((*n.shorts)[2], 300);
+    // Stored in a form that cannot convert: empty; not stored at all: kept.
+    EXPECT_EQ(Text(n.textWasInt), "");
+    ASSERT_NE(n.arrayWasInt, nullptr);
+    EXPECT_EQ(n.arrayWasInt->length, 0u);
+    EXPECT_EQ(Text(n.notStored), "untouched");
+    EXPECT_EQ(n.notStoredArray, nullptr);
 
     // The same, byte-swapped.
     Bytes swapped = Write(old, oldClass, true);
@@ -749,5 +765,61 @@ TEST_F(ScriptFields, MonoBehaviourCarriesItsScriptFieldsAfterItsOwn)
     transfer.GetReader().End();
     EXPECT_EQ(As<Callbacks>(copy.Managed())->value, 31);
     EXPECT_EQ(As<Callbacks>(copy.Managed())->afterCalls, 1);
+}
+} // namespace
+
+namespace
+{
+// Writes the seed corpus of the script-field fuzz target with the writer:
+// selector byte (class, read), then the stream. Run with
+// VELTO_WRITE_FUZZ_SEEDS set to refresh fuzz/corpus/script_fields.
+TEST_F(ScriptFields, WriterMakesTheFuzzSeeds)
+{
+    const char* out = std::getenv("VELTO_WRITE_FUZZ_SEEDS");
+    ScriptObject target(TestClass("Target"));
+    const char* const classes[] = {"Everything", "Inner", "Callbacks", "Cycle", "VersionNew"};
+    int written = 0;
+    for (int c = 0; c < 5; ++c)
+    {
+        ScriptingClassPtr klass = TestClass(classes[c]);
+        ScriptingObjectPtr instance = c == 0 ? Filled(As<Target>(target.Managed())) : NewInstance(klass);
+        if (c == 1)
+        {
+            As<Inner>(instance)->s = As<String>(NewScriptingString("seed"));
+            As<Inner>(instance)->values = NewArrayOf<int32_t>(Corlib("Int32"), 2);
+        }
+        for (int mode = 0; mode < 4; ++mode)
+        {
+            Bytes bytes(kMemTempAlloc);
+            if (mode == 3 && c == 4)
+            {
+                ScriptingObjectPtr old = NewInstance(TestClass("VersionOld"));
+                As<VersionOld>(old)->oldName = 3;
+                As<VersionOld>(old)->shorts = NewArrayOf<int16_t>(Corlib("Int16"), 2);
+                bytes = Write(old, TestClass("VersionOld"));
+            }
+            else
+                bytes = Write(instance, klass, mode == 1 || mode == 3);
+            // The stream reads back as written.
+            if (mode == 0)
+            {
+                ScriptingObjectPtr back = NewInstance(klass);
+                Read<BinaryReadTransfer>(bytes, back, klass);
+                const Bytes again = Write(back, klass);
+                ASSERT_EQ(again.size(), bytes.size()) << classes[c];
+            }
+            ++written;
+            if (out == nullptr)
+                continue;
+            const std::string path = std::string(out) + "/" + classes[c] + "_mode" + std::to_string(mode);
+            FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            const uint8_t selector = static_cast<uint8_t>(c | (mode << 3));
+            std::fwrite(&selector, 1, 1, f);
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+    }
+    EXPECT_EQ(written, 20);
 }
 } // namespace
