@@ -348,6 +348,20 @@ void ValueElementsCommand(const ScriptingTransferCommand& command, ScriptingTran
             std::memcpy(values.data(), GetScriptingArrayElementAddress(ref.array, 0, sizeof(T)),
                         sizeof(T) * values.size());
         }
+    if constexpr (kIsTypeTree<TF> && sizeof(T) < 4)
+    {
+        // Byte arrays align inside their node as well; all small kinds after it.
+        transfer.BeginNode(command.name, "vector", nullptr, command.metaFlags);
+        transfer.BeginArray("Array", "Array", nullptr, 0);
+        T element{};
+        transfer.Transfer(element, "data");
+        transfer.EndArray();
+        if constexpr (std::is_same_v<T, uint8_t>)
+            transfer.Align();
+        transfer.EndNode();
+        transfer.Align();
+        return;
+    }
     if (!ArrayFieldStored(transfer, command.name))
         return;
     const bool stored = transfer.Transfer(values, command.name, command.metaFlags) || kIsTypeChecked<TF>;

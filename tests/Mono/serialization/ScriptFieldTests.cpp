@@ -629,6 +629,10 @@ TEST_F(ScriptFields, TypeTreeNodesFollowTheSerializedTypeNames)
         EXPECT_TRUE(n->m_MetaFlag & 0x800);
     }
     EXPECT_EQ(node("flag")->m_MetaFlag & 0x4900, 0x4900u);
+    // A byte array aligns inside its "vector" node and after it.
+    EXPECT_TRUE(node("bytes.Array")->m_MetaFlag & kAlignBytesFlag);
+    EXPECT_TRUE(node("bytes")->m_MetaFlag & kAlignBytesFlag);
+    EXPECT_STREQ(node("bytes.Array.data").Type(), "UInt8");
     EXPECT_TRUE(EqualSubtrees(node("ints").Children(), node("intList").Children()));
     EXPECT_STREQ(node("inners.Array.data").Type(), "Generic Mono");
     EXPECT_STREQ(node("targets.Array.data").Type(), "PPtr<$Target>");
