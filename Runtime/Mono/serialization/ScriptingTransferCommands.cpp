@@ -384,12 +384,12 @@ void ValueElementsCommand(const ScriptingTransferCommand& command, ScriptingTran
     (void)stored;
 }
 
-// Lands values in a reference array of the ref's element class, reusing it
-// when the length matches.
-bool PrepareReferenceArray(const ScriptingTransferCommand& command, ScriptingArrayRef& ref, int32_t count)
+// Makes the ref hold an array of the element class with count slots, reusing
+// its array when the length matches.
+bool PrepareManagedArray(const ScriptingTransferCommand& command, ScriptingArrayRef& ref, int32_t count)
 {
     if (ref.array == nullptr || ref.count != count)
-        ref.array = NewScriptingArray(command.elementClass, sizeof(void*), count);
+        ref.array = NewScriptingArray(command.elementClass, command.elementSize, count);
     if (ref.array == nullptr)
         return false;
     ref.count = count;
@@ -410,7 +410,7 @@ template <class TF> void StringElementsCommand(const ScriptingTransferCommand& c
     if constexpr (kIsRead<TF>)
     {
         if (!stored || StreamExhausted(transfer) ||
-            !PrepareReferenceArray(command, ref, static_cast<int32_t>(values.size())))
+            !PrepareManagedArray(command, ref, static_cast<int32_t>(values.size())))
             return;
         for (int32_t i = 0; i < ref.count; ++i)
             SetScriptingArrayElement(ref.array, i, NewStringUpToNul(values[static_cast<size_t>(i)]));
@@ -475,7 +475,7 @@ void ReferenceElementsCommand(const ScriptingTransferCommand& command, Scripting
         if (command.metaFlags)
             transfer.PopMetaFlags();
     }
-    if (!PrepareReferenceArray(command, ref, static_cast<int32_t>(ids.size())))
+    if (!PrepareManagedArray(command, ref, static_cast<int32_t>(ids.size())))
         return;
     for (int32_t i = 0; i < ref.count; ++i)
         SetScriptingArrayElement(
@@ -501,7 +501,7 @@ void NativeValueElementsCommand(const ScriptingTransferCommand& command, Scripti
     if constexpr (kIsRead<TF>)
     {
         if (!stored || StreamExhausted(transfer) ||
-            !PrepareReferenceArray(command, ref, static_cast<int32_t>(values.size())))
+            !PrepareManagedArray(command, ref, static_cast<int32_t>(values.size())))
             return;
         for (int32_t i = 0; i < ref.count; ++i)
         {
@@ -578,7 +578,7 @@ template <class TF> void ClassElementsCommand(const ScriptingTransferCommand& co
         int32_t count = transfer.ReadCount(readsData ? 1 : 0);
         if (!readsData && count > kMaxEmptyElements)
             count = 0;
-        if (StreamExhausted(transfer) || !PrepareReferenceArray(command, ref, count))
+        if (StreamExhausted(transfer) || !PrepareManagedArray(command, ref, count))
             return;
         for (int32_t i = 0; i < count && !StreamExhausted(transfer); ++i)
             RunRangeAfter<TF>(command, state, ElementTarget(command, ref, i, true));
@@ -590,7 +590,7 @@ template <class TF> void ClassElementsCommand(const ScriptingTransferCommand& co
         int32_t count = ref.array ? ref.count : 0;
         if (transfer.BeginArray("Array", "Array", count))
         {
-            if (PrepareReferenceArray(command, ref, count))
+            if (PrepareManagedArray(command, ref, count))
                 for (int32_t i = 0; i < count; ++i)
                 {
                     const ScriptingTransferTarget element = ElementTarget(command, ref, i, true);
