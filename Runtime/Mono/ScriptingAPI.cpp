@@ -65,6 +65,13 @@ bool ScriptingClassIsEnum(ScriptingClassPtr klass)
     return klass && Rt(klass)->enumType;
 }
 
+int ScriptingEnumGetUnderlyingElementType(ScriptingClassPtr klass)
+{
+    if (klass == nullptr || !Rt(klass)->enumType || Rt(klass)->elementClass == nullptr)
+        return 0;
+    return Rt(klass)->elementClass->elementType;
+}
+
 bool ScriptingClassIsValueType(ScriptingClassPtr klass)
 {
     return klass && Rt(klass)->valueType;

@@ -35,6 +35,8 @@ ScriptingClassPtr ScriptingClassGetParent(ScriptingClassPtr klass);
 ScriptingClassPtr ScriptingClassGetDeclaringType(ScriptingClassPtr klass);
 bool ScriptingClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base);
 bool ScriptingClassIsEnum(ScriptingClassPtr klass);
+// The element-type code of an enum's underlying type; 0 for other classes.
+int ScriptingEnumGetUnderlyingElementType(ScriptingClassPtr klass);
 bool ScriptingClassIsValueType(ScriptingClassPtr klass);
 bool ScriptingClassIsGeneric(ScriptingClassPtr klass);
 bool ScriptingClassIsAbstract(ScriptingClassPtr klass);

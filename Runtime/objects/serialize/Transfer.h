@@ -792,6 +792,8 @@ public:
         m_Current = m_MetaFlags.back();
     }
     TransferMetaFlags GetCurrentMetaFlags() const { return m_Current; }
+    // Whether the functor's results replace the visited references.
+    bool GetStoreReturnedIDs() const { return m_WriteBack; }
 
     template <class T>
     bool Transfer(T& value, const char*, TransferMetaFlags meta = 0)

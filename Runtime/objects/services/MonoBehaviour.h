@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Mono/serialization/ScriptingTransfer.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/GameManager.h"
@@ -49,6 +50,8 @@ public:
         Super::Transfer(transfer);
         transfer.Transfer(m_Script, "m_Script");
         transfer.Transfer(m_Name, "m_Name");
+        TransferScriptingObject(transfer, GetInstance(), m_ScriptClass,
+                                GetScript() ? GetScript()->GetScriptCache() : nullptr);
     }
 
 private:
@@ -62,4 +65,3 @@ MonoBehaviour* CastToMonoBehaviour(Object* obj);
 
 // The execution order of a script component's script; 0 for anything else.
 int GetScriptExecutionOrder(InstanceID id);
-
