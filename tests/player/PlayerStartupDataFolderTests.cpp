@@ -1,21 +1,27 @@
 // The start-up stages against a Data folder made by the data builder: the
 // global managers are read, the first scene loads through the loading
 // thread, frames run, and the quit path takes everything down.
-#include "Runtime/player/PlayerStartup.h"
-
+#include "Runtime/camera/ScreenManager.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/LevelLoading.h"
+#include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/player/BuildSettings.h"
+#include "Runtime/player/LoadSceneOperation.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
+#include "Runtime/player/TimeManager.h"
 #include "tests/player/LoadingTestSupport.h"
 #include "tools/databuild/DataBuilder.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 TEST(PlayerStartupWithData, StartsLoadsTheFirstSceneRunsFramesAndQuits)
@@ -27,6 +33,7 @@ TEST(PlayerStartupWithData, StartsLoadsTheFirstSceneRunsFramesAndQuits)
 
     loading_test::ConsoleCapture console;
     ASSERT_TRUE(PlayerInitEngineNoGraphics(data, std::string(GetParentDirectory(data)))) << console.Text();
+    EXPECT_NE(GetScreenManagerPtr(), nullptr);
     EXPECT_NE(GetPlayerSettingsPtr(), nullptr);
     EXPECT_NE(GetBuildSettingsPtr(), nullptr);
     ASSERT_TRUE(PlayerInitEngineGraphics()) << console.Text();
@@ -39,12 +46,85 @@ TEST(PlayerStartupWithData, StartsLoadsTheFirstSceneRunsFramesAndQuits)
     EXPECT_TRUE(state.loadedScenes.back()->loaded);
     EXPECT_TRUE(state.integratingScenes.empty());
     EXPECT_FALSE(GetPreloadManager().HasPendingOperations());
+    // The scene's hierarchy arrived; its roots are recorded in ascending
+    // instance-ID order, the child among them not.
+    Transform* marker = FindGameObjectByPath("Ground/Marker");
+    ASSERT_NE(marker, nullptr);
+    const dynamic_array<InstanceID>& roots = state.loadedScenes.back()->roots;
+    EXPECT_EQ(roots.size(), 3u);
+    for (size_t i = 1; i < roots.size(); ++i)
+        EXPECT_LT(roots[i - 1], roots[i]);
+    EXPECT_EQ(std::count(roots.begin(), roots.end(), marker->GetInstanceID()), 0);
+    EXPECT_FALSE(console.Contains("UnloadTime")) << "the first scene destroys nothing";
+    for (int i = 0; i < 3; ++i)
+        PlayerLoop();
+    EXPECT_EQ(GetScreenManager().GetCursorInsideWindow(), true);
+
+    EXPECT_TRUE(PlayerCleanup(true)) << console.Text();
+    EXPECT_EQ(GetScreenManagerPtr(), nullptr);
+    EXPECT_EQ(GetPersistentManagerPtr(), nullptr);
+    EXPECT_EQ(GetPreloadOperationQueueIfExists(), nullptr);
+    EXPECT_EQ(Object::GetLiveObjectCount(), 0u);
+    ResetCurrentDirectory();
+    databuild::RemoveTemporaryDataFolder(data);
+}
+
+// A single load of the scene over itself: the old scene goes, an object kept
+// across loads stays (its hide flags as they were), the unused-asset
+// collection runs behind the load and level time starts again.
+TEST(PlayerStartupWithData, ASingleLoadReplacesTheSceneAndKeepsWhatWasMarked)
+{
+    ASSERT_TRUE(InitializeEngineNoGraphics());
+    const std::string data = databuild::BuildTemporaryDataFolder();
+    ASSERT_FALSE(data.empty());
+    loading_test::ConsoleCapture console;
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(data, std::string(GetParentDirectory(data)))) << console.Text();
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+    PlayerLoadFirstScene();
     for (int i = 0; i < 3; ++i)
         PlayerLoop();
 
-    EXPECT_TRUE(PlayerCleanup(true)) << console.Text();
-    EXPECT_EQ(GetPersistentManagerPtr(), nullptr);
-    EXPECT_EQ(GetPreloadOperationQueueIfExists(), nullptr);
+    Transform* oldMarker = FindGameObjectByPath("Ground/Marker");
+    ASSERT_NE(oldMarker, nullptr);
+    const InstanceID oldMarkerID = oldMarker->GetGameObject().GetInstanceID();
+    Velto::GameObject& kept = CreateGameObjectWithHideFlags("Kept", true, 0, "Transform", nullptr);
+    Velto::GameObject& alreadyFlagged = CreateGameObjectWithHideFlags("Flagged", true, 4, "Transform", nullptr);
+    Velto::GameObject& dropped = CreateGameObjectWithHideFlags("Dropped", true, 0, "Transform", nullptr);
+    const InstanceID keptID = kept.GetInstanceID(), flaggedID = alreadyFlagged.GetInstanceID(),
+                     droppedID = dropped.GetInstanceID();
+    LevelLoadingState& state = GetLevelLoadingState();
+    AddDontDestroyOnLoad(state, kept);
+    AddDontDestroyOnLoad(state, alreadyFlagged);
+
+    SceneLoadRecord* record = nullptr;
+    AsyncOperation* op = CreateSceneLoad(state, "mainData", "", 0, kSceneLoadReplace, false, record);
+    EXPECT_EQ(GetPreloadManager().GetQueuedCount(), 2u) << "the collection queued behind the load";
+    WaitForAllToComplete();
+    EXPECT_TRUE(op->IsDone());
+    op->Release();
+
+    EXPECT_EQ(Object::IDToPointer(oldMarkerID), nullptr);
+    EXPECT_EQ(Object::IDToPointer(droppedID), nullptr);
+    Transform* newMarker = FindGameObjectByPath("Ground/Marker");
+    ASSERT_NE(newMarker, nullptr);
+    EXPECT_NE(newMarker->GetGameObject().GetInstanceID(), oldMarkerID);
+    Object* keptNow = Object::IDToPointer(keptID);
+    ASSERT_NE(keptNow, nullptr);
+    EXPECT_EQ(keptNow->GetHideFlags() & 4, 0) << "the load's own mark is taken off again";
+    Object* flaggedNow = Object::IDToPointer(flaggedID);
+    ASSERT_NE(flaggedNow, nullptr);
+    EXPECT_EQ(flaggedNow->GetHideFlags() & 4, 4);
+    EXPECT_TRUE(record->loaded);
+    EXPECT_TRUE(console.Contains("UnloadTime: "));
+    EXPECT_TRUE(console.Contains("Unloading ")) << console.Text();
+
+    TimeManager& time = GetTimeManager();
+    EXPECT_DOUBLE_EQ(time.GetLevelLoadOffset(), -time.GetFrameTime());
+    const double before = time.GetFrameTime();
+    PlayerLoop();
+    EXPECT_DOUBLE_EQ(time.GetFrameTime(), before) << "the first frame after a level load only counts";
+
+    EXPECT_TRUE(PlayerCleanup(true));
     EXPECT_EQ(Object::GetLiveObjectCount(), 0u);
     ResetCurrentDirectory();
     databuild::RemoveTemporaryDataFolder(data);
