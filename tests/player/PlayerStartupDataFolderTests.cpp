@@ -22,7 +22,10 @@
 #include "tools/databuild/DataBuilder.h"
 
 #include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <random>
 
 TEST(PlayerStartupWithData, StartsLoadsTheFirstSceneRunsFramesAndQuits)
 {
@@ -129,3 +132,55 @@ TEST(PlayerStartupWithData, ASingleLoadReplacesTheSceneAndKeepsWhatWasMarked)
     ResetCurrentDirectory();
     databuild::RemoveTemporaryDataFolder(data);
 }
+
+// The first scene read from a "mainData" whose scene part is damaged: the
+// managers load, the scene load reports what it cannot read and completes,
+// and the engine shuts down cleanly. Never a crash.
+class DamagedScene : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(DamagedScene, LoadsWhatItCanAndShutsDown)
+{
+    ASSERT_TRUE(InitializeEngineNoGraphics());
+    const std::string data = databuild::BuildTemporaryDataFolder();
+    ASSERT_FALSE(data.empty());
+    const std::string path = data + "/mainData";
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(bytes.size(), 1000u);
+    // Flip bytes in the last 500 bytes of the object data (the header's
+    // big-endian data offset at byte 12), where the scene's objects are.
+    std::mt19937 random(static_cast<unsigned>(GetParam()));
+    const size_t dataOffset = (static_cast<size_t>(static_cast<uint8_t>(bytes[12])) << 24) |
+                              (static_cast<size_t>(static_cast<uint8_t>(bytes[13])) << 16) |
+                              (static_cast<size_t>(static_cast<uint8_t>(bytes[14])) << 8) |
+                              static_cast<size_t>(static_cast<uint8_t>(bytes[15]));
+    ASSERT_LT(dataOffset, bytes.size());
+    const size_t from = std::max(dataOffset, bytes.size() - 500);
+    for (int i = 0; i < 24; ++i)
+        bytes[from + random() % (bytes.size() - from)] ^= static_cast<char>(1 + random() % 255);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    loading_test::ConsoleCapture console;
+    if (!PlayerInitEngineNoGraphics(data, std::string(GetParentDirectory(data))))
+    {
+        EXPECT_TRUE(console.Contains("PlayerInitEngineNoGraphics settings: ")) << console.Text();
+    }
+    else if (PlayerInitEngineGraphics())
+    {
+        PlayerLoadFirstScene();
+        EXPECT_TRUE(GetLevelLoadingState().loadedScenes.back()->loaded);
+        PlayerLoop();
+    }
+    EXPECT_TRUE(PlayerCleanup(true));
+    ResetCurrentDirectory();
+    databuild::RemoveTemporaryDataFolder(data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DamagedScene, ::testing::Range(1, 25));
