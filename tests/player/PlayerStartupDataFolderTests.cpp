@@ -184,3 +184,40 @@ TEST_P(DamagedScene, LoadsWhatItCanAndShutsDown)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DamagedScene, ::testing::Range(1, 25));
+
+// Settings out of range in "mainData" are corrected when the managers are
+// read: a fixed timestep of 0 would otherwise never end a frame's fixed
+// steps.
+TEST(PlayerStartupWithData, AZeroFixedTimestepInTheDataIsRaisedBeforeTheFirstFrame)
+{
+    ASSERT_TRUE(InitializeEngineNoGraphics());
+    const std::string data = databuild::BuildTemporaryDataFolder();
+    ASSERT_FALSE(data.empty());
+    const std::string path = data + "/mainData";
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The time manager's three floats: fixed timestep, maximum step, scale.
+    const float stored[3] = {0.02f, 0.33333334f, 1.0f};
+    const std::string pattern(reinterpret_cast<const char*>(stored), sizeof(stored));
+    const size_t at = bytes.find(pattern);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(pattern, at + 1), std::string::npos);
+    const float zero = 0.0f;
+    bytes.replace(at, sizeof(zero), reinterpret_cast<const char*>(&zero), sizeof(zero));
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(data, std::string(GetParentDirectory(data))));
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+    EXPECT_FLOAT_EQ(GetTimeManager().GetFixedDeltaTime(), 0.0001f);
+    PlayerLoadFirstScene();
+    PlayerLoop();
+    PlayerLoop();
+    EXPECT_TRUE(PlayerCleanup(true));
+    ResetCurrentDirectory();
+    databuild::RemoveTemporaryDataFolder(data);
+}
