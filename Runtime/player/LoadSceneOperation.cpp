@@ -98,6 +98,7 @@ void LoadSceneOperation::Perform()
         }
         pm->Unlock();
     }
+    SetExpectedObjectCount(static_cast<uint32_t>(kept.size() + m_PreloadList.size()));
 
     // 4.-7. Preloaded assets and the shared-assets file.
     LoadProgress progress;
