@@ -2,26 +2,34 @@
 // while the loading thread produces 100,000 objects, the loaded-object
 // queue's own throughput, and the unused-asset collection over a graph of
 // 100,000 objects and 1,000,000 references.
+#include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/threads/TimeBase.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/RegistrationLists.h"
+#include "Runtime/objects/Texture.h"
+#include "Runtime/objects/serialize/PersistentManager.h"
+#include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/player/GarbageCollectSharedAssets.h"
+#include "Runtime/player/LoadSceneOperation.h"
 #include "Runtime/player/LoadedObjectQueue.h"
 #include "Runtime/player/PreloadManager.h"
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <thread>
 #include <time.h>
 #include <vector>
@@ -100,7 +108,10 @@ public:
         }
         SetProgress(1.0f);
     }
-    bool IsReadyForIntegration(int remaining) override { return m_Queue.IntegrateWithinBudget(remaining, m_Integrator); }
+    bool IsReadyForIntegration(int remaining) override
+    {
+        return m_Queue.IntegrateWithinBudget(remaining, m_Integrator);
+    }
 
 private:
     int m_Count;
@@ -114,6 +125,7 @@ void BM_IntegrationBudget(benchmark::State& state)
     double worstMs = 0.0;
     double worstCpuMs = 0.0;
     double framesOver = 0.0;
+    double cpuFramesOver = 0.0;
     double frames = 0.0;
     for (auto _ : state)
     {
@@ -126,7 +138,10 @@ void BM_IntegrationBudget(benchmark::State& state)
             const double cpuStart = ThreadCpuMs();
             queue.UpdatePreloading();
             const double ms = static_cast<double>(TicksToNanoseconds(GetMonotonicTicks() - start)) * 1e-6;
-            worstCpuMs = std::max(worstCpuMs, ThreadCpuMs() - cpuStart);
+            const double cpuMs = ThreadCpuMs() - cpuStart;
+            worstCpuMs = std::max(worstCpuMs, cpuMs);
+            if (cpuMs > 1.5 * queue.GetIntegrationBudget())
+                cpuFramesOver += 1.0;
             worstMs = std::max(worstMs, ms);
             if (ms > 1.5 * queue.GetIntegrationBudget())
                 framesOver += 1.0;
@@ -142,11 +157,91 @@ void BM_IntegrationBudget(benchmark::State& state)
     state.counters["worst_frame_ms"] = worstMs;
     state.counters["worst_frame_cpu_ms"] = worstCpuMs;
     state.counters["frames_over_1.5x"] = framesOver;
+    state.counters["cpu_frames_over_1.5x"] = cpuFramesOver;
     state.counters["worst_over_budget"] = worstMs / 4.0;
     state.counters["worst_cpu_over_budget"] = worstCpuMs / 4.0;
     state.counters["frames"] = frames / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_IntegrationBudget)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same budget with the real persistent manager: a scene file of 100,000
+// textures is read on the loading thread, and the main thread registers and
+// post-loads each texture from the loaded-object queue in slices (while
+// reading goes on, and after it). Every frame but the last is measured; the
+// last one activates the scene, which is not time sliced.
+void BM_IntegrationBudgetRealLoad(benchmark::State& state)
+{
+    StartObjectModel();
+    const int count = static_cast<int>(state.range(0));
+    char pattern[] = "/tmp/velto-bench-load-XXXXXX";
+    const std::string dir = mkdtemp(pattern) ? pattern : "/tmp";
+    const std::string file = dir + "/level-textures";
+    {
+        SerializedFileWriter writer;
+        std::vector<Object*> made;
+        made.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+        {
+            Object* texture = Object::Produce(kClassTexture2D, 0, kMemBaseObject, kCreateObjectDefault);
+            texture->Reset();
+            made.push_back(texture);
+            writer.AddObject(texture, i + 1);
+        }
+        if (!writer.WriteToFile(file))
+            state.SkipWithError("cannot write the scene file");
+        for (Object* obj : made)
+            DeleteObject(obj);
+    }
+    InitPersistentManager();
+    double worstMs = 0.0, worstCpuMs = 0.0, framesOver = 0.0, cpuFramesOver = 0.0, frames = 0.0, activationMs = 0.0;
+    for (auto _ : state)
+    {
+        PreloadOperationQueue queue;
+        SceneLoadRecord record;
+        LoadSceneOperation* load = new LoadSceneOperation(&record, file, kSceneLoadAdditive, false);
+        queue.AddToQueue(load);
+        while (!load->IsDone())
+        {
+            const uint64_t start = GetMonotonicTicks();
+            const double cpuStart = ThreadCpuMs();
+            queue.UpdatePreloading();
+            const double ms = static_cast<double>(TicksToNanoseconds(GetMonotonicTicks() - start)) * 1e-6;
+            const double cpuMs = ThreadCpuMs() - cpuStart;
+            if (!load->IsDone())
+            {
+                worstMs = std::max(worstMs, ms);
+                worstCpuMs = std::max(worstCpuMs, cpuMs);
+                framesOver += ms > 1.5 * queue.GetIntegrationBudget() ? 1.0 : 0.0;
+                cpuFramesOver += cpuMs > 1.5 * queue.GetIntegrationBudget() ? 1.0 : 0.0;
+                frames += 1.0;
+            }
+            else
+                activationMs = std::max(activationMs, ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        load->Release();
+        state.PauseTiming();
+        std::vector<Object*> loaded;
+        FindAllObjectsDerivedFrom(kClassTexture2D, loaded, false);
+        state.counters["loaded"] = static_cast<double>(loaded.size());
+        for (Object* obj : loaded)
+            DeleteObject(obj);
+        state.ResumeTiming();
+    }
+    CleanupPersistentManager();
+    std::remove(file.c_str());
+    rmdir(dir.c_str());
+    state.counters["budget_ms"] = 4;
+    state.counters["worst_frame_ms"] = worstMs;
+    state.counters["worst_frame_cpu_ms"] = worstCpuMs;
+    state.counters["worst_over_budget"] = worstMs / 4.0;
+    state.counters["worst_cpu_over_budget"] = worstCpuMs / 4.0;
+    state.counters["frames_over_1.5x"] = framesOver;
+    state.counters["cpu_frames_over_1.5x"] = cpuFramesOver;
+    state.counters["sliced_frames"] = frames / static_cast<double>(state.iterations());
+    state.counters["activation_ms"] = activationMs;
+}
+BENCHMARK(BM_IntegrationBudgetRealLoad)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Pushes and pops through the queue from two threads.
 void BM_LoadedObjectQueueThroughput(benchmark::State& state)
@@ -164,11 +259,13 @@ void BM_LoadedObjectQueueThroughput(benchmark::State& state)
         LoadedObjectQueue queue;
         Counting integrator;
         std::atomic<bool> done{false};
-        std::thread producer([&] {
-            for (int i = 1; i <= count; ++i)
-                queue.Push(i);
-            done.store(true);
-        });
+        std::thread producer(
+            [&]
+            {
+                for (int i = 1; i <= count; ++i)
+                    queue.Push(i);
+                done.store(true);
+            });
         for (;;)
         {
             const bool finished = done.load();

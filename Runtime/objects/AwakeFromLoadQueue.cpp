@@ -97,11 +97,21 @@ void AwakeFromLoadQueue::AwakeItems(int queueIndex, int mode, bool checkConsiste
 void AwakeFromLoadQueue::AwakeAll()
 {
     for (int i = 0; i < kMaxQueues; ++i)
-    {
         std::sort(m_Queues[i].begin(), m_Queues[i].end(),
                   [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
-        AwakeItems(i, kPostLoadFromFile, false);
+    // Damaged or out-of-range data is mended before anything wakes: every
+    // object of the load is there by now, so a transform can drop the
+    // children that did not load before its game object walks them.
+    for (int i = 0; i < kMaxQueues; ++i)
+    {
+        for (size_t j = 0; j < m_Queues[i].size(); ++j)
+        {
+            if (Object* obj = InstanceIDToObject(m_Queues[i][j].instanceID))
+                obj->CheckConsistency();
+        }
     }
+    for (int i = 0; i < kMaxQueues; ++i)
+        AwakeItems(i, kPostLoadFromFile, false);
 }
 
 void AwakeFromLoadQueue::AwakeAllWithMode(int mode, bool checkConsistency)

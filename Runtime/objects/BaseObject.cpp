@@ -106,6 +106,14 @@ size_t GetInstanceIDMapBucketCount()
     return GetInstanceIDMap().bucket_count();
 }
 
+void ReserveInstanceIDMap(size_t liveObjects)
+{
+    MutexAutoLock lock(ObjectLock());
+    InstanceIDMap& map = GetInstanceIDMap();
+    if (liveObjects > map.size())
+        map.resize(liveObjects);
+}
+
 PersistentObjectProvider* GetPersistentObjectProvider()
 {
     return gPersistentProvider;

@@ -55,12 +55,12 @@ public:                                                                         
 
 // Declares the six transfer operations of a class with its own field
 // routine; the serialization code defines them.
-#define VELTO_DECLARE_OBJECT_TRANSFERS                                 \
-    void TransferBinaryWrite(BinaryWriteTransfer&) override;           \
-    void TransferBinaryRead(BinaryReadTransfer&) override;             \
-    void TransferPPtrVisit(PPtrVisitTransfer&) override;               \
-    void TransferTypeTreeBuild(TypeTreeBuildTransfer&) override;       \
-    void TransferSwappedRead(SwappedReadTransfer&) override;           \
+#define VELTO_DECLARE_OBJECT_TRANSFERS                                                                                 \
+    void TransferBinaryWrite(BinaryWriteTransfer&) override;                                                           \
+    void TransferBinaryRead(BinaryReadTransfer&) override;                                                             \
+    void TransferPPtrVisit(PPtrVisitTransfer&) override;                                                               \
+    void TransferTypeTreeBuild(TypeTreeBuildTransfer&) override;                                                       \
+    void TransferSwappedRead(SwappedReadTransfer&) override;                                                           \
     void TransferTypeCheckedRead(TypeCheckedReadTransfer&) override;
 
 // Defines ClassName::RegisterClass: the base first when missing, then the class.
@@ -190,6 +190,9 @@ public:
 
 // Buckets of the instance-ID map (sized for 65536 objects before it grows).
 size_t GetInstanceIDMapBucketCount();
+// Grows the instance-ID map at once to hold that many live objects, so that
+// registering them later never rehashes a full map. Under the object lock.
+void ReserveInstanceIDMap(size_t liveObjects);
 
 // Moves the run-time counter below the range the persistent manager reserves.
 void ReserveRunTimeInstanceIDRange();

@@ -35,6 +35,31 @@ void TempRenderTexturePool::DestroyAll(TempRenderTexturePool& pool)
     pool.freeList.clear();
 }
 
+void ReleaseUnusedTemporaryRenderTextures(uint32_t maxAge)
+{
+    if (gPool == nullptr)
+        return;
+    TempRenderTexturePool& pool = *gPool;
+    ++pool.currentFrame;
+    for (auto it = pool.freeList.begin(); it != pool.freeList.end();)
+    {
+        const uint32_t frame = it->releaseFrame;
+        if (maxAge == 0 || frame > pool.currentFrame || pool.currentFrame - frame > maxAge)
+        {
+            DeleteObject(Object::IDToPointer(it->texture));
+            it = pool.freeList.erase(it);
+        }
+        else
+            ++it;
+    }
+}
+
+void ReleaseAllTemporaryRenderTextures()
+{
+    if (gPool != nullptr)
+        TempRenderTexturePool::DestroyAll(*gPool);
+}
+
 TempRenderTexturePool* InitTemporaryRenderTexturePool()
 {
     // The record comes from the global operator new ("NewDelete").

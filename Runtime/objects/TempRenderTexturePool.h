@@ -59,6 +59,13 @@ public:
     static void DestroyAll(TempRenderTexturePool& pool);
 };
 
+// Advances the pool's frame and destroys every free texture released more
+// than maxAge frames ago (or, after a wrap, in the future); 0 destroys every
+// free one. Nothing happens without a pool.
+void ReleaseUnusedTemporaryRenderTextures(uint32_t maxAge);
+// Destroys every texture of the pool (shutdown).
+void ReleaseAllTemporaryRenderTextures();
+
 TempRenderTexturePool* InitTemporaryRenderTexturePool();
 // Frees the (emptied) pool and its nodes; destroys no texture. Safe to repeat.
 void CleanupTemporaryRenderTexturePool();

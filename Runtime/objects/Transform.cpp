@@ -847,9 +847,33 @@ void Transform::SetMessageInterest(int mask)
 
 // Loading.
 
+bool Transform::IsInFatherCycle() const
+{
+    // Floyd's walk up the father chain: damaged data may link a loop that
+    // does not pass through this transform, so a plain walk could not end.
+    const Transform* slow = m_Father;
+    const Transform* fast = m_Father;
+    while (fast != nullptr && fast->m_Father != nullptr)
+    {
+        slow = slow->m_Father;
+        fast = fast->m_Father->m_Father;
+        if (slow == fast)
+            break;
+    }
+    if (fast == nullptr || fast->m_Father == nullptr)
+        return false;
+    const Transform* t = slow;
+    do
+    {
+        if (t == this)
+            return true;
+        t = t->m_Father;
+    } while (t != slow);
+    return false;
+}
+
 void Transform::CheckConsistency()
 {
-    Super::CheckConsistency();
     float* values[] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
                        &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z, &m_LocalScale.x,
                        &m_LocalScale.y,    &m_LocalScale.z};
@@ -860,6 +884,12 @@ void Transform::CheckConsistency()
     }
     m_LocalRotation = NormalizeSafe(m_LocalRotation);
 
+    if (m_Father != nullptr && IsInFatherCycle())
+    {
+        ErrorStringObject("CheckConsistency: Transform is its own ancestor; detached from its parent", GetInstanceID());
+        m_Father->RemoveChildEntry(this);
+        m_Father = nullptr;
+    }
     if (m_Father != nullptr && m_Father->FindChildEntry(this) < 0)
         m_Father->m_Children.push_back(this);
 
@@ -897,6 +927,9 @@ void Transform::CheckConsistency()
                               child->GetInstanceID());
         ++i;
     }
+    // The base may attach this transform to its game object, which walks the
+    // hierarchy: only once the lists above are sound.
+    Super::CheckConsistency();
 }
 
 void Transform::PostLoad(int mode)

@@ -132,6 +132,8 @@ public:
     size_t GetChildrenCount() const { return m_Children.size(); }
     Transform& GetChild(size_t index) const { return *m_Children[index]; }
     TransformList& GetChildrenInternal() { return m_Children; }
+    // Whether following the fathers from here comes back to this transform.
+    bool IsInFatherCycle() const;
     void SetFatherInternal(Transform* father) { m_Father = father; }
     bool SetParent(Transform* newFather, int flags);
     void RemoveFromParent(bool notify);

@@ -55,6 +55,7 @@ void LoadOperation::AddQueueCallback(LoadProgress& progress)
 
 void LoadOperation::Perform()
 {
+    SetExpectedObjectCount(static_cast<uint32_t>(m_ObjectList.size()));
     LoadProgress progress;
     LoadProgressPublisher publisher;
     PrepareLoadProgress(progress, publisher, GetProgressTarget(), 0.9f, static_cast<uint32_t>(m_ObjectList.size()));
@@ -72,6 +73,14 @@ void LoadOperation::Perform()
 
 bool LoadOperation::IsReadyForIntegration(int remainingMilliseconds)
 {
+    if (!m_InstanceIDMapReserved)
+    {
+        if (const uint32_t expected = m_ExpectedObjects.load(std::memory_order_acquire))
+        {
+            ReserveInstanceIDMap(Object::GetLiveObjectCount() + expected);
+            m_InstanceIDMapReserved = true;
+        }
+    }
     return m_LoadedObjectQueue.IntegrateWithinBudget(remainingMilliseconds, *GetIntegrator());
 }
 

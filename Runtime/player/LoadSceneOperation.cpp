@@ -1,5 +1,7 @@
 #include "Runtime/player/LoadSceneOperation.h"
 
+#include "Platform/ambrel/Ambrel.h"
+#include "Platform/uikit/Keyboard.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ModuleInterfaces.h"
@@ -12,10 +14,12 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/MessageHandler.h"
+#include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/player/PreloadData.h"
+#include "Runtime/player/TimeManager.h"
 
 #include <set>
 #include <vector>
@@ -94,6 +98,7 @@ void LoadSceneOperation::Perform()
         }
         pm->Unlock();
     }
+    SetExpectedObjectCount(static_cast<uint32_t>(kept.size() + m_PreloadList.size()));
 
     // 4.-7. Preloaded assets and the shared-assets file.
     LoadProgress progress;
@@ -126,8 +131,7 @@ void LoadSceneOperation::Perform()
 
 void LoadSceneOperation::CloseLoadedSceneFiles(LoadOperationBackend& pm)
 {
-    const EngineString paths[2] = {m_ScenePath,
-                                   m_Record != nullptr ? m_Record->sharedAssetsPath : EngineString()};
+    const EngineString paths[2] = {m_ScenePath, m_Record != nullptr ? m_Record->sharedAssetsPath : EngineString()};
     for (const EngineString& path : paths)
     {
         // Files of a loaded asset bundle stay open with their bundle.
@@ -164,9 +168,15 @@ void LoadSceneOperation::IntegrateMainThread()
 
     switch (m_LoadMode)
     {
-    case kSceneLoadReplace: IntegrateSingle(state); break;
-    case kSceneLoadAdditive: IntegrateAdditive(); break;
-    default: IntegrateFirstScene(); break;
+        case kSceneLoadReplace:
+            IntegrateSingle(state);
+            break;
+        case kSceneLoadAdditive:
+            IntegrateAdditive();
+            break;
+        default:
+            IntegrateFirstScene();
+            break;
     }
 
     if (m_Record != nullptr)
@@ -186,6 +196,7 @@ void LoadSceneOperation::IntegrateMainThread()
 
 void LoadSceneOperation::IntegrateSingle(LevelLoadingState& state)
 {
+    ShellKeyboardHide();
     std::set<Object*> keep;
     CollectObjectsKeptAcrossLoads(state, keep);
     std::vector<InstanceID> marked;
@@ -198,6 +209,8 @@ void LoadSceneOperation::IntegrateSingle(LevelLoadingState& state)
         }
     }
 
+    if (IAudio* audio = GetIAudio())
+        audio->BeforeLevelUnload();
     UnloadPreviousLevel(state);
 
     for (InstanceID id : marked)
@@ -223,7 +236,10 @@ void LoadSceneOperation::IntegrateSingle(LevelLoadingState& state)
 
     // Finishing the single load.
     GetGlobalCallbacks().levelLoadFinished.Invoke();
+    ReleaseUnusedTemporaryRenderTextures(0);
     ClearLogMessageOnceSet();
+    if (ambrel::IsInitialized())
+        ambrel::CollectGarbage();
     if (Object* physics = GetGlobalManagerPointer(kPhysicsManagerSlot))
         physics->PostLoad(0);
     if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
@@ -232,6 +248,8 @@ void LoadSceneOperation::IntegrateSingle(LevelLoadingState& state)
     MessageData data = MessageData::Int(levelIndex);
     SendMessageToAllActiveGameObjects(kOnLevelWasLoaded, data);
     GetGlobalCallbacks().levelWasLoaded.Invoke();
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->ResetAfterLevelLoad();
 }
 
 void LoadSceneOperation::IntegrateAdditive()
@@ -287,6 +305,7 @@ void UnloadPreviousLevel(LevelLoadingState& state)
     for (InstanceID id : levelManagers)
         DestroyObjectImmediate(Object::IDToPointer(id), false);
     GetGlobalCallbacks().sceneUnloaded.Invoke();
-    ConsolePrintf("UnloadTime: %f ms\n", static_cast<double>(static_cast<float>(
-                                             TicksToNanoseconds(GetMonotonicTicks() - start) * 1e-9) * 1000.0f));
+    ConsolePrintf(
+        "UnloadTime: %f ms\n",
+        static_cast<double>(static_cast<float>(TicksToNanoseconds(GetMonotonicTicks() - start) * 1e-9) * 1000.0f));
 }

@@ -1,16 +1,19 @@
 #include "Runtime/player/PlayerLoop.h"
 
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/TimeBase.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/camera/ScreenManager.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/threads/JobQueue.h"
+#include "Runtime/core/threads/TimeBase.h"
+#include "Runtime/ios/ApplicationEvents.h"
+#include "Runtime/ios/NativeMessageQueue.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
-#include "Runtime/ios/ApplicationEvents.h"
-#include "Runtime/ios/NativeMessageQueue.h"
+#include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/GUIEventManager.h"
 #include "Runtime/player/InputManager.h"
@@ -111,7 +114,8 @@ float ComputeTargetFrameRate(int vSyncCount)
     float rate;
     if (vSyncCount >= 1)
     {
-        float refresh = 60.0f; // the screen's refresh rate on this platform
+        ScreenManager* screen = GetScreenManagerPtr();
+        float refresh = screen != nullptr ? static_cast<float>(screen->GetCurrentResolution().refreshRate) : 60.0f;
         if (refresh <= 0.0f)
             refresh = 60.0f;
         rate = refresh / static_cast<float>(vSyncCount);
@@ -164,9 +168,18 @@ void PlayerLoop()
     CallHook(34);
 
     InputManager* input = GetInputManagerPtr();
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen != nullptr && input != nullptr)
+    {
+        const float x = input->mousePositionX, y = input->mousePositionY;
+        const bool inside = x >= 0.0f && y >= 0.0f && x <= static_cast<float>(screen->GetWidth()) &&
+                            y <= static_cast<float>(screen->GetHeight());
+        screen->SetCursorInsideWindow(inside);
+    }
     const bool playing = IsWorldPlaying();
 
     UpdatePreloading();
+    ReleaseUnusedTemporaryRenderTextures(15);
 
     CallHook(19);
     CallHook(14);
@@ -274,6 +287,7 @@ void PlayerLoop()
     GetUpdateManager().Update();
     CallHook(29);
     CallHook(11);
+    ExecuteMainThreadJobs();
     CallHook(12);
 
     PlayerRenderFrame();
@@ -282,6 +296,8 @@ void PlayerLoop()
         PlayerEndOfFrameCalls();
     }
     PresentFrame();
+    if (screen != nullptr)
+        screen->ApplyPendingChanges();
 
     if (input)
         input->InputEndFrame();

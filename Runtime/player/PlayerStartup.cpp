@@ -2,6 +2,8 @@
 
 #include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/camera/ScreenManager.h"
+#include "Runtime/core/files/AsyncReadManager.h"
 #include "Runtime/core/files/FileSystem.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/PathNameUtility.h"
@@ -14,7 +16,8 @@
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/VersionString.h"
-#include "Runtime/core/files/AsyncReadManager.h"
+#include "Runtime/ios/PlayerPrefs.h"
+#include "Runtime/ios/TouchInput.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/BatchDelete.h"
@@ -27,7 +30,6 @@
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
-#include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/player/BuildSettings.h"
@@ -75,14 +77,24 @@ void ClearIntermediateRenderers()
     // The renderer scene keeps no per-frame intermediate renderers yet.
 }
 
+// The pointer leaves the screen and the cursor is released (quit, system
+// pause).
+void ReleaseCursor()
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        screen->SetCursorInsideWindow(false);
+        screen->SetCursorState(false);
+    }
+}
+
 bool AreFocusMessagesEnabled()
 {
     if (gPlayerState.focusMessagesEnabled < 0)
     {
         BuildSettings* build = GetBuildSettingsPtr();
-        gPlayerState.focusMessagesEnabled =
-            build != nullptr && static_cast<int32_t>(build->GetIntVersion()) >
-                                    static_cast<int32_t>(ParseVersionString("2.6.1f3"));
+        gPlayerState.focusMessagesEnabled = build != nullptr && static_cast<int32_t>(build->GetIntVersion()) >
+                                                                    static_cast<int32_t>(ParseVersionString("2.6.1f3"));
     }
     return gPlayerState.focusMessagesEnabled > 0;
 }
@@ -150,8 +162,7 @@ void SetupBuiltinResourcePaths(const std::string& appPath)
     PersistentManager* pm = GetPersistentManagerPtr();
     if (pm == nullptr)
         return;
-    pm->SetPathRemap("library/velto default resources",
-                     std::string(JoinPath(appPath, "Data/velto default resources")));
+    pm->SetPathRemap("library/velto default resources", std::string(JoinPath(appPath, "Data/velto default resources")));
     std::string extra = "Resources/velto_builtin_extra";
     for (char& c : extra)
     {
@@ -207,7 +218,7 @@ bool InitializeEngineNoGraphics()
     ModuleCallbackLists& modules = GetCallbackLists();
     RegisterModulesOnce(modules);
     modules.initialize.Invoke();
-    CallClassPostInitializers();
+    InitializeScreenManager();
     return true;
 }
 
@@ -217,6 +228,9 @@ bool InitializeEngineGraphics()
         return true;
     ConsolePrintf("Initialize engine version: %s\n", kEngineVersion);
     CreateWorkerJobQueue();
+    // The classes' second callbacks: they may read the managers that the
+    // engine without graphics has loaded (the default cursor).
+    CallClassPostInitializers();
     GetBuiltinResourceManager().InitializeResources();
     GetGlobalCallbacks().exitPlayMode.Register(&ClearIntermediateRenderers);
     gEngineGraphicsInitialized = true;
@@ -262,7 +276,10 @@ void SetPlayerPause(int32_t state)
     if (TimeManager* time = GetTimeManagerPtr())
         time->DidChangePauseState();
     if (state == kPlayerPausedForQuit)
+    {
+        ReleaseCursor();
         gPlayerState.pauseState = kPlayerPausedForQuit;
+    }
     else if (state == kPlayerPaused)
         gPlayerState.pauseState = kPlayerPaused;
     else
@@ -294,6 +311,12 @@ bool NotifyPlayerQuit(bool force)
     // A script may have cleared the flag in answer.
     if (!force && !(input != nullptr && input->ShouldQuit()))
         return false;
+    for (int slot : {kNetworkManagerSlot, kMasterServerInterfaceSlot})
+    {
+        if (GameManager* network = dynamic_instanceid_cast<GameManager>(GetGlobalManagerPointer(slot)))
+            network->NetworkShutdown();
+    }
+    ReleaseCursor();
     StopPreloadOperationQueue();
     return true;
 }
@@ -312,6 +335,7 @@ bool PlayerCleanup(bool force)
     CleanupEngine();
     if (ambrel::IsInitialized())
         ShutdownScriptingRuntime();
+    ShutdownTouchInput();
     CleanupPersistentManager();
     gPlayerState.hardwareStatisticsRequest = nullptr;
     return true;
@@ -354,6 +378,7 @@ void DestroyAllObjectsAtShutdown()
         }
     } persistentLock;
     ObjectTableAutoLock lock;
+    ReleaseAllTemporaryRenderTextures();
     for (InstanceID id : AllObjectIDs())
     {
         Object* obj = Object::IDToPointer(id);
@@ -401,6 +426,7 @@ void CleanupEngine()
     CleanupEngineGraphics();
     StopBatchDeleteThread();
     DestroyWorkerJobQueue();
+    ReleaseScreenManager();
     gEngineNoGraphicsInitialized = false;
 }
 

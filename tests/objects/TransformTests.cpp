@@ -359,3 +359,39 @@ TEST(TransformConsistency, BrokenChildListsAndNonFiniteValuesAreRepaired)
     DestroyNow(father.go);
     DestroyNow(stranger.go);
 }
+
+// Damaged scene data can link transforms in a loop, or leave a null child
+// in a transform whose game object does not list it yet: the check breaks
+// the loop and cleans the lists before the game object walks them.
+TEST(TransformConsistency, ALoopOfFathersIsBrokenAndAnUnlistedTransformIsAttachedSafely)
+{
+    Node a = MakeNode("A");
+    Node b = MakeNode("B", a.t);
+    a.t->SetFatherInternal(b.t);
+    b.t->GetChildrenInternal().push_back(a.t);
+    EXPECT_TRUE(a.t->IsInFatherCycle());
+    EXPECT_TRUE(b.t->IsInFatherCycle());
+
+    LogCapture log;
+    a.t->CheckConsistency();
+    EXPECT_EQ(log.Count("CheckConsistency: Transform is its own ancestor; detached from its parent"), 1u);
+    EXPECT_EQ(a.t->GetParent(), nullptr);
+    EXPECT_EQ(b.t->GetParent(), a.t);
+    EXPECT_FALSE(b.t->IsInFatherCycle());
+    b.t->CheckConsistency();
+    ASSERT_EQ(b.t->GetChildrenCount(), 0u);
+    ASSERT_EQ(a.t->GetChildrenCount(), 1u);
+
+    // The game object has lost its transform entry; the transform carries a
+    // child that could not be loaded.
+    Node c = MakeNode("C");
+    Velto::GameObject& go = *c.go;
+    Transform& t = *c.t;
+    go.GetComponentContainer().clear();
+    t.GetChildrenInternal().push_back(nullptr);
+    t.CheckConsistency();
+    EXPECT_EQ(t.GetChildrenCount(), 0u);
+    EXPECT_GE(go.GetComponentIndex(&t), 0) << "attached again";
+    DestroyNow(a.go);
+    DestroyNow(c.go);
+}

@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
-
+#include "Runtime/camera/ScreenManager.h"
 #include "Runtime/ios/NativeMessageQueue.h"
 #include "Runtime/ios/PlatformUtilities.h"
+#include "Runtime/objects/TempRenderTexturePool.h"
+#include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/player/GUIEventManager.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerLoop.h"
@@ -10,6 +11,7 @@
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -124,31 +126,31 @@ TEST(PlayerLoop, FrameServicesRunBetweenTheirHooks)
     {
         switch (slot)
         {
-        case 34:
-            // Preloading creates the queue again on its first use.
-            ReleasePreloadOperationQueue();
-            seen.push_back("34 queue " + std::to_string(GetPreloadOperationQueueIfExists() != nullptr));
-            SetBecameActiveFlag();
-            break;
-        case 19:
-            seen.push_back("19 queue " + std::to_string(GetPreloadOperationQueueIfExists() != nullptr));
-            seen.push_back("19 event " + std::to_string(GetApplicationEventFlags().becameActive));
-            break;
-        case 30:
-            seen.push_back("30 event " + std::to_string(GetApplicationEventFlags().becameActive));
-            break;
-        case 33:
-            SendNativeMessage("NoSuchObject", "Ping", NativeMessageValue());
-            seen.push_back("33 messages " + std::to_string(GetNativeMessageQueue().GetCount()));
-            break;
-        case 29:
-            seen.push_back("29 messages " + std::to_string(GetNativeMessageQueue().GetCount()));
-            break;
+            case 34:
+                // Preloading creates the queue again on its first use.
+                ReleasePreloadOperationQueue();
+                seen.push_back("34 queue " + std::to_string(GetPreloadOperationQueueIfExists() != nullptr));
+                SetBecameActiveFlag();
+                break;
+            case 19:
+                seen.push_back("19 queue " + std::to_string(GetPreloadOperationQueueIfExists() != nullptr));
+                seen.push_back("19 event " + std::to_string(GetApplicationEventFlags().becameActive));
+                break;
+            case 30:
+                seen.push_back("30 event " + std::to_string(GetApplicationEventFlags().becameActive));
+                break;
+            case 33:
+                SendNativeMessage("NoSuchObject", "Ping", NativeMessageValue());
+                seen.push_back("33 messages " + std::to_string(GetNativeMessageQueue().GetCount()));
+                break;
+            case 29:
+                seen.push_back("29 messages " + std::to_string(GetNativeMessageQueue().GetCount()));
+                break;
         }
     };
     loop.Frame(0.02);
-    EXPECT_EQ(seen, (std::vector<std::string>{"34 queue 0", "19 queue 1", "19 event 1", "30 event 0",
-                                               "33 messages 1", "29 messages 0"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"34 queue 0", "19 queue 1", "19 event 1", "30 event 0", "33 messages 1",
+                                              "29 messages 0"}));
 }
 
 TEST(PlayerLoop, TimeScaleZeroRunsHook4)
@@ -220,4 +222,49 @@ TEST(PlayerLoop, TargetFrameRate)
     EXPECT_FLOAT_EQ(ComputeTargetFrameRate(1), 60.0f);
     EXPECT_FLOAT_EQ(ComputeTargetFrameRate(2), 30.0f);
     EXPECT_FLOAT_EQ(ComputeTargetFrameRate(0), 1000.0f) << "no target rate set";
+}
+
+// The screen: the pointer test before loading, the pending resolution request
+// applied only after present, and free temporary render textures released
+// once they are more than 15 frames old.
+TEST(PlayerLoop, ScreenRequestsPointerAndTemporaryRenderTextures)
+{
+    Loop loop;
+    InitializeScreenManager();
+    ScreenManager& screen = GetScreenManager();
+    InitTemporaryRenderTexturePool();
+    TempRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
+    Mesh* texture = NewObject<Mesh>();
+    const InstanceID textureID = texture->GetInstanceID();
+    pool.freeList.push_back({pool.currentFrame, textureID});
+
+    static ScreenManager* seenScreen;
+    static std::vector<int> requestAtHook;
+    seenScreen = &screen;
+    requestAtHook.clear();
+    gDuring = [](int slot)
+    {
+        if (slot == 39)
+            requestAtHook.push_back(seenScreen->GetResolutionRequest().width);
+    };
+    loop.input->mousePositionX = -1.0f;
+    loop.input->mousePositionY = 0.0f;
+    screen.RequestResolution(320, 480, true, -1);
+    loop.Frame(0.02);
+    EXPECT_FALSE(screen.GetCursorInsideWindow());
+    EXPECT_EQ(requestAtHook, (std::vector<int>{320})) << "still pending while the frame renders";
+    EXPECT_EQ(screen.GetResolutionRequest().width, -1) << "applied after present";
+
+    loop.input->mousePositionX = 0.0f;
+    loop.Frame(0.02);
+    EXPECT_TRUE(screen.GetCursorInsideWindow());
+
+    for (int i = 0; i < 13; ++i)
+        loop.Frame(0.02);
+    EXPECT_NE(Object::IDToPointer(textureID), nullptr) << "15 frames old";
+    loop.Frame(0.02);
+    EXPECT_EQ(Object::IDToPointer(textureID), nullptr);
+    EXPECT_TRUE(pool.freeList.empty());
+    CleanupTemporaryRenderTexturePool();
+    ReleaseScreenManager();
 }

@@ -1,10 +1,10 @@
 // Engine start-up against Data folders (missing and damaged "mainData"),
 // pause, focus and quit, the shutdown order, and the small player services.
-#include "Runtime/player/PlayerStartup.h"
-
+#include "Runtime/camera/ScreenManager.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/Cursor.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/LevelLoading.h"
@@ -14,13 +14,13 @@
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/PlayerStartup.h"
 #include "tests/player/LoadingTestSupport.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
 
@@ -112,17 +112,26 @@ TEST(PlayerStartup, PauseFollowsItsRulesAndTellsTheAudio)
     EXPECT_EQ(GetPlayerPause(), kPlayerRunning) << "nothing happens before the build settings are loaded";
 
     InstallManager<BuildSettings>(kBuildSettingsSlot);
+    InitializeScreenManager();
+    GetScreenManager().SetCursorInsideWindow(true);
+    GetScreenManager().SetCursorState(true);
+    SetPlayerPause(kPlayerPaused);
+    EXPECT_TRUE(GetScreenManager().GetCursorInsideWindow()) << "an application pause keeps the cursor";
+    SetPlayerPause(kPlayerRunning);
     SetPlayerPause(kPlayerPausedForQuit);
     EXPECT_EQ(GetPlayerPause(), kPlayerPausedForQuit);
+    EXPECT_FALSE(GetScreenManager().GetCursorInsideWindow());
+    EXPECT_FALSE(GetScreenManager().GetCursorLocked());
     EXPECT_TRUE(audio.paused);
     SetPlayerPause(kPlayerPaused);
     EXPECT_EQ(GetPlayerPause(), kPlayerPausedForQuit) << "an application pause does not weaken a system pause";
-    EXPECT_EQ(audio.calls, 1);
+    EXPECT_EQ(audio.calls, 3);
     SetPlayerPause(kPlayerRunning);
     EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
     EXPECT_FALSE(audio.paused);
     SetPlayerPause(kPlayerRunning);
-    EXPECT_EQ(audio.calls, 2) << "the same state changes nothing";
+    EXPECT_EQ(audio.calls, 4) << "the same state changes nothing";
+    ReleaseScreenManager();
     SetIAudio(nullptr);
 }
 
@@ -131,8 +140,12 @@ TEST(PlayerStartup, QuitWithoutSettingsGoesAheadAndAQuitFlagIsKept)
     EXPECT_TRUE(NotifyPlayerQuit(false)) << "no player settings loaded";
     InstallManager<PlayerSettings>(kPlayerSettingsSlot);
     InputManager* input = InstallManager<InputManager>(kInputManagerSlot);
+    InitializeScreenManager();
+    GetScreenManager().SetCursorInsideWindow(true);
     EXPECT_TRUE(NotifyPlayerQuit(false));
     EXPECT_TRUE(input->ShouldQuit());
+    EXPECT_FALSE(GetScreenManager().GetCursorInsideWindow()) << "the quit releases the cursor";
+    ReleaseScreenManager();
 }
 
 TEST(PlayerStartup, ShutdownDestroysObjectsThenManagersThenTheRest)
@@ -172,4 +185,22 @@ TEST(PlayerStartup, TargetFrameRateAndLevelQueries)
     EXPECT_EQ(GetPluginCount(), 0);
     EXPECT_EQ(GetPluginAudioEffectDefinitions(0, nullptr), 0);
     InvokePluginRenderEvent(1);
+}
+
+// The classes' second callbacks run with the graphics, after the managers
+// were read: the player settings' default cursor is applied then.
+TEST(PlayerStartup, GraphicsStartAppliesTheDefaultCursorOfTheLoadedSettings)
+{
+    ASSERT_TRUE(InitializeEngineNoGraphics());
+    PlayerSettings* settings = NewObject<PlayerSettings>();
+    settings->Reset();
+    settings->defaultCursor = PPtr<PlayerSettingsTexture2D>::FromInstanceID(4242);
+    SetManagerSlot(kPlayerSettingsSlot, settings);
+    EXPECT_TRUE(Cursor::GetCursorState() == nullptr || Cursor::GetCursorState()->defaultTexture != 4242);
+    loading_test::ConsoleCapture console;
+    ASSERT_TRUE(InitializeEngineGraphics());
+    ASSERT_NE(Cursor::GetCursorState(), nullptr);
+    EXPECT_EQ(Cursor::GetCursorState()->defaultTexture, 4242);
+    EXPECT_TRUE(InitializeEngineGraphics()) << "a second call does nothing more";
+    EXPECT_EQ(console.Text(), "Initialize engine version: 5.2.3p1 (velto-linux)\n");
 }

@@ -18,4 +18,6 @@ class IAudio
 public:
     virtual ~IAudio() = default;
     virtual void SetPaused(bool paused) = 0;
+    // A single scene load is about to destroy the previous scene.
+    virtual void BeforeLevelUnload() {}
 };
