@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/objects/Behaviour.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/ios/ApplicationEvents.h"
@@ -233,6 +234,8 @@ void PlayerLoop()
         GetBehaviourManager().Update();
         CallHook(23);
     }
+    // Coroutine records whose managed objects were finalized meanwhile.
+    ProcessPendingCoroutineReleases();
     DelayedCalls(2);
     CallHook(1);
 
