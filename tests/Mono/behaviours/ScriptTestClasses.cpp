@@ -65,7 +65,19 @@ struct DerivedReceiver : Receiver
 };
 
 // A stored managed Coroutine outliving its coroutine (a C++ static is a root).
-VeltoEngine::Coroutine* gKept = nullptr;
+ManagedCoroutine* gKept = nullptr;
+ManagedCoroutine*& KeptCoroutine()
+{
+    return gKept;
+}
+VeltoEngine::Coroutine* Kept()
+{
+    return reinterpret_cast<VeltoEngine::Coroutine*>(gKept);
+}
+void Keep(VeltoEngine::Coroutine* c)
+{
+    gKept = reinterpret_cast<ManagedCoroutine*>(c);
+}
 
 struct Routines : MonoBehaviour
 {
@@ -141,22 +153,30 @@ struct Routines : MonoBehaviour
     }
     // Keeps a coroutine that finishes after one frame.
     ambrel::Iterator KeepShort() { co_yield nullptr; }
-    void StartKept() { gKept = StartCoroutine_Auto(KeepShort().ToEnumerator()); }
+    void StartKept() { Keep(StartCoroutine_Auto(KeepShort().ToEnumerator())); }
     // Yields the finished kept coroutine again and again.
     ambrel::Iterator YieldFinishedMany()
     {
         for (int i = 0; i < 100000; ++i)
-            co_yield gKept;
+            co_yield Kept();
         Note(m_InstanceID, "many done");
     }
     ambrel::Iterator StopsItself()
     {
         Note(m_InstanceID, "stops 0");
-        StopCoroutine_Auto(gKept);
         co_yield nullptr;
+        StopCoroutine_Auto(Kept());
         Note(m_InstanceID, "stops 1");
+        co_yield nullptr;
+        Note(m_InstanceID, "stops 2");
     }
-    void StartStopsItself() { gKept = StartCoroutine_Auto(StopsItself().ToEnumerator()); }
+    ambrel::Iterator WaitOnKept()
+    {
+        Note(m_InstanceID, "wait 0");
+        co_yield Kept();
+        Note(m_InstanceID, "wait 1");
+    }
+    void StartStopsItself() { Keep(StartCoroutine_Auto(StopsItself().ToEnumerator())); }
 };
 } // namespace scripttest
 
@@ -221,5 +241,6 @@ AMBREL_REGISTER(ScriptBehaviourTestClasses)
         .Method<&Routines::StartKept>("StartKept")
         .Method<&Routines::YieldFinishedMany>("YieldFinishedMany")
         .Method<&Routines::StopsItself>("StopsItself")
-        .Method<&Routines::StartStopsItself>("StartStopsItself");
+        .Method<&Routines::StartStopsItself>("StartStopsItself")
+        .Method<&Routines::WaitOnKept>("WaitOnKept");
 }

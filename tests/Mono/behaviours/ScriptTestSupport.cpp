@@ -1,6 +1,7 @@
 #include "tests/Mono/behaviours/ScriptTestSupport.h"
 
 #include "Platform/ambrel/Ambrel.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/objects/DelayedCallManager.h"
@@ -87,6 +88,13 @@ void Perform(int32_t instanceID, const char* message)
 ScriptingClassPtr ScriptClass(const char* name)
 {
     return FindScriptingClass("Assembly - Tests.dll", "Tests", name);
+}
+
+Coroutine* CallScript(MonoBehaviour& behaviour, const char* methodName)
+{
+    ScriptingMethodPtr method = FindScriptingMethod(behaviour.GetScriptClass(), methodName, 0);
+    EXPECT_NE(method, nullptr) << methodName;
+    return method ? behaviour.CallMethodOrStartCoroutine(method, nullptr) : nullptr;
 }
 
 ScriptWorld::ScriptWorld()

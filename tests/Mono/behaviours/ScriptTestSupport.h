@@ -45,6 +45,18 @@ void Perform(int32_t instanceID, const char* message);
 
 ScriptingClassPtr ScriptClass(const char* name);
 
+// Calls a parameterless method of the script; an IEnumerator result starts a
+// coroutine of the behaviour (null when it ended in its first step).
+Coroutine* CallScript(MonoBehaviour& behaviour, const char* methodName);
+// The managed Coroutine the test scripts keep in a static.
+struct ManagedCoroutine
+{
+    void* klass;
+    void* monitor;
+    Coroutine* record;
+};
+ManagedCoroutine*& KeptCoroutine();
+
 class ScriptWorld
 {
 public:
