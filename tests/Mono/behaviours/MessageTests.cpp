@@ -90,7 +90,8 @@ TEST(SendMessage, TheArgumentIsConvertedToTheParameter)
         {"TakeString", NewScriptingString("hi"), "R:TakeString hi", nullptr},
         {"Ping", Boxed("Int32", &five), "R:Ping", nullptr},
         {"TakeFloat", nullptr, nullptr, "Calling function TakeFloat with no parameters but the function requires 1."},
-        {"TwoArgs", Boxed("Int32", &five), nullptr, "Calling function TwoArgs with 1 parameter but the function requires 2."},
+        {"TwoArgs", Boxed("Int32", &five), nullptr,
+         "Calling function TwoArgs with 1 parameter but the function requires 2."},
         // A string for an int goes through reflection, which refuses it.
         {"TakeInt", NewScriptingString("7"), nullptr, "cannot be converted"},
     };
@@ -99,12 +100,10 @@ TEST(SendMessage, TheArgumentIsConvertedToTheParameter)
         Journal().clear();
         const size_t before = c.logged ? log.CountContaining(c.logged) : 0;
         EXPECT_TRUE(SendMessageToScripts(go, c.method, c.argument)) << c.method << ": a receiver either way";
-        if (c.received)
-            EXPECT_EQ(Journal(), (std::vector<std::string>{c.received})) << c.method;
-        else
-            EXPECT_TRUE(Journal().empty()) << c.method;
-        if (c.logged)
-            EXPECT_EQ(log.CountContaining(c.logged), before + 1) << c.method;
+        const std::vector<std::string> expected =
+            c.received ? std::vector<std::string>{c.received} : std::vector<std::string>{};
+        EXPECT_EQ(Journal(), expected) << c.method;
+        EXPECT_EQ(c.logged ? log.CountContaining(c.logged) : 0, c.logged ? before + 1 : 0) << c.method;
     }
 }
 
