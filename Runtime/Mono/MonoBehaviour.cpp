@@ -3,6 +3,7 @@
 #include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -882,11 +883,14 @@ void MonoBehaviour::InitializeClass()
 {
     RegisterAllMessagesHandler(kClassMonoBehaviour, &MonoBehaviour::HandleNotification,
                                &MonoBehaviour::CanHandleNotification);
-    // The renamed fields are recorded with the transfer framework's table;
-    // the enabled-flag binding waits for the animation module.
+    // The renamed fields are recorded with the transfer framework's table.
+    InitializeMonoBehaviourAnimationBinding();
 }
 
-void MonoBehaviour::CleanupClass() {}
+void MonoBehaviour::CleanupClass()
+{
+    CleanupMonoBehaviourAnimationBinding();
+}
 
 // ---- free functions --------------------------------------------------------------------------------
 MonoBehaviour* CastToMonoBehaviour(Object* obj)
