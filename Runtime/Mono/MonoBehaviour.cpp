@@ -241,7 +241,11 @@ ScriptingMethodPtr MonoBehaviour::GetMethod(int slot) const
 
 bool MonoBehaviour::IsInstanceAlive() const
 {
-    ScriptingObjectPtr instance = GetScriptingObject();
+    return Alive(GetScriptingObject());
+}
+
+bool MonoBehaviour::Alive(ScriptingObjectPtr instance)
+{
     return instance != nullptr && GetCachedPtrOfScriptingObject(instance) != nullptr;
 }
 
@@ -456,15 +460,16 @@ ScriptingObjectPtr MonoBehaviour::InvokeMethodWithArgument(ScriptingMethodPtr me
 
 Coroutine* MonoBehaviour::CallMethodOrStartCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument)
 {
+    ScriptingObjectPtr instance = GetScriptingObject();
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = InvokeMethodWithArgument(method, argument, &exception);
     if (exception != nullptr)
     {
-        ScriptingObjectPtr instance = GetScriptingObject();
-        LogScriptingException(exception, instance ? GetInstanceIDOfScriptingObject(instance) : GetInstanceID(), "");
+        LogScriptingException(exception, instance ? GetInstanceIDOfScriptingObject(instance) : 0, "");
         return nullptr;
     }
-    if (result != nullptr)
+    // The call may have destroyed this behaviour.
+    if (result != nullptr && Alive(instance))
         return StartCoroutineFromResult(method, result);
     return nullptr;
 }
@@ -474,20 +479,24 @@ void MonoBehaviour::CallStartIfNeeded()
     if (m_DidStart)
         return;
     m_DidStart = true;
+    ScriptingObjectPtr instance = GetScriptingObject();
+    ScriptingMethodPtr start = GetMethod(kSlotCoroutineStart);
     if (ScriptingMethodPtr main = GetMethod(kSlotCoroutineMain))
-        CallMethodOrStartCoroutine(main, nullptr);
-    if (ScriptingMethodPtr start = GetMethod(kSlotCoroutineStart))
     {
-        if (GetScriptingObject() != nullptr)
-            CallMethodOrStartCoroutine(start, nullptr);
+        CallMethodOrStartCoroutine(main, nullptr);
+        if (!Alive(instance))
+            return;
     }
+    if (start != nullptr)
+        CallMethodOrStartCoroutine(start, nullptr);
 }
 
 void MonoBehaviour::CallAwake()
 {
     m_DidAwake = true;
+    ScriptingObjectPtr instance = GetScriptingObject();
     if (ScriptingMethodPtr awake = GetMethod(kSlotAwake))
-        if (!CallMethodNoArgs(awake))
+        if (!CallMethodNoArgs(awake) && Alive(instance))
             SetEnabled(false);
 }
 
@@ -527,17 +536,18 @@ void MonoBehaviour::RegisterWithManagers()
             calls->CallDelayed(&MonoBehaviour::DelayedStartCall, GetInstanceID(), nullptr, nullptr,
                                kRunFixedFrameRate | kRunDynamicFrameRate | kRunStartupFrame, -10.0f, 0.0f);
     AddToManagers();
+    ScriptingObjectPtr instance = GetScriptingObject();
     if (!m_DidAwake)
     {
         CallAwake();
-        if (!IsInstanceAlive() || !GetEnabled())
+        if (!Alive(instance) || !GetEnabled())
             return;
     }
     if (ScriptingMethodPtr onEnable = GetMethod(kSlotOnEnable))
     {
         if (IsActive())
             CallMethodNoArgs(onEnable);
-        if (!IsInstanceAlive() || !GetEnabled())
+        if (!Alive(instance) || !GetEnabled())
             return;
     }
     // Image filters need a camera and audio filters the audio module; neither
@@ -549,15 +559,16 @@ void MonoBehaviour::UnregisterFromManagers()
     RemoveFromManagers();
     if (IsStateMachineTemplate())
         return;
-    if (IsInstanceAlive() && m_DidAwake)
+    ScriptingObjectPtr instance = GetScriptingObject();
+    if (Alive(instance) && m_DidAwake)
     {
+        ScriptingMethodPtr internal = GetMethod(kSlotOnDisableINTERNAL);
         if (ScriptingMethodPtr onDisable = GetMethod(kSlotOnDisable))
             CallMethodNoArgs(onDisable);
-        if (ScriptingMethodPtr internal = GetMethod(kSlotOnDisableINTERNAL))
-            if (IsInstanceAlive())
-                CallMethodNoArgs(internal);
+        if (internal != nullptr && Alive(instance))
+            CallMethodNoArgs(internal);
     }
-    if (IsInstanceAlive() && (GetMethod(kSlotCoroutineStart) || GetMethod(kSlotCoroutineMain)))
+    if (Alive(instance) && (GetMethod(kSlotCoroutineStart) || GetMethod(kSlotCoroutineMain)))
         if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
             calls->CancelCallDelayed(GetInstanceID(), &MonoBehaviour::DelayedStartCall, nullptr, nullptr);
 }
@@ -587,14 +598,15 @@ void MonoBehaviour::PostLoad(int mode)
         Behaviour::PostLoad(mode);
         return;
     }
+    ScriptingObjectPtr instance = GetScriptingObject();
     CallAwake();
-    if (!IsInstanceAlive())
+    if (!Alive(instance))
         return;
     if (scriptable)
     {
         if (ScriptingMethodPtr onEnable = GetMethod(kSlotOnEnable))
             CallMethodNoArgs(onEnable);
-        if (!IsInstanceAlive())
+        if (!Alive(instance))
             return;
     }
     Behaviour::PostLoad(mode);
@@ -618,17 +630,18 @@ void MonoBehaviour::WillBeDestroyed()
     m_Destroying = true;
     if (GetScriptingObject() == nullptr || !m_DidAwake)
         return;
+    ScriptingObjectPtr instance = GetScriptingObject();
+    ScriptingMethodPtr onDestroy = GetMethod(kSlotOnDestroy);
     if (GetScriptType() == kScriptTypeScriptableObjectDerived)
     {
+        ScriptingMethodPtr internal = GetMethod(kSlotOnDisableINTERNAL);
         if (ScriptingMethodPtr onDisable = GetMethod(kSlotOnDisable))
             CallMethodNoArgs(onDisable);
-        if (ScriptingMethodPtr internal = GetMethod(kSlotOnDisableINTERNAL))
-            if (IsInstanceAlive())
-                CallMethodNoArgs(internal);
+        if (internal != nullptr && Alive(instance))
+            CallMethodNoArgs(internal);
     }
-    if (ScriptingMethodPtr onDestroy = GetMethod(kSlotOnDestroy))
-        if (IsInstanceAlive())
-            CallMethodNoArgs(onDestroy);
+    if (onDestroy != nullptr && Alive(instance))
+        CallMethodNoArgs(onDestroy);
 }
 
 void MonoBehaviour::OnBeforeDestroy()
@@ -650,15 +663,16 @@ bool MonoBehaviour::DisableForUnload()
 {
     if (m_Script.Get() == nullptr || GetScriptingObject() == nullptr)
         return true;
+    ScriptingObjectPtr instance = GetScriptingObject();
     if (IsScriptableObjectInstance())
     {
+        ScriptingMethodPtr internal = GetMethod(kSlotOnDisableINTERNAL);
         if (ScriptingMethodPtr onDisable = GetMethod(kSlotOnDisable))
             CallMethodNoArgs(onDisable);
-        if (ScriptingMethodPtr internal = GetMethod(kSlotOnDisableINTERNAL))
-            if (IsInstanceAlive())
-                CallMethodNoArgs(internal);
+        if (internal != nullptr && Alive(instance))
+            CallMethodNoArgs(internal);
     }
-    return IsInstanceAlive();
+    return Alive(instance);
 }
 
 void MonoBehaviour::ContextReset()
@@ -671,8 +685,9 @@ void MonoBehaviour::CallUpdateMethod(int slot)
 {
     if (GetScriptingObject() == nullptr || IsStateMachineTemplate())
         return;
+    ScriptingObjectPtr instance = GetScriptingObject();
     CallStartIfNeeded();
-    if (!IsInstanceAlive())
+    if (!Alive(instance))
         return;
     ScriptingMethodPtr method = GetMethod(slot);
     if (method == nullptr || !IsActive())
@@ -702,9 +717,12 @@ void MonoBehaviour::RenderObject()
 {
     if (GetScriptingObject() == nullptr)
         return;
+    ScriptingObjectPtr instance = GetScriptingObject();
     CallStartIfNeeded();
+    if (!Alive(instance))
+        return;
     if (ScriptingMethodPtr method = GetMethod(kSlotRenderObject))
-        if (IsInstanceAlive() && IsActive())
+        if (IsActive())
             CallMethodNoArgs(method);
 }
 
@@ -809,7 +827,7 @@ void MonoBehaviour::HandleNotification(Object* receiver, int messageIndex, Messa
     invocation.AdjustArgumentCount();
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = invocation.Invoke(&exception);
-    if (result != nullptr && exception == nullptr)
+    if (result != nullptr && exception == nullptr && Alive(invocation.target))
         self.StartCoroutineFromResult(method, result);
 }
 

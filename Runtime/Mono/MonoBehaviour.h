@@ -90,8 +90,11 @@ public:
     ScriptingObjectPtr GetInstance() const { return GetScriptingObject(); }
     MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
     ScriptingMethodPtr GetMethod(int slot) const;
-    // The managed instance still points at this object.
+    // The managed instance still points at this object. After a call into the
+    // script, test the instance taken before the call with Alive: the call may
+    // have destroyed this object.
     bool IsInstanceAlive() const;
+    static bool Alive(ScriptingObjectPtr instance);
     bool IsStateMachineTemplate() const;
     bool IsScriptableObjectInstance() const;
     bool GetDidAwake() const { return m_DidAwake; }
