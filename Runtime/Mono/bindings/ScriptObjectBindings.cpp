@@ -3,9 +3,11 @@
 #include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/ios/DeviceInfo.h"
+#include "Runtime/player/AssetBundleLoading.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -110,4 +112,51 @@ void UnhandledExceptionHandler_CUSTOM_NativeUnhandledExceptionHandler()
 }
 VELTO_INTERNAL_CALL("VeltoEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler",
                     UnhandledExceptionHandler_CUSTOM_NativeUnhandledExceptionHandler)
+} // namespace
+
+// ---- AssetBundleCreateRequest and AssetBundle ----
+namespace
+{
+AssetBundleCreateRequest* NativeRequest(ScriptingObjectPtr self)
+{
+    return self ? *reinterpret_cast<AssetBundleCreateRequest**>(reinterpret_cast<char*>(self) + 16) : nullptr;
+}
+
+ScriptingObjectPtr AssetBundleCreateRequest_Get_Custom_PropAssetBundle(ScriptingObjectPtr self)
+{
+    AssetBundleCreateRequest* request = NativeRequest(self);
+    if (request == nullptr)
+        return nullptr;
+    return InstanceIDToScriptingObject(request->GetAssetBundleID());
+}
+VELTO_INTERNAL_CALL("VeltoEngine.AssetBundleCreateRequest::get_assetBundle",
+                    AssetBundleCreateRequest_Get_Custom_PropAssetBundle)
+
+void AssetBundleCreateRequest_CUSTOM_DisableCompatibilityChecks(ScriptingObjectPtr self)
+{
+    if (AssetBundleCreateRequest* request = NativeRequest(self))
+        request->DisableCompatibilityChecks();
+}
+VELTO_INTERNAL_CALL("VeltoEngine.AssetBundleCreateRequest::DisableCompatibilityChecks",
+                    AssetBundleCreateRequest_CUSTOM_DisableCompatibilityChecks)
+
+ScriptingObjectPtr AssetBundle_CUSTOM_LoadAsset_Internal(ScriptingObjectPtr self, ICallString name,
+                                                         ScriptingObjectPtr type)
+{
+    Object* bundle = ResolveSelf<Object>(self);
+    return GetOrCreateScriptingObject(
+        AssetBundleLoadAsset(*bundle, name.ToUTF8().c_str(), ScriptingClassFromSystemType(type)));
+}
+VELTO_INTERNAL_CALL("VeltoEngine.AssetBundle::LoadAsset_Internal", AssetBundle_CUSTOM_LoadAsset_Internal)
+
+ScriptingArrayPtr AssetBundle_CUSTOM_LoadAssetWithSubAssets_Internal(ScriptingObjectPtr self, ICallString name,
+                                                                     ScriptingObjectPtr type)
+{
+    Object* bundle = ResolveSelf<Object>(self);
+    const std::vector<Object*> assets =
+        AssetBundleLoadAssetWithSubAssets(*bundle, name.ToUTF8().c_str(), ScriptingClassFromSystemType(type));
+    return CreateScriptingArrayOfObjects(kClassObject, assets.data(), static_cast<int>(assets.size()));
+}
+VELTO_INTERNAL_CALL("VeltoEngine.AssetBundle::LoadAssetWithSubAssets_Internal",
+                    AssetBundle_CUSTOM_LoadAssetWithSubAssets_Internal)
 } // namespace

@@ -105,3 +105,22 @@ TEST(ScriptBindings, CoroutineCallsCheckTheirArguments)
     EXPECT_EQ(message([&] { managed->InvokeRepeating(ambrel::NewString("Tick"), 0.0f, -1.0f); }),
               "Invoke repeat rate has to be larger than 0.00001F)");
 }
+
+TEST(ScriptBindings, ACreateRequestWithoutItsOperationHasNoBundle)
+{
+    ScriptWorld world;
+    struct
+    {
+        void* klass = nullptr;
+        void* monitor = nullptr;
+        void* operation = nullptr;
+    } request;
+    auto get = reinterpret_cast<ScriptingObjectPtr (*)(ScriptingObjectPtr)>(
+        LookupInternalCall("VeltoEngine.AssetBundleCreateRequest::get_assetBundle()"));
+    auto disable = reinterpret_cast<void (*)(ScriptingObjectPtr)>(
+        LookupInternalCall("VeltoEngine.AssetBundleCreateRequest::DisableCompatibilityChecks()"));
+    ASSERT_NE(get, nullptr);
+    ASSERT_NE(disable, nullptr);
+    EXPECT_EQ(get(reinterpret_cast<ScriptingObjectPtr>(&request)), nullptr);
+    disable(reinterpret_cast<ScriptingObjectPtr>(&request)); // ignored without an operation
+}
