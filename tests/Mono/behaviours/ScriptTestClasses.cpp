@@ -180,6 +180,32 @@ struct Routines : MonoBehaviour
 };
 } // namespace scripttest
 
+namespace scripttest
+{
+// A data object: no game object, named by its own m_Name.
+struct Settings : VeltoEngine::ScriptableObject
+{
+    void Awake() { Note(m_InstanceID, "Awake"); }
+    void OnEnable() { Note(m_InstanceID, "OnEnable"); }
+    void OnDisable() { Note(m_InstanceID, "OnDisable"); }
+    void OnDestroy() { Note(m_InstanceID, "OnDestroy"); }
+};
+
+// A constructor that sets one field and then throws.
+struct Fragile : MonoBehaviour
+{
+    int32_t before;
+    int32_t after;
+    void Ctor()
+    {
+        before = 1;
+        ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "InvalidOperationException", "in ctor"));
+    }
+};
+} // namespace scripttest
+
+AMBREL_MANAGED_NAME(scripttest::Settings, "Tests", "Settings")
+AMBREL_MANAGED_NAME(scripttest::Fragile, "Tests", "Fragile")
 AMBREL_MANAGED_NAME(scripttest::Probe, "Tests", "Probe")
 AMBREL_MANAGED_NAME(scripttest::FixedProbe, "Tests", "FixedProbe")
 AMBREL_MANAGED_NAME(scripttest::StartOnly, "Tests", "StartOnly")
@@ -202,6 +228,17 @@ AMBREL_REGISTER(ScriptBehaviourTestClasses)
         .Method<&Probe::LateUpdate>("LateUpdate")
         .Method<&Probe::OnDisable>("OnDisable")
         .Method<&Probe::OnDestroy>("OnDestroy");
+    DefineClass<Settings>(dll, "Tests", "Settings")
+        .Parent("VeltoEngine", "ScriptableObject")
+        .Method<&Settings::Awake>("Awake")
+        .Method<&Settings::OnEnable>("OnEnable")
+        .Method<&Settings::OnDisable>("OnDisable")
+        .Method<&Settings::OnDestroy>("OnDestroy");
+    DefineClass<Fragile>(dll, "Tests", "Fragile")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("before", &Fragile::before)
+        .Field("after", &Fragile::after)
+        .Method<&Fragile::Ctor>(".ctor");
     DefineClass<FixedProbe>(dll, "Tests", "FixedProbe")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Method<&FixedProbe::FixedUpdate>("FixedUpdate")
