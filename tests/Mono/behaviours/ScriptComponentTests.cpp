@@ -57,6 +57,12 @@ TEST(ScriptComponent, AMissingScriptLeavesAnInertComponentAndSaysSo)
     monotest::LogRecorder log;
     Velto::GameObject& go = world.NewGameObject("Inert");
     MonoBehaviour* behaviour = world.AddScript(go, "Probe", Plan{"P", {}});
+    MonoScript* script = FindMonoScriptForClass(ScriptClass("Probe"));
+    if (script == nullptr)
+        script = CreateMonoScriptForClass(ScriptClass("Probe"));
+    behaviour->SetScript(script->GetInstanceID(), nullptr);
+    ASSERT_NE(behaviour->GetInstance(), nullptr);
+    // The reference now names nothing: the component stays, inert.
     behaviour->SetScript(static_cast<InstanceID>(0), nullptr);
     EXPECT_EQ(log.CountContaining("The referenced script on this Behaviour is missing!"), 1u);
     EXPECT_EQ(behaviour->GetInstance(), nullptr);
