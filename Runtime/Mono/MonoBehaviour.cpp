@@ -15,6 +15,7 @@
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/serialize/Transfer.h"
@@ -815,9 +816,11 @@ void MonoBehaviour::HandleNotification(Object* receiver, int messageIndex, Messa
             break;
         }
         case kMessageParamCollision:
+            invocation.arguments.AddObject(ConvertCollisionToManaged(data->GetPointer<const CollisionRecord>()));
+            break;
         case kMessageParamCollision2D:
-            // The physics modules hand their managed collision as a managed
-            // object; without them there is none.
+            // The 2D physics module makes its managed collision; until it
+            // does, a managed object handed along is passed on.
             invocation.arguments.AddObject(data->scriptingObjectData);
             break;
         default:

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/Transform.h"
 #include "tests/Mono/MonoTestSupport.h"
 #include "tests/Mono/behaviours/ScriptTestSupport.h"
@@ -186,4 +187,36 @@ TEST(Invoke, UnsuitableRepeatRatesRaiseAndQueueNothing)
     EXPECT_EQ(GetDelayedCallManager().GetQueuedCount(), queued);
     r->InvokeDelayed("Tick", 0.0f, 0.00002f);
     EXPECT_EQ(GetDelayedCallManager().GetQueuedCount(), queued + 1);
+}
+
+TEST(EngineMessages, ArgumentsByParameterTypeMismatchesRefusedCoroutinesStarted)
+{
+    ScriptWorld world;
+    Velto::GameObject& go = world.NewGameObject("Target");
+    MonoBehaviour* r = world.AddScript(go, "Receiver", Plan{"R", {}});
+    monotest::LogRecorder log;
+    Journal().clear();
+    MessageData level = MessageData::Int(3);
+    SendMessageToComponent(r, kOnLevelWasLoaded, level);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"R:Level 3"}));
+
+    Journal().clear();
+    MessageData text = MessageData::Managed(NewScriptingString("wall"));
+    SendMessageToComponent(r, kOnControllerColliderHit, text);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"R:Hit wall"}));
+
+    Journal().clear();
+    MessageData wrong = MessageData::Managed(r->GetInstance());
+    SendMessageToComponent(r, kOnControllerColliderHit, wrong);
+    EXPECT_TRUE(Journal().empty());
+    EXPECT_EQ(log.CountContaining("OnControllerColliderHit couldn't be called because the expected parameter String "
+                                  "doesn't match Receiver."),
+              1u);
+
+    Journal().clear();
+    MessageData pause = MessageData::Bool(true);
+    SendMessageToComponent(r, kOnApplicationPause, pause);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"R:Pause true"}));
+    world.Frame();
+    EXPECT_EQ(Count("R:Pause resumed"), 1u) << "a message method may be a coroutine";
 }

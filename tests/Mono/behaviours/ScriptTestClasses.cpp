@@ -57,6 +57,14 @@ struct Receiver : MonoBehaviour
         Note(m_InstanceID, "Routine 1");
     }
     void Tick() { Note(m_InstanceID, "Tick"); }
+    void OnControllerColliderHit(ambrel::String* hit) { Note(m_InstanceID, "Hit " + ambrel::StringToUTF8(hit)); }
+    void OnLevelWasLoaded(int32_t level) { Note(m_InstanceID, "Level " + std::to_string(level)); }
+    ambrel::Iterator OnApplicationPause(bool paused)
+    {
+        Note(m_InstanceID, paused ? "Pause true" : "Pause false");
+        co_yield nullptr;
+        Note(m_InstanceID, "Pause resumed");
+    }
     static void StaticTick() { Note(0, "StaticTick"); }
 };
 
@@ -260,7 +268,10 @@ AMBREL_REGISTER(ScriptBehaviourTestClasses)
         .Method<&Receiver::Boom>("Boom")
         .Method<&Receiver::Routine>("Routine")
         .Method<&Receiver::Tick>("Tick")
-        .Method<&Receiver::StaticTick>("StaticTick");
+        .Method<&Receiver::StaticTick>("StaticTick")
+        .Method<&Receiver::OnControllerColliderHit>("OnControllerColliderHit")
+        .Method<&Receiver::OnLevelWasLoaded>("OnLevelWasLoaded")
+        .Method<&Receiver::OnApplicationPause>("OnApplicationPause");
     DefineClass<DerivedReceiver>(dll, "Tests", "DerivedReceiver").Parent("Tests", "Receiver");
     DefineClass<Routines>(dll, "Tests", "Routines")
         .Parent("VeltoEngine", "MonoBehaviour")
