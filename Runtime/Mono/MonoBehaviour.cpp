@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/math/ModuleInterfaces.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/DelayedCallManager.h"
@@ -199,6 +200,12 @@ ScriptingClassPtr MonoBehaviour::GetScriptClass() const
     return m_ScriptCache ? m_ScriptCache->klass : nullptr;
 }
 
+const char* MonoBehaviour::GetScriptClassNameOrNull() const
+{
+    ScriptingClassPtr klass = GetScriptClass();
+    return klass ? ScriptingClassGetName(klass) : nullptr;
+}
+
 int MonoBehaviour::GetScriptType() const
 {
     return m_ScriptCache ? m_ScriptCache->scriptType : -1;
@@ -268,6 +275,25 @@ MonoBehaviourGUIState& MonoBehaviour::GetOrCreateGUIState()
     if (m_GUIState == nullptr)
         m_GUIState = velto::NewWithLabel<MonoBehaviourGUIState>(kMemBaseObject);
     return *m_GUIState;
+}
+
+void* MonoBehaviour::GetOrCreateAudioFilterDSP()
+{
+    if (GetIAudio() == nullptr || GetMethod(kSlotOnAudioFilterRead) == nullptr || !IsActive())
+        return nullptr;
+    // The audio module makes the filter; its interface has no custom filters yet.
+    return m_AudioFilter;
+}
+
+void* MonoBehaviour::GetAudioFilterDSP() const
+{
+    return GetIAudio() != nullptr ? m_AudioFilter : nullptr;
+}
+
+void MonoBehaviour::SetAudioFilterBypass(bool bypass)
+{
+    (void)bypass;
+    GetOrCreateAudioFilterDSP();
 }
 
 const char* MonoBehaviour::GetName() const
@@ -551,8 +577,9 @@ void MonoBehaviour::RegisterWithManagers()
         if (!Alive(instance) || !GetEnabled())
             return;
     }
-    // Image filters need a camera and audio filters the audio module; neither
-    // takes part in this build.
+    // Image filters need a camera with its filter list, which this build
+    // does not have yet.
+    SetAudioFilterBypass(false);
 }
 
 void MonoBehaviour::UnregisterFromManagers()
@@ -569,9 +596,12 @@ void MonoBehaviour::UnregisterFromManagers()
         if (internal != nullptr && Alive(instance))
             CallMethodNoArgs(internal);
     }
-    if (Alive(instance) && (GetMethod(kSlotCoroutineStart) || GetMethod(kSlotCoroutineMain)))
+    if (!Alive(instance))
+        return;
+    if (GetMethod(kSlotCoroutineStart) || GetMethod(kSlotCoroutineMain))
         if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
             calls->CancelCallDelayed(GetInstanceID(), &MonoBehaviour::DelayedStartCall, nullptr, nullptr);
+    SetAudioFilterBypass(true);
 }
 
 // ---- engine entry points -------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "Runtime/objects/PPtr.h"
 
 #include <cstdint>
+#include <type_traits>
 
 struct Coroutine;
 struct MonoScriptCache;
@@ -103,6 +104,12 @@ public:
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
     MonoBehaviourGUIState& GetOrCreateGUIState();
 
+    // The custom audio filter of "OnAudioFilterRead", for the audio module:
+    // null while the module offers no custom filters.
+    void* GetOrCreateAudioFilterDSP();
+    void* GetAudioFilterDSP() const;
+    void SetAudioFilterBypass(bool bypass);
+
     // A clone gets the source's script before any field is read.
     static void SetupCloneScript(MonoBehaviour& clone, const MonoBehaviour& source) { clone.CopyScriptFrom(source); }
 
@@ -142,6 +149,7 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
 private:
+    const char* GetScriptClassNameOrNull() const;
     void AddToManagers();
     void RemoveFromManagers();
     void CallUpdateMethod(int slot);
@@ -199,4 +207,8 @@ template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction&
         m_Script = PPtr<MonoScript>::FromInstanceID(current);
         SetScript(stored, nullptr);
     }
+    // Field renames registered for the script class apply to its fields.
+    if constexpr (std::is_same_v<TransferFunction, TypeCheckedReadTransfer>)
+        if (const char* className = GetScriptClassNameOrNull())
+            transfer.SetCurrentTypeName(className);
 }
