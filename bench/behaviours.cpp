@@ -196,6 +196,51 @@ void BM_CoroutinesYieldingNull(benchmark::State& state)
     DestroyBehaviours(owners);
 }
 BENCHMARK(BM_CoroutinesYieldingNull)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The comparison for the coroutine figure: the same 10,000 x 100 delayed
+// calls queued and run with a native callback instead of a managed step.
+InstanceID gOwner = 0;
+void NativeContinue(Object*, void* remaining)
+{
+    int* left = static_cast<int*>(remaining);
+    if (--*left > 0)
+        GetDelayedCallManager().CallDelayed(&NativeContinue, gOwner, remaining, nullptr,
+                                            kRunDynamicFrameRate | kWaitForNextFrame, 0.0f, 0.0f);
+}
+
+void BM_DelayedCallsOnly(benchmark::State& state)
+{
+    if (!StartWorld())
+    {
+        state.SkipWithError("the managed runtime did not start");
+        return;
+    }
+    std::vector<MonoBehaviour*> owners = MakeBehaviours("Yielder", 1);
+    gOwner = owners[0]->GetInstanceID();
+    std::vector<int> remaining(kCoroutines);
+    DelayedCallManager& calls = GetDelayedCallManager();
+    int64_t steps = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int& r : remaining)
+        {
+            r = kFrames;
+            calls.CallDelayed(&NativeContinue, gOwner, &r, nullptr, kRunDynamicFrameRate | kWaitForNextFrame, 0.0f,
+                              0.0f);
+        }
+        state.ResumeTiming();
+        for (int frame = 0; frame <= kFrames; ++frame)
+        {
+            NextFrame();
+            calls.Update(kRunDynamicFrameRate);
+        }
+        steps += static_cast<int64_t>(kCoroutines) * kFrames;
+    }
+    state.counters["ns_per_step"] =
+        benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    DestroyBehaviours(owners);
+}
+BENCHMARK(BM_DelayedCallsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 BENCHMARK_MAIN();
