@@ -440,13 +440,14 @@ bool SameEnumerator(void* callUserData, void* matchData)
 
 void MonoBehaviour::StopCoroutine(Coroutine* coroutine)
 {
-    if (coroutine == nullptr)
+    if (coroutine == nullptr || coroutine->done)
         return;
+    // Held while the cancelled calls drop theirs, which may be the last.
+    Coroutine::AddReference(coroutine);
     if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
         calls->CancelCallDelayed(GetInstanceID(), &ContinueCoroutine, &SameRecord, coroutine);
-    if (coroutine->done)
-        return;
     Coroutine::Detach(coroutine);
+    Coroutine::Release(coroutine);
 }
 
 void MonoBehaviour::StopCoroutineByEnumerator(ScriptingObjectPtr enumerator)

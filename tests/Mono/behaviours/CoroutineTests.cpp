@@ -221,3 +221,18 @@ TEST(Coroutines, AFinalizedCoroutineObjectReleasesItsRecordThroughTheMainThread)
     EXPECT_LT(GetLiveCoroutineRecordCount(), live);
     EXPECT_EQ(GetPendingCoroutineReleaseCount(), 0u);
 }
+
+TEST(Coroutines, StoppingTheWaitedForCoroutineEndsTheWaiter)
+{
+    RoutineWorld world;
+    CallScript(*world.routines, "StartKept");
+    CallScript(*world.routines, "WaitOnKept");
+    ASSERT_NE(KeptCoroutine(), nullptr);
+    world.routines->StopCoroutine(KeptCoroutine()->record);
+    EXPECT_TRUE(KeptCoroutine()->record->done);
+    world.Frames(3);
+    EXPECT_TRUE(Saw("R:wait 0"));
+    EXPECT_FALSE(Saw("R:wait 1")) << "the waiter never resumes";
+    EXPECT_EQ(world.routines->GetCoroutineCount(), 0u);
+    EXPECT_EQ(GetLiveCoroutineRecordCount(), world.baseline + 1) << "only the kept record, for its managed object";
+}
