@@ -121,6 +121,14 @@ ScriptWorld::ScriptWorld()
 
 ScriptWorld::~ScriptWorld()
 {
+    // What the kept managed Coroutine's finalizer would do.
+    if (ManagedCoroutine* kept = KeptCoroutine())
+    {
+        if (kept->record != nullptr)
+            ReleaseCoroutineFromManaged(kept->record);
+        kept->record = nullptr;
+        KeptCoroutine() = nullptr;
+    }
     for (InstanceID id : m_GameObjects)
         if (Object* go = Object::IDToPointer(id))
             DestroyObjectImmediate(go, true);
