@@ -16,6 +16,15 @@ using namespace scripttest;
 
 namespace
 {
+// Overwrites the stack below the caller, where stale references of earlier
+// calls would keep managed objects reachable for the conservative collector.
+__attribute__((noinline)) void ScrubStack()
+{
+    volatile char scratch[64 * 1024];
+    for (size_t i = 0; i < sizeof(scratch); ++i)
+        scratch[i] = 0;
+}
+
 bool Saw(const std::string& entry)
 {
     return std::find(Journal().begin(), Journal().end(), entry) != Journal().end();
@@ -210,6 +219,7 @@ TEST(Coroutines, AFinalizedCoroutineObjectReleasesItsRecordThroughTheMainThread)
     // while, so collect a few times.
     for (int i = 0; i < 10 && GetPendingCoroutineReleaseCount() == 0 && GetLiveCoroutineRecordCount() == live; ++i)
     {
+        ScrubStack();
         ambrel::CollectGarbage();
         ambrel::WaitForPendingFinalizers();
     }
