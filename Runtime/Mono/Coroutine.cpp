@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <set>
 #include <vector>
 
 namespace
@@ -29,6 +30,13 @@ std::atomic<size_t> gLiveRecords{0};
 // Releases asked for by the finalizer thread, run later on the main thread.
 Mutex gPendingLock;
 std::vector<Coroutine*>* gPendingReleases = nullptr;
+
+// Finished records kept for their managed objects' finalizers (main thread).
+std::set<Coroutine*>& AwaitingFinalizer()
+{
+    static std::set<Coroutine*>* records = new std::set<Coroutine*>();
+    return *records;
+}
 
 bool IsOfClass(ScriptingClassPtr klass, ScriptingClassPtr base)
 {
@@ -48,6 +56,7 @@ void QueueContinue(Coroutine* c, int mode, float delay)
 
 void FreeRecord(Coroutine* c)
 {
+    AwaitingFinalizer().erase(c);
     delete c;
     gLiveRecords.fetch_sub(1, std::memory_order_relaxed);
 }
@@ -260,6 +269,8 @@ void Coroutine::Release(void* record)
     c->enumerator = nullptr;
     if (c->managedWrapperExists == 0)
         FreeRecord(c);
+    else
+        AwaitingFinalizer().insert(c);
 }
 
 void Coroutine::Detach(Coroutine* c)
@@ -349,6 +360,18 @@ void ProcessPendingCoroutineReleases()
     }
     for (Coroutine* c : pending)
         ReleaseFromManagedOnMainThread(c);
+}
+
+void FreeCoroutinesAwaitingFinalizers()
+{
+    ProcessPendingCoroutineReleases();
+    std::set<Coroutine*> records;
+    records.swap(AwaitingFinalizer());
+    for (Coroutine* c : records)
+    {
+        delete c;
+        gLiveRecords.fetch_sub(1, std::memory_order_relaxed);
+    }
 }
 
 size_t GetPendingCoroutineReleaseCount()

@@ -53,5 +53,8 @@ ScriptingObjectPtr CreateManagedCoroutine(Coroutine* coroutine);
 void ReleaseCoroutineFromManaged(Coroutine* coroutine);
 void ProcessPendingCoroutineReleases();
 size_t GetPendingCoroutineReleaseCount();
+// Once the managed runtime has stopped: no finalizer will release the
+// finished records still kept for managed Coroutine objects, so free them.
+void FreeCoroutinesAwaitingFinalizers();
 // Records alive (not yet freed), for tests and leak checks.
 size_t GetLiveCoroutineRecordCount();

@@ -1,7 +1,9 @@
 #include "Runtime/player/PlayerStartup.h"
 
 #include "Platform/ambrel/Ambrel.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/core/files/AsyncReadManager.h"
 #include "Runtime/core/files/FileSystem.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/PathNameUtility.h"
@@ -14,7 +16,7 @@
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/VersionString.h"
-#include "Runtime/core/files/AsyncReadManager.h"
+#include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/BatchDelete.h"
@@ -27,7 +29,6 @@
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
-#include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/player/BuildSettings.h"
@@ -80,9 +81,8 @@ bool AreFocusMessagesEnabled()
     if (gPlayerState.focusMessagesEnabled < 0)
     {
         BuildSettings* build = GetBuildSettingsPtr();
-        gPlayerState.focusMessagesEnabled =
-            build != nullptr && static_cast<int32_t>(build->GetIntVersion()) >
-                                    static_cast<int32_t>(ParseVersionString("2.6.1f3"));
+        gPlayerState.focusMessagesEnabled = build != nullptr && static_cast<int32_t>(build->GetIntVersion()) >
+                                                                    static_cast<int32_t>(ParseVersionString("2.6.1f3"));
     }
     return gPlayerState.focusMessagesEnabled > 0;
 }
@@ -150,8 +150,7 @@ void SetupBuiltinResourcePaths(const std::string& appPath)
     PersistentManager* pm = GetPersistentManagerPtr();
     if (pm == nullptr)
         return;
-    pm->SetPathRemap("library/velto default resources",
-                     std::string(JoinPath(appPath, "Data/velto default resources")));
+    pm->SetPathRemap("library/velto default resources", std::string(JoinPath(appPath, "Data/velto default resources")));
     std::string extra = "Resources/velto_builtin_extra";
     for (char& c : extra)
     {
@@ -312,6 +311,7 @@ bool PlayerCleanup(bool force)
     CleanupEngine();
     if (ambrel::IsInitialized())
         ShutdownScriptingRuntime();
+    FreeCoroutinesAwaitingFinalizers();
     CleanupPersistentManager();
     gPlayerState.hardwareStatisticsRequest = nullptr;
     return true;
