@@ -485,28 +485,6 @@ ScriptingArrayPtr FindScriptingObjectsOfType(ScriptingObjectPtr systemType, int 
 }
 
 // ---- messages to scripts ---------------------------------------------------------------------
-namespace
-{
-// One call of a message method found by name with the argument; a method
-// taking no parameter is called without it.
-void CallMessageMethod(MonoBehaviour& behaviour, ScriptingObjectPtr instance, ScriptingMethodPtr method,
-                       ScriptingObjectPtr argument)
-{
-    ScriptingInvocation invocation(method);
-    invocation.target = instance;
-    invocation.contextInstanceID = behaviour.GetInstanceID();
-    if (ScriptingMethodGetParamCount(method) >= 1)
-    {
-        ScriptingClassPtr paramClass = ScriptingClassFromType(ScriptingMethodGetParamType(method, 0));
-        if (argument != nullptr && ScriptingClassIsValueType(paramClass) &&
-            GetScriptingObjectClass(argument) == paramClass)
-            invocation.arguments.AddStruct(ambrel::Unbox(reinterpret_cast<ambrel::Object*>(argument)));
-        else
-            invocation.arguments.AddObject(argument);
-    }
-    invocation.Invoke();
-}
-} // namespace
 
 bool SendMessageToScripts(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument)
 {
@@ -519,15 +497,11 @@ bool SendMessageToScripts(GameObject& gameObject, const char* methodName, Script
         if (gameObject.GetComponentClassIDAtIndex(i) != kClassMonoBehaviour)
             continue;
         MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(gameObject.GetComponentAtIndex(i));
-        ScriptingObjectPtr instance = behaviour.GetInstance();
-        if (instance == nullptr)
-            continue;
-        ScriptingMethodPtr method =
-            FindScriptingMethodByName(GetScriptingObjectClass(instance), methodName, kScriptingMethodInstanceOnly);
+        ScriptingMethodPtr method = behaviour.FindMessageMethod(methodName);
         if (method == nullptr)
             continue;
         found = true;
-        CallMessageMethod(behaviour, instance, method, argument);
+        behaviour.CallMethodOrStartCoroutine(method, argument);
         if (Object::IDToPointer(goID) == nullptr)
             return true;
     }

@@ -80,7 +80,7 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(104, "RenderSettings", 3, LevelGameManager, false),
     VELTO_PLACEHOLDER_CLASS(108, "Light", 8, PlaceholderBehaviour, false),
     VELTO_PLACEHOLDER_CLASS(111, "Animation", 8, PlaceholderBehaviour, false),
-    {114, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass, nullptr, nullptr},
+    {114, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass},
     {115, &MonoScript::RegisterClass, nullptr, nullptr, nullptr},
     {116, &MonoManager::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(117, "Texture3D", 27, PlaceholderTexture, false),

@@ -35,6 +35,8 @@ public:
     // Null owner -> 0. All null clears the callbacks.
     void SetCoroutineCallback(CompletionCallback completion, Object* owner, void* userData, CleanupCallback cleanup);
     bool HasCoroutineCallback() const { return m_CompletionCallback != nullptr; }
+    // The user data of the pending coroutine callback (null without one).
+    void* GetCoroutineUserData() const { return m_CompletionCallback != nullptr ? m_UserData : nullptr; }
     void InvokeCoroutine();
     void CleanupCoroutine();
 

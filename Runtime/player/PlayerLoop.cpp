@@ -11,6 +11,7 @@
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/NativeMessageQueue.h"
 #include "Runtime/objects/Behaviour.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
@@ -246,6 +247,8 @@ void PlayerLoop()
         GetBehaviourManager().Update();
         CallHook(23);
     }
+    // Coroutine records whose managed objects were finalized meanwhile.
+    ProcessPendingCoroutineReleases();
     DelayedCalls(2);
     CallHook(1);
 

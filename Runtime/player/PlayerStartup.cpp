@@ -1,6 +1,7 @@
 #include "Runtime/player/PlayerStartup.h"
 
 #include "Platform/ambrel/Ambrel.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/core/files/AsyncReadManager.h"
@@ -336,6 +337,7 @@ bool PlayerCleanup(bool force)
     if (ambrel::IsInitialized())
         ShutdownScriptingRuntime();
     ShutdownTouchInput();
+    FreeCoroutinesAwaitingFinalizers();
     CleanupPersistentManager();
     gPlayerState.hardwareStatisticsRequest = nullptr;
     return true;

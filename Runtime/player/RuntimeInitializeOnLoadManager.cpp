@@ -3,6 +3,8 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/serialize/Transfer.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(RuntimeInitializeOnLoadManager)
@@ -31,18 +33,34 @@ void RuntimeInitializeOnLoadManager::ExecuteMethods(const std::vector<int32_t>& 
 {
     for (int32_t index : indices)
     {
-        // Stored data is not trusted to keep its indices in range.
+        // Stored data is not trusted to keep its indices in range: such an
+        // entry is skipped, and said so.
         if (!InRange(m_ClassMethodInfos, index))
+        {
+            WarningString(FormatString("Skipping a start-up method: method index %d is out of range (%d methods)",
+                                       index, static_cast<int>(m_ClassMethodInfos.size())));
             continue;
+        }
         const RuntimeInitializeClassMethodInfo method = m_ClassMethodInfos[index];
         if (!InRange(m_ClassInfos, method.m_ClassIndex))
+        {
+            WarningString(FormatString("Skipping start-up method '%s': class index %d is out of range (%d classes)",
+                                       method.m_MethodName.c_str(), method.m_ClassIndex,
+                                       static_cast<int>(m_ClassInfos.size())));
             continue;
+        }
         const RuntimeInitializeClassInfo info = m_ClassInfos[method.m_ClassIndex];
         if (!InRange(m_AssemblyNames, info.m_AssemblyNameIndex) || !InRange(m_NamespaceNames, info.m_NamespaceIndex))
+        {
+            WarningString(FormatString("Skipping start-up method '%s' of class '%s': assembly index %d or namespace "
+                                       "index %d is out of range",
+                                       method.m_MethodName.c_str(), info.m_ClassName.c_str(), info.m_AssemblyNameIndex,
+                                       info.m_NamespaceIndex));
             continue;
-        ScriptingClassPtr klass = FindScriptingClass(m_AssemblyNames[info.m_AssemblyNameIndex].c_str(),
-                                                     m_NamespaceNames[info.m_NamespaceIndex].c_str(),
-                                                     info.m_ClassName.c_str());
+        }
+        ScriptingClassPtr klass =
+            FindScriptingClass(m_AssemblyNames[info.m_AssemblyNameIndex].c_str(),
+                               m_NamespaceNames[info.m_NamespaceIndex].c_str(), info.m_ClassName.c_str());
         if (klass == nullptr)
             continue;
         ScriptingMethodPtr found = FindScriptingMethod(klass, method.m_MethodName.c_str(), -1);

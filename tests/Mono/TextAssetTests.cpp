@@ -87,7 +87,9 @@ TEST(TextAsset, RegistrationAndStoredDescription)
         ASSERT_FALSE(node.IsNull()) << e.path;
         EXPECT_STREQ(node.Type(), e.type) << e.path;
         if (e.meta != 0)
+        {
             EXPECT_EQ(node->m_MetaFlag & 0x4000001u, e.meta) << e.path;
+        }
         TypeTreeIterator array = node.Children();
         ASSERT_FALSE(array.IsNull()) << e.path;
         EXPECT_STREQ(array.Type(), "Array");

@@ -170,6 +170,7 @@ void StartEngineForTests()
     gCommon.systemInt32 = FindScriptingClass("mscorlib.dll", "System", "Int32");
     gCommon.systemSingle = FindScriptingClass("mscorlib.dll", "System", "Single");
     gCommon.systemString = FindScriptingClass("mscorlib.dll", "System", "String");
+    gCommon.systemBoolean = FindScriptingClass("mscorlib.dll", "System", "Boolean");
 }
 
 std::vector<std::string>& Received()

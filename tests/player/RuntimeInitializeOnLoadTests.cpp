@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/player/RuntimeInitializeOnLoadManager.h"
 #include "tests/Mono/MonoTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -58,12 +57,15 @@ TEST(RuntimeInitializeOnLoad, ListsRunInOrderAndSkipWhatCannotBeFound)
     RuntimeInitializeClassInfo good, misspelt;
     good.m_ClassName = "InitCalls";
     misspelt.m_ClassName = "InitCals";
-    m->m_ClassInfos = {good, misspelt};
-    // 0 First, 1 Second, 2 Third, 3 misspelt class, 4 missing method, 5 throws, 6 bad class index
+    RuntimeInitializeClassInfo badAssembly = good;
+    badAssembly.m_AssemblyNameIndex = 5;
+    m->m_ClassInfos = {good, misspelt, badAssembly};
+    // 0 First, 1 Second, 2 Third, 3 misspelt class, 4 missing method, 5 throws, 6 bad class index,
+    // 7 bad assembly index
     m->m_ClassMethodInfos = {Method(0, "First"), Method(0, "Second"), Method(0, "Third"), Method(1, "First"),
-                             Method(0, "Nope"),  Method(0, "Throws"), Method(9, "First")};
+                             Method(0, "Nope"),  Method(0, "Throws"), Method(9, "First"), Method(2, "Second")};
     m->m_BeforeVeltoMethodExecutionOrders = {2, 3, 0};
-    m->m_BeforeMethodExecutionOrders = {4, 5, 1, 6, 99, -1};
+    m->m_BeforeMethodExecutionOrders = {4, 5, 1, 6, 99, -1, 7};
     m->m_AfterVeltoMethodExecutionOrders = {};
     m->m_AfterMethodExecutionOrders = {1};
 
@@ -72,6 +74,11 @@ TEST(RuntimeInitializeOnLoad, ListsRunInOrderAndSkipWhatCannotBeFound)
     m->ExecuteInitializeOnLoad(1);
     EXPECT_EQ(initcalls::gCalls, (std::vector<std::string>{"Third", "First", "Throws", "Second"}));
     EXPECT_EQ(log.CountContaining("init"), 1u) << "the exception is logged and the walk goes on";
+    EXPECT_EQ(log.CountContaining("method index 99 is out of range"), 1u);
+    EXPECT_EQ(log.CountContaining("method index -1 is out of range"), 1u);
+    EXPECT_EQ(log.CountContaining("Skipping start-up method 'First': class index 9 is out of range"), 1u);
+    EXPECT_EQ(log.CountContaining("Skipping start-up method 'Second' of class 'InitCalls': assembly index 5"), 1u);
+    EXPECT_EQ(log.CountContaining("Skipping"), 4u) << "a class or method that is not found is skipped silently";
 
     initcalls::gCalls.clear();
     m->ExecuteInitializeOnLoad(0);

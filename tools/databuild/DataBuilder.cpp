@@ -1,6 +1,9 @@
 #include "tools/databuild/DataBuilder.h"
 
 #include "Platform/ambrel/Ambrel.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/CurrentThread.h"
@@ -16,6 +19,7 @@
 #include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/player/PlayerSettings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -74,8 +78,17 @@ Object* MakeObject(ClassID classID)
 }
 
 // What the sample project sets beyond the defaults.
-void ConfigureManager(Object& manager)
+void ConfigureManager(Object& manager, const DataBuildOptions& options)
 {
+    if (MonoManager* mono = dynamic_instanceid_cast<MonoManager>(&manager))
+    {
+        // The engine's managed assembly first, then the scripts' assemblies.
+        std::vector<EngineString>& names = mono->GetAssemblyNames();
+        names = {"VeltoEngine.dll"};
+        for (const ScriptComponentSpec& spec : options.scripts)
+            if (std::find(names.begin(), names.end(), EngineString(spec.assembly.c_str())) == names.end())
+                names.push_back(spec.assembly.c_str());
+    }
     if (BuildSettings* build = dynamic_instanceid_cast<BuildSettings>(&manager))
     {
         build->scenes = {"Assets/Scenes/First.scene"};
@@ -89,6 +102,43 @@ void ConfigureManager(Object& manager)
         player->productName = "Velto Sample";
         player->bundleIdentifier = "com.velto.sample";
         player->submitAnalytics = false;
+    }
+}
+
+// One script asset per class and a game object with the component per spec.
+void AddScriptComponents(const DataBuildOptions& options, SerializedFileWriter& writer, MadeObjects& made,
+                         int64_t& pathID, MonoManager* mono, DataBuildReport& report)
+{
+    std::vector<MonoScript*> scripts;
+    for (const ScriptComponentSpec& spec : options.scripts)
+    {
+        MonoScript* script = nullptr;
+        for (MonoScript* s : scripts)
+            if (s->GetScriptClassName() == spec.className.c_str() && s->GetNameSpace() == spec.nameSpace.c_str() &&
+                s->GetAssemblyName() == spec.assembly.c_str())
+                script = s;
+        if (script == nullptr)
+        {
+            script = static_cast<MonoScript*>(MakeObject(kClassMonoScript));
+            script->Reset();
+            script->Init(EngineString(), spec.className.c_str(), spec.nameSpace.c_str(), spec.assembly.c_str(), false);
+            script->SetName(spec.className.c_str());
+            made.Add(script);
+            writer.AddObject(script, pathID++);
+            scripts.push_back(script);
+            if (mono != nullptr)
+                mono->GetScripts().insert(script->GetInstanceID());
+        }
+        Velto::GameObject& go = CreateGameObject(spec.gameObject, "Transform", nullptr);
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(MakeObject(kClassMonoBehaviour));
+        behaviour->Reset();
+        go.AttachComponent(*behaviour);
+        behaviour->SetScript(script->GetInstanceID(), nullptr);
+        made.AddGameObject(&go);
+        writer.AddObject(&go, pathID++);
+        for (int i = 0; i < go.GetComponentCount(); ++i)
+            writer.AddObject(&go.GetComponentAtIndex(i), pathID++);
+        report.sceneObjectCount += 1 + static_cast<size_t>(go.GetComponentCount());
     }
 }
 
@@ -132,28 +182,34 @@ void AddFirstScene(SerializedFileWriter& writer, MadeObjects& made, int64_t& pat
     }
 }
 
-bool WriteMainData(const std::filesystem::path& folder, DataBuildReport& report, std::string* error)
+bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& options, DataBuildReport& report,
+                   std::string* error)
 {
     SerializedFileWriter writer;
     MadeObjects made;
     int64_t pathID = 1;
+    MonoManager* mono = nullptr;
     for (int slot = 0; slot < kFirstLevelManagerSlot; ++slot)
     {
         const char* name = GetManagerSlotClassName(slot);
         const ClassID classID = NameToClassID(name);
-        Object* manager = classID > 0 && IsDerivedFrom(classID, kClassGlobalGameManager) ? MakeObject(classID) : nullptr;
+        Object* manager =
+            classID > 0 && IsDerivedFrom(classID, kClassGlobalGameManager) ? MakeObject(classID) : nullptr;
         if (manager == nullptr)
         {
             report.skippedSlots.push_back(name);
             continue;
         }
         manager->Reset();
-        ConfigureManager(*manager);
+        ConfigureManager(*manager, options);
+        if (MonoManager* m = dynamic_instanceid_cast<MonoManager>(manager))
+            mono = m;
         made.Add(manager);
         writer.AddObject(manager, pathID++);
         report.managers.push_back(name);
     }
     AddFirstScene(writer, made, pathID, report);
+    AddScriptComponents(options, writer, made, pathID, mono, report);
     if (!WriteFile(writer, folder / "mainData", error))
         return false;
     report.files.push_back("mainData");
@@ -236,6 +292,12 @@ bool WriteManagedMetadata(const std::filesystem::path& folder, std::string* erro
 
 bool BuildDataFolder(const std::string& folder, DataBuildReport* report, std::string* error)
 {
+    return BuildDataFolder(folder, DataBuildOptions(), report, error);
+}
+
+bool BuildDataFolder(const std::string& folder, const DataBuildOptions& options, DataBuildReport* report,
+                     std::string* error)
+{
     DataBuildReport local;
     DataBuildReport& out = report ? *report : local;
     out = DataBuildReport();
@@ -248,17 +310,22 @@ bool BuildDataFolder(const std::string& folder, DataBuildReport* report, std::st
         return false;
     }
     const std::filesystem::path path(folder);
-    return WriteMainData(path, out, error) && WriteSharedAssets(path, out, error) &&
+    return WriteMainData(path, options, out, error) && WriteSharedAssets(path, out, error) &&
            WriteBuiltinResources(path, out, error) && WriteManagedMetadata(path, error);
 }
 
 std::string BuildTemporaryDataFolder(DataBuildReport* report)
 {
+    return BuildTemporaryDataFolder(DataBuildOptions(), report);
+}
+
+std::string BuildTemporaryDataFolder(const DataBuildOptions& options, DataBuildReport* report)
+{
     std::string pattern = (std::filesystem::temp_directory_path() / "velto-data-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         return std::string();
     const std::string data = pattern + "/Data";
-    if (!BuildDataFolder(data, report, nullptr))
+    if (!BuildDataFolder(data, options, report, nullptr))
     {
         std::error_code ec;
         std::filesystem::remove_all(pattern, ec);

@@ -17,9 +17,26 @@ struct DataBuildReport
     size_t sceneObjectCount = 0;
 };
 
+// A script component of the first scene: a game object of that name carrying
+// a MonoBehaviour whose script names the managed class.
+struct ScriptComponentSpec
+{
+    std::string gameObject;
+    std::string assembly;
+    std::string nameSpace;
+    std::string className;
+};
+
+struct DataBuildOptions
+{
+    std::vector<ScriptComponentSpec> scripts;
+};
+
 // The object model must be running. Creates the folder when missing; false
 // with a message in error when a file cannot be written.
 bool BuildDataFolder(const std::string& folder, DataBuildReport* report, std::string* error);
+bool BuildDataFolder(const std::string& folder, const DataBuildOptions& options, DataBuildReport* report,
+                     std::string* error);
 
 // Starts what the builder needs of the engine (start-up table, class registry,
 // messages, manager slots); once per process. The program calls it; tests
@@ -29,5 +46,6 @@ void StartEngineForDataBuild();
 // A new temporary folder holding a built Data folder ("<tmp>/Data"); empty on
 // failure. RemoveTemporaryDataFolder deletes what it made.
 std::string BuildTemporaryDataFolder(DataBuildReport* report = nullptr);
+std::string BuildTemporaryDataFolder(const DataBuildOptions& options, DataBuildReport* report = nullptr);
 void RemoveTemporaryDataFolder(const std::string& dataFolder);
 } // namespace databuild

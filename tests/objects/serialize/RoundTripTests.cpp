@@ -219,8 +219,13 @@ TEST(RoundTrip, EveryClassReadsBackEqualThroughEveryPath)
             bool withTree = false;
             EXPECT_TRUE(file->ReadObject(1, 0, false, nullptr, &withTree, *back)) << c.name << " " << form.name;
             EXPECT_EQ(form.typeChecked, withTree) << c.name << " " << form.name;
-            EXPECT_TRUE(log.Entries().empty())
-                << c.name << " " << form.name << ": " << (log.Entries().empty() ? "" : log.Entries()[0].message);
+            auto entries = log.Entries();
+            // A script component read without a script says so while the world plays.
+            if (std::string(c.name) == "MonoBehaviour")
+                std::erase_if(entries, [](const auto& e)
+                              { return e.message == "The referenced script on this Behaviour is missing!"; });
+            EXPECT_TRUE(entries.empty()) << c.name << " " << form.name << ": "
+                                         << (entries.empty() ? "" : entries[0].message);
             EXPECT_EQ(expected, Image(*back)) << c.name << " " << form.name;
             file->Release();
             DestroySingleObject(back);

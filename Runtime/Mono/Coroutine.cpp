@@ -1,0 +1,512 @@
+#include "Runtime/Mono/Coroutine.h"
+
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/threads/CurrentThread.h"
+#include "Runtime/core/threads/Mutex.h"
+#include "Runtime/core/utility/StringUtility.h"
+#include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/player/AsyncOperation.h"
+
+#include <atomic>
+#include <cstddef>
+#include <set>
+#include <vector>
+
+namespace
+{
+const CommonScriptingClasses& Common()
+{
+    static const CommonScriptingClasses empty;
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+    return common ? *common : empty;
+}
+
+std::atomic<size_t> gLiveRecords{0};
+
+// Releases asked for by the finalizer thread, run later on the main thread.
+Mutex gPendingLock;
+std::vector<Coroutine*>* gPendingReleases = nullptr;
+
+// Finished records kept for their managed objects' finalizers (main thread).
+std::set<Coroutine*>& AwaitingFinalizer()
+{
+    static std::set<Coroutine*>* records = new std::set<Coroutine*>();
+    return *records;
+}
+
+bool IsOfClass(ScriptingClassPtr klass, ScriptingClassPtr base)
+{
+    return base != nullptr && klass != nullptr && ScriptingClassIsSubclassOf(klass, base);
+}
+
+InstanceID OwnerID(const Coroutine* c)
+{
+    return c->owner ? c->owner->GetInstanceID() : 0;
+}
+
+void QueueContinue(Coroutine* c, int mode, float delay)
+{
+    Coroutine::AddReference(c);
+    GetDelayedCallManager().CallDelayed(&ContinueCoroutine, OwnerID(c), c, &Coroutine::Release, mode, delay, 0.0f);
+}
+
+void FreeRecord(Coroutine* c)
+{
+    AwaitingFinalizer().erase(c);
+    delete c;
+    gLiveRecords.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// The step proper. A waiter resumed because the coroutine it waited on ended
+// continues in this loop instead of a nested call, so a chain of coroutines
+// that keep yielding finished coroutines cannot exhaust the stack.
+void RunSteps(Coroutine* c)
+{
+    while (c != nullptr)
+    {
+        Coroutine* next = nullptr;
+        Coroutine::AddReference(c);
+        ScriptingInvocation invocation(c->moveNext);
+        invocation.target = c->enumerator;
+        invocation.targetClass = c->owner ? c->owner->GetScriptClass() : nullptr;
+        invocation.contextInstanceID = OwnerID(c);
+        ScriptingExceptionPtr exception = nullptr;
+        const bool more = invocation.InvokeBool(&exception);
+        const int32_t count = c->refCount;
+        Coroutine::Release(c);
+        if (count == 1 || exception != nullptr)
+            return;
+        if (more)
+        {
+            if (c->owner != nullptr)
+            {
+                // A yielded coroutine that already finished resumes this one
+                // at once: loop instead of recursing.
+                ScriptingInvocation current(c->current);
+                current.target = c->enumerator;
+                current.targetClass = invocation.targetClass;
+                current.contextInstanceID = OwnerID(c);
+                ScriptingExceptionPtr currentException = nullptr;
+                ScriptingObjectPtr value = current.Invoke(&currentException);
+                if (currentException != nullptr)
+                    return;
+                if (value != nullptr && IsOfClass(GetScriptingObjectClass(value), Common().coroutine))
+                {
+                    Coroutine* other = *reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(value) + 16);
+                    if (other == nullptr || other->done)
+                    {
+                        next = c;
+                        c = next;
+                        continue;
+                    }
+                }
+                if (value == nullptr)
+                    QueueContinue(c, kRunDynamicFrameRate | kWaitForNextFrame, 0.0f);
+                else
+                    Coroutine::WaitFor(c, value);
+            }
+            return;
+        }
+        if (c->waiter != nullptr)
+        {
+            Coroutine* waiter = c->waiter;
+            waiter->waitingOn = nullptr;
+            c->waiter = nullptr;
+            if (waiter->owner != nullptr)
+            {
+                // The waiter's wait reference keeps it alive while it steps;
+                // it is dropped once the waiter's step is over.
+                RunSteps(waiter);
+            }
+            Coroutine::Release(waiter);
+        }
+        return;
+    }
+}
+} // namespace
+
+Coroutine* CoroutineFromListNode(CoroutineListNode* node)
+{
+    static_assert(offsetof(Coroutine, node) == 0, "the list node comes first");
+    return reinterpret_cast<Coroutine*>(node);
+}
+
+void Coroutine::RemoveFromList()
+{
+    if (node.next == nullptr)
+        return;
+    node.prev->next = node.next;
+    node.next->prev = node.prev;
+    node.next = nullptr;
+    node.prev = nullptr;
+}
+
+void Coroutine::Run(Coroutine* coroutine)
+{
+    RunSteps(coroutine);
+}
+
+void Coroutine::ProcessCurrent(Coroutine* c)
+{
+    ScriptingInvocation current(c->current);
+    current.target = c->enumerator;
+    current.contextInstanceID = OwnerID(c);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr value = current.Invoke(&exception);
+    if (exception != nullptr)
+        return;
+    if (value == nullptr)
+        QueueContinue(c, kRunDynamicFrameRate | kWaitForNextFrame, 0.0f);
+    else
+        WaitFor(c, value);
+}
+
+void Coroutine::WaitFor(Coroutine* c, ScriptingObjectPtr value)
+{
+    const CommonScriptingClasses& common = Common();
+    ScriptingClassPtr klass = GetScriptingObjectClass(value);
+    char* fields = reinterpret_cast<char*>(value) + 16;
+    if (IsOfClass(klass, common.waitForSeconds))
+    {
+        QueueContinue(c, kRunDynamicFrameRate | kWaitForNextFrame, *reinterpret_cast<float*>(fields));
+        return;
+    }
+    if (IsOfClass(klass, common.waitForFixedUpdate))
+    {
+        QueueContinue(c, kRunFixedFrameRate, 0.0f);
+        return;
+    }
+    if (IsOfClass(klass, common.waitForEndOfFrame))
+    {
+        QueueContinue(c, kEndOfFrame, -1.0f);
+        return;
+    }
+    if (IsOfClass(klass, common.coroutine))
+    {
+        Coroutine* other = *reinterpret_cast<Coroutine**>(fields);
+        if (other == nullptr || other->done)
+        {
+            Run(c);
+            return;
+        }
+        if (other->waiter != nullptr)
+        {
+            VELTO_LOG_ENTRY("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine "
+                            "can wait for another coroutine!",
+                            kLogModeMessage, OwnerID(c));
+            return;
+        }
+        AddReference(c);
+        other->waiter = c;
+        c->waitingOn = other;
+        return;
+    }
+    if (IsOfClass(klass, common.asyncOperation))
+    {
+        AsyncOperation* operation = *reinterpret_cast<AsyncOperation**>(fields);
+        if (operation != nullptr)
+        {
+            if (operation->IsDone())
+            {
+                QueueContinue(c, kRunDynamicFrameRate | kWaitForNextFrame, 0.0f);
+                return;
+            }
+            if (operation->HasCoroutineCallback())
+            {
+                ErrorString("This asynchronous operation is already being yielded from another coroutine. An "
+                            "asynchronous operation can only be yielded once.");
+                QueueContinue(c, kRunDynamicFrameRate | kWaitForNextFrame, 0.0f);
+                return;
+            }
+            AddReference(c);
+            operation->SetCoroutineCallback(&ContinueCoroutine, c->owner, c, &Coroutine::Release);
+            if (c->asyncOperation != nullptr)
+                c->asyncOperation->Release();
+            operation->Retain();
+            c->asyncOperation = operation;
+            return;
+        }
+    }
+    // Anything else, web downloads included while they do not exist here,
+    // resumes next frame.
+    QueueContinue(c, kRunDynamicFrameRate | kWaitForNextFrame, 0.0f);
+}
+
+void Coroutine::Release(void* record)
+{
+    Coroutine* c = static_cast<Coroutine*>(record);
+    if (--c->refCount > 0)
+        return;
+    c->done = true;
+    if (Coroutine* waiter = c->waiter)
+    {
+        c->waiter = nullptr;
+        waiter->waitingOn = nullptr;
+        Release(waiter);
+    }
+    if (Coroutine* other = c->waitingOn)
+    {
+        other->waiter = nullptr;
+        c->waitingOn = nullptr;
+    }
+    c->RemoveFromList();
+    if (AsyncOperation* operation = c->asyncOperation)
+    {
+        c->asyncOperation = nullptr;
+        if (operation->GetCoroutineUserData() == c)
+            operation->SetCoroutineCallback(nullptr, nullptr, nullptr, nullptr);
+        operation->Release();
+    }
+    if (c->enumeratorHandle != 0)
+    {
+        ScriptingGCHandleFree(c->enumeratorHandle);
+        c->enumeratorHandle = 0;
+    }
+    c->enumerator = nullptr;
+    if (c->managedWrapperExists == 0)
+        FreeRecord(c);
+    else
+        AwaitingFinalizer().insert(c);
+}
+
+void Coroutine::Detach(Coroutine* c)
+{
+    c->RemoveFromList();
+    c->owner = nullptr;
+    if (Coroutine* other = c->waitingOn)
+    {
+        other->waiter = nullptr;
+        c->waitingOn = nullptr;
+        Release(c);
+    }
+    else if (c->asyncOperation != nullptr && c->asyncOperation->GetCoroutineUserData() == c)
+    {
+        Release(c);
+    }
+}
+
+void ContinueCoroutine(Object* object, void* record)
+{
+    Coroutine* c = static_cast<Coroutine*>(record);
+    if (c->owner == nullptr || static_cast<Object*>(c->owner) != object)
+    {
+        ErrorString("Coroutine continue failure");
+        return;
+    }
+    Coroutine::Run(c);
+}
+
+ScriptingObjectPtr CreateManagedCoroutine(Coroutine* coroutine)
+{
+    if (coroutine == nullptr)
+        return nullptr;
+    ScriptingClassPtr klass = Common().coroutine;
+    ScriptingObjectPtr managed = klass ? NewScriptingObject(klass) : nullptr;
+    if (managed == nullptr)
+        return nullptr;
+    coroutine->managedWrapperExists = 1;
+    *reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(managed) + 16) = coroutine;
+    return managed;
+}
+
+namespace
+{
+void ReleaseFromManagedOnMainThread(Coroutine* c)
+{
+    if (c->managedWrapperExists == 0)
+        return;
+    if (c->refCount == 0)
+    {
+        if (c->IsInList())
+        {
+            ErrorString("coroutine->IsInList()");
+            c->RemoveFromList();
+        }
+        FreeRecord(c);
+        return;
+    }
+    c->managedWrapperExists = 0;
+}
+} // namespace
+
+void ReleaseCoroutineFromManaged(Coroutine* coroutine)
+{
+    if (coroutine == nullptr)
+        return;
+    if (IsMainThread())
+    {
+        ReleaseFromManagedOnMainThread(coroutine);
+        return;
+    }
+    // Everything else touches records on the main thread only.
+    MutexAutoLock lock(gPendingLock);
+    if (gPendingReleases == nullptr)
+        gPendingReleases = new std::vector<Coroutine*>();
+    gPendingReleases->push_back(coroutine);
+}
+
+void ProcessPendingCoroutineReleases()
+{
+    std::vector<Coroutine*> pending;
+    {
+        MutexAutoLock lock(gPendingLock);
+        if (gPendingReleases == nullptr || gPendingReleases->empty())
+            return;
+        pending.swap(*gPendingReleases);
+    }
+    for (Coroutine* c : pending)
+        ReleaseFromManagedOnMainThread(c);
+}
+
+void FreeCoroutinesAwaitingFinalizers()
+{
+    ProcessPendingCoroutineReleases();
+    std::set<Coroutine*> records;
+    records.swap(AwaitingFinalizer());
+    for (Coroutine* c : records)
+    {
+        delete c;
+        gLiveRecords.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+size_t GetPendingCoroutineReleaseCount()
+{
+    MutexAutoLock lock(gPendingLock);
+    return gPendingReleases ? gPendingReleases->size() : 0;
+}
+
+size_t GetLiveCoroutineRecordCount()
+{
+    return gLiveRecords.load(std::memory_order_relaxed);
+}
+
+// ---- the behaviour's side ---------------------------------------------------------------------
+ScriptingObjectPtr MonoBehaviour::StartCoroutineManaged(ScriptingObjectPtr enumerator)
+{
+    if (!IsActive())
+    {
+        ErrorStringObject(
+            FormatString("Coroutine couldn't be started because the the game object '%s' is inactive!", GetName()),
+            GetInstanceID());
+        return nullptr;
+    }
+    return CreateManagedCoroutine(CreateCoroutine(enumerator, nullptr));
+}
+
+Coroutine* MonoBehaviour::StartCoroutineFromResult(ScriptingMethodPtr method, ScriptingObjectPtr result)
+{
+    ScriptingClassPtr iEnumerator = Common().iEnumerator;
+    if (iEnumerator == nullptr || ScriptingClassFromType(ScriptingMethodGetReturnType(method)) != iEnumerator)
+        return nullptr;
+    return CreateCoroutine(result, method);
+}
+
+Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, ScriptingMethodPtr method)
+{
+    ProcessPendingCoroutineReleases();
+    const CommonScriptingClasses& common = Common();
+    ScriptingMethodPtr moveNext = common.iEnumerator_MoveNext
+                                      ? ScriptingObjectGetVirtualMethod(enumerator, common.iEnumerator_MoveNext)
+                                      : nullptr;
+    ScriptingMethodPtr current = common.iEnumerator_get_Current
+                                     ? ScriptingObjectGetVirtualMethod(enumerator, common.iEnumerator_get_Current)
+                                     : nullptr;
+    if (moveNext == nullptr || current == nullptr)
+    {
+        const EngineString message =
+            method ? FormatString("Coroutine '%s' couldn't be started!", ScriptingMethodGetName(method))
+                   : EngineString("Coroutine couldn't be started!");
+        VELTO_LOG_ENTRY(message, kLogModeMessage, GetInstanceID());
+        return nullptr;
+    }
+    Coroutine* c = new Coroutine();
+    gLiveRecords.fetch_add(1, std::memory_order_relaxed);
+    c->enumerator = enumerator;
+    c->enumeratorHandle = ScriptingGCHandleNew(enumerator);
+    c->sourceMethod = method;
+    c->moveNext = moveNext;
+    c->current = current;
+    c->owner = this;
+    c->refCount = 1;
+    if (m_Coroutines.next == nullptr)
+    {
+        m_Coroutines.next = &m_Coroutines;
+        m_Coroutines.prev = &m_Coroutines;
+    }
+    c->node.next = &m_Coroutines;
+    c->node.prev = m_Coroutines.prev;
+    m_Coroutines.prev->next = &c->node;
+    m_Coroutines.prev = &c->node;
+    Coroutine::Run(c);
+    const int32_t count = c->refCount;
+    Coroutine::Release(c);
+    return count < 2 ? nullptr : c;
+}
+
+namespace
+{
+bool SameRecord(void* callUserData, void* matchData)
+{
+    return callUserData == matchData;
+}
+
+bool SameEnumerator(void* callUserData, void* matchData)
+{
+    return static_cast<Coroutine*>(callUserData)->enumerator == matchData;
+}
+} // namespace
+
+void MonoBehaviour::StopCoroutine(Coroutine* coroutine)
+{
+    if (coroutine == nullptr || coroutine->done)
+        return;
+    // Held while the cancelled calls drop theirs, which may be the last.
+    Coroutine::AddReference(coroutine);
+    if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
+        calls->CancelCallDelayed(GetInstanceID(), &ContinueCoroutine, &SameRecord, coroutine);
+    Coroutine::Detach(coroutine);
+    Coroutine::Release(coroutine);
+}
+
+void MonoBehaviour::StopCoroutineByEnumerator(ScriptingObjectPtr enumerator)
+{
+    if (enumerator == nullptr)
+        return;
+    if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
+        calls->CancelCallDelayed(GetInstanceID(), &ContinueCoroutine, &SameEnumerator, enumerator);
+    if (m_Coroutines.next == nullptr)
+        return;
+    for (CoroutineListNode* n = m_Coroutines.next; n != &m_Coroutines; n = n->next)
+    {
+        Coroutine* c = CoroutineFromListNode(n);
+        if (c->enumerator == enumerator)
+        {
+            Coroutine::Detach(c);
+            return;
+        }
+    }
+}
+
+void MonoBehaviour::StopAllCoroutines()
+{
+    if (m_Coroutines.next == nullptr || m_Coroutines.next == &m_Coroutines)
+        return;
+    if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
+        calls->CancelCallDelayedAny(GetInstanceID(), &ContinueCoroutine, &ContinueCoroutine);
+    while (m_Coroutines.next != nullptr && m_Coroutines.next != &m_Coroutines)
+        Coroutine::Detach(CoroutineFromListNode(m_Coroutines.next));
+}
+
+size_t MonoBehaviour::GetCoroutineCount() const
+{
+    size_t count = 0;
+    if (m_Coroutines.next != nullptr)
+        for (const CoroutineListNode* n = m_Coroutines.next; n != &m_Coroutines; n = n->next)
+            ++count;
+    return count;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The native record of a running coroutine: a managed enumerator stepped by
+// the engine, listed on its owning script component and reference counted by
+// whoever will step it next (a queued delayed call, a waiting coroutine, an
+// asynchronous operation) and by the step in progress. Main thread only; the
+// managed Coroutine object's finalizer hands its release to the main thread.
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+
+#include <cstdint>
+
+class AsyncOperation;
+
+struct Coroutine
+{
+    CoroutineListNode node; // first: the owner's list links records by it
+    ScriptingObjectPtr enumerator = nullptr;
+    ScriptingGCHandle enumeratorHandle = 0;
+    ScriptingMethodPtr sourceMethod = nullptr;
+    ScriptingMethodPtr moveNext = nullptr;
+    ScriptingMethodPtr current = nullptr;
+    MonoBehaviour* owner = nullptr;
+    int32_t refCount = 0;
+    int32_t managedWrapperExists = 0;
+    bool done = false;
+    Coroutine* waiter = nullptr;
+    Coroutine* waitingOn = nullptr;
+    AsyncOperation* asyncOperation = nullptr;
+
+    bool IsInList() const { return node.IsInList(); }
+    void RemoveFromList();
+
+    // One step: MoveNext, then the wait the yielded value asks for.
+    static void Run(Coroutine* coroutine);
+    static void ProcessCurrent(Coroutine* coroutine);
+    static void WaitFor(Coroutine* coroutine, ScriptingObjectPtr value);
+    static void Release(void* coroutine);
+    static void Detach(Coroutine* coroutine);
+    static void AddReference(Coroutine* coroutine) { ++coroutine->refCount; }
+};
+
+Coroutine* CoroutineFromListNode(CoroutineListNode* node);
+
+// The delayed-call callback of every continuation.
+void ContinueCoroutine(Object* object, void* coroutine);
+
+// A managed Coroutine object pointing at the record (null for null).
+ScriptingObjectPtr CreateManagedCoroutine(Coroutine* coroutine);
+
+// Called when the managed Coroutine object is finalized, on any thread: the
+// release itself happens on the main thread (at once there, else at the next
+// ProcessPendingCoroutineReleases).
+void ReleaseCoroutineFromManaged(Coroutine* coroutine);
+void ProcessPendingCoroutineReleases();
+size_t GetPendingCoroutineReleaseCount();
+// Once the managed runtime has stopped: no finalizer will release the
+// finished records still kept for managed Coroutine objects, so free them.
+void FreeCoroutinesAwaitingFinalizers();
+// Records alive (not yet freed), for tests and leak checks.
+size_t GetLiveCoroutineRecordCount();

@@ -1,0 +1,49 @@
+#pragma once
+// How animation curves reach the properties they animate: one binding object
+// per kind of animated target, registered by binding kind. The animation
+// module owns the registry; targets register while the module is present.
+#include "Runtime/core/memory/EngineString.h"
+#include "Runtime/objects/ClassID.h"
+#include "Runtime/objects/ObjectDefines.h"
+
+#include <cstdint>
+
+class Object;
+
+// A curve bound to one target object.
+struct BoundCurve
+{
+    Object* targetObject = nullptr;
+    uint32_t bindingKind = 0;
+    uint32_t attribute = 0;
+};
+
+// The description of a curve's target before it is bound.
+struct GenericBinding
+{
+    uint32_t path = 0;
+    uint32_t attribute = 0;
+    ClassID classID = kClassObject;
+    uint8_t bindingKind = 0;
+    bool isPPtrCurve = false;
+};
+
+class IAnimationBinding
+{
+public:
+    virtual ~IAnimationBinding() = default;
+    virtual float GetFloatValue(const BoundCurve& bind) const = 0;
+    virtual void SetFloatValue(const BoundCurve& bind, float value) const = 0;
+    virtual void SetPPtrValue(const BoundCurve& bind, InstanceID value) const = 0;
+    virtual InstanceID GetPPtrValue(const BoundCurve& bind) const = 0;
+    virtual bool GenerateBinding(const EngineString& attribute, bool pptrCurve, GenericBinding& outBinding) const = 0;
+    virtual int GetValueType(Object* target, const GenericBinding& binding, int* outValue) const = 0;
+    virtual EngineString SerializedPathToAttribute(const EngineString& path) const = 0;
+    virtual EngineString AttributeToSerializedPath(const EngineString& attribute) const = 0;
+};
+
+// The registry of the animation module, by binding kind.
+void RegisterIAnimationBinding(ClassID classID, int bindingKind, IAnimationBinding* binding);
+void UnregisterIAnimationBinding(int bindingKind);
+IAnimationBinding* GetIAnimationBinding(int bindingKind);
+ClassID GetIAnimationBindingClassID(int bindingKind);

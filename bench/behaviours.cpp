@@ -1,0 +1,246 @@
+// Script components per frame: the update pass over 10,000 behaviours with an
+// empty Update, and 10,000 coroutines that yield null, stepped by the
+// delayed-call pass for 100 frames.
+#include "managed/engine-api/Behaviours.h"
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/MessageHandler.h"
+#include "Runtime/objects/RegistrationLists.h"
+#include "Runtime/player/TimeManager.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace benchscripts
+{
+struct EmptyUpdate : VeltoEngine::MonoBehaviour
+{
+    void Update() {}
+};
+
+struct Yielder : VeltoEngine::MonoBehaviour
+{
+    ambrel::Iterator YieldNull(int32_t steps)
+    {
+        for (int32_t i = 0; i < steps; ++i)
+            co_yield nullptr;
+    }
+};
+} // namespace benchscripts
+
+AMBREL_MANAGED_NAME(benchscripts::EmptyUpdate, "Bench", "EmptyUpdate")
+AMBREL_MANAGED_NAME(benchscripts::Yielder, "Bench", "Yielder")
+
+AMBREL_REGISTER(BenchBehaviours)
+{
+    using namespace ambrel;
+    DefineClass<benchscripts::EmptyUpdate>("Assembly - Bench.dll", "Bench", "EmptyUpdate")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Method<&benchscripts::EmptyUpdate::Update>("Update");
+    DefineClass<benchscripts::Yielder>("Assembly - Bench.dll", "Bench", "Yielder")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Method<&benchscripts::Yielder::YieldNull>("YieldNull");
+}
+
+namespace
+{
+constexpr int kBehaviours = 10000;
+constexpr int kCoroutines = 10000;
+constexpr int kFrames = 100;
+
+double gNow = 0.0;
+double Now()
+{
+    return gNow;
+}
+
+std::vector<ScriptingImagePtr> gImages;
+CommonScriptingClasses gCommon;
+TimeManager* gTime = nullptr;
+
+bool StartWorld()
+{
+    static bool started = false;
+    static bool ok = false;
+    if (started)
+        return ok;
+    started = true;
+    RunStartupEntries();
+    InitializeObjectModel();
+    RegisterAllClasses();
+    InitializeAllClasses();
+    CreateMessageHandlerRegistry();
+    InitializeManagerContext();
+    CallClassInitializers();
+    FinalizeMessageHandlers();
+
+    const std::filesystem::path data = std::filesystem::temp_directory_path() / "velto-bench-behaviours";
+    std::filesystem::create_directories(data / "Metadata");
+    std::string error;
+    if (!ambrel::WriteMetadataFile((data / "Metadata" / "global-metadata.dat").c_str(), &error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    const char* argv[] = {""};
+    if (!InitializeScriptingRuntime(data.c_str(), data.c_str(), 1, argv))
+        return false;
+    gImages = {ScriptingOpenAssembly(GetScriptingDomain(), "VeltoEngine.dll"),
+               ScriptingOpenAssembly(GetScriptingDomain(), "Assembly - Bench.dll")};
+    SetScriptingManagerTables(&gImages, &gCommon);
+    FillCommonScriptingClasses(gCommon);
+
+    SetTimeSinceStartupSourceForTests(&Now);
+    gTime = NewObject<TimeManager>();
+    gTime->ResetTime(true);
+    SetManagerSlot(kTimeManagerSlot, gTime);
+    SetManagerSlot(kDelayedCallManagerSlot, NewObject<DelayedCallManager>());
+    ok = true;
+    return ok;
+}
+
+std::vector<MonoBehaviour*> MakeBehaviours(const char* className, int count)
+{
+    ScriptingClassPtr klass = FindScriptingClass("Assembly - Bench.dll", "Bench", className);
+    std::vector<MonoBehaviour*> out;
+    out.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        Velto::GameObject& go = CreateGameObject("Bench", "Transform", nullptr);
+        out.push_back(CastToMonoBehaviour(AddComponent(go, kClassMonoBehaviour, klass, nullptr)));
+    }
+    return out;
+}
+
+void DestroyBehaviours(const std::vector<MonoBehaviour*>& behaviours)
+{
+    for (MonoBehaviour* b : behaviours)
+        DestroyObjectImmediate(b->GetGameObjectPtr(), true);
+}
+
+void NextFrame()
+{
+    gNow += 0.02;
+    gTime->Update();
+}
+
+void BM_UpdatePassEmptyUpdate(benchmark::State& state)
+{
+    if (!StartWorld())
+    {
+        state.SkipWithError("the managed runtime did not start");
+        return;
+    }
+    std::vector<MonoBehaviour*> behaviours = MakeBehaviours("EmptyUpdate", kBehaviours);
+    GetBehaviourManager().Update(); // Start runs once, outside the measurement
+    for (auto _ : state)
+        GetBehaviourManager().Update();
+    state.counters["ns_per_behaviour"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBehaviours,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    DestroyBehaviours(behaviours);
+}
+BENCHMARK(BM_UpdatePassEmptyUpdate)->Unit(benchmark::kMicrosecond);
+
+// 10,000 coroutines spread over 100 behaviours, each yielding null 100
+// times: one iteration starts them and runs the 100 frames' delayed-call
+// passes that step them to their end.
+void BM_CoroutinesYieldingNull(benchmark::State& state)
+{
+    if (!StartWorld())
+    {
+        state.SkipWithError("the managed runtime did not start");
+        return;
+    }
+    std::vector<MonoBehaviour*> owners = MakeBehaviours("Yielder", 100);
+    ScriptingMethodPtr method = FindScriptingMethod(owners[0]->GetScriptClass(), "YieldNull", 1);
+    DelayedCallManager& calls = GetDelayedCallManager();
+    int64_t steps = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int i = 0; i < kCoroutines; ++i)
+        {
+            MonoBehaviour* owner = owners[static_cast<size_t>(i) % owners.size()];
+            ScriptingInvocation invocation(method);
+            invocation.target = owner->GetInstance();
+            invocation.arguments.AddInt(kFrames);
+            owner->CreateCoroutine(invocation.Invoke(), method);
+        }
+        state.ResumeTiming();
+        for (int frame = 0; frame <= kFrames; ++frame)
+        {
+            NextFrame();
+            calls.Update(kRunDynamicFrameRate);
+        }
+        steps += static_cast<int64_t>(kCoroutines) * kFrames;
+    }
+    state.counters["ns_per_step"] =
+        benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (GetLiveCoroutineRecordCount() != 0)
+        state.SkipWithError("coroutines were left running");
+    DestroyBehaviours(owners);
+}
+BENCHMARK(BM_CoroutinesYieldingNull)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The comparison for the coroutine figure: the same 10,000 x 100 delayed
+// calls queued and run with a native callback instead of a managed step.
+InstanceID gOwner = 0;
+void NativeContinue(Object*, void* remaining)
+{
+    int* left = static_cast<int*>(remaining);
+    if (--*left > 0)
+        GetDelayedCallManager().CallDelayed(&NativeContinue, gOwner, remaining, nullptr,
+                                            kRunDynamicFrameRate | kWaitForNextFrame, 0.0f, 0.0f);
+}
+
+void BM_DelayedCallsOnly(benchmark::State& state)
+{
+    if (!StartWorld())
+    {
+        state.SkipWithError("the managed runtime did not start");
+        return;
+    }
+    std::vector<MonoBehaviour*> owners = MakeBehaviours("Yielder", 1);
+    gOwner = owners[0]->GetInstanceID();
+    std::vector<int> remaining(kCoroutines);
+    DelayedCallManager& calls = GetDelayedCallManager();
+    int64_t steps = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int& r : remaining)
+        {
+            r = kFrames;
+            calls.CallDelayed(&NativeContinue, gOwner, &r, nullptr, kRunDynamicFrameRate | kWaitForNextFrame, 0.0f,
+                              0.0f);
+        }
+        state.ResumeTiming();
+        for (int frame = 0; frame <= kFrames; ++frame)
+        {
+            NextFrame();
+            calls.Update(kRunDynamicFrameRate);
+        }
+        steps += static_cast<int64_t>(kCoroutines) * kFrames;
+    }
+    state.counters["ns_per_step"] =
+        benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    DestroyBehaviours(owners);
+}
+BENCHMARK(BM_DelayedCallsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,126 @@
+// Internal calls of MonoBehaviour, Coroutine, SystemInfo, ScriptableObject and
+// UnhandledExceptionHandler, reached through the managed classes.
+#include "Platform/ambrel/Ambrel.h"
+#include "Runtime/Mono/InternalCallRegistry.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/gfx/GraphicsCaps.h"
+#include "managed/engine-api/Behaviours.h"
+#include "tests/Mono/behaviours/ScriptTestSupport.h"
+
+#include <thread>
+
+using namespace scripttest;
+
+namespace
+{
+// Calls a static method of an engine class; the exception's message or "".
+std::string CallStatic(const char* className, const char* method, ScriptingArguments args, bool* result = nullptr)
+{
+    ScriptingClassPtr klass = FindScriptingClass("VeltoEngine.dll", "VeltoEngine", className);
+    ScriptingInvocation invocation(FindScriptingMethod(klass, method, args.count));
+    EXPECT_NE(invocation.method, nullptr) << className << "." << method;
+    invocation.arguments = args;
+    invocation.logException = false;
+    ScriptingExceptionPtr exception = nullptr;
+    const bool value = invocation.InvokeBool(&exception);
+    if (result)
+        *result = value;
+    if (exception == nullptr)
+        return "";
+    return ambrel::StringToUTF8(reinterpret_cast<ambrel::Exception*>(exception)->message);
+}
+
+ScriptingArguments Int(int32_t v)
+{
+    ScriptingArguments a;
+    a.AddInt(v);
+    return a;
+}
+} // namespace
+
+TEST(ScriptBindings, SupportsRenderTextureFormatChecksTheFormatAndTheSwitch)
+{
+    ScriptWorld world;
+    const char* invalid = "Failed SupportsRenderTextureFormat; format is not a valid RenderTextureFormat";
+    EXPECT_EQ(CallStatic("SystemInfo", "SupportsRenderTextureFormat", Int(-1)), invalid);
+    EXPECT_EQ(CallStatic("SystemInfo", "SupportsRenderTextureFormat", Int(22)), invalid);
+    bool supported = false;
+    EXPECT_EQ(CallStatic("SystemInfo", "SupportsRenderTextureFormat", Int(21)), "");
+    EXPECT_EQ(CallStatic("SystemInfo", "SupportsRenderTextureFormat", Int(0), &supported), "");
+    EXPECT_TRUE(supported);
+
+    GraphicsCaps saved = GetGraphicsCaps();
+    GetGraphicsCaps().renderTexturesEnabled = false;
+    bool value = true;
+    CallStatic("SystemInfo", "get_supportsRenderTextures", ScriptingArguments(), &value);
+    EXPECT_FALSE(value);
+    value = true;
+    CallStatic("SystemInfo", "get_supportsImageEffects", ScriptingArguments(), &value);
+    EXPECT_FALSE(value);
+    value = true;
+    CallStatic("SystemInfo", "SupportsRenderTextureFormat", Int(0), &value);
+    EXPECT_FALSE(value);
+    GetGraphicsCaps() = saved;
+
+    ScriptingInvocation memory(FindScriptingMethod(FindScriptingClass("VeltoEngine.dll", "VeltoEngine", "SystemInfo"),
+                                                   "get_systemMemorySize", 0));
+    ScriptingObjectPtr boxed = memory.Invoke();
+    ASSERT_NE(boxed, nullptr);
+    EXPECT_GT(*static_cast<int32_t*>(ambrel::Unbox(reinterpret_cast<ambrel::Object*>(boxed))), 0);
+}
+
+TEST(ScriptBindings, TheUnhandledExceptionHandlerReturnsOnOtherThreads)
+{
+    ScriptWorld world;
+    void* function = LookupInternalCall("VeltoEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler()");
+    ASSERT_NE(function, nullptr);
+    std::thread worker([function] { reinterpret_cast<void (*)()>(function)(); });
+    worker.join();
+    SUCCEED() << "still running";
+}
+
+TEST(ScriptBindings, CoroutineCallsCheckTheirArguments)
+{
+    ScriptWorld world;
+    MonoBehaviour* routines = world.AddScript(world.NewGameObject("Routines"), "Routines", Plan{"R", {}});
+    auto* managed = reinterpret_cast<VeltoEngine::MonoBehaviour*>(routines->GetInstance());
+    auto message = [](auto&& call)
+    {
+        try
+        {
+            call();
+        }
+        catch (const ambrel::ManagedException& e)
+        {
+            return ambrel::StringToUTF8(reinterpret_cast<ambrel::Exception*>(e.GetObject())->message);
+        }
+        return std::string("no exception");
+    };
+    EXPECT_EQ(message([&] { managed->StartCoroutine_Auto(nullptr); }), "(null)");
+    EXPECT_EQ(message([&] { managed->StopCoroutineViaEnumerator_Auto(nullptr); }), "(null)");
+    EXPECT_EQ(message([&] { managed->StopCoroutine_Auto(nullptr); }), "(null)");
+    EXPECT_EQ(message([&] { managed->Invoke(ambrel::NewString("Tick"), 0.0f); }), "no exception");
+    EXPECT_EQ(message([&] { managed->InvokeRepeating(ambrel::NewString("Tick"), 0.0f, -1.0f); }),
+              "Invoke repeat rate has to be larger than 0.00001F)");
+}
+
+TEST(ScriptBindings, ACreateRequestWithoutItsOperationHasNoBundle)
+{
+    ScriptWorld world;
+    struct
+    {
+        void* klass = nullptr;
+        void* monitor = nullptr;
+        void* operation = nullptr;
+    } request;
+    auto get = reinterpret_cast<ScriptingObjectPtr (*)(ScriptingObjectPtr)>(
+        LookupInternalCall("VeltoEngine.AssetBundleCreateRequest::get_assetBundle()"));
+    auto disable = reinterpret_cast<void (*)(ScriptingObjectPtr)>(
+        LookupInternalCall("VeltoEngine.AssetBundleCreateRequest::DisableCompatibilityChecks()"));
+    ASSERT_NE(get, nullptr);
+    ASSERT_NE(disable, nullptr);
+    EXPECT_EQ(get(reinterpret_cast<ScriptingObjectPtr>(&request)), nullptr);
+    disable(reinterpret_cast<ScriptingObjectPtr>(&request)); // ignored without an operation
+}
