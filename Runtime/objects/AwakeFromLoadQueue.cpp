@@ -1,5 +1,6 @@
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 
+#include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
 
@@ -94,8 +95,35 @@ void AwakeFromLoadQueue::AwakeItems(int queueIndex, int mode, bool checkConsiste
     }
 }
 
+void AwakeFromLoadQueue::CheckLoadedMembership(Object& object)
+{
+    if (object.IsDerivedFromClassID(kClassComponent))
+        static_cast<Velto::Component&>(object).CheckLoadedGameObject();
+    else if (object.GetClassID() == kClassGameObject)
+        static_cast<Velto::GameObject&>(object).CheckLoadedComponents();
+}
+
+void AwakeFromLoadQueue::CheckLoadedMemberships()
+{
+    // Components first: one that loses its game object here may be taken
+    // back by a game object that lists it.
+    for (const bool components : {true, false})
+    {
+        for (const auto& queue : m_Queues)
+        {
+            for (const Item& item : queue)
+            {
+                Object* obj = Object::IDToPointer(item.instanceID);
+                if (obj != nullptr && obj->IsDerivedFromClassID(kClassComponent) == components)
+                    CheckLoadedMembership(*obj);
+            }
+        }
+    }
+}
+
 void AwakeFromLoadQueue::AwakeAll()
 {
+    CheckLoadedMemberships();
     for (int i = 0; i < kMaxQueues; ++i)
         std::sort(m_Queues[i].begin(), m_Queues[i].end(),
                   [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });

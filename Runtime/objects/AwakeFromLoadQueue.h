@@ -40,13 +40,19 @@ public:
     AwakeFromLoadQueue& operator=(const AwakeFromLoadQueue&) = delete;
 
     static int DetermineQueueIndex(const Object& object);
+    // Once the other side is read: a loaded component whose game object does
+    // not list it belongs to none, and a loaded game object keeps only the
+    // components that name it, once each (a file may say anything).
+    static void CheckLoadedMembership(Object& object);
 
     // Room for count items in each of queues 1 to 10.
     void Reserve(size_t count);
     void Add(Object& object);
     // Enters every queued object into the instance-ID map under the object lock.
     void RegisterObjectsInIDMap();
-    // Queue by queue, sorted by instance ID: PostLoad with mode 3.
+    // Queue by queue, sorted by instance ID: PostLoad with mode 3. First the
+    // loaded game objects and components are made to agree on who belongs
+    // to whom: every object of the batch is read by then.
     void AwakeAll();
     // Queue by queue in Add order (scripts by execution order): optionally
     // CheckConsistency, then PostLoad with the mode.
@@ -60,6 +66,7 @@ public:
     bool IsEmpty() const;
 
 private:
+    void CheckLoadedMemberships();
     void AwakeItems(int queue, int mode, bool checkConsistency);
     dynamic_array<Item> m_Queues[kMaxQueues];
 };

@@ -622,6 +622,49 @@ void GameObject::CheckConsistency()
         ErrorStringObject("GameObject has multiple Transform components! Merged into single one.", selfID);
 }
 
+void GameObject::CheckLoadedComponents()
+{
+    const InstanceID selfID = GetInstanceID();
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        // A component whose read failed leaves an empty entry: kept.
+        Component* component = m_Component[i].component;
+        if (component == nullptr)
+        {
+            ++i;
+            continue;
+        }
+        bool repeated = false;
+        for (size_t j = 0; j < i && !repeated; ++j)
+            repeated = m_Component[j].component == component;
+        if (repeated)
+        {
+            ErrorStringObject(FormatString("Object %s (named '%s') has multiple entries of the same %s "
+                                           "component. Removing it!",
+                                           GetClassName(), GetName(), component->GetClassName()),
+                              selfID);
+            m_Component.erase(m_Component.begin() + i);
+            continue;
+        }
+        if (component->GetGameObjectPtr() == nullptr)
+        {
+            component->SetGameObjectInternal(this);
+            ErrorStringObject(
+                FormatString("Component (%s) has a broken GameObject reference. Fixing!", component->GetClassName()),
+                selfID);
+        }
+        else if (component->GetGameObjectPtr() != this)
+        {
+            ErrorStringObject(FormatString("Failed to load component (%s)! Removing it!", component->GetClassName()),
+                              selfID);
+            m_Component.erase(m_Component.begin() + i);
+            continue;
+        }
+        m_Component[i].classID = component->GetCachedClassID();
+        ++i;
+    }
+}
+
 // Component.
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Component)
@@ -656,6 +699,17 @@ void Component::CheckConsistency()
         FormatString("CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName()),
         m_GameObject->GetInstanceID());
     m_GameObject->AttachComponent(*this);
+}
+
+void Component::CheckLoadedGameObject()
+{
+    if (m_GameObject == nullptr || m_GameObject->GetComponentIndex(this) >= 0)
+        return;
+    ErrorStringObject(FormatString("GameObject '%s' (instance ID %d) does not reference component %s. Clearing the "
+                                   "component's GameObject reference!",
+                                   m_GameObject->GetName(), m_GameObject->GetInstanceID(), GetClassName()),
+                      GetInstanceID());
+    m_GameObject = nullptr;
 }
 
 const char* Component::GetName() const

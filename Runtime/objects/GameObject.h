@@ -146,6 +146,12 @@ public:
     // Keeps exactly one transform, at the front; true when exactly one was found.
     bool EnsureUniqueTransform(bool preferLater, bool allowPersistent);
 
+    // After a load, once the listed components are read: drops repeated
+    // entries and entries whose component names another game object, takes
+    // back components that name none, and takes the class IDs from the
+    // components. A file may say anything; destruction relies on the list.
+    void CheckLoadedComponents();
+
     GameObjectListNode& GetActiveListNode() { return m_ActiveNode; }
 
     enum : uint8_t
@@ -197,6 +203,10 @@ public:
     GameObject* GetGameObjectPtr() const { return m_GameObject; }
     GameObject& GetGameObject() const { return *m_GameObject; }
     void SetGameObjectInternal(GameObject* go) { m_GameObject = go; }
+    // After a load, once the game object is read: a component its game
+    // object does not list belongs to none (it would dangle when that game
+    // object goes).
+    void CheckLoadedGameObject();
     bool IsActive() const { return m_GameObject != nullptr && m_GameObject->IsActive(); }
     Transform* GetTransformPtr() const { return m_GameObject ? m_GameObject->GetTransformPtr() : nullptr; }
     Transform& GetTransform() const { return m_GameObject->GetTransform(); }

@@ -11,6 +11,7 @@
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
 
 namespace
@@ -987,6 +988,8 @@ bool PersistentManager::ReloadFromDisk(Object* object)
     m_ActiveFileIndex = savedActive;
     object->PostLoad(kPostLoadFromFile);
     IntegrateAllThreadedObjects();
+    // What the object names is read by now.
+    AwakeFromLoadQueue::CheckLoadedMembership(*object);
     return !failed;
 }
 
@@ -1017,11 +1020,34 @@ Object* PersistentManager::IntegrateEntryAndUnlock(InstanceID id)
     }
     Object* obj = it->second.object;
     m_Threaded->map.erase(it);
+    const bool checkMembership = IsOtherSideOfMembershipRead(*obj);
     Object::RegisterWithInstanceID(obj);
     m_ThreadedMutex.Unlock();
+    if (checkMembership)
+        AwakeFromLoadQueue::CheckLoadedMembership(*obj);
     // No manager lock of ours is held here: PostLoad may load objects.
     obj->PostLoad(kPostLoadFromFile);
     return obj;
+}
+
+bool PersistentManager::IsOtherSideOfMembershipRead(Object& obj)
+{
+    // An object outside the table is live or waits in a queue after its read.
+    auto isRead = [this](const Object* other)
+    {
+        const ThreadedEntry* entry = other != nullptr ? m_Threaded->Find(other->GetInstanceID()) : nullptr;
+        return entry == nullptr || entry->completed;
+    };
+    if (obj.IsDerivedFromClassID(kClassComponent))
+        return isRead(static_cast<Velto::Component&>(obj).GetGameObjectPtr());
+    if (obj.GetClassID() != kClassGameObject)
+        return false;
+    for (const Velto::ComponentPair& pair : static_cast<Velto::GameObject&>(obj).GetComponentContainer())
+    {
+        if (!isRead(pair.component))
+            return false;
+    }
+    return true;
 }
 
 Object* PersistentManager::IntegrateThreadedObject(InstanceID id)

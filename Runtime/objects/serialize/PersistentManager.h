@@ -226,6 +226,9 @@ private:
     void PostLoadAllThreadedObjects();
     void DropAlreadyLoadedIDs(InstanceID* ids, int count);
     Object* IntegrateEntryAndUnlock(InstanceID id);
+    // Threaded mutex held: whether the game object a component names, or
+    // every component a game object lists, is read.
+    bool IsOtherSideOfMembershipRead(Object& obj);
 
     dynamic_array<StreamSlot> m_Streams;
     std::vector<std::map<int, int>> m_GlobalToLocal;

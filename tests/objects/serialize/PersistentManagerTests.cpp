@@ -110,6 +110,13 @@ PersistentManager& PM()
 {
     return GetPersistentManager();
 }
+
+// The message a loaded component gets when its game object does not list it.
+std::string NotListedMessage(const char* goName, InstanceID goID)
+{
+    return "GameObject '" + std::string(goName) + "' (instance ID " + std::to_string(goID) +
+           ") does not reference component TestRecorder. Clearing the component's GameObject reference!";
+}
 } // namespace
 
 TEST_F(PersistentManagerTest, PathNamesMatchIgnoringAsciiCaseAndKeepTheFirstSpelling)
@@ -280,12 +287,19 @@ TEST_F(PersistentManagerTest, ReferencesAcrossFilesAndUnknownLocalFileIDs)
     ASSERT_TRUE(writer.WriteToFile(broken));
     objects_test::DestroyNow(&go);
 
+    LogCapture log;
     Object* loaded = InstanceIDToObject(PM().GetInstanceIDForPath(parts, 5));
     TestRecorder* back = dynamic_instanceid_cast<TestRecorder>(loaded);
     ASSERT_NE(nullptr, back);
-    ASSERT_NE(nullptr, back->GetGameObjectPtr());
-    EXPECT_STREQ("shared", back->GetGameObjectPtr()->GetName());
-    EXPECT_EQ(PM().GetInstanceIDForPath(shared, 1), back->GetGameObjectPtr()->GetInstanceID());
+    // The reference reached the game object of "shared", which does not list
+    // the recorder: the recorder is left without a game object.
+    const InstanceID sharedGO = PM().GetInstanceIDForPath(shared, 1);
+    Velto::GameObject* named = dynamic_instanceid_cast<Velto::GameObject>(Object::IDToPointer(sharedGO));
+    ASSERT_NE(nullptr, named);
+    EXPECT_STREQ("shared", named->GetName());
+    EXPECT_EQ(nullptr, back->GetGameObjectPtr());
+    EXPECT_EQ(NotListedMessage("shared", sharedGO), log.Single().message);
+    EXPECT_EQ(back->GetInstanceID(), log.Single().instanceID);
     EXPECT_TRUE(PM().IsStreamLoaded(shared));
 
     TestRecorder* dangling =
@@ -297,7 +311,8 @@ TEST_F(PersistentManagerTest, ReferencesAcrossFilesAndUnknownLocalFileIDs)
     EXPECT_EQ(0, PM().LocalObjectIDToInstanceID(LocalObjectID{1, 0}));
     EXPECT_EQ(0, PM().InstanceIDToLocalObjectID(back->GetInstanceID()).pathID);
     DestroySingleObject(dangling);
-    objects_test::DestroyNow(back->GetGameObjectPtr());
+    DestroySingleObject(back);
+    objects_test::DestroyNow(named);
 }
 
 TEST_F(PersistentManagerTest, DestroyedObjectsStayUnloadedAndKeepTheirFileOpen)
@@ -747,4 +762,245 @@ TEST_F(PersistentManagerTest, LoadingAnObjectFromInsideARunningReadIsRefused)
     ASSERT_NE(nullptr, loaded);
     objects_test::DestroyNow(loaded);
     objects_test::DestroyNow(Object::IDToPointer(PM().GetInstanceIDForPath(path, 1)));
+}
+
+// A component whose "m_GameObject" names a game object that does not list it
+// belongs to no game object once loaded: destroying that game object leaves
+// nothing pointing at freed memory.
+TEST_F(PersistentManagerTest, ComponentNamingAGameObjectThatDoesNotListItBelongsToNone)
+{
+    struct Case
+    {
+        const char* name;
+        bool otherFile;       // the game object comes through an external reference
+        bool gameObjectFirst; // the game object is loaded before the component
+        bool oneAtATime;      // read by a threaded load, then integrated object by object
+    };
+    const Case cases[] = {
+        {"samefile_component_first", false, false, false},
+        {"samefile_game_object_first", false, true, false},
+        {"external_reference", true, false, false},
+        {"integrated_one_at_a_time", false, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string goFile = std::string(c.name) + "_go";
+        const std::string compFile = std::string(c.name) + "_comp";
+        std::string goPath, compPath;
+        {
+            Velto::GameObject& go = objects_test::NewGameObject("G");
+            TestRecorder* recorder = NewObject<TestRecorder>();
+            recorder->Reset();
+            recorder->SetGameObjectInternal(&go);
+            SerializedFileWriter goWriter;
+            goWriter.AddObject(&go, 1);
+            goWriter.AddObject(&objects_test::TransformOf(go), 2);
+            if (!c.otherFile)
+                goWriter.AddObject(recorder, 3);
+            goPath = PathOf(goFile.c_str());
+            ASSERT_TRUE(goWriter.WriteToFile(goPath));
+            compPath = goPath;
+            if (c.otherFile)
+            {
+                SerializedFileWriter compWriter;
+                compWriter.AddExternal(goPath);
+                compWriter.MapExternalObject(go.GetInstanceID(), 1, 1);
+                compWriter.AddObject(recorder, 3);
+                compPath = PathOf(compFile.c_str());
+                ASSERT_TRUE(compWriter.WriteToFile(compPath));
+            }
+            recorder->SetGameObjectInternal(nullptr);
+            DestroySingleObject(recorder);
+            objects_test::DestroyNow(&go);
+        }
+        const InstanceID goID = PM().GetInstanceIDForPath(goPath, 1);
+        const InstanceID recorderID = PM().GetInstanceIDForPath(compPath, 3);
+
+        LogCapture log;
+        Velto::GameObject* go = nullptr;
+        TestRecorder* recorder = nullptr;
+        if (c.oneAtATime)
+        {
+            // The component is handed over first, while the game object it
+            // pulled in still waits in the threaded table.
+            LoadProgress progress;
+            PM().LoadObjectsThreaded(&recorderID, 1, progress);
+            recorder = dynamic_instanceid_cast<TestRecorder>(PM().IntegrateThreadedObject(recorderID));
+            go = dynamic_instanceid_cast<Velto::GameObject>(PM().IntegrateThreadedObject(goID));
+            PM().IntegrateAllThreadedObjects();
+        }
+        else
+        {
+            if (c.gameObjectFirst)
+                go = dynamic_instanceid_cast<Velto::GameObject>(InstanceIDToObject(goID));
+            recorder = dynamic_instanceid_cast<TestRecorder>(InstanceIDToObject(recorderID));
+            if (!c.gameObjectFirst)
+                go = dynamic_instanceid_cast<Velto::GameObject>(InstanceIDToObject(goID));
+        }
+        ASSERT_NE(nullptr, recorder);
+        ASSERT_NE(nullptr, go);
+        EXPECT_EQ(nullptr, recorder->GetGameObjectPtr());
+        EXPECT_EQ(1, go->GetComponentCount());
+        EXPECT_EQ(1u, log.Count(NotListedMessage("G", goID)))
+            << (log.Entries().empty() ? "" : log.Entries()[0].message);
+        // The component still woke up, on its own.
+        EXPECT_EQ(std::vector<int>{kPostLoadFromFile}, recorder->postLoadModes);
+
+        objects_test::DestroyNow(go);
+        EXPECT_STREQ("TestRecorder", recorder->GetName());
+        objects_test::DestroyNow(recorder);
+    }
+}
+
+// A game object's list and its components' back references disagree: after
+// the load each component belongs to exactly one game object that lists it
+// once, so destroying either side in any order leaves nothing dangling.
+TEST_F(PersistentManagerTest, LoadedComponentListsAgreeWithTheirComponents)
+{
+    using Velto::GameObject;
+    struct Case
+    {
+        const char* name;
+        // Links the live objects before writing; the inverse unlinks them.
+        void (*link)(GameObject& g, GameObject& g2, TestRecorder& c);
+        void (*unlink)(GameObject& g, GameObject& g2, TestRecorder& c);
+        int owner; // 1: G, 2: G2
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"listed_twice",
+         [](GameObject& g, GameObject&, TestRecorder& c)
+         {
+             g.AddComponentSilently(c);
+             g.AddComponentSilently(c);
+         },
+         [](GameObject& g, GameObject&, TestRecorder&) { g.GetComponentContainer().pop_back(); },
+         1,
+         {"Object GameObject (named 'G') has multiple entries of the same TestRecorder component. Removing it!"}},
+        {"listed_by_one_naming_another",
+         [](GameObject& g, GameObject& g2, TestRecorder& c)
+         {
+             g.AddComponentSilently(c);
+             c.SetGameObjectInternal(&g2);
+         },
+         [](GameObject& g, GameObject&, TestRecorder& c) { c.SetGameObjectInternal(&g); },
+         1,
+         {"", "Component (TestRecorder) has a broken GameObject reference. Fixing!"}},
+        {"listed_by_both_naming_one",
+         [](GameObject& g, GameObject& g2, TestRecorder& c)
+         {
+             g2.AddComponentSilently(c);
+             g.GetComponentContainer().push_back(Velto::ComponentPair{c.GetClassID(), &c});
+         },
+         [](GameObject& g, GameObject&, TestRecorder&) { g.GetComponentContainer().pop_back(); },
+         2,
+         {"Failed to load component (TestRecorder)! Removing it!"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = PathOf(c.name);
+        {
+            GameObject& g = objects_test::NewGameObject("G");
+            GameObject& g2 = objects_test::NewGameObject("G2");
+            TestRecorder* recorder = NewObject<TestRecorder>();
+            recorder->Reset();
+            c.link(g, g2, *recorder);
+            SerializedFileWriter writer;
+            writer.AddObject(&g, 1);
+            writer.AddObject(&objects_test::TransformOf(g), 2);
+            writer.AddObject(&g2, 3);
+            writer.AddObject(&objects_test::TransformOf(g2), 4);
+            writer.AddObject(recorder, 5);
+            ASSERT_TRUE(writer.WriteToFile(path));
+            c.unlink(g, g2, *recorder);
+            objects_test::DestroyNow(&g2);
+            objects_test::DestroyNow(&g);
+        }
+        const InstanceID gID = PM().GetInstanceIDForPath(path, 1);
+        const InstanceID g2ID = PM().GetInstanceIDForPath(path, 3);
+
+        LogCapture log;
+        TestRecorder* recorder =
+            dynamic_instanceid_cast<TestRecorder>(InstanceIDToObject(PM().GetInstanceIDForPath(path, 5)));
+        GameObject* g = dynamic_instanceid_cast<GameObject>(InstanceIDToObject(gID));
+        GameObject* g2 = dynamic_instanceid_cast<GameObject>(InstanceIDToObject(g2ID));
+        ASSERT_NE(nullptr, recorder);
+        ASSERT_NE(nullptr, g);
+        ASSERT_NE(nullptr, g2);
+        GameObject* owner = c.owner == 1 ? g : g2;
+        GameObject* other = c.owner == 1 ? g2 : g;
+        EXPECT_EQ(owner, recorder->GetGameObjectPtr());
+        EXPECT_EQ(2, owner->GetComponentCount());
+        EXPECT_EQ(1, other->GetComponentCount());
+        for (std::string message : c.messages)
+        {
+            if (message.empty())
+                message = NotListedMessage("G2", g2ID);
+            EXPECT_EQ(1u, log.Count(message)) << message;
+        }
+        EXPECT_EQ(c.messages.size(), log.Entries().size());
+
+        // The game object that is not the owner goes first, then the
+        // component, then the owner.
+        objects_test::DestroyNow(other);
+        EXPECT_STREQ(owner->GetName(), recorder->GetName());
+        objects_test::DestroyNow(recorder);
+        ASSERT_EQ(1, owner->GetComponentCount());
+        EXPECT_EQ(owner, owner->GetComponentAtIndex(0).GetGameObjectPtr());
+        objects_test::DestroyNow(owner);
+    }
+}
+
+// A cut file: the component a game object lists cannot be read and keeps no
+// game object. The game object takes it back rather than keep an entry the
+// component's destruction would not remove.
+TEST_F(PersistentManagerTest, ListedComponentWhoseReadFailedIsTakenBackByItsGameObject)
+{
+    SerializedFileWriterOptions options;
+    options.typeTrees = false;
+    SerializedFileWriter writer(options);
+    // The first game object opens the file; "pad" pushes the recorder past
+    // the cut and past the block the reader fetches ahead.
+    Velto::GameObject& first = objects_test::NewGameObject(std::string(4000, 'a').c_str());
+    Velto::GameObject& go = objects_test::NewGameObject("G");
+    Velto::GameObject& pad = objects_test::NewGameObject(std::string(12000, 'p').c_str());
+    TestRecorder& recorder = objects_test::AddTestComponent<TestRecorder>(go);
+    writer.AddObject(&first, 1);
+    writer.AddObject(&objects_test::TransformOf(first), 2);
+    writer.AddObject(&go, 3);
+    writer.AddObject(&objects_test::TransformOf(go), 4);
+    writer.AddObject(&pad, 5);
+    writer.AddObject(&objects_test::TransformOf(pad), 6);
+    writer.AddObject(&recorder, 7);
+    const std::string path = PathOf("cut");
+    ASSERT_TRUE(writer.WriteToFile(path));
+    for (Velto::GameObject* made : {&first, &go, &pad})
+        objects_test::DestroyNow(made);
+    Object* opened = InstanceIDToObject(PM().GetInstanceIDForPath(path, 1));
+    ASSERT_NE(nullptr, opened);
+    ASSERT_EQ(0, truncate(path.c_str(), 8000));
+    GetAsyncReadManager().CloseCachedFile(path.c_str());
+
+    LogCapture log;
+    Velto::GameObject* loaded =
+        dynamic_instanceid_cast<Velto::GameObject>(InstanceIDToObject(PM().GetInstanceIDForPath(path, 3)));
+    ASSERT_NE(nullptr, loaded);
+    TestRecorder* partial =
+        dynamic_instanceid_cast<TestRecorder>(Object::IDToPointer(PM().GetInstanceIDForPath(path, 7)));
+    ASSERT_NE(nullptr, partial);
+    bool readReported = false;
+    for (const auto& e : log.Entries())
+        readReported |= e.message.find("Failed to read object 7 of '" + path + "'") == 0;
+    EXPECT_TRUE(readReported);
+    EXPECT_EQ(1u, log.Count("Component (TestRecorder) has a broken GameObject reference. Fixing!"));
+    EXPECT_EQ(loaded, partial->GetGameObjectPtr());
+    ASSERT_EQ(2, loaded->GetComponentCount());
+
+    objects_test::DestroyNow(partial);
+    ASSERT_EQ(1, loaded->GetComponentCount());
+    EXPECT_EQ(loaded, loaded->GetComponentAtIndex(0).GetGameObjectPtr());
+    objects_test::DestroyNow(loaded);
+    objects_test::DestroyNow(opened);
 }
