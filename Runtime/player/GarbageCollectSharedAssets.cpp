@@ -4,6 +4,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/threads/TimeBase.h"
 #include "Runtime/objects/BaseObject.h"
@@ -120,15 +121,30 @@ void GenericSlowGarbageCollector::MarkReachable(InstanceID id)
         m_Stack.push_back(it->second);
 }
 
-void GenericSlowGarbageCollector::BeginManagedWalk()
+void GenericSlowGarbageCollector::BeginManagedWalk(bool fromStatics)
 {
     if (!m_WalkManagedHeap || m_Liveness != nullptr || !CanWalkManagedHeap())
         return;
     m_Liveness = ScriptingLivenessBegin(GetCommonScriptingClassesPtr()->veltoEngineObject,
                                         static_cast<int>(m_Table.size()), &ReportManagedObjects, this, nullptr,
                                         nullptr);
-    if (m_Liveness != nullptr)
+    if (m_Liveness != nullptr && fromStatics)
         ScriptingLivenessFromStatics(m_Liveness);
+}
+
+void GenericSlowGarbageCollector::MarkWithManagedHeap(bool fromStatics)
+{
+    BeginManagedWalk(fromStatics);
+    MarkAll();
+    EndManagedWalk();
+    // Later rounds only scan what the last reports marked (the roots are
+    // used up); statics were walked once.
+    while (m_WalkManagedHeap && HasPendingScans())
+    {
+        BeginManagedWalk(false);
+        MarkAll();
+        EndManagedWalk();
+    }
 }
 
 void GenericSlowGarbageCollector::EndManagedWalk()
@@ -196,6 +212,17 @@ void GenericSlowGarbageCollector::ScanObject(uint32_t index)
             {
                 if (ScriptingObjectPtr instance = behaviour.GetInstance())
                     ScriptingLivenessFromRoot(instance, m_Liveness);
+                // A running coroutine's enumerator is held by a handle, which
+                // the walk does not follow: walk it from here.
+                CoroutineListNode& list = behaviour.GetCoroutineList();
+                if (list.next != nullptr)
+                {
+                    for (CoroutineListNode* node = list.next; node != &list; node = node->next)
+                    {
+                        if (ScriptingObjectPtr enumerator = CoroutineFromListNode(node)->enumerator)
+                            ScriptingLivenessFromRoot(enumerator, m_Liveness);
+                    }
+                }
             }
             return;
         }
@@ -323,8 +350,7 @@ void CollectUnusedAssets(bool walkManagedHeap)
 
     {
         GenericSlowGarbageCollector collector(table, map, roots, walkManagedHeap);
-        collector.BeginManagedWalk();
-        collector.MarkAll();
+        collector.MarkWithManagedHeap(true);
 
         // A reference that loaded an object while it was visited leaves that
         // object outside the table, with whatever it refers to unmarked.
@@ -365,21 +391,31 @@ void CollectUnusedAssets(bool walkManagedHeap)
                 if (added == 0)
                     break;
                 GenericSlowGarbageCollector again(table, map, roots, walkManagedHeap);
-                again.MarkAll();
+                again.MarkWithManagedHeap(false);
                 roots.clear();
             }
         }
-        collector.EndManagedWalk();
     }
     const uint64_t afterMark = GetMonotonicTicks();
 
     // Delete what nothing reached. Entries are looked up again by ID: marking
     // may have run code that destroyed objects.
     dynamic_array<InstanceID> unused(kMemTempAlloc);
+    dynamic_array<InstanceID> unusedBehaviours(kMemTempAlloc);
     for (const CollectionEntry& entry : table)
     {
-        if ((entry.flags & kCollectionReached) == 0)
-            unused.push_back(entry.object->GetInstanceID());
+        if ((entry.flags & kCollectionReached) != 0)
+            continue;
+        unused.push_back(entry.object->GetInstanceID());
+        if ((entry.flags & kCollectionClassIDMask) == static_cast<uint32_t>(kClassMonoBehaviour))
+            unusedBehaviours.push_back(entry.object->GetInstanceID());
+    }
+    // Script objects hear that they go before any of them is deleted; what
+    // they run may destroy others, so each is looked up again.
+    for (InstanceID id : unusedBehaviours)
+    {
+        if (MonoBehaviour* behaviour = CastToMonoBehaviour(Object::IDToPointer(id)))
+            behaviour->DisableForUnload();
     }
     if (!unused.empty())
         BatchDeleteObjectsByInstanceID(unused.data(), static_cast<int>(unused.size()));

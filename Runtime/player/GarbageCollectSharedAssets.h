@@ -46,8 +46,14 @@ public:
     void ScanObject(uint32_t index);
     int GetRootsTaken() const { return m_RootsTaken; }
 
-    void BeginManagedWalk();
+    // The walk reports what the managed heap reaches in batches, the last
+    // batch only when it ends; what those reports mark is still to be
+    // scanned, and scanning a behaviour walks again. Begin, mark, end, until
+    // nothing is left to scan.
+    void MarkWithManagedHeap(bool fromStatics);
+    void BeginManagedWalk(bool fromStatics);
     void EndManagedWalk();
+    bool HasPendingScans() const { return !m_Stack.empty(); }
 
 private:
     dynamic_array<CollectionEntry>& m_Table;
