@@ -1,10 +1,10 @@
 #include "Runtime/player/GarbageCollectSharedAssets.h"
 
 #include "Platform/ambrel/Ambrel.h"
-#include "Runtime/Mono/ScriptingAPI.h"
-#include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/threads/TimeBase.h"
 #include "Runtime/objects/BaseObject.h"
@@ -73,17 +73,28 @@ bool HoldsNoReferences(ClassID classID)
 {
     switch (classID)
     {
-    case 27: case 28: case 43: case 78: case 84: case 89: case 115: case 117:
-    case 142: case 147: case 149: case 150: case 158: case 171:
-        return true;
-    default:
-        return false;
+        case 27:
+        case 28:
+        case 43:
+        case 78:
+        case 84:
+        case 89:
+        case 115:
+        case 117:
+        case 142:
+        case 147:
+        case 149:
+        case 150:
+        case 158:
+        case 171:
+            return true;
+        default:
+            return false;
     }
 }
 
-GenericSlowGarbageCollector::GenericSlowGarbageCollector(dynamic_array<CollectionEntry>& table,
-                                                         CollectionIndexMap& map, dynamic_array<uint32_t>& roots,
-                                                         bool walkManagedHeap)
+GenericSlowGarbageCollector::GenericSlowGarbageCollector(dynamic_array<CollectionEntry>& table, CollectionIndexMap& map,
+                                                         dynamic_array<uint32_t>& roots, bool walkManagedHeap)
     : m_Table(table), m_Map(map), m_Roots(roots), m_RootCounter(static_cast<int32_t>(roots.size())),
       m_Stack(kMemTempAlloc), m_Transfer(*this, kCollectorTransferFlags, false), m_WalkManagedHeap(walkManagedHeap)
 {
@@ -125,9 +136,9 @@ void GenericSlowGarbageCollector::BeginManagedWalk(bool fromStatics)
 {
     if (!m_WalkManagedHeap || m_Liveness != nullptr || !CanWalkManagedHeap())
         return;
-    m_Liveness = ScriptingLivenessBegin(GetCommonScriptingClassesPtr()->veltoEngineObject,
-                                        static_cast<int>(m_Table.size()), &ReportManagedObjects, this, nullptr,
-                                        nullptr);
+    m_Liveness =
+        ScriptingLivenessBegin(GetCommonScriptingClassesPtr()->veltoEngineObject, static_cast<int>(m_Table.size()),
+                               &ReportManagedObjects, this, nullptr, nullptr);
     if (m_Liveness != nullptr && fromStatics)
         ScriptingLivenessFromStatics(m_Liveness);
 }
@@ -161,7 +172,8 @@ void GenericSlowGarbageCollector::ScanObject(uint32_t index)
     const uint32_t flags = m_Table[index].flags;
     const ClassID classID = static_cast<ClassID>(flags & kCollectionClassIDMask);
     const bool persistent = (flags & kCollectionPersistent) != 0;
-    auto markGameObject = [&](Velto::Component& component) {
+    auto markGameObject = [&](Velto::Component& component)
+    {
         if (persistent)
         {
             Velto::GameObject* go = component.GetGameObjectPtr();
@@ -171,65 +183,65 @@ void GenericSlowGarbageCollector::ScanObject(uint32_t index)
 
     switch (classID)
     {
-    case kClassGameObject:
-        if (persistent)
-            static_cast<Velto::GameObject*>(obj)->MarkComponentsReachable(*this);
-        return;
-    case kClassTransform:
-    {
-        Transform& transform = *static_cast<Transform*>(obj);
-        markGameObject(transform);
-        for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
-            MarkReachable(transform.GetChild(i).GetInstanceID());
-        Transform* parent = transform.GetParent();
-        MarkReachable(parent != nullptr ? parent->GetInstanceID() : 0);
-        return;
-    }
-    case kClassMeshRenderer:
-    {
-        MeshRenderer& renderer = *static_cast<MeshRenderer*>(obj);
-        markGameObject(renderer);
-        for (int i = 0; i < renderer.GetMaterialCount(); ++i)
-            MarkReachable(renderer.GetMaterial(i));
-        MarkReachable(renderer.GetSharedMesh());
-        return;
-    }
-    case kClassMeshFilter:
-    {
-        MeshFilter& filter = *static_cast<MeshFilter*>(obj);
-        markGameObject(filter);
-        MarkReachable(filter.GetSharedMesh());
-        return;
-    }
-    case kClassMonoBehaviour:
-    {
-        MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(obj);
-        markGameObject(behaviour);
-        if (m_WalkManagedHeap)
+        case kClassGameObject:
+            if (persistent)
+                static_cast<Velto::GameObject*>(obj)->MarkComponentsReachable(*this);
+            return;
+        case kClassTransform:
         {
-            MarkReachable(behaviour.GetScriptPPtr().GetInstanceID());
-            if (m_Liveness != nullptr)
-            {
-                if (ScriptingObjectPtr instance = behaviour.GetInstance())
-                    ScriptingLivenessFromRoot(instance, m_Liveness);
-                // A running coroutine's enumerator is held by a handle, which
-                // the walk does not follow: walk it from here.
-                CoroutineListNode& list = behaviour.GetCoroutineList();
-                if (list.next != nullptr)
-                {
-                    for (CoroutineListNode* node = list.next; node != &list; node = node->next)
-                    {
-                        if (ScriptingObjectPtr enumerator = CoroutineFromListNode(node)->enumerator)
-                            ScriptingLivenessFromRoot(enumerator, m_Liveness);
-                    }
-                }
-            }
+            Transform& transform = *static_cast<Transform*>(obj);
+            markGameObject(transform);
+            for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
+                MarkReachable(transform.GetChild(i).GetInstanceID());
+            Transform* parent = transform.GetParent();
+            MarkReachable(parent != nullptr ? parent->GetInstanceID() : 0);
             return;
         }
-        break;
-    }
-    default:
-        break;
+        case kClassMeshRenderer:
+        {
+            MeshRenderer& renderer = *static_cast<MeshRenderer*>(obj);
+            markGameObject(renderer);
+            for (int i = 0; i < renderer.GetMaterialCount(); ++i)
+                MarkReachable(renderer.GetMaterial(i));
+            MarkReachable(renderer.GetSharedMesh());
+            return;
+        }
+        case kClassMeshFilter:
+        {
+            MeshFilter& filter = *static_cast<MeshFilter*>(obj);
+            markGameObject(filter);
+            MarkReachable(filter.GetSharedMesh());
+            return;
+        }
+        case kClassMonoBehaviour:
+        {
+            MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(obj);
+            markGameObject(behaviour);
+            if (m_WalkManagedHeap)
+            {
+                MarkReachable(behaviour.GetScriptPPtr().GetInstanceID());
+                if (m_Liveness != nullptr)
+                {
+                    if (ScriptingObjectPtr instance = behaviour.GetInstance())
+                        ScriptingLivenessFromRoot(instance, m_Liveness);
+                    // A running coroutine's enumerator is held by a handle, which
+                    // the walk does not follow: walk it from here.
+                    CoroutineListNode& list = behaviour.GetCoroutineList();
+                    if (list.next != nullptr)
+                    {
+                        for (CoroutineListNode* node = list.next; node != &list; node = node->next)
+                        {
+                            if (ScriptingObjectPtr enumerator = CoroutineFromListNode(node)->enumerator)
+                                ScriptingLivenessFromRoot(enumerator, m_Liveness);
+                        }
+                    }
+                }
+                return;
+            }
+            break;
+        }
+        default:
+            break;
     }
     obj->TransferPPtrVisit(m_Transfer);
 }

@@ -1,8 +1,6 @@
 // The unused-asset collection: roots, references, the managed-walk switch,
 // what scripts hold on the managed heap, the report, and an object loaded
 // while marking.
-#include "Runtime/player/GarbageCollectSharedAssets.h"
-
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -16,6 +14,7 @@
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/player/GarbageCollectSharedAssets.h"
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/TimeManager.h"
 #include "managed/engine-api/Behaviours.h"
@@ -48,11 +47,26 @@ public:
 };
 
 VELTO_IMPLEMENT_OBJECT_CLASS(ScanLoader)
-void ScanLoader::TransferBinaryWrite(BinaryWriteTransfer& t) { t.TransferRoot(*this); }
-void ScanLoader::TransferBinaryRead(BinaryReadTransfer& t) { t.TransferRoot(*this); }
-void ScanLoader::TransferTypeTreeBuild(TypeTreeBuildTransfer& t) { t.TransferRoot(*this); }
-void ScanLoader::TransferSwappedRead(SwappedReadTransfer& t) { t.TransferRoot(*this); }
-void ScanLoader::TransferTypeCheckedRead(TypeCheckedReadTransfer& t) { t.TransferRoot(*this); }
+void ScanLoader::TransferBinaryWrite(BinaryWriteTransfer& t)
+{
+    t.TransferRoot(*this);
+}
+void ScanLoader::TransferBinaryRead(BinaryReadTransfer& t)
+{
+    t.TransferRoot(*this);
+}
+void ScanLoader::TransferTypeTreeBuild(TypeTreeBuildTransfer& t)
+{
+    t.TransferRoot(*this);
+}
+void ScanLoader::TransferSwappedRead(SwappedReadTransfer& t)
+{
+    t.TransferRoot(*this);
+}
+void ScanLoader::TransferTypeCheckedRead(TypeCheckedReadTransfer& t)
+{
+    t.TransferRoot(*this);
+}
 void ScanLoader::TransferPPtrVisit(PPtrVisitTransfer& t)
 {
     if (spawnReferencing != 0 && spawned == 0)
@@ -166,9 +180,10 @@ TEST(CollectUnusedAssets, KeepsWhatTheSceneReachesAndDestroysTheRest)
     Object* bundle = Object::Produce(kClassAssetBundle, 0, kMemBaseObject, kCreateObjectDefault);
     Velto::GameObject& bare = MakeGameObject("RunTime");
 
-    const InstanceID ids[] = {used->GetInstanceID(),  unused->GetInstanceID(),   persistentUnused->GetInstanceID(),
-                              orphan->GetInstanceID(), onlyFromOrphan->GetInstanceID(), kept->GetInstanceID(),
-                              fromKept->GetInstanceID(), bundle->GetInstanceID(),   bare.GetInstanceID()};
+    const InstanceID ids[] = {
+        used->GetInstanceID(),     unused->GetInstanceID(),         persistentUnused->GetInstanceID(),
+        orphan->GetInstanceID(),   onlyFromOrphan->GetInstanceID(), kept->GetInstanceID(),
+        fromKept->GetInstanceID(), bundle->GetInstanceID(),         bare.GetInstanceID()};
     loading_test::ConsoleCapture console;
     CollectUnusedAssets(false);
     EXPECT_TRUE(Alive(ids[0])) << "referenced by a scene component";
@@ -395,7 +410,8 @@ TEST_F(ManagedHeapCollection, AnUnusedScriptObjectIsDisabledBeforeItIsDeleted)
     MonoScript* script = Make<MonoScript>();
     script->SetClass(TestClass("GCKeptSettings"));
     ASSERT_NE(script->GetClass(), nullptr);
-    auto makeSettings = [&] {
+    auto makeSettings = [&]
+    {
         MonoBehaviour* settings = Make<MonoBehaviour>();
         settings->SetScript(script->GetInstanceID());
         EXPECT_TRUE(settings->IsScriptableObjectInstance());
