@@ -23,8 +23,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 namespace scriptfields
@@ -43,11 +45,40 @@ struct LayerMask
     int32_t m_Mask;
 };
 
+// Natives owned by managed objects are freed by their finalizers, which need
+// not run before the process ends; the list keeps them reachable until then
+// so the leak checker does not take them for leaks.
+struct LiveNatives
+{
+    std::mutex lock;
+    std::unordered_set<void*> natives;
+};
+inline LiveNatives& GetLiveNatives()
+{
+    static LiveNatives* live = new LiveNatives; // never destroyed: finalizers may run late
+    return *live;
+}
+
 template <class N> struct NativeHolder : ambrel::Object
 {
     N* native;
-    void Ctor() { native = new N(); }
-    static void Finalize(ambrel::Object* o) { delete static_cast<NativeHolder*>(o)->native; }
+    void Ctor()
+    {
+        native = new N();
+        LiveNatives& live = GetLiveNatives();
+        std::lock_guard<std::mutex> guard(live.lock);
+        live.natives.insert(native);
+    }
+    static void Finalize(ambrel::Object* o)
+    {
+        N* native = static_cast<NativeHolder*>(o)->native;
+        {
+            LiveNatives& live = GetLiveNatives();
+            std::lock_guard<std::mutex> guard(live.lock);
+            live.natives.erase(native);
+        }
+        delete native;
+    }
 };
 typedef NativeHolder<AnimationCurve> ManagedCurve;
 typedef NativeHolder<Gradient> ManagedGradient;
