@@ -119,6 +119,24 @@ void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr i
     RebuildScriptInstance(klass, instance);
 }
 
+void MonoBehaviour::BindStoredScriptBeforeRead()
+{
+    if (GetScriptingObject() != nullptr || m_Script.GetInstanceID() != 0)
+        return;
+    PersistentManager* manager = GetPersistentManagerPtr();
+    const InstanceID scriptID = manager ? manager->GetStoredScriptID(GetInstanceID()) : 0;
+    if (scriptID == 0)
+        return;
+    // No PPtr may be followed inside a read: the script asset (which refers
+    // to nothing) is read here on this thread when it is not yet.
+    Object* found = Object::IDToPointerThreadSafe(scriptID);
+    if (found == nullptr)
+        found = manager->LoadObjectThreaded(scriptID);
+    MonoScript* script = dynamic_instanceid_cast<MonoScript>(found);
+    if (script != nullptr && script->GetClass() != nullptr)
+        SetScript(script->GetClass(), nullptr, script);
+}
+
 void MonoBehaviour::CopyScriptFrom(const MonoBehaviour& source)
 {
     if (source.m_Script.Get() != nullptr)

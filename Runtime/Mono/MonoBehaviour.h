@@ -81,6 +81,10 @@ public:
     void CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script);
     void ReleaseScriptInstance();
     void CheckScriptMissing();
+    // Loading thread: a component produced for this load whose data is read
+    // later binds the script its file names now, so that references to it
+    // read before it find its managed instance. Nothing once it has a script.
+    void BindStoredScriptBeforeRead();
 
     // ---- queries ----
     MonoScript* GetScript() const { return m_Script.Get(); }

@@ -4,6 +4,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/CurrentThread.h"
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <system_error>
 
 namespace databuild
@@ -105,11 +108,37 @@ void ConfigureManager(Object& manager, const DataBuildOptions& options)
     }
 }
 
-// One script asset per class and a game object with the component per spec.
+// The scripts' classes are found, and their fields written, through the
+// lookup tables of the file's own MonoManager while the file is made; the
+// running process's tables come back afterwards.
+class BuildScriptingTables
+{
+public:
+    explicit BuildScriptingTables(const std::vector<EngineString>& assemblies)
+        : m_PreviousImages(GetScriptingManagerImages()), m_PreviousCommon(GetCommonScriptingClassesPtr())
+    {
+        SetScriptingManagerTables(&m_Images, &m_Common);
+        LoadScriptingAssemblies(assemblies, m_Images);
+        FillCommonScriptingClasses(m_Common);
+    }
+    ~BuildScriptingTables() { SetScriptingManagerTables(m_PreviousImages, m_PreviousCommon); }
+    BuildScriptingTables(const BuildScriptingTables&) = delete;
+    BuildScriptingTables& operator=(const BuildScriptingTables&) = delete;
+
+private:
+    const std::vector<ScriptingImagePtr>* m_PreviousImages;
+    const CommonScriptingClasses* m_PreviousCommon;
+    std::vector<ScriptingImagePtr> m_Images;
+    CommonScriptingClasses m_Common;
+};
+
+// One script asset per class and a game object with the component per spec;
+// with the runtime running, each component gets an instance and its fields.
 void AddScriptComponents(const DataBuildOptions& options, SerializedFileWriter& writer, MadeObjects& made,
                          int64_t& pathID, MonoManager* mono, DataBuildReport& report)
 {
     std::vector<MonoScript*> scripts;
+    std::vector<MonoBehaviour*> behaviours;
     for (const ScriptComponentSpec& spec : options.scripts)
     {
         MonoScript* script = nullptr;
@@ -134,12 +163,34 @@ void AddScriptComponents(const DataBuildOptions& options, SerializedFileWriter& 
         behaviour->Reset();
         go.AttachComponent(*behaviour);
         behaviour->SetScript(script->GetInstanceID(), nullptr);
+        behaviours.push_back(behaviour);
         made.AddGameObject(&go);
         writer.AddObject(&go, pathID++);
         for (int i = 0; i < go.GetComponentCount(); ++i)
             writer.AddObject(&go.GetComponentAtIndex(i), pathID++);
         report.sceneObjectCount += 1 + static_cast<size_t>(go.GetComponentCount());
     }
+    if (!IsScriptingRuntimeInitialized() || GetCommonScriptingClassesPtr() == nullptr)
+        return;
+    // Every component is bound before any fill runs, so that references
+    // between them find their instances.
+    for (size_t i = 0; i < options.scripts.size(); ++i)
+    {
+        const ScriptComponentSpec& spec = options.scripts[i];
+        if (ScriptingClassPtr klass =
+                FindScriptingClass(spec.assembly.c_str(), spec.nameSpace.c_str(), spec.className.c_str()))
+            behaviours[i]->RebuildScriptInstance(klass, nullptr);
+    }
+    const ScriptComponentLookup find = [&](const std::string& gameObject) -> MonoBehaviour*
+    {
+        for (size_t i = 0; i < options.scripts.size(); ++i)
+            if (options.scripts[i].gameObject == gameObject)
+                return behaviours[i];
+        return nullptr;
+    };
+    for (size_t i = 0; i < options.scripts.size(); ++i)
+        if (options.scripts[i].fill && behaviours[i]->GetInstance() != nullptr)
+            options.scripts[i].fill(*behaviours[i], find);
 }
 
 // The first scene: a camera, a light and a small hierarchy.
@@ -209,6 +260,9 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
         report.managers.push_back(name);
     }
     AddFirstScene(writer, made, pathID, report);
+    std::unique_ptr<BuildScriptingTables> tables;
+    if (mono != nullptr && !options.scripts.empty() && IsScriptingRuntimeInitialized())
+        tables = std::make_unique<BuildScriptingTables>(mono->GetAssemblyNames());
     AddScriptComponents(options, writer, made, pathID, mono, report);
     if (!WriteFile(writer, folder / "mainData", error))
         return false;

@@ -3,8 +3,11 @@
 // managers and the first scene, "sharedassets0.assets", and the built-in
 // resources file with the objects whose classes this build has. Every object
 // is an engine object written through the engine's own transfers.
+#include <functional>
 #include <string>
 #include <vector>
+
+class MonoBehaviour;
 
 namespace databuild
 {
@@ -17,14 +20,22 @@ struct DataBuildReport
     size_t sceneObjectCount = 0;
 };
 
+// Finds the script component built for the entry of that game object name;
+// null when there is none.
+using ScriptComponentLookup = std::function<MonoBehaviour*(const std::string& gameObject)>;
+
 // A script component of the first scene: a game object of that name carrying
-// a MonoBehaviour whose script names the managed class.
+// a MonoBehaviour whose script names the managed class. With the managed
+// runtime running, the component gets an instance of the class and fill, when
+// given, sets its fields (references may name the other entries' components)
+// before the scene is written.
 struct ScriptComponentSpec
 {
     std::string gameObject;
     std::string assembly;
     std::string nameSpace;
     std::string className;
+    std::function<void(MonoBehaviour& component, const ScriptComponentLookup& find)> fill = nullptr;
 };
 
 struct DataBuildOptions

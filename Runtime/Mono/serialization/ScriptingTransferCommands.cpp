@@ -4,6 +4,7 @@
 #include "Runtime/Mono/serialization/ScriptingTransferCommands.h"
 
 #include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -1276,6 +1277,14 @@ ScriptingObjectPtr ScriptingObjectFromInstanceID(int32_t instanceID, uint32_t tr
     if (object == nullptr)
         return nullptr;
     ScriptingObjectPtr wrapper = object->GetScriptingObject();
+    // A script component of this load whose data comes later has no
+    // instance yet: its stored script is bound now.
+    if (wrapper == nullptr && (transferFlags & kThreadedSerialization) != 0)
+        if (MonoBehaviour* behaviour = dynamic_instanceid_cast<MonoBehaviour>(object))
+        {
+            behaviour->BindStoredScriptBeforeRead();
+            wrapper = object->GetScriptingObject();
+        }
     if (wrapper == nullptr)
         wrapper = GetOrCreateScriptingObject(object);
     if (wrapper == nullptr)

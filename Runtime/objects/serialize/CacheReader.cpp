@@ -1,13 +1,13 @@
 #include "Runtime/objects/serialize/CacheReader.h"
 
-#include <algorithm>
-#include <cstring>
-#include <string>
-
 #include "Runtime/core/files/FileSystem.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
 
 void* CacheReaderBase::GetAddressOfMemory()
 {
@@ -138,7 +138,8 @@ bool BlockMemoryCacheWriter::CompleteWriting(uint64_t size)
 void BlockMemoryCacheWriter::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end)
 {
     while (m_Blocks.size() <= static_cast<size_t>(block))
-        m_Blocks.push_back(static_cast<uint8_t*>(AllocateWithLabel(kMemoryCacheBlockSize, m_Label, 0, 16, "", __LINE__)));
+        m_Blocks.push_back(
+            static_cast<uint8_t*>(AllocateWithLabel(kMemoryCacheBlockSize, m_Label, 0, 16, "", __LINE__)));
     *begin = m_Blocks[block];
     *end = *begin + kMemoryCacheBlockSize;
     ++m_LockCount;
@@ -254,7 +255,9 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** en
         slot.block = -1;
         return;
     }
-    slot.locked = 1;
+    // Counted: a read nested in another (a script asset read while a
+    // component is) may lock the block the outer read holds.
+    ++slot.locked;
     *begin = slot.buffer;
     *end = slot.buffer + slot.command.size;
 }
@@ -264,7 +267,7 @@ void FileCacherRead::UnlockCacheBlock(int32_t block)
     for (Slot& slot : m_Slots)
         if (slot.block == block && slot.locked)
         {
-            slot.locked = 0;
+            --slot.locked;
             return;
         }
 }

@@ -1,8 +1,5 @@
 #include "Runtime/objects/serialize/PersistentManager.h"
 
-#include <algorithm>
-#include <sparsehash/dense_hash_map>
-
 #include "Runtime/core/files/AsyncReadManager.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/PathNameUtility.h"
@@ -12,7 +9,11 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
+
+#include <algorithm>
+#include <sparsehash/dense_hash_map>
 
 namespace
 {
@@ -176,17 +177,21 @@ struct PersistentManager::ThreadedTable
 // Life
 
 PersistentManager::PersistentManager(int cacheCount)
-    : m_Streams(kMemSerialization), m_Remapper(new InstanceIDRemapper), m_CacheCount(cacheCount),
-      m_ActiveFileIndex(-1), m_WriteFileIndex(-1), m_Threaded(new ThreadedTable)
+    : m_Streams(kMemSerialization), m_Remapper(new InstanceIDRemapper), m_CacheCount(cacheCount), m_ActiveFileIndex(-1),
+      m_WriteFileIndex(-1), m_Threaded(new ThreadedTable)
 {
     gPersistentManager = this;
     SetPersistentObjectProvider(this);
+    // Files of older builds read widened fields through these.
+    RegisterAllowTypeNameConversions();
 }
 
 PersistentManager::~PersistentManager()
 {
     if (GetPersistentObjectProvider() == this)
         SetPersistentObjectProvider(nullptr);
+    if (gPersistentManager == this)
+        ClearAllowTypeNameConversions();
     {
         MutexAutoLock lock(m_Mutex);
         for (size_t i = 0; i < m_Streams.size(); ++i)
@@ -320,8 +325,7 @@ SerializedFile* PersistentManager::GetStreamSlot(int fileIndex)
             resources.images[i] = new ResourceImage(imagePath.c_str(), i == ResourceImageGroup::kStreamedSlot);
     }
     SerializedFile* file = new SerializedFile();
-    const int result =
-        file->Open(absolute, resources, kSerializedFileCacheBlockSize, m_CacheCount, options, 0, -1);
+    const int result = file->Open(absolute, resources, kSerializedFileCacheBlockSize, m_CacheCount, options, 0, -1);
     m_Streams[fileIndex].openResult = result;
     if (result != 0)
     {
@@ -450,15 +454,15 @@ std::string PersistentManager::GetLoadErrorMessage(const std::string& path)
     GetStreamSlot(fileIndex);
     switch (m_Streams[fileIndex].openResult)
     {
-    case 1:
-        return FormatString("Failed to load '%s' because its serialized file version is higher than what this "
-                            "version of Velto supports.",
-                            path.c_str())
-            .c_str();
-    case -1:
-        return FormatString("Unknown error occurred while loading '%s'.", path.c_str()).c_str();
-    default:
-        return std::string();
+        case 1:
+            return FormatString("Failed to load '%s' because its serialized file version is higher than what this "
+                                "version of Velto supports.",
+                                path.c_str())
+                .c_str();
+        case -1:
+            return FormatString("Unknown error occurred while loading '%s'.", path.c_str()).c_str();
+        default:
+            return std::string();
     }
 }
 
@@ -563,6 +567,28 @@ InstanceID PersistentManager::LocalObjectIDToInstanceID(const LocalObjectID& loc
         global = it->second;
     }
     return m_Remapper->GlobalToInstanceID(GlobalObjectID{global, local.pathID});
+}
+
+InstanceID PersistentManager::GetStoredScriptID(InstanceID id)
+{
+    MutexAutoLock lock(m_Mutex);
+    GlobalObjectID global;
+    if (id == 0 || !m_Remapper->InstanceIDToGlobal(id, global))
+        return 0;
+    SerializedFile* file = GetStreamContainingObject(global.fileIndex, global.pathID);
+    ScriptTypeReference script;
+    if (file == nullptr || !file->GetStoredScript(global.pathID, script) || script.pathID == 0)
+        return 0;
+    int fileIndex = global.fileIndex;
+    if (script.localFileID != 0)
+    {
+        const std::map<int, int>& table = m_LocalToGlobal[global.fileIndex];
+        auto it = table.find(script.localFileID);
+        if (it == table.end())
+            return 0;
+        fileIndex = it->second;
+    }
+    return m_Remapper->GlobalToInstanceID(GlobalObjectID{fileIndex, script.pathID});
 }
 
 LocalObjectID PersistentManager::InstanceIDToLocalObjectID(InstanceID id)
@@ -762,8 +788,7 @@ Object* PersistentManager::ReadIntoEntry(SerializedFile& file, int fileIndex, in
     return readFailed ? nullptr : obj;
 }
 
-void PersistentManager::CompleteThreadedObject(InstanceID id, TypeTree* storedTree, bool readWithTypeTree,
-                                               bool failed)
+void PersistentManager::CompleteThreadedObject(InstanceID id, TypeTree* storedTree, bool readWithTypeTree, bool failed)
 {
     MutexAutoLock lock(m_ThreadedMutex);
     ThreadedEntry* entry = m_Threaded->Find(id);
@@ -897,9 +922,8 @@ void PersistentManager::LoadObjectsThreaded(const InstanceID* ids, int count, Lo
     LoadRemainingThreadedObjects();
 }
 
-bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, const int64_t* pathIDs,
-                                                   InstanceID* outIDs, int count, bool preallocate,
-                                                   LoadProgress& progress)
+bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, const int64_t* pathIDs, InstanceID* outIDs,
+                                                   int count, bool preallocate, LoadProgress& progress)
 {
     MutexAutoLock lock(m_Mutex);
     const int fileIndex = InsertPathName(path, true);

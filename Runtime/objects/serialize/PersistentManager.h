@@ -155,6 +155,9 @@ public:
     int GetSerializedClassID(InstanceID id);
     bool IsObjectAvailableOnDisk(InstanceID id);
     InstanceID LocalObjectIDToInstanceID(const LocalObjectID& local);
+    // The script asset the file's object table names for a script component;
+    // 0 when none. Needs no read of the component's data.
+    InstanceID GetStoredScriptID(InstanceID id);
     LocalObjectID InstanceIDToLocalObjectID(InstanceID id);
     void MakeObjectUnpersistent(InstanceID id, UnpersistMode mode);
     void SetupInstanceIDRanges() override;

@@ -1,12 +1,12 @@
 #include "Runtime/objects/serialize/SerializedFile.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/BaseObject.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/services/MonoBehaviour.h"
+
+#include <algorithm>
+#include <cstring>
 
 const char* const kSerializedFileEngineVersion = "5.2.3p1";
 
@@ -21,8 +21,7 @@ struct MetaCursor
     bool swap;
     bool ok = true;
 
-    template <class T>
-    T Read()
+    template <class T> T Read()
     {
         T v{};
         if (!ok || end - cur < static_cast<std::ptrdiff_t>(sizeof(T)))
@@ -61,7 +60,7 @@ uint32_t BigEndian32(const uint8_t* p)
 {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
-}
+} // namespace
 
 SerializedFile::SerializedFile()
     : m_ReadOffset(0), m_ReadEnd(0), m_Endianess(0), m_IsExternalStream(false), m_Options(0), m_HasTypeTrees(false),
@@ -379,27 +378,36 @@ void SerializedFile::ReplaceClassIDs()
     {
         switch (o.classID)
         {
-        case 114:
-            if (o.scriptTypeIndex >= 0)
-            {
-                const ScriptTypeReference& s = m_ScriptTypes[static_cast<size_t>(o.scriptTypeIndex)];
-                if (s.localFileID > 0 && s.pathID == 12000)
+            case 114:
+                if (o.scriptTypeIndex >= 0)
                 {
-                    const ExternalReference& e = m_Externals[static_cast<size_t>(s.localFileID - 1)];
-                    if (e.pathName == "library/velto default resources" ||
-                        (e.guid[0] == 0 && e.guid[1] == 0 && e.guid[2] == 14 && e.guid[3] == 0))
+                    const ScriptTypeReference& s = m_ScriptTypes[static_cast<size_t>(o.scriptTypeIndex)];
+                    if (s.localFileID > 0 && s.pathID == 12000)
                     {
-                        o.classID = 218;
-                        o.scriptTypeIndex = -1;
+                        const ExternalReference& e = m_Externals[static_cast<size_t>(s.localFileID - 1)];
+                        if (e.pathName == "library/velto default resources" ||
+                            (e.guid[0] == 0 && e.guid[1] == 0 && e.guid[2] == 14 && e.guid[3] == 0))
+                        {
+                            o.classID = 218;
+                            o.scriptTypeIndex = -1;
+                        }
                     }
                 }
-            }
-            break;
-        case 241: o.classID = 240; break;
-        case 243: o.classID = 273; break;
-        case 245: o.classID = 272; break;
-        case 1012: o.classID = 1011; break;
-        default: break;
+                break;
+            case 241:
+                o.classID = 240;
+                break;
+            case 243:
+                o.classID = 273;
+                break;
+            case 245:
+                o.classID = 272;
+                break;
+            case 1012:
+                o.classID = 1011;
+                break;
+            default:
+                break;
         }
     }
 }
@@ -441,6 +449,15 @@ void SerializedFile::GetProducibleObjects(std::vector<int64_t>& out) const
         if (record && record->factory && !record->isAbstract)
             out.push_back(o.pathID);
     }
+}
+
+bool SerializedFile::GetStoredScript(int64_t pathID, ScriptTypeReference& out) const
+{
+    const SerializedObjectInfo* o = FindObject(pathID);
+    if (o == nullptr || o->scriptTypeIndex < 0 || static_cast<size_t>(o->scriptTypeIndex) >= m_ScriptTypes.size())
+        return false;
+    out = m_ScriptTypes[static_cast<size_t>(o->scriptTypeIndex)];
+    return true;
 }
 
 bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, TypeTree** storedTree,

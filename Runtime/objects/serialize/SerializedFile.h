@@ -1,16 +1,16 @@
 #pragma once
 // A serialized scene or asset file opened for reading: header and metadata
 // checked once, objects filled on request with the transfer that fits.
+#include "Runtime/core/memory/dynamic_array.h"
+#include "Runtime/objects/ObjectPersistence.h"
+#include "Runtime/objects/serialize/CacheReader.h"
+#include "Runtime/objects/serialize/TypeTree.h"
+
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
-
-#include "Runtime/core/memory/dynamic_array.h"
-#include "Runtime/objects/ObjectPersistence.h"
-#include "Runtime/objects/serialize/CacheReader.h"
-#include "Runtime/objects/serialize/TypeTree.h"
 
 class Object;
 
@@ -99,6 +99,8 @@ public:
     const std::map<int, SerializedType>& GetTypes() const { return m_Types; }
     const std::vector<ExternalReference>& GetExternals() const { return m_Externals; }
     const std::vector<ScriptTypeReference>& GetScriptTypes() const { return m_ScriptTypes; }
+    // The script reference stored in the object table for pathID; false when none.
+    bool GetStoredScript(int64_t pathID, ScriptTypeReference& out) const;
     bool HasTypeTrees() const { return m_HasTypeTrees; }
     bool IsSwapped() const { return m_Endianess != 0; }
     uint32_t GetOptions() const { return m_Options; }

@@ -1,11 +1,11 @@
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 
+#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/services/MonoBehaviour.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-
-#include "Runtime/objects/services/MonoBehaviour.h"
-#include "Runtime/objects/serialize/Transfer.h"
 
 namespace
 {
@@ -27,8 +27,7 @@ struct Out
 {
     dynamic_array<uint8_t>& bytes;
     bool swap;
-    template <class T>
-    void Put(T v)
+    template <class T> void Put(T v)
     {
         if (swap)
             SwapEndianBytes(v);
@@ -56,7 +55,7 @@ void PutBigEndian32(uint8_t* p, uint32_t v)
     p[2] = uint8_t(v >> 8);
     p[3] = uint8_t(v);
 }
-}
+} // namespace
 
 SerializedFileWriter::SerializedFileWriter(const SerializedFileWriterOptions& options) : m_Options(options) {}
 
@@ -86,7 +85,7 @@ void SerializedFileWriter::MapExternalObject(InstanceID id, int32_t localFileID,
 void SerializedFileWriter::AddRawObject(int64_t pathID, int32_t classID, const dynamic_array<uint8_t>& data,
                                         const TypeTree* tree)
 {
-    Entry e{pathID, classID, -1, dynamic_array<uint8_t>(kMemSerialization)};
+    Entry e{pathID, classID, classID, -1, dynamic_array<uint8_t>(kMemSerialization)};
     e.data = data;
     m_RawEntries.push_back(std::move(e));
     if (tree)
@@ -106,7 +105,7 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& out)
     for (size_t i = 0; i < m_Objects.size(); ++i)
     {
         Object& object = *m_Objects[i];
-        Entry e{m_PathIDs[i], object.GetClassID(), -1, dynamic_array<uint8_t>(kMemSerialization)};
+        Entry e{m_PathIDs[i], object.GetClassID(), object.GetClassID(), -1, dynamic_array<uint8_t>(kMemSerialization)};
         MemoryCacheWriter sink(e.data);
         BinaryWriteTransfer transfer(kReadWriteFromSerializedFile | kSerializeGameRelease, &sink);
         transfer.SetSwapOutput(swap);
@@ -114,26 +113,31 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& out)
         object.TransferBinaryWrite(transfer);
         if (!transfer.CompleteWriting())
             return false;
-        if (trees.find(e.classID) == trees.end())
-            GenerateTypeTree(object, trees[e.classID], kSerializeGameRelease);
         if (MonoBehaviour* behaviour = dynamic_instanceid_cast<MonoBehaviour>(&object))
         {
             const LocalObjectID script = mapper.InstanceIDToLocal(behaviour->GetScriptPPtr().GetInstanceID());
             if (script.pathID != 0)
             {
                 size_t s = 0;
-                while (s < scripts.size() && !(scripts[s].localFileID == script.fileID && scripts[s].pathID == script.pathID))
+                while (s < scripts.size() &&
+                       !(scripts[s].localFileID == script.fileID && scripts[s].pathID == script.pathID))
                     ++s;
                 if (s == scripts.size())
                     scripts.push_back(ScriptTypeReference{script.fileID, script.pathID});
                 e.scriptIndex = static_cast<int16_t>(s);
+                // Each script has fields of its own: its objects get a type
+                // (and a tree) of their own, keyed negative.
+                if (N >= 13)
+                    e.typeID = -1 - static_cast<int32_t>(s);
             }
         }
+        if (trees.find(e.typeID) == trees.end())
+            GenerateTypeTree(object, trees[e.typeID], kSerializeGameRelease);
         entries.push_back(std::move(e));
     }
     for (const Entry& raw : m_RawEntries)
     {
-        Entry e{raw.pathID, raw.classID, -1, dynamic_array<uint8_t>(kMemSerialization)};
+        Entry e{raw.pathID, raw.typeID, raw.classID, -1, dynamic_array<uint8_t>(kMemSerialization)};
         e.data = raw.data;
         entries.push_back(std::move(e));
     }
@@ -193,7 +197,7 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& out)
             m.Put<int32_t>(static_cast<int32_t>(e.pathID));
         m.Put<uint32_t>(starts[i]);
         m.Put<uint32_t>(static_cast<uint32_t>(e.data.size()));
-        m.Put<int32_t>(e.classID);
+        m.Put<int32_t>(e.typeID);
         m.Put<uint16_t>(static_cast<uint16_t>(e.classID));
         m.Put<uint16_t>(N >= 11 && e.scriptIndex >= 0 ? static_cast<uint16_t>(e.scriptIndex) : 0xFFFF);
         if (N >= 15)
@@ -250,8 +254,7 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& out)
     std::memcpy(out.data() + kSerializedFileHeaderSize, meta.data(), meta.size());
     for (size_t i = 0; i < entries.size(); ++i)
         if (!entries[i].data.empty())
-            std::memcpy(out.data() + dataOffset + starts[i],
-                        entries[i].data.data(), entries[i].data.size());
+            std::memcpy(out.data() + dataOffset + starts[i], entries[i].data.data(), entries[i].data.size());
     return true;
 }
 

@@ -3,14 +3,14 @@
 // trees in either stored form, either byte order) and the objects' data
 // through the engine's own write transfer. Tools and tests make every file
 // the engine reads with it.
+#include "Runtime/core/memory/dynamic_array.h"
+#include "Runtime/objects/ObjectDefines.h"
+#include "Runtime/objects/serialize/SerializedFile.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
-
-#include "Runtime/core/memory/dynamic_array.h"
-#include "Runtime/objects/ObjectDefines.h"
-#include "Runtime/objects/serialize/SerializedFile.h"
 
 class Object;
 
@@ -44,6 +44,7 @@ private:
     struct Entry
     {
         int64_t pathID;
+        int32_t typeID; // key of the type table: the class ID, negative for a script's own type
         int32_t classID;
         int16_t scriptIndex;
         dynamic_array<uint8_t> data;

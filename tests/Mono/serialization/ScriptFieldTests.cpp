@@ -686,6 +686,19 @@ TEST_F(ScriptFields, DataOfAnOlderBuildReadsThroughItsTypeTree)
     EXPECT_EQ(Text(n.notStored), "untouched");
     EXPECT_EQ(n.notStoredArray, nullptr);
 
+    // The tree as a file stores it reads the same.
+    dynamic_array<uint8_t> treeBytes(kMemTempAlloc);
+    stored.Write(treeBytes, 15, false);
+    TypeTree fromFile;
+    const uint8_t* cursor = treeBytes.data();
+    ASSERT_TRUE(fromFile.Read(cursor, treeBytes.data() + treeBytes.size(), 15, false));
+    ScriptingObjectPtr now3 = NewInstance(newClass);
+    ReadChecked(bytes, fromFile, now3, newClass);
+    EXPECT_EQ(As<VersionNew>(now3)->newName, 3);
+    ASSERT_NE(As<VersionNew>(now3)->shorts, nullptr);
+    EXPECT_EQ((*As<VersionNew>(now3)->shorts)[0], -1);
+    EXPECT_EQ((*As<VersionNew>(now3)->shorts)[2], 300);
+
     // The same, byte-swapped.
     Bytes swapped = Write(old, oldClass, true);
     ScriptingObjectPtr now2 = NewInstance(newClass);

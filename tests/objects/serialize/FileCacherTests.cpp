@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <vector>
-
 #include "Runtime/core/files/FileSystem.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/objects/serialize/CacheReader.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
 
 // The cacher reads through the mounted file systems, so a memory file works
 // like one on disk; blocks are read ahead on the asynchronous read thread.
@@ -47,4 +46,36 @@ TEST(FileCacherRead, ReadsMemoryFilesBlockByBlockWithReadAhead)
     EXPECT_FALSE(missing.IsOpen());
     missing.LockCacheBlock(0, &begin, &end);
     EXPECT_EQ(begin, end);
+}
+
+// A read nested in another (a script asset read while a component is) locks
+// the block the outer read holds; the outer's window must survive the inner
+// read moving on through the file.
+TEST(FileCacherRead, NestedLocksOfOneBlockKeepItUntilTheLastUnlock)
+{
+    GetFileSystem().MountMemoryFileSystem();
+    std::vector<uint8_t> bytes(3 * 7168);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 13 + i / 7168);
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), "mem:/nested.bin"));
+    FileCacherRead reader("mem:/nested.bin", 7168);
+    uint8_t* outer = nullptr;
+    uint8_t* outerEnd = nullptr;
+    reader.LockCacheBlock(0, &outer, &outerEnd);
+    ASSERT_EQ(7168, outerEnd - outer);
+    uint8_t* begin = nullptr;
+    uint8_t* end = nullptr;
+    reader.LockCacheBlock(0, &begin, &end);
+    EXPECT_EQ(outer, begin);
+    reader.UnlockCacheBlock(0);
+    for (int32_t block : {1, 2})
+    {
+        reader.LockCacheBlock(block, &begin, &end);
+        ASSERT_EQ(7168, end - begin);
+        EXPECT_NE(outer, begin) << "block " << block << " was read into the outer read's window";
+        EXPECT_EQ(0, std::memcmp(begin, bytes.data() + 7168 * block, 7168));
+        reader.UnlockCacheBlock(block);
+    }
+    EXPECT_EQ(0, std::memcmp(outer, bytes.data(), 7168));
+    reader.UnlockCacheBlock(0);
 }
