@@ -88,9 +88,9 @@ void ConfigureManager(Object& manager, const DataBuildOptions& options)
         // The engine's managed assembly first, then the scripts' assemblies.
         std::vector<EngineString>& names = mono->GetAssemblyNames();
         names = {"VeltoEngine.dll"};
-        for (const ScriptComponentSpec& spec : options.scripts)
-            if (std::find(names.begin(), names.end(), EngineString(spec.assembly.c_str())) == names.end())
-                names.push_back(spec.assembly.c_str());
+        for (const ScriptComponentEntry& entry : options.scripts)
+            if (std::find(names.begin(), names.end(), EngineString(entry.assembly.c_str())) == names.end())
+                names.push_back(entry.assembly.c_str());
     }
     if (BuildSettings* build = dynamic_instanceid_cast<BuildSettings>(&manager))
     {
@@ -132,33 +132,33 @@ private:
     CommonScriptingClasses m_Common;
 };
 
-// One script asset per class and a game object with the component per spec;
+// One script asset per class and a game object with the component per entry;
 // with the runtime running, each component gets an instance and its fields.
 void AddScriptComponents(const DataBuildOptions& options, SerializedFileWriter& writer, MadeObjects& made,
                          int64_t& pathID, MonoManager* mono, DataBuildReport& report)
 {
     std::vector<MonoScript*> scripts;
     std::vector<MonoBehaviour*> behaviours;
-    for (const ScriptComponentSpec& spec : options.scripts)
+    for (const ScriptComponentEntry& entry : options.scripts)
     {
         MonoScript* script = nullptr;
         for (MonoScript* s : scripts)
-            if (s->GetScriptClassName() == spec.className.c_str() && s->GetNameSpace() == spec.nameSpace.c_str() &&
-                s->GetAssemblyName() == spec.assembly.c_str())
+            if (s->GetScriptClassName() == entry.className.c_str() && s->GetNameSpace() == entry.nameSpace.c_str() &&
+                s->GetAssemblyName() == entry.assembly.c_str())
                 script = s;
         if (script == nullptr)
         {
             script = static_cast<MonoScript*>(MakeObject(kClassMonoScript));
             script->Reset();
-            script->Init(EngineString(), spec.className.c_str(), spec.nameSpace.c_str(), spec.assembly.c_str(), false);
-            script->SetName(spec.className.c_str());
+            script->Init(EngineString(), entry.className.c_str(), entry.nameSpace.c_str(), entry.assembly.c_str(), false);
+            script->SetName(entry.className.c_str());
             made.Add(script);
             writer.AddObject(script, pathID++);
             scripts.push_back(script);
             if (mono != nullptr)
                 mono->GetScripts().insert(script->GetInstanceID());
         }
-        Velto::GameObject& go = CreateGameObject(spec.gameObject, "Transform", nullptr);
+        Velto::GameObject& go = CreateGameObject(entry.gameObject, "Transform", nullptr);
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(MakeObject(kClassMonoBehaviour));
         behaviour->Reset();
         go.AttachComponent(*behaviour);
@@ -176,9 +176,9 @@ void AddScriptComponents(const DataBuildOptions& options, SerializedFileWriter& 
     // between them find their instances.
     for (size_t i = 0; i < options.scripts.size(); ++i)
     {
-        const ScriptComponentSpec& spec = options.scripts[i];
+        const ScriptComponentEntry& entry = options.scripts[i];
         if (ScriptingClassPtr klass =
-                FindScriptingClass(spec.assembly.c_str(), spec.nameSpace.c_str(), spec.className.c_str()))
+                FindScriptingClass(entry.assembly.c_str(), entry.nameSpace.c_str(), entry.className.c_str()))
             behaviours[i]->RebuildScriptInstance(klass, nullptr);
     }
     const ScriptComponentLookup find = [&](const std::string& gameObject) -> MonoBehaviour*

@@ -29,7 +29,7 @@ using ScriptComponentLookup = std::function<MonoBehaviour*(const std::string& ga
 // runtime running, the component gets an instance of the class and fill, when
 // given, sets its fields (references may name the other entries' components)
 // before the scene is written.
-struct ScriptComponentSpec
+struct ScriptComponentEntry
 {
     std::string gameObject;
     std::string assembly;
@@ -40,7 +40,7 @@ struct ScriptComponentSpec
 
 struct DataBuildOptions
 {
-    std::vector<ScriptComponentSpec> scripts;
+    std::vector<ScriptComponentEntry> scripts;
 };
 
 // The object model must be running. Creates the folder when missing; false
