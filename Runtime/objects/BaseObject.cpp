@@ -33,6 +33,20 @@ struct InstanceIDHash
 typedef google::dense_hash_map<InstanceID, Object*, InstanceIDHash> InstanceIDMap;
 
 InstanceIDMap* gInstanceIDMap = nullptr;
+// Entries erased since the map last rehashed: they still count against its
+// growth threshold (a rehash purges them). Under the object lock, as the map.
+size_t gErasedInstanceIDs = 0;
+constexpr size_t kInstanceIDMapStartupObjects = 65535;
+
+void PrepareInstanceIDMap(InstanceIDMap& map)
+{
+    map.set_empty_key(-1);
+    map.set_deleted_key(-2);
+    // Never shrink below the start-up size: a scene that empties and refills
+    // must not pay for rehashing.
+    map.min_load_factor(0.0f);
+}
+
 InstanceID gLowestRunTimeInstanceID = -10;
 int gImmediateDestroyForbidden = 0;
 PersistentObjectProvider* gPersistentProvider = nullptr;
@@ -87,12 +101,9 @@ void InitializeInstanceIDMap()
     if (gInstanceIDMap != nullptr)
         return;
     // 131072 buckets: 65536 live objects before the first rehash.
-    gInstanceIDMap = velto::NewWithLabel<InstanceIDMap>(kMemBaseObject, 65535);
-    gInstanceIDMap->set_empty_key(-1);
-    gInstanceIDMap->set_deleted_key(-2);
-    // Never shrink below the start-up size: a scene that empties and refills
-    // must not pay for rehashing.
-    gInstanceIDMap->min_load_factor(0.0f);
+    gInstanceIDMap = velto::NewWithLabel<InstanceIDMap>(kMemBaseObject, kInstanceIDMapStartupObjects);
+    PrepareInstanceIDMap(*gInstanceIDMap);
+    gErasedInstanceIDs = 0;
 }
 
 void CleanupInstanceIDMap()
@@ -106,12 +117,20 @@ size_t GetInstanceIDMapBucketCount()
     return GetInstanceIDMap().bucket_count();
 }
 
-void ReserveInstanceIDMap(size_t liveObjects)
+void ReserveInstanceIDMap(size_t additionalObjects)
 {
     MutexAutoLock lock(ObjectLock());
     InstanceIDMap& map = GetInstanceIDMap();
-    if (liveObjects > map.size())
-        map.resize(liveObjects);
+    const size_t wanted = map.size() + additionalObjects;
+    if (wanted + gErasedInstanceIDs < static_cast<size_t>(map.bucket_count() * map.max_load_factor()))
+        return;
+    // Rebuilt rather than resized: resizing counts the erased entries as
+    // live, so the table would still rehash partway through the load.
+    InstanceIDMap rebuilt(std::max(wanted, kInstanceIDMapStartupObjects));
+    PrepareInstanceIDMap(rebuilt);
+    rebuilt.insert(map.begin(), map.end());
+    map.swap(rebuilt);
+    gErasedInstanceIDs = 0;
 }
 
 PersistentObjectProvider* GetPersistentObjectProvider()
@@ -295,7 +314,10 @@ void Object::RegisterWithInstanceIDLockHeld(Object* obj)
 bool Object::InsertIntoInstanceIDMap(Object* obj)
 {
     InstanceIDMap& map = GetInstanceIDMap();
+    const size_t buckets = map.bucket_count();
     auto result = map.insert(InstanceIDMap::value_type(obj->m_InstanceID, obj));
+    if (map.bucket_count() != buckets)
+        gErasedInstanceIDs = 0;
     if (!result.second && result.first->second != obj)
     {
         ErrorStringObject(FormatString("Instance ID %d is already held by another object; the new %s was not "
@@ -326,7 +348,10 @@ void Object::PrepareDestroy(Object* obj)
     InstanceIDMap& map = GetInstanceIDMap();
     auto it = map.find(obj->m_InstanceID);
     if (it != map.end() && it->second == obj)
+    {
         map.erase(it);
+        ++gErasedInstanceIDs;
+    }
 
     obj->OnBeforeDestroy();
     obj->m_InstanceID = 0;

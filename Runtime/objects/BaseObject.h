@@ -190,9 +190,11 @@ public:
 
 // Buckets of the instance-ID map (sized for 65536 objects before it grows).
 size_t GetInstanceIDMapBucketCount();
-// Grows the instance-ID map at once to hold that many live objects, so that
-// registering them later never rehashes a full map. Under the object lock.
-void ReserveInstanceIDMap(size_t liveObjects);
+// Makes room in the instance-ID map for that many more objects at once, so
+// that registering them later never rehashes it. Any thread; takes the object
+// lock. A load calls it on the loading thread before it reads, keeping the
+// rehash out of the main thread's integration slices.
+void ReserveInstanceIDMap(size_t additionalObjects);
 
 // Moves the run-time counter below the range the persistent manager reserves.
 void ReserveRunTimeInstanceIDRange();

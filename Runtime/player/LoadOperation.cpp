@@ -53,6 +53,12 @@ void LoadOperation::AddQueueCallback(LoadProgress& progress)
     progress.AddCallback(&QueueLoadedObjectForIntegration, &m_LoadedObjectQueue);
 }
 
+void LoadOperation::SetExpectedObjectCount(uint32_t count)
+{
+    if (count > 0)
+        ReserveInstanceIDMap(count);
+}
+
 void LoadOperation::Perform()
 {
     SetExpectedObjectCount(static_cast<uint32_t>(m_ObjectList.size()));
@@ -73,14 +79,6 @@ void LoadOperation::Perform()
 
 bool LoadOperation::IsReadyForIntegration(int remainingMilliseconds)
 {
-    if (!m_InstanceIDMapReserved)
-    {
-        if (const uint32_t expected = m_ExpectedObjects.load(std::memory_order_acquire))
-        {
-            ReserveInstanceIDMap(Object::GetLiveObjectCount() + expected);
-            m_InstanceIDMapReserved = true;
-        }
-    }
     return m_LoadedObjectQueue.IntegrateWithinBudget(remainingMilliseconds, *GetIntegrator());
 }
 

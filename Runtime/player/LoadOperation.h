@@ -33,8 +33,10 @@ public:
 
 protected:
     ThreadedObjectIntegrator* GetIntegrator();
-    // Loading thread, once the number of objects the load reads is known.
-    void SetExpectedObjectCount(uint32_t count) { m_ExpectedObjects.store(count, std::memory_order_release); }
+    // Loading thread, once the number of objects the load reads is known:
+    // the instance-ID map grows here, once for the whole load, instead of
+    // rehashing in the middle of a frame's integration slice.
+    void SetExpectedObjectCount(uint32_t count);
     // The per-object callback's queue.
     void AddQueueCallback(LoadProgress& progress);
 
@@ -42,11 +44,6 @@ private:
     dynamic_array<InstanceID> m_ObjectList;
     LoadedObjectQueue m_LoadedObjectQueue;
     ThreadedObjectIntegrator* m_Integrator = nullptr;
-    // Written by the loading thread, read by the main thread: the instance-ID
-    // map grows once for the whole load instead of rehashing, full, in the
-    // middle of a frame's integration slice.
-    std::atomic<uint32_t> m_ExpectedObjects{0};
-    bool m_InstanceIDMapReserved = false;
 };
 
 // The progress callback: pushes objects that need main-thread integration.

@@ -153,6 +153,46 @@ TEST(InstanceIDs, TheMapStartsWithRoomForSixtyFiveThousandObjects)
     EXPECT_EQ(GetInstanceIDMapBucketCount(), 131072u);
 }
 
+// A load reserves room before it registers its objects; registering them must
+// then never rehash the map, even when a previous scene's erased entries still
+// fill it (a rehash here would land in a frame's integration slice).
+TEST(InstanceIDs, ReservedRoomHoldsTheWholeLoadWithoutRehashing)
+{
+    const size_t start = GetInstanceIDMapBucketCount();
+    const size_t threshold = start / 2;
+    struct Case
+    {
+        const char* name;
+        size_t erasedBefore;
+        size_t loaded;
+        size_t bucketsAfterReserve;
+    };
+    const Case cases[] = {
+        {"after a scene was unloaded", threshold * 4 / 5, threshold * 4 / 5, start},
+        {"a load larger than the map", 0, threshold * 3 / 2, start * 2},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<Object*> objects;
+        for (size_t i = 0; i < c.erasedBefore; ++i)
+            objects.push_back(NewMesh());
+        for (Object* obj : objects)
+            DeleteObject(obj);
+        objects.clear();
+
+        ReserveInstanceIDMap(c.loaded);
+        EXPECT_EQ(GetInstanceIDMapBucketCount(), c.bucketsAfterReserve) << c.name;
+        for (size_t i = 0; i < c.loaded; ++i)
+            objects.push_back(NewMesh());
+        EXPECT_EQ(GetInstanceIDMapBucketCount(), c.bucketsAfterReserve) << c.name;
+        for (Object* obj : objects)
+        {
+            ASSERT_EQ(Object::IDToPointer(obj->GetInstanceID()), obj) << c.name;
+            DeleteObject(obj);
+        }
+    }
+}
+
 namespace
 {
 struct ListenerLog

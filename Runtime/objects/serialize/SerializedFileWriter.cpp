@@ -27,18 +27,27 @@ struct Out
 {
     dynamic_array<uint8_t>& bytes;
     bool swap;
+    // Grows geometrically: resizing alone reserves the exact size, which
+    // copies the whole file once per value written.
+    void Grow(size_t n)
+    {
+        const size_t needed = bytes.size() + n;
+        if (needed > bytes.capacity())
+            bytes.reserve(std::max(needed, bytes.capacity() * 2));
+        bytes.resize_uninitialized(needed);
+    }
     template <class T> void Put(T v)
     {
         if (swap)
             SwapEndianBytes(v);
         const size_t at = bytes.size();
-        bytes.resize_uninitialized(at + sizeof(T));
+        Grow(sizeof(T));
         std::memcpy(bytes.data() + at, &v, sizeof(T));
     }
     void PutString(const std::string& s)
     {
         const size_t at = bytes.size();
-        bytes.resize_uninitialized(at + s.size() + 1);
+        Grow(s.size() + 1);
         std::memcpy(bytes.data() + at, s.c_str(), s.size() + 1);
     }
     void Align4From(size_t start)
