@@ -80,14 +80,7 @@ bool StartWorld()
     if (started)
         return ok;
     started = true;
-    RunStartupEntries();
-    InitializeObjectModel();
-    RegisterAllClasses();
-    InitializeAllClasses();
-    CreateMessageHandlerRegistry();
-    InitializeManagerContext();
-    CallClassInitializers();
-    FinalizeMessageHandlers();
+    StartObjectModelClasses();
 
     const std::filesystem::path data = std::filesystem::temp_directory_path() / "velto-bench-behaviours";
     std::filesystem::create_directories(data / "Metadata");

@@ -60,15 +60,7 @@ void StartObjectModel()
     if (started)
         return;
     started = true;
-    RunStartupEntries();
-    InitializeObjectModel();
-    RegisterAllClasses();
-    RegisterClassCallbacks(317, &RefHolder::RegisterClass, nullptr, nullptr, nullptr);
-    InitializeAllClasses();
-    CreateMessageHandlerRegistry();
-    InitializeManagerContext();
-    CallClassInitializers();
-    FinalizeMessageHandlers();
+    StartObjectModelClasses([] { RegisterClassCallbacks(317, &RefHolder::RegisterClass, nullptr, nullptr, nullptr); });
 }
 
 double ThreadCpuMs()

@@ -37,15 +37,11 @@ void StartObjectModel()
     if (started)
         return;
     started = true;
-    RunStartupEntries();
-    InitializeObjectModel();
-    RegisterAllClasses();
-    RegisterClassCallbacks(311, &BenchReceiver::RegisterClass, &BenchReceiver::InitializeClass, nullptr, nullptr);
-    InitializeAllClasses();
-    CreateMessageHandlerRegistry();
-    InitializeManagerContext();
-    CallClassInitializers();
-    FinalizeMessageHandlers();
+    StartObjectModelClasses(
+        [] {
+            RegisterClassCallbacks(311, &BenchReceiver::RegisterClass, &BenchReceiver::InitializeClass, nullptr,
+                                   nullptr);
+        });
 }
 
 Velto::GameObject& NewNode(Transform* parent)

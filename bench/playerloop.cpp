@@ -1,12 +1,13 @@
 // One empty player frame: all 42 module hooks null against all 42 set to a
 // function that does nothing, with the time and input managers in their slots.
+#include "Runtime/player/PlayerLoop.h"
+
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/player/InputManager.h"
-#include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/TimeManager.h"
 
 #include <benchmark/benchmark.h>
@@ -19,14 +20,7 @@ void StartPlayer()
     if (started)
         return;
     started = true;
-    RunStartupEntries();
-    InitializeObjectModel();
-    RegisterAllClasses();
-    InitializeAllClasses();
-    CreateMessageHandlerRegistry();
-    InitializeManagerContext();
-    CallClassInitializers();
-    FinalizeMessageHandlers();
+    StartObjectModelClasses();
     TimeManager* time = NewObject<TimeManager>();
     time->ResetTime(true);
     SetManagerSlot(kTimeManagerSlot, time);

@@ -202,14 +202,7 @@ BENCHMARK(BM_InternalCallRoundTrip);
 VeltoEngine::Transform* TransformWrapper()
 {
     static VeltoEngine::Transform* wrapper = [] {
-        RunStartupEntries();
-        InitializeObjectModel();
-        RegisterAllClasses();
-        InitializeAllClasses();
-        CreateMessageHandlerRegistry();
-        InitializeManagerContext();
-        CallClassInitializers();
-        FinalizeMessageHandlers();
+        StartObjectModelClasses();
         Velto::GameObject& go = CreateGameObject("Mover", "Transform", nullptr);
         ScriptingObjectPtr managed =
             NewScriptingObject(reinterpret_cast<ScriptingClassPtr>(VeltoEngine::ManagedClassOf<VeltoEngine::Transform>()));

@@ -71,15 +71,9 @@ void StartObjectModel()
     if (started)
         return;
     started = true;
-    RunStartupEntries();
-    InitializeObjectModel();
-    RegisterAllClasses();
-    RegisterClassCallbacks(312, &BenchArrays::RegisterClass, nullptr, nullptr, nullptr);
-    InitializeAllClasses();
-    CreateMessageHandlerRegistry();
-    InitializeManagerContext();
-    CallClassInitializers();
-    FinalizeMessageHandlers();
+    StartObjectModelClasses([] {
+        RegisterClassCallbacks(312, &BenchArrays::RegisterClass, nullptr, nullptr, nullptr);
+    });
     RegisterAllowTypeNameConversions();
 }
 

@@ -9,6 +9,7 @@
 #include "Runtime/core/threads/Mutex.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/objects/IntrusiveListNode.h"
 #include "Runtime/player/AsyncOperation.h"
 
 #include <atomic>
@@ -137,12 +138,7 @@ Coroutine* CoroutineFromListNode(CoroutineListNode* node)
 
 void Coroutine::RemoveFromList()
 {
-    if (node.next == nullptr)
-        return;
-    node.prev->next = node.next;
-    node.next->prev = node.prev;
-    node.next = nullptr;
-    node.prev = nullptr;
+    velto::intrusive_list::Unlink(node);
 }
 
 void Coroutine::Run(Coroutine* coroutine)
@@ -438,10 +434,7 @@ Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, Scripti
         m_Coroutines.next = &m_Coroutines;
         m_Coroutines.prev = &m_Coroutines;
     }
-    c->node.next = &m_Coroutines;
-    c->node.prev = m_Coroutines.prev;
-    m_Coroutines.prev->next = &c->node;
-    m_Coroutines.prev = &c->node;
+    velto::intrusive_list::InsertBefore(c->node, m_Coroutines);
     Coroutine::Run(c);
     const int32_t count = c->refCount;
     Coroutine::Release(c);

@@ -4,9 +4,11 @@
 // subsystem replaces its rows with its own registration stubs.
 #include "Runtime/objects/RegistrationLists.h"
 
+#include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/LevelLoading.h"
+#include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/PlaceholderClasses.h"
 #include "Runtime/objects/RectTransform.h"
 #include "Runtime/objects/TagManager.h"
@@ -182,4 +184,18 @@ void RegisterModules()
     ModuleCallbackLists& lists = GetCallbackLists();
     for (const ModuleRegistrationRow& row : kModuleRows)
         row.registerModule(lists);
+}
+
+void StartObjectModelClasses(void (*registerExtra)())
+{
+    RunStartupEntries();
+    InitializeObjectModel();
+    RegisterAllClasses();
+    if (registerExtra != nullptr)
+        registerExtra();
+    InitializeAllClasses();
+    CreateMessageHandlerRegistry();
+    InitializeManagerContext();
+    CallClassInitializers();
+    FinalizeMessageHandlers();
 }

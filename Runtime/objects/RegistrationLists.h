@@ -27,6 +27,10 @@ struct ModuleRegistrationRow
 
 // Calls RegisterClassCallbacks once per row.
 void RegisterAllClasses();
+// The class set-up of the player's start-up, in its order, for programs that
+// start no player (the data builder, tests, benchmarks). registerExtra adds the
+// caller's own classes after the build's rows, before the tables are built.
+void StartObjectModelClasses(void (*registerExtra)() = nullptr);
 // The optional modules, in their fixed order.
 void RegisterModules();
 

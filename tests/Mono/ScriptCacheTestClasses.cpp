@@ -144,14 +144,7 @@ void StartScriptCacheTests()
     if (!objectModel)
     {
         objectModel = true;
-        RunStartupEntries();
-        InitializeObjectModel();
-        RegisterAllClasses();
-        InitializeAllClasses();
-        CreateMessageHandlerRegistry();
-        InitializeManagerContext();
-        CallClassInitializers();
-        FinalizeMessageHandlers();
+        StartObjectModelClasses();
     }
     StartBridgeForTests();
     CommonScriptingClasses& c = ScriptCacheCommonClasses();

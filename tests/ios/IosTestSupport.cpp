@@ -144,14 +144,7 @@ void StartEngineForTests()
     if (started)
         return;
     started = true;
-    RunStartupEntries();
-    InitializeObjectModel();
-    RegisterAllClasses();
-    InitializeAllClasses();
-    CreateMessageHandlerRegistry();
-    InitializeManagerContext();
-    CallClassInitializers();
-    FinalizeMessageHandlers();
+    StartObjectModelClasses();
 
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("velto-ios-managed-" + std::to_string(::getpid()));

@@ -37,15 +37,7 @@ void EnsureObjectModel()
     if (done)
         return;
     done = true;
-    RunStartupEntries();
-    InitializeObjectModel();
-    RegisterAllClasses();
-    RegisterLoadingTestClasses();
-    InitializeAllClasses();
-    CreateMessageHandlerRegistry();
-    InitializeManagerContext();
-    CallClassInitializers();
-    FinalizeMessageHandlers();
+    StartObjectModelClasses(&RegisterLoadingTestClasses);
 }
 
 ConsoleCapture::ConsoleCapture()

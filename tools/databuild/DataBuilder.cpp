@@ -315,14 +315,7 @@ void StartEngineForDataBuild()
     started = true;
     SetMainThreadId();
     GetMemoryManager().ThreadInitialize(0);
-    RunStartupEntries();
-    InitializeObjectModel();
-    RegisterAllClasses();
-    InitializeAllClasses();
-    CreateMessageHandlerRegistry();
-    InitializeManagerContext();
-    CallClassInitializers();
-    FinalizeMessageHandlers();
+    StartObjectModelClasses();
 }
 
 namespace

@@ -700,64 +700,51 @@ struct KindTable
     ScriptingTransferExecute callback;
 };
 
+// A value kind's field command and its array-elements command.
+template <class TF, class T, bool kAlign> void SetValueCommands(KindTable& t, int kind)
+{
+    t.field[kind] = &ValueFieldCommand<TF, T, kAlign>;
+    t.element[kind] = &ValueElementsCommand<TF, T, kAlign>;
+}
+
+template <class TF, class T> void SetNativeValueCommands(KindTable& t, int kind)
+{
+    t.field[kind] = &NativeValueFieldCommand<TF, T>;
+    t.element[kind] = &NativeValueElementsCommand<TF, T>;
+}
+
 template <class TF> KindTable MakeKindTable()
 {
     KindTable t{};
     if constexpr (!kIsVisit<TF>)
     {
-        t.field[kScriptingElementBool] = &ValueFieldCommand<TF, uint8_t, true>;
-        t.field[kScriptingElementChar] = &ValueFieldCommand<TF, uint16_t, true>;
-        t.field[kScriptingElementSInt8] = &ValueFieldCommand<TF, int8_t, true>;
-        t.field[kScriptingElementUInt8] = &ValueFieldCommand<TF, uint8_t, true>;
-        t.field[kScriptingElementSInt16] = &ValueFieldCommand<TF, int16_t, true>;
-        t.field[kScriptingElementUInt16] = &ValueFieldCommand<TF, uint16_t, true>;
-        t.field[kScriptingElementSInt32] = &ValueFieldCommand<TF, int32_t, false>;
-        t.field[kScriptingElementUInt32] = &ValueFieldCommand<TF, uint32_t, false>;
-        t.field[kScriptingElementSInt64] = &ValueFieldCommand<TF, int64_t, false>;
-        t.field[kScriptingElementUInt64] = &ValueFieldCommand<TF, uint64_t, false>;
-        t.field[kScriptingElementFloat] = &ValueFieldCommand<TF, float, false>;
-        t.field[kScriptingElementDouble] = &ValueFieldCommand<TF, double, false>;
+        SetValueCommands<TF, uint8_t, true>(t, kScriptingElementBool);
+        SetValueCommands<TF, uint16_t, true>(t, kScriptingElementChar);
+        SetValueCommands<TF, int8_t, true>(t, kScriptingElementSInt8);
+        SetValueCommands<TF, uint8_t, true>(t, kScriptingElementUInt8);
+        SetValueCommands<TF, int16_t, true>(t, kScriptingElementSInt16);
+        SetValueCommands<TF, uint16_t, true>(t, kScriptingElementUInt16);
+        SetValueCommands<TF, int32_t, false>(t, kScriptingElementSInt32);
+        SetValueCommands<TF, uint32_t, false>(t, kScriptingElementUInt32);
+        SetValueCommands<TF, int64_t, false>(t, kScriptingElementSInt64);
+        SetValueCommands<TF, uint64_t, false>(t, kScriptingElementUInt64);
+        SetValueCommands<TF, float, false>(t, kScriptingElementFloat);
+        SetValueCommands<TF, double, false>(t, kScriptingElementDouble);
         t.field[kScriptingElementString] = &StringFieldCommand<TF>;
-        t.field[kScriptingElementVector3] = &ValueFieldCommand<TF, Vector3f, false>;
-        t.field[kScriptingElementVector2] = &ValueFieldCommand<TF, Vector2f, false>;
-        t.field[kScriptingElementVector4] = &ValueFieldCommand<TF, Vector4f, false>;
-        t.field[kScriptingElementRect] = &ValueFieldCommand<TF, Rectf, false>;
-        t.field[kScriptingElementQuaternion] = &ValueFieldCommand<TF, Quaternionf, false>;
-        t.field[kScriptingElementMatrix4x4] = &ValueFieldCommand<TF, Matrix4x4f, false>;
-        t.field[kScriptingElementBounds] = &ValueFieldCommand<TF, AABB, false>;
-        t.field[kScriptingElementColor] = &ValueFieldCommand<TF, ColorRGBA, false>;
-        t.field[kScriptingElementColor32] = &ValueFieldCommand<TF, Color32, false>;
-        t.field[kScriptingElementLayerMask] = &ValueFieldCommand<TF, BitField, false>;
-        t.field[kScriptingElementAnimationCurve] = &NativeValueFieldCommand<TF, AnimationCurve>;
-        t.field[kScriptingElementGradient] = &NativeValueFieldCommand<TF, Gradient>;
-        t.field[kScriptingElementRectOffset] = &NativeValueFieldCommand<TF, RectOffset>;
-
-        t.element[kScriptingElementBool] = &ValueElementsCommand<TF, uint8_t, true>;
-        t.element[kScriptingElementChar] = &ValueElementsCommand<TF, uint16_t, true>;
-        t.element[kScriptingElementSInt8] = &ValueElementsCommand<TF, int8_t, true>;
-        t.element[kScriptingElementUInt8] = &ValueElementsCommand<TF, uint8_t, true>;
-        t.element[kScriptingElementSInt16] = &ValueElementsCommand<TF, int16_t, true>;
-        t.element[kScriptingElementUInt16] = &ValueElementsCommand<TF, uint16_t, true>;
-        t.element[kScriptingElementSInt32] = &ValueElementsCommand<TF, int32_t, false>;
-        t.element[kScriptingElementUInt32] = &ValueElementsCommand<TF, uint32_t, false>;
-        t.element[kScriptingElementSInt64] = &ValueElementsCommand<TF, int64_t, false>;
-        t.element[kScriptingElementUInt64] = &ValueElementsCommand<TF, uint64_t, false>;
-        t.element[kScriptingElementFloat] = &ValueElementsCommand<TF, float, false>;
-        t.element[kScriptingElementDouble] = &ValueElementsCommand<TF, double, false>;
         t.element[kScriptingElementString] = &StringElementsCommand<TF>;
-        t.element[kScriptingElementVector3] = &ValueElementsCommand<TF, Vector3f, false>;
-        t.element[kScriptingElementVector2] = &ValueElementsCommand<TF, Vector2f, false>;
-        t.element[kScriptingElementVector4] = &ValueElementsCommand<TF, Vector4f, false>;
-        t.element[kScriptingElementRect] = &ValueElementsCommand<TF, Rectf, false>;
-        t.element[kScriptingElementQuaternion] = &ValueElementsCommand<TF, Quaternionf, false>;
-        t.element[kScriptingElementMatrix4x4] = &ValueElementsCommand<TF, Matrix4x4f, false>;
-        t.element[kScriptingElementBounds] = &ValueElementsCommand<TF, AABB, false>;
-        t.element[kScriptingElementColor] = &ValueElementsCommand<TF, ColorRGBA, false>;
-        t.element[kScriptingElementColor32] = &ValueElementsCommand<TF, Color32, false>;
-        t.element[kScriptingElementLayerMask] = &ValueElementsCommand<TF, BitField, false>;
-        t.element[kScriptingElementAnimationCurve] = &NativeValueElementsCommand<TF, AnimationCurve>;
-        t.element[kScriptingElementGradient] = &NativeValueElementsCommand<TF, Gradient>;
-        t.element[kScriptingElementRectOffset] = &NativeValueElementsCommand<TF, RectOffset>;
+        SetValueCommands<TF, Vector3f, false>(t, kScriptingElementVector3);
+        SetValueCommands<TF, Vector2f, false>(t, kScriptingElementVector2);
+        SetValueCommands<TF, Vector4f, false>(t, kScriptingElementVector4);
+        SetValueCommands<TF, Rectf, false>(t, kScriptingElementRect);
+        SetValueCommands<TF, Quaternionf, false>(t, kScriptingElementQuaternion);
+        SetValueCommands<TF, Matrix4x4f, false>(t, kScriptingElementMatrix4x4);
+        SetValueCommands<TF, AABB, false>(t, kScriptingElementBounds);
+        SetValueCommands<TF, ColorRGBA, false>(t, kScriptingElementColor);
+        SetValueCommands<TF, Color32, false>(t, kScriptingElementColor32);
+        SetValueCommands<TF, BitField, false>(t, kScriptingElementLayerMask);
+        SetNativeValueCommands<TF, AnimationCurve>(t, kScriptingElementAnimationCurve);
+        SetNativeValueCommands<TF, Gradient>(t, kScriptingElementGradient);
+        SetNativeValueCommands<TF, RectOffset>(t, kScriptingElementRectOffset);
     }
     t.field[kScriptingElementObjectReference] = &ReferenceFieldCommand<TF>;
     t.element[kScriptingElementObjectReference] = &ReferenceElementsCommand<TF>;

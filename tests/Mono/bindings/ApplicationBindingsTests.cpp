@@ -68,19 +68,7 @@ ambrel::String* Str(const char* text)
     return ambrel::NewString(text);
 }
 
-std::string ExceptionMessage(const std::function<void()>& fn)
-{
-    try
-    {
-        fn();
-    }
-    catch (const ambrel::ManagedException& e)
-    {
-        auto* ex = static_cast<ambrel::Exception*>(e.GetObject());
-        return ex->klass->name + ": " + (ex->message ? ambrel::StringToUTF8(ex->message) : std::string());
-    }
-    return std::string();
-}
+using bindingtest::ExceptionMessage;
 
 template <typename T> T* InstallManager(int slot)
 {
@@ -99,13 +87,7 @@ protected:
     {
         apitest::StartEngineApi();
         bindingtest::StartObjectModel();
-        if (GetMonoManagerPtr() == nullptr)
-        {
-            MonoManager* manager = NewObject<MonoManager>();
-            manager->GetAssemblyNames() = {"VeltoEngine.dll"};
-            manager->PostLoad(kPostLoadFromFile);
-            SetManagerSlot(kMonoManagerSlot, manager);
-        }
+        bindingtest::InstallMonoManager();
     }
 
     static VE::LogCallback* Handler(const char* method)

@@ -1,5 +1,7 @@
 #include "tests/Mono/bindings/BindingTestSupport.h"
 
+#include "Platform/ambrel/Ambrel.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameManager.h"
@@ -27,14 +29,31 @@ void StartObjectModel()
     if (done)
         return;
     done = true;
-    RunStartupEntries();
-    InitializeObjectModel();
-    RegisterAllClasses();
-    InitializeAllClasses();
-    CreateMessageHandlerRegistry();
-    InitializeManagerContext();
-    CallClassInitializers();
-    FinalizeMessageHandlers();
+    StartObjectModelClasses();
+}
+
+void InstallMonoManager()
+{
+    if (GetMonoManagerPtr() != nullptr)
+        return;
+    MonoManager* manager = NewObject<MonoManager>();
+    manager->GetAssemblyNames() = {"VeltoEngine.dll"};
+    manager->PostLoad(kPostLoadFromFile);
+    SetManagerSlot(kMonoManagerSlot, manager);
+}
+
+std::string ExceptionMessage(const std::function<void()>& fn)
+{
+    try
+    {
+        fn();
+    }
+    catch (const ambrel::ManagedException& e)
+    {
+        auto* ex = static_cast<ambrel::Exception*>(e.GetObject());
+        return ex->klass->name + ": " + (ex->message ? ambrel::StringToUTF8(ex->message) : std::string());
+    }
+    return std::string();
 }
 
 LogRecorder::LogRecorder()

@@ -1,6 +1,8 @@
 #pragma once
 // The bridge started with every internal call registered, the object model
-// for the tag manager, and a log recorder.
+// for the tag manager, the script manager, managed exception texts and a log
+// recorder.
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,6 +13,10 @@
 namespace bindingtest
 {
 void StartObjectModel();
+// A MonoManager over "VeltoEngine.dll" in its slot, unless one is there.
+void InstallMonoManager();
+// "Class: message" of the managed exception fn throws; empty when none.
+std::string ExceptionMessage(const std::function<void()>& fn);
 
 struct LogLine
 {

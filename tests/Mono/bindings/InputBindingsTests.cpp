@@ -23,19 +23,7 @@ namespace
 namespace VE = VeltoEngine;
 using apitest::Text;
 
-std::string ExceptionMessage(const std::function<void()>& fn)
-{
-    try
-    {
-        fn();
-    }
-    catch (const ambrel::ManagedException& e)
-    {
-        auto* ex = static_cast<ambrel::Exception*>(e.GetObject());
-        return ex->klass->name + ": " + (ex->message ? ambrel::StringToUTF8(ex->message) : std::string());
-    }
-    return std::string();
-}
+using bindingtest::ExceptionMessage;
 
 class InputBindings : public ::testing::Test
 {

@@ -27,19 +27,7 @@ ambrel::String* Str(const char* text)
     return ambrel::NewString(text);
 }
 
-std::string ExceptionMessage(const std::function<void()>& fn)
-{
-    try
-    {
-        fn();
-    }
-    catch (const ambrel::ManagedException& e)
-    {
-        auto* ex = static_cast<ambrel::Exception*>(e.GetObject());
-        return ex->klass->name + ": " + (ex->message ? ambrel::StringToUTF8(ex->message) : std::string());
-    }
-    return std::string();
-}
+using bindingtest::ExceptionMessage;
 
 class ObjectBindings : public ::testing::Test
 {
@@ -48,13 +36,7 @@ protected:
     {
         apitest::StartEngineApi();
         bindingtest::StartObjectModel();
-        if (GetMonoManagerPtr() == nullptr)
-        {
-            MonoManager* manager = NewObject<MonoManager>();
-            manager->GetAssemblyNames() = {"VeltoEngine.dll"};
-            manager->PostLoad(kPostLoadFromFile);
-            SetManagerSlot(kMonoManagerSlot, manager);
-        }
+        bindingtest::InstallMonoManager();
     }
 
     // A game object made through the managed constructor.

@@ -29,19 +29,7 @@ using apitest::Text;
 
 constexpr ClassID kClassLight = 108;
 
-std::string ExceptionMessage(const std::function<void()>& fn)
-{
-    try
-    {
-        fn();
-    }
-    catch (const ambrel::ManagedException& e)
-    {
-        auto* ex = static_cast<ambrel::Exception*>(e.GetObject());
-        return ex->klass->name + ": " + (ex->message ? ambrel::StringToUTF8(ex->message) : std::string());
-    }
-    return std::string();
-}
+using bindingtest::ExceptionMessage;
 
 class ObjectQueries : public ::testing::Test
 {
@@ -50,13 +38,7 @@ protected:
     {
         apitest::StartEngineApi();
         bindingtest::StartObjectModel();
-        if (GetMonoManagerPtr() == nullptr)
-        {
-            MonoManager* manager = NewObject<MonoManager>();
-            manager->GetAssemblyNames() = {"VeltoEngine.dll"};
-            manager->PostLoad(kPostLoadFromFile);
-            SetManagerSlot(kMonoManagerSlot, manager);
-        }
+        bindingtest::InstallMonoManager();
         if (GetDelayedCallManagerPtr() == nullptr)
             SetManagerSlot(kDelayedCallManagerSlot, NewObject<DelayedCallManager>());
         if (GetTagManagerPtr() == nullptr)

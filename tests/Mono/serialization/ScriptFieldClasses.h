@@ -464,14 +464,7 @@ inline bool StartScriptFields()
     static std::vector<ScriptingImagePtr> images;
     if (!started)
     {
-        RunStartupEntries();
-        InitializeObjectModel();
-        RegisterAllClasses();
-        InitializeAllClasses();
-        CreateMessageHandlerRegistry();
-        InitializeManagerContext();
-        CallClassInitializers();
-        FinalizeMessageHandlers();
+        StartObjectModelClasses();
         RegisterAllowTypeNameConversions();
         const std::filesystem::path root =
             std::filesystem::temp_directory_path() / ("velto-scriptfields-" + std::to_string(::getpid()));
