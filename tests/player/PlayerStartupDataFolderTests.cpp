@@ -133,6 +133,21 @@ TEST(PlayerStartupWithData, ASingleLoadReplacesTheSceneAndKeepsWhatWasMarked)
     databuild::RemoveTemporaryDataFolder(data);
 }
 
+namespace
+{
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+} // namespace
+
 // The first scene read from a "mainData" whose scene part is damaged: the
 // managers load, the scene load reports what it cannot read and completes,
 // and the engine shuts down cleanly. Never a crash.
@@ -146,11 +161,7 @@ TEST_P(DamagedScene, LoadsWhatItCanAndShutsDown)
     const std::string data = databuild::BuildTemporaryDataFolder();
     ASSERT_FALSE(data.empty());
     const std::string path = data + "/mainData";
-    std::string bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string bytes = ReadBytes(path);
     ASSERT_GT(bytes.size(), 1000u);
     // Flip bytes in the last 500 bytes of the object data (the header's
     // big-endian data offset at byte 12), where the scene's objects are.
@@ -163,10 +174,7 @@ TEST_P(DamagedScene, LoadsWhatItCanAndShutsDown)
     const size_t from = std::max(dataOffset, bytes.size() - 500);
     for (int i = 0; i < 24; ++i)
         bytes[from + random() % (bytes.size() - from)] ^= static_cast<char>(1 + random() % 255);
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    WriteBytes(path, bytes);
     loading_test::ConsoleCapture console;
     if (!PlayerInitEngineNoGraphics(data, std::string(GetParentDirectory(data))))
     {
@@ -194,11 +202,7 @@ TEST(PlayerStartupWithData, AZeroFixedTimestepInTheDataIsRaisedBeforeTheFirstFra
     const std::string data = databuild::BuildTemporaryDataFolder();
     ASSERT_FALSE(data.empty());
     const std::string path = data + "/mainData";
-    std::string bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string bytes = ReadBytes(path);
     // The time manager's three floats: fixed timestep, maximum step, scale.
     const float stored[3] = {0.02f, 0.33333334f, 1.0f};
     const std::string pattern(reinterpret_cast<const char*>(stored), sizeof(stored));
@@ -207,10 +211,7 @@ TEST(PlayerStartupWithData, AZeroFixedTimestepInTheDataIsRaisedBeforeTheFirstFra
     ASSERT_EQ(bytes.find(pattern, at + 1), std::string::npos);
     const float zero = 0.0f;
     bytes.replace(at, sizeof(zero), reinterpret_cast<const char*>(&zero), sizeof(zero));
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    WriteBytes(path, bytes);
     ASSERT_TRUE(PlayerInitEngineNoGraphics(data, std::string(GetParentDirectory(data))));
     ASSERT_TRUE(PlayerInitEngineGraphics());
     EXPECT_FLOAT_EQ(GetTimeManager().GetFixedDeltaTime(), 0.0001f);
