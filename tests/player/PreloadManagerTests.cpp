@@ -48,6 +48,7 @@ public:
 
     void Perform() override
     {
+        started.store(true);
         if (gate != nullptr)
             while (!gate->load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -68,6 +69,7 @@ public:
     void SetAllowSceneActivation(bool allow) override { allowActivation.store(allow); }
 
     std::atomic<bool>* gate = nullptr;
+    std::atomic<bool> started{false};
     std::atomic<bool> ready{true};
     std::atomic<bool> mustComplete{false};
     std::atomic<bool> allowActivation{true};
@@ -260,11 +262,15 @@ TEST(PreloadQueue, StopFinishesTakenWorkAndDropsWhatNeverRan)
         queue.AddToQueue(running);
         queue.UpdatePreloading();
         // The loading thread takes it and waits at the gate.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!running->started.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         queue.AddToQueue(queued1);
         queue.AddToQueue(queued2);
+        // The gate opens only once the stop is under way, so the loading
+        // thread never reaches the queued operations however it is scheduled.
         std::thread opener([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            while (!queue.GetThread().IsQuitSignaled())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             gate.store(true);
         });
         queue.Stop();
