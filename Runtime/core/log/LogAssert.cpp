@@ -1,4 +1,5 @@
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/log/Assert.h"
 
 #include "Runtime/core/log/LabelledGlobalObject.h"
 #include "Runtime/core/memory/EngineString.h"
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -178,11 +180,11 @@ int LogModeToConsoleLevel(LogMode mode)
     return 0;
 }
 
-void WriteLogEntry(const char* message, int errorNum, const char* file, int line, LogMode mode, int instanceID,
-                   int identifier, int reserved)
+namespace
 {
-    (void)identifier;
-    (void)reserved;
+void WriteEntry(const char* message, const char* condition, int errorNum, const char* file, int line, LogMode mode,
+                int instanceID)
+{
     if (tInLogEntry)
         return;
     // The flag also covers the pre-process hook: an entry it raises is dropped.
@@ -199,8 +201,43 @@ void WriteLogEntry(const char* message, int errorNum, const char* file, int line
         hook(messageText, stackTrace, consoleText, errorNum, fileText, line, mode, instanceID);
         file = fileText.c_str();
     }
+    if (condition != nullptr)
+    {
+        if (!consoleText.empty())
+            consoleText += '\n';
+        consoleText += "Condition \"";
+        consoleText += condition;
+        consoleText += "\" is true.";
+    }
     DispatchInScope(message, stackTrace.c_str(), consoleText.c_str(), errorNum, file, line, mode);
 }
+} // namespace
+
+void WriteLogEntry(const char* message, int errorNum, const char* file, int line, LogMode mode, int instanceID,
+                   int identifier, int reserved)
+{
+    (void)identifier;
+    (void)reserved;
+    WriteEntry(message, nullptr, errorNum, file, line, mode, instanceID);
+}
+
+void WriteRefusalEntry(const char* message, const char* condition, const char* file, int line, LogMode mode,
+                       int instanceID)
+{
+    WriteEntry(message, condition, 0, file, line, mode, instanceID);
+}
+
+namespace velto
+{
+void AssertionFailed(const char* condition, const char* file, int line)
+{
+    std::string text("Assertion failed: ");
+    text += condition ? condition : "";
+    WriteEntry(text.c_str(), nullptr, 0, file, line, kLogModeErrorFlagged, 0);
+    std::fflush(nullptr);
+    std::abort();
+}
+} // namespace velto
 
 void DispatchLogEntry(const char* message, const char* stackTrace, const char* consoleText, int errorNum,
                       const char* file, int line, LogMode mode, int instanceID, int identifier, int reserved)

@@ -48,6 +48,11 @@ typedef void (*LogPreprocessHook)(const std::string& message, std::string& stack
 void WriteLogEntry(const char* message, int errorNum, const char* file, int line, LogMode mode, int instanceID,
                    int identifier, int reserved);
 
+// WriteLogEntry for a checked-and-refused case (Assert.h): the message reaches
+// the log callback unchanged; the console line also names the condition.
+void WriteRefusalEntry(const char* message, const char* condition, const char* file, int line, LogMode mode,
+                       int instanceID);
+
 // The second half of WriteLogEntry, without the pre-process step: the
 // scripting bridge reports managed exceptions through it with its own texts.
 // A null console text means none was given.
