@@ -160,6 +160,7 @@ enum FieldAttributes : uint16_t
 enum MethodAttributes : uint16_t
 {
     kMethodPrivate = 0x1,
+    kMethodFamily = 0x4,
     kMethodPublic = 0x6,
     kMethodStatic = 0x10,
     kMethodFinal = 0x20,

@@ -2,6 +2,7 @@
 // Writing managed classes: one registration block per class names the class,
 // its base, interfaces, attributes, fields and methods. Include this only in
 // the .cpp files that define managed classes (docs/managed-code.md).
+#include <atomic>
 #include <coroutine>
 #include <initializer_list>
 #include <type_traits>
@@ -339,6 +340,11 @@ public:
     // A method without a body: interface and abstract methods.
     ClassBuilder& AbstractMethod(const char* name, TypeRef returnType, std::initializer_list<TypeRef> params,
                                  uint16_t flags = kMethodPublic | kMethodVirtual | kMethodAbstract);
+    // A method whose signature is given by name (members of generic
+    // definitions taking "!0") and whose invoker reads the argument pointers
+    // itself.
+    ClassBuilder& RawMethod(const char* name, TypeRef returnType, std::initializer_list<TypeRef> params,
+                            Invoker invoker, uint16_t flags = kMethodPublic);
     // An open generic method: listed, never found by the lookups.
     ClassBuilder& GenericMethodDefinition(const char* name, TypeRef returnType, std::initializer_list<TypeRef> params);
     // Marks the last method as overridable (or as overriding its base's).
@@ -384,14 +390,44 @@ public:
     explicit Registrar(void (*registerFunction)());
 };
 
+// The full name of an internal call as a template argument, so that every
+// caller naming the same call shares one slot.
+template <size_t N>
+struct InternalCallName
+{
+    char text[N];
+    constexpr InternalCallName(const char (&name)[N])
+    {
+        for (size_t i = 0; i < N; ++i)
+            text[i] = name[i];
+    }
+};
+
+// One cache cell per internal-call name (not per call site), zero until the
+// first call. Two threads filling it at once both store the same pointer, so
+// a relaxed atomic is enough and the race stays defined.
+template <InternalCallName Name>
+struct InternalCallSlot
+{
+    static inline std::atomic<void*> cell{nullptr};
+
+    static void* Get()
+    {
+        void* function = cell.load(std::memory_order_relaxed);
+        if (function == nullptr) [[unlikely]]
+        {
+            function = ResolveInternalCall(Name.text);
+            cell.store(function, std::memory_order_relaxed);
+        }
+        return function;
+    }
+};
+
 // Calls an internal call from managed code: the name (with its argument
-// list) is resolved once per call site; an unregistered name is fatal.
+// list) is resolved once per name; an unregistered name is fatal.
 //   AMBREL_ICALL("VeltoEngine.Light::get_intensity()", float (*)(Object*))(self)
-#define AMBREL_ICALL(fullName, ...)                                                                        \
-    ([]() -> __VA_ARGS__ {                                                                                 \
-        static const auto resolved = reinterpret_cast<__VA_ARGS__>(::ambrel::ResolveInternalCall(fullName)); \
-        return resolved;                                                                                   \
-    }())
+#define AMBREL_ICALL(fullName, ...) \
+    (reinterpret_cast<__VA_ARGS__>(::ambrel::InternalCallSlot<::ambrel::InternalCallName(fullName)>::Get()))
 
 #define AMBREL_REGISTER_CONCAT2(a, b) a##b
 #define AMBREL_REGISTER_CONCAT(a, b) AMBREL_REGISTER_CONCAT2(a, b)

@@ -1,5 +1,6 @@
 // The class library pieces the engine and its managed code stand on.
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/ambrel/RuntimeInternal.h"
 
 namespace ambrel::corlib
@@ -62,6 +63,44 @@ String* TypeGetFullName(SystemType* self)
     return NewString(GetTypeFullName(&self->type->byValue).c_str());
 }
 
+SystemType* TypeGetType(String* name, bool throwOnError)
+{
+    Class* k = name ? GetTypeByName(StringToUTF8(name).c_str(), nullptr) : nullptr;
+    if (k == nullptr && throwOnError)
+        Raise(NewException(GetCorlib(), "System", "TypeLoadException", name ? StringToUTF8(name).c_str() : ""));
+    return k ? GetSystemType(k) : nullptr;
+}
+
+SystemType* TypeGetBaseType(SystemType* self)
+{
+    return self->type->parent ? GetSystemType(self->type->parent) : nullptr;
+}
+
+bool TypeGetIsPrimitive(SystemType* self)
+{
+    return IsPrimitive(self->type);
+}
+
+bool TypeIsAssignableFrom(SystemType* self, SystemType* other)
+{
+    return other != nullptr && IsAssignableFrom(self->type, other->type);
+}
+
+String* TypeGetAssemblyQualifiedName(SystemType* self)
+{
+    return NewString(GetAssemblyQualifiedName(self->type).c_str());
+}
+
+int32_t ListGetCount(List* self)
+{
+    return self->size;
+}
+
+void ListClearMethod(List* self)
+{
+    ListClear(self);
+}
+
 ArrayOf<Object*>* gListEmptyArray = nullptr;
 
 constexpr const char* kCorlib = "mscorlib.dll";
@@ -113,7 +152,12 @@ AMBREL_REGISTER(AmbrelCorlib)
     DefineClass<Array>(kCorlib, "System", "Array").Abstract().InstanceMethod<&ArrayGetLength>("get_Length");
     DefineClass<SystemType>(kCorlib, "System", "Type")
         .InstanceMethod<&TypeGetName>("get_Name")
-        .InstanceMethod<&TypeGetFullName>("get_FullName");
+        .InstanceMethod<&TypeGetFullName>("get_FullName")
+        .InstanceMethod<&TypeGetAssemblyQualifiedName>("get_AssemblyQualifiedName")
+        .InstanceMethod<&TypeGetBaseType>("get_BaseType")
+        .InstanceMethod<&TypeGetIsPrimitive>("get_IsPrimitive")
+        .InstanceMethod<&TypeIsAssignableFrom>("IsAssignableFrom", kVirtual)
+        .Method<&TypeGetType>("GetType");
     DefineClass(kCorlib, "System", "Attribute", sizeof(Object)).Abstract();
 
     DefineClass<Exception>(kCorlib, "System", "Exception")
@@ -155,7 +199,9 @@ AMBREL_REGISTER(AmbrelCorlib)
         .StaticField("EmptyArray", &gListEmptyArray, kFieldPrivate | kFieldStatic | kFieldInitOnly)
         .FieldOfType("_items", TypeRef{"", "!0", 1}, 16, kFieldPrivate)
         .FieldOfType("_size", TypeRefOf<int32_t>(), 24, kFieldPrivate)
-        .FieldOfType("_version", TypeRefOf<int32_t>(), 28, kFieldPrivate);
+        .FieldOfType("_version", TypeRefOf<int32_t>(), 28, kFieldPrivate)
+        .InstanceMethod<&ListGetCount>("get_Count")
+        .InstanceMethod<&ListClearMethod>("Clear");
 
     // The engine's own exception lives in the engine's managed assembly.
     DefineClass<Exception>("VeltoEngine.dll", "VeltoEngine", "VeltoException").Parent("System", "SystemException");

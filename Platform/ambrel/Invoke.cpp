@@ -332,13 +332,23 @@ Object* InvokeDelegate(Delegate* d, void** args, Object** exception)
 {
     if (exception)
         *exception = nullptr;
-    std::vector<Delegate*> list;
-    Flatten(d, list);
+    if (d == nullptr)
+        return nullptr;
+    // Walks the invocation list in place: an invoke allocates nothing. The
+    // list of a combined delegate is immutable, so a handler that changes
+    // the event does not disturb this walk.
+    Delegate* const* begin = &d;
+    Delegate* const* end = &d + 1;
+    if (d->invocationList)
+    {
+        begin = d->invocationList->begin();
+        end = d->invocationList->end();
+    }
     Object* result = nullptr;
-    for (Delegate* e : list)
+    for (Delegate* const* e = begin; e != end; ++e)
     {
         Object* thrown = nullptr;
-        result = Invoke(e->method, e->target, args, &thrown);
+        result = Invoke((*e)->method, (*e)->target, args, &thrown);
         if (thrown)
         {
             if (exception)

@@ -518,6 +518,12 @@ ClassBuilder& ClassBuilder::AbstractMethod(const char* name, TypeRef returnType,
     return AddMethod(MethodDef{name, flags, false, returnType, std::vector<TypeRef>(params), nullptr, {}});
 }
 
+ClassBuilder& ClassBuilder::RawMethod(const char* name, TypeRef returnType, std::initializer_list<TypeRef> params,
+                                      Invoker invoker, uint16_t flags)
+{
+    return AddMethod(MethodDef{name, flags, false, returnType, std::vector<TypeRef>(params), invoker, {}});
+}
+
 ClassBuilder& ClassBuilder::GenericMethodDefinition(const char* name, TypeRef returnType,
                                                     std::initializer_list<TypeRef> params)
 {

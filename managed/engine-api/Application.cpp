@@ -33,9 +33,23 @@ void InvokeLogCallback(LogCallback* handler, String* logString, String* stackTra
         ambrel::Raise(exception);
 }
 
+// The three handler fields are written on the main thread and read by
+// CallLogCallback on whichever thread logged: every write publishes the
+// delegate (release) and every read takes it (acquire), so a reader on another
+// thread sees a fully built invocation list.
+LogCallback* LoadHandler(LogCallback* const& field)
+{
+    return __atomic_load_n(&field, __ATOMIC_ACQUIRE);
+}
+
+void StoreHandler(LogCallback*& field, LogCallback* value)
+{
+    __atomic_store_n(&field, value, __ATOMIC_RELEASE);
+}
+
 LogCallback* LoadDeprecatedHandler()
 {
-    return __atomic_load_n(&Application::s_RegisterLogCallbackDeprecated, __ATOMIC_SEQ_CST);
+    return LoadHandler(Application::s_RegisterLogCallbackDeprecated);
 }
 } // namespace
 
@@ -196,25 +210,29 @@ void Application::SetLogCallbackDefined(bool defined, bool threaded)
 
 void Application::add_logMessageReceived(LogCallback* value)
 {
-    s_LogCallbackHandler = AsLogCallback(ambrel::CombineDelegates(s_LogCallbackHandler, value));
-    SetLogCallbackDefined(true, s_LogCallbackHandlerThreaded != nullptr);
+    StoreHandler(s_LogCallbackHandler,
+                 AsLogCallback(ambrel::CombineDelegates(LoadHandler(s_LogCallbackHandler), value)));
+    SetLogCallbackDefined(true, LoadHandler(s_LogCallbackHandlerThreaded) != nullptr);
 }
 
 // The engine is told of adds only.
 void Application::remove_logMessageReceived(LogCallback* value)
 {
-    s_LogCallbackHandler = AsLogCallback(ambrel::RemoveDelegate(s_LogCallbackHandler, value));
+    StoreHandler(s_LogCallbackHandler,
+                 AsLogCallback(ambrel::RemoveDelegate(LoadHandler(s_LogCallbackHandler), value)));
 }
 
 void Application::add_logMessageReceivedThreaded(LogCallback* value)
 {
-    s_LogCallbackHandlerThreaded = AsLogCallback(ambrel::CombineDelegates(s_LogCallbackHandlerThreaded, value));
+    StoreHandler(s_LogCallbackHandlerThreaded,
+                 AsLogCallback(ambrel::CombineDelegates(LoadHandler(s_LogCallbackHandlerThreaded), value)));
     SetLogCallbackDefined(true, true);
 }
 
 void Application::remove_logMessageReceivedThreaded(LogCallback* value)
 {
-    s_LogCallbackHandlerThreaded = AsLogCallback(ambrel::RemoveDelegate(s_LogCallbackHandlerThreaded, value));
+    StoreHandler(s_LogCallbackHandlerThreaded,
+                 AsLogCallback(ambrel::RemoveDelegate(LoadHandler(s_LogCallbackHandlerThreaded), value)));
 }
 
 void Application::RegisterLogCallback(LogCallback* handler)
@@ -234,7 +252,7 @@ void Application::RegisterLogCallback(LogCallback* handler, bool threaded)
         remove_logMessageReceived(previous);
         remove_logMessageReceivedThreaded(previous);
     }
-    __atomic_store_n(&s_RegisterLogCallbackDeprecated, handler, __ATOMIC_SEQ_CST);
+    StoreHandler(s_RegisterLogCallbackDeprecated, handler);
     if (handler == nullptr)
         return;
     if (threaded)
@@ -246,9 +264,9 @@ void Application::RegisterLogCallback(LogCallback* handler, bool threaded)
 void Application::CallLogCallback(String* logString, String* stackTrace, LogType type, bool invokedOnMainThread)
 {
     if (invokedOnMainThread)
-        if (LogCallback* handler = s_LogCallbackHandler)
+        if (LogCallback* handler = LoadHandler(s_LogCallbackHandler))
             InvokeLogCallback(handler, logString, stackTrace, type);
-    if (LogCallback* handler = s_LogCallbackHandlerThreaded)
+    if (LogCallback* handler = LoadHandler(s_LogCallbackHandlerThreaded))
         InvokeLogCallback(handler, logString, stackTrace, type);
 }
 

@@ -76,17 +76,17 @@ float Random_CUSTOM_Range(float min, float max)
 }
 VELTO_INTERNAL_CALL("VeltoEngine.Random::Range", Random_CUSTOM_Range)
 
-// In [min, max) or (max, min]; equal bounds leave the state as it is.
+// In [min, max) or (max, min]; equal bounds leave the state as it is. The
+// span is taken in 64 bits: max - min of two int32 values overflows 32 bits
+// for wide ranges, and the draw modulo a span that fits is unchanged.
 int32_t Random_CUSTOM_RandomRangeInt(int32_t min, int32_t max)
 {
     if (min == max)
         return min;
-    const uint32_t r = RandomNext(*GetGlobalRandom());
+    const int64_t draw = RandomNext(*GetGlobalRandom());
     if (min < max)
-        return static_cast<int32_t>(static_cast<uint32_t>(min) +
-                                    r % (static_cast<uint32_t>(max) - static_cast<uint32_t>(min)));
-    return static_cast<int32_t>(static_cast<uint32_t>(min) -
-                                r % (static_cast<uint32_t>(min) - static_cast<uint32_t>(max)));
+        return static_cast<int32_t>(int64_t{min} + draw % (int64_t{max} - int64_t{min}));
+    return static_cast<int32_t>(int64_t{min} - draw % (int64_t{min} - int64_t{max}));
 }
 VELTO_INTERNAL_CALL("VeltoEngine.Random::RandomRangeInt", Random_CUSTOM_RandomRangeInt)
 
