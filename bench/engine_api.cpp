@@ -3,14 +3,6 @@
 // first call's lookup), GetComponent<T>'s typed path against GetComponent(Type),
 // persistent-event invokes per listener with their allocations counted, and the
 // math value types against the native math they call.
-#include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Runtime/Mono/InternalCallRegistry.h"
@@ -20,12 +12,19 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Quaternion.h"
-#include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/RegistrationLists.h"
 #include "managed/engine-api/Events.h"
 #include "managed/engine-api/Objects.h"
+
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 // ---- allocation counter ---------------------------------------------------------
 namespace
@@ -145,7 +144,7 @@ void BM_ResolvedInternalCall(benchmark::State& state)
 {
     int32_t v = 0;
     for (auto _ : state)
-        v = AMBREL_ICALL("Bench.Native::AddOne(System.Int32)", int32_t (*)(int32_t))(v);
+        v = AMBREL_ICALL("Bench.Native::AddOne(System.Int32)", int32_t(*)(int32_t))(v);
     benchmark::DoNotOptimize(v);
 }
 BENCHMARK(BM_ResolvedInternalCall);
@@ -188,8 +187,8 @@ VeltoEngine::GameObject* EightComponentObject()
 void BM_GetComponentTypedFastPath(benchmark::State& state)
 {
     VeltoEngine::GameObject* go = EightComponentObject();
-    state.counters["components"] =
-        static_cast<double>(static_cast<Velto::GameObject*>(static_cast<Object*>(go->m_CachedPtr))->GetComponentCount());
+    state.counters["components"] = static_cast<double>(
+        static_cast<Velto::GameObject*>(static_cast<Object*>(go->m_CachedPtr))->GetComponentCount());
     for (auto _ : state)
         benchmark::DoNotOptimize(go->GetComponent<VeltoEngine::RectTransform>());
 }
@@ -249,8 +248,8 @@ PersistentEventN* BuildEvent(int listeners, bool persistent)
         benchapi::Listener* target = NewListener();
         if (persistent)
         {
-            auto* p = static_cast<PersistentListener*>(
-                ambrel::NewObject(VeltoEngine::ManagedClassOf<PersistentListener>()));
+            auto* p =
+                static_cast<PersistentListener*>(ambrel::NewObject(VeltoEngine::ManagedClassOf<PersistentListener>()));
             p->Ctor();
             p->m_Target = target;
             p->m_MethodName = ambrel::NewString("OnValue");
@@ -289,11 +288,15 @@ void BM_PersistentEventInvoke(benchmark::State& state)
         value += 1.0f;
     }
     probe.Report(state);
-    state.counters["ns_per_listener"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * listeners,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_listener"] = benchmark::Counter(static_cast<double>(state.iterations()) * listeners,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PersistentEventInvoke)->ArgNames({"listeners", "persistent"})->Args({1, 1})->Args({10, 1})->Args({1, 0})->Args({10, 0});
+BENCHMARK(BM_PersistentEventInvoke)
+    ->ArgNames({"listeners", "persistent"})
+    ->Args({1, 1})
+    ->Args({10, 1})
+    ->Args({1, 0})
+    ->Args({10, 0});
 
 // Control: one box and one native allocation per iteration, so the counters
 // above are known to see allocations.

@@ -1,15 +1,14 @@
 // Threaded log handlers: CallLogCallback runs on whichever thread logged while
 // the main thread adds, removes and replaces the handlers (run under the
 // thread sanitizer, this checks the handler fields are published safely).
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
-#include <vector>
-
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Objects.h"
 #include "tests/Mono/bindings/BindingTestSupport.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace logthreadtest
 {
