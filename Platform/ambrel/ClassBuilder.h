@@ -248,6 +248,8 @@ struct FieldDef
     uint16_t flags;
     void* staticAddress;
     std::vector<TypeRef> attributes;
+    // For a field of a generic instance: the arguments of `type`'s definition.
+    std::vector<TypeRef> genericArguments = {};
 };
 
 struct MethodDef
@@ -317,6 +319,9 @@ public:
         return AddField(FieldDef{name, TypeRefOf<T>(), -1, static_cast<uint16_t>(flags | kFieldStatic), address, {}});
     }
     ClassBuilder& FieldOfType(const char* name, TypeRef type, int32_t offset, uint16_t flags = kFieldPublic);
+    // A field of a generic instance ("List`1" of the arguments).
+    ClassBuilder& FieldOfGenericType(const char* name, TypeRef definition, std::initializer_list<TypeRef> arguments,
+                                     int32_t offset, uint16_t flags = kFieldPublic);
     ClassBuilder& FieldAttribute(const char* nameSpace, const char* name);
 
     // A member function is an instance method, a free or static function a

@@ -84,9 +84,15 @@ Class* GetArrayClass(Class* elementClass, int rank)
 
 Class* GetGenericInstance(Class* definition, const std::vector<Class*>& arguments)
 {
+    internal::GetRegistry();
+    return internal::GenericInstanceOf(definition, arguments);
+}
+
+Class* internal::GenericInstanceOf(Class* definition, const std::vector<Class*>& arguments)
+{
     if (definition == nullptr || !definition->generic || definition->genericDefinition != nullptr)
         return nullptr;
-    internal::Registry& reg = internal::GetRegistry();
+    internal::Registry& reg = internal::Storage();
     std::lock_guard<std::recursive_mutex> lock(reg.lateLock);
     std::vector<Class*>& instances = reg.genericInstances;
     for (Class* k : instances)

@@ -259,6 +259,14 @@ void ComputeLayoutFacts(Class* k)
 
 void Link(internal::Registry& reg, std::vector<ClassDef*>& defs)
 {
+    struct PendingGenericField
+    {
+        Field* field;
+        Class* definition;
+        std::vector<Class*> arguments;
+    };
+    std::vector<PendingGenericField> pendingGenericFields;
+
     Linker linker{reg, {}};
     // Images: corlib first.
     auto imageFor = [&](const char* assembly) {
@@ -388,6 +396,14 @@ void Link(internal::Registry& reg, std::vector<ClassDef*>& defs)
             f->name = fd.name;
             f->parent = k;
             f->type = linker.ResolveType(fd.type, context.c_str());
+            if (!fd.genericArguments.empty() && f->type != nullptr)
+            {
+                std::vector<Class*> arguments;
+                for (const TypeRef& a : fd.genericArguments)
+                    if (Class* ak = linker.Resolve(a, context.c_str()))
+                        arguments.push_back(ak);
+                pendingGenericFields.push_back({f, f->type->klass, arguments});
+            }
             f->offset = fd.offset;
             f->flags = fd.flags;
             f->staticAddress = fd.staticAddress;
@@ -451,6 +467,10 @@ void Link(internal::Registry& reg, std::vector<ClassDef*>& defs)
                             break;
                         }
     }
+    // Fields of generic instances, once their definitions are complete.
+    for (const PendingGenericField& p : pendingGenericFields)
+        if (Class* instance = internal::GenericInstanceOf(p.definition, p.arguments))
+            p.field->type = &instance->byValue;
 }
 }
 
@@ -498,6 +518,15 @@ ClassBuilder& ClassBuilder::Finalizer(void (*finalizer)(Object*))
 {
     m_Def->finalizer = finalizer;
     return *this;
+}
+
+ClassBuilder& ClassBuilder::FieldOfGenericType(const char* name, TypeRef definition,
+                                               std::initializer_list<TypeRef> arguments, int32_t offset,
+                                               uint16_t flags)
+{
+    FieldDef field{name, definition, offset, flags, nullptr, {}};
+    field.genericArguments.assign(arguments.begin(), arguments.end());
+    return AddField(std::move(field));
 }
 
 ClassBuilder& ClassBuilder::FieldOfType(const char* name, TypeRef type, int32_t offset, uint16_t flags)

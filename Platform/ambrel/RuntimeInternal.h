@@ -40,6 +40,8 @@ Registry& GetRegistry();
 // The registry without building it (for code the build itself runs).
 Registry& Storage();
 Class* FindClassAnywhere(const char* nameSpace, const char* name);
+// GetGenericInstance without building the registry (the build itself uses it).
+Class* GenericInstanceOf(Class* definition, const std::vector<Class*>& arguments);
 
 // Heap.
 void* AllocateObjectMemory(size_t size, bool hasReferences, bool finalizable);

@@ -996,9 +996,12 @@ AMBREL_REGISTER(VeltoEngineEvents)
         .InstanceMethod<&EventCallBaseInvoke>("Invoke", kVirtual)
         .Method<&EventCallBase::Find>("Find", kVirtual);
     DefineClass<EventCallList>(kEngineAssembly, ns, "EventCallList")
-        .FieldOfType("m_PersistentCalls", TypeRef{"System.Collections.Generic", "List`1"}, 16, kFieldPrivate)
-        .FieldOfType("m_RuntimeCalls", TypeRef{"System.Collections.Generic", "List`1"}, 24, kFieldPrivate)
-        .FieldOfType("m_ExecutingCalls", TypeRef{"System.Collections.Generic", "List`1"}, 32, kFieldPrivate)
+        .FieldOfGenericType("m_PersistentCalls", TypeRef{"System.Collections.Generic", "List`1"},
+                            {TypeRef{ns, "EventCallBase"}}, 16, kNotSerialized)
+        .FieldOfGenericType("m_RuntimeCalls", TypeRef{"System.Collections.Generic", "List`1"},
+                            {TypeRef{ns, "EventCallBase"}}, 24, kNotSerialized)
+        .FieldOfGenericType("m_ExecutingCalls", TypeRef{"System.Collections.Generic", "List`1"},
+                            {TypeRef{ns, "EventCallBase"}}, 32, kNotSerialized)
         .Field("m_NeedsUpdate", &EventCallList::m_NeedsUpdate, kFieldPrivate)
         .Method<&EventCallList::Ctor>(".ctor")
         .Method<&EventCallList::AddPersistentCall>("AddPersistentCall")
@@ -1061,7 +1064,8 @@ AMBREL_REGISTER(VeltoEngineEvents)
                                                                kMethodPrivate | kMethodStatic);
     DefineClass<PersistentListenerGroup>(kEngineAssembly, ns, "PersistentListenerGroup")
         .Flags(kSerializableClass)
-        .FieldOfType("m_ListenerList", TypeRef{"System.Collections.Generic", "List`1"}, 16, kSerializedPrivate)
+        .FieldOfGenericType("m_ListenerList", TypeRef{"System.Collections.Generic", "List`1"},
+                            {TypeRef{ns, "PersistentListener"}}, 16, kSerializedPrivate)
         .FieldAttribute("VeltoEngine", "SerializeField")
         .FieldAttribute("VeltoEngine", "FormerlySerializedAsAttribute")
         .Method<&PersistentListenerGroup::Ctor>(".ctor")
