@@ -1,0 +1,30 @@
+// VeltoEngine.Rendering.SphericalHarmonicsL2: the value changed in place by
+// the engine's clearing and light projection.
+#include "Runtime/Mono/ScriptingBinding.h"
+#include "Runtime/core/math/SphericalHarmonicsL2.h"
+
+namespace
+{
+void SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_ClearInternal(SphericalHarmonicsL2* sh)
+{
+    sh->SetZero();
+}
+VELTO_INTERNAL_CALL("VeltoEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_ClearInternal",
+                    SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_ClearInternal)
+
+void SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_AddAmbientLightInternal(const ColorRGBA* color, SphericalHarmonicsL2* sh)
+{
+    sh->AddAmbientLight(*color);
+}
+VELTO_INTERNAL_CALL("VeltoEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_AddAmbientLightInternal",
+                    SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_AddAmbientLightInternal)
+
+void SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_AddDirectionalLightInternal(const Vector3f* direction,
+                                                                           const ColorRGBA* color,
+                                                                           SphericalHarmonicsL2* sh)
+{
+    sh->AddDirectionalLight(*direction, *color);
+}
+VELTO_INTERNAL_CALL("VeltoEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_AddDirectionalLightInternal",
+                    SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_AddDirectionalLightInternal)
+} // namespace
