@@ -1,0 +1,92 @@
+// VeltoEngine.Gradient and VeltoEngine.CullingGroup: native objects kept in
+// the managed object's pointer field (+16), released on the main thread or
+// from the finalizer thread.
+#include "Runtime/Mono/bindings/GradientBindings.h"
+
+#include "Runtime/Mono/ScriptingBinding.h"
+#include "Runtime/core/log/Assert.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/math/Gradient.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<int> gLiveGradients{0};
+std::atomic<int> gLiveCullingGroups{0};
+
+// The culling group's native side: what a later culling system fills in.
+struct NativeCullingGroup
+{
+    int sphereCount = 0;
+};
+
+void*& NativePtrField(ScriptingObjectPtr self)
+{
+    return *reinterpret_cast<void**>(reinterpret_cast<char*>(self) + 16);
+}
+
+void Gradient_CUSTOM_Init(ScriptingObjectPtr self)
+{
+    VELTO_FAIL_IF(self == nullptr, "Gradient.Init on a null object");
+    NativePtrField(self) = new Gradient();
+    gLiveGradients.fetch_add(1, std::memory_order_relaxed);
+}
+VELTO_INTERNAL_CALL("VeltoEngine.Gradient::Init", Gradient_CUSTOM_Init)
+
+// Also run from the finalizer thread, once the object is unreachable.
+void Gradient_CUSTOM_Cleanup(ScriptingObjectPtr self)
+{
+    if (self == nullptr)
+        return;
+    if (auto* gradient = static_cast<Gradient*>(NativePtrField(self)))
+    {
+        NativePtrField(self) = nullptr;
+        delete gradient;
+        gLiveGradients.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+VELTO_INTERNAL_CALL("VeltoEngine.Gradient::Cleanup", Gradient_CUSTOM_Cleanup)
+
+void ReleaseCullingGroup(ScriptingObjectPtr self)
+{
+    if (self == nullptr)
+        return;
+    if (auto* group = static_cast<NativeCullingGroup*>(NativePtrField(self)))
+    {
+        NativePtrField(self) = nullptr;
+        delete group;
+        gLiveCullingGroups.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+void CullingGroup_CUSTOM_Dispose(ScriptingObjectPtr self)
+{
+    ReleaseCullingGroup(self);
+}
+VELTO_INTERNAL_CALL("VeltoEngine.CullingGroup::Dispose", CullingGroup_CUSTOM_Dispose)
+
+void CullingGroup_CUSTOM_FinalizerFailure(ScriptingObjectPtr self)
+{
+    ErrorString("Culling group was not disposed. You have to call Dispose explicitly from the main thread. This will "
+                "likely result in a crash.");
+    ReleaseCullingGroup(self);
+}
+VELTO_INTERNAL_CALL("VeltoEngine.CullingGroup::FinalizerFailure", CullingGroup_CUSTOM_FinalizerFailure)
+} // namespace
+
+void* CreateNativeCullingGroup()
+{
+    gLiveCullingGroups.fetch_add(1, std::memory_order_relaxed);
+    return new NativeCullingGroup();
+}
+
+int GetLiveNativeGradientCount()
+{
+    return gLiveGradients.load(std::memory_order_relaxed);
+}
+
+int GetLiveNativeCullingGroupCount()
+{
+    return gLiveCullingGroups.load(std::memory_order_relaxed);
+}
