@@ -57,7 +57,9 @@ ambrel::Class* ManagedClassOf()
 template <typename T>
 SystemType* TypeOf()
 {
-    return ambrel::GetSystemType(ManagedClassOf<T>());
+    // Type objects live as long as their class: found once, like the class.
+    static SystemType* const type = ambrel::GetSystemType(ManagedClassOf<T>());
+    return type;
 }
 [[noreturn]] void RaiseInvalidCast(const ambrel::Class* from, const ambrel::Class* to);
 [[noreturn]] void RaiseArgument(const char* message);
