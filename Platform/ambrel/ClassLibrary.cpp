@@ -444,6 +444,42 @@ Delegate* CreateDelegate(Class* delegateClass, Object* target, const Method* met
     return d;
 }
 
+// ---- unhandled exceptions ----
+namespace
+{
+// Written on the main thread, read by whichever thread reports.
+Delegate* gUnhandledExceptionHandlers = nullptr;
+} // namespace
+
+void AddUnhandledExceptionHandler(Delegate* handler)
+{
+    Delegate* current = __atomic_load_n(&gUnhandledExceptionHandlers, __ATOMIC_ACQUIRE);
+    __atomic_store_n(&gUnhandledExceptionHandlers, CombineDelegates(current, handler), __ATOMIC_RELEASE);
+}
+
+void RemoveUnhandledExceptionHandler(Delegate* handler)
+{
+    Delegate* current = __atomic_load_n(&gUnhandledExceptionHandlers, __ATOMIC_ACQUIRE);
+    __atomic_store_n(&gUnhandledExceptionHandlers, RemoveDelegate(current, handler), __ATOMIC_RELEASE);
+}
+
+bool ReportUnhandledException(Object* exception, bool isTerminating)
+{
+    Delegate* handlers = __atomic_load_n(&gUnhandledExceptionHandlers, __ATOMIC_ACQUIRE);
+    if (handlers == nullptr)
+        return false;
+    auto* args =
+        static_cast<UnhandledExceptionEventArgs*>(NewObject(CorlibClass("System", "UnhandledExceptionEventArgs")));
+    if (args == nullptr)
+        return false;
+    args->exception = exception;
+    args->isTerminating = isTerminating;
+    void* params[] = {nullptr, args};
+    Object* thrown = nullptr;
+    InvokeDelegate(handlers, params, &thrown);
+    return true;
+}
+
 void RaiseArgumentNull(const char* parameterName)
 {
     const std::string message =
@@ -464,6 +500,7 @@ void RaiseNullReference()
 } // namespace ambrel
 
 AMBREL_MANAGED_NAME(ambrel::Stack, "System.Collections", "Stack")
+AMBREL_MANAGED_NAME(ambrel::UnhandledExceptionEventArgs, "System", "UnhandledExceptionEventArgs")
 
 AMBREL_REGISTER(AmbrelClassLibrary)
 {
@@ -480,4 +517,12 @@ AMBREL_REGISTER(AmbrelClassLibrary)
         .Method<&Stack::get_Count>("get_Count", kMethodPublic | kMethodVirtual)
         .Method<&Stack::Clear>("Clear", kMethodPublic | kMethodVirtual);
     DefineClass<Exception>(kCorlib, "System", "TypeLoadException").Parent("System", "SystemException");
+    DefineClass(kCorlib, "System", "EventArgs", sizeof(Object));
+    DefineClass<UnhandledExceptionEventArgs>(kCorlib, "System", "UnhandledExceptionEventArgs")
+        .Parent("System", "EventArgs")
+        .Field("_Exception", &UnhandledExceptionEventArgs::exception, kFieldPrivate)
+        .Field("_IsTerminating", &UnhandledExceptionEventArgs::isTerminating, kFieldPrivate)
+        .Method<&UnhandledExceptionEventArgs::get_ExceptionObject>("get_ExceptionObject")
+        .Method<&UnhandledExceptionEventArgs::get_IsTerminating>("get_IsTerminating");
+    DefineClass<Delegate>(kCorlib, "System", "UnhandledExceptionEventHandler").Parent("System", "MulticastDelegate");
 }

@@ -78,6 +78,22 @@ Class* GetParameterClass(const Method* method, size_t index, const Class* instan
 // instance of the method's class.
 Delegate* CreateDelegate(Class* delegateClass, Object* target, const Method* method);
 
+// ---- the application domain's unhandled-exception event ---------------------------
+// System.UnhandledExceptionEventArgs.
+struct UnhandledExceptionEventArgs : Object
+{
+    Object* exception;
+    bool isTerminating;
+    Object* get_ExceptionObject() { return exception; }
+    bool get_IsTerminating() { return isTerminating; }
+};
+// AppDomain.CurrentDomain.UnhandledException += / -= (main thread).
+void AddUnhandledExceptionHandler(Delegate* handler);
+void RemoveUnhandledExceptionHandler(Delegate* handler);
+// Any thread: calls the handlers with a null sender and the event arguments
+// (exceptions of the handlers are dropped); false when there is none.
+bool ReportUnhandledException(Object* exception, bool isTerminating);
+
 // "Value cannot be null." naming the parameter, as ArgumentNullException.
 [[noreturn]] void RaiseArgumentNull(const char* parameterName);
 [[noreturn]] void RaiseArgument(const char* message);

@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/ambrel/RuntimeInternal.h"
 
 namespace ambrel
@@ -110,8 +111,10 @@ void FinalizeObject(void* object, void*)
     }
     catch (...)
     {
-        // A finalizer's exception has no caller to go to.
-        std::fprintf(stderr, "ambrel: exception in the finalizer of %s\n", o->klass->name.c_str());
+        // A finalizer's exception has no caller to go to: it is the
+        // application's unhandled exception.
+        if (!ReportUnhandledException(internal::ExceptionFromCurrent(), false))
+            std::fprintf(stderr, "ambrel: exception in the finalizer of %s\n", o->klass->name.c_str());
     }
 }
 
