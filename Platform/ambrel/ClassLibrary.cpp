@@ -255,6 +255,112 @@ void ListClear(List* list)
     ++list->version;
 }
 
+// ---- dictionary ----
+namespace
+{
+bool SameKey(Object* a, Object* b)
+{
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr || a->klass != b->klass || a->klass->elementType != kElementString)
+        return false;
+    const auto* x = static_cast<String*>(a);
+    const auto* y = static_cast<String*>(b);
+    return x->length == y->length &&
+           std::memcmp(x->Chars(), y->Chars(), static_cast<size_t>(x->length) * sizeof(char16_t)) == 0;
+}
+
+int32_t FindKey(const Dictionary* d, Object* key)
+{
+    for (int32_t i = 0; i < d->count; ++i)
+        if (SameKey((*d->keys)[static_cast<size_t>(i)], key))
+            return i;
+    return -1;
+}
+} // namespace
+
+Dictionary* NewDictionary(Class* keyClass, Class* valueClass)
+{
+    Class* definition = CorlibClass("System.Collections.Generic", "Dictionary`2");
+    auto* d = static_cast<Dictionary*>(NewObject(GetGenericInstance(definition, {keyClass, valueClass})));
+    if (d == nullptr)
+        RaiseCorlib("System", "OutOfMemoryException", "");
+    return d;
+}
+
+void DictionarySet(Dictionary* d, Object* key, Object* value)
+{
+    if (d == nullptr)
+        RaiseNullReference();
+    if (key == nullptr)
+        RaiseArgumentNull("key");
+    const int32_t at = FindKey(d, key);
+    if (at >= 0)
+    {
+        (*d->values)[static_cast<size_t>(at)] = value;
+        ++d->version;
+        return;
+    }
+    const uintptr_t capacity = d->keys ? d->keys->length : 0;
+    if (static_cast<uintptr_t>(d->count) == capacity)
+    {
+        const uintptr_t grown = capacity == 0 ? 4 : capacity * 2;
+        Class* object = CorlibClass("System", "Object");
+        auto* keys = static_cast<ArrayOf<Object*>*>(NewArray(object, grown));
+        auto* values = static_cast<ArrayOf<Object*>*>(NewArray(object, grown));
+        if (keys == nullptr || values == nullptr)
+            RaiseCorlib("System", "OutOfMemoryException", "");
+        for (int32_t i = 0; i < d->count; ++i)
+        {
+            (*keys)[static_cast<size_t>(i)] = (*d->keys)[static_cast<size_t>(i)];
+            (*values)[static_cast<size_t>(i)] = (*d->values)[static_cast<size_t>(i)];
+        }
+        d->keys = keys;
+        d->values = values;
+    }
+    (*d->keys)[static_cast<size_t>(d->count)] = key;
+    (*d->values)[static_cast<size_t>(d->count)] = value;
+    ++d->count;
+    ++d->version;
+}
+
+bool DictionaryTryGetValue(const Dictionary* d, Object* key, Object** value)
+{
+    if (d == nullptr)
+        RaiseNullReference();
+    if (key == nullptr)
+        RaiseArgumentNull("key");
+    const int32_t at = FindKey(d, key);
+    if (value)
+        *value = at >= 0 ? (*d->values)[static_cast<size_t>(at)] : nullptr;
+    return at >= 0;
+}
+
+int32_t DictionaryCount(const Dictionary* d)
+{
+    if (d == nullptr)
+        RaiseNullReference();
+    return d->count;
+}
+
+Object* DictionaryKeyAt(const Dictionary* d, int32_t index)
+{
+    if (d == nullptr)
+        RaiseNullReference();
+    if (index < 0 || index >= d->count)
+        RaiseCorlib("System", "ArgumentOutOfRangeException", "Index was out of range.");
+    return (*d->keys)[static_cast<size_t>(index)];
+}
+
+Object* DictionaryValueAt(const Dictionary* d, int32_t index)
+{
+    if (d == nullptr)
+        RaiseNullReference();
+    if (index < 0 || index >= d->count)
+        RaiseCorlib("System", "ArgumentOutOfRangeException", "Index was out of range.");
+    return (*d->values)[static_cast<size_t>(index)];
+}
+
 // ---- stack ----
 void Stack::Ctor(int32_t initialCapacity)
 {
@@ -516,6 +622,12 @@ AMBREL_REGISTER(AmbrelClassLibrary)
         .Method<&Stack::Peek>("Peek", kMethodPublic | kMethodVirtual)
         .Method<&Stack::get_Count>("get_Count", kMethodPublic | kMethodVirtual)
         .Method<&Stack::Clear>("Clear", kMethodPublic | kMethodVirtual);
+    DefineGeneric(kCorlib, "System.Collections.Generic", "Dictionary`2", 2, sizeof(Dictionary))
+        .Implements("System.Collections", "IDictionary")
+        .FieldOfType("_keys", TypeRef{"System", "Object", 1}, 16, kFieldPrivate)
+        .FieldOfType("_values", TypeRef{"System", "Object", 1}, 24, kFieldPrivate)
+        .FieldOfType("_count", TypeRefOf<int32_t>(), 32, kFieldPrivate)
+        .FieldOfType("_version", TypeRefOf<int32_t>(), 36, kFieldPrivate);
     DefineClass<Exception>(kCorlib, "System", "TypeLoadException").Parent("System", "SystemException");
     DefineClass(kCorlib, "System", "EventArgs", sizeof(Object));
     DefineClass<UnhandledExceptionEventArgs>(kCorlib, "System", "UnhandledExceptionEventArgs")

@@ -19,6 +19,25 @@ Object* ListGet(const List* list, int32_t index);
 void ListRemoveAt(List* list, int32_t index);
 void ListClear(List* list);
 
+// ---- System.Collections.Generic.Dictionary`2 --------------------------------------
+// Keys and values of reference types, enumerated in insertion order (a
+// replaced value keeps its key's place). Strings compare by their text, other
+// keys by reference. Meant for the small maps the engine API passes.
+struct Dictionary : Object
+{
+    ArrayOf<Object*>* keys;
+    ArrayOf<Object*>* values;
+    int32_t count;
+    int32_t version;
+};
+Dictionary* NewDictionary(Class* keyClass, Class* valueClass);
+// A null key raises ArgumentNullException.
+void DictionarySet(Dictionary* dictionary, Object* key, Object* value);
+bool DictionaryTryGetValue(const Dictionary* dictionary, Object* key, Object** value);
+int32_t DictionaryCount(const Dictionary* dictionary);
+Object* DictionaryKeyAt(const Dictionary* dictionary, int32_t index);
+Object* DictionaryValueAt(const Dictionary* dictionary, int32_t index);
+
 // ---- System.Collections.Stack ---------------------------------------------
 // Array, count and version, like the class library's stack.
 struct Stack : Object

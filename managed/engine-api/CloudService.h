@@ -1,0 +1,78 @@
+#pragma once
+// The analytics settings (VeltoEngine.Analytics.VeltoAnalyticsManager) and
+// VeltoEngine.Cloud.Service.CloudService, a handle over the engine's
+// cloud-service handler through which the analytics client sends events.
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/ClassLibrary.h"
+
+#include <cstdint>
+
+namespace VeltoEngine::Cloud::Service
+{
+enum class CloudServiceType : int32_t
+{
+    Analytics = 0,
+};
+
+enum class CloudEventFlags : int32_t
+{
+    None = 0,
+    HighPriority = 1,
+    CacheImmediately = 2,
+};
+
+// Read by the engine in this order: an int32, three strings, an int32 array.
+struct CloudServiceConfig : ambrel::Object
+{
+    int32_t m_MaxNumberOfEventInGroup;
+    ambrel::String* m_SessionHeaderName;
+    ambrel::String* m_EventsHeaderName;
+    ambrel::String* m_EventsEndPoint;
+    ambrel::ArrayOf<int32_t>* m_NetworkFailureRetryTimeoutInSec;
+};
+
+struct CloudService : ambrel::Object
+{
+    void* m_Ptr;
+
+    void Ctor(CloudServiceType serviceType);
+    void Dispose();
+    bool Initialize(ambrel::String* projectId);
+    bool StartEventHandler(ambrel::String* sessionInfo, int32_t maxNumberOfEventInQueue, int32_t maxEventTimeoutInSec);
+    bool PauseEventHandler(bool flushEvents);
+    bool StopEventHandler();
+    bool StartEventDispatcher(CloudServiceConfig* serviceConfig, ambrel::Dictionary* headers);
+    bool PauseEventDispatcher();
+    bool StopEventDispatcher();
+    void ResetNetworkRetryIndex();
+    bool QueueEvent(ambrel::String* eventData, CloudEventFlags flags);
+    bool SaveFileFromServer(ambrel::String* fileName, ambrel::String* url, ambrel::Dictionary* headers,
+                            ambrel::Object* userData, ambrel::String* callbackMethod);
+    bool SaveFile(ambrel::String* fileName, ambrel::String* data);
+    ambrel::String* RestoreFile(ambrel::String* fileName);
+    ambrel::String* get_serviceFolderName();
+
+    // Null for null; else key, value, key, value... in enumeration order.
+    static ambrel::ArrayOf<ambrel::String*>* FlattenedHeadersFrom(ambrel::Dictionary* headers);
+};
+} // namespace VeltoEngine::Cloud::Service
+
+namespace VeltoEngine::Analytics
+{
+struct VeltoAnalyticsManager
+{
+    static bool get_enabled();
+    static bool get_testMode();
+    static ambrel::String* get_testEventUrl();
+    static ambrel::String* get_testConfigUrl();
+    static ambrel::String* get_veltoAdsId();
+    static bool get_veltoAdsTrackingEnabled();
+    static ambrel::String* get_deviceUniqueIdentifier();
+};
+} // namespace VeltoEngine::Analytics
+
+AMBREL_MANAGED_NAME(VeltoEngine::Cloud::Service::CloudServiceType, "VeltoEngine.Cloud.Service", "CloudServiceType")
+AMBREL_MANAGED_NAME(VeltoEngine::Cloud::Service::CloudEventFlags, "VeltoEngine.Cloud.Service", "CloudEventFlags")
+AMBREL_MANAGED_NAME(VeltoEngine::Cloud::Service::CloudServiceConfig, "VeltoEngine.Cloud.Service", "CloudServiceConfig")
+AMBREL_MANAGED_NAME(VeltoEngine::Cloud::Service::CloudService, "VeltoEngine.Cloud.Service", "CloudService")
+AMBREL_MANAGED_NAME(ambrel::Dictionary, "System.Collections.Generic", "Dictionary`2")
