@@ -92,7 +92,7 @@ TEST(ScriptBindings, TheUnhandledExceptionHandlerReturnsOnOtherThreads)
     worker.join();
     EXPECT_TRUE(returned) << "the worker goes on after the call";
     EXPECT_TRUE(log.Entries().empty()) << "nothing is reported from another thread";
-    EXPECT_EQ(log.Console(), "");
+    EXPECT_EQ(log.ConsoleText(), "");
 }
 
 // On the main thread the handler is the end of the game: the process stops at
