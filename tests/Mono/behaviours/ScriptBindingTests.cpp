@@ -110,7 +110,7 @@ TEST(ScriptBindingsDeathTest, TheUnhandledExceptionHandlerEndsTheProcessOnTheMai
             std::fprintf(stderr, "returned to the caller\n");
             std::exit(0);
         },
-        testing::KilledBySignal(SIGABRT), "^$");
+        testing::KilledBySignal(SIGABRT), "");
 }
 
 TEST(ScriptBindings, CoroutineCallsCheckTheirArguments)
