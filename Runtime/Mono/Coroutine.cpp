@@ -8,9 +8,9 @@
 #include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/core/threads/Mutex.h"
 #include "Runtime/core/utility/StringUtility.h"
+#include "Runtime/objects/AsyncOperation.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/IntrusiveListNode.h"
-#include "Runtime/player/AsyncOperation.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,14 +1,13 @@
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/objects/IntrusiveListNode.h"
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/ComponentRequirements.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/IntrusiveListNode.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/player/GarbageCollectSharedAssets.h"
 
 namespace Velto
 {
@@ -243,7 +242,7 @@ void GameObject::CopySettingsTo(const GameObject& source, GameObject& target)
 void GameObject::MarkComponentsReachable(GenericSlowGarbageCollector& collector)
 {
     for (const ComponentPair& pair : m_Component)
-        GenericSlowGarbageCollector::MarkReachable(IDOf(pair.component), collector);
+        MarkReachableForCollector(IDOf(pair.component), collector);
 }
 
 bool GameObject::IsActive() const
@@ -731,7 +730,7 @@ void Component::SendMessage(const EngineMessage& message, MessageData& data)
 
 void Component::MarkGameObjectReachable(GenericSlowGarbageCollector& collector)
 {
-    GenericSlowGarbageCollector::MarkReachable(m_GameObject ? m_GameObject->GetInstanceID() : 0, collector);
+    MarkReachableForCollector(m_GameObject ? m_GameObject->GetInstanceID() : 0, collector);
 }
 } // namespace Velto
 

@@ -3,9 +3,9 @@
 // and small services around game objects: primitives, broadcasting a message
 // to every active game object, tag and main-camera lookups, ToString texts,
 // scene hierarchy paths and component searches up and down the hierarchy.
-#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/ScriptingTypes.h"
 
 #include <string>
 #include <vector>

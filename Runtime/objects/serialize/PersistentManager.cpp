@@ -10,7 +10,7 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
+#include "Runtime/objects/services/ScriptComponentServices.h"
 
 #include <algorithm>
 #include <sparsehash/dense_hash_map>
@@ -703,9 +703,7 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int fileIndex, in
             scriptObject = entry->object;
         else
             scriptObject = Object::IDToPointerThreadSafe(scriptID);
-        MonoScript* monoScript = dynamic_instanceid_cast<MonoScript>(scriptObject);
-        if (monoScript != nullptr)
-            static_cast<MonoBehaviour*>(obj)->SetScript(monoScript->GetClass(), nullptr, monoScript);
+        ScriptComponents().BindLoadedScript(*obj, scriptObject);
     }
     return obj;
 }

@@ -2,6 +2,8 @@
 
 #include "Runtime/objects/LevelLoading.h"
 
+#include <map>
+
 namespace
 {
 std::map<std::string, std::string>& AssetBundleScenes()
