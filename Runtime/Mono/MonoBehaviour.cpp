@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ModuleInterfaces.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -669,13 +670,10 @@ void MonoBehaviour::Deactivate(int deactivationMode)
 
 void MonoBehaviour::WillBeDestroyed()
 {
-    if (m_Destroying)
-    {
-        ErrorStringObject("DestroyImmediate should not be called on the same game object when destroying a "
-                          "MonoBehaviour",
-                          GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(m_Destroying,
+                       "DestroyImmediate should not be called on the same game object when destroying a "
+                       "MonoBehaviour",
+                       kLogModeError, GetInstanceID());
     m_Destroying = true;
     if (GetScriptingObject() == nullptr || !m_DidAwake)
         return;

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/GameObjectHelpers.h"
@@ -174,26 +175,36 @@ bool CheckScriptComponentRules(GameObject& go, ScriptingClassPtr scriptClass, Co
     return true;
 }
 
+// The object model hands over only objects of the script component class.
+const MonoBehaviour& AsBehaviour(const Object& object)
+{
+    VELTO_ASSERT(object.Is<MonoBehaviour>());
+    return static_cast<const MonoBehaviour&>(object);
+}
+
+MonoBehaviour& AsBehaviour(Object& object)
+{
+    VELTO_ASSERT(object.Is<MonoBehaviour>());
+    return static_cast<MonoBehaviour&>(object);
+}
+
 // The object model's operations on script components and script assets.
 class ScriptComponentsModule final : public IScriptComponents
 {
 public:
     ScriptingClassPtr GetScriptClass(const Component& behaviour) override
     {
-        return static_cast<const MonoBehaviour&>(behaviour).GetScriptClass();
+        return AsBehaviour(behaviour).GetScriptClass();
     }
     EngineString GetScriptClassName(const Component& behaviour) override
     {
-        return static_cast<const MonoBehaviour&>(behaviour).GetScriptClassName();
+        return AsBehaviour(behaviour).GetScriptClassName();
     }
     EngineString GetScriptFullClassName(const Component& behaviour) override
     {
-        return static_cast<const MonoBehaviour&>(behaviour).GetScriptFullClassName();
+        return AsBehaviour(behaviour).GetScriptFullClassName();
     }
-    bool IsWillBeDestroyed(const Component& behaviour) override
-    {
-        return static_cast<const MonoBehaviour&>(behaviour).IsWillBeDestroyed();
-    }
+    bool IsWillBeDestroyed(const Component& behaviour) override { return AsBehaviour(behaviour).IsWillBeDestroyed(); }
     InstanceID GetScriptAssetID(Object& object) override
     {
         MonoBehaviour* behaviour = dynamic_instanceid_cast<MonoBehaviour>(&object);
@@ -202,7 +213,7 @@ public:
     int GetScriptExecutionOrder(InstanceID id) override { return ::GetScriptExecutionOrder(id); }
     void BindNewScriptComponent(Component& component, ScriptingClassPtr klass, MonoScript* script) override
     {
-        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(component);
+        MonoBehaviour& behaviour = AsBehaviour(component);
         if (script != nullptr)
             behaviour.SetScript(script->GetClass(), nullptr, script);
         else
@@ -212,11 +223,11 @@ public:
     {
         MonoScript* monoScript = dynamic_instanceid_cast<MonoScript>(scriptObject);
         if (monoScript != nullptr)
-            static_cast<MonoBehaviour&>(behaviour).SetScript(monoScript->GetClass(), nullptr, monoScript);
+            AsBehaviour(behaviour).SetScript(monoScript->GetClass(), nullptr, monoScript);
     }
     void SetupCloneScript(Object& clone, Object& source) override
     {
-        MonoBehaviour::SetupCloneScript(static_cast<MonoBehaviour&>(clone), static_cast<MonoBehaviour&>(source));
+        MonoBehaviour::SetupCloneScript(AsBehaviour(clone), AsBehaviour(source));
     }
     MonoScript* FindScriptForClass(ScriptingClassPtr klass) override { return FindMonoScriptForClass(klass); }
     MonoScript* FindScriptByClassName(const char* name) override { return FindMonoScriptByClassName(name); }

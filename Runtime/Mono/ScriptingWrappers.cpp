@@ -10,6 +10,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/core/utility/StringUtility.h"
@@ -265,12 +266,9 @@ void DisableBehavioursOf(GameObject& go)
 
 void DestroyScriptingObject(InstanceID instanceID, float delay)
 {
-    if (!IsWorldPlaying())
-    {
-        ErrorString("Destroy may not be called from edit mode! Use DestroyImmediate instead.\nAlso think twice if you "
-                    "really want to destroy something in edit mode. Since this will destroy objects permanently.");
-        return;
-    }
+    VELTO_FAIL_IF(!IsWorldPlaying(),
+                  "Destroy may not be called from edit mode! Use DestroyImmediate instead.\nAlso think twice if you "
+                  "really want to destroy something in edit mode. Since this will destroy objects permanently.");
     Object* object = Object::IDToPointer(instanceID);
     if (object == nullptr)
         return;

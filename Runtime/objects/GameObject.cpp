@@ -1,5 +1,6 @@
 #include "Runtime/objects/GameObject.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
@@ -298,11 +299,8 @@ void GameObject::ReevaluateActive()
 
 void GameObject::ActivateAwakeRecursively(int deactivationMode, AwakeFromLoadQueue& queue)
 {
-    if (m_IsActivating)
-    {
-        ErrorStringObject("GameObject is already being activated or deactivated.", GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(m_IsActivating, "GameObject is already being activated or deactivated.", kLogModeError,
+                       GetInstanceID());
     m_IsActivating = true;
 
     bool changed;
@@ -372,11 +370,8 @@ void GameObject::UpdateActiveList()
 
 void GameObject::SetLayer(int layer)
 {
-    if (static_cast<unsigned>(layer) >= 32u)
-    {
-        ErrorString("A game object can only be in one layer. The layer needs to be in the range [0...31]");
-        return;
-    }
+    VELTO_FAIL_IF(static_cast<unsigned>(layer) >= 32u,
+                  "A game object can only be in one layer. The layer needs to be in the range [0...31]");
     m_Layer = static_cast<uint32_t>(layer);
     SendMessage(kOnLayersChanged);
 }
