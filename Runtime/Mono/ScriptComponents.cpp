@@ -1,3 +1,5 @@
+// The object model's script-component slot, and the game-object helpers of
+// the managed API that work on managed types.
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"

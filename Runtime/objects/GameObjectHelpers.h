@@ -29,7 +29,9 @@ Velto::GameObject* CreatePrimitive(int type);
 Velto::GameObject* CreatePrimitiveNamed(const char* name, int type);
 // "New Game Object" for a null name; the only component is a Transform.
 Velto::GameObject& CreateGameObjectFromScript(const char* name);
-// The new component's managed wrapper, or null (the reason is logged).
+// The new component's managed wrapper, or null (the reason is logged). The
+// scripting bridge defines this, TagFromManagedString and
+// FindComponentOfClassOrScript.
 ScriptingObjectPtr AddComponentWithType(Velto::GameObject& go, ScriptingObjectPtr type);
 
 void SendMessageToAllActiveGameObjects(const EngineMessage& message, MessageData& data);
@@ -52,7 +54,7 @@ void InitializeNewObject(Object& obj);
 
 // The managed "Collision" a script's collision message receives, seen from the
 // side the record's swapped flag names; null for a null record or when the
-// managed classes are missing.
+// managed classes are missing. Physics defines it.
 ScriptingObjectPtr ConvertCollisionToManaged(const CollisionRecord* record);
 
 // -1 for a null string; else the interned shader property index.
