@@ -5,7 +5,6 @@
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
-#include "Runtime/objects/ObjectPersistence.h"
 #include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/Transform.h"
 

@@ -1,7 +1,5 @@
 #include "Runtime/objects/services/PlayerLoopServices.h"
 
-#include "Runtime/objects/LevelLoading.h"
-
 #include <map>
 
 namespace
