@@ -5,8 +5,8 @@
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/ObjectModelRegistration.h"
 #include "Runtime/objects/ObjectPersistence.h"
-#include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 
@@ -33,8 +33,15 @@ void DestroyLevelLoadingState(void*)
     gLevelLoadingState = nullptr;
 }
 
-StartupShutdownRegistrar gLevelLoadingRegistrar(&CreateLevelLoadingState, &DestroyLevelLoadingState, 0);
+} // namespace
 
+void AddLevelLoadingStartupEntry()
+{
+    AddStartupShutdownEntry(&CreateLevelLoadingState, &DestroyLevelLoadingState, 0, nullptr);
+}
+
+namespace
+{
 void CollectStructuralReferences(Object& obj, std::set<Object*>& objects)
 {
     if (!objects.insert(&obj).second)

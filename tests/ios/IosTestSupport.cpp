@@ -12,8 +12,8 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
+#include "Runtime/player/RegistrationLists.h"
 
 #include <chrono>
 #include <filesystem>
