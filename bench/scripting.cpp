@@ -12,6 +12,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/player/EngineRegistration.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "managed/engine-api/Objects.h"
 
@@ -123,6 +124,8 @@ bool StartRuntime()
         return false;
     }
     const char* argv[] = {""};
+    // The engine's internal calls join the registry when the runtime starts.
+    RegisterEngineModules();
     if (!InitializeScriptingRuntime(data.c_str(), data.c_str(), 1, argv))
         return false;
     ScriptingClassPtr mover =
