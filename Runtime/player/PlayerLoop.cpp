@@ -28,6 +28,9 @@
 
 namespace
 {
+// Frames a temporary render texture may stay unused before it is released.
+constexpr uint32_t kTemporaryRenderTextureMaxUnusedFrames = 15;
+
 PlayerLoopHooks gHooks = {};
 PlayerFrameTimings gTimings = {};
 bool gInPlayerLoop = false;
@@ -87,7 +90,7 @@ void SendMouseEventsToScripts()
 
 void PlayerEndOfFrameCalls()
 {
-    DelayedCalls(32);
+    DelayedCalls(kEndOfFrame);
     CallHook(kHookEndOfFrame);
 }
 
@@ -178,7 +181,7 @@ void PlayerLoop()
     const bool playing = IsWorldPlaying();
 
     UpdatePreloading();
-    ReleaseUnusedTemporaryRenderTextures(15);
+    ReleaseUnusedTemporaryRenderTextures(kTemporaryRenderTextureMaxUnusedFrames);
 
     CallHook(kHookTextCacheAging);
     CallHook(kHookCanvasUpdate);
@@ -186,7 +189,7 @@ void PlayerLoop()
     if (playing && input)
         input->ProcessInput();
 
-    DelayedCalls(4);
+    DelayedCalls(kRunStartupFrame);
     TimeManager* time = GetTimeManagerPtr();
     if (time && std::fabs(time->GetTimeScale()) <= 0.000001f)
         CallHook(kHookPhysicsTimeScaleZero);
@@ -218,7 +221,7 @@ void PlayerLoop()
                 CallHook(kHookPhysics2DFixedStep);
             }
             CallHook(kHookDirectorStage1);
-            DelayedCalls(1);
+            DelayedCalls(kRunFixedFrameRate);
         }
         ++steps;
     }
@@ -247,7 +250,7 @@ void PlayerLoop()
     }
     // Coroutine records whose managed objects were finalized meanwhile.
     ProcessPendingCoroutineReleases();
-    DelayedCalls(2);
+    DelayedCalls(kRunDynamicFrameRate);
     CallHook(kHookAfterBehaviourDelayedCalls);
 
     if (playing)
@@ -277,7 +280,7 @@ void PlayerLoop()
         CallHook(kHookLateBlockEnd);
         CallHook(kHookDirectorStage5);
     }
-    DelayedCalls(2);
+    DelayedCalls(kRunDynamicFrameRate);
 
     CallHook(kHookAfterAudioUpdate);
     CallHook(kHookPhysicsRenderedFrame);
