@@ -1,9 +1,11 @@
 #pragma once
 // The engine's registration in one place. Each module has one function that
 // registers its start-up entries, internal calls, module slot and player-loop
-// hooks; RegisterEngineModules calls them once, lower layers first. Only the
-// managed classes still register from static initialisers: the metadata
-// registry reads them before main.
+// hooks; RegisterEngineModules calls them once, lower layers first. Static
+// initialisers remain for the managed classes (the metadata registry reads
+// them before main) and for core's start-up entries and the labelled globals,
+// which keep their order among themselves (the fixed-block pool list outlives
+// the pools registered in it).
 //
 // A new subsystem writes its RegisterXxx() in its folder, declares it in its
 // public header and adds the call to RegisterEngineModules
