@@ -11,7 +11,7 @@
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/ModuleInterfaces.h"
+#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/DelayedCallManager.h"

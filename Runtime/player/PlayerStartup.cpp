@@ -11,7 +11,7 @@
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/math/ModuleInterfaces.h"
+#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/core/threads/JobQueue.h"
