@@ -1,7 +1,5 @@
 #include "Runtime/gfx/GfxDeviceSetup.h"
 
-#include "Classes/VeltoAppController.h"
-
 namespace
 {
 GfxDeviceCreator g_Creators[5] = {};
@@ -13,9 +11,8 @@ void SetGfxDeviceCreator(int renderingAPI, GfxDeviceCreator creator)
         g_Creators[renderingAPI] = creator;
 }
 
-bool InitializeGfxDevice()
+bool InitializeGfxDevice(int api)
 {
-    const int api = VeltoSelectedRenderingAPI();
     if (api < 2 || api > 4 || g_Creators[api] == nullptr)
         return false;
     return g_Creators[api](api);

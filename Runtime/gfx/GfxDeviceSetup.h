@@ -6,5 +6,6 @@ typedef bool (*GfxDeviceCreator)(int renderingAPI);
 
 // Renderer codes 2 and 3: OpenGL ES, 4: Metal. Null removes the creator.
 void SetGfxDeviceCreator(int renderingAPI, GfxDeviceCreator creator);
-// False when no device could be made for the selected API.
-bool InitializeGfxDevice();
+// Makes the device for a renderer code (the shell's selection); false when
+// none could be made for it.
+bool InitializeGfxDevice(int renderingAPI);

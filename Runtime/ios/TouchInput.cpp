@@ -1,11 +1,12 @@
 #include "Runtime/ios/TouchInput.h"
 
-#include "Platform/sensors/GameControllers.h"
 #include "Platform/uikit/InputTouch.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/threads/Mutex.h"
+#include "Runtime/ios/GameControllerInput.h"
 #include "Runtime/ios/InputHost.h"
 #include "Runtime/ios/MouseEmulation.h"
+#include "Runtime/ios/PlatformLayer.h"
 
 #include <atomic>
 #include <cstring>
@@ -304,6 +305,7 @@ void ResetTouches()
 
 void InitTouchInput()
 {
+    RegisterPlatformLayer();
     TouchState& s = State();
     s.frame = 1;
     s.forceTouchKnown = false;

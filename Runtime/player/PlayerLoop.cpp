@@ -1,5 +1,6 @@
 #include "Runtime/player/PlayerLoop.h"
 
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
@@ -8,10 +9,7 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/core/threads/TimeBase.h"
-#include "Runtime/ios/ApplicationEvents.h"
-#include "Runtime/ios/NativeMessageQueue.h"
 #include "Runtime/objects/Behaviour.h"
-#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
@@ -28,6 +26,7 @@
 namespace
 {
 PlayerLoopHooks gHooks = {};
+PlayerPlatformHooks gPlatformHooks = {};
 PlayerFrameTimings gTimings = {};
 bool gInPlayerLoop = false;
 
@@ -98,6 +97,11 @@ void ClearGuard()
 PlayerLoopHooks& GetPlayerLoopHooks()
 {
     return gHooks;
+}
+
+PlayerPlatformHooks& GetPlayerPlatformHooks()
+{
+    return gPlatformHooks;
 }
 
 PlayerFrameTimings& GetPlayerFrameTimings()
@@ -193,7 +197,8 @@ void PlayerLoop()
     if (time && std::fabs(time->GetTimeScale()) <= 0.000001f)
         CallHook(4);
 
-    ProcessApplicationEvents();
+    if (gPlatformHooks.processApplicationEvents)
+        gPlatformHooks.processApplicationEvents();
 
     CallHook(30);
 
@@ -286,7 +291,8 @@ void PlayerLoop()
     CallHook(21);
     CallHook(33);
 
-    DispatchNativeMessages(GetNativeMessageQueue());
+    if (gPlatformHooks.dispatchNativeMessages)
+        gPlatformHooks.dispatchNativeMessages();
     GetUpdateManager().Update();
     CallHook(29);
     CallHook(11);

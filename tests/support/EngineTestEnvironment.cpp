@@ -2,6 +2,7 @@
 
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/CurrentThread.h"
+#include "Runtime/ios/PlatformLayer.h"
 
 namespace velto::test
 {
@@ -17,6 +18,9 @@ void InitializeEngineForTests()
     gEngineInitialized = true;
     SetMainThreadId();
     GetMemoryManager().ThreadInitialize(0);
+    // As the player's start-up does first: the platform layer roots the file
+    // system and joins the stand-ins and the frame.
+    RegisterPlatformLayer();
 }
 
 void ShutdownEngineForTests()
