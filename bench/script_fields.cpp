@@ -16,8 +16,10 @@
 #include "Runtime/Mono/serialization/ScriptingTransfer.h"
 #include "Runtime/Mono/serialization/ScriptingTransferCommandCache.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/objects/serialize/BinaryWriteTransfer.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
+#include "Runtime/objects/serialize/StreamedReadTransfer.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
 #include "tests/Mono/serialization/ScriptFieldClasses.h"
 

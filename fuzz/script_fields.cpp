@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/serialization/ScriptingTransfer.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
 #include "tests/Mono/serialization/ScriptFieldClasses.h"
 

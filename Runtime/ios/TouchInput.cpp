@@ -1,6 +1,7 @@
 #include "Runtime/ios/TouchInput.h"
 
 #include "Platform/uikit/InputTouch.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/threads/Mutex.h"
 #include "Runtime/ios/GameControllerInput.h"
@@ -132,11 +133,7 @@ void ProcessOneTouch(TouchState& s, const InputTouch& t)
                 break;
             }
         }
-        if (slot == nullptr)
-        {
-            ErrorString("Out of free touches!");
-            return;
-        }
+        VELTO_FAIL_IF(slot == nullptr, "Out of free touches!");
     }
 
     const int32_t p = t.phase;

@@ -12,6 +12,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"
+#include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/player/GarbageCollectSharedAssets.h"

@@ -18,7 +18,7 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/RegistrationLists.h"
-#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 #include "managed/engine-api/MathTypes.h"
 
 #include <cstdio>

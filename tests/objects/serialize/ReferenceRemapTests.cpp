@@ -1,18 +1,17 @@
 // The reference visit: every reference reaches the functor with its meta
 // flags, answers replace references only with write back, and the collector
 // follows strong references through objects and their components.
-#include <gtest/gtest.h>
+#include "Runtime/objects/LevelLoading.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/objects/serialize/PPtrVisitTransfer.h"
+#include "Runtime/objects/services/MonoBehaviour.h"
+#include "tests/objects/ObjectTestSupport.h"
+#include "tests/objects/serialize/SerializeTestClasses.h"
 
+#include <gtest/gtest.h>
 #include <set>
 #include <utility>
 #include <vector>
-
-#include "Runtime/objects/LevelLoading.h"
-#include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
-#include "Runtime/objects/serialize/Transfer.h"
-#include "tests/objects/ObjectTestSupport.h"
-#include "tests/objects/serialize/SerializeTestClasses.h"
 
 using namespace objects_test;
 using serialize_test::TestReferenceHolder;
@@ -45,7 +44,7 @@ std::set<InstanceID> Collect(Object& root)
     CollectReferencedInstanceIDs(root, ids);
     return ids;
 }
-}
+} // namespace
 
 TEST(ReferenceVisit, EveryReferenceReachesTheFunctorWithItsMetaFlags)
 {
@@ -65,20 +64,21 @@ TEST(ReferenceVisit, EveryReferenceReachesTheFunctorWithItsMetaFlags)
     PPtrVisitTransfer visit(functor, 0, false);
     holder->TransferPPtrVisit(visit);
     const std::vector<std::pair<InstanceID, TransferMetaFlags>> expected = {
-        {0, 0x10041},                   // the component's owner (none)
-        {a->GetInstanceID(), 0x40},     // strong
-        {b->GetInstanceID(), 0x1},      // weak
-        {c->GetInstanceID(), 0},        // plain
-        {d->GetInstanceID(), 0x40},     // inside the strong group, its own flags 0
-        {a->GetInstanceID(), 0x41},     // list elements carry the list's flags
+        {0, 0x10041},               // the component's owner (none)
+        {a->GetInstanceID(), 0x40}, // strong
+        {b->GetInstanceID(), 0x1},  // weak
+        {c->GetInstanceID(), 0},    // plain
+        {d->GetInstanceID(), 0x40}, // inside the strong group, its own flags 0
+        {a->GetInstanceID(), 0x41}, // list elements carry the list's flags
         {0, 0x41},
-        {b->GetInstanceID(), 0x40},     // a resolved pointer
+        {b->GetInstanceID(), 0x40}, // a resolved pointer
     };
     EXPECT_EQ(expected, functor.seen);
     EXPECT_EQ(0u, visit.GetCurrentMetaFlags()) << "every push was popped";
 
     DestroySingleObject(holder);
-    for (Object* o : {static_cast<Object*>(a), static_cast<Object*>(b), static_cast<Object*>(c), static_cast<Object*>(d)})
+    for (Object* o :
+         {static_cast<Object*>(a), static_cast<Object*>(b), static_cast<Object*>(c), static_cast<Object*>(d)})
         DestroySingleObject(o);
 }
 
@@ -138,9 +138,9 @@ TEST(ReferenceCollection, FollowsStrongReferencesOnlyAndEndsOnCycles)
     DestroySingleObject(listed);
     EXPECT_EQ(0u, Collect(*holder).count(gone));
 
-    for (Object* o : {static_cast<Object*>(holder), static_cast<Object*>(second), static_cast<Object*>(weakOnly),
-                      static_cast<Object*>(plainOnly), static_cast<Object*>(grouped),
-                      static_cast<Object*>(throughSecond)})
+    for (Object* o :
+         {static_cast<Object*>(holder), static_cast<Object*>(second), static_cast<Object*>(weakOnly),
+          static_cast<Object*>(plainOnly), static_cast<Object*>(grouped), static_cast<Object*>(throughSecond)})
         DestroySingleObject(o);
 }
 
@@ -154,8 +154,9 @@ TEST(ReferenceCollection, GameObjectsBringTheirComponentsAndChildrenButNotTheirP
     holder.strong = asset;
 
     const std::set<InstanceID> fromParent = Collect(parent);
-    const std::set<InstanceID> all = {parent.GetInstanceID(), TransformOf(parent).GetInstanceID(), child.GetInstanceID(),
-                                      TransformOf(child).GetInstanceID(), holder.GetInstanceID(), asset->GetInstanceID()};
+    const std::set<InstanceID> all = {parent.GetInstanceID(), TransformOf(parent).GetInstanceID(),
+                                      child.GetInstanceID(),  TransformOf(child).GetInstanceID(),
+                                      holder.GetInstanceID(), asset->GetInstanceID()};
     EXPECT_EQ(all, fromParent);
 
     // From a component: its owner, the owner's other components, the children
@@ -191,6 +192,7 @@ TEST(KeptAcrossLoads, ObjectsHeldByAFieldOfAKeptObjectSurvive)
 
     state.keptObjects.clear();
     DestroyNow(&kept);
-    for (Object* o : {static_cast<Object*>(heldStrongly), static_cast<Object*>(heldWeakly), static_cast<Object*>(unreferenced)})
+    for (Object* o :
+         {static_cast<Object*>(heldStrongly), static_cast<Object*>(heldWeakly), static_cast<Object*>(unreferenced)})
         DestroySingleObject(o);
 }

@@ -2,13 +2,13 @@
 // Files whose stored type tree differs from the running class's, so that the
 // reader takes the type-checked path: the stored tree has one field more, in
 // front of the class's own, and the data holds its value.
-#include <cstring>
-#include <map>
-
+#include "Runtime/objects/serialize/BinaryWriteTransfer.h"
 #include "Runtime/objects/serialize/CacheReader.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
-#include "Runtime/objects/serialize/Transfer.h"
+
+#include <cstring>
+#include <map>
 
 namespace serialize_test
 {
@@ -97,4 +97,4 @@ inline void AddWithForeignTree(SerializedFileWriter& writer, Object& object, int
         writer.AddRawObject(pathID, object.GetClassID(), data, &made);
     }
 }
-}
+} // namespace serialize_test

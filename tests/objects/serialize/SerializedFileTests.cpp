@@ -2,7 +2,7 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
-#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/TransferBase.h"
 #include "Runtime/objects/services/MonoBehaviour.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/objects/serialize/SerializeTestSupport.h"
