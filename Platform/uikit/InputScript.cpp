@@ -1,10 +1,10 @@
 #include "Platform/uikit/InputScript.h"
 
 #include "Platform/uikit/InputInjection.h"
+#include "Platform/uikit/InputTouch.h"
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
-#include "Runtime/ios/TouchInput.h"
 
 #include <algorithm>
 #include <charconv>

@@ -10,7 +10,7 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 #include "Runtime/objects/services/ScriptComponentServices.h"
 
 #include <algorithm>
