@@ -34,8 +34,10 @@ if(VELTO_SANITIZE)
   set(_no_recover undefined)
   if("undefined" IN_LIST _san_list)
     # g++'s "undefined" leaves out float-cast-overflow (a float beyond the
-    # range of the integer it converts to). float-divide-by-zero stays out:
-    # it is defined for IEEE floats and yields an infinity.
+    # range of the integer it converts to), float-divide-by-zero and
+    # bounds-strict. The first is added; a float division by zero is defined
+    # for IEEE floats (an infinity or NaN), and bounds-strict differs from
+    # the included bounds check only on trailing arrays used as open-ended.
     string(APPEND _san_flags ",float-cast-overflow")
     string(APPEND _no_recover ",float-cast-overflow")
   endif()
