@@ -76,7 +76,7 @@ inline void WaitForLoad()
     thread.SetPriority(priority);
 }
 
-// Looks taken between the steps (tests check the state there).
+// Checks run between the steps: the tests look at the state there.
 struct Probes
 {
     std::function<void()> afterFrame;
