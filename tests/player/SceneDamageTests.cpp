@@ -7,6 +7,7 @@
 #include "Runtime/objects/Transform.h"
 #include "fuzz/driver/SceneRun.h"
 #include "tests/objects/serialize/SerializeTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
 
 #include <array>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -216,11 +218,19 @@ protected:
     }
     void TearDown() override
     {
-        SetConsoleHook(nullptr);
-        if (m_Data.empty())
-            return;
-        EXPECT_TRUE(scene_run::StopPlayer(m_Data));
-        EXPECT_EQ(Object::GetLiveObjectCount(), 0u);
+        if (!m_Data.empty())
+        {
+            EXPECT_TRUE(scene_run::StopPlayer(m_Data));
+            EXPECT_EQ(Object::GetLiveObjectCount(), 0u);
+        }
+        m_Quiet.reset();
+    }
+
+    // Damaged scenes log every error they meet: kept off the terminal.
+    void Silence()
+    {
+        m_Quiet = std::make_unique<velto::test::ScopedLogCapture>(velto::test::ScopedLogCapture::Source::kConsoleOnly,
+                                                                  velto::test::ScopedLogCapture::Console::kSilence);
     }
 
     std::string SaveScene(const dynamic_array<uint8_t>& bytes)
@@ -239,6 +249,8 @@ protected:
         probes.afterFrame = &ExpectSoundHierarchy;
         probes.afterUnload = &ExpectNoLinkToDestroyed;
         scene_run::LoadRunAndDestroy(SaveScene(bytes), probes);
+        if (m_Quiet)
+            m_Quiet->Clear();
         std::vector<InstanceID> after;
         FindAllObjectIDsDerivedFrom(kClassObject, after, true);
         EXPECT_EQ(after, m_Before) << "the scene left objects behind";
@@ -247,6 +259,7 @@ protected:
     std::string m_Data;
     std::vector<InstanceID> m_Before;
     int m_Saved = 0;
+    std::unique_ptr<velto::test::ScopedLogCapture> m_Quiet;
 };
 } // namespace
 
@@ -286,7 +299,7 @@ TEST_F(SceneDamage, AChildCountOneTooLargeFailsTheReadWithoutWalkingWhatItRead)
         {"last object (the extra child is its father)", kCTransform, 0},
         {"middle (the extra child is its father)", kATransform, 1},
     };
-    SetConsoleHook(&scene_run::SilentConsole);
+    Silence();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -357,7 +370,7 @@ TEST_F(SceneDamage, EditedReferencesStayHarmless)
         {"a middle transform's component reference to a missing object", nullptr, {{kAGO, kATransform, 0, kMissing}}},
         {"a transform naming another game object", nullptr, {{kCTransform, kCGO, 0, kBGO}}},
     };
-    SetConsoleHook(&scene_run::SilentConsole);
+    Silence();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -372,7 +385,7 @@ TEST_F(SceneDamage, EditedReferencesStayHarmless)
 // file's transform A as its child.
 TEST_F(SceneDamage, AChildInAnotherFileStaysHarmless)
 {
-    SetConsoleHook(&scene_run::SilentConsole);
+    Silence();
     const std::string other = SaveScene(WriteScene());
     dynamic_array<uint8_t> bytes = WriteScene(nullptr, other);
     ASSERT_GT(ReplaceReference(bytes, kRootTransform, kATransform, 1, kATransform), 0);
@@ -393,7 +406,7 @@ TEST_P(SceneByteSweep, EveryByteOfTheObjectChangedTwoWays)
     ASSERT_EQ(ranges.size(), 9u);
     const ObjectBytes range = ranges[static_cast<size_t>(GetParam())];
     ASSERT_GT(range.size, 0u);
-    SetConsoleHook(&scene_run::SilentConsole);
+    Silence();
     for (size_t at = range.start; at < range.start + range.size; ++at)
     {
         for (int way = 0; way < 2; ++way)
