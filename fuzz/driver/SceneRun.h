@@ -15,6 +15,7 @@
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
+#include "Runtime/player/SceneLoading.h"
 #include "Runtime/player/TimeManager.h"
 #include "tools/databuild/DataBuilder.h"
 
