@@ -1,22 +1,22 @@
 #include "Runtime/gfx/GfxDeviceSetup.h"
 
-#include "Classes/VeltoAppController.h"
+#include <iterator>
 
 namespace
 {
-GfxDeviceCreator g_Creators[5] = {};
-}
+GfxDeviceCreator g_Creators[kGfxRendererCodeCount] = {};
+static_assert(std::size(g_Creators) == kGfxRendererMetal + 1, "a creator slot for every renderer code");
+} // namespace
 
 void SetGfxDeviceCreator(int renderingAPI, GfxDeviceCreator creator)
 {
-    if (renderingAPI >= 0 && renderingAPI < 5)
+    if (renderingAPI >= 0 && renderingAPI < kGfxRendererCodeCount)
         g_Creators[renderingAPI] = creator;
 }
 
-bool InitializeGfxDevice()
+bool InitializeGfxDevice(int api)
 {
-    const int api = VeltoSelectedRenderingAPI();
-    if (api < 2 || api > 4 || g_Creators[api] == nullptr)
+    if (api < kGfxRendererOpenGLES2 || api > kGfxRendererMetal || g_Creators[api] == nullptr)
         return false;
     return g_Creators[api](api);
 }

@@ -61,7 +61,7 @@ public:
     void SetMessageInterest(int mask) override;
 
     // After the component part: rotation, position, scale (each meta flags
-    // 0x800), then, unless cloning (0x4000), children (0x10041) and father
+    // 0x800), then, unless cloning (kPerformUnloadDependencyTracking), children (0x10041) and father
     // (0x10001). Any read reclassifies the scale.
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -69,7 +69,7 @@ public:
         transfer.Transfer(m_LocalRotation, "m_LocalRotation", 0x800);
         transfer.Transfer(m_LocalPosition, "m_LocalPosition", 0x800);
         transfer.Transfer(m_LocalScale, "m_LocalScale", 0x800);
-        if ((transfer.GetFlags() & 0x4000) == 0)
+        if (!(transfer.GetFlags() & kPerformUnloadDependencyTracking))
         {
             transfer.TransferPPtrArray(m_Children, "m_Children", 0x10041);
             transfer.TransferPPtr(m_Father, "m_Father", 0x10001);
@@ -165,6 +165,15 @@ public:
 protected:
     Matrix4x4f ComputeLocalMatrix() const;
     int GetLocalToWorldMatrixRecursive(Matrix4x4f& out) const;
+
+    // The walks down from root: each enters only a child that is not null,
+    // names this transform as its father and is not root, so damaged links
+    // can neither crash a walk nor make it go round for ever.
+    Transform* WalkableChild(size_t index, const Transform* root) const;
+    void SendTransformChangedBelow(const Transform* root, int mask);
+    void SendMessageBelow(const Transform* root, const EngineMessage& message, MessageData& data);
+    void InvalidateBelow(const Transform* root);
+    void SendPendingChangesBelow(const Transform* root);
 
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;

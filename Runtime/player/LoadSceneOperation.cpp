@@ -5,7 +5,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/ModuleInterfaces.h"
+#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/core/threads/TimeBase.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/DelayedCallManager.h"
@@ -35,7 +35,7 @@ bool SkipInSceneLoad(ClassID classID, int mode)
     if (IsDerivedFrom(classID, kClassGlobalGameManager))
         return true;
     if (mode == kSceneLoadAdditive && IsDerivedFrom(classID, kClassLevelGameManager) &&
-        classID != kClassLightmapSettings && classID != 196)
+        classID != kClassLightmapSettings && classID != kClassAdditiveLevelManager)
         return true;
     return false;
 }

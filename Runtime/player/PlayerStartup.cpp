@@ -10,14 +10,12 @@
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/math/ModuleInterfaces.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/core/utility/VersionString.h"
-#include "Runtime/ios/PlayerPrefs.h"
-#include "Runtime/ios/TouchInput.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/BatchDelete.h"
@@ -28,16 +26,18 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/BuiltinResourceManager.h"
+#include "Runtime/player/EngineRegistration.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/LoadSceneOperation.h"
+#include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerSettings.h"
 #include "Runtime/player/PreloadManager.h"
+#include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/player/SceneLoading.h"
 #include "Runtime/player/TimeManager.h"
@@ -71,8 +71,15 @@ void DestroyPluginRegistry(void*)
     gPlugins = nullptr;
 }
 
-StartupShutdownRegistrar gPluginRegistrar(&CreatePluginRegistry, &DestroyPluginRegistry, 0);
+} // namespace
 
+void AddPluginRegistryStartupEntry()
+{
+    AddStartupShutdownEntry(&CreatePluginRegistry, &DestroyPluginRegistry, 0, nullptr);
+}
+
+namespace
+{
 void ClearIntermediateRenderers()
 {
     // The renderer scene keeps no per-frame intermediate renderers yet.
@@ -155,6 +162,7 @@ void RuntimeInitialize(int argc, const char* const* argv)
     SetMainThreadId();
     GetMemoryManager().ThreadInitialize(0);
     CreateFileSystem();
+    RegisterEngineModules();
     RunStartupEntries();
 }
 
@@ -332,11 +340,14 @@ bool PlayerCleanup(bool force)
     }
     GetGlobalCallbacks().playerCleanup.Invoke();
     ReleasePreloadOperationQueue();
-    PlayerPrefs::Sync();
+    PlayerPlatformHooks& platform = GetPlayerPlatformHooks();
+    if (platform.syncPreferences)
+        platform.syncPreferences();
     CleanupEngine();
     if (IsScriptingRuntimeInitialized())
         ShutdownScriptingRuntime();
-    ShutdownTouchInput();
+    if (platform.shutdownInput)
+        platform.shutdownInput();
     FreeCoroutinesAwaitingFinalizers();
     CleanupPersistentManager();
     gPlayerState.hardwareStatisticsRequest = nullptr;

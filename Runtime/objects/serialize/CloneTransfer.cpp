@@ -4,15 +4,15 @@
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ObjectCloning.h"
+#include "Runtime/objects/serialize/PPtrVisitTransfer.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
-#include "Runtime/objects/serialize/Transfer.h"
 
 namespace
 {
 // Game objects leave out their component list, components their owner and
 // transforms their father and children: the production rebuilt those.
-constexpr uint32_t kCloneWriteFlags = 0x4000;
-constexpr uint32_t kCloneReadFlags = 0x10004000;
+constexpr TransferFlags kCloneWriteFlags = kPerformUnloadDependencyTracking;
+constexpr TransferFlags kCloneReadFlags = kIsCloningObject | kPerformUnloadDependencyTracking;
 
 class RemapFunctorTempRemapTable : public GenerateIDFunctor
 {
@@ -48,4 +48,4 @@ struct InstallCloneDataCopy
 {
     InstallCloneDataCopy() { SetCloneDataCopyFunction(&CopyClonedData); }
 } gInstallCloneDataCopy;
-}
+} // namespace
