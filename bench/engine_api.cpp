@@ -15,7 +15,8 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
-#include "Runtime/objects/RegistrationLists.h"
+#include "Runtime/player/EngineRegistration.h"
+#include "Runtime/player/RegistrationLists.h"
 #include "managed/engine-api/Events.h"
 #include "managed/engine-api/Objects.h"
 
@@ -119,6 +120,8 @@ bool StartRuntime()
         return false;
     }
     const char* argv[] = {""};
+    // The engine's internal calls join the registry when the runtime starts.
+    RegisterEngineModules();
     if (!InitializeScriptingRuntime(data.c_str(), data.c_str(), 1, argv))
         return false;
     RegisterInternalCall("Bench.Native::AddOne", reinterpret_cast<const void*>(&benchapi::AddOne));
