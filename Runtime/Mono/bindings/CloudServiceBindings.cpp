@@ -2,6 +2,7 @@
 // VeltoEngine.Cloud.Service.CloudService. The player has no cloud-service
 // connection yet: the handler keeps what it is given (events queued, files
 // saved) in memory, so a later online subsystem can take over its state.
+#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/core/log/LogAssert.h"
 
@@ -44,51 +45,37 @@ ScriptingBool VeltoAnalyticsManager_Get_Custom_PropEnabled()
 {
     return 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Analytics.VeltoAnalyticsManager::get_enabled",
-                    VeltoAnalyticsManager_Get_Custom_PropEnabled)
 
 ScriptingBool VeltoAnalyticsManager_Get_Custom_PropTestMode()
 {
     return 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Analytics.VeltoAnalyticsManager::get_testMode",
-                    VeltoAnalyticsManager_Get_Custom_PropTestMode)
 
 ScriptingStringPtr VeltoAnalyticsManager_Get_Custom_PropTestEventUrl()
 {
     return NewScriptingString("");
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Analytics.VeltoAnalyticsManager::get_testEventUrl",
-                    VeltoAnalyticsManager_Get_Custom_PropTestEventUrl)
 
 ScriptingStringPtr VeltoAnalyticsManager_Get_Custom_PropTestConfigUrl()
 {
     return NewScriptingString("");
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Analytics.VeltoAnalyticsManager::get_testConfigUrl",
-                    VeltoAnalyticsManager_Get_Custom_PropTestConfigUrl)
 
 // No ad service on this player: an empty identifier, tracking off.
 ScriptingStringPtr VeltoAnalyticsManager_Get_Custom_PropVeltoAdsId()
 {
     return NewScriptingString("");
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Analytics.VeltoAnalyticsManager::get_veltoAdsId",
-                    VeltoAnalyticsManager_Get_Custom_PropVeltoAdsId)
 
 ScriptingBool VeltoAnalyticsManager_Get_Custom_PropVeltoAdsTrackingEnabled()
 {
     return 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Analytics.VeltoAnalyticsManager::get_veltoAdsTrackingEnabled",
-                    VeltoAnalyticsManager_Get_Custom_PropVeltoAdsTrackingEnabled)
 
 ScriptingStringPtr VeltoAnalyticsManager_Get_Custom_PropDeviceUniqueIdentifier()
 {
     return NewScriptingString("");
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Analytics.VeltoAnalyticsManager::get_deviceUniqueIdentifier",
-                    VeltoAnalyticsManager_Get_Custom_PropDeviceUniqueIdentifier)
 
 // ---- the handle ----
 void CloudService_CUSTOM_InternalCreate(ScriptingObjectPtr self, int32_t serviceType)
@@ -97,7 +84,6 @@ void CloudService_CUSTOM_InternalCreate(ScriptingObjectPtr self, int32_t service
     handler->serviceType = serviceType;
     SetNativePtrOfScriptingObject(self, handler);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Cloud.Service.CloudService::InternalCreate", CloudService_CUSTOM_InternalCreate)
 
 // Also run from the finalizer thread; a second destroy finds nothing.
 void CloudService_CUSTOM_InternalDestroy(ScriptingObjectPtr self)
@@ -108,7 +94,6 @@ void CloudService_CUSTOM_InternalDestroy(ScriptingObjectPtr self)
     SetNativePtrOfScriptingObject(self, nullptr);
     delete handler;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Cloud.Service.CloudService::InternalDestroy", CloudService_CUSTOM_InternalDestroy)
 
 ScriptingBool CloudService_CUSTOM_Initialize(ScriptingObjectPtr self, ICallString projectId)
 {
@@ -118,7 +103,6 @@ ScriptingBool CloudService_CUSTOM_Initialize(ScriptingObjectPtr self, ICallStrin
     handler->projectId = Text(projectId);
     return 1;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Cloud.Service.CloudService::Initialize", CloudService_CUSTOM_Initialize)
 
 ScriptingBool CloudService_CUSTOM_StartEventHandler(ScriptingObjectPtr self, ICallString, int32_t, int32_t)
 {
@@ -128,7 +112,6 @@ ScriptingBool CloudService_CUSTOM_StartEventHandler(ScriptingObjectPtr self, ICa
     handler->handlerStarted = true;
     return 1;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Cloud.Service.CloudService::StartEventHandler", CloudService_CUSTOM_StartEventHandler)
 
 ScriptingBool CloudService_CUSTOM_PauseEventHandler(ScriptingObjectPtr self, ScriptingBool)
 {
@@ -138,7 +121,6 @@ ScriptingBool CloudService_CUSTOM_PauseEventHandler(ScriptingObjectPtr self, Scr
     handler->handlerStarted = false;
     return 1;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Cloud.Service.CloudService::PauseEventHandler", CloudService_CUSTOM_PauseEventHandler)
 
 ScriptingBool CloudService_CUSTOM_StopEventHandler(ScriptingObjectPtr self)
 {
@@ -149,7 +131,6 @@ ScriptingBool CloudService_CUSTOM_StopEventHandler(ScriptingObjectPtr self)
     handler->queuedEvents.clear();
     return 1;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Cloud.Service.CloudService::StopEventHandler", CloudService_CUSTOM_StopEventHandler)
 
 ScriptingBool CloudService_CUSTOM_InternalStartEventDispatcher(ScriptingObjectPtr self, ScriptingObjectPtr config,
                                                                ScriptingArrayPtr headers)
@@ -172,8 +153,6 @@ ScriptingBool CloudService_CUSTOM_InternalStartEventDispatcher(ScriptingObjectPt
     handler->dispatcherStarted = true;
     return 1;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Cloud.Service.CloudService::InternalStartEventDispatcher",
-                    CloudService_CUSTOM_InternalStartEventDispatcher)
 
 ScriptingBool CloudService_CUSTOM_PauseEventDispatcher(ScriptingObjectPtr self)
 {
@@ -183,22 +162,16 @@ ScriptingBool CloudService_CUSTOM_PauseEventDispatcher(ScriptingObjectPtr self)
     handler->dispatcherStarted = false;
     return 1;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Cloud.Service.CloudService::PauseEventDispatcher",
-                    CloudService_CUSTOM_PauseEventDispatcher)
 
 ScriptingBool CloudService_CUSTOM_StopEventDispatcher(ScriptingObjectPtr self)
 {
     return CloudService_CUSTOM_PauseEventDispatcher(self);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Cloud.Service.CloudService::StopEventDispatcher",
-                    CloudService_CUSTOM_StopEventDispatcher)
 
 void CloudService_CUSTOM_ResetNetworkRetryIndex(ScriptingObjectPtr self)
 {
     HandlerOf(self);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Cloud.Service.CloudService::ResetNetworkRetryIndex",
-                    CloudService_CUSTOM_ResetNetworkRetryIndex)
 
 ScriptingBool CloudService_CUSTOM_QueueEvent(ScriptingObjectPtr self, ICallString eventData, int32_t)
 {
@@ -208,7 +181,6 @@ ScriptingBool CloudService_CUSTOM_QueueEvent(ScriptingObjectPtr self, ICallStrin
     handler->queuedEvents.push_back(Text(eventData));
     return 1;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Cloud.Service.CloudService::QueueEvent", CloudService_CUSTOM_QueueEvent)
 
 ScriptingBool CloudService_CUSTOM_InternalSaveFileFromServer(ScriptingObjectPtr self, ICallString, ICallString,
                                                              ScriptingArrayPtr, ScriptingObjectPtr, ICallString)
@@ -217,8 +189,6 @@ ScriptingBool CloudService_CUSTOM_InternalSaveFileFromServer(ScriptingObjectPtr 
     HandlerOf(self);
     return 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Cloud.Service.CloudService::InternalSaveFileFromServer",
-                    CloudService_CUSTOM_InternalSaveFileFromServer)
 
 ScriptingBool CloudService_CUSTOM_SaveFile(ScriptingObjectPtr self, ICallString fileName, ICallString data)
 {
@@ -228,7 +198,6 @@ ScriptingBool CloudService_CUSTOM_SaveFile(ScriptingObjectPtr self, ICallString 
     handler->files[Text(fileName)] = Text(data);
     return 1;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Cloud.Service.CloudService::SaveFile", CloudService_CUSTOM_SaveFile)
 
 ScriptingStringPtr CloudService_CUSTOM_RestoreFile(ScriptingObjectPtr self, ICallString fileName)
 {
@@ -238,12 +207,38 @@ ScriptingStringPtr CloudService_CUSTOM_RestoreFile(ScriptingObjectPtr self, ICal
     auto it = handler->files.find(Text(fileName));
     return it == handler->files.end() ? nullptr : NewScriptingString(it->second.c_str());
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Cloud.Service.CloudService::RestoreFile", CloudService_CUSTOM_RestoreFile)
 
 ScriptingStringPtr CloudService_Get_Custom_PropServiceFolderName(ScriptingObjectPtr self)
 {
     return HandlerOf(self) != nullptr ? NewScriptingString("Analytics") : NewScriptingString("");
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Cloud.Service.CloudService::get_serviceFolderName",
-                    CloudService_Get_Custom_PropServiceFolderName)
 } // namespace
+
+void RegisterCloudServiceBindings()
+{
+    static const InternalCallEntry kCalls[] = {
+        {"VeltoEngine.Analytics.VeltoAnalyticsManager::get_enabled", &VeltoAnalyticsManager_Get_Custom_PropEnabled},
+        {"VeltoEngine.Analytics.VeltoAnalyticsManager::get_testMode", &VeltoAnalyticsManager_Get_Custom_PropTestMode},
+        {"VeltoEngine.Analytics.VeltoAnalyticsManager::get_testEventUrl", &VeltoAnalyticsManager_Get_Custom_PropTestEventUrl},
+        {"VeltoEngine.Analytics.VeltoAnalyticsManager::get_testConfigUrl", &VeltoAnalyticsManager_Get_Custom_PropTestConfigUrl},
+        {"VeltoEngine.Analytics.VeltoAnalyticsManager::get_veltoAdsId", &VeltoAnalyticsManager_Get_Custom_PropVeltoAdsId},
+        {"VeltoEngine.Analytics.VeltoAnalyticsManager::get_veltoAdsTrackingEnabled", &VeltoAnalyticsManager_Get_Custom_PropVeltoAdsTrackingEnabled},
+        {"VeltoEngine.Analytics.VeltoAnalyticsManager::get_deviceUniqueIdentifier", &VeltoAnalyticsManager_Get_Custom_PropDeviceUniqueIdentifier},
+        {"VeltoEngine.Cloud.Service.CloudService::InternalCreate", &CloudService_CUSTOM_InternalCreate},
+        {"VeltoEngine.Cloud.Service.CloudService::InternalDestroy", &CloudService_CUSTOM_InternalDestroy},
+        {"VeltoEngine.Cloud.Service.CloudService::Initialize", &CloudService_CUSTOM_Initialize},
+        {"VeltoEngine.Cloud.Service.CloudService::StartEventHandler", &CloudService_CUSTOM_StartEventHandler},
+        {"VeltoEngine.Cloud.Service.CloudService::PauseEventHandler", &CloudService_CUSTOM_PauseEventHandler},
+        {"VeltoEngine.Cloud.Service.CloudService::StopEventHandler", &CloudService_CUSTOM_StopEventHandler},
+        {"VeltoEngine.Cloud.Service.CloudService::InternalStartEventDispatcher", &CloudService_CUSTOM_InternalStartEventDispatcher},
+        {"VeltoEngine.Cloud.Service.CloudService::PauseEventDispatcher", &CloudService_CUSTOM_PauseEventDispatcher},
+        {"VeltoEngine.Cloud.Service.CloudService::StopEventDispatcher", &CloudService_CUSTOM_StopEventDispatcher},
+        {"VeltoEngine.Cloud.Service.CloudService::ResetNetworkRetryIndex", &CloudService_CUSTOM_ResetNetworkRetryIndex},
+        {"VeltoEngine.Cloud.Service.CloudService::QueueEvent", &CloudService_CUSTOM_QueueEvent},
+        {"VeltoEngine.Cloud.Service.CloudService::InternalSaveFileFromServer", &CloudService_CUSTOM_InternalSaveFileFromServer},
+        {"VeltoEngine.Cloud.Service.CloudService::SaveFile", &CloudService_CUSTOM_SaveFile},
+        {"VeltoEngine.Cloud.Service.CloudService::RestoreFile", &CloudService_CUSTOM_RestoreFile},
+        {"VeltoEngine.Cloud.Service.CloudService::get_serviceFolderName", &CloudService_Get_Custom_PropServiceFolderName},
+    };
+    AddInternalCallTable(kCalls, sizeof(kCalls) / sizeof(kCalls[0]));
+}

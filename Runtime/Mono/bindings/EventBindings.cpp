@@ -1,6 +1,7 @@
 // Persistent events have no internal calls; their serialized fields carry
 // former names, which scene data written by older builds still uses. The
 // script-field reader looks renamed fields up per serialized type name.
+#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 
@@ -49,6 +50,9 @@ void StartPersistentEventSerialization(void*)
     RegisterPersistentEventSerialization();
 }
 void StopPersistentEventSerialization(void*) {}
-const StartupShutdownRegistrar gPersistentEventSerializationEntry(&StartPersistentEventSerialization,
-                                                                  &StopPersistentEventSerialization);
 } // namespace
+
+void RegisterEventBindings()
+{
+    AddStartupShutdownEntry(&StartPersistentEventSerialization, &StopPersistentEventSerialization, 0, nullptr);
+}

@@ -1,6 +1,7 @@
 // VeltoEngine.Gradient and VeltoEngine.CullingGroup: native objects kept in
 // the managed object's pointer field (+16), released on the main thread or
 // from the finalizer thread.
+#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/Mono/bindings/GradientBindings.h"
 
 #include "Runtime/Mono/ScriptingBinding.h"
@@ -32,7 +33,6 @@ void Gradient_CUSTOM_Init(ScriptingObjectPtr self)
     NativePtrField(self) = new Gradient();
     gLiveGradients.fetch_add(1, std::memory_order_relaxed);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Gradient::Init", Gradient_CUSTOM_Init)
 
 // Also run from the finalizer thread, once the object is unreachable.
 void Gradient_CUSTOM_Cleanup(ScriptingObjectPtr self)
@@ -46,7 +46,6 @@ void Gradient_CUSTOM_Cleanup(ScriptingObjectPtr self)
         gLiveGradients.fetch_sub(1, std::memory_order_relaxed);
     }
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Gradient::Cleanup", Gradient_CUSTOM_Cleanup)
 
 void ReleaseCullingGroup(ScriptingObjectPtr self)
 {
@@ -64,7 +63,6 @@ void CullingGroup_CUSTOM_Dispose(ScriptingObjectPtr self)
 {
     ReleaseCullingGroup(self);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.CullingGroup::Dispose", CullingGroup_CUSTOM_Dispose)
 
 void CullingGroup_CUSTOM_FinalizerFailure(ScriptingObjectPtr self)
 {
@@ -72,7 +70,6 @@ void CullingGroup_CUSTOM_FinalizerFailure(ScriptingObjectPtr self)
                 "likely result in a crash.");
     ReleaseCullingGroup(self);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.CullingGroup::FinalizerFailure", CullingGroup_CUSTOM_FinalizerFailure)
 } // namespace
 
 void* CreateNativeCullingGroup()
@@ -89,4 +86,15 @@ int GetLiveNativeGradientCount()
 int GetLiveNativeCullingGroupCount()
 {
     return gLiveCullingGroups.load(std::memory_order_relaxed);
+}
+
+void RegisterGradientBindings()
+{
+    static const InternalCallEntry kCalls[] = {
+        {"VeltoEngine.Gradient::Init", &Gradient_CUSTOM_Init},
+        {"VeltoEngine.Gradient::Cleanup", &Gradient_CUSTOM_Cleanup},
+        {"VeltoEngine.CullingGroup::Dispose", &CullingGroup_CUSTOM_Dispose},
+        {"VeltoEngine.CullingGroup::FinalizerFailure", &CullingGroup_CUSTOM_FinalizerFailure},
+    };
+    AddInternalCallTable(kCalls, sizeof(kCalls) / sizeof(kCalls[0]));
 }

@@ -4,13 +4,17 @@ void RegisterScriptingBindings()
 {
     RegisterAdvertisementBindings();
     RegisterApplicationBindings();
+    RegisterCloudServiceBindings();
+    RegisterEventBindings();
     RegisterGizmosBindings();
+    RegisterGradientBindings();
     RegisterInputBindings();
     RegisterLayerMaskBindings();
     RegisterMathBindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
     RegisterScriptObjectBindings();
+    RegisterSphericalHarmonicsBindings();
     RegisterTimeBindings();
     RegisterTransformBindings();
 }

@@ -8,12 +8,16 @@ void RegisterScriptingBindings();
 // Each binding file's table; only RegisterScriptingBindings calls them.
 void RegisterAdvertisementBindings();
 void RegisterApplicationBindings();
+void RegisterCloudServiceBindings();
+void RegisterEventBindings();
 void RegisterGizmosBindings();
+void RegisterGradientBindings();
 void RegisterInputBindings();
 void RegisterLayerMaskBindings();
 void RegisterMathBindings();
 void RegisterMonoBehaviourBindings();
 void RegisterObjectBindings();
 void RegisterScriptObjectBindings();
+void RegisterSphericalHarmonicsBindings();
 void RegisterTimeBindings();
 void RegisterTransformBindings();

@@ -1,5 +1,6 @@
 // VeltoEngine.Rendering.SphericalHarmonicsL2: the value changed in place by
 // the engine's clearing and light projection.
+#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/core/math/SphericalHarmonicsL2.h"
 
@@ -9,15 +10,11 @@ void SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_ClearInternal(SphericalHarmonicsL
 {
     sh->SetZero();
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_ClearInternal",
-                    SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_ClearInternal)
 
 void SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_AddAmbientLightInternal(const ColorRGBA* color, SphericalHarmonicsL2* sh)
 {
     sh->AddAmbientLight(*color);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_AddAmbientLightInternal",
-                    SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_AddAmbientLightInternal)
 
 void SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_AddDirectionalLightInternal(const Vector3f* direction,
                                                                            const ColorRGBA* color,
@@ -25,6 +22,14 @@ void SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_AddDirectionalLightInternal(const
 {
     sh->AddDirectionalLight(*direction, *color);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_AddDirectionalLightInternal",
-                    SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_AddDirectionalLightInternal)
 } // namespace
+
+void RegisterSphericalHarmonicsBindings()
+{
+    static const InternalCallEntry kCalls[] = {
+        {"VeltoEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_ClearInternal", &SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_ClearInternal},
+        {"VeltoEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_AddAmbientLightInternal", &SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_AddAmbientLightInternal},
+        {"VeltoEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_AddDirectionalLightInternal", &SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_AddDirectionalLightInternal},
+    };
+    AddInternalCallTable(kCalls, sizeof(kCalls) / sizeof(kCalls[0]));
+}
