@@ -42,7 +42,6 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(11, "AudioManager", 6, GlobalGameManager, false),
     {13, &InputManager::RegisterClass, &InputManager::InitializeClass, nullptr, nullptr},
     {18, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr},
-    VELTO_PLACEHOLDER_CLASS(19, "Physics2DSettings", 6, GlobalGameManager, false),
     VELTO_PLACEHOLDER_CLASS(20, "Camera", 8, PlaceholderBehaviour, false),
     {21, &Material::RegisterClass, nullptr, nullptr, &Material::CleanupDefaultMaterial},
     {23, &MeshRenderer::RegisterClass, nullptr, nullptr, nullptr},
@@ -55,16 +54,9 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(47, "QualitySettings", 6, GlobalGameManager, false),
     VELTO_PLACEHOLDER_CLASS(48, "Shader", 49, TextAsset, false),
     {49, &TextAsset::RegisterClass, nullptr, nullptr, nullptr},
-    VELTO_PLACEHOLDER_CLASS(50, "Rigidbody2D", 2, Velto::Component, false),
-    VELTO_PLACEHOLDER_CLASS(53, "Collider2D", 8, PlaceholderBehaviour, true),
     VELTO_PLACEHOLDER_CLASS(55, "PhysicsManager", 6, GlobalGameManager, false),
     VELTO_PLACEHOLDER_CLASS(56, "Collider", 2, Velto::Component, true),
-    VELTO_PLACEHOLDER_CLASS(58, "CircleCollider2D", 53, PlaceholderBehaviour, false),
-    VELTO_PLACEHOLDER_CLASS(60, "PolygonCollider2D", 53, PlaceholderBehaviour, false),
-    VELTO_PLACEHOLDER_CLASS(61, "BoxCollider2D", 53, PlaceholderBehaviour, false),
-    VELTO_PLACEHOLDER_CLASS(62, "PhysicsMaterial2D", 130, NamedObject, false),
     VELTO_PLACEHOLDER_CLASS(64, "MeshCollider", 56, Velto::Component, false),
-    VELTO_PLACEHOLDER_CLASS(68, "EdgeCollider2D", 53, PlaceholderBehaviour, false),
     VELTO_PLACEHOLDER_CLASS(74, "AnimationClip", 207, NamedObject, false),
     {78, &TagManager::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(81, "AudioListener", 180, PlaceholderBehaviour, false),
@@ -112,8 +104,6 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(223, "Canvas", 8, PlaceholderBehaviour, false),
     {224, &UI::RectTransform::RegisterClass, &UI::RectTransform::InitializeClass, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(225, "CanvasGroup", 8, PlaceholderBehaviour, false),
-    VELTO_PLACEHOLDER_CLASS(248, "Effector2D", 8, PlaceholderBehaviour, true),
-    VELTO_PLACEHOLDER_CLASS(249, "AreaEffector2D", 248, PlaceholderBehaviour, false),
     VELTO_PLACEHOLDER_CLASS(271, "SampleClip", 130, NamedObject, false),
     {300, &RuntimeInitializeOnLoadManager::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(301, "CloudWebServicesManager", 6, GlobalGameManager, false),
@@ -154,10 +144,25 @@ const ModuleRegistrationRow* GetModuleRegistrationRows(size_t& count)
     return kModuleRows;
 }
 
+namespace
+{
+// Filled by static registrars before main; read on the main thread.
+ClassCallback gModuleClassRegistrations[kMaxModuleClassRegistrations];
+int gModuleClassRegistrationCount = 0;
+} // namespace
+
+void AddModuleClassRegistration(ClassCallback registerClasses)
+{
+    if (gModuleClassRegistrationCount < kMaxModuleClassRegistrations)
+        gModuleClassRegistrations[gModuleClassRegistrationCount++] = registerClasses;
+}
+
 void RegisterAllClasses()
 {
     for (const ClassRegistrationRow& row : kClassRows)
         RegisterClassCallbacks(row.classID, row.registerClass, row.initialize, row.postInitialize, row.cleanup);
+    for (int i = 0; i < gModuleClassRegistrationCount; ++i)
+        gModuleClassRegistrations[i]();
 }
 
 void EnsureClassRegistered(ClassID classID)
