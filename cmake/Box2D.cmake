@@ -16,3 +16,7 @@ set_target_properties(velto_box2d PROPERTIES POSITION_INDEPENDENT_CODE ON)
 if(VELTO_SANITIZE OR VELTO_FUZZ)
   target_compile_options(velto_box2d PRIVATE -UNDEBUG)
 endif()
+# Engine code anywhere (the internal-call bindings, tests, benchmarks) sees
+# the same Box2D headers and settings as the library.
+target_include_directories(velto_flags SYSTEM INTERFACE ${VELTO_BOX2D_DIR}/include ${VELTO_ROOT}/Runtime/physics/box2d)
+target_compile_definitions(velto_flags INTERFACE B2_USER_SETTINGS)
