@@ -359,6 +359,13 @@ bool IsValidPolygonForBox2D(const Vector2f* points, int count)
 {
     if (points == nullptr || count < 3 || count > b2_maxPolygonVertices)
         return false;
+    // A NaN point would fail every weld comparison and drop out here while
+    // Box2D keeps it: refuse non-finite points outright.
+    for (int i = 0; i < count; ++i)
+    {
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y))
+            return false;
+    }
     Vector2f kept[b2_maxPolygonVertices];
     int n = 0;
     for (int i = 0; i < count; ++i)

@@ -390,3 +390,51 @@ TEST_F(Physics2DTest, EveryClassRoundTripsItsFields)
         DestroySingleObject(h);
     }
 }
+
+// Writes the seed corpus of fuzz/physics2d_transfer: every class in its
+// current form (with and without type trees, both byte orders) and the older
+// layouts. Run on demand: --gtest_also_run_disabled_tests.
+TEST_F(Physics2DTest, DISABLED_WriteTransferFuzzSeeds)
+{
+    const std::string folder = std::string(VELTO_SOURCE_DIR) + "/fuzz/corpus/physics2d_transfer/";
+    auto save = [&](const std::string& name, const dynamic_array<uint8_t>& bytes)
+    {
+        FILE* f = std::fopen((folder + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    std::vector<Object*> objects = {NewObject<Physics2DSettings>(), NewObject<PhysicsMaterial2D>(),
+                                    NewObject<Rigidbody2D>(),       NewObject<BoxCollider2D>(),
+                                    NewObject<CircleCollider2D>(),  NewObject<EdgeCollider2D>(),
+                                    NewObject<PolygonCollider2D>(), NewObject<AreaEffector2D>()};
+    for (Object* object : objects)
+    {
+        object->Reset();
+        for (const bool big : {false, true})
+            for (const bool trees : {false, true})
+            {
+                SerializedFileWriterOptions options;
+                options.bigEndian = big;
+                options.typeTrees = trees;
+                SerializedFileWriter writer(options);
+                writer.AddObject(object, 1);
+                dynamic_array<uint8_t> bytes(kMemTempAlloc);
+                ASSERT_TRUE(writer.Write(bytes));
+                save(std::string(object->GetClassName()) + (big ? "_big" : "_little") + (trees ? "_trees" : "_plain"),
+                     bytes);
+            }
+        DestroySingleObject(object);
+    }
+    OldRigidbody oldBody;
+    save("Rigidbody2D_v1", player_test::FileWithLayout(kClassRigidbody2D, oldBody));
+    OldSettings oldSettings;
+    save("Physics2DSettings_v1_short_matrix", player_test::FileWithLayout(kClassPhysics2DSettings, oldSettings));
+    OldBox oldBox;
+    save("BoxCollider2D_v1_center", player_test::FileWithLayout(kClassBoxCollider2D, oldBox));
+    OldArea oldArea;
+    save("AreaEffector2D_v1_direction", player_test::FileWithLayout(kClassAreaEffector2D, oldArea));
+    OldPolygon oldPolygon;
+    oldPolygon.paths.m_Paths = {{{0, 0}, {1, 0}, {0, 1}}, {{0, 0}, {1e30f, 0}, {0, 1}}};
+    save("PolygonCollider2D_poly", player_test::FileWithLayout(kClassPolygonCollider2D, oldPolygon));
+}
