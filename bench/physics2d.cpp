@@ -21,7 +21,6 @@
 
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
-
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -74,7 +73,8 @@ void Start()
         return;
     started = true;
     StartObjectModelClasses(
-        [] {
+        []
+        {
             RegisterClassCallbacks(312, &CollisionReceiver2D::RegisterClass, &CollisionReceiver2D::InitializeClass,
                                    nullptr, nullptr);
         });
@@ -142,9 +142,8 @@ void RawBox2DScene(benchmark::State& state)
         owned.reset();
         state.ResumeTiming();
     }
-    state.counters["time_per_step"] =
-        benchmark::Counter(static_cast<double>(kSteps), benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.counters["time_per_step"] = benchmark::Counter(
+        static_cast<double>(kSteps), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // ---- the engine ----------------------------------------------------------------------------------
@@ -203,9 +202,8 @@ void EngineScene(benchmark::State& state, bool receivers)
             DestroyObjectImmediate(go, true);
         state.ResumeTiming();
     }
-    state.counters["time_per_step"] =
-        benchmark::Counter(static_cast<double>(kSteps - 1), benchmark::Counter::kIsIterationInvariantRate |
-                                                                benchmark::Counter::kInvert);
+    state.counters["time_per_step"] = benchmark::Counter(
+        static_cast<double>(kSteps - 1), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     if (receivers)
     {
         state.counters["messages_per_step"] =

@@ -3,18 +3,17 @@
 // degenerate, collinear, duplicate, huge, NaN): whatever passes must be taken
 // by Box2D without tripping one of its assertions (on in fuzz and sanitizer
 // builds), and every piece must have a positive area.
-#include <cmath>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
-
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/physics/Collider2D.h"
 
 #include <box2d/box2d.h>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -42,8 +41,7 @@ Vector2f ReadPoint(const uint8_t* p)
         case 1:
             return Vector2f(static_cast<float>(p[1] % 7), static_cast<float>(p[1] % 7) * 2.0f); // on a line
         case 2:
-            return Vector2f(std::ldexp(1.0f, p[1] % 128) * ((p[2] & 1) ? -1.0f : 1.0f),
-                            std::ldexp(1.0f, p[5] % 128));
+            return Vector2f(std::ldexp(1.0f, p[1] % 128) * ((p[2] & 1) ? -1.0f : 1.0f), std::ldexp(1.0f, p[5] % 128));
         default:
             return Vector2f(x, y);
     }

@@ -2,10 +2,6 @@
 // by the writer with current and older versions and renamed fields): reading
 // must fail cleanly or give an object whose repairs leave every value in range
 // and whose layer matrix is never read past its end.
-#include <cmath>
-#include <cstdint>
-#include <cstdlib>
-
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
@@ -16,6 +12,10 @@
 #include "Runtime/physics/Effector2D.h"
 #include "Runtime/physics/Physics2DSettings.h"
 #include "Runtime/physics/Rigidbody2D.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 namespace
 {

@@ -5,7 +5,6 @@
 #include "Runtime/core/utility/StringUtility.h"
 
 #include <box2d/b2_settings.h>
-
 #include <cstdio>
 #include <string>
 

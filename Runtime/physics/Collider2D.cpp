@@ -10,7 +10,6 @@
 #include "Runtime/physics/Rigidbody2D.h"
 
 #include <box2d/box2d.h>
-
 #include <cmath>
 
 namespace
@@ -190,8 +189,8 @@ void Collider2D::GetBodyAndRelativeMatrix(b2Body*& body, Matrix4x4f& matrix, Rig
     {
         Matrix4x4f local = transform.GetLocalToWorldMatrix();
         local.SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
-        matrix = Multiply(TranslationRotation(Vector3f(0.0f, 0.0f, 0.0f), InverseZRotation(transform.GetRotation())),
-                          local);
+        matrix =
+            Multiply(TranslationRotation(Vector3f(0.0f, 0.0f, 0.0f), InverseZRotation(transform.GetRotation())), local);
         body = own->GetBody();
         return;
     }
@@ -217,8 +216,8 @@ void Collider2D::GetBodyAndRelativeMatrix(b2Body*& body, Matrix4x4f& matrix, Rig
     body = GetGroundBody2D();
 }
 
-void Collider2D::CreateFixtures(const Matrix4x4f& matrix, b2FixtureDef& def, b2Body* body,
-                                const b2Shape* const* shapes, int shapeCount)
+void Collider2D::CreateFixtures(const Matrix4x4f& matrix, b2FixtureDef& def, b2Body* body, const b2Shape* const* shapes,
+                                int shapeCount)
 {
     if (GetGameObjectPtr() == nullptr || !GetGameObject().IsActive() || !GetEnabled() || body == nullptr)
         return;
@@ -431,8 +430,7 @@ bool IsValidPolygonForBox2D(const Vector2f* points, int count)
 VELTO_IMPLEMENT_OBJECT_CLASS(BoxCollider2D)
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(BoxCollider2D)
 
-BoxCollider2D::BoxCollider2D(MemoryLabel label, ObjectCreationMode mode)
-    : Collider2D(label, mode), m_Size(1.0f, 1.0f)
+BoxCollider2D::BoxCollider2D(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode), m_Size(1.0f, 1.0f)
 {
 }
 
@@ -507,8 +505,7 @@ void BoxCollider2D::CreateShapes(Rigidbody2D* excludedBody)
 VELTO_IMPLEMENT_OBJECT_CLASS(CircleCollider2D)
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(CircleCollider2D)
 
-CircleCollider2D::CircleCollider2D(MemoryLabel label, ObjectCreationMode mode)
-    : Collider2D(label, mode), m_Radius(0.5f)
+CircleCollider2D::CircleCollider2D(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode), m_Radius(0.5f)
 {
 }
 

@@ -8,7 +8,6 @@
 #include "Runtime/physics/Rigidbody2D.h"
 
 #include <box2d/box2d.h>
-
 #include <cstring>
 
 namespace
@@ -76,8 +75,10 @@ bool ContactFilter2D::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
     Collider2D* b = ColliderOf(fixtureB);
     if (a == nullptr || b == nullptr || !a->GetEnabled() || !b->GetEnabled())
         return false;
-    const bool maskedA = a->GetUsedByEffector() && a->GetEffector() != nullptr && a->GetEffector()->GetUseColliderMask();
-    const bool maskedB = b->GetUsedByEffector() && b->GetEffector() != nullptr && b->GetEffector()->GetUseColliderMask();
+    const bool maskedA =
+        a->GetUsedByEffector() && a->GetEffector() != nullptr && a->GetEffector()->GetUseColliderMask();
+    const bool maskedB =
+        b->GetUsedByEffector() && b->GetEffector() != nullptr && b->GetEffector()->GetUseColliderMask();
     if (maskedA || maskedB)
     {
         if (!Effector2D::AllowsCollision(*a, *b))
@@ -316,10 +317,9 @@ void CollisionListener2D::SendEntry(ContactRecord2D& entry)
     if (state == kContactNone)
         return;
     const bool trigger = entry.isTrigger != 0;
-    const EngineMessage& message = state == kContactEnter
-                                       ? (trigger ? kOnTriggerEnter2D : kOnCollisionEnter2D)
-                                       : state == kContactExit ? (trigger ? kOnTriggerExit2D : kOnCollisionExit2D)
-                                                               : (trigger ? kOnTriggerStay2D : kOnCollisionStay2D);
+    const EngineMessage& message = state == kContactEnter  ? (trigger ? kOnTriggerEnter2D : kOnCollisionEnter2D)
+                                   : state == kContactExit ? (trigger ? kOnTriggerExit2D : kOnCollisionExit2D)
+                                                           : (trigger ? kOnTriggerStay2D : kOnCollisionStay2D);
     // Rigidbody A, collider A, rigidbody B, collider B; a collider sharing
     // its rigidbody's game object receives through it.
     Velto::Component* receivers[4] = {

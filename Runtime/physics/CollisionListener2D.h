@@ -6,9 +6,8 @@
 #include "Runtime/core/memory/dynamic_array.h"
 
 #include <box2d/b2_world_callbacks.h>
-#include <sparsehash/dense_hash_map>
-
 #include <cstdint>
+#include <sparsehash/dense_hash_map>
 
 class Collider2D;
 class Rigidbody2D;

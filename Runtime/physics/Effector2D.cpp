@@ -6,7 +6,6 @@
 #include "Runtime/physics/Rigidbody2D.h"
 
 #include <box2d/box2d.h>
-
 #include <cmath>
 
 namespace

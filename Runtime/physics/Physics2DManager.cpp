@@ -15,7 +15,6 @@
 #include "Runtime/physics/Rigidbody2D.h"
 
 #include <box2d/box2d.h>
-
 #include <cmath>
 #include <cstring>
 
@@ -540,8 +539,7 @@ ScriptingObjectPtr Physics2DManager::CreateCollision2D(const ContactRecord2D& re
         std::memcpy(GetScriptingArrayElementAddress(contacts, i, sizeof point), &point, sizeof point);
     }
     WriteField(collision, contactsField, contacts);
-    WriteField(collision, velocityField,
-               Vector2f(record.relativeVelocity.x * sign, record.relativeVelocity.y * sign));
+    WriteField(collision, velocityField, Vector2f(record.relativeVelocity.x * sign, record.relativeVelocity.y * sign));
     const uint8_t enabled = record.enabled ? 1 : 0;
     WriteField(collision, enabledField, enabled);
     return collision;

@@ -11,7 +11,6 @@
 #include "Runtime/physics/CollisionListener2D.h"
 
 #include <sparsehash/dense_hash_map>
-
 #include <vector>
 
 class b2World;

@@ -1,8 +1,7 @@
-#include "Runtime/physics/Physics2D.h"
-
 #include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/physics/Collider2D.h"
 #include "Runtime/physics/Effector2D.h"
+#include "Runtime/physics/Physics2D.h"
 #include "Runtime/physics/Physics2DSettings.h"
 #include "Runtime/physics/Rigidbody2D.h"
 

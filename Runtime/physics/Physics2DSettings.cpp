@@ -8,9 +8,8 @@
 #include "Runtime/physics/Physics2DManager.h"
 #include "Runtime/physics/Rigidbody2D.h"
 
-#include <box2d/box2d.h>
-
 #include <algorithm>
+#include <box2d/box2d.h>
 #include <cmath>
 
 namespace
@@ -190,8 +189,7 @@ void Physics2DSettings::SetGravity(const Vector2f& gravity)
 bool Physics2DSettings::GetIgnoreLayerCollision(int layer1, int layer2) const
 {
     VELTO_FAIL_IF_V(static_cast<unsigned>(layer1) >= 32u || static_cast<unsigned>(layer2) >= 32u,
-                    FormatString("Failed GetIgnoreLayerCollision : layer numbers must be between 0 and %d", 31),
-                    false);
+                    FormatString("Failed GetIgnoreLayerCollision : layer numbers must be between 0 and %d", 31), false);
     // Entries a stored matrix did not hold collide with everything.
     if (static_cast<size_t>(layer1) >= m_LayerCollisionMatrix.size())
         return false;

@@ -9,7 +9,6 @@
 #include "Runtime/physics/Collider2D.h"
 
 #include <box2d/box2d.h>
-
 #include <cmath>
 #include <map>
 #include <utility>

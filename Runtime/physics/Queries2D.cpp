@@ -5,9 +5,8 @@
 #include "Runtime/physics/Physics2DSettings.h"
 #include "Runtime/physics/Rigidbody2D.h"
 
-#include <box2d/box2d.h>
-
 #include <algorithm>
+#include <box2d/box2d.h>
 #include <cmath>
 #include <limits>
 
@@ -210,8 +209,8 @@ int Physics2DManager::Raycast(const Vector2f& origin, const Vector2f& direction,
     return count;
 }
 
-int Physics2DManager::RaycastAll(const Vector2f& origin, const Vector2f& direction, int layerMask,
-                                 RaycastHits2D& hits, float distance, float minDepth, float maxDepth)
+int Physics2DManager::RaycastAll(const Vector2f& origin, const Vector2f& direction, int layerMask, RaycastHits2D& hits,
+                                 float distance, float minDepth, float maxDepth)
 {
     NormalizeDepthRange(minDepth, maxDepth);
     const PreparedRay ray = PrepareRay(origin, direction, distance);
@@ -243,8 +242,8 @@ int Physics2DManager::GetRayIntersectionAll(const Ray& ray, int layerMask, Rayca
     float minDepth = o.z, maxDepth = zEnd;
     NormalizeDepthRange(minDepth, maxDepth);
     RaycastHits2D candidates(kMemTempAlloc);
-    CastRay(Vector2f(o.x, o.y), Vector2f(o.x + u.x * castLength, o.y + u.y * castLength), layerMask, minDepth,
-            maxDepth, true, candidates);
+    CastRay(Vector2f(o.x, o.y), Vector2f(o.x + u.x * castLength, o.y + u.y * castLength), layerMask, minDepth, maxDepth,
+            true, candidates);
     const bool forward = zEnd > o.z;
     std::stable_sort(candidates.begin(), candidates.end(),
                      [forward](const RaycastHit2D& a, const RaycastHit2D& b)

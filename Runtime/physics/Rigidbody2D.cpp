@@ -7,9 +7,8 @@
 #include "Runtime/physics/Collider2D.h"
 #include "Runtime/physics/Physics2DSettings.h"
 
-#include <box2d/box2d.h>
-
 #include <algorithm>
+#include <box2d/box2d.h>
 #include <cmath>
 
 namespace
@@ -67,8 +66,7 @@ Rigidbody2D::~Rigidbody2D()
 void Rigidbody2D::InitializeClass()
 {
     RegisterMessageHandler(kClassRigidbody2D, kOnTransformChanged, &TransformChangedHandler, kMessageParamInt);
-    RegisterMessageHandler(kClassRigidbody2D, kOnAnimatorMoveBuiltin, &AnimatorMoveHandler,
-                           kMessageParamAnimatorMove);
+    RegisterMessageHandler(kClassRigidbody2D, kOnAnimatorMoveBuiltin, &AnimatorMoveHandler, kMessageParamAnimatorMove);
 }
 
 void Rigidbody2D::Reset()

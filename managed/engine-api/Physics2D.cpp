@@ -84,9 +84,8 @@ void Physics2D::INTERNAL_CALL_Internal_Raycast(Vector2& origin, Vector2& directi
     (&origin, &direction, distance, layerMask, minDepth, maxDepth, &hit);
 }
 
-ambrel::ArrayOf<RaycastHit2D>* Physics2D::INTERNAL_CALL_RaycastAll(Vector2& origin, Vector2& direction,
-                                                                   float distance, int32_t layerMask, float minDepth,
-                                                                   float maxDepth)
+ambrel::ArrayOf<RaycastHit2D>* Physics2D::INTERNAL_CALL_RaycastAll(Vector2& origin, Vector2& direction, float distance,
+                                                                   int32_t layerMask, float minDepth, float maxDepth)
 {
     return AMBREL_ICALL("VeltoEngine.Physics2D::INTERNAL_CALL_RaycastAll(VeltoEngine.Vector2&,VeltoEngine.Vector2&,"
                         "System.Single,System.Int32,System.Single,System.Single)",
@@ -153,7 +152,7 @@ void Rigidbody2D::set_gravityScale(float value)
 
 bool Rigidbody2D::IsSleeping()
 {
-    return AMBREL_ICALL("VeltoEngine.Rigidbody2D::IsSleeping()", int32_t (*)(Rigidbody2D*))(this) != 0;
+    return AMBREL_ICALL("VeltoEngine.Rigidbody2D::IsSleeping()", int32_t(*)(Rigidbody2D*))(this) != 0;
 }
 
 void Rigidbody2D::Sleep()

@@ -3,11 +3,11 @@
 // the Collider2D family, PhysicsMaterial2D, the effectors and the records in
 // which ray hits and collisions reach scripts. Thin wrappers over internal
 // calls; the engine writes the records by these layouts.
-#include <cstdint>
-
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/MathTypes.h"
 #include "managed/engine-api/Objects.h"
+
+#include <cstdint>
 
 namespace VeltoEngine
 {
@@ -77,7 +77,10 @@ struct Physics2D
     static Vector2 get_gravity();
     static void set_gravity(Vector2 value);
     static void IgnoreCollision(Collider2D* collider1, Collider2D* collider2, bool ignore);
-    static void IgnoreCollision(Collider2D* collider1, Collider2D* collider2) { IgnoreCollision(collider1, collider2, true); }
+    static void IgnoreCollision(Collider2D* collider1, Collider2D* collider2)
+    {
+        IgnoreCollision(collider1, collider2, true);
+    }
     static RaycastHit2D Raycast(Vector2 origin, Vector2 direction, float distance, int32_t layerMask, float minDepth,
                                 float maxDepth);
     static RaycastHit2D Raycast(Vector2 origin, Vector2 direction, float distance, int32_t layerMask);

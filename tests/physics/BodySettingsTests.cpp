@@ -1,13 +1,11 @@
 // Rigidbody2D operations and the mass rule; settings, materials and the
 // stored forms of the 2D classes, old versions included.
-#include "tests/physics/Physics2DTestSupport.h"
-
 #include "Runtime/objects/GameObjectUtility.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/physics/Physics2DTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
 
 #include <box2d/box2d.h>
-
 #include <cmath>
 #include <limits>
 

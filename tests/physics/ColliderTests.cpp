@@ -1,11 +1,9 @@
 // Collider fixtures: bodies and matrices, the shape builders, the polygon
 // validity test and the polygon decomposition.
+#include "Runtime/objects/GameObjectUtility.h"
 #include "tests/physics/Physics2DTestSupport.h"
 
-#include "Runtime/objects/GameObjectUtility.h"
-
 #include <box2d/box2d.h>
-
 #include <cmath>
 #include <limits>
 
@@ -46,8 +44,16 @@ TEST(IsValidPolygonForBox2D, AcceptsOnlyWhatBox2DTakes)
         {"triangle", {{0, 0}, {1, 0}, {0, 1}}, true},
         {"two points", {{0, 0}, {1, 0}}, false},
         {"three collinear", {{0, 0}, {1, 0}, {2, 0}}, false},
-        {"nine convex points", {{1, 0}, {0.77f, 0.64f}, {0.17f, 0.98f}, {-0.5f, 0.87f}, {-0.94f, 0.34f},
-                                {-0.94f, -0.34f}, {-0.5f, -0.87f}, {0.17f, -0.98f}, {0.77f, -0.64f}},
+        {"nine convex points",
+         {{1, 0},
+          {0.77f, 0.64f},
+          {0.17f, 0.98f},
+          {-0.5f, 0.87f},
+          {-0.94f, 0.34f},
+          {-0.94f, -0.34f},
+          {-0.5f, -0.87f},
+          {0.17f, -0.98f},
+          {0.77f, -0.64f}},
          false},
         {"welded to two", {{0, 0}, {0.001f, 0}, {1, 0}, {1.001f, 0}}, false},
         {"thin sliver", {{0, 0}, {1, 0}, {1, 1e-7f}}, false},

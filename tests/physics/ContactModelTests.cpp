@@ -1,12 +1,10 @@
 // A model of the contact messages checked against random sequences of
 // touches, separations, disabling, deactivation, destruction and rebuilds,
 // some of them made from inside the callbacks, with the stop rule on and off.
+#include "Runtime/objects/GameObjectUtility.h"
 #include "tests/physics/Physics2DTestSupport.h"
 
-#include "Runtime/objects/GameObjectUtility.h"
-
 #include <box2d/box2d.h>
-
 #include <map>
 #include <random>
 #include <set>

@@ -1,11 +1,9 @@
 // Contacts per collider pair and the messages sent after the step.
+#include "Runtime/objects/GameObjectUtility.h"
 #include "tests/physics/Physics2DTestSupport.h"
 
-#include "Runtime/objects/GameObjectUtility.h"
-
-#include <box2d/box2d.h>
-
 #include <algorithm>
+#include <box2d/box2d.h>
 
 using namespace physics_test;
 
@@ -21,7 +19,8 @@ std::vector<std::string> Only(const std::vector<std::string>& log, const std::st
 {
     std::vector<std::string> out;
     for (const std::string& line : log)
-        if (line.size() > receiver.size() && line.compare(line.size() - receiver.size(), receiver.size(), receiver) == 0)
+        if (line.size() > receiver.size() &&
+            line.compare(line.size() - receiver.size(), receiver.size(), receiver) == 0)
             out.push_back(line.substr(0, line.find('@')));
     return out;
 }
@@ -83,8 +82,8 @@ TEST_F(Contact2DTest, TouchThatBeginsAndEndsBetweenDispatchesSendsNothing)
     // Destroying the ball's fixture inside no dispatch: the pair never reached scripts.
     Step();
     ProbeEvents().clear();
-    Velto::GameObject& flyer = Make("Flyer", Vector3f(0, 0.9f, 0), {kClassRigidbody2D, kClassCircleCollider2D,
-                                                                       kClassContactProbe2D});
+    Velto::GameObject& flyer =
+        Make("Flyer", Vector3f(0, 0.9f, 0), {kClassRigidbody2D, kClassCircleCollider2D, kClassContactProbe2D});
     Get<Rigidbody2D>(flyer).SetGravityScale(0.0f);
     // Inside one step the flyer touches the floor and leaves it: simulate by
     // moving it away before the step, after Box2D created the contact.
@@ -111,9 +110,9 @@ TEST_F(Contact2DTest, PolygonTouchingThroughSeveralFixturesGetsOneEnterAndOneExi
     AddComponent(comb, kClassPolygonCollider2D, nullptr, nullptr);
     PolygonCollider2D& polygon = Get<PolygonCollider2D>(comb);
     // Three teeth standing on the floor, joined at the top: concave, so several pieces.
-    const Vector2f points[] = {{-1.5f, -0.5f}, {-1.0f, -0.5f}, {-1.0f, 0.0f}, {-0.25f, 0.0f}, {-0.25f, -0.5f},
-                               {0.25f, -0.5f}, {0.25f, 0.0f},  {1.0f, 0.0f},  {1.0f, -0.5f},  {1.5f, -0.5f},
-                               {1.5f, 0.5f},   {-1.5f, 0.5f}};
+    const Vector2f points[] = {{-1.5f, -0.5f},  {-1.0f, -0.5f}, {-1.0f, 0.0f}, {-0.25f, 0.0f},
+                               {-0.25f, -0.5f}, {0.25f, -0.5f}, {0.25f, 0.0f}, {1.0f, 0.0f},
+                               {1.0f, -0.5f},   {1.5f, -0.5f},  {1.5f, 0.5f},  {-1.5f, 0.5f}};
     polygon.m_Points.SetOnePath(points, 12);
     polygon.RefreshShapes();
     ASSERT_GE(polygon.GetFixtureCount(), 3);

@@ -5,9 +5,8 @@
 #include "Runtime/objects/MessageHandler.h"
 #include "tests/objects/ObjectTestSupport.h"
 
-#include <box2d/box2d.h>
-
 #include <algorithm>
+#include <box2d/box2d.h>
 
 namespace physics_test
 {
@@ -42,7 +41,10 @@ void Record(Object* receiver, const char* message, MessageData* data)
 }
 
 #define VELTO_PROBE_HANDLER(Message)                                                                                   \
-    void On##Message(Object* receiver, int, MessageData* data) { Record(receiver, #Message, data); }
+    void On##Message(Object* receiver, int, MessageData* data)                                                         \
+    {                                                                                                                  \
+        Record(receiver, #Message, data);                                                                              \
+    }
 VELTO_PROBE_HANDLER(CollisionEnter2D)
 VELTO_PROBE_HANDLER(CollisionStay2D)
 VELTO_PROBE_HANDLER(CollisionExit2D)

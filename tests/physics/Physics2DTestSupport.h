@@ -12,7 +12,6 @@
 #include "Runtime/player/TimeManager.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -1,10 +1,8 @@
 // Ray casts, point overlaps, the camera ray and the area effector.
+#include "Runtime/objects/GameObjectUtility.h"
 #include "tests/physics/Physics2DTestSupport.h"
 
-#include "Runtime/objects/GameObjectUtility.h"
-
 #include <box2d/box2d.h>
-
 #include <cmath>
 #include <limits>
 

@@ -1,12 +1,10 @@
 // The 2D world's fixed step: pose write-back, sleeping and broken bodies,
 // interpolation and the empty-world reset.
-#include "tests/physics/Physics2DTestSupport.h"
-
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
+#include "tests/physics/Physics2DTestSupport.h"
 
 #include <box2d/box2d.h>
-
 #include <cmath>
 #include <limits>
 

@@ -93,9 +93,9 @@ void Physics2D_CUSTOM_IgnoreCollision(ScriptingObjectPtr collider1, ScriptingObj
 }
 VELTO_INTERNAL_CALL("VeltoEngine.Physics2D::IgnoreCollision", Physics2D_CUSTOM_IgnoreCollision)
 
-void Physics2D_CUSTOM_INTERNAL_CALL_Internal_Raycast(const Vector2f* origin, const Vector2f* direction,
-                                                     float distance, int32_t layerMask, float minDepth,
-                                                     float maxDepth, ManagedRaycastHit2D* hit)
+void Physics2D_CUSTOM_INTERNAL_CALL_Internal_Raycast(const Vector2f* origin, const Vector2f* direction, float distance,
+                                                     int32_t layerMask, float minDepth, float maxDepth,
+                                                     ManagedRaycastHit2D* hit)
 {
     Physics2DManager* manager = GetPhysics2DManager();
     RaycastHit2D found;

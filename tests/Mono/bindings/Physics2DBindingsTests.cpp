@@ -1,7 +1,5 @@
 // The managed 2D physics API end to end: managed calls into live colliders,
 // bodies and queries, with the exceptions and log lines scripts see.
-#include <gtest/gtest.h>
-
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
@@ -9,9 +7,10 @@
 #include "Runtime/physics/Physics2DManager.h"
 #include "Runtime/physics/Rigidbody2D.h"
 #include "managed/engine-api/Physics2D.h"
+#include "tests/Mono/bindings/BindingTestSupport.h"
 
 #include <box2d/box2d.h>
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -47,8 +46,8 @@ protected:
     }
     static ambrel::ArrayOf<VE::Vector2>* Points(std::initializer_list<VE::Vector2> points)
     {
-        ScriptingArrayPtr array = NewScriptingArray(apitest::EngineClass("Vector2"), sizeof(VE::Vector2),
-                                                    static_cast<int>(points.size()));
+        ScriptingArrayPtr array =
+            NewScriptingArray(apitest::EngineClass("Vector2"), sizeof(VE::Vector2), static_cast<int>(points.size()));
         int i = 0;
         for (const VE::Vector2& p : points)
             *static_cast<VE::Vector2*>(GetScriptingArrayElementAddress(array, i++, sizeof p)) = p;
@@ -80,7 +79,10 @@ TEST_F(Physics2DBindings, EdgeAndPolygonPointSettersRefuseWhatTheyCannotBuild)
         EXPECT_EQ(nativePolygon.GetFixtureCount(), 0);
         EXPECT_TRUE(log.Lines().empty());
     }
-    EXPECT_EQ(ExceptionMessage([&] { polygon->SetPath(-1, Points({{0, 0}, {1, 0}, {0, 1}})); }),
+    EXPECT_EQ(ExceptionMessage(
+                  [&] {
+                      polygon->SetPath(-1, Points({{0, 0}, {1, 0}, {0, 1}}));
+                  }),
               "ArgumentException: Path -1 does not exist; negative path index is invalid.");
     polygon->SetPath(0, Points({{0, 0}, {1, 0}, {0, 1}}));
     EXPECT_EQ(nativePolygon.GetFixtureCount(), 1);
@@ -154,8 +156,12 @@ TEST_F(Physics2DBindings, BodiesForcesAndQueries)
     auto* collider = reinterpret_cast<VE::Collider2D*>(hit.get_collider());
     VE::Physics2D::IgnoreCollision(collider, collider);
     EXPECT_EQ(GetPhysics2DManager()->GetIgnoredPairCount(), 0u);
-    EXPECT_EQ(ExceptionMessage([&] { VE::Vector2 force{1, 0};
-        VE::Rigidbody2D::INTERNAL_CALL_AddForce(nullptr, force, VE::ForceMode2D::Force); }),
+    EXPECT_EQ(ExceptionMessage(
+                  [&]
+                  {
+                      VE::Vector2 force{1, 0};
+                      VE::Rigidbody2D::INTERNAL_CALL_AddForce(nullptr, force, VE::ForceMode2D::Force);
+                  }),
               "NullReferenceException: ");
 }
 } // namespace

@@ -17,7 +17,6 @@
 #include "tools/databuild/Physics2DScene.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 #include <vector>
