@@ -73,12 +73,12 @@ TEST(RuntimeInitializeOnLoad, ListsRunInOrderAndSkipWhatCannotBeFound)
     initcalls::gCalls.clear();
     m->ExecuteInitializeOnLoad(1);
     EXPECT_EQ(initcalls::gCalls, (std::vector<std::string>{"Third", "First", "Throws", "Second"}));
-    EXPECT_EQ(log.CountContaining("init"), 1u) << "the exception is logged and the walk goes on";
-    EXPECT_EQ(log.CountContaining("method index 99 is out of range"), 1u);
-    EXPECT_EQ(log.CountContaining("method index -1 is out of range"), 1u);
-    EXPECT_EQ(log.CountContaining("Skipping start-up method 'First': class index 9 is out of range"), 1u);
-    EXPECT_EQ(log.CountContaining("Skipping start-up method 'Second' of class 'InitCalls': assembly index 5"), 1u);
-    EXPECT_EQ(log.CountContaining("Skipping"), 4u) << "a class or method that is not found is skipped silently";
+    EXPECT_EQ(log.Count("init"), 1u) << "the exception is logged and the walk goes on";
+    EXPECT_EQ(log.Count("method index 99 is out of range"), 1u);
+    EXPECT_EQ(log.Count("method index -1 is out of range"), 1u);
+    EXPECT_EQ(log.Count("Skipping start-up method 'First': class index 9 is out of range"), 1u);
+    EXPECT_EQ(log.Count("Skipping start-up method 'Second' of class 'InitCalls': assembly index 5"), 1u);
+    EXPECT_EQ(log.Count("Skipping"), 4u) << "a class or method that is not found is skipped silently";
 
     initcalls::gCalls.clear();
     m->ExecuteInitializeOnLoad(0);

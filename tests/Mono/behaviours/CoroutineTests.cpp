@@ -107,7 +107,7 @@ TEST(Coroutines, OnlyOneCoroutineMayWaitForAnother)
     MonoBehaviour* second = world.AddScript(world.go, "Routines", Plan{"S", {}});
     CallScript(*world.routines, "WaitOnKept");
     CallScript(*second, "WaitOnKept");
-    EXPECT_EQ(log.CountContaining("Another coroutine is already waiting for this coroutine!"), 1u);
+    EXPECT_EQ(log.Count("Another coroutine is already waiting for this coroutine!"), 1u);
     world.Frames(2);
     EXPECT_TRUE(Saw("R:wait 1"));
     EXPECT_FALSE(Saw("S:wait 1")) << "the refused waiter never resumes";
@@ -143,7 +143,7 @@ TEST(Coroutines, AnExceptionInAStepIsLoggedAndEndsTheCoroutine)
     monotest::LogRecorder log;
     CallScript(*world.routines, "Throws");
     world.Frames(2);
-    EXPECT_EQ(log.CountContaining("in step"), 1u);
+    EXPECT_EQ(log.Count("in step"), 1u);
     EXPECT_EQ(GetLiveCoroutineRecordCount(), world.baseline);
 }
 
@@ -178,7 +178,7 @@ TEST(Coroutines, StartingOnAnInactiveObjectIsRefused)
     invocation.target = routines->GetInstance();
     ScriptingObjectPtr enumerator = invocation.Invoke();
     EXPECT_EQ(routines->StartCoroutineManaged(enumerator), nullptr);
-    EXPECT_EQ(log.CountContaining("Coroutine couldn't be started because the the game object 'Sleeping' is inactive!"),
+    EXPECT_EQ(log.Count("Coroutine couldn't be started because the the game object 'Sleeping' is inactive!"),
               1u);
 }
 

@@ -333,7 +333,7 @@ TEST_F(PersistentManagerTest, DestroyedObjectsStayUnloadedAndKeepTheirFileOpen)
     EXPECT_TRUE(pathIDs.empty());
     LogCapture log;
     PM().UnloadUnusedStreams();
-    const std::vector<std::string> console = log.Console();
+    const std::vector<std::string> console = log.ConsoleTexts();
     ASSERT_FALSE(console.empty());
     EXPECT_EQ("Unloading 1 Unused Serialized files (Serialized files now loaded: 1)\n", console.back());
     EXPECT_TRUE(PM().IsStreamLoaded(path));
