@@ -4,6 +4,7 @@
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/physics/Physics2DTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
 
 #include <box2d/box2d.h>
 #include <cmath>
@@ -76,7 +77,7 @@ TEST_F(Physics2DTest, NewSettingsLetEveryLayerPairCollideAndRefuseBadLayers)
     for (int a = 0; a < 32; ++a)
         for (int b = 0; b < 32; ++b)
             ASSERT_FALSE(settings().GetIgnoreLayerCollision(a, b));
-    objects_test::LogCapture log;
+    velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kPreprocess);
     EXPECT_FALSE(settings().GetIgnoreLayerCollision(32, 0));
     EXPECT_FALSE(settings().GetIgnoreLayerCollision(0, -1));
     EXPECT_EQ(log.Count("Failed GetIgnoreLayerCollision : layer numbers must be between 0 and 31"), 2u);

@@ -8,6 +8,7 @@
 #include "Runtime/physics/Rigidbody2D.h"
 #include "managed/engine-api/Physics2D.h"
 #include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
 
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ TEST_F(Physics2DBindings, EdgeAndPolygonPointSettersRefuseWhatTheyCannotBuild)
     EdgeCollider2D& nativeEdge = NativeOf<EdgeCollider2D>(edge);
     b2Fixture* before = nativeEdge.GetFixtures()[0];
     {
-        bindingtest::LogRecorder log;
+        velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kPreprocess);
         edge->set_points(Points({{1, 1}}));
         EXPECT_EQ(log.Count("Invalid points assigned to 2D edge collider."), 1u);
         edge->set_points(nullptr);
@@ -74,10 +75,10 @@ TEST_F(Physics2DBindings, EdgeAndPolygonPointSettersRefuseWhatTheyCannotBuild)
     auto* polygon = Add<VE::PolygonCollider2D>("Polygon", kClassPolygonCollider2D);
     PolygonCollider2D& nativePolygon = NativeOf<PolygonCollider2D>(polygon);
     {
-        bindingtest::LogRecorder log;
+        velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kPreprocess);
         polygon->set_points(Points({{0, 0}, {1, 0}}));
         EXPECT_EQ(nativePolygon.GetFixtureCount(), 0);
-        EXPECT_TRUE(log.Lines().empty());
+        EXPECT_TRUE(log.Entries().empty());
     }
     EXPECT_EQ(ExceptionMessage(
                   [&] {
@@ -87,7 +88,7 @@ TEST_F(Physics2DBindings, EdgeAndPolygonPointSettersRefuseWhatTheyCannotBuild)
     polygon->SetPath(0, Points({{0, 0}, {1, 0}, {0, 1}}));
     EXPECT_EQ(nativePolygon.GetFixtureCount(), 1);
     {
-        bindingtest::LogRecorder log;
+        velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kPreprocess);
         polygon->SetPath(3, Points({{5, 5}, {6, 5}, {5, 6}}));
         EXPECT_EQ(log.Count("Failed setting path. Index is out of bounds."), 1u);
     }
