@@ -1,6 +1,7 @@
 // Rigidbody2D operations and the mass rule; settings, materials and the
 // stored forms of the 2D classes, old versions included.
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/MessageHandler.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/physics/Physics2DTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
@@ -436,4 +437,31 @@ TEST_F(Physics2DTest, DISABLED_WriteTransferFuzzSeeds)
     OldPolygon oldPolygon;
     oldPolygon.paths.m_Paths = {{{0, 0}, {1, 0}, {0, 1}}, {{0, 0}, {1e30f, 0}, {0, 1}}};
     save("PolygonCollider2D_poly", player_test::FileWithLayout(kClassPolygonCollider2D, oldPolygon));
+}
+
+TEST_F(Physics2DTest, RootMotionAndRotationMovesReachTheBody)
+{
+    settings().SetGravity(Vector2f(0, 0));
+    Velto::GameObject& k = Make("Kinematic", Vector3f(1, 1, 0), {kClassRigidbody2D});
+    Rigidbody2D& kinematic = Get<Rigidbody2D>(k);
+    kinematic.m_IsKinematic = true;
+    kinematic.PostLoad(0);
+    const float half = 0.5f * 1.2f;
+    RootMotion2D motion{Vector3f(0.5f, -0.25f, 3.0f), Quaternionf(0, 0, -std::sin(half), -std::cos(half)), 1.0f, false};
+    MessageData data = MessageData::Pointer(&motion, kMessageParamAnimatorMove);
+    k.SendMessage(kOnAnimatorMoveBuiltin, data);
+    EXPECT_TRUE(motion.applied);
+    EXPECT_FLOAT_EQ(kinematic.GetBody()->GetPosition().x, 1.5f);
+    EXPECT_FLOAT_EQ(kinematic.GetBody()->GetPosition().y, 0.75f);
+    EXPECT_NEAR(kinematic.GetBody()->GetAngle(), 1.2f, 1e-5f) << "the angle of the target, w made positive";
+
+    Velto::GameObject& d = Make("Dynamic", Vector3f(5, 0, 0), {kClassRigidbody2D, kClassCircleCollider2D});
+    Rigidbody2D& body = Get<Rigidbody2D>(d);
+    body.GetBody()->SetAngularVelocity(0.5f);
+    body.MoveRotation(0.3f);
+    EXPECT_NEAR(body.GetAngularVelocity(), 0.5f * 57.29578f, 1e-3f) << "the saved velocity while the move is pending";
+    Step();
+    EXPECT_NEAR(body.GetBody()->GetAngle(), 0.3f, 1e-4f);
+    EXPECT_NEAR(body.GetBody()->GetAngularVelocity(), 0.5f, 1e-5f) << "the saved velocity comes back";
+    EXPECT_FLOAT_EQ(body.GetBody()->GetAngularDamping(), body.m_AngularDrag);
 }
