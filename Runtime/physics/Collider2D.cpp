@@ -422,7 +422,19 @@ bool IsValidPolygonForBox2D(const Vector2f* points, int count)
             return false;
         area += 0.5f * (a.x * b.y - a.y * b.x);
     }
-    return std::isfinite(area) && area > 1.1920929e-7f;
+    if (!std::isfinite(area) || !(area > 1.1920929e-7f))
+        return false;
+    // Box2D measures the area again as a fan from the first hull point, where
+    // far-out coordinates can cancel to nothing: it asserts on that too.
+    float fanArea = 0.0f;
+    const Vector2f& s = kept[hull[0]];
+    for (int i = 0; i < m; ++i)
+    {
+        const Vector2f e1 = kept[hull[i]] - s;
+        const Vector2f e2 = kept[hull[(i + 1) % m]] - s;
+        fanArea += 0.5f * (e1.x * e2.y - e1.y * e2.x);
+    }
+    return std::isfinite(fanArea) && fanArea > 1.1920929e-7f;
 }
 
 // ---- Box ---------------------------------------------------------------------------------------

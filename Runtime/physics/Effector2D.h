@@ -51,6 +51,8 @@ public:
 
     virtual void OnContactBegin(EffectorContact2D&) {}
     virtual void OnContactPreSolve(EffectorContact2D&) {}
+    // The behaviour's own fixed update stays as it is; the manager calls this one.
+    using Behaviour::FixedUpdate;
     virtual void FixedUpdate(float timeStep) = 0;
     virtual bool RequiresFixedUpdate() const { return false; }
     virtual bool IsColliderExcluded(const Collider2D&) const { return false; }
@@ -87,6 +89,7 @@ public:
     ~AreaEffector2D() override;
     void Reset() override;
     void CheckConsistency() override;
+    using Effector2D::FixedUpdate;
     void FixedUpdate(float timeStep) override;
     bool RequiresFixedUpdate() const override { return true; }
     bool UsesAreaQuery() const override { return true; }

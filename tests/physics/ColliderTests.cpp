@@ -60,6 +60,7 @@ TEST(IsValidPolygonForBox2D, AcceptsOnlyWhatBox2DTakes)
         {"duplicates of a triangle", {{0, 0}, {0, 0}, {1, 0}, {1, 0}, {0, 1}}, true},
         {"not a number", {{0, 0}, {nan, 0}, {0, 1}}, false},
         {"huge", {{-3e38f, -3e38f}, {3e38f, -3e38f}, {0, 3e38f}}, false},
+        {"far out, cancelled in Box2D's fan", {{0, 0}, {1, 0}, {4.25352959e37f, 2097152.0f}}, false},
     };
     for (const PolygonCase& c : cases)
         EXPECT_EQ(IsValidPolygonForBox2D(c.points.data(), static_cast<int>(c.points.size())), c.valid) << c.name;
