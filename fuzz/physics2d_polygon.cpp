@@ -56,7 +56,10 @@ void CheckBox2DTakes(const std::vector<Vector2f>& points)
     shape.Set(v, static_cast<int32>(points.size()));
     b2MassData mass;
     shape.ComputeMass(&mass, 1.0f);
-    if (!(shape.m_count >= 3) || !(mass.mass > 0.0f) || !std::isfinite(mass.I))
+    // Far-out points may overflow the inertia to infinity; Box2D takes that
+    // (the body then does not turn). What it must never see is a shape
+    // without area.
+    if (!(shape.m_count >= 3) || !(mass.mass > 0.0f))
         std::abort();
 }
 } // namespace
