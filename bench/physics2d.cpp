@@ -196,6 +196,7 @@ void EngineScene(benchmark::State& state, bool receivers)
         }
         state.PauseTiming();
         state.counters["final_contacts"] = GetWorld2D()->GetContactCount();
+        state.counters["fixed_steps"] = GetTimeManager().GetFixedTime() / kStep;
         contacts += CollisionReceiver2D::s_Contacts;
         messages += CollisionReceiver2D::s_Messages;
         for (Velto::GameObject* go : objects)
