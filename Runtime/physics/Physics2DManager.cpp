@@ -283,10 +283,10 @@ void Physics2DManager::SetTransformMessagesEnabled(bool enabled)
 void Physics2DManager::FixedUpdate()
 {
     b2World* world = GetWorld2D();
-    TimeManager* time = GetTimeManagerPtr();
-    if (world == nullptr || time == nullptr)
+    const GameClock clock = GetGameClock();
+    const float dt = clock.fixedDeltaTime;
+    if (world == nullptr || !(dt > 0.0f))
         return;
-    const float dt = time->GetFixedDeltaTime();
     const Physics2DSettings* settings = GetPhysics2DSettings();
     const int velocityIterations = settings ? settings->m_VelocityIterations : 8;
     const int positionIterations = settings ? settings->m_PositionIterations : 3;
@@ -382,16 +382,16 @@ void Physics2DManager::Interpolate()
 {
     if (m_Interpolated.IsEmptyHead())
         return;
-    TimeManager* time = GetTimeManagerPtr();
-    if (time == nullptr)
+    const GameClock clock = GetGameClock();
+    if (!(clock.fixedDeltaTime > 0.0f))
         return;
     SetTransformMessagesEnabled(false);
     MessageHandlerRegistry* registry = HasMessageHandlerRegistry() ? &GetMessageHandlerRegistry() : nullptr;
     if (registry != nullptr)
         registry->SetBit(kClassRigidbody2D, kOnTransformChanged.messageID, false);
 
-    const float e = static_cast<float>(time->GetCurTime()) - static_cast<float>(time->GetFixedTime());
-    const float d = time->GetFixedDeltaTime();
+    const float e = static_cast<float>(clock.curTime) - static_cast<float>(clock.fixedTime);
+    const float d = clock.fixedDeltaTime;
     float k = d > 0.0f ? e / d : 1.0f;
     if (k > 1.0f)
         k = 1.0f;

@@ -24,8 +24,7 @@ float Clamp(float value, float low, float high)
 
 float FixedDeltaTime()
 {
-    TimeManager* time = GetTimeManagerPtr();
-    const float dt = time ? time->GetFixedDeltaTime() : 0.0f;
+    const float dt = GetGameClock().fixedDeltaTime;
     return dt > 0.0f ? dt : 0.02f;
 }
 
@@ -507,8 +506,7 @@ void Rigidbody2D::OnAnimatorMove(RootMotion2D& motion)
             const float factor = m_GravityScale * m_Mass * (motion.gravityWeight - 1.0f);
             m_Body->ApplyForceToCenter(factor * g, true);
         }
-        TimeManager* time = GetTimeManagerPtr();
-        const float inverseDelta = time ? time->GetInvDeltaTime() : 0.0f;
+        const float inverseDelta = GetGameClock().invDeltaTime;
         const Vector3f v = motion.deltaPosition * inverseDelta;
         Matrix3x3f r;
         QuaternionToMatrix3x3(GetTransform().GetRotation(), r);
