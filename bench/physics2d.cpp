@@ -9,7 +9,7 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/objects/RegistrationLists.h"
+#include "Runtime/player/RegistrationLists.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/physics/Collider2D.h"
 #include "Runtime/physics/Physics2DManager.h"

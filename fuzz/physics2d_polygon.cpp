@@ -5,7 +5,7 @@
 // builds), and every piece must have a positive area.
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/GameObjectUtility.h"
-#include "Runtime/objects/RegistrationLists.h"
+#include "Runtime/player/RegistrationLists.h"
 #include "Runtime/physics/Collider2D.h"
 
 #include <box2d/box2d.h>

@@ -5,7 +5,7 @@
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/objects/RegistrationLists.h"
+#include "Runtime/player/RegistrationLists.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/physics/Collider2D.h"

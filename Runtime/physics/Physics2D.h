@@ -3,8 +3,14 @@
 // in Physics2DSettings.h, Rigidbody2D.h, Collider2D.h and Effector2D.h; the
 // world and the queries in Physics2DManager.h.
 
-// Registers the module's classes with their initialisation callbacks (which
-// create the world and the IPhysics2D module object and fill the 2D
-// player-loop hooks). Run by RegisterAllClasses through the object model's
-// module registration list.
+// The module's registration, called once by the engine's module registration
+// (Runtime/player/EngineRegistration.cpp): adds the class registration of its
+// ten classes, whose initialisation creates the world and the IPhysics2D
+// module object. The player installs the two hooks below in its loop.
 void RegisterPhysics2D();
+void RegisterPhysics2DClasses();
+
+// The player-loop hooks: once per fixed step, and once per frame after the
+// fixed-step loop. They call the registered IPhysics2D, when there is one.
+void Physics2DFixedStepHook();
+void Physics2DInterpolateHook();

@@ -37,18 +37,6 @@ void MassResetHook(b2Body* body)
         rigidbody->ApplyMassRule();
 }
 
-void FixedUpdateHook()
-{
-    if (IPhysics2D* physics = GetIPhysics2D())
-        physics->FixedUpdate();
-}
-
-void InterpolateHook()
-{
-    if (IPhysics2D* physics = GetIPhysics2D())
-        physics->Interpolate();
-}
-
 void BuildWorld(const Vector2f& gravity)
 {
     gWorld->world = new b2World(b2Vec2(gravity.x, gravity.y));
@@ -148,16 +136,12 @@ void CreatePhysics2DWorld()
     gWorld->filter = new ContactFilter2D();
     BuildWorld(Vector2f(0.0f, -9.81f));
     b2_massResetCallback = &MassResetHook;
-    SetPlayerLoopHook(kHookPhysics2DFixedUpdate, &FixedUpdateHook);
-    SetPlayerLoopHook(kHookPhysics2DInterpolate, &InterpolateHook);
 }
 
 void DestroyPhysics2DWorld()
 {
     if (gWorld == nullptr)
         return;
-    SetPlayerLoopHook(kHookPhysics2DFixedUpdate, nullptr);
-    SetPlayerLoopHook(kHookPhysics2DInterpolate, nullptr);
     TearDownWorld();
     b2_massResetCallback = nullptr;
     delete gWorld->listener;

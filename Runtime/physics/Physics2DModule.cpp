@@ -1,11 +1,12 @@
-#include "Runtime/objects/RegistrationLists.h"
+#include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/physics/Collider2D.h"
 #include "Runtime/physics/Effector2D.h"
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/physics/Physics2DSettings.h"
 #include "Runtime/physics/Rigidbody2D.h"
 
-void RegisterPhysics2D()
+void RegisterPhysics2DClasses()
 {
     RegisterClassCallbacks(kClassPhysics2DSettings, &Physics2DSettings::RegisterClass,
                            &Physics2DSettings::InitializeClass, nullptr, &Physics2DSettings::CleanupClass);
@@ -22,12 +23,19 @@ void RegisterPhysics2D()
     RegisterClassCallbacks(kClassAreaEffector2D, &AreaEffector2D::RegisterClass, nullptr, nullptr, nullptr);
 }
 
-namespace
+void RegisterPhysics2D()
 {
-// Until start-up calls each module's registration in its fixed order, the
-// object model runs this one from its module list.
-struct Physics2DRegistrar
+    AddModuleClassRegistration(&RegisterPhysics2DClasses);
+}
+
+void Physics2DFixedStepHook()
 {
-    Physics2DRegistrar() { AddModuleClassRegistration(&RegisterPhysics2D); }
-} gPhysics2DRegistrar;
-} // namespace
+    if (IPhysics2D* physics = GetIPhysics2D())
+        physics->FixedUpdate();
+}
+
+void Physics2DInterpolateHook()
+{
+    if (IPhysics2D* physics = GetIPhysics2D())
+        physics->Interpolate();
+}

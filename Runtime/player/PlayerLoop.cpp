@@ -16,7 +16,6 @@
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/GUIEventManager.h"
 #include "Runtime/player/InputManager.h"
@@ -104,12 +103,6 @@ void ClearGuard()
 PlayerLoopHooks& GetPlayerLoopHooks()
 {
     return gHooks;
-}
-
-void SetPlayerLoopHook(int slot, void (*hook)())
-{
-    if (slot >= 0 && slot < kPlayerLoopHookCount)
-        gHooks.slots[slot] = hook;
 }
 
 PlayerFrameTimings& GetPlayerFrameTimings()

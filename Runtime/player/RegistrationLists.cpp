@@ -149,25 +149,11 @@ const ModuleRegistrationRow* GetModuleRegistrationRows(size_t& count)
     return kModuleRows;
 }
 
-namespace
-{
-// Filled by static registrars before main; read on the main thread.
-ClassCallback gModuleClassRegistrations[kMaxModuleClassRegistrations];
-int gModuleClassRegistrationCount = 0;
-} // namespace
-
-void AddModuleClassRegistration(ClassCallback registerClasses)
-{
-    if (gModuleClassRegistrationCount < kMaxModuleClassRegistrations)
-        gModuleClassRegistrations[gModuleClassRegistrationCount++] = registerClasses;
-}
-
 void RegisterAllClasses()
 {
     for (const ClassRegistrationRow& row : kClassRows)
         RegisterClassCallbacks(row.classID, row.registerClass, row.initialize, row.postInitialize, row.cleanup);
-    for (int i = 0; i < gModuleClassRegistrationCount; ++i)
-        gModuleClassRegistrations[i]();
+    RunModuleClassRegistrations();
 }
 
 void EnsureClassRegistered(ClassID classID)

@@ -28,18 +28,10 @@ struct ModuleRegistrationRow
     void (*registerModule)(ModuleCallbackLists& lists);
 };
 
-// Calls RegisterClassCallbacks once per row, then runs the modules' class
-// registrations.
+// Calls RegisterClassCallbacks once per row, then runs the feature modules'
+// class registrations (RunModuleClassRegistrations).
 void RegisterAllClasses();
 
-// Feature modules above the object model (2D physics) register their classes
-// through one function each, added by a static registrar before main;
-// RegisterAllClasses runs them after the rows, in the order added.
-enum : int
-{
-    kMaxModuleClassRegistrations = 16,
-};
-void AddModuleClassRegistration(ClassCallback registerClasses);
 // The class set-up of the player's start-up, in its order, for programs that
 // start no player (the data builder, tests, benchmarks); registers the
 // engine's modules first (RegisterEngineModules). registerExtra adds the

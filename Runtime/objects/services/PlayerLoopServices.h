@@ -8,15 +8,6 @@
 
 #include <string>
 
-// Player-loop hook slots that modules above the object model fill, and the
-// player loop's setter for them (main thread, at start-up).
-enum PlayerLoopHookSlot : int
-{
-    kHookPhysics2DInterpolate = 7, // once per frame after the fixed-step loop
-    kHookPhysics2DFixedUpdate = 8, // once per fixed step, after the 3D step
-};
-void SetPlayerLoopHook(int slot, void (*hook)());
-
 class Object;
 
 // The player loop's clocks; all zero while no time manager exists.
