@@ -4,7 +4,17 @@
 // selected) no device can be made.
 typedef bool (*GfxDeviceCreator)(int renderingAPI);
 
+// The renderer codes a creator can be registered for.
+enum GfxRendererCode : int
+{
+    kGfxRendererOpenGLES2 = 2,
+    kGfxRendererOpenGLES3 = 3,
+    kGfxRendererMetal = 4,
+    kGfxRendererCodeCount = 5,
+};
+
 // Renderer codes 2 and 3: OpenGL ES, 4: Metal. Null removes the creator.
 void SetGfxDeviceCreator(int renderingAPI, GfxDeviceCreator creator);
-// False when no device could be made for the selected API.
-bool InitializeGfxDevice();
+// Makes the device for a renderer code (the shell's selection); false when
+// none could be made for it.
+bool InitializeGfxDevice(int renderingAPI);

@@ -10,8 +10,6 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/core/threads/TimeBase.h"
-#include "Runtime/ios/ApplicationEvents.h"
-#include "Runtime/ios/NativeMessageQueue.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
@@ -32,6 +30,7 @@ namespace
 constexpr uint32_t kTemporaryRenderTextureMaxUnusedFrames = 15;
 
 PlayerLoopHooks gHooks = {};
+PlayerPlatformHooks gPlatformHooks = {};
 PlayerFrameTimings gTimings = {};
 bool gInPlayerLoop = false;
 
@@ -103,6 +102,11 @@ void ClearGuard()
 PlayerLoopHooks& GetPlayerLoopHooks()
 {
     return gHooks;
+}
+
+PlayerPlatformHooks& GetPlayerPlatformHooks()
+{
+    return gPlatformHooks;
 }
 
 PlayerFrameTimings& GetPlayerFrameTimings()
@@ -194,7 +198,8 @@ void PlayerLoop()
     if (time && std::fabs(time->GetTimeScale()) <= 0.000001f)
         CallHook(kHookPhysicsTimeScaleZero);
 
-    ProcessApplicationEvents();
+    if (gPlatformHooks.processApplicationEvents)
+        gPlatformHooks.processApplicationEvents();
 
     CallHook(kHookDirectorPrepareFrame);
 
@@ -287,7 +292,8 @@ void PlayerLoop()
     CallHook(kHookParticlesEnd);
     CallHook(kHookRealtimeGIUpdate);
 
-    DispatchNativeMessages(GetNativeMessageQueue());
+    if (gPlatformHooks.dispatchNativeMessages)
+        gPlatformHooks.dispatchNativeMessages();
     GetUpdateManager().Update();
     CallHook(kHookDirectorStage6);
     CallHook(kHookCanvasRenderKind2);
