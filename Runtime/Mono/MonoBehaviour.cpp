@@ -20,6 +20,7 @@
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/serialize/TransferBase.h"
+#include "Runtime/objects/services/ModuleServices.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -865,10 +866,15 @@ void MonoBehaviour::HandleNotification(Object* receiver, int messageIndex, Messa
             invocation.arguments.AddObject(ConvertCollisionToManaged(data->GetPointer<const CollisionRecord>()));
             break;
         case kMessageParamCollision2D:
-            // The 2D physics module makes its managed collision; until it
-            // does, a managed object handed along is passed on.
-            invocation.arguments.AddObject(data->scriptingObjectData);
+        {
+            // The 2D physics module makes the managed collision, on demand.
+            ScriptingObjectPtr collision = data->scriptingObjectData;
+            IPhysics2D* physics = GetIPhysics2D();
+            if (collision == nullptr && physics != nullptr && data->value.pointer != nullptr)
+                collision = physics->CreateCollision2D(*data->GetPointer<const ContactRecord2D>());
+            invocation.arguments.AddObject(collision);
             break;
+        }
         default:
             invocation.arguments.AddObject(GetOrCreateScriptingObject(data->GetPointer<Object>()));
             break;

@@ -1,5 +1,7 @@
 #include "Runtime/objects/ClassRegistry.h"
 
+#include "Runtime/core/log/Assert.h"
+
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -145,6 +147,28 @@ void RegisterClassCallbacks(ClassID classID, ClassCallback registerClass, ClassC
         WriteLogEntry(buffer, 0, "", __LINE__, kLogModeOutOfMemory, 0, 0, 0);
     }
     entry = ClassCallbacks{registerClass, initialize, postInitialize, cleanup};
+}
+
+namespace
+{
+ClassCallback gModuleClassRegistrations[kMaxModuleClassRegistrations];
+int gModuleClassRegistrationCount = 0;
+} // namespace
+
+void AddModuleClassRegistration(ClassCallback registerClasses)
+{
+    for (int i = 0; i < gModuleClassRegistrationCount; ++i)
+        if (gModuleClassRegistrations[i] == registerClasses)
+            return;
+    VELTO_FAIL_IF(gModuleClassRegistrationCount >= kMaxModuleClassRegistrations,
+                  "Too many module class registrations.");
+    gModuleClassRegistrations[gModuleClassRegistrationCount++] = registerClasses;
+}
+
+void RunModuleClassRegistrations()
+{
+    for (int i = 0; i < gModuleClassRegistrationCount; ++i)
+        gModuleClassRegistrations[i]();
 }
 
 int GetClassCallbackCount()

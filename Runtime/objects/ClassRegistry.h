@@ -80,3 +80,14 @@ ClassID GetLargestComponentClassID();
 
 // The entry count of the callback table (0 before the first registration or after cleanup).
 int GetClassCallbackCount();
+
+// Feature modules between the object model and the player (2D physics) add
+// one class registration function each from their module registration;
+// the build's class set-up runs them after its own rows, in the order added,
+// every time it registers the classes. Main thread.
+enum : int
+{
+    kMaxModuleClassRegistrations = 16,
+};
+void AddModuleClassRegistration(ClassCallback registerClasses);
+void RunModuleClassRegistrations();

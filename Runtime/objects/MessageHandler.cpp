@@ -277,6 +277,21 @@ void AssignMessageIDs()
         message->messageID = registry.MessageNameToID(message->name);
 }
 
+void MessageHandlerRegistry::SetBit(ClassID classID, int messageID, bool value)
+{
+    if (static_cast<uint32_t>(classID) >= static_cast<uint32_t>(m_ClassCount) || messageID < 0)
+        return;
+    if (value && !m_Classes[classID].HasHandler(messageID))
+        return;
+    const size_t bit = static_cast<size_t>(classID) + static_cast<size_t>(m_ClassCount) * messageID;
+    if (bit >= m_MatrixBits)
+        return;
+    if (value)
+        m_Matrix[bit >> 5] |= 1u << (bit & 31);
+    else
+        m_Matrix[bit >> 5] &= ~(1u << (bit & 31));
+}
+
 int MessageHandlerRegistry::MessageNameToID(const char* name) const
 {
     auto it = std::lower_bound(m_NameToID.begin(), m_NameToID.end(), name,

@@ -133,6 +133,9 @@ public:
         return bit < m_MatrixBits && ((m_Matrix[bit >> 5] >> (bit & 31)) & 1u);
     }
     const ClassMessageHandlers& GetClassHandlers(ClassID classID) const { return m_Classes[classID]; }
+    // Switches one class's interest in one message on or off; a class without
+    // a handler for it stays off.
+    void SetBit(ClassID classID, int messageID, bool value);
     // The registrations collected until FinalizeMessageHandlers.
     std::vector<ClassMessageHandlers>& GetPendingTables() { return *m_Pending; }
 

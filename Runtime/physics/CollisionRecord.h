@@ -3,9 +3,9 @@
 // buffers these during the step and hands each one, by pointer, as the data of
 // the collision messages once the step is over; it owns the contact list and
 // frees it after the dispatch.
-#include <cstdint>
-
 #include "Runtime/core/math/Vector3.h"
+
+#include <cstdint>
 
 namespace Velto
 {
@@ -25,14 +25,14 @@ struct CollisionContact
 
 struct CollisionRecord
 {
-    int32_t events;  // pair events: 4 touch found, 8 touch persists, 16 touch lost
-    uint8_t swapped; // 0 while the message goes to side 0, 1 while it goes to side 1
+    int32_t events;          // pair events: 4 touch found, 8 touch persists, 16 touch lost
+    uint8_t swapped;         // 0 while the message goes to side 0, 1 while it goes to side 1
     Velto::Component* body0; // null for a static actor
     Velto::Component* body1;
     Velto::Component* collider0;
     Velto::Component* collider1;
     Vector3f impulse;
-    Vector3f relativeVelocity; // velocity of body 0 minus that of body 1
+    Vector3f relativeVelocity;  // velocity of body 0 minus that of body 1
     CollisionContact* contacts; // first contact, in report order
     uint64_t contactCount;
 };

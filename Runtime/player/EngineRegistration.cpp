@@ -1,6 +1,8 @@
 #include "Runtime/player/EngineRegistration.h"
 
 #include "Runtime/objects/ObjectModelRegistration.h"
+#include "Runtime/physics/Physics2D.h"
+#include "Runtime/player/PlayerLoop.h"
 
 namespace
 {
@@ -23,6 +25,9 @@ void RegisterEngineModules()
     // player, platform layer, internal-call bindings. Start-up entries of one
     // order run in the order they are added here.
     RegisterObjectModel();
+    RegisterPhysics2D();
+    GetPlayerLoopHooks().slots[kHookPhysics2DFixedStep] = &Physics2DFixedStepHook;
+    GetPlayerLoopHooks().slots[kHookPhysics2DInterpolate] = &Physics2DInterpolateHook;
     RegisterPlayer();
     RegisterPlatformLayer();
     RegisterScriptingBindings();

@@ -46,7 +46,6 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(11, "AudioManager", 6, GlobalGameManager, false),
     {13, &InputManager::RegisterClass, &InputManager::InitializeClass, nullptr, nullptr},
     {18, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr},
-    VELTO_PLACEHOLDER_CLASS(19, "Physics2DSettings", 6, GlobalGameManager, false),
     VELTO_PLACEHOLDER_CLASS(20, "Camera", 8, PlaceholderBehaviour, false),
     {21, &Material::RegisterClass, nullptr, nullptr, &Material::CleanupDefaultMaterial},
     {23, &MeshRenderer::RegisterClass, nullptr, nullptr, nullptr},
@@ -59,16 +58,9 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(47, "QualitySettings", 6, GlobalGameManager, false),
     VELTO_PLACEHOLDER_CLASS(48, "Shader", 49, TextAsset, false),
     {49, &TextAsset::RegisterClass, nullptr, nullptr, nullptr},
-    VELTO_PLACEHOLDER_CLASS(50, "Rigidbody2D", 2, Velto::Component, false),
-    VELTO_PLACEHOLDER_CLASS(53, "Collider2D", 8, PlaceholderBehaviour, true),
     VELTO_PLACEHOLDER_CLASS(55, "PhysicsManager", 6, GlobalGameManager, false),
     VELTO_PLACEHOLDER_CLASS(56, "Collider", 2, Velto::Component, true),
-    VELTO_PLACEHOLDER_CLASS(58, "CircleCollider2D", 53, PlaceholderBehaviour, false),
-    VELTO_PLACEHOLDER_CLASS(60, "PolygonCollider2D", 53, PlaceholderBehaviour, false),
-    VELTO_PLACEHOLDER_CLASS(61, "BoxCollider2D", 53, PlaceholderBehaviour, false),
-    VELTO_PLACEHOLDER_CLASS(62, "PhysicsMaterial2D", 130, NamedObject, false),
     VELTO_PLACEHOLDER_CLASS(64, "MeshCollider", 56, Velto::Component, false),
-    VELTO_PLACEHOLDER_CLASS(68, "EdgeCollider2D", 53, PlaceholderBehaviour, false),
     VELTO_PLACEHOLDER_CLASS(74, "AnimationClip", 207, NamedObject, false),
     {78, &TagManager::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(81, "AudioListener", 180, PlaceholderBehaviour, false),
@@ -117,8 +109,6 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(223, "Canvas", 8, PlaceholderBehaviour, false),
     {224, &UI::RectTransform::RegisterClass, &UI::RectTransform::InitializeClass, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(225, "CanvasGroup", 8, PlaceholderBehaviour, false),
-    VELTO_PLACEHOLDER_CLASS(248, "Effector2D", 8, PlaceholderBehaviour, true),
-    VELTO_PLACEHOLDER_CLASS(249, "AreaEffector2D", 248, PlaceholderBehaviour, false),
     VELTO_PLACEHOLDER_CLASS(271, "SampleClip", 130, NamedObject, false),
     {300, &RuntimeInitializeOnLoadManager::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(301, "CloudWebServicesManager", 6, GlobalGameManager, false),
@@ -163,6 +153,7 @@ void RegisterAllClasses()
 {
     for (const ClassRegistrationRow& row : kClassRows)
         RegisterClassCallbacks(row.classID, row.registerClass, row.initialize, row.postInitialize, row.cleanup);
+    RunModuleClassRegistrations();
 }
 
 void EnsureClassRegistered(ClassID classID)

@@ -28,8 +28,10 @@ struct ModuleRegistrationRow
     void (*registerModule)(ModuleCallbackLists& lists);
 };
 
-// Calls RegisterClassCallbacks once per row.
+// Calls RegisterClassCallbacks once per row, then runs the feature modules'
+// class registrations (RunModuleClassRegistrations).
 void RegisterAllClasses();
+
 // The class set-up of the player's start-up, in its order, for programs that
 // start no player (the data builder, tests, benchmarks); registers the
 // engine's modules first (RegisterEngineModules). registerExtra adds the

@@ -204,6 +204,8 @@ GameClock GetGameClock()
         clock.fixedTime = time->GetFixedTime();
         clock.frameTime = time->GetFrameTime();
         clock.frameCount = time->GetFrameCount();
+        clock.fixedDeltaTime = time->GetFixedDeltaTime();
+        clock.invDeltaTime = time->GetInvDeltaTime();
     }
     return clock;
 }

@@ -493,7 +493,8 @@ TEST(ClassRegistry, EveryClassOfTheBuildIsRegisteredWithItsBaseAndKind)
     };
     size_t rowCount = 0;
     GetClassRegistrationRows(rowCount);
-    EXPECT_EQ(rowCount, 88u);
+    // The ten 2D physics classes register through their module's function.
+    EXPECT_EQ(rowCount, 78u);
     for (const Row& row : rows)
     {
         const ClassRecord* record = GetClassRecord(row.id);

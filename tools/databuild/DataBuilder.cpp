@@ -1,4 +1,5 @@
 #include "tools/databuild/DataBuilder.h"
+#include "tools/databuild/Physics2DScene.h"
 
 #include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -135,7 +136,8 @@ private:
 // One script asset per class and a game object with the component per entry;
 // with the runtime running, each component gets an instance and its fields.
 void AddScriptComponents(const DataBuildOptions& options, SerializedFileWriter& writer, MadeObjects& made,
-                         int64_t& pathID, MonoManager* mono, DataBuildReport& report)
+                         int64_t& pathID, MonoManager* mono, DataBuildReport& report,
+                         const std::vector<Velto::GameObject*>& sceneObjects)
 {
     std::vector<MonoScript*> scripts;
     std::vector<MonoBehaviour*> behaviours;
@@ -158,12 +160,24 @@ void AddScriptComponents(const DataBuildOptions& options, SerializedFileWriter& 
             if (mono != nullptr)
                 mono->GetScripts().insert(script->GetInstanceID());
         }
-        Velto::GameObject& go = CreateGameObject(entry.gameObject, "Transform", nullptr);
+        // A game object the scene already holds (written with it) takes the
+        // script as one more component.
+        Velto::GameObject* existing = nullptr;
+        for (Velto::GameObject* go : sceneObjects)
+            if (entry.gameObject == go->GetName())
+                existing = go;
+        Velto::GameObject& go = existing ? *existing : CreateGameObject(entry.gameObject, "Transform", nullptr);
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(MakeObject(kClassMonoBehaviour));
         behaviour->Reset();
         go.AttachComponent(*behaviour);
         behaviour->SetScript(script->GetInstanceID(), nullptr);
         behaviours.push_back(behaviour);
+        if (existing != nullptr)
+        {
+            writer.AddObject(behaviour, pathID++);
+            ++report.sceneObjectCount;
+            continue;
+        }
         made.AddGameObject(&go);
         writer.AddObject(&go, pathID++);
         for (int i = 0; i < go.GetComponentCount(); ++i)
@@ -260,10 +274,26 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
         report.managers.push_back(name);
     }
     AddFirstScene(writer, made, pathID, report);
+    std::vector<Velto::GameObject*> physicsObjects;
+    if (options.physics2DScene)
+    {
+        physicsObjects = AddPhysics2DScene();
+        for (Velto::GameObject* go : physicsObjects)
+        {
+            made.AddGameObject(go);
+            writer.AddObject(go, pathID++);
+            ++report.sceneObjectCount;
+            for (int i = 0; i < go->GetComponentCount(); ++i)
+            {
+                writer.AddObject(&go->GetComponentAtIndex(i), pathID++);
+                ++report.sceneObjectCount;
+            }
+        }
+    }
     std::unique_ptr<BuildScriptingTables> tables;
     if (mono != nullptr && !options.scripts.empty() && IsScriptingRuntimeInitialized())
         tables = std::make_unique<BuildScriptingTables>(mono->GetAssemblyNames());
-    AddScriptComponents(options, writer, made, pathID, mono, report);
+    AddScriptComponents(options, writer, made, pathID, mono, report, physicsObjects);
     if (!WriteFile(writer, folder / "mainData", error))
         return false;
     report.files.push_back("mainData");

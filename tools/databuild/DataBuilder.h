@@ -41,6 +41,9 @@ struct ScriptComponentEntry
 struct DataBuildOptions
 {
     std::vector<ScriptComponentEntry> scripts;
+    // The first scene also holds the 2D physics sample (Physics2DScene.h);
+    // script entries named after its game objects go onto them.
+    bool physics2DScene = false;
 };
 
 // The object model must be running. Creates the folder when missing; false

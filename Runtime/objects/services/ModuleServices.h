@@ -21,3 +21,30 @@ public:
     // A single scene load is about to destroy the previous scene.
     virtual void BeforeLevelUnload() {}
 };
+
+// The 2D physics module (Runtime/physics): the player loop's fixed step and
+// interpolation, the managed collision of a collision message, and the 2D
+// part of the camera's mouse ray test. Main thread only.
+struct ContactRecord2D;
+struct ScriptingObjectHeader;
+typedef ScriptingObjectHeader* ScriptingObjectPtr;
+struct RaycastHit2D;
+struct Ray;
+namespace Velto
+{
+class GameObject;
+}
+
+class IPhysics2D
+{
+public:
+    virtual ~IPhysics2D() = default;
+    virtual void FixedUpdate() = 0;
+    virtual void Interpolate() = 0;
+    // The managed Collision2D of a collision message's record, oriented
+    // toward the side the message is being sent to.
+    virtual ScriptingObjectPtr CreateCollision2D(const ContactRecord2D& record) = 0;
+    // 0 or 1 hit, written to hit.
+    virtual int GetRayIntersection(const Ray& ray, int layerMask, RaycastHit2D* hit, float distance) = 0;
+    virtual Velto::GameObject* GetCollisionGameObject(const RaycastHit2D& hit) = 0;
+};

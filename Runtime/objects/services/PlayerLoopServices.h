@@ -17,6 +17,8 @@ struct GameClock
     double fixedTime = 0.0;
     double frameTime = 0.0;
     int frameCount = 0;
+    float fixedDeltaTime = 0.0f;     // the fixed step
+    float invDeltaTime = 0.0f;       // of the active clock
 };
 GameClock GetGameClock();
 

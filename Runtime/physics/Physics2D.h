@@ -1,0 +1,16 @@
+#pragma once
+// The 2D physics module: what the rest of the engine calls. The classes live
+// in Physics2DSettings.h, Rigidbody2D.h, Collider2D.h and Effector2D.h; the
+// world and the queries in Physics2DManager.h.
+
+// The module's registration, called once by the engine's module registration
+// (Runtime/player/EngineRegistration.cpp): adds the class registration of its
+// ten classes, whose initialisation creates the world and the IPhysics2D
+// module object. The player installs the two hooks below in its loop.
+void RegisterPhysics2D();
+void RegisterPhysics2DClasses();
+
+// The player-loop hooks: once per fixed step, and once per frame after the
+// fixed-step loop. They call the registered IPhysics2D, when there is one.
+void Physics2DFixedStepHook();
+void Physics2DInterpolateHook();
