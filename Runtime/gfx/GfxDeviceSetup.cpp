@@ -1,22 +1,9 @@
 #include "Runtime/gfx/GfxDeviceSetup.h"
 
 #include "Classes/VeltoAppController.h"
-
-namespace
-{
-GfxDeviceCreator g_Creators[5] = {};
-}
-
-void SetGfxDeviceCreator(int renderingAPI, GfxDeviceCreator creator)
-{
-    if (renderingAPI >= 0 && renderingAPI < 5)
-        g_Creators[renderingAPI] = creator;
-}
+#include "Runtime/gfx/GfxDeviceCreation.h"
 
 bool InitializeGfxDevice()
 {
-    const int api = VeltoSelectedRenderingAPI();
-    if (api < 2 || api > 4 || g_Creators[api] == nullptr)
-        return false;
-    return g_Creators[api](api);
+    return CreateGfxDevice(VeltoSelectedRenderingAPI());
 }

@@ -1,10 +1,5 @@
 #pragma once
 // Creating the graphics device for the rendering API the shell selected.
-// A back end registers its creator; with none for the API (or no API
-// selected) no device can be made.
-typedef bool (*GfxDeviceCreator)(int renderingAPI);
-
-// Renderer codes 2 and 3: OpenGL ES, 4: Metal. Null removes the creator.
-void SetGfxDeviceCreator(int renderingAPI, GfxDeviceCreator creator);
-// False when no device could be made for the selected API.
+// False when no device could be made for the selected API (no back end
+// serves it, or none is registered).
 bool InitializeGfxDevice();
