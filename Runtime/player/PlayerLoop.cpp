@@ -8,6 +8,7 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/core/threads/TimeBase.h"
+#include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/NativeMessageQueue.h"
 #include "Runtime/objects/Behaviour.h"
@@ -93,6 +94,17 @@ void ClearGuard()
 {
     gInPlayerLoop = false;
 }
+
+// Without a device there is nothing to lose: the frame runs.
+bool IsDeviceValid()
+{
+    GfxDevice* device = PeekGfxDevice();
+    return device == nullptr || device->IsValidState();
+}
+
+// Whether this frame resets the device statistics after rendering instead
+// of before.
+bool gDeferredStatsReset = false;
 } // namespace
 
 PlayerLoopHooks& GetPlayerLoopHooks()
@@ -143,12 +155,44 @@ void UpdateTimeWithFramePacing()
 void PlayerRenderFrame()
 {
     TickScope scope(gTimings.renderTicks);
+    gDeferredStatsReset = false;
+    GfxDevice* device = PeekGfxDevice();
+    if (device != nullptr)
+    {
+        while (!device->IsValidState())
+        {
+            if (!device->HandleInvalidState())
+            {
+                LogString("Skipped rendering frame because GfxDevice is in invalid state (device lost)");
+                return;
+            }
+        }
+        gDeferredStatsReset = device->DefersStatsReset();
+        if (!gDeferredStatsReset)
+            device->ResetFrameStats();
+        if (!device->IsInsideFrame())
+            device->BeginFrame();
+    }
     CallHook(13);
+    // The GUI draws without sRGB writes.
+    const bool srgbWrite = device != nullptr && device->GetSRGBWrite();
+    if (device != nullptr)
+        device->SetSRGBWrite(false);
     CallHook(40);
+    if (device != nullptr)
+    {
+        device->SetSRGBWrite(srgbWrite);
+        device->FlushBufferJobs();
+    }
 }
 
 void PresentFrame()
 {
+    if (GfxDevice* device = PeekGfxDevice())
+    {
+        device->SetInvertProjectionMatrix(false);
+        device->RequestPresentFrame(nullptr);
+    }
     std::memset(&gTimings, 0, sizeof(gTimings));
 }
 
@@ -166,6 +210,12 @@ void PlayerLoop()
     gInPlayerLoop = true;
 
     CallHook(37);
+    if (GfxDevice* device = PeekGfxDevice(); device != nullptr && !device->IsValidState() && !device->HandleInvalidState())
+    {
+        LogString("Skipped frame because GfxDevice is in invalid state (device lost)");
+        ClearGuard();
+        return;
+    }
     CallHook(34);
 
     InputManager* input = GetInputManagerPtr();
@@ -282,13 +332,15 @@ void PlayerLoop()
     DelayedCalls(2);
 
     CallHook(22);
-    CallHook(5);
+    if (IsDeviceValid())
+        CallHook(5);
     CallHook(21);
     CallHook(33);
 
     DispatchNativeMessages(GetNativeMessageQueue());
     GetUpdateManager().Update();
-    CallHook(29);
+    if (IsDeviceValid())
+        CallHook(29);
     CallHook(11);
     ExecuteMainThreadJobs();
     CallHook(12);
@@ -298,6 +350,8 @@ void PlayerLoop()
         TickScope scope(gTimings.renderTicks);
         PlayerEndOfFrameCalls();
     }
+    if (GfxDevice* device = PeekGfxDevice())
+        device->EndFrame();
     PresentFrame();
     if (screen != nullptr)
         screen->ApplyPendingChanges();
@@ -310,5 +364,11 @@ void PlayerLoop()
         input->ResetInput();
 
     GetMemoryManager().FrameMaintenance(false);
+    if (GfxDevice* device = PeekGfxDevice())
+    {
+        if (gDeferredStatsReset)
+            device->ResetFrameStats();
+        device->RecycleDynamicVBO();
+    }
     ClearGuard();
 }

@@ -554,6 +554,12 @@ void RecordingGfxDevice::DeleteTexture(TextureID texture)
     Record("DeleteTexture", "%u", texture);
 }
 
+void RecordingGfxDevice::RegisterNativeTexture(TextureID texture, NativeTexturePtr native, int dimension)
+{
+    Record("RegisterNativeTexture", "%u, %ld, %d", texture, static_cast<long>(native), dimension);
+    GfxDevice::RegisterNativeTexture(texture, native, dimension);
+}
+
 void RecordingGfxDevice::BeginFrame()
 {
     Record("BeginFrame");

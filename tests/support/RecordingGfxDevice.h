@@ -207,6 +207,7 @@ public:
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth,
                          int format, int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, NativeTexturePtr native, int dimension) override;
     bool DefersStatsReset() const override { return defersStatsReset; }
     void BeginFrame() override;
     void EndFrame() override;
