@@ -222,8 +222,7 @@ public:
         info.indexCount = kMeshIndices;
         info.channels = (1u << kVertexChannelVertex) | (1u << kVertexChannelNormal);
         info.vertexBufferKey = &m_Scene;
-        info.vertices =
-            BatchVertexSource{reinterpret_cast<const uint8_t*>(m_Scene.vertices.data()), 24, 1, 24, 0, 0};
+        info.vertices = BatchVertexSource{reinterpret_cast<const uint8_t*>(m_Scene.vertices.data()), 24, 1, 24, 0, 0};
         info.indices = m_Scene.indices.data();
     }
     void ApplyPropertyBlock(const BatchInstance&) override {}

@@ -98,8 +98,8 @@ const char* GetBuiltinVectorName(int index);
 const char* GetBuiltinTextureName(int index);
 
 // Fills records[its index] when name is a per-object matrix.
-bool SetBuiltinMatrixParamRecord(BuiltinMatrixParamRecord* records, const char* name, int index, int rows,
-                                 int columns, int constantBufferKey);
+bool SetBuiltinMatrixParamRecord(BuiltinMatrixParamRecord* records, const char* name, int index, int rows, int columns,
+                                 int constantBufferKey);
 
 enum VertexChannel : int32_t
 {

@@ -138,9 +138,9 @@ bool GfxDevice::BeginDynamicBatching(const VertexChannelBindings& bindings, uint
     return gBatch.open;
 }
 
-void GfxDevice::DynamicBatchMesh(const BatchInstance& instance, const BatchVertexSource& vertices,
-                                 uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices,
-                                 uint32_t indexCount, uint32_t transformFlags)
+void GfxDevice::DynamicBatchMesh(const BatchInstance& instance, const BatchVertexSource& vertices, uint32_t firstVertex,
+                                 uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                 uint32_t transformFlags)
 {
     if (!gBatch.open)
         return;
@@ -187,8 +187,7 @@ void GfxDevice::DynamicBatchMesh(const BatchInstance& instance, const BatchVerte
         const TransformVertexKernel kernel =
             GetTransformVertexKernel(vertices.channelSet, static_cast<int>(vertices.extraCount));
         kernel(src, src + static_cast<size_t>(vertexCount) * vertices.stride, src + vertices.extraOffset,
-               instance.matrix, gBatch.vertexCursor, static_cast<int>(vertices.stride),
-               src + vertices.tangentOffset);
+               instance.matrix, gBatch.vertexCursor, static_cast<int>(vertices.stride), src + vertices.tangentOffset);
         if ((transformFlags & kBatchRenormalizeNormals) && vertices.channelSet >= 1)
             RenormalizeNormals(gBatch.vertexCursor, vertexCount, gBatch.stride);
     }
@@ -202,8 +201,7 @@ void GfxDevice::DynamicBatchSprite(const BatchInstance& instance, const void* sp
 {
     if (!gBatch.open || vertexCount == 0)
         return;
-    if (gBatch.vertices + vertexCount > gBatch.reservedVertices ||
-        gBatch.indices + indexCount > gBatch.reservedIndices)
+    if (gBatch.vertices + vertexCount > gBatch.reservedVertices || gBatch.indices + indexCount > gBatch.reservedIndices)
         return;
     const uint8_t* src = static_cast<const uint8_t*>(spriteVertices);
     const uint8_t* end = src + static_cast<size_t>(vertexCount) * 20;
@@ -229,8 +227,7 @@ void GfxDevice::DynamicBatchGeometry(BatchGeometryWriter writer, void* userData,
 {
     if (!gBatch.open || writer == nullptr)
         return;
-    if (gBatch.vertices + vertexCount > gBatch.reservedVertices ||
-        gBatch.indices + indexCount > gBatch.reservedIndices)
+    if (gBatch.vertices + vertexCount > gBatch.reservedVertices || gBatch.indices + indexCount > gBatch.reservedIndices)
         return;
     gBatch.objects += writer(userData, gBatch.vertexCursor, gBatch.indexCursor, gBatch.vertices);
     gBatch.vertexCursor += static_cast<size_t>(vertexCount) * gBatch.stride;
@@ -250,8 +247,8 @@ void GfxDevice::EndDynamicBatching(uint32_t transformType)
     gBatch.chunk = DynamicVBOChunk();
 
     // A quad batch was converted to a triangle list.
-    const uint32_t primitives = gBatch.topology == kPrimitiveQuads ? gBatch.indices / 3
-                                                                   : GetPrimitiveCount(gBatch.indices, gBatch.topology);
+    const uint32_t primitives =
+        gBatch.topology == kPrimitiveQuads ? gBatch.indices / 3 : GetPrimitiveCount(gBatch.indices, gBatch.topology);
     GfxDeviceStats::BatchCounters& group = m_Stats.counters.dynamicBatching;
     group.batches += 1;
     group.objects += gBatch.objects;
@@ -270,9 +267,8 @@ void DrawStaticBatchRun(GfxDevice& device, const BatchMeshInfo* infos, const Bat
     constexpr size_t kStackBytes = 2000;
     alignas(16) uint8_t stack[kStackBytes];
     const size_t bytes = static_cast<size_t>(count) * sizeof(DrawBuffersRange) + 15;
-    DrawBuffersRange* ranges = bytes < kStackBytes
-                                   ? reinterpret_cast<DrawBuffersRange*>(stack)
-                                   : static_cast<DrawBuffersRange*>(VELTO_MALLOC(kMemTempAlloc, bytes));
+    DrawBuffersRange* ranges = bytes < kStackBytes ? reinterpret_cast<DrawBuffersRange*>(stack)
+                                                   : static_cast<DrawBuffersRange*>(VELTO_MALLOC(kMemTempAlloc, bytes));
     uint32_t primitives = 0;
     uint32_t vertices = 0;
     for (int i = 0; i < count; ++i)
@@ -296,8 +292,7 @@ bool SameTexCoordFormats(const BatchMeshInfo& a, const BatchMeshInfo& b, uint32_
     {
         if (!(filledMask & (1u << (kVertexChannelTexCoord0 + unit))))
             continue;
-        if (a.texCoordFormat[unit] != b.texCoordFormat[unit] ||
-            a.texCoordDimension[unit] != b.texCoordDimension[unit])
+        if (a.texCoordFormat[unit] != b.texCoordFormat[unit] || a.texCoordDimension[unit] != b.texCoordDimension[unit])
             return false;
     }
     return true;

@@ -47,9 +47,9 @@ void OrderDrawBufferJobs(const FencedRecord* descriptors, int count, int* order)
         order[i] = i;
     if (count > kDrawBufferJobsSortLimit)
         return;
-    std::sort(order, order + count, [descriptors](int a, int b) {
-        return VertexBlockBytes(descriptors[a]) > VertexBlockBytes(descriptors[b]);
-    });
+    std::sort(order, order + count,
+              [descriptors](int a, int b)
+              { return VertexBlockBytes(descriptors[a]) > VertexBlockBytes(descriptors[b]); });
 }
 
 void GfxDevice::ScheduleBufferWriteJobs(BufferJobFunc* job, FencedRecord* descriptors, int count)
@@ -65,8 +65,8 @@ void GfxDevice::ScheduleBufferWriteJobs(BufferJobFunc* job, FencedRecord* descri
         output = BufferJobOutput{nullptr, nullptr, 0, 0};
         if (descriptor.vertexBuffer != nullptr)
         {
-            void* memory = BeginVertexBufferWrite(descriptor.vertexBuffer, descriptor.vertexOffset,
-                                                  descriptor.vertexSize);
+            void* memory =
+                BeginVertexBufferWrite(descriptor.vertexBuffer, descriptor.vertexOffset, descriptor.vertexSize);
             if (memory != nullptr)
             {
                 record.vertexBuffer = descriptor.vertexBuffer;
@@ -77,8 +77,7 @@ void GfxDevice::ScheduleBufferWriteJobs(BufferJobFunc* job, FencedRecord* descri
         }
         if (descriptor.indexBuffer != nullptr)
         {
-            void* memory =
-                BeginIndexBufferWrite(descriptor.indexBuffer, descriptor.indexOffset, descriptor.indexSize);
+            void* memory = BeginIndexBufferWrite(descriptor.indexBuffer, descriptor.indexOffset, descriptor.indexSize);
             if (memory != nullptr)
             {
                 record.indexBuffer = descriptor.indexBuffer;

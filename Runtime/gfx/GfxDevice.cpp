@@ -395,10 +395,18 @@ void SetGfxResourceReloader(GfxReloadFlags flag, GfxResourceReloader reloader)
 {
     switch (flag)
     {
-    case kGfxReloadRenderTextures: gReloaders[0] = reloader; break;
-    case kGfxReloadShaders: gReloaders[1] = reloader; break;
-    case kGfxReloadTextures: gReloaders[2] = reloader; break;
-    default: VELTO_ASSERT(false && "one flag at a time"); break;
+        case kGfxReloadRenderTextures:
+            gReloaders[0] = reloader;
+            break;
+        case kGfxReloadShaders:
+            gReloaders[1] = reloader;
+            break;
+        case kGfxReloadTextures:
+            gReloaders[2] = reloader;
+            break;
+        default:
+            VELTO_ASSERT(false && "one flag at a time");
+            break;
     }
 }
 

@@ -112,19 +112,22 @@ public:
 
     // Buffers and draws. New buffers are linked into the device's lists.
     virtual IndexBuffer* CreateIndexBuffer() { return nullptr; }
-    virtual void UpdateIndexBuffer(IndexBuffer* /*buffer*/, int /*usage*/, int /*mode*/, size_t /*size*/, const void* /*data*/,
-                                   uint32_t /*flags*/)
+    virtual void UpdateIndexBuffer(IndexBuffer* /*buffer*/, int /*usage*/, int /*mode*/, size_t /*size*/,
+                                   const void* /*data*/, uint32_t /*flags*/)
     {
     }
     virtual void* BeginIndexBufferWrite(IndexBuffer* /*buffer*/, size_t /*offset*/, size_t /*size*/) { return nullptr; }
     virtual void EndIndexBufferWrite(IndexBuffer* /*buffer*/, size_t /*bytesWritten*/) {}
     virtual void DeleteIndexBuffer(IndexBuffer* /*buffer*/) {}
     virtual VertexBuffer* CreateVertexBuffer() { return nullptr; }
-    virtual void UpdateVertexBuffer(VertexBuffer* /*buffer*/, int /*usage*/, int /*mode*/, size_t /*size*/, const void* /*data*/,
-                                    uint32_t /*flags*/)
+    virtual void UpdateVertexBuffer(VertexBuffer* /*buffer*/, int /*usage*/, int /*mode*/, size_t /*size*/,
+                                    const void* /*data*/, uint32_t /*flags*/)
     {
     }
-    virtual void* BeginVertexBufferWrite(VertexBuffer* /*buffer*/, size_t /*offset*/, size_t /*size*/) { return nullptr; }
+    virtual void* BeginVertexBufferWrite(VertexBuffer* /*buffer*/, size_t /*offset*/, size_t /*size*/)
+    {
+        return nullptr;
+    }
     virtual void EndVertexBufferWrite(VertexBuffer* /*buffer*/, size_t /*bytesWritten*/) {}
     virtual void DeleteVertexBuffer(VertexBuffer* /*buffer*/) {}
     virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& /*layout*/) { return nullptr; }
@@ -149,15 +152,13 @@ public:
                                   uint32_t indexCount, uint32_t transformFlags);
     virtual void EndDynamicBatching(uint32_t transformType);
     // The writer fills the cursors and answers the objects it added.
-    typedef uint32_t (*BatchGeometryWriter)(void* userData, uint8_t* vertices, uint16_t* indices,
-                                             uint32_t firstIndex);
+    typedef uint32_t (*BatchGeometryWriter)(void* userData, uint8_t* vertices, uint16_t* indices, uint32_t firstIndex);
     virtual void DynamicBatchGeometry(BatchGeometryWriter writer, void* userData, uint32_t vertexCount,
                                       uint32_t indexCount);
     // Sprite records: packed position and uv (20 bytes) through the sprite
     // transform, with one colour for every vertex.
-    virtual void DynamicBatchSprite(const BatchInstance& instance, const void* spriteVertices,
-                                    uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-                                    uint32_t color);
+    virtual void DynamicBatchSprite(const BatchInstance& instance, const void* spriteVertices, uint32_t vertexCount,
+                                    const uint16_t* indices, uint32_t indexCount, uint32_t color);
     virtual void AddDynamicBatchStats(uint32_t triangles, uint32_t vertices, uint32_t objects);
     virtual void AddSetPassCall() { m_Stats.counters.setPassCalls += 1; }
 
@@ -176,9 +177,9 @@ public:
     // Render targets.
     virtual void SetRenderTargets(const RenderTargetSetup& setup) = 0;
     virtual RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
-                                                         int depth, int dimension, int format, uint32_t flags) = 0;
+                                                        int depth, int dimension, int format, uint32_t flags) = 0;
     virtual RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
-                                                         int dimension, int depthFormat, uint32_t flags) = 0;
+                                                        int dimension, int depthFormat, uint32_t flags) = 0;
     virtual void DestroyRenderSurface(RenderSurfaceBase*& surface) = 0;
     virtual void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) = 0;
     virtual void ResolveDepthIntoTexture(RenderSurfaceBase* /*color*/, RenderSurfaceBase* /*depth*/) {}
@@ -207,12 +208,12 @@ public:
     virtual void UnregisterNativeTexture(TextureID texture);
     virtual void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t size, int width,
                                  int height, int format, int mipCount, uint32_t uploadFlags, int colorSpace) = 0;
-    virtual void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int mipLevel, int x,
-                                        int y, int width, int height, int format, int colorSpace) = 0;
-    virtual void UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int faceDataSize,
-                                   int width, int format, int mipCount, uint32_t uploadFlags, int colorSpace) = 0;
-    virtual void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height,
-                                 int depth, int format, int mipCount, uint32_t uploadFlags) = 0;
+    virtual void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int mipLevel, int x, int y,
+                                        int width, int height, int format, int colorSpace) = 0;
+    virtual void UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int faceDataSize, int width,
+                                   int format, int mipCount, uint32_t uploadFlags, int colorSpace) = 0;
+    virtual void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth,
+                                 int format, int mipCount, uint32_t uploadFlags) = 0;
     virtual void DeleteTexture(TextureID texture) = 0;
 
     // Frame lifecycle and device health.
@@ -244,8 +245,7 @@ public:
 
     // Read-back and draw preparation.
     virtual bool ReadbackImage(int x, int y, int width, int height, uint8_t* rgba) = 0;
-    virtual bool ReadbackIntoTexture(TextureID texture, int x, int y, int width, int height, int destX,
-                                     int destY) = 0;
+    virtual bool ReadbackIntoTexture(TextureID texture, int x, int y, int width, int height, int destX, int destY) = 0;
     virtual void GrabIntoRenderTexture(RenderSurfaceBase* color, int x, int y, int width, int height) = 0;
     virtual void BeforeDrawCall() = 0;
 
@@ -283,14 +283,19 @@ public:
     virtual void FreeComputeBufferID(ComputeBufferID /*id*/) {}
     virtual void SetComputeBufferData(ComputeBufferID /*id*/, const void* /*data*/, size_t /*size*/) {}
     virtual void GetComputeBufferData(ComputeBufferID /*id*/, void* /*data*/, size_t /*size*/) {}
-    virtual void CopyComputeBufferCount(ComputeBufferID /*source*/, ComputeBufferID /*destination*/, uint32_t /*offset*/) {}
+    virtual void CopyComputeBufferCount(ComputeBufferID /*source*/, ComputeBufferID /*destination*/,
+                                        uint32_t /*offset*/)
+    {
+    }
     virtual void SetRandomWriteTargetTexture(int index, TextureID texture);
     virtual void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer);
     virtual void ClearRandomWriteTargets() {}
     virtual bool HasRandomWriteTargets() const { return false; }
     virtual ComputeProgram* CreateComputeProgram(const uint8_t* /*code*/, size_t /*size*/) { return nullptr; }
     virtual void DestroyComputeProgram(ComputeProgram*& program) { program = nullptr; }
-    virtual void DispatchComputeProgram(ComputeProgram* /*program*/, int /*groupsX*/, int /*groupsY*/, int /*groupsZ*/) {}
+    virtual void DispatchComputeProgram(ComputeProgram* /*program*/, int /*groupsX*/, int /*groupsY*/, int /*groupsZ*/)
+    {
+    }
     // Draws without vertex buffers; the counters count them as the render
     // loops expect.
     virtual void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount);

@@ -72,10 +72,14 @@ int GetRendererForRenderingAPI(int renderingAPI)
 {
     switch (renderingAPI)
     {
-    case kShellRenderingGLES2: return kGfxRendererOpenGLES20;
-    case kShellRenderingGLES3: return kGfxRendererOpenGLES3x;
-    case kShellRenderingMetal: return kGfxRendererMetal;
-    default: return kGfxRendererNull;
+        case kShellRenderingGLES2:
+            return kGfxRendererOpenGLES20;
+        case kShellRenderingGLES3:
+            return kGfxRendererOpenGLES3x;
+        case kShellRenderingMetal:
+            return kGfxRendererMetal;
+        default:
+            return kGfxRendererNull;
     }
 }
 

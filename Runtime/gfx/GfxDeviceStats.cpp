@@ -10,13 +10,20 @@ uint32_t GetPrimitiveCount(uint32_t n, int topology)
 {
     switch (topology)
     {
-    case kPrimitiveTriangles: return n / 3;
-    case kPrimitiveTriangleStrip: return n >= 2 ? n - 2 : 0;
-    case kPrimitiveQuads: return n / 4 * 2;
-    case kPrimitiveLines: return n / 2;
-    case kPrimitiveLineStrip: return n >= 1 ? n - 1 : 0;
-    case kPrimitivePoints: return n;
-    default: return 0;
+        case kPrimitiveTriangles:
+            return n / 3;
+        case kPrimitiveTriangleStrip:
+            return n >= 2 ? n - 2 : 0;
+        case kPrimitiveQuads:
+            return n / 4 * 2;
+        case kPrimitiveLines:
+            return n / 2;
+        case kPrimitiveLineStrip:
+            return n >= 1 ? n - 1 : 0;
+        case kPrimitivePoints:
+            return n;
+        default:
+            return 0;
     }
 }
 
@@ -32,8 +39,7 @@ GfxDeviceStats::GfxDeviceStats()
     SetScreenParams(64, 64, 4, 4, 4, 0);
 }
 
-void GfxDeviceStats::SetScreenParams(int width, int height, int frontBytes, int backBytes, int depthBytes,
-                                     int samples)
+void GfxDeviceStats::SetScreenParams(int width, int height, int frontBytes, int backBytes, int depthBytes, int samples)
 {
     screenWidth = width;
     screenHeight = height;
@@ -45,7 +51,8 @@ void GfxDeviceStats::SetScreenParams(int width, int height, int frontBytes, int 
         depthBufferBytes = depthBytes;
     if (samples >= 0)
         antiAliasing = samples;
-    screenBytes = width * height * (frontBufferBytes + std::max(antiAliasing, 1) * (backBufferBytes + depthBufferBytes));
+    screenBytes =
+        width * height * (frontBufferBytes + std::max(antiAliasing, 1) * (backBufferBytes + depthBufferBytes));
 }
 
 void GfxDeviceStats::ResetFrame()

@@ -65,13 +65,20 @@ bool LevelFits(GpuProgramKind kind, int level)
 {
     switch (kind)
     {
-    case kGpuProgramGLES31AEP: return level == 4;
-    case kGpuProgramGLES31: return level == 3 || level == 4;
-    case kGpuProgramGLES3: return level >= 2 && level <= 4;
-    case kGpuProgramGLES: return level >= 1 && level <= 4;
-    case kGpuProgramGL3x: return level >= 6 && level <= 13;
-    case kGpuProgramGL4x: return level >= 11 && level <= 13;
-    default: return false;
+        case kGpuProgramGLES31AEP:
+            return level == 4;
+        case kGpuProgramGLES31:
+            return level == 3 || level == 4;
+        case kGpuProgramGLES3:
+            return level >= 2 && level <= 4;
+        case kGpuProgramGLES:
+            return level >= 1 && level <= 4;
+        case kGpuProgramGL3x:
+            return level >= 6 && level <= 13;
+        case kGpuProgramGL4x:
+            return level >= 11 && level <= 13;
+        default:
+            return false;
     }
 }
 
@@ -81,11 +88,15 @@ bool CapabilityAccepts(GpuProgramKind kind)
     const GraphicsCaps& caps = GetGraphicsCaps();
     switch (kind)
     {
-    case kGpuProgramGLES31AEP:
-    case kGpuProgramGLES31: return caps.acceptsES31Programs;
-    case kGpuProgramGLES3: return caps.acceptsES30Programs;
-    case kGpuProgramGLES: return caps.acceptsES20Programs;
-    default: return false;
+        case kGpuProgramGLES31AEP:
+        case kGpuProgramGLES31:
+            return caps.acceptsES31Programs;
+        case kGpuProgramGLES3:
+            return caps.acceptsES30Programs;
+        case kGpuProgramGLES:
+            return caps.acceptsES20Programs;
+        default:
+            return false;
     }
 }
 
@@ -141,20 +152,26 @@ bool IsGpuProgramKindUnsupported(std::string_view source)
     const GpuProgramKind kind = DetectGpuProgramKind(source);
     switch (kind)
     {
-    case kGpuProgramGLSL: return true;
-    case kGpuProgramGLES31AEP:
-    case kGpuProgramGLES31:
-    case kGpuProgramGLES3:
-    case kGpuProgramGLES:
-        if (!IsGLESFamily(renderer))
+        case kGpuProgramGLSL:
             return true;
-        return LevelFits(kind, level) ? false : !CapabilityAccepts(kind);
-    case kGpuProgramGL3x:
-    case kGpuProgramGL4x: return !(IsGLESFamily(renderer) && LevelFits(kind, level));
-    case kGpuProgramDirect3D: return true;
-    case kGpuProgramMetal: return renderer != kGfxRendererMetal;
-    case kGpuProgramARB: return true;
-    default: return false;
+        case kGpuProgramGLES31AEP:
+        case kGpuProgramGLES31:
+        case kGpuProgramGLES3:
+        case kGpuProgramGLES:
+            if (!IsGLESFamily(renderer))
+                return true;
+            return LevelFits(kind, level) ? false : !CapabilityAccepts(kind);
+        case kGpuProgramGL3x:
+        case kGpuProgramGL4x:
+            return !(IsGLESFamily(renderer) && LevelFits(kind, level));
+        case kGpuProgramDirect3D:
+            return true;
+        case kGpuProgramMetal:
+            return renderer != kGfxRendererMetal;
+        case kGpuProgramARB:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -168,27 +185,30 @@ GpuProgram* CreateGpuProgramFromSource(const char* source, GpuProgramCreationInf
     const GpuProgramKind kind = DetectGpuProgramKind(text, &prefixLength);
     switch (kind)
     {
-    case kGpuProgramGLSL: return nullptr;
-    case kGpuProgramGLES31AEP:
-    case kGpuProgramGLES31:
-    case kGpuProgramGLES3:
-    case kGpuProgramGLES:
-        if (!IsGLESFamily(renderer))
+        case kGpuProgramGLSL:
             return nullptr;
-        if (!LevelFits(kind, level) && !CapabilityAccepts(kind))
+        case kGpuProgramGLES31AEP:
+        case kGpuProgramGLES31:
+        case kGpuProgramGLES3:
+        case kGpuProgramGLES:
+            if (!IsGLESFamily(renderer))
+                return nullptr;
+            if (!LevelFits(kind, level) && !CapabilityAccepts(kind))
+                return nullptr;
+            return MakeProgram(kGpuProgramFactoryGLSL, source + prefixLength, info);
+        case kGpuProgramGL3x:
+        case kGpuProgramGL4x:
+            if (!IsGLESFamily(renderer) || !LevelFits(kind, level))
+                return nullptr;
+            return MakeProgram(kGpuProgramFactoryGLSL, source + prefixLength, info);
+        case kGpuProgramDirect3D:
+        case kGpuProgramAGAL:
+        case kGpuProgramARB:
             return nullptr;
-        return MakeProgram(kGpuProgramFactoryGLSL, source + prefixLength, info);
-    case kGpuProgramGL3x:
-    case kGpuProgramGL4x:
-        if (!IsGLESFamily(renderer) || !LevelFits(kind, level))
-            return nullptr;
-        return MakeProgram(kGpuProgramFactoryGLSL, source + prefixLength, info);
-    case kGpuProgramDirect3D:
-    case kGpuProgramAGAL:
-    case kGpuProgramARB: return nullptr;
-    case kGpuProgramMetal:
-        return renderer == kGfxRendererMetal ? MakeProgram(kGpuProgramFactoryMetal, source, info) : nullptr;
-    case kGpuProgramUnknown: break;
+        case kGpuProgramMetal:
+            return renderer == kGfxRendererMetal ? MakeProgram(kGpuProgramFactoryMetal, source, info) : nullptr;
+        case kGpuProgramUnknown:
+            break;
     }
     if (text == "!!error")
     {

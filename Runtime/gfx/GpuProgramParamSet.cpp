@@ -30,11 +30,10 @@ bool IsGLESFamilyDevice()
 void Note(PropertyUsageRecord* usage, PropertyUsageRecord::Class type, int kind, int name, const uint8_t* at,
           const uint8_t* base)
 {
-    if (usage == nullptr || (kind != kPropertySourceMaterial && kind != kPropertySourceGlobal &&
-                             kind != kPropertySourceBuiltin))
+    if (usage == nullptr ||
+        (kind != kPropertySourceMaterial && kind != kPropertySourceGlobal && kind != kPropertySourceBuiltin))
         return;
-    usage->lists[type].push_back(
-        PropertyUsageRecord::Entry{kind, name, static_cast<uint32_t>(at - base)});
+    usage->lists[type].push_back(PropertyUsageRecord::Entry{kind, name, static_cast<uint32_t>(at - base)});
 }
 } // namespace
 
@@ -168,7 +167,8 @@ uint8_t* GpuProgramParamSet::PrepareValues(const GpuProgramPropertySource& prope
 {
     EnsureFinalized();
     uint8_t* out = destination;
-    auto writeValues = [&](const ValueParam* params, size_t count) {
+    auto writeValues = [&](const ValueParam* params, size_t count)
+    {
         for (size_t i = 0; i < count; ++i)
         {
             const ValueParam& param = params[i];
@@ -225,8 +225,8 @@ uint8_t* GpuProgramParamSet::PrepareValues(const GpuProgramPropertySource& prope
     return out;
 }
 
-const GfxTextureBinding* GpuProgramParamSet::ApplyTextureParams(const GfxTextureBinding* bindings,
-                                                                GfxDevice& device, ShaderType stage) const
+const GfxTextureBinding* GpuProgramParamSet::ApplyTextureParams(const GfxTextureBinding* bindings, GfxDevice& device,
+                                                                ShaderType stage) const
 {
     const int count = static_cast<int>(m_TextureParams.size());
     if (count == 0)

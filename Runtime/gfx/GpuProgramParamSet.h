@@ -124,10 +124,9 @@ public:
     void AddVectorParam(int name, int index, int type, int columns, int constantBuffer,
                         PropertyNameSet* names = nullptr);
     // A per-object matrix only fills its built-in record.
-    void AddMatrixParam(const char* nameText, int name, int index, int type, int rows, int columns,
-                        int constantBuffer, PropertyNameSet* names = nullptr);
-    void AddTextureParam(int name, int textureIndex, int samplerIndex, int dimension,
-                         PropertyNameSet* names = nullptr);
+    void AddMatrixParam(const char* nameText, int name, int index, int type, int rows, int columns, int constantBuffer,
+                        PropertyNameSet* names = nullptr);
+    void AddTextureParam(int name, int textureIndex, int samplerIndex, int dimension, PropertyNameSet* names = nullptr);
     void AddBufferParam(int name, int bindIndex, PropertyNameSet* names = nullptr, int extra0 = 0, int extra1 = 0);
 
     void EnsureFinalized()
@@ -142,8 +141,8 @@ public:
 
     // Packs the current values into destination (16-byte aligned, at least
     // GetValuesSize bytes); answers the end of the written data.
-    uint8_t* PrepareValues(const GpuProgramPropertySource& properties, uint8_t* destination,
-                           const uint8_t* bufferBase, PropertyUsageRecord* usage, bool* outMissingTexture);
+    uint8_t* PrepareValues(const GpuProgramPropertySource& properties, uint8_t* destination, const uint8_t* bufferBase,
+                           PropertyUsageRecord* usage, bool* outMissingTexture);
     // SetTextures for this set's texture bindings; answers the bindings after them.
     const GfxTextureBinding* ApplyTextureParams(const GfxTextureBinding* bindings, GfxDevice& device,
                                                 ShaderType stage) const;

@@ -16,12 +16,18 @@ uint32_t PrimitivesOf(GfxPrimitiveType type, uint32_t n)
 {
     switch (type)
     {
-    case kPrimitiveTriangles: return n / 3;
-    case kPrimitiveTriangleStrip: return n >= 2 ? n - 2 : 0;
-    case kPrimitiveQuads: return n / 4;
-    case kPrimitiveLines: return n / 2;
-    case kPrimitiveLineStrip: return n >= 1 ? n - 1 : 0;
-    case kPrimitivePoints: return n;
+        case kPrimitiveTriangles:
+            return n / 3;
+        case kPrimitiveTriangleStrip:
+            return n >= 2 ? n - 2 : 0;
+        case kPrimitiveQuads:
+            return n / 4;
+        case kPrimitiveLines:
+            return n / 2;
+        case kPrimitiveLineStrip:
+            return n >= 1 ? n - 1 : 0;
+        case kPrimitivePoints:
+            return n;
     }
     return 0;
 }
@@ -82,7 +88,7 @@ void ImmediateModeState::Map()
     {
         DynamicVBO& vbo = m_Device.GetDynamicVBO();
         m_Write = vbo.GetChunk(m_Chunk, kImmediateVertexStride, kImmediateMaxVertices, 0, m_Type) ? m_Chunk.vertices
-                                                                                                 : nullptr;
+                                                                                                  : nullptr;
     }
     else
     {
@@ -230,8 +236,7 @@ void EmitFace(ImmediateModeState& state, const Vec3* ring[5], Vec3 centre)
 }
 } // namespace
 
-void ImmediateModeState::Shape(int shape, const VertexChannelBindings* bindings, float x, float y, float z,
-                               float size)
+void ImmediateModeState::Shape(int shape, const VertexChannelBindings* bindings, float x, float y, float z, float size)
 {
     if (shape == kImmediateShapeCube)
     {
@@ -264,8 +269,8 @@ void ImmediateModeState::Shape(int shape, const VertexChannelBindings* bindings,
             {
                 const float degrees = 72.0f * k + (ring >= 2 ? 36.0f : 0.0f);
                 const float a = degrees * kPi / 180.0f;
-                rings[ring][k] = Vec3{x + radii[ring] * r * std::cos(a), y + radii[ring] * r * std::sin(a),
-                                      z + heights[ring] * r};
+                rings[ring][k] =
+                    Vec3{x + radii[ring] * r * std::cos(a), y + radii[ring] * r * std::sin(a), z + heights[ring] * r};
             }
         const Vec3 centre = {x, y, z};
         const Vec3 *A = rings[0], *B = rings[1], *C = rings[2], *D = rings[3];

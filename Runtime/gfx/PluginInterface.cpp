@@ -71,7 +71,8 @@ const GraphicsPluginInterface& GetGraphicsPluginInterface()
 void RegisterGraphicsPluginInterface()
 {
     CreatePluginInterfaceRegistry();
-    gRegistry.RegisterInterface(kGraphicsPluginInterfaceGUID, const_cast<GraphicsPluginInterface*>(&gGraphicsInterface));
+    gRegistry.RegisterInterface(kGraphicsPluginInterfaceGUID,
+                                const_cast<GraphicsPluginInterface*>(&gGraphicsInterface));
 }
 
 void SetPluginRenderEventSource(PluginRenderEventSource source)

@@ -94,8 +94,8 @@ TEST_F(CurrentDeviceTest, LODFadeQuantizesToSixteenthsBelowTheTop)
         float fade;
         float quantized;
     };
-    for (const Case& c : {Case{0.5f, 0.5f}, Case{0.99f, 0.9375f}, Case{1.0f, 0.9375f}, Case{0.1f, 0.0625f},
-                          Case{0.0f, 0.0f}})
+    for (const Case& c :
+         {Case{0.5f, 0.5f}, Case{0.99f, 0.9375f}, Case{1.0f, 0.9375f}, Case{0.1f, 0.0625f}, Case{0.0f, 0.0f}})
     {
         device->SetLODFade(c.fade);
         const BuiltinVector& v = device->GetBuiltinParamValues().vectors[kShaderVecLODFade];

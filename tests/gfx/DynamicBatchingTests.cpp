@@ -108,8 +108,8 @@ TEST(BatchLimits, SmallMeshesWithFewChannelsMayBatch)
         bool batches;
     };
     const Case cases[] = {
-        {true, 0x7, 300, true}, {true, 0xF, 300, false}, {true, 0x1, 301, false}, {false, 0x1, 10, false},
-        {true, 0x3, 450, false},
+        {true, 0x7, 300, true},  {true, 0xF, 300, false}, {true, 0x1, 301, false},
+        {false, 0x1, 10, false}, {true, 0x3, 450, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CanDynamicBatch(c.indices, c.mask, c.vertices), c.batches) << c.mask << " " << c.vertices;
@@ -122,8 +122,8 @@ TEST(BatchLimits, TexCoordGapsAreFilled)
         uint32_t mask;
         uint32_t filled;
     };
-    for (const Case& c : {Case{0x44, 0x7c}, Case{0x08, 0x08}, Case{0x03, 0x03}, Case{0x8B | 0x20, 0xBB},
-                          Case{0x80, 0x80}})
+    for (const Case& c :
+         {Case{0x44, 0x7c}, Case{0x08, 0x08}, Case{0x03, 0x03}, Case{0x8B | 0x20, 0xBB}, Case{0x80, 0x80}})
         EXPECT_EQ(FillChannelMaskGaps(c.mask), c.filled) << c.mask;
 }
 
@@ -190,8 +190,12 @@ TEST_F(Batching, EntriesThatMayNotBatchAreDrawnOneByOne)
 {
     FakeMesh extra = MakeMesh(3, 3);
     extra.extraStreams = true;
-    source.meshes = {MakeMesh(3, 3), MakeMesh(3, 3, kPrimitiveLineStrip), MakeMesh(3, 3, kPrimitiveLineStrip),
-                     extra,          MakeMesh(3, 3),                        MakeMesh(3, 3),
+    source.meshes = {MakeMesh(3, 3),
+                     MakeMesh(3, 3, kPrimitiveLineStrip),
+                     MakeMesh(3, 3, kPrimitiveLineStrip),
+                     extra,
+                     MakeMesh(3, 3),
+                     MakeMesh(3, 3),
                      MakeMesh(3, 3)};
     flags = {0, 0, 0, 0, kBatchNeverBatch, 0, 0};
     Render();
@@ -211,8 +215,9 @@ TEST_F(Batching, ABatchWhoseChunkWasRefusedDrawsNothingAndCountsNothing)
     FakeMesh mesh = MakeMesh(3, 3);
     BatchInstance instance = {};
     instance.matrix = Matrix4x4f(Matrix4x4f::IdentityTag());
-    device->DynamicBatchMesh(instance, BatchVertexSource{reinterpret_cast<const uint8_t*>(mesh.positions.data()), 12, 0, 12, 0, 0}, 0, 3,
-                             mesh.indices.data(), 3, 0);
+    device->DynamicBatchMesh(
+        instance, BatchVertexSource{reinterpret_cast<const uint8_t*>(mesh.positions.data()), 12, 0, 12, 0, 0}, 0, 3,
+        mesh.indices.data(), 3, 0);
     device->EndDynamicBatching(0);
     EXPECT_TRUE(VBO().drawn.empty());
     EXPECT_EQ(device->GetFrameStats().counters.dynamicBatching.batches, 0u);
@@ -244,15 +249,16 @@ TEST_F(Batching, StaticBatchRunsAreOneDrawWithARangePerRenderer)
 TEST_F(Batching, SpritesAndGeometryWritersFillTheOpenBatch)
 {
     VertexChannelBindings bindings;
-    ASSERT_TRUE(device->BeginDynamicBatching(bindings, 1u << kVertexChannelColor, 24, nullptr, 8, 12,
-                                             kPrimitiveTriangles));
+    ASSERT_TRUE(
+        device->BeginDynamicBatching(bindings, 1u << kVertexChannelColor, 24, nullptr, 8, 12, kPrimitiveTriangles));
     const float sprite[4][5] = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {1, 1, 0, 1, 1}, {0, 1, 0, 0, 1}};
     const uint16_t spriteIndices[6] = {0, 1, 2, 0, 2, 3};
     BatchInstance instance = {};
     instance.matrix = Matrix4x4f(Matrix4x4f::IdentityTag());
     device->DynamicBatchSprite(instance, sprite, 4, spriteIndices, 6, 0xFFFFFFFFu);
     device->DynamicBatchGeometry(
-        [](void*, uint8_t* vertices, uint16_t* indices, uint32_t first) -> uint32_t {
+        [](void*, uint8_t* vertices, uint16_t* indices, uint32_t first) -> uint32_t
+        {
             std::memset(vertices, 0, 4 * 24);
             for (uint16_t i = 0; i < 6; ++i)
                 indices[i] = static_cast<uint16_t>(first + i % 4);

@@ -26,9 +26,9 @@ TEST(DeviceStats, PrimitivesFollowTheTopology)
         int topology;
         uint32_t primitives;
     };
-    const Case cases[] = {{9, kPrimitiveTriangles, 3}, {5, kPrimitiveTriangleStrip, 3}, {12, kPrimitiveQuads, 6},
-                          {7, kPrimitiveLines, 3},     {5, kPrimitiveLineStrip, 4},     {4, kPrimitivePoints, 4},
-                          {1, kPrimitiveTriangleStrip, 0}, {0, kPrimitiveLineStrip, 0}, {9, 6, 0}};
+    const Case cases[] = {{9, kPrimitiveTriangles, 3},     {5, kPrimitiveTriangleStrip, 3}, {12, kPrimitiveQuads, 6},
+                          {7, kPrimitiveLines, 3},         {5, kPrimitiveLineStrip, 4},     {4, kPrimitivePoints, 4},
+                          {1, kPrimitiveTriangleStrip, 0}, {0, kPrimitiveLineStrip, 0},     {9, 6, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(GetPrimitiveCount(c.count, c.topology), c.primitives) << c.topology << " " << c.count;
 }

@@ -68,7 +68,8 @@ TEST_F(CurrentDeviceTest, DefaultVertexBuffersGrowToPowersOfTwoAndNeverShrink)
     for (const Step& step : steps)
     {
         uint32_t stride = 0;
-        auto* buffer = static_cast<RecordingVertexBuffer*>(device->GetDefaultVertexBuffer(step.buffer, step.request, &stride));
+        auto* buffer =
+            static_cast<RecordingVertexBuffer*>(device->GetDefaultVertexBuffer(step.buffer, step.request, &stride));
         ASSERT_NE(buffer, nullptr);
         EXPECT_EQ(stride, 8u);
         EXPECT_EQ(buffer->data.size(), step.expectedBytes) << step.request;
@@ -95,8 +96,8 @@ TEST_F(CurrentDeviceTest, TheFrontFaceFlipsWhenExactlyOneOfWindingAndUserBackfac
         bool invert;
         bool flipped;
     };
-    for (const Case& c : {Case{false, false, false}, Case{false, true, true}, Case{true, false, true},
-                          Case{true, true, false}})
+    for (const Case& c :
+         {Case{false, false, false}, Case{false, true, true}, Case{true, false, true}, Case{true, true, false}})
     {
         device->SetUserBackfaceMode(c.userBackface);
         device->SetInvertWinding(c.invert);
@@ -118,8 +119,9 @@ TEST_F(CurrentDeviceTest, InvalidateStateForgetsTheUserBackfaceForcedCullAndImme
     EXPECT_FALSE(device->GetUserBackfaceMode());
     EXPECT_EQ(device->GetForcedCullMode(), -1);
     EXPECT_EQ(device->GetImmediateModeState().current.color[0], 1.0f);
-    EXPECT_EQ(device->NamesFrom("BeforePluginEvent"),
-              (std::vector<std::string>{"BeforePluginEvent", "InvalidateState", "AfterPluginEvent", "InvalidateState"}));
+    EXPECT_EQ(
+        device->NamesFrom("BeforePluginEvent"),
+        (std::vector<std::string>{"BeforePluginEvent", "InvalidateState", "AfterPluginEvent", "InvalidateState"}));
 }
 
 TEST_F(CurrentDeviceTest, PluginEventsBracketEveryRegisteredRenderCallback)
@@ -128,12 +130,14 @@ TEST_F(CurrentDeviceTest, PluginEventsBracketEveryRegisteredRenderCallback)
     seen.clear();
     static void (*const callbacks[3])(int) = {[](int id) { seen.push_back(id); }, nullptr,
                                               [](int id) { seen.push_back(100 + id); }};
-    SetPluginRenderEventSource([](int index, void (**callback)(int)) {
-        if (index >= 3)
-            return false;
-        *callback = callbacks[index];
-        return true;
-    });
+    SetPluginRenderEventSource(
+        [](int index, void (**callback)(int))
+        {
+            if (index >= 3)
+                return false;
+            *callback = callbacks[index];
+            return true;
+        });
     device->IssuePluginEvent(7);
     SetPluginRenderEventSource(nullptr);
     EXPECT_EQ(seen, (std::vector<int>{7, 107}));

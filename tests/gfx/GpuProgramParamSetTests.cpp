@@ -212,7 +212,7 @@ TEST(ParamSets, ArrayNamesEndInIndexZeroOrHaveMoreThanOneElement)
         bool endsWithZero;
     };
     const Case cases[] = {
-        {"a[0]", 4, 1, true, true},  {"a[0]", 3, 1, false, false}, {"abc", 3, 2, true, false},
+        {"a[0]", 4, 1, true, true},  {"a[0]", 3, 1, false, false},    {"abc", 3, 2, true, false},
         {"[0]", 3, 1, false, false}, {"lights[0]", 9, 1, true, true}, {"x[1]", 4, 1, false, false},
     };
     for (const Case& c : cases)

@@ -59,12 +59,18 @@ TEST(GpuProgramKinds, LongerPrefixesAreRecognisedBeforeShorterOnes)
         size_t removed;
     };
     const Case cases[] = {
-        {"!!GLES31AEPx", kGpuProgramGLES31AEP, 11}, {"!!GLES31x", kGpuProgramGLES31, 8},
-        {"!!GLES3x", kGpuProgramGLES3, 7},          {"!!GLESx", kGpuProgramGLES, 6},
-        {"!!GLSL", kGpuProgramGLSL, 0},             {"!!GL3x", kGpuProgramGL3x, 6},
-        {"!!GL4x ", kGpuProgramGL4x, 6},            {"metal_fs", kGpuProgramMetal, 0},
-        {"vs_4_0_level_9", kGpuProgramDirect3D, 0}, {"agal_ps", kGpuProgramAGAL, 0},
-        {"3.0-!!ARBfp1.0", kGpuProgramARB, 0},      {"!!GLE", kGpuProgramUnknown, 0},
+        {"!!GLES31AEPx", kGpuProgramGLES31AEP, 11},
+        {"!!GLES31x", kGpuProgramGLES31, 8},
+        {"!!GLES3x", kGpuProgramGLES3, 7},
+        {"!!GLESx", kGpuProgramGLES, 6},
+        {"!!GLSL", kGpuProgramGLSL, 0},
+        {"!!GL3x", kGpuProgramGL3x, 6},
+        {"!!GL4x ", kGpuProgramGL4x, 6},
+        {"metal_fs", kGpuProgramMetal, 0},
+        {"vs_4_0_level_9", kGpuProgramDirect3D, 0},
+        {"agal_ps", kGpuProgramAGAL, 0},
+        {"3.0-!!ARBfp1.0", kGpuProgramARB, 0},
+        {"!!GLE", kGpuProgramUnknown, 0},
         {"", kGpuProgramUnknown, 0},
     };
     for (const Case& c : cases)
@@ -123,10 +129,9 @@ TEST_F(GpuProgramCreation, UnsupportedKindsFollowTheDevice)
         bool unsupported;
     };
     const Case cases[] = {
-        {4, 0, "!!GLSL", false},      {11, 2, "!!GLSL", true},       {11, 2, "!!GLES3 x", false},
-        {11, 1, "!!GLES3 x", true},   {16, 0, "!!GLES x", true},     {11, 2, "metal_fs", true},
-        {16, 0, "metal_vs", false},   {17, 6, "!!GL3x", false},      {11, 2, "!!GL3x", true},
-        {11, 2, "ps_dx11", true},     {11, 2, "!!ARBvp1.0", true},   {11, 2, "agal_ps", false},
+        {4, 0, "!!GLSL", false},    {11, 2, "!!GLSL", true},   {11, 2, "!!GLES3 x", false}, {11, 1, "!!GLES3 x", true},
+        {16, 0, "!!GLES x", true},  {11, 2, "metal_fs", true}, {16, 0, "metal_vs", false},  {17, 6, "!!GL3x", false},
+        {11, 2, "!!GL3x", true},    {11, 2, "ps_dx11", true},  {11, 2, "!!ARBvp1.0", true}, {11, 2, "agal_ps", false},
         {11, 2, "anything", false},
     };
     for (const Case& c : cases)

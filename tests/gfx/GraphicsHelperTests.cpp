@@ -14,10 +14,12 @@ uint32_t gQuadFlags = 0;
 
 TEST_F(CurrentDeviceTest, OnlyAViewportCoveringTheTargetClearsThroughTheDevice)
 {
-    SetClearQuadDrawer([](uint32_t flags, const float*) {
-        ++gQuads;
-        gQuadFlags = flags;
-    });
+    SetClearQuadDrawer(
+        [](uint32_t flags, const float*)
+        {
+            ++gQuads;
+            gQuadFlags = flags;
+        });
     device->SetTargetSize(800, 600);
     struct Case
     {

@@ -22,9 +22,7 @@ protected:
     void TearDown() override { GetGlobalCallbacks().deviceEvents.Clear(); }
 };
 
-template <int N> void Event(int)
-{
-}
+template <int N> void Event(int) {}
 } // namespace
 
 TEST_F(PluginRegistry, TheGraphicsIdentifierAnswersTheGraphicsTableAndItsFirstEntryStays)

@@ -15,13 +15,15 @@ TEST(DeviceIDs, IDsMadeOnSeveralThreadsAreUnique)
     std::vector<std::vector<uint32_t>> textures(kThreads), buffers(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < kPerThread; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                textures[t].push_back(device.CreateTextureID());
-                buffers[t].push_back(device.CreateComputeBufferID());
-            }
-        });
+                for (int i = 0; i < kPerThread; ++i)
+                {
+                    textures[t].push_back(device.CreateTextureID());
+                    buffers[t].push_back(device.CreateComputeBufferID());
+                }
+            });
     for (std::thread& thread : threads)
         thread.join();
     std::set<uint32_t> uniqueTextures, uniqueBuffers;

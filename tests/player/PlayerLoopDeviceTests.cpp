@@ -92,9 +92,16 @@ TEST_F(PlayerLoopDevice, AFrameRendersThroughTheDeviceInOrder)
         std::vector<std::string> steps;
     };
     const std::vector<std::string> render = {
-        "BeginFrame",          "SetStereoTarget(13)", "SetSRGBWrite(0)",       "SetStereoTarget(40)",
-        "SetSRGBWrite(1)",     "FlushBufferJobs",     "EndFrame",              "SetInvertProjectionMatrix(0)",
-        "RequestPresentFrame(null)", "PresentFrame",
+        "BeginFrame",
+        "SetStereoTarget(13)",
+        "SetSRGBWrite(0)",
+        "SetStereoTarget(40)",
+        "SetSRGBWrite(1)",
+        "FlushBufferJobs",
+        "EndFrame",
+        "SetInvertProjectionMatrix(0)",
+        "RequestPresentFrame(null)",
+        "PresentFrame",
     };
     std::vector<std::string> deferred = render;
     deferred.insert(deferred.end(), {"ResetFrameStats", "RecycleDynamicVBO"});
@@ -117,7 +124,8 @@ TEST_F(PlayerLoopDevice, AFrameRendersThroughTheDeviceInOrder)
 TEST_F(PlayerLoopDevice, AFrameAlreadyInsideADeviceFrameDoesNotBeginAnother)
 {
     device->SetInsideFrame(true);
-    gDuring = [](int slot) {
+    gDuring = [](int slot)
+    {
         if (slot == 12)
             gDevice->SetInsideFrame(true);
     };
@@ -152,7 +160,8 @@ TEST_F(PlayerLoopDevice, ALostDeviceSkipsTheWholeFrameUntilItRecovers)
 TEST_F(PlayerLoopDevice, ADeviceLostLaterInTheFrameSkipsOnlyTheRendering)
 {
     LogCapture log;
-    gDuring = [](int slot) {
+    gDuring = [](int slot)
+    {
         if (slot == 12)
         {
             gDevice->validState = false;
@@ -172,7 +181,8 @@ TEST_F(PlayerLoopDevice, ADeviceLostLaterInTheFrameSkipsOnlyTheRendering)
 TEST_F(PlayerLoopDevice, HooksFiveAndTwentyNineWaitForAValidDevice)
 {
     // Invalid from hook 22 on; the render step recovers it.
-    gDuring = [](int slot) {
+    gDuring = [](int slot)
+    {
         if (slot == 22)
             gDevice->validState = false;
     };

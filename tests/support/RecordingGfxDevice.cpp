@@ -7,8 +7,8 @@
 
 namespace velto::test
 {
-bool RecordingDynamicVBO::GetChunk(DynamicVBOChunk& chunk, uint32_t stride, uint32_t maxVertices,
-                                   uint32_t maxIndices, GfxPrimitiveType topology)
+bool RecordingDynamicVBO::GetChunk(DynamicVBOChunk& chunk, uint32_t stride, uint32_t maxVertices, uint32_t maxIndices,
+                                   GfxPrimitiveType topology)
 {
     ++requests;
     if (failRequests)
@@ -49,15 +49,15 @@ void RecordingDynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, const VertexCh
     drawnChunk.indexCount = chunk.indexCount;
     drawnChunk.bindings = bindings;
     if (chunk.vertices != nullptr)
-        drawnChunk.vertices.assign(chunk.vertices, chunk.vertices + static_cast<size_t>(chunk.vertexCount) * chunk.stride);
+        drawnChunk.vertices.assign(chunk.vertices,
+                                   chunk.vertices + static_cast<size_t>(chunk.vertexCount) * chunk.stride);
     if (chunk.indices != nullptr)
         drawnChunk.indices.assign(chunk.indices, chunk.indices + chunk.indexCount);
     drawn.push_back(std::move(drawnChunk));
 }
 
 RecordingGfxDevice::RecordingGfxDevice(int renderer, int level)
-    : m_World(Matrix4x4f::IdentityTag()), m_View(Matrix4x4f::IdentityTag()),
-      m_Projection(Matrix4x4f::IdentityTag())
+    : m_World(Matrix4x4f::IdentityTag()), m_View(Matrix4x4f::IdentityTag()), m_Projection(Matrix4x4f::IdentityTag())
 {
     apiLevel = level;
     m_Renderer = renderer;
@@ -285,8 +285,8 @@ void RecordingGfxDevice::SetTextures(ShaderType stage, int count, const GfxTextu
 {
     std::string text;
     for (int i = 0; i < count; ++i)
-        text += " " + std::to_string(bindings[i].textureIndex) + "/" + std::to_string(bindings[i].samplerIndex) +
-                "/" + std::to_string(bindings[i].texture);
+        text += " " + std::to_string(bindings[i].textureIndex) + "/" + std::to_string(bindings[i].samplerIndex) + "/" +
+                std::to_string(bindings[i].texture);
     Record("SetTextures", "%d, %d:%s", stage, count, text.c_str());
 }
 
@@ -370,8 +370,8 @@ VertexBuffer* RecordingGfxDevice::CreateVertexBuffer()
     return buffer;
 }
 
-void RecordingGfxDevice::UpdateVertexBuffer(VertexBuffer* buffer, int usage, int mode, size_t size,
-                                            const void* data, uint32_t flags)
+void RecordingGfxDevice::UpdateVertexBuffer(VertexBuffer* buffer, int usage, int mode, size_t size, const void* data,
+                                            uint32_t flags)
 {
     Record("UpdateVertexBuffer", "%d, %d, %zu, %s, %u", usage, mode, size, data ? "data" : "null", flags);
     RecordingVertexBuffer* own = static_cast<RecordingVertexBuffer*>(buffer);
@@ -424,8 +424,7 @@ void RecordingGfxDevice::DrawBuffers(IndexBuffer* indexBuffer, const VertexStrea
     }
     if (!recordCalls)
         return;
-    Record("DrawBuffers", "%s, %d streams, %d ranges", indexBuffer ? "indexed" : "no indices", streamCount,
-           rangeCount);
+    Record("DrawBuffers", "%s, %d streams, %d ranges", indexBuffer ? "indexed" : "no indices", streamCount, rangeCount);
     RecordedDraw draw;
     draw.indexBuffer = indexBuffer;
     draw.streams.assign(streams, streams + streamCount);
@@ -452,9 +451,8 @@ void RecordingGfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
     m_Targets = setup;
 }
 
-RenderSurfaceBase* RecordingGfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height,
-                                                                 int samples, int depth, int dimension, int format,
-                                                                 uint32_t flags)
+RenderSurfaceBase* RecordingGfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
+                                                                int depth, int dimension, int format, uint32_t flags)
 {
     Record("CreateRenderColorSurface", "%u, %d x %d", texture, width, height);
     RenderSurfaceBase* surface = new RenderSurfaceBase();
@@ -462,9 +460,8 @@ RenderSurfaceBase* RecordingGfxDevice::CreateRenderColorSurface(TextureID textur
     return surface;
 }
 
-RenderSurfaceBase* RecordingGfxDevice::CreateRenderDepthSurface(TextureID texture, int width, int height,
-                                                                 int samples, int dimension, int depthFormat,
-                                                                 uint32_t flags)
+RenderSurfaceBase* RecordingGfxDevice::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
+                                                                int dimension, int depthFormat, uint32_t flags)
 {
     Record("CreateRenderDepthSurface", "%u, %d x %d", texture, width, height);
     RenderSurfaceBase* surface = new RenderSurfaceBase();
@@ -531,15 +528,15 @@ void RecordingGfxDevice::UploadTexture2D(TextureID texture, int dimension, const
 void RecordingGfxDevice::UploadTextureSubData2D(TextureID texture, const uint8_t*, size_t size, int mipLevel, int x,
                                                 int y, int width, int height, int format, int colorSpace)
 {
-    Record("UploadTextureSubData2D", "%u, %zu, %d, %d %d %d %d, %d, %d", texture, size, mipLevel, x, y, width,
-           height, format, colorSpace);
+    Record("UploadTextureSubData2D", "%u, %zu, %d, %d %d %d %d, %d, %d", texture, size, mipLevel, x, y, width, height,
+           format, colorSpace);
 }
 
-void RecordingGfxDevice::UploadTextureCube(TextureID texture, const uint8_t*, size_t size, int faceDataSize,
-                                           int width, int format, int mipCount, uint32_t uploadFlags, int colorSpace)
+void RecordingGfxDevice::UploadTextureCube(TextureID texture, const uint8_t*, size_t size, int faceDataSize, int width,
+                                           int format, int mipCount, uint32_t uploadFlags, int colorSpace)
 {
-    Record("UploadTextureCube", "%u, %zu, %d, %d, %d, %d, %u, %d", texture, size, faceDataSize, width, format,
-           mipCount, uploadFlags, colorSpace);
+    Record("UploadTextureCube", "%u, %zu, %d, %d, %d, %d, %u, %d", texture, size, faceDataSize, width, format, mipCount,
+           uploadFlags, colorSpace);
 }
 
 void RecordingGfxDevice::UploadTexture3D(TextureID texture, const uint8_t*, size_t size, int width, int height,

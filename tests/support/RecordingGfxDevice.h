@@ -185,9 +185,9 @@ public:
     void FlushBufferJobs() override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
     RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
-                                                 int dimension, int format, uint32_t flags) override;
-    RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
-                                                 int dimension, int depthFormat, uint32_t flags) override;
+                                                int dimension, int format, uint32_t flags) override;
+    RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int dimension,
+                                                int depthFormat, uint32_t flags) override;
     void DestroyRenderSurface(RenderSurfaceBase*& surface) override;
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void DiscardContents(RenderSurfaceBase*& surface) override;
@@ -202,8 +202,8 @@ public:
                          int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int mipLevel, int x, int y,
                                 int width, int height, int format, int colorSpace) override;
-    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int faceDataSize, int width,
-                           int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int faceDataSize, int width, int format,
+                           int mipCount, uint32_t uploadFlags, int colorSpace) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth,
                          int format, int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
