@@ -100,9 +100,16 @@ bool CapabilityAccepts(GpuProgramKind kind)
     }
 }
 
+// A new program's constant buffers are announced to the device, which makes
+// one GPU buffer per name and size.
 GpuProgram* MakeProgram(GpuProgramFactoryKind factory, const char* text, GpuProgramCreationInfo& info)
 {
-    return gFactories[factory] != nullptr ? gFactories[factory](text, info) : nullptr;
+    GpuProgram* program = gFactories[factory] != nullptr ? gFactories[factory](text, info) : nullptr;
+    GfxDevice* device = PeekRealGfxDevice();
+    if (program != nullptr && device != nullptr && info.paramSet != nullptr)
+        for (const GpuProgramParamSet::ConstantBuffer& buffer : info.paramSet->GetConstantBuffers())
+            device->RegisterConstantBuffer(buffer.name, buffer.size);
+    return program;
 }
 } // namespace
 

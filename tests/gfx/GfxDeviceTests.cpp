@@ -6,6 +6,7 @@
 #include "Runtime/gfx/ImmediateMode.h"
 #include "Runtime/gfx/PluginInterface.h"
 #include "Runtime/gfx/TextureIDMap.h"
+#include "Runtime/gfx/VertexDeclarationCache.h"
 #include "tests/gfx/GfxTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
 
@@ -198,6 +199,43 @@ TEST_F(CurrentDeviceTest, NullGeometryDrawsCountAsTheRenderLoopsExpect)
     device->DrawNullGeometryIndirect(kPrimitiveTriangles, 3, 0);
     EXPECT_EQ(c.drawCalls, 2u);
     EXPECT_EQ(c.vertices, 25u);
+}
+
+TEST_F(CurrentDeviceTest, ThreadableDevicesRefuseMainThreadPrograms)
+{
+    objects_test::LogCapture log;
+    GpuProgram* programs[kShaderTypeCount] = {};
+    device->SetShadersMainThread(programs, nullptr);
+    EXPECT_EQ(log.Count("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"), 1u);
+    EXPECT_TRUE(device->IsThreadableFlagSet());
+}
+
+TEST(VertexDeclarations, EqualLayoutsShareOneDeclarationUntilCleared)
+{
+    struct Owner
+    {
+        int created = 0;
+        int destroyed = 0;
+    } owner;
+    VertexDeclarationCache cache(
+        &owner,
+        [](void* o, const VertexChannelsLayout&)
+        {
+            ++static_cast<Owner*>(o)->created;
+            return reinterpret_cast<VertexDeclaration*>(static_cast<uintptr_t>(static_cast<Owner*>(o)->created));
+        },
+        [](void* o, VertexDeclaration*) { ++static_cast<Owner*>(o)->destroyed; });
+    VertexChannelsLayout a;
+    std::memset(&a, 0, sizeof(a));
+    VertexChannelsLayout b = a;
+    b.channels[7].dimension = 4;
+    VertexDeclaration* first = cache.Get(a);
+    EXPECT_EQ(cache.Get(a), first);
+    EXPECT_NE(cache.Get(b), first);
+    EXPECT_EQ(owner.created, 2);
+    cache.Clear();
+    EXPECT_EQ(owner.destroyed, 2);
+    EXPECT_EQ(cache.Size(), 0u);
 }
 
 TEST(DeviceGlobals, TheRealDeviceIsTheCurrentOneUntilAWorkerRegistersItsOwn)

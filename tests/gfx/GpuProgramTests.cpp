@@ -162,6 +162,21 @@ TEST_F(GpuProgramCreation, RefusedTextsSayWhy)
               1u);
 }
 
+TEST_F(GpuProgramCreation, ANewProgramsConstantBuffersAreRegisteredWithTheDevice)
+{
+    SetGpuProgramFactory(kGpuProgramFactoryGLSL,
+                         [](const char* text, GpuProgramCreationInfo& info) -> GpuProgram*
+                         {
+                             GpuProgramParamSet* set = info.GetOrCreateParamSet();
+                             set->AddConstantBuffer(3, 20, 0);
+                             set->AddConstantBuffer(4, 64, 1);
+                             return new FakeProgram(text);
+                         });
+    EXPECT_EQ(Create("!!GLES3body"), "body");
+    EXPECT_EQ(device->Count("RegisterConstantBuffer"), 2u);
+    EXPECT_EQ(device->LastArgs("RegisterConstantBuffer"), "4, 64");
+}
+
 TEST(GpuProgramCreationInfo, OwnsTheParamSetAndBindingsItHandsOut)
 {
     GpuProgramCreationInfo info;

@@ -310,6 +310,11 @@ void RecordingGfxDevice::DestroySubProgram(void* subProgram)
     Record("DestroySubProgram", "%p", subProgram);
 }
 
+void RecordingGfxDevice::RegisterConstantBuffer(int nameIndex, int sizeInBytes)
+{
+    Record("RegisterConstantBuffer", "%d, %d", nameIndex, sizeInBytes);
+}
+
 void RecordingGfxDevice::SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
                                               const GpuProgramParamSet* const[kShaderTypeCount],
                                               const uint8_t* const[kShaderTypeCount])

@@ -163,6 +163,7 @@ public:
     void SetMaterialProperties(const ShaderPropertySheet& properties) override;
     bool IsShaderActive(ShaderType stage) const override;
     void DestroySubProgram(void* subProgram) override;
+    void RegisterConstantBuffer(int nameIndex, int sizeInBytes) override;
     void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
                               const GpuProgramParamSet* const paramSets[kShaderTypeCount],
                               const uint8_t* const values[kShaderTypeCount]) override;
