@@ -19,8 +19,10 @@
 
 namespace
 {
-GfxDevice* gDevice = nullptr;
-GfxDevice* gRealDevice = nullptr;
+// Written once by device creation (and by the worker for the real device)
+// before readers run; atomic because textures ask from the loading thread.
+std::atomic<GfxDevice*> gDevice{nullptr};
+std::atomic<GfxDevice*> gRealDevice{nullptr};
 ThreadId gDeviceThread{};
 int gThreadingMode = kGfxThreadingFailed;
 
@@ -333,18 +335,19 @@ void GfxThreadableDevice::SetShadersMainThread(GpuProgram* const[kShaderTypeCoun
 
 GfxDevice& GetGfxDevice()
 {
-    VELTO_ASSERT(gDevice != nullptr);
-    return *gDevice;
+    GfxDevice* device = gDevice.load(std::memory_order_acquire);
+    VELTO_ASSERT(device != nullptr);
+    return *device;
 }
 
 GfxDevice* PeekGfxDevice()
 {
-    return gDevice;
+    return gDevice.load(std::memory_order_acquire);
 }
 
 void SetGfxDevice(GfxDevice* device)
 {
-    gDevice = device;
+    gDevice.store(device, std::memory_order_release);
 }
 
 GfxDevice& GetRealGfxDevice()
@@ -356,12 +359,13 @@ GfxDevice& GetRealGfxDevice()
 
 GfxDevice* PeekRealGfxDevice()
 {
-    return gRealDevice != nullptr ? gRealDevice : gDevice;
+    GfxDevice* real = gRealDevice.load(std::memory_order_acquire);
+    return real != nullptr ? real : gDevice.load(std::memory_order_acquire);
 }
 
 void SetRealGfxDevice(GfxDevice* device)
 {
-    gRealDevice = device;
+    gRealDevice.store(device, std::memory_order_release);
     SetGfxDeviceThread();
 }
 
@@ -377,8 +381,7 @@ bool IsGfxDeviceThread()
 
 void DestroyRealGfxDevice()
 {
-    delete gRealDevice;
-    gRealDevice = nullptr;
+    delete gRealDevice.exchange(nullptr);
 }
 
 void SetGfxThreadingMode(int mode)
@@ -452,5 +455,5 @@ void GfxRegisterNativeTexture(TextureID texture, NativeTexturePtr native, int di
 
 bool IsGfxDeviceCreated()
 {
-    return gDevice != nullptr;
+    return gDevice.load(std::memory_order_acquire) != nullptr;
 }
