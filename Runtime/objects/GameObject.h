@@ -83,6 +83,13 @@ public:
         transfer.Transfer(m_Name, "m_Name");
         transfer.Transfer(m_Tag, "m_Tag");
         transfer.Transfer(m_IsActive, "m_IsActive");
+        // Up to version 3 the flag of an asset file's game object was not
+        // kept: it counts as set.
+        if constexpr (requires { transfer.IsStoredVersionAtMost(3); })
+        {
+            if (transfer.IsStoredVersionAtMost(3) && IsPersistent())
+                m_IsActive = true;
+        }
     }
 
     // Component list.

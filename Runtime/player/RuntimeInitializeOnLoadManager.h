@@ -20,9 +20,12 @@ struct RuntimeInitializeClassInfo
     {
         transfer.Transfer(m_AssemblyNameIndex, "m_AssemblyNameIndex");
         transfer.Transfer(m_NamespaceIndex, "m_NamespaceIndex");
+        transfer.Align();
         transfer.Transfer(m_ClassName, "m_ClassName");
+        transfer.Align();
         transfer.Transfer(m_NumOfMethods, "m_NumOfMethods");
         transfer.Transfer(m_MethodIndex, "m_MethodIndex");
+        transfer.Align();
         transfer.Transfer(m_IsVeltoClass, "m_IsVeltoClass");
         transfer.Align();
     }
@@ -38,7 +41,9 @@ struct RuntimeInitializeClassMethodInfo
     {
         transfer.Transfer(m_ClassIndex, "m_ClassIndex");
         transfer.Transfer(m_MethodName, "m_MethodName");
+        transfer.Align();
         transfer.Transfer(m_OrderNumber, "m_OrderNumber");
+        transfer.Align();
     }
 };
 
@@ -61,12 +66,17 @@ public:
         Super::Transfer(transfer);
         transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
         transfer.Transfer(m_NamespaceNames, "m_NamespaceNames");
+        transfer.Align();
         transfer.Transfer(m_ClassInfos, "m_ClassInfos");
+        transfer.Align();
         transfer.Transfer(m_ClassMethodInfos, "m_ClassMethodInfos");
+        transfer.Align();
         transfer.Transfer(m_BeforeVeltoMethodExecutionOrders, "m_BeforeVeltoMethodExecutionOrders");
         transfer.Transfer(m_AfterVeltoMethodExecutionOrders, "m_AfterVeltoMethodExecutionOrders");
         transfer.Transfer(m_BeforeMethodExecutionOrders, "m_BeforeMethodExecutionOrders");
         transfer.Transfer(m_AfterMethodExecutionOrders, "m_AfterMethodExecutionOrders");
+        transfer.Align();
+        transfer.Align();
     }
 
     std::vector<EngineString> m_AssemblyNames;

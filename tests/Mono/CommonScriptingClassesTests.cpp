@@ -34,12 +34,12 @@ TEST(CommonScriptingClasses, FillLogsMissingRequiredEntriesOnlyAndGoesOn)
               ScriptingArrayClassOf(GetScriptingClassFromImage(GetCorlibImage(), "System", "Single"), 1));
     // Missing: required ones logged once each, optional ones silent.
     EXPECT_EQ(table.monoBehaviour, nullptr);
-    EXPECT_EQ(log.CountContaining("Unable to find type [VeltoEngine.dll]VeltoEngine.MonoBehaviour"), 1u);
-    EXPECT_EQ(log.CountContaining("Unable to find method RecreateDisplayList in [VeltoEngine.dll]VeltoEngine.Display"),
+    EXPECT_EQ(log.Count("Unable to find type [VeltoEngine.dll]VeltoEngine.MonoBehaviour"), 1u);
+    EXPECT_EQ(log.Count("Unable to find method RecreateDisplayList in [VeltoEngine.dll]VeltoEngine.Display"),
               1u);
-    EXPECT_EQ(log.CountContaining("VeltoEngine.Vector2"), 0u);
-    EXPECT_EQ(log.CountContaining("FormerlySerializedAsAttribute"), 0u);
-    EXPECT_EQ(log.CountContaining("GUIUtility"), 0u);
+    EXPECT_EQ(log.Count("VeltoEngine.Vector2"), 0u);
+    EXPECT_EQ(log.Count("FormerlySerializedAsAttribute"), 0u);
+    EXPECT_EQ(log.Count("GUIUtility"), 0u);
     for (const auto& e : log.Entries())
         EXPECT_EQ(e.type, kLogTypeError) << e.message;
 

@@ -230,8 +230,8 @@ TEST_F(ScriptingManagerTest, LoadStepOpensAssembliesFillsTheTablesAndMapsClasses
     EXPECT_EQ(manager->GetCommonClasses().engineImage, engine);
     EXPECT_EQ(manager->GetClassIDForClass(monotest::EngineClass("MonoBehaviour")), kClassMonoBehaviour);
     // Required entries the assembly lacks are named once each; optional ones are not.
-    EXPECT_EQ(log.CountContaining("Unable to find type [VeltoEngine.dll]VeltoEngine.Vector3"), 1u);
-    EXPECT_EQ(log.CountContaining("VeltoEngine.Vector2"), 0u);
+    EXPECT_EQ(log.Count("Unable to find type [VeltoEngine.dll]VeltoEngine.Vector3"), 1u);
+    EXPECT_EQ(log.Count("VeltoEngine.Vector2"), 0u);
     DeleteObject(manager);
     manager = nullptr;
     EXPECT_EQ(GetCommonScriptingClassesPtr(), nullptr) << "the tables go with the manager";

@@ -18,10 +18,6 @@ StackTraceBehaviour& Behaviour()
 
 namespace
 {
-std::mutex gLogLock;
-std::vector<LogRecord> gLog;
-std::string gConsole;
-
 Exception* TestFailure(const char* what)
 {
     return NewException(GetCorlib(), "System", "InvalidOperationException", what);
@@ -104,56 +100,6 @@ AMBREL_REGISTER(MonoTestEngineAssembly)
 
 namespace monotest
 {
-LogRecorder::LogRecorder()
-{
-    std::lock_guard<std::mutex> lock(gLogLock);
-    gLog.clear();
-    gConsole.clear();
-    SetLogCallbackHook(&OnLog, true);
-    SetConsoleHook(&OnConsole);
-}
-
-LogRecorder::~LogRecorder()
-{
-    SetLogCallbackHook(nullptr, false);
-    SetConsoleHook(nullptr);
-}
-
-std::vector<LogRecord> LogRecorder::Entries()
-{
-    std::lock_guard<std::mutex> lock(gLogLock);
-    return gLog;
-}
-
-std::string LogRecorder::Console()
-{
-    std::lock_guard<std::mutex> lock(gLogLock);
-    return gConsole;
-}
-
-size_t LogRecorder::CountContaining(const std::string& text)
-{
-    size_t n = 0;
-    for (const LogRecord& r : Entries())
-        if (r.message.find(text) != std::string::npos)
-            ++n;
-    return n;
-}
-
-void LogRecorder::OnLog(const char* message, const char* stackTrace, LogType type)
-{
-    std::lock_guard<std::mutex> lock(gLogLock);
-    gLog.push_back(LogRecord{message, stackTrace, type});
-}
-
-int LogRecorder::OnConsole(int, const char* format, va_list args)
-{
-    char buffer[16384];
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    std::lock_guard<std::mutex> lock(gLogLock);
-    gConsole += buffer;
-    return 0;
-}
 
 namespace
 {

@@ -2,6 +2,7 @@
 // A small engine-side managed assembly for the bridge tests ("TestEngine.dll",
 // namespace VeltoEngine), the runtime started through the bridge, and a
 // recorder of log entries and console lines.
+#include "tests/support/ScopedLogCapture.h"
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -17,12 +18,7 @@
 
 namespace monotest
 {
-struct LogRecord
-{
-    std::string message;
-    std::string stackTrace;
-    LogType type;
-};
+using LogRecord = velto::test::LogEntry;
 
 // What the fake StackTraceUtility does, per test.
 struct StackTraceBehaviour
@@ -35,18 +31,11 @@ struct StackTraceBehaviour
 };
 StackTraceBehaviour& Behaviour();
 
-class LogRecorder
+// Bridge tests take entries from the log callback, as managed handlers do.
+class LogRecorder : public velto::test::ScopedLogCapture
 {
 public:
-    LogRecorder();
-    ~LogRecorder();
-    std::vector<LogRecord> Entries();
-    std::string Console();
-    size_t CountContaining(const std::string& text);
-
-private:
-    static void OnLog(const char* message, const char* stackTrace, LogType type);
-    static int OnConsole(int level, const char* format, va_list args);
+    LogRecorder() : ScopedLogCapture(Source::kCallback, Console::kSilence) {}
 };
 
 // Starts the runtime through InitializeScriptingRuntime (metadata written

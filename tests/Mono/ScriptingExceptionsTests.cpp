@@ -145,7 +145,7 @@ TEST_F(ManagedExceptions, ExceptionEntryCarriesTheManagedTexts)
     EXPECT_EQ(entries[0].type, kLogTypeException);
     EXPECT_EQ(entries[0].stackTrace, "processed:ExcTests.Thrower:Run (System.Int32,System.String)\n");
     EXPECT_EQ(entries[1].message, "Prefix: ArgumentException: bad value");
-    EXPECT_NE(log.Console().find("Filename: currently not available on ambrel Line: -1"), std::string::npos);
+    EXPECT_NE(log.ConsoleText().find("Filename: currently not available on ambrel Line: -1"), std::string::npos);
 }
 
 TEST_F(ManagedExceptions, FailedExtractionAddsAnErrorAndLogsEmptyTexts)
@@ -162,7 +162,7 @@ TEST_F(ManagedExceptions, FailedExtractionAddsAnErrorAndLogsEmptyTexts)
     EXPECT_EQ(entries[1].message, "");
     EXPECT_EQ(entries[1].stackTrace, "");
     EXPECT_EQ(entries[1].type, kLogTypeException);
-    EXPECT_NE(log.Console().find("Filename:  Line: 0"), std::string::npos);
+    EXPECT_NE(log.ConsoleText().find("Filename:  Line: 0"), std::string::npos);
 }
 
 TEST_F(ManagedExceptions, PostprocessingPassesTheProjectFolderOnceAndSurvivesFailure)
@@ -179,7 +179,7 @@ TEST_F(ManagedExceptions, PostprocessingPassesTheProjectFolderOnceAndSurvivesFai
     EngineString unchanged = "before";
     PostprocessScriptingStackTrace("frame", unchanged);
     EXPECT_EQ(unchanged, "before");
-    EXPECT_EQ(log.Console(), "Failed to postprocess stacktrace\n");
+    EXPECT_EQ(log.ConsoleText(), "Failed to postprocess stacktrace\n");
 }
 
 class StackTraceHook : public ManagedExceptions
@@ -241,6 +241,6 @@ TEST_F(StackTraceHook, OtherThreadsAndFailuresLeaveTheEntryWithoutStackTrace)
     for (const auto& e : entries)
         EXPECT_EQ(e.stackTrace, "") << e.message;
     EXPECT_EQ(entries[2].message, "extraction fails");
-    EXPECT_NE(log.Console().find("Failed to extract ambrel stacktrace from Log message\n"), std::string::npos);
+    EXPECT_NE(log.ConsoleText().find("Failed to extract ambrel stacktrace from Log message\n"), std::string::npos);
 }
 }

@@ -58,7 +58,7 @@ TEST(InternalCallRegistry, StubRunReportsANameRegisteredTwice)
 {
     monotest::LogRecorder log;
     RegisterAllInternalCalls();
-    EXPECT_EQ(log.CountContaining("Internal call Tests.Registry::DeclaredTwice is registered twice"), 1u);
+    EXPECT_EQ(log.Count("Internal call Tests.Registry::DeclaredTwice is registered twice"), 1u);
     EXPECT_EQ(log.Entries().size(), 1u); // every other name once
     EXPECT_GE(GetInternalCallCount(), GetInternalCallStubCount() - 1);
 }
@@ -77,7 +77,7 @@ TEST(ScriptingRuntime, StartUpFailsWithoutMetadataAndSucceedsWithIt)
     {
         monotest::LogRecorder log;
         EXPECT_FALSE(InitializeScriptingRuntime(empty.c_str(), empty.c_str(), 1, argv));
-        EXPECT_EQ(log.CountContaining("missing"), 1u);
+        EXPECT_EQ(log.Count("missing"), 1u);
     }
     EXPECT_FALSE(ambrel::IsInitialized());
     const std::string data = velto::test::MakeManagedDataFolder();

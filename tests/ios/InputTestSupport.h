@@ -1,5 +1,6 @@
 #pragma once
 // A recording input host and a log recorder for the platform-layer tests.
+#include "tests/support/ScopedLogCapture.h"
 #include "Platform/uikit/InputTouch.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/ios/InputHost.h"
@@ -43,12 +44,10 @@ public:
     std::vector<EmulatedMouseEvent> events;
 };
 
-class LogRecorder
+// Input tests read the messages of the log callback.
+class LogRecorder : public velto::test::ScopedLogCapture
 {
 public:
-    LogRecorder();
-    ~LogRecorder();
-    static std::vector<std::string> Messages();
-    static int Count(const std::string& message);
+    LogRecorder() : ScopedLogCapture(Source::kCallback, Console::kSilence) {}
 };
 } // namespace iostest

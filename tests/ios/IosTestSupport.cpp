@@ -124,18 +124,6 @@ namespace
 {
 std::vector<ScriptingImagePtr> gImages;
 CommonScriptingClasses gCommon;
-std::mutex gConsoleLock;
-std::vector<std::string> gConsole;
-int gCaptures = 0;
-
-int OnConsole(int, const char* format, va_list args)
-{
-    char text[2048];
-    std::vsnprintf(text, sizeof(text), format, args);
-    std::lock_guard<std::mutex> lock(gConsoleLock);
-    gConsole.push_back(text);
-    return 0;
-}
 } // namespace
 
 void StartEngineForTests()
@@ -185,34 +173,4 @@ Velto::GameObject& NewReceiver(const char* name, bool active)
     return go;
 }
 
-ConsoleCapture::ConsoleCapture()
-{
-    std::lock_guard<std::mutex> lock(gConsoleLock);
-    if (gCaptures++ == 0)
-    {
-        gConsole.clear();
-        SetConsoleHook(OnConsole);
-    }
-}
-
-ConsoleCapture::~ConsoleCapture()
-{
-    std::lock_guard<std::mutex> lock(gConsoleLock);
-    if (--gCaptures == 0)
-        SetConsoleHook(nullptr);
-}
-
-std::vector<std::string> ConsoleCapture::Lines() const
-{
-    std::lock_guard<std::mutex> lock(gConsoleLock);
-    return gConsole;
-}
-
-bool ConsoleCapture::Contains(const std::string& text) const
-{
-    for (const std::string& line : Lines())
-        if (line == text)
-            return true;
-    return false;
-}
 } // namespace ios_test

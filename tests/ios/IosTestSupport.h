@@ -1,6 +1,7 @@
 #pragma once
 // The object model and a small managed assembly ("IosTest.dll") for the
 // platform layer's tests: a script "Receiver" that records what reaches it.
+#include "tests/support/ScopedLogCapture.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/objects/GameObject.h"
 
@@ -15,12 +16,10 @@ std::vector<std::string>& Received();
 // A game object with one Receiver script component.
 Velto::GameObject& NewReceiver(const char* name, bool active = true);
 // Console lines while alive.
-class ConsoleCapture
+// Console lines only, kept off the terminal.
+class ConsoleCapture : public velto::test::ScopedLogCapture
 {
 public:
-    ConsoleCapture();
-    ~ConsoleCapture();
-    std::vector<std::string> Lines() const;
-    bool Contains(const std::string& text) const;
+    ConsoleCapture() : ScopedLogCapture(Source::kConsoleOnly, Console::kSilence) {}
 };
 } // namespace ios_test

@@ -79,12 +79,12 @@ TEST_F(NativeMessages, MissingObjectsAndReceiversAreReportedAndDropped)
     SendMessageFromNative(nullptr, nullptr, nullptr);
     Drain();
     EXPECT_TRUE(Received().empty());
-    EXPECT_TRUE(console.Contains("SendMessage: object Nobody not found!\n"));
-    EXPECT_TRUE(console.Contains("SendMessage: object Target does not have receiver for function NoSuchMethod!\n"));
-    EXPECT_TRUE(console.Contains("SendMessage: object Sleeper does not have receiver for function OnText!\n"));
-    EXPECT_TRUE(console.Contains("SendMessage: object  not found!\n"));
+    EXPECT_TRUE(console.HasConsoleLine("SendMessage: object Nobody not found!\n"));
+    EXPECT_TRUE(console.HasConsoleLine("SendMessage: object Target does not have receiver for function NoSuchMethod!\n"));
+    EXPECT_TRUE(console.HasConsoleLine("SendMessage: object Sleeper does not have receiver for function OnText!\n"));
+    EXPECT_TRUE(console.HasConsoleLine("SendMessage: object  not found!\n"));
     Drain();
-    EXPECT_EQ(console.Lines().size(), 4u) << "nothing is retried";
+    EXPECT_EQ(console.ConsoleTexts().size(), 4u) << "nothing is retried";
     DestroyObjectImmediate(&active, false);
     DestroyObjectImmediate(&inactive, false);
 }

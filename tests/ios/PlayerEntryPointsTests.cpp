@@ -65,7 +65,7 @@ TEST(PlayerEntryPoints, ResolutionRequestsGoToTheScreenManager)
     ios_test::ConsoleCapture console;
     RequestResolution(1024, 768);
     RequestResolution(0, 768);
-    EXPECT_EQ(console.Lines(),
+    EXPECT_EQ(console.ConsoleTexts(),
               (std::vector<std::string>{"Requesting Resolution: 1024x768\n", "Requesting Native Resolution\n"}));
     EXPECT_EQ(GetScreenState().requestedWidth, 0) << "the native request still passes its values on";
     EXPECT_EQ(GetScreenState().requestedHeight, 768);

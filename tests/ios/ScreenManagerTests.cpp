@@ -124,7 +124,7 @@ TEST_F(Screen, SettingTheOrientationDirectlyIsRefused)
     UpdateSurfaceSizeAndOrientation(640, 960, 1);
     Manager().SetScreenOrientation(3);
     EXPECT_EQ(Manager().GetScreenOrientation(), 1);
-    EXPECT_TRUE(console.Contains("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n"));
+    EXPECT_TRUE(console.HasConsoleLine("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n"));
 }
 
 TEST_F(Screen, AutorotationMaskBitsAskTheShellAgain)

@@ -215,7 +215,7 @@ TEST_F(TouchInputTest, OutOfFreeTouches)
         all.push_back(&touches[i]);
     }
     ProcessTouchEvents(all.data(), all.size(), all.data(), all.size());
-    EXPECT_EQ(LogRecorder::Count("Out of free touches!"), 1);
+    EXPECT_EQ(log.CountExact("Out of free touches!"), 1u);
     AdvanceTouches();
     EXPECT_EQ(GetTouchCount(), static_cast<uint32_t>(kMaxTouchSlots));
     Touch last;
@@ -235,7 +235,7 @@ TEST_F(TouchInputTest, OutOfFreeTouches)
     ASSERT_TRUE(GetTouch(5, t));
     EXPECT_EQ(t.id, 5);
     EXPECT_EQ(t.phase, kTouchMoved);
-    EXPECT_EQ(LogRecorder::Count("Out of free touches!"), 1);
+    EXPECT_EQ(log.CountExact("Out of free touches!"), 1u);
 }
 
 TEST_F(TouchInputTest, StaleTouchIsLoggedOnce)
@@ -246,7 +246,7 @@ TEST_F(TouchInputTest, StaleTouchIsLoggedOnce)
     script.Vanish(1);
     script.Event(2, kTouchMoved, 3, 3, 0.01);
     script.Event(2, kTouchMoved, 4, 4, 0.02);
-    EXPECT_EQ(LogRecorder::Count("Stale touch detected!"), 1);
+    EXPECT_EQ(log.CountExact("Stale touch detected!"), 1u);
 }
 
 TEST_F(TouchInputTest, ViewPoliciesAndForceTouch)
@@ -287,7 +287,7 @@ TEST_F(TouchInputTest, ViewPoliciesAndForceTouch)
     EXPECT_EQ(touches[1].pressure, 2.0f);
     EXPECT_EQ(touches[1].maximumPossiblePressure, 6.0f);
     EXPECT_EQ(touches[0].phase, kTouchBegan);
-    EXPECT_TRUE(LogRecorder::Messages().empty());
+    EXPECT_TRUE(log.Messages().empty());
     DropViewTouchPolicy(&toolbar);
 }
 

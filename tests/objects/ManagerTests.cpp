@@ -82,7 +82,7 @@ TEST(ManagerSlots, LoadingTheGlobalManagersCreatesMissingOnesFromCode)
     ASSERT_NE(time, nullptr);
     EXPECT_EQ(time->GetClassID(), kClassTimeManager);
     EXPECT_STREQ(time->GetName(), "TimeManager");
-    const std::vector<std::string> console = log.Console();
+    const std::vector<std::string> console = log.ConsoleTexts();
     EXPECT_EQ(std::count(console.begin(), console.end(), "Loading manager failed, creating from code 5\n"), 1);
     EXPECT_EQ(std::count(console.begin(), console.end(), "Loading manager failed, creating from code 78\n"), 0);
     EXPECT_EQ(GetGlobalManager(kNavMeshAreasSlot), nullptr);

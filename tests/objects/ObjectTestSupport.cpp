@@ -20,27 +20,7 @@ void (*gAfterMessage)(Object* receiver) = nullptr;
 
 namespace
 {
-std::mutex gLogMutex;
-std::vector<LogEntry> gLog;
-std::vector<std::string> gConsole;
-int gCaptureDepth = 0;
 std::vector<LogEntry> gStartupLog;
-
-void CaptureLog(const std::string& message, std::string&, std::string&, int, std::string&, int&, LogMode mode,
-                int instanceID)
-{
-    std::lock_guard<std::mutex> lock(gLogMutex);
-    gLog.push_back(LogEntry{message, mode, instanceID});
-}
-
-int CaptureConsole(int, const char* format, va_list args)
-{
-    char buffer[4096];
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    std::lock_guard<std::mutex> lock(gLogMutex);
-    gConsole.push_back(buffer);
-    return 1;
-}
 
 void Record(Object* receiver, int messageID, MessageData* data)
 {
@@ -61,61 +41,6 @@ bool CatchAllQuery(Object*, int, MessageData*)
 }
 } // namespace
 
-LogCapture::LogCapture()
-{
-    std::lock_guard<std::mutex> lock(gLogMutex);
-    if (gCaptureDepth++ == 0)
-    {
-        SetLogPreprocessHook(&CaptureLog);
-        SetConsoleHook(&CaptureConsole);
-    }
-    gLog.clear();
-    gConsole.clear();
-}
-
-LogCapture::~LogCapture()
-{
-    std::lock_guard<std::mutex> lock(gLogMutex);
-    if (--gCaptureDepth == 0)
-    {
-        SetLogPreprocessHook(nullptr);
-        SetConsoleHook(nullptr);
-    }
-}
-
-const std::vector<LogEntry>& LogCapture::Entries() const
-{
-    return gLog;
-}
-
-std::vector<std::string> LogCapture::Console() const
-{
-    std::lock_guard<std::mutex> lock(gLogMutex);
-    return gConsole;
-}
-
-size_t LogCapture::Count(const std::string& text) const
-{
-    std::lock_guard<std::mutex> lock(gLogMutex);
-    size_t count = 0;
-    for (const LogEntry& entry : gLog)
-        count += entry.message.find(text) != std::string::npos;
-    return count;
-}
-
-const LogEntry& LogCapture::Single() const
-{
-    EXPECT_EQ(gLog.size(), 1u);
-    static const LogEntry none{"", 0, 0};
-    return gLog.empty() ? none : gLog.front();
-}
-
-void LogCapture::Clear()
-{
-    std::lock_guard<std::mutex> lock(gLogMutex);
-    gLog.clear();
-    gConsole.clear();
-}
 
 std::vector<Received>& ReceivedMessages()
 {

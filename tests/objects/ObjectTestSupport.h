@@ -5,6 +5,7 @@
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageHandler.h"
+#include "tests/support/ScopedLogCapture.h"
 
 #include <atomic>
 #include <string>
@@ -16,12 +17,7 @@ namespace objects_test
 // classes, builds the registry, messages and manager slots. Idempotent.
 void EnsureObjectModel();
 
-struct LogEntry
-{
-    std::string message;
-    int mode;
-    int instanceID;
-};
+using LogEntry = velto::test::LogEntry;
 
 // A test program adds classes of its own from a static initialiser: they are
 // registered with the others by EnsureObjectModel.
@@ -33,19 +29,11 @@ struct TestClassRegistrar
 // The log entries of the object model's start-up (the refused test handler).
 const std::vector<LogEntry>& StartupLog();
 
-// Collects every log entry and console line while alive.
-class LogCapture
+// Object-model tests read each entry's mode and object.
+class LogCapture : public velto::test::ScopedLogCapture
 {
 public:
-    LogCapture();
-    ~LogCapture();
-    const std::vector<LogEntry>& Entries() const;
-    std::vector<std::string> Console() const;
-    size_t Count(const std::string& text) const;
-    bool Contains(const std::string& text) const { return Count(text) != 0; }
-    // The only entry; fails the test when there is not exactly one.
-    const LogEntry& Single() const;
-    void Clear();
+    LogCapture() : ScopedLogCapture(Source::kPreprocess, Console::kEcho) {}
 };
 
 // What the recording classes saw, in order.

@@ -195,14 +195,14 @@ TEST(CollectUnusedAssets, KeepsWhatTheSceneReachesAndDestroysTheRest)
     EXPECT_TRUE(Alive(ids[6]));
     EXPECT_TRUE(Alive(ids[7])) << "asset bundles are never collected";
     EXPECT_TRUE(Alive(ids[8])) << "a run-time game object is never collected";
-    EXPECT_TRUE(console.Contains("\nUnloading 4 unused Assets to reduce memory usage. Loaded Objects now: "));
-    EXPECT_TRUE(console.Contains("Total: ")) << console.Text();
-    EXPECT_TRUE(console.Contains(" ms (FindLiveObjects: "));
-    EXPECT_FALSE(console.Contains("UnloadUnusedAssets incorrect"));
+    EXPECT_TRUE(console.ConsoleContains("\nUnloading 4 unused Assets to reduce memory usage. Loaded Objects now: "));
+    EXPECT_TRUE(console.ConsoleContains("Total: ")) << console.ConsoleText();
+    EXPECT_TRUE(console.ConsoleContains(" ms (FindLiveObjects: "));
+    EXPECT_FALSE(console.ConsoleContains("UnloadUnusedAssets incorrect"));
 
     loading_test::ConsoleCapture again;
     CollectUnusedAssets(true);
-    EXPECT_TRUE(again.Contains("Unloading 0 unused Assets")) << again.Text();
+    EXPECT_TRUE(again.ConsoleContains("Unloading 0 unused Assets")) << again.ConsoleText();
     DestroyObjectImmediate(&go, false);
     DestroyObjectImmediate(&bare, false);
     DeleteObject(Object::IDToPointer(ids[5]));
@@ -223,7 +223,7 @@ TEST(CollectUnusedAssets, AnObjectLoadedWhileMarkingKeepsWhatItReferences)
 
     loading_test::ConsoleCapture console;
     CollectUnusedAssets(false);
-    EXPECT_TRUE(console.Contains("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause "
+    EXPECT_TRUE(console.ConsoleContains("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause "
                                  "deadlocks or crashes."));
     ASSERT_NE(root->spawned, 0);
     ScanLoader* fresh = dynamic_instanceid_cast<ScanLoader>(Object::IDToPointer(root->spawned));

@@ -104,7 +104,7 @@ TEST(LoadSceneOperation, ADamagedSceneFileIsReportedAndTheLoadStillCompletes)
         queue.UpdatePreloading();
         EXPECT_TRUE(op->IsDone()) << "must complete next frame";
     }
-    EXPECT_TRUE(console.Contains("Unknown error occurred while loading")) << console.Text();
+    EXPECT_TRUE(console.ConsoleContains("Unknown error occurred while loading")) << console.ConsoleText();
     EXPECT_TRUE(record.loaded);
     op->Release();
     CleanupPersistentManager();

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the loading tests: the object model brought up once per
 // process, and a console capture.
+#include "tests/support/ScopedLogCapture.h"
 #include <string>
 #include <vector>
 
@@ -9,12 +10,10 @@ namespace loading_test
 void EnsureObjectModel();
 
 // Collects console lines and log entries while alive.
-class ConsoleCapture
+// Console lines only, still printed.
+class ConsoleCapture : public velto::test::ScopedLogCapture
 {
 public:
-    ConsoleCapture();
-    ~ConsoleCapture();
-    std::string Text() const;
-    bool Contains(const std::string& text) const { return Text().find(text) != std::string::npos; }
+    ConsoleCapture() : ScopedLogCapture(Source::kConsoleOnly, Console::kEcho) {}
 };
 } // namespace loading_test

@@ -35,12 +35,12 @@ TEST(PlayerStartupWithData, StartsLoadsTheFirstSceneRunsFramesAndQuits)
     ASSERT_FALSE(data.empty());
 
     loading_test::ConsoleCapture console;
-    ASSERT_TRUE(PlayerInitEngineNoGraphics(data, std::string(GetParentDirectory(data)))) << console.Text();
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(data, std::string(GetParentDirectory(data)))) << console.ConsoleText();
     EXPECT_NE(GetScreenManagerPtr(), nullptr);
     EXPECT_NE(GetPlayerSettingsPtr(), nullptr);
     EXPECT_NE(GetBuildSettingsPtr(), nullptr);
-    ASSERT_TRUE(PlayerInitEngineGraphics()) << console.Text();
-    EXPECT_TRUE(console.Contains("Initialize engine version: 5.2.3p1"));
+    ASSERT_TRUE(PlayerInitEngineGraphics()) << console.ConsoleText();
+    EXPECT_TRUE(console.ConsoleContains("Initialize engine version: 5.2.3p1"));
 
     PlayerLoadFirstScene();
     LevelLoadingState& state = GetLevelLoadingState();
@@ -58,12 +58,12 @@ TEST(PlayerStartupWithData, StartsLoadsTheFirstSceneRunsFramesAndQuits)
     for (size_t i = 1; i < roots.size(); ++i)
         EXPECT_LT(roots[i - 1], roots[i]);
     EXPECT_EQ(std::count(roots.begin(), roots.end(), marker->GetInstanceID()), 0);
-    EXPECT_FALSE(console.Contains("UnloadTime")) << "the first scene destroys nothing";
+    EXPECT_FALSE(console.ConsoleContains("UnloadTime")) << "the first scene destroys nothing";
     for (int i = 0; i < 3; ++i)
         PlayerLoop();
     EXPECT_EQ(GetScreenManager().GetCursorInsideWindow(), true);
 
-    EXPECT_TRUE(PlayerCleanup(true)) << console.Text();
+    EXPECT_TRUE(PlayerCleanup(true)) << console.ConsoleText();
     EXPECT_EQ(GetScreenManagerPtr(), nullptr);
     EXPECT_EQ(GetPersistentManagerPtr(), nullptr);
     EXPECT_EQ(GetPreloadOperationQueueIfExists(), nullptr);
@@ -81,7 +81,7 @@ TEST(PlayerStartupWithData, ASingleLoadReplacesTheSceneAndKeepsWhatWasMarked)
     const std::string data = databuild::BuildTemporaryDataFolder();
     ASSERT_FALSE(data.empty());
     loading_test::ConsoleCapture console;
-    ASSERT_TRUE(PlayerInitEngineNoGraphics(data, std::string(GetParentDirectory(data)))) << console.Text();
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(data, std::string(GetParentDirectory(data)))) << console.ConsoleText();
     ASSERT_TRUE(PlayerInitEngineGraphics());
     PlayerLoadFirstScene();
     for (int i = 0; i < 3; ++i)
@@ -118,8 +118,8 @@ TEST(PlayerStartupWithData, ASingleLoadReplacesTheSceneAndKeepsWhatWasMarked)
     ASSERT_NE(flaggedNow, nullptr);
     EXPECT_EQ(flaggedNow->GetHideFlags() & 4, 4);
     EXPECT_TRUE(record->loaded);
-    EXPECT_TRUE(console.Contains("UnloadTime: "));
-    EXPECT_TRUE(console.Contains("Unloading ")) << console.Text();
+    EXPECT_TRUE(console.ConsoleContains("UnloadTime: "));
+    EXPECT_TRUE(console.ConsoleContains("Unloading ")) << console.ConsoleText();
 
     TimeManager& time = GetTimeManager();
     EXPECT_DOUBLE_EQ(time.GetLevelLoadOffset(), -time.GetFrameTime());
@@ -178,7 +178,7 @@ TEST_P(DamagedScene, LoadsWhatItCanAndShutsDown)
     loading_test::ConsoleCapture console;
     if (!PlayerInitEngineNoGraphics(data, std::string(GetParentDirectory(data))))
     {
-        EXPECT_TRUE(console.Contains("PlayerInitEngineNoGraphics settings: ")) << console.Text();
+        EXPECT_TRUE(console.ConsoleContains("PlayerInitEngineNoGraphics settings: ")) << console.ConsoleText();
     }
     else if (PlayerInitEngineGraphics())
     {

@@ -66,7 +66,7 @@ TEST(PlayerStartup, AMissingMainDataStopsBeforeAnyEngineObjectExists)
     ASSERT_FALSE(data.empty());
     loading_test::ConsoleCapture console;
     EXPECT_FALSE(PlayerInitEngineNoGraphics(data, "/app"));
-    EXPECT_EQ(console.Text(), "No mainData file was found, quitting player!\n");
+    EXPECT_EQ(console.ConsoleText(), "No mainData file was found, quitting player!\n");
     EXPECT_EQ(GetPersistentManagerPtr(), nullptr);
 }
 
@@ -81,9 +81,9 @@ TEST_P(DamagedMainData, IsReportedAsASettingsErrorWithoutACrash)
     WriteFile(data + "/mainData", GetParam());
     loading_test::ConsoleCapture console;
     EXPECT_FALSE(PlayerInitEngineNoGraphics(data, data));
-    EXPECT_TRUE(console.Contains("PlayerInitEngineNoGraphics settings: Could..... not preload global game manager #0   "
+    EXPECT_TRUE(console.ConsoleContains("PlayerInitEngineNoGraphics settings: Could..... not preload global game manager #0   "
                                  "i=0\n"))
-        << console.Text();
+        << console.ConsoleText();
     ResetCurrentDirectory();
 }
 
@@ -202,5 +202,5 @@ TEST(PlayerStartup, GraphicsStartAppliesTheDefaultCursorOfTheLoadedSettings)
     ASSERT_NE(Cursor::GetCursorState(), nullptr);
     EXPECT_EQ(Cursor::GetCursorState()->defaultTexture, 4242);
     EXPECT_TRUE(InitializeEngineGraphics()) << "a second call does nothing more";
-    EXPECT_EQ(console.Text(), "Initialize engine version: 5.2.3p1 (velto-linux)\n");
+    EXPECT_EQ(console.ConsoleText(), "Initialize engine version: 5.2.3p1 (velto-linux)\n");
 }

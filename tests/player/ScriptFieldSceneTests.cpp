@@ -243,7 +243,7 @@ protected:
         ASSERT_FALSE(m_Plain.empty());
         const std::string managed = m_Plain + "/Managed";
         const char* argv[] = {"velto"};
-        ASSERT_TRUE(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv)) << m_Console.Text();
+        ASSERT_TRUE(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv)) << m_Console.ConsoleText();
         GiveListElement("FieldLoadout", "scores", "Int32");
     }
 
@@ -251,8 +251,8 @@ protected:
     {
         m_Data = databuild::BuildTemporaryDataFolder(options);
         ASSERT_FALSE(m_Data.empty());
-        ASSERT_TRUE(PlayerInitEngineNoGraphics(m_Data, std::string(GetParentDirectory(m_Data)))) << m_Console.Text();
-        ASSERT_TRUE(PlayerInitEngineGraphics()) << m_Console.Text();
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(m_Data, std::string(GetParentDirectory(m_Data)))) << m_Console.ConsoleText();
+        ASSERT_TRUE(PlayerInitEngineGraphics()) << m_Console.ConsoleText();
         PlayerLoadFirstScene();
         m_Loaded = true;
     }
@@ -261,7 +261,7 @@ protected:
     {
         if (m_Loaded)
         {
-            EXPECT_TRUE(PlayerCleanup(true)) << m_Console.Text();
+            EXPECT_TRUE(PlayerCleanup(true)) << m_Console.ConsoleText();
             EXPECT_EQ(Object::GetLiveObjectCount(), 0u);
         }
         else if (IsScriptingRuntimeInitialized())
@@ -291,12 +291,12 @@ TEST_F(PlayerScriptFieldScene, ConfiguredFieldsAndReferencesArriveInTheLoadedIns
 
     MonoBehaviour* loadout = FindLoadedComponent("Loadout");
     MonoBehaviour* marker = FindLoadedComponent("Marker");
-    ASSERT_NE(loadout, nullptr) << m_Console.Text();
+    ASSERT_NE(loadout, nullptr) << m_Console.ConsoleText();
     ASSERT_NE(marker, nullptr);
-    ASSERT_NE(loadout->GetInstance(), nullptr) << m_Console.Text();
+    ASSERT_NE(loadout->GetInstance(), nullptr) << m_Console.ConsoleText();
     ASSERT_EQ(loadout->GetScriptClass(), TestClass("FieldLoadout"));
     const Loadout& l = *As<Loadout>(loadout->GetInstance());
-    EXPECT_EQ(l.count, 42) << m_Console.Text();
+    EXPECT_EQ(l.count, 42) << m_Console.ConsoleText();
     EXPECT_EQ(l.countAtAwake, 42) << "the fields are read before Awake";
     EXPECT_EQ(Str(l.title), "Captain");
     ASSERT_NE(l.levels, nullptr);
@@ -321,7 +321,7 @@ TEST_F(PlayerScriptFieldScene, ConfiguredFieldsAndReferencesArriveInTheLoadedIns
 
     // References: the marker's own instance; the decoy, of another class, is null.
     EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(l.marker), marker->GetInstance());
-    ASSERT_NE(marker->GetInstance(), nullptr) << m_Console.Text();
+    ASSERT_NE(marker->GetInstance(), nullptr) << m_Console.ConsoleText();
     EXPECT_EQ(As<Marker>(marker->GetInstance())->number, 5);
     EXPECT_EQ(l.wrong, nullptr) << "a reference to an object of another class is dropped";
     ASSERT_NE(l.markers, nullptr);
@@ -365,11 +365,11 @@ TEST_F(PlayerScriptFieldScene, AComponentWrittenByAnOlderShapeOfItsClassKeepsWha
     Load(options);
 
     MonoBehaviour* versioned = FindLoadedComponent("Versioned");
-    ASSERT_NE(versioned, nullptr) << m_Console.Text();
+    ASSERT_NE(versioned, nullptr) << m_Console.ConsoleText();
     ASSERT_EQ(versioned->GetScriptClass(), TestClass("VersionedV2"));
     ASSERT_NE(versioned->GetInstance(), nullptr);
     const VersionedV2& v = *As<VersionedV2>(versioned->GetInstance());
-    EXPECT_EQ(v.keep, 11) << m_Console.Text();
+    EXPECT_EQ(v.keep, 11) << m_Console.ConsoleText();
     EXPECT_EQ(v.newName, 22) << "the registered rename maps the old field";
     EXPECT_EQ(v.added, 0) << "a field the file lacks keeps its default";
     EXPECT_EQ(Str(v.text), "kept");

@@ -97,12 +97,12 @@ TEST(PlayerScriptScene, ScriptComponentsOfABuiltSceneRunTheirMessagesOverFrames)
     // As the platform layer does: the runtime starts on "Managed" first.
     const std::string managed = data + "/Managed";
     const char* argv[] = {"velto"};
-    ASSERT_TRUE(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv)) << console.Text();
-    ASSERT_TRUE(PlayerInitEngineNoGraphics(data, std::string(GetParentDirectory(data)))) << console.Text();
-    ASSERT_TRUE(PlayerInitEngineGraphics()) << console.Text();
+    ASSERT_TRUE(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv)) << console.ConsoleText();
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(data, std::string(GetParentDirectory(data)))) << console.ConsoleText();
+    ASSERT_TRUE(PlayerInitEngineGraphics()) << console.ConsoleText();
     scenescripts::gCounts.clear();
     PlayerLoadFirstScene();
-    EXPECT_EQ(scenescripts::gCounts["Awake"], 2) << console.Text();
+    EXPECT_EQ(scenescripts::gCounts["Awake"], 2) << console.ConsoleText();
     EXPECT_EQ(scenescripts::gCounts["OnEnable"], 2);
     EXPECT_EQ(scenescripts::gCounts["Listener Awake"], 1);
     EXPECT_EQ(scenescripts::gCounts["Update"], 0) << "no frame yet";
@@ -116,9 +116,9 @@ TEST(PlayerScriptScene, ScriptComponentsOfABuiltSceneRunTheirMessagesOverFrames)
     EXPECT_EQ(scenescripts::gCounts["Later"], 2) << "the invoked method ran";
     EXPECT_EQ(scenescripts::gCounts["Hello probe"], 2) << "SendMessage reached the probe on its own object";
     EXPECT_EQ(scenescripts::gCounts["Hello listener"], 0) << "and not the other objects";
-    EXPECT_FALSE(console.Contains("The referenced script on this Behaviour is missing!")) << console.Text();
+    EXPECT_FALSE(console.ConsoleContains("The referenced script on this Behaviour is missing!")) << console.ConsoleText();
 
-    EXPECT_TRUE(PlayerCleanup(true)) << console.Text();
+    EXPECT_TRUE(PlayerCleanup(true)) << console.ConsoleText();
     EXPECT_EQ(Object::GetLiveObjectCount(), 0u);
     ResetCurrentDirectory();
     databuild::RemoveTemporaryDataFolder(data);

@@ -220,11 +220,15 @@ EngineString StripDevicePrefix(std::string_view input)
 EngineString NormalizePath(std::string_view input, bool makeRelative)
 {
     EngineString path = StripDevicePrefix(input);
-    // A second scheme or drive ("a:b:c") would otherwise survive one strip and
-    // be cut by the next normalisation.
-    const size_t colon = path.rfind(':');
-    if (colon != EngineString::npos)
-        path.erase(0, colon + 1);
+    // A relative result is joined below a base folder and comes from outside
+    // (archive entry names): it must not carry a second drive or scheme
+    // ("a:mem:/x") that would send it to another file system.
+    if (makeRelative)
+    {
+        const size_t colon = path.rfind(':');
+        if (colon != EngineString::npos)
+            path.erase(0, colon + 1);
+    }
 
     EngineString collapsed;
     collapsed.reserve(path.size());

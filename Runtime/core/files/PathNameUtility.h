@@ -26,8 +26,8 @@ const char* SkipPathPrefix(const char* path, const char* prefix, bool mustBeginW
 bool IsSubPathOf(std::string_view path, std::string_view folder);
 // Drops UNC, device, drive and scheme prefixes ("\" counts as "/").
 EngineString StripDevicePrefix(std::string_view path);
-// Resolves "." and ".." and doubled separators and drops every prefix up to
-// the last ":". With makeRelative the result never starts with "/" and holds
-// no "..", so joining it to a base folder stays inside that folder.
-// Normalising a result again gives the same text.
+// Resolves "." and ".." and doubled separators after StripDevicePrefix (so
+// "a:b:c" keeps "b:c"). With makeRelative the result never starts with "/"
+// and holds no ".." and no ":", so joining it to a base folder stays inside
+// that folder, and normalising it again gives the same text.
 EngineString NormalizePath(std::string_view path, bool makeRelative);

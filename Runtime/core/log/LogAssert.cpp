@@ -234,6 +234,8 @@ void AssertionFailed(const char* condition, const char* file, int line)
     std::string text("Assertion failed: ");
     text += condition ? condition : "";
     WriteEntry(text.c_str(), nullptr, 0, file, line, kLogModeErrorFlagged, 0);
+    // The console may be stdout or a hook; the reason must reach stderr too.
+    std::fprintf(stderr, "%s (%s:%d)\n", text.c_str(), file ? file : "", line);
     std::fflush(nullptr);
     std::abort();
 }

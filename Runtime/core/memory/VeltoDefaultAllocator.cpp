@@ -566,8 +566,10 @@ template <class LLAllocator> size_t VeltoDefaultAllocator<LLAllocator>::GetAlloc
 
 template <class LLAllocator> size_t VeltoDefaultAllocator<LLAllocator>::GetReservedMemorySize() const
 {
+    // Size + overhead of the live blocks only: memory the threads keep for
+    // reuse belongs to no label's figures.
     const auto totals = m_Map.GetTotals();
-    return static_cast<size_t>(totals.used + kBlockOverhead * totals.count + totals.cached);
+    return static_cast<size_t>(totals.used + kBlockOverhead * totals.count);
 }
 
 template <class LLAllocator> size_t VeltoDefaultAllocator<LLAllocator>::GetPeakAllocatedMemorySize() const
@@ -583,6 +585,11 @@ template <class LLAllocator> size_t VeltoDefaultAllocator<LLAllocator>::GetBookK
 template <class LLAllocator> int VeltoDefaultAllocator<LLAllocator>::GetNumberOfAllocations() const
 {
     return static_cast<int>(m_Map.GetTotals().count);
+}
+
+template <class LLAllocator> size_t VeltoDefaultAllocator<LLAllocator>::GetThreadCachedMemorySize() const
+{
+    return static_cast<size_t>(m_Map.GetTotals().cached);
 }
 
 template class VeltoDefaultAllocator<LowLevelAllocator>;

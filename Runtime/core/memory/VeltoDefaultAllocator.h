@@ -282,6 +282,8 @@ public:
     size_t GetPeakAllocatedMemorySize() const override;
     size_t GetBookKeepingMemorySize() const override;
     int GetNumberOfAllocations() const override;
+    // System bytes the threads keep for reuse; no other figure counts them.
+    size_t GetThreadCachedMemorySize() const;
 
     // A request of 1 to kBlockCacheMaxSize bytes at 16-byte alignment from
     // the calling thread's cache, when the kept block lies in the thread's

@@ -12,7 +12,7 @@
 template <>
 struct SerializeTypeName<Velto::ComponentPair>
 {
-    static const char* Get() { return "ComponentPair"; }
+    static const char* Get() { return "pair"; }
 };
 template <>
 struct SerializeTypeName<SortingLayerEntry>

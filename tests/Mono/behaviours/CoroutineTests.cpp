@@ -16,15 +16,6 @@ using namespace scripttest;
 
 namespace
 {
-// Overwrites the stack below the caller, where stale references of earlier
-// calls would keep managed objects reachable for the conservative collector.
-__attribute__((noinline)) void ScrubStack()
-{
-    volatile char scratch[64 * 1024];
-    for (size_t i = 0; i < sizeof(scratch); ++i)
-        scratch[i] = 0;
-}
-
 bool Saw(const std::string& entry)
 {
     return std::find(Journal().begin(), Journal().end(), entry) != Journal().end();
@@ -107,7 +98,7 @@ TEST(Coroutines, OnlyOneCoroutineMayWaitForAnother)
     MonoBehaviour* second = world.AddScript(world.go, "Routines", Plan{"S", {}});
     CallScript(*world.routines, "WaitOnKept");
     CallScript(*second, "WaitOnKept");
-    EXPECT_EQ(log.CountContaining("Another coroutine is already waiting for this coroutine!"), 1u);
+    EXPECT_EQ(log.Count("Another coroutine is already waiting for this coroutine!"), 1u);
     world.Frames(2);
     EXPECT_TRUE(Saw("R:wait 1"));
     EXPECT_FALSE(Saw("S:wait 1")) << "the refused waiter never resumes";
@@ -143,7 +134,7 @@ TEST(Coroutines, AnExceptionInAStepIsLoggedAndEndsTheCoroutine)
     monotest::LogRecorder log;
     CallScript(*world.routines, "Throws");
     world.Frames(2);
-    EXPECT_EQ(log.CountContaining("in step"), 1u);
+    EXPECT_EQ(log.Count("in step"), 1u);
     EXPECT_EQ(GetLiveCoroutineRecordCount(), world.baseline);
 }
 
@@ -178,7 +169,7 @@ TEST(Coroutines, StartingOnAnInactiveObjectIsRefused)
     invocation.target = routines->GetInstance();
     ScriptingObjectPtr enumerator = invocation.Invoke();
     EXPECT_EQ(routines->StartCoroutineManaged(enumerator), nullptr);
-    EXPECT_EQ(log.CountContaining("Coroutine couldn't be started because the the game object 'Sleeping' is inactive!"),
+    EXPECT_EQ(log.Count("Coroutine couldn't be started because the the game object 'Sleeping' is inactive!"),
               1u);
 }
 
@@ -214,22 +205,30 @@ TEST(Coroutines, AFinalizedCoroutineObjectReleasesItsRecordThroughTheMainThread)
     world.Frames(2);
     const size_t live = GetLiveCoroutineRecordCount();
     ASSERT_GT(live, world.baseline);
+    ManagedCoroutine* managed = KeptCoroutine();
+    ASSERT_NE(managed, nullptr);
+    ambrel::Object* object = reinterpret_cast<ambrel::Object*>(managed);
+    ASSERT_NE(object->klass->finalizer, nullptr) << "the managed Coroutine has a finalizer";
+
+    // When the collector finds the object unreachable is up to the collector:
+    // run its finalizer the way the collector's thread does, at a known point.
+    // The static keeps the object alive meanwhile, so the collector cannot run
+    // it a second time.
+    std::thread finalizerThread(
+        [object]
+        {
+            ambrel::Thread* attached = ambrel::AttachThread(ambrel::GetDomain());
+            object->klass->finalizer(object);
+            ambrel::DetachThread(attached);
+        });
+    finalizerThread.join();
+    managed->record = nullptr;
     KeptCoroutine() = nullptr;
-    // The collector is conservative: a stale stack word may keep the object a
-    // while, so collect a few times.
-    for (int i = 0; i < 10 && GetPendingCoroutineReleaseCount() == 0 && GetLiveCoroutineRecordCount() == live; ++i)
-    {
-        ScrubStack();
-        ambrel::CollectGarbage();
-        ambrel::WaitForPendingFinalizers();
-    }
-    if (GetPendingCoroutineReleaseCount() == 0)
-        GTEST_SKIP() << "the managed Coroutine stayed reachable";
-    EXPECT_EQ(GetLiveCoroutineRecordCount(), live);
+    EXPECT_EQ(GetPendingCoroutineReleaseCount(), 1u);
+    EXPECT_EQ(GetLiveCoroutineRecordCount(), live) << "not freed on the finalizer's thread";
     world.Frame();
-    // Records of earlier tests' objects finalized now go as well.
-    EXPECT_LT(GetLiveCoroutineRecordCount(), live);
     EXPECT_EQ(GetPendingCoroutineReleaseCount(), 0u);
+    EXPECT_LE(GetLiveCoroutineRecordCount(), live - 1) << "freed by the player loop";
 }
 
 TEST(Coroutines, StoppingTheWaitedForCoroutineEndsTheWaiter)

@@ -150,7 +150,7 @@ TEST(ScriptLifecycle, MessagesComeInOrderThroughActivationDeactivationAndDestruc
         EXPECT_EQ(Join(Journal()), Join(c.expected)) << c.name;
         if (c.actions.count("Awake") && c.actions.at("Awake") == Action::Throw)
         {
-            EXPECT_TRUE(log.CountContaining("thrown in Awake") == 1) << c.name;
+            EXPECT_TRUE(log.Count("thrown in Awake") == 1) << c.name;
         }
     }
 }

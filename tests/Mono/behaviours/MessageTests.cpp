@@ -99,12 +99,12 @@ TEST(SendMessage, TheArgumentIsConvertedToTheParameter)
     for (const ArgumentCase& c : cases)
     {
         Journal().clear();
-        const size_t before = c.logged ? log.CountContaining(c.logged) : 0;
+        const size_t before = c.logged ? log.Count(c.logged) : 0;
         EXPECT_TRUE(SendMessageToScripts(go, c.method, c.argument)) << c.method << ": a receiver either way";
         const std::vector<std::string> expected =
             c.received ? std::vector<std::string>{c.received} : std::vector<std::string>{};
         EXPECT_EQ(Journal(), expected) << c.method;
-        EXPECT_EQ(c.logged ? log.CountContaining(c.logged) : 0, c.logged ? before + 1 : 0) << c.method;
+        EXPECT_EQ(c.logged ? log.Count(c.logged) : 0, c.logged ? before + 1 : 0) << c.method;
     }
 }
 
@@ -118,7 +118,7 @@ TEST(SendMessage, AnExceptionIsLoggedAndDeliveryGoesOnAndCoroutinesStart)
     Journal().clear();
     SendMessageToScripts(go, "Boom", nullptr);
     EXPECT_EQ(Journal(), (std::vector<std::string>{"A:Boom", "B:Boom"}));
-    EXPECT_EQ(log.CountContaining("boom"), 2u);
+    EXPECT_EQ(log.Count("boom"), 2u);
 
     Journal().clear();
     SendMessageToScripts(go, "Routine", nullptr);
@@ -209,7 +209,7 @@ TEST(EngineMessages, ArgumentsByParameterTypeMismatchesRefusedCoroutinesStarted)
     MessageData wrong = MessageData::Managed(r->GetInstance());
     SendMessageToComponent(r, kOnControllerColliderHit, wrong);
     EXPECT_TRUE(Journal().empty());
-    EXPECT_EQ(log.CountContaining("OnControllerColliderHit couldn't be called because the expected parameter String "
+    EXPECT_EQ(log.Count("OnControllerColliderHit couldn't be called because the expected parameter String "
                                   "doesn't match Receiver."),
               1u);
 

@@ -5,10 +5,15 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/gfx/GraphicsCaps.h"
 #include "managed/engine-api/Behaviours.h"
+#include "tests/Mono/MonoTestSupport.h"
 #include "tests/Mono/behaviours/ScriptTestSupport.h"
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 using namespace scripttest;
@@ -76,9 +81,36 @@ TEST(ScriptBindings, TheUnhandledExceptionHandlerReturnsOnOtherThreads)
     ScriptWorld world;
     void* function = LookupInternalCall("VeltoEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler()");
     ASSERT_NE(function, nullptr);
-    std::thread worker([function] { reinterpret_cast<void (*)()>(function)(); });
+    monotest::LogRecorder log;
+    bool returned = false;
+    std::thread worker(
+        [function, &returned]
+        {
+            reinterpret_cast<void (*)()>(function)();
+            returned = true;
+        });
     worker.join();
-    SUCCEED() << "still running";
+    EXPECT_TRUE(returned) << "the worker goes on after the call";
+    EXPECT_TRUE(log.Entries().empty()) << "nothing is reported from another thread";
+    EXPECT_EQ(log.ConsoleText(), "");
+}
+
+// On the main thread the handler is the end of the game: the process stops at
+// once, abnormally, without returning to the caller.
+TEST(ScriptBindingsDeathTest, TheUnhandledExceptionHandlerEndsTheProcessOnTheMainThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScriptWorld world;
+    void* function = LookupInternalCall("VeltoEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler()");
+    ASSERT_NE(function, nullptr);
+    ASSERT_TRUE(IsMainThread());
+    EXPECT_EXIT(
+        {
+            reinterpret_cast<void (*)()>(function)();
+            std::fprintf(stderr, "returned to the caller\n");
+            std::exit(0);
+        },
+        testing::KilledBySignal(SIGABRT), "");
 }
 
 TEST(ScriptBindings, CoroutineCallsCheckTheirArguments)

@@ -64,7 +64,7 @@ TEST(ScriptComponent, AMissingScriptLeavesAnInertComponentAndSaysSo)
     ASSERT_NE(behaviour->GetInstance(), nullptr);
     // The reference now names nothing: the component stays, inert.
     behaviour->SetScript(static_cast<InstanceID>(0), nullptr);
-    EXPECT_EQ(log.CountContaining("The referenced script on this Behaviour is missing!"), 1u);
+    EXPECT_EQ(log.Count("The referenced script on this Behaviour is missing!"), 1u);
     EXPECT_EQ(behaviour->GetInstance(), nullptr);
     EXPECT_EQ(behaviour->GetScriptType(), kScriptTypeClassNotFound);
     Journal().clear();
@@ -113,7 +113,7 @@ TEST(ScriptComponent, AThrowingConstructorIsLoggedAndTheInstanceStaysBound)
     monotest::LogRecorder log;
     MonoBehaviour* fragile = world.AddScript(world.NewGameObject("Fragile"), "Fragile", Plan{"F", {}});
     ASSERT_NE(fragile, nullptr);
-    EXPECT_EQ(log.CountContaining("in ctor"), 1u);
+    EXPECT_EQ(log.Count("in ctor"), 1u);
     ScriptingObjectPtr instance = fragile->GetInstance();
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(GetCachedPtrOfScriptingObject(instance), fragile);

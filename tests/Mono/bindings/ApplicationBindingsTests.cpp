@@ -153,7 +153,7 @@ TEST_F(ApplicationBindings, LevelOutsideTheBuildListIsLoggedAndGivesNoOperation)
     EXPECT_EQ(VE::Application::get_levelCount(), 1);
     bindingtest::LogRecorder log;
     EXPECT_EQ(VE::Application::LoadLevelAsync(nullptr, 5, false, false), nullptr);
-    EXPECT_EQ(log.Count("Scene '' (5) couldn't be loaded because it has not been added to the build settings or the "
+    EXPECT_EQ(log.CountExact("Scene '' (5) couldn't be loaded because it has not been added to the build settings or the "
                         "asset bundle has not been loaded.\nTo add a scene to the build settings use the menu "
                         "File->Build Settings..."),
               1u);
@@ -201,9 +201,9 @@ TEST_F(ApplicationBindings, DebugLevelsMapToLogModes)
     {
         bindingtest::LogRecorder log;
         VE::Debug::Internal_Log(c.level, Str("level text"), nullptr);
-        ASSERT_EQ(log.Lines().size(), 1u) << c.level;
-        EXPECT_EQ(log.Lines()[0].mode, c.mode) << c.level;
-        EXPECT_EQ(log.Lines()[0].message, "level text");
+        ASSERT_EQ(log.Entries().size(), 1u) << c.level;
+        EXPECT_EQ(log.Entries()[0].mode, c.mode) << c.level;
+        EXPECT_EQ(log.Entries()[0].message, "level text");
     }
     EXPECT_EQ(LogModeToLogType(0x204000), kLogTypeAssert);
 
@@ -212,7 +212,7 @@ TEST_F(ApplicationBindings, DebugLevelsMapToLogModes)
     VE::Debug::LogError(Str("broken"));
     EXPECT_EQ(ExceptionMessage([] { VE::Debug::LogWarning(nullptr); }), "NullReferenceException: ");
     EXPECT_EQ(ExceptionMessage([] { VE::Debug::LogError(nullptr, nullptr); }), "NullReferenceException: ");
-    const std::vector<bindingtest::LogLine> lines = log.Lines();
+    const std::vector<bindingtest::LogLine> lines = log.Entries();
     ASSERT_EQ(lines.size(), 2u) << "nothing is logged for a refused null message";
     EXPECT_EQ(lines[0].message, VE::Debug::kNullMessage);
     EXPECT_EQ(lines[1].message, "broken");

@@ -12,15 +12,6 @@ namespace bindingtest
 {
 namespace
 {
-std::mutex gLock;
-std::vector<LogLine> gLines;
-LogPreprocessHook gPrevious = nullptr;
-
-void Capture(const std::string& message, std::string&, std::string&, int, std::string&, int&, LogMode mode, int)
-{
-    std::lock_guard<std::mutex> lock(gLock);
-    gLines.push_back(LogLine{message, mode});
-}
 }
 
 void StartObjectModel()
@@ -56,29 +47,4 @@ std::string ExceptionMessage(const std::function<void()>& fn)
     return std::string();
 }
 
-LogRecorder::LogRecorder()
-{
-    std::lock_guard<std::mutex> lock(gLock);
-    gLines.clear();
-    gPrevious = SetLogPreprocessHook(&Capture);
-}
-
-LogRecorder::~LogRecorder()
-{
-    SetLogPreprocessHook(gPrevious);
-}
-
-std::vector<LogLine> LogRecorder::Lines() const
-{
-    std::lock_guard<std::mutex> lock(gLock);
-    return gLines;
-}
-
-size_t LogRecorder::Count(const std::string& message) const
-{
-    size_t n = 0;
-    for (const LogLine& line : Lines())
-        n += line.message == message;
-    return n;
-}
 }

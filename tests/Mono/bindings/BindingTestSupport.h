@@ -2,6 +2,7 @@
 // The bridge started with every internal call registered, the object model
 // for the tag manager, the script manager, managed exception texts and a log
 // recorder.
+#include "tests/support/ScopedLogCapture.h"
 #include <functional>
 #include <mutex>
 #include <string>
@@ -18,18 +19,12 @@ void InstallMonoManager();
 // "Class: message" of the managed exception fn throws; empty when none.
 std::string ExceptionMessage(const std::function<void()>& fn);
 
-struct LogLine
-{
-    std::string message;
-    LogMode mode;
-};
+using LogLine = velto::test::LogEntry;
 
-class LogRecorder
+// Binding tests read each entry's mode.
+class LogRecorder : public velto::test::ScopedLogCapture
 {
 public:
-    LogRecorder();
-    ~LogRecorder();
-    std::vector<LogLine> Lines() const;
-    size_t Count(const std::string& message) const;
+    LogRecorder() : ScopedLogCapture(Source::kPreprocess, Console::kEcho) {}
 };
 }

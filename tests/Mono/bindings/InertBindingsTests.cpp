@@ -38,7 +38,7 @@ TEST_F(InertBindings, GizmosAnswerConstants)
     bindingtest::LogRecorder log;
     drawLine(&a, &b);
     drawSphere(&a, 2.0f);
-    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_TRUE(log.Entries().empty());
 }
 
 TEST_F(InertBindings, AdsShowNothing)
@@ -72,7 +72,7 @@ TEST_F(InertBindings, LayerNamesFromTheTagManager)
         bindingtest::LogRecorder log;
         EXPECT_EQ(ScriptingStringToUTF8(toName(3)), "");
         EXPECT_EQ(ScriptingStringToUTF8(toName(32)), "");
-        EXPECT_EQ(log.Count("Layer index out of bounds"), 1u);
+        EXPECT_EQ(log.CountExact("Layer index out of bounds"), 1u);
         EXPECT_EQ(toLayer(ICallString{NewScriptingString("Default")}), -1);
     }
 
@@ -95,8 +95,8 @@ TEST_F(InertBindings, LayerNamesFromTheTagManager)
         bindingtest::LogRecorder log;
         EXPECT_EQ(ScriptingStringToUTF8(toName(-1)), "");
         EXPECT_EQ(ScriptingStringToUTF8(toName(32)), "");
-        ASSERT_EQ(log.Count("Layer index out of bounds"), 2u);
-        EXPECT_EQ(log.Lines()[0].mode, kLogModeError);
+        ASSERT_EQ(log.CountExact("Layer index out of bounds"), 2u);
+        EXPECT_EQ(log.Entries()[0].mode, kLogModeError);
     }
     SetManagerSlot(kTagManagerSlot, nullptr);
     DestroySingleObject(tags);

@@ -90,8 +90,8 @@ TEST_F(MathBindings, LookRotationFallbacks)
     {
         bindingtest::LogRecorder log;
         EXPECT_EQ(look(&zero, &up), Quaternionf::identity());
-        ASSERT_EQ(log.Count("Look rotation viewing vector is zero"), 1u);
-        EXPECT_EQ(log.Lines()[0].mode & kLogModeError, 0) << "logged as a message, not an error";
+        ASSERT_EQ(log.CountExact("Look rotation viewing vector is zero"), 1u);
+        EXPECT_EQ(log.Entries()[0].mode & kLogModeError, 0) << "logged as a message, not an error";
     }
     // Up parallel to forward: the rotation of (0, 0, 1) onto forward.
     const Quaternionf q = look(&up, &up);

@@ -163,7 +163,7 @@ TEST_F(ObjectBindings, TagsLayersAndDetachedComponents)
     bindingtest::LogRecorder log;
     go->set_layer(40);
     EXPECT_EQ(go->get_layer(), 0);
-    EXPECT_EQ(log.Count("A game object can only be in one layer. The layer needs to be in the range [0...31]"), 1u);
+    EXPECT_EQ(log.CountExact("A game object can only be in one layer. The layer needs to be in the range [0...31]"), 1u);
     go->set_layer(5);
     EXPECT_EQ(go->get_layer(), 5);
 
@@ -304,7 +304,7 @@ TEST_F(ObjectBindings, FindObjectsOfTypeAndFindByName)
     bindingtest::LogRecorder log;
     EXPECT_EQ(VE::EngineObject::FindObjectsOfType(ambrel::GetSystemType(ambrel::FindClassInAnyImage("System", "String"))),
               nullptr);
-    EXPECT_EQ(log.Count("FindAllObjectsOfType: The type has to be derived from VeltoEngine.Object. Type is String."), 1u);
+    EXPECT_EQ(log.CountExact("FindAllObjectsOfType: The type has to be derived from VeltoEngine.Object. Type is String."), 1u);
     EXPECT_EQ(ManagedExceptionOf([] { VE::EngineObject::FindObjectOfType(nullptr); }), "NullReferenceException");
     EXPECT_EQ(ExceptionMessage([] { VE::EngineObject::Instantiate<VE::GameObject>(nullptr); }),
               std::string("ArgumentException: ") + VE::EngineObject::kInstantiateNullMessage);

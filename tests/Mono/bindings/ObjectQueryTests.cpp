@@ -248,7 +248,7 @@ TEST_F(ObjectQueries, SmallObjectCalls)
     EXPECT_EQ(VE::EngineObject::FindObjectsOfType(
                   ambrel::GetSystemType(ambrel::FindClassInAnyImage("System.Collections", "IEnumerator"))),
               nullptr);
-    EXPECT_EQ(log.Count("FindAllObjectsOfType: The type has to be derived from VeltoEngine.Object. Type is "
+    EXPECT_EQ(log.CountExact("FindAllObjectsOfType: The type has to be derived from VeltoEngine.Object. Type is "
                         "IEnumerator."),
               1u);
     for (VE::GameObject* g : {go, copy, VE::As<VE::GameObject>(placed)})

@@ -1,3 +1,4 @@
+#include "tests/support/ScopedLogCapture.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/serialization/ScriptingTransfer.h"
 #include "Runtime/Mono/serialization/ScriptingTransferCommandCache.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -19,22 +21,12 @@ using namespace scriptfields;
 
 namespace
 {
-std::mutex gLogLock;
-std::vector<std::string> gLog;
-
-void RecordLog(const char* message, const char*, LogType)
-{
-    std::lock_guard<std::mutex> lock(gLogLock);
-    gLog.push_back(message);
-}
+// The messages these tests provoke, checked through the log callback.
+std::optional<velto::test::ScopedLogCapture> gLog;
 
 size_t LogCount(const std::string& text)
 {
-    std::lock_guard<std::mutex> lock(gLogLock);
-    size_t n = 0;
-    for (const std::string& m : gLog)
-        n += m.find(text) != std::string::npos;
-    return n;
+    return gLog ? gLog->Count(text) : 0;
 }
 
 typedef dynamic_array<uint8_t> Bytes;
@@ -114,19 +106,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(StartScriptFields());
-        {
-            std::lock_guard<std::mutex> lock(gLogLock);
-            gLog.clear();
-        }
-        SetLogCallbackHook(&RecordLog, true);
-        // The messages these tests provoke are checked through the log hook.
-        SetConsoleHook([](int, const char*, va_list) { return 0; });
+        gLog.emplace();
         everything = TestClass("Everything");
     }
     void TearDown() override
     {
-        SetLogCallbackHook(nullptr, false);
-        SetConsoleHook(nullptr);
+        gLog.reset();
     }
 
     // Every serialized field of an Everything set to a value of its own.

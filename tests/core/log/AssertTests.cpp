@@ -1,6 +1,6 @@
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/StartupShutdown.h"
-#include "tests/core/log/ConsoleCapture.h"
+#include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -8,7 +8,7 @@
 
 namespace
 {
-using velto::test::ConsoleCapture;
+using velto::test::ScopedLogCapture;
 
 std::vector<std::string>& CallbackMessages()
 {
@@ -45,7 +45,7 @@ protected:
         SetLogCallbackHook(&CollectMessage, true);
     }
     void TearDown() override { SetLogCallbackHook(nullptr, false); }
-    ConsoleCapture console;
+    ScopedLogCapture console{ScopedLogCapture::Source::kConsoleOnly};
 };
 
 TEST_F(AssertTest, RefusalLogsTheMessageUnchangedAndTheConditionOnTheConsole)
@@ -53,7 +53,7 @@ TEST_F(AssertTest, RefusalLogsTheMessageUnchangedAndTheConditionOnTheConsole)
     EXPECT_EQ(RefuseNegative(-3), -1);
     ASSERT_EQ(CallbackMessages().size(), 1u);
     EXPECT_EQ(CallbackMessages()[0], "Value must not be negative");
-    const std::vector<std::string> lines = console.TakeTexts();
+    const std::vector<std::string> lines = console.TakeConsoleTexts();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("Value must not be negative\nCondition \"value < 0\" is true."), std::string::npos);
     EXPECT_NE(lines[0].find("AssertTests.cpp"), std::string::npos);

@@ -1,7 +1,7 @@
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
-#include "tests/core/log/ConsoleCapture.h"
+#include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -61,7 +61,7 @@ TEST(CommandLineTest, FlagsFollowDashedArgumentsIgnoringCase)
 
 TEST(CommandLineTest, StackTraceLogTypeTakesExactValuesOnly)
 {
-    velto::test::ConsoleCapture console;
+    velto::test::ScopedLogCapture console(velto::test::ScopedLogCapture::Source::kConsoleOnly);
     struct Case
     {
         std::vector<std::string> arguments;
@@ -83,7 +83,7 @@ TEST(CommandLineTest, StackTraceLogTypeTakesExactValuesOnly)
         SetStackTraceLogType(kStackTraceLogScriptOnly);
         CommandLine commandLine(c.arguments);
         EXPECT_EQ(c.expected, GetStackTraceLogType());
-        EXPECT_EQ(c.warns ? 1u : 0u, console.Take().size());
+        EXPECT_EQ(c.warns ? 1u : 0u, console.TakeConsole().size());
     }
     SetStackTraceLogType(kStackTraceLogScriptOnly);
 }
@@ -167,13 +167,13 @@ TEST(SettingsTest, WithoutAStoreReadsDefaultsAndWarnsOnWrite)
 {
     RunStartupEntries();
     ClearLogMessageOnceSet();
-    velto::test::ConsoleCapture console;
+    velto::test::ScopedLogCapture console(velto::test::ScopedLogCapture::Source::kConsoleOnly);
     SetPreferenceStore(nullptr, nullptr);
     EXPECT_EQ("", GetSettingString("StatsDone"));
     EXPECT_TRUE(GetSettingBool("StatsDone", true));
     SetSettingBool("StatsDone", true);
     SetSettingBool("StatsDone", true);
-    const std::vector<std::string> texts = console.TakeTexts();
+    const std::vector<std::string> texts = console.TakeConsoleTexts();
     ASSERT_EQ(1u, texts.size());
     EXPECT_NE(std::string::npos, texts[0].find("setting 'StatsDone' is not saved"));
 }

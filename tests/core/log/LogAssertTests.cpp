@@ -1,6 +1,6 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
-#include "tests/core/log/ConsoleCapture.h"
+#include "tests/support/ScopedLogCapture.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 
 namespace
 {
-using velto::test::ConsoleCapture;
+using velto::test::ScopedLogCapture;
 using velto::test::ConsoleLine;
 
 class LogTest : public testing::Test
@@ -32,7 +32,7 @@ protected:
         SetStackTraceLogType(kStackTraceLogScriptOnly);
         ClearLogMessageOnceSet();
     }
-    ConsoleCapture console;
+    ScopedLogCapture console{ScopedLogCapture::Source::kConsoleOnly};
 };
 
 TEST_F(LogTest, ModeSelectsLogTypeAndConsoleLevel)
@@ -110,7 +110,7 @@ TEST_F(LogTest, ConsoleLineForms)
             WriteLogEntry(c.message, c.errorNum, "f.cpp", 12, c.mode, 0, 0, 0);
         else
             DispatchLogEntry(c.message, "", c.consoleText, c.errorNum, "f.cpp", 12, c.mode, 0, 0, 0);
-        const std::vector<ConsoleLine> lines = console.Take();
+        const std::vector<ConsoleLine> lines = console.TakeConsole();
         ASSERT_EQ(1u, lines.size());
         EXPECT_EQ(c.expected, lines[0].text);
         EXPECT_EQ(c.level, lines[0].level);
@@ -120,7 +120,7 @@ TEST_F(LogTest, ConsoleLineForms)
 TEST_F(LogTest, ConsolePrintfUsesLevelFive)
 {
     ConsolePrintf("%d apples\n", 3);
-    const std::vector<ConsoleLine> lines = console.Take();
+    const std::vector<ConsoleLine> lines = console.TakeConsole();
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ(5, lines[0].level);
     EXPECT_EQ("3 apples\n", lines[0].text);
@@ -210,13 +210,13 @@ TEST_F(LogTest, PreprocessHookRewritesEntryUnlessStackTraceIsFull)
     EXPECT_EQ(1234, gPreprocessCalls[0].instanceID);
     EXPECT_EQ(std::vector<std::string>{"trace"}, gCallbackTraces);
     EXPECT_EQ(std::vector<std::string>{"boom\nat Script.Update() \n(Error: 3 Filename: Script.cs Line: 42)\n\n"},
-              console.TakeTexts());
+              console.TakeConsoleTexts());
 
     // Full stack traces skip the hook: file and line stay as given.
     SetStackTraceLogType(kStackTraceLogFull);
     WriteLogEntry("boom", 0, "Engine.cpp", 7, 1, 0, 0, 0);
     EXPECT_EQ(1u, gPreprocessCalls.size());
-    EXPECT_EQ(std::vector<std::string>{"boom\n \n(Filename: Engine.cpp Line: 7)\n\n"}, console.TakeTexts());
+    EXPECT_EQ(std::vector<std::string>{"boom\n \n(Filename: Engine.cpp Line: 7)\n\n"}, console.TakeConsoleTexts());
 
     // The scripting bridge's own dispatch never runs the hook.
     SetStackTraceLogType(kStackTraceLogScriptOnly);
@@ -252,7 +252,7 @@ TEST_F(LogTest, ManagedCallbackRunsOnMainThreadUnlessInstalledForAnyThread)
     EXPECT_EQ("from main", gCallbackEntries[0].message);
     EXPECT_EQ(kLogTypeException, gCallbackEntries[0].type);
     // The worker's entry still reached the console.
-    EXPECT_EQ(2u, console.Take().size());
+    EXPECT_EQ(2u, console.TakeConsole().size());
 
     SetLogCallbackHook(&RecordingCallback, true);
     std::thread([] { WriteLogEntry("from worker", 0, "", 0, 0x200, 0, 0, 0); }).join();
@@ -287,12 +287,12 @@ TEST_F(LogTest, EntriesRaisedInsideTheLogAreDropped)
     SetStackTraceLogType(kStackTraceLogNone);
     SetLogCallbackHook(&LoggingCallback, true);
     WriteLogEntry("outer", 0, "", 0, 1, 0, 0, 0);
-    EXPECT_EQ(std::vector<std::string>{"outer\n"}, console.TakeTexts());
+    EXPECT_EQ(std::vector<std::string>{"outer\n"}, console.TakeConsoleTexts());
 
     SetLogCallbackHook(nullptr, false);
     SetLogPreprocessHook(&LoggingPreprocessHook);
     WriteLogEntry("outer", 0, "", 0, 1, 0, 0, 0);
-    EXPECT_EQ(std::vector<std::string>{"outer\n"}, console.TakeTexts());
+    EXPECT_EQ(std::vector<std::string>{"outer\n"}, console.TakeConsoleTexts());
 
     SetLogPreprocessHook(nullptr);
     SetConsoleHook(&LoggingConsoleHook);
@@ -301,9 +301,9 @@ TEST_F(LogTest, EntriesRaisedInsideTheLogAreDropped)
 
     // The flag is cleared afterwards and belongs to its thread.
     SetConsoleHook(nullptr);
-    ConsoleCapture again;
+    ScopedLogCapture again{ScopedLogCapture::Source::kConsoleOnly};
     WriteLogEntry("next", 0, "", 0, 1, 0, 0, 0);
-    EXPECT_EQ(std::vector<std::string>{"next\n"}, again.TakeTexts());
+    EXPECT_EQ(std::vector<std::string>{"next\n"}, again.TakeConsoleTexts());
 }
 
 TEST_F(LogTest, LogMessageOnceDropsRepeatsOfTheSameKey)
@@ -330,16 +330,16 @@ TEST_F(LogTest, LogMessageOnceDropsRepeatsOfTheSameKey)
     {
         SCOPED_TRACE(testing::Message() << call.message << " " << call.mode << " " << call.instanceID);
         LogMessageOnce(call.message, call.mode, call.instanceID);
-        EXPECT_EQ(call.logged ? 1u : 0u, console.Take().size());
+        EXPECT_EQ(call.logged ? 1u : 0u, console.TakeConsole().size());
     }
 
     ClearLogMessageOnceSet();
     LogMessageOnce(std::string("shader failed"), 1, 10);
-    EXPECT_EQ(std::vector<std::string>{"shader failed\n"}, console.TakeTexts());
+    EXPECT_EQ(std::vector<std::string>{"shader failed\n"}, console.TakeConsoleTexts());
 
     LogShutdown();
     LogMessageOnce("shader failed", 1, 10);
-    EXPECT_EQ(1u, console.Take().size());
+    EXPECT_EQ(1u, console.TakeConsole().size());
 }
 
 TEST_F(LogTest, LogMessageOnceFromManyThreadsLogsEachKeyOnce)
@@ -367,7 +367,7 @@ TEST_F(LogTest, LogMessageOnceFromManyThreadsLogsEachKeyOnce)
         thread.join();
 
     std::map<std::string, int> counts;
-    for (const std::string& text : console.TakeTexts())
+    for (const std::string& text : console.TakeConsoleTexts())
         ++counts[text];
     ASSERT_EQ(static_cast<size_t>(kKeys), counts.size());
     for (const auto& [text, count] : counts)
@@ -405,10 +405,10 @@ TEST_F(LogTest, LogOnceSetSurvivesClearsAndRestartsFromOtherThreads)
     stop.store(true);
     for (std::thread& thread : threads)
         thread.join();
-    console.Take();
+    console.TakeConsole();
     LogMessageOnce("after", 4, 0);
     LogMessageOnce("after", 4, 0);
-    EXPECT_EQ(1u, console.Take().size());
+    EXPECT_EQ(1u, console.TakeConsole().size());
 }
 
 TEST_F(LogTest, HooksAndEntriesFromManyThreads)
@@ -431,7 +431,7 @@ TEST_F(LogTest, HooksAndEntriesFromManyThreads)
     }
     for (std::thread& thread : threads)
         thread.join();
-    EXPECT_EQ(400u, console.Take().size());
+    EXPECT_EQ(400u, console.TakeConsole().size());
     EXPECT_EQ(400u, gCallbackEntries.size());
 }
 
@@ -470,7 +470,7 @@ TEST_F(LogTest, PrintLongMessageLinesSplitsAtBreaksAndLength)
     {
         SCOPED_TRACE(c.name);
         PrintLongMessageLines(c.text.c_str(), c.maxLength);
-        const std::vector<ConsoleLine> lines = console.Take();
+        const std::vector<ConsoleLine> lines = console.TakeConsole();
         if (!c.expectedLengths.empty())
         {
             ASSERT_EQ(c.expectedLengths.size(), lines.size());
@@ -487,6 +487,6 @@ TEST_F(LogTest, PrintLongMessageLinesSplitsAtBreaksAndLength)
         EXPECT_EQ(c.expected, texts);
     }
     PrintLongMessageLines(nullptr, -1);
-    EXPECT_TRUE(console.Take().empty());
+    EXPECT_TRUE(console.TakeConsole().empty());
 }
 } // namespace

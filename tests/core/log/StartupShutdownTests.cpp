@@ -1,7 +1,7 @@
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LabelledGlobalObject.h"
 #include "Runtime/core/log/StartupShutdown.h"
-#include "tests/core/log/ConsoleCapture.h"
+#include "tests/support/ScopedLogCapture.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -107,7 +107,7 @@ void Third()
 
 TEST(CallbackArrayTest, FullListLogsAndRefuses)
 {
-    velto::test::ConsoleCapture console;
+    velto::test::ScopedLogCapture console(velto::test::ScopedLogCapture::Source::kConsoleOnly);
     LogCallback recordType = [](const char*, const char*, LogType type) { gInvoked.push_back(100 + type); };
     SetLogCallbackHook(recordType, true);
     gInvoked.clear();
@@ -119,7 +119,7 @@ TEST(CallbackArrayTest, FullListLogsAndRefuses)
     SetLogCallbackHook(nullptr, false);
 
     EXPECT_EQ(kMaxCallback, list.GetCount());
-    const std::vector<velto::test::ConsoleLine> lines = console.Take();
+    const std::vector<velto::test::ConsoleLine> lines = console.TakeConsole();
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ(0u, lines[0].text.find("Callback registration failed. Increase kMaxCallback."));
     EXPECT_EQ(std::vector<int>{100 + kLogTypeError}, gInvoked);

@@ -166,7 +166,7 @@ TEST(VeltoDefaultAllocator, ThreadsReuseFreedSmallBlocks)
     EXPECT_FALSE(allocator.Deallocate(first)); // a second free is refused, cached or not
     EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
     EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
-    EXPECT_EQ(allocator.GetReservedMemorySize(), kBlockCacheDepth > 0 ? perBlock : 0u);
+    EXPECT_EQ(allocator.GetThreadCachedMemorySize(), kBlockCacheDepth > 0 ? perBlock : 0u);
 
     // Any request of the same 16-byte class takes the kept memory.
     void* again = allocator.Allocate(97, 16);
@@ -175,7 +175,7 @@ TEST(VeltoDefaultAllocator, ThreadsReuseFreedSmallBlocks)
         EXPECT_EQ(again, first);
     }
     EXPECT_EQ(allocator.GetPtrSize(again), 97u);
-    EXPECT_EQ(allocator.GetReservedMemorySize(), 97u + 23);
+    EXPECT_EQ(allocator.GetThreadCachedMemorySize(), 0u);
     allocator.Deallocate(again);
 
     // Only so many per class are kept.
@@ -184,7 +184,7 @@ TEST(VeltoDefaultAllocator, ThreadsReuseFreedSmallBlocks)
         blocks.push_back(allocator.Allocate(100, 16));
     for (void* block : blocks)
         allocator.Deallocate(block);
-    EXPECT_EQ(allocator.GetReservedMemorySize(), perBlock * static_cast<size_t>(kBlockCacheDepth));
+    EXPECT_EQ(allocator.GetThreadCachedMemorySize(), perBlock * static_cast<size_t>(kBlockCacheDepth));
 
     // A thread's cache goes back to the system when the thread ends.
     size_t reservedOnThread = 0;
@@ -193,13 +193,47 @@ TEST(VeltoDefaultAllocator, ThreadsReuseFreedSmallBlocks)
         {
             void* block = allocator.Allocate(40, 16);
             allocator.Deallocate(block);
-            reservedOnThread = allocator.GetReservedMemorySize();
+            reservedOnThread = allocator.GetThreadCachedMemorySize();
         });
     worker.join();
     EXPECT_EQ(reservedOnThread,
               perBlock * static_cast<size_t>(kBlockCacheDepth) +
                   (kBlockCacheDepth > 0 ? BlockCacheSystemSize(velto::memory::BlockCacheClass(40)) : 0));
-    EXPECT_EQ(allocator.GetReservedMemorySize(), perBlock * static_cast<size_t>(kBlockCacheDepth));
+    EXPECT_EQ(allocator.GetThreadCachedMemorySize(), perBlock * static_cast<size_t>(kBlockCacheDepth));
+}
+
+// The cache of freed small blocks is the thread's, not a label's: the figures
+// count live blocks only, each at its size plus 23, whichever path served or
+// took it back.
+TEST(VeltoDefaultAllocator, FiguresCountLiveBlocksWhateverTheCacheKeeps)
+{
+    DefaultAllocator allocator("test");
+    const size_t sizes[] = {1, 15, 16, 100, 255, 256, 257, 4000};
+    for (size_t size : sizes)
+    {
+        for (int round = 0; round < 3; ++round) // the first round fills the cache, the later ones take from it
+        {
+            const size_t bookkeepingBefore = allocator.GetBookKeepingMemorySize();
+            void* block = allocator.Allocate(size, 16);
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(allocator.GetAllocatedMemorySize(), size) << size << " round " << round;
+            EXPECT_EQ(allocator.GetReservedMemorySize(), size + 23) << size << " round " << round;
+            EXPECT_EQ(allocator.GetNumberOfAllocations(), 1) << size;
+            EXPECT_GE(allocator.GetBookKeepingMemorySize(), bookkeepingBefore + 23) << size;
+            ASSERT_TRUE(allocator.Deallocate(block));
+            EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u) << size << " round " << round;
+            EXPECT_EQ(allocator.GetReservedMemorySize(), 0u) << size << " round " << round;
+            EXPECT_EQ(allocator.GetNumberOfAllocations(), 0) << size;
+        }
+    }
+    // Two live blocks of which one came from the cache.
+    void* a = allocator.Allocate(1, 16);
+    void* b = allocator.Allocate(200, 16);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), 1u + 23 + 200 + 23);
+    allocator.Deallocate(a);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), 200u + 23);
+    allocator.Deallocate(b);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), 0u);
 }
 
 TEST(BlockStartMap, GrowsPastFiveRegions)

@@ -8,6 +8,7 @@
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/objects/serialize/SerializeTestSupport.h"
 
 #include <algorithm>
 #include <atomic>
@@ -264,6 +265,40 @@ TEST_F(PersistentManagerTest, LoadObjectReadsAndWakesTheObjectAndWhatItPulledIn)
     objects_test::DestroyNow(go);
 }
 
+// Game objects stored inactive by version 3 or older come back with their own
+// flag set; the current version keeps what was stored.
+TEST_F(PersistentManagerTest, AnOldStoredGameObjectLoadsWithItsFlagSet)
+{
+    for (int version : {3, 4})
+    {
+        const std::string name = "old" + std::to_string(version);
+        Velto::GameObject& holder = objects_test::NewGameObject("holder");
+        Transform& transform = objects_test::TransformOf(holder);
+        const TypeTree tree = serialize_test::GameObjectStoredTree(version);
+        SerializedFileWriter writer;
+        writer.MapExternalObject(holder.GetInstanceID(), 0, 1);
+        writer.AddRawObject(1, kClassGameObject,
+                            serialize_test::GameObjectStoredBytes({{kClassTransform, 2}}, 0, name, 0, false), &tree);
+        writer.AddObject(&transform, 2);
+        const std::string path = PathOf(name.c_str());
+        ASSERT_TRUE(writer.WriteToFile(path));
+        objects_test::DestroyNow(&holder);
+
+        LogCapture log;
+        Velto::GameObject* go =
+            dynamic_instanceid_cast<Velto::GameObject>(InstanceIDToObject(PM().GetInstanceIDForPath(path, 1)));
+        ASSERT_NE(nullptr, go) << version;
+        EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+        EXPECT_EQ(name, go->GetName());
+        EXPECT_TRUE(go->IsPersistent());
+        EXPECT_EQ(version <= 3, go->IsSelfActive()) << version;
+        EXPECT_FALSE(go->IsActive()) << "an object of a file is never active";
+        ASSERT_EQ(1, go->GetComponentCount());
+        EXPECT_EQ(go, static_cast<Transform&>(go->GetComponentAtIndex(0)).GetGameObjectPtr());
+        objects_test::DestroyNow(go);
+    }
+}
+
 TEST_F(PersistentManagerTest, ReferencesAcrossFilesAndUnknownLocalFileIDs)
 {
     // File "shared" holds the game object; file "parts" a transform pointing
@@ -333,7 +368,7 @@ TEST_F(PersistentManagerTest, DestroyedObjectsStayUnloadedAndKeepTheirFileOpen)
     EXPECT_TRUE(pathIDs.empty());
     LogCapture log;
     PM().UnloadUnusedStreams();
-    const std::vector<std::string> console = log.Console();
+    const std::vector<std::string> console = log.ConsoleTexts();
     ASSERT_FALSE(console.empty());
     EXPECT_EQ("Unloading 1 Unused Serialized files (Serialized files now loaded: 1)\n", console.back());
     EXPECT_TRUE(PM().IsStreamLoaded(path));

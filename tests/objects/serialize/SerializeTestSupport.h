@@ -1,14 +1,17 @@
 #pragma once
 // Files whose stored type tree differs from the running class's, so that the
 // reader takes the type-checked path: the stored tree has one field more, in
-// front of the class's own, and the data holds its value.
-#include <cstring>
-#include <map>
-
+// front of the class's own, and the data holds its value. Also trees and
+// bytes put together by hand from a field list.
 #include "Runtime/objects/serialize/CacheReader.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/objects/serialize/Transfer.h"
+
+#include <cstring>
+#include <map>
+#include <string_view>
+#include <vector>
 
 namespace serialize_test
 {
@@ -97,4 +100,108 @@ inline void AddWithForeignTree(SerializedFileWriter& writer, Object& object, int
         writer.AddRawObject(pathID, object.GetClassID(), data, &made);
     }
 }
+
+// One node of a type tree written out by hand, depth first: its depth below
+// the root, type, name, byte size (-1 when variable), whether an align step
+// follows it, whether it is an array, and its version.
+struct TreeRow
+{
+    int level;
+    const char* type;
+    const char* name;
+    int32_t size;
+    bool alignAfter = false;
+    bool array = false;
+    int version = 1;
+};
+
+// The tree the rows describe, with the flags a writer sets: align after a
+// node, and "a child aligns" on every node above it.
+inline TypeTree TreeFromRows(const std::vector<TreeRow>& rows)
+{
+    TypeTree tree;
+    std::vector<TypeTreeIterator> path;
+    for (const TreeRow& row : rows)
+    {
+        path.resize(static_cast<size_t>(row.level));
+        const TypeTreeIterator node = path.empty() ? tree.Root() : tree.AddChildNode(path.back());
+        tree.SetNodeType(node, row.type);
+        tree.SetNodeName(node, row.name);
+        TypeTreeNode& n = tree.Node(node);
+        n.m_ByteSize = row.size;
+        n.m_IsArray = row.array ? 1 : 0;
+        n.m_Version = static_cast<uint16_t>(row.version);
+        n.m_Index = static_cast<int32_t>(node.GetIndex());
+        if (row.alignAfter)
+        {
+            n.m_MetaFlag |= kAlignBytesFlag;
+            for (const TypeTreeIterator& above : path)
+                tree.Node(above).m_MetaFlag |= kAnyChildUsesAlignBytesFlag;
+        }
+        path.push_back(node);
+    }
+    return tree;
 }
+
+// Little-endian stored bytes put together by hand.
+struct StoredBytes
+{
+    dynamic_array<uint8_t> bytes{kMemTempAlloc};
+
+    template <class T> StoredBytes& Put(T value)
+    {
+        const size_t at = bytes.size();
+        bytes.resize_uninitialized(at + sizeof(T));
+        std::memcpy(bytes.data() + at, &value, sizeof(T));
+        return *this;
+    }
+    // Length, characters, then zeros up to a multiple of 4.
+    StoredBytes& PutString(std::string_view text)
+    {
+        Put(static_cast<int32_t>(text.size()));
+        for (char c : text)
+            Put(c);
+        while (bytes.size() % 4 != 0)
+            Put(uint8_t(0));
+        return *this;
+    }
+};
+
+// The stored tree of a game object as its file form reads: the component
+// list of "pair"s of class ID and reference, layer, name, tag, active flag.
+// Files of earlier builds named the element type otherwise.
+inline TypeTree GameObjectStoredTree(int version = 4, const char* elementType = "pair")
+{
+    return TreeFromRows({
+        {0, "GameObject", "Base", -1, false, false, version},
+        {1, "vector", "m_Component", -1},
+        {2, "Array", "Array", -1, false, true},
+        {3, "int", "size", 4},
+        {3, elementType, "data", 16},
+        {4, "int", "first", 4},
+        {4, "PPtr<Component>", "second", 12},
+        {5, "int", "m_FileID", 4},
+        {5, "SInt64", "m_PathID", 8},
+        {1, "unsigned int", "m_Layer", 4},
+        {1, "string", "m_Name", -1},
+        {2, "Array", "Array", -1, true, true},
+        {3, "int", "size", 4},
+        {3, "char", "data", 1},
+        {1, "UInt16", "m_Tag", 2},
+        {1, "bool", "m_IsActive", 1},
+    });
+}
+
+// A game object's stored bytes: components as (class ID, path ID in the same
+// file) pairs, then layer, name, tag and active flag.
+inline dynamic_array<uint8_t> GameObjectStoredBytes(const std::vector<std::pair<int32_t, int64_t>>& components,
+                                                    uint32_t layer, std::string_view name, uint16_t tag, bool active)
+{
+    StoredBytes out;
+    out.Put(static_cast<int32_t>(components.size()));
+    for (const auto& [classID, pathID] : components)
+        out.Put(classID).Put(int32_t(0)).Put(pathID);
+    out.Put(layer).PutString(name).Put(tag).Put(static_cast<uint8_t>(active));
+    return std::move(out.bytes);
+}
+} // namespace serialize_test

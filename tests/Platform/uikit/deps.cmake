@@ -1,1 +1,0 @@
-target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/ios/InputTestSupport.cpp)
