@@ -8,7 +8,7 @@
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/VertexDeclarationCache.h"
 #include "tests/gfx/GfxTestSupport.h"
-#include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
 
 #include <cstring>
 #include <set>
@@ -148,7 +148,7 @@ TEST_F(CurrentDeviceTest, PluginEventsBracketEveryRegisteredRenderCallback)
 
 TEST_F(CurrentDeviceTest, RandomWriteTargetsAboveSevenAreRefused)
 {
-    objects_test::LogCapture log;
+    velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kPreprocess);
     device->SetRandomWriteTargetTexture(7, 12);
     device->SetRandomWriteTargetBuffer(8, 1);
     device->SetRandomWriteTargetTexture(9, 12);
@@ -203,7 +203,7 @@ TEST_F(CurrentDeviceTest, NullGeometryDrawsCountAsTheRenderLoopsExpect)
 
 TEST_F(CurrentDeviceTest, ThreadableDevicesRefuseMainThreadPrograms)
 {
-    objects_test::LogCapture log;
+    velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kPreprocess);
     GpuProgram* programs[kShaderTypeCount] = {};
     device->SetShadersMainThread(programs, nullptr);
     EXPECT_EQ(log.Count("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"), 1u);

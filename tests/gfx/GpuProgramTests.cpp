@@ -2,7 +2,7 @@
 #include "Runtime/gfx/GpuProgram.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "tests/gfx/GfxTestSupport.h"
-#include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
 
 #include <string>
 
@@ -144,15 +144,12 @@ TEST_F(GpuProgramCreation, UnsupportedKindsFollowTheDevice)
 
 TEST_F(GpuProgramCreation, RefusedTextsSayWhy)
 {
-    objects_test::LogCapture log;
+    velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kPreprocess);
     EXPECT_EQ(Create("!!error"), "null");
     EXPECT_EQ(Create(""), "null");
     EXPECT_EQ(Create("abc"), "null");
     EXPECT_EQ(Create("0123456789abcdefghijklmnopqrstuvwxyz0123"), "null");
-    bool errorLine = false;
-    for (const std::string& line : log.Console())
-        errorLine |= line.find("Shader had programs with errors, disabling subshader") != std::string::npos;
-    EXPECT_TRUE(errorLine);
+    EXPECT_TRUE(log.ConsoleContains("Shader had programs with errors, disabling subshader"));
     EXPECT_EQ(log.Count("GpuProgram creation error: empty shader string"), 1u);
     EXPECT_EQ(log.Count("Failed to create a shader variant (starts with 'abc'). You probably have precompiled "
                         "shader asset from an old Velto version."),

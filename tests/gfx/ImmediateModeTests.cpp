@@ -2,7 +2,7 @@
 // dynamic VBO.
 #include "Runtime/gfx/ImmediateMode.h"
 #include "tests/gfx/GfxTestSupport.h"
-#include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
 
 #include <cmath>
 #include <cstring>
@@ -201,7 +201,7 @@ TEST_F(ImmediateMode, ShapesAreACubeOfQuadsAndADodecahedronOfOutwardTriangles)
         EXPECT_GT(n[0] * centre[0] + n[1] * centre[1] + n[2] * centre[2], 0.0f) << "triangle " << t;
     }
 
-    objects_test::LogCapture log;
+    velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kPreprocess);
     device->ClearCalls();
     device->ImmediateShape(2, nullptr, 0, 0, 0, 1);
     EXPECT_EQ(device->drawCount, 0u);

@@ -3,7 +3,7 @@
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/PluginInterface.h"
-#include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ TEST_F(PluginRegistry, AThirtyThirdCallbackIsRefusedAndNotStored)
     RegisterAll(std::make_integer_sequence<int, 32>());
     const DeviceEventCallbackArray& list = GetGlobalCallbacks().deviceEvents;
     ASSERT_EQ(list.GetCount(), 32u);
-    objects_test::LogCapture log;
+    velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kPreprocess);
     GetGraphicsPluginInterface().RegisterDeviceEventCallback(&Event<1>);
     EXPECT_EQ(list.GetCount(), 32u);
     EXPECT_EQ(list.Get(31), &Event<131>);
