@@ -11,6 +11,7 @@
 // command lists are built by the first object of each load; warm: they exist
 // already; uncached: every object builds its own (what the cache saves).
 // Counters give objects/s and bytes/s.
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/serialization/ScriptingTransfer.h"
@@ -18,7 +19,6 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
 #include "tests/Mono/serialization/ScriptFieldClasses.h"
 
 #include <benchmark/benchmark.h>

@@ -3,10 +3,10 @@
 // references) through the plain, byte-swapped and type-checked reads, then
 // visits and writes the result: must fail cleanly, never crash, hang or read
 // out of bounds. The first byte picks the class and the read.
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/serialization/ScriptingTransfer.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
 #include "tests/Mono/serialization/ScriptFieldClasses.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The managed classes and methods native code needs, looked up by name once
 // when the scripting manager loads. Required entries log when missing; every
 // missing entry stays null.
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/objects/ScriptingTypes.h"
 
 // X(member, assembly, namespace, class, required)
 #define VELTO_COMMON_SCRIPTING_CLASSES(X)                                                                     \

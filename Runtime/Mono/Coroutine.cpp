@@ -4,13 +4,14 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/core/threads/Mutex.h"
 #include "Runtime/core/utility/StringUtility.h"
+#include "Runtime/objects/AsyncOperation.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/IntrusiveListNode.h"
-#include "Runtime/player/AsyncOperation.h"
 
 #include <atomic>
 #include <cstddef>
@@ -288,11 +289,7 @@ void Coroutine::Detach(Coroutine* c)
 void ContinueCoroutine(Object* object, void* record)
 {
     Coroutine* c = static_cast<Coroutine*>(record);
-    if (c->owner == nullptr || static_cast<Object*>(c->owner) != object)
-    {
-        ErrorString("Coroutine continue failure");
-        return;
-    }
+    VELTO_FAIL_IF(c->owner == nullptr || static_cast<Object*>(c->owner) != object, "Coroutine continue failure");
     Coroutine::Run(c);
 }
 
@@ -384,13 +381,10 @@ size_t GetLiveCoroutineRecordCount()
 // ---- the behaviour's side ---------------------------------------------------------------------
 ScriptingObjectPtr MonoBehaviour::StartCoroutineManaged(ScriptingObjectPtr enumerator)
 {
-    if (!IsActive())
-    {
-        ErrorStringObject(
-            FormatString("Coroutine couldn't be started because the the game object '%s' is inactive!", GetName()),
-            GetInstanceID());
-        return nullptr;
-    }
+    VELTO_FAIL_IF_MODE_V(
+        !IsActive(),
+        FormatString("Coroutine couldn't be started because the the game object '%s' is inactive!", GetName()),
+        kLogModeError, GetInstanceID(), nullptr);
     return CreateManagedCoroutine(CreateCoroutine(enumerator, nullptr));
 }
 

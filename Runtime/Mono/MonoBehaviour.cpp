@@ -1,6 +1,5 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
-#include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
@@ -10,6 +9,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ModuleInterfaces.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -358,7 +358,7 @@ namespace
 {
 bool IsNumericElement(int e)
 {
-    return e >= ambrel::kElementBoolean && e <= ambrel::kElementR8;
+    return e >= kScriptingElementTypeBoolean && e <= kScriptingElementTypeR8;
 }
 
 ScriptingClassPtr ElementClass(int e)
@@ -366,11 +366,11 @@ ScriptingClassPtr ElementClass(int e)
     const CommonScriptingClasses& c = Common();
     switch (e)
     {
-        case ambrel::kElementR8:
+        case kScriptingElementTypeR8:
             return c.systemDouble;
-        case ambrel::kElementR4:
+        case kScriptingElementTypeR4:
             return c.systemSingle;
-        case ambrel::kElementI4:
+        case kScriptingElementTypeI4:
             return c.systemInt32;
         default:
             return nullptr;
@@ -415,27 +415,29 @@ ScriptingObjectPtr MonoBehaviour::InvokeMethodWithArgument(ScriptingMethodPtr me
     {
         if (argElement == d)
         {
-            invocation.arguments.AddStruct(ambrel::Unbox(reinterpret_cast<ambrel::Object*>(argument)));
+            invocation.arguments.AddStruct(ScriptingObjectUnbox(argument));
             passed = true;
         }
         else
         {
-            const void* raw = ambrel::Unbox(reinterpret_cast<ambrel::Object*>(argument));
+            const void* raw = ScriptingObjectUnbox(argument);
             double asDouble = 0.0;
             bool convertible = true;
-            if (argElement == ambrel::kElementR4)
+            if (argElement == kScriptingElementTypeR4)
                 asDouble = *static_cast<const float*>(raw);
-            else if (argElement == ambrel::kElementR8)
+            else if (argElement == kScriptingElementTypeR8)
                 asDouble = *static_cast<const double*>(raw);
-            else if (argElement == ambrel::kElementI4)
+            else if (argElement == kScriptingElementTypeI4)
                 asDouble = *static_cast<const int32_t*>(raw);
             else
                 convertible = false;
             const bool allowed =
-                convertible &&
-                ((d == ambrel::kElementR8 && (argElement == ambrel::kElementR4 || argElement == ambrel::kElementI4)) ||
-                 (d == ambrel::kElementR4 && (argElement == ambrel::kElementR8 || argElement == ambrel::kElementI4)) ||
-                 (d == ambrel::kElementI4 && (argElement == ambrel::kElementR8 || argElement == ambrel::kElementR4)));
+                convertible && ((d == kScriptingElementTypeR8 &&
+                                 (argElement == kScriptingElementTypeR4 || argElement == kScriptingElementTypeI4)) ||
+                                (d == kScriptingElementTypeR4 &&
+                                 (argElement == kScriptingElementTypeR8 || argElement == kScriptingElementTypeI4)) ||
+                                (d == kScriptingElementTypeI4 &&
+                                 (argElement == kScriptingElementTypeR8 || argElement == kScriptingElementTypeR4)));
             if (allowed && ElementClass(d) != nullptr)
             {
                 union
@@ -444,36 +446,35 @@ ScriptingObjectPtr MonoBehaviour::InvokeMethodWithArgument(ScriptingMethodPtr me
                     float f;
                     int32_t i;
                 } value;
-                if (d == ambrel::kElementR8)
+                if (d == kScriptingElementTypeR8)
                     value.d = asDouble;
-                else if (d == ambrel::kElementR4)
+                else if (d == kScriptingElementTypeR4)
                     value.f = static_cast<float>(asDouble);
                 else
                     value.i = static_cast<int32_t>(asDouble);
-                converted = reinterpret_cast<ScriptingObjectPtr>(
-                    ambrel::Box(reinterpret_cast<ambrel::Class*>(ElementClass(d)), &value));
-                invocation.arguments.AddStruct(ambrel::Unbox(reinterpret_cast<ambrel::Object*>(converted)));
+                converted = ScriptingObjectBox(ElementClass(d), &value);
+                invocation.arguments.AddStruct(ScriptingObjectUnbox(converted));
                 passed = true;
             }
         }
     }
-    else if (d == ambrel::kElementString)
+    else if (d == kScriptingElementTypeString)
     {
-        if (argElement == ambrel::kElementString)
+        if (argElement == kScriptingElementTypeString)
         {
             invocation.arguments.AddObject(argument);
             passed = true;
         }
     }
-    else if (d == ambrel::kElementValueType)
+    else if (d == kScriptingElementTypeValueType)
     {
         if (v == paramClass)
         {
-            invocation.arguments.AddStruct(ambrel::Unbox(reinterpret_cast<ambrel::Object*>(argument)));
+            invocation.arguments.AddStruct(ScriptingObjectUnbox(argument));
             passed = true;
         }
     }
-    else if (d == ambrel::kElementClass)
+    else if (d == kScriptingElementTypeClass)
     {
         if (v != nullptr && paramClass != nullptr && ScriptingClassIsSubclassOf(v, paramClass))
         {
@@ -481,7 +482,7 @@ ScriptingObjectPtr MonoBehaviour::InvokeMethodWithArgument(ScriptingMethodPtr me
             passed = true;
         }
     }
-    else if (d == ambrel::kElementObject)
+    else if (d == kScriptingElementTypeObject)
     {
         invocation.arguments.AddObject(argument);
         passed = true;
@@ -669,13 +670,10 @@ void MonoBehaviour::Deactivate(int deactivationMode)
 
 void MonoBehaviour::WillBeDestroyed()
 {
-    if (m_Destroying)
-    {
-        ErrorStringObject("DestroyImmediate should not be called on the same game object when destroying a "
-                          "MonoBehaviour",
-                          GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(m_Destroying,
+                       "DestroyImmediate should not be called on the same game object when destroying a "
+                       "MonoBehaviour",
+                       kLogModeError, GetInstanceID());
     m_Destroying = true;
     if (GetScriptingObject() == nullptr || !m_DidAwake)
         return;

@@ -5,7 +5,6 @@
 // Main thread only, except binding while a file is read on the loading thread.
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Mono/serialization/ScriptingTransfer.h"
 #include "Runtime/core/memory/EngineString.h"
@@ -13,6 +12,7 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"
+#include "Runtime/objects/ScriptingTypes.h"
 
 #include <cstdint>
 #include <type_traits>

@@ -2,17 +2,17 @@
 // The scripting manager (global manager slot 5): the build's script assets,
 // the managed assemblies, the table of common managed classes, and the map
 // between native class IDs and the managed classes that wrap them.
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/core/memory/EngineString.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/PPtr.h"
+#include "Runtime/objects/ScriptingTypes.h"
+
 #include <cstdint>
 #include <set>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include "Runtime/Mono/CommonScriptingClasses.h"
-#include "Runtime/Mono/ScriptingTypes.h"
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/objects/GameManager.h"
-#include "Runtime/objects/PPtr.h"
 
 class MonoScript;
 class PPtrVisitTransfer;

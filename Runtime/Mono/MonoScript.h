@@ -1,13 +1,12 @@
 #pragma once
 // The asset naming one managed script class by assembly, namespace and class
 // name. Resolving it holds the class's shared MonoScriptCache.
-#include <cstdint>
-
 #include "Runtime/Mono/TextAsset.h"
-#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/utility/Hash128.h"
+#include "Runtime/objects/ScriptingTypes.h"
 
+#include <cstdint>
 #include <type_traits>
 
 class TypeCheckedReadTransfer;

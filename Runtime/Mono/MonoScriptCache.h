@@ -3,12 +3,12 @@
 // can be instantiated as, and the engine's message methods it implements, each
 // checked once for its signature. Every script asset and script component of
 // the class holds the same record.
-#include <atomic>
-#include <cstdint>
-
-#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/memory/dynamic_array.h"
+#include "Runtime/objects/ScriptingTypes.h"
+
+#include <atomic>
+#include <cstdint>
 
 class Object;
 struct ScriptingTransferCommandCache;

@@ -13,6 +13,23 @@ using ambrel::Class;
 using ambrel::Method;
 using namespace velto::scripting;
 
+namespace
+{
+constexpr bool SameCode(ScriptingElementType engine, ambrel::ElementType runtime)
+{
+    return static_cast<int>(engine) == static_cast<int>(runtime);
+}
+} // namespace
+static_assert(SameCode(kScriptingElementTypeBoolean, ambrel::kElementBoolean) &&
+                  SameCode(kScriptingElementTypeI4, ambrel::kElementI4) &&
+                  SameCode(kScriptingElementTypeR4, ambrel::kElementR4) &&
+                  SameCode(kScriptingElementTypeR8, ambrel::kElementR8) &&
+                  SameCode(kScriptingElementTypeString, ambrel::kElementString) &&
+                  SameCode(kScriptingElementTypeValueType, ambrel::kElementValueType) &&
+                  SameCode(kScriptingElementTypeClass, ambrel::kElementClass) &&
+                  SameCode(kScriptingElementTypeObject, ambrel::kElementObject),
+              "element-type codes follow the runtime's");
+
 // ---- classes ----------------------------------------------------------------
 
 ScriptingClassPtr GetScriptingClassFromImage(ScriptingImagePtr image, const char* nameSpace, const char* name)
@@ -380,6 +397,16 @@ void ScriptingFree(void* memory)
 }
 
 // ---- objects ----------------------------------------------------------------------
+
+ScriptingObjectPtr ScriptingObjectBox(ScriptingClassPtr valueClass, const void* value)
+{
+    return Handle(ambrel::Box(Rt(valueClass), value));
+}
+
+void* ScriptingObjectUnbox(ScriptingObjectPtr boxed)
+{
+    return ambrel::Unbox(Rt(boxed));
+}
 
 ScriptingObjectPtr NewScriptingObject(ScriptingClassPtr klass)
 {

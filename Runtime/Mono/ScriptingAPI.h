@@ -1,12 +1,14 @@
 #pragma once
-// The one layer through which engine code reaches the managed runtime.
+// The one layer through which engine code reaches the managed runtime. The
+// handles and the calls the object model makes itself are declared with the
+// handles in Runtime/objects/ScriptingTypes.h.
 // Null-safe operations give a neutral result for a null handle.
+#include "Runtime/core/memory/EngineString.h"
+#include "Runtime/objects/ScriptingTypes.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
-
-#include "Runtime/Mono/ScriptingTypes.h"
-#include "Runtime/core/memory/EngineString.h"
 
 class Object;
 namespace ambrel
@@ -75,6 +77,19 @@ bool ScriptingMethodHasAttribute(ScriptingMethodPtr method, ScriptingClassPtr at
 ScriptingMethodPtr ScriptingObjectGetVirtualMethod(ScriptingObjectPtr object, ScriptingMethodPtr method);
 
 // ---- fields and types -------------------------------------------------------
+// The element-type codes ScriptingTypeGetElementType gives, for the kinds the
+// engine tells apart.
+enum ScriptingElementType : int
+{
+    kScriptingElementTypeBoolean = 0x02,
+    kScriptingElementTypeI4 = 0x08,
+    kScriptingElementTypeR4 = 0x0C,
+    kScriptingElementTypeR8 = 0x0D,
+    kScriptingElementTypeString = 0x0E,
+    kScriptingElementTypeValueType = 0x11,
+    kScriptingElementTypeClass = 0x12,
+    kScriptingElementTypeObject = 0x1C,
+};
 const char* ScriptingFieldGetName(ScriptingFieldPtr field);
 ScriptingTypePtr ScriptingFieldGetType(ScriptingFieldPtr field);
 int ScriptingFieldGetOffset(ScriptingFieldPtr field);
@@ -91,27 +106,18 @@ void ScriptingFree(void* memory);
 
 // ---- objects ----------------------------------------------------------------
 ScriptingObjectPtr NewScriptingObject(ScriptingClassPtr klass);
+// A boxed copy of the value-type value; the value stored in a boxed object.
+ScriptingObjectPtr ScriptingObjectBox(ScriptingClassPtr valueClass, const void* value);
+void* ScriptingObjectUnbox(ScriptingObjectPtr boxed);
 void ScriptingObjectInit(ScriptingObjectPtr object, ScriptingExceptionPtr* exception);
 void ScriptingObjectRunDefaultConstructor(ScriptingObjectPtr object);
 ScriptingClassPtr GetScriptingObjectClass(ScriptingObjectPtr object);
 int32_t GetInstanceIDOfScriptingObject(ScriptingObjectPtr object);
-void SetInstanceIDOfScriptingObject(ScriptingObjectPtr object, int32_t instanceID);
 Object* GetCachedPtrOfScriptingObject(ScriptingObjectPtr object);
-void SetCachedPtrOfScriptingObject(ScriptingObjectPtr object, Object* native);
 
 // ---- strings ----------------------------------------------------------------
 ScriptingStringPtr NewScriptingString(const char* utf8);
 ScriptingStringPtr NewScriptingStringWithLength(const char* utf8, size_t byteLength);
-EngineString ScriptingStringToUTF8(ScriptingStringPtr s);
-
-// A managed string argument of an internal call.
-struct ICallString
-{
-    ScriptingStringPtr str;
-    bool IsNull() const { return str == nullptr; }
-    EngineString ToUTF8() const { return ScriptingStringToUTF8(str); }
-    EngineString AsUTF8() const { return ScriptingStringToUTF8(str); }
-};
 
 // ---- arrays -----------------------------------------------------------------
 ScriptingArrayPtr NewScriptingArray(ScriptingClassPtr elementClass, int elementSize, int length);
@@ -135,9 +141,7 @@ inline void SetScriptingArrayElement(ScriptingArrayPtr array, int index, Scripti
 }
 
 // ---- collector and handles ----------------------------------------------------
-ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr object);
 ScriptingObjectPtr ScriptingGCHandleGetTarget(ScriptingGCHandle handle);
-void ScriptingGCHandleFree(ScriptingGCHandle handle);
 int ScriptingGCMaxGeneration();
 void ScriptingGCCollect(int generation);
 

@@ -2,15 +2,16 @@
 // What every internal-call callback has in common: finding the native object
 // behind the managed `this`, strings, arrays and lists in and out. Include it
 // in binding files only.
-#include <cstring>
-#include <type_traits>
-
 #include "Runtime/Mono/InternalCallRegistry.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ObjectDefines.h"
 #include "Runtime/objects/services/ScriptingObjects.h"
-#include "Runtime/Mono/ScriptingAPI.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
+
+#include <cstring>
+#include <type_traits>
 
 // A managed bool arrives as 32 bits, any non-zero value meaning true.
 typedef int32_t ScriptingBool;

@@ -2,12 +2,12 @@
 // Managed exceptions meeting native code: raisers that throw into the
 // managed caller of a binding, the exception log entry, and the log hook that
 // gives entries of the main thread the managed stack trace.
-#include <cstdarg>
-#include <string>
-
-#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/EngineString.h"
+#include "Runtime/objects/ScriptingTypes.h"
+
+#include <cstdarg>
+#include <string>
 
 // Raisers: each formats its message (cut to 5119 bytes) and throws the
 // exception into managed code; none returns.

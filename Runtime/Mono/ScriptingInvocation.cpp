@@ -1,14 +1,15 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 
-#include <cstring>
-
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingRuntimeRecords.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/services/ScriptingObjects.h"
+
+#include <cstring>
 
 void ScriptingArguments::Reset()
 {

@@ -2,10 +2,10 @@
 // Calling a managed method from native code: method, target, up to ten
 // arguments and what to do with a managed exception. Lives on the caller's
 // stack; nothing here allocates on the native heap.
-#include <cstdint>
-
-#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/core/memory/EngineString.h"
+#include "Runtime/objects/ScriptingTypes.h"
+
+#include <cstdint>
 
 struct ScriptingArguments
 {

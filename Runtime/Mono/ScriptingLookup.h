@@ -1,9 +1,9 @@
 #pragma once
 // Finding managed classes and methods by name: corlib first, then the
 // assemblies the scripting manager opened, in its order.
-#include <vector>
+#include "Runtime/objects/ScriptingTypes.h"
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include <vector>
 
 struct CommonScriptingClasses;
 

@@ -1,13 +1,12 @@
 #pragma once
 // Starting and stopping the managed runtime, and attaching threads other than
 // the main thread to it.
+#include "Runtime/core/memory/EngineString.h"
+#include "Runtime/core/threads/CurrentThread.h"
+#include "Runtime/objects/ScriptingTypes.h"
+
 #include <cstdint>
 #include <vector>
-
-#include "Runtime/core/memory/EngineString.h"
-
-#include "Runtime/Mono/ScriptingTypes.h"
-#include "Runtime/core/threads/CurrentThread.h"
 
 // Registers every internal call, then starts the runtime on the folders
 // (metadata in "Metadata/global-metadata.dat" of the data folder). False when

@@ -1,7 +1,7 @@
 #pragma once
 // Bridge-internal: the runtime records behind the engine's opaque handles.
 #include "Platform/ambrel/Ambrel.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/objects/ScriptingTypes.h"
 
 namespace velto::scripting
 {

@@ -1,10 +1,8 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <vector>
-
+#include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -12,7 +10,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
-#include "Platform/ambrel/Ambrel.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/core/utility/StringUtility.h"
@@ -24,7 +22,10 @@
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 using Velto::Component;
 using Velto::GameObject;
@@ -265,12 +266,9 @@ void DisableBehavioursOf(GameObject& go)
 
 void DestroyScriptingObject(InstanceID instanceID, float delay)
 {
-    if (!IsWorldPlaying())
-    {
-        ErrorString("Destroy may not be called from edit mode! Use DestroyImmediate instead.\nAlso think twice if you "
-                    "really want to destroy something in edit mode. Since this will destroy objects permanently.");
-        return;
-    }
+    VELTO_FAIL_IF(!IsWorldPlaying(),
+                  "Destroy may not be called from edit mode! Use DestroyImmediate instead.\nAlso think twice if you "
+                  "really want to destroy something in edit mode. Since this will destroy objects permanently.");
     Object* object = Object::IDToPointer(instanceID);
     if (object == nullptr)
         return;

@@ -1,4 +1,4 @@
-#include "Runtime/animation/AnimationBinding.h"
+#include "Runtime/objects/services/AnimationServices.h"
 
 namespace
 {

@@ -3,6 +3,7 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/objects/BaseObject.h"
@@ -11,8 +12,8 @@
 #include "Runtime/objects/services/ScriptingObjects.h"
 
 #include <cstring>
-#include <string>
 #include <new>
+#include <string>
 #include <utility>
 
 // ---- NativeString -----------------------------------------------------------------

@@ -3,8 +3,8 @@
 // scripts: a game object path, a script method and one argument. Senders only
 // copy the message into the queue; the player loop delivers the queue once a
 // frame on the main thread.
-#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/core/threads/Mutex.h"
+#include "Runtime/objects/ScriptingTypes.h"
 
 #include <cstdint>
 #include <vector>

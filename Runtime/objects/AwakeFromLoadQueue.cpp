@@ -2,7 +2,7 @@
 
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
+#include "Runtime/objects/services/ScriptComponentServices.h"
 
 #include <algorithm>
 
@@ -155,7 +155,7 @@ void AwakeFromLoadQueue::AwakeAllWithMode(int mode, bool checkConsistency)
         std::vector<Keyed> keyed;
         keyed.reserve(scripts.size());
         for (const Item& item : scripts)
-            keyed.push_back(Keyed{GetScriptExecutionOrder(item.instanceID), item});
+            keyed.push_back(Keyed{ScriptComponents().GetScriptExecutionOrder(item.instanceID), item});
         std::stable_sort(keyed.begin(), keyed.end(),
                          [](const Keyed& a, const Keyed& b)
                          {

@@ -1,6 +1,5 @@
 #include "Runtime/objects/BaseObject.h"
 
-#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/core/log/LabelledGlobalObject.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/FixedBlockPool.h"

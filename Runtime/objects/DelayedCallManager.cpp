@@ -24,24 +24,21 @@ namespace
 {
 double ClockForMode(int mode)
 {
-    TimeManager* time = GetTimeManagerPtr();
-    if (time == nullptr)
-        return 0.0;
+    const GameClock clock = GetGameClock();
     const bool fixed = (mode & kRunFixedFrameRate) != 0;
     const bool dynamic = (mode & kRunDynamicFrameRate) != 0;
     if (fixed && dynamic)
-        return std::min(time->GetFixedTime(), time->GetFrameTime());
+        return std::min(clock.fixedTime, clock.frameTime);
     if (fixed)
-        return time->GetFixedTime();
+        return clock.fixedTime;
     if (dynamic)
-        return time->GetFrameTime();
-    return time->GetCurTime();
+        return clock.frameTime;
+    return clock.curTime;
 }
 
 int CurrentFrame()
 {
-    TimeManager* time = GetTimeManagerPtr();
-    return time ? time->GetFrameCount() : 0;
+    return GetGameClock().frameCount;
 }
 } // namespace
 
@@ -95,9 +92,9 @@ void DelayedCallManager::CancelCallDelayedAny(InstanceID object, DelayedCallFunc
 
 void DelayedCallManager::Update(int mask)
 {
-    TimeManager* time = GetTimeManagerPtr();
-    const double now = time ? time->GetCurTime() : 0.0;
-    const int frame = time ? time->GetFrameCount() : 0;
+    const GameClock clock = GetGameClock();
+    const double now = clock.curTime;
+    const int frame = clock.frameCount;
     ++m_TimeStamp;
     if (m_CallObjects.empty())
         return;

@@ -1,14 +1,14 @@
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/objects/IntrusiveListNode.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/ComponentRequirements.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/IntrusiveListNode.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/player/GarbageCollectSharedAssets.h"
 
 namespace Velto
 {
@@ -243,7 +243,7 @@ void GameObject::CopySettingsTo(const GameObject& source, GameObject& target)
 void GameObject::MarkComponentsReachable(GenericSlowGarbageCollector& collector)
 {
     for (const ComponentPair& pair : m_Component)
-        GenericSlowGarbageCollector::MarkReachable(IDOf(pair.component), collector);
+        MarkReachableForCollector(IDOf(pair.component), collector);
 }
 
 bool GameObject::IsActive() const
@@ -299,11 +299,8 @@ void GameObject::ReevaluateActive()
 
 void GameObject::ActivateAwakeRecursively(int deactivationMode, AwakeFromLoadQueue& queue)
 {
-    if (m_IsActivating)
-    {
-        ErrorStringObject("GameObject is already being activated or deactivated.", GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(m_IsActivating, "GameObject is already being activated or deactivated.", kLogModeError,
+                       GetInstanceID());
     m_IsActivating = true;
 
     bool changed;
@@ -373,11 +370,8 @@ void GameObject::UpdateActiveList()
 
 void GameObject::SetLayer(int layer)
 {
-    if (static_cast<unsigned>(layer) >= 32u)
-    {
-        ErrorString("A game object can only be in one layer. The layer needs to be in the range [0...31]");
-        return;
-    }
+    VELTO_FAIL_IF(static_cast<unsigned>(layer) >= 32u,
+                  "A game object can only be in one layer. The layer needs to be in the range [0...31]");
     m_Layer = static_cast<uint32_t>(layer);
     SendMessage(kOnLayersChanged);
 }
@@ -731,7 +725,7 @@ void Component::SendMessage(const EngineMessage& message, MessageData& data)
 
 void Component::MarkGameObjectReachable(GenericSlowGarbageCollector& collector)
 {
-    GenericSlowGarbageCollector::MarkReachable(m_GameObject ? m_GameObject->GetInstanceID() : 0, collector);
+    MarkReachableForCollector(m_GameObject ? m_GameObject->GetInstanceID() : 0, collector);
 }
 } // namespace Velto
 

@@ -1,9 +1,5 @@
 #include "Runtime/objects/GameObjectHelpers.h"
 
-#include "Runtime/Mono/CommonScriptingClasses.h"
-#include "Runtime/Mono/ScriptingAPI.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
-#include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/Behaviour.h"
@@ -11,14 +7,9 @@
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/ModuleServices.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/RendererServices.h"
-#include "Runtime/objects/services/ScriptingObjects.h"
-#include "Runtime/physics/CollisionRecord.h"
-
-#include <climits>
-#include <cstring>
+#include "Runtime/objects/services/ScriptComponentServices.h"
 
 using Velto::Component;
 using Velto::GameObject;
@@ -55,7 +46,7 @@ GameObject* CreatePrimitiveNamed(const char* name, int type)
 
     if (MeshFilter* filter = static_cast<MeshFilter*>(go.FindComponentDerivedFrom(kClassMeshFilter)))
     {
-        Object* mesh = GetBuiltinResourceManager().GetResource(kClassMesh, row.mesh);
+        Object* mesh = GetBuiltinResource(kClassMesh, row.mesh);
         filter->SetSharedMesh(mesh ? mesh->GetInstanceID() : 0);
     }
 
@@ -84,42 +75,6 @@ GameObject* CreatePrimitiveNamed(const char* name, int type)
 GameObject& CreateGameObjectFromScript(const char* name)
 {
     return CreateGameObject(name ? name : "New Game Object", "Transform", nullptr);
-}
-
-ScriptingObjectPtr AddComponentWithType(GameObject& go, ScriptingObjectPtr type)
-{
-    ScriptingClassPtr klass = ScriptingClassFromSystemType(type);
-    if (klass == nullptr)
-    {
-        WarningString("AddComponent asking for invalid type");
-        return nullptr;
-    }
-    const InstanceID goID = go.GetInstanceID();
-    EngineString error;
-    Component* component = nullptr;
-    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
-    ScriptingClassPtr behaviourClass = common ? common->monoBehaviour : nullptr;
-    if (behaviourClass != nullptr && ScriptingClassIsSubclassOf(klass, behaviourClass))
-    {
-        if (FindMonoScriptForClass(klass) == nullptr)
-            CreateMonoScriptForClass(klass);
-        component = AddComponent(go, kClassMonoBehaviour, klass, &error);
-    }
-    else
-    {
-        const char* className = ScriptingClassGetName(klass);
-        const ClassID classID = NameToClassID(className);
-        if (classID == -1)
-        {
-            WarningString(FormatString("AddComponent asking for \"%s\" which is not a Velto engine type.", className));
-            return nullptr;
-        }
-        component = AddComponent(go, classID, nullptr, &error);
-    }
-    if (component != nullptr)
-        return GetOrCreateScriptingObject(component);
-    VELTO_LOG_ENTRY(error, kLogModeMessage, Object::IDToPointer(goID) == &go ? goID : 0);
-    return nullptr;
 }
 
 void SendMessageToAllActiveGameObjects(const EngineMessage& message, MessageData& data)
@@ -168,25 +123,13 @@ Behaviour* FindMainCamera()
     return nullptr;
 }
 
-int TagFromManagedString(ICallString name)
-{
-    if (name.IsNull())
-        RaiseNullException("Tag: tag name is null.");
-    const EngineString text = name.ToUTF8();
-    TagManager* tags = GetTagManagerPtr();
-    const int tag = tags ? tags->StringToTag(text) : -1;
-    if (tag == -1)
-        RaiseVeltoException("Tag: %s is not defined.", text.c_str());
-    return tag;
-}
-
 EngineString ObjectToString(Object* obj)
 {
     if (obj == nullptr)
         return EngineString("null");
     EngineString typeName;
     if (obj->GetClassID() == kClassMonoBehaviour)
-        typeName = static_cast<MonoBehaviour*>(obj)->GetScriptFullClassName();
+        typeName = ScriptComponents().GetScriptFullClassName(*static_cast<Component*>(obj));
     else
         typeName = FormatString("VeltoEngine.%s", obj->GetClassName());
     return FormatString("%s (%s)", obj->GetName(), typeName.c_str());
@@ -237,24 +180,6 @@ Component* FindComponentInParents(GameObject& go, ClassID classID)
     return nullptr;
 }
 
-Component* FindComponentOfClassOrScript(GameObject& go, ClassID classID, MonoScript* script)
-{
-    if (classID != kClassMonoBehaviour)
-        return go.FindComponentDerivedFrom(classID);
-    if (script == nullptr || script->GetClass() == nullptr)
-        return nullptr;
-    for (int i = 0; i < go.GetComponentCount(); ++i)
-    {
-        if (!IsDerivedFrom(go.GetComponentClassIDAtIndex(i), kClassMonoBehaviour))
-            continue;
-        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(go.GetComponentAtIndex(i));
-        ScriptingObjectPtr instance = behaviour.GetInstance();
-        if (instance != nullptr && ScriptingClassIsSubclassOf(GetScriptingObjectClass(instance), script->GetClass()))
-            return &behaviour;
-    }
-    return nullptr;
-}
-
 void CollectComponentsInChildren(GameObject& go, bool includeInactive, ClassID classID, std::vector<Component*>& out)
 {
     if (includeInactive || go.IsActive())
@@ -280,89 +205,6 @@ void InitializeNewObject(Object& obj)
     obj.Reset();
     obj.ContextReset();
     obj.PostLoad(kPostLoadAddedInactive);
-}
-
-namespace
-{
-// One element of the managed contacts array, as the managed value type lays it out.
-struct ManagedContactPoint
-{
-    Vector3f point;
-    Vector3f normal;
-    InstanceID thisColliderInstanceID;
-    InstanceID otherColliderInstanceID;
-};
-static_assert(sizeof(ManagedContactPoint) == 32, "managed contact point layout");
-
-InstanceID InstanceIDOrZero(const Object* object)
-{
-    return object != nullptr ? object->GetInstanceID() : 0;
-}
-
-template <class T>
-void WriteScriptingField(ScriptingObjectPtr object, ScriptingFieldPtr field, const T& value)
-{
-    std::memcpy(reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(field), &value, sizeof value);
-}
-
-Vector3f Negated(const Vector3f& v)
-{
-    return Vector3f(-v.x, -v.y, -v.z);
-}
-} // namespace
-
-ScriptingObjectPtr ConvertCollisionToManaged(const CollisionRecord* record)
-{
-    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
-    if (record == nullptr || common == nullptr || common->collision == nullptr || common->contactPoint == nullptr)
-        return nullptr;
-    ScriptingClassPtr collisionClass = common->collision;
-    ScriptingFieldPtr impulseField = ScriptingClassGetFieldByName(collisionClass, "m_Impulse");
-    ScriptingFieldPtr velocityField = ScriptingClassGetFieldByName(collisionClass, "m_RelativeVelocity");
-    ScriptingFieldPtr rigidbodyField = ScriptingClassGetFieldByName(collisionClass, "m_Rigidbody");
-    ScriptingFieldPtr colliderField = ScriptingClassGetFieldByName(collisionClass, "m_Collider");
-    ScriptingFieldPtr contactsField = ScriptingClassGetFieldByName(collisionClass, "m_Contacts");
-    // A class of another shape would be written out of bounds.
-    if (impulseField == nullptr || velocityField == nullptr || rigidbodyField == nullptr || colliderField == nullptr ||
-        contactsField == nullptr ||
-        ScriptingClassGetElementSize(common->contactPoint) != static_cast<int>(sizeof(ManagedContactPoint)))
-        return nullptr;
-
-    // The script sees the other side: side 1 while the message goes to side 0.
-    const bool swapped = record->swapped != 0;
-    Object* body = swapped ? record->body0 : record->body1;
-    Object* collider = swapped ? record->collider0 : record->collider1;
-
-    ScriptingObjectPtr collision = NewScriptingObject(collisionClass);
-    if (collision == nullptr)
-        return nullptr;
-    WriteScriptingField(collision, impulseField, record->impulse);
-    WriteScriptingField(collision, velocityField,
-                        swapped ? record->relativeVelocity : Negated(record->relativeVelocity));
-    WriteScriptingField(collision, rigidbodyField, GetOrCreateScriptingObject(body));
-    WriteScriptingField(collision, colliderField, GetOrCreateScriptingObject(collider));
-
-    // The count and the list come from the same report; trust neither beyond the other.
-    int count = 0;
-    for (const CollisionContact* c = record->contacts;
-         c != nullptr && static_cast<uint64_t>(count) < record->contactCount && count < INT_MAX; c = c->next)
-        ++count;
-    ScriptingArrayPtr contacts =
-        NewScriptingArray(common->contactPoint, static_cast<int>(sizeof(ManagedContactPoint)), count);
-    const CollisionContact* contact = record->contacts;
-    for (int i = 0; i < count; ++i, contact = contact->next)
-    {
-        const InstanceID thisID = InstanceIDOrZero(contact->thisCollider);
-        const InstanceID otherID = InstanceIDOrZero(contact->otherCollider);
-        ManagedContactPoint point;
-        point.point = contact->point;
-        point.normal = swapped ? Negated(contact->normal) : contact->normal;
-        point.thisColliderInstanceID = swapped ? otherID : thisID;
-        point.otherColliderInstanceID = swapped ? thisID : otherID;
-        std::memcpy(GetScriptingArrayElementAddress(contacts, i, sizeof point), &point, sizeof point);
-    }
-    WriteScriptingField(collision, contactsField, contacts);
-    return collision;
 }
 
 int PropertyNameToID(ICallString name)

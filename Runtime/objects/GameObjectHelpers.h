@@ -3,9 +3,9 @@
 // and small services around game objects: primitives, broadcasting a message
 // to every active game object, tag and main-camera lookups, ToString texts,
 // scene hierarchy paths and component searches up and down the hierarchy.
-#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/ScriptingTypes.h"
 
 #include <string>
 #include <vector>
@@ -29,7 +29,9 @@ Velto::GameObject* CreatePrimitive(int type);
 Velto::GameObject* CreatePrimitiveNamed(const char* name, int type);
 // "New Game Object" for a null name; the only component is a Transform.
 Velto::GameObject& CreateGameObjectFromScript(const char* name);
-// The new component's managed wrapper, or null (the reason is logged).
+// The new component's managed wrapper, or null (the reason is logged). The
+// scripting bridge defines this, TagFromManagedString and
+// FindComponentOfClassOrScript.
 ScriptingObjectPtr AddComponentWithType(Velto::GameObject& go, ScriptingObjectPtr type);
 
 void SendMessageToAllActiveGameObjects(const EngineMessage& message, MessageData& data);
@@ -52,7 +54,7 @@ void InitializeNewObject(Object& obj);
 
 // The managed "Collision" a script's collision message receives, seen from the
 // side the record's swapped flag names; null for a null record or when the
-// managed classes are missing.
+// managed classes are missing. Physics defines it.
 ScriptingObjectPtr ConvertCollisionToManaged(const CollisionRecord* record);
 
 // -1 for a null string; else the interned shader property index.

@@ -1,15 +1,11 @@
 #include "Runtime/objects/GameObjectUtility.h"
 
-#include "Runtime/Mono/CommonScriptingClasses.h"
-#include "Runtime/Mono/ScriptingAPI.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/ComponentRequirements.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
+#include "Runtime/objects/services/ScriptComponentServices.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -51,25 +47,7 @@ bool PendingDerivesFrom(const ComponentAddList& pending, ClassID classID)
     return false;
 }
 
-// The managed class of a component: a script's class, else the class the
-// scripting manager maps to its class ID.
-ScriptingClassPtr ManagedClassOfEntry(ClassID classID, ScriptingClassPtr scriptClass)
-{
-    if (scriptClass != nullptr)
-        return scriptClass;
-    MonoManager* manager = GetMonoManagerPtr();
-    return manager ? manager->GetClassForClassID(classID) : nullptr;
-}
-
-bool IsComponentOfScriptClass(const Component& component, ScriptingClassPtr klass)
-{
-    ScriptingClassPtr own = nullptr;
-    if (component.GetClassID() == kClassMonoBehaviour)
-        own = static_cast<const MonoBehaviour&>(component).GetScriptClass();
-    else
-        own = ManagedClassOfEntry(component.GetClassID(), nullptr);
-    return ScriptingClassIsSubclassOf(own, klass);
-}
+} // namespace
 
 bool CheckRequiredClassIsConcrete(GameObject& go, ClassID required, EngineString* errorOut)
 {
@@ -93,138 +71,6 @@ bool CheckRequiredClassIsConcrete(GameObject& go, ClassID required, EngineString
     }
     return false;
 }
-
-// One of the static attribute helpers, called with the script's type object.
-ScriptingObjectPtr InvokeAttributeHelper(ScriptingMethodPtr method, ScriptingClassPtr scriptClass)
-{
-    if (method == nullptr)
-        return nullptr;
-    ScriptingInvocation invocation = ScriptingInvocation::ConstructWithMethod(method);
-    invocation.arguments.AddObject(ScriptingClassGetSystemType(scriptClass));
-    return invocation.Invoke();
-}
-
-const CommonScriptingClasses* CommonClasses()
-{
-    return GetCommonScriptingClassesPtr();
-}
-
-ScriptingClassPtr FindDisallowMultipleParentType(ScriptingClassPtr scriptClass)
-{
-    const CommonScriptingClasses* common = CommonClasses();
-    if (common == nullptr)
-        return nullptr;
-    return ScriptingClassFromSystemType(
-        InvokeAttributeHelper(common->attributeHelperEngine_GetParentTypeDisallowingMultipleInclusion, scriptClass));
-}
-
-bool CheckScriptComponent(GameObject& go, ScriptingClassPtr scriptClass, ComponentAddList& addList,
-                          ComponentAddList& pending, EngineString* errorOut)
-{
-    // 1. The script asset's load state.
-    MonoScript* script = FindMonoScriptForClass(scriptClass);
-    if (script != nullptr)
-    {
-        const int state = script->GetScriptTypeState();
-        if (state != kScriptTypeValid)
-        {
-            const char* name = script->GetName();
-            EngineString message;
-            if (state == kScriptTypeClassNameMismatch)
-                message = FormatString("Can't add script behaviour %s. The scripts file name does not match the name "
-                                       "of the class defined in the script!",
-                                       name);
-            else if (script->IsEditorScript())
-                message = FormatString("Can't add script behaviour %s because it is an editor script. To attach a "
-                                       "script it needs to be outside the 'Editor' folder.",
-                                       name);
-            else if (state == kScriptTypeInterface)
-                message = FormatString("Can't add script behaviour %s. The script can't be an interface!", name);
-            else if (state == kScriptTypeAbstract)
-                message = FormatString("Can't add script behaviour %s. The script class can't be abstract!", name);
-            else if (state == kScriptTypeNoClassInfo)
-                message = FormatString("Script %s has not finished compilation yet. Please wait until compilation of "
-                                       "the script has finished and try again.",
-                                       name);
-            else if (state == kScriptTypeGeneric)
-                message =
-                    FormatString("Can't add script behaviour %s. Generic MonoBehaviours are not supported!", name);
-            else
-                message = FormatString("Can't add script behaviour %s. The script needs to derive from "
-                                       "MonoBehaviour!",
-                                       name);
-            SetError(errorOut, message);
-            return false;
-        }
-    }
-
-    // 2. Single-instance attribute.
-    const EngineString scriptName =
-        script ? script->GetScriptClassName() : EngineString(ScriptingClassGetName(scriptClass));
-    if (ScriptingClassPtr parent = FindDisallowMultipleParentType(scriptClass))
-    {
-        for (int i = 0; i < go.GetComponentCount(); ++i)
-        {
-            if (go.GetComponentClassIDAtIndex(i) != kClassMonoBehaviour)
-                continue;
-            ScriptingClassPtr existing = static_cast<MonoBehaviour&>(go.GetComponentAtIndex(i)).GetScriptClass();
-            if (!ScriptingClassIsSubclassOf(existing, parent))
-                continue;
-            if (existing == parent)
-                SetError(errorOut, FormatString("Can't add '%s' to %s because a '%s' is already added to the game "
-                                                "object!",
-                                                scriptName.c_str(), go.GetName(), ScriptingClassGetName(existing)));
-            else
-                SetError(errorOut, FormatString("Can't add '%s' to %s because a '%s' is already added to the game "
-                                                "object!\nA GameObject can only contain one '%s' component",
-                                                scriptName.c_str(), go.GetName(), ScriptingClassGetName(existing),
-                                                ScriptingClassGetName(parent)));
-            return false;
-        }
-    }
-
-    // 3. Types the script requires.
-    const CommonScriptingClasses* common = CommonClasses();
-    if (common == nullptr)
-        return true;
-    ScriptingArrayPtr types = InvokeAttributeHelper(common->attributeHelperEngine_GetRequiredComponents, scriptClass);
-    const int count = GetScriptingArrayLength(types);
-    for (int i = 0; i < count; ++i)
-    {
-        ScriptingClassPtr required = ScriptingClassFromSystemType(GetScriptingArrayElement(types, i));
-        if (required == nullptr)
-            continue;
-        bool present = false;
-        for (const ComponentAddEntry& entry : pending)
-            present |= ScriptingClassIsSubclassOf(ManagedClassOfEntry(entry.classID, entry.scriptClass), required);
-        for (int c = 0; c < go.GetComponentCount() && !present; ++c)
-            present |= IsComponentOfScriptClass(go.GetComponentAtIndex(c), required);
-        if (present)
-            continue;
-
-        ClassID classToAdd = -1;
-        ScriptingClassPtr scriptToAdd = nullptr;
-        const ClassID engineClass = NameToClassID(ScriptingClassGetName(required));
-        if (CompareCaseInsensitive(ScriptingClassGetNamespace(required), "VeltoEngine") == 0 && engineClass != -1 &&
-            IsDerivedFrom(engineClass, kClassComponent))
-        {
-            classToAdd = engineClass;
-        }
-        else
-        {
-            if (FindMonoScriptForClass(required) == nullptr)
-                continue;
-            classToAdd = kClassMonoBehaviour;
-            scriptToAdd = required;
-        }
-        if (!CheckRequiredClassIsConcrete(go, classToAdd, errorOut))
-            return false;
-        if (!CanAddComponent(go, classToAdd, scriptToAdd, addList, pending, errorOut))
-            return false;
-    }
-    return true;
-}
-} // namespace
 
 bool CanAddComponent(GameObject& go, ClassID classID, ScriptingClassPtr scriptClass, ComponentAddList& addList,
                      ComponentAddList& pending, EngineString* errorOut)
@@ -299,7 +145,8 @@ bool CanAddComponent(GameObject& go, ClassID classID, ScriptingClassPtr scriptCl
             return false;
     }
 
-    if (classID == kClassMonoBehaviour && !CheckScriptComponent(go, scriptClass, addList, pending, errorOut))
+    if (classID == kClassMonoBehaviour &&
+        !ScriptComponents().CheckScriptComponent(go, scriptClass, addList, pending, errorOut))
         return false;
 
     addList.push_back(ComponentAddEntry{classID, scriptClass});
@@ -329,7 +176,7 @@ Component* AddComponent(GameObject& go, ClassID classID, ScriptingClassPtr scrip
 
 Component* AddComponentUnchecked(GameObject& go, ClassID classID, ScriptingClassPtr scriptClass, EngineString* errorOut)
 {
-    MonoScript* script = scriptClass ? FindMonoScriptForClass(scriptClass) : nullptr;
+    MonoScript* script = scriptClass ? ScriptComponents().FindScriptForClass(scriptClass) : nullptr;
     return AddComponentInternal(go, classID, scriptClass, script, errorOut);
 }
 
@@ -356,11 +203,7 @@ Component* AddComponentInternal(GameObject& go, ClassID classID, ScriptingClassP
 
     if (classID == kClassMonoBehaviour)
     {
-        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(*component);
-        if (script != nullptr)
-            behaviour.SetScript(script->GetClass(), nullptr, script);
-        else
-            behaviour.SetScriptClass(scriptClass);
+        ScriptComponents().BindNewScriptComponent(*component, scriptClass, script);
         if (Object::IDToPointer(id) != component)
             return nullptr;
     }
@@ -382,8 +225,9 @@ Component* AddComponentByName(GameObject& go, const char* name, EngineString* er
     const ClassID classID = NameToClassID(name);
     if (classID != -1 && IsDerivedFrom(classID, kClassComponent))
         return AddComponent(go, classID, nullptr, errorOut);
-    if (MonoScript* script = FindMonoScriptByClassName(name))
-        return AddComponent(go, kClassMonoBehaviour, script->GetClass(), errorOut);
+    IScriptComponents* scripts = GetIScriptComponents();
+    if (MonoScript* script = scripts ? scripts->FindScriptByClassName(name) : nullptr)
+        return AddComponent(go, kClassMonoBehaviour, scripts->GetClassOfScript(*script), errorOut);
     if (classID == -1)
         SetError(errorOut, FormatString("Can't add component because class '%s' doesn't exist!", name));
     else
@@ -466,7 +310,7 @@ bool CanRemoveComponent(Component& component, EngineString* errorOut)
 
     ScriptingClassPtr removedScript = nullptr;
     if (removedClass == kClassMonoBehaviour)
-        removedScript = static_cast<MonoBehaviour&>(component).GetScriptClass();
+        removedScript = ScriptComponents().GetScriptClass(component);
 
     EngineString dependents;
     int sameKind = 0;
@@ -484,14 +328,14 @@ bool CanRemoveComponent(Component& component, EngineString* errorOut)
         {
             if (removedClass != kClassMonoBehaviour)
                 ++sameKind;
-            else if (removedScript != nullptr && static_cast<MonoBehaviour&>(other).GetScriptClass() == removedScript)
+            else if (removedScript != nullptr && ScriptComponents().GetScriptClass(other) == removedScript)
                 ++sameKind;
         }
     }
     if (!dependents.empty() && sameKind < 2)
     {
         EngineString removedName = removedClass == kClassMonoBehaviour
-                                       ? static_cast<MonoBehaviour&>(component).GetScriptClassName() + " (Script)"
+                                       ? ScriptComponents().GetScriptClassName(component) + " (Script)"
                                        : EngineString(component.GetClassName());
         SetError(errorOut,
                  FormatString("Can't remove %s because %s depends on it", removedName.c_str(), dependents.c_str()));
@@ -510,7 +354,7 @@ bool IsLive(const Object* obj, InstanceID id)
 
 void DestroyComponentImmediate(Component& component, bool force)
 {
-    if (component.GetClassID() == kClassMonoBehaviour && static_cast<MonoBehaviour&>(component).IsWillBeDestroyed())
+    if (component.GetClassID() == kClassMonoBehaviour && ScriptComponents().IsWillBeDestroyed(component))
     {
         ErrorString(kMultipleDestroyMessage);
         return;

@@ -2,10 +2,10 @@
 // Adding components with their requirements and conflicts, removing them, and
 // destroying objects and whole hierarchies at once. Main thread only. Checks
 // write their fixed message into errorOut (when given) and answer false.
-#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/ScriptingTypes.h"
 
 #include <string>
 
@@ -20,6 +20,8 @@ typedef dynamic_array<ComponentAddEntry> ComponentAddList;
 
 Velto::Component* AddComponent(Velto::GameObject& go, ClassID classID, ScriptingClassPtr scriptClass,
                                EngineString* errorOut);
+// False, with the message naming the concrete classes, when a required class is abstract.
+bool CheckRequiredClassIsConcrete(Velto::GameObject& go, ClassID required, EngineString* errorOut);
 bool CanAddComponent(Velto::GameObject& go, ClassID classID, ScriptingClassPtr scriptClass, ComponentAddList& addList,
                      ComponentAddList& pending, EngineString* errorOut);
 // Creates, attaches and initializes one component without the rule checks.

@@ -1,8 +1,8 @@
 #pragma once
 // Level-loading bookkeeping: the module callback lists that engine modules
 // register into, and the level-loading state: the record of every loaded or
-// loading scene, the objects kept across level loads, and the resolution of a
-// level name or build index into the files to load.
+// loading scene and the objects kept across level loads. The player resolves
+// level names and queues the loads (Runtime/player/SceneLoading.h).
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/memory/dynamic_array.h"
@@ -52,22 +52,6 @@ struct LevelLoadingState
 };
 
 LevelLoadingState& GetLevelLoadingState();
-
-bool ResolveLevelToLoad(const std::string& name, int index, EngineString& scenePath, EngineString& sharedAssetsPath,
-                        int& outIndex);
-bool IsAssetBundleScene(const std::string& name);
-
-class AsyncOperation;
-AsyncOperation* CreateSceneLoad(LevelLoadingState& state, const std::string& scenePath,
-                                const std::string& sharedAssetsPath, int buildIndex, int mode,
-                                bool mustCompleteNextFrame, SceneLoadRecord*& out);
-AsyncOperation* QueueLoadSceneOperation(SceneLoadRecord* record, const std::string& scenePath, int mode,
-                                        bool mustCompleteNextFrame);
-SceneLoadRecord* LoadSceneImmediately(LevelLoadingState& state, const std::string& scenePath,
-                                      const std::string& sharedAssetsPath, int buildIndex, int mode);
-// The scripts' asynchronous level load: the queued operation, or null when
-// the level cannot be resolved (the reason is logged).
-AsyncOperation* LoadLevelAsync(const std::string& name, int index, bool additive, bool mustCompleteNextFrame);
 
 void PushIntegratingScene(LevelLoadingState& state, SceneLoadRecord* record);
 void PopIntegratingScene(LevelLoadingState& state);

@@ -2,8 +2,8 @@
 // Engine messages: named notifications delivered to the components of a game
 // object. Whether a class handles a message is one bit of a message x class
 // matrix built at start-up; delivery is an indexed call.
-#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/objects/ClassID.h"
+#include "Runtime/objects/ScriptingTypes.h"
 
 #include <cstdint>
 #include <string>

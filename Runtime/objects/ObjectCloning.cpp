@@ -4,7 +4,7 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/RectTransform.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
+#include "Runtime/objects/services/ScriptComponentServices.h"
 
 #include <algorithm>
 #include <string>
@@ -27,7 +27,7 @@ Object* ProduceCloneObject(Object& source)
 {
     Object* clone = Object::Produce(source.GetClassID(), 0, kMemBaseObject, kCreateObjectLockHeld);
     if (clone != nullptr && clone->IsDerivedFromClassID(kClassMonoBehaviour))
-        MonoBehaviour::SetupCloneScript(static_cast<MonoBehaviour&>(*clone), static_cast<MonoBehaviour&>(source));
+        ScriptComponents().SetupCloneScript(*clone, source);
     return clone;
 }
 

@@ -1,6 +1,5 @@
 #include "Runtime/objects/RectTransform.h"
 
-#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/objects/services/ScriptingObjects.h"
@@ -206,13 +205,7 @@ void RectTransform::SendReapplyDrivenProperties()
 {
     if (!HasGlobalManager(kMonoManagerSlot))
         return;
-    ScriptingInvocation invocation = ScriptingInvocation::ConstructByName(
-        "VeltoEngine.dll", "VeltoEngine", "RectTransform", "SendReapplyDrivenProperties");
-    if (invocation.method == nullptr)
-        return;
-    invocation.arguments.AddObject(GetOrCreateScriptingObject(this));
-    invocation.contextInstanceID = GetInstanceID();
-    invocation.Invoke();
+    CallEngineScriptCallback("RectTransform", "SendReapplyDrivenProperties", *this);
 }
 
 RectTransform::ParentChangeState RectTransform::CaptureBeforeParentChange()

@@ -4,6 +4,7 @@
 // subsystem replaces its rows with its own registration stubs.
 #include "Runtime/objects/RegistrationLists.h"
 
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
@@ -13,14 +14,15 @@
 #include "Runtime/objects/RectTransform.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/Texture.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerSettings.h"
 #include "Runtime/player/PreloadData.h"
 #include "Runtime/player/ResourceManager.h"
 #include "Runtime/player/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/player/TimeManager.h"
 
 #define VELTO_PLACEHOLDER_CLASS(ID, Name, BaseID, CppBase, Abstract)                                                   \
     {                                                                                                                  \

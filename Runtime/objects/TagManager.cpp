@@ -1,5 +1,6 @@
 #include "Runtime/objects/TagManager.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 
@@ -107,11 +108,7 @@ int TagManager::StringToLayer(std::string_view name) const
 
 const EngineString& TagManager::LayerToString(int layer) const
 {
-    if (layer < 0 || layer >= kLayerCount)
-    {
-        ErrorString("Layer index out of bounds");
-        return EmptyName();
-    }
+    VELTO_FAIL_IF_V(layer < 0 || layer >= kLayerCount, "Layer index out of bounds", EmptyName());
     return m_LayerNames[layer];
 }
 

@@ -3,9 +3,9 @@
 // the loads of assets stored in one. The bundle class has no container yet,
 // so a bundle holds no assets; the entry points are the ones its container
 // will answer.
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/objects/AsyncOperation.h"
 #include "Runtime/objects/ObjectDefines.h"
-#include "Runtime/player/AsyncOperation.h"
+#include "Runtime/objects/ScriptingTypes.h"
 
 #include <vector>
 

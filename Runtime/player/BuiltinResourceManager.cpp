@@ -5,6 +5,7 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
+#include "Runtime/objects/services/PlayerLoopServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -193,4 +194,9 @@ BuiltinResourceManager& GetBuiltinResourceManager()
 {
     CreateBuiltinResourceManager(nullptr);
     return *gManager;
+}
+
+Object* GetBuiltinResource(ClassID classID, const std::string& name)
+{
+    return GetBuiltinResourceManager().GetResource(classID, name);
 }

@@ -1,9 +1,10 @@
 #include "Runtime/player/GarbageCollectSharedAssets.h"
 
-#include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/threads/TimeBase.h"
@@ -12,7 +13,7 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
+#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/player/LoadOperationBackend.h"
 #include "Runtime/player/PreloadManager.h"
@@ -55,7 +56,7 @@ void ReportManagedObjects(ScriptingObjectPtr* objects, int count, void* userData
 bool CanWalkManagedHeap()
 {
     const CommonScriptingClasses* classes = GetCommonScriptingClassesPtr();
-    return ambrel::IsInitialized() && classes != nullptr && classes->veltoEngineObject != nullptr;
+    return IsScriptingRuntimeInitialized() && classes != nullptr && classes->veltoEngineObject != nullptr;
 }
 } // namespace
 
@@ -460,4 +461,9 @@ UnloadUnusedAssetsOperation* CreateUnloadUnusedAssetsOperation(bool walkManagedH
     UnloadUnusedAssetsOperation* operation = new UnloadUnusedAssetsOperation(walkManagedHeap);
     AddToQueue(operation);
     return operation;
+}
+
+void MarkReachableForCollector(InstanceID id, GenericSlowGarbageCollector& collector)
+{
+    GenericSlowGarbageCollector::MarkReachable(id, collector);
 }

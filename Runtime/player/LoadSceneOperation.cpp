@@ -1,7 +1,8 @@
 #include "Runtime/player/LoadSceneOperation.h"
 
-#include "Platform/ambrel/Ambrel.h"
 #include "Platform/uikit/Keyboard.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ModuleInterfaces.h"
@@ -238,8 +239,8 @@ void LoadSceneOperation::IntegrateSingle(LevelLoadingState& state)
     GetGlobalCallbacks().levelLoadFinished.Invoke();
     ReleaseUnusedTemporaryRenderTextures(0);
     ClearLogMessageOnceSet();
-    if (ambrel::IsInitialized())
-        ambrel::CollectGarbage();
+    if (IsScriptingRuntimeInitialized())
+        ScriptingGCCollect(ScriptingGCMaxGeneration());
     if (Object* physics = GetGlobalManagerPointer(kPhysicsManagerSlot))
         physics->PostLoad(0);
     if (DelayedCallManager* calls = GetDelayedCallManagerPtr())

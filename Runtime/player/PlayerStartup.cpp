@@ -1,6 +1,5 @@
 #include "Runtime/player/PlayerStartup.h"
 
-#include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/camera/ScreenManager.h"
@@ -41,6 +40,7 @@
 #include "Runtime/player/PlayerSettings.h"
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/player/SceneLoading.h"
 #include "Runtime/player/TimeManager.h"
 
 #include <vector>
@@ -345,7 +345,7 @@ bool PlayerCleanup(bool force)
     ReleasePreloadOperationQueue();
     PlayerPrefs::Sync();
     CleanupEngine();
-    if (ambrel::IsInitialized())
+    if (IsScriptingRuntimeInitialized())
         ShutdownScriptingRuntime();
     ShutdownTouchInput();
     FreeCoroutinesAwaitingFinalizers();

@@ -1,7 +1,7 @@
 #include "Runtime/player/PreloadManager.h"
 
-#include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/AtomicOps.h"
@@ -76,7 +76,7 @@ void PreloadOperationQueue::StartThreadIfNeeded(bool stopping)
     // is joined here so that it can start again.
     if (m_Thread.HasThread())
         m_Thread.WaitForExit(0);
-    m_ScriptingDomain.store(ambrel::IsInitialized() ? static_cast<void*>(GetScriptingDomain()) : nullptr);
+    m_ScriptingDomain.store(IsScriptingRuntimeInitialized() ? static_cast<void*>(GetScriptingDomain()) : nullptr);
     m_Thread.Run(&PreloadOperationQueue::LoadingThreadEntry, this, kPreloadThreadStackSize);
 }
 

@@ -8,7 +8,7 @@
 #include "Runtime/core/threads/Mutex.h"
 #include "Runtime/core/threads/Semaphore.h"
 #include "Runtime/core/threads/Thread.h"
-#include "Runtime/player/AsyncOperation.h"
+#include "Runtime/objects/AsyncOperation.h"
 
 #include <atomic>
 #include <cstddef>

@@ -2,6 +2,7 @@
 
 #include "Runtime/core/threads/TimeBase.h"
 #include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/services/PlayerLoopServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -192,4 +193,17 @@ TimeManager* GetTimeManagerPtr()
 TimeManager& GetTimeManager()
 {
     return *GetTimeManagerPtr();
+}
+
+GameClock GetGameClock()
+{
+    GameClock clock;
+    if (TimeManager* time = GetTimeManagerPtr())
+    {
+        clock.curTime = time->GetCurTime();
+        clock.fixedTime = time->GetFixedTime();
+        clock.frameTime = time->GetFrameTime();
+        clock.frameCount = time->GetFrameCount();
+    }
+    return clock;
 }

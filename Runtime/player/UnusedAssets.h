@@ -4,7 +4,7 @@
 // as roots, optionally the managed heap as a further source of references.
 // It runs as the main-thread half of an UnloadUnusedAssetsOperation while the
 // loading thread waits.
-#include "Runtime/player/AsyncOperation.h"
+#include "Runtime/objects/AsyncOperation.h"
 
 class UnloadUnusedAssetsOperation : public PreloadManagerOperation
 {

@@ -1,22 +1,22 @@
 // Managed code failing where the engine calls it, and managed finalizers
 // releasing native records while the main thread works.
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
-#include <vector>
-
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Mono/InternalCallRegistry.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/services/ScriptingObjects.h"
 #include "tests/Mono/MonoTestSupport.h"
 #include "tests/Mono/ScriptCacheTestClasses.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace faulttest
 {

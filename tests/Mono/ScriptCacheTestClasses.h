@@ -4,7 +4,7 @@
 // under Tests. StartScriptCacheTests starts the object model and the runtime
 // and installs the common classes these tests need.
 #include "Runtime/Mono/CommonScriptingClasses.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/objects/ScriptingTypes.h"
 
 namespace monotest
 {

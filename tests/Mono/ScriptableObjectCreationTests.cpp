@@ -1,11 +1,11 @@
 // ScriptableObjects made for scripts: by type, by script name with its three
 // refusals, and for an instance made with the managed new operator.
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/objects/GameManager.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
 #include "tests/Mono/MonoTestSupport.h"
 #include "tests/Mono/ScriptCacheTestClasses.h"
 

@@ -2,8 +2,8 @@
 // The object model and a small managed assembly ("IosTest.dll") for the
 // platform layer's tests: a script "Receiver" that records what reaches it.
 #include "tests/support/ScopedLogCapture.h"
-#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/ScriptingTypes.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 // The awake-after-load queue: the class order, registration and the two
 // waking orders of script components.
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
 #include "tests/objects/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Instantiation: copies of hierarchies and single objects, the remap table,
 // names, placement and waking.
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/ObjectCloning.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"

@@ -1,12 +1,12 @@
 // Adding and removing components under the rule tables, and immediate
 // destruction with its refusals.
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/ComponentRequirements.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/RectTransform.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
 #include "tests/objects/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>

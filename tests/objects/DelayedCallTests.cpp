@@ -5,6 +5,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/player/TimeManager.h"
 #include "tests/objects/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>

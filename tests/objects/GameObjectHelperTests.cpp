@@ -1,6 +1,7 @@
 // Primitives, game-object helpers of the managed API, lookups by tag and the
 // main camera, ToString texts and hierarchy paths.
 #include "Platform/ambrel/Ambrel.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ModuleInterfaces.h"
@@ -10,9 +11,9 @@
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/ModuleServices.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/player/BuiltinResourceManager.h"
 #include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"
 

@@ -1,11 +1,16 @@
 // Module callback lists and the level-loading state.
 #include "Runtime/core/log/CallbackArray.h"
+#include "Runtime/objects/AsyncOperation.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/ObjectPersistence.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/player/BuildSettings.h"
+#include "Runtime/player/PreloadManager.h"
+#include "Runtime/player/SceneLoading.h"
+#include "Runtime/player/UnusedAssets.h"
 #include "tests/objects/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // components, the attribute helpers of the component rules (driven by the
 // test), and the static RectTransform method the rect transform calls.
 #include "Runtime/Mono/CommonScriptingClasses.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/objects/ScriptingTypes.h"
 
 #include <map>
 #include <string>

@@ -1,9 +1,9 @@
 // Script components: the checks script classes add to the component rules,
 // and engine messages delivered to scripts.
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/objects/GameObjectUtility.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
 #include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"
 

@@ -1,11 +1,19 @@
 // The user-authorization dialog's game object follows the requested flag.
-#include "Runtime/core/utility/UserAuthorization.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/UserAuthorization.h"
 #include "tests/objects/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace objects_test;
+
+TEST(UserAuthorization, ProcessRecordStartsCleared)
+{
+    UserAuthorizationState& state = GetUserAuthorizationState();
+    EXPECT_EQ(&state, &GetUserAuthorizationState());
+    EXPECT_EQ(state.requested, 0);
+    EXPECT_EQ(state.dialogInstanceID, 0);
+}
 
 TEST(UserAuthorization, DialogObjectIsMadeOnceWhileRequestedAndDestroyedAfter)
 {

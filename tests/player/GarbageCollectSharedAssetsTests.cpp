@@ -3,6 +3,7 @@
 // while marking.
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -12,7 +13,6 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/player/GarbageCollectSharedAssets.h"
 #include "Runtime/player/PreloadManager.h"

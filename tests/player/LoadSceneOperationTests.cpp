@@ -1,19 +1,18 @@
 // The scene load: the held-back activation, disallowed activation holding
 // the unused-asset collection behind it, and damaged scene files.
-#include "Runtime/player/LoadSceneOperation.h"
-
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
+#include "Runtime/player/LoadSceneOperation.h"
 #include "Runtime/player/PreloadManager.h"
+#include "Runtime/player/SceneLoading.h"
 #include "Runtime/player/UnusedAssets.h"
 #include "tests/player/LoadingTestSupport.h"
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace

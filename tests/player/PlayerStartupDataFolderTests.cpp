@@ -17,6 +17,7 @@
 #include "Runtime/player/PlayerSettings.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
+#include "Runtime/player/SceneLoading.h"
 #include "Runtime/player/TimeManager.h"
 #include "tests/player/LoadingTestSupport.h"
 #include "tools/databuild/DataBuilder.h"

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/objects/ObjectPersistence.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/player/ResourceManager.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <map>
 #include <vector>
 

@@ -16,14 +16,15 @@
 #include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/ios/PlatformPaths.h"
 #include "Runtime/ios/PlatformUtilities.h"
+#include "Runtime/objects/AsyncOperation.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/player/ApplicationState.h"
-#include "Runtime/player/AsyncOperation.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerSettings.h"
 #include "Runtime/player/PlayerStartup.h"
+#include "Runtime/player/SceneLoading.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 // class's MonoScriptCache; a transfer runs the list of its kind over one
 // managed instance. Light header: the command machinery lives in
 // ScriptingTransferCommands.h.
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/objects/ScriptingTypes.h"
 
 class BinaryWriteTransfer;
 class BinaryReadTransfer;

@@ -1,9 +1,9 @@
 #pragma once
 // The command machinery of the script-field transfers: field classification,
 // the command record, the command lists and the per-class cache.
-#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/core/memory/MemoryLabels.h"
 #include "Runtime/core/memory/dynamic_array.h"
+#include "Runtime/objects/ScriptingTypes.h"
 
 #include <cstddef>
 #include <cstdint>

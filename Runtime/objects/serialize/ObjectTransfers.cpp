@@ -1,4 +1,5 @@
-// The six transfer operations of every engine class with a field routine.
+// The six transfer operations of the object model's classes with a field routine.
+#include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObject.h"
@@ -6,7 +7,6 @@
 #include "Runtime/objects/RectTransform.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/serialize/Transfer.h"
 
 template <>
@@ -30,7 +30,3 @@ VELTO_IMPLEMENT_OBJECT_TRANSFERS(Behaviour)
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(TagManager)
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(GameManager)
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(DelayedCallManager)
-VELTO_IMPLEMENT_OBJECT_TRANSFERS(TextAsset)
-VELTO_IMPLEMENT_OBJECT_TRANSFERS(MonoScript)
-VELTO_IMPLEMENT_OBJECT_TRANSFERS(MonoManager)
-VELTO_IMPLEMENT_OBJECT_TRANSFERS(MonoBehaviour)

@@ -3,6 +3,7 @@
 #include "Runtime/core/files/AsyncReadManager.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/PathNameUtility.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
@@ -10,7 +11,7 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
+#include "Runtime/objects/services/ScriptComponentServices.h"
 
 #include <algorithm>
 #include <sparsehash/dense_hash_map>
@@ -78,12 +79,10 @@ InstanceID InstanceIDRemapper::GlobalToInstanceID(const GlobalObjectID& id)
     auto it = m_GlobalToID.find(id);
     if (it != m_GlobalToID.end())
         return it->second;
-    if (m_Highest > kMaxInstanceID - 2)
-    {
-        ErrorString("No persistent instance ID is left for object " + std::to_string(id.pathID) + " of file " +
-                    std::to_string(id.fileIndex));
-        return 0;
-    }
+    VELTO_FAIL_IF_V(m_Highest > kMaxInstanceID - 2,
+                    "No persistent instance ID is left for object " + std::to_string(id.pathID) + " of file " +
+                        std::to_string(id.fileIndex),
+                    0);
     m_Highest += 2;
     m_GlobalToID.emplace(id, m_Highest);
     m_IDToGlobal.emplace(m_Highest, id);
@@ -107,12 +106,10 @@ bool InstanceIDRemapper::PreallocateIDs(const int64_t* pathIDs, size_t count, in
     const int64_t start = int64_t(m_Highest) + 2;
     // 64-bit path IDs can ask for more IDs than the positive range holds; the
     // range would wrap into the run-time IDs.
-    if (start > kMaxInstanceID || largest > (kMaxInstanceID - start) / 2)
-    {
-        ErrorString("Cannot give the objects of a file instance IDs: its path IDs (up to " + std::to_string(largest) +
-                    ") do not fit the instance-ID range");
-        return false;
-    }
+    VELTO_FAIL_IF_V(start > kMaxInstanceID || largest > (kMaxInstanceID - start) / 2,
+                    "Cannot give the objects of a file instance IDs: its path IDs (up to " + std::to_string(largest) +
+                        ") do not fit the instance-ID range",
+                    false);
     m_RangeStart = start;
     m_RangeEnd = start + 2 * largest;
     m_Highest = static_cast<InstanceID>(m_RangeEnd);
@@ -703,9 +700,7 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int fileIndex, in
             scriptObject = entry->object;
         else
             scriptObject = Object::IDToPointerThreadSafe(scriptID);
-        MonoScript* monoScript = dynamic_instanceid_cast<MonoScript>(scriptObject);
-        if (monoScript != nullptr)
-            static_cast<MonoBehaviour*>(obj)->SetScript(monoScript->GetClass(), nullptr, monoScript);
+        ScriptComponents().BindLoadedScript(*obj, scriptObject);
     }
     return obj;
 }

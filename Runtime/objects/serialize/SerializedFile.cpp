@@ -3,7 +3,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
+#include "Runtime/objects/services/ScriptComponentServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -555,11 +555,12 @@ void ReportSerializationSizeMismatch(Object& object, int classID, uint32_t expec
     if (classID == kClassMonoBehaviour)
     {
         std::string name = "script unknown or not yet loaded";
-        if (MonoBehaviour* behaviour = dynamic_instanceid_cast<MonoBehaviour>(&object))
+        if (object.IsDerivedFromClassID(kClassMonoBehaviour))
         {
-            Object* script = FindObjectIncludingPendingLoads(behaviour->GetScriptPPtr().GetInstanceID(), 1);
-            if (MonoScript* monoScript = dynamic_instanceid_cast<MonoScript>(script))
-                name = "probably " + std::string(monoScript->GetScriptFullClassName().c_str()) + "?";
+            Object* script = FindObjectIncludingPendingLoads(ScriptComponents().GetScriptAssetID(object), 1);
+            EngineString scriptName;
+            if (ScriptComponents().GetScriptAssetFullClassName(script, scriptName))
+                name = "probably " + std::string(scriptName.c_str()) + "?";
         }
         snprintf(message, sizeof(message),
                  "A script behaviour (%s) has a different serialization layout when loading. (Read %d bytes but "

@@ -1,7 +1,7 @@
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
+#include "Runtime/objects/services/ScriptComponentServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -122,9 +122,9 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& out)
         object.TransferBinaryWrite(transfer);
         if (!transfer.CompleteWriting())
             return false;
-        if (MonoBehaviour* behaviour = dynamic_instanceid_cast<MonoBehaviour>(&object))
+        if (object.IsDerivedFromClassID(kClassMonoBehaviour))
         {
-            const LocalObjectID script = mapper.InstanceIDToLocal(behaviour->GetScriptPPtr().GetInstanceID());
+            const LocalObjectID script = mapper.InstanceIDToLocal(ScriptComponents().GetScriptAssetID(object));
             if (script.pathID != 0)
             {
                 size_t s = 0;

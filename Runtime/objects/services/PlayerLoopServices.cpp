@@ -1,6 +1,6 @@
 #include "Runtime/objects/services/PlayerLoopServices.h"
 
-#include "Runtime/objects/LevelLoading.h"
+#include <map>
 
 namespace
 {

@@ -1,29 +1,32 @@
 #pragma once
-// What the object model uses of the player loop, settings and loading: the
-// time values, the build's level list, the loading thread's operation queue,
-// the built-in resources, loaded asset-bundle scenes and the unused-asset
-// collector's marking step. The player-loop subsystem fills these in.
+// What the object model uses of the player loop and loading: the time
+// values, the built-in resources, loaded asset-bundle scenes and the
+// unused-asset collector's marking step. The player fills these in.
 #include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/threads/Mutex.h"
-#include "Runtime/objects/GameManager.h"
-#include "Runtime/player/BuildSettings.h"
-#include "Runtime/player/BuiltinResourceManager.h"
-#include "Runtime/player/TimeManager.h"
-#include "Runtime/player/AsyncOperation.h"
-#include "Runtime/player/LoadSceneOperation.h"
-#include "Runtime/player/PreloadManager.h"
-#include "Runtime/player/UnusedAssets.h"
+#include "Runtime/objects/ClassID.h"
+#include "Runtime/objects/ObjectDefines.h"
 
-#include <atomic>
-#include <cstdint>
-#include <deque>
-#include <map>
-#include <set>
 #include <string>
-#include <vector>
 
-// The unused-asset collector (Runtime/player/GarbageCollectSharedAssets.h).
+class Object;
+
+// The player loop's clocks; all zero while no time manager exists.
+struct GameClock
+{
+    double curTime = 0.0;
+    double fixedTime = 0.0;
+    double frameTime = 0.0;
+    int frameCount = 0;
+};
+GameClock GetGameClock();
+
+// A built-in resource by class and name; null when there is none.
+Object* GetBuiltinResource(ClassID classID, const std::string& name);
+
+// The unused-asset collector (Runtime/player/GarbageCollectSharedAssets.h):
+// marks the object of id reachable during its walk.
 class GenericSlowGarbageCollector;
+void MarkReachableForCollector(InstanceID id, GenericSlowGarbageCollector& collector);
 
 // The path of a scene inside a loaded asset bundle; empty when none holds it.
 EngineString GetAssetBundleScenePath(const std::string& sceneName);

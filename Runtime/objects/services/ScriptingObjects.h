@@ -1,9 +1,8 @@
 #pragma once
-// The object model's side of the managed runtime: the managed wrapper of a
-// native object, the managed instance of a script component, and engine
-// messages delivered to scripts.
-#include "Runtime/Mono/ScriptingTypes.h"
-#include "Runtime/Mono/ScriptingWrappers.h"
+// The object model's side of the managed runtime: the managed instance of a
+// script component, engine messages delivered to scripts and the engine
+// assembly's callbacks. The scripting bridge implements these.
+#include "Runtime/objects/ScriptingTypes.h"
 
 class Object;
 struct MessageData;
@@ -29,3 +28,7 @@ class GameObject;
 // stopping when a call destroys the game object. True when any component
 // received it (also when the game object was destroyed during a call).
 bool SendScriptMessage(Velto::GameObject& go, const char* methodName, ScriptingObjectPtr value);
+
+// Calls the static method VeltoEngine.<className>.<methodName> of the engine
+// assembly with the target's wrapper, when the assembly has it.
+void CallEngineScriptCallback(const char* className, const char* methodName, Object& target);

@@ -1,6 +1,7 @@
 // The object queries under the managed engine API: wrappers of classes that
 // have no managed class of their own, Destroy's disabling of behaviours, the
 // parent-ward component search, tags, and the small object calls.
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -13,7 +14,6 @@
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Objects.h"
 #include "tests/Mono/bindings/BindingTestSupport.h"

@@ -1,9 +1,9 @@
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/serialization/ScriptingTransfer.h"
 #include "Runtime/Mono/serialization/ScriptingTransferCommandCache.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
 #include "tests/Mono/serialization/ScriptFieldClasses.h"
 
 #include <atomic>

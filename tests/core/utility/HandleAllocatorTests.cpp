@@ -1,5 +1,4 @@
 #include "Runtime/core/utility/HandleAllocator.h"
-#include "Runtime/core/utility/UserAuthorization.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -97,12 +96,4 @@ TEST(HandleAllocator, RefusesTheInvalidIndexWhenFull)
     // A freed index is still handed out again.
     handles.FreeHandle(last);
     EXPECT_EQ(HandleAllocator::GetIndex(handles.AllocateHandle()), 0x00FFFFFEu);
-}
-
-TEST(UserAuthorization, ProcessRecordStartsCleared)
-{
-    UserAuthorizationState& state = GetUserAuthorizationState();
-    EXPECT_EQ(&state, &GetUserAuthorizationState());
-    EXPECT_EQ(state.requested, 0);
-    EXPECT_EQ(state.dialogInstanceID, 0);
 }

@@ -1,18 +1,17 @@
 // The reference visit: every reference reaches the functor with its meta
 // flags, answers replace references only with write back, and the collector
 // follows strong references through objects and their components.
-#include <gtest/gtest.h>
-
-#include <set>
-#include <utility>
-#include <vector>
-
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/objects/serialize/SerializeTestClasses.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <utility>
+#include <vector>
 
 using namespace objects_test;
 using serialize_test::TestReferenceHolder;

@@ -1,13 +1,13 @@
 // Every class with a field routine survives a trip through the writer and the
 // file reader: the binary read in both byte orders and the type-checked read
 // with trees in both stored forms and both byte orders.
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/RectTransform.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerSettings.h"

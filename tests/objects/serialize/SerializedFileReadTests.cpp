@@ -1,12 +1,12 @@
 // What the reader does with a file's objects beyond their fields: script
 // types of old files, replaced class IDs, built-in resources, size reports,
 // and copies between live objects.
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/objects/serialize/SerializeTestSupport.h"
 

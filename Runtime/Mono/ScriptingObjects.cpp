@@ -1,11 +1,12 @@
 #include "Runtime/objects/services/ScriptingObjects.h"
 
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/objects/services/MonoBehaviour.h"
 
 namespace
 {
@@ -112,4 +113,15 @@ bool SendScriptMessage(Velto::GameObject& go, const char* methodName, ScriptingO
             break;
     }
     return received;
+}
+
+void CallEngineScriptCallback(const char* className, const char* methodName, Object& target)
+{
+    ScriptingInvocation invocation =
+        ScriptingInvocation::ConstructByName("VeltoEngine.dll", "VeltoEngine", className, methodName);
+    if (invocation.method == nullptr)
+        return;
+    invocation.arguments.AddObject(GetOrCreateScriptingObject(&target));
+    invocation.contextInstanceID = target.GetInstanceID();
+    invocation.Invoke();
 }

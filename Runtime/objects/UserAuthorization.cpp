@@ -1,4 +1,4 @@
-#include "Runtime/core/utility/UserAuthorization.h"
+#include "Runtime/objects/UserAuthorization.h"
 
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/GameObject.h"

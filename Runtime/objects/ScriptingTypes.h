@@ -1,8 +1,14 @@
 #pragma once
 // The handles of the managed runtime as the engine names them: opaque
 // pointers whose records the runtime owns. The engine frees only GC handles
-// and type names. A null ScriptingMethodPtr is "no method".
+// and type names. A null ScriptingMethodPtr is "no method". Also the few
+// runtime calls the object model makes on its own objects' wrappers; the
+// scripting API (Runtime/Mono/ScriptingAPI.h) implements them with the rest.
+#include "Runtime/core/memory/EngineString.h"
+
 #include <cstdint>
+
+class Object;
 
 struct ScriptingClass;
 struct ScriptingMethod;
@@ -32,4 +38,22 @@ enum ScriptingMethodLookupFlags : int
     kScriptingMethodStaticOnly = 2,
     kScriptingMethodNoParameters = 4,
     kScriptingMethodDeclaringClassOnly = 8,
+};
+
+// ---- wrappers of engine objects ------------------------------------------------
+void SetInstanceIDOfScriptingObject(ScriptingObjectPtr object, int32_t instanceID);
+void SetCachedPtrOfScriptingObject(ScriptingObjectPtr object, Object* native);
+ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr object);
+void ScriptingGCHandleFree(ScriptingGCHandle handle);
+
+// ---- strings --------------------------------------------------------------------
+EngineString ScriptingStringToUTF8(ScriptingStringPtr s);
+
+// A managed string argument of an internal call.
+struct ICallString
+{
+    ScriptingStringPtr str;
+    bool IsNull() const { return str == nullptr; }
+    EngineString ToUTF8() const { return ScriptingStringToUTF8(str); }
+    EngineString AsUTF8() const { return ScriptingStringToUTF8(str); }
 };

@@ -1,4 +1,4 @@
-#include "Runtime/player/AsyncOperation.h"
+#include "Runtime/objects/AsyncOperation.h"
 
 #include "Runtime/objects/BaseObject.h"
 

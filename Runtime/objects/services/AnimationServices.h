@@ -1,7 +1,8 @@
 #pragma once
 // How animation curves reach the properties they animate: one binding object
 // per kind of animated target, registered by binding kind. The animation
-// module owns the registry; targets register while the module is present.
+// module implements the registry (Runtime/animation); targets register while
+// the module is present.
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ObjectDefines.h"

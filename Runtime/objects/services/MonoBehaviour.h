@@ -1,3 +1,0 @@
-#pragma once
-// The script component lives with the scripting bridge.
-#include "Runtime/Mono/MonoBehaviour.h"
