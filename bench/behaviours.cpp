@@ -17,7 +17,7 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/objects/RegistrationLists.h"
+#include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/TimeManager.h"
 
 #include <benchmark/benchmark.h>

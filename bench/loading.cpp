@@ -12,7 +12,6 @@
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"
-#include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/Texture.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
@@ -21,6 +20,7 @@
 #include "Runtime/player/LoadSceneOperation.h"
 #include "Runtime/player/LoadedObjectQueue.h"
 #include "Runtime/player/PreloadManager.h"
+#include "Runtime/player/RegistrationLists.h"
 
 #include <algorithm>
 #include <atomic>

@@ -7,8 +7,8 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/ObjectCloning.h"
-#include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/player/RegistrationLists.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>

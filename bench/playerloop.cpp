@@ -6,8 +6,8 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/player/InputManager.h"
+#include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/TimeManager.h"
 
 #include <benchmark/benchmark.h>

@@ -1,11 +1,5 @@
 // Engine -> managed calls through ScriptingInvocation, against a direct C++
 // virtual call, and a resolved internal-call round trip (managed -> engine).
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <string>
-
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Mono/InternalCallRegistry.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -17,9 +11,15 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/player/EngineRegistration.h"
+#include "Runtime/player/RegistrationLists.h"
 #include "managed/engine-api/Objects.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 
 namespace bench
 {
@@ -124,6 +124,8 @@ bool StartRuntime()
         return false;
     }
     const char* argv[] = {""};
+    // The engine's internal calls join the registry when the runtime starts.
+    RegisterEngineModules();
     if (!InitializeScriptingRuntime(data.c_str(), data.c_str(), 1, argv))
         return false;
     ScriptingClassPtr mover =

@@ -1,15 +1,16 @@
 // Opens arbitrary bytes as a serialized file and reads every object it lists
 // through whichever transfer the file calls for: must fail cleanly, never
 // crash, hang or read out of bounds.
-#include <cstdint>
-#include <cstring>
-
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/player/EngineRegistration.h"
+#include "Runtime/player/RegistrationLists.h"
+
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -31,6 +32,7 @@ void Setup()
     if (done)
         return;
     done = true;
+    RegisterEngineModules();
     RunStartupEntries();
     InitializeObjectModel();
     RegisterAllClasses();

@@ -28,11 +28,29 @@ std::vector<void (*)()>& Stubs()
     static auto* stubs = new std::vector<void (*)()>();
     return *stubs;
 }
+
+struct InternalCallTable
+{
+    const InternalCallEntry* entries;
+    size_t count;
+};
+
+std::vector<InternalCallTable>& Tables()
+{
+    static auto* tables = new std::vector<InternalCallTable>();
+    return *tables;
 }
+} // namespace
 
 InternalCallStub::InternalCallStub(void (*stub)())
 {
     Stubs().push_back(stub);
+}
+
+void AddInternalCallTable(const InternalCallEntry* entries, size_t count)
+{
+    if (entries != nullptr && count != 0)
+        Tables().push_back(InternalCallTable{entries, count});
 }
 
 void RegisterInternalCall(const char* name, const void* function)
@@ -68,6 +86,11 @@ void RegisterAllInternalCalls()
     gStubRunNames = &names;
     for (void (*stub)() : Stubs())
         stub();
+    for (const InternalCallTable& table : Tables())
+    {
+        for (size_t i = 0; i < table.count; ++i)
+            RegisterInternalCall(table.entries[i].name, table.entries[i].function);
+    }
     gStubRunNames = nullptr;
 }
 
@@ -78,5 +101,8 @@ size_t GetInternalCallCount()
 
 size_t GetInternalCallStubCount()
 {
-    return Stubs().size();
+    size_t count = Stubs().size();
+    for (const InternalCallTable& table : Tables())
+        count += table.count;
+    return count;
 }

@@ -10,12 +10,31 @@ void RegisterInternalCall(const char* name, const void* function);
 // The function of a full name; null when neither the name nor its part before
 // the first '(' is registered. Never logs.
 void* LookupInternalCall(const char* fullName);
-// Runs every registration stub once (before the runtime starts).
+// Runs every registration stub and table once (before the runtime starts).
 void RegisterAllInternalCalls();
 size_t GetInternalCallCount();
+// The names the stubs and tables register (each row and stub counts once).
 size_t GetInternalCallStubCount();
 
-// One registration stub: a function of no arguments that registers one name.
+// One row of a module's table of internal calls: {"Namespace.Class::Method", &Function}.
+struct InternalCallEntry
+{
+    template <typename Function>
+    InternalCallEntry(const char* callName, Function* callFunction)
+        : name(callName), function(reinterpret_cast<const void*>(callFunction))
+    {
+    }
+    const char* name;
+    const void* function;
+};
+
+// Adds a module's table, which lives for the process, to what
+// RegisterAllInternalCalls registers. The engine's bindings add theirs from
+// their module's registration function, in its fixed order.
+void AddInternalCallTable(const InternalCallEntry* entries, size_t count);
+
+// One registration stub: a function of no arguments that registers one name,
+// added by a static object (for calls declared outside the engine's bindings).
 class InternalCallStub
 {
 public:

@@ -149,12 +149,3 @@ void RegisterGfxDevice()
     AddStartupShutdownEntry(&CreateRegistryEntry, &DestroyRegistryEntry, kRegistryStartupOrder, nullptr);
     AddStartupShutdownEntry(&RegisterGraphicsInterfaceEntry, nullptr, kGraphicsInterfaceStartupOrder, nullptr);
 }
-
-namespace
-{
-// Until start-up calls each module's registration in order.
-struct GfxDeviceRegistration
-{
-    GfxDeviceRegistration() { RegisterGfxDevice(); }
-} gRegistration;
-} // namespace

@@ -24,9 +24,9 @@ int AwakeFromLoadQueue::DetermineQueueIndex(const Object& object)
         return kAnimatorQueue;
     if (classID == kClassMonoBehaviour)
         return kMonoBehaviourQueue;
-    if (classID == 156)
+    if (classID == kClassLateAwakeObject)
         return kClass156Queue;
-    if (classID == kClassRigidbody2D || classID == 54)
+    if (classID == kClassRigidbody2D || classID == kClassRigidbody)
         return kRigidbody2DQueue;
     if (IsDerivedFrom(classID, kClassCollider2D))
         return kCollider2DQueue;

@@ -18,6 +18,9 @@ enum : ClassID
     kClassGameManager = 9,
     kClassAudioManager = 11,
     kClassInputManager = 13,
+    // Not a class of this build: a game object drops a missing component of it
+    // without a message.
+    kClassSilentlyDroppedComponent = 17,
     kClassEditorExtension = 18,
     kClassPhysics2DSettings = 19,
     kClassCamera = 20,
@@ -34,6 +37,7 @@ enum : ClassID
     kClassTextAsset = 49,
     kClassRigidbody2D = 50,
     kClassCollider2D = 53,
+    kClassRigidbody = 54, // not registered in this build
     kClassPhysicsManager = 55,
     kClassCollider = 56,
     kClassCircleCollider2D = 58,
@@ -80,8 +84,14 @@ enum : ClassID
     kClassNetworkManager = 149,
     kClassPreloadData = 150,
     kClassMasterServerInterface = 155,
+    // Not a class of this build: its objects wake after the animators, before
+    // the scripts.
+    kClassLateAwakeObject = 156,
     kClassLightmapSettings = 157,
     kClassAudioBehaviour = 180,
+    // Not a class of this build: a level manager that an additive load keeps
+    // loading.
+    kClassAdditiveLevelManager = 196,
     kClassParticleSystem = 198,
     kClassParticleSystemRenderer = 199,
     kClassMotion = 207,

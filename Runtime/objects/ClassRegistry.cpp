@@ -3,6 +3,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/objects/ObjectModelRegistration.h"
 
 #include <cstdio>
 #include <cstring>
@@ -80,9 +81,12 @@ void CleanupObjectModelEntry(void*)
 {
     CleanupObjectModel();
 }
-
-StartupShutdownRegistrar gObjectModelRegistrar(&InitializeObjectModelEntry, &CleanupObjectModelEntry);
 } // namespace
+
+void AddObjectModelStartupEntry()
+{
+    AddStartupShutdownEntry(&InitializeObjectModelEntry, &CleanupObjectModelEntry, 0, nullptr);
+}
 
 void InitializeObjectModel()
 {

@@ -25,6 +25,10 @@ struct ClassRecord
     bool isAbstract;
 };
 
+// Registers a class from the build's class list when the registry lacks it
+// (bases first). The list belongs to the player's start-up.
+void EnsureClassRegistered(ClassID classID);
+
 // Adds a class; an ID already registered is left as it is.
 void RegisterObjectClass(ClassID classID, ClassID baseClassID, const char* name, int size, ObjectFactory factory,
                          bool isAbstract);

@@ -2,6 +2,7 @@
 
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/objects/ObjectModelRegistration.h"
 
 #include <atomic>
 #include <cstring>
@@ -187,9 +188,12 @@ void FreeIndexEntry(void*)
 {
     CommonStringTable::Cleanup();
 }
-
-StartupShutdownRegistrar gIndexRegistrar(&BuildIndexEntry, &FreeIndexEntry);
 } // namespace
+
+void AddCommonStringsStartupEntry()
+{
+    AddStartupShutdownEntry(&BuildIndexEntry, &FreeIndexEntry, 0, nullptr);
+}
 
 void CommonStringTable::Initialize()
 {

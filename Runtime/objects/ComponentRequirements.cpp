@@ -3,6 +3,7 @@
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/ObjectModelRegistration.h"
 
 #include <initializer_list>
 #include <map>
@@ -33,8 +34,15 @@ void DestroyTables(void*)
     gTables = nullptr;
 }
 
-StartupShutdownRegistrar gRequirementsRegistrar(&CreateTables, &DestroyTables);
+} // namespace
 
+void AddComponentRequirementsStartupEntry()
+{
+    AddStartupShutdownEntry(&CreateTables, &DestroyTables, 0, nullptr);
+}
+
+namespace
+{
 // The class itself (registered or not) and every registered class derived from it.
 std::vector<ClassID> SelfAndDerived(ClassID classID)
 {

@@ -571,7 +571,7 @@ void GameObject::CheckConsistency()
             ++i;
             continue;
         }
-        if (pair.classID == 17)
+        if (pair.classID == kClassSilentlyDroppedComponent)
             UnloadObjectByInstanceID(id);
         else
             ErrorStringObject(FormatString("Component %s could not be loaded when loading game object. "

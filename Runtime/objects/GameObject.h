@@ -5,6 +5,7 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/SharedString.h"
+#include "Runtime/objects/serialize/TransferFlags.h"
 
 #include <cstdint>
 
@@ -72,12 +73,12 @@ public:
     static void InitializeClass();
     static void CleanupClass();
 
-    // Version 4. The component list is left out when cloning (flag 0x4000).
+    // Version 4. The component list is left out when cloning (kPerformUnloadDependencyTracking).
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.SetVersion(4);
-        if ((transfer.GetFlags() & 0x4000) == 0)
+        if (!(transfer.GetFlags() & kPerformUnloadDependencyTracking))
             transfer.Transfer(m_Component, "m_Component", 0x10041);
         transfer.Transfer(m_Layer, "m_Layer");
         transfer.Transfer(m_Name, "m_Name");
@@ -199,11 +200,11 @@ public:
     virtual void WillBeDestroyed() {}
     virtual void Deactivate(int deactivationMode) { (void)deactivationMode; }
 
-    // The owner reference is left out when cloning (flag 0x4000).
+    // The owner reference is left out when cloning (kPerformUnloadDependencyTracking).
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
-        if ((transfer.GetFlags() & 0x4000) == 0)
+        if (!(transfer.GetFlags() & kPerformUnloadDependencyTracking))
             transfer.TransferPPtr(m_GameObject, "m_GameObject", 0x10041);
     }
 

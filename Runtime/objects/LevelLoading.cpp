@@ -5,7 +5,8 @@
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
-#include "Runtime/objects/RegistrationLists.h"
+#include "Runtime/objects/ObjectModelRegistration.h"
+#include "Runtime/objects/ObjectPersistence.h"
 #include "Runtime/objects/Transform.h"
 
 namespace
@@ -31,8 +32,15 @@ void DestroyLevelLoadingState(void*)
     gLevelLoadingState = nullptr;
 }
 
-StartupShutdownRegistrar gLevelLoadingRegistrar(&CreateLevelLoadingState, &DestroyLevelLoadingState, 0);
+} // namespace
 
+void AddLevelLoadingStartupEntry()
+{
+    AddStartupShutdownEntry(&CreateLevelLoadingState, &DestroyLevelLoadingState, 0, nullptr);
+}
+
+namespace
+{
 void CollectStructuralReferences(Object& obj, std::set<Object*>& objects)
 {
     if (!objects.insert(&obj).second)

@@ -26,6 +26,9 @@ struct ModuleCallbackLists
 ModuleCallbackLists& GetCallbackLists();
 // Registers every module, runs the start-up table and the run-once list, once.
 void RegisterModulesOnce(ModuleCallbackLists& lists);
+// The optional modules' rows of the build, in their fixed order (the
+// player's start-up lists define them).
+void RegisterModules();
 
 struct SceneLoadRecord
 {

@@ -6,6 +6,7 @@
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/ObjectModelRegistration.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -172,8 +173,15 @@ void FreeMessageListEntry(void*)
     gMessageList = nullptr;
 }
 
-StartupShutdownRegistrar gMessageListRegistrar(&BuildMessageListEntry, &FreeMessageListEntry);
+} // namespace
 
+void AddMessageListStartupEntry()
+{
+    AddStartupShutdownEntry(&BuildMessageListEntry, &FreeMessageListEntry, 0, nullptr);
+}
+
+namespace
+{
 void GrowPending(std::vector<ClassMessageHandlers>& pending, ClassID classID)
 {
     const size_t wanted = static_cast<size_t>(std::max<int>(classID, GetLargestComponentClassID())) + 1;

@@ -4,7 +4,7 @@
 // messages and queues treat them as what they are.
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/Behaviour.h"
-#include "Runtime/objects/RegistrationLists.h"
+#include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/Texture.h"
 
 class PlaceholderBehaviour : public Behaviour

@@ -61,7 +61,7 @@ public:
     void SetMessageInterest(int mask) override;
 
     // After the component part: rotation, position, scale (each meta flags
-    // 0x800), then, unless cloning (0x4000), children (0x10041) and father
+    // 0x800), then, unless cloning (kPerformUnloadDependencyTracking), children (0x10041) and father
     // (0x10001). Any read reclassifies the scale.
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -69,7 +69,7 @@ public:
         transfer.Transfer(m_LocalRotation, "m_LocalRotation", 0x800);
         transfer.Transfer(m_LocalPosition, "m_LocalPosition", 0x800);
         transfer.Transfer(m_LocalScale, "m_LocalScale", 0x800);
-        if ((transfer.GetFlags() & 0x4000) == 0)
+        if (!(transfer.GetFlags() & kPerformUnloadDependencyTracking))
         {
             transfer.TransferPPtrArray(m_Children, "m_Children", 0x10041);
             transfer.TransferPPtr(m_Father, "m_Father", 0x10001);

@@ -1,11 +1,13 @@
 #include "Runtime/player/BuiltinResourceManager.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/player/EngineRegistration.h"
 
 #include <algorithm>
 #include <cstring>
@@ -114,9 +116,12 @@ void DestroyBuiltinResourceManager(void*)
     delete gManager;
     gManager = nullptr;
 }
-
-StartupShutdownRegistrar gRegistrar(&CreateBuiltinResourceManager, &DestroyBuiltinResourceManager, 0);
 } // namespace
+
+void AddBuiltinResourceStartupEntry()
+{
+    AddStartupShutdownEntry(&CreateBuiltinResourceManager, &DestroyBuiltinResourceManager, 0, nullptr);
+}
 
 const BuiltinResourceRow* GetBuiltinResourceRows(size_t& count)
 {
@@ -174,10 +179,9 @@ Object* BuiltinResourceManager::GetResource(ClassID classID, const std::string& 
         return nullptr;
     const InstanceID id = GetResourceInstanceID(classID, name);
     Object* object = id != 0 ? InstanceIDToObject(id) : nullptr;
-    if (object != nullptr && IsDerivedFrom(object->GetClassID(), classID))
-        return object;
-    ErrorString(("The resource " + name + " could not be loaded from the resource file!").c_str());
-    return nullptr;
+    VELTO_FAIL_IF_V(object == nullptr || !IsDerivedFrom(object->GetClassID(), classID),
+                    "The resource " + name + " could not be loaded from the resource file!", nullptr);
+    return object;
 }
 
 void BuiltinResourceManager::DestroyAllResources()

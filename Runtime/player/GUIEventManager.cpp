@@ -1,6 +1,7 @@
 #include "Runtime/player/GUIEventManager.h"
 
 #include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/player/EngineRegistration.h"
 
 namespace
 {
@@ -17,9 +18,12 @@ void DestroyGUIEventManager(void*)
     delete gManager;
     gManager = nullptr;
 }
-
-StartupShutdownRegistrar gRegistrar(&CreateGUIEventManager, &DestroyGUIEventManager, 0);
 } // namespace
+
+void AddGUIEventManagerStartupEntry()
+{
+    AddStartupShutdownEntry(&CreateGUIEventManager, &DestroyGUIEventManager, 0, nullptr);
+}
 
 void GUIEventManager::QueueEvent(const EventData& event)
 {

@@ -39,7 +39,7 @@ struct JenkinsHash
     }
 };
 
-constexpr TransferFlags kCollectorTransferFlags = 0x2002000u;
+constexpr TransferFlags kCollectorTransferFlags = kDontCreateMonoBehaviourScriptWrapper | kBuildTypeTreeForComparison;
 
 double ToMilliseconds(uint64_t ticks)
 {

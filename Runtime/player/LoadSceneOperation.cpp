@@ -35,7 +35,7 @@ bool SkipInSceneLoad(ClassID classID, int mode)
     if (IsDerivedFrom(classID, kClassGlobalGameManager))
         return true;
     if (mode == kSceneLoadAdditive && IsDerivedFrom(classID, kClassLevelGameManager) &&
-        classID != kClassLightmapSettings && classID != 196)
+        classID != kClassLightmapSettings && classID != kClassAdditiveLevelManager)
         return true;
     return false;
 }

@@ -1,9 +1,11 @@
 #include "Runtime/player/PlayerLoop.h"
 
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/camera/ScreenManager.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/JobQueue.h"
@@ -12,7 +14,6 @@
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/NativeMessageQueue.h"
 #include "Runtime/objects/Behaviour.h"
-#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
@@ -28,12 +29,16 @@
 
 namespace
 {
+// Frames a temporary render texture may stay unused before it is released.
+constexpr uint32_t kTemporaryRenderTextureMaxUnusedFrames = 15;
+
 PlayerLoopHooks gHooks = {};
 PlayerFrameTimings gTimings = {};
 bool gInPlayerLoop = false;
 
-inline void CallHook(int slot)
+inline void CallHook(PlayerLoopHookSlot slot)
 {
+    VELTO_ASSERT(slot >= 0 && slot < kPlayerLoopHookCount);
     if (PlayerLoopHook hook = gHooks.slots[slot])
         hook();
 }
@@ -86,8 +91,8 @@ void SendMouseEventsToScripts()
 
 void PlayerEndOfFrameCalls()
 {
-    DelayedCalls(32);
-    CallHook(39);
+    DelayedCalls(kEndOfFrame);
+    CallHook(kHookEndOfFrame);
 }
 
 void ClearGuard()
@@ -173,12 +178,12 @@ void PlayerRenderFrame()
         if (!device->IsInsideFrame())
             device->BeginFrame();
     }
-    CallHook(13);
+    CallHook(kHookCanvasScreenOverlay);
     // The GUI draws without sRGB writes.
     const bool srgbWrite = device != nullptr && device->GetSRGBWrite();
     if (device != nullptr)
         device->SetSRGBWrite(false);
-    CallHook(40);
+    CallHook(kHookIMGUIRepaint);
     if (device != nullptr)
     {
         device->SetSRGBWrite(srgbWrite);
@@ -199,24 +204,20 @@ void PresentFrame()
 void PlayerLoop()
 {
     UpdateTimeWithFramePacing();
-    CallHook(18);
-    CallHook(17);
+    CallHook(kHookFrameStart);
+    CallHook(kHookFrameStartLate);
 
-    if (gInPlayerLoop)
-    {
-        ErrorString("PlayerLoop called recursively!");
-        return;
-    }
+    VELTO_FAIL_IF(gInPlayerLoop, "PlayerLoop called recursively!");
     gInPlayerLoop = true;
 
-    CallHook(37);
+    CallHook(kHookAfterRecursionGuard);
     if (GfxDevice* device = PeekGfxDevice(); device != nullptr && !device->IsValidState() && !device->HandleInvalidState())
     {
         LogString("Skipped frame because GfxDevice is in invalid state (device lost)");
         ClearGuard();
         return;
     }
-    CallHook(34);
+    CallHook(kHookCloudServicesUpdate);
 
     InputManager* input = GetInputManagerPtr();
     ScreenManager* screen = GetScreenManagerPtr();
@@ -230,47 +231,47 @@ void PlayerLoop()
     const bool playing = IsWorldPlaying();
 
     UpdatePreloading();
-    ReleaseUnusedTemporaryRenderTextures(15);
+    ReleaseUnusedTemporaryRenderTextures(kTemporaryRenderTextureMaxUnusedFrames);
 
-    CallHook(19);
-    CallHook(14);
+    CallHook(kHookTextCacheAging);
+    CallHook(kHookCanvasUpdate);
 
     if (playing && input)
         input->ProcessInput();
 
-    DelayedCalls(4);
+    DelayedCalls(kRunStartupFrame);
     TimeManager* time = GetTimeManagerPtr();
     if (time && std::fabs(time->GetTimeScale()) <= 0.000001f)
-        CallHook(4);
+        CallHook(kHookPhysicsTimeScaleZero);
 
     ProcessApplicationEvents();
 
-    CallHook(30);
+    CallHook(kHookDirectorPrepareFrame);
 
     int steps = 0;
     while (time && time->StepFixedTime())
     {
         if (playing)
         {
-            CallHook(31);
+            CallHook(kHookDirectorPrepareFixedStep);
             if (steps == 0)
-                CallHook(6);
+                CallHook(kHookPhysicsResetInterpolatedPoses);
             {
                 TickScope scope(gTimings.fixedBehaviourTicks);
                 GetFixedBehaviourManager().Update();
-                CallHook(25);
+                CallHook(kHookDirectorStage0);
             }
             {
                 TickScope scope(gTimings.animationTicks);
-                CallHook(10);
+                CallHook(kHookAnimationUpdate);
             }
             {
                 TickScope scope(gTimings.physicsTicks);
-                CallHook(2);
-                CallHook(8);
+                CallHook(kHookPhysicsFixedStep);
+                CallHook(kHookPhysics2DFixedStep);
             }
-            CallHook(28);
-            DelayedCalls(1);
+            CallHook(kHookDirectorStage1);
+            DelayedCalls(kRunFixedFrameRate);
         }
         ++steps;
     }
@@ -278,36 +279,36 @@ void PlayerLoop()
 
     if (playing)
     {
-        CallHook(3);
-        CallHook(7);
+        CallHook(kHookPhysicsInterpolate);
+        CallHook(kHookPhysics2DInterpolate);
     }
 
     const bool wasResetRequested = input && input->IsResetRequested();
-    CallHook(41);
+    CallHook(kHookIMGUIDispatchEvents);
 
     BuildSettings* build = GetBuildSettingsPtr();
     if (playing && build && build->usesOnMouseEvents)
         SendMouseEventsToScripts();
 
-    CallHook(0);
-    CallHook(32);
+    CallHook(kHookBeforeBehaviourUpdate);
+    CallHook(kHookWindUpdate);
 
     {
         TickScope scope(gTimings.behaviourTicks);
         GetBehaviourManager().Update();
-        CallHook(23);
+        CallHook(kHookDirectorStage2);
     }
     // Coroutine records whose managed objects were finalized meanwhile.
     ProcessPendingCoroutineReleases();
-    DelayedCalls(2);
-    CallHook(1);
+    DelayedCalls(kRunDynamicFrameRate);
+    CallHook(kHookAfterBehaviourDelayedCalls);
 
     if (playing)
     {
         TickScope scope(gTimings.animationTicks);
-        CallHook(26);
-        CallHook(10);
-        CallHook(27);
+        CallHook(kHookDirectorStage3);
+        CallHook(kHookAnimationUpdate);
+        CallHook(kHookDirectorStage4);
     }
     if (playing)
     {
@@ -318,32 +319,32 @@ void PlayerLoop()
             master->NetworkUpdate();
     }
 
-    CallHook(20);
+    CallHook(kHookParticlesBegin);
     {
         TickScope scope(gTimings.behaviourTicks);
         GetLateBehaviourManager().Update();
-        CallHook(14);
-        CallHook(15);
-        CallHook(16);
-        CallHook(36);
-        CallHook(38);
-        CallHook(24);
+        CallHook(kHookCanvasUpdate);
+        CallHook(kHookCanvasPerCanvasPass);
+        CallHook(kHookCanvasWillRender);
+        CallHook(kHookAfterCanvasWillRender);
+        CallHook(kHookLateBlockEnd);
+        CallHook(kHookDirectorStage5);
     }
-    DelayedCalls(2);
+    DelayedCalls(kRunDynamicFrameRate);
 
-    CallHook(22);
+    CallHook(kHookAfterAudioUpdate);
     if (IsDeviceValid())
-        CallHook(5);
-    CallHook(21);
-    CallHook(33);
+        CallHook(kHookPhysicsRenderedFrame);
+    CallHook(kHookParticlesEnd);
+    CallHook(kHookRealtimeGIUpdate);
 
     DispatchNativeMessages(GetNativeMessageQueue());
     GetUpdateManager().Update();
     if (IsDeviceValid())
-        CallHook(29);
-    CallHook(11);
+        CallHook(kHookDirectorStage6);
+    CallHook(kHookCanvasRenderKind2);
     ExecuteMainThreadJobs();
-    CallHook(12);
+    CallHook(kHookCanvasRenderKind1);
 
     PlayerRenderFrame();
     {

@@ -1,10 +1,11 @@
 #include "Runtime/player/PlayerSettings.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/objects/Cursor.h"
-#include "Runtime/objects/services/GfxDeviceServices.h"
 #include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/services/GfxDeviceServices.h"
 
 #include <algorithm>
 
@@ -155,13 +156,14 @@ void PlayerSettings::ApplyDefaultCursor() const
 
 bool PlayerSettings::GetAutorotationAllowed(int orientation) const
 {
+    VELTO_FAIL_IF_V(orientation < 0 || orientation > 3, "orientation out of range", false);
     switch (orientation)
     {
     case 0: return allowedAutorotateToPortrait;
     case 1: return allowedAutorotateToPortraitUpsideDown;
     case 2: return allowedAutorotateToLandscapeRight;
-    case 3: return allowedAutorotateToLandscapeLeft;
-    default: ErrorString("orientation out of range"); return false;
+    default:
+        return allowedAutorotateToLandscapeLeft;
     }
 }
 

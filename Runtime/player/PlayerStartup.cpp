@@ -29,16 +29,17 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/BuiltinResourceManager.h"
+#include "Runtime/player/EngineRegistration.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/LoadSceneOperation.h"
 #include "Runtime/player/PlayerSettings.h"
 #include "Runtime/player/PreloadManager.h"
+#include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/player/SceneLoading.h"
 #include "Runtime/player/TimeManager.h"
@@ -82,8 +83,15 @@ void DestroyPluginRegistry(void*)
     gPlugins = nullptr;
 }
 
-StartupShutdownRegistrar gPluginRegistrar(&CreatePluginRegistry, &DestroyPluginRegistry, 0);
+} // namespace
 
+void AddPluginRegistryStartupEntry()
+{
+    AddStartupShutdownEntry(&CreatePluginRegistry, &DestroyPluginRegistry, 0, nullptr);
+}
+
+namespace
+{
 void ClearIntermediateRenderers()
 {
     // The renderer scene keeps no per-frame intermediate renderers yet.
@@ -166,6 +174,7 @@ void RuntimeInitialize(int argc, const char* const* argv)
     SetMainThreadId();
     GetMemoryManager().ThreadInitialize(0);
     CreateFileSystem();
+    RegisterEngineModules();
     RunStartupEntries();
 }
 

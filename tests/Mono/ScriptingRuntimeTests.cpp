@@ -63,6 +63,35 @@ TEST(InternalCallRegistry, StubRunReportsANameRegisteredTwice)
     EXPECT_GE(GetInternalCallCount(), GetInternalCallStubCount() - 1);
 }
 
+int TableFunctionA()
+{
+    return 3;
+}
+int TableFunctionB()
+{
+    return 4;
+}
+
+TEST(InternalCallRegistry, TablesJoinTheStubRunAndCountEveryRow)
+{
+    static const InternalCallEntry kRows[] = {
+        {"Tests.Table::A", &TableFunctionA},
+        {"Tests.Table::B", &TableFunctionB},
+    };
+    const size_t before = GetInternalCallStubCount();
+    AddInternalCallTable(kRows, 2);
+    AddInternalCallTable(nullptr, 3);
+    AddInternalCallTable(kRows, 0);
+    EXPECT_EQ(GetInternalCallStubCount(), before + 2);
+
+    monotest::LogRecorder log;
+    RegisterAllInternalCalls();
+    EXPECT_EQ(LookupInternalCall("Tests.Table::A()"), reinterpret_cast<const void*>(&TableFunctionA));
+    EXPECT_EQ(LookupInternalCall("Tests.Table::B(System.Int32)"), reinterpret_cast<const void*>(&TableFunctionB));
+    // The stubs of this file declare one name twice; the table adds no other.
+    EXPECT_EQ(log.Entries().size(), 1u);
+}
+
 TEST(ScriptingRuntime, StartUpFailsWithoutMetadataAndSucceedsWithIt)
 {
     monotest::StartBridgeForTests();

@@ -13,7 +13,7 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/objects/RegistrationLists.h"
+#include "Runtime/player/RegistrationLists.h"
 
 #include <chrono>
 #include <filesystem>

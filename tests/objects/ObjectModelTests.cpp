@@ -6,9 +6,9 @@
 #include "Runtime/objects/CommonStrings.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/ObjectPersistence.h"
-#include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/SharedString.h"
 #include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/player/RegistrationLists.h"
 #include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"
 

@@ -6,8 +6,8 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
-#include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/player/RegistrationLists.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/objects/RegistrationLists.h"
+#include "Runtime/player/RegistrationLists.h"
 
 #include <cstdarg>
 #include <cstdio>

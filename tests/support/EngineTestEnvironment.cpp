@@ -2,6 +2,7 @@
 
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/CurrentThread.h"
+#include "Runtime/player/EngineRegistration.h"
 
 namespace velto::test
 {
@@ -17,6 +18,7 @@ void InitializeEngineForTests()
     gEngineInitialized = true;
     SetMainThreadId();
     GetMemoryManager().ThreadInitialize(0);
+    RegisterEngineModules();
 }
 
 void ShutdownEngineForTests()

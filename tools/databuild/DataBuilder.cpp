@@ -14,12 +14,12 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/RegistrationLists.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/files/FileSystem.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/LocalFileSystem.h"
@@ -61,19 +62,16 @@ void Application_CUSTOM_Quit()
     if (InputManager* input = GetInputManagerPtr())
         input->SetShouldQuit(true);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::Quit", Application_CUSTOM_Quit)
 
 int32_t Application_Get_Custom_PropLoadedLevel()
 {
     return GetLevelLoadingState().loadedLevel;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::get_loadedLevel", Application_Get_Custom_PropLoadedLevel)
 
 ScriptingStringPtr Application_Get_Custom_PropLoadedLevelName()
 {
     return NewScriptingString(GetLoadedLevelName().c_str());
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::get_loadedLevelName", Application_Get_Custom_PropLoadedLevelName)
 
 ScriptingObjectPtr Application_CUSTOM_LoadLevelAsync(ICallString monoLevelName, int32_t index, ScriptingBool additive,
                                                      ScriptingBool mustCompleteNextFrame)
@@ -95,126 +93,104 @@ ScriptingObjectPtr Application_CUSTOM_LoadLevelAsync(ICallString monoLevelName, 
     SetNativePtrOfScriptingObject(wrapper, operation);
     return wrapper;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::LoadLevelAsync", Application_CUSTOM_LoadLevelAsync)
 
 int32_t Application_Get_Custom_PropLevelCount()
 {
     return GetLevelCount();
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::get_levelCount", Application_Get_Custom_PropLevelCount)
 
 ScriptingBool Application_Get_Custom_PropIsPlaying()
 {
     return IsWorldPlaying() ? 1 : 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::get_isPlaying", Application_Get_Custom_PropIsPlaying)
 
 ScriptingBool Application_Get_Custom_PropIsEditor()
 {
     return 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::get_isEditor", Application_Get_Custom_PropIsEditor)
 
 ScriptingBool Application_Get_Custom_PropIsWebPlayer()
 {
     const int platform = GetRuntimePlatform();
     return platform == 5 || platform == 3 ? 1 : 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::get_isWebPlayer", Application_Get_Custom_PropIsWebPlayer)
 
 int32_t Application_Get_Custom_PropPlatform()
 {
     return GetRuntimePlatform();
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::get_platform", Application_Get_Custom_PropPlatform)
 
 void Application_CUSTOM_CaptureScreenshot(ICallString filename, int32_t superSize)
 {
     RequestScreenshot(std::string(filename.ToUTF8()), superSize);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::CaptureScreenshot", Application_CUSTOM_CaptureScreenshot)
 
 ScriptingBool Application_Get_Custom_PropIsHumanControllingUs()
 {
     return IsInteractiveSession() ? 1 : 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::get_isHumanControllingUs",
-                    Application_Get_Custom_PropIsHumanControllingUs)
 
 ScriptingStringPtr Application_Get_Custom_PropDataPath()
 {
     LocalFileSystemHandler* local = GetFileSystem().GetLocalHandler();
     return NewScriptingString(local ? local->GetDataPath().c_str() : "");
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::get_dataPath", Application_Get_Custom_PropDataPath)
 
 ScriptingStringPtr Application_Get_Custom_PropPersistentDataPath()
 {
     return NewScriptingString(GetPersistentDataPath().c_str());
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::get_persistentDataPath", Application_Get_Custom_PropPersistentDataPath)
 
 ScriptingStringPtr Application_Get_Custom_PropVeltoVersion()
 {
     return NewScriptingString("5.2.3p1");
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::get_veltoVersion", Application_Get_Custom_PropVeltoVersion)
 
 ScriptingStringPtr Application_Get_Custom_PropVersion()
 {
     return NewScriptingString(ApplicationInfo::GetVersion().c_str());
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::get_version", Application_Get_Custom_PropVersion)
 
 ScriptingStringPtr Application_Get_Custom_PropBundleIdentifier()
 {
     return NewScriptingString(ApplicationInfo::GetBundleIdentifier().c_str());
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::get_bundleIdentifier", Application_Get_Custom_PropBundleIdentifier)
 
 int32_t Application_Get_Custom_PropInstallMode()
 {
     return ApplicationInfo::GetInstallMode();
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::get_installMode", Application_Get_Custom_PropInstallMode)
 
 ScriptingStringPtr Application_Get_Custom_PropCloudProjectId()
 {
     const PlayerSettings* settings = GetPlayerSettingsPtr();
     return NewScriptingString(settings ? settings->cloudProjectId.c_str() : "");
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::get_cloudProjectId", Application_Get_Custom_PropCloudProjectId)
 
 void Application_CUSTOM_OpenURL(ICallString url)
 {
     OpenURL(url.ToUTF8().c_str());
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::OpenURL", Application_CUSTOM_OpenURL)
 
 void Application_Set_Custom_PropTargetFrameRate(int32_t value)
 {
     SetTargetFrameRate(value);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::set_targetFrameRate", Application_Set_Custom_PropTargetFrameRate)
 
 int32_t Application_Get_Custom_PropSystemLanguage()
 {
     return GetSystemLanguage();
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::get_systemLanguage", Application_Get_Custom_PropSystemLanguage)
 
 void Application_CUSTOM_SetLogCallbackDefined(ScriptingBool defined, ScriptingBool threaded)
 {
     SetLogCallbackHook(defined ? &ForwardLogToManaged : nullptr, threaded != 0);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::SetLogCallbackDefined", Application_CUSTOM_SetLogCallbackDefined)
 
 int32_t Application_Get_Custom_PropInternetReachability()
 {
     return GetInternetReachability();
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Application::get_internetReachability",
-                    Application_Get_Custom_PropInternetReachability)
 
 // ---- VeltoEngine.AsyncOperation ----
 // Run by the wrapper's finalizer: gives back the reference the wrapper took
@@ -227,12 +203,10 @@ void AsyncOperation_CUSTOM_InternalDestroy(ScriptingObjectPtr self)
     SetNativePtrOfScriptingObject(self, nullptr);
     operation->Release();
 }
-VELTO_INTERNAL_CALL("VeltoEngine.AsyncOperation::InternalDestroy", AsyncOperation_CUSTOM_InternalDestroy)
 
 // ---- VeltoEngine.Debug ----
 // No debug drawing in the player.
 void Debug_CUSTOM_INTERNAL_CALL_DrawLine(const Vector3f*, const Vector3f*, const ColorRGBA*, float, ScriptingBool) {}
-VELTO_INTERNAL_CALL("VeltoEngine.Debug::INTERNAL_CALL_DrawLine", Debug_CUSTOM_INTERNAL_CALL_DrawLine)
 
 LogMode LogModeForDebugLevel(int32_t level)
 {
@@ -254,18 +228,50 @@ void Debug_CUSTOM_Internal_Log(int32_t level, ICallString msg, ScriptingObjectPt
     WriteLogEntry(msg.ToUTF8().c_str(), 0, "VeltoEngineDebugBindings.gen", 64, LogModeForDebugLevel(level),
                   GetInstanceIDOfScriptingObject(obj), 0, 0);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Debug::Internal_Log", Debug_CUSTOM_Internal_Log)
 
 void Debug_CUSTOM_Internal_LogException(ScriptingExceptionPtr exception, ScriptingObjectPtr obj)
 {
     LogScriptingException(exception, GetInstanceIDOfScriptingObject(obj), "");
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Debug::Internal_LogException", Debug_CUSTOM_Internal_LogException)
 
 ScriptingBool Debug_Get_Custom_PropIsDebugBuild()
 {
     const BuildSettings* settings = GetBuildSettingsPtr();
     return settings && settings->isDebugBuild ? 1 : 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Debug::get_isDebugBuild", Debug_Get_Custom_PropIsDebugBuild)
 } // namespace
+
+void RegisterApplicationBindings()
+{
+    static const InternalCallEntry kCalls[] = {
+        {"VeltoEngine.Application::Quit", &Application_CUSTOM_Quit},
+        {"VeltoEngine.Application::get_loadedLevel", &Application_Get_Custom_PropLoadedLevel},
+        {"VeltoEngine.Application::get_loadedLevelName", &Application_Get_Custom_PropLoadedLevelName},
+        {"VeltoEngine.Application::LoadLevelAsync", &Application_CUSTOM_LoadLevelAsync},
+        {"VeltoEngine.Application::get_levelCount", &Application_Get_Custom_PropLevelCount},
+        {"VeltoEngine.Application::get_isPlaying", &Application_Get_Custom_PropIsPlaying},
+        {"VeltoEngine.Application::get_isEditor", &Application_Get_Custom_PropIsEditor},
+        {"VeltoEngine.Application::get_isWebPlayer", &Application_Get_Custom_PropIsWebPlayer},
+        {"VeltoEngine.Application::get_platform", &Application_Get_Custom_PropPlatform},
+        {"VeltoEngine.Application::CaptureScreenshot", &Application_CUSTOM_CaptureScreenshot},
+        {"VeltoEngine.Application::get_isHumanControllingUs", &Application_Get_Custom_PropIsHumanControllingUs},
+        {"VeltoEngine.Application::get_dataPath", &Application_Get_Custom_PropDataPath},
+        {"VeltoEngine.Application::get_persistentDataPath", &Application_Get_Custom_PropPersistentDataPath},
+        {"VeltoEngine.Application::get_veltoVersion", &Application_Get_Custom_PropVeltoVersion},
+        {"VeltoEngine.Application::get_version", &Application_Get_Custom_PropVersion},
+        {"VeltoEngine.Application::get_bundleIdentifier", &Application_Get_Custom_PropBundleIdentifier},
+        {"VeltoEngine.Application::get_installMode", &Application_Get_Custom_PropInstallMode},
+        {"VeltoEngine.Application::get_cloudProjectId", &Application_Get_Custom_PropCloudProjectId},
+        {"VeltoEngine.Application::OpenURL", &Application_CUSTOM_OpenURL},
+        {"VeltoEngine.Application::set_targetFrameRate", &Application_Set_Custom_PropTargetFrameRate},
+        {"VeltoEngine.Application::get_systemLanguage", &Application_Get_Custom_PropSystemLanguage},
+        {"VeltoEngine.Application::SetLogCallbackDefined", &Application_CUSTOM_SetLogCallbackDefined},
+        {"VeltoEngine.Application::get_internetReachability", &Application_Get_Custom_PropInternetReachability},
+        {"VeltoEngine.AsyncOperation::InternalDestroy", &AsyncOperation_CUSTOM_InternalDestroy},
+        {"VeltoEngine.Debug::INTERNAL_CALL_DrawLine", &Debug_CUSTOM_INTERNAL_CALL_DrawLine},
+        {"VeltoEngine.Debug::Internal_Log", &Debug_CUSTOM_Internal_Log},
+        {"VeltoEngine.Debug::Internal_LogException", &Debug_CUSTOM_Internal_LogException},
+        {"VeltoEngine.Debug::get_isDebugBuild", &Debug_Get_Custom_PropIsDebugBuild},
+    };
+    AddInternalCallTable(kCalls, sizeof(kCalls) / sizeof(kCalls[0]));
+}

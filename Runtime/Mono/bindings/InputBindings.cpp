@@ -3,6 +3,7 @@
 // arguments are made here.
 #include "Platform/uikit/Keyboard.h"
 #include "Runtime/Mono/ScriptingBinding.h"
+#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/math/Vector2.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/ios/PlatformUtilities.h"
@@ -42,7 +43,6 @@ ScriptingBool Input_CUSTOM_GetKeyInt(int32_t key)
         return 0;
     return Input() && Input()->GetKey(key) ? 1 : 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Input::GetKeyInt", Input_CUSTOM_GetKeyInt)
 
 ScriptingBool Input_CUSTOM_GetKeyDownInt(int32_t key)
 {
@@ -50,60 +50,51 @@ ScriptingBool Input_CUSTOM_GetKeyDownInt(int32_t key)
         return 0;
     return Input() && Input()->GetKeyDown(key) ? 1 : 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Input::GetKeyDownInt", Input_CUSTOM_GetKeyDownInt)
 
 ScriptingBool Input_CUSTOM_GetMouseButton(int32_t button)
 {
     CheckMouseButton(button);
     return Input() && Input()->GetKey(kMouseButtonKey + button) ? 1 : 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Input::GetMouseButton", Input_CUSTOM_GetMouseButton)
 
 ScriptingBool Input_CUSTOM_GetMouseButtonDown(int32_t button)
 {
     CheckMouseButton(button);
     return Input() && Input()->GetKeyDown(kMouseButtonKey + button) ? 1 : 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Input::GetMouseButtonDown", Input_CUSTOM_GetMouseButtonDown)
 
 ScriptingBool Input_CUSTOM_GetMouseButtonUp(int32_t button)
 {
     CheckMouseButton(button);
     return Input() && Input()->GetKeyUp(kMouseButtonKey + button) ? 1 : 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Input::GetMouseButtonUp", Input_CUSTOM_GetMouseButtonUp)
 
 float Input_CUSTOM_GetAxisRaw(ICallString axisName)
 {
     return Input() ? Input()->GetAxisRaw(std::string(axisName.ToUTF8())) : 0.0f;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Input::GetAxisRaw", Input_CUSTOM_GetAxisRaw)
 
 ScriptingBool Input_CUSTOM_GetButtonDown(ICallString buttonName)
 {
     return Input() && Input()->GetButtonDown(std::string(buttonName.ToUTF8())) ? 1 : 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Input::GetButtonDown", Input_CUSTOM_GetButtonDown)
 
 void Input_CUSTOM_INTERNAL_get_mousePosition(Vector3f* value)
 {
     const InputManager* input = Input();
     *value = input ? Vector3f(input->mousePositionX, input->mousePositionY, 0.0f) : Vector3f(0.0f, 0.0f, 0.0f);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Input::INTERNAL_get_mousePosition", Input_CUSTOM_INTERNAL_get_mousePosition)
 
 void Input_CUSTOM_INTERNAL_get_mouseScrollDelta(Vector2f* value)
 {
     const InputManager* input = Input();
     *value = input ? Vector2f(input->scrollDeltaX, input->scrollDeltaY) : Vector2f(0.0f, 0.0f);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Input::INTERNAL_get_mouseScrollDelta", Input_CUSTOM_INTERNAL_get_mouseScrollDelta)
 
 ScriptingBool Input_Get_Custom_PropMousePresent()
 {
     return IsMousePresent() ? 1 : 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Input::get_mousePresent", Input_Get_Custom_PropMousePresent)
 
 Touch Input_CUSTOM_GetTouch(int32_t index)
 {
@@ -114,20 +105,17 @@ Touch Input_CUSTOM_GetTouch(int32_t index)
         RaiseVeltoException("Internal error.");
     return touch;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Input::GetTouch", Input_CUSTOM_GetTouch)
 
 int32_t Input_Get_Custom_PropTouchCount()
 {
     return static_cast<int32_t>(GetActiveTouchCount());
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Input::get_touchCount", Input_Get_Custom_PropTouchCount)
 
 void Input_Set_Custom_PropImeCompositionMode(int32_t value)
 {
     if (InputManager* input = GetInputManagerPtr())
         input->imeCompositionMode = value;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Input::set_imeCompositionMode", Input_Set_Custom_PropImeCompositionMode)
 
 ScriptingStringPtr Input_Get_Custom_PropCompositionString()
 {
@@ -135,7 +123,6 @@ ScriptingStringPtr Input_Get_Custom_PropCompositionString()
     return input ? NewScriptingStringWithLength(input->compositionString.data(), input->compositionString.size())
                  : NewScriptingString("");
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Input::get_compositionString", Input_Get_Custom_PropCompositionString)
 
 void Input_CUSTOM_INTERNAL_set_compositionCursorPos(const Vector2f* value)
 {
@@ -145,8 +132,6 @@ void Input_CUSTOM_INTERNAL_set_compositionCursorPos(const Vector2f* value)
         input->compositionCursorY = value->y;
     }
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Input::INTERNAL_set_compositionCursorPos",
-                    Input_CUSTOM_INTERNAL_set_compositionCursorPos)
 
 // ---- VeltoEngine.TouchScreenKeyboard ----
 // A disposed or never-opened keyboard raises nothing: getters answer "",
@@ -177,8 +162,6 @@ void TouchScreenKeyboard_CUSTOM_TouchScreenKeyboard_InternalConstructorHelper(
                                           placeholder.c_str());
     SetNativePtrOfScriptingObject(self, keyboard);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper",
-                    TouchScreenKeyboard_CUSTOM_TouchScreenKeyboard_InternalConstructorHelper)
 
 // Also run from the finalizer thread.
 void TouchScreenKeyboard_CUSTOM_Destroy(ScriptingObjectPtr self)
@@ -189,7 +172,6 @@ void TouchScreenKeyboard_CUSTOM_Destroy(ScriptingObjectPtr self)
         delete keyboard;
     }
 }
-VELTO_INTERNAL_CALL("VeltoEngine.TouchScreenKeyboard::Destroy", TouchScreenKeyboard_CUSTOM_Destroy)
 
 ScriptingStringPtr TouchScreenKeyboard_Get_Custom_PropText(ScriptingObjectPtr self)
 {
@@ -199,46 +181,71 @@ ScriptingStringPtr TouchScreenKeyboard_Get_Custom_PropText(ScriptingObjectPtr se
     const std::string text = keyboard->GetText();
     return NewScriptingStringWithLength(text.data(), text.size());
 }
-VELTO_INTERNAL_CALL("VeltoEngine.TouchScreenKeyboard::get_text", TouchScreenKeyboard_Get_Custom_PropText)
 
 void TouchScreenKeyboard_Set_Custom_PropText(ScriptingObjectPtr self, ICallString value)
 {
     if (KeyboardOnScreen* keyboard = KeyboardOf(self))
         keyboard->SetText(value.ToUTF8().c_str());
 }
-VELTO_INTERNAL_CALL("VeltoEngine.TouchScreenKeyboard::set_text", TouchScreenKeyboard_Set_Custom_PropText)
 
 void TouchScreenKeyboard_Set_Custom_PropHideInput(ScriptingBool value)
 {
     ShellKeyboardSetInputHidden(value != 0);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.TouchScreenKeyboard::set_hideInput", TouchScreenKeyboard_Set_Custom_PropHideInput)
 
 ScriptingBool TouchScreenKeyboard_Get_Custom_PropActive(ScriptingObjectPtr self)
 {
     const KeyboardOnScreen* keyboard = KeyboardOf(self);
     return keyboard && keyboard->IsActive() ? 1 : 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.TouchScreenKeyboard::get_active", TouchScreenKeyboard_Get_Custom_PropActive)
 
 void TouchScreenKeyboard_Set_Custom_PropActive(ScriptingObjectPtr self, ScriptingBool value)
 {
     if (KeyboardOnScreen* keyboard = KeyboardOf(self))
         keyboard->SetActive(value != 0);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.TouchScreenKeyboard::set_active", TouchScreenKeyboard_Set_Custom_PropActive)
 
 ScriptingBool TouchScreenKeyboard_Get_Custom_PropDone(ScriptingObjectPtr self)
 {
     const KeyboardOnScreen* keyboard = KeyboardOf(self);
     return keyboard && keyboard->IsDone() ? 1 : 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.TouchScreenKeyboard::get_done", TouchScreenKeyboard_Get_Custom_PropDone)
 
 ScriptingBool TouchScreenKeyboard_Get_Custom_PropWasCanceled(ScriptingObjectPtr self)
 {
     const KeyboardOnScreen* keyboard = KeyboardOf(self);
     return keyboard && keyboard->WasCanceled() ? 1 : 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.TouchScreenKeyboard::get_wasCanceled", TouchScreenKeyboard_Get_Custom_PropWasCanceled)
 } // namespace
+
+void RegisterInputBindings()
+{
+    static const InternalCallEntry kCalls[] = {
+        {"VeltoEngine.Input::GetKeyInt", &Input_CUSTOM_GetKeyInt},
+        {"VeltoEngine.Input::GetKeyDownInt", &Input_CUSTOM_GetKeyDownInt},
+        {"VeltoEngine.Input::GetMouseButton", &Input_CUSTOM_GetMouseButton},
+        {"VeltoEngine.Input::GetMouseButtonDown", &Input_CUSTOM_GetMouseButtonDown},
+        {"VeltoEngine.Input::GetMouseButtonUp", &Input_CUSTOM_GetMouseButtonUp},
+        {"VeltoEngine.Input::GetAxisRaw", &Input_CUSTOM_GetAxisRaw},
+        {"VeltoEngine.Input::GetButtonDown", &Input_CUSTOM_GetButtonDown},
+        {"VeltoEngine.Input::INTERNAL_get_mousePosition", &Input_CUSTOM_INTERNAL_get_mousePosition},
+        {"VeltoEngine.Input::INTERNAL_get_mouseScrollDelta", &Input_CUSTOM_INTERNAL_get_mouseScrollDelta},
+        {"VeltoEngine.Input::get_mousePresent", &Input_Get_Custom_PropMousePresent},
+        {"VeltoEngine.Input::GetTouch", &Input_CUSTOM_GetTouch},
+        {"VeltoEngine.Input::get_touchCount", &Input_Get_Custom_PropTouchCount},
+        {"VeltoEngine.Input::set_imeCompositionMode", &Input_Set_Custom_PropImeCompositionMode},
+        {"VeltoEngine.Input::get_compositionString", &Input_Get_Custom_PropCompositionString},
+        {"VeltoEngine.Input::INTERNAL_set_compositionCursorPos", &Input_CUSTOM_INTERNAL_set_compositionCursorPos},
+        {"VeltoEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper",
+         &TouchScreenKeyboard_CUSTOM_TouchScreenKeyboard_InternalConstructorHelper},
+        {"VeltoEngine.TouchScreenKeyboard::Destroy", &TouchScreenKeyboard_CUSTOM_Destroy},
+        {"VeltoEngine.TouchScreenKeyboard::get_text", &TouchScreenKeyboard_Get_Custom_PropText},
+        {"VeltoEngine.TouchScreenKeyboard::set_text", &TouchScreenKeyboard_Set_Custom_PropText},
+        {"VeltoEngine.TouchScreenKeyboard::set_hideInput", &TouchScreenKeyboard_Set_Custom_PropHideInput},
+        {"VeltoEngine.TouchScreenKeyboard::get_active", &TouchScreenKeyboard_Get_Custom_PropActive},
+        {"VeltoEngine.TouchScreenKeyboard::set_active", &TouchScreenKeyboard_Set_Custom_PropActive},
+        {"VeltoEngine.TouchScreenKeyboard::get_done", &TouchScreenKeyboard_Get_Custom_PropDone},
+        {"VeltoEngine.TouchScreenKeyboard::get_wasCanceled", &TouchScreenKeyboard_Get_Custom_PropWasCanceled},
+    };
+    AddInternalCallTable(kCalls, sizeof(kCalls) / sizeof(kCalls[0]));
+}

@@ -1,5 +1,6 @@
 // LayerMask: layer names from the tag manager.
 #include "Runtime/Mono/ScriptingBinding.h"
+#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/TagManager.h"
 
@@ -15,7 +16,6 @@ ScriptingStringPtr LayerMask_CUSTOM_LayerToName(int32_t layer)
         ErrorString("Layer index out of bounds");
     return NewScriptingString("");
 }
-VELTO_INTERNAL_CALL("VeltoEngine.LayerMask::LayerToName", LayerMask_CUSTOM_LayerToName)
 
 int32_t LayerMask_CUSTOM_NameToLayer(ICallString name)
 {
@@ -25,5 +25,13 @@ int32_t LayerMask_CUSTOM_NameToLayer(ICallString name)
     const EngineString text = name.ToUTF8();
     return tags->StringToLayer(std::string_view(text.data(), text.size()));
 }
-VELTO_INTERNAL_CALL("VeltoEngine.LayerMask::NameToLayer", LayerMask_CUSTOM_NameToLayer)
+} // namespace
+
+void RegisterLayerMaskBindings()
+{
+    static const InternalCallEntry kCalls[] = {
+        {"VeltoEngine.LayerMask::LayerToName", &LayerMask_CUSTOM_LayerToName},
+        {"VeltoEngine.LayerMask::NameToLayer", &LayerMask_CUSTOM_NameToLayer},
+    };
+    AddInternalCallTable(kCalls, sizeof(kCalls) / sizeof(kCalls[0]));
 }

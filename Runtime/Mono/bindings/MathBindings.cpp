@@ -1,8 +1,7 @@
 // Native side of the math value types: the operations the managed side hands
 // to the engine. Value types arrive by pointer and return by value.
-#include <cmath>
-
 #include "Runtime/Mono/ScriptingBinding.h"
+#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/Bounds.h"
@@ -12,6 +11,8 @@
 #include "Runtime/core/math/Plane.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/math/Vector3.h"
+
+#include <cmath>
 
 namespace
 {
@@ -25,14 +26,11 @@ Vector3f Vector3_CUSTOM_INTERNAL_CALL_Slerp(const Vector3f* a, const Vector3f* b
 {
     return SlerpVector3(*a, *b, Clamp01(t));
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Vector3::INTERNAL_CALL_Slerp", Vector3_CUSTOM_INTERNAL_CALL_Slerp)
 
 void Vector3_CUSTOM_INTERNAL_CALL_Internal_OrthoNormalize2(Vector3f* a, Vector3f* b)
 {
     OrthoNormalize(a, b);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Vector3::INTERNAL_CALL_Internal_OrthoNormalize2",
-                    Vector3_CUSTOM_INTERNAL_CALL_Internal_OrthoNormalize2)
 
 // ---- Quaternion ---------------------------------------------------------------
 Quaternionf Quaternion_CUSTOM_INTERNAL_CALL_AngleAxis(float angle, const Vector3f* axis)
@@ -45,14 +43,11 @@ Quaternionf Quaternion_CUSTOM_INTERNAL_CALL_AngleAxis(float angle, const Vector3
     const float s = std::sin(half);
     return Quaternionf(axis->x * s / length, axis->y * s / length, axis->z * s / length, std::cos(half));
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Quaternion::INTERNAL_CALL_AngleAxis", Quaternion_CUSTOM_INTERNAL_CALL_AngleAxis)
 
 Quaternionf Quaternion_CUSTOM_INTERNAL_CALL_FromToRotation(const Vector3f* from, const Vector3f* to)
 {
     return FromToQuaternion(*from, *to);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Quaternion::INTERNAL_CALL_FromToRotation",
-                    Quaternion_CUSTOM_INTERNAL_CALL_FromToRotation)
 
 Quaternionf Quaternion_CUSTOM_INTERNAL_CALL_LookRotation(const Vector3f* forward, const Vector3f* up)
 {
@@ -71,13 +66,11 @@ Quaternionf Quaternion_CUSTOM_INTERNAL_CALL_LookRotation(const Vector3f* forward
     LogString("Look rotation viewing vector is zero");
     return Quaternionf::identity();
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Quaternion::INTERNAL_CALL_LookRotation", Quaternion_CUSTOM_INTERNAL_CALL_LookRotation)
 
 Quaternionf Quaternion_CUSTOM_INTERNAL_CALL_Slerp(const Quaternionf* a, const Quaternionf* b, float t)
 {
     return Slerp(*a, *b, Clamp01(t));
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Quaternion::INTERNAL_CALL_Slerp", Quaternion_CUSTOM_INTERNAL_CALL_Slerp)
 
 Quaternionf Quaternion_CUSTOM_INTERNAL_CALL_Lerp(const Quaternionf* a, const Quaternionf* b, float t)
 {
@@ -86,14 +79,12 @@ Quaternionf Quaternion_CUSTOM_INTERNAL_CALL_Lerp(const Quaternionf* a, const Qua
     const Quaternionf q = *a + (to - *a) * t;
     return q / Magnitude(q);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Quaternion::INTERNAL_CALL_Lerp", Quaternion_CUSTOM_INTERNAL_CALL_Lerp)
 
 // The conjugate: exact for unit rotations, no division by the length.
 Quaternionf Quaternion_CUSTOM_INTERNAL_CALL_Inverse(const Quaternionf* q)
 {
     return Conjugate(*q);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Quaternion::INTERNAL_CALL_Inverse", Quaternion_CUSTOM_INTERNAL_CALL_Inverse)
 
 Vector3f Quaternion_CUSTOM_INTERNAL_CALL_Internal_ToEulerRad(const Quaternionf* q)
 {
@@ -101,15 +92,11 @@ Vector3f Quaternion_CUSTOM_INTERNAL_CALL_Internal_ToEulerRad(const Quaternionf* 
     const Quaternionf unit = length < 1e-5f ? Quaternionf::identity() : *q / length;
     return EulerFromQuaternion(unit);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad",
-                    Quaternion_CUSTOM_INTERNAL_CALL_Internal_ToEulerRad)
 
 Quaternionf Quaternion_CUSTOM_INTERNAL_CALL_Internal_FromEulerRad(const Vector3f* radians)
 {
     return QuaternionFromEuler(*radians);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad",
-                    Quaternion_CUSTOM_INTERNAL_CALL_Internal_FromEulerRad)
 
 // ---- Matrix4x4 ----------------------------------------------------------------
 // A singular matrix gives the all-zero matrix.
@@ -120,7 +107,6 @@ Matrix4x4f Matrix4x4_CUSTOM_INTERNAL_CALL_Inverse(const Matrix4x4f* m)
         out.MakeZero();
     return out;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Matrix4x4::INTERNAL_CALL_Inverse", Matrix4x4_CUSTOM_INTERNAL_CALL_Inverse)
 
 ScriptingBool Matrix4x4_CUSTOM_INTERNAL_CALL_Invert(const Matrix4x4f* in, Matrix4x4f* out)
 {
@@ -130,7 +116,6 @@ ScriptingBool Matrix4x4_CUSTOM_INTERNAL_CALL_Invert(const Matrix4x4f* in, Matrix
     out->MakeZero();
     return 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Matrix4x4::INTERNAL_CALL_Invert", Matrix4x4_CUSTOM_INTERNAL_CALL_Invert)
 
 Matrix4x4f Matrix4x4_CUSTOM_INTERNAL_CALL_Transpose(const Matrix4x4f* m)
 {
@@ -138,7 +123,6 @@ Matrix4x4f Matrix4x4_CUSTOM_INTERNAL_CALL_Transpose(const Matrix4x4f* m)
     out.Transpose();
     return out;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Matrix4x4::INTERNAL_CALL_Transpose", Matrix4x4_CUSTOM_INTERNAL_CALL_Transpose)
 
 // Every element within 1e-5 of the identity's; NaN fails the test.
 ScriptingBool Matrix4x4_CUSTOM_get_isIdentity(const Matrix4x4f* m)
@@ -151,7 +135,6 @@ ScriptingBool Matrix4x4_CUSTOM_get_isIdentity(const Matrix4x4f* m)
     }
     return 1;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Matrix4x4::get_isIdentity", Matrix4x4_CUSTOM_get_isIdentity)
 
 Matrix4x4f Matrix4x4_CUSTOM_INTERNAL_CALL_TRS(const Vector3f* t, const Quaternionf* r, const Vector3f* s)
 {
@@ -159,7 +142,6 @@ Matrix4x4f Matrix4x4_CUSTOM_INTERNAL_CALL_TRS(const Vector3f* t, const Quaternio
     out.MakeTranslationRotationScale(*t, *r, *s);
     return out;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Matrix4x4::INTERNAL_CALL_TRS", Matrix4x4_CUSTOM_INTERNAL_CALL_TRS)
 
 Matrix4x4f Matrix4x4_CUSTOM_Ortho(float left, float right, float bottom, float top, float zNear, float zFar)
 {
@@ -167,7 +149,6 @@ Matrix4x4f Matrix4x4_CUSTOM_Ortho(float left, float right, float bottom, float t
     out.MakeOrthographic(left, right, bottom, top, zNear, zFar);
     return out;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Matrix4x4::Ortho", Matrix4x4_CUSTOM_Ortho)
 
 Matrix4x4f Matrix4x4_CUSTOM_Perspective(float fov, float aspect, float zNear, float zFar)
 {
@@ -175,21 +156,17 @@ Matrix4x4f Matrix4x4_CUSTOM_Perspective(float fov, float aspect, float zNear, fl
     out.MakePerspective(fov, aspect, zNear, zFar);
     return out;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Matrix4x4::Perspective", Matrix4x4_CUSTOM_Perspective)
 
 // ---- Bounds ---------------------------------------------------------------------
 ScriptingBool Bounds_CUSTOM_INTERNAL_CALL_Internal_Contains(const AABB* box, const Vector3f* point)
 {
     return AABBContainsPoint(*box, *point) ? 1 : 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Bounds::INTERNAL_CALL_Internal_Contains", Bounds_CUSTOM_INTERNAL_CALL_Internal_Contains)
 
 float Bounds_CUSTOM_INTERNAL_CALL_Internal_SqrDistance(const AABB* box, const Vector3f* point)
 {
     return SqrDistancePointAABB(*point, *box);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Bounds::INTERNAL_CALL_Internal_SqrDistance",
-                    Bounds_CUSTOM_INTERNAL_CALL_Internal_SqrDistance)
 
 ScriptingBool Bounds_CUSTOM_INTERNAL_CALL_Internal_IntersectRay(const Ray* ray, const AABB* box, float* distance)
 {
@@ -198,8 +175,6 @@ ScriptingBool Bounds_CUSTOM_INTERNAL_CALL_Internal_IntersectRay(const Ray* ray, 
     *distance = t;
     return hit ? 1 : 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Bounds::INTERNAL_CALL_Internal_IntersectRay",
-                    Bounds_CUSTOM_INTERNAL_CALL_Internal_IntersectRay)
 
 Vector3f Bounds_CUSTOM_INTERNAL_CALL_Internal_GetClosestPoint(const AABB* box, const Vector3f* point)
 {
@@ -208,8 +183,6 @@ Vector3f Bounds_CUSTOM_INTERNAL_CALL_Internal_GetClosestPoint(const AABB* box, c
     CalculateClosestPointOnAABB(*point, *box, closest, sqrDistance);
     return closest;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Bounds::INTERNAL_CALL_Internal_GetClosestPoint",
-                    Bounds_CUSTOM_INTERNAL_CALL_Internal_GetClosestPoint)
 
 // ---- Mathf ----------------------------------------------------------------------
 float Mathf_CUSTOM_GammaToLinearSpace(float v)
@@ -220,7 +193,6 @@ float Mathf_CUSTOM_GammaToLinearSpace(float v)
         return std::pow((v + 0.055f) / 1.055f, 2.4f);
     return std::pow(v, 2.2f);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Mathf::GammaToLinearSpace", Mathf_CUSTOM_GammaToLinearSpace)
 
 float Mathf_CUSTOM_LinearToGammaSpace(float v)
 {
@@ -232,5 +204,38 @@ float Mathf_CUSTOM_LinearToGammaSpace(float v)
         return 1.055f * std::pow(v, 0.41666f) - 0.055f;
     return std::pow(v, 0.45454547f);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Mathf::LinearToGammaSpace", Mathf_CUSTOM_LinearToGammaSpace)
+} // namespace
+
+void RegisterMathBindings()
+{
+    static const InternalCallEntry kCalls[] = {
+        {"VeltoEngine.Vector3::INTERNAL_CALL_Slerp", &Vector3_CUSTOM_INTERNAL_CALL_Slerp},
+        {"VeltoEngine.Vector3::INTERNAL_CALL_Internal_OrthoNormalize2",
+         &Vector3_CUSTOM_INTERNAL_CALL_Internal_OrthoNormalize2},
+        {"VeltoEngine.Quaternion::INTERNAL_CALL_AngleAxis", &Quaternion_CUSTOM_INTERNAL_CALL_AngleAxis},
+        {"VeltoEngine.Quaternion::INTERNAL_CALL_FromToRotation", &Quaternion_CUSTOM_INTERNAL_CALL_FromToRotation},
+        {"VeltoEngine.Quaternion::INTERNAL_CALL_LookRotation", &Quaternion_CUSTOM_INTERNAL_CALL_LookRotation},
+        {"VeltoEngine.Quaternion::INTERNAL_CALL_Slerp", &Quaternion_CUSTOM_INTERNAL_CALL_Slerp},
+        {"VeltoEngine.Quaternion::INTERNAL_CALL_Lerp", &Quaternion_CUSTOM_INTERNAL_CALL_Lerp},
+        {"VeltoEngine.Quaternion::INTERNAL_CALL_Inverse", &Quaternion_CUSTOM_INTERNAL_CALL_Inverse},
+        {"VeltoEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad",
+         &Quaternion_CUSTOM_INTERNAL_CALL_Internal_ToEulerRad},
+        {"VeltoEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad",
+         &Quaternion_CUSTOM_INTERNAL_CALL_Internal_FromEulerRad},
+        {"VeltoEngine.Matrix4x4::INTERNAL_CALL_Inverse", &Matrix4x4_CUSTOM_INTERNAL_CALL_Inverse},
+        {"VeltoEngine.Matrix4x4::INTERNAL_CALL_Invert", &Matrix4x4_CUSTOM_INTERNAL_CALL_Invert},
+        {"VeltoEngine.Matrix4x4::INTERNAL_CALL_Transpose", &Matrix4x4_CUSTOM_INTERNAL_CALL_Transpose},
+        {"VeltoEngine.Matrix4x4::get_isIdentity", &Matrix4x4_CUSTOM_get_isIdentity},
+        {"VeltoEngine.Matrix4x4::INTERNAL_CALL_TRS", &Matrix4x4_CUSTOM_INTERNAL_CALL_TRS},
+        {"VeltoEngine.Matrix4x4::Ortho", &Matrix4x4_CUSTOM_Ortho},
+        {"VeltoEngine.Matrix4x4::Perspective", &Matrix4x4_CUSTOM_Perspective},
+        {"VeltoEngine.Bounds::INTERNAL_CALL_Internal_Contains", &Bounds_CUSTOM_INTERNAL_CALL_Internal_Contains},
+        {"VeltoEngine.Bounds::INTERNAL_CALL_Internal_SqrDistance", &Bounds_CUSTOM_INTERNAL_CALL_Internal_SqrDistance},
+        {"VeltoEngine.Bounds::INTERNAL_CALL_Internal_IntersectRay", &Bounds_CUSTOM_INTERNAL_CALL_Internal_IntersectRay},
+        {"VeltoEngine.Bounds::INTERNAL_CALL_Internal_GetClosestPoint",
+         &Bounds_CUSTOM_INTERNAL_CALL_Internal_GetClosestPoint},
+        {"VeltoEngine.Mathf::GammaToLinearSpace", &Mathf_CUSTOM_GammaToLinearSpace},
+        {"VeltoEngine.Mathf::LinearToGammaSpace", &Mathf_CUSTOM_LinearToGammaSpace},
+    };
+    AddInternalCallTable(kCalls, sizeof(kCalls) / sizeof(kCalls[0]));
 }

@@ -2,6 +2,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingBinding.h"
+#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 
 namespace
 {
@@ -17,19 +18,16 @@ void MonoBehaviour_CUSTOM_Invoke(ScriptingObjectPtr self, ICallString methodName
 {
     ResolveSelf<MonoBehaviour>(self)->InvokeDelayed(methodName.AsUTF8().c_str(), time, 0.0f);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.MonoBehaviour::Invoke", MonoBehaviour_CUSTOM_Invoke)
 
 void MonoBehaviour_CUSTOM_InvokeRepeating(ScriptingObjectPtr self, ICallString methodName, float time, float repeatRate)
 {
     ResolveSelf<MonoBehaviour>(self)->InvokeDelayed(methodName.AsUTF8().c_str(), time, repeatRate);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.MonoBehaviour::InvokeRepeating", MonoBehaviour_CUSTOM_InvokeRepeating)
 
 void MonoBehaviour_CUSTOM_CancelInvoke(ScriptingObjectPtr self, ICallString methodName)
 {
     ResolveSelf<MonoBehaviour>(self)->CancelInvoke(methodName.AsUTF8().c_str());
 }
-VELTO_INTERNAL_CALL("VeltoEngine.MonoBehaviour::CancelInvoke", MonoBehaviour_CUSTOM_CancelInvoke)
 
 ScriptingObjectPtr MonoBehaviour_CUSTOM_StartCoroutine_Auto(ScriptingObjectPtr self, ScriptingObjectPtr routine)
 {
@@ -38,7 +36,6 @@ ScriptingObjectPtr MonoBehaviour_CUSTOM_StartCoroutine_Auto(ScriptingObjectPtr s
     return ResolveBehaviour(self, "Coroutines can only be started from a MonoBehaviour")
         ->StartCoroutineManaged(routine);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.MonoBehaviour::StartCoroutine_Auto", MonoBehaviour_CUSTOM_StartCoroutine_Auto)
 
 void MonoBehaviour_CUSTOM_StopCoroutineViaEnumerator_Auto(ScriptingObjectPtr self, ScriptingObjectPtr routine)
 {
@@ -46,8 +43,6 @@ void MonoBehaviour_CUSTOM_StopCoroutineViaEnumerator_Auto(ScriptingObjectPtr sel
         RaiseNullException("(null)");
     ResolveBehaviour(self, "Coroutines can only be stopped on a MonoBehaviour")->StopCoroutineByEnumerator(routine);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto",
-                    MonoBehaviour_CUSTOM_StopCoroutineViaEnumerator_Auto)
 
 void MonoBehaviour_CUSTOM_StopCoroutine_Auto(ScriptingObjectPtr self, ScriptingObjectPtr routine)
 {
@@ -56,7 +51,6 @@ void MonoBehaviour_CUSTOM_StopCoroutine_Auto(ScriptingObjectPtr self, ScriptingO
         RaiseNullException("(null)");
     ResolveBehaviour(self, "Coroutines can only be stopped on a MonoBehaviour")->StopCoroutine(record);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.MonoBehaviour::StopCoroutine_Auto", MonoBehaviour_CUSTOM_StopCoroutine_Auto)
 
 // Called from the finalizer thread; a record without a pointer is ignored.
 void Coroutine_CUSTOM_ReleaseCoroutine(ScriptingObjectPtr self)
@@ -65,5 +59,19 @@ void Coroutine_CUSTOM_ReleaseCoroutine(ScriptingObjectPtr self)
         return;
     ReleaseCoroutineFromManaged(*reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(self) + 16));
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Coroutine::ReleaseCoroutine", Coroutine_CUSTOM_ReleaseCoroutine)
 } // namespace
+
+void RegisterMonoBehaviourBindings()
+{
+    static const InternalCallEntry kCalls[] = {
+        {"VeltoEngine.MonoBehaviour::Invoke", &MonoBehaviour_CUSTOM_Invoke},
+        {"VeltoEngine.MonoBehaviour::InvokeRepeating", &MonoBehaviour_CUSTOM_InvokeRepeating},
+        {"VeltoEngine.MonoBehaviour::CancelInvoke", &MonoBehaviour_CUSTOM_CancelInvoke},
+        {"VeltoEngine.MonoBehaviour::StartCoroutine_Auto", &MonoBehaviour_CUSTOM_StartCoroutine_Auto},
+        {"VeltoEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto",
+         &MonoBehaviour_CUSTOM_StopCoroutineViaEnumerator_Auto},
+        {"VeltoEngine.MonoBehaviour::StopCoroutine_Auto", &MonoBehaviour_CUSTOM_StopCoroutine_Auto},
+        {"VeltoEngine.Coroutine::ReleaseCoroutine", &Coroutine_CUSTOM_ReleaseCoroutine},
+    };
+    AddInternalCallTable(kCalls, sizeof(kCalls) / sizeof(kCalls[0]));
+}

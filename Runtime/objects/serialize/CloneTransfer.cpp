@@ -11,8 +11,8 @@ namespace
 {
 // Game objects leave out their component list, components their owner and
 // transforms their father and children: the production rebuilt those.
-constexpr uint32_t kCloneWriteFlags = 0x4000;
-constexpr uint32_t kCloneReadFlags = 0x10004000;
+constexpr TransferFlags kCloneWriteFlags = kPerformUnloadDependencyTracking;
+constexpr TransferFlags kCloneReadFlags = kIsCloningObject | kPerformUnloadDependencyTracking;
 
 class RemapFunctorTempRemapTable : public GenerateIDFunctor
 {

@@ -1,10 +1,11 @@
 #include "Runtime/objects/serialize/Transfer.h"
 
-#include <cmath>
-#include <mutex>
-
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/objects/ObjectModelRegistration.h"
+
+#include <cmath>
+#include <mutex>
 
 // ---------------------------------------------------------------- type-tree build
 void TypeTreeBuildTransfer::BeginNode(const char* name, const char* type, const void* address, TransferMetaFlags meta)
@@ -149,8 +150,15 @@ void EnsureRegistries() { std::call_once(gRegistryOnce, CreateRenamedFields); }
 
 void StartupRegistries(void*) { EnsureRegistries(); }
 void ShutdownRegistries(void*) {}
-StartupShutdownRegistrar gRegistriesEntry(&StartupRegistries, &ShutdownRegistries);
+} // namespace
 
+void AddTransferRegistriesStartupEntry()
+{
+    AddStartupShutdownEntry(&StartupRegistries, &ShutdownRegistries, 0, nullptr);
+}
+
+namespace
+{
 template <class From>
 From ReadStored(TypeCheckedReadTransfer& t)
 {
@@ -185,7 +193,7 @@ void RegisterIntegerFrom()
 {
     RegisterFrom<From, uint64_t, int64_t, int32_t, uint32_t, uint16_t, int16_t, uint8_t, int8_t, bool>();
 }
-}
+} // namespace
 
 void RegisterRenamedField(const char* type, const char* formerName, const char* currentName)
 {

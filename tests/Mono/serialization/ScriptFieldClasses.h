@@ -17,8 +17,8 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/objects/RegistrationLists.h"
 #include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/player/RegistrationLists.h"
 #include "managed/engine-api/MathTypes.h"
 
 #include <cstdio>

@@ -1,10 +1,11 @@
-// The build's class and module lists (internal calls register through the
-// scripting bridge's stubs). Rows marked as
-// placeholders stand for classes of subsystems that are not built yet; each
-// subsystem replaces its rows with its own registration stubs.
-#include "Runtime/objects/RegistrationLists.h"
+// The build's class and module lists. Rows marked as placeholders stand for
+// classes of subsystems that are not built yet; each subsystem replaces its
+// rows with its own when it lands.
+#include "Runtime/player/RegistrationLists.h"
 
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
@@ -17,6 +18,7 @@
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/player/BuildSettings.h"
+#include "Runtime/player/EngineRegistration.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerSettings.h"
 #include "Runtime/player/PreloadData.h"
@@ -90,7 +92,8 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(117, "Texture3D", 27, PlaceholderTexture, false),
     VELTO_PLACEHOLDER_CLASS(124, "FlareLayer", 8, PlaceholderBehaviour, false),
     VELTO_PLACEHOLDER_CLASS(128, "Font", 130, NamedObject, false),
-    {129, &PlayerSettings::RegisterClass, &PlayerSettings::InitializeClass, &PlayerSettings::PostInitializeClass, nullptr},
+    {129, &PlayerSettings::RegisterClass, &PlayerSettings::InitializeClass, &PlayerSettings::PostInitializeClass,
+     nullptr},
     {130, &NamedObject::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(131, "GUITexture", 133, PlaceholderBehaviour, false),
     VELTO_PLACEHOLDER_CLASS(132, "GUIText", 133, PlaceholderBehaviour, false),
@@ -190,6 +193,7 @@ void RegisterModules()
 
 void StartObjectModelClasses(void (*registerExtra)())
 {
+    RegisterEngineModules();
     RunStartupEntries();
     InitializeObjectModel();
     RegisterAllClasses();

@@ -1,10 +1,13 @@
 #pragma once
 // The start-up lists of the build: one row per engine class and per optional
-// module (internal calls are the scripting bridge's VELTO_INTERNAL_CALL
-// stubs). Each subsystem owns its rows: a class that is not built yet has a placeholder row (its registry
-// record and a factory of a bare object of that class), which the subsystem
-// replaces with its own registration stub when it lands.
+// module. Each subsystem owns its rows: a class that is not built yet has a
+// placeholder row (its registry record and a factory of a bare object of that
+// class), which the subsystem replaces with its own row when it lands. The
+// object model reaches the class list only through EnsureClassRegistered
+// (ClassRegistry.h) and the module rows through RegisterModules
+// (LevelLoading.h).
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/LevelLoading.h"
 
 #include <cstddef>
 
@@ -28,14 +31,10 @@ struct ModuleRegistrationRow
 // Calls RegisterClassCallbacks once per row.
 void RegisterAllClasses();
 // The class set-up of the player's start-up, in its order, for programs that
-// start no player (the data builder, tests, benchmarks). registerExtra adds the
+// start no player (the data builder, tests, benchmarks); registers the
+// engine's modules first (RegisterEngineModules). registerExtra adds the
 // caller's own classes after the build's rows, before the tables are built.
 void StartObjectModelClasses(void (*registerExtra)() = nullptr);
-// The optional modules, in their fixed order.
-void RegisterModules();
 
 const ClassRegistrationRow* GetClassRegistrationRows(size_t& count);
 const ModuleRegistrationRow* GetModuleRegistrationRows(size_t& count);
-
-// Registers a class from its row when the registry lacks it (bases first).
-void EnsureClassRegistered(ClassID classID);

@@ -1,0 +1,19 @@
+#pragma once
+// The internal calls of the engine's managed API: one table per binding file,
+// added by RegisterScriptingBindings (called once by RegisterEngineModules)
+// and registered with the scripting bridge when its runtime starts. A new
+// subsystem's bindings add their file's function to RegisterScriptingBindings.
+void RegisterScriptingBindings();
+
+// Each binding file's table; only RegisterScriptingBindings calls them.
+void RegisterAdvertisementBindings();
+void RegisterApplicationBindings();
+void RegisterGizmosBindings();
+void RegisterInputBindings();
+void RegisterLayerMaskBindings();
+void RegisterMathBindings();
+void RegisterMonoBehaviourBindings();
+void RegisterObjectBindings();
+void RegisterScriptObjectBindings();
+void RegisterTimeBindings();
+void RegisterTransformBindings();

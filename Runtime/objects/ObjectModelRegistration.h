@@ -1,0 +1,14 @@
+#pragma once
+// The object model's registration: the start-up entries of the class registry,
+// the constant-string index, the component requirements, the level-loading
+// state, the message list and the transfer registries. RegisterEngineModules
+// calls it once, first.
+void RegisterObjectModel();
+
+// Each file's start-up entry; only RegisterObjectModel calls them.
+void AddObjectModelStartupEntry();
+void AddCommonStringsStartupEntry();
+void AddComponentRequirementsStartupEntry();
+void AddLevelLoadingStartupEntry();
+void AddMessageListStartupEntry();
+void AddTransferRegistriesStartupEntry();

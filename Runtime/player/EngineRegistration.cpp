@@ -1,0 +1,31 @@
+#include "Runtime/player/EngineRegistration.h"
+
+#include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/objects/ObjectModelRegistration.h"
+
+namespace
+{
+bool gRegistered = false;
+}
+
+void RegisterPlayer()
+{
+    AddBuiltinResourceStartupEntry();
+    AddGUIEventManagerStartupEntry();
+    AddPluginRegistryStartupEntry();
+}
+
+void RegisterEngineModules()
+{
+    if (gRegistered)
+        return;
+    gRegistered = true;
+    // The layer order: object model, scripting bridge, feature subsystems,
+    // player, platform layer, internal-call bindings. Start-up entries of one
+    // order run in the order they are added here.
+    RegisterObjectModel();
+    RegisterGfxDevice();
+    RegisterPlayer();
+    RegisterPlatformLayer();
+    RegisterScriptingBindings();
+}

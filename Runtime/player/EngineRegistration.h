@@ -1,0 +1,31 @@
+#pragma once
+// The engine's registration in one place. Each module has one function that
+// registers its start-up entries, internal calls, module slot and player-loop
+// hooks; RegisterEngineModules calls them once, lower layers first. Static
+// initialisers remain for the managed classes (the metadata registry reads
+// them before main) and for core's start-up entries and the labelled globals,
+// which keep their order among themselves (the fixed-block pool list outlives
+// the pools registered in it).
+//
+// A new subsystem writes its RegisterXxx() in its folder, declares it in its
+// public header and adds the call to RegisterEngineModules
+// (EngineRegistration.cpp) at its layer's place. Functions of the layers above
+// the player are declared here and defined in their folders.
+
+// Main thread, before RunStartupEntries; later calls do nothing. Start-up
+// (RuntimeInitialize), the test programs' entry, StartObjectModelClasses (the
+// data builder, benchmarks) and the fuzz targets call it.
+void RegisterEngineModules();
+
+// The player's start-up entries: the built-in resources, the GUI event queue
+// and the native plug-in registry.
+void RegisterPlayer();
+
+// Each player file's start-up entry; only RegisterPlayer calls them.
+void AddBuiltinResourceStartupEntry();
+void AddGUIEventManagerStartupEntry();
+void AddPluginRegistryStartupEntry();
+
+// Defined above the player.
+void RegisterPlatformLayer();     // Runtime/ios
+void RegisterScriptingBindings(); // Runtime/Mono/bindings
