@@ -293,6 +293,16 @@ public:
     virtual bool HasRandomWriteTargets() const { return false; }
     virtual ComputeProgram* CreateComputeProgram(const uint8_t* /*code*/, size_t /*size*/) { return nullptr; }
     virtual void DestroyComputeProgram(ComputeProgram*& program) { program = nullptr; }
+    // The program's resource tables, the dispatch's constant buffers, buffers
+    // and uniforms: plain records the compute code fills.
+    virtual void ResolveComputeProgramResources(ComputeProgram* /*program*/, void* /*resourceTables*/) {}
+    virtual void CreateComputeConstantBuffers(int /*count*/, const uint32_t* /*sizes*/, uint32_t* /*outHandles*/) {}
+    virtual void DestroyComputeConstantBuffers(int /*count*/, uint32_t* /*handles*/) {}
+    virtual void CreateComputeBuffer(ComputeBufferID /*id*/, size_t /*count*/, size_t /*stride*/, uint32_t /*flags*/) {}
+    virtual void DestroyComputeBuffer(ComputeBufferID /*id*/) {}
+    virtual void SetComputeUniformParam(const void* /*description*/, const void* /*values*/) {}
+    virtual void UpdateComputeConstantBuffers(int /*count*/, const uint32_t* /*handles*/, const void* /*bindings*/) {}
+    virtual void UpdateComputeResources(const void* /*bindings*/) {}
     virtual void DispatchComputeProgram(ComputeProgram* /*program*/, int /*groupsX*/, int /*groupsY*/, int /*groupsZ*/)
     {
     }
