@@ -1,6 +1,6 @@
 #include "Classes/ShellEngine.h"
 
-#include "Platform/sensors/Motion.h"
+#include "Runtime/ios/MotionInput.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 
 namespace

@@ -1,11 +1,11 @@
 #include "Classes/VeltoAppController.h"
 
 #include "Classes/OrientationSupport.h"
-#include "Platform/sensors/GameControllers.h"
 #include "Platform/uikit/Keyboard.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/DeviceInfo.h"
+#include "Runtime/ios/GameControllerInput.h"
 #include "Runtime/ios/InputHost.h"
 #include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/ios/PlayerEntryPoints.h"

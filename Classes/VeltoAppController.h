@@ -5,10 +5,10 @@
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/ShellEngine.h"
 #include "Platform/uikit/UIKit.h"
+#include "Runtime/ios/ShellFunctions.h"
 
 #include <memory>
 
-struct VeltoFrameStats;
 struct VeltoDisplaySurfaceBase;
 
 enum RenderingAPI : int
@@ -147,30 +147,8 @@ bool IsConsoleRoutedToSystemLog();
 // none can be made. Until a device module installs one, none can.
 typedef void* (*GLESContextFactory)(int api);
 void SetGLESContextFactory(GLESContextFactory factory);
-int VeltoSelectedRenderingAPI();
 void* ShellGetGLESContext();
 void* ShellGetMetalBundle();
 void* ShellGetMetalDevice();
 // Forgets the selection (tests).
 void ResetRenderingAPISelection();
-
-// ---- shell functions for engine code and plug-ins ------------------------------------------
-void ShellNotifyGfxInited();
-void ShellNotifyPresent(const VeltoFrameStats* stats);
-void ShellNotifyFramerateChange(int32_t frameRate);
-// The device's default resolution is requested when the engine's device is
-// made (the main display's set-up follows with the display manager).
-void ShellInitRendering();
-uikit::UIViewController* ShellGetRootViewController();
-uikit::UIView* ShellGetMainView();
-// The orientation code of the main view's content (1 before its first
-// layout).
-int ShellGetContentOrientation();
-void ShellPostNotification(const char* name);
-// 1 video, 2 audio: 0 not determined, 1 authorized, 2 otherwise.
-int ShellGetAuthorizationStatus(int mediaType);
-void ShellFinishMoviePlayback();
-[[noreturn]] void ShellCrash();
-void ShellShowActivityIndicator(uikit::UIView* parent, int style);
-void ShellHideActivityIndicator();
-bool ShellIsActivityIndicatorShown();

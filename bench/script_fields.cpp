@@ -17,8 +17,11 @@
 #include "Runtime/Mono/serialization/ScriptingTransfer.h"
 #include "Runtime/Mono/serialization/ScriptingTransferCommandCache.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/objects/serialize/BinaryWriteTransfer.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/objects/serialize/StreamedReadTransfer.h"
 #include "tests/Mono/serialization/ScriptFieldClasses.h"
 
 #include <benchmark/benchmark.h>

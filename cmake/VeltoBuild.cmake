@@ -30,12 +30,25 @@ if(VELTO_SANITIZE)
       target_compile_definitions(velto_flags INTERFACE VELTO_ASAN=1)
     endif()
   endforeach()
-  add_compile_options(-fsanitize=${VELTO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=${VELTO_SANITIZE})
+  set(_san_flags ${VELTO_SANITIZE})
+  set(_no_recover undefined)
+  if("undefined" IN_LIST _san_list)
+    # g++'s "undefined" leaves out float-cast-overflow (a float beyond the
+    # range of the integer it converts to), float-divide-by-zero and
+    # bounds-strict. The first is added; a float division by zero is defined
+    # for IEEE floats (an infinity or NaN), and bounds-strict differs from
+    # the included bounds check only on trailing arrays used as open-ended.
+    string(APPEND _san_flags ",float-cast-overflow")
+    string(APPEND _no_recover ",float-cast-overflow")
+  endif()
+  add_compile_options(-fsanitize=${_san_flags} -fno-omit-frame-pointer -fno-sanitize-recover=${_no_recover})
+  add_link_options(-fsanitize=${_san_flags})
 endif()
 if(VELTO_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # A finding must stop the fuzzer, undefined behaviour included.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
   target_compile_definitions(velto_flags INTERFACE VELTO_SANITIZER_BUILD=1 VELTO_ASAN=1)
 endif()
 

@@ -5,7 +5,7 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
-#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 #include "Runtime/player/EngineRegistration.h"
 #include "Runtime/player/RegistrationLists.h"
 
@@ -39,7 +39,7 @@ void Setup()
     InitializeAllClasses();
     RegisterAllowTypeNameConversions();
 }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

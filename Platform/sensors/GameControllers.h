@@ -1,7 +1,6 @@
 #pragma once
 // Game controllers on this platform: none unless a test or a scripted run
-// connects stand-in controllers. The per-frame poll reports each controller's
-// axes and buttons to the input state; joystick numbers start at 1.
+// connects stand-in controllers. The engine's platform layer polls them.
 #include <cstddef>
 
 struct GameControllerElement
@@ -27,11 +26,11 @@ enum
     kMaxPausableControllers = 4,
 };
 
-void ShellControllersInitialize();
 // The connected controllers (count through the out value), or null.
-GameController* ShellControllersGetAll(size_t* count);
-void ShellControllersPoll();
-void ShellReportJoystickButton(int joystick, int button, bool pressed);
+GameController* GetConnectedGameControllers(size_t* count);
+// Whether the pause button of the controller at an index was pressed since
+// the last call; clears it. Controllers past the fourth read released.
+bool TakeGameControllerPause(size_t index);
 
 // Stand-in system side: the list of connected controllers (copied), and the
 // pause button of the controller at an index.

@@ -2,8 +2,6 @@
 
 #include "Platform/uikit/InputTouch.h"
 #include "Platform/uikit/Keyboard.h"
-#include "Runtime/ios/InputHost.h"
-#include "Runtime/ios/TouchInput.h"
 
 namespace
 {
@@ -26,6 +24,7 @@ struct Injection
 };
 
 Injection g_Injection;
+InputInjectionHandlers g_Handlers;
 
 int FindFinger(int number)
 {
@@ -40,7 +39,8 @@ void Deliver(InputTouch& touch)
     for (int i = 0; i < g_Injection.count; ++i)
         g_Injection.all[i] = &g_Injection.down[i].touch;
     const InputTouch* changed[] = {&touch};
-    ProcessTouchEvents(changed, 1, g_Injection.all, static_cast<size_t>(g_Injection.count));
+    if (g_Handlers.deliverTouches != nullptr)
+        g_Handlers.deliverTouches(changed, 1, g_Injection.all, static_cast<size_t>(g_Injection.count));
 }
 
 void Remove(int index)
@@ -49,6 +49,11 @@ void Remove(int index)
     --g_Injection.count;
 }
 } // namespace
+
+void SetInputInjectionHandlers(const InputInjectionHandlers& handlers)
+{
+    g_Handlers = handlers;
+}
 
 void DevicePointToViewPoint(int orientation, float deviceWidth, float deviceHeight, float x, float y, float& outX,
                             float& outY)
@@ -76,9 +81,8 @@ void DevicePointToViewPoint(int orientation, float deviceWidth, float deviceHeig
 
 bool InjectTouch(int finger, int phase, float deviceX, float deviceY, double timestamp, int tapCount)
 {
-    InputHost& host = GetInputHost();
-    const InputView* view = host.GetMainView();
-    const int orientation = host.GetContentOrientation();
+    const InputView* view = g_Handlers.mainView != nullptr ? g_Handlers.mainView() : nullptr;
+    const int orientation = g_Handlers.contentOrientation != nullptr ? g_Handlers.contentOrientation() : 1;
     const bool sideways = orientation == 3 || orientation == 4;
     const float viewWidth = view != nullptr ? view->width : 0.0f;
     const float viewHeight = view != nullptr ? view->height : 0.0f;
@@ -157,11 +161,7 @@ int GetInjectedFingerCount()
 
 bool InjectKey(const char* keyName, bool down)
 {
-    const int code = GetInputHost().KeyCodeFromName(keyName);
-    if (code <= 0)
-        return false;
-    UpdateKeyState(code, down);
-    return true;
+    return g_Handlers.key != nullptr && g_Handlers.key(keyName, down);
 }
 
 void InjectKeyboardText(const char* utf8)

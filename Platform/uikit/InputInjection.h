@@ -4,7 +4,27 @@
 // screen held upright (portrait), origin top left, in the main view's size;
 // they are turned into the main view's points by the content orientation.
 // Main thread only.
+#include <cstddef>
 #include <cstdint>
+
+struct InputTouch;
+struct InputView;
+
+// Where injected input goes: the engine's platform layer installs these.
+// Until then touches and keys go nowhere (a key reads as unknown) and the
+// main view is absent, in portrait.
+struct InputInjectionHandlers
+{
+    // The changed touches and every touch that is down, as the view's touch
+    // callbacks deliver them.
+    void (*deliverTouches)(const InputTouch* const* changed, size_t changedCount, const InputTouch* const* all,
+                           size_t allCount) = nullptr;
+    const InputView* (*mainView)() = nullptr;
+    int (*contentOrientation)() = nullptr;
+    // False for a name the input manager does not know.
+    bool (*key)(const char* keyName, bool down) = nullptr;
+};
+void SetInputInjectionHandlers(const InputInjectionHandlers& handlers);
 
 // Device point -> main-view point for an orientation code (1 portrait,
 // 2 upside down, 3 landscape left, 4 landscape right; anything else as 1).

@@ -1,15 +1,15 @@
 #include "Platform/uikit/InputScript.h"
 
 #include "Platform/uikit/InputInjection.h"
+#include "Platform/uikit/InputTouch.h"
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
-#include "Runtime/ios/TouchInput.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
 #include <sstream>
 
 namespace
@@ -260,16 +260,27 @@ bool StartInputReplayFromCommandLine()
     const std::string path = GetCommandLineValue("-input"); // "--input FILE"
     if (path.empty())
         return !HasCommandLineArgument("-input") || (ErrorString("--input needs a file"), false);
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // A folder opens like a file and only its reads fail: read through stdio
+    // so that failure is seen instead of an empty script.
+    std::string text;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    bool readable = file != nullptr;
+    if (file != nullptr)
+    {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+            text.append(buffer, n);
+        readable = std::ferror(file) == 0;
+        std::fclose(file);
+    }
+    if (!readable)
     {
         ErrorString(FormatString("Input script '%s' could not be read", path.c_str()).c_str());
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     std::string errors;
-    if (!StartInputReplay(text.str(), errors))
+    if (!StartInputReplay(text, errors))
     {
         ErrorString(FormatString("Input script '%s' is not valid:\n%s", path.c_str(), errors.c_str()).c_str());
         return false;

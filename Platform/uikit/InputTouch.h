@@ -4,6 +4,15 @@
 // rotation is applied once, from the device screen to the main view.
 #include <cstdint>
 
+enum TouchPhase : int32_t
+{
+    kTouchBegan = 0,
+    kTouchMoved = 1,
+    kTouchStationary = 2,
+    kTouchEnded = 3,
+    kTouchCanceled = 4,
+};
+
 struct InputView
 {
     // Frame in the main view's coordinates (points, origin top left); the
@@ -19,7 +28,7 @@ struct InputTouch
     // Unique for the life of one finger and never reused; 0 is no touch.
     uint64_t identifier = 0;
     const InputView* view = nullptr;
-    int32_t phase = 0; // 0 began, 1 moved, 2 stationary, 3 ended, 4 cancelled
+    int32_t phase = kTouchBegan; // a TouchPhase
     double timestamp = 0.0;
     // Location and previous location in `view`.
     float x = 0.0f;

@@ -1,9 +1,6 @@
 #include "Platform/uikit/Keyboard.h"
 
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/ios/DeviceInfo.h"
-#include "Runtime/ios/InputHost.h"
-#include "Runtime/ios/TouchInput.h"
 
 #include <algorithm>
 
@@ -12,6 +9,7 @@ namespace
 KeyboardDelegate* g_Instance = nullptr;
 bool g_RequestedHideInput = false;
 bool g_HideInputChanged = false;
+KeyboardHost g_Host;
 
 const int64_t kKeyboardTypes[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 const int64_t kAutocorrectionTypes[2] = {1, 0};
@@ -47,7 +45,17 @@ void SyncTouchView(KeyboardControl& c)
     c.touchView.width = static_cast<float>(c.frame.width);
     c.touchView.height = static_cast<float>(c.frame.height);
 }
+
+const InputView* MainView()
+{
+    return g_Host.mainView != nullptr ? g_Host.mainView() : nullptr;
+}
 } // namespace
+
+void SetKeyboardHost(const KeyboardHost& host)
+{
+    g_Host = host;
+}
 
 KeyboardDelegate::KeyboardDelegate()
 {
@@ -62,9 +70,12 @@ KeyboardDelegate::KeyboardDelegate()
     fieldToolbar.frame = KeyboardRect{0, 160, 320, 64};
     for (KeyboardControl* c : {&textView, &textField, &viewToolbar, &fieldToolbar})
         SyncTouchView(*c);
-    SetViewTouchPolicy(&viewToolbar.touchView, kTouchViewIgnored);
-    SetViewTouchPolicy(&fieldToolbar.touchView, kTouchViewIgnored);
-    screenDPI = &ShellGetScreenDPI;
+    if (g_Host.ignoreTouchesOn != nullptr)
+    {
+        g_Host.ignoreTouchesOn(&viewToolbar.touchView);
+        g_Host.ignoreTouchesOn(&fieldToolbar.touchView);
+    }
+    screenDPI = g_Host.screenDPI;
 }
 
 void KeyboardDelegate::Initialize()
@@ -253,7 +264,7 @@ void KeyboardDelegate::keyboardWillHide()
 void KeyboardDelegate::keyboardDidChangeFrame(const KeyboardRect& r)
 {
     m_Active = true;
-    const InputView* main = GetInputHost().GetMainView();
+    const InputView* main = MainView();
     const double bottom = main != nullptr ? main->height : 0.0;
     if (r.y >= bottom)
         systemHideKeyboard();
@@ -280,7 +291,7 @@ void KeyboardDelegate::typeText(const std::string& utf8)
 
 KeyboardRect KeyboardDelegate::systemKeyboardFrame() const
 {
-    const InputView* main = GetInputHost().GetMainView();
+    const InputView* main = MainView();
     const double w = main != nullptr ? main->width : 320.0;
     const double h = main != nullptr ? main->height : 480.0;
     const double height = std::min(kSystemKeyboardHeight, h / 2.0);

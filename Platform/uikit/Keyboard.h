@@ -11,6 +11,18 @@
 #include <cstdint>
 #include <string>
 
+// What the keyboard needs of the engine; the engine's platform layer
+// installs it before the keyboard is made. Without it there is no main view,
+// no DPI and the toolbars are not kept from touch input.
+struct KeyboardHost
+{
+    const InputView* (*mainView)() = nullptr;
+    float (*screenDPI)() = nullptr;
+    // Touches on the view are not reported to scripts.
+    void (*ignoreTouchesOn)(const InputView* view) = nullptr;
+};
+void SetKeyboardHost(const KeyboardHost& host);
+
 struct KeyboardRect
 {
     double x = 0, y = 0, width = 0, height = 0;

@@ -1,8 +1,11 @@
 #include "Platform/uikit/UIKit.h"
 
 #include "Runtime/core/log/CommandLine.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/utility/StringUtility.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <typeinfo>
@@ -21,6 +24,10 @@ const char* const UIDeviceOrientationDidChangeNotification = "UIDeviceOrientatio
 
 namespace
 {
+// Beyond this a pixel count is no screen, and larger values would not even
+// convert to int.
+const double kMaxScreenPixels = 16384.0;
+
 double NumberOption(const char* name, double fallback)
 {
     const std::string value = GetCommandLineValue(name);
@@ -28,7 +35,25 @@ double NumberOption(const char* name, double fallback)
         return fallback;
     char* end = nullptr;
     const double number = std::strtod(value.c_str(), &end);
+    if (end != value.c_str() && std::isinf(number))
+    {
+        WarningString(FormatString("-%s %s is not a finite number; using %g", name, value.c_str(), fallback).c_str());
+        return fallback;
+    }
     return end != value.c_str() && number > 0.0 ? number : fallback;
+}
+
+int PixelOption(const char* name, int fallback)
+{
+    const double number = NumberOption(name, fallback);
+    if (number < 1.0 || number > kMaxScreenPixels)
+    {
+        WarningString(FormatString("-%s %s is outside 1 to %d pixels; using %d", name,
+                                   GetCommandLineValue(name).c_str(), static_cast<int>(kMaxScreenPixels), fallback)
+                          .c_str());
+        return fallback;
+    }
+    return static_cast<int>(number);
 }
 } // namespace
 
@@ -46,8 +71,8 @@ std::vector<UIScreen*> UIScreen::Screens()
 
 void UIScreen::ConfigureFromCommandLine()
 {
-    Configure(static_cast<int>(NumberOption("screenWidth", 750)), static_cast<int>(NumberOption("screenHeight", 1334)),
-              NumberOption("screenScale", 2.0), NumberOption("screenDPI", 326.0));
+    Configure(PixelOption("screenWidth", 750), PixelOption("screenHeight", 1334), NumberOption("screenScale", 2.0),
+              NumberOption("screenDPI", 326.0));
 }
 
 void UIScreen::Configure(int pixelWidth, int pixelHeight, double scale, double dpi)

@@ -11,15 +11,15 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/ModuleInterfaces.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
-#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/TransferBase.h"
 
 #include <cstdlib>
 #include <cstring>

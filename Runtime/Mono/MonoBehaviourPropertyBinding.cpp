@@ -1,7 +1,7 @@
 #include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/core/math/ModuleInterfaces.h"
+#include "Runtime/core/utility/ModuleInterfaces.h"
 
 #include <cstring>
 

@@ -1,9 +1,8 @@
 #include "Runtime/gfx/GfxDeviceSetup.h"
 
-#include "Classes/VeltoAppController.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 
-bool InitializeGfxDevice()
+bool InitializeGfxDevice(int renderingAPI)
 {
-    return CreateGfxDevice(VeltoSelectedRenderingAPI());
+    return CreateGfxDevice(renderingAPI);
 }

@@ -3,7 +3,7 @@
 #include "Platform/uikit/Keyboard.h"
 #include "Platform/uikit/UIKit.h"
 #include "Runtime/ios/ApplicationEvents.h"
-#include "Classes/VeltoAppController.h"
+#include "Runtime/ios/ShellFunctions.h"
 #include "Runtime/player/PlayerLoop.h"
 
 #include <nettle/md5.h>

@@ -1,7 +1,5 @@
 #include "Runtime/ios/PlayerEntryPoints.h"
 
-#include "Classes/VeltoAppController.h"
-#include "Platform/sensors/Motion.h"
 #include "Platform/uikit/InputScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/camera/ScreenManager.h"
@@ -14,11 +12,14 @@
 #include "Runtime/ios/AssetCatalogFileSystem.h"
 #include "Runtime/ios/DeviceInfo.h"
 #include "Runtime/ios/InputHost.h"
+#include "Runtime/ios/MotionInput.h"
+#include "Runtime/ios/PlatformLayer.h"
 #include "Runtime/ios/PlatformPaths.h"
 #include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/ios/PlayerInputHost.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
+#include "Runtime/ios/ShellFunctions.h"
 #include "Runtime/ios/TouchInput.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/InputManager.h"
@@ -71,6 +72,7 @@ PlayerSettings* Settings()
 // ---- start-up, frame and shutdown ------------------------------------------------------
 void EngineInitRuntime(int argc, char** argv)
 {
+    // RuntimeInitialize registers every module, the platform layer among them.
     RuntimeInitialize(argc, argv);
     ParseCommandLine(argc, argv);
     // The engine's yes/no settings are preferences from the first read on.
@@ -135,7 +137,7 @@ void EngineInitNoGraphics(const char* bundlePath)
 
 void EngineInitGraphics()
 {
-    if (!InitializeGfxDevice())
+    if (!InitializeGfxDevice(VeltoSelectedRenderingAPI()))
         return FailStartup("gfx device intialization failed");
     ShellNotifyGfxInited();
     if (!PlayerInitEngineGraphics())

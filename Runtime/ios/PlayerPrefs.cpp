@@ -41,6 +41,9 @@ struct Store
     std::string path; // empty: the default
     bool loaded = false;
     bool dirty = false;
+    // The file is there but could not be read (or a corrupt one could not be
+    // moved aside): its values are unknown, so it is never written over.
+    bool keepFile = false;
     std::map<std::string, Value> values;
 };
 
@@ -157,10 +160,11 @@ bool ParseLine(std::string_view line, std::string& key, Value& value)
     }
 }
 
-void MoveAside(const std::string& path, int badLine)
+void MoveAside(Store& store, const std::string& path, int badLine)
 {
     const std::string aside = path + ".corrupt";
     const bool moved = std::rename(path.c_str(), aside.c_str()) == 0;
+    store.keepFile = !moved;
     ErrorString(FormatString("Preferences file '%s' is corrupt (line %d): %s; starting with empty preferences",
                              path.c_str(), badLine,
                              moved ? FormatString("kept as '%s'", aside.c_str()).c_str() : "it could not be moved")
@@ -172,22 +176,33 @@ void Load(Store& store)
     store.loaded = true;
     store.values.clear();
     store.dirty = false;
+    store.keepFile = false;
     const std::string path = store.path.empty() ? DefaultPath() : store.path;
     if (path.empty())
         return;
     FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    if (file == nullptr && errno == ENOENT)
         return; // no preferences yet
     std::string contents;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        contents.append(buffer, n);
-    const bool readError = std::ferror(file) != 0;
-    std::fclose(file);
-    if (readError)
+    int readError = file == nullptr ? errno : 0;
+    if (file != nullptr)
     {
-        ErrorString(FormatString("Preferences file '%s' could not be read", path.c_str()).c_str());
+        char buffer[4096];
+        size_t n;
+        errno = 0;
+        while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+            contents.append(buffer, n);
+        if (std::ferror(file) != 0)
+            readError = errno != 0 ? errno : EIO;
+        std::fclose(file);
+    }
+    if (readError != 0)
+    {
+        store.keepFile = true;
+        ErrorString(FormatString("Preferences file '%s' could not be read: %s; its values are not used and it will "
+                                 "not be overwritten",
+                                 path.c_str(), std::strerror(readError))
+                        .c_str());
         return;
     }
 
@@ -200,13 +215,17 @@ void Load(Store& store)
         size_t end = contents.find('\n', at);
         if (end == std::string::npos)
             end = contents.size(); // a last line cut short is still checked below
-        const std::string_view line(contents.data() + at, end - at);
+        std::string_view line(contents.data() + at, end - at);
         at = end + 1;
+        // Values never hold a raw carriage return (it is escaped), so one at
+        // the end is a CRLF line end.
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         ++lineNumber;
         if (!sawHeader)
         {
             if (line != kHeader)
-                return MoveAside(path, lineNumber);
+                return MoveAside(store, path, lineNumber);
             sawHeader = true;
             continue;
         }
@@ -215,11 +234,11 @@ void Load(Store& store)
         std::string key;
         Value value;
         if (!ParseLine(line, key, value))
-            return MoveAside(path, lineNumber);
+            return MoveAside(store, path, lineNumber);
         values[key] = std::move(value);
     }
     if (!sawHeader && !contents.empty())
-        return MoveAside(path, 1);
+        return MoveAside(store, path, 1);
     store.values = std::move(values);
 }
 
@@ -359,6 +378,13 @@ bool Sync()
     const std::string path = store.path.empty() ? DefaultPath() : store.path;
     if (path.empty())
         return false;
+    if (store.keepFile)
+    {
+        ErrorString(FormatString("Preferences not saved: '%s' exists but could not be read, so it is left as it is",
+                                 path.c_str())
+                        .c_str());
+        return false;
+    }
     std::string data = kHeader;
     data += '\n';
     char number[64];
@@ -441,6 +467,7 @@ void SetStorePath(const std::string& path)
     store.path = path;
     store.loaded = false;
     store.dirty = false;
+    store.keepFile = false;
     store.values.clear();
 }
 

@@ -4,7 +4,9 @@
 // ~/.config/velto3d). Values live in memory once read; Sync writes the whole
 // store to a temporary file and renames it over the old one, so a crash never
 // leaves a half-written store. A corrupt file is reported, moved aside (the
-// same name + ".corrupt") and replaced by an empty store. Main thread only.
+// same name + ".corrupt") and replaced by an empty store; a file that is
+// there but cannot be read is reported and never written over. Main thread
+// only.
 #include <string>
 #include <vector>
 

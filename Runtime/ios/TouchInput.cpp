@@ -1,11 +1,13 @@
 #include "Runtime/ios/TouchInput.h"
 
-#include "Platform/sensors/GameControllers.h"
 #include "Platform/uikit/InputTouch.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/threads/Mutex.h"
+#include "Runtime/ios/GameControllerInput.h"
 #include "Runtime/ios/InputHost.h"
 #include "Runtime/ios/MouseEmulation.h"
+#include "Runtime/ios/PlatformLayer.h"
 
 #include <atomic>
 #include <cstring>
@@ -131,11 +133,7 @@ void ProcessOneTouch(TouchState& s, const InputTouch& t)
                 break;
             }
         }
-        if (slot == nullptr)
-        {
-            ErrorString("Out of free touches!");
-            return;
-        }
+        VELTO_FAIL_IF(slot == nullptr, "Out of free touches!");
     }
 
     const int32_t p = t.phase;
@@ -304,6 +302,7 @@ void ResetTouches()
 
 void InitTouchInput()
 {
+    RegisterPlatformLayer();
     TouchState& s = State();
     s.frame = 1;
     s.forceTouchKnown = false;

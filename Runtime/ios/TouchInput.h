@@ -3,22 +3,11 @@
 // touch events and advanced once per frame before the player loop, plus the
 // latest sensor readings the shell pushes. Main thread only, except the
 // acceleration queue, which has its own lock.
+#include "Platform/uikit/InputTouch.h"
 #include "Runtime/core/math/Vector2.h"
 
 #include <cstddef>
 #include <cstdint>
-
-struct InputTouch;
-struct InputView;
-
-enum TouchPhase : int32_t
-{
-    kTouchBegan = 0,
-    kTouchMoved = 1,
-    kTouchStationary = 2,
-    kTouchEnded = 3,
-    kTouchCanceled = 4,
-};
 
 // What scripts read of a finger, copied as one block.
 struct Touch

@@ -463,8 +463,13 @@ void QueueHierarchyForDeletion(GameObject& go, DeleteBatch& batch)
                                          transform->GetChildrenInternal().end());
         for (Transform* child : children)
         {
-            if (GameObject* childGO = child->GetGameObjectPtr())
+            // A transform no game object holds (damaged data) does not go
+            // with the hierarchy, so it must not keep a father that does.
+            GameObject* childGO = child->GetGameObjectPtr();
+            if (childGO != nullptr)
                 QueueHierarchyForDeletion(*childGO, batch);
+            else
+                child->RemoveFromParent(false);
         }
     }
     // A game object whose read failed keeps entries without a component.

@@ -531,18 +531,39 @@ void Transform::SetLocalScaleDeferred(const Vector3f& scale)
 
 void Transform::SendPendingChanges()
 {
+    SendPendingChangesBelow(this);
+}
+
+void Transform::SendPendingChangesBelow(const Transform* root)
+{
     if (m_PendingChanges != 0)
     {
-        SendTransformChanged(m_PendingChanges);
+        SendTransformChangedBelow(root, m_PendingChanges);
         return;
     }
     for (size_t i = 0; i < m_Children.size(); ++i)
-        m_Children[i]->SendPendingChanges();
+    {
+        if (Transform* child = WalkableChild(i, root))
+            child->SendPendingChangesBelow(root);
+    }
 }
 
 // Notifications.
 
+Transform* Transform::WalkableChild(size_t index, const Transform* root) const
+{
+    // A walk can only come back to a transform it visited through a loop of
+    // fathers, and every such loop passes through where it started.
+    Transform* child = m_Children[index];
+    return child != nullptr && child != root && child->m_Father == this ? child : nullptr;
+}
+
 void Transform::SendTransformChanged(int mask)
+{
+    SendTransformChangedBelow(this, mask);
+}
+
+void Transform::SendTransformChangedBelow(const Transform* root, int mask)
 {
     const bool hadPending = m_PendingChanges != 0;
     const int c = m_PendingChanges | mask;
@@ -562,15 +583,26 @@ void Transform::SendTransformChanged(int mask)
         go->SendMessage(kOnTransformParentChanged);
     }
     for (size_t i = 0; i < m_Children.size(); ++i)
-        m_Children[i]->SendTransformChanged(c | kInheritedChange | kPositionChanged);
+    {
+        if (Transform* child = WalkableChild(i, root))
+            child->SendTransformChangedBelow(root, c | kInheritedChange | kPositionChanged);
+    }
 }
 
 void Transform::SendMessageToHierarchy(const EngineMessage& message, MessageData& data)
 {
+    SendMessageBelow(this, message, data);
+}
+
+void Transform::SendMessageBelow(const Transform* root, const EngineMessage& message, MessageData& data)
+{
     if (GameObject* go = GetGameObjectPtr())
         go->SendMessage(message, data);
     for (size_t i = 0; i < m_Children.size(); ++i)
-        m_Children[i]->SendMessageToHierarchy(message, data);
+    {
+        if (Transform* child = WalkableChild(i, root))
+            child->SendMessageBelow(root, message, data);
+    }
 }
 
 void Transform::SendBeforeParentChanged()
@@ -581,9 +613,17 @@ void Transform::SendBeforeParentChanged()
 
 void Transform::InvalidateCachedMatrices()
 {
+    InvalidateBelow(this);
+}
+
+void Transform::InvalidateBelow(const Transform* root)
+{
     m_CacheValid = false;
     for (size_t i = 0; i < m_Children.size(); ++i)
-        m_Children[i]->InvalidateCachedMatrices();
+    {
+        if (Transform* child = WalkableChild(i, root))
+            child->InvalidateBelow(root);
+    }
 }
 
 // Hierarchy.
@@ -769,6 +809,8 @@ Transform* Transform::FindRelative(const char* path, bool onlyActive)
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         Transform* child = m_Children[i];
+        if (child == nullptr)
+            continue;
         GameObject* go = child->GetGameObjectPtr();
         if (onlyActive && (go == nullptr || !go->IsActive()))
             continue;

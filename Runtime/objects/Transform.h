@@ -166,6 +166,15 @@ protected:
     Matrix4x4f ComputeLocalMatrix() const;
     int GetLocalToWorldMatrixRecursive(Matrix4x4f& out) const;
 
+    // The walks down from root: each enters only a child that is not null,
+    // names this transform as its father and is not root, so damaged links
+    // can neither crash a walk nor make it go round for ever.
+    Transform* WalkableChild(size_t index, const Transform* root) const;
+    void SendTransformChangedBelow(const Transform* root, int mask);
+    void SendMessageBelow(const Transform* root, const EngineMessage& message, MessageData& data);
+    void InvalidateBelow(const Transform* root);
+    void SendPendingChangesBelow(const Transform* root);
+
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
     Vector3f m_LocalScale;

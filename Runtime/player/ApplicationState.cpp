@@ -1,7 +1,7 @@
 #include "Runtime/player/ApplicationState.h"
 
+#include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/core/files/PathNameUtility.h"
-#include "Runtime/ios/PlatformPaths.h"
 
 namespace
 {
@@ -16,7 +16,9 @@ int GetRuntimePlatform()
 void RequestScreenshot(const std::string& fileName, int sizeFactor)
 {
     gScreenshot.pending = true;
-    gScreenshot.path = std::string(JoinPath(GetDocumentsPath(), fileName));
+    const FileSystemRoots& roots = GetFileSystemRoots();
+    const EngineString documents = roots.documentsPath != nullptr ? roots.documentsPath() : EngineString();
+    gScreenshot.path = std::string(JoinPath(documents, fileName));
     gScreenshot.sizeFactor = sizeFactor < 0 ? 0 : (sizeFactor > 16 ? 16 : sizeFactor);
 }
 

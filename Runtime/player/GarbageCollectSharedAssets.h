@@ -3,7 +3,7 @@
 // object, an index map from instance ID, and a scan stack.
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/objects/ObjectDefines.h"
-#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/PPtrVisitTransfer.h"
 #include "Runtime/player/UnusedAssets.h"
 
 #include <atomic>

@@ -5,7 +5,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/ModuleInterfaces.h"
+#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/core/threads/TimeBase.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/DelayedCallManager.h"

@@ -11,8 +11,6 @@
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/core/threads/TimeBase.h"
 #include "Runtime/gfx/GfxDevice.h"
-#include "Runtime/ios/ApplicationEvents.h"
-#include "Runtime/ios/NativeMessageQueue.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
@@ -33,6 +31,7 @@ namespace
 constexpr uint32_t kTemporaryRenderTextureMaxUnusedFrames = 15;
 
 PlayerLoopHooks gHooks = {};
+PlayerPlatformHooks gPlatformHooks = {};
 PlayerFrameTimings gTimings = {};
 bool gInPlayerLoop = false;
 
@@ -115,6 +114,11 @@ bool gDeferredStatsReset = false;
 PlayerLoopHooks& GetPlayerLoopHooks()
 {
     return gHooks;
+}
+
+PlayerPlatformHooks& GetPlayerPlatformHooks()
+{
+    return gPlatformHooks;
 }
 
 PlayerFrameTimings& GetPlayerFrameTimings()
@@ -244,7 +248,8 @@ void PlayerLoop()
     if (time && std::fabs(time->GetTimeScale()) <= 0.000001f)
         CallHook(kHookPhysicsTimeScaleZero);
 
-    ProcessApplicationEvents();
+    if (gPlatformHooks.processApplicationEvents)
+        gPlatformHooks.processApplicationEvents();
 
     CallHook(kHookDirectorPrepareFrame);
 
@@ -338,7 +343,8 @@ void PlayerLoop()
     CallHook(kHookParticlesEnd);
     CallHook(kHookRealtimeGIUpdate);
 
-    DispatchNativeMessages(GetNativeMessageQueue());
+    if (gPlatformHooks.dispatchNativeMessages)
+        gPlatformHooks.dispatchNativeMessages();
     GetUpdateManager().Update();
     if (IsDeviceValid())
         CallHook(kHookDirectorStage6);

@@ -62,6 +62,17 @@ struct PlayerLoopHooks
 
 PlayerLoopHooks& GetPlayerLoopHooks();
 
+// The engine's platform layer's steps in the frame and at shutdown, filled
+// when it registers; a null step is skipped.
+struct PlayerPlatformHooks
+{
+    PlayerLoopHook processApplicationEvents; // after the input, before the fixed steps
+    PlayerLoopHook dispatchNativeMessages;   // before the update manager
+    PlayerLoopHook syncPreferences;          // at cleanup, before the engine's managers go
+    PlayerLoopHook shutdownInput;            // at cleanup, after the scripting runtime
+};
+PlayerPlatformHooks& GetPlayerPlatformHooks();
+
 // Tick totals of the frame (monotonic clock ticks), handed to the present
 // statistics and cleared by PresentFrame.
 struct PlayerFrameTimings

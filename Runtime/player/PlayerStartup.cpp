@@ -10,15 +10,13 @@
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/math/ModuleInterfaces.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/gfx/PluginInterface.h"
 #include "Runtime/core/utility/VersionString.h"
-#include "Runtime/ios/PlayerPrefs.h"
-#include "Runtime/ios/TouchInput.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/BatchDelete.h"
@@ -37,6 +35,7 @@
 #include "Runtime/player/EngineRegistration.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/LoadSceneOperation.h"
+#include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerSettings.h"
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/RegistrationLists.h"
@@ -352,11 +351,14 @@ bool PlayerCleanup(bool force)
     }
     GetGlobalCallbacks().playerCleanup.Invoke();
     ReleasePreloadOperationQueue();
-    PlayerPrefs::Sync();
+    PlayerPlatformHooks& platform = GetPlayerPlatformHooks();
+    if (platform.syncPreferences)
+        platform.syncPreferences();
     CleanupEngine();
     if (IsScriptingRuntimeInitialized())
         ShutdownScriptingRuntime();
-    ShutdownTouchInput();
+    if (platform.shutdownInput)
+        platform.shutdownInput();
     FreeCoroutinesAwaitingFinalizers();
     CleanupPersistentManager();
     gPlayerState.hardwareStatisticsRequest = nullptr;

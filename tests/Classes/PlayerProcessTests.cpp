@@ -72,9 +72,15 @@ TEST_F(PlayerProcess, NoDataFolderEndsWithTheRuntimeFailure)
 
 TEST_F(PlayerProcess, AnUnreadableInputScriptEndsTheRun)
 {
-    const PlayerRun run = RunPlayer("--bundle " + m_Bundle.string() + " --input " + (m_Bundle / "none.txt").string());
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.output.find("could not be read"), std::string::npos) << run.output;
+    // A missing file, and a folder (which opens but cannot be read).
+    std::filesystem::create_directories(m_Bundle / "folder");
+    for (const char* name : {"none.txt", "folder"})
+    {
+        SCOPED_TRACE(name);
+        const PlayerRun run = RunPlayer("--bundle " + m_Bundle.string() + " --input " + (m_Bundle / name).string());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.output.find("could not be read"), std::string::npos) << run.output;
+    }
 }
 
 TEST_F(PlayerProcess, AnEmptyDataFolderEndsWithTheRuntimeFailure)

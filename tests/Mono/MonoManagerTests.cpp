@@ -1,16 +1,18 @@
 // The scripting manager: the class-ID map both ways, its stored form, and the
 // stored form of script assets.
-#include <gtest/gtest.h>
-
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/serialize/BinaryWriteTransfer.h"
 #include "Runtime/objects/serialize/CacheReader.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
-#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 #include "Runtime/objects/serialize/TypeTree.h"
+#include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
 #include "tests/Mono/MonoTestSupport.h"
 #include "tests/Mono/ScriptCacheTestClasses.h"
+
+#include <gtest/gtest.h>
 
 namespace
 {

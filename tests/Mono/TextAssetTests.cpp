@@ -2,9 +2,10 @@
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/serialize/BinaryWriteTransfer.h"
 #include "Runtime/objects/serialize/CacheReader.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
-#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/StreamedReadTransfer.h"
 #include "Runtime/objects/serialize/TypeTree.h"
 #include "tests/Mono/ScriptCacheTestClasses.h"
 

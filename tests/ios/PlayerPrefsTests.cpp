@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -121,6 +124,61 @@ TEST_F(PlayerPrefsTest, CorruptFileIsReportedAndKeptAside)
         Reopen();
         EXPECT_EQ(PlayerPrefs::GetInt("fresh", 0), 1);
     }
+}
+
+TEST_F(PlayerPrefsTest, CrlfLineEndsRead)
+{
+    WriteFile("VeltoPrefs 1\r\ni n 5\r\ns t a%0Db\r\n\r\nf v 0.5\r\n");
+    iostest::LogRecorder log;
+    EXPECT_EQ(PlayerPrefs::GetInt("n", 0), 5);
+    EXPECT_EQ(PlayerPrefs::GetString("t", ""), "a\rb"); // an escaped one stays
+    EXPECT_EQ(PlayerPrefs::GetFloat("v", 0), 0.5f);
+    EXPECT_TRUE(log.Messages().empty());
+}
+
+// A store that is there but cannot be opened or read is not "no store": it is
+// reported, and a later save refuses rather than replace it.
+TEST_F(PlayerPrefsTest, AFileThatCannotBeReadIsReportedAndNeverWrittenOver)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string& file)> make;
+    };
+    std::vector<Case> cases = {
+        {"symlink loop", [](const std::string& file) { std::filesystem::create_symlink(file, file); }},
+        {"folder", [](const std::string& file) { std::filesystem::create_directory(file); }},
+    };
+    // Permissions do not stop root.
+    if (geteuid() != 0)
+        cases.push_back({"no permission", [](const std::string& file)
+                         {
+                             std::ofstream(file) << "VeltoPrefs 1\ni kept 1\n";
+                             chmod(file.c_str(), 0);
+                         }});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(std::filesystem::path(m_File).parent_path());
+        std::filesystem::create_directories(std::filesystem::path(m_File).parent_path());
+        c.make(m_File);
+        const auto before = std::filesystem::symlink_status(m_File).type();
+        Reopen();
+        iostest::LogRecorder log;
+        EXPECT_FALSE(PlayerPrefs::HasKey("kept"));
+        ASSERT_EQ(log.Messages().size(), 1u);
+        EXPECT_NE(log.Messages()[0].find("could not be read"), std::string::npos) << log.Messages()[0];
+        PlayerPrefs::SetInt("new", 1);
+        EXPECT_FALSE(PlayerPrefs::Sync());
+        EXPECT_EQ(log.Messages().size(), 2u);
+        EXPECT_EQ(std::filesystem::symlink_status(m_File).type(), before);
+        EXPECT_EQ(PlayerPrefs::GetInt("new", 0), 1) << "the values stay in memory";
+        std::error_code ec;
+        std::filesystem::permissions(m_File, std::filesystem::perms::owner_all, ec);
+    }
+    // Nothing left behind next to it either.
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(m_File).parent_path()))
+        EXPECT_EQ(entry.path().filename(), "PlayerPrefs.txt");
 }
 
 TEST_F(PlayerPrefsTest, UnwritableFolderFailsTheSyncAndKeepsTheValues)

@@ -4,7 +4,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/ModuleInterfaces.h"
+#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/GameObjectUtility.h"

@@ -5,6 +5,7 @@
 #include "Runtime/objects/Transform.h"
 #include "tests/objects/ObjectTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -220,6 +221,52 @@ TEST(TransformHierarchy, SetParentRefusesCyclesAndNotifiesFathers)
     EXPECT_EQ(ChangeMasks(c), std::vector<int>{0x20});
     DestroyNow(a.go);
     DestroyNow(c.go);
+}
+
+// Links a damaged load may leave until the checks run: a null entry, a child
+// that names no father, and a loop of fathers back to where a walk begins.
+// Every walk down ends and reaches each transform of the sound part once.
+TEST(TransformHierarchy, WalksDownSkipNullForeignAndLoopingEntries)
+{
+    Node a = MakeNode("A");
+    Node b = MakeNode("B", a.t);
+    Node c = MakeNode("C", b.t);
+    Node stranger = MakeNode("Stranger");
+    Transform::TransformList& aChildren = a.t->GetChildrenInternal();
+    aChildren.push_back(nullptr);
+    aChildren.push_back(stranger.t);
+    c.t->GetChildrenInternal().push_back(a.t);
+    a.t->SetFatherInternal(c.t);
+
+    auto countOf = [](const Node& node, const char* message)
+    {
+        const std::vector<std::string> names = ReceivedNames(node.recorder->GetInstanceID());
+        return std::count(names.begin(), names.end(), message);
+    };
+    ReceivedMessages().clear();
+    a.t->SendTransformChanged(kPositionChanged);
+    a.t->SendBeforeParentChanged();
+    a.t->InvalidateCachedMatrices();
+    a.t->SetLocalPositionDeferred(Vector3f(0.0f, 0.0f, 0.0f));
+    b.t->SetLocalPositionDeferred(Vector3f(3.0f, 0.0f, 0.0f));
+    a.t->SendPendingChanges();
+    for (const Node* node : {&a, &b, &c})
+    {
+        SCOPED_TRACE(node->go->GetName());
+        EXPECT_EQ(countOf(*node, "OnBeforeTransformParentChanged"), 1);
+        EXPECT_FALSE(node->t->IsCacheValid());
+    }
+    EXPECT_EQ(ChangeMasks(a).size(), 1u);
+    EXPECT_EQ(ChangeMasks(b).size(), 2u) << "the change and the pending one";
+    EXPECT_EQ(ChangeMasks(c).size(), 2u);
+    EXPECT_TRUE(ChangeMasks(stranger).empty());
+    EXPECT_EQ(countOf(stranger, "OnBeforeTransformParentChanged"), 0);
+
+    aChildren.resize_uninitialized(1);
+    c.t->GetChildrenInternal().clear();
+    a.t->SetFatherInternal(nullptr);
+    DestroyNow(a.go);
+    DestroyNow(stranger.go);
 }
 
 TEST(TransformHierarchy, KeepingWorldOrLocalPlacementWhenReparenting)

@@ -13,6 +13,8 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/player/GarbageCollectSharedAssets.h"
 #include "Runtime/player/PreloadManager.h"

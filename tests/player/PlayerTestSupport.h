@@ -3,11 +3,12 @@
 // and files holding an object in a layout of the test's choosing.
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/serialize/BinaryWriteTransfer.h"
 #include "Runtime/objects/serialize/CacheReader.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
-#include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/serialize/TypeTree.h"
+#include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
 
 namespace player_test
 {

@@ -11,7 +11,7 @@
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "managed/engine-api/Behaviours.h"

@@ -7,4 +7,4 @@ namespace velto::test
 // start-up does. Safe to call more than once.
 void InitializeEngineForTests();
 void ShutdownEngineForTests();
-}
+} // namespace velto::test

@@ -5,7 +5,6 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/StringUtility.h"
-#include "Runtime/ios/PlatformPaths.h"
 
 #include <time.h>
 #include <vector>
@@ -208,7 +207,8 @@ EngineString GetDataFolder()
 
 EngineString GetPersistentDataPath()
 {
-    const EngineString documents = GetDocumentsPath();
+    const FileSystemRoots& roots = GetFileSystemRoots();
+    const EngineString documents = roots.documentsPath != nullptr ? roots.documentsPath() : EngineString();
     if (documents.empty())
         return documents;
     return MakeDirectoryTree(documents) ? documents : EngineString();

@@ -5,7 +5,6 @@
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/ios/PlatformPaths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -749,9 +748,29 @@ void LocalFileSystemPosix::SetApplicationPath(const char* path)
 // ---------------------------------------------------------------------------
 // LocalFileSystemiPhone
 
+namespace
+{
+FileSystemRoots g_Roots;
+
+EngineString Root(const char* (*folder)())
+{
+    return folder != nullptr ? EngineString(folder()) : EngineString();
+}
+} // namespace
+
+void SetFileSystemRoots(const FileSystemRoots& roots)
+{
+    g_Roots = roots;
+}
+
+const FileSystemRoots& GetFileSystemRoots()
+{
+    return g_Roots;
+}
+
 EngineString LocalFileSystemiPhone::GetApplicationPath()
 {
-    return ShellGetBundlePath();
+    return Root(g_Roots.bundlePath);
 }
 
 EngineString LocalFileSystemiPhone::GetApplicationContentsPath()
@@ -761,14 +780,14 @@ EngineString LocalFileSystemiPhone::GetApplicationContentsPath()
 
 EngineString LocalFileSystemiPhone::GetCachesPath()
 {
-    return ShellGetCachesPath();
+    return Root(g_Roots.cachesPath);
 }
 
 bool LocalFileSystemiPhone::SetFileAttributes(const char* path, uint32_t mask, uint32_t values)
 {
     const bool result = LocalFileSystemPosix::SetFileAttributes(path, mask, values);
     const uint32_t backupBits = kFileAttributeTemporary | kFileAttributeExcludedFromBackup;
-    if (mask & backupBits)
-        return SetFileExcludedFromBackup(path, (values & backupBits) ? 1 : 0) > 0;
+    if ((mask & backupBits) && g_Roots.excludeFromBackup != nullptr)
+        return g_Roots.excludeFromBackup(path, (values & backupBits) ? 1 : 0) > 0;
     return result;
 }

@@ -3,6 +3,22 @@
 #include "Runtime/core/files/FileSystem.h"
 #include "Runtime/core/memory/EngineString.h"
 
+// The platform's folders the local file system is rooted in. The engine's
+// platform layer sets them at start-up, before other threads read them; each
+// is asked when needed, and one not set reads as empty.
+struct FileSystemRoots
+{
+    const char* (*bundlePath)() = nullptr;
+    const char* (*cachesPath)() = nullptr;
+    // Empty when there is none.
+    EngineString (*documentsPath)() = nullptr;
+    // Keeps a file out of backups (flag 1) or lets it in (0); greater than 0
+    // on success.
+    int (*excludeFromBackup)(const char* path, int flag) = nullptr;
+};
+void SetFileSystemRoots(const FileSystemRoots& roots);
+const FileSystemRoots& GetFileSystemRoots();
+
 // Adds the special folders.
 class LocalFileSystemHandler : public FileSystemHandler
 {

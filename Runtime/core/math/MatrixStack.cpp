@@ -1,5 +1,6 @@
 #include "Runtime/core/math/MatrixStack.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 
 MatrixStack::MatrixStack() : m_Depth(1)
@@ -9,22 +10,14 @@ MatrixStack::MatrixStack() : m_Depth(1)
 
 void MatrixStack::Push(const Matrix4x4f& matrix)
 {
-    if (m_Depth >= kMaxDepth)
-    {
-        ErrorString("Matrix stack full depth reached");
-        return;
-    }
+    VELTO_FAIL_IF(m_Depth >= kMaxDepth, "Matrix stack full depth reached");
     m_Matrices[m_Depth - 1] = matrix;
     ++m_Depth;
 }
 
 void MatrixStack::Pop()
 {
-    if (m_Depth <= 1)
-    {
-        ErrorString("Matrix stack empty");
-        return;
-    }
+    VELTO_FAIL_IF(m_Depth <= 1, "Matrix stack empty");
     --m_Depth;
 }
 

@@ -1,8 +1,9 @@
 #include "Runtime/core/math/Polygon2D.h"
 
-#include <atomic>
-
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
+
+#include <atomic>
 
 namespace
 {
@@ -40,11 +41,7 @@ void Polygon2D::SetPath(int index, const Path& path)
 {
     if (index == 0 && m_Paths.empty())
         SetPathCount(1);
-    if (index < 0 || index >= GetPathCount())
-    {
-        ErrorString("Failed setting path. Index is out of bounds.");
-        return;
-    }
+    VELTO_FAIL_IF(index < 0 || index >= GetPathCount(), "Failed setting path. Index is out of bounds.");
     if (&m_Paths[index] != &path)
         m_Paths[index] = path;
 }

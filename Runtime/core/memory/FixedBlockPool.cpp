@@ -1,5 +1,6 @@
 #include "Runtime/core/memory/FixedBlockPool.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -104,11 +105,7 @@ void FixedBlockPool::AddBubbleLocked()
             m_BubbleCapacity = capacity;
         }
     }
-    if (bubble == nullptr)
-    {
-        ErrorString("out of memory!");
-        return;
-    }
+    VELTO_FAIL_IF(bubble == nullptr, "out of memory!");
     m_Bubbles[m_BubbleCount++] = bubble;
     // Thread the bubble's blocks in address order in front of the old list.
     for (uint32_t i = 0; i + 1 < m_BlocksPerBubble; ++i)

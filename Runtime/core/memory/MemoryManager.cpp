@@ -3,6 +3,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/DynamicHeapAllocator.h"
 #include "Runtime/core/memory/IphoneNewLabelAllocator.h"
+#include "Runtime/core/memory/MemoryManagerInternal.h"
 #include "Runtime/core/memory/StackAllocator.h"
 #include "Runtime/core/memory/TLSAllocator.h"
 #include "Runtime/core/memory/ThreadsafeLinearAllocator.h"
@@ -38,7 +39,7 @@ constinit size_t gStaticAreaUsed = 0;
 // Where the allocators built at activation begin (reused after a teardown).
 constinit size_t gStaticAreaAllocatorsMark = 0;
 
-constinit std::atomic<MemoryManager*> gMemoryManager{nullptr};
+constinit std::atomic<MemoryManagerLocal*> gMemoryManager{nullptr};
 constinit std::atomic<int> gMemoryManagerState{0};
 
 void* StaticAreaAllocate(size_t size, size_t alignment)
@@ -60,7 +61,7 @@ template <class T, class... Args> T* ConstructInStaticArea(Args&&... args)
     return new (StaticAreaAllocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
 }
 
-[[gnu::noinline]] MemoryManager& CreateMemoryManager()
+[[gnu::noinline]] MemoryManagerLocal& CreateMemoryManager()
 {
     int expected = 0;
     if (gMemoryManagerState.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
@@ -68,20 +69,20 @@ template <class T, class... Args> T* ConstructInStaticArea(Args&&... args)
         // The label constants must hold their numbers for the very first
         // allocation, which may come before any static initialiser.
         InitializeMemoryLabelConstants();
-        MemoryManager* manager = ConstructInStaticArea<MemoryManager>();
+        MemoryManagerLocal* manager = ConstructInStaticArea<MemoryManagerLocal>();
         gMemoryManager.store(manager, std::memory_order_release);
         gMemoryManagerState.store(2, std::memory_order_release);
         return *manager;
     }
-    MemoryManager* manager;
+    MemoryManagerLocal* manager;
     while ((manager = gMemoryManager.load(std::memory_order_acquire)) == nullptr)
         sched_yield();
     return *manager;
 }
 
-inline MemoryManager& Manager()
+inline MemoryManagerLocal& Manager()
 {
-    MemoryManager* manager = gMemoryManager.load(std::memory_order_acquire);
+    MemoryManagerLocal* manager = gMemoryManager.load(std::memory_order_acquire);
     if (manager != nullptr) [[likely]]
         return *manager;
     return CreateMemoryManager();
@@ -159,7 +160,7 @@ private:
 };
 } // namespace
 
-MemoryManager::MemoryManager()
+MemoryManagerLocal::MemoryManagerLocal()
 {
     m_FallbackAllocator = ConstructInStaticArea<HeapAllocator>(kFallbackPoolSize, 0, true, "ALLOC_FALLBACK");
     for (int i = 0; i < kMaxCustomLabels; ++i)
@@ -173,7 +174,7 @@ MemoryManager::MemoryManager()
     gStaticAreaAllocatorsMark = gStaticAreaUsed;
 }
 
-void MemoryManager::AddAllocator(BaseAllocator* allocator)
+void MemoryManagerLocal::AddAllocator(BaseAllocator* allocator)
 {
     const int count = m_NumAllocators.load(std::memory_order_relaxed);
     if (count >= kMaxAllocators)
@@ -182,13 +183,13 @@ void MemoryManager::AddAllocator(BaseAllocator* allocator)
     m_NumAllocators.store(count + 1, std::memory_order_release);
 }
 
-void MemoryManager::SetLabel(MemoryLabel label, BaseAllocator* allocator, int32_t flags)
+void MemoryManagerLocal::SetLabel(MemoryLabel label, BaseAllocator* allocator, int32_t flags)
 {
     m_Labels[label].allocator.store(allocator, std::memory_order_release);
     m_Labels[label].flags.store(flags, std::memory_order_release);
 }
 
-void MemoryManager::InitializeAllocators()
+void MemoryManagerLocal::InitializeAllocators()
 {
     gStaticAreaUsed = gStaticAreaAllocatorsMark;
 
@@ -230,7 +231,7 @@ void MemoryManager::InitializeAllocators()
     m_IsActive.store(true, std::memory_order_release);
 }
 
-void MemoryManager::Teardown()
+void MemoryManagerLocal::Teardown()
 {
     if (!IsInitialized())
         return;
@@ -259,7 +260,7 @@ void MemoryManager::Teardown()
     m_IsInitialized.store(false, std::memory_order_release);
 }
 
-inline BaseAllocator* MemoryManager::AllocatorOf(MemoryLabel label) const
+inline BaseAllocator* MemoryManagerLocal::AllocatorOf(MemoryLabel label) const
 {
     if (static_cast<uint32_t>(label) < static_cast<uint32_t>(kBuiltinMemoryLabelCount)) [[likely]]
         return m_Labels[label].allocator.load(std::memory_order_relaxed);
@@ -271,18 +272,18 @@ inline BaseAllocator* MemoryManager::AllocatorOf(MemoryLabel label) const
     return m_Labels[kMemLabelDefault].allocator.load(std::memory_order_relaxed);
 }
 
-BaseAllocator* MemoryManager::GetAllocatorForLabel(MemoryLabel label) const
+BaseAllocator* MemoryManagerLocal::GetAllocatorForLabel(MemoryLabel label) const
 {
     return AllocatorOf(label);
 }
 
-bool MemoryManager::IsStrictLabel(MemoryLabel label) const
+bool MemoryManagerLocal::IsStrictLabel(MemoryLabel label) const
 {
     return static_cast<uint32_t>(label) < static_cast<uint32_t>(kBuiltinMemoryLabelCount) &&
            (m_Labels[label].flags.load(std::memory_order_relaxed) & kLabelStrict) != 0;
 }
 
-BaseAllocator* MemoryManager::GetAllocator(int index) const
+BaseAllocator* MemoryManagerLocal::GetAllocator(int index) const
 {
     if (index < 0 || index >= GetAllocatorCount())
         return nullptr;
@@ -296,13 +297,13 @@ BaseAllocator* MemoryManager::GetAllocator(int index) const
 // "ALLOC_DEFAULT" reach it without a virtual call. While the manager is not
 // active no label points at "ALLOC_DEFAULT" and no thread has a stack, so
 // everything then ends in the general path.
-[[gnu::always_inline]] inline void* MemoryManager::EntryAllocate(size_t size, int alignment, MemoryLabel label,
-                                                                 int options, const char* file, int line)
+[[gnu::always_inline]] inline void* MemoryManagerLocal::EntryAllocate(size_t size, int alignment, MemoryLabel label,
+                                                                      int options, const char* file, int line)
 {
-    MemoryManager* found = gMemoryManager.load(std::memory_order_acquire);
+    MemoryManagerLocal* found = gMemoryManager.load(std::memory_order_acquire);
     if (found != nullptr && alignment <= 16) [[likely]]
     {
-        MemoryManager& manager = *found;
+        MemoryManagerLocal& manager = *found;
         if (label == kMemLabelTempAlloc)
         {
             if (TempAllocator* temp = manager.m_TempAllocator.load(std::memory_order_relaxed))
@@ -325,14 +326,14 @@ BaseAllocator* MemoryManager::GetAllocator(int index) const
     return AllocateSlow(size, alignment, label, options, file, line);
 }
 
-[[gnu::noinline]] void* MemoryManager::AllocateSlow(size_t size, int alignment, MemoryLabel label, int options,
-                                                    const char* file, int line)
+[[gnu::noinline]] void* MemoryManagerLocal::AllocateSlow(size_t size, int alignment, MemoryLabel label, int options,
+                                                         const char* file, int line)
 {
     return Manager().AllocateGeneral(size, alignment, label, options, file, line);
 }
 
-[[gnu::noinline]] void* MemoryManager::AllocateDefault(DefaultAllocator* allocator, size_t size, MemoryLabel label,
-                                                       int options, const char* file, int line)
+[[gnu::noinline]] void* MemoryManagerLocal::AllocateDefault(DefaultAllocator* allocator, size_t size, MemoryLabel label,
+                                                            int options, const char* file, int line)
 {
     if (size - 1 < velto::memory::kBlockCacheMaxSize) [[likely]]
     {
@@ -342,16 +343,17 @@ BaseAllocator* MemoryManager::GetAllocator(int index) const
     return AllocateDefaultSystem(allocator, size, label, options, file, line);
 }
 
-[[gnu::noinline]] void* MemoryManager::AllocateDefaultSystem(DefaultAllocator* allocator, size_t size,
-                                                             MemoryLabel label, int options, const char* file, int line)
+[[gnu::noinline]] void* MemoryManagerLocal::AllocateDefaultSystem(DefaultAllocator* allocator, size_t size,
+                                                                  MemoryLabel label, int options, const char* file,
+                                                                  int line)
 {
     if (void* block = allocator->DefaultAllocator::AllocateBlock(size != 0 ? size : 1, 16)) [[likely]]
         return block;
     return AllocateSlow(size, 16, label, options, file, line);
 }
 
-[[gnu::noinline]] void* MemoryManager::AllocateThrough(BaseAllocator* allocator, size_t size, MemoryLabel label,
-                                                       int options, const char* file, int line)
+[[gnu::noinline]] void* MemoryManagerLocal::AllocateThrough(BaseAllocator* allocator, size_t size, MemoryLabel label,
+                                                            int options, const char* file, int line)
 {
     // While not active the label points at the fallback allocator, which is
     // where the request belongs; the general path handles a failure.
@@ -360,13 +362,14 @@ BaseAllocator* MemoryManager::GetAllocator(int index) const
     return AllocateSlow(size, 16, label, options, file, line);
 }
 
-void* MemoryManager::Allocate(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
+void* MemoryManagerLocal::Allocate(size_t size, int alignment, MemoryLabel label, int options, const char* file,
+                                   int line)
 {
     return AllocateGeneral(size, alignment, label, options, file, line);
 }
 
-[[gnu::noinline]] void* MemoryManager::AllocateGeneral(size_t size, int alignment, MemoryLabel label, int options,
-                                                       const char* file, int line)
+[[gnu::noinline]] void* MemoryManagerLocal::AllocateGeneral(size_t size, int alignment, MemoryLabel label, int options,
+                                                            const char* file, int line)
 {
     if (size == 0)
         size = 1;
@@ -391,7 +394,7 @@ void* MemoryManager::Allocate(size_t size, int alignment, MemoryLabel label, int
     return nullptr;
 }
 
-void* MemoryManager::AllocateInactive(size_t size, int alignment, MemoryLabel label)
+void* MemoryManagerLocal::AllocateInactive(size_t size, int alignment, MemoryLabel label)
 {
     void* block = m_FallbackAllocator->Allocate(size, alignment);
     if (block != nullptr && IsStrictLabel(label))
@@ -399,12 +402,12 @@ void* MemoryManager::AllocateInactive(size_t size, int alignment, MemoryLabel la
     return block;
 }
 
-[[gnu::always_inline]] inline void MemoryManager::EntryDeallocate(void* block, MemoryLabel label)
+[[gnu::always_inline]] inline void MemoryManagerLocal::EntryDeallocate(void* block, MemoryLabel label)
 {
-    MemoryManager* found = gMemoryManager.load(std::memory_order_acquire);
+    MemoryManagerLocal* found = gMemoryManager.load(std::memory_order_acquire);
     if (block != nullptr && found != nullptr) [[likely]]
     {
-        MemoryManager& manager = *found;
+        MemoryManagerLocal& manager = *found;
         if (label == kMemLabelTempAlloc)
         {
             if (TempAllocator* temp = manager.m_TempAllocator.load(std::memory_order_relaxed))
@@ -433,17 +436,17 @@ void* MemoryManager::AllocateInactive(size_t size, int alignment, MemoryLabel la
     return DeallocateSlow(block, label);
 }
 
-[[gnu::noinline]] void MemoryManager::DeallocateSlow(void* block, MemoryLabel label)
+[[gnu::noinline]] void MemoryManagerLocal::DeallocateSlow(void* block, MemoryLabel label)
 {
     Manager().DeallocateGeneral(block, label);
 }
 
-void MemoryManager::Deallocate(void* block, MemoryLabel label)
+void MemoryManagerLocal::Deallocate(void* block, MemoryLabel label)
 {
     DeallocateGeneral(block, label);
 }
 
-[[gnu::noinline]] void MemoryManager::DeallocateGeneral(void* block, MemoryLabel label)
+[[gnu::noinline]] void MemoryManagerLocal::DeallocateGeneral(void* block, MemoryLabel label)
 {
     if (block == nullptr)
         return;
@@ -482,7 +485,7 @@ void MemoryManager::Deallocate(void* block, MemoryLabel label)
     DeallocateUnowned(block, label);
 }
 
-void MemoryManager::DeallocateInactive(void* block, MemoryLabel label)
+void MemoryManagerLocal::DeallocateInactive(void* block, MemoryLabel label)
 {
     if (IsStrictLabel(label))
         m_StrictFallbackCount.fetch_sub(1, std::memory_order_relaxed);
@@ -497,7 +500,7 @@ void MemoryManager::DeallocateInactive(void* block, MemoryLabel label)
         IphoneNewLabelAllocator::FreeBlock(block);
 }
 
-void MemoryManager::DeallocateUnowned(void* block, MemoryLabel label)
+void MemoryManagerLocal::DeallocateUnowned(void* block, MemoryLabel label)
 {
     // Handing a stranger's pointer to the system heap would corrupt it. Keep
     // the block and say so, once.
@@ -515,8 +518,8 @@ void MemoryManager::DeallocateUnowned(void* block, MemoryLabel label)
     ErrorString(static_cast<const char*>(message));
 }
 
-void* MemoryManager::Reallocate(void* block, size_t size, int alignment, MemoryLabel label, int options,
-                                const char* file, int line)
+void* MemoryManagerLocal::Reallocate(void* block, size_t size, int alignment, MemoryLabel label, int options,
+                                     const char* file, int line)
 {
     if (block == nullptr)
         return Allocate(size, alignment, label, options, file, line);
@@ -569,7 +572,7 @@ void* MemoryManager::Reallocate(void* block, size_t size, int alignment, MemoryL
     }
 }
 
-void* MemoryManager::ReallocateInactive(void* block, size_t size, int alignment)
+void* MemoryManagerLocal::ReallocateInactive(void* block, size_t size, int alignment)
 {
     if (m_FallbackAllocator->Contains(block))
         return m_FallbackAllocator->Reallocate(block, size, alignment);
@@ -595,7 +598,7 @@ void* MemoryManager::ReallocateInactive(void* block, size_t size, int alignment)
     return fresh;
 }
 
-BaseAllocator* MemoryManager::FindOwner(const void* block)
+BaseAllocator* MemoryManagerLocal::FindOwner(const void* block)
 {
     const int count = m_NumAllocators.load(std::memory_order_acquire);
     for (int i = 0; i < count; ++i)
@@ -620,7 +623,7 @@ BaseAllocator* MemoryManager::FindOwner(const void* block)
     return nullptr;
 }
 
-void MemoryManager::ThreadInitialize(size_t stackSize)
+void MemoryManagerLocal::ThreadInitialize(size_t stackSize)
 {
     const bool mainThread = IsMainThread();
     if (mainThread && !IsInitialized())
@@ -643,7 +646,7 @@ void MemoryManager::ThreadInitialize(size_t stackSize)
     temp->ThreadInitialize(stack);
 }
 
-void MemoryManager::ThreadCleanup()
+void MemoryManagerLocal::ThreadCleanup()
 {
     if (IsMainThread())
     {
@@ -657,7 +660,7 @@ void MemoryManager::ThreadCleanup()
         temp->ThreadCleanup();
 }
 
-void MemoryManager::FrameMaintenance(bool cleanup)
+void MemoryManagerLocal::FrameMaintenance(bool cleanup)
 {
     if (TempAllocator* temp = m_TempAllocator.load(std::memory_order_acquire))
         temp->FrameMaintenance(cleanup);
@@ -666,13 +669,13 @@ void MemoryManager::FrameMaintenance(bool cleanup)
         m_Allocators[i].load(std::memory_order_acquire)->FrameMaintenance(cleanup);
 }
 
-void MemoryManager::ThreadTempMaintenance()
+void MemoryManagerLocal::ThreadTempMaintenance()
 {
     if (TempAllocator* temp = m_TempAllocator.load(std::memory_order_acquire))
         temp->FrameMaintenance(false);
 }
 
-void MemoryManager::ResizeThreadTempStack(size_t size)
+void MemoryManagerLocal::ResizeThreadTempStack(size_t size)
 {
     TempAllocator* temp = m_TempAllocator.load(std::memory_order_acquire);
     StackAllocator* stack = temp != nullptr ? temp->GetCurrentStack() : nullptr;
@@ -687,8 +690,8 @@ void MemoryManager::ResizeThreadTempStack(size_t size)
     stack->Resize(size);
 }
 
-size_t MemoryManager::BuildOutOfMemoryReport(char* buffer, size_t capacity, size_t size, int alignment,
-                                             MemoryLabel label, int line, const char* file) const
+size_t MemoryManagerLocal::BuildOutOfMemoryReport(char* buffer, size_t capacity, size_t size, int alignment,
+                                                  MemoryLabel label, int line, const char* file) const
 {
     ReportWriter writer(buffer, capacity);
     writer.Line("Could not allocate memory: System out of memory!\n");
@@ -707,7 +710,7 @@ size_t MemoryManager::BuildOutOfMemoryReport(char* buffer, size_t capacity, size
     return writer.Length();
 }
 
-void MemoryManager::ReportOutOfMemory(size_t size, int alignment, MemoryLabel label, int line, const char* file)
+void MemoryManagerLocal::ReportOutOfMemory(size_t size, int alignment, MemoryLabel label, int line, const char* file)
 {
     ReportGuard guard;
     if (!guard.entered)
@@ -747,13 +750,13 @@ MemoryManager& GetMemoryManager()
 
 void* AllocateWithLabel(size_t size, MemoryLabel label, int32_t, int32_t alignment, const char* file, int line)
 {
-    return MemoryManager::EntryAllocate(size, alignment, label, kAllocateOptionNone, file, line);
+    return MemoryManagerLocal::EntryAllocate(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void* AllocateWithLabelOptions(size_t size, int32_t alignment, MemoryLabel label, int32_t options, const char* file,
                                int line)
 {
-    return MemoryManager::EntryAllocate(size, alignment, label, options, file, line);
+    return MemoryManagerLocal::EntryAllocate(size, alignment, label, options, file, line);
 }
 
 void* ReallocateWithLabel(void* block, size_t size, int32_t alignment, MemoryLabel label, int32_t options,
@@ -764,10 +767,10 @@ void* ReallocateWithLabel(void* block, size_t size, int32_t alignment, MemoryLab
 
 void FreeWithLabel(void* block, MemoryLabel label)
 {
-    MemoryManager::EntryDeallocate(block, label);
+    MemoryManagerLocal::EntryDeallocate(block, label);
 }
 
 void FreeWithLabelNoThrow(void* block, MemoryLabel label) noexcept
 {
-    MemoryManager::EntryDeallocate(block, label);
+    MemoryManagerLocal::EntryDeallocate(block, label);
 }

@@ -1,9 +1,7 @@
 #pragma once
 // Labelled allocation: the calls every engine subsystem allocates through.
 #include "Runtime/core/memory/MemoryLabels.h"
-#include "Runtime/core/threads/Mutex.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -11,9 +9,7 @@
 
 class BaseAllocator;
 class StackAllocator;
-struct LowLevelAllocator;
 template <class Stack> class TLSAllocator;
-template <class LLAllocator> class VeltoDefaultAllocator;
 
 enum AllocateOptions : int32_t
 {
@@ -33,7 +29,8 @@ void FreeWithLabelNoThrow(void* block, MemoryLabel label) noexcept;
 // allocation of the process in a static area (never on the heap), activated
 // by the main thread's first ThreadInitialize, torn down by its ThreadCleanup.
 // Until activation and after teardown every request goes to the fallback
-// allocator.
+// allocator. Its internals are in MemoryManagerInternal.h, for the memory
+// module only.
 class MemoryManager
 {
 public:
@@ -41,97 +38,48 @@ public:
     // Flag of a label whose blocks always come from its own allocator.
     static constexpr int32_t kLabelStrict = 2;
 
-    MemoryManager();
     MemoryManager(const MemoryManager&) = delete;
     MemoryManager& operator=(const MemoryManager&) = delete;
 
-    void* Allocate(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
-    void* Reallocate(void* block, size_t size, int alignment, MemoryLabel label, int options, const char* file,
-                     int line);
-    void Deallocate(void* block, MemoryLabel label);
+    virtual void* Allocate(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line) = 0;
+    virtual void* Reallocate(void* block, size_t size, int alignment, MemoryLabel label, int options, const char* file,
+                             int line) = 0;
+    virtual void Deallocate(void* block, MemoryLabel label) = 0;
 
     // Gives the calling thread its temporary stack (0 = the default size); on
     // the main thread the first call also builds the allocators.
-    void ThreadInitialize(size_t stackSize = 0);
+    virtual void ThreadInitialize(size_t stackSize = 0) = 0;
     // Releases the calling thread's temporary stack; on the main thread this
     // tears the manager down.
-    void ThreadCleanup();
-    void FrameMaintenance(bool cleanup);
-    void ThreadTempMaintenance();
-    void ResizeThreadTempStack(size_t size);
+    virtual void ThreadCleanup() = 0;
+    virtual void FrameMaintenance(bool cleanup) = 0;
+    virtual void ThreadTempMaintenance() = 0;
+    virtual void ResizeThreadTempStack(size_t size) = 0;
 
     // The allocator that owns a block, or null.
-    BaseAllocator* FindOwner(const void* block);
-    BaseAllocator* GetAllocatorForLabel(MemoryLabel label) const;
-    bool IsStrictLabel(MemoryLabel label) const;
-    int GetAllocatorCount() const { return m_NumAllocators.load(std::memory_order_acquire); }
-    BaseAllocator* GetAllocator(int index) const;
-    BaseAllocator* GetFallbackAllocator() const { return m_FallbackAllocator; }
-    TLSAllocator<StackAllocator>* GetTemporaryAllocator() const
-    {
-        return m_TempAllocator.load(std::memory_order_acquire);
-    }
-    bool IsInitialized() const { return m_IsInitialized.load(std::memory_order_acquire); }
-    bool IsActive() const { return m_IsActive.load(std::memory_order_acquire); }
+    virtual BaseAllocator* FindOwner(const void* block) = 0;
+    virtual BaseAllocator* GetAllocatorForLabel(MemoryLabel label) const = 0;
+    virtual bool IsStrictLabel(MemoryLabel label) const = 0;
+    virtual int GetAllocatorCount() const = 0;
+    virtual BaseAllocator* GetAllocator(int index) const = 0;
+    virtual BaseAllocator* GetFallbackAllocator() const = 0;
+    virtual TLSAllocator<StackAllocator>* GetTemporaryAllocator() const = 0;
+    virtual bool IsInitialized() const = 0;
+    virtual bool IsActive() const = 0;
     // Blocks of strict labels taken from the fallback allocator and not freed.
-    int GetStrictFallbackCount() const { return m_StrictFallbackCount.load(std::memory_order_relaxed); }
+    virtual int GetStrictFallbackCount() const = 0;
 
     // Writes the out-of-memory report into `buffer` (cut to `capacity`,
     // always terminated) and answers its full length.
-    size_t BuildOutOfMemoryReport(char* buffer, size_t capacity, size_t size, int alignment, MemoryLabel label,
-                                  int line, const char* file) const;
+    virtual size_t BuildOutOfMemoryReport(char* buffer, size_t capacity, size_t size, int alignment, MemoryLabel label,
+                                          int line, const char* file) const = 0;
     // Prints the report on the console and writes it as one log entry.
-    void ReportOutOfMemory(size_t size, int alignment, MemoryLabel label, int line, const char* file);
+    virtual void ReportOutOfMemory(size_t size, int alignment, MemoryLabel label, int line, const char* file) = 0;
 
-private:
-    friend void* AllocateWithLabel(size_t, MemoryLabel, int32_t, int32_t, const char*, int);
-    friend void* AllocateWithLabelOptions(size_t, int32_t, MemoryLabel, int32_t, const char*, int);
-    friend void FreeWithLabel(void*, MemoryLabel);
-    friend void FreeWithLabelNoThrow(void*, MemoryLabel) noexcept;
-
-    struct LabelEntry
-    {
-        std::atomic<BaseAllocator*> allocator;
-        std::atomic<int32_t> flags;
-    };
-
-    static void* EntryAllocate(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
-    static void EntryDeallocate(void* block, MemoryLabel label);
-    static void* AllocateDefault(VeltoDefaultAllocator<LowLevelAllocator>* allocator, size_t size, MemoryLabel label,
-                                 int options, const char* file, int line);
-    static void* AllocateDefaultSystem(VeltoDefaultAllocator<LowLevelAllocator>* allocator, size_t size,
-                                       MemoryLabel label, int options, const char* file, int line);
-    static void* AllocateThrough(BaseAllocator* allocator, size_t size, MemoryLabel label, int options,
-                                 const char* file, int line);
-    static void* AllocateSlow(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
-    static void DeallocateSlow(void* block, MemoryLabel label);
-    void* AllocateGeneral(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
-    void DeallocateGeneral(void* block, MemoryLabel label);
-    void InitializeAllocators();
-    void Teardown();
-    void AddAllocator(BaseAllocator* allocator);
-    void SetLabel(MemoryLabel label, BaseAllocator* allocator, int32_t flags);
-    BaseAllocator* AllocatorOf(MemoryLabel label) const;
-    void* AllocateInactive(size_t size, int alignment, MemoryLabel label);
-    void DeallocateInactive(void* block, MemoryLabel label);
-    void* ReallocateInactive(void* block, size_t size, int alignment);
-    void DeallocateUnowned(void* block, MemoryLabel label);
-
-    std::atomic<int32_t> m_NumAllocators{0};
-    std::atomic<bool> m_IsInitialized{false};
-    std::atomic<bool> m_IsActive{false};
-    std::atomic<TLSAllocator<StackAllocator>*> m_TempAllocator{nullptr};
-    // "ALLOC_DEFAULT", reached without a virtual call by the hot paths.
-    std::atomic<VeltoDefaultAllocator<LowLevelAllocator>*> m_DefaultAllocator{nullptr};
-    BaseAllocator* m_FallbackAllocator = nullptr;
-    std::atomic<int32_t> m_StrictFallbackCount{0};
-    std::atomic<BaseAllocator*> m_Allocators[kMaxAllocators] = {};
-    Mutex m_CustomLabelMutex;
-    // Each slot: the index of the next free slot (kMaxCustomLabels or less)
-    // or an allocator pointer. Custom label L uses slot L - 115.
-    uintptr_t m_CustomLabels[kMaxCustomLabels];
-    int32_t m_FirstFreeCustomLabel = 0;
-    LabelEntry m_Labels[kBuiltinMemoryLabelCount];
+protected:
+    MemoryManager() = default;
+    // Never destroyed through this interface: it lives in a static area.
+    ~MemoryManager() = default;
 };
 
 MemoryManager& GetMemoryManager();

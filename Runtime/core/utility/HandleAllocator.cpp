@@ -1,5 +1,6 @@
 #include "Runtime/core/utility/HandleAllocator.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 
 HandleAllocator::HandleAllocator(MemoryLabel label) : m_Elements(label), m_NextFree(1)
@@ -20,11 +21,7 @@ uint32_t HandleAllocator::AllocateHandle()
     if (m_NextFree == count)
     {
         // The last index would be the invalid one.
-        if (count >= kInvalidIndex)
-        {
-            ErrorString("HandleAllocator: all handles are in use");
-            return kInvalidIndex;
-        }
+        VELTO_FAIL_IF_V(count >= kInvalidIndex, "HandleAllocator: all handles are in use", kInvalidIndex);
         m_Elements.push_back((count + 1) & kIndexMask);
     }
     const uint32_t index = m_NextFree;

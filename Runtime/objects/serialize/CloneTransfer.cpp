@@ -4,8 +4,8 @@
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ObjectCloning.h"
+#include "Runtime/objects/serialize/PPtrVisitTransfer.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
-#include "Runtime/objects/serialize/Transfer.h"
 
 namespace
 {
@@ -48,4 +48,4 @@ struct InstallCloneDataCopy
 {
     InstallCloneDataCopy() { SetCloneDataCopyFunction(&CopyClonedData); }
 } gInstallCloneDataCopy;
-}
+} // namespace

@@ -10,7 +10,8 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 #include "Runtime/objects/services/ScriptComponentServices.h"
 
 #include <algorithm>
@@ -44,6 +45,21 @@ const char* const kRecursiveLoadMessage =
 bool LessCaseInsensitive(const std::pair<std::string, std::string>& entry, const std::string& path)
 {
     return CompareCaseInsensitive(entry.first, path) < 0;
+}
+
+// A read that failed part-way leaves whatever references it got that far: a
+// transform's children and father are then made of other fields' bytes (a
+// null, or the father itself). They go before the reset notifies anyone, so
+// the transform goes on unlinked; the checks after the load mend both ends.
+void ResetAfterFailedRead(Object& object)
+{
+    if (object.IsDerivedFromClassID(kClassTransform))
+    {
+        Transform& transform = static_cast<Transform&>(object);
+        transform.GetChildrenInternal().clear();
+        transform.SetFatherInternal(nullptr);
+    }
+    object.Reset();
 }
 } // namespace
 
@@ -775,7 +791,7 @@ Object* PersistentManager::ReadIntoEntry(SerializedFile& file, int fileIndex, in
         ErrorStringObject(FormatString("Failed to read object %lld of '%s': its data could not be read.",
                                        static_cast<long long>(pathID), file.GetPath().c_str()),
                           id);
-        obj->Reset();
+        ResetAfterFailedRead(*obj);
     }
     CompleteThreadedObject(id, storedTree, readWithTypeTree, readFailed);
     if (failed)
@@ -1000,7 +1016,7 @@ bool PersistentManager::ReloadFromDisk(Object* object)
         ErrorStringObject(FormatString("Failed to read object %lld of '%s': its data could not be read.",
                                        static_cast<long long>(global.pathID), file->GetPath().c_str()),
                           id);
-        object->Reset();
+        ResetAfterFailedRead(*object);
     }
     else
         object->PostLoadOnLoadingThread();

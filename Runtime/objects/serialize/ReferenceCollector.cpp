@@ -1,7 +1,7 @@
 // The objects kept across level loads are everything their roots reference
 // strongly, found by the reference visit of every class's field routine.
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/PPtrVisitTransfer.h"
 
 namespace
 {
@@ -18,4 +18,4 @@ struct InstallReferenceCollector
 {
     InstallReferenceCollector() { SetReferencedObjectCollector(&CollectStrongReferences); }
 } gInstallReferenceCollector;
-}
+} // namespace

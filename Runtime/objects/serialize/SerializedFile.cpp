@@ -2,7 +2,10 @@
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/BaseObject.h"
-#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/BinaryWriteTransfer.h"
+#include "Runtime/objects/serialize/StreamedReadTransfer.h"
+#include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
+#include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/objects/services/ScriptComponentServices.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 
-#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/BinaryWriteTransfer.h"
 #include "Runtime/objects/services/ScriptComponentServices.h"
 
 #include <algorithm>

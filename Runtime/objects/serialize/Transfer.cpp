@@ -1,4 +1,8 @@
-#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/objects/serialize/PPtrVisitTransfer.h"
+#include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
+#include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
@@ -34,7 +38,8 @@ void TypeTreeBuildTransfer::BeginNode(const char* name, const char* type, const 
     if (p && m_ObjectBase && p >= m_ObjectBase && p < m_ObjectBase + m_ObjectSize)
         m_Tree.SetNodeByteOffset(node, static_cast<int32_t>(p - m_ObjectBase));
     else if (p && m_SecondBase && p >= m_SecondBase && p < m_SecondBase + m_SecondSize)
-        m_Tree.SetNodeByteOffset(node, static_cast<int32_t>(p - m_SecondBase) | static_cast<int32_t>(kCommonStringOffsetBit));
+        m_Tree.SetNodeByteOffset(node,
+                                 static_cast<int32_t>(p - m_SecondBase) | static_cast<int32_t>(kCommonStringOffsetBit));
     m_Current = node;
 }
 
@@ -52,7 +57,8 @@ void TypeTreeBuildTransfer::EndNode()
     m_Current = parent;
 }
 
-void TypeTreeBuildTransfer::BeginArray(const char* name, const char* type, const void* sizeAddress, TransferMetaFlags meta)
+void TypeTreeBuildTransfer::BeginArray(const char* name, const char* type, const void* sizeAddress,
+                                       TransferMetaFlags meta)
 {
     BeginNode(name, type, nullptr, meta);
     m_Tree.Node(m_Current).m_IsArray = 1;
@@ -67,7 +73,10 @@ void TypeTreeBuildTransfer::EndArray()
     EndNode();
 }
 
-void TypeTreeBuildTransfer::SetVersion(int version) { m_Tree.Node(m_Current).m_Version = static_cast<uint16_t>(version); }
+void TypeTreeBuildTransfer::SetVersion(int version)
+{
+    m_Tree.Node(m_Current).m_Version = static_cast<uint16_t>(version);
+}
 
 void TypeTreeBuildTransfer::Align()
 {
@@ -146,9 +155,15 @@ void CreateRenamedFields()
     gConverters = new std::map<std::pair<std::string, std::string>, ConversionFunction>();
 }
 
-void EnsureRegistries() { std::call_once(gRegistryOnce, CreateRenamedFields); }
+void EnsureRegistries()
+{
+    std::call_once(gRegistryOnce, CreateRenamedFields);
+}
 
-void StartupRegistries(void*) { EnsureRegistries(); }
+void StartupRegistries(void*)
+{
+    EnsureRegistries();
+}
 void ShutdownRegistries(void*) {}
 } // namespace
 
@@ -165,8 +180,7 @@ From ReadStored(TypeCheckedReadTransfer& t)
     return t.ReadAtCurrent<From>();
 }
 
-template <class From, class To>
-bool Convert(void* destination, TypeCheckedReadTransfer& t)
+template <class From, class To> bool Convert(void* destination, TypeCheckedReadTransfer& t)
 {
     From v;
     if constexpr (std::is_same_v<From, bool>)
@@ -182,14 +196,14 @@ bool Convert(void* destination, TypeCheckedReadTransfer& t)
     return true;
 }
 
-template <class From, class... To>
-void RegisterFrom()
+template <class From, class... To> void RegisterFrom()
 {
-    (((*gConverters)[{serialize_detail::BasicTypeName<From>(), serialize_detail::BasicTypeName<To>()}] = &Convert<From, To>), ...);
+    (((*gConverters)[{serialize_detail::BasicTypeName<From>(), serialize_detail::BasicTypeName<To>()}] =
+          &Convert<From, To>),
+     ...);
 }
 
-template <class From>
-void RegisterIntegerFrom()
+template <class From> void RegisterIntegerFrom()
 {
     RegisterFrom<From, uint64_t, int64_t, int32_t, uint32_t, uint16_t, int16_t, uint8_t, int8_t, bool>();
 }
@@ -278,7 +292,8 @@ uint64_t TypeCheckedReadTransfer::SkipNode(const TypeTreeIterator& node, uint64_
         if (element)
         {
             const TypeTreeNode& e = element.GetNode();
-            const bool variable = e.m_ByteSize == -1 || (e.m_MetaFlag & (kAlignBytesFlag | kAnyChildUsesAlignBytesFlag));
+            const bool variable =
+                e.m_ByteSize == -1 || (e.m_MetaFlag & (kAlignBytesFlag | kAnyChildUsesAlignBytesFlag));
             if (!CountFits(count, position, variable ? 1 : static_cast<uint32_t>(e.m_ByteSize)))
                 return objectEnd + 1;
             if (variable)
@@ -304,7 +319,8 @@ bool TypeCheckedReadTransfer::CountFits(int64_t count, uint64_t position, uint64
 {
     const uint64_t objectEnd = m_BasePosition + m_ObjectSize;
     const uint64_t left = position <= objectEnd ? objectEnd - position : 0;
-    if (count < 0 || (elementBytes > 0 ? static_cast<uint64_t>(count) > left / elementBytes : static_cast<uint64_t>(count) > left))
+    if (count < 0 ||
+        (elementBytes > 0 ? static_cast<uint64_t>(count) > left / elementBytes : static_cast<uint64_t>(count) > left))
     {
         m_Reader.CheckCount(-1, 1);
         return false;
@@ -317,7 +333,8 @@ static bool NameInSet(const std::set<std::string>* names, const char* name)
     return names && names->count(name) != 0;
 }
 
-int TypeCheckedReadTransfer::BeginField(const char* name, const char* type, ConversionFunction* converter, bool acceptAnyType)
+int TypeCheckedReadTransfer::BeginField(const char* name, const char* type, ConversionFunction* converter,
+                                        bool acceptAnyType)
 {
     if (converter)
         *converter = nullptr;

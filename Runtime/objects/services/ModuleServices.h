@@ -2,7 +2,7 @@
 // The module operations the object model calls: physics sets a capsule
 // collider's height, audio follows the player's pause state. Each module
 // implements its interface and stores it in its module slot.
-#include "Runtime/core/math/ModuleInterfaces.h"
+#include "Runtime/core/utility/ModuleInterfaces.h"
 
 class Object;
 

@@ -17,7 +17,7 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "managed/engine-api/MathTypes.h"
 

@@ -1,5 +1,7 @@
 #include "Platform/sensors/GameControllers.h"
 #include "Platform/sensors/Motion.h"
+#include "Runtime/ios/GameControllerInput.h"
+#include "Runtime/ios/MotionInput.h"
 #include "Runtime/ios/TouchInput.h"
 #include "tests/ios/InputTestSupport.h"
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using iostest::LogRecorder;
@@ -241,6 +242,16 @@ TEST_F(InjectionTest, ReplayFromTheCommandLine)
         LogRecorder log;
         EXPECT_FALSE(StartInputReplayFromCommandLine());
     }
+    // A folder opens but cannot be read: refused like a missing file, not
+    // played as an empty script.
+    ASSERT_EQ(mkdir(path, 0700), 0);
+    {
+        LogRecorder log;
+        EXPECT_FALSE(StartInputReplayFromCommandLine());
+        ASSERT_EQ(log.Messages().size(), 1u);
+        EXPECT_NE(log.Messages()[0].find("could not be read"), std::string::npos) << log.Messages()[0];
+    }
+    rmdir(path);
     const char* none[] = {"velto"};
     ParseCommandLine(1, none);
     EXPECT_TRUE(StartInputReplayFromCommandLine());

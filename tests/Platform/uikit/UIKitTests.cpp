@@ -1,6 +1,8 @@
 // The platform stand-in: run loop turns, timers and the display link on a
 // manual clock, blocks from other threads, notifications and bundle keys.
 #include "Platform/uikit/UIKit.h"
+#include "Runtime/core/log/CommandLine.h"
+#include "tests/ios/InputTestSupport.h"
 
 #include <atomic>
 #include <cmath>
@@ -155,4 +157,37 @@ TEST(Geometry, RotationsInvertAndCompose)
     EXPECT_EQ(CompareVersionStrings("9.1", "10.0"), -1);
     EXPECT_EQ(CompareVersionStrings("8.0", "8"), 0);
     EXPECT_EQ(CompareVersionStrings("8.1.2", "8.1"), 1);
+}
+
+// Screen sizes from the command line: a value that is no pixel count (inf,
+// 1e30, below one pixel) falls back to the default with a warning instead
+// of converting to int beyond its range.
+TEST(UIScreen, CommandLineSizesOutsideThePixelRangeFallBackWithAWarning)
+{
+    struct Case
+    {
+        const char* width;
+        const char* height;
+        int expectedWidth;
+        int expectedHeight;
+        size_t warnings;
+    };
+    const Case cases[] = {
+        {"1024", "768", 1024, 768, 0},  {"inf", "768", 750, 768, 1},    {"1e30", "inf", 750, 1334, 2},
+        {"16384", "1", 16384, 1, 0},    {"16385", "0.5", 750, 1334, 2}, {"nan", "0", 750, 1334, 0},
+        {"640.7", "1e9", 640, 1334, 1},
+    };
+    for (const Case& c : cases)
+    {
+        const char* argv[] = {"velto", "-screenWidth", c.width, "-screenHeight", c.height};
+        ParseCommandLine(5, argv);
+        iostest::LogRecorder log;
+        UIScreen::MainScreen().ConfigureFromCommandLine();
+        EXPECT_EQ(UIScreen::MainScreen().GetPixelWidth(), c.expectedWidth) << c.width;
+        EXPECT_EQ(UIScreen::MainScreen().GetPixelHeight(), c.expectedHeight) << c.height;
+        EXPECT_EQ(log.Messages().size(), c.warnings) << c.width << " x " << c.height;
+    }
+    const char* none[] = {"velto"};
+    ParseCommandLine(1, none);
+    UIScreen::MainScreen().Configure(750, 1334, 2.0, 326.0);
 }

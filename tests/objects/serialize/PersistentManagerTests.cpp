@@ -1039,3 +1039,55 @@ TEST_F(PersistentManagerTest, ListedComponentWhoseReadFailedIsTakenBackByItsGame
     objects_test::DestroyNow(loaded);
     objects_test::DestroyNow(opened);
 }
+
+// A transform's child count one too large: the extra child is read from the
+// father's bytes (null for a root, the father itself otherwise) and the read
+// then runs out of data. The transform goes on unlinked, before its reset
+// notifies and before the checks run, so nothing walks what the read got.
+TEST_F(PersistentManagerTest, ATransformWhoseReadFailsGoesOnWithoutChildrenOrFather)
+{
+    const std::string path = PathOf("counted");
+    {
+        Velto::GameObject& father = objects_test::NewGameObject("Father");
+        Velto::GameObject& child = objects_test::NewGameObject("Child");
+        objects_test::TransformOf(child).SetParent(&objects_test::TransformOf(father), kLocalPositionStays);
+        SerializedFileWriter writer;
+        writer.AddObject(&father, 1);
+        writer.AddObject(&objects_test::TransformOf(father), 2);
+        writer.AddObject(&child, 3);
+        writer.AddObject(&objects_test::TransformOf(child), 4);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(writer.Write(bytes));
+        objects_test::DestroyNow(&father);
+        int result = -1;
+        SerializedFile* file = serialize_test::OpenBytes(bytes, result);
+        ASSERT_EQ(0, result);
+        // The child count follows the game object reference, rotation,
+        // position and scale.
+        for (const SerializedObjectInfo& info : file->GetObjects())
+            if (info.classID == kClassTransform)
+                ++bytes[info.byteStart + 12 + 16 + 12 + 12];
+        file->Release();
+        FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, out);
+        ASSERT_EQ(bytes.size(), std::fwrite(bytes.data(), 1, bytes.size(), out));
+        std::fclose(out);
+    }
+    const InstanceID ids[] = {PM().GetInstanceIDForPath(path, 2), PM().GetInstanceIDForPath(path, 4)};
+    LogCapture log;
+    LoadProgress progress;
+    PM().LoadObjectsThreaded(ids, 2, progress);
+    for (InstanceID id : ids)
+    {
+        Transform* transform = dynamic_instanceid_cast<Transform>(PM().FindThreadedObject(id));
+        ASSERT_NE(nullptr, transform);
+        EXPECT_EQ(0u, transform->GetChildrenCount());
+        EXPECT_EQ(nullptr, transform->GetParent());
+        EXPECT_EQ(Vector3f(1, 1, 1), transform->GetLocalScale()) << "reset";
+    }
+    PM().IntegrateAllThreadedObjects();
+    size_t failed = 0;
+    for (const auto& e : log.Entries())
+        failed += e.message.find("Failed to read object") == 0 ? 1 : 0;
+    EXPECT_EQ(2u, failed);
+}

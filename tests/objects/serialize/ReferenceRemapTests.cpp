@@ -4,7 +4,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/PPtrVisitTransfer.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/objects/serialize/SerializeTestClasses.h"
 
@@ -44,7 +44,7 @@ std::set<InstanceID> Collect(Object& root)
     CollectReferencedInstanceIDs(root, ids);
     return ids;
 }
-}
+} // namespace
 
 TEST(ReferenceVisit, EveryReferenceReachesTheFunctorWithItsMetaFlags)
 {
@@ -64,20 +64,21 @@ TEST(ReferenceVisit, EveryReferenceReachesTheFunctorWithItsMetaFlags)
     PPtrVisitTransfer visit(functor, 0, false);
     holder->TransferPPtrVisit(visit);
     const std::vector<std::pair<InstanceID, TransferMetaFlags>> expected = {
-        {0, 0x10041},                   // the component's owner (none)
-        {a->GetInstanceID(), 0x40},     // strong
-        {b->GetInstanceID(), 0x1},      // weak
-        {c->GetInstanceID(), 0},        // plain
-        {d->GetInstanceID(), 0x40},     // inside the strong group, its own flags 0
-        {a->GetInstanceID(), 0x41},     // list elements carry the list's flags
+        {0, 0x10041},               // the component's owner (none)
+        {a->GetInstanceID(), 0x40}, // strong
+        {b->GetInstanceID(), 0x1},  // weak
+        {c->GetInstanceID(), 0},    // plain
+        {d->GetInstanceID(), 0x40}, // inside the strong group, its own flags 0
+        {a->GetInstanceID(), 0x41}, // list elements carry the list's flags
         {0, 0x41},
-        {b->GetInstanceID(), 0x40},     // a resolved pointer
+        {b->GetInstanceID(), 0x40}, // a resolved pointer
     };
     EXPECT_EQ(expected, functor.seen);
     EXPECT_EQ(0u, visit.GetCurrentMetaFlags()) << "every push was popped";
 
     DestroySingleObject(holder);
-    for (Object* o : {static_cast<Object*>(a), static_cast<Object*>(b), static_cast<Object*>(c), static_cast<Object*>(d)})
+    for (Object* o :
+         {static_cast<Object*>(a), static_cast<Object*>(b), static_cast<Object*>(c), static_cast<Object*>(d)})
         DestroySingleObject(o);
 }
 
@@ -137,9 +138,9 @@ TEST(ReferenceCollection, FollowsStrongReferencesOnlyAndEndsOnCycles)
     DestroySingleObject(listed);
     EXPECT_EQ(0u, Collect(*holder).count(gone));
 
-    for (Object* o : {static_cast<Object*>(holder), static_cast<Object*>(second), static_cast<Object*>(weakOnly),
-                      static_cast<Object*>(plainOnly), static_cast<Object*>(grouped),
-                      static_cast<Object*>(throughSecond)})
+    for (Object* o :
+         {static_cast<Object*>(holder), static_cast<Object*>(second), static_cast<Object*>(weakOnly),
+          static_cast<Object*>(plainOnly), static_cast<Object*>(grouped), static_cast<Object*>(throughSecond)})
         DestroySingleObject(o);
 }
 
@@ -153,8 +154,9 @@ TEST(ReferenceCollection, GameObjectsBringTheirComponentsAndChildrenButNotTheirP
     holder.strong = asset;
 
     const std::set<InstanceID> fromParent = Collect(parent);
-    const std::set<InstanceID> all = {parent.GetInstanceID(), TransformOf(parent).GetInstanceID(), child.GetInstanceID(),
-                                      TransformOf(child).GetInstanceID(), holder.GetInstanceID(), asset->GetInstanceID()};
+    const std::set<InstanceID> all = {parent.GetInstanceID(), TransformOf(parent).GetInstanceID(),
+                                      child.GetInstanceID(),  TransformOf(child).GetInstanceID(),
+                                      holder.GetInstanceID(), asset->GetInstanceID()};
     EXPECT_EQ(all, fromParent);
 
     // From a component: its owner, the owner's other components, the children
@@ -190,6 +192,7 @@ TEST(KeptAcrossLoads, ObjectsHeldByAFieldOfAKeptObjectSurvive)
 
     state.keptObjects.clear();
     DestroyNow(&kept);
-    for (Object* o : {static_cast<Object*>(heldStrongly), static_cast<Object*>(heldWeakly), static_cast<Object*>(unreferenced)})
+    for (Object* o :
+         {static_cast<Object*>(heldStrongly), static_cast<Object*>(heldWeakly), static_cast<Object*>(unreferenced)})
         DestroySingleObject(o);
 }

@@ -3,10 +3,13 @@
 // reader takes the type-checked path: the stored tree has one field more, in
 // front of the class's own, and the data holds its value. Also trees and
 // bytes put together by hand from a field list.
+#include "Runtime/objects/serialize/BinaryWriteTransfer.h"
 #include "Runtime/objects/serialize/CacheReader.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
-#include "Runtime/objects/serialize/Transfer.h"
+
+#include <cstring>
+#include <map>
 
 #include <cstring>
 #include <map>

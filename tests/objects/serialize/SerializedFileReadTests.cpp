@@ -4,9 +4,11 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/objects/serialize/BinaryWriteTransfer.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
-#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/objects/serialize/SerializeTestSupport.h"
 

@@ -3,7 +3,9 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/TransferBase.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/objects/serialize/SerializeTestSupport.h"
 

@@ -1,4 +1,5 @@
-#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/BinaryWriteTransfer.h"
+#include "Runtime/objects/serialize/StreamedReadTransfer.h"
 #include "tests/objects/ObjectTestSupport.h"
 
 #include <cstdio>

@@ -1,4 +1,6 @@
-#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/BinaryWriteTransfer.h"
+#include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
+#include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
 #include "tests/objects/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>

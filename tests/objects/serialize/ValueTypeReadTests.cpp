@@ -1,7 +1,9 @@
 // Value types read against stored layouts that differ from the current ones:
 // older versions, the other byte order, missing or retyped components.
 #include "Runtime/objects/ObjectPersistence.h"
-#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/BinaryWriteTransfer.h"
+#include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
+#include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
 #include "tests/objects/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>

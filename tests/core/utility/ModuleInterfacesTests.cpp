@@ -1,4 +1,4 @@
-#include "Runtime/core/math/ModuleInterfaces.h"
+#include "Runtime/core/utility/ModuleInterfaces.h"
 
 #include <atomic>
 #include <functional>

@@ -1,0 +1,79 @@
+#include "Runtime/ios/PlatformLayer.h"
+
+#include "Platform/uikit/InputInjection.h"
+#include "Platform/uikit/Keyboard.h"
+#include "Runtime/core/files/LocalFileSystem.h"
+#include "Runtime/ios/ApplicationEvents.h"
+#include "Runtime/ios/DeviceInfo.h"
+#include "Runtime/ios/InputHost.h"
+#include "Runtime/ios/NativeMessageQueue.h"
+#include "Runtime/ios/PlatformPaths.h"
+#include "Runtime/ios/PlayerPrefs.h"
+#include "Runtime/ios/TouchInput.h"
+#include "Runtime/player/PlayerLoop.h"
+
+namespace
+{
+const InputView* MainView()
+{
+    return GetInputHost().GetMainView();
+}
+
+int ContentOrientation()
+{
+    return GetInputHost().GetContentOrientation();
+}
+
+bool InjectedKey(const char* keyName, bool down)
+{
+    const int code = GetInputHost().KeyCodeFromName(keyName);
+    if (code <= 0)
+        return false;
+    UpdateKeyState(code, down);
+    return true;
+}
+
+void IgnoreTouchesOn(const InputView* view)
+{
+    SetViewTouchPolicy(view, kTouchViewIgnored);
+}
+
+void DispatchQueuedNativeMessages()
+{
+    DispatchNativeMessages(GetNativeMessageQueue());
+}
+
+void SyncPreferences()
+{
+    PlayerPrefs::Sync();
+}
+} // namespace
+
+void RegisterPlatformLayer()
+{
+    FileSystemRoots roots;
+    roots.bundlePath = &ShellGetBundlePath;
+    roots.cachesPath = &ShellGetCachesPath;
+    roots.documentsPath = &GetDocumentsPath;
+    roots.excludeFromBackup = &SetFileExcludedFromBackup;
+    SetFileSystemRoots(roots);
+
+    InputInjectionHandlers injection;
+    injection.deliverTouches = &ProcessTouchEvents;
+    injection.mainView = &MainView;
+    injection.contentOrientation = &ContentOrientation;
+    injection.key = &InjectedKey;
+    SetInputInjectionHandlers(injection);
+
+    KeyboardHost keyboard;
+    keyboard.mainView = &MainView;
+    keyboard.screenDPI = &ShellGetScreenDPI;
+    keyboard.ignoreTouchesOn = &IgnoreTouchesOn;
+    SetKeyboardHost(keyboard);
+
+    PlayerPlatformHooks& player = GetPlayerPlatformHooks();
+    player.processApplicationEvents = &ProcessApplicationEvents;
+    player.dispatchNativeMessages = &DispatchQueuedNativeMessages;
+    player.syncPreferences = &SyncPreferences;
+    player.shutdownInput = &ShutdownTouchInput;
+}
