@@ -22,6 +22,21 @@ struct GraphicsCaps
     int32_t npotRenderTextures = kNPOTRenderTextureFull;
     // Render textures may be switched off as a whole (RenderTexture::IsEnabled).
     bool renderTexturesEnabled = true;
+
+    int32_t maxRenderTextureSize = 4096;
+    int32_t maxTextureUnits = 16;
+    // The device's Clear honours the viewport (no quad needed for a part of
+    // the target).
+    bool clearHonoursViewport = false;
+    bool hasNativeQuads = false;
+    // Immediate mode writes into dynamic-VBO chunks instead of its own buffer.
+    bool immediateModeUsesDynamicVBO = false;
+    // Vertex inputs numbered from 12 (vertex) on instead of the fixed slots.
+    bool alternativeAttributeNumbering = false;
+    // The GL context also accepts programs of these ES versions.
+    bool acceptsES20Programs = false;
+    bool acceptsES30Programs = false;
+    bool acceptsES31Programs = false;
 };
 
 GraphicsCaps& GetGraphicsCaps();

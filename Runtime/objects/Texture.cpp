@@ -14,7 +14,7 @@ std::map<TextureID, Texture*>& TextureTable()
 VELTO_IMPLEMENT_OBJECT_CLASS(Texture)
 
 Texture::Texture(MemoryLabel label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_TexID(GetGfxDevice().CreateTextureID()), m_MipCount(1)
+    : NamedObject(label, mode), m_TexID(GfxCreateTextureID()), m_MipCount(1)
 {
 }
 
@@ -27,7 +27,7 @@ void Texture::OnBeforeDestroy()
         auto it = TextureTable().find(m_TexID);
         if (it != TextureTable().end() && it->second == this)
             TextureTable().erase(it);
-        GetGfxDevice().FreeTextureID(m_TexID);
+        GfxFreeTextureID(m_TexID);
         m_TexID = 0;
     }
     Super::OnBeforeDestroy();
@@ -48,5 +48,5 @@ void CameraCaptureSetFrame(NativeTexturePtr nativeTexture, CameraCaptureTarget* 
 {
     target->nativeTexture = nativeTexture;
     target->frameMarker = 1;
-    GetGfxDevice().RegisterNativeTexture(target->textureID, target->nativeTexture, 2);
+    GfxRegisterNativeTexture(target->textureID, target->nativeTexture, 2);
 }

@@ -1,5 +1,6 @@
 #include "Runtime/player/EngineRegistration.h"
 
+#include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/player/PlayerLoop.h"
@@ -25,6 +26,7 @@ void RegisterEngineModules()
     // player, platform layer, internal-call bindings. Start-up entries of one
     // order run in the order they are added here.
     RegisterObjectModel();
+    RegisterGfxDevice();
     RegisterPhysics2D();
     GetPlayerLoopHooks().slots[kHookPhysics2DFixedStep] = &Physics2DFixedStepHook;
     GetPlayerLoopHooks().slots[kHookPhysics2DInterpolate] = &Physics2DInterpolateHook;

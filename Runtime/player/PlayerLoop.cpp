@@ -10,6 +10,7 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/core/threads/TimeBase.h"
+#include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
@@ -97,6 +98,17 @@ void ClearGuard()
 {
     gInPlayerLoop = false;
 }
+
+// Without a device there is nothing to lose: the frame runs.
+bool IsDeviceValid()
+{
+    GfxDevice* device = PeekGfxDevice();
+    return device == nullptr || device->IsValidState();
+}
+
+// Whether this frame resets the device statistics after rendering instead
+// of before.
+bool gDeferredStatsReset = false;
 } // namespace
 
 PlayerLoopHooks& GetPlayerLoopHooks()
@@ -152,12 +164,44 @@ void UpdateTimeWithFramePacing()
 void PlayerRenderFrame()
 {
     TickScope scope(gTimings.renderTicks);
+    gDeferredStatsReset = false;
+    GfxDevice* device = PeekGfxDevice();
+    if (device != nullptr)
+    {
+        while (!device->IsValidState())
+        {
+            if (!device->HandleInvalidState())
+            {
+                LogString("Skipped rendering frame because GfxDevice is in invalid state (device lost)");
+                return;
+            }
+        }
+        gDeferredStatsReset = device->DefersStatsReset();
+        if (!gDeferredStatsReset)
+            device->ResetFrameStats();
+        if (!device->IsInsideFrame())
+            device->BeginFrame();
+    }
     CallHook(kHookCanvasScreenOverlay);
+    // The GUI draws without sRGB writes.
+    const bool srgbWrite = device != nullptr && device->GetSRGBWrite();
+    if (device != nullptr)
+        device->SetSRGBWrite(false);
     CallHook(kHookIMGUIRepaint);
+    if (device != nullptr)
+    {
+        device->SetSRGBWrite(srgbWrite);
+        device->FlushBufferJobs();
+    }
 }
 
 void PresentFrame()
 {
+    if (GfxDevice* device = PeekGfxDevice())
+    {
+        device->SetInvertProjectionMatrix(false);
+        device->RequestPresentFrame(nullptr);
+    }
     std::memset(&gTimings, 0, sizeof(gTimings));
 }
 
@@ -171,6 +215,12 @@ void PlayerLoop()
     gInPlayerLoop = true;
 
     CallHook(kHookAfterRecursionGuard);
+    if (GfxDevice* device = PeekGfxDevice(); device != nullptr && !device->IsValidState() && !device->HandleInvalidState())
+    {
+        LogString("Skipped frame because GfxDevice is in invalid state (device lost)");
+        ClearGuard();
+        return;
+    }
     CallHook(kHookCloudServicesUpdate);
 
     InputManager* input = GetInputManagerPtr();
@@ -288,14 +338,16 @@ void PlayerLoop()
     DelayedCalls(kRunDynamicFrameRate);
 
     CallHook(kHookAfterAudioUpdate);
-    CallHook(kHookPhysicsRenderedFrame);
+    if (IsDeviceValid())
+        CallHook(kHookPhysicsRenderedFrame);
     CallHook(kHookParticlesEnd);
     CallHook(kHookRealtimeGIUpdate);
 
     if (gPlatformHooks.dispatchNativeMessages)
         gPlatformHooks.dispatchNativeMessages();
     GetUpdateManager().Update();
-    CallHook(kHookDirectorStage6);
+    if (IsDeviceValid())
+        CallHook(kHookDirectorStage6);
     CallHook(kHookCanvasRenderKind2);
     ExecuteMainThreadJobs();
     CallHook(kHookCanvasRenderKind1);
@@ -305,6 +357,8 @@ void PlayerLoop()
         TickScope scope(gTimings.renderTicks);
         PlayerEndOfFrameCalls();
     }
+    if (GfxDevice* device = PeekGfxDevice())
+        device->EndFrame();
     PresentFrame();
     if (screen != nullptr)
         screen->ApplyPendingChanges();
@@ -317,5 +371,11 @@ void PlayerLoop()
         input->ResetInput();
 
     GetMemoryManager().FrameMaintenance(false);
+    if (GfxDevice* device = PeekGfxDevice())
+    {
+        if (gDeferredStatsReset)
+            device->ResetFrameStats();
+        device->RecycleDynamicVBO();
+    }
     ClearGuard();
 }

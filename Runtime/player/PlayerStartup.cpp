@@ -15,6 +15,7 @@
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/ModuleInterfaces.h"
+#include "Runtime/gfx/PluginInterface.h"
 #include "Runtime/core/utility/VersionString.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/BaseObject.h"
@@ -59,10 +60,20 @@ constexpr int kHideFlagKeptAcrossLoad = 4;
 
 const char* kEngineVersion = "5.2.3p1 (velto-linux)";
 
+// The device's plug-in events walk the registry through this.
+bool PluginRenderEventAt(int index, void (**callback)(int eventID))
+{
+    if (gPlugins == nullptr || index < 0 || index >= static_cast<int>(gPlugins->size()))
+        return false;
+    *callback = (*gPlugins)[static_cast<size_t>(index)].renderEvent;
+    return true;
+}
+
 void CreatePluginRegistry(void*)
 {
     if (gPlugins == nullptr)
         gPlugins = new std::vector<NativePluginRecord>();
+    SetPluginRenderEventSource(&PluginRenderEventAt);
 }
 
 void DestroyPluginRegistry(void*)

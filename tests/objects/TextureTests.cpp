@@ -2,8 +2,10 @@
 // camera frame hook.
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/objects/Texture.h"
+#include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/objects/services/GfxDeviceServices.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -25,23 +27,6 @@ public:
     void UploadToGfxDevice() override {}
     int width = 64;
     int height = 32;
-};
-
-class RecordingDevice : public GfxDevice
-{
-public:
-    struct Call
-    {
-        TextureID id;
-        NativeTexturePtr native;
-        int dimension;
-    };
-    std::vector<Call> calls;
-    void RegisterNativeTexture(TextureID id, NativeTexturePtr native, int dimension) override
-    {
-        calls.push_back(Call{id, native, dimension});
-        GfxDevice::RegisterNativeTexture(id, native, dimension);
-    }
 };
 } // namespace
 
@@ -82,20 +67,21 @@ TEST(TextureDefaults, MipsSizesAndTheTextureID)
 
 TEST(CameraFrames, EachFrameRegistersTheTargetsTextureAsTheNewNativeTexture)
 {
-    RecordingDevice device;
+    velto::test::RecordingGfxDevice device;
     SetGfxDevice(&device);
+    TextureIDMap::Cleanup();
     CameraCaptureTarget target = {nullptr, 0, 42, 0};
     CameraCaptureSetFrame(0x1000, &target);
     EXPECT_EQ(target.frameMarker, 1);
     target.frameMarker = 0;
     CameraCaptureSetFrame(0x2000, &target);
     EXPECT_EQ(target.nativeTexture, 0x2000);
-    ASSERT_EQ(device.calls.size(), 2u);
-    EXPECT_EQ(device.calls[1].id, 42u);
-    EXPECT_EQ(device.calls[1].dimension, 2);
-    EXPECT_EQ(device.GetNativeTexture(42), 0x2000) << "the device keeps only the second";
-    EXPECT_EQ(device.GetNativeTextureCount(), 1u);
+    ASSERT_EQ(device.Count("RegisterNativeTexture"), 2u);
+    EXPECT_EQ(device.LastArgs("RegisterNativeTexture"), "42, 8192, 2");
+    EXPECT_EQ(TextureIDMap::Query(42), 0x2000) << "the map keeps only the second";
+    EXPECT_EQ(TextureIDMap::Count(), 1u);
     SetGfxDevice(nullptr);
+    TextureIDMap::Cleanup();
 }
 
 TEST(TemporaryRenderTextures, ThePoolLivesFromInitialisationToCleanUp)

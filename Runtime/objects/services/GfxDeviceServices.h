@@ -1,37 +1,18 @@
 #pragma once
 // What the object model uses of the graphics device: texture IDs and the
-// registration of a native texture under one. The graphics subsystem derives
-// its devices from this and installs the current one.
-#include <atomic>
+// registration of a native texture under one. Declared here and implemented
+// by the graphics device, which the object model does not include.
 #include <cstdint>
-#include <map>
 
 typedef uint32_t TextureID;
 typedef intptr_t NativeTexturePtr;
 
-class GfxDevice
-{
-public:
-    virtual ~GfxDevice() = default;
-
-    // Makes the texture ID stand for the native texture: inserts the pair or
-    // replaces the handle of an existing entry.
-    virtual void RegisterNativeTexture(TextureID id, NativeTexturePtr native, int dimension);
-
-    // Any thread: textures are constructed on the loading thread too.
-    TextureID CreateTextureID() { return m_LastTextureID.fetch_add(1) + 1; }
-    void FreeTextureID(TextureID id) { m_NativeTextures.erase(id); }
-    NativeTexturePtr GetNativeTexture(TextureID id) const;
-    size_t GetNativeTextureCount() const { return m_NativeTextures.size(); }
-
-private:
-    std::map<TextureID, NativeTexturePtr> m_NativeTextures;
-    std::atomic<TextureID> m_LastTextureID{0};
-};
-
-// The threaded front end when one was created, else the real device.
-GfxDevice& GetGfxDevice();
-// Null restores the built-in device.
-void SetGfxDevice(GfxDevice* device);
-// Whether a real device was installed.
+// Any thread: textures are constructed on the loading thread too. Without a
+// device the IDs come from the same process-wide counter.
+TextureID GfxCreateTextureID();
+void GfxFreeTextureID(TextureID id);
+// Makes the texture ID stand for the native texture on the current device;
+// nothing without a device.
+void GfxRegisterNativeTexture(TextureID id, NativeTexturePtr native, int dimension);
+// Whether a device was created.
 bool IsGfxDeviceCreated();

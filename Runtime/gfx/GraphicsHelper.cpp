@@ -1,0 +1,33 @@
+#include "Runtime/gfx/GraphicsHelper.h"
+
+#include "Runtime/core/math/Rect.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/GraphicsCaps.h"
+
+namespace
+{
+ClearQuadDrawer gClearQuadDrawer = nullptr;
+}
+
+void SetClearQuadDrawer(ClearQuadDrawer drawer)
+{
+    gClearQuadDrawer = drawer;
+}
+
+void GraphicsHelper::Clear(uint32_t clearFlags, const float color[4], float depth, int stencil)
+{
+    GfxDevice& device = GetGfxDevice();
+    const RectInt viewport = device.GetViewport();
+    const int width = device.GetCurrentTargetWidth();
+    const int height = device.GetCurrentTargetHeight();
+    // A device clear takes the whole surface: only a viewport that covers it
+    // may clear through the device, unless the device honours the viewport.
+    const bool whole = viewport.x == 0 && viewport.y == 0 && viewport.width == width && viewport.height == height;
+    if (GetGraphicsCaps().clearHonoursViewport || whole)
+    {
+        device.Clear(clearFlags, color, depth, stencil);
+        return;
+    }
+    if (gClearQuadDrawer != nullptr)
+        gClearQuadDrawer(clearFlags, color);
+}
