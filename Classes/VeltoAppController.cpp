@@ -1,7 +1,7 @@
 #include "Classes/VeltoAppController.h"
 
 #include "Classes/OrientationSupport.h"
-#include "Platform/uikit/Keyboard.h"
+#include "Classes/UI/Keyboard.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/DeviceInfo.h"

@@ -1,7 +1,6 @@
 # The benchmark counts every allocation made while touches are processed: the
-# linker routes the C allocator and the engine's labelled allocation through
-# the counters in touch.cpp.
+# linker routes the C allocator through the counters in touch.cpp (the
+# engine's labelled allocation reaches them through the memory manager's
+# allocation observer).
 target_link_options(${VELTO_TARGET} PRIVATE
-  -Wl,--wrap=malloc -Wl,--wrap=calloc -Wl,--wrap=realloc
-  -Wl,--wrap=_Z24AllocateWithLabelOptionsmiiiPKci
-  -Wl,--wrap=_Z17AllocateWithLabelmiiiPKci)
+  -Wl,--wrap=malloc -Wl,--wrap=calloc -Wl,--wrap=realloc)

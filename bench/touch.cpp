@@ -5,6 +5,7 @@
 // (C allocator and engine allocator), which must stay 0.
 #include "Platform/uikit/InputInjection.h"
 #include "Platform/uikit/InputTouch.h"
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/ios/InputHost.h"
 #include "Runtime/ios/MouseEmulation.h"
 #include "Runtime/ios/TouchInput.h"
@@ -18,8 +19,6 @@ extern "C"
     void* __real_malloc(size_t);
     void* __real_calloc(size_t, size_t);
     void* __real_realloc(void*, size_t);
-    void* __real__Z24AllocateWithLabelOptionsmiiiPKci(size_t, int32_t, int32_t, int32_t, const char*, int);
-    void* __real__Z17AllocateWithLabelmiiiPKci(size_t, int32_t, int32_t, int32_t, const char*, int);
 }
 
 namespace
@@ -31,6 +30,30 @@ inline void Count()
 {
     if (g_Counting.load(std::memory_order_relaxed))
         g_Allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CountLabelled(void*, size_t, int32_t, int32_t, int32_t, const char*, int)
+{
+    Count();
+}
+
+// The engine's allocations reach the counter through the memory manager's
+// observer; the C allocator's through the linker's wraps below.
+constinit const AllocationObserver kCounter{
+    .allocateWithLabel = &CountLabelled,
+    .allocateWithLabelOptions = &CountLabelled,
+};
+
+void StartCounting()
+{
+    SetAllocationObserver(&kCounter);
+    g_Counting = true;
+}
+
+void StopCounting()
+{
+    g_Counting = false;
+    SetAllocationObserver(nullptr);
 }
 } // namespace
 
@@ -50,20 +73,6 @@ extern "C"
     {
         Count();
         return __real_realloc(block, size);
-    }
-
-    void* __wrap__Z24AllocateWithLabelOptionsmiiiPKci(size_t size, int32_t alignment, int32_t label, int32_t options,
-                                                      const char* file, int line)
-    {
-        Count();
-        return __real__Z24AllocateWithLabelOptionsmiiiPKci(size, alignment, label, options, file, line);
-    }
-
-    void* __wrap__Z17AllocateWithLabelmiiiPKci(size_t size, int32_t label, int32_t ignored, int32_t alignment,
-                                               const char* file, int line)
-    {
-        Count();
-        return __real__Z17AllocateWithLabelmiiiPKci(size, label, ignored, alignment, file, line);
     }
 }
 
@@ -112,7 +121,7 @@ void BM_TenFingersMovingEveryFrame(benchmark::State& state)
     double time = 0.0;
     long frames = 0;
     g_Allocations = 0;
-    g_Counting = true;
+    StartCounting();
     for (auto _ : state)
     {
         time += 1.0 / 60.0;
@@ -129,7 +138,7 @@ void BM_TenFingersMovingEveryFrame(benchmark::State& state)
         benchmark::DoNotOptimize(GetTouchCount());
         ++frames;
     }
-    g_Counting = false;
+    StopCounting();
     state.SetItemsProcessed(frames * kFingers);
     state.counters["allocs/frame"] = static_cast<double>(g_Allocations.load()) / static_cast<double>(frames);
 }
@@ -146,7 +155,7 @@ void BM_TenInjectedFingersMovingEveryFrame(benchmark::State& state)
     double time = 0.0;
     long frames = 0;
     g_Allocations = 0;
-    g_Counting = true;
+    StartCounting();
     for (auto _ : state)
     {
         time += 1.0 / 60.0;
@@ -157,7 +166,7 @@ void BM_TenInjectedFingersMovingEveryFrame(benchmark::State& state)
         benchmark::DoNotOptimize(GetTouchCount());
         ++frames;
     }
-    g_Counting = false;
+    StopCounting();
     CancelInjectedTouches(time);
     state.SetItemsProcessed(frames * kFingers);
     state.counters["allocs/frame"] = static_cast<double>(g_Allocations.load()) / static_cast<double>(frames);
@@ -170,7 +179,7 @@ void BM_AllocationCounterCheck(benchmark::State& state)
 {
     long frames = 0;
     g_Allocations = 0;
-    g_Counting = true;
+    StartCounting();
     for (auto _ : state)
     {
         int* block = new int[4];
@@ -181,7 +190,7 @@ void BM_AllocationCounterCheck(benchmark::State& state)
         std::free(c);
         ++frames;
     }
-    g_Counting = false;
+    StopCounting();
     state.counters["allocs/frame"] = static_cast<double>(g_Allocations.load()) / static_cast<double>(frames);
 }
 BENCHMARK(BM_AllocationCounterCheck);

@@ -166,20 +166,18 @@ bool InjectKey(const char* keyName, bool down)
 
 void InjectKeyboardText(const char* utf8)
 {
-    if (KeyboardDelegate* k = KeyboardDelegate::Existing())
-        k->typeText(utf8 != nullptr ? utf8 : "");
+    if (const KeyboardCallbacks& k = GetKeyboardCallbacks(); k.typeText != nullptr)
+        k.typeText(utf8 != nullptr ? utf8 : "");
 }
 
 void InjectKeyboardDone()
 {
-    KeyboardDelegate* k = KeyboardDelegate::Existing();
-    if (k != nullptr && k->active())
-        k->textInputDone();
+    if (const KeyboardCallbacks& k = GetKeyboardCallbacks(); k.done != nullptr)
+        k.done();
 }
 
 void InjectKeyboardCancel()
 {
-    KeyboardDelegate* k = KeyboardDelegate::Existing();
-    if (k != nullptr && k->active())
-        k->textInputCancel();
+    if (const KeyboardCallbacks& k = GetKeyboardCallbacks(); k.cancel != nullptr)
+        k.cancel();
 }

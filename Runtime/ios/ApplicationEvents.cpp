@@ -1,10 +1,10 @@
 #include "Runtime/ios/ApplicationEvents.h"
 
-#include "Platform/uikit/Keyboard.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/ios/PlatformUtilities.h"
+#include "Runtime/ios/ShellFunctions.h"
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/MessageHandler.h"
 
@@ -71,4 +71,3 @@ void ShowKeyboardIfRequested()
         return;
     ShellKeyboardShow();
 }
-

@@ -1,7 +1,6 @@
 #include "Runtime/ios/PlatformLayer.h"
 
 #include "Platform/uikit/InputInjection.h"
-#include "Platform/uikit/Keyboard.h"
 #include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/DeviceInfo.h"
@@ -9,6 +8,7 @@
 #include "Runtime/ios/NativeMessageQueue.h"
 #include "Runtime/ios/PlatformPaths.h"
 #include "Runtime/ios/PlayerPrefs.h"
+#include "Runtime/ios/ShellFunctions.h"
 #include "Runtime/ios/TouchInput.h"
 #include "Runtime/player/PlayerLoop.h"
 
@@ -31,11 +31,6 @@ bool InjectedKey(const char* keyName, bool down)
         return false;
     UpdateKeyState(code, down);
     return true;
-}
-
-void IgnoreTouchesOn(const InputView* view)
-{
-    SetViewTouchPolicy(view, kTouchViewIgnored);
 }
 
 void DispatchQueuedNativeMessages()
@@ -65,15 +60,10 @@ void RegisterPlatformLayer()
     injection.key = &InjectedKey;
     SetInputInjectionHandlers(injection);
 
-    KeyboardHost keyboard;
-    keyboard.mainView = &MainView;
-    keyboard.screenDPI = &ShellGetScreenDPI;
-    keyboard.ignoreTouchesOn = &IgnoreTouchesOn;
-    SetKeyboardHost(keyboard);
-
     PlayerPlatformHooks& player = GetPlayerPlatformHooks();
     player.processApplicationEvents = &ProcessApplicationEvents;
     player.dispatchNativeMessages = &DispatchQueuedNativeMessages;
     player.syncPreferences = &SyncPreferences;
     player.shutdownInput = &ShutdownTouchInput;
+    player.hideKeyboard = &ShellKeyboardHide;
 }

@@ -1,6 +1,5 @@
 #include "Runtime/ios/PlatformUtilities.h"
 
-#include "Platform/uikit/Keyboard.h"
 #include "Platform/uikit/UIKit.h"
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/ShellFunctions.h"

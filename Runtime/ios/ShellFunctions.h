@@ -3,6 +3,7 @@
 // declares them here and calls them; the application shell implements them.
 // Main thread only.
 #include <cstdint>
+#include <string>
 
 struct VeltoFrameStats;
 namespace uikit
@@ -35,3 +36,17 @@ void ShellFinishMoviePlayback();
 void ShellShowActivityIndicator(uikit::UIView* parent, int style);
 void ShellHideActivityIndicator();
 bool ShellIsActivityIndicatorShown();
+
+// ---- the on-screen keyboard ---------------------------------------------------------------
+// The keyboard type must be 0-7; a larger value is taken as 7 (the last entry
+// of the type table).
+void ShellKeyboardCreate(unsigned keyboardType, int autocorrection, bool multiline, bool secure, int alert,
+                         const char* text, const char* placeholder);
+void ShellKeyboardShow();
+void ShellKeyboardHide();
+void ShellKeyboardSetText(const char* text);
+std::string ShellKeyboardGetText();
+bool ShellKeyboardIsActive();
+bool ShellKeyboardIsDone();
+bool ShellKeyboardWasCanceled();
+void ShellKeyboardSetInputHidden(bool hidden);

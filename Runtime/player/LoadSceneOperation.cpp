@@ -1,12 +1,11 @@
 #include "Runtime/player/LoadSceneOperation.h"
 
-#include "Platform/uikit/Keyboard.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/core/threads/TimeBase.h"
+#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
@@ -19,6 +18,7 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/services/ModuleServices.h"
+#include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PreloadData.h"
 #include "Runtime/player/TimeManager.h"
 
@@ -197,7 +197,8 @@ void LoadSceneOperation::IntegrateMainThread()
 
 void LoadSceneOperation::IntegrateSingle(LevelLoadingState& state)
 {
-    ShellKeyboardHide();
+    if (const PlayerLoopHook hideKeyboard = GetPlayerPlatformHooks().hideKeyboard)
+        hideKeyboard();
     std::set<Object*> keep;
     CollectObjectsKeptAcrossLoads(state, keep);
     std::vector<InstanceID> marked;

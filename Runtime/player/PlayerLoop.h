@@ -70,6 +70,7 @@ struct PlayerPlatformHooks
     PlayerLoopHook dispatchNativeMessages;   // before the update manager
     PlayerLoopHook syncPreferences;          // at cleanup, before the engine's managers go
     PlayerLoopHook shutdownInput;            // at cleanup, after the scripting runtime
+    PlayerLoopHook hideKeyboard;             // a single-scene load, before the new scene integrates
 };
 PlayerPlatformHooks& GetPlayerPlatformHooks();
 

@@ -1,9 +1,9 @@
 // Deferred application events: one dispatch per raised flag, in a fixed
 // order, inside the frame.
-#include "Platform/uikit/Keyboard.h"
 #include "Platform/uikit/UIKit.h"
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/PlatformUtilities.h"
+#include "Runtime/ios/ShellFunctions.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "tests/ios/IosTestSupport.h"
 

@@ -1,12 +1,12 @@
 // VeltoEngine.Input and VeltoEngine.TouchScreenKeyboard: the native side of
 // their internal calls. The range checks of the key, button and touch
 // arguments are made here.
-#include "Platform/uikit/Keyboard.h"
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/math/Vector2.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/ios/PlatformUtilities.h"
+#include "Runtime/ios/ShellFunctions.h"
 #include "Runtime/ios/TouchInput.h"
 #include "Runtime/player/InputManager.h"
 

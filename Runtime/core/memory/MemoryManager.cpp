@@ -11,6 +11,7 @@
 #include "Runtime/core/threads/CurrentThread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -748,29 +749,58 @@ MemoryManager& GetMemoryManager()
     return Manager();
 }
 
-void* AllocateWithLabel(size_t size, MemoryLabel label, int32_t, int32_t alignment, const char* file, int line)
+namespace
 {
-    return MemoryManagerLocal::EntryAllocate(size, alignment, label, kAllocateOptionNone, file, line);
+// Read with one relaxed load per call: no observer costs a load and a branch.
+std::atomic<const AllocationObserver*> gAllocationObserver{nullptr};
+
+inline const AllocationObserver* Observer()
+{
+    return gAllocationObserver.load(std::memory_order_relaxed);
+}
+} // namespace
+
+void SetAllocationObserver(const AllocationObserver* observer)
+{
+    gAllocationObserver.store(observer, std::memory_order_release);
+}
+
+void* AllocateWithLabel(size_t size, MemoryLabel label, int32_t ignored, int32_t alignment, const char* file, int line)
+{
+    void* block = MemoryManagerLocal::EntryAllocate(size, alignment, label, kAllocateOptionNone, file, line);
+    if (const AllocationObserver* o = Observer(); o != nullptr && o->allocateWithLabel != nullptr)
+        o->allocateWithLabel(block, size, label, ignored, alignment, file, line);
+    return block;
 }
 
 void* AllocateWithLabelOptions(size_t size, int32_t alignment, MemoryLabel label, int32_t options, const char* file,
                                int line)
 {
-    return MemoryManagerLocal::EntryAllocate(size, alignment, label, options, file, line);
+    void* block = MemoryManagerLocal::EntryAllocate(size, alignment, label, options, file, line);
+    if (const AllocationObserver* o = Observer(); o != nullptr && o->allocateWithLabelOptions != nullptr)
+        o->allocateWithLabelOptions(block, size, alignment, label, options, file, line);
+    return block;
 }
 
 void* ReallocateWithLabel(void* block, size_t size, int32_t alignment, MemoryLabel label, int32_t options,
                           const char* file, int line)
 {
-    return Manager().Reallocate(block, size, alignment, label, options, file, line);
+    void* moved = Manager().Reallocate(block, size, alignment, label, options, file, line);
+    if (const AllocationObserver* o = Observer(); o != nullptr && o->reallocateWithLabel != nullptr)
+        o->reallocateWithLabel(moved, block, size, alignment, label, options, file, line);
+    return moved;
 }
 
 void FreeWithLabel(void* block, MemoryLabel label)
 {
+    if (const AllocationObserver* o = Observer(); o != nullptr && o->freeWithLabel != nullptr)
+        o->freeWithLabel(block, label);
     MemoryManagerLocal::EntryDeallocate(block, label);
 }
 
 void FreeWithLabelNoThrow(void* block, MemoryLabel label) noexcept
 {
+    if (const AllocationObserver* o = Observer(); o != nullptr && o->freeWithLabelNoThrow != nullptr)
+        o->freeWithLabelNoThrow(block, label);
     MemoryManagerLocal::EntryDeallocate(block, label);
 }

@@ -25,6 +25,39 @@ void* ReallocateWithLabel(void* block, size_t size, int32_t alignment, MemoryLab
 void FreeWithLabel(void* block, MemoryLabel label);
 void FreeWithLabelNoThrow(void* block, MemoryLabel label) noexcept;
 
+// Watches the labelled entry points above, for tests and benchmarks that
+// check what their callers ask for. Each member takes its entry point's own
+// parameters (after the answer, when there is one), so a change to an entry
+// point's signature does not compile until its observer follows. Allocations
+// are reported after they are made, frees before the block goes.
+template <class Entry> struct EntryObserverOf;
+template <class Result, class... Params> struct EntryObserverOf<Result(Params...)>
+{
+    using Type = void (*)(Result, Params...);
+};
+template <class... Params> struct EntryObserverOf<void(Params...)>
+{
+    using Type = void (*)(Params...);
+};
+template <class... Params> struct EntryObserverOf<void(Params...) noexcept>
+{
+    using Type = void (*)(Params...);
+};
+
+struct AllocationObserver
+{
+    EntryObserverOf<decltype(AllocateWithLabel)>::Type allocateWithLabel = nullptr;
+    EntryObserverOf<decltype(AllocateWithLabelOptions)>::Type allocateWithLabelOptions = nullptr;
+    EntryObserverOf<decltype(ReallocateWithLabel)>::Type reallocateWithLabel = nullptr;
+    EntryObserverOf<decltype(FreeWithLabel)>::Type freeWithLabel = nullptr;
+    EntryObserverOf<decltype(FreeWithLabelNoThrow)>::Type freeWithLabelNoThrow = nullptr;
+};
+// Null removes it. The entry points read the pointer without ordering, so the
+// observer must be filled before it is installed, stay unchanged while it is,
+// and outlive it (a constant-initialised static); its members may be called
+// from any thread, and briefly after it is removed.
+void SetAllocationObserver(const AllocationObserver* observer);
+
 // The process-wide router from labels to allocators. Built on the first
 // allocation of the process in a static area (never on the heap), activated
 // by the main thread's first ThreadInitialize, torn down by its ThreadCleanup.

@@ -1,8 +1,8 @@
 // Input and TouchScreenKeyboard through their managed classes: the argument
 // checks and their messages, key and axis reads, touches from the platform
 // table, and a keyboard that answers quietly once disposed.
+#include "Classes/UI/Keyboard.h"
 #include "Platform/uikit/InputTouch.h"
-#include "Platform/uikit/Keyboard.h"
 #include "Runtime/ios/InputHost.h"
 #include "Runtime/ios/MouseEmulation.h"
 #include "Runtime/ios/PlatformUtilities.h"

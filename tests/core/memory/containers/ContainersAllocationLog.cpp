@@ -1,5 +1,7 @@
 #include "tests/core/memory/containers/ContainersAllocationLog.h"
 
+#include "Runtime/core/memory/MemoryManager.h"
+
 #include <atomic>
 
 namespace
@@ -20,55 +22,47 @@ void Record(const Call& call)
     if (slot < kMaxCalls)
         g_Calls[slot] = call;
 }
-} // namespace
 
-extern "C"
+void OnAllocate(void* block, size_t size, int32_t alignment, MemoryLabel label, int32_t options, const char*, int)
 {
-    void* __real__Z24AllocateWithLabelOptionsmiiiPKci(size_t, int32_t, int32_t, int32_t, const char*, int);
-    void* __real__Z19ReallocateWithLabelPvmiiiPKci(void*, size_t, int32_t, int32_t, int32_t, const char*, int);
-    void __real__Z13FreeWithLabelPvi(void*, int32_t);
-    void __real__Z20FreeWithLabelNoThrowPvi(void*, int32_t);
-
-    void* __wrap__Z24AllocateWithLabelOptionsmiiiPKci(size_t size, int32_t alignment, int32_t label, int32_t options,
-                                                      const char* file, int line)
-    {
-        void* block = __real__Z24AllocateWithLabelOptionsmiiiPKci(size, alignment, label, options, file, line);
-        Record({CallKind::Allocate, block, nullptr, size, alignment, label, options});
-        return block;
-    }
-
-    void* __wrap__Z19ReallocateWithLabelPvmiiiPKci(void* old, size_t size, int32_t alignment, int32_t label,
-                                                   int32_t options, const char* file, int line)
-    {
-        void* block = __real__Z19ReallocateWithLabelPvmiiiPKci(old, size, alignment, label, options, file, line);
-        Record({CallKind::Reallocate, block, old, size, alignment, label, options});
-        return block;
-    }
-
-    void __wrap__Z13FreeWithLabelPvi(void* block, int32_t label)
-    {
-        Record({CallKind::Free, block, nullptr, 0, 0, label, 0});
-        __real__Z13FreeWithLabelPvi(block, label);
-    }
-
-    void __wrap__Z20FreeWithLabelNoThrowPvi(void* block, int32_t label)
-    {
-        Record({CallKind::Free, block, nullptr, 0, 0, label, 0});
-        __real__Z20FreeWithLabelNoThrowPvi(block, label);
-    }
+    Record({CallKind::Allocate, block, nullptr, size, alignment, label, options});
 }
+
+void OnReallocate(void* block, void* old, size_t size, int32_t alignment, MemoryLabel label, int32_t options,
+                  const char*, int)
+{
+    Record({CallKind::Reallocate, block, old, size, alignment, label, options});
+}
+
+void OnFree(void* block, MemoryLabel label)
+{
+    Record({CallKind::Free, block, nullptr, 0, 0, label, 0});
+}
+
+// AllocateWithLabel is left out: the containers never call it, and what
+// VELTO_MALLOC and NewWithLabel allocate around them is not theirs.
+constinit const AllocationObserver kRecorder{
+    .allocateWithLabel = nullptr,
+    .allocateWithLabelOptions = &OnAllocate,
+    .reallocateWithLabel = &OnReallocate,
+    .freeWithLabel = &OnFree,
+    .freeWithLabelNoThrow = &OnFree,
+};
+} // namespace
 
 namespace containers_test
 {
 AllocationLog::AllocationLog()
 {
     g_Count.store(0);
+    SetAllocationObserver(&kRecorder);
     g_Open.store(true, std::memory_order_release);
 }
 
 AllocationLog::~AllocationLog()
 {
     g_Open.store(false, std::memory_order_release);
+    SetAllocationObserver(nullptr);
 }
 
 std::vector<Call> AllocationLog::Calls() const

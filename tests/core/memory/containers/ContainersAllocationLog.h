@@ -1,6 +1,7 @@
 #pragma once
-// Records the labelled allocation calls made while a log is open, so tests can
-// check the label, alignment and options the containers pass.
+// Records the labelled allocation calls made while a log is open (through the
+// memory manager's allocation observer), so tests can check the label,
+// alignment and options the containers pass.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

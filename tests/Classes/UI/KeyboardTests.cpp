@@ -1,5 +1,6 @@
+#include "Classes/UI/Keyboard.h"
 #include "Platform/uikit/InputInjection.h"
-#include "Platform/uikit/Keyboard.h"
+#include "Runtime/ios/ShellFunctions.h"
 #include "tests/ios/InputTestSupport.h"
 
 #include <gtest/gtest.h>
