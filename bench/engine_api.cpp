@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Quaternion.h"
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
@@ -31,15 +32,26 @@
 namespace
 {
 std::atomic<int64_t> gNativeAllocations{0};
+
+void CountLabelled(void*, size_t, int32_t, int32_t, int32_t, const char*, int)
+{
+    gNativeAllocations.fetch_add(1, std::memory_order_relaxed);
 }
+
+// The engine's allocations reach the counter through the memory manager's
+// observer; the C allocator's through the linker's wraps below.
+constinit const AllocationObserver kCounter{
+    .allocateWithLabel = &CountLabelled,
+    .allocateWithLabelOptions = &CountLabelled,
+};
+const bool kCounterInstalled = (SetAllocationObserver(&kCounter), true);
+} // namespace
 
 extern "C"
 {
     void* __real_malloc(size_t);
     void* __real_calloc(size_t, size_t);
     void* __real_realloc(void*, size_t);
-    void* __real__Z24AllocateWithLabelOptionsmiiiPKci(size_t, int32_t, int32_t, int32_t, const char*, int);
-    void* __real__Z17AllocateWithLabelmiiiPKci(size_t, int32_t, int32_t, int32_t, const char*, int);
 
     void* __wrap_malloc(size_t size)
     {
@@ -55,18 +67,6 @@ extern "C"
     {
         gNativeAllocations.fetch_add(1, std::memory_order_relaxed);
         return __real_realloc(block, size);
-    }
-    void* __wrap__Z24AllocateWithLabelOptionsmiiiPKci(size_t size, int32_t alignment, int32_t label, int32_t options,
-                                                      const char* file, int line)
-    {
-        gNativeAllocations.fetch_add(1, std::memory_order_relaxed);
-        return __real__Z24AllocateWithLabelOptionsmiiiPKci(size, alignment, label, options, file, line);
-    }
-    void* __wrap__Z17AllocateWithLabelmiiiPKci(size_t size, int32_t label, int32_t ignored, int32_t alignment,
-                                               const char* file, int line)
-    {
-        gNativeAllocations.fetch_add(1, std::memory_order_relaxed);
-        return __real__Z17AllocateWithLabelmiiiPKci(size, label, ignored, alignment, file, line);
     }
 }
 

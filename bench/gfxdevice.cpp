@@ -10,6 +10,7 @@
 //    mesh ("items").
 //  - PrepareValues on 4 matrices, 8 vectors and 4 textures; peer: the same
 //    bytes packed by hand from plain arrays.
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/gfx/DynamicBatching.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/ImmediateMode.h"
@@ -26,8 +27,6 @@ extern "C"
     void* __real_malloc(size_t);
     void* __real_calloc(size_t, size_t);
     void* __real_realloc(void*, size_t);
-    void* __real__Z24AllocateWithLabelOptionsmiiiPKci(size_t, int32_t, int32_t, int32_t, const char*, int);
-    void* __real__Z17AllocateWithLabelmiiiPKci(size_t, int32_t, int32_t, int32_t, const char*, int);
 }
 
 namespace
@@ -40,6 +39,19 @@ inline void Count()
     if (g_Counting.load(std::memory_order_relaxed))
         g_Allocations.fetch_add(1, std::memory_order_relaxed);
 }
+
+void CountLabelled(void*, size_t, int32_t, int32_t, int32_t, const char*, int)
+{
+    Count();
+}
+
+// The engine's allocations reach the counter through the memory manager's
+// observer; the C allocator's through the linker's wraps.
+constinit const AllocationObserver kCounter{
+    .allocateWithLabel = &CountLabelled,
+    .allocateWithLabelOptions = &CountLabelled,
+};
+const bool kCounterInstalled = (SetAllocationObserver(&kCounter), true);
 } // namespace
 
 extern "C"
@@ -58,18 +70,6 @@ extern "C"
     {
         Count();
         return __real_realloc(block, size);
-    }
-    void* __wrap__Z24AllocateWithLabelOptionsmiiiPKci(size_t size, int32_t alignment, int32_t label, int32_t options,
-                                                      const char* file, int line)
-    {
-        Count();
-        return __real__Z24AllocateWithLabelOptionsmiiiPKci(size, alignment, label, options, file, line);
-    }
-    void* __wrap__Z17AllocateWithLabelmiiiPKci(size_t size, int32_t label, int32_t ignored, int32_t alignment,
-                                               const char* file, int line)
-    {
-        Count();
-        return __real__Z17AllocateWithLabelmiiiPKci(size, label, ignored, alignment, file, line);
     }
 }
 

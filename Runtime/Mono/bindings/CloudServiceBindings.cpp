@@ -2,8 +2,8 @@
 // VeltoEngine.Cloud.Service.CloudService. The player has no cloud-service
 // connection yet: the handler keeps what it is given (events queued, files
 // saved) in memory, so a later online subsystem can take over its state.
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/Mono/ScriptingBinding.h"
+#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/log/LogAssert.h"
 
 #include <map>
@@ -219,26 +219,34 @@ void RegisterCloudServiceBindings()
     static const InternalCallEntry kCalls[] = {
         {"VeltoEngine.Analytics.VeltoAnalyticsManager::get_enabled", &VeltoAnalyticsManager_Get_Custom_PropEnabled},
         {"VeltoEngine.Analytics.VeltoAnalyticsManager::get_testMode", &VeltoAnalyticsManager_Get_Custom_PropTestMode},
-        {"VeltoEngine.Analytics.VeltoAnalyticsManager::get_testEventUrl", &VeltoAnalyticsManager_Get_Custom_PropTestEventUrl},
-        {"VeltoEngine.Analytics.VeltoAnalyticsManager::get_testConfigUrl", &VeltoAnalyticsManager_Get_Custom_PropTestConfigUrl},
-        {"VeltoEngine.Analytics.VeltoAnalyticsManager::get_veltoAdsId", &VeltoAnalyticsManager_Get_Custom_PropVeltoAdsId},
-        {"VeltoEngine.Analytics.VeltoAnalyticsManager::get_veltoAdsTrackingEnabled", &VeltoAnalyticsManager_Get_Custom_PropVeltoAdsTrackingEnabled},
-        {"VeltoEngine.Analytics.VeltoAnalyticsManager::get_deviceUniqueIdentifier", &VeltoAnalyticsManager_Get_Custom_PropDeviceUniqueIdentifier},
+        {"VeltoEngine.Analytics.VeltoAnalyticsManager::get_testEventUrl",
+         &VeltoAnalyticsManager_Get_Custom_PropTestEventUrl},
+        {"VeltoEngine.Analytics.VeltoAnalyticsManager::get_testConfigUrl",
+         &VeltoAnalyticsManager_Get_Custom_PropTestConfigUrl},
+        {"VeltoEngine.Analytics.VeltoAnalyticsManager::get_veltoAdsId",
+         &VeltoAnalyticsManager_Get_Custom_PropVeltoAdsId},
+        {"VeltoEngine.Analytics.VeltoAnalyticsManager::get_veltoAdsTrackingEnabled",
+         &VeltoAnalyticsManager_Get_Custom_PropVeltoAdsTrackingEnabled},
+        {"VeltoEngine.Analytics.VeltoAnalyticsManager::get_deviceUniqueIdentifier",
+         &VeltoAnalyticsManager_Get_Custom_PropDeviceUniqueIdentifier},
         {"VeltoEngine.Cloud.Service.CloudService::InternalCreate", &CloudService_CUSTOM_InternalCreate},
         {"VeltoEngine.Cloud.Service.CloudService::InternalDestroy", &CloudService_CUSTOM_InternalDestroy},
         {"VeltoEngine.Cloud.Service.CloudService::Initialize", &CloudService_CUSTOM_Initialize},
         {"VeltoEngine.Cloud.Service.CloudService::StartEventHandler", &CloudService_CUSTOM_StartEventHandler},
         {"VeltoEngine.Cloud.Service.CloudService::PauseEventHandler", &CloudService_CUSTOM_PauseEventHandler},
         {"VeltoEngine.Cloud.Service.CloudService::StopEventHandler", &CloudService_CUSTOM_StopEventHandler},
-        {"VeltoEngine.Cloud.Service.CloudService::InternalStartEventDispatcher", &CloudService_CUSTOM_InternalStartEventDispatcher},
+        {"VeltoEngine.Cloud.Service.CloudService::InternalStartEventDispatcher",
+         &CloudService_CUSTOM_InternalStartEventDispatcher},
         {"VeltoEngine.Cloud.Service.CloudService::PauseEventDispatcher", &CloudService_CUSTOM_PauseEventDispatcher},
         {"VeltoEngine.Cloud.Service.CloudService::StopEventDispatcher", &CloudService_CUSTOM_StopEventDispatcher},
         {"VeltoEngine.Cloud.Service.CloudService::ResetNetworkRetryIndex", &CloudService_CUSTOM_ResetNetworkRetryIndex},
         {"VeltoEngine.Cloud.Service.CloudService::QueueEvent", &CloudService_CUSTOM_QueueEvent},
-        {"VeltoEngine.Cloud.Service.CloudService::InternalSaveFileFromServer", &CloudService_CUSTOM_InternalSaveFileFromServer},
+        {"VeltoEngine.Cloud.Service.CloudService::InternalSaveFileFromServer",
+         &CloudService_CUSTOM_InternalSaveFileFromServer},
         {"VeltoEngine.Cloud.Service.CloudService::SaveFile", &CloudService_CUSTOM_SaveFile},
         {"VeltoEngine.Cloud.Service.CloudService::RestoreFile", &CloudService_CUSTOM_RestoreFile},
-        {"VeltoEngine.Cloud.Service.CloudService::get_serviceFolderName", &CloudService_Get_Custom_PropServiceFolderName},
+        {"VeltoEngine.Cloud.Service.CloudService::get_serviceFolderName",
+         &CloudService_Get_Custom_PropServiceFolderName},
     };
     AddInternalCallTable(kCalls, sizeof(kCalls) / sizeof(kCalls[0]));
 }

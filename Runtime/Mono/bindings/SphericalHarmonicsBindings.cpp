@@ -1,7 +1,7 @@
 // VeltoEngine.Rendering.SphericalHarmonicsL2: the value changed in place by
 // the engine's clearing and light projection.
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/Mono/ScriptingBinding.h"
+#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/math/SphericalHarmonicsL2.h"
 
 namespace
@@ -27,9 +27,12 @@ void SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_AddDirectionalLightInternal(const
 void RegisterSphericalHarmonicsBindings()
 {
     static const InternalCallEntry kCalls[] = {
-        {"VeltoEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_ClearInternal", &SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_ClearInternal},
-        {"VeltoEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_AddAmbientLightInternal", &SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_AddAmbientLightInternal},
-        {"VeltoEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_AddDirectionalLightInternal", &SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_AddDirectionalLightInternal},
+        {"VeltoEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_ClearInternal",
+         &SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_ClearInternal},
+        {"VeltoEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_AddAmbientLightInternal",
+         &SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_AddAmbientLightInternal},
+        {"VeltoEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_AddDirectionalLightInternal",
+         &SphericalHarmonicsL2_CUSTOM_INTERNAL_CALL_AddDirectionalLightInternal},
     };
     AddInternalCallTable(kCalls, sizeof(kCalls) / sizeof(kCalls[0]));
 }
