@@ -12,12 +12,12 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Quaternion.h"
-#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/player/EngineRegistration.h"
 #include "Runtime/player/RegistrationLists.h"
+#include "bench/AllocationCounter.h"
 #include "managed/engine-api/Events.h"
 #include "managed/engine-api/Objects.h"
 
@@ -28,47 +28,11 @@
 #include <filesystem>
 #include <string>
 
-// ---- allocation counter ---------------------------------------------------------
 namespace
 {
-std::atomic<int64_t> gNativeAllocations{0};
-
-void CountLabelled(void*, size_t, int32_t, int32_t, int32_t, const char*, int)
-{
-    gNativeAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-// The engine's allocations reach the counter through the memory manager's
-// observer; the C allocator's through the linker's wraps below.
-constinit const AllocationObserver kCounter{
-    .allocateWithLabel = &CountLabelled,
-    .allocateWithLabelOptions = &CountLabelled,
-};
-const bool kCounterInstalled = (SetAllocationObserver(&kCounter), true);
+// Counts for the program's whole run; the benchmarks take differences.
+const bool kCounting = (StartCounting(), true);
 } // namespace
-
-extern "C"
-{
-    void* __real_malloc(size_t);
-    void* __real_calloc(size_t, size_t);
-    void* __real_realloc(void*, size_t);
-
-    void* __wrap_malloc(size_t size)
-    {
-        gNativeAllocations.fetch_add(1, std::memory_order_relaxed);
-        return __real_malloc(size);
-    }
-    void* __wrap_calloc(size_t n, size_t size)
-    {
-        gNativeAllocations.fetch_add(1, std::memory_order_relaxed);
-        return __real_calloc(n, size);
-    }
-    void* __wrap_realloc(void* block, size_t size)
-    {
-        gNativeAllocations.fetch_add(1, std::memory_order_relaxed);
-        return __real_realloc(block, size);
-    }
-}
 
 namespace benchapi
 {
@@ -268,12 +232,12 @@ PersistentEventN* BuildEvent(int listeners, bool persistent)
 
 struct AllocationProbe
 {
-    int64_t native = gNativeAllocations.load();
+    int64_t native = g_Allocations.load();
     int64_t managed = ambrel::GetTotalAllocatedBytes();
     void Report(benchmark::State& state) const
     {
         const double n = static_cast<double>(state.iterations());
-        state.counters["native_allocs_per_invoke"] = static_cast<double>(gNativeAllocations.load() - native) / n;
+        state.counters["native_allocs_per_invoke"] = static_cast<double>(g_Allocations.load() - native) / n;
         state.counters["managed_bytes_per_invoke"] =
             static_cast<double>(ambrel::GetTotalAllocatedBytes() - managed) / n;
     }

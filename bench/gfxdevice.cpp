@@ -10,10 +10,10 @@
 //    mesh ("items").
 //  - PrepareValues on 4 matrices, 8 vectors and 4 textures; peer: the same
 //    bytes packed by hand from plain arrays.
-#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/gfx/DynamicBatching.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/ImmediateMode.h"
+#include "bench/AllocationCounter.h"
 #include "tests/support/RecordingGfxDevice.h"
 
 #include <atomic>
@@ -21,57 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-extern "C"
-{
-    void* __real_malloc(size_t);
-    void* __real_calloc(size_t, size_t);
-    void* __real_realloc(void*, size_t);
-}
-
-namespace
-{
-std::atomic<bool> g_Counting{false};
-std::atomic<long> g_Allocations{0};
-
-inline void Count()
-{
-    if (g_Counting.load(std::memory_order_relaxed))
-        g_Allocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-void CountLabelled(void*, size_t, int32_t, int32_t, int32_t, const char*, int)
-{
-    Count();
-}
-
-// The engine's allocations reach the counter through the memory manager's
-// observer; the C allocator's through the linker's wraps.
-constinit const AllocationObserver kCounter{
-    .allocateWithLabel = &CountLabelled,
-    .allocateWithLabelOptions = &CountLabelled,
-};
-const bool kCounterInstalled = (SetAllocationObserver(&kCounter), true);
-} // namespace
-
-extern "C"
-{
-    void* __wrap_malloc(size_t size)
-    {
-        Count();
-        return __real_malloc(size);
-    }
-    void* __wrap_calloc(size_t n, size_t size)
-    {
-        Count();
-        return __real_calloc(n, size);
-    }
-    void* __wrap_realloc(void* block, size_t size)
-    {
-        Count();
-        return __real_realloc(block, size);
-    }
-}
 
 namespace
 {
@@ -101,13 +50,13 @@ void BM_ImmediateMode(benchmark::State& state)
     ImmediateFrame(device, type); // the first batch makes the buffers
     long iterations = 0;
     g_Allocations = 0;
-    g_Counting = true;
+    StartCounting();
     for (auto _ : state)
     {
         ImmediateFrame(device, type);
         ++iterations;
     }
-    g_Counting = false;
+    StopCounting();
     SetGfxDevice(nullptr);
     state.SetItemsProcessed(iterations * kImmediateVertices);
     state.counters["allocs/iter"] = static_cast<double>(g_Allocations.load()) / static_cast<double>(iterations);
@@ -158,7 +107,7 @@ void BM_AllocationCounterCheck(benchmark::State& state)
 {
     long iterations = 0;
     g_Allocations = 0;
-    g_Counting = true;
+    StartCounting();
     for (auto _ : state)
     {
         int* block = new int[4];
@@ -169,7 +118,7 @@ void BM_AllocationCounterCheck(benchmark::State& state)
         std::free(c);
         ++iterations;
     }
-    g_Counting = false;
+    StopCounting();
     state.counters["allocs/iter"] = static_cast<double>(g_Allocations.load()) / static_cast<double>(iterations);
 }
 BENCHMARK(BM_AllocationCounterCheck);

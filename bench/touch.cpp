@@ -5,76 +5,14 @@
 // (C allocator and engine allocator), which must stay 0.
 #include "Platform/uikit/InputInjection.h"
 #include "Platform/uikit/InputTouch.h"
-#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/ios/InputHost.h"
 #include "Runtime/ios/MouseEmulation.h"
 #include "Runtime/ios/TouchInput.h"
+#include "bench/AllocationCounter.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
-
-extern "C"
-{
-    void* __real_malloc(size_t);
-    void* __real_calloc(size_t, size_t);
-    void* __real_realloc(void*, size_t);
-}
-
-namespace
-{
-std::atomic<bool> g_Counting{false};
-std::atomic<long> g_Allocations{0};
-
-inline void Count()
-{
-    if (g_Counting.load(std::memory_order_relaxed))
-        g_Allocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-void CountLabelled(void*, size_t, int32_t, int32_t, int32_t, const char*, int)
-{
-    Count();
-}
-
-// The engine's allocations reach the counter through the memory manager's
-// observer; the C allocator's through the linker's wraps below.
-constinit const AllocationObserver kCounter{
-    .allocateWithLabel = &CountLabelled,
-    .allocateWithLabelOptions = &CountLabelled,
-};
-
-void StartCounting()
-{
-    SetAllocationObserver(&kCounter);
-    g_Counting = true;
-}
-
-void StopCounting()
-{
-    g_Counting = false;
-    SetAllocationObserver(nullptr);
-}
-} // namespace
-
-extern "C"
-{
-    void* __wrap_malloc(size_t size)
-    {
-        Count();
-        return __real_malloc(size);
-    }
-    void* __wrap_calloc(size_t n, size_t size)
-    {
-        Count();
-        return __real_calloc(n, size);
-    }
-    void* __wrap_realloc(void* block, size_t size)
-    {
-        Count();
-        return __real_realloc(block, size);
-    }
-}
 
 namespace
 {
