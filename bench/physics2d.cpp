@@ -1,15 +1,17 @@
 // 2D physics. The reference scene (500 circles of radius 0.05 on a grid above
 // a static two-sided edge, 600 steps of 1/60 s, 8 and 3 iterations) run
 // through the engine (game objects, fixed steps of PlayerLoop, poses written
-// back to transforms) and written directly against the same patched Box2D;
+// back to transforms) and written directly against the same patched Box2D,
+// each scene in a fresh world with the same floor (a two-sided chain, as the
+// edge collider builds it);
 // the same scene with a collision receiver on every body; ray casts against
 // 1000 colliders, the rebuild of a concave 64-point polygon collider and the
 // churn of contacts that begin and end every step.
+#include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/player/RegistrationLists.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/physics/Collider2D.h"
 #include "Runtime/physics/Physics2DManager.h"
@@ -17,6 +19,7 @@
 #include "Runtime/physics/Rigidbody2D.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerLoop.h"
+#include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/TimeManager.h"
 
 #include <benchmark/benchmark.h>
@@ -30,6 +33,7 @@ namespace
 constexpr int kCircles = 500;
 constexpr float kRadius = 0.05f;
 constexpr float kFriction = 0.3f;
+constexpr float kDefaultFriction = 0.4f; // a collider without a material
 constexpr int kSteps = 600;
 constexpr float kStep = 1.0f / 60.0f;
 constexpr float kPi = 3.14159265f;
@@ -112,9 +116,17 @@ void RawBox2DScene(benchmark::State& state)
         b2World& world = *owned;
         b2BodyDef groundDef;
         b2Body* ground = world.CreateBody(&groundDef);
-        b2EdgeShape edge;
-        edge.SetTwoSided(b2Vec2(-20.0f, -6.0f), b2Vec2(20.0f, -6.0f));
-        ground->CreateFixture(&edge, 0.0f);
+        // The floor as the engine's edge collider builds it: one open
+        // two-sided chain with the default material's friction.
+        const b2Vec2 line[] = {b2Vec2(-20.0f, -6.0f), b2Vec2(20.0f, -6.0f)};
+        b2ChainShape chain;
+        chain.m_radius = b2_polygonRadius;
+        chain.CreateChain(line, 2, line[0], line[1]);
+        chain.m_twoSided = true;
+        b2FixtureDef floorFixture;
+        floorFixture.shape = &chain;
+        floorFixture.friction = kDefaultFriction;
+        ground->CreateFixture(&floorFixture);
         b2CircleShape circle;
         circle.m_radius = kRadius;
         b2FixtureDef fixture;
@@ -201,6 +213,11 @@ void EngineScene(benchmark::State& state, bool receivers)
         messages += CollisionReceiver2D::s_Messages;
         for (Velto::GameObject* go : objects)
             DestroyObjectImmediate(go, true);
+        // As between two scenes: the emptied world is built anew, so each
+        // scene starts from a fresh world as the raw one does.
+        if (GetWorld2D()->GetBodyCount() != 1 || GetGroundBody2D()->GetFixtureList() != nullptr)
+            state.SkipWithError("the scene left bodies or fixtures behind; the world would not be rebuilt");
+        GetGlobalCallbacks().sceneUnloaded.Invoke();
         state.ResumeTiming();
     }
     state.counters["time_per_step"] = benchmark::Counter(
