@@ -4,6 +4,7 @@
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/Vector2.h"
 #include "Runtime/physics/Collider2D.h"
@@ -76,14 +77,12 @@ void Physics2D_CUSTOM_INTERNAL_get_gravity(Vector2f* value)
     const Physics2DSettings* settings = GetPhysics2DSettings();
     *value = settings ? settings->m_Gravity : Vector2f(0.0f, -9.81f);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Physics2D::INTERNAL_get_gravity", Physics2D_CUSTOM_INTERNAL_get_gravity)
 
 void Physics2D_CUSTOM_INTERNAL_set_gravity(const Vector2f* value)
 {
     if (Physics2DSettings* settings = GetPhysics2DSettings())
         settings->SetGravity(*value);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Physics2D::INTERNAL_set_gravity", Physics2D_CUSTOM_INTERNAL_set_gravity)
 
 void Physics2D_CUSTOM_IgnoreCollision(ScriptingObjectPtr collider1, ScriptingObjectPtr collider2, ScriptingBool ignore)
 {
@@ -91,7 +90,6 @@ void Physics2D_CUSTOM_IgnoreCollision(ScriptingObjectPtr collider1, ScriptingObj
         manager->SetIgnoreCollision(NativeOrNull<Collider2D>(collider1), NativeOrNull<Collider2D>(collider2),
                                     ignore != 0);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Physics2D::IgnoreCollision", Physics2D_CUSTOM_IgnoreCollision)
 
 void Physics2D_CUSTOM_INTERNAL_CALL_Internal_Raycast(const Vector2f* origin, const Vector2f* direction, float distance,
                                                      int32_t layerMask, float minDepth, float maxDepth,
@@ -103,8 +101,6 @@ void Physics2D_CUSTOM_INTERNAL_CALL_Internal_Raycast(const Vector2f* origin, con
         manager->Raycast(*origin, *direction, layerMask, &found, 1, distance, minDepth, maxDepth) == 1)
         *hit = ToManaged(found);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Physics2D::INTERNAL_CALL_Internal_Raycast",
-                    Physics2D_CUSTOM_INTERNAL_CALL_Internal_Raycast)
 
 ScriptingArrayPtr Physics2D_CUSTOM_INTERNAL_CALL_RaycastAll(const Vector2f* origin, const Vector2f* direction,
                                                             float distance, int32_t layerMask, float minDepth,
@@ -115,100 +111,84 @@ ScriptingArrayPtr Physics2D_CUSTOM_INTERNAL_CALL_RaycastAll(const Vector2f* orig
         manager->RaycastAll(*origin, *direction, layerMask, hits, distance, minDepth, maxDepth);
     return MakeRaycastHit2DArray(hits);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Physics2D::INTERNAL_CALL_RaycastAll", Physics2D_CUSTOM_INTERNAL_CALL_RaycastAll)
 
 // ---- VeltoEngine.Rigidbody2D ----
 void Rigidbody2D_CUSTOM_INTERNAL_get_velocity(ScriptingObjectPtr self, Vector2f* value)
 {
     *value = ResolveSelf<Rigidbody2D>(self)->GetVelocity();
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Rigidbody2D::INTERNAL_get_velocity", Rigidbody2D_CUSTOM_INTERNAL_get_velocity)
 
 void Rigidbody2D_CUSTOM_INTERNAL_set_velocity(ScriptingObjectPtr self, const Vector2f* value)
 {
     ResolveSelf<Rigidbody2D>(self)->SetVelocity(*value);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Rigidbody2D::INTERNAL_set_velocity", Rigidbody2D_CUSTOM_INTERNAL_set_velocity)
 
 float Rigidbody2D_Get_Custom_PropGravityScale(ScriptingObjectPtr self)
 {
     return ResolveSelf<Rigidbody2D>(self)->GetGravityScale();
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Rigidbody2D::get_gravityScale", Rigidbody2D_Get_Custom_PropGravityScale)
 
 void Rigidbody2D_Set_Custom_PropGravityScale(ScriptingObjectPtr self, float value)
 {
     ResolveSelf<Rigidbody2D>(self)->SetGravityScale(value);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Rigidbody2D::set_gravityScale", Rigidbody2D_Set_Custom_PropGravityScale)
 
 ScriptingBool Rigidbody2D_CUSTOM_IsSleeping(ScriptingObjectPtr self)
 {
     return ResolveSelf<Rigidbody2D>(self)->IsSleeping() ? 1 : 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Rigidbody2D::IsSleeping", Rigidbody2D_CUSTOM_IsSleeping)
 
 void Rigidbody2D_CUSTOM_Sleep(ScriptingObjectPtr self)
 {
     ResolveSelf<Rigidbody2D>(self)->Sleep();
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Rigidbody2D::Sleep", Rigidbody2D_CUSTOM_Sleep)
 
 void Rigidbody2D_CUSTOM_WakeUp(ScriptingObjectPtr self)
 {
     ResolveSelf<Rigidbody2D>(self)->WakeUp();
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Rigidbody2D::WakeUp", Rigidbody2D_CUSTOM_WakeUp)
 
 void Rigidbody2D_CUSTOM_INTERNAL_CALL_AddForce(ScriptingObjectPtr self, const Vector2f* force, int32_t mode)
 {
     ResolveSelf<Rigidbody2D>(self)->AddForce(*force, mode);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Rigidbody2D::INTERNAL_CALL_AddForce", Rigidbody2D_CUSTOM_INTERNAL_CALL_AddForce)
 
 // ---- VeltoEngine.Collider2D and subclasses ----
 void Collider2D_Set_Custom_PropIsTrigger(ScriptingObjectPtr self, ScriptingBool value)
 {
     ResolveSelf<Collider2D>(self)->SetIsTrigger(value != 0);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Collider2D::set_isTrigger", Collider2D_Set_Custom_PropIsTrigger)
 
 void Collider2D_Set_Custom_PropUsedByEffector(ScriptingObjectPtr self, ScriptingBool value)
 {
     ResolveSelf<Collider2D>(self)->SetUsedByEffector(value != 0);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Collider2D::set_usedByEffector", Collider2D_Set_Custom_PropUsedByEffector)
 
 ScriptingObjectPtr Collider2D_Get_Custom_PropAttachedRigidbody(ScriptingObjectPtr self)
 {
     return GetOrCreateScriptingObject(ResolveSelf<Collider2D>(self)->GetAttachedRigidbody());
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Collider2D::get_attachedRigidbody", Collider2D_Get_Custom_PropAttachedRigidbody)
 
 ScriptingObjectPtr Collider2D_Get_Custom_PropSharedMaterial(ScriptingObjectPtr self)
 {
     // The settings' default material is not the collider's.
     return GetOrCreateScriptingObject(ResolveSelf<Collider2D>(self)->m_Material.Get());
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Collider2D::get_sharedMaterial", Collider2D_Get_Custom_PropSharedMaterial)
 
 void Collider2D_Set_Custom_PropSharedMaterial(ScriptingObjectPtr self, ScriptingObjectPtr value)
 {
     ResolveSelf<Collider2D>(self)->SetMaterial(InstanceIDOfManaged(value));
 }
-VELTO_INTERNAL_CALL("VeltoEngine.Collider2D::set_sharedMaterial", Collider2D_Set_Custom_PropSharedMaterial)
 
 float CircleCollider2D_Get_Custom_PropRadius(ScriptingObjectPtr self)
 {
     return ResolveSelf<CircleCollider2D>(self)->GetRadius();
 }
-VELTO_INTERNAL_CALL("VeltoEngine.CircleCollider2D::get_radius", CircleCollider2D_Get_Custom_PropRadius)
 
 void CircleCollider2D_Set_Custom_PropRadius(ScriptingObjectPtr self, float value)
 {
     ResolveSelf<CircleCollider2D>(self)->SetRadius(value);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.CircleCollider2D::set_radius", CircleCollider2D_Set_Custom_PropRadius)
 
 void EdgeCollider2D_Set_Custom_PropPoints(ScriptingObjectPtr self, ScriptingArrayPtr value)
 {
@@ -218,7 +198,6 @@ void EdgeCollider2D_Set_Custom_PropPoints(ScriptingObjectPtr self, ScriptingArra
     if (!edge->SetPoints(points, count))
         ErrorString("Invalid points assigned to 2D edge collider.");
 }
-VELTO_INTERNAL_CALL("VeltoEngine.EdgeCollider2D::set_points", EdgeCollider2D_Set_Custom_PropPoints)
 
 void PolygonCollider2D_Set_Custom_PropPoints(ScriptingObjectPtr self, ScriptingArrayPtr value)
 {
@@ -228,7 +207,6 @@ void PolygonCollider2D_Set_Custom_PropPoints(ScriptingObjectPtr self, ScriptingA
     polygon->GetPolygon()->SetOnePath(points, count);
     polygon->RefreshShapes();
 }
-VELTO_INTERNAL_CALL("VeltoEngine.PolygonCollider2D::set_points", PolygonCollider2D_Set_Custom_PropPoints)
 
 void PolygonCollider2D_CUSTOM_SetPath(ScriptingObjectPtr self, int32_t index, ScriptingArrayPtr points)
 {
@@ -243,7 +221,6 @@ void PolygonCollider2D_CUSTOM_SetPath(ScriptingObjectPtr self, int32_t index, Sc
     polygon->GetPolygon()->SetPath(index, path);
     polygon->RefreshShapes();
 }
-VELTO_INTERNAL_CALL("VeltoEngine.PolygonCollider2D::SetPath", PolygonCollider2D_CUSTOM_SetPath)
 
 void PolygonCollider2D_Set_Custom_PropPathCount(ScriptingObjectPtr self, int32_t count)
 {
@@ -254,49 +231,79 @@ void PolygonCollider2D_Set_Custom_PropPathCount(ScriptingObjectPtr self, int32_t
     polygon->GetPolygon()->SetPathCount(count);
     polygon->RefreshShapes();
 }
-VELTO_INTERNAL_CALL("VeltoEngine.PolygonCollider2D::set_pathCount", PolygonCollider2D_Set_Custom_PropPathCount)
 
 // ---- VeltoEngine.PhysicsMaterial2D ----
 float PhysicsMaterial2D_Get_Custom_PropBounciness(ScriptingObjectPtr self)
 {
     return ResolveSelf<PhysicsMaterial2D>(self)->GetBounciness();
 }
-VELTO_INTERNAL_CALL("VeltoEngine.PhysicsMaterial2D::get_bounciness", PhysicsMaterial2D_Get_Custom_PropBounciness)
 
 void PhysicsMaterial2D_Set_Custom_PropBounciness(ScriptingObjectPtr self, float value)
 {
     ResolveSelf<PhysicsMaterial2D>(self)->SetBounciness(value);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.PhysicsMaterial2D::set_bounciness", PhysicsMaterial2D_Set_Custom_PropBounciness)
 
 void PhysicsMaterial2D_Set_Custom_PropFriction(ScriptingObjectPtr self, float value)
 {
     ResolveSelf<PhysicsMaterial2D>(self)->SetFriction(value);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.PhysicsMaterial2D::set_friction", PhysicsMaterial2D_Set_Custom_PropFriction)
 
 // ---- VeltoEngine.AreaEffector2D ----
 void AreaEffector2D_Set_Custom_PropForceAngle(ScriptingObjectPtr self, float value)
 {
     ResolveSelf<AreaEffector2D>(self)->SetForceAngle(value);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.AreaEffector2D::set_forceAngle", AreaEffector2D_Set_Custom_PropForceAngle)
 
 void AreaEffector2D_Set_Custom_PropUseGlobalAngle(ScriptingObjectPtr self, ScriptingBool value)
 {
     ResolveSelf<AreaEffector2D>(self)->m_UseGlobalAngle = value != 0;
 }
-VELTO_INTERNAL_CALL("VeltoEngine.AreaEffector2D::set_useGlobalAngle", AreaEffector2D_Set_Custom_PropUseGlobalAngle)
 
 void AreaEffector2D_Set_Custom_PropForceMagnitude(ScriptingObjectPtr self, float value)
 {
     ResolveSelf<AreaEffector2D>(self)->SetForceMagnitude(value);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.AreaEffector2D::set_forceMagnitude", AreaEffector2D_Set_Custom_PropForceMagnitude)
 
 void AreaEffector2D_Set_Custom_PropForceVariation(ScriptingObjectPtr self, float value)
 {
     ResolveSelf<AreaEffector2D>(self)->SetForceVariation(value);
 }
-VELTO_INTERNAL_CALL("VeltoEngine.AreaEffector2D::set_forceVariation", AreaEffector2D_Set_Custom_PropForceVariation)
 } // namespace
+
+void RegisterPhysics2DBindings()
+{
+    static const InternalCallEntry kCalls[] = {
+        {"VeltoEngine.Physics2D::INTERNAL_get_gravity", &Physics2D_CUSTOM_INTERNAL_get_gravity},
+        {"VeltoEngine.Physics2D::INTERNAL_set_gravity", &Physics2D_CUSTOM_INTERNAL_set_gravity},
+        {"VeltoEngine.Physics2D::IgnoreCollision", &Physics2D_CUSTOM_IgnoreCollision},
+        {"VeltoEngine.Physics2D::INTERNAL_CALL_Internal_Raycast", &Physics2D_CUSTOM_INTERNAL_CALL_Internal_Raycast},
+        {"VeltoEngine.Physics2D::INTERNAL_CALL_RaycastAll", &Physics2D_CUSTOM_INTERNAL_CALL_RaycastAll},
+        {"VeltoEngine.Rigidbody2D::INTERNAL_get_velocity", &Rigidbody2D_CUSTOM_INTERNAL_get_velocity},
+        {"VeltoEngine.Rigidbody2D::INTERNAL_set_velocity", &Rigidbody2D_CUSTOM_INTERNAL_set_velocity},
+        {"VeltoEngine.Rigidbody2D::get_gravityScale", &Rigidbody2D_Get_Custom_PropGravityScale},
+        {"VeltoEngine.Rigidbody2D::set_gravityScale", &Rigidbody2D_Set_Custom_PropGravityScale},
+        {"VeltoEngine.Rigidbody2D::IsSleeping", &Rigidbody2D_CUSTOM_IsSleeping},
+        {"VeltoEngine.Rigidbody2D::Sleep", &Rigidbody2D_CUSTOM_Sleep},
+        {"VeltoEngine.Rigidbody2D::WakeUp", &Rigidbody2D_CUSTOM_WakeUp},
+        {"VeltoEngine.Rigidbody2D::INTERNAL_CALL_AddForce", &Rigidbody2D_CUSTOM_INTERNAL_CALL_AddForce},
+        {"VeltoEngine.Collider2D::set_isTrigger", &Collider2D_Set_Custom_PropIsTrigger},
+        {"VeltoEngine.Collider2D::set_usedByEffector", &Collider2D_Set_Custom_PropUsedByEffector},
+        {"VeltoEngine.Collider2D::get_attachedRigidbody", &Collider2D_Get_Custom_PropAttachedRigidbody},
+        {"VeltoEngine.Collider2D::get_sharedMaterial", &Collider2D_Get_Custom_PropSharedMaterial},
+        {"VeltoEngine.Collider2D::set_sharedMaterial", &Collider2D_Set_Custom_PropSharedMaterial},
+        {"VeltoEngine.CircleCollider2D::get_radius", &CircleCollider2D_Get_Custom_PropRadius},
+        {"VeltoEngine.CircleCollider2D::set_radius", &CircleCollider2D_Set_Custom_PropRadius},
+        {"VeltoEngine.EdgeCollider2D::set_points", &EdgeCollider2D_Set_Custom_PropPoints},
+        {"VeltoEngine.PolygonCollider2D::set_points", &PolygonCollider2D_Set_Custom_PropPoints},
+        {"VeltoEngine.PolygonCollider2D::SetPath", &PolygonCollider2D_CUSTOM_SetPath},
+        {"VeltoEngine.PolygonCollider2D::set_pathCount", &PolygonCollider2D_Set_Custom_PropPathCount},
+        {"VeltoEngine.PhysicsMaterial2D::get_bounciness", &PhysicsMaterial2D_Get_Custom_PropBounciness},
+        {"VeltoEngine.PhysicsMaterial2D::set_bounciness", &PhysicsMaterial2D_Set_Custom_PropBounciness},
+        {"VeltoEngine.PhysicsMaterial2D::set_friction", &PhysicsMaterial2D_Set_Custom_PropFriction},
+        {"VeltoEngine.AreaEffector2D::set_forceAngle", &AreaEffector2D_Set_Custom_PropForceAngle},
+        {"VeltoEngine.AreaEffector2D::set_useGlobalAngle", &AreaEffector2D_Set_Custom_PropUseGlobalAngle},
+        {"VeltoEngine.AreaEffector2D::set_forceMagnitude", &AreaEffector2D_Set_Custom_PropForceMagnitude},
+        {"VeltoEngine.AreaEffector2D::set_forceVariation", &AreaEffector2D_Set_Custom_PropForceVariation},
+    };
+    AddInternalCallTable(kCalls, sizeof(kCalls) / sizeof(kCalls[0]));
+}

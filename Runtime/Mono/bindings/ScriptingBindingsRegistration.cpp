@@ -13,6 +13,7 @@ void RegisterScriptingBindings()
     RegisterMathBindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
+    RegisterPhysics2DBindings();
     RegisterScriptObjectBindings();
     RegisterSphericalHarmonicsBindings();
     RegisterTimeBindings();

@@ -17,6 +17,7 @@ void RegisterLayerMaskBindings();
 void RegisterMathBindings();
 void RegisterMonoBehaviourBindings();
 void RegisterObjectBindings();
+void RegisterPhysics2DBindings();
 void RegisterScriptObjectBindings();
 void RegisterSphericalHarmonicsBindings();
 void RegisterTimeBindings();
