@@ -5,13 +5,14 @@
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/player/RegistrationLists.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/physics/Collider2D.h"
 #include "Runtime/physics/Effector2D.h"
 #include "Runtime/physics/Physics2DSettings.h"
 #include "Runtime/physics/Rigidbody2D.h"
+#include "Runtime/player/RegistrationLists.h"
+#include "fuzz/driver/OwnedReader.h"
 
 #include <cmath>
 #include <cstdint>
@@ -19,18 +20,6 @@
 
 namespace
 {
-class OwnedReader : public MemoryCacheReader
-{
-public:
-    OwnedReader(const uint8_t* data, size_t size) : MemoryCacheReader(m_Bytes), m_Bytes(kMemTempAlloc)
-    {
-        m_Bytes.assign(data, data + size);
-    }
-
-private:
-    dynamic_array<uint8_t> m_Bytes;
-};
-
 void Setup()
 {
     static bool done = false;

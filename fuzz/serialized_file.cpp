@@ -8,24 +8,13 @@
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 #include "Runtime/player/EngineRegistration.h"
 #include "Runtime/player/RegistrationLists.h"
+#include "fuzz/driver/OwnedReader.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace
 {
-class OwnedReader : public MemoryCacheReader
-{
-public:
-    OwnedReader(const uint8_t* data, size_t size) : MemoryCacheReader(m_Bytes), m_Bytes(kMemTempAlloc)
-    {
-        m_Bytes.assign(data, data + size);
-    }
-
-private:
-    dynamic_array<uint8_t> m_Bytes;
-};
-
 void Setup()
 {
     static bool done = false;

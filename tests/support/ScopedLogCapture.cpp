@@ -82,7 +82,7 @@ struct CaptureHooks
 
     // Installs the hooks the live captures need and leaves the others as the
     // test set them; called with the lock held.
-    static void Reinstall(bool first, bool last)
+    static void Reinstall()
     {
         static bool ownsPreprocess = false;
         static bool ownsCallback = false;
@@ -94,8 +94,7 @@ struct CaptureHooks
             callback = callback || capture->m_Source == ScopedLogCapture::Source::kCallback;
         }
         // A test may have replaced the console hook meanwhile: take it back.
-        (void)first;
-        SetConsoleHook(last ? nullptr : &FromConsole);
+        SetConsoleHook(Live().empty() ? nullptr : &FromConsole);
         if (preprocess != ownsPreprocess)
         {
             if (preprocess)
@@ -115,10 +114,8 @@ struct CaptureHooks
 ScopedLogCapture::ScopedLogCapture(Source source, Console console) : m_Source(source), m_Console(console)
 {
     std::lock_guard<std::mutex> lock(CaptureHooks::Mutex());
-    std::vector<ScopedLogCapture*>& live = CaptureHooks::Live();
-    const bool first = live.empty();
-    live.push_back(this);
-    CaptureHooks::Reinstall(first, false);
+    CaptureHooks::Live().push_back(this);
+    CaptureHooks::Reinstall();
 }
 
 ScopedLogCapture::~ScopedLogCapture()
@@ -126,7 +123,7 @@ ScopedLogCapture::~ScopedLogCapture()
     std::lock_guard<std::mutex> lock(CaptureHooks::Mutex());
     std::vector<ScopedLogCapture*>& live = CaptureHooks::Live();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
-    CaptureHooks::Reinstall(false, live.empty());
+    CaptureHooks::Reinstall();
 }
 
 std::vector<LogEntry> ScopedLogCapture::Entries() const
