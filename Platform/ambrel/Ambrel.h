@@ -224,6 +224,10 @@ struct Class
     Class* elementClass;   // arrays: element class; enums: underlying class
     Class* genericDefinition;
     std::vector<Class*> genericArguments;
+    // A parent that is a generic instance: its arguments, which may name this
+    // definition's own type parameters (then `parent` is the open definition
+    // and each instance of this class derives from the matching instance).
+    std::vector<Class*> parentArguments;
     std::vector<Class*> interfaces;
     std::vector<Field*> fields;
     std::vector<Method*> methods;
