@@ -75,6 +75,7 @@ struct Exception : Object
     String* message;
     String* stackTrace;
     Exception* innerException;
+    int32_t hresult; // the class's own code unless its constructor set another
 };
 AMBREL_ASSERT_OFFSET(Exception, message, 16)
 
@@ -379,6 +380,8 @@ inline Object* Invoke(const Method* method, void* target, void** args, Object** 
 
 // ---- exceptions -------------------------------------------------------------
 Exception* NewException(Image* image, const char* nameSpace, const char* name, const char* message);
+// The HResult an exception of the class starts with (its nearest class with a code of its own).
+int32_t DefaultHResult(const Class* klass);
 [[noreturn]] void Raise(Object* exception);
 // The managed stack of the calling thread, innermost frame first, one frame a
 // line: "Namespace.Class:Method ()".

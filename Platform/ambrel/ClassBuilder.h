@@ -354,6 +354,8 @@ public:
     // itself.
     ClassBuilder& RawMethod(const char* name, TypeRef returnType, std::initializer_list<TypeRef> params,
                             Invoker invoker, uint16_t flags = kMethodPublic);
+    ClassBuilder& RawMethodOf(const char* name, TypeRef returnType, std::vector<TypeRef> params, Invoker invoker,
+                              uint16_t flags = kMethodPublic);
     // An open generic method: listed, never found by the lookups.
     ClassBuilder& GenericMethodDefinition(const char* name, TypeRef returnType, std::initializer_list<TypeRef> params);
     // Marks the last method as overridable (or as overriding its base's).

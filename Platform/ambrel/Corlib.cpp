@@ -5,11 +5,6 @@
 
 namespace ambrel::corlib
 {
-struct DateTime
-{
-    int64_t ticks;
-};
-
 namespace
 {
 String* ObjectToString(Object* self)
@@ -41,6 +36,31 @@ String* ExceptionGetStackTrace(Exception* self)
 Exception* ExceptionGetInnerException(Exception* self)
 {
     return self->innerException;
+}
+
+int32_t ExceptionGetHResult(Exception* self)
+{
+    return self->hresult;
+}
+
+// VeltoEngine.VeltoException's constructors; its HResult is E_POINTER's code.
+constexpr const char* kVeltoExceptionMessage = "Velto engine exception";
+constexpr int32_t kVeltoExceptionHResult = static_cast<int32_t>(0x80004003u);
+void VeltoExceptionCtor(Exception* self)
+{
+    self->message = NewString(kVeltoExceptionMessage);
+    self->hresult = kVeltoExceptionHResult;
+}
+void VeltoExceptionCtorMessage(Exception* self, String* message)
+{
+    self->message = message;
+    self->hresult = kVeltoExceptionHResult;
+}
+void VeltoExceptionCtorInner(Exception* self, String* message, Exception* inner)
+{
+    self->message = message;
+    self->innerException = inner;
+    self->hresult = kVeltoExceptionHResult;
 }
 
 int32_t StringGetLength(String* self)
@@ -101,6 +121,34 @@ void ListClearMethod(List* self)
     ListClear(self);
 }
 
+// String.Format's overloads.
+String* FormatItems(String* format, Object* const* args, size_t count)
+{
+    if (format == nullptr)
+        RaiseArgumentNull("format");
+    const std::string text = FormatComposite(StringToUTF8(format), args, count);
+    return NewString(text.c_str(), text.size());
+}
+String* StringFormat1(String* format, Object* a)
+{
+    Object* args[] = {a};
+    return FormatItems(format, args, 1);
+}
+String* StringFormat2(String* format, Object* a, Object* b)
+{
+    Object* args[] = {a, b};
+    return FormatItems(format, args, 2);
+}
+String* StringFormat3(String* format, Object* a, Object* b, Object* c)
+{
+    Object* args[] = {a, b, c};
+    return FormatItems(format, args, 3);
+}
+String* StringFormatArray(String* format, ArrayOf<Object*>* args)
+{
+    return StringFormat(format, args);
+}
+
 ArrayOf<Object*>* gListEmptyArray = nullptr;
 
 constexpr const char* kCorlib = "mscorlib.dll";
@@ -115,7 +163,6 @@ void Exceptions(const char* nameSpace, const char* parentNamespace, const char* 
 }
 }
 
-AMBREL_MANAGED_NAME(ambrel::corlib::DateTime, "System", "DateTime")
 
 AMBREL_REGISTER(AmbrelCorlib)
 {
@@ -143,12 +190,15 @@ AMBREL_REGISTER(AmbrelCorlib)
     DefineValueType<double>(kCorlib, "System", "Double");
     DefineValueType<void*>(kCorlib, "System", "IntPtr");
     DefineValueType<void*>(kCorlib, "System", "UIntPtr");
-    DefineValueType<DateTime>(kCorlib, "System", "DateTime").Field("ticks", &DateTime::ticks, kFieldPrivate);
 
     DefineClass<String>(kCorlib, "System", "String")
         .Flags(kTypeSealed | kTypeSerializable)
         .Field("m_stringLength", &String::length, kFieldPrivate)
-        .InstanceMethod<&StringGetLength>("get_Length");
+        .InstanceMethod<&StringGetLength>("get_Length")
+        .Method<&StringFormat1>("Format", kMethodPublic | kMethodStatic)
+        .Method<&StringFormat2>("Format", kMethodPublic | kMethodStatic)
+        .Method<&StringFormat3>("Format", kMethodPublic | kMethodStatic)
+        .Method<&StringFormatArray>("Format", kMethodPublic | kMethodStatic);
     DefineClass<Array>(kCorlib, "System", "Array").Abstract().InstanceMethod<&ArrayGetLength>("get_Length");
     DefineClass<SystemType>(kCorlib, "System", "Type")
         .InstanceMethod<&TypeGetName>("get_Name")
@@ -167,12 +217,14 @@ AMBREL_REGISTER(AmbrelCorlib)
         .Field("_innerException", &Exception::innerException, kFieldPrivate)
         .InstanceMethod<&ExceptionGetMessage>("get_Message", kVirtual)
         .InstanceMethod<&ExceptionGetStackTrace>("get_StackTrace", kVirtual)
-        .InstanceMethod<&ExceptionGetInnerException>("get_InnerException");
+        .Field("_HResult", &Exception::hresult, kFieldPrivate)
+        .InstanceMethod<&ExceptionGetInnerException>("get_InnerException")
+        .InstanceMethod<&ExceptionGetHResult>("get_HResult");
     Exceptions("System", "System", "Exception", {"SystemException"});
     Exceptions("System", "System", "SystemException",
                {"NullReferenceException", "ArgumentException", "IndexOutOfRangeException", "InvalidOperationException",
                 "NotSupportedException", "NotImplementedException", "MissingMethodException",
-                "OutOfMemoryException", "InvalidCastException"});
+                "OutOfMemoryException", "InvalidCastException", "FormatException"});
     Exceptions("System", "System", "ArgumentException", {"ArgumentNullException", "ArgumentOutOfRangeException"});
     Exceptions("System.Security", "System", "SystemException", {"SecurityException"});
 
@@ -204,5 +256,10 @@ AMBREL_REGISTER(AmbrelCorlib)
         .InstanceMethod<&ListClearMethod>("Clear");
 
     // The engine's own exception lives in the engine's managed assembly.
-    DefineClass<Exception>("VeltoEngine.dll", "VeltoEngine", "VeltoException").Parent("System", "SystemException");
+    DefineClass<Exception>("VeltoEngine.dll", "VeltoEngine", "VeltoException")
+        .Flags(kTypeSerializable)
+        .Parent("System", "SystemException")
+        .InstanceMethod<&VeltoExceptionCtor>(".ctor")
+        .InstanceMethod<&VeltoExceptionCtorMessage>(".ctor")
+        .InstanceMethod<&VeltoExceptionCtorInner>(".ctor");
 }

@@ -609,6 +609,12 @@ ClassBuilder& ClassBuilder::RawMethod(const char* name, TypeRef returnType, std:
     return AddMethod(MethodDef{name, flags, false, returnType, std::vector<TypeRef>(params), invoker, {}});
 }
 
+ClassBuilder& ClassBuilder::RawMethodOf(const char* name, TypeRef returnType, std::vector<TypeRef> params,
+                                        Invoker invoker, uint16_t flags)
+{
+    return AddMethod(MethodDef{name, flags, false, returnType, std::move(params), invoker, {}});
+}
+
 ClassBuilder& ClassBuilder::GenericMethodDefinition(const char* name, TypeRef returnType,
                                                     std::initializer_list<TypeRef> params)
 {

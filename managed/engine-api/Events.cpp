@@ -982,6 +982,21 @@ AMBREL_REGISTER(VeltoEngineEvents)
     constexpr uint32_t kSerializableClass = kTypePublic | kTypeSerializable;
     constexpr uint16_t kSerializedPrivate = kFieldPrivate;
     constexpr uint16_t kNotSerialized = kFieldPrivate | kFieldNotSerialized;
+    const TypeRef asyncResult{"System", "IAsyncResult"};
+    const TypeRef asyncCallback{"System", "AsyncCallback"};
+    const TypeRef stringType{"System", "String"};
+    const TypeRef boolType{"System", "Boolean"};
+    auto callbackMembers = [&](ClassBuilder builder, std::initializer_list<TypeRef> params,
+                               ambrel::Invoker invoker = &ambrel::InvokeDelegateInvoker)
+    {
+        std::vector<TypeRef> begin(params);
+        begin.push_back(asyncCallback);
+        begin.push_back(object);
+        builder.Parent("System", "MulticastDelegate")
+            .RawMethod("Invoke", voidType, params, invoker, kVirtual)
+            .RawMethodOf("BeginInvoke", asyncResult, std::move(begin), &ambrel::BeginInvokeInvoker, kVirtual)
+            .RawMethod("EndInvoke", voidType, {asyncResult}, &ambrel::EndInvokeInvoker, kVirtual);
+    };
 
     // Serialization markers the script-object serialization reads.
     DefineClass(kEngineAssembly, "VeltoEngine", "SerializeField", sizeof(Object)).Parent("System", "Attribute");
@@ -997,21 +1012,14 @@ AMBREL_REGISTER(VeltoEngineEvents)
     DefineEnum<int32_t>(kEngineAssembly, ns, "ListenerMode");
 
     // Delegate types: the argument-less action and its generic forms.
-    DefineClass<EventAction>(kEngineAssembly, ns, "EventAction")
-        .Parent("System", "MulticastDelegate")
-        .RawMethod("Invoke", voidType, {}, &InvokeActionWith, kVirtual);
-    DefineGeneric(kEngineAssembly, ns, "EventAction`1", 1, sizeof(Delegate))
-        .Parent("System", "MulticastDelegate")
-        .RawMethod("Invoke", voidType, {t0}, &InvokeActionWith, kVirtual);
-    DefineGeneric(kEngineAssembly, ns, "EventAction`2", 2, sizeof(Delegate))
-        .Parent("System", "MulticastDelegate")
-        .RawMethod("Invoke", voidType, {t0, t1}, &InvokeActionWith, kVirtual);
-    DefineGeneric(kEngineAssembly, ns, "EventAction`3", 3, sizeof(Delegate))
-        .Parent("System", "MulticastDelegate")
-        .RawMethod("Invoke", voidType, {t0, t1, t2}, &InvokeActionWith, kVirtual);
-    DefineGeneric(kEngineAssembly, ns, "EventAction`4", 4, sizeof(Delegate))
-        .Parent("System", "MulticastDelegate")
-        .RawMethod("Invoke", voidType, {t0, t1, t2, t3}, &InvokeActionWith, kVirtual);
+    callbackMembers(DefineClass<EventAction>(kEngineAssembly, ns, "EventAction"), {}, &InvokeActionWith);
+    callbackMembers(DefineGeneric(kEngineAssembly, ns, "EventAction`1", 1, sizeof(Delegate)), {t0}, &InvokeActionWith);
+    callbackMembers(DefineGeneric(kEngineAssembly, ns, "EventAction`2", 2, sizeof(Delegate)), {t0, t1},
+                    &InvokeActionWith);
+    callbackMembers(DefineGeneric(kEngineAssembly, ns, "EventAction`3", 3, sizeof(Delegate)), {t0, t1, t2},
+                    &InvokeActionWith);
+    callbackMembers(DefineGeneric(kEngineAssembly, ns, "EventAction`4", 4, sizeof(Delegate)), {t0, t1, t2, t3},
+                    &InvokeActionWith);
 
     // Calls.
     DefineClass<EventCallBase>(kEngineAssembly, ns, "EventCallBase")
@@ -1180,14 +1188,13 @@ AMBREL_REGISTER(VeltoEngineEvents)
             .Method<static_cast<EventCallBase* (PersistentEventBase::*)(ambrel::Object*, const ambrel::Method*)>(
                 &PersistentEventBase::MakeCall)>("MakeCall", kVirtual);
 
-    // Callback delegates, the web-camera record and the API markers.
-    DefineClass<Delegate>(kEngineAssembly, "VeltoEngine", "AdsCallback").Parent("System", "MulticastDelegate");
-    DefineGeneric(kEngineAssembly, "VeltoEngine", "AdsCallback`2", 2, sizeof(Delegate))
-        .Parent("System", "MulticastDelegate")
-        .RawMethod("Invoke", voidType, {t0, t1}, &InvokeActionWith, kVirtual);
-    DefineClass<Delegate>(kEngineAssembly, "VeltoEngine", "StringFlagCallback").Parent("System", "MulticastDelegate");
-    DefineClass<Delegate>(kEngineAssembly, "VeltoEngine", "WillRenderCanvasesHandler")
-        .Parent("System", "MulticastDelegate");
+    // Callback delegates, the web-camera record and the API markers. Every
+    // delegate type has Invoke and the asynchronous BeginInvoke / EndInvoke.
+    callbackMembers(DefineClass<Delegate>(kEngineAssembly, "VeltoEngine", "AdsCallback"), {});
+    callbackMembers(DefineGeneric(kEngineAssembly, "VeltoEngine", "AdsCallback`2", 2, sizeof(Delegate)), {t0, t1});
+    callbackMembers(DefineClass<Delegate>(kEngineAssembly, "VeltoEngine", "StringFlagCallback"),
+                    {stringType, boolType});
+    callbackMembers(DefineClass<Delegate>(kEngineAssembly, "VeltoEngine", "WillRenderCanvasesHandler"), {});
     DefineValueType<WebCamDevice>(kEngineAssembly, "VeltoEngine", "WebCamDevice")
         .Field("m_Name", &WebCamDevice::m_Name, kFieldPrivate)
         .Field("m_Flags", &WebCamDevice::m_Flags, kFieldPrivate)

@@ -3,8 +3,11 @@
 #include "managed/engine-api/Objects.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace markertest
@@ -18,13 +21,35 @@ void Second()
 {
     gOrder.push_back("second");
 }
+// A StringFlagCallback handler: records its arguments and its thread.
+std::mutex gAsyncLock;
+std::vector<std::string> gAsyncCalls;
+std::thread::id gAsyncThread;
+void OnStringFlag(ambrel::String* text, bool flag)
+{
+    std::lock_guard<std::mutex> l(gAsyncLock);
+    gAsyncCalls.push_back(ambrel::StringToUTF8(text) + (flag ? " true" : " false"));
+    gAsyncThread = std::this_thread::get_id();
+}
+void OnStringFlagThrows(ambrel::String*, bool)
+{
+    ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "InvalidOperationException", "handler failed"));
+}
+std::atomic<int> gCompletions{0};
+void OnCompleted(ambrel::Object*)
+{
+    gCompletions.fetch_add(1);
+}
 } // namespace markertest
 
 AMBREL_REGISTER(ApiMarkerTestClasses)
 {
     ambrel::DefineClass("MarkerTests.dll", "Tests", "AdsListener", sizeof(ambrel::Object))
         .Method<&markertest::First>("First")
-        .Method<&markertest::Second>("Second");
+        .Method<&markertest::Second>("Second")
+        .Method<&markertest::OnStringFlag>("OnStringFlag")
+        .Method<&markertest::OnStringFlagThrows>("OnStringFlagThrows")
+        .Method<&markertest::OnCompleted>("OnCompleted");
 }
 
 namespace
@@ -53,6 +78,56 @@ TEST(CallbackDelegates, CombinedHandlersRunInTheOrderAdded)
     markertest::gOrder.clear();
     ambrel::InvokeDelegate(ambrel::RemoveDelegate(both, first), nullptr, &exception);
     EXPECT_EQ(markertest::gOrder, (std::vector<std::string>{"first", "second"}));
+}
+
+// BeginInvoke runs the list on another thread with the arguments boxed;
+// EndInvoke waits and hands on the handler's exception, once.
+TEST(CallbackDelegates, BeginInvokeRunsTheCallElsewhereAndEndInvokeWaitsForIt)
+{
+    apitest::StartEngineApi();
+    ambrel::Class* callbackClass =
+        ambrel::FindClass(ambrel::FindImage("VeltoEngine.dll"), "VeltoEngine", "StringFlagCallback");
+    ambrel::Class* listener = ambrel::FindClassInAnyImage("Tests", "AdsListener");
+    ambrel::Class* asyncCallback = ambrel::FindClass(ambrel::GetCorlib(), "System", "AsyncCallback");
+    ASSERT_TRUE(callbackClass && listener && asyncCallback);
+    const ambrel::Method* begin = MethodOf(callbackClass, "BeginInvoke", 4);
+    const ambrel::Method* end = MethodOf(callbackClass, "EndInvoke", 1);
+    ASSERT_TRUE(begin && end);
+    ambrel::Delegate* handler = ambrel::NewDelegate(callbackClass, nullptr, MethodOf(listener, "OnStringFlag", 2));
+    ambrel::Delegate* both = ambrel::CombineDelegates(handler, handler);
+    ambrel::Delegate* done = ambrel::NewDelegate(asyncCallback, nullptr, MethodOf(listener, "OnCompleted", 1));
+
+    bool flag = true;
+    void* args[] = {ambrel::NewString("ready"), &flag, done, nullptr};
+    ambrel::Object* exception = nullptr;
+    ambrel::Object* result = ambrel::Invoke(begin, both, args, &exception);
+    ASSERT_EQ(exception, nullptr);
+    ASSERT_NE(result, nullptr);
+    void* endArgs[] = {result};
+    ambrel::Invoke(end, both, endArgs, &exception);
+    EXPECT_EQ(exception, nullptr);
+    {
+        std::lock_guard<std::mutex> l(markertest::gAsyncLock);
+        EXPECT_EQ(markertest::gAsyncCalls, (std::vector<std::string>{"ready true", "ready true"}));
+        EXPECT_NE(markertest::gAsyncThread, std::this_thread::get_id());
+    }
+    // A second EndInvoke of the same call is refused.
+    ambrel::Invoke(end, both, endArgs, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(exception->klass->name, "InvalidOperationException");
+
+    ambrel::Delegate* throws =
+        ambrel::NewDelegate(callbackClass, nullptr, MethodOf(listener, "OnStringFlagThrows", 2));
+    void* throwArgs[] = {ambrel::NewString("x"), &flag, nullptr, nullptr};
+    ambrel::Object* failing = ambrel::Invoke(begin, throws, throwArgs, &exception);
+    ASSERT_NE(failing, nullptr);
+    void* failingArgs[] = {failing};
+    ambrel::Invoke(end, throws, failingArgs, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(exception->klass->name, "InvalidOperationException");
+    for (int i = 0; i < 200 && markertest::gCompletions.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(markertest::gCompletions.load(), 1) << "the callback runs after the call";
 }
 
 TEST(ApiAttributes, DefaultValuesCompareByTheirValue)
