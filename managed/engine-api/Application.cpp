@@ -176,6 +176,11 @@ int32_t Application::get_installMode()
     return AMBREL_ICALL("VeltoEngine.Application::get_installMode()", int32_t(*)())();
 }
 
+int32_t Application::get_sandboxType()
+{
+    return AMBREL_ICALL("VeltoEngine.Application::get_sandboxType()", int32_t(*)())();
+}
+
 String* Application::get_cloudProjectId()
 {
     return AMBREL_ICALL("VeltoEngine.Application::get_cloudProjectId()", String * (*)())();
@@ -468,6 +473,12 @@ Quaternion Random::get_rotation()
 // ---- VeltoEngine.PlayerPrefs ------------------------------------------------
 namespace
 {
+// The only constructor: the message, passed to the base.
+void PlayerPrefsExceptionCtor(ambrel::Exception* self, String* message)
+{
+    self->message = message;
+}
+
 [[noreturn]] void RaisePlayerPrefsException()
 {
     ambrel::Raise(ambrel::NewException(ambrel::FindImage(kEngineAssembly), "VeltoEngine", "PlayerPrefsException",
@@ -601,6 +612,7 @@ AMBREL_REGISTER(VeltoEngineApplication)
         .Method<&Application::get_version>("get_version")
         .Method<&Application::get_bundleIdentifier>("get_bundleIdentifier")
         .Method<&Application::get_installMode>("get_installMode")
+        .Method<&Application::get_sandboxType>("get_sandboxType")
         .Method<&Application::get_cloudProjectId>("get_cloudProjectId")
         .Method<&Application::OpenURL>("OpenURL")
         .Method<&Application::set_targetFrameRate>("set_targetFrameRate")
@@ -657,7 +669,8 @@ AMBREL_REGISTER(VeltoEngineApplication)
         .Method<&Random::get_rotation>("get_rotation");
 
     DefineClass<ambrel::Exception>(kEngineAssembly, "VeltoEngine", "PlayerPrefsException")
-        .Parent("System", "Exception");
+        .Parent("System", "Exception")
+        .InstanceMethod<&PlayerPrefsExceptionCtor>(".ctor");
     DefineClass(kEngineAssembly, "VeltoEngine", "PlayerPrefs", sizeof(ambrel::Object))
         .Flags(kStatic)
         .Method<&PlayerPrefs::TrySetInt>("TrySetInt", kMethodPrivate | kMethodStatic)
