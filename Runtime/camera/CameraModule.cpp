@@ -1,0 +1,8 @@
+#include "Runtime/camera/CameraModule.h"
+
+#include "Runtime/camera/LODGroupRegistry.h"
+
+void RegisterCameraModule()
+{
+    AddLodGroupRegistryStartupEntry();
+}
