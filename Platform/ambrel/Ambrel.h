@@ -295,6 +295,8 @@ Domain* GetDomain();
 Image* OpenAssembly(Domain* domain, const char* fileName);
 Image* GetCorlib();
 Image* FindImage(const char* fileName);
+// Every assembly of the registry, the class library first.
+const std::vector<Image*>& GetImages();
 
 // ---- metadata file --------------------------------------------------------
 // The registry as the bytes of "global-metadata.dat".

@@ -53,12 +53,14 @@ void RunAsyncCall(uint32_t handle)
     call->result = result;
     call->exception = exception;
     {
+        // Told under the lock: once it is released this thread never touches
+        // the state again, so EndInvoke may free it.
         auto* state = static_cast<AsyncCallState*>(call->native);
         std::lock_guard<std::mutex> l(state->lock);
         state->completed = true;
         call->isCompleted = true;
+        state->done.notify_all();
     }
-    static_cast<AsyncCallState*>(call->native)->done.notify_all();
     if (call->callback != nullptr)
     {
         void* callbackArgs[] = {call};
@@ -137,6 +139,8 @@ Object* EndInvokeDelegate(Object* asyncResult)
         std::unique_lock<std::mutex> l(state->lock);
         state->done.wait(l, [&] { return state->completed; });
     }
+    call->native = nullptr;
+    delete state;
     if (call->exception != nullptr)
         Raise(call->exception);
     return call->result;

@@ -564,6 +564,7 @@ UniqueTransformResult MakeTransformUnique(GameObject& go, bool preferLater, bool
             list[index] = first;
         }
     }
+    go.UpdateComponentClassBits();
     return result;
 }
 } // namespace

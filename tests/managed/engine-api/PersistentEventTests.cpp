@@ -2,6 +2,7 @@
 // listeners, the call layer's checks, and the type-name lookup they use.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Runtime/Mono/InternalCallRegistry.h"
+#include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 #include "managed/engine-api/Events.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 
@@ -93,6 +94,9 @@ AMBREL_REGISTER(PersistentEventTestClasses)
         .Parent("VeltoEngine.Events", "PersistentEvent`1", {TypeRef{"System", "Single"}})
         .Method<&VeltoEngine::Events::PersistentEventN::Ctor>(".ctor");
 }
+
+// The event bindings' registration of former field names.
+void RegisterPersistentEventSerialization();
 
 namespace
 {
@@ -262,6 +266,21 @@ TEST_F(PersistentEvents, NamedEventsAndCachedCallsDeriveFromTheirGenericBases)
     ASSERT_EQ(exception, nullptr);
     EXPECT_EQ(gCalls, (std::vector<std::string>{"float 5.000000", "int 4", "float 5.000000"}));
     EXPECT_NE(apitest::Text(event->m_TypeName).find("Tests.FloatEvent"), std::string::npos);
+}
+
+// Scene data of a named event class under the group's former name is read
+// into the group, as for the generic event classes.
+TEST(PersistentEventData, NamedEventClassesReadTheFormerGroupName)
+{
+    apitest::StartEngineApi();
+    RegisterPersistentEventSerialization();
+    for (const char* type : {"PersistentEvent`1", "FloatEvent"})
+    {
+        const std::set<std::string>* former =
+            FindRenamedFields(GetRenamedFieldRegistry(), type, "m_PersistentListenerGroup");
+        ASSERT_NE(former, nullptr) << type;
+        EXPECT_EQ(former->count("m_PersistentListeners"), 1u) << type;
+    }
 }
 
 TEST_F(PersistentEvents, NestedInvokeKeepsTheOuterArguments)
