@@ -165,3 +165,62 @@ TEST(ApiAttributes, DefaultValuesCompareByTheirValue)
     EXPECT_EQ(hash(zero), hash(make("0")));
 }
 } // namespace
+
+namespace
+{
+// The attributes the player carries as data: their bases and what their
+// constructors leave in the fields.
+TEST(ApiAttributes, DataAttributesKeepTheirConstructorArguments)
+{
+    apitest::StartEngineApi();
+    ambrel::Image* engine = ambrel::FindImage("VeltoEngine.dll");
+    ambrel::Class* attribute = ambrel::FindClass(ambrel::GetCorlib(), "System", "Attribute");
+    ambrel::Class* property = ambrel::FindClass(engine, "VeltoEngine", "PropertyAttribute");
+    const struct
+    {
+        const char* name;
+        bool decoration;
+    } classes[] = {{"AddComponentMenu", false}, {"ContextMenu", false},         {"Tooltip", true},
+                   {"Space", true},             {"Header", true},              {"RangeAttribute", true},
+                   {"TextArea", true},          {"IntFieldMarker", false},     {"IntTagAttribute", false},
+                   {"FieldMarker", false},      {"ComponentClassMarker", false}, {"EngineMemberMarker", false},
+                   {"InternalCallMarker", false}};
+    for (const auto& c : classes)
+    {
+        ambrel::Class* k = ambrel::FindClass(engine, "VeltoEngine", c.name);
+        ASSERT_NE(k, nullptr) << c.name;
+        EXPECT_TRUE(ambrel::IsSubclassOf(k, c.decoration ? property : attribute)) << c.name;
+    }
+    auto construct = [&](const char* name, std::initializer_list<void*> args) -> ambrel::Object*
+    {
+        ambrel::Class* k = ambrel::FindClass(engine, "VeltoEngine", name);
+        ambrel::Object* a = ambrel::NewObject(k);
+        std::vector<void*> params(args);
+        ambrel::Object* exception = nullptr;
+        ambrel::Invoke(MethodOf(k, ".ctor", params.size()), a, params.data(), &exception);
+        EXPECT_EQ(exception, nullptr) << name;
+        return a;
+    };
+    auto field = [](ambrel::Object* o, const char* name) -> void*
+    {
+        for (const ambrel::Field* f : o->klass->fields)
+            if (f->name == name)
+                return reinterpret_cast<char*>(o) + f->offset;
+        return nullptr;
+    };
+    EXPECT_EQ(*static_cast<float*>(field(construct("Space", {}), "height")), 8.0f);
+    float height = 3.0f;
+    EXPECT_EQ(*static_cast<float*>(field(construct("Space", {&height}), "height")), 3.0f);
+    ambrel::Object* menu = construct("AddComponentMenu", {ambrel::NewString("UI/Scroll Rect")});
+    EXPECT_EQ(*static_cast<int32_t*>(field(menu, "order")), 0);
+    int32_t order = 37;
+    menu = construct("AddComponentMenu", {ambrel::NewString("UI/Scroll Rect"), &order});
+    EXPECT_EQ(*static_cast<int32_t*>(field(menu, "order")), 37);
+    EXPECT_EQ(ambrel::StringToUTF8(*static_cast<ambrel::String**>(field(menu, "menuName"))), "UI/Scroll Rect");
+    EXPECT_EQ(*static_cast<int32_t*>(field(construct("IntTagAttribute", {}), "value")), 1);
+    EXPECT_EQ(*static_cast<int32_t*>(field(construct("IntFieldMarker", {}), "value")), 0);
+    float lo = 1.0f, hi = 5.0f;
+    ambrel::Object* range = construct("RangeAttribute", {&lo, &hi});
+    EXPECT_EQ(*static_cast<float*>(field(range, "max")), 5.0f);
+}
+} // namespace
