@@ -213,6 +213,24 @@ struct TimeSpan
     int64_t ticks;
 };
 
+// ---- System.Runtime.Serialization -------------------------------------------------------
+// SerializationInfo: named values (strings compare by text), as the
+// serialization constructors of exceptions read them.
+struct SerializationInfo : Object
+{
+    Dictionary* values;
+    void Ctor();
+    void AddValue(String* name, Object* value);
+    // Null when the name is missing.
+    Object* GetValue(String* name);
+    String* GetString(String* name);
+};
+struct StreamingContext
+{
+    Object* additionalContext;
+    int32_t state;
+};
+
 // "Value cannot be null." naming the parameter, as ArgumentNullException.
 [[noreturn]] void RaiseArgumentNull(const char* parameterName);
 [[noreturn]] void RaiseArgument(const char* message);

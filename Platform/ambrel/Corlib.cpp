@@ -3,6 +3,40 @@
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/ambrel/RuntimeInternal.h"
 
+namespace ambrel
+{
+void SerializationInfo::Ctor()
+{
+    values = NewDictionary(FindClass(GetCorlib(), "System", "String"), FindClass(GetCorlib(), "System", "Object"));
+}
+
+void SerializationInfo::AddValue(String* name, Object* value)
+{
+    if (name == nullptr)
+        RaiseArgumentNull("name");
+    if (values == nullptr)
+        Ctor();
+    DictionarySet(values, name, value);
+}
+
+Object* SerializationInfo::GetValue(String* name)
+{
+    if (name == nullptr)
+        RaiseArgumentNull("name");
+    Object* value = nullptr;
+    return values && DictionaryTryGetValue(values, name, &value) ? value : nullptr;
+}
+
+String* SerializationInfo::GetString(String* name)
+{
+    Object* value = GetValue(name);
+    return value && value->klass == FindClass(GetCorlib(), "System", "String") ? static_cast<String*>(value) : nullptr;
+}
+} // namespace ambrel
+
+AMBREL_MANAGED_NAME(ambrel::SerializationInfo, "System.Runtime.Serialization", "SerializationInfo")
+AMBREL_MANAGED_NAME(ambrel::StreamingContext, "System.Runtime.Serialization", "StreamingContext")
+
 namespace ambrel::corlib
 {
 namespace
@@ -61,6 +95,23 @@ void VeltoExceptionCtorInner(Exception* self, String* message, Exception* inner)
     self->message = message;
     self->innerException = inner;
     self->hresult = kVeltoExceptionHResult;
+}
+// The serialization constructor: the message, inner exception and HResult
+// stored under the class library's names.
+void VeltoExceptionCtorSerialized(Exception* self, SerializationInfo* info, StreamingContext context)
+{
+    (void)context;
+    if (info == nullptr)
+        RaiseArgumentNull("info");
+    self->message = info->GetString(NewString("Message"));
+    Object* inner = info->GetValue(NewString("InnerException"));
+    self->innerException = inner && IsSubclassOf(inner->klass, FindClass(GetCorlib(), "System", "Exception"))
+                               ? static_cast<Exception*>(inner)
+                               : nullptr;
+    Object* hresult = info->GetValue(NewString("HResult"));
+    self->hresult = hresult && hresult->klass == FindClass(GetCorlib(), "System", "Int32")
+                        ? *static_cast<int32_t*>(Unbox(hresult))
+                        : kVeltoExceptionHResult;
 }
 
 int32_t StringGetLength(String* self)
@@ -261,5 +312,18 @@ AMBREL_REGISTER(AmbrelCorlib)
         .Parent("System", "SystemException")
         .InstanceMethod<&VeltoExceptionCtor>(".ctor")
         .InstanceMethod<&VeltoExceptionCtorMessage>(".ctor")
-        .InstanceMethod<&VeltoExceptionCtorInner>(".ctor");
+        .InstanceMethod<&VeltoExceptionCtorInner>(".ctor")
+        .InstanceMethod<&VeltoExceptionCtorSerialized>(".ctor", kMethodFamily);
+
+    DefineClass<SerializationInfo>(kCorlib, "System.Runtime.Serialization", "SerializationInfo")
+        .Flags(kTypeSealed)
+        .FieldOfGenericType("m_values", TypeRef{"System.Collections.Generic", "Dictionary`2"},
+                            {TypeRef{"System", "String"}, TypeRef{"System", "Object"}}, 16, kFieldPrivate)
+        .Method<&SerializationInfo::Ctor>(".ctor")
+        .Method<&SerializationInfo::AddValue>("AddValue")
+        .Method<&SerializationInfo::GetValue>("GetValue")
+        .Method<&SerializationInfo::GetString>("GetString");
+    DefineValueType<StreamingContext>(kCorlib, "System.Runtime.Serialization", "StreamingContext")
+        .Field("m_additionalContext", &StreamingContext::additionalContext, kFieldPrivate)
+        .Field("m_state", &StreamingContext::state, kFieldPrivate);
 }

@@ -223,3 +223,39 @@ TEST_F(ClassLibraryText, ExceptionsStartWithTheirClassHResult)
     EXPECT_EQ(static_cast<uint32_t>(*static_cast<int32_t*>(Unbox(hresult))), 0x80004003u);
 }
 } // namespace
+
+namespace
+{
+// VeltoException's serialization constructor reads what GetObjectData of
+// the class library stores; a null info is refused.
+TEST_F(ClassLibraryText, VeltoExceptionRestoresFromSerializationInfo)
+{
+    Class* k = FindClass(FindImage("VeltoEngine.dll"), "VeltoEngine", "VeltoException");
+    Class* infoClass = Corlib("System.Runtime.Serialization", "SerializationInfo");
+    ASSERT_TRUE(k && infoClass);
+    auto* info = static_cast<SerializationInfo*>(NewObject(infoClass));
+    info->Ctor();
+    info->AddValue(NewString("Message"), NewString("stored"));
+    info->AddValue(NewString("InnerException"), NewException(GetCorlib(), "System", "Exception", "inner"));
+    const Method* ctor = nullptr;
+    for (const Method* m : k->methods)
+        if (m->name == ".ctor" && m->params.size() == 2 && m->params[0]->klass == infoClass)
+            ctor = m;
+    ASSERT_NE(ctor, nullptr);
+    StreamingContext context{};
+    auto* e = static_cast<Exception*>(NewObject(k));
+    void* args[] = {info, &context};
+    Object* exception = nullptr;
+    Invoke(ctor, e, args, &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(StringToUTF8(e->message), "stored");
+    ASSERT_NE(e->innerException, nullptr);
+    EXPECT_EQ(StringToUTF8(e->innerException->message), "inner");
+    EXPECT_EQ(static_cast<uint32_t>(e->hresult), 0x80004003u);
+
+    void* none[] = {nullptr, &context};
+    Invoke(ctor, NewObject(k), none, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(exception->klass->name, "ArgumentNullException");
+}
+} // namespace
