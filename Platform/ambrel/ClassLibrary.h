@@ -127,6 +127,13 @@ Object* InvokeDelegateInvoker(const Method* method, void* target, void** args);
 Object* BeginInvokeInvoker(const Method* method, void* target, void** args);
 Object* EndInvokeInvoker(const Method* method, void* target, void** args);
 
+// Marshal.GetDelegateForFunctionPointer: a delegate of that type whose
+// Invoke calls the native function (no result) with up to three arguments
+// converted: strings as UTF-8 C strings made for the call, bools as an int,
+// 32-bit integers, their enums and floats by value. Another parameter kind
+// raises NotSupportedException "Cannot marshal type '<its full name>'.".
+Delegate* GetDelegateForFunctionPointer(void* function, Class* delegateClass);
+
 // ---- the application domain's unhandled-exception event ---------------------------
 // System.UnhandledExceptionEventArgs.
 struct UnhandledExceptionEventArgs : Object

@@ -1,6 +1,7 @@
 // VeltoEngine.Application, Debug, Time, Random and PlayerPrefs: the
 // internal-call wrappers, the log events and the registration.
 #include "managed/engine-api/Application.h"
+#include "Platform/ambrel/ClassLibrary.h"
 
 #include "managed/engine-api/Objects.h"
 
@@ -574,7 +575,16 @@ AMBREL_REGISTER(VeltoEngineApplication)
     DefineClass<LogCallback>(kEngineAssembly, "VeltoEngine", "LogCallback")
         .NestedIn("VeltoEngine", "Application")
         .Parent("System", "MulticastDelegate")
-        .Flags(kTypePublic | kTypeSealed);
+        .Flags(kTypePublic | kTypeSealed)
+        .RawMethod("Invoke", TypeRefOf<void>(),
+                   {TypeRef{"System", "String"}, TypeRef{"System", "String"}, TypeRef{"VeltoEngine", "LogType"}},
+                   &ambrel::InvokeDelegateInvoker, kMethodPublic | kMethodVirtual)
+        .RawMethod("BeginInvoke", TypeRef{"System", "IAsyncResult"},
+                   {TypeRef{"System", "String"}, TypeRef{"System", "String"}, TypeRef{"VeltoEngine", "LogType"},
+                    TypeRef{"System", "AsyncCallback"}, TypeRef{"System", "Object"}},
+                   &ambrel::BeginInvokeInvoker, kMethodPublic | kMethodVirtual)
+        .RawMethod("EndInvoke", TypeRefOf<void>(), {TypeRef{"System", "IAsyncResult"}}, &ambrel::EndInvokeInvoker,
+                   kMethodPublic | kMethodVirtual);
 
     DefineClass<AsyncOperation>(kEngineAssembly, "VeltoEngine", "AsyncOperation")
         .Field("m_Ptr", &AsyncOperation::m_Ptr, kFieldPrivate)

@@ -1,5 +1,6 @@
 // Callback delegates and the API's marker attributes.
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/ClassLibrary.h"
 #include "managed/engine-api/Objects.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 
@@ -36,6 +37,14 @@ void OnStringFlagThrows(ambrel::String*, bool)
     ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "InvalidOperationException", "handler failed"));
 }
 std::atomic<int> gCompletions{0};
+// A native handler behind a StringFlagCallback.
+std::string gNativeText;
+int gNativeFlag = -1;
+extern "C" void NativeStringFlag(const char* text, int flag)
+{
+    gNativeText = text ? text : "(null)";
+    gNativeFlag = flag;
+}
 void OnCompleted(ambrel::Object*)
 {
     gCompletions.fetch_add(1);
@@ -128,6 +137,45 @@ TEST(CallbackDelegates, BeginInvokeRunsTheCallElsewhereAndEndInvokeWaitsForIt)
     for (int i = 0; i < 200 && markertest::gCompletions.load() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(markertest::gCompletions.load(), 1) << "the callback runs after the call";
+}
+
+// A delegate over a native function converts its arguments; one whose
+// arguments cannot go to native code is refused with the type named.
+TEST(CallbackDelegates, NativeFunctionsBehindDelegates)
+{
+    apitest::StartEngineApi();
+    ambrel::Image* engine = ambrel::FindImage("VeltoEngine.dll");
+    ambrel::Class* callbackClass = ambrel::FindClass(engine, "VeltoEngine", "StringFlagCallback");
+    ambrel::Delegate* native =
+        ambrel::GetDelegateForFunctionPointer(reinterpret_cast<void*>(&markertest::NativeStringFlag), callbackClass);
+    ASSERT_NE(native, nullptr);
+    bool flag = true;
+    void* args[] = {ambrel::NewString("grüße"), &flag};
+    ambrel::Object* exception = nullptr;
+    ambrel::InvokeDelegate(native, args, &exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(markertest::gNativeText, "grüße");
+    EXPECT_EQ(markertest::gNativeFlag, 1);
+    void* nullText[] = {nullptr, &flag};
+    ambrel::InvokeDelegate(native, nullText, &exception);
+    EXPECT_EQ(markertest::gNativeText, "(null)");
+
+    ambrel::Class* reapply = nullptr;
+    for (ambrel::Class* k : engine->classes)
+        if (k->name == "ReapplyDrivenProperties")
+            reapply = k;
+    ASSERT_NE(reapply, nullptr);
+    try
+    {
+        ambrel::GetDelegateForFunctionPointer(reinterpret_cast<void*>(&markertest::NativeStringFlag), reapply);
+        ADD_FAILURE() << "an engine-object argument cannot be marshalled";
+    }
+    catch (const ambrel::ManagedException& e)
+    {
+        auto* thrown = static_cast<ambrel::Exception*>(e.GetObject());
+        EXPECT_EQ(thrown->klass->name, "NotSupportedException");
+        EXPECT_EQ(ambrel::StringToUTF8(thrown->message), "Cannot marshal type 'VeltoEngine.RectTransform'.");
+    }
 }
 
 TEST(ApiAttributes, DefaultValuesCompareByTheirValue)
