@@ -220,6 +220,25 @@ struct TimeSpan
     int64_t ticks;
 };
 
+// ---- System.Random (SystemRandom) ----------------------------------------------------------------------
+// A seeded pseudo-random generator (xorshift128+), state in the object.
+struct SystemRandom : Object
+{
+    uint64_t s0;
+    uint64_t s1;
+
+    void Ctor(); // seeded from the clock and a process-wide counter
+    void CtorSeed(int32_t seed);
+    uint64_t NextUInt64();
+    int32_t Next(); // [0, 2^31 - 1)
+    // [minValue, maxValue); minValue > maxValue raises ArgumentOutOfRangeException.
+    int32_t NextRange(int32_t minValue, int32_t maxValue);
+    double NextDouble(); // [0, 1)
+    // A null buffer raises ArgumentNullException.
+    void NextBytes(ArrayOf<uint8_t>* buffer);
+};
+SystemRandom* NewRandom();
+
 // ---- System.Runtime.Serialization -------------------------------------------------------
 // SerializationInfo: named values (strings compare by text), as the
 // serialization constructors of exceptions read them.

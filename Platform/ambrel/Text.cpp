@@ -4,6 +4,7 @@
 #include "Platform/ambrel/ClassLibrary.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -598,6 +599,86 @@ StringBuilder* NewStringBuilder(int32_t capacity)
     return sb;
 }
 
+// ---- Random -------------------------------------------------------------------------------------
+namespace
+{
+uint64_t SplitMix(uint64_t& x)
+{
+    uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+void Seed(SystemRandom* r, uint64_t seed)
+{
+    r->s0 = SplitMix(seed);
+    r->s1 = SplitMix(seed);
+    if ((r->s0 | r->s1) == 0)
+        r->s1 = 1;
+}
+} // namespace
+
+void SystemRandom::Ctor()
+{
+    static std::atomic<uint64_t> counter{0};
+    const uint64_t now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    Seed(this, now ^ (counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull));
+}
+
+void SystemRandom::CtorSeed(int32_t seed)
+{
+    Seed(this, static_cast<uint64_t>(static_cast<uint32_t>(seed)));
+}
+
+uint64_t SystemRandom::NextUInt64()
+{
+    uint64_t a = s0;
+    const uint64_t b = s1;
+    s0 = b;
+    a ^= a << 23;
+    s1 = a ^ b ^ (a >> 17) ^ (b >> 26);
+    return s1 + b;
+}
+
+int32_t SystemRandom::Next()
+{
+    return static_cast<int32_t>(NextUInt64() % 2147483647ull);
+}
+
+int32_t SystemRandom::NextRange(int32_t minValue, int32_t maxValue)
+{
+    if (minValue > maxValue)
+        Raise(NewException(GetCorlib(), "System", "ArgumentOutOfRangeException", "minValue is greater than maxValue."));
+    const uint64_t span = static_cast<uint64_t>(int64_t{maxValue} - int64_t{minValue});
+    return span == 0 ? minValue : static_cast<int32_t>(int64_t{minValue} + static_cast<int64_t>(NextUInt64() % span));
+}
+
+double SystemRandom::NextDouble()
+{
+    return static_cast<double>(NextUInt64() >> 11) * (1.0 / 9007199254740992.0);
+}
+
+void SystemRandom::NextBytes(ArrayOf<uint8_t>* buffer)
+{
+    if (buffer == nullptr)
+        RaiseArgumentNull("buffer");
+    for (uintptr_t i = 0; i < buffer->length; i += 8)
+    {
+        const uint64_t v = NextUInt64();
+        for (uintptr_t k = 0; k < 8 && i + k < buffer->length; ++k)
+            (*buffer)[i + k] = static_cast<uint8_t>(v >> (8 * k));
+    }
+}
+
+SystemRandom* NewRandom()
+{
+    static Class* const k = FindClass(GetCorlib(), "System", "Random");
+    auto* r = static_cast<SystemRandom*>(NewObject(k));
+    r->Ctor();
+    return r;
+}
+
 // ---- Guid ---------------------------------------------------------------------------------------
 Guid NewGuid()
 {
@@ -941,6 +1022,16 @@ AMBREL_REGISTER(AmbrelText)
         .InstanceMethod<&DateTimeText>("ToString", kVirtual)
         .Method<&DateTimeParse>("Parse", kStatic)
         .Method<&DateTimeSubtract>("op_Subtraction", kStatic);
+    DefineClass<SystemRandom>(kCorlib, "System", "Random")
+        .Flags(kTypeSerializable)
+        .Field("s0", &SystemRandom::s0, kFieldPrivate)
+        .Field("s1", &SystemRandom::s1, kFieldPrivate)
+        .Method<&SystemRandom::Ctor>(".ctor")
+        .Method<&SystemRandom::CtorSeed>(".ctor")
+        .Method<&SystemRandom::Next>("Next", kVirtual)
+        .Method<&SystemRandom::NextRange>("Next", kVirtual)
+        .Method<&SystemRandom::NextDouble>("NextDouble", kVirtual)
+        .Method<&SystemRandom::NextBytes>("NextBytes", kVirtual);
     DefineValueType<TimeSpan>(kCorlib, "System", "TimeSpan")
         .Flags(kTypeSerializable)
         .Field("_ticks", &TimeSpan::ticks, kFieldPrivate)
