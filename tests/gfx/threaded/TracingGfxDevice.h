@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace threaded_test
@@ -317,6 +318,17 @@ public:
         return &m_Declaration;
     }
     int GetNativeContext() const override { return 5; }
+    // Records the first float of the vertex stage's values.
+    void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
+                              const GpuProgramParamSet* const sets[kShaderTypeCount],
+                              const uint8_t* const values[kShaderTypeCount]) override
+    {
+        float first = -1.0f;
+        if (values[kShaderVertex] != nullptr)
+            std::memcpy(&first, values[kShaderVertex], sizeof(first));
+        Add("SetShaders", Format("%d %g", programs[kShaderVertex] != nullptr, first));
+        RecordingGfxDevice::SetShadersThreadable(programs, sets, values);
+    }
 
 private:
     int m_PoseBuffer = 0;
