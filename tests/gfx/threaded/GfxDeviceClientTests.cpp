@@ -369,6 +369,70 @@ TEST_F(GfxDeviceClientTest, ACorruptDisplayListIsAbandonedAndTheRingGoesOn)
     list->Release();
 }
 
+TEST_F(GfxDeviceClientTest, InvalidStateIsRecoveredUnderOwnershipInsideTheFrame)
+{
+    GfxDeviceClient& c = Make(true);
+    c.BeginFrame();
+    Real().validState = false;
+    real->ClearCalls();
+    EXPECT_TRUE(c.HandleInvalidState());
+    EXPECT_TRUE(c.IsInsideFrame());
+    TracingGfxDevice& device = Real();
+    const std::vector<std::string> names = device.Names();
+    const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    EXPECT_LT(at("EndFrame"), at("HandleInvalidState"));
+    EXPECT_LT(at("HandleInvalidState"), at("BeginFrame"));
+    EXPECT_EQ(device.Count("HandleInvalidState"), 1u);
+    // Valid again: nothing to do.
+    device.ClearCalls();
+    EXPECT_TRUE(c.HandleInvalidState());
+    EXPECT_EQ(Real().Count("HandleInvalidState"), 0u);
+}
+
+TEST_F(GfxDeviceClientTest, SurfaceUsageIsTrackedOnlyWhileAStatisticsFrameRuns)
+{
+    GfxDeviceClient& c = Make(true);
+    const float color[4] = {0, 0, 0, 0};
+    ClientRenderSurface* back = static_cast<ClientRenderSurface*>(c.GetBackBufferColorSurface());
+    c.Clear(kGfxClearColor, color, 1, 0);
+    c.BeforeDrawCall();
+    EXPECT_EQ(back->usage, 0);
+    c.BeginFrameStats();
+    c.Clear(kGfxClearColor, color, 1, 0);
+    EXPECT_EQ(back->usage, 1);
+    c.BeforeDrawCall();
+    EXPECT_EQ(back->usage, 2);
+    RenderSurfaceBase* target = c.CreateRenderColorSurface(90, 8, 8, 1, 1, 2, 0, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = target;
+    setup.colorCount = 1;
+    c.SetRenderTargets(setup);
+    EXPECT_EQ(back->usage, 3);
+    c.EndFrameStats();
+    EXPECT_GE(c.GetFrameStats().frameTime, 0.0f);
+    c.PresentFrame();
+    EXPECT_EQ(back->usage, 0);
+    c.DestroyRenderSurface(target);
+}
+
+TEST_F(GfxDeviceClientTest, CallsThatChangeNothingWriteNothing)
+{
+    GfxDeviceClient& c = Make(true);
+    Real().ClearCalls();
+    const int64_t before = c.GetCurrentStream().GetPublishedWritePosition();
+    c.SetInvertProjectionMatrix(false);
+    c.ReleaseBufferJobFence(12345);
+    c.EndFrame();
+    c.FlushCommands();
+    EXPECT_EQ(c.GetCurrentStream().GetPublishedWritePosition(), before);
+    EXPECT_TRUE(c.DefersStatsReset());
+    // Creation flags no caller sets are refused.
+    velto::test::ScopedLogCapture log;
+    EXPECT_EQ(CreateClientGfxDevice(kGfxRendererOpenGLES3x, kGfxClientThreaded | 0x8u), nullptr);
+    EXPECT_EQ(CreateClientGfxDevice(kGfxRendererOpenGLES3x, kGfxClientThreaded | 0x10u), nullptr);
+    EXPECT_EQ(log.Count("a device client needs its worker"), 2u);
+}
+
 TEST_F(GfxDeviceClientTest, QueryOptionalFeatureAnswersWhatTheDeviceAnswers)
 {
     for (bool threaded : {false, true})
