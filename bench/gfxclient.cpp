@@ -37,8 +37,7 @@ struct Devices
     {
         SetGfxDeviceFactory(kGfxFactoryGLES, &MakeQuietDevice);
         if (threaded)
-            client = static_cast<GfxDeviceClient*>(
-                CreateClientGfxDevice(kGfxRendererOpenGLES3x, kGfxClientThreaded));
+            client = static_cast<GfxDeviceClient*>(CreateClientGfxDevice(kGfxRendererOpenGLES3x, kGfxClientThreaded));
         else
             direct = MakeQuietDevice(kGfxRendererOpenGLES3x, 0);
     }

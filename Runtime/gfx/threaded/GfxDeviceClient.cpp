@@ -318,9 +318,9 @@ DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
 
 DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
 {
-    return InternState<ClientStencilState>(
-        m_StencilStates, state, kGfxCmd_CreateStencilState,
-        [&](const GfxStencilState& d) { return m_RealDevice->CreateStencilState(d); });
+    return InternState<ClientStencilState>(m_StencilStates, state, kGfxCmd_CreateStencilState,
+                                           [&](const GfxStencilState& d)
+                                           { return m_RealDevice->CreateStencilState(d); });
 }
 
 DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
@@ -752,8 +752,7 @@ bool GfxDeviceClient::BeginDisplayListRecording()
     return true;
 }
 
-bool GfxDeviceClient::EndDisplayListRecording(ThreadedDisplayList*& outList,
-                                              const GpuProgramPropertySource* properties)
+bool GfxDeviceClient::EndDisplayListRecording(ThreadedDisplayList*& outList, const GpuProgramPropertySource* properties)
 {
     outList = nullptr;
     VELTO_FAIL_IF_V(m_DisplayListDepth == 0, "No display list is being recorded", false);
@@ -761,8 +760,8 @@ bool GfxDeviceClient::EndDisplayListRecording(ThreadedDisplayList*& outList,
     WriteCommand(kGfxCmd_EndDisplayList);
     ProducerConsumerStream& stream = *context.stream;
     const bool discard = context.discard;
-    ThreadedDisplayList* list = velto::NewWithLabel<ThreadedDisplayList>(
-        kMemGfxThread, stream.GetBuffer(), size_t(stream.GetUsedSize()), context, this);
+    ThreadedDisplayList* list = velto::NewWithLabel<ThreadedDisplayList>(kMemGfxThread, stream.GetBuffer(),
+                                                                         size_t(stream.GetUsedSize()), context, this);
     context.Reset();
 
     --m_DisplayListDepth;

@@ -56,8 +56,8 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(const char* source, GpuProgramCrea
     ProducerConsumerStream& ring = BlockingStream();
     ring.WriteValueType<uint32_t>(kGfxCmd_CreateGpuProgram);
     ring.WriteValueType(GfxCmdCreateGpuProgram{ToGfxPtr(source), ToGfxPtr(&outInfo), ToGfxPtr(&result)});
+    // The semaphore wait orders the worker's store before this read.
     SubmitAndWait(ring);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     return result;
 }
 
@@ -376,9 +376,9 @@ void GfxDeviceClient::AddStaticBatchStats(uint32_t triangles, uint32_t vertices,
     Submit();
 }
 
-bool GfxDeviceClient::BeginDynamicBatching(const VertexChannelBindings& bindings, uint32_t channelMask,
-                                           uint32_t stride, VertexDeclaration* declaration, uint32_t vertexCount,
-                                           uint32_t indexCount, GfxPrimitiveType topology)
+bool GfxDeviceClient::BeginDynamicBatching(const VertexChannelBindings& bindings, uint32_t channelMask, uint32_t stride,
+                                           VertexDeclaration* declaration, uint32_t vertexCount, uint32_t indexCount,
+                                           GfxPrimitiveType topology)
 {
     if (!m_Threaded)
         return m_RealDevice->BeginDynamicBatching(bindings, channelMask, stride, RealOf(declaration), vertexCount,
@@ -397,8 +397,8 @@ void GfxDeviceClient::DynamicBatchMesh(const BatchInstance& instance, const Batc
         return m_RealDevice->DynamicBatchMesh(instance, vertices, firstVertex, vertexCount, indices, indexCount,
                                               transformFlags);
     WriteCommand(kGfxCmd_DynamicBatchMesh);
-    WriteValue(GfxCmdBatchMesh{instance, vertices, ToGfxPtr(indices), firstVertex, vertexCount, indexCount,
-                               transformFlags});
+    WriteValue(
+        GfxCmdBatchMesh{instance, vertices, ToGfxPtr(indices), firstVertex, vertexCount, indexCount, transformFlags});
     Submit();
 }
 
@@ -417,8 +417,8 @@ void GfxDeviceClient::DynamicBatchGeometry(BatchGeometryWriter writer, void* use
     if (!m_Threaded)
         return m_RealDevice->DynamicBatchGeometry(writer, userData, vertexCount, indexCount);
     WriteCommand(kGfxCmd_DynamicBatchGeometry);
-    WriteValue(GfxCmdBatchGeometry{GfxPtr(reinterpret_cast<uintptr_t>(writer)), ToGfxPtr(userData), vertexCount,
-                                   indexCount});
+    WriteValue(
+        GfxCmdBatchGeometry{GfxPtr(reinterpret_cast<uintptr_t>(writer)), ToGfxPtr(userData), vertexCount, indexCount});
     Submit();
 }
 
@@ -429,8 +429,8 @@ void GfxDeviceClient::DynamicBatchSprite(const BatchInstance& instance, const vo
     if (!m_Threaded)
         return m_RealDevice->DynamicBatchSprite(instance, spriteVertices, vertexCount, indices, indexCount, color);
     WriteCommand(kGfxCmd_DynamicBatchSprite);
-    WriteValue(GfxCmdBatchSprite{instance, ToGfxPtr(spriteVertices), ToGfxPtr(indices), vertexCount, indexCount,
-                                 color, 0});
+    WriteValue(
+        GfxCmdBatchSprite{instance, ToGfxPtr(spriteVertices), ToGfxPtr(indices), vertexCount, indexCount, color, 0});
     Submit();
 }
 
@@ -525,11 +525,11 @@ void GfxDeviceClient::SkinOnGPU(VertexBuffer* source, VertexBuffer* destination,
                                 int vertexCount, int bonesPerVertex, uint32_t flags)
 {
     if (!m_Threaded)
-        return m_RealDevice->SkinOnGPU(RealOf(source), RealOf(destination), RealOf(poses), vertexCount,
-                                       bonesPerVertex, flags);
+        return m_RealDevice->SkinOnGPU(RealOf(source), RealOf(destination), RealOf(poses), vertexCount, bonesPerVertex,
+                                       flags);
     WriteCommand(kGfxCmd_SkinOnGPU);
-    WriteValue(GfxCmdSkin{ToGfxPtr(source), ToGfxPtr(destination), ToGfxPtr(poses), vertexCount, bonesPerVertex, flags,
-                          0});
+    WriteValue(
+        GfxCmdSkin{ToGfxPtr(source), ToGfxPtr(destination), ToGfxPtr(poses), vertexCount, bonesPerVertex, flags, 0});
     Submit();
 }
 
@@ -556,7 +556,9 @@ void GfxDeviceClient::SetUsage(RenderSurfaceBase* surface, int usage)
 
 void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
 {
-    const int count = setup.colorCount < 0 ? 0 : (setup.colorCount > kMaxSupportedRenderTargets ? kMaxSupportedRenderTargets : setup.colorCount);
+    const int count = setup.colorCount < 0 ? 0
+                                           : (setup.colorCount > kMaxSupportedRenderTargets ? kMaxSupportedRenderTargets
+                                                                                            : setup.colorCount);
     RenderSurfaceBase* colors[kMaxSupportedRenderTargets] = {};
     for (int i = 0; i < count; ++i)
         colors[i] = setup.color[i];
@@ -822,8 +824,7 @@ bool GfxDeviceClient::ReadbackImage(int x, int y, int width, int height, uint8_t
     return result != 0;
 }
 
-bool GfxDeviceClient::ReadbackIntoTexture(TextureID texture, int x, int y, int width, int height, int destX,
-                                          int destY)
+bool GfxDeviceClient::ReadbackIntoTexture(TextureID texture, int x, int y, int width, int height, int destX, int destY)
 {
     if (!m_Threaded)
         return m_RealDevice->ReadbackIntoTexture(texture, x, y, width, height, destX, destY);
@@ -901,8 +902,8 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, const ui
                                              uploadFlags, colorSpace);
     MarkDiscard();
     WriteCommand(kGfxCmd_UploadTexture2D);
-    WriteValue(GfxCmdUpload2D{texture, dimension, uint32_t(size), width, height, format, mipCount, uploadFlags,
-                              colorSpace});
+    WriteValue(
+        GfxCmdUpload2D{texture, dimension, uint32_t(size), width, height, format, mipCount, uploadFlags, colorSpace});
     WriteBufferData(data, size, (uploadFlags & kGfxUploadByReference) != 0);
     Submit();
 }
@@ -928,8 +929,8 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, 
                                                colorSpace);
     MarkDiscard();
     WriteCommand(kGfxCmd_UploadTextureCube);
-    WriteValue(GfxCmdUploadCube{texture, uint32_t(size), faceDataSize, width, format, mipCount, uploadFlags,
-                                colorSpace});
+    WriteValue(
+        GfxCmdUploadCube{texture, uint32_t(size), faceDataSize, width, format, mipCount, uploadFlags, colorSpace});
     WriteBufferData(data, size, (uploadFlags & kGfxUploadByReference) != 0);
     Submit();
 }
@@ -938,8 +939,7 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, si
                                       int depth, int format, int mipCount, uint32_t uploadFlags)
 {
     if (!m_Threaded && !m_RecordingCommands)
-        return m_RealDevice->UploadTexture3D(texture, data, size, width, height, depth, format, mipCount,
-                                             uploadFlags);
+        return m_RealDevice->UploadTexture3D(texture, data, size, width, height, depth, format, mipCount, uploadFlags);
     MarkDiscard();
     WriteCommand(kGfxCmd_UploadTexture3D);
     WriteValue(GfxCmdUpload3D{texture, uint32_t(size), width, height, depth, format, mipCount, uploadFlags});

@@ -62,7 +62,9 @@ const char* GetText(ProducerConsumerStream& s, uint32_t length)
 
 void ReplaceSetupSurfaces(RenderTargetSetup& setup, GfxDevice& real)
 {
-    const int count = setup.colorCount < 0 ? 0 : (setup.colorCount > kMaxSupportedRenderTargets ? kMaxSupportedRenderTargets : setup.colorCount);
+    const int count = setup.colorCount < 0 ? 0
+                                           : (setup.colorCount > kMaxSupportedRenderTargets ? kMaxSupportedRenderTargets
+                                                                                            : setup.colorCount);
     for (int i = 0; i < count; ++i)
     {
         RenderSurfaceBase* surface = RealOf(setup.color[i]);
@@ -391,10 +393,10 @@ bool GfxDeviceWorker::RunCommand(ProducerConsumerStream& s)
         case kGfxCmd_CreateGpuProgram:
         {
             const GfxCmdCreateGpuProgram c = Get<GfxCmdCreateGpuProgram>(s);
-            GpuProgram* program = real.CreateGpuProgram(FromGfxPtr<const char>(c.source),
-                                                        *FromGfxPtr<GpuProgramCreationInfo>(c.info));
+            GpuProgram* program =
+                real.CreateGpuProgram(FromGfxPtr<const char>(c.source), *FromGfxPtr<GpuProgramCreationInfo>(c.info));
+            // The reply semaphore orders this store before the caller's read.
             *FromGfxPtr<GpuProgram*>(c.result) = program;
-            std::atomic_thread_fence(std::memory_order_seq_cst);
             s.ReleaseReadData();
             m_Reply.Signal();
             break;
@@ -465,8 +467,8 @@ bool GfxDeviceWorker::RunCommand(ProducerConsumerStream& s)
         {
             const GfxCmdBeginBatching c = Get<GfxCmdBeginBatching>(s);
             real.BeginDynamicBatching(c.bindings, c.channelMask, c.stride,
-                                      RealOf(FromGfxPtr<VertexDeclaration>(c.declaration)), c.vertexCount,
-                                      c.indexCount, GfxPrimitiveType(c.topology));
+                                      RealOf(FromGfxPtr<VertexDeclaration>(c.declaration)), c.vertexCount, c.indexCount,
+                                      GfxPrimitiveType(c.topology));
             break;
         }
         case kGfxCmd_AddStaticBatchStats:
@@ -563,8 +565,8 @@ bool GfxDeviceWorker::RunCommand(ProducerConsumerStream& s)
         case kGfxCmd_CreateRenderDepthSurface:
         {
             const GfxCmdDepthSurface c = Get<GfxCmdDepthSurface>(s);
-            FromGfxPtr<ClientRenderSurface>(c.record)->real = real.CreateRenderDepthSurface(
-                c.texture, c.width, c.height, c.samples, c.dimension, c.format, c.flags);
+            FromGfxPtr<ClientRenderSurface>(c.record)->real =
+                real.CreateRenderDepthSurface(c.texture, c.width, c.height, c.samples, c.dimension, c.format, c.flags);
             publish = true;
             break;
         }
@@ -839,7 +841,8 @@ bool GfxDeviceWorker::RunCommand(ProducerConsumerStream& s)
         case kGfxCmd_UpdateVertexBuffer:
         {
             const GfxCmdBufferUpdate c = Get<GfxCmdBufferUpdate>(s);
-            const void* data = c.hasData ? ReadBulkData(s, size_t(c.size), (c.flags & kGfxUploadByReference) != 0) : nullptr;
+            const void* data =
+                c.hasData ? ReadBulkData(s, size_t(c.size), (c.flags & kGfxUploadByReference) != 0) : nullptr;
             if (id == kGfxCmd_UpdateIndexBuffer)
                 real.UpdateIndexBuffer(RealOf(FromGfxPtr<IndexBuffer>(c.buffer)), c.usage, c.mode, size_t(c.size), data,
                                        c.flags);
@@ -864,10 +867,10 @@ bool GfxDeviceWorker::RunCommand(ProducerConsumerStream& s)
                                     : "Illegal offset/size in BeginWriteVertices()");
                 break;
             }
-            void* target = indices ? real.BeginIndexBufferWrite(static_cast<IndexBuffer*>(buffer), size_t(c.offset),
-                                                                size_t(c.size))
-                                   : real.BeginVertexBufferWrite(static_cast<VertexBuffer*>(buffer), size_t(c.offset),
-                                                                 size_t(c.size));
+            void* target =
+                indices
+                    ? real.BeginIndexBufferWrite(static_cast<IndexBuffer*>(buffer), size_t(c.offset), size_t(c.size))
+                    : real.BeginVertexBufferWrite(static_cast<VertexBuffer*>(buffer), size_t(c.offset), size_t(c.size));
             if (target == nullptr)
                 break;
             if (data != nullptr)
@@ -964,6 +967,10 @@ bool GfxDeviceWorker::RunCommand(ProducerConsumerStream& s)
         case kGfxCmd_CallDisplayList:
         {
             ThreadedDisplayList* list = GetPtr<ThreadedDisplayList>(s);
+            // A call recorded inside another list carries no reference of its
+            // own: the level takes one for this replay.
+            if (list != nullptr && &s != m_Ring)
+                list->AddRef();
             if (list == nullptr || m_Depth >= m_LevelCount || !list->ReadParameters(s))
             {
                 if (list != nullptr)

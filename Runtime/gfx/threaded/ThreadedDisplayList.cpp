@@ -37,6 +37,7 @@ void DisplayListRecordingContext::Reset()
     stream->Rewind();
     for (dynamic_array<DisplayListPatch>& list : patches)
         list.clear();
+    calledLists.clear();
     discard = false;
     setsShaders = false;
     std::memset(stageActive, 0, sizeof(stageActive));
@@ -62,9 +63,14 @@ ThreadedDisplayList::ThreadedDisplayList(const void* bytes, size_t size, const D
         m_Patches[kind] = context.patches[kind];
     }
     std::memcpy(m_StageActive, context.stageActive, sizeof(m_StageActive));
+    m_CalledLists = context.calledLists;
 }
 
-ThreadedDisplayList::~ThreadedDisplayList() = default;
+ThreadedDisplayList::~ThreadedDisplayList()
+{
+    for (ThreadedDisplayList* list : m_CalledLists)
+        list->Release();
+}
 
 void ThreadedDisplayList::Release()
 {
@@ -178,8 +184,12 @@ void ThreadedDisplayList::Call(const GpuProgramPropertySource* properties)
     GfxDeviceClient& client = *m_Client;
     if (client.IsRecordingCommands())
     {
-        // The worker's level holds this reference until the list's end.
+        // From the ring, the worker's level keeps this reference until the
+        // list's end; inside a recording the recorded list keeps it, and the
+        // worker takes one of its own at each replay.
         AddRef();
+        if (client.IsRecordingDisplayList())
+            client.GetCurrentContext().calledLists.push_back(this);
         client.WriteCommand(kGfxCmd_CallDisplayList);
         client.WritePointer(this);
         WriteParameters(client.GetCurrentStream(), properties);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class GfxDeviceClient;
+class ThreadedDisplayList;
 class GpuProgramPropertySource;
 struct PropertyUsageRecord;
 class ProducerConsumerStream;
@@ -52,6 +53,9 @@ struct DisplayListRecordingContext
 
     ProducerConsumerStream* stream;
     dynamic_array<DisplayListPatch> patches[kPatchKindCount];
+    // Lists called inside the recording, one reference each, handed to the
+    // list the recording becomes.
+    dynamic_array<ThreadedDisplayList*> calledLists;
     bool discard = false;
     bool setsShaders = false;
     bool stageActive[kShaderTypeCount] = {};
@@ -91,6 +95,7 @@ private:
 
     dynamic_array<uint8_t> m_Bytes;
     dynamic_array<DisplayListPatch> m_Patches[kPatchKindCount];
+    dynamic_array<ThreadedDisplayList*> m_CalledLists;
     GfxDeviceClient* m_Client;
     bool m_SetsShaders;
     bool m_StageActive[kShaderTypeCount];

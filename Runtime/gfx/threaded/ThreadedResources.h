@@ -142,10 +142,7 @@ class ThreadedVertexDeclarationCache
 {
 public:
     ThreadedVertexDeclarationCache() : m_Cache(this, &Create, &Destroy) {}
-    ThreadedVertexDeclaration* Get(const VertexChannelsLayout& layout)
-    {
-        return ToThreaded(m_Cache.Get(layout));
-    }
+    ThreadedVertexDeclaration* Get(const VertexChannelsLayout& layout) { return ToThreaded(m_Cache.Get(layout)); }
     void Clear() { m_Cache.Clear(); }
     size_t Size() const { return m_Cache.Size(); }
 

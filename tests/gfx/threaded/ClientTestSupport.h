@@ -25,8 +25,7 @@ protected:
     {
         Destroy();
         velto::test::ScopedLogCapture quiet(velto::test::ScopedLogCapture::Source::kConsoleOnly);
-        GfxDevice* device =
-            CreateClientGfxDevice(kGfxRendererOpenGLES3x, threaded ? kGfxClientThreaded : 0u);
+        GfxDevice* device = CreateClientGfxDevice(kGfxRendererOpenGLES3x, threaded ? kGfxClientThreaded : 0u);
         client = static_cast<GfxDeviceClient*>(device);
         SetGfxDevice(client);
         real = TracingGfxDevice::last.load();

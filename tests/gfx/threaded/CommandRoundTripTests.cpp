@@ -2,12 +2,11 @@
 // arguments of the direct call: one table over the command ids, run through
 // a threaded client (ring and worker thread) and an unthreaded one (direct
 // calls), both against the tracing device.
-#include "Runtime/gfx/threaded/GfxCommands.h"
 #include "Runtime/gfx/GfxBufferJobs.h"
 #include "Runtime/gfx/GfxTextureSettings.h"
-#include "tests/gfx/threaded/ClientTestSupport.h"
-
 #include "Runtime/gfx/threaded/GfxCommandPayloads.h"
+#include "Runtime/gfx/threaded/GfxCommands.h"
+#include "tests/gfx/threaded/ClientTestSupport.h"
 
 #include <algorithm>
 #include <cstring>
@@ -85,7 +84,8 @@ std::vector<RoundTrip> Table()
         {10024, "SetScissorRect", [](GfxDeviceClient& c) { c.SetScissorRect(RectInt(5, 6, 7, 8)); }, "5 6 7 8"},
         {10025, "DisableScissor", [](GfxDeviceClient& c) { c.DisableScissor(); }, ""},
         {10026, "SetTextures",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              const GfxTextureBinding bindings[2] = {{0, 1, 11}, {2, 3, 12}};
              c.SetTextures(kShaderFragment, 2, bindings);
          },
@@ -95,13 +95,15 @@ std::vector<RoundTrip> Table()
          [](GfxDeviceClient& c) { c.SetMaterialProperties(*reinterpret_cast<const ShaderPropertySheet*>(pixels)); },
          nullptr},
         {10029, "CreateGpuProgram",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              GpuProgramCreationInfo info;
              c.CreateGpuProgram("!!GLES3x", info);
          },
          "!!GLES3x"},
         {10030, "SetShadersThreadable",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              GpuProgram* programs[kShaderTypeCount] = {};
              c.SetShadersMainThread(programs, nullptr);
          },
@@ -112,26 +114,28 @@ std::vector<RoundTrip> Table()
         {10034, "ReleaseBufferJobFence",
          [](GfxDeviceClient& c) { c.ReleaseBufferJobFence(c.GetBufferJobHandles().AllocateHandle()); }, nullptr},
         {10035, "ScheduleBufferWriteJobs",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              FencedRecord record;
              c.ScheduleBufferWriteJobs(nullptr, &record, 1);
          },
          "1"},
         {10036, "ScheduleDrawBufferJobs",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              FencedRecord records[2];
              DynamicVBOChunk chunk;
              c.ScheduleDrawBufferJobs(nullptr, records, 2, kPrimitiveLines, chunk);
          },
          "2, 3"},
         {10037, "BeginDynamicBatching",
-         [](GfxDeviceClient& c) {
-             c.BeginDynamicBatching(VertexChannelBindings(), 3, 24, nullptr, 100, 150, kPrimitiveTriangles);
-         },
+         [](GfxDeviceClient& c)
+         { c.BeginDynamicBatching(VertexChannelBindings(), 3, 24, nullptr, 100, 150, kPrimitiveTriangles); },
          "3 24 100 150 0"},
         {10038, "AddStaticBatchStats", [](GfxDeviceClient& c) { c.AddStaticBatchStats(1, 2, 3); }, "1 2 3"},
         {10039, "DynamicBatchMesh",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              BatchInstance instance{Translation(9, 0, 0), nullptr, 2, 0};
              BatchVertexSource source{};
              c.DynamicBatchMesh(instance, source, 1, 4, nullptr, 6, 16);
@@ -140,7 +144,8 @@ std::vector<RoundTrip> Table()
         {10040, "DynamicBatchGeometry",
          [](GfxDeviceClient& c) { c.DynamicBatchGeometry(&WriteNothing, nullptr, 8, 12); }, "(nil) 8 12"},
         {10041, "DynamicBatchSprite",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              BatchInstance instance{Translation(0, 3, 0), nullptr, 0, 0};
              c.DynamicBatchSprite(instance, nullptr, 4, nullptr, 6, 0xff00ff00u);
          },
@@ -151,11 +156,13 @@ std::vector<RoundTrip> Table()
         {10045, "ReleaseSharedMeshData", [](GfxDeviceClient& c) { c.ReleaseSharedMeshData(nullptr); }, ""},
         {10046, "ReleaseSharedTextureData", [](GfxDeviceClient& c) { c.ReleaseSharedTextureData(nullptr); }, ""},
         {10047, "ReleaseSharedObject", [](GfxDeviceClient& c) { c.ReleaseSharedObject(nullptr); }, ""},
-        {10048, "CreateGPUSkinPoseBuffer", [](GfxDeviceClient& c) { c.CreateGPUSkinPoseBuffer(); }, ""},
+        {10048, "CreateGPUSkinPoseBuffer",
+         [](GfxDeviceClient& c) { c.DeleteGPUSkinPoseBuffer(c.CreateGPUSkinPoseBuffer()); }, ""},
         {10049, "DeleteGPUSkinPoseBuffer",
          [](GfxDeviceClient& c) { c.DeleteGPUSkinPoseBuffer(c.CreateGPUSkinPoseBuffer()); }, ""},
         {10050, "UpdateSkinPoseBuffer",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              GPUSkinPoseBuffer* buffer = c.CreateGPUSkinPoseBuffer();
              const Matrix4x4f bones[2] = {Translation(1, 0, 0), Translation(8, 0, 0)};
              c.UpdateSkinPoseBuffer(buffer, bones, 2);
@@ -163,7 +170,8 @@ std::vector<RoundTrip> Table()
          },
          "2 8"},
         {10051, "SkinOnGPU",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              VertexBuffer* a = c.CreateVertexBuffer();
              VertexBuffer* b = c.CreateVertexBuffer();
              GPUSkinPoseBuffer* poses = c.CreateGPUSkinPoseBuffer();
@@ -174,32 +182,37 @@ std::vector<RoundTrip> Table()
          },
          "1 1 1 30 4 1"},
         {10052, "CreateRenderColorSurface",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              RenderSurfaceBase* s = c.CreateRenderColorSurface(21, 64, 32, 1, 1, 2, 0, 0);
              c.DestroyRenderSurface(s);
          },
          "21, 64 x 32"},
         {10053, "CreateRenderDepthSurface",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              RenderSurfaceBase* s = c.CreateRenderDepthSurface(22, 16, 8, 1, 2, 3, 0);
              c.DestroyRenderSurface(s);
          },
          "22, 16 x 8"},
         {10054, "DestroyRenderSurface",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              RenderSurfaceBase* s = c.CreateRenderColorSurface(23, 4, 4, 1, 1, 2, 0, 0);
              c.DestroyRenderSurface(s);
          },
          ""},
         {10055, "DiscardContents",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              RenderSurfaceBase* s = c.CreateRenderColorSurface(24, 4, 4, 1, 1, 2, 0, 0);
              c.DiscardContents(s);
              c.DestroyRenderSurface(s);
          },
          ""},
         {10056, "SetRenderTargets",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              RenderTargetSetup setup;
              setup.colorCount = 1;
              c.SetRenderTargets(setup);
@@ -213,33 +226,34 @@ std::vector<RoundTrip> Table()
         {10060, "RegisterNativeTexture", [](GfxDeviceClient& c) { c.RegisterNativeTexture(40, 1234, 2); },
          "40, 1234, 2"},
         {10061, "UnregisterNativeTexture", [](GfxDeviceClient& c) { c.UnregisterNativeTexture(40); }, "40"},
-        {10062, "UploadTexture2D",
-         [](GfxDeviceClient& c) { c.UploadTexture2D(41, 2, pixels, 64, 4, 4, 4, 1, 0, 1); },
+        {10062, "UploadTexture2D", [](GfxDeviceClient& c) { c.UploadTexture2D(41, 2, pixels, 64, 4, 4, 4, 1, 0, 1); },
          "41, 2, 64, 4 x 4, 4, 1, 0, 1"},
         {10063, "UploadTextureSubData2D",
          [](GfxDeviceClient& c) { c.UploadTextureSubData2D(41, pixels, 16, 0, 1, 2, 2, 2, 4, 0); },
          "41, 16, 0, 1 2 2 2, 4, 0"},
-        {10064, "UploadTextureCube",
-         [](GfxDeviceClient& c) { c.UploadTextureCube(42, pixels, 64, 8, 2, 4, 1, 0, 0); },
+        {10064, "UploadTextureCube", [](GfxDeviceClient& c) { c.UploadTextureCube(42, pixels, 64, 8, 2, 4, 1, 0, 0); },
          "42, 64, 8, 2, 4, 1, 0, 0"},
         {10065, "UploadTexture3D", [](GfxDeviceClient& c) { c.UploadTexture3D(43, pixels, 64, 2, 2, 4, 4, 1, 1); },
          "43, 64, 2 x 2 x 4, 4, 1, 1"},
         {10066, "DeleteTexture", [](GfxDeviceClient& c) { c.DeleteTexture(41); }, "41"},
         {10067, "DeviceQuery",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              const int32_t values[6] = {1, 2, 3, 4, 5, 6};
              EXPECT_EQ(c.DeviceQuery(values), 77u);
          },
          "1 6"},
         {10068, "DeviceDataCommand",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              const int32_t values[4] = {7, 0, 0, 8};
              c.DeviceDataCommand(values, pixels, 64, 3);
          },
          "7 8 64 3 9"},
         {10069, "BeginFrame", [](GfxDeviceClient& c) { c.BeginFrame(); }, ""},
         {10070, "EndFrame",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              c.BeginFrame();
              c.EndFrame();
          },
@@ -253,7 +267,8 @@ std::vector<RoundTrip> Table()
          "0.5 0.25 0"},
         {10079, "ImmediateTexCoord", [](GfxDeviceClient& c) { c.ImmediateTexCoord(2, 1, 1, 0); }, "2 1 1 0"},
         {10080, "ImmediateBegin",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              VertexChannelBindings bindings;
              bindings.channels[0] = 3;
              c.ImmediateBegin(kPrimitiveQuads, &bindings);
@@ -261,21 +276,22 @@ std::vector<RoundTrip> Table()
          "2 3"},
         {10081, "ImmediateEnd", [](GfxDeviceClient& c) { c.ImmediateEnd(); }, ""},
         {10082, "ReadbackImage",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              uint8_t rgba[16];
              EXPECT_TRUE(c.ReadbackImage(1, 2, 2, 2, rgba));
          },
          "1 2 2 2"},
         {10083, "ReadbackIntoTexture",
-         [](GfxDeviceClient& c) { EXPECT_TRUE(c.ReadbackIntoTexture(50, 1, 2, 3, 4, 5, 6)); },
-         "50, 1 2 3 4, 5 6"},
+         [](GfxDeviceClient& c) { EXPECT_TRUE(c.ReadbackIntoTexture(50, 1, 2, 3, 4, 5, 6)); }, "50, 1 2 3 4, 5 6"},
         {10084, "GrabIntoRenderTexture", [](GfxDeviceClient& c) { c.GrabIntoRenderTexture(nullptr, 1, 2, 3, 4); },
          "1 2 3 4"},
         {10085, "ResetContextState", [](GfxDeviceClient& c) { c.ResetContextState(3); }, "3"},
         {10086, "ResetFrameStats", [](GfxDeviceClient& c) { c.ResetFrameStats(); }, ""},
         {10087, "BeginFrameStats", [](GfxDeviceClient& c) { c.BeginFrameStats(); }, ""},
         {10088, "EndFrameStats",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              c.BeginFrameStats();
              c.EndFrameStats();
          },
@@ -286,14 +302,16 @@ std::vector<RoundTrip> Table()
         {10094, "SetWireframe", [](GfxDeviceClient& c) { c.SetWireframe(true); }, "1"},
         {10096, "CreateIndexBuffer", [](GfxDeviceClient& c) { c.DeleteIndexBuffer(c.CreateIndexBuffer()); }, ""},
         {10097, "UpdateIndexBuffer",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              IndexBuffer* buffer = c.CreateIndexBuffer();
              c.UpdateIndexBuffer(buffer, 1, 2, 64, pixels, 0);
              c.DeleteIndexBuffer(buffer);
          },
          "1, 2, 64, data, 0"},
         {10098, "EndIndexBufferWrite",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              IndexBuffer* buffer = c.CreateIndexBuffer();
              c.UpdateIndexBuffer(buffer, 0, 0, 64, nullptr, 0);
              void* memory = c.BeginIndexBufferWrite(buffer, 8, 16);
@@ -305,14 +323,16 @@ std::vector<RoundTrip> Table()
         {10099, "DeleteIndexBuffer", [](GfxDeviceClient& c) { c.DeleteIndexBuffer(c.CreateIndexBuffer()); }, ""},
         {10100, "CreateVertexBuffer", [](GfxDeviceClient& c) { c.DeleteVertexBuffer(c.CreateVertexBuffer()); }, ""},
         {10101, "UpdateVertexBuffer",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              VertexBuffer* buffer = c.CreateVertexBuffer();
              c.UpdateVertexBuffer(buffer, 3, 1, 32, pixels, 0);
              c.DeleteVertexBuffer(buffer);
          },
          "3, 1, 32, data, 0"},
         {10102, "EndVertexBufferWrite",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              VertexBuffer* buffer = c.CreateVertexBuffer();
              c.UpdateVertexBuffer(buffer, 0, 0, 32, nullptr, 0);
              std::memset(c.BeginVertexBufferWrite(buffer, 0, 0), 2, 32);
@@ -322,14 +342,16 @@ std::vector<RoundTrip> Table()
          "32"},
         {10103, "DeleteVertexBuffer", [](GfxDeviceClient& c) { c.DeleteVertexBuffer(c.CreateVertexBuffer()); }, ""},
         {10104, "GetVertexDeclaration",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              VertexChannelsLayout layout{};
              layout.channels[0].format = 6;
              c.GetVertexDeclaration(layout);
          },
          "6"},
         {10105, "DrawBuffers",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              VertexBuffer* buffer = c.CreateVertexBuffer();
              c.UpdateVertexBuffer(buffer, 0, 0, 32, pixels, 0);
              const VertexStreamSource streams[2] = {{buffer, 16}, {buffer, 8}};
@@ -342,7 +364,8 @@ std::vector<RoundTrip> Table()
         {10117, "AllocRenderSurface", [](GfxDeviceClient& c) { c.DeallocRenderSurface(c.AllocRenderSurface(false)); },
          "0"},
         {10118, "CopyRenderSurfaceDesc",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              RenderSurfaceBase* a = c.CreateRenderColorSurface(60, 10, 20, 1, 1, 2, 0, 0);
              RenderSurfaceBase* b = c.AllocRenderSurface(true);
              c.CopyRenderSurfaceDesc(b, a);
@@ -358,7 +381,8 @@ std::vector<RoundTrip> Table()
          "18"},
         {10133, "SetComputeBufferData", [](GfxDeviceClient& c) { c.SetComputeBufferData(3, pixels, 64); }, "3 64 9"},
         {10134, "GetComputeBufferData",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              uint8_t out[4] = {};
              c.GetComputeBufferData(4, out, 4);
              EXPECT_EQ(out[0], 42);
@@ -370,27 +394,31 @@ std::vector<RoundTrip> Table()
         {10137, "SetRandomWriteTargetBuffer", [](GfxDeviceClient& c) { c.SetRandomWriteTargetBuffer(2, 71); }, "2 71"},
         {10138, "ClearRandomWriteTargets", [](GfxDeviceClient& c) { c.ClearRandomWriteTargets(); }, ""},
         {10139, "CreateComputeProgram",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              ComputeProgram* program = c.CreateComputeProgram(pixels, 64);
              c.DestroyComputeProgram(program);
          },
          "64 9"},
         {10140, "DestroyComputeProgram",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              ComputeProgram* program = c.CreateComputeProgram(pixels, 4);
              c.DestroyComputeProgram(program);
              EXPECT_EQ(program, nullptr);
          },
          "1"},
         {10141, "ResolveComputeProgramResources",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              ComputeProgram* program = c.CreateComputeProgram(pixels, 4);
              c.ResolveComputeProgramResources(program, nullptr);
              c.DestroyComputeProgram(program);
          },
          "1"},
         {10142, "CreateComputeConstantBuffers",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              const uint32_t sizes[2] = {16, 48};
              uint32_t handles[2] = {};
              c.CreateComputeConstantBuffers(2, sizes, handles);
@@ -398,7 +426,8 @@ std::vector<RoundTrip> Table()
          },
          "2 48"},
         {10143, "DestroyComputeConstantBuffers",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              const uint32_t sizes[2] = {16, 48};
              uint32_t handles[2] = {};
              c.CreateComputeConstantBuffers(2, sizes, handles);
@@ -406,11 +435,11 @@ std::vector<RoundTrip> Table()
              EXPECT_EQ(handles[1], 0u);
          },
          "2 501"},
-        {10144, "CreateComputeBuffer", [](GfxDeviceClient& c) { c.CreateComputeBuffer(5, 100, 16, 2); },
-         "5 100 16 2"},
+        {10144, "CreateComputeBuffer", [](GfxDeviceClient& c) { c.CreateComputeBuffer(5, 100, 16, 2); }, "5 100 16 2"},
         {10145, "DestroyComputeBuffer", [](GfxDeviceClient& c) { c.DestroyComputeBuffer(5); }, "5"},
         {10146, "UpdateComputeConstantBuffers",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              const uint32_t sizes[1] = {16};
              uint32_t handles[1] = {};
              c.CreateComputeConstantBuffers(1, sizes, handles);
@@ -419,7 +448,8 @@ std::vector<RoundTrip> Table()
          },
          "1 500"},
         {10147, "UnimplementedComputeHook",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              ComputeProgram* program = c.CreateComputeProgram(pixels, 4);
              c.UnimplementedComputeHook(program);
              c.DestroyComputeProgram(program);
@@ -427,7 +457,8 @@ std::vector<RoundTrip> Table()
          "1"},
         {10148, "UpdateComputeResources", [](GfxDeviceClient& c) { c.UpdateComputeResources(nullptr); }, "(nil)"},
         {10149, "DispatchComputeProgram",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              ComputeProgram* program = c.CreateComputeProgram(pixels, 4);
              c.DispatchComputeProgram(program, 2, 3, 4);
              c.DestroyComputeProgram(program);
@@ -444,14 +475,16 @@ std::vector<RoundTrip> Table()
         {10159, "SetRenderSurfaceName",
          [](GfxDeviceClient& c) { c.SetRenderSurfaceName(c.GetBackBufferColorSurface(), "back"); }, "1 back"},
         {10160, "SetIndexBufferName",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              IndexBuffer* buffer = c.CreateIndexBuffer();
              c.SetIndexBufferName(buffer, "");
              c.DeleteIndexBuffer(buffer);
          },
          "1 "},
         {10161, "SetVertexBufferName",
-         [](GfxDeviceClient& c) {
+         [](GfxDeviceClient& c)
+         {
              VertexBuffer* buffer = c.CreateVertexBuffer();
              c.SetVertexBufferName(buffer, "positions");
              c.DeleteVertexBuffer(buffer);

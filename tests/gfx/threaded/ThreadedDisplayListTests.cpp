@@ -58,9 +58,8 @@ protected:
         gSet = &m_Set;
         GfxClientShaderHooks hooks;
         hooks.getParamSet = [](GpuProgram*) -> const GpuProgramParamSet* { return gSet; };
-        hooks.getProperties = [](const ShaderPropertySheet*) -> const GpuProgramPropertySource* {
-            return gRecordingProperties;
-        };
+        hooks.getProperties = [](const ShaderPropertySheet*) -> const GpuProgramPropertySource*
+        { return gRecordingProperties; };
         SetGfxClientShaderHooks(hooks);
     }
     void TearDown() override

@@ -90,8 +90,8 @@ public:
     void DynamicBatchMesh(const BatchInstance& instance, const BatchVertexSource&, uint32_t first, uint32_t count,
                           const uint16_t*, uint32_t indexCount, uint32_t flags) override
     {
-        Add("DynamicBatchMesh", Format("%g %d %u %u %u %u", instance.matrix[12], instance.subMeshIndex, first, count,
-                                       indexCount, flags));
+        Add("DynamicBatchMesh",
+            Format("%g %d %u %u %u %u", instance.matrix[12], instance.subMeshIndex, first, count, indexCount, flags));
     }
     void EndDynamicBatching(uint32_t type) override { Add("EndDynamicBatching", Format("%u", type)); }
     void DynamicBatchGeometry(BatchGeometryWriter, void* userData, uint32_t vertices, uint32_t indices) override
@@ -133,11 +133,11 @@ public:
     {
         Add("UpdateSkinPoseBuffer", Format("%d %g", count, count > 0 ? bones[count - 1][12] : 0.0f));
     }
-    void SkinOnGPU(VertexBuffer* source, VertexBuffer* destination, GPUSkinPoseBuffer* poses, int vertices,
-                   int bones, uint32_t flags) override
+    void SkinOnGPU(VertexBuffer* source, VertexBuffer* destination, GPUSkinPoseBuffer* poses, int vertices, int bones,
+                   uint32_t flags) override
     {
-        Add("SkinOnGPU", Format("%d %d %d %d %d %u", source != nullptr, destination != nullptr, poses != nullptr, vertices,
-                                bones, flags));
+        Add("SkinOnGPU", Format("%d %d %d %d %d %u", source != nullptr, destination != nullptr, poses != nullptr,
+                                vertices, bones, flags));
     }
     void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override
     {
