@@ -667,8 +667,8 @@ void GfxDeviceClient::ReleaseThreadOwnership()
 
 void GfxDeviceClient::ResetFrameStats()
 {
-    m_Stats.reservedWord = 0;
-    m_Stats.counters.dynamicBatchingTicks = 0;
+    // Only the frame's own values: the counters are the worker's to reset.
+    std::memset(m_Stats.counters.reserved16 + 8, 0, 4);
     m_Stats.counters.extraValues[0] = m_Stats.counters.extraValues[1] = 0;
     m_Stats.frameTime = 0.0f;
     if (!m_RecordingCommands)

@@ -415,6 +415,24 @@ TEST_F(GfxDeviceClientTest, SurfaceUsageIsTrackedOnlyWhileAStatisticsFrameRuns)
     c.DestroyRenderSurface(target);
 }
 
+TEST_F(GfxDeviceClientTest, ResetFrameStatsClearsOnlyTheFramesOwnValues)
+{
+    GfxDeviceClient& c = Make(true);
+    GfxDeviceStats& stats = c.GetFrameStats();
+    stats.counters.drawCalls = 9;
+    stats.counters.extraValues[1] = 4;
+    stats.counters.reserved16[8] = 1;
+    stats.counters.reserved16[0] = 2;
+    stats.frameTime = 1.5f;
+    c.ResetFrameStats();
+    EXPECT_EQ(stats.counters.drawCalls, 9u);
+    EXPECT_EQ(stats.counters.extraValues[1], 0u);
+    EXPECT_EQ(stats.counters.reserved16[8], 0u);
+    EXPECT_EQ(stats.counters.reserved16[0], 2u);
+    EXPECT_EQ(stats.frameTime, 0.0f);
+    EXPECT_EQ(Real().Count("ResetFrameStats"), 1u);
+}
+
 TEST_F(GfxDeviceClientTest, CallsThatChangeNothingWriteNothing)
 {
     GfxDeviceClient& c = Make(true);
