@@ -5,6 +5,7 @@
 #include "tests/gfx/threaded/ClientTestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -431,6 +432,45 @@ TEST_F(GfxDeviceClientTest, ResetFrameStatsClearsOnlyTheFramesOwnValues)
     EXPECT_EQ(stats.counters.reserved16[0], 2u);
     EXPECT_EQ(stats.frameTime, 0.0f);
     EXPECT_EQ(Real().Count("ResetFrameStats"), 1u);
+}
+
+TEST_F(GfxDeviceClientTest, FrameTimeLeavesOutTheWaitForRingSpace)
+{
+    GfxDeviceClient& c = Make(true);
+    Real().subUploadDelayMs.store(100);
+    // Two blocks just under half the ring fill it; the third waits for the
+    // slow worker to free room.
+    std::vector<uint8_t> block(size_t(c.GetCurrentStream().GetHalfSize()) - 64, 1);
+    const auto start = std::chrono::steady_clock::now();
+    c.BeginFrameStats();
+    for (int i = 0; i < 3; ++i)
+        c.UploadTextureSubData2D(11, block.data(), block.size(), 0, 0, 0, 1, 1, 4, 0);
+    c.EndFrameStats();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // At least one delayed upload was waited for, and it is not in the frame.
+    EXPECT_GE(elapsed, 0.1);
+    EXPECT_LT(c.GetFrameStats().frameTime, elapsed - 0.07);
+    Real().subUploadDelayMs.store(0);
+}
+
+TEST_F(GfxDeviceClientTest, ABlockOverHalfTheRingIsCopiedWholeIntoARecording)
+{
+    GfxDeviceClient& c = Make(true);
+    std::vector<uint8_t> data(size_t(c.GetCurrentStream().GetHalfSize()) + 4096);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 7);
+    VertexBuffer* buffer = c.CreateVertexBuffer();
+    ASSERT_TRUE(c.BeginDisplayListRecording());
+    c.UpdateVertexBuffer(buffer, 0, 0, data.size(), data.data(), 0);
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(c.EndDisplayListRecording(list, nullptr));
+    EXPECT_GT(list->GetSize(), data.size());
+    list->Release();
+    TracingGfxDevice& device = Real();
+    const velto::test::RecordingVertexBuffer* own =
+        static_cast<const velto::test::RecordingVertexBuffer*>(device.GetVertexBufferList().prev);
+    EXPECT_EQ(own->data, data);
+    c.DeleteVertexBuffer(buffer);
 }
 
 TEST_F(GfxDeviceClientTest, CallsThatChangeNothingWriteNothing)

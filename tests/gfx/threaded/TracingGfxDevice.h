@@ -8,10 +8,12 @@
 #include "tests/support/RecordingGfxDevice.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace threaded_test
 {
@@ -127,6 +129,15 @@ public:
     {
         Add("CreateGPUSkinPoseBuffer");
         return reinterpret_cast<GPUSkinPoseBuffer*>(&m_PoseBuffer);
+    }
+    // Sub-image uploads take this long on the device (a slow replay).
+    std::atomic<int> subUploadDelayMs{0};
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width,
+                                int height, int format, int colorSpace) override
+    {
+        if (const int delay = subUploadDelayMs.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        RecordingGfxDevice::UploadTextureSubData2D(texture, data, size, mip, x, y, width, height, format, colorSpace);
     }
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer*) override { Add("DeleteGPUSkinPoseBuffer"); }
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer*, const Matrix4x4f* bones, int count) override
