@@ -194,9 +194,9 @@ void QualitySettings::ReapplyScreenMode()
     if (screen == nullptr)
         return;
     const ScreenManager::ResolutionRequest& r = screen->GetResolutionRequest();
-    const Resolution current = screen->GetCurrentResolution();
+    const Resolution current = screen->QueryActiveResolution();
     screen->RequestResolution(r.width != -1 ? r.width : current.width, r.height != -1 ? r.height : current.height,
-                              r.fullScreen != -1 ? r.fullScreen != 0 : screen->IsFullScreen(),
+                              r.fullScreen != -1 ? r.fullScreen : (screen->IsFullScreen() ? 1 : 0),
                               r.refreshRate != -1 ? r.refreshRate : current.refreshRate);
 }
 

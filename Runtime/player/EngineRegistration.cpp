@@ -3,6 +3,7 @@
 #include "Runtime/camera/CameraModule.h"
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/gfx/threaded/GfxDeviceThreaded.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/player/PlayerLoop.h"
@@ -30,6 +31,7 @@ void RegisterEngineModules()
     // order run in the order they are added here.
     RegisterObjectModel();
     RegisterGfxDevice();
+    RegisterGfxDeviceClient();
     RegisterPhysics2D();
     GetPlayerLoopHooks().slots[kHookPhysics2DFixedStep] = &Physics2DFixedStepHook;
     GetPlayerLoopHooks().slots[kHookPhysics2DInterpolate] = &Physics2DInterpolateHook;
