@@ -1,6 +1,9 @@
 #include "Classes/VeltoAppController.h"
 
+#include "Classes/DisplayManager.h"
+#include "Classes/GLESSurface.h"
 #include "Classes/OrientationSupport.h"
+#include "Classes/VeltoView.h"
 #include "Classes/UI/Keyboard.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/ios/ApplicationEvents.h"
@@ -33,7 +36,11 @@ int g_SelectedAPI = apiNone;
 void* g_GLESContext = nullptr;
 void* g_MetalBundle = nullptr;
 void* g_MetalDevice = nullptr;
-GLESContextFactory g_GLESContextFactory = nullptr;
+void* MakeEngineGLESContext(int api)
+{
+    return MakeSharedGLESContext(nullptr, api);
+}
+GLESContextFactory g_GLESContextFactory = &MakeEngineGLESContext;
 
 uikit::UncaughtExceptionHandler g_PreviousExceptionHandler = nullptr;
 bool g_ConsoleRouted = false;
@@ -132,6 +139,7 @@ bool VeltoAppController::DidFinishLaunchingWithOptions(uikit::UIApplication&, co
     SelectRenderingAPI();
     m_Window = std::make_unique<uikit::UIWindow>(uikit::UIScreen::MainScreen().GetBounds());
     m_VeltoView = CreateVeltoView();
+    DisplayManager::Instance().MainDisplay()->CreateWithWindow(m_Window.get(), m_VeltoView.get());
     CreateUI();
     PreStartVelto();
     KeyboardDelegate::Initialize();
@@ -267,9 +275,7 @@ bool VeltoAppController::OpenURL(uikit::UIApplication&, const std::string& url, 
 // ---- view hierarchy -------------------------------------------------------------------
 std::unique_ptr<uikit::UIView> VeltoAppController::CreateVeltoView()
 {
-    auto view = std::make_unique<uikit::UIView>(uikit::UIScreen::MainScreen().GetBounds());
-    view->SetContentScaleFactor(uikit::UIScreen::MainScreen().GetScale());
-    return view;
+    return std::make_unique<VeltoView>();
 }
 
 void VeltoAppController::CreateUI()
@@ -362,6 +368,8 @@ void VeltoAppController::Repaint()
     // Orientation requests and surface rebuilds are applied here once the
     // rendering view exists.
     ShowKeyboardIfRequested();
+    if (VeltoView* view = dynamic_cast<VeltoView*>(m_VeltoView.get()))
+        view->RecreateGLESSurfaceIfNeeded();
     if (!m_Engine->IsPaused())
         RepaintFrame();
 }
@@ -375,9 +383,18 @@ void VeltoAppController::RepaintFrame()
 void VeltoAppController::CallbackGfxInited()
 {
     g_ShellFlags.gfxInited = true;
+    if (g_SelectedAPI == apiOpenGLES2 || g_SelectedAPI == apiOpenGLES3)
+        InitRenderingGLES();
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    m_MainDisplaySurface = main != nullptr ? main->GetSurface() : nullptr;
     ShouldAttachRenderDelegate();
     if (m_RenderDelegate)
         m_RenderDelegate->MainDisplayInited(m_MainDisplaySurface);
+    if (VeltoView* view = dynamic_cast<VeltoView*>(m_VeltoView.get()); view != nullptr && m_MainDisplaySurface)
+    {
+        view->RecreateGLESSurface();
+        m_MainDisplaySurface->allowScreenshot = 1;
+    }
 }
 
 void VeltoAppController::CallbackPresent(const VeltoFrameStats*)
@@ -385,6 +402,7 @@ void VeltoAppController::CallbackPresent(const VeltoFrameStats*)
     if (g_ShellFlags.skipPresent || g_ShellFlags.didResignActive)
         return;
     ++m_PresentCount;
+    DisplayManager::Instance().Present();
 }
 
 void VeltoAppController::CallbackFramerateChange(int32_t frameRate)
@@ -479,6 +497,8 @@ void ShellInitRendering()
     int width = 0, height = 0;
     ShellGetDefaultResolution(&width, &height);
     RequestResolution(width, height);
+    if (g_SelectedAPI == apiOpenGLES2 || g_SelectedAPI == apiOpenGLES3)
+        DisplayManager::Instance().MainDisplay()->InitRendering();
 }
 
 uikit::UIViewController* ShellGetRootViewController()

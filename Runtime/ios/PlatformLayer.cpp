@@ -4,6 +4,7 @@
 #include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/DeviceInfo.h"
+#include "Runtime/ios/GLESContextGlue.h"
 #include "Runtime/ios/InputHost.h"
 #include "Runtime/ios/NativeMessageQueue.h"
 #include "Runtime/ios/PlatformPaths.h"
@@ -66,4 +67,6 @@ void RegisterPlatformLayer()
     player.syncPreferences = &SyncPreferences;
     player.shutdownInput = &ShutdownTouchInput;
     player.hideKeyboard = &ShellKeyboardHide;
+
+    InstallGLESContextGlue();
 }
