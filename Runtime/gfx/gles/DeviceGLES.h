@@ -34,6 +34,8 @@ struct RenderSurfaceGLES : RenderSurfaceBase
 enum RenderSurfaceFlagsGLES : uint32_t
 {
     kSurfaceHasMipMap = 0x02,
+    kSurfaceSRGB = 0x04,
+    kSurfaceDepthCompare = 0x08,
     kSurfaceNoStorage = 0x40,
     kSurfaceAutoGenerateMips = 0x80,
 };
@@ -272,6 +274,13 @@ public:
     void SetBackBufferSurfaces(RenderSurfaceGLES* color, RenderSurfaceGLES* depth, uint32_t framebuffer);
     void BindPendingRenderTarget();
     uint32_t FindOrCreateFramebuffer(const FramebufferKeyGLES& setup);
+    // Resolves and copies between surfaces (the bound target is the current
+    // one when these run).
+    bool NeedsResolveCopy(const RenderSurfaceGLES* source, const RenderSurfaceGLES* destination);
+    RenderSurfaceGLES* CreateResolveSurface(RenderSurfaceGLES* source, RenderSurfaceGLES* destination);
+    void ReleaseResolveSurface(uint32_t drawFramebuffer, RenderSurfaceGLES* temporary);
+    void ResolveColorInto(RenderSurfaceGLES* destination, RenderSurfaceGLES* source);
+    uint32_t ColorOnlyFramebuffer(RenderSurfaceBase* surface);
     RenderSurfaceGLES* GetBackBufferColorGLES() { return &m_BackColor; }
     RenderSurfaceGLES* GetBackBufferDepthGLES() { return &m_BackDepth; }
 

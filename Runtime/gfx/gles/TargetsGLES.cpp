@@ -345,6 +345,9 @@ RenderSurfaceBase* GfxDeviceGLES::CreateRenderColorSurface(TextureID texture, in
     uint32_t internal = GetRenderTextureGLFormat(format);
     if (internal == 0)
         internal = GL_RGBA8;
+    if (flags & kSurfaceSRGB)
+        internal = Caps().srgbAlphaFormat;
+    s->samples = std::max(1, std::min(s->samples, Caps().gles.maxSamples));
     s->glFormat = internal;
     if (texture != 0)
     {
@@ -384,6 +387,11 @@ RenderSurfaceBase* GfxDeviceGLES::CreateRenderDepthSurface(TextureID texture, in
         m_GL.SetTextureSampling(2, 0, 1, 0, false, 0.0f);
         m_GL.GL().glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), width, height, 0,
                                GetGLExternalFormat(internal), GetGLPixelType(internal), nullptr);
+        if ((flags & kSurfaceDepthCompare) && (samples < 2 || Caps().hasMultisampleTextures))
+        {
+            m_GL.GL().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            m_GL.GL().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        }
     }
     else
         s->renderbuffer = m_GL.CreateRenderbuffer(s->samples, internal, width, height);
@@ -436,38 +444,6 @@ void GfxDeviceGLES::DestroyRenderSurface(RenderSurfaceBase*& surface)
     surface = nullptr;
 }
 
-void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
-{
-    if (source == nullptr || destination == nullptr || !source->colorSurface || !destination->colorSurface)
-    {
-        WarningString("RenderTexture: Resolving non-color surfaces.");
-        return;
-    }
-    RenderSurfaceGLES* src = static_cast<RenderSurfaceGLES*>(source);
-    TextureGLES* texture = FindTexture(destination->textureID);
-    if (src->renderbuffer == 0 || texture == nullptr || texture->name == 0)
-    {
-        WarningString("RenderTexture: Resolving NULL buffers.");
-        return;
-    }
-    BindPendingRenderTarget();
-    FramebufferKeyGLES from, to;
-    from.color[0] = source;
-    from.colorCount = 1;
-    to.color[0] = destination;
-    to.colorCount = 1;
-    const uint32_t readName = FindOrCreateFramebuffer(from);
-    const uint32_t drawName = FindOrCreateFramebuffer(to);
-    m_GL.BlitFramebufferIfSupported(readName, 3, drawName, source->width, source->height, 0);
-}
-
-void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBase* depth)
-{
-    if (depth == nullptr)
-        return;
-    BindPendingRenderTarget();
-}
-
 void GfxDeviceGLES::DiscardContents(RenderSurfaceBase*& surface)
 {
     if (surface == nullptr)
@@ -501,14 +477,6 @@ bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8
     return true;
 }
 
-bool GfxDeviceGLES::ReadbackImage(int x, int y, int width, int height, uint8_t* rgba)
-{
-    if (rgba == nullptr || width <= 0 || height <= 0)
-        return false;
-    BindPendingRenderTarget();
-    return CaptureScreenshot(x, y, width, height, rgba);
-}
-
 bool GfxDeviceGLES::ReadbackIntoTexture(TextureID texture, int x, int y, int width, int height, int destX, int destY)
 {
     TextureGLES* record = FindTexture(texture);
@@ -519,23 +487,6 @@ bool GfxDeviceGLES::ReadbackIntoTexture(TextureID texture, int x, int y, int wid
     BindTextureToUnit(record->name, 2, 0, 4);
     m_GL.GL().glCopyTexSubImage2D(GL_TEXTURE_2D, 0, destX, destY, x, y, width, height);
     return true;
-}
-
-void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, int x, int y, int width, int height)
-{
-    if (color == nullptr || color->backBuffer)
-        return;
-    BindPendingRenderTarget();
-    // A destination without a texture record has nothing to copy into.
-    TextureGLES* record = FindTexture(color->textureID);
-    if (record == nullptr || record->name == 0)
-    {
-        ErrorString("GrabIntoRenderTexture: the destination has no texture");
-        return;
-    }
-    m_GL.BindFramebuffer(kGLFramebufferRead, m_GL.GetFramebufferBinding(kGLFramebufferDraw));
-    BindTextureToUnit(record->name, 2, 0, 4);
-    m_GL.GL().glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
 }
 
 // ---- textures ----------------------------------------------------------------------------------------
