@@ -179,15 +179,24 @@ DataBufferGLES* BufferManagerGLES::AcquireBuffer(size_t size, int usageClass)
 {
     if (usageClass < 0 || usageClass >= kBufferUsageClassCount)
         usageClass = kBufferDynamicVertex;
-    std::multimap<size_t, DataBufferGLES*>& free = m_Free[usageClass];
-    auto it = free.lower_bound(size);
-    if (it != free.end() && it->first < size * 2)
+    std::vector<DataBufferGLES*>& free = m_Free[usageClass];
+    auto it = std::lower_bound(free.begin(), free.end(), size,
+                               [](const DataBufferGLES* b, size_t wanted) { return b->GetSize() < wanted; });
+    if (it != free.end() && (*it)->GetSize() < size * 2)
     {
-        DataBufferGLES* buffer = it->second;
+        DataBufferGLES* buffer = *it;
         free.erase(it);
         return buffer;
     }
     return new DataBufferGLES(*this, size, usageClass);
+}
+
+void BufferManagerGLES::InsertFree(DataBufferGLES* buffer)
+{
+    std::vector<DataBufferGLES*>& free = m_Free[buffer->GetUsageClass()];
+    auto it = std::upper_bound(free.begin(), free.end(), buffer->GetSize(),
+                               [](size_t size, const DataBufferGLES* b) { return size < b->GetSize(); });
+    free.insert(it, buffer);
 }
 
 void BufferManagerGLES::ReleaseBuffer(DataBufferGLES* buffer)
@@ -197,7 +206,7 @@ void BufferManagerGLES::ReleaseBuffer(DataBufferGLES* buffer)
     if (buffer->IsInFlight())
         m_InFlight.push_back(buffer);
     else
-        m_Free[buffer->GetUsageClass()].emplace(buffer->GetSize(), buffer);
+        InsertFree(buffer);
 }
 
 void BufferManagerGLES::AdvanceFrame()
@@ -213,25 +222,25 @@ void BufferManagerGLES::AdvanceFrame()
         }
         m_InFlight[i] = m_InFlight.back();
         m_InFlight.pop_back();
-        m_Free[buffer->GetUsageClass()].emplace(buffer->GetSize(), buffer);
+        InsertFree(buffer);
     }
     if (m_Frame % 10 != 0)
         return;
     // Collect buffers long unused; big ones go sooner.
-    for (std::multimap<size_t, DataBufferGLES*>& free : m_Free)
-        for (auto it = free.begin(); it != free.end();)
+    for (std::vector<DataBufferGLES*>& free : m_Free)
+    {
+        size_t kept = 0;
+        for (DataBufferGLES* buffer : free)
         {
-            DataBufferGLES* buffer = it->second;
             const uint32_t idle = m_Frame + 1 - buffer->GetUseFrame();
             const uint32_t sizeTerm = static_cast<uint32_t>(std::min<size_t>(buffer->GetSize() / 6000, 50));
             if (idle + sizeTerm >= 59)
-            {
                 delete buffer;
-                it = free.erase(it);
-            }
             else
-                ++it;
+                free[kept++] = buffer;
         }
+        free.resize(kept);
+    }
 }
 
 void BufferManagerGLES::DestroyAll(bool contextLost)
@@ -243,13 +252,13 @@ void BufferManagerGLES::DestroyAll(bool contextLost)
         delete buffer;
     }
     m_InFlight.clear();
-    for (std::multimap<size_t, DataBufferGLES*>& free : m_Free)
+    for (std::vector<DataBufferGLES*>& free : m_Free)
     {
-        for (auto& entry : free)
+        for (DataBufferGLES* buffer : free)
         {
             if (contextLost)
-                entry.second->Forget();
-            delete entry.second;
+                buffer->Forget();
+            delete buffer;
         }
         free.clear();
     }

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <vector>
 
 class BufferManagerGLES;
@@ -89,7 +88,10 @@ private:
     uint32_t m_Frame = 0;
     uint64_t m_Created = 0;
     std::vector<DataBufferGLES*> m_InFlight;
-    std::multimap<size_t, DataBufferGLES*> m_Free[kBufferUsageClassCount];
+    // Per class, ordered by size; vectors so that steady churn allocates
+    // nothing once they have grown.
+    std::vector<DataBufferGLES*> m_Free[kBufferUsageClassCount];
+    void InsertFree(DataBufferGLES* buffer);
 };
 
 // The process-wide pool, created on first use.
