@@ -4,6 +4,9 @@
 #include "Classes/GLESSurface.h"
 #include "Classes/OrientationSupport.h"
 #include "Classes/VeltoView.h"
+#include "Classes/VeltoViewController.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Classes/UI/Keyboard.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/ios/ApplicationEvents.h"
@@ -287,11 +290,130 @@ void VeltoAppController::CreateUI()
 void VeltoAppController::ShowGameUI()
 {
     HideSplashScreen();
-    m_RootController = std::make_unique<uikit::UIViewController>();
-    m_RootController->SetView(m_VeltoView.get());
+    uikit::UIViewController* root = CreateRootViewController();
+    m_RootController = root;
+    root->SetView(m_VeltoView.get());
     m_RootView = m_VeltoView.get();
-    m_Window->SetRootViewController(m_RootController.get());
+    if (VeltoView* view = dynamic_cast<VeltoView*>(m_VeltoView.get()))
+        view->RecreateGLESSurface();
+    m_Window->AddSubview(m_RootView);
+    m_Window->SetRootViewController(root);
+    m_Window->BringSubviewToFront(m_RootView);
     g_ShellFlags.appReady = true;
+}
+
+// ---- view handling -------------------------------------------------------------------------
+uikit::UIViewController* VeltoAppController::CreateRootViewControllerForOrientation(int orientation)
+{
+    if (orientation == 0)
+    {
+        uikit::HandleFailureInMethod("-[VeltoAppController createRootViewControllerForOrientation:]",
+                                     "Classes/VeltoAppController+ViewHandling", __LINE__,
+                                     "Bad UIInterfaceOrientation provided");
+        return nullptr;
+    }
+    if (orientation < 1 || orientation > 4)
+    {
+        uikit::HandleFailureInMethod("-[VeltoAppController createVeltoViewControllerForOrientation:]",
+                                     "Classes/VeltoAppController+ViewHandling", __LINE__,
+                                     "bad UIInterfaceOrientation provided");
+        return nullptr;
+    }
+    std::unique_ptr<uikit::UIViewController>& slot = m_ViewControllerForOrientation[orientation];
+    if (!slot)
+        slot = std::make_unique<VeltoFixedOrientationViewController>(orientation);
+    return slot.get();
+}
+
+uikit::UIViewController* VeltoAppController::CreateRootViewController()
+{
+    uikit::UIViewController* controller;
+    if (IsAutorotationRequested())
+    {
+        std::unique_ptr<uikit::UIViewController>& slot = m_ViewControllerForOrientation[0];
+        if (!slot)
+            slot = std::make_unique<VeltoDefaultViewController>();
+        controller = slot.get();
+    }
+    else
+        controller = CreateRootViewControllerForOrientation(ClampOrientation(std::max(GetRequestedOrientation(), 1)));
+    if (m_CurOrientation == 0 && controller != nullptr)
+        UpdateAppOrientation(controller->GetInterfaceOrientation());
+    return controller;
+}
+
+void VeltoAppController::TransitionToViewController(uikit::UIViewController* controller)
+{
+    uikit::UIViewController* from = m_Window->GetRootViewController();
+    if (from != nullptr)
+        from->SetView(nullptr);
+    controller->SetView(m_RootView);
+    m_RootController = controller;
+    m_Window->SetRootViewController(controller);
+    if (m_RootView != nullptr)
+        m_RootView->LayoutSubviews();
+}
+
+void VeltoAppController::InterfaceWillChangeOrientationTo(int orientation)
+{
+    const int old = m_CurOrientation;
+    m_CurOrientation = orientation;
+    if (VeltoView* view = dynamic_cast<VeltoView*>(m_VeltoView.get()))
+        view->WillRotateToOrientation(orientation, old);
+}
+
+void VeltoAppController::InterfaceDidChangeOrientationFrom(int)
+{
+    if (VeltoView* view = dynamic_cast<VeltoView*>(m_VeltoView.get()))
+        view->DidRotate();
+}
+
+void VeltoAppController::UpdateAppOrientation(int orientation)
+{
+    m_CurOrientation = orientation;
+    if (VeltoView* view = dynamic_cast<VeltoView*>(m_VeltoView.get()))
+    {
+        view->WillRotateToOrientation(orientation, 0);
+        view->DidRotate();
+    }
+}
+
+void VeltoAppController::OrientInterface(int orientation)
+{
+    uikit::UIViewController* root = m_Window != nullptr ? m_Window->GetRootViewController() : nullptr;
+    if (orientation == m_CurOrientation && root != m_ViewControllerForOrientation[0].get())
+        return;
+    if (g_ShellFlags.appReady)
+        if (GfxDevice* device = PeekGfxDevice())
+            device->FinishRendering();
+    KeyboardDelegate::StartReorientation();
+    const int old = m_CurOrientation;
+    InterfaceWillChangeOrientationTo(orientation);
+    if (uikit::UIViewController* controller = CreateRootViewControllerForOrientation(orientation))
+    {
+        controller->SetInterfaceOrientation(orientation);
+        TransitionToViewController(controller);
+    }
+    InterfaceDidChangeOrientationFrom(old);
+    KeyboardDelegate::FinishReorientation();
+}
+
+void VeltoAppController::CheckOrientationRequest()
+{
+    if (m_Window == nullptr || m_RootView == nullptr)
+        return;
+    if (IsAutorotationRequested())
+    {
+        if (m_Window->GetRootViewController() == m_ViewControllerForOrientation[0].get() &&
+            m_ViewControllerForOrientation[0])
+            return;
+        TransitionToViewController(CreateRootViewController());
+        uikit::UIViewController::AttemptRotationToDeviceOrientation();
+        return;
+    }
+    const int requested = GetRequestedOrientation();
+    if (requested >= 1)
+        OrientInterface(ClampOrientation(requested));
 }
 
 // ---- rendering --------------------------------------------------------------------------
@@ -368,6 +490,7 @@ void VeltoAppController::Repaint()
     // Orientation requests and surface rebuilds are applied here once the
     // rendering view exists.
     ShowKeyboardIfRequested();
+    CheckOrientationRequest();
     if (VeltoView* view = dynamic_cast<VeltoView*>(m_VeltoView.get()))
         view->RecreateGLESSurfaceIfNeeded();
     if (!m_Engine->IsPaused())
