@@ -57,6 +57,8 @@ uint32_t GetRenderTextureGLFormat(int renderTextureFormat);
 // The first render-texture format of a GL format; kGLNoEquivalent when none.
 uint32_t GetRenderTextureFormatOfGL(uint32_t glFormat);
 
+// Colour and alpha channels of a GL external format; false when unknown.
+bool GetChannelCountsGLES(uint32_t external, int& color, int& alpha);
 uint32_t GetGLPixelType(uint32_t internal);
 uint32_t GetGLExternalFormat(uint32_t internal);
 uint32_t GetTexImageInternalFormat(uint32_t internal);

@@ -145,6 +145,8 @@ void GfxDeviceGLES::SkinOnGPU(VertexBuffer* source, VertexBuffer* destination, G
     if (sourceName == 0 || storage == nullptr)
         return;
     storage->EnsureStorage(outBytes);
+    // Draws need a complete framebuffer even with rasterisation off.
+    BindPendingRenderTarget();
     m_GL.UseProgram(program->program);
     m_Program = nullptr;
     m_ProgramParams = nullptr;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-// Colour and alpha channels of an external format; false when unknown.
 bool GetChannelCountsGLES(uint32_t external, int& color, int& alpha)
 {
     switch (external)

@@ -368,3 +368,47 @@ TEST(SkinningGLES, EveryBoneCountHasItsOwnProgramKey)
     EXPECT_NE(SkinningProgramKey(2, 8, 0), SkinningProgramKey(4, 8, 0));
     EXPECT_EQ(SkinningProgramKey(2, 8, 3), SkinningProgramKey(2, 8, 3));
 }
+
+TEST_F(DeviceTest, AFailedSkinningProgramIsNeitherCachedNorRun)
+{
+    Create(kGLApiES30);
+    ReleaseSkinningProgramsGLES(true);
+    fake.compileStatus = 0;
+    VertexBuffer* in = device->CreateVertexBuffer();
+    VertexBuffer* out = device->CreateVertexBuffer();
+    const uint8_t bytes[112] = {};
+    device->UpdateVertexBuffer(in, 0, 0, sizeof(bytes), bytes, 0);
+    GPUSkinPoseBuffer* poses = device->CreateGPUSkinPoseBuffer();
+    Matrix4x4f bone{Matrix4x4f::IdentityTag()};
+    device->UpdateSkinPoseBuffer(poses, &bone, 1);
+    fake.ClearCalls();
+    ScopedLogCapture quiet;
+    device->SkinOnGPU(in, out, poses, 2, 1, 0);
+    EXPECT_EQ(GetSkinningProgramCountGLES(), 0u);
+    EXPECT_EQ(fake.Count("glBeginTransformFeedback"), 0u);
+    device->DeleteGPUSkinPoseBuffer(poses);
+    device->DeleteVertexBuffer(in);
+    device->DeleteVertexBuffer(out);
+}
+
+TEST_F(DeviceTest, AGrabFromAnSRGBMultisampledTargetResolvesThroughALinearSurface)
+{
+    Create(kGLApiES30);
+    ASSERT_TRUE(device->Caps().hasMultiSample);
+    ASSERT_FALSE(device->Caps().hasMultiSampleAutoResolve);
+    RenderSurfaceBase* source = device->CreateRenderColorSurface(0, 16, 16, 4, 1, 2, 0, kSurfaceSRGB);
+    RenderSurfaceBase* destination = device->CreateRenderColorSurface(501, 16, 16, 1, 1, 2, 0, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = source;
+    setup.colorCount = 1;
+    device->SetRenderTargets(setup);
+    fake.ClearCalls();
+    ScopedLogCapture log;
+    // A sub-rectangle needs the temporary resolve surface.
+    device->GrabIntoRenderTexture(destination, 0, 0, 8, 8);
+    EXPECT_EQ(log.Count("Unsupported render texture format"), 0u);
+    EXPECT_GE(fake.Count("glBlitFramebuffer"), 1u);
+    EXPECT_EQ(fake.Count("glCopyTexSubImage2D"), 1u);
+    device->DestroyRenderSurface(destination);
+    device->DestroyRenderSurface(source);
+}

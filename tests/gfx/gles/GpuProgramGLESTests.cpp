@@ -143,3 +143,39 @@ TEST_F(ProgramTest, VertexTexturesWithoutVertexTextureUnitsFail)
     EXPECT_FALSE(program.IsSupported());
     EXPECT_EQ(log.Count("GLES20: vprog textures are used, but not supported."), 1u);
 }
+
+#include "Runtime/gfx/gles/FormatsGLES.h"
+
+TEST(FormatsGLES, LevelsWithoutADecoderGetDefinedBytes)
+{
+    // A compressed format with no decoder here: the RGBA32 level is filled,
+    // never left with what the allocator had.
+    std::vector<uint8_t> level(4 * 4 * 4, 0xCD);
+    const uint8_t block[16] = {};
+    EXPECT_FALSE(ConvertImageFormatGLES(35, kTexFormatRGBA32, 4, 4, 1, block, level.data()));
+    for (size_t i = 0; i < level.size(); i += 4)
+    {
+        EXPECT_EQ(level[i], 128);
+        EXPECT_EQ(level[i + 3], 255);
+    }
+}
+
+TEST(FormatsGLES, ARGB32IsConvertedToRGBA32)
+{
+    const uint8_t argb[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint8_t rgba[8] = {};
+    EXPECT_TRUE(ConvertImageFormatGLES(kTexFormatARGB32, kTexFormatRGBA32, 2, 1, 1, argb, rgba));
+    EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 8), (std::vector<uint8_t>{2, 3, 4, 1, 6, 7, 8, 5}));
+}
+
+TEST(FormatsGLES, TheReverseRenderTextureLookupHasNoAnswerForUnknownFormats)
+{
+    EXPECT_EQ(GetRenderTextureFormatOfGL(GL_RGBA8), 0u);
+    EXPECT_EQ(GetRenderTextureFormatOfGL(GL_SRGB8_ALPHA8), kGLNoEquivalent);
+    int color = 0, alpha = 0;
+    ASSERT_TRUE(GetChannelCountsGLES(GL_RED, color, alpha));
+    EXPECT_EQ(color, 1);
+    ASSERT_TRUE(GetChannelCountsGLES(GL_RG, color, alpha));
+    EXPECT_EQ(color, 2);
+    EXPECT_FALSE(GetChannelCountsGLES(0x1234, color, alpha));
+}

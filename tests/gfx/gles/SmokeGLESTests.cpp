@@ -209,3 +209,45 @@ TEST_F(SmokeTest, RedundantStateIsNotSentAgain)
         device->SetBlendState(state);
     EXPECT_EQ(device->GetCallLayer().GetCallCount(), before);
 }
+
+TEST_F(SmokeTest, TransformFeedbackSkinsVerticesByTheirBones)
+{
+    ASSERT_TRUE(device->Caps().hasTransformFeedback);
+    // Two vertices: position, normal, bone indices (ints), weights.
+    struct SkinVertex
+    {
+        float position[3];
+        float normal[3];
+        int32_t bones[4];
+        float weights[4];
+    };
+    static_assert(sizeof(SkinVertex) == 56);
+    const SkinVertex source[2] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}},
+                                  {{0, 1, 0}, {0, 0, 1}, {1, 0, 0, 0}, {1, 0, 0, 0}}};
+    VertexBuffer* in = device->CreateVertexBuffer();
+    device->UpdateVertexBuffer(in, 0, 0, sizeof(source), source, 0);
+    VertexBuffer* out = device->CreateVertexBuffer();
+    Matrix4x4f bones[2] = {Matrix4x4f(Matrix4x4f::IdentityTag()), Matrix4x4f(Matrix4x4f::IdentityTag())};
+    bones[0].m_Data[12] = 10.0f; // bone 0 moves by +10 in x
+    bones[1].m_Data[13] = -5.0f; // bone 1 by -5 in y
+    GPUSkinPoseBuffer* poses = device->CreateGPUSkinPoseBuffer();
+    ASSERT_NE(poses, nullptr);
+    device->UpdateSkinPoseBuffer(poses, bones, 2);
+    device->SkinOnGPU(in, out, poses, 2, 1, 0);
+
+    CallLayerGLES& gl = device->GetCallLayer();
+    const uint32_t name = GfxDeviceGLES::GetBufferName(out);
+    ASSERT_NE(name, 0u);
+    const float* skinned =
+        static_cast<const float*>(gl.MapBufferRange(name, kGLBufferCopyRead, 0, 48, GL_MAP_READ_BIT));
+    ASSERT_NE(skinned, nullptr);
+    EXPECT_FLOAT_EQ(skinned[0], 11.0f);
+    EXPECT_FLOAT_EQ(skinned[1], 0.0f);
+    EXPECT_FLOAT_EQ(skinned[4], 1.0f); // normal unchanged by a translation
+    EXPECT_FLOAT_EQ(skinned[6], 0.0f);
+    EXPECT_FLOAT_EQ(skinned[7], -4.0f);
+    gl.UnmapBuffer(name, kGLBufferCopyRead);
+    device->DeleteGPUSkinPoseBuffer(poses);
+    device->DeleteVertexBuffer(in);
+    device->DeleteVertexBuffer(out);
+}
