@@ -5,6 +5,8 @@
 #include "Classes/OrientationSupport.h"
 #include "Classes/VeltoView.h"
 #include "Classes/VeltoViewController.h"
+#include "Platform/eagl/EAGL.h"
+#include "Runtime/core/log/CommandLine.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Classes/UI/Keyboard.h"
@@ -41,6 +43,10 @@ void* g_MetalBundle = nullptr;
 void* g_MetalDevice = nullptr;
 void* MakeEngineGLESContext(int api)
 {
+    // A desktop core context when asked for; OpenGL ES when none is given.
+    if (HasCommandLineArgument("force-desktop-glcontext"))
+        if (std::unique_ptr<eagl::EAGLContext> desktop = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLCore))
+            return desktop.release();
     return MakeSharedGLESContext(nullptr, api);
 }
 GLESContextFactory g_GLESContextFactory = &MakeEngineGLESContext;

@@ -33,7 +33,12 @@ TEST(GraphicsStartup, ThePlayerCreatesTheGLESDeviceAndReportsItsCapabilities)
     ASSERT_TRUE(std::filesystem::exists(data / "mainData"));
     // The player runs until stopped: a few seconds are enough for start-up.
     const std::string output = RunCommand("timeout 8 " + std::string(VELTO_PLAYER_PATH) + " --data " + data.string());
+    const std::string desktop = RunCommand("timeout 8 " + std::string(VELTO_PLAYER_PATH) + " --data " + data.string() +
+                                           " -force-desktop-glcontext");
     std::filesystem::remove_all(data.parent_path());
+    // The desktop-context option gives a core-profile device instead.
+    EXPECT_NE(desktop.find("OPENGL LOG: Creating OpenGL 4."), std::string::npos) << desktop;
+    EXPECT_EQ(desktop.find("intialization failed"), std::string::npos) << desktop;
     EXPECT_EQ(output.find("gfx device intialization failed"), std::string::npos) << output;
     EXPECT_NE(output.find("OPENGL LOG: Creating OpenGL ES 3."), std::string::npos) << output;
     EXPECT_NE(output.find("Renderer: "), std::string::npos);

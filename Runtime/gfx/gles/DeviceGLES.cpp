@@ -1,6 +1,7 @@
 // Device creation, contexts, the frame, render state and transforms.
 #include "Runtime/gfx/gles/DeviceGLES.h"
 
+#include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/GpuProgram.h"
@@ -11,6 +12,8 @@
 #include "Platform/eagl/EAGL.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <cstring>
 
 namespace
@@ -57,6 +60,32 @@ void SetGLESShellRenderingAPIQuery(int (*query)())
 int GetShellRenderingAPI()
 {
     return gShellAPIQuery != nullptr ? gShellAPIQuery() : 3;
+}
+
+int DesktopLevelOfCurrentContext(const GLEntryPointSource& source, int fallback)
+{
+    typedef const GLubyte*(GL_APIENTRY * GetStringFunc)(GLenum);
+    GetStringFunc getString =
+        source.core != nullptr ? reinterpret_cast<GetStringFunc>(source.core("glGetString", source.user)) : nullptr;
+    const GLubyte* raw = getString != nullptr ? getString(GL_VERSION) : nullptr;
+    if (raw == nullptr)
+        return fallback;
+    const std::string version = reinterpret_cast<const char*>(raw);
+    if (version.rfind("OpenGL ES", 0) == 0)
+        return fallback;
+    const int major = std::atoi(version.c_str());
+    const size_t dot = version.find('.');
+    const int minor = dot != std::string::npos ? std::atoi(version.c_str() + dot + 1) : 0;
+    const int number = major * 10 + minor;
+    if (number >= 45)
+        return kGLApiCore45;
+    static const std::pair<int, int> kLevels[] = {{44, kGLApiCore44}, {43, kGLApiCore43}, {42, kGLApiCore42},
+                                                  {41, kGLApiCore41}, {40, kGLApiCore40}, {33, kGLApiCore33},
+                                                  {32, kGLApiCore32}};
+    for (const auto& [at, desktopLevel] : kLevels)
+        if (number >= at)
+            return desktopLevel;
+    return fallback;
 }
 
 int SelectGLESApiLevel(int request, int selection)
@@ -131,6 +160,9 @@ bool GfxDeviceGLES::Init(int level, const GLEntryPointSource& source)
     // 1. The master context.
     if (gGlue.initEngineContext != nullptr)
         gGlue.initEngineContext(level == kGLApiES20 ? 2 : 3);
+    // A desktop context (the desktop-context option) runs at its core level.
+    if (HasCommandLineArgument("force-desktop-glcontext"))
+        level = DesktopLevelOfCurrentContext(source, level);
     // 2. This device's state block is the current one.
     SetGLESDeviceState(this);
     m_Level = level;

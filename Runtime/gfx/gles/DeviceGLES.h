@@ -424,5 +424,7 @@ void SetGLESDeviceState(GfxDeviceGLES* device);
 
 // The device's factory for renderers 8, 11 and 17.
 GfxDevice* CreateGfxDeviceGLES(int renderer, int request);
+// The desktop core level of the current context; fallback for an ES one.
+int DesktopLevelOfCurrentContext(const GLEntryPointSource& source, int fallback);
 // The API level a request and the shell's selection give.
 int SelectGLESApiLevel(int request, int shellSelection);
