@@ -137,9 +137,8 @@ void ReportGLESError(const char* file, int line)
 }
 #define GLES_CHK() ReportGLESError(__FILE__, __LINE__)
 
-void InitRenderingGLES()
+void InitRenderingGLES(int api)
 {
-    const int api = VeltoSelectedRenderingAPI();
     VELTO_ASSERT(api == apiOpenGLES2 || api == apiOpenGLES3);
     if (api == apiOpenGLES2)
     {

@@ -25,7 +25,8 @@ private:
     bool m_Changed = false;
 };
 
-void InitRenderingGLES();
+// For the selected API (2 or 3).
+void InitRenderingGLES(int api);
 bool IsGLESMultisamplingSupported();
 // A new context of the shared one's API and sharegroup (or of api alone).
 eagl::EAGLContext* MakeSharedGLESContext(eagl::EAGLContext* shared, int api);

@@ -513,7 +513,7 @@ void VeltoAppController::CallbackGfxInited()
 {
     g_ShellFlags.gfxInited = true;
     if (g_SelectedAPI == apiOpenGLES2 || g_SelectedAPI == apiOpenGLES3)
-        InitRenderingGLES();
+        InitRenderingGLES(g_SelectedAPI);
     DisplayConnection* main = DisplayManager::Instance().MainDisplay();
     m_MainDisplaySurface = main != nullptr ? main->GetSurface() : nullptr;
     ShouldAttachRenderDelegate();

@@ -105,7 +105,7 @@ TEST(GLESSurface, ASmallerRenderingSizeGetsATargetAndTheScreenItsOwnSize)
     {
         DisplayConnection display(&screen);
         display.CreateWithWindow(&window, &view);
-        InitRenderingGLES();
+        InitRenderingGLES(3);
         const RenderingSurfaceParams params = {0, 640, 480, 0, 0, 0};
         display.RecreateSurface(params);
         VeltoDisplaySurfaceGLES* s = display.GetSurfaceGLES();
