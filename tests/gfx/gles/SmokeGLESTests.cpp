@@ -251,3 +251,26 @@ TEST_F(SmokeTest, TransformFeedbackSkinsVerticesByTheirBones)
     device->DeleteVertexBuffer(in);
     device->DeleteVertexBuffer(out);
 }
+
+TEST_F(SmokeTest, TheOpaqueBlitterWritesAlphaOneWhateverTheTexture)
+{
+    const uint8_t halfAlpha[4] = {200, 100, 50, 128};
+    device->UploadTexture2D(900, 2, halfAlpha, 4, 1, 1, 4, 1, 0, 0);
+    const uint32_t name =
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(device->GetNativeTexturePointer(900)));
+    ASSERT_NE(name, 0u);
+    ScreenBlitterGLES blitter;
+    ASSERT_TRUE(blitter.Init(*device, 0));
+    device->BeginFrame();
+    device->SetViewport(RectInt(0, 0, kWidth, kHeight));
+    blitter.BlitTexture(*device, name);
+    device->EndFrame();
+    Present();
+    const uint8_t* p = Pixel(kWidth / 2, kHeight / 2);
+    EXPECT_EQ(p[0], 200);
+    EXPECT_EQ(p[1], 100);
+    EXPECT_EQ(p[2], 50);
+    EXPECT_EQ(p[3], 255);
+    blitter.Release(device->GetCallLayer());
+    device->DeleteTexture(900);
+}
