@@ -1,7 +1,12 @@
 // Compute programs, random-write targets and memory barriers; the screen
 // blitter.
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include <string>
 
@@ -214,4 +219,120 @@ void ScreenBlitterGLES::Release(CallLayerGLES& gl)
         gl.DeleteBuffer(m_IndexBuffer);
     m_VertexBuffer = m_IndexBuffer = 0;
     m_Initialized = false;
+}
+
+// ---- compute buffers ------------------------------------------------------------------------------
+namespace
+{
+enum : int
+{
+    kBarrierCommand = 5,
+    kBarrierBufferUpdate = 8,
+    kBarrierShaderStorage = 12,
+};
+enum : uint32_t
+{
+    kComputeBufferIndirectArguments = 1u << 8,
+};
+} // namespace
+
+void GfxDeviceGLES::MarkBarrierPending(int kind, uint32_t stamp)
+{
+    if (m_LastBarrier[kind] < stamp)
+        m_PendingBarriers |= m_GL.Tables().memoryBarrier[kind];
+}
+
+void GfxDeviceGLES::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags)
+{
+    const size_t size = count * stride;
+    if (size == 0)
+        return;
+    DestroyComputeBuffer(id);
+    ComputeBufferGLES& record = m_ComputeBuffers[id];
+    record.flags = flags;
+    record.storage = GetBufferManagerGLES().AcquireBuffer(size, kBufferCompute);
+    const std::vector<uint8_t> zeros(size, 0);
+    record.storage->Recreate(size, zeros.data());
+}
+
+void GfxDeviceGLES::DestroyComputeBuffer(ComputeBufferID id)
+{
+    auto found = m_ComputeBuffers.find(id);
+    if (found == m_ComputeBuffers.end())
+        return;
+    if (found->second.storage != nullptr)
+        found->second.storage->Release();
+    m_ComputeBuffers.erase(found);
+}
+
+void GfxDeviceGLES::SetComputeBufferData(ComputeBufferID id, const void* data, size_t size)
+{
+    auto found = m_ComputeBuffers.find(id);
+    if (found == m_ComputeBuffers.end() || data == nullptr || size == 0)
+        return;
+    ComputeBufferGLES& record = found->second;
+    if (record.storage->IsInFlight() || record.storage->GetSize() < size)
+    {
+        // Rename: the GPU may still read the old storage.
+        record.storage->Release();
+        record.storage = GetBufferManagerGLES().AcquireBuffer(size, kBufferCompute);
+    }
+    else if (Caps().hasComputeShaders && m_LastBarrier[kBarrierBufferUpdate] < record.stamp)
+    {
+        m_GL.GL().glMemoryBarrier(m_GL.Tables().memoryBarrier[kBarrierBufferUpdate]);
+        m_LastBarrier[kBarrierBufferUpdate] = m_BarrierCounter++;
+    }
+    record.storage->Upload(0, size, data);
+    record.stamp = m_BarrierCounter;
+    MarkBarrierPending(kBarrierBufferUpdate, record.stamp);
+}
+
+void GfxDeviceGLES::GetComputeBufferData(ComputeBufferID id, void* data, size_t size)
+{
+    auto found = m_ComputeBuffers.find(id);
+    if (found == m_ComputeBuffers.end() || data == nullptr || size == 0)
+        return;
+    ComputeBufferGLES& record = found->second;
+    if (Caps().hasComputeShaders && m_LastBarrier[kBarrierBufferUpdate] < record.stamp)
+    {
+        m_GL.GL().glMemoryBarrier(m_GL.Tables().memoryBarrier[kBarrierBufferUpdate]);
+        m_LastBarrier[kBarrierBufferUpdate] = m_BarrierCounter++;
+    }
+    size = std::min(size, record.storage->GetSize());
+    const void* mapped = record.storage->Map(0, size, GL_MAP_READ_BIT);
+    if (mapped == nullptr)
+        return;
+    std::memcpy(data, mapped, size);
+    record.storage->Unmap();
+}
+
+void GfxDeviceGLES::BindComputeStorageBuffer(ComputeBufferID id, int binding, bool markWritten)
+{
+    auto found = m_ComputeBuffers.find(id);
+    if (found == m_ComputeBuffers.end() || !Caps().hasComputeShaders)
+        return;
+    ComputeBufferGLES& record = found->second;
+    m_GL.BindStorageBuffer(binding, record.storage->GetName());
+    record.storage->MarkUsed();
+    MarkBarrierPending(kBarrierShaderStorage, record.stamp);
+    if (record.flags & kComputeBufferIndirectArguments)
+        MarkBarrierPending(kBarrierCommand, record.stamp);
+    if (markWritten)
+    {
+        record.stamp = m_BarrierCounter + 1;
+        record.storage->MarkWritten();
+    }
+}
+
+void GfxDeviceGLES::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID buffer, uint32_t offset)
+{
+    auto found = m_ComputeBuffers.find(buffer);
+    if (found == m_ComputeBuffers.end() || !Caps().hasDrawIndirect)
+        return;
+    m_WantedBarriers |= m_GL.Tables().memoryBarrier[kBarrierCommand];
+    BeforeDrawCall();
+    m_GL.BindDrawIndirectBuffer(found->second.storage->GetName());
+    m_GL.DrawArraysIndirect(topology, offset);
+    found->second.storage->MarkUsed();
+    GfxDevice::DrawNullGeometryIndirect(topology, buffer, offset);
 }

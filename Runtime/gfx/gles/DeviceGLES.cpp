@@ -123,6 +123,10 @@ GfxDeviceGLES::GfxDeviceGLES()
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    for (auto& entry : m_ComputeBuffers)
+        if (entry.second.storage != nullptr)
+            entry.second.storage->Release();
+    m_ComputeBuffers.clear();
     ReleaseSkinningProgramsGLES();
     ReleaseSharedResources();
     DeleteDynamicVBO();
@@ -320,6 +324,14 @@ bool GfxDeviceGLES::HandleInvalidState()
 void GfxDeviceGLES::RecreateResources()
 {
     // Every GL object died with the context: forget names, make nothing.
+    for (auto& entry : m_ComputeBuffers)
+        if (entry.second.storage != nullptr)
+        {
+            const size_t size = entry.second.storage->GetSize();
+            entry.second.storage->Forget();
+            entry.second.storage->Release();
+            entry.second.storage = GetBufferManagerGLES().AcquireBuffer(size, kBufferCompute);
+        }
     DestroyAllBuffersGLES(true);
     ReleaseSkinningProgramsGLES(true);
     DeleteDynamicVBO();

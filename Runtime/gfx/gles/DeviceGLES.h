@@ -310,6 +310,15 @@ public:
     ComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size) override;
     void DestroyComputeProgram(ComputeProgram*& program) override;
     void DispatchComputeProgram(ComputeProgram* program, int groupsX, int groupsY, int groupsZ) override;
+    void CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID id) override;
+    void SetComputeBufferData(ComputeBufferID id, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID id, void* data, size_t size) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID buffer, uint32_t offset) override;
+    // Binds a compute buffer as a storage buffer (none: nothing); a write
+    // stamps it so that later reads wait for the barrier.
+    void BindComputeStorageBuffer(ComputeBufferID id, int binding, bool markWritten);
+    size_t GetComputeBufferCount() const { return m_ComputeBuffers.size(); }
     void IssuePendingBarriers();
 
     // ---- skinning ----
@@ -413,6 +422,15 @@ private:
     uint32_t m_LastBarrier[13] = {};
     uint32_t m_PendingBarriers = 0;
     uint32_t m_WantedBarriers = 0x3C2F;
+
+    struct ComputeBufferGLES
+    {
+        DataBufferGLES* storage = nullptr;
+        uint32_t stamp = 0;
+        uint32_t flags = 0;
+    };
+    std::map<ComputeBufferID, ComputeBufferGLES> m_ComputeBuffers;
+    void MarkBarrierPending(int kind, uint32_t stamp);
 
     // Dynamic VBO storage for immediate geometry.
     friend class DynamicVBOGLES;

@@ -274,3 +274,44 @@ TEST_F(SmokeTest, TheOpaqueBlitterWritesAlphaOneWhateverTheTexture)
     blitter.Release(device->GetCallLayer());
     device->DeleteTexture(900);
 }
+
+TEST(SmokeCompute, AComputeProgramDoublesABufferThatReadsBackAfterItsBarrier)
+{
+    ASSERT_TRUE(eagl::IsAvailable());
+    std::unique_ptr<eagl::EAGLContext> context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(context.get()));
+    GLESContextGlue glue;
+    glue.getCurrentContext = &CurrentEAGLContext;
+    SetGLESContextGlue(glue);
+    {
+        ScopedLogCapture quiet(ScopedLogCapture::Source::kCallback);
+        GfxDeviceGLES device;
+        ASSERT_TRUE(device.Init(kGLApiES31));
+        ASSERT_TRUE(device.Caps().hasComputeShaders);
+        const uint32_t values[4] = {1, 2, 3, 40};
+        device.CreateComputeBuffer(7, 4, 4, 0);
+        device.SetComputeBufferData(7, values, sizeof(values));
+        uint32_t back[4] = {};
+        device.GetComputeBufferData(7, back, sizeof(back));
+        EXPECT_EQ(back[3], 40u);
+
+        const char source[] = "#version 310 es\nlayout(local_size_x = 4) in;\n"
+                              "layout(std430, binding = 0) buffer B { uint v[]; };\n"
+                              "void main() { v[gl_GlobalInvocationID.x] *= 2u; }\n";
+        ComputeProgram* program =
+            device.CreateComputeProgram(reinterpret_cast<const uint8_t*>(source), sizeof(source) - 1);
+        ASSERT_NE(program, nullptr);
+        device.BindComputeStorageBuffer(7, 0, true);
+        device.DispatchComputeProgram(program, 1, 1, 1);
+        device.GetComputeBufferData(7, back, sizeof(back));
+        EXPECT_EQ(back[0], 2u);
+        EXPECT_EQ(back[3], 80u);
+        device.DestroyComputeProgram(program);
+        device.DestroyComputeBuffer(7);
+        EXPECT_EQ(device.GetComputeBufferCount(), 0u);
+    }
+    DestroyBufferManagerGLES();
+    SetGLESContextGlue(GLESContextGlue());
+    eagl::EAGLContext::SetCurrentContext(nullptr);
+}
