@@ -4,6 +4,7 @@
 #include "Classes/VeltoAppController.h"
 #include "Platform/eagl/EAGL.h"
 #include "Runtime/core/log/Assert.h"
+#include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
 #include "Runtime/player/PlayerSettings.h"
 
@@ -226,4 +227,20 @@ void* ShellMainDisplayGLESContext()
     DisplayConnection* main = DisplayManager::Instance().MainDisplay();
     VeltoDisplaySurfaceGLES* s = main != nullptr ? main->GetSurfaceGLES() : nullptr;
     return s != nullptr ? s->context : nullptr;
+}
+
+bool ShellDisplayAvailable(void* screen)
+{
+    return DisplayManager::Instance().Display(static_cast<uikit::UIScreen*>(screen)) != nullptr;
+}
+
+void ShellSetDisplayRenderingResolution(void* screen, int width, int height)
+{
+    DisplayConnection* display = EnsureDisplay(screen);
+    if (display == nullptr)
+        return;
+    if (display == DisplayManager::Instance().MainDisplay())
+        RequestResolution(width, height);
+    else
+        display->RequestRenderingResolution(width, height);
 }

@@ -73,6 +73,11 @@ public:
     void InitRendering();
     void RecreateSurface(const RenderingSurfaceParams& params);
     void RequestRenderingResolution(double width, double height);
+    void GetRequestedRenderingSize(double* width, double* height) const
+    {
+        *width = m_RequestedWidth;
+        *height = m_RequestedHeight;
+    }
     void Present();
 
     uikit::UIScreen* GetScreen() const { return m_Screen; }
@@ -121,6 +126,10 @@ private:
 
 // The engine's view of the displays.
 int ShellDisplayCount();
+bool ShellDisplayAvailable(void* screen);
+// The main screen's request goes to the engine's resolution request; other
+// screens apply it after their next present.
+void ShellSetDisplayRenderingResolution(void* screen, int width, int height);
 void ShellDisplayRenderBuffers(void* screen, RenderSurfaceBase** color, RenderSurfaceBase** depth);
 void ShellDisplaySize(void* screen, int* width, int* height);
 void* ShellMainDisplayGLESContext();

@@ -4,26 +4,30 @@
 #include "Classes/OrientationSupport.h"
 #include "Classes/VeltoAppController.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
-#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/camera/QualitySettings.h"
+#include "Runtime/ios/PlayerEntryPoints.h"
 
 namespace
 {
+// The current quality level's anti-aliasing, clamped to 0..4 (none without
+// quality settings).
 int WantedSampleCount()
 {
-    // No quality settings on this player: no anti-aliasing asked for.
-    return 0;
+    const QualitySettings* quality = GetQualitySettingsPointer();
+    if (quality == nullptr || quality->GetCurrentIndex() < 0 ||
+        quality->GetCurrentIndex() >= static_cast<int>(quality->GetLevels().size()))
+        return 0;
+    return GetSampleCount(quality->GetCurrent().antiAliasing);
 }
 
 int WantedSRGB()
 {
-    PlayerSettings* settings = GetPlayerSettingsPtr();
-    return settings != nullptr && settings->GetActiveColorSpace() == 1 ? 1 : 0;
+    return IsLinearColorSpace() ? 1 : 0;
 }
 
 int DepthAndStencilOff()
 {
-    PlayerSettings* settings = GetPlayerSettingsPtr();
-    return settings != nullptr && settings->disableDepthAndStencilBuffers ? 1 : 0;
+    return GetDisableDepthAndStencil() ? 1 : 0;
 }
 } // namespace
 
