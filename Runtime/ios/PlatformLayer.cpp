@@ -5,6 +5,7 @@
 #include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/DeviceInfo.h"
+#include "Runtime/ios/GLESContextGlue.h"
 #include "Runtime/ios/InputHost.h"
 #include "Runtime/ios/NativeMessageQueue.h"
 #include "Runtime/ios/PlatformPaths.h"
@@ -74,4 +75,6 @@ void RegisterPlatformLayer()
     player.hideKeyboard = &ShellKeyboardHide;
 
     GetQualitySettingsHooks().getPreferenceInt = &PreferenceInt;
+
+    InstallGLESContextGlue();
 }

@@ -3,6 +3,7 @@
 #include "Runtime/camera/CameraModule.h"
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/gfx/gles/GLES.h"
 #include "Runtime/gfx/threaded/GfxDeviceThreaded.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
 #include "Runtime/physics/Physics2D.h"
@@ -31,6 +32,7 @@ void RegisterEngineModules()
     // order run in the order they are added here.
     RegisterObjectModel();
     RegisterGfxDevice();
+    RegisterGfxDeviceGLES();
     RegisterGfxDeviceClient();
     RegisterPhysics2D();
     GetPlayerLoopHooks().slots[kHookPhysics2DFixedStep] = &Physics2DFixedStepHook;
