@@ -9,9 +9,16 @@
 //    worker's replay is not timed) against the same draws on the device.
 //  - a blocking round trip: a 1x1 read-back that waits for the worker,
 //    against the same call on the device.
+//  - main-thread cost per draw on GLES (Mesa, headless EGL): 10,000 draws of
+//    one program through the client, whose worker thread holds the context,
+//    against the same draws on the GLES device on the main thread; the GL
+//    finish after each batch is not timed for either.
 // All timed by the wall clock: the client's work waits on another thread.
 #include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/gfx/GpuProgram.h"
+#include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/threaded/GfxDeviceClient.h"
+#include "tests/gfx/threaded/GLESClientSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
 
 #include <benchmark/benchmark.h>
@@ -187,6 +194,116 @@ void BM_Direct_Readback(benchmark::State& state)
     RunReadbacks(state, false);
 }
 BENCHMARK(BM_Direct_Readback)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+const char kColorProgram[] = "!!GLES3\n#ifdef VERTEX\n#version 300 es\nin vec4 in_POSITION0;\n"
+                             "void main() { gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0); }\n#endif\n"
+                             "#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\nuniform vec4 _Color;\n"
+                             "out vec4 color;\nvoid main() { color = _Color; }\n#endif\n";
+
+class OneColor : public GpuProgramPropertySource
+{
+public:
+    float GetFloat(int, int* kind) const override { return *kind = kPropertySourceMaterial, 0.0f; }
+    BuiltinVector GetVector(int, int* kind) const override
+    {
+        *kind = kPropertySourceMaterial;
+        return BuiltinVector{1, 0.5f, 0, 1};
+    }
+    void GetMatrix(int, float out[16], int* kind) const override
+    {
+        *kind = kPropertySourceMaterial;
+        for (int i = 0; i < 16; ++i)
+            out[i] = i % 5 == 0 ? 1.0f : 0.0f;
+    }
+    bool GetTexture(int, TextureID* texture, int* kind) const override
+    {
+        *kind = kPropertySourceMaterial;
+        *texture = 0;
+        return true;
+    }
+    uint32_t GetBuffer(int, int* kind) const override { return *kind = kPropertySourceMaterial, 0u; }
+};
+
+const GpuProgramParamSet* gBenchParamSet = nullptr;
+const OneColor gOneColor;
+
+void RunGLESDraws(benchmark::State& state, bool threaded)
+{
+    gles_client::GLESRig rig;
+    if (!rig.Open())
+    {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    GfxClientShaderHooks hooks;
+    hooks.getParamSet = [](GpuProgram*) { return gBenchParamSet; };
+    hooks.getProperties = [](const ShaderPropertySheet*) -> const GpuProgramPropertySource* { return &gOneColor; };
+    SetGfxClientShaderHooks(hooks);
+    {
+        std::unique_ptr<GfxDevice> device(threaded ? CreateClientGfxDevice(kGfxRendererOpenGLES3x, kGfxClientThreaded)
+                                                   : CreateRealGfxDevice(kGfxRendererOpenGLES3x));
+        if (!threaded)
+            SetRealGfxDevice(device.get());
+        GpuProgramCreationInfo info;
+        GpuProgram* program = device->CreateGpuProgram(kColorProgram, info);
+        gBenchParamSet = info.paramSet;
+        VertexChannelsLayout layout = {};
+        layout.channels[0] = {0, 0, 0, 2};
+        VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+        const float triangle[6] = {-1, -1, 0, -1, -1, 0};
+        VertexBuffer* vb = device->CreateVertexBuffer();
+        device->UpdateVertexBuffer(vb, 0, 0, sizeof(triangle), triangle, 0);
+        GpuProgram* programs[kShaderTypeCount] = {nullptr, program};
+        if (threaded)
+        {
+            device->SetShadersMainThread(programs, nullptr);
+        }
+        else
+        {
+            GpuProgramParamSet& set = *info.paramSet;
+            set.EnsureFinalized();
+            std::vector<uint8_t> values(set.GetValuesSize() + 16, 0);
+            set.PrepareValues(gOneColor, values.data(), values.data(), nullptr, nullptr);
+            const GpuProgramParamSet* sets[kShaderTypeCount] = {nullptr, &set};
+            const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
+            static_cast<GfxThreadableDevice&>(*device).SetShadersThreadable(programs, sets, buffers);
+        }
+        const VertexStreamSource stream{vb, 8};
+        DrawBuffersRange range;
+        range.vertexCount = 3;
+        device->BeginFrame();
+        device->FinishRendering();
+        for (auto _ : state)
+        {
+            for (int i = 0; i < kDraws; ++i)
+                device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, *info.channelBindings);
+            state.PauseTiming();
+            device->FinishRendering();
+            state.ResumeTiming();
+        }
+        device->EndFrame();
+        state.SetItemsProcessed(int64_t(state.iterations()) * kDraws);
+        device->DeleteVertexBuffer(vb);
+        device->DestroyGpuProgram(program);
+        if (!threaded)
+            SetRealGfxDevice(nullptr);
+    }
+    SetGfxClientShaderHooks(GfxClientShaderHooks());
+    gBenchParamSet = nullptr;
+    rig.Close();
+}
+
+void BM_GLES_Client_MainThreadPer10000Draws(benchmark::State& state)
+{
+    RunGLESDraws(state, true);
+}
+BENCHMARK(BM_GLES_Client_MainThreadPer10000Draws)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_GLES_Direct_10000Draws(benchmark::State& state)
+{
+    RunGLESDraws(state, false);
+}
+BENCHMARK(BM_GLES_Direct_10000Draws)->UseRealTime()->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

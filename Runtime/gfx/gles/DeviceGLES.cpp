@@ -123,6 +123,7 @@ GfxDeviceGLES::GfxDeviceGLES()
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    DeletePendingPrograms();
     for (auto& entry : m_ComputeBuffers)
         if (entry.second.storage != nullptr)
             entry.second.storage->Release();
@@ -367,6 +368,7 @@ void GfxDeviceGLES::ReleaseThreadOwnership()
 
 void GfxDeviceGLES::BeginFrame()
 {
+    DeletePendingPrograms();
     m_InsideFrame = true;
     FramebufferCacheGLES& cache = m_CurrentContext->framebuffers;
     m_BackColor.loadAction = kLoadActionDontCare;
@@ -405,6 +407,7 @@ void GfxDeviceGLES::PresentFrame()
 
 void GfxDeviceGLES::FinishRendering()
 {
+    DeletePendingPrograms();
     m_GL.GL().glFinish();
 }
 

@@ -16,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class GlslGpuProgramGLES;
@@ -431,6 +432,12 @@ private:
     };
     std::map<ComputeBufferID, ComputeBufferGLES> m_ComputeBuffers;
     void MarkBarrierPending(int kind, uint32_t stamp);
+
+    // Programs destroyed from a thread without the context (the threaded
+    // client destroys them directly): deleted on the owning thread.
+    std::mutex m_PendingProgramsLock;
+    std::vector<GpuProgram*> m_PendingPrograms;
+    void DeletePendingPrograms();
 
     // Dynamic VBO storage for immediate geometry.
     friend class DynamicVBOGLES;

@@ -229,12 +229,41 @@ bool GfxDeviceGLES::IsShaderActive(ShaderType stage) const
 
 void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
 {
-    if (program != nullptr && AsGlslProgram(program) == m_Program)
+    if (program == nullptr)
+        return;
+    // GL names die with a context current: off its thread the calls would
+    // reach no context (and the bound program is the owner's to clear).
+    if (m_GL.GetNativeContext() != nullptr && GetGLESContextGlue().getCurrentContext != nullptr &&
+        GetGLESContextGlue().getCurrentContext() != m_GL.GetNativeContext())
+    {
+        std::lock_guard<std::mutex> lock(m_PendingProgramsLock);
+        m_PendingPrograms.push_back(program);
+        return;
+    }
+    if (AsGlslProgram(program) == m_Program)
     {
         m_Program = nullptr;
         m_ProgramParams = nullptr;
     }
     delete program;
+}
+
+void GfxDeviceGLES::DeletePendingPrograms()
+{
+    std::vector<GpuProgram*> programs;
+    {
+        std::lock_guard<std::mutex> lock(m_PendingProgramsLock);
+        programs.swap(m_PendingPrograms);
+    }
+    for (GpuProgram* program : programs)
+    {
+        if (AsGlslProgram(program) == m_Program)
+        {
+            m_Program = nullptr;
+            m_ProgramParams = nullptr;
+        }
+        delete program;
+    }
 }
 
 void GfxDeviceGLES::RegisterConstantBuffer(int nameIndex, int sizeInBytes)

@@ -105,6 +105,7 @@ GfxDeviceWorker::GfxDeviceWorker(int levelCount, ProducerConsumerStream* ring)
 
 GfxDeviceWorker::~GfxDeviceWorker()
 {
+    const bool wasThreaded = m_Thread != nullptr;
     if (m_Thread != nullptr)
     {
         m_Thread->WaitForExit(1);
@@ -113,6 +114,8 @@ GfxDeviceWorker::~GfxDeviceWorker()
     }
     if (m_RealDevice != nullptr)
     {
+        if (wasThreaded)
+            m_RealDevice->AcquireThreadOwnership();
         SetGfxDeviceThread();
         if (PeekRealGfxDevice() == m_RealDevice)
             DestroyRealGfxDevice();
@@ -152,6 +155,8 @@ void* GfxDeviceWorker::ThreadEntry(void* userData)
     if (worker->m_RealDevice->IsThreadableFlagSet())
         static_cast<GfxThreadableDevice*>(worker->m_RealDevice)->OnThreadableDeviceCreated();
     worker->Run();
+    // Hand the context back: the device is destroyed on the main thread.
+    worker->m_RealDevice->ReleaseThreadOwnership();
     return nullptr;
 }
 
