@@ -4,7 +4,10 @@
 #include "Classes/VeltoAppController.h"
 #include "Platform/eagl/EAGL.h"
 #include "Runtime/core/log/Assert.h"
+#include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
+#include "Classes/VeltoView.h"
+#include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
 #include "Runtime/player/PlayerSettings.h"
 
@@ -13,6 +16,8 @@
 namespace
 {
 std::unique_ptr<DisplayManager> g_Instance;
+DetachCamerasFromSurfaceFunc g_DetachCameras = nullptr;
+const char kDisplayManagerSource[] = "DisplayManager.mm";
 
 bool DisableDepthAndStencilSetting()
 {
@@ -57,6 +62,42 @@ void DisplayConnection::CreateWithWindow(uikit::UIWindow* window, uikit::UIView*
     const uikit::CGRect& bounds = view->GetBounds();
     m_ScreenWidth = view->GetContentScaleFactor() * std::round(static_cast<float>(bounds.size.width));
     m_ScreenHeight = view->GetContentScaleFactor() * std::round(static_cast<float>(bounds.size.height));
+}
+
+void DisplayConnection::CreateView(bool useForRendering, bool showRightAway)
+{
+    if (m_Screen == &uikit::UIScreen::MainScreen())
+    {
+        uikit::HandleFailureInMethod("-[DisplayConnection createView:showRightAway:]", kDisplayManagerSource, __LINE__,
+                                     "DisplayConnection for mainScreen should be created with createWithWindow:andView:");
+        return;
+    }
+    if (m_View != nullptr)
+        return;
+    const uikit::CGRect bounds = m_Screen->GetBounds();
+    auto window = std::make_unique<uikit::UIWindow>(bounds);
+    std::unique_ptr<uikit::UIView> view;
+    if (useForRendering)
+        view = std::make_unique<VeltoView>(bounds, m_Screen->GetScale());
+    else
+        view = std::make_unique<uikit::UIView>(bounds);
+    view->SetContentScaleFactor(m_Screen->GetScale());
+    CreateWithWindow(window.get(), view.get());
+    m_OwnedWindow = std::move(window);
+    m_OwnedView = std::move(view);
+    if (showRightAway)
+    {
+        m_Window->AddSubview(m_View);
+        m_Window->MakeKeyAndVisible();
+    }
+}
+
+void DisplayConnection::ShouldShowWindow(bool show)
+{
+    if (m_Window == nullptr)
+        return;
+    if (show)
+        m_Window->MakeKeyAndVisible();
 }
 
 void DisplayConnection::InitRendering()
@@ -144,8 +185,16 @@ void DisplayConnection::Present()
 
 DisplayManager::DisplayManager()
 {
+    uikit::NotificationCenter& center = uikit::NotificationCenter::Default();
+    m_ConnectObserver = center.AddObserver(uikit::UIScreenDidConnectNotification, [this](const uikit::Notification& n) {
+        ScreenDidConnect(static_cast<uikit::UIScreen*>(const_cast<void*>(n.object)));
+    });
+    m_DisconnectObserver =
+        center.AddObserver(uikit::UIScreenDidDisconnectNotification, [this](const uikit::Notification& n) {
+            ScreenDidDisconnect(static_cast<uikit::UIScreen*>(const_cast<void*>(n.object)));
+        });
     for (uikit::UIScreen* screen : uikit::UIScreen::Screens())
-        m_Connections[screen] = std::make_unique<DisplayConnection>(screen);
+        RegisterScreen(screen);
     m_Main = Display(&uikit::UIScreen::MainScreen());
     if (m_Main == nullptr)
     {
@@ -153,6 +202,58 @@ DisplayManager::DisplayManager()
         m_Main = connection.get();
         m_Connections[&uikit::UIScreen::MainScreen()] = std::move(connection);
     }
+}
+
+DisplayManager::~DisplayManager()
+{
+    uikit::NotificationCenter::Default().RemoveObserver(m_ConnectObserver);
+    uikit::NotificationCenter::Default().RemoveObserver(m_DisconnectObserver);
+    // Secondary displays first: their contexts share the main one's objects.
+    for (auto it = m_Connections.begin(); it != m_Connections.end();)
+        it = it->second.get() != m_Main ? m_Connections.erase(it) : std::next(it);
+    m_Connections.clear();
+}
+
+void DisplayManager::RegisterScreen(uikit::UIScreen* screen)
+{
+    if (screen != nullptr && m_Connections.find(screen) == m_Connections.end())
+        m_Connections[screen] = std::make_unique<DisplayConnection>(screen);
+}
+
+void DisplayManager::ScreenDidConnect(uikit::UIScreen* screen)
+{
+    RegisterScreen(screen);
+    UpdateDisplayListInVelto();
+}
+
+void DisplayManager::ScreenDidDisconnect(uikit::UIScreen* screen)
+{
+    auto found = m_Connections.find(screen);
+    if (found == m_Connections.end() || found->second.get() == m_Main)
+        return;
+    if (VeltoDisplaySurfaceBase* s = found->second->GetSurface())
+    {
+        // Nothing still queued may draw into the buffers about to go.
+        if (GfxDevice* device = PeekRealGfxDevice())
+            device->FinishRendering();
+        if (g_DetachCameras != nullptr)
+            g_DetachCameras(s->colorBuffer, s->depthBuffer);
+    }
+    m_Connections.erase(found);
+    if (m_Main != nullptr)
+        if (VeltoDisplaySurfaceGLES* main = m_Main->GetSurfaceGLES())
+            eagl::EAGLContext::SetCurrentContext(main->context);
+    UpdateDisplayListInVelto();
+}
+
+void DisplayManager::UpdateDisplayListInVelto()
+{
+    SetDisplaysChangedFlag();
+}
+
+void SetDetachCamerasFromSurfaceHandler(DetachCamerasFromSurfaceFunc handler)
+{
+    g_DetachCameras = handler;
 }
 
 DisplayManager& DisplayManager::Instance()
@@ -187,6 +288,8 @@ DisplayConnection* EnsureDisplay(void* screen)
     DisplayConnection* display = DisplayManager::Instance().Display(static_cast<uikit::UIScreen*>(screen));
     if (display == nullptr)
         return nullptr;
+    if (display->GetView() == nullptr)
+        display->CreateView(true);
     VeltoDisplaySurfaceGLES* s = display->GetSurfaceGLES();
     if (s == nullptr || s->systemFB == 0)
     {

@@ -70,6 +70,10 @@ public:
     ~DisplayConnection();
 
     void CreateWithWindow(uikit::UIWindow* window, uikit::UIView* view);
+    // A window and view of its own on a secondary screen (the main screen's
+    // come from the application); an existing view is kept.
+    void CreateView(bool useForRendering, bool showRightAway = true);
+    void ShouldShowWindow(bool show);
     void InitRendering();
     void RecreateSurface(const RenderingSurfaceParams& params);
     void RequestRenderingResolution(double width, double height);
@@ -82,6 +86,7 @@ public:
 
     uikit::UIScreen* GetScreen() const { return m_Screen; }
     uikit::UIView* GetView() const { return m_View; }
+    uikit::UIWindow* GetWindow() const { return m_Window; }
     VeltoDisplaySurfaceBase* GetSurface() const { return m_Surface; }
     VeltoDisplaySurfaceGLES* GetSurfaceGLES() const;
     // The layer the surface's renderbuffer comes from (owned here).
@@ -96,6 +101,9 @@ private:
     uikit::UIScreen* m_Screen;
     uikit::UIWindow* m_Window = nullptr;
     uikit::UIView* m_View = nullptr;
+    // Made by CreateView; the main screen's are the application's.
+    std::unique_ptr<uikit::UIWindow> m_OwnedWindow;
+    std::unique_ptr<uikit::UIView> m_OwnedView;
     std::unique_ptr<eagl::CAEAGLLayer> m_Layer;
     std::unique_ptr<eagl::EAGLContext> m_Context;
     bool m_NeedRecreateSurface = false;
@@ -107,6 +115,7 @@ private:
 class DisplayManager
 {
 public:
+    ~DisplayManager();
     static DisplayManager& Instance();
     // Drops every connection (tests; process end).
     static void Shutdown();
@@ -118,11 +127,24 @@ public:
     void EndFrameRendering() {}
     void Present();
 
+    void RegisterScreen(uikit::UIScreen* screen);
+    void ScreenDidConnect(uikit::UIScreen* screen);
+    void ScreenDidDisconnect(uikit::UIScreen* screen);
+    // Tells the engine the connected displays changed (read at its next frame).
+    void UpdateDisplayListInVelto();
+
 private:
     DisplayManager();
+    int m_ConnectObserver = 0;
+    int m_DisconnectObserver = 0;
     std::map<uikit::UIScreen*, std::unique_ptr<DisplayConnection>> m_Connections;
     DisplayConnection* m_Main = nullptr;
 };
+
+// Cameras that render into a display's buffers let go of them before the
+// display goes (the camera module installs this; null: nothing to detach).
+typedef void (*DetachCamerasFromSurfaceFunc)(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+void SetDetachCamerasFromSurfaceHandler(DetachCamerasFromSurfaceFunc handler);
 
 // The engine's view of the displays.
 int ShellDisplayCount();

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <typeinfo>
 
 namespace uikit
@@ -21,6 +22,8 @@ const char* const UIApplicationWillTerminateNotification = "UIApplicationWillTer
 const char* const UIApplicationDidReceiveMemoryWarningNotification =
     "UIApplicationDidReceiveMemoryWarningNotification";
 const char* const UIDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
+const char* const UIScreenDidConnectNotification = "UIScreenDidConnectNotification";
+const char* const UIScreenDidDisconnectNotification = "UIScreenDidDisconnectNotification";
 
 namespace
 {
@@ -64,9 +67,44 @@ UIScreen& UIScreen::MainScreen()
     return *screen;
 }
 
+namespace
+{
+std::vector<std::unique_ptr<UIScreen>>& ExternalScreens()
+{
+    static std::vector<std::unique_ptr<UIScreen>> screens;
+    return screens;
+}
+} // namespace
+
 std::vector<UIScreen*> UIScreen::Screens()
 {
-    return {&MainScreen()};
+    std::vector<UIScreen*> screens = {&MainScreen()};
+    for (const std::unique_ptr<UIScreen>& screen : ExternalScreens())
+        screens.push_back(screen.get());
+    return screens;
+}
+
+UIScreen* UIScreen::ConnectScreen(int pixelWidth, int pixelHeight, double scale)
+{
+    ExternalScreens().push_back(std::make_unique<UIScreen>());
+    UIScreen* screen = ExternalScreens().back().get();
+    screen->Configure(pixelWidth, pixelHeight, scale > 0.0 ? scale : 1.0, 96.0);
+    NotificationCenter::Default().Post(UIScreenDidConnectNotification, screen);
+    return screen;
+}
+
+void UIScreen::DisconnectScreen(UIScreen* screen)
+{
+    std::vector<std::unique_ptr<UIScreen>>& screens = ExternalScreens();
+    for (auto it = screens.begin(); it != screens.end(); ++it)
+    {
+        if (it->get() != screen)
+            continue;
+        std::unique_ptr<UIScreen> leaving = std::move(*it);
+        screens.erase(it);
+        NotificationCenter::Default().Post(UIScreenDidDisconnectNotification, leaving.get());
+        return;
+    }
 }
 
 void UIScreen::ConfigureFromCommandLine()

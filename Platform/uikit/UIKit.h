@@ -20,13 +20,22 @@ extern const char* const UIApplicationWillEnterForegroundNotification;
 extern const char* const UIApplicationWillTerminateNotification;
 extern const char* const UIApplicationDidReceiveMemoryWarningNotification;
 extern const char* const UIDeviceOrientationDidChangeNotification;
+// Posted with the screen as the object: after it joins Screens(), and after it
+// left them (the screen is freed once the observers have returned).
+extern const char* const UIScreenDidConnectNotification;
+extern const char* const UIScreenDidDisconnectNotification;
 
 class UIScreen
 {
 public:
     static UIScreen& MainScreen();
-    // The connected screens, main screen first.
+    // The connected screens, main screen first, then the others in the
+    // order they connected.
     static std::vector<UIScreen*> Screens();
+    // An external screen attached (tests and scripted sessions).
+    static UIScreen* ConnectScreen(int pixelWidth, int pixelHeight, double scale);
+    // Detaches a screen ConnectScreen gave; the main screen stays.
+    static void DisconnectScreen(UIScreen* screen);
 
     // Reads the command-line settings (defaults where absent).
     void ConfigureFromCommandLine();
