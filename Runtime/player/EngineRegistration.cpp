@@ -2,6 +2,7 @@
 
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
+#include "Runtime/online/Online.h"
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/player/PlayerLoop.h"
 
@@ -30,6 +31,7 @@ void RegisterEngineModules()
     RegisterPhysics2D();
     GetPlayerLoopHooks().slots[kHookPhysics2DFixedStep] = &Physics2DFixedStepHook;
     GetPlayerLoopHooks().slots[kHookPhysics2DInterpolate] = &Physics2DInterpolateHook;
+    RegisterOnline();
     RegisterPlayer();
     RegisterPlatformLayer();
     RegisterScriptingBindings();
