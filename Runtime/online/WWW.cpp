@@ -10,7 +10,6 @@ const char* const kVeltoVersion = "5.2.3p1";
 namespace
 {
 WWW::Factory gFactory = nullptr;
-WWW::Pump gPump = nullptr;
 
 struct DoneWait
 {
@@ -49,16 +48,6 @@ WWW::~WWW()
 void WWW::SetFactory(Factory factory)
 {
     gFactory = factory;
-}
-
-void WWW::SetPump(Pump pump)
-{
-    gPump = pump;
-}
-
-bool WWW::RunPump()
-{
-    return gPump != nullptr && gPump();
 }
 
 WWW* WWW::Create(const char* url, const uint8_t* postData, int64_t postLength, const WWWHeaders& headers, bool cached,
@@ -108,7 +97,7 @@ bool WWW::WaitForWebStream()
 {
     if (m_WebStream == nullptr)
         return false;
-    return m_WebStream->WaitForCompletion([] { return RunPump(); });
+    return m_WebStream->WaitForCompletion([this] { return PumpDownload(); });
 }
 
 void WWW::Feed(bool final)

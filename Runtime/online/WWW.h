@@ -57,6 +57,9 @@ public:
     void* GetUserPointer() const { return m_UserPointer; }
     void SetUserPointer(void* pointer) { m_UserPointer = pointer; }
     virtual bool IsPlatformDownloadFinished() = 0;
+    // Delivers what the transport received so far, for waits on the main
+    // thread; false once nothing more can arrive.
+    virtual bool PumpDownload() { return false; }
     virtual uint64_t GetExpectedSize() = 0;
 
     // Delivers the bytes received since the last call (main thread).
@@ -83,10 +86,6 @@ public:
     typedef WWW* (*Factory)(const char* url, const uint8_t* postData, int64_t postLength, const WWWHeaders& headers,
                             bool cached, uint64_t hashLow, uint64_t hashHigh, uint32_t crc);
     static void SetFactory(Factory factory);
-    // Lets queued transport callbacks run while a caller waits on the main thread.
-    typedef bool (*Pump)();
-    static void SetPump(Pump pump);
-    static bool RunPump();
 
 protected:
     WWW(bool cached, uint64_t hashLow, uint64_t hashHigh, uint32_t crc);
