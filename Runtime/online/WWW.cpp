@@ -154,3 +154,9 @@ void WWW::CallWhenDone(WWW* request, DoneCallback callback, Object* owner, void*
     calls->CallDelayed(&WWW::CallWhenDoneCheck, owner != nullptr ? owner->GetInstanceID() : 0, wait,
                        &DoneWaitCleanup, kRunDynamicFrameRate | kWaitForNextFrame, 0.0f, -1.0f);
 }
+
+WWWTextureHooks& GetWWWTextureHooks()
+{
+    static WWWTextureHooks hooks;
+    return hooks;
+}

@@ -106,3 +106,12 @@ private:
 };
 
 extern const char* const kVeltoVersion; // "5.2.3p1"
+
+// Textures from downloaded images: the textures subsystem fills it with a
+// maker of a new Texture2D from PNG or JPEG bytes (null bytes: the
+// placeholder image); readAllowed false marks it unreadable.
+struct WWWTextureHooks
+{
+    Object* (*createTexture)(const uint8_t* data, size_t size, bool markNonReadable, bool readAllowed) = nullptr;
+};
+WWWTextureHooks& GetWWWTextureHooks();
