@@ -2,7 +2,7 @@
 
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/objects/ClassID.h"
-#include "Runtime/objects/serialize/PersistentManager.h"
+#include "Runtime/objects/ObjectPersistence.h"
 #include "Runtime/online/AssetBundle.h"
 #include "Runtime/online/CachingManager.h"
 #include "Runtime/online/FileStream.h"
@@ -24,7 +24,7 @@ struct PreloadRecord
     int32_t script;
 };
 
-bool IsScript(PersistentManager* pm, InstanceID id)
+bool IsScript(PersistentObjectProvider* pm, InstanceID id)
 {
     ClassID classID = 0;
     return pm != nullptr && pm->GetStoredClassID(id, classID) && classID == kClassMonoScript;
@@ -103,7 +103,7 @@ void AssetBundleManager::CollectPreloadObjects(const std::vector<SharedString>& 
 {
     if (ids.empty())
         return;
-    PersistentManager* pm = GetPersistentManagerPtr();
+    PersistentObjectProvider* pm = GetPersistentObjectProvider();
     std::vector<InstanceID> chosen;
     if (dependencies.empty())
     {
