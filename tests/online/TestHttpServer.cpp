@@ -167,6 +167,18 @@ void TestHttpServer::Serve(int fd)
         }
         seed = m_Seed++;
     }
+    if (!response.authorization.empty())
+    {
+        auto it = record.headers.find("authorization");
+        if (it == record.headers.end() || it->second != response.authorization)
+        {
+            HttpResponse challenge;
+            challenge.status = 401;
+            challenge.reason = "Unauthorized";
+            challenge.headers = {{"WWW-Authenticate", "Basic realm=\"tests\""}};
+            response = challenge;
+        }
+    }
     std::string reply = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
     for (const auto& [name, value] : response.headers)
         reply += name + ": " + value + "\r\n";

@@ -22,6 +22,9 @@ struct HttpResponse
     size_t minChunk = 0, maxChunk = 0; // 0: all at once
     double pauseSeconds = 0.0;         // between chunks
     int64_t cutAfter = -1;             // close after this many body bytes
+    // When set, a request without exactly this Authorization value gets a
+    // Basic challenge (401) instead.
+    std::string authorization;
 };
 
 struct HttpRequestRecord
