@@ -21,6 +21,8 @@ AssetBundle::AssetBundle(MemoryLabel label, ObjectCreationMode mode) : NamedObje
 
 AssetBundle::~AssetBundle()
 {
+    if (AssetBundleManager* manager = GetAssetBundleManagerPtr())
+        manager->RemoveBundle(*this);
     if (m_SourceStream != nullptr)
     {
         m_SourceStream->Release();

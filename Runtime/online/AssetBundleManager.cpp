@@ -57,6 +57,11 @@ AssetBundleManager& GetAssetBundleManager()
     return *gManager;
 }
 
+AssetBundleManager* GetAssetBundleManagerPtr()
+{
+    return gManager;
+}
+
 void CreateAssetBundleManager()
 {
     GetAssetBundleManager();

@@ -35,6 +35,8 @@ private:
 };
 
 AssetBundleManager& GetAssetBundleManager();
+// Null before start-up and after shutdown.
+AssetBundleManager* GetAssetBundleManagerPtr();
 void CreateAssetBundleManager();
 void DestroyAssetBundleManager();
 

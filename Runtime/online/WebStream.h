@@ -50,6 +50,8 @@ public:
     // Cleared by the stream's thread when it falls back to memory.
     EngineString GetCacheURL();
     bool IsCached() { return !GetCacheURL().empty(); }
+    uint64_t GetHashLow() const { return m_HashLow; }
+    uint64_t GetHashHigh() const { return m_HashHigh; }
     bool IsReady() const { return m_Ready.load(std::memory_order_acquire); }
     int32_t GetLevelsComplete() const { return m_LevelsComplete.load(std::memory_order_acquire); }
     bool IsHeaderParsed() const { return m_HeaderParsed.load(std::memory_order_acquire); }

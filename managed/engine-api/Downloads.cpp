@@ -52,6 +52,11 @@ EngineObject* WWW::GetTexture(bool markNonReadable)
         this, markNonReadable ? 1 : 0);
 }
 
+AssetBundle* WWW::get_assetBundle()
+{
+    return AMBREL_ICALL("VeltoEngine.WWW::get_assetBundle()", AssetBundle * (*)(WWW*))(this);
+}
+
 EngineObject* ResourceRequest::get_asset()
 {
     // Resources.Load(path, type), looked up when asked: loaded at the time of the call.
@@ -97,6 +102,7 @@ AMBREL_REGISTER(VeltoEngineDownloads)
         .Method<&WWW::get_bytes>("get_bytes")
         .Method<&WWW::GetTexture>("GetTexture")
         .Method<&WWW::get_texture>("get_texture")
+        .Method<&WWW::get_assetBundle>("get_assetBundle")
         .Method<&WWW::InitWWW>("InitWWW", kMethodPrivate)
         .Method<&WWW::DestroyWWW>("DestroyWWW", kMethodPrivate)
         .Finalizer(&WWWFinalize);

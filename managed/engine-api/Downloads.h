@@ -2,6 +2,7 @@
 // VeltoEngine.WWW (a download whose engine request the handle owns) and
 // VeltoEngine.ResourceRequest.
 #include "managed/engine-api/Application.h"
+#include "managed/engine-api/AssetBundles.h"
 #include "managed/engine-api/Objects.h"
 
 namespace VeltoEngine
@@ -18,6 +19,7 @@ struct WWW : Object
     ambrel::ArrayOf<uint8_t>* get_bytes();
     EngineObject* GetTexture(bool markNonReadable);
     EngineObject* get_texture() { return GetTexture(false); }
+    AssetBundle* get_assetBundle();
 
     void InitWWW(String* url, ambrel::ArrayOf<uint8_t>* postData, ambrel::ArrayOf<String*>* headers);
     void DestroyWWW(bool cancel);

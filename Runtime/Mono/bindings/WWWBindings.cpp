@@ -7,6 +7,8 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/AsyncOperation.h"
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/online/AssetBundle.h"
+#include "Runtime/online/AssetBundleFromDownload.h"
 #include "Runtime/online/WWW.h"
 
 namespace
@@ -104,6 +106,13 @@ ScriptingBool WWW_Get_Custom_PropIsDone(ScriptingObjectPtr self)
     return Request(self)->IsDone() ? 1 : 0;
 }
 
+// The bundle a streamed download carries (made once, then the same one).
+ScriptingObjectPtr WWW_Get_Custom_PropAssetBundle(ScriptingObjectPtr self)
+{
+    AssetBundle* bundle = LoadAssetBundleFromDownload(*Request(self));
+    return bundle != nullptr ? GetOrCreateScriptingObject(bundle) : nullptr;
+}
+
 float AsyncOperation_Get_Custom_PropProgress(ScriptingObjectPtr self)
 {
     return ResolvePtrSelf<AsyncOperation>(self)->GetProgress();
@@ -119,6 +128,7 @@ void RegisterWWWBindings()
         {"VeltoEngine.WWW::get_error", &WWW_Get_Custom_PropError},
         {"VeltoEngine.WWW::GetTexture", &WWW_CUSTOM_GetTexture},
         {"VeltoEngine.WWW::get_isDone", &WWW_Get_Custom_PropIsDone},
+        {"VeltoEngine.WWW::get_assetBundle", &WWW_Get_Custom_PropAssetBundle},
         {"VeltoEngine.AsyncOperation::get_progress", &AsyncOperation_Get_Custom_PropProgress},
     };
     AddInternalCallTable(kCalls, sizeof(kCalls) / sizeof(kCalls[0]));
