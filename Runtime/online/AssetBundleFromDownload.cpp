@@ -40,6 +40,32 @@ AssetBundle* FindBundleIn(const std::vector<EngineString>& paths)
 }
 } // namespace
 
+AssetBundle* LoadAssetBundleFromCacheEntry(const EngineString& entry)
+{
+    Cache& cache = GetCachingManager().GetCurrentCache();
+    std::vector<EngineString> names;
+    if (!Cache::ReadEntryInfo(entry, nullptr, &names))
+    {
+        ErrorString("The AssetBundle in '" + std::string(entry.c_str()) + "' could not be read from the cache.");
+        return nullptr;
+    }
+    std::vector<EngineString> paths;
+    for (const EngineString& name : names)
+        paths.push_back(JoinPath(entry, name));
+    // Held in use, so the cache never evicts the files under the bundle.
+    cache.AddInUse(entry);
+    CacheEntryLock* lock = new CacheEntryLock(entry, names);
+    AssetBundle* bundle = FindBundleIn(paths);
+    if (bundle == nullptr || bundle->GetCacheLock() != nullptr)
+    {
+        cache.ReleaseInUse(entry);
+        delete lock;
+        return bundle;
+    }
+    bundle->SetCacheLock(lock);
+    return bundle;
+}
+
 AssetBundle* LoadAssetBundleFromDownload(WWW& request)
 {
     if (void* made = request.GetUserPointer())
@@ -60,30 +86,11 @@ AssetBundle* LoadAssetBundleFromDownload(WWW& request)
         return nullptr;
     const int kind = stream->GetCacheKind();
     AssetBundle* bundle = nullptr;
-    CacheEntryLock* lock = nullptr;
     if (kind == kCompressedDiskCache || kind == kUncompressedDiskCache)
     {
         Cache& cache = GetCachingManager().GetCurrentCache();
-        const EngineString entry = cache.GetPath(cache.GetEntryName(stream->GetCacheURL(), stream->GetHashLow(), stream->GetHashHigh()), false);
-        std::vector<EngineString> names;
-        if (!Cache::ReadEntryInfo(entry, nullptr, &names))
-        {
-            ErrorString("The AssetBundle '" + request.GetUrl() + "' could not be found in the cache.");
-            return nullptr;
-        }
-        std::vector<EngineString> paths;
-        for (const EngineString& name : names)
-            paths.push_back(JoinPath(entry, name));
-        // Held in use, so the cache never evicts the files under the bundle.
-        cache.AddInUse(entry);
-        lock = new CacheEntryLock(entry, names);
-        bundle = FindBundleIn(paths);
-        if (bundle == nullptr)
-        {
-            cache.ReleaseInUse(entry);
-            delete lock;
-            lock = nullptr;
-        }
+        bundle = LoadAssetBundleFromCacheEntry(
+            cache.GetPath(cache.GetEntryName(stream->GetCacheURL(), stream->GetHashLow(), stream->GetHashHigh()), false));
     }
     else
         bundle = FindBundleIn(stream->GetCompletedPaths());
@@ -92,9 +99,7 @@ AssetBundle* LoadAssetBundleFromDownload(WWW& request)
         ErrorString("The AssetBundle '" + request.GetUrl() + "' holds no asset bundle.");
         return nullptr;
     }
-    if (lock != nullptr)
-        bundle->SetCacheLock(lock);
-    else
+    if (bundle->GetCacheLock() == nullptr)
         bundle->SetSourceStream(stream);
     GetAssetBundleManager().AddBundle(*bundle, {});
     request.SetUserPointer(reinterpret_cast<void*>(static_cast<intptr_t>(bundle->GetInstanceID())));

@@ -59,11 +59,11 @@ std::vector<uint8_t> BuildPayload(const std::vector<StreamFile>& files)
     return out;
 }
 
-std::vector<uint8_t> CompressLzma(const std::vector<uint8_t>& bytes, uint32_t sizeHigh)
+std::vector<uint8_t> CompressLzma(const std::vector<uint8_t>& bytes, uint32_t sizeHigh, int level)
 {
     CLzmaEncProps props;
     LzmaEncProps_Init(&props);
-    props.level = 5;
+    props.level = level;
     props.dictSize = 1 << 20;
     std::vector<uint8_t> out(13 + bytes.size() + bytes.size() / 3 + 1024);
     SizeT destLen = out.size() - 13;

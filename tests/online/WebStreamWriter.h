@@ -30,7 +30,7 @@ struct StreamOptions
 std::vector<uint8_t> BuildPayload(const std::vector<StreamFile>& files);
 std::vector<uint8_t> BuildWebStream(const std::vector<StreamFile>& files, const StreamOptions& options = {});
 // 13-byte LZMA header and data of the bytes.
-std::vector<uint8_t> CompressLzma(const std::vector<uint8_t>& bytes, uint32_t sizeHigh = 0);
+std::vector<uint8_t> CompressLzma(const std::vector<uint8_t>& bytes, uint32_t sizeHigh = 0, int level = 5);
 uint32_t CrcOfFiles(const std::vector<StreamFile>& files);
 std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed);
 // Compressible bytes (text-like).
