@@ -19,7 +19,9 @@ std::atomic<size_t> gLiveStreams{0};
 
 // "CacheDownloadBuffer": spare download buffers, at most four kept.
 std::mutex gPoolMutex;
-std::vector<uint8_t*> gPool;
+// Never destroyed: spare buffers stay reachable until shutdown frees them.
+std::vector<uint8_t*>& gPool = *new std::vector<uint8_t*>();
+bool gPoolOpen = true; // under gPoolMutex; buffers returned after shutdown are freed
 constexpr size_t kPoolKeep = 4;
 
 // A header is read across buffers, but not without end.
@@ -45,7 +47,7 @@ void PoolGive(uint8_t* buffer)
 {
     {
         std::lock_guard<std::mutex> lock(gPoolMutex);
-        if (gPool.size() < kPoolKeep)
+        if (gPoolOpen && gPool.size() < kPoolKeep)
         {
             gPool.push_back(buffer);
             return;
@@ -57,6 +59,10 @@ void PoolGive(uint8_t* buffer)
 
 void StartupWebStreams()
 {
+    {
+        std::lock_guard<std::mutex> pool(gPoolMutex);
+        gPoolOpen = true;
+    }
     std::lock_guard<std::mutex> lock(gStreamsMutex);
     if (gStreams == nullptr)
         gStreams = new std::set<WebStream*>();
@@ -94,6 +100,7 @@ void ShutdownWebStreams()
     for (uint8_t* buffer : gPool)
         VELTO_FREE(kMemFile, buffer);
     gPool.clear();
+    gPoolOpen = false;
 }
 
 size_t GetLiveWebStreamCount()

@@ -361,6 +361,64 @@ TEST_F(WebStreamTest, WaitingOnTheMainThreadFeedsInsteadOfDeadlocking)
     EXPECT_FALSE(neverFed->WaitForCompletion(nullptr)) << "nothing can arrive: no wait forever";
 }
 
+TEST_F(WebStreamTest, StreamsSharingTheDecoderBlockAndReferencesFromManyThreads)
+{
+    // An 8 MiB dictionary: the decoders take turns with the one cached block.
+    std::vector<std::vector<StreamFile>> files;
+    std::vector<std::vector<uint8_t>> streams;
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        files.push_back({{"CAB-shared" + std::to_string(i), PatternBytes(300000, 20 + i)}});
+        StreamOptions options;
+        options.dictionarySize = 8u << 20;
+        streams.push_back(BuildWebStream(files.back(), options));
+    }
+    std::vector<WebStream*> running;
+    for (const std::vector<uint8_t>& bytes : streams)
+    {
+        WebStream* stream = new WebStream(nullptr, 0, 0, 0);
+        stream->Retain();
+        stream->Feed(bytes.data(), bytes.size(), true);
+        running.push_back(stream);
+    }
+    // Other threads hold and drop references while the streams work.
+    std::vector<std::thread> holders;
+    for (int t = 0; t < 4; ++t)
+        holders.emplace_back([&] {
+            for (int i = 0; i < 200; ++i)
+                for (WebStream* stream : running)
+                {
+                    stream->Retain();
+                    stream->IsDone();
+                    stream->Release();
+                }
+        });
+    for (std::thread& t : holders)
+        t.join();
+    for (size_t i = 0; i < running.size(); ++i)
+    {
+        ASSERT_TRUE(running[i]->WaitForCompletion(nullptr));
+        EXPECT_FALSE(running[i]->HasError()) << running[i]->GetError();
+        ExpectFilesIn(MemoryFolderOf(*running[i]), files[i]);
+        EXPECT_EQ(running[i]->GetRefCount(), 1);
+        running[i]->Release();
+    }
+}
+
+TEST_F(WebStreamTest, ShutdownJoinsTheThreadsOfStreamsStillAlive)
+{
+    const std::vector<uint8_t> bytes = BuildWebStream({{"CAB-shutdown", PatternBytes(2 << 20, 30)}});
+    WebStream* stream = new WebStream(nullptr, 0, 0, 0);
+    stream->Retain();
+    stream->Feed(bytes.data(), bytes.size() / 2, false);
+    ShutdownWebStreams();
+    EXPECT_EQ(stream->GetRefCount(), 1) << "the owner's reference stays";
+    stream->Release();
+    EXPECT_EQ(GetLiveWebStreamCount(), 0u);
+    EXPECT_EQ(GetPooledWebStreamBufferCount(), 0u);
+    StartupWebStreams();
+}
+
 // ---- the disk cache ----
 class DiskStreamTest : public WebStreamTest
 {

@@ -59,12 +59,13 @@ std::vector<uint8_t> BuildPayload(const std::vector<StreamFile>& files)
     return out;
 }
 
-std::vector<uint8_t> CompressLzma(const std::vector<uint8_t>& bytes, uint32_t sizeHigh, int level)
+std::vector<uint8_t> CompressLzma(const std::vector<uint8_t>& bytes, uint32_t sizeHigh, int level,
+                                  uint32_t dictionarySize)
 {
     CLzmaEncProps props;
     LzmaEncProps_Init(&props);
     props.level = level;
-    props.dictSize = 1 << 20;
+    props.dictSize = dictionarySize;
     std::vector<uint8_t> out(13 + bytes.size() + bytes.size() / 3 + 1024);
     SizeT destLen = out.size() - 13;
     SizeT propsSize = 5;
@@ -83,7 +84,7 @@ std::vector<uint8_t> BuildWebStream(const std::vector<StreamFile>& files, const 
 {
     const std::vector<uint8_t> payload = BuildPayload(files);
     const std::vector<uint8_t> body =
-        options.compressed ? CompressLzma(payload, options.lzmaSizeHigh) : payload;
+        options.compressed ? CompressLzma(payload, options.lzmaSizeHigh, 5, options.dictionarySize) : payload;
     std::vector<uint32_t> levels = options.levelEnds;
     if (levels.empty())
         levels.push_back(static_cast<uint32_t>(payload.size()));

@@ -24,13 +24,15 @@ struct StreamOptions
     uint32_t headerPadding = 0;
     // Written into the high half of the LZMA size field.
     uint32_t lzmaSizeHigh = 0;
+    uint32_t dictionarySize = 1 << 20;
 };
 
 // The directory followed by the files, in order.
 std::vector<uint8_t> BuildPayload(const std::vector<StreamFile>& files);
 std::vector<uint8_t> BuildWebStream(const std::vector<StreamFile>& files, const StreamOptions& options = {});
 // 13-byte LZMA header and data of the bytes.
-std::vector<uint8_t> CompressLzma(const std::vector<uint8_t>& bytes, uint32_t sizeHigh = 0, int level = 5);
+std::vector<uint8_t> CompressLzma(const std::vector<uint8_t>& bytes, uint32_t sizeHigh = 0, int level = 5,
+                                  uint32_t dictionarySize = 1 << 20);
 uint32_t CrcOfFiles(const std::vector<StreamFile>& files);
 std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed);
 // Compressible bytes (text-like).

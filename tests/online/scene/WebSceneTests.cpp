@@ -84,6 +84,7 @@ struct WebDownloader : VeltoEngine::MonoBehaviour
                     gNotesText = std::string(text.data(), text.size());
             }
         notes->Dispose();
+        bundleDownload->Dispose();
         gFinished = true;
     }
 };
