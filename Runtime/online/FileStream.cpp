@@ -21,6 +21,7 @@ extern "C" {
 namespace
 {
 std::mutex gMemoryFolderMutex;
+std::atomic<bool> gOutputAllocationFails{false};
 
 void* LzmaAlloc(void*, size_t size)
 {
@@ -57,6 +58,11 @@ bool PathExists(const EngineString& path)
     return IsFile(path) || DirectoryExists(path);
 }
 } // namespace
+
+void SetFileStreamOutputAllocationFailsForTests(bool fails)
+{
+    gOutputAllocationFails.store(fails);
+}
 
 // ---- FileStream ----
 FileStream::FileStream()
@@ -417,7 +423,9 @@ void CompressedFileStream::Process(const uint8_t* data, uint64_t length)
         for (int i = 0; i < 8; ++i)
             total |= static_cast<uint64_t>(m_LzmaHeader[5 + i]) << (8 * i);
         m_TotalSize.store(total, std::memory_order_relaxed);
-        m_Output = static_cast<uint8_t*>(VELTO_MALLOC_NULL(kMemFile, kFileStreamPieceSize));
+        m_Output = gOutputAllocationFails.load()
+                       ? nullptr
+                       : static_cast<uint8_t*>(VELTO_MALLOC_NULL(kMemFile, kFileStreamPieceSize));
         if (m_Output == nullptr)
         {
             // Nothing could be decoded: that is a failure, not an empty success.

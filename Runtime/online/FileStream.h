@@ -201,3 +201,6 @@ private:
 };
 
 constexpr uint64_t kFileStreamPieceSize = 256 * 1024;
+
+// Tests: the decoder's output buffer cannot be had while set.
+void SetFileStreamOutputAllocationFailsForTests(bool fails);

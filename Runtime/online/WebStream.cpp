@@ -174,11 +174,16 @@ int32_t WebStream::GetRefCount() const
 
 uint8_t* WebStream::AcquireBuffer()
 {
+    // The count never passes the limit, not even for a moment.
+    int32_t inFlight = m_BuffersInFlight.load();
     for (;;)
     {
-        if (m_BuffersInFlight.fetch_add(1) + 1 <= kWebStreamMaxBuffersInFlight)
-            break;
-        m_BuffersInFlight.fetch_sub(1);
+        if (inFlight < kWebStreamMaxBuffersInFlight)
+        {
+            if (m_BuffersInFlight.compare_exchange_weak(inFlight, inFlight + 1))
+                break;
+            continue;
+        }
         if (m_Stop.load())
             return nullptr;
         // Wait for the decompression thread to hand one back.
@@ -186,6 +191,7 @@ uint8_t* WebStream::AcquireBuffer()
         m_PendingChanged.wait_for(lock, std::chrono::milliseconds(50), [&] {
             return m_Stop.load() || m_BuffersInFlight.load() < kWebStreamMaxBuffersInFlight;
         });
+        inFlight = m_BuffersInFlight.load();
     }
     return PoolTake();
 }

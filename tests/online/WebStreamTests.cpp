@@ -259,6 +259,17 @@ TEST_F(WebStreamTest, BrokenDataEndsWithItsMessage)
     }
 }
 
+TEST_F(WebStreamTest, NoDecodingBufferIsAFailureNotAnEmptySuccess)
+{
+    SetFileStreamOutputAllocationFailsForTests(true);
+    StreamRun run;
+    run.FeedAll(BuildWebStream({{"CAB-nomem", RandomBytes(1000, 1)}}), 0);
+    SetFileStreamOutputAllocationFailsForTests(false);
+    ASSERT_TRUE(run->HasError());
+    EXPECT_EQ(run->GetError(), "Invalid Velto Web File (Couldn't allocate the decompression buffer).");
+    EXPECT_TRUE(run->IsDone());
+}
+
 TEST_F(WebStreamTest, NamesThatLeaveTheFolderAreRefusedBeforeAnythingIsWritten)
 {
     const std::string outside = "/tmp/velto-escape-" + std::to_string(::getpid());
