@@ -1,6 +1,7 @@
 #include "Runtime/ios/PlatformLayer.h"
 
 #include "Platform/uikit/InputInjection.h"
+#include "Runtime/camera/QualitySettings.h"
 #include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/DeviceInfo.h"
@@ -46,6 +47,11 @@ void SyncPreferences()
 {
     PlayerPrefs::Sync();
 }
+
+int PreferenceInt(const char* key, int fallback)
+{
+    return PlayerPrefs::GetInt(key, fallback);
+}
 } // namespace
 
 void RegisterPlatformLayer()
@@ -72,6 +78,7 @@ void RegisterPlatformLayer()
     player.hideKeyboard = &ShellKeyboardHide;
     player.sendHardwareStatistics = [] { SendHardwareStatistics(GetPlayerState()); };
 
+    GetQualitySettingsHooks().getPreferenceInt = &PreferenceInt;
     WWW::SetFactory(&CreateIPhoneWWW);
     SetCacheLibraryPathProvider(&ShellGetLibraryPath);
 }
