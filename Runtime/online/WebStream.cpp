@@ -184,12 +184,15 @@ uint8_t* WebStream::AcquireBuffer()
                 break;
             continue;
         }
-        if (m_Stop.load())
+        // A thread that has ended (an error, a stop) takes no more: feeding
+        // stops instead of waiting for it.
+        if (m_Stop.load() || m_ThreadEnded.load())
             return nullptr;
         // Wait for the decompression thread to hand one back.
         std::unique_lock<std::mutex> lock(m_PendingMutex);
         m_PendingChanged.wait_for(lock, std::chrono::milliseconds(50), [&] {
-            return m_Stop.load() || m_BuffersInFlight.load() < kWebStreamMaxBuffersInFlight;
+            return m_Stop.load() || m_ThreadEnded.load() ||
+                   m_BuffersInFlight.load() < kWebStreamMaxBuffersInFlight;
         });
         inFlight = m_BuffersInFlight.load();
     }
@@ -284,7 +287,11 @@ void WebStream::Run()
     }
     if (m_Stop.load() && m_FileStream)
         m_FileStream->Abort();
-    m_ThreadEnded.store(true, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(m_PendingMutex);
+        m_ThreadEnded.store(true, std::memory_order_release);
+    }
+    m_PendingChanged.notify_all();
 }
 
 void WebStream::SetError(const EngineString& text)

@@ -259,6 +259,18 @@ TEST_F(WebStreamTest, BrokenDataEndsWithItsMessage)
     }
 }
 
+TEST_F(WebStreamTest, FeedingAfterAnErrorNeitherBlocksNorKeepsTheBytes)
+{
+    // The directory names a file outside the folder: the thread ends on the
+    // first buffer while the download goes on.
+    std::vector<StreamFile> files = {{"../escape", RandomBytes(100, 1)}, {"CAB-rest", RandomBytes(3 << 20, 2)}};
+    const std::vector<uint8_t> bytes = BuildWebStream(files, RawOptions());
+    StreamRun run;
+    run.FeedAll(bytes, 64 * 1024);
+    EXPECT_TRUE(run->HasError());
+    EXPECT_LE(run->GetBuffersInFlight(), kWebStreamMaxBuffersInFlight);
+}
+
 TEST_F(WebStreamTest, NoDecodingBufferIsAFailureNotAnEmptySuccess)
 {
     SetFileStreamOutputAllocationFailsForTests(true);
