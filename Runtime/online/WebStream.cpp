@@ -1,6 +1,7 @@
 #include "Runtime/online/WebStream.h"
 
 #include "Runtime/core/files/FileSystem.h"
+#include "Runtime/core/files/MemoryFileSystem.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/online/FileStream.h"
@@ -23,6 +24,8 @@ std::mutex gPoolMutex;
 std::vector<uint8_t*>& gPool = *new std::vector<uint8_t*>();
 bool gPoolOpen = true; // under gPoolMutex; buffers returned after shutdown are freed
 constexpr size_t kPoolKeep = 4;
+
+const char kStreamsMarker[] = "mem:/__webstreams";
 
 // A header is read across buffers, but not without end.
 constexpr size_t kMaxHeaderBytes = 1 << 20;
@@ -118,8 +121,13 @@ WebStream::WebStream(const char* cacheURL, uint64_t hashLow, uint64_t hashHigh, 
     : m_CacheURL(cacheURL != nullptr ? cacheURL : ""), m_HashLow(hashLow), m_HashHigh(hashHigh),
       m_ExpectedCRC(expectedCRC)
 {
-    // Mounting is a main-thread step; the stream's thread only uses it.
-    GetFileSystem().MountMemoryFileSystem();
+    // Mounting is a main-thread step; the stream's thread only uses it. The
+    // memory file system unmounts itself when its last file goes, which would
+    // change the mount list under other streams' threads: a marker file keeps
+    // it mounted from the first stream on.
+    MemoryFileSystem* memory = GetFileSystem().MountMemoryFileSystem();
+    if (!memory->Exists(kStreamsMarker))
+        memory->AddFile(kStreamsMarker, nullptr, 0, true);
     ++gLiveStreams;
     {
         std::lock_guard<std::mutex> lock(gStreamsMutex);
