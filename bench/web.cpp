@@ -26,7 +26,8 @@
 #include <string>
 #include <vector>
 
-extern "C" {
+extern "C"
+{
 #include "LzmaDec.h"
 }
 
@@ -36,14 +37,15 @@ constexpr size_t kPayloadBytes = size_t(64) << 20;
 
 struct Fixture
 {
-    std::vector<uint8_t> stream;     // the whole "VeltoWeb" download
-    std::vector<uint8_t> lzma;       // its 13-byte LZMA header and data
+    std::vector<uint8_t> stream; // the whole "VeltoWeb" download
+    std::vector<uint8_t> lzma;   // its 13-byte LZMA header and data
     size_t uncompressed = 0;
 };
 
 const Fixture& GetFixture()
 {
-    static Fixture fixture = [] {
+    static Fixture fixture = []
+    {
         Fixture f;
         // Text-like data with some noise: about 4:1 under LZMA.
         std::vector<uint8_t> bytes = webtest::PatternBytes(kPayloadBytes, 5);
@@ -167,7 +169,8 @@ void BM_AssetBundleFromDiskCache(benchmark::State& state)
     {
         SerializedFileWriter writer;
         std::vector<Object*> made;
-        AssetBundle* bundle = static_cast<AssetBundle*>(Object::Produce(kClassAssetBundle, 0, kMemBaseObject, kCreateObjectDefault));
+        AssetBundle* bundle =
+            static_cast<AssetBundle*>(Object::Produce(kClassAssetBundle, 0, kMemBaseObject, kCreateObjectDefault));
         bundle->Reset();
         for (int i = 0; i < 999; ++i)
         {

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < out.size(); ++i)
     {
         const char c = out[i];
-        if (c == '&' || c == '=' || c == ' ' || static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+        if (c == '&' || c == '=' || c == ' ' || static_cast<unsigned char>(c) < 0x20 ||
+            static_cast<unsigned char>(c) > 0x7E)
             std::abort();
         if (c == '+')
             decoded += ' ';

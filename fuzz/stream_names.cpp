@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     EngineString safe;
     if (!NormalizeStreamFileName(name, safe))
         return 0;
-    if (safe.empty() || safe.front() == '/' || safe.find(':') != EngineString::npos || safe.find('\\') != EngineString::npos)
+    if (safe.empty() || safe.front() == '/' || safe.find(':') != EngineString::npos ||
+        safe.find('\\') != EngineString::npos)
         std::abort();
     for (const EngineString& part : SplitPathComponents(safe, "/"))
         if (part.empty() || part == "." || part == "..")

@@ -152,10 +152,12 @@ ShellWWWConnection* Start(void* udata, const ShellWWWHeaders& headers, const cha
     // before the engine has stored the handle.
     std::weak_ptr<VeltoWWWConnectionDelegate> weak = handle->delegate;
     handle->request = request;
-    uikit::RunLoop::Main().DispatchAsync([weak, request]() {
-        if (auto delegate = weak.lock())
-            Connect(*delegate, request);
-    });
+    uikit::RunLoop::Main().DispatchAsync(
+        [weak, request]()
+        {
+            if (auto delegate = weak.lock())
+                Connect(*delegate, request);
+        });
     return handle;
 }
 } // namespace

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
-#include <functional>
 #include <curl/curl.h>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -227,29 +227,51 @@ std::string LocalizedStringForStatusCode(int status)
 {
     switch (status)
     {
-    case 200: return "no error";
-    case 201: return "created";
-    case 204: return "no content";
-    case 206: return "partial content";
-    case 301: return "moved permanently";
-    case 302: return "found";
-    case 304: return "not modified";
-    case 400: return "bad request";
-    case 401: return "unauthorized";
-    case 403: return "forbidden";
-    case 404: return "not found";
-    case 405: return "method not allowed";
-    case 408: return "request timed out";
-    case 500: return "internal server error";
-    case 501: return "unimplemented";
-    case 502: return "bad gateway";
-    case 503: return "service unavailable";
-    case 504: return "gateway timed out";
+        case 200:
+            return "no error";
+        case 201:
+            return "created";
+        case 204:
+            return "no content";
+        case 206:
+            return "partial content";
+        case 301:
+            return "moved permanently";
+        case 302:
+            return "found";
+        case 304:
+            return "not modified";
+        case 400:
+            return "bad request";
+        case 401:
+            return "unauthorized";
+        case 403:
+            return "forbidden";
+        case 404:
+            return "not found";
+        case 405:
+            return "method not allowed";
+        case 408:
+            return "request timed out";
+        case 500:
+            return "internal server error";
+        case 501:
+            return "unimplemented";
+        case 502:
+            return "bad gateway";
+        case 503:
+            return "service unavailable";
+        case 504:
+            return "gateway timed out";
     }
-    if (status >= 100 && status < 200) return "informational";
-    if (status < 300) return "success";
-    if (status < 400) return "redirected";
-    if (status < 500) return "client error";
+    if (status >= 100 && status < 200)
+        return "informational";
+    if (status < 300)
+        return "success";
+    if (status < 400)
+        return "redirected";
+    if (status < 500)
+        return "client error";
     return "server error";
 }
 } // namespace curlnet

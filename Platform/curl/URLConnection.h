@@ -26,7 +26,7 @@ struct URLResponse
     bool isHTTP = false;
     int status = 200;
     std::string statusText;
-    int64_t expectedContentLength = -1; // -1 when unknown
+    int64_t expectedContentLength = -1;                       // -1 when unknown
     std::vector<std::pair<std::string, std::string>> headers; // in arrival order
 };
 

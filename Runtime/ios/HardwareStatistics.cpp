@@ -51,7 +51,8 @@ std::string EscapeFormValue(const std::string& value)
     {
         if (c == ' ')
             out += '+';
-        else if (c < 0x20 || c > 0x7E || std::string_view(kEscaped).find(static_cast<char>(c)) != std::string_view::npos)
+        else if (c < 0x20 || c > 0x7E ||
+                 std::string_view(kEscaped).find(static_cast<char>(c)) != std::string_view::npos)
         {
             char hex[4];
             std::snprintf(hex, sizeof(hex), "%%%02x", c);

@@ -154,17 +154,21 @@ template <class Visit> void AssetBundle::VisitMatches(const char* name, Scriptin
 Object* AssetBundle::LoadAsset(const char* name, ScriptingClassPtr type)
 {
     Object* result = nullptr;
-    VisitMatches(name, type, [&](Object* object) {
-        result = object;
-        return false;
-    });
+    VisitMatches(name, type,
+                 [&](Object* object)
+                 {
+                     result = object;
+                     return false;
+                 });
     return result;
 }
 
 void AssetBundle::LoadAssetWithSubAssets(const char* name, ScriptingClassPtr type, std::vector<Object*>& results)
 {
-    VisitMatches(name, type, [&](Object* object) {
-        results.push_back(object);
-        return true;
-    });
+    VisitMatches(name, type,
+                 [&](Object* object)
+                 {
+                     results.push_back(object);
+                     return true;
+                 });
 }

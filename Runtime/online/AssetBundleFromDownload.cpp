@@ -77,7 +77,8 @@ AssetBundle* LoadAssetBundleFromDownload(WWW& request)
     WebStream* stream = request.GetWebStream();
     if (stream == nullptr)
     {
-        ErrorString("The AssetBundle '" + request.GetUrl() + "' can't be loaded because it was not a streamed web file.");
+        ErrorString("The AssetBundle '" + request.GetUrl() +
+                    "' can't be loaded because it was not a streamed web file.");
         return nullptr;
     }
     // Every file must be written, not just the levels the download needs.
@@ -89,8 +90,8 @@ AssetBundle* LoadAssetBundleFromDownload(WWW& request)
     if (kind == kCompressedDiskCache || kind == kUncompressedDiskCache)
     {
         Cache& cache = GetCachingManager().GetCurrentCache();
-        bundle = LoadAssetBundleFromCacheEntry(
-            cache.GetPath(cache.GetEntryName(stream->GetCacheURL(), stream->GetHashLow(), stream->GetHashHigh()), false));
+        bundle = LoadAssetBundleFromCacheEntry(cache.GetPath(
+            cache.GetEntryName(stream->GetCacheURL(), stream->GetHashLow(), stream->GetHashHigh()), false));
     }
     else
         bundle = FindBundleIn(stream->GetCompletedPaths());

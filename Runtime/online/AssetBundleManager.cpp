@@ -77,8 +77,9 @@ AssetBundle* AssetBundleManager::FindBundle(const char* name) const
 {
     if (name == nullptr)
         return nullptr;
-    auto it = std::lower_bound(m_Bundles.begin(), m_Bundles.end(), name,
-                               [](const auto& entry, const char* key) { return std::strcmp(entry.first.c_str(), key) < 0; });
+    auto it =
+        std::lower_bound(m_Bundles.begin(), m_Bundles.end(), name,
+                         [](const auto& entry, const char* key) { return std::strcmp(entry.first.c_str(), key) < 0; });
     return it != m_Bundles.end() && it->first == name ? it->second : nullptr;
 }
 
@@ -97,8 +98,9 @@ void AssetBundleManager::AddBundle(AssetBundle& bundle, const std::vector<std::s
 
 void AssetBundleManager::RemoveBundle(AssetBundle& bundle)
 {
-    m_Bundles.erase(std::remove_if(m_Bundles.begin(), m_Bundles.end(), [&](const auto& e) { return e.second == &bundle; }),
-                    m_Bundles.end());
+    m_Bundles.erase(
+        std::remove_if(m_Bundles.begin(), m_Bundles.end(), [&](const auto& e) { return e.second == &bundle; }),
+        m_Bundles.end());
     for (auto it = m_StreamedScenes.begin(); it != m_StreamedScenes.end();)
         it = it->second == &bundle ? m_StreamedScenes.erase(it) : std::next(it);
 }
@@ -138,13 +140,15 @@ void AssetBundleManager::CollectPreloadObjects(const std::vector<SharedString>& 
         }
         records.push_back(record);
     }
-    std::sort(records.begin(), records.end(), [](const PreloadRecord& a, const PreloadRecord& b) {
-        if (a.script != b.script)
-            return a.script < b.script;
-        if (a.fileIndex != b.fileIndex)
-            return a.fileIndex < b.fileIndex;
-        return a.localID < b.localID;
-    });
+    std::sort(records.begin(), records.end(),
+              [](const PreloadRecord& a, const PreloadRecord& b)
+              {
+                  if (a.script != b.script)
+                      return a.script < b.script;
+                  if (a.fileIndex != b.fileIndex)
+                      return a.fileIndex < b.fileIndex;
+                  return a.localID < b.localID;
+              });
     ids.clear();
     for (const PreloadRecord& record : records)
         ids.push_back(record.id);

@@ -369,7 +369,8 @@ void Cache::AddEntry(std::string_view entryPath, int64_t size)
     record.time = time;
     const EngineString name = GetFileNameFromPath(entryPath);
     const size_t at = name.rfind('@');
-    record.version = at == EngineString::npos ? 0 : static_cast<int32_t>(std::strtol(name.c_str() + at + 1, nullptr, 10));
+    record.version =
+        at == EngineString::npos ? 0 : static_cast<int32_t>(std::strtol(name.c_str() + at + 1, nullptr, 10));
     MutexAutoLock lock(m_Mutex);
     m_BytesUsed += size;
     InsertRecord(std::move(record));
@@ -378,7 +379,8 @@ void Cache::AddEntry(std::string_view entryPath, int64_t size)
 bool Cache::FreeSpace(uint64_t bytes)
 {
     MutexAutoLock lock(m_Mutex);
-    auto fits = [&] { return static_cast<uint64_t>(m_MaximumBytes.load()) - static_cast<uint64_t>(m_BytesUsed) >= bytes; };
+    auto fits = [&]
+    { return static_cast<uint64_t>(m_MaximumBytes.load()) - static_cast<uint64_t>(m_BytesUsed) >= bytes; };
     if (fits())
         return true;
     for (auto it = m_Entries.begin(); it != m_Entries.end();)

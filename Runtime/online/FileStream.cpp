@@ -14,7 +14,8 @@
 #include <cstdio>
 #include <mutex>
 
-extern "C" {
+extern "C"
+{
 #include "LzmaDec.h"
 }
 
@@ -412,10 +413,10 @@ void CompressedFileStream::Process(const uint8_t* data, uint64_t length)
         if (result != SZ_OK)
         {
             m_Decoder.reset();
-            m_Error = Format("Invalid Velto Web File (Couldn't Decode LZMA Header, Error %d, props: "
-                             "%02x%02x%02x%02x%02x)",
-                             result, m_LzmaHeader[0], m_LzmaHeader[1], m_LzmaHeader[2], m_LzmaHeader[3],
-                             m_LzmaHeader[4]);
+            m_Error =
+                Format("Invalid Velto Web File (Couldn't Decode LZMA Header, Error %d, props: "
+                       "%02x%02x%02x%02x%02x)",
+                       result, m_LzmaHeader[0], m_LzmaHeader[1], m_LzmaHeader[2], m_LzmaHeader[3], m_LzmaHeader[4]);
             return;
         }
         LzmaDec_Init(&m_Decoder->state);
@@ -499,7 +500,8 @@ void CompressedFileStreamMemory::Finish()
         return;
     if (!m_DecoderReady && m_LzmaHeaderBytes < 13)
     {
-        m_Error = Format("Invalid Velto Web File (LZMA header to short, got %d, needed %d).", int(m_LzmaHeaderBytes), 13);
+        m_Error =
+            Format("Invalid Velto Web File (LZMA header to short, got %d, needed %d).", int(m_LzmaHeaderBytes), 13);
         return;
     }
     if (CheckCRC() && FinalizeCache())

@@ -1,9 +1,8 @@
-#include "Runtime/online/Online.h"
-
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/online/AssetBundleManager.h"
 #include "Runtime/online/CachingManager.h"
+#include "Runtime/online/Online.h"
 #include "Runtime/online/WWW.h"
 #include "Runtime/online/WebStream.h"
 

@@ -151,8 +151,8 @@ void WWW::CallWhenDone(WWW* request, DoneCallback callback, Object* owner, void*
     }
     request->Retain();
     DoneWait* wait = new DoneWait{request, callback, userData, cleanup};
-    calls->CallDelayed(&WWW::CallWhenDoneCheck, owner != nullptr ? owner->GetInstanceID() : 0, wait,
-                       &DoneWaitCleanup, kRunDynamicFrameRate | kWaitForNextFrame, 0.0f, -1.0f);
+    calls->CallDelayed(&WWW::CallWhenDoneCheck, owner != nullptr ? owner->GetInstanceID() : 0, wait, &DoneWaitCleanup,
+                       kRunDynamicFrameRate | kWaitForNextFrame, 0.0f, -1.0f);
 }
 
 WWWTextureHooks& GetWWWTextureHooks()

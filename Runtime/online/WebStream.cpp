@@ -198,10 +198,11 @@ uint8_t* WebStream::AcquireBuffer()
             return nullptr;
         // Wait for the decompression thread to hand one back.
         std::unique_lock<std::mutex> lock(m_PendingMutex);
-        m_PendingChanged.wait_for(lock, std::chrono::milliseconds(50), [&] {
-            return m_Stop.load() || m_ThreadEnded.load() ||
-                   m_BuffersInFlight.load() < kWebStreamMaxBuffersInFlight;
-        });
+        m_PendingChanged.wait_for(lock, std::chrono::milliseconds(50),
+                                  [&] {
+                                      return m_Stop.load() || m_ThreadEnded.load() ||
+                                             m_BuffersInFlight.load() < kWebStreamMaxBuffersInFlight;
+                                  });
         inFlight = m_BuffersInFlight.load();
     }
     return PoolTake();
@@ -288,10 +289,12 @@ void WebStream::Run()
                 FinishStream();
             break;
         }
-        m_PendingChanged.wait_for(lock, std::chrono::milliseconds(50), [&] {
-            return m_Stop.load() || m_AllDataFed.load() ||
-                   (!m_Pending.empty() && m_Pending.front().filled == kWebStreamBufferSize);
-        });
+        m_PendingChanged.wait_for(lock, std::chrono::milliseconds(50),
+                                  [&]
+                                  {
+                                      return m_Stop.load() || m_AllDataFed.load() ||
+                                             (!m_Pending.empty() && m_Pending.front().filled == kWebStreamBufferSize);
+                                  });
     }
     if (m_Stop.load() && m_FileStream)
         m_FileStream->Abort();
@@ -349,7 +352,8 @@ bool WebStream::ProcessBuffer(const uint8_t* data, uint64_t length)
     {
         // The header may end in a later buffer than the one it starts in.
         m_HeaderBytes.insert(m_HeaderBytes.end(), data, data + length);
-        const int result = ParseWebStreamHeader(m_Header, m_HeaderBytes.data(), m_HeaderBytes.data() + m_HeaderBytes.size());
+        const int result =
+            ParseWebStreamHeader(m_Header, m_HeaderBytes.data(), m_HeaderBytes.data() + m_HeaderBytes.size());
         if (result == kWebStreamHeaderIncomplete && !lastBuffer && m_HeaderBytes.size() <= kMaxHeaderBytes)
             return true;
         if (result != kWebStreamHeaderComplete)
@@ -499,7 +503,7 @@ EngineString WebStream::GetCacheFolder()
 {
     std::lock_guard<std::mutex> lock(gStreamsMutex);
     return m_FileStream && m_ThreadEnded.load(std::memory_order_acquire) ? m_FileStream->GetCacheFolder()
-                                                                          : EngineString();
+                                                                         : EngineString();
 }
 
 std::vector<EngineString> WebStream::GetCompletedPaths()

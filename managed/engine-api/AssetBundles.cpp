@@ -42,7 +42,8 @@ AssetBundle* AssetBundleCreateRequest::get_assetBundle()
 void AssetBundleCreateRequest::DisableCompatibilityChecks()
 {
     AMBREL_ICALL("VeltoEngine.AssetBundleCreateRequest::DisableCompatibilityChecks()",
-                 void (*)(AssetBundleCreateRequest*))(this);
+                 void (*)(AssetBundleCreateRequest*))
+    (this);
 }
 
 EngineObject* AssetBundleRequest::get_asset()

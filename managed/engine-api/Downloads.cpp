@@ -7,8 +7,8 @@ namespace VeltoEngine
 void WWW::InitWWW(String* url, ambrel::ArrayOf<uint8_t>* postData, ambrel::ArrayOf<String*>* headers)
 {
     AMBREL_ICALL("VeltoEngine.WWW::InitWWW(System.String,System.Byte[],System.String[])",
-                 void (*)(WWW*, String*, ambrel::ArrayOf<uint8_t>*, ambrel::ArrayOf<String*>*))(this, url, postData,
-                                                                                             headers);
+                 void (*)(WWW*, String*, ambrel::ArrayOf<uint8_t>*, ambrel::ArrayOf<String*>*))
+    (this, url, postData, headers);
 }
 
 void WWW::DestroyWWW(bool cancel)
@@ -33,7 +33,7 @@ void WWW::Dispose()
 
 bool WWW::get_isDone()
 {
-    return AMBREL_ICALL("VeltoEngine.WWW::get_isDone()", int32_t (*)(WWW*))(this) != 0;
+    return AMBREL_ICALL("VeltoEngine.WWW::get_isDone()", int32_t(*)(WWW*))(this) != 0;
 }
 
 String* WWW::get_error()
@@ -48,8 +48,8 @@ ambrel::ArrayOf<uint8_t>* WWW::get_bytes()
 
 EngineObject* WWW::GetTexture(bool markNonReadable)
 {
-    return AMBREL_ICALL("VeltoEngine.WWW::GetTexture(System.Boolean)", EngineObject * (*)(WWW*, int32_t))(
-        this, markNonReadable ? 1 : 0);
+    return AMBREL_ICALL("VeltoEngine.WWW::GetTexture(System.Boolean)",
+                        EngineObject * (*)(WWW*, int32_t))(this, markNonReadable ? 1 : 0);
 }
 
 AssetBundle* WWW::get_assetBundle()

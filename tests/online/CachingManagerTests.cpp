@@ -210,18 +210,21 @@ TEST_F(CacheTest, TheIndexThreadAgainstEntriesAddedAndSpaceFreed)
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
     for (int t = 0; t < 3; ++t)
-        threads.emplace_back([&, t] {
-            while (!go.load())
-                std::this_thread::yield();
-            Cache& cache = GetCachingManager().GetCurrentCache();
-            for (int i = 0; i < 20; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                const std::string entry = MakeEntry(Shared() + "/t" + std::to_string(t) + "_" + std::to_string(i), gNow, 64);
-                cache.AddEntry(entry, 64);
-                cache.FreeSpace(64);
-                cache.GetBytesUsed();
-            }
-        });
+                while (!go.load())
+                    std::this_thread::yield();
+                Cache& cache = GetCachingManager().GetCurrentCache();
+                for (int i = 0; i < 20; ++i)
+                {
+                    const std::string entry =
+                        MakeEntry(Shared() + "/t" + std::to_string(t) + "_" + std::to_string(i), gNow, 64);
+                    cache.AddEntry(entry, 64);
+                    cache.FreeSpace(64);
+                    cache.GetBytesUsed();
+                }
+            });
     go.store(true);
     GetCachingManager().GetCurrentCache().SetMaximumBytes(64 * 50);
     for (std::thread& t : threads)

@@ -54,7 +54,10 @@ struct Request
             www->Release();
     }
     WWW* operator->() { return www; }
-    bool Finish() { return PumpUntil([this] { return www->IsDone() && www->IsDownloadFinished(); }); }
+    bool Finish()
+    {
+        return PumpUntil([this] { return www->IsDone() && www->IsDownloadFinished(); });
+    }
 };
 
 WWW* Get(const std::string& url, bool cached = false, uint32_t crc = 0)
@@ -168,7 +171,8 @@ TEST_F(DownloadTest, FailuresShowAsErrors)
 
 TEST_F(DownloadTest, StreamedFilesUnpackWhileTheyDownload)
 {
-    const std::vector<StreamFile> files = {{"CAB-remote", PatternBytes(900000, 3)}, {"CAB-remote.resS", RandomBytes(40000, 4)}};
+    const std::vector<StreamFile> files = {{"CAB-remote", PatternBytes(900000, 3)},
+                                           {"CAB-remote.resS", RandomBytes(40000, 4)}};
     for (bool compressed : {true, false})
     {
         StreamOptions options;

@@ -188,8 +188,8 @@ void TestHttpServer::Serve(int fd)
     bool ok = SendAll(fd, reply.data(), reply.size());
     std::mt19937 random(seed);
     size_t sent = 0;
-    const size_t limit = response.cutAfter >= 0 ? std::min(response.body.size(), size_t(response.cutAfter))
-                                                : response.body.size();
+    const size_t limit =
+        response.cutAfter >= 0 ? std::min(response.body.size(), size_t(response.cutAfter)) : response.body.size();
     while (ok && sent < limit && !m_Stop.load())
     {
         size_t chunk = limit - sent;

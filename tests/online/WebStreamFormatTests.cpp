@@ -64,7 +64,8 @@ TEST(WebStreamHeader, EveryTruncationIsIncompleteAndTheWholeHeaderIsComplete)
         const std::vector<uint8_t> stream = StreamOfVersion(version, 1, 7);
         const uint32_t headerSize = HeaderSizeOf(stream);
         for (size_t length = 0; length < headerSize; ++length)
-            EXPECT_EQ(Parse(stream, length), kWebStreamHeaderIncomplete) << "version " << version << " length " << length;
+            EXPECT_EQ(Parse(stream, length), kWebStreamHeaderIncomplete)
+                << "version " << version << " length " << length;
         EXPECT_EQ(Parse(stream, headerSize), kWebStreamHeaderComplete);
     }
 }
@@ -177,7 +178,8 @@ TEST(StreamFileNames, NormalisedNamesNeverLeaveTheirBase)
 
 TEST(UrlCredentials, AreTakenOutAndTheRestKept)
 {
-    EXPECT_EQ(StripUrlCredentials("http://user:secret@host:8080/a/b.bundle?v=2#top"), "http://host:8080/a/b.bundle?v=2#top");
+    EXPECT_EQ(StripUrlCredentials("http://user:secret@host:8080/a/b.bundle?v=2#top"),
+              "http://host:8080/a/b.bundle?v=2#top");
     EXPECT_EQ(StripUrlCredentials("https://user@host/x"), "https://host/x");
     EXPECT_EQ(StripUrlCredentials("http://host/path@with-at"), "http://host/path@with-at");
     EXPECT_EQ(StripUrlCredentials("http://host/?mail=a@b"), "http://host/?mail=a@b");

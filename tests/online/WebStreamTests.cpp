@@ -242,7 +242,8 @@ TEST_F(WebStreamTest, BrokenDataEndsWithItsMessage)
                          "Invalid Velto Web File (LZMA header to short, got 12, needed 13)."});
         std::vector<uint8_t> badProps = bytes;
         badProps[header.headerSize] = 250;
-        cases.push_back({"bad LZMA properties", badProps, "Invalid Velto Web File (Couldn't Decode LZMA Header, Error"});
+        cases.push_back(
+            {"bad LZMA properties", badProps, "Invalid Velto Web File (Couldn't Decode LZMA Header, Error"});
         std::vector<uint8_t> headerOnly(bytes.begin(), bytes.begin() + 20);
         cases.push_back({"a header cut short", headerOnly, "Invalid Velto Web File (Can't parse header)."});
     }
@@ -286,8 +287,8 @@ TEST_F(WebStreamTest, NamesThatLeaveTheFolderAreRefusedBeforeAnythingIsWritten)
 {
     const std::string outside = "/tmp/velto-escape-" + std::to_string(::getpid());
     std::filesystem::remove_all(outside);
-    for (const std::string& name : {std::string("../../../../../..") + outside + "/pwned", outside + "/pwned",
-                                    std::string("a/../../escape")})
+    for (const std::string& name :
+         {std::string("../../../../../..") + outside + "/pwned", outside + "/pwned", std::string("a/../../escape")})
         for (bool compressed : {true, false})
         {
             StreamOptions options;
@@ -351,10 +352,12 @@ TEST_F(WebStreamTest, TheFeederWaitsForTheDecoderAndShutdownJoinsTheThreads)
     StreamRun run;
     std::atomic<int> maxInFlight{0};
     std::atomic<bool> watching{true};
-    std::thread watcher([&] {
-        while (watching.load())
-            maxInFlight.store(std::max(maxInFlight.load(), run->GetBuffersInFlight()));
-    });
+    std::thread watcher(
+        [&]
+        {
+            while (watching.load())
+                maxInFlight.store(std::max(maxInFlight.load(), run->GetBuffersInFlight()));
+        });
     run.FeedAll(bytes, 1 << 20);
     watching.store(false);
     watcher.join();
@@ -370,14 +373,16 @@ TEST_F(WebStreamTest, WaitingOnTheMainThreadFeedsInsteadOfDeadlocking)
     StreamRun run;
     size_t at = 0;
     // The pump delivers the rest of the download, as the transport would.
-    const bool ended = run->WaitForCompletion([&] {
-        if (at >= bytes.size())
-            return false;
-        const size_t chunk = std::min<size_t>(30000, bytes.size() - at);
-        run->Feed(bytes.data() + at, chunk, at + chunk == bytes.size());
-        at += chunk;
-        return at < bytes.size();
-    });
+    const bool ended = run->WaitForCompletion(
+        [&]
+        {
+            if (at >= bytes.size())
+                return false;
+            const size_t chunk = std::min<size_t>(30000, bytes.size() - at);
+            run->Feed(bytes.data() + at, chunk, at + chunk == bytes.size());
+            at += chunk;
+            return at < bytes.size();
+        });
     EXPECT_TRUE(ended);
     EXPECT_FALSE(run->HasError()) << run->GetError();
     StreamRun neverFed;
@@ -407,15 +412,17 @@ TEST_F(WebStreamTest, StreamsSharingTheDecoderBlockAndReferencesFromManyThreads)
     // Other threads hold and drop references while the streams work.
     std::vector<std::thread> holders;
     for (int t = 0; t < 4; ++t)
-        holders.emplace_back([&] {
-            for (int i = 0; i < 200; ++i)
-                for (WebStream* stream : running)
-                {
-                    stream->Retain();
-                    stream->IsDone();
-                    stream->Release();
-                }
-        });
+        holders.emplace_back(
+            [&]
+            {
+                for (int i = 0; i < 200; ++i)
+                    for (WebStream* stream : running)
+                    {
+                        stream->Retain();
+                        stream->IsDone();
+                        stream->Release();
+                    }
+            });
     for (std::thread& t : holders)
         t.join();
     for (size_t i = 0; i < running.size(); ++i)
@@ -488,7 +495,8 @@ TEST_F(DiskStreamTest, AFullOrUnusableCacheFallsBackToMemoryWithItsMessage)
         {"full", [](const std::string&) { GetCachingManager().GetCurrentCache().SetMaximumBytes(1000); },
          "Not enough space in cache to write file."},
         {"unwritable",
-         [this](const std::string&) {
+         [this](const std::string&)
+         {
              // The scratch area cannot be made: a file stands where its folder goes.
              std::filesystem::create_directories(cache.Library() + "/VeltoCache");
              std::filesystem::remove_all(cache.Library() + "/VeltoCache/Temp");
@@ -496,7 +504,8 @@ TEST_F(DiskStreamTest, AFullOrUnusableCacheFallsBackToMemoryWithItsMessage)
          },
          "Couldn't create cache directory!"},
         {"in use",
-         [](const std::string& url) {
+         [](const std::string& url)
+         {
              Cache& c = GetCachingManager().GetCurrentCache();
              const EngineString entry = c.GetPath(c.GetEntryName(url, 0, 0), false);
              MakeDirectoryTree(entry);

@@ -6,7 +6,8 @@
 #include <random>
 #include <stdexcept>
 
-extern "C" {
+extern "C"
+{
 #include "LzmaEnc.h"
 }
 

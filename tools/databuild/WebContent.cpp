@@ -39,7 +39,8 @@ bool WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& b
 bool BuildBundleFile(std::vector<uint8_t>& bytes, std::string* error)
 {
     Velto::GameObject& crate = CreateGameObject(kWebBundleObjectName, "Transform", nullptr);
-    AssetBundle* bundle = static_cast<AssetBundle*>(Object::Produce(kClassAssetBundle, 0, kMemBaseObject, kCreateObjectDefault));
+    AssetBundle* bundle =
+        static_cast<AssetBundle*>(Object::Produce(kClassAssetBundle, 0, kMemBaseObject, kCreateObjectDefault));
     bundle->Reset();
     bundle->SetName("crate");
     bundle->m_AssetBundleName.Set("crate", kMemString);

@@ -95,9 +95,8 @@ ScriptingObjectPtr WWW_CUSTOM_GetTexture(ScriptingObjectPtr self, ScriptingBool 
     if (hooks.createTexture == nullptr)
         return nullptr;
     const bool finished = request->HasDownloaded();
-    Object* texture = hooks.createTexture(finished ? request->GetData() : nullptr,
-                                                 finished ? request->GetSize() : 0, markNonReadable != 0,
-                                                 request->GetSecurityPolicy() == 1);
+    Object* texture = hooks.createTexture(finished ? request->GetData() : nullptr, finished ? request->GetSize() : 0,
+                                          markNonReadable != 0, request->GetSecurityPolicy() == 1);
     return texture != nullptr ? GetOrCreateScriptingObject(texture) : nullptr;
 }
 

@@ -78,10 +78,7 @@ protected:
     void SetUp() override { WWW::SetFactory(&MakeScripted); }
     void TearDown() override { WWW::SetFactory(&CreateIPhoneWWW); }
 
-    static VE::WWW* NewManaged()
-    {
-        return static_cast<VE::WWW*>(ambrel::NewObject(VE::ManagedClassOf<VE::WWW>()));
-    }
+    static VE::WWW* NewManaged() { return static_cast<VE::WWW*>(ambrel::NewObject(VE::ManagedClassOf<VE::WWW>())); }
     static ambrel::ArrayOf<ambrel::String*>* Strings(std::initializer_list<const char*> texts)
     {
         auto* array = static_cast<ambrel::ArrayOf<ambrel::String*>*>(

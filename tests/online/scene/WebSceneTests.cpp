@@ -151,8 +151,8 @@ TEST(WebScene, ACoroutineDownloadsABundleAndAStreamedFileAndInstantiatesThePrefa
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(webscene::gFinished) << console.ConsoleText();
-    const std::vector<std::string> expected = {"start",           "bundle done",           "bundle loaded", "prefab Crate",
-                                               "instance Crate(Clone)", "notes done"};
+    const std::vector<std::string> expected = {"start",        "bundle done",           "bundle loaded",
+                                               "prefab Crate", "instance Crate(Clone)", "notes done"};
     EXPECT_EQ(webscene::gSteps, expected) << console.ConsoleText();
     EXPECT_EQ(webscene::gNotesText, databuild::kWebNotesText);
     EXPECT_GT(frames, 2) << "the downloads took frames";
