@@ -203,6 +203,18 @@ TEST_F(WebStreamTest, WithAChecksumTheStreamIsNotDoneBeforeItsEnd)
     EXPECT_TRUE(withCrc->IsDone());
 }
 
+TEST_F(WebStreamTest, AStreamThatNeedsNoLevelIsReadyOnceItCanBePublished)
+{
+    const std::vector<StreamFile> files = {{"CAB-nolevel", RandomBytes(1000, 3)}};
+    StreamOptions options;
+    options.noLevels = true;
+    options.levelsNeeded = 0;
+    StreamRun run(nullptr, CrcOfFiles(files));
+    run.FeedAll(BuildWebStream(files, options), 0);
+    EXPECT_FALSE(run->HasError()) << run->GetError();
+    EXPECT_TRUE(run->IsDone()) << "ready with nothing needed, not waiting forever";
+}
+
 TEST_F(WebStreamTest, AHeaderAcrossTheFirstBufferStillLoads)
 {
     const std::vector<StreamFile> files = {{"CAB-wide", RandomBytes(20000, 9)}};

@@ -87,7 +87,7 @@ std::vector<uint8_t> BuildWebStream(const std::vector<StreamFile>& files, const 
     const std::vector<uint8_t> body =
         options.compressed ? CompressLzma(payload, options.lzmaSizeHigh, 5, options.dictionarySize) : payload;
     std::vector<uint32_t> levels = options.levelEnds;
-    if (levels.empty())
+    if (levels.empty() && !options.noLevels)
         levels.push_back(static_cast<uint32_t>(payload.size()));
     std::vector<uint8_t> header;
     PutText(header, options.compressed ? "VeltoWeb" : "VeltoRaw");

@@ -18,8 +18,10 @@ struct StreamOptions
     bool compressed = true;
     uint32_t version = 3;
     int32_t levelsNeeded = 1;
-    // Level end offsets in payload coordinates; empty: one level at the end.
+    // Level end offsets in payload coordinates; empty: one level at the end
+    // (none with noLevels).
     std::vector<uint32_t> levelEnds;
+    bool noLevels = false;
     // Extra bytes after the header fields (counted in the header size).
     uint32_t headerPadding = 0;
     // Written into the high half of the LZMA size field.
