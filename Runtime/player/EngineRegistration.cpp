@@ -6,6 +6,7 @@
 #include "Runtime/gfx/gles/GLES.h"
 #include "Runtime/gfx/threaded/GfxDeviceThreaded.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
+#include "Runtime/online/Online.h"
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/TimeManager.h"
@@ -39,6 +40,7 @@ void RegisterEngineModules()
     GetPlayerLoopHooks().slots[kHookPhysics2DInterpolate] = &Physics2DInterpolateHook;
     RegisterCameraModule();
     SetLodTimeSource(&GetTimeSinceStartup);
+    RegisterOnline();
     RegisterPlayer();
     RegisterPlatformLayer();
     RegisterScriptingBindings();

@@ -1,5 +1,6 @@
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/Physics2DScene.h"
+#include "tools/databuild/WebContent.h"
 
 #include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -388,7 +389,8 @@ bool BuildDataFolder(const std::string& folder, const DataBuildOptions& options,
     }
     const std::filesystem::path path(folder);
     return WriteMainData(path, options, out, error) && WriteSharedAssets(path, out, error) &&
-           WriteBuiltinResources(path, out, error) && WriteManagedMetadata(path, error);
+           WriteBuiltinResources(path, out, error) && WriteManagedMetadata(path, error) &&
+           WriteWebContent(path, out, error);
 }
 
 std::string BuildTemporaryDataFolder(DataBuildReport* report)
