@@ -1,6 +1,7 @@
 #include "Runtime/player/EngineRegistration.h"
 
 #include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/meshes/Meshes.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/player/PlayerLoop.h"
@@ -27,6 +28,7 @@ void RegisterEngineModules()
     // order run in the order they are added here.
     RegisterObjectModel();
     RegisterGfxDevice();
+    RegisterMeshes();
     RegisterPhysics2D();
     GetPlayerLoopHooks().slots[kHookPhysics2DFixedStep] = &Physics2DFixedStepHook;
     GetPlayerLoopHooks().slots[kHookPhysics2DInterpolate] = &Physics2DInterpolateHook;
