@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
+#include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/meshes/SpriteRenderer.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/DelayedCallManager.h"
@@ -94,7 +95,8 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(132, "GUIText", 133, PlaceholderBehaviour, false),
     VELTO_PLACEHOLDER_CLASS(133, "GUIElement", 8, PlaceholderBehaviour, true),
     VELTO_PLACEHOLDER_CLASS(135, "SphereCollider", 56, Velto::Component, false),
-    VELTO_PLACEHOLDER_CLASS(137, "SkinnedMeshRenderer", 25, PlaceholderRenderer, false),
+    {137, &SkinnedMeshRenderer::RegisterClass, &SkinnedMeshRenderer::InitializeClass, nullptr,
+     &SkinnedMeshRenderer::CleanupClass},
     {141, &BuildSettings::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(142, "AssetBundle", 130, NamedObject, false),
     {147, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr},
