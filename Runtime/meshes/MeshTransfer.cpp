@@ -33,7 +33,7 @@ namespace
 {
 template <class TF> constexpr bool IsSwappedReader()
 {
-    return std::is_same_v<TF, SwappedReadTransfer>;
+    return std::is_base_of_v<StreamedReadTransfer<true>, TF>;
 }
 
 template <class TF> bool ReaderSwaps(TF& transfer)
