@@ -827,6 +827,8 @@ bool Mesh::CheckGeometry(std::string* problem) const
     if (!data.vertexData.IsLayoutConsistent())
         return fail("vertex layout");
     const uint32_t vertexCount = data.vertexData.GetVertexCount();
+    if (vertexCount > kMaxVertices)
+        return fail("more vertices than 16-bit indices reach");
     const size_t indexBytes = data.indexBuffer.size();
     uint64_t expected = 0;
     for (const SubMesh& sm : data.subMeshes)

@@ -400,19 +400,14 @@ bool Mesh::ValidateBoneIndices(int boneCount)
     if (m_MaxBoneIndex == -1)
     {
         int largest = 0;
+        bool negative = false;
         for (const BoneInfluence& b : m_SharedData->skin)
             for (int i = 0; i < 4; ++i)
             {
-                if (b.boneIndex[i] < 0)
-                {
-                    largest = -2;
-                    break;
-                }
+                negative = negative || b.boneIndex[i] < 0;
                 largest = std::max(largest, b.boneIndex[i]);
             }
-        m_MaxBoneIndex = largest;
-        if (largest == -2)
-            m_MaxBoneIndex = -2;
+        m_MaxBoneIndex = negative ? -2 : largest;
     }
     if (m_MaxBoneIndex == -2)
         return false;
