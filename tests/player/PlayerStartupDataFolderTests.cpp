@@ -79,7 +79,7 @@ TEST(PlayerStartupWithData, StartsLoadsTheFirstSceneRunsFramesAndQuits)
     EXPECT_EQ(skinned->GetBlendShapeWeight(1), 50.0f);
     for (int i = 0; i < 3; ++i)
         PlayerLoop();
-    EXPECT_EQ(GetScreenManager().GetCursorInsideWindow(), true);
+    EXPECT_EQ(GetScreenManager().GetFocusState(), true);
 
     EXPECT_TRUE(PlayerCleanup(true)) << console.ConsoleText();
     EXPECT_EQ(GetScreenManagerPtr(), nullptr);
