@@ -1,5 +1,6 @@
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 
+#include "Runtime/camera/QualitySettings.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -206,8 +207,11 @@ int SkinnedMeshRenderer::GetActiveBlendShapeCount() const
 
 int SkinnedMeshRenderer::GetBonesPerVertex() const
 {
-    // Quality level 0 takes the quality settings' count; four bones here.
-    return m_Quality != 0 ? m_Quality : 4;
+    if (m_Quality != 0)
+        return m_Quality;
+    // Quality 0 follows the current quality level; four bones without one.
+    const QualitySettings* quality = GetQualitySettingsPointer();
+    return quality != nullptr ? quality->GetCurrent().blendWeights : 4;
 }
 
 bool SkinnedMeshRenderer::CalculateBoneWorldMatrices(Matrix4x4f* out, int count) const
