@@ -4,6 +4,7 @@
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/threaded/GfxDeviceThreaded.h"
+#include "Runtime/meshes/LocalWind.h"
 #include "Runtime/meshes/Meshes.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
 #include "Runtime/physics/Physics2D.h"
@@ -34,6 +35,7 @@ void RegisterEngineModules()
     RegisterGfxDevice();
     RegisterGfxDeviceClient();
     RegisterMeshes();
+    GetPlayerLoopHooks().slots[kHookWindUpdate] = &WindUpdateHook;
     RegisterPhysics2D();
     GetPlayerLoopHooks().slots[kHookPhysics2DFixedStep] = &Physics2DFixedStepHook;
     GetPlayerLoopHooks().slots[kHookPhysics2DInterpolate] = &Physics2DInterpolateHook;
