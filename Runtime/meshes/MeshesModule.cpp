@@ -3,6 +3,7 @@
 #include "Runtime/meshes/MeshVertexFormat.h"
 #include "Runtime/meshes/Meshes.h"
 #include "Runtime/meshes/SpriteRenderer.h"
+#include "Runtime/meshes/TreeBillboards.h"
 
 void DestroyMeshIDAllocator();
 
@@ -11,7 +12,18 @@ namespace
 enum : int32_t
 {
     kMeshesStartupOrder = 0,
+    kBillboardStartupOrder = 1,
 };
+
+void CreateBillboards(void*)
+{
+    CreateTreeBillboardManager();
+}
+
+void DestroyBillboards(void*)
+{
+    DestroyTreeBillboardManager();
+}
 
 void CreateManagers(void*)
 {
@@ -48,6 +60,7 @@ Sprite* SpriteOf(Velto::Component& renderer)
 void RegisterMeshes()
 {
     AddStartupShutdownEntry(&CreateManagers, &DestroyManagers, kMeshesStartupOrder, nullptr);
+    AddStartupShutdownEntry(&CreateBillboards, &DestroyBillboards, kBillboardStartupOrder, nullptr);
     RendererServiceFunctions& services = GetRendererServices();
     services.setMeshFilterMesh = &SetFilterMesh;
     services.getMaterialCount = &MaterialCountOf;
