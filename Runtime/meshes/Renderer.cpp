@@ -2,6 +2,7 @@
 
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/utility/CRC32.h"
+#include "Runtime/meshes/RendererAnimationBinding.h"
 #include "Runtime/meshes/RendererScene.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/IntrusiveListNode.h"
@@ -172,6 +173,7 @@ void Renderer::InitializeClass()
 {
     RegisterMessageHandler(kClassRenderer, kOnTransformChanged, &TransformChangedHandler, kMessageParamInt);
     RegisterMessageHandler(kClassRenderer, kOnLayersChanged, &LayersChangedHandler, kMessageParamNone);
+    RegisterRendererAnimationBindings();
 }
 
 void Renderer::PostInitializeClass()
@@ -183,6 +185,7 @@ void Renderer::CleanupClass()
 {
     gHiddenBatchRoot = 0;
     ClearRegistrationLists();
+    CleanupRendererAnimationBindings();
 }
 
 Transform* Renderer::GetHiddenBatchRoot()
