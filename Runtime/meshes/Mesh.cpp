@@ -114,7 +114,7 @@ SharedMeshData* Mesh::AcquireSharedMeshData() const
 
 void Mesh::UnshareMeshData()
 {
-    if (m_SharedData->GetRefCount() == 1)
+    if (m_SharedData->IsUnique())
         return;
     SharedMeshData* copy = velto::NewWithLabel<SharedMeshData>(kMemVertexData, *m_SharedData);
     m_SharedData->Release(kMemVertexData);

@@ -117,6 +117,8 @@ public:
     dynamic_array<BoneInfluence2> skin2;
     dynamic_array<int32_t> skin1;
 
+    // Acquire: the last holder's reads happen before the owner writes again.
+    bool IsUnique() const { return m_RefCount.load(std::memory_order_acquire) == 1; }
     uint32_t GetIndexCount() const { return static_cast<uint32_t>(indexBuffer.size() / 2); }
     const uint16_t* GetIndices() const { return reinterpret_cast<const uint16_t*>(indexBuffer.data()); }
 };
