@@ -6,6 +6,9 @@
 #include "Runtime/meshes/GenericDynamicVBO.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshDeform.h"
+#include "Runtime/meshes/SkinnedMeshRenderer.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/Transform.h"
 #include "tests/meshes/MeshTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +131,32 @@ TEST(MeshThreads, SkinJobsReadTheMeshDataTheyHoldAfterTheMeshChanges)
     std::memcpy(&first, outputs[0].data() + 16, 4);
     EXPECT_EQ(first, Grid(32)[1].y) << "the first job read the data it was given";
     DestroySingleObject(mesh);
+    DestroyWorkerJobQueue();
+}
+// A renderer destroyed, or its mesh changed, while its skin job runs waits
+// for the job first: the job never writes into freed memory.
+TEST(MeshThreads, SkinJobsFinishBeforeTheirRendererOrMeshGoes)
+{
+    meshes_test::ScopedRecordingDevice device;
+    CreateWorkerJobQueue();
+    for (int round = 0; round < 20; ++round)
+    {
+        Mesh* mesh = MakeMesh(Grid(600));
+        mesh->GetSkinWritable().resize_initialized(600, BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}});
+        mesh->GetBindPoseWritable().push_back(Matrix4x4f(Matrix4x4f::IdentityTag{}));
+        Velto::GameObject& go = CreateGameObject("Skin", "Transform", "SkinnedMeshRenderer", nullptr);
+        SkinnedMeshRenderer* r = static_cast<SkinnedMeshRenderer*>(go.FindComponentExact(kClassSkinnedMeshRenderer));
+        r->SetMesh(mesh);
+        r->SetBones({&go.GetTransform()});
+        ASSERT_TRUE(r->SkinNow());
+        if (round % 2)
+        {
+            std::vector<Vector3f> moved = Grid(600);
+            mesh->SetVertices(moved.data(), moved.size());
+        }
+        DestroyGameObjectHierarchy(go);
+        DestroySingleObject(mesh);
+    }
     DestroyWorkerJobQueue();
 }
 } // namespace
