@@ -1,5 +1,6 @@
 #include "Runtime/meshes/MeshRenderer.h"
 
+#include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshDrawing.h"
 #include "Runtime/objects/MessageHandler.h"
@@ -180,9 +181,18 @@ void MeshRenderer::Render(int subsetIndex, const VertexChannelBindings& channels
     DrawMeshSubset(channels, *m_CachedMesh, static_cast<uint32_t>(subsetIndex), GetAdditionalVertexStreams());
 }
 
-void MeshRenderer::RenderBatched(const void*, int, const VertexChannelBindings& channels)
+void MeshRenderer::RenderBatched(const void* batch, int count, const VertexChannelBindings& channels)
 {
-    Render(0, channels);
+    const RenderBatchEntry* entries = static_cast<const RenderBatchEntry*>(batch);
+    GfxDevice& device = GetGfxDevice();
+    for (int i = 0; i < count; ++i)
+    {
+        MeshRenderer* renderer = static_cast<MeshRenderer*>(entries[i].renderer);
+        if (renderer == nullptr || renderer->m_CachedMesh == nullptr)
+            continue;
+        device.SetWorldMatrixAndType(entries[i].matrix, uint32_t(entries[i].transformType));
+        renderer->Render(entries[i].subsetIndex, channels);
+    }
 }
 
 int MeshRenderer::GetStaticBatchMeshID() const

@@ -44,7 +44,8 @@ public:
 
     void Render(int subsetIndex, const VertexChannelBindings& channels) override;
     bool CanDynamicBatch() const override { return true; }
-    // Batched draws belong to the device's batcher; one by one here.
+    // batch: RenderBatchEntry[count] of mesh renderers, each drawn with its
+    // own world matrix (the device's batcher combines like runs).
     void RenderBatched(const void* batch, int count, const VertexChannelBindings& channels) override;
     int GetStaticBatchMeshID() const override;
     int GetMeshBatchKey() const override;

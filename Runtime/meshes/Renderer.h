@@ -65,6 +65,17 @@ private:
     uint32_t m_Hash = kInitialHash;
 };
 
+class Renderer;
+
+// One entry of a run of like renderers the render loop hands over.
+struct RenderBatchEntry
+{
+    Matrix4x4f matrix;
+    Renderer* renderer;
+    int subsetIndex;
+    int transformType;
+};
+
 // What the render loops see of a drawn object.
 class BaseRenderer
 {

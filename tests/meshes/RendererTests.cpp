@@ -191,6 +191,17 @@ TEST(MeshRenderer, RenderDrawsTheClampedSubmeshFromTheMeshBuffers)
     device->ClearCalls();
     o.renderer->Render(0, channels);
     EXPECT_EQ(device->Count("UpdateVertexBuffer"), 0u);
+    // A batched run draws every entry with its own world matrix.
+    RendererObject second = MakeRendererObject("Second");
+    second.filter->SetSharedMesh(mesh->GetInstanceID());
+    RenderBatchEntry entries[2] = {{Matrix4x4f(Matrix4x4f::IdentityTag{}), o.renderer, 0, 0},
+                                   {Matrix4x4f(Matrix4x4f::IdentityTag{}), second.renderer, 1, 0}};
+    entries[1].matrix.MakeTranslation(Vector3f(4, 0, 0));
+    device->ClearCalls();
+    o.renderer->RenderBatched(entries, 2, channels);
+    EXPECT_EQ(device->draws.size(), 2u);
+    EXPECT_EQ(device->GetWorldMatrix().GetPosition(), Vector3f(4, 0, 0));
+    DestroyGameObjectHierarchy(*second.go);
     DestroyGameObjectHierarchy(*o.go);
     DestroySingleObject(mesh);
 }
