@@ -146,7 +146,9 @@ void PackedFloatVector::PackFloats(const float* values, int components, int stri
         const float* chunk = reinterpret_cast<const float*>(base + size_t(i) * stride);
         for (int c = 0; c < components; ++c)
         {
-            const float t = std::clamp((chunk[c] - m_Start) * scale, 0.0f, 1.0f);
+            // A value that is not a number packs as the smallest code.
+            const float raw = (chunk[c] - m_Start) * scale;
+            const float t = raw >= 0.0f ? std::min(raw, 1.0f) : 0.0f;
             const float code = std::floor(float(maxCode) * t + 0.5f);
             writer.Write(code >= float(maxCode) ? maxCode : uint32_t(code), m_BitSize);
         }
@@ -526,7 +528,9 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionBits& bits)
             int stored = 0;
             for (int l = 0; l < 3 && l <= m && total <= 30; ++l)
             {
-                const uint32_t code = static_cast<uint32_t>(std::max(0.0f, b.weight[l] * 31.0f));
+                // Weights outside 0..1 (or not numbers) are clamped into 31sts.
+                const float scaled = b.weight[l] * 31.0f;
+                const uint32_t code = scaled >= 0.0f ? static_cast<uint32_t>(std::min(scaled, 31.0f)) : 0u;
                 weights.push_back(code);
                 bones.push_back(uint32_t(b.boneIndex[l]));
                 total += code;
