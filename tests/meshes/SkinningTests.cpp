@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -215,5 +216,83 @@ TEST(SkinnedMeshRenderer, RenderSkinsIntoItsOwnBufferFromTheBones)
     EXPECT_EQ(log.Count("Bone influences do not match bones."), 1u);
     DestroyGameObjectHierarchy(*o.go);
     DestroySingleObject(o.mesh);
+}
+// A device that skins on the GPU: emulated here with the CPU kernels over the
+// source buffer, so the GPU path's inputs can be compared with the CPU result.
+struct GPUStub
+{
+    int unused;
+};
+
+class GPUSkinningDevice : public velto::test::RecordingGfxDevice
+{
+public:
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override { return reinterpret_cast<GPUSkinPoseBuffer*>(&stub); }
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer*) override {}
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer*, const Matrix4x4f* bones, int boneCount) override
+    {
+        poses.assign(bones, bones + boneCount);
+    }
+    void SkinOnGPU(VertexBuffer* source, VertexBuffer* destination, GPUSkinPoseBuffer*, int vertexCount,
+                   int bonesPerVertex, uint32_t) override
+    {
+        ++gpuSkins;
+        const auto* src = static_cast<velto::test::RecordingVertexBuffer*>(source);
+        auto* dst = static_cast<velto::test::RecordingVertexBuffer*>(destination);
+        dst->data.resize(src->data.size());
+        const size_t stride = src->data.size() / size_t(vertexCount);
+        for (int k = 0; k < vertexCount; ++k)
+        {
+            Vector3f p;
+            std::memcpy(&p, src->data.data() + k * stride, 12);
+            const BoneInfluence& b = influences[size_t(k)];
+            Vector3f out(0, 0, 0);
+            for (int i = 0; i < bonesPerVertex; ++i)
+                out += poses[size_t(b.boneIndex[i])].MultiplyPoint3(p) * b.weight[i];
+            std::memcpy(dst->data.data() + k * stride, &out, 12);
+        }
+    }
+    GPUStub stub;
+    std::vector<Matrix4x4f> poses;
+    std::vector<BoneInfluence> influences;
+    int gpuSkins = 0;
+};
+
+TEST(SkinnedMeshRenderer, GPUAndCPUSkinningGiveTheSameVertices)
+{
+    auto device = std::make_unique<GPUSkinningDevice>();
+    SetGfxDevice(device.get());
+    SkinnedObject o = MakeSkinned();
+    o.renderer->SetQuality(4);
+    o.renderer->PostLoad(kPostLoadCreatedByCode); // takes a pose buffer from the device
+    o.bone->SetLocalPosition(Vector3f(1, 2, 3));
+    device->influences.assign(o.mesh->GetSkin().begin(), o.mesh->GetSkin().end());
+    ASSERT_TRUE(o.renderer->CanUseGPUSkinning());
+    SkinMeshInfo* gpu = o.renderer->PrepareSkin(8);
+    ASSERT_NE(gpu, nullptr);
+    EXPECT_TRUE(gpu->gpu) << "no active blend shapes: the GPU may skin";
+    o.renderer->QueueSkin(gpu);
+    EXPECT_EQ(device->gpuSkins, 1);
+    const auto* skinned = static_cast<velto::test::RecordingVertexBuffer*>(o.renderer->GetSkinnedVertexBuffer());
+    std::vector<float> gpuResult(skinned->data.size() / 4);
+    std::memcpy(gpuResult.data(), skinned->data.data(), skinned->data.size());
+    o.renderer->SetGPUSkinningAllowed(false);
+    ASSERT_TRUE(o.renderer->SkinNow());
+    o.renderer->FinishPendingSkin();
+    const float* cpu = reinterpret_cast<const float*>(o.renderer->GetSkinnedVertices().data());
+    const size_t stride = o.mesh->GetVertexData().GetStream(0).stride / 4;
+    for (uint32_t k = 0; k < o.mesh->GetVertexCount(); ++k)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(cpu[k * stride + c], gpuResult[k * stride + c], 1e-5f);
+    // Active blend shapes keep a renderer on the CPU.
+    o.renderer->SetGPUSkinningAllowed(true);
+    o.renderer->SetBlendShapeWeight(0, 50.0f);
+    SkinMeshInfo* blended = o.renderer->PrepareSkin(8);
+    ASSERT_NE(blended, nullptr);
+    EXPECT_FALSE(blended->gpu);
+    ReleaseSkinMeshInfo(blended);
+    DestroyGameObjectHierarchy(*o.go);
+    DestroySingleObject(o.mesh);
+    SetGfxDevice(nullptr);
 }
 } // namespace
