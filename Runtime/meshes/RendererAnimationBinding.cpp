@@ -6,6 +6,8 @@
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/core/utility/CRC32.h"
 #include "Runtime/core/utility/ModuleInterfaces.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/meshes/SpriteRenderer.h"
 
 #include <cmath>
@@ -201,7 +203,48 @@ public:
     EngineString AttributeToSerializedPath(const EngineString&) const override { return EngineString(); }
 };
 
-IAnimationBinding* gBindings[3] = {};
+// Curves on "blendShape." + channel name drive a skinned renderer's weights.
+class BlendShapeBinding : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const BoundCurve& bind) const override
+    {
+        return static_cast<SkinnedMeshRenderer*>(bind.targetObject)->GetBlendShapeWeight(bind.attribute);
+    }
+    void SetFloatValue(const BoundCurve& bind, float value) const override
+    {
+        static_cast<SkinnedMeshRenderer*>(bind.targetObject)->SetBlendShapeWeight(bind.attribute, value);
+    }
+    void SetPPtrValue(const BoundCurve&, InstanceID) const override {}
+    InstanceID GetPPtrValue(const BoundCurve&) const override { return 0; }
+    bool GenerateBinding(const EngineString& attribute, bool pptrCurve, GenericBinding& out) const override
+    {
+        static const char kPrefix[] = "blendShape.";
+        if (pptrCurve || attribute.compare(0, sizeof(kPrefix) - 1, kPrefix) != 0)
+            return false;
+        const char* name = attribute.c_str() + sizeof(kPrefix) - 1;
+        out.attribute = CRC32Finalize(CRC32Update(CRC32Begin(), name, std::strlen(name)));
+        return true;
+    }
+    int GetValueType(Object* target, const GenericBinding& binding, int* outValue) const override
+    {
+        SkinnedMeshRenderer* renderer = dynamic_instanceid_cast<SkinnedMeshRenderer>(target);
+        Mesh* mesh = renderer ? renderer->GetMesh() : nullptr;
+        const int channel = mesh ? mesh->GetBlendShapeData().FindChannelByNameHash(binding.attribute) : -1;
+        if (channel < 0)
+            return -1;
+        if (outValue)
+            *outValue = channel;
+        return int(kValueTypeFloat);
+    }
+    EngineString SerializedPathToAttribute(const EngineString&) const override { return EngineString(); }
+    EngineString AttributeToSerializedPath(const EngineString& attribute) const override
+    {
+        return EngineString("m_BlendShapeWeights.Array.data[") + attribute + "]";
+    }
+};
+
+IAnimationBinding* gBindings[4] = {};
 } // namespace
 
 IAnimationBinding* CreateRendererAnimationBinding(int kind)
@@ -214,6 +257,8 @@ IAnimationBinding* CreateRendererAnimationBinding(int kind)
         return new MaterialPropertyBinding();
     case kBindingSpriteRendererSprite:
         return new SpriteBinding();
+    case kBindingBlendShape:
+        return new BlendShapeBinding();
     default:
         return nullptr;
     }
@@ -227,10 +272,11 @@ void RegisterRendererAnimationBindings()
     {
         ClassID classID;
         int kind;
-    } rows[3] = {{kClassRenderer, kBindingRendererMaterialSlot},
+    } rows[4] = {{kClassRenderer, kBindingRendererMaterialSlot},
                  {kClassRenderer, kBindingRendererMaterialProperty},
-                 {kClassSpriteRenderer, kBindingSpriteRendererSprite}};
-    for (int i = 0; i < 3; ++i)
+                 {kClassSpriteRenderer, kBindingSpriteRendererSprite},
+                 {kClassSkinnedMeshRenderer, kBindingBlendShape}};
+    for (int i = 0; i < 4; ++i)
     {
         gBindings[i] = CreateRendererAnimationBinding(rows[i].kind);
         RegisterIAnimationBinding(rows[i].classID, rows[i].kind, gBindings[i]);
@@ -239,11 +285,13 @@ void RegisterRendererAnimationBindings()
 
 void CleanupRendererAnimationBindings()
 {
-    for (int i = 0; i < 3; ++i)
+    const int kinds[4] = {kBindingRendererMaterialSlot, kBindingRendererMaterialProperty,
+                          kBindingSpriteRendererSprite, kBindingBlendShape};
+    for (int i = 0; i < 4; ++i)
     {
         if (gBindings[i] == nullptr)
             continue;
-        UnregisterIAnimationBinding(kBindingRendererMaterialSlot + i);
+        UnregisterIAnimationBinding(kinds[i]);
         delete gBindings[i];
         gBindings[i] = nullptr;
     }

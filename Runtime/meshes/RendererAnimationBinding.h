@@ -1,5 +1,6 @@
 #pragma once
-// Animation bindings of renderers: material slots (kind 21), shader
+// Animation bindings of renderers: blend-shape weights (kind 20), material
+// slots (kind 21), shader
 // properties through the renderer's own property block (kind 22) and the
 // sprite of a sprite renderer (kind 23). Registered only while the animation
 // module is present. Main thread.
@@ -7,6 +8,7 @@
 
 enum RendererBindingKind : int
 {
+    kBindingBlendShape = 20,
     kBindingRendererMaterialSlot = 21,
     kBindingRendererMaterialProperty = 22,
     kBindingSpriteRendererSprite = 23,

@@ -1,12 +1,16 @@
 // The renderer animation bindings: which attribute names bind, and what the
 // bound values read and write.
 #include "Runtime/meshes/RendererAnimationBinding.h"
+#include "Runtime/core/utility/CRC32.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/meshes/SpriteRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "tests/meshes/MeshTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace
@@ -63,5 +67,37 @@ TEST(RendererAnimationBinding, ValuesGoThroughTheRenderersOwnProperties)
     EXPECT_EQ(sprite->GetPPtrValue(spriteCurve), s->GetInstanceID());
     DestroyGameObjectHierarchy(go);
     DestroySingleObject(s);
+}
+TEST(RendererAnimationBinding, BlendShapeCurvesBindToTheMeshChannels)
+{
+    Mesh* mesh = NewObject<Mesh>();
+    BlendShapeData& shapes = mesh->GetBlendShapeData();
+    const char* names[2] = {"Smile", "Frown"};
+    for (int i = 0; i < 2; ++i)
+    {
+        shapes.shapes.push_back(MeshBlendShape{0, 0, false, false});
+        shapes.fullWeights.push_back(100.0f);
+        shapes.channels.push_back(MeshBlendShapeChannel{names[i],
+                                                        CRC32Finalize(CRC32Update(CRC32Begin(), names[i], std::strlen(names[i]))),
+                                                        i, 1});
+    }
+    Velto::GameObject& go = CreateGameObject("Face", "Transform", "SkinnedMeshRenderer", nullptr);
+    SkinnedMeshRenderer* renderer = static_cast<SkinnedMeshRenderer*>(go.FindComponentExact(kClassSkinnedMeshRenderer));
+    renderer->SetMesh(mesh);
+    std::unique_ptr<IAnimationBinding> b(CreateRendererAnimationBinding(kBindingBlendShape));
+    GenericBinding generic;
+    EXPECT_FALSE(b->GenerateBinding("Smile", false, generic)) << "no prefix, no curve";
+    ASSERT_TRUE(b->GenerateBinding("blendShape.Frown", false, generic));
+    int channel = -1;
+    EXPECT_EQ(b->GetValueType(renderer, generic, &channel), 100002);
+    EXPECT_EQ(channel, 1);
+    BoundCurve bound{renderer, kBindingBlendShape, uint32_t(channel)};
+    b->SetFloatValue(bound, 40.0f);
+    EXPECT_EQ(renderer->GetBlendShapeWeight(1), 40.0f);
+    EXPECT_EQ(b->GetFloatValue(bound), 40.0f);
+    ASSERT_TRUE(b->GenerateBinding("blendShape.Wink", false, generic));
+    EXPECT_EQ(b->GetValueType(renderer, generic, &channel), -1) << "the mesh lacks the channel";
+    DestroyGameObjectHierarchy(go);
+    DestroySingleObject(mesh);
 }
 } // namespace
