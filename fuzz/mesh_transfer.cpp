@@ -1,6 +1,7 @@
 // The stored form of a mesh read from arbitrary bytes: the first byte picks
-// the reader (native, swapped, or type-checked against the current layout's
-// type tree), the rest is the object data. After any read the mesh must hold
+// the reader (native, swapped, type-checked against the current layout's type
+// tree, or a whole serialized file whose own type trees describe older
+// layouts), the rest is the object data or the file. After any read the mesh must hold
 // together (indices, submeshes, skin and blend shapes inside what exists), and
 // everything that walks its geometry must stay inside it.
 #include "Runtime/meshes/CompressedMesh.h"
@@ -10,6 +11,7 @@
 #include "Runtime/objects/serialize/TypeTree.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "fuzz/driver/OwnedReader.h"
+#include "Runtime/objects/serialize/PersistentManager.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -76,7 +78,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Setup();
     if (size < 1)
         return 0;
-    const int kind = data[0] % 3;
+    const int kind = data[0] % 4;
+    if (kind == 3)
+    {
+        SerializedFile* file = new SerializedFile();
+        if (file->OpenFromReader(new OwnedReader(data + 1, size - 1), ResourceImageGroup(), 0, 0, -1) == 0)
+        {
+            int budget = 8;
+            for (const SerializedObjectInfo& info : file->GetObjects())
+            {
+                if (budget-- == 0)
+                    break;
+                if (file->GetClassID(info.pathID) != kClassMesh)
+                    continue;
+                Mesh* mesh = NewObject<Mesh>();
+                file->ReadObject(info.pathID, 0, false, nullptr, nullptr, *mesh);
+                Exercise(*mesh);
+                DestroySingleObject(mesh);
+            }
+        }
+        file->Release();
+        return 0;
+    }
     OwnedReader reader(data + 1, size - 1);
     Mesh* mesh = NewObject<Mesh>();
     if (kind == 0)

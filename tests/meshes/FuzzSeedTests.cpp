@@ -4,6 +4,8 @@
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/meshes/SpriteRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/serialize/SerializedFileWriter.h"
+#include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
 #include "tests/meshes/MeshTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +25,72 @@ void Save(const char* target, const std::string& name, uint8_t kind, const dynam
     out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
 }
 
+// An older mesh layout (version 5: separate vertex arrays, version-1
+// submeshes), stored with its own type tree.
+struct OldSubMeshSeed
+{
+    uint32_t firstByte = 0, indexCount = 3, isTriStrip = 1, firstVertex = 0, vertexCount = 3;
+    AABB localAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    template <class TF> void Transfer(TF& t)
+    {
+        t.Transfer(firstByte, "firstByte");
+        t.Transfer(indexCount, "indexCount");
+        t.Transfer(isTriStrip, "isTriStrip");
+        t.Transfer(firstVertex, "firstVertex");
+        t.Transfer(vertexCount, "vertexCount");
+        t.Transfer(localAABB, "localAABB");
+    }
+    static const char* GetTypeString() { return "SubMesh"; }
+};
+
+struct OldMeshSeed
+{
+    std::string name = "Old";
+    std::vector<OldSubMeshSeed> subMeshes = std::vector<OldSubMeshSeed>(1);
+    dynamic_array<uint8_t> indices{kMemTempAlloc};
+    std::vector<Vector3f> vertices = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    std::vector<Vector2f> uv = {Vector2f(0, 0), Vector2f(1, 0)};
+    std::vector<Color32> colors = {Color32(1, 2, 3, 4)};
+    template <class TF> void Transfer(TF& t)
+    {
+        t.SetVersion(5);
+        t.Transfer(name, "m_Name");
+        t.Transfer(subMeshes, "m_SubMeshes");
+        t.Transfer(indices, "m_IndexBuffer");
+        t.Transfer(vertices, "m_Vertices");
+        t.Transfer(uv, "m_UV");
+        t.Transfer(colors, "m_Colors");
+    }
+};
+
 TEST(MeshFuzzSeeds, DISABLED_WriteSeeds)
 {
+    {
+        OldMeshSeed old;
+        const uint16_t tri[3] = {0, 1, 2};
+        old.indices.assign(reinterpret_cast<const uint8_t*>(tri), reinterpret_cast<const uint8_t*>(tri) + 6);
+        TypeTree tree;
+        TypeTreeBuildTransfer t(tree, 0);
+        t.BeginNode("Base", "Mesh", nullptr, 0);
+        old.Transfer(t);
+        t.EndNode();
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        {
+            MemoryCacheWriter sink(bytes);
+            BinaryWriteTransfer w(0, &sink);
+            old.Transfer(w);
+            w.CompleteWriting();
+        }
+        SerializedFileWriter writer;
+        writer.AddRawObject(1, kClassMesh, bytes, &tree);
+        Mesh* current = MakeMesh(Grid(5), {0, 1, 2});
+        current->SetMeshCompression(2);
+        writer.AddObject(current, 2);
+        dynamic_array<uint8_t> file(kMemTempAlloc);
+        ASSERT_TRUE(writer.Write(file));
+        Save("mesh_transfer", "file_old_and_compressed", 3, file);
+        DestroySingleObject(current);
+    }
     Mesh* mesh = MakeMesh(Grid(12), {0, 1, 2, 3, 4, 5, 6, 7, 8});
     std::vector<Vector3f> normals(12, Vector3f(0, 0, 1));
     std::vector<Color32> colors(12, Color32(1, 2, 3, 4));
