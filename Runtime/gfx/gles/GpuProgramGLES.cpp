@@ -322,6 +322,24 @@ bool GlslGpuProgramGLES::BindAttributeLocations(const std::string& vertex, Verte
     return true;
 }
 
+void AddImageParamGLES(GpuProgramParamSet& params, int name, int unit)
+{
+    params.backEndExtras.push_back((static_cast<uint64_t>(static_cast<uint32_t>(name)) << 32) |
+                                   static_cast<uint32_t>(unit));
+}
+
+size_t GetImageParamCountGLES(const GpuProgramParamSet& params)
+{
+    return params.backEndExtras.size();
+}
+
+void GetImageParamGLES(const GpuProgramParamSet& params, size_t index, int* name, int* unit)
+{
+    const uint64_t packed = params.backEndExtras[index];
+    *name = static_cast<int>(static_cast<uint32_t>(packed >> 32));
+    *unit = static_cast<int>(static_cast<uint32_t>(packed));
+}
+
 void GlslGpuProgramGLES::ReflectParameters(GpuProgramParamSet& params, GpuProgramCreationInfo&)
 {
     CallLayerGLES& gl = GL();
@@ -346,6 +364,30 @@ void GlslGpuProgramGLES::ReflectParameters(GpuProgramParamSet& params, GpuProgra
             blockIndexToBuffer.push_back(params.AddConstantBuffer(InternName(name), size, b));
         }
     }
+
+    // Atomic counter buffers: their bindings, by buffer index.
+    std::vector<int> counterBufferBinding;
+    if (caps.hasComputeShaders)
+    {
+        GLint count = 0;
+        gl.GL().glGetProgramInterfaceiv(m_Program, GL_ATOMIC_COUNTER_BUFFER, GL_ACTIVE_RESOURCES, &count);
+        for (GLint i = 0; i < count; ++i)
+        {
+            const GLenum property = GL_BUFFER_BINDING;
+            GLint binding = -1;
+            gl.GL().glGetProgramResourceiv(m_Program, GL_ATOMIC_COUNTER_BUFFER, static_cast<GLuint>(i), 1, &property,
+                                           1, nullptr, &binding);
+            counterBufferBinding.push_back(binding);
+        }
+    }
+    struct Counter
+    {
+        std::string name;
+        int binding;
+        int offset;
+    };
+    std::vector<Counter> counters;
+    params.backEndExtras.clear_dealloc();
 
     GLint uniforms = 0;
     gl.GL().glGetProgramiv(m_Program, GL_ACTIVE_UNIFORMS, &uniforms);
@@ -450,8 +492,64 @@ void GlslGpuProgramGLES::ReflectParameters(GpuProgramParamSet& params, GpuProgra
             case GL_SAMPLER_2D: case GL_SAMPLER_2D_SHADOW: texture(2); break;
             case GL_SAMPLER_3D: texture(3); break;
             case GL_SAMPLER_CUBE: case GL_SAMPLER_CUBE_SHADOW: texture(4); break;
+            case GL_IMAGE_2D: case GL_IMAGE_3D: case GL_IMAGE_CUBE: case GL_IMAGE_2D_ARRAY:
+            case GL_INT_IMAGE_2D: case GL_INT_IMAGE_3D: case GL_INT_IMAGE_CUBE: case GL_INT_IMAGE_2D_ARRAY:
+            case GL_UNSIGNED_INT_IMAGE_2D: case GL_UNSIGNED_INT_IMAGE_3D: case GL_UNSIGNED_INT_IMAGE_CUBE:
+            case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
+            {
+                GLint unit = 0;
+                gl.GL().glGetUniformiv(m_Program, location, &unit);
+                AddImageParamGLES(params, InternName(reported), unit);
+                break;
+            }
+            case GL_UNSIGNED_INT_ATOMIC_COUNTER:
+            {
+                static const char kSuffix[] = "_counter";
+                const size_t suffix = sizeof(kSuffix) - 1;
+                if (!caps.hasComputeShaders || reported.size() < suffix + 1 ||
+                    reported.compare(reported.size() - suffix, suffix, kSuffix) != 0)
+                    break;
+                const GLuint index = static_cast<GLuint>(u);
+                GLint bufferIndex = -1, offset = 0;
+                gl.GL().glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_OFFSET, &offset);
+                const GLenum property = GL_ATOMIC_COUNTER_BUFFER_INDEX;
+                gl.GL().glGetProgramResourceiv(m_Program, GL_UNIFORM, index, 1, &property, 1, nullptr, &bufferIndex);
+                const int binding = bufferIndex >= 0 && bufferIndex < static_cast<GLint>(counterBufferBinding.size())
+                                        ? counterBufferBinding[static_cast<size_t>(bufferIndex)]
+                                        : -1;
+                const std::string cut = reported.substr(0, reported.size() - suffix);
+                InternName(cut);
+                counters.push_back(Counter{cut, binding, offset});
+                break;
+            }
             default:
                 break;
+        }
+    }
+    // Storage blocks, with the counter named after each.
+    if (caps.hasComputeShaders)
+    {
+        GLint blocks = 0;
+        gl.GL().glGetProgramInterfaceiv(m_Program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &blocks);
+        for (GLint b = 0; b < blocks; ++b)
+        {
+            GLsizei length = 0;
+            gl.GL().glGetProgramResourceName(m_Program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(b), 1024, &length,
+                                             name);
+            name[std::clamp(length, 0, 1024)] = '\0';
+            const GLenum property = GL_BUFFER_BINDING;
+            GLint binding = 0;
+            gl.GL().glGetProgramResourceiv(m_Program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(b), 1, &property, 1,
+                                           nullptr, &binding);
+            int counterBinding = -1, counterOffset = 0;
+            for (const Counter& counter : counters)
+                if (counter.name == name)
+                {
+                    counterBinding = counter.binding;
+                    counterOffset = counter.offset;
+                    break;
+                }
+            params.AddBufferParam(InternName(name), binding, nullptr, counterBinding, counterOffset);
         }
     }
     params.EnsureFinalized();

@@ -4,6 +4,7 @@
 // cache of the last uniform values sent.
 #include "Runtime/gfx/GpuProgram.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,3 +63,9 @@ GlslGpuProgramGLES* AsGlslProgram(GpuProgram* program);
 const char* SkipGpuProgramKindLine(const char* text);
 // The built-in uniform names GLSL reports and the engine's names for them.
 const char* MapGLSLBuiltinUniformName(const char* name);
+
+// A program's images (name, image unit as the program has it), kept in the
+// set's back-end words.
+void AddImageParamGLES(GpuProgramParamSet& params, int name, int unit);
+size_t GetImageParamCountGLES(const GpuProgramParamSet& params);
+void GetImageParamGLES(const GpuProgramParamSet& params, size_t index, int* name, int* unit);

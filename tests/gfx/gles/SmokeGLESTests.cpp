@@ -6,6 +6,7 @@
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
 #include "Runtime/gfx/gles/GpuProgramGLES.h"
+#include "Runtime/objects/services/RendererServices.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -310,6 +311,77 @@ TEST(SmokeCompute, AComputeProgramDoublesABufferThatReadsBackAfterItsBarrier)
         device.DestroyComputeProgram(program);
         device.DestroyComputeBuffer(7);
         EXPECT_EQ(device.GetComputeBufferCount(), 0u);
+    }
+    DestroyBufferManagerGLES();
+    SetGLESContextGlue(GLESContextGlue());
+    eagl::EAGLContext::SetCurrentContext(nullptr);
+}
+
+TEST(SmokeReflection, ImagesCountersAndStorageBlocksReachTheParameterSet)
+{
+    ASSERT_TRUE(eagl::IsAvailable());
+    std::unique_ptr<eagl::EAGLContext> context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(context.get()));
+    GLESContextGlue glue;
+    glue.getCurrentContext = &CurrentEAGLContext;
+    SetGLESContextGlue(glue);
+    {
+        ScopedLogCapture quiet(ScopedLogCapture::Source::kCallback);
+        GfxDeviceGLES device;
+        ASSERT_TRUE(device.Init(kGLApiES31));
+        ASSERT_TRUE(device.Caps().hasComputeShaders);
+        // A storage block with a counter named after it, one without, and an
+        // image; the fragment stage uses them all so nothing is optimised out.
+        const char text[] = "!!GLES31\n"
+                            "#ifdef VERTEX\n#version 310 es\nin vec4 in_POSITION0;\n"
+                            "void main() { gl_Position = in_POSITION0; }\n#endif\n"
+                            "#ifdef FRAGMENT\n#version 310 es\nprecision highp float;\n"
+                            "layout(std430, binding = 2) buffer Items { uint items[]; };\n"
+                            "layout(std430, binding = 3) readonly buffer Lonely { uint lonely[]; };\n"
+                            "layout(binding = 1, offset = 4) uniform atomic_uint Items_counter;\n"
+                            "layout(rgba8, binding = 3) writeonly uniform highp image2D _Target;\n"
+                            "out vec4 color;\n"
+                            "void main() {\n"
+                            "  uint i = atomicCounterIncrement(Items_counter);\n"
+                            "  items[i] = lonely[i];\n"
+                            "  imageStore(_Target, ivec2(0), vec4(1.0));\n"
+                            "  color = vec4(1.0);\n}\n#endif\n";
+        GpuProgramCreationInfo info;
+        GlslGpuProgramGLES program(SkipGpuProgramKindLine(text), info);
+        ASSERT_TRUE(program.IsSupported());
+        ASSERT_NE(info.paramSet, nullptr);
+        const GpuProgramParamSet& set = *info.paramSet;
+
+        FastPropertyName items, lonely, target;
+        items.Init("Items");
+        lonely.Init("Lonely");
+        target.Init("_Target");
+        bool sawItems = false, sawLonely = false;
+        for (const GpuProgramParamSet::BufferParam& b : set.GetBufferParams())
+        {
+            if (b.name == items.index)
+            {
+                sawItems = true;
+                EXPECT_EQ(b.bindIndex, 2);
+                EXPECT_EQ(b.extra0, 1); // the counter's buffer binding
+                EXPECT_EQ(b.extra1, 4); // and its offset in it
+            }
+            if (b.name == lonely.index)
+            {
+                sawLonely = true;
+                EXPECT_EQ(b.bindIndex, 3);
+                EXPECT_EQ(b.extra0, -1);
+                EXPECT_EQ(b.extra1, 0);
+            }
+        }
+        EXPECT_TRUE(sawItems);
+        EXPECT_TRUE(sawLonely);
+        ASSERT_EQ(GetImageParamCountGLES(set), 1u);
+        int name = 0, unit = 0;
+        GetImageParamGLES(set, 0, &name, &unit);
+        EXPECT_EQ(name, target.index);
+        EXPECT_EQ(unit, 3);
     }
     DestroyBufferManagerGLES();
     SetGLESContextGlue(GLESContextGlue());
