@@ -5,6 +5,7 @@
 #include "Runtime/gfx/gles/DeviceGLES.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -84,6 +85,95 @@ void GfxDeviceGLES::DestroyComputeProgram(ComputeProgram*& program)
     m_GL.DeleteProgram(program->program);
     delete program;
     program = nullptr;
+}
+
+void GfxDeviceGLES::SetComputeUniform(ComputeProgram* program, const ComputeUniformGLES& param, size_t byteSize,
+                                      const void* data)
+{
+    if (program == nullptr || data == nullptr)
+        return;
+    const int expected = param.rows * param.columns * param.arraySize;
+    const int given = static_cast<int>(byteSize / 4);
+    char message[160];
+    if (given > expected)
+    {
+        std::snprintf(message, sizeof(message),
+                      "ComputeShader: Trying to set uniform with %i elements whereas only %i were expected. The excess "
+                      "data is being discarded.",
+                      given, expected);
+        WarningString(static_cast<const char*>(message));
+    }
+    else if (given < expected)
+    {
+        std::snprintf(message, sizeof(message),
+                      "ComputeShader: Trying to set uniform with %i elements whereas %i were expected. Could not set "
+                      "uniform.",
+                      given, expected);
+        ErrorString(static_cast<const char*>(message));
+        return;
+    }
+    const GLEntryPoints& gl = m_GL.GL();
+    const GLuint name = program->program;
+    const GLint location = param.location;
+    const GLsizei count = param.arraySize;
+    const float* f = static_cast<const float*>(data);
+    const GLint* i = static_cast<const GLint*>(data);
+    const GLuint* u = static_cast<const GLuint*>(data);
+    const int rows = param.rows, columns = param.columns;
+    if (param.type == 0 && rows == 1)
+    {
+        switch (columns)
+        {
+            case 1: gl.glProgramUniform1fv(name, location, count, f); break;
+            case 2: gl.glProgramUniform2fv(name, location, count, f); break;
+            case 3: gl.glProgramUniform3fv(name, location, count, f); break;
+            case 4: gl.glProgramUniform4fv(name, location, count, f); break;
+            default: break;
+        }
+        return;
+    }
+    if (param.type == 0)
+    {
+        const int shape = rows * 10 + columns;
+        switch (shape)
+        {
+            case 22: gl.glProgramUniformMatrix2fv(name, location, count, GL_FALSE, f); break;
+            case 23: gl.glProgramUniformMatrix2x3fv(name, location, count, GL_FALSE, f); break;
+            case 24: gl.glProgramUniformMatrix2x4fv(name, location, count, GL_FALSE, f); break;
+            case 32: gl.glProgramUniformMatrix3x2fv(name, location, count, GL_FALSE, f); break;
+            case 33: gl.glProgramUniformMatrix3fv(name, location, count, GL_FALSE, f); break;
+            case 34: gl.glProgramUniformMatrix3x4fv(name, location, count, GL_FALSE, f); break;
+            case 42: gl.glProgramUniformMatrix4x2fv(name, location, count, GL_FALSE, f); break;
+            case 43: gl.glProgramUniformMatrix4x3fv(name, location, count, GL_FALSE, f); break;
+            case 44: gl.glProgramUniformMatrix4fv(name, location, count, GL_FALSE, f); break;
+            default: break; // a column of rows has no adapter
+        }
+        return;
+    }
+    if (rows != 1)
+        return;
+    if (param.type == 1)
+    {
+        switch (columns)
+        {
+            case 1: gl.glProgramUniform1iv(name, location, count, i); break;
+            case 2: gl.glProgramUniform2iv(name, location, count, i); break;
+            case 3: gl.glProgramUniform3iv(name, location, count, i); break;
+            case 4: gl.glProgramUniform4iv(name, location, count, i); break;
+            default: break;
+        }
+    }
+    else if (param.type == 2)
+    {
+        switch (columns)
+        {
+            case 1: gl.glProgramUniform1uiv(name, location, count, u); break;
+            case 2: gl.glProgramUniform2uiv(name, location, count, u); break;
+            case 3: gl.glProgramUniform3uiv(name, location, count, u); break;
+            case 4: gl.glProgramUniform4uiv(name, location, count, u); break;
+            default: break;
+        }
+    }
 }
 
 void GfxDeviceGLES::IssuePendingBarriers()

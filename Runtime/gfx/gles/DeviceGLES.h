@@ -319,6 +319,20 @@ public:
     // Binds a compute buffer as a storage buffer (none: nothing); a write
     // stamps it so that later reads wait for the barrier.
     void BindComputeStorageBuffer(ComputeBufferID id, int binding, bool markWritten);
+    // One uniform of a compute kernel: where it is and its shape; type 0
+    // float, 1 signed integer, 2 unsigned integer.
+    struct ComputeUniformGLES
+    {
+        int32_t location = -1;
+        int32_t arraySize = 1;
+        int32_t rows = 1;
+        int32_t columns = 1;
+        int32_t type = 0;
+    };
+    // Too much data: the excess is dropped with a warning; too little: an
+    // error and nothing is set.
+    void SetComputeUniform(ComputeProgram* program, const ComputeUniformGLES& param, size_t byteSize,
+                           const void* data);
     size_t GetComputeBufferCount() const { return m_ComputeBuffers.size(); }
     void IssuePendingBarriers();
 

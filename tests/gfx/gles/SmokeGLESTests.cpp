@@ -387,3 +387,71 @@ TEST(SmokeReflection, ImagesCountersAndStorageBlocksReachTheParameterSet)
     SetGLESContextGlue(GLESContextGlue());
     eagl::EAGLContext::SetCurrentContext(nullptr);
 }
+
+TEST(SmokeCompute, AUniformIsSetWhenThereIsEnoughDataAndTheExcessIsDropped)
+{
+    ASSERT_TRUE(eagl::IsAvailable());
+    std::unique_ptr<eagl::EAGLContext> context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(context.get()));
+    GLESContextGlue glue;
+    glue.getCurrentContext = &CurrentEAGLContext;
+    SetGLESContextGlue(glue);
+    {
+        ScopedLogCapture quiet(ScopedLogCapture::Source::kCallback);
+        GfxDeviceGLES device;
+        ASSERT_TRUE(device.Init(kGLApiES31));
+        // Writes the two vec4s of _Scale and the 2x3 matrix's last element.
+        const char source[] = "#version 310 es\nlayout(local_size_x = 1) in;\n"
+                              "uniform vec4 _Scale[2];\nuniform mat2x3 _M;\nuniform uvec2 _U;\n"
+                              "layout(std430, binding = 0) buffer B { float v[]; };\n"
+                              "void main() { v[0] = _Scale[0].x; v[1] = _Scale[1].w; v[2] = _M[1][2];"
+                              " v[3] = float(_U.y); }\n";
+        ComputeProgram* program =
+            device.CreateComputeProgram(reinterpret_cast<const uint8_t*>(source), sizeof(source) - 1);
+        ASSERT_NE(program, nullptr);
+        const GLuint name = *reinterpret_cast<const uint32_t*>(program);
+        const GLEntryPoints& gl = device.GetCallLayer().GL();
+        GfxDeviceGLES::ComputeUniformGLES scale;
+        scale.location = gl.glGetUniformLocation(name, "_Scale");
+        scale.arraySize = 2;
+        scale.columns = 4;
+        GfxDeviceGLES::ComputeUniformGLES matrix;
+        matrix.location = gl.glGetUniformLocation(name, "_M");
+        matrix.rows = 2;
+        matrix.columns = 3;
+        GfxDeviceGLES::ComputeUniformGLES unsignedPair;
+        unsignedPair.location = gl.glGetUniformLocation(name, "_U");
+        unsignedPair.columns = 2;
+        unsignedPair.type = 2;
+
+        const float nine[9] = {1, 0, 0, 0, 0, 0, 0, 8, 99};
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+        device.SetComputeUniform(program, scale, sizeof(nine), nine);
+        EXPECT_TRUE(log.ConsoleContains("ComputeShader: Trying to set uniform with 9 elements whereas only 8 were "
+                                        "expected. The excess data is being discarded."));
+        const float seven[7] = {5, 5, 5, 5, 5, 5, 5};
+        device.SetComputeUniform(program, scale, sizeof(seven), seven);
+        EXPECT_TRUE(log.ConsoleContains(
+            "ComputeShader: Trying to set uniform with 7 elements whereas 8 were expected. Could not set uniform."));
+        const float m[6] = {0, 0, 0, 0, 0, 6};
+        device.SetComputeUniform(program, matrix, sizeof(m), m);
+        const uint32_t u[2] = {3, 42};
+        device.SetComputeUniform(program, unsignedPair, sizeof(u), u);
+
+        device.CreateComputeBuffer(7, 4, 4, 0);
+        device.BindComputeStorageBuffer(7, 0, true);
+        device.DispatchComputeProgram(program, 1, 1, 1);
+        float back[4] = {};
+        device.GetComputeBufferData(7, back, sizeof(back));
+        EXPECT_FLOAT_EQ(back[0], 1.0f); // the short write changed nothing
+        EXPECT_FLOAT_EQ(back[1], 8.0f);
+        EXPECT_FLOAT_EQ(back[2], 6.0f);
+        EXPECT_FLOAT_EQ(back[3], 42.0f);
+        device.DestroyComputeProgram(program);
+        device.DestroyComputeBuffer(7);
+    }
+    DestroyBufferManagerGLES();
+    SetGLESContextGlue(GLESContextGlue());
+    eagl::EAGLContext::SetCurrentContext(nullptr);
+}
