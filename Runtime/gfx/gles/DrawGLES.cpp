@@ -375,7 +375,13 @@ void GfxDeviceGLES::BeforeDrawCall()
     UploadBuiltinMatrices();
     UploadDirtyConstantBuffers();
     if (Caps().hasComputeShaders)
+    {
+        // Buffer random-write slots are storage bindings of the same index.
+        for (int slot = 0; slot <= m_HighestRandomWrite && slot < kMaxRandomWriteTargets; ++slot)
+            if (m_RandomWriteBuffers[slot] != 0)
+                BindComputeStorageBuffer(m_RandomWriteBuffers[slot], slot, true);
         IssuePendingBarriers();
+    }
 }
 
 void GfxDeviceGLES::SetupVertexAttributes(const VertexChannelBindings& bindings, const VertexChannelsLayout& layout,

@@ -40,9 +40,10 @@ protected:
         TextureIDMap::Initialize();
         ScopedLogCapture quiet(ScopedLogCapture::Source::kCallback);
         device = std::make_unique<GfxDeviceGLES>();
-        ASSERT_TRUE(device->Init(kGLApiES30));
+        ASSERT_TRUE(device->Init(Level()));
         BuildScreen();
     }
+    virtual int Level() const { return kGLApiES30; }
     void TearDown() override
     {
         if (device)
@@ -454,4 +455,58 @@ TEST(SmokeCompute, AUniformIsSetWhenThereIsEnoughDataAndTheExcessIsDropped)
     DestroyBufferManagerGLES();
     SetGLESContextGlue(GLESContextGlue());
     eagl::EAGLContext::SetCurrentContext(nullptr);
+}
+
+namespace
+{
+class SmokeTest31 : public SmokeTest
+{
+protected:
+    int Level() const override { return kGLApiES31; }
+};
+} // namespace
+
+TEST_F(SmokeTest31, ABufferRandomWriteTargetIsBoundForTheDraw)
+{
+    ASSERT_TRUE(device->Caps().hasComputeShaders);
+    const char text[] = "#ifdef VERTEX\n#version 310 es\nin vec4 in_POSITION0;\n"
+                        "void main() { gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0); }\n#endif\n"
+                        "#ifdef FRAGMENT\n#version 310 es\nprecision highp float;\n"
+                        "layout(std430, binding = 1) buffer Marks { uint marks[]; };\nout vec4 color;\n"
+                        "void main() { marks[0] = 7u; color = vec4(1.0); }\n#endif\n";
+    GpuProgramCreationInfo info;
+    GlslGpuProgramGLES program(text, info);
+    if (!program.IsSupported())
+        GTEST_SKIP() << "fragment storage blocks unsupported";
+    const uint32_t zero[4] = {};
+    device->CreateComputeBuffer(31, 4, 4, 0);
+    device->SetComputeBufferData(31, zero, sizeof(zero));
+    device->SetRandomWriteTargetBuffer(1, 31);
+
+    VertexChannelsLayout layout = {};
+    layout.channels[0] = {0, 0, 0, 2};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    const float triangle[6] = {-1, -1, 3, -1, -1, 3};
+    VertexBuffer* vb = device->CreateVertexBuffer();
+    device->UpdateVertexBuffer(vb, 0, 0, sizeof(triangle), triangle, 0);
+    device->BeginFrame();
+    std::vector<uint8_t> values(info.paramSet->GetValuesSize() + 64, 0);
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, &program};
+    const GpuProgramParamSet* sets[kShaderTypeCount] = {nullptr, info.paramSet};
+    const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
+    device->SetShadersThreadable(programs, sets, buffers);
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    device->SetRasterState(device->CreateRasterState(noCull));
+    VertexStreamSource stream = {vb, 8};
+    DrawBuffersRange range;
+    range.vertexCount = 3;
+    device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, *info.channelBindings);
+    device->EndFrame();
+    uint32_t back[4] = {};
+    device->GetComputeBufferData(31, back, sizeof(back));
+    EXPECT_EQ(back[0], 7u);
+    device->ClearRandomWriteTargets();
+    device->DeleteVertexBuffer(vb);
+    device->DestroyComputeBuffer(31);
 }
