@@ -5,7 +5,6 @@
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Mesh)
 VELTO_IMPLEMENT_OBJECT_CLASS(Material)
-VELTO_IMPLEMENT_OBJECT_CLASS(Sprite)
 VELTO_IMPLEMENT_OBJECT_CLASS(Renderer)
 VELTO_IMPLEMENT_OBJECT_CLASS(MeshRenderer)
 VELTO_IMPLEMENT_OBJECT_CLASS(SpriteRenderer)
@@ -40,13 +39,11 @@ void Material::CleanupDefaultMaterial()
     gDefaultMaterial = 0;
 }
 
-Sprite::Sprite(MemoryLabel label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_Rect(0.0f, 0.0f, 0.0f, 0.0f), m_PixelsToUnits(100.0f),
-      m_Bounds(Vector3f::zero(), Vector3f::zero())
+SpriteQueries& GetSpriteQueries()
 {
+    static SpriteQueries queries;
+    return queries;
 }
-
-Sprite::~Sprite() {}
 
 Renderer::~Renderer() {}
 
