@@ -91,6 +91,11 @@ public:
     void ReadPixels(int image, int sourceX, int sourceY, int width, int height, int destX, int destY, bool flip,
                     bool rebuildMipMaps);
 
+    // Decodes PNG or JPEG data into the texture and uploads it. False when
+    // the data did not decode (the texture then holds the 8 x 8 placeholder)
+    // or the texture could not take it.
+    bool LoadImage(const uint8_t* data, size_t size, bool compress = false, bool makeNonReadable = false);
+
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
 protected:
