@@ -11,6 +11,11 @@
 namespace
 {
 void IgnoreWarning(png_structp, png_const_charp) {}
+// Errors end the call through the jump buffer without printing.
+void QuietError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
 
 void ReadFromDecoder(png_structp png, png_bytep destination, png_size_t count)
 {
@@ -128,7 +133,7 @@ void PngDecoder::ReadHeader()
 {
     // The library checks its own version: the header's string, whatever 1.6
     // release is installed.
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, &IgnoreWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &QuietError, &IgnoreWarning);
     if (png == nullptr)
     {
         Fail();
@@ -172,7 +177,7 @@ bool EncodePNG(const uint8_t* pixels, int width, int height, int rowBytes, int f
 {
     if (pixels == nullptr || width <= 0 || height <= 0)
         return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &QuietError, &IgnoreWarning);
     if (png == nullptr)
         return false;
     png_infop info = png_create_info_struct(png);
