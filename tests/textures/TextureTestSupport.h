@@ -44,6 +44,18 @@ public:
     {
         return !refuseAllTargets && width <= maxTargetSize && height <= maxTargetSize;
     }
+    // Immediate-mode geometry as it arrived.
+    struct Point
+    {
+        float x, y, z;
+    };
+    std::vector<Point> vertices, texCoords;
+    int begins = 0;
+    void ImmediateBegin(GfxPrimitiveType, const VertexChannelBindings*) override { ++begins; }
+    void ImmediateVertex(float x, float y, float z) override { vertices.push_back(Point{x, y, z}); }
+    void ImmediateTexCoordAll(float x, float y, float z) override { texCoords.push_back(Point{x, y, z}); }
+    void ImmediateEnd() override {}
+
     // Pixel (x, y) of the target reads back as (x, y, 7, 255).
     bool ReadbackImage(int x, int y, int width, int height, uint8_t* rgba) override
     {
