@@ -22,6 +22,10 @@ public:
     // The record goes back to its own label when the last reference drops.
     void Release() { ThreadSharedObject::Release(m_ObjectLabel); }
 
+    // Acquire order: a writer that finds itself the only holder also sees
+    // every read the other holders made before they let go.
+    bool IsShared() const { return m_RefCount.load(std::memory_order_acquire) != 1; }
+
     uint8_t* GetData() { return m_Data; }
     const uint8_t* GetData() const { return m_Data; }
     size_t GetDataSize() const { return size_t(m_ImageSize) * m_ImageCount; }

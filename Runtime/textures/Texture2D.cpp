@@ -120,7 +120,7 @@ void Texture2D::DeleteGPUCopies()
 
 void Texture2D::UnshareTextureData()
 {
-    if (m_TexData == nullptr || m_TexData->GetRefCount() == 1)
+    if (m_TexData == nullptr || !m_TexData->IsShared())
         return;
     SharedTextureData* copy = m_TexData->Clone(kMemTexture);
     m_TexData->Release();
