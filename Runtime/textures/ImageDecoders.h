@@ -95,8 +95,10 @@ bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bo
                         std::vector<uint8_t>& temporary);
 bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress, int format,
                          std::vector<uint8_t>& temporary);
-// The decoded size must fit the texture limits and the memory available.
-bool IsDecodableImageSize(uint32_t width, uint32_t height, bool mipMaps);
+// The decoded size must fit the texture limits and the memory available, and
+// the input must be long enough to hold that many pixels at the best ratio
+// the codecs reach (deflate: 1032 to 1); 0 input bytes skips that check.
+bool IsDecodableImageSize(uint32_t width, uint32_t height, bool mipMaps, size_t inputBytes = 0);
 
 // RGBA PNG for formats with alpha, RGB otherwise; true when bytes came out.
 bool EncodeImageToPNG(const ImageReference& image, std::vector<uint8_t>& out);

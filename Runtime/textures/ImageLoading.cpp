@@ -44,10 +44,10 @@ uint64_t AvailableMemory()
 }
 
 bool PrepareTextureForDecode(Texture2D& texture, int format, uint32_t width, uint32_t height, bool compress,
-                             ImageReference& out, std::vector<uint8_t>& temporary)
+                             size_t inputBytes, ImageReference& out, std::vector<uint8_t>& temporary)
 {
     const bool mips = texture.HasMipMap();
-    if (!IsDecodableImageSize(width, height, mips))
+    if (!IsDecodableImageSize(width, height, mips, inputBytes))
         return false;
     if (compress)
     {
@@ -80,7 +80,7 @@ bool LoadWithDecoder(Texture2D& texture, const uint8_t* data, size_t size, bool 
     if (decoder.IsFailed())
         return false;
     ImageReference view;
-    if (!PrepareTextureForDecode(texture, format, decoder.GetWidth(), decoder.GetHeight(), compress, view,
+    if (!PrepareTextureForDecode(texture, format, decoder.GetWidth(), decoder.GetHeight(), compress, size, view,
                                  temporary))
         return false;
     decoder.Decode(view.GetImageData(), view.GetRowBytes(), true, view.GetFormat());
@@ -133,9 +133,11 @@ const uint8_t* GetPlaceholderImageBytes()
     return placeholder.bytes;
 }
 
-bool IsDecodableImageSize(uint32_t width, uint32_t height, bool mipMaps)
+bool IsDecodableImageSize(uint32_t width, uint32_t height, bool mipMaps, size_t inputBytes)
 {
     if (width == 0 || height == 0 || width > uint32_t(Texture2D::kMaxSize) || height > uint32_t(Texture2D::kMaxSize))
+        return false;
+    if (inputBytes != 0 && uint64_t(width) * height * 3 / 1032 > inputBytes)
         return false;
     // A header may claim any size: the pixels must fit in half the memory
     // left, or the image counts as undecodable.

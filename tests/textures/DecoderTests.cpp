@@ -198,6 +198,8 @@ TEST_F(DecoderTest, UndecodableDataGivesThePlaceholderAndAnswersFalse)
     EXPECT_FALSE(IsDecodableImageSize(16385, 1, false));
     EXPECT_FALSE(IsDecodableImageSize(16384, 16384 * 64, false));
     EXPECT_TRUE(IsDecodableImageSize(64, 64, true));
+    EXPECT_FALSE(IsDecodableImageSize(4096, 4096, false, 1000)) << "1000 bytes cannot hold 16 M pixels";
+    EXPECT_TRUE(IsDecodableImageSize(4096, 4096, false, 100000));
 }
 
 TEST_F(DecoderTest, JPEGLoadsAndACutFileStillFinishes)
@@ -356,4 +358,41 @@ TEST_F(PixelAccessTest, ReadPixelsFlipsTheRectangle)
     t->ReadPixels(0, 0, 0, 2, 2, 0, 0, true, false);
     EXPECT_EQ(t->GetPixelData()->GetData()[1], 1) << "row 0 now holds source row 1";
     DestroySingleObject(t);
+}
+
+namespace
+{
+void SaveSeed(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = std::fopen((std::string(VELTO_SOURCE_DIR) + "/fuzz/corpus/" + folder + "/" + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+} // namespace
+
+// Writes the seed corpora of fuzz/texture_image_load and fuzz/texture_pvrtc.
+// Run on demand: --gtest_also_run_disabled_tests.
+TEST(TextureFuzzSeeds, DISABLED_WriteImageSeeds)
+{
+    SaveSeed("texture_image_load", "png_rgba", MakePNG(9, 5, PNG_COLOR_TYPE_RGBA, 8));
+    SaveSeed("texture_image_load", "png_palette", MakePNG(4, 4, PNG_COLOR_TYPE_PALETTE, 8));
+    SaveSeed("texture_image_load", "png_gray16", MakePNG(3, 7, PNG_COLOR_TYPE_GRAY, 16));
+    const std::vector<uint8_t> png = MakePNG(16, 16, PNG_COLOR_TYPE_RGB, 8);
+    SaveSeed("texture_image_load", "png_truncated", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2));
+    SaveSeed("texture_image_load", "png_huge_header", HugeHeader(16384, 16384));
+    SaveSeed("texture_image_load", "png_too_large_header", HugeHeader(0x7FFFFFFF, 3));
+    const std::vector<uint8_t> jpeg = MakeJPEG(32, 24);
+    SaveSeed("texture_image_load", "jpeg", jpeg);
+    SaveSeed("texture_image_load", "jpeg_truncated", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2));
+    SaveSeed("texture_image_load", "not_jpeg", {255, 0, 1, 2});
+    SaveSeed("texture_image_load", "empty", {});
+    for (int format = 0; format < 4; ++format)
+        for (int size : {0, 3, 7, 63})
+        {
+            std::vector<uint8_t> seed = {uint8_t(format), uint8_t(size), uint8_t(size * 5 % 64)};
+            for (int i = 0; i < 64; ++i)
+                seed.push_back(uint8_t(i * 37 + size));
+            SaveSeed("texture_pvrtc", "pvrtc_" + std::to_string(format) + "_" + std::to_string(size), seed);
+        }
 }

@@ -312,3 +312,36 @@ TEST_F(BuiltinTextureTest, MadeOnceWithTheirContents)
     EXPECT_EQ(opaque(8), 9);
     SetBuiltinTextureBinder(nullptr);
 }
+
+// Sprite seeds of fuzz/texture_transfer (current forms and version-1
+// vertices). Run on demand: --gtest_also_run_disabled_tests.
+TEST_F(SpriteTest, DISABLED_WriteTransferFuzzSeeds)
+{
+    const std::string folder = std::string(VELTO_SOURCE_DIR) + "/fuzz/corpus/texture_transfer/";
+    auto save = [&](const std::string& name, const dynamic_array<uint8_t>& bytes) {
+        FILE* f = std::fopen((folder + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    Sprite* s = NewSprite();
+    s->Initialize(nullptr, Rectf(0, 0, 64, 32), Vector2f(0.5f, 0.5f), 100.0f, 0, kSpriteMeshFullRect,
+                  Vector4f(1, 1, 1, 1));
+    for (const bool big : {false, true})
+        for (const bool trees : {false, true})
+        {
+            SerializedFileWriterOptions options;
+            options.bigEndian = big;
+            options.typeTrees = trees;
+            SerializedFileWriter writer(options);
+            writer.AddObject(s, 1);
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            ASSERT_TRUE(writer.Write(bytes));
+            save(std::string("Sprite") + (big ? "_big" : "_little") + (trees ? "_trees" : "_plain"), bytes);
+        }
+    OldSprite old;
+    old.vertices = {{Vector3f(0, 0, 0), Vector2f(0.25f, 0.75f)}, {Vector3f(1, 0, 0), Vector2f(1, 0)},
+                    {Vector3f(0, 1, 0), Vector2f(0, 1)}};
+    save("Sprite_v1_vertices", player_test::FileWithLayout(kClassSprite, old));
+    DestroySingleObject(s);
+}

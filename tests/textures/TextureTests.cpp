@@ -2,6 +2,7 @@
 // device, copy-on-write, sampler settings, limits and the stored forms.
 #include "Runtime/objects/serialize/SerializeTraits.h"
 #include "Runtime/textures/Cubemap.h"
+#include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/SharedTextureData.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/Texture3D.h"
@@ -495,4 +496,64 @@ TEST_F(CubemapTest, SourceTexturesRoundTrip)
     DestroySingleObject(a);
     DestroySingleObject(b);
     DestroySingleObject(source);
+}
+
+namespace
+{
+template <class Save> void SaveCurrentForms(Object& object, Save save)
+{
+    for (const bool big : {false, true})
+        for (const bool trees : {false, true})
+        {
+            SerializedFileWriterOptions options;
+            options.bigEndian = big;
+            options.typeTrees = trees;
+            SerializedFileWriter writer(options);
+            writer.AddObject(&object, 1);
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            ASSERT_TRUE(writer.Write(bytes));
+            save(std::string(object.GetClassName()) + (big ? "_big" : "_little") + (trees ? "_trees" : "_plain"),
+                 bytes);
+        }
+}
+} // namespace
+
+// Writes the seed corpus of fuzz/texture_transfer: every class in its current
+// form and the older layouts. Run on demand: --gtest_also_run_disabled_tests.
+TEST_F(Texture2DTest, DISABLED_WriteTransferFuzzSeeds)
+{
+    const std::string folder = std::string(VELTO_SOURCE_DIR) + "/fuzz/corpus/texture_transfer/";
+    auto save = [&](const std::string& name, const dynamic_array<uint8_t>& bytes) {
+        FILE* f = std::fopen((folder + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    Texture2D* t = NewTexture(8, 4, kTexFormatRGBA32, kTextureCreateMipMaps);
+    SaveCurrentForms(*t, save);
+    Cubemap* c = CreateCubemapObject(kMemTexture);
+    c->InitTexture(2, 2, kTexFormatRGB24, 0);
+    SaveCurrentForms(*c, save);
+    Texture3D* v = CreateTexture3DObject(kMemTexture);
+    v->InitTexture(4, 2, 2, 5, true);
+    SaveCurrentForms(*v, save);
+    RenderTexture* r = static_cast<RenderTexture*>(Object::Produce(kClassRenderTexture, 0, kMemTexture,
+                                                                   kCreateObjectDefault));
+    SaveCurrentForms(*r, save);
+    StoredTexture old;
+    old.version = 1;
+    old.oldMipFlag = true;
+    old.completeImageSize = 84;
+    old.bytes = 84;
+    save("Texture2D_v1_mipmap", player_test::FileWithLayout(kClassTexture2D, old));
+    StoredTexture lying;
+    lying.completeImageSize = 8;
+    save("Texture2D_short_chain", player_test::FileWithLayout(kClassTexture2D, lying));
+    StoredVolume oldVolume;
+    oldVolume.bytes = 4 * (128 + 16 + 4 + 1);
+    save("Texture3D_v1_mipmap", player_test::FileWithLayout(kClassTexture3D, oldVolume));
+    DestroySingleObject(t);
+    DestroySingleObject(c);
+    DestroySingleObject(v);
+    DestroySingleObject(r);
 }
