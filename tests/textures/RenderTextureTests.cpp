@@ -1,6 +1,8 @@
 // Render textures on the recording device: settings, creation and its
 // fallbacks, memory, the active target, and the temporary pool.
+#include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
+#include "Runtime/textures/ImageOperations.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/ShaderClear.h"
 #include "tests/player/PlayerTestSupport.h"
@@ -258,4 +260,27 @@ TEST(ShaderClear, ClearsAtTheAskedDepthWithTheFlagsPass)
     EXPECT_FLOAT_EQ(device.texCoords[2].x, 1.0f);
     GetClearShaderHooks() = ClearShaderHooks();
     SetGfxDevice(nullptr);
+}
+
+TEST_F(RenderTextureTest, TheLowerResolutionBlitTextureOnlyBindsItsID)
+{
+    LowerResBlitTexture* blit = GetLowerResBlitTexture();
+    ASSERT_NE(blit, nullptr);
+    EXPECT_EQ(GetLowerResBlitTexture(), blit) << "one instance";
+    EXPECT_EQ(blit->GetClassID(), kClassTexture);
+    EXPECT_EQ(blit->GetHideFlags(), 61);
+    blit->Bind(320, 240, 0x1234);
+    EXPECT_EQ(blit->GetDataWidth(), 320);
+    EXPECT_FLOAT_EQ(blit->GetTexelSizeY(), 1.0f / 240);
+    EXPECT_EQ(device.LastArgs("RegisterNativeTexture"), std::to_string(blit->GetTextureID()) + ", 4660, 2");
+    Image image(4, 4, kTexFormatRGBA32);
+    EXPECT_FALSE(blit->ExtractImage(&image, 0));
+    device.ClearCalls();
+    blit->UnloadFromGfxDevice();
+    blit->UploadToGfxDevice();
+    EXPECT_TRUE(device.calls.empty()) << "no GPU data of its own";
+    const TextureID id = blit->GetTextureID();
+    TextureIDMap::Register(id, 0x1234);
+    DestroyLowerResBlitTexture();
+    EXPECT_EQ(TextureIDMap::Query(id), 0) << "the native surface is no longer reachable through the ID";
 }
