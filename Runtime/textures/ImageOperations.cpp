@@ -852,7 +852,7 @@ DecompressedRect DecompressImageRect(const uint8_t* data, int width, int height,
         rect.height = dh;
         rect.blockSize = width;
         rect.pixels = static_cast<uint8_t*>(AllocateWithLabel(size_t(dw) * dh * 4, kMemTexture, 0, 16, "", __LINE__));
-        if (!DecodePVRTC(format, std::max(width, minSize), std::max(height, minSize), data, dw, rect.pixels))
+        if (!DecompressImageToRGBA32(data, width, height, format, rect.pixels, dw, dh))
             std::memset(rect.pixels, 0, size_t(dw) * dh * 4);
         return rect;
     }
@@ -877,9 +877,14 @@ void FreeDecompressedRect(DecompressedRect& rect)
     rect.pixels = nullptr;
 }
 
-bool DecompressImageToRGBA32(const uint8_t* data, int width, int height, int format, uint8_t* out, int outWidth)
+bool DecompressImageToRGBA32(const uint8_t* data, int width, int height, int format, uint8_t* out, int outWidth,
+                             int outHeight)
 {
-    if (!IsPVRTCFormat(format))
+    // The level's own size decides which blocks are read; the data holds
+    // exactly those.
+    if (!IsPVRTCFormat(format) || outWidth < width || outHeight < height ||
+        !DecodePVRTC(format, width, height, data, outWidth, out))
         return false;
-    return DecodePVRTC(format, width, height, data, outWidth, out);
+    PadImageByEdge(ImageReference(outWidth, outHeight, outWidth * 4, kTexFormatRGBA32, out), width, height);
+    return true;
 }

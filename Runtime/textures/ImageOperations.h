@@ -108,7 +108,9 @@ struct DecompressedRect
 DecompressedRect DecompressImageRect(const uint8_t* data, int width, int height, int format, int x, int y, int w,
                                      int h);
 void FreeDecompressedRect(DecompressedRect& rect);
-// Decompresses one whole level into RGBA32 (width x height pixels; sizes
-// below the format's minimum decode as the minimum). False when the format
-// has no software decoder.
-bool DecompressImageToRGBA32(const uint8_t* data, int width, int height, int format, uint8_t* out, int outWidth);
+// Decompresses one whole level of width x height pixels into an RGBA32
+// buffer of outWidth x outHeight (at least the level's size), repeating the
+// level's last column and row into the rest. False when the format has no
+// software decoder.
+bool DecompressImageToRGBA32(const uint8_t* data, int width, int height, int format, uint8_t* out, int outWidth,
+                             int outHeight);

@@ -91,8 +91,7 @@ bool SharedTextureData::ExtractImage(const ImageReference& destination, bool bli
     const int minSize = GetMinDecompressSize(m_Format);
     const int dw = (std::max(w, minSize) + 3) & ~3, dh = (std::max(h, minSize) + 3) & ~3;
     Image temp(dw, dh, kTexFormatRGBA32);
-    if (!DecodePVRTC(m_Format, std::max(w, minSize), std::max(h, minSize), m_Data + GetLevelOffset(image, level), dw,
-                     temp.GetImageData()))
+    if (!DecompressImageToRGBA32(m_Data + GetLevelOffset(image, level), w, h, m_Format, temp.GetImageData(), dw, dh))
         return false;
     place(temp.ClipRect(0, 0, w, h));
     return true;

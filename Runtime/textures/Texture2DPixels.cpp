@@ -147,7 +147,9 @@ bool Texture2D::GetPixels32(int mipLevel, Color32* out, int bufferPixels) const
     if (mipLevel < 0 || mipLevel >= m_TexData->GetMipCount())
         return false;
     const int format = m_TexData->GetFormat();
-    int w = std::max(m_TexData->GetWidth() >> mipLevel, 1), h = std::max(m_TexData->GetHeight() >> mipLevel, 1);
+    const int levelWidth = std::max(m_TexData->GetWidth() >> mipLevel, 1);
+    const int levelHeight = std::max(m_TexData->GetHeight() >> mipLevel, 1);
+    int w = levelWidth, h = levelHeight;
     const uint8_t* level = m_TexData->GetData() + m_TexData->GetLevelOffset(0, mipLevel);
     if (IsCompressedTextureFormat(format))
     {
@@ -169,16 +171,7 @@ bool Texture2D::GetPixels32(int mipLevel, Color32* out, int bufferPixels) const
         BlitImage(ImageReference(w, h, w * 4, kTexFormatRGBA32, out), source, 0);
         return true;
     }
-    const int minSize = GetMinDecompressSize(format);
-    if (w % minSize == 0 && h % minSize == 0)
-        return DecompressImageToRGBA32(level, w, h, format, reinterpret_cast<uint8_t*>(out), w);
-    const int rw = (w + minSize - 1) / minSize * minSize, rh = (h + minSize - 1) / minSize * minSize;
-    std::vector<Color32> temp(size_t(rw) * rh);
-    if (!DecompressImageToRGBA32(level, rw, rh, format, reinterpret_cast<uint8_t*>(temp.data()), rw))
-        return false;
-    for (int row = 0; row < h; ++row)
-        std::copy_n(temp.data() + size_t(row) * rw, w, out + size_t(row) * w);
-    return true;
+    return DecompressImageToRGBA32(level, levelWidth, levelHeight, format, reinterpret_cast<uint8_t*>(out), w, h);
 }
 
 bool Texture2D::SetPixels32(int mipLevel, const Color32* colors, int count)

@@ -76,11 +76,13 @@ TEST_F(DataFolderTextureTest, TheSampleLoadsUploadsAndDraws)
         }
 
     // Loading uploaded it; the device got the pixels as stored.
-    const Upload* upload = nullptr;
+    const Upload* found = nullptr;
     for (const Upload& u : device.uploads)
         if (u.texture == texture->GetTextureID())
-            upload = &u;
-    ASSERT_NE(upload, nullptr);
+            found = &u;
+    ASSERT_NE(found, nullptr);
+    const Upload uploaded = *found;
+    const Upload* upload = &uploaded;
     EXPECT_EQ(upload->width, TextureContentLayout::kSize);
     EXPECT_EQ(upload->format, kTexFormatARGB32);
 

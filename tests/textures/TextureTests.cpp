@@ -67,7 +67,7 @@ TEST_F(Texture2DTest, UploadSendsTheRecordAndRegistersTheID)
     EXPECT_EQ(t->CountMipmaps(), 4);
     t->Apply(true, false);
     ASSERT_EQ(device.uploads.size(), 1u);
-    const Upload& u = device.uploads[0];
+    const Upload u = device.uploads[0];
     EXPECT_EQ(u.texture, t->GetTextureID());
     EXPECT_EQ(u.width, 8);
     EXPECT_EQ(u.mipCount, 4);
