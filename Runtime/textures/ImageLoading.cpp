@@ -186,10 +186,7 @@ bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, 
         std::memcpy(texture.GetPixelData()->GetData(), GetPlaceholderImageBytes(), 8 * 8 * 3);
     }
     if (makeNonReadable)
-    {
-        texture.SetIsReadable(false);
-        texture.Apply(false, true);
-    }
+        texture.MarkMadeNonReadable();
     return decoded;
 }
 

@@ -435,10 +435,7 @@ void Texture2D::RebuildMipMapsAndUpload()
 void Texture2D::Apply(bool updateMipMaps, bool makeNoLongerReadable)
 {
     if (makeNoLongerReadable)
-    {
-        m_IsReadable = false;
-        m_KeepOnDevice = true;
-    }
+        MarkMadeNonReadable();
     if (IsCompressedTextureFormat(m_Format))
         Upload();
     else if (updateMipMaps)

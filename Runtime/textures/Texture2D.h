@@ -72,6 +72,13 @@ public:
     int GetImageCount() const;
     bool IsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    // What Apply's make-non-readable form sets, without uploading: the next
+    // upload drops the CPU pixels and the GPU copy is kept from then on.
+    void MarkMadeNonReadable()
+    {
+        m_IsReadable = false;
+        m_KeepOnDevice = true;
+    }
     bool IsUploaded() const { return m_Uploaded; }
     bool IsPaddedCopyUploaded() const { return m_PaddedUploaded; }
     bool KeepsGPUCopy() const { return m_KeepOnDevice; }

@@ -215,6 +215,17 @@ TEST_F(DecoderTest, JPEGLoadsAndACutFileStillFinishes)
     EXPECT_EQ(texture->GetDataWidth(), 128);
 }
 
+TEST_F(DecoderTest, MakingNonReadableUploadsOnceAndDropsThePixels)
+{
+    const std::vector<uint8_t> png = MakePNG(8, 8, PNG_COLOR_TYPE_RGBA, 8);
+    device.uploads.clear();
+    ASSERT_TRUE(texture->LoadImage(png.data(), png.size(), false, true));
+    EXPECT_EQ(device.uploads.size(), 1u);
+    EXPECT_FALSE(texture->IsReadable());
+    EXPECT_EQ(texture->GetPixelData(), nullptr);
+    EXPECT_TRUE(texture->KeepsGPUCopy());
+}
+
 TEST_F(DecoderTest, CompressionWithoutACompressorKeepsThePreviousTexture)
 {
     GetTextureCaps().hasS3TC = true;
