@@ -557,3 +557,20 @@ TEST_F(Texture2DTest, DISABLED_WriteTransferFuzzSeeds)
     DestroySingleObject(v);
     DestroySingleObject(r);
 }
+
+TEST_F(Texture2DTest, MasterLimitChangesAndDeviceReloadsUploadEveryTextureAgain)
+{
+    Texture2D* t = NewTexture(64, 64, kTexFormatRGBA32, kTextureCreateMipMaps);
+    t->Upload();
+    device.uploads.clear();
+    Texture::SetMasterTextureLimit(1, true);
+    ASSERT_FALSE(device.uploads.empty());
+    EXPECT_EQ(device.uploads.back().width, 32) << "one top level dropped";
+    Texture::SetMasterTextureLimit(0, true);
+    EXPECT_EQ(device.uploads.back().width, 64);
+    device.uploads.clear();
+    ReloadGfxResources(kGfxReloadTextures);
+    ASSERT_FALSE(device.uploads.empty()) << "the texture subsystem installed its reloader";
+    EXPECT_EQ(device.uploads.back().flags & 3u, 3u) << "re-created";
+    DestroySingleObject(t);
+}
