@@ -184,6 +184,81 @@ void AveragePixels(uint8_t* out, const uint8_t* a, const uint8_t* b, int format,
     }
 }
 
+// One DXT (S3TC) block to 4 x 4 RGBA pixels, rows 16 bytes apart.
+void DecodeColorBlock(const uint8_t* block, bool allowTransparent, uint8_t out[16][4])
+{
+    uint16_t c0, c1;
+    std::memcpy(&c0, block, 2);
+    std::memcpy(&c1, block + 2, 2);
+    uint32_t indices;
+    std::memcpy(&indices, block + 4, 4);
+    uint8_t palette[4][4];
+    auto expand = [](uint16_t c, uint8_t* p) {
+        const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+        p[0] = uint8_t((r << 3) | (r >> 2));
+        p[1] = uint8_t((g << 2) | (g >> 4));
+        p[2] = uint8_t((b << 3) | (b >> 2));
+        p[3] = 255;
+    };
+    expand(c0, palette[0]);
+    expand(c1, palette[1]);
+    for (int c = 0; c < 3; ++c)
+    {
+        if (c0 > c1 || !allowTransparent)
+        {
+            palette[2][c] = uint8_t((2 * palette[0][c] + palette[1][c]) / 3);
+            palette[3][c] = uint8_t((palette[0][c] + 2 * palette[1][c]) / 3);
+        }
+        else
+        {
+            palette[2][c] = uint8_t((palette[0][c] + palette[1][c]) / 2);
+            palette[3][c] = 0;
+        }
+    }
+    palette[2][3] = 255;
+    palette[3][3] = (c0 > c1 || !allowTransparent) ? 255 : 0;
+    for (int i = 0; i < 16; ++i)
+        std::memcpy(out[i], palette[(indices >> (2 * i)) & 3], 4);
+}
+
+void DecodeDXTBlock(int format, const uint8_t* block, uint8_t out[16][4])
+{
+    if (format == kTexFormatDXT1)
+    {
+        DecodeColorBlock(block, true, out);
+        return;
+    }
+    DecodeColorBlock(block + 8, false, out);
+    if (format == kTexFormatDXT3)
+    {
+        for (int i = 0; i < 16; ++i)
+        {
+            const uint32_t nibble = (block[i / 2] >> (4 * (i & 1))) & 15;
+            out[i][3] = uint8_t(nibble * 17);
+        }
+        return;
+    }
+    const uint32_t a0 = block[0], a1 = block[1];
+    uint8_t alphas[8] = {uint8_t(a0), uint8_t(a1)};
+    for (int i = 1; i < 7; ++i)
+        alphas[i + 1] = a0 > a1 ? uint8_t(((7 - i) * a0 + i * a1) / 7) : uint8_t(i < 5 ? ((5 - i) * a0 + i * a1) / 5 : 0);
+    if (a0 <= a1)
+    {
+        alphas[6] = 0;
+        alphas[7] = 255;
+    }
+    uint64_t bits = 0;
+    for (int i = 0; i < 6; ++i)
+        bits |= uint64_t(block[2 + i]) << (8 * i);
+    for (int i = 0; i < 16; ++i)
+        out[i][3] = alphas[(bits >> (3 * i)) & 7];
+}
+
+bool IsDXTFormat(int format)
+{
+    return format == kTexFormatDXT1 || format == kTexFormatDXT3 || format == kTexFormatDXT5;
+}
+
 void ReadDecodedPixel(const DecompressedRect& rect, int x, int y, uint8_t out[4])
 {
     std::memcpy(out, rect.pixels + (size_t(y - rect.y) * rect.width + (x - rect.x)) * 4, 4);
@@ -862,11 +937,25 @@ DecompressedRect DecompressImageRect(const uint8_t* data, int width, int height,
     rect.y = y / block * block;
     rect.width = (x + w + block - 1) / block * block - rect.x;
     rect.height = (y + h + block - 1) / block * block - rect.y;
-    // No software decoder for these formats: the pixels are transparent
-    // black, never whatever the allocator left.
+    // Formats without a software decoder come out transparent black, never
+    // whatever the allocator left.
     rect.pixels = static_cast<uint8_t*>(
         AllocateWithLabel(size_t(rect.width) * rect.height * 4, kMemTexture, 0, 16, "", __LINE__));
     std::memset(rect.pixels, 0, size_t(rect.width) * rect.height * 4);
+    if (IsDXTFormat(format))
+    {
+        const int blockBytes = format == kTexFormatDXT1 ? 8 : 16;
+        const int blocksPerRow = (width + 3) / 4, blockRows = (height + 3) / 4;
+        for (int by = rect.y / 4; by < (rect.y + rect.height) / 4 && by < blockRows; ++by)
+            for (int bx = rect.x / 4; bx < (rect.x + rect.width) / 4 && bx < blocksPerRow; ++bx)
+            {
+                uint8_t pixels[16][4];
+                DecodeDXTBlock(format, data + (size_t(by) * blocksPerRow + bx) * blockBytes, pixels);
+                for (int j = 0; j < 4; ++j)
+                    std::memcpy(rect.pixels + ((size_t(by * 4 + j - rect.y) * rect.width) + (bx * 4 - rect.x)) * 4,
+                                pixels[j * 4], 16);
+            }
+    }
     return rect;
 }
 

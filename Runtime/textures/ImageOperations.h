@@ -96,8 +96,8 @@ bool GetImagePixels32(const uint8_t* data, int width, int height, int format, in
                       Color32* out);
 
 // The RGBA32 pixels of the blocks covering the rectangle; the caller frees
-// the buffer with FreeDecompressedRect. Every byte is defined: formats the
-// software decoder cannot read come out opaque magenta.
+// the buffer with FreeDecompressedRect. PVRTC and DXT decode in software;
+// every other block format comes out transparent black (never undefined).
 struct DecompressedRect
 {
     uint8_t* pixels = nullptr;

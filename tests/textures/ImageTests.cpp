@@ -309,16 +309,33 @@ TEST(ImageOperations, ResamplingPadsAndPacks)
 
 TEST(ImageOperations, DecompressedRectanglesAreAlwaysDefined)
 {
-    // Formats without a software decoder come out transparent black, not
-    // whatever the allocator left.
-    std::vector<uint8_t> dxt(CalculateImageSize(8, 8, kTexFormatDXT5), 0xAB);
-    DecompressedRect rect = DecompressImageRect(dxt.data(), 8, 8, kTexFormatDXT5, 5, 5, 2, 2);
+    // ETC has no software decoder here: its pixels come out transparent
+    // black, not whatever the allocator left.
+    std::vector<uint8_t> etc(CalculateImageSize(8, 8, kTexFormatETC_RGB4), 0xAB);
+    DecompressedRect rect = DecompressImageRect(etc.data(), 8, 8, kTexFormatETC_RGB4, 5, 5, 2, 2);
     ASSERT_NE(rect.pixels, nullptr);
     EXPECT_EQ(rect.x, 4);
     EXPECT_EQ(rect.width, 4);
     for (int i = 0; i < rect.width * rect.height * 4; ++i)
         ASSERT_EQ(rect.pixels[i], 0);
     FreeDecompressedRect(rect);
+
+    // DXT decodes: block 1 of a DXT1 image is red over blue with indices 1
+    // (pure c1) on its first row and 0 (c0) elsewhere.
+    std::vector<uint8_t> dxt1(CalculateImageSize(8, 4, kTexFormatDXT1), 0);
+    const uint8_t block[8] = {0x00, 0xF8, 0x1F, 0x00, 0x55, 0x00, 0x00, 0x00};
+    std::memcpy(dxt1.data() + 8, block, 8);
+    Color32 px[2];
+    ASSERT_TRUE(GetImagePixels32(dxt1.data(), 8, 4, kTexFormatDXT1, 5, 0, 1, 2, px));
+    EXPECT_EQ(px[0], Color32(0, 0, 255, 255)) << "index 1 is colour 1 (blue)";
+    EXPECT_EQ(px[1], Color32(255, 0, 0, 255)) << "index 0 is colour 0 (red)";
+
+    std::vector<uint8_t> dxt5(16, 0);
+    dxt5[0] = 200;
+    dxt5[1] = 100; // alpha index 0 everywhere: 200
+    Color32 a;
+    ASSERT_TRUE(GetImagePixels32(dxt5.data(), 4, 4, kTexFormatDXT5, 3, 3, 1, 1, &a));
+    EXPECT_EQ(a.a, 200);
 }
 
 TEST(PVRTC, DecodesBlockGridsOfEverySize)

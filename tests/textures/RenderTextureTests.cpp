@@ -232,6 +232,7 @@ TEST(ShaderClear, ClearsAtTheAskedDepthWithTheFlagsPass)
     SetGfxDevice(&device);
     static int appliedPass = -1;
     static int passCount = 8;
+    passCount = 8;
     GetClearShaderHooks().passCount = [] { return passCount; };
     GetClearShaderHooks().applyPass = [](int pass, int, void*, VertexChannelBindings&) {
         appliedPass = pass;

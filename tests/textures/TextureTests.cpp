@@ -562,15 +562,23 @@ TEST_F(Texture2DTest, MasterLimitChangesAndDeviceReloadsUploadEveryTextureAgain)
 {
     Texture2D* t = NewTexture(64, 64, kTexFormatRGBA32, kTextureCreateMipMaps);
     t->Upload();
+    // Other live textures (the built-ins) upload too; only this one counts.
+    auto last = [&]() -> const Upload* {
+        const Upload* found = nullptr;
+        for (const Upload& u : device.uploads)
+            if (u.texture == t->GetTextureID())
+                found = &u;
+        return found;
+    };
     device.uploads.clear();
     Texture::SetMasterTextureLimit(1, true);
-    ASSERT_FALSE(device.uploads.empty());
-    EXPECT_EQ(device.uploads.back().width, 32) << "one top level dropped";
+    ASSERT_NE(last(), nullptr);
+    EXPECT_EQ(last()->width, 32) << "one top level dropped";
     Texture::SetMasterTextureLimit(0, true);
-    EXPECT_EQ(device.uploads.back().width, 64);
+    EXPECT_EQ(last()->width, 64);
     device.uploads.clear();
     ReloadGfxResources(kGfxReloadTextures);
-    ASSERT_FALSE(device.uploads.empty()) << "the texture subsystem installed its reloader";
-    EXPECT_EQ(device.uploads.back().flags & 3u, 3u) << "re-created";
+    ASSERT_NE(last(), nullptr) << "the texture subsystem installed its reloader";
+    EXPECT_EQ(last()->flags & 3u, 3u) << "re-created";
     DestroySingleObject(t);
 }
