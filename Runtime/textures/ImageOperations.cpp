@@ -969,10 +969,21 @@ void FreeDecompressedRect(DecompressedRect& rect)
 bool DecompressImageToRGBA32(const uint8_t* data, int width, int height, int format, uint8_t* out, int outWidth,
                              int outHeight)
 {
+    if (outWidth < width || outHeight < height)
+        return false;
+    if (IsDXTFormat(format))
+    {
+        DecompressedRect rect = DecompressImageRect(data, width, height, format, 0, 0, width, height);
+        if (rect.pixels == nullptr)
+            return false;
+        for (int row = 0; row < height; ++row)
+            std::memcpy(out + size_t(row) * outWidth * 4, rect.pixels + size_t(row) * rect.width * 4,
+                        size_t(width) * 4);
+        FreeDecompressedRect(rect);
+    }
     // The level's own size decides which blocks are read; the data holds
     // exactly those.
-    if (!IsPVRTCFormat(format) || outWidth < width || outHeight < height ||
-        !DecodePVRTC(format, width, height, data, outWidth, out))
+    else if (!IsPVRTCFormat(format) || !DecodePVRTC(format, width, height, data, outWidth, out))
         return false;
     PadImageByEdge(ImageReference(outWidth, outHeight, outWidth * 4, kTexFormatRGBA32, out), width, height);
     return true;

@@ -111,6 +111,6 @@ void FreeDecompressedRect(DecompressedRect& rect);
 // Decompresses one whole level of width x height pixels into an RGBA32
 // buffer of outWidth x outHeight (at least the level's size), repeating the
 // level's last column and row into the rest. False when the format has no
-// software decoder.
+// software decoder (PVRTC and DXT have one).
 bool DecompressImageToRGBA32(const uint8_t* data, int width, int height, int format, uint8_t* out, int outWidth,
                              int outHeight);

@@ -330,6 +330,10 @@ TEST(ImageOperations, DecompressedRectanglesAreAlwaysDefined)
     EXPECT_EQ(px[0], Color32(0, 0, 255, 255)) << "index 1 is colour 1 (blue)";
     EXPECT_EQ(px[1], Color32(255, 0, 0, 255)) << "index 0 is colour 0 (red)";
 
+    std::vector<uint8_t> whole(8 * 4 * 4);
+    ASSERT_TRUE(DecompressImageToRGBA32(dxt1.data(), 8, 4, kTexFormatDXT1, whole.data(), 8, 4));
+    EXPECT_EQ(whole[(0 * 8 + 5) * 4 + 2], 255) << "the same texel through the whole-level path";
+
     std::vector<uint8_t> dxt5(16, 0);
     dxt5[0] = 200;
     dxt5[1] = 100; // alpha index 0 everywhere: 200
