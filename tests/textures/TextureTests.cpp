@@ -531,6 +531,16 @@ TEST_F(Texture2DTest, DISABLED_WriteTransferFuzzSeeds)
     };
     Texture2D* t = NewTexture(8, 4, kTexFormatRGBA32, kTextureCreateMipMaps);
     SaveCurrentForms(*t, save);
+    Texture2D* dxt = NewTexture(8, 8, kTexFormatDXT5, kTextureCreateMipMaps);
+    dxt->SetName("dxt");
+    {
+        SerializedFileWriter writer;
+        writer.AddObject(dxt, 1);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(writer.Write(bytes));
+        save("Texture2D_dxt5_trees", bytes);
+    }
+    DestroySingleObject(dxt);
     Cubemap* c = CreateCubemapObject(kMemTexture);
     c->InitTexture(2, 2, kTexFormatRGB24, 0);
     SaveCurrentForms(*c, save);
