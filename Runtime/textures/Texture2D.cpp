@@ -1,6 +1,7 @@
 #include "Runtime/textures/Texture2D.h"
 
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
@@ -518,7 +519,10 @@ void Texture2D::PostLoadOnLoadingThread()
         std::lock_guard<std::recursive_mutex> lock(PendingMutex());
         PendingList().push_back(this);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Gives the main thread room to take the list; a load on the main thread
+    // itself has no one to wait for.
+    if (!IsMainThread())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void UploadPendingTextures()
