@@ -669,6 +669,16 @@ bool RenderTexture::SetActiveSurfaces(int count, RenderSurfaceBase** colors, Ren
     return true;
 }
 
+bool RenderTexture::SetRenderTargetFromBuffers(const Buffer& color, const Buffer& depth, int mipLevel, int cubeFace)
+{
+    RenderTexture* texture = dynamic_instanceid_cast<RenderTexture>(Object::IDToPointer(color.renderTexture));
+    if (texture == nullptr || color.surface == nullptr || color.surface->backBuffer)
+        return SetActive(nullptr, 0, -1, 0);
+    RenderSurfaceBase* colors[1] = {color.surface};
+    RenderTexture* textures[1] = {texture};
+    return SetActiveSurfaces(1, colors, depth.surface, textures, mipLevel, cubeFace, 0);
+}
+
 // ---- the lower-resolution blit texture ----
 
 namespace

@@ -74,6 +74,16 @@ public:
     static bool SetActive(RenderTexture* texture, int mipLevel = 0, int cubeFace = -1, uint32_t flags = 0);
     static bool SetActiveSurfaces(int count, RenderSurfaceBase** colors, RenderSurfaceBase* depth,
                                   RenderTexture** textures, int mipLevel, int cubeFace, uint32_t flags);
+    // A script's render buffer: the render texture's instance ID and one of
+    // its surfaces.
+    struct Buffer
+    {
+        InstanceID renderTexture = 0;
+        RenderSurfaceBase* surface = nullptr;
+    };
+    // Binds two buffers; a colour buffer without a render texture, or the
+    // back buffer's, makes the back buffer active.
+    static bool SetRenderTargetFromBuffers(const Buffer& color, const Buffer& depth, int mipLevel, int cubeFace);
 
     // Texture.
     int GetDimension() const override { return m_Dimension; }

@@ -161,6 +161,23 @@ TEST_F(RenderTextureTest, SurfacesHandTheirPendingActionsToTheDevice)
     EXPECT_EQ(GetSurfaceStoreAction(&depth), 0);
 }
 
+TEST_F(RenderTextureTest, BuffersOfScriptsBindTheirSurfaces)
+{
+    RenderTexture* t = NewRenderTexture(32, 16);
+    ASSERT_TRUE(t->Create());
+    SetSurfaceLoadAction(t->GetColorSurface(), 2);
+    RenderTexture::Buffer color{t->GetInstanceID(), t->GetColorSurface()};
+    RenderTexture::Buffer depth{t->GetInstanceID(), t->GetDepthSurface()};
+    ASSERT_TRUE(RenderTexture::SetRenderTargetFromBuffers(color, depth, 0, -1));
+    EXPECT_EQ(device.GetActiveRenderColorSurface(0), t->GetColorSurface());
+    EXPECT_EQ(GetSurfaceLoadAction(t->GetColorSurface()), 0) << "the pending action went to the device";
+    EXPECT_EQ(device.GetViewport(), RectInt(0, 0, 32, 16));
+    RenderTexture::Buffer none;
+    ASSERT_TRUE(RenderTexture::SetRenderTargetFromBuffers(none, none, 3, 2));
+    EXPECT_EQ(GetActiveRenderTexture(), nullptr) << "back to the back buffer";
+    DestroySingleObject(t);
+}
+
 class TempPoolTest : public TexturesTest
 {
 protected:
