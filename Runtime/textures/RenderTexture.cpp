@@ -579,6 +579,22 @@ template <class TransferFunction> void RenderTexture::Transfer(TransferFunction&
 
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(RenderTexture)
 
+namespace
+{
+GlobalTextureSetter gGlobalTextureSetter = nullptr;
+}
+
+void SetGlobalTextureSetter(GlobalTextureSetter setter)
+{
+    gGlobalTextureSetter = setter;
+}
+
+void SetGlobalTextureProperty(Texture* texture, const char* name)
+{
+    if (gGlobalTextureSetter != nullptr && name != nullptr)
+        gGlobalTextureSetter(name, texture, 1.0f, 1.0f, 0.0f, 0.0f);
+}
+
 RenderTexture* GetActiveRenderTexture()
 {
     GfxDevice* device = PeekGfxDevice();

@@ -127,6 +127,15 @@ private:
     bool m_Logged3DActive = false;
 };
 
+// The global shader property sheet's texture setter (scale, then offset),
+// filled by the shaders subsystem.
+typedef void (*GlobalTextureSetter)(const char* name, Texture* texture, float scaleX, float scaleY, float offsetX,
+                                    float offsetY);
+void SetGlobalTextureSetter(GlobalTextureSetter setter);
+// Makes the texture the global shader texture of that name with scale (1, 1)
+// and offset (0, 0); nothing until the shaders subsystem is there.
+void SetGlobalTextureProperty(Texture* texture, const char* name);
+
 // The render texture in active slot 0 (null for the back buffer).
 RenderTexture* GetActiveRenderTexture();
 // Bytes the device's render textures take while created.

@@ -178,6 +178,24 @@ TEST_F(RenderTextureTest, BuffersOfScriptsBindTheirSurfaces)
     DestroySingleObject(t);
 }
 
+TEST_F(RenderTextureTest, GlobalTexturesGoThroughTheShadersSetter)
+{
+    static std::string name;
+    static float scale = 0;
+    SetGlobalTextureSetter([](const char* n, Texture*, float sx, float, float, float) {
+        name = n;
+        scale = sx;
+    });
+    RenderTexture* t = NewRenderTexture(8, 8);
+    SetGlobalTextureProperty(t, "_GrabTexture");
+    EXPECT_EQ(name, "_GrabTexture");
+    EXPECT_EQ(scale, 1.0f);
+    SetGlobalTextureSetter(nullptr);
+    SetGlobalTextureProperty(t, "_Other");
+    EXPECT_EQ(name, "_GrabTexture");
+    DestroySingleObject(t);
+}
+
 class TempPoolTest : public TexturesTest
 {
 protected:
