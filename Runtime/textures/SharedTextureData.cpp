@@ -105,6 +105,10 @@ void SharedTextureData::CopyInto(SharedTextureData& destination, int image, int 
     const int dw = std::max(destination.m_Width >> mip, 1), dh = std::max(destination.m_Height >> mip, 1);
     if (copyBlocks && IsCompressedTextureFormat(destination.m_Format))
     {
+        // Only 4 x 4 block grids can be re-laid row by row; other layouts
+        // (PVRTC, ASTC) keep the destination's filled bytes.
+        if (GetTextureBlockSize(destination.m_Format) != 4 || destination.m_Format != m_Format)
+            return;
         const int level = std::min(CalculateMipLevelForSize(m_Width, m_Height, dw, dh), m_MipCount - 1);
         const int sw = std::max(m_Width >> level, 1), sh = std::max(m_Height >> level, 1);
         CopyBlockImagePadded(destination.m_Format, m_Data + GetLevelOffset(image, level), sw, sh,
