@@ -111,6 +111,11 @@ void SharedTextureData::CopyInto(SharedTextureData& destination, int image, int 
             return;
         const int level = std::min(CalculateMipLevelForSize(m_Width, m_Height, dw, dh), m_MipCount - 1);
         const int sw = std::max(m_Width >> level, 1), sh = std::max(m_Height >> level, 1);
+        // Formats stored by bit count (ETC, EAC) hold fewer bytes than their
+        // block grid when a side is not a multiple of 4: nothing to copy then.
+        const uint32_t blockBytes = CalculateImageSize(4, 4, m_Format);
+        if (uint64_t((sw + 3) / 4) * uint64_t((sh + 3) / 4) * blockBytes > CalculateImageSize(sw, sh, m_Format))
+            return;
         CopyBlockImagePadded(destination.m_Format, m_Data + GetLevelOffset(image, level), sw, sh,
                              destination.m_Data + destination.GetLevelOffset(image, mip), dw, dh, true);
         return;

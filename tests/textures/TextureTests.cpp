@@ -112,6 +112,16 @@ TEST_F(Texture2DTest, SizesTheDeviceCannotUseGetScaledAndPaddedCopies)
     GetTextureCaps().npotSupport = 2;
     Texture2D* dxt = NewTexture(10, 10, kTexFormatDXT1);
     EXPECT_EQ(dxt->GetGLWidth(), 12);
+    // Sides that are not multiples of the block get padded copies: for ETC
+    // the stored level is shorter than its block grid and nothing is read
+    // past it.
+    for (int format : {kTexFormatDXT1, kTexFormatETC_RGB4})
+    {
+        Texture2D* odd = NewTexture(10, 10, format, kTextureCreateMipMaps);
+        odd->Upload();
+        EXPECT_EQ(device.uploads.back().width, 12) << format;
+        DestroySingleObject(odd);
+    }
     DestroySingleObject(dxt);
 }
 
