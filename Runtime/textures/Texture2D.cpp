@@ -515,14 +515,15 @@ void Texture2D::PostLoad(int mode)
 
 void Texture2D::PostLoadOnLoadingThread()
 {
+    // A load on the main thread uploads in its post-load right after.
+    if (IsMainThread())
+        return;
     {
         std::lock_guard<std::recursive_mutex> lock(PendingMutex());
         PendingList().push_back(this);
     }
-    // Gives the main thread room to take the list; a load on the main thread
-    // itself has no one to wait for.
-    if (!IsMainThread())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Gives the main thread room to take the list.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void UploadPendingTextures()
