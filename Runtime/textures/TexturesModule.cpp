@@ -7,15 +7,19 @@
 
 namespace
 {
-bool SpriteGeometry(InstanceID id, Rectf& rect, float& pixelsToUnits, AABB& bounds)
+bool SpriteGeometryOf(const Sprite* sprite, Rectf& rect, float& pixelsToUnits, AABB& bounds)
 {
-    Sprite* sprite = dynamic_instanceid_cast<Sprite>(InstanceIDToObject(id));
     if (sprite == nullptr)
         return false;
     rect = sprite->GetRect();
     pixelsToUnits = sprite->GetPixelsToUnits();
     bounds = sprite->GetBounds(0.0f, 0.0f);
     return true;
+}
+
+bool SpriteGeometry(InstanceID id, Rectf& rect, float& pixelsToUnits, AABB& bounds)
+{
+    return SpriteGeometryOf(dynamic_instanceid_cast<Sprite>(InstanceIDToObject(id)), rect, pixelsToUnits, bounds);
 }
 
 bool SpriteOutline(Sprite& sprite, int alphaTolerance, int keepHoles, float detail, Polygon2D& out)
@@ -47,6 +51,7 @@ void ReleaseRenderTextures()
 void RegisterTextures()
 {
     GetSpriteQueries().getGeometry = &SpriteGeometry;
+    GetSpriteQueries().getGeometryOf = &SpriteGeometryOf;
     SetSpriteOutlineGenerationFunction(&SpriteOutline);
     SetGfxResourceReloader(kGfxReloadTextures, &ReloadTextures);
     SetGfxResourceReloader(kGfxReloadRenderTextures, &ReleaseRenderTextures);

@@ -39,6 +39,8 @@ struct SpriteQueries
 {
     // False for no sprite (null, missing or another class).
     bool (*getGeometry)(InstanceID sprite, Rectf& rect, float& pixelsToUnits, AABB& bounds) = nullptr;
+    // The same for a sprite the caller already holds (false for null).
+    bool (*getGeometryOf)(const Sprite* sprite, Rectf& rect, float& pixelsToUnits, AABB& bounds) = nullptr;
 };
 SpriteQueries& GetSpriteQueries();
 
