@@ -1,6 +1,7 @@
 // Sprites: quads, texture coordinates under packing rotations, bounds and UV
 // queries, tight meshes and outlines from alpha, the stored form, users; and
 // the built-in textures.
+#include "Runtime/Mono/InternalCallRegistry.h"
 #include "Runtime/core/math/Polygon2D.h"
 #include "Runtime/textures/BuiltinTextures.h"
 #include "Runtime/textures/Cubemap.h"
@@ -344,4 +345,13 @@ TEST_F(SpriteTest, DISABLED_WriteTransferFuzzSeeds)
                     {Vector3f(0, 1, 0), Vector2f(0, 1)}};
     save("Sprite_v1_vertices", player_test::FileWithLayout(kClassSprite, old));
     DestroySingleObject(s);
+}
+
+TEST(TextureBindings, TheInternalCallsAreRegistered)
+{
+    RegisterAllInternalCalls();
+    for (const char* name : {"VeltoEngine.Texture2D::Internal_Create", "VeltoEngine.Texture3D::Internal_Create",
+                             "VeltoEngine.Texture2D::LoadImage", "VeltoEngine.Texture2D::INTERNAL_CALL_ReadPixels",
+                             "VeltoEngine.Texture::set_filterMode", "VeltoEngine.Sprite::INTERNAL_CALL_Create"})
+        EXPECT_NE(LookupInternalCall(name), nullptr) << name;
 }
