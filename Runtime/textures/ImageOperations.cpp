@@ -254,9 +254,56 @@ void DecodeDXTBlock(int format, const uint8_t* block, uint8_t out[16][4])
         out[i][3] = alphas[(bits >> (3 * i)) & 7];
 }
 
+// One ETC1 block to 4 x 4 RGBA pixels (row by row).
+void DecodeETC1Block(const uint8_t* block, uint8_t out[16][4])
+{
+    static const int kModifiers[8][4] = {{2, 8, -2, -8},       {5, 17, -5, -17},    {9, 29, -9, -29},
+                                         {13, 42, -13, -42},   {18, 60, -18, -60},  {24, 80, -24, -80},
+                                         {33, 106, -33, -106}, {47, 183, -47, -183}};
+    const bool diff = (block[3] & 2) != 0, flip = (block[3] & 1) != 0;
+    int base[2][3];
+    for (int c = 0; c < 3; ++c)
+    {
+        if (diff)
+        {
+            const int v = block[c] >> 3;
+            int delta = block[c] & 7;
+            delta = delta >= 4 ? delta - 8 : delta;
+            const int second = std::clamp(v + delta, 0, 31);
+            base[0][c] = (v << 3) | (v >> 2);
+            base[1][c] = (second << 3) | (second >> 2);
+        }
+        else
+        {
+            base[0][c] = (block[c] >> 4) * 17;
+            base[1][c] = (block[c] & 15) * 17;
+        }
+    }
+    const int table[2] = {(block[3] >> 5) & 7, (block[3] >> 2) & 7};
+    const uint32_t bits = (uint32_t(block[4]) << 24) | (uint32_t(block[5]) << 16) | (uint32_t(block[6]) << 8) | block[7];
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            const int i = x * 4 + y;
+            const int index = int(((bits >> (16 + i)) & 1u) << 1 | ((bits >> i) & 1u));
+            const int sub = flip ? (y >= 2) : (x >= 2);
+            const int m = kModifiers[table[sub]][index];
+            uint8_t* p = out[y * 4 + x];
+            for (int c = 0; c < 3; ++c)
+                p[c] = uint8_t(std::clamp(base[sub][c] + m, 0, 255));
+            p[3] = 255;
+        }
+}
+
 bool IsDXTFormat(int format)
 {
     return format == kTexFormatDXT1 || format == kTexFormatDXT3 || format == kTexFormatDXT5;
+}
+
+// Block formats whose blocks this file decodes.
+bool HasBlockDecoder(int format)
+{
+    return IsDXTFormat(format) || format == kTexFormatETC_RGB4;
 }
 
 void ReadDecodedPixel(const DecompressedRect& rect, int x, int y, uint8_t out[4])
@@ -942,15 +989,25 @@ DecompressedRect DecompressImageRect(const uint8_t* data, int width, int height,
     rect.pixels = static_cast<uint8_t*>(
         AllocateWithLabel(size_t(rect.width) * rect.height * 4, kMemTexture, 0, 16, "", __LINE__));
     std::memset(rect.pixels, 0, size_t(rect.width) * rect.height * 4);
-    if (IsDXTFormat(format))
+    if (HasBlockDecoder(format))
     {
-        const int blockBytes = format == kTexFormatDXT1 ? 8 : 16;
+        const int blockBytes = format == kTexFormatDXT1 || format == kTexFormatETC_RGB4 ? 8 : 16;
         const int blocksPerRow = (width + 3) / 4, blockRows = (height + 3) / 4;
+        // ETC levels are stored by bit count and may hold fewer blocks than
+        // their grid: blocks past the stored bytes stay black.
+        const size_t available = CalculateImageSize(width, height, format);
         for (int by = rect.y / 4; by < (rect.y + rect.height) / 4 && by < blockRows; ++by)
             for (int bx = rect.x / 4; bx < (rect.x + rect.width) / 4 && bx < blocksPerRow; ++bx)
             {
                 uint8_t pixels[16][4];
-                DecodeDXTBlock(format, data + (size_t(by) * blocksPerRow + bx) * blockBytes, pixels);
+                const size_t offset = (size_t(by) * blocksPerRow + bx) * blockBytes;
+                if (offset + blockBytes > available)
+                    continue;
+                const uint8_t* block = data + offset;
+                if (format == kTexFormatETC_RGB4)
+                    DecodeETC1Block(block, pixels);
+                else
+                    DecodeDXTBlock(format, block, pixels);
                 for (int j = 0; j < 4; ++j)
                     std::memcpy(rect.pixels + ((size_t(by * 4 + j - rect.y) * rect.width) + (bx * 4 - rect.x)) * 4,
                                 pixels[j * 4], 16);
@@ -971,7 +1028,7 @@ bool DecompressImageToRGBA32(const uint8_t* data, int width, int height, int for
 {
     if (outWidth < width || outHeight < height)
         return false;
-    if (IsDXTFormat(format))
+    if (HasBlockDecoder(format))
     {
         DecompressedRect rect = DecompressImageRect(data, width, height, format, 0, 0, width, height);
         if (rect.pixels == nullptr)

@@ -309,10 +309,10 @@ TEST(ImageOperations, ResamplingPadsAndPacks)
 
 TEST(ImageOperations, DecompressedRectanglesAreAlwaysDefined)
 {
-    // ETC has no software decoder here: its pixels come out transparent
+    // EAC has no software decoder here: its pixels come out transparent
     // black, not whatever the allocator left.
-    std::vector<uint8_t> etc(CalculateImageSize(8, 8, kTexFormatETC_RGB4), 0xAB);
-    DecompressedRect rect = DecompressImageRect(etc.data(), 8, 8, kTexFormatETC_RGB4, 5, 5, 2, 2);
+    std::vector<uint8_t> eac(CalculateImageSize(8, 8, kTexFormatEAC_RG), 0xAB);
+    DecompressedRect rect = DecompressImageRect(eac.data(), 8, 8, kTexFormatEAC_RG, 5, 5, 2, 2);
     ASSERT_NE(rect.pixels, nullptr);
     EXPECT_EQ(rect.x, 4);
     EXPECT_EQ(rect.width, 4);
@@ -329,6 +329,14 @@ TEST(ImageOperations, DecompressedRectanglesAreAlwaysDefined)
     ASSERT_TRUE(GetImagePixels32(dxt1.data(), 8, 4, kTexFormatDXT1, 5, 0, 1, 2, px));
     EXPECT_EQ(px[0], Color32(0, 0, 255, 255)) << "index 1 is colour 1 (blue)";
     EXPECT_EQ(px[1], Color32(255, 0, 0, 255)) << "index 0 is colour 0 (red)";
+
+    // ETC1, individual colours: red on the left half, black on the right,
+    // both raised by the first modifier (+2).
+    const uint8_t etcBlock[8] = {0xF0, 0x00, 0x00, 0x00, 0, 0, 0, 0};
+    Color32 etc[4];
+    ASSERT_TRUE(GetImagePixels32(etcBlock, 4, 4, kTexFormatETC_RGB4, 0, 1, 4, 1, etc));
+    EXPECT_EQ(etc[1], Color32(255, 2, 2, 255));
+    EXPECT_EQ(etc[2], Color32(2, 2, 2, 255));
 
     std::vector<uint8_t> whole(8 * 4 * 4);
     ASSERT_TRUE(DecompressImageToRGBA32(dxt1.data(), 8, 4, kTexFormatDXT1, whole.data(), 8, 4));
