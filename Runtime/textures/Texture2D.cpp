@@ -276,12 +276,17 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
             mipCount = oldMipMap ? CalculateMipMapCount(GetGLTextureSize(width, true, format),
                                                         GetGLTextureSize(height, true, format))
                                  : 1;
-        const bool adopted = AdoptStoredLayout(width, height, format, completeImageSize, imageCount, mipCount);
         transfer.TransferTypelessData(byteCount, "image data", 1);
+        // The stream has checked that its count of bytes is really there; a
+        // layout that claims more than those bytes is refused before
+        // anything is allocated for it.
+        const bool covered = completeImageSize >= 0 && imageCount >= 0 &&
+                             uint64_t(completeImageSize) * uint64_t(imageCount) <= byteCount;
+        const bool adopted =
+            AdoptStoredLayout(width, height, format, covered ? completeImageSize : -1, imageCount, mipCount);
         if (adopted)
         {
-            // Never more than the record holds; a shorter run leaves the
-            // filled bytes in place.
+            // Never more than the record holds.
             const uint32_t fits = uint32_t(std::min<size_t>(byteCount, m_TexData->GetDataSize()));
             transfer.TransferTypelessDataBytes(fits, m_TexData->GetData());
             if (byteCount > fits)

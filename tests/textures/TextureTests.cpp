@@ -283,7 +283,7 @@ TEST_F(Texture2DTest, StoredCountsThatDoNotFitAreRefused)
     old.bytes = 84;
     const Case cases[] = {{"ok", ok, true},           {"chain too small", tooSmall, false},
                           {"mips", tooManyMips, false}, {"longer data", longer, true},
-                          {"shorter data", shorter, true}, {"huge", huge, false},
+                          {"shorter data", shorter, false}, {"huge", huge, false},
                           {"old mip flag", old, true}};
     for (const Case& c : cases)
     {
