@@ -58,7 +58,8 @@ bool SharedTextureData::GetImageReference(ImageReference& out, int image, int mi
     if (offset + size_t(GetRowBytes(w, m_Format)) * h > GetDataSize())
         return false;
     out = ImageReference(w, h, GetRowBytes(w, m_Format), m_Format, m_Data + offset);
-    return true;
+    // Formats the image layer does not handle (R16) give no view.
+    return out.HasData();
 }
 
 bool SharedTextureData::ExtractImage(const ImageReference& destination, bool blitMode, int image) const
