@@ -3,8 +3,10 @@
 #include "Runtime/camera/CameraModule.h"
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/gfx/gles/GLES.h"
 #include "Runtime/gfx/threaded/GfxDeviceThreaded.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
+#include "Runtime/online/Online.h"
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/TimeManager.h"
@@ -32,6 +34,7 @@ void RegisterEngineModules()
     // order run in the order they are added here.
     RegisterObjectModel();
     RegisterGfxDevice();
+    RegisterGfxDeviceGLES();
     RegisterGfxDeviceClient();
     RegisterTextures();
     RegisterPhysics2D();
@@ -39,6 +42,7 @@ void RegisterEngineModules()
     GetPlayerLoopHooks().slots[kHookPhysics2DInterpolate] = &Physics2DInterpolateHook;
     RegisterCameraModule();
     SetLodTimeSource(&GetTimeSinceStartup);
+    RegisterOnline();
     RegisterPlayer();
     RegisterPlatformLayer();
     RegisterScriptingBindings();

@@ -18,6 +18,7 @@
 #include "Runtime/objects/Texture.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/online/AssetBundle.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/EngineRegistration.h"
 #include "Runtime/player/InputManager.h"
@@ -100,7 +101,7 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(135, "SphereCollider", 56, Velto::Component, false),
     VELTO_PLACEHOLDER_CLASS(137, "SkinnedMeshRenderer", 25, Renderer, false),
     {141, &BuildSettings::RegisterClass, nullptr, nullptr, nullptr},
-    VELTO_PLACEHOLDER_CLASS(142, "AssetBundle", 130, NamedObject, false),
+    {142, &AssetBundle::RegisterClass, nullptr, nullptr, nullptr},
     {147, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(149, "NetworkManager", 6, GlobalGameManager, false),
     {150, &PreloadData::RegisterClass, nullptr, nullptr, nullptr},

@@ -1,6 +1,7 @@
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/Physics2DScene.h"
 #include "tools/databuild/TextureContent.h"
+#include "tools/databuild/WebContent.h"
 
 #include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -392,7 +393,8 @@ bool BuildDataFolder(const std::string& folder, const DataBuildOptions& options,
     }
     const std::filesystem::path path(folder);
     return WriteMainData(path, options, out, error) && WriteSharedAssets(path, out, error) &&
-           WriteBuiltinResources(path, out, error) && WriteManagedMetadata(path, error);
+           WriteBuiltinResources(path, out, error) && WriteManagedMetadata(path, error) &&
+           WriteWebContent(path, out, error);
 }
 
 std::string BuildTemporaryDataFolder(DataBuildReport* report)

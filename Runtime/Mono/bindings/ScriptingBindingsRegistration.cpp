@@ -19,4 +19,5 @@ void RegisterScriptingBindings()
     RegisterSphericalHarmonicsBindings();
     RegisterTimeBindings();
     RegisterTransformBindings();
+    RegisterWWWBindings();
 }

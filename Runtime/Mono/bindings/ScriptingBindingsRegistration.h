@@ -23,3 +23,4 @@ void RegisterScriptObjectBindings();
 void RegisterSphericalHarmonicsBindings();
 void RegisterTimeBindings();
 void RegisterTransformBindings();
+void RegisterWWWBindings();
