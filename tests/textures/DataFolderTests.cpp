@@ -13,6 +13,7 @@
 
 #include <GLES3/gl3.h>
 
+
 using namespace textures_test;
 using databuild::SampleTexel;
 using databuild::TextureContentLayout;
