@@ -162,15 +162,17 @@ void RectTransform::ContextReset()
     Velto::GameObject* go = GetGameObjectPtr();
     if (go == nullptr)
         return;
-    SpriteRenderer* renderer = static_cast<SpriteRenderer*>(go->FindComponentExact(kClassSpriteRenderer));
-    if (renderer == nullptr)
+    Velto::Component* renderer = go->FindComponentExact(kClassSpriteRenderer);
+    RendererServiceFunctions& services = GetRendererServices();
+    if (renderer == nullptr || services.getSpriteRendererSprite == nullptr)
         return;
     Rectf rect;
     float pixelsToUnits = 0.0f;
     AABB bounds;
     const SpriteQueries& sprites = GetSpriteQueries();
-    if (sprites.getGeometry == nullptr ||
-        !sprites.getGeometry(renderer->GetSprite().GetInstanceID(), rect, pixelsToUnits, bounds))
+    Sprite* sprite = services.getSpriteRendererSprite(*renderer);
+    if (sprite == nullptr || sprites.getGeometryOf == nullptr ||
+        !sprites.getGeometryOf(sprite, rect, pixelsToUnits, bounds))
     {
         SetSizeDelta(Vector2f(1.0f, 1.0f));
         return;

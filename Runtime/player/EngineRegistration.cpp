@@ -5,6 +5,8 @@
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/gles/GLES.h"
 #include "Runtime/gfx/threaded/GfxDeviceThreaded.h"
+#include "Runtime/meshes/LocalWind.h"
+#include "Runtime/meshes/Meshes.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
 #include "Runtime/online/Online.h"
 #include "Runtime/physics/Physics2D.h"
@@ -37,6 +39,8 @@ void RegisterEngineModules()
     RegisterGfxDeviceGLES();
     RegisterGfxDeviceClient();
     RegisterTextures();
+    RegisterMeshes();
+    GetPlayerLoopHooks().slots[kHookWindUpdate] = &WindUpdateHook;
     RegisterPhysics2D();
     GetPlayerLoopHooks().slots[kHookPhysics2DFixedStep] = &Physics2DFixedStepHook;
     GetPlayerLoopHooks().slots[kHookPhysics2DInterpolate] = &Physics2DInterpolateHook;

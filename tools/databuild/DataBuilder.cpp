@@ -1,4 +1,5 @@
 #include "tools/databuild/DataBuilder.h"
+#include "tools/databuild/MeshContent.h"
 #include "tools/databuild/Physics2DScene.h"
 #include "tools/databuild/TextureContent.h"
 #include "tools/databuild/WebContent.h"
@@ -276,6 +277,7 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
         report.managers.push_back(name);
     }
     AddFirstScene(writer, made, pathID, report);
+    const MeshContent meshes = AddMeshContent(writer, pathID, report.sceneObjectCount);
     std::vector<Velto::GameObject*> physicsObjects;
     if (options.physics2DScene)
     {
