@@ -3,6 +3,7 @@
 #include "Runtime/camera/CameraModule.h"
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/gfx/gles/FormatsGLES.h"
 #include "Runtime/gfx/gles/GLES.h"
 #include "Runtime/gfx/threaded/GfxDeviceThreaded.h"
 #include "Runtime/meshes/LocalWind.h"
@@ -12,6 +13,7 @@
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/TimeManager.h"
+#include "Runtime/textures/PVRTCDecoder.h"
 #include "Runtime/textures/Textures.h"
 
 namespace
@@ -39,6 +41,7 @@ void RegisterEngineModules()
     RegisterGfxDeviceGLES();
     RegisterGfxDeviceClient();
     RegisterTextures();
+    SetCompressedDecoderGLES(&DecodePVRTC);
     RegisterMeshes();
     GetPlayerLoopHooks().slots[kHookWindUpdate] = &WindUpdateHook;
     RegisterPhysics2D();

@@ -71,6 +71,11 @@ void BlockInfo(int f, int& blockW, int& blockH, int& blockBytes)
     }
 }
 
+CompressedDecoderGLES gDecoder = nullptr;
+
+// Decodes a compressed level, or fills it with defined bytes.
+void DecodeOrFillRGBA(int format, int width, int height, int slices, const uint8_t* source, uint8_t* dst);
+
 void FillRGBA(uint8_t* dst, size_t pixels)
 {
     for (size_t i = 0; i < pixels; ++i)
@@ -619,7 +624,7 @@ size_t UploadTextureGLES(CallLayerGLES& gl, uint32_t, int dimension, int format,
             if (convert && source != nullptr)
             {
                 if (decompress)
-                    FillRGBA(buffer.data(), static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(d));
+                    DecodeOrFillRGBA(format, w, h, d, source, buffer.data());
                 else
                     ConvertImageFormatGLES(format, upload, w, h, d, source, buffer.data());
                 pixels = buffer.data();
@@ -652,7 +657,7 @@ void UploadTextureSubData2DGLES(CallLayerGLES& gl, uint32_t, int format, const u
     }
     std::vector<uint8_t> buffer(CalculateImageSizeGLES(std::max(width, 4), std::max(height, 4), upload));
     if (WarnIfUnsupportedCompressed(format))
-        FillRGBA(buffer.data(), static_cast<size_t>(width) * static_cast<size_t>(height));
+        DecodeOrFillRGBA(format, width, height, 1, data, buffer.data());
     else
         ConvertImageFormatGLES(format, upload, width, height, 1, data, buffer.data());
     const bool immutable = gl.Caps().hasTextureStorage && (row.flags & kTextureRowImmutable) != 0;
@@ -691,4 +696,20 @@ void AllocateRenderTextureStorageGLES(CallLayerGLES& gl, int dimension, uint32_t
                              nullptr);
     if (withMips)
         gl.GL().glGenerateMipmap(gl.Tables().textureTarget[dimension]);
+}
+
+namespace
+{
+void DecodeOrFillRGBA(int format, int width, int height, int slices, const uint8_t* source, uint8_t* dst)
+{
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(slices);
+    if (gDecoder != nullptr && source != nullptr && slices == 1 && gDecoder(format, width, height, source, width, dst))
+        return;
+    FillRGBA(dst, pixels);
+}
+} // namespace
+
+void SetCompressedDecoderGLES(CompressedDecoderGLES decoder)
+{
+    gDecoder = decoder;
 }

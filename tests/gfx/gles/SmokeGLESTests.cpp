@@ -6,7 +6,9 @@
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
 #include "Runtime/gfx/gles/GpuProgramGLES.h"
+#include "Runtime/gfx/gles/FormatsGLES.h"
 #include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/textures/PVRTCDecoder.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -509,4 +511,51 @@ TEST_F(SmokeTest31, ABufferRandomWriteTargetIsBoundForTheDraw)
     device->ClearRandomWriteTargets();
     device->DeleteVertexBuffer(vb);
     device->DestroyComputeBuffer(31);
+}
+
+TEST_F(SmokeTest, APVRTCLevelTheDriverLacksIsDecodedInSoftware)
+{
+    // Mesa has no PVRTC: the level goes through the textures module's decoder.
+    constexpr int kFormat = 32; // PVRTC 4 bits per pixel, RGB
+    constexpr int kSize = 8;
+    std::vector<uint8_t> blocks(kSize * kSize / 2);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = static_cast<uint8_t>(i * 37 + 11);
+    std::vector<uint8_t> expected(kSize * kSize * 4);
+    ASSERT_TRUE(DecodePVRTC(kFormat, kSize, kSize, blocks.data(), kSize, expected.data()));
+    SetCompressedDecoderGLES(&DecodePVRTC);
+    {
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+        device->UploadTexture2D(901, 2, blocks.data(), blocks.size(), kSize, kSize, kFormat, 1, 0, 0);
+        EXPECT_TRUE(log.ConsoleContains("WARNING: PVRTC texture format is not supported, decompressing texture\n"));
+    }
+    SetCompressedDecoderGLES(nullptr);
+    const GLuint name =
+        static_cast<GLuint>(reinterpret_cast<uintptr_t>(device->GetNativeTexturePointer(901)));
+    ASSERT_NE(name, 0u);
+    CallLayerGLES& layerGL = device->GetCallLayer();
+    const GLEntryPoints& gl = layerGL.GL();
+    const uint32_t draw = layerGL.GetFramebufferBinding(kGLFramebufferDraw);
+    const uint32_t read = layerGL.GetFramebufferBinding(kGLFramebufferRead);
+    GLuint fb = 0;
+    gl.glGenFramebuffers(1, &fb);
+    layerGL.BindFramebuffer(kGLFramebufferDraw, fb);
+    layerGL.BindFramebuffer(kGLFramebufferRead, fb);
+    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    ASSERT_EQ(gl.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    std::vector<uint8_t> pixels(kSize * kSize * 4);
+    gl.glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    layerGL.BindFramebuffer(kGLFramebufferDraw, draw);
+    layerGL.BindFramebuffer(kGLFramebufferRead, read);
+    uint32_t doomed = fb;
+    layerGL.DeleteFramebuffer(doomed);
+    for (size_t i = 0; i < pixels.size(); ++i)
+    {
+        // Colour channels; an RGB format may read alpha as opaque.
+        if ((i & 3) != 3)
+        {
+            ASSERT_EQ(pixels[i], expected[i]) << i;
+        }
+    }
+    device->DeleteTexture(901);
 }
