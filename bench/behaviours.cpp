@@ -20,6 +20,8 @@
 #include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/TimeManager.h"
 
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <filesystem>
@@ -236,4 +238,7 @@ void BM_DelayedCallsOnly(benchmark::State& state)
 BENCHMARK(BM_DelayedCallsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarkProgram(argc, argv, BenchProgram{});
+}

@@ -5,6 +5,8 @@
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/MemoryFileSystem.h"
 
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <cstring>
@@ -201,7 +203,7 @@ BENCHMARK(AsyncReads)
 BENCHMARK(SimpleFileReadAt)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MemoryFileSystemSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int main(int argc, char** argv)
+bool WarmPageCache()
 {
     // Written and read once before any timing, so every run finds the file
     // in the page cache.
@@ -211,8 +213,12 @@ int main(int argc, char** argv)
     {
     }
     close(fd);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return true;
+}
+
+int main(int argc, char** argv)
+{
+    BenchProgram program;
+    program.setUp = &WarmPageCache;
+    return RunBenchmarkProgram(argc, argv, program);
 }

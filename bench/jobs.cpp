@@ -1,4 +1,6 @@
 // Job system overhead and scaling, side by side with oneTBB.
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -173,12 +175,16 @@ void BM_TBB_ParallelForFloats(benchmark::State& state)
 BENCHMARK(BM_TBB_ParallelForFloats)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
+bool StartJobs()
+{
+    CreateWorkerJobQueue();
+    return true;
+}
+
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    CreateWorkerJobQueue();
-    benchmark::RunSpecifiedBenchmarks();
-    DestroyWorkerJobQueue();
-    benchmark::Shutdown();
-    return 0;
+    BenchProgram program;
+    program.setUp = &StartJobs;
+    program.tearDown = &DestroyWorkerJobQueue;
+    return RunBenchmarkProgram(argc, argv, program);
 }

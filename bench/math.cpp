@@ -1,6 +1,8 @@
 // Batched kernels against the straightforward scalar loops, packed-plane
 // culling against the per-plane loop, and curve evaluation with and without
 // cache hits.
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -375,12 +377,16 @@ BENCHMARK(FrustumScalar);
 BENCHMARK(CurveForwardHit);
 BENCHMARK(CurveForwardMiss);
 BENCHMARK(CurveUncached);
-int main(int argc, char** argv)
+bool ReadVertexCount()
 {
     if (const char* n = std::getenv("VELTO_BENCH_VERTICES"))
         kVertices = std::atoi(n);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return true;
+}
+
+int main(int argc, char** argv)
+{
+    BenchProgram program;
+    program.setUp = &ReadVertexCount;
+    return RunBenchmarkProgram(argc, argv, program);
 }

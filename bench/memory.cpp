@@ -6,6 +6,8 @@
 #include "Runtime/core/memory/TLSAllocator.h"
 #include "Runtime/core/threads/CurrentThread.h"
 
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
@@ -106,13 +108,5 @@ BENCHMARK(Batch<TempLabel>)->Name("Batch/TempLabel")->Threads(1)->Threads(8)->Us
 
 int main(int argc, char** argv)
 {
-    // As the player does at start-up: the main thread activates the manager.
-    SetMainThreadId();
-    GetMemoryManager().ThreadInitialize(0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarkProgram(argc, argv, BenchProgram{});
 }

@@ -10,6 +10,8 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/player/RegistrationLists.h"
 
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <vector>
 
@@ -189,4 +191,7 @@ BENCHMARK(TransformWorldPositionsRecursive)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SendMessageToComponents)->Unit(benchmark::kMicrosecond);
 BENCHMARK(InstantiatePrefab)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarkProgram(argc, argv, BenchProgram{});
+}

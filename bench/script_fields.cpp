@@ -24,6 +24,8 @@
 #include "Runtime/objects/serialize/StreamedReadTransfer.h"
 #include "tests/Mono/serialization/ScriptFieldClasses.h"
 
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <filesystem>
@@ -377,4 +379,7 @@ BENCHMARK(BM_ScriptFieldsReadUncached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptFieldsWriteCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptFieldsWriteWarm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptFieldsWriteUncached)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarkProgram(argc, argv, BenchProgram{});
+}

@@ -13,6 +13,8 @@
 #include "Runtime/player/RegistrationLists.h"
 #include "tests/objects/serialize/SerializeTestSupport.h"
 
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -242,9 +244,7 @@ BENCHMARK(BM_Load)->Arg(kLargeTypeChecked)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    RemoveFiles();
-    return 0;
+    BenchProgram program;
+    program.tearDown = &RemoveFiles;
+    return RunBenchmarkProgram(argc, argv, program);
 }

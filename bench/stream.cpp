@@ -1,5 +1,7 @@
 // Producer-consumer stream throughput between two threads, against memcpy of
 // the same bytes.
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -72,4 +74,7 @@ void BM_Memcpy(benchmark::State& state)
 BENCHMARK(BM_Memcpy)->Arg(64)->Arg(4096)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarkProgram(argc, argv, BenchProgram{});
+}
