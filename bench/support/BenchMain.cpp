@@ -22,7 +22,10 @@ int RunBenchmarkProgram(int argc, char** argv, const BenchProgram& program)
     {
         const BenchPair& pair = program.pairs[i];
         std::string value = std::string(pair.engine) + "|" + pair.peer + "|" + std::to_string(pair.goal);
-        benchmark::AddCustomContext(std::string("velto_pair:") + pair.name, value);
+        // Numbered so the pairs come back in the program's order.
+        char number[32];
+        std::snprintf(number, sizeof(number), "%03zu:", i);
+        benchmark::AddCustomContext(std::string("velto_pair:") + number + pair.name, value);
     }
     if (program.setUp != nullptr && !program.setUp())
     {
