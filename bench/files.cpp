@@ -218,7 +218,13 @@ bool WarmPageCache()
 
 int main(int argc, char** argv)
 {
-    BenchProgram program;
+    // Goal: the asynchronous reads at least 80% of the plain loop's rate.
+    static const BenchPair pairs[] = {
+        {"async reads 7 KiB x2 vs read loop", "AsyncReads/7168/2/real_time", "ReadLoop/7168/real_time", 1.25},
+        {"async reads 7 KiB x8 vs read loop", "AsyncReads/7168/8/real_time", "ReadLoop/7168/real_time", 1.25},
+        {"async reads 1 MiB x2 vs read loop", "AsyncReads/1048576/2/real_time", "ReadLoop/1048576/real_time", 1.25},
+    };
+    BenchProgram program = BenchProgramWithPairs(pairs);
     program.setUp = &WarmPageCache;
     return RunBenchmarkProgram(argc, argv, program);
 }
