@@ -12,7 +12,7 @@ struct BenchPair
 {
     const char* name;
     // Benchmark run names as printed; "name@counter" compares that counter
-    // (a time per unit, lower is better) instead of the time per item.
+    // (an inverted rate: seconds per unit) instead of the time per item.
     const char* engine;
     const char* peer;
     // The goal for engine/peer (time ratio): at most this much; 0 = none.
