@@ -171,6 +171,13 @@ void DelayedCallManager::FinishPass()
             m_Run[--w] = m_Run[i - 1];
     m_RunHead = w;
     m_Cursor = w;
+    // A run the pass used up starts over at the front of its buffer.
+    if (m_RunHead == m_Run.size())
+    {
+        m_Run.clear();
+        m_RunHead = 0;
+        m_Cursor = 0;
+    }
     for (const Entry& e : m_HeapKept)
         if (IsLive(e))
         {
