@@ -1,0 +1,277 @@
+// Contexts come from EGL on Mesa's surfaceless platform: no window system and
+// no surface; the "screen" is a renderbuffer whose storage this layer gives.
+#include "Platform/eagl/EAGL.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace eagl
+{
+namespace
+{
+struct Display
+{
+    EGLDisplay display = EGL_NO_DISPLAY;
+    std::string error;
+};
+
+thread_local EAGLContext* t_Current = nullptr;
+thread_local std::string t_LastError;
+
+bool HasExtension(const char* list, const char* name)
+{
+    if (list == nullptr)
+        return false;
+    const size_t n = std::strlen(name);
+    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += n)
+    {
+        const bool startOk = p == list || p[-1] == ' ';
+        const bool endOk = p[n] == '\0' || p[n] == ' ';
+        if (startOk && endOk)
+            return true;
+    }
+    return false;
+}
+
+Display& GetDisplay()
+{
+    static Display s_Display;
+    static std::once_flag s_Once;
+    std::call_once(s_Once, [] {
+        const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+        EGLDisplay display = EGL_NO_DISPLAY;
+        if (HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless"))
+            display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display == EGL_NO_DISPLAY)
+        {
+            s_Display.error = "EGL has no surfaceless platform display";
+            return;
+        }
+        EGLint major = 0, minor = 0;
+        if (!eglInitialize(display, &major, &minor))
+        {
+            s_Display.error = "eglInitialize failed";
+            return;
+        }
+        if (!HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context"))
+        {
+            s_Display.error = "EGL lacks EGL_KHR_surfaceless_context";
+            return;
+        }
+        s_Display.display = display;
+    });
+    return s_Display;
+}
+
+EGLConfig ChooseConfig(EGLDisplay display, EAGLRenderingAPI api)
+{
+    const EGLint renderable = api == kEAGLRenderingAPIOpenGLES3 ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_ES2_BIT;
+    // No surface is ever made, so any surface type will do (the default
+    // asks for windows, which this platform has none of).
+    const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_DONT_CARE, EGL_RENDERABLE_TYPE, renderable, EGL_RED_SIZE, 8,
+                                 EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(display, attributes, &config, 1, &count) || count < 1)
+        return nullptr;
+    return config;
+}
+
+EGLContext MakeEGLContext(EGLDisplay display, EAGLRenderingAPI api, EGLContext share)
+{
+    EGLConfig config = ChooseConfig(display, api);
+    if (config == nullptr)
+        return EGL_NO_CONTEXT;
+    if (!eglBindAPI(EGL_OPENGL_ES_API))
+        return EGL_NO_CONTEXT;
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, api == kEAGLRenderingAPIOpenGLES3 ? 3 : 2, EGL_NONE};
+    return eglCreateContext(display, config, share, attributes);
+}
+} // namespace
+
+// Objects are shared among the contexts of one group. EGL shares through a
+// live context, so the group keeps a small root context of its own for as
+// long as any member lives.
+class EAGLSharegroup : public std::enable_shared_from_this<EAGLSharegroup>
+{
+public:
+    EGLContext root = EGL_NO_CONTEXT;
+    EAGLRenderingAPI api = kEAGLRenderingAPIOpenGLES3;
+    ~EAGLSharegroup()
+    {
+        if (root != EGL_NO_CONTEXT)
+            eglDestroyContext(GetDisplay().display, root);
+    }
+};
+
+bool IsAvailable()
+{
+    return GetDisplay().display != EGL_NO_DISPLAY;
+}
+
+const char* GetLastError()
+{
+    if (!GetDisplay().error.empty())
+        return GetDisplay().error.c_str();
+    return t_LastError.c_str();
+}
+
+std::unique_ptr<EAGLContext> EAGLContext::Create(EAGLRenderingAPI api, EAGLSharegroup* sharegroup)
+{
+    t_LastError.clear();
+    Display& d = GetDisplay();
+    if (d.display == EGL_NO_DISPLAY)
+        return nullptr;
+
+    std::shared_ptr<EAGLSharegroup> group;
+    if (sharegroup != nullptr)
+        group = sharegroup->shared_from_this();
+    else
+    {
+        group = std::make_shared<EAGLSharegroup>();
+        group->api = api;
+        group->root = MakeEGLContext(d.display, api, EGL_NO_CONTEXT);
+        if (group->root == EGL_NO_CONTEXT)
+        {
+            t_LastError = "no OpenGL ES " + std::to_string(static_cast<int>(api)) + " context from EGL";
+            return nullptr;
+        }
+    }
+    EGLContext context = MakeEGLContext(d.display, api, group->root);
+    if (context == EGL_NO_CONTEXT)
+    {
+        t_LastError = "no OpenGL ES " + std::to_string(static_cast<int>(api)) + " context from EGL";
+        return nullptr;
+    }
+    std::unique_ptr<EAGLContext> result(new EAGLContext());
+    result->m_API = api;
+    result->m_Sharegroup = std::move(group);
+    result->m_Context = context;
+    return result;
+}
+
+EAGLContext::~EAGLContext()
+{
+    EGLDisplay display = GetDisplay().display;
+    if (m_ReadFramebuffer != 0)
+    {
+        // Framebuffers belong to their context: delete ours inside it.
+        EAGLContext* previous = t_Current;
+        if (previous != this)
+            SetCurrentContext(this);
+        glDeleteFramebuffers(1, &m_ReadFramebuffer);
+        SetCurrentContext(previous == this ? nullptr : previous);
+    }
+    if (t_Current == this)
+        SetCurrentContext(nullptr);
+    eglDestroyContext(display, static_cast<EGLContext>(m_Context));
+}
+
+bool EAGLContext::SetCurrentContext(EAGLContext* context)
+{
+    EGLDisplay display = GetDisplay().display;
+    if (display == EGL_NO_DISPLAY)
+        return context == nullptr;
+    EGLContext handle = context != nullptr ? static_cast<EGLContext>(context->m_Context) : EGL_NO_CONTEXT;
+    if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, handle))
+        return false;
+    t_Current = context;
+    return true;
+}
+
+EAGLContext* EAGLContext::CurrentContext()
+{
+    return t_Current;
+}
+
+bool EAGLContext::RenderbufferStorageFromDrawable(unsigned target, CAEAGLLayer* layer)
+{
+    if (t_Current != this || target != GL_RENDERBUFFER)
+        return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    if (bound == 0)
+        return false;
+    const unsigned name = static_cast<unsigned>(bound);
+    m_Drawables.erase(std::remove_if(m_Drawables.begin(), m_Drawables.end(),
+                                     [name](const std::pair<unsigned, CAEAGLLayer*>& d) { return d.first == name; }),
+                      m_Drawables.end());
+    if (layer == nullptr)
+    {
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 0, 0);
+        return true;
+    }
+    if (layer->m_Width <= 0 || layer->m_Height <= 0)
+        return false;
+    const GLenum format = layer->m_ColorFormat == kEAGLColorFormatRGB565 ? GL_RGB565 : GL_RGBA8;
+    glRenderbufferStorage(GL_RENDERBUFFER, format, layer->m_Width, layer->m_Height);
+    if (glGetError() != GL_NO_ERROR)
+        return false;
+    m_Drawables.emplace_back(name, layer);
+    return true;
+}
+
+bool EAGLContext::PresentRenderbuffer(unsigned target)
+{
+    if (t_Current != this || target != GL_RENDERBUFFER)
+        return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    CAEAGLLayer* layer = nullptr;
+    for (const std::pair<unsigned, CAEAGLLayer*>& d : m_Drawables)
+        if (d.first == static_cast<unsigned>(bound))
+            layer = d.second;
+    if (layer == nullptr)
+        return false;
+
+    if (!layer->m_KeepFrames)
+    {
+        glFlush();
+        ++layer->m_PresentCount;
+        return true;
+    }
+
+    GLint previousRead = 0, previousPack = 4;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &previousPack);
+    if (m_ReadFramebuffer == 0)
+        glGenFramebuffers(1, &m_ReadFramebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ReadFramebuffer);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, bound);
+
+    CAEAGLLayer::Frame& frame = layer->m_Frame;
+    const int w = layer->m_Width, h = layer->m_Height;
+    const size_t row = static_cast<size_t>(w) * 4;
+    frame.width = w;
+    frame.height = h;
+    frame.pixels.resize(row * static_cast<size_t>(h));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
+    const bool ok = glGetError() == GL_NO_ERROR;
+    glPixelStorei(GL_PACK_ALIGNMENT, previousPack);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    if (!ok)
+        return false;
+
+    // GL reads bottom-up; images are kept top-down.
+    std::vector<uint8_t> swap(row);
+    for (int y = 0; y < h / 2; ++y)
+    {
+        uint8_t* a = frame.pixels.data() + row * static_cast<size_t>(y);
+        uint8_t* b = frame.pixels.data() + row * static_cast<size_t>(h - 1 - y);
+        std::memcpy(swap.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, swap.data(), row);
+    }
+    ++layer->m_PresentCount;
+    if (layer->m_OnPresent)
+        layer->m_OnPresent(frame);
+    return true;
+}
+} // namespace eagl

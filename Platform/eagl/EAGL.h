@@ -1,0 +1,125 @@
+#pragma once
+// The platform stand-in for GL contexts and the layer the screen's
+// renderbuffer lives in. Contexts are real OpenGL ES contexts from EGL without
+// a window system; the layer keeps the last frame presented from it, so that
+// a headless run can look at what it drew.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace eagl
+{
+enum EAGLRenderingAPI
+{
+    kEAGLRenderingAPIOpenGLES2 = 2,
+    kEAGLRenderingAPIOpenGLES3 = 3,
+};
+
+// Pixel formats of a layer's drawable.
+enum EAGLColorFormat
+{
+    kEAGLColorFormatRGBA8,
+    kEAGLColorFormatRGB565,
+};
+
+// The surface a context's renderbuffer storage comes from. Its pixel size is
+// set by the view that owns it.
+class CAEAGLLayer
+{
+public:
+    struct Frame
+    {
+        int width = 0;
+        int height = 0;
+        // RGBA8, rows from the top of the image down.
+        std::vector<uint8_t> pixels;
+    };
+    typedef std::function<void(const Frame&)> PresentCallback;
+
+    void SetPixelSize(int width, int height)
+    {
+        m_Width = width;
+        m_Height = height;
+    }
+    int GetPixelWidth() const { return m_Width; }
+    int GetPixelHeight() const { return m_Height; }
+    void SetOpaque(bool opaque) { m_Opaque = opaque; }
+    bool IsOpaque() const { return m_Opaque; }
+    void SetDrawableProperties(bool retainedBacking, EAGLColorFormat format)
+    {
+        m_RetainedBacking = retainedBacking;
+        m_ColorFormat = format;
+    }
+    bool GetRetainedBacking() const { return m_RetainedBacking; }
+    EAGLColorFormat GetColorFormat() const { return m_ColorFormat; }
+
+    // Whether a present reads the frame back; off, presenting costs nothing.
+    void SetKeepsPresentedFrames(bool keep) { m_KeepFrames = keep; }
+    bool KeepsPresentedFrames() const { return m_KeepFrames; }
+    // Runs on the presenting thread after each read-back.
+    void SetPresentCallback(PresentCallback callback) { m_OnPresent = std::move(callback); }
+
+    const Frame& GetLastPresentedFrame() const { return m_Frame; }
+    uint64_t GetPresentCount() const { return m_PresentCount; }
+
+private:
+    friend class EAGLContext;
+    int m_Width = 0;
+    int m_Height = 0;
+    bool m_Opaque = false;
+    bool m_RetainedBacking = false;
+    EAGLColorFormat m_ColorFormat = kEAGLColorFormatRGBA8;
+    bool m_KeepFrames = true;
+    PresentCallback m_OnPresent;
+    Frame m_Frame;
+    uint64_t m_PresentCount = 0;
+};
+
+class EAGLSharegroup;
+
+class EAGLContext
+{
+public:
+    // A new context of the API, sharing objects with the sharegroup when one
+    // is given; null when the driver offers no such context.
+    static std::unique_ptr<EAGLContext> Create(EAGLRenderingAPI api, EAGLSharegroup* sharegroup = nullptr);
+    ~EAGLContext();
+    EAGLContext(const EAGLContext&) = delete;
+    EAGLContext& operator=(const EAGLContext&) = delete;
+
+    // Per thread, as the platform has it; null clears the thread's context.
+    static bool SetCurrentContext(EAGLContext* context);
+    static EAGLContext* CurrentContext();
+
+    EAGLRenderingAPI GetAPI() const { return m_API; }
+    EAGLSharegroup* GetSharegroup() const { return m_Sharegroup.get(); }
+
+    // Gives the bound renderbuffer (target GL_RENDERBUFFER) colour storage of
+    // the layer's pixel size; a null layer detaches the storage. The context
+    // must be current.
+    bool RenderbufferStorageFromDrawable(unsigned target, CAEAGLLayer* layer);
+    // Shows the bound renderbuffer's contents on its layer: reads them back
+    // when the layer keeps frames. The context must be current.
+    bool PresentRenderbuffer(unsigned target);
+
+    // The EGL context handle, for code that needs the raw one.
+    void* GetNativeHandle() const { return m_Context; }
+
+private:
+    EAGLContext() = default;
+    struct Attachment;
+
+    EAGLRenderingAPI m_API = kEAGLRenderingAPIOpenGLES3;
+    std::shared_ptr<EAGLSharegroup> m_Sharegroup;
+    void* m_Context = nullptr;
+    // Renderbuffer name -> the layer its storage came from.
+    std::vector<std::pair<unsigned, CAEAGLLayer*>> m_Drawables;
+    unsigned m_ReadFramebuffer = 0;
+};
+
+// Whether this machine can make GL contexts at all (EGL display and driver).
+bool IsAvailable();
+// Why the last context creation or the display set-up failed ("" when it did not).
+const char* GetLastError();
+} // namespace eagl
