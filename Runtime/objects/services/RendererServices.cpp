@@ -3,20 +3,13 @@
 #include <map>
 #include <string>
 
-VELTO_IMPLEMENT_OBJECT_CLASS(Mesh)
 VELTO_IMPLEMENT_OBJECT_CLASS(Material)
 VELTO_IMPLEMENT_OBJECT_CLASS(Sprite)
-VELTO_IMPLEMENT_OBJECT_CLASS(Renderer)
-VELTO_IMPLEMENT_OBJECT_CLASS(MeshRenderer)
-VELTO_IMPLEMENT_OBJECT_CLASS(SpriteRenderer)
-VELTO_IMPLEMENT_OBJECT_CLASS(MeshFilter)
 
 namespace
 {
 InstanceID gDefaultMaterial = 0;
-}
-
-Mesh::~Mesh() {}
+} // namespace
 
 Material::~Material() {}
 
@@ -48,33 +41,10 @@ Sprite::Sprite(MemoryLabel label, ObjectCreationMode mode)
 
 Sprite::~Sprite() {}
 
-Renderer::~Renderer() {}
-
-void Renderer::ContextReset()
+RendererServiceFunctions& GetRendererServices()
 {
-    Super::ContextReset();
-    m_Materials.resize(1, 0);
-}
-
-void Renderer::SetMaterial(InstanceID material, int slot)
-{
-    m_Materials[slot] = material;
-}
-
-MeshRenderer::~MeshRenderer() {}
-
-SpriteRenderer::~SpriteRenderer() {}
-
-MeshFilter::~MeshFilter() {}
-
-void MeshFilter::SetSharedMesh(InstanceID mesh)
-{
-    m_Mesh = mesh;
-    if (Velto::GameObject* go = GetGameObjectPtr())
-    {
-        if (MeshRenderer* renderer = static_cast<MeshRenderer*>(go->FindComponentExact(kClassMeshRenderer)))
-            renderer->SetSharedMesh(mesh);
-    }
+    static RendererServiceFunctions functions;
+    return functions;
 }
 
 void FastPropertyName::Init(const char* name)
