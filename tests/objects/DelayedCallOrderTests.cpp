@@ -3,6 +3,7 @@
 // that queue and cancel from inside a pass, and objects destroyed midway must
 // produce the same calls and cleanups in the same order.
 #include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/player/TimeManager.h"
