@@ -65,9 +65,8 @@ GameObject* CreatePrimitiveNamed(const char* name, int type)
 
     if (Renderer* renderer = static_cast<Renderer*>(go.FindComponentDerivedFrom(kClassRenderer)))
     {
-        Material* material = Material::GetDefaultMaterial();
         if (renderer->GetMaterialCount() > 0)
-            renderer->SetMaterial(material ? material->GetInstanceID() : 0, 0);
+            renderer->SetMaterial(GetDefaultMaterialInstanceID(), 0);
     }
     return &go;
 }
@@ -211,9 +210,7 @@ int PropertyNameToID(ICallString name)
 {
     if (name.IsNull())
         return -1;
-    FastPropertyName property;
-    property.Init(name.ToUTF8().c_str());
-    return property.index;
+    return InternShaderPropertyName(name.ToUTF8().c_str());
 }
 
 void SetAudioPausedForPlayerPause(int pauseState, int value)

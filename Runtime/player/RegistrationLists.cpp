@@ -25,6 +25,9 @@
 #include "Runtime/player/ResourceManager.h"
 #include "Runtime/player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/player/TimeManager.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
 
 #define VELTO_PLACEHOLDER_CLASS(ID, Name, BaseID, CppBase, Abstract)                                                   \
     {                                                                                                                  \
@@ -47,7 +50,7 @@ const ClassRegistrationRow kClassRows[] = {
     {13, &InputManager::RegisterClass, &InputManager::InitializeClass, nullptr, nullptr},
     {18, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(20, "Camera", 8, PlaceholderBehaviour, false),
-    {21, &Material::RegisterClass, nullptr, nullptr, &Material::CleanupDefaultMaterial},
+    {21, &Material::RegisterClass, nullptr, nullptr, &Material::CleanupClass},
     {23, &MeshRenderer::RegisterClass, nullptr, nullptr, nullptr},
     {25, &Renderer::RegisterClass, nullptr, nullptr, nullptr},
     {27, &Texture::RegisterClass, nullptr, nullptr, nullptr},
@@ -56,7 +59,7 @@ const ClassRegistrationRow kClassRows[] = {
     {33, &MeshFilter::RegisterClass, nullptr, nullptr, nullptr},
     {43, &Mesh::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(47, "QualitySettings", 6, GlobalGameManager, false),
-    VELTO_PLACEHOLDER_CLASS(48, "Shader", 49, TextAsset, false),
+    {48, &Shader::RegisterClass, nullptr, nullptr, nullptr},
     {49, &TextAsset::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(55, "PhysicsManager", 6, GlobalGameManager, false),
     VELTO_PLACEHOLDER_CLASS(56, "Collider", 2, Velto::Component, true),
@@ -72,7 +75,7 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(91, "AnimatorController", 93, NamedObject, false),
     VELTO_PLACEHOLDER_CLASS(92, "GUILayer", 8, PlaceholderBehaviour, false),
     VELTO_PLACEHOLDER_CLASS(93, "RuntimeAnimatorController", 130, NamedObject, true),
-    VELTO_PLACEHOLDER_CLASS(94, "ScriptMapper", 6, GlobalGameManager, false),
+    {94, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(95, "Animator", 320, PlaceholderBehaviour, false),
     {98, &DelayedCallManager::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(104, "RenderSettings", 3, LevelGameManager, false),

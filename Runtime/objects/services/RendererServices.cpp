@@ -1,44 +1,14 @@
 #include "Runtime/objects/services/RendererServices.h"
 
-#include <map>
-#include <string>
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Mesh)
-VELTO_IMPLEMENT_OBJECT_CLASS(Material)
 VELTO_IMPLEMENT_OBJECT_CLASS(Sprite)
 VELTO_IMPLEMENT_OBJECT_CLASS(Renderer)
 VELTO_IMPLEMENT_OBJECT_CLASS(MeshRenderer)
 VELTO_IMPLEMENT_OBJECT_CLASS(SpriteRenderer)
 VELTO_IMPLEMENT_OBJECT_CLASS(MeshFilter)
 
-namespace
-{
-InstanceID gDefaultMaterial = 0;
-}
-
 Mesh::~Mesh() {}
-
-Material::~Material() {}
-
-Material* Material::GetDefaultMaterial()
-{
-    if (Material* existing = dynamic_instanceid_cast<Material>(Object::IDToPointer(gDefaultMaterial)))
-        return existing;
-    Material* material = NewObject<Material>();
-    if (material == nullptr)
-        return nullptr;
-    material->Reset();
-    material->SetName("Default-Material");
-    material->PostLoad(kPostLoadCreatedByCode);
-    gDefaultMaterial = material->GetInstanceID();
-    return material;
-}
-
-void Material::CleanupDefaultMaterial()
-{
-    DeleteObject(Object::IDToPointer(gDefaultMaterial));
-    gDefaultMaterial = 0;
-}
 
 Sprite::Sprite(MemoryLabel label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_Rect(0.0f, 0.0f, 0.0f, 0.0f), m_PixelsToUnits(100.0f),
@@ -77,11 +47,3 @@ void MeshFilter::SetSharedMesh(InstanceID mesh)
     }
 }
 
-void FastPropertyName::Init(const char* name)
-{
-    static std::map<std::string, int> names;
-    auto it = names.find(name);
-    if (it == names.end())
-        it = names.emplace(name, static_cast<int>(names.size())).first;
-    index = it->second;
-}

@@ -18,18 +18,9 @@ public:
     ~Mesh() override;
 };
 
-class Material : public NamedObject
-{
-    VELTO_OBJECT_CLASS(Material, NamedObject, kClassMaterial, "Material", false)
-public:
-    Material(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-    ~Material() override;
-
-    // The process-wide default material, created on first use; null when it
-    // cannot be made.
-    static Material* GetDefaultMaterial();
-    static void CleanupDefaultMaterial();
-};
+// Materials live in Runtime/shaders (Material.h); the object model reaches
+// the default material's ID through this.
+InstanceID GetDefaultMaterialInstanceID();
 
 class Sprite : public NamedObject
 {
@@ -113,9 +104,5 @@ private:
     InstanceID m_Mesh = 0;
 };
 
-// Shader property names interned to 32-bit indices.
-struct FastPropertyName
-{
-    int index = -1;
-    void Init(const char* name);
-};
+// Shader property names interned to 32-bit indices (Runtime/shaders).
+int InternShaderPropertyName(const char* name);

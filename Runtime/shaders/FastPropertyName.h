@@ -1,0 +1,50 @@
+#pragma once
+// Shader property names interned to 32-bit indices. User names count up from
+// 0; built-in vectors, matrices and textures carry the top bits 01, 10 and 11.
+// Interning and lookups may run on the loading thread and the main thread at
+// once: lookups of known names take a shared lock, new names an exclusive one,
+// and name texts are read without a lock.
+#include <cstdint>
+
+struct FastPropertyName
+{
+    FastPropertyName() = default;
+    explicit FastPropertyName(const char* name) { Init(this, name); }
+
+    // Interns name into target (queued until the table exists).
+    static void Init(FastPropertyName* target, const char* name);
+    void Init(const char* name) { Init(this, name); }
+    static int IndexForName(const char* name);
+    // "<noninit>" for -1 and for indices never handed out.
+    static const char* GetName(int index);
+    const char* GetName() const { return GetName(index); }
+    static void FindByNameHash(FastPropertyName* target, uint32_t hash);
+
+    bool IsBuiltin() const { return index >= 0 && (index & 0xC0000000) != 0; }
+    bool IsValid() const { return index != -1; }
+    bool operator==(const FastPropertyName& o) const { return index == o.index; }
+    bool operator<(const FastPropertyName& o) const { return index < o.index; }
+
+    int32_t index = -1;
+};
+
+enum : int32_t
+{
+    kPropertyBuiltinVectorBit = 0x40000000,
+    kPropertyBuiltinMatrixBit = static_cast<int32_t>(0x80000000u),
+    kPropertyBuiltinTextureBits = static_cast<int32_t>(0xC0000000u),
+};
+
+inline bool IsBuiltinPropertyIndex(int index)
+{
+    return index != -1 && (static_cast<uint32_t>(index) & 0xC0000000u) != 0;
+}
+
+// CRC-32 of the text with the top four bits cleared.
+uint32_t GetPropertyNameHash(const char* text);
+
+void InitializePropertyNameTable();
+void CleanupPropertyNameTable();
+bool IsPropertyNameTableInitialized();
+// Names queued before start-up (tests).
+int GetPendingPropertyNameCount();
