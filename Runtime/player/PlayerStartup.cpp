@@ -1,4 +1,5 @@
 #include "Runtime/player/PlayerStartup.h"
+#include "Runtime/shaders/Shader.h"
 
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -269,6 +270,14 @@ bool PlayerInitEngineGraphics()
     if (!error.empty())
     {
         ConsolePrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    // Unsupported shaders fall back to the error shader's form: without it
+    // they would have none.
+    std::string shaderError;
+    if (!Shader::EnsureErrorShaderAvailable(&shaderError))
+    {
+        ConsolePrintf("PlayerInitEngineGraphics: %s\n", shaderError.c_str());
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/Physics2DScene.h"
+#include "tools/databuild/ShaderContent.h"
 
 #include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -267,6 +268,10 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
         }
         manager->Reset();
         ConfigureManager(*manager, options);
+        std::vector<Object*> shaderObjects;
+        AddShaderContent(*manager, writer, pathID, shaderObjects);
+        for (Object* object : shaderObjects)
+            made.Add(object);
         if (MonoManager* m = dynamic_instanceid_cast<MonoManager>(manager))
             mono = m;
         made.Add(manager);
@@ -326,6 +331,7 @@ bool WriteBuiltinResources(const std::filesystem::path& folder, DataBuildReport&
             continue;
         object->Reset();
         object->SetName(rows[i].name);
+        FillBuiltinResource(*object, rows[i].name);
         made.Add(object);
         writer.AddObject(object, rows[i].localID);
         ++report.builtinResourceCount;
