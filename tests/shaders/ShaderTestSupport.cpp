@@ -2,7 +2,9 @@
 
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/gfx/GpuProgram.h"
+#include "Runtime/objects/GameManager.h"
 #include "Runtime/player/BuiltinResourceManager.h"
+#include "Runtime/shaders/ScriptMapper.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tools/databuild/ShaderContent.h"
 
@@ -44,6 +46,12 @@ void EnsureShaderWorld()
     objects_test::EnsureObjectModel();
     RunStartupEntries();
     SetGpuProgramFactory(kGpuProgramFactoryGLSL, &MakeFakeProgram);
+    if (GetScriptMapper() == nullptr)
+    {
+        ScriptMapper* mapper = NewObject<ScriptMapper>();
+        mapper->Reset();
+        SetManagerSlot(kScriptMapperSlot, mapper);
+    }
 }
 
 Shader* MakeShader(const std::string& text)
