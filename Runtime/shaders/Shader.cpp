@@ -56,13 +56,10 @@ Shader::~Shader()
 {
     if (GetInstanceID() == gErrorShader && gErrorShader != 0)
     {
-        // The shared form dies with its shader.
+        // Other shaders still point at the shared form: it stays until
+        // CleanupShaders.
         if (m_Runtime == gErrorForm)
-        {
-            delete gErrorForm;
-            gErrorForm = nullptr;
             m_Runtime = nullptr;
-        }
         gErrorShader = 0;
     }
     if (GetInstanceID() == gClearShader)

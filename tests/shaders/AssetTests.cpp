@@ -205,3 +205,17 @@ TEST(ShaderStartUp, RefusedWithoutTheErrorShader)
     TestErrorShader();
     EXPECT_TRUE(Shader::EnsureErrorShaderAvailable(&message));
 }
+
+TEST_F(AssetTest, ALoadingThreadShaderWaitsForItsMainThreadPostLoad)
+{
+    Shader* shader = static_cast<Shader*>(Object::Produce(kClassShader, 0, kMemBaseObject, kCreateObjectFromLoadingThread));
+    shader->SetScriptText(EngineString(PassShader("Loaded", "").c_str()));
+    shader->PostLoadOnLoadingThread();
+    EXPECT_EQ(shader->GetRuntime(), nullptr);
+    EXPECT_TRUE(shader->NeedsParse());
+    shader->PostLoad(kPostLoadFromFile);
+    EXPECT_FALSE(shader->NeedsParse());
+    EXPECT_TRUE(shader->IsSupported());
+    EXPECT_STREQ(shader->GetName(), "Loaded");
+    DestroySingleObject(shader);
+}
