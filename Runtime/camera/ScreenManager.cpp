@@ -1,55 +1,75 @@
 #include "Runtime/camera/ScreenManager.h"
 
-ScreenManager::ScreenManager() = default;
-
-void ScreenManager::RequestResolution(int width, int height, bool fullScreen, int refreshRate)
+void ScreenManager::RequestResolution(int width, int height, int fullScreen, int refreshRate)
 {
     m_Request.width = width;
     m_Request.height = height;
-    m_Request.fullScreen = fullScreen ? 1 : 0;
+    m_Request.fullScreen = fullScreen;
     m_Request.refreshRate = refreshRate;
 }
 
-bool ScreenManager::ApplyPendingChanges()
+bool ScreenManager::ApplyRequestedResolution()
 {
-    ResolutionRequest r = m_Request;
+    const ResolutionRequest r = m_Request;
     if (r.width == -1 && r.height == -1 && r.fullScreen == -1 && r.refreshRate == -1)
         return false;
-    if (r.width == -1)
-        r.width = GetWidth();
-    if (r.height == -1)
-        r.height = GetHeight();
-    if (r.fullScreen == -1)
-        r.fullScreen = IsFullScreen() ? 1 : 0;
-    if (r.refreshRate == -1)
-        r.refreshRate = GetCurrentResolution().refreshRate;
-    SetResolutionImmediate(r.width, r.height, r.fullScreen != 0, r.refreshRate);
+    const int width = r.width != -1 ? r.width : GetWidth();
+    const int height = r.height != -1 ? r.height : GetHeight();
+    const bool fullScreen = r.fullScreen != -1 ? r.fullScreen == 1 : IsFullScreen();
+    const int refreshRate = r.refreshRate != -1 ? r.refreshRate : QueryActiveResolution().refreshRate;
+    ApplyResolutionNow(width, height, fullScreen, refreshRate);
     m_Request = ResolutionRequest();
     return true;
 }
 
-bool ScreenManager::SetResolutionImmediate(int width, int height, bool fullScreen, int)
+bool ScreenManager::ApplyResolutionNow(int, int, bool, int)
 {
-    m_Width = width;
-    m_Height = height;
-    m_FullScreen = fullScreen;
-    return true;
+    return false;
 }
 
-Resolution ScreenManager::GetCurrentResolution() const
+Resolution ScreenManager::QueryActiveResolution() const
 {
     Resolution r;
     r.width = GetWidth();
     r.height = GetHeight();
-    r.refreshRate = 60;
+    r.refreshRate = 0;
     return r;
 }
 
-void ScreenManager::SetAllowOrientation(int maskBits, bool on)
+void ScreenManager::SetThirdFlag(bool on)
 {
-    if (on)
-        m_AllowedAutorotateMask |= maskBits;
+    m_ThirdFlag = on;
+    SetPlatformFlag1(QueryPlatformFlag1());
+}
+
+void ScreenManager::SetOrientationAllowed(int maskBit, bool allowed)
+{
+    if (allowed)
+        m_AllowedOrientations |= maskBit;
     else
-        m_AllowedAutorotateMask &= ~maskBits;
+        m_AllowedOrientations &= ~maskBit;
     ShellAttemptRotationToDeviceOrientation();
+}
+
+void ScreenManager::SetFocusState(bool focused)
+{
+    m_Focused = focused;
+    if (!focused)
+        SetPlatformFlag2(false);
+}
+
+void ScreenManager::InitOrientationsFromSettings(const bool allowed[4])
+{
+    // Index 2 is orientation 4 (landscape right), index 3 orientation 3.
+    static const int kBits[4] = {kAutorotateToPortrait, kAutorotateToPortraitUpsideDown, kAutorotateToLandscapeRight,
+                                 kAutorotateToLandscapeLeft};
+    for (int i = 0; i < 4; ++i)
+        SetOrientationAllowed(kBits[i], allowed[i]);
+}
+
+void ScreenManager::SetDefaultOrientationFromSettings(int setting)
+{
+    static const int kOrientations[4] = {1, 2, 4, 3};
+    if (setting >= 0 && setting < 4)
+        RequestOrientation(kOrientations[setting]);
 }

@@ -316,6 +316,14 @@ public:
     virtual bool IsThreadable() const { return true; }
     virtual int GetNativeContext() const { return 0; }
     virtual DynamicVBO* CreateDynamicVBO() = 0;
+    // Hooks no engine code calls; the threaded client carries them through.
+    virtual uint64_t DeviceQuery(const int32_t /*values*/[6]) { return (uint64_t(1) << 32) | 1u; }
+    virtual void DeviceDataCommand(const int32_t /*values*/[4], const void* /*data*/, size_t /*size*/, int /*extra*/) {}
+    virtual void UnimplementedComputeHook(ComputeProgram* /*program*/) {}
+    virtual void DisplayModuleNotifyA(int /*value*/) {}
+    virtual void DisplayModuleNotifyB(int /*value*/) {}
+    virtual void DisplayModuleNotifyC(int /*value*/) {}
+    virtual bool QueryOptionalFeature(int /*feature*/) { return false; }
 
     // Non-virtual helpers over the base state.
     DynamicVBO& GetDynamicVBO();

@@ -1,6 +1,7 @@
 #include "Runtime/ios/PlatformLayer.h"
 
 #include "Platform/uikit/InputInjection.h"
+#include "Runtime/camera/QualitySettings.h"
 #include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/DeviceInfo.h"
@@ -42,6 +43,11 @@ void SyncPreferences()
 {
     PlayerPrefs::Sync();
 }
+
+int PreferenceInt(const char* key, int fallback)
+{
+    return PlayerPrefs::GetInt(key, fallback);
+}
 } // namespace
 
 void RegisterPlatformLayer()
@@ -66,4 +72,6 @@ void RegisterPlatformLayer()
     player.syncPreferences = &SyncPreferences;
     player.shutdownInput = &ShutdownTouchInput;
     player.hideKeyboard = &ShellKeyboardHide;
+
+    GetQualitySettingsHooks().getPreferenceInt = &PreferenceInt;
 }

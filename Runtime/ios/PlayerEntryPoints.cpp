@@ -122,16 +122,15 @@ void EngineInitNoGraphics(const char* bundlePath)
     PlayerSettings* settings = Settings();
     if (screen != nullptr && settings != nullptr)
     {
-        screen->SetAllowOrientation(kAutorotateToPortrait, settings->allowedAutorotateToPortrait);
-        screen->SetAllowOrientation(kAutorotateToPortraitUpsideDown, settings->allowedAutorotateToPortraitUpsideDown);
-        screen->SetAllowOrientation(kAutorotateToLandscapeRight, settings->allowedAutorotateToLandscapeRight);
-        screen->SetAllowOrientation(kAutorotateToLandscapeLeft, settings->allowedAutorotateToLandscapeLeft);
-        static const int kOrientationForSetting[] = {1, 2, 4, 3};
-        const int setting = settings->defaultScreenOrientation;
-        if (setting == 4)
+        const bool allowed[4] = {settings->allowedAutorotateToPortrait, settings->allowedAutorotateToPortraitUpsideDown,
+                                 settings->allowedAutorotateToLandscapeRight,
+                                 settings->allowedAutorotateToLandscapeLeft};
+        screen->InitOrientationsFromSettings(allowed);
+        // Automatic rotation is this platform's part; the fixed ones the base maps.
+        if (settings->defaultScreenOrientation == 4)
             screen->RequestOrientation(5);
-        else if (setting >= 0 && setting < 4)
-            screen->RequestOrientation(kOrientationForSetting[setting]);
+        else
+            screen->SetDefaultOrientationFromSettings(settings->defaultScreenOrientation);
     }
 }
 

@@ -40,7 +40,7 @@ void ResetScreenState()
     g_ContentOrientation.store(0, std::memory_order_relaxed);
 }
 
-void ScreenManagerIPhone::RequestResolution(int width, int height, bool fullScreen, int refreshRate)
+void ScreenManagerIPhone::RequestResolution(int width, int height, int fullScreen, int refreshRate)
 {
     ScreenManager::RequestResolution(width, height, fullScreen, refreshRate);
     g_ScreenState.requestedWidth = width;
@@ -48,12 +48,12 @@ void ScreenManagerIPhone::RequestResolution(int width, int height, bool fullScre
     ApplyResolutionSwapRule(::GetRequestedOrientation());
 }
 
-bool ScreenManagerIPhone::SetResolutionImmediate(int, int, bool, int)
+bool ScreenManagerIPhone::ApplyResolutionNow(int, int, bool, int)
 {
     return true;
 }
 
-Resolution ScreenManagerIPhone::GetCurrentResolution() const
+Resolution ScreenManagerIPhone::QueryActiveResolution() const
 {
     Resolution r;
     r.width = g_ScreenState.renderingWidth;
@@ -192,7 +192,7 @@ void InitializeScreenManager()
         g_ScreenManager = velto::NewWithLabel<ScreenManagerIPhone>(kMemDefault);
 }
 
-void ReleaseScreenManager()
+void DestroyScreenManager()
 {
     if (g_ScreenManager != nullptr)
         velto::DeleteWithLabel(g_ScreenManager, kMemDefault);

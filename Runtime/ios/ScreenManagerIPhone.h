@@ -28,10 +28,10 @@ class ScreenManagerIPhone : public ScreenManager
 public:
     ScreenManagerIPhone() = default;
 
-    void RequestResolution(int width, int height, bool fullScreen, int refreshRate) override;
+    void RequestResolution(int width, int height, int fullScreen, int refreshRate) override;
     // The new size takes effect through the screen state.
-    bool SetResolutionImmediate(int width, int height, bool fullScreen, int refreshRate) override;
-    Resolution GetCurrentResolution() const override;
+    bool ApplyResolutionNow(int width, int height, bool fullScreen, int refreshRate) override;
+    Resolution QueryActiveResolution() const override;
     // 15 while the system idle timer runs, -1 (never sleep) when it is off.
     int GetSleepTimeout() const override;
     void SetSleepTimeout(int timeout) override;

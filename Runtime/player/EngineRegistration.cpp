@@ -1,9 +1,13 @@
 #include "Runtime/player/EngineRegistration.h"
 
+#include "Runtime/camera/CameraModule.h"
+#include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/gfx/threaded/GfxDeviceThreaded.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/player/PlayerLoop.h"
+#include "Runtime/player/TimeManager.h"
 #include "Runtime/shaders/Shaders.h"
 
 namespace
@@ -28,10 +32,13 @@ void RegisterEngineModules()
     // order run in the order they are added here.
     RegisterObjectModel();
     RegisterGfxDevice();
+    RegisterGfxDeviceClient();
     RegisterShaders();
     RegisterPhysics2D();
     GetPlayerLoopHooks().slots[kHookPhysics2DFixedStep] = &Physics2DFixedStepHook;
     GetPlayerLoopHooks().slots[kHookPhysics2DInterpolate] = &Physics2DInterpolateHook;
+    RegisterCameraModule();
+    SetLodTimeSource(&GetTimeSinceStartup);
     RegisterPlayer();
     RegisterPlatformLayer();
     RegisterScriptingBindings();

@@ -137,7 +137,7 @@ float ComputeTargetFrameRate(int vSyncCount)
     if (vSyncCount >= 1)
     {
         ScreenManager* screen = GetScreenManagerPtr();
-        float refresh = screen != nullptr ? static_cast<float>(screen->GetCurrentResolution().refreshRate) : 60.0f;
+        float refresh = screen != nullptr ? static_cast<float>(screen->QueryActiveResolution().refreshRate) : 60.0f;
         if (refresh <= 0.0f)
             refresh = 60.0f;
         rate = refresh / static_cast<float>(vSyncCount);
@@ -230,7 +230,7 @@ void PlayerLoop()
         const float x = input->mousePositionX, y = input->mousePositionY;
         const bool inside = x >= 0.0f && y >= 0.0f && x <= static_cast<float>(screen->GetWidth()) &&
                             y <= static_cast<float>(screen->GetHeight());
-        screen->SetCursorInsideWindow(inside);
+        screen->SetFocusState(inside);
     }
     const bool playing = IsWorldPlaying();
 
@@ -361,7 +361,7 @@ void PlayerLoop()
         device->EndFrame();
     PresentFrame();
     if (screen != nullptr)
-        screen->ApplyPendingChanges();
+        screen->ApplyRequestedResolution();
 
     if (input)
         input->InputEndFrame();

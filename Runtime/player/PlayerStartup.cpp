@@ -101,11 +101,9 @@ void ClearIntermediateRenderers()
 // pause).
 void ReleaseCursor()
 {
+    // Losing focus also releases the cursor.
     if (ScreenManager* screen = GetScreenManagerPtr())
-    {
-        screen->SetCursorInsideWindow(false);
-        screen->SetCursorState(false);
-    }
+        screen->SetFocusState(false);
 }
 
 bool AreFocusMessagesEnabled()
@@ -459,7 +457,7 @@ void CleanupEngine()
     CleanupEngineGraphics();
     StopBatchDeleteThread();
     DestroyWorkerJobQueue();
-    ReleaseScreenManager();
+    DestroyScreenManager();
     gEngineNoGraphicsInitialized = false;
 }
 

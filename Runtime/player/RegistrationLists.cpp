@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/camera/QualitySettings.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
@@ -58,7 +59,7 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(30, "GraphicsSettings", 6, GlobalGameManager, false),
     {33, &MeshFilter::RegisterClass, nullptr, nullptr, nullptr},
     {43, &Mesh::RegisterClass, nullptr, nullptr, nullptr},
-    VELTO_PLACEHOLDER_CLASS(47, "QualitySettings", 6, GlobalGameManager, false),
+    {47, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr},
     {48, &Shader::RegisterClass, nullptr, nullptr, nullptr},
     {49, &TextAsset::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(55, "PhysicsManager", 6, GlobalGameManager, false),

@@ -69,7 +69,7 @@ TEST(PlayerEntryPoints, ResolutionRequestsGoToTheScreenManager)
               (std::vector<std::string>{"Requesting Resolution: 1024x768\n", "Requesting Native Resolution\n"}));
     EXPECT_EQ(GetScreenState().requestedWidth, 0) << "the native request still passes its values on";
     EXPECT_EQ(GetScreenState().requestedHeight, 768);
-    ReleaseScreenManager();
+    DestroyScreenManager();
 }
 
 TEST(PlayerEntryPoints, RemoteNotificationPayloads)

@@ -102,7 +102,7 @@ TEST(PlayerInputHost, ScriptedTouchesAndKeysReachTheInputManagerInOneFrame)
     UninstallPlayerInputHost();
     SetManagerSlot(kInputManagerSlot, nullptr);
     DestroyObjectImmediate(input, false);
-    ReleaseScreenManager();
+    DestroyScreenManager();
 }
 
 // Runs under the thread sanitizer: the accelerometer reads the orientation

@@ -14,10 +14,10 @@ protected:
     void SetUp() override
     {
         ResetScreenState();
-        ReleaseScreenManager();
+        DestroyScreenManager();
         InitializeScreenManager();
     }
-    void TearDown() override { ReleaseScreenManager(); }
+    void TearDown() override { DestroyScreenManager(); }
     ScreenManager& Manager() { return GetScreenManager(); }
 };
 } // namespace
@@ -100,12 +100,12 @@ TEST_F(Screen, ANonPositiveRequestMeansTheSurfaceSize)
 TEST_F(Screen, PendingChangesApplyThroughTheScreenState)
 {
     UpdateSurfaceSizeAndOrientation(640, 960, 1);
-    EXPECT_FALSE(Manager().ApplyPendingChanges());
+    EXPECT_FALSE(Manager().ApplyRequestedResolution());
     Manager().RequestResolution(320, -1, true, -1);
-    EXPECT_TRUE(Manager().ApplyPendingChanges());
+    EXPECT_TRUE(Manager().ApplyRequestedResolution());
     EXPECT_EQ(Manager().GetResolutionRequest().width, -1) << "the request is cleared";
-    EXPECT_FALSE(Manager().ApplyPendingChanges());
-    EXPECT_EQ(Manager().GetCurrentResolution().refreshRate, 60);
+    EXPECT_FALSE(Manager().ApplyRequestedResolution());
+    EXPECT_EQ(Manager().QueryActiveResolution().refreshRate, 60);
 }
 
 TEST_F(Screen, SleepTimeoutFollowsTheIdleTimer)
@@ -130,12 +130,12 @@ TEST_F(Screen, SettingTheOrientationDirectlyIsRefused)
 TEST_F(Screen, AutorotationMaskBitsAskTheShellAgain)
 {
     const int before = uikit::UIViewController::GetAttemptRotationCount();
-    Manager().SetAllowOrientation(kAutorotateToPortrait | kAutorotateToLandscapeRight, true);
+    Manager().SetOrientationAllowed(kAutorotateToPortrait | kAutorotateToLandscapeRight, true);
     EXPECT_TRUE(IsAutorotationAllowed(1));
     EXPECT_FALSE(IsAutorotationAllowed(2));
     EXPECT_FALSE(IsAutorotationAllowed(3));
     EXPECT_TRUE(IsAutorotationAllowed(4));
-    Manager().SetAllowOrientation(kAutorotateToPortrait, false);
+    Manager().SetOrientationAllowed(kAutorotateToPortrait, false);
     EXPECT_FALSE(IsAutorotationAllowed(1));
     EXPECT_EQ(uikit::UIViewController::GetAttemptRotationCount(), before + 2);
     EXPECT_FLOAT_EQ(Manager().GetDPI(), static_cast<float>(uikit::UIScreen::MainScreen().GetDPI()));

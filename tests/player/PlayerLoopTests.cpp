@@ -251,13 +251,13 @@ TEST(PlayerLoop, ScreenRequestsPointerAndTemporaryRenderTextures)
     loop.input->mousePositionY = 0.0f;
     screen.RequestResolution(320, 480, true, -1);
     loop.Frame(0.02);
-    EXPECT_FALSE(screen.GetCursorInsideWindow());
+    EXPECT_FALSE(screen.GetFocusState());
     EXPECT_EQ(requestAtHook, (std::vector<int>{320})) << "still pending while the frame renders";
     EXPECT_EQ(screen.GetResolutionRequest().width, -1) << "applied after present";
 
     loop.input->mousePositionX = 0.0f;
     loop.Frame(0.02);
-    EXPECT_TRUE(screen.GetCursorInsideWindow());
+    EXPECT_TRUE(screen.GetFocusState());
 
     for (int i = 0; i < 13; ++i)
         loop.Frame(0.02);
@@ -266,5 +266,5 @@ TEST(PlayerLoop, ScreenRequestsPointerAndTemporaryRenderTextures)
     EXPECT_EQ(Object::IDToPointer(textureID), nullptr);
     EXPECT_TRUE(pool.freeList.empty());
     CleanupTemporaryRenderTexturePool();
-    ReleaseScreenManager();
+    DestroyScreenManager();
 }

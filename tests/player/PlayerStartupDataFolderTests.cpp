@@ -62,7 +62,7 @@ TEST(PlayerStartupWithData, StartsLoadsTheFirstSceneRunsFramesAndQuits)
     EXPECT_FALSE(console.ConsoleContains("UnloadTime")) << "the first scene destroys nothing";
     for (int i = 0; i < 3; ++i)
         PlayerLoop();
-    EXPECT_EQ(GetScreenManager().GetCursorInsideWindow(), true);
+    EXPECT_EQ(GetScreenManager().GetFocusState(), true);
 
     EXPECT_TRUE(PlayerCleanup(true)) << console.ConsoleText();
     EXPECT_EQ(GetScreenManagerPtr(), nullptr);

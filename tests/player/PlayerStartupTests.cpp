@@ -113,15 +113,13 @@ TEST(PlayerStartup, PauseFollowsItsRulesAndTellsTheAudio)
 
     InstallManager<BuildSettings>(kBuildSettingsSlot);
     InitializeScreenManager();
-    GetScreenManager().SetCursorInsideWindow(true);
-    GetScreenManager().SetCursorState(true);
+    GetScreenManager().SetFocusState(true);
     SetPlayerPause(kPlayerPaused);
-    EXPECT_TRUE(GetScreenManager().GetCursorInsideWindow()) << "an application pause keeps the cursor";
+    EXPECT_TRUE(GetScreenManager().GetFocusState()) << "an application pause keeps the cursor";
     SetPlayerPause(kPlayerRunning);
     SetPlayerPause(kPlayerPausedForQuit);
     EXPECT_EQ(GetPlayerPause(), kPlayerPausedForQuit);
-    EXPECT_FALSE(GetScreenManager().GetCursorInsideWindow());
-    EXPECT_FALSE(GetScreenManager().GetCursorLocked());
+    EXPECT_FALSE(GetScreenManager().GetFocusState());
     EXPECT_TRUE(audio.paused);
     SetPlayerPause(kPlayerPaused);
     EXPECT_EQ(GetPlayerPause(), kPlayerPausedForQuit) << "an application pause does not weaken a system pause";
@@ -131,7 +129,7 @@ TEST(PlayerStartup, PauseFollowsItsRulesAndTellsTheAudio)
     EXPECT_FALSE(audio.paused);
     SetPlayerPause(kPlayerRunning);
     EXPECT_EQ(audio.calls, 4) << "the same state changes nothing";
-    ReleaseScreenManager();
+    DestroyScreenManager();
     SetIAudio(nullptr);
 }
 
@@ -141,11 +139,11 @@ TEST(PlayerStartup, QuitWithoutSettingsGoesAheadAndAQuitFlagIsKept)
     InstallManager<PlayerSettings>(kPlayerSettingsSlot);
     InputManager* input = InstallManager<InputManager>(kInputManagerSlot);
     InitializeScreenManager();
-    GetScreenManager().SetCursorInsideWindow(true);
+    GetScreenManager().SetFocusState(true);
     EXPECT_TRUE(NotifyPlayerQuit(false));
     EXPECT_TRUE(input->ShouldQuit());
-    EXPECT_FALSE(GetScreenManager().GetCursorInsideWindow()) << "the quit releases the cursor";
-    ReleaseScreenManager();
+    EXPECT_FALSE(GetScreenManager().GetFocusState()) << "the quit releases the cursor";
+    DestroyScreenManager();
 }
 
 TEST(PlayerStartup, ShutdownDestroysObjectsThenManagersThenTheRest)

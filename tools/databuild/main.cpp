@@ -2,11 +2,18 @@
 #include "tools/databuild/DataBuilder.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 || argv[1][0] == 0)
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    {
+        std::printf("usage: velto-databuild OUT_DIR\n");
+        return 0;
+    }
+    // A name starting with '-' is a mistyped option, not a folder to fill.
+    if (argc != 2 || argv[1][0] == 0 || argv[1][0] == '-')
     {
         std::fprintf(stderr, "usage: velto-databuild OUT_DIR\n");
         return 2;
