@@ -164,7 +164,9 @@ TEST(RenderQueue, NamesAndOffsets)
         int value = 0;
         EXPECT_EQ(ParseRenderQueue(c.text, &value), c.ok) << c.text;
         if (c.ok)
+        {
             EXPECT_EQ(value, c.value) << c.text;
+        }
     }
 }
 
