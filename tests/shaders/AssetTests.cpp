@@ -219,3 +219,17 @@ TEST_F(AssetTest, ALoadingThreadShaderWaitsForItsMainThreadPostLoad)
     EXPECT_STREQ(shader->GetName(), "Loaded");
     DestroySingleObject(shader);
 }
+
+TEST_F(AssetTest, ReloadingRebuildsEveryShaderButTheErrorShader)
+{
+    Shader* shader = MakeShader(PassShader("Reloaded", ""));
+    Prismel::CompiledShader* before = shader->GetRuntime();
+    Prismel::CompiledShader* errorForm = TestErrorShader()->GetRuntime();
+    const int created = CreatedProgramCount();
+    Shader::ReloadAllShaders();
+    EXPECT_TRUE(shader->IsSupported());
+    EXPECT_NE(shader->GetRuntime(), nullptr);
+    EXPECT_GT(CreatedProgramCount(), created) << "programs made again";
+    EXPECT_EQ(TestErrorShader()->GetRuntime(), errorForm);
+    (void)before;
+}
