@@ -2,6 +2,7 @@
 
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/threaded/GfxDeviceClient.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/Shader.h"
@@ -44,4 +45,5 @@ void RegisterShaders()
     AddStartupShutdownEntry(&StartPropertyNames, &StopPropertyNames, 0, nullptr);
     AddStartupShutdownEntry(&StartLanguage, &StopLanguage, 0, nullptr);
     SetGfxResourceReloader(kGfxReloadShaders, &Shader::ReloadAllShaders);
+    SetGfxClientShaderHooks(Prismel::GetShaderSystemClientHooks());
 }

@@ -7,6 +7,7 @@
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GpuProgram.h"
 #include "Runtime/gfx/GraphicsCaps.h"
+#include "Runtime/gfx/threaded/GfxDeviceClient.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Shader.h"
 
@@ -14,7 +15,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <strings.h>
+#include <unordered_map>
 
 namespace Prismel
 {
@@ -33,6 +36,20 @@ bool IsNullDevice()
 }
 
 bool gPassesMaySetStencil = true;
+
+// GPU programs back to their variants, for the threaded client's hooks.
+std::mutex gProgramMapMutex;
+std::unordered_map<const GpuProgram*, ProgramVariant*> gProgramVariants;
+
+void NoteProgram(const GpuProgram* program, ProgramVariant* variant)
+{
+    std::lock_guard<std::mutex> lock(gProgramMapMutex);
+    if (variant != nullptr)
+        gProgramVariants[program] = variant;
+    else
+        gProgramVariants.erase(program);
+}
+
 GrabPassHooks gGrabHooks;
 bool gRuntimeInitialized = false;
 TexEnv* gDefaultTexEnvs[6] = {};
@@ -113,7 +130,38 @@ private:
     const ShaderPropertySheet* m_Sheet;
     const ShaderPassContext& m_Context;
 };
+// What the pass being applied on this thread reads, for the client's hook.
+struct CurrentApply
+{
+    const ShaderPropertySheet* sheet = nullptr;
+    const ShaderPassContext* context = nullptr;
+};
+thread_local CurrentApply tCurrentApply;
+
+const GpuProgramParamSet* ParamSetOfProgram(GpuProgram* program)
+{
+    std::lock_guard<std::mutex> lock(gProgramMapMutex);
+    auto it = gProgramVariants.find(program);
+    return it != gProgramVariants.end() ? &it->second->params : nullptr;
+}
+
+const GpuProgramPropertySource* PropertiesOfSheet(const ShaderPropertySheet* sheet)
+{
+    thread_local std::unique_ptr<SheetPropertySource> source;
+    const ShaderPassContext& context =
+        tCurrentApply.context != nullptr ? *tCurrentApply.context : GetSharedPassContext();
+    source = std::make_unique<SheetPropertySource>(sheet, context);
+    return source.get();
+}
 } // namespace
+
+GfxClientShaderHooks GetShaderSystemClientHooks()
+{
+    GfxClientShaderHooks hooks;
+    hooks.getParamSet = &ParamSetOfProgram;
+    hooks.getProperties = &PropertiesOfSheet;
+    return hooks;
+}
 
 bool& PassesMaySetStencil()
 {
@@ -234,6 +282,7 @@ void ProgramVariant::EnsureGpuProgram()
     if (gpuProgram == nullptr)
         return;
     device->SetGpuProgramName(gpuProgram, shaderName.c_str());
+    NoteProgram(gpuProgram, this);
     if (info.paramSet != nullptr && info.paramSet != &params)
     {
         params = *info.paramSet;
@@ -255,6 +304,7 @@ void Program::DestroyVariant(ProgramVariant* variant)
         return;
     if (variant->gpuProgram != nullptr)
     {
+        NoteProgram(variant->gpuProgram, nullptr);
         if (GfxDevice* device = PeekGfxDevice())
             device->DestroyGpuProgram(variant->gpuProgram);
         else
@@ -810,7 +860,11 @@ const VertexChannelBindings* Pass::Apply(Pass& pass, int stateKey, const ShaderP
             VELTO_FREE(kMemShader, block);
     }
     else
+    {
+        tCurrentApply = CurrentApply{sheet, &context};
         device.SetShadersMainThread(gpuPrograms, sheet);
+        tCurrentApply = CurrentApply{};
+    }
 
     int key = stateKey;
     if (pass.state.needsPerDrawKey)

@@ -18,6 +18,7 @@
 
 class GpuProgram;
 class Shader;
+struct GfxClientShaderHooks;
 
 
 namespace Prismel
@@ -277,6 +278,9 @@ uint32_t LookupBufferProperty(const ShaderPropertySheet* sheet, const ShaderPass
                               int* source = nullptr);
 const TexEnv& LookupTextureProperty(const ShaderPropertySheet* sheet, const ShaderPassContext& context, int index,
                                     int dimension, int* source = nullptr);
+
+// The threaded client's way to a program's parameter set and a sheet's values.
+::GfxClientShaderHooks GetShaderSystemClientHooks();
 
 void InitializeShaderRuntime();
 void CleanupShaderRuntime();

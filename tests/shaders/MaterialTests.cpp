@@ -1,6 +1,8 @@
 // Materials: properties and colour space, keywords, the stored form, copies,
 // and drawing through a material on the device.
 #include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/gfx/threaded/GfxDeviceThreaded.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
@@ -214,4 +216,62 @@ TEST_F(MaterialTest, ClearAndDrawAQuadWithSpritesDefault)
     ASSERT_EQ(device->draws[0].ranges.size(), 1u);
     EXPECT_EQ(device->draws[0].ranges[0].vertexCount, 4u);
     EXPECT_EQ(device->draws[0].bindings.targetMask, bindings->targetMask) << "drawn with the pass's bindings";
+}
+
+// Through the graphics client (unthreaded here): the shader system's hooks
+// hand the client each program's parameter set and the sheet's values, and
+// the real device receives the prepared programs.
+namespace
+{
+class ProgramCatchingDevice : public velto::test::RecordingGfxDevice
+{
+public:
+    void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
+                              const GpuProgramParamSet* const paramSets[kShaderTypeCount],
+                              const uint8_t* const values[kShaderTypeCount]) override
+    {
+        RecordingGfxDevice::SetShadersThreadable(programs, paramSets, values);
+        vertexParams = paramSets[kShaderVertex];
+        vertexValues = values[kShaderVertex] != nullptr;
+    }
+    const GpuProgramParamSet* vertexParams = nullptr;
+    bool vertexValues = false;
+};
+} // namespace
+
+TEST_F(MaterialTest, SetPassThroughTheGraphicsClientReachesTheRealDevice)
+{
+    static ProgramCatchingDevice* real = nullptr;
+    SetGfxDeviceFactory(kGfxFactoryGLES, [](int, int) -> GfxDevice* {
+        real = new ProgramCatchingDevice();
+        return real;
+    });
+    GfxDevice* client;
+    {
+        velto::test::ScopedLogCapture quiet(velto::test::ScopedLogCapture::Source::kConsoleOnly);
+        client = CreateClientGfxDevice(kGfxRendererOpenGLES3x, 0);
+    }
+    ASSERT_NE(client, nullptr);
+    ASSERT_NE(real, nullptr);
+    // Built on the recording device, whose stand-in programs report no
+    // parameters of their own: the parsed ones stay.
+    Shader* sprites = MakeShader(databuild::FindBuiltinShaderSource("Sprites-Default.shader"));
+    Material* material = Material::CreateMaterial(sprites, 0);
+    ShaderPassContext warm;
+    material->SetPass(0, warm);
+    SetGfxDevice(client);
+    ShaderPassContext context;
+    real->ClearCalls();
+    EXPECT_NE(material->SetPass(0, context), nullptr);
+    client->FinishRendering();
+    EXPECT_EQ(real->Count("SetShadersThreadable"), 1u);
+    EXPECT_NE(real->LastArgs("SetShadersThreadable").substr(0, 5), "(nil)") << "a vertex program arrived";
+    const Prismel::Pass& pass = *sprites->GetRuntime()->GetActiveSubShader().passes[0];
+    EXPECT_EQ(real->vertexParams, &pass.state.programs[kShaderVertex]->GetVariants()[0]->params);
+    EXPECT_TRUE(real->vertexValues) << "the sheet's values were prepared";
+    SetGfxDevice(device);
+    DestroySingleObject(material);
+    DestroySingleObject(sprites);
+    delete client;
+    SetGfxDeviceFactory(kGfxFactoryGLES, nullptr);
 }
