@@ -24,7 +24,6 @@ struct PrismelSemanticValue
 
 %code {
 #include "Runtime/shaders/FastPropertyName.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/gfx/GfxCaps.h"
 
 #include <cmath>
