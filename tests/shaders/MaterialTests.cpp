@@ -2,6 +2,7 @@
 // and drawing through a material on the device.
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/gfx/threaded/GfxDeviceThreaded.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/shaders/FastPropertyName.h"
@@ -253,13 +254,18 @@ TEST_F(MaterialTest, SetPassThroughTheGraphicsClientReachesTheRealDevice)
     }
     ASSERT_NE(client, nullptr);
     ASSERT_NE(real, nullptr);
-    // Built on the recording device, whose stand-in programs report no
-    // parameters of their own: the parsed ones stay.
-    Shader* sprites = MakeShader(databuild::FindBuiltinShaderSource("Sprites-Default.shader"));
-    Material* material = Material::CreateMaterial(sprites, 0);
-    ShaderPassContext warm;
-    material->SetPass(0, warm);
+    // Built with the client current (state objects belong to the device that
+    // made them); the client hands programs a parameter set to fill, which
+    // the stand-in programs fill as a back end's reflection would.
     SetGfxDevice(client);
+    // The unthreaded client reports no API level of its own; the capability
+    // flag lets it take ES 3 programs anyway.
+    const GraphicsCaps savedGraphicsCaps = GetGraphicsCaps();
+    GetGraphicsCaps().acceptsES30Programs = true;
+    SetStandInProgramsReflect(true);
+    Shader* sprites = MakeShader(databuild::FindBuiltinShaderSource("Sprites-Default.shader"));
+    SetStandInProgramsReflect(false);
+    Material* material = Material::CreateMaterial(sprites, 0);
     ShaderPassContext context;
     real->ClearCalls();
     EXPECT_NE(material->SetPass(0, context), nullptr);
@@ -269,6 +275,7 @@ TEST_F(MaterialTest, SetPassThroughTheGraphicsClientReachesTheRealDevice)
     const Prismel::Pass& pass = *sprites->GetRuntime()->GetActiveSubShader().passes[0];
     EXPECT_EQ(real->vertexParams, &pass.state.programs[kShaderVertex]->GetVariants()[0]->params);
     EXPECT_TRUE(real->vertexValues) << "the sheet's values were prepared";
+    GetGraphicsCaps() = savedGraphicsCaps;
     SetGfxDevice(device);
     DestroySingleObject(material);
     DestroySingleObject(sprites);

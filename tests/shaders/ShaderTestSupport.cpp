@@ -2,6 +2,8 @@
 
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/gfx/GpuProgram.h"
+#include "Runtime/gfx/GpuProgramParamSet.h"
+#include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/shaders/ScriptMapper.h"
@@ -27,14 +29,23 @@ public:
     void ApplyGpuProgram(const GpuProgramParamSet&, const uint8_t*) override {}
 };
 
-GpuProgram* MakeFakeProgram(const char* text, GpuProgramCreationInfo&)
+bool gReflect = false;
+
+GpuProgram* MakeFakeProgram(const char* text, GpuProgramCreationInfo& info)
 {
     ++gCreated;
+    if (gReflect)
+        info.GetOrCreateParamSet()->AddVectorParam(FastPropertyName::IndexForName("_Color"), 0, 0, 4, -1);
     return new FakeProgram(std::strstr(text, "UNSUPPORTED") == nullptr);
 }
 
 InstanceID gErrorShader = 0;
 } // namespace
+
+void SetStandInProgramsReflect(bool reflect)
+{
+    gReflect = reflect;
+}
 
 int CreatedProgramCount()
 {

@@ -19,6 +19,9 @@ namespace shaders_test
 void EnsureShaderWorld();
 // GPU programs made through the fake factory so far.
 int CreatedProgramCount();
+// While set, new stand-in programs report a parameter set of their own (one
+// vector, "_Color"), as a real back end reflects its uniforms.
+void SetStandInProgramsReflect(bool reflect);
 
 // The error shader of the tests (built from the data builder's text).
 Shader* TestErrorShader();
