@@ -7,8 +7,8 @@
 //  - Parsing and building a shader of 64 keyword variants x 2 passes; beside
 //    it the parse alone.
 //  - Splitting a keyword string of 1,983 characters (names registered):
-//    "allocs/iter" must read 0; peer: splitting a std::string copy into
-//    std::string pieces.
+//    "allocs/iter" must read 0; peer: splitting into std::string pieces and
+//    looking each up in a std::map of 128 names.
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GpuProgram.h"
@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -223,8 +224,13 @@ BENCHMARK(BM_SplitKeywordString1983);
 void BM_SplitPeer_StdStringPieces(benchmark::State& state)
 {
     const std::string text = LongKeywordString();
+    // The same lookups: each piece's index in an ordered name table.
+    std::map<std::string, int> table;
+    for (int i = 0; i < 128; ++i)
+        table.emplace(i < 60 ? "KEYWORD_" + std::to_string(i) : "OTHER_" + std::to_string(i), i);
     for (auto _ : state)
     {
+        uint64_t words[2] = {0, 0};
         std::vector<std::string> pieces;
         size_t start = 0;
         while (start < text.size())
@@ -232,10 +238,15 @@ void BM_SplitPeer_StdStringPieces(benchmark::State& state)
             const size_t space = text.find(' ', start);
             const size_t end = space == std::string::npos ? text.size() : space;
             if (end > start)
+            {
                 pieces.emplace_back(text, start, end - start);
+                auto it = table.find(pieces.back());
+                if (it != table.end())
+                    words[it->second >> 6] |= uint64_t(1) << (it->second & 63);
+            }
             start = end + 1;
         }
-        benchmark::DoNotOptimize(pieces.data());
+        benchmark::DoNotOptimize(words);
     }
 }
 BENCHMARK(BM_SplitPeer_StdStringPieces);
