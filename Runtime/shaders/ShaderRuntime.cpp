@@ -173,16 +173,70 @@ GrabPassHooks& GetGrabPassHooks()
     return gGrabHooks;
 }
 
+namespace
+{
+// The grab textures of the camera rendering now.
+void* gUnnamedGrab = nullptr;
+std::vector<std::pair<int, void*>> gGrabTextureList;
+
+void ApplyGrabPass(const Pass& pass)
+{
+    const GrabPassHooks& h = gGrabHooks;
+    int width = 0, height = 0;
+    bool hdr = false;
+    if (h.getGrabSize == nullptr || h.getTemporary == nullptr || !h.getGrabSize(&width, &height, &hdr))
+        return;
+    void* texture = nullptr;
+    if (pass.grabTextureName == -1)
+    {
+        if (gUnnamedGrab != nullptr && h.releaseTemporary != nullptr)
+            h.releaseTemporary(gUnnamedGrab);
+        gUnnamedGrab = h.getTemporary(width, height, hdr);
+        texture = gUnnamedGrab;
+        if (texture != nullptr && h.grabPixels != nullptr)
+            h.grabPixels(texture);
+    }
+    else
+    {
+        for (const auto& entry : gGrabTextureList)
+            if (entry.first == pass.grabTextureName)
+                texture = entry.second;
+        if (texture == nullptr)
+        {
+            // Grabbed once per camera render under each name.
+            texture = h.getTemporary(width, height, hdr);
+            if (texture == nullptr)
+                return;
+            gGrabTextureList.emplace_back(pass.grabTextureName, texture);
+            if (h.grabPixels != nullptr)
+                h.grabPixels(texture);
+        }
+    }
+    if (texture != nullptr && h.bindGlobal != nullptr)
+    {
+        static const int kGrabTexture = FastPropertyName::IndexForName("_GrabTexture");
+        h.bindGlobal(texture, pass.grabTextureName == -1 ? kGrabTexture : pass.grabTextureName);
+    }
+}
+} // namespace
+
 void ReleaseGrabTextures()
 {
-    if (gGrabHooks.release)
-        gGrabHooks.release();
+    if (gGrabHooks.releaseTemporary != nullptr)
+    {
+        if (gUnnamedGrab != nullptr)
+            gGrabHooks.releaseTemporary(gUnnamedGrab);
+        for (const auto& entry : gGrabTextureList)
+            gGrabHooks.releaseTemporary(entry.second);
+    }
+    gUnnamedGrab = nullptr;
+    gGrabTextureList.clear();
 }
 
 void ForgetGrabTextures()
 {
-    if (gGrabHooks.forget)
-        gGrabHooks.forget();
+    gUnnamedGrab = nullptr;
+    gGrabTextureList.clear();
 }
 
 // ---- Variant cache ----
@@ -787,7 +841,7 @@ bool Pass::IsSupported(const CompiledShader& shader) const
     if (kind == kPassGrab)
     {
         const GfxCaps& caps = GetGfxCaps();
-        return GetGraphicsCaps().renderTexturesEnabled && caps.npotRenderTextureSupport > 0 && caps.hasGrabPass;
+        return GetGraphicsCaps().renderTexturesEnabled && GetGraphicsCaps().npotRenderTextures > 0 && caps.hasGrabPass;
     }
     if (state.programs[kShaderVertex] == nullptr)
     {
@@ -811,8 +865,7 @@ const VertexChannelBindings* Pass::Apply(Pass& pass, int stateKey, const ShaderP
     GfxDevice& device = GetGfxDevice();
     if (pass.kind == kPassGrab)
     {
-        if (gGrabHooks.grab)
-            gGrabHooks.grab(pass);
+        ApplyGrabPass(pass);
         return nullptr;
     }
     ProgramVariant* variants[6];

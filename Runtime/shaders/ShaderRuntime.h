@@ -288,13 +288,21 @@ void CleanupShaderRuntime();
 // Whether passes may set stencil state (the render loops clear it while they
 // use the stencil buffer themselves).
 bool& PassesMaySetStencil();
-// Grab passes copy the current target through these (filled by the camera
-// and render-texture code); without them a grab pass binds nothing.
+// What a grab pass needs of the camera and render-texture code, which fill
+// these in; without them a grab pass binds nothing.
 struct GrabPassHooks
 {
-    void (*grab)(const Pass& pass) = nullptr;
-    void (*release)() = nullptr;
-    void (*forget)() = nullptr;
+    // The size to grab at and whether the camera renders in HDR; false
+    // without a current camera.
+    bool (*getGrabSize)(int* width, int* height, bool* hdr) = nullptr;
+    // A temporary render texture (24-bit depth, the default or default HDR
+    // format) named "GrabPass Temp"; null when none can be had.
+    void* (*getTemporary)(int width, int height, bool hdr) = nullptr;
+    void (*releaseTemporary)(void* texture) = nullptr;
+    // Copies the camera's pixel rectangle of the current target into it.
+    void (*grabPixels)(void* texture) = nullptr;
+    // Filter mode 1 and a global shader texture under the name.
+    void (*bindGlobal)(void* texture, int propertyName) = nullptr;
 };
 GrabPassHooks& GetGrabPassHooks();
 void ReleaseGrabTextures();

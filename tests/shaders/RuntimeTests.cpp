@@ -249,3 +249,47 @@ TEST_F(RuntimeTest, ForwardAddFailureTakesItsGroupAlong)
     EXPECT_TRUE(log.ConsoleContains("WARNING: Shader Unsupported: 'FwdAdd' - All passes removed"));
     EXPECT_TRUE(log.ConsoleContains("WARNING: Shader Unsupported: 'FwdAdd' - Setting to default shader."));
 }
+
+namespace
+{
+struct GrabRecord
+{
+    int made = 0, grabs = 0, released = 0;
+    std::vector<int> boundNames;
+} gGrab;
+int gGrabTextures[16];
+} // namespace
+
+// A named grab copies the screen once per camera render, an unnamed one
+// every time; the textures go back to the pool when the camera is done.
+TEST_F(RuntimeTest, GrabPassesCopyOncePerNameAndEveryTimeUnnamed)
+{
+    gGrab = GrabRecord();
+    GrabPassHooks& hooks = GetGrabPassHooks();
+    const GrabPassHooks saved = hooks;
+    hooks.getGrabSize = [](int* w, int* h, bool* hdr) {
+        *w = 64;
+        *h = 32;
+        *hdr = false;
+        return true;
+    };
+    hooks.getTemporary = [](int, int, bool) -> void* { return &gGrabTextures[gGrab.made++ % 16]; };
+    hooks.releaseTemporary = [](void*) { ++gGrab.released; };
+    hooks.grabPixels = [](void*) { ++gGrab.grabs; };
+    hooks.bindGlobal = [](void*, int name) { gGrab.boundNames.push_back(name); };
+    Shader* shader = MakeShader("Shader \"Grabs\" { SubShader { GrabPass { } GrabPass { \"_Named\" } GrabPass { "
+                                "\"_Named\" } GrabPass { } Pass { Program \"vp\" { SubProgram \"gles3 \" { \"!!GLES3\" } } "
+                                "Program \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } } } } }");
+    ASSERT_TRUE(shader->IsSupported());
+    SubShader& sub = shader->GetRuntime()->GetActiveSubShader();
+    ASSERT_EQ(sub.passes.size(), 5u);
+    ShaderPassContext context;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Pass::Apply(*sub.passes[i], 0, nullptr, context, shader, i), nullptr);
+    EXPECT_EQ(gGrab.grabs, 3) << "two unnamed, one named";
+    EXPECT_EQ(gGrab.released, 1) << "the first unnamed texture went back";
+    EXPECT_EQ(gGrab.boundNames, (std::vector<int>{N("_GrabTexture"), N("_Named"), N("_Named"), N("_GrabTexture")}));
+    ReleaseGrabTextures();
+    EXPECT_EQ(gGrab.released, 3);
+    hooks = saved;
+}
