@@ -142,6 +142,13 @@ bool IsSubProgramForOtherAPI(const ParseContext* ctx, const char* text)
         case 8: case 11: case 17:
         {
             const GfxCaps& caps = GetGfxCaps();
+            if (caps.shaderRendererNameCount <= 0)
+            {
+                // No list recorded by the back end: the renderer's own word,
+                // rather than no program at all.
+                const char* own = ctx->rendererType == 8 ? "gles " : ctx->rendererType == 11 ? "gles3 " : "glcore ";
+                return std::strstr(text, own) == nullptr;
+            }
             for (int i = 0; i < caps.shaderRendererNameCount && i < GfxCaps::kMaxShaderRendererNames; ++i)
                 if (!caps.shaderRendererNames[i].empty() && std::strstr(text, caps.shaderRendererNames[i].c_str()) != nullptr)
                     return false;

@@ -215,6 +215,17 @@ TEST(Parser, ProgramBlocksAndTheApiFilter)
     EXPECT_EQ(first.bindings.targets[0], 0);
     ASSERT_TRUE(pass.programs[2]);
     EXPECT_EQ(pass.programs[2]->subPrograms.at(0)->source, "second");
+
+    // Without a list from the back end the renderer's own word decides.
+    GetGfxCaps().shaderRendererNameCount = 0;
+    ShaderErrors none;
+    auto own = Parse("Shader \"S\" { SubShader { Pass { Program \"vp\" { SubProgram \"gles \" { \"a\" } "
+                     "SubProgram \"gles3 \" { \"b\" } } } } }",
+                     none, 11);
+    GetGfxCaps() = saved;
+    ASSERT_TRUE(own);
+    ASSERT_EQ(FirstPass(*own).programs[1]->subPrograms.size(), 1u);
+    EXPECT_EQ(FirstPass(*own).programs[1]->subPrograms[0]->source, "b");
 }
 
 TEST(Parser, FailuresReportTheirLine)
