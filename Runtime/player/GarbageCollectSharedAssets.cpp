@@ -17,6 +17,7 @@
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/player/LoadOperationBackend.h"
 #include "Runtime/player/PreloadManager.h"
+#include "Runtime/shaders/Material.h"
 
 #include <sparsehash/dense_hash_map>
 #include <vector>
@@ -432,6 +433,8 @@ void CollectUnusedAssets(bool walkManagedHeap)
     }
     if (!unused.empty())
         BatchDeleteObjectsByInstanceID(unused.data(), static_cast<int>(unused.size()));
+    // Sheets may hold textures just unloaded: materials build them again on use.
+    Material::AfterUnusedAssetsUnloaded();
     const uint64_t afterDelete = GetMonotonicTicks();
 
     const size_t liveAfter = Object::GetLiveObjectCount();

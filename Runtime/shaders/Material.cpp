@@ -414,6 +414,12 @@ void Material::UnloadAllPropertySheets()
         static_cast<Material*>(o)->UnloadPropertySheet();
 }
 
+void Material::AfterUnusedAssetsUnloaded()
+{
+    UnloadAllPropertySheets();
+    Prismel::ForgetGrabTextures();
+}
+
 void Material::SetShader(Shader* shader)
 {
     if (shader == nullptr)

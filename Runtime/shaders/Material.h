@@ -78,6 +78,8 @@ public:
     static void ClearAllPassCaches();
     static void MarkAllStateHashesStale();
     static void UnloadAllPropertySheets();
+    // After unused assets were unloaded: every sheet goes, grab textures are forgotten.
+    static void AfterUnusedAssetsUnloaded();
     static void CleanupClass();
 
     void CopySettingsFrom(const Material& source);
