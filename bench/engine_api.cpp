@@ -150,7 +150,8 @@ VeltoEngine::GameObject* EightComponentObject()
     return wrapper;
 }
 
-// A type the object does not hold: both paths walk all 8 components.
+// A type the object does not hold: the generic path walks all 8 components,
+// the typed one answers from the game object's class summary.
 void BM_GetComponentTypedFastPath(benchmark::State& state)
 {
     VeltoEngine::GameObject* go = EightComponentObject();

@@ -75,6 +75,7 @@ struct Exception : Object
     String* message;
     String* stackTrace;
     Exception* innerException;
+    int32_t hresult; // the class's own code unless its constructor set another
 };
 AMBREL_ASSERT_OFFSET(Exception, message, 16)
 
@@ -224,6 +225,10 @@ struct Class
     Class* elementClass;   // arrays: element class; enums: underlying class
     Class* genericDefinition;
     std::vector<Class*> genericArguments;
+    // A parent that is a generic instance: its arguments, which may name this
+    // definition's own type parameters (then `parent` is the open definition
+    // and each instance of this class derives from the matching instance).
+    std::vector<Class*> parentArguments;
     std::vector<Class*> interfaces;
     std::vector<Field*> fields;
     std::vector<Method*> methods;
@@ -290,6 +295,8 @@ Domain* GetDomain();
 Image* OpenAssembly(Domain* domain, const char* fileName);
 Image* GetCorlib();
 Image* FindImage(const char* fileName);
+// Every assembly of the registry, the class library first.
+const std::vector<Image*>& GetImages();
 
 // ---- metadata file --------------------------------------------------------
 // The registry as the bytes of "global-metadata.dat".
@@ -375,6 +382,8 @@ inline Object* Invoke(const Method* method, void* target, void** args, Object** 
 
 // ---- exceptions -------------------------------------------------------------
 Exception* NewException(Image* image, const char* nameSpace, const char* name, const char* message);
+// The HResult an exception of the class starts with (its nearest class with a code of its own).
+int32_t DefaultHResult(const Class* klass);
 [[noreturn]] void Raise(Object* exception);
 // The managed stack of the calling thread, innermost frame first, one frame a
 // line: "Namespace.Class:Method ()".

@@ -279,6 +279,7 @@ struct ClassDef
     ClassKind kind;
     bool hasParent;
     TypeRef parent;
+    std::vector<TypeRef> parentArguments; // the parent is an instance of a generic definition
     bool nested;
     TypeRef declaringType;
     TypeRef enumUnderlying;
@@ -298,6 +299,9 @@ public:
     explicit ClassBuilder(ClassDef& def) : m_Def(&def) {}
 
     ClassBuilder& Parent(const char* nameSpace, const char* name);
+    // The parent is a generic instance ("PersistentEvent`1" of {Single});
+    // in a generic definition the arguments may name its own "!0".
+    ClassBuilder& Parent(const char* nameSpace, const char* name, std::initializer_list<TypeRef> arguments);
     ClassBuilder& NestedIn(const char* nameSpace, const char* name);
     ClassBuilder& Implements(const char* nameSpace, const char* name);
     ClassBuilder& Attribute(const char* nameSpace, const char* name);
@@ -350,6 +354,8 @@ public:
     // itself.
     ClassBuilder& RawMethod(const char* name, TypeRef returnType, std::initializer_list<TypeRef> params,
                             Invoker invoker, uint16_t flags = kMethodPublic);
+    ClassBuilder& RawMethodOf(const char* name, TypeRef returnType, std::vector<TypeRef> params, Invoker invoker,
+                              uint16_t flags = kMethodPublic);
     // An open generic method: listed, never found by the lookups.
     ClassBuilder& GenericMethodDefinition(const char* name, TypeRef returnType, std::initializer_list<TypeRef> params);
     // Marks the last method as overridable (or as overriding its base's).

@@ -6,6 +6,7 @@
 #include "Platform/ambrel/Ambrel.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ambrel
@@ -97,6 +98,42 @@ Class* GetParameterClass(const Method* method, size_t index, const Class* instan
 // instance of the method's class.
 Delegate* CreateDelegate(Class* delegateClass, Object* target, const Method* method);
 
+// ---- asynchronous delegate calls -----------------------------------------------------
+// System.Runtime.Remoting.Messaging.AsyncResult, the IAsyncResult of BeginInvoke.
+struct AsyncResult : Object
+{
+    Delegate* target;
+    Delegate* callback;
+    Object* state;
+    ArrayOf<Object*>* arguments; // value types boxed
+    ArrayOf<SystemType*>* argumentTypes;
+    Object* result;
+    Object* exception;
+    void* native;
+    bool isCompleted;
+    bool endInvokeCalled;
+};
+// Runs the delegate's invocation list on a thread of its own with the
+// arguments (one pointer each, as Invoke takes them), then the callback with
+// the result object. Main thread.
+AsyncResult* BeginInvokeDelegate(Delegate* d, void** args, Delegate* callback, Object* state);
+// Waits for the call; its exception is raised here. Once per call.
+Object* EndInvokeDelegate(Object* asyncResult);
+// Invokers for a delegate type's registration: RawMethod("Invoke", ...),
+// RawMethod("BeginInvoke", IAsyncResult, {the Invoke parameters...,
+// System.AsyncCallback, System.Object}) and RawMethod("EndInvoke", result,
+// {System.IAsyncResult}).
+Object* InvokeDelegateInvoker(const Method* method, void* target, void** args);
+Object* BeginInvokeInvoker(const Method* method, void* target, void** args);
+Object* EndInvokeInvoker(const Method* method, void* target, void** args);
+
+// Marshal.GetDelegateForFunctionPointer: a delegate of that type whose
+// Invoke calls the native function (no result) with up to three arguments
+// converted: strings as UTF-8 C strings made for the call, bools as an int,
+// 32-bit integers, their enums and floats by value. Another parameter kind
+// raises NotSupportedException "Cannot marshal type '<its full name>'.".
+Delegate* GetDelegateForFunctionPointer(void* function, Class* delegateClass);
+
 // ---- the application domain's unhandled-exception event ---------------------------
 // System.UnhandledExceptionEventArgs.
 struct UnhandledExceptionEventArgs : Object
@@ -112,6 +149,113 @@ void RemoveUnhandledExceptionHandler(Delegate* handler);
 // Any thread: calls the handlers with a null sender and the event arguments
 // (exceptions of the handlers are dropped); false when there is none.
 bool ReportUnhandledException(Object* exception, bool isTerminating);
+
+// ---- text, with the invariant culture -----------------------------------------------
+// value.ToString(format): standard formats (G, F, N, E, D, X with an optional
+// precision) and custom ones ("0.00", "#,##0"); null or empty is "G". An
+// unknown format raises FormatException.
+std::string FormatSingle(float value, std::string_view format);
+std::string FormatDouble(double value, std::string_view format);
+std::string FormatInt64(int64_t value, std::string_view format);
+// String.Format: "{0}", "{1:F2}", "{2,-8}", "{{" and "}}". A malformed format
+// or an index outside the arguments raises FormatException; a null format
+// ArgumentNullException.
+std::string FormatComposite(std::string_view format, Object* const* args, size_t count);
+String* StringFormat(String* format, ArrayOf<Object*>* args);
+
+// System.Text.StringBuilder: UTF-16 units in a growing array.
+struct StringBuilder : Object
+{
+    ArrayOf<char16_t>* chars;
+    int32_t length;
+
+    void Ctor(int32_t capacity);
+    StringBuilder* Append(String* text);
+    StringBuilder* AppendChar(char16_t c);
+    StringBuilder* AppendUTF8(const char* text, size_t byteLength);
+    StringBuilder* AppendLine(String* text);
+    String* ToString();
+    int32_t get_Length() { return length; }
+    // Shorter cuts, longer pads with NUL units; below 0 ArgumentOutOfRangeException.
+    void set_Length(int32_t value);
+    int32_t get_Capacity() { return chars ? static_cast<int32_t>(chars->length) : 0; }
+};
+StringBuilder* NewStringBuilder(int32_t capacity = 16);
+
+// System.Guid: the layout of the class library (a, b, c, then 8 bytes).
+struct Guid
+{
+    int32_t a;
+    int16_t b;
+    int16_t c;
+    uint8_t d[8];
+};
+static_assert(sizeof(Guid) == 16, "Guid is 16 bytes");
+// A random (version 4) identifier.
+Guid NewGuid();
+// 'D' "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx", 'N' without hyphens, 'B' in
+// braces, 'P' in parentheses; lower-case hexadecimal digits.
+std::string GuidToString(const Guid& guid, char format = 'D');
+
+// System.DateTime: 100-nanosecond ticks since 0001-01-01 in the low 62 bits,
+// the kind in the top two (0 unspecified, 1 universal, 2 local).
+struct DateTime
+{
+    uint64_t dateData;
+};
+constexpr int64_t kTicksPerSecond = 10000000;
+constexpr int64_t kTicksPerDay = 864000000000;
+int64_t DateTimeTicks(DateTime date);
+DateTime DateTimeNow();
+DateTime DateTimeUtcNow();
+// The general pattern of the invariant culture: "MM/dd/yyyy HH:mm:ss".
+std::string DateTimeToString(DateTime date);
+// The invariant general pattern, "yyyy-MM-dd" with an optional "[T ]HH:mm[:ss]",
+// or "MM/dd/yyyy" alone; false for anything else or a date that does not exist.
+bool DateTimeTryParse(std::string_view text, DateTime* result);
+
+// System.TimeSpan: ticks.
+struct TimeSpan
+{
+    int64_t ticks;
+};
+
+// ---- System.Random (SystemRandom) ----------------------------------------------------------------------
+// A seeded pseudo-random generator (xorshift128+), state in the object.
+struct SystemRandom : Object
+{
+    uint64_t s0;
+    uint64_t s1;
+
+    void Ctor(); // seeded from the clock and a process-wide counter
+    void CtorSeed(int32_t seed);
+    uint64_t NextUInt64();
+    int32_t Next(); // [0, 2^31 - 1)
+    // [minValue, maxValue); minValue > maxValue raises ArgumentOutOfRangeException.
+    int32_t NextRange(int32_t minValue, int32_t maxValue);
+    double NextDouble(); // [0, 1)
+    // A null buffer raises ArgumentNullException.
+    void NextBytes(ArrayOf<uint8_t>* buffer);
+};
+SystemRandom* NewRandom();
+
+// ---- System.Runtime.Serialization -------------------------------------------------------
+// SerializationInfo: named values (strings compare by text), as the
+// serialization constructors of exceptions read them.
+struct SerializationInfo : Object
+{
+    Dictionary* values;
+    void Ctor();
+    void AddValue(String* name, Object* value);
+    // Null when the name is missing.
+    Object* GetValue(String* name);
+    String* GetString(String* name);
+};
+struct StreamingContext
+{
+    Object* additionalContext;
+    int32_t state;
+};
 
 // "Value cannot be null." naming the parameter, as ArgumentNullException.
 [[noreturn]] void RaiseArgumentNull(const char* parameterName);

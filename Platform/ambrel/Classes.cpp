@@ -118,15 +118,53 @@ Class* internal::GenericInstanceOf(Class* definition, const std::vector<Class*>&
             fk = fk->elementClass;
             ++rank;
         }
-        if (fk->genericParameter)
+        auto substitute = [&](Class* a)
         {
-            const size_t index = static_cast<size_t>(std::atoi(fk->name.c_str() + 1));
-            Class* actual = index < arguments.size() ? arguments[index] : reg.objectClass;
+            if (!a->genericParameter)
+                return a;
+            const size_t index = static_cast<size_t>(std::atoi(a->name.c_str() + 1));
+            return index < arguments.size() ? arguments[index] : reg.objectClass;
+        };
+        Class* actual = nullptr;
+        if (fk->genericParameter)
+            actual = substitute(const_cast<Class*>(fk));
+        else if (fk->genericDefinition != nullptr &&
+                 std::any_of(fk->genericArguments.begin(), fk->genericArguments.end(),
+                             [](const Class* a) { return a->genericParameter; }))
+        {
+            // A field of an instance over this class's parameters ("EventAction`1<T0>").
+            std::vector<Class*> fieldArguments;
+            for (Class* a : fk->genericArguments)
+                fieldArguments.push_back(substitute(a));
+            actual = GenericInstanceOf(fk->genericDefinition, fieldArguments);
+        }
+        if (actual != nullptr)
+        {
             for (int i = 0; i < rank; ++i)
                 actual = GetArrayClass(actual, 1);
             copy->type = f->type->byRef ? &actual->byReference : &actual->byValue;
         }
         k->fields.push_back(copy);
+    }
+    k->parentArguments.clear();
+    if (!definition->parentArguments.empty() && definition->parent != nullptr)
+    {
+        // The parent instance of these arguments ("EventCall`1<T>" for
+        // "CachedArgumentCall`1<T>").
+        Class* parentDefinition =
+            definition->parent->genericDefinition ? definition->parent->genericDefinition : definition->parent;
+        std::vector<Class*> parentArguments;
+        for (Class* a : definition->parentArguments)
+        {
+            if (a->genericParameter)
+            {
+                const size_t index = static_cast<size_t>(std::atoi(a->name.c_str() + 1));
+                a = index < arguments.size() ? arguments[index] : reg.objectClass;
+            }
+            parentArguments.push_back(a);
+        }
+        if (Class* parent = GenericInstanceOf(parentDefinition, parentArguments))
+            k->parent = parent;
     }
     instances.push_back(k);
     return k;

@@ -3,13 +3,42 @@
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/ambrel/RuntimeInternal.h"
 
+namespace ambrel
+{
+void SerializationInfo::Ctor()
+{
+    values = NewDictionary(FindClass(GetCorlib(), "System", "String"), FindClass(GetCorlib(), "System", "Object"));
+}
+
+void SerializationInfo::AddValue(String* name, Object* value)
+{
+    if (name == nullptr)
+        RaiseArgumentNull("name");
+    if (values == nullptr)
+        Ctor();
+    DictionarySet(values, name, value);
+}
+
+Object* SerializationInfo::GetValue(String* name)
+{
+    if (name == nullptr)
+        RaiseArgumentNull("name");
+    Object* value = nullptr;
+    return values && DictionaryTryGetValue(values, name, &value) ? value : nullptr;
+}
+
+String* SerializationInfo::GetString(String* name)
+{
+    Object* value = GetValue(name);
+    return value && value->klass == FindClass(GetCorlib(), "System", "String") ? static_cast<String*>(value) : nullptr;
+}
+} // namespace ambrel
+
+AMBREL_MANAGED_NAME(ambrel::SerializationInfo, "System.Runtime.Serialization", "SerializationInfo")
+AMBREL_MANAGED_NAME(ambrel::StreamingContext, "System.Runtime.Serialization", "StreamingContext")
+
 namespace ambrel::corlib
 {
-struct DateTime
-{
-    int64_t ticks;
-};
-
 namespace
 {
 String* ObjectToString(Object* self)
@@ -41,6 +70,48 @@ String* ExceptionGetStackTrace(Exception* self)
 Exception* ExceptionGetInnerException(Exception* self)
 {
     return self->innerException;
+}
+
+int32_t ExceptionGetHResult(Exception* self)
+{
+    return self->hresult;
+}
+
+// VeltoEngine.VeltoException's constructors; its HResult is E_POINTER's code.
+constexpr const char* kVeltoExceptionMessage = "Velto engine exception";
+constexpr int32_t kVeltoExceptionHResult = static_cast<int32_t>(0x80004003u);
+void VeltoExceptionCtor(Exception* self)
+{
+    self->message = NewString(kVeltoExceptionMessage);
+    self->hresult = kVeltoExceptionHResult;
+}
+void VeltoExceptionCtorMessage(Exception* self, String* message)
+{
+    self->message = message;
+    self->hresult = kVeltoExceptionHResult;
+}
+void VeltoExceptionCtorInner(Exception* self, String* message, Exception* inner)
+{
+    self->message = message;
+    self->innerException = inner;
+    self->hresult = kVeltoExceptionHResult;
+}
+// The serialization constructor: the message, inner exception and HResult
+// stored under the class library's names.
+void VeltoExceptionCtorSerialized(Exception* self, SerializationInfo* info, StreamingContext context)
+{
+    (void)context;
+    if (info == nullptr)
+        RaiseArgumentNull("info");
+    self->message = info->GetString(NewString("Message"));
+    Object* inner = info->GetValue(NewString("InnerException"));
+    self->innerException = inner && IsSubclassOf(inner->klass, FindClass(GetCorlib(), "System", "Exception"))
+                               ? static_cast<Exception*>(inner)
+                               : nullptr;
+    Object* hresult = info->GetValue(NewString("HResult"));
+    self->hresult = hresult && hresult->klass == FindClass(GetCorlib(), "System", "Int32")
+                        ? *static_cast<int32_t*>(Unbox(hresult))
+                        : kVeltoExceptionHResult;
 }
 
 int32_t StringGetLength(String* self)
@@ -101,6 +172,34 @@ void ListClearMethod(List* self)
     ListClear(self);
 }
 
+// String.Format's overloads.
+String* FormatItems(String* format, Object* const* args, size_t count)
+{
+    if (format == nullptr)
+        RaiseArgumentNull("format");
+    const std::string text = FormatComposite(StringToUTF8(format), args, count);
+    return NewString(text.c_str(), text.size());
+}
+String* StringFormat1(String* format, Object* a)
+{
+    Object* args[] = {a};
+    return FormatItems(format, args, 1);
+}
+String* StringFormat2(String* format, Object* a, Object* b)
+{
+    Object* args[] = {a, b};
+    return FormatItems(format, args, 2);
+}
+String* StringFormat3(String* format, Object* a, Object* b, Object* c)
+{
+    Object* args[] = {a, b, c};
+    return FormatItems(format, args, 3);
+}
+String* StringFormatArray(String* format, ArrayOf<Object*>* args)
+{
+    return StringFormat(format, args);
+}
+
 ArrayOf<Object*>* gListEmptyArray = nullptr;
 
 constexpr const char* kCorlib = "mscorlib.dll";
@@ -115,7 +214,6 @@ void Exceptions(const char* nameSpace, const char* parentNamespace, const char* 
 }
 }
 
-AMBREL_MANAGED_NAME(ambrel::corlib::DateTime, "System", "DateTime")
 
 AMBREL_REGISTER(AmbrelCorlib)
 {
@@ -143,12 +241,15 @@ AMBREL_REGISTER(AmbrelCorlib)
     DefineValueType<double>(kCorlib, "System", "Double");
     DefineValueType<void*>(kCorlib, "System", "IntPtr");
     DefineValueType<void*>(kCorlib, "System", "UIntPtr");
-    DefineValueType<DateTime>(kCorlib, "System", "DateTime").Field("ticks", &DateTime::ticks, kFieldPrivate);
 
     DefineClass<String>(kCorlib, "System", "String")
         .Flags(kTypeSealed | kTypeSerializable)
         .Field("m_stringLength", &String::length, kFieldPrivate)
-        .InstanceMethod<&StringGetLength>("get_Length");
+        .InstanceMethod<&StringGetLength>("get_Length")
+        .Method<&StringFormat1>("Format", kMethodPublic | kMethodStatic)
+        .Method<&StringFormat2>("Format", kMethodPublic | kMethodStatic)
+        .Method<&StringFormat3>("Format", kMethodPublic | kMethodStatic)
+        .Method<&StringFormatArray>("Format", kMethodPublic | kMethodStatic);
     DefineClass<Array>(kCorlib, "System", "Array").Abstract().InstanceMethod<&ArrayGetLength>("get_Length");
     DefineClass<SystemType>(kCorlib, "System", "Type")
         .InstanceMethod<&TypeGetName>("get_Name")
@@ -167,12 +268,14 @@ AMBREL_REGISTER(AmbrelCorlib)
         .Field("_innerException", &Exception::innerException, kFieldPrivate)
         .InstanceMethod<&ExceptionGetMessage>("get_Message", kVirtual)
         .InstanceMethod<&ExceptionGetStackTrace>("get_StackTrace", kVirtual)
-        .InstanceMethod<&ExceptionGetInnerException>("get_InnerException");
+        .Field("_HResult", &Exception::hresult, kFieldPrivate)
+        .InstanceMethod<&ExceptionGetInnerException>("get_InnerException")
+        .InstanceMethod<&ExceptionGetHResult>("get_HResult");
     Exceptions("System", "System", "Exception", {"SystemException"});
     Exceptions("System", "System", "SystemException",
                {"NullReferenceException", "ArgumentException", "IndexOutOfRangeException", "InvalidOperationException",
                 "NotSupportedException", "NotImplementedException", "MissingMethodException",
-                "OutOfMemoryException", "InvalidCastException"});
+                "OutOfMemoryException", "InvalidCastException", "FormatException"});
     Exceptions("System", "System", "ArgumentException", {"ArgumentNullException", "ArgumentOutOfRangeException"});
     Exceptions("System.Security", "System", "SystemException", {"SecurityException"});
 
@@ -204,5 +307,23 @@ AMBREL_REGISTER(AmbrelCorlib)
         .InstanceMethod<&ListClearMethod>("Clear");
 
     // The engine's own exception lives in the engine's managed assembly.
-    DefineClass<Exception>("VeltoEngine.dll", "VeltoEngine", "VeltoException").Parent("System", "SystemException");
+    DefineClass<Exception>("VeltoEngine.dll", "VeltoEngine", "VeltoException")
+        .Flags(kTypeSerializable)
+        .Parent("System", "SystemException")
+        .InstanceMethod<&VeltoExceptionCtor>(".ctor")
+        .InstanceMethod<&VeltoExceptionCtorMessage>(".ctor")
+        .InstanceMethod<&VeltoExceptionCtorInner>(".ctor")
+        .InstanceMethod<&VeltoExceptionCtorSerialized>(".ctor", kMethodFamily);
+
+    DefineClass<SerializationInfo>(kCorlib, "System.Runtime.Serialization", "SerializationInfo")
+        .Flags(kTypeSealed)
+        .FieldOfGenericType("m_values", TypeRef{"System.Collections.Generic", "Dictionary`2"},
+                            {TypeRef{"System", "String"}, TypeRef{"System", "Object"}}, 16, kFieldPrivate)
+        .Method<&SerializationInfo::Ctor>(".ctor")
+        .Method<&SerializationInfo::AddValue>("AddValue")
+        .Method<&SerializationInfo::GetValue>("GetValue")
+        .Method<&SerializationInfo::GetString>("GetString");
+    DefineValueType<StreamingContext>(kCorlib, "System.Runtime.Serialization", "StreamingContext")
+        .Field("m_additionalContext", &StreamingContext::additionalContext, kFieldPrivate)
+        .Field("m_state", &StreamingContext::state, kFieldPrivate);
 }

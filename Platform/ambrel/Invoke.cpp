@@ -183,7 +183,37 @@ Exception* NewException(Image* image, const char* nameSpace, const char* name, c
         return nullptr;
     e->message = NewString(message ? message : "");
     e->stackTrace = NewString(CurrentStackTrace().c_str());
+    e->hresult = DefaultHResult(k);
     return e;
+}
+
+int32_t DefaultHResult(const Class* klass)
+{
+    static const struct
+    {
+        const char* nameSpace;
+        const char* name;
+        uint32_t code;
+    } kCodes[] = {
+        {"VeltoEngine", "VeltoException", 0x80004003u},
+        {"System", "ArgumentNullException", 0x80004003u},
+        {"System", "ArgumentOutOfRangeException", 0x80131502u},
+        {"System", "ArgumentException", 0x80070057u},
+        {"System", "NullReferenceException", 0x80004003u},
+        {"System", "IndexOutOfRangeException", 0x80131508u},
+        {"System", "InvalidOperationException", 0x80131509u},
+        {"System", "InvalidCastException", 0x80004002u},
+        {"System", "NotSupportedException", 0x80131515u},
+        {"System", "NotImplementedException", 0x80004001u},
+        {"System", "FormatException", 0x80131537u},
+        {"System", "OutOfMemoryException", 0x8007000Eu},
+        {"System", "SystemException", 0x80131501u},
+    };
+    for (const Class* c = klass; c != nullptr; c = c->parent)
+        for (const auto& entry : kCodes)
+            if (c->name == entry.name && c->nameSpace == entry.nameSpace)
+                return static_cast<int32_t>(entry.code);
+    return static_cast<int32_t>(0x80131500u);
 }
 
 void Raise(Object* exception)

@@ -64,7 +64,16 @@ std::vector<uint8_t> BuildPayload()
         w.Str(k->image->name);
         w.Str(k->nameSpace);
         w.Str(k->name);
-        w.Str(ClassName(k->parent));
+        std::string parent = ClassName(k->parent);
+        if (!k->parentArguments.empty() && k->parent && k->parent->genericDefinition == nullptr)
+        {
+            // An open instance parent: the arguments in terms of the class's own parameters.
+            parent += "<";
+            for (size_t i = 0; i < k->parentArguments.size(); ++i)
+                parent += (i ? "," : "") + ClassName(k->parentArguments[i]);
+            parent += ">";
+        }
+        w.Str(parent);
         w.U32(k->flags);
         w.U32(static_cast<uint32_t>(k->instanceSize));
         w.U32(static_cast<uint32_t>(k->interfaces.size()));

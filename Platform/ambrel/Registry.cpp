@@ -2,6 +2,7 @@
 // initialisation run once, then every name is linked to its record.
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/RuntimeInternal.h"
@@ -349,12 +350,47 @@ void Link(internal::Registry& reg, std::vector<ClassDef*>& defs)
         return;
     }
 
-    // Parents, nesting, interfaces and attributes.
+    // Parents, nesting, interfaces and attributes. A parent that is a generic
+    // instance links to its definition first (whose members and layout the
+    // instance shares); closed instances replace it once everything is linked.
+    std::unordered_map<const Class*, int> arities;
+    for (auto& [def, k] : linker.pairs)
+        arities[k] = def->genericArity;
+    std::vector<Class*> instanceParents;
     for (auto& [def, k] : linker.pairs)
     {
         const std::string context = FullName(k->nameSpace, k->name);
         if (def->hasParent)
+        {
             k->parent = linker.Resolve(def->parent, context.c_str());
+            if (k->parent != nullptr && !def->parentArguments.empty())
+            {
+                const int arity = arities.count(k->parent) ? arities[k->parent] : 0;
+                if (arity != static_cast<int>(def->parentArguments.size()))
+                {
+                    linker.Fail("class " + context + " derives from " + FullName(def->parent.nameSpace, def->parent.name) +
+                                " with " + std::to_string(def->parentArguments.size()) + " type arguments; it takes " +
+                                std::to_string(arity));
+                    continue;
+                }
+                for (const TypeRef& a : def->parentArguments)
+                {
+                    Class* ak = linker.Resolve(a, context.c_str());
+                    if (ak == nullptr)
+                        break;
+                    if (ak->genericParameter && def->genericArity == 0)
+                    {
+                        linker.Fail("class " + context + " names a type parameter but is not generic");
+                        break;
+                    }
+                    k->parentArguments.push_back(ak);
+                }
+                if (k->parentArguments.size() == def->parentArguments.size())
+                    instanceParents.push_back(k);
+                else
+                    k->parentArguments.clear();
+            }
+        }
         else if (k == reg.objectClass || def->kind == ClassKind::kInterface)
             k->parent = nullptr;
         else if (def->kind == ClassKind::kEnum)
@@ -467,10 +503,23 @@ void Link(internal::Registry& reg, std::vector<ClassDef*>& defs)
                             break;
                         }
     }
-    // Fields of generic instances, once their definitions are complete.
-    for (const PendingGenericField& p : pendingGenericFields)
-        if (Class* instance = internal::GenericInstanceOf(p.definition, p.arguments))
-            p.field->type = &instance->byValue;
+    // Fields of generic instances, once their definitions are complete; those
+    // over a definition's own parameters first, as closed instances copy them.
+    auto open = [](const std::vector<Class*>& arguments) {
+        return std::any_of(arguments.begin(), arguments.end(), [](const Class* a) { return a->genericParameter; });
+    };
+    for (bool openPass : {true, false})
+        for (const PendingGenericField& p : pendingGenericFields)
+            if (open(p.arguments) == openPass)
+                if (Class* instance = internal::GenericInstanceOf(p.definition, p.arguments))
+                    p.field->type = &instance->byValue;
+    // Closed generic-instance parents; open ones are made per instance.
+    for (Class* k : instanceParents)
+    {
+        if (!open(k->parentArguments))
+            if (Class* instance = internal::GenericInstanceOf(k->parent, k->parentArguments))
+                k->parent = instance;
+    }
 }
 }
 
@@ -480,6 +529,13 @@ ClassBuilder& ClassBuilder::Parent(const char* nameSpace, const char* name)
 {
     m_Def->hasParent = true;
     m_Def->parent = TypeRef{nameSpace, name};
+    return *this;
+}
+
+ClassBuilder& ClassBuilder::Parent(const char* nameSpace, const char* name, std::initializer_list<TypeRef> arguments)
+{
+    Parent(nameSpace, name);
+    m_Def->parentArguments.assign(arguments.begin(), arguments.end());
     return *this;
 }
 
@@ -551,6 +607,12 @@ ClassBuilder& ClassBuilder::RawMethod(const char* name, TypeRef returnType, std:
                                       Invoker invoker, uint16_t flags)
 {
     return AddMethod(MethodDef{name, flags, false, returnType, std::vector<TypeRef>(params), invoker, {}});
+}
+
+ClassBuilder& ClassBuilder::RawMethodOf(const char* name, TypeRef returnType, std::vector<TypeRef> params,
+                                        Invoker invoker, uint16_t flags)
+{
+    return AddMethod(MethodDef{name, flags, false, returnType, std::move(params), invoker, {}});
 }
 
 ClassBuilder& ClassBuilder::GenericMethodDefinition(const char* name, TypeRef returnType,

@@ -105,6 +105,11 @@ Image* FindImage(const char* fileName)
     return nullptr;
 }
 
+const std::vector<Image*>& GetImages()
+{
+    return internal::GetRegistry().images;
+}
+
 Image* OpenAssembly(Domain*, const char* fileName)
 {
     return FindImage(fileName);

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoManager.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -36,10 +37,28 @@ ScriptingClassPtr FindDirectClass(const char* name, ScriptingClassPtr engineObje
 }
 } // namespace
 
-ScriptingManager::ScriptingManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+namespace
+{
+std::atomic<uint32_t> gClassIDMapGeneration{1};
+void ClassIDMapChanged()
+{
+    gClassIDMapGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+uint32_t GetScriptingClassIDMapGeneration()
+{
+    return gClassIDMapGeneration.load(std::memory_order_relaxed);
+}
+
+ScriptingManager::ScriptingManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
+{
+    ClassIDMapChanged();
+}
 
 ScriptingManager::~ScriptingManager()
 {
+    ClassIDMapChanged();
     if (m_InstalledLogHook)
         SetLogPreprocessHook(nullptr);
     if (GetCommonScriptingClassesPtr() == &m_CommonClasses)
@@ -50,6 +69,7 @@ void ScriptingManager::SetClassForClassID(ClassID classID, ScriptingClassPtr kla
 {
     if (classID < 0)
         return;
+    ClassIDMapChanged();
     if (static_cast<size_t>(classID) >= m_ClassArray.size())
         m_ClassArray.resize(static_cast<size_t>(classID) + 1, nullptr);
     m_ClassArray[static_cast<size_t>(classID)] = klass;
@@ -73,6 +93,7 @@ int ScriptingManager::GetClassIDForClass(ScriptingClassPtr klass) const
 
 void ScriptingManager::RebuildClassIDMap()
 {
+    ClassIDMapChanged();
     std::vector<ClassID> ids;
     FindAllDerivedClasses(kClassObject, ids, false);
     ClassID largest = 0;

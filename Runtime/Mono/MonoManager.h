@@ -89,6 +89,9 @@ private:
 
 // The manager of slot 5 (the same object under both names), or null.
 MonoManager* GetMonoManagerPtr();
+// Changes whenever a managed-class-to-class-ID map changes or a scripting
+// manager comes or goes: caches of class IDs by managed class compare it.
+uint32_t GetScriptingClassIDMapGeneration();
 MonoManager& GetMonoManager();
 inline ScriptingManager& GetScriptingManager()
 {

@@ -77,6 +77,18 @@ bool ScriptingClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base)
     return ambrel::IsSubclassOf(Rt(klass), Rt(base));
 }
 
+std::vector<ScriptingClassPtr> FindScriptingClassesDerivedFrom(ScriptingClassPtr base)
+{
+    std::vector<ScriptingClassPtr> found;
+    if (base == nullptr)
+        return found;
+    for (ambrel::Image* image : ambrel::GetImages())
+        for (Class* k : image->classes)
+            if (k != Rt(base) && ambrel::IsSubclassOf(k, Rt(base)))
+                found.push_back(Handle(k));
+    return found;
+}
+
 bool ScriptingClassIsEnum(ScriptingClassPtr klass)
 {
     return klass && Rt(klass)->enumType;

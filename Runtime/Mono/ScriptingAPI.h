@@ -36,6 +36,8 @@ const char* ScriptingClassGetNamespace(ScriptingClassPtr klass);
 ScriptingClassPtr ScriptingClassGetParent(ScriptingClassPtr klass);
 ScriptingClassPtr ScriptingClassGetDeclaringType(ScriptingClassPtr klass);
 bool ScriptingClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base);
+// The classes of every assembly that derive from base (base itself excluded).
+std::vector<ScriptingClassPtr> FindScriptingClassesDerivedFrom(ScriptingClassPtr base);
 bool ScriptingClassIsEnum(ScriptingClassPtr klass);
 // The element-type code of an enum's underlying type; 0 for other classes.
 int ScriptingEnumGetUnderlyingElementType(ScriptingClassPtr klass);

@@ -196,8 +196,18 @@ ScriptingObjectPtr FindScriptingComponents(const ComponentQuery& query)
     if (query.gameObject == nullptr || matcher.klass == nullptr)
         return nullptr;
 
-    MatchList matches;
     const GameObject& go = *query.gameObject;
+    if (query.single && !query.recursive)
+    {
+        // One object, first match: no list to fill.
+        if (!query.includeInactive && !go.IsActive())
+            return nullptr;
+        for (int i = 0; i < go.GetComponentCount(); ++i)
+            if (matcher.Matches(go.GetComponentAtIndex(i), go.GetComponentClassIDAtIndex(i)))
+                return GetOrCreateScriptingObject(&go.GetComponentAtIndex(i));
+        return nullptr;
+    }
+    MatchList matches;
     if (!query.recursive)
     {
         if (query.includeInactive || go.IsActive())
@@ -236,13 +246,41 @@ ScriptingObjectPtr FindScriptingComponents(const ComponentQuery& query)
     return nullptr;
 }
 
-ScriptingObjectPtr GetScriptingComponentFastPath(GameObject& gameObject, ScriptingObjectPtr systemType)
+namespace
 {
+// The native class ID of a type object and the class-ID bits of every class
+// derived from it, kept per type object (they are never collected) until a
+// class-ID map changes.
+struct TypeLookup
+{
+    ScriptingObjectPtr systemType = nullptr;
+    uint32_t generation = 0;
+    int classID = -1;
+    uint64_t derivedBits = 0;
+};
+
+const TypeLookup& LookUpComponentType(ScriptingObjectPtr systemType)
+{
+    static thread_local TypeLookup lookups[64];
+    const uint32_t generation = GetScriptingClassIDMapGeneration();
+    TypeLookup& entry = lookups[(reinterpret_cast<uintptr_t>(systemType) >> 4) & 63];
+    if (entry.systemType == systemType && entry.generation == generation)
+        return entry;
     ScriptingClassPtr klass = ScriptingClassFromSystemType(systemType);
     const MonoManager* manager = GetMonoManagerPtr();
-    const int classID = klass != nullptr && manager != nullptr ? manager->GetClassIDForClass(klass) : -1;
-    if (classID != -1)
-        return GetOrCreateScriptingObject(gameObject.FindComponentDerivedFrom(classID));
+    entry.systemType = systemType;
+    entry.generation = generation;
+    entry.classID = klass != nullptr && manager != nullptr ? manager->GetClassIDForClass(klass) : -1;
+    entry.derivedBits = entry.classID != -1 ? Velto::GameObject::DerivedClassBits(entry.classID) : 0;
+    return entry;
+}
+} // namespace
+
+ScriptingObjectPtr GetScriptingComponentFastPath(GameObject& gameObject, ScriptingObjectPtr systemType)
+{
+    const TypeLookup& type = LookUpComponentType(systemType);
+    if (type.classID != -1)
+        return GetOrCreateScriptingObject(gameObject.FindComponentDerivedFrom(type.classID, type.derivedBits));
     ComponentQuery query;
     query.gameObject = &gameObject;
     query.systemType = systemType;

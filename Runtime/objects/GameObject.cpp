@@ -107,6 +107,7 @@ void GameObject::OnBeforeDestroy()
 void GameObject::PostLoad(int mode)
 {
     (void)mode;
+    UpdateComponentClassBits();
     UpdateMessageInterest();
     UpdateActiveList();
 }
@@ -136,6 +137,7 @@ void GameObject::AttachComponent(Component& component)
 {
     ComponentPair pair = {component.GetCachedClassID(), &component};
     m_Component.push_back(pair);
+    UpdateComponentClassBits();
     component.SetHideFlags(GetHideFlags());
     component.SetGameObjectInternal(this);
     component.PostLoad(IsActive() ? kPostLoadActivated : kPostLoadAddedInactive);
@@ -148,6 +150,7 @@ void GameObject::AddComponentSilently(Component& component)
 {
     ComponentPair pair = {component.GetCachedClassID(), &component};
     m_Component.push_back(pair);
+    UpdateComponentClassBits();
     component.SetGameObjectInternal(this);
 }
 
@@ -155,6 +158,7 @@ void GameObject::RemoveComponentAtIndex(int index)
 {
     Component* component = m_Component[index].component;
     m_Component.erase(m_Component.begin() + index);
+    UpdateComponentClassBits();
     if (component != nullptr)
     {
         component->SetGameObjectInternal(nullptr);
@@ -192,6 +196,39 @@ Component* GameObject::FindComponentDerivedFrom(ClassID classID) const
             return pair.component;
     }
     return nullptr;
+}
+
+void GameObject::UpdateComponentClassBits()
+{
+    uint64_t bits = 0;
+    for (const ComponentPair& pair : m_Component)
+        bits |= ClassBit(pair.classID);
+    InvalidateComponentClassBits();
+    __atomic_store_n(&m_ComponentClassBits, bits, __ATOMIC_RELAXED);
+    __atomic_store_n(&m_ComponentClassBitsSize, static_cast<uint32_t>(m_Component.size()), __ATOMIC_RELEASE);
+}
+
+Component* GameObject::FindComponentDerivedFrom(ClassID classID, uint64_t derivedBits) const
+{
+    // No component class among those derived from classID: nothing to find.
+    if (__atomic_load_n(&m_ComponentClassBitsSize, __ATOMIC_ACQUIRE) == m_Component.size() &&
+        (__atomic_load_n(&m_ComponentClassBits, __ATOMIC_RELAXED) & derivedBits) == 0)
+        return nullptr;
+    for (const ComponentPair& pair : m_Component)
+    {
+        if ((derivedBits & ClassBit(pair.classID)) != 0 && IsDerivedFrom(pair.classID, classID))
+            return pair.component;
+    }
+    return nullptr;
+}
+
+uint64_t GameObject::DerivedClassBits(ClassID classID)
+{
+    uint64_t bits = 0;
+    for (int derived = 0; derived < kClassCount; ++derived)
+        if (IsDerivedFrom(static_cast<ClassID>(derived), classID))
+            bits |= ClassBit(static_cast<ClassID>(derived));
+    return bits;
 }
 
 int GameObject::CountDerivedComponents(ClassID classID) const
@@ -527,6 +564,7 @@ UniqueTransformResult MakeTransformUnique(GameObject& go, bool preferLater, bool
             list[index] = first;
         }
     }
+    go.UpdateComponentClassBits();
     return result;
 }
 } // namespace

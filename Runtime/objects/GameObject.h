@@ -78,6 +78,13 @@ public:
     {
         Super::Transfer(transfer);
         transfer.SetVersion(4);
+        if constexpr (requires { transfer.IsReading(); })
+        {
+            if (transfer.IsReading())
+                InvalidateComponentClassBits();
+        }
+        else
+            InvalidateComponentClassBits();
         if (!(transfer.GetFlags() & kPerformUnloadDependencyTracking))
             transfer.Transfer(m_Component, "m_Component", 0x10041);
         transfer.Transfer(m_Layer, "m_Layer");
@@ -101,11 +108,25 @@ public:
     int GetComponentCount() const { return static_cast<int>(m_Component.size()); }
     Component& GetComponentAtIndex(int index) const { return *m_Component[index].component; }
     ClassID GetComponentClassIDAtIndex(int index) const { return m_Component[index].classID; }
-    Container& GetComponentContainer() { return m_Component; }
+    // Changes made through the list itself leave the class summary unknown
+    // (queries walk) until UpdateComponentClassBits or the next change here.
+    Container& GetComponentContainer()
+    {
+        InvalidateComponentClassBits();
+        return m_Component;
+    }
     const Container& GetComponentContainer() const { return m_Component; }
 
     Component* FindComponentExact(ClassID classID) const;
     Component* FindComponentDerivedFrom(ClassID classID) const;
+    // The same with DerivedClassBits(classID) given: a game object whose
+    // component classes share no bit with them is answered without a walk.
+    Component* FindComponentDerivedFrom(ClassID classID, uint64_t derivedBits) const;
+    // One bit per class ID modulo 64: of every class derived from classID.
+    static uint64_t DerivedClassBits(ClassID classID);
+    static uint64_t ClassBit(ClassID classID) { return uint64_t(1) << (static_cast<uint32_t>(classID) & 63u); }
+    // Recomputes the summary of the component classes (ClassBit of each).
+    void UpdateComponentClassBits();
     int CountDerivedComponents(ClassID classID) const;
     Component* FindComponentOfAnyClass(ClassID classID) const;
     Transform* GetTransformPtr() const;
@@ -168,7 +189,14 @@ public:
     };
 
 private:
+    static constexpr uint32_t kUnknownClassBits = 0xffffffffu;
+    void InvalidateComponentClassBits() { __atomic_store_n(&m_ComponentClassBitsSize, kUnknownClassBits, __ATOMIC_RELAXED); }
+
     Container m_Component;
+    // ClassBit of every component's class, valid while the list has
+    // m_ComponentClassBitsSize entries (else kUnknownClassBits).
+    uint64_t m_ComponentClassBits = 0;
+    uint32_t m_ComponentClassBitsSize = kUnknownClassBits;
     uint32_t m_Layer;
     uint16_t m_Tag;
     bool m_IsActive;

@@ -1,6 +1,7 @@
 // VeltoEngine.Application, Debug, Time, Random and PlayerPrefs: the
 // internal-call wrappers, the log events and the registration.
 #include "managed/engine-api/Application.h"
+#include "Platform/ambrel/ClassLibrary.h"
 
 #include "managed/engine-api/Objects.h"
 
@@ -174,6 +175,11 @@ String* Application::get_bundleIdentifier()
 int32_t Application::get_installMode()
 {
     return AMBREL_ICALL("VeltoEngine.Application::get_installMode()", int32_t(*)())();
+}
+
+int32_t Application::get_sandboxType()
+{
+    return AMBREL_ICALL("VeltoEngine.Application::get_sandboxType()", int32_t(*)())();
 }
 
 String* Application::get_cloudProjectId()
@@ -468,6 +474,12 @@ Quaternion Random::get_rotation()
 // ---- VeltoEngine.PlayerPrefs ------------------------------------------------
 namespace
 {
+// The only constructor: the message, passed to the base.
+void PlayerPrefsExceptionCtor(ambrel::Exception* self, String* message)
+{
+    self->message = message;
+}
+
 [[noreturn]] void RaisePlayerPrefsException()
 {
     ambrel::Raise(ambrel::NewException(ambrel::FindImage(kEngineAssembly), "VeltoEngine", "PlayerPrefsException",
@@ -563,7 +575,16 @@ AMBREL_REGISTER(VeltoEngineApplication)
     DefineClass<LogCallback>(kEngineAssembly, "VeltoEngine", "LogCallback")
         .NestedIn("VeltoEngine", "Application")
         .Parent("System", "MulticastDelegate")
-        .Flags(kTypePublic | kTypeSealed);
+        .Flags(kTypePublic | kTypeSealed)
+        .RawMethod("Invoke", TypeRefOf<void>(),
+                   {TypeRef{"System", "String"}, TypeRef{"System", "String"}, TypeRef{"VeltoEngine", "LogType"}},
+                   &ambrel::InvokeDelegateInvoker, kMethodPublic | kMethodVirtual)
+        .RawMethod("BeginInvoke", TypeRef{"System", "IAsyncResult"},
+                   {TypeRef{"System", "String"}, TypeRef{"System", "String"}, TypeRef{"VeltoEngine", "LogType"},
+                    TypeRef{"System", "AsyncCallback"}, TypeRef{"System", "Object"}},
+                   &ambrel::BeginInvokeInvoker, kMethodPublic | kMethodVirtual)
+        .RawMethod("EndInvoke", TypeRefOf<void>(), {TypeRef{"System", "IAsyncResult"}}, &ambrel::EndInvokeInvoker,
+                   kMethodPublic | kMethodVirtual);
 
     DefineClass<AsyncOperation>(kEngineAssembly, "VeltoEngine", "AsyncOperation")
         .Field("m_Ptr", &AsyncOperation::m_Ptr, kFieldPrivate)
@@ -601,6 +622,7 @@ AMBREL_REGISTER(VeltoEngineApplication)
         .Method<&Application::get_version>("get_version")
         .Method<&Application::get_bundleIdentifier>("get_bundleIdentifier")
         .Method<&Application::get_installMode>("get_installMode")
+        .Method<&Application::get_sandboxType>("get_sandboxType")
         .Method<&Application::get_cloudProjectId>("get_cloudProjectId")
         .Method<&Application::OpenURL>("OpenURL")
         .Method<&Application::set_targetFrameRate>("set_targetFrameRate")
@@ -657,7 +679,8 @@ AMBREL_REGISTER(VeltoEngineApplication)
         .Method<&Random::get_rotation>("get_rotation");
 
     DefineClass<ambrel::Exception>(kEngineAssembly, "VeltoEngine", "PlayerPrefsException")
-        .Parent("System", "Exception");
+        .Parent("System", "Exception")
+        .InstanceMethod<&PlayerPrefsExceptionCtor>(".ctor");
     DefineClass(kEngineAssembly, "VeltoEngine", "PlayerPrefs", sizeof(ambrel::Object))
         .Flags(kStatic)
         .Method<&PlayerPrefs::TrySetInt>("TrySetInt", kMethodPrivate | kMethodStatic)

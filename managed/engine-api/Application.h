@@ -68,6 +68,7 @@ struct Application
     static String* get_version();
     static String* get_bundleIdentifier();
     static int32_t get_installMode();
+    static int32_t get_sandboxType();
     static String* get_cloudProjectId();
     static void OpenURL(String* url);
     static void set_targetFrameRate(int32_t value);

@@ -161,19 +161,42 @@ void EventCallBase::Ctor(Object* target, const Method* method)
         ambrel::RaiseArgumentNull("method");
 }
 
-void EventCallBase::Invoke(ArrayOf<Object*>* args)
+// The C++ form of the call class that declares `k`'s Invoke: 0 EventCall,
+// 1 EventCall`N, 2 CachedArgumentCall`1, -1 another class.
+int CallKind(const Class* k)
 {
     const EventClasses& c = Classes();
-    const Class* definition = klass->genericDefinition;
-    if (klass == c.callN[0])
-        return static_cast<EventCall*>(this)->Invoke(args);
+    if (k == c.callN[0])
+        return 0;
+    const Class* definition = k->genericDefinition ? k->genericDefinition : k;
     if (definition == c.cachedArgumentCall)
-        return static_cast<CachedArgumentCall*>(this)->Invoke(args);
+        return 2;
     for (int n = 1; n <= kMaxEventArguments; ++n)
         if (definition == c.callN[n])
-            return static_cast<EventCallN*>(this)->Invoke(args);
+            return 1;
+    return -1;
+}
+
+void EventCallBase::Invoke(ArrayOf<Object*>* args)
+{
+    int kind = CallKind(klass);
     static const Method* const base = BaseMethod("Invoke");
-    const Method* m = ambrel::GetVirtualMethod(klass, base);
+    const Method* m = nullptr;
+    if (kind < 0)
+    {
+        // A subclass: its override, which may be one of ours inherited.
+        m = ambrel::GetVirtualMethod(klass, base);
+        kind = m != nullptr && m != base ? CallKind(m->klass) : -1;
+    }
+    switch (kind)
+    {
+        case 0: return static_cast<EventCall*>(this)->Invoke(args);
+        case 1: return static_cast<EventCallN*>(this)->Invoke(args);
+        case 2: return static_cast<CachedArgumentCall*>(this)->Invoke(args);
+        default: break;
+    }
+    if (m == nullptr || m == base || m->invoker == nullptr)
+        RaiseNullReference();
     void* params[] = {args};
     Object* exception = nullptr;
     ambrel::Invoke(m, this, params, &exception);
@@ -232,15 +255,31 @@ void EventCall::Invoke(ArrayOf<Object*>*)
 }
 
 // ---- EventCall`N -------------------------------------------------------------------------
+const std::vector<Class*>& EventCallN::Arguments() const
+{
+    // The EventCall`N instance in the chain: this class, or the base of a
+    // CachedArgumentCall`1 or of a named subclass.
+    const EventClasses& c = Classes();
+    for (const Class* k = klass; k != nullptr; k = k->parent)
+        for (int n = 1; n <= kMaxEventArguments; ++n)
+            if (k->genericDefinition == c.callN[n])
+                return k->genericArguments;
+    static const std::vector<Class*> none;
+    return none;
+}
+
 int EventCallN::Arity() const
 {
-    return static_cast<int>(klass->genericArguments.size());
+    return static_cast<int>(Arguments().size());
 }
 
 void EventCallN::Ctor(Object* target, const Method* method)
 {
     EventCallBase::Ctor(target, method);
-    Delegate = ambrel::CreateDelegate(CloseOver(Classes().actionN[Arity()], klass->genericArguments), target, method);
+    const std::vector<Class*>& arguments = Arguments();
+    if (arguments.empty())
+        RaiseArgument("The call class has no event arguments.");
+    Delegate = ambrel::CreateDelegate(CloseOver(Classes().actionN[arguments.size()], arguments), target, method);
 }
 
 void EventCallN::CtorWithDelegate(ambrel::Delegate* action)
@@ -250,14 +289,14 @@ void EventCallN::CtorWithDelegate(ambrel::Delegate* action)
 
 void EventCallN::Invoke(ArrayOf<Object*>* args)
 {
-    const int n = Arity();
+    const std::vector<Class*>& types = Arguments();
+    const int n = static_cast<int>(types.size());
     if (args == nullptr || args->length != static_cast<uintptr_t>(n))
     {
         char message[128];
         std::snprintf(message, sizeof message, kWrongArgumentCount, n);
         RaiseArgument(message);
     }
-    const std::vector<Class*>& types = klass->genericArguments;
     for (int k = 0; k < n; ++k)
         CheckArgumentType((*args)[static_cast<size_t>(k)], types[static_cast<size_t>(k)]);
     if (!AllowInvoke(Delegate))
@@ -273,7 +312,7 @@ void CachedArgumentCall::Ctor(EngineObject* target, const Method* method, void* 
 {
     m_StoredArguments = NewObjectArray(1);
     EventCallN::Ctor(target, method);
-    const Class* type = klass->genericArguments[0];
+    const Class* type = Arguments()[0];
     (*m_StoredArguments)[0] =
         type->valueType ? ambrel::Box(const_cast<Class*>(type), argument) : static_cast<Object*>(argument);
 }
@@ -670,15 +709,28 @@ void PersistentEvent::Invoke()
 }
 
 // ---- PersistentEvent`N ------------------------------------------------------------------------------------
+const std::vector<Class*>& PersistentEventN::Arguments() const
+{
+    // The PersistentEvent`N instance in the chain (a named event class
+    // derives from one).
+    const EventClasses& c = Classes();
+    for (const Class* k = klass; k != nullptr; k = k->parent)
+        for (int n = 1; n <= kMaxEventArguments; ++n)
+            if (k->genericDefinition == c.eventN[n])
+                return k->genericArguments;
+    static const std::vector<Class*> none;
+    return none;
+}
+
 void PersistentEventN::Ctor()
 {
-    m_InvokeArray = NewObjectArray(klass->genericArguments.size());
+    m_InvokeArray = NewObjectArray(Arguments().size());
     PersistentEventBase::Ctor();
 }
 
 void PersistentEventN::InvokeWith(void** arguments)
 {
-    const std::vector<Class*>& types = klass->genericArguments;
+    const std::vector<Class*>& types = Arguments();
     ArrayOf<Object*>* array = m_InvokeArray;
     // A nested invoke gets its own array; the outer one keeps its values.
     const bool nested = m_InvokeDepth > 0;
@@ -703,8 +755,8 @@ void PersistentEventN::InvokeWith(void** arguments)
 
 EventCallBase* PersistentEventN::MakeCallFromDelegate(Delegate* call)
 {
-    auto* made = static_cast<EventCallN*>(
-        ambrel::NewObject(CloseOver(Classes().callN[klass->genericArguments.size()], klass->genericArguments)));
+    const std::vector<Class*>& types = Arguments();
+    auto* made = static_cast<EventCallN*>(ambrel::NewObject(CloseOver(Classes().callN[types.size()], types)));
     made->CtorWithDelegate(call);
     return made;
 }
@@ -930,6 +982,21 @@ AMBREL_REGISTER(VeltoEngineEvents)
     constexpr uint32_t kSerializableClass = kTypePublic | kTypeSerializable;
     constexpr uint16_t kSerializedPrivate = kFieldPrivate;
     constexpr uint16_t kNotSerialized = kFieldPrivate | kFieldNotSerialized;
+    const TypeRef asyncResult{"System", "IAsyncResult"};
+    const TypeRef asyncCallback{"System", "AsyncCallback"};
+    const TypeRef stringType{"System", "String"};
+    const TypeRef boolType{"System", "Boolean"};
+    auto callbackMembers = [&](ClassBuilder builder, std::initializer_list<TypeRef> params,
+                               ambrel::Invoker invoker = &ambrel::InvokeDelegateInvoker)
+    {
+        std::vector<TypeRef> begin(params);
+        begin.push_back(asyncCallback);
+        begin.push_back(object);
+        builder.Parent("System", "MulticastDelegate")
+            .RawMethod("Invoke", voidType, params, invoker, kVirtual)
+            .RawMethodOf("BeginInvoke", asyncResult, std::move(begin), &ambrel::BeginInvokeInvoker, kVirtual)
+            .RawMethod("EndInvoke", voidType, {asyncResult}, &ambrel::EndInvokeInvoker, kVirtual);
+    };
 
     // Serialization markers the script-object serialization reads.
     DefineClass(kEngineAssembly, "VeltoEngine", "SerializeField", sizeof(Object)).Parent("System", "Attribute");
@@ -945,21 +1012,14 @@ AMBREL_REGISTER(VeltoEngineEvents)
     DefineEnum<int32_t>(kEngineAssembly, ns, "ListenerMode");
 
     // Delegate types: the argument-less action and its generic forms.
-    DefineClass<EventAction>(kEngineAssembly, ns, "EventAction")
-        .Parent("System", "MulticastDelegate")
-        .RawMethod("Invoke", voidType, {}, &InvokeActionWith, kVirtual);
-    DefineGeneric(kEngineAssembly, ns, "EventAction`1", 1, sizeof(Delegate))
-        .Parent("System", "MulticastDelegate")
-        .RawMethod("Invoke", voidType, {t0}, &InvokeActionWith, kVirtual);
-    DefineGeneric(kEngineAssembly, ns, "EventAction`2", 2, sizeof(Delegate))
-        .Parent("System", "MulticastDelegate")
-        .RawMethod("Invoke", voidType, {t0, t1}, &InvokeActionWith, kVirtual);
-    DefineGeneric(kEngineAssembly, ns, "EventAction`3", 3, sizeof(Delegate))
-        .Parent("System", "MulticastDelegate")
-        .RawMethod("Invoke", voidType, {t0, t1, t2}, &InvokeActionWith, kVirtual);
-    DefineGeneric(kEngineAssembly, ns, "EventAction`4", 4, sizeof(Delegate))
-        .Parent("System", "MulticastDelegate")
-        .RawMethod("Invoke", voidType, {t0, t1, t2, t3}, &InvokeActionWith, kVirtual);
+    callbackMembers(DefineClass<EventAction>(kEngineAssembly, ns, "EventAction"), {}, &InvokeActionWith);
+    callbackMembers(DefineGeneric(kEngineAssembly, ns, "EventAction`1", 1, sizeof(Delegate)), {t0}, &InvokeActionWith);
+    callbackMembers(DefineGeneric(kEngineAssembly, ns, "EventAction`2", 2, sizeof(Delegate)), {t0, t1},
+                    &InvokeActionWith);
+    callbackMembers(DefineGeneric(kEngineAssembly, ns, "EventAction`3", 3, sizeof(Delegate)), {t0, t1, t2},
+                    &InvokeActionWith);
+    callbackMembers(DefineGeneric(kEngineAssembly, ns, "EventAction`4", 4, sizeof(Delegate)), {t0, t1, t2, t3},
+                    &InvokeActionWith);
 
     // Calls.
     DefineClass<EventCallBase>(kEngineAssembly, ns, "EventCallBase")
@@ -979,18 +1039,18 @@ AMBREL_REGISTER(VeltoEngineEvents)
         .Method<&EventCallBase::Find>("Find", kVirtual);
     const char* const callNames[] = {"EventCall`1", "EventCall`2", "EventCall`3", "EventCall`4"};
     const char* const actionNames[] = {"EventAction`1", "EventAction`2", "EventAction`3", "EventAction`4"};
+    const std::initializer_list<TypeRef> callArguments[] = {{t0}, {t0, t1}, {t0, t1, t2}, {t0, t1, t2, t3}};
     for (int n = 1; n <= kMaxEventArguments; ++n)
         DefineGeneric(kEngineAssembly, ns, callNames[n - 1], n, sizeof(EventCallN))
             .Parent(ns, "EventCallBase")
-            .FieldOfType("Delegate", TypeRef{ns, actionNames[n - 1]}, 16, kFieldPrivate)
+            .FieldOfGenericType("Delegate", TypeRef{ns, actionNames[n - 1]}, callArguments[n - 1], 16, kFieldPrivate)
             .InstanceMethod<&EventCallNCtor>(".ctor")
             .InstanceMethod<&EventCallBaseInvoke>("Invoke", kVirtual)
             .Method<&EventCallBase::Find>("Find", kVirtual);
     // The stored argument's class is the instance's argument (the C++
     // object is the same for every T).
     DefineGeneric(kEngineAssembly, ns, "CachedArgumentCall`1", 1, sizeof(CachedArgumentCall))
-        .Parent(ns, "EventCallBase")
-        .FieldOfType("Delegate", TypeRef{ns, "EventAction`1"}, 16, kFieldPrivate)
+        .Parent(ns, "EventCall`1", {t0})
         .FieldOfType("m_StoredArguments", TypeRef{"System", "Object", 1}, 24, kFieldPrivate)
         .RawMethod(".ctor", voidType, {engineObject, intPtr, t0}, &CachedCallCtor)
         .InstanceMethod<&EventCallBaseInvoke>("Invoke", kVirtual)
@@ -1128,14 +1188,13 @@ AMBREL_REGISTER(VeltoEngineEvents)
             .Method<static_cast<EventCallBase* (PersistentEventBase::*)(ambrel::Object*, const ambrel::Method*)>(
                 &PersistentEventBase::MakeCall)>("MakeCall", kVirtual);
 
-    // Callback delegates, the web-camera record and the API markers.
-    DefineClass<Delegate>(kEngineAssembly, "VeltoEngine", "AdsCallback").Parent("System", "MulticastDelegate");
-    DefineGeneric(kEngineAssembly, "VeltoEngine", "AdsCallback`2", 2, sizeof(Delegate))
-        .Parent("System", "MulticastDelegate")
-        .RawMethod("Invoke", voidType, {t0, t1}, &InvokeActionWith, kVirtual);
-    DefineClass<Delegate>(kEngineAssembly, "VeltoEngine", "StringFlagCallback").Parent("System", "MulticastDelegate");
-    DefineClass<Delegate>(kEngineAssembly, "VeltoEngine", "WillRenderCanvasesHandler")
-        .Parent("System", "MulticastDelegate");
+    // Callback delegates, the web-camera record and the API markers. Every
+    // delegate type has Invoke and the asynchronous BeginInvoke / EndInvoke.
+    callbackMembers(DefineClass<Delegate>(kEngineAssembly, "VeltoEngine", "AdsCallback"), {});
+    callbackMembers(DefineGeneric(kEngineAssembly, "VeltoEngine", "AdsCallback`2", 2, sizeof(Delegate)), {t0, t1});
+    callbackMembers(DefineClass<Delegate>(kEngineAssembly, "VeltoEngine", "StringFlagCallback"),
+                    {stringType, boolType});
+    callbackMembers(DefineClass<Delegate>(kEngineAssembly, "VeltoEngine", "WillRenderCanvasesHandler"), {});
     DefineValueType<WebCamDevice>(kEngineAssembly, "VeltoEngine", "WebCamDevice")
         .Field("m_Name", &WebCamDevice::m_Name, kFieldPrivate)
         .Field("m_Flags", &WebCamDevice::m_Flags, kFieldPrivate)

@@ -11,6 +11,7 @@
 #include "managed/engine-api/Objects.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace VeltoEngine::Events
 {
@@ -80,6 +81,8 @@ struct EventCallN : EventCallBase
     void Ctor(Object* target, const Method* method);
     void CtorWithDelegate(ambrel::Delegate* action);
     void Invoke(ArrayOf<Object*>* args);
+    // The event argument classes of the EventCall`N this call is.
+    const std::vector<Class*>& Arguments() const;
     int Arity() const;
 };
 
@@ -207,6 +210,8 @@ struct PersistentEventN : PersistentEventBase
     int32_t m_InvokeDepth;
 
     void Ctor();
+    // The event argument classes of the PersistentEvent`N this event is.
+    const std::vector<Class*>& Arguments() const;
     // One pointer per argument: the address of a value or the reference.
     void InvokeWith(void** arguments);
     void AddListener(Delegate* call);

@@ -1,5 +1,6 @@
 // Gradients, culling groups and the gradient keys.
 #include "managed/engine-api/Gradients.h"
+#include "Platform/ambrel/ClassLibrary.h"
 
 #include "managed/engine-api/Objects.h"
 
@@ -99,7 +100,15 @@ AMBREL_REGISTER(VeltoEngineGradients)
         .Field("m_ThisState", &CullingGroupEvent::m_ThisState, kFieldPrivate);
     DefineClass<CullingGroupStateChanged>(kEngineAssembly, "VeltoEngine", "StateChanged")
         .NestedIn("VeltoEngine", "CullingGroup")
-        .Parent("System", "MulticastDelegate");
+        .Parent("System", "MulticastDelegate")
+        .RawMethod("Invoke", TypeRefOf<void>(), {TypeRef{"VeltoEngine", "CullingGroupEvent"}},
+                   &ambrel::InvokeDelegateInvoker, kMethodPublic | kMethodVirtual)
+        .RawMethod("BeginInvoke", TypeRef{"System", "IAsyncResult"},
+                   {TypeRef{"VeltoEngine", "CullingGroupEvent"}, TypeRef{"System", "AsyncCallback"},
+                    TypeRef{"System", "Object"}},
+                   &ambrel::BeginInvokeInvoker, kMethodPublic | kMethodVirtual)
+        .RawMethod("EndInvoke", TypeRefOf<void>(), {TypeRef{"System", "IAsyncResult"}}, &ambrel::EndInvokeInvoker,
+                   kMethodPublic | kMethodVirtual);
     DefineClass<CullingGroup>(kEngineAssembly, "VeltoEngine", "CullingGroup")
         .Flags(kTypePublic | kTypeSealed)
         .Implements("System", "IDisposable")

@@ -11,6 +11,19 @@ float FloatLimits::minDenormal = 1.4e-45f;
 bool FloatLimits::flushToZero = true;
 float Mathf::Epsilon = 1.17549435e-38f;
 
+int64_t Mathf::RandomToLong(ambrel::SystemRandom* random)
+{
+    if (random == nullptr)
+        ambrel::RaiseNullReference();
+    static ambrel::Class* const byteClass = ambrel::FindClass(ambrel::GetCorlib(), "System", "Byte");
+    auto* bytes = static_cast<ambrel::ArrayOf<uint8_t>*>(ambrel::NewArray(byteClass, 8));
+    random->NextBytes(bytes);
+    uint64_t value = 0;
+    for (size_t i = 0; i < 8; ++i)
+        value |= static_cast<uint64_t>((*bytes)[i]) << (8 * i);
+    return static_cast<int64_t>(value & 0x7FFFFFFFFFFFFFFFull);
+}
+
 void FloatLimits::Cctor()
 {
     minNormal = 1.17549435e-38f;
@@ -132,6 +145,7 @@ AMBREL_REGISTER(VeltoEngineMathf)
         .Method<&Mathf::DeltaAngle>("DeltaAngle")
         .Method<&Mathf::Approximately>("Approximately")
         .Method<&Mathf::SmoothDamp>("SmoothDamp")
+        .Method<&Mathf::RandomToLong>("RandomToLong")
         .Method<&Mathf::GammaToLinearSpace>("GammaToLinearSpace")
         .Method<&Mathf::LinearToGammaSpace>("LinearToGammaSpace");
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/ClassLibrary.h"
 
 namespace VeltoEngine
 {
@@ -20,6 +21,10 @@ struct Mathf
 {
     static float Epsilon;
     static void Cctor();
+
+    // Eight bytes of the generator as a little-endian integer, top bit
+    // cleared: never negative.
+    static int64_t RandomToLong(ambrel::SystemRandom* random);
 
     static float Sin(float f) { return static_cast<float>(std::sin(static_cast<double>(f))); }
     static float Cos(float f) { return static_cast<float>(std::cos(static_cast<double>(f))); }
@@ -94,3 +99,6 @@ struct Mathf
     }
 };
 }
+
+// The class library's generator, as RandomToLong takes it.
+AMBREL_MANAGED_NAME(ambrel::SystemRandom, "System", "Random")

@@ -1,6 +1,7 @@
 // VeltoEngine.Transform, its child enumerator and VeltoEngine.RectTransform:
 // the internal-call wrappers, the managed layout helpers and the registration.
 #include "managed/engine-api/Objects.h"
+#include "Platform/ambrel/ClassLibrary.h"
 
 namespace VeltoEngine
 {
@@ -498,7 +499,15 @@ AMBREL_REGISTER(VeltoEngineTransforms)
     DefineClass<ambrel::Delegate>(kEngineAssembly, "VeltoEngine", "ReapplyDrivenProperties")
         .NestedIn("VeltoEngine", "RectTransform")
         .Parent("System", "MulticastDelegate")
-        .Flags(kTypePublic | kTypeSealed);
+        .Flags(kTypePublic | kTypeSealed)
+        .RawMethod("Invoke", TypeRefOf<void>(), {TypeRef{"VeltoEngine", "RectTransform"}},
+                   &ambrel::InvokeDelegateInvoker, kMethodPublic | kMethodVirtual)
+        .RawMethod("BeginInvoke", TypeRef{"System", "IAsyncResult"},
+                   {TypeRef{"VeltoEngine", "RectTransform"}, TypeRef{"System", "AsyncCallback"},
+                    TypeRef{"System", "Object"}},
+                   &ambrel::BeginInvokeInvoker, kMethodPublic | kMethodVirtual)
+        .RawMethod("EndInvoke", TypeRefOf<void>(), {TypeRef{"System", "IAsyncResult"}}, &ambrel::EndInvokeInvoker,
+                   kMethodPublic | kMethodVirtual);
 
     DefineClass<RectTransform>(kEngineAssembly, "VeltoEngine", "RectTransform")
         .Parent("VeltoEngine", "Transform")

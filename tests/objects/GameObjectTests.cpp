@@ -345,3 +345,37 @@ TEST(GameObjectConsistency, TransformsAreMadeUniqueAndMovedToTheFront)
         DestroyNow(&go);
     }
 }
+
+// The class summary lets the lookup skip the walk; it must answer as the
+// walk does through every kind of list change.
+TEST(GameObjectComponentLookup, ClassSummaryAnswersAsTheWalk)
+{
+    GameObject& go = NewGameObject("Summary");
+    TestRecorder& recorder = AddTestComponent<TestRecorder>(go);
+    const ClassID queried[] = {kClassTransform,    kClassRectTransform, kClassTestRecorder,
+                               kClassComponent,    kClassMeshFilter,    kClassBehaviour};
+    auto agree = [&](const char* step)
+    {
+        for (ClassID id : queried)
+            EXPECT_EQ(go.FindComponentDerivedFrom(id, GameObject::DerivedClassBits(id)), go.FindComponentDerivedFrom(id))
+                << step << ", class " << id;
+    };
+    agree("attached");
+    EXPECT_EQ(go.FindComponentDerivedFrom(kClassRectTransform, GameObject::DerivedClassBits(kClassRectTransform)),
+              nullptr);
+
+    // Replaced in place through the list: same size, another class.
+    go.GetComponentContainer()[1].classID = kClassMeshFilter;
+    agree("replaced in place");
+    EXPECT_NE(go.FindComponentDerivedFrom(kClassMeshFilter, GameObject::DerivedClassBits(kClassMeshFilter)), nullptr);
+    go.GetComponentContainer()[1].classID = kClassTestRecorder;
+    go.UpdateComponentClassBits();
+    agree("updated");
+
+    go.RemoveComponentAtIndex(1);
+    agree("removed");
+    go.AddComponentSilently(recorder);
+    agree("added silently");
+    go.PostLoad(kPostLoadActivated);
+    agree("after loading");
+}

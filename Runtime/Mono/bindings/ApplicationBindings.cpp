@@ -161,6 +161,12 @@ int32_t Application_Get_Custom_PropInstallMode()
     return ApplicationInfo::GetInstallMode();
 }
 
+// The player cannot tell whether it runs in a sandbox: "unknown".
+int32_t Application_Get_Custom_PropSandboxType()
+{
+    return 0;
+}
+
 ScriptingStringPtr Application_Get_Custom_PropCloudProjectId()
 {
     const PlayerSettings* settings = GetPlayerSettingsPtr();
@@ -261,6 +267,7 @@ void RegisterApplicationBindings()
         {"VeltoEngine.Application::get_version", &Application_Get_Custom_PropVersion},
         {"VeltoEngine.Application::get_bundleIdentifier", &Application_Get_Custom_PropBundleIdentifier},
         {"VeltoEngine.Application::get_installMode", &Application_Get_Custom_PropInstallMode},
+        {"VeltoEngine.Application::get_sandboxType", &Application_Get_Custom_PropSandboxType},
         {"VeltoEngine.Application::get_cloudProjectId", &Application_Get_Custom_PropCloudProjectId},
         {"VeltoEngine.Application::OpenURL", &Application_CUSTOM_OpenURL},
         {"VeltoEngine.Application::set_targetFrameRate", &Application_Set_Custom_PropTargetFrameRate},

@@ -1,6 +1,7 @@
 // Persistent events have no internal calls; their serialized fields carry
 // former names, which scene data written by older builds still uses. The
 // script-field reader looks renamed fields up per serialized type name.
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
@@ -41,6 +42,11 @@ void RegisterPersistentEventSerialization()
         RegisterRenamedField(f.type, f.formerName, f.currentName);
     for (const char* type : kEventClasses)
         RegisterRenamedField(type, "m_PersistentListeners", "m_PersistentListenerGroup");
+    // Named event classes are read under their own names.
+    ScriptingClassPtr base = GetScriptingClassFromImage(ScriptingOpenAssembly(nullptr, "VeltoEngine.dll"),
+                                                        "VeltoEngine.Events", "PersistentEventBase");
+    for (ScriptingClassPtr klass : FindScriptingClassesDerivedFrom(base))
+        RegisterRenamedField(ScriptingClassGetName(klass), "m_PersistentListeners", "m_PersistentListenerGroup");
 }
 
 namespace

@@ -14,6 +14,7 @@
 #include "Runtime/objects/RectTransform.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/Transform.h"
+#include "managed/engine-api/FormatUtility.h"
 #include "managed/engine-api/Objects.h"
 #include "tests/Mono/bindings/BindingTestSupport.h"
 
@@ -283,6 +284,33 @@ TEST_F(ObjectBindings, RectTransformValuesAndLayoutHelpers)
     EXPECT_EQ(native.GetLocalPosition(), position);
     const VE::Rect r = rect->get_rect();
     EXPECT_FLOAT_EQ(r.width, 50.0f);
+
+    // Corners: too short an array is refused with an error and left alone;
+    // a longer one gets elements 0 to 3, clockwise from bottom left.
+    ambrel::Class* vector3 = VE::FindEngineClass("Vector3");
+    auto corners = [&](uintptr_t n)
+    {
+        auto* a = static_cast<ambrel::ArrayOf<VE::Vector3>*>(ambrel::NewArray(vector3, n));
+        for (VE::Vector3& v : *a)
+            v = VE::Vector3{7, 7, 7};
+        return a;
+    };
+    {
+        bindingtest::LogRecorder log;
+        ambrel::ArrayOf<VE::Vector3>* three = corners(3);
+        rect->GetLocalCorners(three);
+        EXPECT_EQ(log.Count("Calling GetLocalCorners with an array that is null or has less than 4 elements."), 1u);
+        for (const VE::Vector3& v : *three)
+            EXPECT_EQ(v.x, 7.0f);
+    }
+    ambrel::ArrayOf<VE::Vector3>* five = corners(5);
+    rect->GetLocalCorners(five);
+    EXPECT_FLOAT_EQ((*five)[0].x, r.x);
+    EXPECT_FLOAT_EQ((*five)[0].y, r.y);
+    EXPECT_FLOAT_EQ((*five)[1].y, r.y + r.height);
+    EXPECT_FLOAT_EQ((*five)[2].x, r.x + r.width);
+    EXPECT_FLOAT_EQ((*five)[3].y, r.y);
+    EXPECT_EQ((*five)[4].x, 7.0f) << "elements past 3 stay";
     VE::EngineObject::DestroyImmediate(go);
 }
 

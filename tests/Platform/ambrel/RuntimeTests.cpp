@@ -114,6 +114,23 @@ struct Faulting : Object
     }
 };
 
+// A generic class, a generic class deriving from its instance for its own
+// parameter, and a named class deriving from one closed instance.
+struct Holder : Object
+{
+    Object* value;
+    int32_t Kind() { return 1; }
+};
+struct Wrapped : Holder
+{
+    Object* extra;
+    int32_t Kind() { return 2; }
+};
+struct IntHolder : Holder
+{
+    int32_t Kind() { return 3; }
+};
+
 std::vector<int> gCalls;
 void Record1()
 {
@@ -131,6 +148,7 @@ AMBREL_MANAGED_NAME(rt::Derived, "Tests", "Derived")
 AMBREL_MANAGED_NAME(rt::Tracked, "Tests", "Tracked")
 AMBREL_MANAGED_NAME(rt::Resource, "Tests", "Resource")
 AMBREL_MANAGED_NAME(rt::Faulting, "Tests", "Faulting")
+AMBREL_MANAGED_NAME(rt::IntHolder, "Tests", "IntHolder")
 
 AMBREL_REGISTER(RuntimeTestClasses)
 {
@@ -161,6 +179,16 @@ AMBREL_REGISTER(RuntimeTestClasses)
     DefineClass<Resource>("Tests.dll", "Tests", "Resource").Field("id", &Resource::id).Finalizer(&Resource::Finalize);
     DefineClass<Faulting>("Tests.dll", "Tests", "Faulting").Field("id", &Faulting::id).Finalizer(&Faulting::Finalize);
     DefineClass<Delegate>("Tests.dll", "Tests", "Callback").Parent("System", "MulticastDelegate");
+    DefineGeneric("Tests.dll", "Tests", "Holder`1", 1, sizeof(Holder))
+        .FieldOfType("value", TypeRef{"", "!0"}, 16)
+        .Method<&Holder::Kind>("Kind", kMethodPublic | kMethodVirtual);
+    DefineGeneric("Tests.dll", "Tests", "Wrapped`1", 1, sizeof(Wrapped))
+        .Parent("Tests", "Holder`1", {TypeRef{"", "!0"}})
+        .Field("extra", &Wrapped::extra)
+        .Method<&Wrapped::Kind>("Kind", kMethodPublic | kMethodVirtual);
+    DefineClass<IntHolder>("Tests.dll", "Tests", "IntHolder")
+        .Parent("Tests", "Holder`1", {TypeRef{"System", "Int32"}})
+        .Method<&IntHolder::Kind>("Kind", kMethodPublic | kMethodVirtual);
     DefineClass("Tests.dll", "Tests", "Recorder", sizeof(Object))
         .Method<&Record1>("Record1")
         .Method<&Record2>("Record2");
@@ -233,6 +261,46 @@ TEST_F(AmbrelRuntime, ElementSizesFollowTheTypeRules)
     EXPECT_EQ(listOfInt->name, "List`1");
     EXPECT_EQ(GetTypeFullName(listOfInt->fields[1]->type), "System.Int32[]");
     EXPECT_EQ(listOfInt->fields[1]->offset, 16);
+}
+
+TEST_F(AmbrelRuntime, ClassesDeriveFromGenericInstances)
+{
+    Image* corlib = GetCorlib();
+    Class* int32 = FindClass(corlib, "System", "Int32");
+    Class* string = FindClass(corlib, "System", "String");
+    Class* holder = K("Holder`1");
+    Class* wrapped = K("Wrapped`1");
+    Class* intHolder = K("IntHolder");
+    ASSERT_TRUE(holder && wrapped && intHolder);
+
+    // A named class derives from the closed instance, whose fields take the argument.
+    Class* holderOfInt = GetGenericInstance(holder, {int32});
+    EXPECT_EQ(intHolder->parent, holderOfInt);
+    EXPECT_EQ(GetTypeFullName(&intHolder->parent->byValue), "Tests.Holder`1<System.Int32>");
+    EXPECT_EQ(GetTypeFullName(intHolder->parent->fields[0]->type), "System.Int32");
+    EXPECT_TRUE(IsSubclassOf(intHolder, holderOfInt));
+    EXPECT_FALSE(IsSubclassOf(intHolder, GetGenericInstance(holder, {string})));
+    EXPECT_EQ(intHolder->parent->parent, FindClass(corlib, "System", "Object"));
+
+    // Each instance of a generic class derives from the instance of its own arguments.
+    for (Class* argument : {int32, string})
+    {
+        Class* instance = GetGenericInstance(wrapped, {argument});
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->parent, GetGenericInstance(holder, {argument})) << argument->name;
+        EXPECT_EQ(instance->parent->fields[0]->type->klass, argument);
+        EXPECT_EQ(instance->fields[0]->offset, 24);
+    }
+
+    // Overrides dispatch through the instance chain.
+    const Method* kind = M(holder, "Kind");
+    EXPECT_EQ(GetVirtualMethod(intHolder, kind), M(intHolder, "Kind"));
+    EXPECT_EQ(GetVirtualMethod(GetGenericInstance(wrapped, {string}), kind), M(wrapped, "Kind"));
+    auto* object = static_cast<rt::IntHolder*>(NewObject(intHolder));
+    Object* exception = nullptr;
+    Object* result = Invoke(GetVirtualMethod(object->klass, kind), object, nullptr, &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(Unbox(result)), 3);
 }
 
 TEST_F(AmbrelRuntime, InvokerPassesArgumentsAndBoxesResults)

@@ -78,13 +78,13 @@ TEST_F(Formatting, CompositeFormatting)
         EXPECT_EQ(apitest::Text(FormatArgs(c.format, {boxedInt, text, BoxByte(255), nullptr})), c.text) << c.format;
 }
 
-TEST_F(Formatting, MalformedFormatsRaiseArgumentErrors)
+TEST_F(Formatting, MalformedFormatsRaiseFormatErrors)
 {
     const char* bad[] = {"{1}", "{0", "{a}", "}", "{0,}", "{-1}"};
     for (const char* format : bad)
-        EXPECT_EQ(apitest::ManagedExceptionOf([&] { FormatArgs(format, {BoxSingle(1.0f)}); }), "ArgumentException")
+        EXPECT_EQ(apitest::ManagedExceptionOf([&] { FormatArgs(format, {BoxSingle(1.0f)}); }), "FormatException")
             << format;
-    EXPECT_EQ(apitest::ManagedExceptionOf([] { FormatArgs("{0:Q}", {BoxSingle(1.0f)}); }), "ArgumentException");
+    EXPECT_EQ(apitest::ManagedExceptionOf([] { FormatArgs("{0:Q}", {BoxSingle(1.0f)}); }), "FormatException");
     EXPECT_EQ(apitest::ManagedExceptionOf([] { FormatUtility::Format(nullptr, nullptr); }), "ArgumentNullException");
 }
 

@@ -138,3 +138,46 @@ TEST(Mathf, ColourSpaceCurvesGoThroughTheEngine)
     }
 }
 }
+
+namespace
+{
+// RandomToLong: the generator's eight bytes with the sign bit cleared; a
+// seeded generator repeats its sequence.
+TEST(Mathf, RandomToLongIsNeverNegativeAndFollowsTheGenerator)
+{
+    apitest::StartEngineApi();
+    ambrel::Class* randomClass = ambrel::FindClass(ambrel::GetCorlib(), "System", "Random");
+    ASSERT_NE(randomClass, nullptr);
+    auto seeded = [&](int32_t seed)
+    {
+        auto* r = static_cast<ambrel::SystemRandom*>(ambrel::NewObject(randomClass));
+        r->CtorSeed(seed);
+        return r;
+    };
+    ambrel::SystemRandom* a = seeded(7);
+    ambrel::SystemRandom* b = seeded(7);
+    bool sawHighBytes = false;
+    for (int i = 0; i < 64; ++i)
+    {
+        const int64_t x = Mathf::RandomToLong(a);
+        EXPECT_GE(x, 0);
+        EXPECT_EQ(x, Mathf::RandomToLong(b));
+        sawHighBytes = sawHighBytes || (x >> 56) != 0;
+    }
+    EXPECT_TRUE(sawHighBytes) << "all eight bytes are used";
+    EXPECT_NE(Mathf::RandomToLong(seeded(8)), Mathf::RandomToLong(seeded(7)));
+    EXPECT_EQ(apitest::ManagedExceptionOf([] { Mathf::RandomToLong(nullptr); }), "NullReferenceException");
+
+    // The generator's ranges.
+    ambrel::SystemRandom* r = seeded(1);
+    for (int i = 0; i < 200; ++i)
+    {
+        const int32_t v = r->NextRange(-3, 4);
+        EXPECT_TRUE(v >= -3 && v < 4) << v;
+        const double d = r->NextDouble();
+        EXPECT_TRUE(d >= 0.0 && d < 1.0) << d;
+    }
+    EXPECT_EQ(r->NextRange(5, 5), 5);
+    EXPECT_EQ(apitest::ManagedExceptionOf([&] { r->NextRange(2, 1); }), "ArgumentOutOfRangeException");
+}
+} // namespace

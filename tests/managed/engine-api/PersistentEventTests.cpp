@@ -2,6 +2,7 @@
 // listeners, the call layer's checks, and the type-name lookup they use.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Runtime/Mono/InternalCallRegistry.h"
+#include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 #include "managed/engine-api/Events.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 
@@ -55,11 +56,17 @@ PersistentEventN* EventTarget::s_Reentered = nullptr;
 struct OtherTarget : EngineObject
 {
 };
+
+// A named event class, as components declare theirs.
+struct FloatEvent : PersistentEventN
+{
+};
 } // namespace eventtest
 
 AMBREL_MANAGED_NAME(eventtest::EventTargetBase, "Tests", "EventTargetBase")
 AMBREL_MANAGED_NAME(eventtest::EventTarget, "Tests", "EventTarget")
 AMBREL_MANAGED_NAME(eventtest::OtherTarget, "Tests", "OtherTarget")
+AMBREL_MANAGED_NAME(eventtest::FloatEvent, "Tests", "FloatEvent")
 
 AMBREL_REGISTER(PersistentEventTestClasses)
 {
@@ -82,7 +89,14 @@ AMBREL_REGISTER(PersistentEventTestClasses)
         .Method<&EventTarget::OnThrow>("OnThrow")
         .Method<&EventTarget::OnFloatReenter>("OnFloatReenter");
     DefineClass<eventtest::OtherTarget>(dll, "Tests", "OtherTarget").Parent("VeltoEngine", "Object");
+    DefineClass<eventtest::FloatEvent>(dll, "Tests", "FloatEvent")
+        .Flags(kTypePublic | kTypeSerializable)
+        .Parent("VeltoEngine.Events", "PersistentEvent`1", {TypeRef{"System", "Single"}})
+        .Method<&VeltoEngine::Events::PersistentEventN::Ctor>(".ctor");
 }
+
+// The event bindings' registration of former field names.
+void RegisterPersistentEventSerialization();
 
 namespace
 {
@@ -215,6 +229,58 @@ TEST_F(PersistentEvents, OneArgumentEventPassesItsArgumentOrTheStoredOne)
     EXPECT_EQ(gCalls, (std::vector<std::string>{"float 5.000000", "float 1.500000", "float 5.000000"}));
     EXPECT_NE(event->ToString(), nullptr);
     EXPECT_NE(apitest::Text(event->m_TypeName).find("PersistentEvent`1"), std::string::npos);
+}
+
+TEST_F(PersistentEvents, NamedEventsAndCachedCallsDeriveFromTheirGenericBases)
+{
+    ambrel::Image* engine = ambrel::FindImage("VeltoEngine.dll");
+    Class* int32 = ambrel::FindClass(ambrel::GetCorlib(), "System", "Int32");
+    Class* cachedOfInt = ambrel::GetGenericInstance(
+        ambrel::FindClass(engine, "VeltoEngine.Events", "CachedArgumentCall`1"), {int32});
+    Class* callOfInt =
+        ambrel::GetGenericInstance(ambrel::FindClass(engine, "VeltoEngine.Events", "EventCall`1"), {int32});
+    ASSERT_NE(cachedOfInt, nullptr);
+    EXPECT_EQ(cachedOfInt->parent, callOfInt);
+    EXPECT_EQ(ambrel::GetTypeFullName(callOfInt->fields[0]->type), "VeltoEngine.Events.EventAction`1<System.Int32>");
+    EXPECT_EQ(cachedOfInt->fields.size(), 1u) << "the delegate field is inherited";
+
+    // A named event class: constructed, stored listeners and runtime ones run
+    // with the event's argument or the stored one.
+    Class* named = VeltoEngine::ManagedClassOf<FloatEvent>();
+    EXPECT_EQ(named->parent, PersistentEventClass({FloatClass()}));
+    auto* event = static_cast<PersistentEventN*>(ambrel::NewObject(named));
+    ambrel::Object* exception = nullptr;
+    ambrel::RunDefaultConstructor(event, &exception);
+    ASSERT_EQ(exception, nullptr);
+    ASSERT_NE(event->m_InvokeArray, nullptr);
+    EXPECT_EQ(event->m_InvokeArray->length, 1u);
+    AddListeners(event, {{ListenerMode::EventArguments, "OnFloat"},
+                         {ListenerMode::IntArgument, "OnInt", nullptr, kCallStateNew, 4}});
+    event->AddListener(NewEventAction(EventActionClass({FloatClass()}), target, MethodOf("OnFloat")));
+    const ambrel::Method* invoke =
+        ambrel::GetMethod(named, "Invoke", ambrel::kBindingInstance | ambrel::kBindingPublic, {FloatClass()});
+    ASSERT_NE(invoke, nullptr);
+    float value = 5.0f;
+    void* args[] = {&value};
+    ambrel::Invoke(invoke, event, args, &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"float 5.000000", "int 4", "float 5.000000"}));
+    EXPECT_NE(apitest::Text(event->m_TypeName).find("Tests.FloatEvent"), std::string::npos);
+}
+
+// Scene data of a named event class under the group's former name is read
+// into the group, as for the generic event classes.
+TEST(PersistentEventData, NamedEventClassesReadTheFormerGroupName)
+{
+    apitest::StartEngineApi();
+    RegisterPersistentEventSerialization();
+    for (const char* type : {"PersistentEvent`1", "FloatEvent"})
+    {
+        const std::set<std::string>* former =
+            FindRenamedFields(GetRenamedFieldRegistry(), type, "m_PersistentListenerGroup");
+        ASSERT_NE(former, nullptr) << type;
+        EXPECT_EQ(former->count("m_PersistentListeners"), 1u) << type;
+    }
 }
 
 TEST_F(PersistentEvents, NestedInvokeKeepsTheOuterArguments)
