@@ -1,6 +1,14 @@
 #include "Classes/VeltoAppController.h"
 
+#include "Classes/DisplayManager.h"
+#include "Classes/GLESSurface.h"
 #include "Classes/OrientationSupport.h"
+#include "Classes/VeltoView.h"
+#include "Classes/VeltoViewController.h"
+#include "Platform/eagl/EAGL.h"
+#include "Runtime/core/log/CommandLine.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Classes/UI/Keyboard.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/ios/ApplicationEvents.h"
@@ -33,7 +41,15 @@ int g_SelectedAPI = apiNone;
 void* g_GLESContext = nullptr;
 void* g_MetalBundle = nullptr;
 void* g_MetalDevice = nullptr;
-GLESContextFactory g_GLESContextFactory = nullptr;
+void* MakeEngineGLESContext(int api)
+{
+    // A desktop core context when asked for; OpenGL ES when none is given.
+    if (HasCommandLineArgument("force-desktop-glcontext"))
+        if (std::unique_ptr<eagl::EAGLContext> desktop = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLCore))
+            return desktop.release();
+    return MakeSharedGLESContext(nullptr, api);
+}
+GLESContextFactory g_GLESContextFactory = &MakeEngineGLESContext;
 
 uikit::UncaughtExceptionHandler g_PreviousExceptionHandler = nullptr;
 bool g_ConsoleRouted = false;
@@ -132,6 +148,7 @@ bool VeltoAppController::DidFinishLaunchingWithOptions(uikit::UIApplication&, co
     SelectRenderingAPI();
     m_Window = std::make_unique<uikit::UIWindow>(uikit::UIScreen::MainScreen().GetBounds());
     m_VeltoView = CreateVeltoView();
+    DisplayManager::Instance().MainDisplay()->CreateWithWindow(m_Window.get(), m_VeltoView.get());
     CreateUI();
     PreStartVelto();
     KeyboardDelegate::Initialize();
@@ -267,9 +284,7 @@ bool VeltoAppController::OpenURL(uikit::UIApplication&, const std::string& url, 
 // ---- view hierarchy -------------------------------------------------------------------
 std::unique_ptr<uikit::UIView> VeltoAppController::CreateVeltoView()
 {
-    auto view = std::make_unique<uikit::UIView>(uikit::UIScreen::MainScreen().GetBounds());
-    view->SetContentScaleFactor(uikit::UIScreen::MainScreen().GetScale());
-    return view;
+    return std::make_unique<VeltoView>();
 }
 
 void VeltoAppController::CreateUI()
@@ -281,11 +296,130 @@ void VeltoAppController::CreateUI()
 void VeltoAppController::ShowGameUI()
 {
     HideSplashScreen();
-    m_RootController = std::make_unique<uikit::UIViewController>();
-    m_RootController->SetView(m_VeltoView.get());
+    uikit::UIViewController* root = CreateRootViewController();
+    m_RootController = root;
+    root->SetView(m_VeltoView.get());
     m_RootView = m_VeltoView.get();
-    m_Window->SetRootViewController(m_RootController.get());
+    if (VeltoView* view = dynamic_cast<VeltoView*>(m_VeltoView.get()))
+        view->RecreateGLESSurface();
+    m_Window->AddSubview(m_RootView);
+    m_Window->SetRootViewController(root);
+    m_Window->BringSubviewToFront(m_RootView);
     g_ShellFlags.appReady = true;
+}
+
+// ---- view handling -------------------------------------------------------------------------
+uikit::UIViewController* VeltoAppController::CreateRootViewControllerForOrientation(int orientation)
+{
+    if (orientation == 0)
+    {
+        uikit::HandleFailureInMethod("-[VeltoAppController createRootViewControllerForOrientation:]",
+                                     "Classes/VeltoAppController+ViewHandling", __LINE__,
+                                     "Bad UIInterfaceOrientation provided");
+        return nullptr;
+    }
+    if (orientation < 1 || orientation > 4)
+    {
+        uikit::HandleFailureInMethod("-[VeltoAppController createVeltoViewControllerForOrientation:]",
+                                     "Classes/VeltoAppController+ViewHandling", __LINE__,
+                                     "bad UIInterfaceOrientation provided");
+        return nullptr;
+    }
+    std::unique_ptr<uikit::UIViewController>& slot = m_ViewControllerForOrientation[orientation];
+    if (!slot)
+        slot = std::make_unique<VeltoFixedOrientationViewController>(orientation);
+    return slot.get();
+}
+
+uikit::UIViewController* VeltoAppController::CreateRootViewController()
+{
+    uikit::UIViewController* controller;
+    if (IsAutorotationRequested())
+    {
+        std::unique_ptr<uikit::UIViewController>& slot = m_ViewControllerForOrientation[0];
+        if (!slot)
+            slot = std::make_unique<VeltoDefaultViewController>();
+        controller = slot.get();
+    }
+    else
+        controller = CreateRootViewControllerForOrientation(ClampOrientation(std::max(GetRequestedOrientation(), 1)));
+    if (m_CurOrientation == 0 && controller != nullptr)
+        UpdateAppOrientation(controller->GetInterfaceOrientation());
+    return controller;
+}
+
+void VeltoAppController::TransitionToViewController(uikit::UIViewController* controller)
+{
+    uikit::UIViewController* from = m_Window->GetRootViewController();
+    if (from != nullptr)
+        from->SetView(nullptr);
+    controller->SetView(m_RootView);
+    m_RootController = controller;
+    m_Window->SetRootViewController(controller);
+    if (m_RootView != nullptr)
+        m_RootView->LayoutSubviews();
+}
+
+void VeltoAppController::InterfaceWillChangeOrientationTo(int orientation)
+{
+    const int old = m_CurOrientation;
+    m_CurOrientation = orientation;
+    if (VeltoView* view = dynamic_cast<VeltoView*>(m_VeltoView.get()))
+        view->WillRotateToOrientation(orientation, old);
+}
+
+void VeltoAppController::InterfaceDidChangeOrientationFrom(int)
+{
+    if (VeltoView* view = dynamic_cast<VeltoView*>(m_VeltoView.get()))
+        view->DidRotate();
+}
+
+void VeltoAppController::UpdateAppOrientation(int orientation)
+{
+    m_CurOrientation = orientation;
+    if (VeltoView* view = dynamic_cast<VeltoView*>(m_VeltoView.get()))
+    {
+        view->WillRotateToOrientation(orientation, 0);
+        view->DidRotate();
+    }
+}
+
+void VeltoAppController::OrientInterface(int orientation)
+{
+    uikit::UIViewController* root = m_Window != nullptr ? m_Window->GetRootViewController() : nullptr;
+    if (orientation == m_CurOrientation && root != m_ViewControllerForOrientation[0].get())
+        return;
+    if (g_ShellFlags.appReady)
+        if (GfxDevice* device = PeekGfxDevice())
+            device->FinishRendering();
+    KeyboardDelegate::StartReorientation();
+    const int old = m_CurOrientation;
+    InterfaceWillChangeOrientationTo(orientation);
+    if (uikit::UIViewController* controller = CreateRootViewControllerForOrientation(orientation))
+    {
+        controller->SetInterfaceOrientation(orientation);
+        TransitionToViewController(controller);
+    }
+    InterfaceDidChangeOrientationFrom(old);
+    KeyboardDelegate::FinishReorientation();
+}
+
+void VeltoAppController::CheckOrientationRequest()
+{
+    if (m_Window == nullptr || m_RootView == nullptr)
+        return;
+    if (IsAutorotationRequested())
+    {
+        if (m_Window->GetRootViewController() == m_ViewControllerForOrientation[0].get() &&
+            m_ViewControllerForOrientation[0])
+            return;
+        TransitionToViewController(CreateRootViewController());
+        uikit::UIViewController::AttemptRotationToDeviceOrientation();
+        return;
+    }
+    const int requested = GetRequestedOrientation();
+    if (requested >= 1)
+        OrientInterface(ClampOrientation(requested));
 }
 
 // ---- rendering --------------------------------------------------------------------------
@@ -362,6 +496,9 @@ void VeltoAppController::Repaint()
     // Orientation requests and surface rebuilds are applied here once the
     // rendering view exists.
     ShowKeyboardIfRequested();
+    CheckOrientationRequest();
+    if (VeltoView* view = dynamic_cast<VeltoView*>(m_VeltoView.get()))
+        view->RecreateGLESSurfaceIfNeeded();
     if (!m_Engine->IsPaused())
         RepaintFrame();
 }
@@ -375,9 +512,18 @@ void VeltoAppController::RepaintFrame()
 void VeltoAppController::CallbackGfxInited()
 {
     g_ShellFlags.gfxInited = true;
+    if (g_SelectedAPI == apiOpenGLES2 || g_SelectedAPI == apiOpenGLES3)
+        InitRenderingGLES(g_SelectedAPI);
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    m_MainDisplaySurface = main != nullptr ? main->GetSurface() : nullptr;
     ShouldAttachRenderDelegate();
     if (m_RenderDelegate)
         m_RenderDelegate->MainDisplayInited(m_MainDisplaySurface);
+    if (VeltoView* view = dynamic_cast<VeltoView*>(m_VeltoView.get()); view != nullptr && m_MainDisplaySurface)
+    {
+        view->RecreateGLESSurface();
+        m_MainDisplaySurface->allowScreenshot = 1;
+    }
 }
 
 void VeltoAppController::CallbackPresent(const VeltoFrameStats*)
@@ -385,6 +531,7 @@ void VeltoAppController::CallbackPresent(const VeltoFrameStats*)
     if (g_ShellFlags.skipPresent || g_ShellFlags.didResignActive)
         return;
     ++m_PresentCount;
+    DisplayManager::Instance().Present();
 }
 
 void VeltoAppController::CallbackFramerateChange(int32_t frameRate)
@@ -479,6 +626,8 @@ void ShellInitRendering()
     int width = 0, height = 0;
     ShellGetDefaultResolution(&width, &height);
     RequestResolution(width, height);
+    if (g_SelectedAPI == apiOpenGLES2 || g_SelectedAPI == apiOpenGLES3)
+        DisplayManager::Instance().MainDisplay()->InitRendering();
 }
 
 uikit::UIViewController* ShellGetRootViewController()

@@ -88,6 +88,19 @@ public:
     // The picture shown over the game while inactive; none by default.
     virtual std::unique_ptr<uikit::UIView> CreateSnapshotView() { return nullptr; }
 
+    // ---- view handling --------------------------------------------------------------
+    // The root view controllers: slot 0 auto-rotating, 1..4 one orientation
+    // each; made on first use and kept.
+    uikit::UIViewController* CreateRootViewControllerForOrientation(int orientation);
+    uikit::UIViewController* CreateRootViewController();
+    void TransitionToViewController(uikit::UIViewController* controller);
+    void InterfaceWillChangeOrientationTo(int orientation);
+    void InterfaceDidChangeOrientationFrom(int orientation);
+    void UpdateAppOrientation(int orientation);
+    void OrientInterface(int orientation);
+    // The engine's orientation request, honoured at every repaint.
+    void CheckOrientationRequest();
+
     // ---- rendering ----------------------------------------------------------------------
     void SelectRenderingAPI();
     int GetRenderingAPI();
@@ -104,7 +117,7 @@ public:
     uikit::UIWindow* GetWindow() const { return m_Window.get(); }
     uikit::UIView* GetVeltoView() const { return m_VeltoView.get(); }
     uikit::UIView* GetRootView() const { return m_RootView; }
-    uikit::UIViewController* GetRootViewController() const { return m_RootController.get(); }
+    uikit::UIViewController* GetRootViewController() const { return m_RootController; }
     uikit::UIView* GetSnapshotView() const { return m_SnapshotView.get(); }
     VeltoDisplaySurfaceBase* GetMainDisplaySurface() const { return m_MainDisplaySurface; }
     int GetInterfaceOrientation() const { return m_CurOrientation; }
@@ -122,10 +135,12 @@ private:
     std::unique_ptr<uikit::CADisplayLink> m_DisplayLink;
     std::unique_ptr<uikit::UIWindow> m_Window;
     uikit::UIView* m_RootView = nullptr;
-    std::unique_ptr<uikit::UIViewController> m_RootController;
+    // One of the cached controllers below.
+    uikit::UIViewController* m_RootController = nullptr;
     std::unique_ptr<uikit::UIView> m_SnapshotView;
     VeltoDisplaySurfaceBase* m_MainDisplaySurface = nullptr;
     int m_CurOrientation = 1;
+    std::unique_ptr<uikit::UIViewController> m_ViewControllerForOrientation[5];
     std::shared_ptr<RenderPluginDelegate> m_RenderDelegate;
     uint64_t m_PresentCount = 0;
 };

@@ -29,7 +29,9 @@ void PrintUsage()
                 "  -stackTraceLogType <type>   source detail on log lines: None, ScriptOnly (default) or Full\n"
                 "  -screenWidth <px> -screenHeight <px> -screenScale <s> -screenDPI <dpi>\n"
                 "                              the headless main screen (750 x 1334, scale 2, 326 DPI)\n"
-                "  -no-extensions              GLES: treat every driver extension as absent\n");
+                "  -no-extensions              GLES: treat every driver extension as absent\n"
+                "  -force-clamped              GLES: use only what the API level itself guarantees\n"
+                "  -force-desktop-glcontext    render through a desktop OpenGL core context\n");
 }
 
 // The data folder named on the command line ("--data DIR"), else empty.

@@ -71,7 +71,9 @@ Display& GetDisplay()
 
 EGLConfig ChooseConfig(EGLDisplay display, EAGLRenderingAPI api)
 {
-    const EGLint renderable = api == kEAGLRenderingAPIOpenGLES3 ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_ES2_BIT;
+    const EGLint renderable = api == kEAGLRenderingAPIOpenGLCore   ? EGL_OPENGL_BIT
+                              : api == kEAGLRenderingAPIOpenGLES3 ? EGL_OPENGL_ES3_BIT
+                                                                  : EGL_OPENGL_ES2_BIT;
     // No surface is ever made, so any surface type will do (the default
     // asks for windows, which this platform has none of).
     const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_DONT_CARE, EGL_RENDERABLE_TYPE, renderable, EGL_RED_SIZE, 8,
@@ -88,6 +90,24 @@ EGLContext MakeEGLContext(EGLDisplay display, EAGLRenderingAPI api, EGLContext s
     EGLConfig config = ChooseConfig(display, api);
     if (config == nullptr)
         return EGL_NO_CONTEXT;
+    if (api == kEAGLRenderingAPIOpenGLCore)
+    {
+        if (!eglBindAPI(EGL_OPENGL_API))
+            return EGL_NO_CONTEXT;
+        static const EGLint kVersions[][2] = {{4, 5}, {4, 3}, {4, 1}, {3, 3}, {3, 2}};
+        EGLContext context = EGL_NO_CONTEXT;
+        for (const EGLint* v : kVersions)
+        {
+            const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, v[0], EGL_CONTEXT_MINOR_VERSION, v[1],
+                                         EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                         EGL_NONE};
+            context = eglCreateContext(display, config, share, attributes);
+            if (context != EGL_NO_CONTEXT)
+                break;
+        }
+        eglBindAPI(EGL_OPENGL_ES_API);
+        return context;
+    }
     if (!eglBindAPI(EGL_OPENGL_ES_API))
         return EGL_NO_CONTEXT;
     const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, api == kEAGLRenderingAPIOpenGLES3 ? 3 : 2, EGL_NONE};
@@ -178,8 +198,16 @@ bool EAGLContext::SetCurrentContext(EAGLContext* context)
     EGLDisplay display = GetDisplay().display;
     if (display == EGL_NO_DISPLAY)
         return context == nullptr;
+    // EGL makes current (and releases) the context of the thread's bound API.
+    const EAGLContext* apiOf = context != nullptr ? context : t_Current;
+    const bool desktop = apiOf != nullptr && apiOf->m_API == kEAGLRenderingAPIOpenGLCore;
+    if (desktop)
+        eglBindAPI(EGL_OPENGL_API);
     EGLContext handle = context != nullptr ? static_cast<EGLContext>(context->m_Context) : EGL_NO_CONTEXT;
-    if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, handle))
+    const bool ok = eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, handle);
+    if (desktop)
+        eglBindAPI(EGL_OPENGL_ES_API);
+    if (!ok)
         return false;
     t_Current = context;
     return true;

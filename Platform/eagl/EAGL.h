@@ -14,6 +14,9 @@ enum EAGLRenderingAPI
 {
     kEAGLRenderingAPIOpenGLES2 = 2,
     kEAGLRenderingAPIOpenGLES3 = 3,
+    // A desktop OpenGL core-profile context (4.5 down to 3.2, the newest the
+    // driver gives); not an iOS API, for the desktop-context option.
+    kEAGLRenderingAPIOpenGLCore = 100,
 };
 
 // Pixel formats of a layer's drawable.

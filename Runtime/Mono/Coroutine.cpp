@@ -228,9 +228,25 @@ void Coroutine::WaitFor(Coroutine* c, ScriptingObjectPtr value)
             return;
         }
     }
-    // Anything else, web downloads included while they do not exist here,
-    // resumes next frame.
+    if (IsOfClass(klass, common.www))
+    {
+        // A disposed download ends the coroutine.
+        void* request = *reinterpret_cast<void**>(fields);
+        CoroutineWebDownloadHooks& web = GetCoroutineWebDownloadHooks();
+        if (request == nullptr || web.callWhenDone == nullptr)
+            return;
+        AddReference(c);
+        web.callWhenDone(request, c->owner, c, &Coroutine::Release);
+        return;
+    }
+    // Anything else resumes next frame.
     QueueContinue(c, kRunDynamicFrameRate | kWaitForNextFrame, 0.0f);
+}
+
+CoroutineWebDownloadHooks& GetCoroutineWebDownloadHooks()
+{
+    static CoroutineWebDownloadHooks hooks;
+    return hooks;
 }
 
 void Coroutine::Release(void* record)
@@ -484,7 +500,10 @@ void MonoBehaviour::StopAllCoroutines()
     if (m_Coroutines.next == nullptr || m_Coroutines.next == &m_Coroutines)
         return;
     if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
-        calls->CancelCallDelayedAny(GetInstanceID(), &ContinueCoroutine, &ContinueCoroutine);
+    {
+        DelayedCallFunction webCheck = GetCoroutineWebDownloadHooks().doneCheck;
+        calls->CancelCallDelayedAny(GetInstanceID(), &ContinueCoroutine, webCheck ? webCheck : &ContinueCoroutine);
+    }
     while (m_Coroutines.next != nullptr && m_Coroutines.next != &m_Coroutines)
         Coroutine::Detach(CoroutineFromListNode(m_Coroutines.next));
 }

@@ -41,6 +41,18 @@ struct Coroutine
 
 Coroutine* CoroutineFromListNode(CoroutineListNode* node);
 
+// Waiting on a web download: the online module, which owns the requests,
+// fills these.
+struct CoroutineWebDownloadHooks
+{
+    // Holds the request and calls ContinueCoroutine(owner, coroutine) once it
+    // is done; the clean-up runs either way.
+    void (*callWhenDone)(void* request, Object* owner, void* coroutine, void (*cleanup)(void*)) = nullptr;
+    // The delayed-call function of those waits (StopAllCoroutines cancels it).
+    void (*doneCheck)(Object* owner, void* userData) = nullptr;
+};
+CoroutineWebDownloadHooks& GetCoroutineWebDownloadHooks();
+
 // The delayed-call callback of every continuation.
 void ContinueCoroutine(Object* object, void* coroutine);
 

@@ -2,6 +2,7 @@
 // Plain data shared by the device interface, its back ends and its callers:
 // renderer ids, topologies, shader stages, surfaces, draw ranges and buffer
 // records. No behaviour beyond trivial helpers.
+#include "Runtime/objects/TransformScaleKind.h"
 #include "Runtime/objects/services/GfxDeviceServices.h"
 
 #include <cstdint>
@@ -54,14 +55,7 @@ enum GfxClearFlags : uint32_t
     kGfxClearAll = kGfxClearColor | kGfxClearDepth | kGfxClearStencil,
 };
 
-// Transform type bits passed with a world matrix.
-enum TransformType : uint32_t
-{
-    kNoScaleTransform = 0,
-    kUniformScaleTransform = 1u << 0,
-    kNonUniformScaleTransform = 1u << 1,
-    kOddNegativeScaleTransform = 1u << 2,
-};
+// Transform type bits passed with a world matrix: TransformScaleKind.
 
 enum : int32_t
 {

@@ -5,13 +5,18 @@
 #include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/DeviceInfo.h"
+#include "Runtime/ios/GLESContextGlue.h"
+#include "Runtime/ios/HardwareStatistics.h"
+#include "Runtime/ios/iPhoneWWW.h"
 #include "Runtime/ios/InputHost.h"
 #include "Runtime/ios/NativeMessageQueue.h"
 #include "Runtime/ios/PlatformPaths.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/ios/ShellFunctions.h"
 #include "Runtime/ios/TouchInput.h"
+#include "Runtime/online/CachingManager.h"
 #include "Runtime/player/PlayerLoop.h"
+#include "Runtime/player/PlayerStartup.h"
 
 namespace
 {
@@ -72,6 +77,11 @@ void RegisterPlatformLayer()
     player.syncPreferences = &SyncPreferences;
     player.shutdownInput = &ShutdownTouchInput;
     player.hideKeyboard = &ShellKeyboardHide;
+    player.sendHardwareStatistics = [] { SendHardwareStatistics(GetPlayerState()); };
 
     GetQualitySettingsHooks().getPreferenceInt = &PreferenceInt;
+
+    InstallGLESContextGlue();
+    WWW::SetFactory(&CreateIPhoneWWW);
+    SetCacheLibraryPathProvider(&ShellGetLibraryPath);
 }

@@ -1,6 +1,7 @@
 #include "Runtime/ios/PlatformUtilities.h"
 
 #include "Platform/uikit/UIKit.h"
+#include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/ShellFunctions.h"
 #include "Runtime/player/PlayerLoop.h"
@@ -34,7 +35,14 @@ void NotifyPresentStatistics()
     stats.animationTicks = t.animationTicks;
     stats.renderTicks = t.renderTicks;
     stats.fixedStepCount = t.fixedStepCount;
-    // The device's counters join once a device keeps them.
+    if (const GfxDevice* device = PeekRealGfxDevice())
+    {
+        const GfxDeviceStats& frame = device->GetFrameStats();
+        stats.drawCalls = static_cast<int32_t>(frame.counters.drawCalls);
+        stats.batches = static_cast<int32_t>(frame.counters.batches);
+        stats.triangles = static_cast<int32_t>(frame.counters.triangles);
+        stats.vertices = static_cast<int32_t>(frame.counters.vertices);
+    }
     ShellNotifyPresent(&stats);
 }
 

@@ -23,6 +23,10 @@ void ShellNotifyFramerateChange(int32_t frameRate);
 // The device's default resolution is requested when the engine's device is
 // made (the main display's set-up follows with the display manager).
 void ShellInitRendering();
+// The engine's OpenGL ES context made when the API was chosen, and the main
+// display's (null before the display's rendering is initialised).
+void* ShellGetGLESContext();
+void* ShellMainDisplayGLESContext();
 uikit::UIViewController* ShellGetRootViewController();
 uikit::UIView* ShellGetMainView();
 // The orientation code of the main view's content (1 before its first

@@ -44,10 +44,12 @@ GameObject* CreatePrimitiveNamed(const char* name, int type)
     const PrimitiveRow& row = kPrimitives[type];
     GameObject& go = CreateGameObject(name, "MeshFilter", row.collider, "MeshRenderer", nullptr);
 
-    if (MeshFilter* filter = static_cast<MeshFilter*>(go.FindComponentDerivedFrom(kClassMeshFilter)))
+    RendererServiceFunctions& services = GetRendererServices();
+    Component* filter = go.FindComponentDerivedFrom(kClassMeshFilter);
+    if (filter != nullptr && services.setMeshFilterMesh != nullptr)
     {
         Object* mesh = GetBuiltinResource(kClassMesh, row.mesh);
-        filter->SetSharedMesh(mesh ? mesh->GetInstanceID() : 0);
+        services.setMeshFilterMesh(*filter, mesh ? mesh->GetInstanceID() : 0);
     }
 
     if (type == kPrimitiveCapsule || type == kPrimitiveCylinder)
@@ -63,10 +65,11 @@ GameObject* CreatePrimitiveNamed(const char* name, int type)
             InitializeNewObject(*collider);
     }
 
-    if (Renderer* renderer = static_cast<Renderer*>(go.FindComponentDerivedFrom(kClassRenderer)))
+    Component* renderer = go.FindComponentDerivedFrom(kClassRenderer);
+    if (renderer != nullptr && services.getMaterialCount != nullptr && services.setMaterial != nullptr)
     {
-        if (renderer->GetMaterialCount() > 0)
-            renderer->SetMaterial(GetDefaultMaterialInstanceID(), 0);
+        if (services.getMaterialCount(*renderer) > 0)
+            services.setMaterial(*renderer, GetDefaultMaterialInstanceID(), 0);
     }
     return &go;
 }

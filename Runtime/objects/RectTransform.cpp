@@ -162,10 +162,11 @@ void RectTransform::ContextReset()
     Velto::GameObject* go = GetGameObjectPtr();
     if (go == nullptr)
         return;
-    SpriteRenderer* renderer = static_cast<SpriteRenderer*>(go->FindComponentExact(kClassSpriteRenderer));
-    if (renderer == nullptr)
+    Velto::Component* renderer = go->FindComponentExact(kClassSpriteRenderer);
+    RendererServiceFunctions& services = GetRendererServices();
+    if (renderer == nullptr || services.getSpriteRendererSprite == nullptr)
         return;
-    Sprite* sprite = renderer->GetSprite().Get();
+    Sprite* sprite = services.getSpriteRendererSprite(*renderer);
     if (sprite == nullptr)
     {
         SetSizeDelta(Vector2f(1.0f, 1.0f));

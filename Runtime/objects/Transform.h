@@ -10,18 +10,11 @@
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/TransformScaleKind.h"
 
 #include <cstdint>
 #include <string>
 
-// Scale classification bits.
-enum TransformScaleKind : uint8_t
-{
-    kNoScaleTransform = 0,
-    kUniformScaleTransform = 1,
-    kNonUniformScaleTransform = 2,
-    kOddNegativeScaleTransform = 4,
-};
 
 // Change bits carried by SendTransformChanged and "OnTransformChanged".
 enum TransformChangeMask : int

@@ -5,7 +5,7 @@
 #include "Runtime/core/math/RendererBounds.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/meshes/SpriteRenderer.h"
 #include "Runtime/physics/Collider2D.h"
 
 #include <box2d/box2d.h>
@@ -142,7 +142,7 @@ void PolygonCollider2D::ContextReset()
     if (SpriteRenderer* renderer =
             static_cast<SpriteRenderer*>(GetGameObject().FindComponentDerivedFrom(kClassSpriteRenderer)))
     {
-        if (Sprite* sprite = renderer->GetSprite().Get())
+        if (Sprite* sprite = renderer->GetSprite())
         {
             if (m_Points.GenerateFromSprite(*sprite, Vector2f(0.0f, 0.0f), 200, 1, 0.25f) &&
                 m_Points.GetPathCount() > 0)

@@ -1,8 +1,6 @@
 #pragma once
 // What scripts reach of asset bundles: the request that creates a bundle and
-// the loads of assets stored in one. The bundle class has no container yet,
-// so a bundle holds no assets; the entry points are the ones its container
-// will answer.
+// the loads of assets stored in one (Runtime/online/AssetBundle.h answers).
 #include "Runtime/objects/AsyncOperation.h"
 #include "Runtime/objects/ObjectDefines.h"
 #include "Runtime/objects/ScriptingTypes.h"

@@ -3,8 +3,12 @@
 #include "Runtime/camera/CameraModule.h"
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/gfx/gles/GLES.h"
 #include "Runtime/gfx/threaded/GfxDeviceThreaded.h"
+#include "Runtime/meshes/LocalWind.h"
+#include "Runtime/meshes/Meshes.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
+#include "Runtime/online/Online.h"
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/TimeManager.h"
@@ -32,13 +36,17 @@ void RegisterEngineModules()
     // order run in the order they are added here.
     RegisterObjectModel();
     RegisterGfxDevice();
+    RegisterGfxDeviceGLES();
     RegisterGfxDeviceClient();
     RegisterShaders();
+    RegisterMeshes();
+    GetPlayerLoopHooks().slots[kHookWindUpdate] = &WindUpdateHook;
     RegisterPhysics2D();
     GetPlayerLoopHooks().slots[kHookPhysics2DFixedStep] = &Physics2DFixedStepHook;
     GetPlayerLoopHooks().slots[kHookPhysics2DInterpolate] = &Physics2DInterpolateHook;
     RegisterCameraModule();
     SetLodTimeSource(&GetTimeSinceStartup);
+    RegisterOnline();
     RegisterPlayer();
     RegisterPlatformLayer();
     RegisterScriptingBindings();

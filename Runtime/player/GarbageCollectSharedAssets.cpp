@@ -14,7 +14,7 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/player/LoadOperationBackend.h"
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/shaders/Material.h"
@@ -204,8 +204,8 @@ void GenericSlowGarbageCollector::ScanObject(uint32_t index)
             MeshRenderer& renderer = *static_cast<MeshRenderer*>(obj);
             markGameObject(renderer);
             for (int i = 0; i < renderer.GetMaterialCount(); ++i)
-                MarkReachable(renderer.GetMaterial(i));
-            MarkReachable(renderer.GetSharedMesh());
+                MarkReachable(renderer.GetMaterial(i).GetInstanceID());
+            MarkReachable(renderer.GetSharedMeshID());
             return;
         }
         case kClassMeshFilter:

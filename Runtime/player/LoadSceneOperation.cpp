@@ -18,6 +18,7 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/services/ModuleServices.h"
+#include "Runtime/online/AssetBundleManager.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PreloadData.h"
 #include "Runtime/player/TimeManager.h"
@@ -72,6 +73,8 @@ void LoadSceneOperation::Perform()
             const PreloadData& data = *static_cast<PreloadData*>(obj);
             for (const PPtr<Object>& asset : data.m_Assets)
                 m_PreloadList.push_back(asset.GetInstanceID());
+            // What the bundles named as dependencies give for these assets.
+            GetAssetBundleManager().CollectPreloadObjects(data.m_Dependencies, m_PreloadList, false);
         }
     }
 

@@ -15,6 +15,7 @@
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
+#include "Runtime/online/WebStream.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/GUIEventManager.h"
 #include "Runtime/player/InputManager.h"
@@ -239,6 +240,7 @@ void PlayerLoop()
     }
     const bool playing = IsWorldPlaying();
 
+    UpdateWebStreams();
     UpdatePreloading();
     ReleaseUnusedTemporaryRenderTextures(kTemporaryRenderTextureMaxUnusedFrames);
 

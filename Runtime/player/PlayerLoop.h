@@ -71,6 +71,7 @@ struct PlayerPlatformHooks
     PlayerLoopHook syncPreferences;          // at cleanup, before the engine's managers go
     PlayerLoopHook shutdownInput;            // at cleanup, after the scripting runtime
     PlayerLoopHook hideKeyboard;             // a single-scene load, before the new scene integrates
+    PlayerLoopHook sendHardwareStatistics;   // graphics start-up, once the device exists
 };
 PlayerPlatformHooks& GetPlayerPlatformHooks();
 

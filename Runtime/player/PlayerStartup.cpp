@@ -34,6 +34,7 @@
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/services/ModuleServices.h"
+#include "Runtime/online/WWW.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/player/EngineRegistration.h"
@@ -267,6 +268,8 @@ bool PlayerInitEngineGraphics()
         ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
+    if (PlayerLoopHook send = GetPlayerPlatformHooks().sendHardwareStatistics)
+        send();
     const EngineString error = PlayerLoadGlobalManagers("mainData", ~0u);
     if (!error.empty())
     {
@@ -383,6 +386,8 @@ bool PlayerCleanup(bool force)
         platform.shutdownInput();
     FreeCoroutinesAwaitingFinalizers();
     CleanupPersistentManager();
+    if (WWW* request = gPlayerState.hardwareStatisticsRequest)
+        request->Release();
     gPlayerState.hardwareStatisticsRequest = nullptr;
     return true;
 }

@@ -7,6 +7,10 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/camera/QualitySettings.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/MeshRenderer.h"
+#include "Runtime/meshes/SkinnedMeshRenderer.h"
+#include "Runtime/meshes/SpriteRenderer.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
@@ -18,6 +22,7 @@
 #include "Runtime/objects/Texture.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/online/AssetBundle.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/EngineRegistration.h"
 #include "Runtime/player/InputManager.h"
@@ -52,12 +57,12 @@ const ClassRegistrationRow kClassRows[] = {
     {18, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(20, "Camera", 8, PlaceholderBehaviour, false),
     {21, &Material::RegisterClass, nullptr, nullptr, &Material::CleanupClass},
-    {23, &MeshRenderer::RegisterClass, nullptr, nullptr, nullptr},
-    {25, &Renderer::RegisterClass, nullptr, nullptr, nullptr},
+    {23, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass, nullptr, nullptr},
+    {25, &Renderer::RegisterClass, &Renderer::InitializeClass, &Renderer::PostInitializeClass, &Renderer::CleanupClass},
     {27, &Texture::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(28, "Texture2D", 27, PlaceholderTexture, false),
     VELTO_PLACEHOLDER_CLASS(30, "GraphicsSettings", 6, GlobalGameManager, false),
-    {33, &MeshFilter::RegisterClass, nullptr, nullptr, nullptr},
+    {33, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr, nullptr},
     {43, &Mesh::RegisterClass, nullptr, nullptr, nullptr},
     {47, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr},
     {48, &Shader::RegisterClass, nullptr, nullptr, nullptr},
@@ -95,9 +100,10 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(132, "GUIText", 133, PlaceholderBehaviour, false),
     VELTO_PLACEHOLDER_CLASS(133, "GUIElement", 8, PlaceholderBehaviour, true),
     VELTO_PLACEHOLDER_CLASS(135, "SphereCollider", 56, Velto::Component, false),
-    VELTO_PLACEHOLDER_CLASS(137, "SkinnedMeshRenderer", 25, Renderer, false),
+    {137, &SkinnedMeshRenderer::RegisterClass, &SkinnedMeshRenderer::InitializeClass, nullptr,
+     &SkinnedMeshRenderer::CleanupClass},
     {141, &BuildSettings::RegisterClass, nullptr, nullptr, nullptr},
-    VELTO_PLACEHOLDER_CLASS(142, "AssetBundle", 130, NamedObject, false),
+    {142, &AssetBundle::RegisterClass, nullptr, nullptr, nullptr},
     {147, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(149, "NetworkManager", 6, GlobalGameManager, false),
     {150, &PreloadData::RegisterClass, nullptr, nullptr, nullptr},
@@ -105,9 +111,9 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(157, "LightmapSettings", 3, LevelGameManager, false),
     VELTO_PLACEHOLDER_CLASS(180, "AudioBehaviour", 8, PlaceholderBehaviour, true),
     VELTO_PLACEHOLDER_CLASS(198, "ParticleSystem", 2, Velto::Component, false),
-    VELTO_PLACEHOLDER_CLASS(199, "ParticleSystemRenderer", 25, Renderer, false),
+    VELTO_PLACEHOLDER_CLASS(199, "ParticleSystemRenderer", 25, PlaceholderRenderer, false),
     VELTO_PLACEHOLDER_CLASS(207, "Motion", 130, NamedObject, true),
-    {212, &SpriteRenderer::RegisterClass, nullptr, nullptr, nullptr},
+    {212, &SpriteRenderer::RegisterClass, &SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass},
     {213, &Sprite::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(222, "CanvasRenderer", 2, Velto::Component, false),
     VELTO_PLACEHOLDER_CLASS(223, "Canvas", 8, PlaceholderBehaviour, false),

@@ -35,6 +35,7 @@ struct NameTable
 std::atomic<NameTable*> gTable{nullptr};
 std::shared_mutex gTableMutex;
 int gNextUserIndex = 0; // not reset at shut-down
+std::atomic<bool> gMainStarted{false};
 
 struct PendingName
 {
@@ -89,6 +90,12 @@ int InternLocked(NameTable& table, const char* name)
 void FastPropertyName::Init(FastPropertyName* target, const char* name)
 {
     NameTable* table = gTable.load(std::memory_order_acquire);
+    if (table == nullptr && gMainStarted)
+    {
+        // Past static initialisation nothing fills the queue later: intern now.
+        InitializePropertyNameTable();
+        table = gTable.load(std::memory_order_acquire);
+    }
     if (table == nullptr)
     {
         PendingQueue().push_back(PendingName{target, name});
@@ -198,4 +205,9 @@ int GetPendingPropertyNameCount()
 int InternShaderPropertyName(const char* name)
 {
     return FastPropertyName::IndexForName(name);
+}
+
+void NotePropertyNamesPastStaticInitialization(bool past)
+{
+    gMainStarted = past;
 }

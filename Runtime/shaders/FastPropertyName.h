@@ -4,29 +4,10 @@
 // Interning and lookups may run on the loading thread and the main thread at
 // once: lookups of known names take a shared lock, new names an exclusive one,
 // and name texts are read without a lock.
+#include "Runtime/objects/services/ShaderPropertyNames.h"
+
 #include <cstdint>
 
-struct FastPropertyName
-{
-    FastPropertyName() = default;
-    explicit FastPropertyName(const char* name) { Init(this, name); }
-
-    // Interns name into target (queued until the table exists).
-    static void Init(FastPropertyName* target, const char* name);
-    void Init(const char* name) { Init(this, name); }
-    static int IndexForName(const char* name);
-    // "<noninit>" for -1 and for indices never handed out.
-    static const char* GetName(int index);
-    const char* GetName() const { return GetName(index); }
-    static void FindByNameHash(FastPropertyName* target, uint32_t hash);
-
-    bool IsBuiltin() const { return index >= 0 && (index & 0xC0000000) != 0; }
-    bool IsValid() const { return index != -1; }
-    bool operator==(const FastPropertyName& o) const { return index == o.index; }
-    bool operator<(const FastPropertyName& o) const { return index < o.index; }
-
-    int32_t index = -1;
-};
 
 enum : int32_t
 {
@@ -48,3 +29,6 @@ void CleanupPropertyNameTable();
 bool IsPropertyNameTableInitialized();
 // Names queued before start-up (tests).
 int GetPendingPropertyNameCount();
+// Called once main runs (the shader module's registration): names interned
+// before start-up from then on create the table instead of waiting.
+void NotePropertyNamesPastStaticInitialization(bool past = true);

@@ -146,8 +146,13 @@ bool IsSubProgramForOtherAPI(const ParseContext* ctx, const char* text)
             {
                 // No list recorded by the back end: the renderer's own word,
                 // rather than no program at all.
-                const char* own = ctx->rendererType == 8 ? "gles " : ctx->rendererType == 11 ? "gles3 " : "glcore ";
-                return std::strstr(text, own) == nullptr;
+                if (ctx->rendererType == 8)
+                    return std::strstr(text, "gles ") == nullptr;
+                if (ctx->rendererType == 11)
+                    return std::strstr(text, "gles3 ") == nullptr;
+                // Desktop contexts take ES programs too.
+                return std::strstr(text, "glcore ") == nullptr && std::strstr(text, "gles ") == nullptr &&
+                       std::strstr(text, "gles3 ") == nullptr;
             }
             for (int i = 0; i < caps.shaderRendererNameCount && i < GfxCaps::kMaxShaderRendererNames; ++i)
                 if (!caps.shaderRendererNames[i].empty() && std::strstr(text, caps.shaderRendererNames[i].c_str()) != nullptr)

@@ -41,6 +41,7 @@ void StopLanguage(void*)
 
 void RegisterShaders()
 {
+    NotePropertyNamesPastStaticInitialization();
     AddStartupShutdownEntry(&StartPassContext, &StopPassContext, -1, nullptr);
     AddStartupShutdownEntry(&StartPropertyNames, &StopPropertyNames, 0, nullptr);
     AddStartupShutdownEntry(&StartLanguage, &StopLanguage, 0, nullptr);

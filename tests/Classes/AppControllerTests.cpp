@@ -3,6 +3,8 @@
 // and the notifications it posts.
 #include "Classes/OrientationSupport.h"
 #include "Classes/VeltoAppController.h"
+#include "Classes/VeltoViewController.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/ios/PlatformUtilities.h"
 
 #include <algorithm>
@@ -336,4 +338,33 @@ TEST_F(AppController, ShellHelpers)
     EXPECT_EQ(parent.GetSubviews().size(), 1u) << "at most one indicator";
     ShellHideActivityIndicator();
     EXPECT_TRUE(parent.GetSubviews().empty());
+}
+
+TEST_F(AppController, OrientationRequestsSwapTheRootControllerAtTheNextRepaint)
+{
+    Start();
+    ScreenManagerIPhone screen;
+    screen.RequestOrientation(3);
+    controller->Repaint();
+    auto* fixed = dynamic_cast<VeltoFixedOrientationViewController*>(controller->GetRootViewController());
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(fixed->GetOrientation(), 3);
+    EXPECT_EQ(controller->GetInterfaceOrientation(), 3);
+    EXPECT_EQ(controller->GetWindow()->GetRootViewController(), fixed);
+    EXPECT_EQ(fixed->GetView(), controller->GetVeltoView());
+
+    // Automatic rotation: the auto-rotating controller once, and one request
+    // to follow the device; later repaints change nothing.
+    screen.RequestOrientation(5);
+    const int attempts = UIViewController::GetAttemptRotationCount();
+    controller->Repaint();
+    uikit::UIViewController* automatic = controller->GetRootViewController();
+    EXPECT_NE(dynamic_cast<VeltoDefaultViewController*>(automatic), nullptr);
+    EXPECT_EQ(fixed->GetView(), nullptr) << "the one view moved to the new controller";
+    EXPECT_EQ(UIViewController::GetAttemptRotationCount(), attempts + 1);
+    controller->Repaint();
+    EXPECT_EQ(controller->GetRootViewController(), automatic);
+    EXPECT_EQ(UIViewController::GetAttemptRotationCount(), attempts + 1);
+    screen.RequestOrientation(1);
+    controller->Repaint();
 }

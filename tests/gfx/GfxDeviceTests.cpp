@@ -7,6 +7,7 @@
 #include "Runtime/gfx/PluginInterface.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/VertexDeclarationCache.h"
+#include "Runtime/gfx/gles/GLES.h"
 #include "tests/gfx/GfxTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -358,6 +359,8 @@ TEST(DeviceCreation, CreationRunsTheCallbacksAndFailsWithoutABackEnd)
     CallbackArray& list = GetGlobalCallbacks().gfxDeviceCreated;
     void (*const countCall)() = [] { ++before; };
     ASSERT_TRUE(list.Register(countCall));
+    // Without the GLES back end's registration.
+    SetGfxDeviceFactory(kGfxFactoryGLES, nullptr);
     EXPECT_FALSE(CreateGfxDevice(kShellRenderingGLES3));
     EXPECT_FALSE(IsGfxDeviceCreated());
     EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingFailed);
@@ -375,6 +378,6 @@ TEST(DeviceCreation, CreationRunsTheCallbacksAndFailsWithoutABackEnd)
     EXPECT_FALSE(CreateGfxDevice(0)) << "id 4 has no real device";
     EXPECT_FALSE(IsGfxDeviceCreated());
     EXPECT_EQ(before, 3);
-    SetGfxDeviceFactory(kGfxFactoryGLES, nullptr);
+    RegisterGfxDeviceGLES();
     list.Unregister(countCall);
 }

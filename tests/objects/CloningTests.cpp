@@ -5,6 +5,7 @@
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/ObjectCloning.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"

@@ -4,6 +4,7 @@
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/player/TimeManager.h"
 #include "tests/objects/ObjectTestSupport.h"

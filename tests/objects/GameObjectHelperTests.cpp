@@ -13,7 +13,8 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/player/BuiltinResourceManager.h"
 #include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"
@@ -87,9 +88,9 @@ TEST(Primitives, EachTypeGetsItsComponentsMeshAndMaterial)
     EXPECT_EQ(static_cast<MeshFilter*>(sphere->FindComponentExact(kClassMeshFilter))->GetSharedMesh(),
               sphereMesh->GetInstanceID());
     MeshRenderer* renderer = static_cast<MeshRenderer*>(sphere->FindComponentExact(kClassMeshRenderer));
-    EXPECT_EQ(renderer->GetSharedMesh(), sphereMesh->GetInstanceID()) << "the filter hands the mesh on";
+    EXPECT_EQ(renderer->GetSharedMeshID(), sphereMesh->GetInstanceID()) << "the filter hands the mesh on";
     ASSERT_EQ(renderer->GetMaterialCount(), 1);
-    EXPECT_EQ(renderer->GetMaterial(0), Material::GetDefaultMaterial()->GetInstanceID());
+    EXPECT_EQ(renderer->GetMaterial(0).GetInstanceID(), Material::GetDefaultMaterial()->GetInstanceID());
 
     // This build registers no box collider: the cube is made without one.
     LogCapture log;

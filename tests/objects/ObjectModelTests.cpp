@@ -8,6 +8,7 @@
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/ObjectPersistence.h"
 #include "Runtime/objects/SharedString.h"
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "tests/objects/ManagedTestClasses.h"

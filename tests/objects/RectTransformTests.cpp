@@ -6,7 +6,7 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/RectTransform.h"
-#include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/meshes/SpriteRenderer.h"
 #include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"
 
@@ -158,7 +158,7 @@ TEST(RectTransformLifecycle, SpriteSizeIsTakenWhenAddedNextToASpriteRenderer)
     for (const Case& c : cases)
     {
         GameObject& go = CreateGameObject("Sprite", "SpriteRenderer", nullptr);
-        static_cast<SpriteRenderer*>(go.FindComponentExact(kClassSpriteRenderer))->SetSprite(c.sprite);
+        static_cast<SpriteRenderer*>(go.FindComponentExact(kClassSpriteRenderer))->SetSprite(c.sprite ? c.sprite->GetInstanceID() : 0);
         ASSERT_NE(AddComponent(go, kClassRectTransform, nullptr, nullptr), nullptr);
         RectTransform* rect = CastToRectTransform(go.GetTransformPtr());
         ASSERT_NE(rect, nullptr);

@@ -4,6 +4,7 @@
 #include "Runtime/objects/Texture.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/player/BuiltinResourceManager.h"
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "tests/objects/ObjectTestSupport.h"
 

@@ -2,6 +2,7 @@
 #include "Runtime/ios/NativeMessageQueue.h"
 #include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/player/GUIEventManager.h"
 #include "Runtime/player/InputManager.h"

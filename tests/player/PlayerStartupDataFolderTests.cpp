@@ -4,6 +4,9 @@
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/PathNameUtility.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/MeshRenderer.h"
+#include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObject.h"
@@ -55,11 +58,25 @@ TEST(PlayerStartupWithData, StartsLoadsTheFirstSceneRunsFramesAndQuits)
     Transform* marker = FindGameObjectByPath("Ground/Marker");
     ASSERT_NE(marker, nullptr);
     const dynamic_array<InstanceID>& roots = state.loadedScenes.back()->roots;
-    EXPECT_EQ(roots.size(), 3u);
+    EXPECT_EQ(roots.size(), 5u) << "camera, light, ground and the two mesh samples";
     for (size_t i = 1; i < roots.size(); ++i)
         EXPECT_LT(roots[i - 1], roots[i]);
     EXPECT_EQ(std::count(roots.begin(), roots.end(), marker->GetInstanceID()), 0);
     EXPECT_FALSE(console.ConsoleContains("UnloadTime")) << "the first scene destroys nothing";
+    // The mesh samples arrive with their meshes resolved.
+    Transform* meshSample = FindGameObjectByPath("Mesh Sample");
+    ASSERT_NE(meshSample, nullptr);
+    MeshRenderer* meshRenderer = meshSample->GetGameObject().QueryComponent<MeshRenderer>();
+    ASSERT_NE(meshRenderer, nullptr);
+    ASSERT_NE(meshRenderer->GetCachedMesh(), nullptr);
+    EXPECT_EQ(meshRenderer->GetCachedMesh()->GetVertexCount(), 24u);
+    Transform* skinnedSample = FindGameObjectByPath("Skinned Sample");
+    ASSERT_NE(skinnedSample, nullptr);
+    SkinnedMeshRenderer* skinned = skinnedSample->GetGameObject().QueryComponent<SkinnedMeshRenderer>();
+    ASSERT_NE(skinned, nullptr);
+    ASSERT_NE(skinned->GetMesh(), nullptr);
+    EXPECT_EQ(skinned->GetMesh()->GetBlendShapeData().channels.size(), 2u);
+    EXPECT_EQ(skinned->GetBlendShapeWeight(1), 50.0f);
     for (int i = 0; i < 3; ++i)
         PlayerLoop();
     EXPECT_EQ(GetScreenManager().GetFocusState(), true);

@@ -10,6 +10,7 @@
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/services/ModuleServices.h"
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/InputManager.h"

@@ -1,6 +1,7 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/objects/ObjectPersistence.h"
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/player/ResourceManager.h"
 #include "tests/objects/ObjectTestSupport.h"

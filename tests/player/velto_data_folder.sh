@@ -1,7 +1,8 @@
 #!/bin/sh
 # The player against complete, missing, truncated and empty Data folders and
 # missing or damaged managed metadata:
-# each ends with its start-up text and exit code 1, never a crash.
+# each damaged one ends with its start-up text and exit code 1, never a
+# crash; the complete one gets past the graphics stage.
 set -u
 databuild="$1"
 velto="$2"
@@ -23,7 +24,17 @@ expect() { # name, folder, text
     fi
 }
 
-expect complete "$work/full/Data" "gfx device intialization failed"
+# A complete folder passes the graphics stage and keeps running: a few
+# seconds of it must show the device and no start-up failure.
+out=$(timeout 8 "$velto" --data "$work/full/Data" 2>&1)
+if printf '%s' "$out" | grep -qF "intialization failed" ||
+    ! printf '%s' "$out" | grep -qF "OPENGL LOG: Creating OpenGL ES"; then
+    echo "FAIL complete: expected the graphics device and no start-up failure in:"
+    printf '%s\n' "$out"
+    failures=$((failures + 1))
+else
+    echo "ok   complete"
+fi
 
 cp -r "$work/full" "$work/missing"
 rm "$work/missing/Data/mainData"

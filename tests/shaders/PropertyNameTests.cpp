@@ -61,6 +61,7 @@ TEST(PropertyNames, QueueBeforeStartUpKeepsEveryName)
 {
     EnsureShaderWorld();
     CleanupPropertyNameTable();
+    NotePropertyNamesPastStaticInitialization(false); // as static initialisers see it
     std::vector<FastPropertyName> targets(700);
     std::vector<std::string> names;
     for (int i = 0; i < 700; ++i)
@@ -69,6 +70,7 @@ TEST(PropertyNames, QueueBeforeStartUpKeepsEveryName)
         FastPropertyName::Init(&targets[i], names[i].c_str());
     EXPECT_EQ(GetPendingPropertyNameCount(), 700);
     EXPECT_EQ(targets[0].index, -1) << "not filled before start-up";
+    NotePropertyNamesPastStaticInitialization(true);
     InitializePropertyNameTable();
     for (int i = 0; i < 700; ++i)
         EXPECT_STREQ(targets[i].GetName(), names[i].c_str());

@@ -1,6 +1,8 @@
 #include "tools/databuild/DataBuilder.h"
+#include "tools/databuild/MeshContent.h"
 #include "tools/databuild/Physics2DScene.h"
 #include "tools/databuild/ShaderContent.h"
+#include "tools/databuild/WebContent.h"
 
 #include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -279,6 +281,7 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
         report.managers.push_back(name);
     }
     AddFirstScene(writer, made, pathID, report);
+    const MeshContent meshes = AddMeshContent(writer, pathID, report.sceneObjectCount);
     std::vector<Velto::GameObject*> physicsObjects;
     if (options.physics2DScene)
     {
@@ -394,7 +397,8 @@ bool BuildDataFolder(const std::string& folder, const DataBuildOptions& options,
     }
     const std::filesystem::path path(folder);
     return WriteMainData(path, options, out, error) && WriteSharedAssets(path, out, error) &&
-           WriteBuiltinResources(path, out, error) && WriteManagedMetadata(path, error);
+           WriteBuiltinResources(path, out, error) && WriteManagedMetadata(path, error) &&
+           WriteWebContent(path, out, error);
 }
 
 std::string BuildTemporaryDataFolder(DataBuildReport* report)

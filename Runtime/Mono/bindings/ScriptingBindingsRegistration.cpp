@@ -18,4 +18,5 @@ void RegisterScriptingBindings()
     RegisterSphericalHarmonicsBindings();
     RegisterTimeBindings();
     RegisterTransformBindings();
+    RegisterWWWBindings();
 }

@@ -22,3 +22,4 @@ void RegisterScriptObjectBindings();
 void RegisterSphericalHarmonicsBindings();
 void RegisterTimeBindings();
 void RegisterTransformBindings();
+void RegisterWWWBindings();

@@ -216,6 +216,11 @@ AsyncReadManager::~AsyncReadManager()
     velto::DeleteWithLabel(m_Impl, kMemFile);
 }
 
+bool AsyncReadManager::IsShuttingDown() const
+{
+    return m_Impl->thread.IsQuitSignaled();
+}
+
 void AsyncReadManager::Request(AsyncReadCommand& command)
 {
     {

@@ -70,6 +70,8 @@ public:
     // Closes the thread's handle on the file before returning (call it before
     // deleting or replacing the file).
     void CloseCachedFile(const char* path);
+    // True once destruction has told the thread to stop.
+    bool IsShuttingDown() const;
 
     struct Impl;
 

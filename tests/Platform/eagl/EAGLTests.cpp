@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
 using namespace eagl;
@@ -185,5 +186,23 @@ TEST(EAGLContextTest, ES2ContextsExistToo)
     EXPECT_EQ(es2->GetAPI(), kEAGLRenderingAPIOpenGLES2);
     ASSERT_TRUE(EAGLContext::SetCurrentContext(es2.get()));
     EXPECT_NE(glGetString(GL_VERSION), nullptr);
+    EAGLContext::SetCurrentContext(nullptr);
+}
+
+TEST(EAGLDesktop, ACoreContextIsDesktopGLAndESContextsStillWorkAfterIt)
+{
+    ASSERT_TRUE(IsAvailable()) << GetLastError();
+    std::unique_ptr<EAGLContext> core = EAGLContext::Create(kEAGLRenderingAPIOpenGLCore);
+    ASSERT_NE(core, nullptr) << GetLastError();
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(core.get()));
+    const std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    EXPECT_EQ(version.rfind("OpenGL ES", 0), std::string::npos) << version;
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(nullptr));
+
+    std::unique_ptr<EAGLContext> es = EAGLContext::Create(kEAGLRenderingAPIOpenGLES3);
+    ASSERT_NE(es, nullptr) << GetLastError();
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(es.get()));
+    const std::string esVersion = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    EXPECT_EQ(esVersion.rfind("OpenGL ES", 0), 0u) << esVersion;
     EAGLContext::SetCurrentContext(nullptr);
 }

@@ -366,8 +366,12 @@ TEST_F(AsyncReadTest, ShutdownWithReadsInFlight)
     // Let the waiters reach their wait before the manager goes.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
+    // The manager lives until its thread leaves the gated read, so it can be
+    // asked whether the destroyer has told the thread to stop.
+    AsyncReadManager& manager = GetAsyncReadManager();
     std::thread destroyer([] { DestroyAsyncReadManager(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!manager.IsShuttingDown())
+        std::this_thread::yield();
     gated.Open();
     destroyer.join();
     for (std::thread& waiter : waiters)

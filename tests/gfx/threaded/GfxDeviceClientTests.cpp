@@ -437,7 +437,7 @@ TEST_F(GfxDeviceClientTest, ResetFrameStatsClearsOnlyTheFramesOwnValues)
 TEST_F(GfxDeviceClientTest, FrameTimeLeavesOutTheWaitForRingSpace)
 {
     GfxDeviceClient& c = Make(true);
-    Real().subUploadDelayMs.store(100);
+    Real().subUploadDelayMs.store(300);
     // Two blocks just under half the ring fill it; the third waits for the
     // slow worker to free room.
     std::vector<uint8_t> block(size_t(c.GetCurrentStream().GetHalfSize()) - 64, 1);
@@ -447,9 +447,10 @@ TEST_F(GfxDeviceClientTest, FrameTimeLeavesOutTheWaitForRingSpace)
         c.UploadTextureSubData2D(11, block.data(), block.size(), 0, 0, 0, 1, 1, 4, 0);
     c.EndFrameStats();
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // At least one delayed upload was waited for, and it is not in the frame.
-    EXPECT_GE(elapsed, 0.1);
-    EXPECT_LT(c.GetFrameStats().frameTime, elapsed - 0.07);
+    // At least one delayed upload was waited for, and it is not in the frame
+    // (the slack covers the main thread's own copying on a loaded machine).
+    EXPECT_GE(elapsed, 0.3);
+    EXPECT_LT(c.GetFrameStats().frameTime, elapsed - 0.2);
     Real().subUploadDelayMs.store(0);
 }
 

@@ -63,7 +63,8 @@ TEST(DataBuilder, WritesManagersSceneAndBuiltinResources)
     databuild::DataBuildReport report;
     const std::string data = databuild::BuildTemporaryDataFolder(&report);
     ASSERT_FALSE(data.empty());
-    EXPECT_EQ(report.files, (std::vector<std::string>{"mainData", "sharedassets0.assets", "velto default resources"}));
+    EXPECT_EQ(report.files, (std::vector<std::string>{"mainData", "sharedassets0.assets", "velto default resources",
+                                                      "Web/crate.bundle", "Web/notes.stream"}));
     for (const char* name : {"PlayerSettings", "InputManager", "TagManager", "GraphicsSettings", "TimeManager",
                              "BuildSettings", "QualitySettings", "ResourceManager", "RuntimeInitializeOnLoadManager"})
         EXPECT_NE(std::find(report.managers.begin(), report.managers.end(), name), report.managers.end()) << name;

@@ -1,0 +1,246 @@
+#include "Classes/DisplayManager.h"
+
+#include "Classes/GLESSurface.h"
+#include "Classes/VeltoAppController.h"
+#include "Platform/eagl/EAGL.h"
+#include "Runtime/core/log/Assert.h"
+#include "Runtime/ios/PlayerEntryPoints.h"
+#include "Runtime/gfx/gles/DeviceGLES.h"
+#include "Runtime/player/PlayerSettings.h"
+
+#include <cmath>
+
+namespace
+{
+std::unique_ptr<DisplayManager> g_Instance;
+
+bool DisableDepthAndStencilSetting()
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr && settings->disableDepthAndStencilBuffers;
+}
+} // namespace
+
+DisplayConnection::DisplayConnection(uikit::UIScreen* screen) : m_Screen(screen)
+{
+    m_ScreenWidth = screen->GetPixelWidth();
+    m_ScreenHeight = screen->GetPixelHeight();
+}
+
+DisplayConnection::~DisplayConnection()
+{
+    if (m_Surface == nullptr)
+        return;
+    VeltoDisplaySurfaceGLES* s = GetSurfaceGLES();
+    ReleaseSystemSurfaceGLES(s);
+    ReleaseTargetSurfaceGLES(s);
+    ReleaseDepthBufferGLES(s);
+    ReleaseEngineBuffersGLES(s);
+    s->layer = nullptr;
+    s->context = nullptr;
+    delete s;
+    m_Surface = nullptr;
+    if (eagl::EAGLContext::CurrentContext() == m_Context.get())
+        eagl::EAGLContext::SetCurrentContext(nullptr);
+}
+
+VeltoDisplaySurfaceGLES* DisplayConnection::GetSurfaceGLES() const
+{
+    VELTO_ASSERT(m_Surface == nullptr || m_Surface->api != apiMetal);
+    return static_cast<VeltoDisplaySurfaceGLES*>(m_Surface);
+}
+
+void DisplayConnection::CreateWithWindow(uikit::UIWindow* window, uikit::UIView* view)
+{
+    m_Window = window;
+    m_View = view;
+    const uikit::CGRect& bounds = view->GetBounds();
+    m_ScreenWidth = view->GetContentScaleFactor() * std::round(static_cast<float>(bounds.size.width));
+    m_ScreenHeight = view->GetContentScaleFactor() * std::round(static_cast<float>(bounds.size.height));
+}
+
+void DisplayConnection::InitRendering()
+{
+    if (m_Surface != nullptr)
+        return;
+    VeltoDisplaySurfaceGLES* s = new VeltoDisplaySurfaceGLES();
+    if (!m_Layer)
+        m_Layer = std::make_unique<eagl::CAEAGLLayer>();
+    s->layer = m_Layer.get();
+    eagl::EAGLContext* shared = static_cast<eagl::EAGLContext*>(ShellGetGLESContext());
+    m_Context.reset(MakeSharedGLESContext(shared, VeltoSelectedRenderingAPI()));
+    s->context = m_Context.get();
+    s->api = VeltoSelectedRenderingAPI();
+    m_Surface = s;
+}
+
+void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& p)
+{
+    InitRendering();
+    VeltoDisplaySurfaceGLES* s = GetSurfaceGLES();
+    const double scale = m_Screen->GetScale();
+    double w = m_Screen->GetPixelWidth(), h = m_Screen->GetPixelHeight();
+    if (m_View != nullptr)
+    {
+        w = m_View->GetBounds().size.width * scale;
+        h = m_View->GetBounds().size.height * scale;
+    }
+    m_ScreenWidth = w;
+    m_ScreenHeight = h;
+    const uint32_t sysW = static_cast<uint32_t>(w), sysH = static_cast<uint32_t>(h);
+    const bool systemChanged = s->systemWidth != sysW || s->systemHeight != sysH;
+    const bool samplesChanged = IsGLESMultisamplingSupported() && s->msaaSamples != p.msaaSampleCount;
+    const bool targetResized = (p.renderW >= 1 && s->targetWidth != static_cast<uint32_t>(p.renderW)) ||
+                               (p.renderH >= 1 && s->targetHeight != static_cast<uint32_t>(p.renderH)) ||
+                               (p.renderW <= 0 && s->targetWidth != s->systemWidth) ||
+                               (p.renderH <= 0 && s->targetHeight != s->systemHeight) || systemChanged;
+    const bool rebuildTarget = targetResized || samplesChanged || p.useCVTextureCache != s->useCVTextureCache;
+    const bool rebuildDepth = targetResized || samplesChanged || p.disableDepthAndStencil != s->disableDepthAndStencil;
+    s->disableDepthAndStencil = p.disableDepthAndStencil;
+    s->systemWidth = sysW;
+    s->systemHeight = sysH;
+    s->targetWidth = p.renderW > 0 ? static_cast<uint32_t>(p.renderW) : sysW;
+    s->targetHeight = p.renderH > 0 ? static_cast<uint32_t>(p.renderH) : sysH;
+    s->msaaSamples = IsGLESMultisamplingSupported() ? p.msaaSampleCount : 0;
+    s->useCVTextureCache = p.useCVTextureCache;
+    s->srgb = p.srgb;
+    m_Layer->SetPixelSize(static_cast<int>(sysW), static_cast<int>(sysH));
+    const bool rebuildSystem = systemChanged || s->systemFB == 0;
+    if (rebuildSystem)
+        BuildSystemSurfaceGLES(s);
+    if (rebuildTarget)
+        BuildTargetSurfaceGLES(s);
+    if (rebuildDepth || rebuildSystem)
+        BuildDepthBufferGLES(s);
+    if (rebuildTarget || rebuildSystem || rebuildDepth)
+        BuildEngineBuffersGLES(s);
+}
+
+void DisplayConnection::RequestRenderingResolution(double width, double height)
+{
+    m_RequestedWidth = width;
+    m_RequestedHeight = height;
+    m_NeedRecreateSurface = true;
+}
+
+void DisplayConnection::Present()
+{
+    VeltoDisplaySurfaceGLES* s = GetSurfaceGLES();
+    if (s == nullptr)
+        return;
+    PreparePresentGLES(s);
+    PresentSurfaceGLES(s);
+    if (m_NeedRecreateSurface)
+    {
+        RenderingSurfaceParams p = {s->msaaSamples, static_cast<int32_t>(m_RequestedWidth),
+                                    static_cast<int32_t>(m_RequestedHeight), s->srgb, s->disableDepthAndStencil,
+                                    s->useCVTextureCache};
+        RecreateSurface(p);
+        m_NeedRecreateSurface = false;
+        m_RequestedWidth = s->targetWidth;
+        m_RequestedHeight = s->targetHeight;
+    }
+}
+
+DisplayManager::DisplayManager()
+{
+    for (uikit::UIScreen* screen : uikit::UIScreen::Screens())
+        m_Connections[screen] = std::make_unique<DisplayConnection>(screen);
+    m_Main = Display(&uikit::UIScreen::MainScreen());
+    if (m_Main == nullptr)
+    {
+        auto connection = std::make_unique<DisplayConnection>(&uikit::UIScreen::MainScreen());
+        m_Main = connection.get();
+        m_Connections[&uikit::UIScreen::MainScreen()] = std::move(connection);
+    }
+}
+
+DisplayManager& DisplayManager::Instance()
+{
+    if (!g_Instance)
+        g_Instance.reset(new DisplayManager());
+    return *g_Instance;
+}
+
+void DisplayManager::Shutdown()
+{
+    g_Instance.reset();
+}
+
+DisplayConnection* DisplayManager::Display(uikit::UIScreen* screen)
+{
+    auto found = m_Connections.find(screen);
+    return found != m_Connections.end() ? found->second.get() : nullptr;
+}
+
+void DisplayManager::Present()
+{
+    for (auto& entry : m_Connections)
+        if (entry.second->GetSurface() != nullptr)
+            entry.second->Present();
+}
+
+namespace
+{
+DisplayConnection* EnsureDisplay(void* screen)
+{
+    DisplayConnection* display = DisplayManager::Instance().Display(static_cast<uikit::UIScreen*>(screen));
+    if (display == nullptr)
+        return nullptr;
+    VeltoDisplaySurfaceGLES* s = display->GetSurfaceGLES();
+    if (s == nullptr || s->systemFB == 0)
+    {
+        RenderingSurfaceParams p = {0, -1, -1, 0, DisableDepthAndStencilSetting() ? 1 : 0, 0};
+        display->RecreateSurface(p);
+        if (VeltoDisplaySurfaceGLES* main = DisplayManager::Instance().MainDisplay()->GetSurfaceGLES())
+            eagl::EAGLContext::SetCurrentContext(main->context);
+    }
+    return display;
+}
+} // namespace
+
+int ShellDisplayCount()
+{
+    return static_cast<int>(DisplayManager::Instance().DisplayCount());
+}
+
+void ShellDisplayRenderBuffers(void* screen, RenderSurfaceBase** color, RenderSurfaceBase** depth)
+{
+    DisplayConnection* display = EnsureDisplay(screen);
+    VeltoDisplaySurfaceBase* s = display != nullptr ? display->GetSurface() : nullptr;
+    if (color != nullptr)
+        *color = s != nullptr ? s->colorBuffer : nullptr;
+    if (depth != nullptr)
+        *depth = s != nullptr ? s->depthBuffer : nullptr;
+}
+
+void ShellDisplaySize(void* screen, int* width, int* height)
+{
+    DisplayConnection* display = EnsureDisplay(screen);
+    VeltoDisplaySurfaceBase* s = display != nullptr ? display->GetSurface() : nullptr;
+    *width = s != nullptr ? static_cast<int>(s->systemWidth) : 0;
+    *height = s != nullptr ? static_cast<int>(s->systemHeight) : 0;
+}
+
+void* ShellMainDisplayGLESContext()
+{
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    VeltoDisplaySurfaceGLES* s = main != nullptr ? main->GetSurfaceGLES() : nullptr;
+    return s != nullptr ? s->context : nullptr;
+}
+
+bool ShellDisplayAvailable(void* screen)
+{
+    return DisplayManager::Instance().Display(static_cast<uikit::UIScreen*>(screen)) != nullptr;
+}
+
+void ShellSetDisplayRenderingResolution(void* screen, int width, int height)
+{
+    DisplayConnection* display = EnsureDisplay(screen);
+    if (display == nullptr)
+        return;
+    if (display == DisplayManager::Instance().MainDisplay())
+        RequestResolution(width, height);
+    else
+        display->RequestRenderingResolution(width, height);
+}

@@ -1,0 +1,135 @@
+#pragma once
+// One connection per screen: its window, view and the display surface the
+// engine renders into. Builds each surface on first use, rebuilds the pieces
+// whose inputs changed, and presents every display each frame.
+// Main thread only.
+#include "Platform/uikit/UIKit.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+struct RenderSurfaceBase;
+struct RenderSurfaceGLES;
+namespace eagl
+{
+class CAEAGLLayer;
+class EAGLContext;
+} // namespace eagl
+
+// The surface record's common part.
+struct VeltoDisplaySurfaceBase
+{
+    RenderSurfaceBase* colorBuffer = nullptr;
+    RenderSurfaceBase* depthBuffer = nullptr;
+    RenderSurfaceBase* systemColorBuffer = nullptr;
+    RenderSurfaceBase* systemDepthBuffer = nullptr;
+    void* textureCache = nullptr;
+    void* textureCacheTexture = nullptr;
+    void* pixelBuffer = nullptr;
+    uint32_t targetWidth = 0, targetHeight = 0;
+    uint32_t systemWidth = 0, systemHeight = 0;
+    int32_t msaaSamples = 0;
+    int32_t useCVTextureCache = 0;
+    int32_t srgb = 0;
+    int32_t disableDepthAndStencil = 0;
+    int32_t allowScreenshot = 0;
+    int32_t api = 0;
+};
+
+struct VeltoDisplaySurfaceGLES : VeltoDisplaySurfaceBase
+{
+    eagl::CAEAGLLayer* layer = nullptr;
+    eagl::EAGLContext* context = nullptr;
+    uint32_t systemFB = 0;
+    uint32_t systemColorRB = 0;
+    uint32_t targetFB = 0;
+    uint32_t targetColorRT = 0;
+    uint32_t msaaFB = 0;
+    uint32_t msaaColorRB = 0;
+    RenderSurfaceBase* resolvedColorBuffer = nullptr;
+    uint32_t depthRB = 0;
+    uint32_t colorFormat = 0;
+    uint32_t depthFormat = 0;
+};
+
+struct RenderingSurfaceParams
+{
+    int32_t msaaSampleCount;
+    int32_t renderW;
+    int32_t renderH;
+    int32_t srgb;
+    int32_t disableDepthAndStencil;
+    int32_t useCVTextureCache;
+};
+
+class DisplayConnection
+{
+public:
+    explicit DisplayConnection(uikit::UIScreen* screen);
+    ~DisplayConnection();
+
+    void CreateWithWindow(uikit::UIWindow* window, uikit::UIView* view);
+    void InitRendering();
+    void RecreateSurface(const RenderingSurfaceParams& params);
+    void RequestRenderingResolution(double width, double height);
+    void GetRequestedRenderingSize(double* width, double* height) const
+    {
+        *width = m_RequestedWidth;
+        *height = m_RequestedHeight;
+    }
+    void Present();
+
+    uikit::UIScreen* GetScreen() const { return m_Screen; }
+    uikit::UIView* GetView() const { return m_View; }
+    VeltoDisplaySurfaceBase* GetSurface() const { return m_Surface; }
+    VeltoDisplaySurfaceGLES* GetSurfaceGLES() const;
+    // The layer the surface's renderbuffer comes from (owned here).
+    eagl::CAEAGLLayer* GetLayer() const { return m_Layer.get(); }
+    void GetScreenSize(double* width, double* height) const
+    {
+        *width = m_ScreenWidth;
+        *height = m_ScreenHeight;
+    }
+
+private:
+    uikit::UIScreen* m_Screen;
+    uikit::UIWindow* m_Window = nullptr;
+    uikit::UIView* m_View = nullptr;
+    std::unique_ptr<eagl::CAEAGLLayer> m_Layer;
+    std::unique_ptr<eagl::EAGLContext> m_Context;
+    bool m_NeedRecreateSurface = false;
+    double m_RequestedWidth = -1, m_RequestedHeight = -1;
+    double m_ScreenWidth = 0, m_ScreenHeight = 0;
+    VeltoDisplaySurfaceBase* m_Surface = nullptr;
+};
+
+class DisplayManager
+{
+public:
+    static DisplayManager& Instance();
+    // Drops every connection (tests; process end).
+    static void Shutdown();
+
+    DisplayConnection* MainDisplay() { return m_Main; }
+    DisplayConnection* Display(uikit::UIScreen* screen);
+    size_t DisplayCount() const { return m_Connections.size(); }
+    void StartFrameRendering() {}
+    void EndFrameRendering() {}
+    void Present();
+
+private:
+    DisplayManager();
+    std::map<uikit::UIScreen*, std::unique_ptr<DisplayConnection>> m_Connections;
+    DisplayConnection* m_Main = nullptr;
+};
+
+// The engine's view of the displays.
+int ShellDisplayCount();
+bool ShellDisplayAvailable(void* screen);
+// The main screen's request goes to the engine's resolution request; other
+// screens apply it after their next present.
+void ShellSetDisplayRenderingResolution(void* screen, int width, int height);
+void ShellDisplayRenderBuffers(void* screen, RenderSurfaceBase** color, RenderSurfaceBase** depth);
+void ShellDisplaySize(void* screen, int* width, int* height);
+void* ShellMainDisplayGLESContext();

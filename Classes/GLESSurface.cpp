@@ -1,0 +1,385 @@
+// GL work of the GLES display surfaces. Framebuffer binds go through the
+// engine's call layer when the device exists, so its state shadow stays true.
+#include "Classes/GLESSurface.h"
+
+#include "Classes/VeltoAppController.h"
+#include "Platform/eagl/EAGL.h"
+#include "Runtime/core/log/Assert.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/gles/DeviceGLES.h"
+
+#include <cstdio>
+
+namespace
+{
+bool g_DiscardSupported = false;
+bool g_PackedDepthStencil = false;
+bool g_MultisampleSupported = false;
+
+constexpr GLenum kColorFormat = 0x8058; // RGBA8
+
+// The engine's call layer when the device exists (so its call count and
+// thread check see these calls too), else the entry points looked up here.
+const GLEntryPoints& G()
+{
+    if (CallLayerGLES* layer = GetCurrentCallLayerGLES())
+        return layer->GL();
+    static GLEntryPoints table;
+    static bool loaded = false;
+    if (!loaded)
+    {
+        LoadCoreGLEntryPoints(table, GetSystemGLEntryPointSource());
+        loaded = true;
+    }
+    return table;
+}
+
+GfxDeviceGLES* Device()
+{
+    return GetGLESDeviceState();
+}
+
+void BindDraw(GLuint framebuffer)
+{
+    if (GfxDeviceGLES* device = Device())
+        device->GetCallLayer().BindFramebuffer(kGLFramebufferDraw, framebuffer);
+    else
+        G().glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+}
+
+void BindRead(GLuint framebuffer)
+{
+    if (GfxDeviceGLES* device = Device())
+        device->GetCallLayer().BindFramebuffer(kGLFramebufferRead, framebuffer);
+    else
+        G().glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+}
+
+void Discard(GLenum target, GLsizei count, const GLenum* attachments)
+{
+    if (g_DiscardSupported)
+        G().glInvalidateFramebuffer(target, count, attachments);
+}
+
+// Texture binds behind the device's back: it must forget its shadow.
+void AfterDirectGL()
+{
+    if (GfxDeviceGLES* device = Device())
+        device->InvalidateState();
+}
+
+void DeleteFramebuffer(GLuint& name)
+{
+    if (name == 0)
+        return;
+    if (GfxDeviceGLES* device = Device())
+    {
+        uint32_t n = name;
+        device->GetCallLayer().DeleteFramebuffer(n);
+    }
+    else
+        G().glDeleteFramebuffers(1, &name);
+    name = 0;
+}
+
+RenderSurfaceGLES* MakeSurface(RenderSurfaceBase* reuse, bool color, uint32_t renderbuffer, uint32_t format,
+                               uint32_t width, uint32_t height, int samples)
+{
+    RenderSurfaceGLES* s = reuse != nullptr ? static_cast<RenderSurfaceGLES*>(reuse) : new RenderSurfaceGLES();
+    *s = RenderSurfaceGLES();
+    s->colorSurface = color;
+    s->renderbuffer = renderbuffer;
+    s->glFormat = format;
+    s->width = static_cast<int32_t>(width);
+    s->height = static_cast<int32_t>(height);
+    s->samples = samples > 1 ? samples : 1;
+    s->depth = 1;
+    if (renderbuffer == 0 && format == 0)
+        s->flags |= kSurfaceNoStorage;
+    return s;
+}
+
+void DestroySurface(RenderSurfaceBase*& surface)
+{
+    delete static_cast<RenderSurfaceGLES*>(surface);
+    surface = nullptr;
+}
+} // namespace
+
+GLESContextScope::GLESContextScope(eagl::EAGLContext* context)
+{
+    m_Previous = eagl::EAGLContext::CurrentContext();
+    if (context != nullptr && context != m_Previous)
+    {
+        eagl::EAGLContext::SetCurrentContext(context);
+        m_Changed = true;
+    }
+}
+
+GLESContextScope::GLESContextScope(VeltoDisplaySurfaceBase* surface)
+    : GLESContextScope(surface != nullptr && surface->api != apiMetal
+                           ? static_cast<VeltoDisplaySurfaceGLES*>(surface)->context
+                           : nullptr)
+{
+}
+
+GLESContextScope::~GLESContextScope()
+{
+    if (m_Changed)
+        eagl::EAGLContext::SetCurrentContext(m_Previous);
+}
+
+void ReportGLESError(const char* file, int line)
+{
+    const GLenum error = G().glGetError();
+    if (error != GL_NO_ERROR)
+        std::printf("OpenGLES error 0x%04X in %s:%i\n", error, file, line);
+}
+#define GLES_CHK() ReportGLESError(__FILE__, __LINE__)
+
+void InitRenderingGLES(int api)
+{
+    VELTO_ASSERT(api == apiOpenGLES2 || api == apiOpenGLES3);
+    if (api == apiOpenGLES2)
+    {
+        GfxDeviceGLES* device = Device();
+        auto ext = [device](const char* name) { return device != nullptr && device->GetCallLayer().HasExtension(name); };
+        g_DiscardSupported = ext("GL_EXT_discard_framebuffer");
+        g_MultisampleSupported = ext("GL_APPLE_framebuffer_multisample");
+        g_PackedDepthStencil = ext("GL_OES_packed_depth_stencil");
+    }
+    else
+        g_DiscardSupported = g_MultisampleSupported = g_PackedDepthStencil = true;
+}
+
+bool IsGLESMultisamplingSupported()
+{
+    return g_MultisampleSupported;
+}
+
+eagl::EAGLContext* MakeSharedGLESContext(eagl::EAGLContext* shared, int api)
+{
+    const eagl::EAGLRenderingAPI which =
+        shared != nullptr ? shared->GetAPI()
+                          : (api == apiOpenGLES2 ? eagl::kEAGLRenderingAPIOpenGLES2 : eagl::kEAGLRenderingAPIOpenGLES3);
+    return eagl::EAGLContext::Create(which, shared != nullptr ? shared->GetSharegroup() : nullptr).release();
+}
+
+void ReleaseSystemSurfaceGLES(VeltoDisplaySurfaceGLES* s)
+{
+    GLESContextScope scope(s);
+    G().glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    BindDraw(0);
+    if (s->systemColorRB != 0)
+    {
+        G().glBindRenderbuffer(GL_RENDERBUFFER, s->systemColorRB);
+        s->context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, nullptr);
+        G().glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        G().glDeleteRenderbuffers(1, &s->systemColorRB);
+        s->systemColorRB = 0;
+    }
+    if (s->targetFB == 0 && s->msaaFB == 0 && s->depthRB != 0)
+    {
+        G().glDeleteRenderbuffers(1, &s->depthRB);
+        s->depthRB = 0;
+    }
+    DeleteFramebuffer(s->systemFB);
+    GLES_CHK();
+}
+
+void BuildSystemSurfaceGLES(VeltoDisplaySurfaceGLES* s)
+{
+    ReleaseSystemSurfaceGLES(s);
+    GLESContextScope scope(s);
+    s->layer->SetOpaque(true);
+    s->layer->SetDrawableProperties(false, eagl::kEAGLColorFormatRGBA8);
+    s->colorFormat = kColorFormat;
+    G().glGenRenderbuffers(1, &s->systemColorRB);
+    G().glBindRenderbuffer(GL_RENDERBUFFER, s->systemColorRB);
+    s->context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, s->layer);
+    G().glGenFramebuffers(1, &s->systemFB);
+    BindDraw(s->systemFB);
+    G().glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s->systemColorRB);
+    GLES_CHK();
+}
+
+void ReleaseTargetSurfaceGLES(VeltoDisplaySurfaceGLES* s)
+{
+    GLESContextScope scope(s);
+    if (s->targetColorRT != 0 && s->textureCacheTexture == nullptr)
+        G().glDeleteTextures(1, &s->targetColorRT);
+    s->targetColorRT = 0;
+    BindDraw(0);
+    BindRead(0);
+    s->textureCacheTexture = s->pixelBuffer = s->textureCache = nullptr;
+    DeleteFramebuffer(s->targetFB);
+    if (s->msaaColorRB != 0)
+        G().glDeleteRenderbuffers(1, &s->msaaColorRB);
+    s->msaaColorRB = 0;
+    DeleteFramebuffer(s->msaaFB);
+    AfterDirectGL();
+    GLES_CHK();
+}
+
+void BuildTargetSurfaceGLES(VeltoDisplaySurfaceGLES* s)
+{
+    ReleaseTargetSurfaceGLES(s);
+    GLESContextScope scope(s);
+    const GLsizei w = static_cast<GLsizei>(s->targetWidth), h = static_cast<GLsizei>(s->targetHeight);
+    if (s->targetWidth != s->systemWidth || s->targetHeight != s->systemHeight || s->useCVTextureCache)
+    {
+        // No video texture cache here: a plain texture.
+        G().glGenTextures(1, &s->targetColorRT);
+        GLint previous = 0;
+        G().glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        G().glBindTexture(GL_TEXTURE_2D, s->targetColorRT);
+        G().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        G().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        G().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        G().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        G().glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        G().glGenFramebuffers(1, &s->targetFB);
+        BindDraw(s->targetFB);
+        G().glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->targetColorRT, 0);
+        G().glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    }
+    if (g_MultisampleSupported && s->msaaSamples > 1)
+    {
+        G().glGenRenderbuffers(1, &s->msaaColorRB);
+        G().glGenFramebuffers(1, &s->msaaFB);
+        BindDraw(s->msaaFB);
+        G().glBindRenderbuffer(GL_RENDERBUFFER, s->msaaColorRB);
+        G().glRenderbufferStorageMultisample(GL_RENDERBUFFER, s->msaaSamples, s->colorFormat, w, h);
+        G().glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s->msaaColorRB);
+    }
+    AfterDirectGL();
+    GLES_CHK();
+}
+
+void ReleaseDepthBufferGLES(VeltoDisplaySurfaceGLES* s)
+{
+    GLESContextScope scope(s);
+    if (s->depthRB != 0)
+        G().glDeleteRenderbuffers(1, &s->depthRB);
+    s->depthRB = 0;
+    GLES_CHK();
+}
+
+void BuildDepthBufferGLES(VeltoDisplaySurfaceGLES* s)
+{
+    ReleaseDepthBufferGLES(s);
+    if (s->disableDepthAndStencil)
+        return;
+    GLESContextScope scope(s);
+    s->depthFormat = g_PackedDepthStencil ? 0x88F0 : 0x81A6;
+    const GLsizei w = static_cast<GLsizei>(s->targetWidth), h = static_cast<GLsizei>(s->targetHeight);
+    G().glGenRenderbuffers(1, &s->depthRB);
+    G().glBindRenderbuffer(GL_RENDERBUFFER, s->depthRB);
+    if (!g_MultisampleSupported || s->msaaSamples <= 1)
+        G().glRenderbufferStorage(GL_RENDERBUFFER, s->depthFormat, w, h);
+    else
+        G().glRenderbufferStorageMultisample(GL_RENDERBUFFER, s->msaaSamples, s->depthFormat, w, h);
+    const GLuint fb = s->msaaFB != 0 ? s->msaaFB : (s->targetFB != 0 ? s->targetFB : s->systemFB);
+    BindDraw(fb);
+    G().glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s->depthRB);
+    if (g_PackedDepthStencil)
+        G().glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s->depthRB);
+    GLES_CHK();
+}
+
+void ReleaseEngineBuffersGLES(VeltoDisplaySurfaceGLES* s)
+{
+    DestroySurface(s->colorBuffer);
+    DestroySurface(s->systemColorBuffer);
+    DestroySurface(s->depthBuffer);
+    DestroySurface(s->systemDepthBuffer);
+    DestroySurface(s->resolvedColorBuffer);
+}
+
+void BuildEngineBuffersGLES(VeltoDisplaySurfaceGLES* s)
+{
+    GLuint sourceFB;
+    uint32_t renderbuffer;
+    if (s->msaaFB != 0)
+        sourceFB = s->msaaFB, renderbuffer = s->msaaColorRB;
+    else if (s->targetFB != 0)
+        sourceFB = s->targetFB, renderbuffer = 0;
+    else
+        sourceFB = s->systemFB, renderbuffer = s->systemColorRB;
+    RenderSurfaceGLES* color = MakeSurface(s->colorBuffer, true, renderbuffer, s->colorFormat, s->targetWidth,
+                                           s->targetHeight, s->msaaSamples);
+    s->colorBuffer = color;
+    RenderSurfaceGLES* depth = MakeSurface(s->depthBuffer, false, s->depthRB, s->depthRB != 0 ? s->depthFormat : 0,
+                                           s->targetWidth, s->targetHeight, s->msaaSamples);
+    s->depthBuffer = depth;
+    if (GfxDeviceGLES* device = Device())
+        device->SetBackBufferSurfaces(color, depth, sourceFB);
+    if (s->msaaFB != 0 || s->targetFB != 0)
+    {
+        DestroySurface(s->systemColorBuffer);
+        DestroySurface(s->systemDepthBuffer);
+        s->systemColorBuffer =
+            MakeSurface(nullptr, true, s->systemColorRB, s->colorFormat, s->systemWidth, s->systemHeight, 1);
+        s->systemDepthBuffer = MakeSurface(nullptr, false, 0, 0, s->systemWidth, s->systemHeight, 1);
+        DestroySurface(s->resolvedColorBuffer);
+        if (s->msaaFB != 0 && s->targetFB != 0)
+            s->resolvedColorBuffer =
+                MakeSurface(nullptr, true, 0, s->colorFormat, s->targetWidth, s->targetHeight, 1);
+    }
+    else
+    {
+        DestroySurface(s->systemColorBuffer);
+        DestroySurface(s->systemDepthBuffer);
+        DestroySurface(s->resolvedColorBuffer);
+    }
+}
+
+void PreparePresentGLES(VeltoDisplaySurfaceGLES* s)
+{
+    const GLenum all[3] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
+    {
+        GLESContextScope scope(s);
+        if (g_MultisampleSupported && s->msaaSamples > 1)
+        {
+            BindRead(s->msaaFB);
+            BindDraw(s->targetFB != 0 ? s->targetFB : s->systemFB);
+            Discard(GL_READ_FRAMEBUFFER, 2, all + 1);
+            const GLint w = static_cast<GLint>(s->targetWidth), h = static_cast<GLint>(s->targetHeight);
+            G().glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+    }
+    if (s->targetFB != 0 && s->systemFB != 0)
+    {
+        // Scale the target into the screen.
+        GLESContextScope scope(s);
+        BindRead(s->targetFB);
+        BindDraw(s->systemFB);
+        G().glBlitFramebuffer(0, 0, static_cast<GLint>(s->targetWidth), static_cast<GLint>(s->targetHeight), 0, 0,
+                          static_cast<GLint>(s->systemWidth), static_cast<GLint>(s->systemHeight), GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
+    }
+    if (g_DiscardSupported)
+    {
+        GLESContextScope scope(s);
+        if (s->msaaFB != 0)
+            Discard(GL_READ_FRAMEBUFFER, 3, all);
+        if (s->targetFB != 0)
+        {
+            BindDraw(s->targetFB);
+            Discard(GL_DRAW_FRAMEBUFFER, 3, all);
+        }
+        BindDraw(s->systemFB);
+        Discard(GL_DRAW_FRAMEBUFFER, 2, all + 1);
+    }
+    GLES_CHK();
+}
+
+void PresentSurfaceGLES(VeltoDisplaySurfaceGLES* s)
+{
+    if (s->context == nullptr || s->systemColorRB == 0)
+        return;
+    GLESContextScope scope(s);
+    G().glBindRenderbuffer(GL_RENDERBUFFER, s->systemColorRB);
+    s->context->PresentRenderbuffer(GL_RENDERBUFFER);
+    GLES_CHK();
+}

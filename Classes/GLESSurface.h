@@ -1,0 +1,44 @@
+#pragma once
+// The GL objects of a GLES display surface: the screen's renderbuffer from the
+// layer, an optional target texture and multisampled colour, the shared depth
+// buffer, the engine's render surfaces over them; resolve, discard and
+// present at the end of a frame. Main thread only.
+#include "Classes/DisplayManager.h"
+
+namespace eagl
+{
+class EAGLContext;
+}
+
+// Made-current-for-a-while: restores the previous context when it ends.
+class GLESContextScope
+{
+public:
+    explicit GLESContextScope(eagl::EAGLContext* context);
+    explicit GLESContextScope(VeltoDisplaySurfaceBase* surface);
+    ~GLESContextScope();
+    GLESContextScope(const GLESContextScope&) = delete;
+    GLESContextScope& operator=(const GLESContextScope&) = delete;
+
+private:
+    eagl::EAGLContext* m_Previous = nullptr;
+    bool m_Changed = false;
+};
+
+// For the selected API (2 or 3).
+void InitRenderingGLES(int api);
+bool IsGLESMultisamplingSupported();
+// A new context of the shared one's API and sharegroup (or of api alone).
+eagl::EAGLContext* MakeSharedGLESContext(eagl::EAGLContext* shared, int api);
+void ReportGLESError(const char* file, int line);
+
+void BuildSystemSurfaceGLES(VeltoDisplaySurfaceGLES* surface);
+void BuildTargetSurfaceGLES(VeltoDisplaySurfaceGLES* surface);
+void BuildDepthBufferGLES(VeltoDisplaySurfaceGLES* surface);
+void BuildEngineBuffersGLES(VeltoDisplaySurfaceGLES* surface);
+void ReleaseSystemSurfaceGLES(VeltoDisplaySurfaceGLES* surface);
+void ReleaseTargetSurfaceGLES(VeltoDisplaySurfaceGLES* surface);
+void ReleaseDepthBufferGLES(VeltoDisplaySurfaceGLES* surface);
+void ReleaseEngineBuffersGLES(VeltoDisplaySurfaceGLES* surface);
+void PreparePresentGLES(VeltoDisplaySurfaceGLES* surface);
+void PresentSurfaceGLES(VeltoDisplaySurfaceGLES* surface);

@@ -1,0 +1,209 @@
+#include "Classes/Velto/WWWConnection.h"
+
+#include "Platform/uikit/Foundation.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/ios/WWWConnectionBridge.h"
+
+#include <cstdio>
+#include <strings.h>
+
+struct ShellWWWConnection
+{
+    std::shared_ptr<VeltoWWWConnectionDelegate> delegate;
+    curlnet::URLRequest request;
+};
+
+namespace
+{
+void Connect(VeltoWWWConnectionDelegate& delegate, const curlnet::URLRequest& request)
+{
+    if (delegate.GetConnection() == nullptr)
+        delegate.SetConnection(curlnet::URLConnection::Start(request, &delegate));
+}
+} // namespace
+
+VeltoWWWConnectionDelegate::VeltoWWWConnectionDelegate(const std::string& url, void* udata) : m_UData(udata)
+{
+    m_URL = ExtractUserPassFromUrl(url, m_User, m_Password);
+    if (url.size() >= 5 && strncasecmp(url.c_str(), "http:", 5) == 0)
+        ConsolePrintf("You are using download over http. Currently velto adds NSAllowsArbitraryLoads to Info.plist to "
+                      "simplify transition, but it will be removed soon. Please consider updating to https.\n");
+}
+
+std::string VeltoWWWConnectionDelegate::ExtractUserPassFromUrl(const std::string& url, std::string& user,
+                                                               std::string& password)
+{
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return url;
+    const size_t start = scheme + 3;
+    size_t end = url.find_first_of("/?#", start);
+    if (end == std::string::npos)
+        end = url.size();
+    const size_t at = url.rfind('@', end);
+    if (at == std::string::npos || at < start)
+        return url;
+    const std::string info = url.substr(start, at - start);
+    const size_t colon = info.find(':');
+    user = info.substr(0, colon);
+    password = colon == std::string::npos ? std::string() : info.substr(colon + 1);
+    // Scheme, host, port, path, query and fragment stay as they were.
+    return url.substr(0, start) + url.substr(at + 1);
+}
+
+void VeltoWWWConnectionDelegate::DidReceiveResponse(const curlnet::URLResponse& response)
+{
+    m_Status = 200;
+    if (response.isHTTP)
+    {
+        m_Status = response.status;
+        char line[128];
+        std::snprintf(line, sizeof(line), "Status: HTTP/1.1 %d %s\n", response.status, response.statusText.c_str());
+        m_ResponseHeader = line;
+        m_ResponseHeader.reserve(1024);
+        for (const auto& [key, value] : response.headers)
+            m_ResponseHeader += key + ": " + value + "\n";
+        m_EstimatedLength = response.expectedContentLength > 0 ? response.expectedContentLength : 0;
+        if (m_Status < 200 || m_Status > 299)
+            WWWOnHTTPError(m_UData, m_Status, response.statusText.c_str());
+    }
+    WWWOnResponse(m_UData, m_Status, static_cast<uint64_t>(m_EstimatedLength),
+                  m_ResponseHeader.empty() ? nullptr : m_ResponseHeader.c_str());
+}
+
+void VeltoWWWConnectionDelegate::DidReceiveData(const uint8_t* data, size_t size)
+{
+    if (!m_HasData)
+    {
+        m_Data.reserve(m_EstimatedLength > 0 ? static_cast<size_t>(m_EstimatedLength) : 1024);
+        m_HasData = true;
+    }
+    m_Data.insert(m_Data.end(), data, data + size);
+    WWWOnDataReceived(m_UData, m_Data.size(), static_cast<uint64_t>(m_EstimatedLength));
+    if (m_ShouldAbort && !m_Finished)
+    {
+        if (m_Connection)
+            m_Connection->Cancel();
+        FinishProcessing();
+    }
+}
+
+void VeltoWWWConnectionDelegate::DidSendBodyData(int64_t written, int64_t expected)
+{
+    WWWOnUploadProgress(m_UData, written, expected);
+}
+
+void VeltoWWWConnectionDelegate::DidFail(const std::string& description)
+{
+    WWWOnConnectionError(m_UData, description.c_str());
+    FinishProcessing();
+}
+
+void VeltoWWWConnectionDelegate::DidFinishLoading()
+{
+    FinishProcessing();
+}
+
+void VeltoWWWConnectionDelegate::Cleanup()
+{
+    if (m_Connection)
+        m_Connection->Cancel();
+    m_Connection.reset();
+    m_Data.clear();
+    m_Data.shrink_to_fit();
+    m_HasData = false;
+}
+
+void VeltoWWWConnectionDelegate::FinishProcessing()
+{
+    if (m_Finished)
+        return;
+    m_Finished = true;
+    WWWOnFinished(m_UData);
+}
+
+curlnet::URLRequest VeltoWWWRequestForHTTPMethod(const std::string& method, const std::string& url,
+                                                 const std::map<std::string, std::string>& headers)
+{
+    curlnet::URLRequest request;
+    request.method = method;
+    request.url = url;
+    request.headers = headers;
+    return request;
+}
+
+namespace
+{
+ShellWWWConnection* Start(void* udata, const ShellWWWHeaders& headers, const char* url, const char* method,
+                          const void* body, int64_t length)
+{
+    auto* handle = new ShellWWWConnection{std::make_shared<VeltoWWWConnectionDelegate>(url ? url : "", udata), {}};
+    curlnet::URLRequest request = VeltoWWWRequestForHTTPMethod(method, handle->delegate->GetURL(), headers);
+    request.user = handle->delegate->GetUser();
+    request.password = handle->delegate->GetPassword();
+    if (body != nullptr && length > 0)
+    {
+        const uint8_t* bytes = static_cast<const uint8_t*>(body);
+        request.body.assign(bytes, bytes + length);
+    }
+    if (request.method == "POST")
+        request.headers["Content-Length"] = std::to_string(request.body.size());
+    // Connected on a later turn of the main queue, so no callback can come
+    // before the engine has stored the handle.
+    std::weak_ptr<VeltoWWWConnectionDelegate> weak = handle->delegate;
+    handle->request = request;
+    uikit::RunLoop::Main().DispatchAsync(
+        [weak, request]()
+        {
+            if (auto delegate = weak.lock())
+                Connect(*delegate, request);
+        });
+    return handle;
+}
+} // namespace
+
+ShellWWWConnection* ShellWWWStartGet(void* udata, const ShellWWWHeaders& headers, const char* url)
+{
+    return Start(udata, headers, url, "GET", nullptr, 0);
+}
+
+ShellWWWConnection* ShellWWWStartPost(void* udata, const ShellWWWHeaders& headers, const char* url, const void* body,
+                                      int64_t length)
+{
+    return Start(udata, headers, url, "POST", body, length);
+}
+
+void ShellWWWDestroy(ShellWWWConnection* connection)
+{
+    if (connection == nullptr)
+        return;
+    connection->delegate->Cleanup();
+    delete connection;
+}
+
+const uint8_t* ShellWWWGetData(ShellWWWConnection* connection)
+{
+    return connection->delegate->HasData() ? connection->delegate->GetData().data() : nullptr;
+}
+
+unsigned ShellWWWGetDataLength(ShellWWWConnection* connection)
+{
+    return static_cast<unsigned>(connection->delegate->GetData().size());
+}
+
+const char* ShellWWWGetURL(ShellWWWConnection* connection)
+{
+    return connection->delegate->GetURL().c_str();
+}
+
+void ShellWWWAbort(ShellWWWConnection* connection)
+{
+    connection->delegate->SetShouldAbort(true);
+}
+
+bool ShellWWWDeliverPending(ShellWWWConnection* connection)
+{
+    // A wait before the queued start has run connects now.
+    Connect(*connection->delegate, connection->request);
+    return connection->delegate->GetConnection()->DeliverPendingEvents();
+}

@@ -1,0 +1,478 @@
+// Buffers, programs, uniform buffers and the draws of the GLES device.
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/gfx/BuiltinShaderParams.h"
+#include "Runtime/gfx/DynamicVBO.h"
+#include "Runtime/gfx/GpuProgramParamSet.h"
+#include "Runtime/gfx/gles/BuffersGLES.h"
+#include "Runtime/gfx/gles/DeviceGLES.h"
+#include "Runtime/gfx/gles/GpuProgramGLES.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+DrawBufferGLES& Impl(IndexBuffer* buffer)
+{
+    return static_cast<IndexBufferGLES*>(buffer)->impl;
+}
+DrawBufferGLES& Impl(VertexBuffer* buffer)
+{
+    return static_cast<VertexBufferGLES*>(buffer)->impl;
+}
+
+uint32_t PrimitiveCount(int topology, uint32_t count)
+{
+    switch (topology)
+    {
+        case kPrimitiveTriangles: return count / 3;
+        case kPrimitiveTriangleStrip: return count >= 2 ? count - 2 : 0;
+        case kPrimitiveQuads: return count / 4 * 2;
+        case kPrimitiveLines: return count / 2;
+        case kPrimitiveLineStrip: return count >= 1 ? count - 1 : 0;
+        case kPrimitivePoints: return count;
+        default: return 0;
+    }
+}
+
+// Chunks of per-frame geometry, drawn through the device's own buffers.
+class DynamicVBOGLES : public DynamicVBO
+{
+public:
+    explicit DynamicVBOGLES(GfxDeviceGLES& device) : m_Device(device) {}
+    ~DynamicVBOGLES() override
+    {
+        delete m_Vertices;
+        delete m_Indices;
+    }
+    uint32_t AllocateChunkHandle() override { return ++m_NextHandle; }
+    bool GetChunk(DynamicVBOChunk& chunk, uint32_t stride, uint32_t maxVertices, uint32_t maxIndices,
+                  GfxPrimitiveType topology) override
+    {
+        if (stride == 0 || maxVertices == 0)
+            return false;
+        m_VertexData.resize(static_cast<size_t>(stride) * maxVertices);
+        m_IndexData.resize(maxIndices);
+        if (chunk.handle == 0)
+            chunk.handle = AllocateChunkHandle();
+        chunk.stride = stride;
+        chunk.vertices = m_VertexData.data();
+        chunk.indices = maxIndices > 0 ? m_IndexData.data() : nullptr;
+        chunk.topology = topology;
+        return true;
+    }
+    void ReleaseChunk(DynamicVBOChunk& chunk, uint32_t vertices, uint32_t indices) override
+    {
+        chunk.vertexCount = vertices;
+        chunk.indexCount = indices;
+        if (m_Vertices == nullptr)
+        {
+            m_Vertices = new VertexBufferGLES();
+            m_Indices = new IndexBufferGLES();
+        }
+        if (vertices > 0)
+            m_Vertices->impl.Update(1, 0, static_cast<size_t>(vertices) * chunk.stride, m_VertexData.data());
+        if (indices > 0)
+            m_Indices->impl.Update(1, 0, static_cast<size_t>(indices) * 2, m_IndexData.data());
+        chunk.vertices = nullptr;
+        chunk.indices = nullptr;
+    }
+    void DrawChunk(const DynamicVBOChunk& chunk, const VertexChannelBindings& bindings,
+                   VertexDeclaration* declaration) override
+    {
+        if (m_Vertices == nullptr || chunk.vertexCount == 0)
+            return;
+        VertexStreamSource stream = {m_Vertices, chunk.stride};
+        DrawBuffersRange range;
+        range.topology = chunk.topology;
+        range.vertexCount = chunk.vertexCount;
+        range.indexCount = chunk.indexCount;
+        m_Device.DrawBuffers(chunk.indexCount > 0 ? m_Indices : nullptr, &stream, 1, &range, 1, declaration, bindings);
+    }
+    void Recycle() override {}
+
+private:
+    GfxDeviceGLES& m_Device;
+    uint32_t m_NextHandle = 0;
+    std::vector<uint8_t> m_VertexData;
+    std::vector<uint16_t> m_IndexData;
+    VertexBufferGLES* m_Vertices = nullptr;
+    IndexBufferGLES* m_Indices = nullptr;
+};
+} // namespace
+
+uint32_t GfxDeviceGLES::GetBufferName(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return 0;
+    IndexBufferGLES* index = dynamic_cast<IndexBufferGLES*>(buffer);
+    const DrawBufferGLES* impl = index != nullptr ? &index->impl : nullptr;
+    if (impl == nullptr)
+    {
+        VertexBufferGLES* vertex = dynamic_cast<VertexBufferGLES*>(buffer);
+        impl = vertex != nullptr ? &vertex->impl : nullptr;
+    }
+    return impl != nullptr && impl->GetStorage() != nullptr ? impl->GetStorage()->GetName() : 0;
+}
+
+IndexBuffer* GfxDeviceGLES::CreateIndexBuffer()
+{
+    IndexBufferGLES* buffer = new IndexBufferGLES();
+    LinkIndexBuffer(buffer);
+    return buffer;
+}
+
+void GfxDeviceGLES::UpdateIndexBuffer(IndexBuffer* buffer, int usage, int mode, size_t size, const void* data,
+                                      uint32_t)
+{
+    if (buffer == nullptr)
+        return;
+    buffer->sizeInBytes = static_cast<uint32_t>(size);
+    Impl(buffer).Update(usage, mode, size, data);
+}
+
+void* GfxDeviceGLES::BeginIndexBufferWrite(IndexBuffer* buffer, size_t offset, size_t size)
+{
+    return buffer != nullptr ? Impl(buffer).BeginWrite(offset, size) : nullptr;
+}
+
+void GfxDeviceGLES::EndIndexBufferWrite(IndexBuffer* buffer, size_t bytesWritten)
+{
+    if (buffer != nullptr)
+        Impl(buffer).EndWrite(bytesWritten);
+}
+
+void GfxDeviceGLES::DeleteIndexBuffer(IndexBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    buffer->Unlink();
+    delete static_cast<IndexBufferGLES*>(buffer);
+}
+
+VertexBuffer* GfxDeviceGLES::CreateVertexBuffer()
+{
+    VertexBufferGLES* buffer = new VertexBufferGLES();
+    LinkVertexBuffer(buffer);
+    return buffer;
+}
+
+void GfxDeviceGLES::UpdateVertexBuffer(VertexBuffer* buffer, int usage, int mode, size_t size, const void* data,
+                                       uint32_t)
+{
+    if (buffer == nullptr)
+        return;
+    buffer->sizeInBytes = static_cast<uint32_t>(size);
+    Impl(buffer).Update(usage, mode, size, data);
+}
+
+void* GfxDeviceGLES::BeginVertexBufferWrite(VertexBuffer* buffer, size_t offset, size_t size)
+{
+    return buffer != nullptr ? Impl(buffer).BeginWrite(offset, size) : nullptr;
+}
+
+void GfxDeviceGLES::EndVertexBufferWrite(VertexBuffer* buffer, size_t bytesWritten)
+{
+    if (buffer != nullptr)
+        Impl(buffer).EndWrite(bytesWritten);
+}
+
+void GfxDeviceGLES::DeleteVertexBuffer(VertexBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    buffer->Unlink();
+    delete static_cast<VertexBufferGLES*>(buffer);
+}
+
+VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsLayout& layout)
+{
+    return m_Declarations.Get(layout);
+}
+
+DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
+{
+    return new DynamicVBOGLES(*this);
+}
+
+// ---- programs -----------------------------------------------------------------------------------------
+void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
+                                         const GpuProgramParamSet* const paramSets[kShaderTypeCount],
+                                         const uint8_t* const values[kShaderTypeCount])
+{
+    GlslGpuProgramGLES* program = AsGlslProgram(programs[kShaderVertex]);
+    if (program == nullptr || paramSets[kShaderVertex] == nullptr)
+    {
+        m_Program = nullptr;
+        m_ProgramParams = nullptr;
+        return;
+    }
+    program->ApplyGpuProgram(*paramSets[kShaderVertex], values[kShaderVertex]);
+}
+
+void GfxDeviceGLES::UseProgram(GlslGpuProgramGLES* program, const GpuProgramParamSet* params, uint32_t glName,
+                               bool tessellation, int patchVertices)
+{
+    m_GL.UseProgram(glName, tessellation);
+    if (tessellation)
+        m_GL.SetPatchVertices(patchVertices);
+    if (program != m_Program || params != m_ProgramParams)
+        m_MatrixDirty |= 7u;
+    m_Program = program;
+    m_ProgramParams = params;
+}
+
+bool GfxDeviceGLES::IsShaderActive(ShaderType stage) const
+{
+    return m_Program != nullptr && m_Program->HasStage(stage);
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr && AsGlslProgram(program) == m_Program)
+    {
+        m_Program = nullptr;
+        m_ProgramParams = nullptr;
+    }
+    delete program;
+}
+
+void GfxDeviceGLES::RegisterConstantBuffer(int nameIndex, int sizeInBytes)
+{
+    const int32_t key = (nameIndex & 0xFFFF) | (sizeInBytes << 16);
+    for (const ConstantBufferGLES& buffer : m_ConstantBuffers)
+        if (buffer.key == key)
+            return;
+    ConstantBufferGLES buffer;
+    buffer.key = key;
+    buffer.data.assign(static_cast<size_t>(std::max(sizeInBytes, 0)), 0);
+    buffer.name = m_GL.CreateBuffer(kGLBufferUniform, buffer.data.size(), buffer.data.data(), GL_DYNAMIC_DRAW);
+    buffer.binding = -1;
+    buffer.dirty = true;
+    m_ConstantBuffers.push_back(std::move(buffer));
+}
+
+int GfxDeviceGLES::SetConstantBufferBinding(int name, int size, int binding)
+{
+    const int32_t key = (name & 0xFFFF) | (size << 16);
+    for (size_t i = 0; i < m_ConstantBuffers.size(); ++i)
+        if (m_ConstantBuffers[i].key == key)
+        {
+            m_ConstantBuffers[i].binding = binding;
+            return static_cast<int>(i);
+        }
+    return -1;
+}
+
+void GfxDeviceGLES::WriteConstantBufferData(int index, uint32_t offset, const void* data, uint32_t size)
+{
+    if (index < 0 || index >= static_cast<int>(m_ConstantBuffers.size()))
+        return;
+    ConstantBufferGLES& buffer = m_ConstantBuffers[static_cast<size_t>(index)];
+    if (static_cast<size_t>(offset) + size > buffer.data.size())
+        return;
+    uint8_t* target = buffer.data.data() + offset;
+    if (std::memcmp(target, data, size) != 0)
+    {
+        std::memcpy(target, data, size);
+        buffer.dirty = true;
+    }
+}
+
+void GfxDeviceGLES::UploadDirtyConstantBuffers()
+{
+    for (ConstantBufferGLES& buffer : m_ConstantBuffers)
+    {
+        if (buffer.dirty)
+            m_GL.BufferSubData(buffer.name, kGLBufferUniform, 0, buffer.data.size(), buffer.data.data());
+        if (buffer.binding >= 0 && m_GL.GetUniformBufferBinding(buffer.binding) != buffer.name)
+            m_GL.BindUniformBuffer(buffer.binding, buffer.name);
+        buffer.dirty = false;
+    }
+}
+
+void GfxDeviceGLES::UploadBuiltinMatrices()
+{
+    const uint32_t dirty = m_MatrixDirty;
+    if (dirty == 0 || m_ProgramParams == nullptr)
+    {
+        m_MatrixDirty = 0;
+        return;
+    }
+    Matrix4x4f worldView;
+    GetWorldViewMatrix(worldView);
+    const bool worldOrView = (dirty & 3u) != 0;
+    const BuiltinMatrixParamRecord* records = m_ProgramParams->GetBuiltinMatrixParams();
+    auto upload = [&](int which, const Matrix4x4f& m)
+    {
+        const BuiltinMatrixParamRecord& r = records[which];
+        if (r.index < 0)
+            return;
+        if (r.constantBufferKey == 0 || r.constantBufferKey == -1)
+        {
+            m_GL.GL().glUniformMatrix4fv(r.index, 1, GL_FALSE, m.m_Data);
+            return;
+        }
+        for (size_t i = 0; i < m_ConstantBuffers.size(); ++i)
+            if (m_ConstantBuffers[i].key == r.constantBufferKey)
+                WriteConstantBufferData(static_cast<int>(i), static_cast<uint32_t>(r.index), m.m_Data, 64);
+    };
+    upload(kShaderMatMVP, m_Projection * worldView);
+    if (worldOrView)
+        upload(kShaderMatMV, worldView);
+    if (dirty & 1u)
+    {
+        upload(kShaderMatObject2World, m_World);
+        Matrix4x4f inverse;
+        Matrix4x4f::InvertAffine(m_World, inverse);
+        upload(kShaderMatWorld2Object, inverse);
+    }
+    if (worldOrView)
+    {
+        Matrix4x4f transposed = worldView;
+        transposed.Transpose();
+        upload(kShaderMatTransMV, transposed);
+        Matrix4x4f inverse;
+        Matrix4x4f::InvertAffine(worldView, inverse);
+        inverse.Transpose();
+        upload(kShaderMatInvTransMV, inverse);
+    }
+    m_MatrixDirty = 0;
+}
+
+void GfxDeviceGLES::BeforeDrawCall()
+{
+    BindPendingRenderTarget();
+    UploadBuiltinMatrices();
+    UploadDirtyConstantBuffers();
+    if (Caps().hasComputeShaders)
+        IssuePendingBarriers();
+}
+
+void GfxDeviceGLES::SetupVertexAttributes(const VertexChannelBindings& bindings, const VertexChannelsLayout& layout,
+                                          const VertexStreamSource* streams, int streamCount, uint32_t firstVertex,
+                                          uint32_t vertexCount)
+{
+    const int maxAttribs = Caps().gles.maxVertexAttribs;
+    uint32_t used = 0;
+    for (int slot = 0; slot < kVertexShaderInputCount; ++slot)
+    {
+        if (!(bindings.targetMask & (1u << slot)))
+            continue;
+        const int channel = bindings.channels[slot];
+        if (channel < 0 || channel >= kVertexChannelCount)
+            continue;
+        const VertexChannelsLayout::Channel& info = layout.channels[channel];
+        if (info.dimension == 0 || info.stream > streamCount)
+            continue;
+        VertexBuffer* buffer;
+        uint32_t stride;
+        if (info.stream == streamCount)
+        {
+            if (vertexCount == 0)
+                continue;
+            buffer = GetDefaultVertexBuffer(channel == kVertexChannelNormal || channel == kVertexChannelTangent ? 1 : 0,
+                                            static_cast<int>(vertexCount), &stride);
+        }
+        else
+        {
+            buffer = streams[info.stream].buffer;
+            stride = streams[info.stream].stride;
+        }
+        int location;
+        if (slot <= 2)
+            location = slot;
+        else if (slot == 3)
+        {
+            ConsolePrintf("Warning: unspecified texcoord bound\n");
+            continue;
+        }
+        else if (slot <= 11)
+            location = slot - 1;
+        else
+            location = slot - 12;
+        const bool normalized = slot == 1 || slot >= 12;
+        int kind = normalized ? kGLAttribNormalized : kGLAttribFloat;
+        int count = info.dimension;
+        if (info.format == 4)
+            kind = kGLAttribInteger;
+        if (info.format == 2)
+            count = 4;
+        if (location >= maxAttribs)
+        {
+            ConsolePrintf("Warning: Exceeds maximum vertex attributes.\n");
+            continue;
+        }
+        // Formats: 0 float, 1 half, 2 unsigned byte, 3 byte, 4 unsigned int.
+        static const int kTypeIndex[5] = {0, 1, 2, 3, 4};
+        const int typeIndex = kTypeIndex[info.format < 5 ? info.format : 0];
+        m_GL.SetVertexAttribute(location, GetBufferName(buffer), kind, count, typeIndex, static_cast<int>(stride),
+                                info.offset + static_cast<uintptr_t>(firstVertex) * stride);
+        used |= 1u << location;
+    }
+    for (int location = 1; location < maxAttribs; ++location)
+        if (!(used & (1u << location)))
+            m_GL.DisableVertexAttribute(location);
+}
+
+void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                                const VertexChannelBindings& bindings)
+{
+    if (declaration == nullptr || rangeCount <= 0)
+        return;
+    uint32_t maxVertices = 0;
+    for (int i = 0; i < rangeCount; ++i)
+        maxVertices = std::max(maxVertices, ranges[i].vertexCount);
+    const uint32_t baseVertex = ranges[0].baseVertex;
+    const bool baseVertexInDraw = Caps().hasBaseVertex;
+    SetupVertexAttributes(bindings, GetVertexDeclarationLayoutGLES(declaration), streams, streamCount,
+                          baseVertexInDraw ? 0 : baseVertex, maxVertices);
+    BeforeDrawCall();
+    const uint32_t indexName = GetBufferName(indexBuffer);
+    for (int i = 0; i < rangeCount; ++i)
+    {
+        const DrawBuffersRange& r = ranges[i];
+        if (m_Program != nullptr && m_Program->HasStage(kShaderGeometry) &&
+            m_Program->GetGeometryInputTopology() != r.topology)
+            LogMessageOnce("The given primitive topology does not match with the topology expected by the geometry shader",
+                           kLogModeError, 0);
+        const int instances = static_cast<int>(std::max(r.instanceCount, 1u));
+        uint32_t count;
+        if (indexBuffer != nullptr)
+        {
+            m_GL.BindIndexBuffer(indexName);
+            m_GL.DrawElements(r.topology, reinterpret_cast<const void*>(static_cast<uintptr_t>(r.firstIndexByte)),
+                              static_cast<int>(r.indexCount), baseVertexInDraw ? static_cast<int>(baseVertex) : 0,
+                              instances);
+            count = r.indexCount;
+        }
+        else
+        {
+            m_GL.DrawArrays(r.topology, static_cast<int>(r.firstVertex), static_cast<int>(r.vertexCount), instances);
+            count = r.vertexCount;
+        }
+        const uint32_t primitives = PrimitiveCount(r.topology, count);
+        m_Stats.counters.drawCalls += 1;
+        m_Stats.counters.triangles += primitives;
+        m_Stats.counters.primitives += primitives;
+        m_Stats.counters.vertices += r.vertexCount;
+    }
+    m_Stats.counters.batches += 1;
+    if (indexBuffer != nullptr && Impl(indexBuffer).GetStorage() != nullptr)
+        Impl(indexBuffer).GetStorage()->MarkUsed();
+    for (int s = 0; s < streamCount; ++s)
+        if (streams[s].buffer != nullptr)
+        {
+            VertexBufferGLES* vb = dynamic_cast<VertexBufferGLES*>(streams[s].buffer);
+            if (vb != nullptr && vb->impl.GetStorage() != nullptr)
+                vb->impl.GetStorage()->MarkUsed();
+        }
+}
+
+void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    BeforeDrawCall();
+    m_GL.DrawArrays(topology, 0, vertexCount, instanceCount);
+    GfxDevice::DrawNullGeometry(topology, vertexCount, instanceCount);
+}

@@ -1,0 +1,75 @@
+#include "Runtime/ios/GLESContextGlue.h"
+
+#include "Platform/eagl/EAGL.h"
+#include "Runtime/gfx/gles/ContextGlueGLES.h"
+#include "Runtime/ios/PlatformUtilities.h"
+#include "Runtime/ios/ShellFunctions.h"
+
+namespace
+{
+void* g_EngineContext = nullptr;
+void* g_DisplayContext = nullptr;
+
+void FetchDisplayContext()
+{
+    if (g_DisplayContext == nullptr)
+        g_DisplayContext = ShellMainDisplayGLESContext();
+    if (g_DisplayContext == nullptr)
+        g_DisplayContext = ShellMainDisplayGLESContext();
+}
+
+void ReleaseBlitter() {}
+} // namespace
+
+bool InitEngineGLESContext(int)
+{
+    g_EngineContext = ShellGetGLESContext();
+    ShellInitRendering();
+    FetchDisplayContext();
+    eagl::EAGLContext::SetCurrentContext(static_cast<eagl::EAGLContext*>(g_DisplayContext));
+    return g_EngineContext != nullptr;
+}
+
+bool MakeEngineGLESContextCurrent()
+{
+    FetchDisplayContext();
+    eagl::EAGLContext::SetCurrentContext(static_cast<eagl::EAGLContext*>(g_DisplayContext));
+    return true;
+}
+
+void ClearCurrentGLESContext()
+{
+    eagl::EAGLContext::SetCurrentContext(nullptr);
+}
+
+void* GetCurrentGLESContext()
+{
+    return eagl::EAGLContext::CurrentContext();
+}
+
+void* GetSharedGLESContext()
+{
+    return g_EngineContext;
+}
+
+bool CheckGLESContextLost(bool* lost)
+{
+    *lost = false;
+    return true;
+}
+
+void InstallGLESContextGlue()
+{
+    g_EngineContext = nullptr;
+    g_DisplayContext = nullptr;
+    GLESContextGlue glue;
+    glue.initEngineContext = &InitEngineGLESContext;
+    glue.makeEngineContextCurrent = &MakeEngineGLESContextCurrent;
+    glue.clearCurrentContext = &ClearCurrentGLESContext;
+    glue.getCurrentContext = &GetCurrentGLESContext;
+    glue.checkContextLost = &CheckGLESContextLost;
+    glue.releaseBlitter = &ReleaseBlitter;
+    glue.notifyPresent = &NotifyPresentStatistics;
+    SetGLESContextGlue(glue);
+    SetGLESShellRenderingAPIQuery(&VeltoSelectedRenderingAPI);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The shared path by which a mesh or one of its submeshes is drawn with the
+// shader pass and world matrix current on the device, and the strip helpers.
+// Main thread.
+#include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/core/math/TriangleStrip.h"
+
+#include <cstdint>
+
+class Mesh;
+struct MeshBuffers;
+struct VertexChannelBindings;
+
+// The subset index is clamped (unsigned) to the last submesh.
+void DrawMeshBuffersSubset(const MeshBuffers& buffers, const Mesh& mesh, const VertexChannelBindings& channels,
+                           uint32_t subsetIndex);
+void DrawMeshSubset(const VertexChannelBindings& channels, Mesh& mesh, uint32_t subsetIndex, Mesh* second);
+// For text meshes: the mask names the channels of the mesh's default layout.
+void DrawMeshDirect(const VertexChannelBindings& channels, Mesh& mesh, uint32_t channelMask);
+// Subset -1 draws every submesh. The camera's view, when one is given, is set
+// for the draws; the device's matrices are restored after.
+void DrawMeshNow(const VertexChannelBindings& channels, Mesh& mesh, const Matrix4x4f& matrix, int subsetIndex,
+                 const Matrix4x4f* cameraWorldToView = nullptr);
+void DrawProcedural(int topology, int vertexCount, int instanceCount);
+
+// 16-bit lists; out holds 3 * CountStripTriangles(indices, count) indices.
+void ConvertStripToTriangles(const uint16_t* indices, int count, uint16_t* out);

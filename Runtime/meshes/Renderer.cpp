@@ -1,0 +1,567 @@
+#include "Runtime/meshes/Renderer.h"
+
+#include "Runtime/core/log/Assert.h"
+#include "Runtime/core/utility/CRC32.h"
+#include "Runtime/meshes/RendererAnimationBinding.h"
+#include "Runtime/meshes/RendererScene.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/IntrusiveListNode.h"
+#include "Runtime/objects/MessageHandler.h"
+#include "Runtime/objects/TagManager.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/objects/serialize/Transfer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+VELTO_IMPLEMENT_OBJECT_CLASS(Renderer)
+
+namespace
+{
+// Circular lists with a head node each; an unlinked node has a null next.
+Renderer::PendingNode gPending;
+Renderer::PendingNode gDeferred;
+InstanceID gHiddenBatchRoot = 0;
+
+void EnsureHead(Renderer::PendingNode& head)
+{
+    if (head.next == nullptr)
+        head.next = head.prev = &head;
+}
+
+void LinkFront(Renderer::PendingNode& head, Renderer::PendingNode& node)
+{
+    EnsureHead(head);
+    velto::intrusive_list::InsertBefore(node, *head.next);
+}
+
+void LinkBack(Renderer::PendingNode& head, Renderer::PendingNode& node)
+{
+    EnsureHead(head);
+    velto::intrusive_list::InsertBefore(node, head);
+}
+
+void TransformChangedHandler(Object* receiver, int, MessageData*)
+{
+    static_cast<Renderer*>(receiver)->TransformChanged();
+}
+
+void LayersChangedHandler(Object* receiver, int, MessageData*)
+{
+    Renderer* renderer = static_cast<Renderer*>(receiver);
+    if (renderer->GetSceneHandle() != -1)
+        GetRendererScene().GetNode(renderer->GetSceneHandle()).layer = renderer->GetLayer();
+}
+} // namespace
+
+// RendererProperties ---------------------------------------------------------
+
+void RendererProperties::SetTexture(int nameIndex, TextureID texture, int dimension)
+{
+    for (Entry& e : m_Entries)
+        if (e.nameIndex == nameIndex)
+        {
+            e.kind = 1;
+            e.texture = texture;
+            e.dimension = dimension;
+            return;
+        }
+    m_Entries.push_back(Entry{nameIndex, 1, {0, 0, 0, 0}, texture, dimension});
+}
+
+void RendererProperties::SetVector(int nameIndex, float x, float y, float z, float w)
+{
+    for (Entry& e : m_Entries)
+        if (e.nameIndex == nameIndex)
+        {
+            e.kind = 0;
+            e.value[0] = x, e.value[1] = y, e.value[2] = z, e.value[3] = w;
+            return;
+        }
+    m_Entries.push_back(Entry{nameIndex, 0, {x, y, z, w}, 0, 0});
+}
+
+const RendererProperties::Entry* RendererProperties::Find(int nameIndex) const
+{
+    for (const Entry& e : m_Entries)
+        if (e.nameIndex == nameIndex)
+            return &e;
+    return nullptr;
+}
+
+void RendererProperties::SetKeyword(const char* keyword, bool enabled)
+{
+    for (auto& k : m_Keywords)
+        if (k.first == keyword)
+        {
+            k.second = enabled;
+            return;
+        }
+    m_Keywords.emplace_back(keyword, enabled);
+}
+
+int RendererProperties::GetKeywordState(const char* keyword) const
+{
+    for (const auto& k : m_Keywords)
+        if (k.first == keyword)
+            return k.second ? 1 : 0;
+    return -1;
+}
+
+void RendererProperties::ComputeHash()
+{
+    uint32_t h = kInitialHash;
+    for (const Entry& e : m_Entries)
+    {
+        h = CRC32Update(h, &e.nameIndex, sizeof(e.nameIndex));
+        h = CRC32Update(h, &e.kind, sizeof(e.kind));
+        h = CRC32Update(h, e.value, sizeof(e.value));
+        h = CRC32Update(h, &e.texture, sizeof(e.texture));
+    }
+    for (const auto& k : m_Keywords)
+    {
+        h = CRC32Update(h, k.first.data(), k.first.size());
+        const uint8_t on = k.second ? 1 : 0;
+        h = CRC32Update(h, &on, 1);
+    }
+    m_Hash = h;
+}
+
+// BaseRenderer ---------------------------------------------------------------
+
+BaseRenderer::BaseRenderer(uint8_t kind) : m_RendererKind(kind) {}
+
+BaseRenderer::~BaseRenderer()
+{
+    delete m_CustomProperties;
+}
+
+void BaseRenderer::GetWorldAABB(AABB& out)
+{
+    if (m_TransformDirty || m_BoundsDirty)
+    {
+        BaseUpdateTransformInfo();
+        m_TransformDirty = m_BoundsDirty = false;
+    }
+    out = m_WorldAABB;
+}
+
+uint32_t ComputeSortingKey(int16_t layerValue, int16_t order)
+{
+    const uint32_t layer = (uint32_t(int32_t(layerValue) + 0x8000)) & 0xFFFFu;
+    const uint32_t ord = (uint32_t(int32_t(order) + 0x8000)) & 0xFFFFu;
+    return (layer << 16) | ord;
+}
+
+// Renderer -------------------------------------------------------------------
+
+Renderer::Renderer(uint8_t kind, MemoryLabel label, ObjectCreationMode mode)
+    : Velto::Component(label, mode), BaseRenderer(kind), m_Materials(label), m_SubsetIndices(label)
+{
+    m_PendingNode.owner = this;
+    m_ReflectionProbeUsage = 1;
+    m_LightProbeUsage = 1;
+}
+
+Renderer::~Renderer()
+{
+    velto::intrusive_list::Unlink(m_PendingNode);
+}
+
+void Renderer::InitializeClass()
+{
+    RegisterMessageHandler(kClassRenderer, kOnTransformChanged, &TransformChangedHandler, kMessageParamInt);
+    RegisterMessageHandler(kClassRenderer, kOnLayersChanged, &LayersChangedHandler, kMessageParamNone);
+    RegisterRendererAnimationBindings();
+}
+
+void Renderer::PostInitializeClass()
+{
+    GetHiddenBatchRoot();
+}
+
+void Renderer::CleanupClass()
+{
+    gHiddenBatchRoot = 0;
+    ClearRegistrationLists();
+    CleanupRendererAnimationBindings();
+}
+
+Transform* Renderer::GetHiddenBatchRoot()
+{
+    if (Transform* t = dynamic_instanceid_cast<Transform>(Object::IDToPointer(gHiddenBatchRoot)))
+        return t;
+    Velto::GameObject& go = CreateGameObjectWithHideFlags("BatchedRenderersRoot", true, 61, "Transform", nullptr);
+    gHiddenBatchRoot = go.GetTransform().GetInstanceID();
+    return &go.GetTransform();
+}
+
+void Renderer::ClearRegistrationLists()
+{
+    for (PendingNode* head : {&gPending, &gDeferred})
+    {
+        EnsureHead(*head);
+        while (head->next != head)
+            velto::intrusive_list::Unlink(*head->next);
+    }
+}
+
+size_t Renderer::GetDeferredCount()
+{
+    EnsureHead(gDeferred);
+    size_t n = 0;
+    for (PendingNode* p = gDeferred.next; p != &gDeferred; p = p->next)
+        ++n;
+    return n;
+}
+
+void Renderer::OnBeforeDestroy()
+{
+    velto::intrusive_list::Unlink(m_PendingNode);
+    RemoveFromScene();
+    Super::OnBeforeDestroy();
+}
+
+void Renderer::PostLoad(int mode)
+{
+    Super::PostLoad(mode);
+    if (!(mode & 1))
+        SetRenderable(m_Renderable);
+    if (mode & 13)
+        if (TagManager* tags = GetTagManagerPtr())
+            m_SortingLayer = static_cast<int16_t>(tags->GetSortingLayerValueFromUniqueID(m_SortingLayerID));
+    Velto::GameObject* go = GetGameObjectPtr();
+    QueueSceneRegistration(go != nullptr && go->IsActive());
+    RecomputeSortingKey();
+}
+
+void Renderer::CheckConsistency()
+{
+    Super::CheckConsistency();
+    SyncSubsetIndices();
+}
+
+void Renderer::ContextReset()
+{
+    Super::ContextReset();
+    SetMaterialCount(1);
+}
+
+void Renderer::SetMessageInterest(int mask)
+{
+    if (m_SceneHandle != -1)
+        GetRendererScene().GetNode(m_SceneHandle).willRender = static_cast<uint8_t>(mask & 16);
+}
+
+void Renderer::Deactivate(int deactivationMode)
+{
+    Super::Deactivate(deactivationMode);
+    RemoveFromScene();
+    velto::intrusive_list::Unlink(m_PendingNode);
+}
+
+void Renderer::BecameVisible()
+{
+    m_Visible = true;
+    InvokeEvent(0);
+    if (Velto::GameObject* go = GetGameObjectPtr())
+        go->SendMessage(kOnBecameVisible);
+}
+
+void Renderer::BecameInvisible()
+{
+    m_Visible = false;
+    if (Velto::GameObject* go = GetGameObjectPtr())
+        go->SendMessage(kOnBecameInvisible);
+    InvokeEvent(1);
+}
+
+int Renderer::GetLayer() const
+{
+    Velto::GameObject* go = GetGameObjectPtr();
+    return go ? static_cast<int>(go->GetLayer()) : 0;
+}
+
+bool Renderer::ShouldBeInScene() const
+{
+    Velto::GameObject* go = GetGameObjectPtr();
+    return m_Enabled && m_Renderable && go != nullptr && go->IsActive();
+}
+
+void Renderer::SetEnabled(bool enabled)
+{
+    m_Enabled = enabled;
+    SetRenderable(m_Renderable);
+}
+
+void Renderer::SetRenderable(bool renderable)
+{
+    m_Renderable = renderable;
+    const bool should = ShouldBeInScene();
+    const bool in = m_SceneHandle != -1;
+    if (should == in)
+        return;
+    if (!should)
+    {
+        RemoveFromScene();
+        velto::intrusive_list::Unlink(m_PendingNode);
+        InvokeEvent(1);
+    }
+    else if (!IsQueuedForRegistration())
+        LinkFront(gPending, m_PendingNode);
+}
+
+void Renderer::QueueSceneRegistration(bool queue)
+{
+    if (queue && !IsQueuedForRegistration())
+        LinkFront(gPending, m_PendingNode);
+    else if (!queue && IsQueuedForRegistration())
+        velto::intrusive_list::Unlink(m_PendingNode);
+}
+
+void Renderer::ProcessPendingSceneRegistrations(bool includeDeferred)
+{
+    EnsureHead(gPending);
+    EnsureHead(gDeferred);
+    if (includeDeferred)
+        while (gDeferred.next != &gDeferred)
+            LinkBack(gPending, *gDeferred.next);
+    // A renderer queued during the walk lands in front of the walk's position
+    // and waits in the deferred list: the walk always ends.
+    PendingNode* node = gPending.next;
+    while (node != &gPending)
+    {
+        PendingNode* next = node->next;
+        velto::intrusive_list::Unlink(*node);
+        node->owner->UpdateSceneRegistration();
+        node = next;
+    }
+    while (gPending.next != &gPending)
+        LinkBack(gDeferred, *gPending.next);
+}
+
+void Renderer::UpdateSceneRegistration()
+{
+    if (ShouldBeInScene())
+    {
+        AddToScene();
+        RefreshSceneNode();
+    }
+    else
+        RemoveFromScene();
+}
+
+void Renderer::AddToScene()
+{
+    if (m_SceneHandle == -1)
+        m_SceneHandle = GetRendererScene().AddRenderer(this);
+}
+
+void Renderer::RemoveFromScene()
+{
+    if (m_SceneHandle == -1)
+        return;
+    const bool wasVisible = m_Visible;
+    GetRendererScene().RemoveRenderer(m_SceneHandle);
+    m_SceneHandle = -1;
+    if (wasVisible)
+        BecameInvisible();
+}
+
+void Renderer::RefreshSceneNode()
+{
+    if (m_SceneHandle == -1)
+        return;
+    AABB bounds;
+    GetWorldAABB(bounds);
+    SceneNode& node = GetRendererScene().GetNode(m_SceneHandle);
+    node.worldAABB = bounds;
+    node.needsBoundsUpdate = false;
+    Velto::GameObject* go = GetGameObjectPtr();
+    node.willRender = static_cast<uint8_t>((go ? go->GetMessageInterest() : 0) & 16);
+    node.layer = GetLayer();
+    node.lodReserved = 0;
+    node.lodIndex = 0;
+    node.lodMask = 0;
+}
+
+void Renderer::UpdateTransformInfo()
+{
+    Transform* t = GetRenderTransform();
+    if (m_TransformDirty)
+    {
+        if (t != nullptr)
+            m_TransformType = t->GetLocalToWorldMatrix(m_WorldMatrix);
+        else
+        {
+            m_WorldMatrix = Matrix4x4f(Matrix4x4f::IdentityTag{});
+            m_TransformType = 0;
+        }
+    }
+    if (m_BoundsDirty)
+        UpdateLocalAABB();
+    const Vector3f center = m_WorldMatrix.MultiplyPoint3(m_LocalAABB.m_Center);
+    Vector3f extent;
+    for (int r = 0; r < 3; ++r)
+        extent[r] = std::fabs(m_WorldMatrix.Get(r, 0)) * m_LocalAABB.m_Extent.x +
+                    std::fabs(m_WorldMatrix.Get(r, 1)) * m_LocalAABB.m_Extent.y +
+                    std::fabs(m_WorldMatrix.Get(r, 2)) * m_LocalAABB.m_Extent.z;
+    m_WorldAABB = AABB(center, extent);
+}
+
+void Renderer::SetMaterialCount(int count)
+{
+    if (count < 0 || count == GetMaterialCount())
+        return;
+    m_Materials.resize_initialized(size_t(count), PPtr<Material>());
+    SyncSubsetIndices();
+    BoundsChanged();
+}
+
+void Renderer::SyncSubsetIndices()
+{
+    if (!m_SubsetIndices.empty() && m_SubsetIndices.size() != m_Materials.size())
+    {
+        const size_t old = m_SubsetIndices.size();
+        m_SubsetIndices.resize_uninitialized(m_Materials.size());
+        for (size_t i = old; i < m_SubsetIndices.size(); ++i)
+            m_SubsetIndices[i] = static_cast<uint32_t>(i);
+    }
+    BoundsChanged();
+}
+
+void Renderer::ClearSubsetIndices()
+{
+    m_SubsetIndices.clear_dealloc();
+    BoundsChanged();
+}
+
+void Renderer::SetSubsetIndex(int materialIndex, int subsetIndex)
+{
+    if (m_SubsetIndices.empty())
+    {
+        m_SubsetIndices.resize_uninitialized(m_Materials.size());
+        for (size_t i = 0; i < m_SubsetIndices.size(); ++i)
+            m_SubsetIndices[i] = static_cast<uint32_t>(i);
+    }
+    if (materialIndex >= 0 && size_t(materialIndex) < m_SubsetIndices.size())
+        m_SubsetIndices[size_t(materialIndex)] = static_cast<uint32_t>(subsetIndex);
+    BoundsChanged();
+}
+
+void Renderer::TransformChanged()
+{
+    m_TransformDirty = true;
+    BoundsChanged();
+}
+
+void Renderer::BoundsChanged()
+{
+    m_BoundsDirty = true;
+    if (m_SceneHandle != -1)
+        GetRendererScene().SetNodeBoundsDirty(m_SceneHandle);
+}
+
+Transform* Renderer::GetRenderTransform() const
+{
+    if (m_SubsetIndices.empty())
+        return GetGameObjectPtr() ? GetGameObjectPtr()->GetTransformPtr() : nullptr;
+    if (Transform* root = m_StaticBatchRoot.Get())
+        return root;
+    return GetHiddenBatchRoot();
+}
+
+RendererProperties& Renderer::GetOrCreatePropertyBlock()
+{
+    if (m_CustomProperties == nullptr)
+        m_CustomProperties = new RendererProperties();
+    return *m_CustomProperties;
+}
+
+void Renderer::ClearPropertyBlock()
+{
+    delete m_CustomProperties;
+    m_CustomProperties = nullptr;
+}
+
+void Renderer::SetSortingOrder(int16_t order)
+{
+    if (order == m_SortingOrder)
+        return;
+    m_SortingOrder = order;
+    RecomputeSortingKey();
+}
+
+void Renderer::SetSortingLayerID(int id)
+{
+    m_SortingLayerID = id;
+    if (TagManager* tags = GetTagManagerPtr())
+        m_SortingLayer = static_cast<int16_t>(tags->GetSortingLayerValueFromUniqueID(id));
+    RecomputeSortingKey();
+}
+
+void Renderer::RecomputeSortingKey()
+{
+    m_SortingKey = ComputeSortingKey(m_SortingLayer, m_SortingOrder);
+}
+
+VELTO_IMPLEMENT_OBJECT_TRANSFERS(Renderer)
+
+// RendererScene --------------------------------------------------------------
+
+int RendererScene::AddRenderer(BaseRenderer* renderer)
+{
+    if (m_Locked)
+        return -1;
+    SceneNode node;
+    node.renderer = renderer;
+    m_Nodes.push_back(node);
+    return static_cast<int>(m_Nodes.size() - 1);
+}
+
+void RendererScene::RemoveRenderer(int handle)
+{
+    if (handle < 0 || size_t(handle) >= m_Nodes.size())
+        return;
+    const size_t last = m_Nodes.size() - 1;
+    if (size_t(handle) != last)
+    {
+        m_Nodes[size_t(handle)] = m_Nodes[last];
+        if (Renderer* moved = dynamic_cast<Renderer*>(m_Nodes[size_t(handle)].renderer))
+            moved->SetSceneHandle(handle);
+    }
+    m_Nodes.pop_back();
+    m_DirtyBounds.erase(std::remove_if(m_DirtyBounds.begin(), m_DirtyBounds.end(),
+                                       [&](int h) { return size_t(h) >= m_Nodes.size(); }),
+                        m_DirtyBounds.end());
+}
+
+void RendererScene::SetNodeBoundsDirty(int handle)
+{
+    SceneNode& node = m_Nodes[size_t(handle)];
+    if (node.needsBoundsUpdate)
+        return;
+    node.needsBoundsUpdate = true;
+    m_DirtyBounds.push_back(handle);
+}
+
+void RendererScene::ClearDirtyBounds()
+{
+    for (int h : m_DirtyBounds)
+        if (size_t(h) < m_Nodes.size())
+            m_Nodes[size_t(h)].needsBoundsUpdate = false;
+    m_DirtyBounds.clear();
+}
+
+void RendererScene::Clear()
+{
+    m_Nodes.clear();
+    m_DirtyBounds.clear();
+}
+
+RendererScene& GetRendererScene()
+{
+    static RendererScene scene;
+    return scene;
+}

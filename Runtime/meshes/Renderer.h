@@ -1,0 +1,275 @@
+#pragma once
+// Renderer: the abstract component base of everything the scene draws for a
+// game object, and BaseRenderer, the side that culling and the render loops
+// see. Main thread.
+#include "Runtime/core/math/AABB.h"
+#include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/core/math/Vector4.h"
+#include "Runtime/core/memory/dynamic_array.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/PPtr.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/objects/services/GfxDeviceServices.h"
+#include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/shaders/Material.h"
+
+#include <string>
+#include <vector>
+
+struct VertexChannelBindings;
+
+enum RendererKind : uint8_t
+{
+    kRendererMesh = 1,
+    kRendererSkinnedMesh = 2,
+    kRendererSprite = 4,
+    kRendererParticle = 8,
+    kRendererIntermediate = 10,
+};
+
+enum : uint32_t
+{
+    kDefaultSortingKey = 0x80008000u,
+};
+
+// Per-renderer shader overrides: textures, vectors and floats by property
+// name, and the keywords this renderer's draws turn on or off without
+// touching the shared material. The hash is the block's version.
+class RendererProperties
+{
+public:
+    struct Entry
+    {
+        int nameIndex;
+        int kind; // 0 float/vector, 1 texture
+        float value[4];
+        TextureID texture;
+        int dimension;
+    };
+    void SetTexture(int nameIndex, TextureID texture, int dimension);
+    void SetVector(int nameIndex, float x, float y, float z, float w);
+    void SetFloat(int nameIndex, float value) { SetVector(nameIndex, value, 0, 0, 0); }
+    const Entry* Find(int nameIndex) const;
+    void SetKeyword(const char* keyword, bool enabled);
+    // -1 not set on this renderer (the material decides), 0 off, 1 on.
+    int GetKeywordState(const char* keyword) const;
+    void ComputeHash();
+    uint32_t GetHash() const { return m_Hash; }
+    bool IsEmpty() const { return m_Entries.empty() && m_Keywords.empty(); }
+    const std::vector<Entry>& GetEntries() const { return m_Entries; }
+
+    static constexpr uint32_t kInitialHash = 0x9747b28cu;
+
+private:
+    std::vector<Entry> m_Entries;
+    std::vector<std::pair<std::string, bool>> m_Keywords;
+    uint32_t m_Hash = kInitialHash;
+};
+
+class Renderer;
+
+// One entry of a run of like renderers the render loop hands over.
+struct RenderBatchEntry
+{
+    Matrix4x4f matrix;
+    Renderer* renderer;
+    int subsetIndex;
+    int transformType;
+};
+
+// What the render loops see of a drawn object.
+class BaseRenderer
+{
+public:
+    explicit BaseRenderer(uint8_t kind);
+    virtual ~BaseRenderer();
+
+    virtual void Render(int subsetIndex, const VertexChannelBindings& channels) = 0;
+    virtual bool CanDynamicBatch() const { return false; }
+    virtual void RenderBatched(const void* /*batch*/, int /*count*/, const VertexChannelBindings& /*channels*/) {}
+    virtual void BaseBecameVisible() { m_Visible = true; }
+    virtual void BaseBecameInvisible() { m_Visible = false; }
+    virtual int BaseGetLayer() const = 0;
+    virtual float GetSortingFudge() const { return 0.0f; }
+    virtual int BaseGetMaterialCount() const = 0;
+    virtual PPtr<Material> BaseGetMaterial(int index) const = 0;
+    virtual int BaseGetSubsetIndex(int materialIndex) const { return materialIndex; }
+    virtual int GetStaticBatchMeshID() const { return 0; }
+    virtual int GetMeshBatchKey() const { return 0; }
+    virtual uint16_t GetDrawItemTag() const { return 0; }
+    virtual void BaseUpdateTransformInfo() = 0;
+
+    // Refreshes what is dirty, then copies the world bounds.
+    void GetWorldAABB(AABB& out);
+    const Matrix4x4f& GetWorldMatrix() const { return m_WorldMatrix; }
+    int GetTransformType() const { return m_TransformType; }
+    uint8_t GetRendererKind() const { return m_RendererKind; }
+    bool IsVisibleInScene() const { return m_Visible; }
+    uint32_t GetSortingKey() const { return m_SortingKey; }
+    RendererProperties* GetCustomProperties() const { return m_CustomProperties; }
+    const AABB& GetLocalAABBCached() const { return m_LocalAABB; }
+
+    Vector4f m_LightmapST = Vector4f(1, 1, 0, 0);
+    Vector4f m_LightmapSTDynamic = Vector4f(1, 1, 0, 0);
+    uint16_t m_LightmapIndex = 0xFFFF;
+    uint16_t m_LightmapIndexDynamic = 0xFFFF;
+
+protected:
+    uint8_t m_RendererKind;
+    uint8_t m_CastShadows = 1;
+    bool m_ReceiveShadows = true;
+    bool m_Visible = false;
+    int32_t m_ReflectionProbeUsage = 0;
+    bool m_TransformDirty = true;
+    bool m_BoundsDirty = true;
+    Matrix4x4f m_WorldMatrix = Matrix4x4f(Matrix4x4f::IdentityTag{});
+    AABB m_WorldAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    AABB m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    int32_t m_TransformType = 0;
+    RendererProperties* m_CustomProperties = nullptr;
+    uint32_t m_SortingKey = kDefaultSortingKey;
+    int32_t m_LightProbeUsage = 0;
+    int32_t m_Reserved = -1;
+    PPtr<Transform> m_ProbeAnchor;
+};
+
+class Renderer : public Velto::Component, public BaseRenderer
+{
+    VELTO_OBJECT_CLASS(Renderer, Velto::Component, kClassRenderer, "Renderer", true)
+    VELTO_DECLARE_OBJECT_TRANSFERS
+public:
+    Renderer(uint8_t kind, MemoryLabel label, ObjectCreationMode mode);
+    ~Renderer() override;
+
+    void OnBeforeDestroy() override;
+    void PostLoad(int mode) override;
+    void CheckConsistency() override;
+    void ContextReset() override;
+    void SetMessageInterest(int mask) override;
+    void Deactivate(int deactivationMode) override;
+
+    virtual void BecameVisible();
+    virtual void BecameInvisible();
+    virtual int GetLayer() const;
+    virtual void UpdateTransformInfo();
+    virtual void UpdateLocalAABB() {}
+    virtual int GetMaterialCount() const { return static_cast<int>(m_Materials.size()); }
+    virtual PPtr<Material> GetMaterial(int index) const { return m_Materials[size_t(index)]; }
+    virtual int GetSubsetIndex(int materialIndex) const
+    {
+        return m_SubsetIndices.empty() ? materialIndex : static_cast<int>(m_SubsetIndices[size_t(materialIndex)]);
+    }
+    virtual void SetSubsetIndex(int materialIndex, int subsetIndex);
+    virtual void UpdateSceneRegistration();
+    virtual void AddToScene();
+    virtual void RemoveFromScene();
+
+    // The BaseRenderer side answers with the primary operations.
+    void BaseBecameVisible() override { BecameVisible(); }
+    void BaseBecameInvisible() override { BecameInvisible(); }
+    int BaseGetLayer() const override { return GetLayer(); }
+    int BaseGetMaterialCount() const override { return GetMaterialCount(); }
+    PPtr<Material> BaseGetMaterial(int index) const override { return GetMaterial(index); }
+    int BaseGetSubsetIndex(int materialIndex) const override { return GetSubsetIndex(materialIndex); }
+    void BaseUpdateTransformInfo() override { UpdateTransformInfo(); }
+
+    void SetEnabled(bool enabled);
+    bool GetEnabled() const { return m_Enabled; }
+    void SetRenderable(bool renderable);
+    bool ShouldBeInScene() const;
+    void QueueSceneRegistration(bool queue);
+    bool IsQueuedForRegistration() const { return m_PendingNode.next != nullptr; }
+    static void ProcessPendingSceneRegistrations(bool includeDeferred);
+    // The renderers waiting for the next pass that includes the deferred list.
+    static size_t GetDeferredCount();
+    static void ClearRegistrationLists();
+
+    void SetMaterialCount(int count);
+    void SetMaterial(InstanceID material, int index) { m_Materials[size_t(index)].SetInstanceID(material); }
+    const dynamic_array<uint32_t>& GetSubsetIndices() const { return m_SubsetIndices; }
+    void SyncSubsetIndices();
+    void ClearSubsetIndices();
+    void TransformChanged();
+    void BoundsChanged();
+    Transform* GetRenderTransform() const;
+    void SetStaticBatchRoot(InstanceID root) { m_StaticBatchRoot.SetInstanceID(root); }
+    RendererProperties& GetOrCreatePropertyBlock();
+    void ClearPropertyBlock();
+    void SetSortingOrder(int16_t order);
+    int16_t GetSortingOrder() const { return m_SortingOrder; }
+    void SetSortingLayerID(int id);
+    int GetSortingLayerID() const { return m_SortingLayerID; }
+    int GetSceneHandle() const { return m_SceneHandle; }
+    void SetSceneHandle(int handle) { m_SceneHandle = handle; }
+    int32_t GetLightProbeUsage() const { return m_LightProbeUsage; }
+    void SetCastShadows(uint8_t mode) { m_CastShadows = mode; }
+    void SetReceiveShadows(bool receive) { m_ReceiveShadows = receive; }
+
+    static void InitializeClass();
+    static void PostInitializeClass();
+    static void CleanupClass();
+    // The identity transform statically batched renderers without a root use.
+    static Transform* GetHiddenBatchRoot();
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    struct PendingNode
+    {
+        PendingNode* prev = nullptr;
+        PendingNode* next = nullptr;
+        Renderer* owner = nullptr;
+    };
+
+protected:
+    void RecomputeSortingKey();
+    void RefreshSceneNode();
+
+    int m_SceneHandle = -1;
+    dynamic_array<PPtr<Material>> m_Materials;
+    dynamic_array<uint32_t> m_SubsetIndices;
+    PPtr<Transform> m_StaticBatchRoot;
+    PendingNode m_PendingNode;
+    bool m_Enabled = true;
+    bool m_Renderable = true;
+    int32_t m_SortingLayerID = 0;
+    int16_t m_SortingOrder = 0;
+    int16_t m_SortingLayer = 0;
+};
+
+// A drawn component of a subsystem that is not built yet: a renderer that
+// draws nothing, for the class rows that still stand in for one.
+class PlaceholderRenderer : public Renderer
+{
+public:
+    PlaceholderRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(kRendererParticle, label, mode) {}
+    void Render(int, const VertexChannelBindings&) override {}
+};
+
+uint32_t ComputeSortingKey(int16_t layerValue, int16_t order);
+
+template <class TF> void Renderer::Transfer(TF& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Enabled, "m_Enabled", 1);
+    transfer.Align();
+    transfer.Transfer(m_CastShadows, "m_CastShadows");
+    transfer.Transfer(m_ReceiveShadows, "m_ReceiveShadows");
+    transfer.Align();
+    transfer.Transfer(m_LightmapIndex, "m_LightmapIndex", 0x800001);
+    transfer.Transfer(m_LightmapIndexDynamic, "m_LightmapIndexDynamic", 0x800001);
+    transfer.Transfer(m_LightmapST, "m_LightmapTilingOffset", 0xA00001);
+    transfer.Transfer(m_LightmapSTDynamic, "m_LightmapTilingOffsetDynamic", 0xA00001);
+    transfer.Transfer(m_Materials, "m_Materials");
+    transfer.Transfer(m_SubsetIndices, "m_SubsetIndices", 1);
+    transfer.Transfer(m_StaticBatchRoot, "m_StaticBatchRoot", 1);
+    bool useLightProbes = m_LightProbeUsage == 1;
+    transfer.Transfer(useLightProbes, "m_UseLightProbes");
+    m_LightProbeUsage = useLightProbes ? 1 : 0;
+    transfer.Align();
+    transfer.Transfer(m_ReflectionProbeUsage, "m_ReflectionProbeUsage");
+    transfer.Transfer(m_ProbeAnchor, "m_ProbeAnchor");
+    transfer.Align();
+    transfer.Transfer(m_SortingLayerID, "m_SortingLayerID", 1);
+    transfer.Transfer(m_SortingOrder, "m_SortingOrder", 1);
+    transfer.Align();
+}

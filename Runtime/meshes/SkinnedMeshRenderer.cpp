@@ -1,0 +1,612 @@
+#include "Runtime/meshes/SkinnedMeshRenderer.h"
+
+#include "Runtime/camera/QualitySettings.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/math/Quaternion.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/MeshDrawing.h"
+#include "Runtime/meshes/SkinnedMeshDeform.h"
+#include "Runtime/objects/IntrusiveListNode.h"
+#include "Runtime/objects/MessageHandler.h"
+#include "Runtime/objects/serialize/Transfer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+VELTO_IMPLEMENT_OBJECT_CLASS(SkinnedMeshRenderer)
+
+namespace
+{
+enum PrepareSkinFlags
+{
+    kSkinKeepBuffer = 1,
+    kSkinIntoArray = 2,
+    kSkinAllowGPU = 8,
+};
+
+void EnsureHead(SkinnedMeshRenderer::SkinNode& head)
+{
+    if (head.next == nullptr)
+        head.next = head.prev = &head;
+}
+
+void BecameVisibleHandler(Object* receiver, int, MessageData*)
+{
+    static_cast<SkinnedMeshRenderer*>(receiver)->HandleBecameVisible();
+}
+
+void BecameInvisibleHandler(Object* receiver, int, MessageData*)
+{
+    static_cast<SkinnedMeshRenderer*>(receiver)->HandleBecameInvisible();
+}
+
+void MeshDeletedHandler(Object* receiver, int, MessageData*)
+{
+    static_cast<SkinnedMeshRenderer*>(receiver)->ForgetMesh();
+}
+
+void MeshModifiedHandler(Object*, int, MessageData*) {}
+
+Matrix4x4f TranslationRotation(const Vector3f& p, const Quaternionf& q)
+{
+    Matrix4x4f m;
+    m.MakeTranslationRotation(p, q);
+    return m;
+}
+
+AABB TransformAABB(const AABB& box, const Matrix4x4f& m)
+{
+    Vector3f extent;
+    for (int r = 0; r < 3; ++r)
+        extent[r] = std::fabs(m.Get(r, 0)) * box.m_Extent.x + std::fabs(m.Get(r, 1)) * box.m_Extent.y +
+                    std::fabs(m.Get(r, 2)) * box.m_Extent.z;
+    return AABB(m.MultiplyPoint3(box.m_Center), extent);
+}
+} // namespace
+
+SkinnedMeshRenderer::SkinNode& SkinnedMeshRenderer::GetVisibleSkinList()
+{
+    static SkinNode head;
+    EnsureHead(head);
+    return head;
+}
+
+size_t SkinnedMeshRenderer::GetVisibleSkinCount()
+{
+    SkinNode& head = GetVisibleSkinList();
+    size_t n = 0;
+    for (SkinNode* p = head.next; p != &head; p = p->next)
+        ++n;
+    return n;
+}
+
+SkinnedMeshRenderer::SkinnedMeshRenderer(MemoryLabel label, ObjectCreationMode mode)
+    : Renderer(kRendererSkinnedMesh, label, mode), m_Bones(kMemDynamicArray), m_BlendShapeWeights(label),
+      m_SkinnedVertices(kMemDynamicArray), m_MeshNode(this)
+{
+    m_SkinNode.owner = this;
+}
+
+SkinnedMeshRenderer::~SkinnedMeshRenderer()
+{
+    FinishPendingSkin();
+    if (!m_SkinPoseFence.IsEmpty())
+        if (WorkerJobQueue* queue = GetWorkerJobQueue())
+            queue->WaitForJobSyncPoint(m_SkinPoseFence);
+    velto::intrusive_list::Unlink(m_SkinNode);
+}
+
+void SkinnedMeshRenderer::InitializeClass()
+{
+    RegisterRenamedField("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
+    RegisterMessageHandler(kClassSkinnedMeshRenderer, kOnBecameVisible, &BecameVisibleHandler,
+                           kOnBecameVisible.parameterType);
+    RegisterMessageHandler(kClassSkinnedMeshRenderer, kOnBecameInvisible, &BecameInvisibleHandler,
+                           kOnBecameInvisible.parameterType);
+    RegisterMessageHandler(kClassSkinnedMeshRenderer, kOnDidModifyMeshDelete, &MeshDeletedHandler,
+                           kOnDidModifyMeshDelete.parameterType);
+    RegisterMessageHandler(kClassSkinnedMeshRenderer, kOnDidModifyMesh, &MeshModifiedHandler,
+                           kOnDidModifyMesh.parameterType);
+}
+
+void SkinnedMeshRenderer::CleanupClass()
+{
+    SkinNode& head = GetVisibleSkinList();
+    while (head.next != &head)
+        velto::intrusive_list::Unlink(*head.next);
+}
+
+void SkinnedMeshRenderer::Reset()
+{
+    Super::Reset();
+    m_Quality = 0;
+    m_UpdateWhenOffscreen = false;
+    m_AABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+}
+
+Mesh* SkinnedMeshRenderer::GetMesh() const
+{
+    return m_Mesh.Get();
+}
+
+void SkinnedMeshRenderer::SetMesh(Mesh* mesh)
+{
+    m_Mesh = PPtr<Mesh>(mesh);
+    UpdateCachedMesh();
+}
+
+void SkinnedMeshRenderer::ForgetMesh()
+{
+    m_CachedMesh = nullptr;
+    m_BlendShapeChannelCount = 0;
+}
+
+Transform* SkinnedMeshRenderer::GetRootBone() const
+{
+    if (Transform* root = m_RootBone.Get())
+        return root;
+    return GetRenderTransform();
+}
+
+void SkinnedMeshRenderer::SetBones(const std::vector<Transform*>& bones)
+{
+    m_Bones.clear();
+    for (Transform* t : bones)
+        m_Bones.push_back(PPtr<Transform>(t));
+    m_DirtyAABB = true;
+    BoundsChanged();
+}
+
+void SkinnedMeshRenderer::UpdateCachedMesh()
+{
+    Mesh* mesh = m_Mesh.Get();
+    if (mesh != m_CachedMesh)
+    {
+        m_CachedMesh = mesh;
+        BoundsChanged();
+        m_TransformDirty = true;
+        m_DirtyAABB = true;
+        m_MeshNode.Clear();
+        if (mesh != nullptr)
+            mesh->GetUserList().AddLink(m_MeshNode);
+    }
+    m_BlendShapeChannelCount = m_CachedMesh ? static_cast<int>(m_CachedMesh->GetBlendShapeData().channels.size()) : 0;
+}
+
+void SkinnedMeshRenderer::SetBlendShapeWeight(uint32_t index, float weight)
+{
+    if (index < uint32_t(m_BlendShapeChannelCount))
+    {
+        if (index >= m_BlendShapeWeights.size())
+            m_BlendShapeWeights.resize_initialized(size_t(m_BlendShapeChannelCount), 0.0f);
+        m_BlendShapeWeights[index] = weight;
+        return;
+    }
+    char message[160];
+    std::snprintf(message, sizeof(message), "Array index (%d) is out of bounds (size=%d)", static_cast<int>(index),
+                  static_cast<int>(m_BlendShapeWeights.size()));
+    ErrorString(static_cast<const char*>(message));
+}
+
+float SkinnedMeshRenderer::GetBlendShapeWeight(uint32_t index) const
+{
+    const size_t limit = std::min<size_t>(m_BlendShapeWeights.size(), size_t(m_BlendShapeChannelCount));
+    return index < limit ? m_BlendShapeWeights[index] : 0.0f;
+}
+
+int SkinnedMeshRenderer::GetActiveBlendShapeCount() const
+{
+    const int limit = std::min<int>(int(m_BlendShapeWeights.size()), m_BlendShapeChannelCount);
+    for (int i = limit - 1; i >= 0; --i)
+        if (m_BlendShapeWeights[size_t(i)] > 0.0001f)
+            return i + 1;
+    return 0;
+}
+
+int SkinnedMeshRenderer::GetBonesPerVertex() const
+{
+    if (m_Quality != 0)
+        return m_Quality;
+    // Quality 0 follows the current quality level; four bones without one.
+    const QualitySettings* quality = GetQualitySettingsPointer();
+    return quality != nullptr ? quality->GetCurrent().blendWeights : 4;
+}
+
+bool SkinnedMeshRenderer::CalculateBoneWorldMatrices(Matrix4x4f* out, int count) const
+{
+    if (count <= 0 || size_t(count) > m_Bones.size())
+        return false;
+    bool any = false;
+    for (int i = 0; i < count; ++i)
+    {
+        if (Transform* bone = m_Bones[size_t(i)].Get())
+        {
+            bone->GetLocalToWorldMatrix(out[i]);
+            any = true;
+        }
+        else
+            out[i] = Matrix4x4f(Matrix4x4f::IdentityTag{});
+    }
+    return any;
+}
+
+bool SkinnedMeshRenderer::CalculateBoundsFromBones(const Matrix4x4f* matrices, int count, MinMaxAABB& box) const
+{
+    if (m_CachedMesh == nullptr || !m_CachedMesh->ValidateBoneIndices(count))
+        return false;
+    const dynamic_array<BoneBounds>& bounds = m_CachedMesh->GetCachedBonesBounds();
+    if (bounds.size() < size_t(count))
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        const BoneBounds& b = bounds[size_t(i)];
+        if (!(b.min.x <= b.max.x && b.min.y <= b.max.y && b.min.z <= b.max.z))
+            continue;
+        const AABB t = TransformAABB(AABB((b.min + b.max) * 0.5f, (b.max - b.min) * 0.5f), matrices[i]);
+        box.Encapsulate(t.GetMin());
+        box.Encapsulate(t.GetMax());
+    }
+    return true;
+}
+
+bool SkinnedMeshRenderer::CalculateRootSpaceBounds(MinMaxAABB& box) const
+{
+    const int n = m_CachedMesh ? static_cast<int>(m_CachedMesh->GetBindPose().size()) : 0;
+    if (n == 0)
+        return false;
+    std::vector<Matrix4x4f> matrices(static_cast<size_t>(n));
+    if (!CalculateBoneWorldMatrices(matrices.data(), n))
+        return false;
+    const Matrix4x4f w = GetRootBone() ? GetRootBone()->GetWorldToLocalMatrix() : Matrix4x4f(Matrix4x4f::IdentityTag{});
+    for (Matrix4x4f& m : matrices)
+        m = w * m;
+    return CalculateBoundsFromBones(matrices.data(), n, box);
+}
+
+bool SkinnedMeshRenderer::CalculateSkinMatrices(const Matrix4x4f& root, Matrix4x4f* out, int count) const
+{
+    if (!CalculateBoneWorldMatrices(out, count))
+        return false;
+    const dynamic_array<Matrix4x4f>& poses = m_CachedMesh->GetBindPose();
+    for (int i = 0; i < count; ++i)
+        out[i] = size_t(i) < poses.size() ? root * out[i] * poses[size_t(i)] : root * out[i];
+    return true;
+}
+
+void SkinnedMeshRenderer::UpdateTransformInfo()
+{
+    Transform* root = GetRootBone();
+    Vector3f p(0, 0, 0);
+    Quaternionf q = Quaternionf::identity();
+    int t = 0;
+    Matrix4x4f full(Matrix4x4f::IdentityTag{});
+    if (root != nullptr)
+    {
+        t = root->GetLocalToWorldMatrix(full);
+        root->GetPositionAndRotation(p, q);
+    }
+    const bool skinned = m_CachedMesh == nullptr || !m_CachedMesh->GetSkin().empty();
+    if (skinned || t == 0)
+    {
+        m_WorldMatrix = TranslationRotation(p, q);
+        m_TransformType = t & kOddNegativeScaleTransform;
+    }
+    else
+    {
+        m_WorldMatrix = full;
+        m_TransformType = ClassifyMatrixScale(full, 0.00001f);
+    }
+    if (GetBonesPerVertex() != 1)
+        m_TransformType |= kNonUniformScaleTransform;
+    Matrix4x4f inverseRootRT;
+    Matrix4x4f::InvertAffine(TranslationRotation(p, q), inverseRootRT);
+    if (m_UpdateWhenOffscreen && skinned && m_CachedMesh != nullptr)
+    {
+        const int n = static_cast<int>(m_CachedMesh->GetBindPose().size());
+        std::vector<Matrix4x4f> matrices(size_t(std::max(n, 1)));
+        MinMaxAABB box;
+        if (n > 0 && CalculateBoneWorldMatrices(matrices.data(), n) && CalculateBoundsFromBones(matrices.data(), n, box) &&
+            box.IsValid())
+        {
+            m_WorldAABB = box.ToAABB();
+            m_LocalAABB = TransformAABB(m_WorldAABB, inverseRootRT);
+            return;
+        }
+    }
+    if (m_DirtyAABB)
+    {
+        MinMaxAABB box;
+        if (!skinned && m_CachedMesh != nullptr)
+        {
+            m_AABB = m_CachedMesh->GetLocalAABB();
+            m_DirtyAABB = false;
+        }
+        else if (CalculateRootSpaceBounds(box) && box.IsValid())
+        {
+            m_AABB = box.ToAABB();
+            m_DirtyAABB = false;
+        }
+        else
+            m_AABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    }
+    if (t != 0)
+    {
+        m_WorldAABB = TransformAABB(m_AABB, full);
+        m_LocalAABB = TransformAABB(m_AABB, inverseRootRT * full);
+    }
+    else
+    {
+        m_LocalAABB = m_AABB;
+        m_WorldAABB = TransformAABB(m_AABB, TranslationRotation(p, q));
+    }
+}
+
+void SkinnedMeshRenderer::UpdateVisibleSkinList(bool active)
+{
+    const bool wanted = m_VisibleForSkinning && m_Enabled && active;
+    const bool linked = m_SkinNode.next != nullptr;
+    if (wanted && !linked)
+        velto::intrusive_list::InsertBefore(m_SkinNode, GetVisibleSkinList());
+    else if (!wanted && linked)
+        velto::intrusive_list::Unlink(m_SkinNode);
+}
+
+void SkinnedMeshRenderer::HandleBecameVisible()
+{
+    m_VisibleForSkinning = true;
+    if (m_UpdateWhenOffscreen || !m_RootBone.IsNull())
+        m_TransformDirty = true;
+    Velto::GameObject* go = GetGameObjectPtr();
+    UpdateVisibleSkinList(go != nullptr && go->IsActive());
+    m_NeedsSkinAtDraw = true;
+}
+
+void SkinnedMeshRenderer::HandleBecameInvisible()
+{
+    m_VisibleForSkinning = false;
+    Velto::GameObject* go = GetGameObjectPtr();
+    UpdateVisibleSkinList(go != nullptr && go->IsActive());
+}
+
+void SkinnedMeshRenderer::PostLoad(int mode)
+{
+    if (m_PoseBuffer == nullptr)
+        if (GfxDevice* device = PeekGfxDevice())
+            m_PoseBuffer = device->CreateGPUSkinPoseBuffer();
+    Super::PostLoad(mode);
+    UpdateCachedMesh();
+    Velto::GameObject* go = GetGameObjectPtr();
+    UpdateVisibleSkinList(go != nullptr && go->IsActive());
+    TransformChanged();
+}
+
+void SkinnedMeshRenderer::UpdateSceneRegistration()
+{
+    Velto::GameObject* go = GetGameObjectPtr();
+    const bool active = go != nullptr && go->IsActive();
+    if (m_Enabled && active && (m_UpdateWhenOffscreen || !m_RootBone.IsNull()))
+    {
+        QueueSceneRegistration(true);
+        TransformChanged();
+    }
+    UpdateVisibleSkinList(active);
+    Super::UpdateSceneRegistration();
+}
+
+void SkinnedMeshRenderer::Deactivate(int deactivationMode)
+{
+    Super::Deactivate(deactivationMode);
+    UpdateVisibleSkinList(false);
+}
+
+void SkinnedMeshRenderer::OnBeforeDestroy()
+{
+    FinishPendingSkin();
+    m_MeshNode.Clear();
+    velto::intrusive_list::Unlink(m_SkinNode);
+    if (GfxDevice* device = PeekGfxDevice())
+    {
+        if (m_PoseBuffer != nullptr)
+            device->DeleteGPUSkinPoseBuffer(m_PoseBuffer);
+        if (m_SkinnedBuffer != nullptr)
+            device->DeleteVertexBuffer(m_SkinnedBuffer);
+    }
+    m_PoseBuffer = nullptr;
+    m_SkinnedBuffer = nullptr;
+    Super::OnBeforeDestroy();
+}
+
+bool SkinnedMeshRenderer::CanUseGPUSkinning() const
+{
+    return m_PoseBuffer != nullptr && m_GPUSkinningAllowed;
+}
+
+SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(int flags)
+{
+    m_NeedsSkinAtDraw = false;
+    Mesh* mesh = m_CachedMesh;
+    if (mesh == nullptr || mesh->GetSubMeshCount() == 0 || mesh->GetVertexCount() == 0)
+        return nullptr;
+    const VertexData& vd = mesh->GetVertexData();
+    if (vd.GetDataPtr() == nullptr || vd.GetStream(0).stride == 0)
+        return nullptr;
+    int b = static_cast<int>(mesh->GetBindPose().size());
+    const int a = GetActiveBlendShapeCount();
+    bool bones = false, blend = false, gpu = false;
+    if (b >= 1)
+    {
+        if (!mesh->ValidateBoneIndices(b))
+        {
+            ErrorStringObject("Bone influences do not match bones.", GetInstanceID());
+            return nullptr;
+        }
+        if (!mesh->GetSkin().empty() && !m_Bones.empty())
+        {
+            bones = true;
+            blend = a > 0;
+            if ((flags & kSkinAllowGPU) && a == 0)
+                gpu = CanUseGPUSkinning();
+        }
+    }
+    if (!bones)
+    {
+        b = 0;
+        gpu = false;
+        blend = a > 0;
+    }
+    SkinMeshInfo* info = AllocateSkinMeshInfo(b, blend ? a : 0);
+    info->boneCount = b;
+    info->blendShapeCount = blend ? a : 0;
+    info->vertexCount = static_cast<int>(mesh->GetVertexCount());
+    info->gpu = gpu;
+    if (bones)
+    {
+        info->bonesPerVertex = GetBonesPerVertex();
+        info->boneInfluences = mesh->GetSkinInfluences(info->bonesPerVertex);
+        Transform* root = GetRootBone();
+        const Matrix4x4f w = root ? root->GetWorldToLocalMatrixNoScale() : Matrix4x4f(Matrix4x4f::IdentityTag{});
+        if (info->boneInfluences == nullptr || !CalculateSkinMatrices(w, info->boneMatrices, b))
+        {
+            ReleaseSkinMeshInfo(info);
+            return nullptr;
+        }
+    }
+    if (blend)
+    {
+        std::memcpy(info->blendShapeWeights, m_BlendShapeWeights.data(), sizeof(float) * size_t(a));
+        info->blendShapes = &mesh->GetBlendShapeData();
+    }
+    const StreamInfo& stream = vd.GetStream(0);
+    info->source = vd.GetDataPtr() + stream.offset;
+    info->inStride = info->outStride = stream.stride;
+    const uint32_t size = uint32_t(stream.stride) * mesh->GetVertexCount();
+    if (!(flags & kSkinKeepBuffer))
+    {
+        GfxDevice& device = GetGfxDevice();
+        const int mode = gpu ? 3 : 1;
+        if (m_SkinnedBuffer == nullptr)
+            m_SkinnedBuffer = device.CreateVertexBuffer();
+        if (m_SkinnedBuffer != nullptr && (m_SkinnedBufferMode != mode || m_SkinnedBufferSize != size))
+        {
+            device.UpdateVertexBuffer(m_SkinnedBuffer, mode, 0, size, nullptr, 0);
+            m_SkinnedBufferMode = mode;
+            m_SkinnedBufferSize = size;
+        }
+    }
+    if (gpu)
+    {
+        info->gpuInfluenceBuffer = mesh->GetSkinInfluenceBuffer(info->bonesPerVertex);
+        return info;
+    }
+    const ChannelInfo& normal = vd.GetChannel(kShaderChannelNormal);
+    const ChannelInfo& tangent = vd.GetChannel(kShaderChannelTangent);
+    info->hasNormals = normal.dimension != 0 && normal.stream == 0 && normal.format == kChannelFormatFloat;
+    info->normalOffset = normal.offset;
+    info->hasTangents = tangent.dimension != 0 && tangent.stream == 0 && tangent.format == kChannelFormatFloat;
+    info->tangentOffset = tangent.offset;
+    // The CPU result goes into the renderer's array and from there into the
+    // skinned vertex buffer once the job is done.
+    m_SkinnedVertices.resize_uninitialized(size + 16);
+    info->destination = m_SkinnedVertices.data();
+    return info;
+}
+
+void SkinnedMeshRenderer::QueueSkin(SkinMeshInfo* info)
+{
+    FinishPendingSkin();
+    GfxDevice& device = GetGfxDevice();
+    if (info->gpu)
+    {
+        device.UpdateSkinPoseBuffer(m_PoseBuffer, info->boneMatrices, info->boneCount);
+        MeshBuffers buffers;
+        const uint32_t channels = m_CachedMesh->GetVertexData().GetStream(0).channelMask;
+        if (m_CachedMesh->GetMeshBuffers(buffers, channels) && buffers.streamCount > 0)
+            device.SkinOnGPU(buffers.streams[0].buffer, m_SkinnedBuffer, m_PoseBuffer, info->vertexCount,
+                             info->bonesPerVertex, channels);
+        ReleaseSkinMeshInfo(info);
+        return;
+    }
+    info->sharedMesh = m_CachedMesh->AcquireSharedMeshData();
+    m_PendingUpload = true;
+    if (WorkerJobQueue* queue = GetWorkerJobQueue())
+        queue->SubmitJob(m_PendingSkin, &SkinJob, info, kJobKickImmediate);
+    else
+        SkinJob(info);
+}
+
+void SkinnedMeshRenderer::FinishPendingSkin()
+{
+    if (!m_PendingUpload)
+        return;
+    if (!m_PendingSkin.IsEmpty())
+        if (WorkerJobQueue* queue = GetWorkerJobQueue())
+            queue->WaitForJobSyncPoint(m_PendingSkin);
+    m_PendingSkin = JobSyncPoint();
+    m_PendingUpload = false;
+    if (m_SkinnedBuffer != nullptr && m_SkinnedBufferSize != 0)
+        if (GfxDevice* device = PeekGfxDevice())
+            device->UpdateVertexBuffer(m_SkinnedBuffer, m_SkinnedBufferMode, 0, m_SkinnedBufferSize,
+                                       m_SkinnedVertices.data(), 0);
+}
+
+bool SkinnedMeshRenderer::SkinNow()
+{
+    SkinMeshInfo* info = PrepareSkin(0);
+    if (info == nullptr)
+        return false;
+    QueueSkin(info);
+    return true;
+}
+
+void SkinnedMeshRenderer::Render(int subsetIndex, const VertexChannelBindings& channels)
+{
+    if (m_CachedMesh == nullptr)
+        return;
+    if ((m_NeedsSkinAtDraw || m_SkinnedBuffer == nullptr) && !SkinNow())
+        return;
+    FinishPendingSkin();
+    MeshBuffers buffers;
+    if (!m_CachedMesh->GetMeshBuffers(buffers, channels.sourceMask) || buffers.indexBuffer == nullptr ||
+        buffers.streamCount == 0)
+        return;
+    buffers.streams[0].buffer = m_SkinnedBuffer;
+    DrawMeshBuffersSubset(buffers, *m_CachedMesh, channels, static_cast<uint32_t>(subsetIndex));
+}
+
+void UpdateAllSkinnedMeshes()
+{
+    SkinnedMeshRenderer::SkinNode& head = SkinnedMeshRenderer::GetVisibleSkinList();
+    std::vector<std::pair<SkinnedMeshRenderer*, SkinMeshInfo*>> kept;
+    for (SkinnedMeshRenderer::SkinNode* p = head.next; p != &head; p = p->next)
+        if (SkinMeshInfo* info = p->owner->PrepareSkin(kSkinAllowGPU))
+            kept.emplace_back(p->owner, info);
+    for (auto& entry : kept)
+        entry.first->QueueSkin(entry.second);
+}
+
+void SkinnedMeshesHook()
+{
+    if (PeekGfxDevice() != nullptr)
+        UpdateAllSkinnedMeshes();
+}
+
+template <class TF> void SkinnedMeshRenderer::Transfer(TF& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Quality, "m_Quality", 0x800);
+    transfer.Transfer(m_UpdateWhenOffscreen, "m_UpdateWhenOffscreen", 0x800);
+    transfer.Align();
+    transfer.Transfer(m_Mesh, "m_Mesh");
+    transfer.Transfer(m_Bones, "m_Bones", 1);
+    transfer.Align();
+    transfer.Transfer(m_BlendShapeWeights, "m_BlendShapeWeights");
+    transfer.Transfer(m_RootBone, "m_RootBone");
+    transfer.Transfer(m_AABB, "m_AABB");
+    transfer.Transfer(m_DirtyAABB, "m_DirtyAABB", 1);
+    transfer.Align();
+}
+
+VELTO_IMPLEMENT_OBJECT_TRANSFERS(SkinnedMeshRenderer)

@@ -1,0 +1,115 @@
+#pragma once
+// SkinnedMeshRenderer: the renderer of meshes deformed before drawing, by up
+// to four weighted bones per vertex and by blend shapes. Vertices are skinned
+// into the space of the root bone without its scale. Main thread; the skin
+// jobs it queues read only their own records.
+#include "Runtime/core/threads/JobQueue.h"
+#include "Runtime/meshes/Renderer.h"
+#include "Runtime/objects/DependentList.h"
+
+#include <vector>
+
+class Mesh;
+class VertexBuffer;
+struct GPUSkinPoseBuffer;
+struct SkinMeshInfo;
+
+class SkinnedMeshRenderer : public Renderer
+{
+    VELTO_OBJECT_CLASS(SkinnedMeshRenderer, Renderer, kClassSkinnedMeshRenderer, "SkinnedMeshRenderer", false)
+    VELTO_DECLARE_OBJECT_TRANSFERS
+public:
+    SkinnedMeshRenderer(MemoryLabel label, ObjectCreationMode mode);
+    ~SkinnedMeshRenderer() override;
+
+    void OnBeforeDestroy() override;
+    void PostLoad(int mode) override;
+    void Reset() override;
+    void Deactivate(int deactivationMode) override;
+    void UpdateTransformInfo() override;
+    void UpdateSceneRegistration() override;
+    void Render(int subsetIndex, const VertexChannelBindings& channels) override;
+
+    void HandleBecameVisible();
+    void HandleBecameInvisible();
+
+    Mesh* GetMesh() const;
+    void SetMesh(Mesh* mesh);
+    Mesh* GetCachedMesh() const { return m_CachedMesh; }
+    Transform* GetRootBone() const;
+    void SetRootBone(Transform* root) { m_RootBone = PPtr<Transform>(root); }
+    void SetBones(const std::vector<Transform*>& bones);
+    const dynamic_array<PPtr<Transform>>& GetBones() const { return m_Bones; }
+    void SetBlendShapeWeight(uint32_t index, float weight);
+    float GetBlendShapeWeight(uint32_t index) const;
+    int GetActiveBlendShapeCount() const;
+    void SetQuality(int bonesPerVertex) { m_Quality = bonesPerVertex; }
+    int GetBonesPerVertex() const;
+    void SetUpdateWhenOffscreen(bool update) { m_UpdateWhenOffscreen = update; }
+    const AABB& GetSkinnedAABB() const { return m_AABB; }
+    void SetGPUSkinningAllowed(bool allowed) { m_GPUSkinningAllowed = allowed; }
+
+    void UpdateCachedMesh();
+    void ForgetMesh();
+    bool CalculateBoneWorldMatrices(Matrix4x4f* out, int count) const;
+    bool CalculateBoundsFromBones(const Matrix4x4f* matrices, int count, MinMaxAABB& box) const;
+    bool CalculateRootSpaceBounds(MinMaxAABB& box) const;
+    bool CalculateSkinMatrices(const Matrix4x4f& root, Matrix4x4f* out, int count) const;
+
+    // The skinning pass.
+    SkinMeshInfo* PrepareSkin(int flags);
+    void QueueSkin(SkinMeshInfo* info);
+    void FinishPendingSkin();
+    bool SkinNow();
+    bool CanUseGPUSkinning() const;
+    VertexBuffer* GetSkinnedVertexBuffer() const { return m_SkinnedBuffer; }
+    // The CPU result of the last skin (the bytes uploaded into the skinned
+    // vertex buffer), for checks and cloth.
+    const dynamic_array<uint8_t>& GetSkinnedVertices() const { return m_SkinnedVertices; }
+    static size_t GetVisibleSkinCount();
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    struct SkinNode
+    {
+        SkinNode* prev = nullptr;
+        SkinNode* next = nullptr;
+        SkinnedMeshRenderer* owner = nullptr;
+    };
+    static SkinNode& GetVisibleSkinList();
+
+private:
+    void UpdateVisibleSkinList(bool active);
+
+    JobSyncPoint m_SkinPoseFence;
+    JobSyncPoint m_PendingSkin;
+    bool m_PendingUpload = false;
+    PPtr<Mesh> m_Mesh;
+    Mesh* m_CachedMesh = nullptr;
+    dynamic_array<PPtr<Transform>> m_Bones;
+    PPtr<Transform> m_RootBone;
+    int m_BlendShapeChannelCount = 0;
+    dynamic_array<float> m_BlendShapeWeights;
+    AABB m_AABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    int32_t m_Quality = 0;
+    bool m_UpdateWhenOffscreen = false;
+    bool m_DirtyAABB = true;
+    bool m_VisibleForSkinning = false;
+    bool m_NeedsSkinAtDraw = false;
+    bool m_GPUSkinningAllowed = true;
+    VertexBuffer* m_SkinnedBuffer = nullptr;
+    uint32_t m_SkinnedBufferSize = 0;
+    int m_SkinnedBufferMode = 0;
+    dynamic_array<uint8_t> m_SkinnedVertices;
+    GPUSkinPoseBuffer* m_PoseBuffer = nullptr;
+    DependentLink m_MeshNode;
+    SkinNode m_SkinNode;
+};
+
+// Deforms every visible skinned renderer for this frame.
+void UpdateAllSkinnedMeshes();
+// The player-loop hook.
+void SkinnedMeshesHook();

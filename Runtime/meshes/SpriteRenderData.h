@@ -1,0 +1,44 @@
+#pragma once
+// What a SpriteRenderer needs of its sprite's render data. The sprite class
+// belongs to the textures subsystem, which installs a source; until one is
+// installed a quad over the sprite's bounds stands in.
+#include "Runtime/core/math/AABB.h"
+#include "Runtime/core/math/Vector4.h"
+#include "Runtime/objects/services/GfxDeviceServices.h"
+
+#include <cstdint>
+
+class Sprite;
+
+// 20-byte vertex records: position (3 floats), then the first texture
+// coordinates (2 floats).
+struct SpriteVertex
+{
+    float x, y, z;
+    float u, v;
+};
+static_assert(sizeof(SpriteVertex) == 20);
+
+struct SpriteRenderDataView
+{
+    const SpriteVertex* vertices = nullptr;
+    uint32_t vertexCount = 0;
+    const uint16_t* indices = nullptr;
+    uint32_t indexCount = 0;
+    // Texture 0: none. texelSize: texel width, texel height, data width, data height.
+    TextureID texture = 0;
+    Vector4f texelSize = Vector4f(0, 0, 0, 0);
+    TextureID alphaTexture = 0;
+    bool hasAlphaTexture = false;
+    // Bounds for pivot (0, 0).
+    AABB bounds = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    // Where a batched draw stores its CPU fence; null when the sprite keeps none.
+    uint32_t* fence = nullptr;
+    bool* fenceValid = nullptr;
+};
+
+// False when the sprite has no render data. Pointers stay valid until the
+// sprite changes or is destroyed.
+typedef bool (*SpriteRenderDataSource)(Sprite& sprite, SpriteRenderDataView& out);
+void SetSpriteRenderDataSource(SpriteRenderDataSource source);
+bool GetSpriteRenderData(Sprite& sprite, SpriteRenderDataView& out);

@@ -1,0 +1,384 @@
+#include "Runtime/meshes/SpriteRenderer.h"
+
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/gfx/DynamicBatching.h"
+#include "Runtime/gfx/DynamicVBO.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/meshes/BatchVertexTransform.h"
+#include "Runtime/meshes/MeshVertexFormat.h"
+#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/services/PlayerLoopServices.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+VELTO_IMPLEMENT_OBJECT_CLASS(SpriteRenderer)
+
+namespace
+{
+InstanceID gDefaultSpriteMaterial = 0;
+SpriteRenderDataSource gSpriteSource = nullptr;
+
+struct PropertyNames
+{
+    FastPropertyName mainTex, alphaTex, alphaSplitEnabled, mainTexTexelSize;
+};
+
+PropertyNames& Names()
+{
+    static PropertyNames names = [] {
+        PropertyNames n;
+        n.mainTex.Init("_MainTex");
+        n.alphaTex.Init("_AlphaTex");
+        n.alphaSplitEnabled.Init("_AlphaSplitEnabled");
+        n.mainTexTexelSize.Init("_MainTex_TexelSize");
+        return n;
+    }();
+    return names;
+}
+
+// Stand-in render data until the sprite class offers its own: one quad over
+// the sprite's bounds, kept per sprite.
+struct QuadData
+{
+    SpriteVertex vertices[4];
+    uint16_t indices[6];
+};
+
+bool QuadFromBounds(Sprite& sprite, SpriteRenderDataView& out)
+{
+    static std::unordered_map<InstanceID, QuadData> quads;
+    const AABB bounds = sprite.GetBounds(0.0f, 0.0f);
+    QuadData& q = quads[sprite.GetInstanceID()];
+    const Vector3f lo = bounds.GetMin(), hi = bounds.GetMax();
+    q.vertices[0] = {lo.x, lo.y, 0, 0, 0};
+    q.vertices[1] = {lo.x, hi.y, 0, 0, 1};
+    q.vertices[2] = {hi.x, hi.y, 0, 1, 1};
+    q.vertices[3] = {hi.x, lo.y, 0, 1, 0};
+    const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
+    std::memcpy(q.indices, indices, sizeof(indices));
+    out.vertices = q.vertices;
+    out.vertexCount = 4;
+    out.indices = q.indices;
+    out.indexCount = 6;
+    out.bounds = bounds;
+    return true;
+}
+
+float GammaToLinear(float c)
+{
+    if (c <= 0.04045f)
+        return c / 12.92f;
+    if (c < 1.0f)
+        return std::pow((c + 0.055f) / 1.055f, 2.4f);
+    return std::pow(c, 2.2f);
+}
+
+uint32_t SpriteChannelMask(const VertexChannelBindings& channels)
+{
+    return (channels.sourceMask & (kChannelMaskNormal | kChannelMaskTangent)) |
+           (kChannelMaskVertex | kChannelMaskColor | kChannelMaskTexCoord0);
+}
+
+bool gDefaultMaterialLookedUp = false;
+
+// Looked up once, when the first sprite renderer wants it.
+void LoadDefaultSpriteMaterial()
+{
+    if (gDefaultMaterialLookedUp)
+        return;
+    gDefaultMaterialLookedUp = true;
+    if (Object* material = GetBuiltinResource(kClassMaterial, "Sprites-Default.mat"))
+        gDefaultSpriteMaterial = material->GetInstanceID();
+}
+
+void SetPropertiesOf(Renderer& renderer)
+{
+    if (RendererProperties* properties = renderer.GetCustomProperties())
+        (void)properties; // The render loop's pass set-up reads the block.
+}
+} // namespace
+
+void SetSpriteRenderDataSource(SpriteRenderDataSource source)
+{
+    gSpriteSource = source;
+}
+
+bool GetSpriteRenderData(Sprite& sprite, SpriteRenderDataView& out)
+{
+    out = SpriteRenderDataView();
+    return gSpriteSource != nullptr ? gSpriteSource(sprite, out) : QuadFromBounds(sprite, out);
+}
+
+SpriteRenderer::SpriteRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(kRendererSprite, label, mode)
+{
+    m_CastShadows = 0;
+    m_ReceiveShadows = false;
+    m_ReflectionProbeUsage = 0;
+    m_LightProbeUsage = 0;
+}
+
+SpriteRenderer::~SpriteRenderer() = default;
+
+void SpriteRenderer::InitializeClass()
+{
+    Names();
+}
+
+void SpriteRenderer::CleanupClass()
+{
+    gDefaultSpriteMaterial = 0;
+    gDefaultMaterialLookedUp = false;
+}
+
+void SpriteRenderer::SetDefaultSpriteMaterial(InstanceID material)
+{
+    gDefaultSpriteMaterial = material;
+    gDefaultMaterialLookedUp = true;
+}
+
+InstanceID SpriteRenderer::GetDefaultSpriteMaterial()
+{
+    return gDefaultSpriteMaterial;
+}
+
+void SpriteRenderer::PostLoad(int mode)
+{
+    Super::PostLoad(mode);
+    BoundsChanged();
+    UpdateSpriteProperties();
+}
+
+void SpriteRenderer::ContextReset()
+{
+    Super::ContextReset();
+    LoadDefaultSpriteMaterial();
+    SetMaterialCount(1);
+    SetMaterial(gDefaultSpriteMaterial, 0);
+}
+
+void SpriteRenderer::SetSprite(InstanceID sprite)
+{
+    if (sprite == m_Sprite.GetInstanceID())
+        return;
+    m_Sprite.SetInstanceID(sprite);
+    BoundsChanged();
+    UpdateSpriteProperties();
+}
+
+void SpriteRenderer::UpdateSpriteProperties()
+{
+    Sprite* sprite = m_Sprite.Get();
+    if (sprite == nullptr)
+        return;
+    RendererProperties& properties = GetOrCreatePropertyBlock();
+    SpriteRenderDataView data;
+    GetSpriteRenderData(*sprite, data);
+    PropertyNames& names = Names();
+    properties.SetTexture(names.mainTex.index, data.texture, 2);
+    if (data.texture != 0)
+        properties.SetVector(names.mainTexTexelSize.index, data.texelSize.x, data.texelSize.y, data.texelSize.z,
+                             data.texelSize.w);
+    else
+        properties.SetVector(names.mainTexTexelSize.index, 0, 0, 0, 0);
+    if (data.hasAlphaTexture)
+    {
+        properties.SetTexture(names.alphaTex.index, data.alphaTexture, 2);
+        properties.SetFloat(names.alphaSplitEnabled.index, 1.0f);
+    }
+    else
+        properties.SetFloat(names.alphaSplitEnabled.index, 0.0f);
+    // The external-alpha variant is chosen per renderer: the shared sprite
+    // material stays as it is for every other sprite.
+    properties.SetKeyword(kExternalAlphaKeyword, data.hasAlphaTexture && data.alphaTexture != 0);
+    properties.ComputeHash();
+}
+
+bool SpriteRenderer::GetSpriteGeometryCounts(uint32_t& indexCount, uint32_t& vertexCount) const
+{
+    indexCount = vertexCount = 0;
+    Sprite* sprite = m_Sprite.Get();
+    SpriteRenderDataView data;
+    if (sprite == nullptr || !GetSpriteRenderData(*sprite, data) || data.vertexCount == 0 || data.indexCount == 0 ||
+        data.vertices == nullptr || data.indices == nullptr)
+        return false;
+    indexCount = data.indexCount;
+    vertexCount = data.vertexCount;
+    return true;
+}
+
+void SpriteRenderer::UpdateLocalAABB()
+{
+    Sprite* sprite = m_Sprite.Get();
+    SpriteRenderDataView data;
+    if (sprite != nullptr && GetSpriteRenderData(*sprite, data))
+        m_LocalAABB = data.bounds;
+    else
+        m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+}
+
+void SpriteRenderer::UpdateTransformInfo()
+{
+    Transform* t = GetRenderTransform();
+    if (m_TransformDirty)
+    {
+        int type = 0;
+        if (t != nullptr)
+            type = t->GetLocalToWorldMatrix(m_WorldMatrix);
+        else
+            m_WorldMatrix = Matrix4x4f(Matrix4x4f::IdentityTag{});
+        // Sprites never flip their winding: the low bits become "non-uniform".
+        m_TransformType = (type & ~7) | kNonUniformScaleTransform;
+    }
+    if (m_BoundsDirty)
+        UpdateLocalAABB();
+    MinMaxAABB box;
+    const Vector3f lo = m_LocalAABB.GetMin(), hi = m_LocalAABB.GetMax();
+    for (int i = 0; i < 8; ++i)
+        box.Encapsulate(m_WorldMatrix.MultiplyPoint3(
+            Vector3f((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z)));
+    m_WorldAABB = box.ToAABB();
+}
+
+Color32 SpriteRenderer::GetVertexColor() const
+{
+    ColorRGBA c = m_Color;
+    if (GetActiveColorSpace() == kLinearColorSpace)
+    {
+        c.r = GammaToLinear(c.r);
+        c.g = GammaToLinear(c.g);
+        c.b = GammaToLinear(c.b);
+    }
+    return ColorRGBAToColor32(c);
+}
+
+void SpriteRenderer::Render(int subsetIndex, const VertexChannelBindings& channels)
+{
+    Sprite* sprite = m_Sprite.Get();
+    if (sprite == nullptr)
+        return;
+    if (subsetIndex > 0)
+    {
+        char message[300];
+        std::snprintf(message, sizeof(message),
+                      "%s has more than 1 material attached to its SpriteRenderer. Use Debug Inspector to reset the "
+                      "SpriteRenderer's material list.",
+                      GetName());
+        WarningStringObject(static_cast<const char*>(message), GetInstanceID());
+        return;
+    }
+    SpriteRenderDataView data;
+    if (!GetSpriteRenderData(*sprite, data) || data.vertexCount == 0 || data.indexCount == 0)
+        return;
+    const uint32_t mask = SpriteChannelMask(channels);
+    const uint32_t stride = static_cast<uint32_t>(CalculateStride(mask, kDefaultChannelFormats));
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    DynamicVBOChunk chunk;
+    if (!vbo.GetChunk(chunk, stride, data.vertexCount, data.indexCount, kPrimitiveTriangles))
+        return;
+    TransformSpriteVerticesFor(chunk.vertices, data.vertices, data.vertexCount,
+                               Matrix4x4f(Matrix4x4f::IdentityTag{}), GetVertexColor().GetWord(),
+                               (mask & kChannelMaskNormal) != 0, (mask & kChannelMaskTangent) != 0);
+    std::memcpy(chunk.indices, data.indices, size_t(data.indexCount) * 2);
+    vbo.ReleaseChunk(chunk, data.vertexCount, data.indexCount);
+    SetPropertiesOf(*this);
+    LazyVertexFormat format;
+    format.channels = mask;
+    vbo.DrawChunk(chunk, channels, format.Get()->GetVertexDeclaration(channels.sourceMask));
+}
+
+void DrawSpriteBatchRun(const SpriteBatchEntry* entries, int count, uint32_t indexTotal, uint32_t vertexTotal,
+                        const VertexChannelBindings& channels)
+{
+    if (indexTotal == 0 || vertexTotal == 0 || count <= 0)
+        return;
+    if (entries[0].renderer != nullptr)
+        SetPropertiesOf(*entries[0].renderer);
+    const uint32_t mask = SpriteChannelMask(channels);
+    const uint32_t stride = static_cast<uint32_t>(CalculateStride(mask, kDefaultChannelFormats));
+    GfxDevice& device = GetGfxDevice();
+    const uint32_t fence = device.GetNextCPUFence();
+    LazyVertexFormat format;
+    format.channels = mask;
+    VertexDeclaration* declaration = format.Get()->GetVertexDeclaration(channels.sourceMask);
+    if (!device.BeginDynamicBatching(channels, mask, stride, declaration, vertexTotal, indexTotal,
+                                     kPrimitiveTriangles))
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        SpriteRenderer* renderer = entries[i].renderer;
+        Sprite* sprite = renderer ? renderer->GetSprite() : nullptr;
+        SpriteRenderDataView data;
+        if (sprite == nullptr || !GetSpriteRenderData(*sprite, data) || data.vertexCount == 0 || data.indexCount == 0)
+            continue;
+        if (data.fence != nullptr)
+            *data.fence = fence;
+        if (data.fenceValid != nullptr)
+            *data.fenceValid = true;
+        BatchInstance instance;
+        instance.matrix = entries[i].matrix;
+        instance.renderer = renderer;
+        instance.subMeshIndex = entries[i].subsetIndex;
+        instance.transformFlags = static_cast<uint32_t>(entries[i].transformType);
+        device.DynamicBatchSprite(instance, data.vertices, data.vertexCount, data.indices, data.indexCount,
+                                  renderer->GetVertexColor().GetWord());
+    }
+    device.EndDynamicBatching(0);
+    device.InsertCPUFence();
+}
+
+void SpriteRenderer::RenderBatched(const void* batch, int count, const VertexChannelBindings& channels)
+{
+    const SpriteBatchEntry* entries = static_cast<const SpriteBatchEntry*>(batch);
+    int runStart = 0;
+    uint32_t runIndices = 0, runVertices = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        uint32_t indices = 0, vertices = 0;
+        if (entries[i].renderer == nullptr || !entries[i].renderer->GetSpriteGeometryCounts(indices, vertices))
+        {
+            if (runIndices == 0)
+                runStart = i + 1;
+            continue;
+        }
+        if (runIndices + indices <= kMaxBatchIndices)
+        {
+            runIndices += indices;
+            runVertices += vertices;
+            continue;
+        }
+        if (runIndices == 0)
+        {
+            // A sprite larger than a run is drawn alone.
+            DrawSpriteBatchRun(entries + i, 1, indices, vertices, channels);
+            runStart = i + 1;
+            continue;
+        }
+        DrawSpriteBatchRun(entries + runStart, i - runStart, runIndices, runVertices, channels);
+        runStart = i;
+        runIndices = indices;
+        runVertices = vertices;
+        if (runIndices > kMaxBatchIndices)
+        {
+            DrawSpriteBatchRun(entries + i, 1, indices, vertices, channels);
+            runStart = i + 1;
+            runIndices = runVertices = 0;
+        }
+    }
+    if (runIndices > 0)
+        DrawSpriteBatchRun(entries + runStart, count - runStart, runIndices, runVertices, channels);
+}
+
+template <class TF> void SpriteRenderer::Transfer(TF& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Sprite, "m_Sprite");
+    transfer.Transfer(m_Color, "m_Color");
+    transfer.Align();
+}
+
+VELTO_IMPLEMENT_OBJECT_TRANSFERS(SpriteRenderer)

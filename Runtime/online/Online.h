@@ -1,0 +1,8 @@
+#pragma once
+// Asset bundles, streamed web files and web requests: what the rest of the
+// engine calls. The pieces have their own headers (AssetBundle.h,
+// AssetBundleManager.h, CachingManager.h, WebStream.h, WWW.h).
+
+// Start-up entries (bundle manager, stream list and buffer pool), the
+// coroutine wait on downloads. Called from RegisterEngineModules.
+void RegisterOnline();

@@ -1,0 +1,36 @@
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/online/AssetBundleManager.h"
+#include "Runtime/online/CachingManager.h"
+#include "Runtime/online/Online.h"
+#include "Runtime/online/WWW.h"
+#include "Runtime/online/WebStream.h"
+
+namespace
+{
+void StartupOnline(void*)
+{
+    CreateAssetBundleManager();
+    StartupWebStreams();
+}
+
+void ShutdownOnline(void*)
+{
+    ShutdownWebStreams();
+    DestroyCachingManager();
+    DestroyAssetBundleManager();
+}
+
+void CallWhenDownloaded(void* request, Object* owner, void* coroutine, void (*cleanup)(void*))
+{
+    WWW::CallWhenDone(static_cast<WWW*>(request), &ContinueCoroutine, owner, coroutine, cleanup);
+}
+} // namespace
+
+void RegisterOnline()
+{
+    AddStartupShutdownEntry(&StartupOnline, &ShutdownOnline, 1, nullptr);
+    CoroutineWebDownloadHooks& hooks = GetCoroutineWebDownloadHooks();
+    hooks.callWhenDone = &CallWhenDownloaded;
+    hooks.doneCheck = &WWW::CallWhenDoneCheck;
+}

@@ -1,0 +1,49 @@
+// The player on a Data folder from the data builder: past the graphics stage
+// on the real driver, with the device and capability report in its output.
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+std::string RunCommand(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    std::array<char, 512> buffer;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        output.append(buffer.data(), n);
+    pclose(pipe);
+    return output;
+}
+} // namespace
+
+TEST(GraphicsStartup, ThePlayerCreatesTheGLESDeviceAndReportsItsCapabilities)
+{
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("velto-gfx-" + std::to_string(::getpid())) / "Data";
+    std::filesystem::remove_all(data.parent_path());
+    RunCommand(std::string(VELTO_DATABUILD_PATH) + " " + data.string());
+    ASSERT_TRUE(std::filesystem::exists(data / "mainData"));
+    // The player runs until stopped: a few seconds are enough for start-up.
+    const std::string output = RunCommand("timeout 8 " + std::string(VELTO_PLAYER_PATH) + " --data " + data.string());
+    const std::string desktop = RunCommand("timeout 8 " + std::string(VELTO_PLAYER_PATH) + " --data " + data.string() +
+                                           " -force-desktop-glcontext");
+    std::filesystem::remove_all(data.parent_path());
+    // The desktop-context option gives a core-profile device instead.
+    EXPECT_NE(desktop.find("OPENGL LOG: Creating OpenGL 4."), std::string::npos) << desktop;
+    EXPECT_EQ(desktop.find("intialization failed"), std::string::npos) << desktop;
+    EXPECT_EQ(output.find("gfx device intialization failed"), std::string::npos) << output;
+    EXPECT_NE(output.find("OPENGL LOG: Creating OpenGL ES 3."), std::string::npos) << output;
+    EXPECT_NE(output.find("Renderer: "), std::string::npos);
+    EXPECT_NE(output.find("Version:  OpenGL ES"), std::string::npos);
+    EXPECT_NE(output.find(" GL_EXT_"), std::string::npos);
+    EXPECT_EQ(output.find("OpenGLES error"), std::string::npos) << output;
+    EXPECT_NE(output.find("Initialize engine version"), std::string::npos) << output;
+}

@@ -1,0 +1,100 @@
+// The buffer pool's renaming and reuse rules against the recording fake.
+#include "Runtime/gfx/gles/BuffersGLES.h"
+#include "Runtime/gfx/gles/CallLayerGLES.h"
+#include "tests/gfx/gles/FakeGL.h"
+#include "tests/support/ScopedLogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class BufferPoolTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        velto::test::ScopedLogCapture quiet;
+        gl.Init(nullptr, kGLApiES30, fake.Source(), caps);
+        gl.ResetStateCache(nullptr);
+    }
+    void TearDown() override { DestroyBufferManagerGLES(); }
+    fakegl::FakeGL fake;
+    GfxCapsGLES caps;
+    CallLayerGLES gl;
+};
+} // namespace
+
+TEST_F(BufferPoolTest, ABufferUsedThisFrameIsRenamedAndReusedFourFramesLater)
+{
+    BufferManagerGLES& pool = GetBufferManagerGLES();
+    DataBufferGLES* first = pool.AcquireBuffer(256, kBufferDynamicVertex);
+    first->Upload(0, 256, nullptr);
+    first->MarkUsed();
+    first->Release();
+    DataBufferGLES* second = pool.AcquireBuffer(256, kBufferDynamicVertex);
+    EXPECT_NE(first, second);
+    second->Release();
+    for (int i = 0; i < 4; ++i)
+        pool.AdvanceFrame();
+    DataBufferGLES* a = pool.AcquireBuffer(256, kBufferDynamicVertex);
+    DataBufferGLES* b = pool.AcquireBuffer(256, kBufferDynamicVertex);
+    EXPECT_TRUE((a == first || b == first));
+    a->Release();
+    b->Release();
+}
+
+TEST_F(BufferPoolTest, AFreeBufferIsReusedOnlyBelowTwiceTheRequest)
+{
+    BufferManagerGLES& pool = GetBufferManagerGLES();
+    DataBufferGLES* big = pool.AcquireBuffer(200, kBufferStaticVertex);
+    big->Release();
+    DataBufferGLES* got = pool.AcquireBuffer(100, kBufferStaticVertex);
+    EXPECT_NE(got, big);
+    got->Release();
+    DestroyBufferManagerGLES();
+    BufferManagerGLES& fresh = GetBufferManagerGLES();
+    DataBufferGLES* almost = fresh.AcquireBuffer(199, kBufferStaticVertex);
+    almost->Release();
+    EXPECT_EQ(fresh.AcquireBuffer(100, kBufferStaticVertex), almost);
+    almost->Release();
+}
+
+TEST_F(BufferPoolTest, UnusedBuffersAreCollectedAfterTheirTime)
+{
+    BufferManagerGLES& pool = GetBufferManagerGLES();
+    DataBufferGLES* buffer = pool.AcquireBuffer(6000, kBufferDynamicVertex);
+    buffer->Upload(0, 6000, nullptr);
+    buffer->MarkUsed();
+    buffer->Release();
+    // 58 frames unused plus 1 for the size reaches 59 at the collection of
+    // frame 60; at frame 50 it was too young.
+    for (int frame = 0; frame < 50; ++frame)
+        pool.AdvanceFrame();
+    EXPECT_EQ(pool.GetFreeCount(), 1u);
+    for (int frame = 50; frame < 60; ++frame)
+        pool.AdvanceFrame();
+    EXPECT_EQ(pool.GetFreeCount(), 0u);
+    EXPECT_EQ(fake.Count("glDeleteBuffers"), 1u);
+}
+
+TEST_F(BufferPoolTest, StagedWritesWithoutMappingFreeTheCopyOnlyForStaticBuffers)
+{
+    caps.hasMapBufferRange = false;
+    for (int usage : {0, 1})
+    {
+        SCOPED_TRACE(usage);
+        DrawBufferGLES buffer(false);
+        buffer.Update(usage, 0, 64, nullptr);
+        uint8_t* p = static_cast<uint8_t*>(buffer.BeginWrite(0, 64));
+        ASSERT_NE(p, nullptr);
+        p[0] = 1;
+        buffer.EndWrite(64);
+        // A second write of a dynamic buffer reuses the same copy.
+        uint8_t* again = static_cast<uint8_t*>(buffer.BeginWrite(0, 64));
+        if (usage == 1)
+        {
+            EXPECT_EQ(again, p);
+        }
+        buffer.EndWrite(64);
+    }
+}

@@ -1,0 +1,414 @@
+// The GLES device against the recording fake: creation, render state,
+// render targets, contexts and their loss, buffers and the draw counters.
+#include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/gfx/TextureIDMap.h"
+#include "Runtime/gfx/gles/BuffersGLES.h"
+#include "Runtime/gfx/gles/DeviceGLES.h"
+#include "Runtime/gfx/gles/SkinningGLES.h"
+#include "tests/gfx/gles/FakeGL.h"
+#include "tests/support/ScopedLogCapture.h"
+
+#include <gtest/gtest.h>
+
+using fakegl::FakeGL;
+using velto::test::ScopedLogCapture;
+
+namespace
+{
+void* g_NativeContext = reinterpret_cast<void*>(0x100);
+bool g_ContextLost = false;
+
+void* CurrentContext()
+{
+    return g_NativeContext;
+}
+
+bool ContextLost(bool* lost)
+{
+    *lost = g_ContextLost;
+    return true;
+}
+
+class DeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TextureIDMap::Initialize();
+        GLESContextGlue glue;
+        glue.getCurrentContext = &CurrentContext;
+        glue.checkContextLost = &ContextLost;
+        SetGLESContextGlue(glue);
+        g_NativeContext = reinterpret_cast<void*>(0x100);
+        g_ContextLost = false;
+    }
+    void TearDown() override
+    {
+        device.reset();
+        SetGLESContextGlue(GLESContextGlue());
+        DestroyBufferManagerGLES();
+    }
+    void Create(int level)
+    {
+        ScopedLogCapture quiet(ScopedLogCapture::Source::kCallback);
+        device = std::make_unique<GfxDeviceGLES>();
+        ASSERT_TRUE(device->Init(level, fake.Source()));
+        fake.ClearCalls();
+    }
+    // A back buffer of the given size in framebuffer 1.
+    void GiveBackBuffer(int width, int height)
+    {
+        RenderSurfaceGLES color, depth;
+        color.width = depth.width = width;
+        color.height = depth.height = height;
+        color.renderbuffer = 10;
+        depth.renderbuffer = 11;
+        depth.glFormat = GL_DEPTH24_STENCIL8;
+        device->SetBackBufferSurfaces(&color, &depth, 1);
+        fake.ClearCalls();
+    }
+
+    FakeGL fake;
+    std::unique_ptr<GfxDeviceGLES> device;
+};
+} // namespace
+
+TEST(GfxDeviceGLESLevel, TheShellSelectionPicksTheLevel)
+{
+    EXPECT_EQ(SelectGLESApiLevel(kGfxApiLevelAutomatic, 2), kGLApiES20);
+    EXPECT_EQ(SelectGLESApiLevel(kGfxApiLevelAutomatic, 3), kGLApiES30);
+    EXPECT_EQ(SelectGLESApiLevel(kGfxApiLevelAutomatic, 5), kGLApiES31AEP);
+    EXPECT_EQ(SelectGLESApiLevel(kGfxApiLevelAutomatic, 0), kGLApiES31AEP);
+    EXPECT_EQ(SelectGLESApiLevel(kGfxApiLevelAutomatic, 6), kGLApiES31AEP);
+    EXPECT_EQ(SelectGLESApiLevel(kGLApiCore45, 3), kGLApiCore45);
+}
+
+TEST_F(DeviceTest, InitNamesTheDeviceAndSetsTheRenderer)
+{
+    fake.version = "OpenGL ES 3.0 Fake";
+    ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+    device = std::make_unique<GfxDeviceGLES>();
+    ASSERT_TRUE(device->Init(kGLApiES30, fake.Source()));
+    EXPECT_TRUE(log.ConsoleContains("OPENGL LOG: Creating OpenGL ES 3.0 graphics device\n")) << log.ConsoleText();
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererOpenGLES3x);
+    EXPECT_EQ(device->GetApiLevel(), kGLApiES30);
+    EXPECT_EQ(device->GetContextCount(), 1u);
+    EXPECT_EQ(device->GetMasterContextHandle(), g_NativeContext);
+}
+
+TEST_F(DeviceTest, LevelOneIsTheES2Renderer)
+{
+    fake.version = "OpenGL ES 2.0 Fake";
+    fake.missing = {"glGetStringi"};
+    Create(kGLApiES20);
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererOpenGLES20);
+    EXPECT_TRUE(device->Caps().isGLES20);
+}
+
+TEST_F(DeviceTest, EqualStateDescriptionsGiveOneObject)
+{
+    Create(kGLApiES30);
+    GfxBlendState a;
+    a.srcBlend = 5;
+    a.dstBlend = 10;
+    GfxBlendState b = a;
+    EXPECT_EQ(device->CreateBlendState(a), device->CreateBlendState(b));
+    b.alphaToMask = 1; // a byte this device ignores still makes another object
+    EXPECT_NE(device->CreateBlendState(a), device->CreateBlendState(b));
+    GfxRasterState r;
+    EXPECT_EQ(device->CreateRasterState(r), device->CreateRasterState(r));
+}
+
+TEST_F(DeviceTest, BlendStatesTouchOnlyWhatDiffers)
+{
+    Create(kGLApiES30);
+    GfxBlendState alpha;
+    alpha.srcBlend = alpha.srcBlendAlpha = 5;
+    alpha.dstBlend = alpha.dstBlendAlpha = 10;
+    device->SetBlendState(device->CreateBlendState(alpha));
+    device->SetBlendState(device->CreateBlendState(alpha));
+    EXPECT_EQ(fake.Count("glEnable"), 1u);
+    EXPECT_EQ(fake.Count("glBlendFuncSeparate"), 1u);
+    EXPECT_EQ(fake.Count("glColorMask"), 0u);
+
+    // A write mask of 0 becomes the no-colour-write state when set.
+    GfxBlendState noColor;
+    noColor.renderTargetWriteMask = 0;
+    fake.ClearCalls();
+    device->SetBlendState(device->CreateBlendState(noColor));
+    ASSERT_EQ(fake.Count("glColorMask"), 1u);
+    EXPECT_EQ(fake.Calls("glColorMask")[0].args, (std::vector<double>{0, 0, 0, 0}));
+    EXPECT_EQ(fake.Count("glDisable"), 1u);
+}
+
+TEST_F(DeviceTest, GlobalDepthBiasIsAddedAndTruncated)
+{
+    Create(kGLApiES30);
+    GfxRasterState r;
+    r.depthBias = 1;
+    device->SetGlobalDepthBias(0.5f, 0.0f);
+    DeviceRasterState* state = device->CreateRasterState(r);
+    device->SetRasterState(state);
+    device->SetRasterState(state);
+    const auto offsets = fake.Calls("glPolygonOffset");
+    ASSERT_EQ(offsets.size(), 1u);
+    EXPECT_EQ(offsets[0].args, (std::vector<double>{0, 1}));
+}
+
+TEST_F(DeviceTest, ForcedCullModeOverridesEveryRasterState)
+{
+    Create(kGLApiES30);
+    device->SetForceCullMode(0);
+    fake.ClearCalls();
+    GfxRasterState front;
+    front.cullMode = 1;
+    device->SetRasterState(device->CreateRasterState(front));
+    EXPECT_EQ(fake.Count("glCullFace"), 0u);
+}
+
+TEST_F(DeviceTest, FrontFaceFollowsBothWindingFlags)
+{
+    Create(kGLApiES30);
+    device->SetUserBackfaceMode(true);
+    EXPECT_EQ(fake.Calls("glFrontFace").back().args.at(0), GL_CCW);
+    device->SetInvertWinding(true);
+    EXPECT_EQ(fake.Calls("glFrontFace").back().args.at(0), GL_CW);
+}
+
+TEST_F(DeviceTest, EqualRenderTargetSetupsMakeOneFramebufferAndNoCalls)
+{
+    Create(kGLApiES30);
+    GiveBackBuffer(64, 32);
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(0, 16, 16, 1, 1, 2, 0, 0);
+    fake.ClearCalls();
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    device->SetRenderTargets(setup);
+    const size_t calls = fake.calls.size();
+    device->SetRenderTargets(setup);
+    EXPECT_EQ(fake.calls.size(), calls);
+    EXPECT_EQ(fake.Count("glGenFramebuffers"), 1u);
+    // Another mip level is another framebuffer.
+    setup.mipLevel = 1;
+    device->SetRenderTargets(setup);
+    EXPECT_EQ(fake.Count("glGenFramebuffers"), 2u);
+    device->DestroyRenderSurface(color);
+}
+
+TEST_F(DeviceTest, ACubemapFaceBeyondTheLastAttachesTheLast)
+{
+    Create(kGLApiES30);
+    TextureIDMap::Initialize();
+    RenderSurfaceBase* cube = device->CreateRenderColorSurface(77, 16, 16, 1, 1, 4, 0, 0);
+    fake.ClearCalls();
+    RenderTargetSetup setup;
+    setup.color[0] = cube;
+    setup.colorCount = 1;
+    setup.cubeFace = 7;
+    device->SetRenderTargets(setup);
+    const auto attach = fake.Calls("glFramebufferTexture2D");
+    ASSERT_EQ(attach.size(), 1u);
+    EXPECT_EQ(attach[0].args.at(2), GL_TEXTURE_CUBE_MAP_NEGATIVE_Z);
+    device->DestroyRenderSurface(cube);
+}
+
+TEST_F(DeviceTest, RenderTargetsBindOnlyWhenSomethingDraws)
+{
+    Create(kGLApiES30);
+    GiveBackBuffer(64, 32);
+    device->BeginFrame();
+    EXPECT_EQ(fake.Count("glBindFramebuffer"), 0u);
+    const float color[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearColor, color, 1.0f, 0);
+    ASSERT_EQ(fake.Count("glBindFramebuffer"), 1u);
+    EXPECT_EQ(fake.Calls("glBindFramebuffer")[0].args.at(1), 1);
+    EXPECT_EQ(fake.Count("glViewport"), 1u);
+    EXPECT_EQ(fake.Count("glClear"), 1u);
+    device->EndFrame();
+}
+
+TEST_F(DeviceTest, DestroyingTheActiveTargetFallsBackToTheBackBuffer)
+{
+    Create(kGLApiES30);
+    GiveBackBuffer(64, 32);
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(0, 16, 16, 1, 1, 2, 0, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    device->SetRenderTargets(setup);
+    ScopedLogCapture log;
+    device->DestroyRenderSurface(color);
+    EXPECT_EQ(log.CountExact("RenderTexture warning: Destroying active render texture. Switching to main context."),
+              1u);
+    EXPECT_EQ(device->GetActiveRenderColorSurface(0), device->GetBackBufferColorGLES());
+    EXPECT_EQ(color, nullptr);
+}
+
+TEST_F(DeviceTest, ClearingDepthOfATargetWithoutDepthClearsNoDepth)
+{
+    Create(kGLApiES30);
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(0, 16, 16, 1, 1, 2, 0, 0);
+    RenderSurfaceBase* depth = device->CreateRenderDepthSurface(0, 16, 16, 1, 2, 0, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.depth = depth;
+    setup.colorCount = 1;
+    device->SetRenderTargets(setup);
+    fake.ClearCalls();
+    const float c[4] = {1, 0, 0, 1};
+    device->Clear(kGfxClearDepth, c, 1.0f, 0);
+    EXPECT_EQ(fake.Count("glClear"), 0u);
+    device->Clear(kGfxClearColor | kGfxClearDepth, c, 1.0f, 0);
+    ASSERT_EQ(fake.Count("glClear"), 1u);
+    EXPECT_EQ(fake.Calls("glClear")[0].args.at(0), GL_COLOR_BUFFER_BIT);
+    device->DestroyRenderSurface(color);
+    device->DestroyRenderSurface(depth);
+}
+
+TEST_F(DeviceTest, ASecondContextGetsItsOwnRecordAndTheMasterComesBack)
+{
+    Create(kGLApiES31);
+    EXPECT_EQ(fake.Count("glGenVertexArrays"), 0u);
+    g_NativeContext = reinterpret_cast<void*>(0x200);
+    device->SetActiveContext(g_NativeContext);
+    EXPECT_EQ(device->GetContextCount(), 2u);
+    EXPECT_EQ(fake.Count("glGenVertexArrays"), 1u);
+    ContextGLES* second = device->GetCurrentContextRecord();
+    device->SetActiveContext(reinterpret_cast<void*>(1));
+    EXPECT_NE(device->GetCurrentContextRecord(), second);
+    EXPECT_EQ(device->GetContextCount(), 2u);
+    EXPECT_EQ(fake.Count("glGenVertexArrays"), 1u);
+}
+
+TEST_F(DeviceTest, ALostContextForgetsItsObjectsWithoutDeletingThem)
+{
+    Create(kGLApiES30);
+    VertexBuffer* vb = device->CreateVertexBuffer();
+    const uint8_t bytes[64] = {};
+    device->UpdateVertexBuffer(vb, 1, 0, sizeof(bytes), bytes, 0);
+    device->DeleteVertexBuffer(vb); // back to the pool, still a GL object
+    ASSERT_EQ(GetBufferManagerGLES().GetFreeCount(), 1u);
+    g_ContextLost = true;
+    fake.ClearCalls();
+    EXPECT_TRUE(device->HandleInvalidState());
+    EXPECT_EQ(GetBufferManagerGLES().GetFreeCount(), 0u);
+    EXPECT_EQ(fake.Count("glDeleteBuffers"), 0u);
+    // The state shadow starts again from GL's defaults.
+    EXPECT_GT(fake.Count("glUseProgram"), 0u);
+}
+
+TEST_F(DeviceTest, DrawCountersCountPrimitivesByTopology)
+{
+    Create(kGLApiES30);
+    GiveBackBuffer(16, 16);
+    VertexChannelsLayout layout = {};
+    layout.channels[0] = {0, 0, 0, 3};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    VertexBuffer* vb = device->CreateVertexBuffer();
+    const float vertices[30] = {};
+    device->UpdateVertexBuffer(vb, 0, 0, sizeof(vertices), vertices, 0);
+    VertexStreamSource stream = {vb, 12};
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangleStrip;
+    range.vertexCount = 10;
+    VertexChannelBindings bindings;
+    bindings.Bind(0, 0);
+    device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, bindings);
+    EXPECT_EQ(device->GetFrameStats().counters.triangles, 8u);
+    EXPECT_EQ(device->GetFrameStats().counters.drawCalls, 1u);
+    EXPECT_EQ(device->GetFrameStats().counters.batches, 1u);
+    EXPECT_EQ(fake.Count("glDrawArrays"), 1u);
+    device->DeleteVertexBuffer(vb);
+}
+
+TEST_F(DeviceTest, ComputeLinkFailureGivesNoProgram)
+{
+    Create(kGLApiES31);
+    ASSERT_TRUE(device->Caps().hasComputeShaders);
+    fake.linkStatus = 0;
+    ScopedLogCapture log;
+    const char source[] = "#version 310 es\nvoid main() {}\n";
+    ComputeProgram* program =
+        device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(source), sizeof(source) - 1);
+    EXPECT_EQ(program, nullptr);
+    EXPECT_EQ(log.CountExact("ERROR: Unable to link compute shader!"), 1u);
+    EXPECT_EQ(fake.Count("glDeleteProgram"), 1u);
+}
+
+TEST_F(DeviceTest, RandomWriteSlotsOutsideTheRangeAreRefused)
+{
+    Create(kGLApiES31);
+    ScopedLogCapture log;
+    device->SetRandomWriteTargetBuffer(8, 3);
+    EXPECT_FALSE(device->HasRandomWriteTargets());
+    EXPECT_EQ(log.CountExact("Random write target index out of bounds"), 1u);
+    device->SetRandomWriteTargetBuffer(7, 3);
+    EXPECT_TRUE(device->HasRandomWriteTargets());
+    device->ClearRandomWriteTargets();
+    EXPECT_FALSE(device->HasRandomWriteTargets());
+}
+
+TEST_F(DeviceTest, AGrabIntoASurfaceWithoutATextureIsRefused)
+{
+    Create(kGLApiES30);
+    GiveBackBuffer(16, 16);
+    RenderSurfaceBase* renderbufferOnly = device->CreateRenderColorSurface(0, 16, 16, 1, 1, 2, 0, 0);
+    fake.ClearCalls();
+    ScopedLogCapture log;
+    device->GrabIntoRenderTexture(renderbufferOnly, 0, 0, 16, 16);
+    EXPECT_EQ(fake.Count("glCopyTexSubImage2D"), 0u);
+    EXPECT_EQ(log.Count("has no texture"), 1u);
+    device->DestroyRenderSurface(renderbufferOnly);
+}
+
+TEST(SkinningGLES, EveryBoneCountHasItsOwnProgramKey)
+{
+    EXPECT_NE(SkinningProgramKey(2, 8, 0), SkinningProgramKey(2, 136, 0));
+    EXPECT_NE(SkinningProgramKey(2, 8, 0), SkinningProgramKey(4, 8, 0));
+    EXPECT_EQ(SkinningProgramKey(2, 8, 3), SkinningProgramKey(2, 8, 3));
+}
+
+TEST_F(DeviceTest, AFailedSkinningProgramIsNeitherCachedNorRun)
+{
+    Create(kGLApiES30);
+    ReleaseSkinningProgramsGLES(true);
+    fake.compileStatus = 0;
+    VertexBuffer* in = device->CreateVertexBuffer();
+    VertexBuffer* out = device->CreateVertexBuffer();
+    const uint8_t bytes[112] = {};
+    device->UpdateVertexBuffer(in, 0, 0, sizeof(bytes), bytes, 0);
+    GPUSkinPoseBuffer* poses = device->CreateGPUSkinPoseBuffer();
+    Matrix4x4f bone{Matrix4x4f::IdentityTag()};
+    device->UpdateSkinPoseBuffer(poses, &bone, 1);
+    fake.ClearCalls();
+    ScopedLogCapture quiet;
+    device->SkinOnGPU(in, out, poses, 2, 1, 0);
+    EXPECT_EQ(GetSkinningProgramCountGLES(), 0u);
+    EXPECT_EQ(fake.Count("glBeginTransformFeedback"), 0u);
+    device->DeleteGPUSkinPoseBuffer(poses);
+    device->DeleteVertexBuffer(in);
+    device->DeleteVertexBuffer(out);
+}
+
+TEST_F(DeviceTest, AGrabFromAnSRGBMultisampledTargetResolvesThroughALinearSurface)
+{
+    Create(kGLApiES30);
+    ASSERT_TRUE(device->Caps().hasMultiSample);
+    ASSERT_FALSE(device->Caps().hasMultiSampleAutoResolve);
+    RenderSurfaceBase* source = device->CreateRenderColorSurface(0, 16, 16, 4, 1, 2, 0, kSurfaceSRGB);
+    RenderSurfaceBase* destination = device->CreateRenderColorSurface(501, 16, 16, 1, 1, 2, 0, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = source;
+    setup.colorCount = 1;
+    device->SetRenderTargets(setup);
+    fake.ClearCalls();
+    ScopedLogCapture log;
+    // A sub-rectangle needs the temporary resolve surface.
+    device->GrabIntoRenderTexture(destination, 0, 0, 8, 8);
+    EXPECT_EQ(log.Count("Unsupported render texture format"), 0u);
+    EXPECT_GE(fake.Count("glBlitFramebuffer"), 1u);
+    EXPECT_EQ(fake.Count("glCopyTexSubImage2D"), 1u);
+    device->DestroyRenderSurface(destination);
+    device->DestroyRenderSurface(source);
+}

@@ -1,0 +1,260 @@
+// The Renderer base (scene registration, bounds, materials and sorting),
+// MeshFilter with MeshRenderer, and the draws on the recording device.
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/MeshDrawing.h"
+#include "Runtime/meshes/MeshRenderer.h"
+#include "Runtime/meshes/RendererScene.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/gfx/BuiltinShaderParams.h"
+#include "tests/meshes/MeshTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using meshes_test::Grid;
+using meshes_test::MakeMesh;
+using meshes_test::ScopedRecordingDevice;
+
+struct RendererObject
+{
+    Velto::GameObject* go;
+    MeshRenderer* renderer;
+    MeshFilter* filter;
+};
+
+RendererObject MakeRendererObject(const char* name = "Drawn")
+{
+    Velto::GameObject& go = CreateGameObject(name, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    return {&go, static_cast<MeshRenderer*>(go.FindComponentExact(kClassMeshRenderer)),
+            static_cast<MeshFilter*>(go.FindComponentExact(kClassMeshFilter))};
+}
+
+TEST(RendererScene, RenderersEnterAtThePassAndLeaveAtOnce)
+{
+    RendererObject o = MakeRendererObject();
+    Renderer::ProcessPendingSceneRegistrations(true);
+    const int handle = o.renderer->GetSceneHandle();
+    ASSERT_NE(handle, -1);
+    EXPECT_EQ(GetRendererScene().GetNode(handle).renderer, static_cast<BaseRenderer*>(o.renderer));
+
+    o.renderer->BecameVisible();
+    o.renderer->SetEnabled(false);
+    EXPECT_EQ(o.renderer->GetSceneHandle(), -1) << "disabling takes it out at once";
+    EXPECT_FALSE(o.renderer->IsVisibleInScene());
+
+    // Enabled and disabled again within a frame: queued, then only unlinked.
+    o.renderer->SetEnabled(true);
+    EXPECT_TRUE(o.renderer->IsQueuedForRegistration());
+    o.renderer->SetEnabled(false);
+    Renderer::ProcessPendingSceneRegistrations(true);
+    EXPECT_EQ(o.renderer->GetSceneHandle(), -1);
+    EXPECT_FALSE(o.renderer->IsQueuedForRegistration());
+
+    // Locked scene (culling): the renderer stays out until it is queued again.
+    o.renderer->SetEnabled(true);
+    GetRendererScene().SetLocked(true);
+    Renderer::ProcessPendingSceneRegistrations(true);
+    EXPECT_EQ(o.renderer->GetSceneHandle(), -1);
+    GetRendererScene().SetLocked(false);
+    DestroyGameObjectHierarchy(*o.go);
+    EXPECT_EQ(GetRendererScene().GetNodeCount(), 0);
+}
+
+TEST(RendererScene, SortingKeysAndTheSubsetRemap)
+{
+    EXPECT_EQ(ComputeSortingKey(-1, 5), 0x7FFF8005u);
+    EXPECT_EQ(ComputeSortingKey(0, -32768), 0x80000000u);
+    EXPECT_EQ(ComputeSortingKey(0, 0), uint32_t(kDefaultSortingKey));
+    RendererObject o = MakeRendererObject();
+    o.renderer->SetMaterialCount(3);
+    EXPECT_EQ(o.renderer->GetSubsetIndex(2), 2);
+    o.renderer->SetSubsetIndex(1, 7);
+    EXPECT_EQ(o.renderer->GetSubsetIndices().size(), 3u);
+    EXPECT_EQ(o.renderer->GetSubsetIndex(1), 7);
+    EXPECT_EQ(o.renderer->GetSubsetIndex(2), 2);
+    o.renderer->SetSubsetIndex(0, 4);
+    o.renderer->SetSubsetIndex(1, 5);
+    o.renderer->SetSubsetIndex(2, 6);
+    o.renderer->SetMaterialCount(5);
+    std::vector<uint32_t> remap(o.renderer->GetSubsetIndices().begin(), o.renderer->GetSubsetIndices().end());
+    EXPECT_EQ(remap, (std::vector<uint32_t>{4, 5, 6, 3, 4}));
+    o.renderer->SetSubsetIndex(9, 1);
+    EXPECT_EQ(o.renderer->GetSubsetIndices().size(), 5u) << "an index outside the remap is ignored";
+    o.renderer->SetSortingOrder(5);
+    EXPECT_EQ(o.renderer->GetSortingKey(), 0x80008005u);
+    DestroyGameObjectHierarchy(*o.go);
+}
+
+TEST(MeshRenderer, TheFilterHandsItsMeshToTheRendererBesideIt)
+{
+    Mesh* mesh = MakeMesh(Grid(8), {0, 1, 2, 3, 4, 5});
+    Velto::GameObject& go = CreateGameObject("Late", "Transform", "MeshFilter", nullptr);
+    MeshFilter* filter = static_cast<MeshFilter*>(go.FindComponentExact(kClassMeshFilter));
+    filter->SetSharedMesh(mesh->GetInstanceID());
+    Velto::Component* added = AddComponent(go, kClassMeshRenderer, nullptr, nullptr);
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(added);
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->GetCachedMesh(), mesh) << "the added renderer gets the mesh through OnDidAddComponent";
+    EXPECT_EQ(renderer->GetMeshBatchKey(), 0) << "a mesh gets its ID when it finishes loading";
+    mesh->PostLoad(kPostLoadCreatedByCode);
+    EXPECT_NE(renderer->GetMeshBatchKey(), 0);
+
+    // A change of the mesh marks the renderer's bounds dirty.
+    AABB world;
+    renderer->GetWorldAABB(world);
+    const std::vector<Vector3f> far = {Vector3f(0, 0, 0), Vector3f(100, 0, 0), Vector3f(0, 1, 0),
+                                       Vector3f(0, 0, 1), Vector3f(1, 1, 1), Vector3f(2, 2, 2),
+                                       Vector3f(3, 3, 3), Vector3f(4, 4, 4), Vector3f(5, 5, 5)};
+    mesh->SetVertices(far.data(), far.size());
+    renderer->GetWorldAABB(world);
+    EXPECT_EQ(world.GetMax().x, 100.0f);
+
+    // Destroying the mesh leaves the renderer without one.
+    DestroySingleObject(mesh);
+    EXPECT_EQ(renderer->GetCachedMesh(), nullptr);
+    EXPECT_EQ(renderer->GetMeshBatchKey(), 0);
+    EXPECT_EQ(renderer->GetStaticBatchMeshID(), 0);
+    DestroyGameObjectHierarchy(go);
+}
+
+TEST(MeshRenderer, ASkinnedRendererBesideAFilterIsNotGivenItsMesh)
+{
+    Mesh* mesh = MakeMesh(Grid(3), {0, 1, 2});
+    Velto::GameObject& go = CreateGameObject("Skin", "Transform", "MeshFilter", "SkinnedMeshRenderer", nullptr);
+    static_cast<MeshFilter*>(go.FindComponentExact(kClassMeshFilter))->SetSharedMesh(mesh->GetInstanceID());
+    EXPECT_EQ(go.FindComponentExact(kClassMeshRenderer), nullptr);
+    DestroyGameObjectHierarchy(go);
+    DestroySingleObject(mesh);
+}
+
+TEST(MeshRenderer, StaticallyBatchedBoundsAreTheUnionOfTheDrawnSubmeshes)
+{
+    Mesh* mesh = MakeMesh({Vector3f(-1, -1, -1), Vector3f(1, 1, 1), Vector3f(3, -1, -1), Vector3f(5, 1, 1)});
+    mesh->SetSubMeshCount(2, false);
+    const uint32_t a[3] = {0, 1, 0}, b[3] = {2, 3, 2};
+    mesh->SetIndices(a, 3, 0, kMeshTopologyTriangles, 0);
+    mesh->SetIndices(b, 3, 1, kMeshTopologyTriangles, 0);
+    RendererObject o = MakeRendererObject();
+    o.filter->SetSharedMesh(mesh->GetInstanceID());
+    o.renderer->SetMaterialCount(2);
+    o.renderer->SetSubsetIndex(0, 0);
+    AABB world;
+    o.renderer->GetWorldAABB(world);
+    EXPECT_EQ(world.m_Center, Vector3f(2, 0, 0));
+    EXPECT_EQ(world.m_Extent, Vector3f(3, 1, 1));
+    EXPECT_EQ(o.renderer->GetStaticBatchMeshID(), mesh->GetInstanceID());
+    // Another mesh: the renderer is no longer statically batched.
+    Mesh* other = MakeMesh(Grid(3), {0, 1, 2});
+    o.filter->SetSharedMesh(other->GetInstanceID());
+    EXPECT_TRUE(o.renderer->GetSubsetIndices().empty());
+    o.renderer->GetWorldAABB(world);
+    EXPECT_EQ(world, other->GetLocalAABB());
+    DestroyGameObjectHierarchy(*o.go);
+    DestroySingleObject(mesh);
+    DestroySingleObject(other);
+}
+
+TEST(MeshRenderer, RenderDrawsTheClampedSubmeshFromTheMeshBuffers)
+{
+    ScopedRecordingDevice device;
+    Mesh* mesh = MakeMesh(Grid(9));
+    mesh->SetSubMeshCount(3, false);
+    const uint32_t tri[3] = {0, 1, 2}, quad[4] = {3, 4, 5, 6};
+    mesh->SetIndices(tri, 3, 0, kMeshTopologyTriangles, 0);
+    mesh->SetIndices(tri, 3, 1, kMeshTopologyTriangles, 0);
+    mesh->SetIndices(quad, 4, 2, kMeshTopologyQuads, 0);
+    RendererObject o = MakeRendererObject();
+    o.filter->SetSharedMesh(mesh->GetInstanceID());
+    VertexChannelBindings channels;
+    channels.sourceMask = kChannelMaskVertex | kChannelMaskColor;
+    device->ClearCalls();
+    o.renderer->Render(7, channels);
+    o.renderer->Render(-1, channels);
+    ASSERT_EQ(device->draws.size(), 2u);
+    for (const velto::test::RecordedDraw& d : device->draws)
+    {
+        EXPECT_NE(d.indexBuffer, nullptr);
+        ASSERT_EQ(d.ranges.size(), 1u);
+        EXPECT_EQ(d.ranges[0].topology, kMeshTopologyTriangles) << "quads are drawn from their triangle copy";
+        EXPECT_EQ(d.ranges[0].indexCount, 6u);
+        EXPECT_EQ(d.ranges[0].firstIndexByte, 20u) << "after the 10 stored indices";
+        // Colour is fed by the device's default stream on GLES.
+        EXPECT_EQ(d.streams.size(), 2u);
+        EXPECT_EQ(d.streams[1].stride, 8u);
+    }
+    // The mesh stream is uploaded once with the shared bytes (data stays
+    // valid); nothing more until the mesh changes.
+    EXPECT_NE(device->LastArgs("UpdateVertexBuffer").find("data"), std::string::npos);
+    device->ClearCalls();
+    o.renderer->Render(0, channels);
+    EXPECT_EQ(device->Count("UpdateVertexBuffer"), 0u);
+    // A batched run draws every entry with its own world matrix.
+    RendererObject second = MakeRendererObject("Second");
+    second.filter->SetSharedMesh(mesh->GetInstanceID());
+    RenderBatchEntry entries[2] = {{Matrix4x4f(Matrix4x4f::IdentityTag{}), o.renderer, 0, 0},
+                                   {Matrix4x4f(Matrix4x4f::IdentityTag{}), second.renderer, 1, 0}};
+    entries[1].matrix.MakeTranslation(Vector3f(4, 0, 0));
+    device->ClearCalls();
+    o.renderer->RenderBatched(entries, 2, channels);
+    EXPECT_EQ(device->draws.size(), 2u);
+    EXPECT_EQ(device->GetWorldMatrix().GetPosition(), Vector3f(4, 0, 0));
+    DestroyGameObjectHierarchy(*second.go);
+    DestroyGameObjectHierarchy(*o.go);
+    DestroySingleObject(mesh);
+}
+
+TEST(MeshDrawing, DrawMeshNowDrawsEverySubmeshAndRestoresTheMatrices)
+{
+    ScopedRecordingDevice device;
+    Mesh* mesh = MakeMesh(Grid(6));
+    mesh->SetSubMeshCount(2, false);
+    const uint32_t a[3] = {0, 1, 2}, b[3] = {3, 4, 5};
+    mesh->SetIndices(a, 3, 0, kMeshTopologyTriangles, 0);
+    mesh->SetIndices(b, 3, 1, kMeshTopologyTriangles, 0);
+    Matrix4x4f view;
+    view.MakeTranslation(Vector3f(0, 0, -5));
+    device->SetViewMatrix(view);
+    Matrix4x4f world;
+    world.MakeTranslation(Vector3f(1, 2, 3));
+    VertexChannelBindings channels;
+    channels.sourceMask = kChannelMaskVertex;
+    device->ClearCalls();
+    DrawMeshNow(channels, *mesh, world, -1);
+    EXPECT_EQ(device->draws.size(), 2u);
+    EXPECT_TRUE(Matrix4x4f::CompareApproximately(device->GetViewMatrix(), view));
+    const uint16_t strip[6] = {0, 1, 2, 2, 3, 4};
+    EXPECT_EQ(CountStripTriangles(strip, 6), 2);
+    uint16_t out[6];
+    ConvertStripToTriangles(strip, 6, out);
+    EXPECT_EQ(std::vector<uint16_t>(out, out + 6), (std::vector<uint16_t>{0, 1, 2, 3, 2, 4}));
+    DestroySingleObject(mesh);
+}
+
+TEST(MeshUpload, NonReadableMeshesDropTheirCopyButSkinnedOnesKeepIt)
+{
+    ScopedRecordingDevice device;
+    Mesh* plain = MakeMesh(Grid(3), {0, 1, 2});
+    plain->SetIsReadable(false);
+    plain->PostLoad(kPostLoadFromFile);
+    EXPECT_EQ(plain->GetVertexData().GetDataPtr(), nullptr);
+    EXPECT_NE(plain->GetIndexBuffer(), nullptr);
+    Mesh* skinned = MakeMesh(Grid(3), {0, 1, 2});
+    skinned->GetSkinWritable().resize_initialized(3, BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}});
+    skinned->SetIsReadable(false);
+    skinned->PostLoad(kPostLoadFromFile);
+    EXPECT_NE(skinned->GetVertexData().GetDataPtr(), nullptr);
+    // The two-bone cache of a vertex whose weights are both 0 follows its
+    // first bone instead of dividing by zero.
+    dynamic_array<BoneInfluence>& skin = skinned->GetSkinWritable();
+    skin[1] = BoneInfluence{{0, 0, 0.5f, 0.5f}, {3, 4, 5, 6}};
+    const BoneInfluence2* two = static_cast<const BoneInfluence2*>(skinned->GetSkinInfluences(2));
+    EXPECT_EQ(two[1].weight[0], 1.0f);
+    EXPECT_EQ(two[1].weight[1], 0.0f);
+    EXPECT_EQ(two[1].boneIndex[0], 3);
+    DestroySingleObject(plain);
+    DestroySingleObject(skinned);
+}
+} // namespace

@@ -1,0 +1,223 @@
+// SpriteRenderer: render data from the sprite source, batched runs of at most
+// 2048 indices, the per-renderer external-alpha variant, colours and bounds.
+#include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/gfx/BuiltinShaderParams.h"
+#include "Runtime/meshes/BatchVertexTransform.h"
+#include "Runtime/meshes/SpriteRenderer.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/Transform.h"
+#include "tests/meshes/MeshTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+using meshes_test::ScopedRecordingDevice;
+using velto::test::ScopedLogCapture;
+
+// Sprites of a chosen index count, with an alpha texture for some.
+struct FakeSprite
+{
+    std::vector<SpriteVertex> vertices;
+    std::vector<uint16_t> indices;
+    TextureID alpha = 0;
+    uint32_t fence = 0;
+    bool fenceValid = false;
+};
+std::map<InstanceID, FakeSprite>& Fakes()
+{
+    static std::map<InstanceID, FakeSprite> fakes;
+    return fakes;
+}
+
+bool FakeSource(Sprite& sprite, SpriteRenderDataView& out)
+{
+    auto it = Fakes().find(sprite.GetInstanceID());
+    if (it == Fakes().end())
+        return false;
+    FakeSprite& f = it->second;
+    out.vertices = f.vertices.data();
+    out.vertexCount = uint32_t(f.vertices.size());
+    out.indices = f.indices.data();
+    out.indexCount = uint32_t(f.indices.size());
+    out.texture = 5;
+    out.alphaTexture = f.alpha;
+    out.hasAlphaTexture = f.alpha != 0;
+    out.bounds = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.1f));
+    out.fence = &f.fence;
+    out.fenceValid = &f.fenceValid;
+    return true;
+}
+
+struct SpriteFixture : testing::Test
+{
+    void SetUp() override { SetSpriteRenderDataSource(&FakeSource); }
+    void TearDown() override
+    {
+        SetSpriteRenderDataSource(nullptr);
+        for (Velto::GameObject* go : objects)
+            DestroyGameObjectHierarchy(*go);
+        for (Sprite* s : sprites)
+            DestroySingleObject(s);
+        Fakes().clear();
+    }
+    SpriteRenderer* MakeSprite(uint32_t indexCount, TextureID alpha = 0)
+    {
+        Sprite* sprite = NewObject<Sprite>();
+        sprites.push_back(sprite);
+        FakeSprite& f = Fakes()[sprite->GetInstanceID()];
+        f.vertices.assign(indexCount / 3 + 2, SpriteVertex{0, 0, 0, 0, 0});
+        f.indices.assign(indexCount, 0);
+        f.alpha = alpha;
+        Velto::GameObject& go = CreateGameObject("Sprite", "Transform", "SpriteRenderer", nullptr);
+        objects.push_back(&go);
+        SpriteRenderer* renderer = static_cast<SpriteRenderer*>(go.FindComponentExact(kClassSpriteRenderer));
+        renderer->SetSprite(sprite->GetInstanceID());
+        return renderer;
+    }
+    std::vector<Velto::GameObject*> objects;
+    std::vector<Sprite*> sprites;
+};
+
+std::vector<SpriteBatchEntry> Entries(const std::vector<SpriteRenderer*>& renderers)
+{
+    std::vector<SpriteBatchEntry> entries;
+    for (SpriteRenderer* r : renderers)
+        entries.push_back(SpriteBatchEntry{Matrix4x4f(Matrix4x4f::IdentityTag{}), r, 0, 0});
+    return entries;
+}
+
+TEST_F(SpriteFixture, RunsHoldAtMost2048IndicesAndLargeSpritesGoAlone)
+{
+    ScopedRecordingDevice device;
+    std::vector<SpriteRenderer*> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back(MakeSprite(600));
+    VertexChannelBindings channels;
+    channels.sourceMask = kChannelMaskVertex | kChannelMaskColor | kChannelMaskTexCoord0;
+    const std::vector<SpriteBatchEntry> entries = Entries(ten);
+    device->GetRecordingVBO()->drawn.clear();
+    ten[0]->RenderBatched(entries.data(), int(entries.size()), channels);
+    std::vector<uint32_t> runs;
+    for (const velto::test::DrawnChunk& d : device->GetRecordingVBO()->drawn)
+        runs.push_back(d.indexCount);
+    EXPECT_EQ(runs, (std::vector<uint32_t>{1800, 1800, 1800, 600}));
+    EXPECT_TRUE(Fakes()[ten[0]->GetSpriteID()].fenceValid) << "batched sprites carry the draw's CPU fence";
+
+    std::vector<SpriteRenderer*> mixed = {MakeSprite(300), MakeSprite(3000), MakeSprite(300)};
+    const std::vector<SpriteBatchEntry> second = Entries(mixed);
+    device->GetRecordingVBO()->drawn.clear();
+    mixed[0]->RenderBatched(second.data(), int(second.size()), channels);
+    runs.clear();
+    for (const velto::test::DrawnChunk& d : device->GetRecordingVBO()->drawn)
+        runs.push_back(d.indexCount);
+    EXPECT_EQ(runs, (std::vector<uint32_t>{300, 3000, 300}));
+}
+
+TEST_F(SpriteFixture, OneSpriteDrawsThroughAChunkAndExtraMaterialsWarn)
+{
+    ScopedRecordingDevice device;
+    SpriteRenderer* renderer = MakeSprite(6);
+    VertexChannelBindings channels;
+    channels.sourceMask = kChannelMaskVertex | kChannelMaskColor | kChannelMaskTexCoord0;
+    device->GetRecordingVBO()->drawn.clear();
+    renderer->Render(0, channels);
+    ASSERT_EQ(device->GetRecordingVBO()->drawn.size(), 1u);
+    EXPECT_EQ(device->GetRecordingVBO()->drawn[0].stride, 24u) << "position, colour, uv";
+    EXPECT_EQ(device->GetRecordingVBO()->drawn[0].indexCount, 6u);
+    ScopedLogCapture log;
+    renderer->Render(1, channels);
+    EXPECT_EQ(log.Count("has more than 1 material attached to its SpriteRenderer"), 1u);
+    EXPECT_EQ(device->GetRecordingVBO()->drawn.size(), 1u);
+    device->GetRecordingVBO()->failRequests = true;
+    renderer->Render(0, channels);
+    EXPECT_EQ(device->GetRecordingVBO()->drawn.size(), 1u) << "a refused chunk skips the draw";
+}
+
+// The external-alpha variant belongs to each renderer: updating one sprite
+// renderer never decides the variant of another that shares the material.
+TEST_F(SpriteFixture, TheExternalAlphaVariantIsChosenPerRenderer)
+{
+    Material* shared = NewObject<Material>();
+    SpriteRenderer* withAlpha = MakeSprite(6, 9);
+    SpriteRenderer* without = MakeSprite(6);
+    withAlpha->SetMaterial(shared->GetInstanceID(), 0);
+    without->SetMaterial(shared->GetInstanceID(), 0);
+    withAlpha->UpdateSpriteProperties();
+    without->UpdateSpriteProperties();
+    EXPECT_EQ(withAlpha->GetCustomProperties()->GetKeywordState(SpriteRenderer::kExternalAlphaKeyword), 1);
+    EXPECT_EQ(without->GetCustomProperties()->GetKeywordState(SpriteRenderer::kExternalAlphaKeyword), 0);
+    EXPECT_NE(withAlpha->GetCustomProperties()->GetHash(), without->GetCustomProperties()->GetHash());
+    FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
+    const RendererProperties::Entry* texture = withAlpha->GetCustomProperties()->Find(mainTex.index);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->texture, 5u);
+    // Setting the same sprite again leaves the block alone.
+    const uint32_t hash = without->GetCustomProperties()->GetHash();
+    without->SetSprite(without->GetSpriteID());
+    EXPECT_EQ(without->GetCustomProperties()->GetHash(), hash);
+    DestroySingleObject(shared);
+}
+
+TEST_F(SpriteFixture, ColoursGoLinearAndMirroredSpritesKeepTheirWinding)
+{
+    SpriteRenderer* renderer = MakeSprite(6);
+    renderer->SetColor(ColorRGBA(0.5f, 0.5f, 0.5f, 0.5f));
+    SetPlayerSettingsColorSpaceSource([](int32_t& space) {
+        space = kLinearColorSpace;
+        return true;
+    });
+    SetGraphicsColorSpaceCapabilitySource([] { return true; });
+    const Color32 linear = renderer->GetVertexColor();
+    SetPlayerSettingsColorSpaceSource(nullptr);
+    SetGraphicsColorSpaceCapabilitySource(nullptr);
+    EXPECT_EQ(linear, Color32(55, 55, 55, 128));
+    EXPECT_EQ(renderer->GetVertexColor(), Color32(128, 128, 128, 128));
+
+    renderer->GetGameObject().GetTransform().SetLocalScale(Vector3f(-1, 1, 1));
+    AABB world;
+    renderer->TransformChanged();
+    renderer->GetWorldAABB(world);
+    EXPECT_EQ(renderer->GetTransformType() & kOddNegativeScaleTransform, 0);
+    EXPECT_EQ(world.m_Extent, Vector3f(0.5f, 0.5f, 0.1f));
+    renderer->SetSprite(0);
+    renderer->GetWorldAABB(world);
+    EXPECT_EQ(world.m_Extent, Vector3f(0, 0, 0)) << "no sprite, no bounds";
+}
+
+TEST(BatchVertexTransform, OutputPackingAndTheNormalMatrix)
+{
+    struct Vertex
+    {
+        float p[3], n[3], extra[2], t[4];
+    };
+    const Vertex v = {{1, 2, 3}, {1, 0, 0}, {7, 8}, {0, 1, 0, -1}};
+    Matrix4x4f m;
+    m.MakeScale(Vector3f(2, 1, 1));
+    float out[32];
+    TransformBatchVertices(out, m, 1, &v, 12, 32, sizeof(Vertex), &v.extra, sizeof(Vertex), 8, 0);
+    const float expected[14] = {2, 2, 3, 2, 0, 0, 7, 8, 0, 1, 0, -1};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(out[i], expected[i]) << i;
+    TransformBatchVertices(out, m, 1, &v, 12, -1, sizeof(Vertex), nullptr, 0, 0, kBatchTransformNonUniformScale);
+    EXPECT_EQ(out[3], 0.5f) << "the inverse transpose halves x";
+    TransformBatchVertices(out, m, 1, &v, -1, 32, sizeof(Vertex), &v.extra, sizeof(Vertex), 8, 0);
+    EXPECT_EQ(out[3], 7.0f) << "a tangent without a normal: position, words, tangent";
+    EXPECT_EQ(out[8], -1.0f);
+    // The kernels and the generic routine agree.
+    std::vector<Vertex> many(9, v);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i].p[0] = float(i);
+    std::vector<float> fast(9 * 14), generic(9 * 14);
+    Matrix4x4f r;
+    r.MakeTranslation(Vector3f(1, 1, 1));
+    TransformBatchVertices(fast.data(), r, 9, many.data(), 12, 32, sizeof(Vertex), &many[0].extra, sizeof(Vertex), 8, 0);
+    TransformBatchVerticesGeneric(generic.data(), r, 9, many.data(), 12, 32, sizeof(Vertex), &many[0].extra,
+                                  sizeof(Vertex), 8, 0);
+    EXPECT_EQ(fast, generic);
+}
+} // namespace

@@ -1,0 +1,295 @@
+// Web requests end to end against the tests' own loopback server: plain
+// downloads, posts, HTTP errors, cut-off and refused connections, streamed
+// web files in memory and in the cache, and requests destroyed while the
+// transfer still delivers.
+#include "Platform/curl/URLConnection.h"
+#include "Platform/uikit/Foundation.h"
+#include "Runtime/core/files/PathNameUtility.h"
+#include "Runtime/ios/iPhoneWWW.h"
+#include "Runtime/online/CachingManager.h"
+#include "Runtime/online/WWW.h"
+#include "Runtime/online/WebStream.h"
+#include "tests/online/OnlineTestSupport.h"
+#include "tests/online/TestHttpServer.h"
+#include "tests/online/WebStreamWriter.h"
+#include "tests/support/ScopedLogCapture.h"
+
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace webtest;
+
+namespace
+{
+bool PumpUntil(const std::function<bool()>& done, double seconds = 30.0)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done())
+    {
+        uikit::RunLoop::Main().RunOnce(false);
+        UpdateWebStreams();
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Lets every transfer thread end and its last callbacks run.
+void Drain()
+{
+    PumpUntil([] { return curlnet::GetRunningConnectionCount() == 0; });
+    uikit::RunLoop::Main().RunOnce(false);
+}
+
+struct Request
+{
+    WWW* www;
+    explicit Request(WWW* request) : www(request) {}
+    ~Request()
+    {
+        if (www)
+            www->Release();
+    }
+    WWW* operator->() { return www; }
+    bool Finish()
+    {
+        return PumpUntil([this] { return www->IsDone() && www->IsDownloadFinished(); });
+    }
+};
+
+WWW* Get(const std::string& url, bool cached = false, uint32_t crc = 0)
+{
+    return WWW::Create(url.c_str(), nullptr, -1, {}, cached, 0, 0, crc);
+}
+
+std::string Bytes(WWW& www)
+{
+    return www.GetData() ? std::string(reinterpret_cast<const char*>(www.GetData()), www.GetSize()) : std::string();
+}
+} // namespace
+
+class DownloadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { EnsureOnlineEngine(); }
+    void TearDown() override { Drain(); }
+    TestHttpServer server;
+};
+
+TEST_F(DownloadTest, PlainDownloadsArriveWholeInAnyChunking)
+{
+    const std::vector<uint8_t> body = RandomBytes(700000, 1);
+    struct Case
+    {
+        size_t minChunk, maxChunk;
+        double pause;
+        bool length;
+    };
+    int n = 0;
+    for (const Case& c : {Case{0, 0, 0, true}, Case{1, 5000, 0, true}, Case{1000, 90000, 0.001, false}})
+    {
+        HttpResponse response;
+        response.body = body;
+        response.minChunk = c.minChunk;
+        response.maxChunk = c.maxChunk;
+        response.pauseSeconds = c.pause;
+        response.sendContentLength = c.length;
+        response.headers = {{"X-Test", "yes"}};
+        const std::string path = "/plain" + std::to_string(++n);
+        server.Set(path, response);
+        Request r(Get(server.Url(path)));
+        ASSERT_NE(r.www, nullptr);
+        EXPECT_FALSE(r->IsDone());
+        EXPECT_EQ(r->GetProgress(), 0.0f);
+        ASSERT_TRUE(r.Finish());
+        EXPECT_EQ(r->GetError(), nullptr);
+        EXPECT_EQ(Bytes(*r.www), std::string(body.begin(), body.end()));
+        EXPECT_EQ(r->GetProgress(), 1.0f);
+        EXPECT_EQ(r->GetUploadProgress(), 1.0f);
+        EXPECT_EQ(r->GetWebStream(), nullptr) << "not a streamed file";
+        EXPECT_NE(r->GetResponseHeaders().find("Status: HTTP/1.1 200"), std::string::npos);
+        EXPECT_NE(r->GetResponseHeaders().find("X-Test: yes"), std::string::npos);
+    }
+    const std::vector<HttpRequestRecord> requests = server.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].headers.at("x-velto-version"), "5.2.3p1");
+}
+
+TEST_F(DownloadTest, PostsSendTheirBodyAndAnEmptyBodyIsStillAPost)
+{
+    server.Set("/form", HttpResponse{});
+    const std::string form = "a=1&b=two";
+    WWWHeaders headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    Request full(WWW::Create(server.Url("/form").c_str(), reinterpret_cast<const uint8_t*>(form.data()),
+                             static_cast<int64_t>(form.size()), headers, false, 0, 0, 0));
+    const uint8_t none = 0;
+    Request empty(WWW::Create(server.Url("/form").c_str(), &none, 0, headers, false, 0, 0, 0));
+    ASSERT_TRUE(full.Finish());
+    ASSERT_TRUE(empty.Finish());
+    std::vector<HttpRequestRecord> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    std::sort(requests.begin(), requests.end(), [](auto& a, auto& b) { return a.body.size() > b.body.size(); });
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(std::string(requests[0].body.begin(), requests[0].body.end()), form);
+    EXPECT_EQ(requests[0].headers.at("content-type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(requests[1].method, "POST") << "an empty body is not a GET";
+    EXPECT_EQ(requests[1].headers.at("content-length"), "0");
+}
+
+TEST_F(DownloadTest, FailuresShowAsErrors)
+{
+    HttpResponse cut;
+    cut.body = RandomBytes(200000, 2);
+    cut.cutAfter = 50000;
+    server.Set("/cut", cut);
+    {
+        Request r(Get(server.Url("/missing")));
+        ASSERT_TRUE(r.Finish());
+        ASSERT_NE(r->GetError(), nullptr);
+        EXPECT_STREQ(r->GetError(), "404: not found");
+        EXPECT_EQ(Bytes(*r.www), "no such page") << "the error page still arrives";
+    }
+    {
+        Request r(Get(server.Url("/cut")));
+        ASSERT_TRUE(r.Finish());
+        EXPECT_NE(r->GetError(), nullptr) << "a cut-off transfer is no success";
+    }
+    {
+        // A port nobody listens on.
+        TestHttpServer* closed = new TestHttpServer();
+        const std::string url = closed->Url("/x");
+        delete closed;
+        Request r(Get(url));
+        ASSERT_TRUE(r.Finish());
+        EXPECT_NE(r->GetError(), nullptr);
+    }
+}
+
+TEST_F(DownloadTest, StreamedFilesUnpackWhileTheyDownload)
+{
+    const std::vector<StreamFile> files = {{"CAB-remote", PatternBytes(900000, 3)},
+                                           {"CAB-remote.resS", RandomBytes(40000, 4)}};
+    for (bool compressed : {true, false})
+    {
+        StreamOptions options;
+        options.compressed = compressed;
+        HttpResponse response;
+        response.body = BuildWebStream(files, options);
+        response.minChunk = 100;
+        response.maxChunk = 70000;
+        server.Set("/stream", response);
+        Request r(Get(server.Url("/stream"), false, CrcOfFiles(files)));
+        ASSERT_TRUE(r.Finish());
+        EXPECT_EQ(r->GetError(), nullptr);
+        ASSERT_NE(r->GetWebStream(), nullptr);
+        const std::vector<EngineString> paths = r->GetWebStream()->GetCompletedPaths();
+        ASSERT_EQ(paths.size(), 2u);
+        EXPECT_EQ(ReadWholeFile(paths[0].c_str()), std::string(files[0].bytes.begin(), files[0].bytes.end()));
+        EXPECT_EQ(r->GetExpectedSize(), response.body.size());
+    }
+}
+
+TEST_F(DownloadTest, AWrongChecksumIsAnErrorWithoutTheCredentials)
+{
+    const std::vector<StreamFile> files = {{"CAB-crc", RandomBytes(50000, 5)}};
+    HttpResponse response;
+    response.body = BuildWebStream(files);
+    response.authorization = "Basic dGVzdGVyOmh1bnRlcjI=";
+    server.Set("/crc", response);
+    std::string url = server.Url("/crc?x=1");
+    url.insert(std::strlen("http://"), "tester:hunter2@");
+    Request r(Get(url, false, CrcOfFiles(files) + 1));
+    ASSERT_TRUE(r.Finish());
+    ASSERT_NE(r->GetError(), nullptr) << "a failed check is not a success";
+    const std::string error = r->GetError();
+    EXPECT_EQ(error.rfind("CRC Mismatch. Provided", 0), 0u) << error;
+    EXPECT_NE(error.find(" URL: " + server.Url("/crc?x=1")), std::string::npos) << error;
+    EXPECT_EQ(error.find("hunter2"), std::string::npos);
+    EXPECT_EQ(r->GetUrl(), server.Url("/crc?x=1")) << "the query stays";
+    // Challenged once, then answered with the URL's credentials.
+    const std::vector<HttpRequestRecord> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].path, "/crc?x=1");
+    EXPECT_EQ(requests[1].headers.count("authorization"), 1u);
+}
+
+TEST_F(DownloadTest, CachedDownloadsLandInTheDiskCache)
+{
+    ScratchCache cache;
+    const std::vector<StreamFile> files = {{"CAB-cached", RandomBytes(60000, 6)}};
+    HttpResponse response;
+    response.body = BuildWebStream(files);
+    response.maxChunk = 9000;
+    response.minChunk = 1;
+    server.Set("/cached.bundle", response);
+    velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kConsoleOnly);
+    Request r(Get(server.Url("/cached.bundle"), true));
+    ASSERT_TRUE(r.Finish());
+    EXPECT_EQ(r->GetError(), nullptr);
+    EXPECT_TRUE(r->IsCached());
+    Cache& c = GetCachingManager().GetCurrentCache();
+    const EngineString entry = c.GetPath(c.GetEntryName(server.Url("/cached.bundle"), 0, 0), false);
+    EXPECT_EQ(ReadWholeFile(std::string(JoinPath(entry, "CAB-cached").c_str())),
+              std::string(files[0].bytes.begin(), files[0].bytes.end()));
+}
+
+TEST_F(DownloadTest, WaitingForAStreamOnTheMainThreadDeliversTheDownload)
+{
+    const std::vector<StreamFile> files = {{"CAB-waited", RandomBytes(500000, 7)}};
+    HttpResponse response;
+    response.body = BuildWebStream(files);
+    response.maxChunk = 50000;
+    response.minChunk = 10000;
+    response.pauseSeconds = 0.002;
+    server.Set("/wait", response);
+    Request r(Get(server.Url("/wait")));
+    ASSERT_TRUE(PumpUntil([&] { return r->GetWebStream() != nullptr; }));
+    // No pumping by the test from here: the wait itself lets the bytes in.
+    EXPECT_TRUE(r->WaitForWebStream());
+    EXPECT_TRUE(r->IsDone());
+    EXPECT_EQ(r->GetError(), nullptr);
+}
+
+TEST_F(DownloadTest, RequestsDestroyedMidTransferHearNothingMore)
+{
+    HttpResponse slow;
+    slow.body = RandomBytes(2 << 20, 8);
+    slow.minChunk = 1000;
+    slow.maxChunk = 20000;
+    slow.pauseSeconds = 0.0005;
+    server.Set("/slow", slow);
+    for (int i = 0; i < 6; ++i)
+    {
+        WWW* www = Get(server.Url("/slow"));
+        iPhoneWWW* platform = static_cast<iPhoneWWW*>(www);
+        PumpUntil([&] { return www->GetSize() > size_t(i) * 30000; }, 5.0);
+        if (i % 2)
+            www->Cancel();
+        www->Release();
+        EXPECT_FALSE(iPhoneWWW::IsRegistered(platform));
+        for (int k = 0; k < 20; ++k)
+        {
+            uikit::RunLoop::Main().RunOnce(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+}
+
+TEST_F(DownloadTest, CancelStopsAtTheNextBlock)
+{
+    HttpResponse slow;
+    slow.body = RandomBytes(4 << 20, 9);
+    slow.minChunk = 1000;
+    slow.maxChunk = 4000;
+    slow.pauseSeconds = 0.001;
+    server.Set("/cancel", slow);
+    Request r(Get(server.Url("/cancel")));
+    ASSERT_TRUE(PumpUntil([&] { return r->GetSize() > 0; }));
+    r->Cancel();
+    ASSERT_TRUE(PumpUntil([&] { return r->IsDone(); }, 10.0));
+    EXPECT_LT(r->GetSize(), slow.body.size());
+}
