@@ -21,6 +21,8 @@
 #include "tests/gfx/threaded/GLESClientSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
 
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <vector>
@@ -306,4 +308,7 @@ void BM_GLES_Direct_10000Draws(benchmark::State& state)
 BENCHMARK(BM_GLES_Direct_10000Draws)->UseRealTime()->Unit(benchmark::kMicrosecond);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarkProgram(argc, argv, BenchProgram{});
+}

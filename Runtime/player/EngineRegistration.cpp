@@ -13,6 +13,7 @@
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/TimeManager.h"
+#include "Runtime/shaders/Shaders.h"
 #include "Runtime/textures/PVRTCDecoder.h"
 #include "Runtime/textures/Textures.h"
 
@@ -40,6 +41,7 @@ void RegisterEngineModules()
     RegisterGfxDevice();
     RegisterGfxDeviceGLES();
     RegisterGfxDeviceClient();
+    RegisterShaders();
     RegisterTextures();
     SetCompressedDecoderGLES(&DecodePVRTC);
     RegisterMeshes();
