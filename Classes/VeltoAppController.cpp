@@ -3,6 +3,7 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/GLESSurface.h"
 #include "Classes/OrientationSupport.h"
+#include "Classes/RunOptions.h"
 #include "Classes/VeltoView.h"
 #include "Classes/VeltoViewController.h"
 #include "Platform/eagl/EAGL.h"
@@ -17,6 +18,7 @@
 #include "Runtime/ios/InputHost.h"
 #include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
+#include "Runtime/player/InputManager.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -506,6 +508,11 @@ void VeltoAppController::Repaint()
 void VeltoAppController::RepaintFrame()
 {
     m_Engine->BeforeFrame();
+    // The last frame of a limited run ends the way a script's quit does.
+    const int limit = GetRunOptions().frameLimit;
+    if (limit > 0 && ++m_FrameCount >= static_cast<uint64_t>(limit))
+        if (InputManager* input = GetInputManagerPtr())
+            input->SetShouldQuit(true);
     m_Engine->Frame();
 }
 

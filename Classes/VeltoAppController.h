@@ -143,6 +143,7 @@ private:
     std::unique_ptr<uikit::UIViewController> m_ViewControllerForOrientation[5];
     std::shared_ptr<RenderPluginDelegate> m_RenderDelegate;
     uint64_t m_PresentCount = 0;
+    uint64_t m_FrameCount = 0;
 };
 
 // The application's delegate, or null before launch.

@@ -1,6 +1,7 @@
 // The player's entry point: prepares the process, hands the command line to
 // the engine and runs the application with its controller. Headless.
 //   velto [--bundle DIR | --data DIR] [engine options]
+#include "Classes/RunOptions.h"
 #include "Classes/VeltoAppController.h"
 #include "Platform/uikit/InputScript.h"
 #include "Platform/uikit/UIKit.h"
@@ -12,17 +13,19 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace
 {
-const char kRegisteredModules[] = "velto";
-
 void PrintUsage()
 {
     std::printf("usage: velto [options]\n"
                 "  --bundle <dir>              the application bundle (default: the executable's folder)\n"
                 "  --data <dir>                the data folder (default: <bundle>/Data)\n"
                 "  --input <file>              play scripted touches and keys, frame by frame\n"
+                "  --frames <n>                run n frames, then shut down normally (exit code 0)\n"
+                "  --capture <dir>             write presented frames into dir as PNG files\n"
+                "  --capture-every <k>         with --capture, keep every kth frame (default 1)\n"
                 "  -batchmode                  run without a human at the controls\n"
                 "  -automated                  run under an automated driver\n"
                 "  -runUnitTests               run the engine's unit tests\n"
@@ -52,6 +55,12 @@ int main(int argc, char** argv)
             PrintUsage();
             return 0;
         }
+    std::string optionError;
+    if (!ParseRunOptions(argc, argv, GetRunOptions(), &optionError))
+    {
+        std::fprintf(stderr, "velto: %s\n", optionError.c_str());
+        return 2;
+    }
     PrepareProcess();
     EngineInitRuntime(argc, argv);
     // The device's version and the screen come from the command line.
@@ -61,7 +70,6 @@ int main(int argc, char** argv)
     // are logged).
     if (!StartInputReplayFromCommandLine())
         return 1;
-    uikit::NSLog("-> registered mono modules %p\n", static_cast<const void*>(kRegisteredModules));
     ShellResetFeatureFlags();
     std::signal(SIGPIPE, SIG_IGN);
 

@@ -156,7 +156,7 @@ void SkinArgs(benchmark::internal::Benchmark* b)
 
 struct QuadSprite
 {
-    SpriteVertex vertices[4] = {{0, 0, 0, 0, 0}, {0, 1, 0, 0, 1}, {1, 1, 0, 1, 1}, {1, 0, 0, 1, 0}};
+    SpriteRenderVertex vertices[4] = {{0, 0, 0, 0, 0}, {0, 1, 0, 0, 1}, {1, 1, 0, 1, 1}, {1, 0, 0, 1, 0}};
     uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
     uint32_t fence = 0;
     bool fenceValid = false;

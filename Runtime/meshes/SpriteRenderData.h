@@ -12,16 +12,16 @@ class Sprite;
 
 // 20-byte vertex records: position (3 floats), then the first texture
 // coordinates (2 floats).
-struct SpriteVertex
+struct SpriteRenderVertex
 {
     float x, y, z;
     float u, v;
 };
-static_assert(sizeof(SpriteVertex) == 20);
+static_assert(sizeof(SpriteRenderVertex) == 20);
 
 struct SpriteRenderDataView
 {
-    const SpriteVertex* vertices = nullptr;
+    const SpriteRenderVertex* vertices = nullptr;
     uint32_t vertexCount = 0;
     const uint16_t* indices = nullptr;
     uint32_t indexCount = 0;

@@ -44,7 +44,7 @@ PropertyNames& Names()
 // the sprite's bounds, kept per sprite.
 struct QuadData
 {
-    SpriteVertex vertices[4];
+    SpriteRenderVertex vertices[4];
     uint16_t indices[6];
 };
 

@@ -7,6 +7,7 @@
 #include "Runtime/core/math/Color.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/SpriteRenderData.h"
+#include "Runtime/textures/Sprite.h"
 
 // One entry of a run the render loop hands over.
 struct SpriteBatchEntry

@@ -166,19 +166,21 @@ void RectTransform::ContextReset()
     RendererServiceFunctions& services = GetRendererServices();
     if (renderer == nullptr || services.getSpriteRendererSprite == nullptr)
         return;
+    Rectf rect;
+    float pixelsToUnits = 0.0f;
+    AABB bounds;
+    const SpriteQueries& sprites = GetSpriteQueries();
     Sprite* sprite = services.getSpriteRendererSprite(*renderer);
-    if (sprite == nullptr)
+    if (sprite == nullptr || sprites.getGeometryOf == nullptr ||
+        !sprites.getGeometryOf(sprite, rect, pixelsToUnits, bounds))
     {
         SetSizeDelta(Vector2f(1.0f, 1.0f));
         return;
     }
-    const Rectf& rect = sprite->GetRect();
-    const float pixelsToUnits = sprite->GetPixelsToUnits();
     const Vector2f size(rect.width / pixelsToUnits, rect.height / pixelsToUnits);
     SetSizeDelta(size);
     if (size.x != 0.0f && size.y != 0.0f)
     {
-        const AABB bounds = sprite->GetBounds(0.0f, 0.0f);
         SetPivot(Vector2f(-(bounds.m_Center.x - bounds.m_Extent.x) / size.x,
                           -(bounds.m_Center.y - bounds.m_Extent.y) / size.y));
     }

@@ -38,9 +38,18 @@ template <class T> struct PoolNodeAllocator
     template <class U> bool operator==(const PoolNodeAllocator<U>&) const noexcept { return true; }
 };
 
+class RenderTexture;
+
 class TempRenderTexturePool
 {
 public:
+    // Handing out and taking back (the texture subsystem defines these).
+    // flags: bit 0 cube map, bit 1 lazy creation, bit 2 engine flag D;
+    // readWrite: 0 follow the colour space, 1 linear, 2 sRGB.
+    RenderTexture* GetTemporary(int width, int height, int depthFormat, int colorFormat, uint32_t flags,
+                                int readWrite, int antiAliasing);
+    void ReleaseTemporary(RenderTexture* texture);
+
     struct FreeEntry
     {
         uint32_t releaseFrame;

@@ -38,6 +38,77 @@ void Texture::SetTextureForID(TextureID id, Texture* texture)
     TextureTable()[id] = texture;
 }
 
+void Texture::RegisterTextureObjectID(TextureID id, Texture* texture)
+{
+    TextureTable().emplace(id, texture);
+}
+
+void Texture::UnregisterTextureObjectID(TextureID id)
+{
+    TextureTable().erase(id);
+}
+
+void Texture::Reset()
+{
+    Super::Reset();
+    m_UsageMode = 0;
+    m_ColorSpace = 0;
+}
+
+void Texture::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_TextureSettings.CheckConsistency();
+}
+
+void Texture::SetFilterMode(int mode)
+{
+    if (m_TextureSettings.m_FilterMode == mode)
+        return;
+    m_TextureSettings.m_FilterMode = mode;
+    ApplySettings();
+}
+
+void Texture::SetWrapMode(int mode)
+{
+    if (m_TextureSettings.m_WrapMode == mode)
+        return;
+    m_TextureSettings.m_WrapMode = mode;
+    ApplySettings();
+}
+
+void Texture::SetAnisoLevel(int level)
+{
+    if (m_TextureSettings.m_Aniso == level)
+        return;
+    m_TextureSettings.m_Aniso = level;
+    ApplySettings();
+}
+
+void Texture::SetMipMapBias(float bias)
+{
+    if (m_TextureSettings.m_MipBias == bias)
+        return;
+    m_TextureSettings.m_MipBias = bias;
+    ApplySettings();
+}
+
+void Texture::SetUsageMode(int mode)
+{
+    if (m_UsageMode == mode)
+        return;
+    m_UsageMode = mode;
+    ApplySettings();
+}
+
+void Texture::SetStoredColorSpace(int space)
+{
+    if (m_ColorSpace == space)
+        return;
+    m_ColorSpace = space;
+    ApplySettings();
+}
+
 Texture* Texture::FindTextureByID(TextureID id)
 {
     auto it = TextureTable().find(id);

@@ -7,6 +7,7 @@
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/meshes/SpriteRenderer.h"
 #include "Runtime/physics/Collider2D.h"
+#include "Runtime/textures/Sprite.h"
 
 #include <box2d/box2d.h>
 #include <cmath>

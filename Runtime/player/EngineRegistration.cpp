@@ -12,6 +12,7 @@
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/TimeManager.h"
+#include "Runtime/textures/Textures.h"
 
 namespace
 {
@@ -37,6 +38,7 @@ void RegisterEngineModules()
     RegisterGfxDevice();
     RegisterGfxDeviceGLES();
     RegisterGfxDeviceClient();
+    RegisterTextures();
     RegisterMeshes();
     GetPlayerLoopHooks().slots[kHookWindUpdate] = &WindUpdateHook;
     RegisterPhysics2D();

@@ -17,6 +17,7 @@
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/player/LoadOperationBackend.h"
 #include "Runtime/player/PreloadManager.h"
+#include "Runtime/textures/Texture2D.h"
 
 #include <sparsehash/dense_hash_map>
 #include <vector>
@@ -452,6 +453,7 @@ void UnloadUnusedAssetsOperation::Perform()
 
 void UnloadUnusedAssetsOperation::IntegrateMainThread()
 {
+    UploadPendingTextures();
     CollectUnusedAssets(m_WalkManagedHeap);
     SetProgress(1.0f);
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
+#include "Runtime/textures/Texture2D.h"
 
 #include <algorithm>
 
@@ -85,4 +86,5 @@ bool LoadOperation::IsReadyForIntegration(int remainingMilliseconds)
 void LoadOperation::IntegrateMainThread()
 {
     m_LoadedObjectQueue.FreeAllChunks();
+    UploadPendingTextures();
 }

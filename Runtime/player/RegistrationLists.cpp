@@ -32,6 +32,11 @@
 #include "Runtime/player/ResourceManager.h"
 #include "Runtime/player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/player/TimeManager.h"
+#include "Runtime/textures/BuiltinTextures.h"
+#include "Runtime/textures/Cubemap.h"
+#include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/Sprite.h"
+#include "Runtime/textures/Texture3D.h"
 
 #define VELTO_PLACEHOLDER_CLASS(ID, Name, BaseID, CppBase, Abstract)                                                   \
     {                                                                                                                  \
@@ -58,7 +63,7 @@ const ClassRegistrationRow kClassRows[] = {
     {23, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass, nullptr, nullptr},
     {25, &Renderer::RegisterClass, &Renderer::InitializeClass, &Renderer::PostInitializeClass, &Renderer::CleanupClass},
     {27, &Texture::RegisterClass, nullptr, nullptr, nullptr},
-    VELTO_PLACEHOLDER_CLASS(28, "Texture2D", 27, PlaceholderTexture, false),
+    {28, &Texture2D::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(30, "GraphicsSettings", 6, GlobalGameManager, false),
     {33, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr, nullptr},
     {43, &Mesh::RegisterClass, nullptr, nullptr, nullptr},
@@ -73,8 +78,8 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(81, "AudioListener", 180, PlaceholderBehaviour, false),
     VELTO_PLACEHOLDER_CLASS(82, "AudioSource", 180, PlaceholderBehaviour, false),
     VELTO_PLACEHOLDER_CLASS(83, "AudioClip", 271, NamedObject, false),
-    VELTO_PLACEHOLDER_CLASS(84, "RenderTexture", 27, PlaceholderTexture, false),
-    VELTO_PLACEHOLDER_CLASS(89, "Cubemap", 28, PlaceholderTexture, false),
+    {84, &RenderTexture::RegisterClass, nullptr, nullptr, nullptr},
+    {89, &Cubemap::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(90, "Avatar", 130, NamedObject, false),
     VELTO_PLACEHOLDER_CLASS(91, "AnimatorController", 93, NamedObject, false),
     VELTO_PLACEHOLDER_CLASS(92, "GUILayer", 8, PlaceholderBehaviour, false),
@@ -82,13 +87,14 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(94, "ScriptMapper", 6, GlobalGameManager, false),
     VELTO_PLACEHOLDER_CLASS(95, "Animator", 320, PlaceholderBehaviour, false),
     {98, &DelayedCallManager::RegisterClass, nullptr, nullptr, nullptr},
-    VELTO_PLACEHOLDER_CLASS(104, "RenderSettings", 3, LevelGameManager, false),
+    {104, &RegisterPlaceholderClass<104, 3, LevelGameManager, false, "RenderSettings">, nullptr, &CreateBuiltinTextures,
+     nullptr},
     VELTO_PLACEHOLDER_CLASS(108, "Light", 8, PlaceholderBehaviour, false),
     VELTO_PLACEHOLDER_CLASS(111, "Animation", 8, PlaceholderBehaviour, false),
     {114, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass},
     {115, &MonoScript::RegisterClass, nullptr, nullptr, nullptr},
     {116, &MonoManager::RegisterClass, nullptr, nullptr, nullptr},
-    VELTO_PLACEHOLDER_CLASS(117, "Texture3D", 27, PlaceholderTexture, false),
+    {117, &Texture3D::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(124, "FlareLayer", 8, PlaceholderBehaviour, false),
     VELTO_PLACEHOLDER_CLASS(128, "Font", 130, NamedObject, false),
     {129, &PlayerSettings::RegisterClass, &PlayerSettings::InitializeClass, &PlayerSettings::PostInitializeClass,

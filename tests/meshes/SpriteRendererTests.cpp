@@ -21,7 +21,7 @@ using velto::test::ScopedLogCapture;
 // Sprites of a chosen index count, with an alpha texture for some.
 struct FakeSprite
 {
-    std::vector<SpriteVertex> vertices;
+    std::vector<SpriteRenderVertex> vertices;
     std::vector<uint16_t> indices;
     TextureID alpha = 0;
     uint32_t fence = 0;
@@ -69,7 +69,7 @@ struct SpriteFixture : testing::Test
         Sprite* sprite = NewObject<Sprite>();
         sprites.push_back(sprite);
         FakeSprite& f = Fakes()[sprite->GetInstanceID()];
-        f.vertices.assign(indexCount / 3 + 2, SpriteVertex{0, 0, 0, 0, 0});
+        f.vertices.assign(indexCount / 3 + 2, SpriteRenderVertex{0, 0, 0, 0, 0});
         f.indices.assign(indexCount, 0);
         f.alpha = alpha;
         Velto::GameObject& go = CreateGameObject("Sprite", "Transform", "SpriteRenderer", nullptr);

@@ -7,6 +7,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/RectTransform.h"
 #include "Runtime/meshes/SpriteRenderer.h"
+#include "Runtime/textures/Sprite.h"
 #include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"
 
@@ -146,7 +147,9 @@ TEST(RectTransformLifecycle, SpriteSizeIsTakenWhenAddedNextToASpriteRenderer)
 {
     EnsureObjectModel();
     Sprite* sprite = NewObject<Sprite>();
-    sprite->SetGeometry(Rectf(0, 0, 200, 100), 100.0f, AABB(Vector3f(0.5f, 0.0f, 0), Vector3f(1.0f, 0.5f, 0)));
+    // A 200 x 100 rect at 100 pixels per unit with its pivot a quarter in:
+    // bounds centred at (0.5, 0) with extents (1, 0.5).
+    sprite->Initialize(nullptr, Rectf(0, 0, 200, 100), Vector2f(0.25f, 0.5f), 100.0f, 0, 0, Vector4f(0, 0, 0, 0));
     struct Case
     {
         Sprite* sprite;

@@ -24,12 +24,13 @@ expect() { # name, folder, text
     fi
 }
 
-# A complete folder passes the graphics stage and keeps running: a few
-# seconds of it must show the device and no start-up failure.
-out=$(timeout 8 "$velto" --data "$work/full/Data" 2>&1)
-if printf '%s' "$out" | grep -qF "intialization failed" ||
+# A complete folder passes the graphics stage, runs the frames it is given
+# and shuts down with exit code 0.
+out=$(timeout 120 "$velto" --data "$work/full/Data" --frames 20 2>&1)
+code=$?
+if [ "$code" -ne 0 ] || printf '%s' "$out" | grep -qF "intialization failed" ||
     ! printf '%s' "$out" | grep -qF "OPENGL LOG: Creating OpenGL ES"; then
-    echo "FAIL complete: expected the graphics device and no start-up failure in:"
+    echo "FAIL complete: exit $code, expected 0, the graphics device and no start-up failure in:"
     printf '%s\n' "$out"
     failures=$((failures + 1))
 else

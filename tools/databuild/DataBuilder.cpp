@@ -1,6 +1,7 @@
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/MeshContent.h"
 #include "tools/databuild/Physics2DScene.h"
+#include "tools/databuild/TextureContent.h"
 #include "tools/databuild/WebContent.h"
 
 #include "Platform/ambrel/Ambrel.h"
@@ -305,8 +306,11 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
 
 bool WriteSharedAssets(const std::filesystem::path& folder, DataBuildReport& report, std::string* error)
 {
-    // The first scene references no assets yet; the file still exists for it.
+    // The first scene references no assets yet; the file holds the texture sample.
     SerializedFileWriter writer;
+    MadeObjects made;
+    for (Object* object : AddTextureContent(writer))
+        made.Add(object);
     if (!WriteFile(writer, folder / "sharedassets0.assets", error))
         return false;
     report.files.push_back("sharedassets0.assets");

@@ -14,6 +14,7 @@ void RegisterScriptingBindings()
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
     RegisterPhysics2DBindings();
+    RegisterTextureBindings();
     RegisterScriptObjectBindings();
     RegisterSphericalHarmonicsBindings();
     RegisterTimeBindings();

@@ -18,6 +18,7 @@ void RegisterMathBindings();
 void RegisterMonoBehaviourBindings();
 void RegisterObjectBindings();
 void RegisterPhysics2DBindings();
+void RegisterTextureBindings();
 void RegisterScriptObjectBindings();
 void RegisterSphericalHarmonicsBindings();
 void RegisterTimeBindings();

@@ -272,7 +272,7 @@ bool IsIntegerInternalFormat(uint32_t internal)
     return internal == GL_R32I || internal == GL_RG32I || internal == GL_RGBA32I;
 }
 
-bool IsCompressedTextureFormat(int format)
+bool IsCompressedTextureFormatGLES(int format)
 {
     return IsCompressed(format);
 }

@@ -64,7 +64,7 @@ uint32_t GetGLExternalFormat(uint32_t internal);
 uint32_t GetTexImageInternalFormat(uint32_t internal);
 bool IsFloatInternalFormat(uint32_t internal);
 bool IsIntegerInternalFormat(uint32_t internal);
-bool IsCompressedTextureFormat(int format);
+bool IsCompressedTextureFormatGLES(int format);
 bool IsImmutableStorageAllowed(uint32_t internal);
 
 // The format a texture of this format is uploaded as.

@@ -4,7 +4,6 @@
 #include <string>
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Material)
-VELTO_IMPLEMENT_OBJECT_CLASS(Sprite)
 
 namespace
 {
@@ -33,13 +32,11 @@ void Material::CleanupDefaultMaterial()
     gDefaultMaterial = 0;
 }
 
-Sprite::Sprite(MemoryLabel label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_Rect(0.0f, 0.0f, 0.0f, 0.0f), m_PixelsToUnits(100.0f),
-      m_Bounds(Vector3f::zero(), Vector3f::zero())
+SpriteQueries& GetSpriteQueries()
 {
+    static SpriteQueries queries;
+    return queries;
 }
-
-Sprite::~Sprite() {}
 
 RendererServiceFunctions& GetRendererServices()
 {

@@ -23,29 +23,18 @@ public:
     static void CleanupDefaultMaterial();
 };
 
-class Sprite : public NamedObject
+// The sprite asset lives with the textures (Runtime/textures/Sprite.h); the
+// object model reads its rectangle through this slot, which the texture
+// subsystem fills at registration.
+class Sprite;
+struct SpriteQueries
 {
-    VELTO_OBJECT_CLASS(Sprite, NamedObject, kClassSprite, "Sprite", false)
-public:
-    Sprite(MemoryLabel label, ObjectCreationMode mode);
-    ~Sprite() override;
-
-    const Rectf& GetRect() const { return m_Rect; }
-    float GetPixelsToUnits() const { return m_PixelsToUnits; }
-    // Bounds of the sprite's geometry, in units.
-    AABB GetBounds(float, float) const { return m_Bounds; }
-    void SetGeometry(const Rectf& rect, float pixelsToUnits, const AABB& bounds)
-    {
-        m_Rect = rect;
-        m_PixelsToUnits = pixelsToUnits;
-        m_Bounds = bounds;
-    }
-
-private:
-    Rectf m_Rect;
-    float m_PixelsToUnits;
-    AABB m_Bounds;
+    // False for no sprite (null, missing or another class).
+    bool (*getGeometry)(InstanceID sprite, Rectf& rect, float& pixelsToUnits, AABB& bounds) = nullptr;
+    // The same for a sprite the caller already holds (false for null).
+    bool (*getGeometryOf)(const Sprite* sprite, Rectf& rect, float& pixelsToUnits, AABB& bounds) = nullptr;
 };
+SpriteQueries& GetSpriteQueries();
 
 // What the object model asks of mesh filters, renderers and sprite renderers.
 // The meshes subsystem fills the functions when it registers; an unset

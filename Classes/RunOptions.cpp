@@ -1,0 +1,58 @@
+#include "Classes/RunOptions.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+bool ParsePositive(const char* text, int& out)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > 100000000)
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+} // namespace
+
+RunOptions& GetRunOptions()
+{
+    static RunOptions s_Options;
+    return s_Options;
+}
+
+bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string* error)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const bool frames = std::strcmp(argv[i], "--frames") == 0;
+        const bool capture = std::strcmp(argv[i], "--capture") == 0;
+        const bool every = std::strcmp(argv[i], "--capture-every") == 0;
+        if (!frames && !capture && !every)
+            continue;
+        if (i + 1 >= argc)
+        {
+            *error = std::string(argv[i]) + " needs a value";
+            return false;
+        }
+        const char* value = argv[++i];
+        if (capture)
+        {
+            if (*value == '\0')
+            {
+                *error = "--capture needs a folder";
+                return false;
+            }
+            options.captureFolder = value;
+        }
+        else if (!ParsePositive(value, frames ? options.frameLimit : options.captureEvery))
+        {
+            *error = std::string(argv[i - 1]) + " takes a whole number of at least 1, not \"" + value + "\"";
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,48 @@
+// The player's run-length and capture options.
+#include "Classes/RunOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+bool Parse(std::vector<const char*> args, RunOptions& options, std::string& error)
+{
+    args.insert(args.begin(), "velto");
+    return ParseRunOptions(static_cast<int>(args.size()), const_cast<char**>(args.data()), options, &error);
+}
+} // namespace
+
+TEST(RunOptionsTest, ReadsTheOptionsAndLeavesTheRest)
+{
+    RunOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--data", "D", "--frames", "240", "-batchmode", "--capture", "frames", "--capture-every", "10"},
+                      options, error))
+        << error;
+    EXPECT_EQ(options.frameLimit, 240);
+    EXPECT_EQ(options.captureFolder, "frames");
+    EXPECT_EQ(options.captureEvery, 10);
+
+    RunOptions defaults;
+    ASSERT_TRUE(Parse({}, defaults, error));
+    EXPECT_EQ(defaults.frameLimit, 0);
+    EXPECT_TRUE(defaults.captureFolder.empty());
+    EXPECT_EQ(defaults.captureEvery, 1);
+}
+
+TEST(RunOptionsTest, BadValuesAreRefusedWithTheirReason)
+{
+    const std::vector<std::vector<const char*>> cases = {
+        {"--frames"}, {"--frames", "0"}, {"--frames", "-3"}, {"--frames", "12x"},
+        {"--frames", ""}, {"--capture-every", "0"}, {"--capture", ""}, {"--frames", "99999999999"},
+    };
+    for (const auto& c : cases)
+    {
+        RunOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse(c, options, error)) << c[0];
+        EXPECT_FALSE(error.empty());
+    }
+}
