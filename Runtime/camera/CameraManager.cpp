@@ -1,7 +1,9 @@
 #include "Runtime/camera/CameraManager.h"
 
 #include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CullingGroup.h"
 #include "Runtime/camera/RendererCulling.h"
+#include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/meshes/RendererScene.h"
 
 #include <algorithm>
@@ -100,6 +102,7 @@ void CameraManager::RenderOffscreenCameras()
 
 void CameraManager::RenderCameras()
 {
+    ProcessPendingCullingGroupDisposals();
     m_Rendering = true;
     GetRendererScene().RebuildIfRequested();
     RenderList(m_ScreenCameras, true);
@@ -111,6 +114,7 @@ void CameraManager::RenderCameras()
 
 void CameraManager::FinishUnrenderedFrame()
 {
+    ProcessPendingCullingGroupDisposals();
     RendererScene& scene = GetRendererScene();
     scene.RefreshDirtyBounds();
     scene.ApplyPendingRemovals();
@@ -123,6 +127,31 @@ void CameraManager::UpdateCameraAspects()
         c->UpdateImplicitAspect();
 }
 
+void CameraManager::CullCamera(Camera& camera)
+{
+    RendererScene& scene = GetRendererScene();
+    scene.RefreshDirtyBounds();
+    CullingInputs inputs;
+    FillCullingInputs(camera, inputs);
+    IntermediateRendererList& intermediate = scene.GetIntermediateRenderers();
+    const int s = scene.StaticNodeCount();
+    inputs.rendererLists.lists[kCullStaticScene] = {scene.GetNodes(), scene.GetBounds(), s};
+    inputs.rendererLists.lists[kCullDynamicScene] = {scene.GetNodes() + s, scene.GetBounds() + s,
+                                                     scene.DynamicNodeCount()};
+    inputs.rendererLists.lists[kCullSceneIntermediate] = {intermediate.GetNodes(), intermediate.GetBounds(),
+                                                          intermediate.GetCount()};
+    inputs.guardedScene = &scene;
+    VisibleIndexList visible[kCullRendererListCount];
+    for (int k = 0; k < kCullRendererListCount; ++k)
+        AllocateIndexList(visible[k], inputs.rendererLists.lists[k].count);
+    JobSyncPoint fence;
+    ScheduleRendererListCulling(fence, JobSyncPoint(), inputs, visible);
+    WaitForJobSyncPoint(fence);
+    GetGlobalCallbacks().sceneCulled.Invoke(static_cast<const VisibleIndexList*>(visible), inputs.rendererLists);
+    for (VisibleIndexList& v : visible)
+        FreeIndexList(v);
+}
+
 void CameraManager::Clear()
 {
     m_ScreenCameras.clear();
@@ -131,6 +160,7 @@ void CameraManager::Clear()
     m_DeferredRemoves.clear();
     m_CurrentCamera = nullptr;
     m_Rendering = false;
+    m_RenderCamera = &CullCamera;
 }
 
 void FillCullingInputs(const Camera& camera, CullingInputs& inputs)

@@ -37,6 +37,10 @@ public:
 
     void Clear();
 
+    // Culls the camera against the renderer scene and runs the
+    // scene-visibility callbacks; the render loop draws on top of it.
+    static void CullCamera(Camera& camera);
+
 private:
     void Insert(std::vector<Camera*>& list, Camera& camera);
     void ApplyDeferred();
@@ -47,7 +51,7 @@ private:
     std::vector<Camera*> m_DeferredAdds;
     std::vector<Camera*> m_DeferredRemoves;
     Camera* m_CurrentCamera = nullptr;
-    RenderCameraFunc* m_RenderCamera = nullptr;
+    RenderCameraFunc* m_RenderCamera = &CullCamera;
     bool m_Rendering = false;
 };
 

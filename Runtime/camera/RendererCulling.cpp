@@ -146,6 +146,37 @@ bool IsAABBInsidePlanes(const CullingInputs& inputs, const AABB& bounds)
     return PlaneGroupsPass(inputs, bounds);
 }
 
+#if defined(__SSE2__)
+namespace
+{
+// Inside bits of four boxes at once: the planes are broadcast one at a time
+// against the boxes' transposed centres and extents.
+inline int PlaneMask4(const CullingInputs& in, const AABB* b)
+{
+    const __m128 cx = _mm_setr_ps(b[0].m_Center.x, b[1].m_Center.x, b[2].m_Center.x, b[3].m_Center.x);
+    const __m128 cy = _mm_setr_ps(b[0].m_Center.y, b[1].m_Center.y, b[2].m_Center.y, b[3].m_Center.y);
+    const __m128 cz = _mm_setr_ps(b[0].m_Center.z, b[1].m_Center.z, b[2].m_Center.z, b[3].m_Center.z);
+    const __m128 ex = _mm_setr_ps(b[0].m_Extent.x, b[1].m_Extent.x, b[2].m_Extent.x, b[3].m_Extent.x);
+    const __m128 ey = _mm_setr_ps(b[0].m_Extent.y, b[1].m_Extent.y, b[2].m_Extent.y, b[3].m_Extent.y);
+    const __m128 ez = _mm_setr_ps(b[0].m_Extent.z, b[1].m_Extent.z, b[2].m_Extent.z, b[3].m_Extent.z);
+    __m128 outside = _mm_setzero_ps();
+    for (int i = 0; i < in.planeCount; ++i)
+    {
+        const PackedPlanes4& g = in.planeGroups[i >> 2];
+        const int k = i & 3;
+        const float px = g.x[k], py = g.y[k], pz = g.z[k];
+        const __m128 d = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(px), cx), _mm_mul_ps(_mm_set1_ps(py), cy)),
+                       _mm_add_ps(_mm_mul_ps(_mm_set1_ps(pz), cz), _mm_set1_ps(g.d[k]))),
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(std::fabs(px)), ex), _mm_mul_ps(_mm_set1_ps(std::fabs(py)), ey)),
+                       _mm_mul_ps(_mm_set1_ps(std::fabs(pz)), ez)));
+        outside = _mm_or_ps(outside, _mm_cmplt_ps(d, _mm_setzero_ps()));
+    }
+    return ~_mm_movemask_ps(outside) & 0xF;
+}
+} // namespace
+#endif
+
 int CullRendererNodes(const CullingInputs& inputs, const SceneNode* nodes, const AABB* bounds, int start, int count,
                       int32_t* out)
 {
@@ -153,7 +184,22 @@ int CullRendererNodes(const CullingInputs& inputs, const SceneNode* nodes, const
     int n = 0;
     const int end = start + count;
     const bool layerCull = inputs.layerCullMode != kLayerCullNone;
-    for (int i = start; i < end; ++i)
+    int i = start;
+#if defined(__SSE2__)
+    for (; i + 4 <= end; i += 4)
+    {
+        const int inside = PlaneMask4(inputs, bounds + i);
+        for (int k = 0; k < 4; ++k)
+        {
+            const SceneNode& node = nodes[i + k];
+            if (!PassesFilter(inputs, node))
+                continue;
+            dst[n] = i + k;
+            n += ((inside >> k) & 1) && (!layerCull || PassesLayerDistance(inputs, node, bounds[i + k]));
+        }
+    }
+#endif
+    for (; i < end; ++i)
     {
         const SceneNode& node = nodes[i];
         if (!PassesFilter(inputs, node))

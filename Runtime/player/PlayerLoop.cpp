@@ -4,6 +4,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
@@ -11,6 +12,8 @@
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/core/threads/TimeBase.h"
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/meshes/RendererScene.h"
+#include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
@@ -183,6 +186,15 @@ void PlayerRenderFrame()
         if (!device->IsInsideFrame())
             device->BeginFrame();
     }
+    GetRendererScene().NotifyBecameInvisible();
+    if (device != nullptr)
+    {
+        UpdateAllSkinnedMeshes();
+        GetCameraManager().RenderOffscreenCameras();
+        GetCameraManager().RenderCameras();
+    }
+    else
+        GetCameraManager().FinishUnrenderedFrame();
     CallHook(kHookCanvasScreenOverlay);
     // The GUI draws without sRGB writes.
     const bool srgbWrite = device != nullptr && device->GetSRGBWrite();
@@ -359,6 +371,7 @@ void PlayerLoop()
         TickScope scope(gTimings.renderTicks);
         PlayerEndOfFrameCalls();
     }
+    GetRendererScene().ClearIntermediateRenderers();
     if (GfxDevice* device = PeekGfxDevice())
         device->EndFrame();
     PresentFrame();

@@ -3,6 +3,8 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
+#include "Runtime/meshes/Renderer.h"
+#include "Runtime/meshes/RendererScene.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "tests/player/PlayerTestSupport.h"
@@ -266,6 +268,38 @@ TEST_F(CameraTest, ManagerSortsByDepthStablyAndDefersChangesWhileRendering)
     c.SetEnabled(true);
     EXPECT_EQ(m.GetTextureCameras().size(), 1u);
     EXPECT_EQ(m.GetScreenCameras().size(), 2u);
-    m.SetRenderCameraFunc(nullptr);
+    m.SetRenderCameraFunc(&CameraManager::CullCamera);
+}
+} // namespace
+
+namespace
+{
+class SeenRenderer : public BaseRenderer
+{
+public:
+    explicit SeenRenderer(const Vector3f& c) : BaseRenderer(kRendererMesh)
+    {
+        m_WorldAABB = AABB(c, Vector3f(0.5f, 0.5f, 0.5f));
+        m_TransformDirty = m_BoundsDirty = false;
+    }
+    void Render(int, const VertexChannelBindings&) override {}
+    int BaseGetLayer() const override { return 0; }
+    int BaseGetMaterialCount() const override { return 0; }
+    PPtr<Material> BaseGetMaterial(int) const override { return PPtr<Material>(); }
+    void BaseUpdateTransformInfo() override {}
+};
+
+TEST_F(CameraTest, RenderingTheCamerasCullsTheSceneAndTellsTheRenderers)
+{
+    GetRendererScene().Clear();
+    MakeCamera();
+    SeenRenderer ahead(Vector3f(0, 0, 10)), behind(Vector3f(0, 0, -10));
+    GetRendererScene().AddRenderer(&ahead);
+    GetRendererScene().AddRenderer(&behind);
+    GetRendererScene().NotifyBecameInvisible();
+    GetCameraManager().RenderCameras();
+    EXPECT_TRUE(ahead.IsVisibleInScene());
+    EXPECT_FALSE(behind.IsVisibleInScene());
+    GetRendererScene().Clear();
 }
 } // namespace

@@ -2,11 +2,14 @@
 // range splitting and the join, run through the job system.
 #include "Runtime/camera/RendererCulling.h"
 #include "Runtime/core/threads/JobRanges.h"
+#include "Runtime/meshes/Renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -206,5 +209,69 @@ TEST(RendererCulling, TheSceneIsGuardedUntilTheJoin)
     WaitForJobSyncPoint(gate);
     EXPECT_FALSE(scene.HasJobReaders());
     EXPECT_EQ(l.visible[kCullDynamicScene].size, 1);
+}
+} // namespace
+
+namespace
+{
+class BoxRenderer : public BaseRenderer
+{
+public:
+    explicit BoxRenderer(const Vector3f& c) : BaseRenderer(kRendererMesh)
+    {
+        m_WorldAABB = AABB(c, Vector3f(0.5f, 0.5f, 0.5f));
+        m_TransformDirty = m_BoundsDirty = false;
+    }
+    void Render(int, const VertexChannelBindings&) override {}
+    int BaseGetLayer() const override { return 0; }
+    int BaseGetMaterialCount() const override { return 0; }
+    PPtr<Material> BaseGetMaterial(int) const override { return PPtr<Material>(); }
+    void BaseUpdateTransformInfo() override {}
+};
+
+// Renderers come and go between culls while the culling jobs of each frame
+// read the scene's arrays; the scene's guard asserts if the main thread
+// changed them before the join.
+TEST(RendererCulling, StressSceneChangesBetweenJobCulls)
+{
+    ScopedWorkers workers;
+    RendererScene& scene = GetRendererScene();
+    scene.Clear();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> pos(-20.0f, 20.0f);
+    std::vector<std::unique_ptr<BoxRenderer>> live;
+    CullingInputs in;
+    const Plane p(1, 0, 0, 0);
+    SetCullingPlanes(in, &p, 1);
+    in.guardedScene = &scene;
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        for (int i = 0; i < 40; ++i)
+        {
+            live.push_back(std::make_unique<BoxRenderer>(Vector3f(pos(rng), pos(rng), pos(rng))));
+            ASSERT_GE(scene.AddRenderer(live.back().get()), 0);
+        }
+        for (int i = 0; i < 30 && scene.GetNodeCount() > 0; ++i)
+        {
+            const int h = int(rng() % uint32_t(scene.GetNodeCount()));
+            BaseRenderer* r = scene.RemoveRenderer(h);
+            live.erase(std::find_if(live.begin(), live.end(), [&](const auto& x) { return x.get() == r; }));
+        }
+        in.rendererLists.lists[kCullDynamicScene] = {scene.GetNodes(), scene.GetBounds(), scene.GetNodeCount()};
+        VisibleIndexList visible[kCullRendererListCount];
+        AllocateIndexList(visible[kCullDynamicScene], scene.GetNodeCount());
+        JobSyncPoint fence;
+        ScheduleRendererListCulling(fence, JobSyncPoint(), in, visible);
+        WaitForJobSyncPoint(fence);
+        ASSERT_FALSE(scene.HasJobReaders());
+        for (int32_t i = 0; i < visible[kCullDynamicScene].size; ++i)
+        {
+            const int32_t h = visible[kCullDynamicScene].indices[i];
+            ASSERT_LT(h, scene.GetNodeCount());
+            ASSERT_GE(scene.GetBounds(h).m_Center.x + 0.5f, 0.0f);
+        }
+        FreeIndexList(visible[kCullDynamicScene]);
+    }
+    scene.Clear();
 }
 } // namespace
