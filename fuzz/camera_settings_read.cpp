@@ -5,6 +5,7 @@
 // and paths, LOD bias not NaN, a current level that exists.
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/QualitySettings.h"
+#include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/serialize/TypeTree.h"
 #include "Runtime/player/RegistrationLists.h"

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/ScreenManager.h"
+#include "Runtime/camera/Screenshot.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -19,6 +20,7 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/online/WebStream.h"
+#include "Runtime/player/ApplicationState.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/GUIEventManager.h"
 #include "Runtime/player/InputManager.h"
@@ -372,6 +374,12 @@ void PlayerLoop()
         PlayerEndOfFrameCalls();
     }
     GetRendererScene().ClearIntermediateRenderers();
+    if (GetScreenshotRequest().pending)
+    {
+        const ScreenshotRequest request = GetScreenshotRequest();
+        ClearScreenshotRequest();
+        CaptureScreenshotNow(request.path, request.sizeFactor);
+    }
     if (GfxDevice* device = PeekGfxDevice())
         device->EndFrame();
     PresentFrame();
