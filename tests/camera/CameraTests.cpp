@@ -303,3 +303,18 @@ TEST_F(CameraTest, RenderingTheCamerasCullsTheSceneAndTellsTheRenderers)
     GetRendererScene().Clear();
 }
 } // namespace
+
+namespace
+{
+TEST_F(CameraTest, ScreenResizesReachImplicitAspects)
+{
+    Camera& follows = MakeCamera("follows");
+    Camera& fixed = MakeCamera("fixed");
+    fixed.SetAspect(2.0f);
+    SetRenderingSizeFromSurface(600, 300);
+    EXPECT_FLOAT_EQ(follows.GetAspect(), 2.0f);
+    SetRenderingSizeFromSurface(300, 600);
+    EXPECT_FLOAT_EQ(follows.GetAspect(), 0.5f);
+    EXPECT_FLOAT_EQ(fixed.GetAspect(), 2.0f);
+}
+} // namespace
