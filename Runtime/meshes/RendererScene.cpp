@@ -2,6 +2,7 @@
 
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/CallbackArray.h"
+#include "Runtime/core/math/Bounds.h"
 #include "Runtime/meshes/Renderer.h"
 
 #include <algorithm>
@@ -25,6 +26,23 @@ void FreeIndexList(VisibleIndexList& list)
     list.indices = nullptr;
     list.size = 0;
     list.capacity = 0;
+}
+
+// IntermediateRenderer ---------------------------------------------------------
+
+void IntermediateRenderer::Initialize(const Matrix4x4f& worldMatrix, const AABB& localBounds, InstanceID material,
+                                      int layer, bool castShadows, bool receiveShadows)
+{
+    m_Material.SetInstanceID(material);
+    m_Layer = layer >= 0 && layer < 32 ? layer : 0;
+    m_CastShadows = castShadows ? 1 : 0;
+    m_ReceiveShadows = receiveShadows;
+    m_WorldMatrix = worldMatrix;
+    m_TransformType = ClassifyMatrixScale(worldMatrix, 1e-5f);
+    m_LocalAABB = localBounds;
+    m_WorldAABB = TransformAABBCorners(localBounds, worldMatrix);
+    BaseBecameVisible();
+    m_TransformDirty = m_BoundsDirty = false;
 }
 
 // IntermediateRendererList -----------------------------------------------------

@@ -4,12 +4,11 @@
 // list of one-frame intermediate renderers. Culling jobs read the arrays while
 // the main thread waits; only the main thread changes them. Main thread.
 #include "Runtime/core/math/AABB.h"
+#include "Runtime/meshes/Renderer.h"
 
 #include <atomic>
 #include <cstdint>
 #include <vector>
-
-class BaseRenderer;
 
 typedef int32_t SceneHandle;
 
@@ -61,6 +60,27 @@ enum CullingRendererListKind : int
 struct CullingRendererLists
 {
     CullingRendererList lists[kCullRendererListCount];
+};
+
+// A renderer that lives for one frame and belongs to no game object: it is
+// made with everything it draws with and destroyed when its list is cleared.
+class IntermediateRenderer : public BaseRenderer
+{
+public:
+    IntermediateRenderer() : BaseRenderer(kRendererIntermediate) {}
+    // Layers of 32 and above are stored as 0.
+    void Initialize(const Matrix4x4f& worldMatrix, const AABB& localBounds, InstanceID material, int layer,
+                    bool castShadows, bool receiveShadows);
+    int BaseGetLayer() const override { return m_Layer; }
+    int BaseGetMaterialCount() const override { return 1; }
+    PPtr<Material> BaseGetMaterial(int) const override { return m_Material; }
+    // The transform is fixed at creation.
+    void BaseUpdateTransformInfo() override {}
+    uint32_t GetLayerMask() const { return 1u << uint32_t(m_Layer); }
+
+private:
+    PPtr<Material> m_Material;
+    int32_t m_Layer = 0;
 };
 
 void AllocateIndexList(VisibleIndexList& list, int32_t capacity);

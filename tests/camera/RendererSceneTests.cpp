@@ -211,3 +211,34 @@ TEST(RendererSceneRenderers, MovedRenderersLearnTheirNewHandle)
     EXPECT_EQ(scene.GetNodeCount(), 0);
 }
 } // namespace
+
+namespace
+{
+class Drawn : public IntermediateRenderer
+{
+public:
+    void Render(int, const VertexChannelBindings&) override {}
+};
+
+TEST(IntermediateRenderers, TheyStartVisibleWithFixedWorldBoundsAndAValidLayer)
+{
+    Matrix4x4f m;
+    m.MakeTranslation(Vector3f(10, 0, 0));
+    Drawn r;
+    r.Initialize(m, AABB(Vector3f(0, 0, 0), Vector3f(1, 2, 3)), 0, 40, false, false);
+    EXPECT_EQ(r.BaseGetLayer(), 0) << "a layer of 40 is stored as 0";
+    EXPECT_EQ(r.GetLayerMask(), 1u);
+    EXPECT_TRUE(r.IsVisibleInScene());
+    AABB world;
+    r.GetWorldAABB(world);
+    EXPECT_EQ(world.m_Center, Vector3f(10, 0, 0));
+    EXPECT_EQ(world.m_Extent, Vector3f(1, 2, 3));
+
+    // Culled like any renderer once in the scene-wide list.
+    RendererScene& scene = GetRendererScene();
+    scene.GetIntermediateRenderers().Add(new Drawn());
+    EXPECT_EQ(scene.GetIntermediateRenderers().GetCount(), 1);
+    scene.ClearIntermediateRenderers();
+    EXPECT_EQ(scene.GetIntermediateRenderers().GetCount(), 0);
+}
+} // namespace
