@@ -1,6 +1,7 @@
 #include "Classes/VeltoAppController.h"
 
 #include "Classes/DisplayManager.h"
+#include "Classes/FrameCapture.h"
 #include "Classes/GLESSurface.h"
 #include "Classes/OrientationSupport.h"
 #include "Classes/RunOptions.h"
@@ -523,6 +524,9 @@ void VeltoAppController::CallbackGfxInited()
         InitRenderingGLES(g_SelectedAPI);
     DisplayConnection* main = DisplayManager::Instance().MainDisplay();
     m_MainDisplaySurface = main != nullptr ? main->GetSurface() : nullptr;
+    const RunOptions& run = GetRunOptions();
+    if (!run.captureFolder.empty() && main != nullptr && main->GetLayer() != nullptr)
+        InstallFrameCapture(*main->GetLayer(), run.captureFolder, run.captureEvery);
     ShouldAttachRenderDelegate();
     if (m_RenderDelegate)
         m_RenderDelegate->MainDisplayInited(m_MainDisplaySurface);

@@ -1,6 +1,7 @@
 // The player's entry point: prepares the process, hands the command line to
 // the engine and runs the application with its controller. Headless.
 //   velto [--bundle DIR | --data DIR] [engine options]
+#include "Classes/FrameCapture.h"
 #include "Classes/RunOptions.h"
 #include "Classes/VeltoAppController.h"
 #include "Platform/uikit/InputScript.h"
@@ -60,6 +61,11 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "velto: %s\n", optionError.c_str());
         return 2;
+    }
+    if (!GetRunOptions().captureFolder.empty() && !PrepareCaptureFolder(GetRunOptions().captureFolder, &optionError))
+    {
+        std::fprintf(stderr, "velto: %s\n", optionError.c_str());
+        return 1;
     }
     PrepareProcess();
     EngineInitRuntime(argc, argv);

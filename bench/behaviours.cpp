@@ -1,6 +1,7 @@
 // Script components per frame: the update pass over 10,000 behaviours with an
 // empty Update, and 10,000 coroutines that yield null, stepped by the
-// delayed-call pass for 100 frames.
+// delayed-call pass for 100 frames, side by side with one no-argument
+// ScriptingInvocation (goals: Update at most 2x, a coroutine step at most 4x).
 #include "managed/engine-api/Behaviours.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
@@ -19,6 +20,8 @@
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/TimeManager.h"
+
+#include "bench/support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -149,6 +152,28 @@ void BM_UpdatePassEmptyUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_UpdatePassEmptyUpdate)->Unit(benchmark::kMicrosecond);
 
+// The reference both goals are stated against: one no-argument
+// ScriptingInvocation of an empty Update.
+void BM_InvocationNoArguments(benchmark::State& state)
+{
+    if (!StartWorld())
+    {
+        state.SkipWithError("the managed runtime did not start");
+        return;
+    }
+    std::vector<MonoBehaviour*> behaviours = MakeBehaviours("EmptyUpdate", 1);
+    ScriptingMethodPtr update = FindScriptingMethod(behaviours[0]->GetScriptClass(), "Update", 0);
+    ScriptingObjectPtr target = behaviours[0]->GetInstance();
+    for (auto _ : state)
+    {
+        ScriptingInvocation invocation(update);
+        invocation.target = target;
+        benchmark::DoNotOptimize(invocation.Invoke());
+    }
+    DestroyBehaviours(behaviours);
+}
+BENCHMARK(BM_InvocationNoArguments);
+
 // 10,000 coroutines spread over 100 behaviours, each yielding null 100
 // times: one iteration starts them and runs the 100 frames' delayed-call
 // passes that step them to their end.
@@ -236,4 +261,19 @@ void BM_DelayedCallsOnly(benchmark::State& state)
 BENCHMARK(BM_DelayedCallsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
-BENCHMARK_MAIN();
+namespace
+{
+const BenchPair kPairs[] = {
+    {"empty Update per behaviour vs one invocation", "BM_UpdatePassEmptyUpdate@ns_per_behaviour",
+     "BM_InvocationNoArguments", 2.0},
+    {"coroutine step vs one invocation", "BM_CoroutinesYieldingNull/iterations:3@ns_per_step",
+     "BM_InvocationNoArguments", 4.0},
+    {"delayed-call step vs one invocation", "BM_DelayedCallsOnly/iterations:3@ns_per_step",
+     "BM_InvocationNoArguments", 0.0},
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarkProgram(argc, argv, BenchProgramWithPairs(kPairs));
+}

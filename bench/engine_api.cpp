@@ -22,6 +22,8 @@
 #include "managed/engine-api/Objects.h"
 
 #include <atomic>
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -372,17 +374,17 @@ void BM_NativeMatrixInverse(benchmark::State& state)
 BENCHMARK(BM_NativeMatrixInverse);
 } // namespace
 
+bool SetUp()
+{
+    if (StartRuntime())
+        return true;
+    std::fprintf(stderr, "the managed runtime did not start\n");
+    return false;
+}
+
 int main(int argc, char** argv)
 {
-    if (!StartRuntime())
-    {
-        std::fprintf(stderr, "the managed runtime did not start\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    BenchProgram program;
+    program.setUp = &SetUp;
+    return RunBenchmarkProgram(argc, argv, program);
 }

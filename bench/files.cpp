@@ -5,6 +5,8 @@
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/MemoryFileSystem.h"
 
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <cstring>
@@ -201,7 +203,7 @@ BENCHMARK(AsyncReads)
 BENCHMARK(SimpleFileReadAt)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MemoryFileSystemSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int main(int argc, char** argv)
+bool WarmPageCache()
 {
     // Written and read once before any timing, so every run finds the file
     // in the page cache.
@@ -211,8 +213,18 @@ int main(int argc, char** argv)
     {
     }
     close(fd);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return true;
+}
+
+int main(int argc, char** argv)
+{
+    // Goal: the asynchronous reads at least 80% of the plain loop's rate.
+    static const BenchPair pairs[] = {
+        {"async reads 7 KiB x2 vs read loop", "AsyncReads/7168/2/real_time", "ReadLoop/7168/real_time", 1.25},
+        {"async reads 7 KiB x8 vs read loop", "AsyncReads/7168/8/real_time", "ReadLoop/7168/real_time", 1.25},
+        {"async reads 1 MiB x2 vs read loop", "AsyncReads/1048576/2/real_time", "ReadLoop/1048576/real_time", 1.25},
+    };
+    BenchProgram program = BenchProgramWithPairs(pairs);
+    program.setUp = &WarmPageCache;
+    return RunBenchmarkProgram(argc, argv, program);
 }

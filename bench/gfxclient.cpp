@@ -14,6 +14,8 @@
 #include "Runtime/gfx/threaded/GfxDeviceClient.h"
 #include "tests/support/RecordingGfxDevice.h"
 
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <vector>
@@ -189,4 +191,7 @@ void BM_Direct_Readback(benchmark::State& state)
 BENCHMARK(BM_Direct_Readback)->UseRealTime()->Unit(benchmark::kMicrosecond);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarkProgram(argc, argv, BenchProgram{});
+}

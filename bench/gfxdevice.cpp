@@ -17,6 +17,8 @@
 #include "tests/support/RecordingGfxDevice.h"
 
 #include <atomic>
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <cstring>
@@ -350,4 +352,7 @@ void BM_PrepareValuesPeer_HandPacked(benchmark::State& state)
 BENCHMARK(BM_PrepareValuesPeer_HandPacked);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarkProgram(argc, argv, BenchProgram{});
+}

@@ -17,6 +17,8 @@
 #include "Runtime/gfx/gles/GpuProgramGLES.h"
 #include "bench/AllocationCounter.h"
 
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <memory>
@@ -345,4 +347,7 @@ BENCHMARK(BM_DeviceDraws)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NaiveGLDraws)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PoolBufferChurn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreshBufferChurn)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarkProgram(argc, argv, BenchProgram{});
+}

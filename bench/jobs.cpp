@@ -1,11 +1,18 @@
-// Job system overhead and scaling, side by side with oneTBB.
+// Job system overhead and scaling, side by side with oneTBB, like with like:
+// the batch forms against parallel_for (grain 1 and automatic), one group per
+// job against task_group::run, nested submission and dependency chains.
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
 #include <vector>
 
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 #include <tbb/task_group.h>
 
 #include "Runtime/core/threads/JobQueue.h"
@@ -18,6 +25,7 @@ constexpr int kFloats = 10000000;
 
 void EmptyJob(void*) {}
 void EmptyRangeJob(void*, unsigned) {}
+JobFunc* volatile gEmptyJob = &EmptyJob;
 
 void BM_Jobs_EmptyJobList(benchmark::State& state)
 {
@@ -68,12 +76,156 @@ void BM_TBB_TaskGroupEmptyJobs(benchmark::State& state)
     {
         tbb::task_group group;
         for (int i = 0; i < kEmptyJobs; ++i)
-            group.run([] {});
+            group.run([] { gEmptyJob(nullptr); });
         group.wait();
     }
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
 BENCHMARK(BM_TBB_TaskGroupEmptyJobs)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The batch forms' peers: one parallel_for over the same empty items, with
+// grain 1 (one task per item at most) and with the automatic partitioner;
+// each item is an opaque call, as each job or range index is.
+JobForEachFunc* volatile gEmptyRangeJob = &EmptyRangeJob;
+void BM_TBB_ParallelForEmptyGrain1(benchmark::State& state)
+{
+    for (auto _ : state)
+        tbb::parallel_for(
+            tbb::blocked_range<int>(0, kEmptyJobs, 1),
+            [](const tbb::blocked_range<int>& r) {
+                for (int i = r.begin(); i < r.end(); ++i)
+                    gEmptyRangeJob(nullptr, unsigned(i));
+            },
+            tbb::simple_partitioner());
+    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+}
+BENCHMARK(BM_TBB_ParallelForEmptyGrain1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_TBB_ParallelForEmptyAuto(benchmark::State& state)
+{
+    for (auto _ : state)
+        tbb::parallel_for(tbb::blocked_range<int>(0, kEmptyJobs), [](const tbb::blocked_range<int>& r) {
+            for (int i = r.begin(); i < r.end(); ++i)
+                gEmptyRangeJob(nullptr, unsigned(i));
+        });
+    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+}
+BENCHMARK(BM_TBB_ParallelForEmptyAuto)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One submission per job, each its own group, waited for at the end.
+void BM_Jobs_EmptyJobsSubmittedOneByOne(benchmark::State& state)
+{
+    std::vector<JobSyncPoint> syncs(kEmptyJobs);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kEmptyJobs; ++i)
+            SubmitJob(syncs[i], &EmptyJob, nullptr, kJobKickImmediate);
+        for (int i = 0; i < kEmptyJobs; ++i)
+            WaitForJobSyncPoint(syncs[i]);
+    }
+    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+}
+BENCHMARK(BM_Jobs_EmptyJobsSubmittedOneByOne)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Nested submission: 100 jobs that each submit 100 empty jobs and wait.
+constexpr int kOuter = 100;
+constexpr int kInner = 100;
+void NestedOuterJob(void*)
+{
+    JobSyncPoint sync;
+    SubmitJobForRange(sync, &EmptyRangeJob, nullptr, kInner);
+    WaitForJobSyncPoint(sync);
+}
+
+void BM_Jobs_Nested(benchmark::State& state)
+{
+    std::vector<JobListItem> items(kOuter, JobListItem{&NestedOuterJob, nullptr});
+    for (auto _ : state)
+    {
+        JobSyncPoint sync;
+        SubmitJobList(sync, items.data(), kOuter);
+        WaitForJobSyncPoint(sync);
+    }
+    state.SetItemsProcessed(state.iterations() * kOuter * kInner);
+}
+BENCHMARK(BM_Jobs_Nested)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_TBB_Nested(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        tbb::task_group outer;
+        for (int o = 0; o < kOuter; ++o)
+            outer.run([] {
+                tbb::task_group inner;
+                for (int i = 0; i < kInner; ++i)
+                    inner.run([] { gEmptyJob(nullptr); });
+                inner.wait();
+            });
+        outer.wait();
+    }
+    state.SetItemsProcessed(state.iterations() * kOuter * kInner);
+}
+BENCHMARK(BM_TBB_Nested)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Dependency chains: 8 chains of 1,000 jobs, each job after the one before.
+constexpr int kChains = 8;
+constexpr int kChainLength = 1000;
+std::atomic<int> gChainSteps{0};
+void ChainStep(void*)
+{
+    gChainSteps.fetch_add(1, std::memory_order_relaxed);
+}
+
+void BM_Jobs_DependencyChains(benchmark::State& state)
+{
+    std::vector<JobSyncPoint> steps(size_t(kChains) * kChainLength);
+    for (auto _ : state)
+    {
+        for (int c = 0; c < kChains; ++c)
+        {
+            JobSyncPoint* chain = &steps[size_t(c) * kChainLength];
+            SubmitJob(chain[0], &ChainStep, nullptr);
+            for (int k = 1; k < kChainLength; ++k)
+                SubmitJobAfter(chain[k], &ChainStep, nullptr, chain[k - 1]);
+        }
+        for (JobSyncPoint& s : steps)
+            WaitForJobSyncPoint(s);
+    }
+    state.SetItemsProcessed(state.iterations() * kChains * kChainLength);
+}
+BENCHMARK(BM_Jobs_DependencyChains)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same chains in oneTBB: each task runs the chain's next one when done.
+struct TbbChain
+{
+    tbb::task_group* group;
+    int left;
+    void Step()
+    {
+        gChainSteps.fetch_add(1, std::memory_order_relaxed);
+        if (--left > 0)
+            group->run([this] { Step(); });
+    }
+};
+
+void BM_TBB_DependencyChains(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        tbb::task_group group;
+        TbbChain chains[kChains];
+        for (TbbChain& c : chains)
+        {
+            c.group = &group;
+            c.left = kChainLength;
+            group.run([&c] { c.Step(); });
+        }
+        group.wait();
+    }
+    state.SetItemsProcessed(state.iterations() * kChains * kChainLength);
+}
+BENCHMARK(BM_TBB_DependencyChains)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // ---- range over 10^7 floats ----
 
@@ -173,12 +325,48 @@ void BM_TBB_ParallelForFloats(benchmark::State& state)
 BENCHMARK(BM_TBB_ParallelForFloats)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
+// oneTBB gets the same number of threads as the job system (its workers
+// plus the main thread).
+tbb::global_control* gTbbThreads = nullptr;
+
+bool StartJobs()
+{
+    CreateWorkerJobQueue();
+    gTbbThreads = new tbb::global_control(tbb::global_control::max_allowed_parallelism, GetJobWorkerCount() + 1);
+    return true;
+}
+
+void StopJobs()
+{
+    delete gTbbThreads;
+    DestroyWorkerJobQueue();
+}
+
+const BenchPair kPairs[] = {
+    {"job list of 100k empty vs parallel_for grain 1", "BM_Jobs_EmptyJobList/real_time",
+     "BM_TBB_ParallelForEmptyGrain1/real_time", 2.0},
+    {"job list of 100k empty vs parallel_for auto", "BM_Jobs_EmptyJobList/real_time",
+     "BM_TBB_ParallelForEmptyAuto/real_time", 2.0},
+    {"job range of 100k empty vs parallel_for grain 1", "BM_Jobs_EmptyJobForRange/real_time",
+     "BM_TBB_ParallelForEmptyGrain1/real_time", 2.0},
+    {"job range of 100k empty vs parallel_for auto", "BM_Jobs_EmptyJobForRange/real_time",
+     "BM_TBB_ParallelForEmptyAuto/real_time", 2.0},
+    {"batched one-job groups vs task_group::run", "BM_Jobs_EmptyJobsBatched/real_time",
+     "BM_TBB_TaskGroupEmptyJobs/real_time", 2.0},
+    {"one submission per job vs task_group::run", "BM_Jobs_EmptyJobsSubmittedOneByOne/real_time",
+     "BM_TBB_TaskGroupEmptyJobs/real_time", 2.0},
+    {"nested submission", "BM_Jobs_Nested/real_time", "BM_TBB_Nested/real_time", 2.0},
+    {"dependency chains", "BM_Jobs_DependencyChains/real_time", "BM_TBB_DependencyChains/real_time", 2.0},
+    {"range floats light vs parallel_for", "BM_Jobs_RangeFloats/0/real_time", "BM_TBB_ParallelForFloats/0/real_time",
+     2.0},
+    {"range floats heavy vs parallel_for", "BM_Jobs_RangeFloats/1/real_time", "BM_TBB_ParallelForFloats/1/real_time",
+     2.0},
+};
+
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    CreateWorkerJobQueue();
-    benchmark::RunSpecifiedBenchmarks();
-    DestroyWorkerJobQueue();
-    benchmark::Shutdown();
-    return 0;
+    BenchProgram program = BenchProgramWithPairs(kPairs);
+    program.setUp = &StartJobs;
+    program.tearDown = &StopJobs;
+    return RunBenchmarkProgram(argc, argv, program);
 }

@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -327,4 +329,7 @@ void BM_CollectUnusedAssets(benchmark::State& state)
 BENCHMARK(BM_CollectUnusedAssets)->Iterations(3)->Unit(benchmark::kMillisecond);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarkProgram(argc, argv, BenchProgram{});
+}

@@ -1,6 +1,8 @@
 // Batched kernels against the straightforward scalar loops, packed-plane
 // culling against the per-plane loop, and curve evaluation with and without
 // cache hits.
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -238,15 +240,14 @@ void SpriteScalar(benchmark::State& state)
 
 // --- Culling ----------------------------------------------------------------
 
-constexpr int kBoxes = 100000;
-
+// 10,000 boxes stay in cache, 1,000,000 (24 MB) do not.
 struct CullingData
 {
     Plane planes[6];
     PackedPlanes4 packed[2];
     int slots;
     std::vector<AABB> boxes;
-    CullingData() : boxes(kBoxes)
+    explicit CullingData(int count) : boxes(size_t(count))
     {
         // A perspective camera's frustum; boxes scattered around it so that
         // some are inside, some cut and some rejected at various planes.
@@ -271,15 +272,16 @@ struct CullingData
     }
 };
 
-const CullingData& Culling()
+const CullingData& Culling(int count)
 {
-    static CullingData data;
-    return data;
+    static CullingData small(10000);
+    static CullingData large(1000000);
+    return count <= 10000 ? small : large;
 }
 
 void FrustumPacked(benchmark::State& state)
 {
-    const CullingData& c = Culling();
+    const CullingData& c = Culling(int(state.range(0)));
     int visible = 0;
     for (auto _ : state)
     {
@@ -289,12 +291,12 @@ void FrustumPacked(benchmark::State& state)
         benchmark::DoNotOptimize(visible);
     }
     state.counters["visible"] = visible;
-    state.SetItemsProcessed(state.iterations() * kBoxes);
+    state.SetItemsProcessed(state.iterations() * int64_t(c.boxes.size()));
 }
 
 void FrustumScalar(benchmark::State& state)
 {
-    const CullingData& c = Culling();
+    const CullingData& c = Culling(int(state.range(0)));
     int visible = 0;
     for (auto _ : state)
     {
@@ -304,7 +306,7 @@ void FrustumScalar(benchmark::State& state)
         benchmark::DoNotOptimize(visible);
     }
     state.counters["visible"] = visible;
-    state.SetItemsProcessed(state.iterations() * kBoxes);
+    state.SetItemsProcessed(state.iterations() * int64_t(c.boxes.size()));
 }
 
 // --- Curves -------------------------------------------------------------------
@@ -370,17 +372,26 @@ BENCHMARK(SkinKernel)->ArgsProduct({{1, 2, 4}, {0, 1, 2}});
 BENCHMARK(SkinScalar)->ArgsProduct({{1, 2, 4}, {0, 1, 2}});
 BENCHMARK(SpriteKernel);
 BENCHMARK(SpriteScalar);
-BENCHMARK(FrustumPacked);
-BENCHMARK(FrustumScalar);
+BENCHMARK(FrustumPacked)->Arg(10000)->Arg(1000000);
+BENCHMARK(FrustumScalar)->Arg(10000)->Arg(1000000);
 BENCHMARK(CurveForwardHit);
 BENCHMARK(CurveForwardMiss);
 BENCHMARK(CurveUncached);
-int main(int argc, char** argv)
+bool ReadVertexCount()
 {
     if (const char* n = std::getenv("VELTO_BENCH_VERTICES"))
         kVertices = std::atoi(n);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return true;
+}
+
+int main(int argc, char** argv)
+{
+    // Goal: the packed frustum test at least 2x its scalar loop.
+    static const BenchPair pairs[] = {
+        {"frustum, 10,000 boxes: packed vs scalar", "FrustumPacked/10000", "FrustumScalar/10000", 0.5},
+        {"frustum, 1,000,000 boxes: packed vs scalar", "FrustumPacked/1000000", "FrustumScalar/1000000", 0.5},
+    };
+    BenchProgram program = BenchProgramWithPairs(pairs);
+    program.setUp = &ReadVertexCount;
+    return RunBenchmarkProgram(argc, argv, program);
 }

@@ -15,6 +15,8 @@
 #include "Runtime/player/RegistrationLists.h"
 #include "tests/support/RecordingGfxDevice.h"
 
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -348,4 +350,7 @@ BENCHMARK(MeshLoad)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecon
 BENCHMARK(MeshOperations)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DynamicVBOFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarkProgram(argc, argv, BenchProgram{});
+}

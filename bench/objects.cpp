@@ -1,5 +1,6 @@
 // Object-model benchmarks: world positions of a large hierarchy after its root
-// moves (cached local-to-world chain against a plain recursive product),
+// or a few of its nodes move (the cached local-to-world chain against one
+// top-down pass computing each node once from its parent),
 // engine-message delivery to many components, and prefab instantiation.
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/ClassRegistry.h"
@@ -10,7 +11,10 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/player/RegistrationLists.h"
 
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -74,24 +78,69 @@ std::vector<Transform*> BuildWideDeepTree()
     return nodes;
 }
 
-Matrix4x4f RecursiveLocalToWorld(const Transform& t)
+// The peer a sceptic would write: one top-down pass over the nodes (parents
+// come before their children), each world matrix computed once from its
+// parent's, into a flat array.
+struct TopDownPass
 {
-    Matrix4x4f local;
-    local.MakeTranslationRotationScale(t.GetLocalPosition(), t.GetLocalRotation(), t.GetLocalScale());
-    if (t.GetParent() == nullptr)
-        return local;
-    return RecursiveLocalToWorld(*t.GetParent()) * local;
+    std::vector<int> parents;
+    std::vector<Matrix4x4f> world;
+
+    explicit TopDownPass(const std::vector<Transform*>& nodes) : world(nodes.size())
+    {
+        std::unordered_map<const Transform*, int> index;
+        for (size_t i = 0; i < nodes.size(); ++i)
+            index[nodes[i]] = int(i);
+        for (const Transform* t : nodes)
+            parents.push_back(t->GetParent() != nullptr ? index.at(t->GetParent()) : -1);
+    }
+    float Run(const std::vector<Transform*>& nodes)
+    {
+        float sum = 0.0f;
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            const Transform& t = *nodes[i];
+            Matrix4x4f local;
+            local.MakeTranslationRotationScale(t.GetLocalPosition(), t.GetLocalRotation(), t.GetLocalScale());
+            if (parents[i] < 0)
+                world[i] = local;
+            else
+                MultiplyAffineMatrices(world[size_t(parents[i])], local, world[i]);
+            sum += world[i].GetPosition().x;
+        }
+        return sum;
+    }
+};
+
+// What moves each frame: the root (every node's world matrix changes) or
+// eight nodes spread over the tree (the case the cache is for).
+constexpr int kMovedFew = 8;
+void MoveNodes(const std::vector<Transform*>& nodes, bool few, float x)
+{
+    if (!few)
+    {
+        nodes.front()->SetLocalPosition(Vector3f(x, 0.0f, 0.0f));
+        return;
+    }
+    static unsigned seed = 99;
+    for (int k = 0; k < kMovedFew; ++k)
+    {
+        seed = seed * 1103515245u + 12345u;
+        Transform* t = nodes[1 + (seed >> 8) % (nodes.size() - 1)];
+        t->SetLocalPosition(Vector3f(0.5f + x * 1e-6f, 0.25f, -0.125f));
+    }
 }
 
 void TransformWorldPositionsCached(benchmark::State& state)
 {
     StartObjectModel();
+    const bool few = state.range(0) != 0;
     std::vector<Transform*> nodes = BuildWideDeepTree();
     float x = 0.0f;
     for (auto _ : state)
     {
         x += 1.0f;
-        nodes.front()->SetLocalPosition(Vector3f(x, 0.0f, 0.0f));
+        MoveNodes(nodes, few, x);
         float sum = 0.0f;
         Matrix4x4f m;
         for (Transform* t : nodes)
@@ -102,24 +151,25 @@ void TransformWorldPositionsCached(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(nodes.size()));
+    state.SetLabel(few ? "8 nodes moved" : "root moved");
     DestroyObjectImmediate(nodes.front()->GetGameObjectPtr(), true);
 }
 
-void TransformWorldPositionsRecursive(benchmark::State& state)
+void TransformWorldPositionsTopDown(benchmark::State& state)
 {
     StartObjectModel();
+    const bool few = state.range(0) != 0;
     std::vector<Transform*> nodes = BuildWideDeepTree();
+    TopDownPass pass(nodes);
     float x = 0.0f;
     for (auto _ : state)
     {
         x += 1.0f;
-        nodes.front()->SetLocalPosition(Vector3f(x, 0.0f, 0.0f));
-        float sum = 0.0f;
-        for (Transform* t : nodes)
-            sum += RecursiveLocalToWorld(*t).GetPosition().x;
-        benchmark::DoNotOptimize(sum);
+        MoveNodes(nodes, few, x);
+        benchmark::DoNotOptimize(pass.Run(nodes));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(nodes.size()));
+    state.SetLabel(few ? "8 nodes moved" : "root moved");
     DestroyObjectImmediate(nodes.front()->GetGameObjectPtr(), true);
 }
 
@@ -184,9 +234,19 @@ void InstantiatePrefab(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(TransformWorldPositionsCached)->Unit(benchmark::kMicrosecond);
-BENCHMARK(TransformWorldPositionsRecursive)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TransformWorldPositionsCached)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TransformWorldPositionsTopDown)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SendMessageToComponents)->Unit(benchmark::kMicrosecond);
 BENCHMARK(InstantiatePrefab)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Goal: with a few nodes moved, the cache at least 2x faster (0.5x the time).
+    static const BenchPair pairs[] = {
+        {"world positions, root moved: cached vs top-down", "TransformWorldPositionsCached/0",
+         "TransformWorldPositionsTopDown/0", 0.0},
+        {"world positions, 8 moved: cached vs top-down", "TransformWorldPositionsCached/1",
+         "TransformWorldPositionsTopDown/1", 0.5},
+    };
+    return RunBenchmarkProgram(argc, argv, BenchProgramWithPairs(pairs));
+}

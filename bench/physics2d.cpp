@@ -22,6 +22,8 @@
 #include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/TimeManager.h"
 
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 #include <cmath>
@@ -333,4 +335,7 @@ BENCHMARK(EngineSceneWithReceiversBM)->Name("EngineSceneWithReceivers")->Unit(be
 BENCHMARK(RaycastAllThousand)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ConcavePolygonRebuild)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ContactChurn)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarkProgram(argc, argv, BenchProgram{});
+}

@@ -10,6 +10,8 @@
 #include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/TimeManager.h"
 
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -59,4 +61,7 @@ void PlayerLoopNoOpHooks(benchmark::State& state)
 BENCHMARK(PlayerLoopNullHooks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlayerLoopNoOpHooks)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarkProgram(argc, argv, BenchProgram{});
+}

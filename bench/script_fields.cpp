@@ -24,6 +24,8 @@
 #include "Runtime/objects/serialize/StreamedReadTransfer.h"
 #include "tests/Mono/serialization/ScriptFieldClasses.h"
 
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <filesystem>
@@ -367,14 +369,17 @@ void BM_ScriptFieldsFileLoadNoTypeTreesWarm(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_ScriptFieldsFileLoadCold)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptFieldsFileLoadWarm)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptFieldsFileLoadNoTypeTreesCold)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptFieldsFileLoadNoTypeTreesWarm)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptFieldsReadCold)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptFieldsReadWarm)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptFieldsReadUncached)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptFieldsWriteCold)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptFieldsWriteWarm)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptFieldsWriteUncached)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_ScriptFieldsFileLoadCold)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptFieldsFileLoadWarm)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptFieldsFileLoadNoTypeTreesCold)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptFieldsFileLoadNoTypeTreesWarm)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptFieldsReadCold)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptFieldsReadWarm)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptFieldsReadUncached)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptFieldsWriteCold)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptFieldsWriteWarm)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptFieldsWriteUncached)->UseRealTime()->Unit(benchmark::kMillisecond);
+int main(int argc, char** argv)
+{
+    return RunBenchmarkProgram(argc, argv, BenchProgram{});
+}

@@ -16,6 +16,8 @@
 #include "Runtime/player/RegistrationLists.h"
 #include "managed/engine-api/Objects.h"
 
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <filesystem>
@@ -238,17 +240,17 @@ void BM_TransformPositionGetSetNative(benchmark::State& state)
 BENCHMARK(BM_TransformPositionGetSetNative);
 }
 
+bool SetUp()
+{
+    if (StartRuntime())
+        return true;
+    std::fprintf(stderr, "the managed runtime did not start\n");
+    return false;
+}
+
 int main(int argc, char** argv)
 {
-    if (!StartRuntime())
-    {
-        std::fprintf(stderr, "the managed runtime did not start\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    BenchProgram program;
+    program.setUp = &SetUp;
+    return RunBenchmarkProgram(argc, argv, program);
 }

@@ -7,11 +7,14 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "tests/objects/serialize/SerializeTestSupport.h"
+
+#include "bench/support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -229,22 +232,79 @@ void BM_Load(benchmark::State& state)
         state.counters["vs_raw_read"] = (double(f.bytes) * iterations / seconds) / f.rawBytesPerSecond;
 }
 
+// A load as the player makes it: PersistentManager reads the file and
+// produces one object per stored object, then integrates them. The objects
+// are destroyed and the file unloaded outside the timing.
+void BM_PersistentLoad(benchmark::State& state)
+{
+    MakeFiles(int(state.range(0)));
+    const FileKind kind = static_cast<FileKind>(state.range(0));
+    BenchFile& f = gFiles[kind];
+    if (GetPersistentManagerPtr() == nullptr)
+        InitPersistentManager();
+    PersistentManager& pm = GetPersistentManager();
+    std::vector<int64_t> pathIDs;
+    std::vector<InstanceID> ids;
+    for (auto _ : state)
+    {
+        pathIDs.clear();
+        pm.GetLoadablePathIDs(f.path, pathIDs);
+        ids.assign(pathIDs.size(), 0);
+        LoadProgress progress;
+        if (pm.LoadFileCompletelyThreaded(f.path, pathIDs.data(), ids.data(), int(ids.size()), false, progress))
+        {
+            state.SkipWithError("load failed");
+            break;
+        }
+        pm.IntegrateAllThreadedObjects();
+        state.PauseTiming();
+        int produced = 0;
+        for (InstanceID id : ids)
+            if (Object* o = Object::IDToPointer(id))
+            {
+                ++produced;
+                DestroySingleObject(o);
+            }
+        if (produced != f.objects)
+            state.SkipWithError("not every stored object was produced");
+        pm.UnloadStream(f.path);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(f.bytes) * state.iterations());
+    state.counters["objects/s"] =
+        benchmark::Counter(double(f.objects) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 // Each file's raw read runs first, so its load can name the ratio.
-BENCHMARK(BM_RawRead)->Arg(kSmallBinary)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load)->Arg(kSmallBinary)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawRead)->Arg(kSmallTypeChecked)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load)->Arg(kSmallTypeChecked)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawRead)->Arg(kLargeBinary)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load)->Arg(kLargeBinary)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawRead)->Arg(kLargeTypeChecked)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load)->Arg(kLargeTypeChecked)->Unit(benchmark::kMillisecond);
+// The read thread does the file work: every rate is wall-clock.
+BENCHMARK(BM_RawRead)->Arg(kSmallBinary)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(kSmallBinary)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PersistentLoad)->Arg(kSmallBinary)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawRead)->Arg(kSmallTypeChecked)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(kSmallTypeChecked)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PersistentLoad)->Arg(kSmallTypeChecked)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawRead)->Arg(kLargeBinary)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(kLargeBinary)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PersistentLoad)->Arg(kLargeBinary)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawRead)->Arg(kLargeTypeChecked)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(kLargeTypeChecked)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PersistentLoad)->Arg(kLargeTypeChecked)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Goal for the large arrays: at least half the raw read rate, i.e. at most
+// twice its time.
+const BenchPair kPairs[] = {
+    {"small objects, binary: load vs raw read", "BM_PersistentLoad/0/real_time", "BM_RawRead/0/real_time", 0.0},
+    {"small objects, type-checked: load vs raw read", "BM_PersistentLoad/1/real_time", "BM_RawRead/1/real_time",
+     0.0},
+    {"64 KiB arrays, binary: load vs raw read", "BM_PersistentLoad/2/real_time", "BM_RawRead/2/real_time", 2.0},
+    {"64 KiB arrays, type-checked: load vs raw read", "BM_PersistentLoad/3/real_time", "BM_RawRead/3/real_time",
+     2.0},
+};
 }
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    RemoveFiles();
-    return 0;
+    BenchProgram program = BenchProgramWithPairs(kPairs);
+    program.tearDown = &RemoveFiles;
+    return RunBenchmarkProgram(argc, argv, program);
 }

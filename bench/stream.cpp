@@ -1,5 +1,7 @@
-// Producer-consumer stream throughput between two threads, against memcpy of
-// the same bytes.
+// Producer-consumer stream throughput between two threads, against the same
+// copies through a ring of the same size on one thread.
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -53,23 +55,39 @@ BENCHMARK(BM_Stream_TwoThreads)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// The same bytes moved by memcpy on one thread, over a working set of the
-// ring's size.
-void BM_Memcpy(benchmark::State& state)
+// The same work on one thread: each item copied from an item-sized buffer
+// into a ring of the stream's size and from there into an item-sized buffer.
+void BM_MemcpyThroughRing(benchmark::State& state)
 {
     const size_t itemSize = size_t(state.range(0));
-    std::vector<char> source(kRing, 'a');
-    std::vector<char> target(kRing);
+    std::vector<char> source(itemSize, 'a');
+    std::vector<char> ring(kRing);
+    std::vector<char> target(itemSize);
     for (auto _ : state)
     {
         for (size_t done = 0; done < kBytesPerIteration; done += kRing)
-            for (size_t offset = 0; offset < size_t(kRing); offset += itemSize)
-                std::memcpy(target.data() + offset, source.data() + offset, itemSize);
+            for (size_t offset = 0; offset + itemSize <= size_t(kRing); offset += itemSize)
+            {
+                std::memcpy(ring.data() + offset, source.data(), itemSize);
+                benchmark::ClobberMemory();
+                std::memcpy(target.data(), ring.data() + offset, itemSize);
+            }
         benchmark::DoNotOptimize(target.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytesPerIteration));
 }
-BENCHMARK(BM_Memcpy)->Arg(64)->Arg(4096)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyThroughRing)->Arg(64)->Arg(4096)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+const BenchPair kPairs[] = {
+    {"stream 64 B items, publish each", "BM_Stream_TwoThreads/64/1/real_time", "BM_MemcpyThroughRing/64/real_time"},
+    {"stream 64 B items, publish every 64", "BM_Stream_TwoThreads/64/64/real_time",
+     "BM_MemcpyThroughRing/64/real_time"},
+    {"stream 4 KiB items, publish each", "BM_Stream_TwoThreads/4096/1/real_time",
+     "BM_MemcpyThroughRing/4096/real_time"},
+};
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarkProgram(argc, argv, BenchProgramWithPairs(kPairs));
+}

@@ -11,6 +11,8 @@
 #include "bench/AllocationCounter.h"
 
 #include <atomic>
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
@@ -134,4 +136,7 @@ void BM_AllocationCounterCheck(benchmark::State& state)
 BENCHMARK(BM_AllocationCounterCheck);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarkProgram(argc, argv, BenchProgram{});
+}

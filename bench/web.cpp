@@ -18,6 +18,8 @@
 #include "Runtime/player/RegistrationLists.h"
 #include "tests/online/WebStreamWriter.h"
 
+#include "bench/support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -221,4 +223,7 @@ void BM_AssetBundleFromDiskCache(benchmark::State& state)
 BENCHMARK(BM_AssetBundleFromDiskCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarkProgram(argc, argv, BenchProgram{});
+}

@@ -380,6 +380,12 @@ inline Object* Invoke(const Method* method, void* target, void** args, Object** 
     }
 }
 
+// Steps an enumerator made from an iterator method as MoveNext then
+// get_Current through Invoke would (frame, managed exception), but without
+// boxing MoveNext's result. False, with nothing run, when the object is not
+// such an enumerator. `moveNext` is the method the frame shows.
+bool StepIterator(Object* enumerator, const Method* moveNext, bool* more, Object** current, Object** exception);
+
 // ---- exceptions -------------------------------------------------------------
 Exception* NewException(Image* image, const char* nameSpace, const char* name, const char* message);
 // The HResult an exception of the class starts with (its nearest class with a code of its own).

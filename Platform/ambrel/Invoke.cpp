@@ -94,6 +94,31 @@ AMBREL_REGISTER(AmbrelCoroutineIterator)
 
 namespace ambrel
 {
+bool StepIterator(Object* enumerator, const Method* moveNext, bool* more, Object** current, Object** exception)
+{
+    if (enumerator == nullptr || enumerator->klass != internal::GetRegistry().iteratorClass)
+        return false;
+    auto* it = static_cast<internal::CoroutineIterator*>(enumerator);
+    const int depth = internal::tFrameStack.depth;
+    if (depth < internal::FrameStack::kMaxFrames)
+        internal::tFrameStack.frames[depth] = moveNext;
+    internal::tFrameStack.depth = depth + 1;
+    try
+    {
+        *more = it->MoveNext();
+        *current = *more ? it->current : nullptr;
+        *exception = nullptr;
+    }
+    catch (...)
+    {
+        *exception = internal::ExceptionFromCurrent();
+        *more = false;
+        *current = nullptr;
+    }
+    internal::tFrameStack.depth = depth;
+    return true;
+}
+
 Object* Iterator::ToEnumerator()
 {
     internal::Registry& reg = internal::GetRegistry();

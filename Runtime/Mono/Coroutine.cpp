@@ -2,8 +2,10 @@
 
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/Mono/ScriptingRuntimeRecords.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/threads/CurrentThread.h"
@@ -72,12 +74,34 @@ void RunSteps(Coroutine* c)
     {
         Coroutine* next = nullptr;
         Coroutine::AddReference(c);
-        ScriptingInvocation invocation(c->moveNext);
-        invocation.target = c->enumerator;
-        invocation.targetClass = c->owner ? c->owner->GetScriptClass() : nullptr;
-        invocation.contextInstanceID = OwnerID(c);
+        ScriptingClassPtr targetClass = c->owner ? c->owner->GetScriptClass() : nullptr;
         ScriptingExceptionPtr exception = nullptr;
-        const bool more = invocation.InvokeBool(&exception);
+        bool more = false;
+        // An iterator method's enumerator steps without the general invoker
+        // and without boxing MoveNext's result; its current value comes along.
+        bool stepped = false;
+        ScriptingObjectPtr stepValue = nullptr;
+        {
+            using namespace velto::scripting;
+            ambrel::Object* value = nullptr;
+            ambrel::Object* thrown = nullptr;
+            stepped = ambrel::StepIterator(Rt(c->enumerator), Rt(c->moveNext), &more, &value, &thrown);
+            if (stepped)
+            {
+                stepValue = Handle(value);
+                exception = Handle(thrown);
+                if (exception != nullptr)
+                    LogScriptingException(exception, OwnerID(c), "");
+            }
+        }
+        if (!stepped)
+        {
+            ScriptingInvocation invocation(c->moveNext);
+            invocation.target = c->enumerator;
+            invocation.targetClass = targetClass;
+            invocation.contextInstanceID = OwnerID(c);
+            more = invocation.InvokeBool(&exception);
+        }
         const int32_t count = c->refCount;
         Coroutine::Release(c);
         if (count == 1 || exception != nullptr)
@@ -88,14 +112,18 @@ void RunSteps(Coroutine* c)
             {
                 // A yielded coroutine that already finished resumes this one
                 // at once: loop instead of recursing.
-                ScriptingInvocation current(c->current);
-                current.target = c->enumerator;
-                current.targetClass = invocation.targetClass;
-                current.contextInstanceID = OwnerID(c);
-                ScriptingExceptionPtr currentException = nullptr;
-                ScriptingObjectPtr value = current.Invoke(&currentException);
-                if (currentException != nullptr)
-                    return;
+                ScriptingObjectPtr value = stepValue;
+                if (!stepped)
+                {
+                    ScriptingInvocation current(c->current);
+                    current.target = c->enumerator;
+                    current.targetClass = targetClass;
+                    current.contextInstanceID = OwnerID(c);
+                    ScriptingExceptionPtr currentException = nullptr;
+                    value = current.Invoke(&currentException);
+                    if (currentException != nullptr)
+                        return;
+                }
                 if (value != nullptr && IsOfClass(GetScriptingObjectClass(value), Common().coroutine))
                 {
                     Coroutine* other = *reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(value) + 16);

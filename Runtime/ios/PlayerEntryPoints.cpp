@@ -1,4 +1,5 @@
 #include "Runtime/ios/PlayerEntryPoints.h"
+#include "Runtime/core/files/PathNameUtility.h"
 
 #include "Platform/uikit/InputScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -113,7 +114,10 @@ void EngineInitNoGraphics(const char* bundlePath)
         GetFileSystem().Mount(g_AssetCatalog);
     }
 
-    if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
+    // An overridden data folder brings its built-in resources along: they are
+    // found beside it, not in the bundle.
+    const std::string appPath = g_DataFolderOverride.empty() ? bundle : std::string(GetParentDirectory(dataFolder));
+    if (!PlayerInitEngineNoGraphics(dataFolder, appPath))
         return FailStartup("engine intialization failed");
     // Touches, keys and sensors now reach the engine's managers.
     InstallPlayerInputHost();

@@ -11,6 +11,7 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/GfxDeviceServices.h"
 #include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/shaders/Material.h"
 
 #include <string>
 #include <vector>

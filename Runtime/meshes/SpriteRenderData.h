@@ -1,7 +1,6 @@
 #pragma once
-// What a SpriteRenderer needs of its sprite's render data. The sprite class
-// belongs to the textures subsystem, which installs a source; until one is
-// installed a quad over the sprite's bounds stands in.
+// What a SpriteRenderer needs of its sprite's render data: by default the
+// sprite's own geometry; tests may install another source.
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/Vector4.h"
 #include "Runtime/objects/services/GfxDeviceServices.h"

@@ -9,11 +9,13 @@
 #include "Runtime/meshes/MeshVertexFormat.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/textures/Sprite.h"
+#include "Runtime/textures/Texture2D.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
 
 VELTO_IMPLEMENT_OBJECT_CLASS(SpriteRenderer)
 
@@ -40,31 +42,35 @@ PropertyNames& Names()
     return names;
 }
 
-// Stand-in render data until the sprite class offers its own: one quad over
-// the sprite's bounds, kept per sprite.
-struct QuadData
-{
-    SpriteRenderVertex vertices[4];
-    uint16_t indices[6];
-};
+static_assert(sizeof(SpriteVertex) == sizeof(SpriteRenderVertex) && offsetof(SpriteVertex, uv) == 12,
+              "sprite vertices are read as render vertices as they are");
 
-bool QuadFromBounds(Sprite& sprite, SpriteRenderDataView& out)
+// The sprite's own geometry, its texture coordinates brought up to date first.
+bool SpriteRenderDataOf(Sprite& sprite, SpriteRenderDataView& out)
 {
-    static std::unordered_map<InstanceID, QuadData> quads;
-    const AABB bounds = sprite.GetBounds(0.0f, 0.0f);
-    QuadData& q = quads[sprite.GetInstanceID()];
-    const Vector3f lo = bounds.GetMin(), hi = bounds.GetMax();
-    q.vertices[0] = {lo.x, lo.y, 0, 0, 0};
-    q.vertices[1] = {lo.x, hi.y, 0, 0, 1};
-    q.vertices[2] = {hi.x, hi.y, 0, 1, 1};
-    q.vertices[3] = {hi.x, lo.y, 0, 1, 0};
-    const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
-    std::memcpy(q.indices, indices, sizeof(indices));
-    out.vertices = q.vertices;
-    out.vertexCount = 4;
-    out.indices = q.indices;
-    out.indexCount = 6;
-    out.bounds = bounds;
+    SpriteRenderData& rd = sprite.GetRenderData();
+    rd.UpdateUVs(false, sprite.GetNormalizedPivot(), sprite.GetRect());
+    if (rd.vertices.empty() || rd.indices.empty())
+        return false;
+    out.vertices = reinterpret_cast<const SpriteRenderVertex*>(rd.vertices.data());
+    out.vertexCount = static_cast<uint32_t>(rd.vertices.size());
+    out.indices = rd.indices.data();
+    out.indexCount = static_cast<uint32_t>(rd.indices.size());
+    if (Texture2D* texture = rd.texture.Get())
+    {
+        const float w = static_cast<float>(texture->GetDataWidth());
+        const float h = static_cast<float>(texture->GetDataHeight());
+        out.texture = texture->GetTextureID();
+        out.texelSize = Vector4f(w > 0 ? 1.0f / w : 0.0f, h > 0 ? 1.0f / h : 0.0f, w, h);
+    }
+    if (Texture2D* alpha = rd.alphaTexture.Get())
+    {
+        out.alphaTexture = alpha->GetTextureID();
+        out.hasAlphaTexture = true;
+    }
+    out.bounds = sprite.GetBounds(0.0f, 0.0f);
+    out.fence = sprite.GetRenderFenceSlot();
+    out.fenceValid = sprite.GetRenderFenceValidSlot();
     return true;
 }
 
@@ -110,7 +116,7 @@ void SetSpriteRenderDataSource(SpriteRenderDataSource source)
 bool GetSpriteRenderData(Sprite& sprite, SpriteRenderDataView& out)
 {
     out = SpriteRenderDataView();
-    return gSpriteSource != nullptr ? gSpriteSource(sprite, out) : QuadFromBounds(sprite, out);
+    return gSpriteSource != nullptr ? gSpriteSource(sprite, out) : SpriteRenderDataOf(sprite, out);
 }
 
 SpriteRenderer::SpriteRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(kRendererSprite, label, mode)

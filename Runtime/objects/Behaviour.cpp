@@ -64,6 +64,25 @@ public:
             return nullptr;
         BehaviourListNode* node = m_Head.next;
         node->InsertBefore(m_Running);
+        // A pass over many behaviours waits on memory, not on work: fetch
+        // ahead in steps, so each read below finds what an earlier call
+        // asked for (nodes three ahead, behaviours two ahead, what the next
+        // behaviour's call reads).
+        BehaviourListNode* n1 = m_Head.next;
+        if (n1 != &m_Head)
+        {
+            if (const Behaviour* b1 = n1->behaviour)
+            {
+                __builtin_prefetch(b1->GetGameObjectPtr());
+                __builtin_prefetch(b1->GetScriptingObject());
+            }
+            BehaviourListNode* n2 = n1->next;
+            if (n2 != &m_Head)
+            {
+                __builtin_prefetch(n2->next);
+                __builtin_prefetch(n2->behaviour);
+            }
+        }
         return node->behaviour;
     }
 

@@ -1,14 +1,15 @@
 #include "Runtime/objects/DelayedCallManager.h"
 
 #include "Runtime/objects/GameObjectUtility.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 
 #include <algorithm>
+#include <limits>
 
 VELTO_IMPLEMENT_OBJECT_CLASS(DelayedCallManager)
 
 DelayedCallManager::DelayedCallManager(MemoryLabel label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode), m_NextIterator(m_CallObjects.end()), m_TimeStamp(0)
+    : GlobalGameManager(label, mode), m_RunHead(0), m_LiveCount(0), m_NextSequence(1), m_Cursor(0),
+      m_NextCall{0.0, 0, 0}, m_PassDepth(0), m_StopPass(false), m_TimeStamp(0)
 {
 }
 
@@ -22,9 +23,8 @@ void DelayedCallManager::OnBeforeDestroy()
 
 namespace
 {
-double ClockForMode(int mode)
+double ClockForMode(const GameClock& clock, int mode)
 {
-    const GameClock clock = GetGameClock();
     const bool fixed = (mode & kRunFixedFrameRate) != 0;
     const bool dynamic = (mode & kRunDynamicFrameRate) != 0;
     if (fixed && dynamic)
@@ -35,19 +35,55 @@ double ClockForMode(int mode)
         return clock.frameTime;
     return clock.curTime;
 }
-
-int CurrentFrame()
-{
-    return GetGameClock().frameCount;
-}
 } // namespace
+
+uint32_t DelayedCallManager::TakeSlot()
+{
+    if (!m_FreeSlots.empty())
+    {
+        const uint32_t slot = m_FreeSlots.back();
+        m_FreeSlots.pop_back();
+        return slot;
+    }
+    m_Slots.push_back(Slot{});
+    return static_cast<uint32_t>(m_Slots.size() - 1);
+}
+
+void DelayedCallManager::FreeSlot(uint32_t slot)
+{
+    m_Slots[slot].sequence = 0;
+    m_FreeSlots.push_back(slot);
+    --m_LiveCount;
+}
+
+// A new queue key for the slot's call: after every call queued before it.
+DelayedCallManager::Entry DelayedCallManager::Enqueue(uint32_t slot)
+{
+    Slot& s = m_Slots[slot];
+    s.sequence = m_NextSequence++;
+    return Entry{s.call.time, s.sequence, slot};
+}
+
+void DelayedCallManager::Insert(const Entry& e)
+{
+    if (m_Run.size() == m_RunHead || !Before(e, m_Run.back()))
+        m_Run.push_back(e);
+    else
+    {
+        m_Heap.push_back(e);
+        std::push_heap(m_Heap.begin(), m_Heap.end(), HeapOrder());
+    }
+}
 
 void DelayedCallManager::CallDelayed(DelayedCallFunction call, InstanceID object, void* userData,
                                      DelayedCallCleanupFunction cleanup, int mode, float delay, float repeatRate)
 {
-    DelayedCall record;
-    record.time = static_cast<double>(delay) + ClockForMode(mode);
-    record.frame = (mode & kWaitForNextFrame) ? CurrentFrame() + 1 : -1;
+    // Inside a pass the clocks stand still: the pass read them once.
+    const GameClock clock = m_PassDepth > 0 ? m_PassClock : GetGameClock();
+    const uint32_t slot = TakeSlot();
+    DelayedCall& record = m_Slots[slot].call;
+    record.time = static_cast<double>(delay) + ClockForMode(clock, mode);
+    record.frame = (mode & kWaitForNextFrame) ? clock.frameCount + 1 : -1;
     record.repeatRate = repeatRate;
     record.repeat = repeatRate != 0.0f;
     record.userData = userData;
@@ -56,26 +92,42 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction call, InstanceID object
     record.object = object;
     record.mode = mode;
     record.timeStamp = m_TimeStamp;
-    // Equal due times keep queueing order: multiset inserts after equal keys.
-    m_CallObjects.insert(record);
+    ++m_LiveCount;
+    const Entry e = Enqueue(slot);
+    // A call queued by a pass never runs in it: it waits aside and joins the
+    // queue when the pass ends. It still counts for the next-call position.
+    if (m_PassDepth > 0)
+    {
+        m_Queued.push_back(e);
+        std::push_heap(m_Queued.begin(), m_Queued.end(), HeapOrder());
+    }
+    else
+        Insert(e);
 }
 
 template <class Predicate> void DelayedCallManager::RemoveMatching(InstanceID object, Predicate predicate)
 {
-    for (auto it = m_CallObjects.begin(); it != m_CallObjects.end();)
+    // In queue order: the cleanups run in the order the calls would have.
+    std::vector<Entry> matches;
+    for (uint32_t i = 0; i < m_Slots.size(); ++i)
     {
-        if (it->object != object || !predicate(*it))
-        {
-            ++it;
+        const Slot& s = m_Slots[i];
+        if (s.sequence != 0 && s.call.object == object && predicate(s.call))
+            matches.push_back(Entry{s.call.time, s.sequence, i});
+    }
+    std::sort(matches.begin(), matches.end(), Before);
+    for (const Entry& e : matches)
+    {
+        // A cleanup run before may have cancelled this one already.
+        if (!IsLive(e))
             continue;
-        }
-        const DelayedCall removed = *it;
-        if (it == m_NextIterator)
-            ++m_NextIterator;
-        it = m_CallObjects.erase(it);
+        const DelayedCall removed = m_Slots[e.slot].call;
+        FreeSlot(e.slot);
         if (removed.cleanup != nullptr)
             removed.cleanup(removed.userData);
     }
+    if (m_PassDepth == 0)
+        DropStaleEntries();
 }
 
 void DelayedCallManager::CancelCallDelayed(InstanceID object, DelayedCallFunction call, DelayedCallMatchFunction match,
@@ -90,65 +142,224 @@ void DelayedCallManager::CancelCallDelayedAny(InstanceID object, DelayedCallFunc
     RemoveMatching(object, [&](const DelayedCall& c) { return c.call == a || c.call == b; });
 }
 
+// Stale entries are dropped as they are met; when they outnumber the live
+// calls (cancelled far-future calls), the queue is rebuilt without them.
+void DelayedCallManager::DropStaleEntries()
+{
+    const size_t entries = m_Run.size() - m_RunHead + m_Heap.size();
+    if (entries <= 2 * m_LiveCount + 1024)
+        return;
+    size_t w = 0;
+    for (size_t i = m_RunHead; i < m_Run.size(); ++i)
+        if (IsLive(m_Run[i]))
+            m_Run[w++] = m_Run[i];
+    m_Run.resize(w);
+    m_RunHead = 0;
+    m_Heap.erase(std::remove_if(m_Heap.begin(), m_Heap.end(), [this](const Entry& e) { return !IsLive(e); }),
+                 m_Heap.end());
+    std::make_heap(m_Heap.begin(), m_Heap.end(), HeapOrder());
+}
+
+// Ends a pass: the visited run entries that stay queued (skipped, or added
+// behind the next-call position) close up in order, the heap calls taken out
+// go back, and the calls the pass queued join the queue.
+void DelayedCallManager::FinishPass()
+{
+    size_t w = m_Cursor;
+    for (size_t i = m_Cursor; i > m_RunHead; --i)
+        if (IsLive(m_Run[i - 1]))
+            m_Run[--w] = m_Run[i - 1];
+    m_RunHead = w;
+    m_Cursor = w;
+    // A run the pass used up starts over at the front of its buffer.
+    if (m_RunHead == m_Run.size())
+    {
+        m_Run.clear();
+        m_RunHead = 0;
+        m_Cursor = 0;
+    }
+    for (const Entry& e : m_HeapKept)
+        if (IsLive(e))
+        {
+            // Everything kept sorts before what is still queued.
+            m_Heap.push_back(e);
+            std::push_heap(m_Heap.begin(), m_Heap.end(), HeapOrder());
+        }
+    m_HeapKept.clear();
+    for (const Entry& e : m_QueuedPassed)
+        if (IsLive(e))
+            Insert(e);
+    m_QueuedPassed.clear();
+    for (const Entry& e : m_Queued)
+        if (IsLive(e))
+            Insert(e);
+    m_Queued.clear();
+    if (m_RunHead == m_Run.size())
+    {
+        m_Run.clear();
+        m_RunHead = 0;
+        m_Cursor = 0;
+    }
+    else if (m_RunHead > 4096 && m_RunHead * 2 > m_Run.size())
+    {
+        m_Run.erase(m_Run.begin(), m_Run.begin() + static_cast<std::ptrdiff_t>(m_RunHead));
+        m_RunHead = 0;
+        m_Cursor = 0;
+    }
+}
+
 void DelayedCallManager::Update(int mask)
 {
     const GameClock clock = GetGameClock();
     const double now = clock.curTime;
     const int frame = clock.frameCount;
     ++m_TimeStamp;
-    if (m_CallObjects.empty())
+    if (m_LiveCount == 0)
         return;
 
-    auto it = m_CallObjects.begin();
-    while (it != m_CallObjects.end() && it->time <= now)
+    // A pass started from a call of another pass: that one's bookkeeping
+    // is settled first, and it stops once this one is over.
+    const bool nested = m_PassDepth > 0;
+    const GameClock outerClock = m_PassClock;
+    if (nested)
+        FinishPass();
+    ++m_PassDepth;
+    m_PassClock = clock;
+    m_StopPass = false;
+    m_Cursor = m_RunHead;
+    HeapOrder heapOrder;
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    m_NextCall = Entry{-kInfinity, 0, 0};
+
+    while (true)
     {
-        m_NextIterator = std::next(it);
-        const DelayedCall& c = *it;
-        if ((c.mode & mask) == 0 || c.timeStamp == m_TimeStamp || c.frame > frame)
+        // The first live entry of each source.
+        while (m_Cursor < m_Run.size() && !IsLive(m_Run[m_Cursor]))
+            ++m_Cursor;
+        while (!m_Heap.empty() && !IsLive(m_Heap.front()))
         {
-            it = m_NextIterator;
+            std::pop_heap(m_Heap.begin(), m_Heap.end(), heapOrder);
+            m_Heap.pop_back();
+        }
+        const bool haveRun = m_Cursor < m_Run.size();
+        if (!haveRun && m_Heap.empty())
+            break;
+        const bool fromRun = haveRun && (m_Heap.empty() || Before(m_Run[m_Cursor], m_Heap.front()));
+        const Entry c = fromRun ? m_Run[m_Cursor] : m_Heap.front();
+        // Queued behind the running call's position (a repetition that sorts
+        // before the next call): not looked at in this pass.
+        const bool behind = Before(c, m_NextCall);
+        if (!behind && c.time > now)
+            break;
+        if (fromRun)
+            ++m_Cursor;
+        else
+        {
+            std::pop_heap(m_Heap.begin(), m_Heap.end(), heapOrder);
+            m_Heap.pop_back();
+        }
+        if (behind)
+        {
+            if (!fromRun)
+                m_HeapKept.push_back(c);
+            continue;
+        }
+        // The position after this call: the first live entry after it, the
+        // calls this pass queued included.
+        while (m_Cursor < m_Run.size() && !IsLive(m_Run[m_Cursor]))
+            ++m_Cursor;
+        while (!m_Heap.empty() && !IsLive(m_Heap.front()))
+        {
+            std::pop_heap(m_Heap.begin(), m_Heap.end(), heapOrder);
+            m_Heap.pop_back();
+        }
+        while (!m_Queued.empty() && (!IsLive(m_Queued.front()) || Before(m_Queued.front(), c)))
+        {
+            if (IsLive(m_Queued.front()))
+                m_QueuedPassed.push_back(m_Queued.front());
+            std::pop_heap(m_Queued.begin(), m_Queued.end(), heapOrder);
+            m_Queued.pop_back();
+        }
+        m_NextCall = Entry{kInfinity, 0, 0};
+        if (m_Cursor < m_Run.size())
+            m_NextCall = m_Run[m_Cursor];
+        if (!m_Heap.empty() && Before(m_Heap.front(), m_NextCall))
+            m_NextCall = m_Heap.front();
+        if (!m_Queued.empty() && Before(m_Queued.front(), m_NextCall))
+            m_NextCall = m_Queued.front();
+
+        DelayedCall& queued = m_Slots[c.slot].call;
+        if ((queued.mode & mask) == 0 || queued.timeStamp == m_TimeStamp || queued.frame > frame)
+        {
+            if (!fromRun)
+                m_HeapKept.push_back(c);
             continue;
         }
         // Objects that are not in memory count as gone; nothing is loaded.
-        Object* object = Object::IDToPointer(c.object);
-        DelayedCall taken = c;
-        if (object != nullptr && taken.repeat)
+        Object* object = Object::IDToPointer(queued.object);
+        if (object != nullptr && queued.repeat)
         {
-            DelayedCall next = taken;
-            next.time += next.repeatRate;
-            if (next.mode & kWaitForNextFrame)
-                next.frame = frame + 1;
-            m_CallObjects.erase(it);
-            m_CallObjects.insert(next);
+            // The repetition keeps the record (and its queued pass) under a
+            // new key; it runs again in this pass only if it sorts after the
+            // next call and is still due.
+            queued.time += queued.repeatRate;
+            if (queued.mode & kWaitForNextFrame)
+                queued.frame = frame + 1;
+            const DelayedCall taken = queued;
+            Insert(Enqueue(c.slot));
             taken.call(object, taken.userData);
-        }
-        else if (object != nullptr)
-        {
-            m_CallObjects.erase(it);
-            taken.call(object, taken.userData);
-            if (taken.cleanup != nullptr)
-                taken.cleanup(taken.userData);
         }
         else
         {
-            m_CallObjects.erase(it);
+            const DelayedCall taken = queued;
+            FreeSlot(c.slot);
+            if (object != nullptr)
+                taken.call(object, taken.userData);
             if (taken.cleanup != nullptr)
                 taken.cleanup(taken.userData);
         }
-        it = m_NextIterator;
+        if (m_StopPass)
+            break;
     }
-    m_NextIterator = m_CallObjects.end();
+    FinishPass();
+    --m_PassDepth;
+    m_PassClock = outerClock;
+    m_StopPass = nested;
+    if (m_PassDepth == 0)
+        DropStaleEntries();
+}
+
+std::vector<DelayedCall> DelayedCallManager::GetCalls() const
+{
+    std::vector<Entry> live;
+    for (uint32_t i = 0; i < m_Slots.size(); ++i)
+        if (m_Slots[i].sequence != 0)
+            live.push_back(Entry{m_Slots[i].call.time, m_Slots[i].sequence, i});
+    std::sort(live.begin(), live.end(), Before);
+    std::vector<DelayedCall> calls;
+    calls.reserve(live.size());
+    for (const Entry& e : live)
+        calls.push_back(m_Slots[e.slot].call);
+    return calls;
 }
 
 void DelayedCallManager::ClearAll()
 {
     // Calls queued by the calls made here get only their cleanup.
     bool first = true;
-    while (!m_CallObjects.empty())
+    while (m_LiveCount != 0)
     {
-        Container calls;
-        calls.swap(m_CallObjects);
-        m_NextIterator = m_CallObjects.end();
+        const std::vector<DelayedCall> calls = GetCalls();
+        m_Run.clear();
+        m_RunHead = 0;
+        m_Cursor = 0;
+        m_Heap.clear();
+        m_HeapKept.clear();
+        m_Queued.clear();
+        m_QueuedPassed.clear();
+        m_Slots.clear();
+        m_FreeSlots.clear();
+        m_LiveCount = 0;
         for (const DelayedCall& c : calls)
         {
             if (first && (c.mode & kCallOnClearAll) != 0)
@@ -161,7 +372,6 @@ void DelayedCallManager::ClearAll()
         }
         first = false;
     }
-    m_NextIterator = m_CallObjects.end();
 }
 
 DelayedCallManager* GetDelayedCallManagerPtr()

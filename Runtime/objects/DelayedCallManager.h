@@ -5,9 +5,10 @@
 // gone at the due time the call is dropped and only its cleanup runs.
 // Main thread only.
 #include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/services/PlayerLoopServices.h"
 
 #include <cstdint>
-#include <set>
+#include <vector>
 
 typedef void (*DelayedCallFunction)(Object* object, void* userData);
 typedef void (*DelayedCallCleanupFunction)(void* userData);
@@ -45,8 +46,6 @@ class DelayedCallManager : public GlobalGameManager
     VELTO_OBJECT_CLASS(DelayedCallManager, GlobalGameManager, kClassDelayedCallManager, "DelayedCallManager", false)
     VELTO_DECLARE_OBJECT_TRANSFERS
 public:
-    typedef std::multiset<DelayedCall> Container;
-
     DelayedCallManager(MemoryLabel label, ObjectCreationMode mode);
     ~DelayedCallManager() override;
 
@@ -64,15 +63,73 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer) { Super::Transfer(transfer); }
     void ClearAll();
 
-    size_t GetQueuedCount() const { return m_CallObjects.size(); }
-    const Container& GetCalls() const { return m_CallObjects; }
+    size_t GetQueuedCount() const { return m_LiveCount; }
+    // The queued calls in queue order (due time, then queueing order).
+    std::vector<DelayedCall> GetCalls() const;
     int GetPassCount() const { return m_TimeStamp; }
 
 private:
+    // The queue is ordered by (due time, queueing sequence): equal due times
+    // keep queueing order. Calls live in a slot table; queue entries name a
+    // slot and the sequence it held when queued, so a cancelled or re-queued
+    // call leaves a stale entry that is dropped when met. Nothing allocates
+    // once the tables have grown to the working set.
+    struct Entry
+    {
+        double time;
+        uint64_t sequence;
+        uint32_t slot;
+    };
+    struct Slot
+    {
+        DelayedCall call;
+        uint64_t sequence; // 0: free
+    };
+    static bool Before(const Entry& a, const Entry& b)
+    {
+        return a.time < b.time || (a.time == b.time && a.sequence < b.sequence);
+    }
+    struct HeapOrder
+    {
+        bool operator()(const Entry& a, const Entry& b) const { return Before(b, a); }
+    };
+
+    bool IsLive(const Entry& e) const { return m_Slots[e.slot].sequence == e.sequence; }
+    uint32_t TakeSlot();
+    void FreeSlot(uint32_t slot);
+    Entry Enqueue(uint32_t slot);
+    void Insert(const Entry& e);
+    void FinishPass();
+    void DropStaleEntries();
     template <class Predicate> void RemoveMatching(InstanceID object, Predicate predicate);
 
-    Container m_CallObjects;
-    Container::iterator m_NextIterator;
+    // Calls queued in due order (the common case: a wait queued now for now
+    // plus a fixed delay) extend a sorted run in constant time; the others go
+    // to a heap. The run's front is m_RunHead.
+    std::vector<Entry> m_Run;
+    size_t m_RunHead;
+    std::vector<Entry> m_Heap;
+    std::vector<Slot> m_Slots;
+    std::vector<uint32_t> m_FreeSlots;
+    size_t m_LiveCount;
+    uint64_t m_NextSequence;
+
+    // During a pass: the run position of the next call to look at (run
+    // entries before it were visited and are compacted when the pass ends),
+    // the heap calls taken out but staying queued, and the calls queued by
+    // the pass itself, which never run in it (those sorting before the
+    // running call are set apart). m_NextCall is the queue key of
+    // the entry after the running call: the next call looked at is the first
+    // live one from there on, also when that entry is cancelled meanwhile.
+    size_t m_Cursor;
+    std::vector<Entry> m_HeapKept;
+    std::vector<Entry> m_Queued; // a heap, first key on top
+    std::vector<Entry> m_QueuedPassed;
+    Entry m_NextCall;
+    int m_PassDepth;
+    bool m_StopPass;
+    GameClock m_PassClock;
+
     int32_t m_TimeStamp;
 };
 

@@ -68,9 +68,8 @@ GameObject* CreatePrimitiveNamed(const char* name, int type)
     Component* renderer = go.FindComponentDerivedFrom(kClassRenderer);
     if (renderer != nullptr && services.getMaterialCount != nullptr && services.setMaterial != nullptr)
     {
-        Material* material = Material::GetDefaultMaterial();
         if (services.getMaterialCount(*renderer) > 0)
-            services.setMaterial(*renderer, material ? material->GetInstanceID() : 0, 0);
+            services.setMaterial(*renderer, GetDefaultMaterialInstanceID(), 0);
     }
     return &go;
 }
@@ -214,9 +213,7 @@ int PropertyNameToID(ICallString name)
 {
     if (name.IsNull())
         return -1;
-    FastPropertyName property;
-    property.Init(name.ToUTF8().c_str());
-    return property.index;
+    return InternShaderPropertyName(name.ToUTF8().c_str());
 }
 
 void SetAudioPausedForPlayerPause(int pauseState, int value)

@@ -12,6 +12,7 @@
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/TimeManager.h"
+#include "Runtime/shaders/Shaders.h"
 #include "Runtime/textures/Textures.h"
 
 namespace
@@ -38,6 +39,7 @@ void RegisterEngineModules()
     RegisterGfxDevice();
     RegisterGfxDeviceGLES();
     RegisterGfxDeviceClient();
+    RegisterShaders();
     RegisterTextures();
     RegisterMeshes();
     GetPlayerLoopHooks().slots[kHookWindUpdate] = &WindUpdateHook;

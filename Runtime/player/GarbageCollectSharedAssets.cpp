@@ -17,6 +17,7 @@
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/player/LoadOperationBackend.h"
 #include "Runtime/player/PreloadManager.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/textures/Texture2D.h"
 
 #include <sparsehash/dense_hash_map>
@@ -433,6 +434,8 @@ void CollectUnusedAssets(bool walkManagedHeap)
     }
     if (!unused.empty())
         BatchDeleteObjectsByInstanceID(unused.data(), static_cast<int>(unused.size()));
+    // Sheets may hold textures just unloaded: materials build them again on use.
+    Material::AfterUnusedAssetsUnloaded();
     const uint64_t afterDelete = GetMonotonicTicks();
 
     const size_t liveAfter = Object::GetLiveObjectCount();

@@ -27,6 +27,8 @@
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/TimeManager.h"
+#include "Runtime/shaders/BuiltinShaderValues.h"
+#include "Runtime/shaders/Shader.h"
 
 #include <cmath>
 #include <cstring>
@@ -187,6 +189,9 @@ void PlayerRenderFrame()
             device->ResetFrameStats();
         if (!device->IsInsideFrame())
             device->BeginFrame();
+        // Shaders whose variants failed last frame change now, between frames.
+        Shader::ProcessPendingSupportChecks();
+        UpdateBuiltinTimeAndColorSpaceParams(-1.0f);
     }
     GetRendererScene().NotifyBecameInvisible();
     if (device != nullptr)

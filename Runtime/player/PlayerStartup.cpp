@@ -1,4 +1,8 @@
 #include "Runtime/player/PlayerStartup.h"
+#include "Runtime/gfx/GfxCaps.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/shaders/BuiltinShaderValues.h"
+#include "Runtime/shaders/Shader.h"
 
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -270,6 +274,26 @@ bool PlayerInitEngineGraphics()
     if (!error.empty())
     {
         ConsolePrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    // A device too old for the engine stops here (a record the back end has
+    // not filled yet says nothing).
+    const GfxCaps& caps = GetGfxCaps();
+    if (GfxDevice* device = PeekRealGfxDevice(); device != nullptr && (caps.gles.apiLevel != 0 || caps.glMajorVersion != 0))
+    {
+        const std::string gpuError = CheckGraphicsLevelSupport(caps, device->GetRenderer());
+        if (!gpuError.empty())
+        {
+            ConsolePrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", gpuError.c_str());
+            return false;
+        }
+    }
+    // Unsupported shaders fall back to the error shader's form: without it
+    // they would have none.
+    std::string shaderError;
+    if (!Shader::EnsureErrorShaderAvailable(&shaderError))
+    {
+        ConsolePrintf("PlayerInitEngineGraphics: %s\n", shaderError.c_str());
         return false;
     }
     return true;

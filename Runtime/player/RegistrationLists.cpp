@@ -32,6 +32,9 @@
 #include "Runtime/player/ResourceManager.h"
 #include "Runtime/player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/player/TimeManager.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/BuiltinTextures.h"
 #include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/RenderTexture.h"
@@ -59,7 +62,7 @@ const ClassRegistrationRow kClassRows[] = {
     {13, &InputManager::RegisterClass, &InputManager::InitializeClass, nullptr, nullptr},
     {18, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr},
     {20, &Camera::RegisterClass, &Camera::InitializeClass, nullptr, nullptr},
-    {21, &Material::RegisterClass, nullptr, nullptr, &Material::CleanupDefaultMaterial},
+    {21, &Material::RegisterClass, nullptr, nullptr, &Material::CleanupClass},
     {23, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass, nullptr, nullptr},
     {25, &Renderer::RegisterClass, &Renderer::InitializeClass, &Renderer::PostInitializeClass, &Renderer::CleanupClass},
     {27, &Texture::RegisterClass, nullptr, nullptr, nullptr},
@@ -68,7 +71,7 @@ const ClassRegistrationRow kClassRows[] = {
     {33, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr, nullptr},
     {43, &Mesh::RegisterClass, nullptr, nullptr, nullptr},
     {47, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr},
-    VELTO_PLACEHOLDER_CLASS(48, "Shader", 49, TextAsset, false),
+    {48, &Shader::RegisterClass, nullptr, nullptr, nullptr},
     {49, &TextAsset::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(55, "PhysicsManager", 6, GlobalGameManager, false),
     VELTO_PLACEHOLDER_CLASS(56, "Collider", 2, Velto::Component, true),
@@ -84,7 +87,7 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(91, "AnimatorController", 93, NamedObject, false),
     VELTO_PLACEHOLDER_CLASS(92, "GUILayer", 8, PlaceholderBehaviour, false),
     VELTO_PLACEHOLDER_CLASS(93, "RuntimeAnimatorController", 130, NamedObject, true),
-    VELTO_PLACEHOLDER_CLASS(94, "ScriptMapper", 6, GlobalGameManager, false),
+    {94, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(95, "Animator", 320, PlaceholderBehaviour, false),
     {98, &DelayedCallManager::RegisterClass, nullptr, nullptr, nullptr},
     {104, &RegisterPlaceholderClass<104, 3, LevelGameManager, false, "RenderSettings">, nullptr, &CreateBuiltinTextures,

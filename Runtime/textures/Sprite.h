@@ -118,6 +118,9 @@ public:
         m_RenderFence = fence;
         m_FenceValid = true;
     }
+    // Where a batched draw stores that fence directly.
+    uint32_t* GetRenderFenceSlot() { return &m_RenderFence; }
+    bool* GetRenderFenceValidSlot() { return &m_FenceValid; }
     void AddUser(SpriteUser& user);
     void RemoveUser(SpriteUser& user);
 

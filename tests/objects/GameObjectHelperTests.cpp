@@ -1,5 +1,6 @@
 // Primitives, game-object helpers of the managed API, lookups by tag and the
 // main camera, ToString texts and hierarchy paths.
+#include "Runtime/shaders/Material.h"
 #include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"

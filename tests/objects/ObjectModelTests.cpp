@@ -1,4 +1,5 @@
 // Objects and instance IDs, shared names, and the class registry.
+#include "Runtime/shaders/Material.h"
 #include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/objects/BaseObject.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/shaders/Material.h"
 #include "Runtime/objects/Texture.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/player/BuiltinResourceManager.h"

@@ -1,3 +1,4 @@
+#include "Runtime/shaders/Material.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/objects/ObjectPersistence.h"
 #include "Runtime/meshes/Mesh.h"

@@ -1,6 +1,7 @@
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/MeshContent.h"
 #include "tools/databuild/Physics2DScene.h"
+#include "tools/databuild/ShaderContent.h"
 #include "tools/databuild/TextureContent.h"
 #include "tools/databuild/WebContent.h"
 
@@ -270,6 +271,10 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
         }
         manager->Reset();
         ConfigureManager(*manager, options);
+        std::vector<Object*> shaderObjects;
+        AddShaderContent(*manager, writer, pathID, shaderObjects);
+        for (Object* object : shaderObjects)
+            made.Add(object);
         if (MonoManager* m = dynamic_instanceid_cast<MonoManager>(manager))
             mono = m;
         made.Add(manager);
@@ -333,6 +338,7 @@ bool WriteBuiltinResources(const std::filesystem::path& folder, DataBuildReport&
             continue;
         object->Reset();
         object->SetName(rows[i].name);
+        FillBuiltinResource(*object, rows[i].name);
         made.Add(object);
         writer.AddObject(object, rows[i].localID);
         ++report.builtinResourceCount;

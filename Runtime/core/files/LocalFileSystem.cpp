@@ -274,6 +274,33 @@ bool LocalFileSystemPosix::ReadAt(FilePathEntry& entry, uint64_t offset, uint64_
     LocalOpenFile* file = OpenFileOf(entry);
     if (file == nullptr)
         return false;
+    // A read as large as the buffer gains nothing from it: straight from the
+    // file into the caller's memory, without a seek. The stream's own
+    // position and buffer stay as they were.
+    if (file->buffer != nullptr && size >= kReadBufferSize)
+    {
+        const int fd = fileno(file->stream);
+        uint64_t done = 0;
+        while (done < size)
+        {
+            const ssize_t n = pread(fd, static_cast<char*>(buffer) + done, static_cast<size_t>(size - done),
+                                    static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+            {
+                entry.SetLastError(ErrorFromErrno(errno));
+                ReportCount(bytesRead, done);
+                return false;
+            }
+            if (n == 0)
+                break;
+            done += static_cast<uint64_t>(n);
+        }
+        ReportCount(bytesRead, done);
+        entry.SetLastError(kFileErrorNone);
+        return true;
+    }
     // Every seek costs a system call, even inside the buffer; a run of
     // blocks read in order needs none.
     if (file->readPosition >= 0 && static_cast<uint64_t>(file->readPosition) == offset)

@@ -146,7 +146,7 @@ void BlockMemoryCacheWriter::LockCacheBlock(int32_t block, uint8_t** begin, uint
 }
 
 FileCacherRead::FileCacherRead(const std::string& path, uint64_t blockSize)
-    : m_BlockSize(blockSize), m_FileSize(0), m_Exists(false), m_Requests(0)
+    : m_BlockSize(blockSize), m_FileSize(0), m_DirectFile(nullptr), m_Exists(false), m_Requests(0)
 {
     m_Path = GetFileSystem().ToAbsolutePath(path.c_str()).c_str();
     FilePathEntry entry(m_Path.c_str());
@@ -172,6 +172,12 @@ FileCacherRead::~FileCacherRead()
         FreeWithLabel(slot.buffer, kMemFile);
     }
     reads.CloseCachedFile(m_Path.c_str());
+    if (m_DirectFile != nullptr)
+    {
+        if (m_DirectFile->IsOpen())
+            m_DirectFile->Close();
+        velto::DeleteWithLabel(m_DirectFile, kMemFile);
+    }
 }
 
 bool FileCacherRead::DirectRead(void* destination, uint64_t position, uint64_t size)
@@ -185,15 +191,13 @@ bool FileCacherRead::DirectRead(void* destination, uint64_t position, uint64_t s
     if (size == 0)
         return true;
     ++m_Requests;
-    m_Direct.path = m_Path.c_str();
-    m_Direct.buffer = destination;
-    m_Direct.offset = position;
-    m_Direct.size = size;
-    m_Direct.kind = kAsyncReadRead;
-    AsyncReadManager& reads = GetAsyncReadManager();
-    reads.Request(m_Direct);
-    reads.WaitDone(m_Direct);
-    if (m_Direct.GetStatus() != kAsyncReadDone)
+    if (m_DirectFile == nullptr)
+    {
+        m_DirectFile = velto::NewWithLabel<SimpleFile>(kMemFile);
+        if (!m_DirectFile->Open(m_Path, kFileOpenRead, 0))
+            ErrorString("Could not open file " + m_Path + " for read");
+    }
+    if (!m_DirectFile->IsOpen() || m_DirectFile->ReadAt(position, destination, size) != size)
     {
         ErrorString("Failed to read '" + m_Path + "'");
         std::memset(destination, 0, size);

@@ -9,6 +9,8 @@
 #include "Runtime/core/memory/MemoryLabels.h"
 #include "Runtime/core/memory/dynamic_array.h"
 
+class SimpleFile;
+
 class CacheReaderBase
 {
 public:
@@ -122,7 +124,8 @@ private:
 
 // Reads a file through two block slots on the asynchronous read thread, so
 // any mounted file system serves it; the block after the one locked is
-// always requested ahead.
+// always requested ahead. Direct reads (whole blocks into the caller's
+// memory) are made on the calling thread through the same file system.
 class FileCacherRead : public CacheReaderBase
 {
 public:
@@ -154,7 +157,9 @@ private:
     uint64_t m_BlockSize;
     uint64_t m_FileSize;
     Slot m_Slots[2];
-    AsyncReadCommand m_Direct;
+    // Direct reads wait for their bytes anyway: the reading thread reads
+    // them itself, straight into the destination, with no hand-off.
+    SimpleFile* m_DirectFile;
     bool m_Exists;
     int m_Requests;
 };

@@ -124,6 +124,17 @@ inline void ResizeContainer(C& c, size_t n)
         c.resize(n);
 }
 
+// For a resize whose every element is written right after (a bulk read):
+// no zeroing first where the container allows it.
+template <class C>
+inline void ResizeContainerForOverwrite(C& c, size_t n)
+{
+    if constexpr (requires { c.resize_uninitialized(n); })
+        c.resize_uninitialized(n);
+    else
+        ResizeContainer(c, n);
+}
+
 template <class S>
 inline void GetStringChars(const S& s, const char*& data, size_t& size)
 {

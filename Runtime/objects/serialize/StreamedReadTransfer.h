@@ -115,7 +115,8 @@ private:
                     return;
                 }
                 const int32_t count = ReadCount(sizeof(E));
-                ResizeContainer(value, static_cast<size_t>(count));
+                // The read fills every byte, or zeroes them when it fails.
+                ResizeContainerForOverwrite(value, static_cast<size_t>(count));
                 m_Reader.Read(value.data(), static_cast<uint64_t>(count) * sizeof(E));
                 if constexpr (kSwap && sizeof(E) > 1)
                     for (auto& e : value)
@@ -154,7 +155,7 @@ private:
             serialize_detail::ResizeContainer(value, 0);
             return;
         }
-        serialize_detail::ResizeContainer(value, size);
+        serialize_detail::ResizeContainerForOverwrite(value, size);
         std::memcpy(value.data(), data, size_t(size) * sizeof(E));
         if constexpr (kSwap && sizeof(E) > 1)
             for (auto& e : value)

@@ -7,21 +7,14 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"
+#include "Runtime/objects/services/ShaderPropertyNames.h"
 
 #include <vector>
 
-class Material : public NamedObject
-{
-    VELTO_OBJECT_CLASS(Material, NamedObject, kClassMaterial, "Material", false)
-public:
-    Material(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-    ~Material() override;
-
-    // The process-wide default material, created on first use; null when it
-    // cannot be made.
-    static Material* GetDefaultMaterial();
-    static void CleanupDefaultMaterial();
-};
+// Materials live in Runtime/shaders (Material.h); the object model reaches
+// the default material's ID through this.
+class Material;
+InstanceID GetDefaultMaterialInstanceID();
 
 // The sprite asset lives with the textures (Runtime/textures/Sprite.h); the
 // object model reads its rectangle through this slot, which the texture
@@ -51,9 +44,5 @@ struct RendererServiceFunctions
 };
 RendererServiceFunctions& GetRendererServices();
 
-// Shader property names interned to 32-bit indices.
-struct FastPropertyName
-{
-    int index = -1;
-    void Init(const char* name);
-};
+// Shader property names interned to 32-bit indices (Runtime/shaders).
+int InternShaderPropertyName(const char* name);

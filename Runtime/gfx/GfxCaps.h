@@ -1,0 +1,69 @@
+#pragma once
+// The process-wide capability record the shader system reads: its defaults
+// before a device exists, filled by the back end when the device starts, and
+// the flags derived once it is filled.
+#include <cstdint>
+#include <string>
+
+struct GfxCaps
+{
+    static constexpr int kMaxShaderRendererNames = 10;
+    static constexpr int kTextureFormatCount = 64;
+    static constexpr int kRenderTextureFormatCount = 22;
+
+    GfxCaps();
+
+    std::string rendererString, vendorString, versionString, fullVersionString, driverVersionString;
+    int shaderCapsLevel = 20;
+    int shaderCapsExtra = 4;
+    float videoMemoryMB = 16.0f;
+    bool usesGLProjection = false;
+    bool needsHalfTexelOffset = false;
+    int maxAnisotropy = 1;
+    int maxTexUnits = 8;
+    int maxTexCoords = 1;
+    int maxTexImageUnits = 1;
+    int maxTextureSize = 256;
+    int maxCubeMapSize = 64;
+    int maxRenderTextureSize = 128;
+    int maxMRTs = 1;
+    bool supportsTextureFormat[kTextureFormatCount];
+    bool supportsRenderTextureFormat[kRenderTextureFormatCount];
+    bool hasRenderTextures = false;
+    bool has3DTextures = false;
+    bool hasComputeShaders = false;
+    int npotSupport = 0;
+    int npotRenderTextureSupport = 0;
+    bool hasScissoredClear = true;
+    bool hasNativeShadowMap = true;
+    bool desktopQualityFlag = true;
+    bool desktopRenderFlag = true;
+    bool hasGrabPass = true;
+    bool hasShadowSamplers = false;
+    bool hasRenderTargetStencil = false;
+    bool hasTwoSidedStencil = false;
+    // Blending the back end can do.
+    bool hasBlendDstColor = false;
+    bool hasSeparateAlphaBlend = false;
+    bool hasBlendSubtract = false;
+    bool hasBlendMinMax = false;
+    bool hasBlendLogicOps = false;
+    bool hasBlendAdvanced = false;
+    // The program-API texts a GLES context accepts (e.g. "gles3 ").
+    std::string shaderRendererNames[kMaxShaderRendererNames];
+    int shaderRendererNameCount = 0;
+    struct
+    {
+        int apiLevel = 0;
+    } gles;
+    int glMajorVersion = 0;
+    int glMinorVersion = 0;
+    bool hasLegacyDeferred = false;
+    bool hasDeferredShading = false;
+    uint8_t randomWriteFormatTable[188];
+
+    // Derived flags, once the device has filled the record.
+    void FinishInitialization(uint64_t physicalMemoryMB);
+};
+
+GfxCaps& GetGfxCaps();

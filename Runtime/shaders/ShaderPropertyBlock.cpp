@@ -1,0 +1,207 @@
+#include "Runtime/shaders/ShaderPropertyBlock.h"
+
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/core/utility/HashFunctions.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+const char* const kShapeMismatch = "The material property is different from already stored property.";
+
+float GammaToLinear(float c)
+{
+    if (c <= 0.04045f)
+        return c / 12.92f;
+    if (c < 1.0f)
+        return std::pow((c + 0.055f) / 1.055f, 2.4f);
+    return std::pow(c, 2.2f);
+}
+float LinearToGamma(float c)
+{
+    if (c <= 0.0f)
+        return 0.0f;
+    if (c <= 0.0031308f)
+        return 12.92f * c;
+    if (c < 1.0f)
+        return 1.055f * std::pow(c, 0.41666f) - 0.055f;
+    return std::pow(c, 0.45454547f);
+}
+} // namespace
+
+uint32_t ShaderPropertyBlock::EmptyHash()
+{
+    static const uint32_t hash = MurmurHash2("", 0, 0x9747b28c);
+    return hash;
+}
+
+ShaderPropertyBlock::ShaderPropertyBlock() : m_Hash(EmptyHash()) {}
+
+void ShaderPropertyBlock::Construct(const Descriptor* descriptors, size_t descriptorCount, const uint32_t* values,
+                                    size_t valueCount)
+{
+    m_Descriptors.clear();
+    m_Values.clear();
+    m_ViewDescriptors = descriptors;
+    m_ViewValues = values;
+    m_DescriptorCount = descriptorCount;
+    m_ValueCount = valueCount;
+    m_Hash = 0;
+}
+
+void ShaderPropertyBlock::Clear()
+{
+    m_Descriptors.clear();
+    m_Values.clear();
+    m_ViewDescriptors = nullptr;
+    m_ViewValues = nullptr;
+    m_DescriptorCount = m_ValueCount = 0;
+    m_Hash = EmptyHash();
+}
+
+void ShaderPropertyBlock::MakeOwned()
+{
+    if (m_ViewDescriptors == nullptr)
+        return;
+    m_Descriptors.assign(m_ViewDescriptors, m_ViewDescriptors + m_DescriptorCount);
+    m_Values.assign(m_ViewValues, m_ViewValues + m_ValueCount);
+    m_ViewDescriptors = nullptr;
+    m_ViewValues = nullptr;
+}
+
+void ShaderPropertyBlock::AddValues(int name, const void* source, int rows, int columns, int arraySize)
+{
+    MakeOwned();
+    const size_t words = static_cast<size_t>(rows) * static_cast<size_t>(columns) * static_cast<size_t>(arraySize);
+    if (m_Descriptors.size() == m_Descriptors.capacity())
+        m_Descriptors.reserve(m_Descriptors.empty() ? 1 : m_Descriptors.size() * 2);
+    m_Descriptors.push_back(Descriptor{name, static_cast<uint8_t>(rows), static_cast<uint8_t>(columns), 0, arraySize,
+                                       static_cast<int32_t>(m_Values.size())});
+    const size_t start = m_Values.size();
+    m_Values.resize(start + words);
+    std::memcpy(m_Values.data() + start, source, words * 4);
+    m_DescriptorCount = m_Descriptors.size();
+    m_ValueCount = m_Values.size();
+}
+
+void ShaderPropertyBlock::AddFloat(int name, float value)
+{
+    AddValues(name, &value, 1, 1, 1);
+}
+
+void ShaderPropertyBlock::SetVector(int name, const float value[4])
+{
+    AddValues(name, value, 1, 4, 1);
+}
+
+void ShaderPropertyBlock::AddTexture(int name, int dimension, TextureID texture)
+{
+    AddValues(name, &texture, 1, 1, 1);
+    m_Descriptors.back().textureDimension = static_cast<uint8_t>(dimension);
+}
+
+const ShaderPropertyBlock::Descriptor* ShaderPropertyBlock::FindDescriptor(int name) const
+{
+    const Descriptor* d = GetDescriptors();
+    for (size_t i = 0; i < m_DescriptorCount; ++i)
+        if (d[i].name == name)
+            return &d[i];
+    return nullptr;
+}
+
+void ShaderPropertyBlock::SetTexture(int name, int dimension, TextureID texture)
+{
+    MakeOwned();
+    const Descriptor* d = FindDescriptor(name);
+    if (d == nullptr)
+    {
+        AddTexture(name, dimension, texture);
+        return;
+    }
+    if (d->rows != 1 || d->columns != 1 || d->arraySize != 1)
+    {
+        ErrorString(kShapeMismatch);
+        return;
+    }
+    Descriptor& writable = m_Descriptors[static_cast<size_t>(d - m_Descriptors.data())];
+    writable.textureDimension = static_cast<uint8_t>(dimension);
+    m_Values[static_cast<size_t>(d->offset)] = texture;
+}
+
+void ShaderPropertyBlock::SetVectorOverwrite(int name, const float value[4])
+{
+    MakeOwned();
+    const Descriptor* d = FindDescriptor(name);
+    if (d == nullptr)
+    {
+        SetVector(name, value);
+        return;
+    }
+    if (d->rows != 1 || d->columns != 4 || d->arraySize != 1)
+    {
+        ErrorString(kShapeMismatch);
+        return;
+    }
+    std::memcpy(m_Values.data() + d->offset, value, 16);
+}
+
+void ShaderPropertyBlock::SetComponent(int name, int columns, int index, float value)
+{
+    if (index < 0 || index >= columns || columns > 4)
+        return;
+    MakeOwned();
+    const Descriptor* d = FindDescriptor(name);
+    if (d == nullptr)
+    {
+        float values[4] = {0, 0, 0, 0};
+        values[index] = value;
+        AddValues(name, values, 1, columns, 1);
+        return;
+    }
+    if (d->rows != 1 || d->columns != columns || d->arraySize != 1)
+    {
+        ErrorString(kShapeMismatch);
+        return;
+    }
+    std::memcpy(m_Values.data() + d->offset + index, &value, 4);
+}
+
+void ShaderPropertyBlock::SetColorComponent(int name, int columns, int index, float value)
+{
+    // Alpha stays as given, as GetColor returns it.
+    if (GetActiveColorSpace() == kLinearColorSpace && index < 3)
+        value = GammaToLinear(value);
+    SetComponent(name, columns, index, value);
+}
+
+const uint32_t* ShaderPropertyBlock::Find(int name, int rows, int columns) const
+{
+    const Descriptor* d = GetDescriptors();
+    for (size_t i = 0; i < m_DescriptorCount; ++i)
+        if (d[i].name == name && d[i].rows == rows && d[i].columns == columns)
+            return GetValues() + d[i].offset;
+    return nullptr;
+}
+
+bool ShaderPropertyBlock::GetColor(int name, ColorRGBA& out) const
+{
+    const float* v = FindVector(name);
+    if (v == nullptr)
+        return false;
+    out = ColorRGBA(v[0], v[1], v[2], v[3]);
+    if (GetActiveColorSpace() == kLinearColorSpace)
+    {
+        out.r = LinearToGamma(out.r);
+        out.g = LinearToGamma(out.g);
+        out.b = LinearToGamma(out.b);
+    }
+    return true;
+}
+
+uint32_t ShaderPropertyBlock::ComputeHash()
+{
+    m_Hash = MurmurHash2(GetValues(), m_ValueCount * 4, 0x9747b28c);
+    return m_Hash;
+}

@@ -1,0 +1,50 @@
+#include "Runtime/shaders/Shaders.h"
+
+#include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/threaded/GfxDeviceClient.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderParserTypes.h"
+#include "Runtime/shaders/ShaderRuntime.h"
+
+namespace
+{
+void StartPassContext(void*)
+{
+    CreateSharedPassContext();
+}
+void StopPassContext(void*)
+{
+    DestroySharedPassContext();
+}
+void StartPropertyNames(void*)
+{
+    InitializePropertyNameTable();
+}
+void StopPropertyNames(void*)
+{
+    CleanupPropertyNameTable();
+}
+void StartLanguage(void*)
+{
+    Prismel::InitializeShaderLanguage();
+    Prismel::InitializeShaderRuntime();
+}
+void StopLanguage(void*)
+{
+    Shader::CleanupShaders();
+    Prismel::CleanupShaderLanguage();
+}
+} // namespace
+
+void RegisterShaders()
+{
+    NotePropertyNamesPastStaticInitialization();
+    AddStartupShutdownEntry(&StartPassContext, &StopPassContext, -1, nullptr);
+    AddStartupShutdownEntry(&StartPropertyNames, &StopPropertyNames, 0, nullptr);
+    AddStartupShutdownEntry(&StartLanguage, &StopLanguage, 0, nullptr);
+    SetGfxResourceReloader(kGfxReloadShaders, &Shader::ReloadAllShaders);
+    SetGfxClientShaderHooks(Prismel::GetShaderSystemClientHooks());
+}

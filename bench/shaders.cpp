@@ -1,0 +1,255 @@
+// Shaders and materials:
+//  - Material::SetPass of "Sprites-Default" with a warm variant cache, on the
+//    recording device (the GLES device is not in this build yet): time per
+//    call, "probes/iter" of the variant cache (must read 2: one per stage
+//    program) and "allocs/iter"; peer: the device calls SetPass ends in,
+//    made directly with the same prepared values and state objects.
+//  - Parsing and building a shader of 64 keyword variants x 2 passes; beside
+//    it the parse alone.
+//  - Splitting a keyword string of 1,983 characters (names registered):
+//    "allocs/iter" must read 0; peer: splitting into std::string pieces and
+//    looking each up in a std::map of 128 names.
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/gfx/GfxCaps.h"
+#include "Runtime/gfx/GpuProgram.h"
+#include "Runtime/player/RegistrationLists.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/ShaderRuntime.h"
+#include "bench/AllocationCounter.h"
+#include "tests/support/RecordingGfxDevice.h"
+#include "tools/databuild/ShaderContent.h"
+
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+using velto::test::RecordingGfxDevice;
+
+class BenchProgram : public GpuProgram
+{
+public:
+    BenchProgram() { m_ImplType = 6; }
+    void ApplyGpuProgram(const GpuProgramParamSet&, const uint8_t*) override {}
+};
+
+GpuProgram* MakeBenchProgram(const char*, GpuProgramCreationInfo&)
+{
+    return new BenchProgram();
+}
+
+int QuietConsole(int, const char*, va_list)
+{
+    return 0;
+}
+
+RecordingGfxDevice& Device()
+{
+    static RecordingGfxDevice* device = [] {
+        StartObjectModelClasses();
+        SetConsoleHook(&QuietConsole);
+        SetGpuProgramFactory(kGpuProgramFactoryGLSL, &MakeBenchProgram);
+        GfxCaps& caps = GetGfxCaps();
+        caps.shaderRendererNames[0] = "gles3 ";
+        caps.shaderRendererNameCount = 1;
+        caps.hasSeparateAlphaBlend = true;
+        auto* d = new RecordingGfxDevice();
+        d->recordCalls = false;
+        SetGfxDevice(d);
+        SetRealGfxDevice(d);
+        return d;
+    }();
+    return *device;
+}
+
+Shader* MakeShader(const std::string& text)
+{
+    Shader* shader = NewObject<Shader>();
+    shader->Reset();
+    shader->SetScript(EngineString(text.c_str()));
+    return shader;
+}
+
+void BM_MaterialSetPass_WarmCache(benchmark::State& state)
+{
+    RecordingGfxDevice& device = Device();
+    Shader* shader = MakeShader(databuild::FindBuiltinShaderSource("Sprites-Default.shader"));
+    Material* material = Material::CreateMaterial(shader, 0);
+    ShaderPassContext& context = GetSharedPassContext();
+    material->SetPass(0, context); // makes the variants and fills the caches
+    Prismel::PassState& pass = shader->GetRuntime()->GetActiveSubShader().passes[0]->state;
+    uint64_t probes = 0;
+    for (Prismel::Program* p : pass.programs)
+        if (p != nullptr)
+            p->GetCache().probes = 0;
+    long iterations = 0;
+    g_Allocations = 0;
+    StartCounting();
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(material->SetPass(0, context));
+        ++iterations;
+    }
+    StopCounting();
+    for (Prismel::Program* p : pass.programs)
+        if (p != nullptr)
+            probes += p->GetCache().probes;
+    state.counters["probes/iter"] = static_cast<double>(probes) / static_cast<double>(iterations);
+    state.counters["allocs/iter"] = static_cast<double>(g_Allocations.load()) / static_cast<double>(iterations);
+    (void)device;
+    DestroySingleObject(material);
+    DestroySingleObject(shader);
+}
+BENCHMARK(BM_MaterialSetPass_WarmCache);
+
+void BM_SetPassPeer_DirectDeviceCalls(benchmark::State& state)
+{
+    RecordingGfxDevice& device = Device();
+    Shader* shader = MakeShader(databuild::FindBuiltinShaderSource("Sprites-Default.shader"));
+    Material* material = Material::CreateMaterial(shader, 0);
+    ShaderPassContext& context = GetSharedPassContext();
+    material->SetPass(0, context);
+    Prismel::PassState& pass = shader->GetRuntime()->GetActiveSubShader().passes[0]->state;
+    Prismel::ProgramVariant* variants[6];
+    pass.SelectVariants(shader, *shader->GetRuntime()->GetActiveSubShader().passes[0], variants, context);
+    GpuProgram* programs[6] = {};
+    const GpuProgramParamSet* params[6] = {};
+    const uint8_t* values[6] = {};
+    alignas(16) uint8_t buffer[512] = {};
+    for (int i = 0; i < 6; ++i)
+        if (variants[i] != nullptr)
+        {
+            programs[i] = variants[i]->gpuProgram;
+            params[i] = &variants[i]->params;
+            values[i] = buffer;
+        }
+    const Prismel::PassStateBlock& block = pass.blocks[0];
+    for (auto _ : state)
+    {
+        device.SetShadersThreadable(programs, params, values);
+        device.SetBlendState(block.blend);
+        device.SetDepthState(block.depth);
+        device.SetRasterState(block.raster);
+        device.SetStencilState(block.stencil, 0);
+        benchmark::ClobberMemory();
+    }
+    DestroySingleObject(material);
+    DestroySingleObject(shader);
+}
+BENCHMARK(BM_SetPassPeer_DirectDeviceCalls);
+
+std::string VariantShaderText()
+{
+    std::string subPrograms;
+    for (int i = 0; i < 64; ++i)
+    {
+        std::string keywords;
+        for (int bit = 0; bit < 6; ++bit)
+            keywords += "\"" + std::string((i >> bit) & 1 ? "BENCH_ON_" : "BENCH_OFF_") + std::to_string(bit) + "\" ";
+        subPrograms += "SubProgram \"gles3 \" { Keywords { " + keywords +
+                       "} Bind \"vertex\" Vertex Vector 0 [_Color] SetTexture 0 [_MainTex] 2D 0 \"!!GLES3#version 300 es\n"
+                       "#ifdef VERTEX\nvoid main() {}\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n\" }\n";
+    }
+    std::string pass = "Pass { Blend SrcAlpha OneMinusSrcAlpha ZWrite Off Program \"vp\" { " + subPrograms +
+                       "} Program \"fp\" { " + subPrograms + "} }\n";
+    return "Shader \"Bench/Variants\" { Properties { _Color (\"c\", Color) = (1,1,1,1) _MainTex (\"t\", 2D) = "
+           "\"white\" {} } SubShader { " +
+           pass + pass + "} }";
+}
+
+void BM_ParseAndBuild64Variants2Passes(benchmark::State& state)
+{
+    Device();
+    const std::string text = VariantShaderText();
+    for (auto _ : state)
+    {
+        Shader* shader = MakeShader(text);
+        benchmark::DoNotOptimize(shader->GetRuntime());
+        state.PauseTiming();
+        DestroySingleObject(shader);
+        state.ResumeTiming();
+    }
+    state.SetLabel(std::to_string(text.size()) + " bytes");
+}
+BENCHMARK(BM_ParseAndBuild64Variants2Passes)->Unit(benchmark::kMillisecond);
+
+void BM_ParseOnly64Variants2Passes(benchmark::State& state)
+{
+    Device();
+    const std::string text = VariantShaderText();
+    for (auto _ : state)
+    {
+        ShaderErrors errors;
+        benchmark::DoNotOptimize(Prismel::ParseShaderText(text.c_str(), text.size(), kGfxRendererOpenGLES3x, errors));
+    }
+}
+BENCHMARK(BM_ParseOnly64Variants2Passes)->Unit(benchmark::kMillisecond);
+
+std::string LongKeywordString()
+{
+    std::string text;
+    for (int i = 0; text.size() < 1983; ++i)
+        text += "KEYWORD_" + std::to_string(i % 60) + " ";
+    text.resize(1983);
+    return text;
+}
+
+void BM_SplitKeywordString1983(benchmark::State& state)
+{
+    Device();
+    const std::string text = LongKeywordString();
+    ShaderKeywordSet set;
+    ParseShaderKeywordString(text, set); // registers the names once
+    long iterations = 0;
+    g_Allocations = 0;
+    StartCounting();
+    for (auto _ : state)
+    {
+        ParseShaderKeywordString(text.c_str(), set);
+        benchmark::DoNotOptimize(set);
+        ++iterations;
+    }
+    StopCounting();
+    state.counters["allocs/iter"] = static_cast<double>(g_Allocations.load()) / static_cast<double>(iterations);
+    state.counters["keywords"] = ShaderKeywordSetCount(set);
+}
+BENCHMARK(BM_SplitKeywordString1983);
+
+void BM_SplitPeer_StdStringPieces(benchmark::State& state)
+{
+    const std::string text = LongKeywordString();
+    // The same lookups: each piece's index in an ordered name table.
+    std::map<std::string, int> table;
+    for (int i = 0; i < 128; ++i)
+        table.emplace(i < 60 ? "KEYWORD_" + std::to_string(i) : "OTHER_" + std::to_string(i), i);
+    for (auto _ : state)
+    {
+        uint64_t words[2] = {0, 0};
+        std::vector<std::string> pieces;
+        size_t start = 0;
+        while (start < text.size())
+        {
+            const size_t space = text.find(' ', start);
+            const size_t end = space == std::string::npos ? text.size() : space;
+            if (end > start)
+            {
+                pieces.emplace_back(text, start, end - start);
+                auto it = table.find(pieces.back());
+                if (it != table.end())
+                    words[it->second >> 6] |= uint64_t(1) << (it->second & 63);
+            }
+            start = end + 1;
+        }
+        benchmark::DoNotOptimize(words);
+    }
+}
+BENCHMARK(BM_SplitPeer_StdStringPieces);
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,94 @@
+// Presented frames written as PNG: every Kth frame, the picture the right
+// way up, and a folder that cannot be made refused before the run.
+#include "Classes/FrameCapture.h"
+#include "Platform/eagl/EAGL.h"
+#include "Runtime/textures/ImageDecoders.h"
+#include "Runtime/textures/TextureFormat.h"
+
+#include <GLES3/gl3.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+} // namespace
+
+TEST(FrameCaptureTest, WritesEveryKthPresentedFrameTheRightWayUp)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "velto-capture-test/a/b";
+    std::filesystem::remove_all(folder.parent_path().parent_path());
+    std::string error;
+    ASSERT_TRUE(PrepareCaptureFolder(folder.string(), &error)) << error;
+
+    auto context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
+    ASSERT_NE(context, nullptr) << eagl::GetLastError();
+    ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(context.get()));
+    eagl::CAEAGLLayer layer;
+    layer.SetPixelSize(16, 8);
+    GLuint rb = 0, fb = 0;
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    ASSERT_TRUE(context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &layer));
+    glGenFramebuffers(1, &fb);
+    glBindFramebuffer(GL_FRAMEBUFFER, fb);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+
+    InstallFrameCapture(layer, folder.string(), 2);
+    const int before = GetCapturedFrameCount();
+    for (int i = 0; i < 3; ++i)
+    {
+        // Red below, green in GL's upper half: the top of the picture.
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 4, 16, 4);
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
+    }
+    EXPECT_EQ(GetCapturedFrameCount() - before, 2);
+    EXPECT_TRUE(std::filesystem::exists(folder / "frame_00001.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "frame_00002.png"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "frame_00003.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "frame_00003.png.part"));
+
+    const std::vector<uint8_t> png = ReadFile(folder / "frame_00003.png");
+    PngDecoder decoder;
+    decoder.SetInputFromMemory(png.data(), png.size());
+    ASSERT_FALSE(decoder.IsFailed());
+    ASSERT_EQ(decoder.GetWidth(), 16u);
+    ASSERT_EQ(decoder.GetHeight(), 8u);
+    std::vector<uint8_t> pixels(16 * 8 * 4);
+    decoder.Decode(pixels.data(), 16 * 4, false, kTexFormatRGBA32);
+    ASSERT_FALSE(decoder.IsFailed());
+    // Without flipping, the first row decoded is the picture's top.
+    EXPECT_EQ(pixels[0], 0);
+    EXPECT_EQ(pixels[1], 255);
+    const uint8_t* bottom = pixels.data() + 7 * 16 * 4;
+    EXPECT_EQ(bottom[0], 255);
+    EXPECT_EQ(bottom[1], 0);
+    EXPECT_EQ(bottom[3], 255);
+
+    eagl::EAGLContext::SetCurrentContext(nullptr);
+    std::filesystem::remove_all(folder.parent_path().parent_path());
+}
+
+TEST(FrameCaptureTest, AFolderThatCannotBeMadeIsRefused)
+{
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "velto-capture-file";
+    std::ofstream(file) << "x";
+    std::string error;
+    EXPECT_FALSE(PrepareCaptureFolder((file / "frames").string(), &error));
+    EXPECT_NE(error.find("cannot make the capture folder"), std::string::npos) << error;
+    EXPECT_FALSE(PrepareCaptureFolder(file.string(), &error)) << "a file is not a folder";
+    std::filesystem::remove(file);
+}

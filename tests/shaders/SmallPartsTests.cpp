@@ -1,0 +1,183 @@
+// Property blocks, compute buffers, the time and colour-space vectors, and
+// the capability record with the graphics-level check.
+#include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/shaders/BuiltinShaderValues.h"
+#include "Runtime/shaders/ComputeBuffer.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/ShaderPropertyBlock.h"
+#include "tests/shaders/ShaderTestSupport.h"
+
+#include <cmath>
+
+using namespace shaders_test;
+
+TEST(PropertyBlocks, ShapesAreKeptAndMismatchesRefused)
+{
+    EnsureShaderWorld();
+    ShaderPropertyBlock block;
+    EXPECT_EQ(block.GetHash(), ShaderPropertyBlock::EmptyHash());
+    const float v[4] = {1, 2, 3, 4};
+    block.SetVector(10, v);
+    velto::test::ScopedLogCapture log;
+    block.SetFloat(10, 5.0f);
+    EXPECT_EQ(log.Count("The material property is different from already stored property."), 1u);
+    EXPECT_EQ(block.FindVector(10)[0], 1.0f);
+    block.SetComponent(11, 4, 2, 7.0f);
+    EXPECT_EQ(std::vector<float>(block.FindVector(11), block.FindVector(11) + 4), (std::vector<float>{0, 0, 7, 0}));
+    block.SetTexture(12, 2, 99);
+    block.SetTexture(12, 3, 100);
+    EXPECT_EQ(block.Find(12, 1, 1)[0], 100u);
+    EXPECT_EQ(block.GetDescriptorCount(), 3u);
+
+    ShaderPropertyBlock view;
+    view.Construct(block.GetDescriptors(), block.GetDescriptorCount(), block.GetValues(), block.GetValueCount());
+    EXPECT_EQ(view.GetHash(), 0u);
+    EXPECT_EQ(view.FindVector(11)[2], 7.0f);
+    EXPECT_EQ(view.ComputeHash(), block.ComputeHash());
+}
+
+namespace
+{
+int32_t gSpace = kLinearColorSpace;
+bool Space(int32_t& s)
+{
+    s = gSpace;
+    return true;
+}
+bool Capable()
+{
+    return true;
+}
+} // namespace
+
+TEST(PropertyBlocks, ColourComponentsRoundTripInLinearSpace)
+{
+    SetPlayerSettingsColorSpaceSource(&Space);
+    SetGraphicsColorSpaceCapabilitySource(&Capable);
+    ShaderPropertyBlock block;
+    const float set[4] = {0.25f, 0.5f, 0.75f, 0.5f};
+    for (int i = 0; i < 4; ++i)
+        block.SetColorComponent(20, 4, i, set[i]);
+    ColorRGBA out;
+    ASSERT_TRUE(block.GetColor(20, out));
+    EXPECT_NEAR(out.r, 0.25f, 1e-4f);
+    EXPECT_NEAR(out.g, 0.5f, 1e-4f);
+    EXPECT_NEAR(out.b, 0.75f, 1e-4f);
+    EXPECT_EQ(out.a, 0.5f) << "alpha as given";
+    EXPECT_FALSE(block.GetColor(21, out));
+    SetPlayerSettingsColorSpaceSource(nullptr);
+    SetGraphicsColorSpaceCapabilitySource(nullptr);
+}
+
+class DeviceTest : public ShaderTest
+{
+};
+
+namespace
+{
+class ComputeRecordingDevice : public velto::test::RecordingGfxDevice
+{
+public:
+    void SetComputeBufferData(ComputeBufferID, const void*, size_t size) override { uploads.push_back(size); }
+    void CopyComputeBufferCount(ComputeBufferID, ComputeBufferID, uint32_t) override { ++copies; }
+    std::vector<size_t> uploads;
+    int copies = 0;
+};
+} // namespace
+
+TEST_F(DeviceTest, ComputeBufferUploadsWholeElements)
+{
+    ComputeRecordingDevice computeDevice;
+    SetGfxDevice(&computeDevice);
+    {
+        ComputeBuffer buffer(10, 16, 0);
+        EXPECT_NE(buffer.GetBufferID(), 0u);
+        std::vector<uint8_t> data(1000);
+        buffer.SetData(data.data(), 100);
+        buffer.SetData(data.data(), 1000);
+        buffer.SetData(nullptr, 16);
+        buffer.SetData(data.data(), 0);
+        EXPECT_EQ(computeDevice.uploads, (std::vector<size_t>{96, 160}));
+        ComputeBuffer counterless(1, 4, 1);
+        ComputeBuffer counted(1, 4, 2);
+        ComputeBuffer::CopyCount(&counterless, &buffer, 0);
+        ComputeBuffer::CopyCount(nullptr, &buffer, 0);
+        EXPECT_EQ(computeDevice.copies, 0);
+        ComputeBuffer::CopyCount(&counted, &buffer, 4);
+        EXPECT_EQ(computeDevice.copies, 1);
+        ComputeBuffer huge(UINT64_MAX / 2, 8, 0);
+        huge.SetData(data.data(), 1000);
+        EXPECT_EQ(computeDevice.uploads.back(), 1000u) << "no overflow in count x stride";
+    }
+    SetGfxDevice(device);
+}
+
+TEST_F(DeviceTest, TimeAndColourSpaceVectors)
+{
+    UpdateBuiltinTimeAndColorSpaceParams(20.0f, 0.001f, 0.5f);
+    auto vec = [&](const char* name) {
+        int index = -1;
+        EXPECT_TRUE(FindBuiltinVector(name, &index)) << name;
+        return device->GetBuiltinParamValues().vectors[index];
+    };
+    const BuiltinVector t = vec("_Time");
+    EXPECT_FLOAT_EQ(t.x, 1.0f);
+    EXPECT_FLOAT_EQ(t.w, 60.0f);
+    EXPECT_FLOAT_EQ(vec("_PiTime").x, std::fmod(20.0f, 3.1415927f));
+    const BuiltinVector dt = vec("velto_DeltaTime");
+    EXPECT_FLOAT_EQ(dt.x, 0.005f);
+    EXPECT_FLOAT_EQ(dt.y, 200.0f);
+    EXPECT_FLOAT_EQ(dt.z, 0.2f);
+    EXPECT_FLOAT_EQ(vec("velto_ColorSpaceGrey").x, 0.5f) << "no settings: not linear";
+    EXPECT_FLOAT_EQ(vec("velto_LightGammaCorrectionConsts").z, 8.0f) << "no settings: not gamma";
+    SetPlayerSettingsColorSpaceSource(&Space);
+    SetGraphicsColorSpaceCapabilitySource(&Capable);
+    UpdateBuiltinTimeAndColorSpaceParams(1.0f, 0.02f, 0.02f);
+    EXPECT_FLOAT_EQ(vec("velto_ColorSpaceLuminance").w, 1.0f);
+    SetPlayerSettingsColorSpaceSource(nullptr);
+    SetGraphicsColorSpaceCapabilitySource(nullptr);
+}
+
+TEST(GraphicsCaps, DefaultsDerivedFlagsAndTheLevelCheck)
+{
+    GfxCaps caps;
+    EXPECT_EQ(caps.shaderCapsLevel, 20);
+    EXPECT_EQ(caps.maxTexUnits, 8);
+    EXPECT_TRUE(caps.supportsRenderTextureFormat[7] && caps.supportsRenderTextureFormat[9]);
+    EXPECT_FALSE(caps.supportsRenderTextureFormat[0]);
+    EXPECT_TRUE(caps.hasGrabPass);
+    EXPECT_EQ(caps.randomWriteFormatTable[187], 0xFF);
+    caps.shaderCapsLevel = 30;
+    caps.hasRenderTextures = caps.hasRenderTargetStencil = caps.hasTwoSidedStencil = true;
+    caps.supportsRenderTextureFormat[1] = true;
+    caps.FinishInitialization(449);
+    EXPECT_FALSE(caps.hasLegacyDeferred);
+    caps.FinishInitialization(450);
+    EXPECT_TRUE(caps.hasLegacyDeferred);
+    caps.FinishInitialization(0);
+    EXPECT_TRUE(caps.hasLegacyDeferred);
+    EXPECT_FALSE(caps.hasDeferredShading);
+
+    struct Case
+    {
+        int renderer, level, major, minor;
+        const char* message;
+    } cases[] = {
+        {11, 3, 3, 0, "OpenGL ES 3.1 is required. Your GPU (Mesa) or OpenGL ES drivers only supports OpenGL 3.0"},
+        {11, 3, 3, 1, ""},
+        {11, 2, 0, 0, "Your GPU (Mesa) or driver doesn't support OpenGL ES 3"},
+        {8, 1, 2, 0, ""},
+        {17, 0, 3, 1, "OpenGL 3.2 is required. Your GPU (Mesa) or OpenGL drivers only supports OpenGL 3.1"},
+        {17, 0, 3, 2, ""},
+        {16, 0, 0, 0, ""},
+    };
+    for (const Case& c : cases)
+    {
+        GfxCaps k;
+        k.rendererString = "Mesa";
+        k.gles.apiLevel = c.level;
+        k.glMajorVersion = c.major;
+        k.glMinorVersion = c.minor;
+        EXPECT_EQ(CheckGraphicsLevelSupport(k, c.renderer), c.message) << c.renderer << " " << c.major << "." << c.minor;
+    }
+}

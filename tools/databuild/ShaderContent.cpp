@@ -1,0 +1,110 @@
+#include "tools/databuild/ShaderContent.h"
+
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/serialize/SerializedFileWriter.h"
+#include "Runtime/player/BuiltinResourceManager.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
+
+#include <cstring>
+#include <map>
+
+namespace databuild
+{
+namespace
+{
+const BuiltinShaderSource kSources[] = {
+#include "BuiltinShaderSources.inc"
+};
+
+// Shaders filled into the built-in resources file being written, by file name.
+std::map<std::string, InstanceID>& FilledShaders()
+{
+    static std::map<std::string, InstanceID> filled;
+    return filled;
+}
+} // namespace
+
+const std::vector<BuiltinShaderSource>& BuiltinShaderSources()
+{
+    static const std::vector<BuiltinShaderSource> sources(std::begin(kSources), std::end(kSources));
+    return sources;
+}
+
+const char* FindBuiltinShaderSource(const std::string& fileName)
+{
+    for (const BuiltinShaderSource& s : BuiltinShaderSources())
+        if (fileName == s.fileName)
+            return s.text;
+    return nullptr;
+}
+
+std::string ShaderNameOfText(const char* text)
+{
+    const char* p = std::strstr(text, "Shader \"");
+    if (p == nullptr)
+        return std::string();
+    p += 8;
+    const char* end = std::strchr(p, '"');
+    return end != nullptr ? std::string(p, end) : std::string();
+}
+
+void FillBuiltinResource(Object& object, const char* resourceName)
+{
+    if (Shader* shader = dynamic_instanceid_cast<Shader>(&object))
+    {
+        if (const char* text = FindBuiltinShaderSource(resourceName))
+        {
+            shader->SetScript(EngineString(text));
+            FilledShaders()[resourceName] = shader->GetInstanceID();
+        }
+        return;
+    }
+    if (Material* material = dynamic_instanceid_cast<Material>(&object))
+    {
+        if (std::strcmp(resourceName, "Sprites-Default.mat") != 0)
+            return;
+        auto it = FilledShaders().find("Sprites-Default.shader");
+        Shader* shader = it != FilledShaders().end() ? dynamic_instanceid_cast<Shader>(Object::IDToPointer(it->second))
+                                                     : nullptr;
+        if (shader != nullptr)
+            material->SetShader(shader);
+    }
+}
+
+void AddShaderContent(Object& manager, SerializedFileWriter& writer, int64_t& pathID, std::vector<Object*>& made)
+{
+    ScriptMapper* mapper = dynamic_instanceid_cast<ScriptMapper>(&manager);
+    if (mapper == nullptr)
+        return;
+    // Shaders of this file.
+    if (const char* text = FindBuiltinShaderSource("Standard.shader"))
+    {
+        Shader* standard = NewObject<Shader>();
+        standard->Reset();
+        standard->SetName("Standard");
+        standard->SetScript(EngineString(text));
+        writer.AddObject(standard, pathID++);
+        mapper->AddShader(standard, ShaderNameOfText(text));
+        made.push_back(standard);
+    }
+    // Shaders of the built-in resources file, named through stand-ins of
+    // their objects there.
+    size_t count = 0;
+    const BuiltinResourceRow* rows = GetBuiltinResourceRows(count);
+    const int32_t file = writer.AddExternal(BuiltinResourceManager::kResourcePath);
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (rows[i].classID != kClassShader)
+            continue;
+        const char* text = FindBuiltinShaderSource(rows[i].name);
+        if (text == nullptr)
+            continue;
+        Shader* standIn = NewObject<Shader>();
+        writer.MapExternalObject(standIn->GetInstanceID(), file, rows[i].localID);
+        mapper->AddShader(standIn, ShaderNameOfText(text));
+        made.push_back(standIn);
+    }
+}
+} // namespace databuild
