@@ -5,12 +5,14 @@
 
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/gfx/gles/GLHeadersGLES.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -614,4 +616,54 @@ void PublishGraphicsCaps(const GfxCapsGLES& caps)
     out.acceptsES20Programs = caps.hasES2Compatibility;
     out.acceptsES30Programs = caps.hasES3Compatibility;
     out.acceptsES31Programs = caps.hasES31Compatibility;
+
+    // The record the shader system reads: what it filters programs, blend
+    // states and the graphics-level check by.
+    GfxCaps& g = GetGfxCaps();
+    g.rendererString = caps.rendererString;
+    g.vendorString = caps.vendorString;
+    g.versionString = caps.versionString;
+    g.fullVersionString = caps.fullVersionString;
+    g.driverVersionString = caps.driverVersionString;
+    g.shaderCapsLevel = caps.shaderCapsLevel;
+    g.videoMemoryMB = caps.videoMemoryMB > 0.0f ? caps.videoMemoryMB : g.videoMemoryMB;
+    g.usesGLProjection = caps.usesGLProjection;
+    g.maxAnisotropy = caps.maxAnisotropy;
+    g.maxTexUnits = caps.maxTexUnits;
+    g.maxTexCoords = caps.maxTexCoords;
+    g.maxTexImageUnits = caps.maxTexImageUnits;
+    g.maxTextureSize = caps.maxTextureSize;
+    g.maxCubeMapSize = caps.maxCubeMapSize;
+    g.maxRenderTextureSize = caps.maxRenderTextureSize;
+    g.maxMRTs = caps.maxMRTs;
+    for (int i = 0; i < GfxCaps::kTextureFormatCount && i < kGLESTextureFormatCount; ++i)
+        g.supportsTextureFormat[i] = caps.supportsTextureFormat[i];
+    for (int i = 0; i < GfxCaps::kRenderTextureFormatCount && i < kGLESRenderTextureFormatCount; ++i)
+        g.supportsRenderTextureFormat[i] = caps.supportsRenderTextureFormat[i];
+    g.hasRenderTextures = caps.hasRenderTextures;
+    g.has3DTextures = caps.has3DTextures;
+    g.hasComputeShaders = caps.hasComputeShaders;
+    g.npotSupport = caps.npotSupport;
+    g.npotRenderTextureSupport = caps.npotRenderTextureSupport;
+    g.hasScissoredClear = caps.hasScissoredClear;
+    g.hasNativeShadowMap = caps.hasNativeShadowMap;
+    g.desktopQualityFlag = caps.desktopQualityFlag;
+    g.desktopRenderFlag = caps.desktopRenderFlag;
+    g.hasShadowSamplers = caps.hasShadowSamplers;
+    g.hasRenderTargetStencil = caps.hasRenderTargetStencil;
+    g.hasTwoSidedStencil = caps.hasTwoSidedStencil;
+    g.hasBlendDstColor = caps.hasBlendDstColor;
+    g.hasSeparateAlphaBlend = caps.hasSeparateAlphaBlend;
+    g.hasBlendSubtract = caps.hasBlendSubtract;
+    g.hasBlendMinMax = caps.hasBlendMinMax;
+    g.hasBlendAdvanced = caps.hasBlendAdvanced;
+    g.shaderRendererNameCount = 0;
+    for (int i = 0; i < caps.shaderRendererNameCount && i < GfxCaps::kMaxShaderRendererNames; ++i)
+        if (caps.shaderRendererNames[i] != nullptr)
+            g.shaderRendererNames[g.shaderRendererNameCount++] = caps.shaderRendererNames[i];
+    g.gles.apiLevel = caps.gles.apiLevel;
+    g.glMajorVersion = caps.glMajorVersion;
+    g.glMinorVersion = caps.glMinorVersion;
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    g.FinishInitialization(pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) / (1024 * 1024) : 0);
 }

@@ -108,6 +108,10 @@ GlslGpuProgramGLES* AsGlslProgram(GpuProgram* program)
 
 GpuProgram* CreateGlslGpuProgramGLES(const char* text, GpuProgramCreationInfo& info)
 {
+    // Shaders are also parsed where no GL device runs (the data builder, tools):
+    // there is nothing to compile them with.
+    if (GetCurrentCallLayerGLES() == nullptr)
+        return nullptr;
     return new GlslGpuProgramGLES(text, info);
 }
 
