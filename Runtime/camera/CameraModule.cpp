@@ -2,9 +2,19 @@
 
 #include "Runtime/camera/CullingGroup.h"
 #include "Runtime/camera/LODGroupRegistry.h"
+#include "Runtime/camera/QualitySettings.h"
+#include "Runtime/camera/Screenshot.h"
+#include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/meshes/SkinnedMeshRenderer.h"
 
 void RegisterCameraModule()
 {
     AddLodGroupRegistryStartupEntry();
     AddCullingGroupRegistryStartupEntry();
+    SetQualityBlendWeightsSource([] {
+        const QualitySettings* quality = GetQualitySettingsPointer();
+        return quality != nullptr ? quality->GetCurrent().blendWeights : 4;
+    });
+    // A write in progress finishes before the engine goes away.
+    AddStartupShutdownEntry(nullptr, [](void*) { WaitForScreenshotWriter(); }, 0, nullptr);
 }

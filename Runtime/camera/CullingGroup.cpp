@@ -3,12 +3,14 @@
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/math/Intersection.h"
 #include "Runtime/core/math/Simd.h"
+#include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/core/threads/JobRanges.h"
 #include "Runtime/objects/Transform.h"
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace
 {
@@ -277,4 +279,40 @@ void AddCullingGroupRegistryStartupEntry()
                                 g_Registry = nullptr;
                             },
                             0, nullptr);
+}
+
+namespace
+{
+std::mutex g_DisposalMutex;
+std::vector<CullingGroup*> g_PendingDisposals;
+} // namespace
+
+void DisposeCullingGroupFromAnyThread(CullingGroup* group)
+{
+    if (group == nullptr)
+        return;
+    if (IsMainThread())
+    {
+        delete group;
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_DisposalMutex);
+    g_PendingDisposals.push_back(group);
+}
+
+void ProcessPendingCullingGroupDisposals()
+{
+    std::vector<CullingGroup*> pending;
+    {
+        std::lock_guard<std::mutex> lock(g_DisposalMutex);
+        pending.swap(g_PendingDisposals);
+    }
+    for (CullingGroup* group : pending)
+        delete group;
+}
+
+size_t GetPendingCullingGroupDisposalCount()
+{
+    std::lock_guard<std::mutex> lock(g_DisposalMutex);
+    return g_PendingDisposals.size();
 }

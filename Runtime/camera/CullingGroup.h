@@ -110,6 +110,13 @@ private:
 
 // Null before start-up and after shutdown.
 CullingGroupRegistry* GetCullingGroupRegistry();
+
+// Any thread (a managed finalizer runs on its own): on the main thread the
+// group is deleted at once, elsewhere it waits for the main thread, which
+// deletes it at the next ProcessPendingCullingGroupDisposals (every frame).
+void DisposeCullingGroupFromAnyThread(CullingGroup* group);
+void ProcessPendingCullingGroupDisposals();
+size_t GetPendingCullingGroupDisposalCount();
 void AddCullingGroupRegistryStartupEntry();
 
 // Sets bit in flags[i] for each sphere in [first, end) inside all planes;

@@ -1,6 +1,7 @@
 #include "Runtime/ios/ScreenManagerIPhone.h"
 
 #include "Platform/uikit/UIKit.h"
+#include "Runtime/camera/CameraManager.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/ios/PlatformPaths.h"
@@ -141,8 +142,8 @@ void SetRenderingSizeFromSurface(int width, int height)
 {
     g_ScreenState.renderingWidth = width;
     g_ScreenState.renderingHeight = height;
-    // Cameras whose aspect follows the screen recompute it once the camera
-    // subsystem exists; there is no camera manager yet.
+    // Cameras whose aspect follows the screen take the new shape.
+    GetCameraManager().UpdateCameraAspects();
 }
 
 void GetRenderingResolution(int* width, int* height)

@@ -376,7 +376,7 @@ void Renderer::RefreshSceneNode()
     AABB bounds;
     GetWorldAABB(bounds);
     SceneNode& node = GetRendererScene().GetNode(m_SceneHandle);
-    node.worldAABB = bounds;
+    GetRendererScene().SetBounds(m_SceneHandle, bounds);
     node.needsBoundsUpdate = false;
     Velto::GameObject* go = GetGameObjectPtr();
     node.willRender = static_cast<uint8_t>((go ? go->GetMessageInterest() : 0) & 16);
@@ -507,61 +507,3 @@ void Renderer::RecomputeSortingKey()
 }
 
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(Renderer)
-
-// RendererScene --------------------------------------------------------------
-
-int RendererScene::AddRenderer(BaseRenderer* renderer)
-{
-    if (m_Locked)
-        return -1;
-    SceneNode node;
-    node.renderer = renderer;
-    m_Nodes.push_back(node);
-    return static_cast<int>(m_Nodes.size() - 1);
-}
-
-void RendererScene::RemoveRenderer(int handle)
-{
-    if (handle < 0 || size_t(handle) >= m_Nodes.size())
-        return;
-    const size_t last = m_Nodes.size() - 1;
-    if (size_t(handle) != last)
-    {
-        m_Nodes[size_t(handle)] = m_Nodes[last];
-        if (Renderer* moved = dynamic_cast<Renderer*>(m_Nodes[size_t(handle)].renderer))
-            moved->SetSceneHandle(handle);
-    }
-    m_Nodes.pop_back();
-    m_DirtyBounds.erase(std::remove_if(m_DirtyBounds.begin(), m_DirtyBounds.end(),
-                                       [&](int h) { return size_t(h) >= m_Nodes.size(); }),
-                        m_DirtyBounds.end());
-}
-
-void RendererScene::SetNodeBoundsDirty(int handle)
-{
-    SceneNode& node = m_Nodes[size_t(handle)];
-    if (node.needsBoundsUpdate)
-        return;
-    node.needsBoundsUpdate = true;
-    m_DirtyBounds.push_back(handle);
-}
-
-void RendererScene::ClearDirtyBounds()
-{
-    for (int h : m_DirtyBounds)
-        if (size_t(h) < m_Nodes.size())
-            m_Nodes[size_t(h)].needsBoundsUpdate = false;
-    m_DirtyBounds.clear();
-}
-
-void RendererScene::Clear()
-{
-    m_Nodes.clear();
-    m_DirtyBounds.clear();
-}
-
-RendererScene& GetRendererScene()
-{
-    static RendererScene scene;
-    return scene;
-}

@@ -1,6 +1,5 @@
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 
-#include "Runtime/camera/QualitySettings.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -205,13 +204,22 @@ int SkinnedMeshRenderer::GetActiveBlendShapeCount() const
     return 0;
 }
 
+namespace
+{
+int (*gQualityBlendWeights)() = nullptr;
+} // namespace
+
+void SetQualityBlendWeightsSource(int (*source)())
+{
+    gQualityBlendWeights = source;
+}
+
 int SkinnedMeshRenderer::GetBonesPerVertex() const
 {
     if (m_Quality != 0)
         return m_Quality;
     // Quality 0 follows the current quality level; four bones without one.
-    const QualitySettings* quality = GetQualitySettingsPointer();
-    return quality != nullptr ? quality->GetCurrent().blendWeights : 4;
+    return gQualityBlendWeights != nullptr ? gQualityBlendWeights() : 4;
 }
 
 bool SkinnedMeshRenderer::CalculateBoneWorldMatrices(Matrix4x4f* out, int count) const

@@ -111,5 +111,7 @@ private:
 
 // Deforms every visible skinned renderer for this frame.
 void UpdateAllSkinnedMeshes();
+// The quality level's bone count (1, 2 or 4); the camera module fills it.
+void SetQualityBlendWeightsSource(int (*source)());
 // The player-loop hook.
 void SkinnedMeshesHook();

@@ -4,18 +4,23 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/ScreenManager.h"
+#include "Runtime/camera/Screenshot.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/core/threads/TimeBase.h"
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/meshes/RendererScene.h"
+#include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/online/WebStream.h"
+#include "Runtime/player/ApplicationState.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/GUIEventManager.h"
 #include "Runtime/player/InputManager.h"
@@ -188,6 +193,15 @@ void PlayerRenderFrame()
         Shader::ProcessPendingSupportChecks();
         UpdateBuiltinTimeAndColorSpaceParams(-1.0f);
     }
+    GetRendererScene().NotifyBecameInvisible();
+    if (device != nullptr)
+    {
+        UpdateAllSkinnedMeshes();
+        GetCameraManager().RenderOffscreenCameras();
+        GetCameraManager().RenderCameras();
+    }
+    else
+        GetCameraManager().FinishUnrenderedFrame();
     CallHook(kHookCanvasScreenOverlay);
     // The GUI draws without sRGB writes.
     const bool srgbWrite = device != nullptr && device->GetSRGBWrite();
@@ -363,6 +377,13 @@ void PlayerLoop()
     {
         TickScope scope(gTimings.renderTicks);
         PlayerEndOfFrameCalls();
+    }
+    GetRendererScene().ClearIntermediateRenderers();
+    if (GetScreenshotRequest().pending)
+    {
+        const ScreenshotRequest request = GetScreenshotRequest();
+        ClearScreenshotRequest();
+        CaptureScreenshotNow(request.path, request.sizeFactor);
     }
     if (GfxDevice* device = PeekGfxDevice())
         device->EndFrame();

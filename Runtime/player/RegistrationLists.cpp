@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/camera/Camera.h"
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
@@ -60,7 +61,7 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(11, "AudioManager", 6, GlobalGameManager, false),
     {13, &InputManager::RegisterClass, &InputManager::InitializeClass, nullptr, nullptr},
     {18, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr},
-    VELTO_PLACEHOLDER_CLASS(20, "Camera", 8, PlaceholderBehaviour, false),
+    {20, &Camera::RegisterClass, &Camera::InitializeClass, nullptr, nullptr},
     {21, &Material::RegisterClass, nullptr, nullptr, &Material::CleanupClass},
     {23, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass, nullptr, nullptr},
     {25, &Renderer::RegisterClass, &Renderer::InitializeClass, &Renderer::PostInitializeClass, &Renderer::CleanupClass},

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <random>
 
 namespace
@@ -164,4 +166,25 @@ TEST_F(CullingGroupTest, RangesCutAcrossGroupsGiveThePerSphereResult)
     EXPECT_EQ(Registry().GetGroupCount(), 2);
     if (ownQueue)
         DestroyWorkerJobQueue();
+}
+
+// A group disposed from another thread (a managed finalizer) stays in the
+// registry until the main thread takes it out.
+TEST_F(CullingGroupTest, DisposalOffTheMainThreadWaitsForTheMainThread)
+{
+    const int before = Registry().GetGroupCount();
+    CullingGroup* group = new CullingGroup();
+    Registry().Add(*group);
+    std::thread finalizer([group] { DisposeCullingGroupFromAnyThread(group); });
+    finalizer.join();
+    EXPECT_EQ(GetPendingCullingGroupDisposalCount(), 1u);
+    EXPECT_EQ(Registry().GetGroupCount(), before + 1) << "untouched off the main thread";
+    ProcessPendingCullingGroupDisposals();
+    EXPECT_EQ(GetPendingCullingGroupDisposalCount(), 0u);
+    EXPECT_EQ(Registry().GetGroupCount(), before);
+
+    CullingGroup* now = new CullingGroup();
+    Registry().Add(*now);
+    DisposeCullingGroupFromAnyThread(now);
+    EXPECT_EQ(Registry().GetGroupCount(), before) << "on the main thread at once";
 }

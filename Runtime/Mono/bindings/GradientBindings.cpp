@@ -5,6 +5,7 @@
 
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/camera/CullingGroup.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/Gradient.h"
@@ -15,12 +16,6 @@ namespace
 {
 std::atomic<int> gLiveGradients{0};
 std::atomic<int> gLiveCullingGroups{0};
-
-// The culling group's native side: what a later culling system fills in.
-struct NativeCullingGroup
-{
-    int sphereCount = 0;
-};
 
 void*& NativePtrField(ScriptingObjectPtr self)
 {
@@ -47,15 +42,16 @@ void Gradient_CUSTOM_Cleanup(ScriptingObjectPtr self)
     }
 }
 
+// The registry belongs to the main thread: off it, the record waits there.
 void ReleaseCullingGroup(ScriptingObjectPtr self)
 {
     if (self == nullptr)
         return;
-    if (auto* group = static_cast<NativeCullingGroup*>(NativePtrField(self)))
+    if (auto* group = static_cast<CullingGroup*>(NativePtrField(self)))
     {
         NativePtrField(self) = nullptr;
-        delete group;
         gLiveCullingGroups.fetch_sub(1, std::memory_order_relaxed);
+        DisposeCullingGroupFromAnyThread(group);
     }
 }
 
@@ -75,7 +71,10 @@ void CullingGroup_CUSTOM_FinalizerFailure(ScriptingObjectPtr self)
 void* CreateNativeCullingGroup()
 {
     gLiveCullingGroups.fetch_add(1, std::memory_order_relaxed);
-    return new NativeCullingGroup();
+    CullingGroup* group = new CullingGroup();
+    if (CullingGroupRegistry* registry = GetCullingGroupRegistry())
+        registry->Add(*group);
+    return group;
 }
 
 int GetLiveNativeGradientCount()

@@ -1,0 +1,61 @@
+#pragma once
+// The running cameras, screen and texture cameras each sorted by depth
+// (equal depths keep the order they joined in); joins and leaves during a
+// render wait until it ends. Renders every camera once per frame. Main thread.
+#include <cstdint>
+#include <vector>
+
+class Camera;
+struct CullingInputs;
+
+class CameraManager
+{
+public:
+    void AddCamera(Camera& camera);
+    void RemoveCamera(Camera& camera);
+    // Re-sorts a camera whose depth changed.
+    void CameraDepthChanged(Camera& camera);
+
+    const std::vector<Camera*>& GetScreenCameras() const { return m_ScreenCameras; }
+    const std::vector<Camera*>& GetTextureCameras() const { return m_TextureCameras; }
+    Camera* GetCurrentCamera() const { return m_CurrentCamera; }
+    void SetCurrentCamera(Camera* camera) { m_CurrentCamera = camera; }
+    bool IsRendering() const { return m_Rendering; }
+
+    // Texture cameras first, then the screen cameras; after each screen
+    // camera the scene's deferred removals are applied.
+    void RenderOffscreenCameras();
+    void RenderCameras();
+    // A frame without rendering still refreshes bounds and drops the
+    // one-frame renderers.
+    void FinishUnrenderedFrame();
+    void UpdateCameraAspects();
+
+    // What rendering one camera does; the render loop sets it.
+    typedef void RenderCameraFunc(Camera& camera);
+    void SetRenderCameraFunc(RenderCameraFunc* func) { m_RenderCamera = func; }
+
+    void Clear();
+
+    // Culls the camera against the renderer scene and runs the
+    // scene-visibility callbacks; the render loop draws on top of it.
+    static void CullCamera(Camera& camera);
+
+private:
+    void Insert(std::vector<Camera*>& list, Camera& camera);
+    void ApplyDeferred();
+    void RenderList(const std::vector<Camera*>& list, bool screen);
+
+    std::vector<Camera*> m_ScreenCameras;
+    std::vector<Camera*> m_TextureCameras;
+    std::vector<Camera*> m_DeferredAdds;
+    std::vector<Camera*> m_DeferredRemoves;
+    Camera* m_CurrentCamera = nullptr;
+    RenderCameraFunc* m_RenderCamera = &CullCamera;
+    bool m_Rendering = false;
+};
+
+CameraManager& GetCameraManager();
+
+// The planes, mask and layer distances of a camera's cull.
+void FillCullingInputs(const Camera& camera, CullingInputs& inputs);
