@@ -515,6 +515,16 @@ void Texture2D::PostLoad(int mode)
     Super::PostLoad(mode);
     if ((mode & 32) != 0 || m_TexData == nullptr || ((mode & 2) != 0 && m_Uploaded))
         return;
+    // A post-load on the loading thread (an object that a load there pulled
+    // in) must not reach the device: the main thread uploads it.
+    if (!IsMainThread())
+    {
+        std::lock_guard<std::recursive_mutex> lock(PendingMutex());
+        std::vector<Texture2D*>& list = PendingList();
+        if (std::find(list.begin(), list.end(), this) == list.end())
+            list.push_back(this);
+        return;
+    }
     UploadTexture(false);
 }
 
@@ -525,7 +535,9 @@ void Texture2D::PostLoadOnLoadingThread()
         return;
     {
         std::lock_guard<std::recursive_mutex> lock(PendingMutex());
-        PendingList().push_back(this);
+        std::vector<Texture2D*>& list = PendingList();
+        if (std::find(list.begin(), list.end(), this) == list.end())
+            list.push_back(this);
     }
     // Gives the main thread room to take the list.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -59,6 +59,26 @@ TEST_F(TextureThreadsTest, PendingUploadsFromTheLoadingThread)
     EXPECT_EQ(GetPendingTextureUploadCount(), 0u);
 }
 
+// A load on the loading thread that pulls a texture in post-loads it there;
+// the device is reached only from the main thread, once, however often the
+// texture was queued.
+TEST_F(TextureThreadsTest, APostLoadOffTheMainThreadQueuesTheUpload)
+{
+    Texture2D* t = CreateTexture2DObject(kMemTexture);
+    t->InitTexture(4, 4, kTexFormatRGBA32);
+    std::thread loader([t] {
+        t->PostLoadOnLoadingThread();
+        t->PostLoad(0);
+    });
+    loader.join();
+    EXPECT_FALSE(t->IsUploaded());
+    EXPECT_EQ(GetPendingTextureUploadCount(), 1u);
+    UploadPendingTextures();
+    EXPECT_TRUE(t->IsUploaded());
+    EXPECT_EQ(GetPendingTextureUploadCount(), 0u);
+    DestroySingleObject(t);
+}
+
 TEST_F(TextureThreadsTest, CopyOnWriteWhileAnotherThreadHoldsReferences)
 {
     Texture2D* t = CreateTexture2DObject(kMemTexture);
