@@ -2,6 +2,7 @@
 // Texture and render-texture formats of the GLES back end: the GL formats of
 // each engine format, the render-texture probe, uploads with the fallback
 // conversions for formats GL cannot take, and render-texture storage.
+#include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/gfx/gles/CapsGLES.h"
 
 #include <cstddef>
@@ -28,26 +29,6 @@ enum : uint32_t
     kTextureFormatRowCount = 62,
 };
 
-// Engine texture formats the back end names.
-enum TextureFormatGLES : int32_t
-{
-    kTexFormatAlpha8 = 1,
-    kTexFormatARGB4444 = 2,
-    kTexFormatRGB24 = 3,
-    kTexFormatRGBA32 = 4,
-    kTexFormatARGB32 = 5,
-    kTexFormatARGBFloat = 6,
-    kTexFormatRGB565 = 7,
-    kTexFormatBGR24 = 8,
-    kTexFormatR16 = 9,
-    kTexFormatDXT1 = 10,
-    kTexFormatDXT3 = 11,
-    kTexFormatDXT5 = 12,
-    kTexFormatRGBA4444 = 13,
-    kTexFormatBGRA32 = 14,
-    kTexFormatRGBAHalf = 17,
-    kTexFormatRGBAFloat = 20,
-};
 
 // Built once per process at the first device initialisation.
 void BuildTextureFormatTableGLES(const GfxCapsGLES& caps, int level);
