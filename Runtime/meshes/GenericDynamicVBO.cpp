@@ -140,6 +140,42 @@ uint32_t NextPowerOfTwoAtLeast(uint32_t v)
         p <<= 1;
     return p < v ? v : p;
 }
+
+// Moves to the buffer slot the next allocation of `bytes` goes into: a new
+// slot per chunk unless sub-allocating, else the current one while it has
+// room past the stride-aligned position.
+void AdvanceSlot(int mode, uint32_t stride, uint32_t bytes, int64_t& current, uint32_t& position,
+                 const dynamic_array<uint32_t>& sizes)
+{
+    if (mode != kDynamicVBOSubAllocate)
+    {
+        ++current;
+        position = 0;
+    }
+    else if (current == -1)
+        current = 0;
+    else
+    {
+        stride = stride ? stride : 1;
+        position = (position + stride - 1) / stride * stride;
+        if (uint64_t(position) + bytes >= sizes[size_t(current)])
+        {
+            ++current;
+            position = 0;
+        }
+    }
+}
+
+// Whether a slot of `size` bytes must be given a new size for `wanted`
+// bytes, and which.
+bool ResizedSlot(int mode, uint32_t size, uint32_t wanted, uint32_t& newSize)
+{
+    if (mode == kDynamicVBOBufferPerChunk)
+        newSize = wanted;
+    else
+        newSize = size < wanted ? NextPowerOfTwoAtLeast(wanted) : size;
+    return newSize != size;
+}
 } // namespace
 
 GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, int mode, uint32_t minVertexBytes, uint32_t minIndexBytes)
@@ -274,23 +310,7 @@ bool GenericDynamicVBO::GetChunk(DynamicVBOChunk& chunk, uint32_t stride, uint32
 
 void* GenericDynamicVBO::AllocateVertexSpace(uint32_t bytes, DynamicVBOChunkRecord& record)
 {
-    if (m_Mode != kDynamicVBOSubAllocate)
-    {
-        ++m_CurrentVertexBuffer;
-        m_VertexPosition = 0;
-    }
-    else if (m_CurrentVertexBuffer == -1)
-        m_CurrentVertexBuffer = 0;
-    else
-    {
-        const uint32_t stride = record.stride ? record.stride : 1;
-        m_VertexPosition = (m_VertexPosition + stride - 1) / stride * stride;
-        if (uint64_t(m_VertexPosition) + bytes >= m_VertexSizes[size_t(m_CurrentVertexBuffer)])
-        {
-            ++m_CurrentVertexBuffer;
-            m_VertexPosition = 0;
-        }
-    }
+    AdvanceSlot(m_Mode, record.stride, bytes, m_CurrentVertexBuffer, m_VertexPosition, m_VertexSizes);
     if (size_t(m_CurrentVertexBuffer) >= m_VertexBuffers.size())
     {
         VertexBuffer* buffer = m_Device.CreateVertexBuffer();
@@ -302,17 +322,8 @@ void* GenericDynamicVBO::AllocateVertexSpace(uint32_t bytes, DynamicVBOChunkReco
     const size_t index = size_t(m_CurrentVertexBuffer);
     VertexBuffer* buffer = m_VertexBuffers[index];
     const uint32_t wanted = bytes > m_MinVertexBytes ? bytes : m_MinVertexBytes;
-    if (m_Mode == kDynamicVBOBufferPerChunk)
+    if (uint32_t size = 0; ResizedSlot(m_Mode, m_VertexSizes[index], wanted, size))
     {
-        if (m_VertexSizes[index] != wanted)
-        {
-            m_Device.UpdateVertexBuffer(buffer, m_Mode, 1, wanted, nullptr, 0);
-            m_VertexSizes[index] = wanted;
-        }
-    }
-    else if (m_VertexSizes[index] < wanted)
-    {
-        const uint32_t size = NextPowerOfTwoAtLeast(wanted);
         m_Device.UpdateVertexBuffer(buffer, m_Mode, 1, size, nullptr, 0);
         m_VertexSizes[index] = size;
     }
@@ -324,24 +335,8 @@ void* GenericDynamicVBO::AllocateVertexSpace(uint32_t bytes, DynamicVBOChunkReco
 
 void* GenericDynamicVBO::AllocateIndexSpace(uint32_t bytes, DynamicVBOChunkRecord& record)
 {
-    if (m_Mode != kDynamicVBOSubAllocate)
-    {
-        ++m_CurrentIndexBuffer;
-        m_IndexPosition = 0;
-    }
-    else if (m_CurrentIndexBuffer == -1)
-        m_CurrentIndexBuffer = 0;
-    else
-    {
-        // Aligned to the vertex stride, as the device expects.
-        const uint32_t stride = record.stride ? record.stride : 1;
-        m_IndexPosition = (m_IndexPosition + stride - 1) / stride * stride;
-        if (uint64_t(m_IndexPosition) + bytes >= m_IndexSizes[size_t(m_CurrentIndexBuffer)])
-        {
-            ++m_CurrentIndexBuffer;
-            m_IndexPosition = 0;
-        }
-    }
+    // Aligned to the vertex stride, as the device expects.
+    AdvanceSlot(m_Mode, record.stride, bytes, m_CurrentIndexBuffer, m_IndexPosition, m_IndexSizes);
     if (size_t(m_CurrentIndexBuffer) >= m_IndexBuffers.size())
     {
         IndexBuffer* buffer = m_Device.CreateIndexBuffer();
@@ -353,17 +348,8 @@ void* GenericDynamicVBO::AllocateIndexSpace(uint32_t bytes, DynamicVBOChunkRecor
     const size_t index = size_t(m_CurrentIndexBuffer);
     IndexBuffer* buffer = m_IndexBuffers[index];
     const uint32_t wanted = bytes > m_MinIndexBytes ? bytes : m_MinIndexBytes;
-    if (m_Mode == kDynamicVBOBufferPerChunk)
+    if (uint32_t size = 0; ResizedSlot(m_Mode, m_IndexSizes[index], wanted, size))
     {
-        if (m_IndexSizes[index] != wanted)
-        {
-            m_Device.UpdateIndexBuffer(buffer, m_Mode, 1, wanted, nullptr, 0);
-            m_IndexSizes[index] = wanted;
-        }
-    }
-    else if (m_IndexSizes[index] < wanted)
-    {
-        const uint32_t size = NextPowerOfTwoAtLeast(wanted);
         m_Device.UpdateIndexBuffer(buffer, m_Mode, 1, size, nullptr, 0);
         m_IndexSizes[index] = size;
     }
