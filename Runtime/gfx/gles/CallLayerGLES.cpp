@@ -1123,9 +1123,11 @@ void CallLayerGLES::DisableVertexAttribute(int index)
 
 void CallLayerGLES::SetObjectLabel(int kind, uint32_t name, int length, const char* text)
 {
-    if (!m_Caps->hasDebugLabels || m_Api.glLabelObject == nullptr)
+    if (!m_Caps->hasDebugLabels || m_Api.glLabelObject == nullptr || text == nullptr)
         return;
-    GL().glLabelObject(m_Tables.objectLabel[kind], name, length, text);
+    // The EXT form takes no negative length for a terminated string.
+    const GLsizei n = length < 0 ? static_cast<GLsizei>(std::strlen(text)) : length;
+    GL().glLabelObject(m_Tables.objectLabel[kind], name, n, text);
 }
 
 // ---- the known state ----------------------------------------------------------------------------------

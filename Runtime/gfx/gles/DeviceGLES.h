@@ -340,8 +340,9 @@ public:
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount) override;
-    void SkinOnGPU(VertexBuffer* source, VertexBuffer* destination, GPUSkinPoseBuffer* poses, int vertexCount,
-                   int bonesPerVertex, uint32_t flags) override;
+    void SkinOnGPU(VertexBuffer* source, VertexBuffer* skin, VertexBuffer* destination, GPUSkinPoseBuffer* poses,
+                   int vertexCount, int bonesPerVertex, uint32_t channelMask, bool runNow) override;
+    void RunPendingSkinRequests();
 
     // The vertex attributes of the current program for a draw.
     void SetupVertexAttributes(const VertexChannelBindings& bindings, const VertexChannelsLayout& layout,

@@ -190,6 +190,7 @@
     X(void, glGetActiveUniformsiv,                                                                                     \
       (GLuint program, GLsizei count, const GLuint* indices, GLenum pname, GLint* params),                             \
       (program, count, indices, pname, params))                                                                        \
+    X(GLuint, glGetUniformBlockIndex, (GLuint program, const GLchar* name), (program, name))                         \
     X(void, glGetActiveUniformBlockiv, (GLuint program, GLuint block, GLenum pname, GLint* params),                    \
       (program, block, pname, params))                                                                                 \
     X(void, glGetActiveUniformBlockName,                                                                               \

@@ -1,11 +1,13 @@
 // The device on the real driver (Mesa, headless EGL): creation, a cleared and
 // presented frame read back, a drawn triangle, and a compile failure.
+#include "tests/gfx/gles/MesaDeviceFixture.h"
 #include "Platform/eagl/EAGL.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
 #include "Runtime/gfx/gles/GpuProgramGLES.h"
+#include "Runtime/gfx/gles/SkinningGLES.h"
 #include "Runtime/gfx/gles/FormatsGLES.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/textures/PVRTCDecoder.h"
@@ -15,89 +17,12 @@
 
 #include <cstring>
 
+using velto::test::CurrentEAGLContext;
 using velto::test::ScopedLogCapture;
 
 namespace
 {
-void* CurrentEAGLContext()
-{
-    return eagl::EAGLContext::CurrentContext();
-}
-
-class SmokeTest : public ::testing::Test
-{
-protected:
-    static constexpr int kWidth = 32;
-    static constexpr int kHeight = 16;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(eagl::IsAvailable()) << eagl::GetLastError();
-        context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(context, nullptr) << eagl::GetLastError();
-        ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(context.get()));
-        GLESContextGlue glue;
-        glue.getCurrentContext = &CurrentEAGLContext;
-        SetGLESContextGlue(glue);
-        TextureIDMap::Initialize();
-        ScopedLogCapture quiet(ScopedLogCapture::Source::kCallback);
-        device = std::make_unique<GfxDeviceGLES>();
-        ASSERT_TRUE(device->Init(Level()));
-        BuildScreen();
-    }
-    virtual int Level() const { return kGLApiES30; }
-    void TearDown() override
-    {
-        if (device)
-        {
-            CallLayerGLES& gl = device->GetCallLayer();
-            gl.DeleteFramebuffer(framebuffer);
-            uint32_t rb = renderbuffer;
-            gl.DeleteRenderbuffer(rb);
-        }
-        device.reset();
-        DestroyBufferManagerGLES();
-        SetGLESContextGlue(GLESContextGlue());
-        eagl::EAGLContext::SetCurrentContext(nullptr);
-    }
-    // The screen as the shell makes it: the layer's renderbuffer in a
-    // framebuffer the device takes as its back buffer.
-    void BuildScreen()
-    {
-        const GLEntryPoints& gl = device->GetCallLayer().GL();
-        layer.SetPixelSize(kWidth, kHeight);
-        gl.glGenRenderbuffers(1, &renderbuffer);
-        gl.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-        ASSERT_TRUE(context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &layer));
-        gl.glGenFramebuffers(1, &framebuffer);
-        device->GetCallLayer().BindFramebuffer(kGLFramebufferDraw, framebuffer);
-        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
-        device->GetCallLayer().BindFramebuffer(kGLFramebufferDraw, 0);
-        RenderSurfaceGLES color, depth;
-        color.width = depth.width = kWidth;
-        color.height = depth.height = kHeight;
-        color.renderbuffer = renderbuffer;
-        color.glFormat = GL_RGBA8;
-        depth.flags = kSurfaceNoStorage;
-        device->SetBackBufferSurfaces(&color, &depth, framebuffer);
-    }
-    void Present()
-    {
-        device->GetCallLayer().GL().glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-        ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
-    }
-    const uint8_t* Pixel(int x, int y) const
-    {
-        const eagl::CAEAGLLayer::Frame& f = layer.GetLastPresentedFrame();
-        return f.pixels.data() + (static_cast<size_t>(y) * f.width + x) * 4;
-    }
-
-    std::unique_ptr<eagl::EAGLContext> context;
-    std::unique_ptr<GfxDeviceGLES> device;
-    eagl::CAEAGLLayer layer;
-    GLuint renderbuffer = 0;
-    uint32_t framebuffer = 0;
-};
+using SmokeTest = velto::test::MesaDeviceTest;
 
 const char kSolidProgram[] = "!!GLES3\n"
                              "#ifdef VERTEX\n"
@@ -217,19 +142,13 @@ TEST_F(SmokeTest, RedundantStateIsNotSentAgain)
 TEST_F(SmokeTest, TransformFeedbackSkinsVerticesByTheirBones)
 {
     ASSERT_TRUE(device->Caps().hasTransformFeedback);
-    // Two vertices: position, normal, bone indices (ints), weights.
-    struct SkinVertex
-    {
-        float position[3];
-        float normal[3];
-        int32_t bones[4];
-        float weights[4];
-    };
-    static_assert(sizeof(SkinVertex) == 56);
-    const SkinVertex source[2] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}},
-                                  {{0, 1, 0}, {0, 0, 1}, {1, 0, 0, 0}, {1, 0, 0, 0}}};
+    // Two vertices (position, normal), one bone each.
+    const float source[12] = {1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1};
+    const int32_t boneOf[2] = {0, 1};
     VertexBuffer* in = device->CreateVertexBuffer();
     device->UpdateVertexBuffer(in, 0, 0, sizeof(source), source, 0);
+    VertexBuffer* skin = device->CreateVertexBuffer();
+    device->UpdateVertexBuffer(skin, 0, 0, sizeof(boneOf), boneOf, 0);
     VertexBuffer* out = device->CreateVertexBuffer();
     Matrix4x4f bones[2] = {Matrix4x4f(Matrix4x4f::IdentityTag()), Matrix4x4f(Matrix4x4f::IdentityTag())};
     bones[0].m_Data[12] = 10.0f; // bone 0 moves by +10 in x
@@ -237,7 +156,7 @@ TEST_F(SmokeTest, TransformFeedbackSkinsVerticesByTheirBones)
     GPUSkinPoseBuffer* poses = device->CreateGPUSkinPoseBuffer();
     ASSERT_NE(poses, nullptr);
     device->UpdateSkinPoseBuffer(poses, bones, 2);
-    device->SkinOnGPU(in, out, poses, 2, 1, 0);
+    device->SkinOnGPU(in, skin, out, poses, 2, 1, kSkinChannelPosition | kSkinChannelNormal, true);
 
     CallLayerGLES& gl = device->GetCallLayer();
     const uint32_t name = GfxDeviceGLES::GetBufferName(out);
@@ -251,9 +170,30 @@ TEST_F(SmokeTest, TransformFeedbackSkinsVerticesByTheirBones)
     EXPECT_FLOAT_EQ(skinned[6], 0.0f);
     EXPECT_FLOAT_EQ(skinned[7], -4.0f);
     gl.UnmapBuffer(name, kGLBufferCopyRead);
+    EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
     device->DeleteGPUSkinPoseBuffer(poses);
     device->DeleteVertexBuffer(in);
+    device->DeleteVertexBuffer(skin);
     device->DeleteVertexBuffer(out);
+}
+
+TEST_F(SmokeTest, NamingObjectsLeavesNoGLError)
+{
+    ASSERT_TRUE(device->Caps().hasDebugLabels);
+    // A texture record made by a render surface but never bound yet, then
+    // one with storage.
+    RenderSurfaceBase* surface = device->CreateRenderColorSurface(902, 8, 8, 1, 1, 2, 0, 0);
+    device->SetRenderSurfaceName(surface, "target");
+    const uint8_t pixel[4] = {1, 2, 3, 4};
+    device->UploadTexture2D(903, 2, pixel, 4, 1, 1, 4, 1, 0, 0);
+    device->SetTextureName(903, "uploaded");
+    VertexBuffer* buffer = device->CreateVertexBuffer();
+    device->UpdateVertexBuffer(buffer, 0, 0, sizeof(pixel), pixel, 0);
+    device->SetVertexBufferName(buffer, "vertices");
+    EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
+    device->DeleteVertexBuffer(buffer);
+    device->DestroyRenderSurface(surface);
+    device->DeleteTexture(903);
 }
 
 TEST_F(SmokeTest, TheOpaqueBlitterWritesAlphaOneWhateverTheTexture)
