@@ -129,6 +129,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         if (entry.second.storage != nullptr)
             entry.second.storage->Release();
     m_ComputeBuffers.clear();
+    ReleaseComputeResources(false);
     ReleaseSkinningProgramsGLES();
     ReleaseSharedResources();
     DeleteDynamicVBO();
@@ -334,6 +335,7 @@ void GfxDeviceGLES::RecreateResources()
             entry.second.storage->Release();
             entry.second.storage = GetBufferManagerGLES().AcquireBuffer(size, kBufferCompute);
         }
+    ReleaseComputeResources(true);
     DestroyAllBuffersGLES(true);
     ReleaseSkinningProgramsGLES(true);
     DeleteDynamicVBO();

@@ -376,10 +376,15 @@ void GfxDeviceGLES::BeforeDrawCall()
     UploadDirtyConstantBuffers();
     if (Caps().hasComputeShaders)
     {
-        // Buffer random-write slots are storage bindings of the same index.
+        // Random-write slots: textures on the image unit of their index,
+        // buffers on the storage binding of it.
         for (int slot = 0; slot <= m_HighestRandomWrite && slot < kMaxRandomWriteTargets; ++slot)
-            if (m_RandomWriteBuffers[slot] != 0)
+        {
+            if (m_RandomWriteTextures[slot] != 0)
+                BindRandomWriteTexture(m_RandomWriteTextures[slot], slot);
+            else if (m_RandomWriteBuffers[slot] != 0)
                 BindComputeStorageBuffer(m_RandomWriteBuffers[slot], slot, true);
+        }
         IssuePendingBarriers();
     }
 }
