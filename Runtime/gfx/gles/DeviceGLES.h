@@ -481,9 +481,6 @@ private:
     std::mutex m_PendingProgramsLock;
     std::vector<GpuProgram*> m_PendingPrograms;
     void DeletePendingPrograms();
-
-    // Dynamic VBO storage for immediate geometry.
-    friend class DynamicVBOGLES;
 };
 
 // The device whose state block is current (set by Init).

@@ -2,6 +2,7 @@
 // presented frame read back, a drawn triangle, and a compile failure.
 #include "tests/gfx/gles/MesaDeviceFixture.h"
 #include "Platform/eagl/EAGL.h"
+#include "Runtime/gfx/GenericDynamicVBO.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
@@ -111,6 +112,63 @@ TEST_F(SmokeTest, AProgramDrawsATriangleWithItsUniform)
     EXPECT_EQ(p[1], 0);
     EXPECT_EQ(p[2], 0);
     device->DeleteVertexBuffer(vb);
+}
+
+TEST_F(SmokeTest, TheDynamicVBODrawsQuadsAndTrianglesFromItsChunks)
+{
+    GpuProgramCreationInfo info;
+    GlslGpuProgramGLES program(kSolidProgram, info);
+    ASSERT_TRUE(program.IsSupported());
+    VertexChannelsLayout layout = {};
+    layout.channels[0] = {0, 0, 0, 2};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    device->SetRasterState(device->CreateRasterState(noCull));
+    std::vector<uint8_t> values(info.paramSet->GetValuesSize() + 64, 0);
+    auto useColor = [&](float r, float g, float b)
+    {
+        const float color[4] = {r, g, b, 1};
+        std::memcpy(values.data(), color, sizeof(color));
+        GpuProgram* programs[kShaderTypeCount] = {nullptr, &program};
+        const GpuProgramParamSet* sets[kShaderTypeCount] = {nullptr, info.paramSet};
+        const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
+        device->SetShadersThreadable(programs, sets, buffers);
+    };
+    DynamicVBO& vbo = device->GetDynamicVBO();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        device->BeginFrame();
+        const float black[4] = {0, 0, 0, 1};
+        device->Clear(kGfxClearColor, black, 1.0f, 0);
+        // The left half as one quad, its four corners indexed.
+        DynamicVBOChunk quad;
+        ASSERT_TRUE(vbo.GetChunk(quad, 8, 4, 4, kPrimitiveQuads));
+        const float corners[8] = {-1, -1, 0, -1, 0, 1, -1, 1};
+        std::memcpy(quad.vertices, corners, sizeof(corners));
+        const uint16_t order[4] = {0, 1, 2, 3};
+        std::memcpy(quad.indices, order, sizeof(order));
+        vbo.ReleaseChunk(quad, 4, 4);
+        useColor(0, 1, 0);
+        vbo.DrawChunk(quad, *info.channelBindings, declaration);
+        // The right half as two triangles without indices.
+        DynamicVBOChunk triangles;
+        ASSERT_TRUE(vbo.GetChunk(triangles, 8, 6, 0, kPrimitiveTriangles));
+        const float right[12] = {0, -1, 1, -1, 1, 1, 0, -1, 1, 1, 0, 1};
+        std::memcpy(triangles.vertices, right, sizeof(right));
+        vbo.ReleaseChunk(triangles, 6, 0);
+        useColor(0, 0, 1);
+        vbo.DrawChunk(triangles, *info.channelBindings, declaration);
+        device->EndFrame();
+        device->RecycleDynamicVBO();
+        Present();
+        const uint8_t* left = Pixel(kWidth / 4, kHeight / 2);
+        const uint8_t* other = Pixel(3 * kWidth / 4, kHeight / 2);
+        EXPECT_EQ((std::vector<int>{left[0], left[1], left[2]}), (std::vector<int>{0, 255, 0})) << frame;
+        EXPECT_EQ((std::vector<int>{other[0], other[1], other[2]}), (std::vector<int>{0, 0, 255})) << frame;
+    }
+    EXPECT_NE(dynamic_cast<GenericDynamicVBO*>(&vbo), nullptr);
+    EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(SmokeTest, ABrokenShaderPrintsTheCompilerLogAndIsUnsupported)
