@@ -4,6 +4,8 @@
 #include "Platform/eagl/EAGL.h"
 #include "Runtime/gfx/GenericDynamicVBO.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
+#include "Runtime/gfx/TextureCaps.h"
+#include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
@@ -51,6 +53,23 @@ TEST_F(SmokeTest, TheRealDriverGivesAnES3DeviceWithItsCapabilities)
     EXPECT_TRUE(caps.supportsRenderTextureFormat[0]);
     EXPECT_TRUE(caps.supportsRenderTextureFormat[2]); // half-float colour on ES 3 Mesa
     EXPECT_NE(device->GetCallLayer().EntryPoints().glDrawElementsBaseVertex, nullptr);
+}
+
+TEST_F(SmokeTest, TheTextureCapsComeFromTheDriver)
+{
+    const GfxCapsGLES& caps = device->Caps();
+    const TextureCaps& t = GetTextureCaps();
+    EXPECT_EQ(t.maxTextureSize, caps.maxTextureSize);
+    EXPECT_GE(t.maxTextureSize, 2048);
+    EXPECT_TRUE(t.supportsTextureFormat[kTexFormatETC2_RGBA8]); // core in ES 3
+    EXPECT_FALSE(t.supportsTextureFormat[kTexFormatATC_RGB4]);  // no driver here has it
+    EXPECT_EQ(t.hasS3TC, caps.hasS3TC);
+    EXPECT_EQ(t.npotSupport, caps.npotSupport);
+    EXPECT_EQ(t.hasMultiSample, caps.hasMultiSample);
+    // Sample counts: 1 always; 4 on a driver that multisamples to 4.
+    EXPECT_TRUE(t.colorSampleMask[0] & (1u << 1));
+    EXPECT_EQ((t.colorSampleMask[0] & (1u << 4)) != 0, caps.hasMultiSample && caps.gles.maxSamples >= 4);
+    EXPECT_EQ(t.colorSampleMask[10], 0u); // a format no driver renders to
 }
 
 TEST_F(SmokeTest, AClearedFrameReadsBackInTheClearColour)
