@@ -7,6 +7,7 @@
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
 #include "Runtime/gfx/gles/GpuProgramGLES.h"
+#include "Runtime/gfx/gles/SkinningGLES.h"
 
 #include <algorithm>
 #include <cstring>
@@ -118,6 +119,7 @@ void GfxDeviceGLES::DeleteVertexBuffer(VertexBuffer* buffer)
 {
     if (buffer == nullptr)
         return;
+    DropSkinRequestsUsingGLES(buffer);
     buffer->Unlink();
     delete static_cast<VertexBufferGLES*>(buffer);
 }

@@ -391,6 +391,16 @@ size_t GetPendingSkinRequestCountGLES()
     return gPending.size();
 }
 
+void DropSkinRequestsUsingGLES(const void* buffer)
+{
+    for (auto it = gPending.begin(); it != gPending.end();)
+    {
+        const SkinRequest& r = it->second;
+        const bool uses = r.source == buffer || r.skin == buffer || r.destination == buffer || r.poses == buffer;
+        it = uses ? gPending.erase(it) : std::next(it);
+    }
+}
+
 // ---- the device's operations ------------------------------------------------------------------------------
 GPUSkinPoseBuffer* GfxDeviceGLES::CreateGPUSkinPoseBuffer()
 {
@@ -399,9 +409,7 @@ GPUSkinPoseBuffer* GfxDeviceGLES::CreateGPUSkinPoseBuffer()
 
 void GfxDeviceGLES::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
 {
-    // A queued request must not outlive its poses.
-    for (auto it = gPending.begin(); it != gPending.end();)
-        it = it->second.poses == buffer ? gPending.erase(it) : std::next(it);
+    DropSkinRequestsUsingGLES(buffer);
     delete buffer;
 }
 

@@ -69,5 +69,7 @@ std::string SkinningVertexTextGLES(int boneCount, int methodKind, int bonesPerVe
 void ReleaseSkinningProgramsGLES(bool contextLost = false);
 size_t GetSkinningProgramCountGLES();
 size_t GetPendingSkinRequestCountGLES();
+// A queued request must not outlive its buffers: those using one are dropped.
+void DropSkinRequestsUsingGLES(const void* buffer);
 // The bytes one skinned vertex takes in the destination buffer.
 uint32_t SkinnedVertexStrideGLES(uint32_t channelMask);

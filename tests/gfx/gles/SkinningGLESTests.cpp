@@ -270,6 +270,28 @@ TEST_F(SkinningQueue, RequestsWaitForRunNowAndShareProgramsByKey)
     ReleaseSkinningProgramsGLES();
 }
 
+TEST_F(SkinningQueue, DeletingABufferDropsTheQueuedRequestsUsingIt)
+{
+    const SkinFixture a = MakeFixture(8, 1, kPos, 8, 9u);
+    VertexBuffer* source = device->CreateVertexBuffer();
+    device->UpdateVertexBuffer(source, 0, 0, a.vertices.size() * 4, a.vertices.data(), 0);
+    VertexBuffer* skin = device->CreateVertexBuffer();
+    device->UpdateVertexBuffer(skin, 0, 0, a.influences.size(), a.influences.data(), 0);
+    VertexBuffer* gone = device->CreateVertexBuffer();
+    VertexBuffer* kept = device->CreateVertexBuffer();
+    GPUSkinPoseBuffer* poses = device->CreateGPUSkinPoseBuffer();
+    device->UpdateSkinPoseBuffer(poses, a.bones.data(), 8);
+    device->SkinOnGPU(source, skin, gone, poses, 8, 1, kPos, false);
+    device->SkinOnGPU(source, skin, kept, poses, 8, 1, kPos, false);
+    device->DeleteVertexBuffer(gone);
+    EXPECT_EQ(GetPendingSkinRequestCountGLES(), 1u);
+    device->DeleteGPUSkinPoseBuffer(poses);
+    EXPECT_EQ(GetPendingSkinRequestCountGLES(), 0u);
+    for (VertexBuffer* buffer : {source, skin, kept})
+        device->DeleteVertexBuffer(buffer);
+    ReleaseSkinningProgramsGLES();
+}
+
 TEST_F(SkinningQueue, APoseKeepsItsMethodUntilTheRoundedCountNoLongerFits)
 {
     const GfxCapsGLES saved = GetGfxCapsGLES();
