@@ -191,7 +191,7 @@ void RunMaterialSetPass(benchmark::State& state)
 
 // The device calls SetPass ends in, made directly with the variants, values
 // and state objects SetPass prepared.
-void RunDirectDeviceCalls(benchmark::State& state, GfxDevice& device)
+void RunDirectDeviceCalls(benchmark::State& state, GfxThreadableDevice& device)
 {
     Shader* shader = MakeShader(databuild::FindBuiltinShaderSource("Sprites-Default.shader"));
     if (!shader->IsSupported())
@@ -209,13 +209,20 @@ void RunDirectDeviceCalls(benchmark::State& state, GfxDevice& device)
     GpuProgram* programs[6] = {};
     const GpuProgramParamSet* params[6] = {};
     const uint8_t* values[6] = {};
-    alignas(16) uint8_t buffer[512] = {};
+    alignas(16) uint8_t buffer[6][1024] = {};
     for (int i = 0; i < 6; ++i)
         if (variants[i] != nullptr)
         {
             programs[i] = variants[i]->gpuProgram;
             params[i] = &variants[i]->params;
-            values[i] = buffer;
+            if (params[i]->GetValuesSize() > sizeof(buffer[i]))
+            {
+                state.SkipWithError("parameter values larger than the peer's buffer");
+                DestroySingleObject(material);
+                DestroySingleObject(shader);
+                return;
+            }
+            values[i] = buffer[i];
         }
     const Prismel::PassStateBlock& block = pass.blocks[0];
     for (auto _ : state)
