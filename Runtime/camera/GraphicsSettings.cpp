@@ -57,10 +57,9 @@ GraphicsSettings& GetGraphicsSettings()
 
 void WarmUpPreloadedShaders(const GraphicsSettings& settings)
 {
-    // No variant-collection class exists here, so no reference resolves to
-    // one; the loop stays so that the start-up order is the same once it does.
-    for (const PPtr<ShaderVariantCollection>& collection : settings.GetPreloadedShaders())
-        (void)collection;
+    // This engine has no variant-collection class, so no stored reference
+    // resolves to a collection that could be warmed.
+    (void)settings;
 }
 
 Material* GetCustomRenderPathMaterial(const PPtr<Shader>& shaderReference, PPtr<Material>& materialCache,

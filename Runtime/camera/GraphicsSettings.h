@@ -74,7 +74,7 @@ private:
 GraphicsSettings* GetGraphicsSettingsPointer();
 GraphicsSettings& GetGraphicsSettings();
 
-// Warms up every preloaded variant collection that resolves (player start-up).
+// Warms up every preloaded variant collection that resolves.
 void WarmUpPreloadedShaders(const GraphicsSettings& settings);
 
 // The material a render loop draws a custom render-path shader with: none
