@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/camera/Camera.h"
+#include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/Skybox.h"
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/meshes/Mesh.h"
@@ -70,7 +71,7 @@ const ClassRegistrationRow kClassRows[] = {
     {25, &Renderer::RegisterClass, &Renderer::InitializeClass, &Renderer::PostInitializeClass, &Renderer::CleanupClass},
     {27, &Texture::RegisterClass, nullptr, nullptr, nullptr},
     {28, &Texture2D::RegisterClass, nullptr, nullptr, nullptr},
-    VELTO_PLACEHOLDER_CLASS(30, "GraphicsSettings", 6, GlobalGameManager, false),
+    {30, &GraphicsSettings::RegisterClass, &GraphicsSettings::InitializeClass, nullptr, &GraphicsSettings::CleanupClass},
     {33, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr, nullptr},
     {43, &Mesh::RegisterClass, nullptr, nullptr, nullptr},
     {45, &Skybox::RegisterClass, nullptr, nullptr, nullptr},
