@@ -27,6 +27,7 @@ void PrintUsage()
                 "  --frames <n>                run n frames, then shut down normally (exit code 0)\n"
                 "  --capture <dir>             write presented frames into dir as PNG files\n"
                 "  --capture-every <k>         with --capture, keep every kth frame (default 1)\n"
+                "  --fixed-fps <n>             advance the clock 1/n s per frame, whatever the wall clock\n"
                 "  -batchmode                  run without a human at the controls\n"
                 "  -automated                  run under an automated driver\n"
                 "  -runUnitTests               run the engine's unit tests\n"
@@ -67,6 +68,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "velto: %s\n", optionError.c_str());
         return 1;
     }
+    InstallRunClock(GetRunOptions());
     PrepareProcess();
     EngineInitRuntime(argc, argv);
     // The device's version and the screen come from the command line.
