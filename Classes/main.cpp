@@ -14,7 +14,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -49,8 +51,21 @@ const char* DataFolderArgument(int argc, char** argv)
 }
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char** argvGiven)
 {
+    // The engine changes the working folder while it starts: relative
+    // folders are taken from where the player was started.
+    std::vector<std::string> arguments(argvGiven, argvGiven + argc);
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argvGiven[i], "--data") == 0 || std::strcmp(argvGiven[i], "--bundle") == 0)
+            if (!arguments[i + 1].empty())
+                arguments[i + 1] = std::filesystem::absolute(arguments[i + 1]).lexically_normal().string();
+    std::vector<char*> argvAbsolute;
+    for (std::string& argument : arguments)
+        argvAbsolute.push_back(argument.data());
+    argvAbsolute.push_back(nullptr);
+    char** argv = argvAbsolute.data();
+
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
         {
