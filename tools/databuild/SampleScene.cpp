@@ -8,6 +8,7 @@
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/SpriteRenderer.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
@@ -282,6 +283,14 @@ SampleScene::~SampleScene()
 SampleScene AddSampleScene(SerializedFileWriter& writer, int64_t& pathID, size_t& objectCount)
 {
     SampleScene scene;
+    // A build without one of the scene's classes writes no sample scene.
+    for (const char* name : {"Camera", "MeshFilter", "MeshRenderer", "SpriteRenderer", "Rigidbody2D", "CircleCollider2D",
+                             "PolygonCollider2D", "EdgeCollider2D", "BoxCollider2D", "AreaEffector2D"})
+    {
+        const ClassRecord* record = GetClassRecord(NameToClassID(name));
+        if (record == nullptr || record->factory == nullptr)
+            return scene;
+    }
     Shader* standard = FindShader("Standard");
     Shader* sprites = FindShader("Sprites/Default");
     Texture2D* shapes = MakeShapeTexture();
