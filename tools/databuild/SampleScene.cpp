@@ -179,7 +179,10 @@ Material* MakeMaterial(Shader* shader, const char* name, const ColorRGBA& color)
 {
     Material* material = Material::CreateMaterial(shader, 0);
     material->SetName(name);
-    material->SetColor(FastPropertyName::IndexForName("_Color"), color);
+    // Saved as the file's value whether or not the shader was parsed here.
+    const int colorName = FastPropertyName::IndexForName("_Color");
+    material->GetSavedProperties().m_Colors[colorName] = color;
+    material->SetColor(colorName, color);
     return material;
 }
 

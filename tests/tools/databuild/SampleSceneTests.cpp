@@ -9,6 +9,9 @@
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/objects/services/ShaderPropertyNames.h"
+#include "Runtime/meshes/Renderer.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/physics/Rigidbody2D.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
@@ -59,6 +62,14 @@ TEST(SampleScene, TheThrownBallHitsTheTargetAndComesToRestInTheValley)
     auto* target = ScriptOn<sample::Target>("Target");
     ASSERT_TRUE(body && launcher && target);
     EXPECT_EQ(launcher->throwVelocity.x, L::kThrowX) << "the field came with the scene";
+    auto* targetRenderer =
+        static_cast<Renderer*>(FindGameObjectByPath("Target")->GetGameObject().FindComponentDerivedFrom(kClassRenderer));
+    ASSERT_NE(targetRenderer, nullptr);
+    Material* targetMaterial = targetRenderer->GetMaterial(0);
+    ASSERT_NE(targetMaterial, nullptr);
+    const int colorName = FastPropertyName::IndexForName("_Color");
+    ASSERT_EQ(targetMaterial->GetSavedProperties().m_Colors.count(colorName), 1u);
+    EXPECT_NEAR(targetMaterial->GetSavedProperties().m_Colors.at(colorName).b, 0.2f, 1e-3f) << "the target starts yellow";
 
     player_test::ManualClock clock;
     const bool trace = std::getenv("VELTO_SAMPLE_TRACE") != nullptr;
