@@ -25,6 +25,8 @@ void Target::OnCollisionEnter2D(Collision2D* collision)
     if (collision == nullptr || collision->get_rigidbody() == nullptr)
         return;
     ++hits;
+    if (material != nullptr)
+        material->set_color(hitColor);
 }
 } // namespace sample
 
@@ -40,6 +42,7 @@ AMBREL_REGISTER(SampleScripts)
         .Method<&Launcher::Update>("Update");
     DefineClass<Target>(sample::kSampleAssembly, sample::kSampleNamespace, "Target")
         .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("material", &Target::material)
         .Field("hitColor", &Target::hitColor)
         .Field("hits", &Target::hits, kFieldPrivate | kFieldNotSerialized)
         .Method<&Target::OnCollisionEnter2D>("OnCollisionEnter2D");

@@ -3,6 +3,7 @@
 // on the first touch, and the target, which changes its material's colour
 // when a body hits it.
 #include "managed/engine-api/Behaviours.h"
+#include "managed/engine-api/Materials.h"
 #include "managed/engine-api/MathTypes.h"
 #include "managed/engine-api/Physics2D.h"
 
@@ -21,6 +22,8 @@ struct Launcher : VeltoEngine::MonoBehaviour
 
 struct Target : VeltoEngine::MonoBehaviour
 {
+    // The material its renderer draws with; a hit recolours it.
+    VeltoEngine::Material* material;
     VeltoEngine::Color hitColor;
     int32_t hits;
 

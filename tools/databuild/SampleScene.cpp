@@ -2,7 +2,11 @@
 
 #include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/GI/Light.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
@@ -26,6 +30,7 @@
 #include "managed/game/SampleScripts.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 namespace databuild
@@ -44,6 +49,20 @@ std::vector<Vector2f> OutlinePoints(float x0, float x1, int segments)
         points.push_back(Vector2f(x, SampleOutlineY(x)));
     }
     return points;
+}
+
+Texture2D* TextureFromImage(const Image& image, const char* name)
+{
+    std::vector<uint8_t> png;
+    EncodeImageToPNG(image, png);
+    Texture2D* texture = CreateTexture2DObject(kMemTexture);
+    texture->SetName(name);
+    if (!texture->LoadImage(png.data(), png.size()))
+    {
+        DeleteObject(texture);
+        return nullptr;
+    }
+    return texture;
 }
 
 // White texels: a disc on the left half, a square on the right, each with a
@@ -68,16 +87,16 @@ Texture2D* MakeShapeTexture()
             p[0] = p[1] = p[2] = 255;
             p[3] = alpha;
         }
-    std::vector<uint8_t> png;
-    EncodeImageToPNG(image, png);
-    Texture2D* texture = CreateTexture2DObject(kMemTexture);
-    texture->SetName("Sample Shapes");
-    if (!texture->LoadImage(png.data(), png.size()))
-    {
-        DeleteObject(texture);
-        return nullptr;
-    }
-    return texture;
+    return TextureFromImage(image, "Sample Shapes");
+}
+
+// The lit materials' albedo: white, so that their colour shows as it is.
+Texture2D* MakeWhiteTexture()
+{
+    Image image(4, 4, kTexFormatRGBA32);
+    for (int y = 0; y < 4; ++y)
+        std::memset(image.GetRowPtr(y), 255, 16);
+    return TextureFromImage(image, "Sample White");
 }
 
 Sprite* MakeSprite(Texture2D* texture, const char* name, bool disc, float worldSize)
@@ -124,8 +143,8 @@ Mesh* MakeGroundMesh()
     }
     auto quad = [&](uint32_t bl, uint32_t tl, uint32_t br, uint32_t tr)
     {
-        // Counter-clockwise as the camera sees it.
-        indices.insert(indices.end(), {bl, br, tr, bl, tr, tl});
+        // Clockwise as the camera sees it: the device's front faces.
+        indices.insert(indices.end(), {bl, tr, br, bl, tl, tr});
     };
     for (uint32_t i = 0; i < uint32_t(kColumns); ++i)
         quad(2 * i, 2 * i + 1, 2 * i + 2, 2 * i + 3);
@@ -165,7 +184,8 @@ Mesh* MakeBoxMesh(float width, float height, float depth)
             uvs.push_back(su + 0.5f);
             uvs.push_back(sv + 0.5f);
         }
-        indices.insert(indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+        // Clockwise seen from outside: the device's front faces.
+        indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
     mesh->SetVertices(positions.data(), positions.size());
     mesh->SetNormals(normals.data(), normals.size());
@@ -175,10 +195,18 @@ Mesh* MakeBoxMesh(float width, float height, float depth)
     return mesh;
 }
 
-Material* MakeMaterial(Shader* shader, const char* name, const ColorRGBA& color)
+Material* MakeMaterial(Shader* shader, const char* name, const ColorRGBA& color, Texture2D* albedo = nullptr)
 {
     Material* material = Material::CreateMaterial(shader, 0);
     material->SetName(name);
+    if (albedo != nullptr)
+    {
+        const int textureName = FastPropertyName::IndexForName("_MainTex");
+        VeltoTexEnv env;
+        env.m_Texture = PPtr<Texture>(albedo);
+        material->GetSavedProperties().m_TexEnvs[textureName] = env;
+        material->SetTexture(textureName, albedo);
+    }
     // Saved as the file's value whether or not the shader was parsed here.
     const int colorName = FastPropertyName::IndexForName("_Color");
     material->GetSavedProperties().m_Colors[colorName] = color;
@@ -287,7 +315,7 @@ SampleScene AddSampleScene(SerializedFileWriter& writer, int64_t& pathID, size_t
 {
     SampleScene scene;
     // A build without one of the scene's classes writes no sample scene.
-    for (const char* name : {"Camera", "MeshFilter", "MeshRenderer", "SpriteRenderer", "Rigidbody2D", "CircleCollider2D",
+    for (const char* name : {"Camera", "Light", "MeshFilter", "MeshRenderer", "SpriteRenderer", "Rigidbody2D", "CircleCollider2D",
                              "PolygonCollider2D", "EdgeCollider2D", "BoxCollider2D", "AreaEffector2D"})
     {
         const ClassRecord* record = GetClassRecord(NameToClassID(name));
@@ -297,10 +325,12 @@ SampleScene AddSampleScene(SerializedFileWriter& writer, int64_t& pathID, size_t
     Shader* standard = FindShader("Standard");
     Shader* sprites = FindShader("Sprites/Default");
     Texture2D* shapes = MakeShapeTexture();
-    if (standard == nullptr || sprites == nullptr || shapes == nullptr)
+    Texture2D* white = MakeWhiteTexture();
+    if (standard == nullptr || sprites == nullptr || shapes == nullptr || white == nullptr)
     {
-        if (shapes != nullptr)
-            DeleteObject(shapes);
+        for (Texture2D* texture : {shapes, white})
+            if (texture != nullptr)
+                DeleteObject(texture);
         return scene;
     }
     // The first scene's own cameras give way to the sample's.
@@ -308,16 +338,24 @@ SampleScene AddSampleScene(SerializedFileWriter& writer, int64_t& pathID, size_t
     FindAllObjectsDerivedFrom(kClassCamera, cameras, false);
     for (Object* camera : cameras)
         static_cast<Camera*>(camera)->SetEnabled(false);
+    // Their lights keep off the sample's layer, which has its own.
+    std::vector<Object*> lights;
+    FindAllObjectsDerivedFrom(kClassLight, lights, false);
+    for (Object* object : lights)
+    {
+        Light* light = static_cast<Light*>(object);
+        light->SetCullingMask(light->GetCullingMask() & ~(1u << L::kLayer));
+    }
 
     Sprite* disc = MakeSprite(shapes, "Sample Ball", true, 2.0f * L::kBallRadius);
     Sprite* cloud = MakeSprite(shapes, "Sample Cloud", true, 1.0f);
     Sprite* square = MakeSprite(shapes, "Sample Square", false, 1.0f);
     Material* spriteMaterial = MakeMaterial(sprites, "Sample Sprite", ColorRGBA(1, 1, 1, 1));
-    Material* groundMaterial = MakeMaterial(standard, "Sample Ground", ColorRGBA(0.35f, 0.55f, 0.25f, 1));
-    Material* targetMaterial = MakeMaterial(standard, "Sample Target", ColorRGBA(0.9f, 0.75f, 0.2f, 1));
+    Material* groundMaterial = MakeMaterial(standard, "Sample Ground", ColorRGBA(0.35f, 0.55f, 0.25f, 1), white);
+    Material* targetMaterial = MakeMaterial(standard, "Sample Target", ColorRGBA(0.9f, 0.75f, 0.2f, 1), white);
     Mesh* ground = MakeGroundMesh();
     Mesh* box = MakeBoxMesh(L::kTargetWidth, L::kTargetHeight, L::kTargetWidth);
-    scene.assets = {shapes, disc, cloud, square, spriteMaterial, groundMaterial, targetMaterial, ground, box};
+    scene.assets = {shapes, white, disc, cloud, square, spriteMaterial, groundMaterial, targetMaterial, ground, box};
 
     Velto::GameObject& cameraGO = Make("Sample Camera", L::kCameraX, L::kCameraY, {"Camera"});
     cameraGO.GetTransform().SetPosition(Vector3f(L::kCameraX, L::kCameraY, -10.0f));
@@ -328,6 +366,15 @@ SampleScene AddSampleScene(SerializedFileWriter& writer, int64_t& pathID, size_t
     camera.SetBackgroundColor(ColorRGBA(0.55f, 0.75f, 0.95f, 1.0f));
     camera.SetCullingMask(1u << L::kLayer);
     camera.SetDepth(1.0f);
+
+    // Sunlight from the upper left, in front of the scene.
+    Velto::GameObject& sun = Make("Sample Light", 0.0f, 8.0f, {"Light"});
+    sun.GetTransform().SetLocalEulerAngles(Vector3f(35.0f, 25.0f, 0.0f));
+    Light& light = Get<Light>(sun);
+    light.SetType(kLightDirectional);
+    light.SetColor(ColorRGBA(1.0f, 0.96f, 0.88f, 1.0f));
+    light.SetIntensity(1.0f);
+    light.SetCullingMask(1u << L::kLayer);
 
     // The ground's polygon and the walls' edges come from the same outline.
     Velto::GameObject& valley = Make("Valley", 0.0f, 0.0f, {"MeshFilter", "MeshRenderer", "PolygonCollider2D"});
@@ -385,7 +432,7 @@ SampleScene AddSampleScene(SerializedFileWriter& writer, int64_t& pathID, size_t
         SetSprite(puff, cloud, spriteMaterial, ColorRGBA(1.0f, 1.0f, 1.0f, 0.9f), 0);
     }
 
-    scene.roots = {&cameraGO, &valley, &ball, &target, &wind, &clouds};
+    scene.roots = {&cameraGO, &sun, &valley, &ball, &target, &wind, &clouds};
     scene.scripted = {&ball, &target};
     for (Velto::GameObject* root : scene.roots)
     {
@@ -403,6 +450,22 @@ SampleScene AddSampleScene(SerializedFileWriter& writer, int64_t& pathID, size_t
 
 namespace databuild
 {
+namespace
+{
+// The managed object of an engine object, made from its managed class when
+// the object has none yet.
+ScriptingObjectPtr ManagedWrapperOf(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (ScriptingObjectPtr wrapper = GetOrCreateScriptingObject(object))
+        return wrapper;
+    ScriptingClassPtr klass = FindScriptingClass("VeltoEngine.dll", "VeltoEngine", object->GetClassName());
+    ScriptingObjectPtr wrapper = klass ? NewScriptingObject(klass) : nullptr;
+    return wrapper ? ConnectScriptingWrapper(wrapper, *object) : nullptr;
+}
+} // namespace
+
 bool StartScriptingForSampleScene(const std::string& dataFolder, std::string* error)
 {
     if (IsScriptingRuntimeInitialized())
@@ -440,6 +503,10 @@ void AppendSampleSceneScripts(std::vector<ScriptComponentEntry>& scripts)
                        {
                            auto* target = reinterpret_cast<sample::Target*>(component.GetInstance());
                            target->hitColor = VeltoEngine::Color{0.2f, 0.45f, 0.95f, 1.0f};
+                           const auto* renderer = static_cast<const Renderer*>(
+                               component.GetGameObject().FindComponentDerivedFrom(kClassRenderer));
+                           Material* material = renderer ? renderer->GetMaterial(0).Get() : nullptr;
+                           target->material = reinterpret_cast<VeltoEngine::Material*>(ManagedWrapperOf(material));
                        }});
 }
 } // namespace databuild

@@ -62,6 +62,7 @@ TEST(SampleScene, TheThrownBallHitsTheTargetAndComesToRestInTheValley)
     auto* target = ScriptOn<sample::Target>("Target");
     ASSERT_TRUE(body && launcher && target);
     EXPECT_EQ(launcher->throwVelocity.x, L::kThrowX) << "the field came with the scene";
+    ASSERT_NE(target->material, nullptr) << "the material reference came with the scene";
     auto* targetRenderer =
         static_cast<Renderer*>(FindGameObjectByPath("Target")->GetGameObject().FindComponentDerivedFrom(kClassRenderer));
     ASSERT_NE(targetRenderer, nullptr);
@@ -96,6 +97,8 @@ TEST(SampleScene, TheThrownBallHitsTheTargetAndComesToRestInTheValley)
     frames(299);
     EXPECT_TRUE(launcher->thrown);
     EXPECT_GE(target->hits, 1) << "the ball reached the target";
+    EXPECT_NEAR(targetMaterial->GetSavedProperties().m_Colors.at(colorName).b, 0.95f, 1e-3f)
+        << "the hit turned the target's material blue";
     const Vector3f rest = ball->GetPosition();
     EXPECT_LT(std::fabs(rest.x), L::kGroundHalfWidth) << "in the valley";
     EXPECT_NEAR(rest.y, databuild::SampleOutlineY(rest.x) + L::kBallRadius, 0.05f) << "on the ground";
