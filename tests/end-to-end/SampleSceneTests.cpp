@@ -54,6 +54,14 @@ TEST_F(SampleSceneRun, TheFirstFrameAndTheRestingFrameMatchTheGoldenImages)
     const ProgramRun run = RunPlayer(arguments);
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
+    // Whatever the golden images say: the thrown ball and the hit target
+    // change the picture (a present that repeats an old frame does not).
+    RGBImage first, last;
+    ASSERT_TRUE(ReadPNG(frames / sample.goldens.front().first, first, &error)) << error;
+    ASSERT_TRUE(ReadPNG(frames / sample.goldens.back().first, last, &error)) << error;
+    EXPECT_GT(CompareImages(first, last, kChannelTolerance).pixelsBeyondTolerance, 1000u)
+        << "the first and the last frame look alike";
+
     for (const auto& [frame, golden] : sample.goldens)
     {
         SCOPED_TRACE(golden);

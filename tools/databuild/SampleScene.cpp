@@ -159,42 +159,6 @@ Mesh* MakeGroundMesh()
     return mesh;
 }
 
-// A box centred on the origin, each face facing out.
-Mesh* MakeBoxMesh(float width, float height, float depth)
-{
-    Mesh* mesh = NewObject<Mesh>();
-    mesh->SetName("Sample Target Box");
-    std::vector<Vector3f> positions, normals;
-    std::vector<float> uvs;
-    std::vector<uint32_t> indices;
-    const Vector3f axes[3] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
-    const Vector3f half(width * 0.5f, height * 0.5f, depth * 0.5f);
-    for (int face = 0; face < 6; ++face)
-    {
-        const Vector3f n = axes[face / 2] * (face % 2 ? -1.0f : 1.0f);
-        const Vector3f u = axes[(face / 2 + 1) % 3], v = Cross(n, u);
-        const uint32_t base = uint32_t(positions.size());
-        for (int corner = 0; corner < 4; ++corner)
-        {
-            const float su = corner == 1 || corner == 2 ? 0.5f : -0.5f;
-            const float sv = corner >= 2 ? 0.5f : -0.5f;
-            const Vector3f unit = n * 0.5f + u * su + v * sv;
-            positions.push_back(Vector3f(unit.x * 2.0f * half.x, unit.y * 2.0f * half.y, unit.z * 2.0f * half.z));
-            normals.push_back(n);
-            uvs.push_back(su + 0.5f);
-            uvs.push_back(sv + 0.5f);
-        }
-        // Clockwise seen from outside: the device's front faces.
-        indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-    }
-    mesh->SetVertices(positions.data(), positions.size());
-    mesh->SetNormals(normals.data(), normals.size());
-    mesh->SetUv(0, uvs.data(), positions.size(), 2);
-    mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kMeshTopologyTriangles, 0);
-    mesh->RecalculateBounds();
-    return mesh;
-}
-
 Material* MakeMaterial(Shader* shader, const char* name, const ColorRGBA& color, Texture2D* albedo = nullptr)
 {
     Material* material = Material::CreateMaterial(shader, 0);
@@ -352,10 +316,9 @@ SampleScene AddSampleScene(SerializedFileWriter& writer, int64_t& pathID, size_t
     Sprite* square = MakeSprite(shapes, "Sample Square", false, 1.0f);
     Material* spriteMaterial = MakeMaterial(sprites, "Sample Sprite", ColorRGBA(1, 1, 1, 1));
     Material* groundMaterial = MakeMaterial(standard, "Sample Ground", ColorRGBA(0.35f, 0.55f, 0.25f, 1), white);
-    Material* targetMaterial = MakeMaterial(standard, "Sample Target", ColorRGBA(0.9f, 0.75f, 0.2f, 1), white);
+    Material* targetMaterial = MakeMaterial(sprites, "Sample Target", ColorRGBA(0.95f, 0.75f, 0.2f, 1));
     Mesh* ground = MakeGroundMesh();
-    Mesh* box = MakeBoxMesh(L::kTargetWidth, L::kTargetHeight, L::kTargetWidth);
-    scene.assets = {shapes, white, disc, cloud, square, spriteMaterial, groundMaterial, targetMaterial, ground, box};
+    scene.assets = {shapes, white, disc, cloud, square, spriteMaterial, groundMaterial, targetMaterial, ground};
 
     Velto::GameObject& cameraGO = Make("Sample Camera", L::kCameraX, L::kCameraY, {"Camera"});
     cameraGO.GetTransform().SetPosition(Vector3f(L::kCameraX, L::kCameraY, -10.0f));
@@ -403,10 +366,13 @@ SampleScene AddSampleScene(SerializedFileWriter& writer, int64_t& pathID, size_t
 
     // Standing on its left foot; the right one sinks into the wall.
     const float targetY = SampleOutlineY(L::kTargetX - 0.5f * L::kTargetWidth) + 0.5f * L::kTargetHeight;
-    Velto::GameObject& target =
-        Make("Target", L::kTargetX, targetY, {"MeshFilter", "MeshRenderer", "BoxCollider2D"});
-    SetMesh(target, box, targetMaterial);
+    Velto::GameObject& target = Make("Target", L::kTargetX, targetY, {"BoxCollider2D"});
     Get<BoxCollider2D>(target).SetSize(Vector2f(L::kTargetWidth, L::kTargetHeight));
+    // Its face: a sprite of its own material, which the target's script recolours.
+    Velto::GameObject& face = Make("Face", L::kTargetX, targetY, {"SpriteRenderer"});
+    face.GetTransform().SetLocalScale(Vector3f(L::kTargetWidth, L::kTargetHeight, 1.0f));
+    face.GetTransform().SetParent(&target.GetTransform(), kWorldPositionStays);
+    SetSprite(face, square, targetMaterial, ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f), 1);
 
     Velto::GameObject& wind = Make("Wind", L::kWindX, L::kWindY, {"BoxCollider2D", "AreaEffector2D"});
     BoxCollider2D& area = Get<BoxCollider2D>(wind);
@@ -503,8 +469,12 @@ void AppendSampleSceneScripts(std::vector<ScriptComponentEntry>& scripts)
                        {
                            auto* target = reinterpret_cast<sample::Target*>(component.GetInstance());
                            target->hitColor = VeltoEngine::Color{0.2f, 0.45f, 0.95f, 1.0f};
-                           const auto* renderer = static_cast<const Renderer*>(
-                               component.GetGameObject().FindComponentDerivedFrom(kClassRenderer));
+                           Transform& t = component.GetGameObject().GetTransform();
+                           const auto* renderer =
+                               t.GetChildrenCount() > 0
+                                   ? static_cast<const Renderer*>(
+                                         t.GetChild(0).GetGameObject().FindComponentDerivedFrom(kClassRenderer))
+                                   : nullptr;
                            Material* material = renderer ? renderer->GetMaterial(0).Get() : nullptr;
                            target->material = reinterpret_cast<VeltoEngine::Material*>(ManagedWrapperOf(material));
                        }});

@@ -63,8 +63,8 @@ TEST(SampleScene, TheThrownBallHitsTheTargetAndComesToRestInTheValley)
     ASSERT_TRUE(body && launcher && target);
     EXPECT_EQ(launcher->throwVelocity.x, L::kThrowX) << "the field came with the scene";
     ASSERT_NE(target->material, nullptr) << "the material reference came with the scene";
-    auto* targetRenderer =
-        static_cast<Renderer*>(FindGameObjectByPath("Target")->GetGameObject().FindComponentDerivedFrom(kClassRenderer));
+    auto* targetRenderer = static_cast<Renderer*>(
+        FindGameObjectByPath("Target/Face")->GetGameObject().FindComponentDerivedFrom(kClassRenderer));
     ASSERT_NE(targetRenderer, nullptr);
     Material* targetMaterial = targetRenderer->GetMaterial(0);
     ASSERT_NE(targetMaterial, nullptr);
