@@ -8,6 +8,7 @@
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/player/EngineRegistration.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/TimeManager.h"
@@ -35,6 +36,20 @@ enum Marker : int
     kMarkPhysics2DInterpolate = 1002,
     kMarkEndOfFrame = 1003,
 };
+
+// The table as the engine's registration left it, taken before any test
+// replaces or clears it.
+PlayerLoopHooks gRegistered{};
+class RegisteredHooks : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        RegisterEngineModules(); // once per program, whichever environment comes first
+        gRegistered = GetPlayerLoopHooks();
+    }
+};
+testing::Environment* const gRegisteredHooks = testing::AddGlobalTestEnvironment(new RegisteredHooks);
 
 RecordingGfxDevice* gDevice = nullptr;
 PlayerLoopHook gRealStep = nullptr;
@@ -64,6 +79,7 @@ protected:
     {
         objects_test::EnsureObjectModel();
         saved = GetPlayerLoopHooks();
+        GetPlayerLoopHooks() = gRegistered;
         time = NewObject<TimeManager>();
         time->ResetTime(true);
         input = NewObject<InputManager>();
@@ -120,9 +136,9 @@ protected:
 TEST_F(PlayerLoopSteps, TheRegisteredHooksAreSetAndRunInOrderAroundRenderingAndPresent)
 {
     for (PlayerLoopHookSlot slot : kBuiltSlots)
-        EXPECT_NE(saved.slots[slot], nullptr) << "slot " << slot << " was left empty";
-    gRealStep = saved.slots[kHookPhysics2DFixedStep];
-    gRealInterpolate = saved.slots[kHookPhysics2DInterpolate];
+        EXPECT_NE(gRegistered.slots[slot], nullptr) << "slot " << slot << " was left empty";
+    gRealStep = gRegistered.slots[kHookPhysics2DFixedStep];
+    gRealInterpolate = gRegistered.slots[kHookPhysics2DInterpolate];
     ASSERT_TRUE(gRealStep && gRealInterpolate);
     GetPlayerLoopHooks().slots[kHookPhysics2DFixedStep] = &MarkedStep;
     GetPlayerLoopHooks().slots[kHookPhysics2DInterpolate] = &MarkedInterpolate;
