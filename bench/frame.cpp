@@ -6,11 +6,16 @@
 #include "Platform/eagl/EAGL.h"
 #include "Platform/uikit/InputInjection.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
+#include "Runtime/camera/ScreenManager.h"
+#include "Runtime/camera/renderloops/CullResults.h"
+#include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/ios/TouchInput.h"
 #include "Runtime/meshes/SpriteRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
@@ -139,8 +144,21 @@ void RenderBegin()
     Start(kRendering);
 }
 
+// What the camera manager does by default, with the culling timed apart.
+void CullTimedAndRenderCamera(Camera& camera)
+{
+    CullResults results;
+    Start(kCulling);
+    camera.Cull(results);
+    Stop(kCulling);
+    if (PeekGfxDevice() != nullptr)
+        camera.Render(results, GetSharedPassContext(), 0);
+    results.WaitForJobs();
+}
+
 void InstallTimers()
 {
+    GetCameraManager().SetRenderCameraFunc(&CullTimedAndRenderCamera);
     gReal = GetPlayerLoopHooks();
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     hooks.slots[kHookDirectorPrepareFixedStep] = &FixedScriptsBegin;
@@ -156,6 +174,7 @@ void InstallTimers()
 
 void RemoveTimers()
 {
+    GetCameraManager().SetRenderCameraFunc(&CameraManager::CullAndRenderCamera);
     GetPlayerLoopHooks() = gReal;
 }
 
@@ -177,7 +196,7 @@ struct Player
     std::unique_ptr<eagl::EAGLContext> context;
     std::unique_ptr<GfxDeviceGLES> device;
     eagl::CAEAGLLayer layer;
-    GLuint renderbuffer = 0;
+    GLuint renderbuffer = 0, depthbuffer = 0;
     uint32_t framebuffer = 0;
     RenderSurfaceGLES color, depth;
     bool ready = false;
@@ -204,17 +223,25 @@ bool StartDevice(Player& p)
     gl.glBindRenderbuffer(GL_RENDERBUFFER, p.renderbuffer);
     if (!p.context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &p.layer))
         return false;
+    gl.glGenRenderbuffers(1, &p.depthbuffer);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, p.depthbuffer);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kScreenWidth, kScreenHeight);
     gl.glGenFramebuffers(1, &p.framebuffer);
     p.device->GetCallLayer().BindFramebuffer(kGLFramebufferDraw, p.framebuffer);
     gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, p.renderbuffer);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, p.depthbuffer);
     p.device->GetCallLayer().BindFramebuffer(kGLFramebufferDraw, 0);
     p.color.width = p.depth.width = kScreenWidth;
     p.color.height = p.depth.height = kScreenHeight;
     p.color.renderbuffer = p.renderbuffer;
     p.color.glFormat = GL_RGBA8;
+    p.depth.renderbuffer = p.depthbuffer;
     p.depth.flags = kSurfaceNoStorage;
     p.device->SetBackBufferSurfaces(&p.color, &p.depth, p.framebuffer);
     SetGfxDevice(p.device.get());
+    while (gl.glGetError() != GL_NO_ERROR)
+    {
+    }
     return true;
 }
 
@@ -241,6 +268,9 @@ bool SetUp()
     SetTimeSinceStartupSourceForTests(&Clock);
     if (!PlayerInitEngineNoGraphics(p.data, std::string(GetParentDirectory(p.data))) || !PlayerInitEngineGraphics())
         return false;
+    if (GetScreenManagerPtr() == nullptr)
+        InitializeScreenManager();
+    SetRenderingSizeFromSurface(kScreenWidth, kScreenHeight);
     InitTouchInput();
     p.ready = true;
     return true;
@@ -260,6 +290,7 @@ void TearDown()
         const GLEntryPoints& gl = p.device->GetCallLayer().GL();
         gl.glDeleteFramebuffers(1, &p.framebuffer);
         gl.glDeleteRenderbuffers(1, &p.renderbuffer);
+        gl.glDeleteRenderbuffers(1, &p.depthbuffer);
         p.device.reset();
         DestroyBufferManagerGLES();
     }
