@@ -2,6 +2,7 @@
 
 #include "Runtime/camera/CameraModule.h"
 #include "Runtime/camera/LODGroupRegistry.h"
+#include "Runtime/camera/effects/CameraEffects.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/gles/FormatsGLES.h"
 #include "Runtime/gfx/gles/GLES.h"
@@ -50,6 +51,7 @@ void RegisterEngineModules()
     GetPlayerLoopHooks().slots[kHookPhysics2DFixedStep] = &Physics2DFixedStepHook;
     GetPlayerLoopHooks().slots[kHookPhysics2DInterpolate] = &Physics2DInterpolateHook;
     RegisterCameraModule();
+    RegisterCameraEffects();
     SetLodTimeSource(&GetTimeSinceStartup);
     RegisterOnline();
     RegisterPlayer();

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/QualitySettings.h"
+#include "Runtime/camera/effects/Flares.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
@@ -98,7 +99,7 @@ const ClassRegistrationRow kClassRows[] = {
     {115, &MonoScript::RegisterClass, nullptr, nullptr, nullptr},
     {116, &MonoManager::RegisterClass, nullptr, nullptr, nullptr},
     {117, &Texture3D::RegisterClass, nullptr, nullptr, nullptr},
-    VELTO_PLACEHOLDER_CLASS(124, "FlareLayer", 8, PlaceholderBehaviour, false),
+    {124, &FlareLayer::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(128, "Font", 130, NamedObject, false),
     {129, &PlayerSettings::RegisterClass, &PlayerSettings::InitializeClass, &PlayerSettings::PostInitializeClass,
      nullptr},

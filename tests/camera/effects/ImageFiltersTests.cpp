@@ -1,5 +1,6 @@
 // Image-filter chains (lists, temporaries, the HDR to LDR switch and who
 // gives which temporary back) and the blits.
+#include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/effects/ImageFilters.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
@@ -216,6 +217,7 @@ TEST_F(ImageFiltersTest, BlitDrawsThePassesItIsAskedFor)
 
 TEST_F(ImageFiltersTest, BlitCopyWithoutSourceGrabsTheScreenAndWithoutShaderRefuses)
 {
+    ASSERT_EQ(GetCameraManager().GetCurrentCamera(), nullptr);
     device->ClearAll();
     BlitCopy(nullptr, gCameraTarget);
     EXPECT_EQ(device->Count("GrabIntoRenderTexture"), 1u);
