@@ -9,6 +9,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/camera/effects/Flares.h"
+#include "Runtime/camera/effects/GUIElements.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
@@ -86,7 +87,7 @@ const ClassRegistrationRow kClassRows[] = {
     {89, &Cubemap::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(90, "Avatar", 130, NamedObject, false),
     VELTO_PLACEHOLDER_CLASS(91, "AnimatorController", 93, NamedObject, false),
-    VELTO_PLACEHOLDER_CLASS(92, "GUILayer", 8, PlaceholderBehaviour, false),
+    {92, &GUILayer::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(93, "RuntimeAnimatorController", 130, NamedObject, true),
     {94, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(95, "Animator", 320, PlaceholderBehaviour, false),
@@ -104,9 +105,9 @@ const ClassRegistrationRow kClassRows[] = {
     {129, &PlayerSettings::RegisterClass, &PlayerSettings::InitializeClass, &PlayerSettings::PostInitializeClass,
      nullptr},
     {130, &NamedObject::RegisterClass, nullptr, nullptr, nullptr},
-    VELTO_PLACEHOLDER_CLASS(131, "GUITexture", 133, PlaceholderBehaviour, false),
+    {131, &GUITexture::RegisterClass, nullptr, nullptr, &GUITexture::CleanupClass},
     VELTO_PLACEHOLDER_CLASS(132, "GUIText", 133, PlaceholderBehaviour, false),
-    VELTO_PLACEHOLDER_CLASS(133, "GUIElement", 8, PlaceholderBehaviour, true),
+    {133, &GUIElement::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(135, "SphereCollider", 56, Velto::Component, false),
     {137, &SkinnedMeshRenderer::RegisterClass, &SkinnedMeshRenderer::InitializeClass, nullptr,
      &SkinnedMeshRenderer::CleanupClass},
