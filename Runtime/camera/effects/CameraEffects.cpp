@@ -1,5 +1,6 @@
 #include "Runtime/camera/effects/CameraEffects.h"
 
+#include "Runtime/camera/commandbuffer/CommandBufferRegistry.h"
 #include "Runtime/camera/effects/CubemapFilter.h"
 #include "Runtime/camera/effects/Flares.h"
 #include "Runtime/camera/effects/Halos.h"
@@ -15,6 +16,8 @@ void StartEffects(void*)
 
 void StopEffects(void*)
 {
+    ReleaseAllCameraImageFilters();
+    ReleaseAllCommandBufferLists();
     DestroyFlareManager();
     DestroyHaloManager();
     ForgetImageFilterMaterials();

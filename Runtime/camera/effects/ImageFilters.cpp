@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <memory>
 
 namespace
 {
@@ -429,4 +431,44 @@ void ForgetImageFilterMaterials()
 {
     gBlitCopyMaterial.Forget();
     gLoggedNoRenderTextures = false;
+}
+
+namespace
+{
+std::map<int, std::unique_ptr<ImageFilters>>& CameraFilters()
+{
+    static std::map<int, std::unique_ptr<ImageFilters>> filters;
+    return filters;
+}
+} // namespace
+
+ImageFilters& GetCameraImageFilters(int camera)
+{
+    std::unique_ptr<ImageFilters>& filters = CameraFilters()[camera];
+    if (filters == nullptr)
+        filters = std::make_unique<ImageFilters>();
+    return *filters;
+}
+
+ImageFilters* FindCameraImageFilters(int camera)
+{
+    auto it = CameraFilters().find(camera);
+    return it != CameraFilters().end() ? it->second.get() : nullptr;
+}
+
+void ForgetCameraImageFilters(int camera)
+{
+    CameraFilters().erase(camera);
+}
+
+void ReleaseImageFiltersOfDestroyedCameras()
+{
+    auto& map = CameraFilters();
+    for (auto it = map.begin(); it != map.end();)
+        it = Object::IDToPointer(it->first) == nullptr ? map.erase(it) : std::next(it);
+}
+
+void ReleaseAllCameraImageFilters()
+{
+    CameraFilters().clear();
 }

@@ -86,3 +86,11 @@ void SetBlitDestination(RenderTexture* destination, uint32_t flags, int cubeFace
 bool IsInsideImageFilterCall();
 // Shutdown: the cached copy material goes.
 void ForgetImageFilterMaterials();
+
+// The filter lists of each camera, by instance ID, made on first use.
+ImageFilters& GetCameraImageFilters(int cameraInstanceID);
+ImageFilters* FindCameraImageFilters(int cameraInstanceID);
+void ForgetCameraImageFilters(int cameraInstanceID);
+// Lists of cameras that no longer exist go (once per frame), all at shutdown.
+void ReleaseImageFiltersOfDestroyedCameras();
+void ReleaseAllCameraImageFilters();
