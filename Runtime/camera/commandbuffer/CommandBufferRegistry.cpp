@@ -1,5 +1,6 @@
 #include "Runtime/camera/commandbuffer/CommandBufferRegistry.h"
 
+#include "Runtime/GI/Light.h"
 #include "Runtime/objects/BaseObject.h"
 
 #include <map>
@@ -7,89 +8,75 @@
 
 namespace
 {
-typedef std::map<InstanceID, std::unique_ptr<CommandBufferEventLists>> ListMap;
-ListMap gCameras;
-ListMap gLights;
-
-CommandBufferEventLists& GetOrMake(ListMap& map, InstanceID id, int count)
+std::map<InstanceID, std::unique_ptr<CommandBufferEventLists>>& Cameras()
 {
-    std::unique_ptr<CommandBufferEventLists>& lists = map[id];
-    if (lists == nullptr)
-        lists = std::make_unique<CommandBufferEventLists>(count);
-    return *lists;
+    static std::map<InstanceID, std::unique_ptr<CommandBufferEventLists>> cameras;
+    return cameras;
 }
 
-CommandBufferEventLists* Find(ListMap& map, InstanceID id)
+void ReleaseLightTemporaries(const Light& light)
 {
-    auto it = map.find(id);
-    return it != map.end() ? it->second.get() : nullptr;
-}
-
-void DropDestroyed(ListMap& map)
-{
-    for (auto it = map.begin(); it != map.end();)
-        it = Object::IDToPointer(it->first) == nullptr ? map.erase(it) : std::next(it);
+    for (int event = 0; event < kLightEventCount; ++event)
+        for (RenderingCommandBuffer* buffer : light.GetCommandBuffers(event))
+            buffer->ReleaseTemporaries();
 }
 } // namespace
 
 CommandBufferEventLists& GetCameraCommandBuffers(InstanceID camera)
 {
-    return GetOrMake(gCameras, camera, kCameraEventCount);
-}
-
-CommandBufferEventLists& GetLightCommandBuffers(InstanceID light)
-{
-    return GetOrMake(gLights, light, kLightEventCount);
+    std::unique_ptr<CommandBufferEventLists>& lists = Cameras()[camera];
+    if (lists == nullptr)
+        lists = std::make_unique<CommandBufferEventLists>(kCameraEventCount);
+    return *lists;
 }
 
 CommandBufferEventLists* FindCameraCommandBuffers(InstanceID camera)
 {
-    return Find(gCameras, camera);
-}
-
-CommandBufferEventLists* FindLightCommandBuffers(InstanceID light)
-{
-    return Find(gLights, light);
+    auto it = Cameras().find(camera);
+    return it != Cameras().end() ? it->second.get() : nullptr;
 }
 
 void ExecuteCameraCommandBuffers(InstanceID camera, int event, ShaderPassContext& passContext)
 {
-    if (CommandBufferEventLists* lists = Find(gCameras, camera))
+    if (CommandBufferEventLists* lists = FindCameraCommandBuffers(camera))
         lists->ExecuteEvent(event, passContext);
 }
 
-void ExecuteLightCommandBuffers(InstanceID light, int event, ShaderPassContext& passContext)
+void ExecuteLightCommandBuffers(const Light& light, int event, ShaderPassContext& passContext)
 {
-    if (CommandBufferEventLists* lists = Find(gLights, light))
-        lists->ExecuteEvent(event, passContext);
+    if (event < 0 || event >= kLightEventCount)
+        return;
+    // Each buffer is held while it runs: a plug-in event may change the list.
+    const std::vector<RenderingCommandBuffer*> list = light.GetCommandBuffers(event);
+    for (RenderingCommandBuffer* buffer : list)
+        buffer->AddRef();
+    for (RenderingCommandBuffer* buffer : list)
+        buffer->Execute(passContext);
+    for (RenderingCommandBuffer* buffer : list)
+        RenderingCommandBuffer::Release(buffer);
 }
 
 void ReleaseCameraCommandBufferTemporaries(InstanceID camera)
 {
-    if (CommandBufferEventLists* lists = Find(gCameras, camera))
+    if (CommandBufferEventLists* lists = FindCameraCommandBuffers(camera))
         lists->ReleaseTemporaries();
-    for (auto& entry : gLights)
-        entry.second->ReleaseTemporaries();
+    for (const Light* light = GetLightManager().First(); light != nullptr; light = LightManager::Next(*light))
+        ReleaseLightTemporaries(*light);
 }
 
 void ForgetCameraCommandBuffers(InstanceID camera)
 {
-    gCameras.erase(camera);
+    Cameras().erase(camera);
 }
 
-void ForgetLightCommandBuffers(InstanceID light)
+void ReleaseCommandBuffersOfDestroyedCameras()
 {
-    gLights.erase(light);
-}
-
-void ReleaseCommandBuffersOfDestroyedObjects()
-{
-    DropDestroyed(gCameras);
-    DropDestroyed(gLights);
+    auto& map = Cameras();
+    for (auto it = map.begin(); it != map.end();)
+        it = Object::IDToPointer(it->first) == nullptr ? map.erase(it) : std::next(it);
 }
 
 void ReleaseAllCommandBufferLists()
 {
-    gCameras.clear();
-    gLights.clear();
+    Cameras().clear();
 }

@@ -1,27 +1,28 @@
 #pragma once
-// The command-buffer lists of each camera (23 events) and light (4 events),
-// kept beside the objects by instance ID. A list set is made on first use
-// and released with every buffer it holds when its object is forgotten.
-// Main thread.
+// The command-buffer lists of each camera (23 events), kept beside the
+// cameras by instance ID, and what lights ask of command buffers (their own
+// lists live in the light). A list set is made on first use and releases
+// every buffer it holds when its camera is forgotten. Main thread.
 #include "Runtime/camera/commandbuffer/RenderingCommandBuffer.h"
 #include "Runtime/objects/ObjectDefines.h"
 
-CommandBufferEventLists& GetCameraCommandBuffers(InstanceID camera);
-CommandBufferEventLists& GetLightCommandBuffers(InstanceID light);
-// Null when the object has none.
-CommandBufferEventLists* FindCameraCommandBuffers(InstanceID camera);
-CommandBufferEventLists* FindLightCommandBuffers(InstanceID light);
+class Light;
 
-// Runs one event of a camera's or light's lists (nothing when it has none).
+CommandBufferEventLists& GetCameraCommandBuffers(InstanceID camera);
+// Null when the camera has none.
+CommandBufferEventLists* FindCameraCommandBuffers(InstanceID camera);
+
+// Runs one event of a camera's lists (nothing when it has none).
 void ExecuteCameraCommandBuffers(InstanceID camera, int event, ShaderPassContext& passContext);
-void ExecuteLightCommandBuffers(InstanceID light, int event, ShaderPassContext& passContext);
-// After a camera's render: the temporaries of its lists and of every light's.
+// Runs one event of a light's own lists.
+void ExecuteLightCommandBuffers(const Light& light, int event, ShaderPassContext& passContext);
+// After a camera's render: the temporaries of its lists and of every
+// enabled light's.
 void ReleaseCameraCommandBufferTemporaries(InstanceID camera);
 
-// The object went away: its lists release their buffers.
+// The camera went away: its lists release their buffers.
 void ForgetCameraCommandBuffers(InstanceID camera);
-void ForgetLightCommandBuffers(InstanceID light);
-// Lists of objects that no longer exist are released (once per frame).
-void ReleaseCommandBuffersOfDestroyedObjects();
+// Lists of cameras that no longer exist are released (once per frame).
+void ReleaseCommandBuffersOfDestroyedCameras();
 // Shutdown.
 void ReleaseAllCommandBufferLists();

@@ -1,10 +1,13 @@
 #pragma once
 // Recorded lists of rendering commands that cameras and lights execute at
-// fixed points of their rendering (the camera and light events). A buffer is
+// fixed points of their rendering (the camera events of CameraRenderHooks.h,
+// the light events of Light.h). A buffer is
 // a byte stream of encoded commands (CommandStream.h), the temporary render
 // textures it holds, a name for messages and an atomic reference count.
 // Execution and the event lists are main thread only; AddRef and Release may
 // be called from any thread.
+#include "Runtime/GI/Light.h"
+#include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/gfx/GfxDevice.h"
 
 #include <atomic>
@@ -15,43 +18,6 @@
 class Camera;
 class RenderTexture;
 struct ShaderPassContext;
-
-enum CameraEvent : int32_t
-{
-    kCameraEventBeforeDepthTexture = 0,
-    kCameraEventAfterDepthTexture = 1,
-    kCameraEventBeforeDepthNormalsTexture = 2,
-    kCameraEventAfterDepthNormalsTexture = 3,
-    kCameraEventBeforeGBuffer = 4,
-    kCameraEventAfterGBuffer = 5,
-    kCameraEventBeforeLighting = 6,
-    kCameraEventAfterLighting = 7,
-    kCameraEventBeforeFinalPass = 8,
-    kCameraEventAfterFinalPass = 9,
-    kCameraEventBeforeForwardOpaque = 10,
-    kCameraEventAfterForwardOpaque = 11,
-    kCameraEventBeforeImageEffectsOpaque = 12,
-    kCameraEventAfterImageEffectsOpaque = 13,
-    kCameraEventBeforeSkybox = 14,
-    kCameraEventAfterSkybox = 15,
-    kCameraEventBeforeForwardAlpha = 16,
-    kCameraEventAfterForwardAlpha = 17,
-    kCameraEventBeforeImageEffects = 18,
-    kCameraEventAfterImageEffects = 19,
-    kCameraEventAfterEverything = 20,
-    kCameraEventBeforeReflections = 21,
-    kCameraEventAfterReflections = 22,
-    kCameraEventCount = 23,
-};
-
-enum LightEvent : int32_t
-{
-    kLightEventBeforeShadowMap = 0,
-    kLightEventAfterShadowMap = 1,
-    kLightEventBeforeScreenspaceMask = 2,
-    kLightEventAfterScreenspaceMask = 3,
-    kLightEventCount = 4,
-};
 
 class RenderingCommandBuffer
 {
