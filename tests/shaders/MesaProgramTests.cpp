@@ -108,6 +108,6 @@ TEST(MesaPrograms, EveryBuiltinShaderCompilesAndLinks)
                 }
             }
     }
-    EXPECT_EQ(programs, 18) << "8 clear passes and the other shaders' 10";
+    EXPECT_EQ(programs, 22) << "8 clear passes and the other shaders' 14";
     eagl::EAGLContext::SetCurrentContext(nullptr);
 }

@@ -32,6 +32,9 @@ void ExecuteCommandBuffers(Camera& camera, int event, ShaderPassContext& context
 void ReleaseCommandBufferTemporaries(Camera& camera)
 {
     ReleaseCameraCommandBufferTemporaries(camera.GetInstanceID());
+    // Lists of cameras destroyed since give their buffers back.
+    ReleaseCommandBuffersOfDestroyedCameras();
+    ReleaseImageFiltersOfDestroyedCameras();
 }
 
 bool HasImageFilters(const Camera& camera, bool afterOpaqueOnly)
@@ -213,6 +216,7 @@ void RegisterCameraEffects()
     light.releaseCommandBuffer = &ReleaseCommandBuffer;
     light.executeLightEvent = &ExecuteLightEventHook;
 
+    SetCommandBufferBuiltinTextureFunc([](Camera& c, int type) { return c.GetBuiltinRenderTexture(type); });
     GetFlareHooks().fogFactor = &FogFactor;
     RegisterDeferredRenderLoops();
     AddStartupShutdownEntry(&StartEffects, &StopEffects, 0, nullptr);
