@@ -10,8 +10,7 @@ inline int32_t ToICallBool(bool value)
     return value ? 1 : 0;
 }
 
-template <typename T>
-using Array = ambrel::ArrayOf<T>;
+template <typename T> using Array = ambrel::ArrayOf<T>;
 } // namespace
 
 // ---- BoneWeight ----------------------------------------------------------------------------------
@@ -51,8 +50,8 @@ void Mesh::Internal_Create(Mesh* mono)
 
 void Mesh::Clear(bool keepVertexLayout)
 {
-    AMBREL_ICALL("VeltoEngine.Mesh::Clear(System.Boolean)", void (*)(Mesh*, int32_t))(this,
-                                                                                     ToICallBool(keepVertexLayout));
+    AMBREL_ICALL("VeltoEngine.Mesh::Clear(System.Boolean)", void (*)(Mesh*, int32_t))
+    (this, ToICallBool(keepVertexLayout));
 }
 
 Array<Vector3>* Mesh::get_vertices()
@@ -62,8 +61,8 @@ Array<Vector3>* Mesh::get_vertices()
 
 void Mesh::set_vertices(Array<Vector3>* value)
 {
-    AMBREL_ICALL("VeltoEngine.Mesh::set_vertices(VeltoEngine.Vector3[])", void (*)(Mesh*, Array<Vector3>*))(this,
-                                                                                                           value);
+    AMBREL_ICALL("VeltoEngine.Mesh::set_vertices(VeltoEngine.Vector3[])", void (*)(Mesh*, Array<Vector3>*))
+    (this, value);
 }
 
 void Mesh::SetVerticesInternal(Object* vertices)
@@ -78,8 +77,7 @@ Array<Vector3>* Mesh::get_normals()
 
 void Mesh::set_normals(Array<Vector3>* value)
 {
-    AMBREL_ICALL("VeltoEngine.Mesh::set_normals(VeltoEngine.Vector3[])", void (*)(Mesh*, Array<Vector3>*))(this,
-                                                                                                          value);
+    AMBREL_ICALL("VeltoEngine.Mesh::set_normals(VeltoEngine.Vector3[])", void (*)(Mesh*, Array<Vector3>*))(this, value);
 }
 
 void Mesh::SetNormalsInternal(Object* normals)
@@ -94,8 +92,8 @@ Array<Vector4>* Mesh::get_tangents()
 
 void Mesh::set_tangents(Array<Vector4>* value)
 {
-    AMBREL_ICALL("VeltoEngine.Mesh::set_tangents(VeltoEngine.Vector4[])", void (*)(Mesh*, Array<Vector4>*))(this,
-                                                                                                           value);
+    AMBREL_ICALL("VeltoEngine.Mesh::set_tangents(VeltoEngine.Vector4[])", void (*)(Mesh*, Array<Vector4>*))
+    (this, value);
 }
 
 void Mesh::SetTangentsInternal(Object* tangents)
@@ -126,13 +124,13 @@ void Mesh::set_uv2(Array<Vector2>* value)
 void Mesh::SetUVInternal(Object* uvs, int32_t channel, int32_t dim)
 {
     AMBREL_ICALL("VeltoEngine.Mesh::SetUVInternal(System.Object,System.Int32,System.Int32)",
-                 void (*)(Mesh*, Object*, int32_t, int32_t))(this, uvs, channel, dim);
+                 void (*)(Mesh*, Object*, int32_t, int32_t))
+    (this, uvs, channel, dim);
 }
 
 void Mesh::INTERNAL_get_bounds(Bounds& value)
 {
-    AMBREL_ICALL("VeltoEngine.Mesh::INTERNAL_get_bounds(VeltoEngine.Bounds&)", void (*)(Mesh*, Bounds*))(this,
-                                                                                                       &value);
+    AMBREL_ICALL("VeltoEngine.Mesh::INTERNAL_get_bounds(VeltoEngine.Bounds&)", void (*)(Mesh*, Bounds*))(this, &value);
 }
 
 Bounds Mesh::get_bounds()
@@ -159,8 +157,8 @@ Array<Color32>* Mesh::get_colors32()
 
 void Mesh::set_colors32(Array<Color32>* value)
 {
-    AMBREL_ICALL("VeltoEngine.Mesh::set_colors32(VeltoEngine.Color32[])", void (*)(Mesh*, Array<Color32>*))(this,
-                                                                                                           value);
+    AMBREL_ICALL("VeltoEngine.Mesh::set_colors32(VeltoEngine.Color32[])", void (*)(Mesh*, Array<Color32>*))
+    (this, value);
 }
 
 void Mesh::SetColors32Internal(Object* colors)
@@ -191,24 +189,26 @@ void Mesh::set_triangles(Array<int32_t>* value)
 void Mesh::SetTrianglesInternal(Object* triangles, int32_t submesh)
 {
     AMBREL_ICALL("VeltoEngine.Mesh::SetTrianglesInternal(System.Object,System.Int32)",
-                 void (*)(Mesh*, Object*, int32_t))(this, triangles, submesh);
+                 void (*)(Mesh*, Object*, int32_t))
+    (this, triangles, submesh);
 }
 
 Array<int32_t>* Mesh::GetIndices(int32_t submesh)
 {
     return AMBREL_ICALL("VeltoEngine.Mesh::GetIndices(System.Int32)", Array<int32_t> * (*)(Mesh*, int32_t))(this,
-                                                                                                           submesh);
+                                                                                                            submesh);
 }
 
 void Mesh::SetIndices(Array<int32_t>* indices, MeshTopology topology, int32_t submesh)
 {
     AMBREL_ICALL("VeltoEngine.Mesh::SetIndices(System.Int32[],VeltoEngine.MeshTopology,System.Int32)",
-                 void (*)(Mesh*, Array<int32_t>*, MeshTopology, int32_t))(this, indices, topology, submesh);
+                 void (*)(Mesh*, Array<int32_t>*, MeshTopology, int32_t))
+    (this, indices, topology, submesh);
 }
 
 int32_t Mesh::get_vertexCount()
 {
-    return AMBREL_ICALL("VeltoEngine.Mesh::get_vertexCount()", int32_t (*)(Mesh*))(this);
+    return AMBREL_ICALL("VeltoEngine.Mesh::get_vertexCount()", int32_t(*)(Mesh*))(this);
 }
 
 // ---- MeshFilter ----------------------------------------------------------------------------------
@@ -229,15 +229,14 @@ Mesh* MeshFilter::get_sharedMesh()
 
 void MeshFilter::set_sharedMesh(Mesh* value)
 {
-    AMBREL_ICALL("VeltoEngine.MeshFilter::set_sharedMesh(VeltoEngine.Mesh)", void (*)(MeshFilter*, Mesh*))(this,
-                                                                                                          value);
+    AMBREL_ICALL("VeltoEngine.MeshFilter::set_sharedMesh(VeltoEngine.Mesh)", void (*)(MeshFilter*, Mesh*))(this, value);
 }
 
 // ---- Renderer ------------------------------------------------------------------------------------
 void Renderer::set_enabled(bool value)
 {
-    AMBREL_ICALL("VeltoEngine.Renderer::set_enabled(System.Boolean)", void (*)(Renderer*, int32_t))(
-        this, ToICallBool(value));
+    AMBREL_ICALL("VeltoEngine.Renderer::set_enabled(System.Boolean)", void (*)(Renderer*, int32_t))
+    (this, ToICallBool(value));
 }
 
 Material* Renderer::get_material()
@@ -247,8 +246,8 @@ Material* Renderer::get_material()
 
 void Renderer::set_material(Material* value)
 {
-    AMBREL_ICALL("VeltoEngine.Renderer::set_material(VeltoEngine.Material)", void (*)(Renderer*, Material*))(this,
-                                                                                                            value);
+    AMBREL_ICALL("VeltoEngine.Renderer::set_material(VeltoEngine.Material)", void (*)(Renderer*, Material*))
+    (this, value);
 }
 
 Array<Material*>* Renderer::get_sharedMaterials()
@@ -259,22 +258,23 @@ Array<Material*>* Renderer::get_sharedMaterials()
 void Renderer::set_sharedMaterials(Array<Material*>* value)
 {
     AMBREL_ICALL("VeltoEngine.Renderer::set_sharedMaterials(VeltoEngine.Material[])",
-                 void (*)(Renderer*, Array<Material*>*))(this, value);
+                 void (*)(Renderer*, Array<Material*>*))
+    (this, value);
 }
 
 bool Renderer::get_isVisible()
 {
-    return AMBREL_ICALL("VeltoEngine.Renderer::get_isVisible()", int32_t (*)(Renderer*))(this) != 0;
+    return AMBREL_ICALL("VeltoEngine.Renderer::get_isVisible()", int32_t(*)(Renderer*))(this) != 0;
 }
 
 int32_t Renderer::get_sortingLayerID()
 {
-    return AMBREL_ICALL("VeltoEngine.Renderer::get_sortingLayerID()", int32_t (*)(Renderer*))(this);
+    return AMBREL_ICALL("VeltoEngine.Renderer::get_sortingLayerID()", int32_t(*)(Renderer*))(this);
 }
 
 int32_t Renderer::get_sortingOrder()
 {
-    return AMBREL_ICALL("VeltoEngine.Renderer::get_sortingOrder()", int32_t (*)(Renderer*))(this);
+    return AMBREL_ICALL("VeltoEngine.Renderer::get_sortingOrder()", int32_t(*)(Renderer*))(this);
 }
 
 void Renderer::set_sortingOrder(int32_t value)
@@ -285,7 +285,8 @@ void Renderer::set_sortingOrder(int32_t value)
 void SkinnedMeshRenderer::SetBlendShapeWeight(int32_t index, float value)
 {
     AMBREL_ICALL("VeltoEngine.SkinnedMeshRenderer::SetBlendShapeWeight(System.Int32,System.Single)",
-                 void (*)(SkinnedMeshRenderer*, int32_t, float))(this, index, value);
+                 void (*)(SkinnedMeshRenderer*, int32_t, float))
+    (this, index, value);
 }
 } // namespace VeltoEngine
 

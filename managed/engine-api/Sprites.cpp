@@ -43,8 +43,8 @@ Texture2D* Sprite::get_texture()
 
 void Sprite::INTERNAL_get_textureRect(Rect& value)
 {
-    AMBREL_ICALL("VeltoEngine.Sprite::INTERNAL_get_textureRect(VeltoEngine.Rect&)", void (*)(Sprite*, Rect*))(this,
-                                                                                                             &value);
+    AMBREL_ICALL("VeltoEngine.Sprite::INTERNAL_get_textureRect(VeltoEngine.Rect&)", void (*)(Sprite*, Rect*))
+    (this, &value);
 }
 
 Rect Sprite::get_textureRect()
@@ -56,8 +56,8 @@ Rect Sprite::get_textureRect()
 
 void Sprite::INTERNAL_get_border(Vector4& value)
 {
-    AMBREL_ICALL("VeltoEngine.Sprite::INTERNAL_get_border(VeltoEngine.Vector4&)", void (*)(Sprite*, Vector4*))(
-        this, &value);
+    AMBREL_ICALL("VeltoEngine.Sprite::INTERNAL_get_border(VeltoEngine.Vector4&)", void (*)(Sprite*, Vector4*))
+    (this, &value);
 }
 
 Vector4 Sprite::get_border()
@@ -75,19 +75,22 @@ Sprite* SpriteRenderer::GetSprite_INTERNAL()
 void SpriteRenderer::SetSprite_INTERNAL(Sprite* sprite)
 {
     AMBREL_ICALL("VeltoEngine.SpriteRenderer::SetSprite_INTERNAL(VeltoEngine.Sprite)",
-                 void (*)(SpriteRenderer*, Sprite*))(this, sprite);
+                 void (*)(SpriteRenderer*, Sprite*))
+    (this, sprite);
 }
 
 void SpriteRenderer::INTERNAL_get_color(Color& value)
 {
     AMBREL_ICALL("VeltoEngine.SpriteRenderer::INTERNAL_get_color(VeltoEngine.Color&)",
-                 void (*)(SpriteRenderer*, Color*))(this, &value);
+                 void (*)(SpriteRenderer*, Color*))
+    (this, &value);
 }
 
 void SpriteRenderer::INTERNAL_set_color(Color& value)
 {
     AMBREL_ICALL("VeltoEngine.SpriteRenderer::INTERNAL_set_color(VeltoEngine.Color&)",
-                 void (*)(SpriteRenderer*, Color*))(this, &value);
+                 void (*)(SpriteRenderer*, Color*))
+    (this, &value);
 }
 
 Color SpriteRenderer::get_color()
@@ -101,26 +104,24 @@ namespace Sprites
 {
 Vector4 DataUtility::GetInnerUV(Sprite* sprite)
 {
-    return AMBREL_ICALL("VeltoEngine.Sprites.DataUtility::GetInnerUV(VeltoEngine.Sprite)", Vector4 (*)(Sprite*))(
-        sprite);
+    return AMBREL_ICALL("VeltoEngine.Sprites.DataUtility::GetInnerUV(VeltoEngine.Sprite)", Vector4(*)(Sprite*))(sprite);
 }
 
 Vector4 DataUtility::GetOuterUV(Sprite* sprite)
 {
-    return AMBREL_ICALL("VeltoEngine.Sprites.DataUtility::GetOuterUV(VeltoEngine.Sprite)", Vector4 (*)(Sprite*))(
-        sprite);
+    return AMBREL_ICALL("VeltoEngine.Sprites.DataUtility::GetOuterUV(VeltoEngine.Sprite)", Vector4(*)(Sprite*))(sprite);
 }
 
 Vector4 DataUtility::GetPadding(Sprite* sprite)
 {
-    return AMBREL_ICALL("VeltoEngine.Sprites.DataUtility::GetPadding(VeltoEngine.Sprite)", Vector4 (*)(Sprite*))(
-        sprite);
+    return AMBREL_ICALL("VeltoEngine.Sprites.DataUtility::GetPadding(VeltoEngine.Sprite)", Vector4(*)(Sprite*))(sprite);
 }
 
 void DataUtility::Internal_GetMinSize(Sprite* sprite, Vector2& output)
 {
     AMBREL_ICALL("VeltoEngine.Sprites.DataUtility::Internal_GetMinSize(VeltoEngine.Sprite,VeltoEngine.Vector2&)",
-                 void (*)(Sprite*, Vector2*))(sprite, &output);
+                 void (*)(Sprite*, Vector2*))
+    (sprite, &output);
 }
 
 Vector2 DataUtility::GetMinSize(Sprite* sprite)

@@ -148,9 +148,9 @@ ManagedRenderContent AddManagedRenderContent(SerializedFileWriter& writer, int64
             return content;
     }
     Shader* sprites = FindShader("Sprites/Default");
-    Texture2D* palette = sprites != nullptr ? MakeUniformTexture("Managed Render Palette", L::kPaletteR, L::kPaletteG,
-                                                                 L::kPaletteB)
-                                            : nullptr;
+    Texture2D* palette = sprites != nullptr
+                             ? MakeUniformTexture("Managed Render Palette", L::kPaletteR, L::kPaletteG, L::kPaletteB)
+                             : nullptr;
     Texture2D* white = palette != nullptr ? MakeUniformTexture("Managed Render White", 255, 255, 255) : nullptr;
     if (white == nullptr)
     {
@@ -183,14 +183,17 @@ ManagedRenderContent AddManagedRenderContent(SerializedFileWriter& writer, int64
     // After the scene's other cameras: its clear leaves only this sample.
     cam.SetDepth(10.0f);
 
-    Velto::GameObject& tinted = MakeObject(L::kTintedQuad, -L::kQuadOffset, L::kQuadOffset, {"MeshFilter", "MeshRenderer"});
+    Velto::GameObject& tinted =
+        MakeObject(L::kTintedQuad, -L::kQuadOffset, L::kQuadOffset, {"MeshFilter", "MeshRenderer"});
     SetMesh(tinted, quad, tint);
     Velto::GameObject& moving = MakeObject(L::kMovingSprite, L::kQuadOffset, L::kQuadOffset, {"SpriteRenderer"});
-    SpriteRenderer& spriteRenderer = *static_cast<SpriteRenderer*>(moving.FindComponentDerivedFrom(kClassSpriteRenderer));
+    SpriteRenderer& spriteRenderer =
+        *static_cast<SpriteRenderer*>(moving.FindComponentDerivedFrom(kClassSpriteRenderer));
     spriteRenderer.SetSprite(sprite->GetInstanceID());
     spriteRenderer.SetMaterialCount(1);
     spriteRenderer.SetMaterial(spriteMaterial->GetInstanceID(), 0);
-    Velto::GameObject& mesh = MakeObject(L::kEditedMesh, -L::kQuadOffset, -L::kQuadOffset, {"MeshFilter", "MeshRenderer"});
+    Velto::GameObject& mesh =
+        MakeObject(L::kEditedMesh, -L::kQuadOffset, -L::kQuadOffset, {"MeshFilter", "MeshRenderer"});
     SetMesh(mesh, collapsed, edited);
 
     content.roots = {&camera, &tinted, &moving, &mesh};

@@ -60,15 +60,13 @@ Mesh* ReadableMesh(ScriptingObjectPtr self, const char* refusal)
     return nullptr;
 }
 
-template <class T>
-const T* ArrayData(ScriptingArrayPtr array, int& count)
+template <class T> const T* ArrayData(ScriptingArrayPtr array, int& count)
 {
     count = array ? GetScriptingArrayLength(array) : 0;
     return count > 0 ? static_cast<const T*>(GetScriptingArrayElementAddress(array, 0, sizeof(T))) : nullptr;
 }
 
-template <class T>
-ScriptingArrayPtr ToArray(ScriptingClassPtr klass, const std::vector<T>& values)
+template <class T> ScriptingArrayPtr ToArray(ScriptingClassPtr klass, const std::vector<T>& values)
 {
     return CreateScriptingArrayFromValues(klass, values.data(), static_cast<int>(values.size()));
 }
@@ -255,14 +253,15 @@ void Mesh_CUSTOM_SetUVInternal(ScriptingObjectPtr self, ScriptingObjectPtr list,
     // The engine reads dimension floats per element: the list's elements must
     // be exactly that wide, or it would read past (or misread) the items.
     const ScriptingListLayout* layout = reinterpret_cast<const ScriptingListLayout*>(list);
-    const int elementSize = layout->items ? ScriptingArrayClassGetElementSize(GetScriptingObjectClass(layout->items)) : 0;
+    const int elementSize =
+        layout->items ? ScriptingArrayClassGetElementSize(GetScriptingObjectClass(layout->items)) : 0;
     if (dimension < 1 || dimension > 4 || (layout->items != nullptr && elementSize != dimension * int(sizeof(float))))
         RaiseArgumentException("The uv dimension %d does not match the list's %d-byte elements", dimension,
                                elementSize);
     const ScriptingListView<float> view = ViewScriptingList<float>(list);
-    const float* data =
-        view.count > 0 ? static_cast<const float*>(GetScriptingArrayElementAddress(layout->items, 0, elementSize))
-                       : nullptr;
+    const float* data = view.count > 0
+                            ? static_cast<const float*>(GetScriptingArrayElementAddress(layout->items, 0, elementSize))
+                            : nullptr;
     mesh->SetUv(channel, data, size_t(view.count), dimension);
 }
 

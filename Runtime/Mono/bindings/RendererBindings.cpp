@@ -57,8 +57,8 @@ void Renderer_Set_Custom_PropSharedMaterials(ScriptingObjectPtr self, ScriptingA
     renderer->SetMaterialCount(count);
     for (int i = 0; i < count; ++i)
     {
-        ScriptingObjectPtr element =
-            *static_cast<ScriptingObjectPtr*>(GetScriptingArrayElementAddress(materials, i, sizeof(ScriptingObjectPtr)));
+        ScriptingObjectPtr element = *static_cast<ScriptingObjectPtr*>(
+            GetScriptingArrayElementAddress(materials, i, sizeof(ScriptingObjectPtr)));
         Object* native = element ? Object::IDToPointer(GetInstanceIDOfScriptingObject(element)) : nullptr;
         renderer->SetMaterial(dynamic_instanceid_cast<Material>(native) ? native->GetInstanceID() : 0, i);
     }

@@ -17,8 +17,7 @@ namespace VE = VeltoEngine;
 using bindingtest::ExceptionMessage;
 using Capture = velto::test::ScopedLogCapture;
 
-template <class T>
-ambrel::ArrayOf<T>* ArrayOf(const char* className, std::initializer_list<T> values)
+template <class T> ambrel::ArrayOf<T>* ArrayOf(const char* className, std::initializer_list<T> values)
 {
     ambrel::Class* klass = className[0] == 'S' ? ambrel::FindClass(ambrel::GetCorlib(), "System", className + 7)
                                                : ambrel::FindClassInAnyImage("VeltoEngine", className);
@@ -31,8 +30,7 @@ ambrel::ArrayOf<T>* ArrayOf(const char* className, std::initializer_list<T> valu
 
 // A List`1 of a value type as scripts hand it over: room for `capacity`, the
 // first values.size() in use.
-template <class T>
-ambrel::List* ListOf(const char* className, std::initializer_list<T> values, size_t capacity)
+template <class T> ambrel::List* ListOf(const char* className, std::initializer_list<T> values, size_t capacity)
 {
     ambrel::Class* element = ambrel::FindClassInAnyImage("VeltoEngine", className);
     ambrel::List* list = static_cast<ambrel::List*>(ambrel::NewObject(ambrel::GetGenericInstance(
@@ -56,10 +54,7 @@ protected:
         for (Velto::GameObject* go : objects)
             DestroyObjectImmediate(go, true);
         objects.clear();
-        for (Object* o : made)
-            if (Object::IDToPointer(o->GetInstanceID()) == o)
-                DestroySingleObject(o);
-        made.clear();
+        made.DestroyAll();
         RenderingApiTest::TearDown();
     }
     VE::Mesh* NewMesh()
@@ -76,8 +71,7 @@ protected:
         mesh->set_triangles(ArrayOf<int32_t>("System.Int32", {0, 1, 2}));
         return mesh;
     }
-    template <class Managed>
-    Managed* AddRenderer(ClassID classID)
+    template <class Managed> Managed* AddRenderer(ClassID classID)
     {
         Velto::GameObject& go = CreateGameObject("Renderer", "Transform", nullptr);
         objects.push_back(&go);
@@ -91,7 +85,7 @@ protected:
         return Wrap<VE::Material>(material);
     }
     std::vector<Velto::GameObject*> objects;
-    std::vector<Object*> made;
+    renderingtest::MadeObjects made;
 };
 
 TEST_F(MeshBindings, ChannelsThroughArraysAndLists)
@@ -279,11 +273,11 @@ TEST_F(MeshBindings, DeadReceiversRaiseNullReference)
     DestroySingleObject(NativeOf<Mesh>(mesh));
     auto* renderer = AddRenderer<VE::Renderer>(kClassMeshRenderer);
     DestroyObjectImmediate(NativeOf<Renderer>(renderer), true);
-    for (auto call : {std::function<void()>([&] { mesh->get_vertices(); }),
-                      std::function<void()>([&] { mesh->get_vertexCount(); }),
-                      std::function<void()>([&] { mesh->SetUVInternal(nullptr, 0, 2); }),
-                      std::function<void()>([&] { renderer->set_sortingOrder(1); }),
-                      std::function<void()>([&] { renderer->get_material(); })})
+    for (auto call :
+         {std::function<void()>([&] { mesh->get_vertices(); }), std::function<void()>([&] { mesh->get_vertexCount(); }),
+          std::function<void()>([&] { mesh->SetUVInternal(nullptr, 0, 2); }),
+          std::function<void()>([&] { renderer->set_sortingOrder(1); }),
+          std::function<void()>([&] { renderer->get_material(); })})
         EXPECT_EQ(ExceptionMessage(call), "NullReferenceException: ");
 }
 

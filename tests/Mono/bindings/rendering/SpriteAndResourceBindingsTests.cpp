@@ -33,18 +33,15 @@ protected:
         for (Velto::GameObject* go : objects)
             DestroyObjectImmediate(go, true);
         objects.clear();
-        for (Object* o : made)
-            if (Object::IDToPointer(o->GetInstanceID()) == o)
-                DestroySingleObject(o);
-        made.clear();
+        made.DestroyAll();
         DestroySingleObject(native);
         RenderingApiTest::TearDown();
     }
     VE::Sprite* Create(VE::Rect rect, VE::Vector4 border = {0, 0, 0, 0})
     {
         VE::Vector2 pivot{0.5f, 0.5f};
-        VE::Sprite* sprite = VE::Sprite::INTERNAL_CALL_Create(texture, rect, pivot, 100.0f, 0,
-                                                              VE::SpriteMeshType::FullRect, border);
+        VE::Sprite* sprite =
+            VE::Sprite::INTERNAL_CALL_Create(texture, rect, pivot, 100.0f, 0, VE::SpriteMeshType::FullRect, border);
         if (sprite != nullptr)
             made.push_back(NativeOf<Sprite>(sprite));
         return sprite;
@@ -52,7 +49,7 @@ protected:
     Texture2D* native = nullptr;
     VE::Texture2D* texture = nullptr;
     std::vector<Velto::GameObject*> objects;
-    std::vector<Object*> made;
+    renderingtest::MadeObjects made;
 };
 
 TEST_F(SpriteBindings, CreationDefaultsAndWhatTheSpriteReports)
@@ -89,17 +86,27 @@ TEST_F(SpriteBindings, RectanglesOutsideTheTextureAreRefusedWithoutASprite)
         VE::Rect rect;
         const char* message;
     } rows[] = {
-        {"one pixel past the right edge", {1, 0, 64, 32},
+        {"one pixel past the right edge",
+         {1, 0, 64, 32},
          "Could not create sprite (1.000000, 0.000000, 64.000000, 32.000000) from a 64x32 texture."},
-        {"one pixel past the top edge", {0, 1, 8, 32},
+        {"one pixel past the top edge",
+         {0, 1, 8, 32},
          "Could not create sprite (0.000000, 1.000000, 8.000000, 32.000000) from a 64x32 texture."},
-        {"a negative x", {-1, 0, 8, 8}, "Could not create sprite (-1.000000, 0.000000, 8.000000, 8.000000) from a 64x32 texture."},
-        {"a negative y", {0, -4, 8, 8}, "Could not create sprite (0.000000, -4.000000, 8.000000, 8.000000) from a 64x32 texture."},
-        {"a negative width", {10, 0, -8, 8},
+        {"a negative x",
+         {-1, 0, 8, 8},
+         "Could not create sprite (-1.000000, 0.000000, 8.000000, 8.000000) from a 64x32 texture."},
+        {"a negative y",
+         {0, -4, 8, 8},
+         "Could not create sprite (0.000000, -4.000000, 8.000000, 8.000000) from a 64x32 texture."},
+        {"a negative width",
+         {10, 0, -8, 8},
          "Could not create sprite (10.000000, 0.000000, -8.000000, 8.000000) from a 64x32 texture."},
-        {"a negative height", {0, 10, 8, -8},
+        {"a negative height",
+         {0, 10, 8, -8},
          "Could not create sprite (0.000000, 10.000000, 8.000000, -8.000000) from a 64x32 texture."},
-        {"not a number", {nan, 0, 8, 8}, "Could not create sprite (nan, 0.000000, 8.000000, 8.000000) from a 64x32 texture."},
+        {"not a number",
+         {nan, 0, 8, 8},
+         "Could not create sprite (nan, 0.000000, 8.000000, 8.000000) from a 64x32 texture."},
     };
     const size_t before = Object::GetLiveObjectCount();
     for (const auto& row : rows)

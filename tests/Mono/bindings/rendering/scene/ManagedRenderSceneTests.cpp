@@ -24,9 +24,8 @@
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/ManagedRenderContent.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,11 +60,12 @@ struct ManagedRenderProbe : VE::MonoBehaviour
         auto* quad = Find(L::kTintedQuad)->GetComponent<VE::MeshRenderer>();
         quad->get_material()->set_color(gReadPixel);
 
-        sprite->get_transform()->set_position(VE::Vector3{L::kCenterX + L::kQuadOffset, L::kCenterY - L::kQuadOffset, 0});
+        sprite->get_transform()->set_position(
+            VE::Vector3{L::kCenterX + L::kQuadOffset, L::kCenterY - L::kQuadOffset, 0});
 
         VE::Mesh* mesh = Find(L::kEditedMesh)->GetComponent<VE::MeshFilter>()->get_mesh();
-        auto* vertices = static_cast<ambrel::ArrayOf<VE::Vector3>*>(
-            ambrel::NewArray(VE::ManagedClassOf<VE::Vector3>(), 4));
+        auto* vertices =
+            static_cast<ambrel::ArrayOf<VE::Vector3>*>(ambrel::NewArray(VE::ManagedClassOf<VE::Vector3>(), 4));
         (*vertices)[0] = {-0.5f, -0.5f, 0}, (*vertices)[1] = {0.5f, -0.5f, 0};
         (*vertices)[2] = {-0.5f, 0.5f, 0}, (*vertices)[3] = {0.5f, 0.5f, 0};
         mesh->set_vertices(vertices);
@@ -178,9 +178,9 @@ Color32 QuadPixel(const std::vector<uint8_t>& frame, float dx, float dy)
     const int d[3] = {got.r - want.r, got.g - want.g, got.b - want.b};
     for (int v : d)
         if (std::abs(v) > 3)
-            return ::testing::AssertionFailure() << "got (" << int(got.r) << ", " << int(got.g) << ", " << int(got.b)
-                                                 << ") want (" << int(want.r) << ", " << int(want.g) << ", "
-                                                 << int(want.b) << ")";
+            return ::testing::AssertionFailure()
+                   << "got (" << int(got.r) << ", " << int(got.g) << ", " << int(got.b) << ") want (" << int(want.r)
+                   << ", " << int(want.g) << ", " << int(want.b) << ")";
     return ::testing::AssertionSuccess();
 }
 } // namespace
