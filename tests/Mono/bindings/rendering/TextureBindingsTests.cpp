@@ -1,5 +1,6 @@
 // Textures through the managed API: creation, the size members and their
 // overrides, pixel blocks, and the argument errors scripts see.
+#include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Texture.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/Texture3D.h"
@@ -204,5 +205,18 @@ TEST_F(TextureBindings, FailedCreationsRaiseAndLeaveNoObjectBehind)
     volume->SetPixels(colors);
     volume->Apply();
     EXPECT_EQ(volume->get_width(), 2);
+}
+TEST_F(TextureBindings, GuiLayersHitNothingWhileNoGuiElementIsDrawn)
+{
+    Velto::GameObject& go = CreateGameObject("Camera", "Transform", "GUILayer", "GUITexture", nullptr);
+    auto* layer = Wrap<VE::GUILayer>(go.FindComponentDerivedFrom(kClassGUILayer));
+    auto* element = Wrap<VE::GUITexture>(go.FindComponentDerivedFrom(kClassGUITexture));
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(layer->HitTest(VE::Vector3{1, 1, 0}), nullptr);
+    element->set_texture(nullptr);
+    DestroyObjectImmediate(&go, true);
+    EXPECT_EQ(ExceptionMessage([&] { layer->HitTest(VE::Vector3{0, 0, 0}); }), "NullReferenceException: ");
+    EXPECT_EQ(ExceptionMessage([&] { element->set_texture(nullptr); }), "NullReferenceException: ");
 }
 } // namespace
