@@ -11,31 +11,34 @@ Shader* Shader::Find(String* name)
 
 bool Shader::get_isSupported()
 {
-    return AMBREL_ICALL("VeltoEngine.Shader::get_isSupported()", int32_t (*)(Shader*))(this) != 0;
+    return AMBREL_ICALL("VeltoEngine.Shader::get_isSupported()", int32_t(*)(Shader*))(this) != 0;
 }
 
 int32_t Shader::PropertyToID(String* name)
 {
-    return AMBREL_ICALL("VeltoEngine.Shader::PropertyToID(System.String)", int32_t (*)(String*))(name);
+    return AMBREL_ICALL("VeltoEngine.Shader::PropertyToID(System.String)", int32_t(*)(String*))(name);
 }
 
 // ---- Material ------------------------------------------------------------------------------------
 void Material::Internal_CreateWithString(Material* mono, String* contents)
 {
     AMBREL_ICALL("VeltoEngine.Material::Internal_CreateWithString(VeltoEngine.Material,System.String)",
-                 void (*)(Material*, String*))(mono, contents);
+                 void (*)(Material*, String*))
+    (mono, contents);
 }
 
 void Material::Internal_CreateWithShader(Material* mono, Shader* shader)
 {
     AMBREL_ICALL("VeltoEngine.Material::Internal_CreateWithShader(VeltoEngine.Material,VeltoEngine.Shader)",
-                 void (*)(Material*, Shader*))(mono, shader);
+                 void (*)(Material*, Shader*))
+    (mono, shader);
 }
 
 void Material::Internal_CreateWithMaterial(Material* mono, Material* source)
 {
     AMBREL_ICALL("VeltoEngine.Material::Internal_CreateWithMaterial(VeltoEngine.Material,VeltoEngine.Material)",
-                 void (*)(Material*, Material*))(mono, source);
+                 void (*)(Material*, Material*))
+    (mono, source);
 }
 
 void Material::CtorWithContents(String* contents)
@@ -60,62 +63,65 @@ Shader* Material::get_shader()
 
 Color Material::GetColor(int32_t nameID)
 {
-    return AMBREL_ICALL("VeltoEngine.Material::GetColor(System.Int32)", Color (*)(Material*, int32_t))(this, nameID);
+    return AMBREL_ICALL("VeltoEngine.Material::GetColor(System.Int32)", Color(*)(Material*, int32_t))(this, nameID);
 }
 
 void Material::INTERNAL_CALL_SetColor(Material* self, int32_t nameID, Color& color)
 {
     AMBREL_ICALL("VeltoEngine.Material::INTERNAL_CALL_SetColor(VeltoEngine.Material,System.Int32,VeltoEngine.Color&)",
-                 void (*)(Material*, int32_t, Color*))(self, nameID, &color);
+                 void (*)(Material*, int32_t, Color*))
+    (self, nameID, &color);
 }
 
 Texture* Material::GetTexture(int32_t nameID)
 {
     return AMBREL_ICALL("VeltoEngine.Material::GetTexture(System.Int32)", Texture * (*)(Material*, int32_t))(this,
-                                                                                                            nameID);
+                                                                                                             nameID);
 }
 
 void Material::SetTexture(int32_t nameID, Texture* texture)
 {
     AMBREL_ICALL("VeltoEngine.Material::SetTexture(System.Int32,VeltoEngine.Texture)",
-                 void (*)(Material*, int32_t, Texture*))(this, nameID, texture);
+                 void (*)(Material*, int32_t, Texture*))
+    (this, nameID, texture);
 }
 
 void Material::INTERNAL_CALL_SetTextureScale(Material* self, String* propertyName, Vector2& scale)
 {
     AMBREL_ICALL("VeltoEngine.Material::INTERNAL_CALL_SetTextureScale(VeltoEngine.Material,System.String,"
                  "VeltoEngine.Vector2&)",
-                 void (*)(Material*, String*, Vector2*))(self, propertyName, &scale);
+                 void (*)(Material*, String*, Vector2*))
+    (self, propertyName, &scale);
 }
 
 void Material::INTERNAL_CALL_SetMatrix(Material* self, int32_t nameID, Matrix4x4& matrix)
 {
     AMBREL_ICALL("VeltoEngine.Material::INTERNAL_CALL_SetMatrix(VeltoEngine.Material,System.Int32,"
                  "VeltoEngine.Matrix4x4&)",
-                 void (*)(Material*, int32_t, Matrix4x4*))(self, nameID, &matrix);
+                 void (*)(Material*, int32_t, Matrix4x4*))
+    (self, nameID, &matrix);
 }
 
 void Material::SetFloat(int32_t nameID, float value)
 {
-    AMBREL_ICALL("VeltoEngine.Material::SetFloat(System.Int32,System.Single)", void (*)(Material*, int32_t, float))(
-        this, nameID, value);
+    AMBREL_ICALL("VeltoEngine.Material::SetFloat(System.Int32,System.Single)", void (*)(Material*, int32_t, float))
+    (this, nameID, value);
 }
 
 bool Material::HasProperty(int32_t nameID)
 {
-    return AMBREL_ICALL("VeltoEngine.Material::HasProperty(System.Int32)", int32_t (*)(Material*, int32_t))(
-               this, nameID) != 0;
+    return AMBREL_ICALL("VeltoEngine.Material::HasProperty(System.Int32)", int32_t(*)(Material*, int32_t))(this,
+                                                                                                           nameID) != 0;
 }
 
 int32_t Material::get_passCount()
 {
-    return AMBREL_ICALL("VeltoEngine.Material::get_passCount()", int32_t (*)(Material*))(this);
+    return AMBREL_ICALL("VeltoEngine.Material::get_passCount()", int32_t(*)(Material*))(this);
 }
 
 bool Material::SetPass(int32_t pass)
 {
-    return AMBREL_ICALL("VeltoEngine.Material::SetPass(System.Int32)", int32_t (*)(Material*, int32_t))(this, pass) !=
-           0;
+    return AMBREL_ICALL("VeltoEngine.Material::SetPass(System.Int32)", int32_t(*)(Material*, int32_t))(this, pass) != 0;
 }
 
 // Property IDs stay the same for the life of the process: each fixed name is
@@ -135,7 +141,7 @@ int32_t Material::MainTextureID()
 // ---- SortingLayer --------------------------------------------------------------------------------
 int32_t SortingLayer::GetLayerValueFromID(int32_t id)
 {
-    return AMBREL_ICALL("VeltoEngine.SortingLayer::GetLayerValueFromID(System.Int32)", int32_t (*)(int32_t))(id);
+    return AMBREL_ICALL("VeltoEngine.SortingLayer::GetLayerValueFromID(System.Int32)", int32_t(*)(int32_t))(id);
 }
 } // namespace VeltoEngine
 

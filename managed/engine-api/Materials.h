@@ -47,7 +47,10 @@ struct Material : EngineObject
     void SetTexture(String* propertyName, Texture* texture) { SetTexture(Shader::PropertyToID(propertyName), texture); }
     Texture* get_mainTexture() { return GetTexture(MainTextureID()); }
     void set_mainTexture(Texture* value) { SetTexture(MainTextureID(), value); }
-    void SetTextureScale(String* propertyName, Vector2 scale) { INTERNAL_CALL_SetTextureScale(this, propertyName, scale); }
+    void SetTextureScale(String* propertyName, Vector2 scale)
+    {
+        INTERNAL_CALL_SetTextureScale(this, propertyName, scale);
+    }
     static void INTERNAL_CALL_SetTextureScale(Material* self, String* propertyName, Vector2& scale);
 
     void SetMatrix(int32_t nameID, Matrix4x4 matrix) { INTERNAL_CALL_SetMatrix(this, nameID, matrix); }

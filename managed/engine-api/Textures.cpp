@@ -57,13 +57,12 @@ void InvokeSizeSetter(const ambrel::Method* method, Texture* self, int32_t value
 // ---- Texture -------------------------------------------------------------------------------------
 int32_t Texture::Internal_GetWidth(Texture* texture)
 {
-    return AMBREL_ICALL("VeltoEngine.Texture::Internal_GetWidth(VeltoEngine.Texture)", int32_t (*)(Texture*))(texture);
+    return AMBREL_ICALL("VeltoEngine.Texture::Internal_GetWidth(VeltoEngine.Texture)", int32_t(*)(Texture*))(texture);
 }
 
 int32_t Texture::Internal_GetHeight(Texture* texture)
 {
-    return AMBREL_ICALL("VeltoEngine.Texture::Internal_GetHeight(VeltoEngine.Texture)", int32_t (*)(Texture*))(
-        texture);
+    return AMBREL_ICALL("VeltoEngine.Texture::Internal_GetHeight(VeltoEngine.Texture)", int32_t(*)(Texture*))(texture);
 }
 
 int32_t Texture::get_width()
@@ -110,8 +109,8 @@ void Texture::BaseSetHeight(int32_t)
 
 void Texture::set_filterMode(FilterMode value)
 {
-    AMBREL_ICALL("VeltoEngine.Texture::set_filterMode(VeltoEngine.FilterMode)", void (*)(Texture*, FilterMode))(this,
-                                                                                                                value);
+    AMBREL_ICALL("VeltoEngine.Texture::set_filterMode(VeltoEngine.FilterMode)", void (*)(Texture*, FilterMode))
+    (this, value);
 }
 
 void Texture::set_anisoLevel(int32_t value)
@@ -121,14 +120,14 @@ void Texture::set_anisoLevel(int32_t value)
 
 void Texture::set_wrapMode(TextureWrapMode value)
 {
-    AMBREL_ICALL("VeltoEngine.Texture::set_wrapMode(VeltoEngine.TextureWrapMode)",
-                 void (*)(Texture*, TextureWrapMode))(this, value);
+    AMBREL_ICALL("VeltoEngine.Texture::set_wrapMode(VeltoEngine.TextureWrapMode)", void (*)(Texture*, TextureWrapMode))
+    (this, value);
 }
 
 void Texture::INTERNAL_get_texelSize(Vector2& value)
 {
-    AMBREL_ICALL("VeltoEngine.Texture::INTERNAL_get_texelSize(VeltoEngine.Vector2&)", void (*)(Texture*, Vector2*))(
-        this, &value);
+    AMBREL_ICALL("VeltoEngine.Texture::INTERNAL_get_texelSize(VeltoEngine.Vector2&)", void (*)(Texture*, Vector2*))
+    (this, &value);
 }
 
 Vector2 Texture::get_texelSize()
@@ -174,13 +173,13 @@ void Texture2D::INTERNAL_CALL_SetPixel(Texture2D* self, int32_t x, int32_t y, Co
 Color Texture2D::GetPixelBilinear(float u, float v)
 {
     return AMBREL_ICALL("VeltoEngine.Texture2D::GetPixelBilinear(System.Single,System.Single)",
-                        Color (*)(Texture2D*, float, float))(this, u, v);
+                        Color(*)(Texture2D*, float, float))(this, u, v);
 }
 
 bool Texture2D::LoadImage(ambrel::ArrayOf<uint8_t>* data)
 {
     return AMBREL_ICALL("VeltoEngine.Texture2D::LoadImage(System.Byte[])",
-                        int32_t (*)(Texture2D*, ambrel::ArrayOf<uint8_t>*))(this, data) != 0;
+                        int32_t(*)(Texture2D*, ambrel::ArrayOf<uint8_t>*))(this, data) != 0;
 }
 
 ambrel::ArrayOf<Color>* Texture2D::GetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight,
@@ -207,9 +206,8 @@ ambrel::ArrayOf<Color>* Texture2D::GetPixels(int32_t miplevel)
 
 void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
 {
-    AMBREL_ICALL("VeltoEngine.Texture2D::Apply(System.Boolean,System.Boolean)",
-                 void (*)(Texture2D*, int32_t, int32_t))(this, ToICallBool(updateMipmaps),
-                                                         ToICallBool(makeNoLongerReadable));
+    AMBREL_ICALL("VeltoEngine.Texture2D::Apply(System.Boolean,System.Boolean)", void (*)(Texture2D*, int32_t, int32_t))
+    (this, ToICallBool(updateMipmaps), ToICallBool(makeNoLongerReadable));
 }
 
 void Texture2D::INTERNAL_CALL_ReadPixels(Texture2D* self, Rect& source, int32_t destX, int32_t destY,
@@ -244,20 +242,21 @@ void Texture3D::Ctor(int32_t width, int32_t height, int32_t depth, TextureFormat
 void Texture3D::SetPixels(ambrel::ArrayOf<Color>* colors, int32_t miplevel)
 {
     AMBREL_ICALL("VeltoEngine.Texture3D::SetPixels(VeltoEngine.Color[],System.Int32)",
-                 void (*)(Texture3D*, ambrel::ArrayOf<Color>*, int32_t))(this, colors, miplevel);
+                 void (*)(Texture3D*, ambrel::ArrayOf<Color>*, int32_t))
+    (this, colors, miplevel);
 }
 
 void Texture3D::Apply(bool updateMipmaps)
 {
-    AMBREL_ICALL("VeltoEngine.Texture3D::Apply(System.Boolean)", void (*)(Texture3D*, int32_t))(
-        this, ToICallBool(updateMipmaps));
+    AMBREL_ICALL("VeltoEngine.Texture3D::Apply(System.Boolean)", void (*)(Texture3D*, int32_t))
+    (this, ToICallBool(updateMipmaps));
 }
 
 // ---- GUI elements --------------------------------------------------------------------------------
 void GUITexture::set_texture(Texture* value)
 {
-    AMBREL_ICALL("VeltoEngine.GUITexture::set_texture(VeltoEngine.Texture)", void (*)(GUITexture*, Texture*))(this,
-                                                                                                             value);
+    AMBREL_ICALL("VeltoEngine.GUITexture::set_texture(VeltoEngine.Texture)", void (*)(GUITexture*, Texture*))
+    (this, value);
 }
 
 GUIElement* GUILayer::INTERNAL_CALL_HitTest(GUILayer* self, Vector3& screenPosition)
@@ -328,6 +327,10 @@ AMBREL_REGISTER(VeltoEngineTextures)
         .Method<static_cast<SetPixels3D>(&Texture3D::SetPixels)>("SetPixels")
         .Method<static_cast<Apply3DFull>(&Texture3D::Apply)>("Apply")
         .Method<static_cast<Apply3DPlain>(&Texture3D::Apply)>("Apply");
+
+    DefineClass<Cubemap>(kEngineAssembly, "VeltoEngine", "Cubemap")
+        .Parent("VeltoEngine", "Texture")
+        .Flags(kTypePublic | kTypeSealed);
 
     DefineClass<GUIElement>(kEngineAssembly, "VeltoEngine", "GUIElement").Parent("VeltoEngine", "Behaviour");
     DefineClass<GUITexture>(kEngineAssembly, "VeltoEngine", "GUITexture")

@@ -88,8 +88,7 @@ struct Texture2D : Texture
     static void INTERNAL_CALL_SetPixel(Texture2D* self, int32_t x, int32_t y, Color& color);
     Color GetPixelBilinear(float u, float v);
     bool LoadImage(ambrel::ArrayOf<uint8_t>* data);
-    ambrel::ArrayOf<Color>* GetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight,
-                                      int32_t miplevel);
+    ambrel::ArrayOf<Color>* GetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, int32_t miplevel);
     ambrel::ArrayOf<Color>* GetPixels(int32_t miplevel);
     ambrel::ArrayOf<Color>* GetPixels() { return GetPixels(0); }
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
@@ -108,6 +107,11 @@ struct Texture3D : Texture
     void SetPixels(ambrel::ArrayOf<Color>* colors) { SetPixels(colors, 0); }
     void Apply(bool updateMipmaps);
     void Apply() { Apply(true); }
+};
+
+// Scripts only hold cube maps (a material's texture, a skybox's faces).
+struct Cubemap : Texture
+{
 };
 
 struct GUIElement : Behaviour
@@ -142,6 +146,7 @@ AMBREL_MANAGED_NAME(VeltoEngine::TextureWrapMode, "VeltoEngine", "TextureWrapMod
 AMBREL_MANAGED_NAME(VeltoEngine::Texture, "VeltoEngine", "Texture")
 AMBREL_MANAGED_NAME(VeltoEngine::Texture2D, "VeltoEngine", "Texture2D")
 AMBREL_MANAGED_NAME(VeltoEngine::Texture3D, "VeltoEngine", "Texture3D")
+AMBREL_MANAGED_NAME(VeltoEngine::Cubemap, "VeltoEngine", "Cubemap")
 AMBREL_MANAGED_NAME(VeltoEngine::GUIElement, "VeltoEngine", "GUIElement")
 AMBREL_MANAGED_NAME(VeltoEngine::GUITexture, "VeltoEngine", "GUITexture")
 AMBREL_MANAGED_NAME(VeltoEngine::GUILayer, "VeltoEngine", "GUILayer")

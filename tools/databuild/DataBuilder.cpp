@@ -1,5 +1,6 @@
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/MeshContent.h"
+#include "tools/databuild/ManagedRenderContent.h"
 #include "tools/databuild/Physics2DScene.h"
 #include "tools/databuild/SampleScene.h"
 #include "tools/databuild/ShaderContent.h"
@@ -284,6 +285,9 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
     }
     AddFirstScene(writer, made, pathID, report);
     const MeshContent meshes = AddMeshContent(writer, pathID, report.sceneObjectCount);
+    const ManagedRenderContent managedRender = options.managedRenderScene
+                                                   ? AddManagedRenderContent(writer, pathID, report.sceneObjectCount)
+                                                   : ManagedRenderContent();
     std::vector<Velto::GameObject*> physicsObjects;
     if (options.physics2DScene)
     {

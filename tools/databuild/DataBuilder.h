@@ -47,6 +47,8 @@ struct DataBuildOptions
     // The first scene also holds the sample scene (SampleScene.h) with its
     // launcher and target scripts; the program turns it on.
     bool sampleScene = false;
+    // The first scene also holds the managed rendering sample (ManagedRenderContent.h).
+    bool managedRenderScene = false;
 };
 
 // The object model must be running. Creates the folder when missing; false

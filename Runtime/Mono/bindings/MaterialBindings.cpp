@@ -93,10 +93,11 @@ ScriptingBool Material_CUSTOM_SetPass(ScriptingObjectPtr self, int32_t pass)
     const int passCount = material->GetPassCount();
     if (pass < 0 || pass >= passCount)
     {
-        ErrorStringObject(FormatString("Trying to access pass %d, but material '%s' subshader (0) has only %d valid passes.",
-                                 pass, material->GetName(), passCount)
-                              .c_str(),
-                          material->GetInstanceID());
+        ErrorStringObject(
+            FormatString("Trying to access pass %d, but material '%s' subshader (0) has only %d valid passes.", pass,
+                         material->GetName(), passCount)
+                .c_str(),
+            material->GetInstanceID());
         return 0;
     }
     gImmediatePass.shader = material->GetShaderInstanceID();

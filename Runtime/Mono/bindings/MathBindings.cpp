@@ -77,7 +77,9 @@ Quaternionf Quaternion_CUSTOM_INTERNAL_CALL_Lerp(const Quaternionf* a, const Qua
     t = Clamp01(t);
     const Quaternionf to = Dot(*a, *b) < 0.0f ? -*b : *b;
     const Quaternionf q = *a + (to - *a) * t;
-    return q / Magnitude(q);
+    // A blend of zero rotations has no direction: the identity, not NaN.
+    const float length = Magnitude(q);
+    return length < 1e-5f ? Quaternionf::identity() : q / length;
 }
 
 // The conjugate: exact for unit rotations, no division by the length.

@@ -12,13 +12,17 @@ void RegisterScriptingBindings()
     RegisterLayerMaskBindings();
     RegisterMaterialBindings();
     RegisterMathBindings();
+    RegisterMeshBindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
     RegisterPhysics2DBindings();
+    RegisterRendererBindings();
+    RegisterResourcesBindings();
     RegisterTextureBindings();
     RegisterScriptObjectBindings();
     RegisterShaderBindings();
     RegisterSphericalHarmonicsBindings();
+    RegisterSpriteBindings();
     RegisterTimeBindings();
     RegisterTransformBindings();
     RegisterWWWBindings();

@@ -1,13 +1,15 @@
-// VeltoEngine.Texture, Texture2D, Texture3D and Sprite: the native side of
-// their internal calls, registered in this order.
+// VeltoEngine.Texture, Texture2D and Texture3D: the native side of their
+// internal calls, registered in this order.
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/core/math/Rect.h"
+#include "Runtime/core/math/Vector2.h"
+#include "Runtime/core/math/Vector3.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/textures/BuiltinTextures.h"
-#include "Runtime/textures/Sprite.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/Texture3D.h"
 
@@ -156,43 +158,19 @@ void Texture3D_CUSTOM_Apply(ScriptingObjectPtr self, ScriptingBool updateMipmaps
     ResolveSelf<Texture3D>(self)->Apply(updateMipmaps != 0);
 }
 
-ScriptingObjectPtr Sprite_CUSTOM_INTERNAL_CALL_Create(ScriptingObjectPtr texture, const Rectf* rect,
-                                                      const Vector2f* pivot, float pixelsToUnits, uint32_t extrude,
-                                                      int32_t meshType, const Vector4f* border)
+// The legacy GUI elements are placeholders in this build: none is drawn, so
+// none can be hit and a texture has nowhere to go.
+void GUITexture_Set_Custom_PropTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture)
 {
-    Texture2D* source = texture ? static_cast<Texture2D*>(GetCachedPtrOfScriptingObject(texture)) : nullptr;
-    if (source == nullptr)
-        return nullptr;
-    // The rectangle lies inside the texture: no negative origin or size (NaN
-    // fails every test), and neither far edge beyond the texture's.
-    const int textureWidth = source->GetDataWidth();
-    const int textureHeight = source->GetDataHeight();
-    const bool inside = rect->x >= 0.0f && rect->y >= 0.0f && rect->width >= 0.0f && rect->height >= 0.0f &&
-                        rect->x + rect->width <= float(textureWidth) && rect->y + rect->height <= float(textureHeight);
-    if (!inside)
-        RaiseArgumentException("Could not create sprite (%f, %f, %f, %f) from a %dx%d texture.", rect->x, rect->y,
-                               rect->width, rect->height, textureWidth, textureHeight);
-    if (!(pixelsToUnits > 0.0f))
-        RaiseArgumentException("pixelsPerUnit must be set to a positive non-zero value.");
-    Sprite* sprite = NewObject<Sprite>();
-    sprite->Reset();
-    sprite->PostLoad(kPostLoadCreatedByCode);
-    sprite->Initialize(source, *rect, *pivot, pixelsToUnits, extrude, uint32_t(meshType), *border);
-    sprite->PostLoad(kPostLoadCreatedByCode);
-    return GetOrCreateScriptingObject(sprite);
+    ResolveSelf<Object>(self);
+    (void)texture;
 }
 
-Vector4f SpriteDataUtility_CUSTOM_GetInnerUV(ScriptingObjectPtr sprite)
+ScriptingObjectPtr GUILayer_CUSTOM_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const Vector3f* screenPosition)
 {
-    return ResolveSelf<Sprite>(sprite)->GetInnerUV();
-}
-Vector4f SpriteDataUtility_CUSTOM_GetOuterUV(ScriptingObjectPtr sprite)
-{
-    return ResolveSelf<Sprite>(sprite)->GetOuterUV();
-}
-Vector4f SpriteDataUtility_CUSTOM_GetPadding(ScriptingObjectPtr sprite)
-{
-    return ResolveSelf<Sprite>(sprite)->GetPadding();
+    ResolveSelf<Object>(self);
+    (void)screenPosition;
+    return nullptr;
 }
 } // namespace
 
@@ -216,10 +194,8 @@ void RegisterTextureBindings()
         {"VeltoEngine.Texture3D::Internal_Create", &Texture3D_CUSTOM_Internal_Create},
         {"VeltoEngine.Texture3D::SetPixels", &Texture3D_CUSTOM_SetPixels},
         {"VeltoEngine.Texture3D::Apply", &Texture3D_CUSTOM_Apply},
-        {"VeltoEngine.Sprite::INTERNAL_CALL_Create", &Sprite_CUSTOM_INTERNAL_CALL_Create},
-        {"VeltoEngine.Sprites.DataUtility::GetInnerUV", &SpriteDataUtility_CUSTOM_GetInnerUV},
-        {"VeltoEngine.Sprites.DataUtility::GetOuterUV", &SpriteDataUtility_CUSTOM_GetOuterUV},
-        {"VeltoEngine.Sprites.DataUtility::GetPadding", &SpriteDataUtility_CUSTOM_GetPadding},
+        {"VeltoEngine.GUITexture::set_texture", &GUITexture_Set_Custom_PropTexture},
+        {"VeltoEngine.GUILayer::INTERNAL_CALL_HitTest", &GUILayer_CUSTOM_INTERNAL_CALL_HitTest},
     };
     AddInternalCallTable(kCalls, sizeof(kCalls) / sizeof(kCalls[0]));
 }

@@ -113,6 +113,8 @@ TEST_F(MathBindings, InterpolationAndInverse)
     EXPECT_TRUE(CompareApproximately(slerp(&identity, &a, -3.0f), identity, 1e-6f));
     const Quaternionf l = lerp(&identity, &a, 0.5f);
     EXPECT_NEAR(Magnitude(l), 1.0f, 1e-6f) << "normalised";
+    const Quaternionf zero(0, 0, 0, 0);
+    EXPECT_EQ(lerp(&zero, &zero, 0.5f), identity) << "zero rotations blend to the identity";
 
     auto inverse = NativeCall<Quaternionf (*)(const Quaternionf*)>("VeltoEngine.Quaternion::INTERNAL_CALL_Inverse");
     const Quaternionf scaled(0, 0, 0, 2), general(1, 2, 3, 4);

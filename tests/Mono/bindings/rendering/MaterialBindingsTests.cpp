@@ -4,6 +4,7 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/Texture2D.h"
 #include "managed/engine-api/Materials.h"
 #include "tests/Mono/bindings/rendering/RenderingApiTestSupport.h"
@@ -52,9 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        for (Object* o : made)
-            DestroySingleObject(o);
-        made.clear();
+        made.DestroyAll();
         DestroySingleObject(shader);
         RenderingApiTest::TearDown();
     }
@@ -68,7 +67,7 @@ protected:
 
     Shader* shader = nullptr;
     VE::Shader* managedShader = nullptr;
-    std::vector<Object*> made;
+    renderingtest::MadeObjects made;
 };
 
 TEST_F(MaterialBindings, ColoursByNameByIdAndTheMainColourMeetInOneProperty)
@@ -126,6 +125,15 @@ TEST_F(MaterialBindings, CopiesTexturesAndShaderLookups)
     original->SetTexture(S("_MainTex"), nullptr);
     EXPECT_EQ(original->get_mainTexture(), nullptr);
 
+    Cubemap* cube = CreateCubemapObject(kMemTexture);
+    ASSERT_TRUE(cube->InitTexture(8, 8, 4));
+    made.push_back(cube);
+    original->set_mainTexture(Wrap<VE::Texture>(cube));
+    VE::Texture* cubeWrapper = original->get_mainTexture();
+    ASSERT_NE(cubeWrapper, nullptr);
+    EXPECT_EQ(std::string(cubeWrapper->klass->name), "Cubemap");
+    EXPECT_EQ(cubeWrapper->get_width(), 8);
+
     GetScriptMapper()->AddShader(shader, "Test/Colored");
     EXPECT_EQ(VE::Shader::Find(S("Test/Colored")), managedShader);
     EXPECT_EQ(VE::Shader::Find(S("Test/Nothing")), nullptr);
@@ -172,7 +180,8 @@ TEST_F(MaterialBindings, NullAndDeadObjectsRaiseAndLeaveTheMaterialAlone)
         {"GetColor on a destroyed material", [&](auto*, auto* d, auto*) { d->GetColor(0); },
          "NullReferenceException: "},
         {"SetColor on a null material",
-         [&](auto*, auto*, auto*) {
+         [&](auto*, auto*, auto*)
+         {
              VE::Color c = red;
              VE::Material::INTERNAL_CALL_SetColor(nullptr, 0, c);
          },

@@ -10,8 +10,29 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace renderingtest
 {
+// Objects a test made, by instance ID: those still alive at the end go.
+class MadeObjects
+{
+public:
+    ~MadeObjects() { DestroyAll(); }
+    void push_back(Object* object) { m_IDs.push_back(object->GetInstanceID()); }
+    void pop_back() { m_IDs.pop_back(); }
+    void DestroyAll()
+    {
+        for (auto it = m_IDs.rbegin(); it != m_IDs.rend(); ++it)
+            if (Object* object = Object::IDToPointer(*it))
+                DestroySingleObject(object);
+        m_IDs.clear();
+    }
+
+private:
+    std::vector<InstanceID> m_IDs;
+};
+
 class RenderingApiTest : public shaders_test::ShaderTest
 {
 protected:
@@ -24,18 +45,15 @@ protected:
     }
 
     // A new managed object of the engine class, its constructor not run.
-    template <class Managed>
-    static Managed* NewManaged(const char* className)
+    template <class Managed> static Managed* NewManaged(const char* className)
     {
         return reinterpret_cast<Managed*>(NewScriptingObject(apitest::EngineClass(className)));
     }
-    template <class Managed>
-    static Managed* Wrap(Object* native)
+    template <class Managed> static Managed* Wrap(Object* native)
     {
         return reinterpret_cast<Managed*>(GetOrCreateScriptingObject(native));
     }
-    template <class Native>
-    static Native* NativeOf(void* managed)
+    template <class Native> static Native* NativeOf(void* managed)
     {
         return static_cast<Native*>(GetCachedPtrOfScriptingObject(static_cast<ScriptingObjectPtr>(managed)));
     }

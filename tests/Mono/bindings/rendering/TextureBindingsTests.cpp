@@ -1,5 +1,6 @@
 // Textures through the managed API: creation, the size members and their
 // overrides, pixel blocks, and the argument errors scripts see.
+#include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Texture.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/Texture3D.h"
@@ -43,9 +44,7 @@ class TextureBindings : public renderingtest::RenderingApiTest
 protected:
     void TearDown() override
     {
-        for (Object* o : made)
-            DestroySingleObject(o);
-        made.clear();
+        made.DestroyAll();
         RenderingApiTest::TearDown();
     }
     VE::Texture2D* NewTexture(int32_t width, int32_t height, bool mipmap = false)
@@ -55,7 +54,7 @@ protected:
         made.push_back(NativeOf<Texture2D>(texture));
         return texture;
     }
-    std::vector<Object*> made;
+    renderingtest::MadeObjects made;
 };
 
 TEST_F(TextureBindings, ScriptMadeTexturesReportTheirSizeAndRefuseResizing)
@@ -84,14 +83,15 @@ TEST_F(TextureBindings, ScriptMadeTexturesReportTheirSizeAndRefuseResizing)
 
 TEST_F(TextureBindings, SizeMembersReachTheOverridesOfADerivedClass)
 {
-    auto* sized = reinterpret_cast<VE::Texture*>(NewScriptingObject(reinterpret_cast<ScriptingClassPtr>(
-        ambrel::FindClassInAnyImage("RenderingTests", "SizedTexture"))));
+    auto* sized = reinterpret_cast<VE::Texture*>(NewScriptingObject(
+        reinterpret_cast<ScriptingClassPtr>(ambrel::FindClassInAnyImage("RenderingTests", "SizedTexture"))));
     ASSERT_NE(sized, nullptr);
     EXPECT_EQ(sized->get_width(), 640);
     sized->set_width(12);
     EXPECT_EQ(SizedTexture::lastWidth, 12);
     // Not overridden: the base's refusal.
-    EXPECT_EQ(ExceptionMessage([&] { sized->set_height(1); }), std::string("Exception: ") + VE::Texture::kResizeMessage);
+    EXPECT_EQ(ExceptionMessage([&] { sized->set_height(1); }),
+              std::string("Exception: ") + VE::Texture::kResizeMessage);
 }
 
 TEST_F(TextureBindings, PixelsRoundTripAndMipBlocksShrinkToOnePixel)
@@ -141,7 +141,8 @@ TEST_F(TextureBindings, BadBlocksAndUnreadableTexturesRaiseBeforeTouchingPixels)
         {"a block taller than the texture", [](VE::Texture2D* t) { t->GetPixels(0, 0, 1, 9, 0); },
          "ArgumentException: GetPixels: the block 1 x 9 is larger than the 8 x 8 texture"},
         {"SetPixel of a null texture",
-         [](VE::Texture2D*) {
+         [](VE::Texture2D*)
+         {
              VE::Color c{1, 1, 1, 1};
              VE::Texture2D::INTERNAL_CALL_SetPixel(nullptr, 0, 0, c);
          },
@@ -158,7 +159,10 @@ TEST_F(TextureBindings, BadBlocksAndUnreadableTexturesRaiseBeforeTouchingPixels)
                                    "accessed from scripts. You can make the texture readable in the Texture Import "
                                    "Settings.";
     for (auto call : {std::function<void()>([&] { texture->GetPixels(); }),
-                      std::function<void()>([&] { texture->SetPixel(0, 0, VE::Color{1, 1, 1, 1}); }),
+                      std::function<void()>(
+                          [&] {
+                              texture->SetPixel(0, 0, VE::Color{1, 1, 1, 1});
+                          }),
                       std::function<void()>([&] { texture->GetPixelBilinear(0.5f, 0.5f); }),
                       std::function<void()>([&] { texture->Apply(); })})
         EXPECT_EQ(ExceptionMessage(call), unreadable);
@@ -186,7 +190,8 @@ TEST_F(TextureBindings, FailedCreationsRaiseAndLeaveNoObjectBehind)
     velto::test::ScopedLogCapture quiet;
     for (const auto& row : rows)
     {
-        EXPECT_EQ(ExceptionMessage(row.create), "VeltoException: Failed to create texture because of invalid parameters.")
+        EXPECT_EQ(ExceptionMessage(row.create),
+                  "VeltoException: Failed to create texture because of invalid parameters.")
             << row.what;
         EXPECT_EQ(Object::GetLiveObjectCount(), before) << row.what;
     }
@@ -200,5 +205,18 @@ TEST_F(TextureBindings, FailedCreationsRaiseAndLeaveNoObjectBehind)
     volume->SetPixels(colors);
     volume->Apply();
     EXPECT_EQ(volume->get_width(), 2);
+}
+TEST_F(TextureBindings, GuiLayersHitNothingWhileNoGuiElementIsDrawn)
+{
+    Velto::GameObject& go = CreateGameObject("Camera", "Transform", "GUILayer", "GUITexture", nullptr);
+    auto* layer = Wrap<VE::GUILayer>(go.FindComponentDerivedFrom(kClassGUILayer));
+    auto* element = Wrap<VE::GUITexture>(go.FindComponentDerivedFrom(kClassGUITexture));
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(layer->HitTest(VE::Vector3{1, 1, 0}), nullptr);
+    element->set_texture(nullptr);
+    DestroyObjectImmediate(&go, true);
+    EXPECT_EQ(ExceptionMessage([&] { layer->HitTest(VE::Vector3{0, 0, 0}); }), "NullReferenceException: ");
+    EXPECT_EQ(ExceptionMessage([&] { element->set_texture(nullptr); }), "NullReferenceException: ");
 }
 } // namespace
