@@ -105,6 +105,8 @@ public:
     int GetTransformType() const { return m_TransformType; }
     uint8_t GetRendererKind() const { return m_RendererKind; }
     bool IsVisibleInScene() const { return m_Visible; }
+    uint8_t GetCastShadowsMode() const { return m_CastShadows; }
+    bool GetReceiveShadows() const { return m_ReceiveShadows; }
     uint32_t GetSortingKey() const { return m_SortingKey; }
     RendererProperties* GetCustomProperties() const { return m_CustomProperties; }
     const AABB& GetLocalAABBCached() const { return m_LocalAABB; }

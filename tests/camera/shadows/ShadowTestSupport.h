@@ -3,7 +3,12 @@
 // per-object light code.
 #include "Runtime/GI/ActiveLights.h"
 #include "Runtime/GI/Light.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/QualitySettings.h"
+#include "Runtime/camera/ScreenManager.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/meshes/Renderer.h"
+#include "Runtime/objects/GameManager.h"
 #include "tests/GI/LightTestSupport.h"
 
 #include <memory>
@@ -90,4 +95,50 @@ inline ActiveLight MakeActive(Light& light, float importance)
     }
     return a;
 }
+// A screen of 1024 x 768, one quality level (shadow distance 50, the given
+// projection and cascades) and cameras and lights made on demand.
+class ShadowFixture : public gi_test::LightFixture
+{
+protected:
+    void SetUp() override
+    {
+        InitializeScreenManager();
+        SetRenderingSizeFromSurface(1024, 768);
+        quality = NewObject<QualitySettings>();
+        quality->Reset();
+        SetQuality(1, 4);
+        SetManagerSlot(kQualitySettingsSlot, quality);
+    }
+    void TearDown() override
+    {
+        SetManagerSlot(kQualitySettingsSlot, nullptr);
+        DestroySingleObject(quality);
+        LightFixture::TearDown();
+    }
+    void SetQuality(int projection, int cascades, float distance = 50.0f)
+    {
+        QualitySetting level;
+        level.name = "Test";
+        level.shadows = 2;
+        level.shadowDistance = distance;
+        level.shadowProjection = projection;
+        level.shadowCascades = cascades;
+        level.shadowResolution = 2;
+        quality->SetLevels({level}, 0);
+    }
+    // At the origin looking down +z (its transform's forward), 60 degrees.
+    Camera& MakeCamera(const Vector3f& position = Vector3f(0, 0, 0))
+    {
+        Velto::GameObject& go = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+        objects.push_back(&go);
+        go.GetTransform().SetPosition(position);
+        Camera& c = *static_cast<Camera*>(go.FindComponentExact(kClassCamera));
+        c.SetNear(1.0f);
+        c.SetFar(100.0f);
+        c.SetFieldOfView(60.0f);
+        return c;
+    }
+
+    QualitySettings* quality = nullptr;
+};
 } // namespace shadows_test
