@@ -5,10 +5,13 @@
 #include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/ShaderParserTypes.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "tests/camera/shadows/ShadowTestSupport.h"
 #include "tests/shaders/ShaderTestSupport.h"
+#include "tools/databuild/ShaderContent.h"
 
 #include <gtest/gtest.h>
 
@@ -428,4 +431,36 @@ TEST_F(ShadowMapTest, DrawingTilesTheCascadesAndRunsTheLightEvents)
         << "event 0 once for the six faces";
     EXPECT_EQ(Calls("Clear").size(), 6u);
     GetTemporaryRenderTexturePool()->ReleaseTemporary(map);
+}
+
+TEST_F(ShadowMapTest, ScreenSpaceCollectionFollowsTheCameraAndSwitchesKeywords)
+{
+    ScriptMapper* mapper = GetScriptMapper();
+    ASSERT_NE(mapper, nullptr);
+    Shader* collector =
+        shaders_test::MakeShader(databuild::FindBuiltinShaderSource("Internal-PrePassCollectShadows.shader"));
+    ASSERT_TRUE(collector->IsSupported());
+    mapper->AddShader(collector, "Hidden/Internal-PrePassCollectShadows");
+    EXPECT_EQ(collector->FindSubShaderWithTag(Prismel::GetShaderTagID("ShadowmapFilter"),
+                                              Prismel::GetShaderTagID("PCF_5x5")),
+              1);
+
+    Camera& camera = MakeCamera();
+    camera.SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 0.5f));
+    Light& sun = Directional();
+    TempRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
+    RenderTexture* map = pool.GetTemporary(256, 256, 1, 3, 0u, 1, 1);
+    ASSERT_NE(map, nullptr);
+    ShaderPassContext context;
+    gEvents.clear();
+    RenderTexture* screen = CollectScreenSpaceShadows(camera, sun, map, kShadowsHard, context);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_STREQ(screen->GetName(), "Screenspace ShadowMap");
+    EXPECT_EQ(screen->GetWidth(), 512) << "half of the 1024 x 768 screen";
+    EXPECT_EQ(screen->GetHeight(), 384);
+    EXPECT_EQ(gEvents, (std::vector<int>{kLightEventBeforeScreenspaceMask, kLightEventAfterScreenspaceMask}));
+    EXPECT_TRUE(context.keywords.IsEnabled(kShadowsScreenKeyword));
+    EXPECT_EQ(pool.handedOut.count(map->GetInstanceID()), 0u) << "the shadow map went back to the pool";
+    EXPECT_EQ(Calls("Clear").back(), "1, 1 0 1 0, 1, 0");
+    pool.ReleaseTemporary(screen);
 }
