@@ -265,5 +265,12 @@ void SchedulePerObjectLightLists(JobSyncPoint& fence, const PerObjectLightSettin
         job->rangeLights[k].reserve(size_t(job->ranges[k].count) * 5);
     job->offsets.resize(size_t(r));
     out.litByOffscreenLight.assign(size_t(r), 0);
+    if (settings.serial)
+    {
+        for (uint32_t k = 0; k < job->rangeCount; ++k)
+            ComputePerObjectLights(job, k);
+        JoinPerObjectLights(job);
+        return;
+    }
     SubmitJobForRange(fence, &ComputePerObjectLights, job, job->rangeCount, &JoinPerObjectLights);
 }

@@ -64,6 +64,8 @@ struct PerObjectLightSettings
     int renderPath = 1; // the camera's rendering path values
     bool lightProbesHaveData = false;
     bool secondProbeDataPresent = false;
+    // Everything on the calling thread at once (the fence stays empty).
+    bool serial = false;
 };
 
 // Returns at once when there is no record or no active light (out is left
