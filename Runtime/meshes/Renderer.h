@@ -57,6 +57,7 @@ public:
     uint32_t GetHash() const { return m_Hash; }
     bool IsEmpty() const { return m_Entries.empty() && m_Keywords.empty(); }
     const std::vector<Entry>& GetEntries() const { return m_Entries; }
+    const std::vector<std::pair<std::string, bool>>& GetKeywords() const { return m_Keywords; }
 
     static constexpr uint32_t kInitialHash = 0x9747b28cu;
 

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/camera/Camera.h"
+#include "Runtime/camera/Skybox.h"
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
@@ -72,6 +73,7 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(30, "GraphicsSettings", 6, GlobalGameManager, false),
     {33, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr, nullptr},
     {43, &Mesh::RegisterClass, nullptr, nullptr, nullptr},
+    {45, &Skybox::RegisterClass, nullptr, nullptr, nullptr},
     {47, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr},
     {48, &Shader::RegisterClass, nullptr, nullptr, nullptr},
     {49, &TextAsset::RegisterClass, nullptr, nullptr, nullptr},
