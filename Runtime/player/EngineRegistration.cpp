@@ -3,6 +3,7 @@
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/camera/CameraModule.h"
+#include "Runtime/camera/shadows/CameraLighting.h"
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/gles/FormatsGLES.h"
@@ -57,6 +58,7 @@ void RegisterEngineModules()
         return GetBuiltinResourceManager().GetResourceInstanceID(classID, name);
     });
     RegisterCameraModule();
+    RegisterShadows();
     SetLodTimeSource(&GetTimeSinceStartup);
     RegisterOnline();
     RegisterPlayer();
