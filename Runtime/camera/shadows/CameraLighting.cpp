@@ -7,9 +7,11 @@
 #include "Runtime/camera/renderloops/CullResults.h"
 #include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/camera/shadows/ShadowMaps.h"
+#include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/textures/RenderTexture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -186,6 +188,43 @@ void PrepareCameraLighting(Camera& camera, CullResults& results)
     SchedulePerObjectLightLists(l.perObjectFence, settings,
                                 MakeLitRecordView(results.visibleNodes.data(), int(results.visibleNodes.size())),
                                 l.lights, l.perObject);
+}
+
+ShadowMapJobHeader* StartShadowMap(const CullResults& results, const ActiveLight& light, const MinMaxAABB& receivers)
+{
+    CullResultsLighting* lighting = results.lighting;
+    if (!lighting || !light.shadowData || !receivers.IsValid())
+        return nullptr;
+    // A little larger, so receivers on the bounds' faces keep their shadows.
+    const MinMaxAABB grown(receivers.m_Min - Vector3f(0.01f, 0.01f, 0.01f), receivers.m_Max + Vector3f(0.01f, 0.01f, 0.01f));
+    ShadowMapRequest request;
+    request.cameraData = &lighting->shadowData;
+    request.light = &light;
+    request.casters = light.shadowData;
+    request.casterBounds = &grown;
+    return PrepareShadowMap(request);
+}
+
+RenderTexture* RenderShadowMapForReceivers(const Camera& camera, ShadowMapJobHeader& header,
+                                           ShaderPassContext& context)
+{
+    RenderTexture* map = RenderShadowMap(header, context);
+    if (!map)
+        return nullptr;
+    const Light& light = *header.activeLight->light;
+    context.properties.SetTexture(GetShadowMapTexturePropertyName(), map);
+    SetShadowKeywords(context.keywords, header.lightType, header.shadowType, false, AreSoftShadowsEnabled());
+    SetCascadeShaderParameters(header, context.keywords);
+    Vector4f fade;
+    float distance = 0.0f, radius = 0.0f;
+    GetShadowFadeCenterAndRange(camera, fade, distance, radius);
+    const Vector4f data = ComputeLightShadowData(camera, light.GetShadowStrength(), distance, radius);
+    int slot = -1;
+    if (FindBuiltinVector("_LightShadowData", &slot))
+        GetGfxDevice().GetBuiltinParamValues().vectors[slot] = BuiltinVector{data.x, data.y, data.z, data.w};
+    if (FindBuiltinVector("velto_ShadowFadeCenterAndType", &slot))
+        GetGfxDevice().GetBuiltinParamValues().vectors[slot] = BuiltinVector{fade.x, fade.y, fade.z, fade.w};
+    return map;
 }
 
 void DestroyCameraLighting(CullResultsLighting* lighting)

@@ -28,6 +28,20 @@ struct CullResultsLighting
 // records) and starts the per-object lists; replaces any earlier output.
 void PrepareCameraLighting(Camera& camera, CullResults& results);
 void DestroyCameraLighting(CullResultsLighting* lighting);
+class RenderTexture;
+class ShadowMapJobHeader;
+struct ShaderPassContext;
+struct MinMaxAABB;
+
+// What a render loop calls for a shadow-casting light it draws: start its
+// map for the receivers' bounds (null: the light renders unshadowed), then
+// draw it and make it the receivers' shadow map (keywords, cascades and
+// "_LightShadowData" included). The loop returns the texture to the pool and
+// releases the header when the light is done.
+ShadowMapJobHeader* StartShadowMap(const CullResults& results, const ActiveLight& light, const MinMaxAABB& receivers);
+RenderTexture* RenderShadowMapForReceivers(const Camera& camera, ShadowMapJobHeader& header,
+                                           ShaderPassContext& context);
+
 // Fills the forward loop's lighting source with this subsystem's functions.
 void InstallForwardLightingSource();
 // The shadow and light-list code's registration: the lighting source.

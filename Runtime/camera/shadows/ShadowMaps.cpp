@@ -436,7 +436,8 @@ ShadowMapJobHeader* PrepareShadowMap(const ShadowMapRequest& request)
     h->activeLight = request.light;
     h->casterRecord = request.casters;
     h->cameraData = cam;
-    h->casterBounds = request.casterBounds;
+    h->casterBoundsStorage = *request.casterBounds;
+    h->casterBounds = &h->casterBoundsStorage;
     h->resolutionShift = 3 - light.GetShadowResolution(quality ? quality->shadowResolution : 1);
     if (cam.camera)
     {

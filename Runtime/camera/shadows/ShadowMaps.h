@@ -114,6 +114,8 @@ public:
     const ActiveLight* activeLight = nullptr;
     ShadowCullingInputs* casterRecord = nullptr;
     CameraShadowData cameraData;
+    // The bounds the loop gave, kept here for the job.
+    MinMaxAABB casterBoundsStorage;
     const MinMaxAABB* casterBounds = nullptr;
     int width = 0;
     int height = 0;
