@@ -497,7 +497,10 @@ ShadowMapJobHeader* PrepareShadowMap(const ShadowMapRequest& request)
             BaseRenderer* renderer = node.renderer;
             ShadowCaster caster{renderer, k, index, renderer->BaseGetMaterialCount(), int(h->materials.size())};
             for (int m = 0; m < caster.materialCount; ++m)
-                h->materials.push_back(renderer->BaseGetMaterial(m).Get());
+            {
+                Material* material = renderer->BaseGetMaterial(m).Get();
+                h->materials.push_back({material, material ? material->GetShader() : nullptr});
+            }
             h->casters.push_back(caster);
             float fade = 0.0f;
             if (node.lodMask != 0 && request.lodFades && node.lodReserved < request.lodRegistryCount &&
@@ -624,10 +627,11 @@ void ComputeShadowMapProjection(ShadowMapJobHeader& h)
         const int firstPass = int(h.passes.size());
         for (int m = 0; m < caster.materialCount; ++m)
         {
-            Material* material = h.materials[size_t(caster.firstMaterial + m)];
+            const ShadowMapJobHeader::MaterialShader& pair = h.materials[size_t(caster.firstMaterial + m)];
+            Material* material = pair.material;
             if (!material)
                 continue;
-            Shader* shader = cam.replacementShader ? cam.replacementShader : material->GetShader();
+            Shader* shader = cam.replacementShader ? cam.replacementShader : pair.shader;
             if (!shader)
                 continue;
             int subShader;

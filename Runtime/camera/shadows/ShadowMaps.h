@@ -134,7 +134,14 @@ public:
     Quaternionf lightRotation = Quaternionf(0, 0, 0, 1);
     Vector3f lightDirection = Vector3f(0, 0, 1);
     std::vector<ShadowCaster> casters;
-    std::vector<Material*> materials; // one per caster material slot
+    // One (material, shader) pair per caster material slot, resolved on the
+    // main thread: the job must not look objects up.
+    struct MaterialShader
+    {
+        Material* material;
+        Shader* shader;
+    };
+    std::vector<MaterialShader> materials;
     Matrix4x4f worldToShadow[4];
     RenderTexture* shadowMap = nullptr;
     JobSyncPoint fence;
