@@ -5,6 +5,7 @@
 #include "Runtime/camera/CameraModule.h"
 #include "Runtime/camera/shadows/CameraLighting.h"
 #include "Runtime/camera/LODGroupRegistry.h"
+#include "Runtime/camera/effects/CameraEffects.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/gles/FormatsGLES.h"
 #include "Runtime/gfx/gles/GLES.h"
@@ -59,6 +60,7 @@ void RegisterEngineModules()
     });
     RegisterCameraModule();
     RegisterShadows();
+    RegisterCameraEffects();
     SetLodTimeSource(&GetTimeSinceStartup);
     RegisterOnline();
     RegisterPlayer();
