@@ -93,7 +93,7 @@ size_t BuildForwardLightsBlock(std::vector<uint8_t>& buffer, const LightReferenc
 
     if (vertexOnly)
     {
-        for (int j = 0; j < std::min(n, int(kMaxVertexLights)); ++j)
+        for (int j = 0; j < std::min(n, int(kVertexLitLightSlots)); ++j)
             b.vertex.push_back(&L(j));
     }
     else
@@ -127,7 +127,7 @@ size_t BuildForwardLightsBlock(std::vector<uint8_t>& buffer, const LightReferenc
             }
             else if (!lightmapped)
             {
-                if (a.type == kLightDirectional || int(b.vertex.size()) == kMaxForwardVertexLights)
+                if (a.type == kLightDirectional || int(b.vertex.size()) == kForwardVertexLightSlots)
                     AddLightToSH(b.header.sh, object, a, 1.0f);
                 else
                     b.vertex.push_back(&a);
@@ -151,7 +151,7 @@ size_t BuildForwardLightsBlock(std::vector<uint8_t>& buffer, const LightReferenc
                         AddLightToSH(b.header.sh, object, a, 1.0f - u);
                     else
                     {
-                        insertedIntoFull = int(b.vertex.size()) == kMaxForwardVertexLights;
+                        insertedIntoFull = int(b.vertex.size()) == kForwardVertexLightSlots;
                         b.vertex.insert(b.vertex.begin(), &a);
                         if (insertedIntoFull)
                             b.vertex.pop_back();
@@ -188,7 +188,7 @@ size_t BuildForwardLightsBlock(std::vector<uint8_t>& buffer, const LightReferenc
 size_t BuildVertexLightList(std::vector<uint8_t>& buffer, const ActiveLights& active, const LightReference* lights,
                             int count)
 {
-    const int64_t n = std::min(count, int(kMaxVertexLights));
+    const int64_t n = std::min(count, int(kVertexLitLightSlots));
     // The count takes a pointer-sized slot so the pointers stay aligned.
     const size_t offset = AppendBytes(buffer, &n, sizeof(n));
     for (int i = 0; i < int(n); ++i)
@@ -219,7 +219,7 @@ void SetupForwardBaseLights(const ForwardLightsBlock& block)
     static const int kLightColor = VectorSlot("_LightColor0");
 
     ShaderKeywordSet& keywords = GetSharedPassContext().keywords;
-    const int count = std::min(int(block.vertexLightCount), int(kMaxForwardVertexLights));
+    const int count = std::min(int(block.vertexLightCount), int(kForwardVertexLightSlots));
     if (count > 0)
     {
         float px[4] = {0, 0, 0, 0}, py[4] = {0, 0, 0, 0}, pz[4] = {0, 0, 0, 0}, at[4] = {1, 1, 1, 1};
@@ -287,7 +287,7 @@ void SetupVertexLights(int count, const LightVertexCache* lights, ShaderKeywordS
     static const int kSpot = VectorSlot("velto_SpotDirection0");
     static const int kAtten = VectorSlot("velto_LightAtten0");
     static const int kParams = VectorSlot("velto_VertexLightParams");
-    const int n = std::clamp(count, 0, int(kMaxVertexLights));
+    const int n = std::clamp(count, 0, int(kVertexLitLightSlots));
     const Matrix4x4f& view = device.GetViewMatrix();
     bool anySpot = false, anyLocal = false;
     for (int i = 0; i < n; ++i)
@@ -318,7 +318,7 @@ void SetupVertexLights(int count, const LightVertexCache* lights, ShaderKeywordS
         if (l.type != kLightDirectional)
             anyLocal = true;
     }
-    for (int i = n; i < kMaxVertexLights; ++i)
+    for (int i = n; i < kVertexLitLightSlots; ++i)
     {
         SetVector(device, kColor + i, 0, 0, 0, 0);
         SetVector(device, kPosition + i, 0, 0, 1, 0);
@@ -334,8 +334,8 @@ void SetupVertexLights(int count, const LightVertexCache* lights, ShaderKeywordS
 
 void SetupVertexLightsFromActive(int count, const ActiveLight* const* lights, ShaderKeywordSet& keywords)
 {
-    const int n = std::clamp(count, 0, int(kMaxVertexLights));
-    LightVertexCache values[kMaxVertexLights];
+    const int n = std::clamp(count, 0, int(kVertexLitLightSlots));
+    LightVertexCache values[kVertexLitLightSlots];
     for (int i = 0; i < n; ++i)
     {
         Light& light = *lights[i]->light;

@@ -53,8 +53,8 @@ struct ForwardLightsBlock
 
 enum : int
 {
-    kMaxForwardVertexLights = 4,
-    kMaxVertexLights = 8,
+    kForwardVertexLightSlots = 4,
+    kVertexLitLightSlots = 8,
 };
 
 // Appends the object's block to buffer and returns its offset.

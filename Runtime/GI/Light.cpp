@@ -94,7 +94,7 @@ float LightRenderModeImportanceBias(int renderMode)
     return renderMode >= 0 && renderMode < 3 ? kBias[renderMode] : 0.0f;
 }
 
-void SetLightScissorRect(const Rectf& lightRect, const RectInt& viewport, bool noOffset, GfxDevice& device)
+RectInt ComputeLightScissorRect(const Rectf& lightRect, const RectInt& viewport, bool noOffset)
 {
     Rectf r(lightRect.x * viewport.width, lightRect.y * viewport.height, lightRect.width * viewport.width,
             lightRect.height * viewport.height);
@@ -103,7 +103,12 @@ void SetLightScissorRect(const Rectf& lightRect, const RectInt& viewport, bool n
         r.x += float(viewport.x);
         r.y += float(viewport.y);
     }
-    device.SetScissorRect(RoundRectfToRectInt(r));
+    return RoundRectfToRectInt(r);
+}
+
+void SetLightScissorRect(const Rectf& lightRect, const RectInt& viewport, bool noOffset, GfxDevice& device)
+{
+    device.SetScissorRect(ComputeLightScissorRect(lightRect, viewport, noOffset));
 }
 
 void RestoreScissorRect(bool hadScissor, const RectInt& rect, GfxDevice& device)

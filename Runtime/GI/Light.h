@@ -299,6 +299,7 @@ float GammaToLinearSpace(float value);
 float LinearToGammaSpace(float value);
 
 // The light's screen rectangle (0..1 of the viewport) as the scissor.
+RectInt ComputeLightScissorRect(const Rectf& lightRect, const RectInt& viewport, bool noOffset);
 void SetLightScissorRect(const Rectf& lightRect, const RectInt& viewport, bool noOffset, GfxDevice& device);
 void RestoreScissorRect(bool hadScissor, const RectInt& rect, GfxDevice& device);
 

@@ -3,6 +3,7 @@
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/camera/CameraModule.h"
+#include "Runtime/camera/shadows/CameraLighting.h"
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/camera/effects/CameraEffects.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
@@ -58,6 +59,7 @@ void RegisterEngineModules()
         return GetBuiltinResourceManager().GetResourceInstanceID(classID, name);
     });
     RegisterCameraModule();
+    RegisterShadows();
     RegisterCameraEffects();
     SetLodTimeSource(&GetTimeSinceStartup);
     RegisterOnline();

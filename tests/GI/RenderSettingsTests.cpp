@@ -8,6 +8,7 @@
 #include "tests/GI/LightTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
+#include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,17 @@ TEST_F(RenderSettingsTest, AmbientProbeFromColoursOrTheStoredProbe)
     EXPECT_NEAR(Vector("velto_AmbientSky").x, 0.8f, 1e-6f);
     EXPECT_NEAR(Vector("glstate_lightmodel_ambient").x, 0.4f, 1e-6f);
     EXPECT_EQ(settings->GetAmbientSkyColor(), ColorRGBA(0.8f, 0.4f, 0.2f, 2.0f));
+}
+
+TEST_F(RenderSettingsTest, AMissingDefaultSpotCookieIsNotReported)
+{
+    velto::test::ScopedLogCapture log;
+    RenderSettings* other = NewObject<RenderSettings>();
+    other->Reset();
+    other->PostLoad(0);
+    EXPECT_EQ(other->GetDefaultSpotCookie(), nullptr);
+    EXPECT_FALSE(log.ConsoleContains("could not be loaded")) << "the built-in cookie may be absent";
+    DestroySingleObject(other);
 }
 
 TEST_F(RenderSettingsTest, SunIsTheStoredLightOrTheBrightestDirectional)

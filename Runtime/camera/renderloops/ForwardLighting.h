@@ -9,7 +9,9 @@
 
 class BaseRenderer;
 class GfxDevice;
+class Camera;
 struct CullResults;
+struct CullResultsLighting;
 struct ShaderPassContext;
 struct VisibleNode;
 
@@ -37,6 +39,10 @@ struct ForwardLightBlock
 
 struct ForwardLightingSource
 {
+    // At the end of a cull that wants lights: makes results.lighting (the
+    // results destroy it through destroyLighting).
+    void (*prepareLights)(Camera& camera, CullResults& results) = nullptr;
+    void (*destroyLighting)(CullResultsLighting* lighting) = nullptr;
     // Before the objects of a pass: waits for the per-object light job.
     void (*beginPass)(const CullResults& results) = nullptr;
     // Fills the block of one object.

@@ -1,0 +1,256 @@
+#include "Runtime/camera/shadows/CameraLighting.h"
+
+#include "Runtime/GI/ForwardLighting.h"
+#include "Runtime/GI/Light.h"
+#include "Runtime/GI/RenderSettings.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/renderloops/CullResults.h"
+#include "Runtime/camera/renderloops/ForwardLighting.h"
+#include "Runtime/camera/shadows/ShadowMaps.h"
+#include "Runtime/gfx/BuiltinShaderParams.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/meshes/Renderer.h"
+#include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/textures/RenderTexture.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+bool InShadowRange(const void* userData, const AABB& bounds)
+{
+    return IsInShadowRange(*static_cast<const CameraShadowData*>(userData), bounds);
+}
+
+void WaitForLighting(const CullResults& results)
+{
+    if (results.lighting)
+        WaitForJobSyncPoint(results.lighting->perObjectFence);
+}
+
+const float* AmbientSH()
+{
+    RenderSettings* settings = GetRenderSettingsPointer();
+    return settings ? settings->GetAmbientProbe().sh : nullptr;
+}
+
+void ComputeBlock(const CullResults& results, const VisibleNode& node, bool lightmapped, bool vertexLitMode,
+                  int pixelLightCount, ForwardLightBlock& out)
+{
+    std::memset(&out, 0, sizeof(out));
+    out.lastAdditiveFade = 1.0f;
+    SphericalHarmonicsL2 ambient;
+    ambient.SetZero();
+    if (const float* sh = AmbientSH())
+        std::memcpy(ambient.sh, sh, sizeof(ambient.sh));
+    CullResultsLighting* lighting = results.lighting;
+    const ptrdiff_t index = &node - results.visibleNodes.data();
+    if (!lighting || index < 0 || size_t(index) >= results.visibleNodes.size() ||
+        lighting->perObject.offsets.size() != results.visibleNodes.size() + 1)
+    {
+        if (!vertexLitMode)
+            std::memcpy(out.sh, ambient.sh, sizeof(out.sh));
+        return;
+    }
+    WaitForJobSyncPoint(lighting->perObjectFence);
+    const PerObjectLightOutput& lists = lighting->perObject;
+    const int first = lists.offsets[size_t(index)];
+    const int count = lists.offsets[size_t(index) + 1] - first;
+
+    ForwardLightingObject object;
+    object.layer = uint32_t(node.renderer->BaseGetLayer()) & 31u;
+    object.worldBounds = node.worldAABB;
+    object.localExtents = node.localAABB.m_Extent;
+    uint32_t flags = 0;
+    if (lightmapped)
+        flags |= kForwardLightmapped;
+    if (vertexLitMode)
+        flags |= kForwardVertexLitOnly;
+    lighting->blockScratch.clear();
+    BuildForwardLightsBlock(lighting->blockScratch, lists.lights.data() + first, count, lighting->lights, object, flags,
+                            pixelLightCount, ambient);
+    const ForwardLightsBlock& block = GetForwardLightsBlock(lighting->blockScratch, 0);
+
+    std::memcpy(out.sh, block.sh.sh, sizeof(out.sh));
+    out.mainLight = block.mainLight;
+    out.additiveCount = std::min(int(block.addLightCount), int(kMaxForwardAdditiveLights));
+    out.lastAdditiveFade = block.lastAddLightBlend;
+    for (int i = 0; i < out.additiveCount; ++i)
+        out.additive[i] = block.GetLights()[i];
+    out.vertexCount = std::min(int(block.vertexLightCount), int(kMaxForwardVertexLights));
+    for (int i = 0; i < out.vertexCount; ++i)
+        out.vertex[i] = block.GetVertexLights()[i];
+    out.mainLightCastsShadows = block.mainLight && block.mainLight->hasShadows &&
+                                block.mainLight->light->GetShadowType() != kShadowsNone;
+}
+
+// The loop's block back in the layout the set-up functions read.
+const ForwardLightsBlock& ToLightsBlock(const ForwardLightBlock& in, std::vector<uint8_t>& buffer)
+{
+    ForwardLightsBlock header;
+    std::memcpy(header.sh.sh, in.sh, sizeof(header.sh.sh));
+    header.mainLight = static_cast<const ActiveLight*>(in.mainLight);
+    header.addLightCount = in.additiveCount;
+    header.vertexLightCount = in.vertexCount;
+    header.lastAddLightBlend = in.lastAdditiveFade;
+    header.lastVertexLightBlend = 1.0f;
+    buffer.resize(sizeof(header) + sizeof(void*) * size_t(in.additiveCount + in.vertexCount));
+    std::memcpy(buffer.data(), &header, sizeof(header));
+    std::memcpy(buffer.data() + sizeof(header), in.additive, sizeof(void*) * size_t(in.additiveCount));
+    std::memcpy(buffer.data() + sizeof(header) + sizeof(void*) * size_t(in.additiveCount), in.vertex,
+                sizeof(void*) * size_t(in.vertexCount));
+    return GetForwardLightsBlock(buffer, 0);
+}
+
+void SetupBaseLights(GfxDevice&, const ForwardLightBlock* block, ShaderPassContext&)
+{
+    if (!block)
+    {
+        ClearForwardLights();
+        return;
+    }
+    static std::vector<uint8_t> buffer;
+    SetupForwardBaseLights(ToLightsBlock(*block, buffer));
+}
+
+void SetupVertexLightsOfBlock(GfxDevice&, const ForwardLightBlock* block, ShaderPassContext& context)
+{
+    const int count = block ? block->vertexCount : 0;
+    SetupVertexLightsFromActive(count, block ? reinterpret_cast<const ActiveLight* const*>(block->vertex) : nullptr,
+                                context.keywords);
+}
+
+bool SetupAdditiveLight(GfxDevice& device, const ForwardLightBlock& block, int k, float fade, ShaderPassContext&,
+                        RectInt& scissor)
+{
+    const ActiveLight& light = *static_cast<const ActiveLight*>(block.additive[k]);
+    SetupForwardAddLight(light, fade);
+    if (light.type == kLightDirectional)
+        return false;
+    scissor = ComputeLightScissorRect(light.screenRect, device.GetViewport(), false);
+    return true;
+}
+} // namespace
+
+void PrepareCameraLighting(Camera& camera, CullResults& results)
+{
+    if (!results.lighting)
+        results.lighting = new CullResultsLighting();
+    CullResultsLighting& l = *results.lighting;
+    WaitForJobSyncPoint(l.perObjectFence);
+    for (const std::unique_ptr<ShadowCullingInputs>& record : l.shadowRecords)
+        WaitForJobSyncPoint(record->fence);
+    l.shadowRecords.clear();
+
+    SetupCameraShadowData(camera, camera.GetPosition(), results.replacementShader, results.replacementTagID,
+                          &results.inputs, l.shadowData);
+    LightCullingCamera cull;
+    camera.CalculateFrustumPlanes(cull.planes);
+    cull.planeCount = 6;
+    cull.cullingMask = camera.GetCullingMask();
+    cull.position = camera.GetPosition();
+    cull.forward = camera.GetForward();
+    cull.nearClip = camera.GetNear();
+    cull.farClip = camera.GetFar();
+    cull.worldToClip = camera.GetWorldToClipMatrix();
+    cull.shadowDistance = l.shadowData.shadowDistance;
+    cull.hasShadowCullingSphere = l.shadowData.hasCullingSphere;
+    cull.shadowSphereCenter = l.shadowData.cullingSphereCenter;
+    cull.shadowSphereRadius = l.shadowData.cullingSphereRadius;
+    cull.isInShadowRange = &InShadowRange;
+    cull.shadowRangeUserData = &l.shadowData;
+    CullLights(cull, l.lights);
+
+    // Shadow casters of the visible lights that cast shadows this frame.
+    if (results.renderPath != kRenderPathVertexLit && AreShadowsEnabled(true))
+    {
+        const int end = l.lights.GroupStart(kActiveOffscreenSpot);
+        for (int i = 0; i < end; ++i)
+        {
+            ActiveLight& a = l.lights.lights[size_t(i)];
+            if (!a.visible || !a.hasShadows || a.light->GetShadowType() == kShadowsNone)
+                continue;
+            l.shadowRecords.push_back(std::make_unique<ShadowCullingInputs>());
+            l.shadowRecords.back()->lightIndex = i;
+            a.shadowData = l.shadowRecords.back().get();
+        }
+        std::vector<ShadowCullingInputs*> records;
+        for (const std::unique_ptr<ShadowCullingInputs>& r : l.shadowRecords)
+            records.push_back(r.get());
+        CullShadowCasters(l.shadowData, l.lights, results.renderPath, camera.GetCullingMask(), records.data(),
+                          int(records.size()), results.cullingFence);
+    }
+
+    PerObjectLightSettings settings;
+    settings.renderPath = results.renderPath;
+    l.perObject = PerObjectLightOutput();
+    SchedulePerObjectLightLists(l.perObjectFence, settings,
+                                MakeLitRecordView(results.visibleNodes.data(), int(results.visibleNodes.size())),
+                                l.lights, l.perObject);
+}
+
+ShadowMapJobHeader* StartShadowMap(const CullResults& results, const ActiveLight& light, const MinMaxAABB& receivers)
+{
+    CullResultsLighting* lighting = results.lighting;
+    if (!lighting || !light.shadowData || !receivers.IsValid())
+        return nullptr;
+    // A little larger, so receivers on the bounds' faces keep their shadows.
+    const MinMaxAABB grown(receivers.m_Min - Vector3f(0.01f, 0.01f, 0.01f), receivers.m_Max + Vector3f(0.01f, 0.01f, 0.01f));
+    ShadowMapRequest request;
+    request.cameraData = &lighting->shadowData;
+    request.light = &light;
+    request.casters = light.shadowData;
+    request.casterBounds = &grown;
+    return PrepareShadowMap(request);
+}
+
+RenderTexture* RenderShadowMapForReceivers(const Camera& camera, ShadowMapJobHeader& header,
+                                           ShaderPassContext& context)
+{
+    RenderTexture* map = RenderShadowMap(header, context);
+    if (!map)
+        return nullptr;
+    const Light& light = *header.activeLight->light;
+    context.properties.SetTexture(GetShadowMapTexturePropertyName(), map);
+    SetShadowKeywords(context.keywords, header.lightType, header.shadowType, false, AreSoftShadowsEnabled());
+    SetCascadeShaderParameters(header, context.keywords);
+    Vector4f fade;
+    float distance = 0.0f, radius = 0.0f;
+    GetShadowFadeCenterAndRange(camera, fade, distance, radius);
+    const Vector4f data = ComputeLightShadowData(camera, light.GetShadowStrength(), distance, radius);
+    int slot = -1;
+    if (FindBuiltinVector("_LightShadowData", &slot))
+        GetGfxDevice().GetBuiltinParamValues().vectors[slot] = BuiltinVector{data.x, data.y, data.z, data.w};
+    if (FindBuiltinVector("velto_ShadowFadeCenterAndType", &slot))
+        GetGfxDevice().GetBuiltinParamValues().vectors[slot] = BuiltinVector{fade.x, fade.y, fade.z, fade.w};
+    return map;
+}
+
+void DestroyCameraLighting(CullResultsLighting* lighting)
+{
+    if (!lighting)
+        return;
+    WaitForJobSyncPoint(lighting->perObjectFence);
+    for (const std::unique_ptr<ShadowCullingInputs>& record : lighting->shadowRecords)
+        WaitForJobSyncPoint(record->fence);
+    delete lighting;
+}
+
+void InstallForwardLightingSource()
+{
+    ForwardLightingSource& source = GetForwardLightingSource();
+    source.prepareLights = &PrepareCameraLighting;
+    source.destroyLighting = &DestroyCameraLighting;
+    source.beginPass = &WaitForLighting;
+    source.computeBlock = &ComputeBlock;
+    source.ambientSH = &AmbientSH;
+    source.setupBaseLights = &SetupBaseLights;
+    source.setupVertexLights = &SetupVertexLightsOfBlock;
+    source.setupAdditiveLight = &SetupAdditiveLight;
+}
+
+void RegisterShadows()
+{
+    InstallForwardLightingSource();
+}
