@@ -10,12 +10,14 @@ void RegisterScriptingBindings()
     RegisterGradientBindings();
     RegisterInputBindings();
     RegisterLayerMaskBindings();
+    RegisterMaterialBindings();
     RegisterMathBindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
     RegisterPhysics2DBindings();
     RegisterTextureBindings();
     RegisterScriptObjectBindings();
+    RegisterShaderBindings();
     RegisterSphericalHarmonicsBindings();
     RegisterTimeBindings();
     RegisterTransformBindings();
