@@ -4,12 +4,14 @@
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/camera/Screenshot.h"
+#include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 
 void RegisterCameraModule()
 {
     AddLodGroupRegistryStartupEntry();
+    InstallForwardLightingFromGI();
     AddCullingGroupRegistryStartupEntry();
     SetQualityBlendWeightsSource([] {
         const QualitySettings* quality = GetQualitySettingsPointer();

@@ -1,4 +1,5 @@
 #include "tools/databuild/DataBuilder.h"
+#include "tools/databuild/CameraContent.h"
 #include "tools/databuild/MeshContent.h"
 #include "tools/databuild/Physics2DScene.h"
 #include "tools/databuild/ShaderContent.h"
@@ -283,6 +284,7 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
     }
     AddFirstScene(writer, made, pathID, report);
     const MeshContent meshes = AddMeshContent(writer, pathID, report.sceneObjectCount);
+    const CameraContent cameraSample = AddCameraContent(writer, pathID, report.sceneObjectCount, options.cameraScene);
     std::vector<Velto::GameObject*> physicsObjects;
     if (options.physics2DScene)
     {

@@ -44,6 +44,8 @@ struct DataBuildOptions
     // The first scene also holds the 2D physics sample (Physics2DScene.h);
     // script entries named after its game objects go onto them.
     bool physics2DScene = false;
+    // The first scene also holds the camera sample (CameraContent.h).
+    bool cameraScene = false;
 };
 
 // The object model must be running. Creates the folder when missing; false

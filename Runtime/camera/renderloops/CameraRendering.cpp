@@ -10,6 +10,7 @@
 #include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/camera/renderloops/CullResults.h"
 #include "Runtime/camera/renderloops/DrawBatcher.h"
+#include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/camera/renderloops/RenderLoop.h"
 #include "Runtime/camera/renderloops/ReplacementRendering.h"
 #include "Runtime/core/log/CallbackArray.h"
@@ -206,6 +207,8 @@ void Camera::CustomCull(const CameraCullingInput& input, CullResults& results)
             results.replacementShader != nullptr && !m_ReplacementTag.empty() ? Prismel::GetShaderTagID(m_ReplacementTag) : -1;
     }
     results.shadowDistance = CalculateShadowDistance().x;
+    if (inputs.cullLights && GetForwardLightingSource().prepareLights != nullptr)
+        GetForwardLightingSource().prepareLights(*this, results);
 
     FinishSceneCulling(this, results);
     results.isCulled = true;

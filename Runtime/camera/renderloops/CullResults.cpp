@@ -1,6 +1,7 @@
 #include "Runtime/camera/renderloops/CullResults.h"
 
 #include "Runtime/camera/LODGroupRegistry.h"
+#include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/RendererScene.h"
@@ -11,6 +12,8 @@ CullResults::CullResults() = default;
 CullResults::~CullResults()
 {
     WaitForJobs();
+    if (lighting != nullptr && GetForwardLightingSource().destroyLights != nullptr)
+        GetForwardLightingSource().destroyLights(*this);
     for (VisibleIndexList& list : visible)
         FreeIndexList(list);
 }

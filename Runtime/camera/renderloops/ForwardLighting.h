@@ -5,9 +5,11 @@
 // ambient probe the source reports (zero without one). Main thread.
 #include "Runtime/core/math/Rect.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class BaseRenderer;
+class Camera;
 class GfxDevice;
 struct CullResults;
 struct ShaderPassContext;
@@ -15,8 +17,8 @@ struct VisibleNode;
 
 enum : int
 {
-    kMaxForwardAdditiveLights = 8,
-    kMaxForwardVertexLights = 4,
+    kLoopMaxAdditiveLights = 8,
+    kLoopMaxVertexLights = 4,
     kForwardSHCoefficients = 27,
 };
 
@@ -29,14 +31,21 @@ struct ForwardLightBlock
     const void* mainLight;
     int additiveCount;
     float lastAdditiveFade;
-    const void* additive[kMaxForwardAdditiveLights];
+    const void* additive[kLoopMaxAdditiveLights];
     int vertexCount;
-    const void* vertex[kMaxForwardVertexLights];
+    const void* vertex[kLoopMaxVertexLights];
     bool mainLightCastsShadows;
+    // Where the lighting source keeps the object's own record.
+    size_t sourceOffset;
 };
 
 struct ForwardLightingSource
 {
+    // While culling a camera that culls lights: the frame's light list.
+    void (*prepareLights)(const Camera& camera, CullResults& results) = nullptr;
+    void (*destroyLights)(CullResults& results) = nullptr;
+    // Once per camera frame: ambient and fog values.
+    void (*beginFrame)() = nullptr;
     // Before the objects of a pass: waits for the per-object light job.
     void (*beginPass)(const CullResults& results) = nullptr;
     // Fills the block of one object.
@@ -54,6 +63,9 @@ struct ForwardLightingSource
     void (*setupLightmaps)(const BaseRenderer& renderer, ShaderPassContext& context) = nullptr;
 };
 ForwardLightingSource& GetForwardLightingSource();
+// Fills the source with the lighting subsystem's lights (the camera module's
+// registration calls it).
+void InstallForwardLightingFromGI();
 
 // What the loops call: each falls back to "no lights" without a source.
 void ComputeForwardLightBlock(const CullResults& results, const VisibleNode& node, bool lightmapped,
