@@ -1,4 +1,5 @@
 # The GLES frame runs the camera tests' device and scene helpers.
+find_package(GTest REQUIRED)
 target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/camera/CameraGLESSupport.cpp
                                        ${VELTO_ROOT}/tests/objects/ObjectTestSupport.cpp
                                        ${VELTO_ROOT}/tests/support/ScopedLogCapture.cpp)

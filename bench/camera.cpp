@@ -14,6 +14,7 @@
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/RendererScene.h"
 #include "Runtime/textures/Texture2D.h"
+#include "Runtime/player/EngineRegistration.h"
 #include "bench/support/BenchMain.h"
 #include "tests/camera/CameraGLESSupport.h"
 
@@ -165,19 +166,31 @@ Vector3f SpritePosition(int i)
     return Vector3f(float(i % 50) * 0.4f - 10.0f, float((i / 50) % 40) * 0.3f - 6.0f, i < kSprites / 2 ? 20.0f : 15.0f);
 }
 
+// One device for the program: device-side caches (vertex declarations of
+// the shared vertex formats) outlive a scene.
+camera_test::GLESTarget* SharedTarget()
+{
+    static std::unique_ptr<camera_test::GLESTarget> target;
+    static bool tried = false;
+    if (!tried)
+    {
+        tried = true;
+        std::string why;
+        target = camera_test::GLESTarget::Create(kFrameSize, kFrameSize, &why);
+    }
+    return target.get();
+}
+
 struct EngineFrame
 {
-    std::unique_ptr<camera_test::GLESTarget> target;
-    std::unique_ptr<camera_test::ScopedQuadSprites> sprites;
+    camera_test::GLESTarget* target = nullptr;
     std::unique_ptr<camera_test::SceneObjects> scene;
 
     bool Setup()
     {
-        std::string why;
-        target = camera_test::GLESTarget::Create(kFrameSize, kFrameSize, &why);
+        target = SharedTarget();
         if (target == nullptr)
             return false;
-        sprites = std::make_unique<camera_test::ScopedQuadSprites>();
         scene = std::make_unique<camera_test::SceneObjects>();
         Shader* standard = scene->LoadBuiltinShader("Standard.shader");
         Shader* spriteShader = scene->LoadBuiltinShader("Sprites-Default.shader");
@@ -200,10 +213,8 @@ struct EngineFrame
     void Teardown()
     {
         scene.reset();
-        sprites.reset();
         GetCameraManager().Clear();
         GetRendererScene().Clear();
-        target.reset();
     }
 };
 
@@ -224,12 +235,21 @@ void BM_GLESFrame_Engine(benchmark::State& state)
         device.ResetFrameStats();
         device.BeginFrame();
         GetCameraManager().RenderCameras();
-        drawCalls += double(device.GetFrameStats().counters.drawCalls);
         device.EndFrame();
+        drawCalls += double(device.GetFrameStats().counters.drawCalls);
         gles.FinishRendering();
         state.SetIterationTime(ThreadSeconds() - start);
     }
     state.counters["draws/frame"] = drawCalls / double(state.iterations());
+    {
+        device.BeginFrame();
+        GetCameraManager().RenderCameras();
+        std::vector<uint8_t> pixels = frame.target->Present();
+        int drawn = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            drawn += (pixels[i] != pixels[0] || pixels[i + 1] != pixels[1] || pixels[i + 2] != pixels[2]) ? 1 : 0;
+        state.counters["drawn pixels"] = double(drawn);
+    }
     frame.Teardown();
 }
 BENCHMARK(BM_GLESFrame_Engine)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -239,13 +259,26 @@ BENCHMARK(BM_GLESFrame_Engine)->UseManualTime()->Unit(benchmark::kMillisecond);
 // texture band, state sorted once at set-up.
 struct DirectFrame
 {
-    std::unique_ptr<camera_test::GLESTarget> target;
+    camera_test::GLESTarget* target = nullptr;
     const GLEntryPoints* gl = nullptr;
     GLuint cubeProgram = 0, spriteProgram = 0, cubeVao = 0, cubeVbo = 0, cubeIbo = 0;
     GLuint spriteVao = 0, spriteVbo = 0, spriteIbo = 0, textures[2] = {0, 0};
     GLint cubeMvp = -1, cubeWorld = -1, cubeColor = -1, spriteMvp = -1;
     Matrix4x4f viewProjection;
     std::vector<float> spriteVertices;
+    bool linkFailed = false;
+
+    // Pixels of the frame that are not the clear colour.
+    int DrawnPixels()
+    {
+        std::vector<uint8_t> pixels(size_t(kFrameSize) * kFrameSize * 4);
+        gl->glReadPixels(0, 0, kFrameSize, kFrameSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        // The clear colour is the corner's.
+        int drawn = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            drawn += (pixels[i] != pixels[0] || pixels[i + 1] != pixels[1] || pixels[i + 2] != pixels[2]) ? 1 : 0;
+        return drawn;
+    }
 
     GLuint Compile(GLenum stage, const char* text)
     {
@@ -264,12 +297,14 @@ struct DirectFrame
         gl->glBindAttribLocation(p, 2, "in_NORMAL0");
         gl->glBindAttribLocation(p, 3, "in_TEXCOORD0");
         gl->glLinkProgram(p);
+        GLint linked = 0;
+        gl->glGetProgramiv(p, GL_LINK_STATUS, &linked);
+        linkFailed = linkFailed || linked == 0;
         return p;
     }
     bool Setup()
     {
-        std::string why;
-        target = camera_test::GLESTarget::Create(kFrameSize, kFrameSize, &why);
+        target = SharedTarget();
         if (target == nullptr)
             return false;
         gl = &static_cast<GfxDeviceGLES&>(GetGfxDevice()).GetCallLayer().GL();
@@ -367,12 +402,20 @@ struct DirectFrame
         gl->glDeleteVertexArrays(1, &cubeVao);
         gl->glDeleteVertexArrays(1, &spriteVao);
         gl->glDeleteTextures(2, textures);
-        target.reset();
     }
     int Draw()
     {
         int draws = 0;
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, target->Framebuffer());
         gl->glViewport(0, 0, kFrameSize, kFrameSize);
+        // Whatever state the engine's device left: the frame sets its own.
+        gl->glDisable(GL_SCISSOR_TEST);
+        gl->glDisable(GL_STENCIL_TEST);
+        gl->glDisable(GL_CULL_FACE);
+        gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl->glDepthFunc(GL_LEQUAL);
+        gl->glDepthMask(GL_TRUE);
+        gl->glStencilMask(0xFF);
         gl->glClearColor(0.1f, 0.1f, 0.2f, 1.0f);
         gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         gl->glEnable(GL_DEPTH_TEST);
@@ -415,7 +458,7 @@ struct DirectFrame
         }
         gl->glDepthMask(GL_FALSE);
         gl->glEnable(GL_BLEND);
-        gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gl->glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         gl->glUseProgram(spriteProgram);
         gl->glUniformMatrix4fv(spriteMvp, 1, GL_FALSE, viewProjection.GetPtr());
         gl->glBindVertexArray(spriteVao);
@@ -442,11 +485,14 @@ struct DirectFrame
 void BM_GLESFrame_DirectGL(benchmark::State& state)
 {
     DirectFrame frame;
-    if (!frame.Setup())
+    if (!frame.Setup() || frame.linkFailed)
     {
-        state.SkipWithError("no GLES context");
+        state.SkipWithError("no GLES context or the programs did not link");
         return;
     }
+    frame.Draw();
+    frame.gl->glFinish();
+    state.counters["drawn pixels"] = double(frame.DrawnPixels());
     double draws = 0;
     for (auto _ : state)
     {
@@ -466,6 +512,7 @@ const BenchPair kPairs[] = {
 
 bool SetUp()
 {
+    RegisterEngineModules();
     CreateWorkerJobQueue();
     return true;
 }

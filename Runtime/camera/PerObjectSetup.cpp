@@ -142,6 +142,7 @@ struct OverrideSheetCache
 {
     ShaderPropertySheet* sheet = nullptr;
     const ShaderPropertySheet* source = nullptr;
+    InstanceID material = 0;
     uint32_t hash = 0;
 };
 OverrideSheetCache gOverrides;
@@ -154,7 +155,8 @@ const ShaderPropertySheet* SheetWithOverrides(Material& material, const Renderer
     if (source == nullptr)
         return nullptr;
     OverrideSheetCache& cache = gOverrides;
-    if (cache.sheet != nullptr && cache.source == source && cache.hash == block.GetHash())
+    if (cache.sheet != nullptr && cache.source == source && cache.material == material.GetInstanceID() &&
+        cache.hash == block.GetHash())
         return cache.sheet;
     if (cache.sheet == nullptr)
         cache.sheet = new ShaderPropertySheet(kMemShader);
@@ -173,16 +175,17 @@ const ShaderPropertySheet* SheetWithOverrides(Material& material, const Renderer
                 cache.sheet->SetVector(e.nameIndex, e.value);
         }
     cache.source = source;
+    cache.material = material.GetInstanceID();
     cache.hash = block.GetHash();
     return cache.sheet;
 }
 } // namespace
 
-void ReleasePerObjectSetupCaches()
+void ForgetPerObjectOverrides()
 {
-    if (gOverrides.sheet != nullptr)
-        gOverrides.sheet->Release();
-    gOverrides = OverrideSheetCache();
+    // The copy is kept for reuse; only what it was made from is forgotten.
+    gOverrides.source = nullptr;
+    gOverrides.material = 0;
 }
 
 void RepairMaterialSheet(Material& material)

@@ -42,6 +42,10 @@ void SetLightmapDecodeValues(ShaderPassContext& context);
 int GetQualityRequireOptionsMask();
 bool IsPassAllowedByQuality(const Prismel::Pass& pass);
 
+// The overriding sheet is reused between draws of one frame; a new frame
+// (or a change of materials) starts it afresh.
+void ForgetPerObjectOverrides();
+
 // Rebuilds a material's sheet that was made before its shader could run
 // (it lacks the shader's properties); the saved values are kept.
 void RepairMaterialSheet(Material& material);

@@ -174,6 +174,7 @@ void RenderLoop::Render(int renderingPath, CullResults& results, CameraShadowCac
 {
     GfxDevice& device = GetGfxDevice();
     const bool wireframe = device.GetWireframe();
+    ForgetPerObjectOverrides();
     PrepareFrame(results, shadowCache, skipQueueCallbacks);
     GatherObjects();
     if (auto* begin = GetForwardLightingSource().beginFrame)
