@@ -1,7 +1,27 @@
 // Camera culling: the kernel against a plain per-plane loop over the same
-// boxes, and a whole renderer-list cull serial against the job ranges.
+// boxes, and a whole renderer-list cull serial against the job ranges. A
+// GLES frame of 2,000 sprites and 200 meshes: the engine's cameras (cull,
+// gather, sort, batch, draw through the GLES device) against the same
+// picture drawn with GL directly in its efficient form (sorted by state at
+// set-up, one stream upload for the sprites). Both time the main thread's
+// CPU and count draw calls per frame.
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/RendererCulling.h"
 #include "Runtime/core/threads/JobQueue.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/gles/DeviceGLES.h"
+#include "Runtime/meshes/Renderer.h"
+#include "Runtime/meshes/RendererScene.h"
+#include "Runtime/textures/Texture2D.h"
+#include "Runtime/player/EngineRegistration.h"
+#include "bench/support/BenchMain.h"
+#include "tests/camera/CameraGLESSupport.h"
+
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -123,12 +143,390 @@ void BM_CameraCull_Jobs(benchmark::State& state)
 BENCHMARK(BM_CameraCull_Jobs)->Arg(1000)->Arg(10000)->Arg(20000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 } // namespace
 
+namespace
+{
+constexpr int kSprites = 2000, kMeshes = 200, kFrameSize = 512;
+
+double ThreadSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Where every object of the frame goes: cubes on a grid far away, sprites in
+// two depth bands nearer (the first texture's band behind the second's), so
+// both forms draw the same picture in the same order.
+Vector3f CubePosition(int i)
+{
+    return Vector3f(float(i % 20) - 9.5f, float(i / 20) * 1.1f - 5.0f, 30.0f);
+}
+Vector3f SpritePosition(int i)
+{
+    return Vector3f(float(i % 50) * 0.4f - 10.0f, float((i / 50) % 40) * 0.3f - 6.0f, i < kSprites / 2 ? 20.0f : 15.0f);
+}
+
+// One device for the program: device-side caches (vertex declarations of
+// the shared vertex formats) outlive a scene.
+camera_test::GLESTarget* SharedTarget()
+{
+    static std::unique_ptr<camera_test::GLESTarget> target;
+    static bool tried = false;
+    if (!tried)
+    {
+        tried = true;
+        std::string why;
+        target = camera_test::GLESTarget::Create(kFrameSize, kFrameSize, &why);
+    }
+    return target.get();
+}
+
+struct EngineFrame
+{
+    camera_test::GLESTarget* target = nullptr;
+    std::unique_ptr<camera_test::SceneObjects> scene;
+
+    bool Setup()
+    {
+        target = SharedTarget();
+        if (target == nullptr)
+            return false;
+        scene = std::make_unique<camera_test::SceneObjects>();
+        Shader* standard = scene->LoadBuiltinShader("Standard.shader");
+        Shader* spriteShader = scene->LoadBuiltinShader("Sprites-Default.shader");
+        Camera& camera = scene->MakeCamera(Vector3f(0, 0, 0), kClearSolidColor, ColorRGBA(0.1f, 0.1f, 0.2f, 1));
+        camera.SetFieldOfView(60.0f);
+        Mesh* cube = scene->MakeCube();
+        Material* cubeMaterials[4];
+        for (int m = 0; m < 4; ++m)
+            cubeMaterials[m] = scene->MakeMaterial(standard, ColorRGBA(0.2f * float(m + 1), 0.5f, 0.3f, 1));
+        for (int i = 0; i < kMeshes; ++i)
+            scene->MakeMeshObject(cube, cubeMaterials[i % 4], CubePosition(i), 0.8f);
+        Texture2D* textures[2] = {scene->MakeTexture(Color32(255, 200, 100, 200)),
+                                  scene->MakeTexture(Color32(100, 200, 255, 160))};
+        Material* spriteMaterial = scene->MakeMaterial(spriteShader, ColorRGBA(1, 1, 1, 1));
+        for (int i = 0; i < kSprites; ++i)
+            scene->MakeSprite(textures[i < kSprites / 2 ? 0 : 1], spriteMaterial, SpritePosition(i), 0.35f);
+        Renderer::ProcessPendingSceneRegistrations(true);
+        return true;
+    }
+    void Teardown()
+    {
+        scene.reset();
+        GetCameraManager().Clear();
+        GetRendererScene().Clear();
+    }
+};
+
+void BM_GLESFrame_Engine(benchmark::State& state)
+{
+    EngineFrame frame;
+    if (!frame.Setup())
+    {
+        state.SkipWithError("no GLES context");
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    GfxDeviceGLES& gles = static_cast<GfxDeviceGLES&>(device);
+    double drawCalls = 0;
+    for (auto _ : state)
+    {
+        const double start = ThreadSeconds();
+        device.ResetFrameStats();
+        device.BeginFrame();
+        GetCameraManager().RenderCameras();
+        device.EndFrame();
+        drawCalls += double(device.GetFrameStats().counters.drawCalls);
+        gles.FinishRendering();
+        state.SetIterationTime(ThreadSeconds() - start);
+    }
+    state.counters["draws/frame"] = drawCalls / double(state.iterations());
+    {
+        device.BeginFrame();
+        GetCameraManager().RenderCameras();
+        std::vector<uint8_t> pixels = frame.target->Present();
+        int drawn = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            drawn += (pixels[i] != pixels[0] || pixels[i + 1] != pixels[1] || pixels[i + 2] != pixels[2]) ? 1 : 0;
+        state.counters["drawn pixels"] = double(drawn);
+    }
+    frame.Teardown();
+}
+BENCHMARK(BM_GLESFrame_Engine)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same frame with GL called directly: two programs, static cube
+// buffers, the sprites transformed on the CPU into one stream buffer per
+// texture band, state sorted once at set-up.
+struct DirectFrame
+{
+    camera_test::GLESTarget* target = nullptr;
+    const GLEntryPoints* gl = nullptr;
+    GLuint cubeProgram = 0, spriteProgram = 0, cubeVao = 0, cubeVbo = 0, cubeIbo = 0;
+    GLuint spriteVao = 0, spriteVbo = 0, spriteIbo = 0, textures[2] = {0, 0};
+    GLint cubeMvp = -1, cubeWorld = -1, cubeColor = -1, spriteMvp = -1;
+    Matrix4x4f viewProjection;
+    std::vector<float> spriteVertices;
+    bool linkFailed = false;
+
+    // Pixels of the frame that are not the clear colour.
+    int DrawnPixels()
+    {
+        std::vector<uint8_t> pixels(size_t(kFrameSize) * kFrameSize * 4);
+        gl->glReadPixels(0, 0, kFrameSize, kFrameSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        // The clear colour is the corner's.
+        int drawn = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            drawn += (pixels[i] != pixels[0] || pixels[i + 1] != pixels[1] || pixels[i + 2] != pixels[2]) ? 1 : 0;
+        return drawn;
+    }
+
+    GLuint Compile(GLenum stage, const char* text)
+    {
+        const GLuint s = gl->glCreateShader(stage);
+        gl->glShaderSource(s, 1, &text, nullptr);
+        gl->glCompileShader(s);
+        return s;
+    }
+    GLuint Link(const char* vs, const char* fs)
+    {
+        const GLuint p = gl->glCreateProgram();
+        gl->glAttachShader(p, Compile(GL_VERTEX_SHADER, vs));
+        gl->glAttachShader(p, Compile(GL_FRAGMENT_SHADER, fs));
+        gl->glBindAttribLocation(p, 0, "in_POSITION0");
+        gl->glBindAttribLocation(p, 1, "in_COLOR0");
+        gl->glBindAttribLocation(p, 2, "in_NORMAL0");
+        gl->glBindAttribLocation(p, 3, "in_TEXCOORD0");
+        gl->glLinkProgram(p);
+        GLint linked = 0;
+        gl->glGetProgramiv(p, GL_LINK_STATUS, &linked);
+        linkFailed = linkFailed || linked == 0;
+        return p;
+    }
+    bool Setup()
+    {
+        target = SharedTarget();
+        if (target == nullptr)
+            return false;
+        gl = &static_cast<GfxDeviceGLES&>(GetGfxDevice()).GetCallLayer().GL();
+        cubeProgram = Link(
+            "#version 300 es\nuniform highp mat4 mvp; uniform highp mat4 world; in highp vec4 in_POSITION0;"
+            " in highp vec3 in_NORMAL0; out highp vec3 n; void main() { gl_Position = mvp * in_POSITION0;"
+            " n = mat3(world) * in_NORMAL0; }",
+            "#version 300 es\nuniform lowp vec4 color; in highp vec3 n; layout(location = 0) out lowp vec4 o;"
+            " void main() { o = vec4(color.rgb * max(normalize(n).z, 0.2), color.a); }");
+        spriteProgram = Link(
+            "#version 300 es\nuniform highp mat4 mvp; in highp vec4 in_POSITION0; in lowp vec4 in_COLOR0;"
+            " in highp vec2 in_TEXCOORD0; out lowp vec4 c; out highp vec2 uv; void main() {"
+            " gl_Position = mvp * in_POSITION0; c = in_COLOR0; uv = in_TEXCOORD0; }",
+            "#version 300 es\nuniform lowp sampler2D tex; in lowp vec4 c; in highp vec2 uv;"
+            " layout(location = 0) out lowp vec4 o; void main() { lowp vec4 t = texture(tex, uv) * c;"
+            " o = vec4(t.rgb * t.a, t.a); }");
+        cubeMvp = gl->glGetUniformLocation(cubeProgram, "mvp");
+        cubeWorld = gl->glGetUniformLocation(cubeProgram, "world");
+        cubeColor = gl->glGetUniformLocation(cubeProgram, "color");
+        spriteMvp = gl->glGetUniformLocation(spriteProgram, "mvp");
+        // A unit cube: 24 vertices (position, normal), 36 indices.
+        std::vector<float> cube;
+        std::vector<uint16_t> cubeIndices;
+        const float axes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        for (const auto& a : axes)
+        {
+            const Vector3f n(a[0], a[1], a[2]);
+            const Vector3f u = std::fabs(n.y) > 0.5f ? Vector3f(1, 0, 0) : Vector3f(0, 1, 0);
+            const Vector3f v = Cross(n, u);
+            const uint16_t base = uint16_t(cube.size() / 6);
+            const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (const auto& c : corners)
+            {
+                const Vector3f p = (n + u * c[0] + v * c[1]) * 0.5f;
+                cube.insert(cube.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+            }
+            for (uint16_t q : {0, 1, 2, 0, 2, 3})
+                cubeIndices.push_back(uint16_t(base + q));
+        }
+        gl->glGenVertexArrays(1, &cubeVao);
+        gl->glBindVertexArray(cubeVao);
+        gl->glGenBuffers(1, &cubeVbo);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, cubeVbo);
+        gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(cube.size() * 4), cube.data(), GL_STATIC_DRAW);
+        gl->glGenBuffers(1, &cubeIbo);
+        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, cubeIbo);
+        gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(cubeIndices.size() * 2), cubeIndices.data(),
+                         GL_STATIC_DRAW);
+        gl->glEnableVertexAttribArray(0);
+        gl->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+        gl->glEnableVertexAttribArray(2);
+        gl->glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(12));
+        // Sprites: position, colour, uv per vertex; indices for every quad.
+        gl->glGenVertexArrays(1, &spriteVao);
+        gl->glBindVertexArray(spriteVao);
+        gl->glGenBuffers(1, &spriteVbo);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
+        std::vector<uint16_t> quads;
+        for (int q = 0; q < kSprites / 2; ++q)
+            for (int k : {0, 1, 2, 2, 1, 3})
+                quads.push_back(uint16_t(q * 4 + k));
+        gl->glGenBuffers(1, &spriteIbo);
+        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, spriteIbo);
+        gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(quads.size() * 2), quads.data(), GL_STATIC_DRAW);
+        gl->glEnableVertexAttribArray(0);
+        gl->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+        gl->glEnableVertexAttribArray(1);
+        gl->glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 24, reinterpret_cast<void*>(12));
+        gl->glEnableVertexAttribArray(3);
+        gl->glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(16));
+        gl->glBindVertexArray(0);
+        const uint32_t texels[2] = {0xC864C8FFu, 0xA0FFC864u};
+        gl->glGenTextures(2, textures);
+        for (int t = 0; t < 2; ++t)
+        {
+            std::vector<uint32_t> pixels(16, texels[t]);
+            gl->glBindTexture(GL_TEXTURE_2D, textures[t]);
+            gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        }
+        Matrix4x4f projection;
+        projection.MakePerspective(60.0f, 1.0f, 0.3f, 1000.0f);
+        Matrix4x4f view(Matrix4x4f::IdentityTag{});
+        view.Get(2, 2) = -1.0f;
+        viewProjection = projection * view;
+        spriteVertices.resize(size_t(kSprites) * 4 * 6);
+        return true;
+    }
+    void Teardown()
+    {
+        gl->glDeleteProgram(cubeProgram);
+        gl->glDeleteProgram(spriteProgram);
+        const GLuint buffers[4] = {cubeVbo, cubeIbo, spriteVbo, spriteIbo};
+        gl->glDeleteBuffers(4, buffers);
+        gl->glDeleteVertexArrays(1, &cubeVao);
+        gl->glDeleteVertexArrays(1, &spriteVao);
+        gl->glDeleteTextures(2, textures);
+    }
+    int Draw()
+    {
+        int draws = 0;
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, target->Framebuffer());
+        gl->glViewport(0, 0, kFrameSize, kFrameSize);
+        // Whatever state the engine's device left: the frame sets its own.
+        gl->glDisable(GL_SCISSOR_TEST);
+        gl->glDisable(GL_STENCIL_TEST);
+        gl->glDisable(GL_CULL_FACE);
+        gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl->glDepthFunc(GL_LEQUAL);
+        gl->glDepthMask(GL_TRUE);
+        gl->glStencilMask(0xFF);
+        gl->glClearColor(0.1f, 0.1f, 0.2f, 1.0f);
+        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        gl->glEnable(GL_DEPTH_TEST);
+        gl->glDepthMask(GL_TRUE);
+        gl->glDisable(GL_BLEND);
+        gl->glUseProgram(cubeProgram);
+        gl->glBindVertexArray(cubeVao);
+        // By material, as set-up sorted them: four colour changes.
+        for (int m = 0; m < 4; ++m)
+        {
+            const float color[4] = {0.2f * float(m + 1), 0.5f, 0.3f, 1.0f};
+            gl->glUniform4fv(cubeColor, 1, color);
+            for (int i = m; i < kMeshes; i += 4)
+            {
+                Matrix4x4f world;
+                world.MakeScale(Vector3f(0.8f, 0.8f, 0.8f));
+                const Vector3f p = CubePosition(i);
+                world.Get(0, 3) = p.x, world.Get(1, 3) = p.y, world.Get(2, 3) = p.z;
+                const Matrix4x4f mvp = viewProjection * world;
+                gl->glUniformMatrix4fv(cubeMvp, 1, GL_FALSE, mvp.GetPtr());
+                gl->glUniformMatrix4fv(cubeWorld, 1, GL_FALSE, world.GetPtr());
+                gl->glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr);
+                ++draws;
+            }
+        }
+        // Sprites back to front: the far band, then the near one.
+        float* v = spriteVertices.data();
+        const float corners[4][4] = {{-0.5f, -0.5f, 0, 0}, {0.5f, -0.5f, 1, 0}, {-0.5f, 0.5f, 0, 1}, {0.5f, 0.5f, 1, 1}};
+        const uint32_t white = 0xFFFFFFFFu;
+        for (int i = 0; i < kSprites; ++i)
+        {
+            const Vector3f p = SpritePosition(i);
+            for (const auto& c : corners)
+            {
+                v[0] = p.x + c[0] * 0.35f, v[1] = p.y + c[1] * 0.35f, v[2] = p.z;
+                std::memcpy(&v[3], &white, 4);
+                v[4] = c[2], v[5] = c[3];
+                v += 6;
+            }
+        }
+        gl->glDepthMask(GL_FALSE);
+        gl->glEnable(GL_BLEND);
+        gl->glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gl->glUseProgram(spriteProgram);
+        gl->glUniformMatrix4fv(spriteMvp, 1, GL_FALSE, viewProjection.GetPtr());
+        gl->glBindVertexArray(spriteVao);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
+        gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(spriteVertices.size() * 4), spriteVertices.data(),
+                         GL_STREAM_DRAW);
+        for (int band = 0; band < 2; ++band)
+        {
+            gl->glBindTexture(GL_TEXTURE_2D, textures[band]);
+            gl->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24,
+                                      reinterpret_cast<void*>(size_t(band) * (kSprites / 2) * 4 * 24));
+            gl->glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 24,
+                                      reinterpret_cast<void*>(size_t(band) * (kSprites / 2) * 4 * 24 + 12));
+            gl->glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, 24,
+                                      reinterpret_cast<void*>(size_t(band) * (kSprites / 2) * 4 * 24 + 16));
+            gl->glDrawElements(GL_TRIANGLES, (kSprites / 2) * 6, GL_UNSIGNED_SHORT, nullptr);
+            ++draws;
+        }
+        gl->glBindVertexArray(0);
+        return draws;
+    }
+};
+
+void BM_GLESFrame_DirectGL(benchmark::State& state)
+{
+    DirectFrame frame;
+    if (!frame.Setup() || frame.linkFailed)
+    {
+        state.SkipWithError("no GLES context or the programs did not link");
+        return;
+    }
+    frame.Draw();
+    frame.gl->glFinish();
+    state.counters["drawn pixels"] = double(frame.DrawnPixels());
+    double draws = 0;
+    for (auto _ : state)
+    {
+        const double start = ThreadSeconds();
+        draws += frame.Draw();
+        frame.gl->glFinish();
+        state.SetIterationTime(ThreadSeconds() - start);
+    }
+    state.counters["draws/frame"] = draws / double(state.iterations());
+    frame.Teardown();
+}
+BENCHMARK(BM_GLESFrame_DirectGL)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+const BenchPair kPairs[] = {
+    {"GLES frame, 2,000 sprites and 200 meshes", "BM_GLESFrame_Engine/manual_time", "BM_GLESFrame_DirectGL/manual_time"},
+};
+
+bool SetUp()
+{
+    RegisterEngineModules();
+    CreateWorkerJobQueue();
+    return true;
+}
+
+void TearDown()
+{
+    DestroyWorkerJobQueue();
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    CreateWorkerJobQueue();
-    benchmark::RunSpecifiedBenchmarks();
-    DestroyWorkerJobQueue();
-    benchmark::Shutdown();
-    return 0;
+    BenchProgram program = BenchProgramWithPairs(kPairs);
+    program.setUp = &SetUp;
+    program.tearDown = &TearDown;
+    return RunBenchmarkProgram(argc, argv, program);
 }

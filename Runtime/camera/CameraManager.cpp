@@ -185,10 +185,13 @@ void CameraManager::RemoveCustomRenderQueueCallback(CustomRenderQueueFunc* funct
 
 void CameraManager::CullAndRenderCamera(Camera& camera)
 {
+    if (!camera.GetEnabled())
+        return;
     CullResults results;
     camera.Cull(results);
-    if (PeekGfxDevice() != nullptr)
-        camera.Render(results, GetSharedPassContext(), 0);
+    // A camera its own cull callbacks disabled is not rendered.
+    if (PeekGfxDevice() != nullptr && camera.GetEnabled())
+        camera.Render(results, GetSharedPassContext(), kRenderFlagSetRenderTarget);
     results.WaitForJobs();
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/camera/Screenshot.h"
+#include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 
@@ -12,6 +13,7 @@ void RegisterCameraModule()
     AddLodGroupRegistryStartupEntry();
     InstallRendererLodHooks();
     InstallQualityTextureHooks();
+    InstallForwardLightingFromGI();
     AddCullingGroupRegistryStartupEntry();
     SetQualityBlendWeightsSource([] {
         const QualitySettings* quality = GetQualitySettingsPointer();

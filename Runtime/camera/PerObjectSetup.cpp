@@ -1,6 +1,12 @@
 #include "Runtime/camera/PerObjectSetup.h"
 
+#include "Runtime/GI/RenderSettings.h"
 #include "Runtime/camera/QualitySettings.h"
+#include "Runtime/gfx/BuiltinShaderParams.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+
+#include <algorithm>
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/shaders/Material.h"
@@ -43,6 +49,80 @@ int GetReplacementSubshaderIndex(const Shader* shader, const Shader* replacement
     return replacement->FindSubShaderWithTag(tagID, tagValue);
 }
 
+namespace
+{
+int Keyword(const char* name)
+{
+    return GetShaderKeywordIndex(name);
+}
+
+void SetOnly(ShaderPassContext& context, const int* group, int count, int on)
+{
+    for (int i = 0; i < count; ++i)
+        if (group[i] >= 0)
+            context.keywords.Disable(group[i]);
+    if (on >= 0)
+        context.keywords.Enable(on);
+}
+
+void BindBuiltinTexture(const char* name, TextureID texture)
+{
+    int index = -1;
+    if (!FindBuiltinTexture(name, &index) || index < 0 || index >= kBuiltinTextureCount)
+        return;
+    GetGfxDevice().GetBuiltinParamValues().textures[index].textureID = int32_t(texture);
+}
+} // namespace
+
+void SetupLightmaps(uint16_t staticIndex, uint16_t dynamicIndex, ShaderPassContext& context)
+{
+    static const int kStatic[2] = {Keyword("LIGHTMAP_OFF"), Keyword("LIGHTMAP_ON")};
+    static const int kDirectional[3] = {Keyword("DIRLIGHTMAP_OFF"), Keyword("DIRLIGHTMAP_COMBINED"),
+                                        Keyword("DIRLIGHTMAP_SEPARATE")};
+    static const int kDynamic[2] = {Keyword("DYNAMICLIGHTMAP_OFF"), Keyword("DYNAMICLIGHTMAP_ON")};
+    const LightmapSettings* settings = GetLightmapSettingsPointer();
+    const bool hasStatic = staticIndex < 0xFFFE && settings != nullptr && !settings->GetLightmapTextureIDs().empty();
+    const bool hasDynamic = dynamicIndex != 0xFFFF && settings != nullptr &&
+                            !settings->GetDynamicLightmapTextures().empty();
+    // This build keeps no directional lightmaps.
+    SetOnly(context, kDirectional, 3, kDirectional[0]);
+    if (!hasStatic)
+        SetOnly(context, kStatic, 2, kStatic[0]);
+    else
+    {
+        SetOnly(context, kStatic, 2, kStatic[1]);
+        const auto& ids = settings->GetLightmapTextureIDs();
+        const LightmapTextureIDs& entry = ids[std::min<size_t>(staticIndex, ids.size() - 1)];
+        BindBuiltinTexture("velto_Lightmap", entry.lightmap);
+        BindBuiltinTexture("velto_LightmapInd", entry.indirect);
+    }
+    if (!hasDynamic)
+        SetOnly(context, kDynamic, 2, kDynamic[0]);
+    else
+    {
+        SetOnly(context, kDynamic, 2, kDynamic[1]);
+        // Three textures per entry: colour, directionality, normal.
+        const auto& textures = settings->GetDynamicLightmapTextures();
+        const size_t entries = textures.size() / 3;
+        const size_t entry = entries == 0 ? 0 : std::min<size_t>(dynamicIndex, entries - 1) * 3;
+        if (entry < textures.size())
+            BindBuiltinTexture("velto_DynamicLightmap", textures[entry]);
+    }
+}
+
+void SetLightmapDecodeValues(ShaderPassContext& context)
+{
+    const LightmapSettings* settings = GetLightmapSettingsPointer();
+    float staticDecode[4] = {1, 1, 0, 0}, dynamicDecode[4] = {1, 1, 0, 0};
+    if (settings != nullptr)
+    {
+        settings->GetLightmapDecodeValues(staticDecode);
+        settings->GetDynamicLightmapDecodeValues(dynamicDecode);
+    }
+    context.properties.SetVector(FastPropertyName::IndexForName("velto_Lightmap_HDR"), staticDecode);
+    context.properties.SetVector(FastPropertyName::IndexForName("velto_DynamicLightmap_HDR"), dynamicDecode);
+}
+
 int GetQualityRequireOptionsMask()
 {
     const QualitySettings* quality = GetQualitySettingsPointer();
@@ -62,6 +142,7 @@ struct OverrideSheetCache
 {
     ShaderPropertySheet* sheet = nullptr;
     const ShaderPropertySheet* source = nullptr;
+    InstanceID material = 0;
     uint32_t hash = 0;
 };
 OverrideSheetCache gOverrides;
@@ -74,7 +155,8 @@ const ShaderPropertySheet* SheetWithOverrides(Material& material, const Renderer
     if (source == nullptr)
         return nullptr;
     OverrideSheetCache& cache = gOverrides;
-    if (cache.sheet != nullptr && cache.source == source && cache.hash == block.GetHash())
+    if (cache.sheet != nullptr && cache.source == source && cache.material == material.GetInstanceID() &&
+        cache.hash == block.GetHash())
         return cache.sheet;
     if (cache.sheet == nullptr)
         cache.sheet = new ShaderPropertySheet(kMemShader);
@@ -93,16 +175,31 @@ const ShaderPropertySheet* SheetWithOverrides(Material& material, const Renderer
                 cache.sheet->SetVector(e.nameIndex, e.value);
         }
     cache.source = source;
+    cache.material = material.GetInstanceID();
     cache.hash = block.GetHash();
     return cache.sheet;
 }
 } // namespace
 
-void ReleasePerObjectSetupCaches()
+void ForgetPerObjectOverrides()
 {
-    if (gOverrides.sheet != nullptr)
-        gOverrides.sheet->Release();
-    gOverrides = OverrideSheetCache();
+    // The copy is kept for reuse; only what it was made from is forgotten.
+    gOverrides.source = nullptr;
+    gOverrides.material = 0;
+}
+
+void RepairMaterialSheet(Material& material)
+{
+    // A sheet made before the shader had its runtime form (a material
+    // touched while loading) lacks the shader's properties; build it again
+    // from the saved values.
+    const ShaderPropertySheet* sheet = material.GetPropertySheet();
+    const Shader* shader = material.GetShader();
+    if (sheet == nullptr || shader == nullptr || shader->GetRuntime() == nullptr)
+        return;
+    const ShaderPropertySheet* defaults = shader->GetRuntime()->defaults;
+    if (defaults != nullptr && sheet->GetNames().size() < defaults->GetNames().size())
+        material.RebuildPropertySheet();
 }
 
 const VertexChannelBindings* ApplyObjectPass(Material& material, Shader* shader, int subShader, int passIndex,
@@ -119,6 +216,7 @@ const VertexChannelBindings* ApplyObjectPass(Material& material, Shader* shader,
     if (passIndex < 0 || passIndex >= int(sub.passes.size()))
         return nullptr;
     Prismel::Pass& pass = *sub.passes[size_t(passIndex)];
+    RepairMaterialSheet(material);
     if (overrides == nullptr || overrides->IsEmpty())
         return material.ApplyPass(pass, context, shader, passIndex);
     // The renderer's keywords and values win over the material's for this draw.

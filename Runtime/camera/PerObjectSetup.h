@@ -31,9 +31,24 @@ int GetObjectTagValue(const Material* material, const Shader* shader, int tagID)
 // the shader's own when tagValue < 0).
 int GetReplacementSubshaderIndex(const Shader* shader, const Shader* replacement, int tagID, int tagValue);
 
+// The lightmap keywords of the renderer's lightmap indices (static 0xFFFE
+// and 0xFFFF, dynamic 0xFFFF mean none) and the built-in lightmap textures
+// of its entry; an index past the lightmaps takes the last entry.
+void SetupLightmaps(uint16_t staticIndex, uint16_t dynamicIndex, ShaderPassContext& context);
+// "velto_Lightmap_HDR" and "velto_DynamicLightmap_HDR" in the pass context.
+void SetLightmapDecodeValues(ShaderPassContext& context);
+
 // Bit 0: the quality level's soft vegetation.
 int GetQualityRequireOptionsMask();
 bool IsPassAllowedByQuality(const Prismel::Pass& pass);
+
+// The overriding sheet is reused between draws of one frame; a new frame
+// (or a change of materials) starts it afresh.
+void ForgetPerObjectOverrides();
+
+// Rebuilds a material's sheet that was made before its shader could run
+// (it lacks the shader's properties); the saved values are kept.
+void RepairMaterialSheet(Material& material);
 
 // Applies pass `passIndex` of subshader `subShader` of `shader` (the
 // material's own when null) with the material's properties, overridden by

@@ -2,6 +2,7 @@
 
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/DeviceMatrices.h"
+#include "Runtime/camera/PerObjectSetup.h"
 #include "Runtime/camera/renderloops/DrawBatcher.h"
 #include "Runtime/gfx/DynamicVBO.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -303,6 +304,7 @@ void RenderSkybox(Material* material, const Camera& camera)
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
     device.SetWorldMatrix(world);
     SetupSkyboxLighting(device);
+    RepairMaterialSheet(*material);
     Shader* shader = material->GetShader();
     if (shader == nullptr || shader->GetRuntime() == nullptr || shader->GetRuntime()->subShaders.empty())
         return;

@@ -139,6 +139,11 @@ std::vector<uint8_t> GLESTarget::Present()
     return pixels;
 }
 
+uint32_t GLESTarget::Framebuffer() const
+{
+    return m_State->framebuffer;
+}
+
 Color32 GLESTarget::At(const std::vector<uint8_t>& pixels, int x, int y) const
 {
     const uint8_t* p = pixels.data() + (size_t(y) * m_Width + x) * 4;
@@ -252,63 +257,19 @@ MeshRenderer& SceneObjects::MakeMeshObject(Mesh* mesh, Material* material, const
     return renderer;
 }
 
-namespace
-{
-struct QuadSprite
-{
-    SpriteRenderVertex vertices[4];
-    uint16_t indices[6];
-    TextureID texture;
-    uint32_t fence = 0;
-    bool fenceValid = false;
-};
-std::map<InstanceID, QuadSprite>& Quads()
-{
-    static std::map<InstanceID, QuadSprite> quads;
-    return quads;
-}
-
-bool QuadSource(Sprite& sprite, SpriteRenderDataView& out)
-{
-    auto it = Quads().find(sprite.GetInstanceID());
-    if (it == Quads().end())
-        return false;
-    QuadSprite& q = it->second;
-    out.vertices = q.vertices;
-    out.vertexCount = 4;
-    out.indices = q.indices;
-    out.indexCount = 6;
-    out.texture = q.texture;
-    out.texelSize = Vector4f(0.25f, 0.25f, 4, 4);
-    out.bounds = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.0f));
-    out.fence = &q.fence;
-    out.fenceValid = &q.fenceValid;
-    return true;
-}
-} // namespace
-
-ScopedQuadSprites::ScopedQuadSprites()
-{
-    SetSpriteRenderDataSource(&QuadSource);
-}
-
-ScopedQuadSprites::~ScopedQuadSprites()
-{
-    SetSpriteRenderDataSource(nullptr);
-    Quads().clear();
-}
-
 SpriteRenderer& SceneObjects::MakeSprite(Texture2D* texture, Material* material, const Vector3f& position, float scale)
 {
-    Sprite* sprite = NewObject<Sprite>();
-    assets.push_back(sprite);
-    QuadSprite& q = Quads()[sprite->GetInstanceID()];
-    const SpriteRenderVertex v[4] = {{-0.5f, -0.5f, 0, 0, 0}, {0.5f, -0.5f, 0, 1, 0}, {-0.5f, 0.5f, 0, 0, 1},
-                                     {0.5f, 0.5f, 0, 1, 1}};
-    std::copy(v, v + 4, q.vertices);
-    const uint16_t i[6] = {0, 1, 2, 2, 1, 3};
-    std::copy(i, i + 6, q.indices);
-    q.texture = texture->GetTextureID();
+    // One sprite per texture: a unit quad over the whole of it.
+    Sprite*& sprite = m_Sprites[texture];
+    if (sprite == nullptr)
+    {
+        sprite = NewObject<Sprite>();
+        sprite->Reset();
+        const float size = float(texture->GetDataWidth());
+        sprite->Initialize(texture, Rectf(0, 0, size, size), Vector2f(0.5f, 0.5f), size, 0, kSpriteMeshFullRect,
+                           Vector4f(0, 0, 0, 0));
+        assets.push_back(sprite);
+    }
     Velto::GameObject& go = CreateGameObject("Sprite", "Transform", "SpriteRenderer", nullptr);
     gameObjects.push_back(&go);
     Transform& t = *go.GetTransformPtr();

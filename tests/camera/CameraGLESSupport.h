@@ -7,6 +7,7 @@
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/objects/GameObject.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ class Material;
 class Mesh;
 class Shader;
 class Texture2D;
+class Sprite;
 class SpriteRenderer;
 class MeshRenderer;
 
@@ -36,6 +38,8 @@ public:
     // Ends the frame and reads the back buffer, bottom row first (RGBA).
     std::vector<uint8_t> Present();
     Color32 At(const std::vector<uint8_t>& pixels, int x, int y) const;
+    // The GL framebuffer of the back buffer.
+    uint32_t Framebuffer() const;
 
 private:
     GLESTarget() = default;
@@ -55,19 +59,13 @@ public:
     Mesh* MakeCube();
     Camera& MakeCamera(const Vector3f& position, uint32_t clearFlags, const ColorRGBA& background);
     MeshRenderer& MakeMeshObject(Mesh* mesh, Material* material, const Vector3f& position, float scale);
-    // A unit quad sprite (fake render data) of the texture.
+    // A unit quad sprite of the whole texture.
     SpriteRenderer& MakeSprite(Texture2D* texture, Material* material, const Vector3f& position, float scale);
     std::vector<Velto::GameObject*> gameObjects;
     std::vector<Object*> assets;
 
 private:
     Texture2D* m_White = nullptr;
-};
-
-// Keeps the fake sprite source installed while it lives.
-struct ScopedQuadSprites
-{
-    ScopedQuadSprites();
-    ~ScopedQuadSprites();
+    std::map<Texture2D*, Sprite*> m_Sprites;
 };
 } // namespace camera_test

@@ -64,7 +64,6 @@ protected:
     }
 
     std::unique_ptr<GLESTarget> target;
-    std::unique_ptr<camera_test::ScopedQuadSprites> sprites = std::make_unique<camera_test::ScopedQuadSprites>();
     std::unique_ptr<SceneObjects> scene = std::make_unique<SceneObjects>();
 };
 

@@ -1,6 +1,7 @@
 #include "tools/databuild/DataBuilder.h"
-#include "tools/databuild/MeshContent.h"
+#include "tools/databuild/CameraContent.h"
 #include "tools/databuild/ManagedRenderContent.h"
+#include "tools/databuild/MeshContent.h"
 #include "tools/databuild/Physics2DScene.h"
 #include "tools/databuild/SampleScene.h"
 #include "tools/databuild/ShaderContent.h"
@@ -285,6 +286,7 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
     }
     AddFirstScene(writer, made, pathID, report);
     const MeshContent meshes = AddMeshContent(writer, pathID, report.sceneObjectCount);
+    const CameraContent cameraSample = AddCameraContent(writer, pathID, report.sceneObjectCount, options.cameraScene);
     const ManagedRenderContent managedRender = options.managedRenderScene
                                                    ? AddManagedRenderContent(writer, pathID, report.sceneObjectCount)
                                                    : ManagedRenderContent();

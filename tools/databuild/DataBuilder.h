@@ -49,6 +49,8 @@ struct DataBuildOptions
     bool sampleScene = false;
     // The first scene also holds the managed rendering sample (ManagedRenderContent.h).
     bool managedRenderScene = false;
+    // The first scene also holds the camera sample (CameraContent.h).
+    bool cameraScene = false;
 };
 
 // The object model must be running. Creates the folder when missing; false

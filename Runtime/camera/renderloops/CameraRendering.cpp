@@ -10,6 +10,7 @@
 #include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/camera/renderloops/CullResults.h"
 #include "Runtime/camera/renderloops/DrawBatcher.h"
+#include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/camera/renderloops/RenderLoop.h"
 #include "Runtime/camera/renderloops/ReplacementRendering.h"
 #include "Runtime/core/log/CallbackArray.h"
@@ -206,7 +207,7 @@ void Camera::CustomCull(const CameraCullingInput& input, CullResults& results)
             results.replacementShader != nullptr && !m_ReplacementTag.empty() ? Prismel::GetShaderTagID(m_ReplacementTag) : -1;
     }
     results.shadowDistance = CalculateShadowDistance().x;
-
+    // FinishSceneCulling makes the frame's lights once the visible records exist.
     FinishSceneCulling(this, results);
     results.isCulled = true;
     m_IsCulling = false;

@@ -81,8 +81,11 @@ void DrawBatcher::Add(BaseRenderer& renderer, const VisibleNode& node, int subse
 {
     if (pass == nullptr)
         return;
-    const bool batches = passBatches && renderer.CanDynamicBatch() &&
-                         renderer.GetRendererKind() != kRendererIntermediate;
+    // Only the component renderers take part in batches: their batch entry
+    // names the Renderer.
+    const uint8_t kind = renderer.GetRendererKind();
+    const bool component = kind == kRendererMesh || kind == kRendererSkinnedMesh || kind == kRendererSprite;
+    const bool batches = passBatches && component && renderer.CanDynamicBatch();
     if (pass != m_Pass || int(renderer.GetRendererKind()) != m_Kind || !batches)
     {
         Flush();

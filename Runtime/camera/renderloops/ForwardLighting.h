@@ -5,11 +5,12 @@
 // ambient probe the source reports (zero without one). Main thread.
 #include "Runtime/core/math/Rect.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class BaseRenderer;
-class GfxDevice;
 class Camera;
+class GfxDevice;
 struct CullResults;
 struct CullResultsLighting;
 struct ShaderPassContext;
@@ -17,8 +18,8 @@ struct VisibleNode;
 
 enum : int
 {
-    kMaxForwardAdditiveLights = 8,
-    kMaxForwardVertexLights = 4,
+    kLoopMaxAdditiveLights = 8,
+    kLoopMaxVertexLights = 4,
     kForwardSHCoefficients = 27,
 };
 
@@ -31,10 +32,12 @@ struct ForwardLightBlock
     const void* mainLight;
     int additiveCount;
     float lastAdditiveFade;
-    const void* additive[kMaxForwardAdditiveLights];
+    const void* additive[kLoopMaxAdditiveLights];
     int vertexCount;
-    const void* vertex[kMaxForwardVertexLights];
+    const void* vertex[kLoopMaxVertexLights];
     bool mainLightCastsShadows;
+    // Where the lighting source keeps the object's own record.
+    size_t sourceOffset;
 };
 
 struct ForwardLightingSource
@@ -43,6 +46,8 @@ struct ForwardLightingSource
     // results destroy it through destroyLighting).
     void (*prepareLights)(Camera& camera, CullResults& results) = nullptr;
     void (*destroyLighting)(CullResultsLighting* lighting) = nullptr;
+    // Once per camera frame: ambient and fog values.
+    void (*beginFrame)() = nullptr;
     // Before the objects of a pass: waits for the per-object light job.
     void (*beginPass)(const CullResults& results) = nullptr;
     // Fills the block of one object.
@@ -60,6 +65,10 @@ struct ForwardLightingSource
     void (*setupLightmaps)(const BaseRenderer& renderer, ShaderPassContext& context) = nullptr;
 };
 ForwardLightingSource& GetForwardLightingSource();
+// Fills the source's frame set-up (ambient, fog), lightmaps and the skybox's
+// environment from the lighting subsystem (the camera module's registration
+// calls it); the lights themselves come from the shadows' camera lighting.
+void InstallForwardLightingFromGI();
 
 // What the loops call: each falls back to "no lights" without a source.
 void ComputeForwardLightBlock(const CullResults& results, const VisibleNode& node, bool lightmapped,

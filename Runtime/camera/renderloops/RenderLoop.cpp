@@ -6,6 +6,7 @@
 #include "Runtime/camera/PerObjectSetup.h"
 #include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/camera/renderloops/CullResults.h"
+#include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/camera/renderloops/ReplacementRendering.h"
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -173,8 +174,11 @@ void RenderLoop::Render(int renderingPath, CullResults& results, CameraShadowCac
 {
     GfxDevice& device = GetGfxDevice();
     const bool wireframe = device.GetWireframe();
+    ForgetPerObjectOverrides();
     PrepareFrame(results, shadowCache, skipQueueCallbacks);
     GatherObjects();
+    if (auto* begin = GetForwardLightingSource().beginFrame)
+        begin();
     device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
 
     m_QueueFirst = 0;

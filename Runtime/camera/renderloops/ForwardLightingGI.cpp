@@ -1,0 +1,55 @@
+// What the forward loops take from the lighting subsystem besides the lights
+// (those come from the shadows' camera lighting): the frame's ambient and
+// fog values, an object's lightmaps, and the skybox's material and sun.
+#include "Runtime/GI/Light.h"
+#include "Runtime/GI/RenderSettings.h"
+#include "Runtime/camera/PerObjectSetup.h"
+#include "Runtime/camera/Skybox.h"
+#include "Runtime/camera/renderloops/ForwardLighting.h"
+#include "Runtime/core/math/Vector3.h"
+#include "Runtime/meshes/Renderer.h"
+
+namespace
+{
+void BeginFrame()
+{
+    if (RenderSettings* settings = GetRenderSettingsPointer())
+    {
+        settings->SetupAmbient();
+        settings->ApplyFog();
+    }
+}
+
+void SetupObjectLightmaps(const BaseRenderer& renderer, ShaderPassContext& context)
+{
+    SetupLightmaps(renderer.m_LightmapIndex, renderer.m_LightmapIndexDynamic, context);
+}
+
+Material* EnvironmentSkybox()
+{
+    RenderSettings* settings = GetRenderSettingsPointer();
+    return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
+}
+
+bool SkyboxSunLight(SkyboxSun& out)
+{
+    RenderSettings* settings = GetRenderSettingsPointer();
+    Light* sun = settings != nullptr ? settings->GetSunLight() : nullptr;
+    if (sun == nullptr)
+        return false;
+    const Vector3f d = sun->GetForward() * -1.0f;
+    out.direction[0] = d.x, out.direction[1] = d.y, out.direction[2] = d.z;
+    const ColorRGBA& c = sun->GetFinalColor();
+    out.color[0] = c.r, out.color[1] = c.g, out.color[2] = c.b, out.color[3] = c.a;
+    return true;
+}
+} // namespace
+
+void InstallForwardLightingFromGI()
+{
+    ForwardLightingSource& source = GetForwardLightingSource();
+    source.beginFrame = &BeginFrame;
+    source.setupLightmaps = &SetupObjectLightmaps;
+    SetEnvironmentSkyboxSource(&EnvironmentSkybox);
+    SetSkyboxSunSource(&SkyboxSunLight);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The camera sample: a scene seen by its own camera on layer 8, which clears
+// with a gradient skybox of its own and draws lit cubes on a floor and
+// blended sprites in front of them. Written only when the build options ask
+// for it; the sample then disables every other camera and light so that the
+// picture depends on nothing else in the scene.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class Object;
+class SerializedFileWriter;
+namespace Velto
+{
+class GameObject;
+}
+
+namespace databuild
+{
+struct CameraContentLayout
+{
+    static constexpr int kLayer = 8;
+    static constexpr int kSprites = 3;
+    static constexpr int kCubes = 3;
+};
+
+class CameraContent
+{
+public:
+    CameraContent() = default;
+    CameraContent(CameraContent&& other) noexcept;
+    ~CameraContent();
+    CameraContent(const CameraContent&) = delete;
+    CameraContent& operator=(const CameraContent&) = delete;
+
+    std::vector<Velto::GameObject*> roots;
+    std::vector<Object*> assets;
+};
+
+// Adds the sample to the writer from pathID on (nothing unless enabled);
+// objectCount grows by what was added.
+CameraContent AddCameraContent(SerializedFileWriter& writer, int64_t& pathID, size_t& objectCount, bool enabled);
+} // namespace databuild
