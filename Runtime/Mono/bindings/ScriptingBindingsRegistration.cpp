@@ -4,16 +4,23 @@ void RegisterScriptingBindings()
 {
     RegisterAdvertisementBindings();
     RegisterApplicationBindings();
+    RegisterCameraBindings();
     RegisterCloudServiceBindings();
+    RegisterComputeBufferBindings();
+    RegisterDisplayBindings();
     RegisterEventBindings();
     RegisterGizmosBindings();
+    RegisterGLBindings();
     RegisterGradientBindings();
+    RegisterGraphicsBindings();
     RegisterInputBindings();
     RegisterLayerMaskBindings();
     RegisterMathBindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
     RegisterPhysics2DBindings();
+    RegisterRenderTextureBindings();
+    RegisterScreenBindings();
     RegisterTextureBindings();
     RegisterScriptObjectBindings();
     RegisterSphericalHarmonicsBindings();

@@ -1,0 +1,50 @@
+// VeltoEngine.Screen and QualitySettings: the screen manager's resolution,
+// size, density and sleep time-out, and the active colour space.
+#include "Runtime/Mono/ScriptingBinding.h"
+#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/camera/ScreenManager.h"
+#include "Runtime/player/PlayerSettings.h"
+
+namespace
+{
+void Screen_CUSTOM_SetResolution(int32_t width, int32_t height, ScriptingBool fullscreen, int32_t refreshRate)
+{
+    GetScreenManager().RequestResolution(width, height, fullscreen != 0 ? 1 : 0, refreshRate);
+}
+int32_t Screen_Get_Custom_PropWidth()
+{
+    return GetScreenManager().GetWidth();
+}
+int32_t Screen_Get_Custom_PropHeight()
+{
+    return GetScreenManager().GetHeight();
+}
+float Screen_Get_Custom_PropDpi()
+{
+    return GetScreenManager().GetDPI();
+}
+void Screen_Set_Custom_PropSleepTimeout(int32_t value)
+{
+    GetScreenManager().SetSleepTimeout(value);
+}
+
+// Gamma (0) before the player settings are loaded.
+int32_t QualitySettings_Get_Custom_PropActiveColorSpace()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings ? settings->GetActiveColorSpace() : 0;
+}
+} // namespace
+
+void RegisterScreenBindings()
+{
+    static const InternalCallEntry kCalls[] = {
+        {"VeltoEngine.Screen::SetResolution", &Screen_CUSTOM_SetResolution},
+        {"VeltoEngine.Screen::get_width", &Screen_Get_Custom_PropWidth},
+        {"VeltoEngine.Screen::get_height", &Screen_Get_Custom_PropHeight},
+        {"VeltoEngine.Screen::get_dpi", &Screen_Get_Custom_PropDpi},
+        {"VeltoEngine.Screen::set_sleepTimeout", &Screen_Set_Custom_PropSleepTimeout},
+        {"VeltoEngine.QualitySettings::get_activeColorSpace", &QualitySettings_Get_Custom_PropActiveColorSpace},
+    };
+    AddInternalCallTable(kCalls, sizeof(kCalls) / sizeof(kCalls[0]));
+}
