@@ -7,25 +7,32 @@
 
 namespace
 {
+// Before the screen manager exists (start-up, tools) there is no screen: the
+// getters answer 0 and requests are dropped.
 void Screen_CUSTOM_SetResolution(int32_t width, int32_t height, ScriptingBool fullscreen, int32_t refreshRate)
 {
-    GetScreenManager().RequestResolution(width, height, fullscreen != 0 ? 1 : 0, refreshRate);
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->RequestResolution(width, height, fullscreen != 0 ? 1 : 0, refreshRate);
 }
 int32_t Screen_Get_Custom_PropWidth()
 {
-    return GetScreenManager().GetWidth();
+    const ScreenManager* screen = GetScreenManagerPtr();
+    return screen ? screen->GetWidth() : 0;
 }
 int32_t Screen_Get_Custom_PropHeight()
 {
-    return GetScreenManager().GetHeight();
+    const ScreenManager* screen = GetScreenManagerPtr();
+    return screen ? screen->GetHeight() : 0;
 }
 float Screen_Get_Custom_PropDpi()
 {
-    return GetScreenManager().GetDPI();
+    const ScreenManager* screen = GetScreenManagerPtr();
+    return screen ? screen->GetDPI() : 0.0f;
 }
 void Screen_Set_Custom_PropSleepTimeout(int32_t value)
 {
-    GetScreenManager().SetSleepTimeout(value);
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetSleepTimeout(value);
 }
 
 // Gamma (0) before the player settings are loaded.
