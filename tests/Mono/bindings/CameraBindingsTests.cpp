@@ -1,6 +1,7 @@
 // The managed Camera, Display and ComputeBuffer end to end: managed calls into
 // live cameras, the camera list, the mouse rays, the display list and GPU
 // buffers on a recording device, with the exceptions scripts see.
+#include "Platform/ambrel/ClassLibrary.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
@@ -314,6 +315,13 @@ TEST_F(CameraBindings, CameraCallbacksReachTheirSubscribers)
     VE::Camera::FireOnPostRender(camera);
     EXPECT_EQ(cameratest::Listener::Seen(), std::vector<VE::Camera*>{camera});
     VE::Camera::onPreRender = nullptr;
+
+    // A camera callback cannot stand for a native function.
+    static int native = 0;
+    EXPECT_EQ(ExceptionMessage([] {
+                  ambrel::GetDelegateForFunctionPointer(&native, VE::ManagedClassOf<VE::CameraCallback>());
+              }),
+              "NotSupportedException: Cannot marshal type 'VeltoEngine.Camera'.");
 }
 
 TEST_F(CameraBindings, DisplayListBeforeAndAfterTheEngineRecreatesIt)
