@@ -15,6 +15,41 @@ struct ShellWWWConnection
 
 namespace
 {
+// What the request default provider builds: method, URL and headers, all
+// else at the defaults.
+class DefaultRequestProvider final : public VeltoWWWRequestProvider
+{
+public:
+    curlnet::URLRequest AllocRequestForHTTPMethod(const std::string& method, const std::string& url,
+                                                  const std::map<std::string, std::string>& headers) override
+    {
+        curlnet::URLRequest request;
+        request.method = method;
+        request.url = url;
+        request.headers = headers;
+        return request;
+    }
+};
+
+std::shared_ptr<VeltoWWWConnectionDelegate> NewBaseDelegate(const std::string& url, void* udata)
+{
+    return std::make_shared<VeltoWWWConnectionDelegate>(url, udata);
+}
+
+std::map<std::string, VeltoWWWConnectionDelegateFactory>& DelegateClasses()
+{
+    static std::map<std::string, VeltoWWWConnectionDelegateFactory> classes = {
+        {"VeltoWWWConnectionDelegate", &NewBaseDelegate}};
+    return classes;
+}
+
+std::map<std::string, VeltoWWWRequestProvider*>& ProviderClasses()
+{
+    static DefaultRequestProvider provider;
+    static std::map<std::string, VeltoWWWRequestProvider*> classes = {{"VeltoWWWRequestDefaultProvider", &provider}};
+    return classes;
+}
+
 void Connect(VeltoWWWConnectionDelegate& delegate, const curlnet::URLRequest& request)
 {
     if (delegate.GetConnection() == nullptr)
@@ -104,6 +139,64 @@ void VeltoWWWConnectionDelegate::DidFinishLoading()
     FinishProcessing();
 }
 
+curlnet::ChallengeAnswer
+VeltoWWWConnectionDelegate::WillSendRequestForAuthenticationChallenge(const curlnet::AuthenticationChallenge& challenge)
+{
+    curlnet::ChallengeAnswer answer;
+    if (challenge.authenticationMethod == curlnet::kAuthenticationMethodServerTrust)
+        return answer;
+    if (HandleAuthenticationChallenge(challenge, answer))
+        return answer;
+    if (m_RetryCount++ == 0 && !m_User.empty() && !m_Password.empty())
+        return curlnet::ChallengeAnswer{curlnet::ChallengeAnswer::kUseCredential, m_User, m_Password};
+    answer.kind = curlnet::ChallengeAnswer::kCancel;
+    return answer;
+}
+
+bool VeltoWWWConnectionDelegate::HandleAuthenticationChallenge(const curlnet::AuthenticationChallenge&,
+                                                               curlnet::ChallengeAnswer&)
+{
+    return false;
+}
+
+bool VeltoWWWConnectionSelfSignedCertDelegate::HandleAuthenticationChallenge(
+    const curlnet::AuthenticationChallenge& challenge, curlnet::ChallengeAnswer& answer)
+{
+    if (challenge.authenticationMethod != curlnet::kAuthenticationMethodServerTrust)
+        return VeltoWWWConnectionDelegate::HandleAuthenticationChallenge(challenge, answer);
+    // The trust the system accepts is the trust used; the rest is its default.
+    answer.kind = curlnet::ChallengeAnswer::kPerformDefault;
+    return true;
+}
+
+std::shared_ptr<VeltoWWWConnectionDelegate> VeltoWWWConnectionDelegate::NewDelegateWithURL(const std::string& url,
+                                                                                         void* udata)
+{
+    auto it = DelegateClasses().find("VeltoWWWConnectionDelegate");
+    if (it == DelegateClasses().end() || it->second == nullptr)
+    {
+        ErrorString("You MUST subclass VeltoWWWConnectionDelegate");
+        return NewBaseDelegate(url, udata);
+    }
+    return it->second(url, udata);
+}
+
+void RegisterWWWConnectionDelegateClass(const std::string& name, VeltoWWWConnectionDelegateFactory factory)
+{
+    if (factory == nullptr)
+        DelegateClasses().erase(name);
+    else
+        DelegateClasses()[name] = factory;
+}
+
+void RegisterWWWRequestProviderClass(const std::string& name, VeltoWWWRequestProvider* provider)
+{
+    if (provider == nullptr)
+        ProviderClasses().erase(name);
+    else
+        ProviderClasses()[name] = provider;
+}
+
 void VeltoWWWConnectionDelegate::Cleanup()
 {
     if (m_Connection)
@@ -125,11 +218,14 @@ void VeltoWWWConnectionDelegate::FinishProcessing()
 curlnet::URLRequest VeltoWWWRequestForHTTPMethod(const std::string& method, const std::string& url,
                                                  const std::map<std::string, std::string>& headers)
 {
-    curlnet::URLRequest request;
-    request.method = method;
-    request.url = url;
-    request.headers = headers;
-    return request;
+    auto it = ProviderClasses().find("VeltoWWWRequestDefaultProvider");
+    if (it == ProviderClasses().end() || it->second == nullptr)
+    {
+        ErrorString("You MUST implement VeltoWWWRequestProvider protocol");
+        DefaultRequestProvider fallback;
+        return fallback.AllocRequestForHTTPMethod(method, url, headers);
+    }
+    return it->second->AllocRequestForHTTPMethod(method, url, headers);
 }
 
 namespace
@@ -137,10 +233,9 @@ namespace
 ShellWWWConnection* Start(void* udata, const ShellWWWHeaders& headers, const char* url, const char* method,
                           const void* body, int64_t length)
 {
-    auto* handle = new ShellWWWConnection{std::make_shared<VeltoWWWConnectionDelegate>(url ? url : "", udata), {}};
+    auto* handle = new ShellWWWConnection{VeltoWWWConnectionDelegate::NewDelegateWithURL(url ? url : "", udata), {}};
+    // The URL's credentials answer the server's first challenge.
     curlnet::URLRequest request = VeltoWWWRequestForHTTPMethod(method, handle->delegate->GetURL(), headers);
-    request.user = handle->delegate->GetUser();
-    request.password = handle->delegate->GetPassword();
     if (body != nullptr && length > 0)
     {
         const uint8_t* bytes = static_cast<const uint8_t*>(body);

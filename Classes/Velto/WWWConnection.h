@@ -13,6 +13,11 @@ class VeltoWWWConnectionDelegate : public curlnet::URLConnectionDelegate,
 {
 public:
     VeltoWWWConnectionDelegate(const std::string& url, void* udata);
+    ~VeltoWWWConnectionDelegate() override = default;
+
+    // A new delegate of the class registered under "VeltoWWWConnectionDelegate"
+    // (this class unless a build registered its own).
+    static std::shared_ptr<VeltoWWWConnectionDelegate> NewDelegateWithURL(const std::string& url, void* udata);
 
     // The URL without user and password; the query and fragment stay.
     static std::string ExtractUserPassFromUrl(const std::string& url, std::string& user, std::string& password);
@@ -22,6 +27,13 @@ public:
     void DidSendBodyData(int64_t written, int64_t expected) override;
     void DidFail(const std::string& description) override;
     void DidFinishLoading() override;
+    // Server trust: the default evaluation. Then the subclass hook; then one
+    // attempt with the URL's credentials; every other challenge is cancelled.
+    curlnet::ChallengeAnswer
+    WillSendRequestForAuthenticationChallenge(const curlnet::AuthenticationChallenge& challenge) override;
+    // The hook subclasses override: true when they answered the challenge.
+    virtual bool HandleAuthenticationChallenge(const curlnet::AuthenticationChallenge& challenge,
+                                               curlnet::ChallengeAnswer& answer);
 
     void Cleanup();
     void FinishProcessing();
@@ -49,7 +61,35 @@ private:
     bool m_HasData = false;
     bool m_ShouldAbort = false;
     bool m_Finished = false;
+    int m_RetryCount = 0;
 };
+
+// Answers server-trust challenges itself with the system's evaluation of the
+// server's certificate (libcurl's, against the system certificate store).
+class VeltoWWWConnectionSelfSignedCertDelegate : public VeltoWWWConnectionDelegate
+{
+public:
+    using VeltoWWWConnectionDelegate::VeltoWWWConnectionDelegate;
+    bool HandleAuthenticationChallenge(const curlnet::AuthenticationChallenge& challenge,
+                                       curlnet::ChallengeAnswer& answer) override;
+};
+
+// Delegate classes by name: a build substitutes its own delegate by
+// registering it under "VeltoWWWConnectionDelegate". Null unregisters.
+using VeltoWWWConnectionDelegateFactory = std::shared_ptr<VeltoWWWConnectionDelegate> (*)(const std::string& url,
+                                                                                         void* udata);
+void RegisterWWWConnectionDelegateClass(const std::string& name, VeltoWWWConnectionDelegateFactory factory);
+
+// Builds the requests; found by the name "VeltoWWWRequestDefaultProvider".
+class VeltoWWWRequestProvider
+{
+public:
+    virtual ~VeltoWWWRequestProvider() = default;
+    virtual curlnet::URLRequest AllocRequestForHTTPMethod(const std::string& method, const std::string& url,
+                                                          const std::map<std::string, std::string>& headers) = 0;
+};
+// The provider is not owned; null unregisters.
+void RegisterWWWRequestProviderClass(const std::string& name, VeltoWWWRequestProvider* provider);
 
 // Builds the request for a method, URL and headers.
 curlnet::URLRequest VeltoWWWRequestForHTTPMethod(const std::string& method, const std::string& url,

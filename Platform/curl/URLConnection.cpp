@@ -4,14 +4,22 @@
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstring>
+#include <strings.h>
 #include <curl/curl.h>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
 namespace curlnet
 {
+const char kAuthenticationMethodServerTrust[] = "NSURLAuthenticationMethodServerTrust";
+const char kAuthenticationMethodHTTPBasic[] = "NSURLAuthenticationMethodHTTPBasic";
+const char kAuthenticationMethodHTTPDigest[] = "NSURLAuthenticationMethodHTTPDigest";
+const char kAuthenticationMethodDefault[] = "NSURLAuthenticationMethodDefault";
+
 namespace
 {
 std::once_flag gCurlInit;
@@ -27,11 +35,17 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
     URLResponse response;
     bool responseSent = false;
     std::string statusLine;
+    // The current response is a 401 with a scheme: held back until the
+    // delegate has answered the challenge.
+    std::string challengeScheme;
+    std::vector<uint8_t> heldBody;
     std::thread thread;
 
     std::mutex eventsMutex;
     std::vector<std::function<void(URLConnectionDelegate&)>> events;
     std::atomic<bool> lastEventQueued{false};
+    // Run on the caller's thread: events wait for its Drain.
+    bool synchronous = false;
 
     // Worker thread: queues a call to the delegate, delivered on the main
     // run loop (or earlier by DeliverPendingEvents).
@@ -41,6 +55,8 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
             std::lock_guard<std::mutex> lock(eventsMutex);
             events.emplace_back(std::move(call));
         }
+        if (synchronous)
+            return;
         auto self = shared_from_this();
         uikit::RunLoop::Main().DispatchAsync([self]() { self->Drain(); });
     }
@@ -87,13 +103,20 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
             // A new response (after a redirect or a 100): start over.
             s.response.headers.clear();
             s.statusLine = line;
+            s.challengeScheme.clear();
         }
         else if (const size_t colon = line.find(':'); colon != std::string::npos)
         {
             size_t value = colon + 1;
             while (value < line.size() && line[value] == ' ')
                 ++value;
-            s.response.headers.emplace_back(line.substr(0, colon), line.substr(value));
+            std::string name = line.substr(0, colon);
+            std::string text = line.substr(value);
+            long status = 0;
+            curl_easy_getinfo(s.curl, CURLINFO_RESPONSE_CODE, &status);
+            if (status == 401 && s.challengeScheme.empty() && EqualsIgnoringCase(name, "WWW-Authenticate"))
+                s.challengeScheme = text.substr(0, text.find(' '));
+            s.response.headers.emplace_back(std::move(name), std::move(text));
         }
         return size * count;
     }
@@ -103,6 +126,11 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
         State& s = *static_cast<State*>(user);
         if (s.cancelled.load())
             return 0;
+        if (!s.challengeScheme.empty())
+        {
+            s.heldBody.insert(s.heldBody.end(), data, data + size * count);
+            return size * count;
+        }
         s.SendResponse(s.curl);
         auto bytes = std::make_shared<std::vector<uint8_t>>(data, data + size * count);
         s.Post([bytes](URLConnectionDelegate& d) { d.DidReceiveData(bytes->data(), bytes->size()); });
@@ -146,11 +174,7 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         if (!request.user.empty() || !request.password.empty())
-        {
-            curl_easy_setopt(curl, CURLOPT_USERNAME, request.user.c_str());
-            curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.c_str());
-            curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
-        }
+            SetCredentials(request.user, request.password, CURLAUTH_ANY);
         if (request.method == "POST")
         {
             curl_easy_setopt(curl, CURLOPT_POST, 1L);
@@ -159,15 +183,54 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
         }
         else if (request.method != "GET")
             curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-        const CURLcode result = curl_easy_perform(curl);
-        if (result == CURLE_OK)
+        CURLcode result = curl_easy_perform(curl);
+        for (int failures = 0; result == CURLE_OK && !challengeScheme.empty() && !cancelled.load(); ++failures)
+        {
+            AuthenticationChallenge challenge;
+            challenge.authenticationMethod = MethodOfScheme(challengeScheme);
+            challenge.previousFailureCount = failures;
+            challenge.failureResponse = ResponseOf(curl);
+            const ChallengeAnswer answer = Ask(challenge);
+            if (cancelled.load())
+                break;
+            if (answer.kind == ChallengeAnswer::kCancel)
+            {
+                result = CURLE_LOGIN_DENIED;
+                break;
+            }
+            if (answer.kind == ChallengeAnswer::kPerformDefault)
+            {
+                // The 401 and its page are the answer.
+                challengeScheme.clear();
+                SendResponse(curl);
+                if (!heldBody.empty())
+                {
+                    auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(heldBody));
+                    Post([bytes](URLConnectionDelegate& d) { d.DidReceiveData(bytes->data(), bytes->size()); });
+                }
+                break;
+            }
+            const long scheme = EqualsIgnoringCase(challengeScheme, "Basic")    ? CURLAUTH_BASIC
+                                : EqualsIgnoringCase(challengeScheme, "Digest") ? CURLAUTH_DIGEST
+                                                                                : CURLAUTH_ANY;
+            SetCredentials(answer.user, answer.password, scheme);
+            challengeScheme.clear();
+            heldBody.clear();
+            response = URLResponse();
+            result = curl_easy_perform(curl);
+        }
+        if (cancelled.load())
+        {
+        }
+        else if (result == CURLE_OK)
         {
             SendResponse(curl);
             Post([](URLConnectionDelegate& d) { d.DidFinishLoading(); });
         }
-        else if (!cancelled.load())
+        else
         {
-            const std::string text = curl_easy_strerror(result);
+            const std::string text =
+                result == CURLE_LOGIN_DENIED ? "The authentication challenge was cancelled." : curl_easy_strerror(result);
             Post([text](URLConnectionDelegate& d) { d.DidFail(text); });
         }
         curl_slist_free_all(headers);
@@ -176,6 +239,55 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
         lastEventQueued.store(true);
         finished.store(true);
         --gRunning;
+    }
+
+    void SetCredentials(const std::string& user, const std::string& password, long schemes)
+    {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, schemes);
+    }
+
+    URLResponse ResponseOf(CURL* handle)
+    {
+        URLResponse out = response;
+        long status = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        out.isHTTP = true;
+        out.status = static_cast<int>(status);
+        out.statusText = LocalizedStringForStatusCode(out.status);
+        return out;
+    }
+
+    // Worker thread: asks the delegate on the main thread and waits for it,
+    // or for a cancel (then the answer is to cancel).
+    ChallengeAnswer Ask(const AuthenticationChallenge& challenge)
+    {
+        if (synchronous)
+            return delegate->WillSendRequestForAuthenticationChallenge(challenge);
+        auto promise = std::make_shared<std::promise<ChallengeAnswer>>();
+        std::future<ChallengeAnswer> answer = promise->get_future();
+        Post(
+            [promise, challenge](URLConnectionDelegate& d)
+            { promise->set_value(d.WillSendRequestForAuthenticationChallenge(challenge)); });
+        while (answer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+            if (cancelled.load())
+                return ChallengeAnswer{ChallengeAnswer::kCancel, {}, {}};
+        return answer.get();
+    }
+
+    static bool EqualsIgnoringCase(const std::string& a, const char* b)
+    {
+        return strcasecmp(a.c_str(), b) == 0;
+    }
+
+    static std::string MethodOfScheme(const std::string& scheme)
+    {
+        if (EqualsIgnoringCase(scheme, "Basic"))
+            return kAuthenticationMethodHTTPBasic;
+        if (EqualsIgnoringCase(scheme, "Digest"))
+            return kAuthenticationMethodHTTPDigest;
+        return kAuthenticationMethodDefault;
     }
 
     CURL* curl = nullptr;
@@ -216,6 +328,58 @@ bool URLConnection::IsFinished() const
 URLConnection::~URLConnection()
 {
     Cancel();
+}
+
+namespace
+{
+// Collects the events of a connection run on the calling thread.
+struct SynchronousDelegate : URLConnectionDelegate
+{
+    void DidReceiveResponse(const URLResponse& r) override { response = r; }
+    void DidReceiveData(const uint8_t* bytes, size_t size) override { data.insert(data.end(), bytes, bytes + size); }
+    void DidSendBodyData(int64_t, int64_t) override {}
+    void DidFail(const std::string& description) override { error = description; }
+    void DidFinishLoading() override {}
+    ChallengeAnswer WillSendRequestForAuthenticationChallenge(const AuthenticationChallenge&) override
+    {
+        return {};
+    }
+    URLResponse response;
+    std::vector<uint8_t> data;
+    std::string error;
+};
+} // namespace
+
+bool SendSynchronousRequest(const URLRequest& request, URLResponse& response, std::vector<uint8_t>& data,
+                            std::string& error)
+{
+    std::call_once(gCurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    SynchronousDelegate delegate;
+    auto state = std::make_shared<URLConnection::State>();
+    state->request = request;
+    state->delegate = &delegate;
+    state->synchronous = true;
+    ++gRunning;
+    state->Run();
+    state->Drain();
+    response = delegate.response;
+    data = std::move(delegate.data);
+    error = delegate.error;
+    return error.empty();
+}
+
+void CustomSendAsynchronousRequest(const URLRequest& request, const OperationQueue& queue, SendCompletion handler)
+{
+    queue(
+        [request, handler = std::move(handler)]()
+        {
+            URLResponse response;
+            std::vector<uint8_t> data;
+            std::string error;
+            SendSynchronousRequest(request, response, data, error);
+            if (handler)
+                handler(response, data, error);
+        });
 }
 
 int GetRunningConnectionCount()

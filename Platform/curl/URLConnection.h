@@ -4,6 +4,7 @@
 // delivered to the delegate on the main run loop (uikit::RunLoop::Main), in
 // order. TLS peers are verified; credentials are sent only when given.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@ namespace curlnet
 {
 struct URLRequest
 {
+    // Sent up front when set; otherwise only when a challenge's answer
+    // gives them.
     std::string method = "GET";
     std::string url; // without credentials
     std::map<std::string, std::string> headers;
@@ -30,10 +33,43 @@ struct URLResponse
     std::vector<std::pair<std::string, std::string>> headers; // in arrival order
 };
 
+// The server asked for credentials (an HTTP 401 with its WWW-Authenticate
+// scheme). TLS server trust is evaluated by libcurl against the system's
+// certificate store and never reaches the delegate.
+struct AuthenticationChallenge
+{
+    std::string authenticationMethod;   // "NSURLAuthenticationMethodHTTPBasic", ...Digest, ...Default
+    int previousFailureCount = 0;       // challenges already answered on this connection
+    URLResponse failureResponse;        // the 401 itself
+};
+
+struct ChallengeAnswer
+{
+    enum Kind
+    {
+        kUseCredential,  // retry with user and password
+        kPerformDefault, // go on without credentials: the 401 is the response
+        kCancel          // the connection fails
+    };
+    Kind kind = kPerformDefault;
+    std::string user;
+    std::string password;
+};
+
+extern const char kAuthenticationMethodServerTrust[];
+extern const char kAuthenticationMethodHTTPBasic[];
+extern const char kAuthenticationMethodHTTPDigest[];
+extern const char kAuthenticationMethodDefault[];
+
 class URLConnectionDelegate
 {
 public:
     virtual ~URLConnectionDelegate() = default;
+    // Main thread, while the transfer waits for the answer.
+    virtual ChallengeAnswer WillSendRequestForAuthenticationChallenge(const AuthenticationChallenge&)
+    {
+        return {};
+    }
     virtual void DidReceiveResponse(const URLResponse& response) = 0;
     virtual void DidReceiveData(const uint8_t* data, size_t size) = 0;
     virtual void DidSendBodyData(int64_t written, int64_t expected) = 0;
@@ -61,6 +97,18 @@ private:
     explicit URLConnection(std::shared_ptr<State> state) : m_State(std::move(state)) {}
     std::shared_ptr<State> m_State;
 };
+
+// Runs the request on the calling thread and returns when it has ended;
+// false with the error text when the transfer failed (an HTTP error status
+// is a response, not a failure). No challenge is answered.
+bool SendSynchronousRequest(const URLRequest& request, URLResponse& response, std::vector<uint8_t>& data,
+                            std::string& error);
+// Hands an operation that sends the request synchronously to the queue, then
+// calls the handler with the outcome on the queue's thread.
+using OperationQueue = std::function<void(std::function<void()>)>;
+using SendCompletion =
+    std::function<void(const URLResponse& response, const std::vector<uint8_t>& data, const std::string& error)>;
+void CustomSendAsynchronousRequest(const URLRequest& request, const OperationQueue& queue, SendCompletion handler);
 
 // The standard text of an HTTP status ("not found" for 404).
 std::string LocalizedStringForStatusCode(int status);

@@ -2,6 +2,8 @@
 
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/ScreenManager.h"
+#include "Runtime/camera/renderloops/RenderLoop.h"
+#include "Runtime/meshes/RendererScene.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageHandler.h"
@@ -42,9 +44,15 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode)
       m_SkyboxProjectionMatrix(Matrix4x4f::IdentityTag{}), m_BackGroundColor(kDefaultBackground)
 {
     m_CullingMask.m_Bits = 0xFFFFFFFFu;
+    m_RenderLoop = new RenderLoop(*this);
+    m_IntermediateRenderers = new IntermediateRendererList;
 }
 
-Camera::~Camera() = default;
+Camera::~Camera()
+{
+    delete m_IntermediateRenderers;
+    delete m_RenderLoop;
+}
 
 void Camera::InitializeClass()
 {

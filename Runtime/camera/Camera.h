@@ -7,11 +7,24 @@
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Plane.h"
 #include "Runtime/core/math/Rect.h"
+#include "Runtime/core/math/Vector2.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/serialize/SerializeTraits.h"
 
 #include <cstdint>
+#include <string>
+
+class Camera;
+class GfxDevice;
+class IntermediateRendererList;
+class Material;
+class RenderLoop;
+class RenderTexture;
+class Shader;
+struct CullResults;
+struct CameraShadowCache;
+struct ShaderPassContext;
 
 // The serialized reference type of the target texture.
 struct CameraTargetTextureTag
@@ -57,6 +70,42 @@ struct CameraEnvironmentHooks
     bool (*getTargetTextureSize)(InstanceID texture, int& width, int& height) = nullptr;
 };
 CameraEnvironmentHooks& GetCameraEnvironmentHooks();
+
+// Bits of CameraCullingInput::flags.
+enum CameraCullFlags : uint32_t
+{
+    kCullFlagExplicit = 1,
+    kCullFlagOcclusionCull = 2,
+    kCullFlagNeedsLighting = 4,
+};
+
+struct CameraCullingInput
+{
+    Camera* camera = nullptr;
+    Shader* replacementShader = nullptr;
+    int replacementTagID = -1;
+    uint32_t flags = 0;
+};
+
+// Bits of the flags a render carries.
+enum CameraRenderFlags : uint32_t
+{
+    kRenderFlagExplicit = 1,
+    kRenderFlagSetRenderTarget = 2,
+    kRenderFlagPrepareImageFilters = 4,
+    kRenderFlagStandalone = 8,
+    kRenderFlagRenderToFinalTexture = 16,
+    kRenderFlagNoScriptMessages = 32,
+    kRenderFlagMoreStereoEyes = 64,
+};
+
+// The matrices and position one render draws with.
+struct CameraRenderingParams
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Vector3f worldPosition;
+};
 
 class Camera : public Behaviour
 {
@@ -176,7 +225,59 @@ public:
 
     void CopyFrom(const Camera* other);
 
+    // Culling and rendering (main thread).
+    int GetTransparencySortMode() const { return m_TransparencySortMode; }
+    void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
+    void SetReplacementShader(Shader* shader, const std::string& tag);
+    void ResetReplacementShader() { SetReplacementShader(nullptr, std::string()); }
+    RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
+    IntermediateRendererList& GetIntermediateRenderers() { return *m_IntermediateRenderers; }
+    void ClearIntermediateRenderers(size_t firstIndex = 0);
+    bool GetIsCulling() const { return m_IsCulling; }
+    bool GetUsingHDR() const { return m_UsingHDR; }
+    RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    RenderTexture* GetTargetRenderTexture() const;
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+
+    void Cull(CullResults& results);
+    void StandaloneCull(Shader* replacementShader, const std::string& replacementTag, CullResults& results);
+    void CustomCull(const CameraCullingInput& input, CullResults& results);
+    void Render(CullResults& results, ShaderPassContext& context, uint32_t renderFlags);
+    void RenderWithParams(CullResults& results, ShaderPassContext& context, const CameraRenderingParams* params,
+                          uint32_t renderFlags);
+    void StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const std::string& replacementTag);
+    CameraRenderingParams GetRenderingParams() const;
+    void SetupRender(ShaderPassContext& context, uint32_t renderFlags);
+    void SetupRenderWithParams(ShaderPassContext& context, const CameraRenderingParams& params, uint32_t renderFlags);
+    void SetCameraShaderProps(ShaderPassContext& context, const CameraRenderingParams& params);
+    void Clear(bool colorOnly = false);
+    void ClearViewport(uint32_t clearFlags, const ColorRGBA& color, const Rectf& rect);
+    void RenderSkybox();
+    void ClearWithSkybox(bool clearDepth);
+    Material* GetSkyboxMaterial() const;
+    void RenderDepthTextures(CullResults& results, ShaderPassContext& context, const CameraRenderingParams& params);
+    void RenderDepthTexture(CullResults& results, ShaderPassContext& context, const CameraRenderingParams& params);
+    void RenderDepthNormalsTexture(CullResults& results, ShaderPassContext& context,
+                                   const CameraRenderingParams& params);
+    Shader* GetDepthNormalsShader() const;
+    void CleanupAfterRendering(CullResults* results);
+    RenderTexture* GetBuiltinRenderTexture(int index) const;
+    // (shadow distance, far clip)
+    Vector2f CalculateShadowDistance() const;
+    bool IsDepthTextureUsable() const;
+    bool CalculateUsingHDR() const;
+    bool CalculateNeedsIntermediateTarget() const;
+    int CalculateAntiAliasing() const;
+    bool NeedsGrabForImageEffects(bool needsIntermediate) const;
+    Rectf GetCurrentTargetRect() const;
+
 private:
+    void DoRender(CullResults& results, uint32_t renderFlags);
+    void ActivateCurrentTarget();
+    void CalculateCullingParameters(CullResults& results) const;
+
     Matrix4x4f ImplicitProjection(float nearPlane, float farPlane) const;
     void MarkProjectionDirty();
 
@@ -220,6 +321,17 @@ private:
     float m_StereoSeparation = 0.022f;
     float m_StereoConvergence = 10.0f;
     bool m_StereoMirrorMode = false;
+
+    bool m_IsCulling = false;
+    bool m_UsingHDR = false;
+    RenderLoop* m_RenderLoop = nullptr;
+    IntermediateRendererList* m_IntermediateRenderers = nullptr;
+    PPtr<Shader> m_ReplacementShader;
+    std::string m_ReplacementTag;
+    RenderTexture* m_CurrentTargetTexture = nullptr;
+    RenderTexture* m_DepthTexture = nullptr;
+    RenderTexture* m_DepthNormalsTexture = nullptr;
+    CameraShadowCache* m_ShadowCache = nullptr;
 };
 
 template <class TransferFunction> void Camera::Transfer(TransferFunction& transfer)

@@ -4,7 +4,10 @@
 #include "Runtime/camera/CullingGroup.h"
 #include "Runtime/camera/RendererCulling.h"
 #include "Runtime/core/log/CallbackArray.h"
+#include "Runtime/camera/renderloops/CullResults.h"
+#include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/RendererScene.h"
+#include "Runtime/shaders/PropertySheet.h"
 
 #include <algorithm>
 
@@ -160,7 +163,33 @@ void CameraManager::Clear()
     m_DeferredRemoves.clear();
     m_CurrentCamera = nullptr;
     m_Rendering = false;
-    m_RenderCamera = &CullCamera;
+    m_RenderCamera = &CullAndRenderCamera;
+    m_QueueCallbacks.clear();
+}
+
+void CameraManager::AddCustomRenderQueueCallback(int queue, CustomRenderQueueFunc* function, void* userData)
+{
+    auto it = std::upper_bound(m_QueueCallbacks.begin(), m_QueueCallbacks.end(), queue,
+                               [](int q, const CustomRenderQueueCallback& c) { return q < c.queue; });
+    m_QueueCallbacks.insert(it, CustomRenderQueueCallback{queue, function, userData});
+}
+
+void CameraManager::RemoveCustomRenderQueueCallback(CustomRenderQueueFunc* function, void* userData)
+{
+    m_QueueCallbacks.erase(std::remove_if(m_QueueCallbacks.begin(), m_QueueCallbacks.end(),
+                                          [&](const CustomRenderQueueCallback& c) {
+                                              return c.function == function && c.userData == userData;
+                                          }),
+                           m_QueueCallbacks.end());
+}
+
+void CameraManager::CullAndRenderCamera(Camera& camera)
+{
+    CullResults results;
+    camera.Cull(results);
+    if (PeekGfxDevice() != nullptr)
+        camera.Render(results, GetSharedPassContext(), 0);
+    results.WaitForJobs();
 }
 
 void FillCullingInputs(const Camera& camera, CullingInputs& inputs)

@@ -6,7 +6,9 @@
 #include <vector>
 
 class Camera;
+struct CullResults;
 struct CullingInputs;
+struct ShaderPassContext;
 
 class CameraManager
 {
@@ -35,7 +37,24 @@ public:
     typedef void RenderCameraFunc(Camera& camera);
     void SetRenderCameraFunc(RenderCameraFunc* func) { m_RenderCamera = func; }
 
+    // Per-queue callbacks the forward and vertex-lit loops run in queue
+    // order while they draw (equal queues keep their joining order).
+    typedef void CustomRenderQueueFunc(const CullResults& results, ShaderPassContext& context, void* userData);
+    struct CustomRenderQueueCallback
+    {
+        int queue;
+        CustomRenderQueueFunc* function;
+        void* userData;
+    };
+    void AddCustomRenderQueueCallback(int queue, CustomRenderQueueFunc* function, void* userData);
+    void RemoveCustomRenderQueueCallback(CustomRenderQueueFunc* function, void* userData);
+    const std::vector<CustomRenderQueueCallback>& GetCustomRenderQueueCallbacks() const { return m_QueueCallbacks; }
+
     void Clear();
+
+    // What the loop does by default: culls the camera and, with a graphics
+    // device, renders it.
+    static void CullAndRenderCamera(Camera& camera);
 
     // Culls the camera against the renderer scene and runs the
     // scene-visibility callbacks; the render loop draws on top of it.
@@ -51,7 +70,8 @@ private:
     std::vector<Camera*> m_DeferredAdds;
     std::vector<Camera*> m_DeferredRemoves;
     Camera* m_CurrentCamera = nullptr;
-    RenderCameraFunc* m_RenderCamera = &CullCamera;
+    RenderCameraFunc* m_RenderCamera = &CullAndRenderCamera;
+    std::vector<CustomRenderQueueCallback> m_QueueCallbacks;
     bool m_Rendering = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/core/log/CommandLine.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/core/threads/ProcessorCount.h"
 #include "Runtime/ios/DeviceInfo.h"
 #include "Runtime/ios/PlatformUtilities.h"
@@ -23,6 +24,7 @@
 namespace
 {
 HardwareStatisticsGraphics gGraphics;
+bool gGraphicsGiven = false;
 std::string gTestURL, gTestDigestText;
 
 std::string Trimmed(const char* text)
@@ -34,6 +36,7 @@ std::string Trimmed(const char* text)
 void SetHardwareStatisticsGraphics(const HardwareStatisticsGraphics& graphics)
 {
     gGraphics = graphics;
+    gGraphicsGiven = true;
 }
 
 void SetHardwareStatisticsEndpointForTests(const std::string& url, const std::string& digestText)
@@ -118,6 +121,20 @@ std::string BuildHardwareStatisticsForm(const HardwareStatisticsFacts& f, const 
     return form;
 }
 
+HardwareStatisticsGraphics HardwareStatisticsGraphicsOf(const GfxCaps& caps)
+{
+    constexpr int kDepthRenderTexture = 1;
+    HardwareStatisticsGraphics graphics;
+    graphics.renderer = caps.rendererString;
+    graphics.vendor = caps.vendorString;
+    graphics.version = caps.versionString;
+    graphics.driver = caps.driverVersionString;
+    graphics.vramMB = static_cast<int>(caps.videoMemoryMB);
+    graphics.depthTextures = caps.supportsRenderTextureFormat[kDepthRenderTexture];
+    graphics.nativeShadowMaps = caps.hasNativeShadowMap;
+    return graphics;
+}
+
 void SendHardwareStatistics(PlayerState& state)
 {
     PlayerSettings* settings = GetPlayerSettingsPtr();
@@ -137,7 +154,7 @@ void SendHardwareStatistics(PlayerState& state)
     facts.cpu = GetProcessorTypeString().c_str();
     if (facts.cpu.empty())
         facts.cpu = "UNKNOWN";
-    facts.graphics = gGraphics;
+    facts.graphics = gGraphicsGiven ? gGraphics : HardwareStatisticsGraphicsOf(GetGfxCaps());
     facts.cpuCount = GetProcessorCount();
     facts.ramMB = GetPhysicalMemoryMB();
     if (ScreenManager* screen = GetScreenManagerPtr())

@@ -20,7 +20,10 @@ struct HardwareStatisticsGraphics
     bool depthTextures = false;
     bool nativeShadowMaps = false;
 };
+// Replaces what the device's capability record says (tests).
 void SetHardwareStatisticsGraphics(const HardwareStatisticsGraphics& graphics);
+struct GfxCaps;
+HardwareStatisticsGraphics HardwareStatisticsGraphicsOf(const GfxCaps& caps);
 
 // The form fields and the digest, for a given set of facts.
 struct HardwareStatisticsFacts

@@ -57,6 +57,7 @@ public:
     uint32_t GetHash() const { return m_Hash; }
     bool IsEmpty() const { return m_Entries.empty() && m_Keywords.empty(); }
     const std::vector<Entry>& GetEntries() const { return m_Entries; }
+    const std::vector<std::pair<std::string, bool>>& GetKeywords() const { return m_Keywords; }
 
     static constexpr uint32_t kInitialHash = 0x9747b28cu;
 
@@ -105,6 +106,8 @@ public:
     int GetTransformType() const { return m_TransformType; }
     uint8_t GetRendererKind() const { return m_RendererKind; }
     bool IsVisibleInScene() const { return m_Visible; }
+    uint8_t GetCastShadowsMode() const { return m_CastShadows; }
+    bool GetReceiveShadows() const { return m_ReceiveShadows; }
     uint32_t GetSortingKey() const { return m_SortingKey; }
     RendererProperties* GetCustomProperties() const { return m_CustomProperties; }
     const AABB& GetLocalAABBCached() const { return m_LocalAABB; }

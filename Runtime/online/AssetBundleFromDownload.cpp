@@ -38,6 +38,22 @@ AssetBundle* FindBundleIn(const std::vector<EngineString>& paths)
     }
     return nullptr;
 }
+
+// Each archive file's name and real path, in the order the bundle's archive
+// lists them.
+std::vector<std::pair<EngineString, EngineString>> ArchiveFilesOf(AssetBundle& bundle, WebStream& stream)
+{
+    std::vector<std::pair<EngineString, EngineString>> files;
+    if (CacheEntryLock* lock = bundle.GetCacheLock())
+    {
+        for (const EngineString& name : lock->GetFiles())
+            files.emplace_back(name, JoinPath(lock->GetPath(), name));
+        return files;
+    }
+    for (const EngineString& path : stream.GetCompletedPaths())
+        files.emplace_back(GetFileNameFromPath(path), path);
+    return files;
+}
 } // namespace
 
 AssetBundle* LoadAssetBundleFromCacheEntry(const EngineString& entry)
@@ -102,7 +118,10 @@ AssetBundle* LoadAssetBundleFromDownload(WWW& request)
     }
     if (bundle->GetCacheLock() == nullptr)
         bundle->SetSourceStream(stream);
-    GetAssetBundleManager().AddBundle(*bundle, {});
+    if (bundle->m_IsStreamedSceneAssetBundle)
+        GetAssetBundleManager().AddStreamedSceneBundle(*bundle, ArchiveFilesOf(*bundle, *stream));
+    else
+        GetAssetBundleManager().AddBundle(*bundle, {});
     request.SetUserPointer(reinterpret_cast<void*>(static_cast<intptr_t>(bundle->GetInstanceID())));
     return bundle;
 }

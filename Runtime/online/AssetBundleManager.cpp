@@ -1,8 +1,10 @@
 #include "Runtime/online/AssetBundleManager.h"
 
+#include "Runtime/core/files/ArchiveFileSystem.h"
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ObjectPersistence.h"
+#include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/online/AssetBundle.h"
 #include "Runtime/online/CachingManager.h"
 #include "Runtime/online/FileStream.h"
@@ -96,8 +98,46 @@ void AssetBundleManager::AddBundle(AssetBundle& bundle, const std::vector<std::s
         m_StreamedScenes[scene] = &bundle;
 }
 
+void AssetBundleManager::AddStreamedSceneBundle(AssetBundle& bundle,
+                                                const std::vector<std::pair<EngineString, EngineString>>& files)
+{
+    static const char kScenePrefix[] = "BuildPlayer-";
+    std::vector<std::string> scenes;
+    if (!files.empty())
+    {
+        const std::string first(files.front().first.c_str());
+        const std::string directoryName(GetArchiveDirectoryName(first).c_str());
+        const EngineString directoryPath = GetArchiveDirectoryPath(first);
+        PersistentManager* pm = GetPersistentManagerPtr();
+        std::vector<std::string>& opened = m_ArchiveStreams[&bundle];
+        for (const auto& [name, realPath] : files)
+        {
+            const std::string fileName(name.c_str());
+            if (IsSerializedFileName(fileName))
+            {
+                const std::string archivePath(JoinPath(directoryPath, fileName).c_str());
+                if (pm != nullptr && pm->LoadExternalStream(archivePath, std::string(realPath.c_str()), 0, 0, -1))
+                    opened.push_back(archivePath);
+                if (fileName.rfind(kScenePrefix, 0) == 0 && GetFileExtension(fileName).empty())
+                    scenes.push_back(fileName.substr(sizeof(kScenePrefix) - 1));
+            }
+            else
+                GetArchiveFileSystem()->AddRedirect((directoryName + fileName).c_str(), realPath.c_str());
+        }
+    }
+    AddBundle(bundle, scenes);
+}
+
 void AssetBundleManager::RemoveBundle(AssetBundle& bundle)
 {
+    auto opened = m_ArchiveStreams.find(&bundle);
+    if (opened != m_ArchiveStreams.end())
+    {
+        if (PersistentManager* pm = GetPersistentManagerPtr())
+            for (const std::string& path : opened->second)
+                pm->UnloadStream(path);
+        m_ArchiveStreams.erase(opened);
+    }
     m_Bundles.erase(
         std::remove_if(m_Bundles.begin(), m_Bundles.end(), [&](const auto& e) { return e.second == &bundle; }),
         m_Bundles.end());

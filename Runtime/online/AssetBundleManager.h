@@ -27,11 +27,18 @@ public:
     // Adds the bundle under its name and its scenes; a bundle must be
     // removed before it is destroyed.
     void AddBundle(AssetBundle& bundle, const std::vector<std::string>& scenes);
+    // For a streamed-scene bundle: opens its archive's serialized files under
+    // their "archive:/" names, redirects the others there, and adds the bundle
+    // with the scenes its "BuildPlayer-" files carry. files holds each
+    // archive file's name and where it really lives, the first file first.
+    void AddStreamedSceneBundle(AssetBundle& bundle, const std::vector<std::pair<EngineString, EngineString>>& files);
+    // Also closes the archive streams opened for the bundle.
     void RemoveBundle(AssetBundle& bundle);
 
 private:
     std::vector<std::pair<std::string, AssetBundle*>> m_Bundles; // sorted by name
     std::map<std::string, AssetBundle*> m_StreamedScenes;
+    std::map<AssetBundle*, std::vector<std::string>> m_ArchiveStreams;
 };
 
 AssetBundleManager& GetAssetBundleManager();

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/online/AssetBundleManager.h"
 #include "Runtime/online/CachingManager.h"
 #include "Runtime/online/Online.h"
@@ -8,14 +9,22 @@
 
 namespace
 {
+EngineString StreamedScenePath(const std::string& scene)
+{
+    AssetBundleManager* manager = GetAssetBundleManagerPtr();
+    return manager != nullptr ? manager->GetStreamedScenePath(scene) : EngineString();
+}
+
 void StartupOnline(void*)
 {
     CreateAssetBundleManager();
+    SetAssetBundleScenePathResolver(&StreamedScenePath);
     StartupWebStreams();
 }
 
 void ShutdownOnline(void*)
 {
+    SetAssetBundleScenePathResolver(nullptr);
     ShutdownWebStreams();
     DestroyCachingManager();
     DestroyAssetBundleManager();

@@ -1,5 +1,7 @@
 #include "Runtime/player/EngineRegistration.h"
 
+#include "Runtime/GI/Light.h"
+#include "Runtime/GI/RenderSettings.h"
 #include "Runtime/camera/CameraModule.h"
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
@@ -11,6 +13,7 @@
 #include "Runtime/objects/ObjectModelRegistration.h"
 #include "Runtime/online/Online.h"
 #include "Runtime/physics/Physics2D.h"
+#include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/TimeManager.h"
 #include "Runtime/shaders/Shaders.h"
@@ -49,6 +52,10 @@ void RegisterEngineModules()
     RegisterPhysics2D();
     GetPlayerLoopHooks().slots[kHookPhysics2DFixedStep] = &Physics2DFixedStepHook;
     GetPlayerLoopHooks().slots[kHookPhysics2DInterpolate] = &Physics2DInterpolateHook;
+    RegisterLighting();
+    SetBuiltinResourceLookup([](ClassID classID, const char* name) {
+        return GetBuiltinResourceManager().GetResourceInstanceID(classID, name);
+    });
     RegisterCameraModule();
     SetLodTimeSource(&GetTimeSinceStartup);
     RegisterOnline();

@@ -3,10 +3,13 @@
 // rows with its own when it lands.
 #include "Runtime/player/RegistrationLists.h"
 
+#include "Runtime/GI/Light.h"
+#include "Runtime/GI/RenderSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/camera/Camera.h"
+#include "Runtime/camera/Skybox.h"
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
@@ -70,6 +73,7 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(30, "GraphicsSettings", 6, GlobalGameManager, false),
     {33, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr, nullptr},
     {43, &Mesh::RegisterClass, nullptr, nullptr, nullptr},
+    {45, &Skybox::RegisterClass, nullptr, nullptr, nullptr},
     {47, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr},
     {48, &Shader::RegisterClass, nullptr, nullptr, nullptr},
     {49, &TextAsset::RegisterClass, nullptr, nullptr, nullptr},
@@ -90,9 +94,9 @@ const ClassRegistrationRow kClassRows[] = {
     {94, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(95, "Animator", 320, PlaceholderBehaviour, false),
     {98, &DelayedCallManager::RegisterClass, nullptr, nullptr, nullptr},
-    {104, &RegisterPlaceholderClass<104, 3, LevelGameManager, false, "RenderSettings">, nullptr, &CreateBuiltinTextures,
-     nullptr},
-    VELTO_PLACEHOLDER_CLASS(108, "Light", 8, PlaceholderBehaviour, false),
+    {104, &RenderSettings::RegisterClass, &RenderSettings::InitializeClass, &CreateBuiltinTextures,
+     &RenderSettings::CleanupClass},
+    {108, &Light::RegisterClass, &Light::InitializeClass, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(111, "Animation", 8, PlaceholderBehaviour, false),
     {114, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass},
     {115, &MonoScript::RegisterClass, nullptr, nullptr, nullptr},
@@ -115,7 +119,7 @@ const ClassRegistrationRow kClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(149, "NetworkManager", 6, GlobalGameManager, false),
     {150, &PreloadData::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(155, "MasterServerInterface", 6, GlobalGameManager, false),
-    VELTO_PLACEHOLDER_CLASS(157, "LightmapSettings", 3, LevelGameManager, false),
+    {157, &LightmapSettings::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(180, "AudioBehaviour", 8, PlaceholderBehaviour, true),
     VELTO_PLACEHOLDER_CLASS(198, "ParticleSystem", 2, Velto::Component, false),
     VELTO_PLACEHOLDER_CLASS(199, "ParticleSystemRenderer", 25, PlaceholderRenderer, false),

@@ -277,6 +277,11 @@ void Application::CallLogCallback(String* logString, String* stackTrace, LogType
 }
 
 // ---- VeltoEngine.AsyncOperation ---------------------------------------------
+float AsyncOperation::get_progress()
+{
+    return AMBREL_ICALL("VeltoEngine.AsyncOperation::get_progress()", float (*)(AsyncOperation*))(this);
+}
+
 namespace
 {
 void AsyncOperationInternalDestroy(AsyncOperation* self)
@@ -588,6 +593,7 @@ AMBREL_REGISTER(VeltoEngineApplication)
 
     DefineClass<AsyncOperation>(kEngineAssembly, "VeltoEngine", "AsyncOperation")
         .Field("m_Ptr", &AsyncOperation::m_Ptr, kFieldPrivate)
+        .Method<&AsyncOperation::get_progress>("get_progress")
         .Method<&AsyncOperationInternalDestroy>("InternalDestroy", kMethodPrivate)
         .Finalizer(&AsyncOperationFinalize);
 

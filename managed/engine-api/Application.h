@@ -34,6 +34,8 @@ struct LogCallback : ambrel::Delegate
 struct AsyncOperation : Object
 {
     void* m_Ptr;
+    // The engine operation's progress, 0 to 1.
+    float get_progress();
 };
 
 struct Application

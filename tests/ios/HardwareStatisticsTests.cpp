@@ -12,6 +12,8 @@
 #include "tests/online/TestHttpServer.h"
 
 #include <chrono>
+#include "Runtime/gfx/GfxCaps.h"
+
 #include <gtest/gtest.h>
 #include <map>
 #include <thread>
@@ -92,6 +94,31 @@ TEST(HardwareStatistics, TheFormHasItsFieldsInOrderAndEveryValueEscaped)
     EXPECT_EQ(form, expected);
     facts.projectId = "p/1";
     EXPECT_EQ(BuildHardwareStatisticsForm(facts, "digest-text"), expected + "&projectId=p%2f1");
+}
+
+TEST(HardwareStatistics, TheGraphicsFieldsComeFromTheDevicesCapabilities)
+{
+    GfxCaps caps;
+    caps.rendererString = "llvmpipe (LLVM 15.0.6, 256 bits)";
+    caps.vendorString = "Mesa";
+    caps.versionString = "OpenGL ES 3.2 Mesa 22.3.6";
+    caps.driverVersionString = "Mesa 22.3.6";
+    caps.videoMemoryMB = 511.9f;
+    caps.supportsRenderTextureFormat[1] = true;
+    caps.hasNativeShadowMap = false;
+    const HardwareStatisticsGraphics graphics = HardwareStatisticsGraphicsOf(caps);
+    EXPECT_EQ(graphics.renderer, caps.rendererString);
+    EXPECT_EQ(graphics.vendor, "Mesa");
+    EXPECT_EQ(graphics.version, caps.versionString);
+    EXPECT_EQ(graphics.driver, caps.driverVersionString);
+    EXPECT_EQ(graphics.vramMB, 511) << "truncated";
+    EXPECT_TRUE(graphics.depthTextures);
+    EXPECT_FALSE(graphics.nativeShadowMaps);
+    HardwareStatisticsFacts facts;
+    facts.graphics = graphics;
+    const std::string form = BuildHardwareStatisticsForm(facts, "shared-text");
+    EXPECT_NE(form.find("&gfxname=llvmpipe+(LLVM+15.0.6,+256+bits)"), std::string::npos) << form;
+    EXPECT_NE(form.find("&vram=511"), std::string::npos) << form;
 }
 
 TEST(HardwareStatistics, SentOnceWhenAllowedAndConfiguredNeverOtherwise)

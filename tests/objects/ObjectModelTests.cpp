@@ -425,6 +425,7 @@ TEST(ClassRegistry, EveryClassOfTheBuildIsRegisteredWithItsBaseAndKind)
         {30, "GraphicsSettings", 6, false},
         {33, "MeshFilter", 2, false},
         {43, "Mesh", 130, false},
+        {45, "Skybox", 8, false},
         {47, "QualitySettings", 6, false},
         {48, "Shader", 49, false},
         {49, "TextAsset", 130, false},
@@ -496,7 +497,7 @@ TEST(ClassRegistry, EveryClassOfTheBuildIsRegisteredWithItsBaseAndKind)
     size_t rowCount = 0;
     GetClassRegistrationRows(rowCount);
     // The ten 2D physics classes register through their module's function.
-    EXPECT_EQ(rowCount, 78u);
+    EXPECT_EQ(rowCount, 79u);
     for (const Row& row : rows)
     {
         const ClassRecord* record = GetClassRecord(row.id);

@@ -2,6 +2,7 @@
 // or from the cache entry, holding their source until they are destroyed.
 #include "Platform/curl/URLConnection.h"
 #include "Platform/uikit/Foundation.h"
+#include "Runtime/core/files/ArchiveFileSystem.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/objects/PPtr.h"
@@ -14,6 +15,7 @@
 #include "Runtime/online/CachingManager.h"
 #include "Runtime/online/WWW.h"
 #include "Runtime/online/WebStream.h"
+#include "Runtime/player/SceneLoading.h"
 #include "tests/online/OnlineTestSupport.h"
 #include "tests/online/TestHttpServer.h"
 #include "tests/online/WebStreamWriter.h"
@@ -50,6 +52,30 @@ std::vector<uint8_t> BundleFile()
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
+std::vector<uint8_t> OneObjectFile(Object* object)
+{
+    SerializedFileWriter writer;
+    writer.AddObject(object, 1);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    writer.Write(bytes);
+    DestroySingleObject(object);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// A scene file, its shared assets holding the bundle, and a resource file.
+std::vector<StreamFile> StreamedSceneFiles()
+{
+    Object* floor = Object::Produce(kClassTexture2D, 0, kMemBaseObject, kCreateObjectDefault);
+    floor->Reset();
+    floor->SetName("floor");
+    AssetBundle* bundle = NewObject<AssetBundle>();
+    bundle->m_AssetBundleName.Set("arena", kMemString);
+    bundle->m_IsStreamedSceneAssetBundle = true;
+    return {{"BuildPlayer-Arena", OneObjectFile(floor)},
+            {"BuildPlayer-Arena.sharedAssets", OneObjectFile(bundle)},
+            {"BuildPlayer-Arena.resS", {7, 7, 7}}};
+}
+
 WWW* Download(TestHttpServer& server, const std::string& path, bool cached)
 {
     WWW* www = WWW::Create(server.Url(path).c_str(), nullptr, -1, {}, cached, 0, 0, 0);
@@ -74,6 +100,9 @@ protected:
         HttpResponse bundle;
         bundle.body = BuildWebStream({{"CAB-icons", BundleFile()}});
         server.Set("/icons.bundle", bundle);
+        HttpResponse scene;
+        scene.body = BuildWebStream(StreamedSceneFiles());
+        server.Set("/arena.bundle", scene);
         HttpResponse plain;
         plain.body = {1, 2, 3};
         server.Set("/plain", plain);
@@ -144,4 +173,41 @@ TEST_F(AssetBundleDownloadTest, APlainDownloadHoldsNoBundle)
     EXPECT_EQ(LoadAssetBundleFromDownload(*www), nullptr);
     EXPECT_TRUE(log.Contains("was not a streamed web file"));
     www->Release();
+}
+
+TEST_F(AssetBundleDownloadTest, AStreamedSceneBundleMakesItsScenesLoadableByName)
+{
+    for (const bool cached : {false, true})
+    {
+        SCOPED_TRACE(cached ? "from the disk cache" : "from memory");
+        WWW* www = Download(server, "/arena.bundle", cached);
+        ASSERT_EQ(www->GetError(), nullptr);
+        AssetBundle* bundle = LoadAssetBundleFromDownload(*www);
+        ASSERT_NE(bundle, nullptr);
+        const std::string scenePath = "archive:/BuildPlayer-Arena/BuildPlayer-Arena";
+        EXPECT_EQ(GetAssetBundleManager().GetStreamedScenePath("Arena"), scenePath.c_str());
+        EXPECT_TRUE(GetPersistentManager().IsExternalStream(scenePath));
+        EXPECT_TRUE(GetPersistentManager().IsExternalStream(scenePath + ".sharedAssets"));
+        std::vector<int64_t> pathIDs;
+        std::vector<int> classIDs;
+        GetPersistentManager().GetLoadableObjects(scenePath, pathIDs, classIDs);
+        EXPECT_EQ(classIDs, std::vector<int>{kClassTexture2D}) << "the scene's objects, under the archive name";
+        EXPECT_FALSE(GetArchiveFileSystem()->GetRedirect("BuildPlayer-Arena/BuildPlayer-Arena.resS").empty());
+
+        EngineString resolved, shared;
+        int index = 0;
+        ASSERT_TRUE(ResolveLevelToLoad("Arena", -1, resolved, shared, index));
+        EXPECT_EQ(resolved, scenePath.c_str());
+        EXPECT_EQ(shared, (scenePath + ".sharedAssets").c_str());
+        EXPECT_EQ(index, -1);
+
+        DestroySingleObject(bundle);
+        EXPECT_TRUE(GetAssetBundleManager().GetStreamedScenePath("Arena").empty());
+        EXPECT_FALSE(GetPersistentManager().IsExternalStream(scenePath));
+        velto::test::ScopedLogCapture log;
+        EXPECT_FALSE(ResolveLevelToLoad("Arena", -1, resolved, shared, index));
+        for (const EngineString& path : www->GetWebStream()->GetCompletedPaths())
+            GetPersistentManager().UnloadStream(std::string(path.c_str()));
+        www->Release();
+    }
 }

@@ -2,6 +2,7 @@
 // downloads, posts, HTTP errors, cut-off and refused connections, streamed
 // web files in memory and in the cache, and requests destroyed while the
 // transfer still delivers.
+#include "Classes/Velto/WWWConnection.h"
 #include "Platform/curl/URLConnection.h"
 #include "Platform/uikit/Foundation.h"
 #include "Runtime/core/files/PathNameUtility.h"
@@ -15,7 +16,9 @@
 #include "tests/support/ScopedLogCapture.h"
 
 #include <chrono>
+#include <cstring>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -292,4 +295,183 @@ TEST_F(DownloadTest, CancelStopsAtTheNextBlock)
     r->Cancel();
     ASSERT_TRUE(PumpUntil([&] { return r->IsDone(); }, 10.0));
     EXPECT_LT(r->GetSize(), slow.body.size());
+}
+
+namespace
+{
+std::string TextOf(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+WWW* GetWithCredentials(TestHttpServer& server, const std::string& path, const std::string& credentials)
+{
+    std::string url = server.Url(path);
+    if (!credentials.empty())
+        url.insert(std::strlen("http://"), credentials + "@");
+    return Get(url);
+}
+
+// Registered under the delegate's name: goes on without credentials.
+class PageOnChallengeDelegate : public VeltoWWWConnectionDelegate
+{
+public:
+    using VeltoWWWConnectionDelegate::VeltoWWWConnectionDelegate;
+    bool HandleAuthenticationChallenge(const curlnet::AuthenticationChallenge& challenge,
+                                       curlnet::ChallengeAnswer& answer) override
+    {
+        ++gChallenges;
+        gMethod = challenge.authenticationMethod;
+        answer.kind = curlnet::ChallengeAnswer::kPerformDefault;
+        return true;
+    }
+    static inline int gChallenges = 0;
+    static inline std::string gMethod;
+};
+
+std::shared_ptr<VeltoWWWConnectionDelegate> NewPageOnChallengeDelegate(const std::string& url, void* udata)
+{
+    return std::make_shared<PageOnChallengeDelegate>(url, udata);
+}
+
+class TaggingProvider : public VeltoWWWRequestProvider
+{
+public:
+    curlnet::URLRequest AllocRequestForHTTPMethod(const std::string& method, const std::string& url,
+                                                  const std::map<std::string, std::string>& headers) override
+    {
+        curlnet::URLRequest request;
+        request.method = method;
+        request.url = url;
+        request.headers = headers;
+        request.headers["X-Provider"] = "tagging";
+        return request;
+    }
+};
+} // namespace
+
+TEST_F(DownloadTest, ChallengesAreAnsweredOnceWithTheUrlsCredentials)
+{
+    HttpResponse locked;
+    const std::string page = "the locked page";
+    locked.body.assign(page.begin(), page.end());
+    locked.authorization = "Basic dGVzdGVyOmh1bnRlcjI="; // tester:hunter2
+    server.Set("/locked", locked);
+    struct Case
+    {
+        const char* credentials;
+        bool succeeds;
+        size_t requests;
+    };
+    const Case cases[] = {
+        {"tester:hunter2", true, 2}, // challenged, then answered
+        {"tester:wrong", false, 2},  // the second challenge is cancelled
+        {"", false, 1},              // nothing to answer with
+        {"tester", false, 1},        // a user without a password is no answer
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.credentials);
+        const size_t before = server.Requests().size();
+        Request r(GetWithCredentials(server, "/locked", c.credentials));
+        ASSERT_TRUE(r.Finish());
+        if (c.succeeds)
+        {
+            EXPECT_EQ(r->GetError(), nullptr);
+            EXPECT_EQ(Bytes(*r.www), page);
+        }
+        else
+        {
+            ASSERT_NE(r->GetError(), nullptr);
+            EXPECT_STREQ(r->GetError(), "The authentication challenge was cancelled.");
+            EXPECT_EQ(Bytes(*r.www), "") << "the challenge's own page is not the answer";
+        }
+        EXPECT_EQ(server.Requests().size() - before, c.requests);
+    }
+}
+
+TEST_F(DownloadTest, TheDelegateAndProviderClassesAreFoundByName)
+{
+    HttpResponse locked;
+    locked.authorization = "Basic dGVzdGVyOmh1bnRlcjI=";
+    server.Set("/locked", locked);
+    HttpResponse open;
+    open.body = {'o', 'k'};
+    server.Set("/open", open);
+
+    RegisterWWWConnectionDelegateClass("VeltoWWWConnectionDelegate", &NewPageOnChallengeDelegate);
+    {
+        Request r(GetWithCredentials(server, "/locked", "tester:hunter2"));
+        ASSERT_TRUE(r.Finish());
+        EXPECT_EQ(PageOnChallengeDelegate::gChallenges, 1) << "the substituted class answered";
+        EXPECT_EQ(PageOnChallengeDelegate::gMethod, curlnet::kAuthenticationMethodHTTPBasic);
+        ASSERT_NE(r->GetError(), nullptr);
+        EXPECT_STREQ(r->GetError(), "401: unauthorized") << "going on without credentials gives the 401";
+    }
+    RegisterWWWConnectionDelegateClass("VeltoWWWConnectionDelegate", nullptr);
+    {
+        velto::test::ScopedLogCapture log;
+        Request r(Get(server.Url("/open")));
+        ASSERT_TRUE(r.Finish());
+        EXPECT_TRUE(log.Contains("You MUST subclass VeltoWWWConnectionDelegate"));
+        EXPECT_EQ(Bytes(*r.www), "ok") << "the base class still serves";
+    }
+    RegisterWWWConnectionDelegateClass("VeltoWWWConnectionDelegate", [](const std::string& url, void* udata) {
+        return std::make_shared<VeltoWWWConnectionDelegate>(url, udata);
+    });
+
+    TaggingProvider tagging;
+    RegisterWWWRequestProviderClass("VeltoWWWRequestDefaultProvider", &tagging);
+    {
+        Request r(Get(server.Url("/open")));
+        ASSERT_TRUE(r.Finish());
+    }
+    EXPECT_EQ(server.Requests().back().headers.count("x-provider"), 1u);
+    RegisterWWWRequestProviderClass("VeltoWWWRequestDefaultProvider", nullptr);
+    {
+        velto::test::ScopedLogCapture log;
+        Request r(Get(server.Url("/open")));
+        ASSERT_TRUE(r.Finish());
+        EXPECT_TRUE(log.Contains("You MUST implement VeltoWWWRequestProvider protocol"));
+        EXPECT_EQ(Bytes(*r.www), "ok");
+    }
+}
+
+TEST_F(DownloadTest, SynchronousSendsReturnTheWholeOutcome)
+{
+    HttpResponse open;
+    open.body = RandomBytes(70000, 9);
+    server.Set("/open", open);
+    curlnet::URLRequest request;
+    request.url = server.Url("/open");
+    curlnet::URLResponse response;
+    std::vector<uint8_t> data;
+    std::string error;
+    ASSERT_TRUE(curlnet::SendSynchronousRequest(request, response, data, error)) << error;
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(data, open.body);
+
+    request.url = server.Url("/missing");
+    EXPECT_TRUE(curlnet::SendSynchronousRequest(request, response, data, error)) << "an HTTP error is a response";
+    EXPECT_EQ(response.status, 404);
+    EXPECT_EQ(TextOf(data), "no such page");
+
+    // On the queue's own thread.
+    request.url = server.Url("/open");
+    std::thread worker;
+    std::promise<std::pair<int, size_t>> outcome;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> onQueueThread{false};
+    curlnet::CustomSendAsynchronousRequest(
+        request, [&](std::function<void()> operation) { worker = std::thread(std::move(operation)); },
+        [&](const curlnet::URLResponse& r, const std::vector<uint8_t>& bytes, const std::string&)
+        {
+            onQueueThread = std::this_thread::get_id() != caller;
+            outcome.set_value({r.status, bytes.size()});
+        });
+    const auto result = outcome.get_future().get();
+    worker.join();
+    EXPECT_TRUE(onQueueThread.load());
+    EXPECT_EQ(result.first, 200);
+    EXPECT_EQ(result.second, open.body.size());
 }

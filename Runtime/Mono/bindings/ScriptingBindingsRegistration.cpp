@@ -15,6 +15,7 @@ void RegisterScriptingBindings()
     RegisterGraphicsBindings();
     RegisterInputBindings();
     RegisterLayerMaskBindings();
+    RegisterMaterialBindings();
     RegisterMathBindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
@@ -23,6 +24,7 @@ void RegisterScriptingBindings()
     RegisterScreenBindings();
     RegisterTextureBindings();
     RegisterScriptObjectBindings();
+    RegisterShaderBindings();
     RegisterSphericalHarmonicsBindings();
     RegisterTimeBindings();
     RegisterTransformBindings();

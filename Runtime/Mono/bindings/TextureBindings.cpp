@@ -12,6 +12,7 @@
 #include "Runtime/textures/Texture3D.h"
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -104,9 +105,18 @@ ScriptingArrayPtr Texture2D_CUSTOM_GetPixels(ScriptingObjectPtr self, int32_t x,
                                              int32_t height, int32_t mip)
 {
     Texture2D* texture = ReadableSelf(self);
-    const int64_t count = width > 0 && height > 0 ? int64_t(width) * height : 0;
-    if (count > 16384 * 16384)
-        RaiseArgumentException("The block %d x %d is larger than any texture", width, height);
+    if (width < 0 || height < 0)
+        RaiseArgumentException("GetPixels: the block size %d x %d is negative", width, height);
+    if (width == 0 || height == 0)
+        return CreateScriptingArrayFromValues<ColorRGBA>(ColorClass(), nullptr, 0);
+    // A block wider or taller than the texture can never be read: refuse it
+    // before the array is allocated (this also keeps width x height in range).
+    if (width > texture->GetDataWidth() || height > texture->GetDataHeight())
+        RaiseArgumentException("GetPixels: the block %d x %d is larger than the %d x %d texture", width, height,
+                               texture->GetDataWidth(), texture->GetDataHeight());
+    const int64_t count = int64_t(width) * height;
+    if (count > INT32_MAX)
+        RaiseArgumentException("GetPixels: the block %d x %d has too many pixels", width, height);
     std::vector<ColorRGBA> colors(static_cast<size_t>(count));
     texture->GetPixels(x, y, width, height, mip, colors.data());
     return CreateScriptingArrayFromValues(ColorClass(), colors.data(), int(count));
@@ -151,10 +161,22 @@ ScriptingObjectPtr Sprite_CUSTOM_INTERNAL_CALL_Create(ScriptingObjectPtr texture
                                                       int32_t meshType, const Vector4f* border)
 {
     Texture2D* source = texture ? static_cast<Texture2D*>(GetCachedPtrOfScriptingObject(texture)) : nullptr;
+    if (source == nullptr)
+        return nullptr;
+    // The rectangle lies inside the texture: no negative origin or size (NaN
+    // fails every test), and neither far edge beyond the texture's.
+    const int textureWidth = source->GetDataWidth();
+    const int textureHeight = source->GetDataHeight();
+    const bool inside = rect->x >= 0.0f && rect->y >= 0.0f && rect->width >= 0.0f && rect->height >= 0.0f &&
+                        rect->x + rect->width <= float(textureWidth) && rect->y + rect->height <= float(textureHeight);
+    if (!inside)
+        RaiseArgumentException("Could not create sprite (%f, %f, %f, %f) from a %dx%d texture.", rect->x, rect->y,
+                               rect->width, rect->height, textureWidth, textureHeight);
     if (!(pixelsToUnits > 0.0f))
         RaiseArgumentException("pixelsPerUnit must be set to a positive non-zero value.");
     Sprite* sprite = NewObject<Sprite>();
     sprite->Reset();
+    sprite->PostLoad(kPostLoadCreatedByCode);
     sprite->Initialize(source, *rect, *pivot, pixelsToUnits, extrude, uint32_t(meshType), *border);
     sprite->PostLoad(kPostLoadCreatedByCode);
     return GetOrCreateScriptingObject(sprite);

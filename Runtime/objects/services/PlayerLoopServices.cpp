@@ -9,12 +9,21 @@ std::map<std::string, std::string>& AssetBundleScenes()
     static std::map<std::string, std::string> scenes;
     return scenes;
 }
+
+AssetBundleScenePathResolver gSceneResolver = nullptr;
 } // namespace
 
 EngineString GetAssetBundleScenePath(const std::string& sceneName)
 {
     auto it = AssetBundleScenes().find(sceneName);
-    return it == AssetBundleScenes().end() ? EngineString() : EngineString(it->second);
+    if (it != AssetBundleScenes().end())
+        return EngineString(it->second);
+    return gSceneResolver != nullptr ? gSceneResolver(sceneName) : EngineString();
+}
+
+void SetAssetBundleScenePathResolver(AssetBundleScenePathResolver resolver)
+{
+    gSceneResolver = resolver;
 }
 
 void RegisterAssetBundleScene(const std::string& sceneName, const std::string& path)

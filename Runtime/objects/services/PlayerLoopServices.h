@@ -35,3 +35,7 @@ EngineString GetAssetBundleScenePath(const std::string& sceneName);
 // The asset-bundle side records the scenes of each bundle it loads.
 void RegisterAssetBundleScene(const std::string& sceneName, const std::string& path);
 void UnregisterAssetBundleScene(const std::string& sceneName);
+// The asset-bundle manager's lookup of the scenes its loaded bundles carry,
+// asked after the registered names; null clears it.
+using AssetBundleScenePathResolver = EngineString (*)(const std::string& sceneName);
+void SetAssetBundleScenePathResolver(AssetBundleScenePathResolver resolver);

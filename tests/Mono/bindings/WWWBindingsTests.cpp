@@ -181,6 +181,7 @@ TEST_F(WWWBindings, OperationsReportTheirProgress)
     auto* handle = static_cast<VE::AsyncOperation*>(ambrel::NewObject(VE::ManagedClassOf<VE::AsyncOperation>()));
     handle->m_Ptr = operation;
     EXPECT_FLOAT_EQ(progress(reinterpret_cast<ScriptingObjectPtr>(handle)), 0.25f);
+    EXPECT_FLOAT_EQ(handle->get_progress(), 0.25f) << "the managed property";
     handle->m_Ptr = nullptr;
     EXPECT_EQ(bindingtest::ExceptionMessage([&] { progress(reinterpret_cast<ScriptingObjectPtr>(handle)); }),
               "NullReferenceException: GetRef");

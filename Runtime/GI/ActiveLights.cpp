@@ -1,0 +1,413 @@
+#include "Runtime/GI/ActiveLights.h"
+
+#include "Runtime/GI/Light.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/math/FrustumShapes.h"
+#include "Runtime/core/math/Intersection.h"
+#include "Runtime/core/threads/JobQueue.h"
+#include "Runtime/core/threads/JobRanges.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const float kInfinity = std::numeric_limits<float>::infinity();
+
+struct LocalLight
+{
+    Light* light;
+    Vector3f center;
+    float radius;
+    int castsShadows;
+};
+
+enum LocalResult : uint8_t
+{
+    kLocalDropped = 0,
+    kLocalVisible = 1,
+    kLocalOffscreen = 2,
+};
+
+struct LightCullJob
+{
+    const LightCullingCamera* camera;
+    const LocalLight* lights;
+    JobRange ranges[16];
+    // One slot per light; each range writes only its own lights.
+    std::vector<uint8_t> result;
+    std::vector<float> fade;
+    std::vector<Rectf> rect;
+    std::vector<uint8_t> rectNonEmpty;
+};
+
+void CullLocalLightRange(void* userData, unsigned index)
+{
+    LightCullJob& job = *static_cast<LightCullJob*>(userData);
+    const JobRange& range = job.ranges[index];
+    for (uint64_t i = range.start; i < range.start + range.count; ++i)
+    {
+        const LocalLight& l = job.lights[i];
+        const float d = DistanceBehindPlanes(l.center, job.camera->planes, job.camera->planeCount);
+        if (l.radius > d)
+        {
+            job.result[i] = kLocalVisible;
+            job.rectNonEmpty[i] = ComputeLightScreenRect(*job.camera, *l.light, job.rect[i]);
+        }
+        else if (d < 2.0f * l.radius)
+        {
+            job.result[i] = kLocalOffscreen;
+            job.fade[i] = 1.0f - (d - l.radius) / l.radius;
+        }
+        else
+            job.result[i] = kLocalDropped;
+    }
+}
+
+int LightmapModeOf(const Light& light)
+{
+    if (light.GetType() == kLightArea)
+        return kActiveBaked;
+    if (light.GetActuallyLightmapped())
+        return light.GetStoredLightmapping() == kLightmappingMixed ? kActiveMixed : kActiveBaked;
+    return kActiveRealtime;
+}
+
+void InitCommon(ActiveLight& a, Light& light)
+{
+    a.light = &light;
+    a.lightmapMode = LightmapModeOf(light);
+    a.cullingMask = light.GetCullingMask();
+    a.hasCookie = light.GetCookie() != 0 && InstanceIDToObject(light.GetCookie()) != nullptr;
+    a.renderMode = light.GetRenderMode();
+    a.type = light.GetType();
+    a.importance = light.GetImportance();
+}
+
+ActiveLight MakeDirectional(Light& light)
+{
+    ActiveLight a;
+    InitCommon(a, light);
+    a.hasShadows = true;
+    a.visible = true;
+    a.bounds = AABB(Vector3f(0, 0, 0), Vector3f(kInfinity, kInfinity, kInfinity));
+    a.screenRect = Rectf(0, 0, 1, 1);
+    a.offscreen = false;
+    a.fade = 1.0f;
+    return a;
+}
+
+ActiveLight MakeLocal(const LightCullingCamera& camera, const LocalLight& local, int visibleIndex, bool onscreen,
+                      const Rectf& rect, float fade)
+{
+    Light& light = *local.light;
+    ActiveLight a;
+    InitCommon(a, light);
+    a.visible = onscreen;
+    a.screenRect = rect;
+    a.fade = fade;
+    a.visibleIndex = visibleIndex;
+    a.position = light.GetWorldPosition();
+    a.range = light.GetRange();
+    a.offscreen = !onscreen;
+
+    const float planeDistance = -Dot(camera.forward, camera.position);
+    auto depth = [&](const Vector3f& x) { return Dot(camera.forward, x) + planeDistance; };
+    const Vector3f p = local.center;
+    const float r = local.radius;
+    float w;
+    if (a.type == kLightPoint)
+    {
+        a.bounds = AABB(p, Vector3f(r, r, r));
+        a.intersectsNear = camera.nearClip * 1.001f >= depth(p) - 1.27f * r;
+        a.intersectsFar = camera.farClip * 0.999f <= depth(p) + 1.27f * r;
+        w = depth(p) - r;
+    }
+    else
+    {
+        Matrix4x4f localToWorld;
+        Matrix4x4f::InvertAffine(light.GetWorldToLocalMatrix(), localToWorld);
+        Vector3f pyramid[5];
+        GetSpotLightPyramid(localToWorld, light.GetRange(), light.GetCotanHalfSpotAngle(), pyramid);
+        float minDepth = kInfinity, maxDepth = -kInfinity;
+        MinMaxAABB box;
+        for (const Vector3f& q : pyramid)
+        {
+            minDepth = std::min(minDepth, depth(q));
+            maxDepth = std::max(maxDepth, depth(q));
+            box.Encapsulate(q);
+        }
+        a.intersectsNear = camera.nearClip * 1.001f >= minDepth;
+        a.intersectsFar = camera.farClip * 0.999f <= maxDepth;
+        w = std::max(minDepth, depth(p) - r);
+        if (w > camera.farClip)
+        {
+            a.visible = false;
+            a.screenRect = Rectf(0, 0, 0, 0);
+        }
+        a.bounds = box.ToAABB();
+    }
+
+    const bool shadowsPossible = camera.shadowDistance > camera.nearClip;
+    if (w < camera.shadowDistance)
+    {
+        a.hasShadows = shadowsPossible;
+        if (a.hasShadows && camera.hasShadowCullingSphere)
+        {
+            const float centers = Magnitude(p - camera.shadowSphereCenter);
+            if (centers > r + camera.shadowSphereRadius)
+                a.hasShadows = false;
+            else if (camera.isInShadowRange && !camera.isInShadowRange(camera.shadowRangeUserData, a.bounds))
+                a.hasShadows = false;
+        }
+    }
+    else
+        a.hasShadows = false;
+    // Its light is already in the lightmaps.
+    if (a.lightmapMode == kActiveMixed && !a.hasShadows)
+    {
+        a.visible = false;
+        a.screenRect = Rectf(0, 0, 0, 0);
+    }
+    return a;
+}
+} // namespace
+
+void ActiveLights::Clear()
+{
+    lights.clear();
+    for (int& c : counts)
+        c = 0;
+    hasMainLight = false;
+    anyDirectionalCastsShadows = false;
+}
+
+int ActiveLights::GroupStart(int group) const
+{
+    int start = 0;
+    for (int g = 0; g < group; ++g)
+        start += counts[g];
+    return start;
+}
+
+int CountActiveLights()
+{
+    return GetLightManager().GetCount();
+}
+
+bool IsLightVisibleToCamera(const Light& light, uint32_t cullingMask)
+{
+    if (light.GetType() == kLightArea)
+        return false;
+    if (light.GetActuallyLightmapped() && light.GetStoredLightmapping() != kLightmappingMixed)
+        return false;
+    if ((light.GetCullingMask() & cullingMask) == 0)
+        return false;
+    if (light.GetIntensity() < 0.001f)
+        return false;
+    return light.HasExtent();
+}
+
+int FindMainLightIndex(const Light* const* lights, int count)
+{
+    int best = -1;
+    float bestScore = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        const Light& l = *lights[i];
+        if (l.GetRenderMode() == kLightRenderNotImportant)
+            continue;
+        float score = l.GetImportance();
+        if (l.GetShadowType() != kShadowsNone)
+            score *= 16.0f;
+        if (best < 0 || score > bestScore)
+        {
+            best = i;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+Light* FindBrightestDirectionalLight(bool onlyRenderable)
+{
+    std::vector<const Light*> directional;
+    const LightManager& manager = GetLightManager();
+    for (Light* l = manager.First(); l; l = LightManager::Next(*l))
+    {
+        if (l->GetType() != kLightDirectional)
+            continue;
+        if (onlyRenderable && !IsLightVisibleToCamera(*l, 0xFFFFFFFFu))
+            continue;
+        directional.push_back(l);
+    }
+    const int index = FindMainLightIndex(directional.data(), int(directional.size()));
+    return index < 0 ? nullptr : const_cast<Light*>(directional[size_t(index)]);
+}
+
+bool ComputeLightScreenRect(const LightCullingCamera& camera, const Light& light, Rectf& out)
+{
+    const float range = light.GetRange();
+    const Vector3f p = light.GetWorldPosition();
+    Vector3f storage[24];
+    PolygonView polygons[6];
+    int polygonCount = 0;
+    if (light.GetType() == kLightPoint)
+    {
+        // The six faces of the cube of half-size range.
+        Vector3f c[8];
+        for (int i = 0; i < 8; ++i)
+            c[i] = p + Vector3f((i & 1) ? range : -range, (i & 2) ? range : -range, (i & 4) ? range : -range);
+        static const int kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                                         {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+        for (int f = 0; f < 6; ++f)
+        {
+            for (int k = 0; k < 4; ++k)
+                storage[f * 4 + k] = c[kFaces[f][k]];
+            polygons[polygonCount++] = PolygonView{&storage[f * 4], 4};
+        }
+    }
+    else
+    {
+        Matrix4x4f localToWorld;
+        Matrix4x4f::InvertAffine(light.GetWorldToLocalMatrix(), localToWorld);
+        Vector3f pyramid[5];
+        GetSpotLightPyramid(localToWorld, range, light.GetCotanHalfSpotAngle(), pyramid);
+        // The base quadrilateral, then four side triangles.
+        for (int k = 0; k < 4; ++k)
+            storage[k] = pyramid[1 + k];
+        polygons[polygonCount++] = PolygonView{storage, 4};
+        for (int k = 0; k < 4; ++k)
+        {
+            Vector3f* t = &storage[4 + k * 3];
+            t[0] = pyramid[0];
+            t[1] = pyramid[1 + k];
+            t[2] = pyramid[1 + (k + 1) % 4];
+            polygons[polygonCount++] = PolygonView{t, 3};
+        }
+    }
+    const float b = Dot(camera.forward, camera.position) + camera.nearClip;
+    const Plane nearPlane(camera.forward, -(b + 1e-4f * (range + std::fabs(b))));
+    MinMaxAABB bounds;
+    CalculateClippedScreenRect(polygons, polygonCount, nearPlane, camera.worldToClip, bounds);
+    const float minX = std::max(bounds.m_Min.x, -1.0f), minY = std::max(bounds.m_Min.y, -1.0f);
+    const float maxX = std::min(bounds.m_Max.x, 1.0f), maxY = std::min(bounds.m_Max.y, 1.0f);
+    out = Rectf((minX + 1.0f) * 0.5f, (minY + 1.0f) * 0.5f, (maxX - minX) * 0.5f, (maxY - minY) * 0.5f);
+    return minX < maxX || minY < maxY;
+}
+
+void CullLights(const LightCullingCamera& camera, ActiveLights& out)
+{
+    out.Clear();
+    if (CountActiveLights() == 0)
+        return;
+
+    // Gather.
+    std::vector<Light*> directional;
+    std::vector<LocalLight> local;
+    const LightManager& manager = GetLightManager();
+    for (Light* l = manager.First(); l; l = LightManager::Next(*l))
+    {
+        if (!IsLightVisibleToCamera(*l, camera.cullingMask))
+            continue;
+        switch (l->GetType())
+        {
+        case kLightDirectional:
+            directional.push_back(l);
+            break;
+        case kLightSpot:
+            local.push_back({l, l->GetWorldPosition(), l->GetRange() * l->GetInvCosHalfSpotAngle(),
+                             l->GetShadowType() != kShadowsNone ? 1 : 0});
+            break;
+        case kLightPoint:
+            local.push_back(
+                {l, l->GetWorldPosition(), l->GetRange(), l->GetShadowType() != kShadowsNone ? 1 : 0});
+            break;
+        default:
+            ErrorStringObject("Unsupported light type", l->GetInstanceID());
+            break;
+        }
+    }
+
+    // Local lights go to the workers while directional lights are added.
+    LightCullJob job;
+    JobSyncPoint fence;
+    const size_t n = local.size();
+    if (n > 0)
+    {
+        job.camera = &camera;
+        job.lights = local.data();
+        job.result.assign(n, kLocalDropped);
+        job.fade.assign(n, 1.0f);
+        job.rect.assign(n, Rectf(0, 0, 0, 0));
+        job.rectNonEmpty.assign(n, 0);
+        const uint32_t rangeCount = ComputeJobRanges(job.ranges, n, 16);
+        SubmitJobForRange(fence, &CullLocalLightRange, &job, rangeCount);
+    }
+
+    const int mainIndex = FindMainLightIndex(directional.data(), int(directional.size()));
+    if (mainIndex >= 0)
+    {
+        out.lights.push_back(MakeDirectional(*directional[size_t(mainIndex)]));
+        out.hasMainLight = true;
+    }
+    for (size_t i = 0; i < directional.size(); ++i)
+    {
+        if (directional[i]->GetShadowType() != kShadowsNone)
+            out.anyDirectionalCastsShadows = true;
+        if (int(i) != mainIndex)
+            out.lights.push_back(MakeDirectional(*directional[i]));
+    }
+    out.counts[kActiveDirectional] = int(out.lights.size());
+
+    if (n == 0)
+        return;
+    WaitForJobSyncPoint(fence);
+
+    // Visible lights with a usable rectangle are on screen; the others join
+    // the off-screen lights at full fade.
+    std::vector<uint32_t> offscreen;
+    std::vector<float> offscreenFade;
+    for (size_t i = 0; i < n; ++i)
+        if (job.result[i] == kLocalOffscreen)
+        {
+            offscreen.push_back(uint32_t(i));
+            offscreenFade.push_back(job.fade[i]);
+        }
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const int type = pass == 0 ? kLightSpot : kLightPoint;
+        int count = 0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (job.result[i] != kLocalVisible || local[i].light->GetType() != type)
+                continue;
+            const Rectf& r = job.rect[i];
+            if (job.rectNonEmpty[i] && r.width > 1e-5f && r.height > 1e-5f)
+            {
+                out.lights.push_back(MakeLocal(camera, local[i], int(i), true, r, 1.0f));
+                ++count;
+            }
+            else
+            {
+                offscreen.push_back(uint32_t(i));
+                offscreenFade.push_back(1.0f);
+            }
+        }
+        out.counts[pass == 0 ? kActiveOnscreenSpot : kActiveOnscreenPoint] = count;
+    }
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const int type = pass == 0 ? kLightSpot : kLightPoint;
+        int count = 0;
+        for (size_t k = 0; k < offscreen.size(); ++k)
+        {
+            const LocalLight& l = local[offscreen[k]];
+            if (l.light->GetType() != type)
+                continue;
+            out.lights.push_back(MakeLocal(camera, l, int(offscreen[k]), false, Rectf(0, 0, 0, 0), offscreenFade[k]));
+            ++count;
+        }
+        out.counts[pass == 0 ? kActiveOffscreenSpot : kActiveOffscreenPoint] = count;
+    }
+}

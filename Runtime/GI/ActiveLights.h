@@ -1,0 +1,120 @@
+#pragma once
+// Per-camera light culling: which lights of the light list can affect what a
+// camera sees, as the frame's active-light list. Directional lights first
+// (the main one leading), then on-screen spot, on-screen point, off-screen
+// spot and off-screen point lights. Records live for one camera render.
+#include "Runtime/core/math/AABB.h"
+#include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/core/math/Plane.h"
+#include "Runtime/core/math/Rect.h"
+#include "Runtime/core/math/Vector3.h"
+
+#include <cstdint>
+#include <vector>
+
+class Light;
+struct ShadowCullingInputs;
+
+enum ActiveLightGroup : int
+{
+    kActiveDirectional = 0,
+    kActiveOnscreenSpot = 1,
+    kActiveOnscreenPoint = 2,
+    kActiveOffscreenSpot = 3,
+    kActiveOffscreenPoint = 4,
+    kActiveLightGroupCount = 5,
+};
+
+// lightmap mode of an active light.
+enum ActiveLightmapMode : int
+{
+    kActiveRealtime = 0,
+    kActiveMixed = 1,
+    kActiveBaked = 2,
+};
+
+struct ActiveLight
+{
+    Light* light = nullptr;
+    // The light's shadow-culling record of the camera's cull, when it casts
+    // shadows this frame.
+    ShadowCullingInputs* shadowData = nullptr;
+    bool hasShadows = false;
+    bool visible = false;
+    int lightmapMode = kActiveRealtime;
+    uint32_t cullingMask = 0;
+    bool intersectsNear = false;
+    bool intersectsFar = false;
+    AABB bounds = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    Rectf screenRect = Rectf(0, 0, 0, 0);
+    bool hasCookie = false;
+    int renderMode = 0;
+    int type = 0;
+    int visibleIndex = -1;
+    Vector3f position = Vector3f(0, 0, 0);
+    float range = 0.0f;
+    float importance = 0.0f;
+    bool offscreen = false;
+    float fade = 1.0f;
+};
+
+struct ActiveLights
+{
+    std::vector<ActiveLight> lights;
+    int counts[kActiveLightGroupCount] = {0, 0, 0, 0, 0};
+    bool hasMainLight = false;
+    bool anyDirectionalCastsShadows = false;
+
+    void Clear();
+    // First index of a group.
+    int GroupStart(int group) const;
+    const ActiveLight* GetMainLight() const { return hasMainLight ? &lights[0] : nullptr; }
+};
+
+// What culling needs of the camera.
+struct LightCullingCamera
+{
+    Plane planes[6];
+    int planeCount = 6;
+    uint32_t cullingMask = 0xFFFFFFFFu;
+    Vector3f position = Vector3f(0, 0, 0);
+    Vector3f forward = Vector3f(0, 0, 1);
+    float nearClip = 0.3f;
+    float farClip = 1000.0f;
+    Matrix4x4f worldToClip = Matrix4x4f(Matrix4x4f::IdentityTag{});
+    float shadowDistance = 0.0f;
+    bool hasShadowCullingSphere = false;
+    Vector3f shadowSphereCenter = Vector3f(0, 0, 0);
+    float shadowSphereRadius = 0.0f;
+    // The shadow-region test of the camera's shadow data; null passes.
+    bool (*isInShadowRange)(const void* userData, const AABB& bounds) = nullptr;
+    const void* shadowRangeUserData = nullptr;
+};
+
+int CountActiveLights();
+bool IsLightVisibleToCamera(const Light& light, uint32_t cullingMask);
+// The first light of the strictly greatest score; -1 when none qualifies.
+int FindMainLightIndex(const Light* const* lights, int count);
+Light* FindBrightestDirectionalLight(bool onlyRenderable);
+
+// Culls the light list for a camera into out (cleared first). Local lights
+// are culled on the job workers; this waits for them.
+void CullLights(const LightCullingCamera& camera, ActiveLights& out);
+
+// The screen rectangle (0..1) of a local light's volume; false when empty.
+bool ComputeLightScreenRect(const LightCullingCamera& camera, const Light& light, Rectf& out);
+
+// 1 / (25 / range² x d² + 1).
+inline float LightDistanceAttenuation(float range, float sqrDistance)
+{
+    return 1.0f / (25.0f / (range * range) * sqrDistance + 1.0f);
+}
+
+// One entry of an object's light list: an index into the active lights and
+// the light's importance for the object; lists are sorted most important
+// first.
+struct LightReference
+{
+    int32_t lightIndex;
+    float importance;
+};

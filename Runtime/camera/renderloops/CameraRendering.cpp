@@ -1,0 +1,704 @@
+// Culling and rendering one camera: the cull entry with its recursion guard,
+// the fixed order of a render's steps, the target and matrix set-up, the
+// built-in shader values, clearing, the depth textures and the standalone
+// render that restores the previous camera.
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraManager.h"
+#include "Runtime/camera/LODGroupRegistry.h"
+#include "Runtime/camera/QualitySettings.h"
+#include "Runtime/camera/Skybox.h"
+#include "Runtime/camera/renderloops/CameraRenderHooks.h"
+#include "Runtime/camera/renderloops/CullResults.h"
+#include "Runtime/camera/renderloops/DrawBatcher.h"
+#include "Runtime/camera/renderloops/RenderLoop.h"
+#include "Runtime/camera/renderloops/ReplacementRendering.h"
+#include "Runtime/core/log/CallbackArray.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/gfx/GfxCaps.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/GraphicsCaps.h"
+#include "Runtime/gfx/GraphicsHelper.h"
+#include "Runtime/meshes/Renderer.h"
+#include "Runtime/meshes/RendererScene.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/MessageHandler.h"
+#include "Runtime/objects/TempRenderTexturePool.h"
+#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderParserTypes.h"
+#include "Runtime/textures/RenderTexture.h"
+
+#include <cmath>
+
+namespace
+{
+void SendToGameObject(Camera& camera, const EngineMessage& message)
+{
+    if (Velto::GameObject* go = camera.GetGameObjectPtr())
+        go->SendMessage(message);
+}
+
+void ReleaseTemporary(RenderTexture*& texture)
+{
+    if (texture == nullptr)
+        return;
+    if (TempRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+        pool->ReleaseTemporary(texture);
+    texture = nullptr;
+}
+
+int QualityAntiAliasing()
+{
+    const QualitySettings* quality = GetQualitySettingsPointer();
+    return quality != nullptr ? quality->GetCurrent().antiAliasing : 0;
+}
+
+bool DepthRenderTexturesSupported()
+{
+    return GetGraphicsCaps().renderTexturesEnabled && GetGraphicsCaps().supportsRenderTextureFormat[1];
+}
+
+int KeywordIndex(const char* name)
+{
+    return GetShaderKeywordIndex(name);
+}
+
+void SetKeyword(ShaderPassContext& context, int index, bool on)
+{
+    if (index < 0)
+        return;
+    on ? context.keywords.Enable(index) : context.keywords.Disable(index);
+}
+
+float ToLinear(float c)
+{
+    if (c <= 0.04045f)
+        return c / 12.92f;
+    if (c < 1.0f)
+        return std::pow((c + 0.055f) / 1.055f, 2.4f);
+    return std::pow(c, 2.2f);
+}
+
+void SetBuiltinMatrix(GfxDevice& device, const char* name, const Matrix4x4f& m)
+{
+    int index = -1;
+    if (FindBuiltinMatrix(name, &index) && index >= 0 && index < kBuiltinMatrixCount)
+        std::memcpy(device.GetBuiltinParamValues().matrices[index].m, m.GetPtr(), 64);
+}
+} // namespace
+
+void Camera::SetReplacementShader(Shader* shader, const std::string& tag)
+{
+    m_ReplacementShader.SetInstanceID(shader != nullptr ? shader->GetInstanceID() : 0);
+    m_ReplacementTag = tag;
+}
+
+RenderTexture* Camera::GetTargetRenderTexture() const
+{
+    const InstanceID id = m_TargetTexture.GetInstanceID();
+    return id != 0 ? dynamic_cast<RenderTexture*>(Object::IDToPointer(id)) : nullptr;
+}
+
+void Camera::ClearIntermediateRenderers(size_t firstIndex)
+{
+    m_IntermediateRenderers->Clear(firstIndex);
+}
+
+// Culling -----------------------------------------------------------------------
+
+void Camera::Cull(CullResults& results)
+{
+    CameraCullingInput input;
+    input.camera = this;
+    input.flags = kCullFlagNeedsLighting | (m_OcclusionCulling ? kCullFlagOcclusionCull : 0u);
+    CustomCull(input, results);
+}
+
+void Camera::StandaloneCull(Shader* replacementShader, const std::string& replacementTag, CullResults& results)
+{
+    CameraCullingInput input;
+    input.camera = this;
+    input.flags = kCullFlagExplicit | kCullFlagNeedsLighting | (m_OcclusionCulling ? kCullFlagOcclusionCull : 0u);
+    if (replacementShader != nullptr)
+    {
+        input.replacementShader = replacementShader;
+        input.replacementTagID = replacementTag.empty() ? -1 : Prismel::GetShaderTagID(replacementTag);
+    }
+    CustomCull(input, results);
+}
+
+void Camera::CalculateCullingParameters(CullResults& results) const
+{
+    FillCullingInputs(*this, results.inputs);
+}
+
+void Camera::CustomCull(const CameraCullingInput& input, CullResults& results)
+{
+    if (m_IsCulling)
+    {
+        ErrorStringObject("Recursive culling with the same camera is not possible.", GetInstanceID());
+        return;
+    }
+    if (!IsValidToRender())
+        return;
+    SendToGameObject(*this, kOnPreCull);
+    if ((input.flags & kCullFlagExplicit) == 0 && (GetGameObjectPtr() == nullptr || !IsActive() || !GetEnabled()))
+        return;
+    m_IsCulling = true;
+
+    RendererScene& scene = GetRendererScene();
+    Renderer::ProcessPendingSceneRegistrations(false);
+    scene.RefreshDirtyBounds();
+    CalculateCullingParameters(results);
+    CullingInputs& inputs = results.inputs;
+    inputs.cullLights = (input.flags & kCullFlagNeedsLighting) != 0;
+    inputs.useOcclusion = (input.flags & kCullFlagOcclusionCull) != 0;
+    results.renderPath = CalculateRenderingPath();
+    inputs.renderPath = results.renderPath;
+
+    IntermediateRendererList& sceneIntermediate = scene.GetIntermediateRenderers();
+    const int s = scene.StaticNodeCount();
+    inputs.rendererLists.lists[kCullStaticScene] = {scene.GetNodes(), scene.GetBounds(), s};
+    inputs.rendererLists.lists[kCullDynamicScene] = {scene.GetNodes() + s, scene.GetBounds() + s,
+                                                     scene.DynamicNodeCount()};
+    inputs.rendererLists.lists[kCullSceneIntermediate] = {sceneIntermediate.GetNodes(), sceneIntermediate.GetBounds(),
+                                                          sceneIntermediate.GetCount()};
+    inputs.rendererLists.lists[kCullCameraIntermediate] = {m_IntermediateRenderers->GetNodes(),
+                                                           m_IntermediateRenderers->GetBounds(),
+                                                           m_IntermediateRenderers->GetCount()};
+    inputs.guardedScene = &scene;
+
+    // This frame's LOD selection of every registry.
+    std::vector<LodGroupRegistry*> registries;
+    CollectLodRegistries(GetInstanceID(), registries, 0);
+    const GameClock clock = GetGameClock();
+    const float deltaTime = clock.invDeltaTime > 0.0f ? 1.0f / clock.invDeltaTime : 0.0f;
+    CameraLodParameters lod;
+    lod.orthographic = m_Orthographic;
+    const Vector3f position = GetPosition();
+    lod.position[0] = position.x, lod.position[1] = position.y, lod.position[2] = position.z;
+    lod.fieldOfView = m_FieldOfView;
+    lod.orthographicSize = m_OrthographicSize;
+    results.lodMasks.clear();
+    results.lodFades.clear();
+    for (LodGroupRegistry* registry : registries)
+    {
+        LodSelection selection;
+        if (registry != nullptr)
+            selection = registry->SelectForCamera(lod, GetInstanceID(), deltaTime);
+        results.lodMasks.push_back(selection.masks);
+        results.lodFades.push_back(selection.fades);
+    }
+
+    if (input.replacementShader != nullptr)
+    {
+        results.replacementShader = input.replacementShader;
+        results.replacementTagID = input.replacementTagID;
+    }
+    else
+    {
+        results.replacementShader = m_ReplacementShader.Get();
+        results.replacementTagID =
+            results.replacementShader != nullptr && !m_ReplacementTag.empty() ? Prismel::GetShaderTagID(m_ReplacementTag) : -1;
+    }
+    results.shadowDistance = CalculateShadowDistance().x;
+
+    FinishSceneCulling(this, results);
+    results.isCulled = true;
+    m_IsCulling = false;
+}
+
+// Rendering ---------------------------------------------------------------------
+
+CameraRenderingParams Camera::GetRenderingParams() const
+{
+    CameraRenderingParams params;
+    params.worldToCamera = GetWorldToCameraMatrix();
+    params.projection = GetProjectionMatrix();
+    params.worldPosition = GetPosition();
+    return params;
+}
+
+void Camera::Render(CullResults& results, ShaderPassContext& context, uint32_t renderFlags)
+{
+    RenderWithParams(results, context, nullptr, renderFlags);
+}
+
+void Camera::RenderWithParams(CullResults& results, ShaderPassContext& context, const CameraRenderingParams* given,
+                              uint32_t renderFlags)
+{
+    if (!IsValidToRender() || !results.isCulled)
+        return;
+    if (m_IsRendering)
+    {
+        WarningStringObject("Attempting to render from a camera that is currently rendering. Create a copy of the "
+                            "camera (Camera.CopyFrom) if you wish to do this.",
+                            GetInstanceID());
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    m_IsRendering = true;
+
+    const Vector3f position = GetPosition();
+    const GameClock clock = GetGameClock();
+    const float inverseDelta = clock.invDeltaTime > 0.0f && clock.invDeltaTime < 1e5f ? clock.invDeltaTime : 1.0f;
+    m_Velocity = (position - m_LastPosition) * inverseDelta;
+    m_LastPosition = position;
+    GetCameraManager().SetCurrentCamera(this);
+    GetGlobalCallbacks().beforeCameraRender.Invoke(*this);
+    if ((renderFlags & kRenderFlagNoScriptMessages) == 0)
+        SendToGameObject(*this, kOnPreRender);
+
+    const CameraRenderingParams params = given != nullptr ? *given : GetRenderingParams();
+    RenderDepthTextures(results, context, params);
+    SetupRenderWithParams(context, params, renderFlags | kRenderFlagPrepareImageFilters);
+    DoRender(results, renderFlags);
+
+    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    RenderTexture* target = GetTargetRenderTexture();
+    const bool enabledOrExplicit = (renderFlags & kRenderFlagExplicit) != 0 || GetEnabled();
+    if (enabledOrExplicit)
+    {
+        if (results.replacementShader == nullptr && hooks.renderFlaresAndRenderObjects != nullptr)
+            hooks.renderFlaresAndRenderObjects(*this);
+        m_RenderLoop->RenderImageEffects(target, false);
+    }
+    m_CurrentTargetTexture = target;
+    m_IsRendering = false;
+    if (enabledOrExplicit)
+    {
+        if ((renderFlags & kRenderFlagNoScriptMessages) == 0 && hooks.renderGUILayer != nullptr)
+            hooks.renderGUILayer(*this);
+        FireCameraEvent(*this, kCameraEventAfterEverything, context);
+    }
+    results.WaitForJobs();
+    if ((renderFlags & kRenderFlagMoreStereoEyes) == 0)
+        ClearIntermediateRenderers();
+    CleanupAfterRendering(&results);
+}
+
+void Camera::DoRender(CullResults& results, uint32_t renderFlags)
+{
+    if (!IsValidToRender())
+        return;
+    m_RenderLoop->Render(results.renderPath, results, m_ShadowCache, false);
+    if ((renderFlags & kRenderFlagNoScriptMessages) == 0)
+        SendToGameObject(*this, kOnPostRender);
+    GetGfxDevice().SetInvertWinding(false);
+    Shader::ProcessPendingSupportChecks();
+}
+
+void Camera::CleanupAfterRendering(CullResults* results)
+{
+    (void)results;
+    if (auto* release = GetCameraRenderHooks().releaseCommandBufferTemporaries)
+        release(*this);
+    m_RenderLoop->ReleaseTemporaryTextures();
+    ReleaseTemporary(m_DepthTexture);
+    ReleaseTemporary(m_DepthNormalsTexture);
+}
+
+// Set-up ------------------------------------------------------------------------
+
+bool Camera::CalculateUsingHDR() const
+{
+    if (!m_HDR)
+        return false;
+    const int path = CalculateRenderingPath();
+    return GetGraphicsCaps().supportsRenderTextureFormat[2] && path != kRenderPathDeferred &&
+           (QualityAntiAliasing() == 0 || path == kRenderPathLegacyDeferred || path == kRenderPathDeferred);
+}
+
+bool Camera::CalculateNeedsIntermediateTarget() const
+{
+    const int path = CalculateRenderingPath();
+    if (path == kRenderPathLegacyDeferred || path == kRenderPathDeferred)
+        return true;
+    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    return hooks.hasImageFilters != nullptr && hooks.hasImageFilters(*this, false);
+}
+
+int Camera::CalculateAntiAliasing() const
+{
+    const int path = CalculateRenderingPath();
+    RenderTexture* target = GetTargetRenderTexture();
+    if (target != nullptr && path != kRenderPathLegacyDeferred && path != kRenderPathDeferred)
+        return target->GetAntiAliasing();
+    return 1;
+}
+
+bool Camera::NeedsGrabForImageEffects(bool needsIntermediate) const
+{
+    if (needsIntermediate || GetTargetRenderTexture() != nullptr)
+        return false;
+    GfxDevice* device = PeekGfxDevice();
+    if (device != nullptr && device->GetActiveRenderColorSurface(0) != device->GetBackBufferColorSurface())
+        return false;
+    return m_ClearFlags != kClearSkybox && m_ClearFlags != kClearSolidColor;
+}
+
+Rectf Camera::GetCurrentTargetRect() const
+{
+    RenderTexture* target = GetTargetRenderTexture();
+    if (m_CurrentTargetTexture == nullptr || m_CurrentTargetTexture == target)
+        return GetScreenViewportRect();
+    return Rectf(0, 0, float(m_CurrentTargetTexture->GetWidth()), float(m_CurrentTargetTexture->GetHeight()));
+}
+
+void Camera::ActivateCurrentTarget()
+{
+    RenderTexture::SetActive(m_CurrentTargetTexture);
+}
+
+void Camera::SetupRender(ShaderPassContext& context, uint32_t renderFlags)
+{
+    SetupRenderWithParams(context, GetRenderingParams(), renderFlags);
+}
+
+void Camera::SetupRenderWithParams(ShaderPassContext& context, const CameraRenderingParams& params,
+                                   uint32_t renderFlags)
+{
+    GfxDevice& device = GetGfxDevice();
+    m_UsingHDR = CalculateUsingHDR();
+    static const int hdrKeyword = KeywordIndex("VELTO_HDR_ON");
+    static const int gammaKeyword = KeywordIndex("VELTO_COLORSPACE_GAMMA");
+    SetKeyword(context, hdrKeyword, m_UsingHDR);
+    SetKeyword(context, gammaKeyword, GetActiveColorSpace() != kLinearColorSpace);
+
+    const bool needsIntermediate = CalculateNeedsIntermediateTarget();
+    const int antiAliasing = CalculateAntiAliasing();
+    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    if ((renderFlags & kRenderFlagPrepareImageFilters) != 0 && hooks.prepareImageFilters != nullptr)
+        hooks.prepareImageFilters(*this, needsIntermediate, m_UsingHDR, antiAliasing);
+
+    RenderTexture* target = GetTargetRenderTexture();
+    m_CurrentTargetTexture = nullptr;
+    bool usesFilterTexture = false;
+    if (!NeedsGrabForImageEffects(needsIntermediate) && hooks.getFilterTexture != nullptr)
+    {
+        RenderTexture* filter = hooks.getFilterTexture(*this, (renderFlags & kRenderFlagRenderToFinalTexture) != 0);
+        if (filter != nullptr)
+        {
+            m_CurrentTargetTexture = filter;
+            usesFilterTexture = true;
+        }
+    }
+    if (!usesFilterTexture)
+        m_CurrentTargetTexture = target;
+
+    if ((renderFlags & kRenderFlagSetRenderTarget) != 0)
+    {
+        ActivateCurrentTarget();
+        if (m_TargetDisplay == 0)
+        {
+            const bool backBuffer = device.GetActiveRenderColorSurface(0) == device.GetBackBufferColorSurface();
+            device.SetViewport(RoundRectfToRectInt(backBuffer ? GetScreenViewportRect() : GetCurrentTargetRect()));
+        }
+    }
+    device.SetProjectionMatrix(params.projection);
+    device.SetViewMatrix(params.worldToCamera);
+    SetCameraShaderProps(context, params);
+}
+
+void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRenderingParams& params)
+{
+    (void)context;
+    GfxDevice& device = GetGfxDevice();
+    const Vector3f& p = params.worldPosition;
+    SetBuiltinVector(device, BuiltinVectorIndex("_WorldSpaceCameraPos"), p.x, p.y, p.z, 0.0f);
+
+    Matrix4x4f flip(Matrix4x4f::IdentityTag{});
+    flip.Get(2, 2) = -1.0f;
+    const Matrix4x4f worldToCamera = flip * params.worldToCamera;
+    Matrix4x4f cameraToWorld;
+    Matrix4x4f::InvertAffine(worldToCamera, cameraToWorld);
+    SetBuiltinMatrix(device, "_WorldToCamera", worldToCamera);
+    SetBuiltinMatrix(device, "_CameraToWorld", cameraToWorld);
+    SetBuiltinMatrix(device, "velto_CameraProjection", params.projection);
+    Matrix4x4f inverseProjection;
+    InvertMatrixGaussJordan(params.projection, inverseProjection);
+    SetBuiltinMatrix(device, "velto_CameraInvProjection", inverseProjection);
+
+    const float nearPlane = GetProjectionNear();
+    const float farPlane = GetProjectionFar();
+    SetBuiltinVector(device, BuiltinVectorIndex("_ProjectionParams"), 1.0f, nearPlane, farPlane,
+                     farPlane != 0.0f ? 1.0f / farPlane : 1.0f);
+    const Rectf r = GetScreenViewportRect();
+    const float w = r.width > 0.0f ? r.width : 1.0f, h = r.height > 0.0f ? r.height : 1.0f;
+    SetBuiltinVector(device, BuiltinVectorIndex("_ScreenParams"), r.width, r.height, 1.0f + 1.0f / w, 1.0f + 1.0f / h);
+    const float ratio = nearPlane != 0.0f ? farPlane / nearPlane : farPlane;
+    SetBuiltinVector(device, BuiltinVectorIndex("_ZBufferParams"), 1.0f - ratio, ratio, (1.0f - ratio) / farPlane,
+                     ratio / farPlane);
+    const Matrix4x4f& proj = params.projection;
+    const bool orthographic = proj.Get(3, 0) == 0.0f && proj.Get(3, 1) == 0.0f && proj.Get(3, 2) == 0.0f &&
+                              proj.Get(3, 3) == 1.0f;
+    SetBuiltinVector(device, BuiltinVectorIndex("velto_OrthoParams"), m_OrthographicSize * m_Aspect,
+                     m_OrthographicSize, 0.0f, orthographic ? 1.0f : 0.0f);
+}
+
+// Clearing ----------------------------------------------------------------------
+
+void Camera::Clear(bool colorOnly)
+{
+    uint32_t flags;
+    switch (m_ClearFlags)
+    {
+    case kClearSkybox:
+    case kClearSolidColor:
+        flags = kGfxClearAll;
+        break;
+    case kClearDepthOnly:
+        flags = kGfxClearDepth | kGfxClearStencil;
+        break;
+    case kClearNothing:
+        flags = 0;
+        break;
+    default:
+        flags = kGfxClearAll;
+        break;
+    }
+    if (colorOnly)
+        flags &= kGfxClearColor;
+    if (flags == 0)
+        return;
+    ColorRGBA color = m_BackGroundColor;
+    if (GetActiveColorSpace() == kLinearColorSpace)
+    {
+        color.r = ToLinear(color.r);
+        color.g = ToLinear(color.g);
+        color.b = ToLinear(color.b);
+    }
+    ClearViewport(flags, color, GetCurrentTargetRect());
+}
+
+void Camera::ClearViewport(uint32_t clearFlags, const ColorRGBA& color, const Rectf& rect)
+{
+    GfxDevice& device = GetGfxDevice();
+    const RectInt r = RoundRectfToRectInt(rect);
+    device.SetViewport(r);
+    device.SetScissorRect(r);
+    const float c[4] = {color.r, color.g, color.b, color.a};
+    GraphicsHelper::Clear(clearFlags, c, 1.0f, 0);
+    device.DisableScissor();
+}
+
+// Skybox ------------------------------------------------------------------------
+
+Material* Camera::GetSkyboxMaterial() const
+{
+    if (Velto::GameObject* go = GetGameObjectPtr())
+        if (Skybox* skybox = go->template QueryComponent<Skybox>())
+            if (skybox->GetEnabled())
+                if (Material* material = skybox->GetMaterial())
+                    return material;
+    return GetEnvironmentSkyboxMaterial();
+}
+
+void Camera::RenderSkybox()
+{
+    if (m_ClearFlags != kClearSkybox)
+        return;
+    Material* material = GetSkyboxMaterial();
+    if (material == nullptr)
+        return;
+    ShaderPassContext& context = GetSharedPassContext();
+    FireCameraEvent(*this, kCameraEventBeforeSkybox, context);
+    ::RenderSkybox(material, *this);
+    FireCameraEvent(*this, kCameraEventAfterSkybox, context);
+}
+
+void Camera::ClearWithSkybox(bool clearDepth)
+{
+    Material* material = GetSkyboxMaterial();
+    if (material == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(GetSkyboxProjectionMatrix(m_NearClip));
+    device.SetViewMatrix(GetWorldToCameraMatrix());
+    if (clearDepth)
+    {
+        const float c[4] = {0, 0, 0, 0};
+        GraphicsHelper::Clear(kGfxClearDepth | kGfxClearStencil, c, 1.0f, 0);
+    }
+    ::RenderSkybox(material, *this);
+}
+
+// Depth textures ----------------------------------------------------------------
+
+bool Camera::IsDepthTextureUsable() const
+{
+    const Matrix4x4f& proj = GetProjectionMatrix();
+    return DepthRenderTexturesSupported() && proj.Get(2, 0) == 0.0f && proj.Get(2, 1) == 0.0f;
+}
+
+Shader* Camera::GetDepthNormalsShader() const
+{
+    ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Camera-DepthNormalTexture") : nullptr;
+    return shader != nullptr && shader->IsSupported() ? shader : nullptr;
+}
+
+void Camera::RenderDepthTextures(CullResults& results, ShaderPassContext& context,
+                                 const CameraRenderingParams& params)
+{
+    static const int softParticles = KeywordIndex("SOFTPARTICLES_ON");
+    SetKeyword(context, softParticles, false);
+    const QualitySettings* quality = GetQualitySettingsPointer();
+    const bool softWanted = !m_Orthographic && quality != nullptr && quality->GetCurrent().softParticles;
+    const int path = results.renderPath;
+    const bool deferred = path == kRenderPathLegacyDeferred || path == kRenderPathDeferred;
+    if (softWanted && deferred)
+        SetKeyword(context, softParticles, true);
+    int mode = m_DepthTextureMode;
+    // Depth is read from the G-buffer in the deferred paths.
+    if (deferred)
+        mode &= ~2;
+    if (mode == 0 || !DepthRenderTexturesSupported() || !IsValidToRender())
+        return;
+    bool rendered = false;
+    if ((mode & 1) != 0)
+    {
+        if (softWanted)
+            SetKeyword(context, softParticles, true);
+        RenderDepthTexture(results, context, params);
+        rendered = m_DepthTexture != nullptr;
+    }
+    if ((mode & 2) != 0)
+    {
+        RenderDepthNormalsTexture(results, context, params);
+        rendered = rendered || m_DepthNormalsTexture != nullptr;
+    }
+    if (rendered)
+        RenderTexture::SetActive(m_CurrentTargetTexture);
+}
+
+void Camera::RenderDepthTexture(CullResults& results, ShaderPassContext& context, const CameraRenderingParams& params)
+{
+    ReleaseTemporary(m_DepthTexture);
+    TempRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    if (pool == nullptr)
+        return;
+    m_DepthTexture = pool->GetTemporary(-1, -1, 2, 1, 0, 1, 1);
+    if (m_DepthTexture == nullptr)
+        return;
+    m_DepthTexture->SetName("Camera DepthTexture");
+    m_DepthTexture->SetFilterMode(0);
+    RenderTexture::SetActive(m_DepthTexture);
+    const float white[4] = {1, 1, 1, 1};
+    GraphicsHelper::Clear(kGfxClearAll, white, 1.0f, 0);
+    SetupRenderWithParams(context, params, 0);
+    FireCameraEvent(*this, kCameraEventBeforeDepthTexture, context);
+    ReplacementSpec spec{results.replacementShader, results.replacementTagID};
+    RenderSceneDepthPass(results.visibleNodes, spec, false, context);
+    GetGfxDevice().SetInvertWinding(false);
+    SetGlobalTextureProperty(m_DepthTexture, "_CameraDepthTexture");
+    FireCameraEvent(*this, kCameraEventAfterDepthTexture, context);
+}
+
+void Camera::RenderDepthNormalsTexture(CullResults& results, ShaderPassContext& context,
+                                       const CameraRenderingParams& params)
+{
+    Shader* shader = GetDepthNormalsShader();
+    if (shader == nullptr)
+        return;
+    ReleaseTemporary(m_DepthNormalsTexture);
+    TempRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    if (pool == nullptr)
+        return;
+    m_DepthNormalsTexture = pool->GetTemporary(-1, -1, 1, 0, 0, 1, 1);
+    if (m_DepthNormalsTexture == nullptr)
+        return;
+    m_DepthNormalsTexture->SetName("Camera DepthNormalsTexture");
+    m_DepthNormalsTexture->SetFilterMode(0);
+    RenderTexture::SetActive(m_DepthNormalsTexture);
+    const float clear[4] = {0.5f, 0.5f, 1.0f, 1.0f};
+    GraphicsHelper::Clear(kGfxClearAll, clear, 1.0f, 0);
+    SetupRenderWithParams(context, params, 0);
+    FireCameraEvent(*this, kCameraEventBeforeDepthNormalsTexture, context);
+    RenderSceneShaderReplacement(results.visibleNodes, shader, "RenderType", context);
+    GetGfxDevice().SetInvertWinding(false);
+    SetGlobalTextureProperty(m_DepthNormalsTexture, "_CameraDepthNormalsTexture");
+    FireCameraEvent(*this, kCameraEventAfterDepthNormalsTexture, context);
+}
+
+RenderTexture* Camera::GetBuiltinRenderTexture(int index) const
+{
+    if (index == kBuiltinRenderTextureCurrentTarget)
+        return m_CurrentTargetTexture;
+    return m_RenderLoop->GetTemporaryTexture(index);
+}
+
+Vector2f Camera::CalculateShadowDistance() const
+{
+    const QualitySettings* quality = GetQualitySettingsPointer();
+    const float distance = quality != nullptr ? quality->GetShadowDistance() : m_FarClip;
+    return Vector2f(std::min(m_FarClip, distance), m_FarClip);
+}
+
+// Standalone render ---------------------------------------------------------------
+
+void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const std::string& replacementTag)
+{
+    GfxDevice& device = GetGfxDevice();
+    GetRendererScene().RefreshDirtyBounds();
+    GetGlobalCallbacks().beforeStandaloneRender.Invoke(*this);
+    CameraManager& manager = GetCameraManager();
+    struct OldState
+    {
+        RectInt viewport;
+        RenderTexture* active;
+        bool srgb;
+        Camera* camera;
+        Matrix4x4f world, view, projection;
+    } old{};
+    const bool restore = (renderFlags & kRenderFlagStandalone) == 0;
+    if (restore)
+    {
+        old.viewport = device.GetViewport();
+        old.active = GetActiveRenderTexture();
+        old.srgb = device.GetSRGBWrite();
+        old.camera = manager.GetCurrentCamera();
+        old.world = device.GetWorldMatrix();
+        old.view = device.GetViewMatrix();
+        old.projection = device.GetProjectionMatrix();
+    }
+    manager.SetCurrentCamera(this);
+    if (m_ImplicitAspect)
+        ResetAspect();
+    CullResults results;
+    StandaloneCull(replacementShader, replacementTag, results);
+    const bool beganFrame = !device.IsInsideFrame();
+    if (beganFrame)
+        device.BeginFrame();
+    if (!device.IsValidState())
+    {
+        if (beganFrame)
+            device.EndFrame();
+        return;
+    }
+    uint32_t flags = renderFlags | kRenderFlagExplicit;
+    if (replacementShader != nullptr)
+        flags |= kRenderFlagNoScriptMessages;
+    RenderWithParams(results, GetSharedPassContext(), nullptr, flags);
+    if (restore)
+    {
+        manager.SetCurrentCamera(old.camera);
+        if (old.camera != nullptr)
+            old.camera->SetupRender(GetSharedPassContext(), 0);
+        RenderTexture::SetActive(old.active);
+        device.SetSRGBWrite(old.srgb);
+        device.SetViewport(old.viewport);
+        device.SetProjectionMatrix(old.projection);
+        device.SetViewMatrix(old.view);
+        device.SetWorldMatrix(old.world);
+    }
+    results.WaitForJobs();
+    if (beganFrame)
+        device.EndFrame();
+}

@@ -1,0 +1,206 @@
+#include "Runtime/camera/renderloops/DrawBatcher.h"
+
+#include "Runtime/camera/RenderSort.h"
+#include "Runtime/gfx/BuiltinShaderParams.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+
+#include <cmath>
+
+int BuiltinVectorIndex(const char* name)
+{
+    int index = -1;
+    FindBuiltinVector(name, &index);
+    return index;
+}
+
+void SetBuiltinVector(GfxDevice& device, int index, float x, float y, float z, float w)
+{
+    if (index >= 0 && index < kBuiltinVectorCount)
+        device.GetBuiltinParamValues().vectors[index] = BuiltinVector{x, y, z, w};
+}
+
+bool SameLodFade(float a, float b)
+{
+    return SameLodFadeState(a, b);
+}
+
+RenderStateKey MakeRenderStateKey(const RenderObjectData& object)
+{
+    RenderStateKey key;
+    key.material = object.material;
+    key.shader = object.shader;
+    const RendererProperties* block = object.node->renderer->GetCustomProperties();
+    key.propertyVersion = block != nullptr ? block->GetHash() : 0;
+    key.subShader = object.subShaderIndex;
+    key.lightmapIndices = object.lightmapIndices;
+    key.lodFade = object.node->lodFade;
+    return key;
+}
+
+bool SameRenderState(const RenderStateKey& a, const RenderStateKey& b)
+{
+    return a.material == b.material && a.shader == b.shader && a.propertyVersion == b.propertyVersion &&
+           a.subShader == b.subShader && a.lightmapIndices == b.lightmapIndices && SameLodFade(a.lodFade, b.lodFade);
+}
+
+DrawBatcher::DrawBatcher(GfxDevice& device, ShaderPassContext& context) : m_Device(device), m_Context(context)
+{
+    m_Entries.reserve(128);
+}
+
+DrawBatcher::~DrawBatcher()
+{
+    Flush();
+}
+
+bool DrawBatcher::SetPerObjectVector(int builtinVector, const Vector4f& value)
+{
+    if (builtinVector < 0 || builtinVector >= kBuiltinVectorCount)
+        return false;
+    BuiltinVector& current = m_Device.GetBuiltinParamValues().vectors[builtinVector];
+    if (current.x == value.x && current.y == value.y && current.z == value.z && current.w == value.w)
+        return false;
+    // The collected draws keep the value they were added with.
+    Flush();
+    current = BuiltinVector{value.x, value.y, value.z, value.w};
+    m_VectorsChanged = true;
+    return true;
+}
+
+bool DrawBatcher::TakeVectorsChanged()
+{
+    const bool changed = m_VectorsChanged;
+    m_VectorsChanged = false;
+    return changed;
+}
+
+void DrawBatcher::Add(BaseRenderer& renderer, const VisibleNode& node, int subset, const VertexChannelBindings* pass,
+                      bool passBatches)
+{
+    if (pass == nullptr)
+        return;
+    const bool batches = passBatches && renderer.CanDynamicBatch() &&
+                         renderer.GetRendererKind() != kRendererIntermediate;
+    if (pass != m_Pass || int(renderer.GetRendererKind()) != m_Kind || !batches)
+    {
+        Flush();
+        m_Pass = pass;
+        m_Kind = renderer.GetRendererKind();
+    }
+    if (!batches)
+    {
+        m_Device.SetWorldMatrixAndType(node.worldMatrix, uint32_t(node.transformType));
+        renderer.Render(subset, *pass);
+        return;
+    }
+    if (m_Entries.empty())
+        m_First = &renderer;
+    // Every batching kind is a Renderer component; the batch APIs take that.
+    m_Entries.push_back(RenderBatchEntry{node.worldMatrix, static_cast<Renderer*>(&renderer), subset,
+                                         node.transformType});
+}
+
+void DrawBatcher::Flush()
+{
+    if (m_Entries.empty())
+        return;
+    if (m_Entries.size() == 1 || !m_BatchingAllowed)
+    {
+        for (const RenderBatchEntry& e : m_Entries)
+        {
+            m_Device.SetWorldMatrixAndType(e.matrix, uint32_t(e.transformType));
+            static_cast<BaseRenderer*>(e.renderer)->Render(e.subsetIndex, *m_Pass);
+        }
+    }
+    else
+        m_First->RenderBatched(m_Entries.data(), int(m_Entries.size()), *m_Pass);
+    m_Entries.clear();
+    m_First = nullptr;
+}
+
+void DrawBatcher::DrawUnbatched(BaseRenderer& renderer, const VisibleNode& node, int subset,
+                                const VertexChannelBindings* pass)
+{
+    Flush();
+    if (pass == nullptr)
+        return;
+    m_Device.SetWorldMatrixAndType(node.worldMatrix, uint32_t(node.transformType));
+    renderer.Render(subset, *pass);
+}
+
+void SetLODFadeState(GfxDevice& device, ShaderPassContext& context, float fade)
+{
+    device.SetLODFade(std::fabs(fade));
+    static const int percentage = GetShaderKeywordIndex("LOD_FADE_PERCENTAGE");
+    static const int crossFade = GetShaderKeywordIndex("LOD_FADE_CROSSFADE");
+    if (percentage >= 0)
+        fade < 0.0f ? context.keywords.Enable(percentage) : context.keywords.Disable(percentage);
+    if (crossFade >= 0)
+        fade > 0.0f ? context.keywords.Enable(crossFade) : context.keywords.Disable(crossFade);
+}
+
+void SetOddNegativeScale(GfxDevice& device, bool odd)
+{
+    static const int index = BuiltinVectorIndex("velto_WorldTransformParams");
+    if (index < 0)
+        return;
+    BuiltinVector& v = device.GetBuiltinParamValues().vectors[index];
+    v.w = odd ? -1.0f : 1.0f;
+}
+
+namespace
+{
+bool HasLightmap(const BaseRenderer& renderer, int staticBatchID)
+{
+    return staticBatchID == 0 && (renderer.m_LightmapIndex < 0xFFFE || renderer.m_LightmapIndexDynamic < 0xFFFE);
+}
+} // namespace
+
+LightmapSTSetter::LightmapSTSetter(DrawBatcher& batcher) : m_Batcher(batcher)
+{
+    Reset();
+}
+
+void LightmapSTSetter::Reset()
+{
+    static const int st = BuiltinVectorIndex("velto_LightmapST");
+    static const int dynamicST = BuiltinVectorIndex("velto_DynamicLightmapST");
+    m_Batcher.SetPerObjectVector(st, Vector4f(1, 1, 0, 0));
+    m_Batcher.SetPerObjectVector(dynamicST, Vector4f(1, 1, 0, 0));
+    m_AtDefault = true;
+}
+
+void LightmapSTSetter::Apply(const BaseRenderer& renderer, int staticBatchID)
+{
+    static const int st = BuiltinVectorIndex("velto_LightmapST");
+    static const int dynamicST = BuiltinVectorIndex("velto_DynamicLightmapST");
+    if (HasLightmap(renderer, staticBatchID))
+    {
+        m_Batcher.SetPerObjectVector(st, renderer.m_LightmapST);
+        m_Batcher.SetPerObjectVector(dynamicST, renderer.m_LightmapSTDynamic);
+        m_AtDefault = false;
+    }
+    else if (!m_AtDefault)
+        Reset();
+}
+
+void SetVertexLitLightmapMatrix(GfxDevice& device, const BaseRenderer& renderer, int staticBatchID)
+{
+    static int index = -2;
+    if (index == -2 && !FindBuiltinMatrix("velto_LightmapMatrix", &index))
+        index = -1;
+    if (index < 0)
+        return;
+    Vector4f st(1, 1, 0, 0);
+    if (HasLightmap(renderer, staticBatchID))
+        st = renderer.m_LightmapST;
+    float* m = device.GetBuiltinParamValues().matrices[index].m;
+    for (int i = 0; i < 16; ++i)
+        m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    m[0] = st.x;
+    m[5] = st.y;
+    m[12] = st.z;
+    m[13] = st.w;
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The draw front end the render loops share: the render-state key that
+// decides when a batch must end, the batcher that collects consecutive
+// draws of one pass for dynamic batching, and the per-object setters of
+// LOD fade, negative scale and lightmap scale-offset. Main thread.
+#include "Runtime/camera/renderloops/RenderObjectData.h"
+#include "Runtime/core/math/Vector4.h"
+#include "Runtime/meshes/Renderer.h"
+
+#include <vector>
+
+class GfxDevice;
+struct ShaderPassContext;
+struct VertexChannelBindings;
+
+// Material, shader, property-block version, subshader word, lightmap indices
+// and LOD fade of one object.
+struct RenderStateKey
+{
+    const Material* material = nullptr;
+    const Shader* shader = nullptr;
+    uint32_t propertyVersion = 0;
+    uint32_t subShader = 0; // bit 16: receives shadows (forward loop)
+    uint32_t lightmapIndices = 0;
+    float lodFade = -1.0f;
+};
+RenderStateKey MakeRenderStateKey(const RenderObjectData& object);
+bool SameRenderState(const RenderStateKey& a, const RenderStateKey& b);
+
+// LOD fades in one render state: same sign class, and for non-negative
+// fades the same sixteenth; negative fades must match within 1e-6.
+bool SameLodFade(float a, float b);
+
+class DrawBatcher
+{
+public:
+    DrawBatcher(GfxDevice& device, ShaderPassContext& context);
+    ~DrawBatcher();
+    DrawBatcher(const DrawBatcher&) = delete;
+    DrawBatcher& operator=(const DrawBatcher&) = delete;
+
+    // A per-object built-in vector: flushes and writes it when it differs.
+    // Programs read built-in vectors when a pass is applied, so a change
+    // means the pass must be applied again before the next draw.
+    bool SetPerObjectVector(int builtinVector, const Vector4f& value);
+    // Whether a per-object vector changed since the last call.
+    bool TakeVectorsChanged();
+    void Add(BaseRenderer& renderer, const VisibleNode& node, int subset, const VertexChannelBindings* pass,
+             bool passBatches);
+    void Flush();
+    void DrawUnbatched(BaseRenderer& renderer, const VisibleNode& node, int subset, const VertexChannelBindings* pass);
+
+    bool IsEmpty() const { return m_Entries.empty(); }
+    size_t GetPendingCount() const { return m_Entries.size(); }
+    void SetDynamicBatchingAllowed(bool allowed) { m_BatchingAllowed = allowed; }
+    bool GetDynamicBatchingAllowed() const { return m_BatchingAllowed; }
+
+private:
+    GfxDevice& m_Device;
+    ShaderPassContext& m_Context;
+    std::vector<RenderBatchEntry> m_Entries;
+    BaseRenderer* m_First = nullptr;
+    bool m_VectorsChanged = false;
+    const VertexChannelBindings* m_Pass = nullptr;
+    int m_Kind = -1;
+    bool m_BatchingAllowed = true;
+};
+
+// "velto_LODFade" and the two LOD-fade keywords of the pass context.
+void SetLODFadeState(GfxDevice& device, ShaderPassContext& context, float fade);
+// w of "velto_WorldTransformParams": -1 for odd negative scale.
+void SetOddNegativeScale(GfxDevice& device, bool odd);
+
+// Keeps "velto_LightmapST" and "velto_DynamicLightmapST" in step with the
+// drawn object, as per-object vectors of the batcher.
+class LightmapSTSetter
+{
+public:
+    explicit LightmapSTSetter(DrawBatcher& batcher);
+    void Reset();
+    void Apply(const BaseRenderer& renderer, int staticBatchID);
+
+private:
+    DrawBatcher& m_Batcher;
+    bool m_AtDefault = false;
+};
+
+// The vertex-lit passes' lightmap texture matrix from the same scale-offset.
+void SetVertexLitLightmapMatrix(GfxDevice& device, const BaseRenderer& renderer, int staticBatchID);
+
+// Index of a built-in vector by name, looked up once per call site.
+int BuiltinVectorIndex(const char* name);
+void SetBuiltinVector(GfxDevice& device, int index, float x, float y, float z, float w);

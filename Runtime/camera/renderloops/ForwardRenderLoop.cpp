@@ -1,0 +1,334 @@
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/PerObjectSetup.h"
+#include "Runtime/camera/QualitySettings.h"
+#include "Runtime/camera/RenderSort.h"
+#include "Runtime/camera/renderloops/CameraRenderHooks.h"
+#include "Runtime/camera/renderloops/CullResults.h"
+#include "Runtime/camera/renderloops/DrawBatcher.h"
+#include "Runtime/camera/renderloops/ForwardLighting.h"
+#include "Runtime/camera/renderloops/RenderLoop.h"
+#include "Runtime/camera/renderloops/RenderLoopSorting.h"
+#include "Runtime/camera/renderloops/ReplacementRendering.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/meshes/Renderer.h"
+#include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/shaders/ShaderRuntime.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+ForwardLightingSource& GetForwardLightingSource()
+{
+    static ForwardLightingSource s_Source;
+    return s_Source;
+}
+
+void ComputeForwardLightBlock(const CullResults& results, const VisibleNode& node, bool lightmapped,
+                              bool vertexLitMode, int pixelLightCount, ForwardLightBlock& out)
+{
+    std::memset(&out, 0, sizeof(out));
+    const ForwardLightingSource& source = GetForwardLightingSource();
+    if (source.computeBlock != nullptr)
+    {
+        source.computeBlock(results, node, lightmapped, vertexLitMode, pixelLightCount, out);
+        return;
+    }
+    if (source.ambientSH != nullptr)
+        if (const float* sh = source.ambientSH())
+            std::memcpy(out.sh, sh, sizeof(out.sh));
+}
+
+bool SameLights(const ForwardLightBlock& a, const ForwardLightBlock& b)
+{
+    if (a.mainLight != b.mainLight || a.additiveCount != b.additiveCount || a.vertexCount != b.vertexCount)
+        return false;
+    if (std::fabs(a.lastAdditiveFade - b.lastAdditiveFade) > 1e-6f)
+        return false;
+    for (int i = 0; i < a.additiveCount; ++i)
+        if (a.additive[i] != b.additive[i])
+            return false;
+    for (int i = 0; i < a.vertexCount; ++i)
+        if (a.vertex[i] != b.vertex[i])
+            return false;
+    return true;
+}
+
+namespace
+{
+enum PassType : int
+{
+    kPassAlways = 0,
+    kPassVertex = 1,
+    kPassVertexLM = 2,
+    kPassVertexLMRGBM = 3,
+    kPassForwardBase = 4,
+    kPassForwardAdd = 5,
+};
+
+enum LightModeSlot : int
+{
+    kSlotVertexLit = 0,
+    kSlotVertexLitLightmapped = 1,
+    kSlotForward = 2,
+};
+
+// The forward subshader; a shader without one draws in vertex-lit mode
+// through its vertex-lit subshader. A shader with no lit passes at all
+// (unlit sprites, GUI) draws its active subshader as is.
+int ChooseForwardSubShader(const Prismel::CompiledShader& form, bool lightmapped, bool& vertexLitMode)
+{
+    vertexLitMode = false;
+    if (form.groupSlots[kSlotForward] >= 0)
+        return form.groupSlots[kSlotForward];
+    const int vertexLit = form.groupSlots[lightmapped ? kSlotVertexLitLightmapped : kSlotVertexLit];
+    if (vertexLit >= 0)
+    {
+        vertexLitMode = true;
+        return vertexLit;
+    }
+    if (form.subShaders.empty())
+        return -1;
+    const Prismel::SubShader& active = form.GetActiveSubShader();
+    if (active.lightModeMask == 0)
+        return form.activeSubShader;
+    return -1;
+}
+
+bool RGBMLightmaps()
+{
+    return false;
+}
+
+bool UsablePass(int type, bool vertexLitMode, bool lightmapped, bool hasAdditive)
+{
+    if (vertexLitMode)
+    {
+        if (type > kPassVertexLMRGBM)
+            return false;
+        if (type == kPassVertex && lightmapped)
+            return false;
+        if ((type == kPassVertexLM || type == kPassVertexLMRGBM) && !lightmapped)
+            return false;
+        if (type == kPassVertexLM && RGBMLightmaps())
+            return false;
+        if (type == kPassVertexLMRGBM && !RGBMLightmaps())
+            return false;
+        return true;
+    }
+    return type == kPassAlways || type == kPassForwardBase || (type == kPassForwardAdd && hasAdditive);
+}
+
+struct ForwardLoopData
+{
+    std::vector<ForwardLightBlock> blocks;
+    std::vector<RenderPassRecord> records;
+};
+
+int PixelLightCount()
+{
+    const QualitySettings* quality = GetQualitySettingsPointer();
+    return quality != nullptr ? quality->GetCurrent().pixelLightCount : 4;
+}
+
+void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, ForwardLoopData& data, bool opaque,
+                 bool noBatchingAcrossObjects, bool clearFirst)
+{
+    Camera& camera = loop.GetCamera();
+    GfxDevice& device = GetGfxDevice();
+    ShaderPassContext& context = GetSharedPassContext();
+    const ForwardLightingSource& lights = GetForwardLightingSource();
+
+    device.SetViewMatrix(loop.GetViewMatrix());
+    if (clearFirst)
+        camera.Clear();
+    FireCameraEvent(camera, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha, context);
+
+    DrawBatcher batcher(device, context);
+    LightmapSTSetter lightmapST(batcher);
+    QueueCallbackRunner callbacks(loop, context);
+    static const float kZeroSH[kForwardSHCoefficients] = {};
+    SetSHConstants(batcher, kZeroSH);
+    const float* lastSH = kZeroSH;
+
+    RenderStateKey currentKey;
+    currentKey.lodFade = -1.0f;
+    const Prismel::Pass* currentPass = nullptr;
+    const ForwardLightBlock* currentLights = nullptr;
+    const VertexChannelBindings* channels = nullptr;
+    int currentQueue = -1;
+    bool first = true;
+    for (const RenderPassRecord& record : data.records)
+    {
+        RenderObjectData& object = objects[record.objectIndex];
+        const VisibleNode& node = *object.node;
+        BaseRenderer& renderer = *node.renderer;
+        const ForwardLightBlock& block = data.blocks[size_t(record.objectIndex)];
+        const int type = record.PassType();
+
+        if (object.queue > currentQueue)
+        {
+            batcher.Flush();
+            callbacks.RunUpTo(object.queue);
+            currentQueue = object.queue;
+        }
+        RenderStateKey key = MakeRenderStateKey(object);
+        const bool breakBatch =
+            object.staticBatchID == 0 && ((record.key & kForwardMultiPassBit) != 0 || noBatchingAcrossObjects);
+        bool stateChanged = false;
+        if (!first && type != kPassForwardAdd && record.pass == currentPass && SameRenderState(key, currentKey) &&
+            currentLights != nullptr && SameLights(block, *currentLights))
+        {
+            if (breakBatch || (object.shader != nullptr && object.shader->IsBatchingDisabled(node.lodFade)))
+                batcher.Flush();
+        }
+        else
+        {
+            batcher.Flush();
+            currentKey = key;
+            currentPass = record.pass;
+            currentLights = &block;
+            SetLODFadeState(device, context, node.lodFade);
+            SetOddNegativeScale(device, object.OddNegativeScale());
+            stateChanged = true;
+            first = false;
+        }
+        lightmapST.Apply(renderer, object.staticBatchID);
+        const float* sh = type == kPassForwardBase ? block.sh : kZeroSH;
+        if (sh != lastSH && std::memcmp(sh, lastSH, sizeof(kZeroSH)) != 0)
+            SetSHConstants(batcher, sh);
+        lastSH = sh;
+        // Built-in vectors are read when a pass is applied.
+        if (batcher.TakeVectorsChanged())
+            stateChanged = true;
+
+        const RendererProperties* overrides = renderer.GetCustomProperties();
+        if (type == kPassForwardAdd)
+        {
+            for (int k = 0; k < block.additiveCount; ++k)
+            {
+                const float fade = k == block.additiveCount - 1 ? block.lastAdditiveFade : 1.0f;
+                RectInt scissor;
+                bool scissored = false;
+                if (lights.setupAdditiveLight != nullptr)
+                    scissored = lights.setupAdditiveLight(device, block, k, fade, context, scissor);
+                if (scissored)
+                    device.SetScissorRect(scissor);
+                const VertexChannelBindings* add = ApplyObjectPass(*object.material, object.shader, object.SubShader(),
+                                                                   record.PassIndex(), context, overrides);
+                if (add != nullptr)
+                    batcher.DrawUnbatched(renderer, node, object.subsetIndex, add);
+                if (scissored)
+                    device.DisableScissor();
+            }
+            currentPass = nullptr;
+            continue;
+        }
+        if (stateChanged)
+        {
+            if (type >= kPassVertex && type <= kPassVertexLMRGBM)
+            {
+                device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::IdentityTag{}));
+                if (lights.setupLightmaps != nullptr)
+                    lights.setupLightmaps(renderer, context);
+                if (lights.setupVertexLights != nullptr)
+                    lights.setupVertexLights(device, &block, context);
+            }
+            else
+            {
+                if (lights.setupBaseLights != nullptr)
+                    lights.setupBaseLights(device, type == kPassForwardBase ? &block : nullptr, context);
+                if (lights.setupLightmaps != nullptr)
+                    lights.setupLightmaps(renderer, context);
+            }
+            channels = ApplyObjectPass(*object.material, object.shader, object.SubShader(), record.PassIndex(), context,
+                                       overrides);
+        }
+        if (channels != nullptr)
+            batcher.Add(renderer, node, object.subsetIndex, channels, true);
+    }
+    batcher.Flush();
+    callbacks.Finish();
+    device.SetViewMatrix(loop.GetViewMatrix());
+    FireCameraEvent(camera, opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha, context);
+}
+} // namespace
+
+void RunForwardRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, bool opaque,
+                          bool noBatchingAcrossObjects, bool clearFirst)
+{
+    ForwardLoopData data;
+    CullResults* results = loop.GetCullResults();
+    const ForwardLightingSource& lights = GetForwardLightingSource();
+    if (results != nullptr && lights.beginPass != nullptr)
+        lights.beginPass(*results);
+    const int pixelLights = PixelLightCount();
+    data.blocks.resize(objects.size());
+    data.records.reserve(objects.size() + objects.size() / 2);
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        RenderObjectData& object = objects[i];
+        Shader* shader = object.shader;
+        if (shader == nullptr || shader->GetRuntime() == nullptr || object.material == nullptr)
+            continue;
+        const Prismel::CompiledShader& form = *shader->GetRuntime();
+        const bool lightmapped = object.StaticLightmapIndex() < 0xFFFE;
+        bool vertexLitMode = false;
+        int subShader = object.SubShader();
+        if (subShader == kSubShaderUnchosen)
+        {
+            subShader = ChooseForwardSubShader(form, lightmapped, vertexLitMode);
+            if (subShader < 0)
+                continue;
+            object.subShaderIndex = uint16_t((object.subShaderIndex & kSubShaderOddNegativeScaleBit) | subShader);
+        }
+        else if (subShader >= int(form.subShaders.size()))
+            continue;
+        else
+            vertexLitMode = form.groupSlots[kSlotForward] != subShader &&
+                            (form.subShaders[size_t(subShader)]->lightModeMask & 3) != 0;
+        ForwardLightBlock& block = data.blocks[i];
+        if (results != nullptr)
+            ComputeForwardLightBlock(*results, *object.node, lightmapped, vertexLitMode, pixelLights, block);
+        else
+            std::memset(&block, 0, sizeof(block));
+
+        const Prismel::SubShader& sub = *form.subShaders[size_t(subShader)];
+        const bool hasAdditive = block.additiveCount > 0;
+        int usable = 0;
+        for (const Prismel::Pass* pass : sub.passes)
+            if (UsablePass(pass->passType, vertexLitMode, lightmapped, hasAdditive) && ++usable == 2)
+                break;
+        bool firstPass = true;
+        for (size_t p = 0; p < sub.passes.size(); ++p)
+        {
+            Prismel::Pass* pass = sub.passes[p];
+            if (!UsablePass(pass->passType, vertexLitMode, lightmapped, hasAdditive))
+                continue;
+            RenderPassRecord r;
+            r.pass = pass;
+            r.objectIndex = int32_t(i);
+            r.recordIndex = int32_t(data.records.size());
+            r.key = uint32_t(p & 0xFF) | (uint32_t(pass->passType & 0xFF) << kPassRecordTypeShift);
+            if (firstPass)
+                r.key |= kForwardFirstPassBit;
+            if (usable > 1)
+                r.key |= kForwardMultiPassBit;
+            firstPass = false;
+            data.records.push_back(r);
+        }
+    }
+
+    JobSyncPoint join;
+    if (!data.records.empty())
+    {
+        RenderPassRecord* begin = data.records.data();
+        RenderPassRecord* end = begin + data.records.size();
+        if (opaque)
+            ParallelRenderSort(join, begin, end, ForwardOpaqueOrder{objects.data(), true});
+        else
+            ParallelRenderSort(join, begin, end, ForwardTransparentOrder{objects.data(), true});
+    }
+    WaitForJobSyncPoint(join);
+    DrawForward(loop, objects, data, opaque, noBatchingAcrossObjects, clearFirst);
+}

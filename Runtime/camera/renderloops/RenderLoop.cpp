@@ -1,0 +1,333 @@
+#include "Runtime/camera/renderloops/RenderLoop.h"
+
+#include "Runtime/camera/Camera.h"
+#include "Runtime/core/log/Assert.h"
+#include "Runtime/camera/CameraManager.h"
+#include "Runtime/camera/PerObjectSetup.h"
+#include "Runtime/camera/renderloops/CameraRenderHooks.h"
+#include "Runtime/camera/renderloops/CullResults.h"
+#include "Runtime/camera/renderloops/ReplacementRendering.h"
+#include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/meshes/Renderer.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderRuntime.h"
+#include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/objects/TempRenderTexturePool.h"
+#include "Runtime/textures/RenderTexture.h"
+
+#include <algorithm>
+
+#include <cstring>
+
+CameraRenderHooks& GetCameraRenderHooks()
+{
+    static CameraRenderHooks s_Hooks;
+    return s_Hooks;
+}
+
+void FireCameraEvent(Camera& camera, int cameraEvent, ShaderPassContext& context)
+{
+    if (auto* execute = GetCameraRenderHooks().executeCommandBuffers)
+        execute(camera, cameraEvent, context);
+}
+
+RenderLoop::RenderLoop(Camera& camera)
+    : m_Camera(camera), m_ViewMatrix(Matrix4x4f::IdentityTag{}), m_PixelRect(0, 0, 0, 0), m_Opaque(),
+      m_Transparent()
+{
+}
+
+RenderLoop::~RenderLoop()
+{
+    VELTO_ASSERT(std::all_of(std::begin(m_TemporaryTextures), std::end(m_TemporaryTextures),
+                             [](RenderTexture* t) { return t == nullptr; }));
+}
+
+void RenderLoop::SetTemporaryTexture(int slot, RenderTexture* texture)
+{
+    if (slot > kBuiltinRenderTextureActive && slot < kRenderLoopTemporarySlots &&
+        slot != kBuiltinRenderTextureCurrentTarget)
+        m_TemporaryTextures[slot] = texture;
+}
+
+RenderTexture* RenderLoop::GetTemporaryTexture(int slot) const
+{
+    if (slot == kBuiltinRenderTextureActive)
+        return GetActiveRenderTexture();
+    if (slot < 0 || slot >= kRenderLoopTemporarySlots)
+        return nullptr;
+    return m_TemporaryTextures[slot];
+}
+
+void RenderLoop::ReleaseTemporaryTextures()
+{
+    for (RenderTexture*& texture : m_TemporaryTextures)
+        if (texture != nullptr)
+        {
+            if (TempRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+                pool->ReleaseTemporary(texture);
+            texture = nullptr;
+        }
+    Prismel::ReleaseGrabTextures();
+}
+
+void RenderLoop::PrepareFrame(CullResults& results, CameraShadowCache* shadowCache, bool skipQueueCallbacks)
+{
+    m_CullResults = &results;
+    m_ShadowCache = shadowCache;
+    m_ViewMatrix = m_Camera.GetWorldToCameraMatrix();
+    m_PixelRect = m_Camera.GetCurrentTargetRect();
+    m_CameraPosition = m_Camera.GetPosition();
+    const int sortMode = m_Camera.GetTransparencySortMode();
+    m_SortByViewDepth = sortMode == 2 ? true : (sortMode == 1 ? false : m_Camera.GetOrthographic());
+    m_SkipQueueCallbacks = skipQueueCallbacks;
+    m_HasReplacementShader = results.replacementShader != nullptr;
+    m_Opaque.clear();
+    m_Transparent.clear();
+    std::fill(std::begin(m_TemporaryTextures), std::end(m_TemporaryTextures), nullptr);
+}
+
+void RenderLoop::GatherObjects()
+{
+    CullResults& results = *m_CullResults;
+    Shader* replacement = results.replacementShader;
+    const int tagID = results.replacementTagID;
+    Material* defaultMaterial = nullptr;
+    const float v20 = m_ViewMatrix.Get(2, 0), v21 = m_ViewMatrix.Get(2, 1), v22 = m_ViewMatrix.Get(2, 2),
+                v23 = m_ViewMatrix.Get(2, 3);
+    const Vector3f eye = m_CameraPosition;
+    for (const VisibleNode& node : results.visibleNodes)
+    {
+        BaseRenderer& renderer = *node.renderer;
+        if (renderer.GetCastShadowsMode() == kRendererShadowsOnly)
+            continue;
+        const Vector3f& c = node.worldAABB.m_Center;
+        const float viewZ = v20 * c.x + v21 * c.y + v22 * c.z + v23;
+        float distance;
+        if (m_SortByViewDepth)
+            distance = viewZ;
+        else
+        {
+            const Vector3f d = c - eye;
+            distance = -(d.x * d.x + d.y * d.y + d.z * d.z);
+        }
+        distance -= renderer.GetSortingFudge();
+        const uint16_t oddNegative =
+            (node.transformType & kTransformOddNegativeScale) != 0 ? uint16_t(kSubShaderOddNegativeScaleBit) : 0;
+        const int count = renderer.BaseGetMaterialCount();
+        for (int i = 0; i < count; ++i)
+        {
+            Material* material = renderer.BaseGetMaterial(i).Get();
+            if (material == nullptr)
+            {
+                if (defaultMaterial == nullptr)
+                    defaultMaterial = Material::GetDefaultMaterial();
+                material = defaultMaterial;
+                if (material == nullptr)
+                    continue;
+            }
+            Shader* shader = material->GetShader();
+            int subShader = kSubShaderUnchosen;
+            if (replacement != nullptr)
+            {
+                subShader = FindReplacementSubShader(material, shader, replacement, tagID);
+                if (subShader < 0)
+                    continue;
+            }
+            int queue = material->GetCustomRenderQueue();
+            if (queue < 0)
+            {
+                if (replacement != nullptr && replacement->GetRuntime() != nullptr)
+                    queue = replacement->GetRuntime()->GetSubShaderQueue(subShader);
+                else
+                    queue = shader != nullptr ? shader->GetRenderQueue() : 2000;
+            }
+            RenderObjectData& o = (queue <= kRenderQueueOpaqueLast ? m_Opaque : m_Transparent).push_back();
+            o.material = material;
+            o.queue = int16_t(queue);
+            o.subsetIndex = int16_t(renderer.BaseGetSubsetIndex(i));
+            o.subShaderIndex = uint16_t((subShader & 0x7FFF) | oddNegative);
+            o.materialIndex = int16_t(i);
+            o.lightmapIndices = uint32_t(renderer.m_LightmapIndex) | (uint32_t(renderer.m_LightmapIndexDynamic) << 16);
+            o.staticBatchID = renderer.GetStaticBatchMeshID();
+            o.distance = distance;
+            o.distanceAlongView = -viewZ;
+            o.node = &node;
+            o.shader = replacement != nullptr ? replacement : shader;
+            o.drawItemTag = renderer.GetDrawItemTag();
+            o.sortingKey = renderer.GetSortingKey();
+        }
+    }
+}
+
+void RenderLoop::EndFrame()
+{
+    m_CullResults = nullptr;
+    m_ShadowCache = nullptr;
+}
+
+void RenderLoop::Render(int renderingPath, CullResults& results, CameraShadowCache* shadowCache,
+                        bool skipQueueCallbacks)
+{
+    GfxDevice& device = GetGfxDevice();
+    const bool wireframe = device.GetWireframe();
+    PrepareFrame(results, shadowCache, skipQueueCallbacks);
+    GatherObjects();
+    device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
+
+    m_QueueFirst = 0;
+    m_QueueEnd = kRenderQueueOpaqueLast + 1;
+    RenderTexture* depth = nullptr;
+    RenderTexture* depthNormals = nullptr;
+    bool depthOnly = false;
+    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    bool drawn = false;
+    if ((renderingPath == kRenderPathDeferred || renderingPath == kRenderPathLegacyDeferred) &&
+        hooks.renderDeferred != nullptr)
+    {
+        dynamic_array<RenderObjectData> leftovers;
+        leftovers.reserve(m_Opaque.size() / 16);
+        DeferredPathOutput out;
+        out.leftovers = &leftovers;
+        if (hooks.renderDeferred(*this, renderingPath, m_Opaque, out))
+        {
+            depth = out.depthTexture;
+            depthNormals = out.depthNormalsTexture;
+            depthOnly = out.depthIsDepthOnly;
+            RenderLeftovers(renderingPath, leftovers, depth, depthNormals, depthOnly);
+            drawn = true;
+        }
+    }
+    if (!drawn)
+    {
+        // Without a deferred path every lit path draws forward.
+        if (renderingPath == kRenderPathVertexLit)
+            RunVertexLitRenderLoop(*this, m_Opaque, true, true);
+        else
+            RunForwardRenderLoop(*this, m_Opaque, true, false, true);
+    }
+
+    m_Camera.RenderSkybox();
+    RenderImageEffects(m_Camera.GetTargetRenderTexture(), true);
+
+    m_QueueFirst = kRenderQueueOpaqueLast + 1;
+    m_QueueEnd = kRenderQueueTransparentEnd;
+    if (renderingPath == kRenderPathVertexLit)
+        RunVertexLitRenderLoop(*this, m_Transparent, false, false);
+    else
+        RunForwardRenderLoop(*this, m_Transparent, false, false, false);
+    RenderObjectsToDepthTextures(depth, depthNormals, m_Transparent, depthOnly, false);
+
+    EndFrame();
+    device.SetWireframe(wireframe);
+}
+
+void RenderLoop::RenderLeftovers(int renderingPath, dynamic_array<RenderObjectData>& leftovers, RenderTexture* depth,
+                                 RenderTexture* depthNormals, bool depthOnly)
+{
+    if (leftovers.empty())
+        return;
+    RunForwardRenderLoop(*this, leftovers, true, true, false);
+    RenderObjectsToDepthTextures(depth, depthNormals, leftovers, depthOnly, true);
+    (void)renderingPath;
+}
+
+void RenderLoop::RenderObjectsToDepthTextures(RenderTexture* depth, RenderTexture* depthNormals,
+                                              dynamic_array<RenderObjectData>& objects, bool depthOnly,
+                                              bool afterDeferred)
+{
+    if (depth == nullptr || objects.empty())
+        return;
+    ShaderPassContext& context = GetSharedPassContext();
+    const int mode = m_Camera.GetDepthTextureMode();
+    const uint32_t setupFlags = afterDeferred ? kRenderFlagSetRenderTarget
+                                              : (kRenderFlagSetRenderTarget | kRenderFlagRenderToFinalTexture);
+    RenderSurfaceBase* cameraDepth = GetGfxDevice().GetActiveRenderDepthSurface();
+    if (!afterDeferred && (mode & 1) != 0)
+    {
+        if (depthOnly)
+            RenderTexture::SetActive(depth);
+        else
+        {
+            RenderSurfaceBase* color = depth->GetColorSurface();
+            RenderTexture* textures[1] = {depth};
+            RenderTexture::SetActiveSurfaces(1, &color, cameraDepth, textures, 0, -1, 0);
+        }
+        ReplacementSpec spec{m_CullResults != nullptr ? m_CullResults->replacementShader : nullptr,
+                             m_CullResults != nullptr ? m_CullResults->replacementTagID : -1};
+        RenderSceneDepthPass(objects, spec, false, context);
+        m_Camera.SetupRender(context, setupFlags);
+    }
+    if (depthNormals != nullptr && (mode & 2) != 0)
+    {
+        if (Shader* shader = m_Camera.GetDepthNormalsShader())
+        {
+            RenderSurfaceBase* color = depthNormals->GetColorSurface();
+            RenderTexture* textures[1] = {depthNormals};
+            RenderTexture::SetActiveSurfaces(1, &color, cameraDepth, textures, 0, -1, 0);
+            RenderSceneShaderReplacement(objects, shader, "RenderType", context);
+            m_Camera.SetupRender(context, setupFlags);
+        }
+    }
+}
+
+void RenderLoop::RenderImageEffects(RenderTexture* target, bool opaqueOnly)
+{
+    ShaderPassContext& context = GetSharedPassContext();
+    FireCameraEvent(m_Camera, opaqueOnly ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects,
+                    context);
+    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const bool intermediate = m_Camera.CalculateNeedsIntermediateTarget();
+    bool grabbed = false;
+    bool grabNeeded = false;
+    if (hooks.hasImageFilters != nullptr && hooks.hasImageFilters(m_Camera, false) &&
+        m_Camera.NeedsGrabForImageEffects(intermediate))
+    {
+        grabNeeded = true;
+        RenderTexture* grab = hooks.getGrabTexture != nullptr ? hooks.getGrabTexture(m_Camera, opaqueOnly) : nullptr;
+        if (grab != nullptr)
+        {
+            const Rectf r = m_Camera.GetScreenViewportRect();
+            const RectInt rect(int(r.x + 0.5f), int(r.y + 0.5f), int(r.width + 0.5f), int(r.height + 0.5f));
+            GetGfxDevice().SetViewport(rect);
+            RenderTexture::EnsureCreated(grab);
+            const int w = std::min(rect.width, grab->GetWidth());
+            const int h = std::min(rect.height, grab->GetHeight());
+            grab->GrabPixels(rect.x, rect.y, w, h);
+            grabbed = true;
+        }
+    }
+    if (hooks.runImageFilters != nullptr)
+        hooks.runImageFilters(m_Camera, target, opaqueOnly, intermediate, grabbed, m_Camera.GetUsingHDR());
+    (void)grabNeeded;
+    FireCameraEvent(m_Camera, opaqueOnly ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects,
+                    context);
+}
+
+QueueCallbackRunner::QueueCallbackRunner(RenderLoop& loop, ShaderPassContext& context)
+    : m_Loop(loop), m_Context(context), m_Enabled(!loop.SkipsQueueCallbacks())
+{
+    const auto& callbacks = GetCameraManager().GetCustomRenderQueueCallbacks();
+    // Callbacks before the pass's range belong to an earlier pass.
+    while (m_Next < callbacks.size() && callbacks[m_Next].queue < loop.GetQueueFirst())
+        ++m_Next;
+}
+
+void QueueCallbackRunner::RunUpTo(int queue)
+{
+    if (!m_Enabled || m_Loop.GetCullResults() == nullptr)
+        return;
+    const auto& callbacks = GetCameraManager().GetCustomRenderQueueCallbacks();
+    while (m_Next < callbacks.size() && callbacks[m_Next].queue <= queue && callbacks[m_Next].queue < m_Loop.GetQueueEnd())
+    {
+        const auto& c = callbacks[m_Next++];
+        c.function(*m_Loop.GetCullResults(), m_Context, c.userData);
+    }
+}
+
+void QueueCallbackRunner::Finish()
+{
+    RunUpTo(m_Loop.GetQueueEnd() - 1);
+}

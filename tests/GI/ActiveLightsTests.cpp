@@ -1,0 +1,188 @@
+// Light culling for a camera: which lights are visible, the main light, the
+// five groups, fades of lights just off screen, screen rectangles and the
+// shadow eligibility of local lights.
+#include "Runtime/GI/ActiveLights.h"
+#include "Runtime/GI/Light.h"
+#include "Runtime/core/threads/JobQueue.h"
+#include "tests/GI/LightTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// A camera at the origin looking down +z (90 degrees, square), near 1, far 100.
+LightCullingCamera MakeCamera()
+{
+    LightCullingCamera c;
+    Matrix4x4f projection;
+    projection.MakePerspective(90.0f, 1.0f, 1.0f, 100.0f);
+    Matrix4x4f view;
+    view.MakeScale(Vector3f(1, 1, -1)); // looking down +z
+    c.worldToClip = projection * view;
+    c.position = Vector3f(0, 0, 0);
+    c.forward = Vector3f(0, 0, 1);
+    c.nearClip = 1.0f;
+    c.farClip = 100.0f;
+    c.shadowDistance = 50.0f;
+    const float s = std::sqrt(0.5f);
+    c.planes[0] = Plane(s, 0, s, 0);    // left
+    c.planes[1] = Plane(-s, 0, s, 0);   // right
+    c.planes[2] = Plane(0, s, s, 0);    // bottom
+    c.planes[3] = Plane(0, -s, s, 0);   // top
+    c.planes[4] = Plane(0, 0, 1, -1);   // near
+    c.planes[5] = Plane(0, 0, -1, 100); // far
+    return c;
+}
+
+class ActiveLightsTest : public gi_test::LightFixture
+{
+protected:
+    Light& Point(const Vector3f& p, float range)
+    {
+        Light& l = MakeLight(kLightPoint, p);
+        l.SetRange(range);
+        return l;
+    }
+    ActiveLights Cull() const
+    {
+        ActiveLights out;
+        CullLights(camera, out);
+        return out;
+    }
+    LightCullingCamera camera = MakeCamera();
+};
+} // namespace
+
+TEST_F(ActiveLightsTest, NoLightsGiveZeroCounts)
+{
+    const ActiveLights a = Cull();
+    EXPECT_TRUE(a.lights.empty());
+    for (int c : a.counts)
+        EXPECT_EQ(c, 0);
+    EXPECT_FALSE(a.hasMainLight);
+}
+
+TEST_F(ActiveLightsTest, VisibilityRules)
+{
+    Light& l = MakeLight(kLightPoint, Vector3f(0, 0, 10));
+    EXPECT_TRUE(IsLightVisibleToCamera(l, 0xFFFFFFFFu));
+    l.SetCullingMask(0x2u);
+    EXPECT_FALSE(IsLightVisibleToCamera(l, 0x1u)) << "no shared layer";
+    l.SetCullingMask(0xFFFFFFFFu);
+    l.SetIntensity(0.0005f);
+    EXPECT_FALSE(IsLightVisibleToCamera(l, 0xFFFFFFFFu)) << "negligible intensity";
+    l.SetIntensity(1.0f);
+    l.SetActuallyLightmapped(true);
+    l.SetLightmapping(kLightmappingBakedOnly);
+    EXPECT_FALSE(IsLightVisibleToCamera(l, 0xFFFFFFFFu)) << "baked only";
+    l.SetLightmapping(kLightmappingMixed);
+    EXPECT_TRUE(IsLightVisibleToCamera(l, 0xFFFFFFFFu)) << "mixed stays realtime";
+    l.SetType(kLightArea);
+    EXPECT_FALSE(IsLightVisibleToCamera(l, 0xFFFFFFFFu));
+}
+
+TEST_F(ActiveLightsTest, MainLightIsTheBrightestWithShadowsCountingSixteenfold)
+{
+    Light& first = MakeLight(kLightDirectional);
+    Light& second = MakeLight(kLightDirectional);
+    ActiveLights a = Cull();
+    ASSERT_EQ(a.counts[kActiveDirectional], 2);
+    EXPECT_TRUE(a.hasMainLight);
+    EXPECT_EQ(a.lights[0].light, &first) << "ties keep the first enabled";
+
+    first.SetIntensity(1.5f);
+    second.SetIntensity(0.1f);
+    ShadowSettings shadows;
+    shadows.m_Type = kShadowsHard;
+    second.SetShadowSettings(shadows);
+    a = Cull();
+    EXPECT_EQ(a.lights[0].light, &second);
+    EXPECT_EQ(a.lights[1].light, &first);
+    EXPECT_TRUE(a.anyDirectionalCastsShadows);
+    EXPECT_EQ(a.lights[0].screenRect, Rectf(0, 0, 1, 1));
+    EXPECT_TRUE(std::isinf(a.lights[0].bounds.m_Extent.x));
+
+    second.SetRenderMode(kLightRenderNotImportant);
+    first.SetRenderMode(kLightRenderNotImportant);
+    a = Cull();
+    EXPECT_FALSE(a.hasMainLight) << "not-important lights never lead";
+    EXPECT_EQ(a.counts[kActiveDirectional], 2);
+}
+
+TEST_F(ActiveLightsTest, LocalLightsSortIntoGroupsWithFades)
+{
+    Light& onscreenPoint = Point(Vector3f(0, 0, 10), 2.0f);
+    // Left plane distance of x = -14, z = 10: (-14 + 10) * s = -2.83; r = 2
+    // gives the fade 1 - (2.83 - 2) / 2.
+    Light& nearPoint = Point(Vector3f(-14, 0, 10), 2.0f);
+    Point(Vector3f(-30, 0, 10), 2.0f); // far outside: dropped
+    Light& spot = MakeLight(kLightSpot, Vector3f(0, 0, 5));
+    spot.SetRange(5.0f);
+    const ActiveLights a = Cull();
+    EXPECT_EQ(a.counts[kActiveDirectional], 0);
+    EXPECT_EQ(a.counts[kActiveOnscreenSpot], 1);
+    EXPECT_EQ(a.counts[kActiveOnscreenPoint], 1);
+    EXPECT_EQ(a.counts[kActiveOffscreenSpot], 0);
+    EXPECT_EQ(a.counts[kActiveOffscreenPoint], 1);
+    ASSERT_EQ(a.lights.size(), 3u);
+    EXPECT_EQ(a.lights[0].light, &spot);
+    EXPECT_EQ(a.lights[1].light, &onscreenPoint);
+    EXPECT_EQ(a.lights[2].light, &nearPoint);
+    EXPECT_TRUE(a.lights[2].offscreen);
+    EXPECT_EQ(a.lights[2].screenRect, Rectf(0, 0, 0, 0));
+    const float d = 4.0f * std::sqrt(0.5f);
+    EXPECT_NEAR(a.lights[2].fade, 1.0f - (d - 2.0f) / 2.0f, 1e-5f);
+
+    // A point light of range 2 at depth 10: its cube's near face at depth 8
+    // spans clip x of -2 / 8 to 2 / 8.
+    const Rectf& r = a.lights[1].screenRect;
+    EXPECT_NEAR(r.x, 0.5f - 0.125f, 1e-4f);
+    EXPECT_NEAR(r.width, 0.25f, 1e-4f);
+    EXPECT_EQ(a.lights[1].bounds, AABB(Vector3f(0, 0, 10), Vector3f(2, 2, 2)));
+    EXPECT_FALSE(a.lights[1].intersectsNear);
+    EXPECT_EQ(a.GroupStart(kActiveOffscreenPoint), 2);
+}
+
+TEST_F(ActiveLightsTest, LightsBehindTheNearPlaneAndShadowEligibility)
+{
+    // Visible by its sphere (it reaches in front of the camera) but wholly
+    // behind the near plane: an empty rectangle moves it off screen at full
+    // fade.
+    Point(Vector3f(0, 0, -0.5f), 1.4f);
+    Light& shadowed = Point(Vector3f(0, 0, 30), 2.0f);
+    ShadowSettings shadows;
+    shadows.m_Type = kShadowsHard;
+    shadowed.SetShadowSettings(shadows);
+    Light& beyond = Point(Vector3f(0, 0, 80), 2.0f);
+    beyond.SetShadowSettings(shadows);
+    const ActiveLights a = Cull();
+    ASSERT_EQ(a.counts[kActiveOnscreenPoint], 2);
+    ASSERT_EQ(a.counts[kActiveOffscreenPoint], 1);
+    const ActiveLight& behind = a.lights[size_t(a.GroupStart(kActiveOffscreenPoint))];
+    EXPECT_EQ(behind.fade, 1.0f);
+    EXPECT_TRUE(behind.intersectsNear);
+    EXPECT_TRUE(a.lights[0].hasShadows) << "within the shadow distance";
+    EXPECT_FALSE(a.lights[1].hasShadows) << "beyond the shadow distance";
+}
+
+TEST_F(ActiveLightsTest, ManyLightsCulledOnWorkersMatchOneByOne)
+{
+    CreateWorkerJobQueue();
+    for (int i = 0; i < 120; ++i)
+        Point(Vector3f(float(i % 12) * 6.0f - 33.0f, 0, 20.0f + float(i / 12) * 5.0f), 3.0f);
+    const ActiveLights a = Cull();
+    DestroyWorkerJobQueue();
+    const ActiveLights serial = Cull();
+    ASSERT_EQ(a.lights.size(), serial.lights.size());
+    for (int g = 0; g < kActiveLightGroupCount; ++g)
+        EXPECT_EQ(a.counts[g], serial.counts[g]);
+    for (size_t i = 0; i < a.lights.size(); ++i)
+    {
+        EXPECT_EQ(a.lights[i].light, serial.lights[i].light);
+        EXPECT_EQ(a.lights[i].fade, serial.lights[i].fade);
+    }
+    EXPECT_GT(a.counts[kActiveOnscreenPoint], 0);
+    EXPECT_GT(a.counts[kActiveOffscreenPoint], 0);
+}

@@ -1,0 +1,313 @@
+// Light: defaults, repairs, derived values, the light list, the stored form
+// with its older layouts, and the helpers the render loops call.
+#include "Runtime/GI/ActiveLights.h"
+#include "Runtime/GI/Light.h"
+#include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/serialize/Transfer.h"
+#include "tests/GI/LightTestSupport.h"
+#include "tests/player/PlayerTestSupport.h"
+#include "tests/support/RecordingGfxDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using gi_test::LightFixture;
+
+// A light in the layout of an older version.
+struct OldLight
+{
+    int version;
+    template <class T> void Transfer(T& t)
+    {
+        t.SetVersion(version);
+        uint8_t enabled = 1;
+        t.Transfer(enabled, "m_Enabled");
+        t.Align();
+        int32_t type = kLightSpot;
+        t.Transfer(type, "m_Type");
+        ColorRGBA color(1, 1, 1, 1);
+        t.Transfer(color, "m_Color");
+        float intensity = 1.5f, range = 4.0f, angle = 40.0f, cookieSize = 7.0f;
+        t.Transfer(intensity, "m_Intensity");
+        t.Transfer(range, "m_Range");
+        t.Transfer(angle, "m_SpotAngle");
+        if (version > 2)
+            t.Transfer(cookieSize, "m_CookieSize");
+        float bounce = 0.25f;
+        t.Transfer(bounce, "m_IndirectIntensity");
+    }
+};
+
+class LinearColorSpace
+{
+public:
+    LinearColorSpace()
+    {
+        SetPlayerSettingsColorSpaceSource([](int32_t& space) {
+            space = kLinearColorSpace;
+            return true;
+        });
+        SetGraphicsColorSpaceCapabilitySource([] { return true; });
+    }
+    ~LinearColorSpace()
+    {
+        SetPlayerSettingsColorSpaceSource(nullptr);
+        SetGraphicsColorSpaceCapabilitySource(nullptr);
+    }
+};
+
+int gRetained = 0;
+int gReleased = 0;
+} // namespace
+
+TEST_F(LightFixture, ResetGivesThePointLightDefaults)
+{
+    Light& l = MakeLight(kLightSpot);
+    l.Reset();
+    EXPECT_EQ(l.GetType(), kLightPoint);
+    EXPECT_EQ(l.GetRange(), 10.0f);
+    EXPECT_EQ(l.GetSpotAngle(), 30.0f);
+    EXPECT_NEAR(l.GetCotanHalfSpotAngle(), 3.7320508f, 1e-5f);
+    EXPECT_NEAR(l.GetInvCosHalfSpotAngle(), 1.0352762f, 1e-6f);
+    EXPECT_EQ(l.GetStoredLightmapping(), kLightmappingRealtimeOnly);
+    EXPECT_EQ(l.GetCullingMask(), 0xFFFFFFFFu);
+    EXPECT_EQ(l.GetShadowSettings().m_Resolution, -1);
+    EXPECT_EQ(l.GetShadowSettings().m_Bias, 0.05f);
+    EXPECT_EQ(l.GetShadowSettings().m_NormalBias, 0.4f);
+    EXPECT_EQ(l.GetLightKeyword(), 3) << "POINT";
+}
+
+TEST_F(LightFixture, IntensityIsClampedAndColoursFollowTheColourSpace)
+{
+    Light& l = MakeLight(kLightPoint);
+    const struct
+    {
+        float in, stored;
+    } cases[] = {{12.0f, 8.0f}, {-1.0f, 0.0f}, {3.0f, 3.0f}, {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
+    for (const auto& c : cases)
+    {
+        l.SetIntensity(c.in);
+        EXPECT_EQ(l.GetIntensity(), c.stored) << c.in;
+    }
+    l.SetColor(ColorRGBA(0.5f, 0.25f, 1.0f, 0.5f));
+    l.SetIntensity(0.5f);
+    EXPECT_EQ(l.GetFinalColor(), ColorRGBA(0.25f, 0.125f, 0.5f, 0.25f));
+    {
+        LinearColorSpace linear;
+        l.Precalc();
+        EXPECT_NEAR(l.GetFinalColor().r, GammaToLinearSpace(0.25f), 1e-6f);
+        EXPECT_NEAR(l.GetFinalColor().r, 0.0508761f, 1e-5f);
+        EXPECT_EQ(l.GetFinalColor().a, 0.25f) << "alpha stays linear";
+    }
+}
+
+TEST_F(LightFixture, ConsistencyRepairsOutOfRangeValues)
+{
+    Light& l = MakeLight(kLightSpot);
+    for (int mode : {1, 2, 4})
+    {
+        l.SetLightmapping(mode);
+        l.CheckConsistency();
+        EXPECT_EQ(l.GetStoredLightmapping(), mode);
+    }
+    for (int mode : {0, 3, 5, 6, 7, 8})
+    {
+        l.SetLightmapping(mode);
+        l.CheckConsistency();
+        EXPECT_EQ(l.GetStoredLightmapping(), kLightmappingRealtimeOnly) << mode;
+    }
+    l.SetSpotAngle(0.5f);
+    EXPECT_EQ(l.GetSpotAngle(), 1.0f);
+    l.SetSpotAngle(200.0f);
+    EXPECT_EQ(l.GetSpotAngle(), 179.0f);
+
+    Light& p = MakeLight(kLightPoint);
+    p.SetRange(-3.0f);
+    EXPECT_EQ(p.GetRange(), 0.0f);
+    EXPECT_FALSE(p.HasExtent());
+    EXPECT_TRUE(MakeLight(kLightDirectional).HasExtent());
+}
+
+TEST_F(LightFixture, WorldValuesFollowTheTransform)
+{
+    Light& l = MakeLight(kLightSpot, Vector3f(1, 2, 3), Vector3f(0, 90, 0));
+    EXPECT_NEAR(l.GetWorldPosition().x, 1.0f, 1e-6f);
+    const Vector3f forward = l.GetForward();
+    EXPECT_NEAR(forward.x, 1.0f, 1e-5f) << "+z turned 90 degrees about y";
+    EXPECT_NEAR(forward.z, 0.0f, 1e-5f);
+    const Vector3f local = l.GetWorldToLocalMatrix().MultiplyPoint3(Vector3f(6, 2, 3));
+    EXPECT_NEAR(local.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(local.z, 5.0f, 1e-5f) << "five ahead of the light";
+
+    l.GetGameObject().GetTransform().SetPosition(Vector3f(-4, 0, 0));
+    EXPECT_NEAR(l.GetWorldPosition().x, -4.0f, 1e-6f);
+    EXPECT_TRUE(l.IsDirty());
+}
+
+TEST_F(LightFixture, TheListKeepsEnableOrder)
+{
+    Light& a = MakeLight(kLightPoint);
+    Light& b = MakeLight(kLightPoint);
+    Light& c = MakeLight(kLightPoint);
+    auto order = [] {
+        std::vector<Light*> out;
+        for (Light* l = GetLightManager().First(); l; l = LightManager::Next(*l))
+            out.push_back(l);
+        return out;
+    };
+    EXPECT_EQ(order(), (std::vector<Light*>{&a, &b, &c}));
+    a.SetEnabled(false);
+    EXPECT_EQ(order(), (std::vector<Light*>{&b, &c}));
+    a.SetEnabled(true);
+    EXPECT_EQ(order(), (std::vector<Light*>{&b, &c, &a}));
+    b.GetGameObject().SetActive(false);
+    EXPECT_EQ(order(), (std::vector<Light*>{&c, &a}));
+    EXPECT_EQ(GetLightManager().GetCount(), 2);
+}
+
+TEST_F(LightFixture, LightMatricesOfEachKind)
+{
+    const Matrix4x4f marker = [] {
+        Matrix4x4f m;
+        m.MakeScale(Vector3f(7, 7, 7));
+        return m;
+    }();
+    Light& directional = MakeLight(kLightDirectional);
+    Matrix4x4f out = marker;
+    directional.ComputeLightMatrix(directional.GetWorldToLocalMatrix(), out);
+    EXPECT_TRUE(Matrix4x4f::CompareApproximately(out, marker)) << "no cookie: left untouched";
+
+    Light& point = MakeLight(kLightPoint, Vector3f(0, 0, 2));
+    point.SetRange(4.0f);
+    point.ComputeLightMatrix(point.GetWorldToLocalMatrix(), out);
+    const Vector3f p = out.MultiplyPoint3(Vector3f(4, 0, 2));
+    EXPECT_NEAR(p.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(p.z, 0.0f, 1e-6f);
+
+    Light& spot = MakeLight(kLightSpot);
+    spot.SetRange(10.0f);
+    spot.SetSpotAngle(90.0f);
+    spot.ComputeLightMatrix(spot.GetWorldToLocalMatrix(), out);
+    const Vector4f s = out.MultiplyVector4(Vector4f(1, 0, 5, 1));
+    EXPECT_NEAR(s.x, 0.1f, 1e-6f);
+    EXPECT_NEAR(s.w, 0.5f * 2.0f / 1.0f, 1e-5f) << "w = z / range x 2 / cot(45)";
+}
+
+TEST_F(LightFixture, StoredFormRoundTripsAndOlderLayoutsAreUpgraded)
+{
+    Light& l = MakeLight(kLightSpot);
+    l.SetColor(ColorRGBA(0.1f, 0.2f, 0.3f, 1.0f));
+    l.SetIntensity(2.0f);
+    l.SetRange(6.0f);
+    l.SetSpotAngle(50.0f);
+    l.SetCookieSize(3.0f);
+    ShadowSettings shadows;
+    shadows.m_Type = kShadowsSoft;
+    shadows.m_Resolution = 2;
+    shadows.m_Strength = 0.5f;
+    l.SetShadowSettings(shadows);
+    l.SetCullingMask(0x0F0Fu);
+    l.SetRenderMode(kLightRenderImportant);
+    l.SetLightmapping(kLightmappingMixed);
+    l.SetActuallyLightmapped(true);
+    for (bool typeTrees : {false, true})
+    {
+        Light* read = NewObject<Light>();
+        ASSERT_TRUE(player_test::RoundTrip(l, *read, false, typeTrees));
+        EXPECT_EQ(read->GetType(), kLightSpot);
+        EXPECT_EQ(read->GetColor().g, 0.2f);
+        EXPECT_EQ(read->GetIntensity(), 2.0f);
+        EXPECT_EQ(read->GetRange(), 6.0f);
+        EXPECT_EQ(read->GetSpotAngle(), 50.0f);
+        EXPECT_EQ(read->GetCookieSize(), 3.0f);
+        EXPECT_EQ(read->GetShadowType(), kShadowsSoft);
+        EXPECT_EQ(read->GetShadowResolution(0), 2);
+        EXPECT_EQ(read->GetShadowStrength(), 0.5f);
+        EXPECT_EQ(read->GetCullingMask(), 0x0F0Fu);
+        EXPECT_EQ(read->GetRenderMode(), kLightRenderImportant);
+        EXPECT_EQ(read->GetStoredLightmapping(), kLightmappingMixed);
+        EXPECT_TRUE(read->GetActuallyLightmapped());
+        DestroySingleObject(read);
+    }
+
+    const struct
+    {
+        int version;
+        float intensity, cookieSize;
+    } cases[] = {{2, 3.0f, 80.0f}, {5, 3.0f, 7.0f}, {6, 1.5f, 7.0f}};
+    for (const auto& c : cases)
+    {
+        OldLight old{c.version};
+        Light* read = NewObject<Light>();
+        read->Reset();
+        ASSERT_TRUE(player_test::ReadFromFile(player_test::FileWithLayout(kClassLight, old), *read));
+        EXPECT_EQ(read->GetIntensity(), c.intensity) << "version " << c.version;
+        EXPECT_EQ(read->GetCookieSize(), c.cookieSize) << "version " << c.version;
+        EXPECT_EQ(read->GetBounceIntensity(), 0.25f) << "the former name is read";
+        DestroySingleObject(read);
+    }
+}
+
+TEST(LightHelpers, AttenuationAndImportanceBias)
+{
+    const struct
+    {
+        float x, expected;
+    } cases[] = {{0.0f, 1.0f}, {0.64f, 1.0f / 17.0f}, {0.82f, (1.0f / 21.5f) * 0.5f}, {1.0f, 0.0f}, {1.5f, 0.0f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(LightAttenuateNormalized(c.x), c.expected, 1e-4f) << c.x;
+    EXPECT_EQ(LightRenderModeImportanceBias(0), 0.0f);
+    EXPECT_EQ(LightRenderModeImportanceBias(1), 1000.0f);
+    EXPECT_EQ(LightRenderModeImportanceBias(2), -1000.0f);
+    EXPECT_EQ(LightRenderModeImportanceBias(7), 0.0f);
+    EXPECT_EQ(LightDistanceAttenuation(10.0f, 100.0f), 1.0f / 26.0f);
+    EXPECT_NEAR(LinearToGammaSpace(GammaToLinearSpace(0.4f)), 0.4f, 1e-4f);
+}
+
+TEST(LightHelpers, ScissorRectFollowsTheViewport)
+{
+    velto::test::RecordingGfxDevice device;
+    SetLightScissorRect(Rectf(0.25f, 0.5f, 0.5f, 0.25f), RectInt(10, 20, 200, 100), false, device);
+    EXPECT_TRUE(device.IsScissorEnabled());
+    EXPECT_EQ(device.GetScissorRect(), RectInt(60, 70, 100, 25));
+    SetLightScissorRect(Rectf(0.25f, 0.5f, 0.5f, 0.25f), RectInt(10, 20, 200, 100), true, device);
+    EXPECT_EQ(device.GetScissorRect(), RectInt(50, 50, 100, 25));
+    RestoreScissorRect(true, RectInt(1, 2, 3, 4), device);
+    EXPECT_EQ(device.GetScissorRect(), RectInt(1, 2, 3, 4));
+    RestoreScissorRect(false, RectInt(1, 2, 3, 4), device);
+    EXPECT_FALSE(device.IsScissorEnabled());
+}
+
+TEST_F(LightFixture, CommandBuffersAreHeldAndReleasedOnDestroy)
+{
+    LightEffectsHooks& hooks = GetLightEffectsHooks();
+    const LightEffectsHooks saved = hooks;
+    gRetained = gReleased = 0;
+    hooks.retainCommandBuffer = [](RenderingCommandBuffer*) { ++gRetained; };
+    hooks.releaseCommandBuffer = [](RenderingCommandBuffer*) { ++gReleased; };
+    int executed = -1;
+    static int* sExecuted = nullptr;
+    sExecuted = &executed;
+    hooks.executeLightEvent = [](const Light&, int event) { *sExecuted = event; };
+
+    Light& l = MakeLight(kLightDirectional);
+    auto* fake = reinterpret_cast<RenderingCommandBuffer*>(uintptr_t(0x10));
+    ExecuteLightEvent(l, kLightEventAfterShadowMap);
+    EXPECT_EQ(executed, -1) << "no buffers, nothing to run";
+    l.AddCommandBuffer(kLightEventAfterShadowMap, fake);
+    l.AddCommandBuffer(kLightEventBeforeScreenspaceMask, fake);
+    ExecuteLightEvent(l, kLightEventAfterShadowMap);
+    EXPECT_EQ(executed, kLightEventAfterShadowMap);
+    l.RemoveCommandBuffer(kLightEventAfterShadowMap, fake);
+    EXPECT_EQ(gReleased, 1);
+    DestroyGameObjectHierarchy(l.GetGameObject());
+    objects.clear();
+    EXPECT_EQ(gRetained, 2);
+    EXPECT_EQ(gReleased, 2) << "destruction releases what is left";
+    hooks = saved;
+}

@@ -1,0 +1,212 @@
+// Render settings: fog values and keywords, repairs, the ambient probe, the
+// sun, the stored form; lightmap settings' tables.
+#include "Runtime/GI/Light.h"
+#include "Runtime/GI/RenderSettings.h"
+#include "Runtime/gfx/BuiltinShaderParams.h"
+#include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "tests/GI/LightTestSupport.h"
+#include "tests/player/PlayerTestSupport.h"
+#include "tests/support/RecordingGfxDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+int Slot(const char* name)
+{
+    int index = -1;
+    FindBuiltinVector(name, &index);
+    return index;
+}
+
+// Values as a stored file may hold them, before repair.
+struct StoredRenderSettings
+{
+    template <class T> void Transfer(T& t)
+    {
+        t.SetVersion(6);
+        bool fog = true;
+        t.Transfer(fog, "m_Fog");
+        t.Align();
+        float density = -1.0f, start = 10.0f, end = 5.0f, halo = 3.0f;
+        int resolution = 1, bounces = 9;
+        t.Transfer(density, "m_FogDensity");
+        t.Transfer(start, "m_LinearFogStart");
+        t.Transfer(end, "m_LinearFogEnd");
+        t.Transfer(halo, "m_HaloStrength");
+        t.Transfer(resolution, "m_DefaultReflectionResolution");
+        t.Transfer(bounces, "m_ReflectionBounces");
+    }
+};
+
+class RenderSettingsTest : public gi_test::LightFixture
+{
+protected:
+    void SetUp() override
+    {
+        device = std::make_unique<velto::test::RecordingGfxDevice>();
+        SetGfxDevice(device.get());
+        settings = NewObject<RenderSettings>();
+        settings->Reset();
+        SetManagerSlot(kRenderSettingsSlot, settings);
+    }
+    void TearDown() override
+    {
+        SetManagerSlot(kRenderSettingsSlot, nullptr);
+        DestroySingleObject(settings);
+        SetGfxDevice(nullptr);
+        LightFixture::TearDown();
+    }
+    const BuiltinVector& Vector(const char* name) const
+    {
+        return device->GetBuiltinParamValues().vectors[Slot(name)];
+    }
+
+    std::unique_ptr<velto::test::RecordingGfxDevice> device;
+    RenderSettings* settings = nullptr;
+};
+} // namespace
+
+TEST_F(RenderSettingsTest, FogValuesAndKeywordsPerMode)
+{
+    const ShaderKeywordSet& keywords = GetSharedPassContext().keywords;
+    const int linearKeyword = GetShaderKeywordIndex("FOG_LINEAR");
+    const int exp2Keyword = GetShaderKeywordIndex("FOG_EXP2");
+
+    settings->SetFogEnabled(false);
+    EXPECT_EQ(Vector("velto_FogStart").x, 10000.0f);
+    EXPECT_EQ(Vector("velto_FogEnd").w, 20000.0f);
+    EXPECT_EQ(Vector("velto_FogDensity").x, 0.0f);
+    EXPECT_FALSE(keywords.IsEnabled(exp2Keyword));
+
+    settings->SetFogDensity(0.5f);
+    settings->SetFogEnabled(true);
+    EXPECT_TRUE(keywords.IsEnabled(exp2Keyword));
+    EXPECT_NEAR(Vector("velto_FogParams").x, 0.5f * 1.2011224f, 1e-6f);
+    EXPECT_NEAR(Vector("velto_FogParams").y, 0.5f * 1.442695f, 1e-6f);
+    EXPECT_EQ(Vector("velto_FogParams").z, 0.0f);
+
+    settings->SetFogMode(kFogLinear);
+    settings->SetLinearFog(10.0f, 30.0f);
+    EXPECT_TRUE(keywords.IsEnabled(linearKeyword));
+    EXPECT_FALSE(keywords.IsEnabled(exp2Keyword));
+    EXPECT_NEAR(Vector("velto_FogParams").z, -1.0f / 20.0f, 1e-7f);
+    EXPECT_NEAR(Vector("velto_FogParams").w, 30.0f / 20.0f, 1e-6f);
+    settings->SetLinearFog(10.0f, 10.00005f);
+    EXPECT_EQ(Vector("velto_FogParams").z, 0.0f) << "a span of 0.0001 or less";
+    EXPECT_EQ(Vector("velto_FogParams").w, 0.0f);
+
+    EXPECT_NEAR(settings->CalculateFogFactor(2.0f), 1.0f - std::exp(-1.0f), 1e-6f) << "the same curve for every mode";
+    settings->SetFogEnabled(false);
+    EXPECT_EQ(settings->CalculateFogFactor(2.0f), 0.0f);
+    EXPECT_FALSE(keywords.IsEnabled(linearKeyword));
+}
+
+TEST_F(RenderSettingsTest, ConsistencyRepairsStoredValues)
+{
+    StoredRenderSettings stored;
+    RenderSettings* read = NewObject<RenderSettings>();
+    read->Reset();
+    ASSERT_TRUE(player_test::ReadFromFile(player_test::FileWithLayout(kClassRenderSettings, stored), *read));
+    read->CheckConsistency();
+    EXPECT_EQ(read->GetFogDensity(), 0.0f);
+    EXPECT_FLOAT_EQ(read->GetLinearFogEnd(), 10.01f);
+    EXPECT_EQ(read->GetHaloStrength(), 1.0f);
+    EXPECT_EQ(read->GetReflectionBounces(), 5);
+    DestroySingleObject(read);
+}
+
+TEST_F(RenderSettingsTest, AmbientProbeFromColoursOrTheStoredProbe)
+{
+    const ColorRGBA sky(0.4f, 0.2f, 0.1f, 1.0f), equator(0.1f, 0.1f, 0.1f, 1.0f), ground(0.0f, 0.05f, 0.0f, 1.0f);
+    settings->SetAmbientColors(sky, equator, ground);
+    settings->SetAmbientIntensity(2.0f);
+    settings->SetAmbientMode(kAmbientSkybox);
+    SphericalHarmonicsL2 flat;
+    flat.SetZero();
+    flat.AddAmbientLight(ColorRGBA(0.8f, 0.4f, 0.2f, 0.0f));
+    for (int i = 0; i < 27; ++i)
+        EXPECT_NEAR(settings->GetAmbientProbe().sh[i], flat.sh[i], 1e-6f) << "no skybox: a flat sky colour";
+
+    settings->SetAmbientMode(kAmbientTrilight);
+    EXPECT_NE(settings->GetAmbientProbe().GetCoefficient(0, 1), 0.0f) << "the sky-ground gradient along y";
+
+    SphericalHarmonicsL2 stored;
+    for (int i = 0; i < 27; ++i)
+        stored.sh[i] = float(i);
+    settings->SetStoredAmbientProbe(stored, stored);
+    settings->SetSkyboxMaterial(12345); // a reference that does not load still counts
+    settings->SetAmbientMode(kAmbientSkybox);
+    EXPECT_EQ(settings->GetAmbientProbe().sh[5], 10.0f) << "the stored probe x intensity";
+
+    settings->SetupAmbient();
+    EXPECT_NEAR(Vector("velto_AmbientSky").x, 0.8f, 1e-6f);
+    EXPECT_NEAR(Vector("glstate_lightmodel_ambient").x, 0.4f, 1e-6f);
+    EXPECT_EQ(settings->GetAmbientSkyColor(), ColorRGBA(0.8f, 0.4f, 0.2f, 2.0f));
+}
+
+TEST_F(RenderSettingsTest, SunIsTheStoredLightOrTheBrightestDirectional)
+{
+    EXPECT_EQ(settings->GetSunLight(), nullptr);
+    Light& dim = MakeLight(kLightDirectional);
+    dim.SetIntensity(0.5f);
+    Light& bright = MakeLight(kLightDirectional);
+    MakeLight(kLightPoint).SetIntensity(8.0f);
+    EXPECT_EQ(settings->GetSunLight(), &bright);
+    settings->SetSun(dim.GetInstanceID());
+    EXPECT_EQ(settings->GetSunLight(), &dim);
+}
+
+TEST_F(RenderSettingsTest, StoredFormRoundTrips)
+{
+    settings->SetFogEnabled(true);
+    settings->SetFogMode(kFogExp);
+    settings->SetFogColor(ColorRGBA(0.1f, 0.2f, 0.3f, 1.0f));
+    settings->SetAmbientMode(kAmbientFlat);
+    settings->SetFlareValues(0.7f, 5.0f);
+    SphericalHarmonicsL2 probe;
+    for (int i = 0; i < 27; ++i)
+        probe.sh[i] = float(i) * 0.5f;
+    settings->SetStoredAmbientProbe(probe, probe);
+    settings->SetAmbientMode(kAmbientCustom);
+    for (bool typeTrees : {false, true})
+    {
+        RenderSettings* read = NewObject<RenderSettings>();
+        ASSERT_TRUE(player_test::RoundTrip(*settings, *read, false, typeTrees));
+        EXPECT_TRUE(read->GetFog());
+        EXPECT_EQ(read->GetFogMode(), kFogExp);
+        EXPECT_EQ(read->GetFogColor().b, 0.3f);
+        EXPECT_EQ(read->GetFlareStrength(), 0.7f);
+        EXPECT_EQ(read->GetFlareFadeSpeed(), 5.0f);
+        EXPECT_EQ(read->GetAmbientMode(), kAmbientCustom);
+        read->UpdateAmbientProbe();
+        EXPECT_EQ(read->GetAmbientProbe().sh[26], 13.0f);
+        DestroySingleObject(read);
+    }
+}
+
+TEST(LightmapSettings, TablesAndDecodeValues)
+{
+    LightmapSettings* settings = NewObject<LightmapSettings>();
+    settings->Reset();
+    EXPECT_EQ(settings->GetLightmapsMode(), 1);
+    std::vector<LightmapData> maps(2);
+    settings->SetLightmaps(maps);
+    ASSERT_EQ(settings->GetLightmapTextureIDs().size(), 2u);
+    EXPECT_EQ(settings->GetLightmapTextureIDs()[0].lightmap, settings->GetLightmapTextureIDs()[1].indirect)
+        << "missing textures bind the black texture";
+    const TextureID triples[6] = {1, 2, 3, 4, 5, 6};
+    settings->SetDynamicLightmapTextures(triples, 2);
+    EXPECT_EQ(settings->GetDynamicLightmapTextures().size(), 6u);
+    settings->SetDynamicLightmapTextures(triples, 0);
+    EXPECT_TRUE(settings->GetDynamicLightmapTextures().empty());
+    float decode[4];
+    settings->GetDynamicLightmapDecodeValues(decode);
+    EXPECT_EQ(decode[0], 5.0f);
+    EXPECT_FALSE(settings->HasLightProbes());
+    DestroySingleObject(settings);
+}

@@ -1,0 +1,2 @@
+target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/objects/ObjectTestSupport.cpp
+                                       ${VELTO_ROOT}/tests/player/PlayerTestSupport.cpp)

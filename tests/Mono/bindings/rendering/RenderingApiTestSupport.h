@@ -1,0 +1,43 @@
+#pragma once
+// The managed rendering API's tests: the bridge with every internal call, the
+// shader world (a recording device, stand-in GPU programs, the error shader)
+// and helpers that make managed wrappers the way scripts get them.
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/objects/BaseObject.h"
+#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/shaders/ShaderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace renderingtest
+{
+class RenderingApiTest : public shaders_test::ShaderTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // The shader world's object model, then the bridge over it.
+        shaders_test::EnsureShaderWorld();
+        apitest::StartEngineApi();
+        bindingtest::InstallMonoManager();
+    }
+
+    // A new managed object of the engine class, its constructor not run.
+    template <class Managed>
+    static Managed* NewManaged(const char* className)
+    {
+        return reinterpret_cast<Managed*>(NewScriptingObject(apitest::EngineClass(className)));
+    }
+    template <class Managed>
+    static Managed* Wrap(Object* native)
+    {
+        return reinterpret_cast<Managed*>(GetOrCreateScriptingObject(native));
+    }
+    template <class Native>
+    static Native* NativeOf(void* managed)
+    {
+        return static_cast<Native*>(GetCachedPtrOfScriptingObject(static_cast<ScriptingObjectPtr>(managed)));
+    }
+};
+} // namespace renderingtest

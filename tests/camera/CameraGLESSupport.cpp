@@ -1,0 +1,323 @@
+#include "tests/camera/CameraGLESSupport.h"
+
+#include "Platform/eagl/EAGL.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraManager.h"
+#include "Runtime/camera/ScreenManager.h"
+#include "Runtime/gfx/TextureIDMap.h"
+#include "Runtime/gfx/gles/BuffersGLES.h"
+#include "Runtime/gfx/gles/DeviceGLES.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/MeshRenderer.h"
+#include "Runtime/meshes/SpriteRenderer.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/textures/Sprite.h"
+#include "Runtime/textures/Texture2D.h"
+#include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
+#include "tools/databuild/ShaderContent.h"
+
+#include <cmath>
+#include <map>
+
+namespace camera_test
+{
+void EnsureCameraWorld()
+{
+    objects_test::EnsureObjectModel();
+    if (GetScreenManagerPtr() == nullptr)
+        InitializeScreenManager();
+}
+
+namespace
+{
+void* CurrentEAGLContext()
+{
+    return eagl::EAGLContext::CurrentContext();
+}
+} // namespace
+
+struct GLESTarget::State
+{
+    std::unique_ptr<eagl::EAGLContext> context;
+    std::unique_ptr<GfxDeviceGLES> device;
+    eagl::CAEAGLLayer layer;
+    GLuint renderbuffer = 0, depthbuffer = 0;
+    uint32_t framebuffer = 0;
+    RenderSurfaceGLES color, depth;
+    GfxDevice* previous = nullptr;
+};
+
+std::unique_ptr<GLESTarget> GLESTarget::Create(int width, int height, std::string* why)
+{
+    EnsureCameraWorld();
+    if (!eagl::IsAvailable())
+    {
+        *why = eagl::GetLastError();
+        return nullptr;
+    }
+    std::unique_ptr<GLESTarget> target(new GLESTarget);
+    target->m_Width = width;
+    target->m_Height = height;
+    target->m_State = std::make_unique<State>();
+    State& s = *target->m_State;
+    s.context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
+    if (s.context == nullptr || !eagl::EAGLContext::SetCurrentContext(s.context.get()))
+    {
+        *why = std::string("no GLES 3 context: ") + eagl::GetLastError();
+        return nullptr;
+    }
+    GLESContextGlue glue;
+    glue.getCurrentContext = &CurrentEAGLContext;
+    SetGLESContextGlue(glue);
+    TextureIDMap::Initialize();
+    {
+        velto::test::ScopedLogCapture quiet(velto::test::ScopedLogCapture::Source::kCallback);
+        s.device = std::make_unique<GfxDeviceGLES>();
+        if (!s.device->Init(kGLApiES30))
+        {
+            *why = "the GLES device did not start";
+            return nullptr;
+        }
+    }
+    s.layer.SetPixelSize(width, height);
+    const GLEntryPoints& gl = s.device->GetCallLayer().GL();
+    gl.glGenRenderbuffers(1, &s.renderbuffer);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, s.renderbuffer);
+    s.context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &s.layer);
+    gl.glGenRenderbuffers(1, &s.depthbuffer);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, s.depthbuffer);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    gl.glGenFramebuffers(1, &s.framebuffer);
+    s.device->GetCallLayer().BindFramebuffer(kGLFramebufferDraw, s.framebuffer);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.renderbuffer);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s.depthbuffer);
+    s.device->GetCallLayer().BindFramebuffer(kGLFramebufferDraw, 0);
+    s.color.width = s.depth.width = width;
+    s.color.height = s.depth.height = height;
+    s.color.renderbuffer = s.renderbuffer;
+    s.color.glFormat = GL_RGBA8;
+    s.depth.renderbuffer = s.depthbuffer;
+    s.depth.flags = kSurfaceNoStorage;
+    s.device->SetBackBufferSurfaces(&s.color, &s.depth, s.framebuffer);
+    s.previous = PeekGfxDevice();
+    SetGfxDevice(s.device.get());
+    SetRenderingSizeFromSurface(width, height);
+    while (gl.glGetError() != GL_NO_ERROR)
+    {
+    }
+    return target;
+}
+
+GLESTarget::~GLESTarget()
+{
+    if (m_State == nullptr)
+        return;
+    if (m_State->device != nullptr)
+    {
+        const GLEntryPoints& gl = m_State->device->GetCallLayer().GL();
+        gl.glDeleteFramebuffers(1, &m_State->framebuffer);
+        gl.glDeleteRenderbuffers(1, &m_State->renderbuffer);
+        gl.glDeleteRenderbuffers(1, &m_State->depthbuffer);
+        SetGfxDevice(m_State->previous);
+    }
+}
+
+std::vector<uint8_t> GLESTarget::Present()
+{
+    GfxDeviceGLES& device = *m_State->device;
+    if (device.IsInsideFrame())
+        device.EndFrame();
+    std::vector<uint8_t> pixels(size_t(m_Width) * m_Height * 4);
+    device.SetViewport(RectInt(0, 0, m_Width, m_Height));
+    device.ReadbackImage(0, 0, m_Width, m_Height, pixels.data());
+    return pixels;
+}
+
+Color32 GLESTarget::At(const std::vector<uint8_t>& pixels, int x, int y) const
+{
+    const uint8_t* p = pixels.data() + (size_t(y) * m_Width + x) * 4;
+    return Color32(p[0], p[1], p[2], p[3]);
+}
+
+// Scene objects ---------------------------------------------------------------
+
+SceneObjects::~SceneObjects()
+{
+    for (auto it = gameObjects.rbegin(); it != gameObjects.rend(); ++it)
+        DestroyGameObjectHierarchy(**it);
+    for (auto it = assets.rbegin(); it != assets.rend(); ++it)
+        DestroySingleObject(*it);
+}
+
+Shader* SceneObjects::LoadBuiltinShader(const char* fileName)
+{
+    const char* text = databuild::FindBuiltinShaderSource(fileName);
+    if (text == nullptr)
+        return nullptr;
+    Shader* shader = NewObject<Shader>();
+    shader->Reset();
+    shader->SetScript(EngineString(text));
+    assets.push_back(shader);
+    return shader;
+}
+
+Material* SceneObjects::MakeMaterial(Shader* shader, const ColorRGBA& color, int customQueue)
+{
+    Material* material = Material::CreateMaterial(shader, 0);
+    material->SetColor(FastPropertyName::IndexForName("_Color"), color);
+    material->SetCustomRenderQueue(customQueue);
+    // The built-in white texture may not exist in a test; give every
+    // material a white albedo of its own.
+    if (m_White == nullptr)
+        m_White = MakeTexture(Color32(255, 255, 255, 255));
+    material->SetTexture(FastPropertyName::IndexForName("_MainTex"), m_White);
+    assets.push_back(material);
+    return material;
+}
+
+Texture2D* SceneObjects::MakeTexture(const Color32& color)
+{
+    Texture2D* texture = NewObject<Texture2D>();
+    texture->Reset();
+    texture->InitTexture(4, 4, kTexFormatRGBA32);
+    std::vector<Color32> pixels(16, color);
+    texture->SetPixels32(0, pixels.data(), 16);
+    texture->Apply(false, false);
+    assets.push_back(texture);
+    return texture;
+}
+
+Mesh* SceneObjects::MakeCube()
+{
+    std::vector<Vector3f> positions, normals;
+    std::vector<Vector2f> uvs;
+    std::vector<uint32_t> indices;
+    static const Vector3f kAxes[6] = {Vector3f(1, 0, 0),  Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
+                                      Vector3f(0, -1, 0), Vector3f(0, 0, 1),  Vector3f(0, 0, -1)};
+    for (const Vector3f& n : kAxes)
+    {
+        const Vector3f u = std::fabs(n.y) > 0.5f ? Vector3f(1, 0, 0) : Vector3f(0, 1, 0);
+        const Vector3f v = Cross(n, u);
+        const uint32_t base = uint32_t(positions.size());
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const auto& c : corners)
+        {
+            positions.push_back((n + u * c[0] + v * c[1]) * 0.5f);
+            normals.push_back(n);
+            uvs.push_back(Vector2f((c[0] + 1) * 0.5f, (c[1] + 1) * 0.5f));
+        }
+        const uint32_t quad[6] = {0, 1, 2, 0, 2, 3};
+        for (uint32_t q : quad)
+            indices.push_back(base + q);
+    }
+    Mesh* mesh = NewObject<Mesh>();
+    mesh->Reset();
+    mesh->SetVertices(positions.data(), positions.size());
+    mesh->SetNormals(normals.data(), normals.size());
+    mesh->SetUv(0, &uvs[0].x, uvs.size(), 2);
+    mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kMeshTopologyTriangles, 0);
+    assets.push_back(mesh);
+    return mesh;
+}
+
+Camera& SceneObjects::MakeCamera(const Vector3f& position, uint32_t clearFlags, const ColorRGBA& background)
+{
+    Velto::GameObject& go = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+    gameObjects.push_back(&go);
+    go.GetTransformPtr()->SetPosition(position);
+    Camera& camera = *static_cast<Camera*>(go.FindComponentExact(kClassCamera));
+    camera.SetClearFlags(clearFlags);
+    camera.SetBackgroundColor(background);
+    camera.SetRenderingPath(kRenderPathForward);
+    return camera;
+}
+
+MeshRenderer& SceneObjects::MakeMeshObject(Mesh* mesh, Material* material, const Vector3f& position, float scale)
+{
+    Velto::GameObject& go = CreateGameObject("Mesh", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    gameObjects.push_back(&go);
+    Transform& t = *go.GetTransformPtr();
+    t.SetPosition(position);
+    t.SetLocalScale(Vector3f(scale, scale, scale));
+    static_cast<MeshFilter*>(go.FindComponentExact(kClassMeshFilter))->SetSharedMesh(mesh->GetInstanceID());
+    MeshRenderer& renderer = *static_cast<MeshRenderer*>(go.FindComponentExact(kClassMeshRenderer));
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(material->GetInstanceID(), 0);
+    return renderer;
+}
+
+namespace
+{
+struct QuadSprite
+{
+    SpriteRenderVertex vertices[4];
+    uint16_t indices[6];
+    TextureID texture;
+    uint32_t fence = 0;
+    bool fenceValid = false;
+};
+std::map<InstanceID, QuadSprite>& Quads()
+{
+    static std::map<InstanceID, QuadSprite> quads;
+    return quads;
+}
+
+bool QuadSource(Sprite& sprite, SpriteRenderDataView& out)
+{
+    auto it = Quads().find(sprite.GetInstanceID());
+    if (it == Quads().end())
+        return false;
+    QuadSprite& q = it->second;
+    out.vertices = q.vertices;
+    out.vertexCount = 4;
+    out.indices = q.indices;
+    out.indexCount = 6;
+    out.texture = q.texture;
+    out.texelSize = Vector4f(0.25f, 0.25f, 4, 4);
+    out.bounds = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.0f));
+    out.fence = &q.fence;
+    out.fenceValid = &q.fenceValid;
+    return true;
+}
+} // namespace
+
+ScopedQuadSprites::ScopedQuadSprites()
+{
+    SetSpriteRenderDataSource(&QuadSource);
+}
+
+ScopedQuadSprites::~ScopedQuadSprites()
+{
+    SetSpriteRenderDataSource(nullptr);
+    Quads().clear();
+}
+
+SpriteRenderer& SceneObjects::MakeSprite(Texture2D* texture, Material* material, const Vector3f& position, float scale)
+{
+    Sprite* sprite = NewObject<Sprite>();
+    assets.push_back(sprite);
+    QuadSprite& q = Quads()[sprite->GetInstanceID()];
+    const SpriteRenderVertex v[4] = {{-0.5f, -0.5f, 0, 0, 0}, {0.5f, -0.5f, 0, 1, 0}, {-0.5f, 0.5f, 0, 0, 1},
+                                     {0.5f, 0.5f, 0, 1, 1}};
+    std::copy(v, v + 4, q.vertices);
+    const uint16_t i[6] = {0, 1, 2, 2, 1, 3};
+    std::copy(i, i + 6, q.indices);
+    q.texture = texture->GetTextureID();
+    Velto::GameObject& go = CreateGameObject("Sprite", "Transform", "SpriteRenderer", nullptr);
+    gameObjects.push_back(&go);
+    Transform& t = *go.GetTransformPtr();
+    t.SetPosition(position);
+    t.SetLocalScale(Vector3f(scale, scale, scale));
+    SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(go.FindComponentExact(kClassSpriteRenderer));
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(material->GetInstanceID(), 0);
+    renderer.SetSprite(sprite->GetInstanceID());
+    return renderer;
+}
+} // namespace camera_test

@@ -1,0 +1,73 @@
+#pragma once
+// A GLES device on the real driver drawing into an off-screen back buffer of
+// a chosen size, made current for the engine, and small builders of the
+// objects a camera test scene needs (shaders from the data builder's texts,
+// materials, textures, a cube, quad sprites).
+#include "Runtime/core/math/Color.h"
+#include "Runtime/core/math/Vector3.h"
+#include "Runtime/objects/GameObject.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class Camera;
+class Material;
+class Mesh;
+class Shader;
+class Texture2D;
+class SpriteRenderer;
+class MeshRenderer;
+
+namespace camera_test
+{
+// Engine start-up for the camera tests (object model, screen manager).
+void EnsureCameraWorld();
+
+class GLESTarget
+{
+public:
+    // Null (with the reason) when the driver gives no GLES 3 context.
+    static std::unique_ptr<GLESTarget> Create(int width, int height, std::string* why);
+    ~GLESTarget();
+
+    int Width() const { return m_Width; }
+    int Height() const { return m_Height; }
+    // Ends the frame and reads the back buffer, bottom row first (RGBA).
+    std::vector<uint8_t> Present();
+    Color32 At(const std::vector<uint8_t>& pixels, int x, int y) const;
+
+private:
+    GLESTarget() = default;
+    struct State;
+    std::unique_ptr<State> m_State;
+    int m_Width = 0, m_Height = 0;
+};
+
+// Objects a scene made; destroyed in reverse order.
+class SceneObjects
+{
+public:
+    ~SceneObjects();
+    Shader* LoadBuiltinShader(const char* fileName);
+    Material* MakeMaterial(Shader* shader, const ColorRGBA& color, int customQueue = -1);
+    Texture2D* MakeTexture(const Color32& color);
+    Mesh* MakeCube();
+    Camera& MakeCamera(const Vector3f& position, uint32_t clearFlags, const ColorRGBA& background);
+    MeshRenderer& MakeMeshObject(Mesh* mesh, Material* material, const Vector3f& position, float scale);
+    // A unit quad sprite (fake render data) of the texture.
+    SpriteRenderer& MakeSprite(Texture2D* texture, Material* material, const Vector3f& position, float scale);
+    std::vector<Velto::GameObject*> gameObjects;
+    std::vector<Object*> assets;
+
+private:
+    Texture2D* m_White = nullptr;
+};
+
+// Keeps the fake sprite source installed while it lives.
+struct ScopedQuadSprites
+{
+    ScopedQuadSprites();
+    ~ScopedQuadSprites();
+};
+} // namespace camera_test
