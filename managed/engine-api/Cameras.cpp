@@ -3,6 +3,7 @@
 #include "managed/engine-api/Cameras.h"
 
 #include "managed/engine-api/Graphics.h"
+#include "managed/engine-api/Materials.h"
 #include "managed/engine-api/Objects.h"
 
 #include <cmath>
@@ -465,6 +466,7 @@ AMBREL_REGISTER(VeltoEngineCameras)
         .Method<&Camera::get_current>("get_current")
         .Method<&Camera::get_allCamerasCount>("get_allCamerasCount")
         .Method<&Camera::GetAllCameras>("GetAllCameras")
+        .Method<&Camera::RenderWithShader>("RenderWithShader")
         .Method<&Camera::CopyFrom>("CopyFrom")
         .Method<&Camera::INTERNAL_CALL_RaycastTry>("INTERNAL_CALL_RaycastTry", kMethodPrivate)
         .Method<&Camera::INTERNAL_CALL_RaycastTry2D>("INTERNAL_CALL_RaycastTry2D", kMethodPrivate)

@@ -4,6 +4,7 @@
 
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/ComputeBuffers.h"
+#include "managed/engine-api/Materials.h"
 #include "managed/engine-api/Screen.h"
 
 namespace VeltoEngine
@@ -148,6 +149,13 @@ void Graphics::DrawMeshNow(Mesh* mesh, Matrix4x4 matrix)
 {
     Matrix4x4 local = matrix;
     INTERNAL_CALL_Internal_DrawMeshNow2(mesh, local, -1);
+}
+void Graphics::DrawProceduralIndirect(MeshTopology topology, ComputeBuffer* bufferWithArgs, int32_t argsOffset)
+{
+    AMBREL_ICALL("VeltoEngine.Graphics::DrawProceduralIndirect(VeltoEngine.MeshTopology,VeltoEngine.ComputeBuffer,"
+                 "System.Int32)",
+                 void (*)(int32_t, ComputeBuffer*, int32_t))
+    (static_cast<int32_t>(topology), bufferWithArgs, argsOffset);
 }
 void Graphics::Blit(Texture* source, RenderTexture* dest)
 {
@@ -298,7 +306,7 @@ AMBREL_REGISTER(VeltoEngineGraphics)
     using Temp3 = RenderTexture* (*)(int32_t, int32_t, int32_t);
     using Temp2 = RenderTexture* (*)(int32_t, int32_t);
     DefineClass<RenderTexture>(kEngineAssembly, "VeltoEngine", "RenderTexture")
-        .Parent("VeltoEngine", "Object")
+        .Parent("VeltoEngine", "Texture")
         .Flags(kTypePublic | kTypeSealed)
         .Method<static_cast<void (RenderTexture::*)(int32_t, int32_t, int32_t, RenderTextureFormat)>(
             &RenderTexture::Ctor)>(".ctor")
@@ -332,8 +340,17 @@ AMBREL_REGISTER(VeltoEngineGraphics)
         .Method<&RenderTexture::get_depthBuffer>("get_depthBuffer")
         .Method<&RenderTexture::set_active>("set_active");
 
+    using Blit2 = void (*)(Texture*, RenderTexture*);
+    using Blit3 = void (*)(Texture*, RenderTexture*, Material*);
+    using Blit4 = void (*)(Texture*, RenderTexture*, Material*, int32_t);
     DefineClass(kEngineAssembly, "VeltoEngine", "Graphics", kStaticSize)
         .Flags(kStatic)
+        .Method<static_cast<Blit2>(&Graphics::Blit)>("Blit")
+        .Method<&Graphics::Internal_BlitMaterial>("Internal_BlitMaterial", kMethodPrivate)
+        .Method<static_cast<Blit3>(&Graphics::Blit)>("Blit")
+        .Method<static_cast<Blit4>(&Graphics::Blit)>("Blit")
+        .Method<&Graphics::Internal_BlitMultiTap>("Internal_BlitMultiTap", kMethodPrivate)
+        .Method<&Graphics::BlitMultiTap>("BlitMultiTap")
         .Method<&Graphics::Internal_SetRTSimple>("Internal_SetRTSimple", kMethodPrivate)
         .Method<&Graphics::Internal_SetNullRT>("Internal_SetNullRT", kMethodPrivate)
         .Method<static_cast<void (*)(RenderTexture*)>(&Graphics::SetRenderTarget)>("SetRenderTarget")

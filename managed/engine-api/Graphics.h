@@ -5,6 +5,7 @@
 // from a texture's buffers.
 #include "managed/engine-api/MathTypes.h"
 #include "managed/engine-api/Objects.h"
+#include "managed/engine-api/Textures.h"
 
 #include <cstdint>
 
@@ -14,7 +15,7 @@ struct Camera;
 struct ComputeBuffer;
 struct Material;
 struct Mesh;
-struct Texture;
+enum class MeshTopology : int32_t;
 
 enum class RenderTextureFormat : int32_t
 {
@@ -54,7 +55,7 @@ struct RenderBuffer
 };
 static_assert(sizeof(RenderBuffer) == 16, "VeltoEngine.RenderBuffer layout");
 
-struct RenderTexture : EngineObject
+struct RenderTexture : Texture
 {
     void Ctor(int32_t width, int32_t height, int32_t depth, RenderTextureFormat format);
     void Ctor(int32_t width, int32_t height, int32_t depth) { Ctor(width, height, depth, RenderTextureFormat::Default); }
@@ -105,6 +106,7 @@ struct Graphics
 {
     static void INTERNAL_CALL_Internal_DrawMeshNow2(Mesh* mesh, Matrix4x4& matrix, int32_t materialIndex);
     static void DrawMeshNow(Mesh* mesh, Matrix4x4 matrix);
+    static void DrawProceduralIndirect(MeshTopology topology, ComputeBuffer* bufferWithArgs, int32_t argsOffset);
     static void Blit(Texture* source, RenderTexture* dest);
     static void Internal_BlitMaterial(Texture* source, RenderTexture* dest, Material* mat, int32_t pass, bool setRT);
     static void Blit(Texture* source, RenderTexture* dest, Material* mat) { Internal_BlitMaterial(source, dest, mat, -1, true); }

@@ -5,6 +5,7 @@
 #include "managed/engine-api/Graphics.h"
 #include "managed/engine-api/Input.h"
 #include "managed/engine-api/Mathf.h"
+#include "managed/engine-api/Textures.h"
 
 #include <cmath>
 #include <limits>
@@ -58,31 +59,15 @@ void EnsureStatics()
         SendMouseEvents::Cctor();
 }
 
-// The camera's GUI layer, when that class is part of the API: the element
-// under p, or null. Found by name so that the mouse path does not depend on
-// the texture classes' headers.
+// The element of the camera's GUI layer under p, or null; hasLayer tells
+// whether the camera has a live layer at all.
 GameObject* GUIElementUnder(Camera* camera, Vector3 p, bool* hasLayer)
 {
-    *hasLayer = false;
-    static ambrel::Class* const layerClass = ambrel::FindClassInAnyImage("VeltoEngine", "GUILayer");
-    if (layerClass == nullptr)
+    GUILayer* layer = camera->GetComponent<GUILayer>();
+    *hasLayer = Exists(layer);
+    if (!*hasLayer)
         return nullptr;
-    static SystemType* const layerType = ambrel::GetSystemType(layerClass);
-    static const ambrel::Method* const hitTest = [] {
-        for (const ambrel::Method* m : layerClass->methods)
-            if (m->name == "HitTest" && m->params.size() == 1)
-                return m;
-        return static_cast<const ambrel::Method*>(nullptr);
-    }();
-    auto* layer = static_cast<EngineObject*>(camera->GetComponent(layerType));
-    if (!Exists(layer) || hitTest == nullptr)
-        return nullptr;
-    *hasLayer = true;
-    void* args[] = {&p};
-    Object* exception = nullptr;
-    auto* element = static_cast<Component*>(ambrel::Invoke(hitTest, layer, args, &exception));
-    if (exception != nullptr)
-        ambrel::Raise(exception);
+    GUIElement* element = layer->HitTest(p);
     return Exists(element) ? element->get_gameObject() : nullptr;
 }
 } // namespace

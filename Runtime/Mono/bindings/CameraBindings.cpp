@@ -11,6 +11,7 @@
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/physics/Physics2DManager.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/RenderTexture.h"
 
 #include <cmath>
@@ -178,6 +179,15 @@ void Camera_CUSTOM_CopyFrom(ScriptingObjectPtr self, ScriptingObjectPtr other)
     camera.CopyFrom(source);
 }
 
+// Renders the camera once, now, with the replacement shader (null allowed).
+void Camera_CUSTOM_RenderWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader, ICallString replacementTag)
+{
+    Camera& camera = Self(self);
+    Shader* replacement = shader ? static_cast<Shader*>(GetCachedPtrOfScriptingObject(shader)) : nullptr;
+    const EngineString tag = replacementTag.IsNull() ? EngineString() : replacementTag.ToUTF8();
+    camera.StandaloneRender(2u, replacement, std::string(tag.data(), tag.size()));
+}
+
 // Both rays: a usable distance and direction, and never layer 2.
 bool PrepareMouseRay(const Camera& camera, const Ray* in, float distance, Ray& ray, int& mask)
 {
@@ -244,6 +254,7 @@ void RegisterCameraBindings()
         {"VeltoEngine.Camera::get_current", &Camera_Get_Custom_PropCurrent},
         {"VeltoEngine.Camera::get_allCamerasCount", &Camera_Get_Custom_PropAllCamerasCount},
         {"VeltoEngine.Camera::GetAllCameras", &Camera_CUSTOM_GetAllCameras},
+        {"VeltoEngine.Camera::RenderWithShader", &Camera_CUSTOM_RenderWithShader},
         {"VeltoEngine.Camera::CopyFrom", &Camera_CUSTOM_CopyFrom},
         {"VeltoEngine.Camera::get_depthTextureMode", &Camera_Get_Custom_PropDepthTextureMode},
         {"VeltoEngine.Camera::set_depthTextureMode", &Camera_Set_Custom_PropDepthTextureMode},

@@ -2,6 +2,7 @@
 // and projection helpers on the main thread's device.
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/camera/Camera.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Matrix4x4.h"
@@ -145,6 +146,13 @@ void GL_CUSTOM_INTERNAL_CALL_Internal_Clear(ScriptingBool clearDepth, ScriptingB
     const float rgba[4] = {color->r, color->g, color->b, color->a};
     GraphicsHelper::Clear(flags, rgba, depth, 0);
 }
+// Nothing for a null or destroyed camera; the camera skips a missing skybox.
+void GL_CUSTOM_ClearWithSkybox(ScriptingBool clearDepth, ScriptingObjectPtr camera)
+{
+    Camera* native = camera ? static_cast<Camera*>(GetCachedPtrOfScriptingObject(camera)) : nullptr;
+    if (native != nullptr)
+        native->ClearWithSkybox(clearDepth != 0);
+}
 } // namespace
 
 void RegisterGLBindings()
@@ -164,6 +172,7 @@ void RegisterGLBindings()
         {"VeltoEngine.GL::PopMatrix", &GL_CUSTOM_PopMatrix},
         {"VeltoEngine.GL::INTERNAL_CALL_GetGPUProjectionMatrix", &GL_CUSTOM_INTERNAL_CALL_GetGPUProjectionMatrix},
         {"VeltoEngine.GL::INTERNAL_CALL_Internal_Clear", &GL_CUSTOM_INTERNAL_CALL_Internal_Clear},
+        {"VeltoEngine.GL::ClearWithSkybox", &GL_CUSTOM_ClearWithSkybox},
     };
     AddInternalCallTable(kCalls, sizeof(kCalls) / sizeof(kCalls[0]));
 }

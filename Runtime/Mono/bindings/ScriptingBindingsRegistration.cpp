@@ -15,11 +15,13 @@ void RegisterScriptingBindings()
     RegisterGraphicsBindings();
     RegisterInputBindings();
     RegisterLayerMaskBindings();
+    RegisterLightBindings();
     RegisterMaterialBindings();
     RegisterMathBindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
     RegisterPhysics2DBindings();
+    RegisterRenderSettingsBindings();
     RegisterRenderTextureBindings();
     RegisterScreenBindings();
     RegisterTextureBindings();
