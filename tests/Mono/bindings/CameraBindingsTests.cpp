@@ -2,6 +2,8 @@
 // live cameras, the camera list, the mouse rays, the display list and GPU
 // buffers on a recording device, with the exceptions scripts see.
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/GI/Light.h"
+#include "Runtime/GI/RenderSettings.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
@@ -15,6 +17,7 @@
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/ComputeBuffers.h"
 #include "managed/engine-api/Graphics.h"
+#include "managed/engine-api/Screen.h"
 #include "tests/Mono/bindings/BindingTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -364,6 +367,41 @@ TEST_F(CameraBindings, DisplayListBeforeAndAfterTheEngineRecreatesIt)
     const VE::Vector3 relative = VE::Display::RelativeMouseAt(VE::Vector3{10.9f, 20.9f, 0});
     EXPECT_EQ(relative.x, 0.0f) << "no mouse on this platform";
     EXPECT_EQ(relative.z, 0.0f);
+}
+
+TEST_F(CameraBindings, LightIntensityAndTheScenesFog)
+{
+    Velto::GameObject& go = CreateGameObject("Lamp", "Transform", "Light", nullptr);
+    m_Objects.push_back(&go);
+    Light& native = *static_cast<Light*>(go.FindComponentExact(kClassLight));
+    auto* light = reinterpret_cast<VE::Light*>(GetOrCreateScriptingObject(&native));
+    const std::pair<float, float> intensities[] = {{2.5f, 2.5f}, {9.0f, 8.0f}, {-1.0f, 0.0f}};
+    for (const auto& [set, stored] : intensities)
+    {
+        light->set_intensity(set);
+        EXPECT_EQ(native.GetIntensity(), stored) << set;
+    }
+    DestroyObjectImmediate(&go, true);
+    m_Objects.pop_back();
+    EXPECT_EQ(ExceptionMessage([&] { light->set_intensity(1.0f); }), "NullReferenceException: ");
+
+    ASSERT_EQ(GetRenderSettingsPointer(), nullptr);
+    EXPECT_EQ(VE::RenderSettings::get_fogDensity(), 0.0f) << "no scene settings yet";
+    RenderSettings* settings = NewObject<RenderSettings>();
+    settings->Reset();
+    SetManagerSlot(kRenderSettingsSlot, settings);
+    settings->SetFogMode(kFogExp2);
+    settings->SetFogDensity(0.25f);
+    settings->SetLinearFog(3.0f, 40.0f);
+    EXPECT_EQ(VE::RenderSettings::get_fogMode(), VE::FogMode::ExponentialSquared);
+    EXPECT_EQ(VE::RenderSettings::get_fogDensity(), 0.25f);
+    EXPECT_EQ(VE::RenderSettings::get_fogStartDistance(), 3.0f);
+    EXPECT_EQ(VE::RenderSettings::get_fogEndDistance(), 40.0f);
+    SetManagerSlot(kRenderSettingsSlot, nullptr);
+    DestroySingleObject(settings);
+
+    // A skybox clear without a camera does nothing.
+    VE::GL::ClearWithSkybox(true, nullptr);
 }
 
 // ---- compute buffers ------------------------------------------------------------------------------
