@@ -339,6 +339,13 @@ TEST_F(GraphicsBindings, ScreenSettingsLayersAndGizmos)
     EXPECT_FALSE(ShellIsIdleTimerEnabled()) << "never sleep";
     VE::Screen::set_sleepTimeout(-2);
     EXPECT_TRUE(ShellIsIdleTimerEnabled()) << "back to the system";
+    // Before there is a screen: no size, and requests are dropped.
+    DestroyScreenManager();
+    EXPECT_EQ(VE::Screen::get_width(), 0);
+    EXPECT_EQ(VE::Screen::get_dpi(), 0.0f);
+    VE::Screen::SetResolution(10, 10, false);
+    VE::Screen::set_sleepTimeout(-1);
+    InitializeScreenManager();
 
     EXPECT_EQ(VE::QualitySettings::get_activeColorSpace(), VE::ColorSpace::Gamma);
 
