@@ -1000,6 +1000,9 @@ AMBREL_REGISTER(VeltoEngineEvents)
 
     // Serialization markers the script-object serialization reads.
     DefineClass(kEngineAssembly, "VeltoEngine", "SerializeField", sizeof(Object)).Parent("System", "Attribute");
+    // On a class: all its private fields are serialized.
+    DefineClass(kEngineAssembly, "VeltoEngine", "SerializePrivateVariables", sizeof(Object))
+        .Parent("System", "Attribute");
     DefineInterface(kEngineAssembly, "VeltoEngine", "ISerializationCallbackReceiver")
         .AbstractMethod("OnBeforeSerialize", voidType, {})
         .AbstractMethod("OnAfterDeserialize", voidType, {});
