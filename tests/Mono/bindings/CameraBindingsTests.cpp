@@ -468,6 +468,22 @@ protected:
     ComputeRecordingDevice m_Device;
 };
 
+TEST_F(ComputeBufferBindings, RenderWithShaderRendersTheCameraOnceAndNow)
+{
+    Camera& native = MakeCamera("Replacement");
+    VE::Camera* camera = Managed(native);
+    Camera* before = GetCameraManager().GetCurrentCamera();
+    m_Device.ClearCalls();
+    camera->RenderWithShader(nullptr, ambrel::NewString("RenderType"));
+    EXPECT_EQ(m_Device.Count("BeginFrame"), 1u) << "rendered at once, in a frame of its own";
+    EXPECT_EQ(m_Device.Count("EndFrame"), 1u);
+    EXPECT_GE(m_Device.Count("SetRenderTargets"), 1u);
+    EXPECT_EQ(GetCameraManager().GetCurrentCamera(), before) << "the current camera is restored";
+    DestroyObjectImmediate(&native.GetGameObject(), true);
+    m_Objects.clear();
+    EXPECT_EQ(ExceptionMessage([&] { camera->RenderWithShader(nullptr, nullptr); }), "NullReferenceException: ");
+}
+
 TEST_F(ComputeBufferBindings, UploadsWholeElementsThatFitTheBuffer)
 {
     VE::ComputeBuffer* buffer = NewBuffer(4, 8);
