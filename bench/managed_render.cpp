@@ -22,10 +22,9 @@
 #include "Runtime/player/EngineRegistration.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/RegistrationLists.h"
+#include "bench/support/BenchMain.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/MouseEvents.h"
-
-#include "bench/support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

@@ -93,8 +93,7 @@ RenderTexture* Camera::get_targetTexture()
 }
 void Camera::set_targetTexture(RenderTexture* value)
 {
-    AMBREL_ICALL("VeltoEngine.Camera::set_targetTexture(VeltoEngine.RenderTexture)",
-                 void (*)(Camera*, RenderTexture*))
+    AMBREL_ICALL("VeltoEngine.Camera::set_targetTexture(VeltoEngine.RenderTexture)", void (*)(Camera*, RenderTexture*))
     (this, value);
 }
 void Camera::INTERNAL_get_worldToCameraMatrix(Matrix4x4& value)
@@ -138,8 +137,7 @@ DepthTextureMode Camera::get_depthTextureMode()
 }
 void Camera::set_depthTextureMode(DepthTextureMode value)
 {
-    AMBREL_ICALL("VeltoEngine.Camera::set_depthTextureMode(VeltoEngine.DepthTextureMode)",
-                 void (*)(Camera*, int32_t))
+    AMBREL_ICALL("VeltoEngine.Camera::set_depthTextureMode(VeltoEngine.DepthTextureMode)", void (*)(Camera*, int32_t))
     (this, static_cast<int32_t>(value));
 }
 
@@ -323,8 +321,8 @@ void Display::RecreateDisplayList(ambrel::ArrayOf<void*>* nativeDisplay)
 {
     if (nativeDisplay == nullptr)
         RaiseNullReference();
-    auto* list = static_cast<ambrel::ArrayOf<Display*>*>(
-        ambrel::NewArray(ManagedClassOf<Display>(), nativeDisplay->length));
+    auto* list =
+        static_cast<ambrel::ArrayOf<Display*>*>(ambrel::NewArray(ManagedClassOf<Display>(), nativeDisplay->length));
     for (uintptr_t i = 0; i < nativeDisplay->length; ++i)
         (*list)[i] = NewDisplay((*nativeDisplay)[i]);
     displays = list;

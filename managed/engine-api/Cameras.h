@@ -141,7 +141,10 @@ struct Display : Object
     {
         ActivateDisplayImpl(nativeDisplay, width, height, refreshRate);
     }
-    void SetParams(int32_t width, int32_t height, int32_t x, int32_t y) { SetParamsImpl(nativeDisplay, width, height, x, y); }
+    void SetParams(int32_t width, int32_t height, int32_t x, int32_t y)
+    {
+        SetParamsImpl(nativeDisplay, width, height, x, y);
+    }
     void SetRenderingResolution(int32_t width, int32_t height)
     {
         SetRenderingResolutionImpl(nativeDisplay, width, height);

@@ -86,7 +86,7 @@ AMBREL_REGISTER(VeltoEngineComputeBuffer)
         .Method<&ComputeBuffer::Ctor>(".ctor")
         .Method<&ComputeBuffer::CtorWithType>(".ctor")
         .Method<static_cast<void (ComputeBuffer::*)()>(&ComputeBuffer::Dispose)>("Dispose",
-                                                                                  kMethodPublic | kMethodVirtual)
+                                                                                 kMethodPublic | kMethodVirtual)
         .Method<static_cast<void (ComputeBuffer::*)(bool)>(&ComputeBuffer::Dispose)>("Dispose", kMethodPrivate)
         .Method<&ComputeBuffer::Release>("Release")
         .Method<&ComputeBuffer::SetData>("SetData")

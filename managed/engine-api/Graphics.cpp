@@ -330,8 +330,7 @@ AMBREL_REGISTER(VeltoEngineGraphics)
         .Method<&RenderTexture::get_format>("get_format")
         .Method<&RenderTexture::set_format>("set_format")
         .Method<&RenderTexture::INTERNAL_CALL_DiscardContents>("INTERNAL_CALL_DiscardContents", kMethodPrivate)
-        .Method<&RenderTexture::INTERNAL_CALL_MarkRestoreExpected>("INTERNAL_CALL_MarkRestoreExpected",
-                                                                   kMethodPrivate)
+        .Method<&RenderTexture::INTERNAL_CALL_MarkRestoreExpected>("INTERNAL_CALL_MarkRestoreExpected", kMethodPrivate)
         .Method<&RenderTexture::DiscardContents>("DiscardContents")
         .Method<&RenderTexture::MarkRestoreExpected>("MarkRestoreExpected")
         .Method<&RenderTexture::GetColorBuffer>("GetColorBuffer", kMethodPrivate)
@@ -356,8 +355,7 @@ AMBREL_REGISTER(VeltoEngineGraphics)
         .Method<static_cast<void (*)(RenderTexture*)>(&Graphics::SetRenderTarget)>("SetRenderTarget")
         .Method<static_cast<void (*)(RenderTexture*, int32_t, CubemapFace)>(&Graphics::SetRenderTarget)>(
             "SetRenderTarget")
-        .Method<&Graphics::Internal_SetRandomWriteTargetBuffer>("Internal_SetRandomWriteTargetBuffer",
-                                                                kMethodPrivate)
+        .Method<&Graphics::Internal_SetRandomWriteTargetBuffer>("Internal_SetRandomWriteTargetBuffer", kMethodPrivate)
         .Method<&Graphics::SetRandomWriteTarget>("SetRandomWriteTarget")
         .Method<&Graphics::ClearRandomWriteTargets>("ClearRandomWriteTargets");
 

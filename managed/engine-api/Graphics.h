@@ -58,7 +58,10 @@ static_assert(sizeof(RenderBuffer) == 16, "VeltoEngine.RenderBuffer layout");
 struct RenderTexture : Texture
 {
     void Ctor(int32_t width, int32_t height, int32_t depth, RenderTextureFormat format);
-    void Ctor(int32_t width, int32_t height, int32_t depth) { Ctor(width, height, depth, RenderTextureFormat::Default); }
+    void Ctor(int32_t width, int32_t height, int32_t depth)
+    {
+        Ctor(width, height, depth, RenderTextureFormat::Default);
+    }
 
     static void Internal_CreateRenderTexture(RenderTexture* rt);
     static RenderTexture* GetTemporary(int32_t width, int32_t height, int32_t depthBuffer, RenderTextureFormat format,
@@ -69,7 +72,8 @@ struct RenderTexture : Texture
     }
     static RenderTexture* GetTemporary(int32_t width, int32_t height, int32_t depthBuffer)
     {
-        return GetTemporary(width, height, depthBuffer, RenderTextureFormat::Default, RenderTextureReadWrite::Default, 1);
+        return GetTemporary(width, height, depthBuffer, RenderTextureFormat::Default, RenderTextureReadWrite::Default,
+                            1);
     }
     static RenderTexture* GetTemporary(int32_t width, int32_t height)
     {
@@ -109,7 +113,10 @@ struct Graphics
     static void DrawProceduralIndirect(MeshTopology topology, ComputeBuffer* bufferWithArgs, int32_t argsOffset);
     static void Blit(Texture* source, RenderTexture* dest);
     static void Internal_BlitMaterial(Texture* source, RenderTexture* dest, Material* mat, int32_t pass, bool setRT);
-    static void Blit(Texture* source, RenderTexture* dest, Material* mat) { Internal_BlitMaterial(source, dest, mat, -1, true); }
+    static void Blit(Texture* source, RenderTexture* dest, Material* mat)
+    {
+        Internal_BlitMaterial(source, dest, mat, -1, true);
+    }
     static void Blit(Texture* source, RenderTexture* dest, Material* mat, int32_t pass)
     {
         Internal_BlitMaterial(source, dest, mat, pass, true);
@@ -125,7 +132,10 @@ struct Graphics
     static void SetRenderTarget(RenderTexture* rt) { SetRenderTarget(rt, 0, CubemapFace::Unknown); }
     static void SetRenderTarget(RenderTexture* rt, int32_t mipLevel, CubemapFace face);
     static void Internal_SetRandomWriteTargetBuffer(int32_t index, ComputeBuffer* uav);
-    static void SetRandomWriteTarget(int32_t index, ComputeBuffer* uav) { Internal_SetRandomWriteTargetBuffer(index, uav); }
+    static void SetRandomWriteTarget(int32_t index, ComputeBuffer* uav)
+    {
+        Internal_SetRandomWriteTargetBuffer(index, uav);
+    }
     static void ClearRandomWriteTargets();
 };
 

@@ -148,7 +148,8 @@ void SendMouseEvents::DoSendMouseEvents(int32_t skipRTCameras)
                                        : std::fabs((camera->get_farClipPlane() - camera->get_nearClipPlane()) / z);
             const int32_t mask = camera->get_cullingMask() & eventMask;
             const CameraClearFlags clearFlags = camera->get_clearFlags();
-            const bool clearsSlot = clearFlags == CameraClearFlags::Skybox || clearFlags == CameraClearFlags::SolidColor;
+            const bool clearsSlot =
+                clearFlags == CameraClearFlags::Skybox || clearFlags == CameraClearFlags::SolidColor;
 
             if (GameObject* hit = camera->RaycastTry(ray, distance, mask))
                 (*m_CurrentHit)[1] = HitInfo{hit, camera};

@@ -48,8 +48,7 @@ float RenderSettings::get_fogEndDistance()
 
 ColorSpace QualitySettings::get_activeColorSpace()
 {
-    return static_cast<ColorSpace>(
-        AMBREL_ICALL("VeltoEngine.QualitySettings::get_activeColorSpace()", int32_t(*)())());
+    return static_cast<ColorSpace>(AMBREL_ICALL("VeltoEngine.QualitySettings::get_activeColorSpace()", int32_t(*)())());
 }
 
 String* LayerMask::LayerToName(int32_t layer)

@@ -1,7 +1,5 @@
 // VeltoEngine.Camera: properties, conversions, the camera list, replacement
 // rendering and the rays of the mouse messages.
-#include "Runtime/Mono/CommonScriptingClasses.h"
-#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/camera/Camera.h"
@@ -12,9 +10,6 @@
 #include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/physics/Physics2DManager.h"
 #include "Runtime/shaders/Shader.h"
-#include "Runtime/textures/RenderTexture.h"
-
-#include <cmath>
 
 namespace
 {

@@ -78,11 +78,20 @@ void GL_CUSTOM_Begin(int32_t mode)
     GfxPrimitiveType primitive;
     switch (mode)
     {
-    case 1: primitive = kPrimitiveLines; break;
-    case 4: primitive = kPrimitiveTriangles; break;
-    case 5: primitive = kPrimitiveTriangleStrip; break;
-    case 7: primitive = kPrimitiveQuads; break;
-    default: RaiseVeltoException("Invalid mode for GL.Begin");
+        case 1:
+            primitive = kPrimitiveLines;
+            break;
+        case 4:
+            primitive = kPrimitiveTriangles;
+            break;
+        case 5:
+            primitive = kPrimitiveTriangleStrip;
+            break;
+        case 7:
+            primitive = kPrimitiveQuads;
+            break;
+        default:
+            RaiseVeltoException("Invalid mode for GL.Begin");
     }
     GetGfxDevice().ImmediateBegin(primitive, CurrentPassChannels());
 }
@@ -135,8 +144,8 @@ Matrix4x4f GL_CUSTOM_INTERNAL_CALL_GetGPUProjectionMatrix(const Matrix4x4f* proj
     return result;
 }
 
-void GL_CUSTOM_INTERNAL_CALL_Internal_Clear(ScriptingBool clearDepth, ScriptingBool clearColor,
-                                            const ColorRGBA* color, float depth)
+void GL_CUSTOM_INTERNAL_CALL_Internal_Clear(ScriptingBool clearDepth, ScriptingBool clearColor, const ColorRGBA* color,
+                                            float depth)
 {
     uint32_t flags = 0;
     if (clearColor != 0)

@@ -91,7 +91,8 @@ void Graphics_CUSTOM_Internal_SetRandomWriteTargetBuffer(int32_t index, Scriptin
 void RegisterGraphicsBindings()
 {
     static const InternalCallEntry kCalls[] = {
-        {"VeltoEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow2", &Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow2},
+        {"VeltoEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow2",
+         &Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow2},
         {"VeltoEngine.Graphics::DrawProceduralIndirect", &Graphics_CUSTOM_DrawProceduralIndirect},
         {"VeltoEngine.Graphics::Internal_SetNullRT", &Graphics_CUSTOM_Internal_SetNullRT},
         {"VeltoEngine.Graphics::Internal_SetRTSimple", &Graphics_CUSTOM_Internal_SetRTSimple},

@@ -28,10 +28,12 @@ RenderTexture* Self(ScriptingObjectPtr self)
 
 void RenderTexture_CUSTOM_Internal_CreateRenderTexture(ScriptingObjectPtr mono)
 {
-    CreateNativeForScriptingWrapper<RenderTexture>(mono, [](RenderTexture& texture) {
-        // The surfaces are made on first use.
-        texture.SetDiscardHint(true);
-    });
+    CreateNativeForScriptingWrapper<RenderTexture>(mono,
+                                                   [](RenderTexture& texture)
+                                                   {
+                                                       // The surfaces are made on first use.
+                                                       texture.SetDiscardHint(true);
+                                                   });
 }
 
 ScriptingObjectPtr RenderTexture_CUSTOM_GetTemporary(int32_t width, int32_t height, int32_t depthBuffer, int32_t format,
@@ -137,7 +139,8 @@ void RegisterRenderTextureBindings()
         {"VeltoEngine.RenderTexture::set_depth", &RenderTexture_Set_Custom_PropDepth},
         {"VeltoEngine.RenderTexture::get_format", &RenderTexture_Get_Custom_PropFormat},
         {"VeltoEngine.RenderTexture::set_format", &RenderTexture_Set_Custom_PropFormat},
-        {"VeltoEngine.RenderTexture::INTERNAL_CALL_DiscardContents", &RenderTexture_CUSTOM_INTERNAL_CALL_DiscardContents},
+        {"VeltoEngine.RenderTexture::INTERNAL_CALL_DiscardContents",
+         &RenderTexture_CUSTOM_INTERNAL_CALL_DiscardContents},
         {"VeltoEngine.RenderTexture::INTERNAL_CALL_MarkRestoreExpected",
          &RenderTexture_CUSTOM_INTERNAL_CALL_MarkRestoreExpected},
         {"VeltoEngine.RenderTexture::GetColorBuffer", &RenderTexture_CUSTOM_GetColorBuffer},

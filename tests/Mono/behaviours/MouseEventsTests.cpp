@@ -1,6 +1,8 @@
 // Mouse messages to scripts: the pointer and the primary button driven frame
 // by frame over overlapping 2D colliders seen by two cameras; the receivers
 // journal what they get, in order.
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/ScreenManager.h"
@@ -11,8 +13,6 @@
 #include "Runtime/physics/Collider2D.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/textures/RenderTexture.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptingWrappers.h"
 #include "managed/engine-api/MouseEvents.h"
 #include "tests/Mono/behaviours/ScriptTestSupport.h"
 

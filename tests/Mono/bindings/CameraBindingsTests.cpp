@@ -22,10 +22,9 @@
 #include "tests/support/RecordingGfxDevice.h"
 #include "tests/support/ScopedLogCapture.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <functional>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 
@@ -241,7 +240,8 @@ TEST_F(CameraBindings, ArgumentErrorsRaiseAndLeaveTheCameraAlone)
         {"dead camera getter", [&] { dead->get_fieldOfView(); }, "NullReferenceException: "},
         {"dead camera setter", [&] { dead->set_cullingMask(1); }, "NullReferenceException: "},
         {"null camera conversion",
-         [&] {
+         [&]
+         {
              VE::Vector3 p{0, 0, 0};
              VE::Camera::INTERNAL_CALL_WorldToScreenPoint(nullptr, p);
          },
@@ -321,9 +321,8 @@ TEST_F(CameraBindings, CameraCallbacksReachTheirSubscribers)
 
     // A camera callback cannot stand for a native function.
     static int native = 0;
-    EXPECT_EQ(ExceptionMessage([] {
-                  ambrel::GetDelegateForFunctionPointer(&native, VE::ManagedClassOf<VE::CameraCallback>());
-              }),
+    EXPECT_EQ(ExceptionMessage(
+                  [] { ambrel::GetDelegateForFunctionPointer(&native, VE::ManagedClassOf<VE::CameraCallback>()); }),
               "NotSupportedException: Cannot marshal type 'VeltoEngine.Camera'.");
 }
 
@@ -335,7 +334,8 @@ TEST_F(CameraBindings, DisplayListBeforeAndAfterTheEngineRecreatesIt)
     EXPECT_EQ(VE::Display::get_main()->nativeDisplay, nullptr);
 
     int handles[2];
-    auto* list = static_cast<ambrel::ArrayOf<void*>*>(ambrel::NewArray(ambrel::FindClass(ambrel::GetCorlib(), "System", "IntPtr"), 2));
+    auto* list = static_cast<ambrel::ArrayOf<void*>*>(
+        ambrel::NewArray(ambrel::FindClass(ambrel::GetCorlib(), "System", "IntPtr"), 2));
     (*list)[0] = &handles[0];
     (*list)[1] = &handles[1];
     VE::Display::RecreateDisplayList(list);
@@ -344,15 +344,16 @@ TEST_F(CameraBindings, DisplayListBeforeAndAfterTheEngineRecreatesIt)
     VE::Display* main = VE::Display::get_main();
     EXPECT_EQ(main->nativeDisplay, &handles[0]);
 
-    auto* empty = static_cast<ambrel::ArrayOf<void*>*>(ambrel::NewArray(ambrel::FindClass(ambrel::GetCorlib(), "System", "IntPtr"), 0));
+    auto* empty = static_cast<ambrel::ArrayOf<void*>*>(
+        ambrel::NewArray(ambrel::FindClass(ambrel::GetCorlib(), "System", "IntPtr"), 0));
     EXPECT_EQ(ExceptionMessage([&] { VE::Display::RecreateDisplayList(empty); }),
               "IndexOutOfRangeException: Index was outside the bounds of the array.");
     EXPECT_EQ(VE::Display::displays->length, 0u) << "the list was replaced before the failing read";
     EXPECT_EQ(VE::Display::get_main(), main);
 
     cameratest::Listener::Updates() = 0;
-    auto* handler = static_cast<VE::DisplaysUpdatedDelegate*>(ambrel::NewDelegate(
-        VE::ManagedClassOf<VE::DisplaysUpdatedDelegate>(), nullptr, ListenerMethod("OnDisplays")));
+    auto* handler = static_cast<VE::DisplaysUpdatedDelegate*>(
+        ambrel::NewDelegate(VE::ManagedClassOf<VE::DisplaysUpdatedDelegate>(), nullptr, ListenerMethod("OnDisplays")));
     VE::Display::FireDisplaysUpdated();
     VE::Display::add_onDisplaysUpdated(handler);
     VE::Display::FireDisplaysUpdated();
@@ -493,9 +494,8 @@ TEST_F(ComputeBufferBindings, UploadsWholeElementsThatFitTheBuffer)
     buffer->SetData(Floats(20)); // more than it holds: count x stride bytes
     buffer->SetData(Floats(3));  // 12 bytes: one whole element
     buffer->SetData(Floats(0));
-    EXPECT_EQ(m_Device.Log(),
-              (std::vector<std::string>{"create " + id + " 4x8", "data " + id + " 32", "data " + id + " 32",
-                                        "data " + id + " 8"}));
+    EXPECT_EQ(m_Device.Log(), (std::vector<std::string>{"create " + id + " 4x8", "data " + id + " 32",
+                                                        "data " + id + " 32", "data " + id + " 8"}));
     m_Device.ClearLog();
     buffer->Release();
     EXPECT_EQ(buffer->m_Ptr, nullptr);

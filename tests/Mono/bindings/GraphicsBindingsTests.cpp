@@ -15,10 +15,9 @@
 #include "tests/support/RecordingGfxDevice.h"
 #include "tests/support/ScopedLogCapture.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -64,7 +63,10 @@ protected:
         m_Objects.push_back(static_cast<Object*>(texture->m_CachedPtr));
         return texture;
     }
-    static RenderTexture& NativeOf(VE::RenderTexture* texture) { return *static_cast<RenderTexture*>(texture->m_CachedPtr); }
+    static RenderTexture& NativeOf(VE::RenderTexture* texture)
+    {
+        return *static_cast<RenderTexture*>(texture->m_CachedPtr);
+    }
     static bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     static Matrix4x4f Translation(float x)
     {
