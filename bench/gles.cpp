@@ -9,19 +9,26 @@
 //    frames through the device's pool, against creating a fresh GL buffer
 //    for each update; "allocs/iter" and "glbuffers/iter" counted after a
 //    warm-up frame (goal: 0 for the pool).
+//  - skinning: a mesh of N vertices (position, normal, tangent; 1 or 4 bones
+//    each, 32 bones) skinned on the GPU by transform feedback (pose upload,
+//    capture, glFinish) against the CPU skinning of the meshes code with the
+//    upload of its result into the same kind of vertex buffer and a
+//    glFinish. Wall-clock; "items" is vertices.
 #include "Platform/eagl/EAGL.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
 #include "Runtime/gfx/gles/GpuProgramGLES.h"
+#include "Runtime/gfx/gles/SkinningGLES.h"
+#include "Runtime/meshes/SkinnedMeshDeform.h"
 #include "bench/AllocationCounter.h"
-
 #include "bench/support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -31,12 +38,13 @@ constexpr int kMaterials = 4;
 constexpr int kBuffers = 100;
 constexpr int kFrames = 100;
 
-const char kProgram[] = "!!GLES3\n"
-                        "#ifdef VERTEX\n#version 300 es\nin vec4 in_POSITION0;\n"
-                        "void main() { gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0); }\n#endif\n"
-                        "#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\nuniform sampler2D _MainTex;\n"
-                        "uniform vec4 _Color;\nout vec4 c;\nvoid main() { c = _Color * texture(_MainTex, vec2(0.5)); }\n"
-                        "#endif\n";
+const char kProgram[] =
+    "!!GLES3\n"
+    "#ifdef VERTEX\n#version 300 es\nin vec4 in_POSITION0;\n"
+    "void main() { gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0); }\n#endif\n"
+    "#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\nuniform sampler2D _MainTex;\n"
+    "uniform vec4 _Color;\nout vec4 c;\nvoid main() { c = _Color * texture(_MainTex, vec2(0.5)); }\n"
+    "#endif\n";
 
 void* CurrentContext()
 {
@@ -110,7 +118,8 @@ struct Scene
             const uint8_t pixel[4] = {static_cast<uint8_t>(i * 60), 128, 255, 255};
             m.texture = static_cast<TextureID>(1000 + i);
             device->UploadTexture2D(m.texture, 2, pixel, 4, 1, 1, 4, 1, 0, 0);
-            m.textureName = static_cast<GLuint>(reinterpret_cast<uintptr_t>(device->GetNativeTexturePointer(m.texture)));
+            m.textureName =
+                static_cast<GLuint>(reinterpret_cast<uintptr_t>(device->GetNativeTexturePointer(m.texture)));
             // The texture binding follows the values in the buffer.
             const GfxTextureBinding binding = {0, -1, m.texture};
             std::memcpy(m.values.data() + m.info.paramSet->GetValuesSize() -
@@ -192,8 +201,7 @@ void BM_DeviceDraws(benchmark::State& state)
         calls += device.GetCallLayer().GetCallCount() - before;
     }
     state.SetItemsProcessed(state.iterations() * kDraws);
-    state.counters["glcalls/draw"] =
-        static_cast<double>(calls) / static_cast<double>(state.iterations() * kDraws);
+    state.counters["glcalls/draw"] = static_cast<double>(calls) / static_cast<double>(state.iterations() * kDraws);
     scene.Teardown();
 }
 
@@ -254,8 +262,7 @@ void BM_NaiveGLDraws(benchmark::State& state)
         calls += layer.GetCallCount() - before;
     }
     state.SetItemsProcessed(state.iterations() * kDraws);
-    state.counters["glcalls/draw"] =
-        static_cast<double>(calls) / static_cast<double>(state.iterations() * kDraws);
+    state.counters["glcalls/draw"] = static_cast<double>(calls) / static_cast<double>(state.iterations() * kDraws);
     // The device's shadow no longer matches GL.
     scene.device->InvalidateState();
     scene.Teardown();
@@ -341,12 +348,141 @@ void BM_FreshBufferChurn(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFrames * kBuffers);
     scene.Teardown();
 }
+// ---- skinning ----------------------------------------------------------------------------------------
+struct SkinScene
+{
+    Scene scene;
+    std::vector<float> vertices; // position, normal, tangent: 40 bytes
+    std::vector<uint8_t> influences;
+    std::vector<Matrix4x4f> bones;
+    VertexBuffer* source = nullptr;
+    VertexBuffer* skin = nullptr;
+    VertexBuffer* out = nullptr;
+    int count = 0, influencesPerVertex = 0;
+
+    bool Setup(int vertexCount, int perVertex)
+    {
+        if (!scene.Setup())
+            return false;
+        count = vertexCount;
+        influencesPerVertex = perVertex;
+        std::mt19937 random(5);
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        vertices.resize(static_cast<size_t>(count) * 10);
+        for (float& v : vertices)
+            v = unit(random);
+        const size_t element = perVertex == 1 ? 4 : 32;
+        influences.resize(element * static_cast<size_t>(count));
+        for (int v = 0; v < count; ++v)
+        {
+            uint8_t* p = influences.data() + element * static_cast<size_t>(v);
+            if (perVertex == 1)
+            {
+                const int32_t index = v % 32;
+                std::memcpy(p, &index, 4);
+                continue;
+            }
+            const float w[4] = {0.4f, 0.3f, 0.2f, 0.1f};
+            const int32_t index[4] = {v % 32, (v + 7) % 32, (v + 13) % 32, (v + 21) % 32};
+            std::memcpy(p, w, 16);
+            std::memcpy(p + 16, index, 16);
+        }
+        bones.assign(32, Matrix4x4f(Matrix4x4f::IdentityTag()));
+        for (int b = 0; b < 32; ++b)
+            bones[static_cast<size_t>(b)].m_Data[12] = 0.01f * static_cast<float>(b);
+        GfxDeviceGLES& device = *scene.device;
+        source = device.CreateVertexBuffer();
+        device.UpdateVertexBuffer(source, 0, 0, vertices.size() * 4, vertices.data(), 0);
+        skin = device.CreateVertexBuffer();
+        device.UpdateVertexBuffer(skin, 0, 0, influences.size(), influences.data(), 0);
+        out = device.CreateVertexBuffer();
+        return true;
+    }
+    void Teardown()
+    {
+        if (scene.device)
+        {
+            ReleaseSkinningProgramsGLES();
+            for (VertexBuffer* b : {source, skin, out})
+                scene.device->DeleteVertexBuffer(b);
+        }
+        scene.Teardown();
+    }
+};
+
+void BM_GPUSkinning(benchmark::State& state)
+{
+    SkinScene s;
+    if (!s.Setup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))))
+    {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    GfxDeviceGLES& device = *s.scene.device;
+    GPUSkinPoseBuffer* poses = device.CreateGPUSkinPoseBuffer();
+    const uint32_t channels = kSkinChannelPosition | kSkinChannelNormal | kSkinChannelTangent;
+    for (auto _ : state)
+    {
+        device.UpdateSkinPoseBuffer(poses, s.bones.data(), 32);
+        device.SkinOnGPU(s.source, s.skin, s.out, poses, s.count, s.influencesPerVertex, channels, true);
+        device.GetCallLayer().GL().glFinish();
+        AdvanceBufferFrameGLES();
+    }
+    state.SetItemsProcessed(state.iterations() * s.count);
+    device.DeleteGPUSkinPoseBuffer(poses);
+    s.Teardown();
+}
+
+void BM_CPUSkinning(benchmark::State& state)
+{
+    SkinScene s;
+    if (!s.Setup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))))
+    {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    GfxDeviceGLES& device = *s.scene.device;
+    std::vector<float> skinned(s.vertices.size() + 4);
+    SkinMeshInfo info = {};
+    info.bonesPerVertex = s.influencesPerVertex;
+    info.boneInfluences = s.influences.data();
+    info.boneCount = 32;
+    info.source = s.vertices.data();
+    info.destination = skinned.data();
+    info.inStride = info.outStride = 40;
+    info.normalOffset = 12;
+    info.tangentOffset = 24;
+    info.hasNormals = info.hasTangents = true;
+    info.vertexCount = s.count;
+    info.boneMatrices = s.bones.data();
+    for (auto _ : state)
+    {
+        SkinVertices(info);
+        device.UpdateVertexBuffer(s.out, 1, 0, s.vertices.size() * 4, skinned.data(), 0);
+        device.GetCallLayer().GL().glFinish();
+        AdvanceBufferFrameGLES();
+    }
+    state.SetItemsProcessed(state.iterations() * s.count);
+    s.Teardown();
+}
 } // namespace
 
 BENCHMARK(BM_DeviceDraws)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NaiveGLDraws)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PoolBufferChurn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreshBufferChurn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GPUSkinning)
+    ->Args({10000, 1})
+    ->Args({10000, 4})
+    ->Args({100000, 4})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_CPUSkinning)
+    ->Args({10000, 1})
+    ->Args({10000, 4})
+    ->Args({100000, 4})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 int main(int argc, char** argv)
 {
     return RunBenchmarkProgram(argc, argv, BenchProgram{});

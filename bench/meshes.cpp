@@ -4,7 +4,7 @@
 #include "bench/AllocationCounter.h"
 
 #include "Runtime/gfx/BuiltinShaderParams.h"
-#include "Runtime/meshes/GenericDynamicVBO.h"
+#include "Runtime/gfx/GenericDynamicVBO.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshDeform.h"
 #include "Runtime/meshes/SpriteRenderer.h"

@@ -169,8 +169,12 @@ public:
     virtual GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() { return nullptr; }
     virtual void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* /*buffer*/) {}
     virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* /*buffer*/, const Matrix4x4f* /*bones*/, int /*boneCount*/) {}
-    virtual void SkinOnGPU(VertexBuffer* /*source*/, VertexBuffer* /*destination*/, GPUSkinPoseBuffer* /*poses*/,
-                           int /*vertexCount*/, int /*bonesPerVertex*/, uint32_t /*flags*/)
+    // source: the packed position/normal/tangent stream; skin: the bone
+    // influences; channelMask: bit 0 position, 1 normal, 7 tangent. Requests
+    // may queue until one comes with runNow.
+    virtual void SkinOnGPU(VertexBuffer* /*source*/, VertexBuffer* /*skin*/, VertexBuffer* /*destination*/,
+                           GPUSkinPoseBuffer* /*poses*/, int /*vertexCount*/, int /*bonesPerVertex*/,
+                           uint32_t /*channelMask*/, bool /*runNow*/)
     {
     }
 

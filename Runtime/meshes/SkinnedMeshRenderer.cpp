@@ -531,8 +531,8 @@ void SkinnedMeshRenderer::QueueSkin(SkinMeshInfo* info)
         MeshBuffers buffers;
         const uint32_t channels = m_CachedMesh->GetVertexData().GetStream(0).channelMask;
         if (m_CachedMesh->GetMeshBuffers(buffers, channels) && buffers.streamCount > 0)
-            device.SkinOnGPU(buffers.streams[0].buffer, m_SkinnedBuffer, m_PoseBuffer, info->vertexCount,
-                             info->bonesPerVertex, channels);
+            device.SkinOnGPU(buffers.streams[0].buffer, info->gpuInfluenceBuffer, m_SkinnedBuffer, m_PoseBuffer,
+                             info->vertexCount, info->bonesPerVertex, channels, true);
         ReleaseSkinMeshInfo(info);
         return;
     }

@@ -6,6 +6,7 @@
 #include "Classes/VeltoViewController.h"
 #include "Platform/eagl/EAGL.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
+#include "Runtime/gfx/gles/EntryPointsGLES.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,11 @@ TEST(GLESSurface, ASmallerRenderingSizeGetsATargetAndTheScreenItsOwnSize)
         // Presenting reads the screen back.
         display.Present();
         EXPECT_EQ(display.GetLayer()->GetPresentCount(), 1u);
+        // The resolve, discard and present leave no GL error behind.
+        using GetErrorFunc = unsigned (*)();
+        const auto getError = reinterpret_cast<GetErrorFunc>(LookupGLEntryPoint("glGetError"));
+        ASSERT_NE(getError, nullptr);
+        EXPECT_EQ(getError(), 0u);
         EXPECT_EQ(display.GetLayer()->GetLastPresentedFrame().width, 1536);
     }
     screen.Configure(750, 1334, scale, 326);

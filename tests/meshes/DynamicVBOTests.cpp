@@ -1,7 +1,7 @@
 // The dynamic vertex buffer over device buffers: chunk protocol, quads, the
 // two buffer modes, record reuse at the end of the frame.
 #include "Runtime/gfx/BuiltinShaderParams.h"
-#include "Runtime/meshes/GenericDynamicVBO.h"
+#include "Runtime/gfx/GenericDynamicVBO.h"
 #include "tests/meshes/MeshTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // skin jobs against renderer destruction. Run under the thread sanitizer.
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
-#include "Runtime/meshes/GenericDynamicVBO.h"
+#include "Runtime/gfx/GenericDynamicVBO.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshDeform.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"

@@ -233,8 +233,8 @@ public:
     {
         poses.assign(bones, bones + boneCount);
     }
-    void SkinOnGPU(VertexBuffer* source, VertexBuffer* destination, GPUSkinPoseBuffer*, int vertexCount,
-                   int bonesPerVertex, uint32_t) override
+    void SkinOnGPU(VertexBuffer* source, VertexBuffer*, VertexBuffer* destination, GPUSkinPoseBuffer*, int vertexCount,
+                   int bonesPerVertex, uint32_t, bool) override
     {
         ++gpuSkins;
         const auto* src = static_cast<velto::test::RecordingVertexBuffer*>(source);

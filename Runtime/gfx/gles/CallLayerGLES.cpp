@@ -184,7 +184,132 @@ void CallLayerGLES::LoadEntryPoints(int level, const GLEntryPointSource& source)
         Resolve(m_Api.glBlendBarrier, source, "glBlendBarrierKHR", true);
     else if (ext("GL_NV_blend_equation_advanced"))
         Resolve(m_Api.glBlendBarrier, source, "glBlendBarrierNV", true);
+    LoadExtensionFallbacks(level, source);
 }
+
+// A null slot takes the extension form when the driver lists the extension.
+#define VELTO_GLES_FALLBACK(slot, name)                                                                                \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (m_Api.slot == nullptr)                                                                                     \
+            Resolve(m_Api.slot, source, name, true);                                                                   \
+    } while (false)
+
+void CallLayerGLES::LoadExtensionFallbacks(int level, const GLEntryPointSource& source)
+{
+    auto ext = [this](const char* name) { return HasExtension(name); };
+    if (ext("GL_EXT_direct_state_access"))
+    {
+        VELTO_GLES_FALLBACK(glTextureStorage1D, "glTextureStorage1DEXT");
+        VELTO_GLES_FALLBACK(glTextureStorage2D, "glTextureStorage2DEXT");
+        VELTO_GLES_FALLBACK(glTextureStorage2DMultisample, "glTextureStorage2DMultisampleEXT");
+        VELTO_GLES_FALLBACK(glTextureStorage3D, "glTextureStorage3DEXT");
+        VELTO_GLES_FALLBACK(glTextureStorage3DMultisample, "glTextureStorage3DMultisampleEXT");
+        VELTO_GLES_FALLBACK(glTextureSubImage1D, "glTextureSubImage1DEXT");
+        VELTO_GLES_FALLBACK(glTextureSubImage2D, "glTextureSubImage2DEXT");
+        VELTO_GLES_FALLBACK(glTextureSubImage3D, "glTextureSubImage3DEXT");
+        VELTO_GLES_FALLBACK(glTextureBuffer, "glTextureBufferEXT");
+        VELTO_GLES_FALLBACK(glTextureBufferRange, "glTextureBufferRangeEXT");
+        VELTO_GLES_FALLBACK(glTextureParameteri, "glTextureParameteriEXT");
+        VELTO_GLES_FALLBACK(glTextureParameterIiv, "glTextureParameterIivEXT");
+        VELTO_GLES_FALLBACK(glTextureParameterIuiv, "glTextureParameterIuivEXT");
+        VELTO_GLES_FALLBACK(glTextureParameterf, "glTextureParameterfEXT");
+        VELTO_GLES_FALLBACK(glTextureParameterfv, "glTextureParameterfvEXT");
+        VELTO_GLES_FALLBACK(glTextureParameteriv, "glTextureParameterivEXT");
+        VELTO_GLES_FALLBACK(glCompressedTextureSubImage1D, "glCompressedTextureSubImage1DEXT");
+        VELTO_GLES_FALLBACK(glCompressedTextureSubImage2D, "glCompressedTextureSubImage2DEXT");
+        VELTO_GLES_FALLBACK(glCompressedTextureSubImage3D, "glCompressedTextureSubImage3DEXT");
+        VELTO_GLES_FALLBACK(glCopyTextureSubImage1D, "glCopyTextureSubImage1DEXT");
+        VELTO_GLES_FALLBACK(glCopyTextureSubImage2D, "glCopyTextureSubImage2DEXT");
+        VELTO_GLES_FALLBACK(glCopyTextureSubImage3D, "glCopyTextureSubImage3DEXT");
+        VELTO_GLES_FALLBACK(glGenerateTextureMipmap, "glGenerateTextureMipmapEXT");
+        VELTO_GLES_FALLBACK(glGetCompressedTextureImage, "glGetCompressedTextureImageEXT");
+        VELTO_GLES_FALLBACK(glGetTextureImage, "glGetTextureImageEXT");
+        VELTO_GLES_FALLBACK(glGetTextureLevelParameterfv, "glGetTextureLevelParameterfvEXT");
+        VELTO_GLES_FALLBACK(glGetTextureLevelParameteriv, "glGetTextureLevelParameterivEXT");
+        VELTO_GLES_FALLBACK(glGetTextureParameterfv, "glGetTextureParameterfvEXT");
+        VELTO_GLES_FALLBACK(glGetTextureParameteriv, "glGetTextureParameterivEXT");
+        VELTO_GLES_FALLBACK(glNamedBufferData, "glNamedBufferDataEXT");
+        VELTO_GLES_FALLBACK(glNamedBufferSubData, "glNamedBufferSubDataEXT");
+        VELTO_GLES_FALLBACK(glFlushMappedNamedBufferRange, "glFlushMappedNamedBufferRangeEXT");
+        VELTO_GLES_FALLBACK(glMapNamedBufferRange, "glMapNamedBufferRangeEXT");
+        VELTO_GLES_FALLBACK(glUnmapNamedBuffer, "glUnmapNamedBufferEXT");
+        VELTO_GLES_FALLBACK(glCheckNamedFramebufferStatus, "glCheckNamedFramebufferStatusEXT");
+        VELTO_GLES_FALLBACK(glGetNamedFramebufferParameteriv, "glGetNamedFramebufferParameterivEXT");
+        VELTO_GLES_FALLBACK(glGetNamedFramebufferAttachmentParameteriv,
+                            "glGetNamedFramebufferAttachmentParameterivEXT");
+        VELTO_GLES_FALLBACK(glNamedRenderbufferStorage, "glNamedRenderbufferStorageEXT");
+        VELTO_GLES_FALLBACK(glNamedRenderbufferStorageMultisample, "glNamedRenderbufferStorageMultisampleEXT");
+    }
+    if (m_Api.glPatchParameterfv == nullptr && ext("GL_OES_tessellation_shader"))
+        Resolve(m_Api.glPatchParameterfv, source, "glPatchParameterfvOES", true);
+    if (m_Api.glPatchParameterfv == nullptr && ext("GL_EXT_tessellation_shader"))
+        Resolve(m_Api.glPatchParameterfv, source, "glPatchParameterfvEXT", true);
+    // Multisampling forms of the other vendors, and the tiler resolves.
+    if (ext("GL_NV_framebuffer_multisample"))
+        VELTO_GLES_FALLBACK(glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleNV");
+    if (ext("GL_APPLE_framebuffer_multisample"))
+        VELTO_GLES_FALLBACK(glResolveMultisampleFramebuffer, "glResolveMultisampleFramebufferAPPLE");
+    if (ext("GL_QCOM_alpha_test"))
+        VELTO_GLES_FALLBACK(glAlphaFunc, "glAlphaFuncQCOM");
+    // Debug output and labels.
+    if (IsGLESLevel(level) && ext("GL_KHR_debug"))
+    {
+        VELTO_GLES_FALLBACK(glDebugMessageControl, "glDebugMessageControlKHR");
+        VELTO_GLES_FALLBACK(glDebugMessageCallback, "glDebugMessageCallbackKHR");
+        VELTO_GLES_FALLBACK(glDebugMessageInsert, "glDebugMessageInsertKHR");
+        VELTO_GLES_FALLBACK(glObjectLabel, "glObjectLabelKHR");
+        VELTO_GLES_FALLBACK(glGetObjectLabel, "glGetObjectLabelKHR");
+        VELTO_GLES_FALLBACK(glPushDebugGroup, "glPushDebugGroupKHR");
+        VELTO_GLES_FALLBACK(glPopDebugGroup, "glPopDebugGroupKHR");
+    }
+    if (ext("GL_ARB_debug_output"))
+    {
+        VELTO_GLES_FALLBACK(glDebugMessageControl, "glDebugMessageControlARB");
+        VELTO_GLES_FALLBACK(glDebugMessageCallback, "glDebugMessageCallbackARB");
+        VELTO_GLES_FALLBACK(glDebugMessageInsert, "glDebugMessageInsertARB");
+    }
+    if (ext("GL_EXT_debug_marker"))
+    {
+        VELTO_GLES_FALLBACK(glPushGroupMarker, "glPushGroupMarkerEXT");
+        VELTO_GLES_FALLBACK(glPopGroupMarker, "glPopGroupMarkerEXT");
+    }
+    if (ext("GL_EXT_debug_label"))
+        VELTO_GLES_FALLBACK(glGetLabelObject, "glGetObjectLabelEXT");
+    // Queries.
+    if (ext("GL_EXT_disjoint_timer_query") || ext("GL_EXT_occlusion_query_boolean"))
+    {
+        VELTO_GLES_FALLBACK(glGenQueries, "glGenQueriesEXT");
+        VELTO_GLES_FALLBACK(glDeleteQueries, "glDeleteQueriesEXT");
+        VELTO_GLES_FALLBACK(glBeginQuery, "glBeginQueryEXT");
+        VELTO_GLES_FALLBACK(glEndQuery, "glEndQueryEXT");
+        VELTO_GLES_FALLBACK(glGetQueryObjectuiv, "glGetQueryObjectuivEXT");
+    }
+    if (ext("GL_EXT_disjoint_timer_query"))
+    {
+        VELTO_GLES_FALLBACK(glQueryCounter, "glQueryCounterEXT");
+        VELTO_GLES_FALLBACK(glGetQueryObjectui64v, "glGetQueryObjectui64vEXT");
+    }
+    if (ext("GL_NV_timer_query"))
+    {
+        VELTO_GLES_FALLBACK(glQueryCounter, "glQueryCounterNV");
+        VELTO_GLES_FALLBACK(glGetQueryObjectui64v, "glGetQueryObjectui64vNV");
+    }
+    // Buffer mapping and program binaries.
+    if (ext("GL_EXT_map_buffer_range"))
+        VELTO_GLES_FALLBACK(glUnmapBuffer, "glUnmapBufferEXT");
+    if (ext("GL_OES_mapbuffer") || ext("GL_OES_map_buffer"))
+    {
+        VELTO_GLES_FALLBACK(glMapBuffer, "glMapBufferOES");
+        VELTO_GLES_FALLBACK(glUnmapBuffer, "glUnmapBufferOES");
+    }
+    if (ext("GL_OES_get_program_binary"))
+    {
+        VELTO_GLES_FALLBACK(glGetProgramBinary, "glGetProgramBinaryOES");
+        VELTO_GLES_FALLBACK(glProgramBinary, "glProgramBinaryOES");
+    }
+}
+#undef VELTO_GLES_FALLBACK
 
 void CallLayerGLES::BuildEnumTables()
 {
@@ -199,43 +324,54 @@ void CallLayerGLES::BuildEnumTables()
     t.textureTarget[4] = GL_TEXTURE_CUBE_MAP;
     t.depthFormat[0] = 0;
     t.depthFormat[1] = c.hasDepthNonLinear ? GL_DEPTH_COMPONENT16_NONLINEAR_NV : GL_DEPTH_COMPONENT16;
-    t.depthFormat[2] = c.hasPackedDepthStencil ? GL_DEPTH24_STENCIL8
-                                               : (c.hasDepth24 ? GL_DEPTH_COMPONENT24 : t.depthFormat[1]);
+    t.depthFormat[2] =
+        c.hasPackedDepthStencil ? GL_DEPTH24_STENCIL8 : (c.hasDepth24 ? GL_DEPTH_COMPONENT24 : t.depthFormat[1]);
     const uint32_t half = m_Level == kGLApiES20 ? GL_HALF_FLOAT_OES : GL_HALF_FLOAT;
-    const uint32_t vertexTypes[] = {GL_FLOAT, half,
-                                    GL_UNSIGNED_BYTE, GL_BYTE, GL_UNSIGNED_INT};
+    const uint32_t vertexTypes[] = {GL_FLOAT, half, GL_UNSIGNED_BYTE, GL_BYTE, GL_UNSIGNED_INT};
     std::copy(std::begin(vertexTypes), std::end(vertexTypes), t.vertexType);
-    const uint32_t bufferTargets[] = {GL_ELEMENT_ARRAY_BUFFER,     GL_ARRAY_BUFFER,
-                                      GL_COPY_WRITE_BUFFER,        GL_COPY_READ_BUFFER,
-                                      GL_PIXEL_PACK_BUFFER,        GL_PIXEL_UNPACK_BUFFER,
-                                      GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER,
-                                      GL_PARAMETER_BUFFER_ARB,     GL_QUERY_BUFFER,
-                                      GL_UNIFORM_BUFFER,           GL_TRANSFORM_FEEDBACK_BUFFER,
-                                      GL_SHADER_STORAGE_BUFFER,    GL_ATOMIC_COUNTER_BUFFER};
+    const uint32_t bufferTargets[] = {
+        GL_ELEMENT_ARRAY_BUFFER,  GL_ARRAY_BUFFER,         GL_COPY_WRITE_BUFFER,        GL_COPY_READ_BUFFER,
+        GL_PIXEL_PACK_BUFFER,     GL_PIXEL_UNPACK_BUFFER,  GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER,
+        GL_PARAMETER_BUFFER_ARB,  GL_QUERY_BUFFER,         GL_UNIFORM_BUFFER,           GL_TRANSFORM_FEEDBACK_BUFFER,
+        GL_SHADER_STORAGE_BUFFER, GL_ATOMIC_COUNTER_BUFFER};
     std::copy(std::begin(bufferTargets), std::end(bufferTargets), t.bufferTarget);
-    const uint32_t labels[] = {GL_BUFFER_OBJECT_EXT,           GL_SHADER_OBJECT_EXT,
-                               GL_PROGRAM_OBJECT_EXT,          GL_VERTEX_ARRAY_OBJECT_EXT,
-                               GL_QUERY_OBJECT_EXT,            GL_PROGRAM_PIPELINE_OBJECT_EXT,
-                               GL_TRANSFORM_FEEDBACK,          GL_SAMPLER,
-                               GL_TEXTURE,                     GL_RENDERBUFFER,
+    const uint32_t labels[] = {GL_BUFFER_OBJECT_EXT,
+                               GL_SHADER_OBJECT_EXT,
+                               GL_PROGRAM_OBJECT_EXT,
+                               GL_VERTEX_ARRAY_OBJECT_EXT,
+                               GL_QUERY_OBJECT_EXT,
+                               GL_PROGRAM_PIPELINE_OBJECT_EXT,
+                               GL_TRANSFORM_FEEDBACK,
+                               GL_SAMPLER,
+                               GL_TEXTURE,
+                               GL_RENDERBUFFER,
                                GL_FRAMEBUFFER};
     std::copy(std::begin(labels), std::end(labels), t.objectLabel);
-    const uint32_t compare[] = {GL_ALWAYS,  GL_NEVER,   GL_LESS,     GL_EQUAL, GL_LEQUAL,
+    const uint32_t compare[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                 GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
     std::copy(std::begin(compare), std::end(compare), t.compareFunction);
-    const uint32_t stencilOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    const uint32_t stencilOps[] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
+                                   GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
     std::copy(std::begin(stencilOps), std::end(stencilOps), t.stencilOperation);
-    const uint32_t factors[] = {GL_ZERO,      GL_ONE,           GL_DST_COLOR,          GL_SRC_COLOR,
-                                GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR, GL_DST_ALPHA,
-                                GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA_SATURATE, GL_ONE_MINUS_SRC_ALPHA};
+    const uint32_t factors[] = {GL_ZERO,
+                                GL_ONE,
+                                GL_DST_COLOR,
+                                GL_SRC_COLOR,
+                                GL_ONE_MINUS_DST_COLOR,
+                                GL_SRC_ALPHA,
+                                GL_ONE_MINUS_SRC_COLOR,
+                                GL_DST_ALPHA,
+                                GL_ONE_MINUS_DST_ALPHA,
+                                GL_SRC_ALPHA_SATURATE,
+                                GL_ONE_MINUS_SRC_ALPHA};
     std::copy(std::begin(factors), std::end(factors), t.blendFactor);
     std::fill(std::begin(t.blendEquation), std::end(t.blendEquation), N);
     const uint32_t basic[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
     std::copy(std::begin(basic), std::end(basic), t.blendEquation);
-    const uint32_t advanced[] = {GL_MULTIPLY_KHR,   GL_SCREEN_KHR,         GL_OVERLAY_KHR,    GL_DARKEN_KHR,
-                                 GL_LIGHTEN_KHR,    GL_COLORDODGE_KHR,     GL_COLORBURN_KHR,  GL_HARDLIGHT_KHR,
-                                 GL_SOFTLIGHT_KHR,  GL_DIFFERENCE_KHR,     GL_EXCLUSION_KHR,  GL_HSL_HUE_KHR,
-                                 GL_HSL_SATURATION_KHR, GL_HSL_COLOR_KHR, GL_HSL_LUMINOSITY_KHR};
+    const uint32_t advanced[] = {GL_MULTIPLY_KHR,       GL_SCREEN_KHR,     GL_OVERLAY_KHR,       GL_DARKEN_KHR,
+                                 GL_LIGHTEN_KHR,        GL_COLORDODGE_KHR, GL_COLORBURN_KHR,     GL_HARDLIGHT_KHR,
+                                 GL_SOFTLIGHT_KHR,      GL_DIFFERENCE_KHR, GL_EXCLUSION_KHR,     GL_HSL_HUE_KHR,
+                                 GL_HSL_SATURATION_KHR, GL_HSL_COLOR_KHR,  GL_HSL_LUMINOSITY_KHR};
     std::copy(std::begin(advanced), std::end(advanced), t.blendEquation + 21);
     const uint32_t stages[] = {GL_VERTEX_SHADER,   GL_TESS_CONTROL_SHADER, GL_TESS_EVALUATION_SHADER,
                                GL_GEOMETRY_SHADER, GL_FRAGMENT_SHADER,     GL_COMPUTE_SHADER};
@@ -259,16 +395,33 @@ void CallLayerGLES::BuildEnumTables()
     t.blitMask[1] = GL_DEPTH_BUFFER_BIT;
     t.blitMask[2] = GL_STENCIL_BUFFER_BIT;
     t.blitMask[3] = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
-    const uint32_t capabilities[kGLCapCount] = {
-        GL_BLEND,           GL_COLOR_LOGIC_OP,       GL_CULL_FACE,
-        GL_DEBUG_OUTPUT,    GL_DEBUG_OUTPUT_SYNCHRONOUS, GL_DEPTH_CLAMP,
-        GL_DEPTH_TEST,      GL_DITHER,               GL_FRAMEBUFFER_SRGB,
-        GL_LINE_SMOOTH,     GL_MULTISAMPLE,          GL_POLYGON_OFFSET_FILL,
-        GL_POLYGON_OFFSET_LINE, GL_POLYGON_OFFSET_POINT, GL_POLYGON_SMOOTH,
-        GL_PRIMITIVE_RESTART, GL_PRIMITIVE_RESTART_FIXED_INDEX, GL_RASTERIZER_DISCARD,
-        GL_SAMPLE_ALPHA_TO_COVERAGE, GL_SAMPLE_ALPHA_TO_ONE, GL_SAMPLE_COVERAGE,
-        GL_SAMPLE_SHADING,  GL_SAMPLE_MASK,          GL_SCISSOR_TEST,
-        GL_STENCIL_TEST,    GL_TEXTURE_CUBE_MAP_SEAMLESS, GL_PROGRAM_POINT_SIZE};
+    const uint32_t capabilities[kGLCapCount] = {GL_BLEND,
+                                                GL_COLOR_LOGIC_OP,
+                                                GL_CULL_FACE,
+                                                GL_DEBUG_OUTPUT,
+                                                GL_DEBUG_OUTPUT_SYNCHRONOUS,
+                                                GL_DEPTH_CLAMP,
+                                                GL_DEPTH_TEST,
+                                                GL_DITHER,
+                                                GL_FRAMEBUFFER_SRGB,
+                                                GL_LINE_SMOOTH,
+                                                GL_MULTISAMPLE,
+                                                GL_POLYGON_OFFSET_FILL,
+                                                GL_POLYGON_OFFSET_LINE,
+                                                GL_POLYGON_OFFSET_POINT,
+                                                GL_POLYGON_SMOOTH,
+                                                GL_PRIMITIVE_RESTART,
+                                                GL_PRIMITIVE_RESTART_FIXED_INDEX,
+                                                GL_RASTERIZER_DISCARD,
+                                                GL_SAMPLE_ALPHA_TO_COVERAGE,
+                                                GL_SAMPLE_ALPHA_TO_ONE,
+                                                GL_SAMPLE_COVERAGE,
+                                                GL_SAMPLE_SHADING,
+                                                GL_SAMPLE_MASK,
+                                                GL_SCISSOR_TEST,
+                                                GL_STENCIL_TEST,
+                                                GL_TEXTURE_CUBE_MAP_SEAMLESS,
+                                                GL_PROGRAM_POINT_SIZE};
     std::copy(std::begin(capabilities), std::end(capabilities), t.capability);
     const uint32_t barriers[] = {0x1, 0x2, 0x4, 0x8, 0x20, 0x40, 0x80, 0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000};
     std::copy(std::begin(barriers), std::end(barriers), t.memoryBarrier);
@@ -383,8 +536,7 @@ int CallLayerGLES::GetPhysicalMemoryMB()
     const long pageSize = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || pageSize <= 0)
         return 0;
-    return static_cast<int>((static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize)) >>
-                            20);
+    return static_cast<int>((static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize)) >> 20);
 }
 
 // ---- shaders and programs -------------------------------------------------------------------
@@ -609,8 +761,7 @@ void CallLayerGLES::SetDrawBuffers(int count, const uint32_t* buffers)
 }
 
 void CallLayerGLES::BlitFramebuffer(uint32_t src, int readBuffer, uint32_t dst, uint32_t intermediate, int srcX,
-                                    int srcY, int srcW, int srcH, int dstX, int dstY, int dstW, int dstH,
-                                    int maskIndex)
+                                    int srcY, int srcW, int srcH, int dstX, int dstY, int dstW, int dstH, int maskIndex)
 {
     const bool scaled = srcW != dstW || srcH != dstH;
     const uint32_t previousDraw = m_Framebuffer[kGLFramebufferDraw];
@@ -806,8 +957,9 @@ void CallLayerGLES::SetTextureSampling(int dimension, int filter, int wrap, int 
         GL().glTexParameteri(target, GL_TEXTURE_WRAP_R, wrapValue);
     filter = std::clamp(filter, 0, 2);
     GL().glTexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(m_Tables.magFilter[filter]));
-    GL().glTexParameteri(target, GL_TEXTURE_MIN_FILTER,
-                         static_cast<GLint>(hasMips ? m_Tables.minFilterMips[filter] : m_Tables.minFilterNoMips[filter]));
+    GL().glTexParameteri(
+        target, GL_TEXTURE_MIN_FILTER,
+        static_cast<GLint>(hasMips ? m_Tables.minFilterMips[filter] : m_Tables.minFilterNoMips[filter]));
     if (anisotropy > 0 && m_Caps->hasAnisoFilter)
         GL().glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT,
                              static_cast<float>(std::min(m_Caps->maxAnisotropy, anisotropy)));
@@ -1123,9 +1275,11 @@ void CallLayerGLES::DisableVertexAttribute(int index)
 
 void CallLayerGLES::SetObjectLabel(int kind, uint32_t name, int length, const char* text)
 {
-    if (!m_Caps->hasDebugLabels || m_Api.glLabelObject == nullptr)
+    if (!m_Caps->hasDebugLabels || m_Api.glLabelObject == nullptr || text == nullptr)
         return;
-    GL().glLabelObject(m_Tables.objectLabel[kind], name, length, text);
+    // The EXT form takes no negative length for a terminated string.
+    const GLsizei n = length < 0 ? static_cast<GLsizei>(std::strlen(text)) : length;
+    GL().glLabelObject(m_Tables.objectLabel[kind], name, n, text);
 }
 
 // ---- the known state ----------------------------------------------------------------------------------

@@ -291,6 +291,7 @@ public:
 private:
     void CheckOwnerThread() const;
     void LoadEntryPoints(int level, const GLEntryPointSource& source);
+    void LoadExtensionFallbacks(int level, const GLEntryPointSource& source);
     void BuildEnumTables();
     void ProbeRenderTextureFormats();
     uint32_t Topology(int topology) const;

@@ -7,6 +7,8 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GraphicsCaps.h"
+#include "Runtime/gfx/TextureCaps.h"
+#include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/gfx/gles/GLHeadersGLES.h"
 
 #include <algorithm>
@@ -666,4 +668,48 @@ void PublishGraphicsCaps(const GfxCapsGLES& caps)
     g.glMinorVersion = caps.glMinorVersion;
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     g.FinishInitialization(pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) / (1024 * 1024) : 0);
+
+    PublishTextureCaps(caps, GetTextureCaps());
+}
+
+void PublishTextureCaps(const GfxCapsGLES& caps, TextureCaps& t)
+{
+    t.npotSupport = caps.npotSupport;
+    // PVRTC levels must be square powers of two.
+    t.compressedNeedsPowerOfTwo = caps.supportsTextureFormat[kTexFormatPVRTC_RGB2] ||
+                                  caps.supportsTextureFormat[kTexFormatPVRTC_RGBA4];
+    t.maxTextureSize = caps.maxTextureSize;
+    t.hasS3TC = caps.hasS3TC;
+    for (int i = 0; i < TextureCaps::kTextureFormatCount && i < kGLESTextureFormatCount; ++i)
+        t.supportsTextureFormat[i] = caps.supportsTextureFormat[i];
+    t.hasMipMappedRenderTextures = caps.hasRenderTextureMipmaps;
+    t.hasRenderToCubemap = caps.hasRenderToCubemap;
+    t.noMipMappedCubeRenderTextures = !caps.hasRenderTextureMipmaps;
+    t.noMipMapped3DRenderTextures = !caps.hasRenderTextureMipmaps || !caps.has3DTextures;
+    t.has3DRandomWrite = caps.hasRandomWrite3D;
+    t.hasMultiSample = caps.hasMultiSample;
+    t.resolvesMultiSampleAutomatically = caps.hasMultiSampleAutoResolve;
+    // Bit (1 << n) for every sample count n the format takes: 0 and 1
+    // always, then the powers of two up to the driver's maximum.
+    uint32_t samples = 0x3;
+    if (caps.hasMultiSample)
+        for (int n = 2; n <= caps.gles.maxSamples && n < 32; n *= 2)
+            samples |= 1u << n;
+    for (int i = 0; i < TextureCaps::kRenderTextureFormatCount && i < kGLESRenderTextureFormatCount; ++i)
+    {
+        const bool supported = caps.supportsRenderTextureFormat[i];
+        t.colorSampleMask[i] = supported ? samples : 0;
+        t.colorSampleMaskSRGB[i] = supported && caps.hasSRGBReadWrite ? samples : 0;
+    }
+    t.depthSampleMask[0] = samples;
+    t.depthSampleMask[1] = samples;
+    t.depthSampleMask[2] = caps.hasPackedDepthStencil || caps.hasDepth24 ? samples : 0;
+    t.hasShadowSamplers = caps.hasShadowSamplers;
+    t.hasDepthTextures = caps.hasDepthTextures;
+    t.hasStencilInDepthTexture = caps.hasStencilInDepthTexture;
+    t.noSampleableRenderTextureDepth = !caps.hasDepthTextures;
+    t.usesGLStyleProjection = caps.usesGLProjection;
+    t.readbackIsUpsideDown = true;
+    t.hasHalfFloatLinearFilter = caps.hasHalfFloatLinearFilter;
+    t.hasFloatLinearFilter = caps.hasFloatLinearFilter;
 }

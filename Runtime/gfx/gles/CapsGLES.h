@@ -85,6 +85,8 @@ struct GLESCaps
     int32_t maxSamples = 0;
 };
 
+struct TextureCaps;
+
 struct GfxCapsGLES
 {
     GLESCaps gles;
@@ -187,3 +189,5 @@ bool HasMRT(GLQueryInterface& gl, int level);
 
 // The subset other subsystems read, copied into the engine-wide record.
 void PublishGraphicsCaps(const GfxCapsGLES& caps);
+// The texture code's record from the detected capabilities.
+void PublishTextureCaps(const GfxCapsGLES& caps, TextureCaps& out);

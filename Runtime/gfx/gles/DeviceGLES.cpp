@@ -11,6 +11,7 @@
 #include "Runtime/gfx/gles/SkinningGLES.h"
 #include "Platform/eagl/EAGL.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -128,6 +129,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         if (entry.second.storage != nullptr)
             entry.second.storage->Release();
     m_ComputeBuffers.clear();
+    ReleaseComputeResources(false);
     ReleaseSkinningProgramsGLES();
     ReleaseSharedResources();
     DeleteDynamicVBO();
@@ -333,6 +335,7 @@ void GfxDeviceGLES::RecreateResources()
             entry.second.storage->Release();
             entry.second.storage = GetBufferManagerGLES().AcquireBuffer(size, kBufferCompute);
         }
+    ReleaseComputeResources(true);
     DestroyAllBuffersGLES(true);
     ReleaseSkinningProgramsGLES(true);
     DeleteDynamicVBO();
@@ -440,8 +443,13 @@ void GfxDeviceGLES::BeforePluginEvent()
 void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
 {
     TextureGLES* record = FindTexture(texture);
-    if (record != nullptr && record->name != 0 && name != nullptr)
-        m_GL.SetObjectLabel(kGLObjectTexture, record->name, -1, name);
+    if (record == nullptr || record->name == 0 || name == nullptr || !Caps().hasDebugLabels)
+        return;
+    // A generated name is no texture object until it is first bound, and
+    // labelling it before then is GL_INVALID_VALUE.
+    const int unit = std::max(0, m_GL.GetActiveTextureUnit());
+    BindTextureToUnit(record->name, record->dimension, unit, m_Units[unit].samplerPreset);
+    m_GL.SetObjectLabel(kGLObjectTexture, record->name, -1, name);
 }
 
 void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)

@@ -53,6 +53,8 @@ struct TextureGLES
     uint32_t name = 0;
     uint32_t writeStamp = 0;
     int32_t dimension = 2;
+    // Render textures: their GL internal format (0 otherwise), for image units.
+    uint32_t renderInternalFormat = 0;
 };
 
 struct BlendStateGLES : DeviceBlendState
@@ -316,9 +318,27 @@ public:
     void SetComputeBufferData(ComputeBufferID id, const void* data, size_t size) override;
     void GetComputeBufferData(ComputeBufferID id, void* data, size_t size) override;
     void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID buffer, uint32_t offset) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
+    // tables: a ComputeResourceTables.
+    void ResolveComputeProgramResources(ComputeProgram* program, void* tables) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, uint32_t* outHandles) override;
+    void DestroyComputeConstantBuffers(int count, uint32_t* handles) override;
+    // bindings: a ComputeConstantBufferUpdate.
+    void UpdateComputeConstantBuffers(int count, const uint32_t* handles, const void* bindings) override;
+    // bindings: a ComputeResourceBindings.
+    void UpdateComputeResources(const void* bindings) override;
     // Binds a compute buffer as a storage buffer (none: nothing); a write
-    // stamps it so that later reads wait for the barrier.
-    void BindComputeStorageBuffer(ComputeBufferID id, int binding, bool markWritten);
+    // stamps it so that later reads wait for the barrier. A counter slot
+    // (not negative) binds that slot's counter buffer too, its 32-bit counter
+    // at counterOffset zeroed when asked.
+    void BindComputeStorageBuffer(ComputeBufferID id, int binding, bool markWritten, int counterSlot = -1,
+                                  int counterOffset = 0, bool resetCounter = false, bool markUsed = true);
+    // A render texture's level 0 on an image unit for writing (ID 0: nothing).
+    void BindRandomWriteTexture(TextureID texture, int unit);
+    // The image-unit format of a render texture's GL format (0: none).
+    uint32_t ImageUnitFormat(uint32_t internal) const;
+    DataBufferGLES* GetComputeConstantBuffer(uint32_t handle) const;
+    DataBufferGLES* GetCounterBuffer(int slot) const { return slot >= 0 && slot < 8 ? m_CounterBuffers[slot] : nullptr; }
     // One uniform of a compute kernel: where it is and its shape; type 0
     // float, 1 signed integer, 2 unsigned integer.
     struct ComputeUniformGLES
@@ -340,8 +360,9 @@ public:
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount) override;
-    void SkinOnGPU(VertexBuffer* source, VertexBuffer* destination, GPUSkinPoseBuffer* poses, int vertexCount,
-                   int bonesPerVertex, uint32_t flags) override;
+    void SkinOnGPU(VertexBuffer* source, VertexBuffer* skin, VertexBuffer* destination, GPUSkinPoseBuffer* poses,
+                   int vertexCount, int bonesPerVertex, uint32_t channelMask, bool runNow) override;
+    void RunPendingSkinRequests();
 
     // The vertex attributes of the current program for a draw.
     void SetupVertexAttributes(const VertexChannelBindings& bindings, const VertexChannelsLayout& layout,
@@ -443,7 +464,15 @@ private:
         DataBufferGLES* storage = nullptr;
         uint32_t stamp = 0;
         uint32_t flags = 0;
+        int32_t counterSlot = -1;
+        int32_t counterOffset = 0;
     };
+    DataBufferGLES* m_CounterBuffers[8] = {};
+    // Handle h is entry h - 1; freed entries are null.
+    std::vector<DataBufferGLES*> m_ComputeConstantBuffers;
+    // Counter and constant buffers back to the pool (the context died:
+    // their GL names are forgotten and fresh storage taken).
+    void ReleaseComputeResources(bool contextLost);
     std::map<ComputeBufferID, ComputeBufferGLES> m_ComputeBuffers;
     void MarkBarrierPending(int kind, uint32_t stamp);
 
@@ -452,9 +481,6 @@ private:
     std::mutex m_PendingProgramsLock;
     std::vector<GpuProgram*> m_PendingPrograms;
     void DeletePendingPrograms();
-
-    // Dynamic VBO storage for immediate geometry.
-    friend class DynamicVBOGLES;
 };
 
 // The device whose state block is current (set by Init).

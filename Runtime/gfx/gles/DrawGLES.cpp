@@ -2,10 +2,12 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/DynamicVBO.h"
+#include "Runtime/gfx/GenericDynamicVBO.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
 #include "Runtime/gfx/gles/GpuProgramGLES.h"
+#include "Runtime/gfx/gles/SkinningGLES.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,70 +37,6 @@ uint32_t PrimitiveCount(int topology, uint32_t count)
     }
 }
 
-// Chunks of per-frame geometry, drawn through the device's own buffers.
-class DynamicVBOGLES : public DynamicVBO
-{
-public:
-    explicit DynamicVBOGLES(GfxDeviceGLES& device) : m_Device(device) {}
-    ~DynamicVBOGLES() override
-    {
-        delete m_Vertices;
-        delete m_Indices;
-    }
-    uint32_t AllocateChunkHandle() override { return ++m_NextHandle; }
-    bool GetChunk(DynamicVBOChunk& chunk, uint32_t stride, uint32_t maxVertices, uint32_t maxIndices,
-                  GfxPrimitiveType topology) override
-    {
-        if (stride == 0 || maxVertices == 0)
-            return false;
-        m_VertexData.resize(static_cast<size_t>(stride) * maxVertices);
-        m_IndexData.resize(maxIndices);
-        if (chunk.handle == 0)
-            chunk.handle = AllocateChunkHandle();
-        chunk.stride = stride;
-        chunk.vertices = m_VertexData.data();
-        chunk.indices = maxIndices > 0 ? m_IndexData.data() : nullptr;
-        chunk.topology = topology;
-        return true;
-    }
-    void ReleaseChunk(DynamicVBOChunk& chunk, uint32_t vertices, uint32_t indices) override
-    {
-        chunk.vertexCount = vertices;
-        chunk.indexCount = indices;
-        if (m_Vertices == nullptr)
-        {
-            m_Vertices = new VertexBufferGLES();
-            m_Indices = new IndexBufferGLES();
-        }
-        if (vertices > 0)
-            m_Vertices->impl.Update(1, 0, static_cast<size_t>(vertices) * chunk.stride, m_VertexData.data());
-        if (indices > 0)
-            m_Indices->impl.Update(1, 0, static_cast<size_t>(indices) * 2, m_IndexData.data());
-        chunk.vertices = nullptr;
-        chunk.indices = nullptr;
-    }
-    void DrawChunk(const DynamicVBOChunk& chunk, const VertexChannelBindings& bindings,
-                   VertexDeclaration* declaration) override
-    {
-        if (m_Vertices == nullptr || chunk.vertexCount == 0)
-            return;
-        VertexStreamSource stream = {m_Vertices, chunk.stride};
-        DrawBuffersRange range;
-        range.topology = chunk.topology;
-        range.vertexCount = chunk.vertexCount;
-        range.indexCount = chunk.indexCount;
-        m_Device.DrawBuffers(chunk.indexCount > 0 ? m_Indices : nullptr, &stream, 1, &range, 1, declaration, bindings);
-    }
-    void Recycle() override {}
-
-private:
-    GfxDeviceGLES& m_Device;
-    uint32_t m_NextHandle = 0;
-    std::vector<uint8_t> m_VertexData;
-    std::vector<uint16_t> m_IndexData;
-    VertexBufferGLES* m_Vertices = nullptr;
-    IndexBufferGLES* m_Indices = nullptr;
-};
 } // namespace
 
 uint32_t GfxDeviceGLES::GetBufferName(GfxBuffer* buffer)
@@ -181,6 +119,7 @@ void GfxDeviceGLES::DeleteVertexBuffer(VertexBuffer* buffer)
 {
     if (buffer == nullptr)
         return;
+    DropSkinRequestsUsingGLES(buffer);
     buffer->Unlink();
     delete static_cast<VertexBufferGLES*>(buffer);
 }
@@ -192,7 +131,9 @@ VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsLayou
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
 {
-    return new DynamicVBOGLES(*this);
+    // A buffer per chunk, re-specified to its size: no draw waits on a
+    // buffer the GPU still reads.
+    return new GenericDynamicVBO(*this, kDynamicVBOBufferPerChunk, 0, 0);
 }
 
 // ---- programs -----------------------------------------------------------------------------------------
@@ -376,10 +317,15 @@ void GfxDeviceGLES::BeforeDrawCall()
     UploadDirtyConstantBuffers();
     if (Caps().hasComputeShaders)
     {
-        // Buffer random-write slots are storage bindings of the same index.
+        // Random-write slots: textures on the image unit of their index,
+        // buffers on the storage binding of it.
         for (int slot = 0; slot <= m_HighestRandomWrite && slot < kMaxRandomWriteTargets; ++slot)
-            if (m_RandomWriteBuffers[slot] != 0)
+        {
+            if (m_RandomWriteTextures[slot] != 0)
+                BindRandomWriteTexture(m_RandomWriteTextures[slot], slot);
+            else if (m_RandomWriteBuffers[slot] != 0)
                 BindComputeStorageBuffer(m_RandomWriteBuffers[slot], slot, true);
+        }
         IssuePendingBarriers();
     }
 }

@@ -66,36 +66,34 @@
     X(void, glFramebufferRenderbuffer,                                                                                 \
       (GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer),                              \
       (target, attachment, renderbuffertarget, renderbuffer))                                                          \
-    X(void, glFramebufferTexture2D,                                                                                    \
-      (GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level),                               \
+    X(void, glFramebufferTexture2D, (GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level), \
       (target, attachment, textarget, texture, level))                                                                 \
     X(void, glFrontFace, (GLenum mode), (mode))                                                                        \
-    X(void, glGenBuffers, (GLsizei n, GLuint* names), (n, names))                                                      \
+    X(void, glGenBuffers, (GLsizei n, GLuint * names), (n, names))                                                     \
     X(void, glGenerateMipmap, (GLenum target), (target))                                                               \
-    X(void, glGenFramebuffers, (GLsizei n, GLuint* names), (n, names))                                                 \
-    X(void, glGenRenderbuffers, (GLsizei n, GLuint* names), (n, names))                                                \
-    X(void, glGenTextures, (GLsizei n, GLuint* names), (n, names))                                                     \
+    X(void, glGenFramebuffers, (GLsizei n, GLuint * names), (n, names))                                                \
+    X(void, glGenRenderbuffers, (GLsizei n, GLuint * names), (n, names))                                               \
+    X(void, glGenTextures, (GLsizei n, GLuint * names), (n, names))                                                    \
     X(void, glGetActiveUniform,                                                                                        \
-      (GLuint program, GLuint index, GLsizei bufSize, GLsizei* length, GLint* size, GLenum* type, GLchar* name),       \
+      (GLuint program, GLuint index, GLsizei bufSize, GLsizei * length, GLint * size, GLenum * type, GLchar * name),   \
       (program, index, bufSize, length, size, type, name))                                                             \
     X(GLenum, glGetError, (), ())                                                                                      \
-    X(void, glGetIntegerv, (GLenum pname, GLint* data), (pname, data))                                                 \
-    X(void, glGetProgramiv, (GLuint program, GLenum pname, GLint* params), (program, pname, params))                   \
-    X(void, glGetProgramInfoLog, (GLuint program, GLsizei bufSize, GLsizei* length, GLchar* log),                      \
+    X(void, glGetIntegerv, (GLenum pname, GLint * data), (pname, data))                                                \
+    X(void, glGetProgramiv, (GLuint program, GLenum pname, GLint * params), (program, pname, params))                  \
+    X(void, glGetProgramInfoLog, (GLuint program, GLsizei bufSize, GLsizei * length, GLchar * log),                    \
       (program, bufSize, length, log))                                                                                 \
-    X(void, glGetShaderiv, (GLuint shader, GLenum pname, GLint* params), (shader, pname, params))                      \
-    X(void, glGetShaderSource, (GLuint shader, GLsizei bufSize, GLsizei* length, GLchar* source),                      \
+    X(void, glGetShaderiv, (GLuint shader, GLenum pname, GLint * params), (shader, pname, params))                     \
+    X(void, glGetShaderSource, (GLuint shader, GLsizei bufSize, GLsizei * length, GLchar * source),                    \
       (shader, bufSize, length, source))                                                                               \
-    X(void, glGetShaderInfoLog, (GLuint shader, GLsizei bufSize, GLsizei* length, GLchar* log),                        \
+    X(void, glGetShaderInfoLog, (GLuint shader, GLsizei bufSize, GLsizei * length, GLchar * log),                      \
       (shader, bufSize, length, log))                                                                                  \
     X(const GLubyte*, glGetString, (GLenum name), (name))                                                              \
-    X(void, glGetUniformiv, (GLuint program, GLint location, GLint* params), (program, location, params))              \
+    X(void, glGetUniformiv, (GLuint program, GLint location, GLint * params), (program, location, params))             \
     X(GLint, glGetUniformLocation, (GLuint program, const GLchar* name), (program, name))                              \
     X(void, glLinkProgram, (GLuint program), (program))                                                                \
     X(void, glPixelStorei, (GLenum pname, GLint param), (pname, param))                                                \
     X(void, glPolygonOffset, (GLfloat factor, GLfloat units), (factor, units))                                         \
-    X(void, glReadPixels,                                                                                              \
-      (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels),                     \
+    X(void, glReadPixels, (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels), \
       (x, y, width, height, format, type, pixels))                                                                     \
     X(void, glRenderbufferStorage, (GLenum target, GLenum internalformat, GLsizei width, GLsizei height),              \
       (target, internalformat, width, height))                                                                         \
@@ -139,7 +137,7 @@
     X(void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))                      \
     X(void, glBindVertexArray, (GLuint array), (array))                                                                \
     X(void, glDeleteVertexArrays, (GLsizei n, const GLuint* arrays), (n, arrays))                                      \
-    X(void, glGenVertexArrays, (GLsizei n, GLuint* arrays), (n, arrays))                                               \
+    X(void, glGenVertexArrays, (GLsizei n, GLuint * arrays), (n, arrays))                                              \
     X(void, glBeginTransformFeedback, (GLenum primitiveMode), (primitiveMode))                                         \
     X(void, glEndTransformFeedback, (), ())                                                                            \
     X(void, glTransformFeedbackVaryings,                                                                               \
@@ -190,15 +188,16 @@
     X(void, glGetActiveUniformsiv,                                                                                     \
       (GLuint program, GLsizei count, const GLuint* indices, GLenum pname, GLint* params),                             \
       (program, count, indices, pname, params))                                                                        \
-    X(void, glGetActiveUniformBlockiv, (GLuint program, GLuint block, GLenum pname, GLint* params),                    \
+    X(GLuint, glGetUniformBlockIndex, (GLuint program, const GLchar* name), (program, name))                           \
+    X(void, glGetActiveUniformBlockiv, (GLuint program, GLuint block, GLenum pname, GLint * params),                   \
       (program, block, pname, params))                                                                                 \
     X(void, glGetActiveUniformBlockName,                                                                               \
-      (GLuint program, GLuint block, GLsizei bufSize, GLsizei* length, GLchar* name),                                  \
+      (GLuint program, GLuint block, GLsizei bufSize, GLsizei * length, GLchar * name),                                \
       (program, block, bufSize, length, name))                                                                         \
     X(void, glUniformBlockBinding, (GLuint program, GLuint block, GLuint binding), (program, block, binding))          \
     X(void, glVertexAttribIPointer, (GLuint index, GLint size, GLenum type, GLsizei stride, const void* pointer),      \
       (index, size, type, stride, pointer))                                                                            \
-    X(void, glGenSamplers, (GLsizei n, GLuint* samplers), (n, samplers))                                               \
+    X(void, glGenSamplers, (GLsizei n, GLuint * samplers), (n, samplers))                                              \
     X(void, glDeleteSamplers, (GLsizei n, const GLuint* samplers), (n, samplers))                                      \
     X(void, glBindSampler, (GLuint unit, GLuint sampler), (unit, sampler))                                             \
     X(void, glSamplerParameteri, (GLuint sampler, GLenum pname, GLint param), (sampler, pname, param))                 \
@@ -233,10 +232,10 @@
       (GLuint unit, GLuint texture, GLint level, GLboolean layered, GLint layer, GLenum access, GLenum format),        \
       (unit, texture, level, layered, layer, access, format))                                                          \
     X(void, glDispatchCompute, (GLuint x, GLuint y, GLuint z), (x, y, z))                                              \
-    X(void, glGetProgramInterfaceiv, (GLuint program, GLenum iface, GLenum pname, GLint* params),                      \
+    X(void, glGetProgramInterfaceiv, (GLuint program, GLenum iface, GLenum pname, GLint * params),                     \
       (program, iface, pname, params))                                                                                 \
     X(void, glGetProgramResourceName,                                                                                  \
-      (GLuint program, GLenum iface, GLuint index, GLsizei bufSize, GLsizei* length, GLchar* name),                    \
+      (GLuint program, GLenum iface, GLuint index, GLsizei bufSize, GLsizei * length, GLchar * name),                  \
       (program, iface, index, bufSize, length, name))                                                                  \
     X(void, glGetProgramResourceiv,                                                                                    \
       (GLuint program, GLenum iface, GLuint index, GLsizei propCount, const GLenum* props, GLsizei count,              \
@@ -259,7 +258,257 @@
       (target, attachment, textarget, texture, level, samples))                                                        \
     X(void, glLabelObject, (GLenum type, GLuint object, GLsizei length, const GLchar* label),                          \
       (type, object, length, label))                                                                                   \
-    X(void, glBlendBarrier, (), ())
+    X(void, glBlendBarrier, (), ())                                                                                    \
+    X(void, glCopyTexImage2D,                                                                                          \
+      (GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width, GLsizei height,             \
+       GLint border),                                                                                                  \
+      (target, level, internalformat, x, y, width, height, border))                                                    \
+    X(GLboolean, glIsEnabled, (GLenum cap), (cap))                                                                     \
+    X(void, glGetActiveAttrib,                                                                                         \
+      (GLuint program, GLuint index, GLsizei bufSize, GLsizei * length, GLint * size, GLenum * type, GLchar * name),   \
+      (program, index, bufSize, length, size, type, name))                                                             \
+    X(GLint, glGetAttribLocation, (GLuint program, const GLchar* name), (program, name))                               \
+    X(void, glGetFramebufferAttachmentParameteriv, (GLenum target, GLenum attachment, GLenum pname, GLint * params),   \
+      (target, attachment, pname, params))                                                                             \
+    X(void, glValidateProgram, (GLuint program), (program))                                                            \
+    X(void, glGetTexParameteriv, (GLenum target, GLenum pname, GLint * params), (target, pname, params))               \
+    X(void, glGetVertexAttribfv, (GLuint index, GLenum pname, GLfloat * params), (index, pname, params))               \
+    X(void, glGetVertexAttribiv, (GLuint index, GLenum pname, GLint * params), (index, pname, params))                 \
+    X(void, glGetVertexAttribPointerv, (GLuint index, GLenum pname, void** pointer), (index, pname, pointer))          \
+    X(void, glTexParameteriv, (GLenum target, GLenum pname, const GLint* params), (target, pname, params))             \
+    X(void, glGenQueries, (GLsizei n, GLuint * ids), (n, ids))                                                         \
+    X(void, glDeleteQueries, (GLsizei n, const GLuint* ids), (n, ids))                                                 \
+    X(void, glBeginQuery, (GLenum target, GLuint id), (target, id))                                                    \
+    X(void, glEndQuery, (GLenum target), (target))                                                                     \
+    X(void, glGetQueryObjectuiv, (GLuint id, GLenum pname, GLuint * params), (id, pname, params))                      \
+    X(void, glBindTransformFeedback, (GLenum target, GLuint id), (target, id))                                         \
+    X(void, glDeleteTransformFeedbacks, (GLsizei n, const GLuint* ids), (n, ids))                                      \
+    X(void, glGenTransformFeedbacks, (GLsizei n, GLuint * ids), (n, ids))                                              \
+    X(void, glGetIntegeri_v, (GLenum target, GLuint index, GLint * data), (target, index, data))                       \
+    X(void, glGetProgramBinary,                                                                                        \
+      (GLuint program, GLsizei bufSize, GLsizei * length, GLenum * binaryFormat, void* binary),                        \
+      (program, bufSize, length, binaryFormat, binary))                                                                \
+    X(void, glProgramBinary, (GLuint program, GLenum binaryFormat, const void* binary, GLsizei length),                \
+      (program, binaryFormat, binary, length))                                                                         \
+    X(void, glProgramParameteri, (GLuint program, GLenum pname, GLint value), (program, pname, value))                 \
+    X(void, glGetInternalformativ,                                                                                     \
+      (GLenum target, GLenum internalformat, GLenum pname, GLsizei bufSize, GLint * params),                           \
+      (target, internalformat, pname, bufSize, params))                                                                \
+    X(void, glTexStorage2DMultisample,                                                                                 \
+      (GLenum target, GLsizei samples, GLenum internalformat, GLsizei width, GLsizei height,                           \
+       GLboolean fixedsamplelocations),                                                                                \
+      (target, samples, internalformat, width, height, fixedsamplelocations))                                          \
+    X(void, glPatchParameterfv, (GLenum pname, const GLfloat* values), (pname, values))                                \
+    X(void, glCreateTextures, (GLenum target, GLsizei n, GLuint * textures), (target, n, textures))                    \
+    X(void, glBindTextureUnit, (GLuint unit, GLuint texture), (unit, texture))                                         \
+    X(void, glTextureStorage1D, (GLuint texture, GLsizei levels, GLenum internalformat, GLsizei width),                \
+      (texture, levels, internalformat, width))                                                                        \
+    X(void, glTextureStorage2D,                                                                                        \
+      (GLuint texture, GLsizei levels, GLenum internalformat, GLsizei width, GLsizei height),                          \
+      (texture, levels, internalformat, width, height))                                                                \
+    X(void, glTextureStorage2DMultisample,                                                                             \
+      (GLuint texture, GLsizei samples, GLenum internalformat, GLsizei width, GLsizei height,                          \
+       GLboolean fixedsamplelocations),                                                                                \
+      (texture, samples, internalformat, width, height, fixedsamplelocations))                                         \
+    X(void, glTextureStorage3D,                                                                                        \
+      (GLuint texture, GLsizei levels, GLenum internalformat, GLsizei width, GLsizei height, GLsizei depth),           \
+      (texture, levels, internalformat, width, height, depth))                                                         \
+    X(void, glTextureStorage3DMultisample,                                                                             \
+      (GLuint texture, GLsizei samples, GLenum internalformat, GLsizei width, GLsizei height, GLsizei depth,           \
+       GLboolean fixedsamplelocations),                                                                                \
+      (texture, samples, internalformat, width, height, depth, fixedsamplelocations))                                  \
+    X(void, glTextureSubImage1D,                                                                                       \
+      (GLuint texture, GLint level, GLint xoffset, GLsizei width, GLenum format, GLenum type, const void* pixels),     \
+      (texture, level, xoffset, width, format, type, pixels))                                                          \
+    X(void, glTextureSubImage2D,                                                                                       \
+      (GLuint texture, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format,        \
+       GLenum type, const void* pixels),                                                                               \
+      (texture, level, xoffset, yoffset, width, height, format, type, pixels))                                         \
+    X(void, glTextureSubImage3D,                                                                                       \
+      (GLuint texture, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLsizei width, GLsizei height,        \
+       GLsizei depth, GLenum format, GLenum type, const void* pixels),                                                 \
+      (texture, level, xoffset, yoffset, zoffset, width, height, depth, format, type, pixels))                         \
+    X(void, glTextureBuffer, (GLuint texture, GLenum internalformat, GLuint buffer),                                   \
+      (texture, internalformat, buffer))                                                                               \
+    X(void, glTextureBufferRange,                                                                                      \
+      (GLuint texture, GLenum internalformat, GLuint buffer, GLintptr offset, GLsizeiptr size),                        \
+      (texture, internalformat, buffer, offset, size))                                                                 \
+    X(void, glTextureParameteri, (GLuint texture, GLenum pname, GLint param), (texture, pname, param))                 \
+    X(void, glTextureParameteriv, (GLuint texture, GLenum pname, const GLint* param), (texture, pname, param))         \
+    X(void, glTextureParameterIiv, (GLuint texture, GLenum pname, const GLint* params), (texture, pname, params))      \
+    X(void, glTextureParameterIuiv, (GLuint texture, GLenum pname, const GLuint* params), (texture, pname, params))    \
+    X(void, glTextureParameterf, (GLuint texture, GLenum pname, GLfloat param), (texture, pname, param))               \
+    X(void, glTextureParameterfv, (GLuint texture, GLenum pname, const GLfloat* param), (texture, pname, param))       \
+    X(void, glCompressedTextureSubImage1D,                                                                             \
+      (GLuint texture, GLint level, GLint xoffset, GLsizei width, GLenum format, GLsizei imageSize, const void* data), \
+      (texture, level, xoffset, width, format, imageSize, data))                                                       \
+    X(void, glCompressedTextureSubImage2D,                                                                             \
+      (GLuint texture, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format,        \
+       GLsizei imageSize, const void* data),                                                                           \
+      (texture, level, xoffset, yoffset, width, height, format, imageSize, data))                                      \
+    X(void, glCompressedTextureSubImage3D,                                                                             \
+      (GLuint texture, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLsizei width, GLsizei height,        \
+       GLsizei depth, GLenum format, GLsizei imageSize, const void* data),                                             \
+      (texture, level, xoffset, yoffset, zoffset, width, height, depth, format, imageSize, data))                      \
+    X(void, glCopyTextureSubImage1D, (GLuint texture, GLint level, GLint xoffset, GLint x, GLint y, GLsizei width),    \
+      (texture, level, xoffset, x, y, width))                                                                          \
+    X(void, glCopyTextureSubImage2D,                                                                                   \
+      (GLuint texture, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width, GLsizei height),    \
+      (texture, level, xoffset, yoffset, x, y, width, height))                                                         \
+    X(void, glCopyTextureSubImage3D,                                                                                   \
+      (GLuint texture, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLint x, GLint y, GLsizei width,      \
+       GLsizei height),                                                                                                \
+      (texture, level, xoffset, yoffset, zoffset, x, y, width, height))                                                \
+    X(void, glGenerateTextureMipmap, (GLuint texture), (texture))                                                      \
+    X(void, glGetCompressedTextureImage, (GLuint texture, GLint level, GLsizei bufSize, void* pixels),                 \
+      (texture, level, bufSize, pixels))                                                                               \
+    X(void, glGetTextureImage,                                                                                         \
+      (GLuint texture, GLint level, GLenum format, GLenum type, GLsizei bufSize, void* pixels),                        \
+      (texture, level, format, type, bufSize, pixels))                                                                 \
+    X(void, glGetTextureLevelParameterfv, (GLuint texture, GLint level, GLenum pname, GLfloat * params),               \
+      (texture, level, pname, params))                                                                                 \
+    X(void, glGetTextureLevelParameteriv, (GLuint texture, GLint level, GLenum pname, GLint * params),                 \
+      (texture, level, pname, params))                                                                                 \
+    X(void, glGetTextureParameterfv, (GLuint texture, GLenum pname, GLfloat * params), (texture, pname, params))       \
+    X(void, glGetTextureParameteriv, (GLuint texture, GLenum pname, GLint * params), (texture, pname, params))         \
+    X(void, glBlitNamedFramebuffer,                                                                                    \
+      (GLuint readFramebuffer, GLuint drawFramebuffer, GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1,             \
+       GLint dstX0, GLint dstY0, GLint dstX1, GLint dstY1, GLbitfield mask, GLenum filter),                            \
+      (readFramebuffer, drawFramebuffer, srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter))        \
+    X(void, glClearNamedFramebufferfi,                                                                                 \
+      (GLuint framebuffer, GLenum buffer, GLint drawbuffer, GLfloat depth, GLint stencil),                             \
+      (framebuffer, buffer, drawbuffer, depth, stencil))                                                               \
+    X(void, glClearNamedFramebufferfv, (GLuint framebuffer, GLenum buffer, GLint drawbuffer, const GLfloat* value),    \
+      (framebuffer, buffer, drawbuffer, value))                                                                        \
+    X(void, glClearNamedFramebufferiv, (GLuint framebuffer, GLenum buffer, GLint drawbuffer, const GLint* value),      \
+      (framebuffer, buffer, drawbuffer, value))                                                                        \
+    X(void, glClearNamedFramebufferuiv, (GLuint framebuffer, GLenum buffer, GLint drawbuffer, const GLuint* value),    \
+      (framebuffer, buffer, drawbuffer, value))                                                                        \
+    X(GLenum, glCheckNamedFramebufferStatus, (GLuint framebuffer, GLenum target), (framebuffer, target))               \
+    X(void, glGetNamedFramebufferParameteriv, (GLuint framebuffer, GLenum pname, GLint * param),                       \
+      (framebuffer, pname, param))                                                                                     \
+    X(void, glGetNamedFramebufferAttachmentParameteriv,                                                                \
+      (GLuint framebuffer, GLenum attachment, GLenum pname, GLint * params), (framebuffer, attachment, pname, params)) \
+    X(void, glInvalidateNamedFramebufferData, (GLuint framebuffer, GLsizei numAttachments, const GLenum* attachments), \
+      (framebuffer, numAttachments, attachments))                                                                      \
+    X(void, glInvalidateNamedFramebufferSubData,                                                                       \
+      (GLuint framebuffer, GLsizei numAttachments, const GLenum* attachments, GLint x, GLint y, GLsizei width,         \
+       GLsizei height),                                                                                                \
+      (framebuffer, numAttachments, attachments, x, y, width, height))                                                 \
+    X(void, glNamedFramebufferDrawBuffer, (GLuint framebuffer, GLenum buf), (framebuffer, buf))                        \
+    X(void, glNamedFramebufferDrawBuffers, (GLuint framebuffer, GLsizei n, const GLenum* bufs),                        \
+      (framebuffer, n, bufs))                                                                                          \
+    X(void, glNamedFramebufferParameteri, (GLuint framebuffer, GLenum pname, GLint param),                             \
+      (framebuffer, pname, param))                                                                                     \
+    X(void, glNamedFramebufferReadBuffer, (GLuint framebuffer, GLenum src), (framebuffer, src))                        \
+    X(void, glNamedFramebufferRenderbuffer,                                                                            \
+      (GLuint framebuffer, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer),                         \
+      (framebuffer, attachment, renderbuffertarget, renderbuffer))                                                     \
+    X(void, glNamedFramebufferTexture, (GLuint framebuffer, GLenum attachment, GLuint texture, GLint level),           \
+      (framebuffer, attachment, texture, level))                                                                       \
+    X(void, glNamedFramebufferTextureLayer,                                                                            \
+      (GLuint framebuffer, GLenum attachment, GLuint texture, GLint level, GLint layer),                               \
+      (framebuffer, attachment, texture, level, layer))                                                                \
+    X(void, glCreateBuffers, (GLsizei n, GLuint * buffers), (n, buffers))                                              \
+    X(void, glClearNamedBufferData,                                                                                    \
+      (GLuint buffer, GLenum internalformat, GLenum format, GLenum type, const void* data),                            \
+      (buffer, internalformat, format, type, data))                                                                    \
+    X(void, glClearNamedBufferSubData,                                                                                 \
+      (GLuint buffer, GLenum internalformat, GLintptr offset, GLsizeiptr size, GLenum format, GLenum type,             \
+       const void* data),                                                                                              \
+      (buffer, internalformat, offset, size, format, type, data))                                                      \
+    X(void, glNamedBufferStorage, (GLuint buffer, GLsizeiptr size, const void* data, GLbitfield flags),                \
+      (buffer, size, data, flags))                                                                                     \
+    X(void, glNamedBufferData, (GLuint buffer, GLsizeiptr size, const void* data, GLenum usage),                       \
+      (buffer, size, data, usage))                                                                                     \
+    X(void, glNamedBufferSubData, (GLuint buffer, GLintptr offset, GLsizeiptr size, const void* data),                 \
+      (buffer, offset, size, data))                                                                                    \
+    X(void, glCopyNamedBufferSubData,                                                                                  \
+      (GLuint readBuffer, GLuint writeBuffer, GLintptr readOffset, GLintptr writeOffset, GLsizeiptr size),             \
+      (readBuffer, writeBuffer, readOffset, writeOffset, size))                                                        \
+    X(void, glFlushMappedNamedBufferRange, (GLuint buffer, GLintptr offset, GLsizeiptr length),                        \
+      (buffer, offset, length))                                                                                        \
+    X(void*, glMapNamedBuffer, (GLuint buffer, GLenum access), (buffer, access))                                       \
+    X(void*, glMapNamedBufferRange, (GLuint buffer, GLintptr offset, GLsizeiptr length, GLbitfield access),            \
+      (buffer, offset, length, access))                                                                                \
+    X(GLboolean, glUnmapNamedBuffer, (GLuint buffer), (buffer))                                                        \
+    X(void, glGetNamedBufferSubData, (GLuint buffer, GLintptr offset, GLsizeiptr size, void* data),                    \
+      (buffer, offset, size, data))                                                                                    \
+    X(void, glGetNamedBufferParameteri64v, (GLuint buffer, GLenum pname, GLint64 * params), (buffer, pname, params))   \
+    X(void, glGetNamedBufferParameteriv, (GLuint buffer, GLenum pname, GLint * params), (buffer, pname, params))       \
+    X(void, glGetNamedBufferPointerv, (GLuint buffer, GLenum pname, void** params), (buffer, pname, params))           \
+    X(void, glCreateRenderbuffers, (GLsizei n, GLuint * renderbuffers), (n, renderbuffers))                            \
+    X(void, glNamedRenderbufferStorage, (GLuint renderbuffer, GLenum internalformat, GLsizei width, GLsizei height),   \
+      (renderbuffer, internalformat, width, height))                                                                   \
+    X(void, glNamedRenderbufferStorageMultisample,                                                                     \
+      (GLuint renderbuffer, GLsizei samples, GLenum internalformat, GLsizei width, GLsizei height),                    \
+      (renderbuffer, samples, internalformat, width, height))                                                          \
+    X(void, glGetNamedRenderbufferParameteriv, (GLuint renderbuffer, GLenum pname, GLint * params),                    \
+      (renderbuffer, pname, params))                                                                                   \
+    X(void, glCreateProgramPipelines, (GLsizei n, GLuint * pipelines), (n, pipelines))                                 \
+    X(void, glCreateQueries, (GLenum target, GLsizei n, GLuint * ids), (target, n, ids))                               \
+    X(void, glCreateSamplers, (GLsizei n, GLuint * samplers), (n, samplers))                                           \
+    X(void, glCreateTransformFeedbacks, (GLsizei n, GLuint * ids), (n, ids))                                           \
+    X(void, glTransformFeedbackBufferBase, (GLuint xfb, GLuint index, GLuint buffer), (xfb, index, buffer))            \
+    X(void, glTransformFeedbackBufferRange,                                                                            \
+      (GLuint xfb, GLuint index, GLuint buffer, GLintptr offset, GLsizeiptr size), (xfb, index, buffer, offset, size)) \
+    X(void, glGetTransformFeedbacki64_v, (GLuint xfb, GLenum pname, GLuint index, GLint64 * param),                    \
+      (xfb, pname, index, param))                                                                                      \
+    X(void, glGetTransformFeedbacki_v, (GLuint xfb, GLenum pname, GLuint index, GLint * param),                        \
+      (xfb, pname, index, param))                                                                                      \
+    X(void, glGetTransformFeedbackiv, (GLuint xfb, GLenum pname, GLint * param), (xfb, pname, param))                  \
+    X(void, glCreateVertexArrays, (GLsizei n, GLuint * arrays), (n, arrays))                                           \
+    X(void, glDisableVertexArrayAttrib, (GLuint vaobj, GLuint index), (vaobj, index))                                  \
+    X(void, glEnableVertexArrayAttrib, (GLuint vaobj, GLuint index), (vaobj, index))                                   \
+    X(void, glGetVertexArrayIndexed64iv, (GLuint vaobj, GLuint index, GLenum pname, GLint64 * param),                  \
+      (vaobj, index, pname, param))                                                                                    \
+    X(void, glGetVertexArrayIndexediv, (GLuint vaobj, GLuint index, GLenum pname, GLint * param),                      \
+      (vaobj, index, pname, param))                                                                                    \
+    X(void, glGetVertexArrayiv, (GLuint vaobj, GLenum pname, GLint * param), (vaobj, pname, param))                    \
+    X(void, glVertexArrayAttribBinding, (GLuint vaobj, GLuint attribindex, GLuint bindingindex),                       \
+      (vaobj, attribindex, bindingindex))                                                                              \
+    X(void, glVertexArrayAttribFormat,                                                                                 \
+      (GLuint vaobj, GLuint attribindex, GLint size, GLenum type, GLboolean normalized, GLuint relativeoffset),        \
+      (vaobj, attribindex, size, type, normalized, relativeoffset))                                                    \
+    X(void, glVertexArrayAttribIFormat,                                                                                \
+      (GLuint vaobj, GLuint attribindex, GLint size, GLenum type, GLuint relativeoffset),                              \
+      (vaobj, attribindex, size, type, relativeoffset))                                                                \
+    X(void, glVertexArrayAttribLFormat,                                                                                \
+      (GLuint vaobj, GLuint attribindex, GLint size, GLenum type, GLuint relativeoffset),                              \
+      (vaobj, attribindex, size, type, relativeoffset))                                                                \
+    X(void, glVertexArrayBindingDivisor, (GLuint vaobj, GLuint bindingindex, GLuint divisor),                          \
+      (vaobj, bindingindex, divisor))                                                                                  \
+    X(void, glVertexArrayElementBuffer, (GLuint vaobj, GLuint buffer), (vaobj, buffer))                                \
+    X(void, glVertexArrayVertexBuffer,                                                                                 \
+      (GLuint vaobj, GLuint bindingindex, GLuint buffer, GLintptr offset, GLsizei stride),                             \
+      (vaobj, bindingindex, buffer, offset, stride))                                                                   \
+    X(void, glVertexArrayVertexBuffers,                                                                                \
+      (GLuint vaobj, GLuint first, GLsizei count, const GLuint* buffers, const GLintptr* offsets,                      \
+       const GLsizei* strides),                                                                                        \
+      (vaobj, first, count, buffers, offsets, strides))                                                                \
+    X(void, glQueryCounter, (GLuint id, GLenum target), (id, target))                                                  \
+    X(void, glGetQueryObjectui64v, (GLuint id, GLenum pname, GLuint64 * params), (id, pname, params))                  \
+    X(void, glResolveMultisampleFramebuffer, (), ())                                                                   \
+    X(void, glAlphaFunc, (GLenum func, GLclampf ref), (func, ref))                                                     \
+    X(void, glDebugMessageControl,                                                                                     \
+      (GLenum source, GLenum type, GLenum severity, GLsizei count, const GLuint* ids, GLboolean enabled),              \
+      (source, type, severity, count, ids, enabled))                                                                   \
+    X(void, glDebugMessageCallback, (GLDEBUGPROC callback, const void* userParam), (callback, userParam))              \
+    X(void, glDebugMessageInsert,                                                                                      \
+      (GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length, const GLchar* buf),                     \
+      (source, type, id, severity, length, buf))                                                                       \
+    X(void, glObjectLabel, (GLenum identifier, GLuint name, GLsizei length, const GLchar* label),                      \
+      (identifier, name, length, label))                                                                               \
+    X(void, glGetObjectLabel, (GLenum identifier, GLuint name, GLsizei bufSize, GLsizei * length, GLchar * label),     \
+      (identifier, name, bufSize, length, label))                                                                      \
+    X(void, glPushDebugGroup, (GLenum source, GLuint id, GLsizei length, const GLchar* message),                       \
+      (source, id, length, message))                                                                                   \
+    X(void, glPopDebugGroup, (), ())                                                                                   \
+    X(void, glPushGroupMarker, (GLsizei length, const GLchar* marker), (length, marker))                               \
+    X(void, glPopGroupMarker, (), ())                                                                                  \
+    X(void, glGetLabelObject, (GLenum type, GLuint object, GLsizei bufSize, GLsizei * length, GLchar * label),         \
+      (type, object, bufSize, length, label))                                                                          \
+    X(void*, glMapBuffer, (GLenum target, GLenum access), (target, access))
 
 // The slots are named after the core entry point; extension forms fill the
 // same slot (glDiscardFramebufferEXT the invalidate slot, glLabelObjectEXT the

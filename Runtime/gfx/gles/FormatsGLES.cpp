@@ -3,6 +3,7 @@
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/gles/CallLayerGLES.h"
+#include "Runtime/gfx/gles/DecodersGLES.h"
 
 #include <algorithm>
 #include <cstring>
@@ -703,6 +704,14 @@ namespace
 void DecodeOrFillRGBA(int format, int width, int height, int slices, const uint8_t* source, uint8_t* dst)
 {
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(slices);
+    if (source != nullptr && BlockBytesGLES(format) != 0)
+    {
+        const size_t sliceBytes = CalculateImageSizeGLES(width, height, format);
+        const size_t slicePixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+        for (int z = 0; z < slices; ++z)
+            DecodeBlockCompressedGLES(format, width, height, source + z * sliceBytes, width, dst + z * slicePixels * 4);
+        return;
+    }
     if (gDecoder != nullptr && source != nullptr && slices == 1 && gDecoder(format, width, height, source, width, dst))
         return;
     FillRGBA(dst, pixels);

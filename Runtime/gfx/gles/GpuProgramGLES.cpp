@@ -344,11 +344,11 @@ void GetImageParamGLES(const GpuProgramParamSet& params, size_t index, int* name
     *unit = static_cast<int>(static_cast<uint32_t>(packed));
 }
 
-void GlslGpuProgramGLES::ReflectParameters(GpuProgramParamSet& params, GpuProgramCreationInfo&)
+int ReflectGLSLProgramGLES(uint32_t program, bool tessellation, GpuProgramParamSet& params)
 {
     CallLayerGLES& gl = GL();
     const GfxCapsGLES& caps = gl.Caps();
-    gl.UseProgram(m_Program, HasTessellation());
+    gl.UseProgram(program, tessellation);
     char name[1025];
 
     // Uniform blocks.
@@ -356,15 +356,15 @@ void GlslGpuProgramGLES::ReflectParameters(GpuProgramParamSet& params, GpuProgra
     if (caps.hasUniformBuffers)
     {
         GLint blocks = 0;
-        gl.GL().glGetProgramiv(m_Program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+        gl.GL().glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
         for (GLint b = 0; b < blocks; ++b)
         {
             GLsizei length = 0;
-            gl.GL().glGetActiveUniformBlockName(m_Program, static_cast<GLuint>(b), 1024, &length, name);
+            gl.GL().glGetActiveUniformBlockName(program, static_cast<GLuint>(b), 1024, &length, name);
             name[std::clamp(length, 0, 1024)] = '\0';
             GLint size = 0;
-            gl.GL().glGetActiveUniformBlockiv(m_Program, static_cast<GLuint>(b), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
-            gl.GL().glUniformBlockBinding(m_Program, static_cast<GLuint>(b), static_cast<GLuint>(b));
+            gl.GL().glGetActiveUniformBlockiv(program, static_cast<GLuint>(b), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+            gl.GL().glUniformBlockBinding(program, static_cast<GLuint>(b), static_cast<GLuint>(b));
             blockIndexToBuffer.push_back(params.AddConstantBuffer(InternName(name), size, b));
         }
     }
@@ -374,12 +374,12 @@ void GlslGpuProgramGLES::ReflectParameters(GpuProgramParamSet& params, GpuProgra
     if (caps.hasComputeShaders)
     {
         GLint count = 0;
-        gl.GL().glGetProgramInterfaceiv(m_Program, GL_ATOMIC_COUNTER_BUFFER, GL_ACTIVE_RESOURCES, &count);
+        gl.GL().glGetProgramInterfaceiv(program, GL_ATOMIC_COUNTER_BUFFER, GL_ACTIVE_RESOURCES, &count);
         for (GLint i = 0; i < count; ++i)
         {
             const GLenum property = GL_BUFFER_BINDING;
             GLint binding = -1;
-            gl.GL().glGetProgramResourceiv(m_Program, GL_ATOMIC_COUNTER_BUFFER, static_cast<GLuint>(i), 1, &property,
+            gl.GL().glGetProgramResourceiv(program, GL_ATOMIC_COUNTER_BUFFER, static_cast<GLuint>(i), 1, &property,
                                            1, nullptr, &binding);
             counterBufferBinding.push_back(binding);
         }
@@ -394,7 +394,7 @@ void GlslGpuProgramGLES::ReflectParameters(GpuProgramParamSet& params, GpuProgra
     params.backEndExtras.clear_dealloc();
 
     GLint uniforms = 0;
-    gl.GL().glGetProgramiv(m_Program, GL_ACTIVE_UNIFORMS, &uniforms);
+    gl.GL().glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
     int textureUnit = 0;
     int highestLocation = -1;
     for (GLint u = 0; u < uniforms; ++u)
@@ -402,19 +402,19 @@ void GlslGpuProgramGLES::ReflectParameters(GpuProgramParamSet& params, GpuProgra
         GLsizei length = 0;
         GLint arraySize = 0;
         GLenum type = 0;
-        gl.GL().glGetActiveUniform(m_Program, static_cast<GLuint>(u), 1024, &length, &arraySize, &type, name);
+        gl.GL().glGetActiveUniform(program, static_cast<GLuint>(u), 1024, &length, &arraySize, &type, name);
         name[std::clamp(length, 0, 1024)] = '\0';
         if (std::strncmp(name, "gl_", 3) == 0)
             continue;
         std::string reported = name;
-        int location = gl.GL().glGetUniformLocation(m_Program, name);
+        int location = gl.GL().glGetUniformLocation(program, name);
         int buffer = -1;
         if (location == -1 && caps.hasUniformBuffers)
         {
             const GLuint index = static_cast<GLuint>(u);
             GLint offset = 0, block = -1;
-            gl.GL().glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_OFFSET, &offset);
-            gl.GL().glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
+            gl.GL().glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_OFFSET, &offset);
+            gl.GL().glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
             location = offset;
             if (block >= 0 && block < static_cast<GLint>(blockIndexToBuffer.size()))
                 buffer = blockIndexToBuffer[static_cast<size_t>(block)];
@@ -446,7 +446,7 @@ void GlslGpuProgramGLES::ReflectParameters(GpuProgramParamSet& params, GpuProgra
             {
                 const std::string element = base + "[" + std::to_string(i) + "]";
                 const int elementLocation =
-                    buffer >= 0 ? location + 16 * i : gl.GL().glGetUniformLocation(m_Program, element.c_str());
+                    buffer >= 0 ? location + 16 * i : gl.GL().glGetUniformLocation(program, element.c_str());
                 params.AddVectorParam(InternName(base + std::to_string(i)), elementLocation, kindType, columns, buffer);
                 if (buffer < 0)
                     highestLocation = std::max(highestLocation, elementLocation);
@@ -464,7 +464,7 @@ void GlslGpuProgramGLES::ReflectParameters(GpuProgramParamSet& params, GpuProgra
                 const std::string element = base + "[" + std::to_string(i) + "]";
                 const std::string elementName = base + std::to_string(i);
                 params.AddMatrixParam(elementName.c_str(), InternName(elementName),
-                                      gl.GL().glGetUniformLocation(m_Program, element.c_str()), 0, size, size, buffer);
+                                      gl.GL().glGetUniformLocation(program, element.c_str()), 0, size, size, buffer);
             }
         };
         auto texture = [&](int dimension)
@@ -502,7 +502,7 @@ void GlslGpuProgramGLES::ReflectParameters(GpuProgramParamSet& params, GpuProgra
             case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
             {
                 GLint unit = 0;
-                gl.GL().glGetUniformiv(m_Program, location, &unit);
+                gl.GL().glGetUniformiv(program, location, &unit);
                 AddImageParamGLES(params, InternName(reported), unit);
                 break;
             }
@@ -515,9 +515,9 @@ void GlslGpuProgramGLES::ReflectParameters(GpuProgramParamSet& params, GpuProgra
                     break;
                 const GLuint index = static_cast<GLuint>(u);
                 GLint bufferIndex = -1, offset = 0;
-                gl.GL().glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_OFFSET, &offset);
+                gl.GL().glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_OFFSET, &offset);
                 const GLenum property = GL_ATOMIC_COUNTER_BUFFER_INDEX;
-                gl.GL().glGetProgramResourceiv(m_Program, GL_UNIFORM, index, 1, &property, 1, nullptr, &bufferIndex);
+                gl.GL().glGetProgramResourceiv(program, GL_UNIFORM, index, 1, &property, 1, nullptr, &bufferIndex);
                 const int binding = bufferIndex >= 0 && bufferIndex < static_cast<GLint>(counterBufferBinding.size())
                                         ? counterBufferBinding[static_cast<size_t>(bufferIndex)]
                                         : -1;
@@ -534,16 +534,16 @@ void GlslGpuProgramGLES::ReflectParameters(GpuProgramParamSet& params, GpuProgra
     if (caps.hasComputeShaders)
     {
         GLint blocks = 0;
-        gl.GL().glGetProgramInterfaceiv(m_Program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &blocks);
+        gl.GL().glGetProgramInterfaceiv(program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &blocks);
         for (GLint b = 0; b < blocks; ++b)
         {
             GLsizei length = 0;
-            gl.GL().glGetProgramResourceName(m_Program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(b), 1024, &length,
+            gl.GL().glGetProgramResourceName(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(b), 1024, &length,
                                              name);
             name[std::clamp(length, 0, 1024)] = '\0';
             const GLenum property = GL_BUFFER_BINDING;
             GLint binding = 0;
-            gl.GL().glGetProgramResourceiv(m_Program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(b), 1, &property, 1,
+            gl.GL().glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(b), 1, &property, 1,
                                            nullptr, &binding);
             int counterBinding = -1, counterOffset = 0;
             for (const Counter& counter : counters)
@@ -557,6 +557,12 @@ void GlslGpuProgramGLES::ReflectParameters(GpuProgramParamSet& params, GpuProgra
         }
     }
     params.EnsureFinalized();
+    return highestLocation;
+}
+
+void GlslGpuProgramGLES::ReflectParameters(GpuProgramParamSet& params, GpuProgramCreationInfo&)
+{
+    const int highestLocation = ReflectGLSLProgramGLES(m_Program, HasTessellation(), params);
     m_UniformCache.assign(static_cast<size_t>(highestLocation + 1) * 4, 0xFFFFFFFFu);
 }
 

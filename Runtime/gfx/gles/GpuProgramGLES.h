@@ -59,6 +59,10 @@ private:
 GpuProgram* CreateGlslGpuProgramGLES(const char* text, GpuProgramCreationInfo& info);
 // Null for programs of other kinds.
 GlslGpuProgramGLES* AsGlslProgram(GpuProgram* program);
+// Reflects a linked program (made current) into params: uniforms, blocks,
+// textures, images, storage blocks and their counters. Answers the highest
+// plain uniform location (-1 none).
+int ReflectGLSLProgramGLES(uint32_t program, bool tessellation, GpuProgramParamSet& params);
 // The text without its leading kind line ("!!GLES3" and the like).
 const char* SkipGpuProgramKindLine(const char* text);
 // The built-in uniform names GLSL reports and the engine's names for them.

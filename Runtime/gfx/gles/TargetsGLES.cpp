@@ -352,6 +352,7 @@ RenderSurfaceBase* GfxDeviceGLES::CreateRenderColorSurface(TextureID texture, in
     if (texture != 0)
     {
         TextureGLES* record = FindOrCreateTexture(texture, dimension);
+        record->renderInternalFormat = internal;
         BindTextureToUnit(record->name, dimension, 0, 4);
         m_GL.SetTextureSampling(dimension, 1, 1, 0, (flags & kSurfaceHasMipMap) != 0, 0.0f);
         AllocateRenderTextureStorageGLES(m_GL, dimension, internal, width, height, s->depth,
@@ -542,6 +543,9 @@ void GfxDeviceGLES::SetTextures(ShaderType, int count, const GfxTextureBinding* 
     for (int i = 0; i < count; ++i)
     {
         TextureGLES* record = FindTexture(bindings[i].texture);
+        // Sampling what a shader wrote waits for the texture-fetch barrier.
+        if (record != nullptr && record->writeStamp != 0)
+            MarkBarrierPending(3, record->writeStamp);
         BindTextureToUnit(record != nullptr ? record->name : 0, record != nullptr ? record->dimension : 2,
                           bindings[i].textureIndex, 4);
     }

@@ -117,12 +117,13 @@ struct GfxCmdThreeValues
 struct GfxCmdSkin
 {
     GfxPtr source;
+    GfxPtr skin;
     GfxPtr destination;
     GfxPtr poses;
     int32_t vertexCount;
     int32_t bonesPerVertex;
     uint32_t flags;
-    int32_t pad;
+    int32_t runNow;
 };
 
 struct GfxCmdColorSurface

@@ -160,8 +160,8 @@ public:
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount) override;
-    void SkinOnGPU(VertexBuffer* source, VertexBuffer* destination, GPUSkinPoseBuffer* poses, int vertexCount,
-                   int bonesPerVertex, uint32_t flags) override;
+    void SkinOnGPU(VertexBuffer* source, VertexBuffer* skin, VertexBuffer* destination, GPUSkinPoseBuffer* poses,
+                   int vertexCount, int bonesPerVertex, uint32_t channelMask, bool runNow) override;
 
     // Render targets.
     void SetRenderTargets(const RenderTargetSetup& setup) override;

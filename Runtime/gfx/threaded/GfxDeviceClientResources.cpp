@@ -521,15 +521,16 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matr
     Submit();
 }
 
-void GfxDeviceClient::SkinOnGPU(VertexBuffer* source, VertexBuffer* destination, GPUSkinPoseBuffer* poses,
-                                int vertexCount, int bonesPerVertex, uint32_t flags)
+void GfxDeviceClient::SkinOnGPU(VertexBuffer* source, VertexBuffer* skin, VertexBuffer* destination,
+                                GPUSkinPoseBuffer* poses, int vertexCount, int bonesPerVertex, uint32_t channelMask,
+                                bool runNow)
 {
     if (!m_Threaded)
-        return m_RealDevice->SkinOnGPU(RealOf(source), RealOf(destination), RealOf(poses), vertexCount, bonesPerVertex,
-                                       flags);
+        return m_RealDevice->SkinOnGPU(RealOf(source), RealOf(skin), RealOf(destination), RealOf(poses), vertexCount,
+                                       bonesPerVertex, channelMask, runNow);
     WriteCommand(kGfxCmd_SkinOnGPU);
-    WriteValue(
-        GfxCmdSkin{ToGfxPtr(source), ToGfxPtr(destination), ToGfxPtr(poses), vertexCount, bonesPerVertex, flags, 0});
+    WriteValue(GfxCmdSkin{ToGfxPtr(source), ToGfxPtr(skin), ToGfxPtr(destination), ToGfxPtr(poses), vertexCount,
+                          bonesPerVertex, channelMask, runNow ? 1 : 0});
     Submit();
 }
 

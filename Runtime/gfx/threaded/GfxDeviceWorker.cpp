@@ -554,8 +554,10 @@ bool GfxDeviceWorker::RunCommand(ProducerConsumerStream& s)
         case kGfxCmd_SkinOnGPU:
         {
             const GfxCmdSkin c = Get<GfxCmdSkin>(s);
-            real.SkinOnGPU(RealOf(FromGfxPtr<VertexBuffer>(c.source)), RealOf(FromGfxPtr<VertexBuffer>(c.destination)),
-                           RealOf(FromGfxPtr<GPUSkinPoseBuffer>(c.poses)), c.vertexCount, c.bonesPerVertex, c.flags);
+            real.SkinOnGPU(RealOf(FromGfxPtr<VertexBuffer>(c.source)), RealOf(FromGfxPtr<VertexBuffer>(c.skin)),
+                           RealOf(FromGfxPtr<VertexBuffer>(c.destination)),
+                           RealOf(FromGfxPtr<GPUSkinPoseBuffer>(c.poses)), c.vertexCount, c.bonesPerVertex, c.flags,
+                           c.runNow != 0);
             publish = true;
             break;
         }

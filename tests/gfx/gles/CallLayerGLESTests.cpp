@@ -6,9 +6,11 @@
 #include "tests/gfx/gles/FakeGL.h"
 #include "tests/support/ScopedLogCapture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
-
+#include <string>
 #include <thread>
+#include <vector>
 
 using fakegl::FakeGL;
 using velto::test::ScopedLogCapture;
@@ -83,6 +85,90 @@ TEST_F(CallLayerTest, ExtensionEntryPointsAreLookedUpOnlyWhenListed)
     other.Init(nullptr, kGLApiES20, listed.Source(), otherCaps);
     EXPECT_NE(other.EntryPoints().glInvalidateFramebuffer, nullptr);
     EXPECT_TRUE(otherCaps.hasInvalidateFramebuffer);
+}
+
+namespace
+{
+// Records every name asked of the source, with how it was asked, and answers
+// from the fake.
+struct LookupLog
+{
+    std::vector<std::string> core, extension;
+    GLEntryPointSource inner;
+};
+LookupLog* gLookupLog = nullptr;
+void* LoggedCore(const char* name, void*)
+{
+    gLookupLog->core.push_back(name);
+    return gLookupLog->inner.core(name, gLookupLog->inner.user);
+}
+void* LoggedExtension(const char* name, void*)
+{
+    gLookupLog->extension.push_back(name);
+    return gLookupLog->inner.extension(name, gLookupLog->inner.user);
+}
+bool Asked(const std::vector<std::string>& names, const char* name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+struct LoadedLayer
+{
+    LookupLog log;
+    FakeGL fake;
+    GfxCapsGLES caps;
+    CallLayerGLES gl;
+    void Init(int level)
+    {
+        log.inner = fake.Source();
+        gLookupLog = &log;
+        GLEntryPointSource source = {&LoggedCore, &LoggedExtension, nullptr};
+        ScopedLogCapture quiet(ScopedLogCapture::Source::kCallback);
+        gl.Init(nullptr, level, source, caps);
+        gLookupLog = nullptr;
+    }
+};
+} // namespace
+
+TEST(CallLayerEntryPoints, EveryNamedEntryPointIsLookedUpAndExtensionFormsOnlyWhenListed)
+{
+    LoadedLayer es;
+    es.fake.extensions = {"GL_EXT_disjoint_timer_query"};
+    es.fake.missing = {"glQueryCounter", "glDebugMessageControl"};
+    es.Init(kGLApiES30);
+    // Core, direct-state and program-uniform names, asked whatever the level.
+    for (const char* name : {"glGetInternalformativ", "glProgramUniformMatrix4x3fv", "glCreateTextures",
+                             "glVertexArrayVertexBuffers", "glTexStorage2DMultisample", "glGetProgramBinary"})
+        EXPECT_TRUE(Asked(es.log.core, name)) << name;
+    // Listed: the timer-query form fills the missing counter slot.
+    EXPECT_TRUE(Asked(es.log.extension, "glQueryCounterEXT"));
+    EXPECT_NE(es.gl.EntryPoints().glQueryCounter, nullptr);
+    // Not listed: no extension form is asked, the slot stays null.
+    for (const char* name : {"glDebugMessageControlKHR", "glTextureStorage2DEXT", "glMapBufferOES"})
+        EXPECT_FALSE(Asked(es.log.extension, name)) << name;
+    EXPECT_EQ(es.gl.EntryPoints().glDebugMessageControl, nullptr);
+    // The named-object paths stay off on ES even with the entry points.
+    EXPECT_NE(es.gl.EntryPoints().glCreateTextures, nullptr);
+    EXPECT_EQ(es.caps.dsaMode, 0);
+
+    LoadedLayer debug;
+    debug.fake.extensions = {"GL_KHR_debug", "GL_EXT_debug_marker"};
+    debug.fake.missing = {"glDebugMessageControl", "glObjectLabel"};
+    debug.Init(kGLApiES30);
+    EXPECT_TRUE(Asked(debug.log.extension, "glDebugMessageControlKHR"));
+    EXPECT_NE(debug.gl.EntryPoints().glDebugMessageControl, nullptr);
+    EXPECT_NE(debug.gl.EntryPoints().glObjectLabel, nullptr);
+    EXPECT_NE(debug.gl.EntryPoints().glPushGroupMarker, nullptr);
+
+    // Desktop levels take the plain names, then the ARB forms for what is
+    // still missing.
+    LoadedLayer desktop;
+    desktop.fake.extensions = {"GL_KHR_debug", "GL_ARB_debug_output"};
+    desktop.fake.missing = {"glDebugMessageInsert"};
+    desktop.Init(kGLApiCore45);
+    EXPECT_FALSE(Asked(desktop.log.extension, "glDebugMessageControlKHR"));
+    EXPECT_TRUE(Asked(desktop.log.extension, "glDebugMessageInsertARB"));
+    EXPECT_NE(desktop.gl.EntryPoints().glDebugMessageInsert, nullptr);
 }
 
 TEST_F(CallLayerTest, BindFramebufferComparesEvenBeforeTheCacheIsValid)

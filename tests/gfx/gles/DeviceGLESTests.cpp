@@ -364,9 +364,11 @@ TEST_F(DeviceTest, AGrabIntoASurfaceWithoutATextureIsRefused)
 
 TEST(SkinningGLES, EveryBoneCountHasItsOwnProgramKey)
 {
-    EXPECT_NE(SkinningProgramKey(2, 8, 0), SkinningProgramKey(2, 136, 0));
-    EXPECT_NE(SkinningProgramKey(2, 8, 0), SkinningProgramKey(4, 8, 0));
-    EXPECT_EQ(SkinningProgramKey(2, 8, 3), SkinningProgramKey(2, 8, 3));
+    EXPECT_NE(SkinningProgramKey(3, 2, 0, 8), SkinningProgramKey(3, 2, 0, 136));
+    EXPECT_NE(SkinningProgramKey(3, 2, 0, 8), SkinningProgramKey(3, 4, 0, 8));
+    EXPECT_NE(SkinningProgramKey(3, 2, 0, 8), SkinningProgramKey(3, 2, 1, 8));
+    EXPECT_NE(SkinningProgramKey(3, 2, 0, 8), SkinningProgramKey(0x83, 2, 0, 8));
+    EXPECT_EQ(SkinningProgramKey(3, 2, 0, 8), SkinningProgramKey(3, 2, 0, 8));
 }
 
 TEST_F(DeviceTest, AFailedSkinningProgramIsNeitherCachedNorRun)
@@ -378,14 +380,19 @@ TEST_F(DeviceTest, AFailedSkinningProgramIsNeitherCachedNorRun)
     VertexBuffer* out = device->CreateVertexBuffer();
     const uint8_t bytes[112] = {};
     device->UpdateVertexBuffer(in, 0, 0, sizeof(bytes), bytes, 0);
+    VertexBuffer* skin = device->CreateVertexBuffer();
+    device->UpdateVertexBuffer(skin, 0, 0, sizeof(bytes), bytes, 0);
     GPUSkinPoseBuffer* poses = device->CreateGPUSkinPoseBuffer();
     Matrix4x4f bone{Matrix4x4f::IdentityTag()};
     device->UpdateSkinPoseBuffer(poses, &bone, 1);
     fake.ClearCalls();
     ScopedLogCapture quiet;
-    device->SkinOnGPU(in, out, poses, 2, 1, 0);
+    device->SkinOnGPU(in, skin, out, poses, 2, 1, kSkinChannelPosition, true);
     EXPECT_EQ(GetSkinningProgramCountGLES(), 0u);
+    EXPECT_EQ(GetPendingSkinRequestCountGLES(), 0u);
     EXPECT_EQ(fake.Count("glBeginTransformFeedback"), 0u);
+    EXPECT_TRUE(quiet.ConsoleContains("ERROR: Unable to compile Transform Feedback fragment shader!"));
+    device->DeleteVertexBuffer(skin);
     device->DeleteGPUSkinPoseBuffer(poses);
     device->DeleteVertexBuffer(in);
     device->DeleteVertexBuffer(out);

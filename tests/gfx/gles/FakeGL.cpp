@@ -262,7 +262,7 @@ void* Lookup(const char* name, void*)
         return special->second;
     // Extension names fill the core slots of the same shape.
     std::string core = name;
-    for (const char* suffix : {"EXT", "OES", "KHR", "NV", "IMG", "APPLE"})
+    for (const char* suffix : {"EXT", "OES", "KHR", "ARB", "NV", "IMG", "APPLE", "QCOM"})
     {
         const size_t n = std::strlen(suffix);
         if (core.size() > n && core.compare(core.size() - n, n, suffix) == 0)

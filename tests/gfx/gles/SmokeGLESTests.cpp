@@ -1,11 +1,16 @@
 // The device on the real driver (Mesa, headless EGL): creation, a cleared and
 // presented frame read back, a drawn triangle, and a compile failure.
+#include "tests/gfx/gles/MesaDeviceFixture.h"
 #include "Platform/eagl/EAGL.h"
+#include "Runtime/gfx/GenericDynamicVBO.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
+#include "Runtime/gfx/TextureCaps.h"
+#include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
 #include "Runtime/gfx/gles/GpuProgramGLES.h"
+#include "Runtime/gfx/gles/SkinningGLES.h"
 #include "Runtime/gfx/gles/FormatsGLES.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/textures/PVRTCDecoder.h"
@@ -15,89 +20,12 @@
 
 #include <cstring>
 
+using velto::test::CurrentEAGLContext;
 using velto::test::ScopedLogCapture;
 
 namespace
 {
-void* CurrentEAGLContext()
-{
-    return eagl::EAGLContext::CurrentContext();
-}
-
-class SmokeTest : public ::testing::Test
-{
-protected:
-    static constexpr int kWidth = 32;
-    static constexpr int kHeight = 16;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(eagl::IsAvailable()) << eagl::GetLastError();
-        context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(context, nullptr) << eagl::GetLastError();
-        ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(context.get()));
-        GLESContextGlue glue;
-        glue.getCurrentContext = &CurrentEAGLContext;
-        SetGLESContextGlue(glue);
-        TextureIDMap::Initialize();
-        ScopedLogCapture quiet(ScopedLogCapture::Source::kCallback);
-        device = std::make_unique<GfxDeviceGLES>();
-        ASSERT_TRUE(device->Init(Level()));
-        BuildScreen();
-    }
-    virtual int Level() const { return kGLApiES30; }
-    void TearDown() override
-    {
-        if (device)
-        {
-            CallLayerGLES& gl = device->GetCallLayer();
-            gl.DeleteFramebuffer(framebuffer);
-            uint32_t rb = renderbuffer;
-            gl.DeleteRenderbuffer(rb);
-        }
-        device.reset();
-        DestroyBufferManagerGLES();
-        SetGLESContextGlue(GLESContextGlue());
-        eagl::EAGLContext::SetCurrentContext(nullptr);
-    }
-    // The screen as the shell makes it: the layer's renderbuffer in a
-    // framebuffer the device takes as its back buffer.
-    void BuildScreen()
-    {
-        const GLEntryPoints& gl = device->GetCallLayer().GL();
-        layer.SetPixelSize(kWidth, kHeight);
-        gl.glGenRenderbuffers(1, &renderbuffer);
-        gl.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-        ASSERT_TRUE(context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &layer));
-        gl.glGenFramebuffers(1, &framebuffer);
-        device->GetCallLayer().BindFramebuffer(kGLFramebufferDraw, framebuffer);
-        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
-        device->GetCallLayer().BindFramebuffer(kGLFramebufferDraw, 0);
-        RenderSurfaceGLES color, depth;
-        color.width = depth.width = kWidth;
-        color.height = depth.height = kHeight;
-        color.renderbuffer = renderbuffer;
-        color.glFormat = GL_RGBA8;
-        depth.flags = kSurfaceNoStorage;
-        device->SetBackBufferSurfaces(&color, &depth, framebuffer);
-    }
-    void Present()
-    {
-        device->GetCallLayer().GL().glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-        ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
-    }
-    const uint8_t* Pixel(int x, int y) const
-    {
-        const eagl::CAEAGLLayer::Frame& f = layer.GetLastPresentedFrame();
-        return f.pixels.data() + (static_cast<size_t>(y) * f.width + x) * 4;
-    }
-
-    std::unique_ptr<eagl::EAGLContext> context;
-    std::unique_ptr<GfxDeviceGLES> device;
-    eagl::CAEAGLLayer layer;
-    GLuint renderbuffer = 0;
-    uint32_t framebuffer = 0;
-};
+using SmokeTest = velto::test::MesaDeviceTest;
 
 const char kSolidProgram[] = "!!GLES3\n"
                              "#ifdef VERTEX\n"
@@ -125,6 +53,23 @@ TEST_F(SmokeTest, TheRealDriverGivesAnES3DeviceWithItsCapabilities)
     EXPECT_TRUE(caps.supportsRenderTextureFormat[0]);
     EXPECT_TRUE(caps.supportsRenderTextureFormat[2]); // half-float colour on ES 3 Mesa
     EXPECT_NE(device->GetCallLayer().EntryPoints().glDrawElementsBaseVertex, nullptr);
+}
+
+TEST_F(SmokeTest, TheTextureCapsComeFromTheDriver)
+{
+    const GfxCapsGLES& caps = device->Caps();
+    const TextureCaps& t = GetTextureCaps();
+    EXPECT_EQ(t.maxTextureSize, caps.maxTextureSize);
+    EXPECT_GE(t.maxTextureSize, 2048);
+    EXPECT_TRUE(t.supportsTextureFormat[kTexFormatETC2_RGBA8]); // core in ES 3
+    EXPECT_FALSE(t.supportsTextureFormat[kTexFormatATC_RGB4]);  // no driver here has it
+    EXPECT_EQ(t.hasS3TC, caps.hasS3TC);
+    EXPECT_EQ(t.npotSupport, caps.npotSupport);
+    EXPECT_EQ(t.hasMultiSample, caps.hasMultiSample);
+    // Sample counts: 1 always; 4 on a driver that multisamples to 4.
+    EXPECT_TRUE(t.colorSampleMask[0] & (1u << 1));
+    EXPECT_EQ((t.colorSampleMask[0] & (1u << 4)) != 0, caps.hasMultiSample && caps.gles.maxSamples >= 4);
+    EXPECT_EQ(t.colorSampleMask[10], 0u); // a format no driver renders to
 }
 
 TEST_F(SmokeTest, AClearedFrameReadsBackInTheClearColour)
@@ -188,6 +133,63 @@ TEST_F(SmokeTest, AProgramDrawsATriangleWithItsUniform)
     device->DeleteVertexBuffer(vb);
 }
 
+TEST_F(SmokeTest, TheDynamicVBODrawsQuadsAndTrianglesFromItsChunks)
+{
+    GpuProgramCreationInfo info;
+    GlslGpuProgramGLES program(kSolidProgram, info);
+    ASSERT_TRUE(program.IsSupported());
+    VertexChannelsLayout layout = {};
+    layout.channels[0] = {0, 0, 0, 2};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    device->SetRasterState(device->CreateRasterState(noCull));
+    std::vector<uint8_t> values(info.paramSet->GetValuesSize() + 64, 0);
+    auto useColor = [&](float r, float g, float b)
+    {
+        const float color[4] = {r, g, b, 1};
+        std::memcpy(values.data(), color, sizeof(color));
+        GpuProgram* programs[kShaderTypeCount] = {nullptr, &program};
+        const GpuProgramParamSet* sets[kShaderTypeCount] = {nullptr, info.paramSet};
+        const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
+        device->SetShadersThreadable(programs, sets, buffers);
+    };
+    DynamicVBO& vbo = device->GetDynamicVBO();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        device->BeginFrame();
+        const float black[4] = {0, 0, 0, 1};
+        device->Clear(kGfxClearColor, black, 1.0f, 0);
+        // The left half as one quad, its four corners indexed.
+        DynamicVBOChunk quad;
+        ASSERT_TRUE(vbo.GetChunk(quad, 8, 4, 4, kPrimitiveQuads));
+        const float corners[8] = {-1, -1, 0, -1, 0, 1, -1, 1};
+        std::memcpy(quad.vertices, corners, sizeof(corners));
+        const uint16_t order[4] = {0, 1, 2, 3};
+        std::memcpy(quad.indices, order, sizeof(order));
+        vbo.ReleaseChunk(quad, 4, 4);
+        useColor(0, 1, 0);
+        vbo.DrawChunk(quad, *info.channelBindings, declaration);
+        // The right half as two triangles without indices.
+        DynamicVBOChunk triangles;
+        ASSERT_TRUE(vbo.GetChunk(triangles, 8, 6, 0, kPrimitiveTriangles));
+        const float right[12] = {0, -1, 1, -1, 1, 1, 0, -1, 1, 1, 0, 1};
+        std::memcpy(triangles.vertices, right, sizeof(right));
+        vbo.ReleaseChunk(triangles, 6, 0);
+        useColor(0, 0, 1);
+        vbo.DrawChunk(triangles, *info.channelBindings, declaration);
+        device->EndFrame();
+        device->RecycleDynamicVBO();
+        Present();
+        const uint8_t* left = Pixel(kWidth / 4, kHeight / 2);
+        const uint8_t* other = Pixel(3 * kWidth / 4, kHeight / 2);
+        EXPECT_EQ((std::vector<int>{left[0], left[1], left[2]}), (std::vector<int>{0, 255, 0})) << frame;
+        EXPECT_EQ((std::vector<int>{other[0], other[1], other[2]}), (std::vector<int>{0, 0, 255})) << frame;
+    }
+    EXPECT_NE(dynamic_cast<GenericDynamicVBO*>(&vbo), nullptr);
+    EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(SmokeTest, ABrokenShaderPrintsTheCompilerLogAndIsUnsupported)
 {
     const char broken[] = "!!GLES3\n#ifdef VERTEX\n#version 300 es\nvoid main() { gl_Position = undefinedThing; }\n"
@@ -217,19 +219,13 @@ TEST_F(SmokeTest, RedundantStateIsNotSentAgain)
 TEST_F(SmokeTest, TransformFeedbackSkinsVerticesByTheirBones)
 {
     ASSERT_TRUE(device->Caps().hasTransformFeedback);
-    // Two vertices: position, normal, bone indices (ints), weights.
-    struct SkinVertex
-    {
-        float position[3];
-        float normal[3];
-        int32_t bones[4];
-        float weights[4];
-    };
-    static_assert(sizeof(SkinVertex) == 56);
-    const SkinVertex source[2] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}},
-                                  {{0, 1, 0}, {0, 0, 1}, {1, 0, 0, 0}, {1, 0, 0, 0}}};
+    // Two vertices (position, normal), one bone each.
+    const float source[12] = {1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1};
+    const int32_t boneOf[2] = {0, 1};
     VertexBuffer* in = device->CreateVertexBuffer();
     device->UpdateVertexBuffer(in, 0, 0, sizeof(source), source, 0);
+    VertexBuffer* skin = device->CreateVertexBuffer();
+    device->UpdateVertexBuffer(skin, 0, 0, sizeof(boneOf), boneOf, 0);
     VertexBuffer* out = device->CreateVertexBuffer();
     Matrix4x4f bones[2] = {Matrix4x4f(Matrix4x4f::IdentityTag()), Matrix4x4f(Matrix4x4f::IdentityTag())};
     bones[0].m_Data[12] = 10.0f; // bone 0 moves by +10 in x
@@ -237,7 +233,7 @@ TEST_F(SmokeTest, TransformFeedbackSkinsVerticesByTheirBones)
     GPUSkinPoseBuffer* poses = device->CreateGPUSkinPoseBuffer();
     ASSERT_NE(poses, nullptr);
     device->UpdateSkinPoseBuffer(poses, bones, 2);
-    device->SkinOnGPU(in, out, poses, 2, 1, 0);
+    device->SkinOnGPU(in, skin, out, poses, 2, 1, kSkinChannelPosition | kSkinChannelNormal, true);
 
     CallLayerGLES& gl = device->GetCallLayer();
     const uint32_t name = GfxDeviceGLES::GetBufferName(out);
@@ -251,9 +247,30 @@ TEST_F(SmokeTest, TransformFeedbackSkinsVerticesByTheirBones)
     EXPECT_FLOAT_EQ(skinned[6], 0.0f);
     EXPECT_FLOAT_EQ(skinned[7], -4.0f);
     gl.UnmapBuffer(name, kGLBufferCopyRead);
+    EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
     device->DeleteGPUSkinPoseBuffer(poses);
     device->DeleteVertexBuffer(in);
+    device->DeleteVertexBuffer(skin);
     device->DeleteVertexBuffer(out);
+}
+
+TEST_F(SmokeTest, NamingObjectsLeavesNoGLError)
+{
+    ASSERT_TRUE(device->Caps().hasDebugLabels);
+    // A texture record made by a render surface but never bound yet, then
+    // one with storage.
+    RenderSurfaceBase* surface = device->CreateRenderColorSurface(902, 8, 8, 1, 1, 2, 0, 0);
+    device->SetRenderSurfaceName(surface, "target");
+    const uint8_t pixel[4] = {1, 2, 3, 4};
+    device->UploadTexture2D(903, 2, pixel, 4, 1, 1, 4, 1, 0, 0);
+    device->SetTextureName(903, "uploaded");
+    VertexBuffer* buffer = device->CreateVertexBuffer();
+    device->UpdateVertexBuffer(buffer, 0, 0, sizeof(pixel), pixel, 0);
+    device->SetVertexBufferName(buffer, "vertices");
+    EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
+    device->DeleteVertexBuffer(buffer);
+    device->DestroyRenderSurface(surface);
+    device->DeleteTexture(903);
 }
 
 TEST_F(SmokeTest, TheOpaqueBlitterWritesAlphaOneWhateverTheTexture)

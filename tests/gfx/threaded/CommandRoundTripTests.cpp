@@ -175,12 +175,12 @@ std::vector<RoundTrip> Table()
              VertexBuffer* a = c.CreateVertexBuffer();
              VertexBuffer* b = c.CreateVertexBuffer();
              GPUSkinPoseBuffer* poses = c.CreateGPUSkinPoseBuffer();
-             c.SkinOnGPU(a, b, poses, 30, 4, 1);
+             c.SkinOnGPU(a, nullptr, b, poses, 30, 4, 1, true);
              c.DeleteGPUSkinPoseBuffer(poses);
              c.DeleteVertexBuffer(a);
              c.DeleteVertexBuffer(b);
          },
-         "1 1 1 30 4 1"},
+         "1 0 1 1 30 4 1 1"},
         {10052, "CreateRenderColorSurface",
          [](GfxDeviceClient& c)
          {

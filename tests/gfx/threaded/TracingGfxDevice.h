@@ -144,11 +144,11 @@ public:
     {
         Add("UpdateSkinPoseBuffer", Format("%d %g", count, count > 0 ? bones[count - 1][12] : 0.0f));
     }
-    void SkinOnGPU(VertexBuffer* source, VertexBuffer* destination, GPUSkinPoseBuffer* poses, int vertices, int bones,
-                   uint32_t flags) override
+    void SkinOnGPU(VertexBuffer* source, VertexBuffer* skin, VertexBuffer* destination, GPUSkinPoseBuffer* poses,
+                   int vertices, int bones, uint32_t flags, bool runNow) override
     {
-        Add("SkinOnGPU", Format("%d %d %d %d %d %u", source != nullptr, destination != nullptr, poses != nullptr,
-                                vertices, bones, flags));
+        Add("SkinOnGPU", Format("%d %d %d %d %d %d %u %d", source != nullptr, skin != nullptr, destination != nullptr,
+                                poses != nullptr, vertices, bones, flags, runNow ? 1 : 0));
     }
     void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override
     {

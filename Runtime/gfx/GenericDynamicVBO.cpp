@@ -1,4 +1,4 @@
-#include "Runtime/meshes/GenericDynamicVBO.h"
+#include "Runtime/gfx/GenericDynamicVBO.h"
 
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/memory/MemoryManager.h"
