@@ -371,6 +371,15 @@ void PreparePresentGLES(VeltoDisplaySurfaceGLES* s)
         BindDraw(s->systemFB);
         Discard(GL_DRAW_FRAMEBUFFER, 2, all + 1);
     }
+    // The device keeps drawing into its back buffer without binding it again:
+    // leave that one bound, not the screen's.
+    if (s->msaaFB != 0 || s->targetFB != 0)
+    {
+        GLESContextScope scope(s);
+        const GLuint renderFB = s->msaaFB != 0 ? s->msaaFB : s->targetFB;
+        BindRead(renderFB);
+        BindDraw(renderFB);
+    }
     GLES_CHK();
 }
 

@@ -1,5 +1,7 @@
 #include "Classes/RunOptions.h"
 
+#include "Runtime/player/TimeManager.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,14 @@ bool ParsePositive(const char* text, int& out)
     out = static_cast<int>(value);
     return true;
 }
+
+double gRunClockNow = 0.0;
+double gRunClockStep = 0.0;
+
+double RunClockNow()
+{
+    return gRunClockNow;
+}
 } // namespace
 
 RunOptions& GetRunOptions()
@@ -31,7 +41,8 @@ bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string* er
         const bool frames = std::strcmp(argv[i], "--frames") == 0;
         const bool capture = std::strcmp(argv[i], "--capture") == 0;
         const bool every = std::strcmp(argv[i], "--capture-every") == 0;
-        if (!frames && !capture && !every)
+        const bool fixedFps = std::strcmp(argv[i], "--fixed-fps") == 0;
+        if (!frames && !capture && !every && !fixedFps)
             continue;
         if (i + 1 >= argc)
         {
@@ -48,11 +59,27 @@ bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string* er
             }
             options.captureFolder = value;
         }
-        else if (!ParsePositive(value, frames ? options.frameLimit : options.captureEvery))
+        else if (!ParsePositive(value, frames     ? options.frameLimit
+                                       : every ? options.captureEvery
+                                               : options.fixedFps))
         {
             *error = std::string(argv[i - 1]) + " takes a whole number of at least 1, not \"" + value + "\"";
             return false;
         }
     }
     return true;
+}
+
+void InstallRunClock(const RunOptions& options)
+{
+    if (options.fixedFps <= 0)
+        return;
+    gRunClockNow = 0.0;
+    gRunClockStep = 1.0 / options.fixedFps;
+    SetTimeSinceStartupSourceForTests(&RunClockNow);
+}
+
+void AdvanceRunClock()
+{
+    gRunClockNow += gRunClockStep;
 }

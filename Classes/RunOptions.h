@@ -11,9 +11,17 @@ struct RunOptions
     std::string captureFolder;
     // Keeps every Kth presented frame.
     int captureEvery = 1;
+    // When set, the engine's clock advances 1/fixedFps seconds per frame
+    // instead of following the wall clock, so that a run plays the same
+    // every time.
+    int fixedFps = 0;
 };
 
 RunOptions& GetRunOptions();
-// Reads --frames, --capture and --capture-every; false with *error set on a
-// bad value.
+// Reads --frames, --capture, --capture-every and --fixed-fps; false with
+// *error set on a bad value.
 bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string* error);
+// With a fixed frame rate: the engine's clock starts at 0 and from then on
+// moves only in AdvanceRunClock, once per frame before the frame runs.
+void InstallRunClock(const RunOptions& options);
+void AdvanceRunClock();

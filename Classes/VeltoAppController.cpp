@@ -514,6 +514,7 @@ void VeltoAppController::RepaintFrame()
     if (limit > 0 && ++m_FrameCount >= static_cast<uint64_t>(limit))
         if (InputManager* input = GetInputManagerPtr())
             input->SetShouldQuit(true);
+    AdvanceRunClock();
     m_Engine->Frame();
 }
 

@@ -14,7 +14,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -27,6 +29,7 @@ void PrintUsage()
                 "  --frames <n>                run n frames, then shut down normally (exit code 0)\n"
                 "  --capture <dir>             write presented frames into dir as PNG files\n"
                 "  --capture-every <k>         with --capture, keep every kth frame (default 1)\n"
+                "  --fixed-fps <n>             advance the clock 1/n s per frame, whatever the wall clock\n"
                 "  -batchmode                  run without a human at the controls\n"
                 "  -automated                  run under an automated driver\n"
                 "  -runUnitTests               run the engine's unit tests\n"
@@ -48,8 +51,21 @@ const char* DataFolderArgument(int argc, char** argv)
 }
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char** argvGiven)
 {
+    // The engine changes the working folder while it starts: relative
+    // folders are taken from where the player was started.
+    std::vector<std::string> arguments(argvGiven, argvGiven + argc);
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argvGiven[i], "--data") == 0 || std::strcmp(argvGiven[i], "--bundle") == 0)
+            if (!arguments[i + 1].empty())
+                arguments[i + 1] = std::filesystem::absolute(arguments[i + 1]).lexically_normal().string();
+    std::vector<char*> argvAbsolute;
+    for (std::string& argument : arguments)
+        argvAbsolute.push_back(argument.data());
+    argvAbsolute.push_back(nullptr);
+    char** argv = argvAbsolute.data();
+
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
         {
@@ -67,6 +83,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "velto: %s\n", optionError.c_str());
         return 1;
     }
+    InstallRunClock(GetRunOptions());
     PrepareProcess();
     EngineInitRuntime(argc, argv);
     // The device's version and the screen come from the command line.

@@ -1,17 +1,22 @@
 // Shaders and materials:
 //  - Material::SetPass of "Sprites-Default" with a warm variant cache, on the
-//    recording device (the GLES device is not in this build yet): time per
-//    call, "probes/iter" of the variant cache (must read 2: one per stage
-//    program) and "allocs/iter"; peer: the device calls SetPass ends in,
-//    made directly with the same prepared values and state objects.
+//    GLES device over the real driver (Mesa llvmpipe, headless EGL) and on the
+//    recording device: time per call, "probes/iter" of the variant cache
+//    (must read 2: one per stage program) and "allocs/iter"; peer: the device
+//    calls SetPass ends in, made directly on the same device with the same
+//    prepared values and state objects.
 //  - Parsing and building a shader of 64 keyword variants x 2 passes; beside
 //    it the parse alone.
 //  - Splitting a keyword string of 1,983 characters (names registered):
 //    "allocs/iter" must read 0; peer: splitting into std::string pieces and
 //    looking each up in a std::map of 128 names.
+#include "Platform/eagl/EAGL.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GpuProgram.h"
+#include "Runtime/gfx/TextureIDMap.h"
+#include "Runtime/gfx/gles/DeviceGLES.h"
+#include "Runtime/gfx/gles/GpuProgramGLES.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
@@ -19,12 +24,14 @@
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/ShaderRuntime.h"
 #include "bench/AllocationCounter.h"
+#include "bench/support/BenchMain.h"
 #include "tests/support/RecordingGfxDevice.h"
 #include "tools/databuild/ShaderContent.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,23 +56,93 @@ int QuietConsole(int, const char*, va_list)
     return 0;
 }
 
-RecordingGfxDevice& Device()
+void StartEngine()
 {
-    static RecordingGfxDevice* device = [] {
+    static const bool started = [] {
         StartObjectModelClasses();
         SetConsoleHook(&QuietConsole);
-        SetGpuProgramFactory(kGpuProgramFactoryGLSL, &MakeBenchProgram);
+        return true;
+    }();
+    (void)started;
+}
+
+// Each benchmark makes its device current with the programs and capabilities
+// that go with it; shaders are built after that.
+RecordingGfxDevice& Device()
+{
+    StartEngine();
+    static GfxCaps s_Caps;
+    static RecordingGfxDevice* device = [] {
         GfxCaps& caps = GetGfxCaps();
         caps.shaderRendererNames[0] = "gles3 ";
         caps.shaderRendererNameCount = 1;
         caps.hasSeparateAlphaBlend = true;
+        s_Caps = caps;
         auto* d = new RecordingGfxDevice();
         d->recordCalls = false;
-        SetGfxDevice(d);
-        SetRealGfxDevice(d);
         return d;
     }();
+    GetGfxCaps() = s_Caps;
+    SetGpuProgramFactory(kGpuProgramFactoryGLSL, &MakeBenchProgram);
+    SetGfxDevice(device);
+    SetRealGfxDevice(device);
     return *device;
+}
+
+void* CurrentEAGLContext()
+{
+    return eagl::EAGLContext::CurrentContext();
+}
+
+// The GLES device on a 16 x 16 off-screen target; null without a driver.
+GfxDeviceGLES* GLESDevice()
+{
+    StartEngine();
+    struct World
+    {
+        std::unique_ptr<eagl::EAGLContext> context;
+        std::unique_ptr<GfxDeviceGLES> device;
+        GfxCaps caps;
+        RenderSurfaceGLES color, depth;
+    };
+    static World* world = [] {
+        World* w = new World();
+        if (!eagl::IsAvailable())
+            return w;
+        w->context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
+        if (!w->context || !eagl::EAGLContext::SetCurrentContext(w->context.get()))
+            return w;
+        GLESContextGlue glue;
+        glue.getCurrentContext = &CurrentEAGLContext;
+        SetGLESContextGlue(glue);
+        TextureIDMap::Initialize();
+        auto device = std::make_unique<GfxDeviceGLES>();
+        if (!device->Init(kGLApiES30))
+            return w;
+        const GLEntryPoints& gl = device->GetCallLayer().GL();
+        GLuint renderbuffer = 0, framebuffer = 0;
+        gl.glGenRenderbuffers(1, &renderbuffer);
+        gl.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+        gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 16, 16);
+        gl.glGenFramebuffers(1, &framebuffer);
+        device->GetCallLayer().BindFramebuffer(kGLFramebufferDraw, framebuffer);
+        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+        w->color.width = w->color.height = w->depth.width = w->depth.height = 16;
+        w->color.renderbuffer = renderbuffer;
+        w->color.glFormat = GL_RGBA8;
+        w->depth.flags = kSurfaceNoStorage;
+        device->SetBackBufferSurfaces(&w->color, &w->depth, framebuffer);
+        w->caps = GetGfxCaps();
+        w->device = std::move(device);
+        return w;
+    }();
+    if (world->device == nullptr)
+        return nullptr;
+    GetGfxCaps() = world->caps;
+    SetGpuProgramFactory(kGpuProgramFactoryGLSL, &CreateGlslGpuProgramGLES);
+    SetGfxDevice(world->device.get());
+    SetRealGfxDevice(world->device.get());
+    return world->device.get();
 }
 
 Shader* MakeShader(const std::string& text)
@@ -76,10 +153,16 @@ Shader* MakeShader(const std::string& text)
     return shader;
 }
 
-void BM_MaterialSetPass_WarmCache(benchmark::State& state)
+// The warm SetPass loop on whichever device is current.
+void RunMaterialSetPass(benchmark::State& state)
 {
-    RecordingGfxDevice& device = Device();
     Shader* shader = MakeShader(databuild::FindBuiltinShaderSource("Sprites-Default.shader"));
+    if (!shader->IsSupported())
+    {
+        state.SkipWithError("Sprites-Default is not supported on this device");
+        DestroySingleObject(shader);
+        return;
+    }
     Material* material = Material::CreateMaterial(shader, 0);
     ShaderPassContext& context = GetSharedPassContext();
     material->SetPass(0, context); // makes the variants and fills the caches
@@ -102,16 +185,21 @@ void BM_MaterialSetPass_WarmCache(benchmark::State& state)
             probes += p->GetCache().probes;
     state.counters["probes/iter"] = static_cast<double>(probes) / static_cast<double>(iterations);
     state.counters["allocs/iter"] = static_cast<double>(g_Allocations.load()) / static_cast<double>(iterations);
-    (void)device;
     DestroySingleObject(material);
     DestroySingleObject(shader);
 }
-BENCHMARK(BM_MaterialSetPass_WarmCache);
 
-void BM_SetPassPeer_DirectDeviceCalls(benchmark::State& state)
+// The device calls SetPass ends in, made directly with the variants, values
+// and state objects SetPass prepared.
+void RunDirectDeviceCalls(benchmark::State& state, GfxThreadableDevice& device)
 {
-    RecordingGfxDevice& device = Device();
     Shader* shader = MakeShader(databuild::FindBuiltinShaderSource("Sprites-Default.shader"));
+    if (!shader->IsSupported())
+    {
+        state.SkipWithError("Sprites-Default is not supported on this device");
+        DestroySingleObject(shader);
+        return;
+    }
     Material* material = Material::CreateMaterial(shader, 0);
     ShaderPassContext& context = GetSharedPassContext();
     material->SetPass(0, context);
@@ -121,13 +209,20 @@ void BM_SetPassPeer_DirectDeviceCalls(benchmark::State& state)
     GpuProgram* programs[6] = {};
     const GpuProgramParamSet* params[6] = {};
     const uint8_t* values[6] = {};
-    alignas(16) uint8_t buffer[512] = {};
+    alignas(16) uint8_t buffer[6][1024] = {};
     for (int i = 0; i < 6; ++i)
         if (variants[i] != nullptr)
         {
             programs[i] = variants[i]->gpuProgram;
             params[i] = &variants[i]->params;
-            values[i] = buffer;
+            if (params[i]->GetValuesSize() > sizeof(buffer[i]))
+            {
+                state.SkipWithError("parameter values larger than the peer's buffer");
+                DestroySingleObject(material);
+                DestroySingleObject(shader);
+                return;
+            }
+            values[i] = buffer[i];
         }
     const Prismel::PassStateBlock& block = pass.blocks[0];
     for (auto _ : state)
@@ -141,6 +236,41 @@ void BM_SetPassPeer_DirectDeviceCalls(benchmark::State& state)
     }
     DestroySingleObject(material);
     DestroySingleObject(shader);
+}
+
+void BM_MaterialSetPass_GLES(benchmark::State& state)
+{
+    if (GLESDevice() == nullptr)
+    {
+        state.SkipWithError("no OpenGL ES 3 driver");
+        return;
+    }
+    RunMaterialSetPass(state);
+}
+BENCHMARK(BM_MaterialSetPass_GLES);
+
+void BM_SetPassPeer_GLESDirectDeviceCalls(benchmark::State& state)
+{
+    GfxDeviceGLES* device = GLESDevice();
+    if (device == nullptr)
+    {
+        state.SkipWithError("no OpenGL ES 3 driver");
+        return;
+    }
+    RunDirectDeviceCalls(state, *device);
+}
+BENCHMARK(BM_SetPassPeer_GLESDirectDeviceCalls);
+
+void BM_MaterialSetPass_WarmCache(benchmark::State& state)
+{
+    Device();
+    RunMaterialSetPass(state);
+}
+BENCHMARK(BM_MaterialSetPass_WarmCache);
+
+void BM_SetPassPeer_DirectDeviceCalls(benchmark::State& state)
+{
+    RunDirectDeviceCalls(state, Device());
 }
 BENCHMARK(BM_SetPassPeer_DirectDeviceCalls);
 
@@ -250,6 +380,14 @@ void BM_SplitPeer_StdStringPieces(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SplitPeer_StdStringPieces);
+const BenchPair kPairs[] = {
+    {"SetPass, GLES", "BM_MaterialSetPass_GLES", "BM_SetPassPeer_GLESDirectDeviceCalls"},
+    {"SetPass, recording device", "BM_MaterialSetPass_WarmCache", "BM_SetPassPeer_DirectDeviceCalls"},
+    {"keyword split", "BM_SplitKeywordString1983", "BM_SplitPeer_StdStringPieces"},
+};
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarkProgram(argc, argv, BenchProgramWithPairs(kPairs));
+}

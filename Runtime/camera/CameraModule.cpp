@@ -10,6 +10,8 @@
 void RegisterCameraModule()
 {
     AddLodGroupRegistryStartupEntry();
+    InstallRendererLodHooks();
+    InstallQualityTextureHooks();
     AddCullingGroupRegistryStartupEntry();
     SetQualityBlendWeightsSource([] {
         const QualitySettings* quality = GetQualitySettingsPointer();

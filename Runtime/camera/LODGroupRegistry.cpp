@@ -3,6 +3,7 @@
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/threads/TimeBase.h"
+#include "Runtime/meshes/Renderer.h"
 
 #include <algorithm>
 #include <bit>
@@ -285,6 +286,35 @@ void AddLodGroupRegistryStartupEntry()
             g_Registry = nullptr;
         },
         0, nullptr);
+}
+
+void ComputeRendererLodMask(const LodGroupMembership& group, InstanceID renderer, uint16_t& index, int32_t& mask)
+{
+    int32_t bits = 0;
+    for (int level = 0; level < kMaxLodLevels; ++level)
+    {
+        const std::vector<InstanceID>& listed = group.levelRenderers[level];
+        if (std::find(listed.begin(), listed.end(), renderer) != listed.end())
+            bits |= 1 << level;
+    }
+    index = static_cast<uint16_t>(group.groupIndex);
+    mask = bits;
+}
+
+void RemoveRendererFromGroup(LodGroupMembership& group, InstanceID renderer)
+{
+    std::vector<InstanceID>& list = group.renderers;
+    const auto it = std::find(list.begin(), list.end(), renderer);
+    if (it == list.end())
+        return;
+    *it = list.back();
+    list.pop_back();
+}
+
+void InstallRendererLodHooks()
+{
+    GetRendererLodHooks().computeMask = &ComputeRendererLodMask;
+    GetRendererLodHooks().removeFromGroup = &RemoveRendererFromGroup;
 }
 
 void CollectLodRegistries(InstanceID, std::vector<LodGroupRegistry*>& out, unsigned)

@@ -95,6 +95,25 @@ private:
     TimeSource m_Time;
 };
 
+// A LOD group object's membership: its group index in the built-in registry,
+// the renderers each level lists and the group's renderer list. Renderers
+// point at it (Renderer::SetLODGroup).
+struct LodGroupMembership
+{
+    int groupIndex = 0;
+    std::vector<InstanceID> levelRenderers[kMaxLodLevels];
+    std::vector<InstanceID> renderers;
+};
+
+// The group index and level mask a renderer's scene node takes: bit i when
+// level i lists the renderer (the index is the group's even when none does).
+void ComputeRendererLodMask(const LodGroupMembership& group, InstanceID renderer, uint16_t& index, int32_t& mask);
+// Takes the renderer out of the group's renderer list, the last entry moving
+// into its place (a destroyed renderer).
+void RemoveRendererFromGroup(LodGroupMembership& group, InstanceID renderer);
+// Hands the two to the renderers (registration).
+void InstallRendererLodHooks();
+
 // Null before start-up and after shutdown.
 LodGroupRegistry* GetLodGroupRegistry();
 // The clock of registries made from now on (the player's time since start-up).

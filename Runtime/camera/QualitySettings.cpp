@@ -1,6 +1,7 @@
 #include "Runtime/camera/QualitySettings.h"
 
 #include "Runtime/camera/ScreenManager.h"
+#include "Runtime/objects/Texture.h"
 #include "Runtime/objects/serialize/Transfer.h"
 
 #include <algorithm>
@@ -62,6 +63,17 @@ QualitySettingsHooks& GetQualitySettingsHooks()
 {
     static QualitySettingsHooks s_Hooks;
     return s_Hooks;
+}
+
+void InstallQualityTextureHooks()
+{
+    QualitySettingsHooks& hooks = GetQualitySettingsHooks();
+    hooks.setAnisotropicFiltering = [](int mode) { Texture::SetAnisoFilteringMode(mode); };
+    hooks.setMasterTextureLimit = [](int limit) {
+        const bool changed = Texture::GetMasterTextureLimit() != limit;
+        Texture::SetMasterTextureLimit(limit, true);
+        return changed;
+    };
 }
 
 VELTO_IMPLEMENT_OBJECT_CLASS(QualitySettings)

@@ -66,6 +66,9 @@ struct QualitySettingsHooks
     int (*getPreferenceInt)(const char* key, int fallback) = nullptr;
 };
 QualitySettingsHooks& GetQualitySettingsHooks();
+// Fills the two texture hooks with the textures' global filtering mode and
+// master texture limit (registration).
+void InstallQualityTextureHooks();
 
 class QualitySettings : public GlobalGameManager
 {

@@ -1,5 +1,7 @@
 #include "Runtime/camera/ScreenManager.h"
 
+#include "Runtime/textures/RenderTexture.h"
+
 void ScreenManager::RequestResolution(int width, int height, int fullScreen, int refreshRate)
 {
     m_Request.width = width;
@@ -72,4 +74,13 @@ void ScreenManager::SetDefaultOrientationFromSettings(int setting)
     static const int kOrientations[4] = {1, 2, 4, 3};
     if (setting >= 0 && setting < 4)
         RequestOrientation(kOrientations[setting]);
+}
+
+LowerResBlitTexture* ScreenManager::GetLowerResBlitTexture()
+{
+    if (Object* existing = Object::IDToPointer(m_LowerResBlitTexture))
+        return static_cast<LowerResBlitTexture*>(existing);
+    LowerResBlitTexture* texture = ::GetLowerResBlitTexture();
+    m_LowerResBlitTexture = texture != nullptr ? texture->GetInstanceID() : 0;
+    return texture;
 }

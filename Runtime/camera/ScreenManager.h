@@ -4,8 +4,12 @@
 // what every platform shares and answers the rest with neutral defaults; a
 // platform derives its own manager, and one global instance exists while the
 // engine runs. Main thread.
+#include "Runtime/objects/ObjectDefines.h"
+
 #include <cstdint>
 #include <vector>
+
+class LowerResBlitTexture;
 
 struct Resolution
 {
@@ -85,6 +89,10 @@ public:
     bool IsOrientationAllowed(int maskBit) const { return (m_AllowedOrientations & maskBit) != 0; }
     int GetRequestedOrientationField() const { return m_RequestedOrientation; }
 
+    // The texture of the final blit when the rendering resolution differs
+    // from the display's; made on first call (hidden, created by code).
+    LowerResBlitTexture* GetLowerResBlitTexture();
+
     struct ResolutionRequest
     {
         int width = -1;
@@ -103,6 +111,7 @@ protected:
     int m_AllowedOrientations = 0;
     int m_ScreenOrientation = 1;
     int m_RequestedOrientation = 0;
+    InstanceID m_LowerResBlitTexture = 0;
 };
 
 // The global manager; null before InitializeScreenManager.

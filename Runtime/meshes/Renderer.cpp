@@ -216,9 +216,18 @@ size_t Renderer::GetDeferredCount()
     return n;
 }
 
+RendererLodHooks& GetRendererLodHooks()
+{
+    static RendererLodHooks hooks;
+    return hooks;
+}
+
 void Renderer::OnBeforeDestroy()
 {
     velto::intrusive_list::Unlink(m_PendingNode);
+    if (m_LODGroup != nullptr && GetRendererLodHooks().removeFromGroup != nullptr)
+        GetRendererLodHooks().removeFromGroup(*m_LODGroup, GetInstanceID());
+    m_LODGroup = nullptr;
     RemoveFromScene();
     Super::OnBeforeDestroy();
 }
@@ -384,6 +393,8 @@ void Renderer::RefreshSceneNode()
     node.lodReserved = 0;
     node.lodIndex = 0;
     node.lodMask = 0;
+    if (m_LODGroup != nullptr && GetRendererLodHooks().computeMask != nullptr)
+        GetRendererLodHooks().computeMask(*m_LODGroup, GetInstanceID(), node.lodIndex, node.lodMask);
 }
 
 void Renderer::UpdateTransformInfo()

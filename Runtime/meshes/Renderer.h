@@ -18,6 +18,18 @@
 
 struct VertexChannelBindings;
 
+// A LOD group object as renderers see it; the LOD code (Runtime/camera)
+// defines it and fills the hooks below. No component makes one yet.
+struct LodGroupMembership;
+struct RendererLodHooks
+{
+    // The renderer's group index and level mask in the group object.
+    void (*computeMask)(const LodGroupMembership& group, InstanceID renderer, uint16_t& index, int32_t& mask) = nullptr;
+    // Takes the renderer out of the group object's renderer list.
+    void (*removeFromGroup)(LodGroupMembership& group, InstanceID renderer) = nullptr;
+};
+RendererLodHooks& GetRendererLodHooks();
+
 enum RendererKind : uint8_t
 {
     kRendererMesh = 1,
@@ -207,6 +219,9 @@ public:
     int32_t GetLightProbeUsage() const { return m_LightProbeUsage; }
     void SetCastShadows(uint8_t mode) { m_CastShadows = mode; }
     void SetReceiveShadows(bool receive) { m_ReceiveShadows = receive; }
+    // Set and cleared by the LOD code; null when no group lists the renderer.
+    void SetLODGroup(LodGroupMembership* group) { m_LODGroup = group; }
+    LodGroupMembership* GetLODGroup() const { return m_LODGroup; }
 
     static void InitializeClass();
     static void PostInitializeClass();
@@ -228,6 +243,7 @@ protected:
     void RefreshSceneNode();
 
     int m_SceneHandle = -1;
+    LodGroupMembership* m_LODGroup = nullptr;
     dynamic_array<PPtr<Material>> m_Materials;
     dynamic_array<uint32_t> m_SubsetIndices;
     PPtr<Transform> m_StaticBatchRoot;

@@ -4,6 +4,7 @@
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/camera/CameraModule.h"
 #include "Runtime/camera/LODGroupRegistry.h"
+#include "Runtime/camera/effects/CameraEffects.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/gles/FormatsGLES.h"
 #include "Runtime/gfx/gles/GLES.h"
@@ -57,6 +58,7 @@ void RegisterEngineModules()
         return GetBuiltinResourceManager().GetResourceInstanceID(classID, name);
     });
     RegisterCameraModule();
+    RegisterCameraEffects();
     SetLodTimeSource(&GetTimeSinceStartup);
     RegisterOnline();
     RegisterPlayer();

@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/camera/QualitySettings.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/threads/TimeBase.h"
@@ -249,6 +250,8 @@ void LoadSceneOperation::IntegrateSingle(LevelLoadingState& state)
         physics->PostLoad(0);
     if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
         calls->Update(kDelayedCallOnLevelLoad);
+    if (QualitySettings* quality = GetQualitySettingsPointer())
+        quality->ApplyCurrentLevel(-1, false);
 
     MessageData data = MessageData::Int(levelIndex);
     SendMessageToAllActiveGameObjects(kOnLevelWasLoaded, data);
@@ -273,6 +276,8 @@ void LoadSceneOperation::IntegrateFirstScene()
         physics->PostLoad(0);
     if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
         calls->Update(kDelayedCallOnLevelLoad);
+    if (QualitySettings* quality = GetQualitySettingsPointer())
+        quality->ApplyCurrentLevel(-1, false);
 }
 
 void UnloadPreviousLevel(LevelLoadingState& state)

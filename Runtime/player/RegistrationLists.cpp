@@ -9,8 +9,11 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/camera/Camera.h"
+#include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/Skybox.h"
 #include "Runtime/camera/QualitySettings.h"
+#include "Runtime/camera/effects/Flares.h"
+#include "Runtime/camera/effects/GUIElements.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
@@ -70,7 +73,7 @@ const ClassRegistrationRow kClassRows[] = {
     {25, &Renderer::RegisterClass, &Renderer::InitializeClass, &Renderer::PostInitializeClass, &Renderer::CleanupClass},
     {27, &Texture::RegisterClass, nullptr, nullptr, nullptr},
     {28, &Texture2D::RegisterClass, nullptr, nullptr, nullptr},
-    VELTO_PLACEHOLDER_CLASS(30, "GraphicsSettings", 6, GlobalGameManager, false),
+    {30, &GraphicsSettings::RegisterClass, &GraphicsSettings::InitializeClass, nullptr, &GraphicsSettings::CleanupClass},
     {33, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr, nullptr},
     {43, &Mesh::RegisterClass, nullptr, nullptr, nullptr},
     {45, &Skybox::RegisterClass, nullptr, nullptr, nullptr},
@@ -89,7 +92,7 @@ const ClassRegistrationRow kClassRows[] = {
     {89, &Cubemap::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(90, "Avatar", 130, NamedObject, false),
     VELTO_PLACEHOLDER_CLASS(91, "AnimatorController", 93, NamedObject, false),
-    VELTO_PLACEHOLDER_CLASS(92, "GUILayer", 8, PlaceholderBehaviour, false),
+    {92, &GUILayer::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(93, "RuntimeAnimatorController", 130, NamedObject, true),
     {94, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(95, "Animator", 320, PlaceholderBehaviour, false),
@@ -102,14 +105,14 @@ const ClassRegistrationRow kClassRows[] = {
     {115, &MonoScript::RegisterClass, nullptr, nullptr, nullptr},
     {116, &MonoManager::RegisterClass, nullptr, nullptr, nullptr},
     {117, &Texture3D::RegisterClass, nullptr, nullptr, nullptr},
-    VELTO_PLACEHOLDER_CLASS(124, "FlareLayer", 8, PlaceholderBehaviour, false),
+    {124, &FlareLayer::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(128, "Font", 130, NamedObject, false),
     {129, &PlayerSettings::RegisterClass, &PlayerSettings::InitializeClass, &PlayerSettings::PostInitializeClass,
      nullptr},
     {130, &NamedObject::RegisterClass, nullptr, nullptr, nullptr},
-    VELTO_PLACEHOLDER_CLASS(131, "GUITexture", 133, PlaceholderBehaviour, false),
+    {131, &GUITexture::RegisterClass, nullptr, nullptr, &GUITexture::CleanupClass},
     VELTO_PLACEHOLDER_CLASS(132, "GUIText", 133, PlaceholderBehaviour, false),
-    VELTO_PLACEHOLDER_CLASS(133, "GUIElement", 8, PlaceholderBehaviour, true),
+    {133, &GUIElement::RegisterClass, nullptr, nullptr, nullptr},
     VELTO_PLACEHOLDER_CLASS(135, "SphereCollider", 56, Velto::Component, false),
     {137, &SkinnedMeshRenderer::RegisterClass, &SkinnedMeshRenderer::InitializeClass, nullptr,
      &SkinnedMeshRenderer::CleanupClass},

@@ -206,6 +206,9 @@ GameClock GetGameClock()
         clock.frameCount = time->GetFrameCount();
         clock.fixedDeltaTime = time->GetFixedDeltaTime();
         clock.invDeltaTime = time->GetInvDeltaTime();
+        clock.deltaTime = time->GetDeltaTime();
+        clock.smoothDeltaTime = time->GetSmoothDeltaTime();
+        clock.levelLoadOffset = time->GetLevelLoadOffset();
     }
     return clock;
 }

@@ -22,10 +22,10 @@ void Write(BuiltinShaderParamValues& values, const char* name, float x, float y,
 void UpdateBuiltinTimeAndColorSpaceParams(float t)
 {
     const GameClock clock = GetGameClock();
+    // The shaders' clock runs from the last level load, summed in double.
     if (t < 0.0f)
-        t = static_cast<float>(clock.curTime);
-    const float dt = clock.invDeltaTime > 0.0f ? 1.0f / clock.invDeltaTime : 0.0f;
-    UpdateBuiltinTimeAndColorSpaceParams(t, dt, dt);
+        t = static_cast<float>(clock.curTime + clock.levelLoadOffset);
+    UpdateBuiltinTimeAndColorSpaceParams(t, clock.deltaTime, clock.smoothDeltaTime);
 }
 
 void UpdateBuiltinTimeAndColorSpaceParams(float t, float deltaTime, float smoothDeltaTime)

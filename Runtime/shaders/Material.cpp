@@ -56,9 +56,9 @@ bool IsGammaEntry(const ShaderPropertySheet& sheet, int name, ShaderPropertyShee
 
 namespace material_detail
 {
-std::vector<StringPair> TagsForWrite(const std::map<int, int>& tags)
+serialize_detail::StoredMap<StringPair> TagsForWrite(const std::map<int, int>& tags)
 {
-    std::vector<StringPair> out;
+    serialize_detail::StoredMap<StringPair> out;
     for (const auto& t : tags)
         out.push_back(StringPair{Prismel::GetShaderTagName(t.first), Prismel::GetShaderTagName(t.second)});
     std::sort(out.begin(), out.end(), [](const StringPair& a, const StringPair& b) { return a.first < b.first; });

@@ -7,6 +7,7 @@
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/Texture.h"
+#include "Runtime/objects/serialize/StoredMap.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 
@@ -190,9 +191,9 @@ struct StringPair
         transfer.Align();
     }
 };
-template <class V> std::vector<Pair<V>> SortedForWrite(const std::map<int, V>& map)
+template <class V> serialize_detail::StoredMap<Pair<V>> SortedForWrite(const std::map<int, V>& map)
 {
-    std::vector<Pair<V>> out;
+    serialize_detail::StoredMap<Pair<V>> out;
     for (const auto& e : map)
         out.push_back(Pair<V>{PropertyName{FastPropertyName::GetName(e.first)}, e.second});
     std::sort(out.begin(), out.end(),
@@ -205,13 +206,13 @@ template <class V> void AssignRead(std::map<int, V>& map, const std::vector<Pair
     for (const Pair<V>& e : entries)
         map.emplace(FastPropertyName::IndexForName(e.first.name.c_str()), e.second);
 }
-std::vector<StringPair> TagsForWrite(const std::map<int, int>& tags);
+serialize_detail::StoredMap<StringPair> TagsForWrite(const std::map<int, int>& tags);
 void TagsFromRead(std::map<int, int>& tags, const std::vector<StringPair>& entries);
 struct SavedPropertiesTransfer
 {
-    std::vector<Pair<VeltoTexEnv>> m_TexEnvs;
-    std::vector<Pair<float>> m_Floats;
-    std::vector<Pair<ColorRGBA>> m_Colors;
+    serialize_detail::StoredMap<Pair<VeltoTexEnv>> m_TexEnvs;
+    serialize_detail::StoredMap<Pair<float>> m_Floats;
+    serialize_detail::StoredMap<Pair<ColorRGBA>> m_Colors;
     static const char* GetTypeString() { return "VeltoPropertySheet"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -234,7 +235,7 @@ template <class TransferFunction> void Material::Transfer(TransferFunction& tran
     transfer.Align();
     transfer.Transfer(m_LightmapFlags, "m_LightmapFlags");
     transfer.Transfer(m_CustomRenderQueue, "m_CustomRenderQueue");
-    std::vector<StringPair> tags;
+    serialize_detail::StoredMap<StringPair> tags;
     SavedPropertiesTransfer saved;
     if (!transfer.IsReading())
     {

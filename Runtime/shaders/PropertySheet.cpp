@@ -35,6 +35,13 @@ TextureID BuiltinTextureID(int index)
         return 0;
     return static_cast<TextureID>(device->GetBuiltinParamValues().textures[slot].textureID);
 }
+
+// The texture's own decode mode; its colour-space flag counts only while the
+// project renders in linear space.
+void TextureDecodeValues(const Texture& texture, float out[4])
+{
+    Prismel::GetTextureDecodeValues(texture.GetUsageMode(), texture.GetActiveTextureColorSpace() != 0, out);
+}
 } // namespace
 
 const char* TextureDimensionName(int dimension)
@@ -180,7 +187,7 @@ void TexEnv::SetTextureFromObject(const Texture* texture, float texelSize[4], in
     texelSize[1] = h > 0 ? 1.0f / h : 1.0f;
     texelSize[2] = w;
     texelSize[3] = h;
-    GetTextureDecodeValues(0, false, decode);
+    TextureDecodeValues(*texture, decode);
     if (GfxDevice* device = PeekGfxDevice())
     {
         BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
@@ -394,7 +401,7 @@ void ShaderPropertySheet::WriteTextureVectors(const TextureEntry& entry, const T
         texel[1] = h > 0 ? 1.0f / h : 1.0f;
         texel[2] = w;
         texel[3] = h;
-        Prismel::GetTextureDecodeValues(0, false, hdr);
+        Prismel::TextureDecodeValues(*texture, hdr);
     }
     else
     {
@@ -517,4 +524,25 @@ void DestroySharedPassContext()
 {
     delete gSharedPassContext;
     gSharedPassContext = nullptr;
+}
+
+void SetBuiltinTextureEnv(int index, const Texture* texture)
+{
+    GfxDevice* device = PeekGfxDevice();
+    if (device == nullptr || index < 0 || index >= kBuiltinTextureCount)
+        return;
+    BuiltinTextureEnv& env = device->GetBuiltinParamValues().textures[index];
+    env.textureID = texture != nullptr ? static_cast<int32_t>(texture->GetTextureID()) : 0;
+    env.dimension = texture != nullptr ? texture->GetDimension() : 0;
+    env.scaleOffset[0] = env.scaleOffset[1] = 1.0f;
+    env.scaleOffset[2] = env.scaleOffset[3] = 0.0f;
+}
+
+void SetGlobalTexture(const char* name, const Texture* texture, float scaleX, float scaleY, float offsetX,
+                      float offsetY)
+{
+    const float scale[2] = {scaleX, scaleY};
+    const float offset[2] = {offsetX, offsetY};
+    GetSharedPassContext().properties.SetTextureWithScaleOffset(FastPropertyName::IndexForName(name), texture, scale,
+                                                                offset);
 }

@@ -161,3 +161,10 @@ struct ShaderPassContext
 ShaderPassContext& GetSharedPassContext();
 void CreateSharedPassContext();
 void DestroySharedPassContext();
+
+// The device's built-in texture environment of index i (the default
+// textures "white", "black", ... that shaders fall back to); null clears it.
+void SetBuiltinTextureEnv(int index, const Texture* texture);
+// The shared context's global texture of that name, with scale and offset.
+void SetGlobalTexture(const char* name, const Texture* texture, float scaleX, float scaleY, float offsetX,
+                      float offsetY);

@@ -4,6 +4,7 @@
 // Dependency and UsePass names. Global manager in slot 4.
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/PPtr.h"
+#include "Runtime/objects/serialize/StoredMap.h"
 #include "Runtime/objects/serialize/TransferFlags.h"
 
 #include <cstdint>
@@ -24,6 +25,17 @@ struct ShaderNameEntry
         transfer.Transfer(first, "first");
         transfer.Transfer(second, "second");
         transfer.Align();
+    }
+};
+
+// The stored name table: its one field is the (shader, name) map.
+struct ShaderNameTable
+{
+    serialize_detail::StoredMap<ShaderNameEntry> m_ObjectToName;
+    static const char* GetTypeString() { return "NameToObjectMap"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_ObjectToName, "m_ObjectToName");
     }
 };
 
@@ -65,11 +77,12 @@ template <class TransferFunction> void ScriptMapper::Transfer(TransferFunction& 
     const bool skipShaders = (transfer.GetFlags() & kDontCreateMonoBehaviourScriptWrapper) != 0 && !m_PreloadShaders;
     if (!skipShaders)
     {
-        std::vector<ShaderNameEntry> entries;
+        ShaderNameTable table;
+        serialize_detail::StoredMap<ShaderNameEntry>& entries = table.m_ObjectToName;
         if (!transfer.IsReading())
             for (const auto& e : m_ObjectToName)
                 entries.push_back(ShaderNameEntry{PPtr<Shader>::FromInstanceID(e.first), e.second});
-        transfer.Transfer(entries, "m_Shaders");
+        transfer.Transfer(table, "m_Shaders");
         if (transfer.IsReading() || !transfer.IsWriting())
         {
             // Reads fill the map (the first of a duplicated shader wins);

@@ -1,7 +1,12 @@
 #include "Runtime/core/math/Polygon2D.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderRuntime.h"
+#include "Runtime/textures/BuiltinTextures.h"
 #include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/ShaderClear.h"
 #include "Runtime/textures/Sprite.h"
 #include "Runtime/textures/Textures.h"
 
@@ -46,6 +51,49 @@ void ReleaseRenderTextures()
 {
     RenderTexture::ReleaseAll();
 }
+
+// The clear shader's active subshader, or null while it is missing.
+Prismel::SubShader* ClearSubShader()
+{
+    Shader* shader = Shader::GetClearShader();
+    Prismel::CompiledShader* runtime = shader != nullptr ? shader->GetRuntime() : nullptr;
+    if (runtime == nullptr || runtime->activeSubShader < 0 ||
+        runtime->activeSubShader >= static_cast<int>(runtime->subShaders.size()))
+        return nullptr;
+    return &runtime->GetActiveSubShader();
+}
+
+int ClearShaderPassCount()
+{
+    const Prismel::SubShader* sub = ClearSubShader();
+    return sub != nullptr ? static_cast<int>(sub->passes.size()) : 0;
+}
+
+bool ApplyClearShaderPass(int pass, int stateKey, void* passContext, VertexChannelBindings& bindings)
+{
+    Prismel::SubShader* sub = ClearSubShader();
+    if (sub == nullptr || pass < 0 || pass >= static_cast<int>(sub->passes.size()))
+        return false;
+    Shader* shader = Shader::GetClearShader();
+    const ShaderPassContext& context =
+        passContext != nullptr ? *static_cast<const ShaderPassContext*>(passContext) : GetSharedPassContext();
+    const VertexChannelBindings* applied = Prismel::Pass::Apply(*sub->passes[static_cast<size_t>(pass)], stateKey,
+                                                                shader->GetRuntime()->defaults, context, shader, pass);
+    if (applied == nullptr)
+        return false;
+    bindings = *applied;
+    return true;
+}
+
+void BindBuiltinTexture(int index, Texture* texture)
+{
+    SetBuiltinTextureEnv(index, texture);
+}
+
+void ForwardGlobalTexture(const char* name, Texture* texture, float sx, float sy, float ox, float oy)
+{
+    SetGlobalTexture(name, texture, sx, sy, ox, oy);
+}
 } // namespace
 
 void RegisterTextures()
@@ -55,4 +103,9 @@ void RegisterTextures()
     SetSpriteOutlineGenerationFunction(&SpriteOutline);
     SetGfxResourceReloader(kGfxReloadTextures, &ReloadTextures);
     SetGfxResourceReloader(kGfxReloadRenderTextures, &ReleaseRenderTextures);
+    // The slots this subsystem declares for the shader system, filled from it.
+    GetClearShaderHooks().passCount = &ClearShaderPassCount;
+    GetClearShaderHooks().applyPass = &ApplyClearShaderPass;
+    SetBuiltinTextureBinder(&BindBuiltinTexture);
+    SetGlobalTextureSetter(&ForwardGlobalTexture);
 }

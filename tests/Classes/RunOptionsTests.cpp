@@ -1,5 +1,6 @@
 // The player's run-length and capture options.
 #include "Classes/RunOptions.h"
+#include "Runtime/player/TimeManager.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,21 @@ TEST(RunOptionsTest, ReadsTheOptionsAndLeavesTheRest)
 {
     RunOptions options;
     std::string error;
-    ASSERT_TRUE(Parse({"--data", "D", "--frames", "240", "-batchmode", "--capture", "frames", "--capture-every", "10"},
+    ASSERT_TRUE(Parse({"--data", "D", "--frames", "240", "-batchmode", "--capture", "frames", "--capture-every", "10",
+                       "--fixed-fps", "60"},
                       options, error))
         << error;
     EXPECT_EQ(options.frameLimit, 240);
     EXPECT_EQ(options.captureFolder, "frames");
     EXPECT_EQ(options.captureEvery, 10);
+    EXPECT_EQ(options.fixedFps, 60);
 
     RunOptions defaults;
     ASSERT_TRUE(Parse({}, defaults, error));
     EXPECT_EQ(defaults.frameLimit, 0);
     EXPECT_TRUE(defaults.captureFolder.empty());
     EXPECT_EQ(defaults.captureEvery, 1);
+    EXPECT_EQ(defaults.fixedFps, 0);
 }
 
 TEST(RunOptionsTest, BadValuesAreRefusedWithTheirReason)
@@ -37,6 +41,7 @@ TEST(RunOptionsTest, BadValuesAreRefusedWithTheirReason)
     const std::vector<std::vector<const char*>> cases = {
         {"--frames"}, {"--frames", "0"}, {"--frames", "-3"}, {"--frames", "12x"},
         {"--frames", ""}, {"--capture-every", "0"}, {"--capture", ""}, {"--frames", "99999999999"},
+        {"--fixed-fps", "0"}, {"--fixed-fps", "2.5"},
     };
     for (const auto& c : cases)
     {
@@ -45,4 +50,19 @@ TEST(RunOptionsTest, BadValuesAreRefusedWithTheirReason)
         EXPECT_FALSE(Parse(c, options, error)) << c[0];
         EXPECT_FALSE(error.empty());
     }
+}
+
+// The fixed clock moves by whole frames only, from 0, and leaves the wall
+// clock's source once it is installed.
+TEST(RunOptionsTest, AFixedFrameRateDrivesTheEngineClockByFrames)
+{
+    RunOptions options;
+    options.fixedFps = 50;
+    InstallRunClock(options);
+    EXPECT_EQ(GetTimeSinceStartup(), 0.0);
+    EXPECT_EQ(GetTimeSinceStartup(), 0.0) << "reading does not move it";
+    for (int i = 0; i < 5; ++i)
+        AdvanceRunClock();
+    EXPECT_NEAR(GetTimeSinceStartup(), 0.1, 1e-12);
+    SetTimeSinceStartupSourceForTests(nullptr);
 }

@@ -4,10 +4,12 @@
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/gfx/threaded/GfxDeviceThreaded.h"
+#include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/shaders/ScriptMapper.h"
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tools/databuild/ShaderContent.h"
 
@@ -156,6 +158,38 @@ TEST_F(MaterialTest, TheStoredFormIsSortedAndKeepsDefaults)
     const dynamic_array<uint8_t> bytes = WriteFile({sorted});
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_LT(text.find("_Alpha"), text.find("_Zed"));
+}
+
+// The stored maps are arrays of pairs; their type trees name the container
+// "map" (the ScriptMapper's inside its "NameToObjectMap").
+TEST_F(MaterialTest, StoredMapsAreNamedAsMapsInTheTypeTree)
+{
+    Material* material = NewObject<Material>();
+    material->Reset();
+    ScriptMapper* mapper = NewObject<ScriptMapper>();
+    mapper->Reset();
+    struct Expected
+    {
+        Object* object;
+        std::vector<const char*> lines;
+    };
+    const Expected cases[] = {
+        {material,
+         {"map stringTagMap ", "VeltoPropertySheet m_SavedProperties ", "map m_TexEnvs ", "map m_Floats ",
+          "map m_Colors ", "pair data ", "FastPropertyName first "}},
+        {mapper, {"NameToObjectMap m_Shaders ", "map m_ObjectToName ", "pair data ", "PPtr<Shader> first "}},
+    };
+    for (const Expected& e : cases)
+    {
+        TypeTree tree;
+        GenerateTypeTree(*e.object, tree, kReadWriteFromSerializedFile);
+        const std::string dump = tree.Dump();
+        EXPECT_EQ(dump.find("vector "), std::string::npos) << dump;
+        for (const char* line : e.lines)
+            EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
+    }
+    DestroySingleObject(material);
+    DestroySingleObject(mapper);
 }
 
 TEST_F(MaterialTest, StateAffectingPropertiesSelectTheirBlocks)

@@ -108,6 +108,6 @@ TEST(MesaPrograms, EveryBuiltinShaderCompilesAndLinks)
                 }
             }
     }
-    EXPECT_EQ(programs, 15) << "8 clear passes and the other shaders' 7";
+    EXPECT_EQ(programs, 22) << "8 clear passes and the other shaders' 14";
     eagl::EAGLContext::SetCurrentContext(nullptr);
 }

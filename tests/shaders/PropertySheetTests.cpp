@@ -1,4 +1,5 @@
 // Property sheets and texture environments.
+#include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/objects/PlaceholderClasses.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/PropertySheet.h"
@@ -31,6 +32,7 @@ public:
     void UploadToGfxDevice() override {}
     TextureID GetTextureID() const override { return 77; }
     ClassID GetClassID() const override { return kClassTexture; }
+    void SetUsage(int mode) { m_UsageMode = mode; }
 
 private:
     int m_W, m_H, m_D;
@@ -97,6 +99,55 @@ TEST(PropertySheets, DecodeValuesAndScaleSnapping)
     EXPECT_EQ(env.scale[1], 1.0f);
     env.SetScale(1.01f, 1.0f);
     EXPECT_EQ(env.scale[0], 1.01f);
+}
+
+// _HDR follows the texture's own usage mode; its colour-space flag counts in
+// linear rendering only.
+TEST(PropertySheets, TheDecodeVectorFollowsTheTexturesUsageMode)
+{
+    EnsureShaderWorld();
+    struct Row
+    {
+        int usageMode;
+        int storedColorSpace;
+        bool linear;
+        float x, y, z;
+    };
+    const Row rows[] = {
+        {0, 0, false, 1, 0.01f, 0}, {1, 0, false, 2, 0.01f, 0},      {2, 0, false, 5, 1, 0},
+        {2, 1, false, 5, 1, 0},     {2, 1, true, 34.493244f, 2.2f, 0}, {4, 0, false, 2, 0.01f, -1},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << row.usageMode << " linear " << row.linear);
+        struct Space
+        {
+            static bool Linear(int32_t& space)
+            {
+                space = kLinearColorSpace;
+                return true;
+            }
+            static bool Capable() { return true; }
+        };
+        if (row.linear)
+        {
+            SetPlayerSettingsColorSpaceSource(&Space::Linear);
+            SetGraphicsColorSpaceCapabilitySource(&Space::Capable);
+        }
+        SizedTexture texture(4, 4, 2);
+        texture.SetUsage(row.usageMode);
+        texture.SetStoredColorSpaceNoApply(row.storedColorSpace);
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(N("_MainTex"), &texture);
+        const float* hdr = sheet.FindVector(N("_MainTex_HDR"));
+        EXPECT_FLOAT_EQ(hdr[0], row.x);
+        EXPECT_FLOAT_EQ(hdr[1], row.y);
+        EXPECT_FLOAT_EQ(hdr[2], row.z);
+        sheet.SetTexture(N("_MainTex"), nullptr);
+        EXPECT_FLOAT_EQ(sheet.FindVector(N("_MainTex_HDR"))[0], 1.0f) << "no texture: mode 0";
+        SetPlayerSettingsColorSpaceSource(nullptr);
+        SetGraphicsColorSpaceCapabilitySource(nullptr);
+    }
 }
 
 TEST(PropertySheets, ACopyOwnsItsTextureEnvironments)

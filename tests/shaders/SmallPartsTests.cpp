@@ -5,6 +5,9 @@
 #include "Runtime/shaders/ComputeBuffer.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/ShaderPropertyBlock.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/player/TimeManager.h"
+#include "tests/player/PlayerTestSupport.h"
 #include "tests/shaders/ShaderTestSupport.h"
 
 #include <cmath>
@@ -136,6 +139,51 @@ TEST_F(DeviceTest, TimeAndColourSpaceVectors)
     EXPECT_FLOAT_EQ(vec("velto_ColorSpaceLuminance").w, 1.0f);
     SetPlayerSettingsColorSpaceSource(nullptr);
     SetGraphicsColorSpaceCapabilitySource(nullptr);
+}
+
+// Without a time given, the vectors follow the time manager: its time plus
+// the level-load offset, its delta time and its smoothed delta time.
+TEST_F(DeviceTest, TimeVectorsFollowTheTimeManagersClocks)
+{
+    player_test::ManualClock clock;
+    TimeManager* time = NewObject<TimeManager>();
+    time->Reset();
+    Object* savedManager = GetGlobalManagerPointer(kTimeManagerSlot);
+    SetManagerSlot(kTimeManagerSlot, time);
+    time->ResetTime(true);
+    time->DidChangePauseState();
+    for (int i = 0; i < 5; ++i)
+    {
+        clock.Advance(0.02);
+        time->Update();
+    }
+    time->ResetAfterLevelLoad();
+    // After the load, frames of changing length: the smoothed step trails
+    // the last one.
+    for (double step : {0.02, 0.02, 0.02, 0.02, 0.15})
+    {
+        clock.Advance(step);
+        time->Update();
+    }
+    ASSERT_LT(time->GetLevelLoadOffset(), 0.0);
+    ASSERT_GT(std::fabs(time->GetSmoothDeltaTime() - time->GetDeltaTime()), 0.01f);
+
+    UpdateBuiltinTimeAndColorSpaceParams(-1.0f);
+    auto vec = [&](const char* name) {
+        int index = -1;
+        EXPECT_TRUE(FindBuiltinVector(name, &index)) << name;
+        return device->GetBuiltinParamValues().vectors[index];
+    };
+    const float t = static_cast<float>(time->GetCurTime() + time->GetLevelLoadOffset());
+    EXPECT_FLOAT_EQ(vec("_Time").y, t);
+    EXPECT_LT(t, static_cast<float>(time->GetCurTime()) - 0.05f) << "time since the level loaded";
+    const BuiltinVector dt = vec("velto_DeltaTime");
+    EXPECT_FLOAT_EQ(dt.x, time->GetDeltaTime());
+    EXPECT_FLOAT_EQ(dt.z, time->GetSmoothDeltaTime());
+    EXPECT_FLOAT_EQ(dt.w, 1.0f / time->GetSmoothDeltaTime());
+
+    SetManagerSlot(kTimeManagerSlot, savedManager);
+    DestroySingleObject(time);
 }
 
 TEST(GraphicsCaps, DefaultsDerivedFlagsAndTheLevelCheck)

@@ -1,6 +1,7 @@
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/MeshContent.h"
 #include "tools/databuild/Physics2DScene.h"
+#include "tools/databuild/SampleScene.h"
 #include "tools/databuild/ShaderContent.h"
 #include "tools/databuild/TextureContent.h"
 #include "tools/databuild/WebContent.h"
@@ -299,6 +300,8 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
             }
         }
     }
+    const SampleScene sample = options.sampleScene ? AddSampleScene(writer, pathID, report.sceneObjectCount) : SampleScene();
+    physicsObjects.insert(physicsObjects.end(), sample.scripted.begin(), sample.scripted.end());
     std::unique_ptr<BuildScriptingTables> tables;
     if (mono != nullptr && !options.scripts.empty() && IsScriptingRuntimeInitialized())
         tables = std::make_unique<BuildScriptingTables>(mono->GetAssemblyNames());
@@ -400,7 +403,10 @@ bool BuildDataFolder(const std::string& folder, const DataBuildOptions& options,
         return false;
     }
     const std::filesystem::path path(folder);
-    return WriteMainData(path, options, out, error) && WriteSharedAssets(path, out, error) &&
+    DataBuildOptions withSample = options;
+    if (options.sampleScene)
+        AppendSampleSceneScripts(withSample.scripts);
+    return WriteMainData(path, withSample, out, error) && WriteSharedAssets(path, out, error) &&
            WriteBuiltinResources(path, out, error) && WriteManagedMetadata(path, error) &&
            WriteWebContent(path, out, error);
 }

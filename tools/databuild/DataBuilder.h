@@ -44,6 +44,9 @@ struct DataBuildOptions
     // The first scene also holds the 2D physics sample (Physics2DScene.h);
     // script entries named after its game objects go onto them.
     bool physics2DScene = false;
+    // The first scene also holds the sample scene (SampleScene.h) with its
+    // launcher and target scripts; the program turns it on.
+    bool sampleScene = false;
 };
 
 // The object model must be running. Creates the folder when missing; false

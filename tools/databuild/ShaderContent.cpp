@@ -1,5 +1,6 @@
 #include "tools/databuild/ShaderContent.h"
 
+#include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/player/BuiltinResourceManager.h"
@@ -73,8 +74,34 @@ void FillBuiltinResource(Object& object, const char* resourceName)
     }
 }
 
+namespace
+{
+// The built-in resources' shaders go into every build, whatever the scenes
+// use; the settings name them through stand-ins of their objects there.
+void AddAlwaysIncludedShaders(GraphicsSettings& settings, SerializedFileWriter& writer, std::vector<Object*>& made)
+{
+    size_t count = 0;
+    const BuiltinResourceRow* rows = GetBuiltinResourceRows(count);
+    const int32_t file = writer.AddExternal(BuiltinResourceManager::kResourcePath);
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (rows[i].classID != kClassShader || FindBuiltinShaderSource(rows[i].name) == nullptr)
+            continue;
+        Shader* standIn = NewObject<Shader>();
+        writer.MapExternalObject(standIn->GetInstanceID(), file, rows[i].localID);
+        settings.GetAlwaysIncludedShaders().push_back(PPtr<Shader>(standIn));
+        made.push_back(standIn);
+    }
+}
+} // namespace
+
 void AddShaderContent(Object& manager, SerializedFileWriter& writer, int64_t& pathID, std::vector<Object*>& made)
 {
+    if (GraphicsSettings* graphics = dynamic_instanceid_cast<GraphicsSettings>(&manager))
+    {
+        AddAlwaysIncludedShaders(*graphics, writer, made);
+        return;
+    }
     ScriptMapper* mapper = dynamic_instanceid_cast<ScriptMapper>(&manager);
     if (mapper == nullptr)
         return;

@@ -27,6 +27,7 @@ std::string ShaderNameOfText(const char* text);
 // sprite material its shader.
 void FillBuiltinResource(Object& object, const char* resourceName);
 // For the ScriptMapper of "mainData": adds the Standard shader to the file
-// and names every shader; made receives the objects to delete afterwards.
+// and names every shader; for the graphics settings: lists the built-in
+// shaders as always included. made receives the objects to delete afterwards.
 void AddShaderContent(Object& manager, SerializedFileWriter& writer, int64_t& pathID, std::vector<Object*>& made);
 } // namespace databuild

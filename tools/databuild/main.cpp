@@ -1,5 +1,6 @@
 // velto-databuild OUT_DIR: writes the player's Data folder into OUT_DIR.
 #include "tools/databuild/DataBuilder.h"
+#include "tools/databuild/SampleScene.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,7 +22,10 @@ int main(int argc, char** argv)
     databuild::StartEngineForDataBuild();
     databuild::DataBuildReport report;
     std::string error;
-    if (!databuild::BuildDataFolder(argv[1], &report, &error))
+    databuild::DataBuildOptions options;
+    options.sampleScene = true;
+    if (!databuild::StartScriptingForSampleScene(argv[1], &error) ||
+        !databuild::BuildDataFolder(argv[1], options, &report, &error))
     {
         std::fprintf(stderr, "velto-databuild: %s\n", error.c_str());
         return 1;

@@ -21,6 +21,7 @@
 #include "Runtime/core/utility/Hash128.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/SharedString.h"
+#include "Runtime/objects/serialize/StoredMap.h"
 #include "Runtime/objects/serialize/TransferFlags.h"
 
 // A 32-bit mask field (layers, culling masks).
@@ -98,6 +99,23 @@ struct IsArray<dynamic_array<T>> : std::true_type
 {
     typedef T Element;
 };
+
+template <class T>
+struct IsArray<StoredMap<T>> : std::true_type
+{
+    typedef T Element;
+};
+template <class T>
+constexpr const char* ArrayTypeName()
+{
+    return "vector";
+}
+template <class T>
+constexpr const char* ArrayTypeName()
+    requires std::is_same_v<T, StoredMap<typename T::value_type>>
+{
+    return "map";
+}
 
 template <class T>
 struct IsPPtr : std::false_type

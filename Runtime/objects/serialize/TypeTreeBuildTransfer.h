@@ -86,7 +86,7 @@ private:
         else if constexpr (IsArray<T>::value)
         {
             typedef typename IsArray<T>::Element E;
-            BeginNode(name, "vector", &value, meta);
+            BeginNode(name, ArrayTypeName<T>(), &value, meta);
             BeginArray("Array", "Array", nullptr, 0);
             E element{};
             Build(element, "data", 0);

@@ -19,6 +19,9 @@ struct GameClock
     int frameCount = 0;
     float fixedDeltaTime = 0.0f;     // the fixed step
     float invDeltaTime = 0.0f;       // of the active clock
+    float deltaTime = 0.0f;          // of the active clock
+    float smoothDeltaTime = 0.0f;    // of the active clock
+    double levelLoadOffset = 0.0;    // minus the game time at the last level load
 };
 GameClock GetGameClock();
 

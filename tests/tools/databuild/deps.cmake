@@ -1,2 +1,3 @@
 target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/objects/ObjectTestSupport.cpp)
 target_link_libraries(${VELTO_TARGET} PRIVATE velto_databuild)
+target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/player/PlayerTestSupport.cpp)

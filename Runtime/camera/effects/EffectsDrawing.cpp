@@ -1,0 +1,97 @@
+#include "Runtime/camera/effects/EffectsDrawing.h"
+
+#include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
+
+#include <cmath>
+#include <string>
+
+namespace
+{
+// Hidden, not saved, not unloaded.
+const int kEffectMaterialHideFlags = 61;
+} // namespace
+
+ScopedDeviceMatrices::ScopedDeviceMatrices(GfxDevice& device)
+    : m_Device(device), m_World(device.GetWorldMatrix()), m_View(device.GetViewMatrix()),
+      m_Projection(device.GetProjectionMatrix())
+{
+}
+
+ScopedDeviceMatrices::~ScopedDeviceMatrices()
+{
+    m_Device.SetProjectionMatrix(m_Projection);
+    m_Device.SetViewMatrix(m_View);
+    m_Device.SetWorldMatrix(m_World);
+}
+
+void LoadFullScreenOrtho(GfxDevice& device, float nearPlane, float farPlane)
+{
+    Matrix4x4f projection;
+    projection.MakeOrthographic(0.0f, 1.0f, 0.0f, 1.0f, nearPlane, farPlane);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(Matrix4x4f::identity);
+    device.SetWorldMatrix(Matrix4x4f::identity);
+}
+
+Shader* FindEffectShader(const char* name)
+{
+    ScriptMapper* mapper = GetScriptMapper();
+    if (mapper == nullptr || name == nullptr)
+        return nullptr;
+    Shader* shader = mapper->FindShader(std::string(name));
+    if (shader != nullptr)
+        shader->EnsureParsed();
+    return shader;
+}
+
+Material* EffectMaterial::Get()
+{
+    if (m_Material != 0)
+        if (Material* material = dynamic_instanceid_cast<Material>(Object::IDToPointer(m_Material)))
+            return material;
+    m_Material = 0;
+    Shader* shader = FindEffectShader(m_ShaderName);
+    if (shader == nullptr)
+        return nullptr;
+    Material* material = Material::CreateMaterial(shader, kEffectMaterialHideFlags);
+    m_Material = material->GetInstanceID();
+    return material;
+}
+
+void EffectMaterial::Forget()
+{
+    if (m_Material != 0)
+        if (Object* material = Object::IDToPointer(m_Material))
+            DestroySingleObject(material);
+    m_Material = 0;
+}
+
+float EffectGammaToLinear(float c)
+{
+    if (c <= 0.04045f)
+        return c / 12.92f;
+    if (c < 1.0f)
+        return std::pow((c + 0.055f) / 1.055f, 2.4f);
+    return std::pow(c, 2.2f);
+}
+
+float EffectLinearToGamma(float c)
+{
+    if (c <= 0.0f)
+        return 0.0f;
+    if (c <= 0.0031308f)
+        return 12.92f * c;
+    if (c < 1.0f)
+        return 1.055f * std::pow(c, 0.41666f) - 0.055f;
+    return std::pow(c, 0.45454547f);
+}
+
+bool EffectsUseLinearColorSpace()
+{
+    return GetActiveColorSpace() == kLinearColorSpace;
+}

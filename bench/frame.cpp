@@ -1,0 +1,415 @@
+// The sample scene played headless on llvmpipe through the engine's own GLES
+// device: 600 frames after the ball is thrown, and the main thread's CPU time
+// of each frame split into scripts, 2D physics, culling and rendering
+// (median and 99th percentile of the frames); the same with 500 more balls
+// resting in the valley. Figures, no peer: the run names the frame's parts.
+#include "Platform/eagl/EAGL.h"
+#include "Platform/uikit/InputInjection.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraManager.h"
+#include "Runtime/camera/ScreenManager.h"
+#include "Runtime/camera/renderloops/CullResults.h"
+#include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/core/files/PathNameUtility.h"
+#include "Runtime/gfx/TextureIDMap.h"
+#include "Runtime/gfx/gles/BuffersGLES.h"
+#include "Runtime/gfx/gles/DeviceGLES.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
+#include "Runtime/ios/TouchInput.h"
+#include "Runtime/meshes/SpriteRenderer.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/physics/Collider2D.h"
+#include "Runtime/physics/Rigidbody2D.h"
+#include "Runtime/player/EngineRegistration.h"
+#include "Runtime/player/PlayerLoop.h"
+#include "Runtime/player/PlayerStartup.h"
+#include "Runtime/player/TimeManager.h"
+#include "tools/databuild/DataBuilder.h"
+#include "tools/databuild/SampleScene.h"
+
+#include "bench/support/BenchMain.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kScreenWidth = 750, kScreenHeight = 1334;
+constexpr int kMeasuredFrames = 600;
+constexpr int kThrowFrame = 30;
+// Frames the extra balls get to fall and settle before the measured ones.
+constexpr int kSettleFrames = 240;
+
+double ThreadSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// ---- the frame's parts, timed between the loop's hooks ----------------------------------------
+enum Part : int
+{
+    kScripts,
+    kPhysics,
+    kCulling,
+    kRendering,
+    kPartCount,
+};
+const char* const kPartNames[kPartCount] = {"scripts", "physics", "culling", "rendering"};
+
+double gPart[kPartCount];
+double gStarted[kPartCount];
+bool gLateOpen = false;
+PlayerLoopHooks gReal;
+
+void Start(Part p)
+{
+    gStarted[p] = ThreadSeconds();
+}
+void Stop(Part p)
+{
+    if (gStarted[p] > 0.0)
+        gPart[p] += ThreadSeconds() - gStarted[p];
+    gStarted[p] = 0.0;
+}
+void CallReal(PlayerLoopHookSlot slot)
+{
+    if (PlayerLoopHook real = gReal.slots[slot])
+        real();
+}
+
+// Fixed update of scripts: after slot 31, before slot 25 (each fixed step).
+void FixedScriptsBegin()
+{
+    CallReal(kHookDirectorPrepareFixedStep);
+    Start(kScripts);
+}
+void FixedScriptsEnd()
+{
+    Stop(kScripts);
+    CallReal(kHookDirectorStage0);
+}
+void PhysicsStep()
+{
+    Start(kPhysics);
+    CallReal(kHookPhysics2DFixedStep);
+    Stop(kPhysics);
+}
+void PhysicsInterpolate()
+{
+    Start(kPhysics);
+    CallReal(kHookPhysics2DInterpolate);
+    Stop(kPhysics);
+}
+// Update, delayed calls and coroutines: slot 32 to slot 1.
+void UpdateBegin()
+{
+    CallReal(kHookWindUpdate);
+    Start(kScripts);
+}
+void UpdateEnd()
+{
+    Stop(kScripts);
+    CallReal(kHookAfterBehaviourDelayedCalls);
+}
+// Late update: slot 20 to the next slot 14.
+void LateBegin()
+{
+    CallReal(kHookParticlesBegin);
+    gLateOpen = true;
+    Start(kScripts);
+}
+void CanvasUpdate()
+{
+    if (gLateOpen)
+    {
+        Stop(kScripts);
+        gLateOpen = false;
+    }
+    CallReal(kHookCanvasUpdate);
+}
+// Rendering: from slot 12, just before the cameras render, to the end of the
+// frame (the present included); culling is taken out of it.
+void RenderBegin()
+{
+    CallReal(kHookCanvasRenderKind1);
+    Start(kRendering);
+}
+
+// What the camera manager does by default, with the culling timed apart.
+void CullTimedAndRenderCamera(Camera& camera)
+{
+    CullResults results;
+    Start(kCulling);
+    camera.Cull(results);
+    Stop(kCulling);
+    if (PeekGfxDevice() != nullptr)
+        camera.Render(results, GetSharedPassContext(), 0);
+    results.WaitForJobs();
+}
+
+void InstallTimers()
+{
+    GetCameraManager().SetRenderCameraFunc(&CullTimedAndRenderCamera);
+    gReal = GetPlayerLoopHooks();
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    hooks.slots[kHookDirectorPrepareFixedStep] = &FixedScriptsBegin;
+    hooks.slots[kHookDirectorStage0] = &FixedScriptsEnd;
+    hooks.slots[kHookPhysics2DFixedStep] = &PhysicsStep;
+    hooks.slots[kHookPhysics2DInterpolate] = &PhysicsInterpolate;
+    hooks.slots[kHookWindUpdate] = &UpdateBegin;
+    hooks.slots[kHookAfterBehaviourDelayedCalls] = &UpdateEnd;
+    hooks.slots[kHookParticlesBegin] = &LateBegin;
+    hooks.slots[kHookCanvasUpdate] = &CanvasUpdate;
+    hooks.slots[kHookCanvasRenderKind1] = &RenderBegin;
+}
+
+void RemoveTimers()
+{
+    GetCameraManager().SetRenderCameraFunc(&CameraManager::CullAndRenderCamera);
+    GetPlayerLoopHooks() = gReal;
+}
+
+// ---- the engine on the sample Data folder ----------------------------------------------------
+double gClock = 0.0;
+double Clock()
+{
+    return gClock;
+}
+
+void* CurrentEAGLContext()
+{
+    return eagl::EAGLContext::CurrentContext();
+}
+
+struct Player
+{
+    std::string plain, data;
+    std::unique_ptr<eagl::EAGLContext> context;
+    std::unique_ptr<GfxDeviceGLES> device;
+    eagl::CAEAGLLayer layer;
+    GLuint renderbuffer = 0, depthbuffer = 0;
+    uint32_t framebuffer = 0;
+    RenderSurfaceGLES color, depth;
+    bool ready = false;
+};
+Player* gPlayer = nullptr;
+
+bool StartDevice(Player& p)
+{
+    if (!eagl::IsAvailable())
+        return false;
+    p.context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
+    if (p.context == nullptr || !eagl::EAGLContext::SetCurrentContext(p.context.get()))
+        return false;
+    GLESContextGlue glue;
+    glue.getCurrentContext = &CurrentEAGLContext;
+    SetGLESContextGlue(glue);
+    TextureIDMap::Initialize();
+    p.device = std::make_unique<GfxDeviceGLES>();
+    if (!p.device->Init(kGLApiES30))
+        return false;
+    p.layer.SetPixelSize(kScreenWidth, kScreenHeight);
+    const GLEntryPoints& gl = p.device->GetCallLayer().GL();
+    gl.glGenRenderbuffers(1, &p.renderbuffer);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, p.renderbuffer);
+    if (!p.context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &p.layer))
+        return false;
+    gl.glGenRenderbuffers(1, &p.depthbuffer);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, p.depthbuffer);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kScreenWidth, kScreenHeight);
+    gl.glGenFramebuffers(1, &p.framebuffer);
+    p.device->GetCallLayer().BindFramebuffer(kGLFramebufferDraw, p.framebuffer);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, p.renderbuffer);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, p.depthbuffer);
+    p.device->GetCallLayer().BindFramebuffer(kGLFramebufferDraw, 0);
+    p.color.width = p.depth.width = kScreenWidth;
+    p.color.height = p.depth.height = kScreenHeight;
+    p.color.renderbuffer = p.renderbuffer;
+    p.color.glFormat = GL_RGBA8;
+    p.depth.renderbuffer = p.depthbuffer;
+    p.depth.flags = kSurfaceNoStorage;
+    p.device->SetBackBufferSurfaces(&p.color, &p.depth, p.framebuffer);
+    SetGfxDevice(p.device.get());
+    while (gl.glGetError() != GL_NO_ERROR)
+    {
+    }
+    return true;
+}
+
+bool SetUp()
+{
+    gPlayer = new Player();
+    Player& p = *gPlayer;
+    RegisterEngineModules();
+    if (!InitializeEngineNoGraphics())
+        return false;
+    // The builder writes the scripts' fields through the managed runtime.
+    p.plain = databuild::BuildTemporaryDataFolder();
+    if (p.plain.empty())
+        return false;
+    const std::string managed = p.plain + "/Managed";
+    const char* argv[] = {"velto"};
+    if (!InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv))
+        return false;
+    databuild::DataBuildOptions options;
+    options.sampleScene = true;
+    p.data = databuild::BuildTemporaryDataFolder(options);
+    if (p.data.empty() || !StartDevice(p))
+        return false;
+    SetTimeSinceStartupSourceForTests(&Clock);
+    if (!PlayerInitEngineNoGraphics(p.data, std::string(GetParentDirectory(p.data))) || !PlayerInitEngineGraphics())
+        return false;
+    if (GetScreenManagerPtr() == nullptr)
+        InitializeScreenManager();
+    SetRenderingSizeFromSurface(kScreenWidth, kScreenHeight);
+    InitTouchInput();
+    p.ready = true;
+    return true;
+}
+
+void TearDown()
+{
+    if (gPlayer == nullptr)
+        return;
+    Player& p = *gPlayer;
+    if (p.ready)
+        PlayerCleanup(true);
+    SetTimeSinceStartupSourceForTests(nullptr);
+    SetGfxDevice(nullptr);
+    if (p.device)
+    {
+        const GLEntryPoints& gl = p.device->GetCallLayer().GL();
+        gl.glDeleteFramebuffers(1, &p.framebuffer);
+        gl.glDeleteRenderbuffers(1, &p.renderbuffer);
+        gl.glDeleteRenderbuffers(1, &p.depthbuffer);
+        p.device.reset();
+        DestroyBufferManagerGLES();
+    }
+    SetGLESContextGlue(GLESContextGlue());
+    eagl::EAGLContext::SetCurrentContext(nullptr);
+    databuild::RemoveTemporaryDataFolder(p.data);
+    databuild::RemoveTemporaryDataFolder(p.plain);
+    delete gPlayer;
+    gPlayer = nullptr;
+}
+
+void Frame()
+{
+    gClock += 1.0 / 60.0;
+    AdvanceTouches();
+    PlayerLoop();
+}
+
+// Balls in rows above the valley floor: they fall, roll and settle.
+std::vector<Velto::GameObject*> AddBalls(int count)
+{
+    using L = databuild::SampleSceneLayout;
+    std::vector<Velto::GameObject*> balls;
+    const SpriteRenderer* model = nullptr;
+    if (Transform* ball = FindGameObjectByPath("Ball"))
+        model = static_cast<SpriteRenderer*>(ball->GetGameObject().FindComponentDerivedFrom(kClassSpriteRenderer));
+    constexpr float kRadius = 0.06f;
+    const int perRow = int((2.0f * L::kGroundHalfWidth) / (2.2f * kRadius));
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = -L::kGroundHalfWidth + 2.2f * kRadius * (0.5f + float(i % perRow));
+        const float y = 1.6f + 2.2f * kRadius * float(i / perRow);
+        Velto::GameObject& go = CreateGameObject("Extra Ball", "Transform", "SpriteRenderer", "Rigidbody2D",
+                                                 "CircleCollider2D", nullptr);
+        go.SetLayer(L::kLayer);
+        go.GetTransform().SetPosition(Vector3f(x, y, 0.0f));
+        go.GetTransform().SetLocalScale(Vector3f(2.0f * kRadius / (2.0f * L::kBallRadius),
+                                                 2.0f * kRadius / (2.0f * L::kBallRadius), 1.0f));
+        static_cast<CircleCollider2D*>(go.FindComponentDerivedFrom(kClassCircleCollider2D))
+            ->SetRadius(L::kBallRadius);
+        if (model != nullptr)
+        {
+            SpriteRenderer* renderer = static_cast<SpriteRenderer*>(go.FindComponentDerivedFrom(kClassSpriteRenderer));
+            renderer->SetSprite(model->GetSpriteID());
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(model->GetMaterial(0).GetInstanceID(), 0);
+        }
+        balls.push_back(&go);
+    }
+    return balls;
+}
+
+double Percentile(std::vector<double> values, double q)
+{
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, size_t(q * double(values.size() - 1) + 0.5));
+    return values[at];
+}
+
+void SampleSceneFrames(benchmark::State& state)
+{
+    if (gPlayer == nullptr || !gPlayer->ready)
+    {
+        state.SkipWithError("the engine did not start on the sample Data folder");
+        return;
+    }
+    const int extra = int(state.range(0));
+    std::vector<double> parts[kPartCount];
+    std::vector<double> totals;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        PlayerLoadFirstScene();
+        const std::vector<Velto::GameObject*> balls = AddBalls(extra);
+        for (int f = 0; f < kThrowFrame; ++f)
+            Frame();
+        InjectTouch(1, 0, 187.0f, 333.0f, gClock);
+        Frame();
+        InjectTouch(1, 3, 187.0f, 333.0f, gClock);
+        for (int f = 0; f < (extra > 0 ? kSettleFrames : 0); ++f)
+            Frame();
+        InstallTimers();
+        state.ResumeTiming();
+        for (int f = 0; f < kMeasuredFrames; ++f)
+        {
+            for (double& p : gPart)
+                p = 0.0;
+            const double begin = ThreadSeconds();
+            Frame();
+            const double total = ThreadSeconds() - begin;
+            Stop(kRendering);
+            gPart[kRendering] -= gPart[kCulling];
+            for (int p = 0; p < kPartCount; ++p)
+                parts[p].push_back(gPart[p]);
+            totals.push_back(total);
+        }
+        state.PauseTiming();
+        RemoveTimers();
+        for (Velto::GameObject* ball : balls)
+            DestroyObjectImmediate(ball, true);
+        state.ResumeTiming();
+    }
+    for (int p = 0; p < kPartCount; ++p)
+    {
+        state.counters[std::string(kPartNames[p]) + "_med_us"] = Percentile(parts[p], 0.5) * 1e6;
+        state.counters[std::string(kPartNames[p]) + "_p99_us"] = Percentile(parts[p], 0.99) * 1e6;
+    }
+    state.counters["frame_med_us"] = Percentile(totals, 0.5) * 1e6;
+    state.counters["frame_p99_us"] = Percentile(totals, 0.99) * 1e6;
+    state.SetItemsProcessed(int64_t(state.iterations()) * kMeasuredFrames);
+}
+} // namespace
+
+BENCHMARK(SampleSceneFrames)->Arg(0)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    BenchProgram program;
+    program.setUp = &SetUp;
+    program.tearDown = &TearDown;
+    return RunBenchmarkProgram(argc, argv, program);
+}

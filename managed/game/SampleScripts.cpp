@@ -1,0 +1,49 @@
+#include "managed/game/SampleScripts.h"
+
+#include "managed/engine-api/Input.h"
+
+namespace sample
+{
+using namespace VeltoEngine;
+
+void Launcher::Update()
+{
+    if (thrown || Input::get_touchCount() == 0 || Input::GetTouch(0).get_phase() != TouchPhase::Began)
+        return;
+    Rigidbody2D* body = GetComponent<Rigidbody2D>();
+    if (body == nullptr)
+        return;
+    // The ball waits weightless until the throw.
+    thrown = true;
+    body->set_gravityScale(1.0f);
+    body->set_velocity(throwVelocity);
+}
+
+void Target::OnCollisionEnter2D(Collision2D* collision)
+{
+    // Only a moving body counts, not the ground the target stands on.
+    if (collision == nullptr || collision->get_rigidbody() == nullptr)
+        return;
+    ++hits;
+    if (material != nullptr)
+        material->set_color(hitColor);
+}
+} // namespace sample
+
+AMBREL_REGISTER(SampleScripts)
+{
+    using namespace ambrel;
+    using sample::Launcher;
+    using sample::Target;
+    DefineClass<Launcher>(sample::kSampleAssembly, sample::kSampleNamespace, "Launcher")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("throwVelocity", &Launcher::throwVelocity)
+        .Field("thrown", &Launcher::thrown, kFieldPrivate | kFieldNotSerialized)
+        .Method<&Launcher::Update>("Update");
+    DefineClass<Target>(sample::kSampleAssembly, sample::kSampleNamespace, "Target")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("material", &Target::material)
+        .Field("hitColor", &Target::hitColor)
+        .Field("hits", &Target::hits, kFieldPrivate | kFieldNotSerialized)
+        .Method<&Target::OnCollisionEnter2D>("OnCollisionEnter2D");
+}

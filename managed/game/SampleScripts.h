@@ -1,0 +1,35 @@
+#pragma once
+// The sample scene's two scripts: the launcher on the ball, which throws it
+// on the first touch, and the target, which changes its material's colour
+// when a body hits it.
+#include "managed/engine-api/Behaviours.h"
+#include "managed/engine-api/Materials.h"
+#include "managed/engine-api/MathTypes.h"
+#include "managed/engine-api/Physics2D.h"
+
+namespace sample
+{
+constexpr const char* kSampleAssembly = "Assembly - Sample.dll";
+constexpr const char* kSampleNamespace = "Sample";
+
+struct Launcher : VeltoEngine::MonoBehaviour
+{
+    VeltoEngine::Vector2 throwVelocity;
+    bool thrown;
+
+    void Update();
+};
+
+struct Target : VeltoEngine::MonoBehaviour
+{
+    // The material its renderer draws with; a hit recolours it.
+    VeltoEngine::Material* material;
+    VeltoEngine::Color hitColor;
+    int32_t hits;
+
+    void OnCollisionEnter2D(VeltoEngine::Collision2D* collision);
+};
+} // namespace sample
+
+AMBREL_MANAGED_NAME(sample::Launcher, "Sample", "Launcher")
+AMBREL_MANAGED_NAME(sample::Target, "Sample", "Target")

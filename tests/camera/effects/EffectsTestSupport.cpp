@@ -1,0 +1,89 @@
+#include "tests/camera/effects/EffectsTestSupport.h"
+
+#include "Runtime/gfx/GfxCaps.h"
+#include "Runtime/objects/TempRenderTexturePool.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/textures/RenderTexture.h"
+
+namespace effects_test
+{
+int EffectsTest::cameraWidth = 64;
+int EffectsTest::cameraHeight = 32;
+
+namespace
+{
+std::string PassesShader(const std::string& name, int passCount, const std::string& properties)
+{
+    std::string text = "Shader \"" + name + "\" {\n";
+    if (!properties.empty())
+        text += "Properties { " + properties + " }\n";
+    text += "SubShader {\n";
+    for (int i = 0; i < passCount; ++i)
+        text += "Pass {\nProgram \"vp\" { SubProgram \"gles3 \" { \"!!GLES3 vertex\" } }\n"
+                "Program \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } }\n}\n";
+    text += "}\n}\n";
+    return text;
+}
+int gShaderCounter = 0;
+} // namespace
+
+void EffectsTest::SetUp()
+{
+    shaders_test::EnsureShaderWorld();
+    savedCaps = GetGfxCaps();
+    GfxCaps& caps = GetGfxCaps();
+    caps.shaderRendererNames[0] = "gles3 ";
+    caps.shaderRendererNameCount = 1;
+    // One device for the program: shaders keep the state objects it made.
+    static EffectsDevice* shared = new EffectsDevice();
+    device = shared;
+    device->ClearAll();
+    device->GetRecordingVBO()->failRequests = false;
+    device->srgbWrite = false;
+    SetGfxDevice(device);
+    SetRealGfxDevice(device);
+    shaders_test::TestErrorShader();
+    if (GetTemporaryRenderTexturePool() == nullptr)
+        InitTemporaryRenderTexturePool();
+    cameraWidth = 64;
+    cameraHeight = 32;
+    GetRenderTextureCameraHooks().currentCameraPixelSize = [](int& w, int& h) {
+        w = cameraWidth;
+        h = cameraHeight;
+        return true;
+    };
+    RenderTexture::SetActive(nullptr);
+}
+
+void EffectsTest::TearDown()
+{
+    RenderTexture::SetActive(nullptr);
+    if (TempRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+        TempRenderTexturePool::DestroyAll(*pool);
+    GetRenderTextureCameraHooks().currentCameraPixelSize = nullptr;
+    Shader::ProcessPendingSupportChecks();
+    GetGfxCaps() = savedCaps;
+}
+
+Shader* RegisterShader(const std::string& name, int passCount, const std::string& properties)
+{
+    Shader* shader = shaders_test::MakeShader(PassesShader(name, passCount, properties));
+    GetScriptMapper()->AddShader(shader, name);
+    return shader;
+}
+
+Material* MakeMaterial(int passCount, const std::string& properties)
+{
+    const std::string name = "Test/Effect" + std::to_string(++gShaderCounter);
+    Shader* shader = shaders_test::MakeShader(PassesShader(name, passCount, properties));
+    return Material::CreateMaterial(shader, 0);
+}
+
+size_t HandedOutTemporaries()
+{
+    TempRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    return pool != nullptr ? pool->handedOut.size() : 0;
+}
+} // namespace effects_test

@@ -1,0 +1,80 @@
+#pragma once
+// The world of the camera-effect and command-buffer tests: shaders that
+// build with stand-in programs, a recording device that also keeps the
+// immediate-mode geometry it was given, the temporary render-texture pool
+// and a camera pixel size for temporaries sized -1.
+#include "Runtime/core/math/Vector3.h"
+#include "tests/shaders/ShaderTestSupport.h"
+#include "tests/support/RecordingGfxDevice.h"
+#include "tests/support/ScopedLogCapture.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+class Material;
+class Shader;
+class RenderTexture;
+
+namespace effects_test
+{
+class EffectsDevice : public velto::test::RecordingGfxDevice
+{
+public:
+    struct Quad
+    {
+        int type;
+        std::vector<Vector3f> vertices;
+        std::vector<std::vector<Vector3f>> texCoords; // per vertex, per unit
+    };
+    std::vector<Quad> immediate;
+
+    void ImmediateBegin(GfxPrimitiveType type, const VertexChannelBindings*) override
+    {
+        immediate.push_back(Quad{int(type), {}, {}});
+        m_Pending.assign(8, Vector3f(0, 0, 0));
+    }
+    void ImmediateTexCoordAll(float x, float y, float z) override { m_Pending.assign(8, Vector3f(x, y, z)); }
+    void ImmediateTexCoord(int unit, float x, float y, float z) override
+    {
+        if (unit >= 0 && unit < 8)
+            m_Pending[size_t(unit)] = Vector3f(x, y, z);
+    }
+    void ImmediateVertex(float x, float y, float z) override
+    {
+        if (immediate.empty())
+            return;
+        immediate.back().vertices.push_back(Vector3f(x, y, z));
+        immediate.back().texCoords.push_back(m_Pending);
+    }
+    void ImmediateEnd() override {}
+    void ClearAll()
+    {
+        ClearCalls();
+        immediate.clear();
+        GetRecordingVBO()->drawn.clear();
+    }
+
+private:
+    std::vector<Vector3f> m_Pending = std::vector<Vector3f>(8, Vector3f(0, 0, 0));
+};
+
+class EffectsTest : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    EffectsDevice* device = nullptr;
+    GfxCaps savedCaps;
+    // Camera pixel size answered to the temporary pool.
+    static int cameraWidth, cameraHeight;
+};
+
+// A shader with passCount passes, registered under its name for lookups.
+Shader* RegisterShader(const std::string& name, int passCount, const std::string& properties = "");
+// A fresh material of a (new, unregistered) shader with passCount passes.
+Material* MakeMaterial(int passCount, const std::string& properties = "");
+// Temporaries the pool has handed out and not had back.
+size_t HandedOutTemporaries();
+} // namespace effects_test

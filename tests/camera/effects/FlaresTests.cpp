@@ -1,0 +1,176 @@
+// Lens flares: the texture layouts, per-camera fading with occlusion, handle
+// reuse, the flare layer and the quads drawn.
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/effects/EffectsDrawing.h"
+#include "Runtime/camera/effects/Flares.h"
+#include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/textures/Texture2D.h"
+#include "tests/camera/effects/EffectsTestSupport.h"
+#include "tests/objects/ObjectTestSupport.h"
+
+#include <cstring>
+
+using namespace effects_test;
+
+namespace
+{
+FlareAssetView gAsset;
+bool gOccluded = false;
+
+class FlaresTest : public EffectsTest
+{
+protected:
+    void SetUp() override
+    {
+        EffectsTest::SetUp();
+        if (GetScriptMapper()->FindShader("Hidden/Internal-Flare") == nullptr)
+            RegisterShader("Hidden/Internal-Flare", 1);
+        go = &objects_test::NewGameObject("Flare Camera");
+        camera = &objects_test::AddTestComponent<Camera>(*go);
+        camera->Reset();
+        // A 64 x 32 target gives the camera its pixel rectangle.
+        GetCameraEnvironmentHooks().getTargetTextureSize = [](InstanceID, int& w, int& h) {
+            w = 64;
+            h = 32;
+            return true;
+        };
+        camera->SetTargetTexture(4242);
+        GetFlareHooks().resolveAsset = [](InstanceID id) -> FlareAssetView* { return id == 77 ? &gAsset : nullptr; };
+        GetFlareHooks().raycastHits = [](const Vector3f&, const Vector3f&, float, int32_t) { return gOccluded; };
+        gOccluded = false;
+        gAsset = FlareAssetView();
+    }
+    void TearDown() override
+    {
+        GetFlareHooks() = FlareHooks();
+        GetCameraEnvironmentHooks().getTargetTextureSize = nullptr;
+        objects_test::DestroyNow(go);
+        DestroyFlareManager();
+        EffectsTest::TearDown();
+    }
+    int OnScreenFlare(FlareManager& m, float fadeSpeed)
+    {
+        const int h = m.AddFlare();
+        m.UpdateFlare(h, 77, Vector3f(0, 0, 10), false, ColorRGBA(1, 1, 1, 1), 1, 1 << 2, 1.0f, fadeSpeed);
+        return h;
+    }
+    Velto::GameObject* go = nullptr;
+    Camera* camera = nullptr;
+    ShaderPassContext context;
+};
+} // namespace
+
+TEST(FlareLayout, TextureRectanglesFollowTheLayoutTable)
+{
+    struct Case
+    {
+        int layout, image;
+        float u0, u1, y0, y1;
+    };
+    const float h = 0.01f;
+    const Case cases[] = {
+        {0, 0, h, 1 - h, h, 0.5f - h},
+        {0, 1, h, 0.5f - h, 0.5f + h, 0.75f - h},
+        {0, 2, 0.5f + h, 1 - h, 0.5f + h, 0.75f - h},
+        {0, 3, h, 0.5f - h, 0.75f + h, 1 - h},
+        {1, 0, 0, 1 - h, 0, 0.5f - h},
+        {1, 2, 0, 0.5f - h, 0.75f, 1 - h},
+        {1, 3, 0.5f + h, 0.75f - h, 0.5f + h, 0.625f - h},
+        {1, 6, 0.75f + h, 1 - h, 0.625f + h, 0.75f - h},
+        {4, 4, 1 / 3.0f + h, 2 / 3.0f - h, 1 / 3.0f + h, 2 / 3.0f - h}, // the centre of a 3 x 3 grid
+        {2, 0, h, 1 - h, h, 1 - h},
+    };
+    for (const Case& c : cases)
+    {
+        float r[4];
+        GetFlareTextureRect(c.layout, c.image, h, h, r);
+        EXPECT_NEAR(r[0], c.u0, 1e-6f) << c.layout << "/" << c.image;
+        EXPECT_NEAR(r[1], c.u1, 1e-6f) << c.layout << "/" << c.image;
+        EXPECT_NEAR(r[2], c.y0, 1e-6f) << c.layout << "/" << c.image;
+        EXPECT_NEAR(r[3], c.y1, 1e-6f) << c.layout << "/" << c.image;
+    }
+    EXPECT_EQ(FlareIntensityToGamma(0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(FlareIntensityToGamma(0.002f), 12.92f * 0.002f);
+    EXPECT_NEAR(FlareIntensityToGamma(0.5f), 0.7353f, 1e-3f);
+    EXPECT_FLOAT_EQ(FlareIntensityToGamma(4.0f), std::pow(4.0f, 0.45454547f));
+}
+
+TEST_F(FlaresTest, FlaresFadeInOnScreenAndOutAtHalfSpeed)
+{
+    FlareManager m;
+    m.AddFlareCamera(*camera);
+    const int h = OnScreenFlare(m, 0.25f);
+    m.UpdateFlareVisibility(*camera);
+    m.UpdateFlareVisibility(*camera);
+    EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), 0.5f);
+    gOccluded = true;
+    m.UpdateFlareVisibility(*camera);
+    EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), 0.375f) << "hidden: out at half the speed";
+    gOccluded = false;
+    m.UpdateFlare(h, 77, Vector3f(0, 0, -10), false, ColorRGBA(1, 1, 1, 1), 1, 0, 1.0f, 0.25f); // behind
+    m.UpdateFlareVisibility(*camera);
+    EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), 0.25f);
+    m.UpdateFlare(h, 77, Vector3f(0, 0, 5000), false, ColorRGBA(1, 1, 1, 1), 1, 0, 1.0f, 0.25f); // past far
+    m.UpdateFlareVisibility(*camera);
+    EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), 0.125f);
+    for (int i = 0; i < 10; ++i)
+        m.UpdateFlareVisibility(*camera);
+    EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), 0.0f);
+}
+
+TEST_F(FlaresTest, ADeletedHandleIsReusedWithNoVisibility)
+{
+    FlareManager m;
+    m.AddFlareCamera(*camera);
+    const int a = OnScreenFlare(m, 1.0f);
+    const int b = OnScreenFlare(m, 1.0f);
+    m.UpdateFlareVisibility(*camera);
+    EXPECT_FLOAT_EQ(m.GetVisibility(*camera, a), 1.0f);
+    m.DeleteFlare(a);
+    EXPECT_EQ(m.AddFlare(), a);
+    EXPECT_FLOAT_EQ(m.GetVisibility(*camera, a), 0.0f);
+    EXPECT_FLOAT_EQ(m.GetVisibility(*camera, b), 1.0f);
+}
+
+TEST_F(FlaresTest, OnlyCamerasWithAnEnabledFlareLayerDrawAndTheyStartHidden)
+{
+    FlareManager& m = GetFlareManager();
+    const int h = OnScreenFlare(m, 1.0f);
+    Texture2D* texture = NewObject<Texture2D>();
+    texture->Reset();
+    texture->InitTexture(16, 16, 4, 0, 1, 1);
+    gAsset.texture = texture->GetInstanceID();
+    gAsset.elements.resize(2);
+    gAsset.elements[0].size = 10.0f;
+    gAsset.elements[1].rotate = true;
+    gAsset.elements[1].position = 1.0f;
+
+    device->ClearAll();
+    m.RenderFlares(*camera, context);
+    EXPECT_TRUE(device->GetRecordingVBO()->drawn.empty()) << "no flare layer";
+
+    FlareLayer& layer = objects_test::AddTestComponent<FlareLayer>(*go);
+    layer.RegisterWithManagers();
+    ASSERT_TRUE(m.HasCamera(*camera));
+    EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), 0.0f);
+    m.RenderFlares(*camera, context);
+    const auto& drawn = device->GetRecordingVBO()->drawn;
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].vertexCount, 8u) << "four vertices per element";
+    EXPECT_EQ(drawn[0].topology, int(kPrimitiveQuads));
+    std::vector<EffectVertex> v(8);
+    std::memcpy(v.data(), drawn[0].vertices.data(), sizeof(EffectVertex) * 8);
+    // Element 0 at the light: half size = 10 * z * 0.01 = -1 at z = -10.
+    EXPECT_FLOAT_EQ(v[0].x, 1.0f);
+    EXPECT_FLOAT_EQ(v[2].x, -1.0f);
+    EXPECT_FLOAT_EQ(v[0].z, -10.0f);
+    EXPECT_FLOAT_EQ(v[0].u, 1.0f - 1.0f / 32.0f) << "u1 of image 0";
+    EXPECT_EQ(Color32::FromWord(v[0].color).r, 255) << "visibility 1 x brightness 1";
+
+    layer.UnregisterFromManagers();
+    EXPECT_FALSE(m.HasCamera(*camera));
+    device->ClearAll();
+    m.RenderFlares(*camera, context);
+    EXPECT_TRUE(device->GetRecordingVBO()->drawn.empty());
+}

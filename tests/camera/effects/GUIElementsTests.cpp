@@ -1,0 +1,212 @@
+// The legacy GUI layer: the registry's pending changes, drawing order, hit
+// tests, screen rectangles, nine-slice borders, padding scales and the
+// immediate textured quad.
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/effects/EffectsDrawing.h"
+#include "Runtime/camera/effects/GUIElements.h"
+#include "Runtime/gfx/TextureCaps.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/player/BuiltinResourceManager.h"
+#include "Runtime/textures/Texture2D.h"
+#include "tests/camera/effects/EffectsTestSupport.h"
+#include "tests/objects/ObjectTestSupport.h"
+#include "tools/databuild/ShaderContent.h"
+
+#include <cstring>
+
+using namespace effects_test;
+using velto::test::ScopedLogCapture;
+
+namespace
+{
+class GUIElementsTest : public EffectsTest
+{
+protected:
+    void SetUp() override
+    {
+        EffectsTest::SetUp();
+        static InstanceID shader = 0;
+        if (Object::IDToPointer(shader) == nullptr)
+        {
+            ScopedLogCapture quiet;
+            Shader* s = shaders_test::MakeShader(databuild::FindBuiltinShaderSource("Internal-GUITexture.shader"));
+            shader = s->GetInstanceID();
+            GetBuiltinResourceManager().RegisterResource(kClassShader, "Internal-GUITexture.shader", shader);
+        }
+        GetCameraEnvironmentHooks().getTargetTextureSize = [](InstanceID, int& w, int& h) {
+            w = 1024;
+            h = 768;
+            return true;
+        };
+        cameraObject = &objects_test::NewGameObject("GUI Camera");
+        camera = &objects_test::AddTestComponent<Camera>(*cameraObject);
+        camera->Reset();
+        camera->SetTargetTexture(4343);
+        layer = &objects_test::AddTestComponent<GUILayer>(*cameraObject);
+        texture = NewObject<Texture2D>();
+        texture->Reset();
+        texture->InitTexture(64, 64, 4, 0, 1, 1);
+        GetGUIElementRegistry().ApplyPendingChanges();
+    }
+    void TearDown() override
+    {
+        for (Velto::GameObject* go : objects)
+            objects_test::DestroyNow(go);
+        objects_test::DestroyNow(cameraObject);
+        GetGUIElementRegistry().ApplyPendingChanges();
+        GetCameraEnvironmentHooks().getTargetTextureSize = nullptr;
+        EffectsTest::TearDown();
+    }
+    GUITexture& Element(const Vector3f& position, const Vector3f& scale, int goLayer = 0)
+    {
+        Velto::GameObject& go = objects_test::NewGameObject("Element");
+        objects.push_back(&go);
+        go.SetLayer(goLayer);
+        Transform& t = objects_test::TransformOf(go);
+        t.SetLocalPosition(position);
+        t.SetLocalScale(scale);
+        GUITexture& e = objects_test::AddTestComponent<GUITexture>(go);
+        e.SetTexture(texture);
+        e.RegisterWithManagers();
+        return e;
+    }
+    // Vertices of each drawn chunk.
+    std::vector<std::vector<EffectVertex>> DrawnChunks()
+    {
+        std::vector<std::vector<EffectVertex>> out;
+        for (const auto& d : device->GetRecordingVBO()->drawn)
+        {
+            std::vector<EffectVertex> v(d.vertexCount);
+            std::memcpy(v.data(), d.vertices.data(), v.size() * sizeof(EffectVertex));
+            out.push_back(v);
+        }
+        return out;
+    }
+
+    Velto::GameObject* cameraObject = nullptr;
+    Camera* camera = nullptr;
+    GUILayer* layer = nullptr;
+    Texture2D* texture = nullptr;
+    std::vector<Velto::GameObject*> objects;
+};
+} // namespace
+
+TEST_F(GUIElementsTest, TheScreenRectIsScaledByTheCameraAndMovedByTheInset)
+{
+    GUITexture& e = Element(Vector3f(0.5f, 0.5f, 0), Vector3f(0, 0, 0));
+    e.SetPixelInset(Rectf(-32, -32, 64, 64));
+    const Rectf r = e.GetScreenRect(Rectf(0, 0, 1024, 768));
+    EXPECT_FLOAT_EQ(r.x, 480.0f);
+    EXPECT_FLOAT_EQ(r.x + r.width, 544.0f);
+    EXPECT_FLOAT_EQ(r.y, 352.0f);
+    EXPECT_FLOAT_EQ(r.y + r.height, 416.0f);
+}
+
+TEST_F(GUIElementsTest, ElementsWaitForTheNextRenderAndDrawInDepthOrder)
+{
+    // Both cover the camera; the insets tell them apart.
+    GUITexture& back = Element(Vector3f(0.5f, 0.5f, 2), Vector3f(1, 1, 1));
+    back.SetPixelInset(Rectf(-2, 0, 0, 0));
+    GUITexture& front = Element(Vector3f(0.5f, 0.5f, 1), Vector3f(1, 1, 1));
+    front.SetPixelInset(Rectf(-1, 0, 0, 0));
+    const Vector3f centre(512, 384, 0);
+    EXPECT_EQ(layer->HitTest(centre), nullptr) << "not listed before the layer renders";
+    device->ClearAll();
+    layer->Render();
+    const auto chunks = DrawnChunks();
+    ASSERT_EQ(chunks.size(), 2u);
+    EXPECT_FLOAT_EQ(chunks[0][0].x, -1.0f) << "z 1 first";
+    EXPECT_FLOAT_EQ(chunks[1][0].x, -2.0f) << "z 2 last";
+    EXPECT_EQ(layer->HitTest(centre), &back) << "the greatest z wins";
+    EXPECT_EQ(layer->HitTest(Vector3f(1024, 384, 0)), nullptr) << "the right edge is outside the viewport";
+    front.UnregisterFromManagers();
+    EXPECT_EQ(GetGUIElementRegistry().GetElements().size(), 2u) << "leaving waits for the next render too";
+}
+
+TEST_F(GUIElementsTest, EqualDepthsHitTheLowerInstanceIDAndLayerTwoIsNeverHit)
+{
+    GUITexture& a = Element(Vector3f(0.5f, 0.5f, 1), Vector3f(1, 1, 1));
+    GUITexture& b = Element(Vector3f(0.5f, 0.5f, 1), Vector3f(1, 1, 1));
+    Element(Vector3f(0.5f, 0.5f, 5), Vector3f(1, 1, 1), 2);
+    layer->Render();
+    GUITexture* lower = a.GetInstanceID() < b.GetInstanceID() ? &a : &b;
+    EXPECT_EQ(layer->HitTest(Vector3f(512, 384, 0)), lower) << "layer 2 at z 5 is passed over";
+    device->ClearAll();
+    layer->Render();
+    EXPECT_EQ(DrawnChunks().size(), 3u) << "layer 2 is still drawn";
+    camera->SetCullingMask(~(1u << 2));
+    device->ClearAll();
+    layer->Render();
+    EXPECT_EQ(DrawnChunks().size(), 2u);
+}
+
+TEST_F(GUIElementsTest, BordersKeepTheirPixelWidth)
+{
+    GUITexture& e = Element(Vector3f(0, 0, 0), Vector3f(0, 0, 1));
+    e.SetPixelInset(Rectf(0, 0, 200, 100));
+    e.SetBorders(10, 10, 10, 10);
+    device->ClearAll();
+    e.Draw(Rectf(0, 0, 1024, 768));
+    const auto chunks = DrawnChunks();
+    ASSERT_EQ(chunks.size(), 1u);
+    ASSERT_EQ(chunks[0].size(), 16u);
+    const float xs[4] = {0, 10, 190, 200};
+    const float us[4] = {0, 0.15625f, 0.84375f, 1};
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_FLOAT_EQ(chunks[0][size_t(c)].x, xs[c]);
+        EXPECT_FLOAT_EQ(chunks[0][size_t(c)].u, us[c]);
+    }
+    EXPECT_FLOAT_EQ(chunks[0][4].y, 10.0f) << "row 1 starts at the bottom border";
+    EXPECT_FLOAT_EQ(chunks[0][12].v, 1.0f);
+    EXPECT_EQ(device->GetRecordingVBO()->drawn[0].indexCount, 54u);
+}
+
+TEST_F(GUIElementsTest, PaddedTexturesAreScaledToTheirData)
+{
+    TextureCaps& caps = GetTextureCaps();
+    const TextureCaps saved = caps;
+    caps.npotSupport = 0;
+    Texture2D* npot = NewObject<Texture2D>();
+    npot->Reset();
+    npot->InitTexture(100, 60, 4, kTextureCreateMipMaps, 1, -1);
+    ASSERT_EQ(npot->GetGLWidth(), 128);
+    ASSERT_EQ(npot->GetGLHeight(), 64);
+    float x, y;
+    GetGUITextureScale(*npot, 0, x, y);
+    EXPECT_FLOAT_EQ(x, 0.78125f);
+    EXPECT_FLOAT_EQ(y, 0.9375f);
+    GetGUITextureScale(*npot, 1, x, y);
+    EXPECT_FLOAT_EQ(x, 50.0f / 64.0f);
+    EXPECT_FLOAT_EQ(y, 30.0f / 32.0f);
+    GetGUITextureScale(*texture, 0, x, y);
+    EXPECT_FLOAT_EQ(x, 1.0f) << "a power of two is not padded";
+    caps = saved;
+    DestroySingleObject(npot);
+}
+
+TEST_F(GUIElementsTest, TheImmediateQuadPutsTheTextureBottomAtTheLowerEdge)
+{
+    {
+        ScopedLogCapture log;
+        DrawGUITexture(Rectf(0, 0, 10, 10), nullptr, Color32(255, 255, 255, 255));
+        EXPECT_TRUE(log.Contains("DrawGUITexture: texture is null"));
+    }
+    device->ClearAll();
+    DrawGUITexture(Rectf(10.4f, 20.6f, 30, 40), texture, Color32(1, 2, 3, 4));
+    auto chunks = DrawnChunks();
+    ASSERT_EQ(chunks.size(), 1u);
+    ASSERT_EQ(chunks[0].size(), 4u);
+    EXPECT_FLOAT_EQ(chunks[0][0].x, 10.0f);
+    EXPECT_FLOAT_EQ(chunks[0][0].y, 61.0f) << "yMax = floor(20.6 + 40 + 0.5)";
+    EXPECT_FLOAT_EQ(chunks[0][0].v, 0.0f);
+    EXPECT_EQ(Color32::FromWord(chunks[0][3].color), Color32(1, 2, 3, 4));
+
+    device->ClearAll();
+    DrawGUITexture(Rectf(0, 0, 100, 100), texture, Rectf(0, 0, 1, 1), 8, 8, 8, 8, Color32(255, 255, 255, 255), nullptr);
+    chunks = DrawnChunks();
+    ASSERT_EQ(chunks.size(), 1u);
+    ASSERT_EQ(chunks[0].size(), 16u);
+    EXPECT_FLOAT_EQ(chunks[0][4].y, 92.0f) << "second row: yMax - bottom";
+    EXPECT_FLOAT_EQ(chunks[0][4].v, 8.0f / 64.0f);
+}

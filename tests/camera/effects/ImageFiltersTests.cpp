@@ -1,0 +1,264 @@
+// Image-filter chains (lists, temporaries, the HDR to LDR switch and who
+// gives which temporary back) and the blits.
+#include "Runtime/camera/CameraManager.h"
+#include "Runtime/camera/effects/ImageFilters.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/TempRenderTexturePool.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/textures/RenderTexture.h"
+#include "tests/camera/effects/EffectsTestSupport.h"
+#include "tests/objects/ObjectTestSupport.h"
+
+#include <algorithm>
+
+using namespace effects_test;
+using velto::test::ScopedLogCapture;
+
+namespace
+{
+struct FilterCall
+{
+    Velto::Component* component;
+    RenderTexture* source;
+    RenderTexture* destination;
+    bool sourceHeld;      // handed out by the pool (or the camera's target) when called
+    bool destinationHeld;
+    int destinationFormat;
+};
+std::vector<FilterCall> gCalls;
+RenderTexture* gCameraTarget = nullptr;
+
+bool Held(RenderTexture* texture)
+{
+    if (texture == nullptr || texture == gCameraTarget)
+        return true;
+    const auto& out = GetTemporaryRenderTexturePool()->handedOut;
+    return out.count(texture->GetInstanceID()) != 0;
+}
+
+void RecordFilter(Velto::Component* component, RenderTexture* source, RenderTexture* destination)
+{
+    gCalls.push_back(FilterCall{component, source, destination, Held(source), Held(destination),
+                                destination ? destination->GetColorFormat() : -1});
+}
+
+ImageFilterRecord Filter(Velto::Component* component, bool opaque = false, bool toLDR = false)
+{
+    return ImageFilterRecord{component, &RecordFilter, toLDR, opaque};
+}
+
+class ImageFiltersTest : public EffectsTest
+{
+protected:
+    void SetUp() override
+    {
+        EffectsTest::SetUp();
+        gCalls.clear();
+        gCameraTarget = GetTemporaryRenderTexturePool()->GetTemporary(64, 32, 2, 0, 0, 1, 1);
+        if (GetScriptMapper()->FindShader("Hidden/BlitCopy") == nullptr)
+            RegisterShader("Hidden/BlitCopy", 1, "_MainTex (\"t\", 2D) = \"white\" {}");
+    }
+    void TearDown() override
+    {
+        gCameraTarget = nullptr;
+        EffectsTest::TearDown();
+    }
+    // Components on one game object, in component order.
+    Velto::Component* Comp(int index)
+    {
+        while (int(components.size()) <= index)
+            components.push_back(&objects_test::AddTestComponent<objects_test::TestCatchAll>(*go));
+        return components[size_t(index)];
+    }
+    Velto::GameObject* go = &objects_test::NewGameObject("Filters");
+    std::vector<Velto::Component*> components;
+};
+} // namespace
+
+TEST_F(ImageFiltersTest, ACameraWithoutFiltersOrForcingTakesNoTemporaries)
+{
+    ImageFilters filters;
+    const size_t before = HandedOutTemporaries();
+    filters.Prepare(false, false, 1);
+    EXPECT_EQ(filters.GetFirstTemporary(), nullptr);
+    filters.Run(gCameraTarget, false, false, false, false);
+    EXPECT_EQ(HandedOutTemporaries(), before);
+    EXPECT_EQ(filters.GetLastTarget(), nullptr);
+}
+
+TEST_F(ImageFiltersTest, ListsKeepComponentOrderAndRemoveEveryMatch)
+{
+    ImageFilters filters;
+    filters.AddImageFilter(Filter(Comp(2)));
+    filters.AddImageFilter(Filter(Comp(0)));
+    filters.AddImageFilter(Filter(Comp(1), true));
+    filters.AddImageFilter(Filter(Comp(1)));
+    filters.AddImageFilter(Filter(Comp(1)));
+    std::vector<Velto::Component*> order;
+    for (const ImageFilterRecord& r : filters.GetFinalFilters())
+        order.push_back(r.component);
+    EXPECT_EQ(order, (std::vector<Velto::Component*>{Comp(0), Comp(1), Comp(1), Comp(2)}));
+    ASSERT_EQ(filters.GetOpaqueFilters().size(), 1u);
+    filters.RemoveImageFilter(Comp(1), &RecordFilter);
+    EXPECT_EQ(filters.GetFinalFilters().size(), 2u);
+    EXPECT_TRUE(filters.GetOpaqueFilters().empty());
+}
+
+TEST_F(ImageFiltersTest, TwoFinalFiltersPingPongIntoTheCameraTarget)
+{
+    ImageFilters filters;
+    filters.AddImageFilter(Filter(Comp(0)));
+    filters.AddImageFilter(Filter(Comp(1)));
+    const size_t before = HandedOutTemporaries();
+    filters.Prepare(false, false, 1);
+    ASSERT_NE(filters.GetFirstTemporary(), nullptr);
+    EXPECT_EQ(filters.GetFirstTemporary()->GetWidth(), 64) << "the camera's pixel size";
+    EXPECT_NE(filters.GetFirstTemporary()->GetDepthFormat(), 0);
+    EXPECT_EQ(filters.GetSecondTemporary()->GetDepthFormat(), 0);
+    RenderTexture* first = filters.GetFirstTemporary();
+    EXPECT_EQ(filters.GetCameraRenderTarget(false, false), first);
+
+    filters.Run(gCameraTarget, false, false, false, false);
+    ASSERT_EQ(gCalls.size(), 2u);
+    EXPECT_EQ(gCalls[0].source, first);
+    EXPECT_NE(gCalls[0].destination, gCameraTarget);
+    EXPECT_NE(gCalls[0].destination, nullptr);
+    EXPECT_EQ(gCalls[1].source, gCalls[0].destination);
+    EXPECT_EQ(gCalls[1].destination, gCameraTarget);
+    EXPECT_EQ(filters.GetLastTarget(), gCameraTarget);
+    EXPECT_EQ(filters.GetFirstTemporary(), nullptr) << "the final step gives both back";
+    EXPECT_EQ(HandedOutTemporaries(), before);
+}
+
+TEST_F(ImageFiltersTest, AnHDRChainTurningLDRGivesEveryTemporaryBackOnceAndNeverReadsOneGivenBack)
+{
+    const int hdr = device->GetDefaultHDRRenderTextureFormat();
+    const int ldr = device->GetDefaultRenderTextureFormat();
+    ASSERT_NE(hdr, ldr);
+    for (int filtersAfterTheSwitch : {0, 1, 2, 3})
+    {
+        SCOPED_TRACE(filtersAfterTheSwitch);
+        gCalls.clear();
+        ImageFilters filters;
+        filters.AddImageFilter(Filter(Comp(0), true));
+        filters.AddImageFilter(Filter(Comp(1), true, true));
+        for (int i = 0; i < filtersAfterTheSwitch; ++i)
+            filters.AddImageFilter(Filter(Comp(2 + i), true));
+        filters.AddImageFilter(Filter(Comp(9)));
+        const size_t before = HandedOutTemporaries();
+        ScopedLogCapture log;
+        filters.Prepare(false, true, 1);
+        EXPECT_EQ(filters.GetFirstTemporary()->GetColorFormat(), hdr);
+        EXPECT_EQ(filters.GetSecondTemporary()->GetColorFormat(), ldr) << "an opaque filter goes LDR";
+        filters.Run(gCameraTarget, false, true, false, true);
+        filters.Run(gCameraTarget, false, false, false, true);
+
+        ASSERT_EQ(gCalls.size(), size_t(3 + filtersAfterTheSwitch));
+        for (size_t i = 0; i < gCalls.size(); ++i)
+        {
+            EXPECT_TRUE(gCalls[i].sourceHeld) << "filter " << i << " read a texture already given back";
+            EXPECT_TRUE(gCalls[i].destinationHeld) << "filter " << i << " wrote a texture already given back";
+        }
+        EXPECT_EQ(gCalls[0].destinationFormat, hdr) << "still HDR before the switch";
+        for (size_t i = 1; i < gCalls.size(); ++i)
+            EXPECT_EQ(gCalls[i].destinationFormat, ldr) << "filter " << i;
+        EXPECT_EQ(gCalls.back().destination, gCameraTarget);
+        EXPECT_FALSE(log.Contains("Attempting to release RenderTexture")) << "given back twice";
+        EXPECT_EQ(HandedOutTemporaries(), before) << "none kept";
+    }
+}
+
+TEST_F(ImageFiltersTest, ForcedWithoutFinalFiltersCopiesIntoTheTarget)
+{
+    ImageFilters filters;
+    filters.Prepare(true, false, 1);
+    ASSERT_NE(filters.GetFirstTemporary(), nullptr);
+    device->ClearAll();
+    filters.Run(gCameraTarget, true, false, false, false);
+    EXPECT_EQ(device->immediate.size(), 1u) << "one copy quad";
+    EXPECT_EQ(filters.GetLastTarget(), gCameraTarget);
+}
+
+TEST_F(ImageFiltersTest, BlitDrawsThePassesItIsAskedFor)
+{
+    Material* material = MakeMaterial(2, "_MainTex (\"t\", 2D) = \"white\" {}");
+    RenderTexture* source = GetTemporaryRenderTexturePool()->GetTemporary(8, 8, 0, 0, 0, 1, 1);
+    ScopedLogCapture log;
+    struct Case
+    {
+        int pass;
+        size_t quads;
+    };
+    for (const Case c : {Case{-1, 2}, Case{1, 1}, Case{5, 0}, Case{-2, 0}})
+    {
+        device->ClearAll();
+        Blit(source, gCameraTarget, material, c.pass, true, -1);
+        EXPECT_EQ(device->immediate.size(), c.quads) << c.pass;
+    }
+    EXPECT_TRUE(log.Contains("Invalid pass number (5) for Graphics.Blit. Material=Test/"));
+    EXPECT_TRUE(log.Contains(", npasses=2"));
+    EXPECT_EQ(GetActiveRenderTexture(), gCameraTarget);
+    EXPECT_EQ(material->GetTexture(FastPropertyName::IndexForName("_MainTex")), nullptr) << "reset after the draw";
+
+    // A full-screen quad; an upside-down source flips v.
+    source->SetTexelFlip(false);
+    const bool flipped = source->GetTexelSizeY() < 0;
+    device->ClearAll();
+    Blit(source, gCameraTarget, material, 0, true, -1);
+    ASSERT_EQ(device->immediate.size(), 1u);
+    const auto& quad = device->immediate[0];
+    ASSERT_EQ(quad.vertices.size(), 4u);
+    EXPECT_EQ(quad.type, int(kPrimitiveQuads));
+    EXPECT_FLOAT_EQ(quad.vertices[2].x, 1.0f);
+    EXPECT_FLOAT_EQ(quad.vertices[2].y, 1.0f);
+    EXPECT_FLOAT_EQ(quad.texCoords[0][0].y, flipped ? 1.0f : 0.0f);
+}
+
+TEST_F(ImageFiltersTest, BlitCopyWithoutSourceGrabsTheScreenAndWithoutShaderRefuses)
+{
+    ASSERT_EQ(GetCameraManager().GetCurrentCamera(), nullptr);
+    device->ClearAll();
+    BlitCopy(nullptr, gCameraTarget);
+    EXPECT_EQ(device->Count("GrabIntoRenderTexture"), 1u);
+    EXPECT_NE(device->LastArgs("GrabIntoRenderTexture").find("0 0 64 32"), std::string::npos)
+        << device->LastArgs("GrabIntoRenderTexture");
+
+    // Without the shader.
+    ForgetImageFilterMaterials();
+    Object* saved = GetGlobalManagerPointer(kScriptMapperSlot);
+    ScriptMapper* empty = NewObject<ScriptMapper>();
+    empty->Reset();
+    SetManagerSlot(kScriptMapperSlot, empty);
+    {
+        ScopedLogCapture log;
+        device->ClearAll();
+        BlitCopy(gCameraTarget, nullptr);
+        EXPECT_TRUE(log.Contains("Unable to use Blit. Shader is not yet initialized!"));
+        EXPECT_TRUE(device->immediate.empty());
+    }
+    SetManagerSlot(kScriptMapperSlot, saved);
+    DestroySingleObject(empty);
+    device->ClearAll();
+    BlitCopy(gCameraTarget, nullptr);
+    EXPECT_EQ(device->immediate.size(), 1u) << "found again once the shader is there";
+}
+
+TEST_F(ImageFiltersTest, MultiTapOffsetsEveryTapInSourceTexels)
+{
+    Material* material = MakeMaterial(1, "_MainTex (\"t\", 2D) = \"white\" {}");
+    RenderTexture* source = GetTemporaryRenderTexturePool()->GetTemporary(8, 4, 0, 0, 0, 1, 1);
+    source->SetTexelFlip(true);
+    const Vector2f offsets[2] = {Vector2f(1, 0), Vector2f(0, 2)};
+    device->ClearAll();
+    BlitMultiTap(source, gCameraTarget, material, 2, offsets, -1);
+    ASSERT_EQ(device->immediate.size(), 1u);
+    const auto& quad = device->immediate[0];
+    ASSERT_EQ(quad.vertices.size(), 4u);
+    // Corner (0, 0): tap 0 one texel right, tap 1 two texels up.
+    EXPECT_FLOAT_EQ(quad.texCoords[0][0].x, 1.0f / 8.0f);
+    EXPECT_FLOAT_EQ(quad.texCoords[0][1].y, 2.0f / 4.0f);
+    const ColorRGBA blur = material->GetColor(FastPropertyName::IndexForName("_BlurOffsets"));
+    EXPECT_FLOAT_EQ(blur.r, 1.0f);
+    EXPECT_FLOAT_EQ(blur.a, 0.0f);
+}

@@ -1,0 +1,2 @@
+target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/objects/ObjectTestSupport.cpp)
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_databuild)

@@ -1,0 +1,45 @@
+// The plain copy of a blit: the source texture as it is.
+Shader "Hidden/BlitCopy" {
+    Properties {
+        _MainTex ("Texture", 2D) = "white" {}
+    }
+    SubShader {
+        Tags { "ForceSupported" = "True" }
+        Cull Off
+        ZWrite Off
+        ZTest Always
+        Pass {
+            Program "vp" {
+                SubProgram "gles3 " {
+                    Bind "vertex" Vertex
+                    Bind "texcoord" TexCoord0
+                    SetTexture 0 [_MainTex] 2D 0
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+out highp vec2 v_TexCoord;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_TexCoord = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+in highp vec2 v_TexCoord;
+layout(location = 0) out lowp vec4 out_Color;
+void main() { out_Color = texture(_MainTex, v_TexCoord); }
+#endif
+"
+                }
+            }
+            Program "fp" {
+                SubProgram "gles3 " {
+                    "!!GLES3"
+                }
+            }
+        }
+    }
+    Fallback Off
+}
