@@ -2,11 +2,14 @@
 // render targets from render buffers and random-write targets.
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/camera/effects/GUIElements.h"
+#include "Runtime/camera/effects/ImageFilters.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshDrawing.h"
 #include "Runtime/shaders/ComputeBuffer.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/RenderTexture.h"
 
@@ -44,6 +47,64 @@ void Graphics_CUSTOM_DrawProceduralIndirect(int32_t topology, ScriptingObjectPtr
     }
     GetGfxDevice().DrawNullGeometryIndirect(static_cast<GfxPrimitiveType>(topology), buffer->GetBufferID(),
                                             uint32_t(argsOffset));
+}
+
+Texture* NativeTexture(ScriptingObjectPtr texture)
+{
+    return texture ? static_cast<Texture*>(GetCachedPtrOfScriptingObject(texture)) : nullptr;
+}
+RenderTexture* NativeRenderTexture(ScriptingObjectPtr texture)
+{
+    return texture ? static_cast<RenderTexture*>(GetCachedPtrOfScriptingObject(texture)) : nullptr;
+}
+
+void Graphics_CUSTOM_Blit(ScriptingObjectPtr source, ScriptingObjectPtr dest)
+{
+    BlitCopy(NativeTexture(source), NativeRenderTexture(dest));
+}
+
+void Graphics_CUSTOM_Internal_BlitMaterial(ScriptingObjectPtr source, ScriptingObjectPtr dest, ScriptingObjectPtr mat,
+                                           int32_t pass, ScriptingBool setRT)
+{
+    Material* material = mat ? static_cast<Material*>(GetCachedPtrOfScriptingObject(mat)) : nullptr;
+    if (material == nullptr)
+    {
+        ErrorString("Graphics.Blit: material is null");
+        return;
+    }
+    Blit(NativeTexture(source), NativeRenderTexture(dest), material, pass, setRT != 0, -1);
+}
+
+void Graphics_CUSTOM_Internal_BlitMultiTap(ScriptingObjectPtr source, ScriptingObjectPtr dest, ScriptingObjectPtr mat,
+                                           ScriptingArrayPtr offsets)
+{
+    Material* material = mat ? static_cast<Material*>(GetCachedPtrOfScriptingObject(mat)) : nullptr;
+    if (material == nullptr)
+    {
+        ErrorString("Graphics.BlitMultiTap: material is null");
+        return;
+    }
+    if (offsets == nullptr)
+    {
+        ErrorString("Graphics.BlitMultiTap: offsets is null");
+        return;
+    }
+    const int count = GetScriptingArrayLength(offsets);
+    const Vector2f* taps =
+        count > 0 ? static_cast<const Vector2f*>(GetScriptingArrayElementAddress(offsets, 0, sizeof(Vector2f))) : nullptr;
+    BlitMultiTap(NativeTexture(source), NativeRenderTexture(dest), material, count, taps, -1);
+}
+
+// GUILayer and GUITexture: the camera's GUI hit test and the element's texture.
+ScriptingObjectPtr GUILayer_CUSTOM_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const Vector3f* screenPosition)
+{
+    GUILayer* layer = ResolveSelf<GUILayer>(self);
+    return GetOrCreateScriptingObject(layer->HitTest(Vector3f(screenPosition->x, screenPosition->y, 0.0f)));
+}
+
+void GUITexture_Set_Custom_PropTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture)
+{
+    ResolveSelf<GUITexture>(self)->SetTexture(NativeTexture(texture));
 }
 
 void Graphics_CUSTOM_Internal_SetNullRT()
@@ -94,11 +155,16 @@ void RegisterGraphicsBindings()
         {"VeltoEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow2",
          &Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow2},
         {"VeltoEngine.Graphics::DrawProceduralIndirect", &Graphics_CUSTOM_DrawProceduralIndirect},
+        {"VeltoEngine.Graphics::Blit", &Graphics_CUSTOM_Blit},
+        {"VeltoEngine.Graphics::Internal_BlitMaterial", &Graphics_CUSTOM_Internal_BlitMaterial},
+        {"VeltoEngine.Graphics::Internal_BlitMultiTap", &Graphics_CUSTOM_Internal_BlitMultiTap},
         {"VeltoEngine.Graphics::Internal_SetNullRT", &Graphics_CUSTOM_Internal_SetNullRT},
         {"VeltoEngine.Graphics::Internal_SetRTSimple", &Graphics_CUSTOM_Internal_SetRTSimple},
         {"VeltoEngine.Graphics::ClearRandomWriteTargets", &Graphics_CUSTOM_ClearRandomWriteTargets},
         {"VeltoEngine.Graphics::Internal_SetRandomWriteTargetBuffer",
          &Graphics_CUSTOM_Internal_SetRandomWriteTargetBuffer},
+        {"VeltoEngine.GUILayer::INTERNAL_CALL_HitTest", &GUILayer_CUSTOM_INTERNAL_CALL_HitTest},
+        {"VeltoEngine.GUITexture::set_texture", &GUITexture_Set_Custom_PropTexture},
     };
     AddInternalCallTable(kCalls, sizeof(kCalls) / sizeof(kCalls[0]));
 }

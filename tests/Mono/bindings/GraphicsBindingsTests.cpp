@@ -308,6 +308,16 @@ TEST_F(GraphicsBindings, ArgumentErrorsOfDrawingAndTargets)
          "Graphics.DrawProceduralIndirect with null buffer"},
         {"indirect draw disposed", [&] { drawIndirect(0, reinterpret_cast<ScriptingObjectPtr>(buffer), 0); }, "",
          "Graphics.DrawProceduralIndirect with null buffer"},
+        {"blit without material", [] { VE::Graphics::Blit(nullptr, nullptr, nullptr); }, "",
+         "Graphics.Blit: material is null"},
+        {"multi-tap blit without material", [] { VE::Graphics::BlitMultiTap(nullptr, nullptr, nullptr, nullptr); },
+         "", "Graphics.BlitMultiTap: material is null"},
+        {"GUI hit test of a null layer",
+         [] {
+             VE::Vector3 p{0, 0, 0};
+             VE::GUILayer::INTERNAL_CALL_HitTest(nullptr, p);
+         },
+         "NullReferenceException: ", nullptr},
         {"size of a destroyed render texture", [&] { dead->get_width(); }, "NullReferenceException: ", nullptr},
         {"setter of a destroyed render texture", [&] { dead->set_depth(16); }, "NullReferenceException: ", nullptr},
     };
