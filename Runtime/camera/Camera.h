@@ -146,6 +146,7 @@ public:
     bool GetHDR() const { return m_HDR; }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
     int GetDepthTextureMode() const { return m_DepthTextureMode; }
+    uint32_t GetEventMask() const { return m_EventMask; }
     const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
     bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
     float GetStereoSeparation() const { return m_StereoSeparation; }

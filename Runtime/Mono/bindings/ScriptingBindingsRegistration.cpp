@@ -4,12 +4,18 @@ void RegisterScriptingBindings()
 {
     RegisterAdvertisementBindings();
     RegisterApplicationBindings();
+    RegisterCameraBindings();
     RegisterCloudServiceBindings();
+    RegisterComputeBufferBindings();
+    RegisterDisplayBindings();
     RegisterEventBindings();
     RegisterGizmosBindings();
+    RegisterGLBindings();
     RegisterGradientBindings();
+    RegisterGraphicsBindings();
     RegisterInputBindings();
     RegisterLayerMaskBindings();
+    RegisterLightBindings();
     RegisterMaterialBindings();
     RegisterMathBindings();
     RegisterMeshBindings();
@@ -17,7 +23,10 @@ void RegisterScriptingBindings()
     RegisterObjectBindings();
     RegisterPhysics2DBindings();
     RegisterRendererBindings();
+    RegisterRenderSettingsBindings();
+    RegisterRenderTextureBindings();
     RegisterResourcesBindings();
+    RegisterScreenBindings();
     RegisterTextureBindings();
     RegisterScriptObjectBindings();
     RegisterShaderBindings();

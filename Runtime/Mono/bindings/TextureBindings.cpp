@@ -157,21 +157,6 @@ void Texture3D_CUSTOM_Apply(ScriptingObjectPtr self, ScriptingBool updateMipmaps
 {
     ResolveSelf<Texture3D>(self)->Apply(updateMipmaps != 0);
 }
-
-// The legacy GUI elements are placeholders in this build: none is drawn, so
-// none can be hit and a texture has nowhere to go.
-void GUITexture_Set_Custom_PropTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture)
-{
-    ResolveSelf<Object>(self);
-    (void)texture;
-}
-
-ScriptingObjectPtr GUILayer_CUSTOM_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const Vector3f* screenPosition)
-{
-    ResolveSelf<Object>(self);
-    (void)screenPosition;
-    return nullptr;
-}
 } // namespace
 
 void RegisterTextureBindings()
@@ -194,8 +179,6 @@ void RegisterTextureBindings()
         {"VeltoEngine.Texture3D::Internal_Create", &Texture3D_CUSTOM_Internal_Create},
         {"VeltoEngine.Texture3D::SetPixels", &Texture3D_CUSTOM_SetPixels},
         {"VeltoEngine.Texture3D::Apply", &Texture3D_CUSTOM_Apply},
-        {"VeltoEngine.GUITexture::set_texture", &GUITexture_Set_Custom_PropTexture},
-        {"VeltoEngine.GUILayer::INTERNAL_CALL_HitTest", &GUILayer_CUSTOM_INTERNAL_CALL_HitTest},
     };
     AddInternalCallTable(kCalls, sizeof(kCalls) / sizeof(kCalls[0]));
 }

@@ -15,6 +15,7 @@
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/Transform.h"
 #include "managed/engine-api/Behaviours.h"
+#include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/Objects.h"
 #include "tests/Mono/bindings/BindingTestSupport.h"
 
@@ -73,8 +74,9 @@ TEST_F(ObjectQueries, WrappersOfNativeOnlyClassesAndOfScriptComponents)
     ASSERT_NE(light, nullptr);
     ScriptingObjectPtr wrapper = GetOrCreateScriptingObject(light);
     ASSERT_NE(wrapper, nullptr);
-    // No managed Light here: the nearest managed base is Behaviour.
-    EXPECT_EQ(reinterpret_cast<ambrel::Object*>(wrapper)->klass, VE::ManagedClassOf<VE::Behaviour>());
+    EXPECT_EQ(reinterpret_cast<ambrel::Object*>(wrapper)->klass, VE::ManagedClassOf<VE::Light>());
+    EXPECT_TRUE(ambrel::IsSubclassOf(reinterpret_cast<ambrel::Object*>(wrapper)->klass,
+                                     VE::ManagedClassOf<VE::Behaviour>()));
     EXPECT_EQ(GetOrCreateScriptingObject(light), wrapper);
     EXPECT_EQ(InstanceIDToScriptingObject(light->GetInstanceID()), wrapper);
     EXPECT_EQ(InstanceIDToScriptingObject(0), nullptr);
