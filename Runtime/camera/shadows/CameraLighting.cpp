@@ -74,11 +74,11 @@ void ComputeBlock(const CullResults& results, const VisibleNode& node, bool ligh
 
     std::memcpy(out.sh, block.sh.sh, sizeof(out.sh));
     out.mainLight = block.mainLight;
-    out.additiveCount = std::min(int(block.addLightCount), int(kMaxForwardAdditiveLights));
+    out.additiveCount = std::min(int(block.addLightCount), int(kLoopMaxAdditiveLights));
     out.lastAdditiveFade = block.lastAddLightBlend;
     for (int i = 0; i < out.additiveCount; ++i)
         out.additive[i] = block.GetLights()[i];
-    out.vertexCount = std::min(int(block.vertexLightCount), int(kMaxForwardVertexLights));
+    out.vertexCount = std::min(int(block.vertexLightCount), int(kLoopMaxVertexLights));
     for (int i = 0; i < out.vertexCount; ++i)
         out.vertex[i] = block.GetVertexLights()[i];
     out.mainLightCastsShadows = block.mainLight && block.mainLight->hasShadows &&

@@ -1,5 +1,6 @@
 // Shadow maps: sizes, formats and splits, the projection job's matrices and
 // cascades, keywords, drawing into the map and the light events around it.
+#include "Runtime/camera/commandbuffer/RenderingCommandBuffer.h"
 #include "Runtime/camera/shadows/ShadowMaps.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/gfx/GraphicsCaps.h"
@@ -126,8 +127,12 @@ protected:
     // The light gets a command buffer for each event, so its events run.
     static void ListenToEvents(Light& light)
     {
+        // An empty buffer: the recorded event hook never runs it; the lights
+        // keep it alive.
+        RenderingCommandBuffer* buffer = new RenderingCommandBuffer("events");
         for (int e = 0; e < kLightEventCount; ++e)
-            light.AddCommandBuffer(e, reinterpret_cast<RenderingCommandBuffer*>(uintptr_t(0x40)));
+            light.AddCommandBuffer(e, buffer);
+        RenderingCommandBuffer::Release(buffer);
     }
     std::vector<std::string> Calls(const char* name) const
     {
