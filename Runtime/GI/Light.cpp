@@ -57,26 +57,6 @@ int MatrixSlot(const char* name)
 
 using namespace lighting_detail;
 
-float GammaToLinearSpace(float v)
-{
-    if (v <= 0.04045f)
-        return v / 12.92f;
-    if (v < 1.0f)
-        return std::pow((v + 0.055f) / 1.055f, 2.4f);
-    return std::pow(v, 2.2f);
-}
-
-float LinearToGammaSpace(float v)
-{
-    if (v <= 0.0f)
-        return 0.0f;
-    if (v <= 0.0031308f)
-        return v * 12.92f;
-    if (v < 1.0f)
-        return 1.055f * std::pow(v, 0.41666f) - 0.055f;
-    return std::pow(v, 0.45454547f);
-}
-
 float LightAttenuateNormalized(float x)
 {
     const float a = 1.0f / (1.0f + 25.0f * x);

@@ -295,8 +295,6 @@ inline float AttenuationQuadForRange(float range)
 // 0, +1000, -1000 for render modes 0, 1, 2; 0 for others.
 float LightRenderModeImportanceBias(int renderMode);
 
-float GammaToLinearSpace(float value);
-float LinearToGammaSpace(float value);
 
 // The light's screen rectangle (0..1 of the viewport) as the scissor.
 RectInt ComputeLightScissorRect(const Rectf& lightRect, const RectInt& viewport, bool noOffset);

@@ -248,8 +248,6 @@ template <class TransferFunction> void StoredSphericalHarmonics::Transfer(Transf
         transfer.Transfer(value.sh[i], kNames[i]);
 }
 
-float GammaToLinearSpace(float value);
-float LinearToGammaSpace(float value);
 
 template <class TransferFunction> void RenderSettings::Transfer(TransferFunction& transfer)
 {

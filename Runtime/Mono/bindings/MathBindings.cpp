@@ -5,6 +5,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/Bounds.h"
+#include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/core/math/Intersection.h"
 #include "Runtime/core/math/Matrix3x3.h"
 #include "Runtime/core/math/Matrix4x4.h"
@@ -189,22 +190,12 @@ Vector3f Bounds_CUSTOM_INTERNAL_CALL_Internal_GetClosestPoint(const AABB* box, c
 // ---- Mathf ----------------------------------------------------------------------
 float Mathf_CUSTOM_GammaToLinearSpace(float v)
 {
-    if (v <= 0.04045f)
-        return v / 12.92f;
-    if (v < 1.0f)
-        return std::pow((v + 0.055f) / 1.055f, 2.4f);
-    return std::pow(v, 2.2f);
+    return GammaToLinearSpace(v);
 }
 
 float Mathf_CUSTOM_LinearToGammaSpace(float v)
 {
-    if (v <= 0.0f)
-        return 0.0f;
-    if (v <= 0.0031308f)
-        return v * 12.92f;
-    if (v < 1.0f)
-        return 1.055f * std::pow(v, 0.41666f) - 0.055f;
-    return std::pow(v, 0.45454547f);
+    return LinearToGammaSpace(v);
 }
 } // namespace
 

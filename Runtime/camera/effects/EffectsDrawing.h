@@ -66,7 +66,5 @@ enum : uint32_t
 };
 
 // sRGB <-> linear of one channel value, the curves the effects share.
-float EffectGammaToLinear(float c);
-float EffectLinearToGamma(float c);
 // Whether the player draws in linear colour space.
 bool EffectsUseLinearColorSpace();

@@ -2,6 +2,7 @@
 
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
+#include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/gfx/DynamicVBO.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/MeshVertexFormat.h"
@@ -41,7 +42,7 @@ Texture* ResolveTexture(InstanceID id)
 
 uint8_t LinearByte(uint8_t c)
 {
-    return NormalizedFloatToByte(EffectGammaToLinear(float(c) / 255.0f));
+    return NormalizedFloatToByte(GammaToLinearSpace(float(c) / 255.0f));
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
+#include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/gfx/DynamicVBO.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/MeshVertexFormat.h"
@@ -19,7 +20,7 @@ LazyVertexFormat gHaloFormat{kEffectVertexChannels, nullptr};
 
 uint8_t ToLinearByte(uint8_t c)
 {
-    const float linear = EffectGammaToLinear(float(c) / 255.0f);
+    const float linear = GammaToLinearSpace(float(c) / 255.0f);
     return NormalizedFloatToByte(linear);
 }
 

@@ -75,15 +75,6 @@ void SetKeyword(ShaderPassContext& context, int index, bool on)
     on ? context.keywords.Enable(index) : context.keywords.Disable(index);
 }
 
-float ToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    return std::pow(c, 2.2f);
-}
-
 void SetBuiltinMatrix(GfxDevice& device, const char* name, const Matrix4x4f& m)
 {
     int index = -1;
@@ -471,9 +462,9 @@ void Camera::Clear(bool colorOnly)
     ColorRGBA color = m_BackGroundColor;
     if (GetActiveColorSpace() == kLinearColorSpace)
     {
-        color.r = ToLinear(color.r);
-        color.g = ToLinear(color.g);
-        color.b = ToLinear(color.b);
+        color.r = GammaToLinearSpace(color.r);
+        color.g = GammaToLinearSpace(color.g);
+        color.b = GammaToLinearSpace(color.b);
     }
     ClearViewport(flags, color, GetCurrentTargetRect());
 }

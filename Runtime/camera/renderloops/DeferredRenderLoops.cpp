@@ -9,6 +9,7 @@
 #include "Runtime/camera/renderloops/RenderLoop.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceStates.h"
 #include "Runtime/gfx/GraphicsCaps.h"
@@ -220,7 +221,7 @@ void DrawLightQuad(GfxDevice& device, Material& material, int pass, const Light&
     float color[4] = {c.r * intensity, c.g * intensity, c.b * intensity, c.a};
     if (EffectsUseLinearColorSpace())
         for (int i = 0; i < 3; ++i)
-            color[i] = EffectGammaToLinear(c[i]) * intensity;
+            color[i] = GammaToLinearSpace(c[i]) * intensity;
     context.properties.SetVector(Name("_LightPos"), pos);
     context.properties.SetVector(Name("_LightDir"), dir);
     context.properties.SetVector(Name("_LightColor"), color);

@@ -1,5 +1,7 @@
 #include "Runtime/core/math/ColorSpace.h"
 
+#include <cmath>
+
 #include <atomic>
 
 namespace
@@ -34,4 +36,24 @@ bool IsLinearColorSpaceCapable()
 {
     const GraphicsColorSpaceCapabilitySource capability = g_Capability.load(std::memory_order_acquire);
     return capability != nullptr && capability();
+}
+
+float GammaToLinearSpace(float v)
+{
+    if (v <= 0.04045f)
+        return v / 12.92f;
+    if (v < 1.0f)
+        return std::pow((v + 0.055f) / 1.055f, 2.4f);
+    return std::pow(v, 2.2f);
+}
+
+float LinearToGammaSpace(float v)
+{
+    if (v <= 0.0f)
+        return 0.0f;
+    if (v <= 0.0031308f)
+        return v * 12.92f;
+    if (v < 1.0f)
+        return 1.055f * std::pow(v, 0.41666f) - 0.055f;
+    return std::pow(v, 0.45454547f);
 }

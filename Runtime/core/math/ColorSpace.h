@@ -23,3 +23,7 @@ void SetGraphicsColorSpaceCapabilitySource(GraphicsColorSpaceCapabilitySource so
 int32_t GetActiveColorSpace();
 // Whether the installed capability allows linear rendering.
 bool IsLinearColorSpaceCapable();
+
+// One colour channel between gamma (sRGB) and linear space.
+float GammaToLinearSpace(float value);
+float LinearToGammaSpace(float value);
