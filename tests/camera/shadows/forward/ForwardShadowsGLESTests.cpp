@@ -82,6 +82,7 @@ protected:
         level.shadows = 1;
         level.shadowDistance = 40.0f;
         level.shadowCascades = 1;
+        level.pixelLightCount = 4;
         quality->SetLevels({level}, 0);
         SetManagerSlot(kQualitySettingsSlot, quality);
     }
@@ -199,4 +200,32 @@ TEST_F(ForwardShadowsGLES, ADirectionalLightsShadowDarkensTheFloorUnderTheCube)
     floor->SetReceiveShadows(false);
     const std::vector<uint8_t> unreceived = RenderFrame("forward_no_receiver.png");
     EXPECT_NEAR(FloorAt(unreceived, camera, shadow).r, plainShadow.r, 6);
+}
+
+TEST_F(ForwardShadowsGLES, ASpotLightsShadowDarkensItsPoolOfLightUnderTheCube)
+{
+    Camera& camera = MakeScene();
+    // Straight down from above the cube, slightly to -x so the shadow lands
+    // off-centre in the pool of light; no directional light.
+    Light& spot = MakeLight(kLightSpot, Vector3f(-1.0f, 6.0f, 0), Vector3f(90, 0, 0));
+    spot.SetRange(20.0f);
+    spot.SetSpotAngle(70.0f);
+    const Vector3f cube(0, 1.5f, 0), from(-1.0f, 6.0f, 0);
+    const Vector3f shadow = from + (cube - from) * (from.y / (from.y - cube.y));
+    const Vector3f lit(-2.5f, 0, -1.0f);
+
+    const std::vector<uint8_t> plain = RenderFrame("forward_spot_no_shadows.png");
+    const Color32 plainShadow = FloorAt(plain, camera, shadow), plainLit = FloorAt(plain, camera, lit);
+    EXPECT_GT(plainShadow.r, 60) << "the spot lights the floor under the cube";
+    EXPECT_GT(plainLit.r, 60);
+    const Color32 outsideCone = FloorAt(plain, camera, Vector3f(-4.8f, 0, 4.8f));
+    EXPECT_LT(outsideCone.r, 30) << "outside the cone only the ambient term is left";
+
+    ShadowSettings settings;
+    settings.m_Type = kShadowsHard;
+    spot.SetShadowSettings(settings);
+    const std::vector<uint8_t> shadowed = RenderFrame("forward_spot_shadow.png");
+    const Color32 inShadow = FloorAt(shadowed, camera, shadow), outside = FloorAt(shadowed, camera, lit);
+    EXPECT_NEAR(outside.r, plainLit.r, 8) << "the lit part of the pool keeps its light";
+    EXPECT_LT(inShadow.r, plainShadow.r / 2) << "the cube's shadow darkens the pool";
 }
