@@ -15,6 +15,7 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/ImageDecoders.h"
@@ -200,6 +201,14 @@ TEST_F(ForwardShadowsGLES, ADirectionalLightsShadowDarkensTheFloorUnderTheCube)
     floor->SetReceiveShadows(false);
     const std::vector<uint8_t> unreceived = RenderFrame("forward_no_receiver.png");
     EXPECT_NEAR(FloorAt(unreceived, camera, shadow).r, plainShadow.r, 6);
+
+    // Transparent objects never receive shadows, even under a shadowed sun.
+    floor->SetReceiveShadows(true);
+    Material* floorMaterial = floor->GetMaterial(0);
+    ASSERT_NE(floorMaterial, nullptr);
+    floorMaterial->SetCustomRenderQueue(3000);
+    const std::vector<uint8_t> transparent = RenderFrame("forward_transparent_receiver.png");
+    EXPECT_NEAR(FloorAt(transparent, camera, shadow).r, plainShadow.r, 6);
 }
 
 TEST_F(ForwardShadowsGLES, ASpotLightsShadowDarkensItsPoolOfLightUnderTheCube)
