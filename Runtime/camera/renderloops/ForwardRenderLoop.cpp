@@ -1,3 +1,4 @@
+#include "Runtime/GI/Light.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/PerObjectSetup.h"
 #include "Runtime/camera/QualitySettings.h"
@@ -11,7 +12,6 @@
 #include "Runtime/camera/renderloops/ReplacementRendering.h"
 #include "Runtime/camera/shadows/CameraLighting.h"
 #include "Runtime/camera/shadows/ShadowMaps.h"
-#include "Runtime/GI/Light.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Renderer.h"
