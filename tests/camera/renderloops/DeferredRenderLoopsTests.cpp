@@ -140,7 +140,8 @@ TEST_F(DeferredTest, DeferredShadingDrawsItsObjectsIntoTheGBufferAndHandsBackThe
     EXPECT_EQ(forwardRenderer.draws, 0);
     ASSERT_EQ(leftovers.size(), 1u);
     EXPECT_EQ(leftovers[0].node, &forwardNode);
-    EXPECT_EQ(HandedOutTemporaries(), 4u) << "four G-buffer targets in LDR";
+    EXPECT_EQ(HandedOutTemporaries(), 5u) << "four G-buffer targets in LDR and the reflections buffer";
+    EXPECT_NE(camera->GetRenderLoop().GetTemporaryTexture(14), nullptr);
     EXPECT_EQ(device->LastArgs("SetRenderTargets").empty(), false);
     EXPECT_NE(out.depthTexture, nullptr);
     EXPECT_EQ(std::string(out.depthTexture->GetName()), "Deferred GBuffer");
