@@ -27,8 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <cstring>
-#include <cstdlib>
 
 namespace
 {
@@ -44,10 +42,16 @@ struct PathCase
 class LightingGolden : public ::testing::TestWithParam<PathCase>
 {
 protected:
+    // One device for the suite: programs and uploads made for one context
+    // are not remade for the next.
+    static void SetUpTestSuite() { target = camera_test::GLESTarget::Create(kWidth, kHeight, &why).release(); }
+    static void TearDownTestSuite()
+    {
+        delete target;
+        target = nullptr;
+    }
     void SetUp() override
     {
-        std::string why;
-        target = camera_test::GLESTarget::Create(kWidth, kHeight, &why);
         if (target == nullptr)
             GTEST_SKIP() << why;
         GetCameraManager().Clear();
@@ -109,10 +113,10 @@ protected:
         }
         GetCameraManager().Clear();
         GetRendererScene().Clear();
-        target.reset();
     }
 
-    std::unique_ptr<camera_test::GLESTarget> target;
+    static camera_test::GLESTarget* target;
+    static std::string why;
     std::unique_ptr<databuild::LightingContent> content;
     Object* savedQuality = nullptr;
     QualitySettings* quality = nullptr;
@@ -121,6 +125,8 @@ protected:
     std::vector<Shader*> shaders;
     bool savedDeferred = false, savedLegacy = false;
 };
+camera_test::GLESTarget* LightingGolden::target = nullptr;
+std::string LightingGolden::why;
 } // namespace
 
 TEST_P(LightingGolden, TheLightingSampleRendersAsItsGoldenPicture)
@@ -137,10 +143,6 @@ TEST_P(LightingGolden, TheLightingSampleRendersAsItsGoldenPicture)
         if (Camera* found = static_cast<Camera*>(go->FindComponentExact(kClassCamera)))
             camera = found;
     ASSERT_NE(camera, nullptr);
-    if (const char* off = std::getenv("DBG_OFF"))
-        for (Velto::GameObject* go : content->roots)
-            if (std::strstr(off, go->GetName()) != nullptr)
-                go->SetActive(false);
     ASSERT_EQ(camera->CalculateRenderingPath(), c.path) << "the camera renders with the asked path";
 
     int ambient = -1;
@@ -157,8 +159,13 @@ TEST_P(LightingGolden, TheLightingSampleRendersAsItsGoldenPicture)
     camera_test::ExpectMatchesGolden(pixels, kWidth, kHeight, c.golden);
 }
 
+std::string CaseName(const ::testing::TestParamInfo<PathCase>& info)
+{
+    return info.param.golden;
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, LightingGolden,
                          ::testing::Values(PathCase{kRenderPathForward, "lighting_forward"},
                                            PathCase{kRenderPathDeferred, "lighting_deferred"},
                                            PathCase{kRenderPathLegacyDeferred, "lighting_legacy_deferred"}),
-                         [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.golden); });
+                         CaseName);

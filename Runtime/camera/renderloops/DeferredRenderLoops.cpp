@@ -159,9 +159,16 @@ int FindSubShaderWithPassType(const RenderObjectData& object, int passType)
     return -1;
 }
 
-RenderTexture* Temporary(int width, int height, int depth, int format, int readWrite, const char* name,
-                         bool report = true)
+// width and height 0 take the camera's pixel size.
+RenderTexture* Temporary(const Camera& camera, int width, int height, int depth, int format, int readWrite,
+                         const char* name, bool report = true)
 {
+    if (width <= 0 || height <= 0)
+    {
+        const RectInt pixels = camera.GetScreenViewportRectInt();
+        width = std::max(pixels.width, 1);
+        height = std::max(pixels.height, 1);
+    }
     TempRenderTexturePool* pool = GetTemporaryRenderTexturePool();
     RenderTexture* texture = pool != nullptr ? pool->GetTemporary(width, height, depth, format, 0, readWrite, 1) : nullptr;
     if (texture == nullptr)
@@ -196,59 +203,35 @@ void BindTargets(int count, RenderTexture** textures, RenderSurfaceBase* depth, 
     RenderTexture::SetActiveSurfaces(count, colors, depth, textures, 0, -1, flags);
 }
 
-// Device states made once per device and reused.
-template <typename Desc, typename Made> struct StateCache
-{
-    std::vector<std::pair<Desc, Made*>> entries;
-    GfxDevice* device = nullptr;
-    template <typename Create> Made* Get(GfxDevice& d, const Desc& desc, Create create)
-    {
-        if (device != &d)
-        {
-            entries.clear();
-            device = &d;
-        }
-        for (auto& e : entries)
-            if (SameStateDesc(e.first, desc))
-                return e.second;
-        Made* made = create(desc);
-        entries.emplace_back(desc, made);
-        return made;
-    }
-};
-
+// The devices keep one state object per description, so asking again is
+// cheap and never hands out a state of a device that is gone.
 void SetStencil(GfxDevice& device, const GfxStencilState& desc, int reference)
 {
-    static StateCache<GfxStencilState, DeviceStencilState> cache;
-    DeviceStencilState* s = cache.Get(device, desc, [&](const GfxStencilState& d) { return device.CreateStencilState(d); });
-    device.SetStencilState(s, reference + device.GetStencilRefBase());
+    device.SetStencilState(device.CreateStencilState(desc), reference + device.GetStencilRefBase());
 }
 
 void SetDepth(GfxDevice& device, uint8_t func, bool write)
 {
-    static StateCache<GfxDepthState, DeviceDepthState> cache;
     GfxDepthState desc;
     desc.depthFunc = func;
     desc.depthWrite = write ? 1 : 0;
-    device.SetDepthState(cache.Get(device, desc, [&](const GfxDepthState& d) { return device.CreateDepthState(d); }));
+    device.SetDepthState(device.CreateDepthState(desc));
 }
 
 void SetCull(GfxDevice& device, int cull)
 {
-    static StateCache<GfxRasterState, DeviceRasterState> cache;
     GfxRasterState desc;
     desc.cullMode = cull;
-    device.SetRasterState(cache.Get(device, desc, [&](const GfxRasterState& d) { return device.CreateRasterState(d); }));
+    device.SetRasterState(device.CreateRasterState(desc));
 }
 
 void SetBlend(GfxDevice& device, uint8_t src, uint8_t dst, uint8_t writeMask)
 {
-    static StateCache<GfxBlendState, DeviceBlendState> cache;
     GfxBlendState desc;
     desc.srcBlend = desc.srcBlendAlpha = src;
     desc.dstBlend = desc.dstBlendAlpha = dst;
     desc.renderTargetWriteMask = writeMask;
-    device.SetBlendState(cache.Get(device, desc, [&](const GfxBlendState& d) { return device.CreateBlendState(d); }));
+    device.SetBlendState(device.CreateBlendState(desc));
 }
 
 GfxStencilState SideStencil(uint8_t readMask, uint8_t writeMask, uint8_t func, uint8_t pass, uint8_t fail,
@@ -484,6 +467,36 @@ void SetFrameConstants(DeferredFrame& f)
                             : ColorRGBA(0, 0, 0, 0);
     SetBuiltinVectorByName(f.device, "velto_Ambient", ambient.r, ambient.g, ambient.b, ambient.a);
     SetBuiltinVectorByName(f.device, "velto_LightmapFade", lightmapFade.x, lightmapFade.y, 1.0f, 1.0f);
+}
+
+// A texture the lighting shaders read: globally, and on the loop's own
+// materials, whose sheets hold every texture their programs sample.
+void SetFrameTexture(DeferredFrame& f, const char* name, Texture* texture)
+{
+    const int id = Name(name);
+    f.context.properties.SetTexture(id, texture);
+    for (int slot : {int(kRenderPathDeferred), int(kRenderPathLegacyDeferred), int(kDeferredReflectionsSlot)})
+        if (Material* m = GetDeferredMaterial(slot))
+            m->SetTexture(id, texture);
+}
+
+// Values the lighting shaders read, set the same way.
+void SetFrameFloat(DeferredFrame& f, const char* name, float value)
+{
+    const int id = Name(name);
+    f.context.properties.SetFloat(id, value);
+    for (int slot : {int(kRenderPathDeferred), int(kRenderPathLegacyDeferred), int(kDeferredReflectionsSlot)})
+        if (Material* m = GetDeferredMaterial(slot))
+            m->SetFloat(id, value);
+}
+
+void SetFrameVector(DeferredFrame& f, const char* name, const float value[4])
+{
+    const int id = Name(name);
+    f.context.properties.SetVector(id, value);
+    for (int slot : {int(kRenderPathDeferred), int(kRenderPathLegacyDeferred), int(kDeferredReflectionsSlot)})
+        if (Material* m = GetDeferredMaterial(slot))
+            m->SetColor(id, ColorRGBA(value[0], value[1], value[2], value[3]));
 }
 
 bool ObjectBeyondShadows(const DeferredFrame& f, const RenderObjectData& object)
@@ -729,7 +742,7 @@ RenderTexture* RenderLightShadows(DeferredFrame& f, DeferredLight& entry, bool& 
     if (map != nullptr && light.GetType() == kLightDirectional)
     {
         if (f.depthTexture != nullptr)
-            f.context.properties.SetTexture(Name("_CameraDepthTexture"), f.depthTexture);
+            SetFrameTexture(f, "_CameraDepthTexture", f.depthTexture);
         map = CollectScreenSpaceShadows(f.camera, light, map, shadowType, f.context);
         screenSpace = map != nullptr;
     }
@@ -783,21 +796,23 @@ void RenderDeferredLight(DeferredFrame& f, DeferredLight& entry, Material& mater
     const float pos[4] = {position.x, position.y, position.z, 1.0f / (range * range)};
     const float dir[4] = {direction.x, direction.y, direction.z, 0.0f};
     const float col[4] = {color.r, color.g, color.b, color.a};
-    ShaderPropertySheet& props = f.context.properties;
-    props.SetFloat(Name("_LightAsQuad"), asQuad ? 1.0f : 0.0f);
-    props.SetVector(Name("_LightPos"), pos);
-    props.SetVector(Name("_LightDir"), dir);
-    props.SetVector(Name("_LightColor"), col);
-    props.SetTexture(Name("_LightTextureB0"), GetAttenuationTexture());
+    SetFrameFloat(f, "_LightAsQuad", asQuad ? 1.0f : 0.0f);
+    SetFrameVector(f, "_LightPos", pos);
+    SetFrameVector(f, "_LightDir", dir);
+    SetFrameVector(f, "_LightColor", col);
+    SetFrameTexture(f, "_LightTextureB0", GetAttenuationTexture());
 
     bool screenSpace = false;
     RenderTexture* shadows = RenderLightShadows(f, entry, screenSpace);
-    props.SetTexture(Name("_ShadowMapTexture"), shadows != nullptr ? static_cast<Texture*>(shadows) : GetWhiteTexture());
+    SetFrameTexture(f, "_ShadowMapTexture", shadows != nullptr ? static_cast<Texture*>(shadows) : GetWhiteTexture());
     // The light shader has one program for every kind of light.
     const float kind[4] = {float(type), screenSpace ? 1.0f : 0.0f, 0.0f, 0.0f};
-    props.SetVector(Name("_LightType"), kind);
+    SetFrameVector(f, "_LightType", kind);
     RenderTexture* targets[1] = {target};
     BindTargets(1, targets, depth);
+    // The shadow passes leave their own viewport and scissor behind.
+    f.device.DisableScissor();
+    f.device.SetViewport(f.camera.GetScreenViewportRectInt());
 
     const uint8_t culled = LightCulledLayerStencilMask(light.GetCullingMask(), f.layers);
     const bool mark = !active.intersectsNear && !active.intersectsFar && g == 0 && local;
@@ -824,8 +839,8 @@ void RenderDeferredLight(DeferredFrame& f, DeferredLight& entry, Material& mater
                                first ? 1.0f : fade.w);
         SetBuiltinVectorByName(f.device, "_LightShadowData", 1.0f - light.GetShadowStrength(), fade.y,
                                first ? fade.z : 0.0f, first ? fade.w : 0.0f);
-        props.SetFloat(Name("_SrcBlend"), f.hdr ? kBlendOne : kBlendDstColor);
-        props.SetFloat(Name("_DstBlend"), f.hdr ? kBlendOne : kBlendZero);
+        SetFrameFloat(f, "_SrcBlend", f.hdr ? kBlendOne : kBlendDstColor);
+        SetFrameFloat(f, "_DstBlend", f.hdr ? kBlendOne : kBlendZero);
         const VertexChannelBindings* bindings = material.SetPass(lightPass, f.context);
         if (mark)
             SetStencil(f.device,
@@ -904,7 +919,7 @@ RenderTexture* RenderDeferredDepthCopy(DeferredFrame& f)
     const int renderer = f.device.GetRenderer();
     if ((renderer != kRendererGLES3 && renderer != kRendererGLCore) || !DepthTexturesSupported())
         return nullptr;
-    RenderTexture* copy = Temporary(-1, -1, 2, kRTFormatDepth, 1, "Deferred Depth");
+    RenderTexture* copy = Temporary(f.camera, 0, 0, 2, kRTFormatDepth, 1, "Deferred Depth");
     if (copy == nullptr)
         return nullptr;
     copy->SetFilterMode(1);
@@ -916,7 +931,7 @@ RenderTexture* RenderDeferredDepthCopy(DeferredFrame& f)
 
 RenderTexture* RenderBasePassDepth(DeferredFrame& f, dynamic_array<RenderObjectData>& objects)
 {
-    RenderTexture* texture = Temporary(-1, -1, 2, kRTFormatDepth, 1, "Deferred BasePassDepth");
+    RenderTexture* texture = Temporary(f.camera, 0, 0, 2, kRTFormatDepth, 1, "Deferred BasePassDepth");
     if (texture == nullptr)
         return nullptr;
     texture->SetFilterMode(1);
@@ -954,7 +969,7 @@ RenderTexture* CombineDepthNormals(DeferredFrame& f)
     Material* material = gCombineDepthNormals.Get();
     if (material == nullptr)
         return nullptr;
-    RenderTexture* texture = Temporary(-1, -1, 0, 0, 1, "Camera DepthNormals");
+    RenderTexture* texture = Temporary(f.camera, 0, 0, 0, 0, 1, "Camera DepthNormals");
     if (texture == nullptr)
         return nullptr;
     RenderTexture::SetActive(texture);
@@ -962,7 +977,7 @@ RenderTexture* CombineDepthNormals(DeferredFrame& f)
     f.device.Clear(kGfxClearColor, clear, 1.0f, 0);
     Blit(nullptr, texture, material, 0, false, -1);
     f.loop.SetTemporaryTexture(kSlotDepthNormals, texture);
-    f.context.properties.SetTexture(Name("_CameraDepthNormalsTexture"), texture);
+    SetFrameTexture(f, "_CameraDepthNormalsTexture", texture);
     return texture;
 }
 
@@ -976,17 +991,17 @@ bool MainLightShadowedDirectional(const DeferredFrame& f)
 
 // ---- Reflections ---------------------------------------------------------
 
-void SetSkyReflection(ShaderPropertySheet& props)
+void SetSkyReflection(DeferredFrame& f)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const float boxMin[4] = {-inf, -inf, -inf, 1.0f}, boxMax[4] = {inf, inf, inf, 1.0f};
     const float zero[4] = {0, 0, 0, 0}, one[4] = {0, 0, 0, 1.0f}, decode[4] = {1, 1, 0, 0};
-    props.SetTexture(Name("velto_SpecCube0"), GetBlackCubeTexture());
-    props.SetVector(Name("velto_SpecCube0_HDR"), decode);
-    props.SetVector(Name("velto_SpecCube0_BoxMin"), boxMin);
-    props.SetVector(Name("velto_SpecCube0_BoxMax"), boxMax);
-    props.SetVector(Name("velto_SpecCube0_ProbePosition"), zero);
-    props.SetVector(Name("velto_SpecCube1_ProbePosition"), one);
+    SetFrameTexture(f, "velto_SpecCube0", GetBlackCubeTexture());
+    SetFrameVector(f, "velto_SpecCube0_HDR", decode);
+    SetFrameVector(f, "velto_SpecCube0_BoxMin", boxMin);
+    SetFrameVector(f, "velto_SpecCube0_BoxMax", boxMax);
+    SetFrameVector(f, "velto_SpecCube0_ProbePosition", zero);
+    SetFrameVector(f, "velto_SpecCube1_ProbePosition", one);
 }
 
 void RenderDeferredReflections(DeferredFrame& f, RenderTexture* lighting, RenderSurfaceBase* depth)
@@ -999,7 +1014,7 @@ void RenderDeferredReflections(DeferredFrame& f, RenderTexture* lighting, Render
     }
     const bool* formats = GetGfxCaps().supportsRenderTextureFormat;
     const int format = f.hdr && formats[2] ? 2 : (formats[kRTFormatWide] ? kRTFormatWide : 0);
-    RenderTexture* reflections = Temporary(-1, -1, 0, format, 1, "Deferred Reflections");
+    RenderTexture* reflections = Temporary(f.camera, 0, 0, 0, format, 1, "Deferred Reflections");
     if (reflections == nullptr)
         return;
     f.loop.SetTemporaryTexture(kSlotReflections, reflections);
@@ -1008,11 +1023,10 @@ void RenderDeferredReflections(DeferredFrame& f, RenderTexture* lighting, Render
     const float clear[4] = {0, 0, 0, 0};
     f.device.Clear(kGfxClearColor, clear, 1.0f, 0);
     FireCameraEvent(f.camera, kCameraEventBeforeReflections, f.context);
-    ShaderPropertySheet& props = f.context.properties;
-    SetSkyReflection(props);
-    props.SetFloat(Name("_LightAsQuad"), 1.0f);
-    props.SetFloat(Name("_SrcBlend"), kBlendOne);
-    props.SetFloat(Name("_DstBlend"), kBlendZero);
+    SetSkyReflection(f);
+    SetFrameFloat(f, "_LightAsQuad", 1.0f);
+    SetFrameFloat(f, "_SrcBlend", kBlendOne);
+    SetFrameFloat(f, "_DstBlend", kBlendZero);
     const VertexChannelBindings* sky = material->SetPass(0, f.context);
     SetDepth(f.device, kCompareAlways, false);
     DrawScreenQuad(f, sky, 0, 1, 0, 1, f.camera.GetNear() * 1.001f);
@@ -1021,10 +1035,10 @@ void RenderDeferredReflections(DeferredFrame& f, RenderTexture* lighting, Render
     FireCameraEvent(f.camera, kCameraEventAfterReflections, f.context);
     if (material->GetPassCount() > 1)
     {
-        props.SetFloat(Name("_SrcBlend"), f.hdr ? kBlendOne : kBlendDstColor);
-        props.SetFloat(Name("_DstBlend"), f.hdr ? kBlendOne : kBlendZero);
-        props.SetTexture(Name("_CameraReflectionsTexture"), reflections);
-        props.SetFloat(Name("_LightAsQuad"), 1.0f);
+        SetFrameFloat(f, "_SrcBlend", f.hdr ? kBlendOne : kBlendDstColor);
+        SetFrameFloat(f, "_DstBlend", f.hdr ? kBlendOne : kBlendZero);
+        SetFrameTexture(f, "_CameraReflectionsTexture", reflections);
+        SetFrameFloat(f, "_LightAsQuad", 1.0f);
         RenderTexture* lightingTargets[1] = {lighting};
         BindTargets(1, lightingTargets, depth);
         DrawScreenQuad(f, material->SetPass(1, f.context), 0, 1, 0, 1, f.camera.GetNear() * 1.001f);
@@ -1063,7 +1077,7 @@ bool RunDeferredShading(RenderLoop& loop, Material& material, dynamic_array<Rend
             targets[3] = camera.GetCurrentTargetTexture();
             continue;
         }
-        targets[i] = Temporary(-1, -1, 0, i >= 2 && wideFormat ? kRTFormatWide : 0, i >= 2 ? 1 : 0, "Deferred GBuffer");
+        targets[i] = Temporary(camera, 0, 0, 0, i >= 2 && wideFormat ? kRTFormatWide : 0, i >= 2 ? 1 : 0, "Deferred GBuffer");
         if (targets[i] == nullptr)
             return false;
         loop.SetTemporaryTexture(kSlotGBuffer0 + i, targets[i]);
@@ -1090,9 +1104,8 @@ bool RunDeferredShading(RenderLoop& loop, Material& material, dynamic_array<Rend
     FireCameraEvent(camera, kCameraEventBeforeGBuffer, f.context);
     {
         // Objects take no probe reflections of their own in this pass.
-        ShaderPropertySheet& props = f.context.properties;
-        props.SetTexture(Name("velto_SpecCube0"), GetBlackCubeTexture());
-        props.SetTexture(Name("velto_SpecCube1"), GetBlackCubeTexture());
+        SetFrameTexture(f, "velto_SpecCube0", GetBlackCubeTexture());
+        SetFrameTexture(f, "velto_SpecCube1", GetBlackCubeTexture());
     }
     DrawMarkedObjects(f, opaque, kPassTypeDeferred, true, out.leftovers);
     DisableStencil(device);
@@ -1112,13 +1125,13 @@ bool RunDeferredShading(RenderLoop& loop, Material& material, dynamic_array<Rend
     f.depthTexture = copy;
     f.depthIsCopy = copy != nullptr;
     if (DepthTexturesSupported() && copy != nullptr)
-        f.context.properties.SetTexture(Name("_CameraDepthTexture"), copy);
+        SetFrameTexture(f, "_CameraDepthTexture", copy);
 
     static const char* const kGBufferNames[4] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
                                                  "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
     for (int i = 0; i < 4; ++i)
-        f.context.properties.SetTexture(Name(kGBufferNames[i]), targets[i]);
-    f.context.properties.SetTexture(Name("_CameraNormalsTexture"), targets[2]);
+        SetFrameTexture(f, kGBufferNames[i], targets[i]);
+    SetFrameTexture(f, "_CameraNormalsTexture", targets[2]);
 
     RenderDeferredReflections(f, targets[3], depth);
 
@@ -1135,9 +1148,9 @@ bool RunDeferredShading(RenderLoop& loop, Material& material, dynamic_array<Rend
         device.SetUserBackfaceMode(false);
         const bool wireframe = device.GetWireframe();
         device.SetWireframe(false);
-        f.context.properties.SetFloat(Name("_StencilNonBackground"), float(kDeferredStencilNonBackground));
+        SetFrameFloat(f, "_StencilNonBackground", float(kDeferredStencilNonBackground));
         camera.Clear(true);
-        f.context.properties.SetTexture(Name("_LightBuffer"), targets[3]);
+        SetFrameTexture(f, "_LightBuffer", targets[3]);
         Blit(targets[3], target, &material, 1, false, -1);
         device.SetWireframe(wireframe);
     }
@@ -1172,7 +1185,7 @@ bool RunLegacyDeferred(RenderLoop& loop, Material& material, dynamic_array<Rende
     RenderSurfaceBase* depth = TargetDepth(camera);
 
     // Normals and specular, stencil marked as the G-buffer is.
-    RenderTexture* normals = Temporary(-1, -1, 0, 0, 1, "Deferred NormalsSpec");
+    RenderTexture* normals = Temporary(camera, 0, 0, 0, 0, 1, "Deferred NormalsSpec");
     if (normals == nullptr)
         return false;
     loop.SetTemporaryTexture(kSlotNormalsSpec, normals);
@@ -1217,13 +1230,13 @@ bool RunLegacyDeferred(RenderLoop& loop, Material& material, dynamic_array<Rende
     const float clear[4] = {f.hdr ? 0.0f : 1.0f, f.hdr ? 0.0f : 1.0f, f.hdr ? 0.0f : 1.0f, f.hdr ? 0.0f : 1.0f};
     RenderTexture* lightBuffer = nullptr;
     if (DepthTexturesSupported() && f.depthTexture != nullptr)
-        f.context.properties.SetTexture(Name("_CameraDepthTexture"), f.depthTexture);
-    f.context.properties.SetTexture(Name("_CameraNormalsTexture"), normals);
+        SetFrameTexture(f, "_CameraDepthTexture", f.depthTexture);
+    SetFrameTexture(f, "_CameraNormalsTexture", normals);
     LightMesh(kLightGeometryIcosahedron);
     RunLightPasses(f, [&](DeferredLight& light) {
         if (lightBuffer == nullptr)
         {
-            lightBuffer = Temporary(-1, -1, 0, f.hdr ? device.GetDefaultHDRRenderTextureFormat() : 0, 1, "Light Buffer");
+            lightBuffer = Temporary(camera, 0, 0, 0, f.hdr ? device.GetDefaultHDRRenderTextureFormat() : 0, 1, "Light Buffer");
             if (lightBuffer == nullptr)
                 return;
             loop.SetTemporaryTexture(kSlotLightBuffer, lightBuffer);
@@ -1235,7 +1248,7 @@ bool RunLegacyDeferred(RenderLoop& loop, Material& material, dynamic_array<Rende
     SetBuiltinVectorByName(device, "velto_LightmapFade", f.shadowFade.x, f.shadowFade.y, 1.0f, 1.0f);
     if (lightBuffer == nullptr)
     {
-        lightBuffer = Temporary(16, 16, 0, 0, 1, "Fake Light Buffer");
+        lightBuffer = Temporary(camera, 16, 16, 0, 0, 1, "Fake Light Buffer");
         if (lightBuffer != nullptr)
         {
             RenderTexture::SetActive(lightBuffer);
@@ -1250,9 +1263,9 @@ bool RunLegacyDeferred(RenderLoop& loop, Material& material, dynamic_array<Rende
     RenderTexture::SetActive(camera.GetCurrentTargetTexture());
     camera.Clear(true);
     if (lightBuffer != nullptr)
-        f.context.properties.SetTexture(Name("_LightBuffer"), lightBuffer);
+        SetFrameTexture(f, "_LightBuffer", lightBuffer);
     else
-        f.context.properties.SetTexture(Name("_LightBuffer"), f.hdr ? GetBlackTexture() : GetWhiteTexture());
+        SetFrameTexture(f, "_LightBuffer", f.hdr ? GetBlackTexture() : GetWhiteTexture());
     FireCameraEvent(camera, kCameraEventBeforeFinalPass, f.context);
     {
         DrawBatcher batcher(device, f.context);

@@ -16,6 +16,9 @@ Shader "Hidden/Internal-DeferredReflections" {
                 SubProgram "gles3 " {
                     Bind "vertex" Vertex
                     Bind "normal" Normal
+                    SetTexture 0 [_CameraGBufferTexture1] 2D 0
+                    SetTexture 1 [_CameraGBufferTexture2] 2D 1
+                    SetTexture 2 [velto_SpecCube0] Cube 2
                     "!!GLES3#version 300 es
 #ifdef VERTEX
 uniform highp mat4 glstate_matrix_mvp;
@@ -66,6 +69,7 @@ void main() {
                 SubProgram "gles3 " {
                     Bind "vertex" Vertex
                     Bind "normal" Normal
+                    SetTexture 0 [_CameraReflectionsTexture] 2D 0
                     "!!GLES3#version 300 es
 #ifdef VERTEX
 uniform highp mat4 glstate_matrix_mvp;

@@ -18,6 +18,10 @@ Shader "Hidden/Internal-DeferredShading" {
                 SubProgram "gles3 " {
                     Bind "vertex" Vertex
                     Bind "normal" Normal
+                    SetTexture 0 [_CameraGBufferTexture0] 2D 0
+                    SetTexture 1 [_CameraGBufferTexture2] 2D 1
+                    SetTexture 2 [_CameraDepthTexture] 2D 2
+                    SetTexture 3 [_ShadowMapTexture] 2D 3
                     "!!GLES3#version 300 es
 #ifdef VERTEX
 uniform highp mat4 glstate_matrix_mvp;
@@ -112,6 +116,7 @@ void main() {
                 SubProgram "gles3 " {
                     Bind "vertex" Vertex
                     Bind "texcoord" TexCoord0
+                    SetTexture 0 [_LightBuffer] 2D 0
                     "!!GLES3#version 300 es
 #ifdef VERTEX
 uniform highp mat4 glstate_matrix_mvp;

@@ -11,6 +11,9 @@ Shader "Hidden/Internal-PrePassLighting" {
                 SubProgram "gles3 " {
                     Bind "vertex" Vertex
                     Bind "normal" Normal
+                    SetTexture 0 [_CameraNormalsTexture] 2D 0
+                    SetTexture 1 [_CameraDepthTexture] 2D 1
+                    SetTexture 2 [_ShadowMapTexture] 2D 2
                     "!!GLES3#version 300 es
 #ifdef VERTEX
 uniform highp mat4 glstate_matrix_mvp;
@@ -95,6 +98,9 @@ void main() {
                 SubProgram "gles3 " {
                     Bind "vertex" Vertex
                     Bind "normal" Normal
+                    SetTexture 0 [_CameraNormalsTexture] 2D 0
+                    SetTexture 1 [_CameraDepthTexture] 2D 1
+                    SetTexture 2 [_ShadowMapTexture] 2D 2
                     "!!GLES3#version 300 es
 #ifdef VERTEX
 uniform highp mat4 glstate_matrix_mvp;

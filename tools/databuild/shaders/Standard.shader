@@ -362,6 +362,7 @@ void main() { out_Color = vec4(normalize(v_Normal) * 0.5 + 0.5, 0.0); }
                     Vector 0 [_Color]
                     Vector 1 [_MainTex_ST]
                     SetTexture 0 [_MainTex] 2D 0
+                    SetTexture 1 [_LightBuffer] 2D 1
                     "!!GLES3#version 300 es
 #ifdef VERTEX
 uniform highp mat4 glstate_matrix_mvp;
