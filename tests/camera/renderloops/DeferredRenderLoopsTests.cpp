@@ -6,6 +6,9 @@
 #include "Runtime/camera/renderloops/DeferredRenderLoops.h"
 #include "Runtime/camera/renderloops/RenderLoop.h"
 #include "Runtime/camera/renderloops/RenderLoopSorting.h"
+#include "Runtime/camera/renderloops/ForwardLighting.h"
+#include "Runtime/camera/renderloops/ReplacementRendering.h"
+#include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/meshes/Mesh.h"
 
@@ -288,4 +291,63 @@ TEST(DeferredSort, NearerFirstWithinAMaterialAndLegacyBreaksTiesByTag)
     EXPECT_TRUE(LegacyDeferredOrder{true}(a, b)) << "legacy: higher tag first";
     a.staticBatchID = 2;
     EXPECT_TRUE(DeferredOrder{true}(a, b)) << "static batch ID descending";
+}
+
+namespace
+{
+float gTestSH[27];
+const float* TestAmbientSH()
+{
+    return gTestSH;
+}
+} // namespace
+
+TEST_F(DeferredTest, TheGBufferMarksObjectsSetsTheirHarmonicsAndGLES3CopiesTheDepth)
+{
+    device->SetRenderer(11);
+    GetGfxCaps().supportsRenderTextureFormat[1] = true;
+    for (int i = 0; i < 27; ++i)
+        gTestSH[i] = 0.01f * float(i + 1);
+    ForwardLightingSource& source = GetForwardLightingSource();
+    const ForwardLightingSource saved = source;
+    source.ambientSH = &TestAmbientSH;
+
+    CountingRenderer plainRenderer, lightmappedRenderer;
+    VisibleNode plainNode, lightmappedNode;
+    dynamic_array<RenderObjectData> opaque, leftovers;
+    opaque.push_back(Object({"Deferred"}, plainRenderer, plainNode));
+    opaque.push_back(Object({"Deferred"}, lightmappedRenderer, lightmappedNode));
+    opaque[1].lightmapIndices = 0xFFFF0000u; // static lightmap 0
+    DeferredPathOutput out;
+    out.leftovers = &leftovers;
+    device->ClearAll();
+    const bool drawn = RenderDeferredPath(camera->GetRenderLoop(), kRenderPathDeferred, opaque, out);
+    source = saved;
+    device->SetRenderer(0);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(plainRenderer.draws + lightmappedRenderer.draws, 2);
+
+    // References written: 128 | 64 for the unlightmapped object, 128 for the lightmapped one.
+    bool saw192 = false, saw128 = false;
+    for (const auto& call : device->calls)
+        if (call.name == "SetStencilState")
+        {
+            saw192 = saw192 || call.args.find(", 192") != std::string::npos;
+            saw128 = saw128 || call.args.find(", 128") != std::string::npos;
+        }
+    EXPECT_TRUE(saw192) << "not lightmapped: 128 | 64";
+    EXPECT_TRUE(saw128) << "lightmapped: 128";
+
+    float expected[7][4];
+    ComputeSHConstants(gTestSH, expected);
+    int slot = -1;
+    ASSERT_TRUE(FindBuiltinVector("velto_SHAr", &slot));
+    const BuiltinVector& shar = device->GetBuiltinParamValues().vectors[slot];
+    EXPECT_FLOAT_EQ(shar.x, expected[0][0]);
+    EXPECT_FLOAT_EQ(shar.w, expected[0][3]);
+
+    ASSERT_NE(out.depthTexture, nullptr);
+    EXPECT_EQ(std::string(out.depthTexture->GetName()), "Deferred Depth") << "renderer 11 copies the depth";
+    EXPECT_TRUE(out.depthIsDepthOnly);
+    EXPECT_EQ(camera->GetRenderLoop().GetTemporaryTexture(5), out.depthTexture);
 }
