@@ -7,6 +7,7 @@
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/QualitySettings.h"
+#include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
@@ -14,7 +15,6 @@
 #include "Runtime/meshes/RendererScene.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
-#include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/player/EngineRegistration.h"
 #include "Runtime/shaders/Shader.h"
@@ -24,7 +24,6 @@
 #include "tools/databuild/ShaderContent.h"
 
 #include <benchmark/benchmark.h>
-
 #include <ctime>
 #include <memory>
 

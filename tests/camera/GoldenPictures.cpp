@@ -3,12 +3,11 @@
 #include "Runtime/textures/ImageDecoders.h"
 #include "Runtime/textures/TextureFormat.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 
 namespace camera_test
@@ -66,8 +65,8 @@ void ExpectMatchesGolden(const std::vector<uint8_t>& rgba, int width, int height
     const fs::path out = GoldenOutputFolder(name);
     std::vector<uint8_t> png;
     ASSERT_TRUE(EncodePNG(rgba.data(), width, height, width * 4, kTexFormatRGBA32, &png, &AppendBytes));
-    std::ofstream(out / "actual.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                              std::streamsize(png.size()));
+    std::ofstream(out / "actual.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     ExpectActualMatchesGolden(name);
 }
 
@@ -93,7 +92,7 @@ void ExpectActualMatchesGolden(const std::string& name)
             ++different;
     }
     const double share = double(different) / double(actual.rgba.size() / 4);
-    EXPECT_LE(share, kMaxDifferentPixels) << different << " pixels differ (worst by " << worst << "); compare "
-                                          << actualPath << " with " << goldenPath;
+    EXPECT_LE(share, kMaxDifferentPixels)
+        << different << " pixels differ (worst by " << worst << "); compare " << actualPath << " with " << goldenPath;
 }
 } // namespace camera_test

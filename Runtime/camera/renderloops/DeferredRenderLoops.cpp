@@ -5,6 +5,7 @@
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/camera/PerObjectSetup.h"
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/camera/RenderSort.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
@@ -17,7 +18,6 @@
 #include "Runtime/camera/renderloops/ReplacementRendering.h"
 #include "Runtime/camera/shadows/CameraLighting.h"
 #include "Runtime/camera/shadows/ShadowMaps.h"
-#include "Runtime/camera/PerObjectSetup.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/math/ColorSpace.h"
@@ -141,7 +141,8 @@ int FindSubShaderWithPassType(const RenderObjectData& object, int passType)
     if (shader == nullptr || shader->GetRuntime() == nullptr)
         return -1;
     const Prismel::CompiledShader& form = *shader->GetRuntime();
-    auto has = [&](int index) {
+    auto has = [&](int index)
+    {
         if (index < 0 || index >= int(form.subShaders.size()))
             return false;
         for (const Prismel::Pass* pass : form.subShaders[size_t(index)]->passes)
@@ -170,7 +171,8 @@ RenderTexture* Temporary(const Camera& camera, int width, int height, int depth,
         height = std::max(pixels.height, 1);
     }
     TempRenderTexturePool* pool = GetTemporaryRenderTexturePool();
-    RenderTexture* texture = pool != nullptr ? pool->GetTemporary(width, height, depth, format, 0, readWrite, 1) : nullptr;
+    RenderTexture* texture =
+        pool != nullptr ? pool->GetTemporary(width, height, depth, format, 0, readWrite, 1) : nullptr;
     if (texture == nullptr)
     {
         if (report)
@@ -274,13 +276,13 @@ Mesh* MakeMesh(const char* name, const std::vector<Vector3f>& positions, const s
 void Icosahedron(std::vector<Vector3f>& p, std::vector<uint32_t>& t)
 {
     const float g = (1.0f + std::sqrt(5.0f)) * 0.5f;
-    const float v[12][3] = {{-1, g, 0}, {1, g, 0},  {-1, -g, 0}, {1, -g, 0}, {0, -1, g}, {0, 1, g},
+    const float v[12][3] = {{-1, g, 0},  {1, g, 0},  {-1, -g, 0}, {1, -g, 0}, {0, -1, g},  {0, 1, g},
                             {0, -1, -g}, {0, 1, -g}, {g, 0, -1},  {g, 0, 1},  {-g, 0, -1}, {-g, 0, 1}};
     for (const auto& c : v)
         p.push_back(Normalize(Vector3f(c[0], c[1], c[2])));
-    const uint32_t f[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+    const uint32_t f[20][3] = {{0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
                                {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-                               {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+                               {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
     for (const auto& tri : f)
         t.insert(t.end(), {tri[0], tri[1], tri[2]});
 }
@@ -291,7 +293,8 @@ void Subdivide(std::vector<Vector3f>& p, std::vector<uint32_t>& t)
 {
     std::vector<uint32_t> out;
     std::vector<std::pair<uint64_t, uint32_t>> mids;
-    auto mid = [&](uint32_t a, uint32_t b) {
+    auto mid = [&](uint32_t a, uint32_t b)
+    {
         const uint64_t key = (uint64_t(std::min(a, b)) << 32) | std::max(a, b);
         for (const auto& m : mids)
             if (m.first == key)
@@ -329,27 +332,28 @@ Mesh* BuildLightMesh(int which)
     std::vector<uint32_t> t;
     switch (which)
     {
-    case kLightGeometryIcosahedron:
-        Icosahedron(p, t);
-        ScaleToContainUnitSphere(p, t);
-        return MakeMesh("icosahedron.fbx", p, t);
-    case kLightGeometryIcosphere:
-        Icosahedron(p, t);
-        Subdivide(p, t);
-        Subdivide(p, t);
-        ScaleToContainUnitSphere(p, t);
-        return MakeMesh("icosphere.fbx", p, t);
-    case kLightGeometryPyramid:
-        // Apex at the light, base at z = 1 spanning x, y in [-1, 1].
-        p = {Vector3f(0, 0, 0), Vector3f(-1, -1, 1), Vector3f(1, -1, 1), Vector3f(1, 1, 1), Vector3f(-1, 1, 1)};
-        t = {0, 2, 1, 0, 3, 2, 0, 4, 3, 0, 1, 4, 1, 2, 3, 1, 3, 4};
-        return MakeMesh("pyramid.fbx", p, t);
-    default:
-        // The reflection-probe box: a unit cube around the origin.
-        for (int i = 0; i < 8; ++i)
-            p.push_back(Vector3f(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f));
-        t = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4, 2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
-        return MakeMesh("Cube.fbx", p, t);
+        case kLightGeometryIcosahedron:
+            Icosahedron(p, t);
+            ScaleToContainUnitSphere(p, t);
+            return MakeMesh("icosahedron.fbx", p, t);
+        case kLightGeometryIcosphere:
+            Icosahedron(p, t);
+            Subdivide(p, t);
+            Subdivide(p, t);
+            ScaleToContainUnitSphere(p, t);
+            return MakeMesh("icosphere.fbx", p, t);
+        case kLightGeometryPyramid:
+            // Apex at the light, base at z = 1 spanning x, y in [-1, 1].
+            p = {Vector3f(0, 0, 0), Vector3f(-1, -1, 1), Vector3f(1, -1, 1), Vector3f(1, 1, 1), Vector3f(-1, 1, 1)};
+            t = {0, 2, 1, 0, 3, 2, 0, 4, 3, 0, 1, 4, 1, 2, 3, 1, 3, 4};
+            return MakeMesh("pyramid.fbx", p, t);
+        default:
+            // The reflection-probe box: a unit cube around the origin.
+            for (int i = 0; i < 8; ++i)
+                p.push_back(Vector3f(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f));
+            t = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
+                 2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
+            return MakeMesh("Cube.fbx", p, t);
     }
 }
 
@@ -461,10 +465,10 @@ void SetFrameConstants(DeferredFrame& f)
     const Vector4f lightmapFade = ComputeLightShadowData(f.camera, 1.0f, distance, radius);
     f.shadowFade = lightmapFade;
     RenderSettings* settings = GetRenderSettingsPointer();
-    const ColorRGBA ambient =
-        settings != nullptr ? DeferredAmbient(settings->GetAmbientSkyColorRaw(), settings->GetAmbientIntensity(),
-                                              GetActiveColorSpace() == kLinearColorSpace)
-                            : ColorRGBA(0, 0, 0, 0);
+    const ColorRGBA ambient = settings != nullptr
+                                  ? DeferredAmbient(settings->GetAmbientSkyColorRaw(), settings->GetAmbientIntensity(),
+                                                    GetActiveColorSpace() == kLinearColorSpace)
+                                  : ColorRGBA(0, 0, 0, 0);
     SetBuiltinVectorByName(f.device, "velto_Ambient", ambient.r, ambient.g, ambient.b, ambient.a);
     SetBuiltinVectorByName(f.device, "velto_LightmapFade", lightmapFade.x, lightmapFade.y, 1.0f, 1.0f);
 }
@@ -503,8 +507,8 @@ bool ObjectBeyondShadows(const DeferredFrame& f, const RenderObjectData& object)
 {
     const Matrix4x4f& view = f.loop.GetViewMatrix();
     const Vector3f& e = object.node->worldAABB.m_Extent;
-    const float projected = std::fabs(view.Get(2, 0)) * e.x + std::fabs(view.Get(2, 1)) * e.y +
-                            std::fabs(view.Get(2, 2)) * e.z;
+    const float projected =
+        std::fabs(view.Get(2, 0)) * e.x + std::fabs(view.Get(2, 1)) * e.y + std::fabs(view.Get(2, 2)) * e.z;
     return f.shadowDistance < object.distanceAlongView - projected;
 }
 
@@ -577,7 +581,8 @@ void DrawMarkedObjects(DeferredFrame& f, dynamic_array<RenderObjectData>& object
         if (batcher.TakeVectorsChanged())
             stateChanged = true;
         const bool lightmapped = object.StaticLightmapIndex() < 0xFFFE;
-        const int reference = DeferredObjectStencilReference(lightmapped, false, beyond, f.layers[renderer.BaseGetLayer() & 31]);
+        const int reference =
+            DeferredObjectStencilReference(lightmapped, false, beyond, f.layers[renderer.BaseGetLayer() & 31]);
         const Prismel::SubShader& subShader = *object.shader->GetRuntime()->subShaders[size_t(sub)];
         for (size_t p = 0; p < subShader.passes.size(); ++p)
         {
@@ -646,7 +651,8 @@ Matrix4x4f LightLocalToWorld(const Light& light)
     return toWorld;
 }
 
-void RenderLightGeometry(DeferredFrame& f, const ActiveLight& active, bool asQuad, const VertexChannelBindings* bindings)
+void RenderLightGeometry(DeferredFrame& f, const ActiveLight& active, bool asQuad,
+                         const VertexChannelBindings* bindings)
 {
     if (bindings == nullptr)
         return;
@@ -823,8 +829,8 @@ void RenderDeferredLight(DeferredFrame& f, DeferredLight& entry, Material& mater
         SetCull(f.device, kCullOff);
         SetDepth(f.device, kCompareLessEqual, false);
         SetStencil(f.device,
-                   SideStencil(255, kDeferredStencilVolumeMark, culled != 0 ? kCompareNotEqual : kCompareAlways, kOpKeep,
-                               kOpKeep, kOpInvert),
+                   SideStencil(255, kDeferredStencilVolumeMark, culled != 0 ? kCompareNotEqual : kCompareAlways,
+                               kOpKeep, kOpKeep, kOpInvert),
                    culled | 192);
         RenderLightGeometry(f, active, false, bindings);
     }
@@ -848,7 +854,8 @@ void RenderDeferredLight(DeferredFrame& f, DeferredLight& entry, Material& mater
                                    kOpZero, kOpZero),
                        passes[i].reference);
         else
-            SetStencil(f.device, SideStencil(uint8_t(passes[i].readMask), 255, kCompareEqual, kOpKeep, kOpKeep, kOpKeep),
+            SetStencil(f.device,
+                       SideStencil(uint8_t(passes[i].readMask), 255, kCompareEqual, kOpKeep, kOpKeep, kOpKeep),
                        passes[i].reference);
         SetCull(f.device, inside ? kCullFront : kCullBack);
         SetDepth(f.device, inside ? kCompareGreater : kCompareLessEqual, false);
@@ -952,8 +959,8 @@ RenderTexture* RenderBasePassDepth(DeferredFrame& f, dynamic_array<RenderObjectD
         {
             if (subShader.passes[p]->passType != kPassTypePrePassBase)
                 continue;
-            const VertexChannelBindings* bindings = ApplyObjectPass(*object.material, object.shader, sub, int(p),
-                                                                    f.context, nullptr);
+            const VertexChannelBindings* bindings =
+                ApplyObjectPass(*object.material, object.shader, sub, int(p), f.context, nullptr);
             if (bindings == nullptr)
                 continue;
             SetObjectWorldMatrix(f.device, object.node->worldMatrix, uint32_t(object.node->transformType));
@@ -1077,7 +1084,8 @@ bool RunDeferredShading(RenderLoop& loop, Material& material, dynamic_array<Rend
             targets[3] = camera.GetCurrentTargetTexture();
             continue;
         }
-        targets[i] = Temporary(camera, 0, 0, 0, i >= 2 && wideFormat ? kRTFormatWide : 0, i >= 2 ? 1 : 0, "Deferred GBuffer");
+        targets[i] =
+            Temporary(camera, 0, 0, 0, i >= 2 && wideFormat ? kRTFormatWide : 0, i >= 2 ? 1 : 0, "Deferred GBuffer");
         if (targets[i] == nullptr)
             return false;
         loop.SetTemporaryTexture(kSlotGBuffer0 + i, targets[i]);
@@ -1112,8 +1120,8 @@ bool RunDeferredShading(RenderLoop& loop, Material& material, dynamic_array<Rend
     FireCameraEvent(camera, kCameraEventAfterGBuffer, f.context);
 
     PrepareLightList(f);
-    if (DepthTexturesSupported() &&
-        (MainLightShadowedDirectional(f) || (camera.GetDepthTextureMode() & 1) != 0) && out.leftovers != nullptr)
+    if (DepthTexturesSupported() && (MainLightShadowedDirectional(f) || (camera.GetDepthTextureMode() & 1) != 0) &&
+        out.leftovers != nullptr)
     {
         RenderForwardObjectsDepth(f, *out.leftovers, (camera.GetDepthTextureMode() & 1) == 0, targets[0], depth);
         if (f.hdr)
@@ -1211,10 +1219,9 @@ bool RunLegacyDeferred(RenderLoop& loop, Material& material, dynamic_array<Rende
             depthSurface = base->GetDepthSurface();
             depthOnly = true;
         }
-    if (DepthTexturesSupported() &&
-        (MainLightShadowedDirectional(f) || (camera.GetDepthTextureMode() & 1) != 0) && out.leftovers != nullptr)
-        RenderForwardObjectsDepth(f, *out.leftovers, (camera.GetDepthTextureMode() & 1) == 0, colorOwner,
-                                  depthSurface);
+    if (DepthTexturesSupported() && (MainLightShadowedDirectional(f) || (camera.GetDepthTextureMode() & 1) != 0) &&
+        out.leftovers != nullptr)
+        RenderForwardObjectsDepth(f, *out.leftovers, (camera.GetDepthTextureMode() & 1) == 0, colorOwner, depthSurface);
     if (device.GetRenderer() != kRendererGLES2)
     {
         BindTargets(1, &normals, depth);
@@ -1233,18 +1240,22 @@ bool RunLegacyDeferred(RenderLoop& loop, Material& material, dynamic_array<Rende
         SetFrameTexture(f, "_CameraDepthTexture", f.depthTexture);
     SetFrameTexture(f, "_CameraNormalsTexture", normals);
     LightMesh(kLightGeometryIcosahedron);
-    RunLightPasses(f, [&](DeferredLight& light) {
-        if (lightBuffer == nullptr)
-        {
-            lightBuffer = Temporary(camera, 0, 0, 0, f.hdr ? device.GetDefaultHDRRenderTextureFormat() : 0, 1, "Light Buffer");
-            if (lightBuffer == nullptr)
-                return;
-            loop.SetTemporaryTexture(kSlotLightBuffer, lightBuffer);
-            BindTargets(1, &lightBuffer, depth, 4u);
-            device.Clear(kGfxClearColor, clear, 1.0f, 0);
-        }
-        RenderDeferredLight(f, light, material, f.hdr ? 1 : 0, lightBuffer, depth);
-    });
+    RunLightPasses(f,
+                   [&](DeferredLight& light)
+                   {
+                       if (lightBuffer == nullptr)
+                       {
+                           lightBuffer =
+                               Temporary(camera, 0, 0, 0, f.hdr ? device.GetDefaultHDRRenderTextureFormat() : 0, 1,
+                                         "Light Buffer");
+                           if (lightBuffer == nullptr)
+                               return;
+                           loop.SetTemporaryTexture(kSlotLightBuffer, lightBuffer);
+                           BindTargets(1, &lightBuffer, depth, 4u);
+                           device.Clear(kGfxClearColor, clear, 1.0f, 0);
+                       }
+                       RenderDeferredLight(f, light, material, f.hdr ? 1 : 0, lightBuffer, depth);
+                   });
     SetBuiltinVectorByName(device, "velto_LightmapFade", f.shadowFade.x, f.shadowFade.y, 1.0f, 1.0f);
     if (lightBuffer == nullptr)
     {

@@ -7,7 +7,6 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/GraphicsSettings.h"
-#include "Runtime/shaders/Shader.h"
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxCaps.h"
@@ -17,6 +16,7 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/ImageDecoders.h"
 #include "Runtime/textures/TextureFormat.h"
 #include "tests/camera/CameraGLESSupport.h"
@@ -24,9 +24,8 @@
 #include "tools/databuild/LightingContent.h"
 #include "tools/databuild/ShaderContent.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -135,8 +134,8 @@ TEST_P(LightingGolden, TheLightingSampleRendersAsItsGoldenPicture)
     SerializedFileWriter writer;
     int64_t pathID = 1;
     size_t count = 0;
-    content = std::make_unique<databuild::LightingContent>(
-        databuild::AddLightingContent(writer, pathID, count, c.path));
+    content =
+        std::make_unique<databuild::LightingContent>(databuild::AddLightingContent(writer, pathID, count, c.path));
     ASSERT_FALSE(content->roots.empty());
     Camera* camera = nullptr;
     for (Velto::GameObject* go : content->roots)

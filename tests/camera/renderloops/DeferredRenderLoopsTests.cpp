@@ -1,18 +1,16 @@
 // The deferred paths: the culled-layer stencil table, the fall back to the
 // forward loop without a lighting material, and which objects each path
 // draws itself and which it hands back.
+#include "Runtime/GI/Light.h"
 #include "Runtime/camera/Camera.h"
-#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/camera/renderloops/DeferredRenderLoops.h"
+#include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/camera/renderloops/RenderLoop.h"
 #include "Runtime/camera/renderloops/RenderLoopSorting.h"
-#include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/camera/renderloops/ReplacementRendering.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
-#include "Runtime/GI/Light.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/meshes/Mesh.h"
-
-#include <cmath>
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/shaders/Material.h"
@@ -20,6 +18,8 @@
 #include "Runtime/textures/RenderTexture.h"
 #include "tests/camera/effects/EffectsTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <cmath>
 
 using namespace effects_test;
 using velto::test::ScopedLogCapture;
@@ -184,8 +184,9 @@ TEST(DeferredStencil, ObjectsMarkCoverageLightmappingShadowRangeAndTheirCulledLa
         int reference;
     };
     const Case cases[] = {
-        {false, false, false, 0, 128 | 64},   {true, false, false, 0, 128},        {false, true, false, 0, 128},
-        {false, false, true, 0, 128 | 64 | 32}, {true, false, true, 4, 128 | 32 | 4}, {false, false, false, 8, 128 | 64 | 8},
+        {false, false, false, 0, 128 | 64},   {true, false, false, 0, 128},
+        {false, true, false, 0, 128},         {false, false, true, 0, 128 | 64 | 32},
+        {true, false, true, 4, 128 | 32 | 4}, {false, false, false, 8, 128 | 64 | 8},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DeferredObjectStencilReference(c.lightmapped, c.probeLit, c.beyond, c.layerBit), c.reference)
@@ -221,9 +222,9 @@ TEST(DeferredLights, QuadsVolumesAndTheirMeshes)
         DeferredLightGeometry geometry;
     };
     const Case cases[] = {
-        {kLightDirectional, true, 1.0f, kLightGeometryQuad}, {kLightPoint, true, 0.1f, kLightGeometryQuad},
+        {kLightDirectional, true, 1.0f, kLightGeometryQuad},    {kLightPoint, true, 0.1f, kLightGeometryQuad},
         {kLightPoint, false, 0.25f, kLightGeometryIcosahedron}, {kLightPoint, false, 0.3f, kLightGeometryIcosphere},
-        {kLightSpot, false, 0.9f, kLightGeometryPyramid},     {kLightArea, false, 0.1f, kLightGeometryQuad},
+        {kLightSpot, false, 0.9f, kLightGeometryPyramid},       {kLightArea, false, 0.1f, kLightGeometryQuad},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChooseDeferredLightGeometry(c.type, c.asQuad, c.height), c.geometry) << c.type << " " << c.height;
