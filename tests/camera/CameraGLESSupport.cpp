@@ -53,7 +53,7 @@ struct GLESTarget::State
     GfxDevice* previous = nullptr;
 };
 
-std::unique_ptr<GLESTarget> GLESTarget::Create(int width, int height, std::string* why, bool depthTested)
+std::unique_ptr<GLESTarget> GLESTarget::Create(int width, int height, std::string* why)
 {
     EnsureCameraWorld();
     if (!eagl::IsAvailable())
@@ -102,8 +102,10 @@ std::unique_ptr<GLESTarget> GLESTarget::Create(int width, int height, std::strin
     s.color.height = s.depth.height = height;
     s.color.renderbuffer = s.renderbuffer;
     s.color.glFormat = GL_RGBA8;
+    // The back buffer has a depth-stencil buffer: the device depth-tests
+    // and stencils into it.
     s.depth.renderbuffer = s.depthbuffer;
-    s.depth.flags = depthTested ? 0u : kSurfaceNoStorage;
+    s.depth.glFormat = GL_DEPTH24_STENCIL8;
     s.device->SetBackBufferSurfaces(&s.color, &s.depth, s.framebuffer);
     s.previous = PeekGfxDevice();
     SetGfxDevice(s.device.get());

@@ -108,6 +108,6 @@ TEST(MesaPrograms, EveryBuiltinShaderCompilesAndLinks)
                 }
             }
     }
-    EXPECT_EQ(programs, 31) << "8 clear passes, the shadow collector's 4, Standard's 7 and the other shaders' 12";
+    EXPECT_EQ(programs, 36) << "8 clear passes, the shadow collector's 4, Standard's forward, additive, deferred, pre-pass and caster programs and the other built-in shaders'";
     eagl::EAGLContext::SetCurrentContext(nullptr);
 }

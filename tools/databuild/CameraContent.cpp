@@ -127,7 +127,9 @@ struct Builder
 
 constexpr float kDegrees = 3.14159265f / 180.0f;
 
-Mesh* MakeCube()
+} // namespace
+
+Mesh* MakeContentCube(const char* name)
 {
     std::vector<Vector3f> positions, normals;
     std::vector<float> uvs;
@@ -152,7 +154,7 @@ Mesh* MakeCube()
     }
     Mesh* mesh = NewObject<Mesh>();
     mesh->Reset();
-    mesh->SetName("Camera Sample Cube");
+    mesh->SetName(name);
     mesh->SetVertices(positions.data(), positions.size());
     mesh->SetNormals(normals.data(), normals.size());
     mesh->SetUv(0, uvs.data(), positions.size(), 2);
@@ -160,6 +162,8 @@ Mesh* MakeCube()
     return mesh;
 }
 
+namespace
+{
 // A round spot: opaque in the middle, fading out at the rim.
 Texture2D* MakeSpotTexture()
 {
@@ -230,7 +234,7 @@ CameraContent AddCameraContent(SerializedFileWriter& writer, int64_t& pathID, si
     Shader* sky = b.MakeShader("Skybox/Gradient", kGradientSkybox);
     Texture2D* spot = b.Asset(MakeSpotTexture());
     Texture2D* white = b.Asset(MakeWhiteTexture());
-    Mesh* cube = b.Asset(MakeCube());
+    Mesh* cube = b.Asset(MakeContentCube("Camera Sample Cube"));
 
     Velto::GameObject& cameraObject = CreateGameObject("Sample Camera", "Transform", "Camera", "Skybox", nullptr);
     cameraObject.GetTransform().SetPosition(Vector3f(0.0f, 2.0f, -11.0f));

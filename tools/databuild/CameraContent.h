@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+class Mesh;
 class Object;
 class SerializedFileWriter;
 namespace Velto
@@ -36,6 +37,10 @@ public:
     std::vector<Velto::GameObject*> roots;
     std::vector<Object*> assets;
 };
+
+// A unit cube around the origin with normals and texture coordinates (not
+// added to any writer).
+Mesh* MakeContentCube(const char* name);
 
 // Adds the sample to the writer from pathID on (nothing unless enabled);
 // objectCount grows by what was added.

@@ -1,5 +1,6 @@
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/CameraContent.h"
+#include "tools/databuild/LightingContent.h"
 #include "tools/databuild/ManagedRenderContent.h"
 #include "tools/databuild/MeshContent.h"
 #include "tools/databuild/Physics2DScene.h"
@@ -287,6 +288,8 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
     AddFirstScene(writer, made, pathID, report);
     const MeshContent meshes = AddMeshContent(writer, pathID, report.sceneObjectCount);
     const CameraContent cameraSample = AddCameraContent(writer, pathID, report.sceneObjectCount, options.cameraScene);
+    const LightingContent lightingSample =
+        AddLightingContent(writer, pathID, report.sceneObjectCount, options.lightingScenePath);
     const ManagedRenderContent managedRender = options.managedRenderScene
                                                    ? AddManagedRenderContent(writer, pathID, report.sceneObjectCount)
                                                    : ManagedRenderContent();

@@ -51,6 +51,9 @@ struct DataBuildOptions
     bool managedRenderScene = false;
     // The first scene also holds the camera sample (CameraContent.h).
     bool cameraScene = false;
+    // The first scene also holds the lighting sample (LightingContent.h),
+    // its camera on this rendering path; below 0 none.
+    int lightingScenePath = -1;
 };
 
 // The object model must be running. Creates the folder when missing; false

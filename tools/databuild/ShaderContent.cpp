@@ -93,6 +93,33 @@ void AddAlwaysIncludedShaders(GraphicsSettings& settings, SerializedFileWriter& 
         made.push_back(standIn);
     }
 }
+
+// The deferred paths' lighting shaders live in this file; the settings'
+// slots point at them.
+void AddDeferredShaders(GraphicsSettings& settings, SerializedFileWriter& writer, int64_t& pathID,
+                        std::vector<Object*>& made)
+{
+    const struct
+    {
+        BuiltinShaderSettings& slot;
+        const char* file;
+    } slots[] = {{settings.GetDeferred(), "Internal-DeferredShading.shader"},
+                 {settings.GetDeferredReflections(), "Internal-DeferredReflections.shader"},
+                 {settings.GetLegacyDeferred(), "Internal-PrePassLighting.shader"}};
+    for (const auto& s : slots)
+    {
+        const char* text = FindBuiltinShaderSource(s.file);
+        if (text == nullptr)
+            continue;
+        Shader* shader = NewObject<Shader>();
+        shader->Reset();
+        shader->SetName(ShaderNameOfText(text).c_str());
+        shader->SetScript(EngineString(text));
+        writer.AddObject(shader, pathID++);
+        s.slot.m_Shader = PPtr<Shader>(shader);
+        made.push_back(shader);
+    }
+}
 } // namespace
 
 void AddShaderContent(Object& manager, SerializedFileWriter& writer, int64_t& pathID, std::vector<Object*>& made)
@@ -100,6 +127,7 @@ void AddShaderContent(Object& manager, SerializedFileWriter& writer, int64_t& pa
     if (GraphicsSettings* graphics = dynamic_instanceid_cast<GraphicsSettings>(&manager))
     {
         AddAlwaysIncludedShaders(*graphics, writer, made);
+        AddDeferredShaders(*graphics, writer, pathID, made);
         return;
     }
     ScriptMapper* mapper = dynamic_instanceid_cast<ScriptMapper>(&manager);

@@ -7,15 +7,22 @@
 // the path's lighting material the camera renders with the forward loop.
 // Main thread.
 #include "Runtime/camera/renderloops/CameraRenderHooks.h"
+#include "Runtime/core/math/Color.h"
 
 #include <cstdint>
 
+class Light;
 class Material;
+class Mesh;
 class RenderLoop;
 
-// The render-path materials (from the graphics settings once they are
-// there); the default looks up the built-in deferred shaders by name and
-// takes them when they have at least 2 passes.
+// The render-path materials; the default reads the graphics settings'
+// deferred, deferred-reflections and legacy deferred slots (renderingPath
+// kRenderPathDeferred, kDeferredReflectionsSlot, kRenderPathLegacyDeferred).
+enum : int
+{
+    kDeferredReflectionsSlot = 100,
+};
 typedef Material* (*DeferredMaterialSource)(int renderingPath);
 void SetDeferredMaterialSource(DeferredMaterialSource source);
 Material* GetDeferredMaterial(int renderingPath);
@@ -26,6 +33,54 @@ Material* GetDeferredMaterial(int renderingPath);
 void BuildCulledLayerStencilTable(const uint32_t* lightMasks, int count, uint8_t out[32]);
 // The stencil bits of the layers a light does not see.
 uint8_t LightCulledLayerStencilMask(uint32_t lightCullingMask, const uint8_t table[32]);
+
+enum DeferredStencilBits : uint8_t
+{
+    kDeferredStencilNonBackground = 128,
+    kDeferredStencilNotLightmapped = 64,
+    kDeferredStencilBeyondShadows = 32,
+    kDeferredStencilVolumeMark = 16,
+};
+
+// The reference an object writes in the G-buffer and normals passes.
+int DeferredObjectStencilReference(bool staticLightmapped, bool probeLit, bool beyondShadowDistance,
+                                   uint8_t culledLayerBit);
+
+// 0 realtime, 1 actually lightmapped mixed light, 2 area or baked light.
+int DeferredLightmappingClass(const Light& light);
+
+// How a light is drawn: a screen quad or one of the volume meshes.
+enum DeferredLightGeometry : int
+{
+    kLightGeometryQuad = 0,
+    kLightGeometryIcosahedron = 1,
+    kLightGeometryIcosphere = 2,
+    kLightGeometryPyramid = 3,
+};
+// type: the light type; asQuad: "_LightAsQuad"; screenHeight: the height
+// of the light's screen rectangle in viewport units.
+DeferredLightGeometry ChooseDeferredLightGeometry(int type, bool asQuad, float screenHeight);
+
+// One stencil pass of a light: reference, read mask and whether it needs
+// the volume mark.
+struct DeferredLightStencilPass
+{
+    int reference;
+    int readMask;
+};
+// Fills passes (up to 2) for the lightmapping class and the light's
+// culled-layer mask; answers the pass count.
+int DeferredLightStencilPasses(int lightmappingClass, uint8_t culledLayerMask, bool volumeMarked,
+                               DeferredLightStencilPass out[2]);
+
+// The ambient vector of the deferred paths ("velto_Ambient"): colour times
+// intensity, per channel to linear in linear space; alpha unchanged.
+ColorRGBA DeferredAmbient(const ColorRGBA& ambient, float intensity, bool linear);
+
+// The volume meshes, made on first use and kept ("icosahedron.fbx",
+// "icosphere.fbx", "pyramid.fbx", "Cube.fbx").
+Mesh* GetDeferredLightMesh(DeferredLightGeometry geometry);
+Mesh* GetDeferredCubeMesh();
 
 // The deferred-path seam of the camera's render loop.
 bool RenderDeferredPath(RenderLoop& loop, int renderingPath, dynamic_array<RenderObjectData>& opaque,

@@ -216,3 +216,37 @@ struct VertexLitTransparentOrder
         return ra.recordIndex < rb.recordIndex;
     }
 };
+
+// The deferred paths sort their records in place. legacyTags: the legacy
+// deferred order, which also breaks distance ties by draw-item tag.
+template <bool legacyTags> struct DeferredOrderT
+{
+    bool distanceSort;
+    bool operator()(const RenderObjectData& a, const RenderObjectData& b) const
+    {
+        if (a.sortingKey != b.sortingKey)
+            return a.sortingKey < b.sortingKey;
+        if (a.queue != b.queue)
+            return a.queue < b.queue;
+        if (distanceSort)
+        {
+            const uint32_t ba = DistanceBucket(a.distance), bb = DistanceBucket(b.distance);
+            if (ba != bb)
+                return ba < bb;
+        }
+        if (a.lightmapIndices != b.lightmapIndices)
+            return a.lightmapIndices < b.lightmapIndices;
+        if (a.staticBatchID != b.staticBatchID)
+            return a.staticBatchID > b.staticBatchID;
+        const int32_t ma = MaterialID(a), mb = MaterialID(b);
+        if (ma != mb)
+            return ma < mb;
+        if (a.distance != b.distance)
+            return a.distance > b.distance;
+        if (legacyTags)
+            return a.drawItemTag > b.drawItemTag;
+        return false;
+    }
+};
+using DeferredOrder = DeferredOrderT<false>;
+using LegacyDeferredOrder = DeferredOrderT<true>;

@@ -1,10 +1,16 @@
 // The deferred paths: the culled-layer stencil table, the fall back to the
 // forward loop without a lighting material, and which objects each path
 // draws itself and which it hands back.
+#include "Runtime/GI/Light.h"
 #include "Runtime/camera/Camera.h"
-#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/camera/renderloops/DeferredRenderLoops.h"
+#include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/camera/renderloops/RenderLoop.h"
+#include "Runtime/camera/renderloops/RenderLoopSorting.h"
+#include "Runtime/camera/renderloops/ReplacementRendering.h"
+#include "Runtime/gfx/BuiltinShaderParams.h"
+#include "Runtime/gfx/GfxCaps.h"
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/shaders/Material.h"
@@ -12,6 +18,8 @@
 #include "Runtime/textures/RenderTexture.h"
 #include "tests/camera/effects/EffectsTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
+
+#include <cmath>
 
 using namespace effects_test;
 using velto::test::ScopedLogCapture;
@@ -140,7 +148,8 @@ TEST_F(DeferredTest, DeferredShadingDrawsItsObjectsIntoTheGBufferAndHandsBackThe
     EXPECT_EQ(forwardRenderer.draws, 0);
     ASSERT_EQ(leftovers.size(), 1u);
     EXPECT_EQ(leftovers[0].node, &forwardNode);
-    EXPECT_EQ(HandedOutTemporaries(), 4u) << "four G-buffer targets in LDR";
+    EXPECT_EQ(HandedOutTemporaries(), 5u) << "four G-buffer targets in LDR and the reflections buffer";
+    EXPECT_NE(camera->GetRenderLoop().GetTemporaryTexture(14), nullptr);
     EXPECT_EQ(device->LastArgs("SetRenderTargets").empty(), false);
     EXPECT_NE(out.depthTexture, nullptr);
     EXPECT_EQ(std::string(out.depthTexture->GetName()), "Deferred GBuffer");
@@ -164,4 +173,182 @@ TEST_F(DeferredTest, LegacyDeferredDrawsBaseAndFinalPassesAndMakesAFakeLightBuff
     EXPECT_EQ(std::string(lightBuffer->GetName()), "Fake Light Buffer");
     EXPECT_EQ(lightBuffer->GetWidth(), 16);
     EXPECT_EQ(std::string(out.depthTexture->GetName()), "Deferred NormalsSpec");
+}
+
+TEST(DeferredStencil, ObjectsMarkCoverageLightmappingShadowRangeAndTheirCulledLayer)
+{
+    struct Case
+    {
+        bool lightmapped, probeLit, beyond;
+        uint8_t layerBit;
+        int reference;
+    };
+    const Case cases[] = {
+        {false, false, false, 0, 128 | 64},   {true, false, false, 0, 128},
+        {false, true, false, 0, 128},         {false, false, true, 0, 128 | 64 | 32},
+        {true, false, true, 4, 128 | 32 | 4}, {false, false, false, 8, 128 | 64 | 8},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DeferredObjectStencilReference(c.lightmapped, c.probeLit, c.beyond, c.layerBit), c.reference)
+            << c.lightmapped << c.probeLit << c.beyond << int(c.layerBit);
+}
+
+TEST(DeferredStencil, LightPassesFollowTheLightmappingClassTheCulledLayersAndTheVolumeMark)
+{
+    DeferredLightStencilPass p[2];
+    ASSERT_EQ(DeferredLightStencilPasses(0, 0, false, p), 1);
+    EXPECT_EQ(p[0].reference, 128);
+    EXPECT_EQ(p[0].readMask, 128);
+    ASSERT_EQ(DeferredLightStencilPasses(1, 0, false, p), 1) << "mixed light: unlightmapped pixels only";
+    EXPECT_EQ(p[0].reference, 192);
+    EXPECT_EQ(p[0].readMask, 192);
+    ASSERT_EQ(DeferredLightStencilPasses(2, 4, false, p), 2) << "baked or area light: two passes";
+    EXPECT_EQ(p[0].reference, 192);
+    EXPECT_EQ(p[1].reference, 128);
+    EXPECT_EQ(p[0].readMask, 128 | 4) << "the culled layers are read, never matched";
+    EXPECT_EQ(p[1].readMask, 128 | 4);
+    ASSERT_EQ(DeferredLightStencilPasses(0, 8, true, p), 1);
+    EXPECT_EQ(p[0].reference, 128 | 16) << "inside the marked volume";
+    EXPECT_EQ(p[0].readMask, 128 | 16 | 8);
+}
+
+TEST(DeferredLights, QuadsVolumesAndTheirMeshes)
+{
+    struct Case
+    {
+        int type;
+        bool asQuad;
+        float height;
+        DeferredLightGeometry geometry;
+    };
+    const Case cases[] = {
+        {kLightDirectional, true, 1.0f, kLightGeometryQuad},    {kLightPoint, true, 0.1f, kLightGeometryQuad},
+        {kLightPoint, false, 0.25f, kLightGeometryIcosahedron}, {kLightPoint, false, 0.3f, kLightGeometryIcosphere},
+        {kLightSpot, false, 0.9f, kLightGeometryPyramid},       {kLightArea, false, 0.1f, kLightGeometryQuad},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseDeferredLightGeometry(c.type, c.asQuad, c.height), c.geometry) << c.type << " " << c.height;
+}
+
+TEST(DeferredLights, AmbientIsConvertedToLinearPerChannelAndKeepsItsAlpha)
+{
+    const ColorRGBA gamma = DeferredAmbient(ColorRGBA(0.5f, 0.02f, 1.0f, 0.3f), 1.0f, false);
+    EXPECT_FLOAT_EQ(gamma.r, 0.5f);
+    const ColorRGBA linear = DeferredAmbient(ColorRGBA(0.5f, 0.02f, 1.0f, 0.3f), 2.0f, true);
+    EXPECT_NEAR(linear.r, 1.0f, 1e-4f) << "1.0 and above: c^2.2";
+    EXPECT_NEAR(linear.g, 0.04f / 12.92f, 1e-5f) << "at or below 0.04045: c / 12.92";
+    EXPECT_NEAR(linear.b, std::pow(2.0f, 2.2f), 1e-3f);
+    EXPECT_FLOAT_EQ(linear.a, 0.3f) << "alpha unchanged";
+}
+
+TEST_F(DeferredTest, LightVolumesHoldTheUnitSphereAndThePyramidTheCone)
+{
+    for (DeferredLightGeometry g : {kLightGeometryIcosahedron, kLightGeometryIcosphere})
+    {
+        Mesh* mesh = GetDeferredLightMesh(g);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh, GetDeferredLightMesh(g)) << "made once";
+        // Every face lies at distance 1 or more from the centre.
+        std::vector<Vector3f> v;
+        mesh->GetVertices(v);
+        std::vector<uint32_t> t;
+        mesh->GetTriangles(t, 0);
+        ASSERT_FALSE(t.empty());
+        float inner = 1e9f;
+        for (size_t i = 0; i + 2 < t.size(); i += 3)
+        {
+            const Vector3f n = Normalize(Cross(v[t[i + 1]] - v[t[i]], v[t[i + 2]] - v[t[i]]));
+            inner = std::min(inner, Dot(n, v[t[i]]));
+        }
+        EXPECT_GE(inner, 0.999f) << "faces wound outwards and outside the unit sphere";
+    }
+    EXPECT_GT(GetDeferredLightMesh(kLightGeometryIcosphere)->GetVertexCount(),
+              GetDeferredLightMesh(kLightGeometryIcosahedron)->GetVertexCount());
+    Mesh* pyramid = GetDeferredLightMesh(kLightGeometryPyramid);
+    ASSERT_NE(pyramid, nullptr);
+    EXPECT_EQ(pyramid->GetVertexCount(), 5u);
+    EXPECT_EQ(std::string(pyramid->GetName()), "pyramid.fbx");
+    EXPECT_EQ(GetDeferredLightMesh(kLightGeometryQuad), nullptr);
+}
+
+TEST(DeferredSort, NearerFirstWithinAMaterialAndLegacyBreaksTiesByTag)
+{
+    RenderObjectData near{}, far{};
+    near.distance = -4.0f; // minus the squared distance
+    far.distance = -9.0f;
+    near.sortingKey = far.sortingKey = 1;
+    EXPECT_TRUE(DeferredOrder{true}(near, far));
+    EXPECT_FALSE(DeferredOrder{true}(far, near));
+    // Without the distance-sort flag distance still orders one material.
+    EXPECT_TRUE(DeferredOrder{false}(near, far));
+    far.queue = 1999;
+    near.queue = 2000;
+    EXPECT_TRUE(DeferredOrder{true}(far, near)) << "queue before distance";
+    RenderObjectData a{}, b{};
+    a.drawItemTag = 3;
+    b.drawItemTag = 1;
+    EXPECT_FALSE(DeferredOrder{true}(a, b));
+    EXPECT_FALSE(DeferredOrder{true}(b, a)) << "deferred: equal";
+    EXPECT_TRUE(LegacyDeferredOrder{true}(a, b)) << "legacy: higher tag first";
+    a.staticBatchID = 2;
+    EXPECT_TRUE(DeferredOrder{true}(a, b)) << "static batch ID descending";
+}
+
+namespace
+{
+float gTestSH[27];
+const float* TestAmbientSH()
+{
+    return gTestSH;
+}
+} // namespace
+
+TEST_F(DeferredTest, TheGBufferMarksObjectsSetsTheirHarmonicsAndGLES3CopiesTheDepth)
+{
+    device->SetRenderer(11);
+    GetGfxCaps().supportsRenderTextureFormat[1] = true;
+    for (int i = 0; i < 27; ++i)
+        gTestSH[i] = 0.01f * float(i + 1);
+    ForwardLightingSource& source = GetForwardLightingSource();
+    const ForwardLightingSource saved = source;
+    source.ambientSH = &TestAmbientSH;
+
+    CountingRenderer plainRenderer, lightmappedRenderer;
+    VisibleNode plainNode, lightmappedNode;
+    dynamic_array<RenderObjectData> opaque, leftovers;
+    opaque.push_back(Object({"Deferred"}, plainRenderer, plainNode));
+    opaque.push_back(Object({"Deferred"}, lightmappedRenderer, lightmappedNode));
+    opaque[1].lightmapIndices = 0xFFFF0000u; // static lightmap 0
+    DeferredPathOutput out;
+    out.leftovers = &leftovers;
+    device->ClearAll();
+    const bool drawn = RenderDeferredPath(camera->GetRenderLoop(), kRenderPathDeferred, opaque, out);
+    source = saved;
+    device->SetRenderer(0);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(plainRenderer.draws + lightmappedRenderer.draws, 2);
+
+    // References written: 128 | 64 for the unlightmapped object, 128 for the lightmapped one.
+    bool saw192 = false, saw128 = false;
+    for (const auto& call : device->calls)
+        if (call.name == "SetStencilState")
+        {
+            saw192 = saw192 || call.args.find(", 192") != std::string::npos;
+            saw128 = saw128 || call.args.find(", 128") != std::string::npos;
+        }
+    EXPECT_TRUE(saw192) << "not lightmapped: 128 | 64";
+    EXPECT_TRUE(saw128) << "lightmapped: 128";
+
+    float expected[7][4];
+    ComputeSHConstants(gTestSH, expected);
+    int slot = -1;
+    ASSERT_TRUE(FindBuiltinVector("velto_SHAr", &slot));
+    const BuiltinVector& shar = device->GetBuiltinParamValues().vectors[slot];
+    EXPECT_FLOAT_EQ(shar.x, expected[0][0]);
+    EXPECT_FLOAT_EQ(shar.w, expected[0][3]);
+
+    ASSERT_NE(out.depthTexture, nullptr);
+    EXPECT_EQ(std::string(out.depthTexture->GetName()), "Deferred Depth") << "renderer 11 copies the depth";
+    EXPECT_TRUE(out.depthIsDepthOnly);
+    EXPECT_EQ(camera->GetRenderLoop().GetTemporaryTexture(5), out.depthTexture);
 }

@@ -1,46 +1,97 @@
 // Deferred shading: pass 0 lights one light from the G-buffer (albedo in
-// target 0, normals in target 2) over the whole screen and adds it to the
-// lighting buffer; pass 1 copies the lighting buffer onto the camera.
+// target 0, normals in target 2) and the depth copy, over a quad or the
+// light's volume; pass 1 decodes the LDR lighting buffer onto the camera,
+// on the pixels the G-buffer covered.
 Shader "Hidden/Internal-DeferredShading" {
     Properties {
         _LightBuffer ("Light buffer", 2D) = "black" {}
+        _SrcBlend ("", Float) = 1
+        _DstBlend ("", Float) = 1
+        _StencilNonBackground ("", Float) = 128
     }
     SubShader {
         Tags { "ForceSupported" = "True" }
         Pass {
             ZWrite Off
-            ZTest Always
-            Cull Off
-            Blend One One
+            Blend [_SrcBlend] [_DstBlend]
             Program "vp" {
                 SubProgram "gles3 " {
                     Bind "vertex" Vertex
-                    Bind "texcoord" TexCoord0
+                    Bind "normal" Normal
                     SetTexture 0 [_CameraGBufferTexture0] 2D 0
                     SetTexture 1 [_CameraGBufferTexture2] 2D 1
+                    SetTexture 2 [_CameraDepthTexture] 2D 2
+                    SetTexture 3 [_ShadowMapTexture] 2D 3
                     "!!GLES3#version 300 es
 #ifdef VERTEX
 uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp float _LightAsQuad;
 in highp vec4 in_POSITION0;
-in highp vec2 in_TEXCOORD0;
-out highp vec2 v_TexCoord;
+in highp vec3 in_NORMAL0;
+out highp vec3 v_Ray;
 void main() {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
-    v_TexCoord = in_TEXCOORD0;
+    // Quads carry their camera-space corner as the normal; volumes give
+    // theirs through the model-view matrix.
+    highp vec3 view = (glstate_matrix_modelview0 * in_POSITION0).xyz;
+    v_Ray = mix(view, in_NORMAL0, _LightAsQuad);
 }
 #endif
 #ifdef FRAGMENT
 uniform lowp sampler2D _CameraGBufferTexture0;
 uniform lowp sampler2D _CameraGBufferTexture2;
+uniform highp float _DstBlend;
+uniform highp sampler2D _CameraDepthTexture;
+uniform lowp sampler2D _ShadowMapTexture;
+uniform highp vec4 _ZBufferParams;
+uniform highp vec4 _ProjectionParams;
+uniform highp vec4 _ScreenParams;
+uniform highp mat4 _CameraToWorld;
+uniform highp mat4 _LightMatrix0;
+uniform highp vec4 _LightPos;
 uniform highp vec4 _LightDir;
 uniform highp vec4 _LightColor;
-in highp vec2 v_TexCoord;
-layout(location = 0) out lowp vec4 out_Color;
+uniform highp vec4 _LightType;
+in highp vec3 v_Ray;
+// The world position of the pixel from the depth copy and the view ray.
+highp vec3 PixelWorld(highp vec2 uv) {
+    highp float depth = texture(_CameraDepthTexture, uv).r;
+    highp float linear01 = 1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y);
+    highp vec3 ray = vec3(v_Ray.xy, -v_Ray.z) * (_ProjectionParams.z / max(-v_Ray.z, 1e-6));
+    return (_CameraToWorld * vec4(ray * linear01, 1.0)).xyz;
+}
+// Light reaching a surface of normal n at the pixel: colour x N.L x
+// attenuation x shadow. Types: 0 spot, 1 directional, 2 point.
+highp vec3 PixelLight(highp vec2 uv, highp vec3 n) {
+    highp vec3 l;
+    highp float atten = 1.0;
+    if (_LightType.x == 1.0) {
+        l = -_LightDir.xyz;
+        if (_LightType.y > 0.5)
+            atten = texture(_ShadowMapTexture, uv).r;
+    } else {
+        highp vec3 wpos = PixelWorld(uv);
+        highp vec3 toLight = _LightPos.xyz - wpos;
+        highp float d2 = dot(toLight, toLight) * _LightPos.w;
+        l = normalize(toLight);
+        atten = clamp((1.0 - d2) * 4.0, 0.0, 1.0) / (1.0 + 25.0 * d2);
+        if (_LightType.x == 0.0) {
+            highp vec4 p = _LightMatrix0 * vec4(wpos, 1.0);
+            highp vec2 cone = p.xy / p.w - 0.5;
+            atten *= p.w < 0.0 ? smoothstep(0.5, 0.4, length(cone)) : 0.0;
+        }
+    }
+    return _LightColor.rgb * max(0.0, dot(n, l)) * atten;
+}
+layout(location = 0) out highp vec4 out_Color;
 void main() {
-    lowp vec4 albedo = texture(_CameraGBufferTexture0, v_TexCoord);
-    highp vec3 n = normalize(texture(_CameraGBufferTexture2, v_TexCoord).xyz * 2.0 - 1.0);
-    highp float ndotl = max(0.0, dot(n, -_LightDir.xyz));
-    out_Color = vec4(albedo.rgb * _LightColor.rgb * ndotl, 1.0);
+    highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
+    lowp vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;
+    highp vec3 n = normalize(texture(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
+    highp vec3 c = albedo * PixelLight(uv, n);
+    // LDR multiplies 2^-light into the buffer (blend zero destination), HDR adds.
+    out_Color = _DstBlend == 0.0 ? vec4(exp2(-c), 1.0) : vec4(c, 0.0);
 }
 #endif
 "
@@ -56,6 +107,11 @@ void main() {
             ZWrite Off
             ZTest Always
             Cull Off
+            Stencil {
+                Ref [_StencilNonBackground]
+                ReadMask [_StencilNonBackground]
+                Comp Equal
+            }
             Program "vp" {
                 SubProgram "gles3 " {
                     Bind "vertex" Vertex
@@ -76,7 +132,7 @@ void main() {
 uniform lowp sampler2D _LightBuffer;
 in highp vec2 v_TexCoord;
 layout(location = 0) out lowp vec4 out_Color;
-void main() { out_Color = texture(_LightBuffer, v_TexCoord); }
+void main() { out_Color = vec4(-log2(max(texture(_LightBuffer, v_TexCoord).rgb, 1e-4)), 1.0); }
 #endif
 "
                 }

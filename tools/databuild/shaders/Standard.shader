@@ -1,7 +1,8 @@
 // The default surface: albedo from the texture and colour, lit by the main
 // directional light (shadowed through the screen when it casts shadows) and
 // the ambient colour, with one additive pass per further pixel light (a spot
-// light's own depth map shadows it); casts shadows.
+// light's own depth map shadows it); G-buffer and pre-pass passes for the
+// deferred paths; casts shadows.
 Shader "Standard" {
     Properties {
         _Color ("Color", Color) = (1, 1, 1, 1)
@@ -206,7 +207,9 @@ layout(location = 0) out lowp vec4 out_Color;
 void main() {
     lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
     highp vec3 lc = (_LightMatrix0 * v_World).xyz;
-    highp float atten = clamp(1.0 - dot(lc, lc), 0.0, 1.0);
+    highp float d2 = dot(lc, lc);
+    // The same falloff as the deferred light pass, so both paths agree.
+    highp float atten = clamp((1.0 - d2) * 4.0, 0.0, 1.0) / (1.0 + 25.0 * d2);
     highp vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - v_World.xyz);
     highp float ndotl = max(dot(normalize(v_Normal), toLight), 0.0);
     out_Color = vec4(albedo.rgb * _LightColor0.rgb * (ndotl * atten), 0.0);
@@ -256,7 +259,8 @@ void main() {
     // fading to its range.
     highp vec4 lc = _LightMatrix0 * v_World;
     highp vec2 disc = lc.xy / max(lc.w, 1e-6);
-    highp float atten = lc.w > 0.0 && dot(disc, disc) < 0.25 ? clamp(1.0 - dot(lc.xyz, lc.xyz), 0.0, 1.0) : 0.0;
+    highp float d2 = dot(lc.xyz, lc.xyz);
+    highp float atten = lc.w > 0.0 ? clamp((1.0 - d2) * 4.0, 0.0, 1.0) / (1.0 + 25.0 * d2) * smoothstep(0.5, 0.4, length(disc)) : 0.0;
     highp vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - v_World.xyz);
     highp float ndotl = max(dot(normalize(v_Normal), toLight), 0.0);
     out_Color = vec4(albedo.rgb * _LightColor0.rgb * (ndotl * atten), 0.0);
@@ -310,7 +314,8 @@ void main() {
     // fading to its range.
     highp vec4 lc = _LightMatrix0 * v_World;
     highp vec2 disc = lc.xy / max(lc.w, 1e-6);
-    highp float atten = lc.w > 0.0 && dot(disc, disc) < 0.25 ? clamp(1.0 - dot(lc.xyz, lc.xyz), 0.0, 1.0) : 0.0;
+    highp float d2 = dot(lc.xyz, lc.xyz);
+    highp float atten = lc.w > 0.0 ? clamp((1.0 - d2) * 4.0, 0.0, 1.0) / (1.0 + 25.0 * d2) * smoothstep(0.5, 0.4, length(disc)) : 0.0;
     highp vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - v_World.xyz);
     // The spot's depth map, compared in the sampler.
     atten *= mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, _World2Shadow * v_World));
@@ -338,6 +343,158 @@ void main() {
                     Keywords { "SPOT" "SHADOWS_DEPTH" "SHADOWS_NATIVE" }
                     "!!GLES3"
                 }
+            }
+        }
+        Pass {
+            Name "DEFERRED"
+            Tags { "LightMode" = "Deferred" }
+            Program "vp" {
+                SubProgram "gles3 " {
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+out highp vec3 v_Normal;
+out highp vec3 v_World;
+out highp vec2 v_TexCoord;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_World = (_Object2World * in_POSITION0).xyz;
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _Color;
+uniform lowp vec4 glstate_lightmodel_ambient;
+in highp vec3 v_Normal;
+in highp vec3 v_World;
+in highp vec2 v_TexCoord;
+layout(location = 0) out lowp vec4 out_Albedo;
+layout(location = 1) out lowp vec4 out_Specular;
+layout(location = 2) out lowp vec4 out_Normal;
+layout(location = 3) out lowp vec4 out_Light;
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    out_Albedo = vec4(albedo.rgb, 1.0);
+    out_Specular = vec4(0.0);
+    out_Normal = vec4(normalize(v_Normal) * 0.5 + 0.5, 1.0);
+    // The lighting buffer holds light as 2^-x in LDR, so that the lights
+    // multiplied into it add up.
+    out_Light = vec4(exp2(-(albedo.rgb * glstate_lightmodel_ambient.rgb * 2.0)), 1.0);
+}
+#endif
+"
+                }
+            }
+            Program "fp" {
+                SubProgram "gles3 " { "!!GLES3" }
+            }
+        }
+        Pass {
+            Name "PREPASS"
+            Tags { "LightMode" = "PrePassBase" }
+            Program "vp" {
+                SubProgram "gles3 " {
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+out highp vec3 v_Normal;
+out highp vec3 v_World;
+out highp vec2 v_TexCoord;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_World = (_Object2World * in_POSITION0).xyz;
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
+#ifdef FRAGMENT
+in highp vec3 v_Normal;
+in highp vec3 v_World;
+in highp vec2 v_TexCoord;
+layout(location = 0) out lowp vec4 out_Color;
+void main() { out_Color = vec4(normalize(v_Normal) * 0.5 + 0.5, 0.0); }
+#endif
+"
+                }
+            }
+            Program "fp" {
+                SubProgram "gles3 " { "!!GLES3" }
+            }
+        }
+        Pass {
+            Name "PREPASS"
+            Tags { "LightMode" = "PrePassFinal" }
+            ZWrite Off
+            ZTest LEqual
+            Program "vp" {
+                SubProgram "gles3 " {
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    SetTexture 1 [_LightBuffer] 2D 1
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+out highp vec3 v_Normal;
+out highp vec3 v_World;
+out highp vec2 v_TexCoord;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_World = (_Object2World * in_POSITION0).xyz;
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform lowp sampler2D _LightBuffer;
+uniform lowp vec4 _Color;
+uniform lowp vec4 glstate_lightmodel_ambient;
+uniform highp vec4 _ScreenParams;
+in highp vec3 v_Normal;
+in highp vec3 v_World;
+in highp vec2 v_TexCoord;
+layout(location = 0) out lowp vec4 out_Color;
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    highp vec3 light = -log2(max(texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb, 1e-4));
+    out_Color = vec4(albedo.rgb * (light + glstate_lightmodel_ambient.rgb * 2.0), albedo.a);
+}
+#endif
+"
+                }
+            }
+            Program "fp" {
+                SubProgram "gles3 " { "!!GLES3" }
             }
         }
         Pass {

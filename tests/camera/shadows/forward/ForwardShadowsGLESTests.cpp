@@ -56,7 +56,7 @@ class ForwardShadowsGLES : public gi_test::LightFixture
 protected:
     // One device for the suite: on a second device made in the same process
     // the Standard surface's lights come out dark.
-    static void SetUpTestSuite() { target = camera_test::GLESTarget::Create(kWidth, kHeight, &why, true); }
+    static void SetUpTestSuite() { target = camera_test::GLESTarget::Create(kWidth, kHeight, &why); }
     static void TearDownTestSuite() { target.reset(); }
 
     void SetUp() override
