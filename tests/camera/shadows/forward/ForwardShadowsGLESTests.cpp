@@ -219,6 +219,8 @@ TEST_F(ForwardShadowsGLES, ASpotLightsShadowDarkensItsPoolOfLightUnderTheCube)
     Light& spot = MakeLight(kLightSpot, Vector3f(-1.0f, 6.0f, 0), Vector3f(90, 0, 0));
     spot.SetRange(20.0f);
     spot.SetSpotAngle(70.0f);
+    // Bright enough that the falloff leaves the whole pool well lit.
+    spot.SetIntensity(2.0f);
     const Vector3f cube(0, 1.5f, 0), from(-1.0f, 6.0f, 0);
     const Vector3f shadow = from + (cube - from) * (from.y / (from.y - cube.y));
     const Vector3f lit(-2.5f, 0, -1.0f);
