@@ -93,6 +93,7 @@ Renderer::Renderer(uint8_t kind, MemoryLabel label, ObjectCreationMode mode)
 Renderer::~Renderer()
 {
     velto::intrusive_list::Unlink(m_PendingNode);
+    ClearPropertyBlock();
 }
 
 void Renderer::InitializeClass()
@@ -424,13 +425,13 @@ Material* Renderer::GetInstantiatedMaterial(int index, int flags)
 ShaderPropertyBlock& Renderer::GetOrCreatePropertyBlock()
 {
     if (m_CustomProperties == nullptr)
-        m_CustomProperties = new ShaderPropertyBlock();
+        m_CustomProperties = velto::NewWithLabel<ShaderPropertyBlock>(GetMemoryLabel());
     return *m_CustomProperties;
 }
 
 void Renderer::ClearPropertyBlock()
 {
-    delete m_CustomProperties;
+    velto::DeleteWithLabel(m_CustomProperties, GetMemoryLabel());
     m_CustomProperties = nullptr;
 }
 
