@@ -44,6 +44,7 @@ void ShaderPropertyBlock::Construct(const Descriptor* descriptors, size_t descri
 {
     m_Descriptors.clear();
     m_Values.clear();
+    m_Keywords.clear();
     m_ViewDescriptors = descriptors;
     m_ViewValues = values;
     m_DescriptorCount = descriptorCount;
