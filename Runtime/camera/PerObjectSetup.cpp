@@ -7,6 +7,7 @@
 #include "Runtime/shaders/ShaderKeywords.h"
 
 #include <algorithm>
+#include <cstring>
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/shaders/Material.h"
@@ -147,7 +148,7 @@ struct OverrideSheetCache
 };
 OverrideSheetCache gOverrides;
 
-const ShaderPropertySheet* SheetWithOverrides(Material& material, const RendererProperties& block)
+const ShaderPropertySheet* SheetWithOverrides(Material& material, const ShaderPropertyBlock& block)
 {
     if (material.GetPropertySheet() == nullptr)
         material.RebuildPropertySheet();
@@ -163,17 +164,25 @@ const ShaderPropertySheet* SheetWithOverrides(Material& material, const Renderer
     cache.sheet->CopyFrom(*source);
     // The copy must not report changes to the material's observer.
     cache.sheet->SetObserver(nullptr);
-    for (const RendererProperties::Entry& e : block.GetEntries())
-        if (e.kind == 1)
-            cache.sheet->SetTextureFromID(e.nameIndex, e.texture, 0, 0, 0.0f, 0.0f, 1.0f, 1.0f);
-    for (const RendererProperties::Entry& e : block.GetEntries())
-        if (e.kind != 1)
-        {
-            if (cache.sheet->FindFloat(e.nameIndex) != nullptr)
-                cache.sheet->SetFloat(e.nameIndex, e.value[0]);
-            else
-                cache.sheet->SetVector(e.nameIndex, e.value);
-        }
+    // Textures first, then values; a value the sheet holds as a float stays one.
+    const ShaderPropertyBlock::Descriptor* descriptors = block.GetDescriptors();
+    const uint32_t* words = block.GetValues();
+    for (size_t i = 0; i < block.GetDescriptorCount(); ++i)
+        if (descriptors[i].textureDimension != 0)
+            cache.sheet->SetTextureFromID(descriptors[i].name, TextureID(words[descriptors[i].offset]), 0, 0, 0.0f, 0.0f,
+                                          1.0f, 1.0f);
+    for (size_t i = 0; i < block.GetDescriptorCount(); ++i)
+    {
+        const ShaderPropertyBlock::Descriptor& d = descriptors[i];
+        if (d.textureDimension != 0 || d.rows != 1 || d.arraySize != 1 || d.columns < 1 || d.columns > 4)
+            continue;
+        float value[4] = {0, 0, 0, 0};
+        std::memcpy(value, words + d.offset, size_t(d.columns) * 4);
+        if (cache.sheet->FindFloat(d.name) != nullptr)
+            cache.sheet->SetFloat(d.name, value[0]);
+        else
+            cache.sheet->SetVector(d.name, value);
+    }
     cache.source = source;
     cache.material = material.GetInstanceID();
     cache.hash = block.GetHash();
@@ -203,7 +212,7 @@ void RepairMaterialSheet(Material& material)
 }
 
 const VertexChannelBindings* ApplyObjectPass(Material& material, Shader* shader, int subShader, int passIndex,
-                                             ShaderPassContext& context, const RendererProperties* overrides)
+                                             ShaderPassContext& context, const ShaderPropertyBlock* overrides)
 {
     if (shader == nullptr)
         shader = material.GetShader();

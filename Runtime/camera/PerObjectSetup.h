@@ -9,7 +9,7 @@
 
 class GfxDevice;
 class Material;
-class RendererProperties;
+class ShaderPropertyBlock;
 class Shader;
 struct ShaderPassContext;
 struct VertexChannelBindings;
@@ -54,4 +54,4 @@ void RepairMaterialSheet(Material& material);
 // material's own when null) with the material's properties, overridden by
 // the renderer's block when given. Null when nothing was applied.
 const VertexChannelBindings* ApplyObjectPass(Material& material, Shader* shader, int subShader, int passIndex,
-                                             ShaderPassContext& context, const RendererProperties* overrides);
+                                             ShaderPassContext& context, const ShaderPropertyBlock* overrides);

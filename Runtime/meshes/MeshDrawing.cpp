@@ -1,5 +1,7 @@
 #include "Runtime/meshes/MeshDrawing.h"
 
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
 
@@ -60,6 +62,21 @@ void DrawMeshNow(const VertexChannelBindings& channels, Mesh& mesh, const Matrix
 void DrawProcedural(int topology, int vertexCount, int instanceCount)
 {
     GetGfxDevice().DrawNullGeometry(static_cast<GfxPrimitiveType>(topology), vertexCount, instanceCount);
+}
+
+void DrawProceduralIndirect(int topology, ComputeBufferID buffer, int argsOffset)
+{
+    if (!GetGfxCaps().hasComputeShaders)
+    {
+        ErrorString("Can't do indirect Graphics.DrawProcedural");
+        return;
+    }
+    if (buffer == 0)
+    {
+        ErrorString("Graphics.DrawProcedural with invalid buffer");
+        return;
+    }
+    GetGfxDevice().DrawNullGeometryIndirect(static_cast<GfxPrimitiveType>(topology), buffer, uint32_t(argsOffset));
 }
 
 void ConvertStripToTriangles(const uint16_t* indices, int count, uint16_t* out)

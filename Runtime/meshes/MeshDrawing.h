@@ -4,6 +4,7 @@
 // Main thread.
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/TriangleStrip.h"
+#include "Runtime/gfx/GfxDeviceTypes.h"
 
 #include <cstdint>
 
@@ -22,6 +23,9 @@ void DrawMeshDirect(const VertexChannelBindings& channels, Mesh& mesh, uint32_t 
 void DrawMeshNow(const VertexChannelBindings& channels, Mesh& mesh, const Matrix4x4f& matrix, int subsetIndex,
                  const Matrix4x4f* cameraWorldToView = nullptr);
 void DrawProcedural(int topology, int vertexCount, int instanceCount);
+// The draw arguments come from the buffer at argsOffset; refused with an
+// error on devices without compute shaders and for buffer 0.
+void DrawProceduralIndirect(int topology, ComputeBufferID buffer, int argsOffset);
 
 // 16-bit lists; out holds 3 * CountStripTriangles(indices, count) indices.
 void ConvertStripToTriangles(const uint16_t* indices, int count, uint16_t* out);

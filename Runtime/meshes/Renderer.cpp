@@ -1,7 +1,6 @@
 #include "Runtime/meshes/Renderer.h"
 
 #include "Runtime/core/log/Assert.h"
-#include "Runtime/core/utility/CRC32.h"
 #include "Runtime/meshes/RendererAnimationBinding.h"
 #include "Runtime/meshes/RendererScene.h"
 #include "Runtime/objects/GameObjectUtility.h"
@@ -55,79 +54,6 @@ void LayersChangedHandler(Object* receiver, int, MessageData*)
 }
 } // namespace
 
-// RendererProperties ---------------------------------------------------------
-
-void RendererProperties::SetTexture(int nameIndex, TextureID texture, int dimension)
-{
-    for (Entry& e : m_Entries)
-        if (e.nameIndex == nameIndex)
-        {
-            e.kind = 1;
-            e.texture = texture;
-            e.dimension = dimension;
-            return;
-        }
-    m_Entries.push_back(Entry{nameIndex, 1, {0, 0, 0, 0}, texture, dimension});
-}
-
-void RendererProperties::SetVector(int nameIndex, float x, float y, float z, float w)
-{
-    for (Entry& e : m_Entries)
-        if (e.nameIndex == nameIndex)
-        {
-            e.kind = 0;
-            e.value[0] = x, e.value[1] = y, e.value[2] = z, e.value[3] = w;
-            return;
-        }
-    m_Entries.push_back(Entry{nameIndex, 0, {x, y, z, w}, 0, 0});
-}
-
-const RendererProperties::Entry* RendererProperties::Find(int nameIndex) const
-{
-    for (const Entry& e : m_Entries)
-        if (e.nameIndex == nameIndex)
-            return &e;
-    return nullptr;
-}
-
-void RendererProperties::SetKeyword(const char* keyword, bool enabled)
-{
-    for (auto& k : m_Keywords)
-        if (k.first == keyword)
-        {
-            k.second = enabled;
-            return;
-        }
-    m_Keywords.emplace_back(keyword, enabled);
-}
-
-int RendererProperties::GetKeywordState(const char* keyword) const
-{
-    for (const auto& k : m_Keywords)
-        if (k.first == keyword)
-            return k.second ? 1 : 0;
-    return -1;
-}
-
-void RendererProperties::ComputeHash()
-{
-    uint32_t h = kInitialHash;
-    for (const Entry& e : m_Entries)
-    {
-        h = CRC32Update(h, &e.nameIndex, sizeof(e.nameIndex));
-        h = CRC32Update(h, &e.kind, sizeof(e.kind));
-        h = CRC32Update(h, e.value, sizeof(e.value));
-        h = CRC32Update(h, &e.texture, sizeof(e.texture));
-    }
-    for (const auto& k : m_Keywords)
-    {
-        h = CRC32Update(h, k.first.data(), k.first.size());
-        const uint8_t on = k.second ? 1 : 0;
-        h = CRC32Update(h, &on, 1);
-    }
-    m_Hash = h;
-}
-
 // BaseRenderer ---------------------------------------------------------------
 
 BaseRenderer::BaseRenderer(uint8_t kind) : m_RendererKind(kind) {}
@@ -167,6 +93,7 @@ Renderer::Renderer(uint8_t kind, MemoryLabel label, ObjectCreationMode mode)
 Renderer::~Renderer()
 {
     velto::intrusive_list::Unlink(m_PendingNode);
+    ClearPropertyBlock();
 }
 
 void Renderer::InitializeClass()
@@ -483,16 +410,28 @@ Transform* Renderer::GetRenderTransform() const
     return GetHiddenBatchRoot();
 }
 
-RendererProperties& Renderer::GetOrCreatePropertyBlock()
+Material* Renderer::GetInstantiatedMaterial(int index, int flags)
+{
+    Material* shared = index < GetMaterialCount() ? GetMaterial(index).Get() : nullptr;
+    Material* instance = Material::InstantiateForRenderer(shared, GetInstanceID(), flags, 0);
+    if (instance == shared)
+        return instance;
+    if (GetMaterialCount() < index + 1)
+        SetMaterialCount(index + 1);
+    SetMaterial(instance->GetInstanceID(), index);
+    return instance;
+}
+
+ShaderPropertyBlock& Renderer::GetOrCreatePropertyBlock()
 {
     if (m_CustomProperties == nullptr)
-        m_CustomProperties = new RendererProperties();
+        m_CustomProperties = velto::NewWithLabel<ShaderPropertyBlock>(GetMemoryLabel());
     return *m_CustomProperties;
 }
 
 void Renderer::ClearPropertyBlock()
 {
-    delete m_CustomProperties;
+    velto::DeleteWithLabel(m_CustomProperties, GetMemoryLabel());
     m_CustomProperties = nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include "Runtime/objects/services/GfxDeviceServices.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ShaderPropertyBlock.h"
 
 #include <string>
 #include <vector>
@@ -42,41 +43,6 @@ enum RendererKind : uint8_t
 enum : uint32_t
 {
     kDefaultSortingKey = 0x80008000u,
-};
-
-// Per-renderer shader overrides: textures, vectors and floats by property
-// name, and the keywords this renderer's draws turn on or off without
-// touching the shared material. The hash is the block's version.
-class RendererProperties
-{
-public:
-    struct Entry
-    {
-        int nameIndex;
-        int kind; // 0 float/vector, 1 texture
-        float value[4];
-        TextureID texture;
-        int dimension;
-    };
-    void SetTexture(int nameIndex, TextureID texture, int dimension);
-    void SetVector(int nameIndex, float x, float y, float z, float w);
-    void SetFloat(int nameIndex, float value) { SetVector(nameIndex, value, 0, 0, 0); }
-    const Entry* Find(int nameIndex) const;
-    void SetKeyword(const char* keyword, bool enabled);
-    // -1 not set on this renderer (the material decides), 0 off, 1 on.
-    int GetKeywordState(const char* keyword) const;
-    void ComputeHash();
-    uint32_t GetHash() const { return m_Hash; }
-    bool IsEmpty() const { return m_Entries.empty() && m_Keywords.empty(); }
-    const std::vector<Entry>& GetEntries() const { return m_Entries; }
-    const std::vector<std::pair<std::string, bool>>& GetKeywords() const { return m_Keywords; }
-
-    static constexpr uint32_t kInitialHash = 0x9747b28cu;
-
-private:
-    std::vector<Entry> m_Entries;
-    std::vector<std::pair<std::string, bool>> m_Keywords;
-    uint32_t m_Hash = kInitialHash;
 };
 
 class Renderer;
@@ -121,7 +87,7 @@ public:
     uint8_t GetCastShadowsMode() const { return m_CastShadows; }
     bool GetReceiveShadows() const { return m_ReceiveShadows; }
     uint32_t GetSortingKey() const { return m_SortingKey; }
-    RendererProperties* GetCustomProperties() const { return m_CustomProperties; }
+    ShaderPropertyBlock* GetCustomProperties() const { return m_CustomProperties; }
     const AABB& GetLocalAABBCached() const { return m_LocalAABB; }
 
     Vector4f m_LightmapST = Vector4f(1, 1, 0, 0);
@@ -141,7 +107,7 @@ protected:
     AABB m_WorldAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     AABB m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     int32_t m_TransformType = 0;
-    RendererProperties* m_CustomProperties = nullptr;
+    ShaderPropertyBlock* m_CustomProperties = nullptr;
     uint32_t m_SortingKey = kDefaultSortingKey;
     int32_t m_LightProbeUsage = 0;
     int32_t m_Reserved = -1;
@@ -201,6 +167,9 @@ public:
 
     void SetMaterialCount(int count);
     void SetMaterial(InstanceID material, int index) { m_Materials[size_t(index)].SetInstanceID(material); }
+    // The renderer's own copy of the material in slot index (made from the
+    // default material when the slot is empty or past the list, which grows).
+    Material* GetInstantiatedMaterial(int index, int flags);
     const dynamic_array<uint32_t>& GetSubsetIndices() const { return m_SubsetIndices; }
     void SyncSubsetIndices();
     void ClearSubsetIndices();
@@ -208,7 +177,9 @@ public:
     void BoundsChanged();
     Transform* GetRenderTransform() const;
     void SetStaticBatchRoot(InstanceID root) { m_StaticBatchRoot.SetInstanceID(root); }
-    RendererProperties& GetOrCreatePropertyBlock();
+    // The renderer's own overrides, made on first use; whoever changes it
+    // recomputes its hash, which the render loops compare as its version.
+    ShaderPropertyBlock& GetOrCreatePropertyBlock();
     void ClearPropertyBlock();
     void SetSortingOrder(int16_t order);
     int16_t GetSortingOrder() const { return m_SortingOrder; }

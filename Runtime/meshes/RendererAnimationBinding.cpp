@@ -3,14 +3,12 @@
 // the sprite of a sprite renderer.
 #include "Runtime/meshes/RendererAnimationBinding.h"
 
-#include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/core/utility/CRC32.h"
 #include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/meshes/SpriteRenderer.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -38,25 +36,6 @@ std::map<uint32_t, int>& InternedNames()
 {
     static std::map<uint32_t, int> names;
     return names;
-}
-
-float ToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    return c < 1.0f ? std::pow((c + 0.055f) / 1.055f, 2.4f) : std::pow(c, 2.2f);
-}
-
-float ToGamma(float c)
-{
-    if (c <= 0.0031308f)
-        return 12.92f * c;
-    return c < 1.0f ? 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f : std::pow(c, 1.0f / 2.2f);
-}
-
-bool Linear()
-{
-    return GetActiveColorSpace() == kLinearColorSpace;
 }
 
 class MaterialSlotBinding : public IAnimationBinding
@@ -102,34 +81,38 @@ public:
     float GetFloatValue(const BoundCurve& bind) const override
     {
         Renderer* r = static_cast<Renderer*>(bind.targetObject);
-        const RendererProperties* block = r->GetCustomProperties();
-        const RendererProperties::Entry* e = block ? block->Find(int(bind.attribute & kNameMask)) : nullptr;
-        if (e == nullptr)
+        const ShaderPropertyBlock* block = r->GetCustomProperties();
+        if (block == nullptr)
             return 0.0f;
+        const int name = int(bind.attribute & kNameMask);
         const uint32_t kind = bind.attribute >> kKindShift;
         const uint32_t c = (bind.attribute >> kComponentShift) & 3u;
         if (kind == kKindFloat)
-            return e->value[0];
-        const float v = e->value[c];
-        return kind == kKindColor && c < 3 && Linear() ? ToGamma(v) : v;
+        {
+            const float* f = block->FindFloat(name);
+            return f != nullptr ? *f : 0.0f;
+        }
+        if (kind == kKindColor)
+        {
+            ColorRGBA color;
+            return block->GetColor(name, color) ? color[int(c)] : 0.0f;
+        }
+        const float* v = block->FindVector(name);
+        return v != nullptr ? v[c] : 0.0f;
     }
     void SetFloatValue(const BoundCurve& bind, float value) const override
     {
         Renderer* r = static_cast<Renderer*>(bind.targetObject);
-        RendererProperties& block = r->GetOrCreatePropertyBlock();
+        ShaderPropertyBlock& block = r->GetOrCreatePropertyBlock();
         const int name = int(bind.attribute & kNameMask);
         const uint32_t kind = bind.attribute >> kKindShift;
         const uint32_t c = (bind.attribute >> kComponentShift) & 3u;
         if (kind == kKindFloat)
             block.SetFloat(name, value);
+        else if (kind == kKindColor)
+            block.SetColorComponent(name, 4, int(c), value);
         else
-        {
-            float v[4] = {0, 0, 0, 0};
-            if (const RendererProperties::Entry* e = block.Find(name))
-                std::memcpy(v, e->value, sizeof(v));
-            v[c] = kind == kKindColor && c < 3 && Linear() ? ToLinear(value) : value;
-            block.SetVector(name, v[0], v[1], v[2], v[3]);
-        }
+            block.SetComponent(name, 4, int(c), value);
         block.ComputeHash();
     }
     void SetPPtrValue(const BoundCurve&, InstanceID) const override {}

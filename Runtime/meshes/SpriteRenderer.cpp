@@ -103,7 +103,7 @@ void LoadDefaultSpriteMaterial()
 
 void SetPropertiesOf(Renderer& renderer)
 {
-    if (RendererProperties* properties = renderer.GetCustomProperties())
+    if (ShaderPropertyBlock* properties = renderer.GetCustomProperties())
         (void)properties; // The render loop's pass set-up reads the block.
 }
 } // namespace
@@ -180,19 +180,17 @@ void SpriteRenderer::UpdateSpriteProperties()
     Sprite* sprite = m_Sprite.Get();
     if (sprite == nullptr)
         return;
-    RendererProperties& properties = GetOrCreatePropertyBlock();
+    ShaderPropertyBlock& properties = GetOrCreatePropertyBlock();
     SpriteRenderDataView data;
     GetSpriteRenderData(*sprite, data);
     PropertyNames& names = Names();
-    properties.SetTexture(names.mainTex.index, data.texture, 2);
-    if (data.texture != 0)
-        properties.SetVector(names.mainTexTexelSize.index, data.texelSize.x, data.texelSize.y, data.texelSize.z,
-                             data.texelSize.w);
-    else
-        properties.SetVector(names.mainTexTexelSize.index, 0, 0, 0, 0);
+    properties.SetTexture(names.mainTex.index, 2, data.texture);
+    const float texelSize[4] = {data.texelSize.x, data.texelSize.y, data.texelSize.z, data.texelSize.w};
+    const float none[4] = {0, 0, 0, 0};
+    properties.SetVectorOverwrite(names.mainTexTexelSize.index, data.texture != 0 ? texelSize : none);
     if (data.hasAlphaTexture)
     {
-        properties.SetTexture(names.alphaTex.index, data.alphaTexture, 2);
+        properties.SetTexture(names.alphaTex.index, 2, data.alphaTexture);
         properties.SetFloat(names.alphaSplitEnabled.index, 1.0f);
     }
     else
@@ -214,6 +212,18 @@ bool SpriteRenderer::GetSpriteGeometryCounts(uint32_t& indexCount, uint32_t& ver
     indexCount = data.indexCount;
     vertexCount = data.vertexCount;
     return true;
+}
+
+void SpriteRenderer::GetSpriteGeometry(const SpriteRenderVertex*& vertices, const uint16_t*& indices) const
+{
+    vertices = nullptr;
+    indices = nullptr;
+    Sprite* sprite = m_Sprite.Get();
+    SpriteRenderDataView data;
+    if (sprite == nullptr || !GetSpriteRenderData(*sprite, data) || data.vertexCount == 0 || data.indexCount == 0)
+        return;
+    vertices = data.vertices;
+    indices = data.indices;
 }
 
 void SpriteRenderer::UpdateLocalAABB()

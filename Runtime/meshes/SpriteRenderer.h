@@ -42,6 +42,8 @@ public:
     void SetColor(const ColorRGBA& color) { m_Color = color; }
     void UpdateSpriteProperties();
     bool GetSpriteGeometryCounts(uint32_t& indexCount, uint32_t& vertexCount) const;
+    // Null pointers when the sprite is missing or either array is empty.
+    void GetSpriteGeometry(const SpriteRenderVertex*& vertices, const uint16_t*& indices) const;
     // The colour written into every vertex: linear when the colour space is.
     Color32 GetVertexColor() const;
 

@@ -291,11 +291,13 @@ void TreeBillboardManager::SetCameraBillboardVectors(const Matrix4x4f& cameraToW
     else
         t = Normalize(t);
     Names& names = PropertyNames();
-    m_CameraProperties.SetVector(names.tangent.index, t.x, t.y, t.z, 0);
+    const float tangent[4] = {t.x, t.y, t.z, 0};
+    m_CameraProperties.SetVectorOverwrite(names.tangent.index, tangent);
     const Vector3f n(t.z, 0, -t.x);
     const float length = Magnitude(n);
     const Vector3f unit = length > 0.0f ? n / length : n;
-    m_CameraProperties.SetVector(names.normal.index, unit.x, unit.y, unit.z, 0);
+    const float normal[4] = {unit.x, unit.y, unit.z, 0};
+    m_CameraProperties.SetVectorOverwrite(names.normal.index, normal);
     float angle = std::atan2(-t.x, t.z);
     if (angle < 0.0f)
         angle += 6.2831855f;
@@ -306,7 +308,7 @@ void TreeBillboardManager::OnBeforeCameraRender(const Matrix4x4f& cameraToWorld)
 {
     ReleaseUnusedInstances();
     UpdateBatches(m_FaceCameraPosition);
-    m_CameraProperties = RendererProperties();
+    m_CameraProperties.Clear();
     SetCameraBillboardVectors(cameraToWorld);
     m_CameraProperties.ComputeHash();
 }

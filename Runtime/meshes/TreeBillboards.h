@@ -47,7 +47,7 @@ public:
     void ReleaseUnusedInstances();
     void SetCameraBillboardVectors(const Matrix4x4f& cameraToWorld);
     void OnBeforeCameraRender(const Matrix4x4f& cameraToWorld);
-    const RendererProperties& GetCameraProperties() const { return m_CameraProperties; }
+    const ShaderPropertyBlock& GetCameraProperties() const { return m_CameraProperties; }
 
     int GetBatchOf(int instance) const { return m_Instances[size_t(instance)].batch; }
     int GetBatchCount() const;
@@ -84,7 +84,7 @@ private:
 
     std::vector<Instance> m_Instances;
     std::vector<Batch> m_Batches;
-    RendererProperties m_CameraProperties;
+    ShaderPropertyBlock m_CameraProperties;
     bool m_FaceCameraPosition = false;
     bool m_Registered = false;
 };

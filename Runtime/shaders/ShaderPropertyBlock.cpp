@@ -44,6 +44,7 @@ void ShaderPropertyBlock::Construct(const Descriptor* descriptors, size_t descri
 {
     m_Descriptors.clear();
     m_Values.clear();
+    m_Keywords.clear();
     m_ViewDescriptors = descriptors;
     m_ViewValues = values;
     m_DescriptorCount = descriptorCount;
@@ -57,6 +58,7 @@ void ShaderPropertyBlock::Clear()
     m_Values.clear();
     m_ViewDescriptors = nullptr;
     m_ViewValues = nullptr;
+    m_Keywords.clear();
     m_DescriptorCount = m_ValueCount = 0;
     m_Hash = EmptyHash();
 }
@@ -200,8 +202,43 @@ bool ShaderPropertyBlock::GetColor(int name, ColorRGBA& out) const
     return true;
 }
 
+void ShaderPropertyBlock::SetKeyword(const char* keyword, bool enabled)
+{
+    for (auto& k : m_Keywords)
+        if (k.first == keyword)
+        {
+            k.second = enabled;
+            return;
+        }
+    m_Keywords.emplace_back(keyword, enabled);
+}
+
+int ShaderPropertyBlock::GetKeywordState(const char* keyword) const
+{
+    for (const auto& k : m_Keywords)
+        if (k.first == keyword)
+            return k.second ? 1 : 0;
+    return -1;
+}
+
 uint32_t ShaderPropertyBlock::ComputeHash()
 {
-    m_Hash = MurmurHash2(GetValues(), m_ValueCount * 4, 0x9747b28c);
+    uint32_t h = MurmurHash2(GetValues(), m_ValueCount * 4, 0x9747b28c);
+    const Descriptor* d = GetDescriptors();
+    for (size_t i = 0; i < m_DescriptorCount; ++i)
+    {
+        const uint32_t words[3] = {uint32_t(d[i].name),
+                                   uint32_t(d[i].rows) | uint32_t(d[i].columns) << 8 |
+                                       uint32_t(d[i].textureDimension) << 16,
+                                   uint32_t(d[i].arraySize)};
+        h = MurmurHash2(words, sizeof(words), h);
+    }
+    for (const auto& k : m_Keywords)
+    {
+        h = MurmurHash2(k.first.data(), k.first.size(), h);
+        const uint8_t on = k.second ? 1 : 0;
+        h = MurmurHash2(&on, 1, h);
+    }
+    m_Hash = h;
     return m_Hash;
 }

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 class ShaderPropertyBlock
@@ -39,6 +41,17 @@ public:
     const float* FindFloat(int name) const { return reinterpret_cast<const float*>(Find(name, 1, 1)); }
     const float* FindVector(int name) const { return reinterpret_cast<const float*>(Find(name, 1, 4)); }
     bool GetColor(int name, ColorRGBA& out) const;
+
+    // Keywords a renderer's draws turn on or off without touching the shared
+    // material; part of the block's version like its values.
+    void SetKeyword(const char* keyword, bool enabled);
+    // -1 not set in this block (the material decides), 0 off, 1 on.
+    int GetKeywordState(const char* keyword) const;
+    const std::vector<std::pair<std::string, bool>>& GetKeywords() const { return m_Keywords; }
+    bool IsEmpty() const { return m_DescriptorCount == 0 && m_Keywords.empty(); }
+
+    // Covers names and shapes as well as values, so blocks that only share
+    // their value words never compare as the same version.
     uint32_t ComputeHash();
     uint32_t GetHash() const { return m_Hash; }
     static uint32_t EmptyHash();
@@ -55,6 +68,7 @@ private:
 
     std::vector<Descriptor> m_Descriptors;
     std::vector<uint32_t> m_Values;
+    std::vector<std::pair<std::string, bool>> m_Keywords;
     const Descriptor* m_ViewDescriptors = nullptr;
     const uint32_t* m_ViewValues = nullptr;
     size_t m_DescriptorCount = 0;

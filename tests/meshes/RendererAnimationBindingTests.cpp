@@ -44,7 +44,7 @@ TEST(RendererAnimationBinding, ValuesGoThroughTheRenderersOwnProperties)
     EXPECT_FLOAT_EQ(property->GetFloatValue(bound), 0.75f);
     FastPropertyName tint;
     tint.Init("_Tint");
-    ASSERT_NE(renderer->GetCustomProperties()->Find(tint.index), nullptr);
+    ASSERT_NE(renderer->GetCustomProperties()->FindVector(tint.index), nullptr);
 
     // Material slots past the count read 0 and ignore writes.
     std::unique_ptr<IAnimationBinding> slots(CreateRendererAnimationBinding(kBindingRendererMaterialSlot));

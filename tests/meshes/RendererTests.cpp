@@ -7,6 +7,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "tests/meshes/MeshTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -231,6 +232,63 @@ TEST(MeshDrawing, DrawMeshNowDrawsEverySubmeshAndRestoresTheMatrices)
     ConvertStripToTriangles(strip, 6, out);
     EXPECT_EQ(std::vector<uint16_t>(out, out + 6), (std::vector<uint16_t>{0, 1, 2, 3, 2, 4}));
     DestroySingleObject(mesh);
+}
+
+TEST(MeshDrawing, IndirectProceduralDrawsNeedComputeAndABuffer)
+{
+    ScopedRecordingDevice device;
+    const bool compute = GetGfxCaps().hasComputeShaders;
+    struct Case
+    {
+        bool compute;
+        ComputeBufferID buffer;
+        const char* logged; // null: drawn
+    };
+    const Case cases[] = {
+        {false, 7, "Can't do indirect Graphics.DrawProcedural"},
+        {true, 0, "Graphics.DrawProcedural with invalid buffer"},
+        {true, 7, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        GetGfxCaps().hasComputeShaders = c.compute;
+        const uint32_t before = device->GetFrameStats().counters.drawCalls;
+        velto::test::ScopedLogCapture log;
+        DrawProceduralIndirect(0, c.buffer, 16);
+        const uint32_t drawn = device->GetFrameStats().counters.drawCalls - before;
+        if (c.logged != nullptr)
+        {
+            EXPECT_EQ(log.Count(c.logged), 1u) << c.logged;
+            EXPECT_EQ(drawn, 0u) << c.logged;
+        }
+        else
+            EXPECT_EQ(drawn, 1u);
+    }
+    GetGfxCaps().hasComputeShaders = compute;
+}
+
+TEST(Renderer, InstantiatedMaterialsAreTheRenderersOwnCopies)
+{
+    RendererObject o = MakeRendererObject();
+    Material* shared = NewObject<Material>();
+    shared->SetName("Stone");
+    o.renderer->SetMaterialCount(2);
+    o.renderer->SetMaterial(shared->GetInstanceID(), 1);
+    Material* own = o.renderer->GetInstantiatedMaterial(1, 0);
+    ASSERT_NE(own, shared);
+    EXPECT_STREQ(own->GetName(), "Stone (Instance)");
+    EXPECT_EQ(o.renderer->GetMaterial(1).GetInstanceID(), own->GetInstanceID());
+    EXPECT_EQ(o.renderer->GetInstantiatedMaterial(1, 0), own) << "the copy is kept";
+    // Past the list: a copy of the default material, the list grows to hold it.
+    Material* extra = o.renderer->GetInstantiatedMaterial(3, 0);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(o.renderer->GetMaterialCount(), 4);
+    EXPECT_EQ(o.renderer->GetMaterial(3).GetInstanceID(), extra->GetInstanceID());
+    EXPECT_EQ(o.renderer->GetMaterial(2).GetInstanceID(), 0);
+    DestroyGameObjectHierarchy(*o.go);
+    DestroySingleObject(own);
+    DestroySingleObject(extra);
+    DestroySingleObject(shared);
 }
 
 TEST(MeshUpload, NonReadableMeshesDropTheirCopyButSkinnedOnesKeepIt)

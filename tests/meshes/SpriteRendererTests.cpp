@@ -153,14 +153,34 @@ TEST_F(SpriteFixture, TheExternalAlphaVariantIsChosenPerRenderer)
     EXPECT_NE(withAlpha->GetCustomProperties()->GetHash(), without->GetCustomProperties()->GetHash());
     FastPropertyName mainTex;
     mainTex.Init("_MainTex");
-    const RendererProperties::Entry* texture = withAlpha->GetCustomProperties()->Find(mainTex.index);
+    const uint32_t* texture = withAlpha->GetCustomProperties()->Find(mainTex.index, 1, 1);
     ASSERT_NE(texture, nullptr);
-    EXPECT_EQ(texture->texture, 5u);
+    EXPECT_EQ(*texture, 5u);
     // Setting the same sprite again leaves the block alone.
     const uint32_t hash = without->GetCustomProperties()->GetHash();
     without->SetSprite(without->GetSpriteID());
     EXPECT_EQ(without->GetCustomProperties()->GetHash(), hash);
     DestroySingleObject(shared);
+}
+
+TEST_F(SpriteFixture, GeometryIsTheSpritesOwnOrNothing)
+{
+    SpriteRenderer* renderer = MakeSprite(6);
+    const SpriteRenderVertex* vertices = nullptr;
+    const uint16_t* indices = nullptr;
+    renderer->GetSpriteGeometry(vertices, indices);
+    const FakeSprite& fake = Fakes()[renderer->GetSpriteID()];
+    EXPECT_EQ(vertices, fake.vertices.data());
+    EXPECT_EQ(indices, fake.indices.data());
+    SpriteRenderer* empty = MakeSprite(0);
+    empty->GetSpriteGeometry(vertices, indices);
+    EXPECT_EQ(vertices, nullptr) << "no indices: no geometry";
+    EXPECT_EQ(indices, nullptr);
+    renderer->SetSprite(0);
+    vertices = fake.vertices.data();
+    renderer->GetSpriteGeometry(vertices, indices);
+    EXPECT_EQ(vertices, nullptr);
+    EXPECT_EQ(indices, nullptr);
 }
 
 TEST_F(SpriteFixture, ColoursGoLinearAndMirroredSpritesKeepTheirWinding)

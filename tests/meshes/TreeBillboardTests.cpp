@@ -78,15 +78,15 @@ TEST(TreeBillboards, CameraVectorsFollowTheViewDirection)
     alongMinusX.SetColumn(0, Vector4f(0, 0, 1, 0));
     alongMinusX.SetColumn(2, Vector4f(-1, 0, 0, 0));
     manager.OnBeforeCameraRender(alongMinusX);
-    const RendererProperties& p = manager.GetCameraProperties();
-    EXPECT_FLOAT_EQ(p.Find(tangent.index)->value[2], -1.0f);
-    EXPECT_FLOAT_EQ(p.Find(normal.index)->value[0], -1.0f);
-    EXPECT_NEAR(p.Find(angle.index)->value[0], 3.14159265f, 1e-5f);
+    const ShaderPropertyBlock& p = manager.GetCameraProperties();
+    EXPECT_FLOAT_EQ(p.FindVector(tangent.index)[2], -1.0f);
+    EXPECT_FLOAT_EQ(p.FindVector(normal.index)[0], -1.0f);
+    EXPECT_NEAR(*p.FindFloat(angle.index), 3.14159265f, 1e-5f);
     Matrix4x4f down(Matrix4x4f::IdentityTag{});
     down.SetColumn(1, Vector4f(0, 0, 1, 0));
     down.SetColumn(2, Vector4f(0, -1, 0, 0));
     manager.OnBeforeCameraRender(down);
-    EXPECT_FLOAT_EQ(manager.GetCameraProperties().Find(tangent.index)->value[0], 1.0f) << "the camera's x axis";
+    EXPECT_FLOAT_EQ(manager.GetCameraProperties().FindVector(tangent.index)[0], 1.0f) << "the camera's x axis";
 }
 
 // The camera list holds 32 callbacks: a 33rd is refused with the message and

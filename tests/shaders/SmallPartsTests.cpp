@@ -39,6 +39,38 @@ TEST(PropertyBlocks, ShapesAreKeptAndMismatchesRefused)
     EXPECT_EQ(view.ComputeHash(), block.ComputeHash());
 }
 
+// Render loops batch draws whose blocks have equal hashes: blocks that only
+// share their value words, or differ in a keyword, must never compare equal.
+TEST(PropertyBlocks, TheHashCoversNamesShapesAndKeywords)
+{
+    EnsureShaderWorld();
+    const float v[4] = {0, 0.75f, 0, 0};
+    ShaderPropertyBlock tint, glow, floats, keyworded;
+    tint.SetVector(20, v);
+    glow.SetVector(21, v);
+    floats.AddValues(20, v, 1, 1, 4);
+    keyworded.SetVector(20, v);
+    keyworded.SetKeyword("VELTO_ETC1_EXTERNAL_ALPHA", true);
+    const uint32_t hashes[4] = {tint.ComputeHash(), glow.ComputeHash(), floats.ComputeHash(), keyworded.ComputeHash()};
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            EXPECT_NE(hashes[i], hashes[j]) << i << " and " << j;
+    ShaderPropertyBlock same;
+    same.SetVector(20, v);
+    EXPECT_EQ(same.ComputeHash(), hashes[0]);
+
+    EXPECT_EQ(keyworded.GetKeywordState("VELTO_ETC1_EXTERNAL_ALPHA"), 1);
+    keyworded.SetKeyword("VELTO_ETC1_EXTERNAL_ALPHA", false);
+    EXPECT_EQ(keyworded.GetKeywordState("VELTO_ETC1_EXTERNAL_ALPHA"), 0);
+    EXPECT_EQ(keyworded.GetKeywordState("OTHER"), -1);
+    EXPECT_EQ(keyworded.GetKeywords().size(), 1u);
+    EXPECT_FALSE(keyworded.IsEmpty());
+    keyworded.Clear();
+    EXPECT_TRUE(keyworded.IsEmpty());
+    EXPECT_EQ(keyworded.GetHash(), ShaderPropertyBlock::EmptyHash());
+    EXPECT_EQ(keyworded.ComputeHash(), ShaderPropertyBlock::EmptyHash());
+}
+
 namespace
 {
 int32_t gSpace = kLinearColorSpace;

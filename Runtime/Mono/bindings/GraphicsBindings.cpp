@@ -45,8 +45,7 @@ void Graphics_CUSTOM_DrawProceduralIndirect(int32_t topology, ScriptingObjectPtr
         ErrorString("Graphics.DrawProceduralIndirect with null buffer");
         return;
     }
-    GetGfxDevice().DrawNullGeometryIndirect(static_cast<GfxPrimitiveType>(topology), buffer->GetBufferID(),
-                                            uint32_t(argsOffset));
+    DrawProceduralIndirect(topology, buffer->GetBufferID(), argsOffset);
 }
 
 Texture* NativeTexture(ScriptingObjectPtr texture)

@@ -19,16 +19,7 @@ void Renderer_Set_Custom_PropEnabled(ScriptingObjectPtr self, ScriptingBool enab
 // stored in slot 0.
 ScriptingObjectPtr Renderer_Get_Custom_PropMaterial(ScriptingObjectPtr self)
 {
-    Renderer* renderer = ResolveSelf<Renderer>(self);
-    Material* shared = renderer->GetMaterialCount() > 0 ? renderer->GetMaterial(0).Get() : nullptr;
-    Material* instance = Material::InstantiateForRenderer(shared, renderer->GetInstanceID(), 0, 0);
-    if (instance != shared)
-    {
-        if (renderer->GetMaterialCount() < 1)
-            renderer->SetMaterialCount(1);
-        renderer->SetMaterial(instance->GetInstanceID(), 0);
-    }
-    return GetOrCreateScriptingObject(instance);
+    return GetOrCreateScriptingObject(ResolveSelf<Renderer>(self)->GetInstantiatedMaterial(0, 0));
 }
 
 void Renderer_Set_Custom_PropMaterial(ScriptingObjectPtr self, ScriptingObjectPtr material)

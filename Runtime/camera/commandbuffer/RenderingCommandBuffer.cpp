@@ -224,9 +224,9 @@ void CommandBufferExecutor::DrawProcedural(const DecodedCommand& c, bool indirec
         {
             ApplyPropertyBlock(m_Device, c);
             if (indirect)
-                m_Device.DrawNullGeometryIndirect(GfxPrimitiveType(c.drawProceduralIndirect.topology),
-                                                  ComputeBufferID(c.drawProceduralIndirect.argumentBuffer),
-                                                  uint32_t(c.drawProceduralIndirect.argumentOffset));
+                ::DrawProceduralIndirect(c.drawProceduralIndirect.topology,
+                                         ComputeBufferID(c.drawProceduralIndirect.argumentBuffer),
+                                         c.drawProceduralIndirect.argumentOffset);
             else
                 ::DrawProcedural(c.drawProcedural.topology, c.drawProcedural.vertexCount, c.drawProcedural.instanceCount);
         }

@@ -31,7 +31,7 @@ RenderStateKey MakeRenderStateKey(const RenderObjectData& object)
     RenderStateKey key;
     key.material = object.material;
     key.shader = object.shader;
-    const RendererProperties* block = object.node->renderer->GetCustomProperties();
+    const ShaderPropertyBlock* block = object.node->renderer->GetCustomProperties();
     key.propertyVersion = block != nullptr ? block->GetHash() : 0;
     key.subShader = object.subShaderIndex;
     key.lightmapIndices = object.lightmapIndices;

@@ -391,7 +391,7 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
         if (batcher.TakeVectorsChanged())
             stateChanged = true;
 
-        const RendererProperties* overrides = renderer.GetCustomProperties();
+        const ShaderPropertyBlock* overrides = renderer.GetCustomProperties();
         if (type == kPassForwardAdd)
         {
             for (int k = 0; k < block.additiveCount; ++k)

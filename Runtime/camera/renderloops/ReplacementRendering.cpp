@@ -226,7 +226,7 @@ void DepthPassImpl(const List& list, const ReplacementSpec& spec, bool staticBat
             state.material = r.material;
             state.shader = r.shader;
             state.subShader = r.subShader;
-            const RendererProperties* block = r.node->renderer->GetCustomProperties();
+            const ShaderPropertyBlock* block = r.node->renderer->GetCustomProperties();
             state.hash = block != nullptr ? block->GetHash() : 0;
             const bool ownBatch = staticBatchesOnly && r.node->renderer->GetStaticBatchMeshID() == 0;
             const bool differs = state.material != current.material || state.shader != current.shader ||
