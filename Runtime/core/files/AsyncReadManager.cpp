@@ -6,28 +6,47 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/StringUtility.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
 namespace
 {
-const int kSpinMicroseconds = 30;
+// The thread polls this long for more work before it sleeps: a reader
+// working through a file queues its next block about that soon.
+const int kIdleSpinMicroseconds = 50;
+// A waiter polls this long before it sleeps: a block read from the page
+// cache takes microseconds, a large read a hundred or so, and a sleep would
+// add a wake-up to each.
+const int kWaitSpinMicroseconds = 500;
 
-// Both sides poll for a moment before they sleep: reading one block takes
-// about as long as waking a sleeping thread, so a sleep per block would
-// halve the throughput.
-template <typename Ready> bool SpinBriefly(Ready ready)
+inline void CpuRelax()
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Polls `ready` (first at once, without reading the clock) until it holds or
+// the time is up.
+template <typename Ready> bool Spin(int microseconds, Ready ready)
+{
+    if (ready())
+        return true;
+    std::chrono::steady_clock::time_point deadline{};
     for (unsigned i = 1;; ++i)
     {
+        CpuRelax();
         if (ready())
             return true;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= deadline)
-            return false;
+        if ((i & 63) == 0)
+        {
+            const auto now = std::chrono::steady_clock::now();
+            if (i == 64)
+                deadline = now + std::chrono::microseconds(microseconds);
+            else if (now >= deadline)
+                return false;
+        }
     }
 }
 
@@ -41,28 +60,35 @@ struct CachedFile
 
 struct AsyncReadManager::Impl
 {
-    Impl() : queue(kMemFile), served(kMemFile)
-    {
-        queue.reserve(16);
-        served.reserve(16);
-    }
+    Impl() : served(kMemFile) { served.reserve(16); }
 
     static void* Entry(void* self);
     void Loop();
+    // Moves the queued commands, in the order they were queued, to `served`.
+    void TakeQueue();
+    // One pass: takes the queue and serves it in order. Under `serving`.
+    void ServeQueue();
+    // A waiter whose command is still queued serves the queue itself rather
+    // than wait for the thread to get to it; false when another thread is
+    // serving (or shutdown has begun).
+    bool TryServeQueue();
     void Serve(AsyncReadCommand& command);
-    void Complete(AsyncReadCommand& command, AsyncReadStatus status);
+    static void Complete(AsyncReadCommand& command, AsyncReadStatus status);
     SimpleFile* CachedFileFor(const EngineString& path);
     void CloseSlot(CachedFile& slot);
 
-    Mutex lock;
-    dynamic_array<AsyncReadCommand*> queue;
+    // Commands pushed by requests, newest first; the thread takes them all at
+    // once, so the queue needs no lock.
+    std::atomic<AsyncReadCommand*> queue{nullptr};
     // Signalled when a request finds the thread asleep, and at shutdown.
     Semaphore wake;
-    std::atomic<uint32_t> queued{0};
     std::atomic<bool> sleeping{false};
     Thread thread;
 
-    // Thread-owned.
+    // Held by whoever serves a pass, the thread or a waiter: it owns what
+    // follows, so passes never overlap and commands are served in the order
+    // they were queued.
+    std::mutex serving;
     dynamic_array<AsyncReadCommand*> served;
     CachedFile cache[kCachedFileCount];
     uint32_t useCounter = 0;
@@ -74,31 +100,65 @@ void* AsyncReadManager::Impl::Entry(void* self)
     return nullptr;
 }
 
+void AsyncReadManager::Impl::TakeQueue()
+{
+    AsyncReadCommand* head = queue.exchange(nullptr, std::memory_order_acquire);
+    const size_t first = served.size();
+    for (; head != nullptr; head = head->next)
+        served.push_back(head);
+    std::reverse(served.begin() + first, served.end());
+}
+
 void AsyncReadManager::Impl::Loop()
 {
     while (!thread.IsQuitSignaled())
     {
-        if (queued.load(std::memory_order_seq_cst) == 0 &&
-            !SpinBriefly([this] { return queued.load(std::memory_order_relaxed) != 0 || thread.IsQuitSignaled(); }))
+        if (queue.load(std::memory_order_seq_cst) == nullptr &&
+            !Spin(
+                kIdleSpinMicroseconds,
+                [this] { return queue.load(std::memory_order_relaxed) != nullptr || thread.IsQuitSignaled(); }))
         {
             // Announce the sleep, then look once more: a request either sees
             // the announcement and signals, or is seen here.
             sleeping.store(true, std::memory_order_seq_cst);
-            if (queued.load(std::memory_order_seq_cst) == 0 && !thread.IsQuitSignaled())
+            if (queue.load(std::memory_order_seq_cst) == nullptr && !thread.IsQuitSignaled())
                 wake.WaitForSignal();
             sleeping.store(false, std::memory_order_seq_cst);
+            continue;
         }
-        {
-            MutexAutoLock guard(lock);
-            for (AsyncReadCommand* command : queue)
-                served.push_back(command);
-            queue.resize_uninitialized(0);
-            queued.store(0, std::memory_order_relaxed);
-        }
-        for (AsyncReadCommand* command : served)
-            Serve(*command);
-        served.resize_uninitialized(0);
+        std::lock_guard<std::mutex> guard(serving);
+        ServeQueue();
     }
+}
+
+namespace
+{
+// Set while this thread serves a pass: a read nested in it must not start
+// another.
+thread_local bool t_Serving = false;
+} // namespace
+
+void AsyncReadManager::Impl::ServeQueue()
+{
+    t_Serving = true;
+    TakeQueue();
+    for (AsyncReadCommand* command : served)
+        Serve(*command);
+    served.resize_uninitialized(0);
+    t_Serving = false;
+}
+
+bool AsyncReadManager::Impl::TryServeQueue()
+{
+    if (t_Serving || thread.IsQuitSignaled() || queue.load(std::memory_order_relaxed) == nullptr)
+        return false;
+    if (!serving.try_lock())
+        return false;
+    // Shutdown leaves what is queued unserved.
+    if (!thread.IsQuitSignaled())
+        ServeQueue();
+    serving.unlock();
+    return true;
 }
 
 void AsyncReadManager::Impl::Serve(AsyncReadCommand& command)
@@ -138,16 +198,11 @@ void AsyncReadManager::Impl::Serve(AsyncReadCommand& command)
 
 void AsyncReadManager::Impl::Complete(AsyncReadCommand& command, AsyncReadStatus status)
 {
-    MutexAutoLock guard(lock);
     // Once the status is out, a waiter that is not blocked may return and
-    // destroy the command: it is the last thing touched, unless a blocked
-    // waiter must still be woken (it cannot leave before that). The flag is
-    // cleared here rather than by the woken waiter, so that waking touches
-    // nothing of the manager either.
-    const bool blocked = command.waiting;
-    command.waiting = false;
-    command.status.store(status, std::memory_order_release);
-    if (blocked)
+    // destroy the command: the exchange is the last thing touched, unless a
+    // blocked waiter must still be woken (it cannot leave before that).
+    const uint32_t before = command.state.exchange(static_cast<uint32_t>(status), std::memory_order_acq_rel);
+    if (before & AsyncReadCommand::kWaitingBit)
         command.completion.Signal();
 }
 
@@ -200,19 +255,18 @@ AsyncReadManager::~AsyncReadManager()
     m_Impl->thread.SignalQuit();
     m_Impl->wake.Signal();
     m_Impl->thread.WaitForExit();
-    for (CachedFile& slot : m_Impl->cache)
-        m_Impl->CloseSlot(slot);
-    // Commands the thread did not reach would leave their waiters blocked for
-    // ever: they fail instead.
-    dynamic_array<AsyncReadCommand*> left(kMemFile);
     {
-        MutexAutoLock guard(m_Impl->lock);
-        for (AsyncReadCommand* command : m_Impl->queue)
-            left.push_back(command);
-        m_Impl->queue.resize_uninitialized(0);
+        // A waiter may still be finishing a pass it began before the stop.
+        std::lock_guard<std::mutex> guard(m_Impl->serving);
+        for (CachedFile& slot : m_Impl->cache)
+            m_Impl->CloseSlot(slot);
+        // Commands the thread did not reach would leave their waiters blocked
+        // for ever: they fail instead.
+        m_Impl->TakeQueue();
+        for (AsyncReadCommand* command : m_Impl->served)
+            m_Impl->Complete(*command, kAsyncReadFailed);
+        m_Impl->served.resize_uninitialized(0);
     }
-    for (AsyncReadCommand* command : left)
-        m_Impl->Complete(*command, kAsyncReadFailed);
     velto::DeleteWithLabel(m_Impl, kMemFile);
 }
 
@@ -223,12 +277,12 @@ bool AsyncReadManager::IsShuttingDown() const
 
 void AsyncReadManager::Request(AsyncReadCommand& command)
 {
-    {
-        MutexAutoLock guard(m_Impl->lock);
-        command.status.store(kAsyncReadQueued, std::memory_order_release);
-        m_Impl->queue.push_back(&command);
-        m_Impl->queued.fetch_add(1, std::memory_order_seq_cst);
-    }
+    command.state.store(kAsyncReadQueued, std::memory_order_relaxed);
+    AsyncReadCommand* head = m_Impl->queue.load(std::memory_order_relaxed);
+    do
+        command.next = head;
+    while (!m_Impl->queue.compare_exchange_weak(head, &command, std::memory_order_seq_cst,
+                                                std::memory_order_relaxed));
     // Waking a thread that is awake anyway would cost a system call per block.
     if (m_Impl->sleeping.load(std::memory_order_seq_cst))
         m_Impl->wake.Signal();
@@ -236,14 +290,21 @@ void AsyncReadManager::Request(AsyncReadCommand& command)
 
 void AsyncReadManager::WaitDone(AsyncReadCommand& command)
 {
-    if (SpinBriefly([&command] { return command.status.load(std::memory_order_acquire) != kAsyncReadQueued; }))
+    auto done = [&command] {
+        return (command.state.load(std::memory_order_acquire) & AsyncReadCommand::kStatusMask) != kAsyncReadQueued;
+    };
+    // While the command waits in the queue, this thread would only idle: it
+    // serves the queue itself, which spares the hand-off, and the wake-up
+    // when the read thread is asleep or off its processor.
+    if (done() || (m_Impl->TryServeQueue() && done()))
         return;
-    {
-        MutexAutoLock guard(m_Impl->lock);
-        if (command.status.load(std::memory_order_acquire) != kAsyncReadQueued)
-            return;
-        command.waiting = true;
-    }
+    Impl& impl = *m_Impl;
+    if (Spin(kWaitSpinMicroseconds, [&] { return done() || (impl.TryServeQueue() && done()); }))
+        return;
+    uint32_t expected = static_cast<uint32_t>(kAsyncReadQueued);
+    if (!command.state.compare_exchange_strong(expected, expected | AsyncReadCommand::kWaitingBit,
+                                               std::memory_order_acq_rel, std::memory_order_acquire))
+        return; // completed meanwhile
     command.completion.WaitForSignal();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Reads byte ranges of files on the "AsyncReadManager" thread. A caller fills
 // a command, queues it and later waits for it; the thread serves commands in
-// arrival order through a small cache of open files.
+// arrival order through a small cache of open files. A waiter that finds its
+// command still queued serves the queue itself, in the same order and through
+// the same cache, instead of idling until the thread gets to it.
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/core/threads/Mutex.h"
@@ -38,12 +40,23 @@ struct AsyncReadCommand
     uint64_t offset = 0;
     int32_t kind = kAsyncReadRead;
 
-    AsyncReadStatus GetStatus() const { return static_cast<AsyncReadStatus>(status.load(std::memory_order_acquire)); }
+    AsyncReadStatus GetStatus() const
+    {
+        return static_cast<AsyncReadStatus>(state.load(std::memory_order_acquire) & kStatusMask);
+    }
 
-    // Changed by the manager under its lock.
-    std::atomic<int32_t> status{kAsyncReadNotQueued};
-    bool waiting = false;
+    // The status and the waiting flag in one word, changed by the manager:
+    // completing a command is one exchange, after which the manager touches
+    // it again only to wake a waiter that is blocked on it.
+    enum : uint32_t
+    {
+        kStatusMask = 0xff,
+        kWaitingBit = 0x100,
+    };
+    std::atomic<uint32_t> state{kAsyncReadNotQueued};
     Semaphore completion;
+    // Link of the manager's queue while the command is queued.
+    AsyncReadCommand* next = nullptr;
 };
 
 class AsyncReadManager

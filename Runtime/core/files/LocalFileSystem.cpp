@@ -22,6 +22,10 @@
 namespace
 {
 const size_t kReadBufferSize = 64 * 1024;
+// From this size on a read at an offset goes straight from the file into the
+// caller's memory: through the stream buffer it would cost a second copy, and
+// the buffer helps only reads much smaller than itself.
+const size_t kDirectReadSize = 4 * 1024;
 std::mutex g_PathsLock;
 char g_CurrentDirectory[kFilePathBufferSize];
 char g_ApplicationPath[kFilePathBufferSize];
@@ -274,10 +278,10 @@ bool LocalFileSystemPosix::ReadAt(FilePathEntry& entry, uint64_t offset, uint64_
     LocalOpenFile* file = OpenFileOf(entry);
     if (file == nullptr)
         return false;
-    // A read as large as the buffer gains nothing from it: straight from the
-    // file into the caller's memory, without a seek. The stream's own
-    // position and buffer stay as they were.
-    if (file->buffer != nullptr && size >= kReadBufferSize)
+    // Block-sized reads gain nothing from the buffer: straight from the file
+    // into the caller's memory, without a seek. The stream's own position and
+    // buffer stay as they were.
+    if (file->buffer != nullptr && size >= kDirectReadSize)
     {
         const int fd = fileno(file->stream);
         uint64_t done = 0;

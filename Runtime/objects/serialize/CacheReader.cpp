@@ -146,7 +146,7 @@ void BlockMemoryCacheWriter::LockCacheBlock(int32_t block, uint8_t** begin, uint
 }
 
 FileCacherRead::FileCacherRead(const std::string& path, uint64_t blockSize)
-    : m_BlockSize(blockSize), m_FileSize(0), m_DirectFile(nullptr), m_Exists(false), m_Requests(0)
+    : m_BlockSize(blockSize), m_FileSize(0), m_LastLocked(-1), m_DirectFile(nullptr), m_Exists(false), m_Requests(0)
 {
     m_Path = GetFileSystem().ToAbsolutePath(path.c_str()).c_str();
     FilePathEntry entry(m_Path.c_str());
@@ -160,6 +160,9 @@ FileCacherRead::FileCacherRead(const std::string& path, uint64_t blockSize)
         slot.buffer = static_cast<uint8_t*>(AllocateWithLabel(m_BlockSize, kMemFile, 0, 16, "", __LINE__));
         slot.block = -1;
         slot.locked = 0;
+        slot.readHere = false;
+        slot.readHereOK = false;
+        slot.readHereSize = 0;
     }
 }
 
@@ -180,6 +183,17 @@ FileCacherRead::~FileCacherRead()
     }
 }
 
+bool FileCacherRead::ReadHere(void* destination, uint64_t position, uint64_t size)
+{
+    if (m_DirectFile == nullptr)
+    {
+        m_DirectFile = velto::NewWithLabel<SimpleFile>(kMemFile);
+        if (!m_DirectFile->Open(m_Path, kFileOpenRead, 0))
+            ErrorString("Could not open file " + m_Path + " for read");
+    }
+    return m_DirectFile->IsOpen() && m_DirectFile->ReadAt(position, destination, size) == size;
+}
+
 bool FileCacherRead::DirectRead(void* destination, uint64_t position, uint64_t size)
 {
     if (position > m_FileSize || m_FileSize - position < size)
@@ -191,13 +205,7 @@ bool FileCacherRead::DirectRead(void* destination, uint64_t position, uint64_t s
     if (size == 0)
         return true;
     ++m_Requests;
-    if (m_DirectFile == nullptr)
-    {
-        m_DirectFile = velto::NewWithLabel<SimpleFile>(kMemFile);
-        if (!m_DirectFile->Open(m_Path, kFileOpenRead, 0))
-            ErrorString("Could not open file " + m_Path + " for read");
-    }
-    if (!m_DirectFile->IsOpen() || m_DirectFile->ReadAt(position, destination, size) != size)
+    if (!ReadHere(destination, position, size))
     {
         ErrorString("Failed to read '" + m_Path + "'");
         std::memset(destination, 0, size);
@@ -206,12 +214,13 @@ bool FileCacherRead::DirectRead(void* destination, uint64_t position, uint64_t s
     return true;
 }
 
-void FileCacherRead::ReadBlockInto(Slot& slot, int32_t block)
+void FileCacherRead::ReadBlockAhead(Slot& slot, int32_t block)
 {
     const uint64_t offset = static_cast<uint64_t>(block) * m_BlockSize;
     if (offset >= m_FileSize)
         return;
     slot.block = block;
+    slot.readHere = false;
     ++m_Requests;
     slot.command.path = m_Path.c_str();
     slot.command.buffer = slot.buffer;
@@ -219,6 +228,16 @@ void FileCacherRead::ReadBlockInto(Slot& slot, int32_t block)
     slot.command.size = std::min(m_BlockSize, m_FileSize - offset);
     slot.command.kind = kAsyncReadRead;
     GetAsyncReadManager().Request(slot.command);
+}
+
+void FileCacherRead::ReadBlockNow(Slot& slot, int32_t block)
+{
+    const uint64_t offset = static_cast<uint64_t>(block) * m_BlockSize;
+    slot.block = block;
+    slot.readHere = true;
+    ++m_Requests;
+    slot.readHereSize = std::min(m_BlockSize, m_FileSize - offset);
+    slot.readHereOK = ReadHere(slot.buffer, offset, slot.readHereSize);
 }
 
 FileCacherRead::Slot& FileCacherRead::FindSlot(int32_t block)
@@ -237,7 +256,7 @@ FileCacherRead::Slot& FileCacherRead::FindSlot(int32_t block)
         chosen = &m_Slots[0];
         GetAsyncReadManager().WaitDone(chosen->command);
     }
-    ReadBlockInto(*chosen, block);
+    ReadBlockNow(*chosen, block);
     return *chosen;
 }
 
@@ -248,10 +267,26 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** en
         return;
     Slot& slot = FindSlot(block);
     Slot& other = (&slot == &m_Slots[0]) ? m_Slots[1] : m_Slots[0];
-    if (!other.locked && !IsBusy(other) && other.block != block + 1)
-        ReadBlockInto(other, block + 1);
-    GetAsyncReadManager().WaitDone(slot.command);
-    if (slot.command.GetStatus() != kAsyncReadDone)
+    // Only a walk through the blocks reads ahead: a reader that jumps (past
+    // an array read directly into its destination) would not use the block.
+    const bool walking = m_LastLocked < 0 || block == m_LastLocked + 1;
+    m_LastLocked = block;
+    if (walking && !other.locked && !IsBusy(other) && other.block != block + 1)
+        ReadBlockAhead(other, block + 1);
+    bool ok;
+    uint64_t size;
+    if (slot.readHere)
+    {
+        ok = slot.readHereOK;
+        size = slot.readHereSize;
+    }
+    else
+    {
+        GetAsyncReadManager().WaitDone(slot.command);
+        ok = slot.command.GetStatus() == kAsyncReadDone;
+        size = slot.command.size;
+    }
+    if (!ok)
     {
         // A failed or short read: no window, so the reader fails instead of
         // taking stale bytes.
@@ -263,7 +298,7 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** en
     // component is) may lock the block the outer read holds.
     ++slot.locked;
     *begin = slot.buffer;
-    *end = slot.buffer + slot.command.size;
+    *end = slot.buffer + size;
 }
 
 void FileCacherRead::UnlockCacheBlock(int32_t block)

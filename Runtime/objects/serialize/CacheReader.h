@@ -122,10 +122,12 @@ private:
     dynamic_array<uint8_t*> m_Blocks;
 };
 
-// Reads a file through two block slots on the asynchronous read thread, so
-// any mounted file system serves it; the block after the one locked is
-// always requested ahead. Direct reads (whole blocks into the caller's
-// memory) are made on the calling thread through the same file system.
+// Reads a file through two block slots. A block the caller has to wait for
+// anyway is read on the calling thread, straight into its slot; while the
+// caller walks the file block after block, the next one is requested ahead on
+// the asynchronous read thread, so that it finds it there. Direct reads (whole blocks into
+// the caller's memory) are made on the calling thread too. Any mounted file
+// system serves the file.
 class FileCacherRead : public CacheReaderBase
 {
 public:
@@ -147,18 +149,27 @@ private:
         uint8_t* buffer;
         int32_t block;
         int32_t locked;
+        // The block was read on the calling thread: its bytes and result are
+        // here rather than in the command.
+        bool readHere;
+        bool readHereOK;
+        uint64_t readHereSize;
         AsyncReadCommand command;
     };
     Slot& FindSlot(int32_t block);
-    void ReadBlockInto(Slot& slot, int32_t block);
+    void ReadBlockAhead(Slot& slot, int32_t block);
+    void ReadBlockNow(Slot& slot, int32_t block);
+    bool ReadHere(void* destination, uint64_t position, uint64_t size);
     static bool IsBusy(const Slot& slot) { return slot.command.GetStatus() == kAsyncReadQueued; }
 
     std::string m_Path;
     uint64_t m_BlockSize;
     uint64_t m_FileSize;
     Slot m_Slots[2];
-    // Direct reads wait for their bytes anyway: the reading thread reads
-    // them itself, straight into the destination, with no hand-off.
+    // The block locked last, -1 before the first lock.
+    int32_t m_LastLocked;
+    // The calling thread's own handle: reads it waits for anyway need no
+    // hand-off to the read thread.
     SimpleFile* m_DirectFile;
     bool m_Exists;
     int m_Requests;

@@ -384,3 +384,112 @@ TEST_F(AsyncReadTest, ShutdownWithReadsInFlight)
     GetFileSystem().Unmount(&gated);
     DestroyAsyncReadManager(); // a second call does nothing
 }
+
+// Reads under "slow:/" record their offsets in serving order and take a
+// random pause, so that some waits end while polling and some after blocking.
+class SlowRecordedReads : public MemoryFileSystem
+{
+public:
+    SlowRecordedReads() : MemoryFileSystem("slow:/", kMemFile) {}
+    bool ReadAt(FilePathEntry& entry, uint64_t offset, uint64_t size, void* buffer, uint64_t* count) override
+    {
+        unsigned pause;
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            m_Offsets.push_back(offset);
+            pause = m_Random() % 4 == 3 ? 700 + m_Random() % 300 : 0;
+        }
+        if (pause != 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(pause));
+        return MemoryFileSystem::ReadAt(entry, offset, size, buffer, count);
+    }
+    std::vector<uint64_t> Offsets()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Offsets;
+    }
+
+private:
+    std::mutex m_Lock;
+    std::vector<uint64_t> m_Offsets;
+    std::minstd_rand m_Random{7};
+};
+
+// Requests from many threads at once: each thread's commands are served in
+// the order it queued them, every waiter returns (blocked or not) with its
+// bytes, and a command may be queued again or destroyed as soon as its wait
+// returns.
+TEST_F(AsyncReadTest, ConcurrentRequestsKeepEachThreadsOrderAndWakeEveryWaiter)
+{
+    SlowRecordedReads slow;
+    GetFileSystem().Mount(&slow);
+    const int kThreads = 6;
+    const int kPerThread = 40;
+    const EngineString bytes = Pattern(kThreads * kPerThread * 16 + 16, 5);
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), "slow:/file"));
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back(
+            [&, t]
+            {
+                // A batch queued without waiting, waited for from the last.
+                std::vector<AsyncReadCommand> batch(kPerThread / 2);
+                std::vector<char> buffers(batch.size() * 16);
+                for (size_t i = 0; i < batch.size(); ++i)
+                {
+                    batch[i].path = "slow:/file";
+                    batch[i].offset = static_cast<uint64_t>((t * kPerThread + static_cast<int>(i)) * 16);
+                    batch[i].size = 16;
+                    batch[i].buffer = &buffers[i * 16];
+                    GetAsyncReadManager().Request(batch[i]);
+                }
+                for (size_t i = batch.size(); i-- > 0;)
+                {
+                    GetAsyncReadManager().WaitDone(batch[i]);
+                    if (batch[i].GetStatus() != kAsyncReadDone ||
+                        std::memcmp(&buffers[i * 16], bytes.data() + batch[i].offset, 16) != 0)
+                        ++failures;
+                }
+                // Then one command at a time, reused, and short-lived ones.
+                AsyncReadCommand reused;
+                for (int i = kPerThread / 2; i < kPerThread; ++i)
+                {
+                    char buffer[16];
+                    const uint64_t offset = static_cast<uint64_t>((t * kPerThread + i) * 16);
+                    if (i % 2)
+                    {
+                        reused.path = "slow:/file";
+                        reused.offset = offset;
+                        reused.size = 16;
+                        reused.buffer = buffer;
+                        GetAsyncReadManager().Request(reused);
+                        GetAsyncReadManager().WaitDone(reused);
+                        if (reused.GetStatus() != kAsyncReadDone)
+                            ++failures;
+                    }
+                    else if (ReadNow("slow:/file", offset, buffer, 16) != kAsyncReadDone)
+                        ++failures;
+                    if (std::memcmp(buffer, bytes.data() + offset, 16) != 0)
+                        ++failures;
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+
+    const std::vector<uint64_t> served = slow.Offsets();
+    ASSERT_EQ(served.size(), static_cast<size_t>(kThreads * kPerThread));
+    std::vector<int64_t> last(kThreads, -1);
+    for (uint64_t offset : served)
+    {
+        const int thread = static_cast<int>(offset / 16) / kPerThread;
+        const int64_t index = static_cast<int64_t>(offset / 16) % kPerThread;
+        EXPECT_GT(index, last[thread]) << "thread " << thread << " served out of order";
+        last[thread] = index;
+    }
+    GetAsyncReadManager().CloseCachedFile("slow:/file");
+    GetFileSystem().Unmount(&slow);
+}
