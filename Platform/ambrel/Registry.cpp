@@ -1,6 +1,7 @@
 // The class registry: registration functions collected at static
 // initialisation run once, then every name is linked to its record.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <unordered_map>
 
@@ -710,6 +711,11 @@ Registry& Storage()
 
 Registry& GetRegistry()
 {
+    // Asked on every iterator step and class query: after the first build
+    // one acquire load instead of call_once.
+    static std::atomic<Registry*> built{nullptr};
+    if (Registry* registry = built.load(std::memory_order_acquire))
+        return *registry;
     static std::once_flag once;
     std::call_once(once, [] {
         Registry& registry = Storage();
@@ -721,6 +727,7 @@ Registry& GetRegistry()
         PendingDefinitions().clear();
         registry.built = true;
     });
+    built.store(&Storage(), std::memory_order_release);
     return Storage();
 }
 

@@ -74,7 +74,7 @@ void RunSteps(Coroutine* c)
     {
         Coroutine* next = nullptr;
         Coroutine::AddReference(c);
-        ScriptingClassPtr targetClass = c->owner ? c->owner->GetScriptClass() : nullptr;
+        ScriptingClassPtr targetClass = nullptr;
         ScriptingExceptionPtr exception = nullptr;
         bool more = false;
         // An iterator method's enumerator steps without the general invoker
@@ -96,6 +96,7 @@ void RunSteps(Coroutine* c)
         }
         if (!stepped)
         {
+            targetClass = c->owner ? c->owner->GetScriptClass() : nullptr;
             ScriptingInvocation invocation(c->moveNext);
             invocation.target = c->enumerator;
             invocation.targetClass = targetClass;

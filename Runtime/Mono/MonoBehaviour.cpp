@@ -39,8 +39,8 @@ const CommonScriptingClasses& Common()
 } // namespace
 
 MonoBehaviour::MonoBehaviour(MemoryLabel label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_ScriptCache(nullptr), m_Methods(nullptr), m_MethodCount(0), m_GUIState(nullptr),
-      m_DidAwake(false), m_DidStart(false), m_UseGUILayout(true), m_Destroying(false), m_AudioFilter(nullptr)
+    : Behaviour(label, mode), m_DidAwake(false), m_DidStart(false), m_UseGUILayout(true), m_Destroying(false),
+      m_ScriptCache(nullptr), m_Methods(nullptr), m_MethodCount(0), m_GUIState(nullptr), m_AudioFilter(nullptr)
 {
     for (BehaviourListNode* node :
          {&m_UpdateNode, &m_FixedUpdateNode, &m_LateUpdateNode, &m_GUINode, &m_RenderObjectNode})
@@ -731,14 +731,26 @@ void MonoBehaviour::ContextReset()
 
 void MonoBehaviour::CallUpdateMethod(int slot)
 {
-    if (GetScriptingObject() == nullptr || IsStateMachineTemplate())
-        return;
     ScriptingObjectPtr instance = GetScriptingObject();
-    CallStartIfNeeded();
-    if (!Alive(instance))
+    if (instance == nullptr || IsStateMachineTemplate())
         return;
+    // Only a call into the script can destroy this object here: the instance
+    // (which points at us while it is ours) is tested again after Start only.
+    if (!m_DidStart)
+    {
+        CallStartIfNeeded();
+        if (!Alive(instance))
+            return;
+    }
     ScriptingMethodPtr method = GetMethod(slot);
-    if (method == nullptr || !IsActive())
+    if (method == nullptr)
+        return;
+    // The game object's cached answer, without a call, when it has one.
+    const Velto::GameObject* go = GetGameObjectPtr();
+    if (go == nullptr)
+        return;
+    const int active = go->GetActiveCache();
+    if (active == Velto::GameObject::kActiveUnknown ? !go->IsActive() : active == 0)
         return;
     ScriptingInvocationNoArgs invocation(method);
     invocation.target = GetScriptingObject();

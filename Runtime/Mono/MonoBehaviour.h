@@ -160,22 +160,24 @@ private:
     void CallUpdateMethod(int slot);
     static void DelayedStartCall(Object* object, void* userData);
 
-    PPtr<MonoScript> m_Script;
-    EngineString m_Name;
-    MonoScriptCache* m_ScriptCache;
-    const ScriptingMethodPtr* m_Methods;
-    size_t m_MethodCount;
-    CoroutineListNode m_Coroutines;
-    BehaviourListNode m_UpdateNode;
-    BehaviourListNode m_FixedUpdateNode;
-    BehaviourListNode m_LateUpdateNode;
-    BehaviourListNode m_GUINode;
-    BehaviourListNode m_RenderObjectNode;
-    MonoBehaviourGUIState* m_GUIState;
+    // What an update pass reads comes first, next to the object's own
+    // fields, so one call touches the object's first two cache lines.
     bool m_DidAwake;
     bool m_DidStart;
     bool m_UseGUILayout;
     bool m_Destroying;
+    MonoScriptCache* m_ScriptCache;
+    const ScriptingMethodPtr* m_Methods;
+    size_t m_MethodCount;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    PPtr<MonoScript> m_Script;
+    EngineString m_Name;
+    CoroutineListNode m_Coroutines;
+    BehaviourListNode m_GUINode;
+    BehaviourListNode m_RenderObjectNode;
+    MonoBehaviourGUIState* m_GUIState;
     void* m_AudioFilter;
 };
 

@@ -80,7 +80,9 @@ public:
             if (n2 != &m_Head)
             {
                 __builtin_prefetch(n2->next);
+                // A behaviour keeps what its update reads in its first two lines.
                 __builtin_prefetch(n2->behaviour);
+                __builtin_prefetch(reinterpret_cast<const char*>(n2->behaviour) + 64);
             }
         }
         return node->behaviour;

@@ -9,7 +9,7 @@ VELTO_IMPLEMENT_OBJECT_CLASS(DelayedCallManager)
 
 DelayedCallManager::DelayedCallManager(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_RunHead(0), m_LiveCount(0), m_NextSequence(1), m_Cursor(0),
-      m_NextCall{0.0, 0, 0}, m_PassDepth(0), m_StopPass(false), m_TimeStamp(0)
+      m_QueuedHead(0), m_QueuedSorted(true), m_NextCall{0.0, 0, 0}, m_PassDepth(0), m_StopPass(false), m_TimeStamp(0)
 {
 }
 
@@ -75,7 +75,8 @@ void DelayedCallManager::Insert(const Entry& e)
     }
 }
 
-void DelayedCallManager::CallDelayed(DelayedCallFunction call, InstanceID object, void* userData,
+// Hot: the vector and heap steps are inlined.
+__attribute__((flatten)) void DelayedCallManager::CallDelayed(DelayedCallFunction call, InstanceID object, void* userData,
                                      DelayedCallCleanupFunction cleanup, int mode, float delay, float repeatRate)
 {
     // Inside a pass the clocks stand still: the pass read them once.
@@ -97,12 +98,38 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction call, InstanceID object
     // A call queued by a pass never runs in it: it waits aside and joins the
     // queue when the pass ends. It still counts for the next-call position.
     if (m_PassDepth > 0)
-    {
-        m_Queued.push_back(e);
-        std::push_heap(m_Queued.begin(), m_Queued.end(), HeapOrder());
-    }
+        PushQueued(e);
     else
         Insert(e);
+}
+
+void DelayedCallManager::PushQueued(const Entry& e)
+{
+    if (m_QueuedSorted && (m_Queued.size() == m_QueuedHead || !Before(e, m_Queued.back())))
+    {
+        m_Queued.push_back(e);
+        return;
+    }
+    if (m_QueuedSorted)
+    {
+        // Out of order: the rest of the pass keeps them as a heap.
+        m_Queued.erase(m_Queued.begin(), m_Queued.begin() + static_cast<std::ptrdiff_t>(m_QueuedHead));
+        m_QueuedHead = 0;
+        m_QueuedSorted = false;
+    }
+    m_Queued.push_back(e);
+    std::push_heap(m_Queued.begin(), m_Queued.end(), HeapOrder());
+}
+
+void DelayedCallManager::PopQueued()
+{
+    if (m_QueuedSorted)
+        ++m_QueuedHead;
+    else
+    {
+        std::pop_heap(m_Queued.begin(), m_Queued.end(), HeapOrder());
+        m_Queued.pop_back();
+    }
 }
 
 template <class Predicate> void DelayedCallManager::RemoveMatching(InstanceID object, Predicate predicate)
@@ -163,7 +190,8 @@ void DelayedCallManager::DropStaleEntries()
 // Ends a pass: the visited run entries that stay queued (skipped, or added
 // behind the next-call position) close up in order, the heap calls taken out
 // go back, and the calls the pass queued join the queue.
-void DelayedCallManager::FinishPass()
+// Hot: the vector and heap steps are inlined.
+__attribute__((flatten)) void DelayedCallManager::FinishPass()
 {
     size_t w = m_Cursor;
     for (size_t i = m_Cursor; i > m_RunHead; --i)
@@ -190,10 +218,12 @@ void DelayedCallManager::FinishPass()
         if (IsLive(e))
             Insert(e);
     m_QueuedPassed.clear();
-    for (const Entry& e : m_Queued)
-        if (IsLive(e))
-            Insert(e);
+    for (size_t i = m_QueuedHead; i < m_Queued.size(); ++i)
+        if (IsLive(m_Queued[i]))
+            Insert(m_Queued[i]);
     m_Queued.clear();
+    m_QueuedHead = 0;
+    m_QueuedSorted = true;
     if (m_RunHead == m_Run.size())
     {
         m_Run.clear();
@@ -208,7 +238,8 @@ void DelayedCallManager::FinishPass()
     }
 }
 
-void DelayedCallManager::Update(int mask)
+// Hot: the vector and heap steps are inlined.
+__attribute__((flatten)) void DelayedCallManager::Update(int mask)
 {
     const GameClock clock = GetGameClock();
     const double now = clock.curTime;
@@ -273,20 +304,19 @@ void DelayedCallManager::Update(int mask)
             std::pop_heap(m_Heap.begin(), m_Heap.end(), heapOrder);
             m_Heap.pop_back();
         }
-        while (!m_Queued.empty() && (!IsLive(m_Queued.front()) || Before(m_Queued.front(), c)))
+        while (HasQueued() && (!IsLive(FrontQueued()) || Before(FrontQueued(), c)))
         {
-            if (IsLive(m_Queued.front()))
-                m_QueuedPassed.push_back(m_Queued.front());
-            std::pop_heap(m_Queued.begin(), m_Queued.end(), heapOrder);
-            m_Queued.pop_back();
+            if (IsLive(FrontQueued()))
+                m_QueuedPassed.push_back(FrontQueued());
+            PopQueued();
         }
         m_NextCall = Entry{kInfinity, 0, 0};
         if (m_Cursor < m_Run.size())
             m_NextCall = m_Run[m_Cursor];
         if (!m_Heap.empty() && Before(m_Heap.front(), m_NextCall))
             m_NextCall = m_Heap.front();
-        if (!m_Queued.empty() && Before(m_Queued.front(), m_NextCall))
-            m_NextCall = m_Queued.front();
+        if (HasQueued() && Before(FrontQueued(), m_NextCall))
+            m_NextCall = FrontQueued();
 
         DelayedCall& queued = m_Slots[c.slot].call;
         if ((queued.mode & mask) == 0 || queued.timeStamp == m_TimeStamp || queued.frame > frame)
@@ -356,6 +386,8 @@ void DelayedCallManager::ClearAll()
         m_Heap.clear();
         m_HeapKept.clear();
         m_Queued.clear();
+        m_QueuedHead = 0;
+        m_QueuedSorted = true;
         m_QueuedPassed.clear();
         m_Slots.clear();
         m_FreeSlots.clear();

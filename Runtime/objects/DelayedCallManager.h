@@ -100,6 +100,10 @@ private:
     Entry Enqueue(uint32_t slot);
     void Insert(const Entry& e);
     void FinishPass();
+    void PushQueued(const Entry& e);
+    bool HasQueued() const { return m_QueuedHead < m_Queued.size(); }
+    const Entry& FrontQueued() const { return m_Queued[m_QueuedHead]; }
+    void PopQueued();
     void DropStaleEntries();
     template <class Predicate> void RemoveMatching(InstanceID object, Predicate predicate);
 
@@ -123,7 +127,11 @@ private:
     // live one from there on, also when that entry is cancelled meanwhile.
     size_t m_Cursor;
     std::vector<Entry> m_HeapKept;
-    std::vector<Entry> m_Queued; // a heap, first key on top
+    // The calls queued by the pass: in key order from m_QueuedHead while
+    // they arrive in order (the common case, equal delays), else a heap.
+    std::vector<Entry> m_Queued;
+    size_t m_QueuedHead;
+    bool m_QueuedSorted;
     std::vector<Entry> m_QueuedPassed;
     Entry m_NextCall;
     int m_PassDepth;
