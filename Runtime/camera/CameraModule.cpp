@@ -14,6 +14,7 @@ void RegisterCameraModule()
     InstallRendererLodHooks();
     InstallQualityTextureHooks();
     InstallForwardLightingFromGI();
+    InstallRenderTextureCameraHooks();
     AddCullingGroupRegistryStartupEntry();
     SetQualityBlendWeightsSource([] {
         const QualitySettings* quality = GetQualitySettingsPointer();
