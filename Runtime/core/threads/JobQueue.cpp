@@ -2,154 +2,158 @@
 
 #include <atomic>
 #include <climits>
+#include <linux/membarrier.h>
 #include <new>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/core/threads/ProcessorCount.h"
 #include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/threads/WorkStealingDeque.h"
 
-// A job node. The index word's top bit marks a range job.
-struct JobInfo
+// How jobs reach threads. A group's jobs are not nodes on a shared stack: the
+// group holds a claim word (next job, job count, gates) and a thread takes a
+// run of jobs from it with one compare-and-swap. Every thread that submits
+// or runs jobs has a work-stealing deque of groups with jobs left to take;
+// submitters push onto their own, idle workers steal from the others. An
+// entry is only a hint: whoever pops it claims from the group, and an entry
+// whose group has nothing left to take (or has been reused since) is
+// dropped. A waiting thread claims its own group's jobs directly, so a wait
+// never searches for them. A group that depends on another is parked on that
+// group's list of dependents and released by the thread that completes it.
+
+namespace
 {
-    JobInfo* next;
-    void* function;
-    void* userData;
-    uint32_t index;
-    JobGroup* group;
+// pending: unfinished jobs; the top bit marks a group that a batcher or the
+// main-thread queue still holds, which its holder recycles.
+constexpr uint32_t kPendingHeldBit = 0x80000000u;
+constexpr uint32_t kPendingCountMask = 0x7fffffffu;
+// Claim-word flags. While a gate is up the jobs are not taken (a waiter may
+// lift the kick gate itself).
+constexpr uint64_t kGateKick = 1;       // a batcher has not kicked the group yet
+constexpr uint64_t kGateDependency = 2; // its dependency is not complete yet
+constexpr uint64_t kGates = kGateKick | kGateDependency;
+constexpr uint64_t kMainThreadOnly = 4;
+constexpr int kClaimFlagBits = 8;
+// Sync point generations are even; this odd one marks a job-group list.
+constexpr int32_t kJobGroupListGeneration = -1;
+constexpr uint32_t kInlineJobItems = 4;
+constexpr uint32_t kFirstItemClass = 4; // item blocks hold 2^class items
+constexpr uint32_t kItemClassCount = 32;
+constexpr uint32_t kMaxDeques = 256;
+constexpr uint32_t kThreadDequeSlots = 4;
+// Rounds a spinning worker looks for work before it sleeps, and how many spin
+// at once: enough to pick up jobs submitted one at a time without a wake-up,
+// few enough to leave the processors to the submitter on a busy machine.
+constexpr uint32_t kIdleRounds = 2048;
+constexpr int32_t kMaxSpinners = 1;
+
+enum JobKind : uint32_t
+{
+    kJobSingle,
+    kJobRange,
+    kJobList,
+};
+}
+
+// A job list's items when they do not fit in the group.
+struct JobItemBlock
+{
+    JobItemBlock* next; // free-list link
+    uint32_t sizeClass;
+    uint32_t unused;
+    JobListItem items[1];
 };
 
-// Generations: (first job, G) when submitted, (null, G + 1) once the jobs are
-// handed out, (null, G + 2) when complete; G is even. pending holds the jobs
-// not yet finished; its top bit marks a group still sitting in a queue.
-struct JobGroup
+// Generations: a group submitted at generation G keeps G in its state until
+// it completes, then holds G + 2; G is even and its sync point records G + 2.
+// Reuse starts from the completed word, so every use advances by 2 and a
+// stale sync point of an earlier use is seen as complete.
+struct alignas(64) JobGroup
 {
-    TaggedPointer state;
+    JobGroup* nextDependent; // link in the dependency's list of dependents
+    TaggedPointer state;     // (first dependent, generation)
+    TaggedPointer claim;     // (next job | job count << 32, generation << 8 | flags)
     uint32_t pending;
-    JobInfo* last;
+    uint32_t kind;
+    JobGroup* batchNext; // the batcher's chain, while it holds the group
+    // The description, written before the claim word lets anybody in.
+    void* function;
+    void* userData;
+    const JobListItem* items;
+    JobItemBlock* itemBlock;
     JobFunc* completion;
-    void* completionData;
-    LockFreeQueueNode* node; // the queue node that carries the group (payload word 0)
-    JobSyncPoint dependency;
-    int32_t kickMode;
+    JobGroup* dependencyGroup;    // read by waiters at any time: atomic
+    int32_t dependencyGeneration; // atomic
+    LockFreeQueueNode* node; // carries the group through the main-thread queue
+    JobListItem inlineItems[kInlineJobItems];
 };
 
 namespace
 {
-constexpr uint32_t kRangeJobBit = 0x80000000u;
-constexpr uint32_t kPendingQueuedBit = 0x80000000u;
-constexpr uint32_t kPendingCountMask = 0x7fffffffu;
-constexpr uint32_t kDispatchDecrement = 0x80000001u;
-// Sync point generations are even; this odd one marks a job-group list.
-constexpr int32_t kJobGroupListGeneration = -1;
-// Above this many nodes a group takes the whole job free list at once.
-constexpr uint32_t kBulkJobThreshold = 32;
+// ---- claim words ----
 
-struct JobFreeLists
+inline TaggedWord MakeClaim(uint32_t next, uint32_t limit, uint64_t generation, uint64_t flags)
 {
-    LockFreeStack groupNodes; // queue nodes, each carrying its group
-    LockFreeStack jobs;
-};
-
-JobFreeLists& GetFreeLists()
-{
-    static JobFreeLists* lists = new JobFreeLists;
-    return *lists;
+    const uint64_t low = uint64_t(next) | (uint64_t(limit) << 32);
+    const uint64_t high = (generation << kClaimFlagBits) | flags;
+    return TaggedWord(low) | (TaggedWord(high) << 64);
 }
 
-std::atomic<WorkerJobQueue*> gWorkerJobQueue{nullptr};
-
-// Finished nodes gather on the thread that finished them and go back to the
-// shared free list a batch at a time: one swap instead of one per job, where
-// every worker would otherwise fight over the list's top.
-class NodeCache
+inline uint32_t ClaimNext(TaggedWord w)
 {
-public:
-    explicit NodeCache(bool groups) : m_Groups(groups) {}
-    ~NodeCache() { Flush(); }
-
-    void Put(void* node)
-    {
-        if (m_Count >= kCapacity)
-            Flush();
-        SetNodeNext(node, m_First);
-        if (m_First == nullptr)
-            m_Last = node;
-        m_First = node;
-        ++m_Count;
-    }
-
-    void* Take()
-    {
-        void* node = m_First;
-        if (node == nullptr)
-            return nullptr;
-        m_First = GetNodeNext(node);
-        if (m_First == nullptr)
-            m_Last = nullptr;
-        --m_Count;
-        return node;
-    }
-
-    void Flush()
-    {
-        if (m_First == nullptr)
-            return;
-        JobFreeLists& lists = GetFreeLists();
-        (m_Groups ? lists.groupNodes : lists.jobs).PushList(m_First, m_Last);
-        m_First = nullptr;
-        m_Last = nullptr;
-        m_Count = 0;
-    }
-
-private:
-    static constexpr uint32_t kCapacity = 64;
-    void* m_First = nullptr;
-    void* m_Last = nullptr;
-    uint32_t m_Count = 0;
-    bool m_Groups;
-};
-
-struct ThreadNodeCaches
-{
-    NodeCache jobs{false};
-    NodeCache groups{true};
-};
-
-thread_local ThreadNodeCaches tNodeCaches;
-
-void ReleaseJobNode(JobInfo* job)
-{
-    tNodeCaches.jobs.Put(job);
+    return uint32_t(uint64_t(w));
 }
 
-void ReleaseGroupNode(LockFreeQueueNode* node)
+inline uint32_t ClaimLimit(TaggedWord w)
 {
-    tNodeCaches.groups.Put(node);
+    return uint32_t(uint64_t(w) >> 32);
 }
 
-struct JobGroupList
+inline uint64_t ClaimFlags(TaggedWord w)
 {
-    uint32_t count;
-    uint32_t capacity;
-    JobSyncPoint points[1];
-};
-
-inline uint32_t LoadPending(const JobGroup* group)
-{
-    return __atomic_load_n(&group->pending, __ATOMIC_ACQUIRE);
+    return uint64_t(w >> 64) & ((1u << kClaimFlagBits) - 1);
 }
 
-inline int32_t LoadKickMode(const JobGroup* group)
+// The use the word belongs to, as the low 32 bits of its generation.
+inline uint32_t ClaimUse(TaggedWord w)
 {
-    return __atomic_load_n(&group->kickMode, __ATOMIC_RELAXED);
+    return uint32_t(uint64_t(w >> 64) >> kClaimFlagBits);
+}
+
+// Starts a use. Nobody else writes the word of a finished use (its jobs are
+// all taken, its gates down), so the halves may go one after the other: the
+// flags first, so that a reader that sees the new count sees the new gates.
+// Readers validate whatever they saw with a compare-and-swap.
+inline void StoreNewClaim(JobGroup* group, TaggedWord word)
+{
+#if defined(VELTO_TSAN)
+    TaggedExchange(&group->claim, word);
+#else
+    __atomic_store_n(&group->claim.generation, uint64_t(word >> 64), __ATOMIC_RELAXED);
+    __atomic_store_n(reinterpret_cast<uintptr_t*>(&group->claim.pointer), uintptr_t(uint64_t(word)),
+                     __ATOMIC_RELEASE);
+#endif
+}
+
+inline bool GroupHasJobsToTake(void* item)
+{
+    const TaggedWord w = TaggedLoad(&static_cast<JobGroup*>(item)->claim);
+    return (ClaimFlags(w) & (kGates | kMainThreadOnly)) == 0 && ClaimNext(w) < ClaimLimit(w);
 }
 
 inline int32_t Generation32(const JobGroup* group)
 {
     return static_cast<int32_t>(TaggedLoadGeneration(&group->state));
+}
+
+inline bool IsLive(int32_t generation, int32_t syncGeneration)
+{
+    return generation == syncGeneration - 2 || generation == syncGeneration - 1;
 }
 
 // Spin briefly, then give the processor away.
@@ -166,85 +170,302 @@ inline void Backoff(int& spins)
     }
 }
 
-JobGroup* AcquireGroup()
+// The wake-up handshake: a submitter pushes, then reads the sleeper count; a
+// worker going to sleep counts itself, then looks at every deque. Each side
+// needs a full barrier between its write and its read. Submitting is hot and
+// sleeping is rare, so where the system offers it the sleeper forces the
+// barrier on every running thread of the process and submitters go without.
+bool UseAsymmetricBarrier()
 {
-    JobFreeLists& lists = GetFreeLists();
-    LockFreeQueueNode* node = static_cast<LockFreeQueueNode*>(tNodeCaches.groups.Take());
-    if (node == nullptr)
-        node = static_cast<LockFreeQueueNode*>(lists.groupNodes.Pop());
-    JobGroup* group;
-    if (node != nullptr)
-    {
-        group = static_cast<JobGroup*>(GetQueuePayload(node, 0));
-    }
+#if defined(VELTO_TSAN) || !defined(__NR_membarrier)
+    return false;
+#else
+    static const bool available = [] {
+        const long commands = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+        return commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 &&
+               syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    }();
+    return available;
+#endif
+}
+
+inline void SubmitterBarrier(bool asymmetric)
+{
+    if (asymmetric)
+        __atomic_signal_fence(__ATOMIC_SEQ_CST);
     else
-    {
-        void* nodeBlock = AllocateWithLabel(sizeof(LockFreeQueueNode), kMemThread, 0, 16, "", __LINE__);
-        node = new (nodeBlock) LockFreeQueueNode{nullptr, {nullptr, nullptr, nullptr}};
-        // Groups sit on cache lines of their own: pending is hit by every worker.
-        void* groupBlock = AllocateWithLabel(sizeof(JobGroup), kMemThread, 0, 64, "", __LINE__);
-        group = new (groupBlock) JobGroup{};
-        group->state = TaggedPointer{nullptr, 0};
-        SetQueuePayload(node, 0, group);
-    }
-    group->node = node;
-    return group;
+        AtomicFullBarrier();
 }
 
-JobInfo* AllocateJob()
+inline void SleeperBarrier(bool asymmetric)
 {
-    void* block = AllocateWithLabel(sizeof(JobInfo), kMemThread, 0, 16, "", __LINE__);
-    return new (block) JobInfo{};
-}
-
-// Takes count job nodes linked in order; answers the first, *last gets the last.
-JobInfo* AcquireJobs(uint32_t count, JobInfo** last)
-{
-    JobFreeLists& lists = GetFreeLists();
-    JobInfo* first = nullptr;
-    JobInfo* tail = nullptr;
-    uint32_t taken = 0;
-    auto append = [&](JobInfo* job) {
-        if (tail)
-            SetNodeNext(tail, job);
-        else
-            first = job;
-        tail = job;
-        ++taken;
-    };
-    if (count > kBulkJobThreshold)
-    {
-        JobInfo* chain = static_cast<JobInfo*>(lists.jobs.PopAll());
-        while (chain != nullptr && taken < count)
-        {
-            JobInfo* next = static_cast<JobInfo*>(static_cast<void*>(GetNodeNext(chain)));
-            append(chain);
-            chain = next;
-        }
-        if (chain != nullptr)
-        {
-            JobInfo* rest = chain;
-            while (JobInfo* next = static_cast<JobInfo*>(static_cast<void*>(GetNodeNext(rest))))
-                rest = next;
-            lists.jobs.PushList(chain, rest);
-        }
-    }
-    while (taken < count)
-    {
-        JobInfo* job = static_cast<JobInfo*>(tNodeCaches.jobs.Take());
-        if (job == nullptr)
-            job = static_cast<JobInfo*>(lists.jobs.Pop());
-        append(job ? job : AllocateJob());
-    }
-    SetNodeNext(tail, nullptr);
-    *last = tail;
-    return first;
+#if !defined(VELTO_TSAN) && defined(__NR_membarrier)
+    if (asymmetric)
+        syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+#else
+    (void)asymmetric;
+#endif
 }
 
 bool SameSyncPoint(const JobSyncPoint& a, const JobSyncPoint& b)
 {
     return a.group == b.group && a.generation == b.generation;
 }
+
+// ---- free lists ----
+
+struct JobFreeLists
+{
+    LockFreeStack fullBatches;  // batches of free groups
+    LockFreeStack emptyBatches;
+    LockFreeStack itemBlocks[kItemClassCount];
+};
+
+JobFreeLists& GetFreeLists()
+{
+    static JobFreeLists* lists = new JobFreeLists;
+    return *lists;
+}
+
+std::atomic<WorkerJobQueue*> gWorkerJobQueue{nullptr};
+std::atomic<uint64_t> gQueueSerial{0};
+
+// Free groups travel between threads in batches of pointers: a thread puts
+// the groups it finished into a batch and hands full batches to the shared
+// list; a thread that runs out takes a whole batch. One swap per batch, and
+// the next groups' addresses are known without touching them, so they can
+// be fetched ahead: a group a submitter takes was last written on another
+// processor.
+struct GroupBatch
+{
+    GroupBatch* next; // free-list link
+    uint32_t count;
+    uint32_t unused;
+    JobGroup* groups[62];
+};
+static_assert(sizeof(GroupBatch) == 512, "a group batch is eight cache lines");
+constexpr uint32_t kGroupBatchSize = 62;
+
+inline void PrefetchForWriting(const void* address)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__ __volatile__("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address, 1);
+#endif
+}
+
+class GroupCache
+{
+public:
+    ~GroupCache() { Flush(); }
+
+    void Put(JobGroup* group)
+    {
+        if (m_Filling == nullptr)
+            m_Filling = TakeEmptyBatch();
+        m_Filling->groups[m_Filling->count++] = group;
+        if (m_Filling->count == kGroupBatchSize)
+        {
+            GetFreeLists().fullBatches.Push(m_Filling);
+            m_Filling = nullptr;
+        }
+    }
+
+    JobGroup* Take()
+    {
+        // The ones this thread finished last come first: still in its cache.
+        if (m_Filling && m_Filling->count != 0)
+            return m_Filling->groups[--m_Filling->count];
+        if (m_Taking == nullptr || m_Taking->count == 0)
+        {
+            if (m_Taking)
+                GetFreeLists().emptyBatches.Push(m_Taking);
+            m_Taking = static_cast<GroupBatch*>(GetFreeLists().fullBatches.Pop());
+            if (m_Taking == nullptr)
+                return nullptr;
+            for (uint32_t line = 1; line < sizeof(GroupBatch) / 64; ++line)
+                __builtin_prefetch(reinterpret_cast<const char*>(m_Taking) + 64 * line);
+        }
+        const uint32_t left = --m_Taking->count;
+        if (left >= kPrefetchDistance)
+        {
+            const char* ahead = reinterpret_cast<const char*>(m_Taking->groups[left - kPrefetchDistance]);
+            PrefetchForWriting(ahead);
+            PrefetchForWriting(ahead + 64);
+        }
+        return m_Taking->groups[left];
+    }
+
+    void Flush()
+    {
+        JobFreeLists& lists = GetFreeLists();
+        for (GroupBatch* batch : {m_Filling, m_Taking})
+            if (batch)
+                (batch->count ? lists.fullBatches : lists.emptyBatches).Push(batch);
+        m_Filling = nullptr;
+        m_Taking = nullptr;
+    }
+
+private:
+    static constexpr uint32_t kPrefetchDistance = 8;
+
+    static GroupBatch* TakeEmptyBatch()
+    {
+        GroupBatch* batch = static_cast<GroupBatch*>(GetFreeLists().emptyBatches.Pop());
+        if (batch == nullptr)
+            batch = static_cast<GroupBatch*>(AllocateWithLabel(sizeof(GroupBatch), kMemThread, 0, 64, "", __LINE__));
+        batch->next = nullptr;
+        batch->count = 0;
+        return batch;
+    }
+
+    GroupBatch* m_Filling = nullptr; // groups this thread finished
+    GroupBatch* m_Taking = nullptr;  // a batch taken from the shared list
+};
+
+thread_local GroupCache tGroupCache;
+thread_local uint32_t tStealSeed = 0;
+
+JobGroup* AcquireGroup()
+{
+    JobGroup* group = tGroupCache.Take();
+    if (group != nullptr)
+        return group;
+    void* nodeBlock = AllocateWithLabel(sizeof(LockFreeQueueNode), kMemThread, 0, 16, "", __LINE__);
+    LockFreeQueueNode* node = new (nodeBlock) LockFreeQueueNode{nullptr, {nullptr, nullptr, nullptr}};
+    // Groups sit on cache lines of their own: the claim word and pending are
+    // hit by every thread that runs their jobs.
+    void* groupBlock = AllocateWithLabel(sizeof(JobGroup), kMemThread, 0, 64, "", __LINE__);
+    group = new (groupBlock) JobGroup{};
+    group->state = TaggedPointer{nullptr, 0};
+    group->claim = TaggedPointer{nullptr, 0};
+    group->node = node;
+    SetQueuePayload(node, 0, group);
+    return group;
+}
+
+void ReleaseGroup(JobGroup* group)
+{
+    tGroupCache.Put(group);
+}
+
+uint32_t ItemClass(uint32_t count)
+{
+    uint32_t sizeClass = kFirstItemClass;
+    while ((uint64_t(1) << sizeClass) < count)
+        ++sizeClass;
+    return sizeClass;
+}
+
+JobItemBlock* AcquireItemBlock(uint32_t count)
+{
+    const uint32_t sizeClass = ItemClass(count);
+    if (void* block = GetFreeLists().itemBlocks[sizeClass].Pop())
+        return static_cast<JobItemBlock*>(block);
+    const size_t size = sizeof(JobItemBlock) + sizeof(JobListItem) * ((size_t(1) << sizeClass) - 1);
+    JobItemBlock* block = static_cast<JobItemBlock*>(AllocateWithLabel(size, kMemThread, 0, 16, "", __LINE__));
+    block->next = nullptr;
+    block->sizeClass = sizeClass;
+    return block;
+}
+
+void ReleaseItemBlock(JobItemBlock* block)
+{
+    GetFreeLists().itemBlocks[block->sizeClass].Push(block);
+}
+
+// ---- per-thread deques ----
+
+// A thread's deque of one queue. It outlives whichever of the two lets go
+// last: the queue or the thread that owns it.
+struct JobDeque
+{
+    explicit JobDeque(bool isShared)
+        : deque(256, &GroupHasJobsToTake)
+        , owned(isShared ? 0 : 1)
+        , references(isShared ? 1 : 2)
+        , shared(isShared)
+    {
+    }
+
+    WorkStealingDeque deque;
+    int32_t owned;      // a thread pushes and pops at its bottom
+    int32_t references; // the queue and the owning thread (every user, when shared)
+    int32_t lock = 0;       // the shared deque's owners take turns
+    bool shared;
+};
+
+JobDeque* NewJobDeque(bool shared)
+{
+    void* block = AllocateWithLabel(sizeof(JobDeque), kMemThread, 0, 64, "", __LINE__);
+    return new (block) JobDeque(shared);
+}
+
+void DropJobDeque(JobDeque* deque)
+{
+    if (__atomic_sub_fetch(&deque->references, 1, __ATOMIC_ACQ_REL) == 0)
+    {
+        deque->~JobDeque();
+        FreeWithLabel(deque, kMemThread);
+    }
+}
+
+struct ThreadDequeRef
+{
+    uint64_t serial; // the queue's; 0 = unused
+    JobDeque* deque;
+};
+
+void LetGoOfDeque(JobDeque* deque)
+{
+    if (!deque->shared)
+        __atomic_store_n(&deque->owned, 0, __ATOMIC_RELEASE);
+    DropJobDeque(deque);
+}
+
+// The deques the calling thread owns, by queue.
+struct ThreadDeques
+{
+    ThreadDequeRef refs[kThreadDequeSlots] = {};
+    ~ThreadDeques()
+    {
+        for (ThreadDequeRef& r : refs)
+            if (r.serial != 0)
+                LetGoOfDeque(r.deque);
+    }
+};
+
+thread_local ThreadDeques tDeques;
+
+// The owner's side of the shared deque is taken in turns.
+class OwnerSide
+{
+public:
+    explicit OwnerSide(JobDeque* deque) : m_Deque(deque->shared ? deque : nullptr)
+    {
+        if (m_Deque == nullptr)
+            return;
+        int spins = 0;
+        while (__atomic_exchange_n(&m_Deque->lock, 1, __ATOMIC_ACQUIRE) != 0)
+            Backoff(spins);
+    }
+    ~OwnerSide()
+    {
+        if (m_Deque)
+            __atomic_store_n(&m_Deque->lock, 0, __ATOMIC_RELEASE);
+    }
+
+private:
+    JobDeque* m_Deque;
+};
+
+struct JobGroupList
+{
+    uint32_t count;
+    uint32_t capacity;
+    JobSyncPoint points[1];
+};
 
 // Runs jobs on the calling thread when no queue exists.
 void RunInline(void* function, void* userData, const JobListItem* jobs, uint32_t count, bool isRange,
@@ -271,7 +492,7 @@ void WaitWithoutQueue(JobSyncPoint& syncPoint)
     {
         const int32_t s = syncPoint.generation;
         int spins = 0;
-        for (int32_t g = Generation32(syncPoint.group); g == s - 2 || g == s - 1; g = Generation32(syncPoint.group))
+        while (IsLive(Generation32(syncPoint.group), s))
             Backoff(spins);
     }
     syncPoint = JobSyncPoint();
@@ -286,383 +507,713 @@ void WaitForJobGroupListJob(void* userData)
 }
 }
 
-WorkerJobQueue::WorkerJobQueue(uint32_t workerCount, int32_t firstProcessor, int32_t flags, const char* name)
-    : m_WorkerCount(workerCount)
-    , m_Threads(nullptr)
-    , m_Flags(flags)
-    , m_Name(name)
-    , m_WakeCount(0)
-    , m_WakeMaximum(static_cast<int32_t>(workerCount))
-    , m_QuitMode(0)
-    , m_Dispatching(0)
+// ---- the queue's insides ----
+
+struct WorkerJobQueue::Impl
 {
-    GetFreeLists();
+    struct WorkerStart
+    {
+        Impl* impl;
+        uint32_t index;
+    };
+
+    Impl(uint32_t workers, const char* name);
+    ~Impl();
+
+    // Submission.
+    JobGroup* PrepareGroup(uint32_t kind, void* function, void* userData, const JobListItem* jobs, uint32_t count,
+                           JobFunc* completion, uint64_t& generation);
+    void Launch(JobGroup* group, uint64_t generation, uint32_t count, const JobSyncPoint* dependency, int32_t mode,
+                bool held, uint64_t gates);
+    bool RegisterDependent(const JobSyncPoint& dependency, JobGroup* group);
+    int ClearGate(JobGroup* group, uint32_t use, uint64_t gate, bool publish, bool wake);
+    void Publish(JobGroup* group, uint32_t jobs, bool wake);
+    void ReleaseHold(JobGroup* group, uint32_t use);
+
+    // Running.
+    bool Claim(JobGroup* group, TaggedWord word, bool anyUse, uint32_t use, bool mainThread, uint32_t maxJobs,
+               uint32_t& first, uint32_t& end);
+    bool RunEntry(void* entry, uint32_t maxJobs);
+    void RunJobs(JobGroup* group, uint32_t first, uint32_t end, JobGroup** continuation);
+    void Complete(JobGroup* group, bool held, JobGroup** continuation);
+    void Wait(JobGroup* group, int32_t syncGeneration, bool mayRunMainThreadJobs);
+
+    // Deques and workers.
+    JobDeque* ThreadDeque();
+    JobDeque* RegisterThread();
+    void PushOwn(JobDeque* deque, JobGroup* group);
+    void* PopOwn(JobDeque* deque);
+    void* FindWork(JobDeque* own);
+    void* Sleep(JobDeque* own, bool* spinning);
+    void Wake(uint32_t count);
+    static void* WorkerLoop(void* start);
+
+    uint64_t serial;
+    uint32_t workerCount;
+    uint32_t chunkDivisor;
+    bool asymmetricBarrier;
+    JobSyncPoint defaultDependency;
+    Thread* threads = nullptr;
+    WorkerStart* starts = nullptr;
+    JobDeque* deques[kMaxDeques] = {};
+    uint32_t dequeCount = 0;
+    JobDeque* shared;
+    LockFreeQueue mainThreadGroups;
+    alignas(64) int32_t sleepers = 0; // workers asleep or about to be
+    int32_t spinners = 0;             // idle workers looking for work
+    Semaphore wakeSemaphore;
+    alignas(64) int32_t quit = 0;
+};
+
+WorkerJobQueue::Impl::Impl(uint32_t workers, const char* name)
+    : serial(gQueueSerial.fetch_add(1, std::memory_order_relaxed) + 1)
+    , workerCount(workers)
+    , chunkDivisor(4 * (workers + 1))
+    , asymmetricBarrier(UseAsymmetricBarrier())
+    , shared(NewJobDeque(true))
+{
     // An empty group, complete from the start.
     JobGroup* group = AcquireGroup();
     __atomic_store_n(&group->pending, 0u, __ATOMIC_RELAXED);
-    group->last = nullptr;
-    group->completion = nullptr;
-    group->dependency = JobSyncPoint();
-    __atomic_store_n(&group->kickMode, 0, __ATOMIC_RELAXED);
-    m_DefaultDependency.group = group;
-    m_DefaultDependency.generation = Generation32(group);
+    defaultDependency.group = group;
+    defaultDependency.generation = Generation32(group);
 
-    if (workerCount == 0)
+    for (uint32_t i = 0; i < workers; ++i)
+        deques[i] = NewJobDeque(false);
+    dequeCount = workers;
+    if (workers == 0)
         return;
-    m_Threads = new Thread[workerCount];
+    threads = new Thread[workers];
+    starts = new WorkerStart[workers];
+    for (uint32_t i = 0; i < workers; ++i)
+    {
+        starts[i] = WorkerStart{this, i};
+        threads[i].SetName(name);
+    }
+}
+
+WorkerJobQueue::Impl::~Impl()
+{
+    delete[] threads;
+    delete[] starts;
+    ReleaseGroup(defaultDependency.group);
+    const uint32_t count = __atomic_load_n(&dequeCount, __ATOMIC_ACQUIRE);
+    for (uint32_t i = 0; i < count; ++i)
+        if (JobDeque* deque = __atomic_load_n(&deques[i], __ATOMIC_ACQUIRE))
+            DropJobDeque(deque);
+    DropJobDeque(shared);
+}
+
+// ---- deques ----
+
+JobDeque* WorkerJobQueue::Impl::ThreadDeque()
+{
+    for (const ThreadDequeRef& r : tDeques.refs)
+        if (r.serial == serial)
+            return r.deque;
+    return RegisterThread();
+}
+
+JobDeque* WorkerJobQueue::Impl::RegisterThread()
+{
+    ThreadDeques& mine = tDeques;
+    // A deque that a thread gave up when it ended, or a new one.
+    JobDeque* deque = nullptr;
+    const uint32_t count = __atomic_load_n(&dequeCount, __ATOMIC_ACQUIRE);
+    for (uint32_t i = workerCount; i < count && deque == nullptr; ++i)
+    {
+        JobDeque* candidate = __atomic_load_n(&deques[i], __ATOMIC_ACQUIRE);
+        int32_t free = 0;
+        if (candidate && __atomic_load_n(&candidate->owned, __ATOMIC_RELAXED) == 0 &&
+            __atomic_compare_exchange_n(&candidate->owned, &free, 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+        {
+            __atomic_fetch_add(&candidate->references, 1, __ATOMIC_RELAXED);
+            deque = candidate;
+        }
+    }
+    if (deque == nullptr)
+    {
+        uint32_t index = __atomic_load_n(&dequeCount, __ATOMIC_RELAXED);
+        while (index < kMaxDeques && !__atomic_compare_exchange_n(&dequeCount, &index, index + 1, true,
+                                                                  __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
+        {
+        }
+        if (index < kMaxDeques)
+        {
+            deque = NewJobDeque(false);
+            __atomic_store_n(&deques[index], deque, __ATOMIC_RELEASE);
+        }
+        else
+        {
+            // More threads than slots: the rest share one, in turns.
+            deque = shared;
+            __atomic_fetch_add(&deque->references, 1, __ATOMIC_RELAXED);
+        }
+    }
+    // Keep it in a free slot (or one of a queue that is gone), else make room.
+    ThreadDequeRef* slot = nullptr;
+    for (ThreadDequeRef& r : mine.refs)
+        if (r.serial == 0)
+        {
+            slot = &r;
+            break;
+        }
+    if (slot == nullptr)
+    {
+        slot = &mine.refs[kThreadDequeSlots - 1];
+        LetGoOfDeque(slot->deque);
+    }
+    slot->serial = serial;
+    slot->deque = deque;
+    return deque;
+}
+
+void WorkerJobQueue::Impl::PushOwn(JobDeque* deque, JobGroup* group)
+{
+    OwnerSide side(deque);
+    deque->deque.Push(group);
+}
+
+void* WorkerJobQueue::Impl::PopOwn(JobDeque* deque)
+{
+    OwnerSide side(deque);
+    return deque->deque.Pop();
+}
+
+void* WorkerJobQueue::Impl::FindWork(JobDeque* own)
+{
+    if (own)
+        if (void* entry = PopOwn(own))
+            return entry;
+    const uint32_t count = __atomic_load_n(&dequeCount, __ATOMIC_ACQUIRE);
+    // Start at a different victim each time so that thieves spread out.
+    uint32_t seed = tStealSeed;
+    seed = seed * 1664525u + 1013904223u;
+    tStealSeed = seed;
+    const uint32_t start = count ? (seed >> 8) % count : 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint32_t index = start + i;
+        if (index >= count)
+            index -= count;
+        JobDeque* deque = __atomic_load_n(&deques[index], __ATOMIC_ACQUIRE);
+        if (deque == nullptr || deque == own)
+            continue;
+        if (void* entry = deque->deque.Steal())
+            return entry;
+    }
+    if (shared != own)
+        return shared->deque.Steal();
+    return nullptr;
+}
+
+// ---- sleeping and waking ----
+//
+// At most kMaxSpinners idle workers spin looking for work; the others sleep
+// on the semaphore. A submitter wakes a sleeper only when nobody spins, and
+// counts it as spinning at once so that other submitters do not wake more;
+// a spinner that finds work wakes the next one if it was the last spinner.
+// So a thread submitting jobs one at a time never pays for a wake-up while
+// a worker spins, and a burst of jobs wakes the workers one after another.
+
+void WorkerJobQueue::Impl::Wake(uint32_t count)
+{
+    if (count == 0 || workerCount == 0)
+        return;
+    SubmitterBarrier(asymmetricBarrier);
+    if (__atomic_load_n(&spinners, __ATOMIC_SEQ_CST) != 0 || __atomic_load_n(&sleepers, __ATOMIC_SEQ_CST) <= 0)
+        return;
+    int32_t none = 0;
+    if (!__atomic_compare_exchange_n(&spinners, &none, 1, false, __ATOMIC_SEQ_CST, __ATOMIC_RELAXED))
+        return;
+    int32_t s = __atomic_load_n(&sleepers, __ATOMIC_SEQ_CST);
+    do
+    {
+        if (s <= 0)
+        {
+            // Everybody is awake after all.
+            __atomic_fetch_sub(&spinners, 1, __ATOMIC_SEQ_CST);
+            return;
+        }
+    } while (!__atomic_compare_exchange_n(&sleepers, &s, s - 1, true, __ATOMIC_SEQ_CST, __ATOMIC_RELAXED));
+    wakeSemaphore.Signal();
+}
+
+// Answers work found on the last look, or null after a wake-up; *spinning
+// tells whether this worker now counts as a spinner (a waker counted it).
+void* WorkerJobQueue::Impl::Sleep(JobDeque* own, bool* spinning)
+{
+    __atomic_fetch_add(&sleepers, 1, __ATOMIC_SEQ_CST);
+    SleeperBarrier(asymmetricBarrier);
+    // Counted first, looked again second: a submitter either sees the count or
+    // its jobs are seen here.
+    void* entry = nullptr;
+    if (__atomic_load_n(&quit, __ATOMIC_SEQ_CST) == 0)
+        entry = FindWork(own);
+    if (entry == nullptr && __atomic_load_n(&quit, __ATOMIC_SEQ_CST) == 0)
+    {
+        wakeSemaphore.WaitForSignal();
+        *spinning = true;
+        return nullptr;
+    }
+    // Not sleeping after all: take the count back, or, when a waker already
+    // took it, eat its signal (and spin, as it counted this worker).
+    int32_t s = __atomic_load_n(&sleepers, __ATOMIC_SEQ_CST);
+    for (;;)
+    {
+        if (s <= 0)
+        {
+            wakeSemaphore.WaitForSignal();
+            *spinning = true;
+            return entry;
+        }
+        if (__atomic_compare_exchange_n(&sleepers, &s, s - 1, true, __ATOMIC_SEQ_CST, __ATOMIC_RELAXED))
+            break;
+    }
+    *spinning = false;
+    return entry;
+}
+
+void* WorkerJobQueue::Impl::WorkerLoop(void* userData)
+{
+    const WorkerStart* start = static_cast<const WorkerStart*>(userData);
+    Impl* impl = start->impl;
+    JobDeque* own = impl->deques[start->index];
+    tDeques.refs[0] = ThreadDequeRef{impl->serial, own};
+    tStealSeed = start->index * 2654435761u + 1;
+    bool spinning = false;
+    uint32_t idle = 0;
+    while (__atomic_load_n(&impl->quit, __ATOMIC_ACQUIRE) == 0)
+    {
+        void* entry = impl->FindWork(own);
+        if (entry == nullptr)
+        {
+            if (!spinning)
+            {
+                int32_t s = __atomic_load_n(&impl->spinners, __ATOMIC_RELAXED);
+                if (s < kMaxSpinners &&
+                    __atomic_compare_exchange_n(&impl->spinners, &s, s + 1, false, __ATOMIC_SEQ_CST, __ATOMIC_RELAXED))
+                {
+                    spinning = true;
+                    idle = 0;
+                    continue;
+                }
+            }
+            else if (++idle < kIdleRounds)
+            {
+                CpuYield();
+                continue;
+            }
+            else
+            {
+                spinning = false;
+                __atomic_fetch_sub(&impl->spinners, 1, __ATOMIC_SEQ_CST);
+            }
+            idle = 0;
+            entry = impl->Sleep(own, &spinning);
+            if (entry == nullptr)
+                continue;
+        }
+        if (spinning)
+        {
+            // The last spinner found work: another one takes over looking.
+            spinning = false;
+            if (__atomic_sub_fetch(&impl->spinners, 1, __ATOMIC_SEQ_CST) == 0)
+                impl->Wake(1);
+        }
+        impl->RunEntry(entry, UINT32_MAX);
+    }
+    return nullptr;
+}
+
+// ---- submission ----
+
+JobGroup* WorkerJobQueue::Impl::PrepareGroup(uint32_t kind, void* function, void* userData, const JobListItem* jobs,
+                                             uint32_t count, JobFunc* completion, uint64_t& generation)
+{
+    JobGroup* group = AcquireGroup();
+    generation = TaggedLoadGeneration(&group->state);
+    group->kind = kind;
+    group->function = function;
+    group->userData = userData;
+    group->completion = completion;
+    group->items = nullptr;
+    group->itemBlock = nullptr;
+    if (kind == kJobList)
+    {
+        JobListItem* items = group->inlineItems;
+        if (count > kInlineJobItems)
+        {
+            group->itemBlock = AcquireItemBlock(count);
+            items = group->itemBlock->items;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            items[i] = jobs[i];
+        group->items = items;
+    }
+    return group;
+}
+
+void WorkerJobQueue::Impl::Launch(JobGroup* group, uint64_t generation, uint32_t count,
+                                  const JobSyncPoint* dependency, int32_t mode, bool held, uint64_t gates)
+{
+    const bool mainThread = mode == kJobKickMainThread;
+    held = held || mainThread;
+    const bool waitsForDependency =
+        dependency && dependency->group && !SameSyncPoint(*dependency, defaultDependency);
+    __atomic_store_n(&group->pending, held ? (count | kPendingHeldBit) : count, __ATOMIC_RELAXED);
+    AtomicStorePointer(&group->dependencyGroup, waitsForDependency ? dependency->group : nullptr);
+    __atomic_store_n(&group->dependencyGeneration, waitsForDependency ? dependency->generation : 0, __ATOMIC_RELAXED);
+    uint64_t flags = gates | (mainThread ? kMainThreadOnly : 0) | (waitsForDependency ? kGateDependency : 0);
+    // This store publishes the description: from here on the jobs may run.
+    StoreNewClaim(group, MakeClaim(0, count, generation, flags));
+    if (mainThread)
+        mainThreadGroups.Enqueue(group->node);
+    if (waitsForDependency && !RegisterDependent(*dependency, group))
+    {
+        ClearGate(group, uint32_t(generation), kGateDependency, true, true);
+        return;
+    }
+    if ((flags & (kGates | kMainThreadOnly)) == 0)
+        Publish(group, count, true);
+}
+
+// Parks the group on the dependency's list; false when the dependency is
+// already complete.
+bool WorkerJobQueue::Impl::RegisterDependent(const JobSyncPoint& dependency, JobGroup* group)
+{
+    JobGroup* target = dependency.group;
+    TaggedWord word = TaggedLoad(&target->state);
+    for (;;)
+    {
+        if (!IsLive(int32_t(TaggedWordGeneration(word)), dependency.generation))
+            return false;
+        AtomicStorePointer(&group->nextDependent, static_cast<JobGroup*>(TaggedWordPointer(word)));
+        if (TaggedCompareAndSwap(&target->state, word, MakeTaggedWord(group, TaggedWordGeneration(word))))
+            return true;
+    }
+}
+
+// Lowers a gate of the given use; the one that lowers the last makes the
+// group runnable and publishes it (unless told not to, when it takes the group
+// on itself). Answers 0 when the gate was not up, 1 when it lowered it, 2
+// when that made the group runnable.
+int WorkerJobQueue::Impl::ClearGate(JobGroup* group, uint32_t use, uint64_t gate, bool publish, bool wake)
+{
+    TaggedWord word = TaggedLoad(&group->claim);
+    for (;;)
+    {
+        const uint64_t flags = ClaimFlags(word);
+        if (ClaimUse(word) != use || (flags & gate) == 0)
+            return 0;
+        const TaggedWord lowered = word & ~(TaggedWord(gate) << 64);
+        if (TaggedCompareAndSwap(&group->claim, word, lowered))
+        {
+            if ((flags & ~gate & (kGates | kMainThreadOnly)) != 0)
+                return 1;
+            if (publish)
+                Publish(group, ClaimLimit(word) - ClaimNext(word), wake);
+            return 2;
+        }
+    }
+}
+
+void WorkerJobQueue::Impl::Publish(JobGroup* group, uint32_t jobs, bool wake)
+{
+    PushOwn(ThreadDeque(), group);
+    if (wake)
+        Wake(jobs);
+}
+
+// The holder lets go; a group that completed meanwhile is recycled here.
+void WorkerJobQueue::Impl::ReleaseHold(JobGroup* group, uint32_t use)
+{
+    const uint32_t old = __atomic_fetch_and(&group->pending, kPendingCountMask, __ATOMIC_ACQ_REL);
+    if ((old & kPendingCountMask) != 0)
+        return;
+    // Its last job has finished; wait for the finisher to mark it complete.
+    int spins = 0;
+    while (uint32_t(TaggedLoadGeneration(&group->state)) == use)
+        Backoff(spins);
+    ReleaseGroup(group);
+}
+
+// ---- running ----
+
+// Takes a run of jobs from the word just read. anyUse: a deque entry, which
+// may name a later use of the group (whose jobs are as good to take).
+bool WorkerJobQueue::Impl::Claim(JobGroup* group, TaggedWord word, bool anyUse, uint32_t use, bool mainThread,
+                                 uint32_t maxJobs, uint32_t& first, uint32_t& end)
+{
+    for (;;)
+    {
+        const uint64_t flags = ClaimFlags(word);
+        if (!anyUse && ClaimUse(word) != use)
+            return false;
+        if ((flags & kGates) != 0 || ((flags & kMainThreadOnly) != 0 && !mainThread))
+            return false;
+        const uint32_t next = ClaimNext(word);
+        const uint32_t limit = ClaimLimit(word);
+        if (next >= limit)
+            return false;
+        // Large groups go out in shrinking runs, small ones a job at a time.
+        uint32_t take = (limit - next) / chunkDivisor;
+        if (take == 0)
+            take = 1;
+        if (take > maxJobs)
+            take = maxJobs;
+        if (TaggedCompareAndSwap(&group->claim, word, word + TaggedWord(take)))
+        {
+            first = next;
+            end = next + take;
+            return true;
+        }
+    }
+}
+
+// Runs jobs of a popped or stolen entry. A worker (no job limit) then goes on
+// with a dependent that the run released, without a round through a deque.
+bool WorkerJobQueue::Impl::RunEntry(void* entry, uint32_t maxJobs)
+{
+    JobGroup* group = static_cast<JobGroup*>(entry);
+    bool ran = false;
+    while (group != nullptr)
+    {
+        const TaggedWord word = TaggedLoad(&group->claim);
+        uint32_t first, end;
+        if (!Claim(group, word, true, 0, false, maxJobs, first, end))
+            return ran;
+        // Hand the rest back before running, so that others can take it.
+        const TaggedWord now = TaggedLoad(&group->claim);
+        if (ClaimNext(now) < ClaimLimit(now) && ClaimUse(now) == ClaimUse(word))
+            Publish(group, ClaimLimit(now) - ClaimNext(now), true);
+        JobGroup* continuation = nullptr;
+        RunJobs(group, first, end, maxJobs == UINT32_MAX ? &continuation : nullptr);
+        ran = true;
+        group = continuation;
+    }
+    return ran;
+}
+
+void WorkerJobQueue::Impl::RunJobs(JobGroup* group, uint32_t first, uint32_t end, JobGroup** continuation)
+{
+    void* const userData = group->userData;
+    switch (group->kind)
+    {
+        case kJobSingle:
+            reinterpret_cast<JobFunc*>(group->function)(userData);
+            break;
+        case kJobRange:
+        {
+            JobForEachFunc* const function = reinterpret_cast<JobForEachFunc*>(group->function);
+            for (uint32_t i = first; i < end; ++i)
+                function(userData, i);
+            break;
+        }
+        default:
+        {
+            const JobListItem* const items = group->items;
+            for (uint32_t i = first; i < end; ++i)
+                items[i].function(items[i].userData);
+            break;
+        }
+    }
+    const uint32_t remaining = __atomic_sub_fetch(&group->pending, end - first, __ATOMIC_ACQ_REL);
+    if ((remaining & kPendingCountMask) == 0)
+        Complete(group, (remaining & kPendingHeldBit) != 0, continuation);
+}
+
+// continuation: when given, the first dependent made runnable is handed back
+// there instead of being published.
+void WorkerJobQueue::Impl::Complete(JobGroup* group, bool held, JobGroup** continuation)
+{
+    if (group->completion)
+        group->completion(group->userData);
+    if (group->itemBlock)
+    {
+        ReleaseItemBlock(group->itemBlock);
+        group->itemBlock = nullptr;
+    }
+    // Mark it complete and take its dependents in the same swap: a group
+    // that registers after this sees it complete.
+    TaggedWord word = TaggedLoad(&group->state);
+    while (!TaggedCompareAndSwap(&group->state, word, MakeTaggedWord(nullptr, TaggedWordGeneration(word) + 2)))
+    {
+    }
+    // With the held bit clear nobody else touches this use any more; with it
+    // set, the holder recycles the group.
+    if (!held)
+        ReleaseGroup(group);
+    for (JobGroup* dependent = static_cast<JobGroup*>(TaggedWordPointer(word)); dependent != nullptr;)
+    {
+        JobGroup* next = AtomicLoadPointer(&dependent->nextDependent);
+        // Parked, so it cannot have completed: its generation is its use.
+        const uint32_t use = uint32_t(TaggedLoadGeneration(&dependent->state));
+        if (continuation && *continuation == nullptr)
+        {
+            if (ClearGate(dependent, use, kGateDependency, false, false) == 2)
+                *continuation = dependent;
+        }
+        else
+        {
+            ClearGate(dependent, use, kGateDependency, true, true);
+        }
+        dependent = next;
+    }
+}
+
+// Waits for a use of a group, taking its jobs while any are left.
+void WorkerJobQueue::Impl::Wait(JobGroup* group, int32_t syncGeneration, bool mayRunMainThreadJobs)
+{
+    const uint32_t use = uint32_t(syncGeneration - 2);
+    const bool mainThread = mayRunMainThreadJobs || IsMainThread();
+    int spins = 0;
+    for (;;)
+    {
+        if (!IsLive(Generation32(group), syncGeneration))
+            return;
+        const TaggedWord word = TaggedLoad(&group->claim);
+        if (ClaimUse(word) != use)
+        {
+            // Completed and reused between the two reads.
+            Backoff(spins);
+            continue;
+        }
+        const uint64_t flags = ClaimFlags(word);
+        if (flags & kGateDependency)
+        {
+            // Run the dependency's jobs; its finisher lowers the gate next.
+            JobSyncPoint dependency;
+            dependency.group = AtomicLoadPointer(&group->dependencyGroup);
+            dependency.generation = __atomic_load_n(&group->dependencyGeneration, __ATOMIC_RELAXED);
+            if (dependency.group && ClaimUse(TaggedLoad(&group->claim)) == use)
+                Wait(dependency.group, dependency.generation, false);
+            Backoff(spins);
+            continue;
+        }
+        if (flags & kGateKick)
+        {
+            // Not kicked yet: the waiter runs it rather than wait for the kick.
+            ClearGate(group, use, kGateKick, ClaimLimit(word) - ClaimNext(word) > 1, true);
+            continue;
+        }
+        uint32_t first, end;
+        if (Claim(group, word, false, use, mainThread, UINT32_MAX, first, end))
+        {
+            RunJobs(group, first, end, nullptr);
+            spins = 0;
+            continue;
+        }
+        // Every job is out; the threads that took them are running them.
+        Backoff(spins);
+    }
+}
+
+// ---- the queue ----
+
+WorkerJobQueue::WorkerJobQueue(uint32_t workerCount, int32_t firstProcessor, int32_t flags, const char* name)
+    : m_Impl(nullptr)
+    , m_WorkerCount(workerCount)
+{
+    (void)flags;
+    GetFreeLists();
+    m_Impl = new (AllocateWithLabel(sizeof(Impl), kMemThread, 0, 64, "", __LINE__)) Impl(workerCount, name);
+    m_DefaultDependency = m_Impl->defaultDependency;
     for (uint32_t i = 0; i < workerCount; ++i)
     {
-        m_Threads[i].SetName(name);
         const int32_t mask = firstProcessor < 0 ? -1 : int32_t(1u << ((uint32_t(firstProcessor) + i) % 32));
-        m_Threads[i].Run(&WorkerJobQueue::WorkerLoop, this, 0, mask);
+        m_Impl->threads[i].Run(&Impl::WorkerLoop, &m_Impl->starts[i], 0, mask);
     }
 }
 
 WorkerJobQueue::~WorkerJobQueue()
 {
-    __atomic_store_n(&m_QuitMode, 1, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&m_Impl->quit, 1, __ATOMIC_SEQ_CST);
     for (uint32_t i = 0; i < m_WorkerCount; ++i)
-        ReleaseWorker();
+        m_Impl->wakeSemaphore.Signal();
     for (uint32_t i = 0; i < m_WorkerCount; ++i)
-        m_Threads[i].WaitForExit(1);
-    delete[] m_Threads;
-    m_Threads = nullptr;
+        m_Impl->threads[i].WaitForExit(1);
     // Whatever is still queued runs here, so no sync point is left hanging.
     while (ExecuteOneJob() || ExecuteMainThreadJobs())
     {
     }
-    ReleaseGroupNode(m_DefaultDependency.group->node);
+    m_Impl->~Impl();
+    FreeWithLabel(m_Impl, kMemThread);
+    m_Impl = nullptr;
     m_DefaultDependency = JobSyncPoint();
 }
 
 void WorkerJobQueue::SetWorkerPriority(int32_t priority)
 {
     for (uint32_t i = 0; i < m_WorkerCount; ++i)
-        m_Threads[i].SetPriority(priority);
-}
-
-// ---- wake semaphore: positive = wake-ups in store, negative = sleepers ----
-
-void WorkerJobQueue::ReleaseWorker()
-{
-    int32_t old = __atomic_load_n(&m_WakeCount, __ATOMIC_RELAXED);
-    for (;;)
-    {
-        if (old >= m_WakeMaximum)
-            return;
-        if (__atomic_compare_exchange_n(&m_WakeCount, &old, old + 1, true, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
-            break;
-    }
-    if (old < 0)
-        m_WakeSemaphore.Signal();
-}
-
-void WorkerJobQueue::SleepWorker()
-{
-    int32_t old = __atomic_load_n(&m_WakeCount, __ATOMIC_RELAXED);
-    for (;;)
-    {
-        const int32_t next = old > INT32_MIN + 1 ? old - 1 : old;
-        if (__atomic_compare_exchange_n(&m_WakeCount, &old, next, true, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
-            break;
-    }
-    if (old <= 0)
-        m_WakeSemaphore.WaitForSignal();
-}
-
-void WorkerJobQueue::WakeWorkers(uint32_t count)
-{
-    const uint32_t n = count < m_WorkerCount ? count : m_WorkerCount;
-    for (uint32_t i = 0; i < n; ++i)
-        ReleaseWorker();
-}
-
-// ---- submission ----
-
-JobSyncPoint WorkerJobQueue::ResolveDependency(const JobSyncPoint* dependency, int32_t flags) const
-{
-    if (dependency && dependency->group)
-        return *dependency;
-    if (flags & kJobNoDefaultDependency)
-        return JobSyncPoint();
-    return m_DefaultDependency;
-}
-
-JobSyncPoint WorkerJobQueue::SubmitGroup(JobSyncPoint& syncPoint, void* function, void* userData,
-                                         const JobListItem* jobs, uint32_t count, bool isRange,
-                                         const JobSyncPoint* dependency, JobFunc* completion, int32_t flags)
-{
-    WaitForJobSyncPoint(syncPoint);
-    if (count == 0)
-        return syncPoint;
-
-    const int32_t mode = flags & ~kJobNoDefaultDependency;
-    JobGroup* group = AcquireGroup();
-    JobInfo* last = nullptr;
-    JobInfo* first = AcquireJobs(count, &last);
-    JobInfo* job = first;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        if (jobs)
-        {
-            job->function = reinterpret_cast<void*>(jobs[i].function);
-            job->userData = jobs[i].userData;
-            job->index = i;
-        }
-        else
-        {
-            job->function = function;
-            job->userData = userData;
-            job->index = isRange ? (i | kRangeJobBit) : i;
-        }
-        job->group = group;
-        job = static_cast<JobInfo*>(static_cast<void*>(GetNodeNext(job)));
-    }
-    group->last = last;
-    group->completion = completion;
-    group->completionData = userData;
-    group->dependency = ResolveDependency(dependency, flags);
-    __atomic_store_n(&group->kickMode, mode, __ATOMIC_RELAXED);
-    __atomic_store_n(&group->pending, mode == kJobKickImmediate ? count : (count | kPendingQueuedBit),
-                     __ATOMIC_RELAXED);
-    const uint64_t generation = TaggedLoadGeneration(&group->state);
-    TaggedStore(&group->state, first, generation);
-    syncPoint = KickGroup(group, mode);
-    return syncPoint;
-}
-
-JobSyncPoint WorkerJobQueue::KickGroup(JobGroup* group, int32_t mode)
-{
-    const TaggedWord word = TaggedLoad(&group->state);
-    JobInfo* first = static_cast<JobInfo*>(TaggedWordPointer(word));
-    const uint64_t generation = TaggedWordGeneration(word);
-    if (first == nullptr)
-        return JobSyncPoint();
-    const uint32_t count = LoadPending(group) & kPendingCountMask;
-    JobSyncPoint result;
-    result.group = group;
-    result.generation = static_cast<int32_t>(generation + 2);
-    // The group may complete and be reused as soon as it is published.
-    if (mode == kJobKickImmediate)
-    {
-        JobInfo* last = group->last;
-        TaggedStoreNull(&group->state, generation + 1);
-        m_Stack.PushList(first, last);
-        WakeWorkers(count);
-    }
-    else if (mode == kJobKickMainThread)
-    {
-        m_MainThreadGroups.Enqueue(group->node);
-    }
-    else
-    {
-        m_PendingGroups.Enqueue(group->node);
-        WakeWorkers(count);
-    }
-    return result;
+        m_Impl->threads[i].SetPriority(priority);
 }
 
 void WorkerJobQueue::SubmitJob(JobSyncPoint& syncPoint, JobFunc* function, void* userData, int32_t flags)
 {
-    SubmitGroup(syncPoint, reinterpret_cast<void*>(function), userData, nullptr, 1, false, nullptr, nullptr, flags);
+    SubmitJobAfter(syncPoint, function, userData, JobSyncPoint(), flags);
 }
 
 void WorkerJobQueue::SubmitJobAfter(JobSyncPoint& syncPoint, JobFunc* function, void* userData,
                                     const JobSyncPoint& dependency, int32_t flags)
 {
-    SubmitGroup(syncPoint, reinterpret_cast<void*>(function), userData, nullptr, 1, false, &dependency, nullptr,
-                flags);
+    WaitForJobSyncPoint(syncPoint);
+    uint64_t generation;
+    JobGroup* group =
+        m_Impl->PrepareGroup(kJobSingle, reinterpret_cast<void*>(function), userData, nullptr, 1, nullptr, generation);
+    m_Impl->Launch(group, generation, 1, &dependency, flags & ~kJobNoDefaultDependency, false, 0);
+    syncPoint.group = group;
+    syncPoint.generation = int32_t(generation + 2);
 }
 
 void WorkerJobQueue::SubmitJobList(JobSyncPoint& syncPoint, const JobListItem* jobs, uint32_t count, int32_t flags)
 {
-    SubmitGroup(syncPoint, nullptr, nullptr, jobs, count, false, nullptr, nullptr, flags);
+    SubmitJobListAfter(syncPoint, jobs, count, JobSyncPoint(), flags);
 }
 
 void WorkerJobQueue::SubmitJobListAfter(JobSyncPoint& syncPoint, const JobListItem* jobs, uint32_t count,
                                         const JobSyncPoint& dependency, int32_t flags)
 {
-    SubmitGroup(syncPoint, nullptr, nullptr, jobs, count, false, &dependency, nullptr, flags);
+    WaitForJobSyncPoint(syncPoint);
+    if (count == 0)
+        return;
+    if (count > kPendingCountMask)
+    {
+        ErrorString("SubmitJobList: too many jobs in one group");
+        count = kPendingCountMask;
+    }
+    uint64_t generation;
+    JobGroup* group = m_Impl->PrepareGroup(kJobList, nullptr, nullptr, jobs, count, nullptr, generation);
+    m_Impl->Launch(group, generation, count, &dependency, flags & ~kJobNoDefaultDependency, false, 0);
+    syncPoint.group = group;
+    syncPoint.generation = int32_t(generation + 2);
 }
 
 void WorkerJobQueue::SubmitJobForRange(JobSyncPoint& syncPoint, JobForEachFunc* function, void* userData,
                                        uint32_t count, JobFunc* completion, int32_t flags)
 {
-    SubmitGroup(syncPoint, reinterpret_cast<void*>(function), userData, nullptr, count, true, nullptr, completion,
-                flags);
+    SubmitJobForRangeAfter(syncPoint, function, userData, count, JobSyncPoint(), completion, flags);
 }
 
 void WorkerJobQueue::SubmitJobForRangeAfter(JobSyncPoint& syncPoint, JobForEachFunc* function, void* userData,
                                             uint32_t count, const JobSyncPoint& dependency, JobFunc* completion,
                                             int32_t flags)
 {
-    SubmitGroup(syncPoint, reinterpret_cast<void*>(function), userData, nullptr, count, true, &dependency,
-                completion, flags);
-}
-
-// ---- running ----
-
-void WorkerJobQueue::RunJob(JobInfo* job, uint64_t completionGeneration, uint32_t decrement)
-{
-    JobGroup* group = job->group;
-    const JobSyncPoint dependency = group->dependency;
-    if (dependency.group && !SameSyncPoint(dependency, m_DefaultDependency))
-        Wait(dependency, false, true);
-
-    if (job->index & kRangeJobBit)
-        reinterpret_cast<JobForEachFunc*>(job->function)(job->userData, job->index & ~kRangeJobBit);
-    else
-        reinterpret_cast<JobFunc*>(job->function)(job->userData);
-
-    const uint32_t remaining = __atomic_sub_fetch(&group->pending, decrement, __ATOMIC_ACQ_REL);
-    if ((remaining & kPendingCountMask) == 0)
-    {
-        if (group->completion)
-            group->completion(group->completionData);
-        // With the queued bit clear nobody else touches the group any more;
-        // with it set, the dispatcher recycles it once the state is complete.
-        const bool recycle = (remaining & kPendingQueuedBit) == 0;
-        LockFreeQueueNode* node = recycle ? group->node : nullptr;
-        TaggedStoreNull(&group->state, completionGeneration);
-        if (recycle)
-            ReleaseGroupNode(node);
-    }
-    ReleaseJobNode(job);
-}
-
-// Answers 1 when the caller ran the group's only job, -1 when it ran the first
-// of several, 0 when another thread had taken them.
-int WorkerJobQueue::TakeGroupJobs(JobGroup* group, JobInfo* first, uint64_t generation, uint32_t decrement)
-{
-    if (!TaggedTakePointer(&group->state, first, generation))
-        return 0;
-    JobInfo* last = group->last;
-    const bool single = first == last;
-    if (!single)
-    {
-        const uint32_t rest = (LoadPending(group) & kPendingCountMask) - 1;
-        m_Stack.PushList(GetNodeNext(first), last);
-        // Workers woken by the kick may have gone back to sleep meanwhile.
-        WakeWorkers(rest);
-    }
-    RunJob(first, generation + 2, decrement);
-    return single ? 1 : -1;
-}
-
-// The dispatcher's share once the jobs are out of its hands: clear the queued
-// bit, and recycle the group when its jobs are already done.
-void WorkerJobQueue::FinishDispatch(JobGroup* group)
-{
-    const uint32_t old = __atomic_fetch_and(&group->pending, kPendingCountMask, __ATOMIC_ACQ_REL);
-    if ((old & kPendingCountMask) != 0)
+    WaitForJobSyncPoint(syncPoint);
+    if (count == 0)
         return;
-    int spins = 0;
-    while (TaggedLoadGeneration(&group->state) & 1)
-        Backoff(spins);
-    ReleaseGroupNode(group->node);
-}
-
-bool WorkerJobQueue::RunReadyJob()
-{
-    JobInfo* job = static_cast<JobInfo*>(m_Stack.Pop());
-    if (job == nullptr)
-        return false;
-    // A job on the stack belongs to a handed-out group: its generation is odd.
-    RunJob(job, TaggedLoadGeneration(&job->group->state) + 1, 1);
-    return true;
-}
-
-bool WorkerJobQueue::DispatchPendingGroup(bool inlineOnly)
-{
-    // Idle workers come here in a loop: a plain look keeps them off the
-    // shared counter and the queue's head while there is nothing to take.
-    if (m_PendingGroups.IsEmpty())
-        return false;
-    __atomic_fetch_add(&m_Dispatching, 1, __ATOMIC_SEQ_CST);
-    LockFreeQueueNode* node = m_PendingGroups.Dequeue();
-    if (node == nullptr)
+    if (count > kPendingCountMask)
     {
-        __atomic_fetch_sub(&m_Dispatching, 1, __ATOMIC_SEQ_CST);
-        return false;
+        ErrorString("SubmitJobForRange: too many jobs in one group");
+        count = kPendingCountMask;
     }
-    JobGroup* group = static_cast<JobGroup*>(GetQueuePayload(node, 0));
-    group->node = node;
-    const TaggedWord word = TaggedLoad(&group->state);
-    JobInfo* first = static_cast<JobInfo*>(TaggedWordPointer(word));
-    const uint64_t generation = TaggedWordGeneration(word);
-    bool taken = false;
-    if (first != nullptr && (generation & 1) == 0)
-    {
-        if (inlineOnly)
-        {
-            if (TaggedTakePointer(&group->state, first, generation))
-                m_Stack.PushList(first, group->last);
-        }
-        else
-        {
-            taken = TakeGroupJobs(group, first, generation, kDispatchDecrement) != 0;
-        }
-    }
-    if (!taken)
-        FinishDispatch(group);
-    __atomic_fetch_sub(&m_Dispatching, 1, __ATOMIC_SEQ_CST);
-    return true;
+    uint64_t generation;
+    JobGroup* group = m_Impl->PrepareGroup(kJobRange, reinterpret_cast<void*>(function), userData, nullptr, count,
+                                           completion, generation);
+    m_Impl->Launch(group, generation, count, &dependency, flags & ~kJobNoDefaultDependency, false, 0);
+    syncPoint.group = group;
+    syncPoint.generation = int32_t(generation + 2);
 }
-
-bool WorkerJobQueue::ExecuteOneJob()
-{
-    return RunReadyJob() || DispatchPendingGroup(false);
-}
-
-bool WorkerJobQueue::ExecuteMainThreadJobs()
-{
-    LockFreeQueueNode* node = m_MainThreadGroups.Dequeue();
-    if (node == nullptr)
-        return false;
-    JobGroup* group = static_cast<JobGroup*>(GetQueuePayload(node, 0));
-    group->node = node;
-    const TaggedWord word = TaggedLoad(&group->state);
-    JobInfo* first = static_cast<JobInfo*>(TaggedWordPointer(word));
-    const uint64_t generation = TaggedWordGeneration(word);
-    if (first == nullptr || (generation & 1) != 0 || !TaggedTakePointer(&group->state, first, generation))
-    {
-        FinishDispatch(group);
-        return true;
-    }
-    JobInfo* last = group->last;
-    uint32_t decrement = kDispatchDecrement;
-    for (JobInfo* job = first; job != nullptr;)
-    {
-        JobInfo* next = job == last ? nullptr : static_cast<JobInfo*>(static_cast<void*>(GetNodeNext(job)));
-        RunJob(job, generation + 2, decrement);
-        decrement = 1;
-        job = next;
-    }
-    return true;
-}
-
-void* WorkerJobQueue::WorkerLoop(void* self)
-{
-    WorkerJobQueue* queue = static_cast<WorkerJobQueue*>(self);
-    while (__atomic_load_n(&queue->m_QuitMode, __ATOMIC_ACQUIRE) != 1)
-    {
-        if (queue->RunReadyJob() || queue->DispatchPendingGroup(false))
-            continue;
-        if (__atomic_load_n(&queue->m_Dispatching, __ATOMIC_SEQ_CST) == 0)
-        {
-            if (__atomic_load_n(&queue->m_QuitMode, __ATOMIC_ACQUIRE) == 2)
-                break;
-            queue->SleepWorker();
-        }
-        else
-        {
-            sched_yield();
-        }
-    }
-    return nullptr;
-}
-
-// ---- waiting ----
 
 void WorkerJobQueue::WaitForJobSyncPoint(JobSyncPoint& syncPoint)
 {
@@ -675,79 +1226,31 @@ void WorkerJobQueue::WaitForJobSyncPoint(JobSyncPoint& syncPoint)
         syncPoint = JobSyncPoint();
         return;
     }
-    Wait(syncPoint, false, false);
+    m_Impl->Wait(syncPoint.group, syncPoint.generation, false);
     syncPoint = JobSyncPoint();
 }
 
-void WorkerJobQueue::Wait(const JobSyncPoint& syncPoint, bool helpMainThread, bool dependencyOnly)
+bool WorkerJobQueue::ExecuteOneJob()
 {
-    JobGroup* group = syncPoint.group;
-    if (group == nullptr)
-        return;
-    const int32_t s = syncPoint.generation;
-    int spins = 0;
-    for (;;)
-    {
-        const TaggedWord word = TaggedLoad(&group->state);
-        const int32_t g = static_cast<int32_t>(TaggedWordGeneration(word));
-        if (g != s - 2 && g != s - 1)
-            break;
-        const int32_t mode = LoadKickMode(group);
-        if (mode == kJobKickMainThread)
-        {
-            // Only the main thread runs these.
-            if (IsMainThread() && ExecuteMainThreadJobs())
-                spins = 0;
-            else
-                Backoff(spins);
-            continue;
-        }
-        if (g == s - 2)
-        {
-            JobInfo* first = static_cast<JobInfo*>(TaggedWordPointer(word));
-            if (first != nullptr && TakeGroupJobs(group, first, TaggedWordGeneration(word), 1) == 1)
-                break;
-            continue;
-        }
-        if (helpMainThread && IsMainThread())
-            ExecuteMainThreadJobs();
+    JobDeque* own = m_Impl->ThreadDeque();
+    while (void* entry = m_Impl->FindWork(own))
+        if (m_Impl->RunEntry(entry, 1))
+            return true;
+    return false;
+}
 
-        // Look for a job of this group, setting the others aside.
-        JobInfo* found = nullptr;
-        JobInfo* asideFirst = nullptr;
-        JobInfo* asideLast = nullptr;
-        uint32_t aside = 0;
-        while (JobInfo* job = static_cast<JobInfo*>(m_Stack.Pop()))
-        {
-            if (job->group == group)
-            {
-                found = job;
-                break;
-            }
-            SetNodeNext(job, asideFirst);
-            asideFirst = job;
-            if (asideLast == nullptr)
-                asideLast = job;
-            ++aside;
-        }
-        if (aside != 0)
-        {
-            m_Stack.PushList(asideFirst, asideLast);
-            WakeWorkers(aside);
-        }
-        if (found)
-        {
-            RunJob(found, TaggedLoadGeneration(&group->state) + 1, 1);
-            spins = 0;
-        }
-        else
-        {
-            Backoff(spins);
-        }
-    }
-    // Without workers nobody else dispatches the pending groups.
-    if (m_WorkerCount == 0 && !dependencyOnly)
-        DispatchPendingGroup(true);
+bool WorkerJobQueue::ExecuteMainThreadJobs()
+{
+    LockFreeQueueNode* node = m_Impl->mainThreadGroups.Dequeue();
+    if (node == nullptr)
+        return false;
+    JobGroup* group = static_cast<JobGroup*>(GetQueuePayload(node, 0));
+    group->node = node;
+    // Held by the queue until now, so this is still the use it was queued for.
+    const uint32_t use = ClaimUse(TaggedLoad(&group->claim));
+    m_Impl->Wait(group, int32_t(use + 2), true);
+    m_Impl->ReleaseHold(group, use);
+    return true;
 }
 
 // ---- job batcher ----
@@ -776,29 +1279,19 @@ void JobBatcher::SubmitJobAfter(JobSyncPoint& syncPoint, JobFunc* function, void
         return;
     }
     m_Queue->WaitForJobSyncPoint(syncPoint);
-    JobGroup* group = AcquireGroup();
-    JobInfo* last = nullptr;
-    JobInfo* job = AcquireJobs(1, &last);
-    job->function = reinterpret_cast<void*>(function);
-    job->userData = userData;
-    job->index = 0;
-    job->group = group;
-    group->last = job;
-    group->completion = nullptr;
-    group->completionData = nullptr;
-    group->dependency = dependency.group ? dependency : m_Dependency;
-    __atomic_store_n(&group->kickMode, int32_t(kJobKickQueued), __ATOMIC_RELAXED);
-    __atomic_store_n(&group->pending, 1u | kPendingQueuedBit, __ATOMIC_RELAXED);
-    const uint64_t generation = TaggedLoadGeneration(&group->state);
-    TaggedStore(&group->state, job, generation);
-
-    LockFreeQueueNode* node = group->node;
-    SetNodeNext(node, nullptr);
+    WorkerJobQueue::Impl* impl = m_Queue->m_Impl;
+    uint64_t generation;
+    JobGroup* group =
+        impl->PrepareGroup(kJobSingle, reinterpret_cast<void*>(function), userData, nullptr, 1, nullptr, generation);
+    group->batchNext = nullptr;
+    const JobSyncPoint& after = dependency.group ? dependency : m_Dependency;
+    // Held and gated until the kick; a waiter may run it before.
+    impl->Launch(group, generation, 1, &after, kJobKickQueued, true, kGateKick);
     if (m_Last)
-        SetNodeNext(m_Last, node);
+        m_Last->batchNext = group;
     else
-        m_First = node;
-    m_Last = node;
+        m_First = group;
+    m_Last = group;
     syncPoint.group = group;
     syncPoint.generation = static_cast<int32_t>(generation + 2);
     ++m_PendingJobs;
@@ -810,8 +1303,17 @@ void JobBatcher::Kick()
 {
     if (m_First == nullptr)
         return;
-    m_Queue->m_PendingGroups.EnqueueList(m_First, m_Last);
-    m_Queue->WakeWorkers(uint32_t(m_PendingJobs));
+    WorkerJobQueue::Impl* impl = m_Queue->m_Impl;
+    for (JobGroup* group = m_First; group != nullptr;)
+    {
+        // Read the link first: once let go the group may be reused.
+        JobGroup* next = group->batchNext;
+        const uint32_t use = ClaimUse(TaggedLoad(&group->claim));
+        impl->ClearGate(group, use, kGateKick, true, false);
+        impl->ReleaseHold(group, use);
+        group = next;
+    }
+    impl->Wake(uint32_t(m_PendingJobs));
     m_First = nullptr;
     m_Last = nullptr;
     m_PendingJobs = 0;
@@ -842,22 +1344,30 @@ void DestroyWorkerJobQueue()
     velto::DeleteWithLabel(queue, kMemThread);
     // Shutdown: no other queue runs any more, the free lists can go. The
     // workers handed theirs back when they ended.
-    tNodeCaches.jobs.Flush();
-    tNodeCaches.groups.Flush();
+    tGroupCache.Flush();
     JobFreeLists& lists = GetFreeLists();
-    for (void* node = lists.groupNodes.PopAll(); node != nullptr;)
-    {
-        void* next = GetNodeNext(node);
-        FreeWithLabel(GetQueuePayload(static_cast<LockFreeQueueNode*>(node), 0), kMemThread);
-        FreeWithLabel(node, kMemThread);
-        node = next;
-    }
-    for (void* job = lists.jobs.PopAll(); job != nullptr;)
-    {
-        void* next = GetNodeNext(job);
-        FreeWithLabel(job, kMemThread);
-        job = next;
-    }
+    for (LockFreeStack* batches : {&lists.fullBatches, &lists.emptyBatches})
+        for (void* node = batches->PopAll(); node != nullptr;)
+        {
+            void* next = GetNodeNext(node);
+            GroupBatch* batch = static_cast<GroupBatch*>(node);
+            for (uint32_t i = 0; i < batch->count; ++i)
+            {
+                JobGroup* group = batch->groups[i];
+                FreeWithLabel(group->node, kMemThread);
+                group->~JobGroup();
+                FreeWithLabel(group, kMemThread);
+            }
+            FreeWithLabel(batch, kMemThread);
+            node = next;
+        }
+    for (LockFreeStack& blocks : lists.itemBlocks)
+        for (void* block = blocks.PopAll(); block != nullptr;)
+        {
+            void* next = GetNodeNext(block);
+            FreeWithLabel(block, kMemThread);
+            block = next;
+        }
 }
 
 WorkerJobQueue* GetWorkerJobQueue()

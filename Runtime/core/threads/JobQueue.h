@@ -73,37 +73,11 @@ public:
 
 private:
     friend class JobBatcher;
-    struct Worker;
+    struct Impl; // the deques, the main-thread queue and the workers, in JobQueue.cpp
 
-    JobSyncPoint SubmitGroup(JobSyncPoint& syncPoint, void* function, void* userData, const JobListItem* jobs,
-                             uint32_t count, bool isRange, const JobSyncPoint* dependency, JobFunc* completion,
-                             int32_t flags);
-    JobSyncPoint ResolveDependency(const JobSyncPoint* dependency, int32_t flags) const;
-    JobSyncPoint KickGroup(JobGroup* group, int32_t mode);
-    void Wait(const JobSyncPoint& syncPoint, bool helpMainThread, bool dependencyOnly);
-    void RunJob(JobInfo* job, uint64_t completionGeneration, uint32_t decrement);
-    int TakeGroupJobs(JobGroup* group, JobInfo* first, uint64_t generation, uint32_t decrement);
-    bool RunReadyJob();
-    bool DispatchPendingGroup(bool inlineOnly);
-    void FinishDispatch(JobGroup* group);
-    void WakeWorkers(uint32_t count);
-    void ReleaseWorker();
-    void SleepWorker();
-    static void* WorkerLoop(void* self);
-
-    LockFreeStack m_Stack;
-    LockFreeQueue m_PendingGroups;
-    LockFreeQueue m_MainThreadGroups;
-    JobSyncPoint m_DefaultDependency;
+    Impl* m_Impl;
     uint32_t m_WorkerCount;
-    Thread* m_Threads;
-    int32_t m_Flags;
-    const char* m_Name;
-    alignas(64) int32_t m_WakeCount;
-    int32_t m_WakeMaximum;
-    Semaphore m_WakeSemaphore;
-    alignas(64) int32_t m_QuitMode;
-    int32_t m_Dispatching;
+    JobSyncPoint m_DefaultDependency;
 };
 
 // Collects one-job groups and hands them to the workers together.
@@ -127,8 +101,8 @@ public:
 
 private:
     WorkerJobQueue* m_Queue;
-    LockFreeQueueNode* m_First = nullptr;
-    LockFreeQueueNode* m_Last = nullptr;
+    JobGroup* m_First = nullptr;
+    JobGroup* m_Last = nullptr;
     int32_t m_PendingJobs = 0;
     int32_t m_MaxJobs;
     JobSyncPoint m_Dependency;

@@ -555,3 +555,201 @@ TEST(JobQueueStress, GlobalQueueFromSeveralSubmittingThreads)
     EXPECT_EQ(violations.load(), 0);
     EXPECT_GT(mainThreadRuns.load(), 0);
 }
+
+// ---- stealing, wake-ups and reuse ----
+
+namespace
+{
+void SetAtomic(void* userData)
+{
+    static_cast<std::atomic<int>*>(userData)->fetch_add(1);
+}
+
+void AddIndex(void* userData, unsigned index)
+{
+    static_cast<std::atomic<int>*>(userData)[index].fetch_add(1);
+}
+
+// Spins until the value is reached, without helping; false on time-out.
+bool SpinUntil(const std::atomic<int>& value, int expected, double seconds)
+{
+    threads_test::Deadline deadline(seconds);
+    while (value.load() < expected)
+    {
+        if (deadline.Passed())
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+}
+
+TEST(JobQueueStress, SleepingWorkersWakeForJobsNobodyWaitsFor)
+{
+    // Workers fall asleep between rounds; the submitters never help, so a
+    // lost wake-up leaves the job unrun and the round times out.
+    WorkerJobQueue queue(2, -1, 0, "WakeWorker");
+    std::atomic<int> timeouts{0};
+    auto submitter = [&](int rounds, double pause) {
+        for (int r = 0; r < rounds && timeouts.load() == 0; ++r)
+        {
+            ThreadSleep(pause);
+            std::atomic<int> ran{0};
+            JobSyncPoint sync;
+            queue.SubmitJobForRange(sync, &AddIndex, nullptr, 0, nullptr, 0); // empty: nothing to wake for
+            queue.SubmitJob(sync, &SetAtomic, &ran, r % 2 ? kJobKickImmediate : kJobKickQueued);
+            const bool ranAlone = SpinUntil(ran, 1, 5.0);
+            queue.WaitForJobSyncPoint(sync);
+            if (!ranAlone)
+            {
+                timeouts++;
+                return;
+            }
+        }
+    };
+    std::thread other(submitter, 40, 0.0007);
+    submitter(60, 0.003);
+    other.join();
+    EXPECT_EQ(timeouts.load(), 0);
+}
+
+TEST(JobQueueStress, LargeGroupsRunEachJobOnceWhileOthersHelp)
+{
+    WorkerJobQueue queue(3, -1, 0, "HelpWorker");
+    constexpr int kRange = 50000;
+    constexpr int kList = 700; // beyond what a group holds inline
+    std::vector<std::atomic<int>> counts(kRange);
+    std::atomic<int> listRuns[kList];
+    for (std::atomic<int>& c : listRuns)
+        c = 0;
+    std::vector<JobListItem> items(kList);
+    std::atomic<bool> stop{false};
+    // Another thread runs whatever jobs it finds meanwhile.
+    std::thread helper([&] {
+        while (!stop)
+            queue.ExecuteOneJob();
+    });
+    for (int round = 0; round < 4; ++round)
+    {
+        for (std::atomic<int>& c : counts)
+            c = 0;
+        for (int i = 0; i < kList; ++i)
+        {
+            listRuns[i] = 0;
+            items[i] = {&SetAtomic, &listRuns[i]};
+        }
+        JobSyncPoint range, list;
+        queue.SubmitJobForRange(range, &AddIndex, counts.data(), kRange, nullptr, 0);
+        queue.SubmitJobList(list, items.data(), kList, 0);
+        // The list was copied: changing the caller's array changes nothing.
+        for (JobListItem& item : items)
+            item = {[](void*) { ADD_FAILURE() << "ran the caller's changed item"; }, nullptr};
+        queue.WaitForJobSyncPoint(list);
+        queue.WaitForJobSyncPoint(range);
+        int wrong = 0;
+        for (std::atomic<int>& c : counts)
+            wrong += c.load() != 1;
+        for (std::atomic<int>& c : listRuns)
+            wrong += c.load() != 1;
+        EXPECT_EQ(wrong, 0) << "round " << round;
+    }
+    stop = true;
+    helper.join();
+}
+
+TEST(JobBatcher, AGroupWaitedForBeforeTheKickRunsOnTheWaiterOnce)
+{
+    std::atomic<int> ran{0};
+    JobSyncPoint sync;
+    {
+        JobBatcher batcher(0, -1);
+        batcher.SubmitJob(sync, &SetAtomic, &ran);
+        WaitForJobSyncPoint(sync);
+        EXPECT_EQ(ran.load(), 1);
+        // Submitting twice through one sync point waits for the first.
+        batcher.SubmitJob(sync, &SetAtomic, &ran);
+        batcher.SubmitJob(sync, &SetAtomic, &ran);
+        EXPECT_EQ(ran.load(), 2);
+    }
+    WaitForJobSyncPoint(sync);
+    EXPECT_EQ(ran.load(), 3);
+}
+
+TEST(JobQueueStress, ReusedGroupsAreNotTakenBeforeTheirKick)
+{
+    // A waiter that runs its own job leaves a stale deque entry behind; the
+    // group's next use, in a batcher, must still wait for the kick.
+    int early = 0;
+    threads_test::Deadline deadline(0.5);
+    for (int round = 0; round < 50 || !deadline.Passed(); ++round)
+    {
+        std::atomic<int> first{0};
+        JobSyncPoint sync;
+        for (int i = 0; i < 8; ++i)
+        {
+            SubmitJob(sync, &SetAtomic, &first);
+            WaitForJobSyncPoint(sync);
+        }
+        std::atomic<int> held{0};
+        JobSyncPoint batched[8];
+        {
+            JobBatcher batcher(0, -1);
+            for (JobSyncPoint& b : batched)
+                batcher.SubmitJob(b, &SetAtomic, &held);
+            ThreadSleep(0.0005);
+            early += held.load();
+        }
+        for (JobSyncPoint& b : batched)
+            WaitForJobSyncPoint(b);
+    }
+    EXPECT_EQ(early, 0);
+}
+
+TEST(JobQueueStress, ChainsBuiltOnSeveralThreadsRunInOrder)
+{
+    WorkerJobQueue queue(3, -1, 0, "ChainWorker");
+    constexpr int kLength = 300;
+    struct Step
+    {
+        std::atomic<int>* progress;
+        int index;
+        std::atomic<int>* violations;
+    };
+    std::atomic<int> violations{0};
+    auto builder = [&](int seed) {
+        std::mt19937 random(seed);
+        for (int round = 0; round < 6; ++round)
+        {
+            std::atomic<int> progress{0};
+            std::vector<Step> steps(kLength);
+            std::vector<JobSyncPoint> syncs(kLength);
+            for (int k = 0; k < kLength; ++k)
+            {
+                steps[k] = {&progress, k, &violations};
+                JobFunc* const step = [](void* p) {
+                    Step* s = static_cast<Step*>(p);
+                    if (s->progress->load() != s->index)
+                        (*s->violations)++;
+                    s->progress->store(s->index + 1);
+                };
+                if (k == 0)
+                    queue.SubmitJob(syncs[k], step, &steps[k], 0);
+                else
+                    queue.SubmitJobAfter(syncs[k], step, &steps[k], syncs[k - 1],
+                                         random() % 2 ? kJobKickImmediate : kJobKickQueued);
+            }
+            // Wait in a shuffled order: a wait runs the steps before it.
+            for (int k = 0; k < kLength / 4; ++k)
+                queue.WaitForJobSyncPoint(syncs[random() % kLength]);
+            for (JobSyncPoint& s : syncs)
+                queue.WaitForJobSyncPoint(s);
+            if (progress.load() != kLength)
+                violations++;
+        }
+    };
+    std::thread a(builder, 7), b(builder, 8);
+    builder(9);
+    a.join();
+    b.join();
+    EXPECT_EQ(violations.load(), 0);
+}
