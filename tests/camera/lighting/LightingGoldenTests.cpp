@@ -8,6 +8,7 @@
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/QualitySettings.h"
+#include "Runtime/camera/effects/ImageFilters.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -16,8 +17,10 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
+#include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/ImageDecoders.h"
+#include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TextureFormat.h"
 #include "tests/camera/CameraGLESSupport.h"
 #include "tests/camera/GoldenPictures.h"
@@ -43,9 +46,31 @@ class LightingGolden : public ::testing::TestWithParam<PathCase>
 protected:
     // One device for the suite: programs and uploads made for one context
     // are not remade for the next.
-    static void SetUpTestSuite() { target = camera_test::GLESTarget::Create(kWidth, kHeight, &why).release(); }
+    // The deferred paths draw into an intermediate texture that reaches the
+    // screen through "Hidden/BlitCopy"; the built data names it in the script
+    // mapper, so the suite does too.
+    static void SetUpTestSuite()
+    {
+        target = camera_test::GLESTarget::Create(kWidth, kHeight, &why).release();
+        savedMapper = GetGlobalManagerPointer(kScriptMapperSlot);
+        mapper = NewObject<ScriptMapper>();
+        mapper->Reset();
+        blitCopy = NewObject<Shader>();
+        blitCopy->Reset();
+        const char* text = databuild::FindBuiltinShaderSource("Internal-BlitCopy.shader");
+        blitCopy->SetScript(EngineString(text != nullptr ? text : ""));
+        mapper->AddShader(blitCopy, databuild::ShaderNameOfText(text != nullptr ? text : ""));
+        SetManagerSlot(kScriptMapperSlot, mapper);
+        ForgetImageFilterMaterials();
+    }
     static void TearDownTestSuite()
     {
+        ForgetImageFilterMaterials();
+        SetManagerSlot(kScriptMapperSlot, savedMapper);
+        DestroySingleObject(mapper);
+        DestroySingleObject(blitCopy);
+        mapper = nullptr;
+        blitCopy = nullptr;
         delete target;
         target = nullptr;
     }
@@ -116,6 +141,9 @@ protected:
 
     static camera_test::GLESTarget* target;
     static std::string why;
+    static Object* savedMapper;
+    static ScriptMapper* mapper;
+    static Shader* blitCopy;
     std::unique_ptr<databuild::LightingContent> content;
     Object* savedQuality = nullptr;
     QualitySettings* quality = nullptr;
@@ -126,6 +154,9 @@ protected:
 };
 camera_test::GLESTarget* LightingGolden::target = nullptr;
 std::string LightingGolden::why;
+Object* LightingGolden::savedMapper = nullptr;
+ScriptMapper* LightingGolden::mapper = nullptr;
+Shader* LightingGolden::blitCopy = nullptr;
 } // namespace
 
 TEST_P(LightingGolden, TheLightingSampleRendersAsItsGoldenPicture)
@@ -152,6 +183,12 @@ TEST_P(LightingGolden, TheLightingSampleRendersAsItsGoldenPicture)
         GetGfxDevice().GetBuiltinParamValues().vectors[ambient] = BuiltinVector{0.08f, 0.08f, 0.1f, 1.0f};
         Renderer::ProcessPendingSceneRegistrations(true);
         GetGfxDevice().BeginFrame();
+        // What an earlier case left on the screen must not stand in for a
+        // picture this path never brought there.
+        RenderTexture::SetActive(nullptr);
+        GetGfxDevice().SetViewport(RectInt(0, 0, kWidth, kHeight));
+        const float magenta[4] = {1, 0, 1, 1};
+        GetGfxDevice().Clear(kGfxClearAll, magenta, 1.0f, 0);
         GetCameraManager().RenderCameras();
         pixels = target->Present();
     }
