@@ -187,6 +187,11 @@ void CameraManager::CullAndRenderCamera(Camera& camera)
 {
     if (!camera.GetEnabled())
         return;
+    if (camera.IsStereo())
+    {
+        camera.RenderStereo(kRenderFlagSetRenderTarget);
+        return;
+    }
     CullResults results;
     camera.Cull(results);
     // A camera its own cull callbacks disabled is not rendered.
