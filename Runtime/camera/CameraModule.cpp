@@ -1,5 +1,6 @@
 #include "Runtime/camera/CameraModule.h"
 
+#include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/CullingGroup.h"
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/camera/QualitySettings.h"
@@ -14,6 +15,7 @@ void RegisterCameraModule()
     InstallRendererLodHooks();
     InstallQualityTextureHooks();
     InstallForwardLightingFromGI();
+    InstallCameraRenderTextureHooks();
     AddCullingGroupRegistryStartupEntry();
     SetQualityBlendWeightsSource([] {
         const QualitySettings* quality = GetQualitySettingsPointer();

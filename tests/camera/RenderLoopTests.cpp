@@ -879,4 +879,74 @@ TEST_F(RenderLoopTest, TheForwardLoopTakesEachRenderersProbesFromTheProbeSource)
     source = saved;
     ProbeCubes().clear();
 }
+// ---- the camera side of render textures and displays -------------------------------------------
+
+TEST_F(RenderLoopTest, CameraSizedTemporariesTakeTheCurrentCamerasPixelRectangle)
+{
+    const RenderTextureCameraHooks saved = GetRenderTextureCameraHooks();
+    InstallCameraRenderTextureHooks();
+    if (GetTemporaryRenderTexturePool() == nullptr)
+        InitTemporaryRenderTexturePool();
+    Camera& camera = MakeCamera();
+    camera.SetNormalizedViewportRect(Rectf(0.5f, 0, 0.5f, 0.5f)); // 100 x 50 of 200 x 100
+    GetCameraManager().SetCurrentCamera(&camera);
+    RenderTexture* full = GetTemporaryRenderTexturePool()->GetTemporary(-1, -1, 0, 0, 0, 0, 1);
+    RenderTexture* half = GetTemporaryRenderTexturePool()->GetTemporary(-2, -2, 0, 0, 0, 0, 1);
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(half, nullptr);
+    EXPECT_EQ(full->GetWidth(), 100);
+    EXPECT_EQ(full->GetHeight(), 50);
+    EXPECT_EQ(half->GetWidth(), 50);
+    EXPECT_EQ(half->GetHeight(), 25);
+    GetTemporaryRenderTexturePool()->ReleaseTemporary(full);
+    GetTemporaryRenderTexturePool()->ReleaseTemporary(half);
+
+    // Back on the screen the viewport is the camera's rectangle.
+    RenderTexture::SetActive(nullptr);
+    const RectInt viewport = device->GetViewport();
+    EXPECT_EQ(viewport.x, 100);
+    EXPECT_EQ(viewport.width, 100);
+    EXPECT_EQ(viewport.height, 50);
+
+    GetCameraManager().SetCurrentCamera(nullptr);
+    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetTemporary(-1, -1, 0, 0, 0, 0, 1), nullptr)
+        << "no camera, no size";
+    GetRenderTextureCameraHooks() = saved;
+}
+
+TEST_F(RenderLoopTest, ReleasingACamerasTargetSendsTheCameraBackToTheScreen)
+{
+    const RenderTextureCameraHooks saved = GetRenderTextureCameraHooks();
+    InstallCameraRenderTextureHooks();
+    RenderTexture* target = Keep(NewObject<RenderTexture>());
+    target->SetWidth(32);
+    target->SetHeight(32);
+    ASSERT_TRUE(target->Create());
+    Camera& camera = MakeCamera();
+    Camera& other = MakeCamera();
+    camera.SetTargetTexture(target->GetInstanceID());
+    ASSERT_EQ(GetCameraManager().GetTextureCameras(), std::vector<Camera*>{&camera});
+    {
+        ScopedLogCapture log;
+        target->Release();
+        EXPECT_EQ(log.Count("Releasing render texture that is set as Camera.targetTexture!"), 1u);
+    }
+    EXPECT_EQ(camera.GetTargetTexture(), 0);
+    EXPECT_TRUE(GetCameraManager().GetTextureCameras().empty());
+    EXPECT_EQ(GetCameraManager().GetScreenCameras().size(), 2u);
+    EXPECT_EQ(other.GetTargetTexture(), 0);
+    GetRenderTextureCameraHooks() = saved;
+}
+
+TEST_F(RenderLoopTest, ScreenCamerasOfOtherDisplaysAreNotRendered)
+{
+    Camera& camera = MakeCamera();
+    GetRendererScene().AddRenderer(&MakeProbe("seen", Vector3f(0, 0, 0), {MakeMaterial(opaqueShader)}));
+    camera.SetTargetDisplay(1);
+    GetCameraManager().RenderCameras();
+    EXPECT_TRUE(DrawLog().empty());
+    camera.SetTargetDisplay(0);
+    GetCameraManager().RenderCameras();
+    EXPECT_EQ(DrawLog(), std::vector<std::string>{"seen"});
+}
 } // namespace
