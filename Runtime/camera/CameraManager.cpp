@@ -153,6 +153,15 @@ void CameraManager::OnRenderTextureReleased(const RenderSurfaceBase* surface)
 
 void InstallCameraRenderTextureHooks()
 {
+    GetCameraEnvironmentHooks().getTargetTextureSize = [](InstanceID id, int& width, int& height)
+    {
+        const RenderTexture* texture = dynamic_cast<RenderTexture*>(Object::IDToPointer(id));
+        if (texture == nullptr)
+            return false;
+        width = texture->GetWidth();
+        height = texture->GetHeight();
+        return true;
+    };
     RenderTextureCameraHooks& hooks = GetRenderTextureCameraHooks();
     hooks.currentCameraPixelSize = [](int& width, int& height)
     {

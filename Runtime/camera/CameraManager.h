@@ -80,8 +80,9 @@ private:
 };
 
 CameraManager& GetCameraManager();
-// Gives render textures the current camera's pixel size and viewport and
-// tells the manager of released surfaces (the camera module's registration).
+// Gives cameras their target texture's size, and render textures the current
+// camera's pixel size and viewport, and tells the manager of released
+// surfaces (the camera module's registration).
 void InstallCameraRenderTextureHooks();
 
 // The planes, mask and layer distances of a camera's cull.
