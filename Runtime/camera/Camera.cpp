@@ -3,6 +3,7 @@
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/camera/renderloops/RenderLoop.h"
+#include "Runtime/camera/shadows/ShadowMaps.h"
 #include "Runtime/meshes/RendererScene.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/GameObject.h"
@@ -46,10 +47,13 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode)
     m_CullingMask.m_Bits = 0xFFFFFFFFu;
     m_RenderLoop = new RenderLoop(*this);
     m_IntermediateRenderers = new IntermediateRendererList;
+    m_ShadowCache = new CameraShadowCache;
 }
 
 Camera::~Camera()
 {
+    ReleaseCameraShadowCache(*m_ShadowCache);
+    delete m_ShadowCache;
     delete m_IntermediateRenderers;
     delete m_RenderLoop;
 }

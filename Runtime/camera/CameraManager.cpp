@@ -151,7 +151,7 @@ void CameraManager::OnRenderTextureReleased(const RenderSurfaceBase* surface)
     }
 }
 
-void InstallCameraRenderTextureHooks()
+void InstallCameraTargetHooks()
 {
     GetCameraEnvironmentHooks().getTargetTextureSize = [](InstanceID id, int& width, int& height)
     {
@@ -163,16 +163,6 @@ void InstallCameraRenderTextureHooks()
         return true;
     };
     RenderTextureCameraHooks& hooks = GetRenderTextureCameraHooks();
-    hooks.currentCameraPixelSize = [](int& width, int& height)
-    {
-        const Camera* camera = GetCameraManager().GetCurrentCamera();
-        if (camera == nullptr)
-            return false;
-        const RectInt r = camera->GetScreenViewportRectInt();
-        width = r.width;
-        height = r.height;
-        return true;
-    };
     hooks.currentCameraViewport = [](RectInt& viewport)
     {
         const Camera* camera = GetCameraManager().GetCurrentCamera();

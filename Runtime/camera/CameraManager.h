@@ -81,9 +81,9 @@ private:
 
 CameraManager& GetCameraManager();
 // Gives cameras their target texture's size, and render textures the current
-// camera's pixel size and viewport, and tells the manager of released
-// surfaces (the camera module's registration).
-void InstallCameraRenderTextureHooks();
+// camera's viewport, and tells the manager of released surfaces (the camera
+// module's registration).
+void InstallCameraTargetHooks();
 
 // The planes, mask and layer distances of a camera's cull.
 void FillCullingInputs(const Camera& camera, CullingInputs& inputs);

@@ -15,7 +15,8 @@ void RegisterCameraModule()
     InstallRendererLodHooks();
     InstallQualityTextureHooks();
     InstallForwardLightingFromGI();
-    InstallCameraRenderTextureHooks();
+    InstallRenderTextureCameraHooks();
+    InstallCameraTargetHooks();
     AddCullingGroupRegistryStartupEntry();
     SetQualityBlendWeightsSource([] {
         const QualitySettings* quality = GetQualitySettingsPointer();

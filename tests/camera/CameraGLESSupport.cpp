@@ -53,7 +53,7 @@ struct GLESTarget::State
     GfxDevice* previous = nullptr;
 };
 
-std::unique_ptr<GLESTarget> GLESTarget::Create(int width, int height, std::string* why)
+std::unique_ptr<GLESTarget> GLESTarget::Create(int width, int height, std::string* why, bool depthTested)
 {
     EnsureCameraWorld();
     if (!eagl::IsAvailable())
@@ -103,7 +103,7 @@ std::unique_ptr<GLESTarget> GLESTarget::Create(int width, int height, std::strin
     s.color.renderbuffer = s.renderbuffer;
     s.color.glFormat = GL_RGBA8;
     s.depth.renderbuffer = s.depthbuffer;
-    s.depth.flags = kSurfaceNoStorage;
+    s.depth.flags = depthTested ? 0u : kSurfaceNoStorage;
     s.device->SetBackBufferSurfaces(&s.color, &s.depth, s.framebuffer);
     s.previous = PeekGfxDevice();
     SetGfxDevice(s.device.get());

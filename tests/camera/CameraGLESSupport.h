@@ -29,8 +29,10 @@ void EnsureCameraWorld();
 class GLESTarget
 {
 public:
-    // Null (with the reason) when the driver gives no GLES 3 context.
-    static std::unique_ptr<GLESTarget> Create(int width, int height, std::string* why);
+    // Null (with the reason) when the driver gives no GLES 3 context. The
+    // back buffer's depth is tested only when asked (scenes whose objects
+    // hide each other).
+    static std::unique_ptr<GLESTarget> Create(int width, int height, std::string* why, bool depthTested = false);
     ~GLESTarget();
 
     int Width() const { return m_Width; }

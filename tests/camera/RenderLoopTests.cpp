@@ -5,6 +5,7 @@
 // and the camera's guards and clears.
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
+#include "Runtime/camera/CameraModule.h"
 #include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/camera/renderloops/CullResults.h"
 #include "Runtime/camera/renderloops/ForwardLighting.h"
@@ -884,7 +885,8 @@ TEST_F(RenderLoopTest, TheForwardLoopTakesEachRenderersProbesFromTheProbeSource)
 TEST_F(RenderLoopTest, CameraSizedTemporariesTakeTheCurrentCamerasPixelRectangle)
 {
     const RenderTextureCameraHooks saved = GetRenderTextureCameraHooks();
-    InstallCameraRenderTextureHooks();
+    InstallRenderTextureCameraHooks();
+    InstallCameraTargetHooks();
     if (GetTemporaryRenderTexturePool() == nullptr)
         InitTemporaryRenderTexturePool();
     Camera& camera = MakeCamera();
@@ -917,7 +919,8 @@ TEST_F(RenderLoopTest, CameraSizedTemporariesTakeTheCurrentCamerasPixelRectangle
 TEST_F(RenderLoopTest, ReleasingACamerasTargetSendsTheCameraBackToTheScreen)
 {
     const RenderTextureCameraHooks saved = GetRenderTextureCameraHooks();
-    InstallCameraRenderTextureHooks();
+    InstallRenderTextureCameraHooks();
+    InstallCameraTargetHooks();
     RenderTexture* target = Keep(NewObject<RenderTexture>());
     target->SetWidth(32);
     target->SetHeight(32);

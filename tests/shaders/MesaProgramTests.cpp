@@ -108,6 +108,6 @@ TEST(MesaPrograms, EveryBuiltinShaderCompilesAndLinks)
                 }
             }
     }
-    EXPECT_EQ(programs, 24) << "8 clear passes, the shadow collector's 2 and the other shaders' 14";
+    EXPECT_EQ(programs, 31) << "8 clear passes, the shadow collector's 4, Standard's 7 and the other shaders' 12";
     eagl::EAGLContext::SetCurrentContext(nullptr);
 }

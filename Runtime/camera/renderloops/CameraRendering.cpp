@@ -4,6 +4,7 @@
 // render that restores the previous camera.
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
+#include "Runtime/camera/CameraModule.h"
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/camera/Skybox.h"
@@ -13,6 +14,7 @@
 #include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/camera/renderloops/RenderLoop.h"
 #include "Runtime/camera/renderloops/ReplacementRendering.h"
+#include "Runtime/camera/shadows/ShadowMaps.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
@@ -353,6 +355,7 @@ void Camera::CleanupAfterRendering(CullResults* results)
     if (auto* release = GetCameraRenderHooks().releaseCommandBufferTemporaries)
         release(*this);
     m_RenderLoop->ReleaseTemporaryTextures();
+    ReleaseCameraShadowCache(*m_ShadowCache);
     ReleaseTemporary(m_DepthTexture);
     ReleaseTemporary(m_DepthNormalsTexture);
 }
@@ -590,6 +593,19 @@ void Camera::ClearWithSkybox(bool clearDepth)
 
 // Depth textures ----------------------------------------------------------------
 
+void InstallRenderTextureCameraHooks()
+{
+    GetRenderTextureCameraHooks().currentCameraPixelSize = [](int& width, int& height) {
+        const Camera* camera = GetCameraManager().GetCurrentCamera();
+        if (camera == nullptr)
+            return false;
+        const RectInt pixels = camera->GetScreenViewportRectInt();
+        width = pixels.width;
+        height = pixels.height;
+        return width > 0 && height > 0;
+    };
+}
+
 bool Camera::IsDepthTextureUsable() const
 {
     const Matrix4x4f& proj = GetProjectionMatrix();
@@ -615,6 +631,10 @@ void Camera::RenderDepthTextures(CullResults& results, ShaderPassContext& contex
     if (softWanted && deferred)
         SetKeyword(context, softParticles, true);
     int mode = m_DepthTextureMode;
+    // Directional shadows collected through the screen read the depth.
+    if (results.replacementShader == nullptr && !deferred && results.needsScreenSpaceShadows &&
+        ScreenSpaceShadowsSupported() && IsDepthTextureUsable())
+        mode |= 1;
     // Depth is read from the G-buffer in the deferred paths.
     if (deferred)
         mode &= ~2;

@@ -15,6 +15,11 @@ struct VertexChannelBindings;
 
 // Material, shader, property-block version, subshader word, lightmap indices
 // and LOD fade of one object.
+enum : uint32_t
+{
+    kRenderStateReceivesShadowsBit = 1u << 16,
+};
+
 struct RenderStateKey
 {
     const Material* material = nullptr;

@@ -1,3 +1,4 @@
+#include "Runtime/GI/Light.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/PerObjectSetup.h"
 #include "Runtime/camera/QualitySettings.h"
@@ -9,6 +10,9 @@
 #include "Runtime/camera/renderloops/RenderLoop.h"
 #include "Runtime/camera/renderloops/RenderLoopSorting.h"
 #include "Runtime/camera/renderloops/ReplacementRendering.h"
+#include "Runtime/camera/shadows/CameraLighting.h"
+#include "Runtime/camera/shadows/ShadowMaps.h"
+#include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/shaders/PropertySheet.h"
@@ -119,11 +123,191 @@ bool UsablePass(int type, bool vertexLitMode, bool lightmapped, bool hasAdditive
     return type == kPassAlways || type == kPassForwardBase || (type == kPassForwardAdd && hasAdditive);
 }
 
+// One shadow-casting light of the pass with the bounds of its receivers;
+// its map is started before sorting and drawn before the objects.
+struct ShadowLightRecord
+{
+    const ActiveLight* light = nullptr;
+    MinMaxAABB receivers;
+    ShadowMapJobHeader* job = nullptr;
+    LightShadows shadows;
+    bool hasShadows = false;
+    bool cached = false;
+};
+
 struct ForwardLoopData
 {
     std::vector<ForwardLightBlock> blocks;
     std::vector<RenderPassRecord> records;
+    // Per object: drawn with the shadows of its lights.
+    std::vector<uint8_t> receivesShadows;
+    bool collectShadows = false;
+    bool hasMainShadowLight = false;
+    ShadowLightRecord mainShadowLight;
+    std::vector<ShadowLightRecord> shadowLights;
 };
+
+const CameraShadowData* ShadowDataOf(const CullResults* results)
+{
+    return results != nullptr && results->lighting != nullptr ? &results->lighting->shadowData : nullptr;
+}
+
+bool CastsShadowsThisFrame(const ActiveLight* light)
+{
+    return light != nullptr && light->shadowData != nullptr && light->hasShadows &&
+           light->light->GetShadowType() != kShadowsNone;
+}
+
+void AddReceiverBounds(ForwardLoopData& data, const RenderLoop& loop, const ActiveLight& light, const AABB& bounds)
+{
+    for (ShadowLightRecord& r : data.shadowLights)
+        if (r.light == &light)
+        {
+            r.receivers.Encapsulate(bounds.GetMin());
+            r.receivers.Encapsulate(bounds.GetMax());
+            return;
+        }
+    // A local light whose nearest point lies beyond the shadow distance
+    // casts nothing onto these receivers.
+    if (light.type != kLightDirectional)
+    {
+        const Matrix4x4f& view = loop.GetViewMatrix();
+        const float viewDepth = -(view.MultiplyPoint3(light.position).z);
+        const CameraShadowData* shadow = ShadowDataOf(loop.GetCullResults());
+        if (shadow == nullptr || viewDepth - light.range > shadow->shadowDistance)
+            return;
+    }
+    ShadowLightRecord r;
+    r.light = &light;
+    r.receivers.Encapsulate(bounds.GetMin());
+    r.receivers.Encapsulate(bounds.GetMax());
+    data.shadowLights.push_back(r);
+}
+
+void CollectShadowReceiver(ForwardLoopData& data, const RenderLoop& loop, size_t i, const VisibleNode& node,
+                           const ForwardLightBlock& block, const Prismel::SubShader& sub)
+{
+    const CameraShadowData* shadow = ShadowDataOf(loop.GetCullResults());
+    if (!data.collectShadows || shadow == nullptr || !node.renderer->GetReceiveShadows() ||
+        !IsInShadowRange(*shadow, node.worldAABB))
+        return;
+    data.receivesShadows[i] = 1;
+    const ActiveLight* main = static_cast<const ActiveLight*>(block.mainLight);
+    if (block.mainLightCastsShadows && CastsShadowsThisFrame(main))
+    {
+        if (!data.hasMainShadowLight)
+        {
+            data.hasMainShadowLight = true;
+            data.mainShadowLight.light = main;
+        }
+        if (data.mainShadowLight.light == main)
+        {
+            data.mainShadowLight.receivers.Encapsulate(node.worldAABB.GetMin());
+            data.mainShadowLight.receivers.Encapsulate(node.worldAABB.GetMax());
+        }
+        else
+            AddReceiverBounds(data, loop, *main, node.worldAABB);
+    }
+    if (!sub.forwardAddShadows)
+        return;
+    for (int k = 0; k < block.additiveCount; ++k)
+    {
+        const ActiveLight* light = static_cast<const ActiveLight*>(block.additive[k]);
+        if (CastsShadowsThisFrame(light) && (!data.hasMainShadowLight || light != data.mainShadowLight.light))
+            AddReceiverBounds(data, loop, *light, node.worldAABB);
+    }
+}
+
+// Shadows already drawn in this render come from the camera's cache; the
+// others get their map started for the receivers' bounds.
+void StartShadowMaps(ForwardLoopData& data, RenderLoop& loop)
+{
+    const CullResults& results = *loop.GetCullResults();
+    auto start = [&](ShadowLightRecord& r) {
+        if (const LightShadows* cached = FindCachedShadows(loop.GetShadowCache(), *r.light->light))
+        {
+            r.shadows = *cached;
+            r.hasShadows = true;
+            r.cached = true;
+            return;
+        }
+        r.job = StartShadowMap(results, *r.light, r.receivers);
+    };
+    if (data.hasMainShadowLight)
+    {
+        start(data.mainShadowLight);
+        if (!data.mainShadowLight.hasShadows && data.mainShadowLight.job == nullptr)
+            data.hasMainShadowLight = false;
+    }
+    for (ShadowLightRecord& r : data.shadowLights)
+        start(r);
+}
+
+// Draws the maps (and the screen-space term of a directional light) before
+// the receivers; the camera is set up again afterwards.
+void RenderShadowMaps(ForwardLoopData& data, RenderLoop& loop, ShaderPassContext& context)
+{
+    Camera& camera = loop.GetCamera();
+    GfxDevice& device = GetGfxDevice();
+    Vector4f fade;
+    float distance = 0.0f, radius = 0.0f;
+    GetShadowFadeCenterAndRange(camera, fade, distance, radius);
+    int slot = -1;
+    if (FindBuiltinVector("velto_ShadowFadeCenterAndType", &slot))
+        device.GetBuiltinParamValues().vectors[slot] = BuiltinVector{fade.x, fade.y, fade.z, fade.w};
+
+    bool any = false;
+    auto render = [&](ShadowLightRecord& r) {
+        if (r.cached || r.job == nullptr)
+            return;
+        any = true;
+        SetShadowKeywords(context.keywords, r.light->type, r.light->light->GetShadowType(), false,
+                          SoftShadowsAllowedForReceivers());
+        device.SetViewMatrix(loop.GetViewMatrix());
+        r.hasShadows = RenderLightShadows(camera, *r.job, true, context, r.shadows);
+        ClearShadowKeywords(context.keywords);
+        if (r.hasShadows && loop.GetShadowCache() != nullptr)
+        {
+            StoreCachedShadows(*loop.GetShadowCache(), *r.light->light, r.shadows);
+            r.cached = true;
+        }
+    };
+    if (data.hasMainShadowLight)
+        render(data.mainShadowLight);
+    for (ShadowLightRecord& r : data.shadowLights)
+        render(r);
+    if (any || data.hasMainShadowLight || !data.shadowLights.empty())
+    {
+        camera.SetupRender(context, kRenderFlagSetRenderTarget);
+        ClearShadowKeywords(context.keywords);
+    }
+}
+
+const ShadowLightRecord* FindShadows(const ForwardLoopData& data, const void* light)
+{
+    if (data.hasMainShadowLight && data.mainShadowLight.light == light)
+        return data.mainShadowLight.hasShadows ? &data.mainShadowLight : nullptr;
+    for (const ShadowLightRecord& r : data.shadowLights)
+        if (r.light == light)
+            return r.hasShadows ? &r : nullptr;
+    return nullptr;
+}
+
+// Shadows not kept by the camera go back to the pool with the pass.
+void ReleaseShadowMaps(ForwardLoopData& data)
+{
+    auto release = [](ShadowLightRecord& r) {
+        if (!r.cached)
+            ReleaseLightShadows(r.shadows);
+        ReleaseShadowMapHeader(r.job);
+        r.job = nullptr;
+        r.hasShadows = false;
+    };
+    if (data.hasMainShadowLight)
+        release(data.mainShadowLight);
+    for (ShadowLightRecord& r : data.shadowLights)
+        release(r);
+}
 
 int PixelLightCount()
 {
@@ -139,6 +323,8 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
     ShaderPassContext& context = GetSharedPassContext();
     const ForwardLightingSource& lights = GetForwardLightingSource();
 
+    if (data.collectShadows)
+        RenderShadowMaps(data, loop, context);
     device.SetViewMatrix(loop.GetViewMatrix());
     if (clearFirst)
         camera.Clear();
@@ -174,6 +360,9 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
             currentQueue = object.queue;
         }
         RenderStateKey key = MakeRenderStateKey(object);
+        const bool receives = data.receivesShadows[size_t(record.objectIndex)] != 0;
+        if (receives)
+            key.subShader |= kRenderStateReceivesShadowsBit;
         const bool breakBatch =
             object.staticBatchID == 0 && ((record.key & kForwardMultiPassBit) != 0 || noBatchingAcrossObjects);
         bool stateChanged = false;
@@ -216,10 +405,15 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
                     scissored = lights.setupAdditiveLight(device, block, k, fade, context, scissor);
                 if (scissored)
                     device.SetScissorRect(scissor);
+                const ShadowLightRecord* shadowed = receives ? FindShadows(data, block.additive[k]) : nullptr;
+                if (shadowed != nullptr)
+                    SetLightShadowsForDrawing(camera, *shadowed->light->light, shadowed->shadows, context);
                 const VertexChannelBindings* add = ApplyObjectPass(*object.material, object.shader, object.SubShader(),
                                                                    record.PassIndex(), context, overrides);
                 if (add != nullptr)
                     batcher.DrawUnbatched(renderer, node, object.subsetIndex, add);
+                if (shadowed != nullptr)
+                    ClearShadowKeywords(context.keywords);
                 if (scissored)
                     device.DisableScissor();
             }
@@ -242,17 +436,25 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
                     lights.setupBaseLights(device, type == kPassForwardBase ? &block : nullptr, context);
                 if (lights.setupLightmaps != nullptr)
                     lights.setupLightmaps(renderer, context);
+                const ShadowLightRecord* shadowed =
+                    type == kPassForwardBase && receives ? FindShadows(data, block.mainLight) : nullptr;
+                if (shadowed != nullptr)
+                    SetLightShadowsForDrawing(camera, *shadowed->light->light, shadowed->shadows, context);
             }
             channels = ApplyObjectPass(*object.material, object.shader, object.SubShader(), record.PassIndex(), context,
                                        overrides);
+            if (type == kPassForwardBase)
+                ClearShadowKeywords(context.keywords);
         }
         if (channels != nullptr)
             batcher.Add(renderer, node, object.subsetIndex, channels, true);
     }
     batcher.Flush();
+    ClearShadowKeywords(context.keywords);
     callbacks.Finish();
     device.SetViewMatrix(loop.GetViewMatrix());
     FireCameraEvent(camera, opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha, context);
+    ReleaseShadowMaps(data);
 }
 } // namespace
 
@@ -265,6 +467,9 @@ void RunForwardRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& obj
     if (results != nullptr && lights.beginPass != nullptr)
         lights.beginPass(*results);
     const int pixelLights = PixelLightCount();
+    data.collectShadows = opaque && results != nullptr && ShadowDataOf(results) != nullptr &&
+                          loop.GetCamera().IsDepthTextureUsable();
+    data.receivesShadows.assign(objects.size(), 0);
     data.blocks.resize(objects.size());
     data.records.reserve(objects.size() + objects.size() / 2);
     for (size_t i = 0; i < objects.size(); ++i)
@@ -296,6 +501,7 @@ void RunForwardRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& obj
             std::memset(&block, 0, sizeof(block));
 
         const Prismel::SubShader& sub = *form.subShaders[size_t(subShader)];
+        CollectShadowReceiver(data, loop, i, *object.node, block, sub);
         const bool hasAdditive = block.additiveCount > 0;
         int usable = 0;
         for (const Prismel::Pass* pass : sub.passes)
@@ -320,6 +526,9 @@ void RunForwardRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& obj
             data.records.push_back(r);
         }
     }
+
+    if (data.collectShadows && (data.hasMainShadowLight || !data.shadowLights.empty()))
+        StartShadowMaps(data, loop);
 
     JobSyncPoint join;
     if (!data.records.empty())

@@ -142,6 +142,7 @@ void PrepareCameraLighting(Camera& camera, CullResults& results)
     for (const std::unique_ptr<ShadowCullingInputs>& record : l.shadowRecords)
         WaitForJobSyncPoint(record->fence);
     l.shadowRecords.clear();
+    results.needsScreenSpaceShadows = false;
 
     SetupCameraShadowData(camera, camera.GetPosition(), results.replacementShader, results.replacementTagID,
                           &results.inputs, l.shadowData);
@@ -171,6 +172,8 @@ void PrepareCameraLighting(Camera& camera, CullResults& results)
             ActiveLight& a = l.lights.lights[size_t(i)];
             if (!a.visible || !a.hasShadows || a.light->GetShadowType() == kShadowsNone)
                 continue;
+            if (a.type == kLightDirectional)
+                results.needsScreenSpaceShadows = true;
             l.shadowRecords.push_back(std::make_unique<ShadowCullingInputs>());
             l.shadowRecords.back()->lightIndex = i;
             a.shadowData = l.shadowRecords.back().get();

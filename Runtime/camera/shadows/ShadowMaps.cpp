@@ -365,7 +365,7 @@ void ClearShadowKeywords(ShaderKeywordSet& k)
     k.Enable(kShadowsOffKeyword);
 }
 
-void SetCascadeShaderParameters(const ShadowMapJobHeader& h, ShaderKeywordSet& keywords)
+void SetCascadeShaderParameters(const LightShadows& h, ShaderKeywordSet& keywords)
 {
     BuiltinShaderParamValues& v = GetGfxDevice().GetBuiltinParamValues();
     static const char* const kMatrices[4] = {"_World2Shadow", "_World2Shadow1", "_World2Shadow2", "_World2Shadow3"};
@@ -400,6 +400,19 @@ void SetCascadeShaderParameters(const ShadowMapJobHeader& h, ShaderKeywordSet& k
         keywords.Enable(kShadowsSingleCascadeKeyword);
     else
         keywords.Disable(kShadowsSingleCascadeKeyword);
+}
+
+void SetCascadeShaderParameters(const ShadowMapJobHeader& h, ShaderKeywordSet& keywords)
+{
+    LightShadows shadows;
+    shadows.cascadeCount = h.cascadeCount;
+    for (int k = 0; k < 4; ++k)
+    {
+        shadows.worldToShadow[k] = h.worldToShadow[k];
+        shadows.splitSpheres[k] = h.splitSpheres[k];
+    }
+    std::copy(h.splitDistances, h.splitDistances + 5, shadows.splitDistances);
+    SetCascadeShaderParameters(shadows, keywords);
 }
 
 // --- Preparation -------------------------------------------------------------

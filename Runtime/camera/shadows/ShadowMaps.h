@@ -12,10 +12,12 @@
 #include "Runtime/core/threads/JobQueue.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class BaseRenderer;
 class Camera;
+class Light;
 class Material;
 class RenderTexture;
 class Shader;
@@ -53,6 +55,8 @@ struct ShadowDeviceCaps
     int maxRenderTextureSize = 4096;
     int maxCubeMapSize = 2048;
     int shaderLevel = 30;
+    // Directional shadows collected into a screen-sized texture.
+    bool screenSpaceShadows = true;
     bool supportedFormats[22] = {};
     // Bytes the textures and render textures of the device take now.
     uint64_t usedTextureMemory = 0;
@@ -195,7 +199,6 @@ bool AreShadowsEnabled(bool requireDistance);
 bool AreSoftShadowsEnabled();
 void SetShadowKeywords(ShaderKeywordSet& keywords, int lightType, int shadowType, bool screenSpace, bool softAllowed);
 void ClearShadowKeywords(ShaderKeywordSet& keywords);
-void SetCascadeShaderParameters(const ShadowMapJobHeader& header, ShaderKeywordSet& keywords);
 
 // Draws the casters into a temporary render texture (waits for the job).
 // The caller returns the texture to the temporary pool.
@@ -204,6 +207,64 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& co
 // back to the pool. Null when the collection shader is missing.
 RenderTexture* CollectScreenSpaceShadows(const Camera& camera, const Light& light, RenderTexture* shadowMap,
                                          int shadowType, ShaderPassContext& context);
+
+// --- What render loops call per shadowed light ------------------------------
+
+// A light's shadows as its receivers read them: the shadow map, or for a
+// directional light seen through the screen its screen-space term, with the
+// matrices and splits the receivers' programs need.
+struct LightShadows
+{
+    RenderTexture* texture = nullptr;
+    bool screenSpace = false;
+    int lightType = 0;
+    int shadowType = 0;
+    int cascadeCount = 1;
+    Matrix4x4f worldToShadow[4];
+    Vector4f splitSpheres[4];
+    float splitDistances[5] = {};
+    Vector3f lightPosition = Vector3f(0, 0, 0);
+    float lightRange = 0.0f;
+};
+
+// A camera's shadows of one render, by light instance ID: what a later pass
+// of the same render (the deferred paths' leftovers, another stereo eye)
+// takes instead of drawing the map again. The camera empties it after the
+// render. Main thread.
+struct CameraShadowCache
+{
+    std::vector<std::pair<int, LightShadows>> entries;
+};
+const LightShadows* FindCachedShadows(const CameraShadowCache* cache, const Light& light);
+// The cache owns the texture from here on; a light stored twice keeps the
+// newer shadows and the older texture goes back to the pool.
+void StoreCachedShadows(CameraShadowCache& cache, const Light& light, const LightShadows& shadows);
+// Every texture back to the temporary pool; the cache is empty afterwards.
+void ReleaseCameraShadowCache(CameraShadowCache& cache);
+
+// Whether the device collects a directional light's shadows through the
+// screen (the receivers then sample a screen-sized texture).
+bool ScreenSpaceShadowsSupported();
+// Soft shadows for receivers: the device allows them, the quality level
+// has all shadows and a shadow distance.
+bool SoftShadowsAllowedForReceivers();
+
+// Draws the job's map and, when asked and the light is directional, collects
+// it into a screen-space texture for the current camera (the map then goes
+// back to the pool). False when nothing was drawn: the light's receivers
+// draw unshadowed. Leaves the target and matrices changed: set the camera up
+// again before drawing receivers.
+bool RenderLightShadows(const Camera& camera, ShadowMapJobHeader& job, bool collectScreenSpace,
+                        ShaderPassContext& context, LightShadows& out);
+void SetCascadeShaderParameters(const ShadowMapJobHeader& header, ShaderKeywordSet& keywords);
+void SetCascadeShaderParameters(const LightShadows& shadows, ShaderKeywordSet& keywords);
+// Binds a light's shadows for the receivers drawn next: shadow matrices,
+// cascade values, "_ShadowMapTexture", the fade values, the texel offsets
+// and the shadow keywords. ClearShadowKeywords undoes the keywords.
+void SetLightShadowsForDrawing(const Camera& camera, const Light& light, const LightShadows& shadows,
+                               ShaderPassContext& context);
+// The texture back to the pool (a cached light's texture stays with the cache).
+void ReleaseLightShadows(LightShadows& shadows);
 
 // Property names, interned on first use.
 int GetShadowMapTexturePropertyName();

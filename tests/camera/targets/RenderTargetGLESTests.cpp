@@ -3,6 +3,7 @@
 // what lies along its axis.
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
+#include "Runtime/camera/CameraModule.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Renderer.h"
@@ -61,7 +62,8 @@ TEST(RenderTargetGLES, TargetTexturesAndCubemapFacesHoldWhatTheCameraSees)
     std::unique_ptr<GLESTarget> target = GLESTarget::Create(64, 48, &why);
     if (target == nullptr)
         GTEST_SKIP() << why;
-    InstallCameraRenderTextureHooks();
+    InstallRenderTextureCameraHooks();
+    InstallCameraTargetHooks();
     if (GetTemporaryRenderTexturePool() == nullptr)
         InitTemporaryRenderTexturePool();
     GetCameraManager().Clear();

@@ -1,5 +1,7 @@
 // The default surface: albedo from the texture and colour, lit by the main
-// directional light and the ambient colour; casts shadows.
+// directional light (shadowed through the screen when it casts shadows) and
+// the ambient colour, with one additive pass per further pixel light (a spot
+// light's own depth map shadows it); casts shadows.
 Shader "Standard" {
     Properties {
         _Color ("Color", Color) = (1, 1, 1, 1)
@@ -53,10 +55,287 @@ void main() {
 #endif
 "
                 }
+                SubProgram "gles3 " {
+                    Keywords { "DIRECTIONAL" "SHADOWS_SCREEN" }
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    SetTexture 1 [_ShadowMapTexture] 2D 1
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+out highp vec3 v_Normal;
+out highp vec2 v_TexCoord;
+out highp vec4 v_ScreenPos;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    v_ScreenPos = gl_Position;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform highp sampler2D _ShadowMapTexture;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform lowp vec4 glstate_lightmodel_ambient;
+in highp vec3 v_Normal;
+in highp vec2 v_TexCoord;
+in highp vec4 v_ScreenPos;
+layout(location = 0) out lowp vec4 out_Color;
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    highp float ndotl = max(dot(normalize(v_Normal), normalize(_WorldSpaceLightPos0.xyz)), 0.0);
+    // The light's shadow term, collected per screen pixel of this camera.
+    highp float shadow = texture(_ShadowMapTexture, v_ScreenPos.xy / v_ScreenPos.w * 0.5 + 0.5).r;
+    out_Color = vec4(albedo.rgb * (_LightColor0.rgb * ndotl * shadow + glstate_lightmodel_ambient.rgb * 2.0), albedo.a);
+}
+#endif
+"
+                }
             }
             Program "fp" {
                 SubProgram "gles3 " {
                     Keywords { "DIRECTIONAL" }
+                    "!!GLES3"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "DIRECTIONAL" "SHADOWS_SCREEN" }
+                    "!!GLES3"
+                }
+            }
+        }
+        Pass {
+            Name "FORWARD_ADD"
+            Tags { "LightMode" = "ForwardAdd" }
+            ZWrite Off
+            Blend One One
+            Program "vp" {
+                SubProgram "gles3 " {
+                    Keywords { "DIRECTIONAL" }
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+out highp vec3 v_Normal;
+out highp vec2 v_TexCoord;
+out highp vec4 v_World;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    v_World = _Object2World * in_POSITION0;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+in highp vec3 v_Normal;
+in highp vec2 v_TexCoord;
+in highp vec4 v_World;
+layout(location = 0) out lowp vec4 out_Color;
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    highp float atten = 1.0;
+    highp vec3 toLight = normalize(_WorldSpaceLightPos0.xyz);
+    highp float ndotl = max(dot(normalize(v_Normal), toLight), 0.0);
+    out_Color = vec4(albedo.rgb * _LightColor0.rgb * (ndotl * atten), 0.0);
+}
+#endif
+"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "POINT" }
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+out highp vec3 v_Normal;
+out highp vec2 v_TexCoord;
+out highp vec4 v_World;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    v_World = _Object2World * in_POSITION0;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+in highp vec3 v_Normal;
+in highp vec2 v_TexCoord;
+in highp vec4 v_World;
+layout(location = 0) out lowp vec4 out_Color;
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    highp vec3 lc = (_LightMatrix0 * v_World).xyz;
+    highp float atten = clamp(1.0 - dot(lc, lc), 0.0, 1.0);
+    highp vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - v_World.xyz);
+    highp float ndotl = max(dot(normalize(v_Normal), toLight), 0.0);
+    out_Color = vec4(albedo.rgb * _LightColor0.rgb * (ndotl * atten), 0.0);
+}
+#endif
+"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "SPOT" }
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+out highp vec3 v_Normal;
+out highp vec2 v_TexCoord;
+out highp vec4 v_World;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    v_World = _Object2World * in_POSITION0;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+in highp vec3 v_Normal;
+in highp vec2 v_TexCoord;
+in highp vec4 v_World;
+layout(location = 0) out lowp vec4 out_Color;
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    // Inside the cone (the light matrix projects onto the spot's disc) and
+    // fading to its range.
+    highp vec4 lc = _LightMatrix0 * v_World;
+    highp vec2 disc = lc.xy / max(lc.w, 1e-6);
+    highp float atten = lc.w > 0.0 && dot(disc, disc) < 0.25 ? clamp(1.0 - dot(lc.xyz, lc.xyz), 0.0, 1.0) : 0.0;
+    highp vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - v_World.xyz);
+    highp float ndotl = max(dot(normalize(v_Normal), toLight), 0.0);
+    out_Color = vec4(albedo.rgb * _LightColor0.rgb * (ndotl * atten), 0.0);
+}
+#endif
+"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "SPOT" "SHADOWS_DEPTH" "SHADOWS_NATIVE" }
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    SetTexture 1 [_ShadowMapTexture] 2D 1
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+out highp vec3 v_Normal;
+out highp vec2 v_TexCoord;
+out highp vec4 v_World;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    v_World = _Object2World * in_POSITION0;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform highp sampler2DShadow _ShadowMapTexture;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightShadowData;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+in highp vec3 v_Normal;
+in highp vec2 v_TexCoord;
+in highp vec4 v_World;
+layout(location = 0) out lowp vec4 out_Color;
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    // Inside the cone (the light matrix projects onto the spot's disc) and
+    // fading to its range.
+    highp vec4 lc = _LightMatrix0 * v_World;
+    highp vec2 disc = lc.xy / max(lc.w, 1e-6);
+    highp float atten = lc.w > 0.0 && dot(disc, disc) < 0.25 ? clamp(1.0 - dot(lc.xyz, lc.xyz), 0.0, 1.0) : 0.0;
+    highp vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - v_World.xyz);
+    // The spot's depth map, compared in the sampler.
+    atten *= mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, _World2Shadow * v_World));
+    highp float ndotl = max(dot(normalize(v_Normal), toLight), 0.0);
+    out_Color = vec4(albedo.rgb * _LightColor0.rgb * (ndotl * atten), 0.0);
+}
+#endif
+"
+                }
+            }
+            Program "fp" {
+                SubProgram "gles3 " {
+                    Keywords { "DIRECTIONAL" }
+                    "!!GLES3"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "POINT" }
+                    "!!GLES3"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "SPOT" }
+                    "!!GLES3"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "SPOT" "SHADOWS_DEPTH" "SHADOWS_NATIVE" }
                     "!!GLES3"
                 }
             }
