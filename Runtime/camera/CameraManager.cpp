@@ -151,7 +151,7 @@ void CameraManager::OnRenderTextureReleased(const RenderSurfaceBase* surface)
     }
 }
 
-void InstallCameraTargetHooks()
+void InstallCameraTargetTextureSizeHook()
 {
     GetCameraEnvironmentHooks().getTargetTextureSize = [](InstanceID id, int& width, int& height)
     {
@@ -162,6 +162,10 @@ void InstallCameraTargetHooks()
         height = texture->GetHeight();
         return true;
     };
+}
+
+void InstallCameraTargetHooks()
+{
     RenderTextureCameraHooks& hooks = GetRenderTextureCameraHooks();
     hooks.currentCameraViewport = [](RectInt& viewport)
     {

@@ -80,10 +80,12 @@ private:
 };
 
 CameraManager& GetCameraManager();
-// Gives cameras their target texture's size, and render textures the current
-// camera's viewport, and tells the manager of released surfaces (the camera
-// module's registration).
+// Gives render textures the current camera's viewport and tells the manager
+// of released surfaces (the camera module's registration).
 void InstallCameraTargetHooks();
+// Gives cameras their target texture's size. Not yet installed by the
+// module: the mouse-event code still picks texture cameras by screen pixels.
+void InstallCameraTargetTextureSizeHook();
 
 // The planes, mask and layer distances of a camera's cull.
 void FillCullingInputs(const Camera& camera, CullingInputs& inputs);

@@ -64,6 +64,7 @@ TEST(RenderTargetGLES, TargetTexturesAndCubemapFacesHoldWhatTheCameraSees)
         GTEST_SKIP() << why;
     InstallRenderTextureCameraHooks();
     InstallCameraTargetHooks();
+    InstallCameraTargetTextureSizeHook();
     if (GetTemporaryRenderTexturePool() == nullptr)
         InitTemporaryRenderTexturePool();
     GetCameraManager().Clear();
