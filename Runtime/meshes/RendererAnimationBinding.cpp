@@ -9,11 +9,10 @@
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/meshes/SpriteRenderer.h"
+#include "Runtime/shaders/FastPropertyName.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 namespace
 {
@@ -33,31 +32,18 @@ uint32_t NameCRC(const char* name, size_t length)
     return CRC32Finalize(CRC32Update(CRC32Begin(), name, length)) & kNameMask;
 }
 
-// The names GenerateBinding interned, by their 28-bit CRC.
-std::map<uint32_t, int>& InternedNames()
-{
-    static std::map<uint32_t, int> names;
-    return names;
-}
-
-float ToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    return c < 1.0f ? std::pow((c + 0.055f) / 1.055f, 2.4f) : std::pow(c, 2.2f);
-}
-
-float ToGamma(float c)
-{
-    if (c <= 0.0031308f)
-        return 12.92f * c;
-    return c < 1.0f ? 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f : std::pow(c, 1.0f / 2.2f);
-}
-
 bool Linear()
 {
     return GetActiveColorSpace() == kLinearColorSpace;
 }
+
+int EmissionColorName()
+{
+    static const int name = FastPropertyName::IndexForName("_EmissionColor");
+    return name;
+}
+
+IRendererEmissionReceiver* gEmissionReceiver = nullptr;
 
 class MaterialSlotBinding : public IAnimationBinding
 {
@@ -102,16 +88,30 @@ public:
     float GetFloatValue(const BoundCurve& bind) const override
     {
         Renderer* r = static_cast<Renderer*>(bind.targetObject);
-        const RendererProperties* block = r->GetCustomProperties();
-        const RendererProperties::Entry* e = block ? block->Find(int(bind.attribute & kNameMask)) : nullptr;
-        if (e == nullptr)
-            return 0.0f;
+        const int name = int(bind.attribute & kNameMask);
         const uint32_t kind = bind.attribute >> kKindShift;
         const uint32_t c = (bind.attribute >> kComponentShift) & 3u;
-        if (kind == kKindFloat)
-            return e->value[0];
-        const float v = e->value[c];
-        return kind == kKindColor && c < 3 && Linear() ? ToGamma(v) : v;
+        const RendererProperties* block = r->GetCustomProperties();
+        if (const RendererProperties::Entry* e = block ? block->Find(name) : nullptr)
+        {
+            if (kind == kKindFloat)
+                return e->value[0];
+            const float v = e->value[c];
+            return kind == kKindColor && c < 3 && Linear() ? LinearToGammaSpace(v) : v;
+        }
+        // Not overridden on this renderer: the first material that has it.
+        for (int i = 0; i < r->GetMaterialCount(); ++i)
+        {
+            Material* material = r->GetMaterial(i);
+            if (material == nullptr || !material->HasProperty(name))
+                continue;
+            if (kind == kKindFloat)
+                return material->GetFloat(name);
+            const ColorRGBA color = material->GetColor(name);
+            const float channels[4] = {color.r, color.g, color.b, color.a};
+            return channels[c];
+        }
+        return 0.0f;
     }
     void SetFloatValue(const BoundCurve& bind, float value) const override
     {
@@ -127,10 +127,27 @@ public:
             float v[4] = {0, 0, 0, 0};
             if (const RendererProperties::Entry* e = block.Find(name))
                 std::memcpy(v, e->value, sizeof(v));
-            v[c] = kind == kKindColor && c < 3 && Linear() ? ToLinear(value) : value;
+            v[c] = kind == kKindColor && c < 3 && Linear() ? GammaToLinearSpace(value) : value;
             block.SetVector(name, v[0], v[1], v[2], v[3]);
         }
         block.ComputeHash();
+
+        // Curves run r, g, b, a: after blue the colour is whole, and the
+        // realtime lightmaps of a renderer that has them follow it.
+        if (c != 2 || name != EmissionColorName() || r->m_LightmapIndexDynamic > 0xFFFD)
+            return;
+        IRendererEmissionReceiver* receiver = GetRendererEmissionReceiver();
+        const RendererProperties::Entry* e = block.Find(name);
+        if (receiver == nullptr || e == nullptr)
+            return;
+        ColorRGBA emission(e->value[0], e->value[1], e->value[2], e->value[3]);
+        if (Linear())
+        {
+            emission.r = LinearToGammaSpace(emission.r);
+            emission.g = LinearToGammaSpace(emission.g);
+            emission.b = LinearToGammaSpace(emission.b);
+        }
+        receiver->SetRendererEmission(*r, emission);
     }
     void SetPPtrValue(const BoundCurve&, InstanceID) const override {}
     InstanceID GetPPtrValue(const BoundCurve&) const override { return 0; }
@@ -158,18 +175,18 @@ public:
             else
                 return false;
         }
+        // Interned now so that BindValue finds the name by its hash.
         FastPropertyName interned;
         interned.Init(name.c_str());
         const uint32_t crc = NameCRC(name.data(), name.size());
-        InternedNames()[crc] = interned.index;
         out.attribute = crc | (component << kComponentShift) | (kind << kKindShift);
         return true;
     }
     int GetValueType(Object*, const GenericBinding& binding, int* outValue) const override
     {
-        const uint32_t crc = binding.attribute & kNameMask;
-        auto it = InternedNames().find(crc);
-        const uint32_t index = it != InternedNames().end() ? uint32_t(it->second) & kNameMask : kNameMask;
+        FastPropertyName found;
+        FastPropertyName::FindByNameHash(&found, binding.attribute & kNameMask);
+        const uint32_t index = uint32_t(found.index) & kNameMask;
         if (outValue)
             *outValue = int(index | (binding.attribute & ~kNameMask));
         return int(kValueTypeFloat);
@@ -247,6 +264,16 @@ public:
 IAnimationBinding* gBindings[4] = {};
 } // namespace
 
+void SetRendererEmissionReceiver(IRendererEmissionReceiver* receiver)
+{
+    gEmissionReceiver = receiver;
+}
+
+IRendererEmissionReceiver* GetRendererEmissionReceiver()
+{
+    return gEmissionReceiver;
+}
+
 IAnimationBinding* CreateRendererAnimationBinding(int kind)
 {
     switch (kind)
@@ -268,6 +295,7 @@ void RegisterRendererAnimationBindings()
 {
     if (GetIAnimation() == nullptr || gBindings[0] != nullptr)
         return;
+    EmissionColorName();
     const struct
     {
         ClassID classID;
