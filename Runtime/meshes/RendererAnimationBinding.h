@@ -26,12 +26,12 @@ void CleanupRendererAnimationBindings();
 // renderer that has them: the GI module fills the slot when it takes
 // emission (it sits beside this code and cannot be called from it); while
 // the slot is empty only the property block changes. The colour arrives in
-// gamma space.
+// gamma space; false when the renderer has no realtime GI data.
 class IRendererEmissionReceiver
 {
 public:
     virtual ~IRendererEmissionReceiver() = default;
-    virtual void SetRendererEmission(Renderer& renderer, const ColorRGBA& emission) = 0;
+    virtual bool SetRendererEmission(Renderer& renderer, const ColorRGBA& emission) = 0;
 };
 void SetRendererEmissionReceiver(IRendererEmissionReceiver* receiver);
 IRendererEmissionReceiver* GetRendererEmissionReceiver();

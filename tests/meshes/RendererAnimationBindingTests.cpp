@@ -205,9 +205,10 @@ struct EmissionRecorder : IRendererEmissionReceiver
         Renderer* renderer;
         ColorRGBA color;
     };
-    void SetRendererEmission(Renderer& renderer, const ColorRGBA& emission) override
+    bool SetRendererEmission(Renderer& renderer, const ColorRGBA& emission) override
     {
         calls.push_back({&renderer, emission});
+        return true;
     }
     std::vector<Call> calls;
 };
