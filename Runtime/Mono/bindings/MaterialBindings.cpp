@@ -17,7 +17,6 @@
 
 namespace
 {
-
 ScriptingObjectPtr Material_Get_Custom_PropShader(ScriptingObjectPtr self)
 {
     return GetOrCreateScriptingObject(ResolveSelf<Material>(self)->GetShader());
