@@ -441,16 +441,20 @@ TEST_F(GfxDeviceClientTest, FrameTimeLeavesOutTheWaitForRingSpace)
     // Two blocks just under half the ring fill it; the third waits for the
     // slow worker to free room.
     std::vector<uint8_t> block(size_t(c.GetCurrentStream().GetHalfSize()) - 64, 1);
+    const double blockedBefore = c.GetCurrentStream().GetWriterBlockedTime();
     const auto start = std::chrono::steady_clock::now();
     c.BeginFrameStats();
     for (int i = 0; i < 3; ++i)
         c.UploadTextureSubData2D(11, block.data(), block.size(), 0, 0, 0, 1, 1, 4, 0);
     c.EndFrameStats();
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // At least one delayed upload was waited for, and it is not in the frame
-    // (the slack covers the main thread's own copying on a loaded machine).
+    const double blocked = c.GetCurrentStream().GetWriterBlockedTime() - blockedBefore;
+    // The third block waited for the slow worker, and that wait is not in the
+    // frame. The wait is measured rather than assumed: on a loaded machine the
+    // main thread's own copying can eat most of the worker's delay.
     EXPECT_GE(elapsed, 0.3);
-    EXPECT_LT(c.GetFrameStats().frameTime, elapsed - 0.2);
+    EXPECT_GT(blocked, 0.0);
+    EXPECT_LE(c.GetFrameStats().frameTime, elapsed - blocked + 0.01);
     Real().subUploadDelayMs.store(0);
 }
 
