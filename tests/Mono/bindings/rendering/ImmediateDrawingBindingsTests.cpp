@@ -25,6 +25,11 @@ namespace
 namespace VE = VeltoEngine;
 using velto::test::ScopedLogCapture;
 
+ambrel::String* S(const char* text)
+{
+    return ambrel::NewString(text);
+}
+
 const char kDrawMeshFirst[] = "DrawMesh requires material.SetPass before!";
 
 std::string Program()
@@ -245,7 +250,10 @@ TEST_F(ImmediateDrawing, SetBufferHandsTheBufferToTheMaterialByName)
     dead->CtorWithShader(Wrap<VE::Shader>(shader));
     DestroySingleObject(NativeOf<Material>(dead));
     EXPECT_EQ(setBuffer(dead, "_Points", nullptr), "NullReferenceException");
-    EXPECT_EQ(setBuffer(nullptr, "_Points", nullptr), "NullReferenceException");
+    auto native = apitest::NativeCall<void (*)(ScriptingObjectPtr, ICallString, ScriptingObjectPtr)>(
+        "VeltoEngine.Material::SetBuffer");
+    EXPECT_EQ(bindingtest::ExceptionMessage([&] { native(nullptr, ICallString{reinterpret_cast<ScriptingStringPtr>(S("_Points"))}, nullptr); }),
+              "NullReferenceException: ");
     EXPECT_EQ(stored(), int64_t(gpu));
 
     // No buffer, or one already released, stores handle 0.
