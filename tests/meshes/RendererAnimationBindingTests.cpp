@@ -231,7 +231,7 @@ TEST_F(MaterialPropertyCurves, EmissionReachesTheRealtimeLightmapsOnceTheBlueCha
         binding->SetFloatValue(b, 0.25f);
         EXPECT_TRUE(gi.calls.empty()) << index;
     }
-    ASSERT_NE(renderer->GetCustomProperties()->Find(emission), nullptr);
+    ASSERT_NE(renderer->GetCustomProperties()->FindVector(emission), nullptr);
 
     struct Case
     {
@@ -249,8 +249,8 @@ TEST_F(MaterialPropertyCurves, EmissionReachesTheRealtimeLightmapsOnceTheBlueCha
     }
     ASSERT_EQ(gi.calls.size(), 1u);
     EXPECT_EQ(gi.calls[0].renderer, renderer);
-    const RendererProperties::Entry* e = renderer->GetCustomProperties()->Find(emission);
-    EXPECT_EQ(gi.calls[0].color, ColorRGBA(e->value[0], e->value[1], e->value[2], e->value[3]))
+    const float* e = renderer->GetCustomProperties()->FindVector(emission);
+    EXPECT_EQ(gi.calls[0].color, ColorRGBA(e[0], e[1], e[2], e[3]))
         << "the whole colour the block now holds";
     EXPECT_FLOAT_EQ(gi.calls[0].color.g, 0.75f);
 
@@ -277,11 +277,11 @@ TEST_F(MaterialPropertyCurves, InLinearSpaceColoursAreStoredLinearAndHandedOnInG
     binding->SetFloatValue(Bind("material._EmissionColor.a"), 0.5f);
     binding->SetFloatValue(Bind("material._EmissionColor.b"), 0.25f);
 
-    const RendererProperties::Entry* e = renderer->GetCustomProperties()->Find(emission);
+    const float* e = renderer->GetCustomProperties()->FindVector(emission);
     ASSERT_NE(e, nullptr);
-    EXPECT_NEAR(e->value[0], GammaToLinearSpace(0.5f), 1e-6f);
-    EXPECT_NEAR(e->value[2], GammaToLinearSpace(0.25f), 1e-6f);
-    EXPECT_FLOAT_EQ(e->value[3], 0.5f) << "alpha is not converted";
+    EXPECT_NEAR(e[0], GammaToLinearSpace(0.5f), 1e-6f);
+    EXPECT_NEAR(e[2], GammaToLinearSpace(0.25f), 1e-6f);
+    EXPECT_FLOAT_EQ(e[3], 0.5f) << "alpha is not converted";
     EXPECT_NEAR(binding->GetFloatValue(Bind("material._EmissionColor.r")), 0.5f, 1e-4f);
     ASSERT_EQ(gi.calls.size(), 1u);
     EXPECT_NEAR(gi.calls[0].color.r, 0.5f, 1e-4f);
@@ -290,6 +290,6 @@ TEST_F(MaterialPropertyCurves, InLinearSpaceColoursAreStoredLinearAndHandedOnInG
 
     // A vector component is stored as given.
     binding->SetFloatValue(Bind("material._Offset.x"), 0.5f);
-    EXPECT_FLOAT_EQ(renderer->GetCustomProperties()->Find(FastPropertyName::IndexForName("_Offset"))->value[0], 0.5f);
+    EXPECT_FLOAT_EQ(renderer->GetCustomProperties()->FindVector(FastPropertyName::IndexForName("_Offset"))[0], 0.5f);
 }
 } // namespace
