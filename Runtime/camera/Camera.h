@@ -22,7 +22,10 @@ class Material;
 class RenderLoop;
 class RenderTexture;
 class Shader;
+class Texture;
+class BaseRenderer;
 struct CullResults;
+typedef bool CullFilterFunc(const BaseRenderer& renderer, void* userData);
 struct CameraShadowCache;
 struct ShaderPassContext;
 
@@ -248,6 +251,15 @@ public:
     void RenderWithParams(CullResults& results, ShaderPassContext& context, const CameraRenderingParams* params,
                           uint32_t renderFlags);
     void StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const std::string& replacementTag);
+    // The faces of faceMask (bit i = face i, +X -X +Y -Y +Z -Z) seen from the
+    // camera's position into a readable ARGB32/RGB24 cubemap or a cube
+    // render texture; the camera's settings are the same afterwards.
+    bool RenderToCubemap(Texture* texture, int faceMask, CullFilterFunc* cullFilter = nullptr,
+                         void* cullFilterData = nullptr);
+    // A display module renders stereo eyes; this build has none, so no
+    // camera is stereo and a stereo render draws nothing.
+    bool IsStereo() const { return false; }
+    void RenderStereo(uint32_t renderFlags);
     CameraRenderingParams GetRenderingParams() const;
     void SetupRender(ShaderPassContext& context, uint32_t renderFlags);
     void SetupRenderWithParams(ShaderPassContext& context, const CameraRenderingParams& params, uint32_t renderFlags);

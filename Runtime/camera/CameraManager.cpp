@@ -5,7 +5,9 @@
 #include "Runtime/camera/RendererCulling.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/camera/renderloops/CullResults.h"
+#include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/textures/RenderTexture.h"
 #include "Runtime/meshes/RendererScene.h"
 #include "Runtime/shaders/PropertySheet.h"
 
@@ -87,6 +89,9 @@ void CameraManager::RenderList(const std::vector<Camera*>& list, bool screen)
     {
         if (std::find(m_DeferredRemoves.begin(), m_DeferredRemoves.end(), camera) != m_DeferredRemoves.end())
             continue;
+        // Only display 0 is active on this platform.
+        if (screen && camera->GetTargetDisplay() != 0)
+            continue;
         m_CurrentCamera = camera;
         if (camera->IsValidToRender() && m_RenderCamera != nullptr)
             m_RenderCamera(*camera);
@@ -128,6 +133,49 @@ void CameraManager::UpdateCameraAspects()
 {
     for (Camera* c : m_ScreenCameras)
         c->UpdateImplicitAspect();
+}
+
+void CameraManager::OnRenderTextureReleased(const RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    // Re-targeting moves the camera out of the list, so walk a copy.
+    const std::vector<Camera*> cameras = m_TextureCameras;
+    for (Camera* camera : cameras)
+    {
+        RenderTexture* target = camera->GetTargetRenderTexture();
+        if (target == nullptr || (target->GetColorSurface() != surface && target->GetDepthSurface() != surface))
+            continue;
+        ErrorStringObject("Releasing render texture that is set as Camera.targetTexture!", camera->GetInstanceID());
+        camera->SetTargetTexture(0);
+    }
+}
+
+void InstallCameraTargetTextureSizeHook()
+{
+    GetCameraEnvironmentHooks().getTargetTextureSize = [](InstanceID id, int& width, int& height)
+    {
+        const RenderTexture* texture = dynamic_cast<RenderTexture*>(Object::IDToPointer(id));
+        if (texture == nullptr)
+            return false;
+        width = texture->GetWidth();
+        height = texture->GetHeight();
+        return true;
+    };
+}
+
+void InstallCameraTargetHooks()
+{
+    RenderTextureCameraHooks& hooks = GetRenderTextureCameraHooks();
+    hooks.currentCameraViewport = [](RectInt& viewport)
+    {
+        const Camera* camera = GetCameraManager().GetCurrentCamera();
+        if (camera == nullptr)
+            return false;
+        viewport = camera->GetScreenViewportRectInt();
+        return true;
+    };
+    hooks.surfaceReleased = [](RenderSurfaceBase* surface) { GetCameraManager().OnRenderTextureReleased(surface); };
 }
 
 void CameraManager::CullCamera(Camera& camera)
@@ -187,6 +235,11 @@ void CameraManager::CullAndRenderCamera(Camera& camera)
 {
     if (!camera.GetEnabled())
         return;
+    if (camera.IsStereo())
+    {
+        camera.RenderStereo(kRenderFlagSetRenderTarget);
+        return;
+    }
     CullResults results;
     camera.Cull(results);
     // A camera its own cull callbacks disabled is not rendered.

@@ -6,6 +6,7 @@
 #include <vector>
 
 class Camera;
+struct RenderSurfaceBase;
 struct CullResults;
 struct CullingInputs;
 struct ShaderPassContext;
@@ -32,6 +33,9 @@ public:
     // one-frame renderers.
     void FinishUnrenderedFrame();
     void UpdateCameraAspects();
+    // A render texture gives up a surface: a camera drawing into it is
+    // re-targeted to the screen, with an error.
+    void OnRenderTextureReleased(const RenderSurfaceBase* surface);
 
     // What rendering one camera does; the render loop sets it.
     typedef void RenderCameraFunc(Camera& camera);
@@ -76,6 +80,12 @@ private:
 };
 
 CameraManager& GetCameraManager();
+// Gives render textures the current camera's viewport and tells the manager
+// of released surfaces (the camera module's registration).
+void InstallCameraTargetHooks();
+// Gives cameras their target texture's size. Not yet installed by the
+// module: the mouse-event code still picks texture cameras by screen pixels.
+void InstallCameraTargetTextureSizeHook();
 
 // The planes, mask and layer distances of a camera's cull.
 void FillCullingInputs(const Camera& camera, CullingInputs& inputs);

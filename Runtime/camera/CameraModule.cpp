@@ -1,5 +1,6 @@
 #include "Runtime/camera/CameraModule.h"
 
+#include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/CullingGroup.h"
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/camera/QualitySettings.h"
@@ -15,6 +16,7 @@ void RegisterCameraModule()
     InstallQualityTextureHooks();
     InstallForwardLightingFromGI();
     InstallRenderTextureCameraHooks();
+    InstallCameraTargetHooks();
     AddCullingGroupRegistryStartupEntry();
     SetQualityBlendWeightsSource([] {
         const QualitySettings* quality = GetQualitySettingsPointer();

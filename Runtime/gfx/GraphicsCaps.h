@@ -16,6 +16,8 @@ struct GraphicsCaps
     static constexpr int kRenderTextureFormatCount = 22;
 
     int32_t shaderLevel = 30;
+    // The device decodes RGBM lightmaps (used from shader level 30 up).
+    bool rgbmLightmapDecoding = false;
     bool has3DTexture = true;
     bool hasComputeShaders = false;
     bool supportsRenderTextureFormat[kRenderTextureFormatCount] = {true, false, true, true, false, false, false, true};

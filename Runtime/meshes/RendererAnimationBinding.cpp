@@ -8,10 +8,10 @@
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/meshes/SpriteRenderer.h"
+#include "Runtime/shaders/FastPropertyName.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 namespace
 {
@@ -31,12 +31,13 @@ uint32_t NameCRC(const char* name, size_t length)
     return CRC32Finalize(CRC32Update(CRC32Begin(), name, length)) & kNameMask;
 }
 
-// The names GenerateBinding interned, by their 28-bit CRC.
-std::map<uint32_t, int>& InternedNames()
+int EmissionColorName()
 {
-    static std::map<uint32_t, int> names;
-    return names;
+    static const int name = FastPropertyName::IndexForName("_EmissionColor");
+    return name;
 }
+
+IRendererEmissionReceiver* gEmissionReceiver = nullptr;
 
 class MaterialSlotBinding : public IAnimationBinding
 {
@@ -81,24 +82,38 @@ public:
     float GetFloatValue(const BoundCurve& bind) const override
     {
         Renderer* r = static_cast<Renderer*>(bind.targetObject);
-        const ShaderPropertyBlock* block = r->GetCustomProperties();
-        if (block == nullptr)
-            return 0.0f;
         const int name = int(bind.attribute & kNameMask);
         const uint32_t kind = bind.attribute >> kKindShift;
         const uint32_t c = (bind.attribute >> kComponentShift) & 3u;
-        if (kind == kKindFloat)
+        if (const ShaderPropertyBlock* block = r->GetCustomProperties())
         {
-            const float* f = block->FindFloat(name);
-            return f != nullptr ? *f : 0.0f;
+            if (kind == kKindFloat)
+            {
+                if (const float* f = block->FindFloat(name))
+                    return *f;
+            }
+            else if (kind == kKindColor)
+            {
+                ColorRGBA color;
+                if (block->GetColor(name, color))
+                    return color[int(c)];
+            }
+            else if (const float* v = block->FindVector(name))
+                return v[c];
         }
-        if (kind == kKindColor)
+        // Not overridden on this renderer: the first material that has it.
+        for (int i = 0; i < r->GetMaterialCount(); ++i)
         {
-            ColorRGBA color;
-            return block->GetColor(name, color) ? color[int(c)] : 0.0f;
+            Material* material = r->GetMaterial(i);
+            if (material == nullptr || !material->HasProperty(name))
+                continue;
+            if (kind == kKindFloat)
+                return material->GetFloat(name);
+            const ColorRGBA color = material->GetColor(name);
+            const float channels[4] = {color.r, color.g, color.b, color.a};
+            return channels[c];
         }
-        const float* v = block->FindVector(name);
-        return v != nullptr ? v[c] : 0.0f;
+        return 0.0f;
     }
     void SetFloatValue(const BoundCurve& bind, float value) const override
     {
@@ -114,6 +129,18 @@ public:
         else
             block.SetComponent(name, 4, int(c), value);
         block.ComputeHash();
+
+        // Curves run r, g, b, a: after blue the colour is whole, and the
+        // realtime lightmaps of a renderer that has them follow it.
+        if (c != 2 || name != EmissionColorName() || r->m_LightmapIndexDynamic > 0xFFFD)
+            return;
+        IRendererEmissionReceiver* receiver = GetRendererEmissionReceiver();
+        ColorRGBA emission;
+        // The block keeps colours linear in linear space and gives them back
+        // in gamma, which is what the lightmaps take.
+        if (receiver == nullptr || !block.GetColor(name, emission))
+            return;
+        receiver->SetRendererEmission(*r, emission);
     }
     void SetPPtrValue(const BoundCurve&, InstanceID) const override {}
     InstanceID GetPPtrValue(const BoundCurve&) const override { return 0; }
@@ -141,18 +168,18 @@ public:
             else
                 return false;
         }
+        // Interned now so that BindValue finds the name by its hash.
         FastPropertyName interned;
         interned.Init(name.c_str());
         const uint32_t crc = NameCRC(name.data(), name.size());
-        InternedNames()[crc] = interned.index;
         out.attribute = crc | (component << kComponentShift) | (kind << kKindShift);
         return true;
     }
     int GetValueType(Object*, const GenericBinding& binding, int* outValue) const override
     {
-        const uint32_t crc = binding.attribute & kNameMask;
-        auto it = InternedNames().find(crc);
-        const uint32_t index = it != InternedNames().end() ? uint32_t(it->second) & kNameMask : kNameMask;
+        FastPropertyName found;
+        FastPropertyName::FindByNameHash(&found, binding.attribute & kNameMask);
+        const uint32_t index = uint32_t(found.index) & kNameMask;
         if (outValue)
             *outValue = int(index | (binding.attribute & ~kNameMask));
         return int(kValueTypeFloat);
@@ -230,6 +257,16 @@ public:
 IAnimationBinding* gBindings[4] = {};
 } // namespace
 
+void SetRendererEmissionReceiver(IRendererEmissionReceiver* receiver)
+{
+    gEmissionReceiver = receiver;
+}
+
+IRendererEmissionReceiver* GetRendererEmissionReceiver()
+{
+    return gEmissionReceiver;
+}
+
 IAnimationBinding* CreateRendererAnimationBinding(int kind)
 {
     switch (kind)
@@ -251,6 +288,7 @@ void RegisterRendererAnimationBindings()
 {
     if (GetIAnimation() == nullptr || gBindings[0] != nullptr)
         return;
+    EmissionColorName();
     const struct
     {
         ClassID classID;

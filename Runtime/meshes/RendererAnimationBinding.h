@@ -4,7 +4,10 @@
 // properties through the renderer's own property block (kind 22) and the
 // sprite of a sprite renderer (kind 23). Registered only while the animation
 // module is present. Main thread.
+#include "Runtime/core/math/Color.h"
 #include "Runtime/objects/services/AnimationServices.h"
+
+class Renderer;
 
 enum RendererBindingKind : int
 {
@@ -18,3 +21,17 @@ enum RendererBindingKind : int
 IAnimationBinding* CreateRendererAnimationBinding(int kind);
 void RegisterRendererAnimationBindings();
 void CleanupRendererAnimationBindings();
+
+// Where an animated "_EmissionColor" goes for the realtime lightmaps of a
+// renderer that has them: the GI module fills the slot when it takes
+// emission (it sits beside this code and cannot be called from it); while
+// the slot is empty only the property block changes. The colour arrives in
+// gamma space; false when the renderer has no realtime GI data.
+class IRendererEmissionReceiver
+{
+public:
+    virtual ~IRendererEmissionReceiver() = default;
+    virtual bool SetRendererEmission(Renderer& renderer, const ColorRGBA& emission) = 0;
+};
+void SetRendererEmissionReceiver(IRendererEmissionReceiver* receiver);
+IRendererEmissionReceiver* GetRendererEmissionReceiver();

@@ -5,6 +5,7 @@
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/ComputeBuffers.h"
 #include "managed/engine-api/Materials.h"
+#include "managed/engine-api/Meshes.h"
 #include "managed/engine-api/Screen.h"
 
 namespace VeltoEngine
@@ -344,6 +345,9 @@ AMBREL_REGISTER(VeltoEngineGraphics)
     using Blit4 = void (*)(Texture*, RenderTexture*, Material*, int32_t);
     DefineClass(kEngineAssembly, "VeltoEngine", "Graphics", kStaticSize)
         .Flags(kStatic)
+        .Method<&Graphics::INTERNAL_CALL_Internal_DrawMeshNow2>("INTERNAL_CALL_Internal_DrawMeshNow2", kMethodPrivate)
+        .Method<&Graphics::DrawMeshNow>("DrawMeshNow")
+        .Method<&Graphics::DrawProceduralIndirect>("DrawProceduralIndirect")
         .Method<static_cast<Blit2>(&Graphics::Blit)>("Blit")
         .Method<&Graphics::Internal_BlitMaterial>("Internal_BlitMaterial", kMethodPrivate)
         .Method<static_cast<Blit3>(&Graphics::Blit)>("Blit")

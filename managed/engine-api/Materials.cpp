@@ -1,6 +1,8 @@
 // Shaders, materials and sorting layers: forward to the engine's internal calls.
 #include "managed/engine-api/Materials.h"
 
+#include "managed/engine-api/ComputeBuffers.h"
+
 namespace VeltoEngine
 {
 // ---- Shader --------------------------------------------------------------------------------------
@@ -108,6 +110,13 @@ void Material::SetFloat(int32_t nameID, float value)
     (this, nameID, value);
 }
 
+void Material::SetBuffer(String* propertyName, ComputeBuffer* buffer)
+{
+    AMBREL_ICALL("VeltoEngine.Material::SetBuffer(System.String,VeltoEngine.ComputeBuffer)",
+                 void (*)(Material*, String*, ComputeBuffer*))
+    (this, propertyName, buffer);
+}
+
 bool Material::HasProperty(int32_t nameID)
 {
     return AMBREL_ICALL("VeltoEngine.Material::HasProperty(System.Int32)", int32_t(*)(Material*, int32_t))(this,
@@ -201,6 +210,7 @@ AMBREL_REGISTER(VeltoEngineMaterials)
         .Method<static_cast<SetFloatById>(&Material::SetFloat)>("SetFloat")
         .Method<static_cast<SetFloatByName>(&Material::SetFloat)>("SetFloat")
         .Method<&Material::SetInt>("SetInt")
+        .Method<&Material::SetBuffer>("SetBuffer")
         .Method<static_cast<HasPropertyById>(&Material::HasProperty)>("HasProperty")
         .Method<static_cast<HasPropertyByName>(&Material::HasProperty)>("HasProperty")
         .Method<&Material::get_passCount>("get_passCount")

@@ -10,6 +10,8 @@
 
 namespace VeltoEngine
 {
+struct ComputeBuffer;
+
 struct Shader : EngineObject
 {
     static Shader* Find(String* name);
@@ -61,6 +63,9 @@ struct Material : EngineObject
     void SetFloat(String* propertyName, float value) { SetFloat(Shader::PropertyToID(propertyName), value); }
     // Integers are stored as floats.
     void SetInt(String* propertyName, int32_t value) { SetFloat(propertyName, static_cast<float>(value)); }
+
+    // By name: the engine turns it into the property ID.
+    void SetBuffer(String* propertyName, ComputeBuffer* buffer);
 
     bool HasProperty(int32_t nameID);
     bool HasProperty(String* propertyName) { return HasProperty(Shader::PropertyToID(propertyName)); }

@@ -5,17 +5,24 @@
 // and the camera's guards and clears.
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
+#include "Runtime/camera/CameraModule.h"
+#include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/camera/renderloops/CullResults.h"
+#include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/camera/renderloops/DrawBatcher.h"
 #include "Runtime/camera/renderloops/RenderLoop.h"
 #include "Runtime/camera/renderloops/RenderLoopSorting.h"
 #include "Runtime/camera/renderloops/ReplacementRendering.h"
 #include "Runtime/core/log/CallbackArray.h"
+#include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GraphicsCaps.h"
+#include "Runtime/textures/Cubemap.h"
+#include "Runtime/textures/RenderTexture.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/meshes/RendererScene.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PropertySheet.h"
@@ -61,6 +68,7 @@ public:
     int BaseGetMaterialCount() const override { return int(m_Materials.size()); }
     PPtr<Material> BaseGetMaterial(int i) const override { return m_Materials[size_t(i)]; }
     float GetSortingFudge() const override { return fudge; }
+    void SetLightmapIndex(uint16_t index) { m_LightmapIndex = index; }
     void BaseUpdateTransformInfo() override {}
     void SetCastShadows(uint8_t mode) { m_CastShadows = mode; }
 
@@ -489,5 +497,459 @@ TEST_F(RenderLoopTest, TheDepthPassDrawsOpaqueShadowCastersOnly)
     SeeAll(results);
     RenderSceneDepthPass(results.visibleNodes, ReplacementSpec(), false, GetSharedPassContext());
     EXPECT_EQ(DrawLog(), std::vector<std::string>{"queue 2500"});
+}
+// ---- camera render steps: built-in values, GI, stereo, cubemaps --------------------------------
+
+const float* BuiltinVectorValue(GfxDevice& device, const char* name)
+{
+    const int index = BuiltinVectorIndex(name);
+    return index >= 0 ? &device.GetBuiltinParamValues().vectors[index].x : nullptr;
+}
+
+TEST_F(RenderLoopTest, ProjectionParamsFollowTheDeviceFlipAndReflectionDropsTheTranslation)
+{
+    Camera& camera = MakeCamera(Vector3f(3, 4, -10));
+    camera.SetNear(0.5f);
+    camera.SetFar(200.0f);
+    const FastPropertyName reflectionName("_Reflection");
+    for (bool flipped : {false, true})
+    {
+        device->SetInvertProjectionMatrix(flipped);
+        camera.SetupRender(GetSharedPassContext(), 0);
+        const float* params = BuiltinVectorValue(*device, "_ProjectionParams");
+        ASSERT_NE(params, nullptr);
+        EXPECT_EQ(params[0], flipped ? -1.0f : 1.0f);
+        EXPECT_FLOAT_EQ(params[1], 0.5f);
+        EXPECT_FLOAT_EQ(params[2], 200.0f);
+        EXPECT_FLOAT_EQ(params[3], 1.0f / 200.0f);
+    }
+    device->SetInvertProjectionMatrix(false);
+
+    // Looking down +z from (3, 4, -10): "_WorldToCamera" is the plain
+    // translation; the reflection keeps its rotation only, y mirrored.
+    const float* reflection = GetSharedPassContext().properties.FindMatrix(reflectionName.index);
+    ASSERT_NE(reflection, nullptr);
+    Matrix4x4f expected(Matrix4x4f::IdentityTag{});
+    expected.Get(1, 1) = -1.0f;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(reflection[i], expected.GetPtr()[i]) << i;
+}
+
+int gGIUpdates = 0;
+bool gGIActive = false;
+bool GIActive()
+{
+    return gGIActive;
+}
+void GIUpdate(Camera&)
+{
+    ++gGIUpdates;
+}
+
+TEST_F(RenderLoopTest, RealtimeGIUpdatesFromEachRenderedCameraWhileItRuns)
+{
+    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderHooks saved = hooks;
+    hooks.realtimeGIActive = &GIActive;
+    hooks.updateRealtimeGIFromCamera = &GIUpdate;
+    Camera& camera = MakeCamera();
+    MakeCamera().SetDepth(1);
+    gGIUpdates = 0;
+    gGIActive = false;
+    GetCameraManager().RenderCameras();
+    EXPECT_EQ(gGIUpdates, 0) << "not while it does not run";
+    gGIActive = true;
+    GetCameraManager().RenderCameras();
+    EXPECT_EQ(gGIUpdates, 2) << "once per camera";
+    camera.SetEnabled(false);
+    GetCameraManager().RenderCameras();
+    EXPECT_EQ(gGIUpdates, 3);
+    camera.StandaloneRender(kRenderFlagSetRenderTarget, nullptr, std::string());
+    EXPECT_EQ(gGIUpdates, 4) << "an explicit render of a disabled camera updates it too";
+    hooks = saved;
+}
+
+TEST_F(RenderLoopTest, WithoutADisplayModuleNoCameraIsStereoAndAStereoRenderDrawsNothing)
+{
+    Camera& camera = MakeCamera();
+    camera.SetTargetEye(3);
+    GetRendererScene().AddRenderer(&MakeProbe("seen", Vector3f(0, 0, 0), {MakeMaterial(opaqueShader)}));
+    EXPECT_FALSE(camera.IsStereo());
+    device->ClearCalls();
+    camera.RenderStereo(kRenderFlagSetRenderTarget);
+    EXPECT_TRUE(DrawLog().empty());
+    EXPECT_EQ(device->Count("Clear"), 0u);
+    GetCameraManager().RenderCameras();
+    EXPECT_EQ(DrawLog(), std::vector<std::string>{"seen"}) << "the camera loop renders it once, as one eye";
+}
+
+struct CubeRender
+{
+    float fieldOfView;
+    float aspect;
+    InstanceID target;
+    int path;
+};
+std::vector<CubeRender>& CubeRenders()
+{
+    static std::vector<CubeRender> renders;
+    return renders;
+}
+void NoteCubeRender(Camera& camera)
+{
+    CubeRenders().push_back(
+        {camera.GetFieldOfView(), camera.GetAspect(), camera.GetTargetTexture(), camera.CalculateRenderingPath()});
+}
+bool LeaveOutFiltered(const BaseRenderer& renderer, void* userData)
+{
+    return &renderer != userData;
+}
+
+TEST_F(RenderLoopTest, RenderToCubemapRefusesWhatItCannotFill)
+{
+    Camera& camera = MakeCamera(Vector3f(0, 0, 0));
+    Cubemap* unreadable = Keep(CreateCubemapObject(kMemTexture));
+    unreadable->InitTexture(16, 16, 5);
+    unreadable->SetIsReadable(false);
+    Cubemap* rgba = Keep(CreateCubemapObject(kMemTexture));
+    rgba->InitTexture(16, 16, 4);
+    RenderTexture* flat = Keep(NewObject<RenderTexture>());
+    flat->SetWidth(16);
+    flat->SetHeight(16);
+    Texture2D* plain = Keep(NewObject<Texture2D>());
+    plain->InitTexture(16, 16, 5);
+    struct Case
+    {
+        Texture* texture;
+        const char* message;
+    } cases[] = {
+        {unreadable, "Unable to render to cubemap, make sure it's marked as'Readable'"},
+        {rgba, "Unsupported cubemap format - needs to be ARGB32 or RGB24"},
+        {flat, "Render texture must be a cubemap"},
+        {plain, "A valid Cubemap texture or render texture must be provided"},
+        {nullptr, "A valid Cubemap texture or render texture must be provided"},
+    };
+    for (const Case& c : cases)
+    {
+        ScopedLogCapture log;
+        EXPECT_FALSE(camera.RenderToCubemap(c.texture, 63)) << c.message;
+        EXPECT_TRUE(log.Contains(c.message)) << c.message;
+    }
+}
+
+TEST_F(RenderLoopTest, RenderToCubemapRendersTheMaskedFacesAndPutsTheCameraBack)
+{
+    if (GetTemporaryRenderTexturePool() == nullptr)
+        InitTemporaryRenderTexturePool();
+    Camera& camera = MakeCamera(Vector3f(0, 0, 0));
+    camera.SetFieldOfView(40.0f);
+    Material* opaque = MakeMaterial(opaqueShader);
+    GetRendererScene().AddRenderer(&MakeProbe("right", Vector3f(10, 0, 0), {opaque}));
+    GetRendererScene().AddRenderer(&MakeProbe("below", Vector3f(0, -10, 0), {opaque}));
+    ProbeRenderer& ahead = MakeProbe("ahead", Vector3f(0, 0, 10), {opaque});
+    GetRendererScene().AddRenderer(&ahead);
+    Cubemap* cube = Keep(CreateCubemapObject(kMemTexture));
+    cube->InitTexture(16, 16, 5);
+    const float aspectBefore = camera.GetAspect();
+    GetGlobalCallbacks().beforeCameraRender.Register(&NoteCubeRender);
+
+    struct Case
+    {
+        int mask;
+        CullFilterFunc* filter;
+        std::vector<std::string> drawn;
+    } cases[] = {
+        {63, nullptr, {"right", "below", "ahead"}}, // faces +X, -Y, +Z see one each
+        {1, nullptr, {"right"}},
+        {16 | 8, nullptr, {"below", "ahead"}},
+        {63, &LeaveOutFiltered, {"right", "below"}},
+    };
+    for (const Case& c : cases)
+    {
+        DrawLog().clear();
+        CubeRenders().clear();
+        EXPECT_TRUE(camera.RenderToCubemap(cube, c.mask, c.filter, &ahead)) << c.mask;
+        EXPECT_EQ(DrawLog(), c.drawn) << c.mask;
+        EXPECT_EQ(CubeRenders().size(), size_t(__builtin_popcount(unsigned(c.mask)))) << c.mask;
+        for (const CubeRender& r : CubeRenders())
+        {
+            EXPECT_EQ(r.fieldOfView, 90.0f);
+            EXPECT_EQ(r.aspect, 1.0f);
+            EXPECT_NE(r.target, 0);
+        }
+        EXPECT_EQ(camera.GetFieldOfView(), 40.0f);
+        EXPECT_EQ(camera.GetAspect(), aspectBefore);
+        EXPECT_TRUE(camera.IsImplicitAspect());
+        EXPECT_EQ(camera.GetTargetTexture(), 0);
+        EXPECT_FALSE(device->GetUserBackfaceMode());
+    }
+    EXPECT_EQ(cube->GetStoredColorSpace(), 1) << "the faces hold sRGB data";
+    GetGlobalCallbacks().beforeCameraRender.Unregister(&NoteCubeRender);
+
+    // A deferred camera renders its faces forward and keeps its path.
+    camera.SetRenderingPath(kRenderPathDeferred);
+    RenderTexture* cubeTarget = Keep(NewObject<RenderTexture>());
+    cubeTarget->SetWidth(16);
+    cubeTarget->SetHeight(16);
+    cubeTarget->SetDimension(4);
+    GetGlobalCallbacks().beforeCameraRender.Register(&NoteCubeRender);
+    CubeRenders().clear();
+    {
+        ScopedLogCapture log; // no blit shader on this device
+        EXPECT_TRUE(camera.RenderToCubemap(cubeTarget, 2));
+    }
+    GetGlobalCallbacks().beforeCameraRender.Unregister(&NoteCubeRender);
+    ASSERT_EQ(CubeRenders().size(), 1u);
+    EXPECT_EQ(CubeRenders()[0].path, kRenderPathForward);
+    EXPECT_EQ(camera.GetRenderingPath(), kRenderPathDeferred);
+}
+
+// ---- deferred leftovers, RGBM passes, reflection probes ------------------------------------------
+
+bool gFog = true;
+bool ReadFog()
+{
+    return gFog;
+}
+void WriteFog(bool on)
+{
+    gFog = on;
+    DrawLog().push_back(on ? "fog on" : "fog off");
+}
+bool AllLeftOver(RenderLoop&, int, dynamic_array<RenderObjectData>& opaque, DeferredPathOutput& out)
+{
+    for (const RenderObjectData& object : opaque)
+        out.leftovers->push_back(object);
+    return true;
+}
+
+TEST_F(RenderLoopTest, DeferredShadingDrawsItsLeftoversWithoutFog)
+{
+    ForwardLightingSource& lights = GetForwardLightingSource();
+    const ForwardLightingSource savedLights = lights;
+    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderHooks savedHooks = hooks;
+    lights.getFog = &ReadFog;
+    lights.setFog = &WriteFog;
+    hooks.renderDeferred = &AllLeftOver;
+    Camera& camera = MakeCamera();
+    GetCameraManager().SetCurrentCamera(&camera);
+    MakeProbe("leftover", Vector3f(0, 0, 0), {MakeMaterial(opaqueShader)});
+    struct Case
+    {
+        int path;
+        bool fog;
+        std::vector<std::string> log;
+    } cases[] = {
+        {kRenderPathDeferred, true, {"fog off", "leftover", "fog on"}},
+        {kRenderPathDeferred, false, {"fog off", "leftover", "fog off"}},
+        {kRenderPathLegacyDeferred, true, {"leftover"}},
+    };
+    for (const Case& c : cases)
+    {
+        gFog = c.fog;
+        DrawLog().clear();
+        CullResults results;
+        SeeAll(results);
+        camera.GetRenderLoop().Render(c.path, results, nullptr, false);
+        EXPECT_EQ(DrawLog(), c.log) << c.path;
+        EXPECT_EQ(gFog, c.fog) << c.path;
+    }
+    lights = savedLights;
+    hooks = savedHooks;
+}
+
+std::string VertexLitShader(const char* name, const char* lightMode)
+{
+    return std::string("Shader \"") + name + "\" {\nSubShader { Pass { Tags { \"LightMode\" = \"" + lightMode +
+           "\" }\nProgram \"vp\" { SubProgram \"gles3 \" { \"!!GLES3 vertex\" } }\n"
+           "Program \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } }\n}\n}\n}\n";
+}
+
+TEST_F(RenderLoopTest, LightmappedVertexLitPassesFollowTheRGBMFlag)
+{
+    Material* plain = MakeMaterial(Keep(shaders_test::MakeShader(VertexLitShader("Test/LM", "VertexLM"))));
+    Material* rgbm = MakeMaterial(Keep(shaders_test::MakeShader(VertexLitShader("Test/RGBM", "VertexLMRGBM"))));
+    Camera& camera = MakeCamera();
+    GetRendererScene().AddRenderer(&MakeProbe("lm", Vector3f(0, 0, 0), {plain}));
+    GetRendererScene().AddRenderer(&MakeProbe("rgbm", Vector3f(0, 0, 1), {rgbm}));
+    for (auto& r : renderers)
+        r->SetLightmapIndex(0);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    struct Case
+    {
+        int shaderLevel;
+        bool decoding;
+        const char* drawn;
+    } cases[] = {{30, false, "lm"}, {30, true, "rgbm"}, {20, true, "lm"}};
+    for (int path : {kRenderPathForward, kRenderPathVertexLit})
+        for (const Case& c : cases)
+        {
+            caps.shaderLevel = c.shaderLevel;
+            caps.rgbmLightmapDecoding = c.decoding;
+            camera.SetRenderingPath(path);
+            DrawLog().clear();
+            GetCameraManager().RenderCameras();
+            EXPECT_EQ(DrawLog(), std::vector<std::string>{c.drawn}) << path << " " << c.shaderLevel << c.decoding;
+        }
+    caps = saved;
+}
+
+std::vector<std::pair<const BaseRenderer*, uint32_t>>& ProbeCubes()
+{
+    static std::vector<std::pair<const BaseRenderer*, uint32_t>> cubes;
+    return cubes;
+}
+bool SampleProbe(const BaseRenderer& renderer, const AABB&, ReflectionProbeSample& out)
+{
+    for (const auto& entry : ProbeCubes())
+        if (entry.first == &renderer)
+        {
+            out.probes[0].cubemap = entry.second;
+            out.probes[0].boxCentre = Vector3f(1, 2, 3);
+            out.probes[0].boxExtents = Vector3f(1, 1, 1);
+            out.probes[0].hdrDecode = Vector4f(2, 1, 0, 0);
+            out.probes[1].cubemap = entry.second + 1;
+            out.blend = 0.25f;
+            return true;
+        }
+    return false;
+}
+
+TEST_F(RenderLoopTest, ReflectionProbeSetterSetsASampleOnceAndEveryChange)
+{
+    DrawBatcher batcher(*device, GetSharedPassContext());
+    ReflectionProbeSetter setter(batcher);
+    ReflectionProbeSample sample;
+    sample.probes[0].cubemap = 7;
+    sample.probes[0].boxCentre = Vector3f(1, 2, 3);
+    sample.probes[0].boxExtents = Vector3f(0.5f, 1, 2);
+    sample.probes[0].probePosition = Vector4f(1, 2, 3, 1);
+    sample.probes[1].cubemap = 9;
+    sample.probes[1].boxCentre = Vector3f(-1, 0, 0);
+    sample.blend = 0.75f;
+    batcher.TakeVectorsChanged();
+    setter.ApplySample(sample);
+    EXPECT_TRUE(batcher.TakeVectorsChanged());
+    BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
+    EXPECT_EQ(values.textures[BuiltinTextureIndex("velto_SpecCube0")].textureID, 7);
+    EXPECT_EQ(values.textures[BuiltinTextureIndex("velto_SpecCube1")].textureID, 9);
+    const float* boxMin = BuiltinVectorValue(*device, "velto_SpecCube0_BoxMin");
+    const float* boxMax = BuiltinVectorValue(*device, "velto_SpecCube0_BoxMax");
+    const float* otherMin = BuiltinVectorValue(*device, "velto_SpecCube1_BoxMin");
+    EXPECT_EQ(std::vector<float>(boxMin, boxMin + 4), (std::vector<float>{0.5f, 1, 1, 0.75f}));
+    EXPECT_EQ(std::vector<float>(boxMax, boxMax + 4), (std::vector<float>{1.5f, 3, 5, 1}));
+    EXPECT_EQ(std::vector<float>(otherMin, otherMin + 4), (std::vector<float>{-1, 0, 0, 1}));
+    const float* position = BuiltinVectorValue(*device, "velto_SpecCube0_ProbePosition");
+    EXPECT_EQ(std::vector<float>(position, position + 4), (std::vector<float>{1, 2, 3, 1}));
+
+    setter.ApplySample(sample);
+    EXPECT_FALSE(batcher.TakeVectorsChanged()) << "the same sample is not set again";
+    sample.probes[1].cubemap = 10;
+    setter.ApplySample(sample);
+    EXPECT_TRUE(batcher.TakeVectorsChanged());
+    EXPECT_EQ(values.textures[BuiltinTextureIndex("velto_SpecCube1")].textureID, 10);
+}
+
+TEST_F(RenderLoopTest, TheForwardLoopTakesEachRenderersProbesFromTheProbeSource)
+{
+    ReflectionProbeSource& source = GetReflectionProbeSource();
+    const ReflectionProbeSource saved = source;
+    Camera& camera = MakeCamera();
+    (void)camera;
+    Material* opaque = MakeMaterial(opaqueShader);
+    ProbeRenderer& near = MakeProbe("near", Vector3f(0, 0, 0), {opaque});
+    ProbeRenderer& far = MakeProbe("far", Vector3f(0, 0, 5), {opaque});
+    GetRendererScene().AddRenderer(&near);
+    GetRendererScene().AddRenderer(&far);
+    const int cube0 = BuiltinTextureIndex("velto_SpecCube0");
+    BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
+
+    // No probe subsystem: nothing is set.
+    values.textures[cube0].textureID = 0;
+    GetCameraManager().RenderCameras();
+    EXPECT_EQ(values.textures[cube0].textureID, 0);
+
+    source.sampleForRenderer = &SampleProbe;
+    ProbeCubes() = {{&near, 40u}, {&far, 50u}};
+    DrawLog().clear();
+    GetCameraManager().RenderCameras();
+    EXPECT_EQ(DrawLog(), (std::vector<std::string>{"near", "far"}));
+    EXPECT_EQ(values.textures[cube0].textureID, 50) << "the last drawn renderer's probe";
+    source = saved;
+    ProbeCubes().clear();
+}
+// ---- the camera side of render textures and displays -------------------------------------------
+
+TEST_F(RenderLoopTest, CameraSizedTemporariesTakeTheCurrentCamerasPixelRectangle)
+{
+    const RenderTextureCameraHooks saved = GetRenderTextureCameraHooks();
+    InstallRenderTextureCameraHooks();
+    InstallCameraTargetHooks();
+    if (GetTemporaryRenderTexturePool() == nullptr)
+        InitTemporaryRenderTexturePool();
+    Camera& camera = MakeCamera();
+    camera.SetNormalizedViewportRect(Rectf(0.5f, 0, 0.5f, 0.5f)); // 100 x 50 of 200 x 100
+    GetCameraManager().SetCurrentCamera(&camera);
+    RenderTexture* full = GetTemporaryRenderTexturePool()->GetTemporary(-1, -1, 0, 0, 0, 0, 1);
+    RenderTexture* half = GetTemporaryRenderTexturePool()->GetTemporary(-2, -2, 0, 0, 0, 0, 1);
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(half, nullptr);
+    EXPECT_EQ(full->GetWidth(), 100);
+    EXPECT_EQ(full->GetHeight(), 50);
+    EXPECT_EQ(half->GetWidth(), 50);
+    EXPECT_EQ(half->GetHeight(), 25);
+    GetTemporaryRenderTexturePool()->ReleaseTemporary(full);
+    GetTemporaryRenderTexturePool()->ReleaseTemporary(half);
+
+    // Back on the screen the viewport is the camera's rectangle.
+    RenderTexture::SetActive(nullptr);
+    const RectInt viewport = device->GetViewport();
+    EXPECT_EQ(viewport.x, 100);
+    EXPECT_EQ(viewport.width, 100);
+    EXPECT_EQ(viewport.height, 50);
+
+    GetCameraManager().SetCurrentCamera(nullptr);
+    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetTemporary(-1, -1, 0, 0, 0, 0, 1), nullptr)
+        << "no camera, no size";
+    GetRenderTextureCameraHooks() = saved;
+}
+
+TEST_F(RenderLoopTest, ReleasingACamerasTargetSendsTheCameraBackToTheScreen)
+{
+    const RenderTextureCameraHooks saved = GetRenderTextureCameraHooks();
+    InstallRenderTextureCameraHooks();
+    InstallCameraTargetHooks();
+    RenderTexture* target = Keep(NewObject<RenderTexture>());
+    target->SetWidth(32);
+    target->SetHeight(32);
+    ASSERT_TRUE(target->Create());
+    Camera& camera = MakeCamera();
+    Camera& other = MakeCamera();
+    camera.SetTargetTexture(target->GetInstanceID());
+    ASSERT_EQ(GetCameraManager().GetTextureCameras(), std::vector<Camera*>{&camera});
+    {
+        ScopedLogCapture log;
+        target->Release();
+        EXPECT_EQ(log.Count("Releasing render texture that is set as Camera.targetTexture!"), 1u);
+    }
+    EXPECT_EQ(camera.GetTargetTexture(), 0);
+    EXPECT_TRUE(GetCameraManager().GetTextureCameras().empty());
+    EXPECT_EQ(GetCameraManager().GetScreenCameras().size(), 2u);
+    EXPECT_EQ(other.GetTargetTexture(), 0);
+    GetRenderTextureCameraHooks() = saved;
+}
+
+TEST_F(RenderLoopTest, ScreenCamerasOfOtherDisplaysAreNotRendered)
+{
+    Camera& camera = MakeCamera();
+    GetRendererScene().AddRenderer(&MakeProbe("seen", Vector3f(0, 0, 0), {MakeMaterial(opaqueShader)}));
+    camera.SetTargetDisplay(1);
+    GetCameraManager().RenderCameras();
+    EXPECT_TRUE(DrawLog().empty());
+    camera.SetTargetDisplay(0);
+    GetCameraManager().RenderCameras();
+    EXPECT_EQ(DrawLog(), std::vector<std::string>{"seen"});
 }
 } // namespace

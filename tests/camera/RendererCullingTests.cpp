@@ -1,5 +1,6 @@
 // The renderer-list culling kernel: filters, plane and layer-distance tests,
 // range splitting and the join, run through the job system.
+#include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/camera/RendererCulling.h"
 #include "Runtime/core/threads/JobRanges.h"
 #include "Runtime/meshes/Renderer.h"
@@ -272,6 +273,82 @@ TEST(RendererCulling, StressSceneChangesBetweenJobCulls)
         }
         FreeIndexList(visible[kCullDynamicScene]);
     }
+    scene.Clear();
+}
+
+// The registry gains groups (its per-camera arrays grow and move) and the
+// scene gains and loses LOD renderers between culls, while each frame's jobs
+// read the arrays the camera's selection returned.
+TEST(RendererCulling, StressLodArraysReadByJobsWhileGroupsAndRenderersChange)
+{
+    ScopedWorkers workers;
+    RendererScene& scene = GetRendererScene();
+    scene.Clear();
+    LodGroupRegistry registry;
+    static double clock = 0.0;
+    registry.SetTimeSource([] { return clock += 1.0; });
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> pos(-30.0f, 30.0f);
+    std::vector<std::unique_ptr<BoxRenderer>> live;
+    CullingInputs in;
+    const Plane p(1, 0, 0, 0);
+    SetCullingPlanes(in, &p, 1);
+    in.guardedScene = &scene;
+    int lodHidden = 0, lodShown = 0;
+    for (int frame = 0; frame < 150; ++frame)
+    {
+        for (int g = 0; g < 3; ++g)
+        {
+            LodGroupRecord record;
+            record.referencePoint[0] = pos(rng), record.referencePoint[2] = pos(rng);
+            record.levelCount = 3;
+            record.levelThreshold[0] = 15.0f, record.levelThreshold[1] = 30.0f, record.levelThreshold[2] = 50.0f;
+            record.cullThreshold = 50.0f * 50.0f;
+            registry.AddGroup(record);
+        }
+        for (int i = 0; i < 30; ++i)
+        {
+            live.push_back(std::make_unique<BoxRenderer>(Vector3f(pos(rng), pos(rng), pos(rng))));
+            const int h = scene.AddRenderer(live.back().get());
+            ASSERT_GE(h, 0);
+            SceneNode& node = scene.GetNode(h);
+            node.lodIndex = uint16_t(1 + rng() % uint32_t(registry.GetGroupCount() - 1));
+            node.lodMask = i % 4 == 0 ? 0 : int32_t(1u << (rng() % 3));
+        }
+        for (int i = 0; i < 20 && scene.GetNodeCount() > 0; ++i)
+        {
+            BaseRenderer* r = scene.RemoveRenderer(int(rng() % uint32_t(scene.GetNodeCount())));
+            live.erase(std::find_if(live.begin(), live.end(), [&](const auto& x) { return x.get() == r; }));
+        }
+        CameraLodParameters camera;
+        camera.position[0] = pos(rng), camera.position[2] = pos(rng);
+        const LodSelection selection = registry.SelectForCamera(camera, 7, 0.02f);
+        ASSERT_EQ(selection.groupCount, registry.GetGroupCount());
+        const uint8_t* masks[1] = {selection.masks};
+        in.lodMasks = masks;
+        in.lodRegistryCount = 1;
+        in.rendererLists.lists[kCullDynamicScene] = {scene.GetNodes(), scene.GetBounds(), scene.GetNodeCount()};
+        VisibleIndexList visible[kCullRendererListCount];
+        AllocateIndexList(visible[kCullDynamicScene], scene.GetNodeCount());
+        JobSyncPoint fence;
+        ScheduleRendererListCulling(fence, JobSyncPoint(), in, visible);
+        WaitForJobSyncPoint(fence);
+        std::vector<int32_t> expected;
+        for (int h = 0; h < scene.GetNodeCount(); ++h)
+        {
+            const SceneNode& node = scene.GetNode(h);
+            const bool shown = node.lodMask == 0 || (uint32_t(node.lodMask) & selection.masks[node.lodIndex]) != 0;
+            if (node.lodMask != 0)
+                ++(shown ? lodShown : lodHidden);
+            if (shown && scene.GetBounds(h).m_Center.x + 0.5f >= 0.0f)
+                expected.push_back(h);
+        }
+        const VisibleIndexList& v = visible[kCullDynamicScene];
+        ASSERT_EQ(std::vector<int32_t>(v.indices, v.indices + v.size), expected) << "frame " << frame;
+        FreeIndexList(visible[kCullDynamicScene]);
+    }
+    EXPECT_GT(lodHidden, 0);
+    EXPECT_GT(lodShown, 0);
     scene.Clear();
 }
 } // namespace

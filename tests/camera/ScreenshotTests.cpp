@@ -74,15 +74,19 @@ TEST_F(ScreenshotTest, FactorsBelowTwoReadOnceAndLargerOnesTile)
     for (int factor : {-3, 0, 1})
     {
         g_Tile = 0;
-        EXPECT_TRUE(CaptureScreenshotNow(PathOf("single.png"), factor));
+    EXPECT_TRUE(CaptureScreenshotNow(PathOf("single.png"), factor));
         EXPECT_EQ(g_Tile, 1) << factor;
     }
     g_Tile = 0;
-        EXPECT_TRUE(CaptureScreenshotNow(PathOf("double.png"), 2));
+    EXPECT_TRUE(CaptureScreenshotNow(PathOf("double.png"), 2));
     EXPECT_EQ(g_Tile, 4);
+    g_Tile = 0;
+    EXPECT_TRUE(CaptureScreenshotNow(PathOf("sixteen.png"), 16)); // 128 x 64 from 8 x 4
+    EXPECT_EQ(g_Tile, 256);
     WaitForScreenshotWriter();
     EXPECT_TRUE(IsPng(PathOf("single.png")));
     EXPECT_TRUE(IsPng(PathOf("double.png")));
+    EXPECT_TRUE(IsPng(PathOf("sixteen.png")));
     EXPECT_FALSE(std::filesystem::exists(PathOf("double.png.part")));
 }
 
@@ -91,24 +95,24 @@ TEST_F(ScreenshotTest, HugePicturesAreRefusedBeforeAllocating)
     g_Width = 2048;
     g_Height = 1536;
     velto::test::ScopedLogCapture log;
-        EXPECT_FALSE(CaptureScreenshotNow(PathOf("huge.png"), 40)); // behaves as 16
+    EXPECT_FALSE(CaptureScreenshotNow(PathOf("huge.png"), 40)); // behaves as 16
     EXPECT_EQ(g_Tile, 0) << "nothing was rendered or read";
     EXPECT_TRUE(log.Contains("Screen shot of 32768x24576 with super-size 16 is too large"));
     EXPECT_FALSE(std::filesystem::exists(PathOf("huge.png")));
 
-        EXPECT_TRUE(CaptureScreenshotNow(PathOf("fine.png"), 2)); // 4096 x 3072: 48 MB
+    EXPECT_TRUE(CaptureScreenshotNow(PathOf("fine.png"), 2)); // 4096 x 3072: 48 MB
 }
 
 TEST_F(ScreenshotTest, FailuresLeaveNoFinishedPng)
 {
     velto::test::ScopedLogCapture log;
     g_FailReadBack = true;
-        EXPECT_FALSE(CaptureScreenshotNow(PathOf("lost.png"), 1));
-        EXPECT_FALSE(CaptureScreenshotNow(PathOf("lost_tiles.png"), 3));
+    EXPECT_FALSE(CaptureScreenshotNow(PathOf("lost.png"), 1));
+    EXPECT_FALSE(CaptureScreenshotNow(PathOf("lost_tiles.png"), 3));
     EXPECT_EQ(log.Count("Failed to capture screen shot"), 2u);
     g_FailReadBack = false;
 
-        EXPECT_TRUE(CaptureScreenshotNow(PathOf("no/such/folder/shot.png"), 1));
+    EXPECT_TRUE(CaptureScreenshotNow(PathOf("no/such/folder/shot.png"), 1));
     WaitForScreenshotWriter();
     EXPECT_EQ(log.Count("Failed to store screen shot"), 1u);
 
@@ -116,7 +120,7 @@ TEST_F(ScreenshotTest, FailuresLeaveNoFinishedPng)
     GetScreenshotHooks().writeBytes = [](const uint8_t* bytes, size_t count, std::FILE* file) {
         return std::fwrite(bytes, 1, count / 2, file);
     };
-        EXPECT_TRUE(CaptureScreenshotNow(PathOf("full.png"), 1));
+    EXPECT_TRUE(CaptureScreenshotNow(PathOf("full.png"), 1));
     WaitForScreenshotWriter();
     EXPECT_EQ(log.Count("Failed to store screen shot"), 2u);
     EXPECT_FALSE(std::filesystem::exists(PathOf("full.png")));

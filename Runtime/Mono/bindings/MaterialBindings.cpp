@@ -2,6 +2,7 @@
 // internal calls, registered in this order.
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/camera/PerObjectSetup.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Vector2.h"
@@ -12,17 +13,10 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderRuntime.h"
 
 namespace
 {
-// What the last successful SetPass set up, for immediate-mode drawing after it.
-struct ImmediatePassRecord
-{
-    InstanceID shader = 0;
-    const VertexChannelBindings* bindings = nullptr;
-};
-ImmediatePassRecord gImmediatePass;
-
 ScriptingObjectPtr Material_Get_Custom_PropShader(ScriptingObjectPtr self)
 {
     return GetOrCreateScriptingObject(ResolveSelf<Material>(self)->GetShader());
@@ -100,9 +94,17 @@ ScriptingBool Material_CUSTOM_SetPass(ScriptingObjectPtr self, int32_t pass)
             material->GetInstanceID());
         return 0;
     }
-    gImmediatePass.shader = material->GetShaderInstanceID();
-    gImmediatePass.bindings = material->SetPass(pass, GetSharedPassContext(), 0);
-    return gImmediatePass.bindings != nullptr ? 1 : 0;
+    // Immediate drawing always takes its passes from the first subshader.
+    Shader* shader = material->GetShader();
+    const Prismel::CompiledShader* form = shader != nullptr ? shader->GetRuntime() : nullptr;
+    if (form != nullptr && !form->subShaders.empty() && pass < int(form->subShaders[0]->passes.size()) &&
+        !IsPassAllowedByQuality(*form->subShaders[0]->passes[size_t(pass)]))
+        return 0;
+    // Graphics.DrawMeshNow and GL.Begin draw with what this records.
+    MaterialSetPassRecord& record = GetMaterialSetPassRecord();
+    record.shaderInstanceID = material->GetShaderInstanceID();
+    record.channelBindings = material->SetPass(pass, GetSharedPassContext(), 0);
+    return record.channelBindings != nullptr ? 1 : 0;
 }
 
 void Material_CUSTOM_Internal_CreateWithString(ScriptingObjectPtr mono, ICallString contents)

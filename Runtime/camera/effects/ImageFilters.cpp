@@ -350,7 +350,7 @@ void Blit(Texture* source, RenderTexture* destination, Material* material, int p
         material->SetTexture(MainTexName(), nullptr);
 }
 
-void BlitCopy(Texture* source, RenderTexture* destination)
+void BlitCopy(Texture* source, RenderTexture* destination, int cubeFace)
 {
     if (source != nullptr || destination == nullptr)
     {
@@ -360,7 +360,7 @@ void BlitCopy(Texture* source, RenderTexture* destination)
             ErrorString("Unable to use Blit. Shader is not yet initialized!");
             return;
         }
-        Blit(source, destination, material, -1, true, -1);
+        Blit(source, destination, material, -1, true, cubeFace);
         return;
     }
     // No source: the current target's camera rectangle.

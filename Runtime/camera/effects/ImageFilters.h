@@ -74,8 +74,8 @@ RenderTexture* GetImageEffectTemporary(bool withDepth, bool hdr, int antiAliasin
 // (-1: every pass); setTarget binds the destination first.
 void Blit(Texture* source, RenderTexture* destination, Material* material, int pass, bool setTarget, int cubeFace);
 // The plain copy; without a source, copies the current target's camera
-// rectangle into the destination.
-void BlitCopy(Texture* source, RenderTexture* destination);
+// rectangle into the destination. cubeFace: the face of a cube destination.
+void BlitCopy(Texture* source, RenderTexture* destination, int cubeFace = -1);
 // Every pass once, with tapCount texture coordinate sets offset by offsets
 // in source texels.
 void BlitMultiTap(Texture* source, RenderTexture* destination, Material* material, int tapCount,

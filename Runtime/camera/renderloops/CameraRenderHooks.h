@@ -18,6 +18,8 @@
 //   the forward loop for the whole list.
 // - flares and "OnRenderObject": renderFlaresAndRenderObjects; the GUI
 //   layer: renderGUILayer.
+// - realtime global illumination: realtimeGIActive says whether it runs;
+//   updateRealtimeGIFromCamera lets it update from a camera that rendered.
 #include "Runtime/camera/renderloops/RenderObjectData.h"
 #include "Runtime/core/memory/dynamic_array.h"
 
@@ -54,6 +56,9 @@ struct CameraRenderHooks
 
     void (*renderFlaresAndRenderObjects)(Camera& camera) = nullptr;
     void (*renderGUILayer)(Camera& camera) = nullptr;
+
+    bool (*realtimeGIActive)() = nullptr;
+    void (*updateRealtimeGIFromCamera)(Camera& camera) = nullptr;
 };
 CameraRenderHooks& GetCameraRenderHooks();
 

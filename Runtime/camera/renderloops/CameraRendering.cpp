@@ -22,6 +22,9 @@
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/gfx/GraphicsHelper.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/RendererScene.h"
 #include "Runtime/objects/GameObject.h"
@@ -33,6 +36,9 @@
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderParserTypes.h"
+#include "Runtime/camera/effects/ImageFilters.h"
+#include "Runtime/gfx/TextureCaps.h"
+#include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/RenderTexture.h"
 
 #include <cmath>
@@ -44,6 +50,50 @@ void SendToGameObject(Camera& camera, const EngineMessage& message)
     if (Velto::GameObject* go = camera.GetGameObjectPtr())
         go->SendMessage(message);
 }
+
+// The managed Camera's static event for this camera, once the scripting
+// manager published its classes and the method was found.
+void FireManagedCameraEvent(ScriptingMethodPtr CommonScriptingClasses::*member, Camera& camera)
+{
+    const CommonScriptingClasses* classes = GetCommonScriptingClassesPtr();
+    if (classes == nullptr || classes->*member == nullptr)
+        return;
+    InvokeWithObjectArgument(classes->*member, &camera);
+}
+
+// What a render outside the camera loop puts back: the previous camera (set
+// up again), target, sRGB write, viewport and matrices.
+struct CameraRenderOldState
+{
+    RectInt viewport;
+    RenderTexture* active = nullptr;
+    bool srgb = false;
+    Camera* camera = nullptr;
+    Matrix4x4f world, view, projection;
+
+    void Save(GfxDevice& device)
+    {
+        viewport = device.GetViewport();
+        active = GetActiveRenderTexture();
+        srgb = device.GetSRGBWrite();
+        camera = GetCameraManager().GetCurrentCamera();
+        world = device.GetWorldMatrix();
+        view = device.GetViewMatrix();
+        projection = device.GetProjectionMatrix();
+    }
+    void Restore(GfxDevice& device) const
+    {
+        GetCameraManager().SetCurrentCamera(camera);
+        if (camera != nullptr)
+            camera->SetupRender(GetSharedPassContext(), 0);
+        RenderTexture::SetActive(active);
+        device.SetSRGBWrite(srgb);
+        device.SetViewport(viewport);
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+        device.SetWorldMatrix(world);
+    }
+};
 
 void ReleaseTemporary(RenderTexture*& texture)
 {
@@ -140,6 +190,7 @@ void Camera::CustomCull(const CameraCullingInput& input, CullResults& results)
     if (!IsValidToRender())
         return;
     SendToGameObject(*this, kOnPreCull);
+    FireManagedCameraEvent(&CommonScriptingClasses::camera_FireOnPreCull, *this);
     if ((input.flags & kCullFlagExplicit) == 0 && (GetGameObjectPtr() == nullptr || !IsActive() || !GetEnabled()))
         return;
     m_IsCulling = true;
@@ -247,7 +298,10 @@ void Camera::RenderWithParams(CullResults& results, ShaderPassContext& context, 
     GetCameraManager().SetCurrentCamera(this);
     GetGlobalCallbacks().beforeCameraRender.Invoke(*this);
     if ((renderFlags & kRenderFlagNoScriptMessages) == 0)
+    {
         SendToGameObject(*this, kOnPreRender);
+        FireManagedCameraEvent(&CommonScriptingClasses::camera_FireOnPreRender, *this);
+    }
 
     const CameraRenderingParams params = given != nullptr ? *given : GetRenderingParams();
     RenderDepthTextures(results, context, params);
@@ -283,7 +337,14 @@ void Camera::DoRender(CullResults& results, uint32_t renderFlags)
         return;
     m_RenderLoop->Render(results.renderPath, results, m_ShadowCache, false);
     if ((renderFlags & kRenderFlagNoScriptMessages) == 0)
+    {
         SendToGameObject(*this, kOnPostRender);
+        FireManagedCameraEvent(&CommonScriptingClasses::camera_FireOnPostRender, *this);
+    }
+    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    if (((renderFlags & kRenderFlagExplicit) != 0 || GetEnabled()) && hooks.realtimeGIActive != nullptr &&
+        hooks.updateRealtimeGIFromCamera != nullptr && hooks.realtimeGIActive())
+        hooks.updateRealtimeGIFromCamera(*this);
     GetGfxDevice().SetInvertWinding(false);
     Shader::ProcessPendingSupportChecks();
 }
@@ -403,7 +464,6 @@ void Camera::SetupRenderWithParams(ShaderPassContext& context, const CameraRende
 
 void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRenderingParams& params)
 {
-    (void)context;
     GfxDevice& device = GetGfxDevice();
     const Vector3f& p = params.worldPosition;
     SetBuiltinVector(device, BuiltinVectorIndex("_WorldSpaceCameraPos"), p.x, p.y, p.z, 0.0f);
@@ -415,6 +475,12 @@ void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRender
     Matrix4x4f::InvertAffine(worldToCamera, cameraToWorld);
     SetBuiltinMatrix(device, "_WorldToCamera", worldToCamera);
     SetBuiltinMatrix(device, "_CameraToWorld", cameraToWorld);
+    Matrix4x4f reflection = worldToCamera;
+    reflection.Get(0, 3) = reflection.Get(1, 3) = reflection.Get(2, 3) = 0.0f;
+    Matrix4x4f flipY(Matrix4x4f::IdentityTag{});
+    flipY.Get(1, 1) = -1.0f;
+    static const FastPropertyName reflectionName("_Reflection");
+    context.properties.SetMatrix(reflectionName.index, (reflection * flipY).GetPtr());
     SetBuiltinMatrix(device, "velto_CameraProjection", params.projection);
     Matrix4x4f inverseProjection;
     InvertMatrixGaussJordan(params.projection, inverseProjection);
@@ -422,7 +488,8 @@ void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRender
 
     const float nearPlane = GetProjectionNear();
     const float farPlane = GetProjectionFar();
-    SetBuiltinVector(device, BuiltinVectorIndex("_ProjectionParams"), 1.0f, nearPlane, farPlane,
+    SetBuiltinVector(device, BuiltinVectorIndex("_ProjectionParams"), device.GetInvertProjectionMatrix() ? -1.0f : 1.0f,
+                     nearPlane, farPlane,
                      farPlane != 0.0f ? 1.0f / farPlane : 1.0f);
     const Rectf r = GetScreenViewportRect();
     const float w = r.width > 0.0f ? r.width : 1.0f, h = r.height > 0.0f ? r.height : 1.0f;
@@ -661,25 +728,10 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
     GetRendererScene().RefreshDirtyBounds();
     GetGlobalCallbacks().beforeStandaloneRender.Invoke(*this);
     CameraManager& manager = GetCameraManager();
-    struct OldState
-    {
-        RectInt viewport;
-        RenderTexture* active;
-        bool srgb;
-        Camera* camera;
-        Matrix4x4f world, view, projection;
-    } old{};
+    CameraRenderOldState old;
     const bool restore = (renderFlags & kRenderFlagStandalone) == 0;
     if (restore)
-    {
-        old.viewport = device.GetViewport();
-        old.active = GetActiveRenderTexture();
-        old.srgb = device.GetSRGBWrite();
-        old.camera = manager.GetCurrentCamera();
-        old.world = device.GetWorldMatrix();
-        old.view = device.GetViewMatrix();
-        old.projection = device.GetProjectionMatrix();
-    }
+        old.Save(device);
     manager.SetCurrentCamera(this);
     if (m_ImplicitAspect)
         ResetAspect();
@@ -699,18 +751,170 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
         flags |= kRenderFlagNoScriptMessages;
     RenderWithParams(results, GetSharedPassContext(), nullptr, flags);
     if (restore)
-    {
-        manager.SetCurrentCamera(old.camera);
-        if (old.camera != nullptr)
-            old.camera->SetupRender(GetSharedPassContext(), 0);
-        RenderTexture::SetActive(old.active);
-        device.SetSRGBWrite(old.srgb);
-        device.SetViewport(old.viewport);
-        device.SetProjectionMatrix(old.projection);
-        device.SetViewMatrix(old.view);
-        device.SetWorldMatrix(old.world);
-    }
+        old.Restore(device);
     results.WaitForJobs();
     if (beganFrame)
         device.EndFrame();
+}
+
+// Cubemap and stereo renders ------------------------------------------------------
+
+namespace
+{
+// Rows of each face's view rotation, +X -X +Y -Y +Z -Z.
+const float kCubeFaceRows[6][3][3] = {
+    {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
+    {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+    {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+};
+
+Matrix4x4f CubeFaceWorldToCamera(int face, const Vector3f& position)
+{
+    Matrix4x4f m(Matrix4x4f::IdentityTag{});
+    for (int row = 0; row < 3; ++row)
+    {
+        const float* r = kCubeFaceRows[face][row];
+        for (int column = 0; column < 3; ++column)
+            m.Get(row, column) = r[column];
+        m.Get(row, 3) = -(r[0] * position.x + r[1] * position.y + r[2] * position.z);
+    }
+    return m;
+}
+} // namespace
+
+bool Camera::RenderToCubemap(Texture* texture, int faceMask, CullFilterFunc* cullFilter, void* cullFilterData)
+{
+    Cubemap* cubemap = dynamic_cast<Cubemap*>(texture);
+    RenderTexture* cubeTarget = cubemap == nullptr ? dynamic_cast<RenderTexture*>(texture) : nullptr;
+    if (cubemap != nullptr)
+    {
+        if (!cubemap->IsReadable())
+        {
+            ErrorString("Unable to render to cubemap, make sure it's marked as'Readable'");
+            return false;
+        }
+        const int format = cubemap->GetTextureFormat();
+        const bool unformatted = cubemap->GetPixelData() == nullptr && format < 0;
+        if (!unformatted && format != 5 && format != 3)
+        {
+            ErrorStringObject("Unsupported cubemap format - needs to be ARGB32 or RGB24", GetInstanceID());
+            return false;
+        }
+    }
+    else if (cubeTarget != nullptr)
+    {
+        if (cubeTarget->GetDimension() != 4)
+        {
+            ErrorStringObject("Render texture must be a cubemap", GetInstanceID());
+            return false;
+        }
+    }
+    else
+    {
+        ErrorStringObject("A valid Cubemap texture or render texture must be provided", GetInstanceID());
+        return false;
+    }
+    if (!GetGraphicsCaps().renderTexturesEnabled || !GetTextureCaps().hasRenderToCubemap)
+        return false;
+
+    GfxDevice& device = GetGfxDevice();
+    const bool beganFrame = !device.IsInsideFrame();
+    if (beganFrame)
+        device.BeginFrame();
+    if (!device.IsValidState())
+    {
+        if (beganFrame)
+            device.EndFrame();
+        return false;
+    }
+    GetRendererScene().RefreshDirtyBounds();
+
+    const int size = texture->GetDataWidth();
+    TempRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    const int format = cubeTarget != nullptr ? cubeTarget->GetColorFormat() : device.GetDefaultRenderTextureFormat();
+    RenderTexture* faceTexture = pool != nullptr ? pool->GetTemporary(size, size, 2, format, 0, 0, 1) : nullptr;
+    if (faceTexture == nullptr)
+    {
+        ErrorStringObject("Error while rendering to cubemap - failed to get temporary render texture",
+                          GetInstanceID());
+        if (beganFrame)
+            device.EndFrame();
+        return false;
+    }
+
+    CameraRenderOldState old;
+    old.Save(device);
+    GetCameraManager().SetCurrentCamera(this);
+
+    const float savedFieldOfView = m_FieldOfView;
+    const float savedAspect = m_Aspect;
+    const bool savedImplicitAspect = m_ImplicitAspect;
+    const int savedPath = m_RenderingPath;
+    const InstanceID savedTarget = m_TargetTexture.GetInstanceID();
+    const bool savedImplicitView = m_ImplicitWorldToCameraMatrix;
+    const Matrix4x4f savedView = m_WorldToCameraMatrix;
+    m_FieldOfView = 90.0f;
+    m_TargetTexture.SetInstanceID(faceTexture->GetInstanceID());
+    m_Aspect = 1.0f;
+    m_ImplicitAspect = false;
+    MarkProjectionDirty();
+    const int path = CalculateRenderingPath();
+    if (path == kRenderPathLegacyDeferred || path == kRenderPathDeferred)
+        m_RenderingPath = kRenderPathForward;
+
+    // The face rotations mirror the image.
+    device.SetUserBackfaceMode(true);
+    const Vector3f position = GetPosition();
+    for (int face = 0; face < 6; ++face)
+    {
+        if ((faceMask & (1 << face)) == 0)
+            continue;
+        RenderTexture::SetActive(faceTexture);
+        SetWorldToCameraMatrix(CubeFaceWorldToCamera(face, position));
+        CullResults results;
+        results.cullFilter = cullFilter;
+        results.cullFilterData = cullFilterData;
+        StandaloneCull(nullptr, std::string(), results);
+        RenderWithParams(results, GetSharedPassContext(), nullptr, kRenderFlagExplicit | kRenderFlagSetRenderTarget);
+        if (cubemap != nullptr)
+        {
+            RenderTexture::SetActive(faceTexture);
+            cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, GetTextureCaps().readbackIsUpsideDown, false);
+        }
+        else
+        {
+            RenderTexture::SetActive(cubeTarget, 0, face);
+            BlitCopy(faceTexture, cubeTarget, face);
+        }
+        results.WaitForJobs();
+    }
+
+    m_RenderingPath = savedPath;
+    if (savedImplicitView)
+        ResetWorldToCameraMatrix();
+    else
+        SetWorldToCameraMatrix(savedView);
+    m_FieldOfView = savedFieldOfView;
+    m_Aspect = savedAspect;
+    m_ImplicitAspect = savedImplicitAspect;
+    MarkProjectionDirty();
+    m_TargetTexture.SetInstanceID(savedTarget);
+    old.Restore(device);
+    device.SetUserBackfaceMode(false);
+    pool->ReleaseTemporary(faceTexture);
+
+    if (cubemap != nullptr)
+    {
+        cubemap->SetStoredColorSpaceNoApply(1);
+        cubemap->Apply(true, false);
+    }
+    if (beganFrame)
+        device.EndFrame();
+    return true;
+}
+
+void Camera::RenderStereo(uint32_t renderFlags)
+{
+    // Eyes come from a display module; without one there is nothing to draw.
+    (void)renderFlags;
 }

@@ -61,6 +61,8 @@ void BuildVisibleRecords(CullResults& results)
             BaseRenderer* renderer = node.renderer;
             if (renderer == nullptr)
                 continue;
+            if (results.cullFilter != nullptr && !results.cullFilter(*renderer, results.cullFilterData))
+                continue;
             if (node.willRender)
                 results.willRenderRenderers.push_back(renderer);
             const int kind = renderer->GetRendererKind();

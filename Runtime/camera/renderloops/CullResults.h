@@ -23,6 +23,9 @@ enum : int
 // forward-lighting seam (ForwardLighting.h); opaque to culling.
 struct CullResultsLighting;
 
+// Answers false for a renderer the cull must leave out (cubemap renders).
+typedef bool CullFilterFunc(const BaseRenderer& renderer, void* userData);
+
 struct CullResults
 {
     CullResults();
@@ -52,6 +55,8 @@ struct CullResults
     bool needsScreenSpaceShadows = false;
     bool isCulled = false;
     CullResultsLighting* lighting = nullptr;
+    CullFilterFunc* cullFilter = nullptr;
+    void* cullFilterData = nullptr;
 };
 
 // The last step of a camera cull: culls the lists of `results.inputs` (the

@@ -3,6 +3,7 @@
 #include "Runtime/camera/RenderSort.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 
@@ -12,6 +13,13 @@ int BuiltinVectorIndex(const char* name)
 {
     int index = -1;
     FindBuiltinVector(name, &index);
+    return index;
+}
+
+int BuiltinTextureIndex(const char* name)
+{
+    int index = -1;
+    FindBuiltinTexture(name, &index);
     return index;
 }
 
@@ -65,6 +73,20 @@ bool DrawBatcher::SetPerObjectVector(int builtinVector, const Vector4f& value)
     // The collected draws keep the value they were added with.
     Flush();
     current = BuiltinVector{value.x, value.y, value.z, value.w};
+    m_VectorsChanged = true;
+    return true;
+}
+
+bool DrawBatcher::SetPerObjectTexture(int builtinTexture, uint32_t textureID, int dimension)
+{
+    if (builtinTexture < 0 || builtinTexture >= kBuiltinTextureCount)
+        return false;
+    BuiltinTextureEnv& current = m_Device.GetBuiltinParamValues().textures[builtinTexture];
+    if (current.textureID == int32_t(textureID) && current.dimension == dimension)
+        return false;
+    Flush();
+    current.textureID = int32_t(textureID);
+    current.dimension = dimension;
     m_VectorsChanged = true;
     return true;
 }
@@ -206,4 +228,73 @@ void SetVertexLitLightmapMatrix(GfxDevice& device, const BaseRenderer& renderer,
     m[5] = st.y;
     m[12] = st.z;
     m[13] = st.w;
+}
+
+bool UsesRGBMLightmaps()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return caps.shaderLevel >= 30 && caps.rgbmLightmapDecoding;
+}
+
+bool operator==(const ReflectionProbeSample& a, const ReflectionProbeSample& b)
+{
+    if (a.blend != b.blend)
+        return false;
+    for (int i = 0; i < 2; ++i)
+    {
+        const ReflectionProbeSampleProbe& p = a.probes[i];
+        const ReflectionProbeSampleProbe& q = b.probes[i];
+        if (p.cubemap != q.cubemap || !(p.hdrDecode == q.hdrDecode) || !(p.boxCentre == q.boxCentre) ||
+            !(p.boxExtents == q.boxExtents) || !(p.probePosition == q.probePosition))
+            return false;
+    }
+    return true;
+}
+
+ReflectionProbeSource& GetReflectionProbeSource()
+{
+    static ReflectionProbeSource s_Source;
+    return s_Source;
+}
+
+void ReflectionProbeSetter::Apply(const BaseRenderer& renderer, const AABB& worldBounds)
+{
+    const ReflectionProbeSource& source = GetReflectionProbeSource();
+    ReflectionProbeSample sample;
+    if (source.sampleForRenderer == nullptr || !source.sampleForRenderer(renderer, worldBounds, sample))
+        return;
+    ApplySample(sample);
+}
+
+void ReflectionProbeSetter::ApplySample(const ReflectionProbeSample& sample)
+{
+    if (m_HasLast && sample == m_Last)
+        return;
+    m_Last = sample;
+    m_HasLast = true;
+    struct Names
+    {
+        int cube, hdr, boxMin, boxMax, position;
+    };
+    static const Names names[2] = {
+        {BuiltinTextureIndex("velto_SpecCube0"), BuiltinVectorIndex("velto_SpecCube0_HDR"),
+         BuiltinVectorIndex("velto_SpecCube0_BoxMin"), BuiltinVectorIndex("velto_SpecCube0_BoxMax"),
+         BuiltinVectorIndex("velto_SpecCube0_ProbePosition")},
+        {BuiltinTextureIndex("velto_SpecCube1"), BuiltinVectorIndex("velto_SpecCube1_HDR"),
+         BuiltinVectorIndex("velto_SpecCube1_BoxMin"), BuiltinVectorIndex("velto_SpecCube1_BoxMax"),
+         BuiltinVectorIndex("velto_SpecCube1_ProbePosition")},
+    };
+    for (int i = 0; i < 2; ++i)
+    {
+        const ReflectionProbeSampleProbe& probe = sample.probes[i];
+        const Vector3f low = probe.boxCentre - probe.boxExtents;
+        const Vector3f high = probe.boxCentre + probe.boxExtents;
+        // The first probe's box carries the blend factor.
+        const float minW = i == 0 ? sample.blend : 1.0f;
+        m_Batcher.SetPerObjectTexture(names[i].cube, probe.cubemap, 4);
+        m_Batcher.SetPerObjectVector(names[i].hdr, probe.hdrDecode);
+        m_Batcher.SetPerObjectVector(names[i].boxMin, Vector4f(low.x, low.y, low.z, minW));
+        m_Batcher.SetPerObjectVector(names[i].boxMax, Vector4f(high.x, high.y, high.z, 1.0f));
+        m_Batcher.SetPerObjectVector(names[i].position, probe.probePosition);
+    }
 }

@@ -48,7 +48,9 @@ public:
     // Programs read built-in vectors when a pass is applied, so a change
     // means the pass must be applied again before the next draw.
     bool SetPerObjectVector(int builtinVector, const Vector4f& value);
-    // Whether a per-object vector changed since the last call.
+    // A per-object built-in texture, the same way (0: none).
+    bool SetPerObjectTexture(int builtinTexture, uint32_t textureID, int dimension);
+    // Whether a per-object vector or texture changed since the last call.
     bool TakeVectorsChanged();
     void Add(BaseRenderer& renderer, const VisibleNode& node, int subset, const VertexChannelBindings* pass,
              bool passBatches);
@@ -90,9 +92,55 @@ private:
     bool m_AtDefault = false;
 };
 
+// A renderer's reflection: two probes and the blend between them.
+struct ReflectionProbeSampleProbe
+{
+    uint32_t cubemap = 0; // texture ID, 0 for none
+    Vector4f hdrDecode = Vector4f(0, 0, 0, 0);
+    Vector3f boxCentre = Vector3f(0, 0, 0);
+    Vector3f boxExtents = Vector3f(0, 0, 0);
+    Vector4f probePosition = Vector4f(0, 0, 0, 0); // w: box projection
+};
+struct ReflectionProbeSample
+{
+    ReflectionProbeSampleProbe probes[2];
+    float blend = 0.0f;
+};
+bool operator==(const ReflectionProbeSample& a, const ReflectionProbeSample& b);
+
+// The probe subsystem's seam. Until it is installed no renderer has a sample
+// and the setter leaves the probe values alone.
+struct ReflectionProbeSource
+{
+    bool (*sampleForRenderer)(const BaseRenderer& renderer, const AABB& worldBounds,
+                              ReflectionProbeSample& out) = nullptr;
+};
+ReflectionProbeSource& GetReflectionProbeSource();
+
+// Keeps "velto_SpecCube0"/"velto_SpecCube1" and their HDR, box and position
+// vectors in step with the drawn object, as per-object values of the batcher.
+class ReflectionProbeSetter
+{
+public:
+    explicit ReflectionProbeSetter(DrawBatcher& batcher) : m_Batcher(batcher) {}
+    void Apply(const BaseRenderer& renderer, const AABB& worldBounds);
+    // Sets the sample when it differs from the last one set.
+    void ApplySample(const ReflectionProbeSample& sample);
+
+private:
+    DrawBatcher& m_Batcher;
+    ReflectionProbeSample m_Last;
+    bool m_HasLast = false;
+};
+
+// Whether lightmaps are RGBM encoded: the "VertexLMRGBM" passes draw instead
+// of the "VertexLM" ones.
+bool UsesRGBMLightmaps();
+
 // The vertex-lit passes' lightmap texture matrix from the same scale-offset.
 void SetVertexLitLightmapMatrix(GfxDevice& device, const BaseRenderer& renderer, int staticBatchID);
 
 // Index of a built-in vector by name, looked up once per call site.
 int BuiltinVectorIndex(const char* name);
+int BuiltinTextureIndex(const char* name);
 void SetBuiltinVector(GfxDevice& device, int index, float x, float y, float z, float w);

@@ -63,6 +63,9 @@ struct ForwardLightingSource
                                ShaderPassContext& context, RectInt& scissor) = nullptr;
     // Binds the object's lightmaps and their keywords.
     void (*setupLightmaps)(const BaseRenderer& renderer, ShaderPassContext& context) = nullptr;
+    // The scene's fog switch; setting it re-applies the fog state.
+    bool (*getFog)() = nullptr;
+    void (*setFog)(bool on) = nullptr;
 };
 ForwardLightingSource& GetForwardLightingSource();
 // Fills the source's frame set-up (ambient, fog), lightmaps and the skybox's

@@ -25,6 +25,18 @@ void SetupObjectLightmaps(const BaseRenderer& renderer, ShaderPassContext& conte
     SetupLightmaps(renderer.m_LightmapIndex, renderer.m_LightmapIndexDynamic, context);
 }
 
+bool GetFog()
+{
+    const RenderSettings* settings = GetRenderSettingsPointer();
+    return settings != nullptr && settings->GetFog();
+}
+
+void SetFog(bool on)
+{
+    if (RenderSettings* settings = GetRenderSettingsPointer())
+        settings->SetFogEnabled(on);
+}
+
 Material* EnvironmentSkybox()
 {
     RenderSettings* settings = GetRenderSettingsPointer();
@@ -50,6 +62,8 @@ void InstallForwardLightingFromGI()
     ForwardLightingSource& source = GetForwardLightingSource();
     source.beginFrame = &BeginFrame;
     source.setupLightmaps = &SetupObjectLightmaps;
+    source.getFog = &GetFog;
+    source.setFog = &SetFog;
     SetEnvironmentSkyboxSource(&EnvironmentSkybox);
     SetSkyboxSunSource(&SkyboxSunLight);
 }

@@ -101,7 +101,7 @@ int ChooseForwardSubShader(const Prismel::CompiledShader& form, bool lightmapped
 
 bool RGBMLightmaps()
 {
-    return false;
+    return UsesRGBMLightmaps();
 }
 
 bool UsablePass(int type, bool vertexLitMode, bool lightmapped, bool hasAdditive)
@@ -331,6 +331,7 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
     FireCameraEvent(camera, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha, context);
 
     DrawBatcher batcher(device, context);
+    ReflectionProbeSetter probes(batcher);
     LightmapSTSetter lightmapST(batcher);
     QueueCallbackRunner callbacks(loop, context);
     static const float kZeroSH[kForwardSHCoefficients] = {};
@@ -387,6 +388,7 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
         if (sh != lastSH && std::memcmp(sh, lastSH, sizeof(kZeroSH)) != 0)
             SetSHConstants(batcher, sh);
         lastSH = sh;
+        probes.Apply(renderer, node.worldAABB);
         // Built-in vectors are read when a pass is applied.
         if (batcher.TakeVectorsChanged())
             stateChanged = true;

@@ -233,9 +233,16 @@ void RenderLoop::RenderLeftovers(int renderingPath, dynamic_array<RenderObjectDa
 {
     if (leftovers.empty())
         return;
+    // Deferred shading leaves fog to its own passes; its leftovers draw unfogged.
+    const ForwardLightingSource& lights = GetForwardLightingSource();
+    const bool fogOff = renderingPath == kRenderPathDeferred && lights.getFog != nullptr && lights.setFog != nullptr;
+    const bool fog = fogOff && lights.getFog();
+    if (fogOff)
+        lights.setFog(false);
     RunForwardRenderLoop(*this, leftovers, true, true, false);
     RenderObjectsToDepthTextures(depth, depthNormals, leftovers, depthOnly, true);
-    (void)renderingPath;
+    if (fogOff)
+        lights.setFog(fog);
 }
 
 void RenderLoop::RenderObjectsToDepthTextures(RenderTexture* depth, RenderTexture* depthNormals,

@@ -25,8 +25,9 @@ bool UsableVertexLitPass(int type, bool lightmapped)
         return false;
     if ((type == 2 || type == 3) && !lightmapped)
         return false;
-    // No RGBM lightmap decoding on these devices.
-    return type != 3;
+    if (type == 2 && UsesRGBMLightmaps())
+        return false;
+    return type != 3 || UsesRGBMLightmaps();
 }
 } // namespace
 

@@ -1,15 +1,18 @@
 // The managed Graphics, GL, RenderTexture, Screen and settings classes on a
 // recording device: immediate mode and its matrix stacks, clears, render
 // targets and their mix check, temporaries, and the screen's requests.
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/ios/PlatformPaths.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
+#include "Runtime/shaders/ComputeBuffer.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "managed/engine-api/ComputeBuffers.h"
 #include "managed/engine-api/Graphics.h"
+#include "managed/engine-api/Meshes.h"
 #include "managed/engine-api/Screen.h"
 #include "tests/Mono/bindings/BindingTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
@@ -30,8 +33,19 @@ class ImmediateRecordingDevice : public velto::test::RecordingGfxDevice
 public:
     void ImmediateBegin(GfxPrimitiveType type, const VertexChannelBindings*) override { begun.push_back(type); }
     void ImmediateEnd() override { ++ended; }
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID buffer, uint32_t offset) override
+    {
+        indirect.push_back({int(topology), buffer, offset});
+    }
+    struct IndirectDraw
+    {
+        int topology;
+        ComputeBufferID buffer;
+        uint32_t offset;
+    };
     std::vector<int> begun;
     int ended = 0;
+    std::vector<IndirectDraw> indirect;
 };
 
 class GraphicsBindings : public ::testing::Test
@@ -333,6 +347,57 @@ TEST_F(GraphicsBindings, ArgumentErrorsOfDrawingAndTargets)
         EXPECT_EQ(m_Device.drawCount, 0u) << c.what;
     }
     VE::Graphics::ClearRandomWriteTargets();
+}
+
+TEST_F(GraphicsBindings, ProceduralIndirectDrawsReachTheDeviceThroughTheManagedMember)
+{
+    ScriptingClassPtr graphics = apitest::EngineClass("Graphics");
+    EXPECT_NE(FindScriptingMethod(graphics, "DrawMeshNow", 2), nullptr);
+    EXPECT_NE(FindScriptingMethod(graphics, "INTERNAL_CALL_Internal_DrawMeshNow2", 3), nullptr);
+    ScriptingMethodPtr method = FindScriptingMethod(graphics, "DrawProceduralIndirect", 3);
+    ASSERT_NE(method, nullptr);
+    auto draw = [&](VE::MeshTopology topology, VE::ComputeBuffer* buffer, int32_t offset)
+    {
+        ScriptingInvocation call(method);
+        call.arguments.AddEnum(static_cast<int32_t>(topology));
+        call.arguments.AddObject(reinterpret_cast<ScriptingObjectPtr>(buffer));
+        call.arguments.AddInt(offset);
+        ScriptingExceptionPtr exception = nullptr;
+        call.Invoke(&exception);
+        EXPECT_EQ(exception, nullptr);
+    };
+
+    // Indirect draws need compute support, which the recording device leaves off.
+    GfxCaps& caps = GetGfxCaps();
+    const bool savedCompute = caps.hasComputeShaders;
+    caps.hasComputeShaders = true;
+    struct RestoreCaps
+    {
+        GfxCaps& caps;
+        bool saved;
+        ~RestoreCaps() { caps.hasComputeShaders = saved; }
+    } restore{caps, savedCompute};
+    auto* args = static_cast<VE::ComputeBuffer*>(ambrel::NewObject(VE::ManagedClassOf<VE::ComputeBuffer>()));
+    args->CtorWithType(4, 4, VE::ComputeBufferType::DrawIndirect);
+    const ComputeBufferID gpu = static_cast<ComputeBuffer*>(args->m_Ptr)->GetBufferID();
+    draw(VE::MeshTopology::Lines, args, 16);
+    draw(VE::MeshTopology::Points, args, 0);
+    ASSERT_EQ(m_Device.indirect.size(), 2u);
+    EXPECT_EQ(m_Device.indirect[0].topology, kPrimitiveLines);
+    EXPECT_EQ(m_Device.indirect[0].buffer, gpu);
+    EXPECT_EQ(m_Device.indirect[0].offset, 16u);
+    EXPECT_EQ(m_Device.indirect[1].topology, kPrimitivePoints);
+
+    // Without a native buffer nothing is drawn; the error is logged, not raised.
+    args->Dispose();
+    for (VE::ComputeBuffer* buffer : {args, static_cast<VE::ComputeBuffer*>(nullptr)})
+    {
+        ScopedLogCapture log(ScopedLogCapture::Source::kPreprocess);
+        m_Device.indirect.clear();
+        draw(VE::MeshTopology::Triangles, buffer, 0);
+        EXPECT_TRUE(m_Device.indirect.empty());
+        EXPECT_EQ(log.CountExact("Graphics.DrawProceduralIndirect with null buffer"), 1u);
+    }
 }
 
 TEST_F(GraphicsBindings, ScreenSettingsLayersAndGizmos)

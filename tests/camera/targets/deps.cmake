@@ -1,0 +1,5 @@
+# Its own program: the first GLES device of the process draws these targets.
+target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/camera/CameraGLESSupport.cpp
+                                       ${VELTO_ROOT}/tests/objects/ObjectTestSupport.cpp
+                                       ${VELTO_ROOT}/tests/shaders/ShaderTestSupport.cpp)
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_databuild)
