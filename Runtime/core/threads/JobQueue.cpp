@@ -533,7 +533,8 @@ struct WorkerJobQueue::Impl
     // Running.
     bool Claim(JobGroup* group, TaggedWord word, bool anyUse, uint32_t use, bool mainThread, uint32_t maxJobs,
                uint32_t& first, uint32_t& end);
-    bool RunEntry(void* entry, uint32_t maxJobs);
+    bool RunEntry(void* entry, uint32_t maxJobs, JobGroup* target = nullptr, int32_t targetGeneration = 0);
+    bool HelpDependencies(JobGroup* group, uint32_t use, int32_t syncGeneration, bool mainThread);
     void RunJobs(JobGroup* group, uint32_t first, uint32_t end, JobGroup** continuation);
     void Complete(JobGroup* group, bool held, JobGroup** continuation);
     void Wait(JobGroup* group, int32_t syncGeneration, bool mayRunMainThreadJobs);
@@ -973,13 +974,22 @@ bool WorkerJobQueue::Impl::Claim(JobGroup* group, TaggedWord word, bool anyUse, 
 
 // Runs jobs of a popped or stolen entry. A worker (no job limit) then goes on
 // with a dependent that the run released, without a round through a deque.
-bool WorkerJobQueue::Impl::RunEntry(void* entry, uint32_t maxJobs)
+// With a target, that goes on only while the target is incomplete (a waiter
+// helping it along); a dependent released after that is published.
+bool WorkerJobQueue::Impl::RunEntry(void* entry, uint32_t maxJobs, JobGroup* target, int32_t targetGeneration)
 {
     JobGroup* group = static_cast<JobGroup*>(entry);
     bool ran = false;
     while (group != nullptr)
     {
         const TaggedWord word = TaggedLoad(&group->claim);
+        if (ran && target && !IsLive(Generation32(target), targetGeneration))
+        {
+            // Released by this thread and not published yet: hand it out.
+            if (ClaimNext(word) < ClaimLimit(word))
+                Publish(group, ClaimLimit(word) - ClaimNext(word), true);
+            return ran;
+        }
         uint32_t first, end;
         if (!Claim(group, word, true, 0, false, maxJobs, first, end))
             return ran;
@@ -1082,13 +1092,11 @@ void WorkerJobQueue::Impl::Wait(JobGroup* group, int32_t syncGeneration, bool ma
         const uint64_t flags = ClaimFlags(word);
         if (flags & kGateDependency)
         {
-            // Run the dependency's jobs; its finisher lowers the gate next.
-            JobSyncPoint dependency;
-            dependency.group = AtomicLoadPointer(&group->dependencyGroup);
-            dependency.generation = __atomic_load_n(&group->dependencyGeneration, __ATOMIC_RELAXED);
-            if (dependency.group && ClaimUse(TaggedLoad(&group->claim)) == use)
-                Wait(dependency.group, dependency.generation, false);
-            Backoff(spins);
+            // Run what it waits for; the finisher lowers the gate.
+            if (HelpDependencies(group, use, syncGeneration, mainThread))
+                spins = 0;
+            else
+                Backoff(spins);
             continue;
         }
         if (flags & kGateKick)
@@ -1106,6 +1114,57 @@ void WorkerJobQueue::Impl::Wait(JobGroup* group, int32_t syncGeneration, bool ma
         }
         // Every job is out; the threads that took them are running them.
         Backoff(spins);
+    }
+}
+
+// Walks down from a gated group to the first group of its chain of
+// dependencies that can run, without recursion however long the chain, and
+// runs it; the dependents it releases run here too until the waited-for group
+// completes. Answers whether it did anything.
+bool WorkerJobQueue::Impl::HelpDependencies(JobGroup* waited, uint32_t waitedUse, int32_t waitedGeneration,
+                                            bool mainThread)
+{
+    JobGroup* group = waited;
+    uint32_t use = waitedUse;
+    for (;;)
+    {
+        JobGroup* dependency = AtomicLoadPointer(&group->dependencyGroup);
+        const int32_t generation = __atomic_load_n(&group->dependencyGeneration, __ATOMIC_RELAXED);
+        // Read after the fields: still the same use, still gated, so they
+        // describe its dependency.
+        const TaggedWord word = TaggedLoad(&group->claim);
+        if (dependency == nullptr || ClaimUse(word) != use || (ClaimFlags(word) & kGateDependency) == 0)
+            return false;
+        if (!IsLive(Generation32(dependency), generation))
+            return false; // complete: its finisher is lowering the gate
+        const uint32_t dependencyUse = uint32_t(generation - 2);
+        const TaggedWord dependencyWord = TaggedLoad(&dependency->claim);
+        if (ClaimUse(dependencyWord) != dependencyUse)
+            return false;
+        const uint64_t flags = ClaimFlags(dependencyWord);
+        if (flags & kGateDependency)
+        {
+            group = dependency;
+            use = dependencyUse;
+            continue;
+        }
+        if (flags & kGateKick)
+        {
+            ClearGate(dependency, dependencyUse, kGateKick, ClaimLimit(dependencyWord) - ClaimNext(dependencyWord) > 1,
+                      true);
+            return true;
+        }
+        uint32_t first, end;
+        if (!Claim(dependency, dependencyWord, false, dependencyUse, mainThread, UINT32_MAX, first, end))
+            return false;
+        const TaggedWord now = TaggedLoad(&dependency->claim);
+        if (ClaimNext(now) < ClaimLimit(now) && ClaimUse(now) == dependencyUse)
+            Publish(dependency, ClaimLimit(now) - ClaimNext(now), true);
+        JobGroup* continuation = nullptr;
+        RunJobs(dependency, first, end, &continuation);
+        if (continuation != nullptr)
+            RunEntry(continuation, UINT32_MAX, waited, waitedGeneration);
+        return true;
     }
 }
 
