@@ -534,7 +534,22 @@ struct WorkerJobQueue::Impl
     bool Claim(JobGroup* group, TaggedWord word, bool anyUse, uint32_t use, bool mainThread, uint32_t maxJobs,
                uint32_t& first, uint32_t& end);
     bool RunEntry(void* entry, uint32_t maxJobs, JobGroup* target = nullptr, int32_t targetGeneration = 0);
-    bool HelpDependencies(JobGroup* group, uint32_t use, int32_t syncGeneration, bool mainThread);
+    // A waiter's walk down its chain of dependencies: the last groups it
+    // passed (nearest the front, so that the next look resumes there rather
+    // than walk the whole chain again) and the front it last saw.
+    struct ChainWalk
+    {
+        static constexpr uint32_t kPath = 32;
+        JobGroup* path[kPath];
+        uint32_t pathUse[kPath];
+        uint32_t top = 0;    // groups pushed; the last kPath are kept
+        uint32_t bottom = 0; // the oldest kept
+        JobGroup* front = nullptr;
+        uint32_t frontUse = 0;
+        uint32_t frontNext = 0;
+        int looks = 0;
+    };
+    bool HelpDependencies(JobGroup* group, uint32_t use, int32_t syncGeneration, bool mainThread, ChainWalk& walk);
     void RunJobs(JobGroup* group, uint32_t first, uint32_t end, JobGroup** continuation);
     void Complete(JobGroup* group, bool held, JobGroup** continuation);
     void Wait(JobGroup* group, int32_t syncGeneration, bool mayRunMainThreadJobs);
@@ -1078,6 +1093,7 @@ void WorkerJobQueue::Impl::Wait(JobGroup* group, int32_t syncGeneration, bool ma
     const uint32_t use = uint32_t(syncGeneration - 2);
     const bool mainThread = mayRunMainThreadJobs || IsMainThread();
     int spins = 0;
+    ChainWalk walk;
     for (;;)
     {
         if (!IsLive(Generation32(group), syncGeneration))
@@ -1093,7 +1109,7 @@ void WorkerJobQueue::Impl::Wait(JobGroup* group, int32_t syncGeneration, bool ma
         if (flags & kGateDependency)
         {
             // Run what it waits for; the finisher lowers the gate.
-            if (HelpDependencies(group, use, syncGeneration, mainThread))
+            if (HelpDependencies(group, use, syncGeneration, mainThread, walk))
                 spins = 0;
             else
                 Backoff(spins);
@@ -1120,48 +1136,98 @@ void WorkerJobQueue::Impl::Wait(JobGroup* group, int32_t syncGeneration, bool ma
 // Walks down from a gated group to the first group of its chain of
 // dependencies that can run, without recursion however long the chain, and
 // runs it; the dependents it releases run here too until the waited-for group
-// completes. Answers whether it did anything.
+// completes. A runnable front is left a few looks to the thread that released
+// it, which goes on with it at once, or to a thief: taking it from under them
+// would only move the chain's cache lines to the waiter and leave them idle.
+// Answers whether there was progress (here or by others), so that the waiter
+// keeps spinning rather than yield.
 bool WorkerJobQueue::Impl::HelpDependencies(JobGroup* waited, uint32_t waitedUse, int32_t waitedGeneration,
-                                            bool mainThread)
+                                            bool mainThread, ChainWalk& walk)
 {
+    constexpr int kLooksBeforeTaking = 8;
+    // Resume at the deepest group passed last time that is still waiting.
     JobGroup* group = waited;
     uint32_t use = waitedUse;
+    while (walk.top != walk.bottom)
+    {
+        const uint32_t slot = (walk.top - 1) % ChainWalk::kPath;
+        if (IsLive(Generation32(walk.path[slot]), int32_t(walk.pathUse[slot] + 2)))
+        {
+            group = walk.path[slot];
+            use = walk.pathUse[slot];
+            break;
+        }
+        --walk.top;
+    }
+    if (walk.top == walk.bottom)
+        walk.top = walk.bottom = 0;
     for (;;)
     {
-        JobGroup* dependency = AtomicLoadPointer(&group->dependencyGroup);
-        const int32_t generation = __atomic_load_n(&group->dependencyGeneration, __ATOMIC_RELAXED);
-        // Read after the fields: still the same use, still gated, so they
-        // describe its dependency.
         const TaggedWord word = TaggedLoad(&group->claim);
-        if (dependency == nullptr || ClaimUse(word) != use || (ClaimFlags(word) & kGateDependency) == 0)
-            return false;
-        if (!IsLive(Generation32(dependency), generation))
-            return false; // complete: its finisher is lowering the gate
-        const uint32_t dependencyUse = uint32_t(generation - 2);
-        const TaggedWord dependencyWord = TaggedLoad(&dependency->claim);
-        if (ClaimUse(dependencyWord) != dependencyUse)
-            return false;
-        const uint64_t flags = ClaimFlags(dependencyWord);
+        if (ClaimUse(word) != use || !IsLive(Generation32(group), int32_t(use + 2)))
+        {
+            // Completed under the walk: look again from the waited group.
+            walk.top = walk.bottom = 0;
+            return group != waited;
+        }
+        const uint64_t flags = ClaimFlags(word);
         if (flags & kGateDependency)
         {
+            JobGroup* dependency = AtomicLoadPointer(&group->dependencyGroup);
+            const int32_t generation = __atomic_load_n(&group->dependencyGeneration, __ATOMIC_RELAXED);
+            // Read after the fields: still the same use, still gated, so they
+            // describe its dependency.
+            const TaggedWord again = TaggedLoad(&group->claim);
+            if (dependency == nullptr || ClaimUse(again) != use || (ClaimFlags(again) & kGateDependency) == 0)
+                return false;
+            if (!IsLive(Generation32(dependency), generation))
+                return false; // complete: its finisher is lowering the gate
             group = dependency;
-            use = dependencyUse;
+            use = uint32_t(generation - 2);
+            walk.path[walk.top % ChainWalk::kPath] = group;
+            walk.pathUse[walk.top % ChainWalk::kPath] = use;
+            if (++walk.top - walk.bottom > ChainWalk::kPath)
+                ++walk.bottom;
             continue;
         }
+        if (group == waited)
+            return false; // runnable now: the waiter takes its jobs itself
         if (flags & kGateKick)
         {
-            ClearGate(dependency, dependencyUse, kGateKick, ClaimLimit(dependencyWord) - ClaimNext(dependencyWord) > 1,
-                      true);
+            ClearGate(group, use, kGateKick, ClaimLimit(word) - ClaimNext(word) > 1, true);
+            return true;
+        }
+        if (ClaimNext(word) >= ClaimLimit(word))
+        {
+            // All taken: whoever runs them completes it.
+            const bool moved = walk.front != group || walk.frontUse != use;
+            walk.front = group;
+            walk.frontUse = use;
+            walk.frontNext = ClaimNext(word);
+            walk.looks = 0;
+            return moved;
+        }
+        if (walk.front != group || walk.frontUse != use || walk.frontNext != ClaimNext(word))
+        {
+            walk.front = group;
+            walk.frontUse = use;
+            walk.frontNext = ClaimNext(word);
+            walk.looks = 1;
+            return true;
+        }
+        if (++walk.looks < kLooksBeforeTaking)
+        {
+            CpuYield();
             return true;
         }
         uint32_t first, end;
-        if (!Claim(dependency, dependencyWord, false, dependencyUse, mainThread, UINT32_MAX, first, end))
+        if (!Claim(group, word, false, use, mainThread, UINT32_MAX, first, end))
             return false;
-        const TaggedWord now = TaggedLoad(&dependency->claim);
-        if (ClaimNext(now) < ClaimLimit(now) && ClaimUse(now) == dependencyUse)
-            Publish(dependency, ClaimLimit(now) - ClaimNext(now), true);
+        const TaggedWord now = TaggedLoad(&group->claim);
+        if (ClaimNext(now) < ClaimLimit(now) && ClaimUse(now) == use)
+            Publish(group, ClaimLimit(now) - ClaimNext(now), true);
         JobGroup* continuation = nullptr;
-        RunJobs(dependency, first, end, &continuation);
+        RunJobs(group, first, end, &continuation);
         if (continuation != nullptr)
             RunEntry(continuation, UINT32_MAX, waited, waitedGeneration);
         return true;
