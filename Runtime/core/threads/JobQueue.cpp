@@ -562,6 +562,7 @@ struct WorkerJobQueue::Impl
     void* FindWork(JobDeque* own);
     void* Sleep(JobDeque* own, bool* spinning);
     void Wake(uint32_t count);
+    bool AnyWorkVisible() const;
     static void* WorkerLoop(void* start);
 
     uint64_t serial;
@@ -755,6 +756,18 @@ void WorkerJobQueue::Impl::Wake(uint32_t count)
     wakeSemaphore.Signal();
 }
 
+bool WorkerJobQueue::Impl::AnyWorkVisible() const
+{
+    const uint32_t count = __atomic_load_n(&dequeCount, __ATOMIC_ACQUIRE);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const JobDeque* deque = __atomic_load_n(&deques[i], __ATOMIC_ACQUIRE);
+        if (deque != nullptr && !deque->deque.IsEmpty())
+            return true;
+    }
+    return !shared->deque.IsEmpty();
+}
+
 // Answers work found on the last look, or null after a wake-up; *spinning
 // tells whether this worker now counts as a spinner (a waker counted it).
 void* WorkerJobQueue::Impl::Sleep(JobDeque* own, bool* spinning)
@@ -832,9 +845,12 @@ void* WorkerJobQueue::Impl::WorkerLoop(void* userData)
         }
         if (spinning)
         {
-            // The last spinner found work: another one takes over looking.
+            // The last spinner found work: another one takes over looking,
+            // when there is more to find. A chain handed over one step at a
+            // time leaves nothing behind, and waking a worker per step would
+            // only make each sleeper's barrier interrupt the running threads.
             spinning = false;
-            if (__atomic_sub_fetch(&impl->spinners, 1, __ATOMIC_SEQ_CST) == 0)
+            if (__atomic_sub_fetch(&impl->spinners, 1, __ATOMIC_SEQ_CST) == 0 && impl->AnyWorkVisible())
                 impl->Wake(1);
         }
         impl->RunEntry(entry, UINT32_MAX);
@@ -875,8 +891,12 @@ void WorkerJobQueue::Impl::Launch(JobGroup* group, uint64_t generation, uint32_t
 {
     const bool mainThread = mode == kJobKickMainThread;
     held = held || mainThread;
-    const bool waitsForDependency =
-        dependency && dependency->group && !SameSyncPoint(*dependency, defaultDependency);
+    // A dependency already complete (the chain's front caught up with its
+    // submitter) is no gate: the group goes out at once, without the gate's
+    // second compare-and-swap.
+    const bool waitsForDependency = dependency && dependency->group &&
+                                    !SameSyncPoint(*dependency, defaultDependency) &&
+                                    IsLive(Generation32(dependency->group), dependency->generation);
     __atomic_store_n(&group->pending, held ? (count | kPendingHeldBit) : count, __ATOMIC_RELAXED);
     AtomicStorePointer(&group->dependencyGroup, waitsForDependency ? dependency->group : nullptr);
     __atomic_store_n(&group->dependencyGeneration, waitsForDependency ? dependency->generation : 0, __ATOMIC_RELAXED);
