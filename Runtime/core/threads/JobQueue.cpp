@@ -1165,6 +1165,7 @@ bool WorkerJobQueue::Impl::HelpDependencies(JobGroup* waited, uint32_t waitedUse
                                             bool mainThread, ChainWalk& walk)
 {
     constexpr int kLooksBeforeTaking = 8;
+    constexpr int kPausesPerLook = 32;
     // Resume at the deepest group passed last time that is still waiting.
     JobGroup* group = waited;
     uint32_t use = waitedUse;
@@ -1219,12 +1220,15 @@ bool WorkerJobQueue::Impl::HelpDependencies(JobGroup* waited, uint32_t waitedUse
         }
         if (ClaimNext(word) >= ClaimLimit(word))
         {
-            // All taken: whoever runs them completes it.
+            // All taken: whoever runs them completes it. Look again only
+            // after a pause: each look pulls the line their completion writes.
             const bool moved = walk.front != group || walk.frontUse != use;
             walk.front = group;
             walk.frontUse = use;
             walk.frontNext = ClaimNext(word);
             walk.looks = 0;
+            for (int i = 0; i < kPausesPerLook; ++i)
+                CpuYield();
             return moved;
         }
         if (walk.front != group || walk.frontUse != use || walk.frontNext != ClaimNext(word))
