@@ -500,15 +500,36 @@ void main() {
         Pass {
             Name "ShadowCaster"
             Tags { "LightMode" = "ShadowCaster" }
-            Offset 1, 1
             Program "vp" {
                 SubProgram "gles3 " {
                     Bind "vertex" Vertex
+                    Bind "normal" Normal
                     "!!GLES3#version 300 es
 #ifdef VERTEX
 uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp mat4 _World2Object;
+uniform highp vec4 _WorldSpaceLightPos0;
+// x: depth push in clip units, y: 1 to clamp casters behind the light's near
+// plane onto it, z: push along the surface normal in world units. Zero while
+// the camera's depth texture is drawn.
+uniform highp vec4 velto_LightShadowBias;
 in highp vec4 in_POSITION0;
-void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }
+in highp vec3 in_NORMAL0;
+void main() {
+    highp vec4 wpos = _Object2World * in_POSITION0;
+    if (velto_LightShadowBias.z != 0.0) {
+        highp vec3 n = normalize((vec4(in_NORMAL0, 0.0) * _World2Object).xyz);
+        highp vec3 l = normalize(_WorldSpaceLightPos0.xyz - wpos.xyz * _WorldSpaceLightPos0.w);
+        highp float c = dot(n, l);
+        // Grazing surfaces need the most: the texel's footprint along them grows.
+        wpos.xyz -= n * (velto_LightShadowBias.z * sqrt(max(1.0 - c * c, 0.0)));
+    }
+    highp vec4 clip = glstate_matrix_mvp * (_World2Object * wpos);
+    clip.z += velto_LightShadowBias.x;
+    clip.z = mix(clip.z, max(clip.z, -clip.w), velto_LightShadowBias.y);
+    gl_Position = clip;
+}
 #endif
 #ifdef FRAGMENT
 layout(location = 0) out lowp vec4 out_Color;
