@@ -374,6 +374,8 @@ struct DeferredLight
 {
     const ActiveLight* active = nullptr;
     ShadowMapJobHeader* shadowJob = nullptr;
+    // Shadows an earlier pass of this render left in the camera's cache.
+    const LightShadows* cached = nullptr;
 };
 
 struct DeferredFrame
@@ -417,10 +419,10 @@ void CollectLights(DeferredFrame& f)
         {
             if (a.light == nullptr || !a.visible || &a == main)
                 continue;
-            f.lights.push_back(DeferredLight{&a, nullptr});
+            f.lights.push_back(DeferredLight{&a, nullptr, nullptr});
         }
         if (main != nullptr && main->light != nullptr)
-            f.lights.push_back(DeferredLight{main, nullptr});
+            f.lights.push_back(DeferredLight{main, nullptr, nullptr});
         for (const DeferredLight& l : f.lights)
             if (l.active->light->GetCullingMask() != 0)
                 masks.push_back(l.active->light->GetCullingMask());
@@ -440,18 +442,24 @@ void PrepareLightList(DeferredFrame& f)
     if (results == nullptr || QualityShadows() == 0)
         return;
     for (DeferredLight& l : f.lights)
-        if (l.active->shadowData != nullptr && l.active->hasShadows && f.receivers.IsValid())
+    {
+        l.cached = FindCachedShadows(f.loop.GetShadowCache(), *l.active->light);
+        if (l.cached == nullptr && l.active->shadowData != nullptr && l.active->hasShadows && f.receivers.IsValid())
             l.shadowJob = StartShadowMap(*results, *l.active, f.receivers);
+    }
 }
 
 void ReleaseLightList(DeferredFrame& f)
 {
     for (DeferredLight& l : f.lights)
+    {
+        l.cached = nullptr;
         if (l.shadowJob != nullptr)
         {
             ReleaseShadowMapHeader(l.shadowJob);
             l.shadowJob = nullptr;
         }
+    }
 }
 
 // Frame values both paths set before their first pass.
@@ -731,47 +739,58 @@ void SetLightCookie(DeferredFrame& f, Material& material, const Light& light)
     (void)f;
 }
 
-// The light's shadow map (a screen-space term for a directional light), or
-// null; owned: the caller returns it to the pool.
-RenderTexture* RenderLightShadows(DeferredFrame& f, DeferredLight& entry, bool& screenSpace)
+// The light's shadows for its passes: from the camera's cache, or drawn from
+// its job (a directional light collected through the screen). Shadows the
+// forward leftovers will want again are stored in the cache; the others are
+// the caller's to release (owned = true). Null texture: unshadowed.
+RenderTexture* TakeLightShadows(DeferredFrame& f, DeferredLight& entry, bool& screenSpace, bool& owned)
 {
     screenSpace = false;
-    if (QualityShadows() == 0 || entry.shadowJob == nullptr)
+    owned = false;
+    ClearShadowKeywords(f.context.keywords);
+    if (QualityShadows() == 0 || (entry.shadowJob == nullptr && entry.cached == nullptr))
         return nullptr;
     const Light& light = *entry.active->light;
     int shadowType = light.GetShadowType();
     if (QualityShadows() == 1 && shadowType != 0)
         shadowType = 1;
+    SetShadowKeywords(f.context.keywords, light.GetType(), shadowType, false, SoftShadowsAllowedForReceivers());
     f.device.SetViewMatrix(f.loop.GetViewMatrix());
     DisableStencil(f.device);
-    RenderTexture* map = RenderShadowMapForReceivers(f.camera, *entry.shadowJob, f.context);
-    if (map != nullptr && light.GetType() == kLightDirectional)
+    LightShadows drawn;
+    const LightShadows* shadows = entry.cached;
+    if (shadows == nullptr)
     {
-        if (f.depthTexture != nullptr)
+        if (light.GetType() == kLightDirectional && f.depthTexture != nullptr)
             SetFrameTexture(f, "_CameraDepthTexture", f.depthTexture);
-        map = CollectScreenSpaceShadows(f.camera, light, map, shadowType, f.context);
-        screenSpace = map != nullptr;
-    }
-    else if (map != nullptr)
-    {
-        if (light.GetType() == kLightPoint)
+        if (!RenderLightShadows(f.camera, *entry.shadowJob, true, f.context, drawn))
         {
-            const Vector3f p = light.GetWorldPosition();
-            SetBuiltinVectorByName(f.device, "_LightPositionRange", p.x, p.y, p.z, 1.0f / light.GetRange());
+            ClearShadowKeywords(f.context.keywords);
+            f.device.SetProjectionMatrix(f.savedProjection);
+            f.device.SetViewMatrix(f.savedView);
+            return nullptr;
         }
-        SetBuiltinMatrixByName(f.device, "_World2Shadow", entry.shadowJob->worldToShadow[0]);
+        shadows = &drawn;
+        const bool keep = f.leftoverReceivesShadows &&
+                          !(light.GetType() == kLightDirectional && !ScreenSpaceShadowsSupported());
+        if (keep && f.loop.GetShadowCache() != nullptr)
+        {
+            StoreCachedShadows(*f.loop.GetShadowCache(), light, drawn);
+            entry.cached = FindCachedShadows(f.loop.GetShadowCache(), light);
+        }
+        else
+            owned = true;
     }
-    if (map != nullptr)
-    {
-        const float w = 0.5f / float(std::max(map->GetWidth(), 1)), h = 0.5f / float(std::max(map->GetHeight(), 1));
-        SetBuiltinVectorByName(f.device, "_ShadowOffsets0", -w, -h, 0, 0);
-        SetBuiltinVectorByName(f.device, "_ShadowOffsets1", w, -h, 0, 0);
-        SetBuiltinVectorByName(f.device, "_ShadowOffsets2", -w, h, 0, 0);
-        SetBuiltinVectorByName(f.device, "_ShadowOffsets3", w, h, 0, 0);
-    }
+    // Cascades, matrices, fade values, texel offsets and the keywords the
+    // light shader's shadow variants are chosen by.
+    SetLightShadowsForDrawing(f.camera, light, *shadows, f.context);
+    if (shadows->lightType != kLightDirectional)
+        SetBuiltinMatrixByName(f.device, "_World2Shadow", shadows->worldToShadow[0]);
+    screenSpace = shadows->screenSpace;
+    RenderTexture* texture = shadows->texture;
     f.device.SetProjectionMatrix(f.savedProjection);
     f.device.SetViewMatrix(f.savedView);
-    return map;
+    return texture;
 }
 
 void ReleaseTexture(RenderTexture* texture)
@@ -808,8 +827,8 @@ void RenderDeferredLight(DeferredFrame& f, DeferredLight& entry, Material& mater
     SetFrameVector(f, "_LightColor", col);
     SetFrameTexture(f, "_LightTextureB0", GetAttenuationTexture());
 
-    bool screenSpace = false;
-    RenderTexture* shadows = RenderLightShadows(f, entry, screenSpace);
+    bool screenSpace = false, ownedShadows = false;
+    RenderTexture* shadows = TakeLightShadows(f, entry, screenSpace, ownedShadows);
     SetFrameTexture(f, "_ShadowMapTexture", shadows != nullptr ? static_cast<Texture*>(shadows) : GetWhiteTexture());
     // The light shader has one program for every kind of light.
     const float kind[4] = {float(type), screenSpace ? 1.0f : 0.0f, 0.0f, 0.0f};
@@ -861,7 +880,8 @@ void RenderDeferredLight(DeferredFrame& f, DeferredLight& entry, Material& mater
         SetDepth(f.device, inside ? kCompareGreater : kCompareLessEqual, false);
         RenderLightGeometry(f, active, asQuad, bindings);
     }
-    ReleaseTexture(shadows);
+    if (ownedShadows)
+        ReleaseTexture(shadows);
     f.device.SetUserBackfaceMode(false);
 }
 
