@@ -723,7 +723,9 @@ void SetLightMatrix(DeferredFrame& f, const Light& light)
     SetBuiltinMatrixByName(f.device, "_LightMatrix0", m);
 }
 
-void SetLightCookie(DeferredFrame& f, Material& material, const Light& light)
+// Binds the light's cookie with a mip bias of -8 (the sharpest level) for
+// the light's passes; returns it so the caller can put the bias back.
+Texture* SetLightCookie(DeferredFrame& f, Material& material, const Light& light, float& savedBias)
 {
     Texture* cookie = dynamic_instanceid_cast<Texture>(Object::IDToPointer(light.GetCookie()));
     if (cookie == nullptr && light.GetType() == kLightSpot)
@@ -737,6 +739,12 @@ void SetLightCookie(DeferredFrame& f, Material& material, const Light& light)
     }
     material.SetTexture(Name("_LightTexture0"), cookie != nullptr ? cookie : GetWhiteTexture());
     (void)f;
+    if (cookie != nullptr)
+    {
+        savedBias = cookie->GetMipMapBias();
+        cookie->SetMipMapBias(-8.0f);
+    }
+    return cookie;
 }
 
 // The light's shadows for its passes: from the camera's cache, or drawn from
@@ -813,7 +821,8 @@ void RenderDeferredLight(DeferredFrame& f, DeferredLight& entry, Material& mater
     const Vector3f direction = light.GetForward();
     const ColorRGBA color = light.GetFinalColor();
     SetLightMatrix(f, light);
-    SetLightCookie(f, material, light);
+    float cookieBias = 0.0f;
+    Texture* cookie = SetLightCookie(f, material, light, cookieBias);
 
     const bool local = type == kLightSpot || type == kLightPoint;
     const bool asQuad = type == kLightDirectional || (active.intersectsNear && active.intersectsFar) || !local;
@@ -882,6 +891,8 @@ void RenderDeferredLight(DeferredFrame& f, DeferredLight& entry, Material& mater
     }
     if (ownedShadows)
         ReleaseTexture(shadows);
+    if (cookie != nullptr)
+        cookie->SetMipMapBias(cookieBias);
     f.device.SetUserBackfaceMode(false);
 }
 

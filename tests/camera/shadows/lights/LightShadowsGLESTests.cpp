@@ -24,6 +24,7 @@
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/ImageDecoders.h"
 #include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/Textures.h"
 #include "tests/GI/LightTestSupport.h"
 #include "tests/camera/CameraGLESSupport.h"
@@ -288,11 +289,15 @@ TEST_P(LightShadowsGLES, APointLightsShadowFallsOnlyUnderTheCube)
 namespace
 {
 int gShadowMapsStarted = 0;
+Texture* gCookie = nullptr;
+float gCookieBiasWhileDrawn = 0.0f;
 void (*gSavedLightEvent)(const Light&, int) = nullptr;
 void CountShadowMaps(const Light& light, int event)
 {
     if (event == kLightEventBeforeShadowMap)
         ++gShadowMapsStarted;
+    if (gCookie != nullptr)
+        gCookieBiasWhileDrawn = gCookie->GetMipMapBias();
     if (gSavedLightEvent)
         gSavedLightEvent(light, event);
 }
@@ -317,7 +322,8 @@ Shader* MakeForwardOnlyStandard(camera_test::SceneObjects& scene)
 
 // A shadow map the deferred light pass drew is kept in the camera's cache
 // for the forward leftovers of the same render, not drawn a second time.
-TEST_P(LightShadowsGLES, TheForwardLeftoversTakeTheShadowsTheLightPassDrew)
+// The light's cookie is bound with the sharpest mip bias for its passes.
+TEST_P(LightShadowsGLES, TheForwardLeftoversTakeTheShadowsTheLightPassDrewAndTheCookieKeepsItsBias)
 {
     if (GetParam().path == kRenderPathForward)
         GTEST_SKIP() << "no leftovers";
@@ -338,6 +344,12 @@ TEST_P(LightShadowsGLES, TheForwardLeftoversTakeTheShadowsTheLightPassDrew)
     spot.SetSpotAngle(70.0f);
     spot.SetIntensity(2.0f);
     // Counted through the light's command-buffer event before its map.
+    // The cookie is read at its sharpest level while the light is drawn.
+    Texture2D* cookie = scene->MakeTexture(Color32(255, 255, 255, 255));
+    cookie->SetMipMapBias(0.5f);
+    spot.SetCookie(cookie->GetInstanceID());
+    gCookie = cookie;
+    gCookieBiasWhileDrawn = 0.0f;
     RenderingCommandBuffer* marker = new RenderingCommandBuffer("count");
     spot.AddCommandBuffer(kLightEventBeforeShadowMap, marker);
     LightEffectsHooks& hooks = GetLightEffectsHooks();
@@ -353,7 +365,10 @@ TEST_P(LightShadowsGLES, TheForwardLeftoversTakeTheShadowsTheLightPassDrew)
     spot.RemoveCommandBuffer(kLightEventBeforeShadowMap, marker);
     RenderingCommandBuffer::Release(marker);
 
+    gCookie = nullptr;
     EXPECT_EQ(gShadowMapsStarted, 1) << "one map for both passes";
+    EXPECT_EQ(gCookieBiasWhileDrawn, -8.0f);
+    EXPECT_EQ(cookie->GetMipMapBias(), 0.5f) << "and its own bias afterwards";
     const Color32 inShadow = FloorAt(shadowed, camera, ShadowOnFloor(from));
     const Color32 lit = FloorAt(shadowed, camera, Vector3f(-2.5f, 0, -1.0f));
     EXPECT_GT(lit.r, 60) << "the forward floor is lit by the spot";
