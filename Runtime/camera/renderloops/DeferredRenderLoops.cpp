@@ -374,8 +374,10 @@ struct DeferredLight
 {
     const ActiveLight* active = nullptr;
     ShadowMapJobHeader* shadowJob = nullptr;
-    // Shadows an earlier pass of this render left in the camera's cache.
-    const LightShadows* cached = nullptr;
+    // Shadows an earlier pass of this render left in the camera's cache (a
+    // copy: storing another light may move the cache's entries).
+    bool hasCached = false;
+    LightShadows cached;
 };
 
 struct DeferredFrame
@@ -419,10 +421,10 @@ void CollectLights(DeferredFrame& f)
         {
             if (a.light == nullptr || !a.visible || &a == main)
                 continue;
-            f.lights.push_back(DeferredLight{&a, nullptr, nullptr});
+            f.lights.push_back(DeferredLight{&a, nullptr, false, {}});
         }
         if (main != nullptr && main->light != nullptr)
-            f.lights.push_back(DeferredLight{main, nullptr, nullptr});
+            f.lights.push_back(DeferredLight{main, nullptr, false, {}});
         for (const DeferredLight& l : f.lights)
             if (l.active->light->GetCullingMask() != 0)
                 masks.push_back(l.active->light->GetCullingMask());
@@ -443,8 +445,11 @@ void PrepareLightList(DeferredFrame& f)
         return;
     for (DeferredLight& l : f.lights)
     {
-        l.cached = FindCachedShadows(f.loop.GetShadowCache(), *l.active->light);
-        if (l.cached == nullptr && l.active->shadowData != nullptr && l.active->hasShadows && f.receivers.IsValid())
+        const LightShadows* cached = FindCachedShadows(f.loop.GetShadowCache(), *l.active->light);
+        l.hasCached = cached != nullptr;
+        if (cached != nullptr)
+            l.cached = *cached;
+        if (!l.hasCached && l.active->shadowData != nullptr && l.active->hasShadows && f.receivers.IsValid())
             l.shadowJob = StartShadowMap(*results, *l.active, f.receivers);
     }
 }
@@ -453,7 +458,8 @@ void ReleaseLightList(DeferredFrame& f)
 {
     for (DeferredLight& l : f.lights)
     {
-        l.cached = nullptr;
+        l.hasCached = false;
+        l.cached = LightShadows();
         if (l.shadowJob != nullptr)
         {
             ReleaseShadowMapHeader(l.shadowJob);
@@ -756,7 +762,7 @@ RenderTexture* TakeLightShadows(DeferredFrame& f, DeferredLight& entry, bool& sc
     screenSpace = false;
     owned = false;
     ClearShadowKeywords(f.context.keywords);
-    if (QualityShadows() == 0 || (entry.shadowJob == nullptr && entry.cached == nullptr))
+    if (QualityShadows() == 0 || (entry.shadowJob == nullptr && !entry.hasCached))
         return nullptr;
     const Light& light = *entry.active->light;
     int shadowType = light.GetShadowType();
@@ -766,12 +772,26 @@ RenderTexture* TakeLightShadows(DeferredFrame& f, DeferredLight& entry, bool& sc
     f.device.SetViewMatrix(f.loop.GetViewMatrix());
     DisableStencil(f.device);
     LightShadows drawn;
-    const LightShadows* shadows = entry.cached;
+    const LightShadows* shadows = entry.hasCached ? &entry.cached : nullptr;
     if (shadows == nullptr)
     {
         if (light.GetType() == kLightDirectional && f.depthTexture != nullptr)
             SetFrameTexture(f, "_CameraDepthTexture", f.depthTexture);
-        if (!RenderLightShadows(f.camera, *entry.shadowJob, true, f.context, drawn))
+        bool rendered = false;
+        if (light.GetType() == kLightDirectional && !ScreenSpaceShadowsSupported())
+        {
+            // The light pass reads a directional light's shadows through the
+            // screen on every device; only the forward receivers need the
+            // device's support for it.
+            RenderTexture* map = RenderShadowMapForReceivers(f.camera, *entry.shadowJob, f.context);
+            drawn.texture = map != nullptr ? CollectScreenSpaceShadows(f.camera, light, map, shadowType, f.context) : nullptr;
+            drawn.screenSpace = rendered = drawn.texture != nullptr;
+            drawn.lightType = kLightDirectional;
+            drawn.shadowType = shadowType;
+        }
+        else
+            rendered = RenderLightShadows(f.camera, *entry.shadowJob, true, f.context, drawn);
+        if (!rendered)
         {
             ClearShadowKeywords(f.context.keywords);
             f.device.SetProjectionMatrix(f.savedProjection);
@@ -784,7 +804,8 @@ RenderTexture* TakeLightShadows(DeferredFrame& f, DeferredLight& entry, bool& sc
         if (keep && f.loop.GetShadowCache() != nullptr)
         {
             StoreCachedShadows(*f.loop.GetShadowCache(), light, drawn);
-            entry.cached = FindCachedShadows(f.loop.GetShadowCache(), light);
+            entry.hasCached = true;
+            entry.cached = drawn;
         }
         else
             owned = true;
