@@ -265,9 +265,10 @@ TypeCheckedReadTransfer::TypeCheckedReadTransfer(TransferFlags flags, MemoryLabe
     m_Arrays.reserve(64);
 }
 
-void TypeCheckedReadTransfer::SetupRead(CacheReaderBase* source, uint64_t start, uint64_t size, const TypeTree& stored)
+void TypeCheckedReadTransfer::SetupRead(CacheReaderBase* source, uint64_t start, uint64_t size, const TypeTree& stored,
+                                        BlockStreamReader::HeldBlock* held)
 {
-    m_Reader.Init(source, start, size);
+    m_Reader.Init(source, start, size, held);
     m_BasePosition = start;
     m_ObjectSize = size;
     m_StoredRoot = stored.Root();
