@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 const char* const kSerializedFileEngineVersion = "5.2.3p1";
 
@@ -74,6 +75,8 @@ SerializedFile::SerializedFile()
 SerializedFile::~SerializedFile()
 {
     m_HeldBlock.Release();
+    if (m_TypeCheckedTransfer != nullptr)
+        velto::DeleteWithLabel(m_TypeCheckedTransfer, kMemSerialization);
     delete m_Reader;
     for (auto& entry : m_Types)
         delete entry.second.tree;
@@ -513,12 +516,26 @@ bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, T
     bool outOfBounds;
     if (type.tree && type.matchState != 0)
     {
-        TypeCheckedReadTransfer transfer(flags, label);
+        // One transfer per file keeps its field stacks; a read nested in
+        // another of this file makes its own.
+        std::optional<TypeCheckedReadTransfer> nested;
+        const bool reuse = !m_TypeCheckedBusy;
+        if (!reuse)
+            nested.emplace(flags, label);
+        else if (m_TypeCheckedTransfer == nullptr)
+            m_TypeCheckedTransfer = velto::NewWithLabel<TypeCheckedReadTransfer>(kMemSerialization, flags, label);
+        else
+            m_TypeCheckedTransfer->Reuse(flags, label);
+        TypeCheckedReadTransfer& transfer = reuse ? *m_TypeCheckedTransfer : *nested;
+        if (reuse)
+            m_TypeCheckedBusy = true;
         transfer.SetupRead(m_Reader, start, o->byteSize, *type.tree, &m_HeldBlock);
         object.Reset();
         object.TransferTypeCheckedRead(transfer);
         outOfBounds = transfer.GetReader().IsOutOfBounds();
         consumed = transfer.GetReader().End(&m_HeldBlock) - start;
+        if (reuse)
+            m_TypeCheckedBusy = false;
         if (readWithTypeTree)
             *readWithTypeTree = true;
         ok = !outOfBounds;

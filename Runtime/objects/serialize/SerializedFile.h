@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class TypeCheckedReadTransfer;
+
 class Object;
 
 enum : uint32_t
@@ -137,6 +139,9 @@ private:
     ReadResult m_LastReadResult = kReadOK;
     // Index of the last object found; a hint only, so threads may race on it.
     mutable std::atomic<size_t> m_FindHint{0};
+    // Kept from one type-checked read to the next; busy while one runs.
+    TypeCheckedReadTransfer* m_TypeCheckedTransfer = nullptr;
+    bool m_TypeCheckedBusy = false;
     // The block the last object read ended in, still locked for the next.
     BlockStreamReader::HeldBlock m_HeldBlock;
 };
