@@ -46,5 +46,6 @@ void RegisterShaders()
     AddStartupShutdownEntry(&StartPropertyNames, &StopPropertyNames, 0, nullptr);
     AddStartupShutdownEntry(&StartLanguage, &StopLanguage, 0, nullptr);
     SetGfxResourceReloader(kGfxReloadShaders, &Shader::ReloadAllShaders);
+    SetGfxResourceOwner(kGfxOwnerShaders, &Shader::ReleaseAllShaderPrograms, &Shader::ReloadAllShaders);
     SetGfxClientShaderHooks(Prismel::GetShaderSystemClientHooks());
 }

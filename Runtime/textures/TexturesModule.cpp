@@ -52,6 +52,22 @@ void ReleaseRenderTextures()
     RenderTexture::ReleaseAll();
 }
 
+// The device goes: every texture gives its names back, those kept only on
+// the device too (they come back from their file, or not at all).
+void ReleaseTexturesOfDevice()
+{
+    RenderTexture::ReleaseAll();
+    std::vector<Object*> textures;
+    FindAllObjectsDerivedFrom(kClassTexture, textures, false);
+    for (Object* o : textures)
+        static_cast<Texture*>(o)->ForceUnloadFromGfxDevice();
+}
+
+void UploadTexturesToNewDevice()
+{
+    Texture::ReloadAll(false, true);
+}
+
 // The clear shader's active subshader, or null while it is missing.
 Prismel::SubShader* ClearSubShader()
 {
@@ -103,6 +119,7 @@ void RegisterTextures()
     SetSpriteOutlineGenerationFunction(&SpriteOutline);
     SetGfxResourceReloader(kGfxReloadTextures, &ReloadTextures);
     SetGfxResourceReloader(kGfxReloadRenderTextures, &ReleaseRenderTextures);
+    SetGfxResourceOwner(kGfxOwnerTextures, &ReleaseTexturesOfDevice, &UploadTexturesToNewDevice);
     // The slots this subsystem declares for the shader system, filled from it.
     GetClearShaderHooks().passCount = &ClearShaderPassCount;
     GetClearShaderHooks().applyPass = &ApplyClearShaderPass;

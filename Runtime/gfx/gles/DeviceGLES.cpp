@@ -124,6 +124,10 @@ GfxDeviceGLES::GfxDeviceGLES()
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    // Programs, buffers and textures that objects hold go with this
+    // context; the next device makes them again.
+    if (GetGLESDeviceState() == this)
+        ReleaseGfxResourcesOfDevice(*this);
     DeletePendingPrograms();
     for (auto& entry : m_ComputeBuffers)
         if (entry.second.storage != nullptr)

@@ -117,6 +117,9 @@ void GfxDeviceClient::AttachRealDevice(GfxDevice* device)
 
 GfxDeviceClient::~GfxDeviceClient()
 {
+    // Objects give back what they hold through the client while the worker
+    // still replays; the real device then finds nothing left to release.
+    ReleaseGfxResourcesOfDevice(*this);
     // The base's buffers are client records: delete them while the worker
     // still replays.
     ReleaseSharedResources();
