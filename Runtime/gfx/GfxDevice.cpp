@@ -1,4 +1,5 @@
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/GfxDeviceResources.h"
 
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/math/Matrix4x4.h"
@@ -360,6 +361,13 @@ void SetGfxDevice(GfxDevice* device)
         return;
     // A device after one that went: textures first (materials and programs
     // name them), then programs, then geometry.
+    ReloadReleasedGfxResources();
+}
+
+void ReloadReleasedGfxResources()
+{
+    if (!gResourcesReleased)
+        return;
     gResourcesReleased = false;
     for (const ResourceOwner& owner : gOwners)
         if (owner.reload != nullptr)

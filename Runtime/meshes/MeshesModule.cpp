@@ -1,5 +1,6 @@
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/MeshVertexFormat.h"

@@ -2,6 +2,7 @@
 
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/gfx/threaded/GfxDeviceClient.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/PropertySheet.h"

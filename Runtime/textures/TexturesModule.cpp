@@ -1,5 +1,6 @@
 #include "Runtime/core/math/Polygon2D.h"
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/Shader.h"

@@ -4,6 +4,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/MatrixKernels.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/gfx/GpuProgram.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/GraphicsCaps.h"

@@ -7,10 +7,15 @@
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/gles/DeviceGLES.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/RendererScene.h"
+#include "Runtime/gfx/GfxDeviceResources.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/textures/ImageDecoders.h"
+#include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/TextureFormat.h"
 #include "tests/GI/LightTestSupport.h"
 #include "tests/camera/CameraGLESSupport.h"
@@ -98,16 +103,19 @@ protected:
     std::unique_ptr<camera_test::SceneObjects> scene = std::make_unique<camera_test::SceneObjects>();
 };
 
-TEST_F(DeviceRecreateGLES, TheSecondDeviceDrawsTheLitMeshTheFirstDrew)
+TEST_F(DeviceRecreateGLES, EachNextDeviceDrawsTheLitMeshesTheFirstDrew)
 {
     Shader* standard = scene->LoadBuiltinShader("Standard.shader");
     ASSERT_NE(standard, nullptr);
     scene->MakeCamera(Vector3f(0, 0, -4), kClearSolidColor, ColorRGBA(0, 0, 0.25f, 1));
     Material* material = scene->MakeMaterial(standard, ColorRGBA(1, 1, 1, 1));
+    material->SetTexture(FastPropertyName::IndexForName("_MainTex"), scene->MakeTexture(Color32(255, 224, 128, 255)));
     Mesh* cube = scene->MakeCube();
     scene->MakeMeshObject(cube, material, Vector3f(-0.8f, 0, 0), 1.0f);
-    scene->MakeMeshObject(cube, material, Vector3f(0.9f, 0, 0), 0.8f).GetGameObject().GetTransform().SetRotation(
-        QuaternionFromEuler(Vector3f(0.5f, 0.6f, 0)));
+    scene->MakeMeshObject(cube, material, Vector3f(0.9f, 0, 0), 0.8f)
+        .GetGameObject()
+        .GetTransform()
+        .SetRotation(QuaternionFromEuler(Vector3f(0.5f, 0.6f, 0)));
     Light& sun = MakeLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(20, 10, 0));
     sun.SetColor(ColorRGBA(1.0f, 0.6f, 0.3f, 1.0f));
 
@@ -115,10 +123,42 @@ TEST_F(DeviceRecreateGLES, TheSecondDeviceDrawsTheLitMeshTheFirstDrew)
     WritePicture(first, "first-device");
     const Color32 lit = target->At(first, kWidth / 2 - 20, kHeight / 2);
     ASSERT_GT(lit.r, 150) << "the first device lights the cube";
+    ASSERT_GT(lit.r, lit.b + 60) << "through the texture's and the light's colours";
 
-    ASSERT_TRUE(MakeDevice()) << why;
-    const std::vector<uint8_t> second = RenderFrame();
-    WritePicture(second, "second-device");
-    EXPECT_EQ(DifferentPixels(first, second), 0) << "the second device draws the same picture";
+    // The second device comes after the first is gone; the third checks
+    // that what was made again for the second goes with it too.
+    for (const char* name : {"second-device", "third-device"})
+    {
+        ASSERT_TRUE(MakeDevice()) << why;
+        const std::vector<uint8_t> next = RenderFrame();
+        WritePicture(next, name);
+        EXPECT_EQ(DifferentPixels(first, next), 0) << name << " draws the same picture";
+    }
+}
+
+TEST_F(DeviceRecreateGLES, ALostContextMakesAgainWhatTheObjectsHold)
+{
+    Shader* standard = scene->LoadBuiltinShader("Standard.shader");
+    ASSERT_NE(standard, nullptr);
+    scene->MakeCamera(Vector3f(0, 0, -4), kClearSolidColor, ColorRGBA(0, 0, 0.25f, 1));
+    Material* material = scene->MakeMaterial(standard, ColorRGBA(1, 1, 1, 1));
+    material->SetTexture(FastPropertyName::IndexForName("_MainTex"), scene->MakeTexture(Color32(128, 255, 192, 255)));
+    scene->MakeMeshObject(scene->MakeCube(), material, Vector3f(0, 0, 0), 1.2f)
+        .GetGameObject()
+        .GetTransform()
+        .SetRotation(QuaternionFromEuler(Vector3f(0.4f, 0.7f, 0)));
+    MakeLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(30, -20, 0));
+    const std::vector<uint8_t> before = RenderFrame();
+    WritePicture(before, "before-lost-context");
+    ASSERT_GT(target->At(before, kWidth / 2, kHeight / 2).g, 100) << "the cube is lit";
+
+    // The context lives on here: the device forgets every name as if it had
+    // died, so whatever the objects do not make again is missing from the
+    // picture.
+    static_cast<GfxDeviceGLES&>(GetGfxDevice()).RecreateResources();
+    EXPECT_FALSE(AreGfxResourcesReleased());
+    const std::vector<uint8_t> after = RenderFrame();
+    WritePicture(after, "after-lost-context");
+    EXPECT_EQ(DifferentPixels(before, after), 0);
 }
 } // namespace
