@@ -39,7 +39,9 @@ struct ResourceOwner
 };
 ResourceOwner gOwners[kGfxOwnerCount];
 // Set while what the owners held went with a device and is not made again.
-bool gResourcesReleased = false;
+// Written on the main thread; a real device behind the client reads it on
+// the render thread when it is destroyed.
+std::atomic<bool> gResourcesReleased{false};
 
 // The constant values a default vertex buffer holds per vertex.
 const uint32_t kDefaultVertexWords[2][2] = {{0xFFFFFFFFu, 0u}, {0x00FF0000u, 0x000000FFu}};
