@@ -6,11 +6,14 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/objects/BatchDelete.h"
+#include "Runtime/objects/GameObjectUtility.h"
 #include "tests/Mono/MonoTestSupport.h"
 #include "tests/Mono/behaviours/ScriptTestSupport.h"
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 using namespace scripttest;
 
@@ -244,4 +247,29 @@ TEST(Coroutines, StoppingTheWaitedForCoroutineEndsTheWaiter)
     EXPECT_FALSE(Saw("R:wait 1")) << "the waiter never resumes";
     EXPECT_EQ(world.routines->GetCoroutineCount(), 0u);
     EXPECT_EQ(GetLiveCoroutineRecordCount(), world.baseline + 1) << "only the kept record, for its managed object";
+}
+
+// The batch-delete thread runs the owners' destructors while the main thread
+// drops their queued waits: the records must already be let go of by then
+// (a race the thread sanitizer sees otherwise).
+TEST(Coroutines, OwnersDestroyedOnTheBatchThreadDropTheirWaits)
+{
+    RoutineWorld world;
+    std::vector<Velto::GameObject*> owners;
+    for (int i = 0; i < 64; ++i)
+    {
+        Velto::GameObject& go = world.NewGameObject("Owner");
+        MonoBehaviour* owner = world.AddScript(go, "Routines", Plan{"O", {}});
+        CallScript(*owner, "YieldNull");
+        CallScript(*owner, "YieldNull");
+        owners.push_back(&go);
+    }
+    EXPECT_EQ(GetLiveCoroutineRecordCount(), world.baseline + 128);
+    Journal().clear();
+    for (Velto::GameObject* go : owners)
+        DestroyObjectImmediate(go, true);
+    world.Frames(3);
+    WaitForBatchDeletes();
+    EXPECT_TRUE(Journal().empty()) << "no step runs for a destroyed owner";
+    EXPECT_EQ(GetLiveCoroutineRecordCount(), world.baseline) << "every dropped wait released its record";
 }
