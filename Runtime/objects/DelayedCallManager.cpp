@@ -349,7 +349,20 @@ __attribute__((flatten)) void DelayedCallManager::Update(int mask)
         if (c.time > now)
             break;
         if (fromRun)
+        {
             ++m_Cursor;
+            // Many due calls wait on memory: fetch the records of calls a few
+            // places ahead, then what those calls read first (their user data).
+            if (m_Cursor + 7 < m_Run.size())
+            {
+                const char* record = reinterpret_cast<const char*>(&m_Slots[m_Run[m_Cursor + 7].slot]);
+                __builtin_prefetch(record);
+                __builtin_prefetch(record + 40);
+                __builtin_prefetch(record + sizeof(Slot) - 1);
+            }
+            if (m_Cursor + 3 < m_Run.size())
+                __builtin_prefetch(m_Slots[m_Run[m_Cursor + 3].slot].call.userData);
+        }
         else
         {
             std::pop_heap(m_Heap.begin(), m_Heap.end(), heapOrder);
