@@ -249,27 +249,32 @@ TEST(Coroutines, StoppingTheWaitedForCoroutineEndsTheWaiter)
     EXPECT_EQ(GetLiveCoroutineRecordCount(), world.baseline + 1) << "only the kept record, for its managed object";
 }
 
-// The batch-delete thread runs the owners' destructors while the main thread
-// drops their queued waits: the records must already be let go of by then
-// (a race the thread sanitizer sees otherwise).
-TEST(Coroutines, OwnersDestroyedOnTheBatchThreadDropTheirWaits)
+// Owners with waiting coroutines destroyed while the batch-delete thread runs
+// their destructors: the waits are dropped on the main thread, no step runs
+// for them, every record is freed, and nothing on the deletion thread touches
+// a record (the thread sanitizer build checks that).
+TEST(Coroutines, OwnersDestroyedThroughTheBatchThreadDropTheirWaits)
 {
-    RoutineWorld world;
-    std::vector<Velto::GameObject*> owners;
-    for (int i = 0; i < 64; ++i)
+    StartBatchDeleteThread();
     {
-        Velto::GameObject& go = world.NewGameObject("Owner");
-        MonoBehaviour* owner = world.AddScript(go, "Routines", Plan{"O", {}});
-        CallScript(*owner, "YieldNull");
-        CallScript(*owner, "YieldNull");
-        owners.push_back(&go);
+        RoutineWorld world;
+        std::vector<Velto::GameObject*> owners;
+        for (int i = 0; i < 64; ++i)
+        {
+            Velto::GameObject& go = world.NewGameObject("Owner");
+            MonoBehaviour* owner = world.AddScript(go, "Routines", Plan{"O", {}});
+            CallScript(*owner, "YieldNull");
+            CallScript(*owner, "YieldNull");
+            owners.push_back(&go);
+        }
+        EXPECT_EQ(GetLiveCoroutineRecordCount(), world.baseline + 128);
+        Journal().clear();
+        for (Velto::GameObject* go : owners)
+            DestroyObjectImmediate(go, true);
+        world.Frames(3);
+        WaitForBatchDeletes();
+        EXPECT_TRUE(Journal().empty()) << "no step runs for a destroyed owner";
+        EXPECT_EQ(GetLiveCoroutineRecordCount(), world.baseline) << "every dropped wait released its record";
     }
-    EXPECT_EQ(GetLiveCoroutineRecordCount(), world.baseline + 128);
-    Journal().clear();
-    for (Velto::GameObject* go : owners)
-        DestroyObjectImmediate(go, true);
-    world.Frames(3);
-    WaitForBatchDeletes();
-    EXPECT_TRUE(Journal().empty()) << "no step runs for a destroyed owner";
-    EXPECT_EQ(GetLiveCoroutineRecordCount(), world.baseline) << "every dropped wait released its record";
+    StopBatchDeleteThread();
 }
