@@ -3,6 +3,7 @@
 #include "Runtime/meshes/MeshVertexFormat.h"
 #include "Runtime/meshes/Meshes.h"
 #include "Runtime/meshes/SpriteRenderer.h"
+#include "Runtime/meshes/TerrainStatics.h"
 #include "Runtime/meshes/TreeBillboards.h"
 
 void DestroyMeshIDAllocator();
@@ -61,6 +62,7 @@ void RegisterMeshes()
 {
     AddStartupShutdownEntry(&CreateManagers, &DestroyManagers, kMeshesStartupOrder, nullptr);
     AddStartupShutdownEntry(&CreateBillboards, &DestroyBillboards, kBillboardStartupOrder, nullptr);
+    AddTerrainStaticsStartupEntry();
     RendererServiceFunctions& services = GetRendererServices();
     services.setMeshFilterMesh = &SetFilterMesh;
     services.getMaterialCount = &MaterialCountOf;
