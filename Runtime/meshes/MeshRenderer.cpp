@@ -1,5 +1,6 @@
 #include "Runtime/meshes/MeshRenderer.h"
 
+#include "Runtime/core/math/VertexKernels.h"
 #include "Runtime/gfx/DynamicBatching.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
@@ -311,6 +312,9 @@ private:
                 return false;
             extraBytes += size;
         }
+        // The device's batch transform copies at most five further words.
+        if (extraBytes / 4 > kTransformVertexMaxExtra)
+            return false;
         const int set = tangent ? 2 : normal ? 1 : 0;
         info.vertices = BatchVertexSource{bytes + stream.offset, stream.stride, set, extraOffset, extraBytes / 4,
                                           tangent ? uint32_t(channels[kShaderChannelTangent].offset) : 0u};

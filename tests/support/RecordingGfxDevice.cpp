@@ -336,6 +336,8 @@ void RecordingGfxDevice::SetShadersThreadable(GpuProgram* const programs[kShader
 {
     Record("SetShadersThreadable", "%p %p", static_cast<void*>(programs[kShaderVertex]),
            static_cast<void*>(programs[kShaderFragment]));
+    // A new pass brings all its values, as on the back ends.
+    m_PendingProperties.Clear();
 }
 
 IndexBuffer* RecordingGfxDevice::CreateIndexBuffer()
