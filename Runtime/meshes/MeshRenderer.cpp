@@ -8,6 +8,7 @@
 #include "Runtime/meshes/MeshVertexFormat.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/shaders/ShaderPropertyBlock.h"
 
 #include <algorithm>
 #include <vector>
@@ -214,7 +215,7 @@ public:
         info.hasMesh = buffers.indexBuffer != nullptr;
         info.hasVertexData = mesh->GetVertexCount() != 0;
         info.hasIndexData = mesh->GetSubMeshIndexData(subset) != nullptr && sm.indexCount != 0;
-        info.hasPropertyBlock = renderer.GetCustomProperties() != nullptr;
+        info.hasPropertyBlock = HasValues(renderer);
         info.staticBatchID = uint32_t(renderer.GetStaticBatchMeshID());
         info.topology = sm.topology;
         info.firstVertex = sm.firstVertex;
@@ -241,7 +242,7 @@ public:
     {
         MeshRenderer& renderer = Of(instance);
         // The batcher handed the block just before; the draw takes it.
-        if (!renderer.DrawSubset(instance.subMeshIndex, m_Pass) && renderer.GetCustomProperties() != nullptr)
+        if (!renderer.DrawSubset(instance.subMeshIndex, m_Pass) && HasValues(renderer))
             Renderer::DropPropertyBlock(m_Device);
     }
 
@@ -265,6 +266,11 @@ public:
     bool PassReadsNormals() const override { return (m_Pass.sourceMask & kChannelMaskNormal) != 0; }
 
 private:
+    // Only a block with values is handed to the device.
+    static bool HasValues(const MeshRenderer& renderer)
+    {
+        return renderer.GetCustomProperties() != nullptr && renderer.GetCustomProperties()->GetDescriptorCount() != 0;
+    }
     static MeshRenderer& Of(const BatchInstance& instance)
     {
         return *static_cast<MeshRenderer*>(const_cast<void*>(instance.renderer));

@@ -272,15 +272,27 @@ TEST(MeshRendererBatching, RunsOfLikeSmallMeshesBecomeOneDraw)
         int vertices;
         bool extraStreams;
         int neverBatch; // entry whose transform forbids batching, -1 none
+        bool manyChannels; // colour and four texture coordinates: 9 words
     };
     const Case cases[] = {
-        {"more than 300 vertices", 301, false, -1},
-        {"additional vertex streams", 6, true, -1},
-        {"a mirrored renderer", 6, false, 1},
+        {"more than 300 vertices", 301, false, -1, false},
+        {"additional vertex streams", 6, true, -1, false},
+        {"a mirrored renderer", 6, false, 1, false},
+        {"more words than the batch transform copies", 6, false, -1, true},
     };
     for (const Case& c : cases)
     {
         BatchRun run(2, c.vertices);
+        if (c.manyChannels)
+        {
+            const std::vector<ColorRGBA> colors(6, ColorRGBA(1, 1, 1, 1));
+            run.mesh->SetColors(colors.data(), colors.size());
+            const std::vector<float> uvs(12, 0.5f);
+            for (int set = 0; set < 4; ++set)
+                run.mesh->SetUv(set, uvs.data(), 6, 2);
+            run.pass.sourceMask |= kChannelMaskColor | kChannelMaskTexCoord0 | (kChannelMaskTexCoord0 << 1) |
+                                   (kChannelMaskTexCoord0 << 2) | (kChannelMaskTexCoord0 << 3);
+        }
         if (c.extraStreams)
         {
             run.extra.push_back(MakeMesh(Grid(c.vertices)));
