@@ -6,6 +6,7 @@
 #include "Runtime/meshes/MeshVertexFormat.h"
 #include "Runtime/meshes/Meshes.h"
 #include "Runtime/meshes/SpriteRenderer.h"
+#include "Runtime/meshes/TerrainStatics.h"
 #include "Runtime/meshes/TreeBillboards.h"
 
 void DestroyMeshIDAllocator();
@@ -65,6 +66,7 @@ void RegisterMeshes()
     AddStartupShutdownEntry(&CreateManagers, &DestroyManagers, kMeshesStartupOrder, nullptr);
     SetGfxResourceOwner(kGfxOwnerMeshes, &Mesh::ReleaseAllDeviceBuffers, &Mesh::ReloadAllForNewDevice);
     AddStartupShutdownEntry(&CreateBillboards, &DestroyBillboards, kBillboardStartupOrder, nullptr);
+    AddTerrainStaticsStartupEntry();
     RendererServiceFunctions& services = GetRendererServices();
     services.setMeshFilterMesh = &SetFilterMesh;
     services.getMaterialCount = &MaterialCountOf;

@@ -581,13 +581,19 @@ void SkinnedMeshRenderer::Render(int subsetIndex, const VertexChannelBindings& c
         return;
     if ((m_NeedsSkinAtDraw || m_SkinnedBuffer == nullptr) && !SkinNow())
         return;
+    GfxDevice& device = GetGfxDevice();
+    const bool handed = ApplyPropertyBlock(device);
     FinishPendingSkin();
     MeshBuffers buffers;
-    if (!m_CachedMesh->GetMeshBuffers(buffers, channels.sourceMask) || buffers.indexBuffer == nullptr ||
-        buffers.streamCount == 0)
-        return;
-    buffers.streams[0].buffer = m_SkinnedBuffer;
-    DrawMeshBuffersSubset(buffers, *m_CachedMesh, channels, static_cast<uint32_t>(subsetIndex));
+    bool drawn = false;
+    if (m_CachedMesh->GetMeshBuffers(buffers, channels.sourceMask) && buffers.indexBuffer != nullptr &&
+        buffers.streamCount != 0)
+    {
+        buffers.streams[0].buffer = m_SkinnedBuffer;
+        drawn = DrawMeshBuffersSubset(buffers, *m_CachedMesh, channels, static_cast<uint32_t>(subsetIndex));
+    }
+    if (handed && !drawn)
+        DropPropertyBlock(device);
 }
 
 void UpdateAllSkinnedMeshes()
