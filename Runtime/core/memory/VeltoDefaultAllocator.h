@@ -51,9 +51,13 @@ struct alignas(64) BlockStartThreadSlot
     std::atomic<uintptr_t> leafKey{kNoBlockStartLeaf};
     std::atomic<uint8_t*> leaf{nullptr};
     // Cached system blocks, one list per class, linked through their first
-    // word; the second word holds the length of the list from that block on.
+    // word, and the length of each list: kept here, not in the blocks, so a
+    // free need not read the memory of the block it links to.
     std::atomic<char*> cacheHead[kBlockCacheClasses] = {};
-    std::atomic<int64_t> cachedBytes{0};
+    std::atomic<uint8_t> cacheLength[kBlockCacheClasses] = {};
+
+    // System bytes held in the lists.
+    int64_t CachedBytes() const;
 
     void Reset();
 };
@@ -163,9 +167,8 @@ public:
         char* next;
         std::memcpy(&next, start, sizeof(next));
         slot->cacheHead[sizeClass].store(next, std::memory_order_relaxed);
-        slot->cachedBytes.store(slot->cachedBytes.load(std::memory_order_relaxed) -
-                                    static_cast<int64_t>(BlockCacheSystemSize(sizeClass)),
-                                std::memory_order_relaxed);
+        slot->cacheLength[sizeClass].store(slot->cacheLength[sizeClass].load(std::memory_order_relaxed) - 1,
+                                           std::memory_order_relaxed);
         return start;
     }
 
@@ -175,19 +178,13 @@ public:
     {
         BlockStartThreadSlot* slot = found.slot;
         const int sizeClass = BlockCacheClass(size);
-        char* head = slot->cacheHead[sizeClass].load(std::memory_order_relaxed);
-        uint64_t length = 0;
-        if (head != nullptr)
-            std::memcpy(&length, head + sizeof(char*), sizeof(length));
-        if (length >= static_cast<uint64_t>(kBlockCacheDepth))
+        const uint8_t length = slot->cacheLength[sizeClass].load(std::memory_order_relaxed);
+        if (length >= kBlockCacheDepth)
             return false;
-        ++length;
+        char* head = slot->cacheHead[sizeClass].load(std::memory_order_relaxed);
         std::memcpy(start, &head, sizeof(head));
-        std::memcpy(start + sizeof(char*), &length, sizeof(length));
         slot->cacheHead[sizeClass].store(start, std::memory_order_relaxed);
-        slot->cachedBytes.store(slot->cachedBytes.load(std::memory_order_relaxed) +
-                                    static_cast<int64_t>(BlockCacheSystemSize(sizeClass)),
-                                std::memory_order_relaxed);
+        slot->cacheLength[sizeClass].store(static_cast<uint8_t>(length + 1), std::memory_order_relaxed);
         return true;
     }
 
@@ -276,6 +273,9 @@ public:
     }
     bool Contains(const void* block) override;
     size_t GetPtrSize(const void* block) override;
+    // Reallocate for a block that may not be this allocator's: false (and
+    // nothing done) when it is not; otherwise *result is Reallocate's answer.
+    bool ReallocateIfOwned(void* block, size_t size, int alignment, void** result);
 
     size_t GetAllocatedMemorySize() const override;
     size_t GetReservedMemorySize() const override;
@@ -303,9 +303,8 @@ public:
         char* next;
         std::memcpy(&next, start, sizeof(next));
         slot->cacheHead[sizeClass].store(next, std::memory_order_relaxed);
-        slot->cachedBytes.store(slot->cachedBytes.load(std::memory_order_relaxed) -
-                                    static_cast<int64_t>(BlockCacheSystemSize(sizeClass)),
-                                std::memory_order_relaxed);
+        slot->cacheLength[sizeClass].store(slot->cacheLength[sizeClass].load(std::memory_order_relaxed) - 1,
+                                           std::memory_order_relaxed);
         WriteBlockHeader(user, size, kBlockHeaderSize);
         __atomic_store_n(BlockStartMap::MarkerOf(slot, address), uint8_t(1), __ATOMIC_RELAXED);
         const int64_t used = slot->used.load(std::memory_order_relaxed) + static_cast<int64_t>(size);
@@ -380,6 +379,9 @@ public:
     static constexpr int64_t kBlockOverhead = 23;
 
 private:
+    void* ReallocateFound(const velto::memory::BlockStartMap::CachedMarker& found, void* block, size_t size,
+                          int alignment);
+
     // Small blocks get the system size of their whole cache class, so that
     // any of them can serve any request of the class later.
     static size_t SystemSize(size_t size, size_t align)
