@@ -431,6 +431,7 @@ void* MemoryManagerLocal::AllocateInactive(size_t size, int alignment, MemoryLab
                     return;
                 if (start != nullptr)
                     return LowLevelAllocator::Free(start);
+                return DeallocateDefault(static_cast<DefaultAllocator*>(allocator), block, label);
             }
         }
     }
@@ -446,6 +447,22 @@ void* MemoryManagerLocal::EntryAllocateCall(size_t size, int alignment, MemoryLa
 void MemoryManagerLocal::EntryDeallocateCall(void* block, MemoryLabel label)
 {
     EntryDeallocate(block, label);
+}
+
+// A block outside the thread's cached leaf (random frees over a large live
+// set): the map's full look-up, without the general path's second attempt.
+[[gnu::noinline]] void MemoryManagerLocal::DeallocateDefault(DefaultAllocator* allocator, void* block,
+                                                             MemoryLabel label)
+{
+    // The header is read once the marker is found; both are likely misses
+    // here, so start the header's early (prefetches never fault).
+    __builtin_prefetch(static_cast<const char*>(block) - 8);
+    void* start = allocator->DefaultAllocator::ReleaseBlock(block);
+    if (start == DefaultAllocator::KeptInCache())
+        return;
+    if (start != nullptr)
+        return LowLevelAllocator::Free(start);
+    return DeallocateSlow(block, label);
 }
 
 [[gnu::noinline]] void MemoryManagerLocal::DeallocateSlow(void* block, MemoryLabel label)

@@ -70,6 +70,7 @@ private:
                                  const char* file, int line);
     static void* AllocateSlow(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
     static void DeallocateSlow(void* block, MemoryLabel label);
+    static void DeallocateDefault(VeltoDefaultAllocator<LowLevelAllocator>* allocator, void* block, MemoryLabel label);
     void* AllocateGeneral(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
     void DeallocateGeneral(void* block, MemoryLabel label);
     void InitializeAllocators();

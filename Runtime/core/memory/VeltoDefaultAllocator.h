@@ -16,27 +16,54 @@ constexpr int kBlockStartLeafShift = 18;
 constexpr uintptr_t kBlockStartLeafMask = (uintptr_t(1) << (kBlockStartLeafShift - 4)) - 1;
 constexpr uintptr_t kNoBlockStartLeaf = ~uintptr_t(0);
 
-// Each thread keeps a few freed small blocks per allocator, by 16-byte size
-// class, and hands their system memory to the next request of that class
-// instead of going through the system heap both ways. Off in address
-// sanitizer builds, so that a use after free is still caught at once.
-constexpr size_t kBlockCacheMaxSize = 256;
-constexpr int kBlockCacheClasses = static_cast<int>(kBlockCacheMaxSize / 16);
+// Each thread keeps a few freed blocks of up to 4 KiB per allocator, by size
+// class (16-byte steps up to 256 bytes, then four classes per power of two),
+// and hands their system memory to the next request of that class instead of
+// going through the system heap both ways. Off in address sanitizer builds,
+// so that a use after free is still caught at once.
+constexpr size_t kBlockCacheSmallMaxSize = 256;
+constexpr size_t kBlockCacheMaxSize = 4096;
+constexpr int kBlockCacheSmallClasses = static_cast<int>(kBlockCacheSmallMaxSize / 16);
+constexpr int kBlockCacheClasses = kBlockCacheSmallClasses + 16;
 #if defined(VELTO_ASAN) || defined(__SANITIZE_ADDRESS__)
 constexpr int32_t kBlockCacheDepth = 0;
+constexpr int32_t kBlockCacheLargeDepth = 0;
 #else
 constexpr int32_t kBlockCacheDepth = 8;
+// As many of the larger ones: a thread then keeps at most about 200 KiB of
+// them per allocator; fewer leave a batch of mixed sizes half in the system
+// heap, where the kept ones keep it from coalescing.
+constexpr int32_t kBlockCacheLargeDepth = 8;
 #endif
 
+inline int32_t BlockCacheDepthOf(int sizeClass)
+{
+    return sizeClass < kBlockCacheSmallClasses ? kBlockCacheDepth : kBlockCacheLargeDepth;
+}
+
+// For sizes up to kBlockCacheMaxSize.
 inline int BlockCacheClass(size_t size)
 {
-    return static_cast<int>((size + 15) >> 4) - 1 + (size == 0);
+    if (size <= kBlockCacheSmallMaxSize) [[likely]]
+        return static_cast<int>((size + 15) >> 4) - 1 + (size == 0);
+    const size_t last = size - 1;
+    const int exponent = 63 - __builtin_clzll(last); // 8 to 11
+    return kBlockCacheSmallClasses + (exponent - 8) * 4 + static_cast<int>((last >> (exponent - 2)) & 3);
+}
+// The largest request of a class.
+inline size_t BlockCacheClassSize(int sizeClass)
+{
+    if (sizeClass < kBlockCacheSmallClasses)
+        return static_cast<size_t>(sizeClass + 1) * 16;
+    const int step = sizeClass - kBlockCacheSmallClasses;
+    const int exponent = 8 + step / 4;
+    return (size_t(1) << exponent) + (static_cast<size_t>((step & 3) + 1) << (exponent - 2));
 }
 // System bytes behind every cacheable block of a class: enough for the
 // largest request of the class at 16-byte alignment.
 inline size_t BlockCacheSystemSize(int sizeClass)
 {
-    return static_cast<size_t>(sizeClass + 1) * 16 + 15 + kBlockHeaderSize;
+    return BlockCacheClassSize(sizeClass) + 15 + kBlockHeaderSize;
 }
 
 // One thread's counters for one map. Only the owning thread writes them on
@@ -179,7 +206,7 @@ public:
         BlockStartThreadSlot* slot = found.slot;
         const int sizeClass = BlockCacheClass(size);
         const uint8_t length = slot->cacheLength[sizeClass].load(std::memory_order_relaxed);
-        if (length >= kBlockCacheDepth)
+        if (length >= BlockCacheDepthOf(sizeClass))
             return false;
         char* head = slot->cacheHead[sizeClass].load(std::memory_order_relaxed);
         std::memcpy(start, &head, sizeof(head));
@@ -382,12 +409,12 @@ private:
     void* ReallocateFound(const velto::memory::BlockStartMap::CachedMarker& found, void* block, size_t size,
                           int alignment);
 
-    // Small blocks get the system size of their whole cache class, so that
+    // Cacheable blocks get the system size of their whole class, so that
     // any of them can serve any request of the class later.
     static size_t SystemSize(size_t size, size_t align)
     {
         if (size <= velto::memory::kBlockCacheMaxSize)
-            size = (size + 15) & ~size_t(15);
+            size = velto::memory::BlockCacheClassSize(velto::memory::BlockCacheClass(size));
         return velto::memory::HeaderedBlockSystemSize(size, align);
     }
 
