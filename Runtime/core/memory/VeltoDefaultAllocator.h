@@ -25,21 +25,14 @@ constexpr size_t kBlockCacheSmallMaxSize = 256;
 constexpr size_t kBlockCacheMaxSize = 4096;
 constexpr int kBlockCacheSmallClasses = static_cast<int>(kBlockCacheSmallMaxSize / 16);
 constexpr int kBlockCacheClasses = kBlockCacheSmallClasses + 16;
+// Eight per class: a thread keeps at most about 220 KiB per allocator, most
+// of it in the classes above 256 bytes. Fewer of those leave a batch of mixed
+// sizes half in the system heap, where the kept ones keep it from coalescing.
 #if defined(VELTO_ASAN) || defined(__SANITIZE_ADDRESS__)
 constexpr int32_t kBlockCacheDepth = 0;
-constexpr int32_t kBlockCacheLargeDepth = 0;
 #else
 constexpr int32_t kBlockCacheDepth = 8;
-// As many of the larger ones: a thread then keeps at most about 200 KiB of
-// them per allocator; fewer leave a batch of mixed sizes half in the system
-// heap, where the kept ones keep it from coalescing.
-constexpr int32_t kBlockCacheLargeDepth = 8;
 #endif
-
-inline int32_t BlockCacheDepthOf(int sizeClass)
-{
-    return sizeClass < kBlockCacheSmallClasses ? kBlockCacheDepth : kBlockCacheLargeDepth;
-}
 
 // For sizes up to kBlockCacheMaxSize.
 inline int BlockCacheClass(size_t size)
@@ -206,7 +199,7 @@ public:
         BlockStartThreadSlot* slot = found.slot;
         const int sizeClass = BlockCacheClass(size);
         const uint8_t length = slot->cacheLength[sizeClass].load(std::memory_order_relaxed);
-        if (length >= BlockCacheDepthOf(sizeClass))
+        if (length >= kBlockCacheDepth)
             return false;
         char* head = slot->cacheHead[sizeClass].load(std::memory_order_relaxed);
         std::memcpy(start, &head, sizeof(head));
