@@ -1,4 +1,7 @@
 #include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/GfxDeviceResources.h"
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/MeshVertexFormat.h"
 #include "Runtime/meshes/Meshes.h"
@@ -60,6 +63,7 @@ Sprite* SpriteOf(Velto::Component& renderer)
 void RegisterMeshes()
 {
     AddStartupShutdownEntry(&CreateManagers, &DestroyManagers, kMeshesStartupOrder, nullptr);
+    SetGfxResourceOwner(kGfxOwnerMeshes, &Mesh::ReleaseAllDeviceBuffers, &Mesh::ReloadAllForNewDevice);
     AddStartupShutdownEntry(&CreateBillboards, &DestroyBillboards, kBillboardStartupOrder, nullptr);
     RendererServiceFunctions& services = GetRendererServices();
     services.setMeshFilterMesh = &SetFilterMesh;

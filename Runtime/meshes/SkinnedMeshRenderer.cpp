@@ -414,6 +414,12 @@ void SkinnedMeshRenderer::OnBeforeDestroy()
     FinishPendingSkin();
     m_MeshNode.Clear();
     velto::intrusive_list::Unlink(m_SkinNode);
+    ReleaseDeviceBuffers();
+    Super::OnBeforeDestroy();
+}
+
+void SkinnedMeshRenderer::ReleaseDeviceBuffers()
+{
     if (GfxDevice* device = PeekGfxDevice())
     {
         if (m_PoseBuffer != nullptr)
@@ -423,7 +429,8 @@ void SkinnedMeshRenderer::OnBeforeDestroy()
     }
     m_PoseBuffer = nullptr;
     m_SkinnedBuffer = nullptr;
-    Super::OnBeforeDestroy();
+    m_SkinnedBufferSize = 0;
+    m_SkinnedBufferMode = 0;
 }
 
 bool SkinnedMeshRenderer::CanUseGPUSkinning() const
