@@ -355,7 +355,8 @@ void* ValueTypeThis(const Class* valueClass, void* target);
 // never escapes. Methods without a body dispatch on the target's class.
 inline Object* Invoke(const Method* method, void* target, void** args, Object** exception)
 {
-    if (method == nullptr || method->invoker == nullptr || exception == nullptr)
+    if (method == nullptr || method->invoker == nullptr || exception == nullptr ||
+        (target == nullptr && (method->flags & kMethodStatic) == 0))
         return internal::InvokeGeneral(method, target, args, exception);
     // Named directly, not through a reference: a reference to thread data
     // trips the undefined-behaviour checker's null test.

@@ -288,6 +288,12 @@ Object* InvokeGeneral(const Method* method, void* target, void** args, Object** 
     *out = nullptr;
     if (method == nullptr)
         return nullptr;
+    // An instance method has no object to run on: managed code would fault here.
+    if (target == nullptr && (method->flags & kMethodStatic) == 0)
+    {
+        *out = MakeException("System", "NullReferenceException", "Object reference not set to an instance of an object");
+        return nullptr;
+    }
     const Method* impl = method;
     if (impl->invoker == nullptr && target != nullptr && (method->flags & kMethodStatic) == 0)
         impl = GetVirtualMethod(static_cast<Object*>(target)->klass, method);

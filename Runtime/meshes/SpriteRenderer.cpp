@@ -29,16 +29,19 @@ struct PropertyNames
     FastPropertyName mainTex, alphaTex, alphaSplitEnabled, mainTexTexelSize;
 };
 
+// Filled in place: before the name table exists a name waits in a queue
+// that writes into the object later, so it must never be a copied local.
 PropertyNames& Names()
 {
-    static PropertyNames names = [] {
-        PropertyNames n;
-        n.mainTex.Init("_MainTex");
-        n.alphaTex.Init("_AlphaTex");
-        n.alphaSplitEnabled.Init("_AlphaSplitEnabled");
-        n.mainTexTexelSize.Init("_MainTex_TexelSize");
-        return n;
+    static PropertyNames names;
+    static const bool filled = [] {
+        names.mainTex.Init("_MainTex");
+        names.alphaTex.Init("_AlphaTex");
+        names.alphaSplitEnabled.Init("_AlphaSplitEnabled");
+        names.mainTexTexelSize.Init("_MainTex_TexelSize");
+        return true;
     }();
+    (void)filled;
     return names;
 }
 

@@ -18,15 +18,17 @@ struct Names
 {
     FastPropertyName tangent, normal, angle;
 };
+// Filled in place, never through a copied local (see SpriteRenderer.cpp).
 Names& PropertyNames()
 {
-    static Names names = [] {
-        Names n;
-        n.tangent.Init("_BillboardTangent");
-        n.normal.Init("_BillboardNormal");
-        n.angle.Init("_CameraXZAngle");
-        return n;
+    static Names names;
+    static const bool filled = [] {
+        names.tangent.Init("_BillboardTangent");
+        names.normal.Init("_BillboardNormal");
+        names.angle.Init("_CameraXZAngle");
+        return true;
     }();
+    (void)filled;
     return names;
 }
 

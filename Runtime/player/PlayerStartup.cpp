@@ -2,6 +2,7 @@
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/shaders/BuiltinShaderValues.h"
+#include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Shader.h"
 
 #include "Runtime/Mono/Coroutine.h"
@@ -226,6 +227,9 @@ bool InitializeEngineNoGraphics()
     if (gEngineNoGraphicsInitialized)
         return true;
     gEngineNoGraphicsInitialized = true;
+    // Class set-up below interns shader names from stack objects too; only
+    // static initialisers may wait in the name queue.
+    NotePropertyNamesPastStaticInitialization();
     StartBatchDeleteThread();
     InitializeObjectModel();
     RegisterAllClasses();

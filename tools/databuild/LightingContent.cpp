@@ -166,7 +166,7 @@ LightingContent AddLightingContent(SerializedFileWriter& writer, int64_t& pathID
     camera.SetRenderingPath(renderingPath);
     b.Root(cameraObject);
 
-    Light& sun = b.MakeLight("Lighting Sun", kLightDirectional, Vector3f(0, 6, 0), Vector3f(55.0f, -35.0f, 0.0f),
+    Light& sun = b.MakeLight("Lighting Sun", kLightDirectional, Vector3f(0, 6, 0), Vector3f(45.0f, 70.0f, 0.0f),
                              ColorRGBA(1.0f, 0.95f, 0.85f, 1.0f), 0.7f);
     ShadowSettings shadows = sun.GetShadowSettings();
     shadows.m_Type = kShadowsHard;

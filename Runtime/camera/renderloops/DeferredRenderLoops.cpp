@@ -374,6 +374,10 @@ struct DeferredLight
 {
     const ActiveLight* active = nullptr;
     ShadowMapJobHeader* shadowJob = nullptr;
+    // Shadows an earlier pass of this render left in the camera's cache (a
+    // copy: storing another light may move the cache's entries).
+    bool hasCached = false;
+    LightShadows cached;
 };
 
 struct DeferredFrame
@@ -417,10 +421,10 @@ void CollectLights(DeferredFrame& f)
         {
             if (a.light == nullptr || !a.visible || &a == main)
                 continue;
-            f.lights.push_back(DeferredLight{&a, nullptr});
+            f.lights.push_back(DeferredLight{&a, nullptr, false, {}});
         }
         if (main != nullptr && main->light != nullptr)
-            f.lights.push_back(DeferredLight{main, nullptr});
+            f.lights.push_back(DeferredLight{main, nullptr, false, {}});
         for (const DeferredLight& l : f.lights)
             if (l.active->light->GetCullingMask() != 0)
                 masks.push_back(l.active->light->GetCullingMask());
@@ -440,18 +444,28 @@ void PrepareLightList(DeferredFrame& f)
     if (results == nullptr || QualityShadows() == 0)
         return;
     for (DeferredLight& l : f.lights)
-        if (l.active->shadowData != nullptr && l.active->hasShadows && f.receivers.IsValid())
+    {
+        const LightShadows* cached = FindCachedShadows(f.loop.GetShadowCache(), *l.active->light);
+        l.hasCached = cached != nullptr;
+        if (cached != nullptr)
+            l.cached = *cached;
+        if (!l.hasCached && l.active->shadowData != nullptr && l.active->hasShadows && f.receivers.IsValid())
             l.shadowJob = StartShadowMap(*results, *l.active, f.receivers);
+    }
 }
 
 void ReleaseLightList(DeferredFrame& f)
 {
     for (DeferredLight& l : f.lights)
+    {
+        l.hasCached = false;
+        l.cached = LightShadows();
         if (l.shadowJob != nullptr)
         {
             ReleaseShadowMapHeader(l.shadowJob);
             l.shadowJob = nullptr;
         }
+    }
 }
 
 // Frame values both paths set before their first pass.
@@ -715,7 +729,9 @@ void SetLightMatrix(DeferredFrame& f, const Light& light)
     SetBuiltinMatrixByName(f.device, "_LightMatrix0", m);
 }
 
-void SetLightCookie(DeferredFrame& f, Material& material, const Light& light)
+// Binds the light's cookie with a mip bias of -8 (the sharpest level) for
+// the light's passes; returns it so the caller can put the bias back.
+Texture* SetLightCookie(DeferredFrame& f, Material& material, const Light& light, float& savedBias)
 {
     Texture* cookie = dynamic_instanceid_cast<Texture>(Object::IDToPointer(light.GetCookie()));
     if (cookie == nullptr && light.GetType() == kLightSpot)
@@ -729,49 +745,81 @@ void SetLightCookie(DeferredFrame& f, Material& material, const Light& light)
     }
     material.SetTexture(Name("_LightTexture0"), cookie != nullptr ? cookie : GetWhiteTexture());
     (void)f;
+    if (cookie != nullptr)
+    {
+        savedBias = cookie->GetMipMapBias();
+        cookie->SetMipMapBias(-8.0f);
+    }
+    return cookie;
 }
 
-// The light's shadow map (a screen-space term for a directional light), or
-// null; owned: the caller returns it to the pool.
-RenderTexture* RenderLightShadows(DeferredFrame& f, DeferredLight& entry, bool& screenSpace)
+// The light's shadows for its passes: from the camera's cache, or drawn from
+// its job (a directional light collected through the screen). Shadows the
+// forward leftovers will want again are stored in the cache; the others are
+// the caller's to release (owned = true). Null texture: unshadowed.
+RenderTexture* TakeLightShadows(DeferredFrame& f, DeferredLight& entry, bool& screenSpace, bool& owned)
 {
     screenSpace = false;
-    if (QualityShadows() == 0 || entry.shadowJob == nullptr)
+    owned = false;
+    ClearShadowKeywords(f.context.keywords);
+    if (QualityShadows() == 0 || (entry.shadowJob == nullptr && !entry.hasCached))
         return nullptr;
     const Light& light = *entry.active->light;
     int shadowType = light.GetShadowType();
     if (QualityShadows() == 1 && shadowType != 0)
         shadowType = 1;
+    SetShadowKeywords(f.context.keywords, light.GetType(), shadowType, false, SoftShadowsAllowedForReceivers());
     f.device.SetViewMatrix(f.loop.GetViewMatrix());
     DisableStencil(f.device);
-    RenderTexture* map = RenderShadowMapForReceivers(f.camera, *entry.shadowJob, f.context);
-    if (map != nullptr && light.GetType() == kLightDirectional)
+    LightShadows drawn;
+    const LightShadows* shadows = entry.hasCached ? &entry.cached : nullptr;
+    if (shadows == nullptr)
     {
-        if (f.depthTexture != nullptr)
+        if (light.GetType() == kLightDirectional && f.depthTexture != nullptr)
             SetFrameTexture(f, "_CameraDepthTexture", f.depthTexture);
-        map = CollectScreenSpaceShadows(f.camera, light, map, shadowType, f.context);
-        screenSpace = map != nullptr;
-    }
-    else if (map != nullptr)
-    {
-        if (light.GetType() == kLightPoint)
+        bool rendered = false;
+        if (light.GetType() == kLightDirectional && !ScreenSpaceShadowsSupported())
         {
-            const Vector3f p = light.GetWorldPosition();
-            SetBuiltinVectorByName(f.device, "_LightPositionRange", p.x, p.y, p.z, 1.0f / light.GetRange());
+            // The light pass reads a directional light's shadows through the
+            // screen on every device; only the forward receivers need the
+            // device's support for it.
+            RenderTexture* map = RenderShadowMapForReceivers(f.camera, *entry.shadowJob, f.context);
+            drawn.texture = map != nullptr ? CollectScreenSpaceShadows(f.camera, light, map, shadowType, f.context) : nullptr;
+            drawn.screenSpace = rendered = drawn.texture != nullptr;
+            drawn.lightType = kLightDirectional;
+            drawn.shadowType = shadowType;
         }
-        SetBuiltinMatrixByName(f.device, "_World2Shadow", entry.shadowJob->worldToShadow[0]);
+        else
+            rendered = RenderLightShadows(f.camera, *entry.shadowJob, true, f.context, drawn);
+        if (!rendered)
+        {
+            ClearShadowKeywords(f.context.keywords);
+            f.device.SetProjectionMatrix(f.savedProjection);
+            f.device.SetViewMatrix(f.savedView);
+            return nullptr;
+        }
+        shadows = &drawn;
+        const bool keep = f.leftoverReceivesShadows &&
+                          !(light.GetType() == kLightDirectional && !ScreenSpaceShadowsSupported());
+        if (keep && f.loop.GetShadowCache() != nullptr)
+        {
+            StoreCachedShadows(*f.loop.GetShadowCache(), light, drawn);
+            entry.hasCached = true;
+            entry.cached = drawn;
+        }
+        else
+            owned = true;
     }
-    if (map != nullptr)
-    {
-        const float w = 0.5f / float(std::max(map->GetWidth(), 1)), h = 0.5f / float(std::max(map->GetHeight(), 1));
-        SetBuiltinVectorByName(f.device, "_ShadowOffsets0", -w, -h, 0, 0);
-        SetBuiltinVectorByName(f.device, "_ShadowOffsets1", w, -h, 0, 0);
-        SetBuiltinVectorByName(f.device, "_ShadowOffsets2", -w, h, 0, 0);
-        SetBuiltinVectorByName(f.device, "_ShadowOffsets3", w, h, 0, 0);
-    }
+    // Cascades, matrices, fade values, texel offsets and the keywords the
+    // light shader's shadow variants are chosen by.
+    SetLightShadowsForDrawing(f.camera, light, *shadows, f.context);
+    if (shadows->lightType != kLightDirectional)
+        SetBuiltinMatrixByName(f.device, "_World2Shadow", shadows->worldToShadow[0]);
+    screenSpace = shadows->screenSpace;
+    RenderTexture* texture = shadows->texture;
     f.device.SetProjectionMatrix(f.savedProjection);
     f.device.SetViewMatrix(f.savedView);
-    return map;
+    return texture;
 }
 
 void ReleaseTexture(RenderTexture* texture)
@@ -794,7 +842,8 @@ void RenderDeferredLight(DeferredFrame& f, DeferredLight& entry, Material& mater
     const Vector3f direction = light.GetForward();
     const ColorRGBA color = light.GetFinalColor();
     SetLightMatrix(f, light);
-    SetLightCookie(f, material, light);
+    float cookieBias = 0.0f;
+    Texture* cookie = SetLightCookie(f, material, light, cookieBias);
 
     const bool local = type == kLightSpot || type == kLightPoint;
     const bool asQuad = type == kLightDirectional || (active.intersectsNear && active.intersectsFar) || !local;
@@ -808,8 +857,8 @@ void RenderDeferredLight(DeferredFrame& f, DeferredLight& entry, Material& mater
     SetFrameVector(f, "_LightColor", col);
     SetFrameTexture(f, "_LightTextureB0", GetAttenuationTexture());
 
-    bool screenSpace = false;
-    RenderTexture* shadows = RenderLightShadows(f, entry, screenSpace);
+    bool screenSpace = false, ownedShadows = false;
+    RenderTexture* shadows = TakeLightShadows(f, entry, screenSpace, ownedShadows);
     SetFrameTexture(f, "_ShadowMapTexture", shadows != nullptr ? static_cast<Texture*>(shadows) : GetWhiteTexture());
     // The light shader has one program for every kind of light.
     const float kind[4] = {float(type), screenSpace ? 1.0f : 0.0f, 0.0f, 0.0f};
@@ -861,7 +910,10 @@ void RenderDeferredLight(DeferredFrame& f, DeferredLight& entry, Material& mater
         SetDepth(f.device, inside ? kCompareGreater : kCompareLessEqual, false);
         RenderLightGeometry(f, active, asQuad, bindings);
     }
-    ReleaseTexture(shadows);
+    if (ownedShadows)
+        ReleaseTexture(shadows);
+    if (cookie != nullptr)
+        cookie->SetMipMapBias(cookieBias);
     f.device.SetUserBackfaceMode(false);
 }
 

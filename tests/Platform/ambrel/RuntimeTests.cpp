@@ -366,6 +366,20 @@ TEST_F(AmbrelRuntime, ExceptionsNeverLeaveTheInvoker)
     // Without an exception slot the exception is dropped, not propagated.
     EXPECT_EQ(Invoke(M(derived, "Throws"), nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(CurrentStackTrace(), "");
+
+    // An instance method without an object raises instead of running on null,
+    // whether it has a body or dispatches on the target's class.
+    int32_t a = 2;
+    float b = 0.5f;
+    rt::Point p{1.0f, 0.25f};
+    void* args[] = {&a, &b, &p};
+    for (const Method* method : {M(derived, "Sum"), M(K("IDescribe"), "Describe")})
+    {
+        exc = nullptr;
+        EXPECT_EQ(Invoke(method, nullptr, args, &exc), nullptr) << method->name;
+        ASSERT_NE(exc, nullptr) << method->name;
+        EXPECT_EQ(exc->klass, FindClass(GetCorlib(), "System", "NullReferenceException")) << method->name;
+    }
 }
 
 TEST_F(AmbrelRuntime, StringsAndArrays)

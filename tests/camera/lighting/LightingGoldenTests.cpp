@@ -47,19 +47,24 @@ protected:
     // One device for the suite: programs and uploads made for one context
     // are not remade for the next.
     // The deferred paths draw into an intermediate texture that reaches the
-    // screen through "Hidden/BlitCopy"; the built data names it in the script
-    // mapper, so the suite does too.
+    // screen through "Hidden/BlitCopy", and the sun's shadows are collected
+    // through "Hidden/Internal-PrePassCollectShadows"; the built data names
+    // both in the script mapper, so the suite does too.
     static void SetUpTestSuite()
     {
         target = camera_test::GLESTarget::Create(kWidth, kHeight, &why).release();
         savedMapper = GetGlobalManagerPointer(kScriptMapperSlot);
         mapper = NewObject<ScriptMapper>();
         mapper->Reset();
-        blitCopy = NewObject<Shader>();
-        blitCopy->Reset();
-        const char* text = databuild::FindBuiltinShaderSource("Internal-BlitCopy.shader");
-        blitCopy->SetScript(EngineString(text != nullptr ? text : ""));
-        mapper->AddShader(blitCopy, databuild::ShaderNameOfText(text != nullptr ? text : ""));
+        for (const char* file : {"Internal-BlitCopy.shader", "Internal-PrePassCollectShadows.shader"})
+        {
+            Shader* shader = NewObject<Shader>();
+            shader->Reset();
+            const char* text = databuild::FindBuiltinShaderSource(file);
+            shader->SetScript(EngineString(text != nullptr ? text : ""));
+            mapper->AddShader(shader, databuild::ShaderNameOfText(text != nullptr ? text : ""));
+            mapperShaders.push_back(shader);
+        }
         SetManagerSlot(kScriptMapperSlot, mapper);
         ForgetImageFilterMaterials();
     }
@@ -68,9 +73,10 @@ protected:
         ForgetImageFilterMaterials();
         SetManagerSlot(kScriptMapperSlot, savedMapper);
         DestroySingleObject(mapper);
-        DestroySingleObject(blitCopy);
+        for (Shader* shader : mapperShaders)
+            DestroySingleObject(shader);
+        mapperShaders.clear();
         mapper = nullptr;
-        blitCopy = nullptr;
         delete target;
         target = nullptr;
     }
@@ -95,6 +101,7 @@ protected:
         level.name = "Golden";
         level.shadows = 1;
         level.shadowDistance = 30.0f;
+        level.shadowResolution = 2;
         level.shadowCascades = 1;
         level.pixelLightCount = 4;
         quality->SetLevels({level}, 0);
@@ -143,7 +150,7 @@ protected:
     static std::string why;
     static Object* savedMapper;
     static ScriptMapper* mapper;
-    static Shader* blitCopy;
+    static std::vector<Shader*> mapperShaders;
     std::unique_ptr<databuild::LightingContent> content;
     Object* savedQuality = nullptr;
     QualitySettings* quality = nullptr;
@@ -156,7 +163,7 @@ camera_test::GLESTarget* LightingGolden::target = nullptr;
 std::string LightingGolden::why;
 Object* LightingGolden::savedMapper = nullptr;
 ScriptMapper* LightingGolden::mapper = nullptr;
-Shader* LightingGolden::blitCopy = nullptr;
+std::vector<Shader*> LightingGolden::mapperShaders;
 } // namespace
 
 TEST_P(LightingGolden, TheLightingSampleRendersAsItsGoldenPicture)

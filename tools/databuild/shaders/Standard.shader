@@ -218,6 +218,63 @@ void main() {
 "
                 }
                 SubProgram "gles3 " {
+                    Keywords { "POINT" "SHADOWS_CUBE" }
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    SetTexture 1 [_ShadowMapTexture] Cube 1
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+out highp vec3 v_Normal;
+out highp vec2 v_TexCoord;
+out highp vec4 v_World;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    v_World = _Object2World * in_POSITION0;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform highp samplerCube _ShadowMapTexture;
+uniform highp vec4 _LightPositionRange;
+uniform highp vec4 _LightShadowData;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+in highp vec3 v_Normal;
+in highp vec2 v_TexCoord;
+in highp vec4 v_World;
+layout(location = 0) out lowp vec4 out_Color;
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    highp vec3 lc = (_LightMatrix0 * v_World).xyz;
+    highp float d2 = dot(lc, lc);
+    // The same falloff as the deferred light pass, so both paths agree.
+    highp float atten = clamp((1.0 - d2) * 4.0, 0.0, 1.0) / (1.0 + 25.0 * d2);
+    // The cube map holds the casters' distance over the range.
+    highp vec3 fromLight = v_World.xyz - _LightPositionRange.xyz;
+    highp float stored = texture(_ShadowMapTexture, fromLight).r;
+    atten *= stored < length(fromLight) * _LightPositionRange.w * 0.97 ? _LightShadowData.x : 1.0;
+    highp vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - v_World.xyz);
+    highp float ndotl = max(dot(normalize(v_Normal), toLight), 0.0);
+    out_Color = vec4(albedo.rgb * _LightColor0.rgb * (ndotl * atten), 0.0);
+}
+#endif
+"
+                }
+                SubProgram "gles3 " {
                     Keywords { "SPOT" }
                     Bind "vertex" Vertex
                     Bind "normal" Normal
@@ -333,6 +390,10 @@ void main() {
                 }
                 SubProgram "gles3 " {
                     Keywords { "POINT" }
+                    "!!GLES3"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "POINT" "SHADOWS_CUBE" }
                     "!!GLES3"
                 }
                 SubProgram "gles3 " {
@@ -500,15 +561,60 @@ void main() {
         Pass {
             Name "ShadowCaster"
             Tags { "LightMode" = "ShadowCaster" }
-            Offset 1, 1
             Program "vp" {
                 SubProgram "gles3 " {
+                    Keywords { "SHADOWS_CUBE" }
                     Bind "vertex" Vertex
                     "!!GLES3#version 300 es
 #ifdef VERTEX
 uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _LightPositionRange;
 in highp vec4 in_POSITION0;
-void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }
+out highp vec3 v_FromLight;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_FromLight = (_Object2World * in_POSITION0).xyz - _LightPositionRange.xyz;
+}
+#endif
+#ifdef FRAGMENT
+uniform highp vec4 _LightPositionRange;
+in highp vec3 v_FromLight;
+// A point light's cube map: the distance over the range (cleared to 1).
+layout(location = 0) out highp vec4 out_Color;
+void main() { out_Color = vec4(length(v_FromLight) * _LightPositionRange.w); }
+#endif
+"
+                }
+                SubProgram "gles3 " {
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp mat4 _World2Object;
+uniform highp vec4 _WorldSpaceLightPos0;
+// x: depth push in clip units, y: 1 to clamp casters behind the light's near
+// plane onto it, z: push along the surface normal in world units. Zero while
+// the camera's depth texture is drawn.
+uniform highp vec4 velto_LightShadowBias;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+void main() {
+    highp vec4 wpos = _Object2World * in_POSITION0;
+    if (velto_LightShadowBias.z != 0.0) {
+        highp vec3 n = normalize((vec4(in_NORMAL0, 0.0) * _World2Object).xyz);
+        highp vec3 l = normalize(_WorldSpaceLightPos0.xyz - wpos.xyz * _WorldSpaceLightPos0.w);
+        highp float c = dot(n, l);
+        // Grazing surfaces need the most: the texel's footprint along them grows.
+        wpos.xyz -= n * (velto_LightShadowBias.z * sqrt(max(1.0 - c * c, 0.0)));
+    }
+    highp vec4 clip = glstate_matrix_mvp * (_World2Object * wpos);
+    clip.z += velto_LightShadowBias.x;
+    clip.z = mix(clip.z, max(clip.z, -clip.w), velto_LightShadowBias.y);
+    gl_Position = clip;
+}
 #endif
 #ifdef FRAGMENT
 layout(location = 0) out lowp vec4 out_Color;
@@ -518,6 +624,10 @@ void main() { out_Color = vec4(0.0); }
                 }
             }
             Program "fp" {
+                SubProgram "gles3 " {
+                    Keywords { "SHADOWS_CUBE" }
+                    "!!GLES3"
+                }
                 SubProgram "gles3 " {
                     "!!GLES3"
                 }

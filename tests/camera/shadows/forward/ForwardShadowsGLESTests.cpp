@@ -211,6 +211,38 @@ TEST_F(ForwardShadowsGLES, ADirectionalLightsShadowDarkensTheFloorUnderTheCube)
     EXPECT_NEAR(FloorAt(transparent, camera, shadow).r, plainShadow.r, 6);
 }
 
+// The floor casts into the map too. Unless the light's depth and normal
+// bias reach the casters, a low sun shades the floor with stripes of its own
+// shadow (the quality level's low map resolution makes it worst).
+TEST_F(ForwardShadowsGLES, ALowSunLeavesTheLitFloorFreeOfItsOwnShadow)
+{
+    Camera& camera = MakeScene();
+    // A low camera sees the floor at a grazing angle.
+    camera.GetGameObject().GetTransform().SetPosition(Vector3f(0, 3.2f, -8.5f));
+    camera.GetGameObject().GetTransform().SetLocalEulerAngles(Vector3f(18, 0, 0));
+    // With the sun across the map's axes the slope bias alone leaves
+    // stripes here; the cube's shadow falls away from the camera.
+    Light& sun = MakeLight(kLightDirectional, Vector3f(0, 10, 0), Vector3f(55, -35, 0));
+    const std::vector<uint8_t> plain = RenderFrame("forward_low_sun_no_shadows.png");
+    ShadowSettings settings;
+    settings.m_Type = kShadowsHard;
+    sun.SetShadowSettings(settings);
+    const std::vector<uint8_t> shadowed = RenderFrame("forward_low_sun_shadow.png");
+    int darkened = 0, sampled = 0;
+    for (float x = -4.0f; x <= 4.0f; x += 0.25f)
+        for (float z = -3.0f; z <= -1.0f; z += 0.25f)
+        {
+            const Vector3f p(x, 0, z);
+            ++sampled;
+            if (FloorAt(shadowed, camera, p).r + 6 < FloorAt(plain, camera, p).r)
+                ++darkened;
+        }
+    EXPECT_EQ(darkened, 0) << "of " << sampled << " lit floor points";
+    const Vector3f shadow = ShadowCentre(sun.GetForward());
+    EXPECT_LT(FloorAt(shadowed, camera, shadow).r, FloorAt(plain, camera, shadow).r / 2)
+        << "the cube's shadow still falls";
+}
+
 TEST_F(ForwardShadowsGLES, ASpotLightsShadowDarkensItsPoolOfLightUnderTheCube)
 {
     Camera& camera = MakeScene();
