@@ -36,6 +36,8 @@ const CommonScriptingClasses& Common()
     return common ? *common : empty;
 }
 
+BehaviourListNode* gRenderObjectList = nullptr;
+
 } // namespace
 
 MonoBehaviour::MonoBehaviour(MemoryLabel label, ObjectCreationMode mode)
@@ -567,7 +569,9 @@ void MonoBehaviour::AddToManagers()
     if (GetMethod(kSlotLateUpdate))
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
     // The render-object and GUI lists belong to the camera and GUI modules;
-    // they join when those modules are present.
+    // a script joins when its module is present.
+    if (GetMethod(kSlotRenderObject) && gRenderObjectList != nullptr)
+        m_RenderObjectNode.InsertBefore(*gRenderObjectList);
 }
 
 void MonoBehaviour::RemoveFromManagers()
@@ -575,6 +579,16 @@ void MonoBehaviour::RemoveFromManagers()
     for (BehaviourListNode* node :
          {&m_UpdateNode, &m_FixedUpdateNode, &m_LateUpdateNode, &m_GUINode, &m_RenderObjectNode})
         node->RemoveFromList();
+}
+
+void SetRenderObjectBehaviourList(BehaviourListNode* head)
+{
+    gRenderObjectList = head;
+}
+
+BehaviourListNode* GetRenderObjectBehaviourList()
+{
+    return gRenderObjectList;
 }
 
 void MonoBehaviour::DelayedStartCall(Object* object, void*)

@@ -183,6 +183,11 @@ private:
 
 MonoBehaviour* CastToMonoBehaviour(Object* obj);
 
+// The list that scripts with "OnRenderObject" join while they run; the camera
+// module hands over its head at registration. Null: they join nothing.
+void SetRenderObjectBehaviourList(BehaviourListNode* head);
+BehaviourListNode* GetRenderObjectBehaviourList();
+
 // The execution order of a script component's script; 0 for anything else.
 int GetScriptExecutionOrder(InstanceID id);
 

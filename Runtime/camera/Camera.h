@@ -287,6 +287,9 @@ public:
 
 private:
     void DoRender(CullResults& results, uint32_t renderFlags);
+    // The flare layer, then "OnRenderObject" of the scripts (unless the
+    // flags leave scripts out).
+    void RenderFlaresAndRenderObjects(uint32_t renderFlags);
     void ActivateCurrentTarget();
     void CalculateCullingParameters(CullResults& results) const;
 

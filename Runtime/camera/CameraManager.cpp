@@ -9,6 +9,7 @@
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/meshes/RendererScene.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/shaders/PropertySheet.h"
 
 #include <algorithm>
@@ -17,6 +18,42 @@ CameraManager& GetCameraManager()
 {
     static CameraManager s_Manager;
     return s_Manager;
+}
+
+CameraManager::CameraManager()
+{
+    m_RenderObjectBehaviours.MakeEmptyHead();
+}
+
+CameraManager::~CameraManager()
+{
+    // Behaviours that outlive the manager must not point at its head.
+    while (!m_RenderObjectBehaviours.IsEmptyHead())
+        m_RenderObjectBehaviours.next->RemoveFromList();
+}
+
+void CameraManager::InvokeRenderObjectCallbacks()
+{
+    BehaviourListNode& running = m_RenderObjectBehaviours;
+    if (running.IsEmptyHead())
+        return;
+    // Take the whole list; each behaviour goes back to the end of the running
+    // list before it is called, so a call may unlink it (or any other) from
+    // whichever list holds it without breaking the walk.
+    BehaviourListNode pending;
+    pending.MakeEmptyHead();
+    pending.next = running.next;
+    pending.prev = running.prev;
+    pending.next->prev = &pending;
+    pending.prev->next = &pending;
+    running.MakeEmptyHead();
+    while (!pending.IsEmptyHead())
+    {
+        BehaviourListNode* node = pending.next;
+        node->InsertBefore(running);
+        if (MonoBehaviour* behaviour = CastToMonoBehaviour(node->behaviour))
+            behaviour->RenderObject();
+    }
 }
 
 void CameraManager::Insert(std::vector<Camera*>& list, Camera& camera)
@@ -151,7 +188,7 @@ void CameraManager::OnRenderTextureReleased(const RenderSurfaceBase* surface)
     }
 }
 
-void InstallCameraTargetTextureSizeHook()
+void InstallCameraTargetHooks()
 {
     GetCameraEnvironmentHooks().getTargetTextureSize = [](InstanceID id, int& width, int& height)
     {
@@ -162,10 +199,6 @@ void InstallCameraTargetTextureSizeHook()
         height = texture->GetHeight();
         return true;
     };
-}
-
-void InstallCameraTargetHooks()
-{
     RenderTextureCameraHooks& hooks = GetRenderTextureCameraHooks();
     hooks.currentCameraViewport = [](RectInt& viewport)
     {

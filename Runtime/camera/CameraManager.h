@@ -2,6 +2,8 @@
 // The running cameras, screen and texture cameras each sorted by depth
 // (equal depths keep the order they joined in); joins and leaves during a
 // render wait until it ends. Renders every camera once per frame. Main thread.
+#include "Runtime/objects/Behaviour.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +16,11 @@ struct ShaderPassContext;
 class CameraManager
 {
 public:
+    CameraManager();
+    ~CameraManager();
+    CameraManager(const CameraManager&) = delete;
+    CameraManager& operator=(const CameraManager&) = delete;
+
     void AddCamera(Camera& camera);
     void RemoveCamera(Camera& camera);
     // Re-sorts a camera whose depth changed.
@@ -56,6 +63,14 @@ public:
 
     void Clear();
 
+    // Script behaviours with "OnRenderObject", in joining order; the
+    // scripting bridge links them in while they run (the camera module hands
+    // it this head).
+    BehaviourListNode& GetRenderObjectBehaviours() { return m_RenderObjectBehaviours; }
+    // "OnRenderObject" of every listed behaviour, once each; behaviours may
+    // leave or join during the pass (joiners wait for the next one).
+    void InvokeRenderObjectCallbacks();
+
     // What the loop does by default: culls the camera and, with a graphics
     // device, renders it.
     static void CullAndRenderCamera(Camera& camera);
@@ -76,16 +91,15 @@ private:
     Camera* m_CurrentCamera = nullptr;
     RenderCameraFunc* m_RenderCamera = &CullAndRenderCamera;
     std::vector<CustomRenderQueueCallback> m_QueueCallbacks;
+    BehaviourListNode m_RenderObjectBehaviours;
     bool m_Rendering = false;
 };
 
 CameraManager& GetCameraManager();
-// Gives render textures the current camera's viewport and tells the manager
-// of released surfaces (the camera module's registration).
+// Gives cameras their target texture's size, render textures the current
+// camera's viewport, and tells the manager of released surfaces (the camera
+// module's registration).
 void InstallCameraTargetHooks();
-// Gives cameras their target texture's size. Not yet installed by the
-// module: the mouse-event code still picks texture cameras by screen pixels.
-void InstallCameraTargetTextureSizeHook();
 
 // The planes, mask and layer distances of a camera's cull.
 void FillCullingInputs(const Camera& camera, CullingInputs& inputs);

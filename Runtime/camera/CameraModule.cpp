@@ -8,6 +8,7 @@
 #include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 
 void RegisterCameraModule()
 {
@@ -17,6 +18,7 @@ void RegisterCameraModule()
     InstallForwardLightingFromGI();
     InstallRenderTextureCameraHooks();
     InstallCameraTargetHooks();
+    SetRenderObjectBehaviourList(&GetCameraManager().GetRenderObjectBehaviours());
     AddCullingGroupRegistryStartupEntry();
     SetQualityBlendWeightsSource([] {
         const QualitySettings* quality = GetQualitySettingsPointer();

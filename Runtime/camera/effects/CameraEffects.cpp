@@ -202,7 +202,7 @@ void RegisterCameraEffects()
     camera.getFilterTexture = &GetFilterTexture;
     camera.getGrabTexture = &GetGrabTexture;
     camera.runImageFilters = &RunImageFilters;
-    camera.renderFlaresAndRenderObjects = &RenderFlares;
+    camera.renderFlares = &RenderFlares;
     camera.renderGUILayer = &RenderGUILayer;
 
     LightEffectsHooks& light = GetLightEffectsHooks();

@@ -16,8 +16,8 @@
 //   deferred lighting) or 3 (deferred shading) and hands back the objects it
 //   could not draw with its depth textures; answering false falls back to
 //   the forward loop for the whole list.
-// - flares and "OnRenderObject": renderFlaresAndRenderObjects; the GUI
-//   layer: renderGUILayer.
+// - flares: renderFlares (the camera then runs the scripts'
+//   "OnRenderObject" itself); the GUI layer: renderGUILayer.
 // - realtime global illumination: realtimeGIActive says whether it runs;
 //   updateRealtimeGIFromCamera lets it update from a camera that rendered.
 #include "Runtime/camera/renderloops/RenderObjectData.h"
@@ -54,7 +54,7 @@ struct CameraRenderHooks
     bool (*renderDeferred)(RenderLoop& loop, int renderingPath, dynamic_array<RenderObjectData>& opaque,
                            DeferredPathOutput& out) = nullptr;
 
-    void (*renderFlaresAndRenderObjects)(Camera& camera) = nullptr;
+    void (*renderFlares)(Camera& camera) = nullptr;
     void (*renderGUILayer)(Camera& camera) = nullptr;
 
     bool (*realtimeGIActive)() = nullptr;

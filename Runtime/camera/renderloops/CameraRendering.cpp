@@ -313,8 +313,8 @@ void Camera::RenderWithParams(CullResults& results, ShaderPassContext& context, 
     const bool enabledOrExplicit = (renderFlags & kRenderFlagExplicit) != 0 || GetEnabled();
     if (enabledOrExplicit)
     {
-        if (results.replacementShader == nullptr && hooks.renderFlaresAndRenderObjects != nullptr)
-            hooks.renderFlaresAndRenderObjects(*this);
+        if (results.replacementShader == nullptr)
+            RenderFlaresAndRenderObjects(renderFlags);
         m_RenderLoop->RenderImageEffects(target, false);
     }
     m_CurrentTargetTexture = target;
@@ -347,6 +347,14 @@ void Camera::DoRender(CullResults& results, uint32_t renderFlags)
         hooks.updateRealtimeGIFromCamera(*this);
     GetGfxDevice().SetInvertWinding(false);
     Shader::ProcessPendingSupportChecks();
+}
+
+void Camera::RenderFlaresAndRenderObjects(uint32_t renderFlags)
+{
+    if (auto* flares = GetCameraRenderHooks().renderFlares)
+        flares(*this);
+    if ((renderFlags & kRenderFlagNoScriptMessages) == 0)
+        GetCameraManager().InvokeRenderObjectCallbacks();
 }
 
 void Camera::CleanupAfterRendering(CullResults* results)

@@ -5,11 +5,13 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/ScreenManager.h"
+#include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/camera/renderloops/CullResults.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/shaders/Shader.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Cameras.h"
 #include "tests/Mono/behaviours/ScriptTestSupport.h"
@@ -26,9 +28,18 @@ struct CameraScript : VeltoEngine::MonoBehaviour
     static void PreRender(VeltoEngine::Camera*) { scripttest::Journal().push_back("event:PreRender"); }
     static void PostRender(VeltoEngine::Camera*) { scripttest::Journal().push_back("event:PostRender"); }
 };
+
+// Any script with "OnRenderObject" gets it after each camera's scene,
+// wherever it sits.
+struct RenderObjectScript : VeltoEngine::MonoBehaviour
+{
+    void Start() { scripttest::Note(m_InstanceID, "Start"); }
+    void OnRenderObject() { scripttest::Perform(m_InstanceID, "OnRenderObject"); }
+};
 } // namespace cameramessages
 
 AMBREL_MANAGED_NAME(cameramessages::CameraScript, "Tests", "CameraScript")
+AMBREL_MANAGED_NAME(cameramessages::RenderObjectScript, "Tests", "RenderObjectScript")
 
 AMBREL_REGISTER(CameraMessageTestClasses)
 {
@@ -41,14 +52,21 @@ AMBREL_REGISTER(CameraMessageTestClasses)
         .Method<&CameraScript::PreCull>("PreCull")
         .Method<&CameraScript::PreRender>("PreRender")
         .Method<&CameraScript::PostRender>("PostRender");
+    using cameramessages::RenderObjectScript;
+    ambrel::DefineClass<RenderObjectScript>("Assembly - Tests.dll", "Tests", "RenderObjectScript")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Method<&RenderObjectScript::Start>("Start")
+        .Method<&RenderObjectScript::OnRenderObject>("OnRenderObject");
 }
 
 namespace
 {
 namespace VE = VeltoEngine;
+using scripttest::Action;
 using scripttest::Journal;
 using scripttest::Plan;
 using scripttest::ScriptWorld;
+using Lines = std::vector<std::string>;
 
 VE::CameraCallback* Subscriber(const char* name)
 {
@@ -78,15 +96,37 @@ protected:
         GetCameraManager().Clear();
         SetGfxDevice(nullptr);
     }
-    Camera& MakeCamera(ScriptWorld& world)
+    Camera& MakeCamera(ScriptWorld& world, const char* label = "Cam")
     {
         Velto::GameObject& go = world.NewGameObject("Camera");
         AddComponent(go, kClassCamera, nullptr, nullptr);
-        world.AddScript(go, "CameraScript", Plan{"Cam", {}});
+        world.AddScript(go, "CameraScript", Plan{label, {}});
         go.GetTransform().SetPosition(Vector3f(0, 0, -10));
         return *static_cast<Camera*>(go.FindComponentExact(kClassCamera));
     }
+    MonoBehaviour& RenderObjectScript(ScriptWorld& world, Plan plan)
+    {
+        Velto::GameObject& go = world.NewGameObject(plan.label.c_str());
+        return *world.AddScript(go, "RenderObjectScript", plan);
+    }
     velto::test::RecordingGfxDevice device;
+};
+
+// What the camera's other passes did, in the same journal.
+struct JournalingHooks
+{
+    JournalingHooks() : saved(GetCameraRenderHooks())
+    {
+        CameraRenderHooks& hooks = GetCameraRenderHooks();
+        hooks.renderFlares = [](Camera&) { Journal().push_back("flares"); };
+        hooks.runImageFilters = [](Camera&, RenderTexture*, bool opaqueOnly, bool, bool, bool) {
+            if (!opaqueOnly)
+                Journal().push_back("imageEffects");
+        };
+        hooks.renderGUILayer = [](Camera&) { Journal().push_back("guiLayer"); };
+    }
+    ~JournalingHooks() { GetCameraRenderHooks() = saved; }
+    const CameraRenderHooks saved;
 };
 
 TEST_F(CameraMessages, ACameraRenderSendsItsScriptsAndTheManagedEventsInOrder)
@@ -123,5 +163,102 @@ TEST_F(CameraMessages, ADisabledCameraMessagesItsScriptsOnlyWhenRenderedExplicit
     camera.StandaloneRender(kRenderFlagSetRenderTarget, nullptr, std::string());
     EXPECT_EQ(Journal(), (std::vector<std::string>{"Cam:OnPreCull", "Cam:OnPreRender", "Cam:OnPostRender"}))
         << "an explicit render of a disabled camera";
+}
+TEST_F(CameraMessages, EveryRenderObjectScriptFollowsEachCamerasPostRenderAndFlaresBeforeImageEffects)
+{
+    ScriptWorld world;
+    JournalingHooks hooks;
+    MakeCamera(world);
+    MakeCamera(world, "Later").SetDepth(1.0f);
+    RenderObjectScript(world, Plan{"A", {}});
+    RenderObjectScript(world, Plan{"B", {}});
+
+    Journal().clear();
+    GetCameraManager().RenderCameras();
+    const Lines firstCamera = {"Cam:OnPreCull", "Cam:OnPreRender", "Cam:OnPostRender", "flares",
+                               "A:Start",       "A:OnRenderObject", "B:Start",        "B:OnRenderObject",
+                               "imageEffects",  "guiLayer"};
+    const Lines laterCamera = {"Later:OnPreCull", "Later:OnPreRender", "Later:OnPostRender", "flares",
+                               "A:OnRenderObject", "B:OnRenderObject", "imageEffects",     "guiLayer"};
+    Lines expected = firstCamera;
+    expected.insert(expected.end(), laterCamera.begin(), laterCamera.end());
+    EXPECT_EQ(Journal(), expected) << "Start runs before the first call only";
+}
+
+TEST_F(CameraMessages, RendersWithoutScriptsOrWithAReplacementShaderSkipTheRenderObjectPass)
+{
+    ScriptWorld world;
+    JournalingHooks hooks;
+    Camera& camera = MakeCamera(world);
+    RenderObjectScript(world, Plan{"A", {}});
+    Shader* replacement = NewObject<Shader>();
+    replacement->Reset();
+
+    Journal().clear();
+    {
+        CullResults results;
+        camera.StandaloneCull(nullptr, std::string(), results);
+        camera.Render(results, GetSharedPassContext(), kRenderFlagSetRenderTarget | kRenderFlagNoScriptMessages);
+        results.WaitForJobs();
+    }
+    EXPECT_EQ(Journal(), (Lines{"Cam:OnPreCull", "flares", "imageEffects"})) << "no script messages";
+
+    // The camera's own replacement shader: messages go out, but neither the
+    // flares nor the scripts' pass run.
+    Journal().clear();
+    camera.SetReplacementShader(replacement, std::string());
+    GetCameraManager().RenderCameras();
+    EXPECT_EQ(Journal(),
+              (Lines{"Cam:OnPreCull", "Cam:OnPreRender", "Cam:OnPostRender", "imageEffects", "guiLayer"}));
+    camera.ResetReplacementShader();
+
+    Journal().clear();
+    camera.StandaloneRender(kRenderFlagSetRenderTarget, replacement, std::string());
+    EXPECT_EQ(Journal(), (Lines{"Cam:OnPreCull", "imageEffects"})) << "render with a shader";
+
+    Journal().clear();
+    GetCameraManager().RenderCameras();
+    EXPECT_EQ(Journal(), (Lines{"Cam:OnPreCull", "Cam:OnPreRender", "Cam:OnPostRender", "flares", "A:Start",
+                                "A:OnRenderObject", "imageEffects", "guiLayer"}))
+        << "an ordinary render again";
+    DestroySingleObject(replacement);
+}
+
+TEST_F(CameraMessages, OnlyRunningRenderObjectScriptsAreCalledAndMayLeaveDuringThePass)
+{
+    ScriptWorld world;
+    MakeCamera(world);
+    MonoBehaviour& a = RenderObjectScript(world, Plan{"A", {}});
+    MonoBehaviour& disabled = RenderObjectScript(world, Plan{"Disabled", {}});
+    MonoBehaviour& destroyed = RenderObjectScript(world, Plan{"Destroyed", {}});
+    MonoBehaviour& inactive = RenderObjectScript(world, Plan{"Inactive", {}});
+    RenderObjectScript(world, Plan{"LeavesOnce", {{"OnRenderObject", Action::DisableSelf}}});
+    RenderObjectScript(world, Plan{"GoesAway", {{"OnRenderObject", Action::DestroyGameObject}}});
+    RenderObjectScript(world, Plan{"Z", {}});
+    disabled.SetEnabled(false);
+    DestroyObjectImmediate(&destroyed, false);
+    inactive.GetGameObjectPtr()->SetActive(false);
+
+    auto calls = [] {
+        Lines out;
+        for (const std::string& line : Journal())
+            if (line.find(":OnRenderObject") != std::string::npos)
+                out.push_back(line.substr(0, line.find(':')));
+        return out;
+    };
+    Journal().clear();
+    GetCameraManager().RenderCameras();
+    EXPECT_EQ(calls(), (Lines{"A", "LeavesOnce", "GoesAway", "Z"})) << "those that leave mid-pass keep it going";
+    Journal().clear();
+    GetCameraManager().RenderCameras();
+    EXPECT_EQ(calls(), (Lines{"A", "Z"}));
+
+    // Joining again puts a script at the end of the list.
+    disabled.SetEnabled(true);
+    a.SetEnabled(false);
+    a.SetEnabled(true);
+    Journal().clear();
+    GetCameraManager().RenderCameras();
+    EXPECT_EQ(calls(), (Lines{"Z", "Disabled", "A"}));
 }
 } // namespace

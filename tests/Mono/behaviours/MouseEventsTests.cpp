@@ -196,14 +196,23 @@ TEST_F(MouseEvents, CamerasThatSeeNothingOrRenderIntoTextures)
     second->SetClearFlags(kClearDepthOnly);
     EXPECT_EQ(Frame(kLowOnly, false), (Lines{"Low:Enter", "Low:Over"}));
 
-    // The first camera renders into a texture: skipped while the engine says so.
+    // The first camera renders into a 400 x 100 texture: skipped while the
+    // engine says so, otherwise it looks through the texture's own pixels
+    // (aspect 4, 20 units each side): pixel 90 is world x -11 there, pixel
+    // 190 (the screen's x 9) is world x -1, over Low.
     RenderTexture* target = NewObject<RenderTexture>();
     target->Reset();
+    target->SetWidth(400);
+    target->SetHeight(100);
     first->SetTargetTexture(target->GetInstanceID());
+    ASSERT_EQ(first->GetScreenViewportRect(), Rectf(0, 0, 400, 100));
     EXPECT_EQ(Frame(kLowOnly, false, true), (Lines{"Low:Exit"}));
-    EXPECT_EQ(Frame(kLowOnly, false, false), (Lines{"Low:Enter", "Low:Over"}));
+    EXPECT_EQ(Frame(kLowOnly, false, false), Lines{}) << "screen pixels are not the texture's";
+    EXPECT_EQ(Frame(9.0f, false, false), (Lines{"Low:Enter", "Low:Over"}));
+    EXPECT_EQ(Frame(9.0f, false, true), (Lines{"Low:Exit"}));
     first->SetTargetTexture(0);
     DestroySingleObject(target);
+    EXPECT_EQ(Frame(kLowOnly, false), (Lines{"Low:Enter", "Low:Over"})) << "back on the screen";
 
     // Nothing under the pointer outside the cameras' pixels.
     Journal().clear();

@@ -30,6 +30,7 @@ protected:
         camera = &objects_test::AddTestComponent<Camera>(*go);
         camera->Reset();
         // A 64 x 32 target gives the camera its pixel rectangle.
+        m_SavedSizeHook = GetCameraEnvironmentHooks().getTargetTextureSize;
         GetCameraEnvironmentHooks().getTargetTextureSize = [](InstanceID, int& w, int& h) {
             w = 64;
             h = 32;
@@ -44,7 +45,7 @@ protected:
     void TearDown() override
     {
         GetFlareHooks() = FlareHooks();
-        GetCameraEnvironmentHooks().getTargetTextureSize = nullptr;
+        GetCameraEnvironmentHooks().getTargetTextureSize = m_SavedSizeHook;
         objects_test::DestroyNow(go);
         DestroyFlareManager();
         EffectsTest::TearDown();
@@ -58,6 +59,7 @@ protected:
     Velto::GameObject* go = nullptr;
     Camera* camera = nullptr;
     ShaderPassContext context;
+    decltype(CameraEnvironmentHooks::getTargetTextureSize) m_SavedSizeHook = nullptr;
 };
 } // namespace
 

@@ -33,6 +33,7 @@ protected:
             shader = s->GetInstanceID();
             GetBuiltinResourceManager().RegisterResource(kClassShader, "Internal-GUITexture.shader", shader);
         }
+        m_SavedSizeHook = GetCameraEnvironmentHooks().getTargetTextureSize;
         GetCameraEnvironmentHooks().getTargetTextureSize = [](InstanceID, int& w, int& h) {
             w = 1024;
             h = 768;
@@ -54,7 +55,7 @@ protected:
             objects_test::DestroyNow(go);
         objects_test::DestroyNow(cameraObject);
         GetGUIElementRegistry().ApplyPendingChanges();
-        GetCameraEnvironmentHooks().getTargetTextureSize = nullptr;
+        GetCameraEnvironmentHooks().getTargetTextureSize = m_SavedSizeHook;
         EffectsTest::TearDown();
     }
     GUITexture& Element(const Vector3f& position, const Vector3f& scale, int goLayer = 0)
@@ -87,6 +88,7 @@ protected:
     Camera* camera = nullptr;
     GUILayer* layer = nullptr;
     Texture2D* texture = nullptr;
+    decltype(CameraEnvironmentHooks::getTargetTextureSize) m_SavedSizeHook = nullptr;
     std::vector<Velto::GameObject*> objects;
 };
 } // namespace

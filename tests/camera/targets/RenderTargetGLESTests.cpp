@@ -64,7 +64,6 @@ TEST(RenderTargetGLES, TargetTexturesAndCubemapFacesHoldWhatTheCameraSees)
         GTEST_SKIP() << why;
     InstallRenderTextureCameraHooks();
     InstallCameraTargetHooks();
-    InstallCameraTargetTextureSizeHook();
     if (GetTemporaryRenderTexturePool() == nullptr)
         InitTemporaryRenderTexturePool();
     GetCameraManager().Clear();
