@@ -6,11 +6,13 @@
 #include "Runtime/camera/shadows/ShadowMaps.h"
 #include "Runtime/meshes/RendererScene.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
+#include "Runtime/textures/RenderTexture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +50,11 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode)
     m_RenderLoop = new RenderLoop(*this);
     m_IntermediateRenderers = new IntermediateRendererList;
     m_ShadowCache = new CameraShadowCache;
+    if (GfxDevice* device = PeekGfxDevice())
+    {
+        m_TargetColorBuffers[0] = device->GetBackBufferColorSurface();
+        m_TargetDepthBuffer = device->GetBackBufferDepthSurface();
+    }
 }
 
 Camera::~Camera()
@@ -219,11 +226,48 @@ void Camera::SetLayerCullDistances(const float distances[32])
 
 void Camera::SetTargetTexture(InstanceID texture)
 {
-    if (texture == m_TargetTexture.GetInstanceID())
-        return;
+    RenderTexture* rt = texture != 0 ? dynamic_cast<RenderTexture*>(Object::IDToPointer(texture)) : nullptr;
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    if (rt != nullptr)
+    {
+        color = rt->GetColorSurface();
+        depth = rt->GetDepthSurface();
+    }
+    else if (GfxDevice* device = PeekGfxDevice())
+    {
+        color = device->GetBackBufferColorSurface();
+        depth = device->GetBackBufferDepthSurface();
+    }
+    SetTargetBuffers(texture, 1, &color, depth, &rt);
+}
+
+void Camera::SetTargetBuffers(InstanceID renderTexture, int count, RenderSurfaceBase* const* colorSurfaces,
+                              RenderSurfaceBase* depthSurface, RenderTexture* const* originatingTextures)
+{
+    count = std::clamp(count, 1, int(kMaxTargetBuffers));
+    auto colorAt = [&](int i) { return colorSurfaces != nullptr ? colorSurfaces[i] : nullptr; };
+    if (renderTexture == m_TargetTexture.GetInstanceID())
+    {
+        if (renderTexture != 0)
+            return;
+        bool same = count == m_TargetColorBufferCount && depthSurface == m_TargetDepthBuffer;
+        for (int i = 0; same && i < count; ++i)
+            same = colorAt(i) == m_TargetColorBuffers[i];
+        if (same)
+            return;
+    }
     const bool wasCurrent = GetCameraManager().GetCurrentCamera() == this;
     const bool hadTexture = !m_TargetTexture.IsNull();
-    m_TargetTexture.SetInstanceID(texture);
+    m_TargetTexture.SetInstanceID(renderTexture);
+    for (int i = 0; i < kMaxTargetBuffers; ++i)
+    {
+        m_TargetColorBuffers[i] = i < count ? colorAt(i) : nullptr;
+        m_TargetBuffersOriginatingRT[i] =
+            i < count && originatingTextures != nullptr ? originatingTextures[i] : nullptr;
+    }
+    m_TargetColorBufferCount = count;
+    m_TargetDepthBuffer = depthSurface;
     if (m_ImplicitAspect)
         ResetAspect();
     if (IsAddedToManagers())
@@ -231,7 +275,7 @@ void Camera::SetTargetTexture(InstanceID texture)
         // Moves the camera between the screen and the texture list.
         GetCameraManager().RemoveCamera(*this);
         GetCameraManager().AddCamera(*this);
-        if (wasCurrent && hadTexture && texture != 0)
+        if (wasCurrent && hadTexture && renderTexture != 0)
             GetCameraManager().SetCurrentCamera(this);
     }
 }
@@ -411,6 +455,11 @@ Rectf Camera::GetScreenViewportRect() const
         w = float(tw);
         h = float(th);
     }
+    else if (const RenderSurfaceBase* surface = m_TargetColorBuffers[0]; surface != nullptr && !surface->backBuffer)
+    {
+        w = float(surface->width);
+        h = float(surface->height);
+    }
     else if (ScreenManager* screen = GetScreenManagerPtr())
     {
         w = float(screen->GetWidth());
@@ -562,6 +611,14 @@ void Camera::CopyFrom(const Camera* other)
     m_ImplicitAspect = other->m_ImplicitAspect;
     m_Orthographic = other->m_Orthographic;
     m_TargetTexture = other->m_TargetTexture;
+    m_CurrentTargetTexture = other->m_CurrentTargetTexture;
+    std::copy(other->m_TargetColorBuffers, other->m_TargetColorBuffers + kMaxTargetBuffers, m_TargetColorBuffers);
+    m_TargetColorBufferCount = other->m_TargetColorBufferCount;
+    m_TargetDepthBuffer = other->m_TargetDepthBuffer;
+    std::copy(other->m_TargetBuffersOriginatingRT, other->m_TargetBuffersOriginatingRT + kMaxTargetBuffers,
+              m_TargetBuffersOriginatingRT);
+    m_ReplacementShader = other->m_ReplacementShader;
+    m_ReplacementTag = other->m_ReplacementTag;
     m_DepthTextureMode = other->m_DepthTextureMode;
     m_StereoSeparation = other->m_StereoSeparation;
     m_StereoConvergence = other->m_StereoConvergence;

@@ -23,6 +23,7 @@ class RenderLoop;
 class RenderTexture;
 class Shader;
 class Texture;
+struct RenderSurfaceBase;
 class BaseRenderer;
 struct CullResults;
 typedef bool CullFilterFunc(const BaseRenderer& renderer, void* userData);
@@ -184,6 +185,16 @@ public:
     void SetStereoMirrorMode(bool v) { m_StereoMirrorMode = v; }
     // Identical target: nothing changes and the camera is not re-registered.
     void SetTargetTexture(InstanceID texture);
+    // Draws into count colour surfaces (each owned by the matching
+    // originating texture, null for the back buffer) and one depth surface.
+    // Re-setting the same screen buffers, or the same texture, changes nothing.
+    void SetTargetBuffers(InstanceID renderTexture, int count, RenderSurfaceBase* const* colorSurfaces,
+                          RenderSurfaceBase* depthSurface, RenderTexture* const* originatingTextures);
+    static const int kMaxTargetBuffers = 8;
+    RenderSurfaceBase* GetTargetColorBuffer(int index) const { return m_TargetColorBuffers[index]; }
+    int GetTargetColorBufferCount() const { return m_TargetColorBufferCount; }
+    RenderSurfaceBase* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
+    RenderTexture* GetTargetBufferOriginatingRT(int index) const { return m_TargetBuffersOriginatingRT[index]; }
     void SetIsRendering(bool rendering) { m_IsRendering = rendering; }
 
     // Matrices (column-major; the camera looks down its local -z).
@@ -301,6 +312,10 @@ private:
     mutable Matrix4x4f m_WorldToClipMatrix;
     mutable Matrix4x4f m_SkyboxProjectionMatrix;
     PPtr<CameraTargetTextureTag> m_TargetTexture;
+    RenderSurfaceBase* m_TargetColorBuffers[kMaxTargetBuffers] = {};
+    int32_t m_TargetColorBufferCount = 1;
+    RenderSurfaceBase* m_TargetDepthBuffer = nullptr;
+    RenderTexture* m_TargetBuffersOriginatingRT[kMaxTargetBuffers] = {};
     uint32_t m_TargetDisplay = 0;
     int32_t m_TargetEye = 3;
     uint32_t m_ClearFlags = kClearSkybox;

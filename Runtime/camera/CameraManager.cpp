@@ -186,6 +186,17 @@ void CameraManager::OnRenderTextureReleased(const RenderSurfaceBase* surface)
         ErrorStringObject("Releasing render texture that is set as Camera.targetTexture!", camera->GetInstanceID());
         camera->SetTargetTexture(0);
     }
+    // Screen cameras given a texture's surfaces as target buffers would keep
+    // drawing into freed surfaces: send them back to the back buffer.
+    const std::vector<Camera*> screenCameras = m_ScreenCameras;
+    for (Camera* camera : screenCameras)
+    {
+        bool uses = camera->GetTargetDepthBuffer() == surface;
+        for (int i = 0; !uses && i < camera->GetTargetColorBufferCount(); ++i)
+            uses = camera->GetTargetColorBuffer(i) == surface;
+        if (uses)
+            camera->SetTargetTexture(0);
+    }
 }
 
 void InstallCameraTargetHooks()

@@ -953,3 +953,117 @@ TEST_F(RenderLoopTest, ScreenCamerasOfOtherDisplaysAreNotRendered)
     EXPECT_EQ(DrawLog(), std::vector<std::string>{"seen"});
 }
 } // namespace
+
+namespace
+{
+// ---- target buffers ---------------------------------------------------------------------------
+
+TEST_F(RenderLoopTest, TargetBuffersAreBoundSizeThePixelRectAndReturnToTheBackBuffer)
+{
+    RenderTexture* rts[2];
+    for (RenderTexture*& rt : rts)
+    {
+        rt = Keep(NewObject<RenderTexture>());
+        rt->SetWidth(64);
+        rt->SetHeight(32);
+        ASSERT_TRUE(rt->Create());
+    }
+    Camera& camera = MakeCamera();
+    EXPECT_EQ(camera.GetTargetColorBuffer(0), device->GetBackBufferColorSurface());
+    EXPECT_EQ(camera.GetTargetDepthBuffer(), device->GetBackBufferDepthSurface());
+    EXPECT_EQ(camera.GetTargetColorBufferCount(), 1);
+    EXPECT_EQ(camera.GetTargetBufferOriginatingRT(0), nullptr);
+    GetRendererScene().AddRenderer(&MakeProbe("seen", Vector3f(0, 0, 0), {MakeMaterial(opaqueShader)}));
+
+    RenderSurfaceBase* colors[2] = {rts[0]->GetColorSurface(), rts[1]->GetColorSurface()};
+    camera.SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
+    camera.SetTargetBuffers(0, 2, colors, rts[0]->GetDepthSurface(), rts);
+    EXPECT_EQ(camera.GetTargetColorBufferCount(), 2);
+    EXPECT_EQ(camera.GetTargetBufferOriginatingRT(1), rts[1]);
+    EXPECT_EQ(camera.GetTargetColorBuffer(2), nullptr);
+    const Rectf pixels = camera.GetScreenViewportRect();
+    EXPECT_EQ(pixels.width, 32.0f) << "half of slot 0's width, not the 200 x 100 screen";
+    EXPECT_EQ(pixels.height, 32.0f);
+    EXPECT_FLOAT_EQ(camera.GetAspect(), 1.0f);
+    ASSERT_EQ(GetCameraManager().GetScreenCameras(), std::vector<Camera*>{&camera});
+
+    device->ClearCalls();
+    GetCameraManager().RenderCameras();
+    EXPECT_EQ(DrawLog(), std::vector<std::string>{"seen"});
+    EXPECT_GE(device->Count("SetRenderTargets"), 1u);
+    EXPECT_EQ(device->GetActiveRenderTargetCount(), 2);
+    EXPECT_EQ(device->GetActiveRenderColorSurface(0), colors[0]);
+    EXPECT_EQ(device->GetActiveRenderColorSurface(1), colors[1]);
+    EXPECT_EQ(device->GetActiveRenderDepthSurface(), rts[0]->GetDepthSurface());
+
+    // The same buffers again change nothing: rejoining the manager would
+    // move the camera behind an equally deep one that joined later.
+    Camera& later = MakeCamera();
+    camera.SetAspect(3.0f);
+    camera.SetTargetBuffers(0, 2, colors, rts[0]->GetDepthSurface(), rts);
+    EXPECT_EQ(GetCameraManager().GetScreenCameras(), (std::vector<Camera*>{&camera, &later}));
+    EXPECT_FLOAT_EQ(camera.GetAspect(), 3.0f);
+    RenderSurfaceBase* swapped[2] = {colors[1], colors[0]};
+    camera.SetTargetBuffers(0, 2, swapped, rts[0]->GetDepthSurface(), rts);
+    EXPECT_EQ(GetCameraManager().GetScreenCameras(), (std::vector<Camera*>{&later, &camera}));
+    camera.SetTargetBuffers(0, 2, colors, rts[0]->GetDepthSurface(), rts);
+    later.SetEnabled(false);
+
+    camera.SetTargetTexture(0);
+    EXPECT_EQ(camera.GetTargetColorBufferCount(), 1);
+    EXPECT_EQ(camera.GetTargetColorBuffer(0), device->GetBackBufferColorSurface());
+    EXPECT_EQ(camera.GetTargetColorBuffer(1), nullptr);
+    EXPECT_EQ(camera.GetTargetDepthBuffer(), device->GetBackBufferDepthSurface());
+    EXPECT_EQ(camera.GetTargetBufferOriginatingRT(0), nullptr);
+    EXPECT_EQ(camera.GetScreenViewportRect().width, 100.0f) << "back to half the screen";
+    GetCameraManager().RenderCameras();
+    EXPECT_EQ(device->GetActiveRenderTargetCount(), 1);
+    EXPECT_EQ(device->GetActiveRenderColorSurface(0), device->GetBackBufferColorSurface());
+}
+
+TEST_F(RenderLoopTest, TargetTextureSetsTheBuffersAndCopyFromTakesThem)
+{
+    const RenderTextureCameraHooks saved = GetRenderTextureCameraHooks();
+    InstallRenderTextureCameraHooks();
+    RenderTexture* rt = Keep(NewObject<RenderTexture>());
+    rt->SetWidth(16);
+    rt->SetHeight(8);
+    ASSERT_TRUE(rt->Create());
+    Camera& camera = MakeCamera();
+    camera.SetTargetTexture(rt->GetInstanceID());
+    EXPECT_EQ(camera.GetTargetTexture(), rt->GetInstanceID());
+    EXPECT_EQ(camera.GetTargetColorBuffer(0), rt->GetColorSurface());
+    EXPECT_EQ(camera.GetTargetDepthBuffer(), rt->GetDepthSurface());
+    EXPECT_EQ(camera.GetTargetBufferOriginatingRT(0), rt);
+    EXPECT_EQ(GetCameraManager().GetTextureCameras(), std::vector<Camera*>{&camera});
+
+    RenderTexture* other = Keep(NewObject<RenderTexture>());
+    other->SetWidth(8);
+    other->SetHeight(8);
+    ASSERT_TRUE(other->Create());
+    RenderSurfaceBase* colors[3] = {rt->GetColorSurface(), other->GetColorSurface(), rt->GetColorSurface()};
+    RenderTexture* owners[3] = {rt, other, rt};
+    Camera& source = MakeCamera(Vector3f(1, 2, 3));
+    source.SetTargetBuffers(0, 3, colors, other->GetDepthSurface(), owners);
+    source.SetReplacementShader(opaqueShader, "RenderType");
+    camera.CopyFrom(&source);
+    EXPECT_EQ(camera.GetTargetTexture(), 0);
+    EXPECT_EQ(camera.GetTargetColorBufferCount(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(camera.GetTargetColorBuffer(i), colors[i]) << i;
+        EXPECT_EQ(camera.GetTargetBufferOriginatingRT(i), owners[i]) << i;
+    }
+    EXPECT_EQ(camera.GetTargetDepthBuffer(), other->GetDepthSurface());
+    EXPECT_EQ(camera.GetScreenViewportRect().width, 16.0f);
+
+    // Releasing a texture whose surface a camera draws into sends it back to the screen.
+    Camera& screen = MakeCamera();
+    screen.SetTargetBuffers(0, 3, colors, other->GetDepthSurface(), owners);
+    other->Release();
+    EXPECT_EQ(screen.GetTargetColorBufferCount(), 1);
+    EXPECT_EQ(screen.GetTargetColorBuffer(0), device->GetBackBufferColorSurface());
+    EXPECT_EQ(screen.GetTargetDepthBuffer(), device->GetBackBufferDepthSurface());
+    GetRenderTextureCameraHooks() = saved;
+}
+} // namespace

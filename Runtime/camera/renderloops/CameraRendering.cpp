@@ -417,7 +417,14 @@ Rectf Camera::GetCurrentTargetRect() const
 
 void Camera::ActivateCurrentTarget()
 {
-    RenderTexture::SetActive(m_CurrentTargetTexture);
+    if (m_CurrentTargetTexture != nullptr)
+    {
+        RenderTexture::SetActive(m_CurrentTargetTexture);
+        return;
+    }
+    RenderTexture::SetActiveSurfaces(m_TargetColorBufferCount, m_TargetColorBuffers, m_TargetDepthBuffer,
+                                     m_TargetBuffersOriginatingRT, 0, -1, 0);
+    m_CurrentTargetTexture = m_TargetBuffersOriginatingRT[0];
 }
 
 void Camera::SetupRender(ShaderPassContext& context, uint32_t renderFlags)
