@@ -140,3 +140,63 @@ TEST(RenderTargetGLES, TargetTexturesAndCubemapFacesHoldWhatTheCameraSees)
     GetRendererScene().Clear();
 }
 } // namespace
+
+namespace
+{
+TEST(RenderTargetGLES, TargetBuffersOfTwoTexturesAreDrawnIntoAtSlotZerosSize)
+{
+    std::string why;
+    std::unique_ptr<GLESTarget> target = GLESTarget::Create(64, 48, &why);
+    if (target == nullptr)
+        GTEST_SKIP() << why;
+    InstallRenderTextureCameraHooks();
+    InstallCameraTargetHooks();
+    GetCameraManager().Clear();
+    GetRendererScene().Clear();
+    int ambient = -1;
+    FindBuiltinVector("glstate_lightmodel_ambient", &ambient);
+    GetGfxDevice().GetBuiltinParamValues().vectors[ambient] = BuiltinVector{0.5f, 0.5f, 0.5f, 1.0f};
+    {
+        SceneObjects scene;
+        Shader* standard = scene.LoadBuiltinShader("Standard.shader");
+        ASSERT_NE(standard, nullptr);
+        Camera& camera = scene.MakeCamera(Vector3f(0, 0, 0), kClearSolidColor, ColorRGBA(0.0f, 0.0f, 1.0f, 1.0f));
+        scene.MakeMeshObject(scene.MakeCube(), scene.MakeMaterial(standard, ColorRGBA(1, 1, 0, 1)), Vector3f(0, 0, 5),
+                             1.0f);
+        Renderer::ProcessPendingSceneRegistrations(true);
+
+        RenderTexture* textures[2];
+        for (RenderTexture*& texture : textures)
+        {
+            texture = NewObject<RenderTexture>();
+            scene.assets.push_back(texture);
+            texture->SetWidth(32);
+            texture->SetHeight(32);
+            texture->SetDepthFormat(2);
+            ASSERT_TRUE(texture->Create());
+        }
+        RenderSurfaceBase* colors[2] = {textures[0]->GetColorSurface(), textures[1]->GetColorSurface()};
+        camera.SetTargetBuffers(0, 2, colors, textures[0]->GetDepthSurface(), textures);
+        EXPECT_EQ(camera.GetScreenViewportRectInt().width, 32) << "slot 0's size, not the 64 x 48 screen";
+        EXPECT_EQ(camera.GetAspect(), 1.0f);
+        GetGfxDevice().BeginFrame();
+        GetCameraManager().RenderCameras();
+        std::vector<Color32> pixels[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            pixels[i].resize(32 * 32);
+            RenderTexture::SetActive(textures[i]);
+            ASSERT_TRUE(GetGfxDevice().ReadbackImage(0, 0, 32, 32, reinterpret_cast<uint8_t*>(pixels[i].data())));
+        }
+        RenderTexture::SetActive(nullptr);
+        camera.SetTargetTexture(0);
+        target->Present();
+        EXPECT_TRUE(Near(pixels[0][0], Color32(0, 0, 255, 255))) << "first buffer cleared";
+        EXPECT_TRUE(Near(pixels[0][16 * 32 + 16], Color32(255, 255, 0, 255))) << "the cube in the first buffer";
+        EXPECT_TRUE(Near(pixels[1][0], Color32(0, 0, 255, 255))) << "the second buffer is cleared with it";
+        EXPECT_EQ(camera.GetTargetColorBufferCount(), 1);
+    }
+    GetCameraManager().Clear();
+    GetRendererScene().Clear();
+}
+} // namespace
