@@ -458,9 +458,61 @@ void main() {
 #endif
 "
                 }
+                SubProgram "gles3 " {
+                    Keywords { "VELTO_HDR_ON" }
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+out highp vec3 v_Normal;
+out highp vec3 v_World;
+out highp vec2 v_TexCoord;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_World = (_Object2World * in_POSITION0).xyz;
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _Color;
+uniform lowp vec4 glstate_lightmodel_ambient;
+in highp vec3 v_Normal;
+in highp vec3 v_World;
+in highp vec2 v_TexCoord;
+layout(location = 0) out lowp vec4 out_Albedo;
+layout(location = 1) out lowp vec4 out_Specular;
+layout(location = 2) out lowp vec4 out_Normal;
+layout(location = 3) out mediump vec4 out_Light;
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    out_Albedo = vec4(albedo.rgb, 1.0);
+    out_Specular = vec4(0.0);
+    out_Normal = vec4(normalize(v_Normal) * 0.5 + 0.5, 1.0);
+    // HDR: the lighting buffer is the camera target; lights add to the ambient.
+    out_Light = vec4(albedo.rgb * glstate_lightmodel_ambient.rgb * 2.0, 0.0);
+}
+#endif
+"
+                }
             }
             Program "fp" {
                 SubProgram "gles3 " { "!!GLES3" }
+                SubProgram "gles3 " {
+                    Keywords { "VELTO_HDR_ON" }
+                    "!!GLES3"
+                }
             }
         }
         Pass {
@@ -553,9 +605,59 @@ void main() {
 #endif
 "
                 }
+                SubProgram "gles3 " {
+                    Keywords { "VELTO_HDR_ON" }
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    SetTexture 1 [_LightBuffer] 2D 1
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+out highp vec3 v_Normal;
+out highp vec3 v_World;
+out highp vec2 v_TexCoord;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_World = (_Object2World * in_POSITION0).xyz;
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform mediump sampler2D _LightBuffer;
+uniform lowp vec4 _Color;
+uniform lowp vec4 glstate_lightmodel_ambient;
+uniform highp vec4 _ScreenParams;
+in highp vec3 v_Normal;
+in highp vec3 v_World;
+in highp vec2 v_TexCoord;
+layout(location = 0) out mediump vec4 out_Color;
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    // HDR: the light buffer holds the lights' sum as it is.
+    highp vec3 light = texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb;
+    out_Color = vec4(albedo.rgb * (light + glstate_lightmodel_ambient.rgb * 2.0), albedo.a);
+}
+#endif
+"
+                }
             }
             Program "fp" {
                 SubProgram "gles3 " { "!!GLES3" }
+                SubProgram "gles3 " {
+                    Keywords { "VELTO_HDR_ON" }
+                    "!!GLES3"
+                }
             }
         }
         Pass {
