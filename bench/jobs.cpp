@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 #include <tbb/blocked_range.h>
+#include <tbb/flow_graph.h>
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
@@ -227,6 +229,56 @@ void BM_TBB_DependencyChains(benchmark::State& state)
 }
 BENCHMARK(BM_TBB_DependencyChains)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The same chains with their dependencies declared up front, as the job
+// system's are: a flow graph of one continue_node per step, each edge made
+// by the submitting thread before the heads are started, built every
+// iteration as the job chains are submitted every iteration.
+void BM_TBB_FlowGraphChains(benchmark::State& state)
+{
+    typedef tbb::flow::continue_node<tbb::flow::continue_msg> Step;
+    for (auto _ : state)
+    {
+        tbb::flow::graph graph;
+        std::deque<Step> steps;
+        for (int c = 0; c < kChains; ++c)
+            for (int k = 0; k < kChainLength; ++k)
+            {
+                steps.emplace_back(graph, [](const tbb::flow::continue_msg&) { ChainStep(nullptr); });
+                if (k != 0)
+                    tbb::flow::make_edge(steps[steps.size() - 2], steps.back());
+            }
+        for (int c = 0; c < kChains; ++c)
+            steps[size_t(c) * kChainLength].try_put(tbb::flow::continue_msg());
+        graph.wait_for_all();
+    }
+    state.SetItemsProcessed(state.iterations() * kChains * kChainLength);
+}
+BENCHMARK(BM_TBB_FlowGraphChains)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The flow graph built once and only run each iteration: the release of each
+// declared dependency without the cost of declaring it.
+void BM_TBB_FlowGraphChainsReused(benchmark::State& state)
+{
+    typedef tbb::flow::continue_node<tbb::flow::continue_msg> Step;
+    tbb::flow::graph graph;
+    std::deque<Step> steps;
+    for (int c = 0; c < kChains; ++c)
+        for (int k = 0; k < kChainLength; ++k)
+        {
+            steps.emplace_back(graph, [](const tbb::flow::continue_msg&) { ChainStep(nullptr); });
+            if (k != 0)
+                tbb::flow::make_edge(steps[steps.size() - 2], steps.back());
+        }
+    for (auto _ : state)
+    {
+        for (int c = 0; c < kChains; ++c)
+            steps[size_t(c) * kChainLength].try_put(tbb::flow::continue_msg());
+        graph.wait_for_all();
+    }
+    state.SetItemsProcessed(state.iterations() * kChains * kChainLength);
+}
+BENCHMARK(BM_TBB_FlowGraphChainsReused)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // ---- range over 10^7 floats ----
 
 // Compute-bound: a polynomial per value.
@@ -356,7 +408,12 @@ const BenchPair kPairs[] = {
     {"one submission per job vs task_group::run", "BM_Jobs_EmptyJobsSubmittedOneByOne/real_time",
      "BM_TBB_TaskGroupEmptyJobs/real_time", 2.0},
     {"nested submission", "BM_Jobs_Nested/real_time", "BM_TBB_Nested/real_time", 2.0},
-    {"dependency chains", "BM_Jobs_DependencyChains/real_time", "BM_TBB_DependencyChains/real_time", 2.0},
+    {"dependency chains vs continuation tasks", "BM_Jobs_DependencyChains/real_time",
+     "BM_TBB_DependencyChains/real_time", 2.0},
+    {"dependency chains vs flow graph", "BM_Jobs_DependencyChains/real_time", "BM_TBB_FlowGraphChains/real_time",
+     2.0},
+    {"dependency chains vs flow graph built once", "BM_Jobs_DependencyChains/real_time",
+     "BM_TBB_FlowGraphChainsReused/real_time", 2.0},
     {"range floats light vs parallel_for", "BM_Jobs_RangeFloats/0/real_time", "BM_TBB_ParallelForFloats/0/real_time",
      2.0},
     {"range floats heavy vs parallel_for", "BM_Jobs_RangeFloats/1/real_time", "BM_TBB_ParallelForFloats/1/real_time",

@@ -279,15 +279,15 @@ const CullingData& Culling(int count)
     return count <= 10000 ? small : large;
 }
 
+// Four boxes at a time against each plane; the same answers as the scalar
+// loop (the "visible" counters agree).
 void FrustumPacked(benchmark::State& state)
 {
     const CullingData& c = Culling(int(state.range(0)));
     int visible = 0;
     for (auto _ : state)
     {
-        visible = 0;
-        for (const AABB& b : c.boxes)
-            visible += IntersectAABBPackedPlanes(b, c.packed, c.slots) ? 1 : 0;
+        visible = CountAABBsInPackedPlanes(c.boxes.data(), int(c.boxes.size()), c.packed, c.slots, nullptr);
         benchmark::DoNotOptimize(visible);
     }
     state.counters["visible"] = visible;

@@ -7,6 +7,10 @@
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Simd.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace
 {
 inline bool BoxBehindPlane(const AABB& box, const Plane& p)
@@ -72,6 +76,201 @@ bool IntersectAABBPackedPlanes(const AABB& box, const PackedPlanes4* packed, int
         rejected = Or(rejected, Less(Add(dist, radius), zero));
     }
     return LaneMask(rejected) == 0;
+}
+
+namespace
+{
+// One plane splatted across four lanes, with its normal's absolute values.
+struct SplatPlane
+{
+    float4 x, y, z, d, ax, ay, az;
+};
+
+// Splats the packed slots, leaving out a slot that repeats the one before
+// (the padding of a short last group): the same plane twice rejects the same
+// boxes. Answers the number written.
+int SplatPlanes(const PackedPlanes4* packed, int count, SplatPlane* out)
+{
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const PackedPlanes4& g = packed[i >> 2];
+        const int k = i & 3;
+        const float px = g.x[k], py = g.y[k], pz = g.z[k], pd = g.d[k];
+        if (i != 0)
+        {
+            const PackedPlanes4& h = packed[(i - 1) >> 2];
+            const int j = (i - 1) & 3;
+            if (px == h.x[j] && py == h.y[j] && pz == h.z[j] && pd == h.d[j])
+                continue;
+        }
+        out[n++] = SplatPlane{Splat(px), Splat(py), Splat(pz), Splat(pd),
+                              Splat(std::fabs(px)), Splat(std::fabs(py)), Splat(std::fabs(pz))};
+    }
+    return n;
+}
+
+// Four boxes against splatted planes, lane for lane in the scalar test's
+// operation order.
+inline uint32_t FourBoxesPass(const AABB* boxes, const SplatPlane* planes, int count)
+{
+    // Each box is six floats: rows (cx cy cz ex) from offset 0 and (cz ex ey
+    // ez) from offset 2 transpose into one register per component.
+    static_assert(sizeof(AABB) == 6 * sizeof(float), "boxes are six packed floats");
+    const float* f = reinterpret_cast<const float*>(boxes);
+    float4 cx = Load4(f), cy = Load4(f + 6), cz = Load4(f + 12), ex = Load4(f + 18);
+    float4 cz2 = Load4(f + 2), ex2 = Load4(f + 8), ey = Load4(f + 14), ez = Load4(f + 20);
+    Transpose(cx, cy, cz, ex);
+    Transpose(cz2, ex2, ey, ez);
+    const float4 zero = Zero();
+    float4 rejected = zero;
+    for (int i = 0; i < count; ++i)
+    {
+        const SplatPlane& p = planes[i];
+        const float4 dist = Add(Add(Add(Mul(p.x, cx), Mul(p.y, cy)), Mul(p.z, cz)), p.d);
+        const float4 radius = Add(Add(Mul(p.ax, ex), Mul(p.ay, ey)), Mul(p.az, ez));
+        rejected = Or(rejected, Less(Add(dist, radius), zero));
+        if ((i & 1) && LaneMask(rejected) == 0xF)
+            return 0;
+    }
+    return uint32_t(~LaneMask(rejected)) & 0xFu;
+}
+
+// Plane slots splatted at a time; more are taken in turns.
+constexpr int kSplatPlaneBatch = 16;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight boxes at a time where the processor has 256-bit registers. Plain
+// multiplies and adds (no fused forms), so each lane still rounds as the
+// scalar test does.
+#define VELTO_FRUSTUM_AVX 1
+struct PlaneScalars
+{
+    float x, y, z, d, ax, ay, az;
+};
+
+__attribute__((target("avx"))) inline void TransposeLanes(__m256& r0, __m256& r1, __m256& r2, __m256& r3)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
+    const __m256 t2 = _mm256_unpackhi_ps(r0, r1), t3 = _mm256_unpackhi_ps(r2, r3);
+    r0 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+    r1 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+    r2 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    r3 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+// Boxes k and k + 4 of eight, four floats from offset `at` of each.
+__attribute__((target("avx"))) inline __m256 LoadPair(const float* f, int k, int at)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(f + 6 * k + at)), _mm_loadu_ps(f + 6 * (k + 4) + at),
+                                1);
+}
+
+// Handles whole runs of eight boxes; answers how many it did.
+__attribute__((target("avx"))) int CountEightsAVX(const AABB* boxes, int boxCount, const PlaneScalars* planes,
+                                                  int planeCount, uint8_t* visible, int& passed)
+{
+    int i = 0;
+    for (; i + 8 <= boxCount; i += 8)
+    {
+        const float* f = reinterpret_cast<const float*>(boxes + i);
+        __m256 cx = LoadPair(f, 0, 0), cy = LoadPair(f, 1, 0), cz = LoadPair(f, 2, 0), ex = LoadPair(f, 3, 0);
+        __m256 cz2 = LoadPair(f, 0, 2), ex2 = LoadPair(f, 1, 2), ey = LoadPair(f, 2, 2), ez = LoadPair(f, 3, 2);
+        TransposeLanes(cx, cy, cz, ex);
+        TransposeLanes(cz2, ex2, ey, ez);
+        const __m256 zero = _mm256_setzero_ps();
+        __m256 rejected = zero;
+        for (int p = 0; p < planeCount; ++p)
+        {
+            const PlaneScalars& q = planes[p];
+            const __m256 dist = _mm256_add_ps(
+                _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_broadcast_ss(&q.x), cx),
+                                            _mm256_mul_ps(_mm256_broadcast_ss(&q.y), cy)),
+                              _mm256_mul_ps(_mm256_broadcast_ss(&q.z), cz)),
+                _mm256_broadcast_ss(&q.d));
+            const __m256 radius = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_broadcast_ss(&q.ax), ex),
+                                                              _mm256_mul_ps(_mm256_broadcast_ss(&q.ay), ey)),
+                                                _mm256_mul_ps(_mm256_broadcast_ss(&q.az), ez));
+            rejected = _mm256_or_ps(rejected, _mm256_cmp_ps(_mm256_add_ps(dist, radius), zero, _CMP_LT_OQ));
+            if ((p & 1) && _mm256_movemask_ps(rejected) == 0xFF)
+                break;
+        }
+        // Lanes 0-3 are boxes 0-3, lanes 4-7 boxes 4-7.
+        const uint32_t mask = uint32_t(~_mm256_movemask_ps(rejected)) & 0xFFu;
+        passed += __builtin_popcount(mask);
+        if (visible)
+            for (int k = 0; k < 8; ++k)
+                visible[i + k] = uint8_t((mask >> k) & 1);
+    }
+    return i;
+}
+
+bool HasAVX()
+{
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+#endif
+}
+
+uint32_t IntersectFourAABBsPackedPlanes(const AABB* boxes, const PackedPlanes4* packed, int count)
+{
+    uint32_t pass = 0xFu;
+    SplatPlane planes[kSplatPlaneBatch];
+    for (int first = 0; first < count && pass != 0; first += kSplatPlaneBatch)
+    {
+        const int slots = std::min(count - first, kSplatPlaneBatch);
+        pass &= FourBoxesPass(boxes, planes, SplatPlanes(packed + first / 4, slots, planes));
+    }
+    return pass;
+}
+
+int CountAABBsInPackedPlanes(const AABB* boxes, int boxCount, const PackedPlanes4* packed, int count,
+                             uint8_t* visible)
+{
+    if (count > kSplatPlaneBatch)
+    {
+        // Rare: more planes than one splat batch holds.
+        int passed = 0;
+        for (int i = 0; i < boxCount; ++i)
+        {
+            const bool pass = IntersectAABBPackedPlanes(boxes[i], packed, count);
+            passed += pass ? 1 : 0;
+            if (visible)
+                visible[i] = pass ? 1 : 0;
+        }
+        return passed;
+    }
+    SplatPlane planes[kSplatPlaneBatch];
+    const int planeCount = SplatPlanes(packed, count, planes);
+    int passed = 0;
+    int i = 0;
+#if VELTO_FRUSTUM_AVX
+    if (HasAVX())
+    {
+        PlaneScalars scalars[kSplatPlaneBatch];
+        for (int p = 0; p < planeCount; ++p)
+            scalars[p] = PlaneScalars{GetX(planes[p].x), GetX(planes[p].y), GetX(planes[p].z), GetX(planes[p].d),
+                                      GetX(planes[p].ax), GetX(planes[p].ay), GetX(planes[p].az)};
+        i = CountEightsAVX(boxes, boxCount, scalars, planeCount, visible, passed);
+    }
+#endif
+    for (; i + 4 <= boxCount; i += 4)
+    {
+        const uint32_t mask = FourBoxesPass(boxes + i, planes, planeCount);
+        passed += __builtin_popcount(mask);
+        if (visible)
+            for (int k = 0; k < 4; ++k)
+                visible[i + k] = uint8_t((mask >> k) & 1);
+    }
+    for (; i < boxCount; ++i)
+    {
+        const bool pass = IntersectAABBPackedPlanes(boxes[i], packed, count);
+        passed += pass ? 1 : 0;
+        if (visible)
+            visible[i] = pass ? 1 : 0;
+    }
+    return passed;
 }
 
 bool IntersectSpherePackedPlanes(const Sphere& sphere, const PackedPlanes4* packed, int count)

@@ -22,6 +22,13 @@ bool IntersectAABBPlaneMask(const AABB& box, const Plane* planes, uint32_t mask)
 int PackPlanesForSIMD(const Plane* planes, int count, PackedPlanes4* out);
 // count: number of packed plane slots (as returned by PackPlanesForSIMD).
 bool IntersectAABBPackedPlanes(const AABB& box, const PackedPlanes4* packed, int count);
+// Four boxes at once: bit k is set when boxes[k] passes, exactly as
+// IntersectAABBPlanes would answer for it.
+uint32_t IntersectFourAABBsPackedPlanes(const AABB* boxes, const PackedPlanes4* packed, int count);
+// Counts the boxes that pass, four at a time; visible (when given) gets one
+// byte per box, 1 for a pass.
+int CountAABBsInPackedPlanes(const AABB* boxes, int boxCount, const PackedPlanes4* packed, int count,
+                             uint8_t* visible);
 bool IntersectSpherePackedPlanes(const Sphere& sphere, const PackedPlanes4* packed, int count);
 
 // How far p lies behind the plane it is least behind; 0 when on the inner

@@ -533,7 +533,23 @@ struct WorkerJobQueue::Impl
     // Running.
     bool Claim(JobGroup* group, TaggedWord word, bool anyUse, uint32_t use, bool mainThread, uint32_t maxJobs,
                uint32_t& first, uint32_t& end);
-    bool RunEntry(void* entry, uint32_t maxJobs);
+    bool RunEntry(void* entry, uint32_t maxJobs, JobGroup* target = nullptr, int32_t targetGeneration = 0);
+    // A waiter's walk down its chain of dependencies: the last groups it
+    // passed (nearest the front, so that the next look resumes there rather
+    // than walk the whole chain again) and the front it last saw.
+    struct ChainWalk
+    {
+        static constexpr uint32_t kPath = 32;
+        JobGroup* path[kPath];
+        uint32_t pathUse[kPath];
+        uint32_t top = 0;    // groups pushed; the last kPath are kept
+        uint32_t bottom = 0; // the oldest kept
+        JobGroup* front = nullptr;
+        uint32_t frontUse = 0;
+        uint32_t frontNext = 0;
+        int looks = 0;
+    };
+    bool HelpDependencies(JobGroup* group, uint32_t use, int32_t syncGeneration, bool mainThread, ChainWalk& walk);
     void RunJobs(JobGroup* group, uint32_t first, uint32_t end, JobGroup** continuation);
     void Complete(JobGroup* group, bool held, JobGroup** continuation);
     void Wait(JobGroup* group, int32_t syncGeneration, bool mayRunMainThreadJobs);
@@ -546,6 +562,7 @@ struct WorkerJobQueue::Impl
     void* FindWork(JobDeque* own);
     void* Sleep(JobDeque* own, bool* spinning);
     void Wake(uint32_t count);
+    bool AnyWorkVisible() const;
     static void* WorkerLoop(void* start);
 
     uint64_t serial;
@@ -739,6 +756,18 @@ void WorkerJobQueue::Impl::Wake(uint32_t count)
     wakeSemaphore.Signal();
 }
 
+bool WorkerJobQueue::Impl::AnyWorkVisible() const
+{
+    const uint32_t count = __atomic_load_n(&dequeCount, __ATOMIC_ACQUIRE);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const JobDeque* deque = __atomic_load_n(&deques[i], __ATOMIC_ACQUIRE);
+        if (deque != nullptr && !deque->deque.IsEmpty())
+            return true;
+    }
+    return !shared->deque.IsEmpty();
+}
+
 // Answers work found on the last look, or null after a wake-up; *spinning
 // tells whether this worker now counts as a spinner (a waker counted it).
 void* WorkerJobQueue::Impl::Sleep(JobDeque* own, bool* spinning)
@@ -816,9 +845,12 @@ void* WorkerJobQueue::Impl::WorkerLoop(void* userData)
         }
         if (spinning)
         {
-            // The last spinner found work: another one takes over looking.
+            // The last spinner found work: another one takes over looking,
+            // when there is more to find. A chain handed over one step at a
+            // time leaves nothing behind, and waking a worker per step would
+            // only make each sleeper's barrier interrupt the running threads.
             spinning = false;
-            if (__atomic_sub_fetch(&impl->spinners, 1, __ATOMIC_SEQ_CST) == 0)
+            if (__atomic_sub_fetch(&impl->spinners, 1, __ATOMIC_SEQ_CST) == 0 && impl->AnyWorkVisible())
                 impl->Wake(1);
         }
         impl->RunEntry(entry, UINT32_MAX);
@@ -859,8 +891,12 @@ void WorkerJobQueue::Impl::Launch(JobGroup* group, uint64_t generation, uint32_t
 {
     const bool mainThread = mode == kJobKickMainThread;
     held = held || mainThread;
-    const bool waitsForDependency =
-        dependency && dependency->group && !SameSyncPoint(*dependency, defaultDependency);
+    // A dependency already complete (the chain's front caught up with its
+    // submitter) is no gate: the group goes out at once, without the gate's
+    // second compare-and-swap.
+    const bool waitsForDependency = dependency && dependency->group &&
+                                    !SameSyncPoint(*dependency, defaultDependency) &&
+                                    IsLive(Generation32(dependency->group), dependency->generation);
     __atomic_store_n(&group->pending, held ? (count | kPendingHeldBit) : count, __ATOMIC_RELAXED);
     AtomicStorePointer(&group->dependencyGroup, waitsForDependency ? dependency->group : nullptr);
     __atomic_store_n(&group->dependencyGeneration, waitsForDependency ? dependency->generation : 0, __ATOMIC_RELAXED);
@@ -973,13 +1009,22 @@ bool WorkerJobQueue::Impl::Claim(JobGroup* group, TaggedWord word, bool anyUse, 
 
 // Runs jobs of a popped or stolen entry. A worker (no job limit) then goes on
 // with a dependent that the run released, without a round through a deque.
-bool WorkerJobQueue::Impl::RunEntry(void* entry, uint32_t maxJobs)
+// With a target, that goes on only while the target is incomplete (a waiter
+// helping it along); a dependent released after that is published.
+bool WorkerJobQueue::Impl::RunEntry(void* entry, uint32_t maxJobs, JobGroup* target, int32_t targetGeneration)
 {
     JobGroup* group = static_cast<JobGroup*>(entry);
     bool ran = false;
     while (group != nullptr)
     {
         const TaggedWord word = TaggedLoad(&group->claim);
+        if (ran && target && !IsLive(Generation32(target), targetGeneration))
+        {
+            // Released by this thread and not published yet: hand it out.
+            if (ClaimNext(word) < ClaimLimit(word))
+                Publish(group, ClaimLimit(word) - ClaimNext(word), true);
+            return ran;
+        }
         uint32_t first, end;
         if (!Claim(group, word, true, 0, false, maxJobs, first, end))
             return ran;
@@ -1068,6 +1113,7 @@ void WorkerJobQueue::Impl::Wait(JobGroup* group, int32_t syncGeneration, bool ma
     const uint32_t use = uint32_t(syncGeneration - 2);
     const bool mainThread = mayRunMainThreadJobs || IsMainThread();
     int spins = 0;
+    ChainWalk walk;
     for (;;)
     {
         if (!IsLive(Generation32(group), syncGeneration))
@@ -1082,13 +1128,11 @@ void WorkerJobQueue::Impl::Wait(JobGroup* group, int32_t syncGeneration, bool ma
         const uint64_t flags = ClaimFlags(word);
         if (flags & kGateDependency)
         {
-            // Run the dependency's jobs; its finisher lowers the gate next.
-            JobSyncPoint dependency;
-            dependency.group = AtomicLoadPointer(&group->dependencyGroup);
-            dependency.generation = __atomic_load_n(&group->dependencyGeneration, __ATOMIC_RELAXED);
-            if (dependency.group && ClaimUse(TaggedLoad(&group->claim)) == use)
-                Wait(dependency.group, dependency.generation, false);
-            Backoff(spins);
+            // Run what it waits for; the finisher lowers the gate.
+            if (HelpDependencies(group, use, syncGeneration, mainThread, walk))
+                spins = 0;
+            else
+                Backoff(spins);
             continue;
         }
         if (flags & kGateKick)
@@ -1106,6 +1150,111 @@ void WorkerJobQueue::Impl::Wait(JobGroup* group, int32_t syncGeneration, bool ma
         }
         // Every job is out; the threads that took them are running them.
         Backoff(spins);
+    }
+}
+
+// Walks down from a gated group to the first group of its chain of
+// dependencies that can run, without recursion however long the chain, and
+// runs it; the dependents it releases run here too until the waited-for group
+// completes. A runnable front is left a few looks to the thread that released
+// it, which goes on with it at once, or to a thief: taking it from under them
+// would only move the chain's cache lines to the waiter and leave them idle.
+// Answers whether there was progress (here or by others), so that the waiter
+// keeps spinning rather than yield.
+bool WorkerJobQueue::Impl::HelpDependencies(JobGroup* waited, uint32_t waitedUse, int32_t waitedGeneration,
+                                            bool mainThread, ChainWalk& walk)
+{
+    constexpr int kLooksBeforeTaking = 8;
+    constexpr int kPausesPerLook = 32;
+    // Resume at the deepest group passed last time that is still waiting.
+    JobGroup* group = waited;
+    uint32_t use = waitedUse;
+    while (walk.top != walk.bottom)
+    {
+        const uint32_t slot = (walk.top - 1) % ChainWalk::kPath;
+        if (IsLive(Generation32(walk.path[slot]), int32_t(walk.pathUse[slot] + 2)))
+        {
+            group = walk.path[slot];
+            use = walk.pathUse[slot];
+            break;
+        }
+        --walk.top;
+    }
+    if (walk.top == walk.bottom)
+        walk.top = walk.bottom = 0;
+    for (;;)
+    {
+        const TaggedWord word = TaggedLoad(&group->claim);
+        if (ClaimUse(word) != use || !IsLive(Generation32(group), int32_t(use + 2)))
+        {
+            // Completed under the walk: look again from the waited group.
+            walk.top = walk.bottom = 0;
+            return group != waited;
+        }
+        const uint64_t flags = ClaimFlags(word);
+        if (flags & kGateDependency)
+        {
+            JobGroup* dependency = AtomicLoadPointer(&group->dependencyGroup);
+            const int32_t generation = __atomic_load_n(&group->dependencyGeneration, __ATOMIC_RELAXED);
+            // Read after the fields: still the same use, still gated, so they
+            // describe its dependency.
+            const TaggedWord again = TaggedLoad(&group->claim);
+            if (dependency == nullptr || ClaimUse(again) != use || (ClaimFlags(again) & kGateDependency) == 0)
+                return false;
+            if (!IsLive(Generation32(dependency), generation))
+                return false; // complete: its finisher is lowering the gate
+            group = dependency;
+            use = uint32_t(generation - 2);
+            walk.path[walk.top % ChainWalk::kPath] = group;
+            walk.pathUse[walk.top % ChainWalk::kPath] = use;
+            if (++walk.top - walk.bottom > ChainWalk::kPath)
+                ++walk.bottom;
+            continue;
+        }
+        if (group == waited)
+            return false; // runnable now: the waiter takes its jobs itself
+        if (flags & kGateKick)
+        {
+            ClearGate(group, use, kGateKick, ClaimLimit(word) - ClaimNext(word) > 1, true);
+            return true;
+        }
+        if (ClaimNext(word) >= ClaimLimit(word))
+        {
+            // All taken: whoever runs them completes it. Look again only
+            // after a pause: each look pulls the line their completion writes.
+            const bool moved = walk.front != group || walk.frontUse != use;
+            walk.front = group;
+            walk.frontUse = use;
+            walk.frontNext = ClaimNext(word);
+            walk.looks = 0;
+            for (int i = 0; i < kPausesPerLook; ++i)
+                CpuYield();
+            return moved;
+        }
+        if (walk.front != group || walk.frontUse != use || walk.frontNext != ClaimNext(word))
+        {
+            walk.front = group;
+            walk.frontUse = use;
+            walk.frontNext = ClaimNext(word);
+            walk.looks = 1;
+            return true;
+        }
+        if (++walk.looks < kLooksBeforeTaking)
+        {
+            CpuYield();
+            return true;
+        }
+        uint32_t first, end;
+        if (!Claim(group, word, false, use, mainThread, UINT32_MAX, first, end))
+            return false;
+        const TaggedWord now = TaggedLoad(&group->claim);
+        if (ClaimNext(now) < ClaimLimit(now) && ClaimUse(now) == use)
+            Publish(group, ClaimLimit(now) - ClaimNext(now), true);
+        JobGroup* continuation = nullptr;
+        RunJobs(group, first, end, &continuation);
+        if (continuation != nullptr)
+            RunEntry(continuation, UINT32_MAX, waited, waitedGeneration);
+        return true;
     }
 }
 

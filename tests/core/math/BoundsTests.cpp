@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "Runtime/core/math/Bounds.h"
 #include "Runtime/core/math/Intersection.h"
 #include "Runtime/core/math/Matrix4x4.h"
@@ -169,6 +172,111 @@ TEST(Planes, PackedFormMatchesScalarTests)
     EXPECT_FALSE(IntersectAABBPackedPlanes(box, packed, slots));
     EXPECT_TRUE(IntersectAABBPackedPlanes(box, &packed[1], 4));
     EXPECT_FALSE(IntersectSpherePackedPlanes(Sphere(Vector3f(0, 0, 0), 1), packed, slots));
+}
+
+// The four-box form against the scalar loop, box by box, in every lane and
+// for every box count's tail; boxes that touch a plane exactly pass.
+TEST(Planes, FourBoxFormMatchesScalarTests)
+{
+    RandomSource rng(7);
+    Plane planes[8];
+    PackedPlanes4 packed[2];
+    std::vector<AABB> boxes;
+    struct Case
+    {
+        const char* name;
+        int planeCount;
+        bool touching; // boxes placed so that one face lies on a plane
+    };
+    const Case cases[] = {{"one plane", 1, false}, {"frustum", 6, false}, {"eight planes", 8, false},
+                          {"touching, axis planes", 6, true}, {"touching, one plane", 1, true}};
+    for (const Case& c : cases)
+    {
+        for (int p = 0; p < c.planeCount; ++p)
+        {
+            // Axis normals and integer distances keep every sum exact.
+            Vector3f n(0, 0, 0);
+            n[p % 3] = (p & 1) ? -1.0f : 1.0f;
+            planes[p] = c.touching ? Plane(n, float(rng.Int(-3, 3))) : Plane(Normalize(rng.Vector()), rng.Range(-3, 3));
+        }
+        const int slots = PackPlanesForSIMD(planes, c.planeCount, packed);
+        boxes.clear();
+        for (int i = 0; i < 1001; ++i)
+        {
+            if (c.touching)
+            {
+                // Centre on the outer side of plane p, extent reaching it exactly.
+                const Plane& plane = planes[rng.Int(0, c.planeCount - 1)];
+                Vector3f centre(float(rng.Int(-4, 4)), float(rng.Int(-4, 4)), float(rng.Int(-4, 4)));
+                Vector3f extent(float(rng.Int(0, 2)), float(rng.Int(0, 2)), float(rng.Int(0, 2)));
+                const int axis = plane.normal.x != 0 ? 0 : plane.normal.y != 0 ? 1 : 2;
+                const float s = plane.normal[axis];
+                // s * c + d + e == 0, so the box's nearest face is on the plane.
+                centre[axis] = s * (-plane.distance - extent[axis]);
+                if (rng.Int(0, 3) == 0)
+                    centre[axis] -= s; // one unit further out: rejected
+                boxes.push_back(AABB(centre, extent));
+            }
+            else
+                boxes.push_back(AABB(rng.Vector(-4, 4), rng.Vector(0, 2)));
+        }
+        int expected = 0, touching = 0;
+        std::vector<uint8_t> scalar(boxes.size());
+        for (size_t i = 0; i < boxes.size(); ++i)
+        {
+            scalar[i] = IntersectAABBPlanes(boxes[i], planes, c.planeCount) ? 1 : 0;
+            expected += scalar[i];
+            for (int p = 0; p < c.planeCount; ++p)
+            {
+                const Plane& q = planes[p];
+                const AABB& b = boxes[i];
+                const float dist = q.normal.x * b.m_Center.x + q.normal.y * b.m_Center.y +
+                                   q.normal.z * b.m_Center.z + q.distance;
+                const float radius = std::fabs(q.normal.x) * b.m_Extent.x + std::fabs(q.normal.y) * b.m_Extent.y +
+                                     std::fabs(q.normal.z) * b.m_Extent.z;
+                touching += dist + radius == 0.0f ? 1 : 0;
+            }
+        }
+        if (c.touching)
+        {
+            EXPECT_GT(touching, 500) << c.name;
+        }
+        EXPECT_GT(expected, 0) << c.name;
+        EXPECT_LT(expected, int(boxes.size())) << c.name;
+        // Every lane sees every box: shift the start by 0..3.
+        for (int start = 0; start < 4; ++start)
+            for (size_t i = size_t(start); i + 4 <= boxes.size(); i += 4)
+            {
+                const uint32_t mask = IntersectFourAABBsPackedPlanes(&boxes[i], packed, slots);
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_EQ((mask >> k) & 1, scalar[i + k]) << c.name << ", box " << i + k;
+            }
+        // Counts over every tail length, and the per-box answers.
+        for (int n : {0, 1, 2, 3, 4, 5, 7, 1001})
+        {
+            std::vector<uint8_t> visible(size_t(n) + 1, 0xCD);
+            int want = 0;
+            for (int i = 0; i < n; ++i)
+                want += scalar[size_t(i)];
+            EXPECT_EQ(CountAABBsInPackedPlanes(boxes.data(), n, packed, slots, visible.data()), want) << c.name;
+            EXPECT_EQ(CountAABBsInPackedPlanes(boxes.data(), n, packed, slots, nullptr), want) << c.name;
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(visible[size_t(i)], scalar[size_t(i)]) << c.name << ", box " << i;
+            EXPECT_EQ(visible[size_t(n)], 0xCD) << "wrote past the last box";
+        }
+    }
+
+    // No planes: every box passes. A plane that is not a number never rejects
+    // and does not hide another plane's rejection.
+    const AABB four[4] = {AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), AABB(Vector3f(200, 0, 0), Vector3f(1, 1, 1)),
+                          AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)), AABB(Vector3f(-101, 0, 0), Vector3f(1, 1, 1))};
+    EXPECT_EQ(IntersectFourAABBsPackedPlanes(four, packed, 0), 0xFu);
+    planes[0] = Plane(1, 0, 0, -100);
+    for (int p = 1; p < 6; ++p)
+        planes[p] = Plane(std::nanf(""), 0, 0, 0);
+    const int slots = PackPlanesForSIMD(planes, 6, packed);
+    EXPECT_EQ(IntersectFourAABBsPackedPlanes(four, packed, slots), 0x2u);
+    EXPECT_EQ(IntersectFourAABBsPackedPlanes(four, &packed[1], 4), 0xFu);
 }
 
 TEST(Planes, DistanceBehindPlanes)

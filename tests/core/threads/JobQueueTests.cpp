@@ -112,6 +112,54 @@ TEST(JobQueue, WithoutWorkersADependencyRunsFirst)
     }
 }
 
+// Waiting on the end of a long chain nobody has started runs the whole chain
+// on the waiter, in order, at a stack depth that does not grow with it (a
+// waiter that went down the chain by recursion ran out of stack here), and
+// stops once the waited-for step is done.
+TEST(JobQueue, WaitingOnALongChainRunsItInOrderWithoutDeepRecursion)
+{
+    WorkerJobQueue queue(0, -1, 0, "NoWorkers");
+    constexpr int kLength = 200000;
+    constexpr int kWaitedFor = kLength - 1000;
+    struct Chain
+    {
+        int progress = 0;
+        int violations = 0;
+    } chain;
+    std::vector<JobSyncPoint> syncs(kLength);
+    // Each step checks its place through its own record.
+    struct Step
+    {
+        Chain* chain;
+        int index;
+    };
+    std::vector<Step> steps(kLength);
+    JobFunc* const checked = [](void* p) {
+        Step* s = static_cast<Step*>(p);
+        if (s->chain->progress != s->index)
+            ++s->chain->violations;
+        ++s->chain->progress;
+    };
+    for (int k = 0; k < kLength; ++k)
+    {
+        steps[k] = Step{&chain, k};
+        if (k == 0)
+            queue.SubmitJob(syncs[k], checked, &steps[k], 0);
+        else
+            queue.SubmitJobAfter(syncs[k], checked, &steps[k], syncs[k - 1], 0);
+    }
+    queue.WaitForJobSyncPoint(syncs[kWaitedFor]);
+    EXPECT_EQ(chain.violations, 0);
+    EXPECT_EQ(chain.progress, kWaitedFor + 1) << "the waiter ran past the step it waited for";
+    for (JobSyncPoint& s : syncs)
+        queue.WaitForJobSyncPoint(s);
+    EXPECT_EQ(chain.progress, kLength);
+    EXPECT_EQ(chain.violations, 0);
+    while (queue.ExecuteOneJob())
+    {
+    }
+}
+
 TEST(JobQueue, WorkerCountIsOneFewerThanTheProcessors)
 {
     const int expected = std::min(std::max(GetProcessorCount() - 1, 0), 128);
