@@ -170,6 +170,10 @@ void BM_InvocationNoArguments(benchmark::State& state)
         invocation.target = target;
         benchmark::DoNotOptimize(invocation.Invoke());
     }
+    // A rate counter, as the engine cases have, so both sides of each pair
+    // are read over the same (processor) clock.
+    state.counters["ns_per_call"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     DestroyBehaviours(behaviours);
 }
 BENCHMARK(BM_InvocationNoArguments);
@@ -265,11 +269,11 @@ namespace
 {
 const BenchPair kPairs[] = {
     {"empty Update per behaviour vs one invocation", "BM_UpdatePassEmptyUpdate@ns_per_behaviour",
-     "BM_InvocationNoArguments", 2.0},
+     "BM_InvocationNoArguments@ns_per_call", 2.0},
     {"coroutine step vs one invocation", "BM_CoroutinesYieldingNull/iterations:3@ns_per_step",
-     "BM_InvocationNoArguments", 4.0},
+     "BM_InvocationNoArguments@ns_per_call", 4.0},
     {"delayed-call step vs one invocation", "BM_DelayedCallsOnly/iterations:3@ns_per_step",
-     "BM_InvocationNoArguments", 0.0},
+     "BM_InvocationNoArguments@ns_per_call", 0.0},
 };
 } // namespace
 

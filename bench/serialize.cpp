@@ -19,6 +19,10 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <fcntl.h>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -195,6 +199,72 @@ void BM_RawRead(benchmark::State& state)
     state.SetBytesProcessed(int64_t(f.bytes) * state.iterations());
 }
 
+// The file's bytes read into one fresh buffer per stored object, as a load
+// must produce them: a sceptic's floor for the large arrays, whose load
+// pays for first touching 64 MiB of new memory that the hot 1 MiB buffer
+// above never does. The buffers are freed outside the timing, as the
+// loaded objects are.
+void BM_RawReadIntoFresh(benchmark::State& state)
+{
+    MakeFiles(int(state.range(0)));
+    BenchFile& f = gFiles[state.range(0)];
+    const size_t piece = size_t(f.bytes / uint64_t(f.objects));
+    std::vector<void*> buffers(size_t(f.objects), nullptr);
+    for (auto _ : state)
+    {
+        const int fd = open(f.path.c_str(), O_RDONLY);
+        uint64_t offset = 0;
+        for (void*& buffer : buffers)
+        {
+            buffer = std::malloc(piece);
+            if (pread(fd, buffer, piece, off_t(offset)) != ssize_t(piece))
+                state.SkipWithError("short read");
+            offset += piece;
+        }
+        close(fd);
+        benchmark::DoNotOptimize(buffers.data());
+        state.PauseTiming();
+        for (void*& buffer : buffers)
+            std::free(buffer);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(f.bytes) * state.iterations());
+}
+
+// The small objects made in code instead of loaded: the file's bytes read
+// raw, then one Transform produced per stored object, its position set from
+// those bytes and post-loaded. What a load cannot avoid doing per object;
+// the objects are destroyed outside the timing, as the loaded ones are.
+void BM_ProduceInCode(benchmark::State& state)
+{
+    MakeFiles(int(state.range(0)));
+    BenchFile& f = gFiles[state.range(0)];
+    std::vector<uint8_t> bytes(size_t(f.bytes));
+    std::vector<Transform*> made(size_t(f.objects), nullptr);
+    const size_t stride = bytes.size() / made.size();
+    for (auto _ : state)
+    {
+        FILE* in = std::fopen(f.path.c_str(), "rb");
+        const size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
+        std::fclose(in);
+        for (size_t i = 0; i < made.size(); ++i)
+        {
+            float xyz[3];
+            std::memcpy(xyz, bytes.data() + std::min(i * stride, got - sizeof(xyz)), sizeof(xyz));
+            Transform* t = NewObject<Transform>();
+            t->SetLocalPosition(Vector3f(xyz[0], xyz[1], xyz[2]));
+            t->PostLoad(kPostLoadFromFile);
+            made[i] = t;
+        }
+        state.PauseTiming();
+        for (Transform* t : made)
+            DestroySingleObject(t);
+        state.ResumeTiming();
+    }
+    state.counters["objects/s"] =
+        benchmark::Counter(double(f.objects) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 // Opens the file and reads every object into one object of its class.
 void BM_Load(benchmark::State& state)
 {
@@ -280,13 +350,16 @@ void BM_PersistentLoad(benchmark::State& state)
 BENCHMARK(BM_RawRead)->Arg(kSmallBinary)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(kSmallBinary)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PersistentLoad)->Arg(kSmallBinary)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProduceInCode)->Arg(kSmallBinary)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRead)->Arg(kSmallTypeChecked)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(kSmallTypeChecked)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PersistentLoad)->Arg(kSmallTypeChecked)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRead)->Arg(kLargeBinary)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(kLargeBinary)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PersistentLoad)->Arg(kLargeBinary)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawReadIntoFresh)->Arg(kLargeBinary)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRead)->Arg(kLargeTypeChecked)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawReadIntoFresh)->Arg(kLargeTypeChecked)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(kLargeTypeChecked)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PersistentLoad)->Arg(kLargeTypeChecked)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -296,9 +369,18 @@ const BenchPair kPairs[] = {
     {"small objects, binary: load vs raw read", "BM_PersistentLoad/0/real_time", "BM_RawRead/0/real_time", 0.0},
     {"small objects, type-checked: load vs raw read", "BM_PersistentLoad/1/real_time", "BM_RawRead/1/real_time",
      0.0},
+    {"small objects, binary: load vs made in code", "BM_PersistentLoad/0/real_time",
+     "BM_ProduceInCode/0/real_time", 0.0},
+    {"small objects, type-checked: load vs made in code", "BM_PersistentLoad/1/real_time",
+     "BM_ProduceInCode/0/real_time", 0.0},
     {"64 KiB arrays, binary: load vs raw read", "BM_PersistentLoad/2/real_time", "BM_RawRead/2/real_time", 2.0},
     {"64 KiB arrays, type-checked: load vs raw read", "BM_PersistentLoad/3/real_time", "BM_RawRead/3/real_time",
      2.0},
+    // What bounds the pairs above: the same bytes into 1,000 fresh buffers.
+    {"64 KiB arrays, binary: load vs read into fresh buffers", "BM_PersistentLoad/2/real_time",
+     "BM_RawReadIntoFresh/2/real_time", 0.0},
+    {"64 KiB arrays, type-checked: load vs read into fresh buffers", "BM_PersistentLoad/3/real_time",
+     "BM_RawReadIntoFresh/3/real_time", 0.0},
 };
 }
 

@@ -52,10 +52,18 @@ InstanceID OwnerID(const Coroutine* c)
     return c->owner ? c->owner->GetInstanceID() : 0;
 }
 
+// The owner stays set while it is in the instance-ID map (its OnBeforeDestroy
+// clears it), so the queue takes it from the record instead of a lookup.
+Object* OwnerInMap(void* record)
+{
+    return static_cast<Coroutine*>(record)->owner;
+}
+
 void QueueContinue(Coroutine* c, int mode, float delay)
 {
     Coroutine::AddReference(c);
-    GetDelayedCallManager().CallDelayed(&ContinueCoroutine, OwnerID(c), c, &Coroutine::Release, mode, delay, 0.0f);
+    GetDelayedCallManager().CallDelayed(&ContinueCoroutine, OwnerID(c), c, &Coroutine::Release, mode, delay, 0.0f,
+                                        &OwnerInMap);
 }
 
 void FreeRecord(Coroutine* c)

@@ -47,16 +47,25 @@ MonoBehaviour::MonoBehaviour(MemoryLabel label, ObjectCreationMode mode)
         node->behaviour = this;
 }
 
-MonoBehaviour::~MonoBehaviour()
+namespace
 {
-    velto::DeleteWithLabel(m_GUIState, kMemBaseObject);
-    // Records still listed lose their owner; their last release frees them.
-    while (m_Coroutines.next != nullptr && m_Coroutines.next != &m_Coroutines)
+// Records still listed lose their owner; their last release frees them.
+void OrphanCoroutines(CoroutineListNode& list)
+{
+    while (list.next != nullptr && list.next != &list)
     {
-        Coroutine* c = CoroutineFromListNode(m_Coroutines.next);
+        Coroutine* c = CoroutineFromListNode(list.next);
         c->RemoveFromList();
         c->owner = nullptr;
     }
+}
+} // namespace
+
+MonoBehaviour::~MonoBehaviour()
+{
+    velto::DeleteWithLabel(m_GUIState, kMemBaseObject);
+    // Normally done when the object left the instance-ID map.
+    OrphanCoroutines(m_Coroutines);
     RemoveFromManagers();
     if (m_ScriptCache != nullptr)
     {
@@ -694,6 +703,10 @@ void MonoBehaviour::WillBeDestroyed()
 
 void MonoBehaviour::OnBeforeDestroy()
 {
+    // We have just left the instance-ID map: the records must not reach us
+    // any more, and the destructor may run on the batch-delete thread, so
+    // the main thread lets go of them here.
+    OrphanCoroutines(m_Coroutines);
     RemoveFromManagers();
     m_AudioFilter = nullptr;
     Behaviour::OnBeforeDestroy();

@@ -14,7 +14,7 @@ public:
     InstanceID GetPPtrValue(const BoundCurve&) const override { return 0; }
     bool GenerateBinding(const EngineString& attribute, bool pptrCurve, GenericBinding& outBinding) const override;
     int GetValueType(Object*, const GenericBinding&, int*) const override { return 100001; }
-    EngineString SerializedPathToAttribute(const EngineString&) const override { return EngineString(); }
+    EngineString SerializedPathToCurveAttribute(Object*, const EngineString&) const override { return EngineString(); }
     EngineString AttributeToSerializedPath(const EngineString&) const override { return EngineString(); }
 };
 

@@ -313,8 +313,20 @@ void RenderMeshRenderersBatched(GfxDevice& device, BatchRendererSource& source, 
     std::vector<BatchMeshInfo> infos(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         source.GetMeshInfo(instances[i], filled, infos[i]);
+    // A device takes a property block for one draw: the block is handed again
+    // before every draw after the first.
+    bool blockPending = false;
+    auto handBlock = [&](int k)
+    {
+        if (infos[k].hasPropertyBlock && !blockPending)
+            source.ApplyPropertyBlock(instances[k]);
+        blockPending = false;
+    };
     if (infos[0].hasPropertyBlock)
+    {
         source.ApplyPropertyBlock(instances[0]);
+        blockPending = true;
+    }
 
     int i = 0;
     while (i < count)
@@ -339,7 +351,10 @@ void RenderMeshRenderersBatched(GfxDevice& device, BatchRendererSource& source, 
                 total += StaticRunIndices(next);
             }
             if (first.hasVertexData)
+            {
+                handBlock(i);
                 DrawStaticBatchRun(device, &infos[i], instances + i, j - i, passBindings);
+            }
             i = j;
             continue;
         }
@@ -385,8 +400,10 @@ void RenderMeshRenderersBatched(GfxDevice& device, BatchRendererSource& source, 
                     uint32_t stride = 0;
                     VertexDeclaration* declaration = nullptr;
                     source.GetBatchVertexFormat(entry.channels, &stride, &declaration);
-                    device.BeginDynamicBatching(passBindings, entry.channels, stride, declaration, vertexTotal,
-                                                indexTotal, static_cast<GfxPrimitiveType>(entry.topology));
+                    // A refused chunk draws nothing: the block waits for the next draw.
+                    if (device.BeginDynamicBatching(passBindings, entry.channels, stride, declaration, vertexTotal,
+                                                    indexTotal, static_cast<GfxPrimitiveType>(entry.topology)))
+                        handBlock(i);
                     begun = true;
                 }
                 const uint32_t flags =
@@ -404,8 +421,7 @@ void RenderMeshRenderersBatched(GfxDevice& device, BatchRendererSource& source, 
             continue;
         }
 
-        if (first.hasPropertyBlock)
-            source.ApplyPropertyBlock(instances[i]);
+        handBlock(i);
         device.SetWorldMatrixAndType(instances[i].matrix, instances[i].transformFlags & kOddNegativeScaleTransform);
         source.DrawSingle(instances[i]);
         ++i;

@@ -32,6 +32,9 @@ struct GfxCaps
     bool hasRenderTextures = false;
     bool has3DTextures = false;
     bool hasComputeShaders = false;
+    // Draws of several instances in one call (set by the back end from what
+    // the driver offers).
+    bool hasInstancing = false;
     int npotSupport = 0;
     int npotRenderTextureSupport = 0;
     bool hasScissoredClear = true;

@@ -1,4 +1,5 @@
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/GfxDeviceResources.h"
 
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/math/Matrix4x4.h"
@@ -31,6 +32,16 @@ std::atomic<TextureID> gLastTextureID{10};
 std::atomic<ComputeBufferID> gLastComputeBufferID{0};
 
 GfxResourceReloader gReloaders[3] = {};
+struct ResourceOwner
+{
+    GfxResourceReloader release = nullptr;
+    GfxResourceReloader reload = nullptr;
+};
+ResourceOwner gOwners[kGfxOwnerCount];
+// Set while what the owners held went with a device and is not made again.
+// Written on the main thread; a real device behind the client reads it on
+// the render thread when it is destroyed.
+std::atomic<bool> gResourcesReleased{false};
 
 // The constant values a default vertex buffer holds per vertex.
 const uint32_t kDefaultVertexWords[2][2] = {{0xFFFFFFFFu, 0u}, {0x00FF0000u, 0x000000FFu}};
@@ -348,6 +359,49 @@ GfxDevice* PeekGfxDevice()
 void SetGfxDevice(GfxDevice* device)
 {
     gDevice.store(device, std::memory_order_release);
+    if (device == nullptr || !gResourcesReleased)
+        return;
+    // A device after one that went: textures first (materials and programs
+    // name them), then programs, then geometry.
+    ReloadReleasedGfxResources();
+}
+
+void ReloadReleasedGfxResources()
+{
+    if (!gResourcesReleased)
+        return;
+    gResourcesReleased = false;
+    for (const ResourceOwner& owner : gOwners)
+        if (owner.reload != nullptr)
+            owner.reload();
+}
+
+void SetGfxResourceOwner(GfxResourceOwner owner, GfxResourceReloader release, GfxResourceReloader reload)
+{
+    VELTO_ASSERT(owner >= 0 && owner < kGfxOwnerCount);
+    if (owner < 0 || owner >= kGfxOwnerCount)
+        return;
+    gOwners[owner] = ResourceOwner{release, reload};
+}
+
+void ReleaseGfxResourcesOfDevice(GfxDevice& dying)
+{
+    GfxDevice* current = PeekGfxDevice();
+    if (gResourcesReleased || (current != nullptr && current != &dying))
+        return;
+    // The owners give back through the current device: the dying one, whose
+    // context is still current.
+    gDevice.store(&dying, std::memory_order_release);
+    for (int i = kGfxOwnerCount - 1; i >= 0; --i)
+        if (gOwners[i].release != nullptr)
+            gOwners[i].release();
+    gResourcesReleased = true;
+    gDevice.store(current, std::memory_order_release);
+}
+
+bool AreGfxResourcesReleased()
+{
+    return gResourcesReleased;
 }
 
 GfxDevice& GetRealGfxDevice()

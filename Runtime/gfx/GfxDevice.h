@@ -31,6 +31,7 @@ struct FencedRecord;
 struct DynamicVBOChunk;
 struct BatchInstance;
 struct BatchVertexSource;
+struct GfxPropertyBlock;
 
 typedef void BufferJobFunc(void* output);
 typedef void (*GfxPluginEventCallback)(int eventID);
@@ -102,6 +103,10 @@ public:
     virtual void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) = 0;
     virtual void SetTextureParams(TextureID texture, const GfxTextureSettings& settings) = 0;
     virtual void SetMaterialProperties(const ShaderPropertySheet& properties) = 0;
+    // A renderer's own values over those of the current pass, for the next
+    // draw only: the draw after it sees the pass's values again. The block is
+    // read during the call. Devices without per-draw values ignore it.
+    virtual void SetPropertyBlock(const GfxPropertyBlock& /*block*/) {}
     virtual GpuProgram* CreateGpuProgram(const char* source, GpuProgramCreationInfo& outInfo);
     virtual void SetShadersMainThread(GpuProgram* const programs[kShaderTypeCount],
                                       const ShaderPropertySheet* properties) = 0;

@@ -274,6 +274,12 @@ public:
 
     static void InitializeClass();
     static void CleanupClass();
+    // The device goes: every mesh (and skinned renderer) gives its buffers
+    // back and marks its geometry for upload; declarations cached for that
+    // device are forgotten. Meshes without a CPU copy come back from their
+    // file when the next device starts (MeshDeviceReset.cpp).
+    static void ReleaseAllDeviceBuffers();
+    static void ReloadAllForNewDevice();
 
 private:
     void NotifyUsers(const EngineMessage& message);

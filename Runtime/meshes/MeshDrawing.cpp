@@ -7,29 +7,29 @@
 
 #include <algorithm>
 
-void DrawMeshBuffersSubset(const MeshBuffers& buffers, const Mesh& mesh, const VertexChannelBindings& channels,
+bool DrawMeshBuffersSubset(const MeshBuffers& buffers, const Mesh& mesh, const VertexChannelBindings& channels,
                            uint32_t subsetIndex)
 {
     const uint32_t count = mesh.GetSubMeshCount();
     // A mesh without submeshes has nothing to draw.
     if (count == 0)
-        return;
+        return false;
     const uint32_t subset = std::min(count - 1, subsetIndex);
     GfxDevice& device = GetGfxDevice();
     const bool tessellation = device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain);
     const DrawBuffersRange range = mesh.GetSubMeshForDraw(subset, tessellation);
     if (range.vertexCount == 0)
-        return;
+        return false;
     device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.declaration,
                        channels);
+    return true;
 }
 
-void DrawMeshSubset(const VertexChannelBindings& channels, Mesh& mesh, uint32_t subsetIndex, Mesh* second)
+bool DrawMeshSubset(const VertexChannelBindings& channels, Mesh& mesh, uint32_t subsetIndex, Mesh* second)
 {
     MeshBuffers buffers;
     mesh.GetMeshBuffers(buffers, channels.sourceMask, second);
-    if (buffers.indexBuffer != nullptr)
-        DrawMeshBuffersSubset(buffers, mesh, channels, subsetIndex);
+    return buffers.indexBuffer != nullptr && DrawMeshBuffersSubset(buffers, mesh, channels, subsetIndex);
 }
 
 void DrawMeshDirect(const VertexChannelBindings& channels, Mesh& mesh, uint32_t channelMask)
@@ -61,12 +61,18 @@ void DrawMeshNow(const VertexChannelBindings& channels, Mesh& mesh, const Matrix
 
 void DrawProcedural(int topology, int vertexCount, int instanceCount)
 {
+    if (instanceCount >= 2 && !GetGfxCaps().hasInstancing)
+    {
+        ErrorString("Can't do instanced Graphics.DrawProcedural");
+        return;
+    }
     GetGfxDevice().DrawNullGeometry(static_cast<GfxPrimitiveType>(topology), vertexCount, instanceCount);
 }
 
 void DrawProceduralIndirect(int topology, ComputeBufferID buffer, int argsOffset)
 {
-    if (!GetGfxCaps().hasComputeShaders)
+    const GfxCaps& caps = GetGfxCaps();
+    if (!caps.hasInstancing || !caps.hasComputeShaders)
     {
         ErrorString("Can't do indirect Graphics.DrawProcedural");
         return;

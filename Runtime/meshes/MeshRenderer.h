@@ -43,9 +43,12 @@ public:
     void UpdateLocalAABB() override;
 
     void Render(int subsetIndex, const VertexChannelBindings& channels) override;
+    // The draw of Render without the property block; whether it drew.
+    bool DrawSubset(int subsetIndex, const VertexChannelBindings& channels);
     bool CanDynamicBatch() const override { return true; }
-    // batch: RenderBatchEntry[count] of mesh renderers, each drawn with its
-    // own world matrix (the device's batcher combines like runs).
+    // batch: RenderBatchEntry[count] of mesh renderers. The device's batcher
+    // merges runs of small like meshes into one draw, statically batched
+    // runs into one draw of ranges, and draws the rest one by one.
     void RenderBatched(const void* batch, int count, const VertexChannelBindings& channels) override;
     int GetStaticBatchMeshID() const override;
     int GetMeshBatchKey() const override;

@@ -189,6 +189,12 @@ size_t MeshVertexFormatManager::GetFormatCount() const
     return m_Impl->formats.size();
 }
 
+void MeshVertexFormatManager::ForgetDeviceDeclarations()
+{
+    for (auto& entry : m_Impl->formats)
+        entry.second->ForgetDeclarations();
+}
+
 void CreateMeshVertexFormatManager()
 {
     if (gManager == nullptr)

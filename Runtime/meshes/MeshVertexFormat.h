@@ -34,6 +34,8 @@ public:
     VertexChannelsLayout BuildDeclarationLayout(uint32_t restricted, const MeshVertexFormat* second) const;
     uint32_t RestrictRequest(uint32_t requested) const;
     size_t GetCachedDeclarationCount() const { return m_Cache.size(); }
+    // The declarations are the device's: forgotten when it goes.
+    void ForgetDeclarations() { m_Cache.clear(); }
 
 private:
     GfxDevice& Device() const;
@@ -59,6 +61,7 @@ public:
     // One interleaved stream of the default formats, in channel order.
     MeshVertexFormat* GetVertexFormatForMask(uint32_t channels);
     size_t GetFormatCount() const;
+    void ForgetDeviceDeclarations();
 
 private:
     struct Impl;

@@ -1,8 +1,12 @@
 #include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/GfxDeviceResources.h"
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/MeshVertexFormat.h"
 #include "Runtime/meshes/Meshes.h"
 #include "Runtime/meshes/SpriteRenderer.h"
+#include "Runtime/meshes/TerrainStatics.h"
 #include "Runtime/meshes/TreeBillboards.h"
 
 void DestroyMeshIDAllocator();
@@ -60,7 +64,9 @@ Sprite* SpriteOf(Velto::Component& renderer)
 void RegisterMeshes()
 {
     AddStartupShutdownEntry(&CreateManagers, &DestroyManagers, kMeshesStartupOrder, nullptr);
+    SetGfxResourceOwner(kGfxOwnerMeshes, &Mesh::ReleaseAllDeviceBuffers, &Mesh::ReloadAllForNewDevice);
     AddStartupShutdownEntry(&CreateBillboards, &DestroyBillboards, kBillboardStartupOrder, nullptr);
+    AddTerrainStaticsStartupEntry();
     RendererServiceFunctions& services = GetRendererServices();
     services.setMeshFilterMesh = &SetFilterMesh;
     services.getMaterialCount = &MaterialCountOf;

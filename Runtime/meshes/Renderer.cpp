@@ -1,6 +1,8 @@
 #include "Runtime/meshes/Renderer.h"
 
 #include "Runtime/core/log/Assert.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/GfxPropertyBlock.h"
 #include "Runtime/meshes/RendererAnimationBinding.h"
 #include "Runtime/meshes/RendererScene.h"
 #include "Runtime/objects/GameObjectUtility.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Renderer)
 
@@ -427,6 +430,36 @@ ShaderPropertyBlock& Renderer::GetOrCreatePropertyBlock()
     if (m_CustomProperties == nullptr)
         m_CustomProperties = velto::NewWithLabel<ShaderPropertyBlock>(GetMemoryLabel());
     return *m_CustomProperties;
+}
+
+bool Renderer::ApplyPropertyBlock(GfxDevice& device) const
+{
+    const ShaderPropertyBlock* block = m_CustomProperties;
+    if (block == nullptr || block->GetDescriptorCount() == 0)
+        return false;
+    // The device reads the entries during the call: a few live on the stack.
+    constexpr size_t kStackEntries = 32;
+    const size_t count = block->GetDescriptorCount();
+    GfxPropertyEntry stack[kStackEntries];
+    std::vector<GfxPropertyEntry> heap;
+    GfxPropertyEntry* entries = stack;
+    if (count > kStackEntries)
+    {
+        heap.resize(count);
+        entries = heap.data();
+    }
+    const ShaderPropertyBlock::Descriptor* d = block->GetDescriptors();
+    for (size_t i = 0; i < count; ++i)
+        entries[i] = GfxPropertyEntry{d[i].name, d[i].rows, d[i].columns, d[i].textureDimension, d[i].arraySize,
+                                      d[i].offset};
+    device.SetPropertyBlock(
+        GfxPropertyBlock{entries, count, block->GetValues(), block->GetValueCount(), block->GetHash()});
+    return true;
+}
+
+void Renderer::DropPropertyBlock(GfxDevice& device)
+{
+    device.SetPropertyBlock(GfxPropertyBlock());
 }
 
 void Renderer::ClearPropertyBlock()

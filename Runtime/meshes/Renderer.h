@@ -18,6 +18,7 @@
 #include <vector>
 
 struct VertexChannelBindings;
+class GfxDevice;
 
 // A LOD group object as renderers see it; the LOD code (Runtime/camera)
 // defines it and fills the hooks below. No component makes one yet.
@@ -181,6 +182,12 @@ public:
     // recomputes its hash, which the render loops compare as its version.
     ShaderPropertyBlock& GetOrCreatePropertyBlock();
     void ClearPropertyBlock();
+    // Hands the block's values to the device for the next draw; nothing
+    // without values. True when handed.
+    bool ApplyPropertyBlock(GfxDevice& device) const;
+    // Takes back a block handed for a draw that did not happen, so that it
+    // cannot reach the next renderer's draw.
+    static void DropPropertyBlock(GfxDevice& device);
     void SetSortingOrder(int16_t order);
     int16_t GetSortingOrder() const { return m_SortingOrder; }
     void SetSortingLayerID(int id);

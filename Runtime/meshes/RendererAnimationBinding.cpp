@@ -72,7 +72,7 @@ public:
         (void)outValue;
         return kClassMaterial;
     }
-    EngineString SerializedPathToAttribute(const EngineString&) const override { return EngineString(); }
+    EngineString SerializedPathToCurveAttribute(Object*, const EngineString&) const override { return EngineString(); }
     EngineString AttributeToSerializedPath(const EngineString&) const override { return EngineString(); }
 };
 
@@ -184,7 +184,7 @@ public:
             *outValue = int(index | (binding.attribute & ~kNameMask));
         return int(kValueTypeFloat);
     }
-    EngineString SerializedPathToAttribute(const EngineString&) const override { return EngineString(); }
+    EngineString SerializedPathToCurveAttribute(Object*, const EngineString&) const override { return EngineString(); }
     EngineString AttributeToSerializedPath(const EngineString&) const override { return EngineString(); }
 };
 
@@ -209,7 +209,7 @@ public:
         return true;
     }
     int GetValueType(Object*, const GenericBinding&, int*) const override { return kClassSprite; }
-    EngineString SerializedPathToAttribute(const EngineString&) const override { return EngineString(); }
+    EngineString SerializedPathToCurveAttribute(Object*, const EngineString&) const override { return EngineString(); }
     EngineString AttributeToSerializedPath(const EngineString&) const override { return EngineString(); }
 };
 
@@ -247,7 +247,19 @@ public:
             *outValue = channel;
         return int(kValueTypeFloat);
     }
-    EngineString SerializedPathToAttribute(const EngineString&) const override { return EngineString(); }
+    // "m_BlendShapeWeights.Array.data[i]" names the weight of channel i.
+    EngineString SerializedPathToCurveAttribute(Object* target, const EngineString& path) const override
+    {
+        static const char kPrefix[] = "m_BlendShapeWeights.Array.data[";
+        if (path.compare(0, sizeof(kPrefix) - 1, kPrefix) != 0)
+            return EngineString();
+        const long index = std::atol(path.c_str() + sizeof(kPrefix) - 1);
+        SkinnedMeshRenderer* renderer = dynamic_instanceid_cast<SkinnedMeshRenderer>(target);
+        Mesh* mesh = renderer != nullptr ? renderer->GetMesh() : nullptr;
+        if (mesh == nullptr || index >= long(mesh->GetBlendShapeData().channels.size()))
+            return EngineString();
+        return EngineString("blendShape.") + mesh->GetBlendShapeData().GetChannelName(int(index));
+    }
     EngineString AttributeToSerializedPath(const EngineString& attribute) const override
     {
         return EngineString("m_BlendShapeWeights.Array.data[") + attribute + "]";

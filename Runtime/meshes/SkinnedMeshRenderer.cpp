@@ -414,6 +414,12 @@ void SkinnedMeshRenderer::OnBeforeDestroy()
     FinishPendingSkin();
     m_MeshNode.Clear();
     velto::intrusive_list::Unlink(m_SkinNode);
+    ReleaseDeviceBuffers();
+    Super::OnBeforeDestroy();
+}
+
+void SkinnedMeshRenderer::ReleaseDeviceBuffers()
+{
     if (GfxDevice* device = PeekGfxDevice())
     {
         if (m_PoseBuffer != nullptr)
@@ -423,7 +429,8 @@ void SkinnedMeshRenderer::OnBeforeDestroy()
     }
     m_PoseBuffer = nullptr;
     m_SkinnedBuffer = nullptr;
-    Super::OnBeforeDestroy();
+    m_SkinnedBufferSize = 0;
+    m_SkinnedBufferMode = 0;
 }
 
 bool SkinnedMeshRenderer::CanUseGPUSkinning() const
@@ -574,13 +581,19 @@ void SkinnedMeshRenderer::Render(int subsetIndex, const VertexChannelBindings& c
         return;
     if ((m_NeedsSkinAtDraw || m_SkinnedBuffer == nullptr) && !SkinNow())
         return;
+    GfxDevice& device = GetGfxDevice();
+    const bool handed = ApplyPropertyBlock(device);
     FinishPendingSkin();
     MeshBuffers buffers;
-    if (!m_CachedMesh->GetMeshBuffers(buffers, channels.sourceMask) || buffers.indexBuffer == nullptr ||
-        buffers.streamCount == 0)
-        return;
-    buffers.streams[0].buffer = m_SkinnedBuffer;
-    DrawMeshBuffersSubset(buffers, *m_CachedMesh, channels, static_cast<uint32_t>(subsetIndex));
+    bool drawn = false;
+    if (m_CachedMesh->GetMeshBuffers(buffers, channels.sourceMask) && buffers.indexBuffer != nullptr &&
+        buffers.streamCount != 0)
+    {
+        buffers.streams[0].buffer = m_SkinnedBuffer;
+        drawn = DrawMeshBuffersSubset(buffers, *m_CachedMesh, channels, static_cast<uint32_t>(subsetIndex));
+    }
+    if (handed && !drawn)
+        DropPropertyBlock(device);
 }
 
 void UpdateAllSkinnedMeshes()

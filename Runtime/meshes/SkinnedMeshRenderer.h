@@ -23,6 +23,9 @@ public:
     ~SkinnedMeshRenderer() override;
 
     void OnBeforeDestroy() override;
+    // The skinned output and pose buffers back to the current device; made
+    // again on the next skin.
+    void ReleaseDeviceBuffers();
     void PostLoad(int mode) override;
     void Reset() override;
     void Deactivate(int deactivationMode) override;

@@ -104,11 +104,6 @@ void LoadDefaultSpriteMaterial()
         gDefaultSpriteMaterial = material->GetInstanceID();
 }
 
-void SetPropertiesOf(Renderer& renderer)
-{
-    if (ShaderPropertyBlock* properties = renderer.GetCustomProperties())
-        (void)properties; // The render loop's pass set-up reads the block.
-}
 } // namespace
 
 void SetSpriteRenderDataSource(SpriteRenderDataSource source)
@@ -304,7 +299,7 @@ void SpriteRenderer::Render(int subsetIndex, const VertexChannelBindings& channe
                                (mask & kChannelMaskNormal) != 0, (mask & kChannelMaskTangent) != 0);
     std::memcpy(chunk.indices, data.indices, size_t(data.indexCount) * 2);
     vbo.ReleaseChunk(chunk, data.vertexCount, data.indexCount);
-    SetPropertiesOf(*this);
+    ApplyPropertyBlock(device);
     LazyVertexFormat format;
     format.channels = mask;
     vbo.DrawChunk(chunk, channels, format.Get()->GetVertexDeclaration(channels.sourceMask));
@@ -315,8 +310,6 @@ void DrawSpriteBatchRun(const SpriteBatchEntry* entries, int count, uint32_t ind
 {
     if (indexTotal == 0 || vertexTotal == 0 || count <= 0)
         return;
-    if (entries[0].renderer != nullptr)
-        SetPropertiesOf(*entries[0].renderer);
     const uint32_t mask = SpriteChannelMask(channels);
     const uint32_t stride = static_cast<uint32_t>(CalculateStride(mask, kDefaultChannelFormats));
     GfxDevice& device = GetGfxDevice();
@@ -327,6 +320,9 @@ void DrawSpriteBatchRun(const SpriteBatchEntry* entries, int count, uint32_t ind
     if (!device.BeginDynamicBatching(channels, mask, stride, declaration, vertexTotal, indexTotal,
                                      kPrimitiveTriangles))
         return;
+    // Handed once the batch is open, so a refused chunk leaves no block behind.
+    if (entries[0].renderer != nullptr)
+        entries[0].renderer->ApplyPropertyBlock(device);
     for (int i = 0; i < count; ++i)
     {
         SpriteRenderer* renderer = entries[i].renderer;

@@ -7,9 +7,16 @@
 
 VELTO_IMPLEMENT_OBJECT_CLASS(DelayedCallManager)
 
+namespace
+{
+// The manager last found in its slot with the right class: a call that finds
+// it there again skips the class test. Main thread only, as the slots.
+DelayedCallManager* gCheckedManager = nullptr;
+} // namespace
+
 DelayedCallManager::DelayedCallManager(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_RunHead(0), m_LiveCount(0), m_NextSequence(1), m_Cursor(0),
-      m_QueuedHead(0), m_QueuedSorted(true), m_NextCall{0.0, 0, 0}, m_PassDepth(0), m_StopPass(false), m_TimeStamp(0)
+      m_RunKept(0), m_QueuedHead(0), m_QueuedSorted(true), m_NextCall{0.0, 0, 0}, m_PassDepth(0), m_StopPass(false), m_TimeStamp(0)
 {
 }
 
@@ -18,6 +25,9 @@ DelayedCallManager::~DelayedCallManager() {}
 void DelayedCallManager::OnBeforeDestroy()
 {
     ClearAll();
+    // Before the memory can serve another object in the slot.
+    if (gCheckedManager == this)
+        gCheckedManager = nullptr;
     GlobalGameManager::OnBeforeDestroy();
 }
 
@@ -75,14 +85,26 @@ void DelayedCallManager::Insert(const Entry& e)
     }
 }
 
-// Hot: the vector and heap steps are inlined.
-__attribute__((flatten)) void DelayedCallManager::CallDelayed(DelayedCallFunction call, InstanceID object, void* userData,
+void DelayedCallManager::CallDelayed(DelayedCallFunction call, InstanceID object, void* userData,
                                      DelayedCallCleanupFunction cleanup, int mode, float delay, float repeatRate)
 {
+    CallDelayed(call, object, userData, cleanup, mode, delay, repeatRate, nullptr);
+}
+
+// Hot: the vector and heap steps are inlined.
+__attribute__((flatten)) void DelayedCallManager::CallDelayed(DelayedCallFunction call, InstanceID object,
+                                                              void* userData, DelayedCallCleanupFunction cleanup,
+                                                              int mode, float delay, float repeatRate,
+                                                              DelayedCallObjectFunction objectOf)
+{
     // Inside a pass the clocks stand still: the pass read them once.
-    const GameClock clock = m_PassDepth > 0 ? m_PassClock : GetGameClock();
+    GameClock outside;
+    if (m_PassDepth == 0)
+        outside = GetGameClock();
+    const GameClock& clock = m_PassDepth > 0 ? m_PassClock : outside;
     const uint32_t slot = TakeSlot();
-    DelayedCall& record = m_Slots[slot].call;
+    Slot& s = m_Slots[slot];
+    DelayedCall& record = s.call;
     record.time = static_cast<double>(delay) + ClockForMode(clock, mode);
     record.frame = (mode & kWaitForNextFrame) ? clock.frameCount + 1 : -1;
     record.repeatRate = repeatRate;
@@ -93,6 +115,7 @@ __attribute__((flatten)) void DelayedCallManager::CallDelayed(DelayedCallFunctio
     record.object = object;
     record.mode = mode;
     record.timeStamp = m_TimeStamp;
+    s.objectOf = objectOf;
     ++m_LiveCount;
     const Entry e = Enqueue(slot);
     // A call queued by a pass never runs in it: it waits aside and joins the
@@ -187,24 +210,23 @@ void DelayedCallManager::DropStaleEntries()
     std::make_heap(m_Heap.begin(), m_Heap.end(), HeapOrder());
 }
 
-// Ends a pass: the visited run entries that stay queued (skipped, or added
-// behind the next-call position) close up in order, the heap calls taken out
-// go back, and the calls the pass queued join the queue.
+// Ends a pass: the visited run entries that stay queued (skipped) close up
+// in order, the heap calls taken out go back, and the calls the pass queued
+// (and the repetitions behind the running call) join the queue.
 // Hot: the vector and heap steps are inlined.
 __attribute__((flatten)) void DelayedCallManager::FinishPass()
 {
-    size_t w = m_Cursor;
-    for (size_t i = m_Cursor; i > m_RunHead; --i)
-        if (IsLive(m_Run[i - 1]))
-            m_Run[--w] = m_Run[i - 1];
-    m_RunHead = w;
-    m_Cursor = w;
-    // A run the pass used up starts over at the front of its buffer.
-    if (m_RunHead == m_Run.size())
+    if (m_RunKept == 0)
+        m_RunHead = m_Cursor;
+    else
     {
-        m_Run.clear();
-        m_RunHead = 0;
-        m_Cursor = 0;
+        size_t w = m_Cursor;
+        for (size_t i = m_Cursor; i > m_RunHead; --i)
+            if (IsLive(m_Run[i - 1]))
+                m_Run[--w] = m_Run[i - 1];
+        m_RunHead = w;
+        m_Cursor = w;
+        m_RunKept = 0;
     }
     for (const Entry& e : m_HeapKept)
         if (IsLive(e))
@@ -214,28 +236,74 @@ __attribute__((flatten)) void DelayedCallManager::FinishPass()
             std::push_heap(m_Heap.begin(), m_Heap.end(), HeapOrder());
         }
     m_HeapKept.clear();
+    // A run the pass used up makes way for the calls it queued, when those
+    // came in order (the common case): the buffers trade places.
+    if (m_RunHead == m_Run.size() && m_QueuedSorted)
+    {
+        m_Run.clear();
+        m_Run.swap(m_Queued);
+        m_RunHead = m_QueuedHead;
+    }
+    else
+    {
+        if (m_RunHead == m_Run.size())
+        {
+            m_Run.clear();
+            m_RunHead = 0;
+        }
+        for (size_t i = m_QueuedHead; i < m_Queued.size(); ++i)
+            if (IsLive(m_Queued[i]))
+                Insert(m_Queued[i]);
+        m_Queued.clear();
+    }
+    m_QueuedHead = 0;
+    m_QueuedSorted = true;
     for (const Entry& e : m_QueuedPassed)
         if (IsLive(e))
             Insert(e);
     m_QueuedPassed.clear();
-    for (size_t i = m_QueuedHead; i < m_Queued.size(); ++i)
-        if (IsLive(m_Queued[i]))
-            Insert(m_Queued[i]);
-    m_Queued.clear();
-    m_QueuedHead = 0;
-    m_QueuedSorted = true;
+    for (const Entry& e : m_Behind)
+        if (IsLive(e))
+            Insert(e);
+    m_Behind.clear();
     if (m_RunHead == m_Run.size())
     {
         m_Run.clear();
         m_RunHead = 0;
-        m_Cursor = 0;
     }
     else if (m_RunHead > 4096 && m_RunHead * 2 > m_Run.size())
     {
         m_Run.erase(m_Run.begin(), m_Run.begin() + static_cast<std::ptrdiff_t>(m_RunHead));
         m_RunHead = 0;
-        m_Cursor = 0;
     }
+    m_Cursor = m_RunHead;
+}
+
+// The queue key of the entry after the running call, the calls this pass
+// queued included (those sorting before it are set apart on the way).
+void DelayedCallManager::FindNextCall(const Entry& running)
+{
+    HeapOrder heapOrder;
+    while (m_Cursor < m_Run.size() && !IsLive(m_Run[m_Cursor]))
+        ++m_Cursor;
+    while (!m_Heap.empty() && !IsLive(m_Heap.front()))
+    {
+        std::pop_heap(m_Heap.begin(), m_Heap.end(), heapOrder);
+        m_Heap.pop_back();
+    }
+    while (HasQueued() && (!IsLive(FrontQueued()) || Before(FrontQueued(), running)))
+    {
+        if (IsLive(FrontQueued()))
+            m_QueuedPassed.push_back(FrontQueued());
+        PopQueued();
+    }
+    m_NextCall = Entry{std::numeric_limits<double>::infinity(), 0, 0};
+    if (m_Cursor < m_Run.size())
+        m_NextCall = m_Run[m_Cursor];
+    if (!m_Heap.empty() && Before(m_Heap.front(), m_NextCall))
+        m_NextCall = m_Heap.front();
+    if (HasQueued() && Before(FrontQueued(), m_NextCall))
+        m_NextCall = FrontQueued();
 }
 
 // Hot: the vector and heap steps are inlined.
@@ -258,9 +326,9 @@ __attribute__((flatten)) void DelayedCallManager::Update(int mask)
     m_PassClock = clock;
     m_StopPass = false;
     m_Cursor = m_RunHead;
+    m_RunKept = 0;
     HeapOrder heapOrder;
-    constexpr double kInfinity = std::numeric_limits<double>::infinity();
-    m_NextCall = Entry{-kInfinity, 0, 0};
+    const int32_t pass = m_TimeStamp;
 
     while (true)
     {
@@ -273,80 +341,71 @@ __attribute__((flatten)) void DelayedCallManager::Update(int mask)
             m_Heap.pop_back();
         }
         const bool haveRun = m_Cursor < m_Run.size();
-        if (!haveRun && m_Heap.empty())
+        const bool haveHeap = !m_Heap.empty();
+        if (!haveRun && !haveHeap)
             break;
-        const bool fromRun = haveRun && (m_Heap.empty() || Before(m_Run[m_Cursor], m_Heap.front()));
+        const bool fromRun = haveRun && (!haveHeap || Before(m_Run[m_Cursor], m_Heap.front()));
         const Entry c = fromRun ? m_Run[m_Cursor] : m_Heap.front();
-        // Queued behind the running call's position (a repetition that sorts
-        // before the next call): not looked at in this pass.
-        const bool behind = Before(c, m_NextCall);
-        if (!behind && c.time > now)
+        if (c.time > now)
             break;
         if (fromRun)
+        {
             ++m_Cursor;
+            // Many due calls wait on memory: fetch the records of calls a few
+            // places ahead, then what those calls read first (their user data).
+            if (m_Cursor + 7 < m_Run.size())
+            {
+                const char* record = reinterpret_cast<const char*>(&m_Slots[m_Run[m_Cursor + 7].slot]);
+                __builtin_prefetch(record);
+                __builtin_prefetch(record + 40);
+                __builtin_prefetch(record + sizeof(Slot) - 1);
+            }
+            if (m_Cursor + 3 < m_Run.size())
+                __builtin_prefetch(m_Slots[m_Run[m_Cursor + 3].slot].call.userData);
+        }
         else
         {
             std::pop_heap(m_Heap.begin(), m_Heap.end(), heapOrder);
             m_Heap.pop_back();
         }
-        if (behind)
+        Slot& slot = m_Slots[c.slot];
+        DelayedCall& queued = slot.call;
+        if ((queued.mode & mask) == 0 || queued.timeStamp == pass || queued.frame > frame)
         {
-            if (!fromRun)
-                m_HeapKept.push_back(c);
-            continue;
-        }
-        // The position after this call: the first live entry after it, the
-        // calls this pass queued included.
-        while (m_Cursor < m_Run.size() && !IsLive(m_Run[m_Cursor]))
-            ++m_Cursor;
-        while (!m_Heap.empty() && !IsLive(m_Heap.front()))
-        {
-            std::pop_heap(m_Heap.begin(), m_Heap.end(), heapOrder);
-            m_Heap.pop_back();
-        }
-        while (HasQueued() && (!IsLive(FrontQueued()) || Before(FrontQueued(), c)))
-        {
-            if (IsLive(FrontQueued()))
-                m_QueuedPassed.push_back(FrontQueued());
-            PopQueued();
-        }
-        m_NextCall = Entry{kInfinity, 0, 0};
-        if (m_Cursor < m_Run.size())
-            m_NextCall = m_Run[m_Cursor];
-        if (!m_Heap.empty() && Before(m_Heap.front(), m_NextCall))
-            m_NextCall = m_Heap.front();
-        if (HasQueued() && Before(FrontQueued(), m_NextCall))
-            m_NextCall = FrontQueued();
-
-        DelayedCall& queued = m_Slots[c.slot].call;
-        if ((queued.mode & mask) == 0 || queued.timeStamp == m_TimeStamp || queued.frame > frame)
-        {
-            if (!fromRun)
+            if (fromRun)
+                ++m_RunKept;
+            else
                 m_HeapKept.push_back(c);
             continue;
         }
         // Objects that are not in memory count as gone; nothing is loaded.
-        Object* object = Object::IDToPointer(queued.object);
+        Object* object = slot.objectOf ? slot.objectOf(queued.userData) : Object::IDToPointer(queued.object);
+        const DelayedCallFunction call = queued.call;
+        void* const userData = queued.userData;
         if (object != nullptr && queued.repeat)
         {
             // The repetition keeps the record (and its queued pass) under a
             // new key; it runs again in this pass only if it sorts after the
             // next call and is still due.
+            FindNextCall(c);
             queued.time += queued.repeatRate;
             if (queued.mode & kWaitForNextFrame)
                 queued.frame = frame + 1;
-            const DelayedCall taken = queued;
-            Insert(Enqueue(c.slot));
-            taken.call(object, taken.userData);
+            const Entry again = Enqueue(c.slot);
+            if (Before(again, m_NextCall))
+                m_Behind.push_back(again);
+            else
+                Insert(again);
+            call(object, userData);
         }
         else
         {
-            const DelayedCall taken = queued;
+            const DelayedCallCleanupFunction cleanup = queued.cleanup;
             FreeSlot(c.slot);
             if (object != nullptr)
-                taken.call(object, taken.userData);
-            if (taken.cleanup != nullptr)
-                taken.cleanup(taken.userData);
+                call(object, userData);
+            if (cleanup != nullptr)
+                cleanup(userData);
         }
         if (m_StopPass)
             break;
@@ -389,6 +448,8 @@ void DelayedCallManager::ClearAll()
         m_QueuedHead = 0;
         m_QueuedSorted = true;
         m_QueuedPassed.clear();
+        m_Behind.clear();
+        m_RunKept = 0;
         m_Slots.clear();
         m_FreeSlots.clear();
         m_LiveCount = 0;
@@ -408,7 +469,13 @@ void DelayedCallManager::ClearAll()
 
 DelayedCallManager* GetDelayedCallManagerPtr()
 {
-    return dynamic_instanceid_cast<DelayedCallManager>(GetGlobalManagerPointer(kDelayedCallManagerSlot));
+    Object* manager = GetGlobalManagerPointer(kDelayedCallManagerSlot);
+    if (manager != nullptr && manager == gCheckedManager)
+        return gCheckedManager;
+    DelayedCallManager* checked = dynamic_instanceid_cast<DelayedCallManager>(manager);
+    if (checked != nullptr)
+        gCheckedManager = checked;
+    return checked;
 }
 
 DelayedCallManager& GetDelayedCallManager()

@@ -13,6 +13,9 @@
 typedef void (*DelayedCallFunction)(Object* object, void* userData);
 typedef void (*DelayedCallCleanupFunction)(void* userData);
 typedef bool (*DelayedCallMatchFunction)(void* callUserData, void* matchData);
+// Gives the call's object from its user data, in place of the instance-ID
+// lookup: the object while it is in the instance-ID map, null once it left.
+typedef Object* (*DelayedCallObjectFunction)(void* userData);
 
 enum DelayedCallMode : int
 {
@@ -54,6 +57,9 @@ public:
 
     void CallDelayed(DelayedCallFunction call, InstanceID object, void* userData, DelayedCallCleanupFunction cleanup,
                      int mode, float delay, float repeatRate);
+    // The same, with the object found through objectOf (see its type).
+    void CallDelayed(DelayedCallFunction call, InstanceID object, void* userData, DelayedCallCleanupFunction cleanup,
+                     int mode, float delay, float repeatRate, DelayedCallObjectFunction objectOf);
     void CancelCallDelayed(InstanceID object, DelayedCallFunction call, DelayedCallMatchFunction match,
                            void* matchData);
     void CancelCallDelayedAny(InstanceID object, DelayedCallFunction a, DelayedCallFunction b);
@@ -84,6 +90,7 @@ private:
     {
         DelayedCall call;
         uint64_t sequence; // 0: free
+        DelayedCallObjectFunction objectOf;
     };
     static bool Before(const Entry& a, const Entry& b)
     {
@@ -104,6 +111,7 @@ private:
     bool HasQueued() const { return m_QueuedHead < m_Queued.size(); }
     const Entry& FrontQueued() const { return m_Queued[m_QueuedHead]; }
     void PopQueued();
+    void FindNextCall(const Entry& running);
     void DropStaleEntries();
     template <class Predicate> void RemoveMatching(InstanceID object, Predicate predicate);
 
@@ -119,14 +127,17 @@ private:
     uint64_t m_NextSequence;
 
     // During a pass: the run position of the next call to look at (run
-    // entries before it were visited and are compacted when the pass ends),
-    // the heap calls taken out but staying queued, and the calls queued by
-    // the pass itself, which never run in it (those sorting before the
-    // running call are set apart). m_NextCall is the queue key of
-    // the entry after the running call: the next call looked at is the first
-    // live one from there on, also when that entry is cancelled meanwhile.
+    // entries before it were visited; those that stay queued are counted in
+    // m_RunKept and closed up when the pass ends), the heap calls taken out
+    // but staying queued, and the calls queued by the pass itself, which
+    // never run in it (those sorting before the running call are set apart).
+    // Only a repetition can land behind the running call's position; the
+    // position (the queue key of the entry after the running call) is found
+    // then, and a repetition that sorts before it waits in m_Behind.
     size_t m_Cursor;
+    size_t m_RunKept;
     std::vector<Entry> m_HeapKept;
+    std::vector<Entry> m_Behind;
     // The calls queued by the pass: in key order from m_QueuedHead while
     // they arrive in order (the common case, equal delays), else a heap.
     std::vector<Entry> m_Queued;

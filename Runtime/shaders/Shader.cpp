@@ -337,6 +337,15 @@ void Shader::ReloadAllShaders()
         shader->m_NeedsParse = true;
     }
     Material::ClearAllPassCaches();
+    // The error form went with a device: the error shader builds it first,
+    // so that the shaders that fail again take the new one.
+    Shader* error = dynamic_instanceid_cast<Shader>(Object::IDToPointer(gErrorShader));
+    if (error != nullptr && error->m_Runtime == nullptr)
+    {
+        error->Parse(error->m_Script.c_str(), error->m_Script.size());
+        gErrorForm = error->m_Runtime;
+        error->FindShadowCasterPass();
+    }
     for (Object* o : shaders)
     {
         Shader* shader = static_cast<Shader*>(o);
@@ -345,6 +354,27 @@ void Shader::ReloadAllShaders()
         shader->Parse(shader->m_Script.c_str(), shader->m_Script.size());
         shader->FindShadowCasterPass();
     }
+    Material::MarkAllStateHashesStale();
+}
+
+void Shader::ReleaseAllShaderPrograms()
+{
+    std::vector<Object*> shaders;
+    FindAllObjectsDerivedFrom(kClassShader, shaders, true);
+    for (Object* o : shaders)
+    {
+        Shader* shader = static_cast<Shader*>(o);
+        ClearSetPassRecord(*shader);
+        if (shader->m_Runtime != gErrorForm)
+            delete shader->m_Runtime;
+        shader->m_Runtime = nullptr;
+        shader->m_ShadowCasterPass = nullptr;
+        shader->m_ShadowCasterPassIndex = 0;
+        shader->m_NeedsParse = true;
+    }
+    delete gErrorForm;
+    gErrorForm = nullptr;
+    Material::ClearAllPassCaches();
     Material::MarkAllStateHashesStale();
 }
 

@@ -56,6 +56,10 @@ public:
     static void QueueForSupportRecheck(Shader* shader);
     static void ProcessPendingSupportChecks();
     static void ReloadAllShaders();
+    // The device goes: every shader's programs and state objects (the shared
+    // error form's too) are given back to it; ReloadAllShaders builds them
+    // for the next device.
+    static void ReleaseAllShaderPrograms();
     static void CleanupShaders();
 
     std::vector<PPtr<Shader>>& GetDependencies() { return m_Dependencies; }

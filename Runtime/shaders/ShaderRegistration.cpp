@@ -2,6 +2,7 @@
 
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/gfx/threaded/GfxDeviceClient.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/PropertySheet.h"
@@ -46,5 +47,6 @@ void RegisterShaders()
     AddStartupShutdownEntry(&StartPropertyNames, &StopPropertyNames, 0, nullptr);
     AddStartupShutdownEntry(&StartLanguage, &StopLanguage, 0, nullptr);
     SetGfxResourceReloader(kGfxReloadShaders, &Shader::ReloadAllShaders);
+    SetGfxResourceOwner(kGfxOwnerShaders, &Shader::ReleaseAllShaderPrograms, &Shader::ReloadAllShaders);
     SetGfxClientShaderHooks(Prismel::GetShaderSystemClientHooks());
 }

@@ -477,7 +477,9 @@ void Texture2D::ForceUnloadFromGfxDevice()
 
 void Texture2D::UploadToGfxDevice()
 {
-    if (m_KeepOnDevice)
+    // A copy kept only on the device stays; one that went with its device
+    // can come back only from its file.
+    if (m_KeepOnDevice && m_Uploaded)
         return;
     if (m_TexData != nullptr || m_IsReadable)
     {

@@ -1,5 +1,6 @@
 #include "Runtime/core/math/Polygon2D.h"
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/Shader.h"
@@ -50,6 +51,22 @@ void ReloadTextures()
 void ReleaseRenderTextures()
 {
     RenderTexture::ReleaseAll();
+}
+
+// The device goes: every texture gives its names back, those kept only on
+// the device too (they come back from their file, or not at all).
+void ReleaseTexturesOfDevice()
+{
+    RenderTexture::ReleaseAll();
+    std::vector<Object*> textures;
+    FindAllObjectsDerivedFrom(kClassTexture, textures, false);
+    for (Object* o : textures)
+        static_cast<Texture*>(o)->ForceUnloadFromGfxDevice();
+}
+
+void UploadTexturesToNewDevice()
+{
+    Texture::ReloadAll(false, true);
 }
 
 // The clear shader's active subshader, or null while it is missing.
@@ -103,6 +120,7 @@ void RegisterTextures()
     SetSpriteOutlineGenerationFunction(&SpriteOutline);
     SetGfxResourceReloader(kGfxReloadTextures, &ReloadTextures);
     SetGfxResourceReloader(kGfxReloadRenderTextures, &ReleaseRenderTextures);
+    SetGfxResourceOwner(kGfxOwnerTextures, &ReleaseTexturesOfDevice, &UploadTexturesToNewDevice);
     // The slots this subsystem declares for the shader system, filled from it.
     GetClearShaderHooks().passCount = &ClearShaderPassCount;
     GetClearShaderHooks().applyPass = &ApplyClearShaderPass;

@@ -101,6 +101,32 @@ TEST(RendererAnimationBinding, BlendShapeCurvesBindToTheMeshChannels)
     EXPECT_EQ(b->GetFloatValue(bound), 40.0f);
     ASSERT_TRUE(b->GenerateBinding("blendShape.Wink", false, generic));
     EXPECT_EQ(b->GetValueType(renderer, generic, &channel), -1) << "the mesh lacks the channel";
+
+    // Serialized weight paths name the channel's curve attribute.
+    Velto::GameObject& plain = CreateGameObject("Plain", "Transform", "MeshRenderer", nullptr);
+    Object* meshRenderer = plain.FindComponentExact(kClassMeshRenderer);
+    const struct
+    {
+        Object* target;
+        const char* path;
+        const char* attribute;
+    } paths[] = {
+        {renderer, "m_BlendShapeWeights.Array.data[1]", "blendShape.Frown"},
+        {renderer, "m_BlendShapeWeights.Array.data[0]", "blendShape.Smile"},
+        {renderer, "m_BlendShapeWeights.Array.data[2]", ""},
+        {renderer, "m_BlendShapeWeights.Array.data[-1]", "blendShape."},
+        {renderer, "m_BlendShapeWeights.Array.size", ""},
+        {renderer, "m_BlendShapeWeights.Array.data[x]", "blendShape.Smile"}, // read like atol
+        {renderer, "m_Materials.Array.data[0]", ""},
+        {meshRenderer, "m_BlendShapeWeights.Array.data[0]", ""},
+        {nullptr, "m_BlendShapeWeights.Array.data[0]", ""},
+    };
+    for (const auto& p : paths)
+        EXPECT_EQ(std::string(b->SerializedPathToCurveAttribute(p.target, p.path).c_str()), p.attribute) << p.path;
+    renderer->SetMesh(nullptr);
+    EXPECT_TRUE(b->SerializedPathToCurveAttribute(renderer, "m_BlendShapeWeights.Array.data[0]").empty())
+        << "no mesh, no channel";
+    DestroyGameObjectHierarchy(plain);
     DestroyGameObjectHierarchy(go);
     DestroySingleObject(mesh);
 }

@@ -8,10 +8,14 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxCaps.h"
+#include "Runtime/objects/services/ShaderPropertyNames.h"
+#include "Runtime/shaders/ShaderPropertyBlock.h"
 #include "tests/meshes/MeshTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
@@ -192,19 +196,160 @@ TEST(MeshRenderer, RenderDrawsTheClampedSubmeshFromTheMeshBuffers)
     device->ClearCalls();
     o.renderer->Render(0, channels);
     EXPECT_EQ(device->Count("UpdateVertexBuffer"), 0u);
-    // A batched run draws every entry with its own world matrix.
-    RendererObject second = MakeRendererObject("Second");
-    second.filter->SetSharedMesh(mesh->GetInstanceID());
-    RenderBatchEntry entries[2] = {{Matrix4x4f(Matrix4x4f::IdentityTag{}), o.renderer, 0, 0},
-                                   {Matrix4x4f(Matrix4x4f::IdentityTag{}), second.renderer, 1, 0}};
-    entries[1].matrix.MakeTranslation(Vector3f(4, 0, 0));
-    device->ClearCalls();
-    o.renderer->RenderBatched(entries, 2, channels);
-    EXPECT_EQ(device->draws.size(), 2u);
-    EXPECT_EQ(device->GetWorldMatrix().GetPosition(), Vector3f(4, 0, 0));
-    DestroyGameObjectHierarchy(*second.go);
     DestroyGameObjectHierarchy(*o.go);
     DestroySingleObject(mesh);
+}
+
+namespace
+{
+// Renderers of one mesh (two triangles over all its vertices), drawn as a
+// run the render loop hands over.
+struct BatchRun
+{
+    explicit BatchRun(int count, int vertices = 6)
+    {
+        // The submesh spans every vertex.
+        const std::vector<uint32_t> triangles = {0, 1, 2, 3, 4, uint32_t(vertices - 1)};
+        mesh = MakeMesh(Grid(vertices), triangles);
+        for (int i = 0; i < count; ++i)
+        {
+            objects.push_back(MakeRendererObject("Batched"));
+            objects.back().filter->SetSharedMesh(mesh->GetInstanceID());
+            Matrix4x4f m;
+            m.MakeTranslation(Vector3f(10.0f * float(i), 0, 0));
+            entries.push_back(RenderBatchEntry{m, objects.back().renderer, 0, 0});
+        }
+        pass.sourceMask = kChannelMaskVertex;
+    }
+    ~BatchRun()
+    {
+        for (RendererObject& o : objects)
+            DestroyGameObjectHierarchy(*o.go);
+        DestroySingleObject(mesh);
+        for (Mesh* m : extra)
+            DestroySingleObject(m);
+    }
+    void Draw() { objects[0].renderer->RenderBatched(entries.data(), int(entries.size()), pass); }
+
+    Mesh* mesh;
+    std::vector<Mesh*> extra;
+    std::vector<RendererObject> objects;
+    std::vector<RenderBatchEntry> entries;
+    VertexChannelBindings pass;
+};
+} // namespace
+
+TEST(MeshRendererBatching, RunsOfLikeSmallMeshesBecomeOneDraw)
+{
+    ScopedRecordingDevice device;
+    {
+        BatchRun run(3);
+        device->ClearCalls();
+        device->GetRecordingVBO()->drawn.clear();
+        run.Draw();
+        EXPECT_TRUE(device->draws.empty());
+        ASSERT_EQ(device->GetRecordingVBO()->drawn.size(), 1u);
+        const velto::test::DrawnChunk& chunk = device->GetRecordingVBO()->drawn[0];
+        EXPECT_EQ(chunk.stride, 12u);
+        ASSERT_EQ(chunk.vertexCount, 18u);
+        EXPECT_EQ(chunk.indices, (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}));
+        // Each renderer's vertices are in world space, moved by its matrix.
+        const std::vector<Vector3f> grid = Grid(6);
+        for (uint32_t v = 0; v < chunk.vertexCount; ++v)
+        {
+            Vector3f p;
+            std::memcpy(&p, chunk.vertices.data() + 12 * v, 12);
+            const Vector3f expected = grid[v % 6] + Vector3f(10.0f * float(v / 6), 0, 0);
+            EXPECT_EQ(p, expected) << v;
+        }
+        EXPECT_EQ(device->GetFrameStats().counters.dynamicBatching.objects, 3u);
+        EXPECT_TRUE(Matrix4x4f::CompareApproximately(device->GetWorldMatrix(), Matrix4x4f(Matrix4x4f::IdentityTag{})));
+    }
+    // What the batch transform cannot take is drawn renderer by renderer.
+    struct Case
+    {
+        const char* what;
+        int vertices;
+        bool extraStreams;
+        int neverBatch; // entry whose transform forbids batching, -1 none
+        bool manyChannels; // colour and four texture coordinates: 9 words
+    };
+    const Case cases[] = {
+        {"more than 300 vertices", 301, false, -1, false},
+        {"additional vertex streams", 6, true, -1, false},
+        {"a mirrored renderer", 6, false, 1, false},
+        {"more words than the batch transform copies", 6, false, -1, true},
+    };
+    for (const Case& c : cases)
+    {
+        BatchRun run(2, c.vertices);
+        if (c.manyChannels)
+        {
+            const std::vector<ColorRGBA> colors(6, ColorRGBA(1, 1, 1, 1));
+            run.mesh->SetColors(colors.data(), colors.size());
+            const std::vector<float> uvs(12, 0.5f);
+            for (int set = 0; set < 4; ++set)
+                run.mesh->SetUv(set, uvs.data(), 6, 2);
+            run.pass.sourceMask |= kChannelMaskColor | kChannelMaskTexCoord0 | (kChannelMaskTexCoord0 << 1) |
+                                   (kChannelMaskTexCoord0 << 2) | (kChannelMaskTexCoord0 << 3);
+        }
+        if (c.extraStreams)
+        {
+            run.extra.push_back(MakeMesh(Grid(c.vertices)));
+            run.objects[1].renderer->SetAdditionalVertexStreams(run.extra.back());
+        }
+        if (c.neverBatch >= 0)
+            run.entries[size_t(c.neverBatch)].transformType = kOddNegativeScaleTransform;
+        device->ClearCalls();
+        device->GetRecordingVBO()->drawn.clear();
+        run.Draw();
+        EXPECT_TRUE(device->GetRecordingVBO()->drawn.empty()) << c.what;
+        EXPECT_EQ(device->draws.size(), 2u) << c.what;
+    }
+}
+
+TEST(MeshRendererBatching, ARenderersBlockReachesItsOwnDrawAndNoOther)
+{
+    ScopedRecordingDevice device;
+    BatchRun run(2);
+    const int tint = FastPropertyName::IndexForName("_Tint");
+    const float red[4] = {1, 0, 0, 1};
+    ShaderPropertyBlock& block = run.objects[0].renderer->GetOrCreatePropertyBlock();
+    block.SetVector(tint, red);
+    block.ComputeHash();
+    device->ClearCalls();
+    run.objects[0].renderer->Render(0, run.pass);
+    run.objects[1].renderer->Render(0, run.pass);
+    ASSERT_EQ(device->draws.size(), 2u);
+    const uint32_t* handed = device->draws[0].properties.Find(tint);
+    ASSERT_NE(handed, nullptr);
+    EXPECT_EQ(std::memcmp(handed, red, sizeof(red)), 0);
+    EXPECT_EQ(device->draws[0].properties.View().hash, block.GetHash());
+    EXPECT_TRUE(device->draws[1].properties.IsEmpty()) << "the block does not outlive its draw";
+
+    // A renderer whose mesh draws nothing takes its block back.
+    Mesh* empty = NewObject<Mesh>();
+    run.objects[0].filter->SetSharedMesh(empty->GetInstanceID());
+    device->ClearCalls();
+    run.objects[0].renderer->Render(0, run.pass);
+    EXPECT_TRUE(device->PendingPropertyBlock().IsEmpty());
+    run.objects[1].renderer->Render(0, run.pass);
+    ASSERT_EQ(device->draws.size(), 1u);
+    EXPECT_TRUE(device->draws[0].properties.IsEmpty());
+    run.objects[0].filter->SetSharedMesh(run.mesh->GetInstanceID());
+    DestroySingleObject(empty);
+
+    // A merged run carries the first renderer's block (runs share one).
+    ShaderPropertyBlock& same = run.objects[1].renderer->GetOrCreatePropertyBlock();
+    same.SetVector(tint, red);
+    same.ComputeHash();
+    device->ClearCalls();
+    device->GetRecordingVBO()->drawn.clear();
+    run.Draw();
+    ASSERT_EQ(device->GetRecordingVBO()->drawn.size(), 1u);
+    EXPECT_NE(device->GetRecordingVBO()->drawn[0].properties.Find(tint), nullptr);
+    EXPECT_EQ(device->Count("SetPropertyBlock"), 1u);
+    EXPECT_TRUE(device->PendingPropertyBlock().IsEmpty());
 }
 
 TEST(MeshDrawing, DrawMeshNowDrawsEverySubmeshAndRestoresTheMatrices)
@@ -234,37 +379,56 @@ TEST(MeshDrawing, DrawMeshNowDrawsEverySubmeshAndRestoresTheMatrices)
     DestroySingleObject(mesh);
 }
 
-TEST(MeshDrawing, IndirectProceduralDrawsNeedComputeAndABuffer)
+TEST(MeshDrawing, ProceduralDrawsAreRefusedWithoutTheCapabilitiesTheyNeed)
 {
     ScopedRecordingDevice device;
-    const bool compute = GetGfxCaps().hasComputeShaders;
+    GfxCaps& caps = GetGfxCaps();
+    const bool compute = caps.hasComputeShaders, instancing = caps.hasInstancing;
     struct Case
     {
+        bool indirect;
+        bool instancing;
         bool compute;
-        ComputeBufferID buffer;
-        const char* logged; // null: drawn
+        int instances;         // DrawProcedural
+        ComputeBufferID buffer; // DrawProceduralIndirect
+        const char* logged;    // null: drawn
     };
     const Case cases[] = {
-        {false, 7, "Can't do indirect Graphics.DrawProcedural"},
-        {true, 0, "Graphics.DrawProcedural with invalid buffer"},
-        {true, 7, nullptr},
+        {false, false, false, 1, 0, nullptr},
+        {false, false, true, 2, 0, "Can't do instanced Graphics.DrawProcedural"},
+        {false, true, false, 2, 0, nullptr},
+        {true, false, true, 0, 7, "Can't do indirect Graphics.DrawProcedural"},
+        {true, true, false, 0, 7, "Can't do indirect Graphics.DrawProcedural"},
+        {true, true, true, 0, 0, "Graphics.DrawProcedural with invalid buffer"},
+        {true, true, true, 0, 7, nullptr},
     };
     for (const Case& c : cases)
     {
-        GetGfxCaps().hasComputeShaders = c.compute;
+        caps.hasInstancing = c.instancing;
+        caps.hasComputeShaders = c.compute;
         const uint32_t before = device->GetFrameStats().counters.drawCalls;
         velto::test::ScopedLogCapture log;
-        DrawProceduralIndirect(0, c.buffer, 16);
+        if (c.indirect)
+            DrawProceduralIndirect(0, c.buffer, 16);
+        else
+            DrawProcedural(0, 3, c.instances);
         const uint32_t drawn = device->GetFrameStats().counters.drawCalls - before;
+        const int index = int(&c - cases);
         if (c.logged != nullptr)
         {
-            EXPECT_EQ(log.Count(c.logged), 1u) << c.logged;
-            EXPECT_EQ(drawn, 0u) << c.logged;
+            EXPECT_EQ(log.CountExact(c.logged), 1u) << index;
+            EXPECT_EQ(log.Entries().size(), 1u) << index;
+            EXPECT_EQ(log.Entries().front().type, kLogTypeError) << index;
+            EXPECT_EQ(drawn, 0u) << index;
         }
         else
-            EXPECT_EQ(drawn, 1u);
+        {
+            EXPECT_TRUE(log.Entries().empty()) << index;
+            EXPECT_EQ(drawn, 1u) << index;
+        }
     }
-    GetGfxCaps().hasComputeShaders = compute;
+    caps.hasComputeShaders = compute;
+    caps.hasInstancing = instancing;
 }
 
 TEST(Renderer, InstantiatedMaterialsAreTheRenderersOwnCopies)

@@ -6,6 +6,7 @@
 #include "Runtime/meshes/SpriteRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/objects/services/ShaderPropertyNames.h"
 #include "tests/meshes/MeshTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -128,6 +129,9 @@ TEST_F(SpriteFixture, OneSpriteDrawsThroughAChunkAndExtraMaterialsWarn)
     ASSERT_EQ(device->GetRecordingVBO()->drawn.size(), 1u);
     EXPECT_EQ(device->GetRecordingVBO()->drawn[0].stride, 24u) << "position, colour, uv";
     EXPECT_EQ(device->GetRecordingVBO()->drawn[0].indexCount, 6u);
+    const int mainTex = FastPropertyName::IndexForName("_MainTex");
+    EXPECT_NE(device->GetRecordingVBO()->drawn[0].properties.Find(mainTex), nullptr)
+        << "the sprite's textures come with the draw";
     ScopedLogCapture log;
     renderer->Render(1, channels);
     EXPECT_EQ(log.Count("has more than 1 material attached to its SpriteRenderer"), 1u);
@@ -135,6 +139,14 @@ TEST_F(SpriteFixture, OneSpriteDrawsThroughAChunkAndExtraMaterialsWarn)
     device->GetRecordingVBO()->failRequests = true;
     renderer->Render(0, channels);
     EXPECT_EQ(device->GetRecordingVBO()->drawn.size(), 1u) << "a refused chunk skips the draw";
+    EXPECT_TRUE(device->PendingPropertyBlock().IsEmpty()) << "and hands no block to a later draw";
+    const std::vector<SpriteBatchEntry> run = Entries({renderer, MakeSprite(6)});
+    renderer->RenderBatched(run.data(), int(run.size()), channels);
+    EXPECT_TRUE(device->PendingPropertyBlock().IsEmpty());
+    device->GetRecordingVBO()->failRequests = false;
+    renderer->RenderBatched(run.data(), int(run.size()), channels);
+    ASSERT_EQ(device->GetRecordingVBO()->drawn.size(), 2u);
+    EXPECT_NE(device->GetRecordingVBO()->drawn[1].properties.Find(mainTex), nullptr);
 }
 
 // The external-alpha variant belongs to each renderer: updating one sprite

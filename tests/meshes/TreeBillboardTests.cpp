@@ -1,5 +1,8 @@
 // Tree billboard batching: batches by material and image count, the camera's
 // billboard vectors, released instances and the camera-list refusal.
+#include "Runtime/core/memory/FixedBlockPool.h"
+#include "Runtime/meshes/TerrainStatics.h"
+#include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/meshes/TreeBillboards.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -143,3 +146,27 @@ TEST(TreeBillboards, GeometryOffsetsIndicesAndPacksFortyByteVertices)
     EXPECT_EQ(v[6], 9.0f);
 }
 } // namespace
+
+TEST(TerrainStatics, StartUpLeavesThePoolTheRecordsAndTheNames)
+{
+    // The start-up table has run for this program.
+    FixedBlockPool* pool = GetQuadTreeNodePool();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->GetBlockSize(), 328u);
+    void* node = pool->Allocate();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(node) % 16, 0u);
+    pool->Deallocate(node);
+    const TerrainSmallRecord* records = GetTerrainSmallRecords();
+    ASSERT_NE(records, nullptr);
+    for (uint32_t i = 0; i < kTerrainSmallRecordCount; ++i)
+        EXPECT_TRUE(records[i].value == 0 && records[i].pointer == nullptr) << i;
+    for (const char* name : {"_WavingTint", "_Splat3", "_Smoothness0", "_WindQuality", "_TerrainTreeLightColors3"})
+    {
+        FastPropertyName found;
+        FastPropertyName::FindByNameHash(&found, GetPropertyNameHash(name));
+        EXPECT_TRUE(found.IsValid()) << name << " is interned without being asked for";
+    }
+    EXPECT_EQ(kTerrainTreeLightOffsets[0], Vector3f(-1, 0, 1));
+    EXPECT_EQ(kTerrainTreeLightOffsets[4], Vector3f(0, 0, 0));
+    EXPECT_EQ(kTerrainTreeLightOffsets[8], Vector3f(1, 0, -1));
+}

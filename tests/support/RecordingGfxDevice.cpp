@@ -40,9 +40,11 @@ void RecordingDynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, const VertexCh
 {
     ++drawCount;
     drawnVertices += chunk.vertexCount;
+    GfxPropertyBlockCopy properties = device != nullptr ? device->TakePropertyBlock() : GfxPropertyBlockCopy();
     if (!keepContents)
         return;
     DrawnChunk drawnChunk;
+    drawnChunk.properties = std::move(properties);
     drawnChunk.stride = chunk.stride;
     drawnChunk.topology = chunk.topology;
     drawnChunk.vertexCount = chunk.vertexCount;
@@ -300,6 +302,19 @@ void RecordingGfxDevice::SetMaterialProperties(const ShaderPropertySheet& proper
     Record("SetMaterialProperties", "%p", static_cast<const void*>(&properties));
 }
 
+void RecordingGfxDevice::SetPropertyBlock(const GfxPropertyBlock& block)
+{
+    Record("SetPropertyBlock", "hash %08x, %zu entries", block.hash, block.entryCount);
+    m_PendingProperties.Assign(block);
+}
+
+GfxPropertyBlockCopy RecordingGfxDevice::TakePropertyBlock()
+{
+    GfxPropertyBlockCopy taken = std::move(m_PendingProperties);
+    m_PendingProperties.Clear();
+    return taken;
+}
+
 bool RecordingGfxDevice::IsShaderActive(ShaderType) const
 {
     return false;
@@ -321,6 +336,8 @@ void RecordingGfxDevice::SetShadersThreadable(GpuProgram* const programs[kShader
 {
     Record("SetShadersThreadable", "%p %p", static_cast<void*>(programs[kShaderVertex]),
            static_cast<void*>(programs[kShaderFragment]));
+    // A new pass brings all its values, as on the back ends.
+    m_PendingProperties.Clear();
 }
 
 IndexBuffer* RecordingGfxDevice::CreateIndexBuffer()
@@ -421,6 +438,7 @@ void RecordingGfxDevice::DrawBuffers(IndexBuffer* indexBuffer, const VertexStrea
                                      const VertexChannelBindings& bindings)
 {
     ++drawCount;
+    GfxPropertyBlockCopy properties = TakePropertyBlock();
     // Counted as a back end counts: one draw call, a batch per range.
     for (int i = 0; i < rangeCount; ++i)
     {
@@ -436,6 +454,7 @@ void RecordingGfxDevice::DrawBuffers(IndexBuffer* indexBuffer, const VertexStrea
     draw.ranges.assign(ranges, ranges + rangeCount);
     draw.declaration = declaration;
     draw.bindings = bindings;
+    draw.properties = std::move(properties);
     if (streamCount > 0 && streams[0].buffer != nullptr)
     {
         const RecordingVertexBuffer* buffer = static_cast<const RecordingVertexBuffer*>(streams[0].buffer);
@@ -677,6 +696,8 @@ void RecordingGfxDevice::AfterPluginEvent()
 DynamicVBO* RecordingGfxDevice::CreateDynamicVBO()
 {
     Record("CreateDynamicVBO");
-    return new RecordingDynamicVBO();
+    RecordingDynamicVBO* vbo = new RecordingDynamicVBO();
+    vbo->device = this;
+    return vbo;
 }
 } // namespace velto::test

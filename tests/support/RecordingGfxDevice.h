@@ -7,6 +7,7 @@
 #include "Runtime/gfx/DynamicVBO.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceStates.h"
+#include "Runtime/gfx/GfxPropertyBlock.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,7 +44,10 @@ struct DrawnChunk
     std::vector<uint8_t> vertices; // only while keepContents
     std::vector<uint16_t> indices;
     VertexChannelBindings bindings;
+    GfxPropertyBlockCopy properties; // the block handed for this draw
 };
+
+class RecordingGfxDevice;
 
 class RecordingDynamicVBO : public DynamicVBO
 {
@@ -68,6 +72,8 @@ public:
     std::vector<DrawnChunk> drawn;
     size_t drawCount = 0;
     uint64_t drawnVertices = 0;
+    // Whose property block a draw takes.
+    RecordingGfxDevice* device = nullptr;
 
 private:
     std::vector<uint8_t> m_Vertices;
@@ -83,6 +89,7 @@ struct RecordedDraw
     VertexDeclaration* declaration;
     VertexChannelBindings bindings;
     std::vector<uint8_t> vertexBytes; // stream 0's contents when recorded
+    GfxPropertyBlockCopy properties;  // the block handed for this draw
 };
 
 class RecordingGfxDevice : public GfxThreadableDevice
@@ -110,6 +117,10 @@ public:
         draws.clear();
         drawCount = 0;
     }
+
+    // The block handed for the next draw; the draw takes it.
+    GfxPropertyBlockCopy TakePropertyBlock();
+    const GfxPropertyBlockCopy& PendingPropertyBlock() const { return m_PendingProperties; }
 
     RecordingDynamicVBO* GetRecordingVBO() { return static_cast<RecordingDynamicVBO*>(&GetDynamicVBO()); }
     void SetRenderer(int renderer) { m_Renderer = renderer; }
@@ -161,6 +172,7 @@ public:
     void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
     void SetTextureParams(TextureID texture, const GfxTextureSettings& settings) override;
     void SetMaterialProperties(const ShaderPropertySheet& properties) override;
+    void SetPropertyBlock(const GfxPropertyBlock& block) override;
     bool IsShaderActive(ShaderType stage) const override;
     void DestroySubProgram(void* subProgram) override;
     void RegisterConstantBuffer(int nameIndex, int sizeInBytes) override;
@@ -238,6 +250,7 @@ private:
     Matrix4x4f m_World;
     Matrix4x4f m_View;
     Matrix4x4f m_Projection;
+    GfxPropertyBlockCopy m_PendingProperties;
     RectInt m_Viewport{0, 0, 0, 0};
     RectInt m_Scissor{0, 0, 0, 0};
     bool m_ScissorEnabled = false;

@@ -431,9 +431,37 @@ void* MemoryManagerLocal::AllocateInactive(size_t size, int alignment, MemoryLab
                     return;
                 if (start != nullptr)
                     return LowLevelAllocator::Free(start);
+                return DeallocateDefault(static_cast<DefaultAllocator*>(allocator), block, label);
             }
         }
     }
+    return DeallocateSlow(block, label);
+}
+
+void* MemoryManagerLocal::EntryAllocateCall(size_t size, int alignment, MemoryLabel label, int options,
+                                            const char* file, int line)
+{
+    return EntryAllocate(size, alignment, label, options, file, line);
+}
+
+void MemoryManagerLocal::EntryDeallocateCall(void* block, MemoryLabel label)
+{
+    EntryDeallocate(block, label);
+}
+
+// A block outside the thread's cached leaf (random frees over a large live
+// set): the map's full look-up, without the general path's second attempt.
+[[gnu::noinline]] void MemoryManagerLocal::DeallocateDefault(DefaultAllocator* allocator, void* block,
+                                                             MemoryLabel label)
+{
+    // The header is read once the marker is found; both are likely misses
+    // here, so start the header's early (prefetches never fault).
+    __builtin_prefetch(static_cast<const char*>(block) - 8);
+    void* start = allocator->DefaultAllocator::ReleaseBlock(block);
+    if (start == DefaultAllocator::KeptInCache())
+        return;
+    if (start != nullptr)
+        return LowLevelAllocator::Free(start);
     return DeallocateSlow(block, label);
 }
 
@@ -551,9 +579,15 @@ void* MemoryManagerLocal::Reallocate(void* block, size_t size, int alignment, Me
         }
 
         BaseAllocator* allocator = AllocatorOf(label);
-        if (allocator->Contains(block))
+        void* fresh = nullptr;
+        bool owned;
+        if (allocator == m_DefaultAllocator.load(std::memory_order_relaxed)) [[likely]]
+            owned = static_cast<DefaultAllocator*>(allocator)->DefaultAllocator::ReallocateIfOwned(block, size, align,
+                                                                                                  &fresh);
+        else if ((owned = allocator->Contains(block)))
+            fresh = allocator->Reallocate(block, size, align);
+        if (owned)
         {
-            void* fresh = allocator->Reallocate(block, size, align);
             if (fresh == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
                 ReportOutOfMemory(size, align, label, line, file);
             return fresh;
@@ -564,7 +598,7 @@ void* MemoryManagerLocal::Reallocate(void* block, size_t size, int alignment, Me
             DeallocateUnowned(block, label);
             return nullptr;
         }
-        void* fresh = Allocate(size, align, label, options, file, line);
+        fresh = Allocate(size, align, label, options, file, line);
         if (fresh == nullptr)
             return nullptr;
         std::memcpy(fresh, block, std::min(owner->GetPtrSize(block), size));
@@ -765,21 +799,58 @@ void SetAllocationObserver(const AllocationObserver* observer)
     gAllocationObserver.store(observer, std::memory_order_release);
 }
 
-void* AllocateWithLabel(size_t size, MemoryLabel label, int32_t ignored, int32_t alignment, const char* file, int line)
+// The observed forms are out of line: with no observer the entry points end
+// in tail calls into the fast paths and save no registers of their own.
+namespace
 {
-    void* block = MemoryManagerLocal::EntryAllocate(size, alignment, label, kAllocateOptionNone, file, line);
-    if (const AllocationObserver* o = Observer(); o != nullptr && o->allocateWithLabel != nullptr)
+[[gnu::noinline]] void* ObservedAllocateWithLabel(const AllocationObserver* o, size_t size, MemoryLabel label,
+                                                  int32_t ignored, int32_t alignment, const char* file, int line)
+{
+    void* block = MemoryManagerLocal::EntryAllocateCall(size, alignment, label, kAllocateOptionNone, file, line);
+    if (o->allocateWithLabel != nullptr)
         o->allocateWithLabel(block, size, label, ignored, alignment, file, line);
     return block;
+}
+
+[[gnu::noinline]] void* ObservedAllocateWithLabelOptions(const AllocationObserver* o, size_t size, int32_t alignment,
+                                                         MemoryLabel label, int32_t options, const char* file,
+                                                         int line)
+{
+    void* block = MemoryManagerLocal::EntryAllocateCall(size, alignment, label, options, file, line);
+    if (o->allocateWithLabelOptions != nullptr)
+        o->allocateWithLabelOptions(block, size, alignment, label, options, file, line);
+    return block;
+}
+
+[[gnu::noinline]] void ObservedFreeWithLabel(const AllocationObserver* o, void* block, MemoryLabel label)
+{
+    if (o->freeWithLabel != nullptr)
+        o->freeWithLabel(block, label);
+    MemoryManagerLocal::EntryDeallocateCall(block, label);
+}
+
+[[gnu::noinline]] void ObservedFreeWithLabelNoThrow(const AllocationObserver* o, void* block,
+                                                    MemoryLabel label) noexcept
+{
+    if (o->freeWithLabelNoThrow != nullptr)
+        o->freeWithLabelNoThrow(block, label);
+    MemoryManagerLocal::EntryDeallocateCall(block, label);
+}
+} // namespace
+
+void* AllocateWithLabel(size_t size, MemoryLabel label, int32_t ignored, int32_t alignment, const char* file, int line)
+{
+    if (const AllocationObserver* o = Observer(); o != nullptr) [[unlikely]]
+        return ObservedAllocateWithLabel(o, size, label, ignored, alignment, file, line);
+    return MemoryManagerLocal::EntryAllocate(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void* AllocateWithLabelOptions(size_t size, int32_t alignment, MemoryLabel label, int32_t options, const char* file,
                                int line)
 {
-    void* block = MemoryManagerLocal::EntryAllocate(size, alignment, label, options, file, line);
-    if (const AllocationObserver* o = Observer(); o != nullptr && o->allocateWithLabelOptions != nullptr)
-        o->allocateWithLabelOptions(block, size, alignment, label, options, file, line);
-    return block;
+    if (const AllocationObserver* o = Observer(); o != nullptr) [[unlikely]]
+        return ObservedAllocateWithLabelOptions(o, size, alignment, label, options, file, line);
+    return MemoryManagerLocal::EntryAllocate(size, alignment, label, options, file, line);
 }
 
 void* ReallocateWithLabel(void* block, size_t size, int32_t alignment, MemoryLabel label, int32_t options,
@@ -793,14 +864,14 @@ void* ReallocateWithLabel(void* block, size_t size, int32_t alignment, MemoryLab
 
 void FreeWithLabel(void* block, MemoryLabel label)
 {
-    if (const AllocationObserver* o = Observer(); o != nullptr && o->freeWithLabel != nullptr)
-        o->freeWithLabel(block, label);
+    if (const AllocationObserver* o = Observer(); o != nullptr) [[unlikely]]
+        return ObservedFreeWithLabel(o, block, label);
     MemoryManagerLocal::EntryDeallocate(block, label);
 }
 
 void FreeWithLabelNoThrow(void* block, MemoryLabel label) noexcept
 {
-    if (const AllocationObserver* o = Observer(); o != nullptr && o->freeWithLabelNoThrow != nullptr)
-        o->freeWithLabelNoThrow(block, label);
+    if (const AllocationObserver* o = Observer(); o != nullptr) [[unlikely]]
+        return ObservedFreeWithLabelNoThrow(o, block, label);
     MemoryManagerLocal::EntryDeallocate(block, label);
 }

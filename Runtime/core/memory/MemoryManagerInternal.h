@@ -54,6 +54,14 @@ private:
 
     static void* EntryAllocate(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
     static void EntryDeallocate(void* block, MemoryLabel label);
+
+public:
+    // The entry points' work as ordinary calls, for the observed forms.
+    static void* EntryAllocateCall(size_t size, int alignment, MemoryLabel label, int options, const char* file,
+                                   int line);
+    static void EntryDeallocateCall(void* block, MemoryLabel label);
+
+private:
     static void* AllocateDefault(VeltoDefaultAllocator<LowLevelAllocator>* allocator, size_t size, MemoryLabel label,
                                  int options, const char* file, int line);
     static void* AllocateDefaultSystem(VeltoDefaultAllocator<LowLevelAllocator>* allocator, size_t size,
@@ -62,6 +70,7 @@ private:
                                  const char* file, int line);
     static void* AllocateSlow(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
     static void DeallocateSlow(void* block, MemoryLabel label);
+    static void DeallocateDefault(VeltoDefaultAllocator<LowLevelAllocator>* allocator, void* block, MemoryLabel label);
     void* AllocateGeneral(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
     void DeallocateGeneral(void* block, MemoryLabel label);
     void InitializeAllocators();

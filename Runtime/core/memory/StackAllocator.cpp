@@ -112,9 +112,10 @@ void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
                 }
             }
         }
-        AddRelaxed(m_TotalUsedSize, static_cast<int64_t>(size) - static_cast<int64_t>(oldSize));
-        if (m_TotalUsedSize.load(std::memory_order_relaxed) > m_PeakUsedSize.load(std::memory_order_relaxed))
-            m_PeakUsedSize.store(m_TotalUsedSize.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        const uint64_t figures =
+            Figures() + (static_cast<uint64_t>(size) << kCountBits) - (static_cast<uint64_t>(oldSize) << kCountBits);
+        m_Figures.store(figures, std::memory_order_relaxed);
+        RaisePeak(figures);
         return block;
     }
     void* fresh = Allocate(size, alignment);

@@ -20,11 +20,14 @@ public:
     bool Contains(const void* block) override;
     size_t GetPtrSize(const void* block) override;
     void FrameMaintenance(bool cleanup) override;
-    // Every allocation costs one header.
-    size_t GetBookKeepingMemorySize() const override
+    size_t GetAllocatedMemorySize() const override { return static_cast<size_t>(Figures() >> kCountBits); }
+    size_t GetPeakAllocatedMemorySize() const override
     {
-        return sizeof(Header) * static_cast<size_t>(GetNumberOfAllocations());
+        return static_cast<size_t>(m_PeakFigures.load(std::memory_order_relaxed) >> kCountBits);
     }
+    int GetNumberOfAllocations() const override { return static_cast<int>(Figures() & kCountMask); }
+    // Every allocation costs one header.
+    size_t GetBookKeepingMemorySize() const override { return sizeof(Header) * (Figures() & kCountMask); }
 
     // Reallocates the empty block to exactly `size`; false (nothing changes)
     // while allocations are live or the system refuses.
@@ -55,13 +58,28 @@ private:
         // the free position rounded up to 16 (see TryFreeTop).
         uint32_t sizeAndFreed;
         // The free position before this allocation, as an offset into the
-        // block: where the free position returns when it is popped.
+        // block: where the free position returns when it is popped. Written
+        // for allocations without the tight bit only.
         uint32_t freeBefore;
     };
     static_assert(sizeof(Header) == 16, "stack header");
     static constexpr size_t kMaxStackAllocation = size_t(1) << 30;
     // Offsets into the block fit the header's 32 bits.
     static constexpr size_t kMaxBlockSize = 0xFFFFFFF0u;
+
+    // Used bytes (bits 28 and up) and live allocations (bits 0-27) share one
+    // word, so an allocation or a free updates a single figure. A block of at
+    // most 4 GiB holds fewer than 2^28 allocations of 17 bytes or more. The
+    // peak keeps the highest word: its upper bits are the highest used figure.
+    static constexpr int kCountBits = 28;
+    static constexpr uint64_t kCountMask = (uint64_t(1) << kCountBits) - 1;
+    static uint64_t FigureOf(size_t size) { return (static_cast<uint64_t>(size) << kCountBits) | 1u; }
+    uint64_t Figures() const { return m_Figures.load(std::memory_order_relaxed); }
+    void RaisePeak(uint64_t figures)
+    {
+        if (figures > m_PeakFigures.load(std::memory_order_relaxed))
+            m_PeakFigures.store(figures, std::memory_order_relaxed);
+    }
 
     static Header* HeaderOf(const void* user)
     {
@@ -95,22 +113,24 @@ private:
     {
         Header* header = HeaderOf(reinterpret_cast<void*>(user));
         header->previousTop = m_Top;
-        header->sizeAndFreed = static_cast<uint32_t>(size << 1) | (tight ? kTightBit : 0u);
-        header->freeBefore = static_cast<uint32_t>(m_FreePosition - m_Block);
+        if (tight)
+        {
+            header->sizeAndFreed = static_cast<uint32_t>(size << 1) | kTightBit;
+        }
+        else
+        {
+            // Only a loose allocation's free reads where the position was.
+            header->sizeAndFreed = static_cast<uint32_t>(size << 1);
+            header->freeBefore = static_cast<uint32_t>(m_FreePosition - m_Block);
+        }
         m_Top = reinterpret_cast<char*>(user);
         m_FreePosition = reinterpret_cast<char*>(user + size);
-        const int64_t used = m_TotalUsedSize.load(std::memory_order_relaxed) + static_cast<int64_t>(size);
-        m_TotalUsedSize.store(used, std::memory_order_relaxed);
-        m_NumAllocations.store(m_NumAllocations.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        if (used > m_PeakUsedSize.load(std::memory_order_relaxed))
-            m_PeakUsedSize.store(used, std::memory_order_relaxed);
+        const uint64_t figures = Figures() + FigureOf(size);
+        m_Figures.store(figures, std::memory_order_relaxed);
+        RaisePeak(figures);
         return reinterpret_cast<void*>(user);
     }
-    void Release(size_t size)
-    {
-        AddRelaxed(m_TotalUsedSize, -static_cast<int64_t>(size));
-        m_NumAllocations.store(m_NumAllocations.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-    }
+    void Release(size_t size) { m_Figures.store(Figures() - FigureOf(size), std::memory_order_relaxed); }
     static BaseAllocator* OverflowAllocator();
 
     char* m_Block = nullptr;
@@ -121,6 +141,8 @@ private:
     char* m_FreePosition = nullptr;
     std::atomic<int64_t> m_OverflowBytes{0};
     std::atomic<int64_t> m_OverflowPeak{0};
+    std::atomic<uint64_t> m_Figures{0};
+    std::atomic<uint64_t> m_PeakFigures{0};
 };
 
 inline void* StackAllocator::TryAllocateInStack(size_t size)

@@ -36,7 +36,16 @@ void BlockStartThreadSlot::Reset()
     leaf.store(nullptr, std::memory_order_relaxed);
     for (auto& head : cacheHead)
         head.store(nullptr, std::memory_order_relaxed);
-    cachedBytes.store(0, std::memory_order_relaxed);
+    for (auto& length : cacheLength)
+        length.store(0, std::memory_order_relaxed);
+}
+
+int64_t BlockStartThreadSlot::CachedBytes() const
+{
+    int64_t bytes = 0;
+    for (int c = 0; c < kBlockCacheClasses; ++c)
+        bytes += cacheLength[c].load(std::memory_order_relaxed) * static_cast<int64_t>(BlockCacheSystemSize(c));
+    return bytes;
 }
 
 namespace
@@ -156,7 +165,7 @@ struct BlockStartRegistry
             {
                 totals.used += r->slots[map.m_Slot].used.load(std::memory_order_relaxed);
                 totals.count += r->slots[map.m_Slot].count.load(std::memory_order_relaxed);
-                totals.cached += r->slots[map.m_Slot].cachedBytes.load(std::memory_order_relaxed);
+                totals.cached += r->slots[map.m_Slot].CachedBytes();
             }
         }
         return totals;
@@ -213,6 +222,8 @@ void BlockStartMap::ReleaseCache(BlockStartThreadSlot& slot) const
         }
         head.store(nullptr, std::memory_order_relaxed);
     }
+    for (auto& length : slot.cacheLength)
+        length.store(0, std::memory_order_relaxed);
 }
 
 BlockStartMap::~BlockStartMap()
@@ -510,8 +521,29 @@ void* VeltoDefaultAllocator<LLAllocator>::Reallocate(void* block, size_t size, i
 {
     if (block == nullptr)
         return AllocateBlock(size, alignment);
-    if (size >= kMaxAllocationSize || !m_Map.Contains(block))
-        return nullptr;
+    void* fresh = nullptr;
+    ReallocateIfOwned(block, size, alignment, &fresh);
+    return fresh;
+}
+
+template <class LLAllocator>
+bool VeltoDefaultAllocator<LLAllocator>::ReallocateIfOwned(void* block, size_t size, int alignment, void** result)
+{
+    *result = nullptr;
+    // One look-up serves the ownership test and the unregistering.
+    const velto::memory::BlockStartMap::CachedMarker found = m_Map.Find(block);
+    if (found.marker == nullptr)
+        return false;
+    if (size >= kMaxAllocationSize)
+        return true;
+    *result = ReallocateFound(found, block, size, alignment);
+    return true;
+}
+
+template <class LLAllocator>
+void* VeltoDefaultAllocator<LLAllocator>::ReallocateFound(const velto::memory::BlockStartMap::CachedMarker& found,
+                                                          void* block, size_t size, int alignment)
+{
     const size_t align = alignment < 16 ? 16 : static_cast<size_t>(alignment);
     const size_t oldSize = BlockHeaderSize(block);
     const size_t oldPadding = BlockHeaderPadding(block);
@@ -528,7 +560,7 @@ void* VeltoDefaultAllocator<LLAllocator>::Reallocate(void* block, size_t size, i
     }
 
     char* oldStart = static_cast<char*>(BlockHeaderStart(block));
-    m_Map.Remove(m_Map.Find(block), oldSize);
+    m_Map.Remove(found, oldSize);
     char* start = static_cast<char*>(LLAllocator::Realloc(oldStart, SystemSize(size, align)));
     if (start == nullptr)
     {

@@ -16,27 +16,47 @@ constexpr int kBlockStartLeafShift = 18;
 constexpr uintptr_t kBlockStartLeafMask = (uintptr_t(1) << (kBlockStartLeafShift - 4)) - 1;
 constexpr uintptr_t kNoBlockStartLeaf = ~uintptr_t(0);
 
-// Each thread keeps a few freed small blocks per allocator, by 16-byte size
-// class, and hands their system memory to the next request of that class
-// instead of going through the system heap both ways. Off in address
-// sanitizer builds, so that a use after free is still caught at once.
-constexpr size_t kBlockCacheMaxSize = 256;
-constexpr int kBlockCacheClasses = static_cast<int>(kBlockCacheMaxSize / 16);
+// Each thread keeps a few freed blocks of up to 4 KiB per allocator, by size
+// class (16-byte steps up to 256 bytes, then four classes per power of two),
+// and hands their system memory to the next request of that class instead of
+// going through the system heap both ways. Off in address sanitizer builds,
+// so that a use after free is still caught at once.
+constexpr size_t kBlockCacheSmallMaxSize = 256;
+constexpr size_t kBlockCacheMaxSize = 4096;
+constexpr int kBlockCacheSmallClasses = static_cast<int>(kBlockCacheSmallMaxSize / 16);
+constexpr int kBlockCacheClasses = kBlockCacheSmallClasses + 16;
+// Eight per class: a thread keeps at most about 220 KiB per allocator, most
+// of it in the classes above 256 bytes. Fewer of those leave a batch of mixed
+// sizes half in the system heap, where the kept ones keep it from coalescing.
 #if defined(VELTO_ASAN) || defined(__SANITIZE_ADDRESS__)
 constexpr int32_t kBlockCacheDepth = 0;
 #else
 constexpr int32_t kBlockCacheDepth = 8;
 #endif
 
+// For sizes up to kBlockCacheMaxSize.
 inline int BlockCacheClass(size_t size)
 {
-    return static_cast<int>((size + 15) >> 4) - 1 + (size == 0);
+    if (size <= kBlockCacheSmallMaxSize) [[likely]]
+        return static_cast<int>((size + 15) >> 4) - 1 + (size == 0);
+    const size_t last = size - 1;
+    const int exponent = 63 - __builtin_clzll(last); // 8 to 11
+    return kBlockCacheSmallClasses + (exponent - 8) * 4 + static_cast<int>((last >> (exponent - 2)) & 3);
+}
+// The largest request of a class.
+inline size_t BlockCacheClassSize(int sizeClass)
+{
+    if (sizeClass < kBlockCacheSmallClasses)
+        return static_cast<size_t>(sizeClass + 1) * 16;
+    const int step = sizeClass - kBlockCacheSmallClasses;
+    const int exponent = 8 + step / 4;
+    return (size_t(1) << exponent) + (static_cast<size_t>((step & 3) + 1) << (exponent - 2));
 }
 // System bytes behind every cacheable block of a class: enough for the
 // largest request of the class at 16-byte alignment.
 inline size_t BlockCacheSystemSize(int sizeClass)
 {
-    return static_cast<size_t>(sizeClass + 1) * 16 + 15 + kBlockHeaderSize;
+    return BlockCacheClassSize(sizeClass) + 15 + kBlockHeaderSize;
 }
 
 // One thread's counters for one map. Only the owning thread writes them on
@@ -51,9 +71,13 @@ struct alignas(64) BlockStartThreadSlot
     std::atomic<uintptr_t> leafKey{kNoBlockStartLeaf};
     std::atomic<uint8_t*> leaf{nullptr};
     // Cached system blocks, one list per class, linked through their first
-    // word; the second word holds the length of the list from that block on.
+    // word, and the length of each list: kept here, not in the blocks, so a
+    // free need not read the memory of the block it links to.
     std::atomic<char*> cacheHead[kBlockCacheClasses] = {};
-    std::atomic<int64_t> cachedBytes{0};
+    std::atomic<uint8_t> cacheLength[kBlockCacheClasses] = {};
+
+    // System bytes held in the lists.
+    int64_t CachedBytes() const;
 
     void Reset();
 };
@@ -163,9 +187,8 @@ public:
         char* next;
         std::memcpy(&next, start, sizeof(next));
         slot->cacheHead[sizeClass].store(next, std::memory_order_relaxed);
-        slot->cachedBytes.store(slot->cachedBytes.load(std::memory_order_relaxed) -
-                                    static_cast<int64_t>(BlockCacheSystemSize(sizeClass)),
-                                std::memory_order_relaxed);
+        slot->cacheLength[sizeClass].store(slot->cacheLength[sizeClass].load(std::memory_order_relaxed) - 1,
+                                           std::memory_order_relaxed);
         return start;
     }
 
@@ -175,19 +198,13 @@ public:
     {
         BlockStartThreadSlot* slot = found.slot;
         const int sizeClass = BlockCacheClass(size);
-        char* head = slot->cacheHead[sizeClass].load(std::memory_order_relaxed);
-        uint64_t length = 0;
-        if (head != nullptr)
-            std::memcpy(&length, head + sizeof(char*), sizeof(length));
-        if (length >= static_cast<uint64_t>(kBlockCacheDepth))
+        const uint8_t length = slot->cacheLength[sizeClass].load(std::memory_order_relaxed);
+        if (length >= kBlockCacheDepth)
             return false;
-        ++length;
+        char* head = slot->cacheHead[sizeClass].load(std::memory_order_relaxed);
         std::memcpy(start, &head, sizeof(head));
-        std::memcpy(start + sizeof(char*), &length, sizeof(length));
         slot->cacheHead[sizeClass].store(start, std::memory_order_relaxed);
-        slot->cachedBytes.store(slot->cachedBytes.load(std::memory_order_relaxed) +
-                                    static_cast<int64_t>(BlockCacheSystemSize(sizeClass)),
-                                std::memory_order_relaxed);
+        slot->cacheLength[sizeClass].store(static_cast<uint8_t>(length + 1), std::memory_order_relaxed);
         return true;
     }
 
@@ -276,6 +293,9 @@ public:
     }
     bool Contains(const void* block) override;
     size_t GetPtrSize(const void* block) override;
+    // Reallocate for a block that may not be this allocator's: false (and
+    // nothing done) when it is not; otherwise *result is Reallocate's answer.
+    bool ReallocateIfOwned(void* block, size_t size, int alignment, void** result);
 
     size_t GetAllocatedMemorySize() const override;
     size_t GetReservedMemorySize() const override;
@@ -303,9 +323,8 @@ public:
         char* next;
         std::memcpy(&next, start, sizeof(next));
         slot->cacheHead[sizeClass].store(next, std::memory_order_relaxed);
-        slot->cachedBytes.store(slot->cachedBytes.load(std::memory_order_relaxed) -
-                                    static_cast<int64_t>(BlockCacheSystemSize(sizeClass)),
-                                std::memory_order_relaxed);
+        slot->cacheLength[sizeClass].store(slot->cacheLength[sizeClass].load(std::memory_order_relaxed) - 1,
+                                           std::memory_order_relaxed);
         WriteBlockHeader(user, size, kBlockHeaderSize);
         __atomic_store_n(BlockStartMap::MarkerOf(slot, address), uint8_t(1), __ATOMIC_RELAXED);
         const int64_t used = slot->used.load(std::memory_order_relaxed) + static_cast<int64_t>(size);
@@ -380,12 +399,15 @@ public:
     static constexpr int64_t kBlockOverhead = 23;
 
 private:
-    // Small blocks get the system size of their whole cache class, so that
+    void* ReallocateFound(const velto::memory::BlockStartMap::CachedMarker& found, void* block, size_t size,
+                          int alignment);
+
+    // Cacheable blocks get the system size of their whole class, so that
     // any of them can serve any request of the class later.
     static size_t SystemSize(size_t size, size_t align)
     {
         if (size <= velto::memory::kBlockCacheMaxSize)
-            size = (size + 15) & ~size_t(15);
+            size = velto::memory::BlockCacheClassSize(velto::memory::BlockCacheClass(size));
         return velto::memory::HeaderedBlockSystemSize(size, align);
     }
 

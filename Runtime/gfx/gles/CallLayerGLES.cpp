@@ -589,6 +589,11 @@ bool CallLayerGLES::CheckShader(uint32_t& shader)
 
 void CallLayerGLES::DeleteShader(uint32_t& shader)
 {
+    if (m_ForgetDeletions)
+    {
+        shader = 0;
+        return;
+    }
     if (shader != 0 && shader != kGLInvalidName)
         GL().glDeleteShader(shader);
 }
@@ -639,6 +644,11 @@ void CallLayerGLES::UseProgram(uint32_t program, bool hasTessellation)
 
 void CallLayerGLES::DeleteProgram(uint32_t& program)
 {
+    if (m_ForgetDeletions)
+    {
+        program = 0;
+        return;
+    }
     if (program == 0 || program == kGLInvalidName)
         return;
     if (program == m_Program)
@@ -742,6 +752,11 @@ bool CallLayerGLES::CheckFramebufferStatus(uint32_t framebuffer)
 
 void CallLayerGLES::DeleteFramebuffer(uint32_t& framebuffer)
 {
+    if (m_ForgetDeletions)
+    {
+        framebuffer = 0;
+        return;
+    }
     if (framebuffer == 0 || framebuffer == kGLInvalidName)
         return;
     if (m_Framebuffer[kGLFramebufferDraw] == framebuffer)
@@ -830,6 +845,11 @@ uint32_t CallLayerGLES::CreateRenderbuffer(int samples, uint32_t format, int wid
 
 void CallLayerGLES::DeleteRenderbuffer(uint32_t& renderbuffer)
 {
+    if (m_ForgetDeletions)
+    {
+        renderbuffer = 0;
+        return;
+    }
     if (renderbuffer == 0 || renderbuffer == kGLInvalidName)
         return;
     GL().glBindRenderbuffer(GL_RENDERBUFFER, 0);
@@ -979,6 +999,11 @@ void CallLayerGLES::GenerateMipmaps(uint32_t texture, int dimension)
 
 void CallLayerGLES::DeleteTexture(uint32_t& texture)
 {
+    if (m_ForgetDeletions)
+    {
+        texture = 0;
+        return;
+    }
     if (texture == 0 || texture == kGLInvalidName)
         return;
     const int previous = m_ActiveUnit;
@@ -1022,6 +1047,11 @@ void CallLayerGLES::BindSampler(int unit, uint32_t sampler)
 
 void CallLayerGLES::DeleteSampler(uint32_t& sampler)
 {
+    if (m_ForgetDeletions)
+    {
+        sampler = 0;
+        return;
+    }
     if (sampler == 0 || sampler == kGLInvalidName)
         return;
     for (uint32_t& s : m_UnitSampler)
@@ -1158,6 +1188,11 @@ void CallLayerGLES::CopyBufferSubData(uint32_t src, uint32_t dst, size_t srcOffs
 
 void CallLayerGLES::DeleteBuffer(uint32_t& buffer)
 {
+    if (m_ForgetDeletions)
+    {
+        buffer = 0;
+        return;
+    }
     if (buffer == kGLInvalidName)
         return;
     auto clear = [&](int index, uint32_t target, bool allowed)
@@ -1213,6 +1248,11 @@ uint32_t CallLayerGLES::CreateVertexArray()
 
 void CallLayerGLES::DeleteVertexArray(uint32_t& array)
 {
+    if (m_ForgetDeletions)
+    {
+        array = 0;
+        return;
+    }
     if (array == 0)
         return;
     if (m_VertexArray == array)

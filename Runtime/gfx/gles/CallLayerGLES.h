@@ -206,6 +206,10 @@ public:
     // ---- shaders and programs ----
     uint32_t CreateShader(int stage, const char* source);
     bool CheckShader(uint32_t& shader);
+    // While set, the Delete calls only zero the name: the context died, and
+    // a dead name may be a live object of its successor.
+    void SetForgetDeletions(bool forget) { m_ForgetDeletions = forget; }
+    bool IsForgettingDeletions() const { return m_ForgetDeletions; }
     void DeleteShader(uint32_t& shader);
     uint32_t CreateProgram(uint32_t vs, uint32_t tcs, uint32_t tes, uint32_t gs, uint32_t fs);
     void LinkProgram(uint32_t program);
@@ -316,6 +320,7 @@ private:
     uint64_t m_CallCount = 0;
 
     bool m_CacheValid = false;
+    bool m_ForgetDeletions = false;
     uint32_t m_Program = 0;
     bool m_ProgramHasTessellation = false;
     uint32_t m_Framebuffer[2] = {0, 0};

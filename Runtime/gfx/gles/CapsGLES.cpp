@@ -645,6 +645,7 @@ void PublishGraphicsCaps(const GfxCapsGLES& caps)
     g.hasRenderTextures = caps.hasRenderTextures;
     g.has3DTextures = caps.has3DTextures;
     g.hasComputeShaders = caps.hasComputeShaders;
+    g.hasInstancing = caps.hasInstancing;
     g.npotSupport = caps.npotSupport;
     g.npotRenderTextureSupport = caps.npotRenderTextureSupport;
     g.hasScissoredClear = caps.hasScissoredClear;

@@ -4,6 +4,7 @@
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/gfx/GpuProgram.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/GLES.h"
@@ -124,6 +125,10 @@ GfxDeviceGLES::GfxDeviceGLES()
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    // Programs, buffers and textures that objects hold go with this
+    // context; the next device makes them again.
+    if (GetGLESDeviceState() == this)
+        ReleaseGfxResourcesOfDevice(*this);
     DeletePendingPrograms();
     for (auto& entry : m_ComputeBuffers)
         if (entry.second.storage != nullptr)
@@ -326,7 +331,11 @@ bool GfxDeviceGLES::HandleInvalidState()
 
 void GfxDeviceGLES::RecreateResources()
 {
-    // Every GL object died with the context: forget names, make nothing.
+    // Every GL object died with the context: names are forgotten, never
+    // deleted (a dead name may already be a live object of the new context),
+    // also those the objects held, which they make again below.
+    m_GL.SetForgetDeletions(true);
+    ReleaseGfxResourcesOfDevice(*this);
     for (auto& entry : m_ComputeBuffers)
         if (entry.second.storage != nullptr)
         {
@@ -340,7 +349,6 @@ void GfxDeviceGLES::RecreateResources()
     ReleaseSkinningProgramsGLES(true);
     DeleteDynamicVBO();
     GetDynamicVBO();
-    ReloadGfxResources(kGfxReloadAll);
     for (auto& entry : m_Contexts)
     {
         entry.second->framebuffers.framebuffers.clear();
@@ -353,6 +361,15 @@ void GfxDeviceGLES::RecreateResources()
         buffer.dirty = true;
     }
     std::fill(std::begin(m_PresetSamplers), std::end(m_PresetSamplers), 0u);
+    InvalidateState();
+    // What the objects gave back comes again through the owners (textures,
+    // programs, geometry); behind the client they were not asked here and
+    // the reloaders do what they can.
+    if (AreGfxResourcesReleased())
+        ReloadReleasedGfxResources();
+    else
+        ReloadGfxResources(kGfxReloadAll);
+    m_GL.SetForgetDeletions(false);
     InvalidateState();
 }
 

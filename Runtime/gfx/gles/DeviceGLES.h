@@ -10,6 +10,7 @@
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceStates.h"
+#include "Runtime/gfx/GfxPropertyBlock.h"
 #include "Runtime/gfx/VertexDeclarationCache.h"
 #include "Runtime/gfx/gles/CallLayerGLES.h"
 #include "Runtime/gfx/gles/ContextGlueGLES.h"
@@ -213,6 +214,7 @@ public:
 
     // ---- programs ----
     void SetMaterialProperties(const ShaderPropertySheet&) override {}
+    void SetPropertyBlock(const GfxPropertyBlock& block) override;
     void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
                               const GpuProgramParamSet* const paramSets[kShaderTypeCount],
                               const uint8_t* const values[kShaderTypeCount]) override;
@@ -422,6 +424,12 @@ private:
     // Program state.
     GlslGpuProgramGLES* m_Program = nullptr;
     const GpuProgramParamSet* m_ProgramParams = nullptr;
+    // The pass's packed values, kept so that a renderer's block can be laid
+    // over them for one draw and taken off again for the next.
+    std::vector<uint8_t> m_PassValues;
+    GfxPropertyBlockCopy m_PendingProperties;
+    bool m_PropertiesInEffect = false;
+    void ApplyPendingProperties();
 
     // Texture units.
     struct TextureUnit

@@ -141,6 +141,10 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const programs[kShaderTypeC
                                          const GpuProgramParamSet* const paramSets[kShaderTypeCount],
                                          const uint8_t* const values[kShaderTypeCount])
 {
+    // A new pass brings all its values: nothing of a renderer's block stays.
+    m_PendingProperties.Clear();
+    m_PropertiesInEffect = false;
+    m_PassValues.clear();
     GlslGpuProgramGLES* program = AsGlslProgram(programs[kShaderVertex]);
     if (program == nullptr || paramSets[kShaderVertex] == nullptr)
     {
@@ -148,7 +152,45 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const programs[kShaderTypeC
         m_ProgramParams = nullptr;
         return;
     }
+    if (values[kShaderVertex] != nullptr)
+        m_PassValues.assign(values[kShaderVertex], values[kShaderVertex] + paramSets[kShaderVertex]->GetValuesSize());
     program->ApplyGpuProgram(*paramSets[kShaderVertex], values[kShaderVertex]);
+}
+
+void GfxDeviceGLES::SetPropertyBlock(const GfxPropertyBlock& block)
+{
+    if (block.IsEmpty())
+        m_PendingProperties.Clear();
+    else
+        m_PendingProperties.Assign(block);
+}
+
+void GfxDeviceGLES::ApplyPendingProperties()
+{
+    if (m_Program == nullptr || m_ProgramParams == nullptr || m_PassValues.empty())
+    {
+        m_PendingProperties.Clear();
+        m_PropertiesInEffect = false;
+        return;
+    }
+    if (!m_PendingProperties.IsEmpty())
+    {
+        std::vector<uint8_t> values = m_PassValues;
+        const bool changed = OverridePackedValues(*m_ProgramParams, m_PendingProperties.View(), values.data());
+        m_PendingProperties.Clear();
+        if (changed)
+        {
+            m_Program->ApplyGpuProgram(*m_ProgramParams, values.data());
+            m_PropertiesInEffect = true;
+            return;
+        }
+    }
+    // The draw before used a block: this one sees the pass's values.
+    if (m_PropertiesInEffect)
+    {
+        m_Program->ApplyGpuProgram(*m_ProgramParams, m_PassValues.data());
+        m_PropertiesInEffect = false;
+    }
 }
 
 void GfxDeviceGLES::UseProgram(GlslGpuProgramGLES* program, const GpuProgramParamSet* params, uint32_t glName,
@@ -313,6 +355,8 @@ void GfxDeviceGLES::UploadBuiltinMatrices()
 void GfxDeviceGLES::BeforeDrawCall()
 {
     BindPendingRenderTarget();
+    if (m_PropertiesInEffect || !m_PendingProperties.IsEmpty())
+        ApplyPendingProperties();
     UploadBuiltinMatrices();
     UploadDirtyConstantBuffers();
     if (Caps().hasComputeShaders)

@@ -4,6 +4,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/MatrixKernels.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/gfx/GpuProgram.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/GraphicsCaps.h"
@@ -117,6 +118,9 @@ void GfxDeviceClient::AttachRealDevice(GfxDevice* device)
 
 GfxDeviceClient::~GfxDeviceClient()
 {
+    // Objects give back what they hold through the client while the worker
+    // still replays; the real device then finds nothing left to release.
+    ReleaseGfxResourcesOfDevice(*this);
     // The base's buffers are client records: delete them while the worker
     // still replays.
     ReleaseSharedResources();

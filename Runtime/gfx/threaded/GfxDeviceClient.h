@@ -106,6 +106,9 @@ public:
     void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
     void SetTextureParams(TextureID texture, const GfxTextureSettings& settings) override;
     void SetMaterialProperties(const ShaderPropertySheet& properties) override;
+    // Reaches the real device when the client does not record; the command
+    // stream has no command for it, so recorded passes keep their own values.
+    void SetPropertyBlock(const GfxPropertyBlock& block) override;
     GpuProgram* CreateGpuProgram(const char* source, GpuProgramCreationInfo& outInfo) override;
     void SetShadersMainThread(GpuProgram* const programs[kShaderTypeCount],
                               const ShaderPropertySheet* properties) override;

@@ -48,6 +48,12 @@ void GfxDeviceClient::SetMaterialProperties(const ShaderPropertySheet& propertie
     WritePointer(&properties);
 }
 
+void GfxDeviceClient::SetPropertyBlock(const GfxPropertyBlock& block)
+{
+    if (!m_RecordingCommands)
+        m_RealDevice->SetPropertyBlock(block);
+}
+
 GpuProgram* GfxDeviceClient::CreateGpuProgram(const char* source, GpuProgramCreationInfo& outInfo)
 {
     if (!m_Threaded)

@@ -6,7 +6,7 @@
 
 BlockStreamReader::BlockStreamReader()
     : m_ResourceImages{nullptr, nullptr, nullptr}, m_Cur(m_EmptyWindow), m_BlockBegin(m_EmptyWindow),
-      m_BlockEnd(m_EmptyWindow), m_Source(nullptr), m_BlockIndex(-1), m_BlockSize(1), m_StartPosition(0),
+      m_BlockEnd(m_EmptyWindow), m_LockedEnd(m_EmptyWindow), m_Source(nullptr), m_BlockIndex(-1), m_BlockSize(1), m_StartPosition(0),
       m_EndPosition(0), m_OutOfBounds(false), m_BlockFailed(false), m_ActiveResourceImage(nullptr), m_WindowStart(0),
       m_EmptyWindow{0}
 {
@@ -37,30 +37,67 @@ void BlockStreamReader::LockBlock(int32_t block, uint64_t position)
     }
     m_BlockFailed = false;
     m_BlockBegin = begin;
-    m_BlockEnd = end;
+    m_BlockEnd = m_LockedEnd = end;
     m_WindowStart = static_cast<uint64_t>(block) * m_BlockSize;
     m_Cur = m_BlockBegin + (position - m_WindowStart);
 }
 
-void BlockStreamReader::Init(CacheReaderBase* source, uint64_t start, uint64_t length)
+void BlockStreamReader::HeldBlock::Release()
+{
+    if (block >= 0)
+        source->UnlockCacheBlock(block);
+    block = -1;
+    source = nullptr;
+}
+
+void BlockStreamReader::Init(CacheReaderBase* source, uint64_t start, uint64_t length, HeldBlock* held)
 {
     m_Source = source;
     m_BlockSize = source->GetCacheSize();
     m_StartPosition = start;
     m_EndPosition = start + length;
     m_OutOfBounds = false;
-    LockBlock(static_cast<int32_t>(start / m_BlockSize), start);
+    const int32_t block = static_cast<int32_t>(start / m_BlockSize);
+    if (held != nullptr && held->block == block && held->source == source)
+    {
+        m_BlockIndex = block;
+        m_BlockFailed = false;
+        m_BlockBegin = held->begin;
+        m_BlockEnd = m_LockedEnd = held->end;
+        m_WindowStart = static_cast<uint64_t>(block) * m_BlockSize;
+        m_Cur = m_BlockBegin + (start - m_WindowStart);
+        held->block = -1;
+        held->source = nullptr;
+    }
+    else
+    {
+        if (held != nullptr)
+            held->Release();
+        LockBlock(block, start);
+    }
     const uint64_t windowEnd = m_WindowStart + static_cast<uint64_t>(m_BlockEnd - m_BlockBegin);
     if (windowEnd > m_EndPosition)
         m_BlockEnd = m_Cur + (m_EndPosition > start ? m_EndPosition - start : 0);
 }
 
-uint64_t BlockStreamReader::End()
+uint64_t BlockStreamReader::End(HeldBlock* held)
 {
     const uint64_t position = GetPosition();
     CheckBounds(position, 0);
     if (m_Source && m_BlockIndex >= 0 && !m_BlockFailed)
-        m_Source->UnlockCacheBlock(m_BlockIndex);
+    {
+        if (held != nullptr)
+        {
+            // A nested read of the same file may have handed one over already.
+            held->Release();
+            held->source = m_Source;
+            held->block = m_BlockIndex;
+            held->begin = m_BlockBegin;
+            held->end = m_LockedEnd;
+        }
+        else
+            m_Source->UnlockCacheBlock(m_BlockIndex);
+    }
     m_BlockIndex = -1;
     m_BlockFailed = false;
     m_BlockBegin = m_Cur = m_BlockEnd = m_EmptyWindow;

@@ -15,9 +15,24 @@ public:
     BlockStreamReader(const BlockStreamReader&) = delete;
     BlockStreamReader& operator=(const BlockStreamReader&) = delete;
 
-    void Init(CacheReaderBase* source, uint64_t start, uint64_t length);
-    // The absolute position; unlocks the block.
-    uint64_t End();
+    // A block lock handed from one reader to the next, so reads of
+    // neighbouring objects do not unlock and lock the same block again.
+    struct HeldBlock
+    {
+        CacheReaderBase* source = nullptr;
+        int32_t block = -1;
+        uint8_t* begin = nullptr;
+        uint8_t* end = nullptr;
+        // Unlocks the held block, if any.
+        void Release();
+    };
+
+    // With held, a lock on start's block is taken over from it; any other
+    // block it holds is unlocked.
+    void Init(CacheReaderBase* source, uint64_t start, uint64_t length, HeldBlock* held = nullptr);
+    // The absolute position; unlocks the block, or with held hands its lock
+    // over to it.
+    uint64_t End(HeldBlock* held = nullptr);
 
     template <class T>
     inline void ReadValue(T& value)
@@ -82,6 +97,8 @@ private:
     uint8_t* m_Cur;
     uint8_t* m_BlockBegin;
     uint8_t* m_BlockEnd;
+    // The locked block's own end (m_BlockEnd may stop at the object's end).
+    uint8_t* m_LockedEnd;
     CacheReaderBase* m_Source;
     int32_t m_BlockIndex;
     uint64_t m_BlockSize;

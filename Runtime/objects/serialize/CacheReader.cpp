@@ -157,8 +157,10 @@ FileCacherRead::FileCacherRead(const std::string& path, uint64_t blockSize)
     }
     for (Slot& slot : m_Slots)
     {
-        slot.buffer = static_cast<uint8_t*>(AllocateWithLabel(m_BlockSize, kMemFile, 0, 16, "", __LINE__));
+        slot.buffer =
+            static_cast<uint8_t*>(AllocateWithLabel(m_BlockSize * kReadAheadBlocks, kMemFile, 0, 16, "", __LINE__));
         slot.block = -1;
+        slot.blocks = 0;
         slot.locked = 0;
         slot.readHere = false;
         slot.readHereOK = false;
@@ -219,13 +221,15 @@ void FileCacherRead::ReadBlockAhead(Slot& slot, int32_t block)
     const uint64_t offset = static_cast<uint64_t>(block) * m_BlockSize;
     if (offset >= m_FileSize)
         return;
+    const uint64_t size = std::min(m_BlockSize * kReadAheadBlocks, m_FileSize - offset);
     slot.block = block;
+    slot.blocks = static_cast<int32_t>((size + m_BlockSize - 1) / m_BlockSize);
     slot.readHere = false;
     ++m_Requests;
     slot.command.path = m_Path.c_str();
     slot.command.buffer = slot.buffer;
     slot.command.offset = offset;
-    slot.command.size = std::min(m_BlockSize, m_FileSize - offset);
+    slot.command.size = size;
     slot.command.kind = kAsyncReadRead;
     GetAsyncReadManager().Request(slot.command);
 }
@@ -234,6 +238,7 @@ void FileCacherRead::ReadBlockNow(Slot& slot, int32_t block)
 {
     const uint64_t offset = static_cast<uint64_t>(block) * m_BlockSize;
     slot.block = block;
+    slot.blocks = 1;
     slot.readHere = true;
     ++m_Requests;
     slot.readHereSize = std::min(m_BlockSize, m_FileSize - offset);
@@ -243,10 +248,10 @@ void FileCacherRead::ReadBlockNow(Slot& slot, int32_t block)
 FileCacherRead::Slot& FileCacherRead::FindSlot(int32_t block)
 {
     for (Slot& slot : m_Slots)
-        if (slot.block == block)
+        if (Holds(slot, block))
             return slot;
     // The last slot whose read is not running and that is not locked; when
-    // none, wait for slot 0.
+    // none, wait for one that is not locked (slot 0 when all are).
     Slot* chosen = nullptr;
     for (Slot& slot : m_Slots)
         if (!IsBusy(slot) && !slot.locked)
@@ -254,6 +259,12 @@ FileCacherRead::Slot& FileCacherRead::FindSlot(int32_t block)
     if (chosen == nullptr)
     {
         chosen = &m_Slots[0];
+        for (Slot& slot : m_Slots)
+            if (!slot.locked)
+            {
+                chosen = &slot;
+                break;
+            }
         GetAsyncReadManager().WaitDone(chosen->command);
     }
     ReadBlockNow(*chosen, block);
@@ -265,46 +276,63 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** en
     *begin = *end = nullptr;
     if (block < 0 || static_cast<uint64_t>(block) * m_BlockSize >= m_FileSize)
         return;
-    Slot& slot = FindSlot(block);
-    Slot& other = (&slot == &m_Slots[0]) ? m_Slots[1] : m_Slots[0];
+    Slot* found = &FindSlot(block);
+    Slot& other = (found == &m_Slots[0]) ? m_Slots[1] : m_Slots[0];
     // Only a walk through the blocks reads ahead: a reader that jumps (past
-    // an array read directly into its destination) would not use the block.
+    // an array read directly into its destination) would not use the blocks.
     const bool walking = m_LastLocked < 0 || block == m_LastLocked + 1;
     m_LastLocked = block;
-    if (walking && !other.locked && !IsBusy(other) && other.block != block + 1)
-        ReadBlockAhead(other, block + 1);
+    const int32_t next = found->block + found->blocks;
+    if (walking && !other.locked && !IsBusy(other) && !Holds(other, next))
+        ReadBlockAhead(other, next);
     bool ok;
     uint64_t size;
-    if (slot.readHere)
+    for (;;)
     {
-        ok = slot.readHereOK;
-        size = slot.readHereSize;
+        Slot& slot = *found;
+        if (slot.readHere)
+        {
+            ok = slot.readHereOK;
+            size = slot.readHereSize;
+        }
+        else
+        {
+            GetAsyncReadManager().WaitDone(slot.command);
+            ok = slot.command.GetStatus() == kAsyncReadDone;
+            size = slot.command.size;
+        }
+        const uint64_t from = static_cast<uint64_t>(block - slot.block) * m_BlockSize;
+        ok = ok && from < size;
+        if (ok || slot.blocks == 1 || slot.locked)
+            break;
+        // A read of several blocks failed: this block alone decides, as if
+        // it had been read by itself.
+        slot.block = -1;
+        slot.blocks = 0;
+        ReadBlockNow(slot, block);
     }
-    else
-    {
-        GetAsyncReadManager().WaitDone(slot.command);
-        ok = slot.command.GetStatus() == kAsyncReadDone;
-        size = slot.command.size;
-    }
+    Slot& slot = *found;
     if (!ok)
     {
         // A failed or short read: no window, so the reader fails instead of
         // taking stale bytes.
         ErrorString("Failed to read block " + std::to_string(block) + " of '" + m_Path + "'");
         slot.block = -1;
+        slot.blocks = 0;
         return;
     }
     // Counted: a read nested in another (a script asset read while a
     // component is) may lock the block the outer read holds.
     ++slot.locked;
-    *begin = slot.buffer;
-    *end = slot.buffer + size;
+    const uint64_t from = static_cast<uint64_t>(block - slot.block) * m_BlockSize;
+    *begin = slot.buffer + from;
+    *end = slot.buffer + std::min(size, from + m_BlockSize);
 }
 
 void FileCacherRead::UnlockCacheBlock(int32_t block)
 {
     for (Slot& slot : m_Slots)
-        if (slot.block == block && slot.locked)
+        if (Holds(slot, block) && slot.locked)
         {
             --slot.locked;
             return;

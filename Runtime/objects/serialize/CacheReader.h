@@ -144,10 +144,15 @@ public:
     int GetRequestCount() const { return m_Requests; }
 
 private:
+    // A read ahead fetches this many blocks at once: a system call per 7 KiB
+    // block costs more than the copy.
+    static constexpr int32_t kReadAheadBlocks = 8;
     struct Slot
     {
         uint8_t* buffer;
+        // The first block held and how many follow it (-1 and 0 when none).
         int32_t block;
+        int32_t blocks;
         int32_t locked;
         // The block was read on the calling thread: its bytes and result are
         // here rather than in the command.
@@ -161,6 +166,10 @@ private:
     void ReadBlockNow(Slot& slot, int32_t block);
     bool ReadHere(void* destination, uint64_t position, uint64_t size);
     static bool IsBusy(const Slot& slot) { return slot.command.GetStatus() == kAsyncReadQueued; }
+    static bool Holds(const Slot& slot, int32_t block)
+    {
+        return slot.block >= 0 && block >= slot.block && block - slot.block < slot.blocks;
+    }
 
     std::string m_Path;
     uint64_t m_BlockSize;

@@ -92,16 +92,18 @@ InstanceID InstanceIDRemapper::GlobalToInstanceID(const GlobalObjectID& id)
     // larger ID) takes an ordinary ID instead of landing on someone else's.
     if (id.fileIndex == m_RangeFile && id.pathID >= 0 && id.pathID <= (m_RangeEnd - m_RangeStart) / 2)
         return static_cast<InstanceID>(m_RangeStart + 2 * id.pathID);
-    auto it = m_GlobalToID.find(id);
-    if (it != m_GlobalToID.end())
+    // One descent: the place found is the insertion hint. New IDs are the
+    // largest yet, so they go in at the end of the other map.
+    auto it = m_GlobalToID.lower_bound(id);
+    if (it != m_GlobalToID.end() && it->first == id)
         return it->second;
     VELTO_FAIL_IF_V(m_Highest > kMaxInstanceID - 2,
                     "No persistent instance ID is left for object " + std::to_string(id.pathID) + " of file " +
                         std::to_string(id.fileIndex),
                     0);
     m_Highest += 2;
-    m_GlobalToID.emplace(id, m_Highest);
-    m_IDToGlobal.emplace(m_Highest, id);
+    m_GlobalToID.emplace_hint(it, id, m_Highest);
+    m_IDToGlobal.emplace_hint(m_IDToGlobal.end(), m_Highest, id);
     return m_Highest;
 }
 
@@ -972,6 +974,11 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, cons
     }
     // The file stays active through the callbacks too: they run inside the
     // load and must not start a main-thread load of their own.
+    {
+        // Room for the whole file at once, not a rehash per doubling.
+        MutexAutoLock threaded(m_ThreadedMutex);
+        m_Threaded->map.resize(m_Threaded->map.size() + static_cast<size_t>(count));
+    }
     const int savedActive = m_ActiveFileIndex;
     m_ActiveFileIndex = fileIndex;
     for (int i = 0; i < count; ++i)

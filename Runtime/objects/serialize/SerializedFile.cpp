@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 const char* const kSerializedFileEngineVersion = "5.2.3p1";
 
@@ -73,6 +74,9 @@ SerializedFile::SerializedFile()
 
 SerializedFile::~SerializedFile()
 {
+    m_HeldBlock.Release();
+    if (m_TypeCheckedTransfer != nullptr)
+        velto::DeleteWithLabel(m_TypeCheckedTransfer, kMemSerialization);
     delete m_Reader;
     for (auto& entry : m_Types)
         delete entry.second.tree;
@@ -417,9 +421,22 @@ void SerializedFile::ReplaceClassIDs()
 
 const SerializedObjectInfo* SerializedFile::FindObject(int64_t pathID) const
 {
+    // Loads walk the table in order, asking twice per object (to produce it,
+    // then to read it): the last hit and the entry after it come first.
+    const size_t count = m_Objects.size();
+    const size_t hint = m_FindHint.load(std::memory_order_relaxed);
+    for (size_t i = hint; i < count && i <= hint + 1; ++i)
+        if (m_Objects[i].pathID == pathID)
+        {
+            m_FindHint.store(i, std::memory_order_relaxed);
+            return &m_Objects[i];
+        }
     auto it = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
                                [](const SerializedObjectInfo& o, int64_t id) { return o.pathID < id; });
-    return (it != m_Objects.end() && it->pathID == pathID) ? &*it : nullptr;
+    if (it == m_Objects.end() || it->pathID != pathID)
+        return nullptr;
+    m_FindHint.store(static_cast<size_t>(it - m_Objects.begin()), std::memory_order_relaxed);
+    return &*it;
 }
 
 int SerializedFile::GetClassID(int64_t pathID) const
@@ -499,12 +516,26 @@ bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, T
     bool outOfBounds;
     if (type.tree && type.matchState != 0)
     {
-        TypeCheckedReadTransfer transfer(flags, label);
-        transfer.SetupRead(m_Reader, start, o->byteSize, *type.tree);
+        // One transfer per file keeps its field stacks; a read nested in
+        // another of this file makes its own.
+        std::optional<TypeCheckedReadTransfer> nested;
+        const bool reuse = !m_TypeCheckedBusy;
+        if (!reuse)
+            nested.emplace(flags, label);
+        else if (m_TypeCheckedTransfer == nullptr)
+            m_TypeCheckedTransfer = velto::NewWithLabel<TypeCheckedReadTransfer>(kMemSerialization, flags, label);
+        else
+            m_TypeCheckedTransfer->Reuse(flags, label);
+        TypeCheckedReadTransfer& transfer = reuse ? *m_TypeCheckedTransfer : *nested;
+        if (reuse)
+            m_TypeCheckedBusy = true;
+        transfer.SetupRead(m_Reader, start, o->byteSize, *type.tree, &m_HeldBlock);
         object.Reset();
         object.TransferTypeCheckedRead(transfer);
         outOfBounds = transfer.GetReader().IsOutOfBounds();
-        consumed = transfer.End() - start;
+        consumed = transfer.GetReader().End(&m_HeldBlock) - start;
+        if (reuse)
+            m_TypeCheckedBusy = false;
         if (readWithTypeTree)
             *readWithTypeTree = true;
         ok = !outOfBounds;
@@ -517,10 +548,10 @@ bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, T
     else if (m_Endianess)
     {
         SwappedReadTransfer transfer(flags, label);
-        transfer.GetReader().Init(m_Reader, start, o->byteSize);
+        transfer.GetReader().Init(m_Reader, start, o->byteSize, &m_HeldBlock);
         object.TransferSwappedRead(transfer);
         outOfBounds = transfer.GetReader().IsOutOfBounds();
-        consumed = transfer.GetReader().End() - start;
+        consumed = transfer.GetReader().End(&m_HeldBlock) - start;
         ok = !outOfBounds;
         if (consumed != o->byteSize)
         {
@@ -533,10 +564,10 @@ bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, T
         BinaryReadTransfer transfer(flags, label);
         for (int i = 0; i < ResourceImageGroup::kSlotCount; ++i)
             transfer.GetReader().m_ResourceImages[i] = m_Resources.images[i];
-        transfer.GetReader().Init(m_Reader, start, o->byteSize);
+        transfer.GetReader().Init(m_Reader, start, o->byteSize, &m_HeldBlock);
         object.TransferBinaryRead(transfer);
         outOfBounds = transfer.GetReader().IsOutOfBounds();
-        consumed = transfer.GetReader().End() - start;
+        consumed = transfer.GetReader().End(&m_HeldBlock) - start;
         ok = !outOfBounds;
         if (consumed != o->byteSize)
         {

@@ -3,6 +3,7 @@
 // checked once, objects filled on request with the transfer that fits.
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/objects/ObjectPersistence.h"
+#include "Runtime/objects/serialize/BlockStream.h"
 #include "Runtime/objects/serialize/CacheReader.h"
 #include "Runtime/objects/serialize/TypeTree.h"
 
@@ -11,6 +12,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+class TypeCheckedReadTransfer;
 
 class Object;
 
@@ -134,6 +137,13 @@ private:
     std::atomic<int> m_RefCount;
     std::string m_Path;
     ReadResult m_LastReadResult = kReadOK;
+    // Index of the last object found; a hint only, so threads may race on it.
+    mutable std::atomic<size_t> m_FindHint{0};
+    // Kept from one type-checked read to the next; busy while one runs.
+    TypeCheckedReadTransfer* m_TypeCheckedTransfer = nullptr;
+    bool m_TypeCheckedBusy = false;
+    // The block the last object read ended in, still locked for the next.
+    BlockStreamReader::HeldBlock m_HeldBlock;
 };
 
 // Builds object's current type tree into tree.

@@ -265,9 +265,20 @@ TypeCheckedReadTransfer::TypeCheckedReadTransfer(TransferFlags flags, MemoryLabe
     m_Arrays.reserve(64);
 }
 
-void TypeCheckedReadTransfer::SetupRead(CacheReaderBase* source, uint64_t start, uint64_t size, const TypeTree& stored)
+void TypeCheckedReadTransfer::Reuse(TransferFlags flags, MemoryLabel label)
 {
-    m_Reader.Init(source, start, size);
+    m_Flags = flags;
+    m_UserData = nullptr;
+    m_MemLabel = label;
+    m_DidRead = false;
+    m_RenamedFields = nullptr;
+    m_Reader.ClearActiveResourceImage();
+}
+
+void TypeCheckedReadTransfer::SetupRead(CacheReaderBase* source, uint64_t start, uint64_t size, const TypeTree& stored,
+                                        BlockStreamReader::HeldBlock* held)
+{
+    m_Reader.Init(source, start, size, held);
     m_BasePosition = start;
     m_ObjectSize = size;
     m_StoredRoot = stored.Root();

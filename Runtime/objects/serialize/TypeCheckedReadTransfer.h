@@ -34,9 +34,13 @@ class TypeCheckedReadTransfer : public TransferBase
 {
 public:
     TypeCheckedReadTransfer(TransferFlags flags, MemoryLabel label);
+    // Ready for another object as if newly made, keeping the field stacks'
+    // storage.
+    void Reuse(TransferFlags flags, MemoryLabel label);
     static constexpr bool IsReading() { return true; }
     static constexpr bool IsWriting() { return false; }
-    void SetupRead(CacheReaderBase* source, uint64_t start, uint64_t size, const TypeTree& stored);
+    void SetupRead(CacheReaderBase* source, uint64_t start, uint64_t size, const TypeTree& stored,
+                   BlockStreamReader::HeldBlock* held = nullptr);
     uint64_t End() { return m_Reader.End(); }
     BlockStreamReader& GetReader() { return m_Reader; }
 

@@ -39,7 +39,9 @@ public:
     virtual InstanceID GetPPtrValue(const BoundCurve& bind) const = 0;
     virtual bool GenerateBinding(const EngineString& attribute, bool pptrCurve, GenericBinding& outBinding) const = 0;
     virtual int GetValueType(Object* target, const GenericBinding& binding, int* outValue) const = 0;
-    virtual EngineString SerializedPathToAttribute(const EngineString& path) const = 0;
+    // The curve attribute a serialized property path of the target stands
+    // for; empty when this binding does not animate it.
+    virtual EngineString SerializedPathToCurveAttribute(Object* target, const EngineString& path) const = 0;
     virtual EngineString AttributeToSerializedPath(const EngineString& attribute) const = 0;
 };
 

@@ -6,11 +6,14 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/objects/BatchDelete.h"
+#include "Runtime/objects/GameObjectUtility.h"
 #include "tests/Mono/MonoTestSupport.h"
 #include "tests/Mono/behaviours/ScriptTestSupport.h"
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 using namespace scripttest;
 
@@ -244,4 +247,34 @@ TEST(Coroutines, StoppingTheWaitedForCoroutineEndsTheWaiter)
     EXPECT_FALSE(Saw("R:wait 1")) << "the waiter never resumes";
     EXPECT_EQ(world.routines->GetCoroutineCount(), 0u);
     EXPECT_EQ(GetLiveCoroutineRecordCount(), world.baseline + 1) << "only the kept record, for its managed object";
+}
+
+// Owners with waiting coroutines destroyed while the batch-delete thread runs
+// their destructors: the waits are dropped on the main thread, no step runs
+// for them, every record is freed, and nothing on the deletion thread touches
+// a record (the thread sanitizer build checks that).
+TEST(Coroutines, OwnersDestroyedThroughTheBatchThreadDropTheirWaits)
+{
+    StartBatchDeleteThread();
+    {
+        RoutineWorld world;
+        std::vector<Velto::GameObject*> owners;
+        for (int i = 0; i < 64; ++i)
+        {
+            Velto::GameObject& go = world.NewGameObject("Owner");
+            MonoBehaviour* owner = world.AddScript(go, "Routines", Plan{"O", {}});
+            CallScript(*owner, "YieldNull");
+            CallScript(*owner, "YieldNull");
+            owners.push_back(&go);
+        }
+        EXPECT_EQ(GetLiveCoroutineRecordCount(), world.baseline + 128);
+        Journal().clear();
+        for (Velto::GameObject* go : owners)
+            DestroyObjectImmediate(go, true);
+        world.Frames(3);
+        WaitForBatchDeletes();
+        EXPECT_TRUE(Journal().empty()) << "no step runs for a destroyed owner";
+        EXPECT_EQ(GetLiveCoroutineRecordCount(), world.baseline) << "every dropped wait released its record";
+    }
+    StopBatchDeleteThread();
 }

@@ -31,5 +31,5 @@ TEST(MonoBehaviourPropertyBinding, EnablesBeyondOneThousandthEitherWayAndBindsOn
     EXPECT_EQ(binding.GetValueType(probe, generic, &untouched), 100001);
     EXPECT_EQ(untouched, 7);
     EXPECT_EQ(binding.GetPPtrValue(curve), 0);
-    EXPECT_TRUE(binding.SerializedPathToAttribute(EngineString("x")).empty());
+    EXPECT_TRUE(binding.SerializedPathToCurveAttribute(probe, EngineString("x")).empty());
 }

@@ -367,16 +367,21 @@ TEST_F(GraphicsBindings, ProceduralIndirectDrawsReachTheDeviceThroughTheManagedM
         EXPECT_EQ(exception, nullptr);
     };
 
-    // Indirect draws need compute support, which the recording device leaves off.
+    // Indirect draws need compute and instancing support, which the recording
+    // device leaves off.
     GfxCaps& caps = GetGfxCaps();
-    const bool savedCompute = caps.hasComputeShaders;
-    caps.hasComputeShaders = true;
     struct RestoreCaps
     {
         GfxCaps& caps;
-        bool saved;
-        ~RestoreCaps() { caps.hasComputeShaders = saved; }
-    } restore{caps, savedCompute};
+        bool compute, instancing;
+        ~RestoreCaps()
+        {
+            caps.hasComputeShaders = compute;
+            caps.hasInstancing = instancing;
+        }
+    } restore{caps, caps.hasComputeShaders, caps.hasInstancing};
+    caps.hasComputeShaders = true;
+    caps.hasInstancing = true;
     auto* args = static_cast<VE::ComputeBuffer*>(ambrel::NewObject(VE::ManagedClassOf<VE::ComputeBuffer>()));
     args->CtorWithType(4, 4, VE::ComputeBufferType::DrawIndirect);
     const ComputeBufferID gpu = static_cast<ComputeBuffer*>(args->m_Ptr)->GetBufferID();

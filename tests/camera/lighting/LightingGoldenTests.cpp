@@ -44,8 +44,7 @@ struct PathCase
 class LightingGolden : public ::testing::TestWithParam<PathCase>
 {
 protected:
-    // One device for the suite: programs and uploads made for one context
-    // are not remade for the next.
+    // One device for the suite: making it costs more than the frames.
     // The deferred paths draw into an intermediate texture that reaches the
     // screen through "Hidden/BlitCopy", and the sun's shadows are collected
     // through "Hidden/Internal-PrePassCollectShadows"; the built data names

@@ -3,6 +3,8 @@
 #include "tests/gfx/gles/MesaDeviceFixture.h"
 #include "Platform/eagl/EAGL.h"
 #include "Runtime/gfx/GenericDynamicVBO.h"
+#include "Runtime/gfx/GfxCaps.h"
+#include "Runtime/gfx/GfxPropertyBlock.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
@@ -13,6 +15,7 @@
 #include "Runtime/gfx/gles/SkinningGLES.h"
 #include "Runtime/gfx/gles/FormatsGLES.h"
 #include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/objects/services/ShaderPropertyNames.h"
 #include "Runtime/textures/PVRTCDecoder.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -131,6 +134,59 @@ TEST_F(SmokeTest, AProgramDrawsATriangleWithItsUniform)
     EXPECT_EQ(p[1], 0);
     EXPECT_EQ(p[2], 0);
     device->DeleteVertexBuffer(vb);
+}
+
+TEST_F(SmokeTest, APropertyBlockColoursItsOwnDrawAndNotTheNext)
+{
+    EXPECT_TRUE(GetGfxCaps().hasInstancing) << "ES 3 draws instances";
+    GpuProgramCreationInfo info;
+    GlslGpuProgramGLES program(kSolidProgram, info);
+    ASSERT_TRUE(program.IsSupported());
+    ASSERT_NE(info.paramSet, nullptr);
+    VertexChannelsLayout layout = {};
+    layout.channels[0] = {0, 0, 0, 2};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    // The whole screen, then a triangle over its right half.
+    const float whole[6] = {-1, -1, 3, -1, -1, 3};
+    const float right[6] = {0, -1, 2, -1, 0, 3};
+    VertexBuffer* buffers[2] = {device->CreateVertexBuffer(), device->CreateVertexBuffer()};
+    device->UpdateVertexBuffer(buffers[0], 0, 0, sizeof(whole), whole, 0);
+    device->UpdateVertexBuffer(buffers[1], 0, 0, sizeof(right), right, 0);
+
+    device->BeginFrame();
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearColor, black, 1.0f, 0);
+    std::vector<uint8_t> values(info.paramSet->GetValuesSize() + 64, 0);
+    const float red[4] = {1, 0, 0, 1};
+    std::memcpy(values.data(), red, sizeof(red));
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, &program};
+    const GpuProgramParamSet* sets[kShaderTypeCount] = {nullptr, info.paramSet};
+    const uint8_t* passValues[kShaderTypeCount] = {nullptr, values.data()};
+    device->SetShadersThreadable(programs, sets, passValues);
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    device->SetRasterState(device->CreateRasterState(noCull));
+
+    const float green[4] = {0, 1, 0, 1};
+    const GfxPropertyEntry entry = {FastPropertyName::IndexForName("_Color"), 1, 4, 0, 1, 0};
+    uint32_t words[4];
+    std::memcpy(words, green, sizeof(words));
+    device->SetPropertyBlock(GfxPropertyBlock{&entry, 1, words, 4, 1});
+    DrawBuffersRange range;
+    range.vertexCount = 3;
+    for (VertexBuffer* vb : buffers)
+    {
+        VertexStreamSource stream = {vb, 8};
+        device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, *info.channelBindings);
+    }
+    device->EndFrame();
+    Present();
+    const uint8_t* left = Pixel(kWidth / 4, kHeight / 2);
+    const uint8_t* rightHalf = Pixel(3 * kWidth / 4, kHeight / 2);
+    EXPECT_TRUE(left[0] == 0 && left[1] == 255 && left[2] == 0) << "the block's colour";
+    EXPECT_TRUE(rightHalf[0] == 255 && rightHalf[1] == 0 && rightHalf[2] == 0) << "the pass's colour again";
+    for (VertexBuffer* vb : buffers)
+        device->DeleteVertexBuffer(vb);
 }
 
 TEST_F(SmokeTest, TheDynamicVBODrawsQuadsAndTrianglesFromItsChunks)

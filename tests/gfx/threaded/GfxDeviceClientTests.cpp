@@ -107,6 +107,11 @@ TEST_F(GfxDeviceClientTest, AnUnthreadedClientCallsTheRealDeviceAtOnce)
     EXPECT_FALSE(c.IsRecordingCommands());
     c.SetViewport(RectInt(1, 1, 2, 2));
     EXPECT_EQ(real->LastArgs("SetViewport"), "1 1 2 2");
+    const GfxPropertyEntry entry = {3, 1, 1, 0, 1, 0};
+    const uint32_t word = 7;
+    c.SetPropertyBlock(GfxPropertyBlock{&entry, 1, &word, 1, 9});
+    ASSERT_NE(real->PendingPropertyBlock().Find(3), nullptr) << "a renderer's block reaches the device";
+    EXPECT_EQ(*real->PendingPropertyBlock().Find(3), 7u);
     EXPECT_EQ(c.InsertCPUFence(), 0u);
     c.WaitOnCPUFence(0);
     EXPECT_EQ(c.GetNextCPUFence(), 0u);

@@ -1,10 +1,14 @@
 #include "Runtime/core/files/FileSystem.h"
 #include "Runtime/core/files/FileUtilities.h"
+#include "Runtime/core/files/MemoryFileSystem.h"
 #include "Runtime/objects/serialize/CacheReader.h"
 #include "tests/objects/ObjectTestSupport.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 // The cacher reads through the mounted file systems, so a memory file works
@@ -78,4 +82,70 @@ TEST(FileCacherRead, NestedLocksOfOneBlockKeepItUntilTheLastUnlock)
     }
     EXPECT_EQ(0, std::memcmp(outer, bytes.data(), 7168));
     reader.UnlockCacheBlock(0);
+}
+
+namespace
+{
+// Reads under "gated:/" at the gated offset wait, off the calling thread,
+// until the gate opens.
+class GatedReads : public MemoryFileSystem
+{
+public:
+    explicit GatedReads(uint64_t gated) : MemoryFileSystem("gated:/", kMemFile), m_Gated(gated) {}
+    bool ReadAt(FilePathEntry& entry, uint64_t offset, uint64_t size, void* buffer, uint64_t* count) override
+    {
+        if (offset == m_Gated && std::this_thread::get_id() != m_Caller)
+        {
+            entered = true;
+            while (!open)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return MemoryFileSystem::ReadAt(entry, offset, size, buffer, count);
+    }
+    std::atomic<bool> entered{false};
+    std::atomic<bool> open{false};
+
+private:
+    uint64_t m_Gated;
+    std::thread::id m_Caller = std::this_thread::get_id();
+};
+} // namespace
+
+// With the outer read's block locked and the read ahead still running, a
+// nested read of a far block must wait for the read-ahead slot, never read
+// into the one the outer read holds.
+TEST(FileCacherRead, ANestedReadWaitsForTheReadAheadRatherThanTakeALockedSlot)
+{
+    GatedReads gated(7168);
+    GetFileSystem().Mount(&gated);
+    std::vector<uint8_t> bytes(40 * 7168);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 11 + i / 7168);
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), "gated:/far.bin"));
+    {
+        FileCacherRead reader("gated:/far.bin", 7168);
+        uint8_t* outer = nullptr;
+        uint8_t* outerEnd = nullptr;
+        reader.LockCacheBlock(0, &outer, &outerEnd); // block 1 on is read ahead
+        ASSERT_EQ(7168, outerEnd - outer);
+        for (int i = 0; i < 5000 && !gated.entered; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(gated.entered);
+        std::thread opener(
+            [&]
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                gated.open = true;
+            });
+        uint8_t* begin = nullptr;
+        uint8_t* end = nullptr;
+        reader.LockCacheBlock(30, &begin, &end);
+        opener.join();
+        ASSERT_EQ(7168, end - begin);
+        EXPECT_EQ(0, std::memcmp(begin, bytes.data() + 30 * 7168, 7168));
+        EXPECT_EQ(0, std::memcmp(outer, bytes.data(), 7168)) << "the nested read overwrote the outer read's block";
+        reader.UnlockCacheBlock(30);
+        reader.UnlockCacheBlock(0);
+    }
+    GetFileSystem().Unmount(&gated);
 }

@@ -54,8 +54,7 @@ void RegisterCollectorShader()
 class ForwardShadowsGLES : public gi_test::LightFixture
 {
 protected:
-    // One device for the suite: on a second device made in the same process
-    // the Standard surface's lights come out dark.
+    // One device for the suite: making it costs more than the frames.
     static void SetUpTestSuite() { target = camera_test::GLESTarget::Create(kWidth, kHeight, &why); }
     static void TearDownTestSuite() { target.reset(); }
 

@@ -58,10 +58,9 @@ Shader* ShaderFromFile(const char* file)
 class LightShadowsGLES : public gi_test::LightFixture, public ::testing::WithParamInterface<PathCase>
 {
 protected:
-    // One device for the suite: on a second device made in the same process
-    // the Standard surface's lights come out dark. The deferred paths reach
-    // the screen through "Hidden/BlitCopy", which the built data names in
-    // the script mapper, as it does the shadow collector.
+    // One device for the suite: making it costs more than the frames. The
+    // deferred paths reach the screen through "Hidden/BlitCopy", which the
+    // built data names in the script mapper, as it does the shadow collector.
     static void SetUpTestSuite()
     {
         target = camera_test::GLESTarget::Create(kWidth, kHeight, &why);
