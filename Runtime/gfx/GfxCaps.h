@@ -63,6 +63,8 @@ struct GfxCaps
     int glMinorVersion = 0;
     bool hasLegacyDeferred = false;
     bool hasDeferredShading = false;
+    // The deferred shading path may light into a half- or full-float target.
+    bool hasDeferredShadingHDR = false;
     uint8_t randomWriteFormatTable[188];
 
     // Derived flags, once the device has filled the record.

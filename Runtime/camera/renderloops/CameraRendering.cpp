@@ -375,7 +375,13 @@ bool Camera::CalculateUsingHDR() const
     if (!m_HDR)
         return false;
     const int path = CalculateRenderingPath();
-    return GetGraphicsCaps().supportsRenderTextureFormat[2] && path != kRenderPathDeferred &&
+    // A device whose HDR default falls back to the LDR default has no HDR format.
+    const GfxDevice& device = GetGfxDevice();
+    const int hdrFormat = device.GetDefaultHDRRenderTextureFormat();
+    const bool hdrFormatSupported = hdrFormat >= 0 && hdrFormat < GraphicsCaps::kRenderTextureFormatCount &&
+                                    hdrFormat != device.GetDefaultRenderTextureFormat() &&
+                                    GetGraphicsCaps().supportsRenderTextureFormat[hdrFormat];
+    return hdrFormatSupported && (path != kRenderPathDeferred || GetGfxCaps().hasDeferredShadingHDR) &&
            (QualityAntiAliasing() == 0 || path == kRenderPathLegacyDeferred || path == kRenderPathDeferred);
 }
 

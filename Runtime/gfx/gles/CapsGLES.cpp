@@ -660,6 +660,7 @@ void PublishGraphicsCaps(const GfxCapsGLES& caps)
     g.hasBlendSubtract = caps.hasBlendSubtract;
     g.hasBlendMinMax = caps.hasBlendMinMax;
     g.hasBlendAdvanced = caps.hasBlendAdvanced;
+    g.hasDeferredShadingHDR = caps.hasDeferredShadingHDR;
     g.shaderRendererNameCount = 0;
     for (int i = 0; i < caps.shaderRendererNameCount && i < GfxCaps::kMaxShaderRendererNames; ++i)
         if (caps.shaderRendererNames[i] != nullptr)

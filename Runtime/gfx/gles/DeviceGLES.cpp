@@ -433,7 +433,10 @@ void GfxDeviceGLES::FinishRendering()
 
 int GfxDeviceGLES::GetDefaultHDRRenderTextureFormat() const
 {
-    return Caps().supportsRenderTextureFormat[2] ? 2 : GetDefaultRenderTextureFormat();
+    // Half floats first, full floats where only those render; no float
+    // target at all leaves the LDR default.
+    const bool* formats = Caps().supportsRenderTextureFormat;
+    return formats[2] ? 2 : (formats[11] ? 11 : GetDefaultRenderTextureFormat());
 }
 
 void GfxDeviceGLES::SetStereoTarget(int eye)

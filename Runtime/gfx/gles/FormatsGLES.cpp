@@ -471,8 +471,15 @@ void ProbeRenderTextureFormatsGLES(CallLayerGLES& gl, GfxCapsGLES& caps)
     bool floatColor, halfColor;
     if (desktop)
         floatColor = halfColor = true;
-    else if (es3x || forced)
-        floatColor = halfColor = es3x;
+    else if (forced && !es3x)
+        floatColor = halfColor = false;
+    else if (es3x)
+    {
+        // ES 3.0 and 3.1 sample float textures but render into them only
+        // with these extensions.
+        floatColor = gl.HasExtension("GL_EXT_color_buffer_float");
+        halfColor = floatColor || gl.HasExtension("GL_EXT_color_buffer_half_float");
+    }
     else
     {
         floatColor = gl.HasExtension("GL_EXT_color_buffer_float") || gl.HasExtension("GL_ARB_texture_float") ||
@@ -501,6 +508,8 @@ void ProbeRenderTextureFormatsGLES(CallLayerGLES& gl, GfxCapsGLES& caps)
     s[19] = level != kGLApiES20 && probe(19);
     s[16] = rg;
     s[10] = false;
+    // Deferred shading lights into the HDR target only where one renders.
+    caps.hasDeferredShadingHDR = caps.hasDeferredShadingHDR && (s[2] || s[11]);
 }
 
 namespace

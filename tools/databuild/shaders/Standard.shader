@@ -1,5 +1,6 @@
 // The default surface: albedo from the texture and colour, lit by the main
-// directional light (shadowed through the screen when it casts shadows) and
+// directional light (shadowed through the screen when it casts shadows, or
+// from its cascaded map where the device collects none) and
 // the ambient colour, with one additive pass per further pixel light (a spot
 // light's own depth map shadows it); G-buffer and pre-pass passes for the
 // deferred paths; casts shadows.
@@ -104,6 +105,175 @@ void main() {
 #endif
 "
                 }
+                SubProgram "gles3 " {
+                    Keywords { "DIRECTIONAL" "SHADOWS_DEPTH" "SHADOWS_NATIVE" }
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    SetTexture 1 [_ShadowMapTexture] 2D 1
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+out highp vec3 v_Normal;
+out highp vec2 v_TexCoord;
+out highp vec4 v_World;
+out highp float v_ViewDepth;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    v_World = _Object2World * in_POSITION0;
+    v_ViewDepth = -(glstate_matrix_modelview0 * in_POSITION0).z;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform highp sampler2DShadow _ShadowMapTexture;
+uniform highp mat4 _World2Shadow;
+uniform highp mat4 _World2Shadow1;
+uniform highp mat4 _World2Shadow2;
+uniform highp mat4 _World2Shadow3;
+uniform highp vec4 _LightSplitsNear;
+uniform highp vec4 _LightSplitsFar;
+uniform highp vec4 velto_ShadowSplitSpheres0;
+uniform highp vec4 velto_ShadowSplitSpheres1;
+uniform highp vec4 velto_ShadowSplitSpheres2;
+uniform highp vec4 velto_ShadowSplitSpheres3;
+uniform highp vec4 velto_ShadowSplitSqRadii;
+uniform highp vec4 _LightShadowData;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform lowp vec4 glstate_lightmodel_ambient;
+in highp vec3 v_Normal;
+in highp vec2 v_TexCoord;
+in highp vec4 v_World;
+in highp float v_ViewDepth;
+layout(location = 0) out lowp vec4 out_Color;
+// Without a screen-space pass the receiver reads the cascaded map itself:
+// the cascade by the split spheres when the camera fits them, else by depth.
+highp vec4 CascadeWeights(highp vec3 wpos, highp float z) {
+    if (velto_ShadowSplitSqRadii.x < 1e17) {
+        highp vec3 d0 = wpos - velto_ShadowSplitSpheres0.xyz;
+        highp vec3 d1 = wpos - velto_ShadowSplitSpheres1.xyz;
+        highp vec3 d2 = wpos - velto_ShadowSplitSpheres2.xyz;
+        highp vec3 d3 = wpos - velto_ShadowSplitSpheres3.xyz;
+        highp vec4 dist = vec4(dot(d0, d0), dot(d1, d1), dot(d2, d2), dot(d3, d3));
+        highp vec4 w = vec4(lessThan(dist, velto_ShadowSplitSqRadii));
+        w.yzw = clamp(w.yzw - w.xyz, 0.0, 1.0);
+        return w;
+    }
+    return vec4(greaterThanEqual(vec4(z), _LightSplitsNear)) * vec4(lessThan(vec4(z), _LightSplitsFar));
+}
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    highp float ndotl = max(dot(normalize(v_Normal), normalize(_WorldSpaceLightPos0.xyz)), 0.0);
+    highp vec4 w = CascadeWeights(v_World.xyz, v_ViewDepth);
+    highp vec3 coord = (w.x * (_World2Shadow * v_World) + w.y * (_World2Shadow1 * v_World) +
+                        w.z * (_World2Shadow2 * v_World) + w.w * (_World2Shadow3 * v_World)).xyz;
+    // Compared in the sampler.
+    highp float lit = texture(_ShadowMapTexture, coord);
+    highp float shadow = mix(_LightShadowData.x, 1.0, lit);
+    // Past the shadow distance the shadow fades out.
+    shadow = clamp(shadow + clamp(v_ViewDepth * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0), 0.0, 1.0);
+    out_Color = vec4(albedo.rgb * (_LightColor0.rgb * ndotl * shadow + glstate_lightmodel_ambient.rgb * 2.0), albedo.a);
+}
+#endif
+"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "DIRECTIONAL" "SHADOWS_DEPTH" }
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    SetTexture 1 [_ShadowMapTexture] 2D 1
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+out highp vec3 v_Normal;
+out highp vec2 v_TexCoord;
+out highp vec4 v_World;
+out highp float v_ViewDepth;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    v_World = _Object2World * in_POSITION0;
+    v_ViewDepth = -(glstate_matrix_modelview0 * in_POSITION0).z;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform highp sampler2D _ShadowMapTexture;
+uniform highp mat4 _World2Shadow;
+uniform highp mat4 _World2Shadow1;
+uniform highp mat4 _World2Shadow2;
+uniform highp mat4 _World2Shadow3;
+uniform highp vec4 _LightSplitsNear;
+uniform highp vec4 _LightSplitsFar;
+uniform highp vec4 velto_ShadowSplitSpheres0;
+uniform highp vec4 velto_ShadowSplitSpheres1;
+uniform highp vec4 velto_ShadowSplitSpheres2;
+uniform highp vec4 velto_ShadowSplitSpheres3;
+uniform highp vec4 velto_ShadowSplitSqRadii;
+uniform highp vec4 _LightShadowData;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform lowp vec4 glstate_lightmodel_ambient;
+in highp vec3 v_Normal;
+in highp vec2 v_TexCoord;
+in highp vec4 v_World;
+in highp float v_ViewDepth;
+layout(location = 0) out lowp vec4 out_Color;
+// Without a screen-space pass the receiver reads the cascaded map itself:
+// the cascade by the split spheres when the camera fits them, else by depth.
+highp vec4 CascadeWeights(highp vec3 wpos, highp float z) {
+    if (velto_ShadowSplitSqRadii.x < 1e17) {
+        highp vec3 d0 = wpos - velto_ShadowSplitSpheres0.xyz;
+        highp vec3 d1 = wpos - velto_ShadowSplitSpheres1.xyz;
+        highp vec3 d2 = wpos - velto_ShadowSplitSpheres2.xyz;
+        highp vec3 d3 = wpos - velto_ShadowSplitSpheres3.xyz;
+        highp vec4 dist = vec4(dot(d0, d0), dot(d1, d1), dot(d2, d2), dot(d3, d3));
+        highp vec4 w = vec4(lessThan(dist, velto_ShadowSplitSqRadii));
+        w.yzw = clamp(w.yzw - w.xyz, 0.0, 1.0);
+        return w;
+    }
+    return vec4(greaterThanEqual(vec4(z), _LightSplitsNear)) * vec4(lessThan(vec4(z), _LightSplitsFar));
+}
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    highp float ndotl = max(dot(normalize(v_Normal), normalize(_WorldSpaceLightPos0.xyz)), 0.0);
+    highp vec4 w = CascadeWeights(v_World.xyz, v_ViewDepth);
+    highp vec3 coord = (w.x * (_World2Shadow * v_World) + w.y * (_World2Shadow1 * v_World) +
+                        w.z * (_World2Shadow2 * v_World) + w.w * (_World2Shadow3 * v_World)).xyz;
+    highp float lit = texture(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;
+    highp float shadow = mix(_LightShadowData.x, 1.0, lit);
+    // Past the shadow distance the shadow fades out.
+    shadow = clamp(shadow + clamp(v_ViewDepth * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0), 0.0, 1.0);
+    out_Color = vec4(albedo.rgb * (_LightColor0.rgb * ndotl * shadow + glstate_lightmodel_ambient.rgb * 2.0), albedo.a);
+}
+#endif
+"
+                }
             }
             Program "fp" {
                 SubProgram "gles3 " {
@@ -112,6 +282,14 @@ void main() {
                 }
                 SubProgram "gles3 " {
                     Keywords { "DIRECTIONAL" "SHADOWS_SCREEN" }
+                    "!!GLES3"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "DIRECTIONAL" "SHADOWS_DEPTH" "SHADOWS_NATIVE" }
+                    "!!GLES3"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "DIRECTIONAL" "SHADOWS_DEPTH" }
                     "!!GLES3"
                 }
             }
@@ -458,9 +636,61 @@ void main() {
 #endif
 "
                 }
+                SubProgram "gles3 " {
+                    Keywords { "VELTO_HDR_ON" }
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+out highp vec3 v_Normal;
+out highp vec3 v_World;
+out highp vec2 v_TexCoord;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_World = (_Object2World * in_POSITION0).xyz;
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _Color;
+uniform lowp vec4 glstate_lightmodel_ambient;
+in highp vec3 v_Normal;
+in highp vec3 v_World;
+in highp vec2 v_TexCoord;
+layout(location = 0) out lowp vec4 out_Albedo;
+layout(location = 1) out lowp vec4 out_Specular;
+layout(location = 2) out lowp vec4 out_Normal;
+layout(location = 3) out mediump vec4 out_Light;
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    out_Albedo = vec4(albedo.rgb, 1.0);
+    out_Specular = vec4(0.0);
+    out_Normal = vec4(normalize(v_Normal) * 0.5 + 0.5, 1.0);
+    // HDR: the lighting buffer is the camera target; lights add to the ambient.
+    out_Light = vec4(albedo.rgb * glstate_lightmodel_ambient.rgb * 2.0, 0.0);
+}
+#endif
+"
+                }
             }
             Program "fp" {
                 SubProgram "gles3 " { "!!GLES3" }
+                SubProgram "gles3 " {
+                    Keywords { "VELTO_HDR_ON" }
+                    "!!GLES3"
+                }
             }
         }
         Pass {
@@ -553,9 +783,59 @@ void main() {
 #endif
 "
                 }
+                SubProgram "gles3 " {
+                    Keywords { "VELTO_HDR_ON" }
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    SetTexture 1 [_LightBuffer] 2D 1
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+out highp vec3 v_Normal;
+out highp vec3 v_World;
+out highp vec2 v_TexCoord;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_World = (_Object2World * in_POSITION0).xyz;
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform mediump sampler2D _LightBuffer;
+uniform lowp vec4 _Color;
+uniform lowp vec4 glstate_lightmodel_ambient;
+uniform highp vec4 _ScreenParams;
+in highp vec3 v_Normal;
+in highp vec3 v_World;
+in highp vec2 v_TexCoord;
+layout(location = 0) out mediump vec4 out_Color;
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    // HDR: the light buffer holds the lights' sum as it is.
+    highp vec3 light = texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb;
+    out_Color = vec4(albedo.rgb * (light + glstate_lightmodel_ambient.rgb * 2.0), albedo.a);
+}
+#endif
+"
+                }
             }
             Program "fp" {
                 SubProgram "gles3 " { "!!GLES3" }
+                SubProgram "gles3 " {
+                    Keywords { "VELTO_HDR_ON" }
+                    "!!GLES3"
+                }
             }
         }
         Pass {

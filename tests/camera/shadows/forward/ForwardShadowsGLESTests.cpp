@@ -210,6 +210,45 @@ TEST_F(ForwardShadowsGLES, ADirectionalLightsShadowDarkensTheFloorUnderTheCube)
     EXPECT_NEAR(FloorAt(transparent, camera, shadow).r, plainShadow.r, 6);
 }
 
+// A device that collects no screen-space shadows: Standard's receivers read
+// the sun's cascaded map themselves, and the shadow falls where the
+// collected one does, with one cascade or two.
+TEST_F(ForwardShadowsGLES, WithoutScreenSpaceCollectionReceiversReadTheSunsMapThemselves)
+{
+    Camera& camera = MakeScene();
+    Light& sun = MakeLight(kLightDirectional, Vector3f(0, 10, 0), Vector3f(60, 90, 0));
+    ShadowSettings settings;
+    settings.m_Type = kShadowsHard;
+    sun.SetShadowSettings(settings);
+    const Vector3f shadow = ShadowCentre(sun.GetForward());
+    const Vector3f lit(-shadow.x, 0, -shadow.z + 2.0f);
+    const std::vector<uint8_t> collected = RenderFrame("forward_collected_shadow.png");
+    const Color32 collectedShadow = FloorAt(collected, camera, shadow);
+    const Color32 collectedLit = FloorAt(collected, camera, lit);
+
+    struct Case
+    {
+        int cascades;
+        const char* file;
+    };
+    for (const Case& c : {Case{1, "forward_map_shadow.png"}, Case{2, "forward_map_shadow_two_cascades.png"}})
+    {
+        SCOPED_TRACE(c.file);
+        QualitySetting level = quality->GetCurrent();
+        level.shadowCascades = c.cascades;
+        quality->SetLevels({level}, 0);
+        ShadowDeviceCaps caps = GetShadowDeviceCaps();
+        caps.screenSpaceShadows = false;
+        SetShadowDeviceCapsOverride(&caps);
+        const std::vector<uint8_t> direct = RenderFrame(c.file);
+        SetShadowDeviceCapsOverride(nullptr);
+        const Color32 inShadow = FloorAt(direct, camera, shadow), outside = FloorAt(direct, camera, lit);
+        EXPECT_NEAR(outside.r, collectedLit.r, 6) << "lit floor keeps its light";
+        EXPECT_LT(inShadow.r, outside.r / 2) << "the cube's shadow darkens the floor";
+        EXPECT_NEAR(inShadow.r, collectedShadow.r, 8) << "as dark as the collected shadow";
+    }
+}
+
 // The floor casts into the map too. Unless the light's depth and normal
 // bias reach the casters, a low sun shades the floor with stripes of its own
 // shadow (the quality level's low map resolution makes it worst).
