@@ -455,8 +455,11 @@ Rectf Camera::GetScreenViewportRect() const
         w = float(tw);
         h = float(th);
     }
-    else if (const RenderSurfaceBase* surface = m_TargetColorBuffers[0]; surface != nullptr && !surface->backBuffer)
+    else if (const RenderSurfaceBase* surface = m_TargetColorBuffers[0];
+             surface != nullptr && m_TargetBuffersOriginatingRT[0] != nullptr)
     {
+        // Only a texture's surface: a stored back buffer may belong to a
+        // device that has since been replaced.
         w = float(surface->width);
         h = float(surface->height);
     }

@@ -1067,3 +1067,21 @@ TEST_F(RenderLoopTest, TargetTextureSetsTheBuffersAndCopyFromTakesThem)
     GetRenderTextureCameraHooks() = saved;
 }
 } // namespace
+
+namespace
+{
+TEST_F(RenderLoopTest, ACameraOnTheScreenBindsTheBackBufferOfTheDeviceThatIsCurrentNow)
+{
+    Camera& camera = MakeCamera();
+    ASSERT_EQ(camera.GetTargetColorBuffer(0), device->GetBackBufferColorSurface());
+    // A re-created device has back-buffer surfaces of its own; the stored
+    // ones are not bound.
+    velto::test::RecordingGfxDevice next;
+    SetGfxDevice(&next);
+    camera.SetupRender(GetSharedPassContext(), kRenderFlagSetRenderTarget);
+    EXPECT_EQ(next.GetActiveRenderColorSurface(0), next.GetBackBufferColorSurface());
+    EXPECT_EQ(next.GetActiveRenderDepthSurface(), next.GetBackBufferDepthSurface());
+    EXPECT_EQ(camera.GetScreenViewportRect().width, 200.0f) << "the screen's size, not a stored surface's";
+    SetGfxDevice(device);
+}
+} // namespace

@@ -428,8 +428,14 @@ void Camera::ActivateCurrentTarget()
         RenderTexture::SetActive(m_CurrentTargetTexture);
         return;
     }
-    RenderTexture::SetActiveSurfaces(m_TargetColorBufferCount, m_TargetColorBuffers, m_TargetDepthBuffer,
-                                     m_TargetBuffersOriginatingRT, 0, -1, 0);
+    // Back-buffer slots (no owning texture) are bound as null, which means the
+    // device's own back buffer: a re-created device has new back-buffer
+    // surfaces and the ones stored here are gone.
+    RenderSurfaceBase* colors[kMaxTargetBuffers] = {};
+    for (int i = 0; i < m_TargetColorBufferCount; ++i)
+        colors[i] = m_TargetBuffersOriginatingRT[i] != nullptr ? m_TargetColorBuffers[i] : nullptr;
+    RenderSurfaceBase* depth = m_TargetBuffersOriginatingRT[0] != nullptr ? m_TargetDepthBuffer : nullptr;
+    RenderTexture::SetActiveSurfaces(m_TargetColorBufferCount, colors, depth, m_TargetBuffersOriginatingRT, 0, -1, 0);
     m_CurrentTargetTexture = m_TargetBuffersOriginatingRT[0];
 }
 
