@@ -30,6 +30,7 @@
 #include "Runtime/textures/Textures.h"
 #include "tests/GI/LightTestSupport.h"
 #include "tests/camera/CameraGLESSupport.h"
+#include "tests/camera/DeferredPathSupport.h"
 #include "tools/databuild/ShaderContent.h"
 
 #include <gtest/gtest.h>
@@ -43,15 +44,6 @@ namespace
 {
 constexpr int kWidth = 64, kHeight = 48;
 constexpr float kAlbedo = 0.5f, kAmbient = 0.1f;
-
-Shader* ShaderFromFile(const char* file)
-{
-    Shader* shader = NewObject<Shader>();
-    shader->Reset();
-    const char* text = databuild::FindBuiltinShaderSource(file);
-    shader->SetScript(EngineString(text != nullptr ? text : ""));
-    return shader;
-}
 
 GfxDeviceGLES& DeviceGLES()
 {
@@ -140,27 +132,11 @@ protected:
     static void SetUpTestSuite()
     {
         target = camera_test::GLESTarget::Create(kWidth, kHeight, &why);
-        savedMapper = GetGlobalManagerPointer(kScriptMapperSlot);
-        mapper = NewObject<ScriptMapper>();
-        mapper->Reset();
-        for (const char* file : {"Internal-BlitCopy.shader", "Internal-PrePassCollectShadows.shader"})
-        {
-            Shader* shader = ShaderFromFile(file);
-            mapper->AddShader(shader, databuild::ShaderNameOfText(databuild::FindBuiltinShaderSource(file)));
-            suiteShaders.push_back(shader);
-        }
-        SetManagerSlot(kScriptMapperSlot, mapper);
-        ForgetImageFilterMaterials();
+        pathShaders = std::make_unique<camera_test::ScopedPathShaders>();
     }
     static void TearDownTestSuite()
     {
-        ForgetImageFilterMaterials();
-        SetManagerSlot(kScriptMapperSlot, savedMapper);
-        DestroySingleObject(mapper);
-        for (Shader* shader : suiteShaders)
-            DestroySingleObject(shader);
-        suiteShaders.clear();
-        mapper = nullptr;
+        pathShaders.reset();
         target.reset();
     }
 
@@ -175,62 +151,25 @@ protected:
         RegisterTextures();
         InstallRenderTextureCameraHooks();
         InstallCameraTargetHooks();
-        InstallCameraTargetTextureSizeHook();
         int ambient = -1;
         FindBuiltinVector("glstate_lightmodel_ambient", &ambient);
         GetGfxDevice().GetBuiltinParamValues().vectors[ambient] = BuiltinVector{kAmbient, kAmbient, kAmbient, 1};
-        // The device leaves deferred shading off; Standard keeps its
-        // G-buffer passes only while it is on.
-        savedDeferred = GetGfxCaps().hasDeferredShading;
-        savedLegacy = GetGfxCaps().hasLegacyDeferred;
-        GetGfxCaps().hasDeferredShading = true;
-        GetGfxCaps().hasLegacyDeferred = true;
-
-        savedQuality = GetGlobalManagerPointer(kQualitySettingsSlot);
-        quality = NewObject<QualitySettings>();
-        quality->Reset();
         QualitySetting level;
         level.name = "NoShadows";
         level.shadows = 0;
         level.pixelLightCount = 4;
-        quality->SetLevels({level}, 0);
-        SetManagerSlot(kQualitySettingsSlot, quality);
-
-        savedGraphics = GetGlobalManagerPointer(kGraphicsSettingsSlot);
-        graphics = NewObject<GraphicsSettings>();
-        graphics->Reset();
-        const struct
-        {
-            BuiltinShaderSettings& slot;
-            const char* file;
-        } slots[] = {{graphics->GetDeferred(), "Internal-DeferredShading.shader"},
-                     {graphics->GetDeferredReflections(), "Internal-DeferredReflections.shader"},
-                     {graphics->GetLegacyDeferred(), "Internal-PrePassLighting.shader"}};
-        for (const auto& s : slots)
-        {
-            Shader* shader = ShaderFromFile(s.file);
-            s.slot.m_Shader = PPtr<Shader>(shader);
-            shaders.push_back(shader);
-        }
-        SetManagerSlot(kGraphicsSettingsSlot, graphics);
+        settings = std::make_unique<camera_test::ScopedDeferredSettings>(level);
         CameraRenderHooks& hooks = GetCameraRenderHooks();
         gSavedCommandBuffers = hooks.executeCommandBuffers;
         hooks.executeCommandBuffers = &WatchEvents;
     }
     void TearDown() override
     {
-        if (quality != nullptr)
+        if (settings != nullptr)
         {
             GetCameraRenderHooks().executeCommandBuffers = gSavedCommandBuffers;
             gSeen = nullptr;
-            SetManagerSlot(kQualitySettingsSlot, savedQuality);
-            DestroySingleObject(quality);
-            SetManagerSlot(kGraphicsSettingsSlot, savedGraphics);
-            DestroySingleObject(graphics);
-            for (Shader* shader : shaders)
-                DestroySingleObject(shader);
-            GetGfxCaps().hasDeferredShading = savedDeferred;
-            GetGfxCaps().hasLegacyDeferred = savedLegacy;
+            settings.reset();
         }
         LightFixture::TearDown();
         scene.reset();
@@ -311,24 +250,15 @@ protected:
 
     static std::unique_ptr<camera_test::GLESTarget> target;
     static std::string why;
-    static Object* savedMapper;
-    static ScriptMapper* mapper;
-    static std::vector<Shader*> suiteShaders;
+    static std::unique_ptr<camera_test::ScopedPathShaders> pathShaders;
     std::unique_ptr<camera_test::SceneObjects> scene = std::make_unique<camera_test::SceneObjects>();
     RenderTexture* targetTexture = nullptr;
-    Object* savedQuality = nullptr;
-    QualitySettings* quality = nullptr;
-    Object* savedGraphics = nullptr;
-    GraphicsSettings* graphics = nullptr;
-    std::vector<Shader*> shaders;
-    bool savedDeferred = false, savedLegacy = false;
+    std::unique_ptr<camera_test::ScopedDeferredSettings> settings;
 };
 
 std::unique_ptr<camera_test::GLESTarget> DeferredHDRGLES::target;
 std::string DeferredHDRGLES::why;
-Object* DeferredHDRGLES::savedMapper = nullptr;
-ScriptMapper* DeferredHDRGLES::mapper = nullptr;
-std::vector<Shader*> DeferredHDRGLES::suiteShaders;
+std::unique_ptr<camera_test::ScopedPathShaders> DeferredHDRGLES::pathShaders;
 } // namespace
 
 // The driver's float colour buffers decide the HDR format and whether

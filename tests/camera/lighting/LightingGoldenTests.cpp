@@ -23,6 +23,7 @@
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TextureFormat.h"
 #include "tests/camera/CameraGLESSupport.h"
+#include "tests/camera/DeferredPathSupport.h"
 #include "tests/camera/GoldenPictures.h"
 #include "tools/databuild/LightingContent.h"
 #include "tools/databuild/ShaderContent.h"
@@ -52,30 +53,11 @@ protected:
     static void SetUpTestSuite()
     {
         target = camera_test::GLESTarget::Create(kWidth, kHeight, &why).release();
-        savedMapper = GetGlobalManagerPointer(kScriptMapperSlot);
-        mapper = NewObject<ScriptMapper>();
-        mapper->Reset();
-        for (const char* file : {"Internal-BlitCopy.shader", "Internal-PrePassCollectShadows.shader"})
-        {
-            Shader* shader = NewObject<Shader>();
-            shader->Reset();
-            const char* text = databuild::FindBuiltinShaderSource(file);
-            shader->SetScript(EngineString(text != nullptr ? text : ""));
-            mapper->AddShader(shader, databuild::ShaderNameOfText(text != nullptr ? text : ""));
-            mapperShaders.push_back(shader);
-        }
-        SetManagerSlot(kScriptMapperSlot, mapper);
-        ForgetImageFilterMaterials();
+        pathShaders = std::make_unique<camera_test::ScopedPathShaders>();
     }
     static void TearDownTestSuite()
     {
-        ForgetImageFilterMaterials();
-        SetManagerSlot(kScriptMapperSlot, savedMapper);
-        DestroySingleObject(mapper);
-        for (Shader* shader : mapperShaders)
-            DestroySingleObject(shader);
-        mapperShaders.clear();
-        mapper = nullptr;
+        pathShaders.reset();
         delete target;
         target = nullptr;
     }
@@ -87,15 +69,6 @@ protected:
         GetRendererScene().Clear();
         if (!GetTemporaryRenderTexturePoolIfCreated())
             InitTemporaryRenderTexturePool();
-        // The device leaves deferred shading off; the sample's shaders keep
-        // their G-buffer passes only while it is on.
-        savedDeferred = GetGfxCaps().hasDeferredShading;
-        savedLegacy = GetGfxCaps().hasLegacyDeferred;
-        GetGfxCaps().hasDeferredShading = true;
-        GetGfxCaps().hasLegacyDeferred = true;
-        savedQuality = GetGlobalManagerPointer(kQualitySettingsSlot);
-        quality = NewObject<QualitySettings>();
-        quality->Reset();
         QualitySetting level;
         level.name = "Golden";
         level.shadows = 1;
@@ -103,43 +76,14 @@ protected:
         level.shadowResolution = 2;
         level.shadowCascades = 1;
         level.pixelLightCount = 4;
-        quality->SetLevels({level}, 0);
-        SetManagerSlot(kQualitySettingsSlot, quality);
-        // The graphics settings name the deferred lighting shaders, as the
-        // data builder writes them.
-        savedGraphics = GetGlobalManagerPointer(kGraphicsSettingsSlot);
-        graphics = NewObject<GraphicsSettings>();
-        graphics->Reset();
-        const struct
-        {
-            BuiltinShaderSettings& slot;
-            const char* file;
-        } slots[] = {{graphics->GetDeferred(), "Internal-DeferredShading.shader"},
-                     {graphics->GetDeferredReflections(), "Internal-DeferredReflections.shader"},
-                     {graphics->GetLegacyDeferred(), "Internal-PrePassLighting.shader"}};
-        for (const auto& s : slots)
-        {
-            Shader* shader = NewObject<Shader>();
-            shader->Reset();
-            shader->SetScript(EngineString(databuild::FindBuiltinShaderSource(s.file)));
-            s.slot.m_Shader = PPtr<Shader>(shader);
-            shaders.push_back(shader);
-        }
-        SetManagerSlot(kGraphicsSettingsSlot, graphics);
+        settings = std::make_unique<camera_test::ScopedDeferredSettings>(level);
     }
     void TearDown() override
     {
         content.reset();
-        if (quality != nullptr)
+        if (settings != nullptr)
         {
-            SetManagerSlot(kQualitySettingsSlot, savedQuality);
-            DestroySingleObject(quality);
-            SetManagerSlot(kGraphicsSettingsSlot, savedGraphics);
-            DestroySingleObject(graphics);
-            for (Shader* shader : shaders)
-                DestroySingleObject(shader);
-            GetGfxCaps().hasDeferredShading = savedDeferred;
-            GetGfxCaps().hasLegacyDeferred = savedLegacy;
+            settings.reset();
         }
         GetCameraManager().Clear();
         GetRendererScene().Clear();
@@ -147,22 +91,13 @@ protected:
 
     static camera_test::GLESTarget* target;
     static std::string why;
-    static Object* savedMapper;
-    static ScriptMapper* mapper;
-    static std::vector<Shader*> mapperShaders;
+    static std::unique_ptr<camera_test::ScopedPathShaders> pathShaders;
     std::unique_ptr<databuild::LightingContent> content;
-    Object* savedQuality = nullptr;
-    QualitySettings* quality = nullptr;
-    Object* savedGraphics = nullptr;
-    GraphicsSettings* graphics = nullptr;
-    std::vector<Shader*> shaders;
-    bool savedDeferred = false, savedLegacy = false;
+    std::unique_ptr<camera_test::ScopedDeferredSettings> settings;
 };
 camera_test::GLESTarget* LightingGolden::target = nullptr;
 std::string LightingGolden::why;
-Object* LightingGolden::savedMapper = nullptr;
-ScriptMapper* LightingGolden::mapper = nullptr;
-std::vector<Shader*> LightingGolden::mapperShaders;
+std::unique_ptr<camera_test::ScopedPathShaders> LightingGolden::pathShaders;
 } // namespace
 
 TEST_P(LightingGolden, TheLightingSampleRendersAsItsGoldenPicture)

@@ -28,6 +28,7 @@
 #include "Runtime/textures/Textures.h"
 #include "tests/GI/LightTestSupport.h"
 #include "tests/camera/CameraGLESSupport.h"
+#include "tests/camera/DeferredPathSupport.h"
 #include "tools/databuild/ShaderContent.h"
 
 #include <gtest/gtest.h>
@@ -46,15 +47,6 @@ struct PathCase
     const char* name;
 };
 
-Shader* ShaderFromFile(const char* file)
-{
-    Shader* shader = NewObject<Shader>();
-    shader->Reset();
-    const char* text = databuild::FindBuiltinShaderSource(file);
-    shader->SetScript(EngineString(text != nullptr ? text : ""));
-    return shader;
-}
-
 class LightShadowsGLES : public gi_test::LightFixture, public ::testing::WithParamInterface<PathCase>
 {
 protected:
@@ -64,27 +56,11 @@ protected:
     static void SetUpTestSuite()
     {
         target = camera_test::GLESTarget::Create(kWidth, kHeight, &why);
-        savedMapper = GetGlobalManagerPointer(kScriptMapperSlot);
-        mapper = NewObject<ScriptMapper>();
-        mapper->Reset();
-        for (const char* file : {"Internal-BlitCopy.shader", "Internal-PrePassCollectShadows.shader"})
-        {
-            Shader* shader = ShaderFromFile(file);
-            mapper->AddShader(shader, databuild::ShaderNameOfText(databuild::FindBuiltinShaderSource(file)));
-            suiteShaders.push_back(shader);
-        }
-        SetManagerSlot(kScriptMapperSlot, mapper);
-        ForgetImageFilterMaterials();
+        pathShaders = std::make_unique<camera_test::ScopedPathShaders>();
     }
     static void TearDownTestSuite()
     {
-        ForgetImageFilterMaterials();
-        SetManagerSlot(kScriptMapperSlot, savedMapper);
-        DestroySingleObject(mapper);
-        for (Shader* shader : suiteShaders)
-            DestroySingleObject(shader);
-        suiteShaders.clear();
-        mapper = nullptr;
+        pathShaders.reset();
         target.reset();
     }
 
@@ -101,16 +77,6 @@ protected:
         int ambient = -1;
         FindBuiltinVector("glstate_lightmodel_ambient", &ambient);
         GetGfxDevice().GetBuiltinParamValues().vectors[ambient] = BuiltinVector{0.1f, 0.1f, 0.1f, 1};
-        // The device leaves deferred shading off; Standard keeps its
-        // G-buffer passes only while it is on.
-        savedDeferred = GetGfxCaps().hasDeferredShading;
-        savedLegacy = GetGfxCaps().hasLegacyDeferred;
-        GetGfxCaps().hasDeferredShading = true;
-        GetGfxCaps().hasLegacyDeferred = true;
-
-        savedQuality = GetGlobalManagerPointer(kQualitySettingsSlot);
-        quality = NewObject<QualitySettings>();
-        quality->Reset();
         QualitySetting level;
         level.name = "Shadows";
         level.shadows = 1;
@@ -118,39 +84,13 @@ protected:
         level.shadowCascades = 1;
         level.shadowResolution = 2;
         level.pixelLightCount = 4;
-        quality->SetLevels({level}, 0);
-        SetManagerSlot(kQualitySettingsSlot, quality);
-
-        savedGraphics = GetGlobalManagerPointer(kGraphicsSettingsSlot);
-        graphics = NewObject<GraphicsSettings>();
-        graphics->Reset();
-        const struct
-        {
-            BuiltinShaderSettings& slot;
-            const char* file;
-        } slots[] = {{graphics->GetDeferred(), "Internal-DeferredShading.shader"},
-                     {graphics->GetDeferredReflections(), "Internal-DeferredReflections.shader"},
-                     {graphics->GetLegacyDeferred(), "Internal-PrePassLighting.shader"}};
-        for (const auto& s : slots)
-        {
-            Shader* shader = ShaderFromFile(s.file);
-            s.slot.m_Shader = PPtr<Shader>(shader);
-            shaders.push_back(shader);
-        }
-        SetManagerSlot(kGraphicsSettingsSlot, graphics);
+        settings = std::make_unique<camera_test::ScopedDeferredSettings>(level);
     }
     void TearDown() override
     {
-        if (quality != nullptr)
+        if (settings != nullptr)
         {
-            SetManagerSlot(kQualitySettingsSlot, savedQuality);
-            DestroySingleObject(quality);
-            SetManagerSlot(kGraphicsSettingsSlot, savedGraphics);
-            DestroySingleObject(graphics);
-            for (Shader* shader : shaders)
-                DestroySingleObject(shader);
-            GetGfxCaps().hasDeferredShading = savedDeferred;
-            GetGfxCaps().hasLegacyDeferred = savedLegacy;
+            settings.reset();
         }
         LightFixture::TearDown();
         scene.reset();
@@ -236,23 +176,14 @@ protected:
 
     static std::unique_ptr<camera_test::GLESTarget> target;
     static std::string why;
-    static Object* savedMapper;
-    static ScriptMapper* mapper;
-    static std::vector<Shader*> suiteShaders;
+    static std::unique_ptr<camera_test::ScopedPathShaders> pathShaders;
     std::unique_ptr<camera_test::SceneObjects> scene = std::make_unique<camera_test::SceneObjects>();
-    Object* savedQuality = nullptr;
-    QualitySettings* quality = nullptr;
-    Object* savedGraphics = nullptr;
-    GraphicsSettings* graphics = nullptr;
-    std::vector<Shader*> shaders;
-    bool savedDeferred = false, savedLegacy = false;
+    std::unique_ptr<camera_test::ScopedDeferredSettings> settings;
 };
 
 std::unique_ptr<camera_test::GLESTarget> LightShadowsGLES::target;
 std::string LightShadowsGLES::why;
-Object* LightShadowsGLES::savedMapper = nullptr;
-ScriptMapper* LightShadowsGLES::mapper = nullptr;
-std::vector<Shader*> LightShadowsGLES::suiteShaders;
+std::unique_ptr<camera_test::ScopedPathShaders> LightShadowsGLES::pathShaders;
 
 // Where the line from a light at `from` through the cube's centre meets the floor.
 Vector3f ShadowOnFloor(const Vector3f& from)
