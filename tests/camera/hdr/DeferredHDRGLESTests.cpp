@@ -127,8 +127,7 @@ struct HDRCase
 class DeferredHDRGLES : public gi_test::LightFixture, public ::testing::WithParamInterface<HDRCase>
 {
 protected:
-    // One device for the suite: a second device in one process leaves the
-    // Standard surface's lights dark.
+    // One device for the suite: making it costs more than the frames.
     static void SetUpTestSuite()
     {
         target = camera_test::GLESTarget::Create(kWidth, kHeight, &why);
