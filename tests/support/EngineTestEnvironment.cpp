@@ -29,11 +29,16 @@ void ShutdownEngineForTests()
 } // namespace velto::test
 
 // Out-of-memory tests ask for sizes no system can give and expect null back,
-// not a sanitizer abort.
+// not a sanitizer abort. The address sanitizer of this toolchain tracks
+// dynamic thread-local blocks through its __tls_get_addr hook, and when such
+// a block (the GL driver's compiler has them) starts 16 bytes into a page it
+// takes the allocator's chunk header for an old glibc TLS header: the leak
+// check then scans a bogus range and crashes. Without the hook those blocks
+// are still found, through each thread's TLS vector like any heap block.
 #if defined(VELTO_ASAN)
 extern "C" const char* __asan_default_options()
 {
-    return "allocator_may_return_null=1";
+    return "allocator_may_return_null=1:intercept_tls_get_addr=0";
 }
 #endif
 #if defined(VELTO_TSAN)

@@ -56,6 +56,9 @@ struct TextureGLES
     int32_t dimension = 2;
     // Render textures: their GL internal format (0 otherwise), for image units.
     uint32_t renderInternalFormat = 0;
+    // The name holds immutable storage from an upload: the next full upload
+    // needs a fresh name.
+    bool hasImmutableStorage = false;
 };
 
 struct BlendStateGLES : DeviceBlendState
@@ -306,6 +309,8 @@ public:
     void BindTextureToUnit(uint32_t name, int dimension, int unit, int samplerPreset);
     TextureGLES* FindTexture(TextureID texture);
     TextureGLES* FindOrCreateTexture(TextureID texture, int dimension);
+    TextureGLES* BindTextureForFullUpload(TextureID texture, int dimension, int format);
+    void ForgetTextureInUnits(uint32_t name);
 
     // ---- compute ----
     void SetRandomWriteTargetTexture(int index, TextureID texture) override;

@@ -584,6 +584,13 @@ void ApplySwizzle(CallLayerGLES& gl, int dimension, uint32_t index)
 }
 } // namespace
 
+bool UploadUsesImmutableStorageGLES(CallLayerGLES& gl, int format)
+{
+    const TextureFormatRowGLES& uploadRow = GetTextureFormatRowGLES(GetUploadFormat(format));
+    return gl.Caps().hasTextureStorage && (uploadRow.flags & kTextureRowImmutable) != 0 &&
+           gl.EntryPoints().glTexStorage2D != nullptr;
+}
+
 size_t UploadTextureGLES(CallLayerGLES& gl, uint32_t, int dimension, int format, const uint8_t* data,
                          size_t bytesPerFace, int width, int height, int depth, int mipCount, int colorSpace)
 {
@@ -598,8 +605,7 @@ size_t UploadTextureGLES(CallLayerGLES& gl, uint32_t, int dimension, int format,
     depth = std::max(depth, 1);
     mipCount = std::max(mipCount, 1);
     const TextureFormatRowGLES& uploadRow = GetTextureFormatRowGLES(upload);
-    const bool immutable = caps.hasTextureStorage && (uploadRow.flags & kTextureRowImmutable) != 0 &&
-                           gl.EntryPoints().glTexStorage2D != nullptr;
+    const bool immutable = UploadUsesImmutableStorageGLES(gl, format);
     if (immutable)
         mipCount = AllocateImmutableStorage(gl, dimension, srgb ? uploadRow.srgbInternal : uploadRow.linearInternal,
                                             width, height, depth, mipCount);

@@ -72,6 +72,9 @@ bool ConvertImageFormatGLES(int source, int destination, int width, int height, 
 void ProbeRenderTextureFormatsGLES(CallLayerGLES& gl, GfxCapsGLES& caps);
 bool ProbeRenderTextureFormatGLES(CallLayerGLES& gl, int renderTextureFormat);
 
+// Whether a full upload of this format allocates immutable storage, which
+// the same GL texture cannot take a second time.
+bool UploadUsesImmutableStorageGLES(CallLayerGLES& gl, int format);
 // Uploads all levels (and faces) of a texture bound on unit 0; returns the
 // bytes uploaded.
 size_t UploadTextureGLES(CallLayerGLES& gl, uint32_t texture, int dimension, int format, const uint8_t* data,

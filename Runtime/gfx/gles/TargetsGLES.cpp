@@ -512,6 +512,29 @@ TextureGLES* GfxDeviceGLES::FindOrCreateTexture(TextureID texture, int dimension
     return record;
 }
 
+TextureGLES* GfxDeviceGLES::BindTextureForFullUpload(TextureID texture, int dimension, int format)
+{
+    TextureGLES* record = FindOrCreateTexture(texture, dimension);
+    if (record->hasImmutableStorage)
+    {
+        // Immutable storage cannot be specified again, and the new upload may
+        // differ in size or format: it goes to a fresh name.
+        ForgetTextureInUnits(record->name);
+        m_GL.DeleteTexture(record->name);
+        record->name = m_GL.CreateTexture(record->dimension);
+    }
+    record->hasImmutableStorage = UploadUsesImmutableStorageGLES(m_GL, format);
+    BindTextureToUnit(record->name, record->dimension, 0, 4);
+    return record;
+}
+
+void GfxDeviceGLES::ForgetTextureInUnits(uint32_t name)
+{
+    for (TextureUnit& unit : m_Units)
+        if (unit.name == name)
+            unit.name = kGLInvalidName;
+}
+
 void GfxDeviceGLES::BindTextureToUnit(uint32_t name, int dimension, int unit, int samplerPreset)
 {
     if (unit < 0 || unit >= static_cast<int>(kGLMaxCachedTextureUnits))
@@ -586,8 +609,7 @@ void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
 void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t size, int width,
                                     int height, int format, int mipCount, uint32_t, int colorSpace)
 {
-    TextureGLES* record = FindOrCreateTexture(texture, dimension == 0 ? 2 : dimension);
-    BindTextureToUnit(record->name, record->dimension, 0, 4);
+    TextureGLES* record = BindTextureForFullUpload(texture, dimension == 0 ? 2 : dimension, format);
     UploadTextureGLES(m_GL, record->name, record->dimension, format, data, size, width, height, 1, mipCount,
                       colorSpace);
 }
@@ -603,8 +625,7 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
 void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t, int faceDataSize, int width,
                                       int format, int mipCount, uint32_t, int colorSpace)
 {
-    TextureGLES* record = FindOrCreateTexture(texture, 4);
-    BindTextureToUnit(record->name, 4, 0, 4);
+    TextureGLES* record = BindTextureForFullUpload(texture, 4, format);
     UploadTextureGLES(m_GL, record->name, 4, format, data, static_cast<size_t>(faceDataSize), width, width, 1,
                       mipCount, colorSpace);
 }
@@ -612,8 +633,7 @@ void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, si
 void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height,
                                     int depth, int format, int mipCount, uint32_t)
 {
-    TextureGLES* record = FindOrCreateTexture(texture, 3);
-    BindTextureToUnit(record->name, 3, 0, 4);
+    TextureGLES* record = BindTextureForFullUpload(texture, 3, format);
     UploadTextureGLES(m_GL, record->name, 3, format, data, size, width, height, depth, mipCount, 0);
 }
 
@@ -622,9 +642,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     TextureGLES* record = FindTexture(texture);
     if (record == nullptr)
         return;
-    for (TextureUnit& unit : m_Units)
-        if (unit.name == record->name)
-            unit.name = kGLInvalidName;
+    ForgetTextureInUnits(record->name);
     TextureIDMap::Unregister(texture);
     m_GL.DeleteTexture(record->name);
     delete record;

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 using velto::test::CurrentEAGLContext;
 using velto::test::ScopedLogCapture;
@@ -43,6 +44,31 @@ const char kSolidProgram[] = "!!GLES3\n"
                              "out vec4 color;\n"
                              "void main() { color = _Color; }\n"
                              "#endif\n";
+
+// Level 0 of a device texture, read back as RGBA bytes through a framebuffer.
+std::vector<uint8_t> ReadTextureLevel0(GfxDeviceGLES& device, TextureID texture, int width,
+                                       int height)
+{
+    const GLuint name = static_cast<GLuint>(reinterpret_cast<uintptr_t>(device.GetNativeTexturePointer(texture)));
+    EXPECT_NE(name, 0u);
+    CallLayerGLES& layerGL = device.GetCallLayer();
+    const GLEntryPoints& gl = layerGL.GL();
+    const uint32_t draw = layerGL.GetFramebufferBinding(kGLFramebufferDraw);
+    const uint32_t read = layerGL.GetFramebufferBinding(kGLFramebufferRead);
+    GLuint fb = 0;
+    gl.glGenFramebuffers(1, &fb);
+    layerGL.BindFramebuffer(kGLFramebufferDraw, fb);
+    layerGL.BindFramebuffer(kGLFramebufferRead, fb);
+    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    EXPECT_EQ(gl.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    layerGL.BindFramebuffer(kGLFramebufferDraw, draw);
+    layerGL.BindFramebuffer(kGLFramebufferRead, read);
+    uint32_t doomed = fb;
+    layerGL.DeleteFramebuffer(doomed);
+    return pixels;
+}
 } // namespace
 
 TEST_F(SmokeTest, TheRealDriverGivesAnES3DeviceWithItsCapabilities)
@@ -329,6 +355,23 @@ TEST_F(SmokeTest, NamingObjectsLeavesNoGLError)
     device->DeleteTexture(903);
 }
 
+TEST_F(SmokeTest, ATextureUploadedAgainTakesItsNewSizeAndPixels)
+{
+    // The first upload gives the name immutable storage; Apply after a
+    // resize uploads the whole texture again at another size.
+    const uint8_t red[4] = {255, 0, 0, 255};
+    device->UploadTexture2D(904, 2, red, sizeof(red), 1, 1, kTexFormatRGBA32, 1, 0, 0);
+    EXPECT_EQ(ReadTextureLevel0(*device, 904, 1, 1), std::vector<uint8_t>(red, red + 4));
+    std::vector<uint8_t> green(2 * 2 * 4);
+    for (size_t i = 0; i < green.size(); i += 4)
+        green[i + 1] = green[i + 3] = 255;
+    device->UploadTexture2D(904, 2, green.data(), green.size(), 2, 2, kTexFormatRGBA32, 1, 0, 0);
+    EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(ReadTextureLevel0(*device, 904, 2, 2), green);
+    device->DeleteTexture(904);
+    EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(SmokeTest, TheOpaqueBlitterWritesAlphaOneWhateverTheTexture)
 {
     const uint8_t halfAlpha[4] = {200, 100, 50, 128};
@@ -603,25 +646,7 @@ TEST_F(SmokeTest, APVRTCLevelTheDriverLacksIsDecodedInSoftware)
         EXPECT_TRUE(log.ConsoleContains("WARNING: PVRTC texture format is not supported, decompressing texture\n"));
     }
     SetCompressedDecoderGLES(nullptr);
-    const GLuint name =
-        static_cast<GLuint>(reinterpret_cast<uintptr_t>(device->GetNativeTexturePointer(901)));
-    ASSERT_NE(name, 0u);
-    CallLayerGLES& layerGL = device->GetCallLayer();
-    const GLEntryPoints& gl = layerGL.GL();
-    const uint32_t draw = layerGL.GetFramebufferBinding(kGLFramebufferDraw);
-    const uint32_t read = layerGL.GetFramebufferBinding(kGLFramebufferRead);
-    GLuint fb = 0;
-    gl.glGenFramebuffers(1, &fb);
-    layerGL.BindFramebuffer(kGLFramebufferDraw, fb);
-    layerGL.BindFramebuffer(kGLFramebufferRead, fb);
-    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
-    ASSERT_EQ(gl.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-    std::vector<uint8_t> pixels(kSize * kSize * 4);
-    gl.glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    layerGL.BindFramebuffer(kGLFramebufferDraw, draw);
-    layerGL.BindFramebuffer(kGLFramebufferRead, read);
-    uint32_t doomed = fb;
-    layerGL.DeleteFramebuffer(doomed);
+    const std::vector<uint8_t> pixels = ReadTextureLevel0(*device, 901, kSize, kSize);
     for (size_t i = 0; i < pixels.size(); ++i)
     {
         // Colour channels; an RGB format may read alpha as opaque.
