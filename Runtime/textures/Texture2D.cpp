@@ -528,6 +528,10 @@ void Texture2D::PostLoad(int mode)
         return;
     }
     UploadTexture(false);
+    // The loading thread may have queued it as well; it is on the device now.
+    std::lock_guard<std::recursive_mutex> lock(PendingMutex());
+    std::vector<Texture2D*>& list = PendingList();
+    std::replace(list.begin(), list.end(), this, static_cast<Texture2D*>(nullptr));
 }
 
 void Texture2D::PostLoadOnLoadingThread()

@@ -79,6 +79,25 @@ TEST_F(TextureThreadsTest, APostLoadOffTheMainThreadQueuesTheUpload)
     DestroySingleObject(t);
 }
 
+// The scene load's path: the loading thread queues the texture, then the
+// main thread's post-load uploads it; the queued entry must not upload it a
+// second time.
+TEST_F(TextureThreadsTest, AQueuedTexturePostLoadedOnTheMainThreadIsUploadedOnce)
+{
+    Texture2D* t = CreateTexture2DObject(kMemTexture);
+    t->InitTexture(4, 4, kTexFormatRGBA32);
+    std::thread loader([t] { t->PostLoadOnLoadingThread(); });
+    loader.join();
+    ASSERT_EQ(GetPendingTextureUploadCount(), 1u);
+    device.uploads.clear();
+    t->PostLoad(0);
+    EXPECT_EQ(GetPendingTextureUploadCount(), 0u);
+    UploadPendingTextures();
+    ASSERT_EQ(device.uploads.size(), 1u);
+    EXPECT_EQ(device.uploads[0].texture, t->GetTextureID());
+    DestroySingleObject(t);
+}
+
 TEST_F(TextureThreadsTest, CopyOnWriteWhileAnotherThreadHoldsReferences)
 {
     Texture2D* t = CreateTexture2DObject(kMemTexture);
