@@ -12,6 +12,7 @@
 #include "tests/textures/TextureTestSupport.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace textures_test;
 using velto::test::ScopedLogCapture;
@@ -296,8 +297,19 @@ TEST_F(BuiltinTextureTest, MadeOnceWithTheirContents)
     EXPECT_EQ(halo->GetPixelData()->GetData()[31 * 64 + 31], 255);
     EXPECT_EQ(halo->GetPixelData()->GetData()[0], 0);
     Texture2D* attenuation = GetAttenuationTexture();
-    EXPECT_EQ(attenuation->GetPixelData()->GetData()[0], 255);
-    EXPECT_EQ(attenuation->GetPixelData()->GetData()[1023], 0);
+    // 8 or 16 bits a texel, as the device's caps allowed when the set was made.
+    const SharedTextureData* falloff = attenuation->GetPixelData();
+    const bool wide = falloff->GetFormat() == kTexFormatR16;
+    auto level = [&](size_t x) {
+        if (!wide)
+            return falloff->GetData()[x] / 255.0f;
+        uint16_t v;
+        std::memcpy(&v, falloff->GetData() + 2 * x, 2);
+        return v / 65535.0f;
+    };
+    EXPECT_EQ(level(0), 1.0f);
+    EXPECT_LT(level(1023), 0.0002f);
+    EXPECT_GT(level(512), level(700));
 
     Texture2D* dither = static_cast<Texture2D*>(GetBuiltinTexture("VeltoDitherMask2D"));
     const uint8_t* layers = dither->GetPixelData()->GetData();
