@@ -114,6 +114,36 @@ void BM_TBB_ParallelForEmptyAuto(benchmark::State& state)
 }
 BENCHMARK(BM_TBB_ParallelForEmptyAuto)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The job list's peers read the same 100k (function, user data) items and
+// call each, as the list's jobs do.
+void ItemsPeer(benchmark::State& state, bool grain1)
+{
+    const std::vector<JobListItem> items(kEmptyJobs, JobListItem{gEmptyJob, nullptr});
+    const JobListItem* const data = items.data();
+    auto body = [data](const tbb::blocked_range<int>& r) {
+        for (int i = r.begin(); i < r.end(); ++i)
+            data[i].function(data[i].userData);
+    };
+    for (auto _ : state)
+    {
+        if (grain1)
+            tbb::parallel_for(tbb::blocked_range<int>(0, kEmptyJobs, 1), body, tbb::simple_partitioner());
+        else
+            tbb::parallel_for(tbb::blocked_range<int>(0, kEmptyJobs), body);
+    }
+    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+}
+void BM_TBB_ParallelForItemsGrain1(benchmark::State& state)
+{
+    ItemsPeer(state, true);
+}
+BENCHMARK(BM_TBB_ParallelForItemsGrain1)->UseRealTime()->Unit(benchmark::kMillisecond);
+void BM_TBB_ParallelForItemsAuto(benchmark::State& state)
+{
+    ItemsPeer(state, false);
+}
+BENCHMARK(BM_TBB_ParallelForItemsAuto)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // One submission per job, each its own group, waited for at the end.
 void BM_Jobs_EmptyJobsSubmittedOneByOne(benchmark::State& state)
 {
@@ -395,10 +425,10 @@ void StopJobs()
 }
 
 const BenchPair kPairs[] = {
-    {"job list of 100k empty vs parallel_for grain 1", "BM_Jobs_EmptyJobList/real_time",
-     "BM_TBB_ParallelForEmptyGrain1/real_time", 2.0},
-    {"job list of 100k empty vs parallel_for auto", "BM_Jobs_EmptyJobList/real_time",
-     "BM_TBB_ParallelForEmptyAuto/real_time", 2.0},
+    {"job list of 100k empty vs parallel_for over the items grain 1", "BM_Jobs_EmptyJobList/real_time",
+     "BM_TBB_ParallelForItemsGrain1/real_time", 2.0},
+    {"job list of 100k empty vs parallel_for over the items auto", "BM_Jobs_EmptyJobList/real_time",
+     "BM_TBB_ParallelForItemsAuto/real_time", 2.0},
     {"job range of 100k empty vs parallel_for grain 1", "BM_Jobs_EmptyJobForRange/real_time",
      "BM_TBB_ParallelForEmptyGrain1/real_time", 2.0},
     {"job range of 100k empty vs parallel_for auto", "BM_Jobs_EmptyJobForRange/real_time",

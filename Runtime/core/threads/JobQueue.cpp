@@ -48,9 +48,11 @@ constexpr uint32_t kMaxDeques = 256;
 constexpr uint32_t kThreadDequeSlots = 4;
 // Rounds a spinning worker looks for work before it sleeps, and how many spin
 // at once: enough to pick up jobs submitted one at a time without a wake-up,
-// few enough to leave the processors to the submitter on a busy machine.
+// few enough to leave the processors to the submitter on a busy machine. With
+// a single spinner every other worker slept between two groups in a row, and
+// each sleep's barrier interrupted the threads still running.
 constexpr uint32_t kIdleRounds = 2048;
-constexpr int32_t kMaxSpinners = 1;
+constexpr int32_t kMaxSpinners = 2;
 
 enum JobKind : uint32_t
 {
