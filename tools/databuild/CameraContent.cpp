@@ -80,90 +80,8 @@ void main() {
 }
 )SKY";
 
-struct Builder
-{
-    SerializedFileWriter& writer;
-    int64_t& pathID;
-    size_t& objectCount;
-    CameraContent& content;
-
-    template <typename T> T* Asset(T* object)
-    {
-        content.assets.push_back(object);
-        writer.AddObject(object, pathID++);
-        return object;
-    }
-    Shader* MakeShader(const char* name, const char* text)
-    {
-        Shader* shader = NewObject<Shader>();
-        shader->Reset();
-        shader->SetName(name);
-        shader->SetScript(EngineString(text));
-        return Asset(shader);
-    }
-    Material* MakeMaterial(Shader* shader, const char* name, const ColorRGBA& color, Texture2D* texture)
-    {
-        Material* material = Material::CreateMaterial(shader, 0);
-        material->SetName(name);
-        material->SetColor(FastPropertyName::IndexForName("_Color"), color);
-        if (texture != nullptr)
-            material->SetTexture(FastPropertyName::IndexForName("_MainTex"), texture);
-        return Asset(material);
-    }
-    Velto::GameObject& Root(Velto::GameObject& go)
-    {
-        go.SetLayer(CameraContentLayout::kLayer);
-        content.roots.push_back(&go);
-        writer.AddObject(&go, pathID++);
-        ++objectCount;
-        for (int i = 0; i < go.GetComponentCount(); ++i)
-        {
-            writer.AddObject(&go.GetComponentAtIndex(i), pathID++);
-            ++objectCount;
-        }
-        return go;
-    }
-};
-
 constexpr float kDegrees = 3.14159265f / 180.0f;
 
-} // namespace
-
-Mesh* MakeContentCube(const char* name)
-{
-    std::vector<Vector3f> positions, normals;
-    std::vector<float> uvs;
-    std::vector<uint32_t> indices;
-    const Vector3f axes[6] = {Vector3f(1, 0, 0),  Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
-                              Vector3f(0, -1, 0), Vector3f(0, 0, 1),  Vector3f(0, 0, -1)};
-    for (const Vector3f& n : axes)
-    {
-        const Vector3f u = std::fabs(n.y) > 0.5f ? Vector3f(1, 0, 0) : Vector3f(0, 1, 0);
-        const Vector3f v = Cross(n, u);
-        const uint32_t base = uint32_t(positions.size());
-        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        for (const auto& c : corners)
-        {
-            positions.push_back((n + u * c[0] + v * c[1]) * 0.5f);
-            normals.push_back(n);
-            uvs.push_back((c[0] + 1) * 0.5f);
-            uvs.push_back((c[1] + 1) * 0.5f);
-        }
-        for (uint32_t q : {0u, 1u, 2u, 0u, 2u, 3u})
-            indices.push_back(base + q);
-    }
-    Mesh* mesh = NewObject<Mesh>();
-    mesh->Reset();
-    mesh->SetName(name);
-    mesh->SetVertices(positions.data(), positions.size());
-    mesh->SetNormals(normals.data(), normals.size());
-    mesh->SetUv(0, uvs.data(), positions.size(), 2);
-    mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kMeshTopologyTriangles, 0);
-    return mesh;
-}
-
-namespace
-{
 // A round spot: opaque in the middle, fading out at the rim.
 Texture2D* MakeSpotTexture()
 {
@@ -184,41 +102,7 @@ Texture2D* MakeSpotTexture()
     texture->Apply(false, false);
     return texture;
 }
-
-// The albedo of the cubes, so that their look does not hang on the built-in
-// default textures.
-Texture2D* MakeWhiteTexture()
-{
-    Texture2D* texture = CreateTexture2DObject(kMemTexture);
-    texture->SetName("Camera Sample White");
-    texture->InitTexture(4, 4, kTexFormatRGBA32);
-    std::vector<Color32> pixels(16, Color32(255, 255, 255, 255));
-    texture->SetPixels32(0, pixels.data(), int(pixels.size()));
-    texture->Apply(false, false);
-    return texture;
-}
-
-void DisableOthers(ClassID classID)
-{
-    std::vector<Object*> found;
-    FindAllObjectsDerivedFrom(classID, found, false);
-    for (Object* o : found)
-        if (Behaviour* b = dynamic_cast<Behaviour*>(o))
-            b->SetEnabled(false);
-}
 } // namespace
-
-CameraContent::CameraContent(CameraContent&& other) noexcept : roots(std::move(other.roots)), assets(std::move(other.assets))
-{
-}
-
-CameraContent::~CameraContent()
-{
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it)
-        DestroyGameObjectHierarchy(**it);
-    for (auto it = assets.rbegin(); it != assets.rend(); ++it)
-        DestroySingleObject(*it);
-}
 
 CameraContent AddCameraContent(SerializedFileWriter& writer, int64_t& pathID, size_t& objectCount, bool enabled)
 {
@@ -226,14 +110,15 @@ CameraContent AddCameraContent(SerializedFileWriter& writer, int64_t& pathID, si
     if (!enabled)
         return content;
     // The sample's picture is its camera's and its light's alone.
-    DisableOthers(kClassCamera);
-    DisableOthers(kClassLight);
-    Builder b{writer, pathID, objectCount, content};
+    DisableOtherBehaviours(kClassCamera);
+    DisableOtherBehaviours(kClassLight);
+    SampleBuilder b{writer, pathID, objectCount, content, CameraContentLayout::kLayer};
     Shader* standard = b.MakeShader("Standard", FindBuiltinShaderSource("Standard.shader"));
     Shader* sprites = b.MakeShader("Sprites/Default", FindBuiltinShaderSource("Sprites-Default.shader"));
     Shader* sky = b.MakeShader("Skybox/Gradient", kGradientSkybox);
     Texture2D* spot = b.Asset(MakeSpotTexture());
-    Texture2D* white = b.Asset(MakeWhiteTexture());
+    // The albedo of the cubes.
+    Texture2D* white = b.Asset(MakeContentWhiteTexture("Camera Sample White"));
     Mesh* cube = b.Asset(MakeContentCube("Camera Sample Cube"));
 
     Velto::GameObject& cameraObject = CreateGameObject("Sample Camera", "Transform", "Camera", "Skybox", nullptr);

@@ -4,17 +4,10 @@
 // blended sprites in front of them. Written only when the build options ask
 // for it; the sample then disables every other camera and light so that the
 // picture depends on nothing else in the scene.
+#include "tools/databuild/SampleContent.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <vector>
-
-class Mesh;
-class Object;
-class SerializedFileWriter;
-namespace Velto
-{
-class GameObject;
-}
 
 namespace databuild
 {
@@ -25,22 +18,7 @@ struct CameraContentLayout
     static constexpr int kCubes = 3;
 };
 
-class CameraContent
-{
-public:
-    CameraContent() = default;
-    CameraContent(CameraContent&& other) noexcept;
-    ~CameraContent();
-    CameraContent(const CameraContent&) = delete;
-    CameraContent& operator=(const CameraContent&) = delete;
-
-    std::vector<Velto::GameObject*> roots;
-    std::vector<Object*> assets;
-};
-
-// A unit cube around the origin with normals and texture coordinates (not
-// added to any writer).
-Mesh* MakeContentCube(const char* name);
+using CameraContent = SampleContent;
 
 // Adds the sample to the writer from pathID on (nothing unless enabled);
 // objectCount grows by what was added.

@@ -23,32 +23,8 @@ namespace
 {
 constexpr float kDegrees = 3.14159265f / 180.0f;
 
-struct Builder
+struct Builder : SampleBuilder
 {
-    SerializedFileWriter& writer;
-    int64_t& pathID;
-    size_t& objectCount;
-    LightingContent& content;
-
-    template <typename T> T* Asset(T* object)
-    {
-        content.assets.push_back(object);
-        writer.AddObject(object, pathID++);
-        return object;
-    }
-    Velto::GameObject& Root(Velto::GameObject& go)
-    {
-        go.SetLayer(LightingContentLayout::kLayer);
-        content.roots.push_back(&go);
-        writer.AddObject(&go, pathID++);
-        ++objectCount;
-        for (int i = 0; i < go.GetComponentCount(); ++i)
-        {
-            writer.AddObject(&go.GetComponentAtIndex(i), pathID++);
-            ++objectCount;
-        }
-        return go;
-    }
     Light& MakeLight(const char* name, int type, const Vector3f& position, const Vector3f& euler,
                      const ColorRGBA& color, float intensity)
     {
@@ -101,39 +77,7 @@ Mesh* MakeSphere()
     return mesh;
 }
 
-Texture2D* MakeWhiteTexture()
-{
-    Texture2D* texture = CreateTexture2DObject(kMemTexture);
-    texture->SetName("Lighting Sample White");
-    texture->InitTexture(4, 4, kTexFormatRGBA32);
-    std::vector<Color32> pixels(16, Color32(255, 255, 255, 255));
-    texture->SetPixels32(0, pixels.data(), int(pixels.size()));
-    texture->Apply(false, false);
-    return texture;
-}
-
-void DisableOthers(ClassID classID)
-{
-    std::vector<Object*> found;
-    FindAllObjectsDerivedFrom(classID, found, false);
-    for (Object* o : found)
-        if (Behaviour* b = dynamic_cast<Behaviour*>(o))
-            b->SetEnabled(false);
-}
 } // namespace
-
-LightingContent::LightingContent(LightingContent&& other) noexcept
-    : roots(std::move(other.roots)), assets(std::move(other.assets))
-{
-}
-
-LightingContent::~LightingContent()
-{
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it)
-        DestroyGameObjectHierarchy(**it);
-    for (auto it = assets.rbegin(); it != assets.rend(); ++it)
-        DestroySingleObject(*it);
-}
 
 LightingContent AddLightingContent(SerializedFileWriter& writer, int64_t& pathID, size_t& objectCount,
                                    int renderingPath)
@@ -141,15 +85,11 @@ LightingContent AddLightingContent(SerializedFileWriter& writer, int64_t& pathID
     LightingContent content;
     if (renderingPath < 0)
         return content;
-    DisableOthers(kClassCamera);
-    DisableOthers(kClassLight);
-    Builder b{writer, pathID, objectCount, content};
-    Shader* standard = NewObject<Shader>();
-    standard->Reset();
-    standard->SetName("Standard");
-    standard->SetScript(EngineString(FindBuiltinShaderSource("Standard.shader")));
-    b.Asset(standard);
-    Texture2D* white = b.Asset(MakeWhiteTexture());
+    DisableOtherBehaviours(kClassCamera);
+    DisableOtherBehaviours(kClassLight);
+    Builder b{{writer, pathID, objectCount, content, LightingContentLayout::kLayer}};
+    Shader* standard = b.MakeShader("Standard", FindBuiltinShaderSource("Standard.shader"));
+    Texture2D* white = b.Asset(MakeContentWhiteTexture("Lighting Sample White"));
     Mesh* cube = b.Asset(MakeContentCube("Lighting Sample Cube"));
     Mesh* sphere = b.Asset(MakeSphere());
 
@@ -206,11 +146,7 @@ LightingContent AddLightingContent(SerializedFileWriter& writer, int64_t& pathID
         static_cast<MeshFilter*>(go.FindComponentExact(kClassMeshFilter))->SetSharedMesh(s.mesh->GetInstanceID());
         MeshRenderer& renderer = *static_cast<MeshRenderer*>(go.FindComponentExact(kClassMeshRenderer));
         renderer.SetMaterialCount(1);
-        Material* material = Material::CreateMaterial(standard, 0);
-        material->SetName(s.name);
-        material->SetColor(FastPropertyName::IndexForName("_Color"), s.color);
-        material->SetTexture(FastPropertyName::IndexForName("_MainTex"), white);
-        renderer.SetMaterial(b.Asset(material)->GetInstanceID(), 0);
+        renderer.SetMaterial(b.MakeMaterial(standard, s.name, s.color, white)->GetInstanceID(), 0);
         b.Root(go);
     }
     return content;

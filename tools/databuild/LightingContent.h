@@ -4,16 +4,10 @@
 // that renders with a chosen rendering path. Written only when asked for;
 // the sample then disables every other camera and light so that the picture
 // depends on nothing else in the scene.
+#include "tools/databuild/SampleContent.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <vector>
-
-class Object;
-class SerializedFileWriter;
-namespace Velto
-{
-class GameObject;
-}
 
 namespace databuild
 {
@@ -24,18 +18,7 @@ struct LightingContentLayout
     static constexpr int kLights = 3;
 };
 
-class LightingContent
-{
-public:
-    LightingContent() = default;
-    LightingContent(LightingContent&& other) noexcept;
-    ~LightingContent();
-    LightingContent(const LightingContent&) = delete;
-    LightingContent& operator=(const LightingContent&) = delete;
-
-    std::vector<Velto::GameObject*> roots;
-    std::vector<Object*> assets;
-};
+using LightingContent = SampleContent;
 
 // Adds the sample to the writer from pathID on, its camera rendering with
 // renderingPath (0 vertex lit to 3 deferred shading); nothing for a path

@@ -1,0 +1,69 @@
+#pragma once
+// What the sample scenes of the data builder share: the objects a sample
+// added (destroyed with it) and a builder that adds them to the writer.
+#include "Runtime/objects/ClassID.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class Material;
+class Mesh;
+class Object;
+class SerializedFileWriter;
+class Shader;
+class Texture2D;
+struct ColorRGBA;
+namespace Velto
+{
+class GameObject;
+}
+
+namespace databuild
+{
+class SampleContent
+{
+public:
+    SampleContent() = default;
+    SampleContent(SampleContent&& other) noexcept;
+    ~SampleContent();
+    SampleContent(const SampleContent&) = delete;
+    SampleContent& operator=(const SampleContent&) = delete;
+
+    std::vector<Velto::GameObject*> roots;
+    std::vector<Object*> assets;
+};
+
+// Adds a sample's objects to the writer from pathID on; its game objects go
+// to the sample's layer.
+struct SampleBuilder
+{
+    SerializedFileWriter& writer;
+    int64_t& pathID;
+    size_t& objectCount;
+    SampleContent& content;
+    int layer;
+
+    template <typename T> T* Asset(T* object)
+    {
+        AddAsset(static_cast<Object*>(object));
+        return object;
+    }
+    void AddAsset(Object* object);
+    Shader* MakeShader(const char* name, const char* text);
+    // A material of the shader with _Color and, when given, _MainTex.
+    Material* MakeMaterial(Shader* shader, const char* name, const ColorRGBA& color, Texture2D* texture);
+    // A game object with its components, on the sample's layer.
+    Velto::GameObject& Root(Velto::GameObject& go);
+};
+
+// A unit cube around the origin with normals and texture coordinates (not
+// added to any writer).
+Mesh* MakeContentCube(const char* name);
+// A 4 x 4 opaque white texture, so that a sample's look does not hang on
+// the built-in default textures.
+Texture2D* MakeContentWhiteTexture(const char* name);
+// Disables every camera or light (by class) a sample did not make, so that
+// its picture depends on nothing else in the scene.
+void DisableOtherBehaviours(ClassID classID);
+} // namespace databuild
