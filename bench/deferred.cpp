@@ -20,6 +20,7 @@
 #include "Runtime/shaders/Shader.h"
 #include "bench/support/BenchMain.h"
 #include "tests/camera/CameraGLESSupport.h"
+#include "tests/camera/DeferredPathSupport.h"
 #include "tools/databuild/LightingContent.h"
 #include "tools/databuild/ShaderContent.h"
 
@@ -38,9 +39,16 @@ double ThreadSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// The device, and what the sample needs around it as the built Data folder
+// has it: "Hidden/BlitCopy" and the shadow collector in the script mapper,
+// deferred shading allowed with its shaders in the graphics settings, and a
+// quality level with shadows on. Made once: the device costs more than the
+// frames.
 camera_test::GLESTarget* SharedTarget()
 {
     static std::unique_ptr<camera_test::GLESTarget> target;
+    static std::unique_ptr<camera_test::ScopedPathShaders> pathShaders;
+    static std::unique_ptr<camera_test::ScopedDeferredSettings> settings;
     static bool tried = false;
     if (!tried)
     {
@@ -49,39 +57,17 @@ camera_test::GLESTarget* SharedTarget()
         target = camera_test::GLESTarget::Create(kFrameSize, kFrameSize, &why);
         if (target == nullptr)
             return nullptr;
-        // What the sample needs around it: deferred shading allowed, the
-        // deferred shaders in the graphics settings, shadows on.
-        GetGfxCaps().hasDeferredShading = true;
-        GetGfxCaps().hasLegacyDeferred = true;
         if (!GetTemporaryRenderTexturePoolIfCreated())
             InitTemporaryRenderTexturePool();
-        QualitySettings* quality = NewObject<QualitySettings>();
-        quality->Reset();
+        pathShaders = std::make_unique<camera_test::ScopedPathShaders>();
         QualitySetting level;
         level.name = "Bench";
         level.shadows = 1;
         level.shadowDistance = 30.0f;
+        level.shadowResolution = 2;
         level.shadowCascades = 1;
         level.pixelLightCount = 4;
-        quality->SetLevels({level}, 0);
-        SetManagerSlot(kQualitySettingsSlot, quality);
-        GraphicsSettings* graphics = NewObject<GraphicsSettings>();
-        graphics->Reset();
-        const struct
-        {
-            BuiltinShaderSettings& slot;
-            const char* file;
-        } slots[] = {{graphics->GetDeferred(), "Internal-DeferredShading.shader"},
-                     {graphics->GetDeferredReflections(), "Internal-DeferredReflections.shader"},
-                     {graphics->GetLegacyDeferred(), "Internal-PrePassLighting.shader"}};
-        for (const auto& s : slots)
-        {
-            Shader* shader = NewObject<Shader>();
-            shader->Reset();
-            shader->SetScript(EngineString(databuild::FindBuiltinShaderSource(s.file)));
-            s.slot.m_Shader = PPtr<Shader>(shader);
-        }
-        SetManagerSlot(kGraphicsSettingsSlot, graphics);
+        settings = std::make_unique<camera_test::ScopedDeferredSettings>(level);
     }
     return target.get();
 }
@@ -102,6 +88,14 @@ void BM_LightingFrame(benchmark::State& state)
     Renderer::ProcessPendingSceneRegistrations(true);
     GfxDevice& device = GetGfxDevice();
     GfxDeviceGLES& gles = static_cast<GfxDeviceGLES&>(device);
+    // The first frames compile the path's shader variants: not timed.
+    for (int warm = 0; warm < 2; ++warm)
+    {
+        device.BeginFrame();
+        GetCameraManager().RenderCameras();
+        device.EndFrame();
+        gles.FinishRendering();
+    }
     double drawCalls = 0;
     for (auto _ : state)
     {
