@@ -52,10 +52,11 @@ const char* DataFolderArgument(int argc, char** argv)
 } // namespace
 
 #if defined(VELTO_ASAN)
-// The sanitizer's __tls_get_addr hook misreads the GL driver's dynamic
-// thread-local blocks when one starts 16 bytes into a page (it takes the
-// allocator's chunk header for a glibc TLS header) and the leak check at
-// exit crashes on the bogus range. Those blocks are found without it.
+// The sanitizer's __tls_get_addr hook misreads dynamic thread-local blocks
+// (libraries the GL driver loads have them) when one starts 16 bytes into a
+// page (it takes the allocator's chunk header for a glibc TLS header), and
+// the leak check at exit crashes on the bogus range. Those blocks are found
+// without it.
 extern "C" const char* __asan_default_options()
 {
     return "intercept_tls_get_addr=0";

@@ -30,11 +30,11 @@ void ShutdownEngineForTests()
 
 // Out-of-memory tests ask for sizes no system can give and expect null back,
 // not a sanitizer abort. The address sanitizer of this toolchain tracks
-// dynamic thread-local blocks through its __tls_get_addr hook, and when such
-// a block (the GL driver's compiler has them) starts 16 bytes into a page it
-// takes the allocator's chunk header for an old glibc TLS header: the leak
-// check then scans a bogus range and crashes. Without the hook those blocks
-// are still found, through each thread's TLS vector like any heap block.
+// dynamic thread-local blocks through its __tls_get_addr hook; when such a
+// block (libraries the GL driver loads have them) starts 16 bytes into a
+// page, it takes the allocator's chunk header for an old glibc TLS header,
+// and the leak check scans a bogus range and crashes. Without the hook those
+// blocks are still found, through each thread's TLS vector like any heap block.
 #if defined(VELTO_ASAN)
 extern "C" const char* __asan_default_options()
 {
