@@ -263,20 +263,27 @@ BENCHMARK(BM_TBB_DependencyChains)->UseRealTime()->Unit(benchmark::kMillisecond)
 // system's are: a flow graph of one continue_node per step, each edge made
 // by the submitting thread before the heads are started, built every
 // iteration as the job chains are submitted every iteration.
+typedef tbb::flow::continue_node<tbb::flow::continue_msg> FlowStep;
+
+// kChains chains of kChainLength steps, each step an edge from the one before.
+void BuildFlowGraphChains(tbb::flow::graph& graph, std::deque<FlowStep>& steps)
+{
+    for (int c = 0; c < kChains; ++c)
+        for (int k = 0; k < kChainLength; ++k)
+        {
+            steps.emplace_back(graph, [](const tbb::flow::continue_msg&) { ChainStep(nullptr); });
+            if (k != 0)
+                tbb::flow::make_edge(steps[steps.size() - 2], steps.back());
+        }
+}
+
 void BM_TBB_FlowGraphChains(benchmark::State& state)
 {
-    typedef tbb::flow::continue_node<tbb::flow::continue_msg> Step;
     for (auto _ : state)
     {
         tbb::flow::graph graph;
-        std::deque<Step> steps;
-        for (int c = 0; c < kChains; ++c)
-            for (int k = 0; k < kChainLength; ++k)
-            {
-                steps.emplace_back(graph, [](const tbb::flow::continue_msg&) { ChainStep(nullptr); });
-                if (k != 0)
-                    tbb::flow::make_edge(steps[steps.size() - 2], steps.back());
-            }
+        std::deque<FlowStep> steps;
+        BuildFlowGraphChains(graph, steps);
         for (int c = 0; c < kChains; ++c)
             steps[size_t(c) * kChainLength].try_put(tbb::flow::continue_msg());
         graph.wait_for_all();
@@ -289,16 +296,9 @@ BENCHMARK(BM_TBB_FlowGraphChains)->UseRealTime()->Unit(benchmark::kMillisecond);
 // declared dependency without the cost of declaring it.
 void BM_TBB_FlowGraphChainsReused(benchmark::State& state)
 {
-    typedef tbb::flow::continue_node<tbb::flow::continue_msg> Step;
     tbb::flow::graph graph;
-    std::deque<Step> steps;
-    for (int c = 0; c < kChains; ++c)
-        for (int k = 0; k < kChainLength; ++k)
-        {
-            steps.emplace_back(graph, [](const tbb::flow::continue_msg&) { ChainStep(nullptr); });
-            if (k != 0)
-                tbb::flow::make_edge(steps[steps.size() - 2], steps.back());
-        }
+    std::deque<FlowStep> steps;
+    BuildFlowGraphChains(graph, steps);
     for (auto _ : state)
     {
         for (int c = 0; c < kChains; ++c)

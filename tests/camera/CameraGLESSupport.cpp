@@ -20,6 +20,7 @@
 #include "Runtime/textures/Texture2D.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
+#include "tools/databuild/SampleContent.h"
 #include "tools/databuild/ShaderContent.h"
 
 #include <cmath>
@@ -202,33 +203,7 @@ Texture2D* SceneObjects::MakeTexture(const Color32& color)
 
 Mesh* SceneObjects::MakeCube()
 {
-    std::vector<Vector3f> positions, normals;
-    std::vector<Vector2f> uvs;
-    std::vector<uint32_t> indices;
-    static const Vector3f kAxes[6] = {Vector3f(1, 0, 0),  Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
-                                      Vector3f(0, -1, 0), Vector3f(0, 0, 1),  Vector3f(0, 0, -1)};
-    for (const Vector3f& n : kAxes)
-    {
-        const Vector3f u = std::fabs(n.y) > 0.5f ? Vector3f(1, 0, 0) : Vector3f(0, 1, 0);
-        const Vector3f v = Cross(n, u);
-        const uint32_t base = uint32_t(positions.size());
-        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        for (const auto& c : corners)
-        {
-            positions.push_back((n + u * c[0] + v * c[1]) * 0.5f);
-            normals.push_back(n);
-            uvs.push_back(Vector2f((c[0] + 1) * 0.5f, (c[1] + 1) * 0.5f));
-        }
-        const uint32_t quad[6] = {0, 1, 2, 0, 2, 3};
-        for (uint32_t q : quad)
-            indices.push_back(base + q);
-    }
-    Mesh* mesh = NewObject<Mesh>();
-    mesh->Reset();
-    mesh->SetVertices(positions.data(), positions.size());
-    mesh->SetNormals(normals.data(), normals.size());
-    mesh->SetUv(0, &uvs[0].x, uvs.size(), 2);
-    mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kMeshTopologyTriangles, 0);
+    Mesh* mesh = databuild::MakeContentCube("");
     assets.push_back(mesh);
     return mesh;
 }
