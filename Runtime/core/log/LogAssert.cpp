@@ -1,71 +1,19 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/Assert.h"
 
-#include "Runtime/core/log/LabelledGlobalObject.h"
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/memory/MemoryManager.h"
+// Memory reports through the log, so the log includes nothing of memory;
+// the log-once set, whose texts are kept under a memory label, is in
+// LogMessageOnce.cpp.
 #include "Runtime/core/threads/CurrentThread.h"
-#include "Runtime/core/threads/Mutex.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
-#include <new>
-#include <set>
-#include <string_view>
 
 namespace
 {
-typedef std::basic_string<char, std::char_traits<char>, LabelledAllocator<char, kMemLabelUtility>> UtilityString;
-
-struct LogOnceKey
-{
-    UtilityString message;
-    LogMode mode;
-    int instanceID;
-};
-
-struct LogOnceProbe
-{
-    std::string_view message;
-    LogMode mode;
-    int instanceID;
-};
-
-// Instance ID, then mode, then the message bytes (a prefix sorts first).
-struct LogOnceLess
-{
-    typedef void is_transparent;
-
-    template <typename A, typename B> bool operator()(const A& a, const B& b) const
-    {
-        if (a.instanceID != b.instanceID)
-            return a.instanceID < b.instanceID;
-        if (a.mode != b.mode)
-            return a.mode < b.mode;
-        return std::string_view(a.message.data(), a.message.size()) <
-               std::string_view(b.message.data(), b.message.size());
-    }
-};
-
-typedef std::set<LogOnceKey, LogOnceLess, LabelledAllocator<LogOnceKey, kMemLabelUtility>> LogOnceSet;
-
-// Guards the log-once set and its creation and destruction: LogMessageOnce
-// is called from render and worker threads as well as the main thread. Never
-// destroyed, so logging during static destruction stays safe.
-Mutex& LogOnceMutex()
-{
-    alignas(Mutex) static unsigned char storage[sizeof(Mutex)];
-    static Mutex* mutex = new (storage) Mutex();
-    return *mutex;
-}
-
-LabelledGlobalObject<LogOnceSet> gLogMessages("LogMessages", "Log", kMemLabelUtility, 16,
-                                              kLabelledGlobalCreateAtStartup, 0, &LogOnceMutex());
-
 struct LogCallbackRecord
 {
     LogCallback callback;
@@ -311,31 +259,6 @@ void SetStackTraceLogType(int type)
 int GetStackTraceLogType()
 {
     return gStackTraceLogType.load(std::memory_order_relaxed);
-}
-
-void LogMessageOnce(const char* message, LogMode mode, int instanceID)
-{
-    message = message ? message : "";
-    {
-        MutexAutoLock lock(LogOnceMutex());
-        if (LogOnceSet* set = gLogMessages.Get())
-        {
-            const LogOnceProbe probe{std::string_view(message), mode, instanceID};
-            auto it = set->lower_bound(probe);
-            if (it != set->end() && !LogOnceLess()(probe, *it))
-                return;
-            set->emplace_hint(it, LogOnceKey{UtilityString(message), mode, instanceID});
-        }
-    }
-    // Logged outside the lock: hooks may take their own locks or log once.
-    WriteLogEntry(message, 0, "", 0, mode, instanceID, 0, 0);
-}
-
-void ClearLogMessageOnceSet()
-{
-    MutexAutoLock lock(LogOnceMutex());
-    if (LogOnceSet* set = gLogMessages.Get())
-        set->clear();
 }
 
 void PrintLongMessageLines(const char* text, int maxLineLength)

@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""The layer checks on small planted trees: each fault they exist for fails
+them, and the shapes the layer order allows pass.
+
+scripts/check-layers reads a tree of sources; scripts/check-link-layers reads
+the objects of a build folder laid out as CMake lays out the engine's object
+libraries (CMakeFiles/velto_<path>.dir/<source>.o), so its cases compile two
+or three one-line sources with the C++ compiler.
+
+Usage: test_layer_checks.py [SCRIPTS_DIR]
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPTS = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else
+                          os.path.join(os.path.dirname(__file__), "..", "..", "..", "scripts"))
+CXX = os.environ.get("CXX") or shutil.which("c++") or "g++"
+
+
+def write_tree(root, files):
+    for path, text in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8") as f:
+            f.write(text)
+
+
+def run(*command):
+    done = subprocess.run([sys.executable] + list(command), capture_output=True, text=True)
+    return done.returncode, done.stdout + done.stderr
+
+
+class IncludeCheck(unittest.TestCase):
+    """scripts/check-layers on planted trees."""
+
+    def check(self, files):
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, files)
+            return run(os.path.join(SCRIPTS, "check-layers"), root)
+
+    def test_fails_on_each_planted_fault(self):
+        cases = [
+            ("an upward include",
+             {"Runtime/objects/Thing.cpp": '#include "Runtime/player/PlayerLoop.h"\n',
+              "Runtime/player/PlayerLoop.h": ""},
+             ["Runtime/objects/Thing.cpp:1: includes Runtime/player/PlayerLoop.h "
+              "(Runtime/player is above Runtime/objects)"]),
+            ("a relative include that goes up",
+             {"Runtime/gfx/gles/DeviceGLES.cpp": '#include <vector>\n#include "../../player/PlayerLoop.h"\n',
+              "Runtime/player/PlayerLoop.h": ""},
+             ["Runtime/gfx/gles/DeviceGLES.cpp:2: includes ../../player/PlayerLoop.h "
+              "(= Runtime/player/PlayerLoop.h) (Runtime/player is above Runtime/gfx)"]),
+            ("an angle-bracket include of the tree that goes up",
+             {"Runtime/core/math/Vector3.h": "#include <Runtime/objects/Transform.h>\n",
+              "Runtime/objects/Transform.h": ""},
+             ["Runtime/core/math/Vector3.h:1: includes Runtime/objects/Transform.h "
+              "(Runtime/objects is above Runtime/core)"]),
+            ("a cycle over three feature peers",
+             {"Runtime/gfx/GfxDevice.h": '#include "Runtime/physics/Physics2D.h"\n',
+              "Runtime/physics/Physics2D.h": '#include "Runtime/meshes/Mesh.h"\n',
+              "Runtime/meshes/Mesh.h": '#include "Runtime/gfx/GfxDevice.h"\n'},
+             ["include cycle of 3 units over 3 modules (Runtime/gfx, Runtime/meshes, Runtime/physics)",
+              "Runtime/gfx/GfxDevice.h:1: includes Runtime/physics/Physics2D.h",
+              "Runtime/physics/Physics2D.h:1: includes Runtime/meshes/Mesh.h",
+              "Runtime/meshes/Mesh.h:1: includes Runtime/gfx/GfxDevice.h",
+              "the peers Runtime/gfx <-> Runtime/meshes <-> Runtime/physics include each other"]),
+            # Core's libraries share one layer, so only the unit cycle catches
+            # this one; the header includes its neighbour through its source.
+            ("a unit cycle over three of core's libraries",
+             {"Runtime/core/log/Log.h": "",
+              "Runtime/core/log/Log.cpp": '#include "Runtime/core/log/Log.h"\n'
+                                          '#include "Runtime/core/memory/Memory.h"\n',
+              "Runtime/core/memory/Memory.h": '#include "Runtime/core/threads/Mutex.h"\n',
+              "Runtime/core/threads/Mutex.h": "",
+              "Runtime/core/threads/Mutex.cpp": '#include "../log/Log.h"\n'},
+             ["include cycle of 3 units over 3 modules "
+              "(Runtime/core/log, Runtime/core/memory, Runtime/core/threads)",
+              "Runtime/core/threads/Mutex.cpp:1: includes ../log/Log.h (= Runtime/core/log/Log.h)"]),
+            # No unit cycle: each peer includes a different header of the next.
+            ("peers that include each other through different headers",
+             {"Runtime/gfx/A.h": '#include "Runtime/physics/B.h"\n',
+              "Runtime/physics/B.h": "",
+              "Runtime/physics/C.h": '#include "Runtime/meshes/D.h"\n',
+              "Runtime/meshes/D.h": "",
+              "Runtime/meshes/E.h": '#include "Runtime/gfx/F.h"\n',
+              "Runtime/gfx/F.h": ""},
+             ["the peers Runtime/gfx <-> Runtime/meshes <-> Runtime/physics include each other"]),
+        ]
+        for name, files, expected in cases:
+            with self.subTest(name):
+                code, out = self.check(files)
+                self.assertEqual(code, 1, out)
+                for text in expected:
+                    self.assertIn(text, out)
+
+    def test_passes_what_the_order_allows(self):
+        cases = [
+            ("downward includes, quoted, beside the file and angle-bracket",
+             {"Runtime/player/PlayerLoop.cpp": '#include "PlayerLoop.h"\n#include "../objects/Thing.h"\n'
+                                               "#include <Runtime/core/log/Log.h>\n#include <vector>\n",
+              "Runtime/player/PlayerLoop.h": "",
+              "Runtime/objects/Thing.h": "",
+              "Runtime/core/log/Log.h": ""}),
+            ("a cycle inside one folder",
+             {"Runtime/core/log/A.h": '#include "Runtime/core/log/B.h"\n',
+              "Runtime/core/log/B.h": '#include "A.h"\n'}),
+            ("a cycle inside one module, across its subfolders",
+             {"Runtime/camera/Camera.cpp": '#include "Runtime/camera/renderloops/RenderLoop.h"\n',
+              "Runtime/camera/Camera.h": "",
+              "Runtime/camera/renderloops/RenderLoop.h": "",
+              "Runtime/camera/renderloops/RenderLoop.cpp": '#include "Runtime/camera/Camera.h"\n'}),
+            ("peers used one way",
+             {"Runtime/gfx/A.h": '#include "Runtime/physics/B.h"\n',
+              "Runtime/physics/B.h": '#include "Runtime/meshes/C.h"\n',
+              "Runtime/meshes/C.h": ""}),
+        ]
+        for name, files in cases:
+            with self.subTest(name):
+                code, out = self.check(files)
+                self.assertEqual(code, 0, out)
+                self.assertEqual(out, "")
+
+
+class LinkCheck(unittest.TestCase):
+    """scripts/check-link-layers on the objects of tiny planted trees."""
+
+    def check(self, sources, known=None):
+        with tempfile.TemporaryDirectory() as root:
+            build = os.path.join(root, "build")
+            write_tree(root, sources)
+            for path in sources:
+                if not path.endswith(".cpp"):
+                    continue
+                library = "velto_" + os.path.dirname(path).replace("/", "_")
+                obj = os.path.join(build, "CMakeFiles", library + ".dir", path + ".o")
+                os.makedirs(os.path.dirname(obj), exist_ok=True)
+                subprocess.run([CXX, "-c", "-I", root, os.path.join(root, path), "-o", obj], check=True)
+            known_path = os.path.join(root, "known.txt")
+            with open(known_path, "w", encoding="utf-8") as f:
+                f.write("# the upward calls still allowed\n" + "".join(s + "\n" for s in known or []))
+            return run(os.path.join(SCRIPTS, "check-link-layers"), "--known", known_path, build, root)
+
+    LOW_CALLS_PLAYER = {
+        "Runtime/core/memory/Low.cpp": "int PlayerValue(); int LowValue() { return PlayerValue(); }\n",
+        "Runtime/player/Player.cpp": "int PlayerValue() { return 1; }\n",
+    }
+    SHELL_HEADER = "// The shell's functions.\nvoid ShellPing(int times);\n"
+
+    def test_fails_on_each_planted_fault(self):
+        cases = [
+            ("a planted upward call", self.LOW_CALLS_PLAYER, [],
+             ["CMakeFiles/velto_Runtime_core_memory.dir/Runtime/core/memory/Low.cpp.o: uses PlayerValue(), "
+              "defined only above Runtime/core/memory, in Runtime/player"]),
+            ("a shell function defined outside the shell",
+             {"Runtime/ios/ShellFunctions.h": self.SHELL_HEADER,
+              "Runtime/objects/Use.cpp": '#include "Runtime/ios/ShellFunctions.h"\n'
+                                         "void Use() { ShellPing(2); }\n",
+              "Runtime/player/Shell.cpp": "void ShellPing(int) {}\n"},
+             [], ["Use.cpp.o: uses ShellPing(int), defined only above Runtime/objects, in Runtime/player"]),
+            ("an allow-list line whose call no longer goes up",
+             {"Runtime/player/Player.cpp": "int LowValue(); int PlayerValue() { return LowValue(); }\n",
+              "Runtime/core/memory/Low.cpp": "int LowValue() { return 1; }\n"},
+             ["LowValue()"], ["known.txt:2: LowValue() is no longer an upward call; remove its line"]),
+        ]
+        for name, sources, known, expected in cases:
+            with self.subTest(name):
+                code, out = self.check(sources, known)
+                self.assertEqual(code, 1, out)
+                for text in expected:
+                    self.assertIn(text, out)
+
+    def test_passes_what_the_order_allows(self):
+        cases = [
+            ("downward and outside calls",
+             {"Runtime/core/memory/Low.cpp": "int LowValue() { return 1; }\n",
+              "Runtime/player/Player.cpp": "#include <cstdlib>\nint LowValue();\n"
+                                           "int PlayerValue() { return LowValue() + std::abs(-1); }\n"},
+             []),
+            ("the shell's functions, defined by the shell",
+             {"Runtime/ios/ShellFunctions.h": self.SHELL_HEADER,
+              "Runtime/objects/Use.cpp": '#include "Runtime/ios/ShellFunctions.h"\n'
+                                         "void Use() { ShellPing(2); }\n",
+              "Classes/UI/Shell.cpp": "void ShellPing(int) {}\n"},
+             []),
+            ("a listed upward call", self.LOW_CALLS_PLAYER, ["PlayerValue()"]),
+        ]
+        for name, sources, known in cases:
+            with self.subTest(name):
+                code, out = self.check(sources, known)
+                self.assertEqual(code, 0, out)
+
+
+if __name__ == "__main__":
+    unittest.main()
