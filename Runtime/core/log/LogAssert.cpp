@@ -1,4 +1,5 @@
 #include "Runtime/core/log/LogAssert.h"
+
 #include "Runtime/core/log/Assert.h"
 
 // Memory reports through the log, so the log includes nothing of memory;

@@ -67,7 +67,8 @@ class IncludeCheck(unittest.TestCase):
               "Runtime/gfx/GfxDevice.h:1: includes Runtime/physics/Physics2D.h",
               "Runtime/physics/Physics2D.h:1: includes Runtime/meshes/Mesh.h",
               "Runtime/meshes/Mesh.h:1: includes Runtime/gfx/GfxDevice.h",
-              "the peers Runtime/gfx <-> Runtime/meshes <-> Runtime/physics include each other"]),
+              "the peers include each other round (Runtime/gfx -> Runtime/physics -> Runtime/meshes -> "
+              "Runtime/gfx; 3 peers in the cycle)"]),
             # Core's libraries share one layer, so only the unit cycle catches
             # this one; the header includes its neighbour through its source.
             ("a unit cycle over three of core's libraries",
@@ -88,7 +89,9 @@ class IncludeCheck(unittest.TestCase):
               "Runtime/meshes/D.h": "",
               "Runtime/meshes/E.h": '#include "Runtime/gfx/F.h"\n',
               "Runtime/gfx/F.h": ""},
-             ["the peers Runtime/gfx <-> Runtime/meshes <-> Runtime/physics include each other"]),
+             ["Runtime/gfx/A.h:1: includes Runtime/physics/B.h, and the peers include each other round "
+              "(Runtime/gfx -> Runtime/physics -> Runtime/meshes -> Runtime/gfx; 3 peers in the cycle)",
+              "Runtime/meshes/E.h:1: includes Runtime/gfx/F.h"]),
         ]
         for name, files, expected in cases:
             with self.subTest(name):
