@@ -2,6 +2,7 @@
 
 #include "Platform/uikit/InputInjection.h"
 #include "Platform/uikit/InputTouch.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
@@ -274,17 +275,10 @@ bool StartInputReplayFromCommandLine()
         readable = std::ferror(file) == 0;
         std::fclose(file);
     }
-    if (!readable)
-    {
-        ErrorString(FormatString("Input script '%s' could not be read", path.c_str()).c_str());
-        return false;
-    }
+    VELTO_FAIL_IF_V(!readable, FormatString("Input script '%s' could not be read", path.c_str()).c_str(), false);
     std::string errors;
-    if (!StartInputReplay(text, errors))
-    {
-        ErrorString(FormatString("Input script '%s' is not valid:\n%s", path.c_str(), errors.c_str()).c_str());
-        return false;
-    }
+    VELTO_FAIL_IF_V(!StartInputReplay(text, errors),
+                    FormatString("Input script '%s' is not valid:\n%s", path.c_str(), errors.c_str()).c_str(), false);
     return true;
 }
 

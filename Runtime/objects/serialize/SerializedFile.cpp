@@ -1,5 +1,6 @@
 #include "Runtime/objects/serialize/SerializedFile.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/serialize/BinaryWriteTransfer.h"
@@ -316,12 +317,10 @@ bool SerializedFile::ReadMetadata(const uint8_t* data, size_t size, uint32_t dat
         const size_t lineFeed = engineVersion.find('\n');
         const bool matches = lineFeed != std::string::npos ? engineVersion.substr(lineFeed + 1) == "2"
                                                            : engineVersion == kSerializedFileEngineVersion;
-        if (!matches)
-        {
-            ErrorString("Invalid serialized file version. File: \"" + m_Path + "\". Expected version: " +
-                        kSerializedFileEngineVersion + ". Actual version: " + engineVersion + ".");
-            return false;
-        }
+        VELTO_FAIL_IF_V(!matches,
+                        "Invalid serialized file version. File: \"" + m_Path + "\". Expected version: " +
+                            kSerializedFileEngineVersion + ". Actual version: " + engineVersion + ".",
+                        false);
     }
     return true;
 }
@@ -333,11 +332,7 @@ bool SerializedFile::DeriveScriptTypes()
         if (o.classID != kClassMonoBehaviour)
             continue;
         auto type = m_Types.find(o.typeID);
-        if (type == m_Types.end() || type->second.tree == nullptr)
-        {
-            ErrorString("Script extraction failure");
-            return false;
-        }
+        VELTO_FAIL_IF_V(type == m_Types.end() || type->second.tree == nullptr, "Script extraction failure", false);
         uint64_t offset = 0;
         bool found = false;
         for (TypeTreeIterator c = type->second.tree->Root().Children(); c; c = c.Next())
@@ -353,11 +348,7 @@ bool SerializedFile::DeriveScriptTypes()
             if (c->m_MetaFlag & kAlignBytesFlag)
                 offset = (offset + 3) & ~uint64_t(3);
         }
-        if (!found || offset + 8 > o.byteSize)
-        {
-            ErrorString("Script extraction failure");
-            return false;
-        }
+        VELTO_FAIL_IF_V(!found || offset + 8 > o.byteSize, "Script extraction failure", false);
         int32_t pair[2];
         if (!m_Reader->DirectRead(pair, uint64_t(m_ReadOffset) + o.byteStart + offset, 8))
             return false;
@@ -640,21 +631,13 @@ void ReadObjectFromBuffer(Object& object, const dynamic_array<uint8_t>& buffer, 
 
 void CopySerializedObject(Object& source, Object& destination)
 {
-    if (source.GetClassID() != destination.GetClassID())
-    {
-        ErrorString("Source and Destination Types do not match");
-        return;
-    }
+    VELTO_FAIL_IF(source.GetClassID() != destination.GetClassID(), "Source and Destination Types do not match");
     if (source.HasVariableLayout())
     {
         TypeTree a, b;
         GenerateTypeTree(source, a, kPerformUnloadDependencyTracking);
         GenerateTypeTree(destination, b, kPerformUnloadDependencyTracking);
-        if (!EqualTypeTrees(a, b))
-        {
-            ErrorString("Source and Destination Types do not match");
-            return;
-        }
+        VELTO_FAIL_IF(!EqualTypeTrees(a, b), "Source and Destination Types do not match");
     }
     dynamic_array<uint8_t> buffer(kMemTempAlloc);
     WriteObjectToBuffer(source, buffer, kPerformUnloadDependencyTracking);
