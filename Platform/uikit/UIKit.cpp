@@ -212,17 +212,17 @@ void UIWindow::SetRootViewController(UIViewController* controller)
 
 namespace
 {
-int g_AttemptRotationCount = 0;
+int gAttemptRotationCount = 0;
 }
 
 void UIViewController::AttemptRotationToDeviceOrientation()
 {
-    ++g_AttemptRotationCount;
+    ++gAttemptRotationCount;
 }
 
 int UIViewController::GetAttemptRotationCount()
 {
-    return g_AttemptRotationCount;
+    return gAttemptRotationCount;
 }
 
 // ---- application ----------------------------------------------------------------

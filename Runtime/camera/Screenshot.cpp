@@ -20,7 +20,7 @@
 
 namespace
 {
-std::thread g_Writer;
+std::thread gWriter;
 
 struct WriteJob
 {
@@ -147,8 +147,8 @@ ScreenshotHooks& GetScreenshotHooks()
 
 void WaitForScreenshotWriter()
 {
-    if (g_Writer.joinable())
-        g_Writer.join();
+    if (gWriter.joinable())
+        gWriter.join();
 }
 
 bool CaptureScreenshotNow(const std::string& path, int superSize)
@@ -183,6 +183,6 @@ bool CaptureScreenshotNow(const std::string& path, int superSize)
                                 : CaptureTiles(factor, width, height, job->rgba);
     VELTO_FAIL_IF_V(!ok, "Failed to capture screen shot", false);
     WaitForScreenshotWriter();
-    g_Writer = std::thread([j = std::move(job)]() mutable { WriteScreenshotJob(std::move(j)); });
+    gWriter = std::thread([j = std::move(job)]() mutable { WriteScreenshotJob(std::move(j)); });
     return true;
 }
