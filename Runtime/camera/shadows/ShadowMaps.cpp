@@ -104,6 +104,59 @@ void ProjectionJob(void* userData)
     ComputeShadowMapProjection(*static_cast<ShadowMapJobHeader*>(userData));
 }
 
+// How far the stable fit stretches the shadow distance: from the corner of
+// the camera's frustum at the far plane and the light's stable-fit factor.
+float StableFitScale(const ShadowMapJobHeader& h, float farClip)
+{
+    float V = 1.0f;
+    Matrix4x4f inverseProjection;
+    InvertMatrixGaussJordan(h.cameraProjection, inverseProjection);
+    Vector3f corner;
+    if (!inverseProjection.PerspectiveMultiplyPoint3(Vector3f(1, 1, 1), corner))
+        corner = Vector3f(0, 0, 0);
+    const float q = farClip > 0.0f ? Magnitude(corner) / farClip : 0.0f;
+    const float k = h.stableFitFactor;
+    if (q > 0.0f)
+        V = (k + std::sqrt(k * k + q * q * (1 - k) * (1 - k) - q * q * k * k)) / (q * q);
+    return V;
+}
+
+// Each enabled cascade's matrix into its cell of the atlas; a disabled one
+// takes the first enabled cascade's matrix and a sphere that holds everything.
+void PlaceCascadesInAtlas(ShadowMapJobHeader& h, int n)
+{
+    int firstEnabled = -1;
+    for (int k = 0; k < 4; ++k)
+    {
+        const int column = k % h.gridColumns, row = k / h.gridColumns;
+        if (k < n && h.cascades[k].enabled)
+        {
+            Matrix4x4f tile(Matrix4x4f::IdentityTag{});
+            tile.Get(0, 0) = 1.0f / float(h.gridColumns);
+            tile.Get(1, 1) = 1.0f / float(h.gridRows);
+            tile.Get(0, 3) = float(column) / float(h.gridColumns);
+            tile.Get(1, 3) = float(row) / float(h.gridRows);
+            h.worldToShadow[k] = tile * h.cascades[k].worldToShadow;
+            if (firstEnabled < 0)
+                firstEnabled = k;
+        }
+        else
+            h.worldToShadow[k] = Matrix4x4f(Matrix4x4f::IdentityTag{});
+    }
+    const Matrix4x4f fallback = h.worldToShadow[firstEnabled >= 0 ? firstEnabled : 3];
+    for (int k = 0; k < 4; ++k)
+    {
+        const bool enabled = k < n && h.cascades[k].enabled;
+        if (!enabled)
+            h.worldToShadow[k] = fallback;
+        const float r = h.cascades[k].sphereRadius;
+        h.splitSpheres[k] = enabled ? Vector4f(h.cascades[k].sphereCenter, r * r) : Vector4f(0, 0, 0, 1e18f);
+    }
+    h.cascadesUsed = 0;
+    for (int k = 0; k < n; ++k)
+        h.cascadesUsed += h.cascades[k].enabled ? 1 : 0;
+}
+
 void ComputeDirectionalCascades(ShadowMapJobHeader& h, const QualitySetting* quality)
 {
     const int n = h.cascadeCount;
@@ -145,19 +198,7 @@ void ComputeDirectionalCascades(ShadowMapJobHeader& h, const QualitySetting* qua
     }
     const float mid = (m0 + m1) * 0.5f, halfDepth = (m1 - m0) * 0.5f;
 
-    float V = 1.0f;
-    if (projectionMode != 0)
-    {
-        Matrix4x4f inverseProjection;
-        InvertMatrixGaussJordan(h.cameraProjection, inverseProjection);
-        Vector3f corner;
-        if (!inverseProjection.PerspectiveMultiplyPoint3(Vector3f(1, 1, 1), corner))
-            corner = Vector3f(0, 0, 0);
-        const float q = farClip > 0.0f ? Magnitude(corner) / farClip : 0.0f;
-        const float k = h.stableFitFactor;
-        if (q > 0.0f)
-            V = (k + std::sqrt(k * k + q * q * (1 - k) * (1 - k) - q * q * k * k)) / (q * q);
-    }
+    const float V = projectionMode != 0 ? StableFitScale(h, farClip) : 1.0f;
     const float W = farClip > nearClip ? (s * V - nearClip) / (farClip - nearClip) : 0.0f;
 
     for (int k = 0; k < 4; ++k)
@@ -242,36 +283,7 @@ void ComputeDirectionalCascades(ShadowMapJobHeader& h, const QualitySetting* qua
 
     ComputeCasterCascadeMasks(h);
 
-    int firstEnabled = -1;
-    for (int k = 0; k < 4; ++k)
-    {
-        const int column = k % h.gridColumns, row = k / h.gridColumns;
-        if (k < n && h.cascades[k].enabled)
-        {
-            Matrix4x4f tile(Matrix4x4f::IdentityTag{});
-            tile.Get(0, 0) = 1.0f / float(h.gridColumns);
-            tile.Get(1, 1) = 1.0f / float(h.gridRows);
-            tile.Get(0, 3) = float(column) / float(h.gridColumns);
-            tile.Get(1, 3) = float(row) / float(h.gridRows);
-            h.worldToShadow[k] = tile * h.cascades[k].worldToShadow;
-            if (firstEnabled < 0)
-                firstEnabled = k;
-        }
-        else
-            h.worldToShadow[k] = Matrix4x4f(Matrix4x4f::IdentityTag{});
-    }
-    const Matrix4x4f fallback = h.worldToShadow[firstEnabled >= 0 ? firstEnabled : 3];
-    for (int k = 0; k < 4; ++k)
-    {
-        const bool enabled = k < n && h.cascades[k].enabled;
-        if (!enabled)
-            h.worldToShadow[k] = fallback;
-        const float r = h.cascades[k].sphereRadius;
-        h.splitSpheres[k] = enabled ? Vector4f(h.cascades[k].sphereCenter, r * r) : Vector4f(0, 0, 0, 1e18f);
-    }
-    h.cascadesUsed = 0;
-    for (int k = 0; k < n; ++k)
-        h.cascadesUsed += h.cascades[k].enabled ? 1 : 0;
+    PlaceCascadesInAtlas(h, n);
 }
 } // namespace
 
