@@ -447,6 +447,83 @@ void ReleaseShadowMapHeader(ShadowMapJobHeader* header)
     header->Release(kMemShadow);
 }
 
+namespace
+{
+// The cascade count and the split fractions and distances; the matrices of
+// the cascades not used are zero.
+void SetCascadeSplits(ShadowMapJobHeader& h, const Light& light, const CameraShadowData& cam,
+                      const ShadowDeviceCaps& caps, const QualitySetting* quality)
+{
+    const float nearClip = cam.camera ? cam.camera->GetNear() : cam.nearPlane, s = cam.shadowDistance;
+    int n = 1;
+    if (light.GetType() == kLightDirectional && !cam.orthographic)
+    {
+        n = caps.shadowCascades && quality ? quality->shadowCascades : 1;
+        if (n != 2 && n != 4)
+            n = 1;
+    }
+    h.cascadeCount = n;
+    h.splitFractions[0] = 0.0f;
+    h.splitFractions[n] = 1.0f;
+    if (n == 4 && quality)
+    {
+        h.splitFractions[1] = quality->shadowCascade4Split.x;
+        h.splitFractions[2] = quality->shadowCascade4Split.y;
+        h.splitFractions[3] = quality->shadowCascade4Split.z;
+    }
+    else if (n == 2 && quality)
+        h.splitFractions[1] = quality->shadowCascade2Split;
+    for (int k = 0; k <= n; ++k)
+        h.splitDistances[k] = nearClip + (s - nearClip) * h.splitFractions[k];
+    h.splitDistances[0] = nearClip;
+    h.splitDistances[n] = s;
+    for (int k = n + 1; k < 5; ++k)
+    {
+        h.splitDistances[k] = h.splitDistances[k - 1] * 1.01f;
+        h.splitFractions[k] = h.splitFractions[k - 1] * 1.01f;
+    }
+    for (int k = n; k < 4; ++k)
+        h.worldToShadow[k].MakeZero();
+}
+
+// The map's edge in texels: from the light's share of the screen (the whole
+// screen for a directional light), halved per step of S, within the device's
+// limits and a ceiling that depends on its video memory.
+int ShadowMapSize(const Light& light, const ShadowMapRequest& request, const CameraShadowData& cam,
+                  const ShadowDeviceCaps& caps, int S)
+{
+    const float V = caps.videoMemoryMB;
+    const float W = cam.viewportWidth, H = cam.viewportHeight;
+    const Rectf& rect = request.light->screenRect;
+    int size;
+    switch (light.GetType())
+    {
+        case kLightSpot:
+        {
+            const int v = NextPowerOfTwo(int(std::max(rect.width * W, rect.height * H) * 2.0f)) >> S;
+            size = v < 16 ? 16 : std::min(v, std::min(V >= 480.0f ? 2048 : 1024, caps.maxRenderTextureSize));
+            break;
+        }
+        case kLightDirectional:
+        {
+            const int v = NextPowerOfTwo(int(std::max(W, H) * 3.8f)) >> S;
+            size = v <= 31 ? 32 : std::min(v, std::min(V >= 480.0f ? 4096 : 2048, caps.maxRenderTextureSize));
+            break;
+        }
+        case kLightPoint:
+        {
+            const int v = NextPowerOfTwo(int(std::max(rect.width * W, rect.height * H))) >> S;
+            size = v <= 15 ? 16 : std::min(v, std::min(V >= 480.0f ? 1024 : 512, caps.maxCubeMapSize));
+            break;
+        }
+        default:
+            size = 128;
+            break;
+    }
+    return size;
+}
+} // namespace
+
 ShadowMapJobHeader* PrepareShadowMap(const ShadowMapRequest& request)
 {
     if (!request.casterBounds || IsEmptyBox(*request.casterBounds) || !request.light || !request.light->light ||
@@ -470,37 +547,8 @@ ShadowMapJobHeader* PrepareShadowMap(const ShadowMapRequest& request)
         h->stableFitFactor = GetStableFitFactor(*cam.camera);
     }
 
-    // Cascade splits.
-    const float nearClip = cam.camera ? cam.camera->GetNear() : cam.nearPlane, s = cam.shadowDistance;
-    int n = 1;
-    if (light.GetType() == kLightDirectional && !cam.orthographic)
-    {
-        n = caps.shadowCascades && quality ? quality->shadowCascades : 1;
-        if (n != 2 && n != 4)
-            n = 1;
-    }
-    h->cascadeCount = n;
-    h->splitFractions[0] = 0.0f;
-    h->splitFractions[n] = 1.0f;
-    if (n == 4 && quality)
-    {
-        h->splitFractions[1] = quality->shadowCascade4Split.x;
-        h->splitFractions[2] = quality->shadowCascade4Split.y;
-        h->splitFractions[3] = quality->shadowCascade4Split.z;
-    }
-    else if (n == 2 && quality)
-        h->splitFractions[1] = quality->shadowCascade2Split;
-    for (int k = 0; k <= n; ++k)
-        h->splitDistances[k] = nearClip + (s - nearClip) * h->splitFractions[k];
-    h->splitDistances[0] = nearClip;
-    h->splitDistances[n] = s;
-    for (int k = n + 1; k < 5; ++k)
-    {
-        h->splitDistances[k] = h->splitDistances[k - 1] * 1.01f;
-        h->splitFractions[k] = h->splitFractions[k - 1] * 1.01f;
-    }
-    for (int k = n; k < 4; ++k)
-        h->worldToShadow[k].MakeZero();
+    SetCascadeSplits(*h, light, cam, caps, quality);
+    const int n = h->cascadeCount;
 
     // The casters, once their culling is done.
     ShadowCullingInputs& record = *request.casters;
@@ -540,37 +588,7 @@ ShadowMapJobHeader* PrepareShadowMap(const ShadowMapRequest& request)
         return nullptr;
     }
 
-    // Size.
-    const int S = std::max(h->resolutionShift, 0);
-    const float V = caps.videoMemoryMB;
-    const float W = cam.viewportWidth, H = cam.viewportHeight;
-    const Rectf& rect = request.light->screenRect;
-    int size;
-    switch (light.GetType())
-    {
-    case kLightSpot:
-    {
-        const int v = NextPowerOfTwo(int(std::max(rect.width * W, rect.height * H) * 2.0f)) >> S;
-        size = v < 16 ? 16 : std::min(v, std::min(V >= 480.0f ? 2048 : 1024, caps.maxRenderTextureSize));
-        break;
-    }
-    case kLightDirectional:
-    {
-        const int v = NextPowerOfTwo(int(std::max(W, H) * 3.8f)) >> S;
-        size = v <= 31 ? 32 : std::min(v, std::min(V >= 480.0f ? 4096 : 2048, caps.maxRenderTextureSize));
-        break;
-    }
-    case kLightPoint:
-    {
-        const int v = NextPowerOfTwo(int(std::max(rect.width * W, rect.height * H))) >> S;
-        size = v <= 15 ? 16 : std::min(v, std::min(V >= 480.0f ? 1024 : 512, caps.maxCubeMapSize));
-        break;
-    }
-    default:
-        size = 128;
-        break;
-    }
-    h->width = h->height = size;
+    h->width = h->height = ShadowMapSize(light, request, cam, caps, std::max(h->resolutionShift, 0));
 
     // Format.
     if (light.GetType() == kLightPoint)
@@ -607,6 +625,7 @@ ShadowMapJobHeader* PrepareShadowMap(const ShadowMapRequest& request)
     }
 
     // Within 30% of the video memory left.
+    const float V = caps.videoMemoryMB;
     const double budget = (double(V) * 1024.0 - double(caps.usedTextureMemory) / 1024.0) * 0.3;
     while (RenderTextureKB(h->width, h->height, h->format, h->cube) >= budget)
     {
