@@ -1,6 +1,7 @@
 #include "Classes/Velto/WWWConnection.h"
 
 #include "Platform/uikit/Foundation.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/ios/WWWConnectionBridge.h"
 
@@ -173,11 +174,8 @@ std::shared_ptr<VeltoWWWConnectionDelegate> VeltoWWWConnectionDelegate::NewDeleg
                                                                                          void* udata)
 {
     auto it = DelegateClasses().find("VeltoWWWConnectionDelegate");
-    if (it == DelegateClasses().end() || it->second == nullptr)
-    {
-        ErrorString("You MUST subclass VeltoWWWConnectionDelegate");
-        return NewBaseDelegate(url, udata);
-    }
+    VELTO_FAIL_IF_V(it == DelegateClasses().end() || it->second == nullptr,
+                    "You MUST subclass VeltoWWWConnectionDelegate", NewBaseDelegate(url, udata));
     return it->second(url, udata);
 }
 

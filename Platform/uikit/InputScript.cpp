@@ -2,6 +2,7 @@
 
 #include "Platform/uikit/InputInjection.h"
 #include "Platform/uikit/InputTouch.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
@@ -22,7 +23,7 @@ struct Replay
     int frame = 0;
 };
 
-Replay g_Replay;
+Replay gReplay;
 
 std::string_view Trim(std::string_view s)
 {
@@ -250,8 +251,8 @@ bool StartInputReplay(const std::string& scriptText, std::string& errors)
     std::vector<InputScriptCommand> commands;
     if (!ParseInputScript(scriptText, commands, errors))
         return false;
-    g_Replay.commands = std::move(commands);
-    g_Replay.running = true;
+    gReplay.commands = std::move(commands);
+    gReplay.running = true;
     return true;
 }
 
@@ -274,36 +275,29 @@ bool StartInputReplayFromCommandLine()
         readable = std::ferror(file) == 0;
         std::fclose(file);
     }
-    if (!readable)
-    {
-        ErrorString(FormatString("Input script '%s' could not be read", path.c_str()).c_str());
-        return false;
-    }
+    VELTO_FAIL_IF_V(!readable, FormatString("Input script '%s' could not be read", path.c_str()).c_str(), false);
     std::string errors;
-    if (!StartInputReplay(text, errors))
-    {
-        ErrorString(FormatString("Input script '%s' is not valid:\n%s", path.c_str(), errors.c_str()).c_str());
-        return false;
-    }
+    VELTO_FAIL_IF_V(!StartInputReplay(text, errors),
+                    FormatString("Input script '%s' is not valid:\n%s", path.c_str(), errors.c_str()).c_str(), false);
     return true;
 }
 
 void ReplayInputForFrame(double timestamp)
 {
-    if (!g_Replay.running)
+    if (!gReplay.running)
         return;
-    const double time = timestamp >= 0.0 ? timestamp : g_Replay.frame / 60.0;
-    while (g_Replay.next < g_Replay.commands.size() && g_Replay.commands[g_Replay.next].frame <= g_Replay.frame)
-        Run(g_Replay.commands[g_Replay.next++], time);
-    ++g_Replay.frame;
+    const double time = timestamp >= 0.0 ? timestamp : gReplay.frame / 60.0;
+    while (gReplay.next < gReplay.commands.size() && gReplay.commands[gReplay.next].frame <= gReplay.frame)
+        Run(gReplay.commands[gReplay.next++], time);
+    ++gReplay.frame;
 }
 
 bool IsInputReplayFinished()
 {
-    return !g_Replay.running || g_Replay.next >= g_Replay.commands.size();
+    return !gReplay.running || gReplay.next >= gReplay.commands.size();
 }
 
 void StopInputReplay()
 {
-    g_Replay = Replay();
+    gReplay = Replay();
 }

@@ -1,5 +1,6 @@
 #include "Platform/uikit/UIKit.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
@@ -38,24 +39,20 @@ double NumberOption(const char* name, double fallback)
         return fallback;
     char* end = nullptr;
     const double number = std::strtod(value.c_str(), &end);
-    if (end != value.c_str() && std::isinf(number))
-    {
-        WarningString(FormatString("-%s %s is not a finite number; using %g", name, value.c_str(), fallback).c_str());
-        return fallback;
-    }
+    VELTO_FAIL_IF_MODE_V(end != value.c_str() && std::isinf(number),
+                         FormatString("-%s %s is not a finite number; using %g", name, value.c_str(), fallback).c_str(),
+                         kLogModeWarning, 0, fallback);
     return end != value.c_str() && number > 0.0 ? number : fallback;
 }
 
 int PixelOption(const char* name, int fallback)
 {
     const double number = NumberOption(name, fallback);
-    if (number < 1.0 || number > kMaxScreenPixels)
-    {
-        WarningString(FormatString("-%s %s is outside 1 to %d pixels; using %d", name,
-                                   GetCommandLineValue(name).c_str(), static_cast<int>(kMaxScreenPixels), fallback)
-                          .c_str());
-        return fallback;
-    }
+    VELTO_FAIL_IF_MODE_V(number < 1.0 || number > kMaxScreenPixels,
+                         FormatString("-%s %s is outside 1 to %d pixels; using %d", name,
+                                      GetCommandLineValue(name).c_str(), static_cast<int>(kMaxScreenPixels), fallback)
+                             .c_str(),
+                         kLogModeWarning, 0, fallback);
     return static_cast<int>(number);
 }
 } // namespace
@@ -215,17 +212,17 @@ void UIWindow::SetRootViewController(UIViewController* controller)
 
 namespace
 {
-int g_AttemptRotationCount = 0;
+int gAttemptRotationCount = 0;
 }
 
 void UIViewController::AttemptRotationToDeviceOrientation()
 {
-    ++g_AttemptRotationCount;
+    ++gAttemptRotationCount;
 }
 
 int UIViewController::GetAttemptRotationCount()
 {
-    return g_AttemptRotationCount;
+    return gAttemptRotationCount;
 }
 
 // ---- application ----------------------------------------------------------------

@@ -227,13 +227,10 @@ void Coroutine::WaitFor(Coroutine* c, ScriptingObjectPtr value)
             Run(c);
             return;
         }
-        if (other->waiter != nullptr)
-        {
-            VELTO_LOG_ENTRY("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine "
-                            "can wait for another coroutine!",
-                            kLogModeMessage, OwnerID(c));
-            return;
-        }
+        VELTO_FAIL_IF_MODE(other->waiter != nullptr,
+                           "Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine "
+                           "can wait for another coroutine!",
+                           kLogModeMessage, OwnerID(c));
         AddReference(c);
         other->waiter = c;
         c->waitingOn = other;

@@ -888,15 +888,12 @@ void MonoBehaviour::HandleNotification(Object* receiver, int messageIndex, Messa
             {
                 ScriptingClassPtr expected = ScriptingClassFromType(ScriptingMethodGetParamType(method, 0));
                 ScriptingClassPtr actual = GetScriptingObjectClass(value);
-                if (expected != nullptr && !ScriptingClassIsSubclassOf(actual, expected))
-                {
-                    ErrorStringObject(FormatString("%s couldn't be called because the expected parameter %s "
-                                                   "doesn't match %s.",
-                                                   ScriptingMethodGetName(method), ScriptingClassGetName(expected),
-                                                   ScriptingClassGetName(actual)),
-                                      self.GetInstanceID());
-                    return;
-                }
+                VELTO_FAIL_IF_MODE(expected != nullptr && !ScriptingClassIsSubclassOf(actual, expected),
+                                   FormatString("%s couldn't be called because the expected parameter %s "
+                                                "doesn't match %s.",
+                                                ScriptingMethodGetName(method), ScriptingClassGetName(expected),
+                                                ScriptingClassGetName(actual)),
+                                   kLogModeError, self.GetInstanceID());
             }
             invocation.arguments.AddObject(value);
             break;
@@ -1042,7 +1039,7 @@ ScriptingObjectPtr ScriptingObjectFromInstanceID(InstanceID id, int transferFlag
 {
     if (id == 0)
         return nullptr;
-    if ((transferFlags & 0x800000) == 0)
+    if ((transferFlags & kThreadedSerialization) == 0)
         return GetOrCreateScriptingObject(InstanceIDToObject(id));
     Object* object = Object::IDToPointerThreadSafe(id);
     if (object == nullptr)

@@ -262,11 +262,7 @@ struct ScriptComponentsSlotFiller
 ScriptingObjectPtr AddComponentWithType(GameObject& go, ScriptingObjectPtr type)
 {
     ScriptingClassPtr klass = ScriptingClassFromSystemType(type);
-    if (klass == nullptr)
-    {
-        WarningString("AddComponent asking for invalid type");
-        return nullptr;
-    }
+    VELTO_FAIL_IF_MODE_V(klass == nullptr, "AddComponent asking for invalid type", kLogModeWarning, 0, nullptr);
     const InstanceID goID = go.GetInstanceID();
     EngineString error;
     Component* component = nullptr;
@@ -282,11 +278,9 @@ ScriptingObjectPtr AddComponentWithType(GameObject& go, ScriptingObjectPtr type)
     {
         const char* className = ScriptingClassGetName(klass);
         const ClassID classID = NameToClassID(className);
-        if (classID == -1)
-        {
-            WarningString(FormatString("AddComponent asking for \"%s\" which is not a Velto engine type.", className));
-            return nullptr;
-        }
+        VELTO_FAIL_IF_MODE_V(
+            classID == -1, FormatString("AddComponent asking for \"%s\" which is not a Velto engine type.", className),
+            kLogModeWarning, 0, nullptr);
         component = AddComponent(go, classID, nullptr, &error);
     }
     if (component != nullptr)

@@ -387,25 +387,19 @@ ScriptingObjectPtr CreateScriptableObjectFromType(ScriptingObjectPtr systemType)
 ScriptingObjectPtr CreateScriptableObjectByName(const char* className)
 {
     MonoScript* script = FindMonoScriptByClassName(className);
-    if (script == nullptr)
-    {
-        ErrorString(FormatString("Instance of %s couldn't be created because there is no script with that name.",
-                                 className));
-        return nullptr;
-    }
-    if (script->GetScriptType() != 1)
-    {
-        ErrorString(FormatString(
-            "Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.",
-            className));
-        return nullptr;
-    }
-    if (script->GetClass() == nullptr)
-    {
-        ErrorString(FormatString("Instance of %s couldn't be created. All script needs to successfully compile first!",
-                                 className));
-        return nullptr;
-    }
+    VELTO_FAIL_IF_V(
+        script == nullptr,
+        FormatString("Instance of %s couldn't be created because there is no script with that name.", className),
+        nullptr);
+    VELTO_FAIL_IF_V(
+        script->GetScriptType() != 1,
+        FormatString("Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.",
+                     className),
+        nullptr);
+    VELTO_FAIL_IF_V(
+        script->GetClass() == nullptr,
+        FormatString("Instance of %s couldn't be created. All script needs to successfully compile first!", className),
+        nullptr);
     MonoBehaviour* behaviour = NewScriptableObjectNative();
     if (behaviour == nullptr)
         return nullptr;
@@ -484,18 +478,13 @@ bool KeepForMode(Object& object, int mode)
 ScriptingArrayPtr FindScriptingObjectsOfType(ScriptingObjectPtr systemType, int mode)
 {
     ScriptingClassPtr klass = ScriptingClassFromSystemType(systemType);
-    if (klass == nullptr)
-    {
-        ErrorString("FindAllObjectsOfType: Invalid Type");
-        return nullptr;
-    }
+    VELTO_FAIL_IF_V(klass == nullptr, "FindAllObjectsOfType: Invalid Type", nullptr);
     const int classID = FindNativeClassIDForScriptingClass(klass);
-    if (classID == -1 || GetClassRecord(classID) == nullptr)
-    {
-        ErrorString(FormatString("FindAllObjectsOfType: The type has to be derived from VeltoEngine.Object. Type is %s.",
-                                 ScriptingClassGetName(klass)));
-        return nullptr;
-    }
+    VELTO_FAIL_IF_V(
+        classID == -1 || GetClassRecord(classID) == nullptr,
+        FormatString("FindAllObjectsOfType: The type has to be derived from VeltoEngine.Object. Type is %s.",
+                     ScriptingClassGetName(klass)),
+        nullptr);
     std::vector<Object*> objects;
     FindAllObjectsDerivedFrom(classID, objects, true);
 

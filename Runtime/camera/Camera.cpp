@@ -4,9 +4,10 @@
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/camera/renderloops/RenderLoop.h"
 #include "Runtime/camera/shadows/ShadowMaps.h"
-#include "Runtime/meshes/RendererScene.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/meshes/RendererScene.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/Transform.h"
@@ -576,11 +577,7 @@ void Camera::CalculateFrustumPlanes(Plane planes[6]) const
 
 void Camera::CopyFrom(const Camera* other)
 {
-    if (other == nullptr)
-    {
-        ErrorString("Camera to copy from must not be null");
-        return;
-    }
+    VELTO_FAIL_IF(other == nullptr, "Camera to copy from must not be null");
     if (GetGameObjectPtr() && other->GetGameObjectPtr())
     {
         Transform& mine = GetGameObject().GetTransform();

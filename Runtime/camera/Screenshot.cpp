@@ -3,6 +3,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/ScreenManager.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -19,7 +20,7 @@
 
 namespace
 {
-std::thread g_Writer;
+std::thread gWriter;
 
 struct WriteJob
 {
@@ -146,8 +147,8 @@ ScreenshotHooks& GetScreenshotHooks()
 
 void WaitForScreenshotWriter()
 {
-    if (g_Writer.joinable())
-        g_Writer.join();
+    if (gWriter.joinable())
+        gWriter.join();
 }
 
 bool CaptureScreenshotNow(const std::string& path, int superSize)
@@ -164,11 +165,7 @@ bool CaptureScreenshotNow(const std::string& path, int superSize)
     }
     const int factor = n < 2 ? 1 : n;
     const uint64_t bytes = uint64_t(width) * uint64_t(factor) * uint64_t(height) * uint64_t(factor) * 4u;
-    if (width <= 0 || height <= 0)
-    {
-        ErrorString("Failed to capture screen shot");
-        return false;
-    }
+    VELTO_FAIL_IF_V(width <= 0 || height <= 0, "Failed to capture screen shot", false);
     if (bytes > kMaxScreenshotBytes)
     {
         // Refused before allocating: at factor 16 a large screen needs gigabytes.
@@ -184,12 +181,8 @@ bool CaptureScreenshotNow(const std::string& path, int superSize)
     job->rgba.resize(size_t(bytes));
     const bool ok = factor == 1 ? ReadBack(0, 0, width, height, job->rgba.data())
                                 : CaptureTiles(factor, width, height, job->rgba);
-    if (!ok)
-    {
-        ErrorString("Failed to capture screen shot");
-        return false;
-    }
+    VELTO_FAIL_IF_V(!ok, "Failed to capture screen shot", false);
     WaitForScreenshotWriter();
-    g_Writer = std::thread([j = std::move(job)]() mutable { WriteScreenshotJob(std::move(j)); });
+    gWriter = std::thread([j = std::move(job)]() mutable { WriteScreenshotJob(std::move(j)); });
     return true;
 }

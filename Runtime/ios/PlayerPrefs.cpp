@@ -1,5 +1,6 @@
 #include "Runtime/ios/PlayerPrefs.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
@@ -378,13 +379,11 @@ bool Sync()
     const std::string path = store.path.empty() ? DefaultPath() : store.path;
     if (path.empty())
         return false;
-    if (store.keepFile)
-    {
-        ErrorString(FormatString("Preferences not saved: '%s' exists but could not be read, so it is left as it is",
-                                 path.c_str())
-                        .c_str());
-        return false;
-    }
+    VELTO_FAIL_IF_V(
+        store.keepFile,
+        FormatString("Preferences not saved: '%s' exists but could not be read, so it is left as it is", path.c_str())
+            .c_str(),
+        false);
     std::string data = kHeader;
     data += '\n';
     char number[64];

@@ -275,6 +275,69 @@ bool CompressedMesh::IsConsistent() const
     return true;
 }
 
+namespace
+{
+// A unit vector from its x and y and the sign of z; an x, y outside the unit
+// circle is scaled onto it (z = 0).
+Vector3f RebuildUnitXY(float x, float y, bool positive)
+{
+    float z;
+    const float r = 1.0f - x * x - y * y;
+    if (r >= 0.0f)
+        z = std::sqrt(r);
+    else
+    {
+        z = 0.0f;
+        const float length = std::sqrt(x * x + y * y);
+        x /= length;
+        y /= length;
+    }
+    return Vector3f(x, y, positive ? z : -z);
+}
+
+// Weights in 31sts, up to three per vertex with the fourth implied by the rest
+// of 31; a vertex ends early once its weights reach 31. skin holds n zeroed
+// influences.
+void UnpackBoneInfluences(const std::vector<uint32_t>& weights, const std::vector<uint32_t>& bones, uint32_t n,
+                          dynamic_array<BoneInfluence>& skin)
+{
+    uint32_t vertex = 0, total = 0, boneAt = 0;
+    int slot = 0;
+    // Stops at the end of either array and never writes past vertex n - 1.
+    for (size_t w = 0; w < weights.size() && vertex < n && boneAt < bones.size(); ++w)
+    {
+        BoneInfluence& b = skin[vertex];
+        b.weight[slot] = static_cast<float>(weights[w] / 31.0);
+        b.boneIndex[slot] = int32_t(bones[boneAt++]);
+        total += weights[w];
+        if (total < 31)
+        {
+            if (slot == 2)
+            {
+                b.weight[3] = static_cast<float>((31 - total) / 31.0);
+                b.boneIndex[3] = boneAt < bones.size() ? int32_t(bones[boneAt++]) : 0;
+                ++vertex;
+                slot = 0;
+                total = 0;
+            }
+            else
+                ++slot;
+        }
+        else
+        {
+            for (int l = slot + 1; l < 4; ++l)
+            {
+                b.weight[l] = 0.0f;
+                b.boneIndex[l] = 0;
+            }
+            ++vertex;
+            slot = 0;
+            total = 0;
+        }
+    }
+}
+} // namespace
+
 bool CompressedMesh::Decompress(Mesh& mesh) const
 {
     if (!IsConsistent())
@@ -341,20 +404,6 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
                           int(n));
         uvStart += int(n) * d;
     }
-    auto rebuild = [](float x, float y, bool positive) {
-        float z;
-        const float r = 1.0f - x * x - y * y;
-        if (r >= 0.0f)
-            z = std::sqrt(r);
-        else
-        {
-            z = 0.0f;
-            const float length = std::sqrt(x * x + y * y);
-            x /= length;
-            y /= length;
-        }
-        return Vector3f(x, y, positive ? z : -z);
-    };
     if (m_Normals.m_NumItems != 0)
     {
         std::vector<float> xy(2 * size_t(n));
@@ -364,7 +413,7 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
         uint8_t* p = bytes + vd.GetChannelOffset(kShaderChannelNormal);
         for (uint32_t k = 0; k < n; ++k, p += vd.GetChannelStride(kShaderChannelNormal))
         {
-            const Vector3f v = rebuild(xy[2 * k], xy[2 * k + 1], signs[k] != 0);
+            const Vector3f v = RebuildUnitXY(xy[2 * k], xy[2 * k + 1], signs[k] != 0);
             std::memcpy(p, &v, 12);
         }
     }
@@ -377,7 +426,7 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
         uint8_t* p = bytes + vd.GetChannelOffset(kShaderChannelTangent);
         for (uint32_t k = 0; k < n; ++k, p += vd.GetChannelStride(kShaderChannelTangent))
         {
-            const Vector3f v = rebuild(xy[2 * k], xy[2 * k + 1], signs[2 * k] != 0);
+            const Vector3f v = RebuildUnitXY(xy[2 * k], xy[2 * k + 1], signs[2 * k] != 0);
             const float t[4] = {v.x, v.y, v.z, signs[2 * k + 1] != 0 ? 1.0f : -1.0f};
             std::memcpy(p, t, 16);
         }
@@ -411,40 +460,7 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
         dynamic_array<BoneInfluence>& skin = mesh.GetSkinWritable();
         skin.resize_uninitialized(n);
         std::memset(skin.data(), 0, sizeof(BoneInfluence) * n);
-        uint32_t vertex = 0, total = 0, boneAt = 0;
-        int slot = 0;
-        // Stops at the end of either array and never writes past vertex n - 1.
-        for (size_t w = 0; w < weights.size() && vertex < n && boneAt < bones.size(); ++w)
-        {
-            BoneInfluence& b = skin[vertex];
-            b.weight[slot] = static_cast<float>(weights[w] / 31.0);
-            b.boneIndex[slot] = int32_t(bones[boneAt++]);
-            total += weights[w];
-            if (total < 31)
-            {
-                if (slot == 2)
-                {
-                    b.weight[3] = static_cast<float>((31 - total) / 31.0);
-                    b.boneIndex[3] = boneAt < bones.size() ? int32_t(bones[boneAt++]) : 0;
-                    ++vertex;
-                    slot = 0;
-                    total = 0;
-                }
-                else
-                    ++slot;
-            }
-            else
-            {
-                for (int l = slot + 1; l < 4; ++l)
-                {
-                    b.weight[l] = 0.0f;
-                    b.boneIndex[l] = 0;
-                }
-                ++vertex;
-                slot = 0;
-                total = 0;
-            }
-        }
+        UnpackBoneInfluences(weights, bones, n, skin);
     }
     return true;
 }

@@ -245,12 +245,9 @@ void Mesh::RemoveChannel(int channel)
 
 void Mesh::SetVertices(const Vector3f* positions, size_t count)
 {
-    if (count > kMaxVertices)
-    {
-        ErrorStringObject("Mesh.vertices is too large. A mesh may not have more than 65000 vertices.",
-                          GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(count > kMaxVertices,
+                       "Mesh.vertices is too large. A mesh may not have more than 65000 vertices.", kLogModeError,
+                       GetInstanceID());
     const uint32_t n = static_cast<uint32_t>(count);
     const uint32_t before = GetVertexCount();
     if (n < before)
@@ -259,13 +256,10 @@ void Mesh::SetVertices(const Vector3f* positions, size_t count)
         const uint16_t* indices = data.GetIndices();
         for (uint32_t i = 0; i < data.GetIndexCount(); ++i)
         {
-            if (indices[i] >= n)
-            {
-                ErrorStringObject("Mesh.vertices is too small. The supplied vertex array has less vertices than are "
-                                  "referenced by the triangles array.",
-                                  GetInstanceID());
-                return;
-            }
+            VELTO_FAIL_IF_MODE(indices[i] >= n,
+                               "Mesh.vertices is too small. The supplied vertex array has less vertices than are "
+                               "referenced by the triangles array.",
+                               kLogModeError, GetInstanceID());
         }
     }
     UnshareMeshData();
@@ -358,27 +352,15 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t submesh, int
 {
     UnshareMeshData();
     SharedMeshData& data = *m_SharedData;
-    if (indices == nullptr && count != 0)
-    {
-        ErrorStringObject("failed setting triangles. triangles is NULL", GetInstanceID());
-        return false;
-    }
-    if (submesh >= data.subMeshes.size())
-    {
-        ErrorStringObject("Failed setting triangles. Submesh index is out of bounds.", GetInstanceID());
-        return false;
-    }
-    if (topology == kMeshTopologyTriangles && count % 3 != 0)
-    {
-        ErrorStringObject("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.",
-                          GetInstanceID());
-        return false;
-    }
-    if (topology < kMeshTopologyTriangles || topology > kMeshTopologyPoints)
-    {
-        ErrorStringObject("Failed setting triangles. Unknown topology.", GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(indices == nullptr && count != 0, "failed setting triangles. triangles is NULL", kLogModeError,
+                         GetInstanceID(), false);
+    VELTO_FAIL_IF_MODE_V(submesh >= data.subMeshes.size(), "Failed setting triangles. Submesh index is out of bounds.",
+                         kLogModeError, GetInstanceID(), false);
+    VELTO_FAIL_IF_MODE_V(topology == kMeshTopologyTriangles && count % 3 != 0,
+                         "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.",
+                         kLogModeError, GetInstanceID(), false);
+    VELTO_FAIL_IF_MODE_V(topology < kMeshTopologyTriangles || topology > kMeshTopologyPoints,
+                         "Failed setting triangles. Unknown topology.", kLogModeError, GetInstanceID(), false);
     const bool is16 = (options & kSetIndices16Bit) != 0;
     auto indexAt = [&](uint32_t i) -> uint32_t {
         return is16 ? static_cast<const uint16_t*>(indices)[i] : static_cast<const uint32_t*>(indices)[i];
@@ -479,11 +461,8 @@ void Mesh::GetTriangles(std::vector<uint32_t>& out) const
 void Mesh::GetTriangles(std::vector<uint32_t>& out, uint32_t submesh) const
 {
     out.clear();
-    if (submesh >= GetSubMeshCount())
-    {
-        ErrorStringObject("Failed getting triangles. Submesh index is out of bounds.", GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(submesh >= GetSubMeshCount(), "Failed getting triangles. Submesh index is out of bounds.",
+                       kLogModeError, GetInstanceID());
     const SubMesh& sm = m_SharedData->subMeshes[submesh];
     const uint16_t* indices = GetSubMeshIndexData(submesh);
     const uint32_t n = indices ? sm.indexCount : 0;
@@ -507,11 +486,8 @@ void Mesh::GetTriangles(std::vector<uint32_t>& out, uint32_t submesh) const
 void Mesh::GetIndices(std::vector<uint32_t>& out, uint32_t submesh) const
 {
     out.clear();
-    if (submesh >= GetSubMeshCount())
-    {
-        ErrorStringObject("Failed getting indices. Submesh index is out of bounds.", GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(submesh >= GetSubMeshCount(), "Failed getting indices. Submesh index is out of bounds.",
+                       kLogModeError, GetInstanceID());
     const uint16_t* indices = GetSubMeshIndexData(submesh);
     if (indices != nullptr)
         out.assign(indices, indices + m_SharedData->subMeshes[submesh].indexCount);

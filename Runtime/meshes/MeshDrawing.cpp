@@ -1,5 +1,6 @@
 #include "Runtime/meshes/MeshDrawing.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -61,27 +62,15 @@ void DrawMeshNow(const VertexChannelBindings& channels, Mesh& mesh, const Matrix
 
 void DrawProcedural(int topology, int vertexCount, int instanceCount)
 {
-    if (instanceCount >= 2 && !GetGfxCaps().hasInstancing)
-    {
-        ErrorString("Can't do instanced Graphics.DrawProcedural");
-        return;
-    }
+    VELTO_FAIL_IF(instanceCount >= 2 && !GetGfxCaps().hasInstancing, "Can't do instanced Graphics.DrawProcedural");
     GetGfxDevice().DrawNullGeometry(static_cast<GfxPrimitiveType>(topology), vertexCount, instanceCount);
 }
 
 void DrawProceduralIndirect(int topology, ComputeBufferID buffer, int argsOffset)
 {
     const GfxCaps& caps = GetGfxCaps();
-    if (!caps.hasInstancing || !caps.hasComputeShaders)
-    {
-        ErrorString("Can't do indirect Graphics.DrawProcedural");
-        return;
-    }
-    if (buffer == 0)
-    {
-        ErrorString("Graphics.DrawProcedural with invalid buffer");
-        return;
-    }
+    VELTO_FAIL_IF(!caps.hasInstancing || !caps.hasComputeShaders, "Can't do indirect Graphics.DrawProcedural");
+    VELTO_FAIL_IF(buffer == 0, "Graphics.DrawProcedural with invalid buffer");
     GetGfxDevice().DrawNullGeometryIndirect(static_cast<GfxPrimitiveType>(topology), buffer, uint32_t(argsOffset));
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -452,11 +453,8 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(int flags)
     bool bones = false, blend = false, gpu = false;
     if (b >= 1)
     {
-        if (!mesh->ValidateBoneIndices(b))
-        {
-            ErrorStringObject("Bone influences do not match bones.", GetInstanceID());
-            return nullptr;
-        }
+        VELTO_FAIL_IF_MODE_V(!mesh->ValidateBoneIndices(b), "Bone influences do not match bones.", kLogModeError,
+                             GetInstanceID(), nullptr);
         if (!mesh->GetSkin().empty() && !m_Bones.empty())
         {
             bones = true;

@@ -12,7 +12,6 @@
 #include "Runtime/textures/Sprite.h"
 #include "Runtime/textures/Texture2D.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -75,15 +74,6 @@ bool SpriteRenderDataOf(Sprite& sprite, SpriteRenderDataView& out)
     out.fence = sprite.GetRenderFenceSlot();
     out.fenceValid = sprite.GetRenderFenceValidSlot();
     return true;
-}
-
-float GammaToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    return std::pow(c, 2.2f);
 }
 
 uint32_t SpriteChannelMask(const VertexChannelBindings& channels)
@@ -262,9 +252,9 @@ Color32 SpriteRenderer::GetVertexColor() const
     ColorRGBA c = m_Color;
     if (GetActiveColorSpace() == kLinearColorSpace)
     {
-        c.r = GammaToLinear(c.r);
-        c.g = GammaToLinear(c.g);
-        c.b = GammaToLinear(c.b);
+        c.r = GammaToLinearSpace(c.r);
+        c.g = GammaToLinearSpace(c.g);
+        c.b = GammaToLinearSpace(c.b);
     }
     return ColorRGBAToColor32(c);
 }

@@ -1,5 +1,6 @@
 #include "Runtime/objects/BaseObject.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LabelledGlobalObject.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/FixedBlockPool.h"
@@ -317,14 +318,11 @@ bool Object::InsertIntoInstanceIDMap(Object* obj)
     auto result = map.insert(InstanceIDMap::value_type(obj->m_InstanceID, obj));
     if (map.bucket_count() != buckets)
         gErasedInstanceIDs = 0;
-    if (!result.second && result.first->second != obj)
-    {
-        ErrorStringObject(FormatString("Instance ID %d is already held by another object; the new %s was not "
-                                       "registered.",
-                                       obj->m_InstanceID, ClassIDToName(obj->GetClassID())),
-                          obj->m_InstanceID);
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(!result.second && result.first->second != obj,
+                         FormatString("Instance ID %d is already held by another object; the new %s was not "
+                                      "registered.",
+                                      obj->m_InstanceID, ClassIDToName(obj->GetClassID())),
+                         kLogModeError, obj->m_InstanceID, false);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/objects/GameObjectUtility.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/BatchDelete.h"
@@ -354,11 +355,8 @@ bool IsLive(const Object* obj, InstanceID id)
 
 void DestroyComponentImmediate(Component& component, bool force)
 {
-    if (component.GetClassID() == kClassMonoBehaviour && ScriptComponents().IsWillBeDestroyed(component))
-    {
-        ErrorString(kMultipleDestroyMessage);
-        return;
-    }
+    VELTO_FAIL_IF(component.GetClassID() == kClassMonoBehaviour && ScriptComponents().IsWillBeDestroyed(component),
+                  kMultipleDestroyMessage);
     GameObject* go = component.GetGameObjectPtr();
     if (go == nullptr)
     {
@@ -366,39 +364,23 @@ void DestroyComponentImmediate(Component& component, bool force)
         DeleteObject(&component);
         return;
     }
-    if (IsImmediateDestroyForbidden())
-    {
-        ErrorStringObject("Destroying components immediately is not permitted during physics trigger/contact, "
-                          "animation event callbacks or OnValidate. You must use Destroy instead.",
-                          component.GetInstanceID());
-        return;
-    }
-    if (go->IsDestroying())
-    {
-        ErrorString(kMultipleDestroyMessage);
-        return;
-    }
-    if (go->IsActivating())
-    {
-        ErrorStringObject("Cannot destroy Component while GameObject is being activated or deactivated.",
-                          go->GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(IsImmediateDestroyForbidden(),
+                       "Destroying components immediately is not permitted during physics trigger/contact, "
+                       "animation event callbacks or OnValidate. You must use Destroy instead.",
+                       kLogModeError, component.GetInstanceID());
+    VELTO_FAIL_IF(go->IsDestroying(), kMultipleDestroyMessage);
+    VELTO_FAIL_IF_MODE(go->IsActivating(),
+                       "Cannot destroy Component while GameObject is being activated or deactivated.", kLogModeError,
+                       go->GetInstanceID());
     EngineString error;
-    if (!force && !CanRemoveComponent(component, &error))
-    {
-        ErrorStringObject(error, component.GetInstanceID());
-        return;
-    }
-    if (component.GetClassID() == kClassRectTransform)
-    {
-        ErrorStringObject(FormatString("Can't destroy RectTransform component of '%s'. If you want to destroy the "
-                                       "game object, please call 'Destroy' on the game object instead. Destroying the "
-                                       "RectTransform component is not allowed.",
-                                       go->GetName()),
-                          component.GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(!force && !CanRemoveComponent(component, &error), error, kLogModeError,
+                       component.GetInstanceID());
+    VELTO_FAIL_IF_MODE(component.GetClassID() == kClassRectTransform,
+                       FormatString("Can't destroy RectTransform component of '%s'. If you want to destroy the "
+                                    "game object, please call 'Destroy' on the game object instead. Destroying the "
+                                    "RectTransform component is not allowed.",
+                                    go->GetName()),
+                       kLogModeError, component.GetInstanceID());
 
     const InstanceID id = component.GetInstanceID();
     if (go->IsActive())
@@ -430,11 +412,7 @@ bool IsBeingActivatedWithParent(GameObject& go)
 
 void MarkHierarchyForDestruction(GameObject& go, size_t& count)
 {
-    if (go.IsActivating())
-    {
-        ErrorStringObject(kDestroyWhileActivatingMessage, go.GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(go.IsActivating(), kDestroyWhileActivatingMessage, kLogModeError, go.GetInstanceID());
     go.WillDestroyGameObject();
     count += static_cast<size_t>(go.GetComponentCount()) + 1;
     if (Transform* transform = go.GetTransformPtr())
@@ -510,32 +488,19 @@ void DestroyObjectImmediate(Object* obj, bool force)
     if (obj->GetClassID() == kClassGameObject)
     {
         GameObject& go = static_cast<GameObject&>(*obj);
-        if (IsImmediateDestroyForbidden())
-        {
-            ErrorStringObject("Destroying GameObjects immediately is not permitted during physics trigger/contact, "
-                              "animation event callbacks or OnValidate. You must use Destroy instead.",
-                              go.GetInstanceID());
-            return;
-        }
-        if (go.IsDestroying())
-        {
-            ErrorString(kMultipleDestroyMessage);
-            return;
-        }
-        if (IsBeingActivatedWithParent(go))
-        {
-            ErrorStringObject(kDestroyWhileActivatingMessage, go.GetInstanceID());
-            return;
-        }
+        VELTO_FAIL_IF_MODE(IsImmediateDestroyForbidden(),
+                           "Destroying GameObjects immediately is not permitted during physics trigger/contact, "
+                           "animation event callbacks or OnValidate. You must use Destroy instead.",
+                           kLogModeError, go.GetInstanceID());
+        VELTO_FAIL_IF(go.IsDestroying(), kMultipleDestroyMessage);
+        VELTO_FAIL_IF_MODE(IsBeingActivatedWithParent(go), kDestroyWhileActivatingMessage, kLogModeError,
+                           go.GetInstanceID());
         DestroyGameObjectHierarchy(go);
         return;
     }
-    if (obj->GetClassID() == kClassAssetBundle)
-    {
-        ErrorStringObject("Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to destroy "
-                          "an AssetBundle.",
-                          obj->GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(obj->GetClassID() == kClassAssetBundle,
+                       "Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to destroy "
+                       "an AssetBundle.",
+                       kLogModeError, obj->GetInstanceID());
     DeleteObject(obj);
 }

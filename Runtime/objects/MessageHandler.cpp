@@ -1,5 +1,6 @@
 #include "Runtime/objects/MessageHandler.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -432,19 +433,30 @@ bool ClassMessageHandlers::WillHandleMessage(Object* receiver, int messageID) co
     return catchAllQuery(receiver, messageID, &empty);
 }
 
+namespace
+{
+// Message IDs come from the registry; one outside it is a caller's mistake.
+const EngineMessage& RegisteredMessage(int messageID)
+{
+    const MessageHandlerRegistry& registry = GetMessageHandlerRegistry();
+    VELTO_ASSERT(messageID >= 0 && messageID < registry.GetMessageCount());
+    return registry.GetMessage(messageID);
+}
+} // namespace
+
 const char* GetMessageName(int messageID)
 {
-    return GetMessageHandlerRegistry().GetMessage(messageID).name;
+    return RegisteredMessage(messageID).name;
 }
 
 int GetMessageParameterType(int messageID)
 {
-    return GetMessageHandlerRegistry().GetMessage(messageID).parameterType;
+    return RegisteredMessage(messageID).parameterType;
 }
 
 EngineMessage GetEngineMessage(int messageID)
 {
-    return GetMessageHandlerRegistry().GetMessage(messageID);
+    return RegisteredMessage(messageID);
 }
 
 void SendMessageToComponent(Object* object, const EngineMessage& message, MessageData& data)

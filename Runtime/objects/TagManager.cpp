@@ -79,12 +79,9 @@ void TagManager::RegisterDefaultLayer(int layer, std::string_view name)
         VELTO_LOG_ENTRY("Default GameObject BitMask: " + key + " already registered", kLogModeMessage, GetInstanceID());
     if (layer < 0 || layer >= kLayerCount)
         return;
-    if (!m_LayerNames[layer].empty())
-    {
-        VELTO_LOG_ENTRY("Default GameObject BitMask for name: " + key + " already registered", kLogModeMessage,
-                        GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(!m_LayerNames[layer].empty(),
+                       "Default GameObject BitMask for name: " + key + " already registered", kLogModeMessage,
+                       GetInstanceID());
     m_LayerNames[layer] = key;
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/objects/Transform.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/RectTransform.h"
 
@@ -685,12 +686,9 @@ bool Transform::SetParent(Transform* newFather, int flags)
     GameObject* oldGO = OwnerOf(m_Father);
     if ((ownGO && ownGO->IsDestroying()) || (newGO && newGO->IsDestroying()))
         return false;
-    if ((oldGO && oldGO->IsActivating()) || (newGO && newGO->IsActivating()))
-    {
-        ErrorStringObject("Cannot change GameObject hierarchy while activating or deactivating the parent.",
-                          GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V((oldGO && oldGO->IsActivating()) || (newGO && newGO->IsActivating()),
+                         "Cannot change GameObject hierarchy while activating or deactivating the parent.",
+                         kLogModeError, GetInstanceID(), false);
     if (newFather != nullptr && newFather->IsChildOf(*this))
         return false;
 

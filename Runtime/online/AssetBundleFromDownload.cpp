@@ -1,6 +1,7 @@
 #include "Runtime/online/AssetBundleFromDownload.h"
 
 #include "Runtime/core/files/PathNameUtility.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/PPtr.h"
@@ -60,11 +61,9 @@ AssetBundle* LoadAssetBundleFromCacheEntry(const EngineString& entry)
 {
     Cache& cache = GetCachingManager().GetCurrentCache();
     std::vector<EngineString> names;
-    if (!Cache::ReadEntryInfo(entry, nullptr, &names))
-    {
-        ErrorString("The AssetBundle in '" + std::string(entry.c_str()) + "' could not be read from the cache.");
-        return nullptr;
-    }
+    VELTO_FAIL_IF_V(!Cache::ReadEntryInfo(entry, nullptr, &names),
+                    "The AssetBundle in '" + std::string(entry.c_str()) + "' could not be read from the cache.",
+                    nullptr);
     std::vector<EngineString> paths;
     for (const EngineString& name : names)
         paths.push_back(JoinPath(entry, name));
@@ -91,12 +90,9 @@ AssetBundle* LoadAssetBundleFromDownload(WWW& request)
         return previous.Get();
     }
     WebStream* stream = request.GetWebStream();
-    if (stream == nullptr)
-    {
-        ErrorString("The AssetBundle '" + request.GetUrl() +
-                    "' can't be loaded because it was not a streamed web file.");
-        return nullptr;
-    }
+    VELTO_FAIL_IF_V(
+        stream == nullptr,
+        "The AssetBundle '" + request.GetUrl() + "' can't be loaded because it was not a streamed web file.", nullptr);
     // Every file must be written, not just the levels the download needs.
     request.WaitForWebStream();
     if (stream->HasError() || request.GetError() != nullptr)
@@ -111,11 +107,7 @@ AssetBundle* LoadAssetBundleFromDownload(WWW& request)
     }
     else
         bundle = FindBundleIn(stream->GetCompletedPaths());
-    if (bundle == nullptr)
-    {
-        ErrorString("The AssetBundle '" + request.GetUrl() + "' holds no asset bundle.");
-        return nullptr;
-    }
+    VELTO_FAIL_IF_V(bundle == nullptr, "The AssetBundle '" + request.GetUrl() + "' holds no asset bundle.", nullptr);
     if (bundle->GetCacheLock() == nullptr)
         bundle->SetSourceStream(stream);
     if (bundle->m_IsStreamedSceneAssetBundle)

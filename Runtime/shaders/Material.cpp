@@ -12,8 +12,6 @@
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderRuntime.h"
 
-#include <cmath>
-
 VELTO_IMPLEMENT_OBJECT_CLASS(Material)
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(Material)
 
@@ -25,26 +23,6 @@ InstanceID gFallbackMaterial = 0;
 bool IsLinear()
 {
     return GetActiveColorSpace() == kLinearColorSpace;
-}
-
-float GammaToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    return std::pow(c, 2.2f);
-}
-
-float LinearToGamma(float c)
-{
-    if (c <= 0.0f)
-        return 0.0f;
-    if (c <= 0.0031308f)
-        return 12.92f * c;
-    if (c < 1.0f)
-        return 1.055f * std::pow(c, 0.41666f) - 0.055f;
-    return std::pow(c, 0.45454547f);
 }
 
 bool IsGammaEntry(const ShaderPropertySheet& sheet, int name, ShaderPropertySheet::Kind kind)
@@ -124,14 +102,15 @@ void VeltoPropertySheet::AssignToSheet(ShaderPropertySheet& sheet) const
     const bool linear = IsLinear();
     for (const auto& e : m_Floats)
         if (float* v = sheet.FindFloat(e.first))
-            *v = linear && IsGammaEntry(sheet, e.first, ShaderPropertySheet::kFloat) ? GammaToLinear(e.second) : e.second;
+            *v = linear && IsGammaEntry(sheet, e.first, ShaderPropertySheet::kFloat) ? GammaToLinearSpace(e.second)
+                                                                                     : e.second;
     for (const auto& e : m_Colors)
         if (float* v = sheet.FindVector(e.first))
         {
             const bool convert = linear && IsGammaEntry(sheet, e.first, ShaderPropertySheet::kVector);
-            v[0] = convert ? GammaToLinear(e.second.r) : e.second.r;
-            v[1] = convert ? GammaToLinear(e.second.g) : e.second.g;
-            v[2] = convert ? GammaToLinear(e.second.b) : e.second.b;
+            v[0] = convert ? GammaToLinearSpace(e.second.r) : e.second.r;
+            v[1] = convert ? GammaToLinearSpace(e.second.g) : e.second.g;
+            v[2] = convert ? GammaToLinearSpace(e.second.b) : e.second.b;
             v[3] = e.second.a;
         }
     for (const auto& e : m_TexEnvs)
@@ -493,7 +472,7 @@ void Material::SetFloat(int name, float value)
     m_PropertiesChanged = true;
     ShaderPropertySheet& sheet = GetWritableProperties();
     if (float* v = sheet.FindFloat(name))
-        *v = IsLinear() && IsGammaEntry(sheet, name, ShaderPropertySheet::kFloat) ? GammaToLinear(value) : value;
+        *v = IsLinear() && IsGammaEntry(sheet, name, ShaderPropertySheet::kFloat) ? GammaToLinearSpace(value) : value;
     else
         sheet.SetFloat(name, value);
     NotePropertyChanged(name);
@@ -510,9 +489,9 @@ void Material::SetColor(int name, const ColorRGBA& color)
     if (float* v = sheet.FindVector(name))
     {
         const bool convert = IsLinear() && IsGammaEntry(sheet, name, ShaderPropertySheet::kVector);
-        v[0] = convert ? GammaToLinear(color.r) : color.r;
-        v[1] = convert ? GammaToLinear(color.g) : color.g;
-        v[2] = convert ? GammaToLinear(color.b) : color.b;
+        v[0] = convert ? GammaToLinearSpace(color.r) : color.r;
+        v[1] = convert ? GammaToLinearSpace(color.g) : color.g;
+        v[2] = convert ? GammaToLinearSpace(color.b) : color.b;
         v[3] = color.a;
     }
     else
@@ -537,7 +516,7 @@ void Material::SetColorComponent(int name, int component, float value)
     {
         // Alpha is never converted, as SetColor and the getters keep it.
         const bool convert = component < 3 && IsLinear() && IsGammaEntry(sheet, name, ShaderPropertySheet::kVector);
-        v[component] = convert ? GammaToLinear(value) : value;
+        v[component] = convert ? GammaToLinearSpace(value) : value;
     }
     else
     {
@@ -626,7 +605,7 @@ float Material::GetFloat(int name)
     const float* v = m_Sheet->FindFloat(name);
     if (v == nullptr)
         return 0.0f;
-    return IsLinear() && IsGammaEntry(*m_Sheet, name, ShaderPropertySheet::kFloat) ? LinearToGamma(*v) : *v;
+    return IsLinear() && IsGammaEntry(*m_Sheet, name, ShaderPropertySheet::kFloat) ? LinearToGammaSpace(*v) : *v;
 }
 
 ColorRGBA Material::GetColor(int name)
@@ -638,7 +617,7 @@ ColorRGBA Material::GetColor(int name)
     if (v == nullptr)
         return ColorRGBA(0, 0, 0, 0);
     if (IsLinear() && IsGammaEntry(*m_Sheet, name, ShaderPropertySheet::kVector))
-        return ColorRGBA(LinearToGamma(v[0]), LinearToGamma(v[1]), LinearToGamma(v[2]), v[3]);
+        return ColorRGBA(LinearToGammaSpace(v[0]), LinearToGammaSpace(v[1]), LinearToGammaSpace(v[2]), v[3]);
     return ColorRGBA(v[0], v[1], v[2], v[3]);
 }
 

@@ -18,15 +18,6 @@ namespace
 {
 const char* const kDimensionNames[] = {"NONE", "1D", "2D", "3D", "cubemap", "any"};
 
-float GammaToLinear(float x)
-{
-    if (x <= 0.04045f)
-        return x / 12.92f;
-    if (x < 1.0f)
-        return std::pow((x + 0.055f) / 1.055f, 2.4f);
-    return std::pow(x, 2.2f);
-}
-
 TextureID BuiltinTextureID(int index)
 {
     GfxDevice* device = PeekGfxDevice();
@@ -80,7 +71,7 @@ void GetTextureDecodeValuesScaled(int usageMode, bool flag, float x, float out[4
     switch (usageMode)
     {
         case 0:
-            out[0] = flag ? GammaToLinear(x) : x;
+            out[0] = flag ? GammaToLinearSpace(x) : x;
             break;
         case 1:
         case 7:
@@ -88,7 +79,7 @@ void GetTextureDecodeValuesScaled(int usageMode, bool flag, float x, float out[4
             break;
         case 2:
         case 5:
-            out[0] = flag ? GammaToLinear(x) * 34.493244f : 5 * x;
+            out[0] = flag ? GammaToLinearSpace(x) * 34.493244f : 5 * x;
             break;
         case 4:
             out[0] = 2;

@@ -1,34 +1,16 @@
 #include "Runtime/shaders/ShaderPropertyBlock.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/core/utility/HashFunctions.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace
 {
 const char* const kShapeMismatch = "The material property is different from already stored property.";
 
-float GammaToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    return std::pow(c, 2.2f);
-}
-float LinearToGamma(float c)
-{
-    if (c <= 0.0f)
-        return 0.0f;
-    if (c <= 0.0031308f)
-        return 12.92f * c;
-    if (c < 1.0f)
-        return 1.055f * std::pow(c, 0.41666f) - 0.055f;
-    return std::pow(c, 0.45454547f);
-}
 } // namespace
 
 uint32_t ShaderPropertyBlock::EmptyHash()
@@ -122,11 +104,7 @@ void ShaderPropertyBlock::SetTexture(int name, int dimension, TextureID texture)
         AddTexture(name, dimension, texture);
         return;
     }
-    if (d->rows != 1 || d->columns != 1 || d->arraySize != 1)
-    {
-        ErrorString(kShapeMismatch);
-        return;
-    }
+    VELTO_FAIL_IF(d->rows != 1 || d->columns != 1 || d->arraySize != 1, kShapeMismatch);
     Descriptor& writable = m_Descriptors[static_cast<size_t>(d - m_Descriptors.data())];
     writable.textureDimension = static_cast<uint8_t>(dimension);
     m_Values[static_cast<size_t>(d->offset)] = texture;
@@ -141,11 +119,7 @@ void ShaderPropertyBlock::SetVectorOverwrite(int name, const float value[4])
         SetVector(name, value);
         return;
     }
-    if (d->rows != 1 || d->columns != 4 || d->arraySize != 1)
-    {
-        ErrorString(kShapeMismatch);
-        return;
-    }
+    VELTO_FAIL_IF(d->rows != 1 || d->columns != 4 || d->arraySize != 1, kShapeMismatch);
     std::memcpy(m_Values.data() + d->offset, value, 16);
 }
 
@@ -162,11 +136,7 @@ void ShaderPropertyBlock::SetComponent(int name, int columns, int index, float v
         AddValues(name, values, 1, columns, 1);
         return;
     }
-    if (d->rows != 1 || d->columns != columns || d->arraySize != 1)
-    {
-        ErrorString(kShapeMismatch);
-        return;
-    }
+    VELTO_FAIL_IF(d->rows != 1 || d->columns != columns || d->arraySize != 1, kShapeMismatch);
     std::memcpy(m_Values.data() + d->offset + index, &value, 4);
 }
 
@@ -174,7 +144,7 @@ void ShaderPropertyBlock::SetColorComponent(int name, int columns, int index, fl
 {
     // Alpha stays as given, as GetColor returns it.
     if (GetActiveColorSpace() == kLinearColorSpace && index < 3)
-        value = GammaToLinear(value);
+        value = GammaToLinearSpace(value);
     SetComponent(name, columns, index, value);
 }
 
@@ -195,9 +165,9 @@ bool ShaderPropertyBlock::GetColor(int name, ColorRGBA& out) const
     out = ColorRGBA(v[0], v[1], v[2], v[3]);
     if (GetActiveColorSpace() == kLinearColorSpace)
     {
-        out.r = LinearToGamma(out.r);
-        out.g = LinearToGamma(out.g);
-        out.b = LinearToGamma(out.b);
+        out.r = LinearToGammaSpace(out.r);
+        out.g = LinearToGammaSpace(out.g);
+        out.b = LinearToGammaSpace(out.b);
     }
     return true;
 }

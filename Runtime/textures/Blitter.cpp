@@ -1,5 +1,6 @@
 #include "Runtime/textures/Blitter.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 
 #include <algorithm>
@@ -645,16 +646,9 @@ void BlitFloatScaled(const BlitterImage& dst, const BlitterImage& src)
 
 bool CheckFloatScalePair(int a, int b)
 {
-    if (a != b)
-    {
-        ErrorString("Bilinear floating-point blitter is not supported for different pixel formats");
-        return false;
-    }
-    if (a != kBlitRGBAFloat && a != kBlitARGBFloat)
-    {
-        ErrorString("Bilinear floating-point blitter is only supported for RGBA float formats");
-        return false;
-    }
+    VELTO_FAIL_IF_V(a != b, "Bilinear floating-point blitter is not supported for different pixel formats", false);
+    VELTO_FAIL_IF_V(a != kBlitRGBAFloat && a != kBlitARGBFloat,
+                    "Bilinear floating-point blitter is only supported for RGBA float formats", false);
     return true;
 }
 
@@ -790,11 +784,7 @@ void ClearImage(const BlitterImage& image, const Color32& color, uint32_t flags)
 {
     if (image.data == nullptr || image.width == 0 || image.height == 0)
         return;
-    if (IsFloatFormat(image.format))
-    {
-        ErrorString("Clearing float images not supported in player");
-        return;
-    }
+    VELTO_FAIL_IF(IsFloatFormat(image.format), "Clearing float images not supported in player");
     if (image.format <= 0 || image.format >= 16)
         return;
     const IntDesc& d = kIntDesc[image.format];

@@ -1,5 +1,6 @@
 #include "Runtime/textures/Cubemap.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/textures/SharedTextureData.h"
@@ -15,26 +16,16 @@ Cubemap::~Cubemap() {}
 bool Cubemap::InitTexture(int width, int height, int format, uint32_t flags, int, int mipCount,
                           NativeTexturePtr nativeTexture)
 {
-    if (width <= 0 || height <= 0 || !IsPowerOfTwo(uint32_t(width)) || !IsPowerOfTwo(uint32_t(height)))
-    {
-        ErrorStringObject("Texture has non-power of two size", GetInstanceID());
-        return false;
-    }
-    if (width != height)
-    {
-        ErrorStringObject("Cubemap faces must be square", GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(width <= 0 || height <= 0 || !IsPowerOfTwo(uint32_t(width)) || !IsPowerOfTwo(uint32_t(height)),
+                         "Texture has non-power of two size", kLogModeError, GetInstanceID(), false);
+    VELTO_FAIL_IF_MODE_V(width != height, "Cubemap faces must be square", kLogModeError, GetInstanceID(), false);
     return Texture2D::InitTexture(width, width, format, flags, 6, mipCount, nativeTexture);
 }
 
 void Cubemap::UploadTexture(bool force)
 {
-    if (GetGLWidth() != GetGLHeight() || m_TexData == nullptr || m_TexData->GetImageCount() != 6)
-    {
-        ErrorStringObject("GetGLWidth() != GetGLHeight() || GetImageCount() != 6", GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(GetGLWidth() != GetGLHeight() || m_TexData == nullptr || m_TexData->GetImageCount() != 6,
+                       "GetGLWidth() != GetGLHeight() || GetImageCount() != 6", kLogModeError, GetInstanceID());
     GfxDevice* device = PeekGfxDevice();
     if (device == nullptr)
         return;
@@ -60,16 +51,10 @@ void Cubemap::RebuildMipMap()
 {
     if (!HasMipMap())
         return;
-    if (IsCompressedTextureFormat(GetWorkingFormat()))
-    {
-        ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
-        return;
-    }
-    if (m_TexData == nullptr || m_TexData->GetImageCount() != 6)
-    {
-        ErrorStringObject("Cubemap must have 6 faces", GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(IsCompressedTextureFormat(GetWorkingFormat()),
+                       "Rebuilding mipmaps of compressed textures is not supported", kLogModeError, GetInstanceID());
+    VELTO_FAIL_IF_MODE(m_TexData == nullptr || m_TexData->GetImageCount() != 6, "Cubemap must have 6 faces",
+                       kLogModeError, GetInstanceID());
     UnshareTextureData();
     for (int f = 0; f < 6; ++f)
         CreateMipMaps(m_TexData->GetData() + m_TexData->GetLevelOffset(f, 0), m_TexData->GetWidth(),

@@ -1,5 +1,6 @@
 #include "Runtime/textures/ImageOperations.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/HalfFloat.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -316,7 +317,8 @@ void ReadDecodedPixel(const DecompressedRect& rect, int x, int y, uint8_t out[4]
 
 bool ImageReference::IsHandledFormat(int format)
 {
-    return (format >= 1 && format <= 8) || (format >= 13 && format <= 21) || format == 23 ||
+    return (format >= kTexFormatAlpha8 && format <= kTexFormatBGR24) ||
+           (format >= kTexFormatRGBA4444 && format <= kTexFormatYUY2) || format == kTexFormatRGBFloat ||
            format == kTexFormatABGR32;
 }
 
@@ -847,31 +849,13 @@ ColorRGBA GetImagePixelBilinear(const uint8_t* data, int width, int height, int 
 bool SetImagePixels(uint8_t* data, int width, int height, int format, int x, int y, int w, int h, int colorCount,
                     const ColorRGBA* colors)
 {
-    if (IsCompressedTextureFormat(format))
-    {
-        ErrorString(kPackFormatError);
-        return false;
-    }
-    if (w <= 0 || h <= 0)
-    {
-        ErrorString("Width and height must be positive");
-        return false;
-    }
-    if (colorCount < 0 || int64_t(colorCount) < int64_t(w) * h || colors == nullptr)
-    {
-        ErrorString("Array size must be at least width*height");
-        return false;
-    }
-    if (x < 0 || y < 0 || int64_t(x) + w > width || int64_t(y) + h > height)
-    {
-        ErrorString("Texture rectangle is out of bounds");
-        return false;
-    }
-    if (!IsWritableFormat(format) || data == nullptr)
-    {
-        ErrorString(kPackFormatError);
-        return false;
-    }
+    VELTO_FAIL_IF_V(IsCompressedTextureFormat(format), kPackFormatError, false);
+    VELTO_FAIL_IF_V(w <= 0 || h <= 0, "Width and height must be positive", false);
+    VELTO_FAIL_IF_V(colorCount < 0 || int64_t(colorCount) < int64_t(w) * h || colors == nullptr,
+                    "Array size must be at least width*height", false);
+    VELTO_FAIL_IF_V(x < 0 || y < 0 || int64_t(x) + w > width || int64_t(y) + h > height,
+                    "Texture rectangle is out of bounds", false);
+    VELTO_FAIL_IF_V(!IsWritableFormat(format) || data == nullptr, kPackFormatError, false);
     const int bpp = GetBytesPerPixel(format);
     for (int row = 0; row < h; ++row)
     {
@@ -889,11 +873,7 @@ template <class Out, class Store>
 bool ReadPixelBlock(const uint8_t* data, int width, int height, int format, int x, int y, int w, int h, Out* out,
                     Store store)
 {
-    if (w <= 0 || h <= 0)
-    {
-        ErrorString("Width and height must be positive");
-        return false;
-    }
+    VELTO_FAIL_IF_V(w <= 0 || h <= 0, "Width and height must be positive", false);
     char message[255] = {};
     if (x < 0)
         std::snprintf(message, sizeof(message), "Texture rectangle is out of bounds (%d < 0)", x);
@@ -903,11 +883,7 @@ bool ReadPixelBlock(const uint8_t* data, int width, int height, int format, int 
         std::snprintf(message, sizeof(message), "Texture rectangle is out of bounds (%d + %d > %d)", x, w, width);
     if (int64_t(y) + h > height)
         std::snprintf(message, sizeof(message), "Texture rectangle is out of bounds (%d + %d > %d)", y, h, height);
-    if (message[0] != 0)
-    {
-        ErrorString(static_cast<const char*>(message));
-        return false;
-    }
+    VELTO_FAIL_IF_V(message[0] != 0, static_cast<const char*>(message), false);
     if (data == nullptr)
         return false;
     if (IsCompressedTextureFormat(format))
@@ -925,11 +901,7 @@ bool ReadPixelBlock(const uint8_t* data, int width, int height, int format, int 
         FreeDecompressedRect(rect);
         return true;
     }
-    if (!IsReadableUncompressed(format))
-    {
-        ErrorString(kUnpackFormatError);
-        return false;
-    }
+    VELTO_FAIL_IF_V(!IsReadableUncompressed(format), kUnpackFormatError, false);
     const int bpp = GetBytesPerPixel(format);
     for (int row = 0; row < h; ++row)
         for (int i = 0; i < w; ++i)

@@ -42,19 +42,19 @@ bool ReadImage(png_structp png, png_infop info, png_bytepp rows, int format, boo
         return false;
     const int colorType = png_get_color_type(png, info);
     const bool hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
-    if (format == 14) // BGRA32
+    if (format == kTexFormatBGRA32)
     {
         png_set_bgr(png);
         if (!hasAlpha)
             png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     }
-    else if (format == 5) // ARGB32
+    else if (format == kTexFormatARGB32)
     {
         if (!hasAlpha)
             png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
         png_set_swap_alpha(png);
     }
-    else if (format == 4) // RGBA32
+    else if (format == kTexFormatRGBA32)
     {
         if (!hasAlpha)
             png_set_filler(png, 0xFF, PNG_FILLER_AFTER);

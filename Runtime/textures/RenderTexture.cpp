@@ -1,10 +1,11 @@
 #include "Runtime/textures/RenderTexture.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/gfx/GfxDeviceTypes.h"
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/GfxDeviceTypes.h"
 #include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/objects/serialize/Transfer.h"
@@ -157,22 +158,15 @@ void RenderTexture::SetHeight(int height)
 void RenderTexture::SetAntiAliasing(int samples)
 {
     VELTO_REFUSE_IF_CREATED("anti-aliasing");
-    if (samples != 1 && samples != 2 && samples != 4 && samples != 8)
-    {
-        ErrorStringObject("Invalid antiAliasing value (must be 1, 2, 4 or 8)", GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(samples != 1 && samples != 2 && samples != 4 && samples != 8,
+                       "Invalid antiAliasing value (must be 1, 2, 4 or 8)", kLogModeError, GetInstanceID());
     m_AntiAliasing = samples;
 }
 
 void RenderTexture::SetDepthFormat(int format)
 {
     VELTO_REFUSE_IF_CREATED("depth format");
-    if (format < 0 || format > 2)
-    {
-        ErrorString("Invalid DepthBufferFormat!");
-        return;
-    }
+    VELTO_FAIL_IF(format < 0 || format > 2, "Invalid DepthBufferFormat!");
     m_DepthFormat = format;
 }
 
@@ -181,11 +175,7 @@ void RenderTexture::SetColorFormat(int format)
     VELTO_REFUSE_IF_CREATED("color format");
     if (format == 7)
         format = PeekGfxDevice() ? PeekGfxDevice()->GetDefaultRenderTextureFormat() : kRTFormatARGB32;
-    if (format < 0 || format > 21)
-    {
-        ErrorString("Invalid RenderTextureFormat!");
-        return;
-    }
+    VELTO_FAIL_IF(format < 0 || format > 21, "Invalid RenderTextureFormat!");
     m_ColorFormat = format;
     if (IsDepthRenderTextureFormat(format) || m_FlagA)
         m_TextureSettings.m_Aniso = 0;
@@ -272,56 +262,37 @@ bool RenderTexture::Create()
     GfxDevice& device = GetGfxDevice();
     const GraphicsCaps& gcaps = GetGraphicsCaps();
     const TextureCaps& caps = GetTextureCaps();
-    if (m_Width < 1 || m_Height < 1)
-    {
-        ErrorStringObject("RenderTexture.Create failed: width & height must be larger than 0", GetInstanceID());
-        return false;
-    }
-    if (m_Dimension == 4 && (!IsPOT(m_Width) || !IsPOT(m_Height) || m_Width != m_Height))
-    {
-        ErrorStringObject("RenderTexture.Create failed: cube maps must be power of two and width must match height",
-                          GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(m_Width < 1 || m_Height < 1,
+                         "RenderTexture.Create failed: width & height must be larger than 0", kLogModeError,
+                         GetInstanceID(), false);
+    VELTO_FAIL_IF_MODE_V(m_Dimension == 4 && (!IsPOT(m_Width) || !IsPOT(m_Height) || m_Width != m_Height),
+                         "RenderTexture.Create failed: cube maps must be power of two and width must match height",
+                         kLogModeError, GetInstanceID(), false);
     while (!device.IsRenderTargetSizeSupported(m_Width, m_Height, m_ColorFormat))
     {
-        if (!IsPOT(m_Width) || !IsPOT(m_Height))
-        {
-            ErrorStringObject("RenderTexture.Create failed: requested size is too large.", GetInstanceID());
-            return false;
-        }
+        VELTO_FAIL_IF_MODE_V(!IsPOT(m_Width) || !IsPOT(m_Height),
+                             "RenderTexture.Create failed: requested size is too large.", kLogModeError,
+                             GetInstanceID(), false);
         // Halving stops at 4 x 4: a device that refuses even that fails
         // instead of being asked for ever.
-        if (gcaps.maxRenderTextureSize < 4 || (m_Width <= 4 && m_Height <= 4))
-        {
-            ErrorStringObject("RenderTexture.Create failed: maxRenderTextureSize is too small", GetInstanceID());
-            return false;
-        }
+        VELTO_FAIL_IF_MODE_V(gcaps.maxRenderTextureSize < 4 || (m_Width <= 4 && m_Height <= 4),
+                             "RenderTexture.Create failed: maxRenderTextureSize is too small", kLogModeError,
+                             GetInstanceID(), false);
         m_Width = std::max(m_Width / 2, 4);
         m_Height = std::max(m_Height / 2, 4);
     }
-    if (m_ColorFormat < 0 || m_ColorFormat >= GraphicsCaps::kRenderTextureFormatCount ||
-        !gcaps.supportsRenderTextureFormat[m_ColorFormat])
-    {
-        ErrorStringObject("RenderTexture.Create failed: format unsupported.", GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(m_ColorFormat < 0 || m_ColorFormat >= GraphicsCaps::kRenderTextureFormatCount ||
+                             !gcaps.supportsRenderTextureFormat[m_ColorFormat],
+                         "RenderTexture.Create failed: format unsupported.", kLogModeError, GetInstanceID(), false);
     const bool pot = IsPOT(m_Width) && IsPOT(m_Height);
-    if (!pot && gcaps.npotRenderTextures == kNPOTRenderTextureNone)
-    {
-        ErrorStringObject("RenderTexture.Create failed: non-power-of-two sizes not supported.", GetInstanceID());
-        return false;
-    }
-    if (m_Dimension == 4 && (!caps.hasRenderToCubemap || IsDepthRenderTextureFormat(m_ColorFormat)))
-    {
-        ErrorStringObject("RenderTexture.Create failed: cubemap not supported.", GetInstanceID());
-        return false;
-    }
-    if (m_Dimension == 3 && (!gcaps.has3DTexture || !caps.has3DRandomWrite))
-    {
-        ErrorStringObject("RenderTexture.Create failed: volume texture not supported.", GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(!pot && gcaps.npotRenderTextures == kNPOTRenderTextureNone,
+                         "RenderTexture.Create failed: non-power-of-two sizes not supported.", kLogModeError,
+                         GetInstanceID(), false);
+    VELTO_FAIL_IF_MODE_V(m_Dimension == 4 && (!caps.hasRenderToCubemap || IsDepthRenderTextureFormat(m_ColorFormat)),
+                         "RenderTexture.Create failed: cubemap not supported.", kLogModeError, GetInstanceID(), false);
+    VELTO_FAIL_IF_MODE_V(m_Dimension == 3 && (!gcaps.has3DTexture || !caps.has3DRandomWrite),
+                         "RenderTexture.Create failed: volume texture not supported.", kLogModeError, GetInstanceID(),
+                         false);
     const bool depthTextureFormat =
         (m_ColorFormat == 3 && caps.hasShadowSamplers) || (m_ColorFormat == 1 && caps.hasDepthTextures);
     if (depthTextureFormat && m_DepthFormat == 0)

@@ -1,6 +1,7 @@
 // The temporary render-texture pool's hand-out and take-back: free textures
 // wait stamped with their release frame and are reused oldest first by
 // matching settings.
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -93,12 +94,9 @@ void TempRenderTexturePool::ReleaseTemporary(RenderTexture* texture)
     if (texture == nullptr)
         return;
     auto it = handedOut.find(texture->GetInstanceID());
-    if (it == handedOut.end())
-    {
-        ErrorStringObject("Attempting to release RenderTexture that were not gotten as a temp buffer",
-                          texture->GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(it == handedOut.end(),
+                       "Attempting to release RenderTexture that were not gotten as a temp buffer", kLogModeError,
+                       texture->GetInstanceID());
     handedOut.erase(it);
     freeList.push_back(FreeEntry{currentFrame, texture->GetInstanceID()});
 }

@@ -1,5 +1,6 @@
 #include "Runtime/textures/Sprite.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/SpriteOutline.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -322,13 +323,10 @@ void GenerateSpriteMesh(Texture2D* texture, const Rectf& rect, const Vector2f& p
     std::vector<uint8_t> region(size_t(w) * h * 4);
     {
         std::vector<Color32> whole(size_t(tw) * th);
-        if (!texture->GetPixels32(0, whole.data(), int(whole.size())))
-        {
-            ErrorStringObject("Sprite outline generation failed - could not read texture pixel data. Did you forget to "
-                              "make the texture readable?",
-                              texture->GetInstanceID());
-            return;
-        }
+        VELTO_FAIL_IF_MODE(!texture->GetPixels32(0, whole.data(), int(whole.size())),
+                           "Sprite outline generation failed - could not read texture pixel data. Did you forget to "
+                           "make the texture readable?",
+                           kLogModeError, texture->GetInstanceID());
         for (int row = 0; row < h; ++row)
             std::memcpy(region.data() + size_t(row) * w * 4, whole.data() + size_t(y0 + row) * tw + x0, size_t(w) * 4);
     }

@@ -1,5 +1,6 @@
 #include "Runtime/textures/Texture2D.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -36,12 +37,12 @@ MemoryLabel PixelLabel(MemoryLabel objectLabel)
 
 void SwapPixelBytes(uint8_t* data, size_t size, int format)
 {
-    if (format == 2 || format == 7 || format == 13)
+    if (format == kTexFormatARGB4444 || format == kTexFormatRGB565 || format == kTexFormatRGBA4444)
     {
         for (size_t i = 0; i + 1 < size; i += 2)
             std::swap(data[i], data[i + 1]);
     }
-    else if (format == 6)
+    else if (format == kTexFormatARGBFloat)
     {
         for (size_t i = 0; i + 3 < size; i += 4)
         {
@@ -138,16 +139,10 @@ void Texture2D::UpdatePowerOfTwo()
 bool Texture2D::InitTexture(int width, int height, int format, uint32_t flags, int imageCount, int mipCount,
                             NativeTexturePtr nativeTexture)
 {
-    if (uint32_t(width) > uint32_t(kMaxSize) || uint32_t(height) > uint32_t(kMaxSize))
-    {
-        ErrorStringObject("Texture has out of range width / height", GetInstanceID());
-        return false;
-    }
-    if (!IsValidTextureFormat(format))
-    {
-        ErrorStringObject("TextureFormat is invalid!", GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(uint32_t(width) > uint32_t(kMaxSize) || uint32_t(height) > uint32_t(kMaxSize),
+                         "Texture has out of range width / height", kLogModeError, GetInstanceID(), false);
+    VELTO_FAIL_IF_MODE_V(!IsValidTextureFormat(format), "TextureFormat is invalid!", kLogModeError, GetInstanceID(),
+                         false);
     const bool mips = (flags & kTextureCreateMipMaps) != 0;
     const uint64_t imageSize =
         mips ? CalculateMipMapsSize(width, height, format) : CalculateImageSize(width, height, format);
@@ -203,11 +198,9 @@ bool Texture2D::AdoptStoredLayout(int width, int height, int format, int complet
     // what the bytes must hold before anything is allocated or read.
     const bool sizesOK = width >= 0 && height >= 0 && width <= kMaxSize && height <= kMaxSize;
     const bool formatOK = width == 0 || height == 0 || IsValidTextureFormat(format);
-    if (!sizesOK || !formatOK || imageCount < 0 || completeImageSize < 0 || mipCount < 1)
-    {
-        ErrorStringObject("Texture data is corrupt: invalid size, format or counts", GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(!sizesOK || !formatOK || imageCount < 0 || completeImageSize < 0 || mipCount < 1,
+                         "Texture data is corrupt: invalid size, format or counts", kLogModeError, GetInstanceID(),
+                         false);
     if (width == 0 || height == 0)
         return false;
     m_Format = format;
@@ -359,11 +352,7 @@ void Texture2D::PrepareUploadData(SharedTextureData*& first, SharedTextureData*&
 
 void Texture2D::UploadTexture(bool force)
 {
-    if (m_TexData == nullptr)
-    {
-        ErrorStringObject("No texture data available to upload", GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(m_TexData == nullptr, "No texture data available to upload", kLogModeError, GetInstanceID());
     if (m_DataWidth == 0 || m_DataHeight == 0)
         return;
     GfxDevice* device = PeekGfxDevice();
@@ -421,11 +410,8 @@ void Texture2D::RebuildMipMap()
 {
     if (!HasMipMap() || m_TexData == nullptr)
         return;
-    if (IsCompressedTextureFormat(m_Format))
-    {
-        ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(IsCompressedTextureFormat(m_Format),
+                       "Rebuilding mipmaps of compressed textures is not supported", kLogModeError, GetInstanceID());
     UnshareTextureData();
     for (int i = 0; i < m_TexData->GetImageCount(); ++i)
         CreateMipMaps(m_TexData->GetData() + m_TexData->GetLevelOffset(i, 0), m_TexData->GetWidth(),

@@ -1,6 +1,7 @@
 // Pixel access of Texture2D (and Cubemap): the readability check, single
 // texels, bilinear samples, blocks, whole levels, extraction into a caller's
 // image and the read-back of the current render target.
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/TextureCaps.h"
@@ -53,13 +54,10 @@ void Texture2D::SetPixel(int image, int x, int y, const ColorRGBA& color)
 {
     if (!CheckReadable())
         return;
-    if (image < 0 || image >= GetImageCount())
-    {
-        ErrorStringObject(Format("SetPixel called on an undefined image (valid values are 0 - %d",
-                                 m_TexData ? GetImageCount() - 1 : -1),
-                          GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(
+        image < 0 || image >= GetImageCount(),
+        Format("SetPixel called on an undefined image (valid values are 0 - %d", m_TexData ? GetImageCount() - 1 : -1),
+        kLogModeError, GetInstanceID());
     ImageReference view;
     if (!GetWritableImage(view, image, 0))
     {
@@ -79,13 +77,10 @@ ColorRGBA Texture2D::GetPixelBilinear(int image, float u, float v) const
     const ColorRGBA white(1, 1, 1, 1);
     if (!CheckReadable())
         return white;
-    if (image < 0 || image >= GetImageCount())
-    {
-        ErrorStringObject(Format("GetPixelBilinear called on an undefined image (valid values are 0 - %d",
-                                 GetImageCount() - 1),
-                          GetInstanceID());
-        return white;
-    }
+    VELTO_FAIL_IF_MODE_V(
+        image < 0 || image >= GetImageCount(),
+        Format("GetPixelBilinear called on an undefined image (valid values are 0 - %d", GetImageCount() - 1),
+        kLogModeError, GetInstanceID(), white);
     return GetImagePixelBilinear(m_TexData->GetData() + m_TexData->GetLevelOffset(image, 0), m_DataWidth,
                                  m_DataHeight, GetWorkingFormat(), m_TextureSettings.m_WrapMode == 1, u, v);
 }
@@ -99,18 +94,12 @@ bool ReadBlock(const Texture2D& t, int width, int height, int mip, int image, Ou
         return true;
     if (!t.CheckReadable())
         return false;
-    if (mip < 0 || mip >= t.CountMipmaps() || mip >= t.GetPixelData()->GetMipCount())
-    {
-        ErrorStringObject("Invalid mip level", t.GetInstanceID());
-        return false;
-    }
-    if (image < 0 || image >= t.GetImageCount())
-    {
-        ErrorStringObject(Format("GetPixels called on an undefined image (valid values are 0 - %d",
-                                 t.GetImageCount() - 1),
-                          t.GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(mip < 0 || mip >= t.CountMipmaps() || mip >= t.GetPixelData()->GetMipCount(),
+                         "Invalid mip level", kLogModeError, t.GetInstanceID(), false);
+    VELTO_FAIL_IF_MODE_V(
+        image < 0 || image >= t.GetImageCount(),
+        Format("GetPixels called on an undefined image (valid values are 0 - %d", t.GetImageCount() - 1), kLogModeError,
+        t.GetInstanceID(), false);
     const SharedTextureData& data = *t.GetPixelData();
     const int w = std::max(data.GetWidth() >> mip, 1), h = std::max(data.GetHeight() >> mip, 1);
     return read(data.GetData() + data.GetLevelOffset(image, mip), w, h, data.GetFormat(), out);
@@ -137,13 +126,10 @@ bool Texture2D::GetPixels32(int mipLevel, Color32* out, int bufferPixels) const
 {
     if (m_TexData == nullptr || out == nullptr)
         return false;
-    if (m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0)
-    {
-        ErrorStringObject(Format("GetPixels32 called on a degenerate image (dimensions %dx%d)", m_TexData->GetWidth(),
-                                 m_TexData->GetHeight()),
-                          GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0,
+                         Format("GetPixels32 called on a degenerate image (dimensions %dx%d)", m_TexData->GetWidth(),
+                                m_TexData->GetHeight()),
+                         kLogModeError, GetInstanceID(), false);
     if (mipLevel < 0 || mipLevel >= m_TexData->GetMipCount())
         return false;
     const int format = m_TexData->GetFormat();
@@ -157,12 +143,10 @@ bool Texture2D::GetPixels32(int mipLevel, Color32* out, int bufferPixels) const
         w = std::max(w, minSize);
         h = std::max(h, minSize);
     }
-    if (int64_t(bufferPixels) < int64_t(w) * h)
-    {
-        ErrorString(Format("GetPixels32 failed: insufficent pixel buffer size (%d), must be at least %d x %d",
-                           bufferPixels, w, h));
-        return false;
-    }
+    VELTO_FAIL_IF_V(
+        int64_t(bufferPixels) < int64_t(w) * h,
+        Format("GetPixels32 failed: insufficent pixel buffer size (%d), must be at least %d x %d", bufferPixels, w, h),
+        false);
     if (!IsCompressedTextureFormat(format))
     {
         ImageReference source(w, h, GetRowBytes(w, format), format, const_cast<uint8_t*>(level));
@@ -190,11 +174,7 @@ bool Texture2D::SetPixels32(int mipLevel, const Color32* colors, int count)
 
 bool Texture2D::ExtractImage(ImageReference* image, int imageIndex) const
 {
-    if (m_TexData == nullptr)
-    {
-        ErrorStringObject("Texture is not accessible.", GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(m_TexData == nullptr, "Texture is not accessible.", kLogModeError, GetInstanceID(), false);
     if (image == nullptr)
         return false;
     return m_TexData->ExtractImage(*image, true, imageIndex);
@@ -203,16 +183,10 @@ bool Texture2D::ExtractImage(ImageReference* image, int imageIndex) const
 void Texture2D::ReadPixels(int image, int sourceX, int sourceY, int width, int height, int destX, int destY,
                            bool flip, bool rebuildMipMaps)
 {
-    if (destX < 0 || destY < 0 || destX >= m_DataWidth || destY >= m_DataHeight)
-    {
-        ErrorStringObject("Trying to read pixels out of bounds", GetInstanceID());
-        return;
-    }
-    if (width < 0 || height < 0)
-    {
-        ErrorStringObject("Negative read pixels rectangle width|height", GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(destX < 0 || destY < 0 || destX >= m_DataWidth || destY >= m_DataHeight,
+                       "Trying to read pixels out of bounds", kLogModeError, GetInstanceID());
+    VELTO_FAIL_IF_MODE(width < 0 || height < 0, "Negative read pixels rectangle width|height", kLogModeError,
+                       GetInstanceID());
     GfxDevice* device = PeekGfxDevice();
     if (device == nullptr)
         return;
@@ -220,29 +194,23 @@ void Texture2D::ReadPixels(int image, int sourceX, int sourceY, int width, int h
         ErrorStringObject("ReadPixels was called to read pixels from system frame buffer, while not inside drawing "
                           "frame.",
                           GetInstanceID());
-    if (image < 0 || image >= GetImageCount())
-    {
-        ErrorStringObject(Format("ReadPixels called on undefined image %d (valid values are 0 - %d", image,
-                                 GetImageCount() - 1),
-                          GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(
+        image < 0 || image >= GetImageCount(),
+        Format("ReadPixels called on undefined image %d (valid values are 0 - %d", image, GetImageCount() - 1),
+        kLogModeError, GetInstanceID());
     const int format = GetWorkingFormat();
     const int renderer = device->GetRenderer();
-    const bool accepted = format == 3 || format == 5 || format == 6 || format == 17 || format == 20 ||
-                          (format == 1 && (renderer == 8 || renderer == 11 || renderer == 16));
-    if (!accepted)
-    {
-        ErrorStringObject("Unsupported texture format for ReadPixels - needs to be ARGB32, RGB24, RGBAFloat or RGBAHalf",
-                          GetInstanceID());
-        return;
-    }
+    const bool accepted =
+        format == kTexFormatRGB24 || format == kTexFormatARGB32 || format == kTexFormatARGBFloat ||
+        format == kTexFormatRGBAHalf || format == kTexFormatRGBAFloat ||
+        (format == kTexFormatAlpha8 &&
+         (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererMetal));
+    VELTO_FAIL_IF_MODE(!accepted,
+                       "Unsupported texture format for ReadPixels - needs to be ARGB32, RGB24, RGBAFloat or RGBAHalf",
+                       kLogModeError, GetInstanceID());
     ImageReference view;
-    if (!GetWritableImage(view, image, 0))
-    {
-        ErrorStringObject("Unable to retrieve image reference", GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(!GetWritableImage(view, image, 0), "Unable to retrieve image reference", kLogModeError,
+                       GetInstanceID());
     if (sourceX < 0)
     {
         width += sourceX;

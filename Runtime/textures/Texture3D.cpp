@@ -1,5 +1,6 @@
 #include "Runtime/textures/Texture3D.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -54,21 +55,12 @@ uint64_t Texture3D::LevelBytes(int count) const
 bool Texture3D::InitTexture(int width, int height, int depth, int format, bool mipMaps)
 {
     auto pot = [](int v) { return v >= 0 && IsPowerOfTwo(uint32_t(v)); };
-    if (!pot(width) || !pot(height) || !pot(depth))
-    {
-        ErrorStringObject("Texture3D has non-power of two size", GetInstanceID());
-        return false;
-    }
-    if (format > 9 || !IsValidTextureFormat(format))
-    {
-        ErrorStringObject("Invalid texture format for Texture3D", GetInstanceID());
-        return false;
-    }
-    if (width > 2048 || height > 2048 || depth > 2048)
-    {
-        ErrorStringObject("Texture3D has out of range width / height / depth", GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(!pot(width) || !pot(height) || !pot(depth), "Texture3D has non-power of two size",
+                         kLogModeError, GetInstanceID(), false);
+    VELTO_FAIL_IF_MODE_V(format > 9 || !IsValidTextureFormat(format), "Invalid texture format for Texture3D",
+                         kLogModeError, GetInstanceID(), false);
+    VELTO_FAIL_IF_MODE_V(width > 2048 || height > 2048 || depth > 2048,
+                         "Texture3D has out of range width / height / depth", kLogModeError, GetInstanceID(), false);
     const int oldW = m_Width, oldH = m_Height, oldD = m_Depth, oldF = m_Format, oldMips = m_MipCount;
     m_Width = width;
     m_Height = height;
@@ -122,11 +114,8 @@ void Texture3D::RebuildMipMap()
 {
     if (m_MipCount <= 1 || m_Data == nullptr)
         return;
-    if (IsCompressedTextureFormat(m_Format))
-    {
-        ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(IsCompressedTextureFormat(m_Format),
+                       "Rebuilding mipmaps of compressed textures is not supported", kLogModeError, GetInstanceID());
     CreateMipMaps(m_Data, m_Width, m_Height, m_Depth, m_Format);
 }
 
@@ -134,16 +123,9 @@ bool Texture3D::SetPixels(int colorCount, const ColorRGBA* colors, int mipLevel)
 {
     if (colorCount == 0 || colors == nullptr)
         return false;
-    if (m_Data == nullptr)
-    {
-        ErrorStringObject("Texture has no data", GetInstanceID());
-        return false;
-    }
-    if (mipLevel < 0 || mipLevel >= CountMipmaps())
-    {
-        ErrorStringObject("Invalid mip level", GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(m_Data == nullptr, "Texture has no data", kLogModeError, GetInstanceID(), false);
+    VELTO_FAIL_IF_MODE_V(mipLevel < 0 || mipLevel >= CountMipmaps(), "Invalid mip level", kLogModeError,
+                         GetInstanceID(), false);
     const size_t offset = size_t(LevelBytes(mipLevel));
     const int w = std::max(1, m_Width >> mipLevel);
     const int rows = std::max(1, m_Height >> mipLevel) * std::max(1, m_Depth >> mipLevel);

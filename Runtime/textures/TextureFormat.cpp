@@ -59,9 +59,9 @@ int GetTextureBlockSize(int format)
 
 int GetTextureFormatMinBlockSize(int format)
 {
-    if (format == 30 || format == 31)
+    if (format == kTexFormatPVRTC_RGB2 || format == kTexFormatPVRTC_RGBA2)
         return 16;
-    if (format == 32 || format == 33)
+    if (format == kTexFormatPVRTC_RGB4 || format == kTexFormatPVRTC_RGBA4)
         return 8;
     return GetTextureBlockSize(format);
 }
@@ -80,7 +80,8 @@ bool HasAlphaTextureFormat(int format)
 
 bool IsFloat32TextureFormat(int format)
 {
-    return format == 6 || format == 18 || format == 19 || format == 20 || format == 23;
+    return format == kTexFormatARGBFloat || format == kTexFormatRFloat || format == kTexFormatRGFloat ||
+           format == kTexFormatRGBAFloat || format == kTexFormatRGBFloat;
 }
 
 int GetPixelDataPadding(int format)
@@ -90,7 +91,7 @@ int GetPixelDataPadding(int format)
 
 bool IsPVRTCFormat(int format)
 {
-    return format >= 30 && format <= 33;
+    return format >= kTexFormatPVRTC_RGB2 && format <= kTexFormatPVRTC_RGBA4;
 }
 
 bool IsDepthRenderTextureFormat(int format)

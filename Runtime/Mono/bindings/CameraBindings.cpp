@@ -4,6 +4,7 @@
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/objects/GameObjectHelpers.h"
@@ -166,11 +167,7 @@ void Camera_CUSTOM_CopyFrom(ScriptingObjectPtr self, ScriptingObjectPtr other)
 {
     Camera& camera = Self(self);
     Camera* source = other ? static_cast<Camera*>(GetCachedPtrOfScriptingObject(other)) : nullptr;
-    if (source == nullptr)
-    {
-        ErrorString("Camera to copy from must not be null");
-        return;
-    }
+    VELTO_FAIL_IF(source == nullptr, "Camera to copy from must not be null");
     camera.CopyFrom(source);
 }
 

@@ -4,6 +4,7 @@
 // saved) in memory, so a later online subsystem can take over its state.
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 
 #include <map>
@@ -138,11 +139,7 @@ ScriptingBool CloudService_CUSTOM_InternalStartEventDispatcher(ScriptingObjectPt
     CloudServiceHandler* handler = HandlerOf(self);
     if (handler == nullptr)
         return 0;
-    if (config == nullptr)
-    {
-        ErrorString("serviceConfig is null");
-        return 0;
-    }
+    VELTO_FAIL_IF_V(config == nullptr, "serviceConfig is null", 0);
     handler->headers.clear();
     const int count = headers ? GetScriptingArrayLength(headers) : 0;
     for (int i = 0; i < count; ++i)

@@ -3,6 +3,7 @@
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/camera/Camera.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Matrix4x4.h"
@@ -25,21 +26,13 @@ struct MatrixStack
     MatrixStack() { entries[0] = Matrix4x4f::identity; }
     void Push(const Matrix4x4f& m)
     {
-        if (depth >= kCapacity)
-        {
-            ErrorString("Matrix stack full depth reached");
-            return;
-        }
+        VELTO_FAIL_IF(depth >= kCapacity, "Matrix stack full depth reached");
         entries[depth - 1] = m;
         ++depth;
     }
     void Pop()
     {
-        if (depth <= 1)
-        {
-            ErrorString("Matrix stack empty");
-            return;
-        }
+        VELTO_FAIL_IF(depth <= 1, "Matrix stack empty");
         --depth;
     }
     const Matrix4x4f& Top() const { return entries[depth - 1]; }

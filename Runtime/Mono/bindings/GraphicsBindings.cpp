@@ -4,6 +4,7 @@
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/camera/effects/GUIElements.h"
 #include "Runtime/camera/effects/ImageFilters.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
@@ -26,12 +27,9 @@ void Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow2(ScriptingObjectPtr mesh
                                                          int32_t submesh)
 {
     const MaterialSetPassRecord& pass = GetMaterialSetPassRecord();
-    if (dynamic_instanceid_cast<Shader>(Object::IDToPointer(pass.shaderInstanceID)) == nullptr ||
-        pass.channelBindings == nullptr)
-    {
-        ErrorString("DrawMesh requires material.SetPass before!");
-        return;
-    }
+    VELTO_FAIL_IF(dynamic_instanceid_cast<Shader>(Object::IDToPointer(pass.shaderInstanceID)) == nullptr ||
+                      pass.channelBindings == nullptr,
+                  "DrawMesh requires material.SetPass before!");
     Mesh* native = ResolveSelf<Mesh>(mesh);
     DrawMeshNow(*static_cast<const VertexChannelBindings*>(pass.channelBindings), *native, *matrix, submesh);
 }
@@ -40,11 +38,7 @@ void Graphics_CUSTOM_DrawProceduralIndirect(int32_t topology, ScriptingObjectPtr
 {
     const ComputeBuffer* buffer =
         bufferWithArgs ? *reinterpret_cast<ComputeBuffer**>(reinterpret_cast<char*>(bufferWithArgs) + 16) : nullptr;
-    if (buffer == nullptr)
-    {
-        ErrorString("Graphics.DrawProceduralIndirect with null buffer");
-        return;
-    }
+    VELTO_FAIL_IF(buffer == nullptr, "Graphics.DrawProceduralIndirect with null buffer");
     DrawProceduralIndirect(topology, buffer->GetBufferID(), argsOffset);
 }
 
@@ -66,11 +60,7 @@ void Graphics_CUSTOM_Internal_BlitMaterial(ScriptingObjectPtr source, ScriptingO
                                            int32_t pass, ScriptingBool setRT)
 {
     Material* material = mat ? static_cast<Material*>(GetCachedPtrOfScriptingObject(mat)) : nullptr;
-    if (material == nullptr)
-    {
-        ErrorString("Graphics.Blit: material is null");
-        return;
-    }
+    VELTO_FAIL_IF(material == nullptr, "Graphics.Blit: material is null");
     Blit(NativeTexture(source), NativeRenderTexture(dest), material, pass, setRT != 0, -1);
 }
 
@@ -78,16 +68,8 @@ void Graphics_CUSTOM_Internal_BlitMultiTap(ScriptingObjectPtr source, ScriptingO
                                            ScriptingArrayPtr offsets)
 {
     Material* material = mat ? static_cast<Material*>(GetCachedPtrOfScriptingObject(mat)) : nullptr;
-    if (material == nullptr)
-    {
-        ErrorString("Graphics.BlitMultiTap: material is null");
-        return;
-    }
-    if (offsets == nullptr)
-    {
-        ErrorString("Graphics.BlitMultiTap: offsets is null");
-        return;
-    }
+    VELTO_FAIL_IF(material == nullptr, "Graphics.BlitMultiTap: material is null");
+    VELTO_FAIL_IF(offsets == nullptr, "Graphics.BlitMultiTap: offsets is null");
     const int count = GetScriptingArrayLength(offsets);
     const Vector2f* taps =
         count > 0 ? static_cast<const Vector2f*>(GetScriptingArrayElementAddress(offsets, 0, sizeof(Vector2f))) : nullptr;
@@ -119,18 +101,12 @@ void Graphics_CUSTOM_Internal_SetRTSimple(const ManagedRenderBuffer* color, cons
         dynamic_instanceid_cast<RenderTexture>(Object::IDToPointer(color->renderTextureInstanceID)) != nullptr;
     const bool depthFromTexture =
         dynamic_instanceid_cast<RenderTexture>(Object::IDToPointer(depth->renderTextureInstanceID)) != nullptr;
-    if (colorFromTexture && !depthFromTexture)
-    {
-        ErrorString("SetRenderTarget can only mix color & depth buffers from RenderTextures. You're trying to set "
-                    "depth buffer from the screen.");
-        return;
-    }
-    if (!colorFromTexture && depthFromTexture)
-    {
-        ErrorString("SetRenderTarget can only mix color & depth buffers from RenderTextures. You're trying to set "
-                    "color buffer from the screen.");
-        return;
-    }
+    VELTO_FAIL_IF(colorFromTexture && !depthFromTexture,
+                  "SetRenderTarget can only mix color & depth buffers from RenderTextures. You're trying to set "
+                  "depth buffer from the screen.");
+    VELTO_FAIL_IF(!colorFromTexture && depthFromTexture,
+                  "SetRenderTarget can only mix color & depth buffers from RenderTextures. You're trying to set "
+                  "color buffer from the screen.");
     RenderTexture::Buffer c{color->renderTextureInstanceID, color->surface};
     RenderTexture::Buffer d{depth->renderTextureInstanceID, depth->surface};
     RenderTexture::SetRenderTargetFromBuffers(c, d, mip, face);

@@ -3,6 +3,7 @@
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/camera/PerObjectSetup.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Vector2.h"
@@ -85,15 +86,12 @@ ScriptingBool Material_CUSTOM_SetPass(ScriptingObjectPtr self, int32_t pass)
 {
     Material* material = ResolveSelf<Material>(self);
     const int passCount = material->GetPassCount();
-    if (pass < 0 || pass >= passCount)
-    {
-        ErrorStringObject(
-            FormatString("Trying to access pass %d, but material '%s' subshader (0) has only %d valid passes.", pass,
-                         material->GetName(), passCount)
-                .c_str(),
-            material->GetInstanceID());
-        return 0;
-    }
+    VELTO_FAIL_IF_MODE_V(
+        pass < 0 || pass >= passCount,
+        FormatString("Trying to access pass %d, but material '%s' subshader (0) has only %d valid passes.", pass,
+                     material->GetName(), passCount)
+            .c_str(),
+        kLogModeError, material->GetInstanceID(), 0);
     // Immediate drawing always takes its passes from the first subshader.
     Shader* shader = material->GetShader();
     const Prismel::CompiledShader* form = shader != nullptr ? shader->GetRuntime() : nullptr;

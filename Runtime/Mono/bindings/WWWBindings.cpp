@@ -4,6 +4,7 @@
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/AsyncOperation.h"
 #include "Runtime/objects/ClassRegistry.h"
@@ -61,11 +62,7 @@ void WWW_CUSTOM_DestroyWWW(ScriptingObjectPtr self, ScriptingBool cancel)
 ScriptingArrayPtr WWW_Get_Custom_PropBytes(ScriptingObjectPtr self)
 {
     WWW* request = Request(self);
-    if (request->GetType() == kWWWTypeCached)
-    {
-        ErrorString(kCachedOnly);
-        return nullptr;
-    }
+    VELTO_FAIL_IF_V(request->GetType() == kWWWTypeCached, kCachedOnly, nullptr);
     if (request->GetSecurityPolicy() != 1)
         RaiseSecurityException("No valid crossdomain policy available to allow access");
     const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
@@ -86,11 +83,7 @@ ScriptingStringPtr WWW_Get_Custom_PropError(ScriptingObjectPtr self)
 ScriptingObjectPtr WWW_CUSTOM_GetTexture(ScriptingObjectPtr self, ScriptingBool markNonReadable)
 {
     WWW* request = Request(self);
-    if (request->GetType() == kWWWTypeCached)
-    {
-        ErrorString(kCachedOnly);
-        return nullptr;
-    }
+    VELTO_FAIL_IF_V(request->GetType() == kWWWTypeCached, kCachedOnly, nullptr);
     const WWWTextureHooks& hooks = GetWWWTextureHooks();
     if (hooks.createTexture == nullptr)
         return nullptr;

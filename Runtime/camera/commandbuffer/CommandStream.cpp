@@ -1,5 +1,7 @@
 #include "Runtime/camera/commandbuffer/CommandStream.h"
 
+#include "Runtime/core/log/Assert.h"
+
 #include <cstring>
 
 namespace
@@ -41,6 +43,7 @@ size_t GetCommandRecordSize(int32_t code)
 
 CommandDecodeStatus CommandStreamReader::Next(DecodedCommand& out)
 {
+    VELTO_ASSERT(m_Data != nullptr || m_Size == 0);
     const size_t offset = AlignUp(m_Offset, 4);
     m_FailedCode = kCmdCount;
     if (offset >= m_Size)
@@ -106,6 +109,8 @@ CommandDecodeStatus CommandStreamReader::Next(DecodedCommand& out)
             end = dataStart + size_t(dataBytes);
         }
     }
+    // Every length above was checked against the bytes that are there.
+    VELTO_ASSERT(end > offset && end <= m_Size);
     out.size = end - offset;
     m_Offset = end;
     m_Previous = code;
@@ -117,6 +122,7 @@ void ReadPropertyBlockData(const DecodedCommand& command, ShaderPropertyBlock::D
 {
     if (command.propertyData == nullptr)
         return;
+    VELTO_ASSERT(descriptors != nullptr && values != nullptr);
     const size_t descriptorBytes = size_t(command.propertyCount) * sizeof(ShaderPropertyBlock::Descriptor);
     std::memcpy(descriptors, command.propertyData, descriptorBytes);
     std::memcpy(values, command.propertyData + descriptorBytes, size_t(command.valueCount) * sizeof(uint32_t));

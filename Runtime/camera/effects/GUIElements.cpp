@@ -3,6 +3,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/gfx/DynamicVBO.h"
@@ -394,11 +395,7 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
                     int bottom, Color32 color, Material* material)
 {
     Material* shared = GUITextureMaterial();
-    if (texture == nullptr)
-    {
-        ErrorString("DrawGUITexture: texture is null");
-        return;
-    }
+    VELTO_FAIL_IF(texture == nullptr, "DrawGUITexture: texture is null");
     if (material == nullptr)
         material = shared;
     if (material == nullptr)

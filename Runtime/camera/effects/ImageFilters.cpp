@@ -3,6 +3,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/GameObject.h"
@@ -355,11 +356,7 @@ void BlitCopy(Texture* source, RenderTexture* destination, int cubeFace)
     if (source != nullptr || destination == nullptr)
     {
         Material* material = gBlitCopyMaterial.Get();
-        if (material == nullptr)
-        {
-            ErrorString("Unable to use Blit. Shader is not yet initialized!");
-            return;
-        }
+        VELTO_FAIL_IF(material == nullptr, "Unable to use Blit. Shader is not yet initialized!");
         Blit(source, destination, material, -1, true, cubeFace);
         return;
     }

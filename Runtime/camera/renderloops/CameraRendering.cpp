@@ -2,12 +2,16 @@
 // the fixed order of a render's steps, the target and matrix set-up, the
 // built-in shader values, clearing, the depth textures and the standalone
 // render that restores the previous camera.
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/CameraModule.h"
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/camera/Skybox.h"
+#include "Runtime/camera/effects/ImageFilters.h"
 #include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/camera/renderloops/CullResults.h"
 #include "Runtime/camera/renderloops/DrawBatcher.h"
@@ -15,6 +19,7 @@
 #include "Runtime/camera/renderloops/RenderLoop.h"
 #include "Runtime/camera/renderloops/ReplacementRendering.h"
 #include "Runtime/camera/shadows/ShadowMaps.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
@@ -22,9 +27,7 @@
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/gfx/GraphicsHelper.h"
-#include "Runtime/Mono/CommonScriptingClasses.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/RendererScene.h"
 #include "Runtime/objects/GameObject.h"
@@ -36,8 +39,6 @@
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderParserTypes.h"
-#include "Runtime/camera/effects/ImageFilters.h"
-#include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/RenderTexture.h"
 
@@ -182,11 +183,8 @@ void Camera::CalculateCullingParameters(CullResults& results) const
 
 void Camera::CustomCull(const CameraCullingInput& input, CullResults& results)
 {
-    if (m_IsCulling)
-    {
-        ErrorStringObject("Recursive culling with the same camera is not possible.", GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(m_IsCulling, "Recursive culling with the same camera is not possible.", kLogModeError,
+                       GetInstanceID());
     if (!IsValidToRender())
         return;
     SendToGameObject(*this, kOnPreCull);
@@ -278,13 +276,10 @@ void Camera::RenderWithParams(CullResults& results, ShaderPassContext& context, 
 {
     if (!IsValidToRender() || !results.isCulled)
         return;
-    if (m_IsRendering)
-    {
-        WarningStringObject("Attempting to render from a camera that is currently rendering. Create a copy of the "
-                            "camera (Camera.CopyFrom) if you wish to do this.",
-                            GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(m_IsRendering,
+                       "Attempting to render from a camera that is currently rendering. Create a copy of the "
+                       "camera (Camera.CopyFrom) if you wish to do this.",
+                       kLogModeWarning, GetInstanceID());
     GfxDevice& device = GetGfxDevice();
     if (!device.IsInsideFrame())
         device.BeginFrame();
@@ -815,26 +810,18 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask, CullFilterFunc* cul
     RenderTexture* cubeTarget = cubemap == nullptr ? dynamic_cast<RenderTexture*>(texture) : nullptr;
     if (cubemap != nullptr)
     {
-        if (!cubemap->IsReadable())
-        {
-            ErrorString("Unable to render to cubemap, make sure it's marked as'Readable'");
-            return false;
-        }
+        VELTO_FAIL_IF_V(!cubemap->IsReadable(), "Unable to render to cubemap, make sure it's marked as'Readable'",
+                        false);
         const int format = cubemap->GetTextureFormat();
         const bool unformatted = cubemap->GetPixelData() == nullptr && format < 0;
-        if (!unformatted && format != 5 && format != 3)
-        {
-            ErrorStringObject("Unsupported cubemap format - needs to be ARGB32 or RGB24", GetInstanceID());
-            return false;
-        }
+        VELTO_FAIL_IF_MODE_V(!unformatted && format != kTexFormatARGB32 && format != kTexFormatRGB24,
+                             "Unsupported cubemap format - needs to be ARGB32 or RGB24", kLogModeError, GetInstanceID(),
+                             false);
     }
     else if (cubeTarget != nullptr)
     {
-        if (cubeTarget->GetDimension() != 4)
-        {
-            ErrorStringObject("Render texture must be a cubemap", GetInstanceID());
-            return false;
-        }
+        VELTO_FAIL_IF_MODE_V(cubeTarget->GetDimension() != 4, "Render texture must be a cubemap", kLogModeError,
+                             GetInstanceID(), false);
     }
     else
     {

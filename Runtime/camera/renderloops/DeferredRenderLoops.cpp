@@ -18,6 +18,7 @@
 #include "Runtime/camera/renderloops/ReplacementRendering.h"
 #include "Runtime/camera/shadows/CameraLighting.h"
 #include "Runtime/camera/shadows/ShadowMaps.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/math/ColorSpace.h"
@@ -1066,11 +1067,7 @@ void SetSkyReflection(DeferredFrame& f)
 void RenderDeferredReflections(DeferredFrame& f, RenderTexture* lighting, RenderSurfaceBase* depth)
 {
     Material* material = GetDeferredMaterial(kDeferredReflectionsSlot);
-    if (material == nullptr)
-    {
-        WarningString("Failed to create deferred reflections materials");
-        return;
-    }
+    VELTO_FAIL_IF_MODE(material == nullptr, "Failed to create deferred reflections materials", kLogModeWarning, 0);
     const bool* formats = GetGfxCaps().supportsRenderTextureFormat;
     const int format = f.hdr && formats[2] ? 2 : (formats[kRTFormatWide] ? kRTFormatWide : 0);
     RenderTexture* reflections = Temporary(f.camera, 0, 0, 0, format, 1, "Deferred Reflections");

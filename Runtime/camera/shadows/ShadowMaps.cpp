@@ -104,6 +104,59 @@ void ProjectionJob(void* userData)
     ComputeShadowMapProjection(*static_cast<ShadowMapJobHeader*>(userData));
 }
 
+// How far the stable fit stretches the shadow distance: from the corner of
+// the camera's frustum at the far plane and the light's stable-fit factor.
+float StableFitScale(const ShadowMapJobHeader& h, float farClip)
+{
+    float V = 1.0f;
+    Matrix4x4f inverseProjection;
+    InvertMatrixGaussJordan(h.cameraProjection, inverseProjection);
+    Vector3f corner;
+    if (!inverseProjection.PerspectiveMultiplyPoint3(Vector3f(1, 1, 1), corner))
+        corner = Vector3f(0, 0, 0);
+    const float q = farClip > 0.0f ? Magnitude(corner) / farClip : 0.0f;
+    const float k = h.stableFitFactor;
+    if (q > 0.0f)
+        V = (k + std::sqrt(k * k + q * q * (1 - k) * (1 - k) - q * q * k * k)) / (q * q);
+    return V;
+}
+
+// Each enabled cascade's matrix into its cell of the atlas; a disabled one
+// takes the first enabled cascade's matrix and a sphere that holds everything.
+void PlaceCascadesInAtlas(ShadowMapJobHeader& h, int n)
+{
+    int firstEnabled = -1;
+    for (int k = 0; k < 4; ++k)
+    {
+        const int column = k % h.gridColumns, row = k / h.gridColumns;
+        if (k < n && h.cascades[k].enabled)
+        {
+            Matrix4x4f tile(Matrix4x4f::IdentityTag{});
+            tile.Get(0, 0) = 1.0f / float(h.gridColumns);
+            tile.Get(1, 1) = 1.0f / float(h.gridRows);
+            tile.Get(0, 3) = float(column) / float(h.gridColumns);
+            tile.Get(1, 3) = float(row) / float(h.gridRows);
+            h.worldToShadow[k] = tile * h.cascades[k].worldToShadow;
+            if (firstEnabled < 0)
+                firstEnabled = k;
+        }
+        else
+            h.worldToShadow[k] = Matrix4x4f(Matrix4x4f::IdentityTag{});
+    }
+    const Matrix4x4f fallback = h.worldToShadow[firstEnabled >= 0 ? firstEnabled : 3];
+    for (int k = 0; k < 4; ++k)
+    {
+        const bool enabled = k < n && h.cascades[k].enabled;
+        if (!enabled)
+            h.worldToShadow[k] = fallback;
+        const float r = h.cascades[k].sphereRadius;
+        h.splitSpheres[k] = enabled ? Vector4f(h.cascades[k].sphereCenter, r * r) : Vector4f(0, 0, 0, 1e18f);
+    }
+    h.cascadesUsed = 0;
+    for (int k = 0; k < n; ++k)
+        h.cascadesUsed += h.cascades[k].enabled ? 1 : 0;
+}
+
 void ComputeDirectionalCascades(ShadowMapJobHeader& h, const QualitySetting* quality)
 {
     const int n = h.cascadeCount;
@@ -145,19 +198,7 @@ void ComputeDirectionalCascades(ShadowMapJobHeader& h, const QualitySetting* qua
     }
     const float mid = (m0 + m1) * 0.5f, halfDepth = (m1 - m0) * 0.5f;
 
-    float V = 1.0f;
-    if (projectionMode != 0)
-    {
-        Matrix4x4f inverseProjection;
-        InvertMatrixGaussJordan(h.cameraProjection, inverseProjection);
-        Vector3f corner;
-        if (!inverseProjection.PerspectiveMultiplyPoint3(Vector3f(1, 1, 1), corner))
-            corner = Vector3f(0, 0, 0);
-        const float q = farClip > 0.0f ? Magnitude(corner) / farClip : 0.0f;
-        const float k = h.stableFitFactor;
-        if (q > 0.0f)
-            V = (k + std::sqrt(k * k + q * q * (1 - k) * (1 - k) - q * q * k * k)) / (q * q);
-    }
+    const float V = projectionMode != 0 ? StableFitScale(h, farClip) : 1.0f;
     const float W = farClip > nearClip ? (s * V - nearClip) / (farClip - nearClip) : 0.0f;
 
     for (int k = 0; k < 4; ++k)
@@ -242,36 +283,7 @@ void ComputeDirectionalCascades(ShadowMapJobHeader& h, const QualitySetting* qua
 
     ComputeCasterCascadeMasks(h);
 
-    int firstEnabled = -1;
-    for (int k = 0; k < 4; ++k)
-    {
-        const int column = k % h.gridColumns, row = k / h.gridColumns;
-        if (k < n && h.cascades[k].enabled)
-        {
-            Matrix4x4f tile(Matrix4x4f::IdentityTag{});
-            tile.Get(0, 0) = 1.0f / float(h.gridColumns);
-            tile.Get(1, 1) = 1.0f / float(h.gridRows);
-            tile.Get(0, 3) = float(column) / float(h.gridColumns);
-            tile.Get(1, 3) = float(row) / float(h.gridRows);
-            h.worldToShadow[k] = tile * h.cascades[k].worldToShadow;
-            if (firstEnabled < 0)
-                firstEnabled = k;
-        }
-        else
-            h.worldToShadow[k] = Matrix4x4f(Matrix4x4f::IdentityTag{});
-    }
-    const Matrix4x4f fallback = h.worldToShadow[firstEnabled >= 0 ? firstEnabled : 3];
-    for (int k = 0; k < 4; ++k)
-    {
-        const bool enabled = k < n && h.cascades[k].enabled;
-        if (!enabled)
-            h.worldToShadow[k] = fallback;
-        const float r = h.cascades[k].sphereRadius;
-        h.splitSpheres[k] = enabled ? Vector4f(h.cascades[k].sphereCenter, r * r) : Vector4f(0, 0, 0, 1e18f);
-    }
-    h.cascadesUsed = 0;
-    for (int k = 0; k < n; ++k)
-        h.cascadesUsed += h.cascades[k].enabled ? 1 : 0;
+    PlaceCascadesInAtlas(h, n);
 }
 } // namespace
 
@@ -435,6 +447,83 @@ void ReleaseShadowMapHeader(ShadowMapJobHeader* header)
     header->Release(kMemShadow);
 }
 
+namespace
+{
+// The cascade count and the split fractions and distances; the matrices of
+// the cascades not used are zero.
+void SetCascadeSplits(ShadowMapJobHeader& h, const Light& light, const CameraShadowData& cam,
+                      const ShadowDeviceCaps& caps, const QualitySetting* quality)
+{
+    const float nearClip = cam.camera ? cam.camera->GetNear() : cam.nearPlane, s = cam.shadowDistance;
+    int n = 1;
+    if (light.GetType() == kLightDirectional && !cam.orthographic)
+    {
+        n = caps.shadowCascades && quality ? quality->shadowCascades : 1;
+        if (n != 2 && n != 4)
+            n = 1;
+    }
+    h.cascadeCount = n;
+    h.splitFractions[0] = 0.0f;
+    h.splitFractions[n] = 1.0f;
+    if (n == 4 && quality)
+    {
+        h.splitFractions[1] = quality->shadowCascade4Split.x;
+        h.splitFractions[2] = quality->shadowCascade4Split.y;
+        h.splitFractions[3] = quality->shadowCascade4Split.z;
+    }
+    else if (n == 2 && quality)
+        h.splitFractions[1] = quality->shadowCascade2Split;
+    for (int k = 0; k <= n; ++k)
+        h.splitDistances[k] = nearClip + (s - nearClip) * h.splitFractions[k];
+    h.splitDistances[0] = nearClip;
+    h.splitDistances[n] = s;
+    for (int k = n + 1; k < 5; ++k)
+    {
+        h.splitDistances[k] = h.splitDistances[k - 1] * 1.01f;
+        h.splitFractions[k] = h.splitFractions[k - 1] * 1.01f;
+    }
+    for (int k = n; k < 4; ++k)
+        h.worldToShadow[k].MakeZero();
+}
+
+// The map's edge in texels: from the light's share of the screen (the whole
+// screen for a directional light), halved per step of S, within the device's
+// limits and a ceiling that depends on its video memory.
+int ShadowMapSize(const Light& light, const ShadowMapRequest& request, const CameraShadowData& cam,
+                  const ShadowDeviceCaps& caps, int S)
+{
+    const float V = caps.videoMemoryMB;
+    const float W = cam.viewportWidth, H = cam.viewportHeight;
+    const Rectf& rect = request.light->screenRect;
+    int size;
+    switch (light.GetType())
+    {
+        case kLightSpot:
+        {
+            const int v = NextPowerOfTwo(int(std::max(rect.width * W, rect.height * H) * 2.0f)) >> S;
+            size = v < 16 ? 16 : std::min(v, std::min(V >= 480.0f ? 2048 : 1024, caps.maxRenderTextureSize));
+            break;
+        }
+        case kLightDirectional:
+        {
+            const int v = NextPowerOfTwo(int(std::max(W, H) * 3.8f)) >> S;
+            size = v <= 31 ? 32 : std::min(v, std::min(V >= 480.0f ? 4096 : 2048, caps.maxRenderTextureSize));
+            break;
+        }
+        case kLightPoint:
+        {
+            const int v = NextPowerOfTwo(int(std::max(rect.width * W, rect.height * H))) >> S;
+            size = v <= 15 ? 16 : std::min(v, std::min(V >= 480.0f ? 1024 : 512, caps.maxCubeMapSize));
+            break;
+        }
+        default:
+            size = 128;
+            break;
+    }
+    return size;
+}
+} // namespace
+
 ShadowMapJobHeader* PrepareShadowMap(const ShadowMapRequest& request)
 {
     if (!request.casterBounds || IsEmptyBox(*request.casterBounds) || !request.light || !request.light->light ||
@@ -458,37 +547,8 @@ ShadowMapJobHeader* PrepareShadowMap(const ShadowMapRequest& request)
         h->stableFitFactor = GetStableFitFactor(*cam.camera);
     }
 
-    // Cascade splits.
-    const float nearClip = cam.camera ? cam.camera->GetNear() : cam.nearPlane, s = cam.shadowDistance;
-    int n = 1;
-    if (light.GetType() == kLightDirectional && !cam.orthographic)
-    {
-        n = caps.shadowCascades && quality ? quality->shadowCascades : 1;
-        if (n != 2 && n != 4)
-            n = 1;
-    }
-    h->cascadeCount = n;
-    h->splitFractions[0] = 0.0f;
-    h->splitFractions[n] = 1.0f;
-    if (n == 4 && quality)
-    {
-        h->splitFractions[1] = quality->shadowCascade4Split.x;
-        h->splitFractions[2] = quality->shadowCascade4Split.y;
-        h->splitFractions[3] = quality->shadowCascade4Split.z;
-    }
-    else if (n == 2 && quality)
-        h->splitFractions[1] = quality->shadowCascade2Split;
-    for (int k = 0; k <= n; ++k)
-        h->splitDistances[k] = nearClip + (s - nearClip) * h->splitFractions[k];
-    h->splitDistances[0] = nearClip;
-    h->splitDistances[n] = s;
-    for (int k = n + 1; k < 5; ++k)
-    {
-        h->splitDistances[k] = h->splitDistances[k - 1] * 1.01f;
-        h->splitFractions[k] = h->splitFractions[k - 1] * 1.01f;
-    }
-    for (int k = n; k < 4; ++k)
-        h->worldToShadow[k].MakeZero();
+    SetCascadeSplits(*h, light, cam, caps, quality);
+    const int n = h->cascadeCount;
 
     // The casters, once their culling is done.
     ShadowCullingInputs& record = *request.casters;
@@ -528,37 +588,7 @@ ShadowMapJobHeader* PrepareShadowMap(const ShadowMapRequest& request)
         return nullptr;
     }
 
-    // Size.
-    const int S = std::max(h->resolutionShift, 0);
-    const float V = caps.videoMemoryMB;
-    const float W = cam.viewportWidth, H = cam.viewportHeight;
-    const Rectf& rect = request.light->screenRect;
-    int size;
-    switch (light.GetType())
-    {
-    case kLightSpot:
-    {
-        const int v = NextPowerOfTwo(int(std::max(rect.width * W, rect.height * H) * 2.0f)) >> S;
-        size = v < 16 ? 16 : std::min(v, std::min(V >= 480.0f ? 2048 : 1024, caps.maxRenderTextureSize));
-        break;
-    }
-    case kLightDirectional:
-    {
-        const int v = NextPowerOfTwo(int(std::max(W, H) * 3.8f)) >> S;
-        size = v <= 31 ? 32 : std::min(v, std::min(V >= 480.0f ? 4096 : 2048, caps.maxRenderTextureSize));
-        break;
-    }
-    case kLightPoint:
-    {
-        const int v = NextPowerOfTwo(int(std::max(rect.width * W, rect.height * H))) >> S;
-        size = v <= 15 ? 16 : std::min(v, std::min(V >= 480.0f ? 1024 : 512, caps.maxCubeMapSize));
-        break;
-    }
-    default:
-        size = 128;
-        break;
-    }
-    h->width = h->height = size;
+    h->width = h->height = ShadowMapSize(light, request, cam, caps, std::max(h->resolutionShift, 0));
 
     // Format.
     if (light.GetType() == kLightPoint)
@@ -595,6 +625,7 @@ ShadowMapJobHeader* PrepareShadowMap(const ShadowMapRequest& request)
     }
 
     // Within 30% of the video memory left.
+    const float V = caps.videoMemoryMB;
     const double budget = (double(V) * 1024.0 - double(caps.usedTextureMemory) / 1024.0) * 0.3;
     while (RenderTextureKB(h->width, h->height, h->format, h->cube) >= budget)
     {

@@ -6,27 +6,27 @@
 
 namespace
 {
-std::atomic<PlayerSettingsColorSpaceSource> g_PlayerSettings{nullptr};
-std::atomic<GraphicsColorSpaceCapabilitySource> g_Capability{nullptr};
+std::atomic<PlayerSettingsColorSpaceSource> gPlayerSettings{nullptr};
+std::atomic<GraphicsColorSpaceCapabilitySource> gCapability{nullptr};
 }
 
 void SetPlayerSettingsColorSpaceSource(PlayerSettingsColorSpaceSource source)
 {
-    g_PlayerSettings.store(source, std::memory_order_release);
+    gPlayerSettings.store(source, std::memory_order_release);
 }
 
 void SetGraphicsColorSpaceCapabilitySource(GraphicsColorSpaceCapabilitySource source)
 {
-    g_Capability.store(source, std::memory_order_release);
+    gCapability.store(source, std::memory_order_release);
 }
 
 int32_t GetActiveColorSpace()
 {
-    const PlayerSettingsColorSpaceSource settings = g_PlayerSettings.load(std::memory_order_acquire);
+    const PlayerSettingsColorSpaceSource settings = gPlayerSettings.load(std::memory_order_acquire);
     int32_t colorSpace = kUninitializedColorSpace;
     if (settings == nullptr || !settings(colorSpace))
         return kUninitializedColorSpace;
-    const GraphicsColorSpaceCapabilitySource capability = g_Capability.load(std::memory_order_acquire);
+    const GraphicsColorSpaceCapabilitySource capability = gCapability.load(std::memory_order_acquire);
     if (capability != nullptr && capability())
         return colorSpace;
     return kGammaColorSpace;
@@ -34,7 +34,7 @@ int32_t GetActiveColorSpace()
 
 bool IsLinearColorSpaceCapable()
 {
-    const GraphicsColorSpaceCapabilitySource capability = g_Capability.load(std::memory_order_acquire);
+    const GraphicsColorSpaceCapabilitySource capability = gCapability.load(std::memory_order_acquire);
     return capability != nullptr && capability();
 }
 

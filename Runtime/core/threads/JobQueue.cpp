@@ -1,5 +1,13 @@
 #include "Runtime/core/threads/JobQueue.h"
 
+#include "Runtime/core/log/Assert.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/threads/CurrentThread.h"
+#include "Runtime/core/threads/ProcessorCount.h"
+#include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/threads/WorkStealingDeque.h"
+
 #include <atomic>
 #include <climits>
 #include <linux/membarrier.h>
@@ -7,13 +15,6 @@
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/CurrentThread.h"
-#include "Runtime/core/threads/ProcessorCount.h"
-#include "Runtime/core/threads/Thread.h"
-#include "Runtime/core/threads/WorkStealingDeque.h"
 
 // How jobs reach threads. A group's jobs are not nodes on a shared stack: the
 // group holds a claim word (next job, job count, gates) and a thread takes a
@@ -473,6 +474,7 @@ struct JobGroupList
 void RunInline(void* function, void* userData, const JobListItem* jobs, uint32_t count, bool isRange,
                JobFunc* completion)
 {
+    VELTO_ASSERT(count == 0 || jobs != nullptr || function != nullptr);
     for (uint32_t i = 0; i < count; ++i)
     {
         if (jobs)
@@ -865,6 +867,8 @@ void* WorkerJobQueue::Impl::WorkerLoop(void* userData)
 JobGroup* WorkerJobQueue::Impl::PrepareGroup(uint32_t kind, void* function, void* userData, const JobListItem* jobs,
                                              uint32_t count, JobFunc* completion, uint64_t& generation)
 {
+    VELTO_ASSERT(count != 0 && count <= kPendingCountMask);
+    VELTO_ASSERT(kind == kJobList ? jobs != nullptr : function != nullptr);
     JobGroup* group = AcquireGroup();
     generation = TaggedLoadGeneration(&group->state);
     group->kind = kind;
@@ -1044,6 +1048,9 @@ bool WorkerJobQueue::Impl::RunEntry(void* entry, uint32_t maxJobs, JobGroup* tar
 
 void WorkerJobQueue::Impl::RunJobs(JobGroup* group, uint32_t first, uint32_t end, JobGroup** continuation)
 {
+    // A claim takes at least one job and never more than the group holds.
+    VELTO_ASSERT(first < end);
+    VELTO_ASSERT(group->kind != kJobSingle || (first == 0 && end == 1));
     void* const userData = group->userData;
     switch (group->kind)
     {
@@ -1066,6 +1073,8 @@ void WorkerJobQueue::Impl::RunJobs(JobGroup* group, uint32_t first, uint32_t end
         }
     }
     const uint32_t remaining = __atomic_sub_fetch(&group->pending, end - first, __ATOMIC_ACQ_REL);
+    // More jobs finished than the group was given.
+    VELTO_ASSERT((remaining & kPendingCountMask) <= kPendingCountMask - (end - first));
     if ((remaining & kPendingCountMask) == 0)
         Complete(group, (remaining & kPendingHeldBit) != 0, continuation);
 }

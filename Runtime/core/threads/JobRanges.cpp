@@ -1,5 +1,6 @@
 #include "Runtime/core/threads/JobRanges.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/threads/JobQueue.h"
 
 uint32_t ComputeJobRangeCountForWorkers(uint64_t count, uint64_t minimumPerRange, uint32_t workerCount)
@@ -30,6 +31,7 @@ uint32_t FillJobRanges(JobRange* ranges, uint64_t count, uint32_t rangeCount)
         return 0;
     const uint64_t per = (count + rangeCount - 1) / rangeCount;
     const uint64_t n = (count + per - 1) / per;
+    VELTO_ASSERT(ranges != nullptr && n <= rangeCount);
     for (uint64_t i = 0; i < n; ++i)
     {
         ranges[i].start = i * per;
@@ -41,5 +43,8 @@ uint32_t FillJobRanges(JobRange* ranges, uint64_t count, uint32_t rangeCount)
 
 uint32_t ComputeJobRanges(JobRange* ranges, uint64_t count, uint64_t minimumPerRange)
 {
-    return FillJobRanges(ranges, count, ComputeJobRangeCount(count, minimumPerRange));
+    const uint32_t rangeCount = ComputeJobRangeCount(count, minimumPerRange);
+    // The caller's array holds 16 ranges.
+    VELTO_ASSERT(rangeCount <= 16);
+    return FillJobRanges(ranges, count, rangeCount);
 }

@@ -25,6 +25,7 @@ uint32_t HandleAllocator::AllocateHandle()
         m_Elements.push_back((count + 1) & kIndexMask);
     }
     const uint32_t index = m_NextFree;
+    VELTO_ASSERT(index != 0 && index < m_Elements.size());
     const uint32_t element = m_Elements[index];
     m_NextFree = element & kIndexMask;
     const uint32_t version = ((element >> kVersionShift) + 1) & 0xFFu;
@@ -35,6 +36,7 @@ uint32_t HandleAllocator::AllocateHandle()
 
 void HandleAllocator::PushFree(uint32_t index)
 {
+    VELTO_ASSERT(IsAllocatedIndex(index));
     m_Elements[index] = (m_Elements[index] & ~static_cast<uint32_t>(kIndexMask)) | (m_NextFree & kIndexMask);
     m_NextFree = index;
 }

@@ -1,8 +1,9 @@
 #include "Runtime/objects/serialize/BlobBuildTransfer.h"
 
-#include <algorithm>
-
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -58,11 +59,7 @@ void BlobBuildTransfer::EndBlock()
 
 void BlobBuildTransfer::WriteBytes(const void* data, uint64_t size)
 {
-    if (m_Blocks.empty())
-    {
-        ErrorString("Blob field written outside of a block.");
-        return;
-    }
+    VELTO_FAIL_IF(m_Blocks.empty(), "Blob field written outside of a block.");
     BlobBlockRecord& block = m_Blocks.back();
     const uint64_t at = block.offset + block.bytesWritten;
     // A routine that writes more than its structure's size grows the blob
@@ -103,11 +100,7 @@ void BlobBuildTransfer::WriteOffsetValue(uint64_t position, int64_t offset)
 void BlobBuildTransfer::WriteOffsetPtr(bool hasTarget, BlobPointerResult* result, uint64_t alignment)
 {
     m_ReservePending = hasTarget ? 1 : 0;
-    if (m_Blocks.empty())
-    {
-        ErrorString("Blob field written outside of a block.");
-        return;
-    }
+    VELTO_FAIL_IF(m_Blocks.empty(), "Blob field written outside of a block.");
     const uint64_t target = RoundedBlobSize(alignment);
     BlobBlockRecord& block = m_Blocks.back();
     const uint64_t position = block.offset + block.bytesWritten;

@@ -1,8 +1,9 @@
 #include "Runtime/objects/serialize/BlockStream.h"
 
-#include <algorithm>
-
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
+
+#include <algorithm>
 
 BlockStreamReader::BlockStreamReader()
     : m_ResourceImages{nullptr, nullptr, nullptr}, m_Cur(m_EmptyWindow), m_BlockBegin(m_EmptyWindow),
@@ -255,11 +256,8 @@ const uint8_t* BlockStreamReader::GetResourceImageData(uint64_t offset, uint64_t
 {
     ResourceImage* image = m_ActiveResourceImage;
     m_ActiveResourceImage = nullptr;
-    if (image == nullptr || image->GetData() == nullptr)
-    {
-        ErrorString("Resource image for '" + m_Source->GetPathName() + "' couldn't be loaded!");
-        return nullptr;
-    }
+    VELTO_FAIL_IF_V(image == nullptr || image->GetData() == nullptr,
+                    "Resource image for '" + m_Source->GetPathName() + "' couldn't be loaded!", nullptr);
     if (offset > image->GetSize() || image->GetSize() - offset < size)
     {
         Corrupted("Resource image range out of bounds!");

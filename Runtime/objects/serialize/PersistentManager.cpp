@@ -390,11 +390,7 @@ bool PersistentManager::LoadExternalStream(const std::string& pathName, const st
 {
     MutexAutoLock lock(m_Mutex);
     const int fileIndex = InsertPathName(pathName, true);
-    if (m_Streams[fileIndex].stream != nullptr)
-    {
-        ErrorString("Tryng to load a stream which is already loaded.");
-        return false;
-    }
+    VELTO_FAIL_IF_V(m_Streams[fileIndex].stream != nullptr, "Tryng to load a stream which is already loaded.", false);
     if (!IsFile(absolutePath))
         return false;
     SerializedFile* file = new SerializedFile();
@@ -702,11 +698,8 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int fileIndex, in
     if (!file.GetProduceData(pathID, classID, script, label))
         return nullptr;
     Object* obj = Object::Produce(classID, id, label, kCreateObjectFromLoadingThread);
-    if (obj == nullptr)
-    {
-        ErrorString(std::string("Could not produce class with ID ") + FormatInt(classID).c_str());
-        return nullptr;
-    }
+    VELTO_FAIL_IF_V(obj == nullptr, std::string("Could not produce class with ID ") + FormatInt(classID).c_str(),
+                    nullptr);
     if (script.pathID != 0 && IsDerivedFrom(classID, kClassMonoBehaviour))
     {
         const int savedActive = m_ActiveFileIndex;
@@ -840,11 +833,7 @@ Object* PersistentManager::LoadObject(InstanceID id)
     if (Object* integrated = IntegrateThreadedObject(id))
         return integrated;
     MutexAutoLock lock(m_Mutex);
-    if (m_ActiveFileIndex != -1)
-    {
-        ErrorString(kRecursiveLoadMessage);
-        return nullptr;
-    }
+    VELTO_FAIL_IF_V(m_ActiveFileIndex != -1, kRecursiveLoadMessage, nullptr);
     Object* obj = LoadObjectThreaded(id);
     bool failed = false;
     if (obj == nullptr)
@@ -1003,17 +992,11 @@ bool PersistentManager::ReloadFromDisk(Object* object)
     MutexAutoLock lock(m_Mutex);
     const InstanceID id = object->GetInstanceID();
     GlobalObjectID global;
-    if (!m_Remapper->InstanceIDToGlobal(id, global))
-    {
-        ErrorStringObject("Trying to reload asset from disk that is not stored on disk", id);
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(!m_Remapper->InstanceIDToGlobal(id, global),
+                         "Trying to reload asset from disk that is not stored on disk", kLogModeError, id, false);
     SerializedFile* file = GetStreamContainingObject(global.fileIndex, global.pathID);
-    if (file == nullptr)
-    {
-        ErrorStringObject("Trying to reload asset but can't find object on disk", id);
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(file == nullptr, "Trying to reload asset but can't find object on disk", kLogModeError, id,
+                         false);
     const int savedActive = m_ActiveFileIndex;
     m_ActiveFileIndex = global.fileIndex;
     file->ReadObject(global.pathID, 1, true, nullptr, nullptr, *object);

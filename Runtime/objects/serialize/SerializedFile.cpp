@@ -1,5 +1,6 @@
 #include "Runtime/objects/serialize/SerializedFile.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/serialize/BinaryWriteTransfer.h"
@@ -167,6 +168,111 @@ int SerializedFile::OpenFromReader(CacheReaderBase* reader, ResourceImageGroup r
     return 0;
 }
 
+namespace
+{
+// The object table, ascending by path ID; every object's bytes lie inside the
+// data (dataOffset is added to each start).
+bool ReadObjectTable(MetaCursor& c, uint32_t N, size_t size, uint32_t dataOffset, uint32_t dataLimit,
+                     std::vector<SerializedObjectInfo>& objects)
+{
+    const int32_t objectCount = c.Read<int32_t>();
+    if (!c.ok || objectCount < 0 || static_cast<size_t>(objectCount) > size / 16)
+        return false;
+    objects.reserve(static_cast<size_t>(objectCount));
+    for (int32_t i = 0; i < objectCount; ++i)
+    {
+        SerializedObjectInfo o;
+        if (N >= 14)
+        {
+            c.Align4();
+            o.pathID = c.Read<int64_t>();
+        }
+        else
+            o.pathID = c.Read<int32_t>();
+        const uint32_t byteStart = c.Read<uint32_t>();
+        o.byteSize = c.Read<uint32_t>();
+        o.typeID = c.Read<int32_t>();
+        o.classID = static_cast<int16_t>(c.Read<uint16_t>());
+        const uint16_t scriptIndex = c.Read<uint16_t>();
+        o.scriptTypeIndex = (N >= 11 && scriptIndex != 0xFFFF) ? static_cast<int16_t>(scriptIndex) : -1;
+        o.stripped = N >= 15 ? c.Read<uint8_t>() : 0;
+        if (!c.ok)
+            return false;
+        const uint64_t start = uint64_t(byteStart) + dataOffset;
+        if (start > 0xFFFFFFFFu || start + o.byteSize > 0xFFFFFFFFu || start + o.byteSize > dataLimit)
+            return false;
+        o.byteStart = static_cast<uint32_t>(start);
+        // The table must ascend strictly: objects are found by bisection.
+        if (!objects.empty() && objects.back().pathID >= o.pathID)
+            return false;
+        objects.push_back(o);
+    }
+    return true;
+}
+
+// The script type table (version 11 on).
+bool ReadScriptTypes(MetaCursor& c, uint32_t N, size_t size, std::vector<ScriptTypeReference>& scripts)
+{
+    if (N < 11)
+        return true;
+    const int32_t scriptCount = c.Read<int32_t>();
+    if (!c.ok || scriptCount < 0 || static_cast<size_t>(scriptCount) > size / 8)
+        return false;
+    for (int32_t i = 0; i < scriptCount; ++i)
+    {
+        ScriptTypeReference s;
+        s.localFileID = c.Read<int32_t>();
+        if (N >= 14)
+        {
+            c.Align4();
+            s.pathID = c.Read<int64_t>();
+        }
+        else
+            s.pathID = c.Read<int32_t>();
+        scripts.push_back(s);
+    }
+    return true;
+}
+
+bool ReadExternals(MetaCursor& c, uint32_t N, size_t size, std::vector<ExternalReference>& externals)
+{
+    const int32_t externalCount = c.Read<int32_t>();
+    if (!c.ok || externalCount < 0 || static_cast<size_t>(externalCount) > size)
+        return false;
+    for (int32_t i = 0; i < externalCount; ++i)
+    {
+        ExternalReference e;
+        if (N >= 6)
+            c.ReadString();
+        if (N >= 5)
+        {
+            for (uint32_t& w : e.guid)
+                w = c.Read<uint32_t>();
+            e.kind = c.Read<int32_t>();
+        }
+        e.pathName = c.ReadString();
+        if (!c.ok)
+            return false;
+        externals.push_back(e);
+    }
+    return true;
+}
+
+// Script types must name an entry of their table and a known file.
+bool ScriptReferencesResolve(const std::vector<SerializedObjectInfo>& objects,
+                             const std::vector<ScriptTypeReference>& scripts,
+                             const std::vector<ExternalReference>& externals)
+{
+    for (const SerializedObjectInfo& o : objects)
+        if (o.scriptTypeIndex >= 0 && static_cast<size_t>(o.scriptTypeIndex) >= scripts.size())
+            return false;
+    for (const ScriptTypeReference& s : scripts)
+        if (s.localFileID < 0 || static_cast<size_t>(s.localFileID) > externals.size())
+            return false;
+    return true;
+}
+} // namespace
+
 bool SerializedFile::ReadMetadata(const uint8_t* data, size_t size, uint32_t dataOffset, uint32_t dataLimit)
 {
     const uint32_t N = m_Version;
@@ -228,100 +334,29 @@ bool SerializedFile::ReadMetadata(const uint8_t* data, size_t size, uint32_t dat
     }
     if (N >= 7 && N <= 13)
         c.Read<int32_t>();
-    const int32_t objectCount = c.Read<int32_t>();
-    if (!c.ok || objectCount < 0 || static_cast<size_t>(objectCount) > size / 16)
+    if (!ReadObjectTable(c, N, size, dataOffset, dataLimit, m_Objects))
         return false;
-    m_Objects.reserve(static_cast<size_t>(objectCount));
-    for (int32_t i = 0; i < objectCount; ++i)
-    {
-        SerializedObjectInfo o;
-        if (N >= 14)
-        {
-            c.Align4();
-            o.pathID = c.Read<int64_t>();
-        }
-        else
-            o.pathID = c.Read<int32_t>();
-        const uint32_t byteStart = c.Read<uint32_t>();
-        o.byteSize = c.Read<uint32_t>();
-        o.typeID = c.Read<int32_t>();
-        o.classID = static_cast<int16_t>(c.Read<uint16_t>());
-        const uint16_t scriptIndex = c.Read<uint16_t>();
-        o.scriptTypeIndex = (N >= 11 && scriptIndex != 0xFFFF) ? static_cast<int16_t>(scriptIndex) : -1;
-        o.stripped = N >= 15 ? c.Read<uint8_t>() : 0;
-        if (!c.ok)
-            return false;
-        const uint64_t start = uint64_t(byteStart) + dataOffset;
-        if (start > 0xFFFFFFFFu || start + o.byteSize > 0xFFFFFFFFu || start + o.byteSize > dataLimit)
-            return false;
-        o.byteStart = static_cast<uint32_t>(start);
-        // The table must ascend strictly: objects are found by bisection.
-        if (!m_Objects.empty() && m_Objects.back().pathID >= o.pathID)
-            return false;
-        m_Objects.push_back(o);
-    }
-    if (N >= 11)
-    {
-        const int32_t scriptCount = c.Read<int32_t>();
-        if (!c.ok || scriptCount < 0 || static_cast<size_t>(scriptCount) > size / 8)
-            return false;
-        for (int32_t i = 0; i < scriptCount; ++i)
-        {
-            ScriptTypeReference s;
-            s.localFileID = c.Read<int32_t>();
-            if (N >= 14)
-            {
-                c.Align4();
-                s.pathID = c.Read<int64_t>();
-            }
-            else
-                s.pathID = c.Read<int32_t>();
-            m_ScriptTypes.push_back(s);
-        }
-    }
-    const int32_t externalCount = c.Read<int32_t>();
-    if (!c.ok || externalCount < 0 || static_cast<size_t>(externalCount) > size)
+    if (!ReadScriptTypes(c, N, size, m_ScriptTypes))
         return false;
-    for (int32_t i = 0; i < externalCount; ++i)
-    {
-        ExternalReference e;
-        if (N >= 6)
-            c.ReadString();
-        if (N >= 5)
-        {
-            for (uint32_t& w : e.guid)
-                w = c.Read<uint32_t>();
-            e.kind = c.Read<int32_t>();
-        }
-        e.pathName = c.ReadString();
-        if (!c.ok)
-            return false;
-        m_Externals.push_back(e);
-    }
+    if (!ReadExternals(c, N, size, m_Externals))
+        return false;
     if (N >= 5)
         c.ReadString();
     if (!c.ok)
         return false;
 
-    // Script types must name an entry of their table and a known file.
-    for (const SerializedObjectInfo& o : m_Objects)
-        if (o.scriptTypeIndex >= 0 && static_cast<size_t>(o.scriptTypeIndex) >= m_ScriptTypes.size())
-            return false;
-    for (const ScriptTypeReference& s : m_ScriptTypes)
-        if (s.localFileID < 0 || static_cast<size_t>(s.localFileID) > m_Externals.size())
-            return false;
+    if (!ScriptReferencesResolve(m_Objects, m_ScriptTypes, m_Externals))
+        return false;
 
     if (!m_Objects.empty() && !m_HasTypeTrees && (m_Options & kBuiltinResourcesOption) == 0)
     {
         const size_t lineFeed = engineVersion.find('\n');
         const bool matches = lineFeed != std::string::npos ? engineVersion.substr(lineFeed + 1) == "2"
                                                            : engineVersion == kSerializedFileEngineVersion;
-        if (!matches)
-        {
-            ErrorString("Invalid serialized file version. File: \"" + m_Path + "\". Expected version: " +
-                        kSerializedFileEngineVersion + ". Actual version: " + engineVersion + ".");
-            return false;
-        }
+        VELTO_FAIL_IF_V(!matches,
+                        "Invalid serialized file version. File: \"" + m_Path + "\". Expected version: " +
+                            kSerializedFileEngineVersion + ". Actual version: " + engineVersion + ".",
+                        false);
     }
     return true;
 }
@@ -333,11 +368,7 @@ bool SerializedFile::DeriveScriptTypes()
         if (o.classID != kClassMonoBehaviour)
             continue;
         auto type = m_Types.find(o.typeID);
-        if (type == m_Types.end() || type->second.tree == nullptr)
-        {
-            ErrorString("Script extraction failure");
-            return false;
-        }
+        VELTO_FAIL_IF_V(type == m_Types.end() || type->second.tree == nullptr, "Script extraction failure", false);
         uint64_t offset = 0;
         bool found = false;
         for (TypeTreeIterator c = type->second.tree->Root().Children(); c; c = c.Next())
@@ -353,11 +384,7 @@ bool SerializedFile::DeriveScriptTypes()
             if (c->m_MetaFlag & kAlignBytesFlag)
                 offset = (offset + 3) & ~uint64_t(3);
         }
-        if (!found || offset + 8 > o.byteSize)
-        {
-            ErrorString("Script extraction failure");
-            return false;
-        }
+        VELTO_FAIL_IF_V(!found || offset + 8 > o.byteSize, "Script extraction failure", false);
         int32_t pair[2];
         if (!m_Reader->DirectRead(pair, uint64_t(m_ReadOffset) + o.byteStart + offset, 8))
             return false;
@@ -640,21 +667,13 @@ void ReadObjectFromBuffer(Object& object, const dynamic_array<uint8_t>& buffer, 
 
 void CopySerializedObject(Object& source, Object& destination)
 {
-    if (source.GetClassID() != destination.GetClassID())
-    {
-        ErrorString("Source and Destination Types do not match");
-        return;
-    }
+    VELTO_FAIL_IF(source.GetClassID() != destination.GetClassID(), "Source and Destination Types do not match");
     if (source.HasVariableLayout())
     {
         TypeTree a, b;
         GenerateTypeTree(source, a, kPerformUnloadDependencyTracking);
         GenerateTypeTree(destination, b, kPerformUnloadDependencyTracking);
-        if (!EqualTypeTrees(a, b))
-        {
-            ErrorString("Source and Destination Types do not match");
-            return;
-        }
+        VELTO_FAIL_IF(!EqualTypeTrees(a, b), "Source and Destination Types do not match");
     }
     dynamic_array<uint8_t> buffer(kMemTempAlloc);
     WriteObjectToBuffer(source, buffer, kPerformUnloadDependencyTracking);

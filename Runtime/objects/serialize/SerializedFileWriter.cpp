@@ -64,6 +64,71 @@ void PutBigEndian32(uint8_t* p, uint32_t v)
     p[2] = uint8_t(v >> 8);
     p[3] = uint8_t(v);
 }
+
+// The type table: every type's class ID and hashes (version 13 on), and its
+// tree when the file carries trees (always before version 13).
+void PutTypeTable(Out& m, uint32_t N, bool typeTrees, const std::map<int32_t, TypeTree>& trees)
+{
+    const bool withTrees = typeTrees || N <= 12;
+    if (N >= 13)
+    {
+        m.Put<uint8_t>(typeTrees ? 1 : 0);
+        m.Put<int32_t>(static_cast<int32_t>(trees.size()));
+    }
+    else
+        m.Put<int32_t>(static_cast<int32_t>(withTrees ? trees.size() : 0));
+    if (N >= 13 || withTrees)
+        for (const auto& [classID, tree] : trees)
+        {
+            m.Put<int32_t>(classID);
+            if (N >= 13)
+            {
+                if (classID < 0)
+                    for (int w = 0; w < 4; ++w)
+                        m.Put<uint32_t>(0);
+                for (int w = 0; w < 4; ++w)
+                    m.Put<uint32_t>(0);
+            }
+            if (withTrees)
+                tree.Write(m.bytes, static_cast<int>(N), m.swap);
+        }
+}
+
+// The script type table (version 11 on).
+void PutScriptTypes(Out& m, uint32_t N, const std::vector<ScriptTypeReference>& scripts)
+{
+    if (N < 11)
+        return;
+    m.Put<int32_t>(static_cast<int32_t>(scripts.size()));
+    for (const ScriptTypeReference& s : scripts)
+    {
+        m.Put<int32_t>(s.localFileID);
+        if (N >= 14)
+        {
+            m.Align4From(0);
+            m.Put<int64_t>(s.pathID);
+        }
+        else
+            m.Put<int32_t>(static_cast<int32_t>(s.pathID));
+    }
+}
+
+void PutExternals(Out& m, uint32_t N, const std::vector<ExternalReference>& externals)
+{
+    m.Put<int32_t>(static_cast<int32_t>(externals.size()));
+    for (const ExternalReference& e : externals)
+    {
+        if (N >= 6)
+            m.PutString("");
+        if (N >= 5)
+        {
+            for (uint32_t w : e.guid)
+                m.Put<uint32_t>(w);
+            m.Put<int32_t>(e.kind);
+        }
+        m.PutString(e.pathName);
+    }
+}
 } // namespace
 
 SerializedFileWriter::SerializedFileWriter(const SerializedFileWriterOptions& options) : m_Options(options) {}
@@ -168,29 +233,7 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& out)
         m.PutString(m_Options.engineVersion);
     if (N >= 8)
         m.Put<int32_t>(m_Options.targetPlatform);
-    const bool withTrees = m_Options.typeTrees || N <= 12;
-    if (N >= 13)
-    {
-        m.Put<uint8_t>(m_Options.typeTrees ? 1 : 0);
-        m.Put<int32_t>(static_cast<int32_t>(trees.size()));
-    }
-    else
-        m.Put<int32_t>(static_cast<int32_t>(withTrees ? trees.size() : 0));
-    if (N >= 13 || withTrees)
-        for (const auto& [classID, tree] : trees)
-        {
-            m.Put<int32_t>(classID);
-            if (N >= 13)
-            {
-                if (classID < 0)
-                    for (int w = 0; w < 4; ++w)
-                        m.Put<uint32_t>(0);
-                for (int w = 0; w < 4; ++w)
-                    m.Put<uint32_t>(0);
-            }
-            if (withTrees)
-                tree.Write(meta, static_cast<int>(N), swap);
-        }
+    PutTypeTable(m, N, m_Options.typeTrees, trees);
     if (N >= 7 && N <= 13)
         m.Put<int32_t>(0);
     m.Put<int32_t>(static_cast<int32_t>(entries.size()));
@@ -212,34 +255,8 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& out)
         if (N >= 15)
             m.Put<uint8_t>(0);
     }
-    if (N >= 11)
-    {
-        m.Put<int32_t>(static_cast<int32_t>(scripts.size()));
-        for (const ScriptTypeReference& s : scripts)
-        {
-            m.Put<int32_t>(s.localFileID);
-            if (N >= 14)
-            {
-                m.Align4From(0);
-                m.Put<int64_t>(s.pathID);
-            }
-            else
-                m.Put<int32_t>(static_cast<int32_t>(s.pathID));
-        }
-    }
-    m.Put<int32_t>(static_cast<int32_t>(m_Externals.size()));
-    for (const ExternalReference& e : m_Externals)
-    {
-        if (N >= 6)
-            m.PutString("");
-        if (N >= 5)
-        {
-            for (uint32_t w : e.guid)
-                m.Put<uint32_t>(w);
-            m.Put<int32_t>(e.kind);
-        }
-        m.PutString(e.pathName);
-    }
+    PutScriptTypes(m, N, scripts);
+    PutExternals(m, N, m_Externals);
     if (N >= 5)
         m.PutString("");
 

@@ -1,10 +1,11 @@
 #include "Runtime/objects/serialize/TypeTree.h"
 
-#include <cstring>
-
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryLabels.h"
 #include "Runtime/objects/serialize/TransferFlags.h"
+
+#include <cstring>
 
 namespace
 {
@@ -289,18 +290,11 @@ bool TypeTree::ReadRecursive(const uint8_t*& cursor, const uint8_t* end, int fil
     SetNodeType(node, type);
     SetNodeName(node, name);
 
-    if (static_cast<uint32_t>(childCount) > 5000 || depth >= 50)
-    {
-        WriteLogEntry("Fatal error while reading file. Header is invalid!", 0, "", __LINE__, kLogModeError, 0, 0, 0);
-        return false;
-    }
+    VELTO_FAIL_IF_V(static_cast<uint32_t>(childCount) > 5000 || depth >= 50,
+                    "Fatal error while reading file. Header is invalid!", false);
     for (int32_t i = 0; i < childCount; ++i)
     {
-        if (depth + 1 >= 50)
-        {
-            WriteLogEntry("Fatal error while reading file. Header is invalid!", 0, "", __LINE__, kLogModeError, 0, 0, 0);
-            return false;
-        }
+        VELTO_FAIL_IF_V(depth + 1 >= 50, "Fatal error while reading file. Header is invalid!", false);
         TypeTreeIterator child = AddChildNode(node);
         if (!ReadRecursive(cursor, end, fileVersion, swap, child, depth + 1))
             return false;
