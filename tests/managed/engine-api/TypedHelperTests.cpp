@@ -223,16 +223,25 @@ TEST_F(TypedHelpers, FindObjectOfTypeFindsOnlyObjectsOfThatType)
     go->AddComponent<typedtest::Light>(); // the engine's Light, not one of this class
     EXPECT_EQ(EngineObject::FindObjectOfType<typedtest::Light>(), nullptr) << "no object of the class itself";
     EXPECT_NE(EngineObject::FindObjectOfType<VE::Light>(), nullptr);
+
+    // Run alone or after the other tests: what is found is of the class, or
+    // derived from it, and nothing else.
     Spawner* base = go->AddComponent<Spawner>();
-    ASSERT_NE(base, nullptr);
-    HomingSpawner* none = EngineObject::FindObjectOfType<HomingSpawner>();
-    if (none != nullptr) // an earlier test's objects are still alive: only derived ones count
+    HomingSpawner* derived = NewGameObject("Finder 2")->AddComponent<HomingSpawner>();
+    ambrel::ArrayOf<HomingSpawner*>* homing = EngineObject::FindObjectsOfType<HomingSpawner>();
+    ASSERT_NE(homing, nullptr);
+    bool sawDerived = false;
+    for (HomingSpawner* h : *homing)
     {
-        EXPECT_EQ(none->klass, ambrel::ClassOf<HomingSpawner>());
+        EXPECT_EQ(h->klass, ambrel::ClassOf<HomingSpawner>());
+        EXPECT_NE(static_cast<Spawner*>(h), base) << "a base-class object is not found";
+        sawDerived = sawDerived || h == derived;
     }
+    EXPECT_TRUE(sawDerived);
     Spawner* found = EngineObject::FindObjectOfType<Spawner>();
     ASSERT_NE(found, nullptr);
     EXPECT_TRUE(ambrel::IsSubclassOf(found->klass, ambrel::ClassOf<Spawner>()));
+    EngineObject::DestroyImmediate(derived->get_gameObject());
     EngineObject::DestroyImmediate(go);
 }
 
