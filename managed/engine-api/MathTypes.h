@@ -4,9 +4,16 @@
 // Rectf and AABB, so internal calls take them by pointer unchanged. The small
 // arithmetic is inline here for the rest of the managed code; text, hashing,
 // index errors and the internal calls live in the .cpp files.
+//
+// The C++ operators (+ - * / == != and the compound forms, the implicit
+// conversions) are the managed operators: each one calls its op_* function,
+// so `a + b` gives exactly what op_Addition(a, b) gives. They are hidden
+// friends, found only for the type's own operands, as the managed operators
+// are.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "managed/engine-api/Mathf.h"
@@ -81,6 +88,7 @@ struct Vector2
     static float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
     static Vector2 op_Addition(Vector2 a, Vector2 b) { return {a.x + b.x, a.y + b.y}; }
     static Vector2 op_Subtraction(Vector2 a, Vector2 b) { return {a.x - b.x, a.y - b.y}; }
+    static Vector2 op_UnaryNegation(Vector2 v) { return {-v.x, -v.y}; }
     static Vector2 op_Multiply(Vector2 v, float f) { return {v.x * f, v.y * f}; }
     static Vector2 op_Multiply(float f, Vector2 v) { return {v.x * f, v.y * f}; }
     static Vector2 op_Division(Vector2 v, float f) { return {v.x / f, v.y / f}; }
@@ -100,6 +108,21 @@ struct Vector2
     }
     static Vector2 op_Implicit(Vector3 v);
     static Vector3 op_Implicit(Vector2 v);
+
+    friend Vector2 operator+(Vector2 a, Vector2 b) { return op_Addition(a, b); }
+    friend Vector2 operator-(Vector2 a, Vector2 b) { return op_Subtraction(a, b); }
+    friend Vector2 operator-(Vector2 v) { return op_UnaryNegation(v); }
+    friend Vector2 operator*(Vector2 v, float f) { return op_Multiply(v, f); }
+    friend Vector2 operator*(float f, Vector2 v) { return op_Multiply(f, v); }
+    friend Vector2 operator/(Vector2 v, float f) { return op_Division(v, f); }
+    friend bool operator==(Vector2 a, Vector2 b) { return op_Equality(a, b); }
+    friend bool operator!=(Vector2 a, Vector2 b) { return op_Inequality(a, b); }
+    Vector2& operator+=(Vector2 b) { return *this = op_Addition(*this, b); }
+    Vector2& operator-=(Vector2 b) { return *this = op_Subtraction(*this, b); }
+    Vector2& operator*=(float f) { return *this = op_Multiply(*this, f); }
+    Vector2& operator/=(float f) { return *this = op_Division(*this, f); }
+    operator Vector3() const; // op_Implicit: z = 0
+    operator Vector4() const; // Vector4::op_Implicit: z = w = 0
 
     int32_t GetHashCode() const { return FloatHash(x) ^ HashShiftLeft2(FloatHash(y)); }
     bool Equals(Object* other) const;
@@ -181,6 +204,21 @@ struct Vector3
     static bool op_Equality(Vector3 a, Vector3 b) { return SqrMagnitude(op_Subtraction(a, b)) < kEqualityEpsilon; }
     static bool op_Inequality(Vector3 a, Vector3 b) { return !op_Equality(a, b); }
 
+    friend Vector3 operator+(Vector3 a, Vector3 b) { return op_Addition(a, b); }
+    friend Vector3 operator-(Vector3 a, Vector3 b) { return op_Subtraction(a, b); }
+    friend Vector3 operator-(Vector3 v) { return op_UnaryNegation(v); }
+    friend Vector3 operator*(Vector3 v, float f) { return op_Multiply(v, f); }
+    friend Vector3 operator*(float f, Vector3 v) { return op_Multiply(f, v); }
+    friend Vector3 operator/(Vector3 v, float f) { return op_Division(v, f); }
+    friend bool operator==(Vector3 a, Vector3 b) { return op_Equality(a, b); }
+    friend bool operator!=(Vector3 a, Vector3 b) { return op_Inequality(a, b); }
+    Vector3& operator+=(Vector3 b) { return *this = op_Addition(*this, b); }
+    Vector3& operator-=(Vector3 b) { return *this = op_Subtraction(*this, b); }
+    Vector3& operator*=(float f) { return *this = op_Multiply(*this, f); }
+    Vector3& operator/=(float f) { return *this = op_Division(*this, f); }
+    operator Vector2() const; // Vector2::op_Implicit: z is dropped
+    operator Vector4() const; // Vector4::op_Implicit: w = 0
+
     int32_t GetHashCode() const { return FloatHash(x) ^ HashShiftLeft2(FloatHash(y)) ^ (FloatHash(z) >> 2); }
     bool Equals(Object* other) const;
     bool EqualsValue(const Vector3& o) const { return FloatEquals(x, o.x) && FloatEquals(y, o.y) && FloatEquals(z, o.z); }
@@ -204,15 +242,33 @@ struct Vector4
     float get_sqrMagnitude() const { return x * x + y * y + z * z + w * w; }
     static float SqrMagnitude(Vector4 v) { return v.get_sqrMagnitude(); }
     static float Dot(Vector4 a, Vector4 b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+    static Vector4 op_Addition(Vector4 a, Vector4 b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
     static Vector4 op_Subtraction(Vector4 a, Vector4 b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
+    static Vector4 op_UnaryNegation(Vector4 v) { return {-v.x, -v.y, -v.z, -v.w}; }
     static Vector4 op_Multiply(Vector4 v, float f) { return {v.x * f, v.y * f, v.z * f, v.w * f}; }
     static Vector4 op_Multiply(float f, Vector4 v) { return {v.x * f, v.y * f, v.z * f, v.w * f}; }
     static Vector4 op_Division(Vector4 v, float f) { return {v.x / f, v.y / f, v.z / f, v.w / f}; }
     // The vector rule, used by the matrix comparison.
     static bool ApproximatelyEqual(Vector4 a, Vector4 b) { return SqrMagnitude(op_Subtraction(a, b)) < kEqualityEpsilon; }
+    static bool op_Equality(Vector4 a, Vector4 b) { return ApproximatelyEqual(a, b); }
+    static bool op_Inequality(Vector4 a, Vector4 b) { return !op_Equality(a, b); }
     static Vector4 op_Implicit(Vector3 v);
     static Vector3 op_Implicit(Vector4 v);
     static Vector4 op_Implicit(Vector2 v) { return {v.x, v.y, 0.0f, 0.0f}; }
+
+    friend Vector4 operator+(Vector4 a, Vector4 b) { return op_Addition(a, b); }
+    friend Vector4 operator-(Vector4 a, Vector4 b) { return op_Subtraction(a, b); }
+    friend Vector4 operator-(Vector4 v) { return op_UnaryNegation(v); }
+    friend Vector4 operator*(Vector4 v, float f) { return op_Multiply(v, f); }
+    friend Vector4 operator*(float f, Vector4 v) { return op_Multiply(f, v); }
+    friend Vector4 operator/(Vector4 v, float f) { return op_Division(v, f); }
+    friend bool operator==(Vector4 a, Vector4 b) { return op_Equality(a, b); }
+    friend bool operator!=(Vector4 a, Vector4 b) { return op_Inequality(a, b); }
+    Vector4& operator+=(Vector4 b) { return *this = op_Addition(*this, b); }
+    Vector4& operator-=(Vector4 b) { return *this = op_Subtraction(*this, b); }
+    Vector4& operator*=(float f) { return *this = op_Multiply(*this, f); }
+    Vector4& operator/=(float f) { return *this = op_Division(*this, f); }
+    operator Vector3() const; // op_Implicit: w is dropped
 
     int32_t GetHashCode() const
     {
@@ -250,6 +306,26 @@ inline Vector3 Vector4::op_Implicit(Vector4 v)
 {
     return {v.x, v.y, v.z};
 }
+inline Vector2::operator Vector3() const
+{
+    return Vector2::op_Implicit(*this);
+}
+inline Vector2::operator Vector4() const
+{
+    return Vector4::op_Implicit(*this);
+}
+inline Vector3::operator Vector2() const
+{
+    return Vector2::op_Implicit(*this);
+}
+inline Vector3::operator Vector4() const
+{
+    return Vector4::op_Implicit(*this);
+}
+inline Vector4::operator Vector3() const
+{
+    return Vector4::op_Implicit(*this);
+}
 
 struct Quaternion
 {
@@ -275,8 +351,16 @@ struct Quaternion
                 (xy + wz) * p.x + (1.0f - (xx + zz)) * p.y + (yz - wx) * p.z,
                 (xz - wy) * p.x + (yz + wx) * p.y + (1.0f - (xx + yy)) * p.z};
     }
-    // Unequal when the dot product is at most 0.999999 (NaN: not unequal).
+    // Unequal when the dot product is at most 0.999999 (NaN: not unequal);
+    // equal when it is above (NaN: not equal either).
     static bool op_Inequality(Quaternion a, Quaternion b) { return Dot(a, b) <= 0.999999f; }
+    static bool op_Equality(Quaternion a, Quaternion b) { return Dot(a, b) > 0.999999f; }
+
+    friend Quaternion operator*(Quaternion l, Quaternion r) { return op_Multiply(l, r); }
+    friend Vector3 operator*(Quaternion q, Vector3 p) { return op_Multiply(q, p); }
+    friend bool operator==(Quaternion a, Quaternion b) { return op_Equality(a, b); }
+    friend bool operator!=(Quaternion a, Quaternion b) { return op_Inequality(a, b); }
+    Quaternion& operator*=(Quaternion r) { return *this = op_Multiply(*this, r); }
 
     static Quaternion AngleAxis(float angle, Vector3 axis);
     static Quaternion FromToRotation(Vector3 from, Vector3 to);
@@ -396,6 +480,12 @@ struct Matrix4x4
     }
     static bool op_Inequality(Matrix4x4 a, Matrix4x4 b) { return !op_Equality(a, b); }
 
+    friend Matrix4x4 operator*(Matrix4x4 l, Matrix4x4 r) { return op_Multiply(l, r); }
+    friend Vector4 operator*(Matrix4x4 m, Vector4 v) { return op_Multiply(m, v); }
+    friend bool operator==(Matrix4x4 a, Matrix4x4 b) { return op_Equality(a, b); }
+    friend bool operator!=(Matrix4x4 a, Matrix4x4 b) { return op_Inequality(a, b); }
+    Matrix4x4& operator*=(Matrix4x4 r) { return *this = op_Multiply(*this, r); }
+
     int32_t GetHashCode() const
     {
         return GetColumn(0).GetHashCode() ^ HashShiftLeft2(GetColumn(1).GetHashCode()) ^
@@ -405,6 +495,8 @@ struct Matrix4x4
     String* ToString() const;
     String* ToString(String* format) const;
 };
+
+struct Color32;
 
 struct Color
 {
@@ -428,9 +520,16 @@ struct Color
         t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
         return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
     }
+    // Channel by channel, alpha included.
+    static Color op_Addition(Color x, Color y) { return {x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a}; }
     static Color op_Subtraction(Color x, Color y) { return {x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a}; }
+    static Color op_Multiply(Color x, Color y) { return {x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a}; }
     static Color op_Multiply(Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a * f}; }
     static Color op_Multiply(float f, Color c) { return {c.r * f, c.g * f, c.b * f, c.a * f}; }
+    static Color op_Division(Color c, float f) { return {c.r / f, c.g / f, c.b / f, c.a / f}; }
+    // Colour equality is exact (not-a-number is unequal), unlike the vectors'.
+    static bool op_Equality(Color x, Color y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; }
+    static bool op_Inequality(Color x, Color y) { return !op_Equality(x, y); }
     float get_grayscale() const { return 0.299f * r + 0.587f * g + 0.114f * b; }
     Color get_linear() const;
     Color get_gamma() const;
@@ -440,6 +539,22 @@ struct Color
         return m > b ? m : b;
     }
     static Vector4 op_Implicit(Color c) { return {c.r, c.g, c.b, c.a}; }
+
+    friend Color operator+(Color x, Color y) { return op_Addition(x, y); }
+    friend Color operator-(Color x, Color y) { return op_Subtraction(x, y); }
+    friend Color operator*(Color x, Color y) { return op_Multiply(x, y); }
+    friend Color operator*(Color c, float f) { return op_Multiply(c, f); }
+    friend Color operator*(float f, Color c) { return op_Multiply(f, c); }
+    friend Color operator/(Color c, float f) { return op_Division(c, f); }
+    friend bool operator==(Color x, Color y) { return op_Equality(x, y); }
+    friend bool operator!=(Color x, Color y) { return op_Inequality(x, y); }
+    Color& operator+=(Color y) { return *this = op_Addition(*this, y); }
+    Color& operator-=(Color y) { return *this = op_Subtraction(*this, y); }
+    Color& operator*=(Color y) { return *this = op_Multiply(*this, y); }
+    Color& operator*=(float f) { return *this = op_Multiply(*this, f); }
+    Color& operator/=(float f) { return *this = op_Division(*this, f); }
+    operator Vector4() const { return op_Implicit(*this); }
+    operator Color32() const; // Color32::op_Implicit: truncated bytes
 
     int32_t GetHashCode() const { return op_Implicit(*this).GetHashCode(); }
     bool Equals(Object* other) const;
@@ -465,8 +580,14 @@ struct Color32
         return {ChannelToByte(c.r), ChannelToByte(c.g), ChannelToByte(c.b), ChannelToByte(c.a)};
     }
     static Color op_Implicit(Color32 c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
+    operator Color() const { return op_Implicit(*this); }
     String* ToString() const;
 };
+
+inline Color::operator Color32() const
+{
+    return Color32::op_Implicit(*this);
+}
 
 struct Rect
 {
@@ -508,6 +629,8 @@ struct Rect
         return l.x == r.x && l.y == r.y && l.width == r.width && l.height == r.height;
     }
     static bool op_Inequality(Rect l, Rect r) { return !op_Equality(l, r); }
+    friend bool operator==(Rect l, Rect r) { return op_Equality(l, r); }
+    friend bool operator!=(Rect l, Rect r) { return op_Inequality(l, r); }
 
     int32_t GetHashCode() const
     {
@@ -579,6 +702,8 @@ struct Bounds
         return Vector3::op_Equality(l.center, r.center) && Vector3::op_Equality(l.extents, r.extents);
     }
     static bool op_Inequality(Bounds l, Bounds r) { return !op_Equality(l, r); }
+    friend bool operator==(Bounds l, Bounds r) { return op_Equality(l, r); }
+    friend bool operator!=(Bounds l, Bounds r) { return op_Inequality(l, r); }
     int32_t GetHashCode() const { return center.GetHashCode() ^ HashShiftLeft2(extents.GetHashCode()); }
     bool Equals(Object* other) const;
     String* ToString() const;
@@ -606,6 +731,17 @@ static_assert(sizeof(Quaternion) == 16 && sizeof(Matrix4x4) == 64, "rotation and
 static_assert(sizeof(Color) == 16 && sizeof(Color32) == 4, "colour layouts");
 static_assert(sizeof(Rect) == 16 && sizeof(Bounds) == 24 && sizeof(Ray) == 24 && sizeof(Plane) == 16,
               "geometry layouts");
+// The operators are members and friends only: the types stay plain data.
+static_assert(std::is_standard_layout_v<Vector2> && std::is_standard_layout_v<Vector3> &&
+                  std::is_standard_layout_v<Vector4> && std::is_standard_layout_v<Quaternion> &&
+                  std::is_standard_layout_v<Matrix4x4> && std::is_standard_layout_v<Color> &&
+                  std::is_standard_layout_v<Color32> && std::is_standard_layout_v<Rect> &&
+                  std::is_standard_layout_v<Bounds>,
+              "value types are standard-layout");
+static_assert(std::is_trivially_copyable_v<Vector3> && std::is_trivially_copyable_v<Color> &&
+                  std::is_trivially_copyable_v<Matrix4x4> && std::is_aggregate_v<Vector3> &&
+                  std::is_aggregate_v<Color32>,
+              "value types stay plain aggregates");
 }
 
 AMBREL_MANAGED_NAME(VeltoEngine::Vector2, "VeltoEngine", "Vector2")

@@ -49,6 +49,8 @@ struct BoneWeight
     // Tolerant: the weights' squared distance below the vector threshold.
     static bool op_Equality(BoneWeight lhs, BoneWeight rhs);
     static bool op_Inequality(BoneWeight lhs, BoneWeight rhs) { return !op_Equality(lhs, rhs); }
+    friend bool operator==(BoneWeight lhs, BoneWeight rhs) { return op_Equality(lhs, rhs); }
+    friend bool operator!=(BoneWeight lhs, BoneWeight rhs) { return op_Inequality(lhs, rhs); }
 };
 static_assert(sizeof(BoneWeight) == 32, "BoneWeight is 32 bytes");
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/New.h"
 #include "managed/engine-api/MathTypes.h"
 
 namespace VeltoEngine
@@ -50,10 +51,10 @@ enum class PrimitiveType : int32_t
 template <typename T>
 ambrel::Class* ManagedClassOf()
 {
-    static ambrel::Class* const klass =
-        ambrel::FindClassInAnyImage(ambrel::ManagedName<T>::nameSpace, ambrel::ManagedName<T>::name);
-    return klass;
+    return ambrel::ClassOf<T>();
 }
+// `new T(args...)` of managed code (Platform/ambrel/New.h).
+using ambrel::New;
 template <typename T>
 SystemType* TypeOf()
 {

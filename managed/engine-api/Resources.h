@@ -12,6 +12,13 @@ struct Resources
     static EngineObject* Load(String* path, SystemType* systemTypeInstance);
     static EngineObject* Load(String* path) { return Load(path, TypeOf<EngineObject>()); }
     static ambrel::ArrayOf<EngineObject*>* LoadAll(String* path, SystemType* systemTypeInstance);
+    // The generic form: the engine searches for T; the result is cast with a
+    // type test (null stays null).
+    template <typename T>
+    static T* Load(String* path)
+    {
+        return CastTo<T>(Load(path, TypeOf<T>()));
+    }
     static AsyncOperation* UnloadUnusedAssets();
 };
 

@@ -27,6 +27,18 @@ struct SphericalHarmonicsL2
     // Exact comparison: not-a-number is unequal.
     static bool op_Equality(SphericalHarmonicsL2 a, SphericalHarmonicsL2 b);
     static bool op_Inequality(SphericalHarmonicsL2 a, SphericalHarmonicsL2 b) { return !op_Equality(a, b); }
+
+    // The managed operators, on the op_* functions.
+    friend SphericalHarmonicsL2 operator+(const SphericalHarmonicsL2& a, const SphericalHarmonicsL2& b)
+    {
+        return op_Addition(a, b);
+    }
+    friend SphericalHarmonicsL2 operator*(const SphericalHarmonicsL2& value, float f) { return op_Multiply(value, f); }
+    friend SphericalHarmonicsL2 operator*(float f, const SphericalHarmonicsL2& value) { return op_Multiply(f, value); }
+    friend bool operator==(const SphericalHarmonicsL2& a, const SphericalHarmonicsL2& b) { return op_Equality(a, b); }
+    friend bool operator!=(const SphericalHarmonicsL2& a, const SphericalHarmonicsL2& b) { return op_Inequality(a, b); }
+    SphericalHarmonicsL2& operator+=(const SphericalHarmonicsL2& b) { return *this = op_Addition(*this, b); }
+    SphericalHarmonicsL2& operator*=(float f) { return *this = op_Multiply(*this, f); }
     bool Equals(ambrel::Object* other) const;
     int32_t GetHashCode() const;
 };
