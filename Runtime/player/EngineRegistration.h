@@ -17,8 +17,10 @@
 // data builder, benchmarks) and the fuzz targets call it.
 void RegisterEngineModules();
 
-// The player's start-up entries: the built-in resources, the GUI event queue
-// and the native plug-in registry.
+// The player's registration: its class rows and the build's placeholder rows,
+// its start-up entries (the built-in resources, the GUI event queue and the
+// native plug-in registry) and the feature slots only the player can fill
+// (built-in resource lookup, the LOD clock).
 void RegisterPlayer();
 
 // Each player file's start-up entry; only RegisterPlayer calls them.

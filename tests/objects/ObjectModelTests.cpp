@@ -496,8 +496,9 @@ TEST(ClassRegistry, EveryClassOfTheBuildIsRegisteredWithItsBaseAndKind)
     };
     size_t rowCount = 0;
     GetClassRegistrationRows(rowCount);
-    // The ten 2D physics classes register through their module's function.
-    EXPECT_EQ(rowCount, 79u);
+    // Every module's rows, the ten 2D physics classes among them, and the
+    // placeholders no module replaces: one row per class.
+    EXPECT_EQ(rowCount, 89u);
     for (const Row& row : rows)
     {
         const ClassRecord* record = GetClassRecord(row.id);
