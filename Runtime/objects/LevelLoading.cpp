@@ -120,9 +120,8 @@ void AddPlaceholderModuleRows(const ModuleRegistrationRow* rows, size_t count)
     AddModuleRowTable(rows, count, true);
 }
 
-void RegisterModules()
+void RegisterModules(ModuleCallbackLists& lists)
 {
-    ModuleCallbackLists& lists = GetCallbackLists();
     for (int pass = 0; pass < 2; ++pass)
     {
         const bool placeholders = pass == 1;
@@ -147,7 +146,7 @@ void RegisterModulesOnce(ModuleCallbackLists& lists)
 {
     if (lists.didRunOnce)
         return;
-    RegisterModules();
+    RegisterModules(lists);
     RunStartupEntries();
     for (uint32_t i = 0; i < lists.runOnce.GetCount(); ++i)
     {

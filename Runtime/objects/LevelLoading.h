@@ -27,9 +27,10 @@ struct ModuleCallbackLists
 ModuleCallbackLists& GetCallbackLists();
 // Registers every module, runs the start-up table and the run-once list, once.
 void RegisterModulesOnce(ModuleCallbackLists& lists);
-// Runs the optional modules' rows: those the modules added, in the order
-// added, then the placeholder rows no module row of the same name replaces.
-void RegisterModules();
+// Runs the optional modules' rows into the lists: those the modules added, in
+// the order added, then the placeholder rows no module row of the same name
+// replaces.
+void RegisterModules(ModuleCallbackLists& lists);
 
 // One optional module: its name and what it registers into the lists. Each
 // module adds its row from its registration function; a placeholder row keeps

@@ -68,8 +68,8 @@ const ClassRegistrationRow kPlaceholderClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(kClassGUIText, "GUIText", kClassGUIElement, PlaceholderBehaviour, false),
     // particles
     VELTO_PLACEHOLDER_CLASS(kClassParticleSystem, "ParticleSystem", kClassComponent, Velto::Component, false),
-    VELTO_PLACEHOLDER_CLASS(kClassParticleSystemRenderer, "ParticleSystemRenderer", kClassRenderer,
-                            PlaceholderRenderer, false),
+    VELTO_PLACEHOLDER_CLASS(kClassParticleSystemRenderer, "ParticleSystemRenderer", kClassRenderer, PlaceholderRenderer,
+                            false),
     // UI
     VELTO_PLACEHOLDER_CLASS(kClassCanvasRenderer, "CanvasRenderer", kClassComponent, Velto::Component, false),
     VELTO_PLACEHOLDER_CLASS(kClassCanvas, "Canvas", kClassBehaviour, PlaceholderBehaviour, false),
@@ -96,10 +96,14 @@ template <int Index> void RegisterPlaceholderModule(ModuleCallbackLists& lists)
 }
 
 const ModuleRegistrationRow kPlaceholderModuleRows[] = {
-    {"LegacyAnimation", &RegisterPlaceholderModule<0>}, {"Audio", &RegisterPlaceholderModule<1>},
-    {"CloudWebServices", &RegisterPlaceholderModule<2>}, {"ParticleSystem", &RegisterPlaceholderModule<3>},
-    {"Physics", &RegisterPlaceholderModule<4>},         {"TextRendering", &RegisterPlaceholderModule<6>},
-    {"UI", &RegisterPlaceholderModule<7>},              {"Analytics", &RegisterPlaceholderModule<8>},
+    {"LegacyAnimation", &RegisterPlaceholderModule<0>},
+    {"Audio", &RegisterPlaceholderModule<1>},
+    {"CloudWebServices", &RegisterPlaceholderModule<2>},
+    {"ParticleSystem", &RegisterPlaceholderModule<3>},
+    {"Physics", &RegisterPlaceholderModule<4>},
+    {"TextRendering", &RegisterPlaceholderModule<6>},
+    {"UI", &RegisterPlaceholderModule<7>},
+    {"Analytics", &RegisterPlaceholderModule<8>},
     {"IMGUI", &RegisterPlaceholderModule<9>},
 };
 } // namespace
