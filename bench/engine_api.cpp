@@ -77,6 +77,10 @@ int gFakeNative = 0;
 
 bool StartRuntime()
 {
+    // The engine's modules and managed classes are registered before the
+    // metadata is written from the registry; its internal calls join the
+    // call registry when the runtime starts.
+    RegisterEngineModules();
     const std::filesystem::path data = std::filesystem::temp_directory_path() / "velto-bench-engine-api";
     std::filesystem::create_directories(data / "Metadata");
     std::string error;
@@ -86,8 +90,6 @@ bool StartRuntime()
         return false;
     }
     const char* argv[] = {""};
-    // The engine's internal calls join the registry when the runtime starts.
-    RegisterEngineModules();
     if (!InitializeScriptingRuntime(data.c_str(), data.c_str(), 1, argv))
         return false;
     RegisterInternalCall("Bench.Native::AddOne", reinterpret_cast<const void*>(&benchapi::AddOne));

@@ -43,6 +43,10 @@ ScriptingGCHandle gMaterialsHandle = 0, gTransformsHandle = 0;
 
 bool StartRuntime()
 {
+    // The engine's modules and managed classes are registered before the
+    // metadata is written from the registry; its internal calls join the
+    // call registry when the runtime starts.
+    RegisterEngineModules();
     const std::filesystem::path data = std::filesystem::temp_directory_path() / "velto-bench-managed-api";
     std::filesystem::create_directories(data / "Metadata");
     std::string error;

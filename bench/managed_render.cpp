@@ -98,6 +98,10 @@ void TouchFrame(int64_t frame)
 
 bool StartRuntime()
 {
+    // The engine's modules and managed classes are registered before the
+    // metadata is written from the registry; its internal calls join the
+    // call registry when the runtime starts.
+    RegisterEngineModules();
     const std::filesystem::path data = std::filesystem::temp_directory_path() / "velto-bench-managed-render";
     std::filesystem::create_directories(data / "Metadata");
     std::string error;
@@ -107,7 +111,6 @@ bool StartRuntime()
         return false;
     }
     const char* argv[] = {""};
-    RegisterEngineModules();
     return InitializeScriptingRuntime(data.c_str(), data.c_str(), 1, argv);
 }
 

@@ -117,6 +117,10 @@ bench::NativeMover gNative;
 
 bool StartRuntime()
 {
+    // The engine's modules and managed classes are registered before the
+    // metadata is written from the registry; its internal calls join the
+    // call registry when the runtime starts.
+    RegisterEngineModules();
     const std::filesystem::path data = std::filesystem::temp_directory_path() / "velto-bench-managed";
     std::filesystem::create_directories(data / "Metadata");
     std::string error;
@@ -126,8 +130,6 @@ bool StartRuntime()
         return false;
     }
     const char* argv[] = {""};
-    // The engine's internal calls join the registry when the runtime starts.
-    RegisterEngineModules();
     if (!InitializeScriptingRuntime(data.c_str(), data.c_str(), 1, argv))
         return false;
     ScriptingClassPtr mover =

@@ -103,8 +103,16 @@ function(velto_add_engine)
   endforeach()
 endfunction()
 
-# Static initialisers register engine classes and start-up entries, so the
-# whole archive must be linked in.
+# The engine as a link item: every program and every static library that
+# calls into the engine (the data builder, the test helpers) links it through
+# this, so that the engine comes after them on the link line. Box2D calls back
+# into the engine (its allocation hooks in Runtime/physics/Box2DHost.cpp), so
+# the linker scans the two as a group. Nothing needs the whole archive: the
+# engine registers its modules and managed classes by calls from
+# RegisterEngineModules, and the static initialisers left (core's start-up
+# entries and labelled globals, a program's own managed classes) sit in
+# objects the program links anyway.
+set(VELTO_ENGINE_LINK_ITEM "$<LINK_GROUP:RESCAN,velto_engine,velto_box2d>")
 function(velto_link_engine target)
-  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,velto_engine>" velto_flags)
+  target_link_libraries(${target} PRIVATE ${VELTO_ENGINE_LINK_ITEM} velto_flags)
 endfunction()

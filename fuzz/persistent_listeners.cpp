@@ -5,6 +5,7 @@
 // as a managed exception, nothing crashes.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/player/EngineRegistration.h"
 #include "managed/engine-api/Events.h"
 
 #include <cstdint>
@@ -65,6 +66,8 @@ bool Start()
 {
     static const bool started = []
     {
+        // The engine API's classes join the registry before it is first asked.
+        RegisterEngineModules();
         const std::filesystem::path data = std::filesystem::temp_directory_path() / "velto-fuzz-listeners";
         std::filesystem::create_directories(data / "Metadata");
         std::string error;

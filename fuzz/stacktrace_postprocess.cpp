@@ -3,6 +3,7 @@
 // error, never a crash or a read out of bounds.
 #include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/player/EngineRegistration.h"
 #include "managed/engine-api/StackTraceUtility.h"
 
 #include <cstdint>
@@ -13,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool started = []
     {
+        // The engine API's classes join the registry before it is first asked.
+        RegisterEngineModules();
         const std::filesystem::path folder = std::filesystem::temp_directory_path() / "velto-fuzz-stacktrace";
         std::filesystem::create_directories(folder / "Metadata");
         std::string error;

@@ -4,6 +4,7 @@
 // assembly-qualified name.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/player/EngineRegistration.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,8 @@ bool Start()
 {
     static const bool started = []
     {
+        // The engine API's classes join the registry before it is first asked.
+        RegisterEngineModules();
         const std::filesystem::path data = std::filesystem::temp_directory_path() / "velto-fuzz-type-names";
         std::filesystem::create_directories(data / "Metadata");
         std::string error;

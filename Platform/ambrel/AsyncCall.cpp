@@ -172,7 +172,7 @@ Object* InvokeDelegateInvoker(const Method*, void* target, void** args)
 
 AMBREL_MANAGED_NAME(ambrel::AsyncResult, "System.Runtime.Remoting.Messaging", "AsyncResult")
 
-AMBREL_REGISTER(AmbrelAsyncCall)
+AMBREL_CLASSES(AmbrelAsyncCall)
 {
     using namespace ambrel;
     constexpr const char* kCorlib = "mscorlib.dll";

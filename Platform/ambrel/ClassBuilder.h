@@ -394,7 +394,22 @@ ClassBuilder DefineEnum(const char* assembly, const char* nameSpace, const char*
     return DefineEnumOf(assembly, nameSpace, name, TypeRefOf<U>());
 }
 
-// Collects one registration function; they run when the registry is built.
+// Adds a function that defines classes; the functions run, in the order
+// added, when the registry is first asked (GetRegistry). Adding the same
+// function again does nothing; adding one once the registry is built stops
+// the process, since its classes could never be found. The class library
+// adds its own (RegisterClassLibrary); each assembly of the build lists its
+// blocks in one registration function of its folder, which the engine's
+// registration calls before anything asks.
+void AddRegistrationFunction(void (*registerFunction)());
+
+// The class library's blocks (System.*), in their fixed order. The registry
+// adds them itself when nothing did before it is built.
+void RegisterClassLibrary();
+
+// Adds one registration function at static initialisation: for the blocks of
+// a program's own files (tests, benchmarks, fuzz targets), which the linker
+// always keeps. Blocks of the engine library use AMBREL_CLASSES instead.
 class Registrar
 {
 public:
@@ -442,11 +457,18 @@ struct InternalCallSlot
 
 #define AMBREL_REGISTER_CONCAT2(a, b) a##b
 #define AMBREL_REGISTER_CONCAT(a, b) AMBREL_REGISTER_CONCAT2(a, b)
+// A program's own block, registered before main.
 #define AMBREL_REGISTER(Id)                                                            \
     static void AMBREL_REGISTER_CONCAT(AmbrelRegister_, Id)();                         \
     static const ::ambrel::Registrar AMBREL_REGISTER_CONCAT(gAmbrelRegistrar_, Id)(    \
         &AMBREL_REGISTER_CONCAT(AmbrelRegister_, Id));                                 \
     static void AMBREL_REGISTER_CONCAT(AmbrelRegister_, Id)()
+// A block of the engine library: a plain function, listed by its assembly's
+// registration function through AMBREL_CLASSES_FUNCTION(Id).
+#define AMBREL_CLASSES_FUNCTION(Id) AMBREL_REGISTER_CONCAT(AmbrelClasses_, Id)
+#define AMBREL_CLASSES(Id)                   \
+    void AMBREL_CLASSES_FUNCTION(Id)();      \
+    void AMBREL_CLASSES_FUNCTION(Id)()
 }
 
 // Class-library names of the C++ types managed code is written with.

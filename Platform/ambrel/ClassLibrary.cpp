@@ -608,7 +608,7 @@ void RaiseNullReference()
 AMBREL_MANAGED_NAME(ambrel::Stack, "System.Collections", "Stack")
 AMBREL_MANAGED_NAME(ambrel::UnhandledExceptionEventArgs, "System", "UnhandledExceptionEventArgs")
 
-AMBREL_REGISTER(AmbrelClassLibrary)
+AMBREL_CLASSES(AmbrelClassLibrary)
 {
     using namespace ambrel;
     DefineClass<Stack>(kCorlib, "System.Collections", "Stack")

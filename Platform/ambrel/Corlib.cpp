@@ -215,7 +215,7 @@ void Exceptions(const char* nameSpace, const char* parentNamespace, const char* 
 }
 
 
-AMBREL_REGISTER(AmbrelCorlib)
+AMBREL_CLASSES(AmbrelCorlib)
 {
     using namespace ambrel;
     using namespace ambrel::corlib;

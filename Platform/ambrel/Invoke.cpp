@@ -76,7 +76,7 @@ struct CoroutineIterator : Object
 
 AMBREL_MANAGED_NAME(ambrel::internal::CoroutineIterator, "Ambrel", "CoroutineIterator")
 
-AMBREL_REGISTER(AmbrelCoroutineIterator)
+AMBREL_CLASSES(AmbrelCoroutineIterator)
 {
     using ambrel::internal::CoroutineIterator;
     using namespace ambrel;

@@ -135,7 +135,7 @@ Delegate* GetDelegateForFunctionPointer(void* function, Class* delegateClass)
 
 AMBREL_MANAGED_NAME(ambrel::NativeFunction, "Ambrel", "NativeFunction")
 
-AMBREL_REGISTER(AmbrelMarshal)
+AMBREL_CLASSES(AmbrelMarshal)
 {
     using namespace ambrel;
     DefineClass<NativeFunction>("mscorlib.dll", "Ambrel", "NativeFunction")

@@ -1,12 +1,23 @@
-// The class registry: registration functions collected at static
-// initialisation run once, then every name is linked to its record.
+// The class registry: the registration functions added before the first
+// query (the class library's, each assembly's, a program's own blocks) run
+// once, then every name is linked to its record.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/RuntimeInternal.h"
+
+// The class library's blocks, one per file of this folder.
+void AMBREL_CLASSES_FUNCTION(AmbrelAsyncCall)();
+void AMBREL_CLASSES_FUNCTION(AmbrelClassLibrary)();
+void AMBREL_CLASSES_FUNCTION(AmbrelCorlib)();
+void AMBREL_CLASSES_FUNCTION(AmbrelCoroutineIterator)();
+void AMBREL_CLASSES_FUNCTION(AmbrelMarshal)();
+void AMBREL_CLASSES_FUNCTION(AmbrelText)();
 
 namespace ambrel
 {
@@ -693,9 +704,32 @@ ClassBuilder DefineGeneric(const char* assembly, const char* nameSpace, const ch
     return ClassBuilder(def);
 }
 
+void AddRegistrationFunction(void (*registerFunction)())
+{
+    std::vector<void (*)()>& functions = RegistrationFunctions();
+    if (std::find(functions.begin(), functions.end(), registerFunction) != functions.end())
+        return;
+    if (internal::Storage().built)
+    {
+        std::fputs("ambrel: classes registered after the class registry was built\n", stderr);
+        std::abort();
+    }
+    functions.push_back(registerFunction);
+}
+
 Registrar::Registrar(void (*registerFunction)())
 {
-    RegistrationFunctions().push_back(registerFunction);
+    AddRegistrationFunction(registerFunction);
+}
+
+void RegisterClassLibrary()
+{
+    AddRegistrationFunction(&::AMBREL_CLASSES_FUNCTION(AmbrelAsyncCall));
+    AddRegistrationFunction(&::AMBREL_CLASSES_FUNCTION(AmbrelClassLibrary));
+    AddRegistrationFunction(&::AMBREL_CLASSES_FUNCTION(AmbrelCorlib));
+    AddRegistrationFunction(&::AMBREL_CLASSES_FUNCTION(AmbrelCoroutineIterator));
+    AddRegistrationFunction(&::AMBREL_CLASSES_FUNCTION(AmbrelMarshal));
+    AddRegistrationFunction(&::AMBREL_CLASSES_FUNCTION(AmbrelText));
 }
 
 // ---- registry ---------------------------------------------------------------
@@ -719,6 +753,7 @@ Registry& GetRegistry()
     static std::once_flag once;
     std::call_once(once, [] {
         Registry& registry = Storage();
+        RegisterClassLibrary();
         for (auto fn : RegistrationFunctions())
             fn();
         Link(registry, PendingDefinitions());

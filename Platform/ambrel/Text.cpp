@@ -971,7 +971,7 @@ double TimeSpanTotalDays(TimeSpan* self)
 }
 } // namespace
 
-AMBREL_REGISTER(AmbrelText)
+AMBREL_CLASSES(AmbrelText)
 {
     constexpr const char* kCorlib = "mscorlib.dll";
     constexpr uint16_t kStatic = kMethodPublic | kMethodStatic;

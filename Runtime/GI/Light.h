@@ -301,6 +301,8 @@ RectInt ComputeLightScissorRect(const Rectf& lightRect, const RectInt& viewport,
 void SetLightScissorRect(const Rectf& lightRect, const RectInt& viewport, bool noOffset, GfxDevice& device);
 void RestoreScissorRect(bool hadScissor, const RectInt& rect, GfxDevice& device);
 
+// The lighting module's registration: the rows of the render settings, light
+// and lightmap settings classes, and the light list.
 void RegisterLighting();
 
 template <class TransferFunction> void Light::Transfer(TransferFunction& transfer)

@@ -1,8 +1,24 @@
 #include "Runtime/GI/Light.h"
+#include "Runtime/GI/RenderSettings.h"
+#include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/textures/BuiltinTextures.h"
+
+namespace
+{
+// The render settings' second callback makes the built-in textures, once the
+// managers they read are loaded.
+const ClassRegistrationRow kLightingClassRows[] = {
+    {kClassRenderSettings, &RenderSettings::RegisterClass, &RenderSettings::InitializeClass, &CreateBuiltinTextures,
+     &RenderSettings::CleanupClass},
+    {kClassLight, &Light::RegisterClass, &Light::InitializeClass, nullptr, nullptr},
+    {kClassLightmapSettings, &LightmapSettings::RegisterClass, nullptr, nullptr, nullptr},
+};
+} // namespace
 
 void RegisterLighting()
 {
-    // The classes come from the class list; the light list must exist before
-    // the first light is enabled, whichever class starts first.
+    AddClassRegistrationRows(kLightingClassRows);
+    // The light list must exist before the first light is enabled, whichever
+    // class starts first.
     InitializeLightManager();
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/Mono/ScriptingRegistration.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
@@ -250,14 +251,12 @@ public:
 };
 
 ScriptComponentsModule gScriptComponentsModule;
-
-// Filled before main, like this library's other registrations: components are
-// added by tests and tools that run no start-up.
-struct ScriptComponentsSlotFiller
-{
-    ScriptComponentsSlotFiller() { SetIScriptComponents(&gScriptComponentsModule); }
-} gScriptComponentsSlotFiller;
 } // namespace
+
+void InstallScriptComponents()
+{
+    SetIScriptComponents(&gScriptComponentsModule);
+}
 
 ScriptingObjectPtr AddComponentWithType(GameObject& go, ScriptingObjectPtr type)
 {

@@ -1,13 +1,18 @@
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceResources.h"
+#include "Runtime/meshes/LocalWind.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/MeshVertexFormat.h"
 #include "Runtime/meshes/Meshes.h"
+#include "Runtime/meshes/Renderer.h"
+#include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/meshes/SpriteRenderer.h"
 #include "Runtime/meshes/TerrainStatics.h"
 #include "Runtime/meshes/TreeBillboards.h"
+#include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/services/PlayerLoopServices.h"
 
 void DestroyMeshIDAllocator();
 
@@ -59,10 +64,22 @@ Sprite* SpriteOf(Velto::Component& renderer)
 {
     return static_cast<SpriteRenderer&>(renderer).GetSprite();
 }
+const ClassRegistrationRow kMeshesClassRows[] = {
+    {kClassMeshRenderer, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass, nullptr, nullptr},
+    {kClassRenderer, &Renderer::RegisterClass, &Renderer::InitializeClass, &Renderer::PostInitializeClass,
+     &Renderer::CleanupClass},
+    {kClassMeshFilter, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr, nullptr},
+    {kClassMesh, &Mesh::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassSkinnedMeshRenderer, &SkinnedMeshRenderer::RegisterClass, &SkinnedMeshRenderer::InitializeClass, nullptr,
+     &SkinnedMeshRenderer::CleanupClass},
+    {kClassSpriteRenderer, &SpriteRenderer::RegisterClass, &SpriteRenderer::InitializeClass, nullptr,
+     &SpriteRenderer::CleanupClass},
+};
 } // namespace
 
 void RegisterMeshes()
 {
+    AddClassRegistrationRows(kMeshesClassRows);
     AddStartupShutdownEntry(&CreateManagers, &DestroyManagers, kMeshesStartupOrder, nullptr);
     SetGfxResourceOwner(kGfxOwnerMeshes, &Mesh::ReleaseAllDeviceBuffers, &Mesh::ReloadAllForNewDevice);
     AddStartupShutdownEntry(&CreateBillboards, &DestroyBillboards, kBillboardStartupOrder, nullptr);
@@ -72,4 +89,5 @@ void RegisterMeshes()
     services.getMaterialCount = &MaterialCountOf;
     services.setMaterial = &SetMaterialOf;
     services.getSpriteRendererSprite = &SpriteOf;
+    GetPlayerLoopHooks().slots[kHookWindUpdate] = &WindUpdateHook;
 }

@@ -151,24 +151,74 @@ void RegisterClassCallbacks(ClassID classID, ClassCallback registerClass, ClassC
 
 namespace
 {
-ClassCallback gModuleClassRegistrations[kMaxModuleClassRegistrations];
-int gModuleClassRegistrationCount = 0;
-} // namespace
-
-void AddModuleClassRegistration(ClassCallback registerClasses)
+struct ClassRowTable
 {
-    for (int i = 0; i < gModuleClassRegistrationCount; ++i)
-        if (gModuleClassRegistrations[i] == registerClasses)
+    const ClassRegistrationRow* rows;
+    size_t count;
+    bool placeholder;
+};
+
+ClassRowTable gClassRowTables[kMaxClassRowTables];
+int gClassRowTableCount = 0;
+// The merged list GetClassRegistrationRows hands out: at most one row per ID
+// is meant, so kClassCount bounds it.
+ClassRegistrationRow gMergedRows[kClassCount];
+
+void AddClassRowTable(const ClassRegistrationRow* rows, size_t count, bool placeholder)
+{
+    for (int i = 0; i < gClassRowTableCount; ++i)
+        if (gClassRowTables[i].rows == rows)
             return;
-    VELTO_FAIL_IF(gModuleClassRegistrationCount >= kMaxModuleClassRegistrations,
-                  "Too many module class registrations.");
-    gModuleClassRegistrations[gModuleClassRegistrationCount++] = registerClasses;
+    VELTO_FAIL_IF(gClassRowTableCount >= kMaxClassRowTables, "Too many class row tables.");
+    gClassRowTables[gClassRowTableCount++] = ClassRowTable{rows, count, placeholder};
 }
 
-void RunModuleClassRegistrations()
+bool HasModuleRow(ClassID classID)
 {
-    for (int i = 0; i < gModuleClassRegistrationCount; ++i)
-        gModuleClassRegistrations[i]();
+    for (int i = 0; i < gClassRowTableCount; ++i)
+    {
+        const ClassRowTable& table = gClassRowTables[i];
+        if (table.placeholder)
+            continue;
+        for (size_t r = 0; r < table.count; ++r)
+            if (table.rows[r].classID == classID)
+                return true;
+    }
+    return false;
+}
+} // namespace
+
+void AddClassRegistrationRows(const ClassRegistrationRow* rows, size_t count)
+{
+    AddClassRowTable(rows, count, false);
+}
+
+void AddPlaceholderClassRows(const ClassRegistrationRow* rows, size_t count)
+{
+    AddClassRowTable(rows, count, true);
+}
+
+const ClassRegistrationRow* GetClassRegistrationRows(size_t& count)
+{
+    count = 0;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const bool placeholders = pass == 1;
+        for (int i = 0; i < gClassRowTableCount; ++i)
+        {
+            const ClassRowTable& table = gClassRowTables[i];
+            if (table.placeholder != placeholders)
+                continue;
+            for (size_t r = 0; r < table.count; ++r)
+            {
+                if (placeholders && HasModuleRow(table.rows[r].classID))
+                    continue;
+                VELTO_FAIL_IF_V(count >= static_cast<size_t>(kClassCount), "Too many class rows.", gMergedRows);
+                gMergedRows[count++] = table.rows[r];
+            }
+        }
+    }
+    return gMergedRows;
 }
 
 int GetClassCallbackCount()

@@ -7,6 +7,7 @@
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ObjectDefines.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -81,13 +82,37 @@ ClassID GetLargestComponentClassID();
 // The entry count of the callback table (0 before the first registration or after cleanup).
 int GetClassCallbackCount();
 
-// Feature modules between the object model and the player (2D physics) add
-// one class registration function each from their module registration;
-// the build's class set-up runs them after its own rows, in the order added,
-// every time it registers the classes. Main thread.
+// The build's class rows: one per class, its ID and its four start-up
+// callbacks. Each module adds its own rows (by the named IDs of ClassID.h or
+// its own headers) from its registration function; the class set-up
+// registers them in the order added. A placeholder row stands for a class of
+// a subsystem not built yet and gives way to a module row of the same ID, so
+// that a subsystem plugs in without touching the placeholder list. Adding the
+// same table again does nothing. Main thread, before the class set-up.
+struct ClassRegistrationRow
+{
+    ClassID classID;
+    ClassCallback registerClass;
+    ClassCallback initialize;
+    ClassCallback postInitialize;
+    ClassCallback cleanup;
+};
+
 enum : int
 {
-    kMaxModuleClassRegistrations = 16,
+    kMaxClassRowTables = 32,
 };
-void AddModuleClassRegistration(ClassCallback registerClasses);
-void RunModuleClassRegistrations();
+void AddClassRegistrationRows(const ClassRegistrationRow* rows, size_t count);
+void AddPlaceholderClassRows(const ClassRegistrationRow* rows, size_t count);
+template <size_t N> inline void AddClassRegistrationRows(const ClassRegistrationRow (&rows)[N])
+{
+    AddClassRegistrationRows(rows, N);
+}
+template <size_t N> inline void AddPlaceholderClassRows(const ClassRegistrationRow (&rows)[N])
+{
+    AddPlaceholderClassRows(rows, N);
+}
+
+// Every row to register: the modules' rows in the order added, then the
+// placeholder rows no module row replaces. Valid until the next Add call.
+const ClassRegistrationRow* GetClassRegistrationRows(size_t& count);

@@ -1,5 +1,6 @@
 #include "Runtime/objects/LevelLoading.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LabelledGlobalObject.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
@@ -8,6 +9,8 @@
 #include "Runtime/objects/ObjectModelRegistration.h"
 #include "Runtime/objects/ObjectPersistence.h"
 #include "Runtime/objects/Transform.h"
+
+#include <cstring>
 
 namespace
 {
@@ -71,6 +74,69 @@ void CollectStructuralReferences(Object& obj, std::set<Object*>& objects)
 ReferencedObjectCollector gCollector = &CollectStructuralReferences;
 } // namespace
 
+namespace
+{
+struct ModuleRowTable
+{
+    const ModuleRegistrationRow* rows;
+    size_t count;
+    bool placeholder;
+};
+
+ModuleRowTable gModuleRowTables[kMaxModuleRowTables];
+int gModuleRowTableCount = 0;
+
+void AddModuleRowTable(const ModuleRegistrationRow* rows, size_t count, bool placeholder)
+{
+    for (int i = 0; i < gModuleRowTableCount; ++i)
+        if (gModuleRowTables[i].rows == rows)
+            return;
+    VELTO_FAIL_IF(gModuleRowTableCount >= kMaxModuleRowTables, "Too many module row tables.");
+    gModuleRowTables[gModuleRowTableCount++] = ModuleRowTable{rows, count, placeholder};
+}
+
+bool HasModuleRow(const char* name)
+{
+    for (int i = 0; i < gModuleRowTableCount; ++i)
+    {
+        const ModuleRowTable& table = gModuleRowTables[i];
+        if (table.placeholder)
+            continue;
+        for (size_t r = 0; r < table.count; ++r)
+            if (std::strcmp(table.rows[r].name, name) == 0)
+                return true;
+    }
+    return false;
+}
+} // namespace
+
+void AddModuleRegistrationRows(const ModuleRegistrationRow* rows, size_t count)
+{
+    AddModuleRowTable(rows, count, false);
+}
+
+void AddPlaceholderModuleRows(const ModuleRegistrationRow* rows, size_t count)
+{
+    AddModuleRowTable(rows, count, true);
+}
+
+void RegisterModules(ModuleCallbackLists& lists)
+{
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const bool placeholders = pass == 1;
+        for (int i = 0; i < gModuleRowTableCount; ++i)
+        {
+            const ModuleRowTable& table = gModuleRowTables[i];
+            if (table.placeholder != placeholders)
+                continue;
+            for (size_t r = 0; r < table.count; ++r)
+                if (!placeholders || !HasModuleRow(table.rows[r].name))
+                    table.rows[r].registerModule(lists);
+        }
+    }
+}
+
 ModuleCallbackLists& GetCallbackLists()
 {
     return *gCallbackLists.GetOrCreate();
@@ -80,7 +146,7 @@ void RegisterModulesOnce(ModuleCallbackLists& lists)
 {
     if (lists.didRunOnce)
         return;
-    RegisterModules();
+    RegisterModules(lists);
     RunStartupEntries();
     for (uint32_t i = 0; i < lists.runOnce.GetCount(); ++i)
     {

@@ -8,6 +8,7 @@
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/objects/BaseObject.h"
 
+#include <cstddef>
 #include <set>
 #include <string>
 
@@ -26,9 +27,34 @@ struct ModuleCallbackLists
 ModuleCallbackLists& GetCallbackLists();
 // Registers every module, runs the start-up table and the run-once list, once.
 void RegisterModulesOnce(ModuleCallbackLists& lists);
-// The optional modules' rows of the build, in their fixed order (the
-// player's start-up lists define them).
-void RegisterModules();
+// Runs the optional modules' rows into the lists: those the modules added, in
+// the order added, then the placeholder rows no module row of the same name
+// replaces.
+void RegisterModules(ModuleCallbackLists& lists);
+
+// One optional module: its name and what it registers into the lists. Each
+// module adds its row from its registration function; a placeholder row keeps
+// the lists' shape for a module not built yet. Adding the same table again
+// does nothing. Main thread, before the module lists are registered.
+struct ModuleRegistrationRow
+{
+    const char* name;
+    void (*registerModule)(ModuleCallbackLists& lists);
+};
+enum : int
+{
+    kMaxModuleRowTables = 16,
+};
+void AddModuleRegistrationRows(const ModuleRegistrationRow* rows, size_t count);
+void AddPlaceholderModuleRows(const ModuleRegistrationRow* rows, size_t count);
+template <size_t N> inline void AddModuleRegistrationRows(const ModuleRegistrationRow (&rows)[N])
+{
+    AddModuleRegistrationRows(rows, N);
+}
+template <size_t N> inline void AddPlaceholderModuleRows(const ModuleRegistrationRow (&rows)[N])
+{
+    AddPlaceholderModuleRows(rows, N);
+}
 
 struct SceneLoadRecord
 {

@@ -1,8 +1,8 @@
 #pragma once
 // The object model's registration: the start-up entries of the class registry,
 // the constant-string index, the component requirements, the level-loading
-// state, the message list and the transfer registries. RegisterEngineModules
-// calls it once, first.
+// state, the message list and the transfer registries; its class rows; the
+// transfer framework's slots. RegisterEngineModules calls it once, first.
 void RegisterObjectModel();
 
 // Each file's start-up entry; only RegisterObjectModel calls them.
@@ -12,3 +12,8 @@ void AddComponentRequirementsStartupEntry();
 void AddLevelLoadingStartupEntry();
 void AddMessageListStartupEntry();
 void AddTransferRegistriesStartupEntry();
+
+// The transfer framework's fillers of the object model's slots: the strong
+// reference walk of level loading and the data copy of cloning.
+void InstallReferenceCollector();
+void InstallCloneDataCopy();

@@ -3,6 +3,7 @@
 // engine calls. The pieces have their own headers (AssetBundle.h,
 // AssetBundleManager.h, CachingManager.h, WebStream.h, WWW.h).
 
-// Start-up entries (bundle manager, stream list and buffer pool), the
-// coroutine wait on downloads. Called from RegisterEngineModules.
+// The asset bundle's class row, start-up entries (bundle manager, stream list
+// and buffer pool), the coroutine wait on downloads. Called from
+// RegisterEngineModules.
 void RegisterOnline();

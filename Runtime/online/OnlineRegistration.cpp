@@ -1,6 +1,8 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/online/AssetBundle.h"
 #include "Runtime/online/AssetBundleManager.h"
 #include "Runtime/online/CachingManager.h"
 #include "Runtime/online/Online.h"
@@ -34,10 +36,15 @@ void CallWhenDownloaded(void* request, Object* owner, void* coroutine, void (*cl
 {
     WWW::CallWhenDone(static_cast<WWW*>(request), &ContinueCoroutine, owner, coroutine, cleanup);
 }
+
+const ClassRegistrationRow kOnlineClassRows[] = {
+    {kClassAssetBundle, &AssetBundle::RegisterClass, nullptr, nullptr, nullptr},
+};
 } // namespace
 
 void RegisterOnline()
 {
+    AddClassRegistrationRows(kOnlineClassRows);
     AddStartupShutdownEntry(&StartupOnline, &ShutdownOnline, 1, nullptr);
     CoroutineWebDownloadHooks& hooks = GetCoroutineWebDownloadHooks();
     hooks.callWhenDone = &CallWhenDownloaded;

@@ -4,11 +4,10 @@
 // world and the queries in Physics2DManager.h.
 
 // The module's registration, called once by the engine's module registration
-// (Runtime/player/EngineRegistration.cpp): adds the class registration of its
-// ten classes, whose initialisation creates the world and the IPhysics2D
-// module object. The player installs the two hooks below in its loop.
+// (Runtime/player/EngineRegistration.cpp): adds the rows of its ten classes,
+// whose initialisation creates the world and the IPhysics2D module object,
+// its module row, and the two hooks below to the player loop.
 void RegisterPhysics2D();
-void RegisterPhysics2DClasses();
 
 // The player-loop hooks: once per fixed step, and once per frame after the
 // fixed-step loop. They call the registered IPhysics2D, when there is one.

@@ -1,31 +1,53 @@
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/services/ModuleServices.h"
+#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/physics/Collider2D.h"
 #include "Runtime/physics/Effector2D.h"
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/physics/Physics2DSettings.h"
 #include "Runtime/physics/Rigidbody2D.h"
 
-void RegisterPhysics2DClasses()
+namespace
 {
-    RegisterClassCallbacks(kClassPhysics2DSettings, &Physics2DSettings::RegisterClass,
-                           &Physics2DSettings::InitializeClass, nullptr, &Physics2DSettings::CleanupClass);
-    RegisterClassCallbacks(kClassRigidbody2D, &Rigidbody2D::RegisterClass, &Rigidbody2D::InitializeClass, nullptr,
-                           nullptr);
-    RegisterClassCallbacks(kClassCollider2D, &Collider2D::RegisterClass, &Collider2D::InitializeClass, nullptr,
-                           nullptr);
-    RegisterClassCallbacks(kClassCircleCollider2D, &CircleCollider2D::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(kClassPolygonCollider2D, &PolygonCollider2D::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(kClassBoxCollider2D, &BoxCollider2D::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(kClassPhysicsMaterial2D, &PhysicsMaterial2D::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(kClassEdgeCollider2D, &EdgeCollider2D::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(kClassEffector2D, &Effector2D::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(kClassAreaEffector2D, &AreaEffector2D::RegisterClass, nullptr, nullptr, nullptr);
+const ClassRegistrationRow kPhysics2DClassRows[] = {
+    {kClassPhysics2DSettings, &Physics2DSettings::RegisterClass, &Physics2DSettings::InitializeClass, nullptr,
+     &Physics2DSettings::CleanupClass},
+    {kClassRigidbody2D, &Rigidbody2D::RegisterClass, &Rigidbody2D::InitializeClass, nullptr, nullptr},
+    {kClassCollider2D, &Collider2D::RegisterClass, &Collider2D::InitializeClass, nullptr, nullptr},
+    {kClassCircleCollider2D, &CircleCollider2D::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassPolygonCollider2D, &PolygonCollider2D::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassBoxCollider2D, &BoxCollider2D::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassPhysicsMaterial2D, &PhysicsMaterial2D::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassEdgeCollider2D, &EdgeCollider2D::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassEffector2D, &Effector2D::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassAreaEffector2D, &AreaEffector2D::RegisterClass, nullptr, nullptr, nullptr},
+};
+
+// The world and the module object come from the settings class's
+// initialisation, so the module lists have nothing of physics to run; the row
+// keeps its place in them.
+void NoPhysics2DModuleWork() {}
+
+void RegisterPhysics2DModuleCallbacks(ModuleCallbackLists& lists)
+{
+    lists.registeredUnused.Register(&NoPhysics2DModuleWork);
+    lists.initialize.Register(&NoPhysics2DModuleWork);
+    lists.cleanup.Register(&NoPhysics2DModuleWork);
 }
+
+const ModuleRegistrationRow kPhysics2DModuleRows[] = {
+    {"Physics2D", &RegisterPhysics2DModuleCallbacks},
+};
+} // namespace
 
 void RegisterPhysics2D()
 {
-    AddModuleClassRegistration(&RegisterPhysics2DClasses);
+    AddClassRegistrationRows(kPhysics2DClassRows);
+    AddModuleRegistrationRows(kPhysics2DModuleRows);
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    hooks.slots[kHookPhysics2DFixedStep] = &Physics2DFixedStepHook;
+    hooks.slots[kHookPhysics2DInterpolate] = &Physics2DInterpolateHook;
 }
 
 void Physics2DFixedStepHook()

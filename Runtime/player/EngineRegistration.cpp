@@ -1,26 +1,25 @@
 #include "Runtime/player/EngineRegistration.h"
 
+#include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/RenderSettings.h"
+#include "Runtime/Mono/ScriptingRegistration.h"
 #include "Runtime/camera/CameraModule.h"
-#include "Runtime/camera/shadows/CameraLighting.h"
 #include "Runtime/camera/LODGroupRegistry.h"
-#include "Runtime/camera/effects/CameraEffects.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
-#include "Runtime/gfx/gles/FormatsGLES.h"
 #include "Runtime/gfx/gles/GLES.h"
 #include "Runtime/gfx/threaded/GfxDeviceThreaded.h"
-#include "Runtime/meshes/LocalWind.h"
 #include "Runtime/meshes/Meshes.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
 #include "Runtime/online/Online.h"
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/player/BuiltinResourceManager.h"
-#include "Runtime/player/PlayerLoop.h"
+#include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/TimeManager.h"
 #include "Runtime/shaders/Shaders.h"
-#include "Runtime/textures/PVRTCDecoder.h"
 #include "Runtime/textures/Textures.h"
+#include "managed/engine-api/EngineApiRegistration.h"
+#include "managed/game/GameRegistration.h"
 
 namespace
 {
@@ -29,9 +28,16 @@ bool gRegistered = false;
 
 void RegisterPlayer()
 {
+    AddPlayerClassRows();
+    AddPlaceholderRows();
     AddBuiltinResourceStartupEntry();
     AddGUIEventManagerStartupEntry();
     AddPluginRegistryStartupEntry();
+    // The slots the feature subsystems declare for what only the player has.
+    SetBuiltinResourceLookup([](ClassID classID, const char* name) {
+        return GetBuiltinResourceManager().GetResourceInstanceID(classID, name);
+    });
+    SetLodTimeSource(&GetTimeSinceStartup);
 }
 
 void RegisterEngineModules()
@@ -39,29 +45,25 @@ void RegisterEngineModules()
     if (gRegistered)
         return;
     gRegistered = true;
-    // The layer order: object model, scripting bridge, feature subsystems,
-    // player, platform layer, internal-call bindings. Start-up entries of one
-    // order run in the order they are added here.
+    // The layer order: the managed assemblies (class library first), object
+    // model, scripting bridge, feature subsystems, player, platform layer,
+    // internal-call bindings. Start-up entries of one order run in the order
+    // they are added here. Each function registers everything of its module:
+    // managed classes, class rows, start-up entries, slots and hooks.
+    ambrel::RegisterClassLibrary();
+    RegisterEngineApiClasses();
+    RegisterGameClasses();
     RegisterObjectModel();
+    RegisterScripting();
     RegisterGfxDevice();
     RegisterGfxDeviceGLES();
     RegisterGfxDeviceClient();
     RegisterShaders();
     RegisterTextures();
-    SetCompressedDecoderGLES(&DecodePVRTC);
     RegisterMeshes();
-    GetPlayerLoopHooks().slots[kHookWindUpdate] = &WindUpdateHook;
     RegisterPhysics2D();
-    GetPlayerLoopHooks().slots[kHookPhysics2DFixedStep] = &Physics2DFixedStepHook;
-    GetPlayerLoopHooks().slots[kHookPhysics2DInterpolate] = &Physics2DInterpolateHook;
     RegisterLighting();
-    SetBuiltinResourceLookup([](ClassID classID, const char* name) {
-        return GetBuiltinResourceManager().GetResourceInstanceID(classID, name);
-    });
-    RegisterCameraModule();
-    RegisterShadows();
-    RegisterCameraEffects();
-    SetLodTimeSource(&GetTimeSinceStartup);
+    RegisterCamera();
     RegisterOnline();
     RegisterPlayer();
     RegisterPlatformLayer();

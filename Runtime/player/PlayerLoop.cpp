@@ -38,7 +38,6 @@ namespace
 // Frames a temporary render texture may stay unused before it is released.
 constexpr uint32_t kTemporaryRenderTextureMaxUnusedFrames = 15;
 
-PlayerLoopHooks gHooks = {};
 PlayerPlatformHooks gPlatformHooks = {};
 PlayerFrameTimings gTimings = {};
 bool gInPlayerLoop = false;
@@ -46,7 +45,7 @@ bool gInPlayerLoop = false;
 inline void CallHook(PlayerLoopHookSlot slot)
 {
     VELTO_ASSERT(slot >= 0 && slot < kPlayerLoopHookCount);
-    if (PlayerLoopHook hook = gHooks.slots[slot])
+    if (PlayerLoopHook hook = GetPlayerLoopHooks().slots[slot])
         hook();
 }
 
@@ -118,11 +117,6 @@ bool IsDeviceValid()
 // of before.
 bool gDeferredStatsReset = false;
 } // namespace
-
-PlayerLoopHooks& GetPlayerLoopHooks()
-{
-    return gHooks;
-}
 
 PlayerPlatformHooks& GetPlayerPlatformHooks()
 {

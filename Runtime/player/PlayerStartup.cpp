@@ -227,6 +227,9 @@ bool InitializeEngineNoGraphics()
     if (gEngineNoGraphicsInitialized)
         return true;
     gEngineNoGraphicsInitialized = true;
+    // The class rows come from the modules' registration; the player's start
+    // has made it already, a program that starts here has not.
+    RegisterEngineModules();
     // Class set-up below interns shader names from stack objects too; only
     // static initialisers may wait in the name queue.
     NotePropertyNamesPastStaticInitialization();

@@ -1,35 +1,23 @@
 #pragma once
-// The start-up lists of the build: one row per engine class and per optional
-// module. Each subsystem owns its rows: a class that is not built yet has a
-// placeholder row (its registry record and a factory of a bare object of that
-// class), which the subsystem replaces with its own row when it lands. The
-// object model reaches the class list only through EnsureClassRegistered
-// (ClassRegistry.h) and the module rows through RegisterModules
-// (LevelLoading.h).
+// The player's class rows, the build's placeholder rows and the class set-up
+// over every module's rows. Each module adds its own class rows
+// (AddClassRegistrationRows, ClassRegistry.h) and module row
+// (AddModuleRegistrationRows, LevelLoading.h) from its registration function;
+// a class or module not built yet has a placeholder row here (its registry
+// record and a factory of a bare object of that class), which gives way to the
+// subsystem's own row when it lands. The object model reaches the rows only
+// through EnsureClassRegistered (ClassRegistry.h).
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/LevelLoading.h"
 
 #include <cstddef>
 
-struct ModuleCallbackLists;
+// Only RegisterPlayer calls these: the rows of the player's own classes, and
+// the placeholder class and module rows.
+void AddPlayerClassRows();
+void AddPlaceholderRows();
 
-struct ClassRegistrationRow
-{
-    ClassID classID;
-    ClassCallback registerClass;
-    ClassCallback initialize;
-    ClassCallback postInitialize;
-    ClassCallback cleanup;
-};
-
-struct ModuleRegistrationRow
-{
-    const char* name;
-    void (*registerModule)(ModuleCallbackLists& lists);
-};
-
-// Calls RegisterClassCallbacks once per row, then runs the feature modules'
-// class registrations (RunModuleClassRegistrations).
+// Calls RegisterClassCallbacks once per row of GetClassRegistrationRows.
 void RegisterAllClasses();
 
 // The class set-up of the player's start-up, in its order, for programs that
@@ -37,6 +25,3 @@ void RegisterAllClasses();
 // engine's modules first (RegisterEngineModules). registerExtra adds the
 // caller's own classes after the build's rows, before the tables are built.
 void StartObjectModelClasses(void (*registerExtra)() = nullptr);
-
-const ClassRegistrationRow* GetClassRegistrationRows(size_t& count);
-const ModuleRegistrationRow* GetModuleRegistrationRows(size_t& count);

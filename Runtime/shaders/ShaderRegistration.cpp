@@ -4,8 +4,11 @@
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/gfx/threaded/GfxDeviceClient.h"
+#include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderParserTypes.h"
 #include "Runtime/shaders/ShaderRuntime.h"
@@ -38,11 +41,18 @@ void StopLanguage(void*)
     Shader::CleanupShaders();
     Prismel::CleanupShaderLanguage();
 }
+
+const ClassRegistrationRow kShadersClassRows[] = {
+    {kClassMaterial, &Material::RegisterClass, nullptr, nullptr, &Material::CleanupClass},
+    {kClassShader, &Shader::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassScriptMapper, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr},
+};
 } // namespace
 
 void RegisterShaders()
 {
     NotePropertyNamesPastStaticInitialization();
+    AddClassRegistrationRows(kShadersClassRows);
     AddStartupShutdownEntry(&StartPassContext, &StopPassContext, -1, nullptr);
     AddStartupShutdownEntry(&StartPropertyNames, &StopPropertyNames, 0, nullptr);
     AddStartupShutdownEntry(&StartLanguage, &StopLanguage, 0, nullptr);

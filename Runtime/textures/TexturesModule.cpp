@@ -1,14 +1,20 @@
 #include "Runtime/core/math/Polygon2D.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceResources.h"
+#include "Runtime/gfx/gles/FormatsGLES.h"
+#include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderRuntime.h"
 #include "Runtime/textures/BuiltinTextures.h"
+#include "Runtime/textures/Cubemap.h"
+#include "Runtime/textures/PVRTCDecoder.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/ShaderClear.h"
 #include "Runtime/textures/Sprite.h"
+#include "Runtime/textures/Texture2D.h"
+#include "Runtime/textures/Texture3D.h"
 #include "Runtime/textures/Textures.h"
 
 namespace
@@ -111,10 +117,18 @@ void ForwardGlobalTexture(const char* name, Texture* texture, float sx, float sy
 {
     SetGlobalTexture(name, texture, sx, sy, ox, oy);
 }
+const ClassRegistrationRow kTexturesClassRows[] = {
+    {kClassTexture2D, &Texture2D::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassRenderTexture, &RenderTexture::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassCubemap, &Cubemap::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassTexture3D, &Texture3D::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassSprite, &Sprite::RegisterClass, nullptr, nullptr, nullptr},
+};
 } // namespace
 
 void RegisterTextures()
 {
+    AddClassRegistrationRows(kTexturesClassRows);
     GetSpriteQueries().getGeometry = &SpriteGeometry;
     GetSpriteQueries().getGeometryOf = &SpriteGeometryOf;
     SetSpriteOutlineGenerationFunction(&SpriteOutline);
@@ -126,4 +140,6 @@ void RegisterTextures()
     GetClearShaderHooks().applyPass = &ApplyClearShaderPass;
     SetBuiltinTextureBinder(&BindBuiltinTexture);
     SetGlobalTextureSetter(&ForwardGlobalTexture);
+    // The GLES back end decodes the compressed formats its driver lacks.
+    SetCompressedDecoderGLES(&DecodePVRTC);
 }

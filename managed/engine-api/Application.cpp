@@ -567,7 +567,7 @@ void PlayerPrefs::Save()
 }
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEngineApplication)
+AMBREL_CLASSES(VeltoEngineApplication)
 {
     using namespace ambrel;
     using namespace VeltoEngine;

@@ -61,7 +61,7 @@ ambrel::ArrayOf<EngineObject*>* AssetBundleRequest::get_allAssets()
 }
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEngineAssetBundles)
+AMBREL_CLASSES(VeltoEngineAssetBundles)
 {
     using namespace ambrel;
     using namespace VeltoEngine;

@@ -88,7 +88,7 @@ AMBREL_MANAGED_NAME(VeltoEngine::RangeAttribute, "VeltoEngine", "RangeAttribute"
 AMBREL_MANAGED_NAME(VeltoEngine::TextArea, "VeltoEngine", "TextArea")
 AMBREL_MANAGED_NAME(VeltoEngine::IntMarker, "VeltoEngine", "IntFieldMarker")
 
-AMBREL_REGISTER(VeltoEngineDataAttributes)
+AMBREL_CLASSES(VeltoEngineDataAttributes)
 {
     using namespace ambrel;
     using namespace VeltoEngine;

@@ -279,7 +279,7 @@ bool AttributeHelperEngine::CheckIsEditorScript(SystemType* klass)
 }
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEngineBehaviours)
+AMBREL_CLASSES(VeltoEngineBehaviours)
 {
     using namespace ambrel;
     using namespace VeltoEngine;

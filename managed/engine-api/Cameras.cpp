@@ -404,7 +404,7 @@ void Light::set_intensity(float value)
 }
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEngineCameras)
+AMBREL_CLASSES(VeltoEngineCameras)
 {
     using namespace ambrel;
     using namespace VeltoEngine;

@@ -184,7 +184,7 @@ ambrel::String* VeltoAnalyticsManager::get_deviceUniqueIdentifier()
 }
 } // namespace VeltoEngine::Analytics
 
-AMBREL_REGISTER(VeltoEngineCloudService)
+AMBREL_CLASSES(VeltoEngineCloudService)
 {
     using namespace ambrel;
     using namespace VeltoEngine::Cloud::Service;

@@ -1,6 +1,6 @@
 #include "managed/engine-api/Collision.h"
 
-AMBREL_REGISTER(VeltoEngineCollision)
+AMBREL_CLASSES(VeltoEngineCollision)
 {
     using namespace ambrel;
     using namespace VeltoEngine;

@@ -32,7 +32,7 @@ String* Color32::ToString() const
 }
 }
 
-AMBREL_REGISTER(VeltoEngineColors)
+AMBREL_CLASSES(VeltoEngineColors)
 {
     using namespace ambrel;
     using VeltoEngine::Color;

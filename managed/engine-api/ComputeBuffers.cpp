@@ -72,7 +72,7 @@ void ComputeBuffer::Finalize(Object* self)
 }
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEngineComputeBuffer)
+AMBREL_CLASSES(VeltoEngineComputeBuffer)
 {
     using namespace ambrel;
     using VeltoEngine::ComputeBuffer;

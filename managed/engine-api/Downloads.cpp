@@ -86,7 +86,7 @@ void WWWFinalize(Object* self)
 } // namespace
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEngineDownloads)
+AMBREL_CLASSES(VeltoEngineDownloads)
 {
     using namespace ambrel;
     using namespace VeltoEngine;

@@ -970,7 +970,7 @@ AMBREL_MANAGED_NAME(StringAttribute, "VeltoEngine", "FormerlySerializedAsAttribu
 AMBREL_MANAGED_NAME(TypeRuleAttribute, "VeltoEngine", "TypeRuleAttribute")
 AMBREL_MANAGED_NAME(ObjectStack, "VeltoEngine", "ObjectStack")
 
-AMBREL_REGISTER(VeltoEngineEvents)
+AMBREL_CLASSES(VeltoEngineEvents)
 {
     using namespace ambrel;
     const char* ns = kEventsNamespace;

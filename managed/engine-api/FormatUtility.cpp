@@ -63,7 +63,7 @@ void RaiseIndexOutOfRange(const char* message)
 }
 }
 
-AMBREL_REGISTER(VeltoEngineFormatUtility)
+AMBREL_CLASSES(VeltoEngineFormatUtility)
 {
     using namespace ambrel;
     DefineClass("VeltoEngine.dll", "VeltoEngine", "FormatUtility", sizeof(ambrel::Object))

@@ -97,7 +97,7 @@ bool Plane::Raycast(Ray ray, float& enter) const
 }
 }
 
-AMBREL_REGISTER(VeltoEngineGeometry)
+AMBREL_CLASSES(VeltoEngineGeometry)
 {
     using namespace ambrel;
     using VeltoEngine::Bounds;

@@ -75,7 +75,7 @@ void GradientAlphaKeyCtor(GradientAlphaKey* self, float alpha, float time)
 } // namespace
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEngineGradients)
+AMBREL_CLASSES(VeltoEngineGradients)
 {
     using namespace ambrel;
     using namespace VeltoEngine;

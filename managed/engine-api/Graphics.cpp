@@ -287,7 +287,7 @@ void GL::ClearWithSkybox(bool clearDepth, Camera* camera)
 }
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEngineGraphics)
+AMBREL_CLASSES(VeltoEngineGraphics)
 {
     using namespace ambrel;
     using namespace VeltoEngine;

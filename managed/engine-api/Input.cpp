@@ -236,7 +236,7 @@ void TouchScreenKeyboardFinalize(Object* self)
 } // namespace
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEngineInput)
+AMBREL_CLASSES(VeltoEngineInput)
 {
     using namespace ambrel;
     using namespace VeltoEngine;

@@ -154,7 +154,7 @@ int32_t SortingLayer::GetLayerValueFromID(int32_t id)
 }
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEngineMaterials)
+AMBREL_CLASSES(VeltoEngineMaterials)
 {
     using namespace ambrel;
     using namespace VeltoEngine;

@@ -92,7 +92,7 @@ float Mathf::LinearToGammaSpace(float value)
 }
 }
 
-AMBREL_REGISTER(VeltoEngineMathf)
+AMBREL_CLASSES(VeltoEngineMathf)
 {
     using namespace ambrel;
     using VeltoEngine::FloatLimits;

@@ -290,7 +290,7 @@ void SkinnedMeshRenderer::SetBlendShapeWeight(int32_t index, float value)
 }
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEngineMeshes)
+AMBREL_CLASSES(VeltoEngineMeshes)
 {
     using namespace ambrel;
     using namespace VeltoEngine;

@@ -216,7 +216,7 @@ void SendMouseEvents::SendEvents(int32_t i, HitInfo hit)
 }
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEngineSendMouseEvents)
+AMBREL_CLASSES(VeltoEngineSendMouseEvents)
 {
     using namespace ambrel;
     using namespace VeltoEngine;

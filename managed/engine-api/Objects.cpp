@@ -383,7 +383,7 @@ void GameObject::BroadcastMessage(String* methodName, Object* parameter, SendMes
 }
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEngineObjects)
+AMBREL_CLASSES(VeltoEngineObjects)
 {
     using namespace ambrel;
     using namespace VeltoEngine;

@@ -290,7 +290,7 @@ void AreaEffector2D::set_forceVariation(float value)
 }
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEnginePhysics2D)
+AMBREL_CLASSES(VeltoEnginePhysics2D)
 {
     using namespace ambrel;
     using namespace VeltoEngine;

@@ -26,7 +26,7 @@ String* TextAsset::get_text()
 }
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEngineResources)
+AMBREL_CLASSES(VeltoEngineResources)
 {
     using namespace ambrel;
     using namespace VeltoEngine;

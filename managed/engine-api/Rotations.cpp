@@ -171,7 +171,7 @@ String* Matrix4x4::ToString(String* f) const
 }
 }
 
-AMBREL_REGISTER(VeltoEngineRotations)
+AMBREL_CLASSES(VeltoEngineRotations)
 {
     using namespace ambrel;
     using VeltoEngine::Matrix4x4;

@@ -116,7 +116,7 @@ Matrix4x4 Gizmos::get_matrix()
 }
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEngineScreenAndSettings)
+AMBREL_CLASSES(VeltoEngineScreenAndSettings)
 {
     using namespace ambrel;
     using namespace VeltoEngine;

@@ -100,7 +100,7 @@ int32_t SphericalHarmonicsL2::GetHashCode() const
 }
 } // namespace VeltoEngine::Rendering
 
-AMBREL_REGISTER(VeltoEngineSphericalHarmonics)
+AMBREL_CLASSES(VeltoEngineSphericalHarmonics)
 {
     using namespace ambrel;
     using VeltoEngine::Rendering::SphericalHarmonicsL2;

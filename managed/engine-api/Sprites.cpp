@@ -133,7 +133,7 @@ Vector2 DataUtility::GetMinSize(Sprite* sprite)
 } // namespace Sprites
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEngineSprites)
+AMBREL_CLASSES(VeltoEngineSprites)
 {
     using namespace ambrel;
     using namespace VeltoEngine;

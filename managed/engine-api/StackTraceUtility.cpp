@@ -265,7 +265,7 @@ ambrel::String* StackTraceUtility::PostprocessStacktrace(ambrel::String* text, b
 }
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEngineStackTraceUtility)
+AMBREL_CLASSES(VeltoEngineStackTraceUtility)
 {
     using namespace ambrel;
     using VeltoEngine::StackTraceUtility;

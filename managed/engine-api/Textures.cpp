@@ -266,7 +266,7 @@ GUIElement* GUILayer::INTERNAL_CALL_HitTest(GUILayer* self, Vector3& screenPosit
 }
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEngineTextures)
+AMBREL_CLASSES(VeltoEngineTextures)
 {
     using namespace ambrel;
     using namespace VeltoEngine;

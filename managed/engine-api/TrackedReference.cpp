@@ -52,7 +52,7 @@ int64_t UtcEpoch::ToMilliseconds(DateTimeValue date)
 }
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEngineTrackedReference)
+AMBREL_CLASSES(VeltoEngineTrackedReference)
 {
     using namespace ambrel;
     using namespace VeltoEngine;

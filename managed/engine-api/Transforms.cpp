@@ -434,7 +434,7 @@ void RectTransform::SendReapplyDrivenProperties(RectTransform* driven)
 }
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEngineTransforms)
+AMBREL_CLASSES(VeltoEngineTransforms)
 {
     using namespace ambrel;
     using namespace VeltoEngine;

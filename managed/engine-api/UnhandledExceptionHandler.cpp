@@ -74,7 +74,7 @@ void UnhandledExceptionHandler::PrintException(ambrel::String* title, ambrel::Ex
 } // namespace
 } // namespace VeltoEngine
 
-AMBREL_REGISTER(VeltoEngineUnhandledExceptionHandler)
+AMBREL_CLASSES(VeltoEngineUnhandledExceptionHandler)
 {
     using namespace ambrel;
     using VeltoEngine::UnhandledExceptionHandler;

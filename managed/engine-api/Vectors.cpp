@@ -132,7 +132,7 @@ constexpr const char* kEngine = "VeltoEngine.dll";
 constexpr uint16_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
 }
 
-AMBREL_REGISTER(VeltoEngineVectors)
+AMBREL_CLASSES(VeltoEngineVectors)
 {
     using namespace ambrel;
     using VeltoEngine::Vector2;

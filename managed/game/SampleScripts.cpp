@@ -30,7 +30,7 @@ void Target::OnCollisionEnter2D(Collision2D* collision)
 }
 } // namespace sample
 
-AMBREL_REGISTER(SampleScripts)
+AMBREL_CLASSES(SampleScripts)
 {
     using namespace ambrel;
     using sample::Launcher;

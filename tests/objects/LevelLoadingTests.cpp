@@ -180,6 +180,30 @@ TEST(KeptObjects, MarkedObjectsAndWhatTheyReferenceSurviveDeadOnesAreDropped)
     DestroyNow(&kept);
 }
 
+namespace
+{
+int gStandInModuleCalls[2] = {};
+}
+
+// The build's ten module rows, 2D physics with its own: a placeholder of the
+// same name gives way to it, one of a name no module has runs.
+TEST(ModuleLists, PlaceholderRowsGiveWayToModuleRows)
+{
+    static const ModuleRegistrationRow kStandIns[] = {
+        {"Physics2D", [](ModuleCallbackLists&) { ++gStandInModuleCalls[0]; }},
+        {"NotBuiltModule", [](ModuleCallbackLists&) { ++gStandInModuleCalls[1]; }},
+    };
+    AddPlaceholderModuleRows(kStandIns);
+    AddPlaceholderModuleRows(kStandIns);
+    ModuleCallbackLists lists;
+    RegisterModules(lists);
+    EXPECT_EQ(gStandInModuleCalls[0], 0);
+    EXPECT_EQ(gStandInModuleCalls[1], 1);
+    EXPECT_EQ(lists.registeredUnused.GetCount(), 10u);
+    EXPECT_EQ(lists.initialize.GetCount(), 10u);
+    EXPECT_EQ(lists.cleanup.GetCount(), 10u);
+}
+
 TEST(ModuleLists, RegisteringModulesHappensOnce)
 {
     ModuleCallbackLists& lists = GetCallbackLists();

@@ -496,8 +496,9 @@ TEST(ClassRegistry, EveryClassOfTheBuildIsRegisteredWithItsBaseAndKind)
     };
     size_t rowCount = 0;
     GetClassRegistrationRows(rowCount);
-    // The ten 2D physics classes register through their module's function.
-    EXPECT_EQ(rowCount, 79u);
+    // Every module's rows, the ten 2D physics classes among them, and the
+    // placeholders no module replaces: one row per class.
+    EXPECT_EQ(rowCount, 89u);
     for (const Row& row : rows)
     {
         const ClassRecord* record = GetClassRecord(row.id);
@@ -516,6 +517,63 @@ TEST(ClassRegistry, EveryClassOfTheBuildIsRegisteredWithItsBaseAndKind)
             DeleteObject(obj);
         }
     }
+}
+
+namespace
+{
+int gStandInRegistrations = 0;
+void CountStandInRegistration()
+{
+    ++gStandInRegistrations;
+}
+
+const ClassRegistrationRow* FindRow(const ClassRegistrationRow* rows, size_t count, ClassID classID, int& seen)
+{
+    const ClassRegistrationRow* found = nullptr;
+    seen = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (rows[i].classID == classID)
+        {
+            found = &rows[i];
+            ++seen;
+        }
+    }
+    return found;
+}
+} // namespace
+
+// A placeholder row gives way to a module's row of the same class ID and
+// stays for a class no module registers; a table added twice counts once.
+TEST(ClassRegistry, PlaceholderRowsGiveWayToModuleRows)
+{
+    size_t before = 0;
+    const ClassRegistrationRow* rows = GetClassRegistrationRows(before);
+    int seen = 0;
+    const ClassRegistrationRow* camera = FindRow(rows, before, kClassCamera, seen);
+    ASSERT_NE(camera, nullptr);
+    const ClassCallback cameraRegister = camera->registerClass;
+    ASSERT_EQ(FindRow(rows, before, kClassRigidbody, seen), nullptr);
+
+    static const ClassRegistrationRow kStandIns[] = {
+        {kClassCamera, &CountStandInRegistration, nullptr, nullptr, nullptr},
+        {kClassRigidbody, &CountStandInRegistration, nullptr, nullptr, nullptr},
+    };
+    AddPlaceholderClassRows(kStandIns);
+    AddPlaceholderClassRows(kStandIns);
+
+    size_t after = 0;
+    rows = GetClassRegistrationRows(after);
+    EXPECT_EQ(after, before + 1);
+    camera = FindRow(rows, after, kClassCamera, seen);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(camera->registerClass, cameraRegister);
+    const ClassRegistrationRow* standIn = FindRow(rows, after, kClassRigidbody, seen);
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(standIn->registerClass, &CountStandInRegistration);
+    EXPECT_EQ(gStandInRegistrations, 0);
 }
 
 TEST(ClassRegistry, DerivationIsOneBitAndDerivedClassListsSkipAbstractOnes)

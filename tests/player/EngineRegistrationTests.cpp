@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Mono/InternalCallRegistry.h"
 #include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/player/EngineRegistration.h"
 
 namespace
@@ -37,5 +39,49 @@ TEST(EngineRegistration, EveryBindingFileReachesTheRegistry)
     };
     for (const char* name : kOnePerFile)
         EXPECT_NE(LookupInternalCall(name), nullptr) << name;
+}
+// The modules fill their own player-loop slots from their registration.
+TEST(EngineRegistration, ModulesFillTheirPlayerLoopHooks)
+{
+    const PlayerLoopHookSlot kFilled[] = {kHookWindUpdate, kHookPhysics2DFixedStep, kHookPhysics2DInterpolate};
+    for (PlayerLoopHookSlot slot : kFilled)
+        EXPECT_NE(GetPlayerLoopHooks().slots[slot], nullptr) << slot;
+}
+
+// One class of each assembly the engine's registration lists: a list left out
+// of it loses its whole assembly.
+TEST(EngineRegistration, EveryManagedAssemblyReachesTheRegistry)
+{
+    const struct
+    {
+        const char* image;
+        const char* nameSpace;
+        const char* name;
+    } kOnePerAssembly[] = {
+        {"mscorlib.dll", "System", "Object"},
+        {"VeltoEngine.dll", "VeltoEngine", "MonoBehaviour"},
+        {"Assembly - Sample.dll", "Sample", "Launcher"},
+    };
+    for (const auto& entry : kOnePerAssembly)
+    {
+        ambrel::Image* image = ambrel::FindImage(entry.image);
+        ASSERT_NE(image, nullptr) << entry.image;
+        EXPECT_NE(ambrel::FindClass(image, entry.nameSpace, entry.name), nullptr) << entry.name;
+    }
+}
+
+void DefineLateClass()
+{
+    ambrel::DefineClass("Late.dll", "Late", "Late", sizeof(ambrel::Object));
+}
+
+// Once the registry is built, listing the same blocks again does nothing and
+// a new block stops the process instead of going missing.
+TEST(EngineRegistrationDeathTest, ClassesAddedAfterTheRegistryIsBuiltStopTheProcess)
+{
+    ASSERT_NE(ambrel::FindImage("VeltoEngine.dll"), nullptr);
+    ambrel::RegisterClassLibrary();
+    EXPECT_DEATH(ambrel::AddRegistrationFunction(&DefineLateClass),
+                 "classes registered after the class registry was built");
 }
 } // namespace

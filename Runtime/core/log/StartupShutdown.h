@@ -1,6 +1,7 @@
 #pragma once
-// The start-up table: static initializers add entries before main; engine
-// start-up sorts and runs them, engine shutdown runs their cleanups in reverse.
+// The start-up table: core's static initializers and the modules' registration
+// functions add entries before engine start-up, which sorts and runs them;
+// engine shutdown runs their cleanups in reverse.
 // Filled and run on the main thread only.
 #include <cstdint>
 

@@ -4,6 +4,7 @@
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ObjectCloning.h"
+#include "Runtime/objects/ObjectModelRegistration.h"
 #include "Runtime/objects/serialize/PPtrVisitTransfer.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 
@@ -43,9 +44,9 @@ void CopyClonedData(const TempRemapTable& table)
         clone->TransferPPtrVisit(visit);
     }
 }
-
-struct InstallCloneDataCopy
-{
-    InstallCloneDataCopy() { SetCloneDataCopyFunction(&CopyClonedData); }
-} gInstallCloneDataCopy;
 } // namespace
+
+void InstallCloneDataCopy()
+{
+    SetCloneDataCopyFunction(&CopyClonedData);
+}

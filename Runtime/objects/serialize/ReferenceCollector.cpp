@@ -1,6 +1,7 @@
 // The objects kept across level loads are everything their roots reference
 // strongly, found by the reference visit of every class's field routine.
 #include "Runtime/objects/LevelLoading.h"
+#include "Runtime/objects/ObjectModelRegistration.h"
 #include "Runtime/objects/serialize/PPtrVisitTransfer.h"
 
 namespace
@@ -13,9 +14,9 @@ void CollectStrongReferences(Object& root, std::set<Object*>& objects)
         if (Object* object = Object::IDToPointer(id))
             objects.insert(object);
 }
-
-struct InstallReferenceCollector
-{
-    InstallReferenceCollector() { SetReferencedObjectCollector(&CollectStrongReferences); }
-} gInstallReferenceCollector;
 } // namespace
+
+void InstallReferenceCollector()
+{
+    SetReferencedObjectCollector(&CollectStrongReferences);
+}

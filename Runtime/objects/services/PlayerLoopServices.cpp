@@ -11,7 +11,13 @@ std::map<std::string, std::string>& AssetBundleScenes()
 }
 
 AssetBundleScenePathResolver gSceneResolver = nullptr;
+PlayerLoopHooks gHooks = {};
 } // namespace
+
+PlayerLoopHooks& GetPlayerLoopHooks()
+{
+    return gHooks;
+}
 
 EngineString GetAssetBundleScenePath(const std::string& sceneName)
 {

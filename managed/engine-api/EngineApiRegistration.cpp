@@ -1,0 +1,50 @@
+#include "managed/engine-api/EngineApiRegistration.h"
+
+#include "Platform/ambrel/ClassBuilder.h"
+
+// One AMBREL_CLASSES block per file, by file name.
+#define VELTO_ENGINE_API_BLOCKS(X)                                                                                     \
+    X(VeltoEngineApplication)                                                                                          \
+    X(VeltoEngineAssetBundles)                                                                                         \
+    X(VeltoEngineDataAttributes)                                                                                       \
+    X(VeltoEngineBehaviours)                                                                                           \
+    X(VeltoEngineCameras)                                                                                              \
+    X(VeltoEngineCloudService)                                                                                         \
+    X(VeltoEngineCollision)                                                                                            \
+    X(VeltoEngineColors)                                                                                               \
+    X(VeltoEngineComputeBuffer)                                                                                        \
+    X(VeltoEngineDownloads)                                                                                            \
+    X(VeltoEngineEvents)                                                                                               \
+    X(VeltoEngineFormatUtility)                                                                                        \
+    X(VeltoEngineGeometry)                                                                                             \
+    X(VeltoEngineGradients)                                                                                            \
+    X(VeltoEngineGraphics)                                                                                             \
+    X(VeltoEngineInput)                                                                                                \
+    X(VeltoEngineMaterials)                                                                                            \
+    X(VeltoEngineMathf)                                                                                                \
+    X(VeltoEngineMeshes)                                                                                               \
+    X(VeltoEngineSendMouseEvents)                                                                                      \
+    X(VeltoEngineObjects)                                                                                              \
+    X(VeltoEnginePhysics2D)                                                                                            \
+    X(VeltoEngineResources)                                                                                            \
+    X(VeltoEngineRotations)                                                                                            \
+    X(VeltoEngineScreenAndSettings)                                                                                    \
+    X(VeltoEngineSphericalHarmonics)                                                                                   \
+    X(VeltoEngineSprites)                                                                                              \
+    X(VeltoEngineStackTraceUtility)                                                                                    \
+    X(VeltoEngineTextures)                                                                                             \
+    X(VeltoEngineTrackedReference)                                                                                     \
+    X(VeltoEngineTransforms)                                                                                           \
+    X(VeltoEngineUnhandledExceptionHandler)                                                                            \
+    X(VeltoEngineVectors)
+
+#define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
+VELTO_ENGINE_API_BLOCKS(VELTO_DECLARE_BLOCK)
+#undef VELTO_DECLARE_BLOCK
+
+void RegisterEngineApiClasses()
+{
+#define VELTO_ADD_BLOCK(Id) ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(Id));
+    VELTO_ENGINE_API_BLOCKS(VELTO_ADD_BLOCK)
+#undef VELTO_ADD_BLOCK
+}
