@@ -1,5 +1,7 @@
 // The object model's script-component slot, and the game-object helpers of
 // the managed API that work on managed types.
+#include "Runtime/Mono/ScriptComponents.h"
+
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -14,6 +16,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/services/ScriptComponentServices.h"
+#include "Runtime/objects/services/ScriptingObjects.h"
 
 using Velto::Component;
 using Velto::GameObject;
@@ -255,7 +258,11 @@ ScriptComponentsModule gScriptComponentsModule;
 // added by tests and tools that run no start-up.
 struct ScriptComponentsSlotFiller
 {
-    ScriptComponentsSlotFiller() { SetIScriptComponents(&gScriptComponentsModule); }
+    ScriptComponentsSlotFiller()
+    {
+        SetIScriptComponents(&gScriptComponentsModule);
+        SetIScriptingObjects(&GetScriptingObjectsModule());
+    }
 } gScriptComponentsSlotFiller;
 } // namespace
 

@@ -5,9 +5,11 @@
 
 #include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntimeRecords.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/StringUtility.h"
+#include "Runtime/objects/services/ScriptingObjects.h"
 
 using ambrel::Class;
 using ambrel::Method;
@@ -460,7 +462,7 @@ int32_t GetInstanceIDOfScriptingObject(ScriptingObjectPtr object)
     return object ? reinterpret_cast<ScriptingObjectWithCachedPtr*>(object)->instanceID : 0;
 }
 
-void SetInstanceIDOfScriptingObject(ScriptingObjectPtr object, int32_t instanceID)
+static void WriteWrapperInstanceID(ScriptingObjectPtr object, int32_t instanceID)
 {
     reinterpret_cast<ScriptingObjectWithCachedPtr*>(object)->instanceID = instanceID;
 }
@@ -470,7 +472,7 @@ Object* GetCachedPtrOfScriptingObject(ScriptingObjectPtr object)
     return object ? reinterpret_cast<ScriptingObjectWithCachedPtr*>(object)->cachedPtr : nullptr;
 }
 
-void SetCachedPtrOfScriptingObject(ScriptingObjectPtr object, Object* native)
+static void WriteWrapperCachedPtr(ScriptingObjectPtr object, Object* native)
 {
     reinterpret_cast<ScriptingObjectWithCachedPtr*>(object)->cachedPtr = native;
 }
@@ -487,7 +489,7 @@ ScriptingStringPtr NewScriptingStringWithLength(const char* utf8, size_t byteLen
     return Handle(ambrel::NewString(utf8, byteLength));
 }
 
-EngineString ScriptingStringToUTF8(ScriptingStringPtr s)
+static EngineString StringToUTF8(ScriptingStringPtr s)
 {
     if (s == nullptr || RtString(s)->length == 0)
         return EngineString();
@@ -551,7 +553,7 @@ int GetScriptingArrayLengthUnchecked(ScriptingArrayPtr array)
 
 // ---- collector --------------------------------------------------------------------------
 
-ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr object)
+static ScriptingGCHandle NewPinnedGCHandle(ScriptingObjectPtr object)
 {
     return ambrel::GCHandleNew(Rt(object), ambrel::kGCHandlePinned);
 }
@@ -561,7 +563,7 @@ ScriptingObjectPtr ScriptingGCHandleGetTarget(ScriptingGCHandle handle)
     return Handle(ambrel::GCHandleGetTarget(handle));
 }
 
-void ScriptingGCHandleFree(ScriptingGCHandle handle)
+static void FreeGCHandle(ScriptingGCHandle handle)
 {
     ambrel::GCHandleFree(handle);
 }
@@ -657,4 +659,36 @@ ScriptingExceptionPtr ScriptingExceptionFromNameMsg(ScriptingImagePtr image, con
 void ScriptingRaiseException(ScriptingExceptionPtr exception)
 {
     ambrel::Raise(Rt(exception));
+}
+
+// ---- the object model's slot ------------------------------------------------------------
+
+namespace
+{
+class ScriptingObjectsModule final : public IScriptingObjects
+{
+public:
+    void SetWrapperInstanceID(ScriptingObjectPtr wrapper, int32_t instanceID) override
+    {
+        WriteWrapperInstanceID(wrapper, instanceID);
+    }
+    void SetWrapperCachedPtr(ScriptingObjectPtr wrapper, Object* native) override
+    {
+        WriteWrapperCachedPtr(wrapper, native);
+    }
+    ScriptingGCHandle NewGCHandle(ScriptingObjectPtr object) override { return NewPinnedGCHandle(object); }
+    void FreeGCHandle(ScriptingGCHandle handle) override { ::FreeGCHandle(handle); }
+    EngineString StringToUTF8(ScriptingStringPtr s) override { return ::StringToUTF8(s); }
+    void CallEngineScriptCallback(const char* className, const char* methodName, Object& target) override
+    {
+        ::CallEngineScriptCallback(className, methodName, target);
+    }
+};
+
+constinit ScriptingObjectsModule gScriptingObjectsModule;
+} // namespace
+
+IScriptingObjects& GetScriptingObjectsModule()
+{
+    return gScriptingObjectsModule;
 }

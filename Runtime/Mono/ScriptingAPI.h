@@ -170,3 +170,10 @@ ScriptingObjectPtr ScriptingRuntimeInvoke(ScriptingMethodPtr method, void* targe
 ScriptingExceptionPtr ScriptingExceptionFromNameMsg(ScriptingImagePtr image, const char* nameSpace, const char* name,
                                                     const char* message);
 [[noreturn]] void ScriptingRaiseException(ScriptingExceptionPtr exception);
+
+// ---- the object model's slot ------------------------------------------------------
+// The bridge's side of the object model's runtime calls (IScriptingObjects,
+// Runtime/objects/services/ScriptingObjects.h), stored in its slot when the
+// bridge registers.
+class IScriptingObjects;
+IScriptingObjects& GetScriptingObjectsModule();

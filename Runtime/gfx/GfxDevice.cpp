@@ -488,26 +488,37 @@ void FlipRectInTarget(RectInt& rect, int targetHeight)
 }
 
 // What the object model asks of the device (declared in its services).
-
-TextureID GfxCreateTextureID()
+namespace
 {
-    GfxDevice* device = PeekRealGfxDevice();
-    return device != nullptr ? device->CreateTextureID() : gLastTextureID.fetch_add(1, std::memory_order_seq_cst) + 1;
-}
-
-void GfxFreeTextureID(TextureID texture)
+class DeviceServices final : public IGfxDeviceServices
 {
-    if (GfxDevice* device = PeekRealGfxDevice())
-        device->FreeTextureID(texture);
-}
+public:
+    TextureID CreateTextureID() override
+    {
+        GfxDevice* device = PeekRealGfxDevice();
+        return device != nullptr ? device->CreateTextureID()
+                                 : gLastTextureID.fetch_add(1, std::memory_order_seq_cst) + 1;
+    }
 
-void GfxRegisterNativeTexture(TextureID texture, NativeTexturePtr native, int dimension)
-{
-    if (GfxDevice* device = PeekGfxDevice())
-        device->RegisterNativeTexture(texture, native, dimension);
-}
+    void FreeTextureID(TextureID texture) override
+    {
+        if (GfxDevice* device = PeekRealGfxDevice())
+            device->FreeTextureID(texture);
+    }
 
-bool IsGfxDeviceCreated()
+    void RegisterNativeTexture(TextureID texture, NativeTexturePtr native, int dimension) override
+    {
+        if (GfxDevice* device = PeekGfxDevice())
+            device->RegisterNativeTexture(texture, native, dimension);
+    }
+
+    bool IsDeviceCreated() override { return gDevice.load(std::memory_order_acquire) != nullptr; }
+};
+
+constinit DeviceServices gDeviceServices;
+} // namespace
+
+void InstallGfxDeviceServices()
 {
-    return gDevice.load(std::memory_order_acquire) != nullptr;
+    SetIGfxDeviceServices(&gDeviceServices);
 }

@@ -2,8 +2,8 @@
 // The handles of the managed runtime as the engine names them: opaque
 // pointers whose records the runtime owns. The engine frees only GC handles
 // and type names. A null ScriptingMethodPtr is "no method". Also the few
-// runtime calls the object model makes on its own objects' wrappers; the
-// scripting API (Runtime/Mono/ScriptingAPI.h) implements them with the rest.
+// runtime calls the object model makes on its own objects' wrappers; they go
+// through the slot the scripting bridge fills (services/ScriptingObjects.h).
 #include "Runtime/core/memory/EngineString.h"
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/physics/Collider2D.h"
+#include "Runtime/physics/CollisionRecord.h"
 #include "Runtime/physics/Effector2D.h"
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/physics/Physics2DSettings.h"
@@ -26,6 +28,7 @@ void RegisterPhysics2DClasses()
 void RegisterPhysics2D()
 {
     AddModuleClassRegistration(&RegisterPhysics2DClasses);
+    SetCollisionConverter(&CollisionRecordToManaged);
 }
 
 void Physics2DFixedStepHook()

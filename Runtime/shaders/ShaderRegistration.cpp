@@ -4,7 +4,9 @@
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/gfx/threaded/GfxDeviceClient.h"
+#include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderParserTypes.h"
@@ -49,4 +51,6 @@ void RegisterShaders()
     SetGfxResourceReloader(kGfxReloadShaders, &Shader::ReloadAllShaders);
     SetGfxResourceOwner(kGfxOwnerShaders, &Shader::ReleaseAllShaderPrograms, &Shader::ReloadAllShaders);
     SetGfxClientShaderHooks(Prismel::GetShaderSystemClientHooks());
+    GetShaderQueries().getDefaultMaterialID = &GetDefaultMaterialInstanceID;
+    GetShaderQueries().internPropertyName = &FastPropertyName::IndexForName;
 }
