@@ -6,6 +6,7 @@
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
+#include "Runtime/objects/services/PlayerServices.h"
 
 #include <cstdio>
 #include <cstring>
@@ -174,6 +175,12 @@ void RunModuleClassRegistrations()
 int GetClassCallbackCount()
 {
     return gCallbacks ? static_cast<int>(gCallbacks->size()) : 0;
+}
+
+void EnsureClassRegistered(ClassID classID)
+{
+    if (const auto registerListedClass = GetPlayerServices().registerListedClass)
+        registerListedClass(classID);
 }
 
 const ClassRecord* GetClassRecord(ClassID classID)

@@ -8,6 +8,7 @@
 #include "Runtime/objects/ObjectModelRegistration.h"
 #include "Runtime/objects/ObjectPersistence.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/objects/services/PlayerServices.h"
 
 namespace
 {
@@ -80,7 +81,8 @@ void RegisterModulesOnce(ModuleCallbackLists& lists)
 {
     if (lists.didRunOnce)
         return;
-    RegisterModules();
+    if (const auto registerModuleRows = GetPlayerServices().registerModuleRows)
+        registerModuleRows();
     RunStartupEntries();
     for (uint32_t i = 0; i < lists.runOnce.GetCount(); ++i)
     {

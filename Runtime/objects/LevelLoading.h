@@ -24,11 +24,10 @@ struct ModuleCallbackLists
 };
 
 ModuleCallbackLists& GetCallbackLists();
-// Registers every module, runs the start-up table and the run-once list, once.
+// Registers every module (the optional modules' rows of the build, in their
+// fixed order: the player's start-up lists define them and fill their slot,
+// services/PlayerServices.h), runs the start-up table and the run-once list, once.
 void RegisterModulesOnce(ModuleCallbackLists& lists);
-// The optional modules' rows of the build, in their fixed order (the
-// player's start-up lists define them).
-void RegisterModules();
 
 struct SceneLoadRecord
 {

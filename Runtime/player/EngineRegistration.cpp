@@ -17,6 +17,7 @@
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/player/PlayerLoop.h"
+#include "Runtime/player/PlayerServices.h"
 #include "Runtime/player/TimeManager.h"
 #include "Runtime/shaders/Shaders.h"
 #include "Runtime/textures/PVRTCDecoder.h"
@@ -32,6 +33,7 @@ void RegisterPlayer()
     AddBuiltinResourceStartupEntry();
     AddGUIEventManagerStartupEntry();
     AddPluginRegistryStartupEntry();
+    InstallPlayerServices();
 }
 
 void RegisterEngineModules()

@@ -180,7 +180,7 @@ void RegisterAllClasses()
     RunModuleClassRegistrations();
 }
 
-void EnsureClassRegistered(ClassID classID)
+void RegisterListedClass(ClassID classID)
 {
     if (GetClassRecord(classID) != nullptr)
         return;

@@ -4,8 +4,9 @@
 // placeholder row (its registry record and a factory of a bare object of that
 // class), which the subsystem replaces with its own row when it lands. The
 // object model reaches the class list only through EnsureClassRegistered
-// (ClassRegistry.h) and the module rows through RegisterModules
-// (LevelLoading.h).
+// (ClassRegistry.h) and the module rows through RegisterModulesOnce
+// (LevelLoading.h): the player stores RegisterListedClass and RegisterModules
+// in their slots (Runtime/objects/services/PlayerServices.h).
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/LevelLoading.h"
 
@@ -37,6 +38,11 @@ void RegisterAllClasses();
 // engine's modules first (RegisterEngineModules). registerExtra adds the
 // caller's own classes after the build's rows, before the tables are built.
 void StartObjectModelClasses(void (*registerExtra)() = nullptr);
+
+// The class of the list (bases first) when the registry lacks it.
+void RegisterListedClass(ClassID classID);
+// The optional modules' rows, in their fixed order.
+void RegisterModules();
 
 const ClassRegistrationRow* GetClassRegistrationRows(size_t& count);
 const ModuleRegistrationRow* GetModuleRegistrationRows(size_t& count);

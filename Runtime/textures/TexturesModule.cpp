@@ -9,6 +9,7 @@
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/ShaderClear.h"
 #include "Runtime/textures/Sprite.h"
+#include "Runtime/textures/TextureUpload.h"
 #include "Runtime/textures/Textures.h"
 
 namespace
@@ -126,4 +127,5 @@ void RegisterTextures()
     GetClearShaderHooks().applyPass = &ApplyClearShaderPass;
     SetBuiltinTextureBinder(&BindBuiltinTexture);
     SetGlobalTextureSetter(&ForwardGlobalTexture);
+    Texture::SetSamplerSettingsApplier(&ApplyBaseTextureSettings);
 }
