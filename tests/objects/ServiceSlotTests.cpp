@@ -158,6 +158,8 @@ TEST_F(ObjectModelSlots, DeviceCallsGoThroughTheSlotAndAnEmptySlotHasNoDevice)
 
     SetIGfxDeviceServices(nullptr);
     EXPECT_FALSE(IsGfxDeviceCreated());
+    const TextureID first = GfxCreateTextureID();
+    EXPECT_EQ(NextTextureID(), first + 1) << "without a device the IDs come from the one counter";
     GfxFreeTextureID(7);
     GfxRegisterNativeTexture(8, 0, 2);
     EXPECT_EQ(gCalls.freed.size(), 1u);

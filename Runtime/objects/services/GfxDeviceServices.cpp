@@ -1,7 +1,5 @@
 #include "Runtime/objects/services/GfxDeviceServices.h"
 
-#include "Runtime/core/log/Assert.h"
-
 #include <atomic>
 
 namespace
@@ -9,7 +7,13 @@ namespace
 // Release/acquire so a loading thread that sees the services also sees them
 // constructed.
 constinit std::atomic<IGfxDeviceServices*> gGfxDeviceServices{nullptr};
+constinit std::atomic<TextureID> gLastTextureID{10};
 } // namespace
+
+TextureID NextTextureID()
+{
+    return gLastTextureID.fetch_add(1, std::memory_order_seq_cst) + 1;
+}
 
 IGfxDeviceServices* GetIGfxDeviceServices()
 {
@@ -24,8 +28,7 @@ void SetIGfxDeviceServices(IGfxDeviceServices* services)
 TextureID GfxCreateTextureID()
 {
     IGfxDeviceServices* services = GetIGfxDeviceServices();
-    VELTO_ASSERT(services != nullptr);
-    return services->CreateTextureID();
+    return services != nullptr ? services->CreateTextureID() : NextTextureID();
 }
 
 void GfxFreeTextureID(TextureID id)

@@ -27,12 +27,16 @@ protected:
     ~IGfxDeviceServices() = default;
 };
 
+// The process-wide counter every device and the device-less case draw texture
+// IDs from: never reused, the first is 11.
+TextureID NextTextureID();
+
 IGfxDeviceServices* GetIGfxDeviceServices();
 void SetIGfxDeviceServices(IGfxDeviceServices* services);
 
-// The calls of the object model and the features, through the slot. Texture
-// IDs need the graphics module registered; without it no device was created
-// and there is nothing to free or register.
+// The calls of the object model and the features, through the slot. Without
+// the graphics module no device was created: IDs come from the counter and
+// there is nothing to free or register.
 TextureID GfxCreateTextureID();
 void GfxFreeTextureID(TextureID id);
 void GfxRegisterNativeTexture(TextureID id, NativeTexturePtr native, int dimension);
