@@ -462,7 +462,7 @@ int32_t GetInstanceIDOfScriptingObject(ScriptingObjectPtr object)
     return object ? reinterpret_cast<ScriptingObjectWithCachedPtr*>(object)->instanceID : 0;
 }
 
-static void WriteWrapperInstanceID(ScriptingObjectPtr object, int32_t instanceID)
+void SetInstanceIDOfScriptingObject(ScriptingObjectPtr object, int32_t instanceID)
 {
     reinterpret_cast<ScriptingObjectWithCachedPtr*>(object)->instanceID = instanceID;
 }
@@ -472,7 +472,7 @@ Object* GetCachedPtrOfScriptingObject(ScriptingObjectPtr object)
     return object ? reinterpret_cast<ScriptingObjectWithCachedPtr*>(object)->cachedPtr : nullptr;
 }
 
-static void WriteWrapperCachedPtr(ScriptingObjectPtr object, Object* native)
+void SetCachedPtrOfScriptingObject(ScriptingObjectPtr object, Object* native)
 {
     reinterpret_cast<ScriptingObjectWithCachedPtr*>(object)->cachedPtr = native;
 }
@@ -489,7 +489,7 @@ ScriptingStringPtr NewScriptingStringWithLength(const char* utf8, size_t byteLen
     return Handle(ambrel::NewString(utf8, byteLength));
 }
 
-static EngineString StringToUTF8(ScriptingStringPtr s)
+EngineString ScriptingStringToUTF8(ScriptingStringPtr s)
 {
     if (s == nullptr || RtString(s)->length == 0)
         return EngineString();
@@ -553,7 +553,7 @@ int GetScriptingArrayLengthUnchecked(ScriptingArrayPtr array)
 
 // ---- collector --------------------------------------------------------------------------
 
-static ScriptingGCHandle NewPinnedGCHandle(ScriptingObjectPtr object)
+ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr object)
 {
     return ambrel::GCHandleNew(Rt(object), ambrel::kGCHandlePinned);
 }
@@ -563,7 +563,7 @@ ScriptingObjectPtr ScriptingGCHandleGetTarget(ScriptingGCHandle handle)
     return Handle(ambrel::GCHandleGetTarget(handle));
 }
 
-static void FreeGCHandle(ScriptingGCHandle handle)
+void ScriptingGCHandleFree(ScriptingGCHandle handle)
 {
     ambrel::GCHandleFree(handle);
 }
@@ -670,15 +670,15 @@ class ScriptingObjectsModule final : public IScriptingObjects
 public:
     void SetWrapperInstanceID(ScriptingObjectPtr wrapper, int32_t instanceID) override
     {
-        WriteWrapperInstanceID(wrapper, instanceID);
+        SetInstanceIDOfScriptingObject(wrapper, instanceID);
     }
     void SetWrapperCachedPtr(ScriptingObjectPtr wrapper, Object* native) override
     {
-        WriteWrapperCachedPtr(wrapper, native);
+        SetCachedPtrOfScriptingObject(wrapper, native);
     }
-    ScriptingGCHandle NewGCHandle(ScriptingObjectPtr object) override { return NewPinnedGCHandle(object); }
-    void FreeGCHandle(ScriptingGCHandle handle) override { ::FreeGCHandle(handle); }
-    EngineString StringToUTF8(ScriptingStringPtr s) override { return ::StringToUTF8(s); }
+    ScriptingGCHandle NewGCHandle(ScriptingObjectPtr object) override { return ScriptingGCHandleNew(object); }
+    void FreeGCHandle(ScriptingGCHandle handle) override { ScriptingGCHandleFree(handle); }
+    EngineString StringToUTF8(ScriptingStringPtr s) override { return ScriptingStringToUTF8(s); }
     void CallEngineScriptCallback(const char* className, const char* methodName, Object& target) override
     {
         ::CallEngineScriptCallback(className, methodName, target);

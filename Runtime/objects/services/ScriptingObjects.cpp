@@ -18,29 +18,7 @@ void SetIScriptingObjects(IScriptingObjects* module)
     gScriptingObjects.store(module, std::memory_order_release);
 }
 
-// The calls declared with the handles (ScriptingTypes.h).
-
-void SetInstanceIDOfScriptingObject(ScriptingObjectPtr object, int32_t instanceID)
+EngineString ICallString::ToUTF8() const
 {
-    ScriptingObjects().SetWrapperInstanceID(object, instanceID);
-}
-
-void SetCachedPtrOfScriptingObject(ScriptingObjectPtr object, Object* native)
-{
-    ScriptingObjects().SetWrapperCachedPtr(object, native);
-}
-
-ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr object)
-{
-    return ScriptingObjects().NewGCHandle(object);
-}
-
-void ScriptingGCHandleFree(ScriptingGCHandle handle)
-{
-    ScriptingObjects().FreeGCHandle(handle);
-}
-
-EngineString ScriptingStringToUTF8(ScriptingStringPtr s)
-{
-    return ScriptingObjects().StringToUTF8(s);
+    return ScriptingObjects().StringToUTF8(str);
 }

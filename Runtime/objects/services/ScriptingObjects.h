@@ -3,9 +3,9 @@
 // object's wrapper, the GC handle that keeps it alive, managed strings and
 // the engine assembly's callbacks. The scripting bridge implements the
 // interface and stores it in the slot when it registers; the object model
-// reaches a wrapper only after the bridge made one. The free functions of
-// Runtime/objects/ScriptingTypes.h call through it. Any thread, except
-// CallEngineScriptCallback (main thread).
+// reaches a wrapper only after the bridge made one, and ICallString reads
+// its text through it. Any thread, except CallEngineScriptCallback (main
+// thread).
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/objects/ScriptingTypes.h"
 
