@@ -110,11 +110,14 @@ TEST(ScreenManagerGlobalTest, ThePlatformsFactoryMakesAndDeletesTheOneManager)
     ASSERT_EQ(GetScreenManagerPtr(), nullptr);
 
     static RecordingScreen made;
-    SetScreenManagerFactory({[]() -> ScreenManager* {
-                                 ++gCreated;
-                                 return &made;
-                             },
-                             [](ScreenManager* manager) { gDestroyed.push_back(manager); }});
+    ScreenManagerFactory factory;
+    factory.create = []() -> ScreenManager*
+    {
+        ++gCreated;
+        return &made;
+    };
+    factory.destroy = [](ScreenManager* manager) { gDestroyed.push_back(manager); };
+    SetScreenManagerFactory(factory);
     InitializeScreenManager();
     InitializeScreenManager();
     EXPECT_EQ(gCreated, 1) << "a second initialization keeps the manager";

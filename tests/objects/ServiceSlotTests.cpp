@@ -58,7 +58,8 @@ public:
 PlayerServiceFunctions StandInPlayer()
 {
     PlayerServiceFunctions player;
-    player.getGameClock = [] {
+    player.getGameClock = []
+    {
         GameClock clock;
         clock.frameCount = 7;
         clock.deltaTime = 0.25f;
@@ -168,10 +169,12 @@ TEST_F(ObjectModelSlots, DeviceCallsGoThroughTheSlotAndAnEmptySlotHasNoDevice)
 
 TEST_F(ObjectModelSlots, CollisionsAndSamplersReachTheirOwnersThroughTheSlot)
 {
-    SetCollisionConverter([](const CollisionRecord* record) {
-        gCalls.converted = record;
-        return reinterpret_cast<ScriptingObjectPtr>(&gSentinel);
-    });
+    SetCollisionConverter(
+        [](const CollisionRecord* record)
+        {
+            gCalls.converted = record;
+            return reinterpret_cast<ScriptingObjectPtr>(&gSentinel);
+        });
     CollisionRecord record{};
     EXPECT_EQ(ConvertCollisionToManaged(&record), reinterpret_cast<ScriptingObjectPtr>(&gSentinel));
     EXPECT_EQ(gCalls.converted, &record);
@@ -179,8 +182,8 @@ TEST_F(ObjectModelSlots, CollisionsAndSamplersReachTheirOwnersThroughTheSlot)
     EXPECT_EQ(ConvertCollisionToManaged(&record), nullptr) << "no managed collision without physics";
 
     PlainTexture* texture = velto::NewWithLabel<PlainTexture>(kMemTexture, kMemTexture, kCreateObjectDefault);
-    Texture::SetSamplerSettingsApplier(
-        [](Texture& target, TextureID id) { gCalls.samplers.emplace_back(&target, id); });
+    Texture::SetSamplerSettingsApplier([](Texture& target, TextureID id)
+                                       { gCalls.samplers.emplace_back(&target, id); });
     texture->ApplySettings();
     ASSERT_EQ(gCalls.samplers.size(), 1u);
     EXPECT_EQ(gCalls.samplers[0].first, texture);
