@@ -1,5 +1,7 @@
 // The object model's script-component slot, and the game-object helpers of
 // the managed API that work on managed types.
+#include "Runtime/Mono/ScriptComponents.h"
+
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -15,6 +17,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/services/ScriptComponentServices.h"
+#include "Runtime/objects/services/ScriptingObjects.h"
 
 using Velto::Component;
 using Velto::GameObject;
@@ -256,6 +259,7 @@ ScriptComponentsModule gScriptComponentsModule;
 void InstallScriptComponents()
 {
     SetIScriptComponents(&gScriptComponentsModule);
+    SetIScriptingObjects(&GetScriptingObjectsModule());
 }
 
 ScriptingObjectPtr AddComponentWithType(GameObject& go, ScriptingObjectPtr type)

@@ -5,9 +5,11 @@
 
 #include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntimeRecords.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/StringUtility.h"
+#include "Runtime/objects/services/ScriptingObjects.h"
 
 using ambrel::Class;
 using ambrel::Method;
@@ -657,4 +659,36 @@ ScriptingExceptionPtr ScriptingExceptionFromNameMsg(ScriptingImagePtr image, con
 void ScriptingRaiseException(ScriptingExceptionPtr exception)
 {
     ambrel::Raise(Rt(exception));
+}
+
+// ---- the object model's slot ------------------------------------------------------------
+
+namespace
+{
+class ScriptingObjectsModule final : public IScriptingObjects
+{
+public:
+    void SetWrapperInstanceID(ScriptingObjectPtr wrapper, int32_t instanceID) override
+    {
+        SetInstanceIDOfScriptingObject(wrapper, instanceID);
+    }
+    void SetWrapperCachedPtr(ScriptingObjectPtr wrapper, Object* native) override
+    {
+        SetCachedPtrOfScriptingObject(wrapper, native);
+    }
+    ScriptingGCHandle NewGCHandle(ScriptingObjectPtr object) override { return ScriptingGCHandleNew(object); }
+    void FreeGCHandle(ScriptingGCHandle handle) override { ScriptingGCHandleFree(handle); }
+    EngineString StringToUTF8(ScriptingStringPtr s) override { return ScriptingStringToUTF8(s); }
+    void CallEngineScriptCallback(const char* className, const char* methodName, Object& target) override
+    {
+        ::CallEngineScriptCallback(className, methodName, target);
+    }
+};
+
+constinit ScriptingObjectsModule gScriptingObjectsModule;
+} // namespace
+
+IScriptingObjects& GetScriptingObjectsModule()
+{
+    return gScriptingObjectsModule;
 }

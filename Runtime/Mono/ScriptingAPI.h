@@ -1,7 +1,7 @@
 #pragma once
 // The one layer through which engine code reaches the managed runtime. The
-// handles and the calls the object model makes itself are declared with the
-// handles in Runtime/objects/ScriptingTypes.h.
+// handles are declared in Runtime/objects/ScriptingTypes.h; the object model
+// reaches the few calls it makes through its slot (GetScriptingObjectsModule).
 // Null-safe operations give a neutral result for a null handle.
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/objects/ScriptingTypes.h"
@@ -116,9 +116,12 @@ void ScriptingObjectRunDefaultConstructor(ScriptingObjectPtr object);
 ScriptingClassPtr GetScriptingObjectClass(ScriptingObjectPtr object);
 int32_t GetInstanceIDOfScriptingObject(ScriptingObjectPtr object);
 Object* GetCachedPtrOfScriptingObject(ScriptingObjectPtr object);
+void SetInstanceIDOfScriptingObject(ScriptingObjectPtr object, int32_t instanceID);
+void SetCachedPtrOfScriptingObject(ScriptingObjectPtr object, Object* native);
 
 // ---- strings ----------------------------------------------------------------
 ScriptingStringPtr NewScriptingString(const char* utf8);
+EngineString ScriptingStringToUTF8(ScriptingStringPtr s);
 ScriptingStringPtr NewScriptingStringWithLength(const char* utf8, size_t byteLength);
 
 // ---- arrays -----------------------------------------------------------------
@@ -143,7 +146,9 @@ inline void SetScriptingArrayElement(ScriptingArrayPtr array, int index, Scripti
 }
 
 // ---- collector and handles ----------------------------------------------------
+ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr object);
 ScriptingObjectPtr ScriptingGCHandleGetTarget(ScriptingGCHandle handle);
+void ScriptingGCHandleFree(ScriptingGCHandle handle);
 int ScriptingGCMaxGeneration();
 void ScriptingGCCollect(int generation);
 
@@ -170,3 +175,10 @@ ScriptingObjectPtr ScriptingRuntimeInvoke(ScriptingMethodPtr method, void* targe
 ScriptingExceptionPtr ScriptingExceptionFromNameMsg(ScriptingImagePtr image, const char* nameSpace, const char* name,
                                                     const char* message);
 [[noreturn]] void ScriptingRaiseException(ScriptingExceptionPtr exception);
+
+// ---- the object model's slot ------------------------------------------------------
+// The bridge's side of the object model's runtime calls (IScriptingObjects,
+// Runtime/objects/services/ScriptingObjects.h), stored in its slot when the
+// bridge registers.
+class IScriptingObjects;
+IScriptingObjects& GetScriptingObjectsModule();

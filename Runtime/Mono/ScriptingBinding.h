@@ -5,10 +5,10 @@
 #include "Runtime/Mono/InternalCallRegistry.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ObjectDefines.h"
-#include "Runtime/objects/services/ScriptingObjects.h"
 
 #include <cstring>
 #include <type_traits>

@@ -3,11 +3,11 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntimeRecords.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/BaseObject.h"
-#include "Runtime/objects/services/ScriptingObjects.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Runtime/objects/services/ScriptingObjects.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"

@@ -2,6 +2,13 @@
 
 #include "Runtime/textures/RenderTexture.h"
 
+namespace
+{
+// Main thread, like the manager itself.
+ScreenManager* gScreenManager = nullptr;
+ScreenManagerFactory gScreenManagerFactory;
+} // namespace
+
 void ScreenManager::RequestResolution(int width, int height, int fullScreen, int refreshRate)
 {
     m_Request.width = width;
@@ -50,7 +57,7 @@ void ScreenManager::SetOrientationAllowed(int maskBit, bool allowed)
         m_AllowedOrientations |= maskBit;
     else
         m_AllowedOrientations &= ~maskBit;
-    ShellAttemptRotationToDeviceOrientation();
+    AskShellForOrientations();
 }
 
 void ScreenManager::SetFocusState(bool focused)
@@ -83,4 +90,33 @@ LowerResBlitTexture* ScreenManager::GetLowerResBlitTexture()
     LowerResBlitTexture* texture = ::GetLowerResBlitTexture();
     m_LowerResBlitTexture = texture != nullptr ? texture->GetInstanceID() : 0;
     return texture;
+}
+
+// ---- the global manager ------------------------------------------------------------
+ScreenManager* GetScreenManagerPtr()
+{
+    return gScreenManager;
+}
+
+ScreenManager& GetScreenManager()
+{
+    return *gScreenManager;
+}
+
+void SetScreenManagerFactory(const ScreenManagerFactory& factory)
+{
+    gScreenManagerFactory = factory;
+}
+
+void InitializeScreenManager()
+{
+    if (gScreenManager == nullptr && gScreenManagerFactory.create != nullptr)
+        gScreenManager = gScreenManagerFactory.create();
+}
+
+void DestroyScreenManager()
+{
+    if (gScreenManager != nullptr && gScreenManagerFactory.destroy != nullptr)
+        gScreenManagerFactory.destroy(gScreenManager);
+    gScreenManager = nullptr;
 }

@@ -71,8 +71,10 @@ public:
     virtual int GetScreenOrientation() const { return m_ScreenOrientation; }
     virtual void SetScreenOrientation(int orientation) { m_ScreenOrientation = orientation; }
     // Sets (allowed) or clears the mask bit, then asks the shell to re-check
-    // the supported orientations.
+    // the supported orientations (AskShellForOrientations).
     virtual void SetOrientationAllowed(int maskBit, bool allowed);
+    // The platform's manager asks its shell; the base has none to ask.
+    virtual void AskShellForOrientations() {}
 
     // Focus lost (false) also clears platform flag 2; the player calls it when
     // the application loses focus or quits.
@@ -118,9 +120,13 @@ protected:
 ScreenManager* GetScreenManagerPtr();
 ScreenManager& GetScreenManager();
 // Creates the platform's manager and installs it; DestroyScreenManager
-// deletes it and clears the global.
+// deletes it and clears the global. The platform layer stores its factory
+// when it registers; without one no manager is made.
 void InitializeScreenManager();
 void DestroyScreenManager();
-
-// The shell re-asks its root view controller for the supported orientations.
-void ShellAttemptRotationToDeviceOrientation();
+struct ScreenManagerFactory
+{
+    ScreenManager* (*create)() = nullptr;
+    void (*destroy)(ScreenManager* manager) = nullptr;
+};
+void SetScreenManagerFactory(const ScreenManagerFactory& factory);

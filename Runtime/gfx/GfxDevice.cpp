@@ -27,8 +27,6 @@ std::atomic<GfxDevice*> gRealDevice{nullptr};
 ThreadId gDeviceThread{};
 int gThreadingMode = kGfxThreadingFailed;
 
-// IDs are never reused; the first texture ID is 11.
-std::atomic<TextureID> gLastTextureID{10};
 std::atomic<ComputeBufferID> gLastComputeBufferID{0};
 
 GfxResourceReloader gReloaders[3] = {};
@@ -226,7 +224,7 @@ bool GfxDevice::IsRenderTargetSizeSupported(int width, int height, int) const
 
 TextureID GfxDevice::CreateTextureID()
 {
-    return gLastTextureID.fetch_add(1, std::memory_order_seq_cst) + 1;
+    return NextTextureID();
 }
 
 void GfxDevice::RegisterNativeTexture(TextureID texture, NativeTexturePtr native, int)
@@ -289,7 +287,7 @@ HandleAllocator& GfxDevice::GetBufferJobHandles()
 
 void GfxDevice::IssuePluginEvent(int eventID)
 {
-    if (!IsGfxDeviceCreated())
+    if (gDevice.load(std::memory_order_acquire) == nullptr)
         return;
     GfxPluginEventCallback callback = nullptr;
     for (int index = 0; GetPluginRenderEventCallback(index, &callback); ++index)
@@ -488,26 +486,36 @@ void FlipRectInTarget(RectInt& rect, int targetHeight)
 }
 
 // What the object model asks of the device (declared in its services).
-
-TextureID GfxCreateTextureID()
+namespace
 {
-    GfxDevice* device = PeekRealGfxDevice();
-    return device != nullptr ? device->CreateTextureID() : gLastTextureID.fetch_add(1, std::memory_order_seq_cst) + 1;
-}
-
-void GfxFreeTextureID(TextureID texture)
+class DeviceServices final : public IGfxDeviceServices
 {
-    if (GfxDevice* device = PeekRealGfxDevice())
-        device->FreeTextureID(texture);
-}
+public:
+    TextureID CreateTextureID() override
+    {
+        GfxDevice* device = PeekRealGfxDevice();
+        return device != nullptr ? device->CreateTextureID() : NextTextureID();
+    }
 
-void GfxRegisterNativeTexture(TextureID texture, NativeTexturePtr native, int dimension)
-{
-    if (GfxDevice* device = PeekGfxDevice())
-        device->RegisterNativeTexture(texture, native, dimension);
-}
+    void FreeTextureID(TextureID texture) override
+    {
+        if (GfxDevice* device = PeekRealGfxDevice())
+            device->FreeTextureID(texture);
+    }
 
-bool IsGfxDeviceCreated()
+    void RegisterNativeTexture(TextureID texture, NativeTexturePtr native, int dimension) override
+    {
+        if (GfxDevice* device = PeekGfxDevice())
+            device->RegisterNativeTexture(texture, native, dimension);
+    }
+
+    bool IsDeviceCreated() override { return gDevice.load(std::memory_order_acquire) != nullptr; }
+};
+
+constinit DeviceServices gDeviceServices;
+} // namespace
+
+void InstallGfxDeviceServices()
 {
-    return gDevice.load(std::memory_order_acquire) != nullptr;
+    SetIGfxDeviceServices(&gDeviceServices);
 }

@@ -142,6 +142,7 @@ GfxDeviceModuleCallbacks& GetGfxDeviceModuleCallbacks()
 
 void RegisterGfxDevice()
 {
+    InstallGfxDeviceServices();
     gModuleCallbacks.textRendering[0].Clear();
     gModuleCallbacks.textRendering[1].Clear();
     gModuleCallbacks.canvas.Clear();

@@ -12,6 +12,7 @@
 #include "Runtime/ios/NativeMessageQueue.h"
 #include "Runtime/ios/PlatformPaths.h"
 #include "Runtime/ios/PlayerPrefs.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/ios/ShellFunctions.h"
 #include "Runtime/ios/TouchInput.h"
 #include "Runtime/online/CachingManager.h"
@@ -57,6 +58,7 @@ int PreferenceInt(const char* key, int fallback)
 
 void RegisterPlatformLayer()
 {
+    InstallScreenManagerIPhone();
     FileSystemRoots roots;
     roots.bundlePath = &ShellGetBundlePath;
     roots.cachesPath = &ShellGetCachesPath;

@@ -13,7 +13,6 @@ namespace
 ScreenState g_ScreenState;
 // The content orientation for readers on other threads (the accelerometer).
 std::atomic<int32_t> g_ContentOrientation{0};
-ScreenManager* g_ScreenManager = nullptr;
 DeviceDPIFunction g_DeviceDPI = nullptr;
 
 // A request follows the shape of the orientation: portrait codes get width
@@ -107,6 +106,11 @@ void ScreenManagerIPhone::SetScreenOrientation(int)
     ConsolePrintf("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
 }
 
+void ScreenManagerIPhone::AskShellForOrientations()
+{
+    ShellAttemptRotationToDeviceOrientation();
+}
+
 int GetContentOrientationAnyThread()
 {
     return g_ContentOrientation.load(std::memory_order_relaxed);
@@ -166,9 +170,10 @@ bool IsAutorotationRequested()
 
 bool IsAutorotationAllowed(int orientation)
 {
-    if (g_ScreenManager == nullptr || orientation < 1 || orientation > 4)
+    const ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr || orientation < 1 || orientation > 4)
         return false;
-    return g_ScreenManager->IsOrientationAllowed(1 << (orientation - 1));
+    return screen->IsOrientationAllowed(1 << (orientation - 1));
 }
 
 void SetDeviceDPIFunction(DeviceDPIFunction function)
@@ -177,25 +182,20 @@ void SetDeviceDPIFunction(DeviceDPIFunction function)
 }
 
 // ---- the global manager ------------------------------------------------------------
-ScreenManager* GetScreenManagerPtr()
+namespace
 {
-    return g_ScreenManager;
+ScreenManager* CreateScreenManagerIPhone()
+{
+    return velto::NewWithLabel<ScreenManagerIPhone>(kMemDefault);
 }
 
-ScreenManager& GetScreenManager()
+void DestroyScreenManagerIPhone(ScreenManager* manager)
 {
-    return *g_ScreenManager;
+    velto::DeleteWithLabel(manager, kMemDefault);
 }
+} // namespace
 
-void InitializeScreenManager()
+void InstallScreenManagerIPhone()
 {
-    if (g_ScreenManager == nullptr)
-        g_ScreenManager = velto::NewWithLabel<ScreenManagerIPhone>(kMemDefault);
-}
-
-void DestroyScreenManager()
-{
-    if (g_ScreenManager != nullptr)
-        velto::DeleteWithLabel(g_ScreenManager, kMemDefault);
-    g_ScreenManager = nullptr;
+    SetScreenManagerFactory({&CreateScreenManagerIPhone, &DestroyScreenManagerIPhone});
 }

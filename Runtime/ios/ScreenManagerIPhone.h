@@ -42,7 +42,15 @@ public:
     int GetScreenOrientation() const override;
     // Refused: only the surface updates set the orientation.
     void SetScreenOrientation(int orientation) override;
+    // The shell re-asks its root view controller.
+    void AskShellForOrientations() override;
 };
+
+// Stores the factory of this manager as the engine's (SetScreenManagerFactory).
+void InstallScreenManagerIPhone();
+
+// The shell re-asks its root view controller for the supported orientations.
+void ShellAttemptRotationToDeviceOrientation();
 
 // Stores the surface size and content orientation; returns the orientation
 // corrected to the surface's shape.

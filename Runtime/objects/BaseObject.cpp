@@ -7,6 +7,7 @@
 #include "Runtime/core/threads/Mutex.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/ObjectPersistence.h"
+#include "Runtime/objects/services/ScriptingObjects.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -203,14 +204,15 @@ void Object::SetScriptingObject(ScriptingObjectPtr wrapper)
 {
     if (wrapper != nullptr)
     {
-        m_GCHandle = ScriptingGCHandleNew(wrapper);
+        m_GCHandle = ScriptingObjects().NewGCHandle(wrapper);
         __atomic_store_n(&m_ScriptingObject, wrapper, __ATOMIC_RELEASE);
         return;
     }
     if (m_ScriptingObject == nullptr)
         return;
-    SetCachedPtrOfScriptingObject(m_ScriptingObject, nullptr);
-    ScriptingGCHandleFree(static_cast<ScriptingGCHandle>(m_GCHandle));
+    IScriptingObjects& scripting = ScriptingObjects();
+    scripting.SetWrapperCachedPtr(m_ScriptingObject, nullptr);
+    scripting.FreeGCHandle(static_cast<ScriptingGCHandle>(m_GCHandle));
     m_GCHandle = 0;
     __atomic_store_n(&m_ScriptingObject, nullptr, __ATOMIC_RELEASE);
 }
@@ -355,7 +357,7 @@ void Object::PrepareDestroy(Object* obj)
 
     if (obj->m_ScriptingObject != nullptr)
     {
-        SetInstanceIDOfScriptingObject(obj->m_ScriptingObject, 0);
+        ScriptingObjects().SetWrapperInstanceID(obj->m_ScriptingObject, 0);
         obj->SetScriptingObject(nullptr);
     }
 }

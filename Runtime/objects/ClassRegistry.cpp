@@ -6,6 +6,7 @@
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
+#include "Runtime/objects/BaseObject.h"
 
 #include <cstdio>
 #include <cstring>
@@ -224,6 +225,27 @@ const ClassRegistrationRow* GetClassRegistrationRows(size_t& count)
 int GetClassCallbackCount()
 {
     return gCallbacks ? static_cast<int>(gCallbacks->size()) : 0;
+}
+
+void EnsureClassRegistered(ClassID classID)
+{
+    if (GetClassRecord(classID) != nullptr)
+        return;
+    if (classID == kClassObject)
+    {
+        Object::RegisterClass();
+        return;
+    }
+    size_t count = 0;
+    const ClassRegistrationRow* rows = GetClassRegistrationRows(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (rows[i].classID == classID)
+        {
+            rows[i].registerClass();
+            return;
+        }
+    }
 }
 
 const ClassRecord* GetClassRecord(ClassID classID)

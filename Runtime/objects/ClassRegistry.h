@@ -27,7 +27,8 @@ struct ClassRecord
 };
 
 // Registers a class from the build's class list when the registry lacks it
-// (bases first). The list belongs to the player's start-up.
+// (bases first). The list belongs to the player's start-up, which fills its
+// slot (services/PlayerServices.h); without it nothing is added.
 void EnsureClassRegistered(ClassID classID);
 
 // Adds a class; an ID already registered is left as it is.

@@ -66,10 +66,12 @@ GameObject* CreatePrimitiveNamed(const char* name, int type)
     }
 
     Component* renderer = go.FindComponentDerivedFrom(kClassRenderer);
-    if (renderer != nullptr && services.getMaterialCount != nullptr && services.setMaterial != nullptr)
+    const ShaderQueries& shaders = GetShaderQueries();
+    if (renderer != nullptr && services.getMaterialCount != nullptr && services.setMaterial != nullptr &&
+        shaders.getDefaultMaterialID != nullptr)
     {
         if (services.getMaterialCount(*renderer) > 0)
-            services.setMaterial(*renderer, GetDefaultMaterialInstanceID(), 0);
+            services.setMaterial(*renderer, shaders.getDefaultMaterialID(), 0);
     }
     return &go;
 }
@@ -211,9 +213,10 @@ void InitializeNewObject(Object& obj)
 
 int PropertyNameToID(ICallString name)
 {
-    if (name.IsNull())
+    const ShaderQueries& shaders = GetShaderQueries();
+    if (name.IsNull() || shaders.internPropertyName == nullptr)
         return -1;
-    return InternShaderPropertyName(name.ToUTF8().c_str());
+    return shaders.internPropertyName(name.ToUTF8().c_str());
 }
 
 void SetAudioPausedForPlayerPause(int pauseState, int value)
@@ -251,4 +254,20 @@ GameObject* InstanceIDToGameObject(InstanceID id)
 Object* InstanceIDToAnyObject(InstanceID id)
 {
     return InstanceIDToObject(id);
+}
+
+namespace
+{
+// Written at registration, before any physics step reports.
+CollisionConverter gCollisionConverter = nullptr;
+} // namespace
+
+void SetCollisionConverter(CollisionConverter converter)
+{
+    gCollisionConverter = converter;
+}
+
+ScriptingObjectPtr ConvertCollisionToManaged(const CollisionRecord* record)
+{
+    return gCollisionConverter != nullptr ? gCollisionConverter(record) : nullptr;
 }

@@ -11,7 +11,6 @@
 #include <vector>
 
 class Behaviour;
-class MonoScript;
 struct CollisionRecord;
 
 enum PrimitiveType : int
@@ -29,24 +28,19 @@ Velto::GameObject* CreatePrimitive(int type);
 Velto::GameObject* CreatePrimitiveNamed(const char* name, int type);
 // "New Game Object" for a null name; the only component is a Transform.
 Velto::GameObject& CreateGameObjectFromScript(const char* name);
-// The new component's managed wrapper, or null (the reason is logged). The
-// scripting bridge defines this, TagFromManagedString and
-// FindComponentOfClassOrScript.
-ScriptingObjectPtr AddComponentWithType(Velto::GameObject& go, ScriptingObjectPtr type);
+// The helpers that work on managed types (AddComponentWithType,
+// TagFromManagedString, FindComponentOfClassOrScript) are the scripting
+// bridge's: Runtime/Mono/ScriptComponents.h.
 
 void SendMessageToAllActiveGameObjects(const EngineMessage& message, MessageData& data);
 Velto::GameObject* FindFirstGameObjectWithTag(int tag);
 // The first enabled camera of an active "MainCamera" game object.
 Behaviour* FindMainCamera();
-// Raises a managed exception (which unwinds to the calling script) for a null
-// or unknown tag name.
-int TagFromManagedString(ICallString name);
 EngineString ObjectToString(Object* obj);
 EngineString GetSceneHierarchyPath(Object* obj);
 EngineString FormatSceneHierarchyPath(Object* obj);
 
 Velto::Component* FindComponentInParents(Velto::GameObject& go, ClassID classID);
-Velto::Component* FindComponentOfClassOrScript(Velto::GameObject& go, ClassID classID, MonoScript* script);
 void CollectComponentsInChildren(Velto::GameObject& go, bool includeInactive, ClassID classID,
                                  std::vector<Velto::Component*>& out);
 // Reset, ContextReset, then PostLoad with mode 0.
@@ -54,8 +48,11 @@ void InitializeNewObject(Object& obj);
 
 // The managed "Collision" a script's collision message receives, seen from the
 // side the record's swapped flag names; null for a null record or when the
-// managed classes are missing. Physics defines it.
+// managed classes are missing. Physics fills the converter when it registers;
+// without physics the answer is null.
 ScriptingObjectPtr ConvertCollisionToManaged(const CollisionRecord* record);
+typedef ScriptingObjectPtr (*CollisionConverter)(const CollisionRecord* record);
+void SetCollisionConverter(CollisionConverter converter);
 
 // -1 for a null string; else the interned shader property index.
 int PropertyNameToID(ICallString name);

@@ -25,7 +25,9 @@ struct ModuleCallbackLists
 };
 
 ModuleCallbackLists& GetCallbackLists();
-// Registers every module, runs the start-up table and the run-once list, once.
+// Registers every module (the optional modules' rows of the build, in their
+// fixed order: the player's start-up lists define them and fill their slot,
+// services/PlayerServices.h), runs the start-up table and the run-once list, once.
 void RegisterModulesOnce(ModuleCallbackLists& lists);
 // Runs the optional modules' rows into the lists: those the modules added, in
 // the order added, then the placeholder rows no module row of the same name

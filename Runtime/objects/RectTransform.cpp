@@ -208,7 +208,8 @@ void RectTransform::SendReapplyDrivenProperties()
 {
     if (!HasGlobalManager(kMonoManagerSlot))
         return;
-    CallEngineScriptCallback("RectTransform", "SendReapplyDrivenProperties", *this);
+    if (IScriptingObjects* scripting = GetIScriptingObjects())
+        scripting->CallEngineScriptCallback("RectTransform", "SendReapplyDrivenProperties", *this);
 }
 
 RectTransform::ParentChangeState RectTransform::CaptureBeforeParentChange()

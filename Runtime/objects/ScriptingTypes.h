@@ -1,9 +1,10 @@
 #pragma once
 // The handles of the managed runtime as the engine names them: opaque
 // pointers whose records the runtime owns. The engine frees only GC handles
-// and type names. A null ScriptingMethodPtr is "no method". Also the few
-// runtime calls the object model makes on its own objects' wrappers; the
-// scripting API (Runtime/Mono/ScriptingAPI.h) implements them with the rest.
+// and type names. A null ScriptingMethodPtr is "no method". The calls on
+// handles are the scripting API's (Runtime/Mono/ScriptingAPI.h); the object
+// model makes its few through the slot the bridge fills
+// (services/ScriptingObjects.h).
 #include "Runtime/core/memory/EngineString.h"
 
 #include <cstdint>
@@ -40,20 +41,12 @@ enum ScriptingMethodLookupFlags : int
     kScriptingMethodDeclaringClassOnly = 8,
 };
 
-// ---- wrappers of engine objects ------------------------------------------------
-void SetInstanceIDOfScriptingObject(ScriptingObjectPtr object, int32_t instanceID);
-void SetCachedPtrOfScriptingObject(ScriptingObjectPtr object, Object* native);
-ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr object);
-void ScriptingGCHandleFree(ScriptingGCHandle handle);
-
-// ---- strings --------------------------------------------------------------------
-EngineString ScriptingStringToUTF8(ScriptingStringPtr s);
-
-// A managed string argument of an internal call.
+// A managed string argument of an internal call. The text comes through the
+// object model's slot of the runtime (services/ScriptingObjects.h).
 struct ICallString
 {
     ScriptingStringPtr str;
     bool IsNull() const { return str == nullptr; }
-    EngineString ToUTF8() const { return ScriptingStringToUTF8(str); }
-    EngineString AsUTF8() const { return ScriptingStringToUTF8(str); }
+    EngineString ToUTF8() const;
+    EngineString AsUTF8() const { return ToUTF8(); }
 };

@@ -9,7 +9,21 @@ std::map<TextureID, Texture*>& TextureTable()
     static std::map<TextureID, Texture*> table;
     return table;
 }
+
+// Written at registration, before any texture exists.
+Texture::SamplerSettingsApplier gSamplerSettingsApplier = nullptr;
 } // namespace
+
+void Texture::SetSamplerSettingsApplier(SamplerSettingsApplier applier)
+{
+    gSamplerSettingsApplier = applier;
+}
+
+void Texture::ApplySettings()
+{
+    if (gSamplerSettingsApplier != nullptr)
+        gSamplerSettingsApplier(*this, m_TexID);
+}
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Texture)
 

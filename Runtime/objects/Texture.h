@@ -54,8 +54,8 @@ public:
     virtual int GetGLHeight() const { return GetDataHeight(); }
     virtual bool HasMipMap() const { return m_MipCount > 1; }
     virtual int CountMipmaps() const { return m_MipCount; }
-    // Pushes the sampler settings to the device (the texture subsystem
-    // defines it).
+    // Pushes the sampler settings to the device, through the applier the
+    // texture subsystem stores when it registers; nothing without it.
     virtual void ApplySettings();
     virtual void UnloadFromGfxDevice() = 0;
     virtual void UploadToGfxDevice() = 0;
@@ -73,6 +73,9 @@ public:
     static void SetTextureForID(TextureID id, Texture* texture);
     // Keeps an existing entry of the ID.
     static void RegisterTextureObjectID(TextureID id, Texture* texture);
+    // The base class's sampler push for a texture and its own texture ID.
+    typedef void (*SamplerSettingsApplier)(Texture& texture, TextureID textureID);
+    static void SetSamplerSettingsApplier(SamplerSettingsApplier applier);
     static void UnregisterTextureObjectID(TextureID id);
 
     // Each stores a changed value and re-applies the settings.

@@ -4,6 +4,7 @@
 // the collision messages once the step is over; it owns the contact list and
 // frees it after the dispatch.
 #include "Runtime/core/math/Vector3.h"
+#include "Runtime/objects/ScriptingTypes.h"
 
 #include <cstdint>
 
@@ -36,3 +37,7 @@ struct CollisionRecord
     CollisionContact* contacts; // first contact, in report order
     uint64_t contactCount;
 };
+
+// The managed "Collision" of a record (GameObjectHelpers.h names the rules);
+// physics stores it as the object model's collision converter.
+ScriptingObjectPtr CollisionRecordToManaged(const CollisionRecord* record);

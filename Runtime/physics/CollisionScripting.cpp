@@ -38,7 +38,7 @@ Vector3f Negated(const Vector3f& v)
 }
 } // namespace
 
-ScriptingObjectPtr ConvertCollisionToManaged(const CollisionRecord* record)
+ScriptingObjectPtr CollisionRecordToManaged(const CollisionRecord* record)
 {
     const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
     if (record == nullptr || common == nullptr || common->collision == nullptr || common->contactPoint == nullptr)

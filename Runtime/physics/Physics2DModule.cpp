@@ -1,8 +1,10 @@
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/physics/Collider2D.h"
+#include "Runtime/physics/CollisionRecord.h"
 #include "Runtime/physics/Effector2D.h"
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/physics/Physics2DSettings.h"
@@ -48,6 +50,7 @@ void RegisterPhysics2D()
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     hooks.slots[kHookPhysics2DFixedStep] = &Physics2DFixedStepHook;
     hooks.slots[kHookPhysics2DInterpolate] = &Physics2DInterpolateHook;
+    SetCollisionConverter(&CollisionRecordToManaged);
 }
 
 void Physics2DFixedStepHook()

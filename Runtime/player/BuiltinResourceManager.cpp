@@ -199,8 +199,3 @@ BuiltinResourceManager& GetBuiltinResourceManager()
     CreateBuiltinResourceManager(nullptr);
     return *gManager;
 }
-
-Object* GetBuiltinResource(ClassID classID, const std::string& name)
-{
-    return GetBuiltinResourceManager().GetResource(classID, name);
-}

@@ -14,6 +14,7 @@
 #include "Runtime/online/Online.h"
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/player/BuiltinResourceManager.h"
+#include "Runtime/player/PlayerServices.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/TimeManager.h"
 #include "Runtime/shaders/Shaders.h"
@@ -38,6 +39,7 @@ void RegisterPlayer()
         return GetBuiltinResourceManager().GetResourceInstanceID(classID, name);
     });
     SetLodTimeSource(&GetTimeSinceStartup);
+    InstallPlayerServices();
 }
 
 void RegisterEngineModules()

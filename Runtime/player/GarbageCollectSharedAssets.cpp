@@ -467,8 +467,3 @@ UnloadUnusedAssetsOperation* CreateUnloadUnusedAssetsOperation(bool walkManagedH
     AddToQueue(operation);
     return operation;
 }
-
-void MarkReachableForCollector(InstanceID id, GenericSlowGarbageCollector& collector)
-{
-    GenericSlowGarbageCollector::MarkReachable(id, collector);
-}

@@ -128,27 +128,6 @@ void RegisterAllClasses()
                                rows[i].cleanup);
 }
 
-void EnsureClassRegistered(ClassID classID)
-{
-    if (GetClassRecord(classID) != nullptr)
-        return;
-    if (classID == kClassObject)
-    {
-        Object::RegisterClass();
-        return;
-    }
-    size_t count = 0;
-    const ClassRegistrationRow* rows = GetClassRegistrationRows(count);
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (rows[i].classID == classID)
-        {
-            rows[i].registerClass();
-            return;
-        }
-    }
-}
-
 void StartObjectModelClasses(void (*registerExtra)())
 {
     RegisterEngineModules();

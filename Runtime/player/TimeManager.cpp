@@ -195,7 +195,7 @@ TimeManager& GetTimeManager()
     return *GetTimeManagerPtr();
 }
 
-GameClock GetGameClock()
+GameClock ReadGameClock()
 {
     GameClock clock;
     if (TimeManager* time = GetTimeManagerPtr())

@@ -98,6 +98,10 @@ private:
 
 TimeManager* GetTimeManagerPtr();
 TimeManager& GetTimeManager();
+// The manager's clocks for the object model (GetGameClock); all zero while
+// no time manager exists.
+struct GameClock;
+GameClock ReadGameClock();
 
 // Seconds since the first call, from the monotonic clock.
 double GetTimeSinceStartup();

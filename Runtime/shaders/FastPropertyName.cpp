@@ -202,11 +202,6 @@ int GetPendingPropertyNameCount()
     return static_cast<int>(PendingQueue().size());
 }
 
-int InternShaderPropertyName(const char* name)
-{
-    return FastPropertyName::IndexForName(name);
-}
-
 void NotePropertyNamesPastStaticInitialization(bool past)
 {
     gMainStarted = past;

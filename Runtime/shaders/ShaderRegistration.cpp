@@ -5,6 +5,7 @@
 #include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/gfx/threaded/GfxDeviceClient.h"
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PropertySheet.h"
@@ -59,4 +60,6 @@ void RegisterShaders()
     SetGfxResourceReloader(kGfxReloadShaders, &Shader::ReloadAllShaders);
     SetGfxResourceOwner(kGfxOwnerShaders, &Shader::ReleaseAllShaderPrograms, &Shader::ReloadAllShaders);
     SetGfxClientShaderHooks(Prismel::GetShaderSystemClientHooks());
+    GetShaderQueries().getDefaultMaterialID = &GetDefaultMaterialInstanceID;
+    GetShaderQueries().internPropertyName = &FastPropertyName::IndexForName;
 }

@@ -57,9 +57,10 @@ int Texture::GetActiveTextureColorSpace() const
     return GetActiveColorSpace() == 1 ? m_ColorSpace : 0;
 }
 
-void Texture::ApplySettings()
+void ApplyBaseTextureSettings(Texture& texture, TextureID textureID)
 {
-    ApplyGLTextureSettings(m_TextureSettings, m_TexID, GetDimension(), HasMipMap(), GetActiveTextureColorSpace());
+    ApplyGLTextureSettings(texture.GetSettings(), textureID, texture.GetDimension(), texture.HasMipMap(),
+                           texture.GetActiveTextureColorSpace());
 }
 
 void Texture::SetGlobalAnisoLimits(int minimum, int maximum)

@@ -9,6 +9,9 @@
 // Effective anisotropy under the global limits, then the device's sampler.
 void ApplyGLTextureSettings(const GLTextureSettings& settings, TextureID texture, int dimension, bool hasMipMap,
                             int colorSpace);
+// Texture's own sampler push (Texture::ApplySettings), stored in its slot
+// when the subsystem registers.
+void ApplyBaseTextureSettings(Texture& texture, TextureID textureID);
 // Drops top levels for the master limit (never below 8 texels a side) and
 // for the device's maximum size; a texture that still does not fit is
 // uploaded as one placeholder texel.

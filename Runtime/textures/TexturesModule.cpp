@@ -15,6 +15,7 @@
 #include "Runtime/textures/Sprite.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/Texture3D.h"
+#include "Runtime/textures/TextureUpload.h"
 #include "Runtime/textures/Textures.h"
 
 namespace
@@ -142,4 +143,5 @@ void RegisterTextures()
     SetGlobalTextureSetter(&ForwardGlobalTexture);
     // The GLES back end decodes the compressed formats its driver lacks.
     SetCompressedDecoderGLES(&DecodePVRTC);
+    Texture::SetSamplerSettingsApplier(&ApplyBaseTextureSettings);
 }

@@ -11,6 +11,7 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/LevelLoading.h"
+#include "Runtime/player/EngineRegistration.h"
 #include "Runtime/player/LoadSceneOperation.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
@@ -39,6 +40,9 @@ inline int SilentConsole(int, const char*, va_list)
 // the player could not start.
 inline std::string StartPlayer()
 {
+    // The modules fill their slots first, as in every program's entry; a
+    // second call does nothing.
+    RegisterEngineModules();
     if (!InitializeEngineNoGraphics())
         return std::string();
     const std::string data = databuild::BuildTemporaryDataFolder();

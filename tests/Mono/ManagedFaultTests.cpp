@@ -6,10 +6,10 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/objects/services/ScriptingObjects.h"
 #include "tests/Mono/MonoTestSupport.h"
 #include "tests/Mono/ScriptCacheTestClasses.h"
 

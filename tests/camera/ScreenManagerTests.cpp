@@ -1,6 +1,7 @@
 // The screen manager's base: pending resolution requests, the orientation
 // mask and settings, and the flags the focus and third-flag operations pass on.
 #include "Runtime/camera/ScreenManager.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
 
 #include <gtest/gtest.h>
 
@@ -94,4 +95,44 @@ TEST(ScreenManagerBaseTest, FlagsAndNeutralAnswers)
     EXPECT_TRUE(screen.ListResolutions().empty());
     EXPECT_EQ(screen.GetActiveResolution().refreshRate, 50);
     EXPECT_EQ(screen.QueryDisplayValue1(), 0);
+}
+
+namespace
+{
+int gCreated = 0;
+std::vector<ScreenManager*> gDestroyed;
+} // namespace
+
+TEST(ScreenManagerGlobalTest, ThePlatformsFactoryMakesAndDeletesTheOneManager)
+{
+    const bool hadManager = GetScreenManagerPtr() != nullptr;
+    DestroyScreenManager();
+    ASSERT_EQ(GetScreenManagerPtr(), nullptr);
+
+    static RecordingScreen made;
+    ScreenManagerFactory factory;
+    factory.create = []() -> ScreenManager*
+    {
+        ++gCreated;
+        return &made;
+    };
+    factory.destroy = [](ScreenManager* manager) { gDestroyed.push_back(manager); };
+    SetScreenManagerFactory(factory);
+    InitializeScreenManager();
+    InitializeScreenManager();
+    EXPECT_EQ(gCreated, 1) << "a second initialization keeps the manager";
+    EXPECT_EQ(GetScreenManagerPtr(), &made);
+    EXPECT_EQ(&GetScreenManager(), &made);
+    DestroyScreenManager();
+    DestroyScreenManager();
+    EXPECT_EQ(gDestroyed, std::vector<ScreenManager*>{&made});
+    EXPECT_EQ(GetScreenManagerPtr(), nullptr);
+
+    SetScreenManagerFactory({});
+    InitializeScreenManager();
+    EXPECT_EQ(GetScreenManagerPtr(), nullptr) << "no factory, no manager";
+
+    InstallScreenManagerIPhone();
+    if (hadManager)
+        InitializeScreenManager();
 }

@@ -3,6 +3,7 @@
 #include "Runtime/shaders/Material.h"
 #include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponents.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/ModuleInterfaces.h"

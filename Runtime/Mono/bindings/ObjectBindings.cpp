@@ -1,5 +1,6 @@
 // VeltoEngine.Object, Component, Behaviour and GameObject: the native side of
 // their internal calls.
+#include "Runtime/Mono/ScriptComponents.h"
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"

@@ -1,8 +1,8 @@
 #pragma once
 // How animation curves reach the properties they animate: one binding object
-// per kind of animated target, registered by binding kind. The animation
-// module implements the registry (Runtime/animation); targets register while
-// the module is present.
+// per kind of animated target, registered by binding kind. The registry lives
+// here, below both sides: targets (renderers, scripts) register their
+// bindings, the animation modules look them up. Main thread.
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ObjectDefines.h"
@@ -45,7 +45,7 @@ public:
     virtual EngineString AttributeToSerializedPath(const EngineString& attribute) const = 0;
 };
 
-// The registry of the animation module, by binding kind.
+// The registry, by binding kind (0 to 63; other kinds are ignored).
 void RegisterIAnimationBinding(ClassID classID, int bindingKind, IAnimationBinding* binding);
 void UnregisterIAnimationBinding(int bindingKind);
 IAnimationBinding* GetIAnimationBinding(int bindingKind);

@@ -1,18 +1,43 @@
 #pragma once
 // What the object model uses of the graphics device: texture IDs and the
-// registration of a native texture under one. Declared here and implemented
-// by the graphics device, which the object model does not include.
+// registration of a native texture under one. The graphics device implements
+// the interface and stores it in the slot when it registers; the object model
+// does not include the device. Any thread: textures are constructed on the
+// loading thread too.
 #include <cstdint>
 
 typedef uint32_t TextureID;
 typedef intptr_t NativeTexturePtr;
 
-// Any thread: textures are constructed on the loading thread too. Without a
-// device the IDs come from the same process-wide counter.
+class IGfxDeviceServices
+{
+public:
+    // Without a device the IDs come from the same process-wide counter.
+    virtual TextureID CreateTextureID() = 0;
+    virtual void FreeTextureID(TextureID id) = 0;
+    // Makes the texture ID stand for the native texture on the current
+    // device; nothing without a device.
+    virtual void RegisterNativeTexture(TextureID id, NativeTexturePtr native, int dimension) = 0;
+    // Whether a device was created.
+    virtual bool IsDeviceCreated() = 0;
+
+protected:
+    // Never deleted through the slot; a trivial destructor keeps the owner's
+    // static object usable until the process ends.
+    ~IGfxDeviceServices() = default;
+};
+
+// The process-wide counter every device and the device-less case draw texture
+// IDs from: never reused, the first is 11.
+TextureID NextTextureID();
+
+IGfxDeviceServices* GetIGfxDeviceServices();
+void SetIGfxDeviceServices(IGfxDeviceServices* services);
+
+// The calls of the object model and the features, through the slot. Without
+// the graphics module no device was created: IDs come from the counter and
+// there is nothing to free or register.
 TextureID GfxCreateTextureID();
 void GfxFreeTextureID(TextureID id);
-// Makes the texture ID stand for the native texture on the current device;
-// nothing without a device.
 void GfxRegisterNativeTexture(TextureID id, NativeTexturePtr native, int dimension);
-// Whether a device was created.
 bool IsGfxDeviceCreated();

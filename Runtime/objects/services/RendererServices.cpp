@@ -11,3 +11,9 @@ RendererServiceFunctions& GetRendererServices()
     static RendererServiceFunctions functions;
     return functions;
 }
+
+ShaderQueries& GetShaderQueries()
+{
+    static ShaderQueries queries;
+    return queries;
+}

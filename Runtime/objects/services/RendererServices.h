@@ -11,10 +11,17 @@
 
 #include <vector>
 
-// Materials live in Runtime/shaders (Material.h); the object model reaches
-// the default material's ID through this.
-class Material;
-InstanceID GetDefaultMaterialInstanceID();
+// Materials and property names live in Runtime/shaders; the object model
+// reaches them through this slot, which the shader subsystem fills at
+// registration. An unset function means the subsystem is absent.
+struct ShaderQueries
+{
+    // The default material's ID; 0 when there is none.
+    InstanceID (*getDefaultMaterialID)() = nullptr;
+    // A shader property name interned to its index.
+    int (*internPropertyName)(const char* name) = nullptr;
+};
+ShaderQueries& GetShaderQueries();
 
 // The sprite asset lives with the textures (Runtime/textures/Sprite.h); the
 // object model reads its rectangle through this slot, which the texture
@@ -43,6 +50,3 @@ struct RendererServiceFunctions
     Sprite* (*getSpriteRendererSprite)(Velto::Component& spriteRenderer) = nullptr;
 };
 RendererServiceFunctions& GetRendererServices();
-
-// Shader property names interned to 32-bit indices (Runtime/shaders).
-int InternShaderPropertyName(const char* name);

@@ -1,34 +1,41 @@
 #pragma once
-// The object model's side of the managed runtime: the managed instance of a
-// script component, engine messages delivered to scripts and the engine
-// assembly's callbacks. The scripting bridge implements these.
+// The object model's side of the managed runtime: the fields of an engine
+// object's wrapper, the GC handle that keeps it alive, managed strings and
+// the engine assembly's callbacks. The scripting bridge implements the
+// interface and stores it in the slot when it registers; the object model
+// reaches a wrapper only after the bridge made one, and ICallString reads
+// its text through it. Any thread, except CallEngineScriptCallback (main
+// thread).
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/objects/ScriptingTypes.h"
 
 class Object;
-struct MessageData;
 
-// A new managed instance of a script class bound to the behaviour, its
-// default constructor run; null when the class cannot be instantiated.
-ScriptingObjectPtr CreateScriptInstance(ScriptingClassPtr klass, Object& behaviour);
-
-// Engine messages to scripts: whether the script class has an instance method
-// of the message's name, and the call (the message data as its argument when
-// the method takes one).
-bool ScriptHasMessageMethod(ScriptingClassPtr klass, const char* methodName);
-void CallScriptMessage(Object& behaviour, ScriptingObjectPtr instance, const char* methodName, MessageData* data);
-
-namespace Velto
+class IScriptingObjects
 {
-class GameObject;
+public:
+    virtual void SetWrapperInstanceID(ScriptingObjectPtr wrapper, int32_t instanceID) = 0;
+    virtual void SetWrapperCachedPtr(ScriptingObjectPtr wrapper, Object* native) = 0;
+    virtual ScriptingGCHandle NewGCHandle(ScriptingObjectPtr object) = 0;
+    virtual void FreeGCHandle(ScriptingGCHandle handle) = 0;
+    virtual EngineString StringToUTF8(ScriptingStringPtr s) = 0;
+    // Calls the static method VeltoEngine.<className>.<methodName> of the
+    // engine assembly with the target's wrapper, when the assembly has it.
+    virtual void CallEngineScriptCallback(const char* className, const char* methodName, Object& target) = 0;
+
+protected:
+    // Never deleted through the slot; a trivial destructor keeps the owner's
+    // static object usable until the process ends.
+    ~IScriptingObjects() = default;
+};
+
+IScriptingObjects* GetIScriptingObjects();
+void SetIScriptingObjects(IScriptingObjects* module);
+
+// The filled slot, for callers holding a wrapper or a managed string.
+inline IScriptingObjects& ScriptingObjects()
+{
+    IScriptingObjects* module = GetIScriptingObjects();
+    VELTO_ASSERT(module != nullptr);
+    return *module;
 }
-
-// A script message by name: only for an active game object; calls the method
-// on every script component whose script has an instance method of that name
-// (with the value when the method takes one argument), in component order,
-// stopping when a call destroys the game object. True when any component
-// received it (also when the game object was destroyed during a call).
-bool SendScriptMessage(Velto::GameObject& go, const char* methodName, ScriptingObjectPtr value);
-
-// Calls the static method VeltoEngine.<className>.<methodName> of the engine
-// assembly with the target's wrapper, when the assembly has it.
-void CallEngineScriptCallback(const char* className, const char* methodName, Object& target);
