@@ -6,10 +6,7 @@
 #include "Runtime/camera/shadows/CameraLighting.h"
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/camera/effects/CameraEffects.h"
-#include "Runtime/gfx/GfxDeviceCreation.h"
-#include "Runtime/gfx/gles/FormatsGLES.h"
-#include "Runtime/gfx/gles/GLES.h"
-#include "Runtime/gfx/threaded/GfxDeviceThreaded.h"
+#include "Runtime/gfx/Graphics.h"
 #include "Runtime/meshes/LocalWind.h"
 #include "Runtime/meshes/Meshes.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
@@ -43,12 +40,9 @@ void RegisterEngineModules()
     // player, platform layer, internal-call bindings. Start-up entries of one
     // order run in the order they are added here.
     RegisterObjectModel();
-    RegisterGfxDevice();
-    RegisterGfxDeviceGLES();
-    RegisterGfxDeviceClient();
+    RegisterGraphics(&DecodePVRTC);
     RegisterShaders();
     RegisterTextures();
-    SetCompressedDecoderGLES(&DecodePVRTC);
     RegisterMeshes();
     GetPlayerLoopHooks().slots[kHookWindUpdate] = &WindUpdateHook;
     RegisterPhysics2D();

@@ -8,6 +8,7 @@
 #include "Runtime/core/threads/ProducerConsumerStream.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceStates.h"
+#include "Runtime/gfx/Graphics.h"
 #include "Runtime/gfx/threaded/GfxDeviceThreaded.h"
 #include "Runtime/gfx/threaded/ThreadedDisplayList.h"
 #include "Runtime/gfx/threaded/ThreadedResources.h"
@@ -19,16 +20,6 @@
 class GfxDeviceWorker;
 class GpuProgramParamSet;
 class GpuProgramPropertySource;
-
-// How the client reads what SetShadersMainThread needs from the shader
-// system: a program's parameter set and a sheet's current values.
-struct GfxClientShaderHooks
-{
-    const GpuProgramParamSet* (*getParamSet)(GpuProgram* program) = nullptr;
-    const GpuProgramPropertySource* (*getProperties)(const ShaderPropertySheet* sheet) = nullptr;
-};
-void SetGfxClientShaderHooks(const GfxClientShaderHooks& hooks);
-const GfxClientShaderHooks& GetGfxClientShaderHooks();
 
 class GfxDeviceClient : public GfxDevice
 {

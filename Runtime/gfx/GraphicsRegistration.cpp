@@ -1,0 +1,14 @@
+// The graphics subsystem's one registration function.
+#include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/gfx/Graphics.h"
+#include "Runtime/gfx/gles/FormatsGLES.h"
+#include "Runtime/gfx/gles/GLES.h"
+#include "Runtime/gfx/threaded/GfxDeviceThreaded.h"
+
+void RegisterGraphics(GfxCompressedDecoder decoder)
+{
+    RegisterGfxDevice();
+    RegisterGfxDeviceGLES();
+    RegisterGfxDeviceClient();
+    SetCompressedDecoderGLES(decoder);
+}
