@@ -56,8 +56,8 @@ public:
 
     // A render surface over a renderbuffer (or none: no storage), made anew
     // or reset in place of reuse.
-    virtual RenderSurfaceBase* MakeSurface(RenderSurfaceBase* reuse, bool color, uint32_t renderbuffer,
-                                           uint32_t format, uint32_t width, uint32_t height, int samples) = 0;
+    virtual RenderSurfaceBase* MakeSurface(RenderSurfaceBase* reuse, bool color, uint32_t renderbuffer, uint32_t format,
+                                           uint32_t width, uint32_t height, int samples) = 0;
     // Deletes and nulls.
     virtual void DestroySurface(RenderSurfaceBase*& surface) = 0;
     // Makes them the device's back buffer, drawn through framebuffer.

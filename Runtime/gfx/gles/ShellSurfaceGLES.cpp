@@ -90,8 +90,8 @@ public:
     void SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer) override
     {
         if (GfxDeviceGLES* device = GetGLESDeviceState())
-            device->SetBackBufferSurfaces(static_cast<RenderSurfaceGLES*>(color), static_cast<RenderSurfaceGLES*>(depth),
-                                          framebuffer);
+            device->SetBackBufferSurfaces(static_cast<RenderSurfaceGLES*>(color),
+                                          static_cast<RenderSurfaceGLES*>(depth), framebuffer);
     }
 
 private:
