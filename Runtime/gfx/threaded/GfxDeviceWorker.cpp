@@ -367,9 +367,7 @@ GfxCmdResult GfxWorkerCommands::SetTextures(GfxDeviceWorker&, GfxDevice& real, P
     const int32_t stage = Get<int32_t>(s);
     const int32_t count = Get<int32_t>(s);
     if (count < 0 || count > kGfxMaxTextureBindings)
-    {
         return kGfxCmdCorrupt;
-    }
     const GfxTextureBinding* bindings = count > 0 ? GetInPlace<GfxTextureBinding>(s, size_t(count)) : nullptr;
     real.SetTextures(ShaderType(stage), count, bindings);
     return kGfxCmdDone;
@@ -431,9 +429,7 @@ GfxCmdResult GfxWorkerCommands::ScheduleBufferJobs(GfxDeviceWorker&, GfxDevice& 
                                                    const GfxCmdBufferJobs& c, uint32_t id)
 {
     if (c.count < 0 || c.count > 65536)
-    {
         return kGfxCmdCorrupt;
-    }
     const FencedRecord* records = c.count > 0 ? GetInPlace<FencedRecord>(s, size_t(c.count)) : nullptr;
     DynamicVBOChunk chunk;
     if (id == kGfxCmd_ScheduleDrawBufferJobs)
@@ -540,9 +536,7 @@ GfxCmdResult GfxWorkerCommands::UpdateSkinPoseBuffer(GfxDeviceWorker& w, GfxDevi
     ThreadedGPUSkinPoseBuffer* buffer = GetPtr<ThreadedGPUSkinPoseBuffer>(s);
     const int32_t count = Get<int32_t>(s);
     if (count < 0)
-    {
         return kGfxCmdCorrupt;
-    }
     const void* bones = w.ReadBulkData(s, size_t(count) * sizeof(Matrix4x4f), false);
     real.UpdateSkinPoseBuffer(buffer->real, static_cast<const Matrix4x4f*>(bones), count);
     return kGfxCmdDone;
@@ -966,9 +960,7 @@ GfxCmdResult GfxWorkerCommands::DrawBuffers(GfxDeviceWorker&, GfxDevice& real, P
 {
     // Counts come from the stream: check them before sizing anything.
     if (c.streamCount < 0 || c.streamCount > kGfxMaxDrawStreams || c.rangeCount < 0 || c.rangeCount > 65536)
-    {
         return kGfxCmdCorrupt;
-    }
     VertexStreamSource streams[kGfxMaxDrawStreams];
     for (int i = 0; i < c.streamCount; ++i)
     {
@@ -1171,9 +1163,7 @@ GfxCmdResult GfxWorkerCommands::ComputeConstantBuffers(GfxDeviceWorker&, GfxDevi
 {
     const int32_t count = Get<int32_t>(s);
     if (count < 0 || count > kGfxMaxComputeConstantBuffers)
-    {
         return kGfxCmdCorrupt;
-    }
     ComputeConstantBufferCell* cells[kGfxMaxComputeConstantBuffers];
     uint32_t values[kGfxMaxComputeConstantBuffers];
     for (int i = 0; i < count; ++i)
@@ -1222,9 +1212,7 @@ GfxCmdResult GfxWorkerCommands::UpdateComputeConstantBuffers(GfxDeviceWorker&, G
                                                              ProducerConsumerStream& s, const GfxCmdComputeUpdate& c)
 {
     if (c.count < 0 || c.count > kGfxMaxComputeConstantBuffers)
-    {
         return kGfxCmdCorrupt;
-    }
     uint32_t handles[kGfxMaxComputeConstantBuffers];
     for (int i = 0; i < c.count; ++i)
     {
