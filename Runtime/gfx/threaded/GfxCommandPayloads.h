@@ -12,6 +12,7 @@
 #include "Runtime/gfx/GfxTextureSettings.h"
 
 #include <cstdint>
+#include <type_traits>
 
 typedef uint64_t GfxPtr;
 
@@ -40,6 +41,14 @@ struct GfxCmdDrawStream
     uint32_t stride;
     uint32_t pad;
 };
+
+// Payloads and values travel by memcpy through the ring.
+#define GFX_CMD_RECORD_AS(Name, Id, Payload)                                                                           \
+    static_assert(std::is_trivially_copyable_v<Payload>, #Name ": its payload travels by memcpy");
+#define GFX_CMD_RECORD(Name, Id, Payload, Fields) GFX_CMD_RECORD_AS(Name, Id, Payload)
+#define GFX_CMD_VALUE(Name, Id, Client, Gate, Submit, Release, Arg, Wire)                                              \
+    static_assert(std::is_trivially_copyable_v<Wire>, #Name ": its value travels by memcpy");
+#include "Runtime/gfx/threaded/GfxCommands.def"
 
 // The sizes the stream layout relies on.
 static_assert(sizeof(GfxCmdClear) == 28);
