@@ -102,6 +102,8 @@ private:
 
 GfxSurfaceGLES& GetGfxSurfaceGLES()
 {
-    static ShellSurfaceGLES surface;
-    return surface;
+    // Never destroyed: the shell releases its surfaces from exit-time
+    // destructors of its own, which may run after a function-local static's.
+    static ShellSurfaceGLES* const surface = new ShellSurfaceGLES();
+    return *surface;
 }
