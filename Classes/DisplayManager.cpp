@@ -8,7 +8,6 @@
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Classes/VeltoView.h"
 #include "Runtime/gfx/GfxDevice.h"
-#include "Runtime/gfx/gles/DeviceGLES.h"
 #include "Runtime/player/PlayerSettings.h"
 
 #include <cmath>

@@ -4,6 +4,7 @@
 // whose inputs changed, and presents every display each frame.
 // Main thread only.
 #include "Platform/uikit/UIKit.h"
+#include "Runtime/ios/ShellFunctions.h"
 
 #include <cstdint>
 #include <map>
@@ -149,9 +150,4 @@ void SetDetachCamerasFromSurfaceHandler(DetachCamerasFromSurfaceFunc handler);
 // The engine's view of the displays.
 int ShellDisplayCount();
 bool ShellDisplayAvailable(void* screen);
-// The main screen's request goes to the engine's resolution request; other
-// screens apply it after their next present.
-void ShellSetDisplayRenderingResolution(void* screen, int width, int height);
-void ShellDisplayRenderBuffers(void* screen, RenderSurfaceBase** color, RenderSurfaceBase** depth);
-void ShellDisplaySize(void* screen, int* width, int* height);
 void* ShellMainDisplayGLESContext();

@@ -6,7 +6,8 @@
 #include "Platform/eagl/EAGL.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/gfx/GfxDevice.h"
-#include "Runtime/gfx/gles/DeviceGLES.h"
+#include "Runtime/gfx/Graphics.h"
+#include "Runtime/gfx/gles/EntryPointsGLES.h"
 
 #include <cstdio>
 
@@ -18,41 +19,27 @@ bool g_MultisampleSupported = false;
 
 constexpr GLenum kColorFormat = 0x8058; // RGBA8
 
-// The engine's call layer when the device exists (so its call count and
-// thread check see these calls too), else the entry points looked up here.
-const GLEntryPoints& G()
+// GL calls go through the back end's surface interface: through the
+// device's call layer when the device exists (so its call count and thread
+// check see these calls too), else through entry points of its own.
+GfxSurfaceGLES& Back()
 {
-    if (CallLayerGLES* layer = GetCurrentCallLayerGLES())
-        return layer->GL();
-    static GLEntryPoints table;
-    static bool loaded = false;
-    if (!loaded)
-    {
-        LoadCoreGLEntryPoints(table, GetSystemGLEntryPointSource());
-        loaded = true;
-    }
-    return table;
+    return GetGfxSurfaceGLES();
 }
 
-GfxDeviceGLES* Device()
+const GLEntryPoints& G()
 {
-    return GetGLESDeviceState();
+    return Back().GL();
 }
 
 void BindDraw(GLuint framebuffer)
 {
-    if (GfxDeviceGLES* device = Device())
-        device->GetCallLayer().BindFramebuffer(kGLFramebufferDraw, framebuffer);
-    else
-        G().glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    Back().BindDrawFramebuffer(framebuffer);
 }
 
 void BindRead(GLuint framebuffer)
 {
-    if (GfxDeviceGLES* device = Device())
-        device->GetCallLayer().BindFramebuffer(kGLFramebufferRead, framebuffer);
-    else
-        G().glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    Back().BindReadFramebuffer(framebuffer);
 }
 
 void Discard(GLenum target, GLsizei count, const GLenum* attachments)
@@ -64,45 +51,25 @@ void Discard(GLenum target, GLsizei count, const GLenum* attachments)
 // Texture binds behind the device's back: it must forget its shadow.
 void AfterDirectGL()
 {
-    if (GfxDeviceGLES* device = Device())
-        device->InvalidateState();
+    Back().InvalidateDeviceState();
 }
 
 void DeleteFramebuffer(GLuint& name)
 {
-    if (name == 0)
-        return;
-    if (GfxDeviceGLES* device = Device())
-    {
-        uint32_t n = name;
-        device->GetCallLayer().DeleteFramebuffer(n);
-    }
-    else
-        G().glDeleteFramebuffers(1, &name);
-    name = 0;
+    uint32_t n = name;
+    Back().DeleteFramebuffer(n);
+    name = n;
 }
 
-RenderSurfaceGLES* MakeSurface(RenderSurfaceBase* reuse, bool color, uint32_t renderbuffer, uint32_t format,
+RenderSurfaceBase* MakeSurface(RenderSurfaceBase* reuse, bool color, uint32_t renderbuffer, uint32_t format,
                                uint32_t width, uint32_t height, int samples)
 {
-    RenderSurfaceGLES* s = reuse != nullptr ? static_cast<RenderSurfaceGLES*>(reuse) : new RenderSurfaceGLES();
-    *s = RenderSurfaceGLES();
-    s->colorSurface = color;
-    s->renderbuffer = renderbuffer;
-    s->glFormat = format;
-    s->width = static_cast<int32_t>(width);
-    s->height = static_cast<int32_t>(height);
-    s->samples = samples > 1 ? samples : 1;
-    s->depth = 1;
-    if (renderbuffer == 0 && format == 0)
-        s->flags |= kSurfaceNoStorage;
-    return s;
+    return Back().MakeSurface(reuse, color, renderbuffer, format, width, height, samples);
 }
 
 void DestroySurface(RenderSurfaceBase*& surface)
 {
-    delete static_cast<RenderSurfaceGLES*>(surface);
-    surface = nullptr;
+    Back().DestroySurface(surface);
 }
 } // namespace
 
@@ -142,8 +109,7 @@ void InitRenderingGLES(int api)
     VELTO_ASSERT(api == apiOpenGLES2 || api == apiOpenGLES3);
     if (api == apiOpenGLES2)
     {
-        GfxDeviceGLES* device = Device();
-        auto ext = [device](const char* name) { return device != nullptr && device->GetCallLayer().HasExtension(name); };
+        auto ext = [](const char* name) { return Back().HasExtension(name); };
         g_DiscardSupported = ext("GL_EXT_discard_framebuffer");
         g_MultisampleSupported = ext("GL_APPLE_framebuffer_multisample");
         g_PackedDepthStencil = ext("GL_OES_packed_depth_stencil");
@@ -306,14 +272,13 @@ void BuildEngineBuffersGLES(VeltoDisplaySurfaceGLES* s)
         sourceFB = s->targetFB, renderbuffer = 0;
     else
         sourceFB = s->systemFB, renderbuffer = s->systemColorRB;
-    RenderSurfaceGLES* color = MakeSurface(s->colorBuffer, true, renderbuffer, s->colorFormat, s->targetWidth,
+    RenderSurfaceBase* color = MakeSurface(s->colorBuffer, true, renderbuffer, s->colorFormat, s->targetWidth,
                                            s->targetHeight, s->msaaSamples);
     s->colorBuffer = color;
-    RenderSurfaceGLES* depth = MakeSurface(s->depthBuffer, false, s->depthRB, s->depthRB != 0 ? s->depthFormat : 0,
+    RenderSurfaceBase* depth = MakeSurface(s->depthBuffer, false, s->depthRB, s->depthRB != 0 ? s->depthFormat : 0,
                                            s->targetWidth, s->targetHeight, s->msaaSamples);
     s->depthBuffer = depth;
-    if (GfxDeviceGLES* device = Device())
-        device->SetBackBufferSurfaces(color, depth, sourceFB);
+    Back().SetBackBufferSurfaces(color, depth, sourceFB);
     if (s->msaaFB != 0 || s->targetFB != 0)
     {
         DestroySurface(s->systemColorBuffer);

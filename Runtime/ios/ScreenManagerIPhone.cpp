@@ -5,6 +5,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/ios/PlatformPaths.h"
+#include "Runtime/ios/ShellFunctions.h"
 
 #include <atomic>
 

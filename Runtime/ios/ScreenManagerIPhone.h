@@ -49,9 +49,6 @@ public:
 // Stores the factory of this manager as the engine's (SetScreenManagerFactory).
 void InstallScreenManagerIPhone();
 
-// The shell re-asks its root view controller for the supported orientations.
-void ShellAttemptRotationToDeviceOrientation();
-
 // Stores the surface size and content orientation; returns the orientation
 // corrected to the surface's shape.
 int UpdateSurfaceSizeAndOrientation(uint32_t width, uint32_t height, int orientation);

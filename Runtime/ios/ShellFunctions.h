@@ -3,8 +3,11 @@
 // declares them here and calls them; the application shell implements them.
 // Main thread only.
 #include <cstdint>
+#include <map>
 #include <string>
 
+struct RenderSurfaceBase;
+struct ShellWWWConnection;
 struct VeltoFrameStats;
 namespace uikit
 {
@@ -54,3 +57,26 @@ bool ShellKeyboardIsActive();
 bool ShellKeyboardIsDone();
 bool ShellKeyboardWasCanceled();
 void ShellKeyboardSetInputHidden(bool hidden);
+
+// ---- rotation and displays ----------------------------------------------------------------
+// The shell re-asks its root view controller for the supported orientations.
+void ShellAttemptRotationToDeviceOrientation();
+// The main screen's request goes to the engine's resolution request; other
+// screens apply it after their next present.
+void ShellSetDisplayRenderingResolution(void* screen, int width, int height);
+void ShellDisplayRenderBuffers(void* screen, RenderSurfaceBase** color, RenderSurfaceBase** depth);
+void ShellDisplaySize(void* screen, int* width, int* height);
+
+// ---- web requests (the callbacks back are in WWWConnectionBridge.h) -----------------------
+typedef std::map<std::string, std::string> ShellWWWHeaders;
+ShellWWWConnection* ShellWWWStartGet(void* udata, const ShellWWWHeaders& headers, const char* url);
+ShellWWWConnection* ShellWWWStartPost(void* udata, const ShellWWWHeaders& headers, const char* url, const void* body,
+                                      int64_t length);
+void ShellWWWDestroy(ShellWWWConnection* connection);
+const uint8_t* ShellWWWGetData(ShellWWWConnection* connection);
+unsigned ShellWWWGetDataLength(ShellWWWConnection* connection);
+// Without credentials.
+const char* ShellWWWGetURL(ShellWWWConnection* connection);
+void ShellWWWAbort(ShellWWWConnection* connection);
+// Delivers the callbacks that arrived so far now; false once the last has.
+bool ShellWWWDeliverPending(ShellWWWConnection* connection);

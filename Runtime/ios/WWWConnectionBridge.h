@@ -5,23 +5,8 @@
 // the callbacks through which the shell reports back (iPhoneWWW.cpp). All on
 // the main thread.
 #include <cstdint>
-#include <map>
-#include <string>
 
-struct ShellWWWConnection;
-typedef std::map<std::string, std::string> ShellWWWHeaders;
-
-ShellWWWConnection* ShellWWWStartGet(void* udata, const ShellWWWHeaders& headers, const char* url);
-ShellWWWConnection* ShellWWWStartPost(void* udata, const ShellWWWHeaders& headers, const char* url, const void* body,
-                                      int64_t length);
-void ShellWWWDestroy(ShellWWWConnection* connection);
-const uint8_t* ShellWWWGetData(ShellWWWConnection* connection);
-unsigned ShellWWWGetDataLength(ShellWWWConnection* connection);
-// Without credentials.
-const char* ShellWWWGetURL(ShellWWWConnection* connection);
-void ShellWWWAbort(ShellWWWConnection* connection);
-// Delivers the callbacks that arrived so far now; false once the last has.
-bool ShellWWWDeliverPending(ShellWWWConnection* connection);
+#include "Runtime/ios/ShellFunctions.h"
 
 void WWWOnHTTPError(void* udata, int status, const char* statusText);
 void WWWOnResponse(void* udata, int status, uint64_t expectedLength, const char* headerText);

@@ -4,10 +4,10 @@
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/physics/CollisionListener2D.h"
 #include "Runtime/physics/Effector2D.h"
 #include "Runtime/physics/Physics2DManager.h"
 #include "Runtime/physics/Rigidbody2D.h"
+#include "Runtime/physics/internal/CollisionListener2D.h"
 
 #include <box2d/box2d.h>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Runtime/physics/CollisionListener2D.h"
+#include "Runtime/physics/internal/CollisionListener2D.h"
 
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/physics/Collider2D.h"

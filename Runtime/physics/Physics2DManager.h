@@ -8,7 +8,7 @@
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/objects/IntrusiveListNode.h"
 #include "Runtime/objects/services/ModuleServices.h"
-#include "Runtime/physics/CollisionListener2D.h"
+#include "Runtime/physics/internal/CollisionListener2D.h"
 
 #include <sparsehash/dense_hash_map>
 #include <vector>

@@ -6,9 +6,7 @@
 #include "Runtime/Mono/ScriptingRegistration.h"
 #include "Runtime/camera/CameraModule.h"
 #include "Runtime/camera/LODGroupRegistry.h"
-#include "Runtime/gfx/GfxDeviceCreation.h"
-#include "Runtime/gfx/gles/GLES.h"
-#include "Runtime/gfx/threaded/GfxDeviceThreaded.h"
+#include "Runtime/gfx/Graphics.h"
 #include "Runtime/meshes/Meshes.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
 #include "Runtime/online/Online.h"
@@ -57,9 +55,7 @@ void RegisterEngineModules()
     RegisterGameClasses();
     RegisterObjectModel();
     RegisterScripting();
-    RegisterGfxDevice();
-    RegisterGfxDeviceGLES();
-    RegisterGfxDeviceClient();
+    RegisterGraphics();
     RegisterShaders();
     RegisterTextures();
     RegisterMeshes();

@@ -2,7 +2,7 @@
    the token numbers match ShaderTokens.h. */
 %code requires {
 #include "Runtime/shaders/ShaderParserTypes.h"
-#include "Runtime/shaders/ShaderScanner.h"
+#include "Runtime/shaders/internal/ShaderScanner.h"
 
 namespace Prismel { struct ParseContext; }
 

@@ -3,7 +3,7 @@
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceResources.h"
-#include "Runtime/gfx/threaded/GfxDeviceClient.h"
+#include "Runtime/gfx/Graphics.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/shaders/FastPropertyName.h"

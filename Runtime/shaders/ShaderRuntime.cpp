@@ -6,8 +6,8 @@
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GpuProgram.h"
+#include "Runtime/gfx/Graphics.h"
 #include "Runtime/gfx/GraphicsCaps.h"
-#include "Runtime/gfx/threaded/GfxDeviceClient.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Shader.h"
 

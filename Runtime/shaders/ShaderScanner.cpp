@@ -1,4 +1,4 @@
-#include "Runtime/shaders/ShaderScanner.h"
+#include "Runtime/shaders/internal/ShaderScanner.h"
 
 #include "Runtime/shaders/ShaderParserTypes.h"
 

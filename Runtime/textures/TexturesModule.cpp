@@ -1,7 +1,7 @@
 #include "Runtime/core/math/Polygon2D.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceResources.h"
-#include "Runtime/gfx/gles/FormatsGLES.h"
+#include "Runtime/gfx/Graphics.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/shaders/PropertySheet.h"
@@ -142,6 +142,6 @@ void RegisterTextures()
     SetBuiltinTextureBinder(&BindBuiltinTexture);
     SetGlobalTextureSetter(&ForwardGlobalTexture);
     // The GLES back end decodes the compressed formats its driver lacks.
-    SetCompressedDecoderGLES(&DecodePVRTC);
+    SetGfxCompressedDecoder(&DecodePVRTC);
     Texture::SetSamplerSettingsApplier(&ApplyBaseTextureSettings);
 }

@@ -1,7 +1,7 @@
 // The shader-text scanner: modes, longest match, values, comments, lines and
 // directives.
 #include "Runtime/shaders/ShaderParserTypes.h"
-#include "Runtime/shaders/ShaderScanner.h"
+#include "Runtime/shaders/internal/ShaderScanner.h"
 #include "tests/shaders/ShaderTestSupport.h"
 
 #include <string>

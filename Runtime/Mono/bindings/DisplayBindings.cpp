@@ -2,13 +2,7 @@
 // handle the managed display carries (null: the main screen).
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
-
-struct RenderSurfaceBase;
-
-// The application shell implements these (its display manager).
-void ShellSetDisplayRenderingResolution(void* screen, int width, int height);
-void ShellDisplayRenderBuffers(void* screen, RenderSurfaceBase** color, RenderSurfaceBase** depth);
-void ShellDisplaySize(void* screen, int* width, int* height);
+#include "Runtime/ios/ShellFunctions.h"
 
 namespace
 {

@@ -230,21 +230,13 @@ void GfxDeviceClient::InvalidateState()
     std::memcpy(m_BuiltinParams.matrices[kShaderMatProj].m, identity.m_Data, sizeof(identity.m_Data));
     std::memcpy(m_BuiltinParams.matrices[kShaderMatViewProj].m, identity.m_Data, sizeof(identity.m_Data));
     m_TransformDirty = 3;
-    if (!m_RecordingCommands)
-    {
-        m_RealDevice->InvalidateState();
-        return;
-    }
-    WriteCommand(kGfxCmd_InvalidateState);
+    SendInvalidateState();
 }
 
 void GfxDeviceClient::SetDeviceValue(int value)
 {
     m_DeviceValue = value;
-    if (!m_RecordingCommands)
-        return m_RealDevice->SetDeviceValue(value);
-    WriteCommand(kGfxCmd_SetDeviceValue);
-    WriteValue<int32_t>(value);
+    SendSetDeviceValue(value);
 }
 
 // Clearing and render state.
@@ -272,17 +264,7 @@ void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)
     if (enable == m_InvertProjectionMatrix)
         return;
     GfxDevice::SetInvertProjectionMatrix(enable);
-    if (!m_RecordingCommands)
-        return m_RealDevice->SetInvertProjectionMatrix(enable);
-    WriteCommand(kGfxCmd_SetInvertProjectionMatrix);
-    WriteValue<uint32_t>(enable ? 1 : 0);
-}
-
-void GfxDeviceClient::BlendBarrier()
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->BlendBarrier();
-    WriteCommand(kGfxCmd_BlendBarrier);
+    SendSetInvertProjectionMatrix(enable);
 }
 
 template <typename Record, typename Desc, typename Map, typename CreateFn>
@@ -378,37 +360,25 @@ void GfxDeviceClient::SetStencilRefBase(int value)
 void GfxDeviceClient::SetSRGBWrite(bool enable)
 {
     m_SRGBWrite = enable;
-    if (!m_RecordingCommands)
-        return m_RealDevice->SetSRGBWrite(enable);
-    WriteCommand(kGfxCmd_SetSRGBWrite);
-    WriteValue<uint32_t>(enable ? 1 : 0);
+    SendSetSRGBWrite(enable);
 }
 
 void GfxDeviceClient::SetUserBackfaceMode(bool enable)
 {
     m_UserBackfaceMode = enable;
-    if (!m_RecordingCommands)
-        return m_RealDevice->SetUserBackfaceMode(enable);
-    WriteCommand(kGfxCmd_SetUserBackfaceMode);
-    WriteValue<uint32_t>(enable ? 1 : 0);
+    SendSetUserBackfaceMode(enable);
 }
 
 void GfxDeviceClient::SetForceCullMode(int cullMode)
 {
     m_ForcedCullMode = cullMode;
-    if (!m_RecordingCommands)
-        return m_RealDevice->SetForceCullMode(cullMode);
-    WriteCommand(kGfxCmd_SetForceCullMode);
-    WriteValue<int32_t>(cullMode);
+    SendSetForceCullMode(cullMode);
 }
 
 void GfxDeviceClient::SetWireframe(bool wire)
 {
     m_Wireframe = wire;
-    if (!m_RecordingCommands)
-        return m_RealDevice->SetWireframe(wire);
-    WriteCommand(kGfxCmd_SetWireframe);
-    WriteValue<uint32_t>(wire ? 1 : 0);
+    SendSetWireframe(wire);
 }
 
 // Transforms.
@@ -417,10 +387,7 @@ void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
 {
     m_World = matrix;
     m_TransformDirty |= 1u;
-    if (!m_RecordingCommands)
-        return m_RealDevice->SetWorldMatrix(matrix);
-    WriteCommand(kGfxCmd_SetWorldMatrix);
-    WriteValue(matrix);
+    SendSetWorldMatrix(matrix);
 }
 
 void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
@@ -432,10 +399,7 @@ void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
     MultiplyMatrices4x4(&m_DeviceProjection, &m_View, &viewProjection);
     std::memcpy(m_BuiltinParams.matrices[kShaderMatViewProj].m, viewProjection.m_Data, sizeof(viewProjection.m_Data));
     m_World = Matrix4x4f(Matrix4x4f::IdentityTag());
-    if (!m_RecordingCommands)
-        return m_RealDevice->SetViewMatrix(matrix);
-    WriteCommand(kGfxCmd_SetViewMatrix);
-    WriteValue(matrix);
+    SendSetViewMatrix(matrix);
 }
 
 void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
@@ -446,10 +410,7 @@ void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
                                                   m_InvertProjectionMatrix);
     std::memcpy(m_BuiltinParams.matrices[kShaderMatProj].m, m_DeviceProjection.m_Data,
                 sizeof(m_DeviceProjection.m_Data));
-    if (!m_RecordingCommands)
-        return m_RealDevice->SetProjectionMatrix(matrix);
-    WriteCommand(kGfxCmd_SetProjectionMatrix);
-    WriteValue(matrix);
+    SendSetProjectionMatrix(matrix);
 }
 
 void GfxDeviceClient::GetWorldViewMatrix(Matrix4x4f& matrix) const
@@ -465,10 +426,7 @@ void GfxDeviceClient::GetWorldViewMatrix(Matrix4x4f& matrix) const
 void GfxDeviceClient::SetLODFade(float value)
 {
     GfxDevice::SetLODFade(value);
-    if (!m_RecordingCommands)
-        return m_RealDevice->SetLODFade(value);
-    WriteCommand(kGfxCmd_SetLODFade);
-    WriteValue<float>(value);
+    SendSetLODFade(value);
 }
 
 void GfxDeviceClient::SetInvertWinding(bool invert)
@@ -482,28 +440,20 @@ void GfxDeviceClient::SetInvertWinding(bool invert)
 void GfxDeviceClient::SetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
-    if (!m_RecordingCommands)
-        return m_RealDevice->SetViewport(rect);
-    WriteCommand(kGfxCmd_SetViewport);
-    WriteValue(m_Viewport);
+    SendSetViewport(rect);
 }
 
 void GfxDeviceClient::SetScissorRect(const RectInt& rect)
 {
     m_Scissor = rect;
     m_ScissorState = 1;
-    if (!m_RecordingCommands)
-        return m_RealDevice->SetScissorRect(rect);
-    WriteCommand(kGfxCmd_SetScissorRect);
-    WriteValue(m_Scissor);
+    SendSetScissorRect(rect);
 }
 
 void GfxDeviceClient::DisableScissor()
 {
     m_ScissorState = 0;
-    if (!m_RecordingCommands)
-        return m_RealDevice->DisableScissor();
-    WriteCommand(kGfxCmd_DisableScissor);
+    SendDisableScissor();
 }
 
 // Frames, fences and statistics.
@@ -538,9 +488,7 @@ void GfxDeviceClient::EndFrame()
     if (!m_InsideFrame)
         return;
     m_InsideFrame = false;
-    if (!m_RecordingCommands)
-        return m_RealDevice->EndFrame();
-    WriteCommand(kGfxCmd_EndFrame);
+    SendEndFrame();
 }
 
 void GfxDeviceClient::RequestPresentFrame(const void* data)
@@ -675,9 +623,7 @@ void GfxDeviceClient::ResetFrameStats()
     std::memset(m_Stats.counters.reserved16 + 8, 0, 4);
     m_Stats.counters.extraValues[0] = m_Stats.counters.extraValues[1] = 0;
     m_Stats.frameTime = 0.0f;
-    if (!m_RecordingCommands)
-        return m_RealDevice->ResetFrameStats();
-    WriteCommand(kGfxCmd_ResetFrameStats);
+    SendResetFrameStats();
 }
 
 void GfxDeviceClient::BeginFrameStats()
@@ -704,17 +650,13 @@ void GfxDeviceClient::EndFrameStats()
 void GfxDeviceClient::SaveStats()
 {
     GfxDevice::SaveStats();
-    if (!m_RecordingCommands)
-        return m_RealDevice->SaveStats();
-    WriteCommand(kGfxCmd_SaveStats);
+    SendSaveStats();
 }
 
 void GfxDeviceClient::RestoreStats()
 {
     GfxDevice::RestoreStats();
-    if (!m_RecordingCommands)
-        return m_RealDevice->RestoreStats();
-    WriteCommand(kGfxCmd_RestoreStats);
+    SendRestoreStats();
 }
 
 void GfxDeviceClient::SynchronizeStats()
@@ -873,3 +815,36 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const programs[kShaderTyp
         if (buffer != nullptr)
             FreeWithLabel(buffer, kMemTempAlloc);
 }
+
+// The writers of the CALL, VALUE and POINTER rows of the command table:
+// Forward rows get the whole method, Own rows the SendName(...) their
+// hand-written method ends in. Outside the gate the call goes straight to the
+// real device.
+#define GFX_CLIENT_GATE_Recording m_RecordingCommands
+#define GFX_CLIENT_GATE_Threaded m_Threaded
+#define GFX_CLIENT_WRITER(Method, Name, Gate, submit, Params, Args, Write)                                             \
+    void GfxDeviceClient::Method Params                                                                                \
+    {                                                                                                                  \
+        if (!GFX_CLIENT_GATE_##Gate)                                                                                   \
+            return m_RealDevice->Name Args;                                                                            \
+        WriteCommand(kGfxCmd_##Name);                                                                                  \
+        Write;                                                                                                         \
+        if (submit)                                                                                                    \
+            Submit();                                                                                                  \
+    }
+#define GFX_CLIENT_DEFINE_Forward(Name, ...) GFX_CLIENT_WRITER(Name, Name, __VA_ARGS__)
+#define GFX_CLIENT_DEFINE_Own(Name, ...) GFX_CLIENT_WRITER(Send##Name, Name, __VA_ARGS__)
+#define GFX_CLIENT_DEFINE_Custom(Name, ...)
+#define GFX_CMD_CALL(Name, Id, Client, Gate, Submit, Release)                                                          \
+    GFX_CLIENT_DEFINE_##Client(Name, Gate, Submit, (), (), (void)0)
+#define GFX_CMD_VALUE(Name, Id, Client, Gate, Submit, Release, Arg, Wire)                                              \
+    GFX_CLIENT_DEFINE_##Client(Name, Gate, Submit, (Arg value), (value), WriteValue<Wire>(value))
+#define GFX_CMD_POINTER(Name, Id, Client, Gate, Submit, Release, Pointee)                                              \
+    GFX_CLIENT_DEFINE_##Client(Name, Gate, Submit, (Pointee * value), (value), WritePointer(value))
+#include "Runtime/gfx/threaded/GfxCommands.def"
+#undef GFX_CLIENT_DEFINE_Forward
+#undef GFX_CLIENT_DEFINE_Own
+#undef GFX_CLIENT_DEFINE_Custom
+#undef GFX_CLIENT_WRITER
+#undef GFX_CLIENT_GATE_Recording
+#undef GFX_CLIENT_GATE_Threaded

@@ -8,6 +8,7 @@
 #include "Runtime/core/threads/ProducerConsumerStream.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceStates.h"
+#include "Runtime/gfx/Graphics.h"
 #include "Runtime/gfx/threaded/GfxDeviceThreaded.h"
 #include "Runtime/gfx/threaded/ThreadedDisplayList.h"
 #include "Runtime/gfx/threaded/ThreadedResources.h"
@@ -19,16 +20,6 @@
 class GfxDeviceWorker;
 class GpuProgramParamSet;
 class GpuProgramPropertySource;
-
-// How the client reads what SetShadersMainThread needs from the shader
-// system: a program's parameter set and a sheet's current values.
-struct GfxClientShaderHooks
-{
-    const GpuProgramParamSet* (*getParamSet)(GpuProgram* program) = nullptr;
-    const GpuProgramPropertySource* (*getProperties)(const ShaderPropertySheet* sheet) = nullptr;
-};
-void SetGfxClientShaderHooks(const GfxClientShaderHooks& hooks);
-const GfxClientShaderHooks& GetGfxClientShaderHooks();
 
 class GfxDeviceClient : public GfxDevice
 {
@@ -65,7 +56,6 @@ public:
     // Clearing and render state.
     void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
     void SetInvertProjectionMatrix(bool enable) override;
-    void BlendBarrier() override;
     DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
     DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
     DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
@@ -148,18 +138,13 @@ public:
     void DynamicBatchMesh(const BatchInstance& instance, const BatchVertexSource& vertices, uint32_t firstVertex,
                           uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                           uint32_t transformFlags) override;
-    void EndDynamicBatching(uint32_t transformType) override;
     void DynamicBatchGeometry(BatchGeometryWriter writer, void* userData, uint32_t vertexCount,
                               uint32_t indexCount) override;
     void DynamicBatchSprite(const BatchInstance& instance, const void* spriteVertices, uint32_t vertexCount,
                             const uint16_t* indices, uint32_t indexCount, uint32_t color) override;
     void AddDynamicBatchStats(uint32_t triangles, uint32_t vertices, uint32_t objects) override;
-    void AddSetPassCall() override;
 
     // Shared data and GPU skinning.
-    void ReleaseSharedMeshData(ThreadSharedObject* object) override;
-    void ReleaseSharedTextureData(ThreadSharedObject* object) override;
-    void ReleaseSharedObject(ThreadSharedObject* object) override;
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount) override;
@@ -191,7 +176,6 @@ public:
 
     // Textures.
     void RegisterNativeTexture(TextureID texture, NativeTexturePtr native, int dimension) override;
-    void UnregisterNativeTexture(TextureID texture) override;
     void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t size, int width, int height,
                          int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int mipLevel, int x, int y,
@@ -200,7 +184,6 @@ public:
                            int mipCount, uint32_t uploadFlags, int colorSpace) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth,
                          int format, int mipCount, uint32_t uploadFlags) override;
-    void DeleteTexture(TextureID texture) override;
 
     // Frame lifecycle and device health.
     bool DefersStatsReset() const override;
@@ -208,7 +191,6 @@ public:
     void EndFrame() override;
     void PresentFrame() override { RequestPresentFrame(nullptr); }
     void RequestPresentFrame(const void* data) override;
-    void RecycleDynamicVBO() override;
     bool IsValidState() override;
     bool HandleInvalidState() override;
     void FinishRendering() override;
@@ -255,7 +237,6 @@ public:
     int GetDefaultHDRRenderTextureFormat() const override;
     void* GetNativeDevicePointer() override;
     void* GetNativeTexturePointer(TextureID texture) override;
-    void IssuePluginEvent(int eventID) override;
     void IssuePluginEventAndData(GfxPluginEventCallback callback, int eventID) override;
 
     // Compute.
@@ -274,23 +255,29 @@ public:
     void CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags) override;
     void DestroyComputeBuffer(ComputeBufferID id) override;
     void UpdateComputeConstantBuffers(int count, const uint32_t* handles, const void* bindings) override;
-    void UpdateComputeResources(const void* bindings) override;
     void DispatchComputeProgram(ComputeProgram* program, int groupsX, int groupsY, int groupsZ) override;
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
     void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID buffer, uint32_t offset) override;
 
     // Remaining operations.
-    void SetStereoTarget(int eye) override;
     bool IsThreadable() const override;
     int GetNativeContext() const override { return m_NativeContext; }
     DynamicVBO* CreateDynamicVBO() override;
     uint64_t DeviceQuery(const int32_t values[6]) override;
     void DeviceDataCommand(const int32_t values[4], const void* data, size_t size, int extra) override;
     void UnimplementedComputeHook(ComputeProgram* program) override;
-    void DisplayModuleNotifyA(int value) override;
-    void DisplayModuleNotifyB(int value) override;
-    void DisplayModuleNotifyC(int value) override;
     bool QueryOptionalFeature(int feature) override;
+
+    // The Forward rows of the command table: whole methods, generated.
+#define GFX_CLIENT_DECLARE_Forward(Name, ...) void Name(__VA_ARGS__) override;
+#define GFX_CLIENT_DECLARE_Own(Name, ...)
+#define GFX_CLIENT_DECLARE_Custom(Name, ...)
+#define GFX_CMD_CALL(Name, Id, Client, Gate, Submit, Release) GFX_CLIENT_DECLARE_##Client(Name)
+#define GFX_CMD_VALUE(Name, Id, Client, Gate, Submit, Release, Arg, Wire) GFX_CLIENT_DECLARE_##Client(Name, Arg)
+#define GFX_CMD_POINTER(Name, Id, Client, Gate, Submit, Release, Pointee) GFX_CLIENT_DECLARE_##Client(Name, Pointee*)
+#include "Runtime/gfx/threaded/GfxCommands.def"
+#undef GFX_CLIENT_DECLARE_Forward
+#undef GFX_CLIENT_DECLARE_Own
 
     // Writers shared with the threaded dynamic VBO and the display lists.
     void WriteCommand(uint32_t id);
@@ -301,6 +288,18 @@ public:
     void WriteBufferData(const void* data, size_t size, bool byReference);
 
 private:
+    // The Own rows of the command table: the writer a hand-written method
+    // ends in, once it has kept its main-thread state (generated).
+#define GFX_CLIENT_DECLARE_Forward(Name, ...)
+#define GFX_CLIENT_DECLARE_Own(Name, ...) void Send##Name(__VA_ARGS__);
+#define GFX_CMD_CALL(Name, Id, Client, Gate, Submit, Release) GFX_CLIENT_DECLARE_##Client(Name)
+#define GFX_CMD_VALUE(Name, Id, Client, Gate, Submit, Release, Arg, Wire) GFX_CLIENT_DECLARE_##Client(Name, Arg)
+#define GFX_CMD_POINTER(Name, Id, Client, Gate, Submit, Release, Pointee) GFX_CLIENT_DECLARE_##Client(Name, Pointee*)
+#include "Runtime/gfx/threaded/GfxCommands.def"
+#undef GFX_CLIENT_DECLARE_Forward
+#undef GFX_CLIENT_DECLARE_Own
+#undef GFX_CLIENT_DECLARE_Custom
+
     void AttachRealDevice(GfxDevice* device);
     // Blocking commands always go to the ring (never into a display list).
     ProducerConsumerStream& BlockingStream();

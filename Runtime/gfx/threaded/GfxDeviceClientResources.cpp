@@ -356,10 +356,7 @@ void GfxDeviceClient::ReleaseBufferJobFence(uint32_t handle)
     if (!GetBufferJobHandles().IsValid(handle))
         return;
     GetBufferJobHandles().FreeHandle(handle);
-    if (!m_Threaded)
-        return m_RealDevice->ReleaseBufferJobFence(handle);
-    WriteCommand(kGfxCmd_ReleaseBufferJobFence);
-    WriteValue<uint32_t>(handle);
+    SendReleaseBufferJobFence(handle);
 }
 
 void GfxDeviceClient::FlushBufferJobs()
@@ -367,10 +364,7 @@ void GfxDeviceClient::FlushBufferJobs()
     GetBufferJobHandles().FreeAll();
     if (m_RealDevice == nullptr)
         return;
-    if (!m_Threaded)
-        return m_RealDevice->FlushBufferJobs();
-    WriteCommand(kGfxCmd_FlushBufferJobs);
-    Submit();
+    SendFlushBufferJobs();
 }
 
 void GfxDeviceClient::AddStaticBatchStats(uint32_t triangles, uint32_t vertices, uint32_t objects)
@@ -408,15 +402,6 @@ void GfxDeviceClient::DynamicBatchMesh(const BatchInstance& instance, const Batc
     Submit();
 }
 
-void GfxDeviceClient::EndDynamicBatching(uint32_t transformType)
-{
-    if (!m_Threaded)
-        return m_RealDevice->EndDynamicBatching(transformType);
-    WriteCommand(kGfxCmd_EndDynamicBatching);
-    WriteValue<uint32_t>(transformType);
-    Submit();
-}
-
 void GfxDeviceClient::DynamicBatchGeometry(BatchGeometryWriter writer, void* userData, uint32_t vertexCount,
                                            uint32_t indexCount)
 {
@@ -449,38 +434,7 @@ void GfxDeviceClient::AddDynamicBatchStats(uint32_t triangles, uint32_t vertices
     Submit();
 }
 
-void GfxDeviceClient::AddSetPassCall()
-{
-    if (!m_Threaded)
-        return m_RealDevice->AddSetPassCall();
-    WriteCommand(kGfxCmd_AddSetPassCall);
-}
-
 // Shared data and skinning.
-
-void GfxDeviceClient::ReleaseSharedMeshData(ThreadSharedObject* object)
-{
-    if (!m_Threaded)
-        return m_RealDevice->ReleaseSharedMeshData(object);
-    WriteCommand(kGfxCmd_ReleaseSharedMeshData);
-    WritePointer(object);
-}
-
-void GfxDeviceClient::ReleaseSharedTextureData(ThreadSharedObject* object)
-{
-    if (!m_Threaded)
-        return m_RealDevice->ReleaseSharedTextureData(object);
-    WriteCommand(kGfxCmd_ReleaseSharedTextureData);
-    WritePointer(object);
-}
-
-void GfxDeviceClient::ReleaseSharedObject(ThreadSharedObject* object)
-{
-    if (!m_Threaded)
-        return m_RealDevice->ReleaseSharedObject(object);
-    WriteCommand(kGfxCmd_ReleaseSharedObject);
-    WritePointer(object);
-}
 
 GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
 {
@@ -537,14 +491,6 @@ void GfxDeviceClient::SkinOnGPU(VertexBuffer* source, VertexBuffer* skin, Vertex
     WriteCommand(kGfxCmd_SkinOnGPU);
     WriteValue(GfxCmdSkin{ToGfxPtr(source), ToGfxPtr(skin), ToGfxPtr(destination), ToGfxPtr(poses), vertexCount,
                           bonesPerVertex, channelMask, runNow ? 1 : 0});
-    Submit();
-}
-
-void GfxDeviceClient::RecycleDynamicVBO()
-{
-    if (!m_Threaded)
-        return m_RealDevice->RecycleDynamicVBO();
-    WriteCommand(kGfxCmd_RecycleDynamicVBO);
     Submit();
 }
 
@@ -892,15 +838,6 @@ void GfxDeviceClient::RegisterNativeTexture(TextureID texture, NativeTexturePtr 
     Submit();
 }
 
-void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->UnregisterNativeTexture(texture);
-    WriteCommand(kGfxCmd_UnregisterNativeTexture);
-    WriteValue<uint32_t>(texture);
-    Submit();
-}
-
 void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t size, int width,
                                       int height, int format, int mipCount, uint32_t uploadFlags, int colorSpace)
 {
@@ -954,15 +891,6 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, si
     Submit();
 }
 
-void GfxDeviceClient::DeleteTexture(TextureID texture)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->DeleteTexture(texture);
-    WriteCommand(kGfxCmd_DeleteTexture);
-    WriteValue<uint32_t>(texture);
-    Submit();
-}
-
 uint64_t GfxDeviceClient::DeviceQuery(const int32_t values[6])
 {
     if (!m_Threaded)
@@ -1002,8 +930,7 @@ void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
     if (!m_RecordingCommands)
         return m_RealDevice->ImmediateVertex(x, y, z);
     WriteCommand(kGfxCmd_ImmediateVertex);
-    const float v[3] = {x, y, z};
-    WriteValue(v);
+    WriteValue(GfxCmdVector3{x, y, z});
     Submit();
 }
 
@@ -1012,8 +939,7 @@ void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
     if (!m_RecordingCommands)
         return m_RealDevice->ImmediateNormal(x, y, z);
     WriteCommand(kGfxCmd_ImmediateNormal);
-    const float v[3] = {x, y, z};
-    WriteValue(v);
+    WriteValue(GfxCmdVector3{x, y, z});
 }
 
 void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
@@ -1021,8 +947,7 @@ void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
     if (!m_RecordingCommands)
         return m_RealDevice->ImmediateColor(r, g, b, a);
     WriteCommand(kGfxCmd_ImmediateColor);
-    const float v[4] = {r, g, b, a};
-    WriteValue(v);
+    WriteValue(GfxCmdVector4{r, g, b, a});
 }
 
 void GfxDeviceClient::ImmediateTexCoordAll(float x, float y, float z)
@@ -1030,8 +955,7 @@ void GfxDeviceClient::ImmediateTexCoordAll(float x, float y, float z)
     if (!m_RecordingCommands)
         return m_RealDevice->ImmediateTexCoordAll(x, y, z);
     WriteCommand(kGfxCmd_ImmediateTexCoordAll);
-    const float v[3] = {x, y, z};
-    WriteValue(v);
+    WriteValue(GfxCmdVector3{x, y, z});
 }
 
 void GfxDeviceClient::ImmediateTexCoord(int unit, float x, float y, float z)
@@ -1056,10 +980,7 @@ void GfxDeviceClient::ImmediateBegin(GfxPrimitiveType type, const VertexChannelB
 void GfxDeviceClient::ImmediateEnd()
 {
     BeforeDrawCall();
-    if (!m_RecordingCommands)
-        return m_RealDevice->ImmediateEnd();
-    WriteCommand(kGfxCmd_ImmediateEnd);
-    Submit();
+    SendImmediateEnd();
 }
 
 // Names and plug-ins.
@@ -1148,14 +1069,6 @@ void* GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
     return result;
 }
 
-void GfxDeviceClient::IssuePluginEvent(int eventID)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->IssuePluginEvent(eventID);
-    WriteCommand(kGfxCmd_IssuePluginEvent);
-    WriteValue<int32_t>(eventID);
-}
-
 void GfxDeviceClient::IssuePluginEventAndData(GfxPluginEventCallback callback, int eventID)
 {
     if (!m_RecordingCommands)
@@ -1217,9 +1130,7 @@ void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, ComputeBufferID buff
 void GfxDeviceClient::ClearRandomWriteTargets()
 {
     m_RandomWriteTargets = false;
-    if (!m_RecordingCommands)
-        return m_RealDevice->ClearRandomWriteTargets();
-    WriteCommand(kGfxCmd_ClearRandomWriteTargets);
+    SendClearRandomWriteTargets();
 }
 
 bool GfxDeviceClient::HasRandomWriteTargets() const
@@ -1328,10 +1239,7 @@ void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID id)
 {
     if (id == 0)
         return;
-    if (!m_RecordingCommands)
-        return m_RealDevice->DestroyComputeBuffer(id);
-    WriteCommand(kGfxCmd_DestroyComputeBuffer);
-    WriteValue<uint32_t>(id);
+    SendDestroyComputeBuffer(id);
 }
 
 void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const uint32_t* handles, const void* bindings)
@@ -1348,15 +1256,6 @@ void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const uint32_t* ha
         auto found = m_ConstantBuffers.find(handles[i]);
         WritePointer(found != m_ConstantBuffers.end() ? found->second : nullptr);
     }
-    Submit();
-}
-
-void GfxDeviceClient::UpdateComputeResources(const void* bindings)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->UpdateComputeResources(bindings);
-    WriteCommand(kGfxCmd_UpdateComputeResources);
-    WritePointer(bindings);
     Submit();
 }
 
@@ -1394,38 +1293,6 @@ void GfxDeviceClient::DrawNullGeometryIndirect(GfxPrimitiveType topology, Comput
         return m_RealDevice->DrawNullGeometryIndirect(topology, buffer, offset);
     WriteCommand(kGfxCmd_DrawNullGeometryIndirect);
     WriteValue(GfxCmdNullGeometry{topology, int32_t(buffer), offset});
-}
-
-void GfxDeviceClient::SetStereoTarget(int eye)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->SetStereoTarget(eye);
-    WriteCommand(kGfxCmd_SetStereoTarget);
-    WriteValue<int32_t>(eye);
-}
-
-void GfxDeviceClient::DisplayModuleNotifyA(int value)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->DisplayModuleNotifyA(value);
-    WriteCommand(kGfxCmd_DisplayModuleNotifyA);
-    WriteValue<int32_t>(value);
-}
-
-void GfxDeviceClient::DisplayModuleNotifyB(int value)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->DisplayModuleNotifyB(value);
-    WriteCommand(kGfxCmd_DisplayModuleNotifyB);
-    WriteValue<int32_t>(value);
-}
-
-void GfxDeviceClient::DisplayModuleNotifyC(int value)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->DisplayModuleNotifyC(value);
-    WriteCommand(kGfxCmd_DisplayModuleNotifyC);
-    WriteValue<int32_t>(value);
 }
 
 // Answers what the real device answers; waiting for that would stall the main

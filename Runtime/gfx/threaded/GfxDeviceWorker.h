@@ -42,8 +42,8 @@ public:
 
     // Replays until the quit command.
     void Run();
-    // Reads and replays one command; false when the reader's buffer turned
-    // out corrupt (the rest of it is dropped).
+    // Reads and replays one command through the handler table; false when
+    // the reader's buffer turned out corrupt (the rest of it is dropped).
     bool RunCommand(ProducerConsumerStream& reader);
     // Replays a list on the calling thread (no render thread).
     void CallImmediate(ThreadedDisplayList* list);
@@ -69,6 +69,9 @@ public:
     const void* ReadBulkData(ProducerConsumerStream& reader, size_t size, bool byReference);
 
 private:
+    // The command handlers (GfxDeviceWorker.cpp), one per row of the table.
+    friend struct GfxWorkerCommands;
+
     static void* ThreadEntry(void* userData);
     void PushList(ThreadedDisplayList* list);
     void PopList();

@@ -1,7 +1,8 @@
 // Every command the client writes reaches the real device with the
-// arguments of the direct call: one table over the command ids, run through
-// a threaded client (ring and worker thread) and an unthreaded one (direct
-// calls), both against the tracing device.
+// arguments of the direct call: the test walks the command table
+// (GfxCommands.def) and runs each command's round trip through a threaded
+// client (ring and worker thread) and an unthreaded one (direct calls), both
+// against the tracing device.
 #include "Runtime/gfx/GfxBufferJobs.h"
 #include "Runtime/gfx/GfxTextureSettings.h"
 #include "Runtime/gfx/threaded/GfxCommandPayloads.h"
@@ -55,72 +56,85 @@ std::vector<RoundTrip> Table()
     static uint8_t pixels[64] = {};
     pixels[63] = 9;
     return {
-        {10001, "InvalidateState", [](GfxDeviceClient& c) { c.InvalidateState(); }, ""},
-        {10003, "SetDeviceValue", [](GfxDeviceClient& c) { c.SetDeviceValue(12); }, "12"},
-        {10004, "Clear", [](GfxDeviceClient& c) { c.Clear(7, kColor, 0.5f, 3); }, "7, 1 0.5 0.25 1, 0.5, 3"},
-        {10005, "SetUserBackfaceMode", [](GfxDeviceClient& c) { c.SetUserBackfaceMode(true); }, "1"},
-        {10006, "SetForceCullMode", [](GfxDeviceClient& c) { c.SetForceCullMode(2); }, "2"},
-        {10007, "SetInvertProjectionMatrix", [](GfxDeviceClient& c) { c.SetInvertProjectionMatrix(true); }, "1"},
-        {10008, "BlendBarrier", [](GfxDeviceClient& c) { c.BlendBarrier(); }, ""},
-        {10009, "CreateBlendState", [](GfxDeviceClient& c) { c.CreateBlendState(GfxBlendState{}); }, ""},
-        {10010, "CreateDepthState", [](GfxDeviceClient& c) { c.CreateDepthState(GfxDepthState{}); }, ""},
-        {10011, "CreateStencilState", [](GfxDeviceClient& c) { c.CreateStencilState(GfxStencilState{}); }, ""},
-        {10012, "CreateRasterState", [](GfxDeviceClient& c) { c.CreateRasterState(GfxRasterState{}); }, ""},
-        {10013, "SetBlendState", [](GfxDeviceClient& c) { c.SetBlendState(c.CreateBlendState(GfxBlendState{})); },
-         nullptr},
-        {10014, "SetDepthState", [](GfxDeviceClient& c) { c.SetDepthState(c.CreateDepthState(GfxDepthState{})); },
-         nullptr},
-        {10015, "SetStencilState",
+        {kGfxCmd_InvalidateState, "InvalidateState", [](GfxDeviceClient& c) { c.InvalidateState(); }, ""},
+        {kGfxCmd_SetDeviceValue, "SetDeviceValue", [](GfxDeviceClient& c) { c.SetDeviceValue(12); }, "12"},
+        {kGfxCmd_Clear, "Clear", [](GfxDeviceClient& c) { c.Clear(7, kColor, 0.5f, 3); }, "7, 1 0.5 0.25 1, 0.5, 3"},
+        {kGfxCmd_SetUserBackfaceMode, "SetUserBackfaceMode", [](GfxDeviceClient& c) { c.SetUserBackfaceMode(true); },
+         "1"},
+        {kGfxCmd_SetForceCullMode, "SetForceCullMode", [](GfxDeviceClient& c) { c.SetForceCullMode(2); }, "2"},
+        {kGfxCmd_SetInvertProjectionMatrix, "SetInvertProjectionMatrix",
+         [](GfxDeviceClient& c) { c.SetInvertProjectionMatrix(true); }, "1"},
+        {kGfxCmd_BlendBarrier, "BlendBarrier", [](GfxDeviceClient& c) { c.BlendBarrier(); }, ""},
+        {kGfxCmd_CreateBlendState, "CreateBlendState", [](GfxDeviceClient& c) { c.CreateBlendState(GfxBlendState{}); },
+         ""},
+        {kGfxCmd_CreateDepthState, "CreateDepthState", [](GfxDeviceClient& c) { c.CreateDepthState(GfxDepthState{}); },
+         ""},
+        {kGfxCmd_CreateStencilState, "CreateStencilState",
+         [](GfxDeviceClient& c) { c.CreateStencilState(GfxStencilState{}); }, ""},
+        {kGfxCmd_CreateRasterState, "CreateRasterState",
+         [](GfxDeviceClient& c) { c.CreateRasterState(GfxRasterState{}); }, ""},
+        {kGfxCmd_SetBlendState, "SetBlendState",
+         [](GfxDeviceClient& c) { c.SetBlendState(c.CreateBlendState(GfxBlendState{})); }, nullptr},
+        {kGfxCmd_SetDepthState, "SetDepthState",
+         [](GfxDeviceClient& c) { c.SetDepthState(c.CreateDepthState(GfxDepthState{})); }, nullptr},
+        {kGfxCmd_SetStencilState, "SetStencilState",
          [](GfxDeviceClient& c) { c.SetStencilState(c.CreateStencilState(GfxStencilState{}), 5); }, nullptr},
-        {10016, "SetRasterState", [](GfxDeviceClient& c) { c.SetRasterState(c.CreateRasterState(GfxRasterState{})); },
-         nullptr},
-        {10017, "SetSRGBWrite", [](GfxDeviceClient& c) { c.SetSRGBWrite(true); }, "1"},
-        {10018, "SetWorldMatrix", [](GfxDeviceClient& c) { c.SetWorldMatrix(Translation(1, 2, 3)); }, "1 2 3"},
-        {10019, "SetViewMatrix", [](GfxDeviceClient& c) { c.SetViewMatrix(Translation(4, 5, 6)); }, ""},
-        {10020, "SetProjectionMatrix", [](GfxDeviceClient& c) { c.SetProjectionMatrix(Translation(0, 0, 1)); }, ""},
-        {10021, "SetLODFade", [](GfxDeviceClient& c) { c.SetLODFade(0.25f); }, "0.25"},
-        {10022, "SetInvertWinding", [](GfxDeviceClient& c) { c.SetInvertWinding(true); }, "1"},
-        {10023, "SetViewport", [](GfxDeviceClient& c) { c.SetViewport(RectInt(1, 2, 30, 40)); }, "1 2 30 40"},
-        {10024, "SetScissorRect", [](GfxDeviceClient& c) { c.SetScissorRect(RectInt(5, 6, 7, 8)); }, "5 6 7 8"},
-        {10025, "DisableScissor", [](GfxDeviceClient& c) { c.DisableScissor(); }, ""},
-        {10026, "SetTextures",
+        {kGfxCmd_SetRasterState, "SetRasterState",
+         [](GfxDeviceClient& c) { c.SetRasterState(c.CreateRasterState(GfxRasterState{})); }, nullptr},
+        {kGfxCmd_SetSRGBWrite, "SetSRGBWrite", [](GfxDeviceClient& c) { c.SetSRGBWrite(true); }, "1"},
+        {kGfxCmd_SetWorldMatrix, "SetWorldMatrix", [](GfxDeviceClient& c) { c.SetWorldMatrix(Translation(1, 2, 3)); },
+         "1 2 3"},
+        {kGfxCmd_SetViewMatrix, "SetViewMatrix", [](GfxDeviceClient& c) { c.SetViewMatrix(Translation(4, 5, 6)); }, ""},
+        {kGfxCmd_SetProjectionMatrix, "SetProjectionMatrix",
+         [](GfxDeviceClient& c) { c.SetProjectionMatrix(Translation(0, 0, 1)); }, ""},
+        {kGfxCmd_SetLODFade, "SetLODFade", [](GfxDeviceClient& c) { c.SetLODFade(0.25f); }, "0.25"},
+        {kGfxCmd_SetInvertWinding, "SetInvertWinding", [](GfxDeviceClient& c) { c.SetInvertWinding(true); }, "1"},
+        {kGfxCmd_SetViewport, "SetViewport", [](GfxDeviceClient& c) { c.SetViewport(RectInt(1, 2, 30, 40)); },
+         "1 2 30 40"},
+        {kGfxCmd_SetScissorRect, "SetScissorRect", [](GfxDeviceClient& c) { c.SetScissorRect(RectInt(5, 6, 7, 8)); },
+         "5 6 7 8"},
+        {kGfxCmd_DisableScissor, "DisableScissor", [](GfxDeviceClient& c) { c.DisableScissor(); }, ""},
+        {kGfxCmd_SetTextures, "SetTextures",
          [](GfxDeviceClient& c)
          {
              const GfxTextureBinding bindings[2] = {{0, 1, 11}, {2, 3, 12}};
              c.SetTextures(kShaderFragment, 2, bindings);
          },
          "2, 2: 0/1/11 2/3/12"},
-        {10027, "SetTextureParams", [](GfxDeviceClient& c) { c.SetTextureParams(33, GfxTextureSettings{}); }, "33"},
-        {10028, "SetMaterialProperties",
+        {kGfxCmd_SetTextureParams, "SetTextureParams",
+         [](GfxDeviceClient& c) { c.SetTextureParams(33, GfxTextureSettings{}); }, "33"},
+        {kGfxCmd_SetMaterialProperties, "SetMaterialProperties",
          [](GfxDeviceClient& c) { c.SetMaterialProperties(*reinterpret_cast<const ShaderPropertySheet*>(pixels)); },
          nullptr},
-        {10029, "CreateGpuProgram",
+        {kGfxCmd_CreateGpuProgram, "CreateGpuProgram",
          [](GfxDeviceClient& c)
          {
              GpuProgramCreationInfo info;
              c.CreateGpuProgram("!!GLES3x", info);
          },
          "!!GLES3x"},
-        {10030, "SetShadersThreadable",
+        {kGfxCmd_SetShadersThreadable, "SetShadersThreadable",
          [](GfxDeviceClient& c)
          {
              GpuProgram* programs[kShaderTypeCount] = {};
              c.SetShadersMainThread(programs, nullptr);
          },
          "(nil) (nil)"},
-        {10031, "DestroySubProgram", [](GfxDeviceClient& c) { c.DestroySubProgram(pixels); }, nullptr},
-        {10032, "RegisterConstantBuffer", [](GfxDeviceClient& c) { c.RegisterConstantBuffer(4, 64); }, "4, 64"},
-        {10033, "FlushBufferJobs", [](GfxDeviceClient& c) { c.FlushBufferJobs(); }, ""},
-        {10034, "ReleaseBufferJobFence",
+        {kGfxCmd_DestroySubProgram, "DestroySubProgram", [](GfxDeviceClient& c) { c.DestroySubProgram(pixels); },
+         nullptr},
+        {kGfxCmd_RegisterConstantBuffer, "RegisterConstantBuffer",
+         [](GfxDeviceClient& c) { c.RegisterConstantBuffer(4, 64); }, "4, 64"},
+        {kGfxCmd_FlushBufferJobs, "FlushBufferJobs", [](GfxDeviceClient& c) { c.FlushBufferJobs(); }, ""},
+        {kGfxCmd_ReleaseBufferJobFence, "ReleaseBufferJobFence",
          [](GfxDeviceClient& c) { c.ReleaseBufferJobFence(c.GetBufferJobHandles().AllocateHandle()); }, nullptr},
-        {10035, "ScheduleBufferWriteJobs",
+        {kGfxCmd_ScheduleBufferWriteJobs, "ScheduleBufferWriteJobs",
          [](GfxDeviceClient& c)
          {
              FencedRecord record;
              c.ScheduleBufferWriteJobs(nullptr, &record, 1);
          },
          "1"},
-        {10036, "ScheduleDrawBufferJobs",
+        {kGfxCmd_ScheduleDrawBufferJobs, "ScheduleDrawBufferJobs",
          [](GfxDeviceClient& c)
          {
              FencedRecord records[2];
@@ -128,12 +142,13 @@ std::vector<RoundTrip> Table()
              c.ScheduleDrawBufferJobs(nullptr, records, 2, kPrimitiveLines, chunk);
          },
          "2, 3"},
-        {10037, "BeginDynamicBatching",
+        {kGfxCmd_BeginDynamicBatching, "BeginDynamicBatching",
          [](GfxDeviceClient& c)
          { c.BeginDynamicBatching(VertexChannelBindings(), 3, 24, nullptr, 100, 150, kPrimitiveTriangles); },
          "3 24 100 150 0"},
-        {10038, "AddStaticBatchStats", [](GfxDeviceClient& c) { c.AddStaticBatchStats(1, 2, 3); }, "1 2 3"},
-        {10039, "DynamicBatchMesh",
+        {kGfxCmd_AddStaticBatchStats, "AddStaticBatchStats", [](GfxDeviceClient& c) { c.AddStaticBatchStats(1, 2, 3); },
+         "1 2 3"},
+        {kGfxCmd_DynamicBatchMesh, "DynamicBatchMesh",
          [](GfxDeviceClient& c)
          {
              BatchInstance instance{Translation(9, 0, 0), nullptr, 2, 0};
@@ -141,26 +156,30 @@ std::vector<RoundTrip> Table()
              c.DynamicBatchMesh(instance, source, 1, 4, nullptr, 6, 16);
          },
          "9 2 1 4 6 16"},
-        {10040, "DynamicBatchGeometry",
+        {kGfxCmd_DynamicBatchGeometry, "DynamicBatchGeometry",
          [](GfxDeviceClient& c) { c.DynamicBatchGeometry(&WriteNothing, nullptr, 8, 12); }, "(nil) 8 12"},
-        {10041, "DynamicBatchSprite",
+        {kGfxCmd_DynamicBatchSprite, "DynamicBatchSprite",
          [](GfxDeviceClient& c)
          {
              BatchInstance instance{Translation(0, 3, 0), nullptr, 0, 0};
              c.DynamicBatchSprite(instance, nullptr, 4, nullptr, 6, 0xff00ff00u);
          },
          "3 4 6 ff00ff00"},
-        {10042, "EndDynamicBatching", [](GfxDeviceClient& c) { c.EndDynamicBatching(2); }, "2"},
-        {10043, "AddDynamicBatchStats", [](GfxDeviceClient& c) { c.AddDynamicBatchStats(4, 5, 6); }, "4 5 6"},
-        {10044, "AddSetPassCall", [](GfxDeviceClient& c) { c.AddSetPassCall(); }, ""},
-        {10045, "ReleaseSharedMeshData", [](GfxDeviceClient& c) { c.ReleaseSharedMeshData(nullptr); }, ""},
-        {10046, "ReleaseSharedTextureData", [](GfxDeviceClient& c) { c.ReleaseSharedTextureData(nullptr); }, ""},
-        {10047, "ReleaseSharedObject", [](GfxDeviceClient& c) { c.ReleaseSharedObject(nullptr); }, ""},
-        {10048, "CreateGPUSkinPoseBuffer",
+        {kGfxCmd_EndDynamicBatching, "EndDynamicBatching", [](GfxDeviceClient& c) { c.EndDynamicBatching(2); }, "2"},
+        {kGfxCmd_AddDynamicBatchStats, "AddDynamicBatchStats",
+         [](GfxDeviceClient& c) { c.AddDynamicBatchStats(4, 5, 6); }, "4 5 6"},
+        {kGfxCmd_AddSetPassCall, "AddSetPassCall", [](GfxDeviceClient& c) { c.AddSetPassCall(); }, ""},
+        {kGfxCmd_ReleaseSharedMeshData, "ReleaseSharedMeshData",
+         [](GfxDeviceClient& c) { c.ReleaseSharedMeshData(nullptr); }, ""},
+        {kGfxCmd_ReleaseSharedTextureData, "ReleaseSharedTextureData",
+         [](GfxDeviceClient& c) { c.ReleaseSharedTextureData(nullptr); }, ""},
+        {kGfxCmd_ReleaseSharedObject, "ReleaseSharedObject", [](GfxDeviceClient& c) { c.ReleaseSharedObject(nullptr); },
+         ""},
+        {kGfxCmd_CreateGPUSkinPoseBuffer, "CreateGPUSkinPoseBuffer",
          [](GfxDeviceClient& c) { c.DeleteGPUSkinPoseBuffer(c.CreateGPUSkinPoseBuffer()); }, ""},
-        {10049, "DeleteGPUSkinPoseBuffer",
+        {kGfxCmd_DeleteGPUSkinPoseBuffer, "DeleteGPUSkinPoseBuffer",
          [](GfxDeviceClient& c) { c.DeleteGPUSkinPoseBuffer(c.CreateGPUSkinPoseBuffer()); }, ""},
-        {10050, "UpdateSkinPoseBuffer",
+        {kGfxCmd_UpdateSkinPoseBuffer, "UpdateSkinPoseBuffer",
          [](GfxDeviceClient& c)
          {
              GPUSkinPoseBuffer* buffer = c.CreateGPUSkinPoseBuffer();
@@ -169,7 +188,7 @@ std::vector<RoundTrip> Table()
              c.DeleteGPUSkinPoseBuffer(buffer);
          },
          "2 8"},
-        {10051, "SkinOnGPU",
+        {kGfxCmd_SkinOnGPU, "SkinOnGPU",
          [](GfxDeviceClient& c)
          {
              VertexBuffer* a = c.CreateVertexBuffer();
@@ -181,28 +200,28 @@ std::vector<RoundTrip> Table()
              c.DeleteVertexBuffer(b);
          },
          "1 0 1 1 30 4 1 1"},
-        {10052, "CreateRenderColorSurface",
+        {kGfxCmd_CreateRenderColorSurface, "CreateRenderColorSurface",
          [](GfxDeviceClient& c)
          {
              RenderSurfaceBase* s = c.CreateRenderColorSurface(21, 64, 32, 1, 1, 2, 0, 0);
              c.DestroyRenderSurface(s);
          },
          "21, 64 x 32"},
-        {10053, "CreateRenderDepthSurface",
+        {kGfxCmd_CreateRenderDepthSurface, "CreateRenderDepthSurface",
          [](GfxDeviceClient& c)
          {
              RenderSurfaceBase* s = c.CreateRenderDepthSurface(22, 16, 8, 1, 2, 3, 0);
              c.DestroyRenderSurface(s);
          },
          "22, 16 x 8"},
-        {10054, "DestroyRenderSurface",
+        {kGfxCmd_DestroyRenderSurface, "DestroyRenderSurface",
          [](GfxDeviceClient& c)
          {
              RenderSurfaceBase* s = c.CreateRenderColorSurface(23, 4, 4, 1, 1, 2, 0, 0);
              c.DestroyRenderSurface(s);
          },
          ""},
-        {10055, "DiscardContents",
+        {kGfxCmd_DiscardContents, "DiscardContents",
          [](GfxDeviceClient& c)
          {
              RenderSurfaceBase* s = c.CreateRenderColorSurface(24, 4, 4, 1, 1, 2, 0, 0);
@@ -210,7 +229,7 @@ std::vector<RoundTrip> Table()
              c.DestroyRenderSurface(s);
          },
          ""},
-        {10056, "SetRenderTargets",
+        {kGfxCmd_SetRenderTargets, "SetRenderTargets",
          [](GfxDeviceClient& c)
          {
              RenderTargetSetup setup;
@@ -218,55 +237,60 @@ std::vector<RoundTrip> Table()
              c.SetRenderTargets(setup);
          },
          "1"},
-        {10057, "ResolveColorSurface",
+        {kGfxCmd_ResolveColorSurface, "ResolveColorSurface",
          [](GfxDeviceClient& c) { c.ResolveColorSurface(c.GetBackBufferColorSurface(), nullptr); }, ""},
-        {10058, "ResolveDepthIntoTexture",
+        {kGfxCmd_ResolveDepthIntoTexture, "ResolveDepthIntoTexture",
          [](GfxDeviceClient& c) { c.ResolveDepthIntoTexture(nullptr, c.GetBackBufferDepthSurface()); }, "0 1"},
-        {10059, "RenderSurfaceHint", [](GfxDeviceClient& c) { c.RenderSurfaceHint(nullptr, 2, 3); }, "2, 3"},
-        {10060, "RegisterNativeTexture", [](GfxDeviceClient& c) { c.RegisterNativeTexture(40, 1234, 2); },
-         "40, 1234, 2"},
-        {10061, "UnregisterNativeTexture", [](GfxDeviceClient& c) { c.UnregisterNativeTexture(40); }, "40"},
-        {10062, "UploadTexture2D", [](GfxDeviceClient& c) { c.UploadTexture2D(41, 2, pixels, 64, 4, 4, 4, 1, 0, 1); },
+        {kGfxCmd_RenderSurfaceHint, "RenderSurfaceHint", [](GfxDeviceClient& c) { c.RenderSurfaceHint(nullptr, 2, 3); },
+         "2, 3"},
+        {kGfxCmd_RegisterNativeTexture, "RegisterNativeTexture",
+         [](GfxDeviceClient& c) { c.RegisterNativeTexture(40, 1234, 2); }, "40, 1234, 2"},
+        {kGfxCmd_UnregisterNativeTexture, "UnregisterNativeTexture",
+         [](GfxDeviceClient& c) { c.UnregisterNativeTexture(40); }, "40"},
+        {kGfxCmd_UploadTexture2D, "UploadTexture2D",
+         [](GfxDeviceClient& c) { c.UploadTexture2D(41, 2, pixels, 64, 4, 4, 4, 1, 0, 1); },
          "41, 2, 64, 4 x 4, 4, 1, 0, 1"},
-        {10063, "UploadTextureSubData2D",
+        {kGfxCmd_UploadTextureSubData2D, "UploadTextureSubData2D",
          [](GfxDeviceClient& c) { c.UploadTextureSubData2D(41, pixels, 16, 0, 1, 2, 2, 2, 4, 0); },
          "41, 16, 0, 1 2 2 2, 4, 0"},
-        {10064, "UploadTextureCube", [](GfxDeviceClient& c) { c.UploadTextureCube(42, pixels, 64, 8, 2, 4, 1, 0, 0); },
-         "42, 64, 8, 2, 4, 1, 0, 0"},
-        {10065, "UploadTexture3D", [](GfxDeviceClient& c) { c.UploadTexture3D(43, pixels, 64, 2, 2, 4, 4, 1, 1); },
-         "43, 64, 2 x 2 x 4, 4, 1, 1"},
-        {10066, "DeleteTexture", [](GfxDeviceClient& c) { c.DeleteTexture(41); }, "41"},
-        {10067, "DeviceQuery",
+        {kGfxCmd_UploadTextureCube, "UploadTextureCube",
+         [](GfxDeviceClient& c) { c.UploadTextureCube(42, pixels, 64, 8, 2, 4, 1, 0, 0); }, "42, 64, 8, 2, 4, 1, 0, 0"},
+        {kGfxCmd_UploadTexture3D, "UploadTexture3D",
+         [](GfxDeviceClient& c) { c.UploadTexture3D(43, pixels, 64, 2, 2, 4, 4, 1, 1); }, "43, 64, 2 x 2 x 4, 4, 1, 1"},
+        {kGfxCmd_DeleteTexture, "DeleteTexture", [](GfxDeviceClient& c) { c.DeleteTexture(41); }, "41"},
+        {kGfxCmd_DeviceQuery, "DeviceQuery",
          [](GfxDeviceClient& c)
          {
              const int32_t values[6] = {1, 2, 3, 4, 5, 6};
              EXPECT_EQ(c.DeviceQuery(values), 77u);
          },
          "1 6"},
-        {10068, "DeviceDataCommand",
+        {kGfxCmd_DeviceDataCommand, "DeviceDataCommand",
          [](GfxDeviceClient& c)
          {
              const int32_t values[4] = {7, 0, 0, 8};
              c.DeviceDataCommand(values, pixels, 64, 3);
          },
          "7 8 64 3 9"},
-        {10069, "BeginFrame", [](GfxDeviceClient& c) { c.BeginFrame(); }, ""},
-        {10070, "EndFrame",
+        {kGfxCmd_BeginFrame, "BeginFrame", [](GfxDeviceClient& c) { c.BeginFrame(); }, ""},
+        {kGfxCmd_EndFrame, "EndFrame",
          [](GfxDeviceClient& c)
          {
              c.BeginFrame();
              c.EndFrame();
          },
          ""},
-        {10071, "PresentFrame", [](GfxDeviceClient& c) { c.PresentFrame(); }, ""},
-        {10073, "FinishRendering", [](GfxDeviceClient& c) { c.FinishRendering(); }, ""},
-        {10075, "ImmediateVertex", [](GfxDeviceClient& c) { c.ImmediateVertex(1, 2, 3); }, "1 2 3"},
-        {10076, "ImmediateNormal", [](GfxDeviceClient& c) { c.ImmediateNormal(0, 1, 0); }, "0 1 0"},
-        {10077, "ImmediateColor", [](GfxDeviceClient& c) { c.ImmediateColor(1, 0, 0, 0.5f); }, "1 0 0 0.5"},
-        {10078, "ImmediateTexCoordAll", [](GfxDeviceClient& c) { c.ImmediateTexCoordAll(0.5f, 0.25f, 0); },
-         "0.5 0.25 0"},
-        {10079, "ImmediateTexCoord", [](GfxDeviceClient& c) { c.ImmediateTexCoord(2, 1, 1, 0); }, "2 1 1 0"},
-        {10080, "ImmediateBegin",
+        {kGfxCmd_PresentFrame, "PresentFrame", [](GfxDeviceClient& c) { c.PresentFrame(); }, ""},
+        {kGfxCmd_FinishRendering, "FinishRendering", [](GfxDeviceClient& c) { c.FinishRendering(); }, ""},
+        {kGfxCmd_ImmediateVertex, "ImmediateVertex", [](GfxDeviceClient& c) { c.ImmediateVertex(1, 2, 3); }, "1 2 3"},
+        {kGfxCmd_ImmediateNormal, "ImmediateNormal", [](GfxDeviceClient& c) { c.ImmediateNormal(0, 1, 0); }, "0 1 0"},
+        {kGfxCmd_ImmediateColor, "ImmediateColor", [](GfxDeviceClient& c) { c.ImmediateColor(1, 0, 0, 0.5f); },
+         "1 0 0 0.5"},
+        {kGfxCmd_ImmediateTexCoordAll, "ImmediateTexCoordAll",
+         [](GfxDeviceClient& c) { c.ImmediateTexCoordAll(0.5f, 0.25f, 0); }, "0.5 0.25 0"},
+        {kGfxCmd_ImmediateTexCoord, "ImmediateTexCoord", [](GfxDeviceClient& c) { c.ImmediateTexCoord(2, 1, 1, 0); },
+         "2 1 1 0"},
+        {kGfxCmd_ImmediateBegin, "ImmediateBegin",
          [](GfxDeviceClient& c)
          {
              VertexChannelBindings bindings;
@@ -274,34 +298,36 @@ std::vector<RoundTrip> Table()
              c.ImmediateBegin(kPrimitiveQuads, &bindings);
          },
          "2 3"},
-        {10081, "ImmediateEnd", [](GfxDeviceClient& c) { c.ImmediateEnd(); }, ""},
-        {10082, "ReadbackImage",
+        {kGfxCmd_ImmediateEnd, "ImmediateEnd", [](GfxDeviceClient& c) { c.ImmediateEnd(); }, ""},
+        {kGfxCmd_ReadbackImage, "ReadbackImage",
          [](GfxDeviceClient& c)
          {
              uint8_t rgba[16];
              EXPECT_TRUE(c.ReadbackImage(1, 2, 2, 2, rgba));
          },
          "1 2 2 2"},
-        {10083, "ReadbackIntoTexture",
+        {kGfxCmd_ReadbackIntoTexture, "ReadbackIntoTexture",
          [](GfxDeviceClient& c) { EXPECT_TRUE(c.ReadbackIntoTexture(50, 1, 2, 3, 4, 5, 6)); }, "50, 1 2 3 4, 5 6"},
-        {10084, "GrabIntoRenderTexture", [](GfxDeviceClient& c) { c.GrabIntoRenderTexture(nullptr, 1, 2, 3, 4); },
-         "1 2 3 4"},
-        {10085, "ResetContextState", [](GfxDeviceClient& c) { c.ResetContextState(3); }, "3"},
-        {10086, "ResetFrameStats", [](GfxDeviceClient& c) { c.ResetFrameStats(); }, ""},
-        {10087, "BeginFrameStats", [](GfxDeviceClient& c) { c.BeginFrameStats(); }, ""},
-        {10088, "EndFrameStats",
+        {kGfxCmd_GrabIntoRenderTexture, "GrabIntoRenderTexture",
+         [](GfxDeviceClient& c) { c.GrabIntoRenderTexture(nullptr, 1, 2, 3, 4); }, "1 2 3 4"},
+        {kGfxCmd_ResetContextState, "ResetContextState", [](GfxDeviceClient& c) { c.ResetContextState(3); }, "3"},
+        {kGfxCmd_ResetFrameStats, "ResetFrameStats", [](GfxDeviceClient& c) { c.ResetFrameStats(); }, ""},
+        {kGfxCmd_BeginFrameStats, "BeginFrameStats", [](GfxDeviceClient& c) { c.BeginFrameStats(); }, ""},
+        {kGfxCmd_EndFrameStats, "EndFrameStats",
          [](GfxDeviceClient& c)
          {
              c.BeginFrameStats();
              c.EndFrameStats();
          },
          ""},
-        {10089, "SaveStats", [](GfxDeviceClient& c) { c.SaveStats(); }, ""},
-        {10090, "RestoreStats", [](GfxDeviceClient& c) { c.RestoreStats(); }, ""},
-        {10092, "SetGlobalDepthBias", [](GfxDeviceClient& c) { c.SetGlobalDepthBias(1.5f, 2); }, "1.5 2"},
-        {10094, "SetWireframe", [](GfxDeviceClient& c) { c.SetWireframe(true); }, "1"},
-        {10096, "CreateIndexBuffer", [](GfxDeviceClient& c) { c.DeleteIndexBuffer(c.CreateIndexBuffer()); }, ""},
-        {10097, "UpdateIndexBuffer",
+        {kGfxCmd_SaveStats, "SaveStats", [](GfxDeviceClient& c) { c.SaveStats(); }, ""},
+        {kGfxCmd_RestoreStats, "RestoreStats", [](GfxDeviceClient& c) { c.RestoreStats(); }, ""},
+        {kGfxCmd_SetGlobalDepthBias, "SetGlobalDepthBias", [](GfxDeviceClient& c) { c.SetGlobalDepthBias(1.5f, 2); },
+         "1.5 2"},
+        {kGfxCmd_SetWireframe, "SetWireframe", [](GfxDeviceClient& c) { c.SetWireframe(true); }, "1"},
+        {kGfxCmd_CreateIndexBuffer, "CreateIndexBuffer",
+         [](GfxDeviceClient& c) { c.DeleteIndexBuffer(c.CreateIndexBuffer()); }, ""},
+        {kGfxCmd_UpdateIndexBuffer, "UpdateIndexBuffer",
          [](GfxDeviceClient& c)
          {
              IndexBuffer* buffer = c.CreateIndexBuffer();
@@ -309,7 +335,7 @@ std::vector<RoundTrip> Table()
              c.DeleteIndexBuffer(buffer);
          },
          "1, 2, 64, data, 0"},
-        {10098, "EndIndexBufferWrite",
+        {kGfxCmd_WriteIndexBuffer, "EndIndexBufferWrite",
          [](GfxDeviceClient& c)
          {
              IndexBuffer* buffer = c.CreateIndexBuffer();
@@ -320,9 +346,11 @@ std::vector<RoundTrip> Table()
              c.DeleteIndexBuffer(buffer);
          },
          "16"},
-        {10099, "DeleteIndexBuffer", [](GfxDeviceClient& c) { c.DeleteIndexBuffer(c.CreateIndexBuffer()); }, ""},
-        {10100, "CreateVertexBuffer", [](GfxDeviceClient& c) { c.DeleteVertexBuffer(c.CreateVertexBuffer()); }, ""},
-        {10101, "UpdateVertexBuffer",
+        {kGfxCmd_DeleteIndexBuffer, "DeleteIndexBuffer",
+         [](GfxDeviceClient& c) { c.DeleteIndexBuffer(c.CreateIndexBuffer()); }, ""},
+        {kGfxCmd_CreateVertexBuffer, "CreateVertexBuffer",
+         [](GfxDeviceClient& c) { c.DeleteVertexBuffer(c.CreateVertexBuffer()); }, ""},
+        {kGfxCmd_UpdateVertexBuffer, "UpdateVertexBuffer",
          [](GfxDeviceClient& c)
          {
              VertexBuffer* buffer = c.CreateVertexBuffer();
@@ -330,7 +358,7 @@ std::vector<RoundTrip> Table()
              c.DeleteVertexBuffer(buffer);
          },
          "3, 1, 32, data, 0"},
-        {10102, "EndVertexBufferWrite",
+        {kGfxCmd_WriteVertexBuffer, "EndVertexBufferWrite",
          [](GfxDeviceClient& c)
          {
              VertexBuffer* buffer = c.CreateVertexBuffer();
@@ -340,8 +368,9 @@ std::vector<RoundTrip> Table()
              c.DeleteVertexBuffer(buffer);
          },
          "32"},
-        {10103, "DeleteVertexBuffer", [](GfxDeviceClient& c) { c.DeleteVertexBuffer(c.CreateVertexBuffer()); }, ""},
-        {10104, "GetVertexDeclaration",
+        {kGfxCmd_DeleteVertexBuffer, "DeleteVertexBuffer",
+         [](GfxDeviceClient& c) { c.DeleteVertexBuffer(c.CreateVertexBuffer()); }, ""},
+        {kGfxCmd_GetVertexDeclaration, "GetVertexDeclaration",
          [](GfxDeviceClient& c)
          {
              VertexChannelsLayout layout{};
@@ -349,7 +378,7 @@ std::vector<RoundTrip> Table()
              c.GetVertexDeclaration(layout);
          },
          "6"},
-        {10105, "DrawBuffers",
+        {kGfxCmd_DrawBuffers, "DrawBuffers",
          [](GfxDeviceClient& c)
          {
              VertexBuffer* buffer = c.CreateVertexBuffer();
@@ -360,10 +389,10 @@ std::vector<RoundTrip> Table()
              c.DeleteVertexBuffer(buffer);
          },
          "no indices, 2 streams, 3 ranges"},
-        {10108, "RecycleDynamicVBO", [](GfxDeviceClient& c) { c.RecycleDynamicVBO(); }, ""},
-        {10117, "AllocRenderSurface", [](GfxDeviceClient& c) { c.DeallocRenderSurface(c.AllocRenderSurface(false)); },
-         "0"},
-        {10118, "CopyRenderSurfaceDesc",
+        {kGfxCmd_RecycleDynamicVBO, "RecycleDynamicVBO", [](GfxDeviceClient& c) { c.RecycleDynamicVBO(); }, ""},
+        {kGfxCmd_AllocRenderSurface, "AllocRenderSurface",
+         [](GfxDeviceClient& c) { c.DeallocRenderSurface(c.AllocRenderSurface(false)); }, "0"},
+        {kGfxCmd_CopyRenderSurfaceDesc, "CopyRenderSurfaceDesc",
          [](GfxDeviceClient& c)
          {
              RenderSurfaceBase* a = c.CreateRenderColorSurface(60, 10, 20, 1, 1, 2, 0, 0);
@@ -374,13 +403,14 @@ std::vector<RoundTrip> Table()
              c.DeallocRenderSurface(b);
          },
          "10 x 20"},
-        {10119, "DeallocRenderSurface", [](GfxDeviceClient& c) { c.DeallocRenderSurface(c.AllocRenderSurface(true)); },
-         ""},
-        {10131, "IssuePluginEvent", [](GfxDeviceClient& c) { c.IssuePluginEvent(17); }, "17"},
-        {10132, "IssuePluginEventAndData", [](GfxDeviceClient& c) { c.IssuePluginEventAndData(&CountPluginEvent, 18); },
-         "18"},
-        {10133, "SetComputeBufferData", [](GfxDeviceClient& c) { c.SetComputeBufferData(3, pixels, 64); }, "3 64 9"},
-        {10134, "GetComputeBufferData",
+        {kGfxCmd_DeallocRenderSurface, "DeallocRenderSurface",
+         [](GfxDeviceClient& c) { c.DeallocRenderSurface(c.AllocRenderSurface(true)); }, ""},
+        {kGfxCmd_IssuePluginEvent, "IssuePluginEvent", [](GfxDeviceClient& c) { c.IssuePluginEvent(17); }, "17"},
+        {kGfxCmd_IssuePluginEventAndData, "IssuePluginEventAndData",
+         [](GfxDeviceClient& c) { c.IssuePluginEventAndData(&CountPluginEvent, 18); }, "18"},
+        {kGfxCmd_SetComputeBufferData, "SetComputeBufferData",
+         [](GfxDeviceClient& c) { c.SetComputeBufferData(3, pixels, 64); }, "3 64 9"},
+        {kGfxCmd_GetComputeBufferData, "GetComputeBufferData",
          [](GfxDeviceClient& c)
          {
              uint8_t out[4] = {};
@@ -388,19 +418,22 @@ std::vector<RoundTrip> Table()
              EXPECT_EQ(out[0], 42);
          },
          "4 4"},
-        {10135, "CopyComputeBufferCount", [](GfxDeviceClient& c) { c.CopyComputeBufferCount(1, 2, 3); }, "1 2 3"},
-        {10136, "SetRandomWriteTargetTexture", [](GfxDeviceClient& c) { c.SetRandomWriteTargetTexture(1, 70); },
-         "1 70"},
-        {10137, "SetRandomWriteTargetBuffer", [](GfxDeviceClient& c) { c.SetRandomWriteTargetBuffer(2, 71); }, "2 71"},
-        {10138, "ClearRandomWriteTargets", [](GfxDeviceClient& c) { c.ClearRandomWriteTargets(); }, ""},
-        {10139, "CreateComputeProgram",
+        {kGfxCmd_CopyComputeBufferCount, "CopyComputeBufferCount",
+         [](GfxDeviceClient& c) { c.CopyComputeBufferCount(1, 2, 3); }, "1 2 3"},
+        {kGfxCmd_SetRandomWriteTargetTexture, "SetRandomWriteTargetTexture",
+         [](GfxDeviceClient& c) { c.SetRandomWriteTargetTexture(1, 70); }, "1 70"},
+        {kGfxCmd_SetRandomWriteTargetBuffer, "SetRandomWriteTargetBuffer",
+         [](GfxDeviceClient& c) { c.SetRandomWriteTargetBuffer(2, 71); }, "2 71"},
+        {kGfxCmd_ClearRandomWriteTargets, "ClearRandomWriteTargets",
+         [](GfxDeviceClient& c) { c.ClearRandomWriteTargets(); }, ""},
+        {kGfxCmd_CreateComputeProgram, "CreateComputeProgram",
          [](GfxDeviceClient& c)
          {
              ComputeProgram* program = c.CreateComputeProgram(pixels, 64);
              c.DestroyComputeProgram(program);
          },
          "64 9"},
-        {10140, "DestroyComputeProgram",
+        {kGfxCmd_DestroyComputeProgram, "DestroyComputeProgram",
          [](GfxDeviceClient& c)
          {
              ComputeProgram* program = c.CreateComputeProgram(pixels, 4);
@@ -408,7 +441,7 @@ std::vector<RoundTrip> Table()
              EXPECT_EQ(program, nullptr);
          },
          "1"},
-        {10141, "ResolveComputeProgramResources",
+        {kGfxCmd_ResolveComputeProgramResources, "ResolveComputeProgramResources",
          [](GfxDeviceClient& c)
          {
              ComputeProgram* program = c.CreateComputeProgram(pixels, 4);
@@ -416,7 +449,7 @@ std::vector<RoundTrip> Table()
              c.DestroyComputeProgram(program);
          },
          "1"},
-        {10142, "CreateComputeConstantBuffers",
+        {kGfxCmd_CreateComputeConstantBuffers, "CreateComputeConstantBuffers",
          [](GfxDeviceClient& c)
          {
              const uint32_t sizes[2] = {16, 48};
@@ -425,7 +458,7 @@ std::vector<RoundTrip> Table()
              c.DestroyComputeConstantBuffers(2, handles);
          },
          "2 48"},
-        {10143, "DestroyComputeConstantBuffers",
+        {kGfxCmd_DestroyComputeConstantBuffers, "DestroyComputeConstantBuffers",
          [](GfxDeviceClient& c)
          {
              const uint32_t sizes[2] = {16, 48};
@@ -435,9 +468,11 @@ std::vector<RoundTrip> Table()
              EXPECT_EQ(handles[1], 0u);
          },
          "2 501"},
-        {10144, "CreateComputeBuffer", [](GfxDeviceClient& c) { c.CreateComputeBuffer(5, 100, 16, 2); }, "5 100 16 2"},
-        {10145, "DestroyComputeBuffer", [](GfxDeviceClient& c) { c.DestroyComputeBuffer(5); }, "5"},
-        {10146, "UpdateComputeConstantBuffers",
+        {kGfxCmd_CreateComputeBuffer, "CreateComputeBuffer",
+         [](GfxDeviceClient& c) { c.CreateComputeBuffer(5, 100, 16, 2); }, "5 100 16 2"},
+        {kGfxCmd_DestroyComputeBuffer, "DestroyComputeBuffer", [](GfxDeviceClient& c) { c.DestroyComputeBuffer(5); },
+         "5"},
+        {kGfxCmd_UpdateComputeConstantBuffers, "UpdateComputeConstantBuffers",
          [](GfxDeviceClient& c)
          {
              const uint32_t sizes[1] = {16};
@@ -447,7 +482,7 @@ std::vector<RoundTrip> Table()
              c.DestroyComputeConstantBuffers(1, handles);
          },
          "1 500"},
-        {10147, "UnimplementedComputeHook",
+        {kGfxCmd_UnimplementedComputeHook, "UnimplementedComputeHook",
          [](GfxDeviceClient& c)
          {
              ComputeProgram* program = c.CreateComputeProgram(pixels, 4);
@@ -455,8 +490,9 @@ std::vector<RoundTrip> Table()
              c.DestroyComputeProgram(program);
          },
          "1"},
-        {10148, "UpdateComputeResources", [](GfxDeviceClient& c) { c.UpdateComputeResources(nullptr); }, "(nil)"},
-        {10149, "DispatchComputeProgram",
+        {kGfxCmd_UpdateComputeResources, "UpdateComputeResources",
+         [](GfxDeviceClient& c) { c.UpdateComputeResources(nullptr); }, "(nil)"},
+        {kGfxCmd_DispatchComputeProgram, "DispatchComputeProgram",
          [](GfxDeviceClient& c)
          {
              ComputeProgram* program = c.CreateComputeProgram(pixels, 4);
@@ -464,17 +500,22 @@ std::vector<RoundTrip> Table()
              c.DestroyComputeProgram(program);
          },
          "1 2 3 4"},
-        {10150, "DrawNullGeometry", [](GfxDeviceClient& c) { c.DrawNullGeometry(kPrimitivePoints, 6, 2); }, "5 6 2"},
-        {10151, "DrawNullGeometryIndirect",
+        {kGfxCmd_DrawNullGeometry, "DrawNullGeometry",
+         [](GfxDeviceClient& c) { c.DrawNullGeometry(kPrimitivePoints, 6, 2); }, "5 6 2"},
+        {kGfxCmd_DrawNullGeometryIndirect, "DrawNullGeometryIndirect",
          [](GfxDeviceClient& c) { c.DrawNullGeometryIndirect(kPrimitiveLines, 9, 16); }, "3 9 16"},
-        {10154, "SetStereoTarget", [](GfxDeviceClient& c) { c.SetStereoTarget(1); }, "1"},
-        {10155, "DisplayModuleNotifyA", [](GfxDeviceClient& c) { c.DisplayModuleNotifyA(4); }, "4"},
-        {10156, "DisplayModuleNotifyB", [](GfxDeviceClient& c) { c.DisplayModuleNotifyB(5); }, "5"},
-        {10157, "DisplayModuleNotifyC", [](GfxDeviceClient& c) { c.DisplayModuleNotifyC(6); }, "6"},
-        {10158, "SetTextureName", [](GfxDeviceClient& c) { c.SetTextureName(80, "albedo"); }, "80 albedo"},
-        {10159, "SetRenderSurfaceName",
+        {kGfxCmd_SetStereoTarget, "SetStereoTarget", [](GfxDeviceClient& c) { c.SetStereoTarget(1); }, "1"},
+        {kGfxCmd_DisplayModuleNotifyA, "DisplayModuleNotifyA", [](GfxDeviceClient& c) { c.DisplayModuleNotifyA(4); },
+         "4"},
+        {kGfxCmd_DisplayModuleNotifyB, "DisplayModuleNotifyB", [](GfxDeviceClient& c) { c.DisplayModuleNotifyB(5); },
+         "5"},
+        {kGfxCmd_DisplayModuleNotifyC, "DisplayModuleNotifyC", [](GfxDeviceClient& c) { c.DisplayModuleNotifyC(6); },
+         "6"},
+        {kGfxCmd_SetTextureName, "SetTextureName", [](GfxDeviceClient& c) { c.SetTextureName(80, "albedo"); },
+         "80 albedo"},
+        {kGfxCmd_SetRenderSurfaceName, "SetRenderSurfaceName",
          [](GfxDeviceClient& c) { c.SetRenderSurfaceName(c.GetBackBufferColorSurface(), "back"); }, "1 back"},
-        {10160, "SetIndexBufferName",
+        {kGfxCmd_SetIndexBufferName, "SetIndexBufferName",
          [](GfxDeviceClient& c)
          {
              IndexBuffer* buffer = c.CreateIndexBuffer();
@@ -482,7 +523,7 @@ std::vector<RoundTrip> Table()
              c.DeleteIndexBuffer(buffer);
          },
          "1 "},
-        {10161, "SetVertexBufferName",
+        {kGfxCmd_SetVertexBufferName, "SetVertexBufferName",
          [](GfxDeviceClient& c)
          {
              VertexBuffer* buffer = c.CreateVertexBuffer();
@@ -490,10 +531,24 @@ std::vector<RoundTrip> Table()
              c.DeleteVertexBuffer(buffer);
          },
          "1 positions"},
-        {10162, "SetGpuProgramName", [](GfxDeviceClient& c) { c.SetGpuProgramName(nullptr, "skin"); }, "(nil) skin"},
-        {10163, "QueryOptionalFeature", [](GfxDeviceClient& c) { EXPECT_TRUE(c.QueryOptionalFeature(7)); }, "7"},
+        {kGfxCmd_SetGpuProgramName, "SetGpuProgramName",
+         [](GfxDeviceClient& c) { c.SetGpuProgramName(nullptr, "skin"); }, "(nil) skin"},
+        {kGfxCmd_QueryOptionalFeature, "QueryOptionalFeature",
+         [](GfxDeviceClient& c) { EXPECT_TRUE(c.QueryOptionalFeature(7)); }, "7"},
     };
 }
+
+// The rows of the command table, as the worker's dispatch sees them.
+struct CommandRow
+{
+    uint32_t id;
+    const char* name;
+};
+const CommandRow kCommands[] = {
+#define GFX_CMD(Name, Id) {Id, #Name},
+#include "Runtime/gfx/threaded/GfxCommands.def"
+};
+static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == kGfxCommandCount);
 
 class CommandRoundTripTest : public ClientTest
 {
@@ -502,28 +557,44 @@ class CommandRoundTripTest : public ClientTest
 TEST_F(CommandRoundTripTest, EveryHandledIdReachesTheDeviceWithTheDirectCallsArguments)
 {
     const std::vector<RoundTrip> table = Table();
+    // Commands the round trips do not write: the ownership pair, fences,
+    // statistics, quit, the dynamic VBO, display lists and the handler without
+    // a writer have tests of their own.
+    const std::vector<uint32_t> elsewhere = {
+        kGfxCmd_HandleInvalidState,     kGfxCmd_InsertCPUFence,        kGfxCmd_SynchronizeStats, kGfxCmd_Quit,
+        kGfxCmd_DynamicVBOReleaseChunk, kGfxCmd_DynamicVBODrawChunk,   kGfxCmd_CallDisplayList,  kGfxCmd_EndDisplayList,
+        kGfxCmd_AcquireThreadOwnership, kGfxCmd_ReleaseThreadOwnership};
     std::vector<uint32_t> covered;
-    for (const RoundTrip& row : table)
+    for (const CommandRow& command : kCommands)
     {
+        SCOPED_TRACE(testing::Message() << command.id << " " << command.name);
+        EXPECT_TRUE(IsHandledGfxCommand(command.id));
+        const auto row =
+            std::find_if(table.begin(), table.end(), [&](const RoundTrip& trip) { return trip.id == command.id; });
+        if (row == table.end())
+        {
+            EXPECT_NE(std::find(elsewhere.begin(), elsewhere.end(), command.id), elsewhere.end())
+                << "no round trip for " << command.name;
+            continue;
+        }
         for (bool threaded : {false, true})
         {
-            SCOPED_TRACE(testing::Message() << row.id << " " << row.call << (threaded ? " threaded" : " direct"));
+            SCOPED_TRACE(testing::Message() << row->call << (threaded ? " threaded" : " direct"));
             GfxDeviceClient& c = Make(threaded);
             Real().ClearCalls();
-            row.run(c);
+            row->run(c);
             TracingGfxDevice& device = Real();
-            ASSERT_GE(device.Count(row.call), 1u);
-            if (row.args != nullptr)
+            ASSERT_GE(device.Count(row->call), 1u);
+            if (row->args != nullptr)
             {
-                EXPECT_EQ(device.LastArgs(row.call), row.args);
+                EXPECT_EQ(device.LastArgs(row->call), row->args);
             }
         }
-        covered.push_back(row.id);
+        covered.push_back(command.id);
     }
-    // Ids the table does not write: the ownership pair, fences, statistics,
-    // quit, the dynamic VBO, display lists and the handler without a writer
-    // have tests of their own; the rest have no handler.
-    const std::vector<uint32_t> elsewhere = {10072, 10074, 10091, 10095, 10106, 10107, 10109, 10110, 10120, 10121};
+    // Every round trip names a command of the table.
+    EXPECT_EQ(covered.size(), table.size());
+    // The rest of the range has no handler.
     for (uint32_t id = kGfxCmd_First; id <= kGfxCmd_Last; ++id)
     {
         const bool listed = std::find(covered.begin(), covered.end(), id) != covered.end() ||

@@ -2,7 +2,7 @@
 // The scanner of shader text: tokens by the mode the previous words left it
 // in, longest match first, nested block comments, and the "#LINE", "#error"
 // and "#warning" directives.
-#include "Runtime/shaders/ShaderTokens.h"
+#include "Runtime/shaders/internal/ShaderTokens.h"
 
 #include <cstddef>
 #include <memory>
