@@ -329,7 +329,9 @@ public:
     ClassBuilder& FieldAttribute(const char* nameSpace, const char* name);
 
     // A member function is an instance method, a free or static function a
-    // static one.
+    // static one. The same function added again under the same name and
+    // signature (a message registered by its member and by a line) stays one
+    // method, moved to the end with the later flags.
     template <auto Fn>
     ClassBuilder& Method(const char* name, uint16_t flags = kMethodPublic)
     {
@@ -376,11 +378,22 @@ ClassBuilder DefineEnumOf(const char* assembly, const char* nameSpace, const cha
 ClassBuilder DefineGeneric(const char* assembly, const char* nameSpace, const char* name, int arity,
                            int32_t instanceSize);
 
+// The members a class registers without a line of its own: DefineClass<T>
+// calls AmbrelImplicitMembers(builder, (T*)nullptr), so the namespace of T or
+// of one of its bases may add an overload for its classes (the engine API
+// registers a script's messages this way). This one adds nothing.
+template <typename Builder>
+void AmbrelImplicitMembers(Builder&, const volatile void*)
+{
+}
+
 template <typename T>
 ClassBuilder DefineClass(const char* assembly, const char* nameSpace, const char* name)
 {
     static_assert(std::is_base_of_v<Object, T>, "a managed class derives from ambrel::Object");
-    return DefineClass(assembly, nameSpace, name, static_cast<int32_t>(sizeof(T)));
+    ClassBuilder builder = DefineClass(assembly, nameSpace, name, static_cast<int32_t>(sizeof(T)));
+    AmbrelImplicitMembers(builder, static_cast<T*>(nullptr));
+    return builder;
 }
 template <typename T>
 ClassBuilder DefineValueType(const char* assembly, const char* nameSpace, const char* name)

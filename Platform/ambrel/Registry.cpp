@@ -653,9 +653,39 @@ ClassBuilder& ClassBuilder::AddField(FieldDef&& field)
     return *this;
 }
 
+namespace
+{
+bool SameTypeRef(const TypeRef& a, const TypeRef& b)
+{
+    return a.rank == b.rank && a.byRef == b.byRef && std::strcmp(a.nameSpace, b.nameSpace) == 0 &&
+           std::strcmp(a.name, b.name) == 0;
+}
+
+// One function under one name and signature: the same method.
+bool SameMethod(const MethodDef& a, const MethodDef& b)
+{
+    if (a.invoker == nullptr || a.invoker != b.invoker || std::strcmp(a.name, b.name) != 0 ||
+        a.params.size() != b.params.size() || !SameTypeRef(a.returnType, b.returnType))
+        return false;
+    for (size_t i = 0; i < a.params.size(); ++i)
+        if (!SameTypeRef(a.params[i], b.params[i]))
+            return false;
+    return true;
+}
+} // namespace
+
 ClassBuilder& ClassBuilder::AddMethod(MethodDef&& method)
 {
-    m_Def->methods.push_back(std::move(method));
+    // Kept last, so that Virtual() and MethodAttribute() after the line
+    // still mark it.
+    std::vector<MethodDef>& methods = m_Def->methods;
+    for (auto it = methods.begin(); it != methods.end(); ++it)
+        if (SameMethod(*it, method))
+        {
+            methods.erase(it);
+            break;
+        }
+    methods.push_back(std::move(method));
     return *this;
 }
 

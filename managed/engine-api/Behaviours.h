@@ -122,3 +122,6 @@ AMBREL_MANAGED_NAME(VeltoEngine::SystemInfo, "VeltoEngine", "SystemInfo")
 AMBREL_MANAGED_NAME(VeltoEngine::SetupCoroutine, "VeltoEngine", "SetupCoroutine")
 AMBREL_MANAGED_NAME(VeltoEngine::RequireComponent, "VeltoEngine", "RequireComponent")
 AMBREL_MANAGED_NAME(VeltoEngine::AttributeHelperEngine, "VeltoEngine", "AttributeHelperEngine")
+
+// A script's engine messages register by its members.
+#include "managed/engine-api/ScriptMessages.h"

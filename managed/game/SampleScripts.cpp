@@ -38,12 +38,10 @@ AMBREL_CLASSES(SampleScripts)
     DefineClass<Launcher>(sample::kSampleAssembly, sample::kSampleNamespace, "Launcher")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Field("throwVelocity", &Launcher::throwVelocity)
-        .Field("thrown", &Launcher::thrown, kFieldPrivate | kFieldNotSerialized)
-        .Method<&Launcher::Update>("Update");
+        .Field("thrown", &Launcher::thrown, kFieldPrivate | kFieldNotSerialized);
     DefineClass<Target>(sample::kSampleAssembly, sample::kSampleNamespace, "Target")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Field("material", &Target::material)
         .Field("hitColor", &Target::hitColor)
-        .Field("hits", &Target::hits, kFieldPrivate | kFieldNotSerialized)
-        .Method<&Target::OnCollisionEnter2D>("OnCollisionEnter2D");
+        .Field("hits", &Target::hits, kFieldPrivate | kFieldNotSerialized);
 }
