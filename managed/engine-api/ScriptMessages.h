@@ -3,9 +3,11 @@
 // signatures its invocation accepts: a script class registers the ones it
 // defines by itself (AmbrelImplicitMembers, found for every class derived
 // from MonoBehaviour or ScriptableObject), and a member of a message's name with another
-// signature fails the build. The names follow the engine's two tables, the
-// script cache's named slots and the engine messages sent to scripts; the
-// test ScriptMessagesTests keeps them equal.
+// signature fails the build. The names follow the engine's tables: the
+// script cache's named slots, the engine messages sent to scripts, and the
+// pointer's messages SendMouseEvents sends by name (last here); the test
+// ScriptMessageRegistration.TheTableNamesExactlyTheEnginesMessages keeps
+// them equal.
 #include "Platform/ambrel/ClassBuilder.h"
 
 #include <type_traits>
@@ -88,7 +90,14 @@ struct ControllerColliderHit;
     ARG(OnTriggerEnter2D, VeltoEngine::Collider2D*)                                                                    \
     ARG(OnTriggerExit2D, VeltoEngine::Collider2D*)                                                                     \
     ARG(OnTriggerStay2D, VeltoEngine::Collider2D*)                                                                     \
-    PLAIN(OnWillRenderObject)
+    PLAIN(OnWillRenderObject)                                                                                          \
+    PLAIN(OnMouseDown)                                                                                                 \
+    PLAIN(OnMouseDrag)                                                                                                 \
+    PLAIN(OnMouseUp)                                                                                                   \
+    PLAIN(OnClicked)                                                                                                   \
+    PLAIN(OnMouseEnter)                                                                                                \
+    PLAIN(OnMouseOver)                                                                                                 \
+    PLAIN(OnMouseExit)
 
 namespace messages
 {

@@ -7,9 +7,11 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Graphics.h"
+#include "managed/engine-api/MouseEvents.h"
 #include "managed/engine-api/Physics2D.h"
 #include "tests/Mono/behaviours/ScriptTestSupport.h"
 
@@ -178,10 +180,10 @@ TEST(ScriptMessageRegistration, AnExplicitLineBesideTheMemberIsOneMethodCalledOn
     EXPECT_NE(update[0]->flags & ambrel::kMethodVirtual, 0) << "Virtual() marks the method of the line";
 }
 
-// The engine's two tables against the engine API's: every named slot a
-// script component can have and every engine message sent to scripts is
-// found on a class that defines the table's messages, and the table names no
-// other.
+// The engine's tables against the engine API's: every named slot a script
+// component can have, every engine message sent to scripts and every pointer
+// message is found on a class that defines the table's messages, and the
+// table names no other.
 TEST(ScriptMessageRegistration, TheTableNamesExactlyTheEnginesMessages)
 {
     ScriptWorld world;
@@ -215,6 +217,16 @@ TEST(ScriptMessageRegistration, TheTableNamesExactlyTheEnginesMessages)
             continue;
         engine.insert(message.name);
         EXPECT_NE(cache->GetMethod(kScriptMessageSlotCount + i), nullptr) << message.name << " is not in the table";
+    }
+
+    // The pointer's messages go by name, with no argument.
+    using VeltoEngine::SendMouseEvents;
+    for (const char* name : {SendMouseEvents::kMouseDown, SendMouseEvents::kMouseDrag, SendMouseEvents::kMouseUp,
+                             SendMouseEvents::kMouseUpAsButton, SendMouseEvents::kMouseEnter,
+                             SendMouseEvents::kMouseOver, SendMouseEvents::kMouseExit})
+    {
+        engine.insert(name);
+        EXPECT_TRUE(SendMessageToScripts(go, name, nullptr)) << name << " is not in the table";
     }
 
 #define MESSAGETEST_NAME(Name, ...) #Name,
