@@ -22,7 +22,6 @@ struct Collision2D;
 struct Collider;
 struct Collider2D;
 struct RenderTexture;
-struct ControllerColliderHit;
 
 // One line per message: PLAIN void Name(); START void or IEnumerator Name();
 // ARG void or IEnumerator Name() or Name(Type) or Name(System.Object);
@@ -101,33 +100,39 @@ struct ControllerColliderHit;
 
 namespace messages
 {
-template <typename... A> struct Params
+template <typename... A>
+struct Params
 {
 };
 
 // A member function pointer taken apart; anything else is no message.
-template <typename M> struct Member
+template <typename M>
+struct Member
 {
     static constexpr bool kFunction = false;
 };
-template <typename R, typename C, typename... A> struct Member<R (C::*)(A...)>
+template <typename R, typename C, typename... A>
+struct Member<R (C::*)(A...)>
 {
     static constexpr bool kFunction = true;
     using Class = C;
     using Return = R;
     using Parameters = Params<A...>;
 };
-template <typename R, typename C, typename... A> struct Member<R (C::*)(A...) const> : Member<R (C::*)(A...)>
+template <typename R, typename C, typename... A>
+struct Member<R (C::*)(A...) const> : Member<R (C::*)(A...)>
 {
 };
 
-template <typename M> constexpr bool ReturnsVoidOrIterator()
+template <typename M>
+constexpr bool ReturnsVoidOrIterator()
 {
     using R = typename Member<M>::Return;
     return std::is_void_v<R> || std::is_same_v<R, ambrel::Iterator>;
 }
 
-template <typename M> constexpr bool IsPlain()
+template <typename M>
+constexpr bool IsPlain()
 {
     if constexpr (Member<M>::kFunction)
         return std::is_void_v<typename Member<M>::Return> && std::is_same_v<typename Member<M>::Parameters, Params<>>;
@@ -135,7 +140,8 @@ template <typename M> constexpr bool IsPlain()
         return false;
 }
 
-template <typename M> constexpr bool IsStart()
+template <typename M>
+constexpr bool IsStart()
 {
     if constexpr (Member<M>::kFunction)
         return ReturnsVoidOrIterator<M>() && std::is_same_v<typename Member<M>::Parameters, Params<>>;
@@ -145,7 +151,8 @@ template <typename M> constexpr bool IsStart()
 
 // The engine passes one argument of the message's type, and any parameter of
 // type System.Object takes it too.
-template <typename M, typename Arg> constexpr bool IsArg()
+template <typename M, typename Arg>
+constexpr bool IsArg()
 {
     if constexpr (Member<M>::kFunction)
     {
@@ -157,14 +164,17 @@ template <typename M, typename Arg> constexpr bool IsArg()
         return false;
 }
 
-template <typename P> struct IsOneObject : std::false_type
+template <typename P>
+struct IsOneObject : std::false_type
 {
 };
-template <typename A> struct IsOneObject<Params<A*>> : std::is_base_of<ambrel::Object, A>
+template <typename A>
+struct IsOneObject<Params<A*>> : std::is_base_of<ambrel::Object, A>
 {
 };
 
-template <typename M> constexpr bool IsAny()
+template <typename M>
+constexpr bool IsAny()
 {
     if constexpr (Member<M>::kFunction)
     {
@@ -175,7 +185,8 @@ template <typename M> constexpr bool IsAny()
         return false;
 }
 
-template <typename M, typename... A> constexpr bool IsFixed()
+template <typename M, typename... A>
+constexpr bool IsFixed()
 {
     if constexpr (Member<M>::kFunction)
         return std::is_void_v<typename Member<M>::Return> &&
@@ -187,16 +198,14 @@ template <typename M, typename... A> constexpr bool IsFixed()
 // A member inherited from a managed base class is registered by the base's
 // own block (the engine looks a message up along the parents); one inherited
 // from a plain C++ base is registered for the class that has it.
-template <typename T, typename M> constexpr bool RegisteredByBase()
+template <typename T, typename M>
+constexpr bool RegisteredByBase()
 {
     using C = typename Member<M>::Class;
     if constexpr (std::is_same_v<C, T>)
         return false;
     else
-        return requires
-        {
-            ambrel::ManagedName<C>::name;
-        };
+        return requires { ambrel::ManagedName<C>::name; };
 }
 } // namespace messages
 
@@ -242,8 +251,8 @@ template <typename T, typename M> constexpr bool RegisteredByBase()
 // Registers the engine messages a script class (a MonoBehaviour or a
 // ScriptableObject) defines, found by ADL from DefineClass<T>.
 template <typename T, typename Builder>
-requires(std::is_base_of_v<MonoBehaviour, T> ||
-         std::is_base_of_v<ScriptableObject, T>) void AmbrelImplicitMembers(Builder& builder, T*)
+    requires(std::is_base_of_v<MonoBehaviour, T> || std::is_base_of_v<ScriptableObject, T>)
+void AmbrelImplicitMembers(Builder& builder, T*)
 {
     VELTO_SCRIPT_MESSAGES(VELTO_FIND_PLAIN_, VELTO_FIND_START_, VELTO_FIND_ARG_, VELTO_FIND_ANY_, VELTO_FIND_FIXED_)
 }
