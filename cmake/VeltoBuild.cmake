@@ -26,6 +26,8 @@ if(VELTO_SANITIZE)
   foreach(_s IN LISTS _san_list)
     if(_s STREQUAL "thread")
       target_compile_definitions(velto_flags INTERFACE VELTO_TSAN=1)
+      # Reaches the test programs and the players they start.
+      set(VELTO_TEST_ENVIRONMENT "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
     elseif(_s STREQUAL "address")
       target_compile_definitions(velto_flags INTERFACE VELTO_ASAN=1)
     endif()

@@ -125,6 +125,7 @@ void LightManager::AddLight(Light& light)
     else
         m_First = &light;
     m_Last = &light;
+    light.m_InLightManager = true;
     ++m_Count;
 }
 
@@ -141,6 +142,7 @@ void LightManager::RemoveLight(Light& light)
     else
         m_Last = light.m_ListPrev;
     light.m_ListPrev = light.m_ListNext = nullptr;
+    light.m_InLightManager = false;
     --m_Count;
 }
 
@@ -180,7 +182,9 @@ Light::Light(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode
 Light::~Light()
 {
     ReleaseAllCommandBuffers();
-    if (gLightManager)
+    // A destroyed light left the list in OnBeforeDestroy on the main thread;
+    // only a light freed without it is still listed here.
+    if (m_InLightManager && gLightManager)
         gLightManager->RemoveLight(*this);
 }
 
@@ -248,6 +252,8 @@ void Light::OnBeforeDestroy()
 {
     Super::OnBeforeDestroy();
     ReleaseAllCommandBuffers();
+    if (gLightManager)
+        gLightManager->RemoveLight(*this);
 }
 
 void Light::RegisterWithManagers()

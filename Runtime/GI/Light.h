@@ -202,6 +202,9 @@ public:
     // Light list links.
     Light* m_ListPrev = nullptr;
     Light* m_ListNext = nullptr;
+    // Set while listed, so the destructor (which may run on the batch-delete
+    // thread) can tell without reading the manager.
+    bool m_InLightManager = false;
 
 private:
     void RefreshTransformValues();

@@ -4,6 +4,7 @@
 #include "Runtime/core/log/LabelledGlobalObject.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/FixedBlockPool.h"
+#include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/core/threads/Mutex.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/ObjectPersistence.h"
@@ -344,12 +345,15 @@ void Object::PrepareDestroy(Object* obj)
     }
 
     // Erase only our own entry: a refused duplicate must not remove the holder.
-    InstanceIDMap& map = GetInstanceIDMap();
-    auto it = map.find(obj->m_InstanceID);
-    if (it != map.end() && it->second == obj)
     {
-        map.erase(it);
-        ++gErasedInstanceIDs;
+        MutexAutoLock lock(ObjectLock());
+        InstanceIDMap& map = GetInstanceIDMap();
+        auto it = map.find(obj->m_InstanceID);
+        if (it != map.end() && it->second == obj)
+        {
+            map.erase(it);
+            ++gErasedInstanceIDs;
+        }
     }
 
     obj->OnBeforeDestroy();
@@ -366,6 +370,15 @@ Object* Object::IDToPointer(InstanceID id)
 {
     if (id == 0 || gInstanceIDMap == nullptr)
         return nullptr;
+    // Every change to the map is made under the object lock, on the main
+    // thread; so the main thread reads without it and any other thread (a
+    // PPtr followed on the loading thread) reads under it.
+    if (!IsMainThread())
+    {
+        MutexAutoLock lock(ObjectLock());
+        auto it = gInstanceIDMap->find(id);
+        return it == gInstanceIDMap->end() ? nullptr : it->second;
+    }
     auto it = gInstanceIDMap->find(id);
     return it == gInstanceIDMap->end() ? nullptr : it->second;
 }

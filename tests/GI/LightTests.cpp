@@ -3,6 +3,7 @@
 #include "Runtime/GI/ActiveLights.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "tests/GI/LightTestSupport.h"
@@ -310,4 +311,38 @@ TEST_F(LightFixture, CommandBuffersAreHeldAndReleasedOnDestroy)
     EXPECT_EQ(gRetained, 2);
     EXPECT_EQ(gReleased, 2) << "destruction releases what is left";
     hooks = saved;
+}
+
+// Lights whose memory goes to the batch-delete thread leave the list on the
+// main thread first: the destructors there must not read the manager while
+// the main thread relinks the list and finally deletes it (the sanitizer
+// build reports any such read).
+TEST_F(LightFixture, BatchDeletedLightsLeaveTheListBeforeTheirMemoryGoes)
+{
+    StartBatchDeleteThread();
+    Light& survivor = MakeLight(kLightPoint);
+    for (int round = 0; round < 4; ++round)
+    {
+        Light& a = MakeLight(kLightSpot);
+        Light& b = MakeLight(kLightDirectional);
+        b.SetEnabled(false);
+        EXPECT_TRUE(GetLightManager().Contains(a));
+        EXPECT_FALSE(GetLightManager().Contains(b));
+        objects.pop_back();
+        objects.pop_back();
+        DestroyGameObjectHierarchy(b.GetGameObject());
+        DestroyGameObjectHierarchy(a.GetGameObject());
+        EXPECT_EQ(GetLightManager().GetCount(), 1);
+        EXPECT_EQ(GetLightManager().First(), &survivor);
+        // The main thread keeps relinking while those are freed.
+        survivor.SetEnabled(false);
+        survivor.SetEnabled(true);
+    }
+    DestroyGameObjectHierarchy(survivor.GetGameObject());
+    objects.clear();
+    EXPECT_EQ(GetLightManager().GetCount(), 0);
+    CleanupLightManager();
+    StopBatchDeleteThread();
+    InitializeLightManager();
+    EXPECT_EQ(GetLightManager().GetCount(), 0);
 }

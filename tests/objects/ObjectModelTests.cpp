@@ -7,6 +7,7 @@
 #include "Runtime/objects/CommonStrings.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/ObjectPersistence.h"
+#include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/SharedString.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/services/RendererServices.h"
@@ -14,6 +15,7 @@
 #include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"
 
+#include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
@@ -195,6 +197,50 @@ TEST(InstanceIDs, ReservedRoomHoldsTheWholeLoadWithoutRehashing)
     }
 }
 
+// A PPtr followed on another thread (the loading thread binding a script)
+// while the main thread enters objects into the map, grows it and takes
+// objects out: the lookup must go through the lock the writers hold (the
+// sanitizer build reports it otherwise), and the object it names stays found.
+TEST(InstanceIDs, LookupsOffTheMainThreadRaceWithInsertsAndErases)
+{
+    EnsureObjectModel();
+    Object* target = Object::Produce(kClassMesh, 0, kMemBaseObject, kCreateObjectDefault);
+    const PPtr<Mesh> pointer(static_cast<Mesh*>(target));
+    std::atomic<bool> done{false};
+    std::atomic<int> misses{0};
+    std::thread reader(
+        [&]
+        {
+            while (!done.load(std::memory_order_acquire))
+            {
+                if (Object::IDToPointer(target->GetInstanceID()) != target)
+                    ++misses;
+                if (pointer.Get() != target)
+                    ++misses;
+            }
+        });
+    std::vector<Object*> made;
+    for (int round = 0; round < 20; ++round)
+    {
+        for (int i = 0; i < 500; ++i)
+            made.push_back(Object::Produce(kClassMesh, 0, kMemBaseObject, kCreateObjectDefault));
+        for (size_t i = 0; i < made.size(); i += 2)
+            DeleteObject(made[i]);
+        std::vector<Object*> kept;
+        for (size_t i = 1; i < made.size(); i += 2)
+            kept.push_back(made[i]);
+        made.swap(kept);
+        if (round == 10)
+            ReserveInstanceIDMap(100000); // rebuilt while the reader looks
+    }
+    done.store(true, std::memory_order_release);
+    reader.join();
+    EXPECT_EQ(misses.load(), 0);
+    for (Object* obj : made)
+        DeleteObject(obj);
+    DeleteObject(target);
+}
+
 namespace
 {
 struct ListenerLog
@@ -212,6 +258,7 @@ void ListenerB(void* user, Object*, int event)
 {
     static_cast<ListenerLog*>(user)->calls.emplace_back(2, event);
 }
+
 } // namespace
 
 TEST(ObjectEvents, ListenersRunHeadFirstMayRemoveThemselvesAndHearTheDestruction)
