@@ -1,7 +1,8 @@
 // Script components per frame: the update pass over 10,000 behaviours with an
 // empty Update, and 10,000 coroutines that yield null, stepped by the
 // delayed-call pass for 100 frames, side by side with one no-argument
-// ScriptingInvocation (goals: Update at most 2x, a coroutine step at most 4x).
+// ScriptingInvocation (goals: Update at most 2x, a coroutine step at most 4x),
+// and the update pass beside an empty C++ virtual call per object.
 #include "managed/engine-api/Behaviours.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
@@ -53,8 +54,7 @@ AMBREL_REGISTER(BenchBehaviours)
 {
     using namespace ambrel;
     DefineClass<benchscripts::EmptyUpdate>("Assembly - Bench.dll", "Bench", "EmptyUpdate")
-        .Parent("VeltoEngine", "MonoBehaviour")
-        .Method<&benchscripts::EmptyUpdate::Update>("Update");
+        .Parent("VeltoEngine", "MonoBehaviour");
     DefineClass<benchscripts::Yielder>("Assembly - Bench.dll", "Bench", "Yielder")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Method<&benchscripts::Yielder::YieldNull>("YieldNull");
@@ -151,6 +151,40 @@ void BM_UpdatePassEmptyUpdate(benchmark::State& state)
     DestroyBehaviours(behaviours);
 }
 BENCHMARK(BM_UpdatePassEmptyUpdate)->Unit(benchmark::kMicrosecond);
+
+// The peer of the update pass: an empty virtual Update on 10,000 C++ objects,
+// each its own allocation and reached through a base pointer, so the compiler
+// can neither inline nor devirtualise the call.
+struct NativeBehaviour
+{
+    virtual ~NativeBehaviour() = default;
+    virtual void Update() = 0;
+};
+struct NativeEmptyUpdate final : NativeBehaviour
+{
+    void Update() override { benchmark::ClobberMemory(); }
+};
+
+void BM_VirtualUpdateLoop(benchmark::State& state)
+{
+    std::vector<NativeBehaviour*> behaviours;
+    behaviours.reserve(kBehaviours);
+    for (int i = 0; i < kBehaviours; ++i)
+        behaviours.push_back(new NativeEmptyUpdate());
+    for (auto _ : state)
+    {
+        for (NativeBehaviour* b : behaviours)
+        {
+            benchmark::DoNotOptimize(b);
+            b->Update();
+        }
+    }
+    state.counters["ns_per_behaviour"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBehaviours,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    for (NativeBehaviour* b : behaviours)
+        delete b;
+}
+BENCHMARK(BM_VirtualUpdateLoop)->Unit(benchmark::kMicrosecond);
 
 // The reference both goals are stated against: one no-argument
 // ScriptingInvocation of an empty Update.
@@ -270,6 +304,8 @@ namespace
 const BenchPair kPairs[] = {
     {"empty Update per behaviour vs one invocation", "BM_UpdatePassEmptyUpdate@ns_per_behaviour",
      "BM_InvocationNoArguments@ns_per_call", 2.0},
+    {"empty Update per behaviour vs a C++ virtual call", "BM_UpdatePassEmptyUpdate@ns_per_behaviour",
+     "BM_VirtualUpdateLoop@ns_per_behaviour", 0.0},
     {"coroutine step vs one invocation", "BM_CoroutinesYieldingNull/iterations:3@ns_per_step",
      "BM_InvocationNoArguments@ns_per_call", 4.0},
     {"delayed-call step vs one invocation", "BM_DelayedCallsOnly/iterations:3@ns_per_step",
