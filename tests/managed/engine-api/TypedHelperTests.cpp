@@ -16,6 +16,7 @@
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/Resources.h"
+#include "tests/Mono/bindings/BindingTestSupport.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 
 namespace typedtest
@@ -108,22 +109,6 @@ using ambrel::String;
 String* Str(const char* text)
 {
     return ambrel::NewString(text);
-}
-
-// "Class: message" of the managed exception fn throws; empty when none.
-template <typename Fn>
-std::string Thrown(Fn&& fn)
-{
-    try
-    {
-        fn();
-    }
-    catch (const ambrel::ManagedException& e)
-    {
-        auto* ex = static_cast<ambrel::Exception*>(e.GetObject());
-        return ex->klass->name + ": " + (ex->message ? ambrel::StringToUTF8(ex->message) : std::string());
-    }
-    return std::string();
 }
 
 class TypedHelpers : public ::testing::Test
@@ -266,7 +251,7 @@ TEST_F(TypedHelpers, InstantiateCopiesAndKeepsTheType)
     EXPECT_NE(goCopy->GetInstanceID(), go->GetInstanceID());
     EXPECT_EQ(goCopy->GetComponent<HomingSpawner>()->turnRate, 2.5f);
 
-    EXPECT_EQ(Thrown([] { EngineObject::Instantiate<HomingSpawner>(nullptr); }),
+    EXPECT_EQ(bindingtest::ExceptionMessage([] { EngineObject::Instantiate<HomingSpawner>(nullptr); }),
               "ArgumentException: The Object you want to instantiate is null.");
 }
 
@@ -308,7 +293,7 @@ TEST_F(TypedHelpers, NewConstructsThroughTheRuntime)
     EXPECT_EQ(bare->klass, ambrel::ClassOf<Bare>());
     EXPECT_EQ(bare->value, 0);
 
-    EXPECT_EQ(Thrown([] { New<Tally>(-1, nullptr); }), "ArgumentOutOfRangeException: start")
+    EXPECT_EQ(bindingtest::ExceptionMessage([] { New<Tally>(-1, nullptr); }), "ArgumentOutOfRangeException: start")
         << "the constructor's exception leaves New";
 
     // Engine API classes: constructors under their C++ names, or a named one.
