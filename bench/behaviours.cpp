@@ -9,6 +9,7 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
@@ -60,6 +61,23 @@ AMBREL_REGISTER(BenchBehaviours)
         .Method<&benchscripts::Yielder::YieldNull>("YieldNull");
 }
 
+namespace benchpeer
+{
+// The peer of the update pass: an empty virtual Update on 10,000 C++ objects,
+// each its own allocation and reached through a base pointer, so the compiler
+// can neither inline nor devirtualise the call (external linkage: another
+// unit could derive from it).
+struct NativeBehaviour
+{
+    virtual ~NativeBehaviour() = default;
+    virtual void Update() = 0;
+};
+struct NativeEmptyUpdate final : NativeBehaviour
+{
+    void Update() override { benchmark::ClobberMemory(); }
+};
+} // namespace benchpeer
+
 namespace
 {
 constexpr int kBehaviours = 10000;
@@ -106,6 +124,9 @@ bool StartWorld()
     gTime->ResetTime(true);
     SetManagerSlot(kTimeManagerSlot, gTime);
     SetManagerSlot(kDelayedCallManagerSlot, NewObject<DelayedCallManager>());
+    // As in the player: without a scripting manager each AddComponent scans
+    // every live object for the script asset, and setup grows quadratically.
+    SetManagerSlot(kMonoManagerSlot, NewObject<MonoManager>());
     ok = true;
     return ok;
 }
@@ -152,28 +173,15 @@ void BM_UpdatePassEmptyUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_UpdatePassEmptyUpdate)->Unit(benchmark::kMicrosecond);
 
-// The peer of the update pass: an empty virtual Update on 10,000 C++ objects,
-// each its own allocation and reached through a base pointer, so the compiler
-// can neither inline nor devirtualise the call.
-struct NativeBehaviour
-{
-    virtual ~NativeBehaviour() = default;
-    virtual void Update() = 0;
-};
-struct NativeEmptyUpdate final : NativeBehaviour
-{
-    void Update() override { benchmark::ClobberMemory(); }
-};
-
 void BM_VirtualUpdateLoop(benchmark::State& state)
 {
-    std::vector<NativeBehaviour*> behaviours;
+    std::vector<benchpeer::NativeBehaviour*> behaviours;
     behaviours.reserve(kBehaviours);
     for (int i = 0; i < kBehaviours; ++i)
-        behaviours.push_back(new NativeEmptyUpdate());
+        behaviours.push_back(new benchpeer::NativeEmptyUpdate());
     for (auto _ : state)
     {
-        for (NativeBehaviour* b : behaviours)
+        for (benchpeer::NativeBehaviour* b : behaviours)
         {
             benchmark::DoNotOptimize(b);
             b->Update();
@@ -181,7 +189,7 @@ void BM_VirtualUpdateLoop(benchmark::State& state)
     }
     state.counters["ns_per_behaviour"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBehaviours,
                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    for (NativeBehaviour* b : behaviours)
+    for (benchpeer::NativeBehaviour* b : behaviours)
         delete b;
 }
 BENCHMARK(BM_VirtualUpdateLoop)->Unit(benchmark::kMicrosecond);

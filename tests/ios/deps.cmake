@@ -1,3 +1,3 @@
 # The hardware statistics upload is checked against the online tests'
 # loopback server.
-target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/online/TestHttpServer.cpp)
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_http)

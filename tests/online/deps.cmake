@@ -6,7 +6,5 @@ set_source_files_properties(${_lzma_dir}/LzmaEnc.c ${_lzma_dir}/LzFind.c TARGET_
   PROPERTIES COMPILE_OPTIONS "-w" COMPILE_DEFINITIONS "_7ZIP_ST" INCLUDE_DIRECTORIES ${_lzma_dir})
 set_source_files_properties(${VELTO_ROOT}/tests/online/WebStreamWriter.cpp TARGET_DIRECTORY ${VELTO_TARGET}
   PROPERTIES INCLUDE_DIRECTORIES ${_lzma_dir})
-target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/objects/ObjectTestSupport.cpp
-  ${VELTO_ROOT}/tests/Mono/MonoTestSupport.cpp)
-target_link_libraries(${VELTO_TARGET} PRIVATE velto_databuild)
-target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/player/PlayerTestSupport.cpp)
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_objects velto_test_mono velto_databuild
+                                              velto_test_player)

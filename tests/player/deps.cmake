@@ -1,3 +1,1 @@
-target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/objects/ObjectTestSupport.cpp)
-target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/Mono/MonoTestSupport.cpp)
-target_link_libraries(${VELTO_TARGET} PRIVATE velto_databuild)
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_objects velto_test_mono velto_databuild)

@@ -1,3 +1,1 @@
-target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/objects/ObjectTestSupport.cpp
-                                       ${VELTO_ROOT}/tests/player/PlayerTestSupport.cpp)
-target_link_libraries(${VELTO_TARGET} PRIVATE velto_databuild)
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_objects velto_test_player velto_databuild)

@@ -1,6 +1,4 @@
-target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/objects/ObjectTestSupport.cpp)
-target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/Mono/MonoTestSupport.cpp)
-target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/player/PlayerTestSupport.cpp)
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_objects velto_test_mono velto_test_player)
 
 # A script member named after a message with a signature the engine does not
 # take fails the build, with the message's text.

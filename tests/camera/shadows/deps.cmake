@@ -1,4 +1,2 @@
-target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/objects/ObjectTestSupport.cpp
-                                       ${VELTO_ROOT}/tests/player/PlayerTestSupport.cpp
-                                       ${VELTO_ROOT}/tests/shaders/ShaderTestSupport.cpp)
-target_link_libraries(${VELTO_TARGET} PRIVATE velto_databuild)
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_objects velto_test_player velto_test_shaders
+                                              velto_databuild)

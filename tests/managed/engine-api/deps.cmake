@@ -1,2 +1,2 @@
 # The typed-helper tests share the bindings' exception-message helper.
-target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/Mono/bindings/BindingTestSupport.cpp)
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_bindings)

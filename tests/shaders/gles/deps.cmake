@@ -1,2 +1,1 @@
-target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/objects/ObjectTestSupport.cpp)
-target_link_libraries(${VELTO_TARGET} PRIVATE velto_databuild)
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_objects velto_databuild)

@@ -1,5 +1,3 @@
 # The managed rendering API over the shader tests' world.
-target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/Mono/bindings/BindingTestSupport.cpp
-                                       ${VELTO_ROOT}/tests/shaders/ShaderTestSupport.cpp
-                                       ${VELTO_ROOT}/tests/objects/ObjectTestSupport.cpp)
-target_link_libraries(${VELTO_TARGET} PRIVATE velto_databuild)
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_bindings velto_test_shaders velto_test_objects
+                                              velto_databuild)

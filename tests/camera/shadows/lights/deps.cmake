@@ -1,7 +1,4 @@
 # Spot and point light shadows through every rendering path on the real
 # GLES driver, in a program of their own: one device for the process.
-target_sources(${VELTO_TARGET} PRIVATE ${VELTO_ROOT}/tests/objects/ObjectTestSupport.cpp
-                                       ${VELTO_ROOT}/tests/player/PlayerTestSupport.cpp
-                                       ${VELTO_ROOT}/tests/camera/CameraGLESSupport.cpp
-                                       ${VELTO_ROOT}/tests/camera/DeferredPathSupport.cpp)
-target_link_libraries(${VELTO_TARGET} PRIVATE velto_databuild)
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_objects velto_test_player velto_test_camera_gles
+                                              velto_test_deferred velto_databuild)
