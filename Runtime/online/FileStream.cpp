@@ -10,6 +10,9 @@
 #include "Runtime/online/CachingManager.h"
 #include "Runtime/online/WebStreamFormat.h"
 
+static_assert(kMaxLzmaDictionarySize == velto::memory::kDecompressorCachedBlockSize,
+              "the largest dictionary is what the decompressor's cached block holds");
+
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -407,6 +410,17 @@ void CompressedFileStream::Process(const uint8_t* data, uint64_t length)
         length -= take;
         if (m_LzmaHeaderBytes < 13)
             return;
+        // The decoder allocates the whole dictionary the header names. Streams
+        // are written with dictionaries of at most the decompressor's cached
+        // block, so anything larger is a damaged or hostile header.
+        const uint32_t dictionary = uint32_t(m_LzmaHeader[1]) | (uint32_t(m_LzmaHeader[2]) << 8) |
+                                    (uint32_t(m_LzmaHeader[3]) << 16) | (uint32_t(m_LzmaHeader[4]) << 24);
+        if (dictionary > kMaxLzmaDictionarySize)
+        {
+            m_Error = Format("Invalid Velto Web File (LZMA dictionary of %u bytes, the largest supported is %u).",
+                             dictionary, unsigned(kMaxLzmaDictionarySize));
+            return;
+        }
         m_Decoder = std::make_unique<Decoder>();
         LzmaDec_Construct(&m_Decoder->state);
         const SRes result = LzmaDec_Allocate(&m_Decoder->state, m_LzmaHeader, LZMA_PROPS_SIZE, &gLzmaAllocHooks);

@@ -256,6 +256,16 @@ TEST_F(WebStreamTest, BrokenDataEndsWithItsMessage)
         badProps[header.headerSize] = 250;
         cases.push_back(
             {"bad LZMA properties", badProps, "Invalid Velto Web File (Couldn't Decode LZMA Header, Error"});
+        // Dictionary sizes past the largest a stream is written with are refused
+        // before anything is allocated for them; 4 GB is what 497 bytes asked.
+        for (const uint32_t dictionary : {0xFFFFFFFFu, kMaxLzmaDictionarySize + 1})
+        {
+            std::vector<uint8_t> bigDictionary = bytes;
+            for (int i = 0; i < 4; ++i)
+                bigDictionary[header.headerSize + 1 + i] = uint8_t(dictionary >> (8 * i));
+            cases.push_back({"a dictionary past the largest", bigDictionary,
+                             "Invalid Velto Web File (LZMA dictionary of "});
+        }
         std::vector<uint8_t> headerOnly(bytes.begin(), bytes.begin() + 20);
         cases.push_back({"a header cut short", headerOnly, "Invalid Velto Web File (Can't parse header)."});
     }
