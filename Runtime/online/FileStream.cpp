@@ -192,12 +192,10 @@ EngineString FileStream::MakeMemoryCacheFolder(const char* base)
 
 bool FileStream::PrepareMemoryFolder()
 {
-    // The memory file system is mounted on the main thread when the stream is made.
-    if (GetFileSystem().GetMemoryFileSystem() == nullptr)
-    {
-        m_Error = "Couldn't create cache directory!";
-        return false;
-    }
+    // A web stream mounts the memory file system on the main thread and keeps
+    // it mounted. A stream used on its own finds it unmounted once the last
+    // memory file went; unmounted, "mem:/" paths would reach the disk.
+    GetFileSystem().MountMemoryFileSystem();
     m_CacheFolder = MakeMemoryCacheFolder("mem:/");
     m_MemoryFolder = true;
     if (m_CacheFolder.empty())
