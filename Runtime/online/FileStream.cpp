@@ -10,9 +10,6 @@
 #include "Runtime/online/CachingManager.h"
 #include "Runtime/online/WebStreamFormat.h"
 
-static_assert(kMaxLzmaDictionarySize == velto::memory::kDecompressorCachedBlockSize,
-              "the largest dictionary is what the decompressor's cached block holds");
-
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -21,6 +18,9 @@ extern "C"
 {
 #include "LzmaDec.h"
 }
+
+static_assert(kMaxLzmaDictionarySize == velto::memory::kDecompressorCachedBlockSize,
+              "the largest dictionary is what the decompressor's cached block holds");
 
 namespace
 {

@@ -186,9 +186,8 @@ void SetupBuiltinResourcePaths(const std::string& appPath, const std::string& da
     PersistentManager* pm = GetPersistentManagerPtr();
     if (pm == nullptr)
         return;
-    const std::string resources = dataFolder.empty()
-                                      ? std::string(JoinPath(appPath, "Data/velto default resources"))
-                                      : std::string(JoinPath(dataFolder, "velto default resources"));
+    const std::string resources = dataFolder.empty() ? std::string(JoinPath(appPath, "Data/velto default resources"))
+                                                     : std::string(JoinPath(dataFolder, "velto default resources"));
     pm->SetPathRemap("library/velto default resources", resources);
     std::string extra = "Resources/velto_builtin_extra";
     for (char& c : extra)

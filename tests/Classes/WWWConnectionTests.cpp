@@ -5,7 +5,6 @@
 #include "Runtime/player/PlayerStartup.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 TEST(WWWConnection, CredentialsLeaveTheUrlAndEverythingElseStays)

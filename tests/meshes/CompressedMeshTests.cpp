@@ -6,9 +6,8 @@
 #include "tests/meshes/MeshTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -192,12 +191,14 @@ TEST(CompressedMesh, CountsTheDataCannotHoldAreCorruptBeforeAnythingIsAllocated)
     const Case cases[] = {
         // Five changed bytes: the count and a bit size of 0 over the old bytes.
         {"index bits cleared and the count raised",
-         [](CompressedMesh& r) {
+         [](CompressedMesh& r)
+         {
              r.m_Triangles.m_BitSize = 0;
              r.m_Triangles.m_NumItems = 0x3FFFFFFF;
          }},
         {"indices of no bits beyond any mesh",
-         [](CompressedMesh& r) {
+         [](CompressedMesh& r)
+         {
              r.m_Triangles.m_BitSize = 0;
              r.m_Triangles.m_Data.clear();
              r.m_Triangles.m_NumItems = 0x3FFFFFFF;

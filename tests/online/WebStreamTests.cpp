@@ -266,8 +266,8 @@ TEST_F(WebStreamTest, BrokenDataEndsWithItsMessage)
             std::vector<uint8_t> bigDictionary = bytes;
             for (int i = 0; i < 4; ++i)
                 bigDictionary[header.headerSize + 1 + i] = uint8_t(dictionary >> (8 * i));
-            cases.push_back({"a dictionary past the largest", bigDictionary,
-                             "Invalid Velto Web File (LZMA dictionary of "});
+            cases.push_back(
+                {"a dictionary past the largest", bigDictionary, "Invalid Velto Web File (LZMA dictionary of "});
         }
         std::vector<uint8_t> headerOnly(bytes.begin(), bytes.begin() + 20);
         cases.push_back({"a header cut short", headerOnly, "Invalid Velto Web File (Can't parse header)."});

@@ -330,8 +330,8 @@ TEST_F(DecoderTest, HeadersClaimingMoreThanTheirDataAreRefusedOrNamed)
     };
     const Case lying[] = {
         {"a flat PNG cut in half", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2)},
-        {"a 16 x 16 PNG claiming 16384 x 16384", WithPNGSize(MakeFlatPNG(16, 16, PNG_COLOR_TYPE_GRAY, 8, false),
-                                                             16384, 16384)},
+        {"a 16 x 16 PNG claiming 16384 x 16384",
+         WithPNGSize(MakeFlatPNG(16, 16, PNG_COLOR_TYPE_GRAY, 8, false), 16384, 16384)},
         {"a 16 x 16 JPEG claiming 16000 x 16000", WithJPEGSize(jpeg, 16000, 16000)},
     };
     for (const Case& c : lying)
