@@ -5,6 +5,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/ios/WWWConnectionBridge.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <strings.h>
 
@@ -109,10 +110,25 @@ void VeltoWWWConnectionDelegate::DidReceiveResponse(const curlnet::URLResponse& 
 
 void VeltoWWWConnectionDelegate::DidReceiveData(const uint8_t* data, size_t size)
 {
+    if (m_Finished)
+        return;
     if (!m_HasData)
     {
-        m_Data.reserve(m_EstimatedLength > 0 ? static_cast<size_t>(m_EstimatedLength) : 1024);
+        const uint64_t hint = m_EstimatedLength > 0 ? uint64_t(m_EstimatedLength) : 1024;
+        m_Data.reserve(static_cast<size_t>(std::min<uint64_t>(hint, std::min(kMaxReserveHint, m_MaxDataBytes))));
         m_HasData = true;
+    }
+    if (uint64_t(m_Data.size()) + size > m_MaxDataBytes)
+    {
+        char text[128];
+        std::snprintf(text, sizeof(text), "The download is larger than the %zu bytes a download may hold",
+                      m_MaxDataBytes);
+        if (m_Connection)
+            m_Connection->Cancel();
+        m_Data.clear();
+        m_Data.shrink_to_fit();
+        DidFail(text);
+        return;
     }
     m_Data.insert(m_Data.end(), data, data + size);
     WWWOnDataReceived(m_UData, m_Data.size(), static_cast<uint64_t>(m_EstimatedLength));

@@ -49,6 +49,14 @@ public:
     void SetConnection(std::shared_ptr<curlnet::URLConnection> connection) { m_Connection = std::move(connection); }
     curlnet::URLConnection* GetConnection() const { return m_Connection.get(); }
 
+    // The engine counts received bytes in an int: a body that grows past this
+    // fails the download instead.
+    static constexpr size_t kMaxDataBytes = 0x7FFFFFFF;
+    // A server's content length only hints at the first reservation, never
+    // more than this; the buffer grows with what really arrives.
+    static constexpr size_t kMaxReserveHint = size_t(16) << 20;
+    void SetMaxDataBytes(size_t limit) { m_MaxDataBytes = limit; }
+
 private:
     void* m_UData;
     std::shared_ptr<curlnet::URLConnection> m_Connection;
@@ -62,6 +70,7 @@ private:
     bool m_ShouldAbort = false;
     bool m_Finished = false;
     int m_RetryCount = 0;
+    size_t m_MaxDataBytes = kMaxDataBytes;
 };
 
 // Answers server-trust challenges itself with the system's evaluation of the

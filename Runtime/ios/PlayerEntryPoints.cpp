@@ -114,10 +114,9 @@ void EngineInitNoGraphics(const char* bundlePath)
         GetFileSystem().Mount(g_AssetCatalog);
     }
 
-    // An overridden data folder brings its built-in resources along: they are
-    // found beside it, not in the bundle.
-    const std::string appPath = g_DataFolderOverride.empty() ? bundle : std::string(GetParentDirectory(dataFolder));
-    if (!PlayerInitEngineNoGraphics(dataFolder, appPath))
+    // The built-in resources are found in the data folder itself, so an
+    // overridden one may have any name.
+    if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
         return FailStartup("engine intialization failed");
     // Touches, keys and sensors now reach the engine's managers.
     InstallPlayerInputHost();

@@ -78,6 +78,24 @@ uint32_t MaxCode(int bits)
     return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u;
 }
 
+// The bytes must hold every item's bits. A vector of no bits stores no
+// bytes: bytes there mean a damaged bit size, whose count the data no longer
+// bounds.
+bool HoldsItsItems(uint32_t items, uint8_t bits, size_t bytes)
+{
+    if (bits > 32)
+        return false;
+    if (bits == 0)
+        return bytes == 0;
+    return bytes >= BytesFor(items, bits);
+}
+
+// Vectors of no bits are all zeros, and nothing in the data bounds their
+// count: it must follow from the vertex count. An index buffer of nothing but
+// vertex 0 draws nothing; one longer than a triangle per vertex a mesh may
+// have is a damaged count.
+constexpr uint64_t kMaxZeroBitIndices = 3ull * 65536;
+
 void LogCorrupt()
 {
     ErrorString("Corrupt compressed mesh");
@@ -157,7 +175,7 @@ void PackedFloatVector::PackFloats(const float* values, int components, int stri
 
 bool PackedFloatVector::IsConsistent() const
 {
-    return m_BitSize <= 32 && m_Data.size() >= BytesFor(m_NumItems, m_BitSize);
+    return HoldsItsItems(m_NumItems, m_BitSize, m_Data.size());
 }
 
 bool PackedFloatVector::UnpackFloats(float* destination, int components, int stride, int startItem,
@@ -210,7 +228,7 @@ void PackedIntVector::PackInts(const uint16_t* values, int count)
 
 bool PackedIntVector::IsConsistent() const
 {
-    return m_BitSize <= 32 && m_Data.size() >= BytesFor(m_NumItems, m_BitSize);
+    return HoldsItsItems(m_NumItems, m_BitSize, m_Data.size());
 }
 
 bool PackedIntVector::UnpackInts(uint32_t* destination) const
@@ -256,6 +274,15 @@ bool CompressedMesh::IsConsistent() const
         if (!i->IsConsistent())
             return false;
     if (n > 65535 || m_Triangles.m_NumItems > 0x7FFFFFFFu / 2)
+        return false;
+    if (m_Triangles.m_BitSize == 0 && m_Triangles.m_NumItems != 0 &&
+        (n == 0 || m_Triangles.m_NumItems > kMaxZeroBitIndices))
+        return false;
+    // Every vertex's weights add up to 31, so weights of no bits are damage;
+    // a vertex names at most four bones.
+    if (m_Weights.m_BitSize == 0 && m_Weights.m_NumItems != 0)
+        return false;
+    if (m_BoneIndices.m_BitSize == 0 && m_BoneIndices.m_NumItems > 4ull * n)
         return false;
     // Texture coordinates must hold what the set table names.
     uint64_t uvItems = 0;

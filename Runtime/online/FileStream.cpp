@@ -19,6 +19,9 @@ extern "C"
 #include "LzmaDec.h"
 }
 
+static_assert(kMaxLzmaDictionarySize == velto::memory::kDecompressorCachedBlockSize,
+              "the largest dictionary is what the decompressor's cached block holds");
+
 namespace
 {
 std::mutex gMemoryFolderMutex;
@@ -189,12 +192,10 @@ EngineString FileStream::MakeMemoryCacheFolder(const char* base)
 
 bool FileStream::PrepareMemoryFolder()
 {
-    // The memory file system is mounted on the main thread when the stream is made.
-    if (GetFileSystem().GetMemoryFileSystem() == nullptr)
-    {
-        m_Error = "Couldn't create cache directory!";
-        return false;
-    }
+    // A web stream mounts the memory file system on the main thread and keeps
+    // it mounted. A stream used on its own finds it unmounted once the last
+    // memory file went; unmounted, "mem:/" paths would reach the disk.
+    GetFileSystem().MountMemoryFileSystem();
     m_CacheFolder = MakeMemoryCacheFolder("mem:/");
     m_MemoryFolder = true;
     if (m_CacheFolder.empty())
@@ -407,6 +408,17 @@ void CompressedFileStream::Process(const uint8_t* data, uint64_t length)
         length -= take;
         if (m_LzmaHeaderBytes < 13)
             return;
+        // The decoder allocates the whole dictionary the header names. Streams
+        // are written with dictionaries of at most the decompressor's cached
+        // block, so anything larger is a damaged or hostile header.
+        const uint32_t dictionary = uint32_t(m_LzmaHeader[1]) | (uint32_t(m_LzmaHeader[2]) << 8) |
+                                    (uint32_t(m_LzmaHeader[3]) << 16) | (uint32_t(m_LzmaHeader[4]) << 24);
+        if (dictionary > kMaxLzmaDictionarySize)
+        {
+            m_Error = Format("Invalid Velto Web File (LZMA dictionary of %u bytes, the largest supported is %u).",
+                             dictionary, unsigned(kMaxLzmaDictionarySize));
+            return;
+        }
         m_Decoder = std::make_unique<Decoder>();
         LzmaDec_Construct(&m_Decoder->state);
         const SRes result = LzmaDec_Allocate(&m_Decoder->state, m_LzmaHeader, LZMA_PROPS_SIZE, &gLzmaAllocHooks);

@@ -201,6 +201,9 @@ private:
 };
 
 constexpr uint64_t kFileStreamPieceSize = 256 * 1024;
+// The largest LZMA dictionary a compressed stream may name (the size of the
+// decompressor's one cached block); larger ones are refused.
+constexpr uint32_t kMaxLzmaDictionarySize = 8u << 20;
 
 // Tests: the decoder's output buffer cannot be had while set.
 void SetFileStreamOutputAllocationFailsForTests(bool fails);

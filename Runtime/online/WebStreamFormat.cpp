@@ -108,6 +108,10 @@ bool NormalizeStreamFileName(std::string_view name, EngineString& out)
     }
     if (parts.empty())
         return false;
+    // The cache's own files beside the stream's: a file of that name would be
+    // lost to them (or take their place).
+    if (parts.size() == 1 && (parts[0] == "__info" || parts[0] == "__lock"))
+        return false;
     for (size_t i = 0; i < parts.size(); ++i)
     {
         if (i != 0)

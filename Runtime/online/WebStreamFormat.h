@@ -38,7 +38,8 @@ bool ReadTerminatedText(const uint8_t*& position, const uint8_t* end, EngineStri
 // A file name from a stream's directory made safe to join to the folder the
 // stream writes into: backslashes become "/", doubled separators and "."
 // go, ".." is resolved. False for an empty name, an absolute one, one with a
-// drive or scheme, and one whose ".." climbs out of the folder.
+// drive or scheme, one whose ".." climbs out of the folder, and the cache
+// folder's own "__info" and "__lock".
 bool NormalizeStreamFileName(std::string_view name, EngineString& out);
 
 // The URL without "user:password@" (query and fragment kept); what may be

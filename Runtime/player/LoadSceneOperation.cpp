@@ -80,9 +80,17 @@ void LoadSceneOperation::Perform()
     }
 
     // 2. A scene file that is too new or cannot be opened is reported; loading goes on.
+    // So is its shared-assets file: an empty or cut one would otherwise lose
+    // every asset of the scene without a word. A missing one stays silent.
     const EngineString error = pm->GetLoadError(m_ScenePath);
     if (!error.empty())
         ErrorString(error);
+    if (!sharedAssetsPath.empty())
+    {
+        const EngineString sharedError = pm->GetLoadError(sharedAssetsPath);
+        if (!sharedError.empty())
+            ErrorString(sharedError);
+    }
 
     // 3. The scene's objects after the filters.
     dynamic_array<int64_t> kept(kMemTempAlloc);

@@ -181,12 +181,14 @@ void RuntimeInitialize(int argc, const char* const* argv)
     RunStartupEntries();
 }
 
-void SetupBuiltinResourcePaths(const std::string& appPath)
+void SetupBuiltinResourcePaths(const std::string& appPath, const std::string& dataFolder)
 {
     PersistentManager* pm = GetPersistentManagerPtr();
     if (pm == nullptr)
         return;
-    pm->SetPathRemap("library/velto default resources", std::string(JoinPath(appPath, "Data/velto default resources")));
+    const std::string resources = dataFolder.empty() ? std::string(JoinPath(appPath, "Data/velto default resources"))
+                                                     : std::string(JoinPath(dataFolder, "velto default resources"));
+    pm->SetPathRemap("library/velto default resources", resources);
     std::string extra = "Resources/velto_builtin_extra";
     for (char& c : extra)
     {
@@ -205,7 +207,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     }
     InitPersistentManager();
     SetCurrentDirectoryPath(dataFolder);
-    SetupBuiltinResourcePaths(appPath);
+    SetupBuiltinResourcePaths(appPath, dataFolder);
     if (!InitializeEngineNoGraphics())
     {
         ConsolePrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");

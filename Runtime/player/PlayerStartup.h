@@ -63,7 +63,9 @@ int32_t GetLevelCount();
 // The pause between the steps of a forced load completion.
 void SleepForLoadingStep();
 
-void SetupBuiltinResourcePaths(const std::string& appPath);
+// The built-in resources file is "velto default resources" of the data
+// folder: <appPath>/Data, or the data folder given, whatever its name.
+void SetupBuiltinResourcePaths(const std::string& appPath, const std::string& dataFolder = std::string());
 
 // Native plug-ins: nothing in this program adds one.
 typedef void (*PluginRenderEventFunc)(int eventId);

@@ -29,6 +29,9 @@ public:
     virtual void Decode(uint8_t* destination, int rowBytes, bool flip, int format) = 0;
 
     bool IsFailed() const { return m_Failed; }
+    // The last decode reached the end of the data before the image's end
+    // and finished it with filler, as a codec may for a cut file.
+    bool RanOutOfData() const { return m_RanOutOfData; }
     uint32_t GetWidth() const { return m_Width; }
     uint32_t GetHeight() const { return m_Height; }
     // What the codecs call to read.
@@ -42,6 +45,7 @@ protected:
     }
 
     bool m_Failed = false;
+    bool m_RanOutOfData = false;
     uint32_t m_Width = 0;
     uint32_t m_Height = 0;
     void* m_Reader = nullptr;
@@ -95,10 +99,14 @@ bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bo
                         std::vector<uint8_t>& temporary);
 bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress, int format,
                          std::vector<uint8_t>& temporary);
-// The decoded size must fit the texture limits and the memory available, and
-// the input must be long enough to hold that many pixels at the best ratio
-// the codecs reach (deflate: 1032 to 1); 0 input bytes skips that check.
-bool IsDecodableImageSize(uint32_t width, uint32_t height, bool mipMaps, size_t inputBytes = 0);
+// What the decoders accept: any size but an empty one. Sizes past the texture
+// limits are for Texture2D::InitTexture to refuse (and name).
+bool IsDecodableImageSize(uint32_t width, uint32_t height);
+// The header claims more pixels than the input could hold even at the best
+// ratio the codecs reach (deflate: 1032 to 1, at 4 bytes a pixel): such an
+// image is decoded once, one row at a time and kept nowhere, before anything
+// is allocated for it, so a lying header costs no giant allocation.
+bool ClaimsMorePixelsThanItsDataHolds(uint32_t width, uint32_t height, size_t inputBytes);
 
 // RGBA PNG for formats with alpha, RGB otherwise; true when bytes came out.
 bool EncodeImageToPNG(const ImageReference& image, std::vector<uint8_t>& out);

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 namespace
 {
@@ -34,27 +33,23 @@ struct PlaceholderBytes
     }
 };
 
-uint64_t AvailableMemory()
-{
-    const long pages = sysconf(_SC_AVPHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return uint64_t(1) << 30;
-    return uint64_t(pages) * uint64_t(pageSize);
-}
-
 bool PrepareTextureForDecode(Texture2D& texture, int format, uint32_t width, uint32_t height, bool compress,
-                             size_t inputBytes, ImageReference& out, std::vector<uint8_t>& temporary)
+                             ImageReference& out, std::vector<uint8_t>& temporary)
 {
     const bool mips = texture.HasMipMap();
-    if (!IsDecodableImageSize(width, height, mips, inputBytes))
+    if (!IsDecodableImageSize(width, height))
         return false;
+    const uint32_t mipFlag = mips ? uint32_t(kTextureCreateMipMaps) : 0u;
     if (compress)
     {
         // The image goes to a temporary RGBA32 buffer; the texture is left
-        // alone until the image is known to decode.
-        if (width > 0xFFFFFFFCu || height > 0xFFFFFFFCu || uint64_t(width) * height > 0xFFFFFFFFull)
+        // alone until the image is known to decode. Sizes past the limits
+        // are refused (and named) by InitTexture before it changes anything.
+        if (width > uint32_t(Texture2D::kMaxSize) || height > uint32_t(Texture2D::kMaxSize))
+        {
+            texture.InitTexture(int(width), int(height), format, mipFlag | kTextureCreateDontFill, 1, -1, 0);
             return false;
+        }
         const uint32_t size = mips ? CalculateMipMapsSize(int(width), int(height), kTexFormatRGBA32)
                                    : CalculateImageSize(int(width), int(height), kTexFormatRGBA32);
         temporary.resize(size);
@@ -64,11 +59,23 @@ bool PrepareTextureForDecode(Texture2D& texture, int format, uint32_t width, uin
     if (texture.GetDataWidth() != int(width) || texture.GetDataHeight() != int(height) ||
         texture.GetTextureFormat() != format || texture.GetPixelData() == nullptr)
     {
-        if (!texture.InitTexture(int(width), int(height), format,
-                                 (mips ? uint32_t(kTextureCreateMipMaps) : 0u) | kTextureCreateDontFill, 1, -1, 0))
+        if (!texture.InitTexture(int(width), int(height), format, mipFlag | kTextureCreateDontFill, 1, -1, 0))
             return false;
     }
     return texture.GetWritableImage(out, 0, 0);
+}
+
+// Decodes the whole image into one reused row: true when every row came from
+// the data.
+template <class Decoder> bool DecodesFromItsData(const uint8_t* data, size_t size, uint32_t width)
+{
+    Decoder probe;
+    probe.SetInputFromMemory(data, size);
+    if (probe.IsFailed())
+        return false;
+    std::vector<uint8_t> row(size_t(width) * 4);
+    probe.Decode(row.data(), 0, false, kTexFormatRGBA32);
+    return !probe.IsFailed() && !probe.RanOutOfData();
 }
 
 template <class Decoder>
@@ -79,9 +86,13 @@ bool LoadWithDecoder(Texture2D& texture, const uint8_t* data, size_t size, bool 
     decoder.SetInputFromMemory(data, size);
     if (decoder.IsFailed())
         return false;
+    const uint32_t width = decoder.GetWidth(), height = decoder.GetHeight();
+    const bool inLimits = width <= uint32_t(Texture2D::kMaxSize) && height <= uint32_t(Texture2D::kMaxSize);
+    if (inLimits && ClaimsMorePixelsThanItsDataHolds(width, height, size) &&
+        !DecodesFromItsData<Decoder>(data, size, width))
+        return false;
     ImageReference view;
-    if (!PrepareTextureForDecode(texture, format, decoder.GetWidth(), decoder.GetHeight(), compress, size, view,
-                                 temporary))
+    if (!PrepareTextureForDecode(texture, format, width, height, compress, view, temporary))
         return false;
     decoder.Decode(view.GetImageData(), view.GetRowBytes(), true, view.GetFormat());
     if (decoder.IsFailed())
@@ -133,18 +144,14 @@ const uint8_t* GetPlaceholderImageBytes()
     return placeholder.bytes;
 }
 
-bool IsDecodableImageSize(uint32_t width, uint32_t height, bool mipMaps, size_t inputBytes)
+bool IsDecodableImageSize(uint32_t width, uint32_t height)
 {
-    if (width == 0 || height == 0 || width > uint32_t(Texture2D::kMaxSize) || height > uint32_t(Texture2D::kMaxSize))
-        return false;
-    if (inputBytes != 0 && uint64_t(width) * height * 3 / 1032 > inputBytes)
-        return false;
-    // A header may claim any size: the pixels must fit in half the memory
-    // left, or the image counts as undecodable.
-    uint64_t bytes = uint64_t(width) * height * 4;
-    if (mipMaps)
-        bytes += bytes / 3;
-    return bytes <= AvailableMemory() / 2;
+    return width != 0 && height != 0;
+}
+
+bool ClaimsMorePixelsThanItsDataHolds(uint32_t width, uint32_t height, size_t inputBytes)
+{
+    return uint64_t(width) * height * 4 / 1032 > inputBytes;
 }
 
 bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress, int format,

@@ -4,7 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-
+#include <jerror.h>
 #include <jpeglib.h>
 
 namespace
@@ -15,6 +15,8 @@ struct ErrorManager
 {
     jpeg_error_mgr base;
     jmp_buf jump;
+    // The data ended before the image: the library fills the rest and goes on.
+    bool ranOut;
 };
 
 struct MemorySource
@@ -31,6 +33,18 @@ void ExitToDecoder(j_common_ptr cinfo)
     longjmp(err->jump, 1);
 }
 void IgnoreMessage(j_common_ptr) {}
+
+// Warnings are counted as the library's own routine counts them; the two that
+// mean the data ended early are noted.
+void NoteMessage(j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return;
+    ErrorManager* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (err->base.msg_code == JWRN_HIT_MARKER || err->base.msg_code == JWRN_JPEG_EOF)
+        err->ranOut = true;
+    ++err->base.num_warnings;
+}
 
 void InitSource(j_decompress_ptr) {}
 void TermSource(j_decompress_ptr) {}
@@ -141,6 +155,7 @@ void JpegDecoder::ReadHeader()
     cinfo->err = jpeg_std_error(&err->base);
     err->base.error_exit = &ExitToDecoder;
     err->base.output_message = &IgnoreMessage;
+    err->base.emit_message = &NoteMessage;
     uint32_t width = 0, height = 0;
     if (!ReadJpegHeader(cinfo, err, this, &width, &height))
     {
@@ -172,5 +187,6 @@ void JpegDecoder::Decode(uint8_t* destination, int rowBytes, bool flip, int form
     if (!DecodeJpeg(static_cast<jpeg_decompress_struct*>(m_Decompress), static_cast<ErrorManager*>(m_Error),
                     destination, rowBytes, flip, space, m_Height))
         Fail();
+    m_RanOutOfData = static_cast<ErrorManager*>(m_Error)->ranOut;
     Destroy();
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -18,9 +19,11 @@ struct PlayerRun
     int exitCode = -1;
 };
 
-PlayerRun RunPlayer(const std::string& arguments)
+PlayerRun RunPlayer(const std::string& arguments, const std::filesystem::path& directory = {})
 {
-    const std::string command = std::string(VELTO_PLAYER_PATH) + " " + arguments + " 2>&1";
+    std::string command = std::string(VELTO_PLAYER_PATH) + " " + arguments + " 2>&1";
+    if (!directory.empty())
+        command = "cd '" + directory.string() + "' && " + command;
     PlayerRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -110,6 +113,24 @@ TEST_F(PlayerProcess, DataWithoutOrWithABrokenMainDataEndsWithTheEngineFailure)
     run = RunPlayer("--bundle /nonexistent --data " + elsewhere.string());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("   engine intialization failed\n"), std::string::npos) << run.output;
+}
+
+TEST_F(PlayerProcess, ADataFolderOfAnyNameBringsItsBuiltinResources)
+{
+    // Not called Data, and not beside a folder that is: the built-in
+    // resources are read from the folder named, relative or absolute.
+    const std::filesystem::path content = m_Bundle / "Content";
+    const std::string build = std::string(VELTO_DATABUILD_PATH) + " " + content.string() + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+    ASSERT_TRUE(std::filesystem::exists(content / "velto default resources"));
+    for (const std::string& data : {content.string(), std::string("Content")})
+    {
+        SCOPED_TRACE(data);
+        const PlayerRun run = RunPlayer("--bundle /nonexistent --data " + data + " --frames 2", m_Bundle);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find("could not be loaded from the resource file"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("intialization failed"), std::string::npos) << run.output;
+    }
 }
 
 TEST_F(PlayerProcess, HelpPrintsTheUsage)

@@ -5,6 +5,7 @@
 #include "Runtime/player/PlayerStartup.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 TEST(WWWConnection, CredentialsLeaveTheUrlAndEverythingElseStays)
 {
@@ -29,6 +30,66 @@ TEST(WWWConnection, CredentialsLeaveTheUrlAndEverythingElseStays)
         EXPECT_EQ(user, c.user) << c.url;
         EXPECT_EQ(password, c.password) << c.url;
     }
+}
+
+namespace
+{
+// Keeps the failure the delegate reports; no engine request is behind it.
+class FailureRecordingDelegate : public VeltoWWWConnectionDelegate
+{
+public:
+    FailureRecordingDelegate() : VeltoWWWConnectionDelegate("https://host/file", nullptr) {}
+    void DidFail(const std::string& description) override
+    {
+        failures.push_back(description);
+        VeltoWWWConnectionDelegate::DidFail(description);
+    }
+    std::vector<std::string> failures;
+};
+
+curlnet::URLResponse ResponseClaiming(int64_t length)
+{
+    curlnet::URLResponse response;
+    response.isHTTP = true;
+    response.status = 200;
+    response.statusText = "OK";
+    response.expectedContentLength = length;
+    return response;
+}
+} // namespace
+
+TEST(WWWConnection, AContentLengthIsOnlyAHintForTheFirstReservation)
+{
+    // A server may claim any length: the body arrives whole whatever it said.
+    const std::vector<uint8_t> body(3000, 0x5A);
+    for (const int64_t claimed : {int64_t(1000000000000), int64_t(0x7FFFFFFFFFFFFFFF), int64_t(10), int64_t(-1)})
+    {
+        FailureRecordingDelegate delegate;
+        delegate.DidReceiveResponse(ResponseClaiming(claimed));
+        delegate.DidReceiveData(body.data(), 1000);
+        EXPECT_LE(delegate.GetData().capacity(), VeltoWWWConnectionDelegate::kMaxReserveHint) << claimed;
+        delegate.DidReceiveData(body.data() + 1000, 2000);
+        delegate.DidFinishLoading();
+        EXPECT_EQ(delegate.GetData(), body) << claimed;
+        EXPECT_TRUE(delegate.failures.empty()) << claimed;
+    }
+}
+
+TEST(WWWConnection, ABodyPastTheLimitFailsTheDownloadWithItsMessage)
+{
+    const std::vector<uint8_t> block(600, 1);
+    FailureRecordingDelegate delegate;
+    delegate.SetMaxDataBytes(1000);
+    delegate.DidReceiveResponse(ResponseClaiming(-1));
+    delegate.DidReceiveData(block.data(), block.size());
+    EXPECT_TRUE(delegate.failures.empty()) << "600 of 1000 bytes";
+    delegate.DidReceiveData(block.data(), block.size());
+    ASSERT_EQ(delegate.failures.size(), 1u);
+    EXPECT_EQ(delegate.failures[0], "The download is larger than the 1000 bytes a download may hold");
+    EXPECT_TRUE(delegate.GetData().empty()) << "what arrived is dropped, not kept";
+    delegate.DidReceiveData(block.data(), block.size());
+    EXPECT_EQ(delegate.failures.size(), 1u) << "a failed download takes no more data";
+    EXPECT_TRUE(delegate.GetData().empty());
 }
 
 TEST(WebViewController, ShowsTheErrorPageAndClosesIntoARunningPlayer)

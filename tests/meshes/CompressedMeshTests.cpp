@@ -4,10 +4,10 @@
 #include "Runtime/meshes/CompressedRotationCurve.h"
 #include "Runtime/meshes/Mesh.h"
 #include "tests/meshes/MeshTestSupport.h"
-
-#include <gtest/gtest.h>
+#include "tests/support/ScopedLogCapture.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -171,6 +171,67 @@ TEST(CompressedMesh, OldRecordsWithoutASetTableHoldTwoSetsOfTwo)
     EXPECT_NEAR(set0[3], 0.4f, 1e-4f);
     EXPECT_NEAR(set1[0], 0.5f, 1e-4f);
     DestroySingleObject(mesh);
+}
+
+TEST(CompressedMesh, CountsTheDataCannotHoldAreCorruptBeforeAnythingIsAllocated)
+{
+    // Three vertices facing away (normal signs of no bits) and one triangle.
+    Mesh* source = MakeMesh(Grid(3), {0, 1, 2});
+    const std::vector<Vector3f> away(3, Vector3f(0, 0, -1));
+    source->SetNormals(away.data(), 3);
+    CompressedMesh good;
+    good.Compress(*source, GetMeshCompressionBits(1));
+    ASSERT_EQ(good.m_NormalSigns.m_BitSize, 0) << "the fixture needs a legitimate vector of no bits";
+    ASSERT_GT(good.m_Triangles.m_BitSize, 0);
+    struct Case
+    {
+        const char* what;
+        void (*damage)(CompressedMesh&);
+    };
+    const Case cases[] = {
+        // Five changed bytes: the count and a bit size of 0 over the old bytes.
+        {"index bits cleared and the count raised",
+         [](CompressedMesh& r)
+         {
+             r.m_Triangles.m_BitSize = 0;
+             r.m_Triangles.m_NumItems = 0x3FFFFFFF;
+         }},
+        {"indices of no bits beyond any mesh",
+         [](CompressedMesh& r)
+         {
+             r.m_Triangles.m_BitSize = 0;
+             r.m_Triangles.m_Data.clear();
+             r.m_Triangles.m_NumItems = 0x3FFFFFFF;
+         }},
+        {"weights of no bits", [](CompressedMesh& r) { r.m_Weights.m_NumItems = 0xFFFFFFFF; }},
+        {"bone indices of no bits beyond four per vertex",
+         [](CompressedMesh& r) { r.m_BoneIndices.m_NumItems = 0xFFFFFFFF; }},
+        {"positions with bytes but no bits", [](CompressedMesh& r) { r.m_Vertices.m_BitSize = 0; }},
+        {"normal signs of no bits with a stray byte", [](CompressedMesh& r) { r.m_NormalSigns.m_Data.push_back(1); }},
+    };
+    for (const Case& c : cases)
+    {
+        CompressedMesh record = good;
+        c.damage(record);
+        Mesh* decoded = MakeMesh(Grid(2), {0, 1, 1});
+        velto::test::ScopedLogCapture log;
+        EXPECT_FALSE(record.Decompress(*decoded)) << c.what;
+        EXPECT_TRUE(log.Contains("Corrupt compressed mesh")) << c.what;
+        EXPECT_EQ(decoded->GetSharedData().GetIndexCount(), 3u) << c.what << ": the mesh is left alone";
+        DestroySingleObject(decoded);
+    }
+    // What the encoder writes for all-zero values still decodes: the signs,
+    // and an index buffer of only vertex 0.
+    Mesh* decoded = NewObject<Mesh>();
+    ASSERT_TRUE(good.Decompress(*decoded));
+    CompressedMesh zeros = good;
+    const uint32_t zeroIndices[3] = {0, 0, 0};
+    zeros.m_Triangles.PackInts(zeroIndices, 3);
+    ASSERT_EQ(zeros.m_Triangles.m_BitSize, 0);
+    ASSERT_TRUE(zeros.Decompress(*decoded));
+    EXPECT_EQ(decoded->GetSharedData().GetIndexCount(), 3u);
+    DestroySingleObject(decoded);
+    DestroySingleObject(source);
 }
 
 TEST(CompressedMesh, QuantisationStaysWithinItsBound)

@@ -135,6 +135,11 @@ TEST(StreamFileNames, SafeNamesAreNormalisedAndEscapingOnesRefused)
         {"c:/x", false, ""},
         {"mem:/other", false, ""},
         {"a\\..\\..\\x", false, ""},
+        {"__info", false, ""},
+        {"__lock", false, ""},
+        {"a/../__lock", false, ""},
+        {"sub/__info", true, "sub/__info"},
+        {"__lock2", true, "__lock2"},
     };
     for (const Case& c : cases)
     {

@@ -1,7 +1,9 @@
 // Streamed web files end to end through the decompression thread: both
 // payload kinds into memory and into the disk cache, every chunking, the
 // checksum, the length rules, hostile names, and the thread's life cycle.
+#include "Runtime/core/files/FileSystem.h"
 #include "Runtime/core/files/FileUtilities.h"
+#include "Runtime/core/files/MemoryFileSystem.h"
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/online/CachingManager.h"
 #include "Runtime/online/FileStream.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <thread>
+#include <unistd.h>
 
 using namespace webtest;
 
@@ -256,6 +259,16 @@ TEST_F(WebStreamTest, BrokenDataEndsWithItsMessage)
         badProps[header.headerSize] = 250;
         cases.push_back(
             {"bad LZMA properties", badProps, "Invalid Velto Web File (Couldn't Decode LZMA Header, Error"});
+        // Dictionary sizes past the largest a stream is written with are refused
+        // before anything is allocated for them; 4 GB is what 497 bytes asked.
+        for (const uint32_t dictionary : {0xFFFFFFFFu, kMaxLzmaDictionarySize + 1})
+        {
+            std::vector<uint8_t> bigDictionary = bytes;
+            for (int i = 0; i < 4; ++i)
+                bigDictionary[header.headerSize + 1 + i] = uint8_t(dictionary >> (8 * i));
+            cases.push_back(
+                {"a dictionary past the largest", bigDictionary, "Invalid Velto Web File (LZMA dictionary of "});
+        }
         std::vector<uint8_t> headerOnly(bytes.begin(), bytes.begin() + 20);
         cases.push_back({"a header cut short", headerOnly, "Invalid Velto Web File (Can't parse header)."});
     }
@@ -300,7 +313,9 @@ TEST_F(WebStreamTest, NamesThatLeaveTheFolderAreRefusedBeforeAnythingIsWritten)
     const std::string outside = "/tmp/velto-escape-" + std::to_string(::getpid());
     std::filesystem::remove_all(outside);
     for (const std::string& name :
-         {std::string("../../../../../..") + outside + "/pwned", outside + "/pwned", std::string("a/../../escape")})
+         {std::string("../../../../../..") + outside + "/pwned", outside + "/pwned", std::string("a/../../escape"),
+          // The cache folder's own files: a copy would lose them.
+          std::string("__info"), std::string("__lock"), std::string("./x/../__lock")})
         for (bool compressed : {true, false})
         {
             StreamOptions options;
@@ -314,6 +329,37 @@ TEST_F(WebStreamTest, NamesThatLeaveTheFolderAreRefusedBeforeAnythingIsWritten)
             EXPECT_FALSE(DirectoryExists("mem:/CAB-first"));
         }
     EXPECT_FALSE(std::filesystem::exists(outside));
+}
+
+TEST_F(WebStreamTest, AMemoryStreamOnItsOwnNeverWritesToARealMemFolder)
+{
+    // Deleting the last memory file unmounts the memory file system; a stream
+    // used without a web stream around it must mount it again, not let its
+    // "mem:/" paths reach the disk in the current folder.
+    const std::filesystem::path work =
+        std::filesystem::temp_directory_path() / ("velto-memfolder-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(work);
+    const std::vector<StreamFile> files = {{"CAB-alone", RandomBytes(2000, 3)}, {"sub/b.resS", RandomBytes(500, 4)}};
+    const std::vector<uint8_t> payload = CompressLzma(BuildPayload(files));
+    FileSystem& fs = GetFileSystem();
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        fs.Unmount(fs.GetMemoryFileSystem());
+        CompressedFileStreamMemory stream;
+        stream.Process(payload.data(), payload.size());
+        stream.Finish();
+        EXPECT_TRUE(stream.GetError().empty()) << stream.GetError();
+        EXPECT_TRUE(fs.IsMounted(fs.GetMemoryFileSystem()));
+        EXPECT_TRUE(IsFile("mem:/CAB-alone/sub/b.resS"));
+    }
+    std::filesystem::current_path(before);
+    EXPECT_FALSE(std::filesystem::exists(work / "mem:"));
+    std::filesystem::remove_all(work);
+    GetFileSystem().MountMemoryFileSystem();
 }
 
 TEST_F(WebStreamTest, MemoryFoldersTakeTheFirstNameThenNumbers)

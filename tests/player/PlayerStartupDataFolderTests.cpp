@@ -23,6 +23,7 @@
 #include "Runtime/player/SceneLoading.h"
 #include "Runtime/player/TimeManager.h"
 #include "tests/player/LoadingTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
 #include "tools/databuild/DataBuilder.h"
 
 #include <algorithm>
@@ -210,6 +211,37 @@ TEST_P(DamagedScene, LoadsWhatItCanAndShutsDown)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DamagedScene, ::testing::Range(1, 25));
+
+// A shared-assets file that is empty or cut short: the scene still loads, and
+// the file that could not be read is named in an error.
+class DamagedSharedAssets : public ::testing::TestWithParam<size_t>
+{
+};
+
+TEST_P(DamagedSharedAssets, AreReportedAndTheSceneStillLoads)
+{
+    ASSERT_TRUE(InitializeEngineNoGraphics());
+    const std::string data = databuild::BuildTemporaryDataFolder();
+    ASSERT_FALSE(data.empty());
+    const std::string path = data + "/sharedassets0.assets";
+    const std::string bytes = ReadBytes(path);
+    ASSERT_GT(bytes.size(), 100u);
+    // The parameter keeps that many bytes, or half the file for 1.
+    WriteBytes(path, bytes.substr(0, GetParam() == 1 ? bytes.size() / 2 : GetParam()));
+    velto::test::ScopedLogCapture console(velto::test::ScopedLogCapture::Source::kCallback,
+                                          velto::test::ScopedLogCapture::Console::kEcho);
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(data, std::string(GetParentDirectory(data)))) << console.ConsoleText();
+    ASSERT_TRUE(PlayerInitEngineGraphics()) << console.ConsoleText();
+    PlayerLoadFirstScene();
+    EXPECT_TRUE(GetLevelLoadingState().loadedScenes.back()->loaded);
+    EXPECT_EQ(console.Count("Unknown error occurred while loading 'sharedassets0.assets'."), 1u)
+        << console.ConsoleText();
+    EXPECT_TRUE(PlayerCleanup(true));
+    ResetCurrentDirectory();
+    databuild::RemoveTemporaryDataFolder(data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, DamagedSharedAssets, ::testing::Values(size_t(0), size_t(1), size_t(20)));
 
 // Settings out of range in "mainData" are corrected when the managers are
 // read: a fixed timestep of 0 would otherwise never end a frame's fixed

@@ -103,6 +103,12 @@ TEST(PlayerStartup, BuiltinResourcePathsAreRemappedBelowTheApplication)
     EXPECT_EQ(pm.RemapPath("library/velto default resources"), "/opt/game/Data/velto default resources");
     EXPECT_EQ(pm.RemapPath("resources/velto_builtin_extra"), "Resources/velto_builtin_extra");
     CleanupPersistentManager();
+    // A data folder named on its own holds them, whatever it is called.
+    InitPersistentManager();
+    SetupBuiltinResourcePaths("/opt/game", "/srv/content");
+    EXPECT_EQ(GetPersistentManager().RemapPath("library/velto default resources"),
+              "/srv/content/velto default resources");
+    CleanupPersistentManager();
 }
 
 TEST(PlayerStartup, PauseFollowsItsRulesAndTellsTheAudio)

@@ -113,6 +113,91 @@ std::vector<uint8_t> HugeHeader(uint32_t width, uint32_t height)
     return out;
 }
 
+// One colour all over, as small as deflate makes it: a grey image of 1-bit
+// samples (every bit 1) or a palette image of one entry.
+std::vector<uint8_t> MakeFlatPNG(int width, int height, int colorType, int depth, bool interlaced)
+{
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, &AppendBytes, nullptr);
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, width, height, depth, colorType, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[1] = {{20, 140, 220}};
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_PLTE(png, info, palette, 1);
+    png_write_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    std::vector<uint8_t> row((size_t(width) * depth + 7) / 8, colorType == PNG_COLOR_TYPE_PALETTE ? 0 : 0xFF);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y)
+            png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// A flat grey JPEG; arithmetic coding makes it tiny.
+std::vector<uint8_t> MakeFlatJPEG(int width, int height, bool arithmetic)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = width;
+    cinfo.image_height = height;
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    cinfo.arith_code = arithmetic ? TRUE : FALSE;
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(size_t(width), 128);
+    while (cinfo.next_scanline < cinfo.image_height)
+    {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    free(buffer);
+    return out;
+}
+
+// The PNG with its IHDR claiming another size (and a CRC to match).
+std::vector<uint8_t> WithPNGSize(std::vector<uint8_t> png, uint32_t width, uint32_t height)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        png[16 + i] = uint8_t(width >> (24 - 8 * i));
+        png[20 + i] = uint8_t(height >> (24 - 8 * i));
+    }
+    const uint32_t crc = uint32_t(crc32(0, png.data() + 12, 17));
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    return png;
+}
+
+// The JPEG with its frame header claiming another size.
+std::vector<uint8_t> WithJPEGSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height)
+{
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC9))
+        {
+            jpeg[i + 5] = uint8_t(height >> 8);
+            jpeg[i + 6] = uint8_t(height);
+            jpeg[i + 7] = uint8_t(width >> 8);
+            jpeg[i + 8] = uint8_t(width);
+            return jpeg;
+        }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
 Color32 Texel(Texture2D& t, int x, int y)
 {
     Color32 c;
@@ -195,11 +280,77 @@ TEST_F(DecoderTest, UndecodableDataGivesThePlaceholderAndAnswersFalse)
         EXPECT_FALSE(texture->LoadImage(c.bytes.empty() ? nullptr : c.bytes.data(), c.bytes.size())) << c.what;
         EXPECT_TRUE(IsPlaceholder(*texture)) << c.what;
     }
-    EXPECT_FALSE(IsDecodableImageSize(16385, 1, false));
-    EXPECT_FALSE(IsDecodableImageSize(16384, 16384 * 64, false));
-    EXPECT_TRUE(IsDecodableImageSize(64, 64, true));
-    EXPECT_FALSE(IsDecodableImageSize(4096, 4096, false, 1000)) << "1000 bytes cannot hold 16 M pixels";
-    EXPECT_TRUE(IsDecodableImageSize(4096, 4096, false, 100000));
+    EXPECT_FALSE(IsDecodableImageSize(0, 64));
+    EXPECT_TRUE(IsDecodableImageSize(16385, 1)) << "the texture's own limits refuse it, and name it";
+    EXPECT_TRUE(ClaimsMorePixelsThanItsDataHolds(4096, 4096, 1000)) << "1000 bytes cannot hold 16 M pixels";
+    EXPECT_FALSE(ClaimsMorePixelsThanItsDataHolds(4096, 4096, 100000));
+}
+
+TEST_F(DecoderTest, WellCompressedImagesLoadHoweverSmallTheirFiles)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        Color32 colour;
+    };
+    const Case cases[] = {
+        {"flat 1-bit grey PNG", MakeFlatPNG(1024, 1024, PNG_COLOR_TYPE_GRAY, 1, false), Color32(255, 255, 255, 255)},
+        {"flat interlaced 1-bit grey PNG", MakeFlatPNG(1024, 1024, PNG_COLOR_TYPE_GRAY, 1, true),
+         Color32(255, 255, 255, 255)},
+        {"flat palette PNG", MakeFlatPNG(1024, 1024, PNG_COLOR_TYPE_PALETTE, 8, false), Color32(20, 140, 220, 255)},
+        {"flat arithmetic-coded JPEG", MakeFlatJPEG(1024, 1024, true), Color32(128, 128, 128, 255)},
+    };
+    for (const Case& c : cases)
+    {
+        // Smaller than 3 bytes a pixel over 1032: what was refused before.
+        ASSERT_LT(c.bytes.size(), 1200u) << c.what;
+        texture->InitTexture(2, 2, kTexFormatARGB32);
+        ASSERT_TRUE(texture->LoadImage(c.bytes.data(), c.bytes.size())) << c.what;
+        EXPECT_EQ(texture->GetDataWidth(), 1024) << c.what;
+        EXPECT_EQ(texture->GetDataHeight(), 1024) << c.what;
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1023, 1023}, std::pair{517, 3}})
+        {
+            const Color32 t = Texel(*texture, x, y);
+            EXPECT_NEAR(t.r, c.colour.r, 2) << c.what;
+            EXPECT_NEAR(t.g, c.colour.g, 2) << c.what;
+            EXPECT_NEAR(t.b, c.colour.b, 2) << c.what;
+        }
+    }
+}
+
+TEST_F(DecoderTest, HeadersClaimingMoreThanTheirDataAreRefusedOrNamed)
+{
+    const std::vector<uint8_t> png = MakeFlatPNG(1024, 1024, PNG_COLOR_TYPE_GRAY, 1, false);
+    const std::vector<uint8_t> jpeg = MakeFlatJPEG(16, 16, false);
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const Case lying[] = {
+        {"a flat PNG cut in half", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2)},
+        {"a 16 x 16 PNG claiming 16384 x 16384",
+         WithPNGSize(MakeFlatPNG(16, 16, PNG_COLOR_TYPE_GRAY, 8, false), 16384, 16384)},
+        {"a 16 x 16 JPEG claiming 16000 x 16000", WithJPEGSize(jpeg, 16000, 16000)},
+    };
+    for (const Case& c : lying)
+    {
+        ScopedLogCapture log;
+        texture->InitTexture(2, 2, kTexFormatARGB32);
+        EXPECT_FALSE(texture->LoadImage(c.bytes.data(), c.bytes.size())) << c.what;
+        EXPECT_TRUE(IsPlaceholder(*texture)) << c.what;
+        EXPECT_FALSE(log.Contains("out of range")) << c.what;
+    }
+    // Past the texture's limits: its own check refuses the size and says so.
+    for (const std::vector<uint8_t>& bytes :
+         {WithPNGSize(MakeFlatPNG(16, 16, PNG_COLOR_TYPE_GRAY, 8, false), 20000, 4), WithJPEGSize(jpeg, 16385, 8)})
+    {
+        ScopedLogCapture log;
+        EXPECT_FALSE(texture->LoadImage(bytes.data(), bytes.size()));
+        EXPECT_TRUE(IsPlaceholder(*texture));
+        EXPECT_EQ(log.Count("Texture has out of range width / height"), 1u) << bytes.size();
+    }
 }
 
 TEST_F(DecoderTest, JPEGLoadsAndACutFileStillFinishes)
