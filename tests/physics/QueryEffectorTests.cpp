@@ -118,6 +118,37 @@ TEST_F(Effector2DTest, AreaPushesDynamicBodiesDampsKinematicOnesAndIgnoresStatic
     EXPECT_LT(Get<Rigidbody2D>(kinematic).GetVelocity().y, 1.0f);
 }
 
+TEST_F(Effector2DTest, ABodyLeavingAfterTheColliderStopsUsingTheEffectorLeavesNoRecord)
+{
+    // A script may clear usedByEffector while a body is inside: the contact
+    // still ends through the collider's cached effector.
+    for (const bool destroyed : {true, false})
+    {
+        SCOPED_TRACE(destroyed ? "body destroyed" : "body moved away");
+        settings().SetGravity(Vector2f(0, 0));
+        Velto::GameObject& area = Area(10.0f, 0.0f);
+        AreaEffector2D& effector = Get<AreaEffector2D>(area);
+        Velto::GameObject& body = Make("Body", Vector3f(0, 0, 0), {kClassRigidbody2D, kClassCircleCollider2D});
+        Step();
+        ASSERT_EQ(effector.GetContacts().size(), 1u);
+        Get<BoxCollider2D>(area).SetUsedByEffector(false);
+        Step();
+        if (destroyed)
+            Destroy(body);
+        else
+        {
+            Get<Rigidbody2D>(body).GetBody()->SetTransform(b2Vec2(20.0f, 0.0f), 0.0f);
+            Step();
+        }
+        // A record left here would point at the freed body in the next step.
+        ASSERT_TRUE(effector.GetContacts().empty());
+        Step(2);
+        if (!destroyed)
+            Destroy(body);
+        Destroy(area);
+    }
+}
+
 TEST_F(Effector2DTest, VariationStaysInRangeAndTheSequenceIsReproducible)
 {
     AreaEffector2D* a = NewObject<AreaEffector2D>();
