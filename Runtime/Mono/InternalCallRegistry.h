@@ -10,8 +10,7 @@
 // Adds or replaces the function of a name (registration form). The record
 // keeps the thunk that calls the function through its own type.
 void RegisterInternalCall(const char* name, const icall::Target& target);
-template <typename Function>
-void RegisterInternalCall(const char* name, Function* function)
+template <typename Function> void RegisterInternalCall(const char* name, Function* function)
 {
     RegisterInternalCall(name, icall::MakeTarget(function));
 }

@@ -53,8 +53,7 @@ struct ICallString
 };
 
 // Managed code passes the string itself.
-template <>
-struct icall::Abi<ICallString>
+template <> struct icall::Abi<ICallString>
 {
     using Type = void*;
     static Type To(ICallString value) { return value.str; }

@@ -160,7 +160,9 @@ TEST_F(Effector2DTest, VariationStaysInRangeAndTheSequenceIsReproducible)
     {
         const uint32_t w = a->NextRandom();
         if (i < 4)
+        {
             ASSERT_EQ(w, kFirst[i]) << i;
+        }
         ASSERT_EQ(w, b->NextRandom()) << "two effectors made alike give one sequence";
         const float r = static_cast<float>(w & 0x7FFFFFu) * 1.1920930e-7f;
         ASSERT_GE(r, 0.0f);

@@ -17,16 +17,14 @@
 
 namespace icall
 {
-template <size_t Size, size_t Align>
-struct alignas(Align) Bytes
+template <size_t Size, size_t Align> struct alignas(Align) Bytes
 {
     unsigned char data[Size];
 };
 
 // Abi<T>::Type is the plain form; To and From convert a value to and from it.
 // A wrapper type of the engine's specializes Abi next to its definition.
-template <class T, class Enable = void>
-struct Abi
+template <class T, class Enable = void> struct Abi
 {
     static_assert(std::is_trivially_copyable_v<T>, "an internal call passes values by their bytes");
     using Type = Bytes<sizeof(T), alignof(T)>;
@@ -34,43 +32,37 @@ struct Abi
     static T From(const Type& value) { return std::bit_cast<T>(value); }
 };
 
-template <>
-struct Abi<void>
+template <> struct Abi<void>
 {
     using Type = void;
 };
 
-template <class T>
-struct Abi<T, std::enable_if_t<std::is_arithmetic_v<T> || std::is_enum_v<T>>>
+template <class T> struct Abi<T, std::enable_if_t<std::is_arithmetic_v<T> || std::is_enum_v<T>>>
 {
-    using Type = std::conditional_t<std::is_floating_point_v<T>, T,
-                                    std::conditional_t<(sizeof(T) > 4), int64_t, int32_t>>;
+    using Type =
+        std::conditional_t<std::is_floating_point_v<T>, T, std::conditional_t<(sizeof(T) > 4), int64_t, int32_t>>;
     static Type To(T value) { return static_cast<Type>(value); }
     static T From(Type value) { return static_cast<T>(value); }
 };
 
-template <class T>
-struct Abi<T*>
+template <class T> struct Abi<T*>
 {
     using Type = void*;
     static Type To(T* value) { return const_cast<void*>(static_cast<const volatile void*>(value)); }
     static T* From(Type value) { return static_cast<T*>(value); }
 };
 
-template <class T>
-struct Abi<T&>
+template <class T> struct Abi<T&>
 {
     using Type = void*;
     static Type To(T& value) { return const_cast<void*>(static_cast<const volatile void*>(&value)); }
     static T& From(Type value) { return *static_cast<T*>(value); }
 };
 
-template <class T>
-using AbiType = typename Abi<T>::Type;
+template <class T> using AbiType = typename Abi<T>::Type;
 
 // The plain function type of a call R(A...): the native function comes first.
-template <class R, class... A>
-using Thunk = AbiType<R> (*)(const void* function, AbiType<A>...);
+template <class R, class... A> using Thunk = AbiType<R> (*)(const void* function, AbiType<A>...);
 
 // What a name resolves to: the native function, the thunk that calls it
 // through its own type, and that thunk's type for the callers' check.
@@ -81,8 +73,7 @@ struct Target
     const std::type_info* signature;
 };
 
-template <class R, class... A>
-AbiType<R> Call(const void* function, AbiType<A>... args)
+template <class R, class... A> AbiType<R> Call(const void* function, AbiType<A>... args)
 {
     auto* native = reinterpret_cast<R (*)(A...)>(const_cast<void*>(function));
     if constexpr (std::is_void_v<R>)
@@ -91,11 +82,9 @@ AbiType<R> Call(const void* function, AbiType<A>... args)
         return Abi<R>::To(native(Abi<A>::From(args)...));
 }
 
-template <class Function>
-struct Native;
+template <class Function> struct Native;
 
-template <class R, class... A>
-struct Native<R (*)(A...)>
+template <class R, class... A> struct Native<R (*)(A...)>
 {
     static Target Make(R (*function)(A...))
     {
@@ -104,15 +93,13 @@ struct Native<R (*)(A...)>
     }
 };
 
-template <class R, class... A>
-struct Native<R (*)(A...) noexcept> : Native<R (*)(A...)>
+template <class R, class... A> struct Native<R (*)(A...) noexcept> : Native<R (*)(A...)>
 {
     static Target Make(R (*function)(A...) noexcept) { return Native<R (*)(A...)>::Make(function); }
 };
 
 // The record of a native function, for the registry.
-template <class Function>
-Target MakeTarget(Function* function)
+template <class Function> Target MakeTarget(Function* function)
 {
     return Native<Function*>::Make(function);
 }
@@ -121,11 +108,9 @@ Target MakeTarget(Function* function)
 [[noreturn]] void SignatureMismatch(const Target& target, const std::type_info& expected);
 
 // Calls a resolved target as the caller declares it, R(A...).
-template <class Function>
-struct Caller;
+template <class Function> struct Caller;
 
-template <class R, class... A>
-struct Caller<R (*)(A...)>
+template <class R, class... A> struct Caller<R (*)(A...)>
 {
     const Target* target;
 
