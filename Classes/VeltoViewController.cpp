@@ -140,9 +140,13 @@ void AddViewControllerListener(VeltoViewControllerListener* listener)
         {&listener->interfaceWillChangeOrientation, kVeltoInterfaceWillChangeOrientation},
         {&listener->interfaceDidChangeOrientation, kVeltoInterfaceDidChangeOrientation},
     };
-    for (const auto& [handler, name] : pairs)
+    for (const auto& pair : pairs)
+    {
+        // A plain copy: clang 14 cannot capture a structured binding.
+        std::function<void(const uikit::Notification&)>* handler = pair.first;
         if (*handler)
-            ids.push_back(center.AddObserver(name, [handler](const uikit::Notification& n) { (*handler)(n); }));
+            ids.push_back(center.AddObserver(pair.second, [handler](const uikit::Notification& n) { (*handler)(n); }));
+    }
 }
 
 void RemoveViewControllerListener(VeltoViewControllerListener* listener)

@@ -92,7 +92,7 @@ bool StartRuntime()
     const char* argv[] = {""};
     if (!InitializeScriptingRuntime(data.c_str(), data.c_str(), 1, argv))
         return false;
-    RegisterInternalCall("Bench.Native::AddOne", reinterpret_cast<const void*>(&benchapi::AddOne));
+    RegisterInternalCall("Bench.Native::AddOne", &benchapi::AddOne);
     return true;
 }
 

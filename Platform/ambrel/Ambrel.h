@@ -411,7 +411,8 @@ Object* InvokeDelegate(Delegate* d, void** args, Object** exception);
 // ---- internal calls -----------------------------------------------------------
 typedef void* (*InternalCallResolver)(const char* fullName);
 void SetInternalCallResolver(InternalCallResolver resolver);
-// Finds the native function of a body-less method; an unknown name is fatal.
+// Finds the record of a body-less method's native function (an icall::Target,
+// Runtime/core/utility/InternalCallAbi.h); an unknown name is fatal.
 void* ResolveInternalCall(const char* fullName);
 
 // ---- collector and handles -------------------------------------------------------

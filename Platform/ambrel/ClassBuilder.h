@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/ambrel/Ambrel.h"
+#include "Runtime/core/utility/InternalCallAbi.h"
 
 namespace ambrel
 {
@@ -463,10 +464,13 @@ struct InternalCallSlot
 };
 
 // Calls an internal call from managed code: the name (with its argument
-// list) is resolved once per name; an unregistered name is fatal.
+// list) is resolved once per name; an unregistered name is fatal. The call
+// goes through the registered thunk, which calls the native function through
+// its own type; a declaration that differs from the native one is fatal.
 //   AMBREL_ICALL("VeltoEngine.Light::get_intensity()", float (*)(Object*))(self)
-#define AMBREL_ICALL(fullName, ...) \
-    (reinterpret_cast<__VA_ARGS__>(::ambrel::InternalCallSlot<::ambrel::InternalCallName(fullName)>::Get()))
+#define AMBREL_ICALL(fullName, ...)                                                        \
+    (::icall::Caller<__VA_ARGS__>{static_cast<const ::icall::Target*>(                    \
+        ::ambrel::InternalCallSlot<::ambrel::InternalCallName(fullName)>::Get())})
 
 #define AMBREL_REGISTER_CONCAT2(a, b) a##b
 #define AMBREL_REGISTER_CONCAT(a, b) AMBREL_REGISTER_CONCAT2(a, b)

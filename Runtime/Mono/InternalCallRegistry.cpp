@@ -13,9 +13,10 @@ namespace
 {
 // Both live for the whole process; registration and start-up run on the main
 // thread before any other thread exists, lookups only read afterwards.
-std::map<std::string, const void*>& Registry()
+// Node-based, so a record's address stays valid for the slots that cache it.
+std::map<std::string, icall::Target>& Registry()
 {
-    static auto* registry = new std::map<std::string, const void*>();
+    static auto* registry = new std::map<std::string, icall::Target>();
     return *registry;
 }
 
@@ -53,16 +54,18 @@ void AddInternalCallTable(const InternalCallEntry* entries, size_t count)
         Tables().push_back(InternalCallTable{entries, count});
 }
 
-void RegisterInternalCall(const char* name, const void* function)
+void RegisterInternalCall(const char* name, const icall::Target& target)
 {
     if (name == nullptr)
         return;
     if (gStubRunNames && !gStubRunNames->insert(name).second)
         ErrorString(FormatString("Internal call %s is registered twice", name));
-    Registry()[name] = function;
+    Registry()[name] = target;
 }
 
-void* LookupInternalCall(const char* fullName)
+namespace
+{
+const icall::Target* FindInternalCall(const char* fullName)
 {
     if (fullName == nullptr)
         return nullptr;
@@ -77,7 +80,19 @@ void* LookupInternalCall(const char* fullName)
         if (it == registry.end())
             return nullptr;
     }
-    return const_cast<void*>(it->second);
+    return &it->second;
+}
+} // namespace
+
+void* LookupInternalCall(const char* fullName)
+{
+    const icall::Target* target = FindInternalCall(fullName);
+    return target ? const_cast<void*>(target->function) : nullptr;
+}
+
+void* LookupInternalCallTarget(const char* fullName)
+{
+    return const_cast<icall::Target*>(FindInternalCall(fullName));
 }
 
 void RegisterAllInternalCalls()
@@ -89,7 +104,7 @@ void RegisterAllInternalCalls()
     for (const InternalCallTable& table : Tables())
     {
         for (size_t i = 0; i < table.count; ++i)
-            RegisterInternalCall(table.entries[i].name, table.entries[i].function);
+            RegisterInternalCall(table.entries[i].name, table.entries[i].target);
     }
     gStubRunNames = nullptr;
 }

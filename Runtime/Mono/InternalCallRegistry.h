@@ -3,13 +3,23 @@
 // function found by the method's full managed name. Registered as
 // "Namespace.Class::Method"; managed code resolves with the argument list,
 // "Namespace.Class::Method(Type1,Type2&)", which is cut at '(' on a miss.
+#include "Runtime/core/utility/InternalCallAbi.h"
+
 #include <cstddef>
 
-// Adds or replaces the function of a name (registration form).
-void RegisterInternalCall(const char* name, const void* function);
+// Adds or replaces the function of a name (registration form). The record
+// keeps the thunk that calls the function through its own type.
+void RegisterInternalCall(const char* name, const icall::Target& target);
+template <typename Function> void RegisterInternalCall(const char* name, Function* function)
+{
+    RegisterInternalCall(name, icall::MakeTarget(function));
+}
 // The function of a full name; null when neither the name nor its part before
 // the first '(' is registered. Never logs.
 void* LookupInternalCall(const char* fullName);
+// The same lookup, answering the whole record (an icall::Target, which lives
+// for the process): the runtime's resolver, which managed code calls through.
+void* LookupInternalCallTarget(const char* fullName);
 // Runs every registration stub and table once (before the runtime starts).
 void RegisterAllInternalCalls();
 size_t GetInternalCallCount();
@@ -21,11 +31,11 @@ struct InternalCallEntry
 {
     template <typename Function>
     InternalCallEntry(const char* callName, Function* callFunction)
-        : name(callName), function(reinterpret_cast<const void*>(callFunction))
+        : name(callName), target(icall::MakeTarget(callFunction))
     {
     }
     const char* name;
-    const void* function;
+    icall::Target target;
 };
 
 // Adds a module's table, which lives for the process, to what
@@ -48,7 +58,7 @@ public:
 #define VELTO_INTERNAL_CALL(name, function)                                                               \
     static void VELTO_INTERNAL_CALL_CONCAT(Register_, function)()                                        \
     {                                                                                                    \
-        RegisterInternalCall(name, reinterpret_cast<const void*>(&function));                            \
+        RegisterInternalCall(name, &function);                                                           \
     }                                                                                                    \
     static const InternalCallStub VELTO_INTERNAL_CALL_CONCAT(gStub_, function)(                         \
         &VELTO_INTERNAL_CALL_CONCAT(Register_, function));

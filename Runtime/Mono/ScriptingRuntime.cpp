@@ -27,7 +27,7 @@ bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder
     ambrel::SetCommandLineArguments(argc, argv, nullptr);
     ambrel::SetConfigDirectory(configFolder);
     ambrel::SetDataDirectory(dataFolder);
-    ambrel::SetInternalCallResolver(&LookupInternalCall);
+    ambrel::SetInternalCallResolver(&LookupInternalCallTarget);
     std::string error;
     if (!ambrel::Initialize("AMBREL Root Domain", "v2.0.50727", &error))
     {

@@ -6,6 +6,7 @@
 // model makes its few through the slot the bridge fills
 // (services/ScriptingObjects.h).
 #include "Runtime/core/memory/EngineString.h"
+#include "Runtime/core/utility/InternalCallAbi.h"
 
 #include <cstdint>
 
@@ -49,4 +50,12 @@ struct ICallString
     bool IsNull() const { return str == nullptr; }
     EngineString ToUTF8() const;
     EngineString AsUTF8() const { return ToUTF8(); }
+};
+
+// Managed code passes the string itself.
+template <> struct icall::Abi<ICallString>
+{
+    using Type = void*;
+    static Type To(ICallString value) { return value.str; }
+    static ICallString From(Type value) { return ICallString{static_cast<ScriptingStringPtr>(value)}; }
 };

@@ -141,6 +141,15 @@ void Collider2D::Deactivate(int deactivationMode)
         manager->RemoveIgnoredPairs(*this);
 }
 
+void Collider2D::OnBeforeDestroy()
+{
+    // A component destroyed on an inactive game object is never deactivated,
+    // so its ignored pairs would outlive it in the manager's map.
+    if (Physics2DManager* manager = GetPhysics2DManager())
+        manager->RemoveIgnoredPairs(*this);
+    Super::OnBeforeDestroy();
+}
+
 void Collider2D::RegisterWithManagers()
 {
     if (m_Fixtures.empty())

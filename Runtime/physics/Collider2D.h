@@ -32,6 +32,7 @@ public:
     void CheckConsistency() override;
     void Reset() override;
     void Deactivate(int deactivationMode) override;
+    void OnBeforeDestroy() override;
     void RegisterWithManagers() override;
     void UnregisterFromManagers() override;
 

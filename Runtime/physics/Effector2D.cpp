@@ -151,7 +151,9 @@ void Effector2D::ContactEnded(b2Contact* contact)
         Collider2D* collider = reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
         if (collider == nullptr)
             continue;
-        if (Effector2D* effector = CachedEffector(*collider))
+        // The cached effector, whatever usedByEffector says now: the flag may
+        // have been cleared while the contact lasted, and its record must go.
+        if (Effector2D* effector = collider->GetEffector())
             RemoveFirstOfContact(effector, contact, effector->m_Contacts);
     }
 }

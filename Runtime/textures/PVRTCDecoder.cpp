@@ -120,8 +120,10 @@ bool DecodePVRTC(int format, int width, int height, const uint8_t* source, int o
                     {
                         const int k = (y * 8 + x) / 2;
                         int v = (m >> (2 * k)) & 3;
-                        // Bits 0 and 20 select the interpolation; their pixels keep the high bit.
-                        if (k == 0 || k == 10)
+                        // Bit 0 selects the interpolation and bit 20 (pixel (4, 2)) its
+                        // direction; a pixel whose low bit is taken keeps only its high
+                        // bit. With bit 0 clear, bit 20 is that pixel's own low bit.
+                        if (k == 0 || (k == 10 && (m & 1u)))
                             v = (v & 2) | (v >> 1);
                         weight[at] = kStandard[v];
                     }

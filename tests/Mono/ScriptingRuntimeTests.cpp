@@ -25,8 +25,8 @@ int SecondFunction()
 
 TEST(InternalCallRegistry, ResolvesBothNameFormsAndKeepsTheLastRegistration)
 {
-    RegisterInternalCall("Tests.Registry::ToString", reinterpret_cast<const void*>(&FirstFunction));
-    RegisterInternalCall("Tests.Registry::Exact(System.Int32)", reinterpret_cast<const void*>(&SecondFunction));
+    RegisterInternalCall("Tests.Registry::ToString", &FirstFunction);
+    RegisterInternalCall("Tests.Registry::Exact(System.Int32)", &SecondFunction);
     const struct
     {
         const char* name;
@@ -45,7 +45,7 @@ TEST(InternalCallRegistry, ResolvesBothNameFormsAndKeepsTheLastRegistration)
         EXPECT_EQ(LookupInternalCall(c.name), c.expected) << c.name;
     EXPECT_EQ(LookupInternalCall(nullptr), nullptr);
 
-    RegisterInternalCall("Tests.Registry::ToString", reinterpret_cast<const void*>(&SecondFunction));
+    RegisterInternalCall("Tests.Registry::ToString", &SecondFunction);
     EXPECT_EQ(LookupInternalCall("Tests.Registry::ToString()"), reinterpret_cast<const void*>(&SecondFunction));
 }
 
@@ -90,6 +90,71 @@ TEST(InternalCallRegistry, TablesJoinTheStubRunAndCountEveryRow)
     EXPECT_EQ(LookupInternalCall("Tests.Table::B(System.Int32)"), reinterpret_cast<const void*>(&TableFunctionB));
     // The stubs of this file declare one name twice; the table adds no other.
     EXPECT_EQ(log.Entries().size(), 1u);
+}
+
+// A native function named with the engine's types, called from managed code
+// named with its own: the object and string handles, a bool for a 32-bit
+// flag, an enumeration, a reference for a pointer and a value record.
+struct ManagedVector
+{
+    float x, y, z;
+};
+enum class ManagedMode : int32_t
+{
+    Second = 2,
+};
+struct NativeVector
+{
+    float x, y, z;
+};
+ScriptingObjectHeader* gSeenSelf = nullptr;
+ScriptingObjectHeader* gSeenText = nullptr;
+
+NativeVector NativeMix(ScriptingObjectPtr self, ICallString text, int32_t flag, int32_t mode, NativeVector& out,
+                       NativeVector value)
+{
+    gSeenSelf = self;
+    gSeenText = text.str;
+    out = NativeVector{value.x * 2, value.y * 2, value.z * 2};
+    return NativeVector{float(flag), float(mode), value.z};
+}
+
+TEST(InternalCalls, ReachTheNativeFunctionThroughItsOwnType)
+{
+    RegisterInternalCall("Tests.Abi::Mix", &NativeMix);
+    ambrel::SetInternalCallResolver(&LookupInternalCallTarget);
+    ambrel::Object* self = reinterpret_cast<ambrel::Object*>(uintptr_t(0x1000));
+    ambrel::String* text = reinterpret_cast<ambrel::String*>(uintptr_t(0x2000));
+    ManagedVector out{};
+    const ManagedVector got =
+        AMBREL_ICALL("Tests.Abi::Mix(Tests.Abi,System.String,System.Boolean,Tests.Mode,Tests.Vector&,Tests.Vector)",
+                     ManagedVector (*)(ambrel::Object*, ambrel::String*, bool, ManagedMode, ManagedVector&,
+                                       ManagedVector))(self, text, true, ManagedMode::Second, out,
+                                                       ManagedVector{1, 2, 3});
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(gSeenSelf), 0x1000u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(gSeenText), 0x2000u);
+    EXPECT_EQ(got.x, 1.0f);
+    EXPECT_EQ(got.y, 2.0f);
+    EXPECT_EQ(got.z, 3.0f);
+    EXPECT_EQ(out.x, 2.0f);
+    EXPECT_EQ(out.z, 6.0f);
+}
+
+int32_t NativeCount(int32_t value)
+{
+    return value + 1;
+}
+
+// A managed declaration that differs from the native function (here a float
+// for an int) would call it with garbage: it stops the process instead.
+TEST(InternalCallsDeathTest, ACallDeclaredWithOtherTypesThanTheNativeFunctionStops)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    RegisterInternalCall("Tests.Abi::Count", &NativeCount);
+    ambrel::SetInternalCallResolver(&LookupInternalCallTarget);
+    EXPECT_EQ(AMBREL_ICALL("Tests.Abi::Count(System.Int32)", int32_t (*)(int32_t))(41), 42);
+    EXPECT_DEATH(AMBREL_ICALL("Tests.Abi::Count(System.Single)", int32_t (*)(float))(41.0f),
+                 "internal call .* called as .*, registered as ");
 }
 
 TEST(ScriptingRuntime, StartUpFailsWithoutMetadataAndSucceedsWithIt)

@@ -4,6 +4,7 @@
 #include "Runtime/meshes/MeshDrawing.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/RendererScene.h"
+#include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
@@ -129,7 +130,14 @@ TEST(MeshRenderer, ASkinnedRendererBesideAFilterIsNotGivenItsMesh)
 {
     Mesh* mesh = MakeMesh(Grid(3), {0, 1, 2});
     Velto::GameObject& go = CreateGameObject("Skin", "Transform", "MeshFilter", "SkinnedMeshRenderer", nullptr);
-    static_cast<MeshFilter*>(go.FindComponentExact(kClassMeshFilter))->SetSharedMesh(mesh->GetInstanceID());
+    MeshFilter& filter = *static_cast<MeshFilter*>(go.FindComponentExact(kClassMeshFilter));
+    SkinnedMeshRenderer& skin = *static_cast<SkinnedMeshRenderer*>(go.FindComponentExact(kClassSkinnedMeshRenderer));
+    filter.SetSharedMesh(mesh->GetInstanceID());
+    filter.AssignMeshToRenderer();
+    EXPECT_EQ(filter.GetSharedMesh(), mesh->GetInstanceID());
+    // The skinned renderer draws its own mesh only.
+    EXPECT_EQ(skin.GetMesh(), nullptr);
+    EXPECT_EQ(skin.GetCachedMesh(), nullptr);
     EXPECT_EQ(go.FindComponentExact(kClassMeshRenderer), nullptr);
     DestroyGameObjectHierarchy(go);
     DestroySingleObject(mesh);

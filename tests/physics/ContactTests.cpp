@@ -1,5 +1,6 @@
 // Contacts per collider pair and the messages sent after the step.
 #include "Runtime/objects/GameObjectUtility.h"
+#include "tests/objects/ObjectTestSupport.h"
 #include "tests/physics/Physics2DTestSupport.h"
 
 #include <algorithm>
@@ -208,6 +209,31 @@ TEST_F(Contact2DTest, IgnoredPairsStopTouchingAndAreForgottenOnDeactivation)
     Get<Rigidbody2D>(*ball).SetVelocity(Vector2f(0.0f, 0.0f));
     Step();
     EXPECT_EQ(Only(ProbeLog(), "@Ball"), (std::vector<std::string>{"CollisionEnter2D"}));
+}
+
+TEST_F(Contact2DTest, IgnoredPairsOfAColliderDestroyedWhileInactiveAreForgotten)
+{
+    // Destroying a component of an inactive game object skips its
+    // deactivation; the pairs must go with the collider all the same.
+    for (const bool wholeObject : {false, true})
+    {
+        SCOPED_TRACE(wholeObject ? "game object destroyed" : "collider destroyed");
+        BallOnFloor();
+        Collider2D& c = Get<CircleCollider2D>(*ball);
+        Collider2D& f = Get<BoxCollider2D>(*floor);
+        floor->SetActive(false);
+        manager().SetIgnoreCollision(&c, &f, true);
+        ASSERT_EQ(manager().GetIgnoredPairCount(), 1u);
+        if (wholeObject)
+            Destroy(*floor);
+        else
+            objects_test::DestroyNow(&f);
+        EXPECT_EQ(manager().GetIgnoredPairCount(), 0u);
+        Step();
+        if (!wholeObject)
+            Destroy(*floor);
+        Destroy(*ball);
+    }
 }
 
 TEST_F(Contact2DTest, KinematicTriggerMeetsKinematicAndStaticButStaticsNeverMeet)

@@ -118,20 +118,70 @@ TEST_F(Effector2DTest, AreaPushesDynamicBodiesDampsKinematicOnesAndIgnoresStatic
     EXPECT_LT(Get<Rigidbody2D>(kinematic).GetVelocity().y, 1.0f);
 }
 
+TEST_F(Effector2DTest, ABodyLeavingAfterTheColliderStopsUsingTheEffectorLeavesNoRecord)
+{
+    // A script may clear usedByEffector while a body is inside: the contact
+    // still ends through the collider's cached effector.
+    for (const bool destroyed : {true, false})
+    {
+        SCOPED_TRACE(destroyed ? "body destroyed" : "body moved away");
+        settings().SetGravity(Vector2f(0, 0));
+        Velto::GameObject& area = Area(10.0f, 0.0f);
+        AreaEffector2D& effector = Get<AreaEffector2D>(area);
+        Velto::GameObject& body = Make("Body", Vector3f(0, 0, 0), {kClassRigidbody2D, kClassCircleCollider2D});
+        Step();
+        ASSERT_EQ(effector.GetContacts().size(), 1u);
+        Get<BoxCollider2D>(area).SetUsedByEffector(false);
+        Step();
+        if (destroyed)
+            Destroy(body);
+        else
+        {
+            Get<Rigidbody2D>(body).GetBody()->SetTransform(b2Vec2(20.0f, 0.0f), 0.0f);
+            Step();
+        }
+        // A record left here would point at the freed body in the next step.
+        ASSERT_TRUE(effector.GetContacts().empty());
+        Step(2);
+        if (!destroyed)
+            Destroy(body);
+        Destroy(area);
+    }
+}
+
 TEST_F(Effector2DTest, VariationStaysInRangeAndTheSequenceIsReproducible)
 {
+    // xorshift128 from x = 0, y = 1, z = 0x6C078966, w = 0x714ACB3F; the first
+    // w, worked by hand: t = 0, so w ^ (w >> 19) = 0x714ACB3F ^ 0xE29.
+    const uint32_t kFirst[] = {0x714AC516u, 0x714AC336u, 0x215638C0u, 0x06621CE6u};
     AreaEffector2D* a = NewObject<AreaEffector2D>();
     AreaEffector2D* b = NewObject<AreaEffector2D>();
     for (int i = 0; i < 100; ++i)
     {
         const uint32_t w = a->NextRandom();
-        ASSERT_EQ(w, b->NextRandom());
+        if (i < 4)
+        {
+            ASSERT_EQ(w, kFirst[i]) << i;
+        }
+        ASSERT_EQ(w, b->NextRandom()) << "two effectors made alike give one sequence";
         const float r = static_cast<float>(w & 0x7FFFFFu) * 1.1920930e-7f;
         ASSERT_GE(r, 0.0f);
         ASSERT_LE(r, 1.0f);
     }
     DestroySingleObject(a);
     DestroySingleObject(b);
+
+    // The fixed step advances an area's sequence only while it has contacts.
+    settings().SetGravity(Vector2f(0, 0));
+    Velto::GameObject& area = Area(10.0f, 5.0f);
+    AreaEffector2D& effector = Get<AreaEffector2D>(area);
+    Step(3);
+    Velto::GameObject& body = Make("Body", Vector3f(0, 0, 0), {kClassRigidbody2D, kClassCircleCollider2D});
+    Step(); // the contact begins inside this step, after the effectors ran
+    ASSERT_EQ(effector.GetContacts().size(), 1u);
+    Step(); // the first value pushes the body
+    EXPECT_EQ(effector.NextRandom(), kFirst[1]);
+    EXPECT_GT(Get<Rigidbody2D>(body).GetVelocity().x, 0.0f);
 }
 
 TEST_F(Effector2DTest, RotatingTheAreaTurnsTheForceUnlessTheAngleIsGlobal)

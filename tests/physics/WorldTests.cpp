@@ -128,6 +128,32 @@ TEST_F(Physics2DTest, ParentsAreWrittenBeforeChildren)
     Step(10);
     EXPECT_NEAR(child.GetTransform().GetPosition().y, parent.GetTransform().GetPosition().y, 1e-5f);
     EXPECT_NEAR(childBody.GetBody()->GetPosition().y, parent.GetTransform().GetPosition().y, 1e-5f);
+
+    // A dynamic child that does not fall keeps its own pose only if it is
+    // written after the falling parent: written first, the parent's move
+    // would drag its Transform away from its body.
+    Velto::GameObject& grandchild = Make("Grandchild", Vector3f(2, 0, 0), {});
+    grandchild.GetTransform().SetParent(&child.GetTransform(), kWorldPositionStays);
+    AddComponent(grandchild, kClassRigidbody2D, nullptr, nullptr);
+    childBody.m_IsKinematic = false;
+    childBody.PostLoad(0);
+    childBody.SetGravityScale(0.0f);
+    childBody.SetVelocity(Vector2f(1.0f, 0.0f));
+    Rigidbody2D& grandchildBody = Get<Rigidbody2D>(grandchild);
+    grandchildBody.SetGravityScale(0.0f);
+    grandchildBody.SetVelocity(Vector2f(0.0f, 1.0f));
+    const float parentStart = parent.GetTransform().GetPosition().y;
+    for (int i = 0; i < 5; ++i)
+    {
+        Step();
+        SCOPED_TRACE(i);
+        ASSERT_LT(parent.GetTransform().GetPosition().y, parentStart);
+        const b2Vec2 c = childBody.GetBody()->GetPosition(), g = grandchildBody.GetBody()->GetPosition();
+        EXPECT_NEAR(child.GetTransform().GetPosition().x, c.x, 1e-5f);
+        EXPECT_NEAR(child.GetTransform().GetPosition().y, c.y, 1e-5f);
+        EXPECT_NEAR(grandchild.GetTransform().GetPosition().x, g.x, 1e-5f);
+        EXPECT_NEAR(grandchild.GetTransform().GetPosition().y, g.y, 1e-5f);
+    }
 }
 
 TEST_F(Physics2DTest, SceneUnloadRebuildsOnlyAnEmptyWorld)

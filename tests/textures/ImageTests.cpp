@@ -350,32 +350,191 @@ TEST(ImageOperations, DecompressedRectanglesAreAlwaysDefined)
     EXPECT_EQ(a.a, 200);
 }
 
+namespace
+{
+// Block (x, y) of a gridW x gridH grid sits at this index of the data: the
+// bits of x and y interleaved (y lowest) up to the smaller side, the longer
+// side's remaining bits above them.
+size_t MortonBlock(int x, int y, int gridW, int gridH)
+{
+    size_t index = 0;
+    int bit = 0, shift = 0;
+    for (; (1 << bit) < gridW && (1 << bit) < gridH; ++bit, shift += 2)
+        index |= size_t((y >> bit) & 1) << shift | size_t((x >> bit) & 1) << (shift + 1);
+    const int rest = gridW > gridH ? x >> bit : y >> bit;
+    return index | size_t(rest) << shift;
+}
+
+void PutBlock(std::vector<uint8_t>& data, size_t index, uint32_t modulation, uint32_t colors)
+{
+    std::memcpy(&data[index * 8], &modulation, 4);
+    std::memcpy(&data[index * 8 + 4], &colors, 4);
+}
+
+int Widen5(int v)
+{
+    return (v << 3) | (v >> 2);
+}
+} // namespace
+
 TEST(PVRTC, DecodesBlockGridsOfEverySize)
 {
-    // Every block: modulation 0 (all colour A), colour A opaque white, B black.
-    auto blocks = [](size_t count) {
-        std::vector<uint8_t> data(count * 8);
-        for (size_t i = 0; i < count; ++i)
-        {
-            const uint32_t mod = 0, color = 0x0000FFFEu | 0x80008000u;
-            std::memcpy(&data[i * 8], &mod, 4);
-            std::memcpy(&data[i * 8 + 4], &color, 4);
-        }
-        return data;
-    };
-    for (int size : {8, 4, 1, 16})
+    // Each block has modulation 0 (colour A alone) and a colour A of its own:
+    // red = 1 + index, green = 31 - index, opaque. A pixel at a block's centre
+    // shows that block alone; a pixel on the left edge averages the block with
+    // the one at the other end of its row (the grid wraps).
+    struct Case
     {
-        const std::vector<uint8_t> data = blocks(CalculateImageSize(size, size, kTexFormatPVRTC_RGB4) / 8);
-        const int padded = (size + 3) & ~3;
-        std::vector<uint8_t> out(size_t(padded) * padded * 4, 0x11);
-        ASSERT_TRUE(DecodePVRTC(kTexFormatPVRTC_RGB4, size, size, data.data(), padded, out.data())) << size;
-        EXPECT_EQ(out[0], 255) << size;
-        EXPECT_EQ(out[3], 255) << size;
+        int format, width, height, gridW, gridH;
+    };
+    const Case cases[] = {
+        {kTexFormatPVRTC_RGB4, 8, 8, 2, 2},   {kTexFormatPVRTC_RGB4, 16, 16, 4, 4},
+        {kTexFormatPVRTC_RGB4, 32, 8, 8, 2},  {kTexFormatPVRTC_RGB4, 8, 32, 2, 8},
+        {kTexFormatPVRTC_RGB4, 4, 4, 2, 2},   {kTexFormatPVRTC_RGB4, 1, 1, 2, 2},
+        {kTexFormatPVRTC_RGBA2, 16, 8, 2, 2}, {kTexFormatPVRTC_RGBA2, 32, 16, 4, 4},
+        {kTexFormatPVRTC_RGB2, 64, 8, 8, 2},  {kTexFormatPVRTC_RGB2, 16, 32, 2, 8},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.format << ": " << c.width << " x " << c.height);
+        const int bw = c.format <= kTexFormatPVRTC_RGBA2 ? 8 : 4, bh = 4;
+        const size_t count = CalculateImageSize(c.width, c.height, c.format) / 8;
+        ASSERT_EQ(count, size_t(c.gridW) * c.gridH);
+        std::vector<uint8_t> data(count * 8);
+        auto red = [&](int x, int y) { return 1 + y * c.gridW + x; };
+        auto green = [&](int x, int y) { return 31 - (y * c.gridW + x); };
+        for (int y = 0; y < c.gridH; ++y)
+            for (int x = 0; x < c.gridW; ++x)
+                PutBlock(data, MortonBlock(x, y, c.gridW, c.gridH), 0,
+                         0x80008000u | uint32_t(red(x, y)) << 10 | uint32_t(green(x, y)) << 5);
+        const int padW = (c.width + 3) & ~3, padH = (c.height + 3) & ~3;
+        std::vector<uint8_t> out(size_t(padW) * padH * 4, 0x11);
+        ASSERT_TRUE(DecodePVRTC(c.format, c.width, c.height, data.data(), padW, out.data()));
+        auto at = [&](int x, int y) { return &out[(size_t(y) * padW + x) * 4]; };
+        for (int y = 0; y < c.gridH; ++y)
+        {
+            const int py = y * bh + bh / 2;
+            if (py >= c.height)
+                continue;
+            for (int x = 0; x < c.gridW; ++x)
+            {
+                const int px = x * bw + bw / 2;
+                if (px >= c.width)
+                    continue;
+                SCOPED_TRACE(testing::Message() << "block " << x << ", " << y);
+                EXPECT_EQ(at(px, py)[0], Widen5(red(x, y)));
+                EXPECT_EQ(at(px, py)[1], Widen5(green(x, y)));
+                EXPECT_EQ(at(px, py)[2], 0);
+                EXPECT_EQ(at(px, py)[3], 255);
+            }
+            const int last = c.gridW - 1;
+            EXPECT_EQ(at(0, py)[0], (Widen5(red(last, y)) + Widen5(red(0, y))) / 2) << "row " << y;
+            EXPECT_EQ(at(0, py)[1], (Widen5(green(last, y)) + Widen5(green(0, y))) / 2) << "row " << y;
+        }
+        if (c.width == 1)
+        {
+            // Half a block in from every corner: the four corner blocks alike.
+            const int sum = Widen5(red(0, 0)) + Widen5(red(1, 0)) + Widen5(red(0, 1)) + Widen5(red(1, 1));
+            EXPECT_EQ(out[0], sum / 4);
+            EXPECT_EQ(out[4], 0x11) << "nothing beyond the level's width";
+        }
     }
-    std::vector<uint8_t> two = blocks(CalculateImageSize(16, 8, kTexFormatPVRTC_RGBA2) / 8);
+    std::vector<uint8_t> two(CalculateImageSize(16, 8, kTexFormatPVRTC_RGBA2));
     std::vector<uint8_t> out(16 * 8 * 4);
-    EXPECT_TRUE(DecodePVRTC(kTexFormatPVRTC_RGBA2, 16, 8, two.data(), 16, out.data()));
     EXPECT_FALSE(DecodePVRTC(kTexFormatDXT1, 4, 4, two.data(), 4, out.data()));
+}
+
+TEST(PVRTC, TwoBitModesFollowTheModulationLayout)
+{
+    // Colour A opaque black, B opaque white in every block, so a pixel's red
+    // is 255 * w / 8 for its modulation weight w. Bit 0 of the colour word
+    // selects the interpolated mode. The expected weights are decoded by hand
+    // from the layout: direct mode stores one bit per pixel (row-major, 0 or
+    // 8); the interpolated mode stores 2-bit values (weights 0, 3, 5, 8) for
+    // the pixels with x + y even, in row order, and averages the others from
+    // their neighbours: all four when modulation bit 0 is clear, else the
+    // horizontal pair (bit 20 clear) or the vertical pair (bit 20 set). The
+    // first stored pixel always repeats its high bit (bit 1) in place of bit
+    // 0; pixel (4, 2) does so in place of bit 20 only in the horizontal and
+    // vertical modes; in the four-neighbour mode bit 20 is its own low bit.
+    constexpr uint32_t kDirect = 0xFFFF8000u, kInterpolated = 0xFFFF8001u;
+    struct Case
+    {
+        const char* name;
+        uint32_t left, leftColors, right, rightColors;
+        int weights[4][16];
+    };
+    // Stored values of the interpolated words, pixels (0,0) (2,0) ... (7,3):
+    // 3 1 2 0 / 3 0 1 2 / 0 3 v 2 / 2 1 0 3, with v the value of (4, 2).
+    const Case cases[] = {
+        {"direct",
+         0x96F0A53Cu,
+         kDirect,
+         0x96F0A53Cu,
+         kDirect,
+         {{0, 0, 8, 8, 8, 8, 0, 0, 0, 0, 8, 8, 8, 8, 0, 0},
+          {8, 0, 8, 0, 0, 8, 0, 8, 8, 0, 8, 0, 0, 8, 0, 8},
+          {0, 0, 0, 0, 8, 8, 8, 8, 0, 0, 0, 0, 8, 8, 8, 8},
+          {0, 8, 8, 0, 8, 0, 0, 8, 0, 8, 8, 0, 8, 0, 0, 8}}},
+        {"all four neighbours, v = 1 from bit 20",
+         0xC69C9326u,
+         kInterpolated,
+         0xC69C9326u,
+         kInterpolated,
+         {{8, 6, 3, 3, 5, 2, 0, 5, 8, 6, 3, 3, 5, 2, 0, 5},
+          {5, 8, 5, 0, 3, 3, 3, 5, 5, 8, 5, 0, 3, 3, 3, 5},
+          {0, 5, 8, 4, 3, 3, 5, 5, 0, 5, 8, 4, 3, 3, 5, 5},
+          {5, 5, 5, 3, 3, 0, 3, 8, 5, 5, 5, 3, 3, 0, 3, 8}}},
+        {"horizontal, v = 3 from bit 21",
+         0xC6AC9327u,
+         kInterpolated,
+         0xC6AC9327u,
+         kInterpolated,
+         {{8, 6, 3, 4, 5, 3, 0, 4, 8, 6, 3, 4, 5, 3, 0, 4},
+          {7, 8, 4, 0, 2, 3, 4, 5, 7, 8, 4, 0, 2, 3, 4, 5},
+          {0, 4, 8, 8, 8, 7, 5, 3, 0, 4, 8, 8, 8, 7, 5, 3},
+          {7, 5, 4, 3, 2, 0, 4, 8, 7, 5, 4, 3, 2, 0, 4, 8}}},
+        {"vertical, v = 0 from bit 21",
+         0xC69C9327u,
+         kInterpolated,
+         0xC69C9327u,
+         kInterpolated,
+         {{8, 7, 3, 2, 5, 2, 0, 7, 8, 7, 3, 2, 5, 2, 0, 7},
+          {4, 8, 6, 0, 3, 3, 3, 5, 4, 8, 6, 0, 3, 3, 3, 5},
+          {0, 7, 8, 2, 0, 2, 5, 7, 0, 7, 8, 2, 0, 2, 5, 7},
+          {4, 5, 6, 3, 3, 0, 3, 8, 4, 5, 6, 3, 3, 0, 3, 8}}},
+        {"four neighbours beside direct blocks, whose bits count as 0 or 8",
+         0xC69C9326u,
+         kInterpolated,
+         0x96F0A53Cu,
+         kDirect,
+         {{8, 6, 3, 3, 5, 2, 0, 3, 0, 0, 8, 8, 8, 8, 0, 0},
+          {6, 8, 5, 0, 3, 3, 3, 5, 8, 0, 8, 0, 0, 8, 0, 8},
+          {0, 5, 8, 4, 3, 3, 5, 5, 0, 0, 0, 0, 8, 8, 8, 8},
+          {5, 5, 5, 3, 3, 0, 3, 8, 0, 8, 8, 0, 8, 0, 0, 8}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // A 16 x 8 level is a 2 x 2 grid: blocks 0 and 1 are the left column,
+        // 2 and 3 the right one. Both rows alike, so rows 4-7 repeat 0-3.
+        std::vector<uint8_t> data(4 * 8);
+        PutBlock(data, 0, c.left, c.leftColors);
+        PutBlock(data, 1, c.left, c.leftColors);
+        PutBlock(data, 2, c.right, c.rightColors);
+        PutBlock(data, 3, c.right, c.rightColors);
+        std::vector<uint8_t> out(16 * 8 * 4);
+        ASSERT_TRUE(DecodePVRTC(kTexFormatPVRTC_RGB2, 16, 8, data.data(), 16, out.data()));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+            {
+                const uint8_t* p = &out[(size_t(y) * 16 + x) * 4];
+                const int expected = 255 * c.weights[y % 4][x] / 8;
+                EXPECT_EQ(p[0], expected) << "pixel " << x << ", " << y;
+                EXPECT_EQ(p[2], expected) << "pixel " << x << ", " << y;
+                EXPECT_EQ(p[3], 255) << "pixel " << x << ", " << y;
+            }
+    }
 }
 
 TEST(SharedTextureData, FillExtractAndTheLevelChoice)

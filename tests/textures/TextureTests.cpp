@@ -466,7 +466,14 @@ TEST_F(CubemapTest, UploadModesAndNonReadableFaces)
     Cubemap* c = CreateCubemapObject(kMemTexture);
     ASSERT_TRUE(c->InitTexture(4, 4, kTexFormatRGBA32, 0));
     c->Upload();
-    EXPECT_EQ(device.LastArgs("UploadTextureCube").find(", 3, "), device.LastArgs("UploadTextureCube").rfind(", 3, "));
+    {
+        // Every argument after the texture: six faces of 64 bytes, width 4,
+        // RGBA32, one level, create mode (3), linear colour space.
+        const std::string args = device.LastArgs("UploadTextureCube");
+        const size_t afterID = args.find(", ");
+        ASSERT_NE(afterID, std::string::npos) << args;
+        EXPECT_EQ(args.substr(afterID), ", 384, 64, 4, 4, 1, 3, 0");
+    }
     EXPECT_NE(device.LastArgs("UploadTextureCube").find("64, 4, 4, 1, 3"), std::string::npos)
         << device.LastArgs("UploadTextureCube");
     c->Upload();

@@ -65,9 +65,11 @@ int32_t Texture_CUSTOM_Internal_GetHeight(ScriptingObjectPtr texture)
 }
 
 void Texture2D_CUSTOM_Internal_Create(ScriptingObjectPtr mono, int32_t width, int32_t height, int32_t format,
-                                      ScriptingBool mipmap, ScriptingBool linear, intptr_t nativeTexture)
+                                      ScriptingBool mipmap, ScriptingBool linear, void* nativeTexture)
 {
-    Texture2D* texture = CreateTexture2DForScript(width, height, format, mipmap != 0, linear != 0, nativeTexture);
+    // An IntPtr arrives as the pointer managed code passes.
+    Texture2D* texture = CreateTexture2DForScript(width, height, format, mipmap != 0, linear != 0,
+                                                  reinterpret_cast<intptr_t>(nativeTexture));
     if (texture == nullptr)
         RaiseVeltoException("%s", kCreateFailed);
     ConnectScriptingWrapper(mono, *texture);

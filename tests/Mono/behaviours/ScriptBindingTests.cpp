@@ -79,14 +79,14 @@ TEST(ScriptBindings, SupportsRenderTextureFormatChecksTheFormatAndTheSwitch)
 TEST(ScriptBindings, TheUnhandledExceptionHandlerReturnsOnOtherThreads)
 {
     ScriptWorld world;
-    void* function = LookupInternalCall("VeltoEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler()");
+    void* function = LookupInternalCallTarget("VeltoEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler()");
     ASSERT_NE(function, nullptr);
     monotest::LogRecorder log;
     bool returned = false;
     std::thread worker(
         [function, &returned]
         {
-            reinterpret_cast<void (*)()>(function)();
+            icall::Caller<void (*)()>{static_cast<const icall::Target*>(function)}();
             returned = true;
         });
     worker.join();
@@ -101,12 +101,12 @@ TEST(ScriptBindingsDeathTest, TheUnhandledExceptionHandlerEndsTheProcessOnTheMai
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ScriptWorld world;
-    void* function = LookupInternalCall("VeltoEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler()");
+    void* function = LookupInternalCallTarget("VeltoEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler()");
     ASSERT_NE(function, nullptr);
     ASSERT_TRUE(IsMainThread());
     EXPECT_EXIT(
         {
-            reinterpret_cast<void (*)()>(function)();
+            icall::Caller<void (*)()>{static_cast<const icall::Target*>(function)}();
             std::fprintf(stderr, "returned to the caller\n");
             std::exit(0);
         },
@@ -147,12 +147,14 @@ TEST(ScriptBindings, ACreateRequestWithoutItsOperationHasNoBundle)
         void* monitor = nullptr;
         void* operation = nullptr;
     } request;
-    auto get = reinterpret_cast<ScriptingObjectPtr (*)(ScriptingObjectPtr)>(
-        LookupInternalCall("VeltoEngine.AssetBundleCreateRequest::get_assetBundle()"));
-    auto disable = reinterpret_cast<void (*)(ScriptingObjectPtr)>(
-        LookupInternalCall("VeltoEngine.AssetBundleCreateRequest::DisableCompatibilityChecks()"));
-    ASSERT_NE(get, nullptr);
-    ASSERT_NE(disable, nullptr);
+    auto* getTarget = static_cast<const icall::Target*>(
+        LookupInternalCallTarget("VeltoEngine.AssetBundleCreateRequest::get_assetBundle()"));
+    auto* disableTarget = static_cast<const icall::Target*>(
+        LookupInternalCallTarget("VeltoEngine.AssetBundleCreateRequest::DisableCompatibilityChecks()"));
+    ASSERT_NE(getTarget, nullptr);
+    ASSERT_NE(disableTarget, nullptr);
+    icall::Caller<ScriptingObjectPtr (*)(ScriptingObjectPtr)> get{getTarget};
+    icall::Caller<void (*)(ScriptingObjectPtr)> disable{disableTarget};
     EXPECT_EQ(get(reinterpret_cast<ScriptingObjectPtr>(&request)), nullptr);
     disable(reinterpret_cast<ScriptingObjectPtr>(&request)); // ignored without an operation
 }

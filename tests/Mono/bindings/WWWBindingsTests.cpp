@@ -176,7 +176,7 @@ TEST_F(WWWBindings, DisposalCancelsReleasesAndLaterReadsRaise)
 
 TEST_F(WWWBindings, OperationsReportTheirProgress)
 {
-    auto* progress = apitest::NativeCall<float (*)(ScriptingObjectPtr)>("VeltoEngine.AsyncOperation::get_progress");
+    auto progress = apitest::NativeCall<float (*)(ScriptingObjectPtr)>("VeltoEngine.AsyncOperation::get_progress");
     TestOperation* operation = new TestOperation();
     auto* handle = static_cast<VE::AsyncOperation*>(ambrel::NewObject(VE::ManagedClassOf<VE::AsyncOperation>()));
     handle->m_Ptr = operation;

@@ -124,6 +124,13 @@ struct HDRCase
     const char* name;
 };
 
+// The listed name shows the case's name, not the record's bytes (its padding
+// and pointers differ from build to build).
+void PrintTo(const HDRCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DeferredHDRGLES : public gi_test::LightFixture, public ::testing::WithParamInterface<HDRCase>
 {
 protected:

@@ -42,6 +42,13 @@ struct PathCase
     const char* golden;
 };
 
+// The listed name shows the case's name, not the record's bytes (its padding
+// and pointers differ from build to build).
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.golden;
+}
+
 class LightingGolden : public ::testing::TestWithParam<PathCase>
 {
 protected:

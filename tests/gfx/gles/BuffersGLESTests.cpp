@@ -88,12 +88,23 @@ TEST_F(BufferPoolTest, StagedWritesWithoutMappingFreeTheCopyOnlyForStaticBuffers
         uint8_t* p = static_cast<uint8_t*>(buffer.BeginWrite(0, 64));
         ASSERT_NE(p, nullptr);
         p[0] = 1;
+        p[63] = 2;
         buffer.EndWrite(64);
-        // A second write of a dynamic buffer reuses the same copy.
+        // A second write of a dynamic buffer reuses the same copy, with what
+        // the first one wrote; a static buffer's copy was freed after the
+        // upload, so its next write starts from a new, cleared one.
         uint8_t* again = static_cast<uint8_t*>(buffer.BeginWrite(0, 64));
+        ASSERT_NE(again, nullptr);
         if (usage == 1)
         {
             EXPECT_EQ(again, p);
+            EXPECT_EQ(again[0], 1);
+            EXPECT_EQ(again[63], 2);
+        }
+        else
+        {
+            EXPECT_EQ(again[0], 0);
+            EXPECT_EQ(again[63], 0);
         }
         buffer.EndWrite(64);
     }

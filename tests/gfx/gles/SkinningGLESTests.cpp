@@ -23,6 +23,13 @@ struct SkinCase
     int boneCount;
 };
 
+// The listed name shows the case's name, not the record's bytes (its padding
+// and pointers differ from build to build).
+void PrintTo(const SkinCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 constexpr uint32_t kPos = kSkinChannelPosition;
 constexpr uint32_t kPosNormal = kSkinChannelPosition | kSkinChannelNormal;
 constexpr uint32_t kAll = kSkinChannelPosition | kSkinChannelNormal | kSkinChannelTangent;

@@ -35,13 +35,14 @@ inline ScriptingClassPtr EngineClass(const char* name)
                                       name);
 }
 
-// The native function registered under an internal-call name.
+// The native function registered under an internal-call name, called as
+// managed code calls it: through its thunk, with the declaration checked.
 template <typename F>
-F NativeCall(const char* name)
+icall::Caller<F> NativeCall(const char* name)
 {
-    void* f = LookupInternalCall(name);
-    EXPECT_NE(f, nullptr) << name;
-    return reinterpret_cast<F>(f);
+    void* target = LookupInternalCallTarget(name);
+    EXPECT_NE(target, nullptr) << name;
+    return icall::Caller<F>{static_cast<const icall::Target*>(target)};
 }
 
 // The managed exception a call raised, by class name ("" when none).

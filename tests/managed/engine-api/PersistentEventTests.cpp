@@ -524,20 +524,20 @@ std::atomic<int> gLookups{0};
 void* CountingResolver(const char* name)
 {
     gLookups.fetch_add(1);
-    return LookupInternalCall(name);
+    return LookupInternalCallTarget(name);
 }
 
 TEST(InternalCallSlots, OneLookupPerName)
 {
     apitest::StartEngineApi();
-    RegisterInternalCall("Tests.SlotProbe::Probe", reinterpret_cast<const void*>(&SlotProbe));
+    RegisterInternalCall("Tests.SlotProbe::Probe", &SlotProbe);
     ambrel::SetInternalCallResolver(&CountingResolver);
     auto first = [] { return AMBREL_ICALL("Tests.SlotProbe::Probe()", int32_t(*)())(); };
     auto second = [] { return AMBREL_ICALL("Tests.SlotProbe::Probe()", int32_t(*)())(); };
     EXPECT_EQ(first(), 42);
     EXPECT_EQ(second(), 42);
     EXPECT_EQ(first(), 42);
-    ambrel::SetInternalCallResolver(&LookupInternalCall);
+    ambrel::SetInternalCallResolver(&LookupInternalCallTarget);
     EXPECT_EQ(gLookups.load(), 1);
 }
 } // namespace

@@ -26,6 +26,15 @@ namespace physicsscene
 std::map<std::string, int> gCounts;
 std::vector<std::string> gOthers;
 
+// The first Collision2D each receiver got from each other body, as the
+// script reads it.
+struct Touch
+{
+    VeltoEngine::Vector2 normal, relativeVelocity;
+    std::string rigidbody, contactCollider, ownCollider;
+};
+std::map<std::string, Touch> gTouches;
+
 std::string NameOf(VeltoEngine::GameObject* go)
 {
     if (go == nullptr)
@@ -44,9 +53,19 @@ struct BounceProbe : VeltoEngine::MonoBehaviour
     void OnCollisionEnter2D(VeltoEngine::Collision2D* collision)
     {
         ++gCounts[Me() + " enter"];
-        gOthers.push_back(Me() + "<-" + NameOf(collision->get_gameObject()));
+        const std::string key = Me() + "<-" + NameOf(collision->get_gameObject());
+        gOthers.push_back(key);
         if (collision->get_contacts() == nullptr || collision->get_contacts()->length == 0)
+        {
             ++gCounts["no contacts"];
+            return;
+        }
+        VeltoEngine::ContactPoint2D contact = (*collision->get_contacts())[0];
+        VeltoEngine::Rigidbody2D* rigidbody = collision->get_rigidbody();
+        gTouches.emplace(key, Touch{contact.get_normal(), collision->get_relativeVelocity(),
+                                    rigidbody ? NameOf(rigidbody->get_gameObject()) : "null",
+                                    NameOf(contact.get_collider()->get_gameObject()),
+                                    NameOf(contact.get_otherCollider()->get_gameObject())});
     }
     void OnCollisionStay2D(VeltoEngine::Collision2D* collision)
     {
@@ -88,7 +107,8 @@ TEST(Physics2DScene, BuiltSceneFallsCollidesAndReportsToScriptsOverFrames)
     options.physics2DScene = true;
     options.scripts = {{"Ball", "Assembly - Tests.dll", "Tests", "BounceProbe"},
                        {"Crate", "Assembly - Tests.dll", "Tests", "BounceProbe"},
-                       {"Rock", "Assembly - Tests.dll", "Tests", "BounceProbe"}};
+                       {"Rock", "Assembly - Tests.dll", "Tests", "BounceProbe"},
+                       {"Floor", "Assembly - Tests.dll", "Tests", "BounceProbe"}};
     databuild::DataBuildReport report;
     const std::string data = databuild::BuildTemporaryDataFolder(options, &report);
     ASSERT_FALSE(data.empty());
@@ -100,6 +120,7 @@ TEST(Physics2DScene, BuiltSceneFallsCollidesAndReportsToScriptsOverFrames)
     ASSERT_TRUE(PlayerInitEngineGraphics());
     physicsscene::gCounts.clear();
     physicsscene::gOthers.clear();
+    physicsscene::gTouches.clear();
     PlayerLoadFirstScene();
 
     Transform* ball = FindGameObjectByPath("Ball");
@@ -126,6 +147,27 @@ TEST(Physics2DScene, BuiltSceneFallsCollidesAndReportsToScriptsOverFrames)
     for (const std::string& line : physicsscene::gOthers)
         ballSawFloor |= line == "Ball<-Floor";
     EXPECT_TRUE(ballSawFloor);
+
+    // Each side of one contact sees the other: the other's collider and
+    // rigidbody, the normal and the relative velocity turned around.
+    const auto atBall = physicsscene::gTouches.find("Ball<-Floor");
+    const auto atFloor = physicsscene::gTouches.find("Floor<-Ball");
+    ASSERT_NE(atBall, physicsscene::gTouches.end());
+    ASSERT_NE(atFloor, physicsscene::gTouches.end());
+    const physicsscene::Touch& b = atBall->second;
+    const physicsscene::Touch& f = atFloor->second;
+    EXPECT_EQ(b.rigidbody, "null") << "the floor has no rigidbody";
+    EXPECT_EQ(f.rigidbody, "Ball");
+    EXPECT_EQ(b.contactCollider, "Floor");
+    EXPECT_EQ(b.ownCollider, "Ball");
+    EXPECT_EQ(f.contactCollider, "Ball");
+    EXPECT_EQ(f.ownCollider, "Floor");
+    EXPECT_NE(b.normal.y, 0.0f);
+    EXPECT_FLOAT_EQ(b.normal.x, -f.normal.x);
+    EXPECT_FLOAT_EQ(b.normal.y, -f.normal.y);
+    EXPECT_NE(b.relativeVelocity.y, 0.0f);
+    EXPECT_FLOAT_EQ(b.relativeVelocity.x, -f.relativeVelocity.x);
+    EXPECT_FLOAT_EQ(b.relativeVelocity.y, -f.relativeVelocity.y);
 
     // Poses: resting on the floor (z untouched), the rock pushed along +x.
     EXPECT_NEAR(crate->GetPosition().y, 0.5f * L::kCrateSize, 0.05f);

@@ -47,6 +47,13 @@ struct PathCase
     const char* name;
 };
 
+// The listed name shows the case's name, not the record's bytes (its padding
+// and pointers differ from build to build).
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LightShadowsGLES : public gi_test::LightFixture, public ::testing::WithParamInterface<PathCase>
 {
 protected:
