@@ -1,6 +1,8 @@
 // A camera's culling and rendering reach the scripts: "OnPreCull",
 // "OnPreRender" and "OnPostRender" of the camera's own script components, and
-// the managed Camera's static onPreCull, onPreRender and onPostRender events.
+// the managed Camera's static onPreCull, onPreRender and onPostRender events;
+// "OnWillRenderObject" before a renderer is drawn; and the frame's renderer
+// scene as the cameras cull it.
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
@@ -10,6 +12,8 @@
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/Renderer.h"
+#include "Runtime/meshes/RendererScene.h"
+#include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/shaders/PropertySheet.h"
@@ -284,6 +288,27 @@ TEST_F(CameraMessages, OnlyRunningRenderObjectScriptsAreCalledAndMayLeaveDuringT
     Journal().clear();
     GetCameraManager().RenderCameras();
     EXPECT_EQ(calls(), (Lines{"Z", "Disabled", "A"}));
+}
+
+// Before its cameras cull, every frame brings the renderer scene up to date,
+// the renderers that queue themselves again each frame included.
+TEST_F(CameraMessages, ASkinnedRendererFollowsItsRootBoneInEveryFrame)
+{
+    ScriptWorld world;
+    MakeCamera(world);
+    Velto::GameObject& root = world.NewGameObject("Root");
+    Velto::GameObject& body = world.NewGameObject("Body");
+    AddComponent(body, kClassSkinnedMeshRenderer, nullptr, nullptr);
+    auto& skin = *static_cast<SkinnedMeshRenderer*>(body.FindComponentExact(kClassSkinnedMeshRenderer));
+    skin.SetRootBone(root.GetTransformPtr());
+    skin.QueueSceneRegistration(true);
+    for (float x : {0.0f, 3.0f, 6.0f, 6.0f, -2.0f})
+    {
+        root.GetTransform().SetPosition(Vector3f(x, 0, 0));
+        world.Frame();
+        ASSERT_GE(skin.GetSceneHandle(), 0);
+        EXPECT_FLOAT_EQ(GetRendererScene().GetBounds()[skin.GetSceneHandle()].m_Center.x, x);
+    }
 }
 
 TEST_F(CameraMessages, RenderersDestroyedInOnWillRenderObjectLeaveTheCullOutput)
