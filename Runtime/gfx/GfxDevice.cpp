@@ -469,10 +469,14 @@ GfxResourceReloader GetGfxResourceReloader(GfxReloadFlags flag)
 {
     switch (flag)
     {
-        case kGfxReloadRenderTextures: return gReloaders[0];
-        case kGfxReloadShaders: return gReloaders[1];
-        case kGfxReloadTextures: return gReloaders[2];
-        default: return nullptr;
+        case kGfxReloadRenderTextures:
+            return gReloaders[0];
+        case kGfxReloadShaders:
+            return gReloaders[1];
+        case kGfxReloadTextures:
+            return gReloaders[2];
+        default:
+            return nullptr;
     }
 }
 

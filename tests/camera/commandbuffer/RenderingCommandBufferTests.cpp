@@ -7,10 +7,10 @@
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
-#include "Runtime/shaders/ShaderRuntime.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/shaders/ShaderRuntime.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "tests/camera/commandbuffer/CommandStreamWriter.h"
 #include "tests/camera/effects/EffectsTestSupport.h"
@@ -212,9 +212,9 @@ TEST_F(CommandBufferTest, DrawRendererRefusesASubmeshTheRendererDoesNotHave)
     buffer->Execute(context);
     EXPECT_EQ(DrawCalls() - before, 2u) << "submeshes 0 and 1 are drawn, the others skipped";
     for (int submesh : {2, -1, 30000})
-        EXPECT_EQ(log.Count("RenderingCommandBuffer: invalid submesh index " + std::to_string(submesh) +
-                            " in DrawRenderer"),
-                  1u)
+        EXPECT_EQ(
+            log.Count("RenderingCommandBuffer: invalid submesh index " + std::to_string(submesh) + " in DrawRenderer"),
+            1u)
             << submesh;
     DestroyGameObjectHierarchy(go);
     DestroySingleObject(mesh);
