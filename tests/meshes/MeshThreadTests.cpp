@@ -114,13 +114,15 @@ TEST(MeshThreads, RecordsAreLookedUpWhileTheMainThreadGrowsThePool)
     const uint32_t first = vbo.AllocateChunkHandle();
     std::atomic<bool> stop{false};
     std::atomic<int> found{0};
-    std::thread render([&] {
-        do
+    std::thread render(
+        [&]
         {
-            if (vbo.GetRecord(first) != nullptr)
-                found.fetch_add(1);
-        } while (!stop.load());
-    });
+            do
+            {
+                if (vbo.GetRecord(first) != nullptr)
+                    found.fetch_add(1);
+            } while (!stop.load());
+        });
     while (found.load() == 0)
         std::this_thread::yield();
     for (int i = 0; i < 3000; ++i)
