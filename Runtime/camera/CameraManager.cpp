@@ -8,7 +8,9 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/textures/RenderTexture.h"
+#include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/RendererScene.h"
+#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/shaders/PropertySheet.h"
 
@@ -77,7 +79,8 @@ void CameraManager::AddCamera(Camera& camera)
     m_ScreenCameras.erase(std::remove(m_ScreenCameras.begin(), m_ScreenCameras.end(), &camera), m_ScreenCameras.end());
     m_TextureCameras.erase(std::remove(m_TextureCameras.begin(), m_TextureCameras.end(), &camera),
                            m_TextureCameras.end());
-    Insert(camera.GetTargetTexture() != 0 ? m_TextureCameras : m_ScreenCameras, camera);
+    // A target that does not resolve to a render texture draws to the screen.
+    Insert(camera.GetTargetRenderTexture() != nullptr ? m_TextureCameras : m_ScreenCameras, camera);
     if (m_CurrentCamera == nullptr)
         m_CurrentCamera = &camera;
 }
@@ -197,6 +200,13 @@ void CameraManager::OnRenderTextureReleased(const RenderSurfaceBase* surface)
         if (uses)
             camera->SetTargetTexture(0);
     }
+}
+
+void UpdateRendererSceneRegistrations()
+{
+    if (IParticleSystem* particles = GetIParticleSystem())
+        particles->SyncAndUpdateAll();
+    Renderer::ProcessPendingSceneRegistrations(true);
 }
 
 void InstallCameraTargetHooks()

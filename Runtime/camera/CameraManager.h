@@ -101,5 +101,12 @@ CameraManager& GetCameraManager();
 // module's registration).
 void InstallCameraTargetHooks();
 
+// Once per frame before rendering, before a stand-alone or cube-map render
+// and after a scene load: the particle systems finish their update, then
+// every renderer queued for the renderer scene is entered, refreshed or
+// removed, the ones deferred earlier (those that queue themselves every
+// frame) included.
+void UpdateRendererSceneRegistrations();
+
 // The planes, mask and layer distances of a camera's cull.
 void FillCullingInputs(const Camera& camera, CullingInputs& inputs);

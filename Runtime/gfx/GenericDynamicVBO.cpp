@@ -231,7 +231,12 @@ uint32_t GenericDynamicVBO::AllocateChunkHandle()
 
 DynamicVBOChunkRecord* GenericDynamicVBO::RecordOf(uint32_t handle) const
 {
-    if (handle == 0 || gPool == nullptr)
+    if (handle == 0)
+        return nullptr;
+    // The render-thread client takes records on the main thread, which may
+    // grow the block table while the render thread looks a record up.
+    AutoLock lock;
+    if (gPool == nullptr)
         return nullptr;
     const uint32_t h = handle - 1;
     if (h / kRecordsPerBlock >= gPool->byIndex.size())

@@ -465,6 +465,21 @@ void SetGfxResourceReloader(GfxReloadFlags flag, GfxResourceReloader reloader)
     }
 }
 
+GfxResourceReloader GetGfxResourceReloader(GfxReloadFlags flag)
+{
+    switch (flag)
+    {
+        case kGfxReloadRenderTextures:
+            return gReloaders[0];
+        case kGfxReloadShaders:
+            return gReloaders[1];
+        case kGfxReloadTextures:
+            return gReloaders[2];
+        default:
+            return nullptr;
+    }
+}
+
 void ReloadGfxResources(uint32_t flags)
 {
     // Textures first, then programs, then the render textures that are

@@ -454,6 +454,7 @@ enum GfxReloadFlags : uint32_t
 // reloads.
 typedef void (*GfxResourceReloader)();
 void SetGfxResourceReloader(GfxReloadFlags flag, GfxResourceReloader reloader);
+GfxResourceReloader GetGfxResourceReloader(GfxReloadFlags flag);
 void ReloadGfxResources(uint32_t flags);
 
 // Turns a bottom-up rectangle into a top-down one within a target of the

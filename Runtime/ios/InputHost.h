@@ -70,7 +70,9 @@ public:
 
     static constexpr int kKeyCount = 570;
     static constexpr int kJoystickCount = 12;
-    static constexpr int kAxisCount = 28;
+    // The input manager's joystick table, so that nothing a controller
+    // reports is kept only until the player's host is installed.
+    static constexpr int kAxisCount = 20;
 
 private:
     int m_ScreenWidth = 0;

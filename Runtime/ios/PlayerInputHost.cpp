@@ -7,6 +7,9 @@
 #include "Runtime/player/GUIEventManager.h"
 #include "Runtime/player/InputManager.h"
 
+// Both hosts keep the same joysticks and axes.
+static_assert(InputHost::kJoystickCount == kJoystickCount && InputHost::kAxisCount == kJoystickAxisCount);
+
 namespace
 {
 class PlayerInputHost final : public InputHost

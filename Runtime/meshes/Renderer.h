@@ -137,9 +137,14 @@ public:
     virtual void UpdateLocalAABB() {}
     virtual int GetMaterialCount() const { return static_cast<int>(m_Materials.size()); }
     virtual PPtr<Material> GetMaterial(int index) const { return m_Materials[size_t(index)]; }
+    // -1 for a material index the remap list does not hold.
     virtual int GetSubsetIndex(int materialIndex) const
     {
-        return m_SubsetIndices.empty() ? materialIndex : static_cast<int>(m_SubsetIndices[size_t(materialIndex)]);
+        if (m_SubsetIndices.empty())
+            return materialIndex;
+        if (materialIndex < 0 || size_t(materialIndex) >= m_SubsetIndices.size())
+            return -1;
+        return static_cast<int>(m_SubsetIndices[size_t(materialIndex)]);
     }
     virtual void SetSubsetIndex(int materialIndex, int subsetIndex);
     virtual void UpdateSceneRegistration();

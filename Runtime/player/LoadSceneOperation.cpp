@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
@@ -254,6 +255,7 @@ void LoadSceneOperation::IntegrateSingle(LevelLoadingState& state)
     ClearLogMessageOnceSet();
     if (IsScriptingRuntimeInitialized())
         ScriptingGCCollect(ScriptingGCMaxGeneration());
+    UpdateRendererSceneRegistrations();
     if (Object* physics = GetGlobalManagerPointer(kPhysicsManagerSlot))
         physics->PostLoad(0);
     if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
@@ -286,6 +288,7 @@ void LoadSceneOperation::IntegrateFirstScene()
         calls->Update(kDelayedCallOnLevelLoad);
     if (QualitySettings* quality = GetQualitySettingsPointer())
         quality->ApplyCurrentLevel(-1, false);
+    UpdateRendererSceneRegistrations();
 }
 
 void UnloadPreviousLevel(LevelLoadingState& state)

@@ -356,6 +356,7 @@ void PlayerLoop()
     if (IsDeviceValid())
         CallHook(kHookPhysicsRenderedFrame);
     CallHook(kHookParticlesEnd);
+    UpdateRendererSceneRegistrations();
     CallHook(kHookRealtimeGIUpdate);
 
     if (gPlatformHooks.dispatchNativeMessages)

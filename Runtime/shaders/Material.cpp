@@ -2,6 +2,7 @@
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/core/utility/CRC32.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/GameManager.h"
@@ -164,9 +165,15 @@ void Material::Reset()
     ReleaseSheet();
     m_PropertiesChanged = true;
     m_SavedProperties = VeltoPropertySheet();
+    ParseShaderKeywordString(m_ShaderKeywords, m_Keywords);
+    // A load resets what it fails to read on the loading thread. Resolving
+    // the shader there would load and build it (GPU work) off the main
+    // thread: the reference is kept and the sheet is made when the load is
+    // integrated (PostLoad).
+    if (!IsMainThread())
+        return;
     if (!m_Shader.IsNull() && m_Shader.Get() == nullptr)
         m_Shader = PPtr<Shader>();
-    ParseShaderKeywordString(m_ShaderKeywords, m_Keywords);
     RebuildPropertySheet();
 }
 

@@ -7,6 +7,8 @@
 #include "Runtime/meshes/RendererScene.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/objects/services/ModuleServices.h"
+#include "Runtime/textures/RenderTexture.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -264,10 +266,18 @@ TEST_F(CameraTest, ManagerSortsByDepthStablyAndDefersChangesWhileRendering)
     EXPECT_EQ(rendered, (std::vector<Camera*>{&b, &a})) << "a camera leaving mid-frame is not rendered";
     EXPECT_EQ(m.GetScreenCameras().size(), 2u);
 
+    // A target that names no render texture leaves the camera on the screen.
     c.SetTargetTexture(1234);
     c.SetEnabled(true);
+    EXPECT_EQ(m.GetTextureCameras().size(), 0u);
+    EXPECT_EQ(m.GetScreenCameras().size(), 3u);
+    RenderTexture* target = NewObject<RenderTexture>();
+    target->Reset();
+    c.SetTargetTexture(target->GetInstanceID());
     EXPECT_EQ(m.GetTextureCameras().size(), 1u);
     EXPECT_EQ(m.GetScreenCameras().size(), 2u);
+    c.SetTargetTexture(0);
+    DestroySingleObject(target);
     m.SetRenderCameraFunc(&CameraManager::CullCamera);
 }
 } // namespace
@@ -306,6 +316,40 @@ TEST_F(CameraTest, RenderingTheCamerasCullsTheSceneAndTellsTheRenderers)
 
 namespace
 {
+// Notes whether the watched renderer still waits for its registration when
+// the particle step runs.
+struct WatchingParticles : IParticleSystem
+{
+    void SyncAndUpdateAll() override
+    {
+        ++calls;
+        watchedWasQueued = watched != nullptr && watched->IsQueuedForRegistration();
+    }
+    int calls = 0;
+    bool watchedWasQueued = false;
+    const Renderer* watched = nullptr;
+};
+
+TEST_F(CameraTest, TheSceneRegistrationPassFinishesTheParticlesBeforeTheRenderers)
+{
+    GetRendererScene().Clear();
+    WatchingParticles particles;
+    SetIParticleSystem(&particles);
+    Velto::GameObject& go = CreateGameObject("Drawn", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    objects.push_back(&go);
+    Renderer& renderer = *static_cast<Renderer*>(go.FindComponentExact(kClassMeshRenderer));
+    renderer.QueueSceneRegistration(true);
+    particles.watched = &renderer;
+    UpdateRendererSceneRegistrations();
+    EXPECT_EQ(particles.calls, 1);
+    EXPECT_TRUE(particles.watchedWasQueued);
+    EXPECT_FALSE(renderer.IsQueuedForRegistration());
+    EXPECT_GE(renderer.GetSceneHandle(), 0);
+    SetIParticleSystem(nullptr);
+    UpdateRendererSceneRegistrations();
+    EXPECT_EQ(particles.calls, 1) << "without the module the step is skipped";
+}
+
 TEST_F(CameraTest, ScreenResizesReachImplicitAspects)
 {
     Camera& follows = MakeCamera("follows");

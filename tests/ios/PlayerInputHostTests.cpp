@@ -105,6 +105,29 @@ TEST(PlayerInputHost, ScriptedTouchesAndKeysReachTheInputManagerInOneFrame)
     DestroyScreenManager();
 }
 
+TEST(PlayerInputHost, BothHostsKeepTheSameTwentyJoystickAxes)
+{
+    // The plain host, before the player's is installed.
+    InputHost plain;
+    for (int axis : {0, 19, 20, 27})
+        plain.SetJoystickPosition(3, axis, 0.5f);
+    EXPECT_EQ(plain.GetJoystickPosition(3, 0), 0.5f);
+    EXPECT_EQ(plain.GetJoystickPosition(3, 19), 0.5f);
+    EXPECT_EQ(plain.GetJoystickPosition(3, 20), 0.0f) << "the input manager has no axis 20";
+    EXPECT_EQ(plain.GetJoystickPosition(3, 27), 0.0f);
+
+    // The player's host hands the same axes to the input manager.
+    ios_test::StartEngineForTests();
+    InputManager* input = NewObject<InputManager>();
+    SetManagerSlot(kInputManagerSlot, input);
+    InstallPlayerInputHost();
+    GetInputHost().SetJoystickPosition(3, 19, 0.75f);
+    EXPECT_EQ(input->GetJoystickPosition(3, 19), 0.75f);
+    UninstallPlayerInputHost();
+    SetManagerSlot(kInputManagerSlot, nullptr);
+    DestroyObjectImmediate(input, false);
+}
+
 // Runs under the thread sanitizer: the accelerometer reads the orientation
 // while the main thread updates the surface and swaps hosts.
 TEST(PlayerInputHost, ContentOrientationIsReadableFromAnotherThread)

@@ -1,5 +1,6 @@
 // Shared structures used across threads: mesh data held by jobs while the
-// main thread writes, the dynamic VBO's record pool between two threads, and
+// main thread writes, the dynamic VBO's record pool between two threads (its
+// frame end and its record lookups against the main thread's records), and
 // skin jobs against renderer destruction. Run under the thread sanitizer.
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
@@ -101,6 +102,34 @@ TEST(MeshThreads, TheRecordPoolIsSharedBetweenTheMainThreadAndTheFrameEnd)
     stop = true;
     frames.join();
     EXPECT_GE(GenericDynamicVBO::GetInFlightRecordCount(), handles.size()) << "unstamped records are never reclaimed";
+}
+
+// The render-thread client takes chunk records on the main thread while the
+// render thread looks up the records of chunks it fills and draws.
+TEST(MeshThreads, RecordsAreLookedUpWhileTheMainThreadGrowsThePool)
+{
+    velto::test::RecordingGfxDevice device;
+    device.recordCalls = false;
+    GenericDynamicVBO vbo(device, kDynamicVBOBufferPerChunk, 0, 0);
+    const uint32_t first = vbo.AllocateChunkHandle();
+    std::atomic<bool> stop{false};
+    std::atomic<int> found{0};
+    std::thread render(
+        [&]
+        {
+            do
+            {
+                if (vbo.GetRecord(first) != nullptr)
+                    found.fetch_add(1);
+            } while (!stop.load());
+        });
+    while (found.load() == 0)
+        std::this_thread::yield();
+    for (int i = 0; i < 3000; ++i)
+        vbo.AllocateChunkHandle();
+    stop = true;
+    render.join();
+    EXPECT_NE(vbo.GetRecord(first), nullptr);
 }
 
 TEST(MeshThreads, SkinJobsReadTheMeshDataTheyHoldAfterTheMeshChanges)

@@ -14,6 +14,7 @@
 #include "tools/databuild/ShaderContent.h"
 
 #include <cmath>
+#include <thread>
 
 using namespace Prismel;
 using namespace shaders_test;
@@ -128,6 +129,30 @@ TEST_F(MaterialTest, ShaderQueueKeywordsAndCopies)
     EXPECT_NE(instance, material);
     EXPECT_STREQ(instance->GetName(), (std::string(material->GetName()) + " (Instance)").c_str());
     EXPECT_EQ(Material::InstantiateForRenderer(instance, 1234, 0, 1), instance) << "the same renderer's copy";
+}
+
+TEST_F(MaterialTest, AResetOnTheLoadingThreadLeavesTheShaderToTheMainThread)
+{
+    Shader* shader = MakeShader(kColoredShader);
+    Material* material = Material::CreateMaterial(shader, 0);
+    ASSERT_NE(material->GetPropertySheet(), nullptr);
+    std::thread([material] { material->Reset(); }).join();
+    EXPECT_EQ(material->GetPropertySheet(), nullptr) << "no sheet is made from the shader off the main thread";
+    EXPECT_EQ(material->GetShaderInstanceID(), shader->GetInstanceID());
+    material->PostLoad(0);
+    ASSERT_NE(material->GetPropertySheet(), nullptr) << "integration makes it";
+    EXPECT_NE(material->GetPropertySheet()->FindFloat(N("_Glow")), nullptr);
+
+    // A reference that no longer resolves is not looked up there either; the
+    // main thread's reset drops it.
+    Shader* gone = MakeShader(kColoredShader);
+    const InstanceID goneID = gone->GetInstanceID();
+    material->SetShader(gone);
+    DestroySingleObject(gone);
+    std::thread([material] { material->Reset(); }).join();
+    EXPECT_EQ(material->GetShaderInstanceID(), goneID);
+    material->Reset();
+    EXPECT_EQ(material->GetShaderInstanceID(), 0);
 }
 
 TEST_F(MaterialTest, TheStoredFormIsSortedAndKeepsDefaults)

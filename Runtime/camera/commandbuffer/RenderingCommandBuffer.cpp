@@ -181,9 +181,15 @@ void CommandBufferExecutor::DrawRenderer(const CmdDrawRenderer& c)
     int first, last;
     if (!PassRange(*material, c.pass, "DrawRenderer", first, last))
         return;
+    // The submesh comes from the script as it was given.
+    const int subset = renderer->GetSubsetIndex(c.submesh);
+    if (subset < 0)
+    {
+        LogOnce(kLogModeError, "RenderingCommandBuffer: invalid submesh index %i in DrawRenderer", int(c.submesh));
+        return;
+    }
     renderer->UpdateTransformInfo();
     m_Device.SetWorldMatrixAndType(renderer->GetWorldMatrix(), uint32_t(renderer->GetTransformType()));
-    const int subset = renderer->GetSubsetIndex(c.submesh);
     for (int p = first; p <= last; ++p)
         if (const VertexChannelBindings* bindings = material->SetPass(p, m_Context))
             renderer->Render(subset, *bindings);

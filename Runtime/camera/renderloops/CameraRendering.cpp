@@ -747,6 +747,7 @@ Vector2f Camera::CalculateShadowDistance() const
 void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const std::string& replacementTag)
 {
     GfxDevice& device = GetGfxDevice();
+    UpdateRendererSceneRegistrations();
     GetRendererScene().RefreshDirtyBounds();
     GetGlobalCallbacks().beforeStandaloneRender.Invoke(*this);
     CameraManager& manager = GetCameraManager();
@@ -841,6 +842,7 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask, CullFilterFunc* cul
             device.EndFrame();
         return false;
     }
+    UpdateRendererSceneRegistrations();
     GetRendererScene().RefreshDirtyBounds();
 
     const int size = texture->GetDataWidth();

@@ -5,7 +5,10 @@
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/RendererScene.h"
+#include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/MessageHandler.h"
+
+#include <algorithm>
 
 CullResults::CullResults() = default;
 
@@ -24,14 +27,70 @@ void CullResults::WaitForJobs()
     WaitForJobSyncPoint(dependencyFence);
 }
 
+namespace
+{
+// A renderer's instance ID, 0 for one that is no engine object (and so
+// cannot be destroyed by a script).
+InstanceID InstanceIDOf(const BaseRenderer* renderer)
+{
+    const Object* object = dynamic_cast<const Object*>(renderer);
+    return object != nullptr ? object->GetInstanceID() : 0;
+}
+
+bool WasDestroyed(InstanceID id)
+{
+    return id != 0 && Object::IDToPointer(id) == nullptr;
+}
+
+void RemoveRenderers(std::vector<BaseRenderer*>& list, const std::vector<BaseRenderer*>& gone)
+{
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&gone](BaseRenderer* r) { return std::binary_search(gone.begin(), gone.end(), r); }),
+               list.end());
+}
+
+// The records of renderers that scripts destroyed go; ids were taken from
+// the records before the scripts ran. Gone pointers are compared, never used.
+void DropDestroyedRenderers(CullResults& results, const std::vector<InstanceID>& ids)
+{
+    std::vector<BaseRenderer*> gone;
+    size_t kept = 0;
+    for (size_t i = 0; i < results.visibleNodes.size(); ++i)
+    {
+        if (WasDestroyed(ids[i]))
+        {
+            gone.push_back(results.visibleNodes[i].renderer);
+            continue;
+        }
+        if (kept != i)
+            results.visibleNodes[kept] = results.visibleNodes[i];
+        ++kept;
+    }
+    if (gone.empty())
+        return;
+    results.visibleNodes.resize_uninitialized(kept);
+    std::sort(gone.begin(), gone.end());
+    RemoveRenderers(results.willRenderRenderers, gone);
+    for (std::vector<BaseRenderer*>& list : results.rendererTypes)
+        RemoveRenderers(list, gone);
+}
+} // namespace
+
 void SendWillRenderObject(const std::vector<BaseRenderer*>& renderers)
 {
     if (renderers.empty())
         return;
-    RendererScene& scene = GetRendererScene();
-    scene.SetRemovalLock(true);
+    // A script may destroy a renderer that is still to be told: each one is
+    // looked up again by its instance ID just before its message.
+    std::vector<InstanceID> ids;
+    ids.reserve(renderers.size());
     for (BaseRenderer* base : renderers)
         if (Renderer* renderer = dynamic_cast<Renderer*>(base))
+            ids.push_back(renderer->GetInstanceID());
+    RendererScene& scene = GetRendererScene();
+    scene.SetRemovalLock(true);
+    for (InstanceID id : ids)
+        if (Renderer* renderer = dynamic_cast<Renderer*>(Object::IDToPointer(id)))
             if (Velto::GameObject* go = renderer->GetGameObjectPtr())
                 go->SendMessage(kOnWillRenderObject);
     scene.SetRemovalLock(false);
@@ -103,7 +162,16 @@ void FinishSceneCulling(Camera* camera, CullResults& results)
             if (!results.rendererTypes[t].empty())
                 callbacks.rendererTypeCulled[t].Invoke(results.rendererTypes[t].data(),
                                                        int(results.rendererTypes[t].size()), *camera);
-    SendWillRenderObject(results.willRenderRenderers);
+    if (!results.willRenderRenderers.empty())
+    {
+        // The scripts may destroy visible renderers, whose records must not
+        // outlive them.
+        std::vector<InstanceID> ids(results.visibleNodes.size());
+        for (size_t i = 0; i < ids.size(); ++i)
+            ids[i] = InstanceIDOf(results.visibleNodes[i].renderer);
+        SendWillRenderObject(results.willRenderRenderers);
+        DropDestroyedRenderers(results, ids);
+    }
 
     // Transforms may have moved since the bounds were refreshed.
     for (VisibleNode& node : results.visibleNodes)

@@ -94,6 +94,8 @@ public:
     void SubmitWrites();
     // Publishes everything read so far and wakes a waiting writer.
     void ReleaseReadData();
+    // Wakes a reader that waits for data, publishing nothing.
+    void WakeReader();
 
     // A block larger than the ring, passed in chunks (at most half the size).
     void WriteStreamingData(const void* data, size_t length, int32_t alignment, size_t chunkSize);
@@ -122,7 +124,6 @@ private:
 
     bool HandleWriteOverflow(int32_t& position, int32_t& end);
     bool HandleReadUnderflow(int32_t& position, int32_t& end);
-    void WakeReader();
     void WakeWriter();
 
     // Running totals are 64-bit: they grow by the size at every lap and would

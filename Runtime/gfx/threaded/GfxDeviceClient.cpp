@@ -113,6 +113,9 @@ void GfxDeviceClient::AttachRealDevice(GfxDevice* device)
     AcquireThreadOwnership();
     if (device->IsThreadableFlagSet())
         static_cast<GfxThreadableDevice*>(device)->OnThreadableDeviceCreated();
+    // Made now, while the main thread owns the device: the main thread takes
+    // chunk records from it later, while the worker uses it.
+    device->GetDynamicVBO();
     ReleaseThreadOwnership();
 }
 
@@ -141,14 +144,14 @@ GfxDeviceClient::~GfxDeviceClient()
     {
         ThreadedIndexBuffer* buffer = static_cast<ThreadedIndexBuffer*>(GetIndexBufferList().next);
         buffer->Unlink();
-        delete[] buffer->staging;
+        FreeStagingBlock(buffer->staging);
         delete buffer;
     }
     while (GetVertexBufferList().IsLinked())
     {
         ThreadedVertexBuffer* buffer = static_cast<ThreadedVertexBuffer*>(GetVertexBufferList().next);
         buffer->Unlink();
-        delete[] buffer->staging;
+        FreeStagingBlock(buffer->staging);
         delete buffer;
     }
     for (auto& entry : m_BlendStates)
@@ -528,7 +531,9 @@ bool GfxDeviceClient::HandleInvalidState()
 {
     if (IsValidState())
         return true;
-    // Back to the back buffer before the device is rebuilt.
+    // Render textures do not survive the rebuild; releasing them also makes
+    // the back buffer the target again.
+    ReloadGfxResources(kGfxReloadRenderTextures);
     RenderTargetSetup setup;
     setup.color[0] = m_BackBufferColor;
     setup.depth = m_BackBufferDepth;
@@ -676,10 +681,10 @@ void GfxDeviceClient::SynchronizeStats()
 
 void GfxDeviceClient::FlushCommands()
 {
-    // Publishing wakes a waiting worker; nothing half-written is published,
-    // since every command is whole between two calls.
+    // Only wakes a worker that waits for data: what is written stays
+    // unpublished until its command's own submit.
     if (m_Threaded)
-        m_Contexts[0].stream->SubmitWrites();
+        m_CurrentStream->WakeReader();
 }
 
 // Display lists.

@@ -96,7 +96,7 @@ namespace
 {
 template <typename Buffer> void ClearStaging(Buffer* buffer)
 {
-    delete[] buffer->staging;
+    FreeStagingBlock(buffer->staging);
     buffer->staging = nullptr;
     buffer->stagingOffset = 0;
     buffer->stagingSize = 0;
@@ -173,7 +173,7 @@ void* GfxDeviceClient::BeginIndexBufferWrite(IndexBuffer* buffer, size_t offset,
     if (offset == 0 && size == 0)
         size = size_t(own->updateSize);
     ClearStaging(own);
-    own->staging = new uint8_t[size != 0 ? size : 1];
+    own->staging = AllocateStagingBlock(size);
     own->stagingOffset = offset;
     own->stagingSize = size;
     return own->staging;
@@ -187,7 +187,7 @@ void* GfxDeviceClient::BeginVertexBufferWrite(VertexBuffer* buffer, size_t offse
     if (offset == 0 && size == 0)
         size = size_t(own->updateSize);
     ClearStaging(own);
-    own->staging = new uint8_t[size != 0 ? size : 1];
+    own->staging = AllocateStagingBlock(size);
     own->stagingOffset = offset;
     own->stagingSize = size;
     return own->staging;
@@ -346,7 +346,10 @@ void GfxDeviceClient::ScheduleDrawBufferJobs(BufferJobFunc* job, FencedRecord* d
         if (room != nullptr)
             std::memcpy(room, descriptors, sizeof(FencedRecord) * size_t(count));
     }
-    // The worker takes the chunk from the real dynamic VBO on its own thread.
+    // The chunk's record is taken here, on the main thread (the real VBO's
+    // record pool is locked), so the caller holds the handle at once.
+    if (chunk.handle == 0)
+        chunk.handle = m_RealDevice->GetDynamicVBO().AllocateChunkHandle();
     WriteValue(chunk);
     Submit();
 }
@@ -356,7 +359,8 @@ void GfxDeviceClient::ReleaseBufferJobFence(uint32_t handle)
     if (!GetBufferJobHandles().IsValid(handle))
         return;
     GetBufferJobHandles().FreeHandle(handle);
-    SendReleaseBufferJobFence(handle);
+    // The real device knows the record by its index alone.
+    SendReleaseBufferJobFence(HandleAllocator::GetIndex(handle));
 }
 
 void GfxDeviceClient::FlushBufferJobs()

@@ -4,12 +4,26 @@
 // wrapper's address; the worker fills the real field when it replays the
 // creating command and reads it in every later one. While a render thread
 // runs the main thread never reads the real field.
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/gfx/GfxDeviceStates.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
 #include "Runtime/gfx/VertexDeclarationCache.h"
 
 #include <cstddef>
 #include <cstdint>
+
+// A buffer write's staging block: 32-byte aligned, so that writers may fill
+// it with wide stores as they would the mapped buffer.
+constexpr size_t kStagingBlockAlignment = 32;
+inline uint8_t* AllocateStagingBlock(size_t size)
+{
+    return static_cast<uint8_t*>(VELTO_MALLOC_ALIGNED(kMemGfxThread, size != 0 ? size : 1, kStagingBlockAlignment));
+}
+inline void FreeStagingBlock(uint8_t* block)
+{
+    if (block != nullptr)
+        VELTO_FREE(kMemGfxThread, block);
+}
 
 class ThreadedIndexBuffer : public IndexBuffer
 {

@@ -22,6 +22,15 @@ public:
     virtual void BeforeLevelUnload() {}
 };
 
+// The particle module: finishes the frame's pending particle update, so that
+// what reads its systems (their renderers' bounds among them) sees it whole.
+class IParticleSystem
+{
+public:
+    virtual ~IParticleSystem() = default;
+    virtual void SyncAndUpdateAll() = 0;
+};
+
 // The 2D physics module (Runtime/physics): the player loop's fixed step and
 // interpolation, the managed collision of a collision message, and the 2D
 // part of the camera's mouse ray test. Main thread only.

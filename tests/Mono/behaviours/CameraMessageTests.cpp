@@ -1,6 +1,8 @@
 // A camera's culling and rendering reach the scripts: "OnPreCull",
 // "OnPreRender" and "OnPostRender" of the camera's own script components, and
-// the managed Camera's static onPreCull, onPreRender and onPostRender events.
+// the managed Camera's static onPreCull, onPreRender and onPostRender events;
+// "OnWillRenderObject" before a renderer is drawn; and the frame's renderer
+// scene as the cameras cull it.
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
@@ -8,6 +10,10 @@
 #include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/camera/renderloops/CullResults.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
+#include "Runtime/meshes/MeshRenderer.h"
+#include "Runtime/meshes/Renderer.h"
+#include "Runtime/meshes/RendererScene.h"
+#include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/shaders/PropertySheet.h"
@@ -16,6 +22,10 @@
 #include "managed/engine-api/Cameras.h"
 #include "tests/Mono/behaviours/ScriptTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
 
 namespace cameramessages
 {
@@ -36,8 +46,23 @@ struct RenderObjectScript : VeltoEngine::MonoBehaviour
     void Start() { scripttest::Note(m_InstanceID, "Start"); }
     void OnRenderObject() { scripttest::Perform(m_InstanceID, "OnRenderObject"); }
 };
+
+// Told before its renderer is drawn; follows its plan, and may destroy the
+// game object named by gVictim first.
+InstanceID gVictim = 0;
+struct WillRenderScript : VeltoEngine::MonoBehaviour
+{
+    void OnWillRenderObject()
+    {
+        if (::Object* victim = ::Object::IDToPointer(gVictim))
+            DestroyObjectImmediate(victim, false);
+        gVictim = 0;
+        scripttest::Perform(m_InstanceID, "OnWillRenderObject");
+    }
+};
 } // namespace cameramessages
 
+AMBREL_MANAGED_NAME(cameramessages::WillRenderScript, "Tests", "WillRenderScript")
 AMBREL_MANAGED_NAME(cameramessages::CameraScript, "Tests", "CameraScript")
 AMBREL_MANAGED_NAME(cameramessages::RenderObjectScript, "Tests", "RenderObjectScript")
 
@@ -57,6 +82,9 @@ AMBREL_REGISTER(CameraMessageTestClasses)
         .Parent("VeltoEngine", "MonoBehaviour")
         .Method<&RenderObjectScript::Start>("Start")
         .Method<&RenderObjectScript::OnRenderObject>("OnRenderObject");
+    using cameramessages::WillRenderScript;
+    ambrel::DefineClass<WillRenderScript>("Assembly - Tests.dll", "Tests", "WillRenderScript")
+        .Parent("VeltoEngine", "MonoBehaviour");
 }
 
 namespace
@@ -260,5 +288,70 @@ TEST_F(CameraMessages, OnlyRunningRenderObjectScriptsAreCalledAndMayLeaveDuringT
     Journal().clear();
     GetCameraManager().RenderCameras();
     EXPECT_EQ(calls(), (Lines{"Z", "Disabled", "A"}));
+}
+
+// Before its cameras cull, every frame brings the renderer scene up to date,
+// the renderers that queue themselves again each frame included.
+TEST_F(CameraMessages, ASkinnedRendererFollowsItsRootBoneInEveryFrame)
+{
+    ScriptWorld world;
+    MakeCamera(world);
+    Velto::GameObject& root = world.NewGameObject("Root");
+    Velto::GameObject& body = world.NewGameObject("Body");
+    AddComponent(body, kClassSkinnedMeshRenderer, nullptr, nullptr);
+    auto& skin = *static_cast<SkinnedMeshRenderer*>(body.FindComponentExact(kClassSkinnedMeshRenderer));
+    skin.SetRootBone(root.GetTransformPtr());
+    skin.QueueSceneRegistration(true);
+    for (float x : {0.0f, 3.0f, 6.0f, 6.0f, -2.0f})
+    {
+        root.GetTransform().SetPosition(Vector3f(x, 0, 0));
+        world.Frame();
+        ASSERT_GE(skin.GetSceneHandle(), 0);
+        EXPECT_FLOAT_EQ(GetRendererScene().GetBounds()[skin.GetSceneHandle()].m_Center.x, x);
+    }
+}
+
+TEST_F(CameraMessages, RenderersDestroyedInOnWillRenderObjectLeaveTheCullOutput)
+{
+    ScriptWorld world;
+    Camera& camera = MakeCamera(world);
+    std::map<const BaseRenderer*, std::string> names;
+    auto drawn = [&](const char* label, Action action) -> Velto::GameObject&
+    {
+        // The script first, so that the renderer joins the scene with its
+        // game object's interest in the message.
+        Velto::GameObject& go = world.NewGameObject(label);
+        world.AddScript(go, "WillRenderScript", Plan{label, {{"OnWillRenderObject", action}}});
+        AddComponent(go, kClassMeshFilter, nullptr, nullptr);
+        AddComponent(go, kClassMeshRenderer, nullptr, nullptr);
+        names[static_cast<Renderer*>(go.FindComponentExact(kClassMeshRenderer))] = label;
+        return go;
+    };
+    drawn("Killer", Action::None);
+    cameramessages::gVictim = drawn("Victim", Action::None).GetInstanceID();
+    drawn("Self", Action::DestroyGameObject);
+    drawn("Kept", Action::None);
+    Renderer::ProcessPendingSceneRegistrations(true);
+
+    Journal().clear();
+    CullResults results;
+    camera.StandaloneCull(nullptr, std::string(), results);
+    results.WaitForJobs();
+    Lines told;
+    for (const std::string& line : Journal())
+        if (line.find(":OnWillRenderObject") != std::string::npos)
+            told.push_back(line.substr(0, line.find(':')));
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, (Lines{"Kept", "Killer", "Self"})) << "a renderer destroyed before its turn is not told";
+
+    // Only the renderers still there are drawn from.
+    Lines visible;
+    for (const VisibleNode& node : results.visibleNodes)
+        visible.push_back(names.count(node.renderer) ? names[node.renderer] : "?");
+    std::sort(visible.begin(), visible.end());
+    EXPECT_EQ(visible, (Lines{"Kept", "Killer"}));
+    EXPECT_EQ(results.willRenderRenderers.size(), 2u);
+    camera.Render(results, GetSharedPassContext(), kRenderFlagSetRenderTarget | kRenderFlagNoScriptMessages);
+    results.WaitForJobs();
 }
 } // namespace

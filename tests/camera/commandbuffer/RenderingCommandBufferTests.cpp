@@ -3,16 +3,20 @@
 // table, restoring device state, the event lists and reference counts.
 #include "Runtime/camera/commandbuffer/RenderingCommandBuffer.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/MeshRenderer.h"
+#include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
-#include "Runtime/shaders/ShaderRuntime.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/shaders/ShaderRuntime.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "tests/camera/commandbuffer/CommandStreamWriter.h"
 #include "tests/camera/effects/EffectsTestSupport.h"
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 using namespace commandbuffer_test;
@@ -177,6 +181,43 @@ TEST_F(CommandBufferTest, PassMinusOneDrawsEveryPassAndABadPassIsReportedOnce)
     buffer->Execute(context);
     EXPECT_EQ(log.Count("RenderingCommandBuffer: invalid pass index 5 in DrawProcedural"), 1u);
     EXPECT_EQ(DrawCalls() - before, 5u) << "pass 1 drawn on both runs";
+}
+
+TEST_F(CommandBufferTest, DrawRendererRefusesASubmeshTheRendererDoesNotHave)
+{
+    Mesh* mesh = NewObject<Mesh>();
+    mesh->Reset();
+    const Vector3f positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh->SetVertices(positions, 3);
+    mesh->SetSubMeshCount(2, false);
+    const uint32_t triangle[3] = {0, 1, 2};
+    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, 0);
+    mesh->SetIndices(triangle, 3, 1, kPrimitiveTriangles, 0);
+    Velto::GameObject& go = CreateGameObject("Drawn", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    static_cast<MeshFilter*>(go.FindComponentExact(kClassMeshFilter))->SetSharedMesh(mesh->GetInstanceID());
+    MeshRenderer& renderer = *static_cast<MeshRenderer*>(go.FindComponentExact(kClassMeshRenderer));
+    // Two materials over a remap list: material 0 draws submesh 1.
+    renderer.SetMaterialCount(2);
+    renderer.SetSubsetIndex(0, 1);
+    Material* material = MakeMaterial(1);
+    const int32_t r = renderer.GetInstanceID(), m = material->GetInstanceID();
+    Writer()
+        .Put(CmdDrawRenderer{kCmdDrawRenderer, r, m, 0, 0})
+        .Put(CmdDrawRenderer{kCmdDrawRenderer, r, m, 2, 0})
+        .Put(CmdDrawRenderer{kCmdDrawRenderer, r, m, -1, 0})
+        .Put(CmdDrawRenderer{kCmdDrawRenderer, r, m, 30000, 0})
+        .Put(CmdDrawRenderer{kCmdDrawRenderer, r, m, 1, 0});
+    ScopedLogCapture log;
+    const uint32_t before = DrawCalls();
+    buffer->Execute(context);
+    EXPECT_EQ(DrawCalls() - before, 2u) << "submeshes 0 and 1 are drawn, the others skipped";
+    for (int submesh : {2, -1, 30000})
+        EXPECT_EQ(
+            log.Count("RenderingCommandBuffer: invalid submesh index " + std::to_string(submesh) + " in DrawRenderer"),
+            1u)
+            << submesh;
+    DestroyGameObjectHierarchy(go);
+    DestroySingleObject(mesh);
 }
 
 TEST_F(CommandBufferTest, PluginEventsCallOnlyRegisteredCallbacks)

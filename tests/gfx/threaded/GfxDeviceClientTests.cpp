@@ -1,12 +1,16 @@
 // The client's dispatch, pacing, fences, ownership, caches, surfaces, data
 // blocks, dynamic VBO and display lists over the tracing device.
+#include "Runtime/core/utility/HandleAllocator.h"
+#include "Runtime/gfx/GfxBufferJobs.h"
 #include "Runtime/gfx/threaded/GfxCommands.h"
 #include "Runtime/gfx/threaded/ThreadedDynamicVBO.h"
 #include "tests/gfx/threaded/ClientTestSupport.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -393,6 +397,78 @@ TEST_F(GfxDeviceClientTest, InvalidStateIsRecoveredUnderOwnershipInsideTheFrame)
     device.ClearCalls();
     EXPECT_TRUE(c.HandleInvalidState());
     EXPECT_EQ(Real().Count("HandleInvalidState"), 0u);
+}
+
+int gRenderTextureReleases = 0;
+void CountRenderTextureRelease()
+{
+    ++gRenderTextureReleases;
+}
+
+TEST_F(GfxDeviceClientTest, RecoveryFromAnInvalidStateReleasesTheRenderTextures)
+{
+    const GfxResourceReloader saved = GetGfxResourceReloader(kGfxReloadRenderTextures);
+    SetGfxResourceReloader(kGfxReloadRenderTextures, &CountRenderTextureRelease);
+    GfxDeviceClient& c = Make(true);
+    gRenderTextureReleases = 0;
+    EXPECT_TRUE(c.HandleInvalidState());
+    EXPECT_EQ(gRenderTextureReleases, 0) << "a valid device keeps its render textures";
+    Real().validState = false;
+    EXPECT_TRUE(c.HandleInvalidState());
+    EXPECT_EQ(gRenderTextureReleases, 1);
+    EXPECT_EQ(Real().Count("HandleInvalidState"), 1u);
+    SetGfxResourceReloader(kGfxReloadRenderTextures, saved);
+}
+
+TEST_F(GfxDeviceClientTest, FlushCommandsPublishesNothing)
+{
+    GfxDeviceClient& c = Make(true);
+    Real().ClearCalls();
+    const int64_t before = c.GetCurrentStream().GetPublishedWritePosition();
+    // A fence release is written without a submit of its own.
+    c.ReleaseBufferJobFence(c.GetBufferJobHandles().AllocateHandle());
+    c.FlushCommands();
+    EXPECT_EQ(c.GetCurrentStream().GetPublishedWritePosition(), before);
+    EXPECT_EQ(Real().Count("ReleaseBufferJobFence"), 1u) << "the next submit carries it";
+}
+
+TEST_F(GfxDeviceClientTest, DrawBufferJobsTakeTheirChunkOnTheMainThreadAndFencesTravelAsIndices)
+{
+    GfxDeviceClient& c = Make(true);
+    FencedRecord records[2];
+    DynamicVBOChunk chunk;
+    c.ScheduleDrawBufferJobs(nullptr, records, 2, kPrimitiveTriangles, chunk);
+    EXPECT_NE(chunk.handle, 0u) << "the caller holds the chunk's handle when the call returns";
+    EXPECT_EQ(Real().drawJobsChunkHandle, chunk.handle);
+    // A chunk that has its handle keeps it.
+    const uint32_t taken = chunk.handle;
+    c.ScheduleDrawBufferJobs(nullptr, records, 2, kPrimitiveTriangles, chunk);
+    EXPECT_EQ(chunk.handle, taken);
+    EXPECT_EQ(Real().drawJobsChunkHandle, taken);
+
+    const uint32_t handle = c.GetBufferJobHandles().AllocateHandle();
+    ASSERT_NE(HandleAllocator::GetVersion(handle), 0u);
+    c.ReleaseBufferJobFence(handle);
+    EXPECT_EQ(Real().LastArgs("ReleaseBufferJobFence"), std::to_string(HandleAllocator::GetIndex(handle)));
+}
+
+TEST_F(GfxDeviceClientTest, StagingBlocksAre32ByteAligned)
+{
+    GfxDeviceClient& c = Make(true);
+    IndexBuffer* indices = c.CreateIndexBuffer();
+    VertexBuffer* vertices = c.CreateVertexBuffer();
+    for (size_t size : {1, 2, 6, 16, 24, 40, 100, 1000, 4096, 10000})
+    {
+        SCOPED_TRACE(size);
+        void* a = c.BeginIndexBufferWrite(indices, 0, size);
+        void* b = c.BeginVertexBufferWrite(vertices, 0, size);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 32, 0u);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 32, 0u);
+        c.EndIndexBufferWrite(indices, 0);
+        c.EndVertexBufferWrite(vertices, 0);
+    }
+    c.DeleteIndexBuffer(indices);
+    c.DeleteVertexBuffer(vertices);
 }
 
 TEST_F(GfxDeviceClientTest, SurfaceUsageIsTrackedOnlyWhileAStatisticsFrameRuns)

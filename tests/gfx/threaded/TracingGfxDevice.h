@@ -74,9 +74,10 @@ public:
         Add("ScheduleBufferWriteJobs", Format("%d", count));
     }
     void ScheduleDrawBufferJobs(BufferJobFunc*, FencedRecord*, int count, GfxPrimitiveType topology,
-                                DynamicVBOChunk&) override
+                                DynamicVBOChunk& chunk) override
     {
         Add("ScheduleDrawBufferJobs", Format("%d, %d", count, topology));
+        drawJobsChunkHandle = chunk.handle;
     }
     void ReleaseBufferJobFence(uint32_t handle) override { Add("ReleaseBufferJobFence", Format("%u", handle)); }
     void AddStaticBatchStats(uint32_t a, uint32_t b, uint32_t c) override
@@ -132,6 +133,9 @@ public:
     }
     // Sub-image uploads take this long on the device (a slow replay).
     std::atomic<int> subUploadDelayMs{0};
+    // The chunk handle the last ScheduleDrawBufferJobs arrived with (read
+    // after FinishRendering).
+    uint32_t drawJobsChunkHandle = 0;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width,
                                 int height, int format, int colorSpace) override
     {
