@@ -566,7 +566,7 @@ void GlslGpuProgramGLES::ReflectParameters(GpuProgramParamSet& params, GpuProgra
     m_UniformCache.assign(static_cast<size_t>(highestLocation + 1) * 4, 0xFFFFFFFFu);
 }
 
-void GlslGpuProgramGLES::SetUniform(bool integer, int location, const float* value, int components)
+void GlslGpuProgramGLES::SetUniform(int kind, int location, const float* value, int components)
 {
     if (location < 0)
         return;
@@ -578,7 +578,25 @@ void GlslGpuProgramGLES::SetUniform(bool integer, int location, const float* val
         std::memcpy(&m_UniformCache[slot], value, static_cast<size_t>(components) * 4);
     }
     CallLayerGLES& gl = GL();
-    if (integer)
+    if (kind == kUniformKindUnsigned)
+    {
+        // Unsigned uniforms take only the unsigned calls; the signed ones are
+        // refused with GL_INVALID_OPERATION and the value is lost.
+        GLuint v[4] = {};
+        for (int i = 0; i < components; ++i)
+            v[i] = value[i] <= 0.0f ? 0u
+                   : value[i] >= 4294967295.0f ? 0xFFFFFFFFu
+                                               : static_cast<GLuint>(value[i]);
+        switch (components)
+        {
+            case 1: gl.GL().glUniform1uiv(location, 1, v); break;
+            case 2: gl.GL().glUniform2uiv(location, 1, v); break;
+            case 3: gl.GL().glUniform3uiv(location, 1, v); break;
+            default: gl.GL().glUniform4uiv(location, 1, v); break;
+        }
+        return;
+    }
+    if (kind == kUniformKindInt || kind == kUniformKindBool)
     {
         GLint v[4] = {};
         for (int i = 0; i < components; ++i)
@@ -639,7 +657,7 @@ void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParamSet& params, const
             std::memcpy(v, cursor, sizeof(v));
             cursor += 16;
             if (global)
-                SetUniform(p.type == 1 || p.type == 2 || p.type == 5, p.index, v, std::max<int>(p.columns, 1));
+                SetUniform(p.type, p.index, v, std::max<int>(p.columns, 1));
             else if (device != nullptr)
             {
                 // Values inside a block go into its CPU copy.

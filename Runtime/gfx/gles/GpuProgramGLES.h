@@ -17,6 +17,15 @@ enum : int32_t
     kGpuProgramImplGLSL = 6,
 };
 
+// Value parameter kinds as reflection records them.
+enum : int
+{
+    kUniformKindFloat = 0,
+    kUniformKindInt = 1,
+    kUniformKindBool = 2,
+    kUniformKindUnsigned = 5,
+};
+
 class GlslGpuProgramGLES : public GpuProgram
 {
 public:
@@ -29,9 +38,9 @@ public:
     bool HasTessellation() const { return m_Stages[4] || m_Stages[5]; }
     int GetGeometryInputTopology() const { return m_GeometryInput; }
     int GetPatchVertices() const { return m_PatchVertices; }
-    // Sets n float (or integer) components at a location unless the slot
-    // already holds them.
-    void SetUniform(bool integer, int location, const float* value, int components);
+    // Sets n components of a value parameter's kind (kUniformKind*) at a
+    // location unless the slot already holds them.
+    void SetUniform(int kind, int location, const float* value, int components);
 
     // The stage texts a source splits into (for tests and diagnostics).
     struct StageTexts

@@ -110,11 +110,11 @@ TEST_F(ProgramTest, TheUniformCacheSkipsARepeatedValue)
     GlslGpuProgramGLES program(kProgram, info);
     const float value[4] = {1, 2, 3, 4};
     fake.ClearCalls();
-    program.SetUniform(false, 3, value, 4);
-    program.SetUniform(false, 3, value, 4);
+    program.SetUniform(kUniformKindFloat, 3, value, 4);
+    program.SetUniform(kUniformKindFloat, 3, value, 4);
     EXPECT_EQ(fake.Count("glUniform4fv"), 1u);
     const float other[4] = {1, 2, 3, 5};
-    program.SetUniform(false, 3, other, 4);
+    program.SetUniform(kUniformKindFloat, 3, other, 4);
     EXPECT_EQ(fake.Count("glUniform4fv"), 2u);
 }
 

@@ -272,6 +272,67 @@ TEST_F(SmokeTest, TheDynamicVBODrawsQuadsAndTrianglesFromItsChunks)
     EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Each value kind reaches its uniform through the call that type takes; a
+// wrong call is refused by the driver and the value stays unset.
+TEST_F(SmokeTest, EveryUniformKindIsSetThroughItsOwnCall)
+{
+    const char text[] = "!!GLES3\n"
+                        "#ifdef VERTEX\n#version 300 es\n"
+                        "in vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n"
+                        "#endif\n"
+                        "#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\n"
+                        "uniform highp uvec4 _Mask;\nuniform highp uint _Count;\nuniform ivec2 _Offset;\n"
+                        "uniform vec3 _Tint;\nout vec4 color;\n"
+                        "void main() { color = vec4(_Tint, 1.0) + vec4(_Mask) + float(_Count) + "
+                        "vec4(_Offset, 0.0, 0.0); }\n"
+                        "#endif\n";
+    GpuProgramCreationInfo info;
+    GlslGpuProgramGLES program(text, info);
+    ASSERT_TRUE(program.IsSupported());
+    ASSERT_NE(info.paramSet, nullptr);
+    struct Case
+    {
+        const char* name;
+        int kind;
+        float value[4];
+    };
+    const Case cases[] = {
+        {"_Mask", kUniformKindUnsigned, {7, 3000000000.0f, 0, 65536}},
+        {"_Count", kUniformKindUnsigned, {42, 0, 0, 0}},
+        {"_Offset", kUniformKindInt, {-5, 9, 0, 0}},
+        {"_Tint", kUniformKindFloat, {0.25f, 0.5f, 0.75f, 0}},
+    };
+    // The value buffer holds one 16-byte vector per value parameter, in the
+    // set's order.
+    const auto& params = info.paramSet->GetValueParams();
+    std::vector<uint8_t> values(info.paramSet->GetValuesSize() + 64, 0);
+    for (size_t i = 0; i < params.size(); ++i)
+        for (const Case& c : cases)
+            if (params[i].name == FastPropertyName::IndexForName(c.name))
+            {
+                EXPECT_EQ(params[i].type, c.kind) << c.name;
+                std::memcpy(values.data() + 16 * i, c.value, sizeof(c.value));
+            }
+    TakeGLError();
+    program.ApplyGpuProgram(*info.paramSet, values.data());
+    EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    const GLEntryPoints& gl = device->GetCallLayer().GL();
+    const GLuint name = program.GetProgramName();
+    GLuint mask[4] = {};
+    gl.glGetUniformuiv(name, gl.glGetUniformLocation(name, "_Mask"), mask);
+    EXPECT_EQ((std::vector<GLuint>{mask[0], mask[1], mask[2], mask[3]}),
+              (std::vector<GLuint>{7u, 3000000000u, 0u, 65536u}));
+    GLuint count = 0;
+    gl.glGetUniformuiv(name, gl.glGetUniformLocation(name, "_Count"), &count);
+    EXPECT_EQ(count, 42u);
+    GLint offset[2] = {};
+    gl.glGetUniformiv(name, gl.glGetUniformLocation(name, "_Offset"), offset);
+    EXPECT_EQ(offset[0], -5);
+    EXPECT_EQ(offset[1], 9);
+    EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(SmokeTest, ABrokenShaderPrintsTheCompilerLogAndIsUnsupported)
 {
     const char broken[] = "!!GLES3\n#ifdef VERTEX\n#version 300 es\nvoid main() { gl_Position = undefinedThing; }\n"
