@@ -841,7 +841,7 @@ bool Pass::IsSupported(const CompiledShader& shader) const
     if (kind == kPassGrab)
     {
         const GfxCaps& caps = GetGfxCaps();
-        return GetGraphicsCaps().renderTexturesEnabled && GetGraphicsCaps().npotRenderTextures > 0 && caps.hasGrabPass;
+        return caps.hasRenderTextures && caps.npotRenderTextureSupport > 0 && caps.hasGrabPass;
     }
     if (state.programs[kShaderVertex] == nullptr)
     {
