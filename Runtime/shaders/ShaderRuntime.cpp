@@ -332,6 +332,7 @@ void ProgramVariant::EnsureGpuProgram()
         return;
     GpuProgramCreationInfo info;
     info.programName = shaderName.c_str();
+    info.propertyNames = context;
     gpuProgram = device->CreateGpuProgram(source.c_str(), info);
     if (gpuProgram == nullptr)
         return;

@@ -54,7 +54,7 @@ public:
 private:
     bool Create(const char* text, GpuProgramCreationInfo& info);
     bool CompileAndLink(const StageTexts& texts, VertexChannelBindings& bindings);
-    bool BindAttributeLocations(const std::string& vertex, VertexChannelBindings& bindings);
+    void BindAttributeLocations(const std::string& vertex, VertexChannelBindings& bindings);
     void ReflectParameters(GpuProgramParamSet& params, GpuProgramCreationInfo& info);
 
     uint32_t m_Shaders[6] = {};
@@ -70,8 +70,10 @@ GpuProgram* CreateGlslGpuProgramGLES(const char* text, GpuProgramCreationInfo& i
 GlslGpuProgramGLES* AsGlslProgram(GpuProgram* program);
 // Reflects a linked program (made current) into params: uniforms, blocks,
 // textures, images, storage blocks and their counters. Answers the highest
-// plain uniform location (-1 none).
-int ReflectGLSLProgramGLES(uint32_t program, bool tessellation, GpuProgramParamSet& params);
+// plain uniform location (-1 none). The user names found go into names too
+// (may be null).
+int ReflectGLSLProgramGLES(uint32_t program, bool tessellation, GpuProgramParamSet& params,
+                           PropertyNameSet* names = nullptr);
 // The text without its leading kind line ("!!GLES3" and the like).
 const char* SkipGpuProgramKindLine(const char* text);
 // The built-in uniform names GLSL reports and the engine's names for them.

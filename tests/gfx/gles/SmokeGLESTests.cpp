@@ -690,6 +690,71 @@ TEST_F(SmokeTest31, ABufferRandomWriteTargetIsBoundForTheDraw)
     device->DestroyComputeBuffer(31);
 }
 
+// A buffer the pass's values name is bound on its block's binding when the
+// program is applied, so the draw writes into it.
+TEST_F(SmokeTest31, AppliedBufferValuesAreBoundOnTheirBlocks)
+{
+    ASSERT_TRUE(device->Caps().hasComputeShaders);
+    const char text[] = "#ifdef VERTEX\n#version 310 es\nin vec4 in_POSITION0;\n"
+                        "void main() { gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0); }\n#endif\n"
+                        "#ifdef FRAGMENT\n#version 310 es\nprecision highp float;\n"
+                        "layout(std430, binding = 1) buffer Marks { uint marks[]; };\nout vec4 color;\n"
+                        "void main() { marks[0] = 9u; color = vec4(1.0); }\n#endif\n";
+    PropertyNameSet passNames;
+    GpuProgramCreationInfo info;
+    info.propertyNames = &passNames;
+    GlslGpuProgramGLES program(text, info);
+    if (!program.IsSupported())
+        GTEST_SKIP() << "fragment storage blocks unsupported";
+    const int marks = FastPropertyName::IndexForName("Marks");
+    EXPECT_TRUE(passNames.names.Contains(marks)) << "the reflected block's name reaches the pass";
+    const uint32_t zero[4] = {};
+    device->CreateComputeBuffer(32, 4, 4, 0);
+    device->SetComputeBufferData(32, zero, sizeof(zero));
+
+    VertexChannelsLayout layout = {};
+    layout.channels[0] = {0, 0, 0, 2};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    const float triangle[6] = {-1, -1, 3, -1, -1, 3};
+    VertexBuffer* vb = device->CreateVertexBuffer();
+    device->UpdateVertexBuffer(vb, 0, 0, sizeof(triangle), triangle, 0);
+    device->BeginFrame();
+    // The buffer handles close the value buffer, one per buffer parameter.
+    const auto& bufferParams = info.paramSet->GetBufferParams();
+    std::vector<uint8_t> values(info.paramSet->GetValuesSize(), 0);
+    size_t at = values.size() - 4 * bufferParams.size();
+    bool named = false;
+    for (const GpuProgramParamSet::BufferParam& p : bufferParams)
+    {
+        if (p.name == marks)
+        {
+            const uint32_t id = 32;
+            std::memcpy(values.data() + at, &id, sizeof(id));
+            named = true;
+        }
+        at += 4;
+    }
+    ASSERT_TRUE(named);
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, &program};
+    const GpuProgramParamSet* sets[kShaderTypeCount] = {nullptr, info.paramSet};
+    const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
+    device->SetShadersThreadable(programs, sets, buffers);
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    device->SetRasterState(device->CreateRasterState(noCull));
+    VertexStreamSource stream = {vb, 8};
+    DrawBuffersRange range;
+    range.vertexCount = 3;
+    device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, *info.channelBindings);
+    device->EndFrame();
+    device->GetCallLayer().GL().glMemoryBarrier(GL_ALL_BARRIER_BITS);
+    uint32_t back[4] = {};
+    device->GetComputeBufferData(32, back, sizeof(back));
+    EXPECT_EQ(back[0], 9u);
+    device->DeleteVertexBuffer(vb);
+    device->DestroyComputeBuffer(32);
+}
+
 TEST_F(SmokeTest, APVRTCLevelTheDriverLacksIsDecodedInSoftware)
 {
     // Mesa has no PVRTC: the level goes through the textures module's decoder.
