@@ -789,6 +789,20 @@ void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgram* program, void
                 written->binding = entry.binding;
         }
     }
+    // Storage blocks are the program's random-write buffers too: appended,
+    // or on an update given their new binding.
+    for (const GpuProgramParamSet::BufferParam& bp : params.GetBufferParams())
+    {
+        if (bp.name == -1)
+            continue;
+        ComputeKernelResources::Named entry{NameOfProperty(bp.name), bp.bindIndex};
+        auto written = std::find_if(kernel.randomWriteBuffers.begin(), kernel.randomWriteBuffers.end(),
+                                    [&entry](const ComputeKernelResources::Named& e) { return e.name == entry.name; });
+        if (!update)
+            kernel.randomWriteBuffers.push_back(std::move(entry));
+        else if (written != kernel.randomWriteBuffers.end())
+            written->binding = entry.binding;
+    }
 
     const size_t imageCount = GetImageParamCountGLES(params);
     if (!update)
