@@ -1,4 +1,5 @@
 #include "tests/support/RecordingGfxDevice.h"
+
 #include "Runtime/gfx/GfxCaps.h"
 
 #include <algorithm>

@@ -88,8 +88,8 @@ TEST(ScriptBindings, GraphicsLevelAndImageEffectsComeFromTheDevicesRecord)
     const GfxCaps saved = GetGfxCaps();
     auto shaderLevel = []
     {
-        ScriptingInvocation call(FindScriptingMethod(
-            FindScriptingClass("VeltoEngine.dll", "VeltoEngine", "SystemInfo"), "get_graphicsShaderLevel", 0));
+        ScriptingInvocation call(FindScriptingMethod(FindScriptingClass("VeltoEngine.dll", "VeltoEngine", "SystemInfo"),
+                                                     "get_graphicsShaderLevel", 0));
         ScriptingObjectPtr boxed = call.Invoke();
         EXPECT_NE(boxed, nullptr);
         return boxed != nullptr ? *static_cast<int32_t*>(ambrel::Unbox(reinterpret_cast<ambrel::Object*>(boxed))) : -1;
