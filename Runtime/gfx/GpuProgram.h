@@ -8,6 +8,7 @@
 #include <string_view>
 
 class GpuProgramParamSet;
+struct PropertyNameSet;
 struct VertexChannelBindings;
 
 class GpuProgram
@@ -45,6 +46,9 @@ struct GpuProgramCreationInfo
     VertexChannelBindings* channelBindings = nullptr;
     int32_t shaderValue = 0;
     const char* programName = "<unknown>";
+    // The pass's set of the names its programs read; reflection adds the
+    // user names it finds (may be null).
+    PropertyNameSet* propertyNames = nullptr;
 };
 
 // Program kinds, in the order their prefixes are tested.

@@ -1,7 +1,9 @@
 #pragma once
 // What the graphics device can do, as the rest of the engine asks it. Filled
 // by the device when it is created; until then the values of an OpenGL ES 3
-// device without compute.
+// device without compute. The shader level, render-texture support and the
+// non-power-of-two render-texture support are kept in the one capability
+// record, GfxCaps (GfxCaps.h), which scripts and the device both read.
 #include <cstdint>
 
 enum NPOTRenderTextureSupport : int32_t
@@ -15,16 +17,11 @@ struct GraphicsCaps
 {
     static constexpr int kRenderTextureFormatCount = 22;
 
-    int32_t shaderLevel = 30;
     // The device decodes RGBM lightmaps (used from shader level 30 up).
     bool rgbmLightmapDecoding = false;
     bool has3DTexture = true;
     bool hasComputeShaders = false;
     bool supportsRenderTextureFormat[kRenderTextureFormatCount] = {true, false, true, true, false, false, false, true};
-    int32_t npotRenderTextures = kNPOTRenderTextureFull;
-    // Render textures may be switched off as a whole (RenderTexture::IsEnabled).
-    bool renderTexturesEnabled = true;
-
     int32_t maxRenderTextureSize = 4096;
     int32_t maxTextureUnits = 16;
     // The device's Clear honours the viewport (no quad needed for a part of

@@ -22,6 +22,9 @@ struct KeywordRegistry
     const char* names[kMaxShaderKeywords] = {};
 };
 
+// The refused keyword's entry: an error of its own mode bits.
+constexpr LogMode kLogModeKeywordLimit = 0x100;
+
 KeywordRegistry* gRegistry = nullptr;
 std::mutex gKeywordMutex;
 
@@ -57,7 +60,7 @@ int RegisterLocked(KeywordRegistry& registry, const char* name)
         message += ' ';
         message += entry.first;
     }
-    LogMessageOnce(message, kLogModeError, 0);
+    LogMessageOnce(message, kLogModeKeywordLimit, 0);
     return -1;
 }
 

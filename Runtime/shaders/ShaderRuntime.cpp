@@ -332,6 +332,7 @@ void ProgramVariant::EnsureGpuProgram()
         return;
     GpuProgramCreationInfo info;
     info.programName = shaderName.c_str();
+    info.propertyNames = context;
     gpuProgram = device->CreateGpuProgram(source.c_str(), info);
     if (gpuProgram == nullptr)
         return;
@@ -841,7 +842,7 @@ bool Pass::IsSupported(const CompiledShader& shader) const
     if (kind == kPassGrab)
     {
         const GfxCaps& caps = GetGfxCaps();
-        return GetGraphicsCaps().renderTexturesEnabled && GetGraphicsCaps().npotRenderTextures > 0 && caps.hasGrabPass;
+        return caps.hasRenderTextures && caps.npotRenderTextureSupport > 0 && caps.hasGrabPass;
     }
     if (state.programs[kShaderVertex] == nullptr)
     {

@@ -362,14 +362,20 @@ void Scanner::CountLineBreak()
         m_Pos += 2;
     else
         m_Pos += 1;
-    ++m_Line;
+    AdvanceLine();
 }
 
 bool Scanner::SkipBlockComment()
 {
-    // m_Pos is just after "/*".
+    // m_Pos is just after "/*". The byte after "/" and the one after a run of
+    // "*" are taken without a look, line feeds among them.
     const char* b = m_Buffer.data();
     int depth = 1;
+    auto afterSlash = [&]
+    {
+        if (m_Pos < m_End && b[m_Pos++] == '*')
+            ++depth;
+    };
     for (;;)
     {
         if (m_Pos >= m_End)
@@ -379,14 +385,14 @@ bool Scanner::SkipBlockComment()
         }
         const char c = b[m_Pos++];
         if (c == '\n')
-            ++m_Line;
+            AdvanceLine();
         else if (c == '\r')
         {
-            ++m_Line;
+            AdvanceLine();
             if (m_Pos < m_End)
             {
                 if (b[m_Pos] == '\r')
-                    ++m_Line;
+                    AdvanceLine();
                 ++m_Pos;
             }
         }
@@ -396,35 +402,16 @@ bool Scanner::SkipBlockComment()
                 ++m_Pos;
             if (m_Pos >= m_End)
                 continue;
-            const char after = b[m_Pos++];
-            if (after == '/')
+            if (b[m_Pos++] == '/')
             {
                 if (--depth == 0)
                     return true;
                 // Continue as after a '/': a '*' opens a level again.
-                if (m_Pos < m_End)
-                {
-                    const char n = b[m_Pos++];
-                    if (n == '*')
-                        ++depth;
-                    else if (n == '\n')
-                        ++m_Line;
-                }
+                afterSlash();
             }
-            else if (after == '\n')
-                ++m_Line;
         }
         else if (c == '/')
-        {
-            if (m_Pos < m_End)
-            {
-                const char n = b[m_Pos++];
-                if (n == '*')
-                    ++depth;
-                else if (n == '\n')
-                    ++m_Line;
-            }
-        }
+            afterSlash();
     }
 }
 
@@ -694,9 +681,9 @@ int Scanner::Scan(TokenValue& value)
         }
         if (c >= 0x80)
         {
-            char message[64];
-            std::snprintf(message, sizeof(message), "unexpected byte 0x%02X", c);
-            ReportParseError(message);
+            // The grammar has no token for it: the text ends here, so a byte
+            // after the closing "}" is ignored and one inside the shader fails
+            // the parse with its one syntax error.
             m_Ended = true;
             return 0;
         }
@@ -709,7 +696,7 @@ int Scanner::Scan(TokenValue& value)
             {
                 for (size_t i = m_Pos + 1; i < end; ++i)
                     if (b[i] == '\n')
-                        ++m_Line;
+                        AdvanceLine();
                 value.s = CopyText(b + m_Pos + 1, end - m_Pos - 1);
                 m_Pos = end + 1;
                 return kTok_STRING;

@@ -6,6 +6,7 @@
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/objects/serialize/Transfer.h"
@@ -122,7 +123,7 @@ RenderTexture::~RenderTexture()
 
 bool RenderTexture::IsEnabled()
 {
-    return GetGraphicsCaps().renderTexturesEnabled && PeekGfxDevice() != nullptr;
+    return GetGfxCaps().hasRenderTextures && PeekGfxDevice() != nullptr;
 }
 
 void RenderTexture::UpdateTexelSizeAndMipCount(bool mipMap)
@@ -285,7 +286,7 @@ bool RenderTexture::Create()
                              !gcaps.supportsRenderTextureFormat[m_ColorFormat],
                          "RenderTexture.Create failed: format unsupported.", kLogModeError, GetInstanceID(), false);
     const bool pot = IsPOT(m_Width) && IsPOT(m_Height);
-    VELTO_FAIL_IF_MODE_V(!pot && gcaps.npotRenderTextures == kNPOTRenderTextureNone,
+    VELTO_FAIL_IF_MODE_V(!pot && GetGfxCaps().npotRenderTextureSupport == kNPOTRenderTextureNone,
                          "RenderTexture.Create failed: non-power-of-two sizes not supported.", kLogModeError,
                          GetInstanceID(), false);
     VELTO_FAIL_IF_MODE_V(m_Dimension == 4 && (!caps.hasRenderToCubemap || IsDepthRenderTextureFormat(m_ColorFormat)),

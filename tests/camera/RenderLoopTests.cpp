@@ -15,6 +15,7 @@
 #include "Runtime/camera/renderloops/ReplacementRendering.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/RenderTexture.h"
@@ -777,6 +778,7 @@ TEST_F(RenderLoopTest, LightmappedVertexLitPassesFollowTheRGBMFlag)
         r->SetLightmapIndex(0);
     GraphicsCaps& caps = GetGraphicsCaps();
     const GraphicsCaps saved = caps;
+    const int savedLevel = GetGfxCaps().shaderCapsLevel;
     struct Case
     {
         int shaderLevel;
@@ -786,7 +788,7 @@ TEST_F(RenderLoopTest, LightmappedVertexLitPassesFollowTheRGBMFlag)
     for (int path : {kRenderPathForward, kRenderPathVertexLit})
         for (const Case& c : cases)
         {
-            caps.shaderLevel = c.shaderLevel;
+            GetGfxCaps().shaderCapsLevel = c.shaderLevel;
             caps.rgbmLightmapDecoding = c.decoding;
             camera.SetRenderingPath(path);
             DrawLog().clear();
@@ -794,6 +796,7 @@ TEST_F(RenderLoopTest, LightmappedVertexLitPassesFollowTheRGBMFlag)
             EXPECT_EQ(DrawLog(), std::vector<std::string>{c.drawn}) << path << " " << c.shaderLevel << c.decoding;
         }
     caps = saved;
+    GetGfxCaps().shaderCapsLevel = savedLevel;
 }
 
 std::vector<std::pair<const BaseRenderer*, uint32_t>>& ProbeCubes()

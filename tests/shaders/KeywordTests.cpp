@@ -48,12 +48,14 @@ TEST(Keywords, TheOneHundredTwentyNinthNameIsRefused)
     for (int i = GetShaderKeywordCount(); i < 128; ++i)
         ASSERT_GE(GetShaderKeywordIndex(("KW_FILL_" + std::to_string(i)).c_str()), 0);
     ASSERT_EQ(GetShaderKeywordCount(), 128);
-    velto::test::ScopedLogCapture log;
+    velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kPreprocess);
     EXPECT_EQ(GetShaderKeywordIndex("KW_ONE_TOO_MANY"), -1);
     EXPECT_EQ(log.Count("Maximum number (128) of shader keywords exceeded, keyword KW_ONE_TOO_MANY will be ignored."), 1u);
     EXPECT_EQ(log.Count(" SPOT"), 1u);
     EXPECT_EQ(GetShaderKeywordIndex("KW_ONE_TOO_MANY"), -1);
-    EXPECT_EQ(log.Entries().size(), 1u) << "logged once";
+    ASSERT_EQ(log.Entries().size(), 1u) << "logged once";
+    EXPECT_EQ(log.Entries()[0].mode, 0x100) << "the refused keyword's own error mode";
+    EXPECT_EQ(LogModeToLogType(log.Entries()[0].mode), kLogTypeError);
     ShaderKeywordSet set;
     ParseShaderKeywordString("KW_ONE_TOO_MANY SPOT", set);
     EXPECT_EQ(ShaderKeywordSetCount(set), 1) << "no other keyword's bit";

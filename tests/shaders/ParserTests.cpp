@@ -239,6 +239,10 @@ TEST(Parser, FailuresReportTheirLine)
         {"Shader \"S\" { SubShader { } }", "1: Parse error: syntax error\n"},
         {"Shader \"S\" {\nSubShader { Pass { } Cull Off\n} }", "3: Parse error: syntax error\n"},
         {"Shader \"S\" { SubShader { Pass { } } }\n#error stop\n", "2: stop\n"},
+        // A byte above 0x7F ends the text: ignored after the shader, one
+        // syntax error inside it.
+        {"Shader \"S\" { SubShader { Pass { } } }\n\xC3\xA9\n", ""},
+        {"Shader \"S\" {\nSubShader { \xC3\xA9 Pass { } } }", "2: Parse error: syntax error\n"},
     };
     for (const Case& c : cases)
     {

@@ -143,12 +143,43 @@ TEST(Scanner, LinesAndDirectives)
     EXPECT_EQ(line, 3) << "a string over three lines";
     Scan("#LINE 40\nPass", nullptr, &line);
     EXPECT_EQ(line, 40);
+    Scan("#LINE 2147483647\nPass\n\r\nPass\n", nullptr, &line);
+    EXPECT_EQ(line, 2147483647) << "the counter stays at the largest line";
+    Scan("#LINE 99999999999\n\n", nullptr, &line);
+    EXPECT_EQ(line, 2147483647);
     ShaderErrors errors;
     EXPECT_EQ(Scan("#warning check\nPass", &errors), std::vector<Token>{K(kTokPass)});
     ASSERT_EQ(errors.GetErrors().size(), 1u);
     EXPECT_EQ(errors.GetErrors().begin()->message, "check");
     EXPECT_TRUE(errors.GetErrors().begin()->warning);
     EXPECT_FALSE(errors.HasErrors());
+}
+
+// Inside a block comment the byte after "/", after a run of "*" and after a
+// closing "*/" of an inner level is taken unexamined: a line feed there is
+// not a line.
+TEST(Scanner, BlockCommentsCountOnlyTheLineBreaksTheyExamine)
+{
+    struct Case
+    {
+        const char* text;
+        int line;
+    } cases[] = {
+        {"/* a\nb\rc\r\nd */ Pass", 4},
+        {"/* a /\n b */ Pass", 1},
+        {"/* a *\n b */ Pass", 1},
+        {"/* a **\n b */ Pass", 1},
+        {"/* /* a */\n b */ Pass", 1},
+        {"/* a /\r\n b */ Pass", 2},
+        {"/* a *\r\r b */ Pass", 2},
+        {"/* a\r\r b */ Pass", 3},
+    };
+    for (const Case& c : cases)
+    {
+        int line = 0;
+        EXPECT_EQ(Scan(c.text, nullptr, &line), std::vector<Token>{K(kTokPass)}) << c.text;
+        EXPECT_EQ(line, c.line) << c.text;
+    }
 }
 
 TEST(Scanner, ScannerErrorsEndTheTokens)
@@ -163,7 +194,6 @@ TEST(Scanner, ScannerErrorsEndTheTokens)
         {"#LINE 12", "Parse error: EOF in #LINE directive", 1},
         {"#error\nPass", "Parse error: #error not terminated", 1},
         {"#warning text", "Parse error: #warning not terminated", 1},
-        {"Pass\n\xC3\xA9 Pass", "Parse error: unexpected byte 0xC3", 2},
     };
     for (const Case& c : cases)
     {
@@ -176,4 +206,10 @@ TEST(Scanner, ScannerErrorsEndTheTokens)
     }
     ShaderErrors errors;
     EXPECT_EQ(Scan(std::string("Pass\0Pass", 9), &errors), std::vector<Token>{K(kTokPass)}) << "a zero byte ends the text";
+    for (const char* text : {"Pass\n\xC3\xA9 Pass", "Pass \x80", "Pass\xFF"})
+    {
+        ShaderErrors high;
+        EXPECT_EQ(Scan(text, &high), std::vector<Token>{K(kTokPass)}) << "a byte above 0x7F ends the text";
+        EXPECT_TRUE(high.GetErrors().empty()) << text;
+    }
 }

@@ -1,5 +1,7 @@
 #include "tests/support/RecordingGfxDevice.h"
 
+#include "Runtime/gfx/GfxCaps.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -71,6 +73,11 @@ RecordingGfxDevice::RecordingGfxDevice(int renderer, int level)
     m_Targets.color[0] = &m_BackColor;
     m_Targets.depth = &m_BackDepth;
     m_Targets.colorCount = 1;
+    // A device with render textures of any size, published in the capability
+    // record as a real device does when it starts.
+    GfxCaps& caps = GetGfxCaps();
+    caps.hasRenderTextures = true;
+    caps.npotRenderTextureSupport = 2;
 }
 
 RecordingGfxDevice::~RecordingGfxDevice()

@@ -6,6 +6,7 @@
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/services/ModuleServices.h"
@@ -53,7 +54,7 @@ ScriptingBool Camera_Get_Custom_PropHdr(ScriptingObjectPtr self)
         return 0;
     const GraphicsCaps& caps = GetGraphicsCaps();
     constexpr int kARGBHalf = 2;
-    if (!caps.renderTexturesEnabled || !caps.supportsRenderTextureFormat[kARGBHalf])
+    if (!GetGfxCaps().hasRenderTextures || !caps.supportsRenderTextureFormat[kARGBHalf])
         return 0;
     return camera.CalculateRenderingPath() != kRenderPathVertexLit ? 1 : 0;
 }

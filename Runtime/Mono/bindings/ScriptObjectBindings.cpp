@@ -2,6 +2,7 @@
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/threads/CurrentThread.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/ios/DeviceInfo.h"
 #include "Runtime/player/AssetBundleLoading.h"
@@ -30,18 +31,18 @@ int32_t SystemInfo_Get_Custom_PropSystemMemorySize()
 
 int32_t SystemInfo_Get_Custom_PropGraphicsShaderLevel()
 {
-    return GetGraphicsCaps().shaderLevel;
+    return GetGfxCaps().shaderCapsLevel;
 }
 
 ScriptingBool SystemInfo_Get_Custom_PropSupportsRenderTextures()
 {
-    return GetGraphicsCaps().renderTexturesEnabled ? 1 : 0;
+    return GetGfxCaps().hasRenderTextures ? 1 : 0;
 }
 
 ScriptingBool SystemInfo_Get_Custom_PropSupportsImageEffects()
 {
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    return caps.renderTexturesEnabled && caps.npotRenderTextures > kNPOTRenderTextureNone ? 1 : 0;
+    const GfxCaps& caps = GetGfxCaps();
+    return caps.hasRenderTextures && caps.npotRenderTextureSupport > kNPOTRenderTextureNone ? 1 : 0;
 }
 
 ScriptingBool SystemInfo_Get_Custom_PropSupports3DTextures()
@@ -58,8 +59,7 @@ ScriptingBool SystemInfo_CUSTOM_SupportsRenderTextureFormat(int32_t format)
 {
     if (static_cast<uint32_t>(format) >= static_cast<uint32_t>(GraphicsCaps::kRenderTextureFormatCount))
         RaiseArgumentException("Failed SupportsRenderTextureFormat; format is not a valid RenderTextureFormat");
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    return caps.renderTexturesEnabled && caps.supportsRenderTextureFormat[format] ? 1 : 0;
+    return GetGfxCaps().hasRenderTextures && GetGraphicsCaps().supportsRenderTextureFormat[format] ? 1 : 0;
 }
 
 ScriptingStringPtr SystemInfo_Get_Custom_PropDeviceModel()

@@ -113,7 +113,7 @@ int QualityAntiAliasing()
 
 bool DepthRenderTexturesSupported()
 {
-    return GetGraphicsCaps().renderTexturesEnabled && GetGraphicsCaps().supportsRenderTextureFormat[1];
+    return GetGfxCaps().hasRenderTextures && GetGraphicsCaps().supportsRenderTextureFormat[1];
 }
 
 int KeywordIndex(const char* name)
@@ -829,7 +829,7 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask, CullFilterFunc* cul
         ErrorStringObject("A valid Cubemap texture or render texture must be provided", GetInstanceID());
         return false;
     }
-    if (!GetGraphicsCaps().renderTexturesEnabled || !GetTextureCaps().hasRenderToCubemap)
+    if (!GetGfxCaps().hasRenderTextures || !GetTextureCaps().hasRenderToCubemap)
         return false;
 
     GfxDevice& device = GetGfxDevice();

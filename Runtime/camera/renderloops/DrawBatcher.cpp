@@ -3,6 +3,7 @@
 #include "Runtime/camera/RenderSort.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/ShaderKeywords.h"
@@ -232,8 +233,7 @@ void SetVertexLitLightmapMatrix(GfxDevice& device, const BaseRenderer& renderer,
 
 bool UsesRGBMLightmaps()
 {
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    return caps.shaderLevel >= 30 && caps.rgbmLightmapDecoding;
+    return GetGfxCaps().shaderCapsLevel >= 30 && GetGraphicsCaps().rgbmLightmapDecoding;
 }
 
 bool operator==(const ReflectionProbeSample& a, const ReflectionProbeSample& b)

@@ -296,14 +296,14 @@ ShadowDeviceCaps GetShadowDeviceCaps()
     ShadowDeviceCaps caps;
     const GfxCaps& gfx = GetGfxCaps();
     const GraphicsCaps& graphics = GetGraphicsCaps();
-    caps.renderTextures = graphics.renderTexturesEnabled;
-    caps.cubeRenderTextures = graphics.renderTexturesEnabled;
-    caps.depthRenderTextures = graphics.renderTexturesEnabled;
+    caps.renderTextures = gfx.hasRenderTextures;
+    caps.cubeRenderTextures = gfx.hasRenderTextures;
+    caps.depthRenderTextures = gfx.hasRenderTextures;
     caps.nativeShadowMaps = gfx.hasNativeShadowMap;
     caps.videoMemoryMB = gfx.videoMemoryMB;
     caps.maxRenderTextureSize = graphics.maxRenderTextureSize;
     caps.maxCubeMapSize = std::max(gfx.maxCubeMapSize, 64);
-    caps.shaderLevel = graphics.shaderLevel;
+    caps.shaderLevel = gfx.shaderCapsLevel;
     for (int i = 0; i < 22; ++i)
         caps.supportedFormats[i] = graphics.supportsRenderTextureFormat[i];
     caps.supportedFormats[3] = caps.supportedFormats[3] || caps.nativeShadowMaps;

@@ -178,7 +178,12 @@ BufferManagerGLES::~BufferManagerGLES()
 DataBufferGLES* BufferManagerGLES::AcquireBuffer(size_t size, int usageClass)
 {
     if (usageClass < 0 || usageClass >= kBufferUsageClassCount)
+    {
+        // Reported, then pooled with the dynamic vertex buffers, whose GL
+        // usage the report gives it.
+        GLUsageOf(usageClass);
         usageClass = kBufferDynamicVertex;
+    }
     std::vector<DataBufferGLES*>& free = m_Free[usageClass];
     auto it = std::lower_bound(free.begin(), free.end(), size,
                                [](const DataBufferGLES* b, size_t wanted) { return b->GetSize() < wanted; });

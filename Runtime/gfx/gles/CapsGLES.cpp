@@ -604,13 +604,10 @@ void DetectCapsGLES(GLQueryInterface& gl, GfxCapsGLES& caps, int level)
 void PublishGraphicsCaps(const GfxCapsGLES& caps)
 {
     GraphicsCaps& out = GetGraphicsCaps();
-    out.shaderLevel = caps.shaderCapsLevel;
     out.has3DTexture = caps.has3DTextures;
     out.hasComputeShaders = caps.hasComputeShaders;
     for (int i = 0; i < GraphicsCaps::kRenderTextureFormatCount && i < kGLESRenderTextureFormatCount; ++i)
         out.supportsRenderTextureFormat[i] = caps.supportsRenderTextureFormat[i];
-    out.npotRenderTextures = caps.npotRenderTextureSupport == 2 ? kNPOTRenderTextureFull : kNPOTRenderTextureRestricted;
-    out.renderTexturesEnabled = caps.hasRenderTextures;
     out.maxRenderTextureSize = caps.maxRenderTextureSize;
     out.maxTextureUnits = caps.maxTexUnits;
     out.clearHonoursViewport = caps.hasScissoredClear;

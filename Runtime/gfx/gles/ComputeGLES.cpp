@@ -383,6 +383,16 @@ void GfxDeviceGLES::MarkBarrierPending(int kind, uint32_t stamp)
         m_PendingBarriers |= m_GL.Tables().memoryBarrier[kind];
 }
 
+void GfxDeviceGLES::IssueBarrierIfNeeded(int kind, uint32_t stamp)
+{
+    if (m_LastBarrier[kind] >= stamp)
+        return;
+    const uint32_t bit = m_GL.Tables().memoryBarrier[kind];
+    m_GL.GL().glMemoryBarrier(bit);
+    m_LastBarrier[kind] = m_BarrierCounter++;
+    m_PendingBarriers &= ~bit;
+}
+
 void GfxDeviceGLES::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags)
 {
     const size_t size = count * stride;
@@ -418,11 +428,8 @@ void GfxDeviceGLES::SetComputeBufferData(ComputeBufferID id, const void* data, s
         record.storage->Release();
         record.storage = GetBufferManagerGLES().AcquireBuffer(size, kBufferCompute);
     }
-    else if (Caps().hasComputeShaders && m_LastBarrier[kBarrierBufferUpdate] < record.stamp)
-    {
-        m_GL.GL().glMemoryBarrier(m_GL.Tables().memoryBarrier[kBarrierBufferUpdate]);
-        m_LastBarrier[kBarrierBufferUpdate] = m_BarrierCounter++;
-    }
+    else if (Caps().hasComputeShaders)
+        IssueBarrierIfNeeded(kBarrierBufferUpdate, record.stamp);
     record.storage->Upload(0, size, data);
     record.stamp = m_BarrierCounter;
     MarkBarrierPending(kBarrierBufferUpdate, record.stamp);
@@ -434,11 +441,8 @@ void GfxDeviceGLES::GetComputeBufferData(ComputeBufferID id, void* data, size_t 
     if (found == m_ComputeBuffers.end() || data == nullptr || size == 0)
         return;
     ComputeBufferGLES& record = found->second;
-    if (Caps().hasComputeShaders && m_LastBarrier[kBarrierBufferUpdate] < record.stamp)
-    {
-        m_GL.GL().glMemoryBarrier(m_GL.Tables().memoryBarrier[kBarrierBufferUpdate]);
-        m_LastBarrier[kBarrierBufferUpdate] = m_BarrierCounter++;
-    }
+    if (Caps().hasComputeShaders)
+        IssueBarrierIfNeeded(kBarrierBufferUpdate, record.stamp);
     size = std::min(size, record.storage->GetSize());
     const void* mapped = record.storage->Map(0, size, GL_MAP_READ_BIT);
     if (mapped == nullptr)
@@ -600,18 +604,9 @@ void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID sourceID, ComputeBuff
     // Only a buffer bound with a counter has one.
     if (counter == nullptr || destination->second.storage->GetSize() < offset + 4u)
         return;
-    auto issue = [this](int kind, uint32_t stamp)
-    {
-        if (m_LastBarrier[kind] < stamp)
-        {
-            m_GL.GL().glMemoryBarrier(m_GL.Tables().memoryBarrier[kind]);
-            m_LastBarrier[kind] = m_BarrierCounter++;
-            m_PendingBarriers &= ~m_GL.Tables().memoryBarrier[kind];
-        }
-    };
-    issue(kBarrierBufferUpdate, from.stamp);
-    issue(kBarrierAtomicCounter, from.stamp);
-    issue(kBarrierBufferUpdate, destination->second.stamp);
+    IssueBarrierIfNeeded(kBarrierBufferUpdate, from.stamp);
+    IssueBarrierIfNeeded(kBarrierAtomicCounter, from.stamp);
+    IssueBarrierIfNeeded(kBarrierBufferUpdate, destination->second.stamp);
     destination->second.storage->CopyFrom(*counter, static_cast<size_t>(from.counterOffset), offset, 4);
     destination->second.stamp = m_BarrierCounter;
 }
@@ -793,6 +788,20 @@ void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgram* program, void
             if (written != kernel.randomWriteBuffers.end())
                 written->binding = entry.binding;
         }
+    }
+    // Storage blocks are the program's random-write buffers too: appended,
+    // or on an update given their new binding.
+    for (const GpuProgramParamSet::BufferParam& bp : params.GetBufferParams())
+    {
+        if (bp.name == -1)
+            continue;
+        ComputeKernelResources::Named entry{NameOfProperty(bp.name), bp.bindIndex};
+        auto written = std::find_if(kernel.randomWriteBuffers.begin(), kernel.randomWriteBuffers.end(),
+                                    [&entry](const ComputeKernelResources::Named& e) { return e.name == entry.name; });
+        if (!update)
+            kernel.randomWriteBuffers.push_back(std::move(entry));
+        else if (written != kernel.randomWriteBuffers.end())
+            written->binding = entry.binding;
     }
 
     const size_t imageCount = GetImageParamCountGLES(params);

@@ -362,6 +362,8 @@ public:
                            const void* data);
     size_t GetComputeBufferCount() const { return m_ComputeBuffers.size(); }
     void IssuePendingBarriers();
+    // GL barrier bits marked for a later draw or dispatch.
+    uint32_t GetPendingBarriers() const { return m_PendingBarriers; }
 
     // ---- skinning ----
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
@@ -488,6 +490,9 @@ private:
     void ReleaseComputeResources(bool contextLost);
     std::map<ComputeBufferID, ComputeBufferGLES> m_ComputeBuffers;
     void MarkBarrierPending(int kind, uint32_t stamp);
+    // The kind's barrier at once when a write stamped later than its last
+    // one may be seen; the kind is then no longer pending.
+    void IssueBarrierIfNeeded(int kind, uint32_t stamp);
 
     // Programs destroyed from a thread without the context (the threaded
     // client destroys them directly): deleted on the owning thread.

@@ -199,8 +199,9 @@ void GfxDeviceGLES::UseProgram(GlslGpuProgramGLES* program, const GpuProgramPara
     m_GL.UseProgram(glName, tessellation);
     if (tessellation)
         m_GL.SetPatchVertices(patchVertices);
-    if (program != m_Program || params != m_ProgramParams)
-        m_MatrixDirty |= 7u;
+    // The same program may have had its matrices set by other code (compute,
+    // a blit) since: upload the built-in matrices again before the next draw.
+    m_MatrixDirty |= 7u;
     m_Program = program;
     m_ProgramParams = params;
 }
@@ -362,13 +363,25 @@ void GfxDeviceGLES::BeforeDrawCall()
     if (Caps().hasComputeShaders)
     {
         // Random-write slots: textures on the image unit of their index,
-        // buffers on the storage binding of it.
+        // buffers on the storage binding of it, with the counter the
+        // program's buffer at that binding names, reset for this draw.
         for (int slot = 0; slot <= m_HighestRandomWrite && slot < kMaxRandomWriteTargets; ++slot)
         {
             if (m_RandomWriteTextures[slot] != 0)
                 BindRandomWriteTexture(m_RandomWriteTextures[slot], slot);
             else if (m_RandomWriteBuffers[slot] != 0)
-                BindComputeStorageBuffer(m_RandomWriteBuffers[slot], slot, true);
+            {
+                int counterSlot = -1, counterOffset = 0;
+                if (m_ProgramParams != nullptr)
+                    for (const GpuProgramParamSet::BufferParam& buffer : m_ProgramParams->GetBufferParams())
+                        if (buffer.name != -1 && buffer.bindIndex == slot)
+                        {
+                            counterSlot = buffer.extra0;
+                            counterOffset = buffer.extra1;
+                            break;
+                        }
+                BindComputeStorageBuffer(m_RandomWriteBuffers[slot], slot, true, counterSlot, counterOffset, true);
+            }
         }
         IssuePendingBarriers();
     }

@@ -195,6 +195,11 @@
       (GLuint program, GLuint block, GLsizei bufSize, GLsizei * length, GLchar * name),                                \
       (program, block, bufSize, length, name))                                                                         \
     X(void, glUniformBlockBinding, (GLuint program, GLuint block, GLuint binding), (program, block, binding))          \
+    X(void, glUniform1uiv, (GLint location, GLsizei count, const GLuint* value), (location, count, value))             \
+    X(void, glUniform2uiv, (GLint location, GLsizei count, const GLuint* value), (location, count, value))             \
+    X(void, glUniform3uiv, (GLint location, GLsizei count, const GLuint* value), (location, count, value))             \
+    X(void, glUniform4uiv, (GLint location, GLsizei count, const GLuint* value), (location, count, value))             \
+    X(void, glGetUniformuiv, (GLuint program, GLint location, GLuint * params), (program, location, params))           \
     X(void, glVertexAttribIPointer, (GLuint index, GLint size, GLenum type, GLsizei stride, const void* pointer),      \
       (index, size, type, stride, pointer))                                                                            \
     X(void, glGenSamplers, (GLsizei n, GLuint * samplers), (n, samplers))                                              \

@@ -233,12 +233,7 @@ bool GlslGpuProgramGLES::CompileAndLink(const StageTexts& texts, VertexChannelBi
     if (failed || m_Shaders[1] == 0 || m_Shaders[1] == kGLInvalidName)
         return false;
     m_Program = gl.CreateProgram(m_Shaders[1], m_Shaders[4], m_Shaders[5], m_Shaders[3], m_Shaders[2]);
-    if (!BindAttributeLocations(texts.vertex, bindings))
-    {
-        gl.DeleteProgram(m_Program);
-        m_Program = 0;
-        return false;
-    }
+    BindAttributeLocations(texts.vertex, bindings);
     gl.LinkProgram(m_Program);
     if (!gl.CheckProgram(m_Program))
     {
@@ -276,7 +271,7 @@ bool GlslGpuProgramGLES::CompileAndLink(const StageTexts& texts, VertexChannelBi
     return true;
 }
 
-bool GlslGpuProgramGLES::BindAttributeLocations(const std::string& vertex, VertexChannelBindings& bindings)
+void GlslGpuProgramGLES::BindAttributeLocations(const std::string& vertex, VertexChannelBindings& bindings)
 {
     CallLayerGLES& gl = GL();
     const int maxAttribs = gl.Caps().gles.maxVertexAttribs;
@@ -292,8 +287,10 @@ bool GlslGpuProgramGLES::BindAttributeLocations(const std::string& vertex, Verte
                 continue;
             if (input.location >= maxAttribs)
             {
+                // The inputs bound so far stay; the program still links
+                // (the driver places what is left).
                 ErrorString("Shader uses too many vertex attributes for this platform");
-                return false;
+                return;
             }
             gl.GL().glBindAttribLocation(m_Program, static_cast<GLuint>(input.location), name);
             const int channel = input.channel != nullptr ? GetVertexChannelIndex(input.channel) : -1;
@@ -323,7 +320,6 @@ bool GlslGpuProgramGLES::BindAttributeLocations(const std::string& vertex, Verte
             break;
         }
     }
-    return true;
 }
 
 void AddImageParamGLES(GpuProgramParamSet& params, int name, int unit)
@@ -344,7 +340,7 @@ void GetImageParamGLES(const GpuProgramParamSet& params, size_t index, int* name
     *unit = static_cast<int>(static_cast<uint32_t>(packed));
 }
 
-int ReflectGLSLProgramGLES(uint32_t program, bool tessellation, GpuProgramParamSet& params)
+int ReflectGLSLProgramGLES(uint32_t program, bool tessellation, GpuProgramParamSet& params, PropertyNameSet* names)
 {
     CallLayerGLES& gl = GL();
     const GfxCapsGLES& caps = gl.Caps();
@@ -436,18 +432,19 @@ int ReflectGLSLProgramGLES(uint32_t program, bool tessellation, GpuProgramParamS
             if (!isArray || arraySize <= 1)
             {
                 const std::string single = endsWithZero ? base + "0" : engineName;
-                params.AddVectorParam(InternName(single), location, kindType, columns, buffer);
+                params.AddVectorParam(InternName(single), location, kindType, columns, buffer, names);
                 if (buffer < 0)
                     highestLocation = std::max(highestLocation, location);
                 return;
             }
-            params.AddVectorParam(InternName(base), location, kindType, 0, buffer);
+            params.AddVectorParam(InternName(base), location, kindType, 0, buffer, names);
             for (int i = 0; i < arraySize; ++i)
             {
                 const std::string element = base + "[" + std::to_string(i) + "]";
                 const int elementLocation =
                     buffer >= 0 ? location + 16 * i : gl.GL().glGetUniformLocation(program, element.c_str());
-                params.AddVectorParam(InternName(base + std::to_string(i)), elementLocation, kindType, columns, buffer);
+                params.AddVectorParam(InternName(base + std::to_string(i)), elementLocation, kindType, columns, buffer,
+                                      names);
                 if (buffer < 0)
                     highestLocation = std::max(highestLocation, elementLocation);
             }
@@ -456,7 +453,9 @@ int ReflectGLSLProgramGLES(uint32_t program, bool tessellation, GpuProgramParamS
         {
             if (!isArray || arraySize < 2)
             {
-                params.AddMatrixParam(engineName.c_str(), InternName(engineName), location, 0, size, size, buffer);
+                // A one-element array ("X[0]") is the matrix "X0".
+                const std::string single = endsWithZero ? base + "0" : engineName;
+                params.AddMatrixParam(single.c_str(), InternName(single), location, 0, size, size, buffer, names);
                 return;
             }
             for (int i = 0; i < arraySize; ++i)
@@ -464,13 +463,14 @@ int ReflectGLSLProgramGLES(uint32_t program, bool tessellation, GpuProgramParamS
                 const std::string element = base + "[" + std::to_string(i) + "]";
                 const std::string elementName = base + std::to_string(i);
                 params.AddMatrixParam(elementName.c_str(), InternName(elementName),
-                                      gl.GL().glGetUniformLocation(program, element.c_str()), 0, size, size, buffer);
+                                      gl.GL().glGetUniformLocation(program, element.c_str()), 0, size, size, buffer,
+                                      names);
             }
         };
         auto texture = [&](int dimension)
         {
             gl.GL().glUniform1i(location, textureUnit);
-            params.AddTextureParam(InternName(engineName), textureUnit, -1, dimension);
+            params.AddTextureParam(InternName(engineName), textureUnit, -1, dimension, names);
             ++textureUnit;
         };
         switch (type)
@@ -553,20 +553,20 @@ int ReflectGLSLProgramGLES(uint32_t program, bool tessellation, GpuProgramParamS
                     counterOffset = counter.offset;
                     break;
                 }
-            params.AddBufferParam(InternName(name), binding, nullptr, counterBinding, counterOffset);
+            params.AddBufferParam(InternName(name), binding, names, counterBinding, counterOffset);
         }
     }
     params.EnsureFinalized();
     return highestLocation;
 }
 
-void GlslGpuProgramGLES::ReflectParameters(GpuProgramParamSet& params, GpuProgramCreationInfo&)
+void GlslGpuProgramGLES::ReflectParameters(GpuProgramParamSet& params, GpuProgramCreationInfo& info)
 {
-    const int highestLocation = ReflectGLSLProgramGLES(m_Program, HasTessellation(), params);
+    const int highestLocation = ReflectGLSLProgramGLES(m_Program, HasTessellation(), params, info.propertyNames);
     m_UniformCache.assign(static_cast<size_t>(highestLocation + 1) * 4, 0xFFFFFFFFu);
 }
 
-void GlslGpuProgramGLES::SetUniform(bool integer, int location, const float* value, int components)
+void GlslGpuProgramGLES::SetUniform(int kind, int location, const float* value, int components)
 {
     if (location < 0)
         return;
@@ -578,7 +578,25 @@ void GlslGpuProgramGLES::SetUniform(bool integer, int location, const float* val
         std::memcpy(&m_UniformCache[slot], value, static_cast<size_t>(components) * 4);
     }
     CallLayerGLES& gl = GL();
-    if (integer)
+    if (kind == kUniformKindUnsigned)
+    {
+        // Unsigned uniforms take only the unsigned calls; the signed ones are
+        // refused with GL_INVALID_OPERATION and the value is lost.
+        GLuint v[4] = {};
+        for (int i = 0; i < components; ++i)
+            v[i] = value[i] <= 0.0f ? 0u
+                   : value[i] >= 4294967295.0f ? 0xFFFFFFFFu
+                                               : static_cast<GLuint>(value[i]);
+        switch (components)
+        {
+            case 1: gl.GL().glUniform1uiv(location, 1, v); break;
+            case 2: gl.GL().glUniform2uiv(location, 1, v); break;
+            case 3: gl.GL().glUniform3uiv(location, 1, v); break;
+            default: gl.GL().glUniform4uiv(location, 1, v); break;
+        }
+        return;
+    }
+    if (kind == kUniformKindInt || kind == kUniformKindBool)
     {
         GLint v[4] = {};
         for (int i = 0; i < components; ++i)
@@ -639,7 +657,7 @@ void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParamSet& params, const
             std::memcpy(v, cursor, sizeof(v));
             cursor += 16;
             if (global)
-                SetUniform(p.type == 1 || p.type == 2 || p.type == 5, p.index, v, std::max<int>(p.columns, 1));
+                SetUniform(p.type, p.index, v, std::max<int>(p.columns, 1));
             else if (device != nullptr)
             {
                 // Values inside a block go into its CPU copy.
@@ -660,6 +678,19 @@ void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParamSet& params, const
             cursor += matrix ? 68 : 16;
         }
     }
-    if (device != nullptr)
+    if (device == nullptr)
+        return;
+    const GfxTextureBinding* afterTextures =
         params.ApplyTextureParams(reinterpret_cast<const GfxTextureBinding*>(cursor), *device, kShaderFragment);
+    // The storage buffers the values name, each on its binding with the
+    // program's counter for it.
+    const uint8_t* handles = reinterpret_cast<const uint8_t*>(afterTextures);
+    for (const GpuProgramParamSet::BufferParam& buffer : params.GetBufferParams())
+    {
+        uint32_t id = 0;
+        std::memcpy(&id, handles, sizeof(id));
+        handles += sizeof(id);
+        if (buffer.name != -1 && id != 0)
+            device->BindComputeStorageBuffer(id, buffer.bindIndex, false, buffer.extra0, buffer.extra1);
+    }
 }

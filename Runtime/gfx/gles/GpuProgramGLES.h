@@ -17,6 +17,15 @@ enum : int32_t
     kGpuProgramImplGLSL = 6,
 };
 
+// Value parameter kinds as reflection records them.
+enum : int
+{
+    kUniformKindFloat = 0,
+    kUniformKindInt = 1,
+    kUniformKindBool = 2,
+    kUniformKindUnsigned = 5,
+};
+
 class GlslGpuProgramGLES : public GpuProgram
 {
 public:
@@ -29,9 +38,9 @@ public:
     bool HasTessellation() const { return m_Stages[4] || m_Stages[5]; }
     int GetGeometryInputTopology() const { return m_GeometryInput; }
     int GetPatchVertices() const { return m_PatchVertices; }
-    // Sets n float (or integer) components at a location unless the slot
-    // already holds them.
-    void SetUniform(bool integer, int location, const float* value, int components);
+    // Sets n components of a value parameter's kind (kUniformKind*) at a
+    // location unless the slot already holds them.
+    void SetUniform(int kind, int location, const float* value, int components);
 
     // The stage texts a source splits into (for tests and diagnostics).
     struct StageTexts
@@ -45,7 +54,7 @@ public:
 private:
     bool Create(const char* text, GpuProgramCreationInfo& info);
     bool CompileAndLink(const StageTexts& texts, VertexChannelBindings& bindings);
-    bool BindAttributeLocations(const std::string& vertex, VertexChannelBindings& bindings);
+    void BindAttributeLocations(const std::string& vertex, VertexChannelBindings& bindings);
     void ReflectParameters(GpuProgramParamSet& params, GpuProgramCreationInfo& info);
 
     uint32_t m_Shaders[6] = {};
@@ -61,8 +70,10 @@ GpuProgram* CreateGlslGpuProgramGLES(const char* text, GpuProgramCreationInfo& i
 GlslGpuProgramGLES* AsGlslProgram(GpuProgram* program);
 // Reflects a linked program (made current) into params: uniforms, blocks,
 // textures, images, storage blocks and their counters. Answers the highest
-// plain uniform location (-1 none).
-int ReflectGLSLProgramGLES(uint32_t program, bool tessellation, GpuProgramParamSet& params);
+// plain uniform location (-1 none). The user names found go into names too
+// (may be null).
+int ReflectGLSLProgramGLES(uint32_t program, bool tessellation, GpuProgramParamSet& params,
+                           PropertyNameSet* names = nullptr);
 // The text without its leading kind line ("!!GLES3" and the like).
 const char* SkipGpuProgramKindLine(const char* text);
 // The built-in uniform names GLSL reports and the engine's names for them.

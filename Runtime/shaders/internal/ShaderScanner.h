@@ -54,6 +54,13 @@ private:
     bool ReadLineDirective();
     bool ReadMessageDirective(bool error);
     void CountLineBreak();
+    // One more line; "#LINE" may have set the counter to the int maximum,
+    // where it stays.
+    void AdvanceLine()
+    {
+        if (m_Line < 2147483647)
+            ++m_Line;
+    }
 
     std::vector<char> m_Buffer;
     size_t m_Pos = 0;

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/core/threads/CurrentThread.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GraphicsCaps.h"
 #include "managed/engine-api/Behaviours.h"
 #include "tests/Mono/MonoTestSupport.h"
@@ -48,6 +49,8 @@ ScriptingArguments Int(int32_t v)
 TEST(ScriptBindings, SupportsRenderTextureFormatChecksTheFormatAndTheSwitch)
 {
     ScriptWorld world;
+    const GfxCaps savedRecord = GetGfxCaps();
+    GetGfxCaps().hasRenderTextures = true; // as a device with render textures publishes it
     const char* invalid = "Failed SupportsRenderTextureFormat; format is not a valid RenderTextureFormat";
     EXPECT_EQ(CallStatic("SystemInfo", "SupportsRenderTextureFormat", Int(-1)), invalid);
     EXPECT_EQ(CallStatic("SystemInfo", "SupportsRenderTextureFormat", Int(22)), invalid);
@@ -56,8 +59,8 @@ TEST(ScriptBindings, SupportsRenderTextureFormatChecksTheFormatAndTheSwitch)
     EXPECT_EQ(CallStatic("SystemInfo", "SupportsRenderTextureFormat", Int(0), &supported), "");
     EXPECT_TRUE(supported);
 
-    GraphicsCaps saved = GetGraphicsCaps();
-    GetGraphicsCaps().renderTexturesEnabled = false;
+    GfxCaps saved = GetGfxCaps();
+    GetGfxCaps().hasRenderTextures = false;
     bool value = true;
     CallStatic("SystemInfo", "get_supportsRenderTextures", ScriptingArguments(), &value);
     EXPECT_FALSE(value);
@@ -67,13 +70,55 @@ TEST(ScriptBindings, SupportsRenderTextureFormatChecksTheFormatAndTheSwitch)
     value = true;
     CallStatic("SystemInfo", "SupportsRenderTextureFormat", Int(0), &value);
     EXPECT_FALSE(value);
-    GetGraphicsCaps() = saved;
+    GetGfxCaps() = saved;
+    GetGfxCaps() = savedRecord;
 
     ScriptingInvocation memory(FindScriptingMethod(FindScriptingClass("VeltoEngine.dll", "VeltoEngine", "SystemInfo"),
                                                    "get_systemMemorySize", 0));
     ScriptingObjectPtr boxed = memory.Invoke();
     ASSERT_NE(boxed, nullptr);
     EXPECT_GT(*static_cast<int32_t*>(ambrel::Unbox(reinterpret_cast<ambrel::Object*>(boxed))), 0);
+}
+
+// Scripts read the device's one capability record: its defaults before any
+// device, and whatever a device writes into it.
+TEST(ScriptBindings, GraphicsLevelAndImageEffectsComeFromTheDevicesRecord)
+{
+    ScriptWorld world;
+    const GfxCaps saved = GetGfxCaps();
+    auto shaderLevel = []
+    {
+        ScriptingInvocation call(FindScriptingMethod(FindScriptingClass("VeltoEngine.dll", "VeltoEngine", "SystemInfo"),
+                                                     "get_graphicsShaderLevel", 0));
+        ScriptingObjectPtr boxed = call.Invoke();
+        EXPECT_NE(boxed, nullptr);
+        return boxed != nullptr ? *static_cast<int32_t*>(ambrel::Unbox(reinterpret_cast<ambrel::Object*>(boxed))) : -1;
+    };
+    auto imageEffects = []
+    {
+        bool value = false;
+        EXPECT_EQ(CallStatic("SystemInfo", "get_supportsImageEffects", ScriptingArguments(), &value), "");
+        return value;
+    };
+    struct Case
+    {
+        int level;
+        bool renderTextures;
+        int npot;
+        bool effects;
+    } cases[] = {{20, false, 0, false}, {35, true, 1, true}, {30, true, 0, false}, {45, false, 2, false}};
+    GetGfxCaps() = GfxCaps();
+    EXPECT_EQ(shaderLevel(), 20) << "the record's default before any device";
+    EXPECT_FALSE(imageEffects());
+    for (const Case& c : cases)
+    {
+        GetGfxCaps().shaderCapsLevel = c.level;
+        GetGfxCaps().hasRenderTextures = c.renderTextures;
+        GetGfxCaps().npotRenderTextureSupport = c.npot;
+        EXPECT_EQ(shaderLevel(), c.level);
+        EXPECT_EQ(imageEffects(), c.effects) << c.level;
+    }
+    GetGfxCaps() = saved;
 }
 
 TEST(ScriptBindings, TheUnhandledExceptionHandlerReturnsOnOtherThreads)

@@ -8,6 +8,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/ScreenManager.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
@@ -142,7 +143,12 @@ TEST_F(CameraBindings, PropertiesReadAndWriteTheNativeCamera)
     EXPECT_EQ(camera->get_eventMask(), -1);
     EXPECT_FALSE(camera->get_hdr());
     native.SetHDR(true);
+    const GfxCaps savedCaps = GetGfxCaps();
+    GetGfxCaps().hasRenderTextures = true; // as a device with render textures publishes it
     EXPECT_TRUE(camera->get_hdr()) << "float targets are available on this device";
+    GetGfxCaps().hasRenderTextures = false;
+    EXPECT_FALSE(camera->get_hdr()) << "no render textures: no HDR";
+    GetGfxCaps() = savedCaps;
 
     camera->set_cullingMask(1 << 8);
     EXPECT_EQ(native.GetCullingMask(), 1u << 8);

@@ -53,6 +53,9 @@ TEST_F(ComputeOnMesa, AKernelWritesItsBufferCounterAndImage)
     EXPECT_EQ(kernel.buffers[0].binding, 0);
     EXPECT_EQ(kernel.buffers[0].counterSlot, 1);
     EXPECT_EQ(kernel.buffers[0].counterOffset, 4);
+    ASSERT_EQ(kernel.randomWriteBuffers.size(), 1u) << "the storage block is a random-write buffer too";
+    EXPECT_EQ(kernel.randomWriteBuffers[0].name, "Data");
+    EXPECT_EQ(kernel.randomWriteBuffers[0].binding, 0);
     ASSERT_EQ(kernel.images.size(), 1u);
     EXPECT_EQ(kernel.images[0].name, "Result");
     EXPECT_EQ(kernel.images[0].binding, 3);
@@ -69,10 +72,13 @@ TEST_F(ComputeOnMesa, AKernelWritesItsBufferCounterAndImage)
     kernel.images.push_back({"Gone", 5});
     kernel.imageKinds.push_back(4);
     kernel.buffers[0].binding = 7;
+    kernel.randomWriteBuffers[0].binding = 6;
     tables.update = true;
     device->ResolveComputeProgramResources(program, &tables);
     EXPECT_EQ(kernel.buffers.size(), 1u);
     EXPECT_EQ(kernel.buffers[0].binding, 0);
+    ASSERT_EQ(kernel.randomWriteBuffers.size(), 1u);
+    EXPECT_EQ(kernel.randomWriteBuffers[0].binding, 0);
     EXPECT_EQ(FindNamed(kernel.images, "Gone"), kernel.images.end());
     EXPECT_EQ(kernel.images.size(), kernel.imageKinds.size());
     EXPECT_EQ(layouts.size(), 1u); // found by name, not added again

@@ -1,6 +1,7 @@
 // The GLES device against the recording fake: creation, render state,
 // render targets, contexts and their loss, buffers and the draw counters.
 #include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
@@ -320,6 +321,91 @@ TEST_F(DeviceTest, DrawCountersCountPrimitivesByTopology)
     EXPECT_EQ(device->GetFrameStats().counters.batches, 1u);
     EXPECT_EQ(fake.Count("glDrawArrays"), 1u);
     device->DeleteVertexBuffer(vb);
+}
+
+// Making a program current marks the built-in matrices for upload whether or
+// not the program changed.
+TEST_F(DeviceTest, UsingAProgramMarksEveryMatrixDirtyEachTime)
+{
+    Create(kGLApiES30);
+    for (int i = 0; i < 3; ++i)
+    {
+        device->MatrixDirtyBits() = 0;
+        device->UseProgram(nullptr, nullptr, 5, false, 0);
+        EXPECT_EQ(device->MatrixDirtyBits(), 7u) << "use " << i;
+    }
+    EXPECT_EQ(fake.Count("glUseProgram"), 1u);
+}
+
+// A usage class outside the table is reported and the buffer still comes,
+// as a dynamic one.
+TEST_F(DeviceTest, AnInvalidBufferUsageClassIsReported)
+{
+    Create(kGLApiES30);
+    ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+    DataBufferGLES* buffer = GetBufferManagerGLES().AcquireBuffer(64, 9);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_TRUE(log.ConsoleContains("ERROR: Invalid DataBufferGLES usage: 9\n")) << log.ConsoleText();
+    EXPECT_EQ(buffer->GetUsageClass(), kBufferDynamicVertex);
+    buffer->Release();
+    DataBufferGLES* valid = GetBufferManagerGLES().AcquireBuffer(64, kBufferCounter);
+    EXPECT_EQ(log.ConsoleLines().size(), 1u) << "a valid class is not reported";
+    valid->Release();
+}
+
+// A barrier issued on the spot for a buffer read or write is no longer
+// pending for the next draw.
+TEST_F(DeviceTest, AnInlineBarrierClearsItsPendingBit)
+{
+    Create(kGLApiES31);
+    ASSERT_TRUE(device->Caps().hasComputeShaders);
+    const uint32_t bufferUpdate = GL_BUFFER_UPDATE_BARRIER_BIT;
+    device->CreateComputeBuffer(1, 4, 4, 0);
+    const uint8_t data[16] = {1, 2, 3};
+    device->SetComputeBufferData(1, data, sizeof(data));
+    ASSERT_NE(device->GetPendingBarriers() & bufferUpdate, 0u) << "the upload marks a later reader's barrier";
+    fake.ClearCalls();
+    uint8_t out[16] = {};
+    device->GetComputeBufferData(1, out, sizeof(out));
+    EXPECT_EQ(fake.Count("glMemoryBarrier"), 1u);
+    EXPECT_EQ(device->GetPendingBarriers() & bufferUpdate, 0u);
+    device->SetComputeBufferData(1, data, sizeof(data));
+    device->SetComputeBufferData(1, data, sizeof(data));
+    EXPECT_EQ(device->GetPendingBarriers() & bufferUpdate, bufferUpdate) << "the last upload is pending";
+    device->DestroyComputeBuffer(1);
+}
+
+// A buffer random-write target is bound for a draw with the counter that the
+// program's buffer at its binding names, and that counter starts at zero for
+// every draw.
+TEST_F(DeviceTest, ADrawBindsARandomWriteBufferWithItsCounterAndResetsIt)
+{
+    Create(kGLApiES31);
+    GiveBackBuffer(16, 16);
+    device->CreateComputeBuffer(7, 4, 4, 0);
+    device->SetRandomWriteTargetBuffer(2, 7);
+    GpuProgramParamSet params;
+    params.AddBufferParam(1000, 2, nullptr, 3, 8);
+    device->UseProgram(nullptr, &params, 5, false, 0);
+    for (int draw = 0; draw < 2; ++draw)
+    {
+        fake.ClearCalls();
+        device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        bool storage = false, counter = false;
+        for (const fakegl::Call& call : fake.Calls("glBindBufferBase"))
+        {
+            storage |= call.args[0] == GL_SHADER_STORAGE_BUFFER && call.args[1] == 2;
+            counter |= call.args[0] == GL_ATOMIC_COUNTER_BUFFER && call.args[1] == 3;
+        }
+        EXPECT_TRUE(storage || draw > 0) << "the buffer on its slot's binding";
+        EXPECT_TRUE(counter || draw > 0) << "the counter buffer on the program's counter slot";
+        const std::vector<fakegl::Call> maps = fake.Calls("glMapBufferRange");
+        ASSERT_EQ(maps.size(), 1u) << "draw " << draw;
+        EXPECT_EQ(maps[0].args[1], 8) << "the counter's offset";
+        EXPECT_EQ(maps[0].args[2], 4);
+    }
+    device->ClearRandomWriteTargets();
+    device->DestroyComputeBuffer(7);
 }
 
 TEST_F(DeviceTest, ComputeLinkFailureGivesNoProgram)

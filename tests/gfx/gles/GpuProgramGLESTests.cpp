@@ -103,6 +103,48 @@ TEST_F(ProgramTest, UniformsAreReflectedWithArraysSamplersAndSkippedBuiltins)
     EXPECT_EQ(fake.Count("glCreateShader"), 2u);
 }
 
+// A one-element matrix array is the matrix base + "0"; every user name the
+// reflection registers is counted in the pass's name set.
+TEST_F(ProgramTest, MatricesOfOneElementAndThePassNames)
+{
+    fake.uniforms = {{"_Mats[0]", 1, GL_FLOAT_MAT4, 40},
+                     {"_Rows[0]", 2, GL_FLOAT_MAT4, 50},
+                     {"_Tint", 1, GL_FLOAT_VEC4, 3},
+                     {"_MainTex", 1, GL_SAMPLER_2D, 4},
+                     {"gl_DepthRange.far", 1, GL_FLOAT, 30}};
+    PropertyNameSet passNames;
+    GpuProgramCreationInfo info;
+    info.propertyNames = &passNames;
+    GlslGpuProgramGLES program(kProgram, info);
+    ASSERT_TRUE(program.IsSupported());
+    const GpuProgramParamSet& set = *info.paramSet;
+    EXPECT_NE(set.FindValueParam(NameOf("_Mats0")), nullptr);
+    EXPECT_EQ(set.FindValueParam(NameOf("_Mats[0]")), nullptr);
+    EXPECT_NE(set.FindValueParam(NameOf("_Rows1")), nullptr);
+    for (const char* name : {"_Mats0", "_Rows0", "_Rows1", "_Tint", "_MainTex"})
+        EXPECT_TRUE(passNames.names.Contains(NameOf(name))) << name;
+    EXPECT_EQ(passNames.names.size(), 5u);
+}
+
+// An input beyond the device's attribute count ends the binding with the
+// error; the program links with what was bound.
+TEST_F(ProgramTest, TooManyVertexAttributesStopBindingButTheProgramLinks)
+{
+    caps.gles.maxVertexAttribs = 4;
+    const char text[] = "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec4 in_TEXCOORD3;\nin vec4 in_NORMAL0;\n"
+                        "void main(){ gl_Position = in_POSITION0 + in_TEXCOORD3 + vec4(in_NORMAL0); }\n"
+                        "#endif\n#ifdef FRAGMENT\nvoid main(){}\n#endif\n";
+    GpuProgramCreationInfo info;
+    ScopedLogCapture log;
+    GlslGpuProgramGLES program(text, info);
+    EXPECT_TRUE(program.IsSupported());
+    EXPECT_EQ(log.CountExact("Shader uses too many vertex attributes for this platform"), 1u);
+    EXPECT_EQ(fake.Count("glLinkProgram"), 1u);
+    // Position and normal come first in the fixed order; the texture
+    // coordinate at location 6 stops the binding.
+    EXPECT_EQ(fake.Count("glBindAttribLocation"), 2u);
+}
+
 TEST_F(ProgramTest, TheUniformCacheSkipsARepeatedValue)
 {
     fake.uniforms = {{"_Color", 1, GL_FLOAT_VEC4, 3}};
@@ -110,11 +152,11 @@ TEST_F(ProgramTest, TheUniformCacheSkipsARepeatedValue)
     GlslGpuProgramGLES program(kProgram, info);
     const float value[4] = {1, 2, 3, 4};
     fake.ClearCalls();
-    program.SetUniform(false, 3, value, 4);
-    program.SetUniform(false, 3, value, 4);
+    program.SetUniform(kUniformKindFloat, 3, value, 4);
+    program.SetUniform(kUniformKindFloat, 3, value, 4);
     EXPECT_EQ(fake.Count("glUniform4fv"), 1u);
     const float other[4] = {1, 2, 3, 5};
-    program.SetUniform(false, 3, other, 4);
+    program.SetUniform(kUniformKindFloat, 3, other, 4);
     EXPECT_EQ(fake.Count("glUniform4fv"), 2u);
 }
 

@@ -272,6 +272,67 @@ TEST_F(SmokeTest, TheDynamicVBODrawsQuadsAndTrianglesFromItsChunks)
     EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Each value kind reaches its uniform through the call that type takes; a
+// wrong call is refused by the driver and the value stays unset.
+TEST_F(SmokeTest, EveryUniformKindIsSetThroughItsOwnCall)
+{
+    const char text[] = "!!GLES3\n"
+                        "#ifdef VERTEX\n#version 300 es\n"
+                        "in vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n"
+                        "#endif\n"
+                        "#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\n"
+                        "uniform highp uvec4 _Mask;\nuniform highp uint _Count;\nuniform ivec2 _Offset;\n"
+                        "uniform vec3 _Tint;\nout vec4 color;\n"
+                        "void main() { color = vec4(_Tint, 1.0) + vec4(_Mask) + float(_Count) + "
+                        "vec4(_Offset, 0.0, 0.0); }\n"
+                        "#endif\n";
+    GpuProgramCreationInfo info;
+    GlslGpuProgramGLES program(text, info);
+    ASSERT_TRUE(program.IsSupported());
+    ASSERT_NE(info.paramSet, nullptr);
+    struct Case
+    {
+        const char* name;
+        int kind;
+        float value[4];
+    };
+    const Case cases[] = {
+        {"_Mask", kUniformKindUnsigned, {7, 3000000000.0f, 0, 65536}},
+        {"_Count", kUniformKindUnsigned, {42, 0, 0, 0}},
+        {"_Offset", kUniformKindInt, {-5, 9, 0, 0}},
+        {"_Tint", kUniformKindFloat, {0.25f, 0.5f, 0.75f, 0}},
+    };
+    // The value buffer holds one 16-byte vector per value parameter, in the
+    // set's order.
+    const auto& params = info.paramSet->GetValueParams();
+    std::vector<uint8_t> values(info.paramSet->GetValuesSize() + 64, 0);
+    for (size_t i = 0; i < params.size(); ++i)
+        for (const Case& c : cases)
+            if (params[i].name == FastPropertyName::IndexForName(c.name))
+            {
+                EXPECT_EQ(params[i].type, c.kind) << c.name;
+                std::memcpy(values.data() + 16 * i, c.value, sizeof(c.value));
+            }
+    TakeGLError();
+    program.ApplyGpuProgram(*info.paramSet, values.data());
+    EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    const GLEntryPoints& gl = device->GetCallLayer().GL();
+    const GLuint name = program.GetProgramName();
+    GLuint mask[4] = {};
+    gl.glGetUniformuiv(name, gl.glGetUniformLocation(name, "_Mask"), mask);
+    EXPECT_EQ((std::vector<GLuint>{mask[0], mask[1], mask[2], mask[3]}),
+              (std::vector<GLuint>{7u, 3000000000u, 0u, 65536u}));
+    GLuint count = 0;
+    gl.glGetUniformuiv(name, gl.glGetUniformLocation(name, "_Count"), &count);
+    EXPECT_EQ(count, 42u);
+    GLint offset[2] = {};
+    gl.glGetUniformiv(name, gl.glGetUniformLocation(name, "_Offset"), offset);
+    EXPECT_EQ(offset[0], -5);
+    EXPECT_EQ(offset[1], 9);
+    EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(SmokeTest, ABrokenShaderPrintsTheCompilerLogAndIsUnsupported)
 {
     const char broken[] = "!!GLES3\n#ifdef VERTEX\n#version 300 es\nvoid main() { gl_Position = undefinedThing; }\n"
@@ -627,6 +688,71 @@ TEST_F(SmokeTest31, ABufferRandomWriteTargetIsBoundForTheDraw)
     device->ClearRandomWriteTargets();
     device->DeleteVertexBuffer(vb);
     device->DestroyComputeBuffer(31);
+}
+
+// A buffer the pass's values name is bound on its block's binding when the
+// program is applied, so the draw writes into it.
+TEST_F(SmokeTest31, AppliedBufferValuesAreBoundOnTheirBlocks)
+{
+    ASSERT_TRUE(device->Caps().hasComputeShaders);
+    const char text[] = "#ifdef VERTEX\n#version 310 es\nin vec4 in_POSITION0;\n"
+                        "void main() { gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0); }\n#endif\n"
+                        "#ifdef FRAGMENT\n#version 310 es\nprecision highp float;\n"
+                        "layout(std430, binding = 1) buffer Marks { uint marks[]; };\nout vec4 color;\n"
+                        "void main() { marks[0] = 9u; color = vec4(1.0); }\n#endif\n";
+    PropertyNameSet passNames;
+    GpuProgramCreationInfo info;
+    info.propertyNames = &passNames;
+    GlslGpuProgramGLES program(text, info);
+    if (!program.IsSupported())
+        GTEST_SKIP() << "fragment storage blocks unsupported";
+    const int marks = FastPropertyName::IndexForName("Marks");
+    EXPECT_TRUE(passNames.names.Contains(marks)) << "the reflected block's name reaches the pass";
+    const uint32_t zero[4] = {};
+    device->CreateComputeBuffer(32, 4, 4, 0);
+    device->SetComputeBufferData(32, zero, sizeof(zero));
+
+    VertexChannelsLayout layout = {};
+    layout.channels[0] = {0, 0, 0, 2};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    const float triangle[6] = {-1, -1, 3, -1, -1, 3};
+    VertexBuffer* vb = device->CreateVertexBuffer();
+    device->UpdateVertexBuffer(vb, 0, 0, sizeof(triangle), triangle, 0);
+    device->BeginFrame();
+    // The buffer handles close the value buffer, one per buffer parameter.
+    const auto& bufferParams = info.paramSet->GetBufferParams();
+    std::vector<uint8_t> values(info.paramSet->GetValuesSize(), 0);
+    size_t at = values.size() - 4 * bufferParams.size();
+    bool named = false;
+    for (const GpuProgramParamSet::BufferParam& p : bufferParams)
+    {
+        if (p.name == marks)
+        {
+            const uint32_t id = 32;
+            std::memcpy(values.data() + at, &id, sizeof(id));
+            named = true;
+        }
+        at += 4;
+    }
+    ASSERT_TRUE(named);
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, &program};
+    const GpuProgramParamSet* sets[kShaderTypeCount] = {nullptr, info.paramSet};
+    const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
+    device->SetShadersThreadable(programs, sets, buffers);
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    device->SetRasterState(device->CreateRasterState(noCull));
+    VertexStreamSource stream = {vb, 8};
+    DrawBuffersRange range;
+    range.vertexCount = 3;
+    device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, *info.channelBindings);
+    device->EndFrame();
+    device->GetCallLayer().GL().glMemoryBarrier(GL_ALL_BARRIER_BITS);
+    uint32_t back[4] = {};
+    device->GetComputeBufferData(32, back, sizeof(back));
+    EXPECT_EQ(back[0], 9u);
+    device->DeleteVertexBuffer(vb);
+    device->DestroyComputeBuffer(32);
 }
 
 TEST_F(SmokeTest, APVRTCLevelTheDriverLacksIsDecodedInSoftware)
