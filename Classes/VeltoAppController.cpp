@@ -86,7 +86,7 @@ public:
 
 private:
     uikit::UIView* m_Parent = nullptr;
-    int m_Style;
+    [[maybe_unused]] int m_Style; // what the platform's spinner would take; nothing draws it here
     bool m_Animating = false;
     bool m_InLayout = false;
 };

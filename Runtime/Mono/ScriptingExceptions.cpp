@@ -20,8 +20,9 @@ std::atomic<bool> gProjectFolderPassed{false};
                                va_list args)
 {
     // Longer messages are cut at the buffer's end.
-    char buffer[kMessageBufferSize];
-    std::vsnprintf(buffer, sizeof(buffer), format ? format : "", args);
+    char buffer[kMessageBufferSize] = "";
+    if (format != nullptr)
+        std::vsnprintf(buffer, sizeof(buffer), format, args);
     ScriptingRaiseException(ScriptingExceptionFromNameMsg(image, nameSpace, name, buffer));
 }
 

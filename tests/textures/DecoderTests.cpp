@@ -9,6 +9,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <jpeglib.h>
 
@@ -63,7 +64,10 @@ std::vector<uint8_t> MakePNG(int width, int height, int colorType, int depth)
     return out;
 }
 
-std::vector<uint8_t> MakeJPEG(int width, int height)
+// Compresses the rows fill(y, row) writes, components bytes a pixel (1 grey,
+// 3 RGB); quality 0 keeps the library's default.
+template <class Fill>
+std::vector<uint8_t> EncodeJPEG(int width, int height, int components, int quality, bool arithmetic, Fill fill)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
@@ -74,20 +78,17 @@ std::vector<uint8_t> MakeJPEG(int width, int height)
     jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = width;
     cinfo.image_height = height;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.input_components = components;
+    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
+    if (quality > 0)
+        jpeg_set_quality(&cinfo, quality, TRUE);
+    cinfo.arith_code = arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(size_t(width) * 3);
+    std::vector<uint8_t> row(size_t(width) * components);
     while (cinfo.next_scanline < cinfo.image_height)
     {
-        for (int x = 0; x < width; ++x)
-        {
-            row[x * 3] = cinfo.next_scanline < uint32_t(height / 2) ? 250 : 10;
-            row[x * 3 + 1] = uint8_t((x * 37 + cinfo.next_scanline * 11) & 63);
-            row[x * 3 + 2] = 10;
-        }
+        fill(cinfo.next_scanline, row);
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&cinfo, &r, 1);
     }
@@ -96,6 +97,18 @@ std::vector<uint8_t> MakeJPEG(int width, int height)
     jpeg_destroy_compress(&cinfo);
     free(buffer);
     return out;
+}
+
+std::vector<uint8_t> MakeJPEG(int width, int height)
+{
+    return EncodeJPEG(width, height, 3, 95, false, [&](uint32_t y, std::vector<uint8_t>& row) {
+        for (int x = 0; x < width; ++x)
+        {
+            row[x * 3] = y < uint32_t(height / 2) ? 250 : 10;
+            row[x * 3 + 1] = uint8_t((x * 37 + y * 11) & 63);
+            row[x * 3 + 2] = 10;
+        }
+    });
 }
 
 // A PNG signature and IHDR claiming the size, with a valid CRC, then nothing.
@@ -141,31 +154,8 @@ std::vector<uint8_t> MakeFlatPNG(int width, int height, int colorType, int depth
 // A flat grey JPEG; arithmetic coding makes it tiny.
 std::vector<uint8_t> MakeFlatJPEG(int width, int height, bool arithmetic)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = width;
-    cinfo.image_height = height;
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    cinfo.arith_code = arithmetic ? TRUE : FALSE;
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(size_t(width), 128);
-    while (cinfo.next_scanline < cinfo.image_height)
-    {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
-    free(buffer);
-    return out;
+    return EncodeJPEG(width, height, 1, 0, arithmetic,
+                      [](uint32_t, std::vector<uint8_t>& row) { std::fill(row.begin(), row.end(), uint8_t(128)); });
 }
 
 // The PNG with its IHDR claiming another size (and a CRC to match).

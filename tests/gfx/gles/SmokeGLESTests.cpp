@@ -69,6 +69,23 @@ std::vector<uint8_t> ReadTextureLevel0(GfxDeviceGLES& device, TextureID texture,
     layerGL.DeleteFramebuffer(doomed);
     return pixels;
 }
+// Draws the triangle in vb (two floats a vertex) with a fragment program and
+// its parameter values, culling nothing.
+void DrawTriangleWith(GfxDeviceGLES& device, GpuProgram& program, const GpuProgramCreationInfo& info,
+                      const uint8_t* values, VertexBuffer* vb, VertexDeclaration* declaration)
+{
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, &program};
+    const GpuProgramParamSet* sets[kShaderTypeCount] = {nullptr, info.paramSet};
+    const uint8_t* buffers[kShaderTypeCount] = {nullptr, values};
+    device.SetShadersThreadable(programs, sets, buffers);
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    device.SetRasterState(device.CreateRasterState(noCull));
+    VertexStreamSource stream = {vb, 8};
+    DrawBuffersRange range;
+    range.vertexCount = 3;
+    device.DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, *info.channelBindings);
+}
 } // namespace
 
 TEST_F(SmokeTest, TheRealDriverGivesAnES3DeviceWithItsCapabilities)
@@ -142,17 +159,7 @@ TEST_F(SmokeTest, AProgramDrawsATriangleWithItsUniform)
     std::vector<uint8_t> values(info.paramSet->GetValuesSize() + 64, 0);
     const float red[4] = {1, 0, 0, 1};
     std::memcpy(values.data(), red, sizeof(red));
-    GpuProgram* programs[kShaderTypeCount] = {nullptr, &program};
-    const GpuProgramParamSet* sets[kShaderTypeCount] = {nullptr, info.paramSet};
-    const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
-    device->SetShadersThreadable(programs, sets, buffers);
-    GfxRasterState noCull;
-    noCull.cullMode = 0;
-    device->SetRasterState(device->CreateRasterState(noCull));
-    VertexStreamSource stream = {vb, 8};
-    DrawBuffersRange range;
-    range.vertexCount = 3;
-    device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, *info.channelBindings);
+    DrawTriangleWith(*device, program, info, values.data(), vb, declaration);
     device->EndFrame();
     Present();
     const uint8_t* p = Pixel(kWidth / 2, kHeight / 2);
@@ -670,17 +677,7 @@ TEST_F(SmokeTest31, ABufferRandomWriteTargetIsBoundForTheDraw)
     device->UpdateVertexBuffer(vb, 0, 0, sizeof(triangle), triangle, 0);
     device->BeginFrame();
     std::vector<uint8_t> values(info.paramSet->GetValuesSize() + 64, 0);
-    GpuProgram* programs[kShaderTypeCount] = {nullptr, &program};
-    const GpuProgramParamSet* sets[kShaderTypeCount] = {nullptr, info.paramSet};
-    const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
-    device->SetShadersThreadable(programs, sets, buffers);
-    GfxRasterState noCull;
-    noCull.cullMode = 0;
-    device->SetRasterState(device->CreateRasterState(noCull));
-    VertexStreamSource stream = {vb, 8};
-    DrawBuffersRange range;
-    range.vertexCount = 3;
-    device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, *info.channelBindings);
+    DrawTriangleWith(*device, program, info, values.data(), vb, declaration);
     device->EndFrame();
     uint32_t back[4] = {};
     device->GetComputeBufferData(31, back, sizeof(back));
@@ -735,17 +732,7 @@ TEST_F(SmokeTest31, AppliedBufferValuesAreBoundOnTheirBlocks)
         at += 4;
     }
     ASSERT_TRUE(named);
-    GpuProgram* programs[kShaderTypeCount] = {nullptr, &program};
-    const GpuProgramParamSet* sets[kShaderTypeCount] = {nullptr, info.paramSet};
-    const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
-    device->SetShadersThreadable(programs, sets, buffers);
-    GfxRasterState noCull;
-    noCull.cullMode = 0;
-    device->SetRasterState(device->CreateRasterState(noCull));
-    VertexStreamSource stream = {vb, 8};
-    DrawBuffersRange range;
-    range.vertexCount = 3;
-    device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, *info.channelBindings);
+    DrawTriangleWith(*device, program, info, values.data(), vb, declaration);
     device->EndFrame();
     device->GetCallLayer().GL().glMemoryBarrier(GL_ALL_BARRIER_BITS);
     uint32_t back[4] = {};
