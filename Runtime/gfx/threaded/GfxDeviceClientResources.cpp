@@ -54,7 +54,8 @@ void GfxDeviceClient::SetGpuProgramParameters(const GfxPropertyBlock& block)
 {
     if (!m_RecordingCommands)
         return m_RealDevice->SetGpuProgramParameters(block);
-    VELTO_FAIL_IF(block.entryCount > size_t(kGfxMaxParameterEntries) || block.valueCount > size_t(kGfxMaxParameterValues),
+    VELTO_FAIL_IF(block.entryCount > size_t(kGfxMaxParameterEntries) ||
+                      block.valueCount > size_t(kGfxMaxParameterValues),
                   "SetGpuProgramParameters: parameter block too large");
     // The block is the caller's only during the call: it travels whole.
     WriteCommand(kGfxCmd_SetMaterialProperties);
