@@ -102,6 +102,9 @@ public:
     // Textures and GPU programs.
     virtual void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) = 0;
     virtual void SetTextureParams(TextureID texture, const GfxTextureSettings& settings) = 0;
+    // Sets a block's values on the current program at once (read during the
+    // call). Devices without programs ignore it.
+    virtual void SetGpuProgramParameters(const GfxPropertyBlock& /*block*/) {}
     virtual void SetMaterialProperties(const ShaderPropertySheet& properties) = 0;
     // A renderer's own values over those of the current pass, for the next
     // draw only: the draw after it sees the pass's values again. The block is
@@ -111,7 +114,7 @@ public:
     virtual void SetShadersMainThread(GpuProgram* const programs[kShaderTypeCount],
                                       const ShaderPropertySheet* properties) = 0;
     virtual bool IsShaderActive(ShaderType stage) const = 0;
-    virtual void DestroySubProgram(void* subProgram) = 0;
+    virtual void DestroyGpuProgramParameters(GpuProgramParameters* parameters) = 0;
     virtual void DestroyGpuProgram(GpuProgram* program);
     virtual void RegisterConstantBuffer(int /*nameIndex*/, int /*sizeInBytes*/) {}
 

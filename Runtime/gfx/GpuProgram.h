@@ -30,6 +30,17 @@ protected:
     bool m_NotSupported = false;
 };
 
+// What a shader keeps beside a program (its parameter set, bindings and
+// text). The device destroys it, after any recorded use of it has run.
+class GpuProgramParameters
+{
+public:
+    GpuProgramParameters() = default;
+    virtual ~GpuProgramParameters() = default;
+    GpuProgramParameters(const GpuProgramParameters&) = delete;
+    GpuProgramParameters& operator=(const GpuProgramParameters&) = delete;
+};
+
 // Carries the parameter set and vertex bindings a new program declares back
 // to the shader system. Owns both.
 struct GpuProgramCreationInfo

@@ -366,7 +366,10 @@ void Program::DestroyVariant(ProgramVariant* variant)
             delete variant->gpuProgram;
         variant->gpuProgram = nullptr;
     }
-    delete variant;
+    if (GfxDevice* device = PeekGfxDevice())
+        device->DestroyGpuProgramParameters(variant);
+    else
+        delete variant;
 }
 
 Program::~Program()

@@ -6,6 +6,7 @@
 #include "Runtime/core/memory/ThreadSharedObject.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDeviceStates.h"
+#include "Runtime/gfx/GpuProgram.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/ShaderKeywords.h"
@@ -48,10 +49,12 @@ private:
     size_t m_Count = 0;
 };
 
-struct ProgramVariant
+// The device destroys a variant (DestroyGpuProgramParameters): commands
+// recorded for the render thread may still read its parameter set.
+struct ProgramVariant : public GpuProgramParameters
 {
     ProgramVariant(const char* sourceText, PropertyNameSet* creationContext);
-    ~ProgramVariant();
+    ~ProgramVariant() override;
     void EnsureGpuProgram();
 
     GpuProgramParamSet params;

@@ -1,9 +1,14 @@
 // Runtime shaders: variant choice, the variant cache, unsupported programs,
 // render state blocks, subshader choice and queues, building from text.
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/ShaderRuntime.h"
 #include "tests/shaders/ShaderTestSupport.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace Prismel;
 using namespace shaders_test;
@@ -292,4 +297,30 @@ TEST_F(RuntimeTest, GrabPassesCopyOncePerNameAndEveryTimeUnnamed)
     ReleaseGrabTextures();
     EXPECT_EQ(gGrab.released, 3);
     hooks = saved;
+}
+
+// The device destroys a program's variants (a threaded one only once the
+// commands recorded before them have run).
+TEST_F(RuntimeTest, DestroyingAProgramHandsEachVariantToTheDevice)
+{
+    auto* program = new (VELTO_MALLOC_ALIGNED(kMemShader, sizeof(Program), 16)) Program(2, 1);
+    ProgramVariant* plain = new ProgramVariant("!!GLES3 v", nullptr);
+    ProgramVariant* built = new ProgramVariant("!!GLES3 v", nullptr);
+    built->keywords = Set({40});
+    built->EnsureGpuProgram();
+    ASSERT_NE(built->gpuProgram, nullptr);
+    program->AddVariant(plain);
+    program->AddVariant(built);
+    char expected[2][32];
+    std::snprintf(expected[0], sizeof(expected[0]), "%p",
+                  static_cast<void*>(static_cast<GpuProgramParameters*>(plain)));
+    std::snprintf(expected[1], sizeof(expected[1]), "%p",
+                  static_cast<void*>(static_cast<GpuProgramParameters*>(built)));
+    device->ClearCalls();
+    program->Release();
+    std::vector<std::string> destroyed;
+    for (const velto::test::GfxCall& call : device->calls)
+        if (call.name == "DestroyGpuProgramParameters")
+            destroyed.push_back(call.args);
+    EXPECT_EQ(destroyed, (std::vector<std::string>{expected[0], expected[1]}));
 }

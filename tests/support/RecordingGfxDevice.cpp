@@ -1,6 +1,7 @@
 #include "tests/support/RecordingGfxDevice.h"
 
 #include "Runtime/gfx/GfxCaps.h"
+#include "Runtime/gfx/GpuProgram.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -304,6 +305,22 @@ void RecordingGfxDevice::SetTextureParams(TextureID texture, const GfxTextureSet
     Record("SetTextureParams", "%u", texture);
 }
 
+void RecordingGfxDevice::SetGpuProgramParameters(const GfxPropertyBlock& block)
+{
+    // Each entry as name/rows x columns/texture dimension@offset, then the values.
+    std::string text;
+    for (size_t i = 0; i < block.entryCount; ++i)
+    {
+        const GfxPropertyEntry& e = block.entries[i];
+        text += (i == 0 ? "" : " ") + std::to_string(e.name) + "/" + std::to_string(e.rows) + "x" +
+                std::to_string(e.columns) + "/" + std::to_string(e.textureDimension) + "@" + std::to_string(e.offset);
+    }
+    text += " |";
+    for (size_t i = 0; i < block.valueCount; ++i)
+        text += " " + std::to_string(block.values[i]);
+    Record("SetGpuProgramParameters", "%s", text.c_str());
+}
+
 void RecordingGfxDevice::SetMaterialProperties(const ShaderPropertySheet& properties)
 {
     Record("SetMaterialProperties", "%p", static_cast<const void*>(&properties));
@@ -327,9 +344,10 @@ bool RecordingGfxDevice::IsShaderActive(ShaderType) const
     return false;
 }
 
-void RecordingGfxDevice::DestroySubProgram(void* subProgram)
+void RecordingGfxDevice::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
 {
-    Record("DestroySubProgram", "%p", subProgram);
+    Record("DestroyGpuProgramParameters", "%p", static_cast<void*>(parameters));
+    delete parameters;
 }
 
 void RecordingGfxDevice::RegisterConstantBuffer(int nameIndex, int sizeInBytes)

@@ -171,10 +171,11 @@ public:
     RectInt GetScissorRect() const override { return m_Scissor; }
     void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
     void SetTextureParams(TextureID texture, const GfxTextureSettings& settings) override;
+    void SetGpuProgramParameters(const GfxPropertyBlock& block) override;
     void SetMaterialProperties(const ShaderPropertySheet& properties) override;
     void SetPropertyBlock(const GfxPropertyBlock& block) override;
     bool IsShaderActive(ShaderType stage) const override;
-    void DestroySubProgram(void* subProgram) override;
+    void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
     void RegisterConstantBuffer(int nameIndex, int sizeInBytes) override;
     void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
                               const GpuProgramParamSet* const paramSets[kShaderTypeCount],

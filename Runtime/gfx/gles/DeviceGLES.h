@@ -216,13 +216,14 @@ public:
     uint32_t& MatrixDirtyBits() { return m_MatrixDirty; }
 
     // ---- programs ----
+    void SetGpuProgramParameters(const GfxPropertyBlock& block) override;
     void SetMaterialProperties(const ShaderPropertySheet&) override {}
     void SetPropertyBlock(const GfxPropertyBlock& block) override;
     void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
                               const GpuProgramParamSet* const paramSets[kShaderTypeCount],
                               const uint8_t* const values[kShaderTypeCount]) override;
     bool IsShaderActive(ShaderType stage) const override;
-    void DestroySubProgram(void*) override {}
+    void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void RegisterConstantBuffer(int nameIndex, int sizeInBytes) override;
     // The GLSL program applying itself makes the program current.

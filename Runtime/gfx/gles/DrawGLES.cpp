@@ -157,6 +157,62 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const programs[kShaderTypeC
     program->ApplyGpuProgram(*paramSets[kShaderVertex], values[kShaderVertex]);
 }
 
+void GfxDeviceGLES::SetGpuProgramParameters(const GfxPropertyBlock& block)
+{
+    if (m_Program == nullptr || m_ProgramParams == nullptr || m_Program->GetProgramName() == 0)
+        return;
+    // Compute or a blit may have bound another program since this one was
+    // made current; the uniform calls below go to the bound one.
+    m_GL.UseProgram(m_Program->GetProgramName(), m_Program->HasTessellation());
+    const GpuProgramParamSet& params = *m_ProgramParams;
+    for (size_t i = 0; i < block.entryCount; ++i)
+    {
+        const GfxPropertyEntry& e = block.entries[i];
+        const size_t words = e.textureDimension != 0 ? 1u : size_t(e.rows) * size_t(e.columns);
+        if (e.offset < 0 || words == 0 || size_t(e.offset) + words > block.valueCount)
+            continue;
+        const uint32_t* value = block.values + e.offset;
+        if (e.textureDimension != 0)
+        {
+            const GpuProgramParamSet::TextureParam* texture = params.FindTextureParam(e.name, e.textureDimension);
+            if (texture == nullptr)
+                continue;
+            const GfxTextureBinding binding{texture->textureIndex, texture->samplerIndex, TextureID(value[0])};
+            SetTextures(kShaderFragment, 1, &binding);
+            continue;
+        }
+        int constantBuffer = -1;
+        const GpuProgramParamSet::ValueParam* param = params.FindValueParam(e.name, &constantBuffer);
+        if (param == nullptr || e.arraySize != 1 || param->arraySize > 1)
+            continue;
+        const bool matrix = param->isMatrix && param->rows == 4 && param->columns == 4 && e.rows == 4 && e.columns == 4;
+        const bool vector = !param->isMatrix && e.rows == 1 && e.columns >= 1 && e.columns <= 4;
+        if (!matrix && !vector)
+            continue;
+        float v[16] = {};
+        std::memcpy(v, value, words * 4);
+        const int columns = std::max<int>(param->columns, 1);
+        if (constantBuffer >= 0)
+        {
+            // A block member's index is its offset in the block: it goes into
+            // the block's copy, uploaded before the next draw.
+            const GpuProgramParamSet::ConstantBuffer& buffer = params.GetConstantBuffers()[size_t(constantBuffer)];
+            const int index = SetConstantBufferBinding(buffer.name, buffer.size, buffer.bindIndex);
+            if (index >= 0)
+                WriteConstantBufferData(index, uint32_t(param->index), v, matrix ? 64u : uint32_t(columns * 4));
+        }
+        else if (matrix)
+            m_GL.GL().glUniformMatrix4fv(param->index, 1, GL_FALSE, v);
+        else
+            m_Program->SetUniform(param->type, param->index, v, columns);
+    }
+}
+
+void GfxDeviceGLES::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
+{
+    delete parameters;
+}
+
 void GfxDeviceGLES::SetPropertyBlock(const GfxPropertyBlock& block)
 {
     if (block.IsEmpty())

@@ -38,6 +38,9 @@ enum : int32_t
     kGfxMaxDrawStreams = 4,
     kGfxMaxComputeConstantBuffers = 16,
     kGfxMaxTextureBindings = 128,
+    // A parameter block on the stream: its entries and value words.
+    kGfxMaxParameterEntries = 4096,
+    kGfxMaxParameterValues = 65536,
     kGfxWorkerLevels = 4,
     kGfxRingSize = 8 * 1024 * 1024,
 };

@@ -95,6 +95,7 @@ public:
     // Textures and GPU programs.
     void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
     void SetTextureParams(TextureID texture, const GfxTextureSettings& settings) override;
+    void SetGpuProgramParameters(const GfxPropertyBlock& block) override;
     void SetMaterialProperties(const ShaderPropertySheet& properties) override;
     // Reaches the real device when the client does not record; the command
     // stream has no command for it, so recorded passes keep their own values.
@@ -103,7 +104,7 @@ public:
     void SetShadersMainThread(GpuProgram* const programs[kShaderTypeCount],
                               const ShaderPropertySheet* properties) override;
     bool IsShaderActive(ShaderType stage) const override;
-    void DestroySubProgram(void* subProgram) override;
+    void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void RegisterConstantBuffer(int nameIndex, int sizeInBytes) override;
 

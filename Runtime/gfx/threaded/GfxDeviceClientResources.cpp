@@ -3,6 +3,7 @@
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxBufferJobs.h"
+#include "Runtime/gfx/GfxPropertyBlock.h"
 #include "Runtime/gfx/GpuProgram.h"
 #include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/gfx/threaded/GfxCommandPayloads.h"
@@ -45,7 +46,33 @@ void GfxDeviceClient::SetMaterialProperties(const ShaderPropertySheet& propertie
     // The sheet's layout belongs to the shader system: it travels by address
     // and must outlive the replay.
     WriteCommand(kGfxCmd_SetMaterialProperties);
+    WriteValue<int32_t>(-1);
     WritePointer(&properties);
+}
+
+void GfxDeviceClient::SetGpuProgramParameters(const GfxPropertyBlock& block)
+{
+    if (!m_RecordingCommands)
+        return m_RealDevice->SetGpuProgramParameters(block);
+    VELTO_FAIL_IF(block.entryCount > size_t(kGfxMaxParameterEntries) ||
+                      block.valueCount > size_t(kGfxMaxParameterValues),
+                  "SetGpuProgramParameters: parameter block too large");
+    // The block is the caller's only during the call: it travels whole.
+    WriteCommand(kGfxCmd_SetMaterialProperties);
+    WriteValue<int32_t>(int32_t(block.entryCount));
+    WriteValue<int32_t>(int32_t(block.valueCount));
+    if (block.entryCount > 0)
+    {
+        void* room = m_CurrentStream->GetWriteDataPointer(int32_t(sizeof(GfxPropertyEntry) * block.entryCount), 4);
+        if (room != nullptr)
+            std::memcpy(room, block.entries, sizeof(GfxPropertyEntry) * block.entryCount);
+    }
+    if (block.valueCount > 0)
+    {
+        void* room = m_CurrentStream->GetWriteDataPointer(int32_t(sizeof(uint32_t) * block.valueCount), 4);
+        if (room != nullptr)
+            std::memcpy(room, block.values, sizeof(uint32_t) * block.valueCount);
+    }
 }
 
 void GfxDeviceClient::SetPropertyBlock(const GfxPropertyBlock& block)
@@ -67,13 +94,15 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(const char* source, GpuProgramCrea
     return result;
 }
 
-void GfxDeviceClient::DestroySubProgram(void* subProgram)
+void GfxDeviceClient::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
 {
     if (!m_RecordingCommands)
-        return m_RealDevice->DestroySubProgram(subProgram);
+        return m_RealDevice->DestroyGpuProgramParameters(parameters);
+    // Commands already written may still read the parameters: the worker
+    // destroys them in stream order.
     MarkDiscard();
-    WriteCommand(kGfxCmd_DestroySubProgram);
-    WritePointer(subProgram);
+    WriteCommand(kGfxCmd_DestroyGpuProgramParameters);
+    WritePointer(parameters);
 }
 
 void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)

@@ -10,6 +10,7 @@
 #include "Runtime/gfx/GfxBufferJobs.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/gfx/GfxPropertyBlock.h"
 #include "Runtime/gfx/GpuProgram.h"
 #include "Runtime/gfx/threaded/GfxCommandPayloads.h"
 #include "Runtime/gfx/threaded/GfxCommands.h"
@@ -382,9 +383,23 @@ GfxCmdResult GfxWorkerCommands::SetTextureParams(GfxDeviceWorker&, GfxDevice& re
 
 GfxCmdResult GfxWorkerCommands::SetMaterialProperties(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
 {
-    const ShaderPropertySheet* sheet = GetPtr<const ShaderPropertySheet>(s);
-    if (sheet != nullptr)
-        real.SetMaterialProperties(*sheet);
+    const int32_t entryCount = Get<int32_t>(s);
+    if (entryCount == -1)
+    {
+        const ShaderPropertySheet* sheet = GetPtr<const ShaderPropertySheet>(s);
+        if (sheet != nullptr)
+            real.SetMaterialProperties(*sheet);
+        return kGfxCmdDone;
+    }
+    const int32_t valueCount = Get<int32_t>(s);
+    if (entryCount < 0 || entryCount > kGfxMaxParameterEntries || valueCount < 0 || valueCount > kGfxMaxParameterValues)
+        return kGfxCmdCorrupt;
+    GfxPropertyBlock block;
+    block.entries = entryCount > 0 ? GetInPlace<GfxPropertyEntry>(s, size_t(entryCount)) : nullptr;
+    block.entryCount = size_t(entryCount);
+    block.values = valueCount > 0 ? GetInPlace<uint32_t>(s, size_t(valueCount)) : nullptr;
+    block.valueCount = size_t(valueCount);
+    real.SetGpuProgramParameters(block);
     return kGfxCmdDone;
 }
 

@@ -120,8 +120,8 @@ std::vector<RoundTrip> Table()
              c.SetShadersMainThread(programs, nullptr);
          },
          "(nil) (nil)"},
-        {kGfxCmd_DestroySubProgram, "DestroySubProgram", [](GfxDeviceClient& c) { c.DestroySubProgram(pixels); },
-         nullptr},
+        {kGfxCmd_DestroyGpuProgramParameters, "DestroyGpuProgramParameters",
+         [](GfxDeviceClient& c) { c.DestroyGpuProgramParameters(new GpuProgramParameters()); }, nullptr},
         {kGfxCmd_RegisterConstantBuffer, "RegisterConstantBuffer",
          [](GfxDeviceClient& c) { c.RegisterConstantBuffer(4, 64); }, "4, 64"},
         {kGfxCmd_FlushBufferJobs, "FlushBufferJobs", [](GfxDeviceClient& c) { c.FlushBufferJobs(); }, ""},

@@ -586,5 +586,40 @@ TEST_F(GfxDeviceClientTest, QueryOptionalFeatureAnswersWhatTheDeviceAnswers)
         EXPECT_FALSE(c.QueryOptionalFeature(3));
     }
 }
+// Parameter blocks travel whole (the caller's arrays may change at once) and
+// a destroyed parameter set dies on the worker after the commands before it.
+TEST_F(GfxDeviceClientTest, ParameterBlocksAndTheirDestructionReachTheWorkerInOrder)
+{
+    struct Probe : GpuProgramParameters
+    {
+        explicit Probe(std::thread::id* where) : where(where) {}
+        ~Probe() override { *where = std::this_thread::get_id(); }
+        std::thread::id* where;
+    };
+    GfxDeviceClient& c = Make(true);
+    ASSERT_TRUE(c.IsThreaded());
+    GfxPropertyEntry entries[2] = {{11, 1, 4, 0, 1, 0}, {12, 0, 0, 2, 1, 4}};
+    uint32_t values[5] = {1, 2, 3, 4, 77};
+    c.SetGpuProgramParameters(GfxPropertyBlock{entries, 2, values, 5, 0});
+    entries[0].name = 99;
+    values[0] = 500;
+    std::thread::id destroyedOn;
+    c.DestroyGpuProgramParameters(new Probe(&destroyedOn));
+    const GfxPropertyEntry matrix = {13, 4, 4, 0, 1, 0};
+    uint32_t words[16];
+    for (uint32_t i = 0; i < 16; ++i)
+        words[i] = 100 + i;
+    c.SetGpuProgramParameters(GfxPropertyBlock{&matrix, 1, words, 16, 0});
+    TracingGfxDevice& device = Real();
+    std::vector<std::string> seen;
+    for (const velto::test::GfxCall& call : device.calls)
+        if (call.name == "SetGpuProgramParameters" || call.name == "DestroyGpuProgramParameters")
+            seen.push_back(call.name == "SetGpuProgramParameters" ? call.args : call.name);
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "11/1x4/0@0 12/0x0/2@4 | 1 2 3 4 77", "DestroyGpuProgramParameters",
+                        "13/4x4/0@0 | 100 101 102 103 104 105 106 107 108 109 110 111 112 113 114 115"}));
+    EXPECT_NE(destroyedOn, std::thread::id());
+    EXPECT_NE(destroyedOn, std::this_thread::get_id()) << "destroyed on the worker";
+}
 } // namespace
 } // namespace threaded_test
