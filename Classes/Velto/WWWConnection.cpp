@@ -59,12 +59,21 @@ void Connect(VeltoWWWConnectionDelegate& delegate, const curlnet::URLRequest& re
 }
 } // namespace
 
+namespace
+{
+void WarnAboutHttp()
+{
+    ConsolePrintf("You are using download over http. Currently velto adds NSAllowsArbitraryLoads to Info.plist to "
+                  "simplify transition, but it will be removed soon. Please consider updating to https.\n");
+}
+} // namespace
+
 VeltoWWWConnectionDelegate::VeltoWWWConnectionDelegate(const std::string& url, void* udata) : m_UData(udata)
 {
     m_URL = ExtractUserPassFromUrl(url, m_User, m_Password);
+    m_OverHttps = url.size() >= 6 && strncasecmp(url.c_str(), "https:", 6) == 0;
     if (url.size() >= 5 && strncasecmp(url.c_str(), "http:", 5) == 0)
-        ConsolePrintf("You are using download over http. Currently velto adds NSAllowsArbitraryLoads to Info.plist to "
-                      "simplify transition, but it will be removed soon. Please consider updating to https.\n");
+        WarnAboutHttp();
 }
 
 std::string VeltoWWWConnectionDelegate::ExtractUserPassFromUrl(const std::string& url, std::string& user,
@@ -165,7 +174,12 @@ VeltoWWWConnectionDelegate::WillSendRequestForAuthenticationChallenge(const curl
     if (HandleAuthenticationChallenge(challenge, answer))
         return answer;
     if (m_RetryCount++ == 0 && !m_User.empty() && !m_Password.empty())
-        return curlnet::ChallengeAnswer{curlnet::ChallengeAnswer::kUseCredential, m_User, m_Password};
+    {
+        // Over plain http the password would cross the network in the clear.
+        if (m_OverHttps)
+            return curlnet::ChallengeAnswer{curlnet::ChallengeAnswer::kUseCredential, m_User, m_Password};
+        WarnAboutHttp();
+    }
     answer.kind = curlnet::ChallengeAnswer::kCancel;
     return answer;
 }

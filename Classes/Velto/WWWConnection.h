@@ -70,6 +70,7 @@ private:
     bool m_ShouldAbort = false;
     bool m_Finished = false;
     int m_RetryCount = 0;
+    bool m_OverHttps = false;
     size_t m_MaxDataBytes = kMaxDataBytes;
 };
 

@@ -3,6 +3,7 @@
 #include "Classes/Velto/WWWConnection.h"
 #include "Classes/Velto/WebViewController.h"
 #include "Runtime/player/PlayerStartup.h"
+#include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -29,6 +30,43 @@ TEST(WWWConnection, CredentialsLeaveTheUrlAndEverythingElseStays)
         EXPECT_EQ(VeltoWWWConnectionDelegate::ExtractUserPassFromUrl(c.url, user, password), c.stripped) << c.url;
         EXPECT_EQ(user, c.user) << c.url;
         EXPECT_EQ(password, c.password) << c.url;
+    }
+}
+
+// A URL's user and password answer the server's first challenge only over
+// https; over http the challenge is cancelled, with the warning about http.
+TEST(WWWConnection, UrlCredentialsAnswerOnlyOverHttps)
+{
+    struct Case
+    {
+        const char* url;
+        curlnet::ChallengeAnswer::Kind first;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"https://me:pw@host/file", curlnet::ChallengeAnswer::kUseCredential, false},
+        {"HTTPS://me:pw@host/file", curlnet::ChallengeAnswer::kUseCredential, false},
+        {"http://me:pw@host/file", curlnet::ChallengeAnswer::kCancel, true},
+        {"HTTP://me:pw@host/file", curlnet::ChallengeAnswer::kCancel, true},
+    };
+    curlnet::AuthenticationChallenge basic;
+    basic.authenticationMethod = "NSURLAuthenticationMethodHTTPBasic";
+    for (const Case& c : cases)
+    {
+        velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kConsoleOnly);
+        VeltoWWWConnectionDelegate delegate(c.url, nullptr);
+        log.TakeConsole(); // the warning a delegate for http gives when it is made
+        const curlnet::ChallengeAnswer first = delegate.WillSendRequestForAuthenticationChallenge(basic);
+        EXPECT_EQ(first.kind, c.first) << c.url;
+        if (c.first == curlnet::ChallengeAnswer::kUseCredential)
+        {
+            EXPECT_EQ(first.user, "me") << c.url;
+            EXPECT_EQ(first.password, "pw") << c.url;
+        }
+        EXPECT_EQ(log.ConsoleContains("You are using download over http."), c.warns) << c.url;
+        // A second challenge means the credentials were refused: never again.
+        EXPECT_EQ(delegate.WillSendRequestForAuthenticationChallenge(basic).kind, curlnet::ChallengeAnswer::kCancel)
+            << c.url;
     }
 }
 
