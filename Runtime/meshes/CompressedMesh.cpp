@@ -555,7 +555,7 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionBits& bits)
         std::vector<ColorRGBA> colors;
         mesh.GetColors(colors);
         if (colors.size() == n)
-            m_FloatColors.PackFloats(&colors[0].r, 4, 16, int(n), bits.color, false);
+            m_FloatColors.PackFloats(colors.empty() ? nullptr : &colors.front().r, 4, 16, int(n), bits.color, false);
     }
     const dynamic_array<BoneInfluence>& skin = data.skin;
     if (!skin.empty())
