@@ -9,7 +9,6 @@
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
@@ -295,7 +294,7 @@ ShadowDeviceCaps GetShadowDeviceCaps()
         return *gCapsOverride;
     ShadowDeviceCaps caps;
     const GfxCaps& gfx = GetGfxCaps();
-    const GraphicsCaps& graphics = GetGraphicsCaps();
+    const GfxCaps& graphics = GetGfxCaps();
     caps.renderTextures = gfx.hasRenderTextures;
     caps.cubeRenderTextures = gfx.hasRenderTextures;
     caps.depthRenderTextures = gfx.hasRenderTextures;
