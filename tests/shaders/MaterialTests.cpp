@@ -319,7 +319,7 @@ TEST_F(MaterialTest, SetPassThroughTheGraphicsClientReachesTheRealDevice)
     SetGfxDevice(client);
     // The unthreaded client reports no API level of its own; the capability
     // flag lets it take ES 3 programs anyway.
-    const GfxCaps savedGraphicsCaps = GetGfxCaps();
+    const GfxCaps savedCaps = GetGfxCaps();
     GetGfxCaps().acceptsES30Programs = true;
     SetStandInProgramsReflect(true);
     Shader* sprites = MakeShader(databuild::FindBuiltinShaderSource("Sprites-Default.shader"));
@@ -334,7 +334,7 @@ TEST_F(MaterialTest, SetPassThroughTheGraphicsClientReachesTheRealDevice)
     const Prismel::Pass& pass = *sprites->GetRuntime()->GetActiveSubShader().passes[0];
     EXPECT_EQ(real->vertexParams, &pass.state.programs[kShaderVertex]->GetVariants()[0]->params);
     EXPECT_TRUE(real->vertexValues) << "the sheet's values were prepared";
-    GetGfxCaps() = savedGraphicsCaps;
+    GetGfxCaps() = savedCaps;
     SetGfxDevice(device);
     DestroySingleObject(material);
     DestroySingleObject(sprites);
