@@ -294,17 +294,16 @@ ShadowDeviceCaps GetShadowDeviceCaps()
         return *gCapsOverride;
     ShadowDeviceCaps caps;
     const GfxCaps& gfx = GetGfxCaps();
-    const GfxCaps& graphics = GetGfxCaps();
     caps.renderTextures = gfx.hasRenderTextures;
     caps.cubeRenderTextures = gfx.hasRenderTextures;
     caps.depthRenderTextures = gfx.hasRenderTextures;
     caps.nativeShadowMaps = gfx.hasNativeShadowMap;
     caps.videoMemoryMB = gfx.videoMemoryMB;
-    caps.maxRenderTextureSize = graphics.maxRenderTextureSize;
+    caps.maxRenderTextureSize = gfx.maxRenderTextureSize;
     caps.maxCubeMapSize = std::max(gfx.maxCubeMapSize, 64);
     caps.shaderLevel = gfx.shaderCapsLevel;
     for (int i = 0; i < 22; ++i)
-        caps.supportedFormats[i] = graphics.supportsRenderTextureFormat[i];
+        caps.supportedFormats[i] = gfx.supportsRenderTextureFormat[i];
     caps.supportedFormats[3] = caps.supportedFormats[3] || caps.nativeShadowMaps;
     caps.usedTextureMemory = GetRenderTextureMemoryTotal();
     return caps;
