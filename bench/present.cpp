@@ -10,21 +10,19 @@
 // another engine reaches on this scene (26.8 ms at 750 x 1334 and 7.2 ms at
 // 375 x 667); the counters show it beside the ratio.
 #include "Platform/eagl/EAGL.h"
-#include "tools/databuild/SampleScene.h"
-
 #include "bench/support/BenchMain.h"
+#include "tools/databuild/SampleScene.h"
 
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cmath>
-#include <cstdlib>
-#include <memory>
-#include <ctime>
-#include <string>
 #include <vector>
 
 namespace
@@ -63,8 +61,8 @@ double PlayerRunSeconds(int width, int height, int frames)
     {
         // The player's log is not the benchmark's output.
         freopen("/dev/null", "w", stdout);
-        execl(player, player, "--frames", framesText.c_str(), "--fixed-fps", "60", "--input",
-              touches.c_str(), "-screenWidth", w.c_str(), "-screenHeight", h.c_str(), static_cast<char*>(nullptr));
+        execl(player, player, "--frames", framesText.c_str(), "--fixed-fps", "60", "--input", touches.c_str(),
+              "-screenWidth", w.c_str(), "-screenHeight", h.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -152,7 +150,8 @@ GLuint MakeTexture(int size, float (*alpha)(float, float))
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
         {
-            const float u = (float(x) + 0.5f) / float(size) * 2.0f - 1.0f, v = (float(y) + 0.5f) / float(size) * 2.0f - 1.0f;
+            const float u = (float(x) + 0.5f) / float(size) * 2.0f - 1.0f,
+                        v = (float(y) + 0.5f) / float(size) * 2.0f - 1.0f;
             uint8_t* p = &pixels[(size_t(y) * size_t(size) + size_t(x)) * 4];
             p[0] = p[1] = p[2] = 255;
             p[3] = uint8_t(255.0f * alpha(u, v));
@@ -284,8 +283,8 @@ void DrawFrame(const Peer& p, int width, int height, int frame)
     glUniform1f(p.lit, 0.0f);
     Attributes(p.quadBuffer);
     for (int c = 0; c < 3; ++c)
-        Sprite(p, p.cloud, -2.0f + 2.0f * float(c) + 0.002f * float(frame), 7.0f - 0.6f * float(c), 1.8f, 0.7f, 1, 1,
-               1, 0.9f);
+        Sprite(p, p.cloud, -2.0f + 2.0f * float(c) + 0.002f * float(frame), 7.0f - 0.6f * float(c), 1.8f, 0.7f, 1, 1, 1,
+               0.9f);
     Sprite(p, p.white, L::kWindX, L::kWindY, L::kWindWidth, L::kWindHeight, 0.6f, 0.8f, 1.0f, 0.35f);
     const float tTarget = L::kTargetX, yTarget = databuild::SampleOutlineY(L::kTargetX) + 0.5f * L::kTargetHeight;
     Sprite(p, p.white, tTarget, yTarget, L::kTargetWidth, L::kTargetHeight, 1.0f, 0.85f, 0.1f, 1.0f);
