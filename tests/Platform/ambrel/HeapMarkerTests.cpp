@@ -33,9 +33,8 @@ int CountMarkerThreads()
 }
 } // namespace
 
-// Runs in the process the test below starts, pinned before it began; in an
-// ordinary run it has nothing to check.
-TEST(HeapMarkers, ChildProcessMarksWithItsAllowedProcessors)
+// Runs only in the process the test below starts, pinned before it began.
+TEST(HeapMarkers, DISABLED_ChildProcessMarksWithItsAllowedProcessors)
 {
     const char* expected = std::getenv(kChildVariable);
     if (expected == nullptr)
@@ -48,6 +47,9 @@ TEST(HeapMarkers, ChildProcessMarksWithItsAllowedProcessors)
 
 TEST(HeapMarkers, FollowTheAffinityMaskOfTheProcess)
 {
+#if defined(VELTO_SANITIZER_BUILD)
+    GTEST_SKIP() << "the sanitizer builds mark with one thread";
+#endif
     cpu_set_t allowed;
     ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
     if (CPU_COUNT(&allowed) < 3)
@@ -70,7 +72,8 @@ TEST(HeapMarkers, FollowTheAffinityMaskOfTheProcess)
     {
         sched_setaffinity(0, sizeof(two), &two);
         setenv(kChildVariable, "2", 1);
-        execl(self.c_str(), self.c_str(), "--gtest_filter=HeapMarkers.ChildProcessMarksWithItsAllowedProcessors",
+        execl(self.c_str(), self.c_str(), "--gtest_also_run_disabled_tests",
+              "--gtest_filter=HeapMarkers.DISABLED_ChildProcessMarksWithItsAllowedProcessors",
               static_cast<char*>(nullptr));
         _exit(127);
     }
