@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <linux/membarrier.h>
 #include <new>
 #include <sched.h>
@@ -43,6 +44,11 @@ constexpr int kClaimFlagBits = 8;
 // Sync point generations are even; this odd one marks a job-group list.
 constexpr int32_t kJobGroupListGeneration = -1;
 constexpr uint32_t kInlineJobItems = 4;
+// A list this long is copied in slices, each handed out as soon as it is in,
+// so the workers run the first slices while the submitter copies the rest
+// instead of waiting for the whole copy.
+constexpr uint32_t kStreamedListMinimum = 8192;
+constexpr uint32_t kStreamedListSlice = 2048;
 constexpr uint32_t kFirstItemClass = 4; // item blocks hold 2^class items
 constexpr uint32_t kItemClassCount = 32;
 constexpr uint32_t kMaxDeques = 256;
@@ -525,10 +531,14 @@ struct WorkerJobQueue::Impl
     ~Impl();
 
     // Submission.
+    // A list's first `copied` items are copied (all when it is larger).
     JobGroup* PrepareGroup(uint32_t kind, void* function, void* userData, const JobListItem* jobs, uint32_t count,
-                           JobFunc* completion, uint64_t& generation);
+                           JobFunc* completion, uint64_t& generation, uint32_t copied = UINT32_MAX);
+    // available: the jobs that may be taken from the start (0: all of them).
     void Launch(JobGroup* group, uint64_t generation, uint32_t count, const JobSyncPoint* dependency, int32_t mode,
-                bool held, uint64_t gates);
+                bool held, uint64_t gates, uint32_t available = 0);
+    // Lets the next `jobs` jobs of a launched group be taken.
+    void Extend(JobGroup* group, uint32_t jobs);
     bool RegisterDependent(const JobSyncPoint& dependency, JobGroup* group);
     int ClearGate(JobGroup* group, uint32_t use, uint64_t gate, bool publish, bool wake);
     void Publish(JobGroup* group, uint32_t jobs, bool wake);
@@ -865,7 +875,8 @@ void* WorkerJobQueue::Impl::WorkerLoop(void* userData)
 // ---- submission ----
 
 JobGroup* WorkerJobQueue::Impl::PrepareGroup(uint32_t kind, void* function, void* userData, const JobListItem* jobs,
-                                             uint32_t count, JobFunc* completion, uint64_t& generation)
+                                             uint32_t count, JobFunc* completion, uint64_t& generation,
+                                             uint32_t copied)
 {
     VELTO_ASSERT(count != 0 && count <= kPendingCountMask);
     VELTO_ASSERT(kind == kJobList ? jobs != nullptr : function != nullptr);
@@ -885,16 +896,17 @@ JobGroup* WorkerJobQueue::Impl::PrepareGroup(uint32_t kind, void* function, void
             group->itemBlock = AcquireItemBlock(count);
             items = group->itemBlock->items;
         }
-        for (uint32_t i = 0; i < count; ++i)
-            items[i] = jobs[i];
+        std::memcpy(static_cast<void*>(items), jobs, sizeof(JobListItem) * (copied < count ? copied : count));
         group->items = items;
     }
     return group;
 }
 
 void WorkerJobQueue::Impl::Launch(JobGroup* group, uint64_t generation, uint32_t count,
-                                  const JobSyncPoint* dependency, int32_t mode, bool held, uint64_t gates)
+                                  const JobSyncPoint* dependency, int32_t mode, bool held, uint64_t gates,
+                                  uint32_t available)
 {
+    const uint32_t limit = available != 0 && available < count ? available : count;
     const bool mainThread = mode == kJobKickMainThread;
     held = held || mainThread;
     // A dependency already complete (the chain's front caught up with its
@@ -908,7 +920,7 @@ void WorkerJobQueue::Impl::Launch(JobGroup* group, uint64_t generation, uint32_t
     __atomic_store_n(&group->dependencyGeneration, waitsForDependency ? dependency->generation : 0, __ATOMIC_RELAXED);
     uint64_t flags = gates | (mainThread ? kMainThreadOnly : 0) | (waitsForDependency ? kGateDependency : 0);
     // This store publishes the description: from here on the jobs may run.
-    StoreNewClaim(group, MakeClaim(0, count, generation, flags));
+    StoreNewClaim(group, MakeClaim(0, limit, generation, flags));
     if (mainThread)
         mainThreadGroups.Enqueue(group->node);
     if (waitsForDependency && !RegisterDependent(*dependency, group))
@@ -917,7 +929,21 @@ void WorkerJobQueue::Impl::Launch(JobGroup* group, uint64_t generation, uint32_t
         return;
     }
     if ((flags & (kGates | kMainThreadOnly)) == 0)
-        Publish(group, count, true);
+        Publish(group, limit, true);
+}
+
+// The group cannot complete meanwhile (its pending count holds the jobs not
+// yet available), so the word stays this use's; the compare-and-swap keeps
+// whatever others took and the gates.
+void WorkerJobQueue::Impl::Extend(JobGroup* group, uint32_t jobs)
+{
+    TaggedWord word = TaggedLoad(&group->claim);
+    while (!TaggedCompareAndSwap(&group->claim, word, word + (TaggedWord(jobs) << 32)))
+    {
+    }
+    // A gated group is published by whoever lowers its last gate.
+    if ((ClaimFlags(word) & (kGates | kMainThreadOnly)) == 0)
+        Publish(group, jobs, true);
 }
 
 // Parks the group on the dependency's list; false when the dependency is
@@ -1342,9 +1368,22 @@ void WorkerJobQueue::SubmitJobListAfter(JobSyncPoint& syncPoint, const JobListIt
         ErrorString("SubmitJobList: too many jobs in one group");
         count = kPendingCountMask;
     }
+    const int32_t mode = flags & ~kJobNoDefaultDependency;
+    const uint32_t first =
+        count >= kStreamedListMinimum && m_Impl->workerCount != 0 && mode != kJobKickMainThread ? kStreamedListSlice
+                                                                                                : count;
     uint64_t generation;
-    JobGroup* group = m_Impl->PrepareGroup(kJobList, nullptr, nullptr, jobs, count, nullptr, generation);
-    m_Impl->Launch(group, generation, count, &dependency, flags & ~kJobNoDefaultDependency, false, 0);
+    JobGroup* group = m_Impl->PrepareGroup(kJobList, nullptr, nullptr, jobs, count, nullptr, generation, first);
+    m_Impl->Launch(group, generation, count, &dependency, mode, false, 0, first);
+    // The rest of a long list: the caller's array is not read after this.
+    JobListItem* const items = group->itemBlock ? group->itemBlock->items : group->inlineItems;
+    for (uint32_t copied = first; copied < count;)
+    {
+        const uint32_t slice = count - copied < kStreamedListSlice ? count - copied : kStreamedListSlice;
+        std::memcpy(static_cast<void*>(items + copied), jobs + copied, sizeof(JobListItem) * slice);
+        m_Impl->Extend(group, slice);
+        copied += slice;
+    }
     syncPoint.group = group;
     syncPoint.generation = int32_t(generation + 2);
 }
