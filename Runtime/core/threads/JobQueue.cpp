@@ -553,7 +553,7 @@ struct WorkerJobQueue::Impl
         uint32_t count;
         uint32_t slice;
         uint32_t slices;
-        uint32_t frontSlice = 0;     // the slices before it are handed out
+        uint32_t frontSlice = 0;   // the slices before it are handed out
         uint64_t copiedSlices = 0; // one bit per slice that is in
     };
     static void CopyListSlice(void* userData, unsigned index);
@@ -1435,8 +1435,8 @@ void WorkerJobQueue::SubmitJobListAfter(JobSyncPoint& syncPoint, const JobListIt
         copy.slices = (count + copy.slice - 1) / copy.slice;
         JobSyncPoint copied;
         uint64_t copyGeneration;
-        JobGroup* copier = m_Impl->PrepareGroup(kJobRange, reinterpret_cast<void*>(&Impl::CopyListSlice), &copy, nullptr,
-                                                copy.slices, nullptr, copyGeneration);
+        JobGroup* copier = m_Impl->PrepareGroup(kJobRange, reinterpret_cast<void*>(&Impl::CopyListSlice), &copy,
+                                                nullptr, copy.slices, nullptr, copyGeneration);
         m_Impl->Launch(copier, copyGeneration, copy.slices, nullptr, kJobKickImmediate, false, 0);
         copied.group = copier;
         copied.generation = int32_t(copyGeneration + 2);
