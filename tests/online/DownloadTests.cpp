@@ -201,7 +201,6 @@ TEST_F(DownloadTest, AWrongChecksumIsAnErrorWithoutTheCredentials)
     const std::vector<StreamFile> files = {{"CAB-crc", RandomBytes(50000, 5)}};
     HttpResponse response;
     response.body = BuildWebStream(files);
-    response.authorization = "Basic dGVzdGVyOmh1bnRlcjI=";
     server.Set("/crc", response);
     std::string url = server.Url("/crc?x=1");
     url.insert(std::strlen("http://"), "tester:hunter2@");
@@ -213,11 +212,11 @@ TEST_F(DownloadTest, AWrongChecksumIsAnErrorWithoutTheCredentials)
     EXPECT_NE(error.find(" URL: " + server.Url("/crc?x=1")), std::string::npos) << error;
     EXPECT_EQ(error.find("hunter2"), std::string::npos);
     EXPECT_EQ(r->GetUrl(), server.Url("/crc?x=1")) << "the query stays";
-    // Challenged once, then answered with the URL's credentials.
+    // Over http the URL's credentials never travel.
     const std::vector<HttpRequestRecord> requests = server.Requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].path, "/crc?x=1");
-    EXPECT_EQ(requests[1].headers.count("authorization"), 1u);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/crc?x=1");
+    EXPECT_EQ(requests[0].headers.count("authorization"), 0u);
 }
 
 TEST_F(DownloadTest, CachedDownloadsLandInTheDiskCache)
@@ -350,43 +349,29 @@ public:
 };
 } // namespace
 
-TEST_F(DownloadTest, ChallengesAreAnsweredOnceWithTheUrlsCredentials)
+// The loopback server speaks plain http, where a URL's password would cross
+// the network in the clear: every challenge is cancelled and no request
+// carries it. (Over https the first challenge is answered: the shell's
+// delegate tests.)
+TEST_F(DownloadTest, OverHttpTheUrlsCredentialsAreNeverSent)
 {
     HttpResponse locked;
     const std::string page = "the locked page";
     locked.body.assign(page.begin(), page.end());
     locked.authorization = "Basic dGVzdGVyOmh1bnRlcjI="; // tester:hunter2
     server.Set("/locked", locked);
-    struct Case
+    for (const char* credentials : {"tester:hunter2", "tester:wrong", "", "tester"})
     {
-        const char* credentials;
-        bool succeeds;
-        size_t requests;
-    };
-    const Case cases[] = {
-        {"tester:hunter2", true, 2}, // challenged, then answered
-        {"tester:wrong", false, 2},  // the second challenge is cancelled
-        {"", false, 1},              // nothing to answer with
-        {"tester", false, 1},        // a user without a password is no answer
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.credentials);
+        SCOPED_TRACE(credentials);
         const size_t before = server.Requests().size();
-        Request r(GetWithCredentials(server, "/locked", c.credentials));
+        Request r(GetWithCredentials(server, "/locked", credentials));
         ASSERT_TRUE(r.Finish());
-        if (c.succeeds)
-        {
-            EXPECT_EQ(r->GetError(), nullptr);
-            EXPECT_EQ(Bytes(*r.www), page);
-        }
-        else
-        {
-            ASSERT_NE(r->GetError(), nullptr);
-            EXPECT_STREQ(r->GetError(), "The authentication challenge was cancelled.");
-            EXPECT_EQ(Bytes(*r.www), "") << "the challenge's own page is not the answer";
-        }
-        EXPECT_EQ(server.Requests().size() - before, c.requests);
+        ASSERT_NE(r->GetError(), nullptr);
+        EXPECT_STREQ(r->GetError(), "The authentication challenge was cancelled.");
+        EXPECT_EQ(Bytes(*r.www), "") << "the challenge's own page is not the answer";
+        const std::vector<HttpRequestRecord> requests = server.Requests();
+        ASSERT_EQ(requests.size() - before, 1u);
+        EXPECT_EQ(requests.back().headers.count("authorization"), 0u);
     }
 }
 
