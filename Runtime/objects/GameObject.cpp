@@ -463,12 +463,16 @@ void GameObject::SendMessage(const EngineMessage& message, MessageData& data)
         return;
     const MessageHandlerRegistry& registry = GetMessageHandlerRegistry();
     // The length is read again after every delivery: handlers may add or
-    // remove components.
+    // remove components, or destroy this game object (then it stops).
+    const InstanceID self = GetInstanceID();
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         const ComponentPair pair = m_Component[i];
-        if (registry.HasBit(pair.classID, message.messageID))
-            registry.GetClassHandlers(pair.classID).HandleMessage(pair.component, message.messageID, &data);
+        if (!registry.HasBit(pair.classID, message.messageID))
+            continue;
+        registry.GetClassHandlers(pair.classID).HandleMessage(pair.component, message.messageID, &data);
+        if (Object::IDToPointer(self) != this)
+            return;
     }
 }
 

@@ -59,6 +59,16 @@ __attribute__((noinline)) void MakeGarbage(int gradients, int groups, int keyboa
         VE::TouchScreenKeyboard::Open(ambrel::NewString("text"), VE::TouchScreenKeyboardType::Default, true, false);
 }
 
+// Overwrites the stack below the caller, where the collector (conservative,
+// it scans whole frames) would find stale copies of the garbage's addresses
+// in the next calls' unused slots.
+__attribute__((noinline)) void ScrubStaleReferences()
+{
+    volatile char scratch[16384];
+    for (size_t i = 0; i < sizeof(scratch); ++i)
+        scratch[i] = 0;
+}
+
 TEST_F(NativeOwners, FinalizersReleaseNativeObjectsWhileTheMainThreadWorks)
 {
     const int gradientsBefore = GetLiveNativeGradientCount();
@@ -66,6 +76,7 @@ TEST_F(NativeOwners, FinalizersReleaseNativeObjectsWhileTheMainThreadWorks)
     for (int round = 0; round < 5; ++round)
     {
         MakeGarbage(200, 5, 20);
+        ScrubStaleReferences();
         // The main thread keeps using gradients of its own meanwhile.
         auto* kept = New<VE::Gradient>();
         kept->Ctor();
