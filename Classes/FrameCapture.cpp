@@ -73,12 +73,14 @@ bool PrepareCaptureFolder(const std::string& folder, std::string* error)
 
 void InstallFrameCapture(eagl::CAEAGLLayer& layer, const std::string& folder, int every)
 {
+    // Only the kept frames are read back at all: the others cost no copy.
     layer.SetKeepsPresentedFrames(true);
-    auto presented = std::make_shared<int>(0);
+    layer.SetKeepEvery(every);
     auto failed = std::make_shared<bool>(false);
-    layer.SetPresentCallback([folder, every, presented, failed](const eagl::CAEAGLLayer::Frame& frame) {
-        const int index = ++*presented;
-        if (*failed || (index - 1) % every != 0)
+    eagl::CAEAGLLayer* from = &layer;
+    layer.SetPresentCallback([folder, from, failed](const eagl::CAEAGLLayer::Frame& frame) {
+        const int index = static_cast<int>(from->GetPresentCount());
+        if (*failed)
             return;
         char name[32];
         std::snprintf(name, sizeof(name), "frame_%05d.png", index);

@@ -302,18 +302,19 @@ void BuildEngineBuffersGLES(VeltoDisplaySurfaceGLES* s)
 void PreparePresentGLES(VeltoDisplaySurfaceGLES* s)
 {
     const GLenum all[3] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
+    // The screen is only looked at when the present reads it back: the
+    // resolve and the scaling blit are for those frames alone.
+    const bool shown = s->layer == nullptr || s->layer->KeepsNextPresentedFrame();
+    if (shown && g_MultisampleSupported && s->msaaSamples > 1)
     {
         GLESContextScope scope(s);
-        if (g_MultisampleSupported && s->msaaSamples > 1)
-        {
-            BindRead(s->msaaFB);
-            BindDraw(s->targetFB != 0 ? s->targetFB : s->systemFB);
-            Discard(GL_READ_FRAMEBUFFER, 2, all + 1);
-            const GLint w = static_cast<GLint>(s->targetWidth), h = static_cast<GLint>(s->targetHeight);
-            G().glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        }
+        BindRead(s->msaaFB);
+        BindDraw(s->targetFB != 0 ? s->targetFB : s->systemFB);
+        Discard(GL_READ_FRAMEBUFFER, 2, all + 1);
+        const GLint w = static_cast<GLint>(s->targetWidth), h = static_cast<GLint>(s->targetHeight);
+        G().glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    if (s->targetFB != 0 && s->systemFB != 0)
+    if (shown && s->targetFB != 0 && s->systemFB != 0)
     {
         // Scale the target into the screen.
         GLESContextScope scope(s);
@@ -327,7 +328,10 @@ void PreparePresentGLES(VeltoDisplaySurfaceGLES* s)
     {
         GLESContextScope scope(s);
         if (s->msaaFB != 0)
+        {
+            BindRead(s->msaaFB);
             Discard(GL_READ_FRAMEBUFFER, 3, all);
+        }
         if (s->targetFB != 0)
         {
             BindDraw(s->targetFB);

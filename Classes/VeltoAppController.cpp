@@ -475,6 +475,9 @@ void VeltoAppController::CreateDisplayLink()
                                      "animationFrameInterval >= 1");
     m_DisplayLink = std::make_unique<uikit::CADisplayLink>([this](uikit::CADisplayLink&) { RepaintDisplayLink(); });
     m_DisplayLink->SetFrameInterval(interval);
+    // A fixed clock does not follow the wall clock: pacing frames to the
+    // screen's refresh would only make the run wait.
+    m_DisplayLink->SetPaced(GetRunOptions().fixedFps <= 0);
     m_DisplayLink->AddToRunLoop(uikit::RunLoop::Main());
 }
 
@@ -528,6 +531,9 @@ void VeltoAppController::CallbackGfxInited()
     const RunOptions& run = GetRunOptions();
     if (!run.captureFolder.empty() && main != nullptr && main->GetLayer() != nullptr)
         InstallFrameCapture(*main->GetLayer(), run.captureFolder, run.captureEvery);
+    else if (main != nullptr && main->GetLayer() != nullptr)
+        // Headless, nobody looks at an uncaptured frame: no read-back.
+        main->GetLayer()->SetKeepsPresentedFrames(false);
     ShouldAttachRenderDelegate();
     if (m_RenderDelegate)
         m_RenderDelegate->MainDisplayInited(m_MainDisplaySurface);

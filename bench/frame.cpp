@@ -37,6 +37,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -307,6 +308,10 @@ void Frame()
     gClock += 1.0 / 60.0;
     AdvanceTouches();
     PlayerLoop();
+    // Nothing here presents the frame, which is what waits for the driver in
+    // the player: without the wait llvmpipe queues up to 64 frames of
+    // commands (about 2 GB resident), and draws wait for room in it instead.
+    gPlayer->device->GetCallLayer().GL().glFinish();
 }
 
 // Balls in rows above the valley floor: they fall, roll and settle.
@@ -341,6 +346,18 @@ std::vector<Velto::GameObject*> AddBalls(int count)
         balls.push_back(&go);
     }
     return balls;
+}
+
+double ResidentMegabytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
 double Percentile(std::vector<double> values, double q)
@@ -398,6 +415,10 @@ void SampleSceneFrames(benchmark::State& state)
         state.counters[std::string(kPartNames[p]) + "_med_us"] = Percentile(parts[p], 0.5) * 1e6;
         state.counters[std::string(kPartNames[p]) + "_p99_us"] = Percentile(parts[p], 0.99) * 1e6;
     }
+    // What the repetitions leave behind: a reload that keeps the old scene
+    // shows here as growth from one repetition to the next.
+    state.counters["rss_mb"] = ResidentMegabytes();
+    state.counters["live_objects"] = double(Object::GetLiveObjectCount());
     state.counters["frame_med_us"] = Percentile(totals, 0.5) * 1e6;
     state.counters["frame_p99_us"] = Percentile(totals, 0.99) * 1e6;
     state.SetItemsProcessed(int64_t(state.iterations()) * kMeasuredFrames);

@@ -429,6 +429,11 @@ void CollectGarbage();
 // Blocks until the finalizers queued so far have run.
 void WaitForPendingFinalizers();
 int64_t GetUsedHeapSize();
+// Processors the process may run on (its affinity mask), 0 when unknown; the
+// collector marks with that many threads.
+int GetAllowedProcessorCount();
+// The collector's marker threads besides the one that starts a collection.
+int GetParallelMarkerCount();
 // Bytes allocated on the managed heap since start-up; never decreases, so a
 // collection cannot hide an allocation from it.
 int64_t GetTotalAllocatedBytes();

@@ -5,6 +5,7 @@
 #include <gc/gc.h>
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -184,6 +185,11 @@ void StartHeap()
     // One marker: the parallel marker threads add nothing under the
     // sanitizers but noise and time.
     GC_set_markers_count(1);
+#else
+    // The collector counts the machine's processors, not the ones this
+    // process may run on; its own variables still win when set.
+    if (std::getenv("GC_MARKERS") == nullptr && std::getenv("GC_NPROCS") == nullptr)
+        GC_set_markers_count(static_cast<unsigned>(GetAllowedProcessorCount()));
 #endif
     GC_set_finalize_on_demand(1);
     GC_set_finalizer_notifier(&OnFinalizersPending);
@@ -350,6 +356,21 @@ void GCHandleFree(uint32_t handle)
     page->generations[slot].store(static_cast<uint8_t>(generation + 1), std::memory_order_release);
     gFreeHandles.push_back(index);
     gHandleCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int GetAllowedProcessorCount()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+        return 0;
+    return CPU_COUNT(&allowed);
+}
+
+int GetParallelMarkerCount()
+{
+    internal::StartHeap();
+    return GC_get_parallel();
 }
 
 size_t GCHandleCount()

@@ -258,7 +258,7 @@ bool EAGLContext::PresentRenderbuffer(unsigned target)
     if (layer == nullptr)
         return false;
 
-    if (!layer->m_KeepFrames)
+    if (!layer->KeepsNextPresentedFrame())
     {
         glFlush();
         ++layer->m_PresentCount;

@@ -60,6 +60,14 @@ public:
     // Whether a present reads the frame back; off, presenting costs nothing.
     void SetKeepsPresentedFrames(bool keep) { m_KeepFrames = keep; }
     bool KeepsPresentedFrames() const { return m_KeepFrames; }
+    // Reads back only the 1st, (k+1)th, (2k+1)th... present; the others cost
+    // nothing, as with keeping off.
+    void SetKeepEvery(int every) { m_KeepEvery = every < 1 ? 1 : every; }
+    // Whether the coming present reads its frame back.
+    bool KeepsNextPresentedFrame() const
+    {
+        return m_KeepFrames && m_PresentCount % static_cast<uint64_t>(m_KeepEvery) == 0;
+    }
     // Runs on the presenting thread after each read-back.
     void SetPresentCallback(PresentCallback callback) { m_OnPresent = std::move(callback); }
 
@@ -74,6 +82,7 @@ private:
     bool m_RetainedBacking = false;
     EAGLColorFormat m_ColorFormat = kEAGLColorFormatRGBA8;
     bool m_KeepFrames = true;
+    int m_KeepEvery = 1;
     PresentCallback m_OnPresent;
     Frame m_Frame;
     uint64_t m_PresentCount = 0;

@@ -157,9 +157,13 @@ bool RunLoop::RunOnce(bool wait)
         {
             if (t.due <= now)
             {
-                // A late timer fires once and keeps its phase.
-                while (t.due <= now)
-                    t.due += t.interval > 0.0 ? t.interval : 1.0;
+                // A late timer fires once and keeps its phase; one due on
+                // every turn is due again at once.
+                if (t.interval <= kEveryTurn)
+                    t.due = now;
+                else
+                    while (t.due <= now)
+                        t.due += t.interval;
                 const TimerId id = t.id;
                 due.push_back([this, id] {
                     std::function<void()> callback;

@@ -29,6 +29,8 @@ public:
     void PerformAfterDelay(double delay, std::function<void()> block);
 
     typedef int TimerId;
+    // The interval of a timer that is due again on every turn.
+    static constexpr double kEveryTurn = 0.0;
     // A repeating timer; its interval may change while it runs.
     TimerId AddTimer(double interval, std::function<void()> callback);
     void SetTimerInterval(TimerId timer, double interval);

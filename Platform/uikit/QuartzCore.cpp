@@ -65,14 +65,26 @@ void CADisplayLink::SetFrameInterval(int interval)
 {
     m_FrameInterval = interval < 1 ? 1 : interval;
     if (m_Loop != nullptr)
-        m_Loop->SetTimerInterval(m_Timer, GetDuration());
+        m_Loop->SetTimerInterval(m_Timer, TimerInterval());
+}
+
+void CADisplayLink::SetPaced(bool paced)
+{
+    m_Paced = paced;
+    if (m_Loop != nullptr)
+        m_Loop->SetTimerInterval(m_Timer, TimerInterval());
+}
+
+double CADisplayLink::TimerInterval() const
+{
+    return m_Paced ? GetDuration() : RunLoop::kEveryTurn;
 }
 
 void CADisplayLink::AddToRunLoop(RunLoop& loop)
 {
     Invalidate();
     m_Loop = &loop;
-    m_Timer = loop.AddTimer(GetDuration(), [this] { Fire(); });
+    m_Timer = loop.AddTimer(TimerInterval(), [this] { Fire(); });
 }
 
 void CADisplayLink::Invalidate()

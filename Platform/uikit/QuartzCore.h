@@ -47,6 +47,11 @@ public:
 
     void SetFrameInterval(int interval);
     int GetFrameInterval() const { return m_FrameInterval; }
+    // Unpaced, the link fires on every turn of its run loop, as soon as
+    // the previous turn's work is done (runs whose clock does not follow
+    // the wall clock).
+    void SetPaced(bool paced);
+    bool IsPaced() const { return m_Paced; }
     void SetPaused(bool paused) { m_Paused = paused; }
     bool IsPaused() const { return m_Paused; }
     void AddToRunLoop(RunLoop& loop);
@@ -58,12 +63,14 @@ public:
 
 private:
     void Fire();
+    double TimerInterval() const;
 
     Callback m_Callback;
     RunLoop* m_Loop = nullptr;
     RunLoop::TimerId m_Timer = 0;
     int m_FrameInterval = 1;
     bool m_Paused = false;
+    bool m_Paced = true;
     uint64_t m_FireCount = 0;
 };
 } // namespace uikit

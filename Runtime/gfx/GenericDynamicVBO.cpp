@@ -3,8 +3,8 @@
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/Semaphore.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 
 #include <atomic>
 #include <cstring>
@@ -279,7 +279,7 @@ bool GenericDynamicVBO::GetChunk(DynamicVBOChunk& chunk, uint32_t stride, uint32
     bool ok = vertexBytes <= 0x7FFFFFFFu && indexBytes <= 0x7FFFFFFFu;
     chunk.vertices = nullptr;
     chunk.indices = nullptr;
-    if (ok && topology == kPrimitiveQuads && !GetGraphicsCaps().hasNativeQuads)
+    if (ok && topology == kPrimitiveQuads && !GetGfxCaps().hasNativeQuads)
     {
         // Quad indices are collected here and converted at release.
         m_QuadScratch.resize_uninitialized(maxIndices);
@@ -371,7 +371,7 @@ void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunk& chunk, uint32_t vertices, 
         return;
     record->vertexCount = vertices < record->vertexCount ? vertices : record->vertexCount;
     record->indexCount = indices < record->indexCount ? indices : record->indexCount;
-    if (record->topology == kPrimitiveQuads && !GetGraphicsCaps().hasNativeQuads)
+    if (record->topology == kPrimitiveQuads && !GetGfxCaps().hasNativeQuads)
     {
         const uint32_t c = record->indexed ? record->indexCount : record->vertexCount;
         const uint32_t quads = c / 4;

@@ -1,9 +1,17 @@
 #pragma once
-// The process-wide capability record the shader system reads: its defaults
-// before a device exists, filled by the back end when the device starts, and
-// the flags derived once it is filled.
+// The process-wide capability record the engine reads (shaders, scripts,
+// render textures, cameras, immediate mode): its defaults before a device
+// exists, filled by the back end when the device starts, and the flags
+// derived once it is filled.
 #include <cstdint>
 #include <string>
+
+enum NPOTRenderTextureSupport : int32_t
+{
+    kNPOTRenderTextureNone = 0,
+    kNPOTRenderTextureRestricted = 1,
+    kNPOTRenderTextureFull = 2,
+};
 
 struct GfxCaps
 {
@@ -37,6 +45,8 @@ struct GfxCaps
     bool hasInstancing = false;
     int npotSupport = 0;
     int npotRenderTextureSupport = 0;
+    // The device's Clear honours the viewport; false makes a partial clear
+    // draw a quad.
     bool hasScissoredClear = true;
     bool hasNativeShadowMap = true;
     bool desktopQualityFlag = true;
@@ -66,6 +76,18 @@ struct GfxCaps
     // The deferred shading path may light into a half- or full-float target.
     bool hasDeferredShadingHDR = false;
     uint8_t randomWriteFormatTable[188];
+
+    // The device decodes RGBM lightmaps (used from shader level 30 up).
+    bool rgbmLightmapDecoding = false;
+    bool hasNativeQuads = false;
+    // Immediate mode writes into dynamic-VBO chunks instead of its own buffer.
+    bool immediateModeUsesDynamicVBO = false;
+    // Vertex inputs numbered from 12 (vertex) on instead of the fixed slots.
+    bool alternativeAttributeNumbering = false;
+    // The GL context also accepts programs of these ES versions.
+    bool acceptsES20Programs = false;
+    bool acceptsES30Programs = false;
+    bool acceptsES31Programs = false;
 
     // Derived flags, once the device has filled the record.
     void FinishInitialization(uint64_t physicalMemoryMB);

@@ -9,7 +9,7 @@
 #include "Runtime/gfx/DynamicVBO.h"
 #include "Runtime/gfx/GfxBufferJobs.h"
 #include "Runtime/gfx/GpuProgram.h"
-#include "Runtime/gfx/GraphicsCaps.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/ImmediateMode.h"
 #include "Runtime/gfx/PluginInterface.h"
 #include "Runtime/gfx/TextureIDMap.h"
@@ -218,7 +218,7 @@ void GfxDevice::SetBackBufferDepthSurface(RenderSurfaceBase* surface)
 
 bool GfxDevice::IsRenderTargetSizeSupported(int width, int height, int) const
 {
-    const int maxSize = GetGraphicsCaps().maxRenderTextureSize;
+    const int maxSize = GetGfxCaps().maxRenderTextureSize;
     return width <= maxSize && height <= maxSize;
 }
 

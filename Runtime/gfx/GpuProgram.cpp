@@ -1,9 +1,9 @@
 #include "Runtime/gfx/GpuProgram.h"
 
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 
 #include <algorithm>
 #include <cstring>
@@ -85,7 +85,7 @@ bool LevelFits(GpuProgramKind kind, int level)
 // The compatibility flag that lets a context take the GLES kind anyway.
 bool CapabilityAccepts(GpuProgramKind kind)
 {
-    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GfxCaps& caps = GetGfxCaps();
     switch (kind)
     {
         case kGpuProgramGLES31AEP:

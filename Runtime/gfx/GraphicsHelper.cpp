@@ -1,8 +1,8 @@
 #include "Runtime/gfx/GraphicsHelper.h"
 
 #include "Runtime/core/math/Rect.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 
 namespace
 {
@@ -23,7 +23,7 @@ void GraphicsHelper::Clear(uint32_t clearFlags, const float color[4], float dept
     // A device clear takes the whole surface: only a viewport that covers it
     // may clear through the device, unless the device honours the viewport.
     const bool whole = viewport.x == 0 && viewport.y == 0 && viewport.width == width && viewport.height == height;
-    if (GetGraphicsCaps().clearHonoursViewport || whole)
+    if (GetGfxCaps().hasScissoredClear || whole)
     {
         device.Clear(clearFlags, color, depth, stencil);
         return;

@@ -1,8 +1,8 @@
 #include "Runtime/gfx/ImmediateMode.h"
 
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 
 #include <cmath>
 #include <cstring>
@@ -51,9 +51,9 @@ const VertexChannelsLayout& ImmediateModeState::GetVertexLayout()
 }
 
 ImmediateModeState::ImmediateModeState(GfxDevice& device)
-    : m_Device(device), m_UseDynamicVBO(GetGraphicsCaps().immediateModeUsesDynamicVBO)
+    : m_Device(device), m_UseDynamicVBO(GetGfxCaps().immediateModeUsesDynamicVBO)
 {
-    const int* targets = GetGraphicsCaps().alternativeAttributeNumbering ? kAlternativeTargets : kDefaultTargets;
+    const int* targets = GetGfxCaps().alternativeAttributeNumbering ? kAlternativeTargets : kDefaultTargets;
     for (int channel = 0; channel < 7; ++channel)
         m_DefaultBindings.Bind(channel, targets[channel]);
     m_Bindings = m_DefaultBindings;
@@ -171,7 +171,7 @@ void ImmediateModeState::Draw()
             const VertexStreamSource stream = {m_VertexBuffer, kImmediateVertexStride};
             DrawBuffersRange range;
             IndexBuffer* indices = nullptr;
-            if (m_Type == kPrimitiveQuads && !GetGraphicsCaps().hasNativeQuads)
+            if (m_Type == kPrimitiveQuads && !GetGfxCaps().hasNativeQuads)
             {
                 if (m_QuadIndexBuffer == nullptr)
                 {

@@ -47,6 +47,21 @@ double ClockForMode(const GameClock& clock, int mode)
 }
 } // namespace
 
+namespace
+{
+// Appends a queue key that was just written field by field (the common case:
+// a call queued now). The fields are read one by one: one wide read of them
+// waits for those stores to land instead of taking them from the store buffer,
+// and that wait was the largest cost of queueing a call.
+template <class Entry> inline void AppendEntry(std::vector<Entry>& to, const Entry& e)
+{
+    double time = e.time;
+    uint64_t sequence = e.sequence;
+    __asm__("" : "+r"(sequence));
+    to.push_back(Entry{time, sequence, e.slot});
+}
+} // namespace
+
 uint32_t DelayedCallManager::TakeSlot()
 {
     if (!m_FreeSlots.empty())
@@ -77,7 +92,7 @@ DelayedCallManager::Entry DelayedCallManager::Enqueue(uint32_t slot)
 void DelayedCallManager::Insert(const Entry& e)
 {
     if (m_Run.size() == m_RunHead || !Before(e, m_Run.back()))
-        m_Run.push_back(e);
+        AppendEntry(m_Run, e);
     else
     {
         m_Heap.push_back(e);
@@ -130,7 +145,7 @@ void DelayedCallManager::PushQueued(const Entry& e)
 {
     if (m_QueuedSorted && (m_Queued.size() == m_QueuedHead || !Before(e, m_Queued.back())))
     {
-        m_Queued.push_back(e);
+        AppendEntry(m_Queued, e);
         return;
     }
     if (m_QueuedSorted)

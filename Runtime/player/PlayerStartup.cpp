@@ -129,9 +129,10 @@ std::vector<InstanceID> AllObjectIDs()
     return ids;
 }
 
-void ResetLevelLoadingState(LevelLoadingState& state, int levelIndex)
+void ResetLevelLoadingState(LevelLoadingState& state, int levelIndex, bool keepMarked)
 {
-    state.keptObjects.clear();
+    if (!keepMarked)
+        state.keptObjects.clear();
     state.loadedLevel = levelIndex;
     state.loadedLevelNameSet = false;
     state.loadedLevelName.clear();
@@ -141,12 +142,17 @@ void ResetLevelLoadingState(LevelLoadingState& state, int levelIndex)
 void LoadFirstLevel()
 {
     LevelLoadingState& state = GetLevelLoadingState();
-    ResetLevelLoadingState(state, 0);
+    // Over a scene that is still loaded (a restart of the first scene) the
+    // load replaces it as a single load does, unused assets collected behind
+    // it: the first-scene load destroys nothing and would pile a copy of
+    // the scene onto the old one at each call.
+    const bool replace = !state.loadedScenes.empty();
+    ResetLevelLoadingState(state, 0, replace);
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResetTime(true);
     SceneLoadRecord* record = nullptr;
-    AsyncOperation* operation =
-        CreateSceneLoad(state, "mainData", "sharedassets0.assets", 0, kSceneLoadFirstScene, true, record);
+    AsyncOperation* operation = CreateSceneLoad(state, "mainData", "sharedassets0.assets", 0,
+                                                replace ? kSceneLoadReplace : kSceneLoadFirstScene, true, record);
     WaitForAllToComplete();
     operation->Release();
 }

@@ -7,7 +7,6 @@
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GpuProgram.h"
 #include "Runtime/gfx/Graphics.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Shader.h"
 

@@ -1,7 +1,7 @@
 #include "Runtime/textures/BuiltinTextures.h"
 
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/SharedTextureData.h"
@@ -158,7 +158,7 @@ void CreateBuiltinTextures()
         return;
     gCreated = true;
     const bool r16 = GetTextureCaps().supportsTextureFormat[kTexFormatR16];
-    const bool has3D = GetGraphicsCaps().has3DTexture;
+    const bool has3D = GetGfxCaps().has3DTextures;
     const int wideFormat = r16 ? kTexFormatR16 : kTexFormatAlpha8;
 
     MakeTexture(kNormalMap, 4, 4, kTexFormatRGBA32, false, false, &Constant<127, 127, 255, 127>);

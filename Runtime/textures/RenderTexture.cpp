@@ -7,7 +7,6 @@
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
 #include "Runtime/gfx/GfxCaps.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/textures/TextureFormat.h"
@@ -261,7 +260,7 @@ bool RenderTexture::Create()
         return true;
     DestroySurfaces();
     GfxDevice& device = GetGfxDevice();
-    const GraphicsCaps& gcaps = GetGraphicsCaps();
+    const GfxCaps& gcaps = GetGfxCaps();
     const TextureCaps& caps = GetTextureCaps();
     VELTO_FAIL_IF_MODE_V(m_Width < 1 || m_Height < 1,
                          "RenderTexture.Create failed: width & height must be larger than 0", kLogModeError,
@@ -282,7 +281,7 @@ bool RenderTexture::Create()
         m_Width = std::max(m_Width / 2, 4);
         m_Height = std::max(m_Height / 2, 4);
     }
-    VELTO_FAIL_IF_MODE_V(m_ColorFormat < 0 || m_ColorFormat >= GraphicsCaps::kRenderTextureFormatCount ||
+    VELTO_FAIL_IF_MODE_V(m_ColorFormat < 0 || m_ColorFormat >= GfxCaps::kRenderTextureFormatCount ||
                              !gcaps.supportsRenderTextureFormat[m_ColorFormat],
                          "RenderTexture.Create failed: format unsupported.", kLogModeError, GetInstanceID(), false);
     const bool pot = IsPOT(m_Width) && IsPOT(m_Height);
@@ -291,7 +290,7 @@ bool RenderTexture::Create()
                          GetInstanceID(), false);
     VELTO_FAIL_IF_MODE_V(m_Dimension == 4 && (!caps.hasRenderToCubemap || IsDepthRenderTextureFormat(m_ColorFormat)),
                          "RenderTexture.Create failed: cubemap not supported.", kLogModeError, GetInstanceID(), false);
-    VELTO_FAIL_IF_MODE_V(m_Dimension == 3 && (!gcaps.has3DTexture || !caps.has3DRandomWrite),
+    VELTO_FAIL_IF_MODE_V(m_Dimension == 3 && (!gcaps.has3DTextures || !caps.has3DRandomWrite),
                          "RenderTexture.Create failed: volume texture not supported.", kLogModeError, GetInstanceID(),
                          false);
     const bool depthTextureFormat =

@@ -3,8 +3,8 @@
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/textures/ImageOperations.h"
 
@@ -93,7 +93,7 @@ bool Texture3D::InitTexture(int width, int height, int depth, int format, bool m
 void Texture3D::UploadTexture(bool force)
 {
     GfxDevice* device = PeekGfxDevice();
-    if (device == nullptr || !GetGraphicsCaps().has3DTexture || m_Data == nullptr)
+    if (device == nullptr || !GetGfxCaps().has3DTextures || m_Data == nullptr)
         return;
     device->UploadTexture3D(m_TexID, m_Data, m_DataSize, m_Width, m_Height, m_Depth, m_Format, m_MipCount,
                             (force || !m_Uploaded) ? 2u : 0u);

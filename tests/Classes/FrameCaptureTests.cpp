@@ -45,15 +45,24 @@ TEST(FrameCaptureTest, WritesEveryKthPresentedFrameTheRightWayUp)
     const int before = GetCapturedFrameCount();
     for (int i = 0; i < 3; ++i)
     {
-        // Red below, green in GL's upper half: the top of the picture.
-        glClearColor(1, 0, 0, 1);
+        // Red below, green in GL's upper half: the top of the picture. The
+        // frame that is not kept is all blue, and is not even read back.
+        glClearColor(i == 1 ? 0 : 1, 0, i == 1 ? 1 : 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(0, 4, 16, 4);
-        glClearColor(0, 1, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
+        if (i != 1)
+        {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 4, 16, 4);
+            glClearColor(0, 1, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
+        }
         ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
+        if (i == 1)
+        {
+            EXPECT_EQ(layer.GetLastPresentedFrame().pixels[2], 0) << "a frame not kept was read back";
+            EXPECT_EQ(layer.GetLastPresentedFrame().pixels[1], 255);
+        }
     }
     EXPECT_EQ(GetCapturedFrameCount() - before, 2);
     EXPECT_TRUE(std::filesystem::exists(folder / "frame_00001.png"));

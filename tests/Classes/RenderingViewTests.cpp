@@ -145,3 +145,65 @@ TEST(GLESSurface, ASmallerRenderingSizeGetsATargetAndTheScreenItsOwnSize)
     screen.Configure(750, 1334, scale, 326);
     eagl::EAGLContext::SetCurrentContext(nullptr);
 }
+
+// Headless, only a frame that is read back reaches the screen: the others
+// skip the multisample resolve (and drop what they drew).
+TEST(GLESSurface, OnlyAFrameThatIsReadBackIsResolvedIntoTheScreen)
+{
+    ASSERT_TRUE(eagl::IsAvailable()) << eagl::GetLastError();
+    uikit::UIScreen& screen = uikit::UIScreen::MainScreen();
+    uikit::UIView view(uikit::CGRectMake(0, 0, 64, 32));
+    view.SetContentScaleFactor(1.0);
+    uikit::UIWindow window(uikit::CGRectMake(0, 0, 64, 32));
+    const double scale = screen.GetScale();
+    screen.Configure(64, 32, 1.0, 326);
+    using BindFunc = void (*)(unsigned, unsigned);
+    using ColorFunc = void (*)(float, float, float, float);
+    using ClearFunc = void (*)(unsigned);
+    using ReadFunc = void (*)(int, int, int, int, unsigned, unsigned, void*);
+    const auto bind = reinterpret_cast<BindFunc>(LookupGLEntryPoint("glBindFramebuffer"));
+    const auto clearColor = reinterpret_cast<ColorFunc>(LookupGLEntryPoint("glClearColor"));
+    const auto clear = reinterpret_cast<ClearFunc>(LookupGLEntryPoint("glClear"));
+    const auto read = reinterpret_cast<ReadFunc>(LookupGLEntryPoint("glReadPixels"));
+    ASSERT_TRUE(bind != nullptr && clearColor != nullptr && clear != nullptr && read != nullptr);
+    constexpr unsigned kDraw = 0x8CA9, kRead = 0x8CA8, kColorBit = 0x4000, kRGBA = 0x1908, kBytes = 0x1401;
+    const auto fill = [&](unsigned framebuffer, float r, float g, float b) {
+        bind(kDraw, framebuffer);
+        clearColor(r, g, b, 1.0f);
+        clear(kColorBit);
+    };
+    {
+        DisplayConnection display(&screen);
+        display.CreateWithWindow(&window, &view);
+        InitRenderingGLES(3);
+        display.RecreateSurface({2, 64, 32, 0, 0, 0});
+        VeltoDisplaySurfaceGLES* s = display.GetSurfaceGLES();
+        ASSERT_NE(s, nullptr);
+        ASSERT_NE(s->msaaFB, 0u);
+        EXPECT_EQ(s->targetFB, 0u);
+        eagl::CAEAGLLayer& layer = *display.GetLayer();
+        ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(s->context));
+
+        fill(s->systemFB, 0, 0, 1);
+        fill(s->msaaFB, 1, 0, 0);
+        layer.SetKeepsPresentedFrames(false);
+        display.Present();
+        uint8_t pixel[4] = {};
+        bind(kRead, s->systemFB);
+        read(8, 8, 1, 1, kRGBA, kBytes, pixel);
+        EXPECT_EQ(pixel[0], 0) << "an unread frame was resolved into the screen";
+        EXPECT_EQ(pixel[2], 255);
+        EXPECT_EQ(layer.GetPresentCount(), 1u);
+
+        fill(s->msaaFB, 0, 1, 0);
+        layer.SetKeepsPresentedFrames(true);
+        display.Present();
+        const eagl::CAEAGLLayer::Frame& frame = layer.GetLastPresentedFrame();
+        ASSERT_EQ(frame.width, 64);
+        EXPECT_EQ(frame.pixels[0], 0);
+        EXPECT_EQ(frame.pixels[1], 255);
+        EXPECT_EQ(layer.GetPresentCount(), 2u);
+    }
+    screen.Configure(750, 1334, scale, 326);
+    eagl::EAGLContext::SetCurrentContext(nullptr);
+}

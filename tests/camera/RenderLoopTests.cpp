@@ -16,7 +16,6 @@
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxCaps.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
@@ -29,6 +28,7 @@
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/ShaderParserTypes.h"
 #include "tests/shaders/ShaderTestSupport.h"
+#include "tests/support/RenderTargetCaps.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +102,9 @@ protected:
         if (GetScreenManagerPtr() == nullptr)
             InitializeScreenManager();
         SetRenderingSizeFromSurface(200, 100);
-        savedClear = GetGraphicsCaps().clearHonoursViewport;
-        GetGraphicsCaps().clearHonoursViewport = true;
+        savedCaps = GetGfxCaps();
+        GetGfxCaps().hasScissoredClear = true;
+        velto::test::SetRenderTargetCaps();
         GetCameraManager().Clear();
         GetRendererScene().Clear();
         DrawLog().clear();
@@ -121,7 +122,7 @@ protected:
         for (auto it = assets.rbegin(); it != assets.rend(); ++it)
             DestroySingleObject(*it);
         GetCameraManager().Clear();
-        GetGraphicsCaps().clearHonoursViewport = savedClear;
+        GetGfxCaps() = savedCaps;
         ShaderTest::TearDown();
     }
     template <typename T> T* Keep(T* object)
@@ -171,7 +172,7 @@ protected:
     std::vector<std::unique_ptr<ProbeRenderer>> renderers;
     std::vector<Velto::GameObject*> objects;
     std::vector<Object*> assets;
-    bool savedClear = false;
+    GfxCaps savedCaps;
 };
 
 TEST_F(RenderLoopTest, GatherMakesOneRecordPerSlotAndSplitsAtQueue2500)
@@ -776,8 +777,8 @@ TEST_F(RenderLoopTest, LightmappedVertexLitPassesFollowTheRGBMFlag)
     GetRendererScene().AddRenderer(&MakeProbe("rgbm", Vector3f(0, 0, 1), {rgbm}));
     for (auto& r : renderers)
         r->SetLightmapIndex(0);
-    GraphicsCaps& caps = GetGraphicsCaps();
-    const GraphicsCaps saved = caps;
+    GfxCaps& caps = GetGfxCaps();
+    const GfxCaps saved = caps;
     const int savedLevel = GetGfxCaps().shaderCapsLevel;
     struct Case
     {

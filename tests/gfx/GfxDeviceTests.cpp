@@ -183,7 +183,7 @@ TEST_F(CurrentDeviceTest, BackBufferSurfacesTakeTheDescriptionOfTheGivenSurface)
     EXPECT_TRUE(device->GetBackBufferColorSurface()->backBuffer);
     EXPECT_EQ(device->GetCurrentTargetWidth(), 320) << "colour surface 0 is the back buffer";
     EXPECT_EQ(device->GetCurrentTargetHeight(), 200);
-    GetGraphicsCaps().maxRenderTextureSize = 2048;
+    GetGfxCaps().maxRenderTextureSize = 2048;
     EXPECT_TRUE(device->IsRenderTargetSizeSupported(2048, 16, 0));
     EXPECT_FALSE(device->IsRenderTargetSizeSupported(16, 2049, 0));
 }

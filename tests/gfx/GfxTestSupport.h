@@ -1,7 +1,7 @@
 #pragma once
 // A recording device made current for the length of a test.
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 #include "tests/support/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ class CurrentDeviceTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_SavedCaps = GetGraphicsCaps();
+        m_SavedCaps = GetGfxCaps();
         device = std::make_unique<velto::test::RecordingGfxDevice>();
         SetGfxDevice(device.get());
     }
@@ -22,7 +22,7 @@ protected:
     {
         SetGfxDevice(nullptr);
         device.reset();
-        GetGraphicsCaps() = m_SavedCaps;
+        GetGfxCaps() = m_SavedCaps;
     }
     // Some capabilities are read when the device is made.
     void RemakeDevice()
@@ -35,6 +35,6 @@ protected:
     std::unique_ptr<velto::test::RecordingGfxDevice> device;
 
 private:
-    GraphicsCaps m_SavedCaps;
+    GfxCaps m_SavedCaps;
 };
 } // namespace gfx_test

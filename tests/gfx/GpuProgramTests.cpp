@@ -113,8 +113,8 @@ TEST_F(GpuProgramCreation, GLESKindsNeedAFittingLevelOrTheCompatibilityFlag)
     {
         device->SetRenderer(c.renderer);
         device->apiLevel = c.level;
-        GetGraphicsCaps().acceptsES30Programs = c.es30;
-        GetGraphicsCaps().acceptsES31Programs = c.es31;
+        GetGfxCaps().acceptsES30Programs = c.es30;
+        GetGfxCaps().acceptsES31Programs = c.es31;
         EXPECT_EQ(Create(c.source), c.created) << c.renderer << " " << c.level << " " << c.source;
     }
 }

@@ -38,7 +38,7 @@ TEST_F(CurrentDeviceTest, OnlyAViewportCoveringTheTargetClearsThroughTheDevice)
     {
         gQuads = 0;
         device->ClearCalls();
-        GetGraphicsCaps().clearHonoursViewport = c.honours;
+        GetGfxCaps().hasScissoredClear = c.honours;
         device->SetViewport(c.viewport);
         GraphicsHelper::Clear(kGfxClearColor | kGfxClearDepth, color, 1.0f, 0);
         EXPECT_EQ(device->Count("Clear"), c.throughDevice ? 1u : 0u) << c.viewport.width << " " << c.viewport.x;
@@ -47,7 +47,7 @@ TEST_F(CurrentDeviceTest, OnlyAViewportCoveringTheTargetClearsThroughTheDevice)
     EXPECT_EQ(gQuadFlags, kGfxClearColor | kGfxClearDepth);
     device->ClearCalls();
     device->SetViewport(RectInt(0, 0, 800, 600));
-    GetGraphicsCaps().clearHonoursViewport = false;
+    GetGfxCaps().hasScissoredClear = false;
     GraphicsHelper::Clear(kGfxClearAll, color, 0.5f, 3);
     EXPECT_EQ(device->LastArgs("Clear"), "7, 1 0 0 1, 0.5, 3");
     SetClearQuadDrawer(nullptr);

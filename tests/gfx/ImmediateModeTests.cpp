@@ -113,7 +113,7 @@ TEST_F(ImmediateMode, DefaultBindingsFollowTheAttributeNumberingCapability)
 {
     EXPECT_EQ(device->GetImmediateModeState().GetDefaultBindings().channels[2], kVertexChannelNormal);
     EXPECT_EQ(device->GetImmediateModeState().GetDefaultBindings().channels[1], kVertexChannelColor);
-    GetGraphicsCaps().alternativeAttributeNumbering = true;
+    GetGfxCaps().alternativeAttributeNumbering = true;
     RemakeDevice();
     const VertexChannelBindings& bindings = device->GetImmediateModeState().GetDefaultBindings();
     for (int channel = 0; channel < 7; ++channel)
@@ -142,7 +142,7 @@ TEST_F(ImmediateMode, QuadsDrawThroughOneSharedIndexBuffer)
     std::memcpy(second, indices->data.data() + 12, sizeof(second));
     EXPECT_EQ(std::vector<uint16_t>(second, second + 6), (std::vector<uint16_t>{5, 6, 4, 6, 7, 4}));
 
-    GetGraphicsCaps().hasNativeQuads = true;
+    GetGfxCaps().hasNativeQuads = true;
     device->ClearCalls();
     Draw(kPrimitiveQuads, 4);
     EXPECT_EQ(device->draws[0].indexBuffer, nullptr);
@@ -151,7 +151,7 @@ TEST_F(ImmediateMode, QuadsDrawThroughOneSharedIndexBuffer)
 
 TEST_F(ImmediateMode, TheDynamicVBOPathDrawsChunksOfItsOwn)
 {
-    GetGraphicsCaps().immediateModeUsesDynamicVBO = true;
+    GetGfxCaps().immediateModeUsesDynamicVBO = true;
     RemakeDevice();
     Draw(kPrimitiveLines, 4);
     Draw(kPrimitiveLines, 1);

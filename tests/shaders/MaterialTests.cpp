@@ -1,8 +1,8 @@
 // Materials: properties and colour space, keywords, the stored form, copies,
 // and drawing through a material on the device.
 #include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/gfx/threaded/GfxDeviceThreaded.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
@@ -319,8 +319,8 @@ TEST_F(MaterialTest, SetPassThroughTheGraphicsClientReachesTheRealDevice)
     SetGfxDevice(client);
     // The unthreaded client reports no API level of its own; the capability
     // flag lets it take ES 3 programs anyway.
-    const GraphicsCaps savedGraphicsCaps = GetGraphicsCaps();
-    GetGraphicsCaps().acceptsES30Programs = true;
+    const GfxCaps savedCaps = GetGfxCaps();
+    GetGfxCaps().acceptsES30Programs = true;
     SetStandInProgramsReflect(true);
     Shader* sprites = MakeShader(databuild::FindBuiltinShaderSource("Sprites-Default.shader"));
     SetStandInProgramsReflect(false);
@@ -334,7 +334,7 @@ TEST_F(MaterialTest, SetPassThroughTheGraphicsClientReachesTheRealDevice)
     const Prismel::Pass& pass = *sprites->GetRuntime()->GetActiveSubShader().passes[0];
     EXPECT_EQ(real->vertexParams, &pass.state.programs[kShaderVertex]->GetVariants()[0]->params);
     EXPECT_TRUE(real->vertexValues) << "the sheet's values were prepared";
-    GetGraphicsCaps() = savedGraphicsCaps;
+    GetGfxCaps() = savedCaps;
     SetGfxDevice(device);
     DestroySingleObject(material);
     DestroySingleObject(sprites);

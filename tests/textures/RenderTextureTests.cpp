@@ -94,7 +94,7 @@ TEST_F(RenderTextureTest, CreationFailuresAndFallbacks)
     EXPECT_NE(msaa->GetResolvedSurface(), nullptr);
     DestroySingleObject(msaa);
 
-    GetGraphicsCaps().supportsRenderTextureFormat[3] = true;
+    GetGfxCaps().supportsRenderTextureFormat[3] = true;
     RenderTexture* shadow = NewRenderTexture(64, 64);
     shadow->SetColorFormat(3);
     shadow->SetDepthFormat(0);

@@ -2,10 +2,11 @@
 // A recording device that also keeps what was uploaded, answers read-backs
 // with a pattern and refuses render-target sizes on request; and a fixture
 // that starts the object model with it installed.
-#include "Runtime/gfx/GraphicsCaps.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
+#include "tests/support/RenderTargetCaps.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -80,17 +81,18 @@ protected:
     {
         objects_test::EnsureObjectModel();
         savedCaps = GetTextureCaps();
-        savedGraphicsCaps = GetGraphicsCaps();
+        savedGfxCaps = GetGfxCaps();
+        velto::test::SetRenderTargetCaps();
         SetGfxDevice(&device);
     }
     void TearDown() override
     {
         SetGfxDevice(nullptr);
         GetTextureCaps() = savedCaps;
-        GetGraphicsCaps() = savedGraphicsCaps;
+        GetGfxCaps() = savedGfxCaps;
     }
     TextureDevice device;
     TextureCaps savedCaps;
-    GraphicsCaps savedGraphicsCaps;
+    GfxCaps savedGfxCaps;
 };
 } // namespace textures_test

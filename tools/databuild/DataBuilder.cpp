@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/camera/QualitySettings.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/CurrentThread.h"
@@ -108,6 +109,11 @@ void ConfigureManager(Object& manager, const DataBuildOptions& options)
         build->isDebugBuild = false;
         build->m_GraphicsAPIs = {11, 8};
     }
+    else if (QualitySettings* quality = dynamic_instanceid_cast<QualitySettings>(&manager);
+             quality != nullptr && options.sampleScene)
+        // The player's own Data starts at the level a build for this
+        // (mobile) platform defaults to, not the editor's "Fantastic".
+        quality->SetLevels(quality->GetLevels(), kQualitySimple);
     else if (PlayerSettings* player = dynamic_instanceid_cast<PlayerSettings>(&manager))
     {
         player->companyName = "Velto";

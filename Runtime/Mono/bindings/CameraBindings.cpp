@@ -7,7 +7,6 @@
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxCaps.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/physics/Physics2DManager.h"
@@ -52,7 +51,7 @@ ScriptingBool Camera_Get_Custom_PropHdr(ScriptingObjectPtr self)
     const Camera& camera = Self(self);
     if (!camera.GetHDR())
         return 0;
-    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GfxCaps& caps = GetGfxCaps();
     constexpr int kARGBHalf = 2;
     if (!GetGfxCaps().hasRenderTextures || !caps.supportsRenderTextureFormat[kARGBHalf])
         return 0;

@@ -3,7 +3,6 @@
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/gfx/GfxCaps.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/ios/DeviceInfo.h"
 #include "Runtime/player/AssetBundleLoading.h"
 
@@ -47,19 +46,19 @@ ScriptingBool SystemInfo_Get_Custom_PropSupportsImageEffects()
 
 ScriptingBool SystemInfo_Get_Custom_PropSupports3DTextures()
 {
-    return GetGraphicsCaps().has3DTexture ? 1 : 0;
+    return GetGfxCaps().has3DTextures ? 1 : 0;
 }
 
 ScriptingBool SystemInfo_Get_Custom_PropSupportsComputeShaders()
 {
-    return GetGraphicsCaps().hasComputeShaders ? 1 : 0;
+    return GetGfxCaps().hasComputeShaders ? 1 : 0;
 }
 
 ScriptingBool SystemInfo_CUSTOM_SupportsRenderTextureFormat(int32_t format)
 {
-    if (static_cast<uint32_t>(format) >= static_cast<uint32_t>(GraphicsCaps::kRenderTextureFormatCount))
+    if (static_cast<uint32_t>(format) >= static_cast<uint32_t>(GfxCaps::kRenderTextureFormatCount))
         RaiseArgumentException("Failed SupportsRenderTextureFormat; format is not a valid RenderTextureFormat");
-    return GetGfxCaps().hasRenderTextures && GetGraphicsCaps().supportsRenderTextureFormat[format] ? 1 : 0;
+    return GetGfxCaps().hasRenderTextures && GetGfxCaps().supportsRenderTextureFormat[format] ? 1 : 0;
 }
 
 ScriptingStringPtr SystemInfo_Get_Custom_PropDeviceModel()

@@ -25,7 +25,6 @@
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/gfx/GraphicsHelper.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/meshes/Renderer.h"
@@ -113,7 +112,7 @@ int QualityAntiAliasing()
 
 bool DepthRenderTexturesSupported()
 {
-    return GetGfxCaps().hasRenderTextures && GetGraphicsCaps().supportsRenderTextureFormat[1];
+    return GetGfxCaps().hasRenderTextures && GetGfxCaps().supportsRenderTextureFormat[1];
 }
 
 int KeywordIndex(const char* name)
@@ -373,9 +372,9 @@ bool Camera::CalculateUsingHDR() const
     // A device whose HDR default falls back to the LDR default has no HDR format.
     const GfxDevice& device = GetGfxDevice();
     const int hdrFormat = device.GetDefaultHDRRenderTextureFormat();
-    const bool hdrFormatSupported = hdrFormat >= 0 && hdrFormat < GraphicsCaps::kRenderTextureFormatCount &&
+    const bool hdrFormatSupported = hdrFormat >= 0 && hdrFormat < GfxCaps::kRenderTextureFormatCount &&
                                     hdrFormat != device.GetDefaultRenderTextureFormat() &&
-                                    GetGraphicsCaps().supportsRenderTextureFormat[hdrFormat];
+                                    GetGfxCaps().supportsRenderTextureFormat[hdrFormat];
     return hdrFormatSupported && (path != kRenderPathDeferred || GetGfxCaps().hasDeferredShadingHDR) &&
            (QualityAntiAliasing() == 0 || path == kRenderPathLegacyDeferred || path == kRenderPathDeferred);
 }

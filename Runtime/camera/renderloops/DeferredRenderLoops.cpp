@@ -26,7 +26,6 @@
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceStates.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshDrawing.h"
 #include "Runtime/meshes/Renderer.h"

@@ -4,7 +4,6 @@
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxCaps.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 
@@ -233,7 +232,7 @@ void SetVertexLitLightmapMatrix(GfxDevice& device, const BaseRenderer& renderer,
 
 bool UsesRGBMLightmaps()
 {
-    return GetGfxCaps().shaderCapsLevel >= 30 && GetGraphicsCaps().rgbmLightmapDecoding;
+    return GetGfxCaps().shaderCapsLevel >= 30 && GetGfxCaps().rgbmLightmapDecoding;
 }
 
 bool operator==(const ReflectionProbeSample& a, const ReflectionProbeSample& b)

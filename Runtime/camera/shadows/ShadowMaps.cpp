@@ -9,7 +9,6 @@
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
@@ -295,17 +294,16 @@ ShadowDeviceCaps GetShadowDeviceCaps()
         return *gCapsOverride;
     ShadowDeviceCaps caps;
     const GfxCaps& gfx = GetGfxCaps();
-    const GraphicsCaps& graphics = GetGraphicsCaps();
     caps.renderTextures = gfx.hasRenderTextures;
     caps.cubeRenderTextures = gfx.hasRenderTextures;
     caps.depthRenderTextures = gfx.hasRenderTextures;
     caps.nativeShadowMaps = gfx.hasNativeShadowMap;
     caps.videoMemoryMB = gfx.videoMemoryMB;
-    caps.maxRenderTextureSize = graphics.maxRenderTextureSize;
+    caps.maxRenderTextureSize = gfx.maxRenderTextureSize;
     caps.maxCubeMapSize = std::max(gfx.maxCubeMapSize, 64);
     caps.shaderLevel = gfx.shaderCapsLevel;
     for (int i = 0; i < 22; ++i)
-        caps.supportedFormats[i] = graphics.supportsRenderTextureFormat[i];
+        caps.supportedFormats[i] = gfx.supportsRenderTextureFormat[i];
     caps.supportedFormats[3] = caps.supportedFormats[3] || caps.nativeShadowMaps;
     caps.usedTextureMemory = GetRenderTextureMemoryTotal();
     return caps;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <linux/membarrier.h>
 #include <new>
 #include <sched.h>
@@ -43,6 +44,13 @@ constexpr int kClaimFlagBits = 8;
 // Sync point generations are even; this odd one marks a job-group list.
 constexpr int32_t kJobGroupListGeneration = -1;
 constexpr uint32_t kInlineJobItems = 4;
+// A list this long is copied in slices by the workers and the submitter
+// together, and its jobs are handed out as the slices come in: one thread's
+// copy of a long list took longer than running all of its jobs. At most 64
+// slices, so that one word tells which are in.
+constexpr uint32_t kStreamedListMinimum = 8192;
+constexpr uint32_t kStreamedListSlice = 2048;
+constexpr uint32_t kStreamedListMaxSlices = 64;
 constexpr uint32_t kFirstItemClass = 4; // item blocks hold 2^class items
 constexpr uint32_t kItemClassCount = 32;
 constexpr uint32_t kMaxDeques = 256;
@@ -318,7 +326,9 @@ private:
         GroupBatch* batch = static_cast<GroupBatch*>(GetFreeLists().emptyBatches.Pop());
         if (batch == nullptr)
             batch = static_cast<GroupBatch*>(AllocateWithLabel(sizeof(GroupBatch), kMemThread, 0, 64, "", __LINE__));
-        batch->next = nullptr;
+        // A thread that lost the race to pop this batch may still read its
+        // link: the write goes as the stack's own writes do.
+        SetNodeNext(batch, nullptr);
         batch->count = 0;
         return batch;
     }
@@ -525,10 +535,28 @@ struct WorkerJobQueue::Impl
     ~Impl();
 
     // Submission.
+    // A list's first `copied` items are copied (all when it is larger).
     JobGroup* PrepareGroup(uint32_t kind, void* function, void* userData, const JobListItem* jobs, uint32_t count,
-                           JobFunc* completion, uint64_t& generation);
+                           JobFunc* completion, uint64_t& generation, uint32_t copied = UINT32_MAX);
+    // available: the jobs that may be taken from the start.
     void Launch(JobGroup* group, uint64_t generation, uint32_t count, const JobSyncPoint* dependency, int32_t mode,
-                bool held, uint64_t gates);
+                bool held, uint64_t gates, uint32_t available = UINT32_MAX);
+    // Lets the next `jobs` jobs of a launched group be taken.
+    void Extend(JobGroup* group, uint32_t jobs);
+    // A long list's copy, shared by the threads that run its slices.
+    struct ListCopy
+    {
+        Impl* impl;
+        JobGroup* group;
+        const JobListItem* source;
+        JobListItem* target;
+        uint32_t count;
+        uint32_t slice;
+        uint32_t slices;
+        uint32_t frontSlice = 0;   // the slices before it are handed out
+        uint64_t copiedSlices = 0; // one bit per slice that is in
+    };
+    static void CopyListSlice(void* userData, unsigned index);
     bool RegisterDependent(const JobSyncPoint& dependency, JobGroup* group);
     int ClearGate(JobGroup* group, uint32_t use, uint64_t gate, bool publish, bool wake);
     void Publish(JobGroup* group, uint32_t jobs, bool wake);
@@ -865,7 +893,8 @@ void* WorkerJobQueue::Impl::WorkerLoop(void* userData)
 // ---- submission ----
 
 JobGroup* WorkerJobQueue::Impl::PrepareGroup(uint32_t kind, void* function, void* userData, const JobListItem* jobs,
-                                             uint32_t count, JobFunc* completion, uint64_t& generation)
+                                             uint32_t count, JobFunc* completion, uint64_t& generation,
+                                             uint32_t copied)
 {
     VELTO_ASSERT(count != 0 && count <= kPendingCountMask);
     VELTO_ASSERT(kind == kJobList ? jobs != nullptr : function != nullptr);
@@ -885,16 +914,17 @@ JobGroup* WorkerJobQueue::Impl::PrepareGroup(uint32_t kind, void* function, void
             group->itemBlock = AcquireItemBlock(count);
             items = group->itemBlock->items;
         }
-        for (uint32_t i = 0; i < count; ++i)
-            items[i] = jobs[i];
+        std::memcpy(static_cast<void*>(items), jobs, sizeof(JobListItem) * (copied < count ? copied : count));
         group->items = items;
     }
     return group;
 }
 
 void WorkerJobQueue::Impl::Launch(JobGroup* group, uint64_t generation, uint32_t count,
-                                  const JobSyncPoint* dependency, int32_t mode, bool held, uint64_t gates)
+                                  const JobSyncPoint* dependency, int32_t mode, bool held, uint64_t gates,
+                                  uint32_t available)
 {
+    const uint32_t limit = available < count ? available : count;
     const bool mainThread = mode == kJobKickMainThread;
     held = held || mainThread;
     // A dependency already complete (the chain's front caught up with its
@@ -908,7 +938,7 @@ void WorkerJobQueue::Impl::Launch(JobGroup* group, uint64_t generation, uint32_t
     __atomic_store_n(&group->dependencyGeneration, waitsForDependency ? dependency->generation : 0, __ATOMIC_RELAXED);
     uint64_t flags = gates | (mainThread ? kMainThreadOnly : 0) | (waitsForDependency ? kGateDependency : 0);
     // This store publishes the description: from here on the jobs may run.
-    StoreNewClaim(group, MakeClaim(0, count, generation, flags));
+    StoreNewClaim(group, MakeClaim(0, limit, generation, flags));
     if (mainThread)
         mainThreadGroups.Enqueue(group->node);
     if (waitsForDependency && !RegisterDependent(*dependency, group))
@@ -916,8 +946,49 @@ void WorkerJobQueue::Impl::Launch(JobGroup* group, uint64_t generation, uint32_t
         ClearGate(group, uint32_t(generation), kGateDependency, true, true);
         return;
     }
-    if ((flags & (kGates | kMainThreadOnly)) == 0)
-        Publish(group, count, true);
+    if ((flags & (kGates | kMainThreadOnly)) == 0 && limit != 0)
+        Publish(group, limit, true);
+}
+
+// The group cannot complete meanwhile (its pending count holds the jobs not
+// yet available), so the word stays this use's; the compare-and-swap keeps
+// whatever others took and the gates.
+void WorkerJobQueue::Impl::Extend(JobGroup* group, uint32_t jobs)
+{
+    TaggedWord word = TaggedLoad(&group->claim);
+    while (!TaggedCompareAndSwap(&group->claim, word, word + (TaggedWord(jobs) << 32)))
+    {
+    }
+    // A gated group is published by whoever lowers its last gate.
+    if ((ClaimFlags(word) & (kGates | kMainThreadOnly)) == 0)
+        Publish(group, jobs, true);
+}
+
+// One slice of a long list's copy; the copier that completes the run of
+// slices copied from the front hands their jobs out. Each slice is handed out
+// once: the front moves by one compare-and-swap per slice, and only past a
+// slice that is in.
+void WorkerJobQueue::Impl::CopyListSlice(void* userData, unsigned index)
+{
+    ListCopy& copy = *static_cast<ListCopy*>(userData);
+    const uint32_t first = index * copy.slice;
+    const uint32_t n = copy.count - first < copy.slice ? copy.count - first : copy.slice;
+    std::memcpy(static_cast<void*>(copy.target + first), copy.source + first, sizeof(JobListItem) * n);
+    // Sequentially consistent: a copier that sets its bit after another
+    // looked at the bits sees the front that one moved, so no slice is left.
+    uint64_t in = __atomic_or_fetch(&copy.copiedSlices, uint64_t(1) << index, __ATOMIC_SEQ_CST);
+    uint32_t front = __atomic_load_n(&copy.frontSlice, __ATOMIC_SEQ_CST);
+    while (front < copy.slices && (in & (uint64_t(1) << front)) != 0)
+    {
+        if (__atomic_compare_exchange_n(&copy.frontSlice, &front, front + 1, false, __ATOMIC_SEQ_CST,
+                                        __ATOMIC_SEQ_CST))
+        {
+            const uint32_t start = front * copy.slice;
+            copy.impl->Extend(copy.group, copy.count - start < copy.slice ? copy.count - start : copy.slice);
+            ++front;
+        }
+        in = __atomic_load_n(&copy.copiedSlices, __ATOMIC_SEQ_CST);
+    }
 }
 
 // Parks the group on the dependency's list; false when the dependency is
@@ -1342,9 +1413,35 @@ void WorkerJobQueue::SubmitJobListAfter(JobSyncPoint& syncPoint, const JobListIt
         ErrorString("SubmitJobList: too many jobs in one group");
         count = kPendingCountMask;
     }
+    const int32_t mode = flags & ~kJobNoDefaultDependency;
+    const bool streamed = count >= kStreamedListMinimum && m_Impl->workerCount != 0 && mode != kJobKickMainThread;
     uint64_t generation;
-    JobGroup* group = m_Impl->PrepareGroup(kJobList, nullptr, nullptr, jobs, count, nullptr, generation);
-    m_Impl->Launch(group, generation, count, &dependency, flags & ~kJobNoDefaultDependency, false, 0);
+    JobGroup* group =
+        m_Impl->PrepareGroup(kJobList, nullptr, nullptr, jobs, count, nullptr, generation, streamed ? 0 : count);
+    m_Impl->Launch(group, generation, count, &dependency, mode, false, 0, streamed ? 0 : count);
+    if (streamed)
+    {
+        // The copy is a range group of its own that this thread waits for:
+        // the caller's array is not read once it is complete.
+        Impl::ListCopy copy;
+        copy.impl = m_Impl;
+        copy.group = group;
+        copy.source = jobs;
+        copy.target = group->itemBlock->items;
+        copy.count = count;
+        copy.slice = (count + kStreamedListMaxSlices - 1) / kStreamedListMaxSlices;
+        if (copy.slice < kStreamedListSlice)
+            copy.slice = kStreamedListSlice;
+        copy.slices = (count + copy.slice - 1) / copy.slice;
+        JobSyncPoint copied;
+        uint64_t copyGeneration;
+        JobGroup* copier = m_Impl->PrepareGroup(kJobRange, reinterpret_cast<void*>(&Impl::CopyListSlice), &copy,
+                                                nullptr, copy.slices, nullptr, copyGeneration);
+        m_Impl->Launch(copier, copyGeneration, copy.slices, nullptr, kJobKickImmediate, false, 0);
+        copied.group = copier;
+        copied.generation = int32_t(copyGeneration + 2);
+        WaitForJobSyncPoint(copied);
+    }
     syncPoint.group = group;
     syncPoint.generation = int32_t(generation + 2);
 }

@@ -6,7 +6,6 @@
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxCaps.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/gfx/gles/GLHeadersGLES.h"
@@ -603,22 +602,13 @@ void DetectCapsGLES(GLQueryInterface& gl, GfxCapsGLES& caps, int level)
 
 void PublishGraphicsCaps(const GfxCapsGLES& caps)
 {
-    GraphicsCaps& out = GetGraphicsCaps();
-    out.has3DTexture = caps.has3DTextures;
-    out.hasComputeShaders = caps.hasComputeShaders;
-    for (int i = 0; i < GraphicsCaps::kRenderTextureFormatCount && i < kGLESRenderTextureFormatCount; ++i)
-        out.supportsRenderTextureFormat[i] = caps.supportsRenderTextureFormat[i];
-    out.maxRenderTextureSize = caps.maxRenderTextureSize;
-    out.maxTextureUnits = caps.maxTexUnits;
-    out.clearHonoursViewport = caps.hasScissoredClear;
-    out.hasNativeQuads = false;
-    out.acceptsES20Programs = caps.hasES2Compatibility;
-    out.acceptsES30Programs = caps.hasES3Compatibility;
-    out.acceptsES31Programs = caps.hasES31Compatibility;
-
-    // The record the shader system reads: what it filters programs, blend
-    // states and the graphics-level check by.
+    // The engine's record: what shaders, scripts, render textures, cameras
+    // and immediate mode read of the device.
     GfxCaps& g = GetGfxCaps();
+    g.hasNativeQuads = false;
+    g.acceptsES20Programs = caps.hasES2Compatibility;
+    g.acceptsES30Programs = caps.hasES3Compatibility;
+    g.acceptsES31Programs = caps.hasES31Compatibility;
     g.rendererString = caps.rendererString;
     g.vendorString = caps.vendorString;
     g.versionString = caps.versionString;

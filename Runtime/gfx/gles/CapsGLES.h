@@ -1,7 +1,7 @@
 #pragma once
 // What the GLES device can do, detected once from the driver's strings,
 // limits, API level and extension list. The device and its parts read their
-// decisions here instead of asking GL again; the engine-wide GraphicsCaps gets
+// decisions here instead of asking GL again; the engine-wide GfxCaps gets
 // the subset other subsystems ask for.
 #include <cstdint>
 #include <string>

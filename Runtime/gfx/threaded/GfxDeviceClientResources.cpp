@@ -3,9 +3,9 @@
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxBufferJobs.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxPropertyBlock.h"
 #include "Runtime/gfx/GpuProgram.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 #include "Runtime/gfx/threaded/GfxCommandPayloads.h"
 #include "Runtime/gfx/threaded/GfxCommands.h"
 #include "Runtime/gfx/threaded/GfxDeviceClient.h"
@@ -1168,7 +1168,7 @@ void GfxDeviceClient::ClearRandomWriteTargets()
 
 bool GfxDeviceClient::HasRandomWriteTargets() const
 {
-    return GetGraphicsCaps().hasComputeShaders && m_RandomWriteTargets;
+    return GetGfxCaps().hasComputeShaders && m_RandomWriteTargets;
 }
 
 ComputeProgram* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t size)

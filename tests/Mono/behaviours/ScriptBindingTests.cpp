@@ -7,7 +7,6 @@
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/gfx/GfxCaps.h"
-#include "Runtime/gfx/GraphicsCaps.h"
 #include "managed/engine-api/Behaviours.h"
 #include "tests/Mono/MonoTestSupport.h"
 #include "tests/Mono/behaviours/ScriptTestSupport.h"
@@ -51,6 +50,7 @@ TEST(ScriptBindings, SupportsRenderTextureFormatChecksTheFormatAndTheSwitch)
     ScriptWorld world;
     const GfxCaps savedRecord = GetGfxCaps();
     GetGfxCaps().hasRenderTextures = true; // as a device with render textures publishes it
+    GetGfxCaps().supportsRenderTextureFormat[0] = true;
     const char* invalid = "Failed SupportsRenderTextureFormat; format is not a valid RenderTextureFormat";
     EXPECT_EQ(CallStatic("SystemInfo", "SupportsRenderTextureFormat", Int(-1)), invalid);
     EXPECT_EQ(CallStatic("SystemInfo", "SupportsRenderTextureFormat", Int(22)), invalid);
@@ -118,6 +118,60 @@ TEST(ScriptBindings, GraphicsLevelAndImageEffectsComeFromTheDevicesRecord)
         EXPECT_EQ(shaderLevel(), c.level);
         EXPECT_EQ(imageEffects(), c.effects) << c.level;
     }
+    GetGfxCaps() = saved;
+}
+
+// The texture, compute and render-texture format answers come from the same
+// record the device fills: its defaults before a device, then what a device
+// writes (the GLES device and the test devices write GfxCaps directly).
+TEST(ScriptBindings, TextureComputeAndFormatSupportComeFromTheDevicesRecord)
+{
+    ScriptWorld world;
+    const GfxCaps saved = GetGfxCaps();
+    auto ask = [](const char* method, ScriptingArguments args = ScriptingArguments())
+    {
+        bool value = false;
+        EXPECT_EQ(CallStatic("SystemInfo", method, args, &value), "") << method;
+        return value;
+    };
+    struct Answers
+    {
+        bool volume, compute, argb32, depth, shadowMap, format9;
+    };
+    auto answers = [&]
+    {
+        return Answers{ask("get_supports3DTextures"),
+                       ask("get_supportsComputeShaders"),
+                       ask("SupportsRenderTextureFormat", Int(0)),
+                       ask("SupportsRenderTextureFormat", Int(1)),
+                       ask("SupportsRenderTextureFormat", Int(3)),
+                       ask("SupportsRenderTextureFormat", Int(9))};
+    };
+
+    GetGfxCaps() = GfxCaps();
+    GetGfxCaps().hasRenderTextures = true; // only the format table decides below
+    Answers before = answers();
+    EXPECT_FALSE(before.volume) << "no 3D textures before a device says so";
+    EXPECT_FALSE(before.compute);
+    EXPECT_FALSE(before.argb32);
+    EXPECT_FALSE(before.depth);
+    EXPECT_FALSE(before.shadowMap);
+    EXPECT_TRUE(before.format9) << "formats 7 and 9 are the record's defaults";
+
+    // What a device publishes when it starts.
+    GfxCaps& caps = GetGfxCaps();
+    caps.has3DTextures = true;
+    caps.hasComputeShaders = true;
+    caps.supportsRenderTextureFormat[0] = true;
+    caps.supportsRenderTextureFormat[3] = true;
+    caps.supportsRenderTextureFormat[9] = false;
+    Answers after = answers();
+    EXPECT_TRUE(after.volume);
+    EXPECT_TRUE(after.compute);
+    EXPECT_TRUE(after.argb32);
+    EXPECT_FALSE(after.depth);
+    EXPECT_TRUE(after.shadowMap);
+    EXPECT_FALSE(after.format9);
     GetGfxCaps() = saved;
 }
 

@@ -144,7 +144,8 @@ TEST_F(CameraBindings, PropertiesReadAndWriteTheNativeCamera)
     EXPECT_FALSE(camera->get_hdr());
     native.SetHDR(true);
     const GfxCaps savedCaps = GetGfxCaps();
-    GetGfxCaps().hasRenderTextures = true; // as a device with render textures publishes it
+    GetGfxCaps().hasRenderTextures = true;              // as a device with render textures publishes it
+    GetGfxCaps().supportsRenderTextureFormat[2] = true; // and half-float targets
     EXPECT_TRUE(camera->get_hdr()) << "float targets are available on this device";
     GetGfxCaps().hasRenderTextures = false;
     EXPECT_FALSE(camera->get_hdr()) << "no render textures: no HDR";

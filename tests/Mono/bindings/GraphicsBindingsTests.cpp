@@ -16,6 +16,7 @@
 #include "managed/engine-api/Screen.h"
 #include "tests/Mono/bindings/BindingTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
+#include "tests/support/RenderTargetCaps.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <cstring>
@@ -59,6 +60,8 @@ protected:
     }
     void SetUp() override
     {
+        m_SavedCaps = GetGfxCaps();
+        velto::test::SetRenderTargetCaps();
         SetGfxDevice(&m_Device);
         InitializeScreenManager();
         SetRenderingSizeFromSurface(320, 240);
@@ -69,6 +72,7 @@ protected:
         for (Object* o : m_Objects)
             DestroySingleObject(o);
         SetGfxDevice(nullptr);
+        GetGfxCaps() = m_SavedCaps;
     }
     VE::RenderTexture* NewRenderTexture(int32_t width, int32_t height, int32_t depth)
     {
@@ -90,6 +94,7 @@ protected:
     }
 
     ImmediateRecordingDevice m_Device;
+    GfxCaps m_SavedCaps;
     std::vector<Object*> m_Objects;
 };
 

@@ -87,6 +87,26 @@ TEST_F(RunLoopTest, DisplayLinkFollowsItsFrameIntervalAndPause)
     EXPECT_EQ(fired, 3);
 }
 
+TEST_F(RunLoopTest, AnUnpacedDisplayLinkFiresOnEveryTurnWithoutTheClockMoving)
+{
+    UIScreen::MainScreen().Configure(750, 1334, 2.0, 326.0);
+    int fired = 0;
+    CADisplayLink link([&](CADisplayLink&) { ++fired; });
+    link.SetPaced(false);
+    link.AddToRunLoop(loop);
+    for (int i = 0; i < 5; ++i)
+        loop.RunOnce(false);
+    EXPECT_EQ(fired, 5);
+    // Paced again: back on the screen's refresh.
+    link.SetPaced(true);
+    loop.RunOnce(false);
+    EXPECT_EQ(fired, 5);
+    loop.AdvanceClock(1.0 / 60.0 + 1e-9);
+    loop.RunOnce(false);
+    EXPECT_EQ(fired, 6);
+    link.Invalidate();
+}
+
 // Other threads post while the main thread turns the loop.
 TEST(RunLoop, BlocksFromOtherThreadsAllRun)
 {

@@ -6,6 +6,7 @@
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/RenderTexture.h"
+#include "tests/support/RenderTargetCaps.h"
 
 namespace effects_test
 {
@@ -36,6 +37,7 @@ void EffectsTest::SetUp()
     GfxCaps& caps = GetGfxCaps();
     caps.shaderRendererNames[0] = "gles3 ";
     caps.shaderRendererNameCount = 1;
+    velto::test::SetRenderTargetCaps(caps);
     // One device for the program: shaders keep the state objects it made.
     static EffectsDevice* shared = new EffectsDevice();
     device = shared;

@@ -3,7 +3,7 @@
 #include "Runtime/camera/commandbuffer/RenderingCommandBuffer.h"
 #include "Runtime/camera/shadows/ShadowMaps.h"
 #include "Runtime/core/threads/JobQueue.h"
-#include "Runtime/gfx/GraphicsCaps.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
@@ -12,6 +12,7 @@
 #include "Runtime/textures/RenderTexture.h"
 #include "tests/camera/shadows/ShadowTestSupport.h"
 #include "tests/shaders/ShaderTestSupport.h"
+#include "tests/support/RenderTargetCaps.h"
 #include "tools/databuild/ShaderContent.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +39,8 @@ protected:
         shaders_test::EnsureShaderWorld();
         GfxCaps& gfx = GetGfxCaps();
         savedCaps = gfx;
-        savedGraphics = GetGraphicsCaps();
-        GetGraphicsCaps().supportsRenderTextureFormat[14] = true;
+        velto::test::SetRenderTargetCaps(gfx);
+        gfx.supportsRenderTextureFormat[14] = true;
         gfx.shaderRendererNames[0] = "gles3 ";
         gfx.shaderRendererNameCount = 1;
         device = std::make_unique<velto::test::RecordingGfxDevice>();
@@ -68,7 +69,6 @@ protected:
         SetGfxDevice(nullptr);
         SetRealGfxDevice(nullptr);
         GetGfxCaps() = savedCaps;
-        GetGraphicsCaps() = savedGraphics;
     }
 
     TestRenderer& AddCaster(const Vector3f& center, Material* material, float extent = 1.0f)
@@ -145,7 +145,6 @@ protected:
 
     std::unique_ptr<velto::test::RecordingGfxDevice> device;
     GfxCaps savedCaps;
-    GraphicsCaps savedGraphics;
     ShadowDeviceCaps caps;
     LightEffectsHooks savedHooks;
     Material* casterMaterial = nullptr;

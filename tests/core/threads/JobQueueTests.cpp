@@ -705,6 +705,66 @@ TEST(JobQueueStress, LargeGroupsRunEachJobOnceWhileOthersHelp)
     helper.join();
 }
 
+// A long list goes out slice by slice while it is copied: every job still
+// runs once, from the copy, and a dependency holds back every slice.
+TEST(JobQueueStress, LongListsRunEachJobOnceFromTheCopyAfterTheirDependency)
+{
+    WorkerJobQueue queue(3, -1, 0, "LongListWorker");
+    constexpr int kJobs = 30001; // several slices and a short last one
+    struct Run
+    {
+        std::atomic<int> count{0};
+        std::atomic<int> early{0};
+        const Flag* dependency = nullptr;
+    };
+    // Rounds alternate between two sets of records, so that a job taken from
+    // the recycled copy of the round before shows up as a run of the wrong set.
+    std::vector<Run> sets[2] = {std::vector<Run>(kJobs), std::vector<Run>(kJobs)};
+    std::vector<JobListItem> items(kJobs);
+    for (int round = 0; round < 6; ++round)
+    {
+        const bool gated = round % 3 == 1;
+        std::vector<Run>& runs = sets[round % 2];
+        Flag first;
+        JobSyncPoint dependency, list;
+        if (gated)
+            queue.SubmitJob(dependency, &SlowSetFlag, &first, 0);
+        for (std::vector<Run>& set : sets)
+            for (Run& r : set)
+            {
+                r.count = 0;
+                r.early = 0;
+                r.dependency = gated ? &first : nullptr;
+            }
+        for (int i = 0; i < kJobs; ++i)
+            items[i] = {[](void* p) {
+                            Run* r = static_cast<Run*>(p);
+                            if (r->dependency && r->dependency->value.load() == 0)
+                                r->early++;
+                            r->count++;
+                        },
+                        &runs[i]};
+        if (gated)
+            queue.SubmitJobListAfter(list, items.data(), kJobs, dependency, 0);
+        else
+            queue.SubmitJobList(list, items.data(), kJobs, 0);
+        for (JobListItem& item : items)
+            item = {[](void*) { ADD_FAILURE() << "ran the caller's changed item"; }, nullptr};
+        queue.WaitForJobSyncPoint(list);
+        int wrong = 0, early = 0;
+        for (const Run& r : runs)
+        {
+            wrong += r.count.load() != 1;
+            early += r.early.load();
+        }
+        for (const Run& r : sets[(round + 1) % 2])
+            wrong += r.count.load() != 0;
+        EXPECT_EQ(wrong, 0) << "round " << round;
+        EXPECT_EQ(early, 0) << "round " << round;
+        queue.WaitForJobSyncPoint(dependency);
+    }
+}
+
 TEST(JobBatcher, AGroupWaitedForBeforeTheKickRunsOnTheWaiterOnce)
 {
     std::atomic<int> ran{0};

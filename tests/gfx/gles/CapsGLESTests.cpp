@@ -2,8 +2,11 @@
 // version strings, ES 2 extension paths, missing extensions and the clamped
 // mode.
 #include "Runtime/core/log/CommandLine.h"
+#include "Runtime/gfx/GfxCaps.h"
+#include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/gfx/gles/CapsGLES.h"
 #include "Runtime/gfx/gles/GLHeadersGLES.h"
+#include "tests/support/RecordingGfxDevice.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -285,4 +288,37 @@ TEST(CapsGLES, DesktopLevelsNameTheirRenderersAndFullFeatures)
     EXPECT_STREQ(caps.shaderRendererNames[0], "glcore ");
     EXPECT_STREQ(caps.shaderRendererNames[1], "gles3 ");
     EXPECT_TRUE(caps.hasES3Compatibility);
+}
+
+// The engine's one record holds its own defaults until the device publishes,
+// then what the driver said; the render-target size check reads the same
+// record.
+TEST(CapsGLES, PublishingFillsTheOneRecordTheRenderTargetCheckReads)
+{
+    const GfxCaps savedCaps = GetGfxCaps();
+    const TextureCaps savedTextureCaps = GetTextureCaps();
+    GetGfxCaps() = GfxCaps();
+    velto::test::RecordingGfxDevice device;
+    EXPECT_TRUE(device.IsRenderTargetSizeSupported(128, 128, 0));
+    EXPECT_FALSE(device.IsRenderTargetSizeSupported(256, 256, 0)) << "128 pixels before a device says more";
+    EXPECT_FALSE(GetGfxCaps().has3DTextures);
+    EXPECT_TRUE(GetGfxCaps().hasScissoredClear);
+    EXPECT_FALSE(GetGfxCaps().acceptsES30Programs);
+
+    TableGL gl;
+    gl.version = "4.5 (Core Profile) Mesa";
+    gl.integers[GL_MAJOR_VERSION] = 4;
+    gl.integers[GL_MINOR_VERSION] = 5;
+    gl.integers[GL_MAX_RENDERBUFFER_SIZE] = 2048;
+    gl.extensions = {"GL_ARB_ES3_compatibility"};
+    PublishGraphicsCaps(Detect(gl, kGLApiCore45));
+    EXPECT_TRUE(device.IsRenderTargetSizeSupported(2048, 2048, 0));
+    EXPECT_FALSE(device.IsRenderTargetSizeSupported(4096, 2048, 0));
+    EXPECT_TRUE(GetGfxCaps().has3DTextures);
+    EXPECT_TRUE(GetGfxCaps().hasComputeShaders);
+    EXPECT_FALSE(GetGfxCaps().hasScissoredClear) << "partial clears draw a quad on this device";
+    EXPECT_TRUE(GetGfxCaps().acceptsES30Programs);
+    EXPECT_FALSE(GetGfxCaps().acceptsES20Programs);
+    GetGfxCaps() = savedCaps;
+    GetTextureCaps() = savedTextureCaps;
 }

@@ -1,0 +1,123 @@
+// The sample scene started again and again over itself, a few frames each
+// time, as the frame benchmark does between its repetitions: each start
+// replaces the scene, and after the first few nothing piles up, neither
+// objects, managed objects nor memory.
+#include "Platform/ambrel/Ambrel.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/core/files/FileUtilities.h"
+#include "Runtime/core/files/PathNameUtility.h"
+#include "Runtime/core/memory/BaseAllocator.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/LevelLoading.h"
+#include "Runtime/player/PlayerLoop.h"
+#include "Runtime/player/PlayerStartup.h"
+#include "tests/player/PlayerTestSupport.h"
+#include "tools/databuild/DataBuilder.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace
+{
+size_t ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+size_t EngineAllocatedBytes()
+{
+    MemoryManager& manager = GetMemoryManager();
+    size_t total = 0;
+    for (int i = 0; i < manager.GetAllocatorCount(); ++i)
+        if (BaseAllocator* a = manager.GetAllocator(i))
+            total += a->GetAllocatedMemorySize();
+    return total;
+}
+
+struct Reading
+{
+    size_t objects = 0, resident = 0, engine = 0, handles = 0;
+    int64_t managed = 0;
+};
+
+Reading Read()
+{
+    ambrel::CollectGarbage();
+    ambrel::WaitForPendingFinalizers();
+    Reading r;
+    r.objects = Object::GetLiveObjectCount();
+    r.resident = ResidentBytes();
+    r.engine = EngineAllocatedBytes();
+    r.handles = ambrel::GCHandleCount();
+    r.managed = ambrel::GetUsedHeapSize();
+    return r;
+}
+} // namespace
+
+TEST(SampleSceneReload, FiftyLoadsKeepTheObjectCountAndResidentMemorySteady)
+{
+    ASSERT_TRUE(InitializeEngineNoGraphics());
+    const std::string plain = databuild::BuildTemporaryDataFolder();
+    ASSERT_FALSE(plain.empty());
+    const std::string managed = plain + "/Managed";
+    const char* argv[] = {"velto"};
+    ASSERT_TRUE(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv));
+    databuild::DataBuildOptions options;
+    options.sampleScene = true;
+    const std::string data = databuild::BuildTemporaryDataFolder(options);
+    ASSERT_FALSE(data.empty());
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(data, std::string(GetParentDirectory(data))));
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+
+    PlayerLoadFirstScene();
+    // Marked to stay across loads: each reload keeps it and only it.
+    Velto::GameObject& kept = CreateGameObjectWithHideFlags("Kept", true, 0, "Transform", nullptr);
+    const InstanceID keptID = kept.GetInstanceID();
+    AddDontDestroyOnLoad(GetLevelLoadingState(), kept);
+
+    player_test::ManualClock clock;
+    const bool trace = std::getenv("VELTO_RELOAD_TRACE") != nullptr;
+    constexpr int kCycles = 50, kSettled = 5, kFrames = 10;
+    Reading settled;
+    Reading last;
+    for (int cycle = 0; cycle < kCycles; ++cycle)
+    {
+        PlayerLoadFirstScene();
+        for (int f = 0; f < kFrames; ++f)
+        {
+            clock.Advance(1.0 / 60.0);
+            PlayerLoop();
+        }
+        last = Read();
+        if (cycle == kSettled - 1)
+            settled = last;
+        if (trace)
+            std::printf("cycle %2d: %zu objects, %zu handles, resident %.1f MB, engine %.1f MB, managed %.1f MB\n",
+                        cycle, last.objects, last.handles, double(last.resident) / 1e6, double(last.engine) / 1e6,
+                        double(last.managed) / 1e6);
+    }
+    EXPECT_NE(Object::IDToPointer(keptID), nullptr) << "the object kept across loads went";
+    EXPECT_EQ(last.objects, settled.objects) << "objects left behind by the loads";
+    EXPECT_EQ(last.handles, settled.handles) << "managed objects kept alive by the loads";
+    // Free lists and caches may still round up a little; a scene's worth
+    // kept by each load would be megabytes by now.
+    EXPECT_LT(double(last.engine), double(settled.engine) + 1e6) << "engine memory grew";
+    EXPECT_LT(double(last.managed), double(settled.managed) + 1e6) << "the managed heap grew";
+    EXPECT_LT(double(last.resident), double(settled.resident) + 4e6) << "resident memory grew";
+
+    EXPECT_TRUE(PlayerCleanup(true));
+    ResetCurrentDirectory();
+    databuild::RemoveTemporaryDataFolder(data);
+    databuild::RemoveTemporaryDataFolder(plain);
+}
