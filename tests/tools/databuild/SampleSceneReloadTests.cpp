@@ -3,9 +3,7 @@
 // replaces the scene, and after the first few nothing piles up, neither
 // objects, managed objects nor memory.
 #include "Platform/ambrel/Ambrel.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/core/memory/BaseAllocator.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/objects/BaseObject.h"
@@ -14,6 +12,7 @@
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "tests/player/PlayerTestSupport.h"
+#include "tests/tools/databuild/SampleSceneStart.h"
 #include "tools/databuild/DataBuilder.h"
 
 #include <cstdio>
@@ -67,18 +66,8 @@ Reading Read()
 
 TEST(SampleSceneReload, FiftyLoadsKeepTheObjectCountAndResidentMemorySteady)
 {
-    ASSERT_TRUE(InitializeEngineNoGraphics());
-    const std::string plain = databuild::BuildTemporaryDataFolder();
-    ASSERT_FALSE(plain.empty());
-    const std::string managed = plain + "/Managed";
-    const char* argv[] = {"velto"};
-    ASSERT_TRUE(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv));
-    databuild::DataBuildOptions options;
-    options.sampleScene = true;
-    const std::string data = databuild::BuildTemporaryDataFolder(options);
-    ASSERT_FALSE(data.empty());
-    ASSERT_TRUE(PlayerInitEngineNoGraphics(data, std::string(GetParentDirectory(data))));
-    ASSERT_TRUE(PlayerInitEngineGraphics());
+    std::string plain, data;
+    ASSERT_TRUE(databuild_test::StartPlayerOnSampleData(plain, data));
 
     PlayerLoadFirstScene();
     // Marked to stay across loads: each reload keeps it and only it.

@@ -4,9 +4,7 @@
 #include "Platform/uikit/InputInjection.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/ios/TouchInput.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/ShaderPropertyNames.h"
@@ -17,6 +15,7 @@
 #include "Runtime/player/PlayerStartup.h"
 #include "managed/game/SampleScripts.h"
 #include "tests/player/PlayerTestSupport.h"
+#include "tests/tools/databuild/SampleSceneStart.h"
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/SampleScene.h"
 
@@ -40,19 +39,8 @@ template <class T> T* ScriptOn(const char* path)
 TEST(SampleScene, TheThrownBallHitsTheTargetAndComesToRestInTheValley)
 {
     using L = databuild::SampleSceneLayout;
-    ASSERT_TRUE(InitializeEngineNoGraphics());
-    // The builder writes the scripts' fields through the managed runtime.
-    const std::string plain = databuild::BuildTemporaryDataFolder();
-    ASSERT_FALSE(plain.empty());
-    const std::string managed = plain + "/Managed";
-    const char* argv[] = {"velto"};
-    ASSERT_TRUE(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv));
-    databuild::DataBuildOptions options;
-    options.sampleScene = true;
-    const std::string data = databuild::BuildTemporaryDataFolder(options);
-    ASSERT_FALSE(data.empty());
-    ASSERT_TRUE(PlayerInitEngineNoGraphics(data, std::string(GetParentDirectory(data))));
-    ASSERT_TRUE(PlayerInitEngineGraphics());
+    std::string plain, data;
+    ASSERT_TRUE(databuild_test::StartPlayerOnSampleData(plain, data));
     PlayerLoadFirstScene();
 
     Transform* ball = FindGameObjectByPath("Ball");

@@ -1,0 +1,13 @@
+#pragma once
+// Starts the engine and the player on a Data folder the data builder writes
+// with the sample scene, as the player does at start-up, without loading it.
+// plain and data are the two temporary folders made (the managed runtime's
+// and the player's), for the caller to remove.
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace databuild_test
+{
+testing::AssertionResult StartPlayerOnSampleData(std::string& plain, std::string& data);
+} // namespace databuild_test
