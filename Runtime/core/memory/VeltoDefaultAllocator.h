@@ -14,7 +14,21 @@ namespace velto::memory
 constexpr int kMaxBlockStartMaps = 32;
 constexpr int kBlockStartLeafShift = 18;
 constexpr uintptr_t kBlockStartLeafMask = (uintptr_t(1) << (kBlockStartLeafShift - 4)) - 1;
-constexpr uintptr_t kNoBlockStartLeaf = ~uintptr_t(0);
+// Each thread remembers the leaves of the last ranges it touched, one per
+// way, by the range's low bits: a live set spread over a few MiB of heap
+// finds its markers without walking the tree.
+constexpr int kBlockStartLeafWays = 64;
+
+// The tag a range of 256 KiB is remembered by; 0 (the zeroed entry) never
+// matches one.
+inline uintptr_t BlockStartLeafTag(uintptr_t address)
+{
+    return (address >> kBlockStartLeafShift) + 1;
+}
+inline int BlockStartLeafWay(uintptr_t address)
+{
+    return static_cast<int>((address >> kBlockStartLeafShift) & (kBlockStartLeafWays - 1));
+}
 
 // Each thread keeps a few freed blocks of up to 4 KiB per allocator, by size
 // class (16-byte steps up to 256 bytes, then four classes per power of two),
@@ -67,9 +81,14 @@ struct alignas(64) BlockStartThreadSlot
     std::atomic<int64_t> count{0};
     // Local used figure above which the peak must be looked at again.
     std::atomic<int64_t> mark{0};
-    // The leaf of the last 256 KiB range this thread touched.
-    std::atomic<uintptr_t> leafKey{kNoBlockStartLeaf};
-    std::atomic<uint8_t*> leaf{nullptr};
+    // The leaves of the last 256 KiB ranges this thread touched, by way; tag
+    // and leaf side by side, so a look-up reads one cache line.
+    struct LeafWay
+    {
+        std::atomic<uintptr_t> tag{0};
+        std::atomic<uint8_t*> leaf{nullptr};
+    };
+    LeafWay leaves[kBlockStartLeafWays] = {};
     // Cached system blocks, one list per class, linked through their first
     // word, and the length of each list: kept here, not in the blocks, so a
     // free need not read the memory of the block it links to.
@@ -78,6 +97,8 @@ struct alignas(64) BlockStartThreadSlot
 
     // System bytes held in the lists.
     int64_t CachedBytes() const;
+    // Remembers the leaf that covers the address in its way.
+    void RememberLeaf(uintptr_t address, uint8_t* found);
 
     void Reset();
 };
@@ -120,14 +141,17 @@ public:
         // Slot 0 is never handed out: a map without a slot of its own reads
         // it and always misses.
         BlockStartThreadSlot* slot = &tBlockStartRecord->slots[m_CachedSlot];
-        if (slot->leafKey.load(std::memory_order_relaxed) != address >> kBlockStartLeafShift) [[unlikely]]
+        if (slot->leaves[BlockStartLeafWay(address)].tag.load(std::memory_order_relaxed) != BlockStartLeafTag(address))
+            [[unlikely]]
             return nullptr;
         return slot;
     }
 
+    // For a slot whose way of the address holds the address's leaf.
     static uint8_t* MarkerOf(BlockStartThreadSlot* slot, uintptr_t address)
     {
-        return &slot->leaf.load(std::memory_order_relaxed)[(address >> 4) & kBlockStartLeafMask];
+        return &slot->leaves[BlockStartLeafWay(address)].leaf.load(
+            std::memory_order_relaxed)[(address >> 4) & kBlockStartLeafMask];
     }
 
     // Marks a new block and counts it; false when the map could not grow.
@@ -318,7 +342,7 @@ public:
             return nullptr;
         char* user = start + 2 * kBlockHeaderSize;
         const uintptr_t address = reinterpret_cast<uintptr_t>(user);
-        if (slot->leafKey.load(std::memory_order_relaxed) != address >> kBlockStartLeafShift)
+        if (slot->leaves[BlockStartLeafWay(address)].tag.load(std::memory_order_relaxed) != BlockStartLeafTag(address))
             return nullptr;
         char* next;
         std::memcpy(&next, start, sizeof(next));
@@ -401,6 +425,10 @@ public:
 private:
     void* ReallocateFound(const velto::memory::BlockStartMap::CachedMarker& found, void* block, size_t size,
                           int alignment);
+    // ReallocateFound for 16-byte alignment within the cached sizes, when the
+    // thread has counters of its own.
+    void* ReallocateCacheable(const velto::memory::BlockStartMap::CachedMarker& found, void* block, size_t size,
+                              size_t oldSize);
 
     // Cacheable blocks get the system size of their whole class, so that
     // any of them can serve any request of the class later.
