@@ -31,6 +31,8 @@ void BlockStartThreadSlot::Reset()
     used.store(0, std::memory_order_relaxed);
     count.store(0, std::memory_order_relaxed);
     mark.store(0, std::memory_order_relaxed);
+    leafKey.store(kNoBlockStartLeaf, std::memory_order_relaxed);
+    leaf.store(nullptr, std::memory_order_relaxed);
     for (LeafWay& way : leaves)
     {
         way.tag.store(0, std::memory_order_relaxed);
@@ -47,6 +49,8 @@ void BlockStartThreadSlot::RememberLeaf(uintptr_t address, uint8_t* found)
     const int way = BlockStartLeafWay(address);
     leaves[way].leaf.store(found, std::memory_order_relaxed);
     leaves[way].tag.store(BlockStartLeafTag(address), std::memory_order_relaxed);
+    leaf.store(found, std::memory_order_relaxed);
+    leafKey.store(address >> kBlockStartLeafShift, std::memory_order_relaxed);
 }
 
 int64_t BlockStartThreadSlot::CachedBytes() const
@@ -406,13 +410,8 @@ uint8_t* BlockStartMap::FindMarker(const void* block, BlockStartThreadSlot** slo
     if ((address & 15) != 0 || block == nullptr)
         return nullptr;
     BlockStartThreadSlot* slot = ThreadSlot();
-    uint8_t* leaf;
-    const int way = BlockStartLeafWay(address);
-    if (slot != nullptr && slot->leaves[way].tag.load(std::memory_order_relaxed) == BlockStartLeafTag(address))
-    {
-        leaf = slot->leaves[way].leaf.load(std::memory_order_relaxed);
-    }
-    else
+    uint8_t* leaf = slot != nullptr ? slot->LeafOf(address) : nullptr;
+    if (leaf == nullptr)
     {
         leaf = LookupLeaf(address, false);
         if (leaf != nullptr && slot != nullptr)
