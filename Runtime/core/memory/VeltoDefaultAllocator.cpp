@@ -16,7 +16,6 @@ constexpr int kNodeEntries = 128;
 constexpr size_t kLeafBytes = kBlockStartLeafMask + 1; // granules of address bits 17-4
 constexpr uintptr_t kLeafMask = kBlockStartLeafMask;
 constexpr int kLeafShift = kBlockStartLeafShift;
-constexpr uintptr_t kNoLeaf = kNoBlockStartLeaf;
 } // namespace
 
 namespace
@@ -32,12 +31,26 @@ void BlockStartThreadSlot::Reset()
     used.store(0, std::memory_order_relaxed);
     count.store(0, std::memory_order_relaxed);
     mark.store(0, std::memory_order_relaxed);
-    leafKey.store(kNoLeaf, std::memory_order_relaxed);
+    leafKey.store(kNoBlockStartLeaf, std::memory_order_relaxed);
     leaf.store(nullptr, std::memory_order_relaxed);
+    for (LeafWay& way : leaves)
+    {
+        way.tag.store(0, std::memory_order_relaxed);
+        way.leaf.store(nullptr, std::memory_order_relaxed);
+    }
     for (auto& head : cacheHead)
         head.store(nullptr, std::memory_order_relaxed);
     for (auto& length : cacheLength)
         length.store(0, std::memory_order_relaxed);
+}
+
+void BlockStartThreadSlot::RememberLeaf(uintptr_t address, uint8_t* found)
+{
+    const int way = BlockStartLeafWay(address);
+    leaves[way].leaf.store(found, std::memory_order_relaxed);
+    leaves[way].tag.store(BlockStartLeafTag(address), std::memory_order_relaxed);
+    leaf.store(found, std::memory_order_relaxed);
+    leafKey.store(address >> kBlockStartLeafShift, std::memory_order_relaxed);
 }
 
 int64_t BlockStartThreadSlot::CachedBytes() const
@@ -376,8 +389,7 @@ bool BlockStartMap::AddSlow(const void* block, size_t size)
     __atomic_store_n(&leaf[(address >> 4) & kLeafMask], uint8_t(1), __ATOMIC_RELAXED);
     if (BlockStartThreadSlot* slot = ThreadSlot())
     {
-        slot->leaf.store(leaf, std::memory_order_relaxed);
-        slot->leafKey.store(address >> kLeafShift, std::memory_order_relaxed);
+        slot->RememberLeaf(address, leaf);
         const int64_t used = slot->used.load(std::memory_order_relaxed) + static_cast<int64_t>(size);
         slot->used.store(used, std::memory_order_relaxed);
         slot->count.store(slot->count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -398,19 +410,12 @@ uint8_t* BlockStartMap::FindMarker(const void* block, BlockStartThreadSlot** slo
     if ((address & 15) != 0 || block == nullptr)
         return nullptr;
     BlockStartThreadSlot* slot = ThreadSlot();
-    uint8_t* leaf;
-    if (slot != nullptr && slot->leafKey.load(std::memory_order_relaxed) == address >> kLeafShift)
-    {
-        leaf = slot->leaf.load(std::memory_order_relaxed);
-    }
-    else
+    uint8_t* leaf = slot != nullptr ? slot->LeafOf(address) : nullptr;
+    if (leaf == nullptr)
     {
         leaf = LookupLeaf(address, false);
         if (leaf != nullptr && slot != nullptr)
-        {
-            slot->leaf.store(leaf, std::memory_order_relaxed);
-            slot->leafKey.store(address >> kLeafShift, std::memory_order_relaxed);
-        }
+            slot->RememberLeaf(address, leaf);
     }
     if (leaf == nullptr)
         return nullptr;
@@ -530,8 +535,13 @@ template <class LLAllocator>
 bool VeltoDefaultAllocator<LLAllocator>::ReallocateIfOwned(void* block, size_t size, int alignment, void** result)
 {
     *result = nullptr;
-    // One look-up serves the ownership test and the unregistering.
-    const velto::memory::BlockStartMap::CachedMarker found = m_Map.Find(block);
+    // One look-up serves the ownership test and the unregistering; the
+    // thread's remembered leaves first.
+    velto::memory::BlockStartMap::CachedMarker found{nullptr, nullptr};
+    if ((reinterpret_cast<uintptr_t>(block) & 15) == 0) [[likely]]
+        found = m_Map.FindCached(block);
+    if (found.marker == nullptr)
+        found = m_Map.Find(block);
     if (found.marker == nullptr)
         return false;
     if (size >= kMaxAllocationSize)
@@ -559,6 +569,10 @@ void* VeltoDefaultAllocator<LLAllocator>::ReallocateFound(const velto::memory::B
         return fresh;
     }
 
+    if (align == 16 && found.slot != nullptr && size <= velto::memory::kBlockCacheMaxSize &&
+        oldSize <= velto::memory::kBlockCacheMaxSize)
+        return ReallocateCacheable(found, block, size, oldSize);
+
     char* oldStart = static_cast<char*>(BlockHeaderStart(block));
     m_Map.Remove(found, oldSize);
     char* start = static_cast<char*>(LLAllocator::Realloc(oldStart, SystemSize(size, align)));
@@ -578,6 +592,47 @@ void* VeltoDefaultAllocator<LLAllocator>::ReallocateFound(const velto::memory::B
         LLAllocator::Free(start);
         return nullptr;
     }
+    return user;
+}
+
+template <class LLAllocator>
+void* VeltoDefaultAllocator<LLAllocator>::ReallocateCacheable(const velto::memory::BlockStartMap::CachedMarker& found,
+                                                              void* block, size_t size, size_t oldSize)
+{
+    using namespace velto::memory;
+    // A block of up to 4 KiB has the system size of its whole class (at
+    // most 15 bytes of padding): a size of the same class fits where it is.
+    if (BlockCacheClass(size) == BlockCacheClass(oldSize))
+    {
+        BlockStartMap::RemoveCached(found, oldSize);
+        WriteBlockHeader(static_cast<char*>(block), size, BlockHeaderPadding(block));
+        m_Map.Add(block, size);
+        return block;
+    }
+    // Another class: the thread's kept block of that class, or a new one,
+    // and the old block is kept in turn. The system's realloc would bypass
+    // both its own per-thread caches and this one, and costs more than the
+    // copy of at most 4 KiB.
+    char* start = m_Map.TakeCached(size);
+    if (start == nullptr)
+    {
+        start = static_cast<char*>(LLAllocator::Malloc(SystemSize(size, 16)));
+        if (start == nullptr)
+            return nullptr;
+    }
+    // The old block leaves the figures first, as in a reallocation in place.
+    m_Map.Remove(found, oldSize);
+    char* user = PlaceBlockHeader(start, size, 16);
+    if (!m_Map.Add(user, size))
+    {
+        LLAllocator::Free(start);
+        m_Map.Add(block, oldSize);
+        return nullptr;
+    }
+    std::memcpy(user, block, std::min(oldSize, size));
+    char* oldStart = static_cast<char*>(BlockHeaderStart(block));
+    if (oldStart + 2 * kBlockHeaderSize != block || !BlockStartMap::KeepCached(found, oldStart, oldSize))
+        LLAllocator::Free(oldStart);
     return user;
 }
 

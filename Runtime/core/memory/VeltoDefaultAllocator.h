@@ -14,7 +14,22 @@ namespace velto::memory
 constexpr int kMaxBlockStartMaps = 32;
 constexpr int kBlockStartLeafShift = 18;
 constexpr uintptr_t kBlockStartLeafMask = (uintptr_t(1) << (kBlockStartLeafShift - 4)) - 1;
+// Each thread remembers the leaves of the last ranges it touched, one per
+// way, by the range's low bits: a live set spread over a few MiB of heap
+// finds its markers without walking the tree.
 constexpr uintptr_t kNoBlockStartLeaf = ~uintptr_t(0);
+constexpr int kBlockStartLeafWays = 64;
+
+// The tag a range of 256 KiB is remembered by; 0 (the zeroed entry) never
+// matches one.
+inline uintptr_t BlockStartLeafTag(uintptr_t address)
+{
+    return (address >> kBlockStartLeafShift) + 1;
+}
+inline int BlockStartLeafWay(uintptr_t address)
+{
+    return static_cast<int>((address >> kBlockStartLeafShift) & (kBlockStartLeafWays - 1));
+}
 
 // Each thread keeps a few freed blocks of up to 4 KiB per allocator, by size
 // class (16-byte steps up to 256 bytes, then four classes per power of two),
@@ -75,9 +90,37 @@ struct alignas(64) BlockStartThreadSlot
     // free need not read the memory of the block it links to.
     std::atomic<char*> cacheHead[kBlockCacheClasses] = {};
     std::atomic<uint8_t> cacheLength[kBlockCacheClasses] = {};
+    // Behind the last one, the leaves of earlier ranges, by way; tag and
+    // leaf side by side, so a look-up reads one cache line.
+    struct LeafWay
+    {
+        std::atomic<uintptr_t> tag{0};
+        std::atomic<uint8_t*> leaf{nullptr};
+    };
+    LeafWay leaves[kBlockStartLeafWays] = {};
+
+    // The remembered leaf that covers the address, or null.
+    uint8_t* LeafOf(uintptr_t address)
+    {
+        if (leafKey.load(std::memory_order_relaxed) == address >> kBlockStartLeafShift) [[likely]]
+            return leaf.load(std::memory_order_relaxed);
+        return WayLeafOf(address);
+    }
+    uint8_t* WayLeafOf(uintptr_t address)
+    {
+        LeafWay& way = leaves[BlockStartLeafWay(address)];
+        if (way.tag.load(std::memory_order_relaxed) != BlockStartLeafTag(address))
+            return nullptr;
+        uint8_t* found = way.leaf.load(std::memory_order_relaxed);
+        leaf.store(found, std::memory_order_relaxed);
+        leafKey.store(address >> kBlockStartLeafShift, std::memory_order_relaxed);
+        return found;
+    }
 
     // System bytes held in the lists.
     int64_t CachedBytes() const;
+    // Remembers the leaf that covers the address in its way.
+    void RememberLeaf(uintptr_t address, uint8_t* found);
 
     void Reset();
 };
@@ -113,31 +156,32 @@ public:
     BlockStartMap(const BlockStartMap&) = delete;
     BlockStartMap& operator=(const BlockStartMap&) = delete;
 
-    // The calling thread's counters for this map, when its cached leaf covers
-    // the address; null sends the caller to the general path.
-    BlockStartThreadSlot* CachedSlot(uintptr_t address) const
+    // The calling thread's counters for this map and the remembered leaf
+    // that covers the address; a null leaf sends the caller to the general
+    // path. Slot 0 is never handed out: a map without a slot of its own
+    // reads it and always misses.
+    struct CachedLeaf
     {
-        // Slot 0 is never handed out: a map without a slot of its own reads
-        // it and always misses.
+        BlockStartThreadSlot* slot;
+        uint8_t* leaf;
+    };
+    CachedLeaf FindLeafCached(uintptr_t address) const
+    {
         BlockStartThreadSlot* slot = &tBlockStartRecord->slots[m_CachedSlot];
-        if (slot->leafKey.load(std::memory_order_relaxed) != address >> kBlockStartLeafShift) [[unlikely]]
-            return nullptr;
-        return slot;
+        return CachedLeaf{slot, slot->LeafOf(address)};
     }
 
-    static uint8_t* MarkerOf(BlockStartThreadSlot* slot, uintptr_t address)
-    {
-        return &slot->leaf.load(std::memory_order_relaxed)[(address >> 4) & kBlockStartLeafMask];
-    }
+    static uint8_t* MarkerOf(uint8_t* leaf, uintptr_t address) { return &leaf[(address >> 4) & kBlockStartLeafMask]; }
 
     // Marks a new block and counts it; false when the map could not grow.
     bool Add(const void* block, size_t size)
     {
         const uintptr_t address = reinterpret_cast<uintptr_t>(block);
-        BlockStartThreadSlot* slot = CachedSlot(address);
-        if (slot == nullptr) [[unlikely]]
+        const CachedLeaf found = FindLeafCached(address);
+        if (found.leaf == nullptr) [[unlikely]]
             return AddSlow(block, size);
-        __atomic_store_n(MarkerOf(slot, address), uint8_t(1), __ATOMIC_RELAXED);
+        BlockStartThreadSlot* slot = found.slot;
+        __atomic_store_n(MarkerOf(found.leaf, address), uint8_t(1), __ATOMIC_RELAXED);
         const int64_t used = slot->used.load(std::memory_order_relaxed) + static_cast<int64_t>(size);
         slot->used.store(used, std::memory_order_relaxed);
         slot->count.store(slot->count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -157,13 +201,13 @@ public:
     CachedMarker FindCached(const void* block) const
     {
         const uintptr_t address = reinterpret_cast<uintptr_t>(block);
-        BlockStartThreadSlot* slot = CachedSlot(address);
-        if (slot == nullptr) [[unlikely]]
+        const CachedLeaf found = FindLeafCached(address);
+        if (found.leaf == nullptr) [[unlikely]]
             return CachedMarker{nullptr, nullptr};
-        uint8_t* marker = MarkerOf(slot, address);
+        uint8_t* marker = MarkerOf(found.leaf, address);
         if (__atomic_load_n(marker, __ATOMIC_RELAXED) == 0) [[unlikely]]
             return CachedMarker{nullptr, nullptr};
-        return CachedMarker{slot, marker};
+        return CachedMarker{found.slot, marker};
     }
 
     static void RemoveCached(const CachedMarker& found, size_t size)
@@ -318,7 +362,8 @@ public:
             return nullptr;
         char* user = start + 2 * kBlockHeaderSize;
         const uintptr_t address = reinterpret_cast<uintptr_t>(user);
-        if (slot->leafKey.load(std::memory_order_relaxed) != address >> kBlockStartLeafShift)
+        uint8_t* leaf = slot->LeafOf(address);
+        if (leaf == nullptr)
             return nullptr;
         char* next;
         std::memcpy(&next, start, sizeof(next));
@@ -326,7 +371,7 @@ public:
         slot->cacheLength[sizeClass].store(slot->cacheLength[sizeClass].load(std::memory_order_relaxed) - 1,
                                            std::memory_order_relaxed);
         WriteBlockHeader(user, size, kBlockHeaderSize);
-        __atomic_store_n(BlockStartMap::MarkerOf(slot, address), uint8_t(1), __ATOMIC_RELAXED);
+        __atomic_store_n(BlockStartMap::MarkerOf(leaf, address), uint8_t(1), __ATOMIC_RELAXED);
         const int64_t used = slot->used.load(std::memory_order_relaxed) + static_cast<int64_t>(size);
         slot->used.store(used, std::memory_order_relaxed);
         slot->count.store(slot->count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -401,6 +446,10 @@ public:
 private:
     void* ReallocateFound(const velto::memory::BlockStartMap::CachedMarker& found, void* block, size_t size,
                           int alignment);
+    // ReallocateFound for 16-byte alignment within the cached sizes, when the
+    // thread has counters of its own.
+    void* ReallocateCacheable(const velto::memory::BlockStartMap::CachedMarker& found, void* block, size_t size,
+                              size_t oldSize);
 
     // Cacheable blocks get the system size of their whole class, so that
     // any of them can serve any request of the class later.

@@ -1,5 +1,6 @@
 #include "Runtime/core/memory/VeltoDefaultAllocator.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -151,6 +152,89 @@ TEST(VeltoDefaultAllocator, ReallocateKeepsDataAcrossSizesAndAlignments)
     EXPECT_EQ(block[39], static_cast<char>(39 * 7));
     EXPECT_EQ(allocator.Allocate(size_t(1) << 52, 16), nullptr);
     allocator.Deallocate(block);
+}
+
+// Reallocations within the thread-kept sizes: in place within a size class,
+// through a kept or new block across classes, with the figures exact at every
+// step (the old size leaves before the new one is counted) and the data kept.
+TEST(VeltoDefaultAllocator, SmallReallocationsKeepDataAndExactFigures)
+{
+    DefaultAllocator allocator("test");
+    void* other = allocator.Allocate(1000, 16); // a neighbour the figures include
+    const size_t steps[] = {16, 32, 20, 31, 300, 4096, 3500, 3585, 100, 257, 4096, 1};
+    char* block = nullptr;
+    size_t kept = 0;
+    size_t peak = 1000;
+    int written = 0;                        // the round whose pattern the block holds
+    for (int round = 0; round < 3; ++round) // later rounds find blocks kept by the earlier ones
+    {
+        for (size_t size : steps)
+        {
+            char* moved = static_cast<char*>(allocator.Reallocate(block, size, 16));
+            ASSERT_NE(moved, nullptr) << size;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(moved) % 16, 0u);
+            if (block != nullptr && velto::memory::BlockCacheClass(size) == velto::memory::BlockCacheClass(kept))
+            {
+                EXPECT_EQ(moved, block) << "a size of the same class stays in place: " << kept << " to " << size;
+            }
+            for (size_t i = 0; i < kept && i < size; ++i)
+                ASSERT_EQ(moved[i], static_cast<char>(i * 13 + written)) << kept << " to " << size << " at " << i;
+            EXPECT_EQ(allocator.GetPtrSize(moved), size);
+            EXPECT_TRUE(allocator.Contains(moved));
+            if (block != nullptr && moved != block)
+            {
+                EXPECT_FALSE(allocator.Contains(block));
+            }
+            EXPECT_EQ(allocator.GetNumberOfAllocations(), 2);
+            EXPECT_EQ(allocator.GetAllocatedMemorySize(), 1000 + size);
+            peak = std::max(peak, 1000 + size);
+            EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), peak);
+            for (size_t i = 0; i < size; ++i)
+                moved[i] = static_cast<char>(i * 13 + round);
+            written = round;
+            block = moved;
+            kept = size;
+        }
+    }
+    EXPECT_TRUE(allocator.Deallocate(block));
+    EXPECT_TRUE(allocator.Deallocate(other));
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+}
+
+// Blocks spread over far more 256 KiB ranges than a thread remembers: each
+// is still found, freed once and refused the second time.
+TEST(VeltoDefaultAllocator, BlocksOverManyRangesAreFoundAfterOthers)
+{
+    DefaultAllocator allocator("test");
+    std::vector<void*> blocks;
+    std::vector<void*> spacers;
+    for (int i = 0; i < 400; ++i)
+    {
+        blocks.push_back(allocator.Allocate(64, 16));
+        spacers.push_back(std::malloc(300 << 10)); // pushes the next block into another range
+    }
+    size_t live = blocks.size();
+    // Every other block first, then the rest from the far end.
+    for (size_t i = 0; i < blocks.size(); i += 2)
+    {
+        ASSERT_TRUE(allocator.Contains(blocks[i])) << i;
+        EXPECT_TRUE(allocator.TryDeallocate(blocks[i])) << i;
+        EXPECT_FALSE(allocator.Contains(blocks[i])) << i;
+        --live;
+    }
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), static_cast<int>(live));
+    for (size_t i = blocks.size() - 1; i < blocks.size(); i -= 2)
+    {
+        void* grown = allocator.Reallocate(blocks[i], 80, 16);
+        ASSERT_NE(grown, nullptr);
+        EXPECT_TRUE(allocator.Deallocate(grown)) << i;
+        EXPECT_FALSE(allocator.Deallocate(grown)) << i;
+    }
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    for (void* spacer : spacers)
+        std::free(spacer);
 }
 
 TEST(VeltoDefaultAllocator, ThreadsReuseFreedSmallBlocks)
