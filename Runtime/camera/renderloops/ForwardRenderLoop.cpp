@@ -147,6 +147,38 @@ struct ForwardLoopData
     std::vector<ShadowLightRecord> shadowLights;
 };
 
+// The per-object arrays of the last finished loop on this thread, kept for
+// the next one: made fresh, a large scene's blocks cost page faults and a
+// zero fill every frame. A loop nested inside another finds them taken and
+// makes its own.
+struct KeptLoopArrays
+{
+    std::vector<ForwardLightBlock> blocks;
+    std::vector<RenderPassRecord> records;
+    std::vector<uint8_t> receivesShadows;
+};
+thread_local KeptLoopArrays tKeptArrays;
+
+struct ReuseLoopArrays
+{
+    ForwardLoopData& data;
+    explicit ReuseLoopArrays(ForwardLoopData& d) : data(d)
+    {
+        data.blocks.swap(tKeptArrays.blocks);
+        data.records.swap(tKeptArrays.records);
+        data.receivesShadows.swap(tKeptArrays.receivesShadows);
+        data.blocks.clear();
+        data.records.clear();
+        data.receivesShadows.clear();
+    }
+    ~ReuseLoopArrays()
+    {
+        data.blocks.swap(tKeptArrays.blocks);
+        data.records.swap(tKeptArrays.records);
+        data.receivesShadows.swap(tKeptArrays.receivesShadows);
+    }
+};
+
 const CameraShadowData* ShadowDataOf(const CullResults* results)
 {
     return results != nullptr && results->lighting != nullptr ? &results->lighting->shadowData : nullptr;
@@ -462,6 +494,7 @@ void RunForwardRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& obj
                           bool noBatchingAcrossObjects, bool clearFirst)
 {
     ForwardLoopData data;
+    ReuseLoopArrays reuse(data);
     CullResults* results = loop.GetCullResults();
     const ForwardLightingSource& lights = GetForwardLightingSource();
     if (results != nullptr && lights.beginPass != nullptr)
