@@ -347,6 +347,8 @@ int PixelLightCount()
     return quality != nullptr ? quality->GetCurrent().pixelLightCount : 4;
 }
 
+constexpr size_t kPrefetchNodeAhead = 8, kPrefetchRendererAhead = 4;
+
 void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, ForwardLoopData& data, bool opaque,
                  bool noBatchingAcrossObjects, bool clearFirst)
 {
@@ -377,8 +379,17 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
     const VertexChannelBindings* channels = nullptr;
     int currentQueue = -1;
     bool first = true;
-    for (const RenderPassRecord& record : data.records)
+    const size_t recordCount = data.records.size();
+    for (size_t r = 0; r < recordCount; ++r)
     {
+        // Sorted records visit objects and renderers far apart in memory:
+        // the node a few records ahead, and its renderer nearer, are asked
+        // for while this one draws.
+        if (r + kPrefetchNodeAhead < recordCount)
+            __builtin_prefetch(objects[data.records[r + kPrefetchNodeAhead].objectIndex].node);
+        if (r + kPrefetchRendererAhead < recordCount)
+            objects[data.records[r + kPrefetchRendererAhead].objectIndex].node->renderer->PrefetchForDraw();
+        const RenderPassRecord& record = data.records[r];
         RenderObjectData& object = objects[record.objectIndex];
         const VisibleNode& node = *object.node;
         BaseRenderer& renderer = *node.renderer;
