@@ -4,7 +4,8 @@
 // gather, sort, batch, draw through the GLES device) against the same
 // picture drawn with GL directly in its efficient form (sorted by state at
 // set-up, one stream upload for the sprites). Both time the main thread's
-// CPU and count draw calls per frame.
+// CPU, and the frame's wall time up to the finished picture (the "wall"
+// counter, seconds per frame), and count draw calls per frame.
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/RendererCulling.h"
@@ -154,6 +155,13 @@ double ThreadSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+double WallSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Where every object of the frame goes: cubes on a grid far away, sprites in
 // two depth bands nearer (the first texture's band behind the second's), so
 // both forms draw the same picture in the same order.
@@ -228,9 +236,10 @@ void BM_GLESFrame_Engine(benchmark::State& state)
     }
     GfxDevice& device = GetGfxDevice();
     GfxDeviceGLES& gles = static_cast<GfxDeviceGLES&>(device);
-    double drawCalls = 0;
+    double drawCalls = 0, wall = 0;
     for (auto _ : state)
     {
+        const double wallStart = WallSeconds();
         const double start = ThreadSeconds();
         device.ResetFrameStats();
         device.BeginFrame();
@@ -239,8 +248,10 @@ void BM_GLESFrame_Engine(benchmark::State& state)
         drawCalls += double(device.GetFrameStats().counters.drawCalls);
         gles.FinishRendering();
         state.SetIterationTime(ThreadSeconds() - start);
+        wall += WallSeconds() - wallStart;
     }
     state.counters["draws/frame"] = drawCalls / double(state.iterations());
+    state.counters["wall"] = wall / double(state.iterations());
     {
         device.BeginFrame();
         GetCameraManager().RenderCameras();
@@ -493,21 +504,26 @@ void BM_GLESFrame_DirectGL(benchmark::State& state)
     frame.Draw();
     frame.gl->glFinish();
     state.counters["drawn pixels"] = double(frame.DrawnPixels());
-    double draws = 0;
+    double draws = 0, wall = 0;
     for (auto _ : state)
     {
+        const double wallStart = WallSeconds();
         const double start = ThreadSeconds();
         draws += frame.Draw();
         frame.gl->glFinish();
         state.SetIterationTime(ThreadSeconds() - start);
+        wall += WallSeconds() - wallStart;
     }
     state.counters["draws/frame"] = draws / double(state.iterations());
+    state.counters["wall"] = wall / double(state.iterations());
     frame.Teardown();
 }
 BENCHMARK(BM_GLESFrame_DirectGL)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 const BenchPair kPairs[] = {
-    {"GLES frame, 2,000 sprites and 200 meshes", "BM_GLESFrame_Engine/manual_time", "BM_GLESFrame_DirectGL/manual_time"},
+    {"GLES frame, 2,000 sprites and 200 meshes", "BM_GLESFrame_Engine/manual_time", "BM_GLESFrame_DirectGL/manual_time",
+     1.5},
+    {"GLES frame, wall time", "BM_GLESFrame_Engine/manual_time@wall", "BM_GLESFrame_DirectGL/manual_time@wall", 1.0},
 };
 
 bool SetUp()

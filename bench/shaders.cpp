@@ -381,8 +381,8 @@ void BM_SplitPeer_StdStringPieces(benchmark::State& state)
 }
 BENCHMARK(BM_SplitPeer_StdStringPieces);
 const BenchPair kPairs[] = {
-    {"SetPass, GLES", "BM_MaterialSetPass_GLES", "BM_SetPassPeer_GLESDirectDeviceCalls"},
-    {"SetPass, recording device", "BM_MaterialSetPass_WarmCache", "BM_SetPassPeer_DirectDeviceCalls"},
+    {"SetPass, GLES", "BM_MaterialSetPass_GLES", "BM_SetPassPeer_GLESDirectDeviceCalls", 1.5},
+    {"SetPass, recording device", "BM_MaterialSetPass_WarmCache", "BM_SetPassPeer_DirectDeviceCalls", 1.5},
     {"keyword split", "BM_SplitKeywordString1983", "BM_SplitPeer_StdStringPieces"},
 };
 } // namespace

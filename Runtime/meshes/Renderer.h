@@ -90,6 +90,13 @@ public:
     uint32_t GetSortingKey() const { return m_SortingKey; }
     ShaderPropertyBlock* GetCustomProperties() const { return m_CustomProperties; }
     const AABB& GetLocalAABBCached() const { return m_LocalAABB; }
+    // For loops that visit renderers in an order of their own: asks for the
+    // lines a draw reads (the header and the property block) ahead of use.
+    void PrefetchForDraw() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&m_CustomProperties);
+    }
 
     Vector4f m_LightmapST = Vector4f(1, 1, 0, 0);
     Vector4f m_LightmapSTDynamic = Vector4f(1, 1, 0, 0);

@@ -295,8 +295,50 @@ void SpriteRenderer::Render(int subsetIndex, const VertexChannelBindings& channe
     vbo.DrawChunk(chunk, channels, format.Get()->GetVertexDeclaration(channels.sourceMask));
 }
 
+namespace
+{
+// One entry's sprite data, resolved once per batch; "counted" follows the
+// run-sizing rule, the draw takes any view with geometry.
+struct ResolvedSprite
+{
+    SpriteRenderDataView data;
+    bool counted = false;
+};
+
+bool ResolveSprite(const SpriteBatchEntry& entry, ResolvedSprite& out)
+{
+    out.counted = false;
+    Sprite* sprite = entry.renderer != nullptr ? entry.renderer->GetSprite() : nullptr;
+    if (sprite == nullptr || !GetSpriteRenderData(*sprite, out.data))
+    {
+        out.data = SpriteRenderDataView();
+        return false;
+    }
+    out.counted = out.data.vertexCount != 0 && out.data.indexCount != 0 && out.data.vertices != nullptr &&
+                  out.data.indices != nullptr;
+    return true;
+}
+
+void DrawResolvedSpriteRun(const SpriteBatchEntry* entries, const ResolvedSprite* resolved, int count,
+                           uint32_t indexTotal, uint32_t vertexTotal, const VertexChannelBindings& channels);
+} // namespace
+
 void DrawSpriteBatchRun(const SpriteBatchEntry* entries, int count, uint32_t indexTotal, uint32_t vertexTotal,
                         const VertexChannelBindings& channels)
+{
+    if (indexTotal == 0 || vertexTotal == 0 || count <= 0)
+        return;
+    dynamic_array<ResolvedSprite> resolved(kMemTempAlloc);
+    resolved.resize_initialized(size_t(count));
+    for (int i = 0; i < count; ++i)
+        ResolveSprite(entries[i], resolved[size_t(i)]);
+    DrawResolvedSpriteRun(entries, resolved.data(), count, indexTotal, vertexTotal, channels);
+}
+
+namespace
+{
+void DrawResolvedSpriteRun(const SpriteBatchEntry* entries, const ResolvedSprite* resolved, int count,
+                           uint32_t indexTotal, uint32_t vertexTotal, const VertexChannelBindings& channels)
 {
     if (indexTotal == 0 || vertexTotal == 0 || count <= 0)
         return;
@@ -316,9 +358,8 @@ void DrawSpriteBatchRun(const SpriteBatchEntry* entries, int count, uint32_t ind
     for (int i = 0; i < count; ++i)
     {
         SpriteRenderer* renderer = entries[i].renderer;
-        Sprite* sprite = renderer ? renderer->GetSprite() : nullptr;
-        SpriteRenderDataView data;
-        if (sprite == nullptr || !GetSpriteRenderData(*sprite, data) || data.vertexCount == 0 || data.indexCount == 0)
+        const SpriteRenderDataView& data = resolved[i].data;
+        if (data.vertexCount == 0 || data.indexCount == 0)
             continue;
         if (data.fence != nullptr)
             *data.fence = fence;
@@ -335,16 +376,27 @@ void DrawSpriteBatchRun(const SpriteBatchEntry* entries, int count, uint32_t ind
     device.EndDynamicBatching(0);
     device.InsertCPUFence();
 }
+} // namespace
 
 void SpriteRenderer::RenderBatched(const void* batch, int count, const VertexChannelBindings& channels)
 {
     const SpriteBatchEntry* entries = static_cast<const SpriteBatchEntry*>(batch);
+    if (count <= 0)
+        return;
+    // Each sprite is looked up once: the runs are sized and drawn from the
+    // same views.
+    dynamic_array<ResolvedSprite> resolvedSprites(kMemTempAlloc);
+    resolvedSprites.resize_initialized(size_t(count));
+    const ResolvedSprite* resolved = resolvedSprites.data();
+    for (int i = 0; i < count; ++i)
+        ResolveSprite(entries[i], resolvedSprites[size_t(i)]);
     int runStart = 0;
     uint32_t runIndices = 0, runVertices = 0;
     for (int i = 0; i < count; ++i)
     {
-        uint32_t indices = 0, vertices = 0;
-        if (entries[i].renderer == nullptr || !entries[i].renderer->GetSpriteGeometryCounts(indices, vertices))
+        const uint32_t indices = resolved[i].counted ? resolved[i].data.indexCount : 0;
+        const uint32_t vertices = resolved[i].counted ? resolved[i].data.vertexCount : 0;
+        if (!resolved[i].counted)
         {
             if (runIndices == 0)
                 runStart = i + 1;
@@ -359,23 +411,23 @@ void SpriteRenderer::RenderBatched(const void* batch, int count, const VertexCha
         if (runIndices == 0)
         {
             // A sprite larger than a run is drawn alone.
-            DrawSpriteBatchRun(entries + i, 1, indices, vertices, channels);
+            DrawResolvedSpriteRun(entries + i, resolved + i, 1, indices, vertices, channels);
             runStart = i + 1;
             continue;
         }
-        DrawSpriteBatchRun(entries + runStart, i - runStart, runIndices, runVertices, channels);
+        DrawResolvedSpriteRun(entries + runStart, resolved + runStart, i - runStart, runIndices, runVertices, channels);
         runStart = i;
         runIndices = indices;
         runVertices = vertices;
         if (runIndices > kMaxBatchIndices)
         {
-            DrawSpriteBatchRun(entries + i, 1, indices, vertices, channels);
+            DrawResolvedSpriteRun(entries + i, resolved + i, 1, indices, vertices, channels);
             runStart = i + 1;
             runIndices = runVertices = 0;
         }
     }
     if (runIndices > 0)
-        DrawSpriteBatchRun(entries + runStart, count - runStart, runIndices, runVertices, channels);
+        DrawResolvedSpriteRun(entries + runStart, resolved + runStart, count - runStart, runIndices, runVertices, channels);
 }
 
 template <class TF> void SpriteRenderer::Transfer(TF& transfer)

@@ -11,6 +11,7 @@
 #include "Runtime/shaders/Shader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -346,6 +347,16 @@ void ProgramVariant::EnsureGpuProgram()
     std::string().swap(source);
 }
 
+namespace
+{
+std::atomic<uint32_t> gVariantsGeneration{1};
+}
+
+uint32_t Program::GetVariantsGeneration()
+{
+    return gVariantsGeneration.load(std::memory_order_acquire);
+}
+
 Program::Program(int variantCapacity, int stage) : m_Stage(stage)
 {
     m_Variants.reserve(static_cast<size_t>(std::max(variantCapacity, 0)));
@@ -379,6 +390,8 @@ Program::~Program()
 
 void Program::AddVariant(ProgramVariant* variant)
 {
+    // A lookup that found nothing before may find this one now.
+    gVariantsGeneration.fetch_add(1, std::memory_order_acq_rel);
     m_Filled = true;
     if (variant->gpuProgram != nullptr && (variant->unsupported || !variant->gpuProgram->IsSupported()) && !IsNullDevice())
     {
@@ -451,6 +464,7 @@ void Program::MarkKeywordsUnsupported(const ShaderKeywordSet& set)
 
 void Program::RemoveVariants(const std::vector<ShaderKeywordSet>& sets)
 {
+    gVariantsGeneration.fetch_add(1, std::memory_order_acq_rel);
     m_Cache.Reset();
     for (const ShaderKeywordSet& set : sets)
     {
@@ -502,6 +516,7 @@ void PassState::SetProgram(int stage, Program* program)
         if (programs[stage] != nullptr)
             programs[stage]->Release();
         programs[stage] = program;
+        m_LastSelection.valid = false;
         program->UpdateShadowKeywordFlag();
     }
     else
@@ -519,6 +534,33 @@ void PassState::PruneUnsupported()
             if (!p->IsUsable())
                 unsupported = true;
         }
+}
+
+bool PassState::SelectVariantsForApply(Shader* shader, const Pass& pass, ProgramVariant* out[6],
+                                       const ShaderPassContext& context)
+{
+    LastSelection& last = m_LastSelection;
+    const uint32_t generation = Program::GetVariantsGeneration();
+    if (last.valid && last.generation == generation && last.keywords == context.keywords)
+    {
+        for (int i = 0; i < 6; ++i)
+            out[i] = last.variants[i];
+        return true;
+    }
+    last.valid = false;
+    const ShaderKeywordSet requested = context.keywords;
+    if (!SelectVariants(shader, pass, out, context))
+        return false;
+    // Only a selection that changed nothing is remembered: one that
+    // restarted has marked sets unsupported and dropped variants.
+    if (Program::GetVariantsGeneration() != generation)
+        return true;
+    last.keywords = requested;
+    last.generation = generation;
+    for (int i = 0; i < 6; ++i)
+        last.variants[i] = out[i];
+    last.valid = true;
+    return true;
 }
 
 bool PassState::SelectVariants(Shader* shader, const Pass& pass, ProgramVariant* out[6],
@@ -872,7 +914,7 @@ const VertexChannelBindings* Pass::Apply(Pass& pass, int stateKey, const ShaderP
         return nullptr;
     }
     ProgramVariant* variants[6];
-    pass.state.SelectVariants(shader, pass, variants, context);
+    pass.state.SelectVariantsForApply(shader, pass, variants, context);
     GpuProgram* gpuPrograms[6] = {};
     for (int i = 0; i < 6; ++i)
         gpuPrograms[i] = variants[i] != nullptr ? variants[i]->gpuProgram : nullptr;

@@ -97,6 +97,10 @@ public:
     int GetStage() const { return m_Stage; }
     int gpuProgramID = -1;
 
+    // Bumped whenever any program drops variants: a variant chosen before
+    // may be gone, so selections remembered outside the cache are void.
+    static uint32_t GetVariantsGeneration();
+
 private:
     void DestroyVariant(ProgramVariant* variant);
     std::vector<ProgramVariant*> m_Variants;
@@ -141,6 +145,11 @@ public:
     // Returns false when the error shader's programs were taken.
     bool SelectVariants(Shader* shader, const Pass& pass, ProgramVariant* out[6], const ShaderPassContext& context);
     int ComputeStateKey(const ShaderPropertySheet* sheet, const ShaderPassContext& context) const;
+    // SelectVariants for drawing: a repeat of the last clean selection (same
+    // keywords, no variant dropped since) is answered without asking the
+    // programs again.
+    bool SelectVariantsForApply(Shader* shader, const Pass& pass, ProgramVariant* out[6],
+                                const ShaderPassContext& context);
 
     Program* programs[6] = {};
     std::vector<ShaderKeywordSet> unsupportedKeywords;
@@ -159,6 +168,15 @@ public:
     ShaderValue stencil[3][4];
     int passType = 0;
     int gpuProgramID = -1;
+
+private:
+    struct LastSelection
+    {
+        ShaderKeywordSet keywords;
+        uint32_t generation = 0;
+        bool valid = false;
+        ProgramVariant* variants[6] = {};
+    } m_LastSelection;
 };
 
 enum PassKind

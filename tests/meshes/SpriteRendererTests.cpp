@@ -34,8 +34,12 @@ std::map<InstanceID, FakeSprite>& Fakes()
     return fakes;
 }
 
+// Render-data lookups since the last reset.
+int gLookups = 0;
+
 bool FakeSource(Sprite& sprite, SpriteRenderDataView& out)
 {
+    ++gLookups;
     auto it = Fakes().find(sprite.GetInstanceID());
     if (it == Fakes().end())
         return false;
@@ -101,7 +105,9 @@ TEST_F(SpriteFixture, RunsHoldAtMost2048IndicesAndLargeSpritesGoAlone)
     channels.sourceMask = kChannelMaskVertex | kChannelMaskColor | kChannelMaskTexCoord0;
     const std::vector<SpriteBatchEntry> entries = Entries(ten);
     device->GetRecordingVBO()->drawn.clear();
+    gLookups = 0;
     ten[0]->RenderBatched(entries.data(), int(entries.size()), channels);
+    EXPECT_EQ(gLookups, 10) << "runs are sized and drawn from one lookup per sprite";
     std::vector<uint32_t> runs;
     for (const velto::test::DrawnChunk& d : device->GetRecordingVBO()->drawn)
         runs.push_back(d.indexCount);

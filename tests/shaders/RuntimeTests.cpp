@@ -2,6 +2,7 @@
 // render state blocks, subshader choice and queues, building from text.
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/ShaderRuntime.h"
 #include "tests/shaders/ShaderTestSupport.h"
@@ -86,6 +87,46 @@ TEST_F(RuntimeTest, AWarmLookupIsOneProbeAndUnsupportedSetsAreNeverPickedAgain)
     EXPECT_TRUE(out[1]->keywords.IsEmpty()) << "the unsupported variant is gone";
     for (ProgramVariant* v : program.GetVariants())
         EXPECT_FALSE(v->keywords.IsEnabled(GetShaderKeywordIndex("KW_BAD")));
+}
+
+TEST_F(RuntimeTest, ARepeatedSetPassReusesItsVariantsUntilTheKeywordsOrTheVariantsChange)
+{
+    Shader* shader = MakeShader(VariantShader("Reuse", Sub("") + Sub("\"KW_GOOD\"") + Sub("\"KW_OTHER\"")));
+    ASSERT_TRUE(shader->IsSupported());
+    Pass& pass = *shader->GetRuntime()->GetActiveSubShader().passes[0];
+    Program& program = *pass.state.programs[kShaderVertex];
+    auto channelsOf = [&](const ShaderKeywordSet& keywords) -> const VertexChannelBindings* {
+        for (ProgramVariant* v : program.GetVariants())
+            if (v->keywords == keywords)
+                return &v->channels;
+        return nullptr;
+    };
+    const ShaderKeywordSet good = Set({GetShaderKeywordIndex("KW_GOOD")});
+    const ShaderKeywordSet other = Set({GetShaderKeywordIndex("KW_OTHER")});
+    Material* material = Material::CreateMaterial(shader, 0);
+    ShaderPassContext context;
+    context.keywords = good;
+    EXPECT_EQ(material->SetPass(0, context), channelsOf(good));
+    program.GetCache().probes = 0;
+    EXPECT_EQ(material->SetPass(0, context), channelsOf(good));
+    EXPECT_EQ(program.GetCache().probes, 0u) << "a warm repeat asks no variant cache";
+
+    context.keywords = other;
+    EXPECT_EQ(material->SetPass(0, context), channelsOf(other)) << "new keywords choose again";
+    EXPECT_EQ(material->SetPass(0, context), channelsOf(other));
+    context.keywords = good;
+    EXPECT_EQ(material->SetPass(0, context), channelsOf(good));
+    material->EnableKeyword("KW_OTHER");
+    context.keywords = ShaderKeywordSet();
+    EXPECT_EQ(material->SetPass(0, context), channelsOf(other)) << "the material's own keywords count";
+    material->DisableKeyword("KW_OTHER");
+
+    context.keywords = other;
+    EXPECT_EQ(material->SetPass(0, context), channelsOf(other));
+    program.RemoveVariants({other});
+    ASSERT_EQ(channelsOf(other), nullptr);
+    EXPECT_EQ(material->SetPass(0, context), channelsOf(ShaderKeywordSet())) << "a dropped variant is not reused";
+    DestroySingleObject(material);
 }
 
 TEST_F(RuntimeTest, NothingUsableTakesTheErrorShadersPass)

@@ -147,6 +147,38 @@ struct ForwardLoopData
     std::vector<ShadowLightRecord> shadowLights;
 };
 
+// The per-object arrays of the last finished loop on this thread, kept for
+// the next one: made fresh, a large scene's blocks cost page faults and a
+// zero fill every frame. A loop nested inside another finds them taken and
+// makes its own.
+struct KeptLoopArrays
+{
+    std::vector<ForwardLightBlock> blocks;
+    std::vector<RenderPassRecord> records;
+    std::vector<uint8_t> receivesShadows;
+};
+thread_local KeptLoopArrays tKeptArrays;
+
+struct ReuseLoopArrays
+{
+    ForwardLoopData& data;
+    explicit ReuseLoopArrays(ForwardLoopData& d) : data(d)
+    {
+        data.blocks.swap(tKeptArrays.blocks);
+        data.records.swap(tKeptArrays.records);
+        data.receivesShadows.swap(tKeptArrays.receivesShadows);
+        data.blocks.clear();
+        data.records.clear();
+        data.receivesShadows.clear();
+    }
+    ~ReuseLoopArrays()
+    {
+        data.blocks.swap(tKeptArrays.blocks);
+        data.records.swap(tKeptArrays.records);
+        data.receivesShadows.swap(tKeptArrays.receivesShadows);
+    }
+};
+
 const CameraShadowData* ShadowDataOf(const CullResults* results)
 {
     return results != nullptr && results->lighting != nullptr ? &results->lighting->shadowData : nullptr;
@@ -315,6 +347,8 @@ int PixelLightCount()
     return quality != nullptr ? quality->GetCurrent().pixelLightCount : 4;
 }
 
+constexpr size_t kPrefetchNodeAhead = 8, kPrefetchRendererAhead = 4;
+
 void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, ForwardLoopData& data, bool opaque,
                  bool noBatchingAcrossObjects, bool clearFirst)
 {
@@ -345,8 +379,17 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
     const VertexChannelBindings* channels = nullptr;
     int currentQueue = -1;
     bool first = true;
-    for (const RenderPassRecord& record : data.records)
+    const size_t recordCount = data.records.size();
+    for (size_t r = 0; r < recordCount; ++r)
     {
+        // Sorted records visit objects and renderers far apart in memory:
+        // the node a few records ahead, and its renderer nearer, are asked
+        // for while this one draws.
+        if (r + kPrefetchNodeAhead < recordCount)
+            __builtin_prefetch(objects[data.records[r + kPrefetchNodeAhead].objectIndex].node);
+        if (r + kPrefetchRendererAhead < recordCount)
+            objects[data.records[r + kPrefetchRendererAhead].objectIndex].node->renderer->PrefetchForDraw();
+        const RenderPassRecord& record = data.records[r];
         RenderObjectData& object = objects[record.objectIndex];
         const VisibleNode& node = *object.node;
         BaseRenderer& renderer = *node.renderer;
@@ -462,6 +505,7 @@ void RunForwardRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& obj
                           bool noBatchingAcrossObjects, bool clearFirst)
 {
     ForwardLoopData data;
+    ReuseLoopArrays reuse(data);
     CullResults* results = loop.GetCullResults();
     const ForwardLightingSource& lights = GetForwardLightingSource();
     if (results != nullptr && lights.beginPass != nullptr)
