@@ -149,7 +149,9 @@ void PackedFloatVector::PackFloats(const float* values, int components, int stri
     }
     m_Range = hi - lo;
     m_Start = lo;
-    if (adjustToRange && m_Range > 0.0f)
+    // An infinite range (infinite values, or finite ones too far apart) adds
+    // no bits: the bit size is clamped below anyway.
+    if (adjustToRange && m_Range > 0.0f && std::isfinite(m_Range))
         bits += static_cast<int>(std::ceil(std::log2(m_Range)));
     m_BitSize = lo == hi ? 0 : static_cast<uint8_t>(std::clamp(bits, 0, 32));
     m_Data.clear();

@@ -103,7 +103,10 @@ TEST(SampleSceneReload, FiftyLoadsKeepTheObjectCountAndResidentMemorySteady)
     // kept by each load would be megabytes by now.
     EXPECT_LT(double(last.engine), double(settled.engine) + 1e6) << "engine memory grew";
     EXPECT_LT(double(last.managed), double(settled.managed) + 1e6) << "the managed heap grew";
+#if !defined(VELTO_SANITIZER_BUILD)
+    // The sanitizers hold freed memory back (quarantine, shadow pages).
     EXPECT_LT(double(last.resident), double(settled.resident) + 4e6) << "resident memory grew";
+#endif
 
     EXPECT_TRUE(PlayerCleanup(true));
     ResetCurrentDirectory();
