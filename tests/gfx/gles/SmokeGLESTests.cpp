@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 using velto::test::CurrentEAGLContext;
@@ -69,6 +70,29 @@ std::vector<uint8_t> ReadTextureLevel0(GfxDeviceGLES& device, TextureID texture,
     layerGL.DeleteFramebuffer(doomed);
     return pixels;
 }
+// A triangle covering the screen, two floats a vertex, and its declaration.
+VertexBuffer* ScreenTriangle(GfxDeviceGLES& device, VertexDeclaration*& declaration)
+{
+    VertexChannelsLayout layout = {};
+    layout.channels[0] = {0, 0, 0, 2};
+    declaration = device.GetVertexDeclaration(layout);
+    const float triangle[6] = {-1, -1, 3, -1, -1, 3};
+    VertexBuffer* vb = device.CreateVertexBuffer();
+    device.UpdateVertexBuffer(vb, 0, 0, sizeof(triangle), triangle, 0);
+    return vb;
+}
+
+// An ES 3.1 program whose fragments write value into the storage block
+// "Marks" on binding 1.
+std::string MarksProgram(unsigned value)
+{
+    return "#ifdef VERTEX\n#version 310 es\nin vec4 in_POSITION0;\n"
+           "void main() { gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0); }\n#endif\n"
+           "#ifdef FRAGMENT\n#version 310 es\nprecision highp float;\n"
+           "layout(std430, binding = 1) buffer Marks { uint marks[]; };\nout vec4 color;\n"
+           "void main() { marks[0] = " + std::to_string(value) + "u; color = vec4(1.0); }\n#endif\n";
+}
+
 // Draws the triangle in vb (two floats a vertex) with a fragment program and
 // its parameter values, culling nothing.
 void DrawTriangleWith(GfxDeviceGLES& device, GpuProgram& program, const GpuProgramCreationInfo& info,
@@ -146,12 +170,8 @@ TEST_F(SmokeTest, AProgramDrawsATriangleWithItsUniform)
     ASSERT_TRUE(program.IsSupported());
     ASSERT_NE(info.paramSet, nullptr);
 
-    VertexChannelsLayout layout = {};
-    layout.channels[0] = {0, 0, 0, 2};
-    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
-    const float triangle[6] = {-1, -1, 3, -1, -1, 3};
-    VertexBuffer* vb = device->CreateVertexBuffer();
-    device->UpdateVertexBuffer(vb, 0, 0, sizeof(triangle), triangle, 0);
+    VertexDeclaration* declaration = nullptr;
+    VertexBuffer* vb = ScreenTriangle(*device, declaration);
 
     device->BeginFrame();
     const float black[4] = {0, 0, 0, 1};
@@ -655,13 +675,9 @@ protected:
 TEST_F(SmokeTest31, ABufferRandomWriteTargetIsBoundForTheDraw)
 {
     ASSERT_TRUE(device->Caps().hasComputeShaders);
-    const char text[] = "#ifdef VERTEX\n#version 310 es\nin vec4 in_POSITION0;\n"
-                        "void main() { gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0); }\n#endif\n"
-                        "#ifdef FRAGMENT\n#version 310 es\nprecision highp float;\n"
-                        "layout(std430, binding = 1) buffer Marks { uint marks[]; };\nout vec4 color;\n"
-                        "void main() { marks[0] = 7u; color = vec4(1.0); }\n#endif\n";
+    const std::string text = MarksProgram(7);
     GpuProgramCreationInfo info;
-    GlslGpuProgramGLES program(text, info);
+    GlslGpuProgramGLES program(text.c_str(), info);
     if (!program.IsSupported())
         GTEST_SKIP() << "fragment storage blocks unsupported";
     const uint32_t zero[4] = {};
@@ -669,12 +685,8 @@ TEST_F(SmokeTest31, ABufferRandomWriteTargetIsBoundForTheDraw)
     device->SetComputeBufferData(31, zero, sizeof(zero));
     device->SetRandomWriteTargetBuffer(1, 31);
 
-    VertexChannelsLayout layout = {};
-    layout.channels[0] = {0, 0, 0, 2};
-    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
-    const float triangle[6] = {-1, -1, 3, -1, -1, 3};
-    VertexBuffer* vb = device->CreateVertexBuffer();
-    device->UpdateVertexBuffer(vb, 0, 0, sizeof(triangle), triangle, 0);
+    VertexDeclaration* declaration = nullptr;
+    VertexBuffer* vb = ScreenTriangle(*device, declaration);
     device->BeginFrame();
     std::vector<uint8_t> values(info.paramSet->GetValuesSize() + 64, 0);
     DrawTriangleWith(*device, program, info, values.data(), vb, declaration);
@@ -692,15 +704,11 @@ TEST_F(SmokeTest31, ABufferRandomWriteTargetIsBoundForTheDraw)
 TEST_F(SmokeTest31, AppliedBufferValuesAreBoundOnTheirBlocks)
 {
     ASSERT_TRUE(device->Caps().hasComputeShaders);
-    const char text[] = "#ifdef VERTEX\n#version 310 es\nin vec4 in_POSITION0;\n"
-                        "void main() { gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0); }\n#endif\n"
-                        "#ifdef FRAGMENT\n#version 310 es\nprecision highp float;\n"
-                        "layout(std430, binding = 1) buffer Marks { uint marks[]; };\nout vec4 color;\n"
-                        "void main() { marks[0] = 9u; color = vec4(1.0); }\n#endif\n";
+    const std::string text = MarksProgram(9);
     PropertyNameSet passNames;
     GpuProgramCreationInfo info;
     info.propertyNames = &passNames;
-    GlslGpuProgramGLES program(text, info);
+    GlslGpuProgramGLES program(text.c_str(), info);
     if (!program.IsSupported())
         GTEST_SKIP() << "fragment storage blocks unsupported";
     const int marks = FastPropertyName::IndexForName("Marks");
@@ -709,12 +717,8 @@ TEST_F(SmokeTest31, AppliedBufferValuesAreBoundOnTheirBlocks)
     device->CreateComputeBuffer(32, 4, 4, 0);
     device->SetComputeBufferData(32, zero, sizeof(zero));
 
-    VertexChannelsLayout layout = {};
-    layout.channels[0] = {0, 0, 0, 2};
-    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
-    const float triangle[6] = {-1, -1, 3, -1, -1, 3};
-    VertexBuffer* vb = device->CreateVertexBuffer();
-    device->UpdateVertexBuffer(vb, 0, 0, sizeof(triangle), triangle, 0);
+    VertexDeclaration* declaration = nullptr;
+    VertexBuffer* vb = ScreenTriangle(*device, declaration);
     device->BeginFrame();
     // The buffer handles close the value buffer, one per buffer parameter.
     const auto& bufferParams = info.paramSet->GetBufferParams();
