@@ -597,12 +597,15 @@ TEST_F(PersistentManagerTest, ReloadFromDisk)
 
 TEST_F(PersistentManagerTest, FailedBlockReadsFailTheObjectReadInsteadOfHandingOnData)
 {
-    // Objects spread over several 7168-byte blocks: long names.
+    // Objects spread over many 7168-byte blocks (long names), so many that
+    // the last one lies beyond what loading the first reads ahead: whether
+    // the read ahead finished before the cut must not decide the outcome.
+    constexpr int kObjects = 20;
     SerializedFileWriterOptions options;
     options.typeTrees = false;
     std::vector<Velto::GameObject*> made;
     SerializedFileWriter writer(options);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < kObjects; ++i)
     {
         const std::string name = std::string(4000, char('a' + i));
         Velto::GameObject& go = objects_test::NewGameObject(name.c_str());
@@ -615,7 +618,7 @@ TEST_F(PersistentManagerTest, FailedBlockReadsFailTheObjectReadInsteadOfHandingO
     for (Velto::GameObject* go : made)
         objects_test::DestroyNow(go);
     const InstanceID first = PM().GetInstanceIDForPath(path, 1);
-    const InstanceID last = PM().GetInstanceIDForPath(path, 11);
+    const InstanceID last = PM().GetInstanceIDForPath(path, 2 * kObjects - 1);
     Object* loaded = InstanceIDToObject(first);
     ASSERT_NE(nullptr, loaded);
     // The file shrinks under the open reader: the last object's blocks come back short.
@@ -628,7 +631,7 @@ TEST_F(PersistentManagerTest, FailedBlockReadsFailTheObjectReadInsteadOfHandingO
     for (const auto& e : log.Entries())
     {
         blockReported |= e.message.find("Failed to read block") != std::string::npos;
-        objectReported |= e.message.find("Failed to read object 11 of '" + path + "'") == 0;
+        objectReported |= e.message.find("Failed to read object " + std::to_string(2 * kObjects - 1) + " of '" + path + "'") == 0;
     }
     EXPECT_TRUE(blockReported);
     EXPECT_TRUE(objectReported);
