@@ -484,6 +484,10 @@ bool Font::RenderGlyph(unsigned int character, int size, int style, RenderedGlyp
                 gConversionBitmap.buffer[i] = uint8_t(float(gConversionBitmap.buffer[i]) * scale * 255.0f);
         }
     }
+    // Rows that run upwards or are narrower than their width are no 8-bit
+    // image the atlas can copy.
+    if (bitmap->pitch < 0 || (bitmap->rows != 0 && unsigned(bitmap->pitch) < bitmap->width))
+        return false;
     out.width = int(bitmap->width);
     out.rows = int(bitmap->rows);
     out.pitch = bitmap->pitch;

@@ -202,3 +202,28 @@ TEST_F(FontFaceTest, FreeTypeMemoryGoesThroughTheEngineAllocator)
     EXPECT_GT(gFontLabelAllocations.load(), 10);
     EXPECT_GT(gFontLabelFrees.load(), 10);
 }
+
+TEST_F(FontFaceTest, TheFuzzSeedFontsOpenAndRender)
+{
+    struct Seed
+    {
+        const char* file;
+        const char* style;
+        unsigned int character;
+    };
+    const Seed seeds[] = {{"regular_size16_smooth", "Velto Seed", 0x141}, {"bold_size20_hinted", "Velto Seed", 0x2014}};
+    for (const Seed& s : seeds)
+    {
+        const std::vector<char> bytes = ReadFile(std::string(VELTO_SOURCE_DIR) + "/fuzz/corpus/font_face/" + s.file);
+        ASSERT_GT(bytes.size(), 100u) << s.file;
+        Font* font = MakeDynamicFont("DejaVuSans.ttf", 16);
+        font->SetFontData(bytes.data() + 1, bytes.size() - 1);
+        font->SetFontNames({});
+        font->LoadDynamicFont();
+        ASSERT_FALSE(font->GetFontNames().empty());
+        EXPECT_EQ(font->GetFontNames()[0], s.style) << s.file;
+        RenderedGlyph glyph;
+        ASSERT_TRUE(font->RenderGlyph(s.character, 0, 0, glyph)) << s.file;
+        EXPECT_NE(glyph.bitmap, nullptr);
+    }
+}

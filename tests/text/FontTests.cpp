@@ -13,6 +13,7 @@
 #include "tools/databuild/ShaderContent.h"
 
 #include <cmath>
+#include <tuple>
 #include <cstdio>
 #include <unistd.h>
 
@@ -516,4 +517,74 @@ TEST_F(FontTransferTest, FontDataFromTheResourceImageIsCheckedAndOwned)
         EXPECT_EQ(font->GetFontNames(), (std::vector<std::string>{"Image Font"}));
     }
     std::remove(path);
+}
+
+// Writes the seed corpus of fuzz/font_transfer: the current forms of a static
+// and a dynamic font, the old grid and glyph versions, and font streams read
+// with a resource image pending (first byte odd). Run on demand:
+// --gtest_also_run_disabled_tests.
+TEST_F(FontTransferTest, DISABLED_WriteTransferFuzzSeeds)
+{
+    const std::string folder = std::string(VELTO_SOURCE_DIR) + "/fuzz/corpus/font_transfer/";
+    auto save = [&](const std::string& name, uint8_t control, const dynamic_array<uint8_t>& bytes)
+    {
+        FILE* f = std::fopen((folder + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputc(control, f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    std::vector<CharacterInfo> records = {Record('a', 5.0f), Record(300, 8.0f)};
+    Font* fixed = MakeStaticFont(records);
+    fixed->SetKerningValues({{KerningPair('A', 'V'), -1.0f}});
+    const std::vector<char> seedFont =
+        ReadFile(std::string(VELTO_SOURCE_DIR) + "/fuzz/corpus/font_face/regular_size16_smooth");
+    Font* dynamic = MakeStaticFont({});
+    dynamic->SetConvertCase(kDynamicFontConvertCase);
+    dynamic->SetFontNames({"Velto Seed"});
+    dynamic->SetFontData(seedFont.data() + 1, seedFont.size() - 1);
+    dynamic->SetFontSize(16);
+    for (Font* font : {fixed, dynamic})
+        for (const bool big : {false, true})
+            for (const bool trees : {false, true})
+            {
+                SerializedFileWriterOptions options;
+                options.bigEndian = big;
+                options.typeTrees = trees;
+                SerializedFileWriter writer(options);
+                writer.AddObject(font, 1);
+                dynamic_array<uint8_t> bytes(kMemTempAlloc);
+                ASSERT_TRUE(writer.Write(bytes));
+                save(std::string(font == fixed ? "static" : "dynamic") + (big ? "_big" : "_little") +
+                         (trees ? "_trees" : "_plain"),
+                     0, bytes);
+            }
+    StoredFont grid;
+    grid.version = 3;
+    grid.grid = true;
+    grid.countX = 4;
+    grid.countY = 4;
+    grid.advances = {{1, 0.5f}, {3, 2.0f}};
+    save("grid_v3", 0, player_test::FileWithLayout(kClassFont, grid));
+    StoredFont first;
+    first.version = 1;
+    save("lines_v1", 0, player_test::FileWithLayout(kClassFont, first));
+    gStoredGlyphVersion = 1;
+    StoredFont oldGlyphs;
+    oldGlyphs.glyphs.resize(2);
+    save("glyphs_v1", 0, player_test::FileWithLayout(kClassFont, oldGlyphs));
+    gStoredGlyphVersion = 2;
+    for (const auto& [name, count, offset] :
+         {std::tuple<const char*, int32_t, int32_t>{"image_inside", 100, 20}, {"image_past_end", 100, 4090},
+          {"image_negative", -1, 0}})
+    {
+        ImageFontLayout layout{count, offset};
+        player_test::LayoutRoot<ImageFontLayout> root{layout, kClassFont};
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        MemoryCacheWriter sink(bytes);
+        BinaryWriteTransfer write(0, &sink);
+        write.TransferRoot(root);
+        write.CompleteWriting();
+        save(name, 1, bytes);
+    }
 }
