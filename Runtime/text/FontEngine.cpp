@@ -2,7 +2,7 @@
 // face search (the font's own data, its fallbacks, the installed fonts, the
 // fallback families, the built-in font) and glyph rendering. The only
 // translation unit that includes FreeType.
-#include "Runtime/text/FontEngine.h"
+#include "Runtime/text/internal/FontEngine.h"
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"

@@ -6,7 +6,7 @@
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/text/Font.h"
-#include "Runtime/text/FontTransferInternal.h"
+#include "Runtime/text/internal/FontTransfer.h"
 
 #include <cmath>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/text/Font.h"
-#include "Runtime/text/FontEngine.h"
+#include "Runtime/text/internal/FontEngine.h"
 #include "Runtime/text/TextRendering.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
-#include "Runtime/text/FontTransferInternal.h"
+#include "Runtime/text/internal/FontTransfer.h"
 #include "Runtime/textures/Texture2D.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/text/FontTestSupport.h"
