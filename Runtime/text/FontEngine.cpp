@@ -237,6 +237,8 @@ FT_Int32 LoadFlagsOfMode(int mode)
 
 void InitializeFreeType()
 {
+    if (gLibrary != nullptr)
+        return;
     if (gFallbackFontNames == nullptr)
         gFallbackFontNames = new std::vector<std::string>();
     FT_MemoryRec_ callbacks;
