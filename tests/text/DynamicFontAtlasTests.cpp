@@ -163,32 +163,44 @@ TEST_F(DynamicFontAtlasTest, FullAtlasGrowsWithinOneRequestAndFlushesOnce)
 
 TEST_F(DynamicFontAtlasTest, AtlasLimitIsLoggedAndNeverOverflowsTheTexture)
 {
-    GetTextureCaps().maxTextureSize = 512;
-    Font* font = MakeDynamicFont("DejaVuSans.ttf", 16);
-    font->SetName("DejaVu Sans");
-    std::u16string many;
-    for (char16_t c = 0x21; c < 0x7F; ++c)
-        many += c;
-    for (char16_t c = 0xC0; c < 0x250; ++c)
-        many += c;
-    ScopedLogCapture log;
-    device.subUploads.clear();
-    EXPECT_FALSE(Request(*font, many, 120));
-    EXPECT_TRUE(log.Contains("Failed to update dynamic font (DejaVu Sans) texture; all the needed characters do not "
-                             "fit onto a single texture (max size 512). Try using less text or a smaller font size."));
-    EXPECT_LE(font->GetAtlasWidth(), 512u);
-    EXPECT_LE(font->GetAtlasHeight(), 512u);
-    Texture2D& texture = AtlasTexture(*font);
-    EXPECT_EQ(texture.GetDataWidth(), int(font->GetAtlasWidth()));
-    EXPECT_EQ(texture.GetDataHeight(), int(font->GetAtlasHeight()));
-    ExpectUploadsInside(device.subUploads, texture);
-    // The font stays usable: later requests pack into the atlas at the limit.
-    device.subUploads.clear();
-    EXPECT_TRUE(Request(*font, Text(u"abc"), 20));
-    EXPECT_TRUE(font->HasCharacterInTexture('a', 20, 0));
-    for (int i = 0; i < 3; ++i)
-        Request(*font, many, 120);
-    ExpectUploadsInside(device.subUploads, texture);
+    // The device's own limit, and the atlas's cap of 4096 on a device that
+    // allows more.
+    struct Case
+    {
+        int deviceMax, limit, size;
+    };
+    for (const Case c : {Case{512, 512, 120}, Case{16384, 4096, 500}})
+    {
+        SCOPED_TRACE(c.limit);
+        GetTextureCaps().maxTextureSize = c.deviceMax;
+        Font* font = MakeDynamicFont("DejaVuSans.ttf", 16);
+        font->SetName("DejaVu Sans");
+        std::u16string many;
+        for (char16_t ch = 0x21; ch < 0x7F; ++ch)
+            many += ch;
+        for (char16_t ch = 0xC0; ch < 0x250; ++ch)
+            many += ch;
+        ScopedLogCapture log;
+        device.subUploads.clear();
+        EXPECT_FALSE(Request(*font, many, c.size));
+        EXPECT_TRUE(log.Contains("Failed to update dynamic font (DejaVu Sans) texture; all the needed characters do "
+                                 "not fit onto a single texture (max size " +
+                                 std::to_string(c.limit) + "). Try using less text or a smaller font size."));
+        EXPECT_EQ(font->GetAtlasWidth(), unsigned(c.limit));
+        EXPECT_EQ(font->GetAtlasHeight(), unsigned(c.limit));
+        Texture2D& texture = AtlasTexture(*font);
+        EXPECT_EQ(texture.GetDataWidth(), int(font->GetAtlasWidth()));
+        EXPECT_EQ(texture.GetDataHeight(), int(font->GetAtlasHeight()));
+        ExpectUploadsInside(device.subUploads, texture);
+        // The font stays usable: later requests pack into the atlas at the limit.
+        device.subUploads.clear();
+        EXPECT_TRUE(Request(*font, Text(u"abc"), 20));
+        EXPECT_TRUE(font->HasCharacterInTexture('a', 20, 0));
+        Request(*font, many, c.size);
+        ExpectUploadsInside(device.subUploads, texture);
+        EXPECT_LE(texture.GetDataWidth(), c.limit);
+        device.subUploads.clear();
+    }
 }
 
 TEST_F(DynamicFontAtlasTest, CPUImagePathWritesTheTextureImageAndUploadsOnce)
