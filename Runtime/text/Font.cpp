@@ -103,8 +103,10 @@ Font* Font::CreateFont(const char* name)
 Font* Font::CreateDynamicFont(const std::vector<std::string>& names, int size)
 {
     Font* font = static_cast<Font*>(Object::Produce(kClassFont, 0, kMemFont, kCreateObjectDefault));
-    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(kClassTexture2D, 0, kMemTexture, kCreateObjectDefault));
-    Material* material = static_cast<Material*>(Object::Produce(kClassMaterial, 0, kMemBaseObject, kCreateObjectDefault));
+    Texture2D* texture =
+        static_cast<Texture2D*>(Object::Produce(kClassTexture2D, 0, kMemTexture, kCreateObjectDefault));
+    Material* material =
+        static_cast<Material*>(Object::Produce(kClassMaterial, 0, kMemBaseObject, kCreateObjectDefault));
     if (font == nullptr || texture == nullptr || material == nullptr)
         return font;
     InitializeNewObject(*font);
@@ -243,10 +245,10 @@ void Font::EnterRecord(const CharacterInfo& record)
         m_AsciiGlyphs[record.index] = record;
         return;
     }
-    auto it = std::lower_bound(m_OtherGlyphs.begin(), m_OtherGlyphs.end(), 0, [&](const CharacterInfo& r, int)
+    auto it = std::lower_bound(m_OtherGlyphs.begin(), m_OtherGlyphs.end(), 0,
+                               [&](const CharacterInfo& r, int)
                                { return RecordKeyLess(r, record.index, record.size, record.style); });
-    if (it != m_OtherGlyphs.end() && it->index == record.index && it->size == record.size &&
-        it->style == record.style)
+    if (it != m_OtherGlyphs.end() && it->index == record.index && it->size == record.size && it->style == record.style)
         return; // the first record of a key stays
     m_OtherGlyphs.insert(it, record);
 }

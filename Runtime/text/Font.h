@@ -33,8 +33,8 @@ enum FontStyle : int
 
 enum FontRenderingMode : int
 {
-    kFontRenderingSmooth = 0,   // no hinting
-    kFontRenderingHinted = 1,   // the face's own hinting
+    kFontRenderingSmooth = 0, // no hinting
+    kFontRenderingHinted = 1, // the face's own hinting
     kFontRenderingHintedMono = 2,
     kFontRenderingOSDefault = 3, // no hinting
 };
@@ -231,10 +231,7 @@ public:
     struct BlockCorner
     {
         int x, y;
-        bool operator<(const BlockCorner& o) const
-        {
-            return x + y != o.x + o.y ? x + y < o.x + o.y : x < o.x;
-        }
+        bool operator<(const BlockCorner& o) const { return x + y != o.x + o.y ? x + y < o.x + o.y : x < o.x; }
     };
     struct BlockRect
     {

@@ -1,12 +1,13 @@
 // The stored form of a font (class "Font", version 4) for the six transfer
 // kinds, with the conversions of older versions.
+#include "Runtime/text/internal/FontTransfer.h"
+
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/Texture.h"
 #include "Runtime/objects/serialize/StoredMap.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/text/Font.h"
-#include "Runtime/text/internal/FontTransfer.h"
 
 #include <cmath>
 #include <cstring>

@@ -238,8 +238,8 @@ TEST_F(DynamicFontAtlasTest, StyledAndSizedRunsFollowTheFormatChanges)
     close.skipCount = 4;
     close.flags = kFormatBold | kFormatClosing;
     const FormatChange changes[] = {open, close};
-    ASSERT_TRUE(font->RequestCharactersInTexture(reinterpret_cast<const uint16_t*>(text.data()), int(text.size()),
-                                                 0, 0, changes, 2));
+    ASSERT_TRUE(font->RequestCharactersInTexture(reinterpret_cast<const uint16_t*>(text.data()), int(text.size()), 0, 0,
+                                                 changes, 2));
     EXPECT_TRUE(font->HasCharacterInTexture('a', 0, 0));
     EXPECT_TRUE(font->HasCharacterInTexture('b', 0, kStyleBold));
     EXPECT_FALSE(font->HasCharacterInTexture('b', 0, 0));

@@ -13,8 +13,8 @@
 #include "tools/databuild/ShaderContent.h"
 
 #include <cmath>
-#include <tuple>
 #include <cstdio>
+#include <tuple>
 #include <unistd.h>
 
 using namespace text_test;
@@ -47,16 +47,10 @@ TEST_F(FontAssetTest, CaseConversionTouchesOnlyLatinLettersAndKeepsWideCodes)
         int convertCase, offset, character, index;
     };
     const Case cases[] = {
-        {2, 32, 'A', 'a' - 32},
-        {2, 32, 'z', 'z' - 32},
-        {2, 0, 0x0141, 0x0141}, // Ł stays itself: its low byte is "A"
-        {2, 0, 0x015A, 0x015A}, // Ś: low byte "Z"
-        {1, 0, 'a', 'A'},
-        {1, 0, 0x0161, 0x0161}, // š: low byte "a"
-        {1, 0, 0x01E1, 0x01E1},
-        {0, 0, 0x0141, 0x0141},
-        {0, 10, 'A', 'A' - 10},
-        {-2, 0, 0x4E2D, 0x4E2D},
+        {2, 32, 'A', 'a' - 32}, {2, 32, 'z', 'z' - 32}, {2, 0, 0x0141, 0x0141}, // Ł stays itself: its low byte is "A"
+        {2, 0, 0x015A, 0x015A},                                                 // Ś: low byte "Z"
+        {1, 0, 'a', 'A'},       {1, 0, 0x0161, 0x0161},                         // š: low byte "a"
+        {1, 0, 0x01E1, 0x01E1}, {0, 0, 0x0141, 0x0141}, {0, 10, 'A', 'A' - 10}, {-2, 0, 0x4E2D, 0x4E2D},
     };
     for (const Case& c : cases)
     {
@@ -106,8 +100,8 @@ TEST_F(FontAssetTest, DynamicFontSizesAndStylesKeyTheirOwnRecords)
     Font* font = MakeStaticFont({});
     font->SetConvertCase(kDynamicFontConvertCase);
     font->SetFontSize(16);
-    font->SetCharacterRects({Record('a', 7.0f), Record('a', 9.0f, 500), Record('a', 8.0f, 0, kStyleItalic),
-                             Record(0x4E2D, 12.0f)});
+    font->SetCharacterRects(
+        {Record('a', 7.0f), Record('a', 9.0f, 500), Record('a', 8.0f, 0, kStyleItalic), Record(0x4E2D, 12.0f)});
     ScopedLogCapture log;
     EXPECT_FLOAT_EQ(font->GetCharacterWidth('a', 16, 0), 7.0f) << "the font's own size is size 0";
     EXPECT_FLOAT_EQ(font->GetCharacterWidth('a', 800, 0), 9.0f) << "sizes above 500 are 500";
@@ -220,8 +214,7 @@ TEST_F(FontTransferTest, DynamicFontRoundTripsWithoutItsGlyphs)
             EXPECT_EQ(copy->GetFontRenderingMode(), kFontRenderingHintedMono);
             EXPECT_EQ(copy->GetFontNames(), source->GetFontNames());
             ASSERT_EQ(copy->GetFontData().size(), source->GetFontData().size());
-            EXPECT_EQ(std::memcmp(copy->GetFontData().data(), source->GetFontData().data(),
-                                  copy->GetFontData().size()),
+            EXPECT_EQ(std::memcmp(copy->GetFontData().data(), source->GetFontData().data(), copy->GetFontData().size()),
                       0);
             EXPECT_EQ(copy->GetKerningValues(), source->GetKerningValues());
         }
@@ -394,8 +387,14 @@ TEST_F(FontTransferTest, GridCountsAreBoundedByWhatCharactersCanAddress)
         size_t records;
     };
     const Case cases[] = {
-        {0, 16, 0}, {-4, 16, 0}, {16, -1, 0}, {-65536, -65536, 0}, {1, 1, 1}, {256, 256, 65536},
-        {2147483647, 2147483647, 65536}, {70000, 1, 65536},
+        {0, 16, 0},
+        {-4, 16, 0},
+        {16, -1, 0},
+        {-65536, -65536, 0},
+        {1, 1, 1},
+        {256, 256, 65536},
+        {2147483647, 2147483647, 65536},
+        {70000, 1, 65536},
     };
     for (const Case& c : cases)
     {
@@ -473,8 +472,9 @@ TEST_F(FontTransferTest, FontDataFromTheResourceImageIsCheckedAndOwned)
         bool read;
     };
     const Case cases[] = {
-        {10, 20, true}, {100, 0, true}, {0, 100, true}, {101, 0, false}, {10, 95, false},
-        {1, 100, false}, {-1, 0, false}, {10, -8, false}, {2147483647, 2147483647, false},
+        {10, 20, true},  {100, 0, true},  {0, 100, true},
+        {101, 0, false}, {10, 95, false}, {1, 100, false},
+        {-1, 0, false},  {10, -8, false}, {2147483647, 2147483647, false},
     };
     for (const Case& c : cases)
     {
@@ -574,9 +574,9 @@ TEST_F(FontTransferTest, DISABLED_WriteTransferFuzzSeeds)
     oldGlyphs.glyphs.resize(2);
     save("glyphs_v1", 0, player_test::FileWithLayout(kClassFont, oldGlyphs));
     gStoredGlyphVersion = 2;
-    for (const auto& [name, count, offset] :
-         {std::tuple<const char*, int32_t, int32_t>{"image_inside", 100, 20}, {"image_past_end", 100, 4090},
-          {"image_negative", -1, 0}})
+    for (const auto& [name, count, offset] : {std::tuple<const char*, int32_t, int32_t>{"image_inside", 100, 20},
+                                              {"image_past_end", 100, 4090},
+                                              {"image_negative", -1, 0}})
     {
         ImageFontLayout layout{count, offset};
         player_test::LayoutRoot<ImageFontLayout> root{layout, kClassFont};
