@@ -413,7 +413,18 @@ TEST_F(FontTransferTest, GridCountsAreBoundedByWhatCharactersCanAddress)
 namespace
 {
 // The stream of a dynamic font whose m_FontData is (count, offset) into the
-// resource image, read by the plain reader with the image pending.
+// resource image, read with the image pending.
+struct ImageRange
+{
+    int32_t count, offset;
+    static const char* GetTypeString() { return "vector"; }
+    template <class T> void Transfer(T& t)
+    {
+        t.Transfer(count, "size");
+        t.Transfer(offset, "offset");
+    }
+};
+
 struct ImageFontLayout
 {
     int32_t count = 0, offset = 0;
@@ -438,8 +449,8 @@ struct ImageFontLayout
         std::vector<StoredAdvance> kerningValues;
         t.Transfer(kerningValues, "m_KerningValues", 1);
         t.Transfer(pixelScale, "m_PixelScale", 1);
-        t.Transfer(count, "m_FontData");
-        t.Transfer(offset, "m_FontOffset");
+        ImageRange range{count, offset};
+        t.Transfer(range, "m_FontData", 1);
         float size = 14.0f, ascent = 0.0f;
         t.Transfer(size, "m_FontSize", 1);
         t.Transfer(ascent, "m_Ascent", 1);
@@ -486,35 +497,53 @@ TEST_F(FontTransferTest, FontDataFromTheResourceImageIsCheckedAndOwned)
         write.TransferRoot(root);
         write.CompleteWriting();
 
-        ResourceImage* resource = new ResourceImage(path, false);
-        ASSERT_EQ(resource->GetSize(), 100u);
-        Font* font = MakeStaticFont({});
-        ScopedLogCapture log;
+        TypeTree tree;
+        TypeTreeBuildTransfer build(tree, 0);
+        build.TransferRoot(root);
+        for (const bool typeChecked : {false, true})
         {
-            MemoryCacheReader reader(bytes);
-            BinaryReadTransfer read(0, kMemFont);
-            read.GetReader().m_ResourceImages[0] = resource;
-            read.GetReader().Init(&reader, 0, bytes.size());
-            read.GetReader().SetActiveResourceImage(0);
-            font->TransferBinaryRead(read);
-            read.GetReader().End();
+            ResourceImage* resource = new ResourceImage(path, false);
+            ASSERT_EQ(resource->GetSize(), 100u);
+            Font* font = MakeStaticFont({});
+            ScopedLogCapture log;
+            {
+                MemoryCacheReader reader(bytes);
+                if (typeChecked)
+                {
+                    TypeCheckedReadTransfer read(0, kMemFont);
+                    read.SetupRead(&reader, 0, bytes.size(), tree);
+                    read.GetReader().m_ResourceImages[0] = resource;
+                    read.GetReader().SetActiveResourceImage(0);
+                    font->TransferTypeCheckedRead(read);
+                    read.End();
+                }
+                else
+                {
+                    BinaryReadTransfer read(0, kMemFont);
+                    read.GetReader().m_ResourceImages[0] = resource;
+                    read.GetReader().Init(&reader, 0, bytes.size());
+                    read.GetReader().SetActiveResourceImage(0);
+                    font->TransferBinaryRead(read);
+                    read.GetReader().End();
+                }
+            }
+            delete resource; // the font must not need the image any more
+            SCOPED_TRACE(testing::Message() << c.count << " at " << c.offset << (typeChecked ? " type-checked" : ""));
+            if (c.read)
+            {
+                ASSERT_EQ(font->GetFontData().size(), size_t(c.count));
+                for (int32_t i = 0; i < c.count; ++i)
+                    ASSERT_EQ(uint8_t(font->GetFontData()[i]), uint8_t(c.offset + i));
+                EXPECT_EQ(log.Count("Resource image"), 0u);
+            }
+            else
+            {
+                EXPECT_TRUE(font->GetFontData().empty());
+                EXPECT_GT(log.Count("Resource image") + log.Count("Font data range"), 0u);
+            }
+            EXPECT_EQ(font->GetFontSize(), 14) << "the fields after the data read on";
+            EXPECT_EQ(font->GetFontNames(), (std::vector<std::string>{"Image Font"}));
         }
-        delete resource; // the font must not need the image any more
-        SCOPED_TRACE(testing::Message() << c.count << " at " << c.offset);
-        if (c.read)
-        {
-            ASSERT_EQ(font->GetFontData().size(), size_t(c.count));
-            for (int32_t i = 0; i < c.count; ++i)
-                ASSERT_EQ(uint8_t(font->GetFontData()[i]), uint8_t(c.offset + i));
-            EXPECT_EQ(log.Count("Resource image"), 0u);
-        }
-        else
-        {
-            EXPECT_TRUE(font->GetFontData().empty());
-            EXPECT_GT(log.Count("Resource image") + log.Count("Font data range"), 0u);
-        }
-        EXPECT_EQ(font->GetFontSize(), 14) << "the fields after the data read on";
-        EXPECT_EQ(font->GetFontNames(), (std::vector<std::string>{"Image Font"}));
     }
     std::remove(path);
 }
