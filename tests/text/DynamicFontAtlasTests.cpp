@@ -163,13 +163,14 @@ TEST_F(DynamicFontAtlasTest, FullAtlasGrowsWithinOneRequestAndFlushesOnce)
 
 TEST_F(DynamicFontAtlasTest, AtlasLimitIsLoggedAndNeverOverflowsTheTexture)
 {
-    // The device's own limit, and the atlas's cap of 4096 on a device that
-    // allows more.
+    // The device's own limit (a power of two or not), and the atlas's cap of
+    // 4096 on a device that allows more. A limit between two atlas sizes is
+    // where a clamped atlas would outgrow its texture.
     struct Case
     {
         int deviceMax, limit, size;
     };
-    for (const Case c : {Case{512, 512, 120}, Case{16384, 4096, 500}})
+    for (const Case c : {Case{512, 512, 120}, Case{600, 600, 120}, Case{16384, 4096, 500}})
     {
         SCOPED_TRACE(c.limit);
         GetTextureCaps().maxTextureSize = c.deviceMax;
