@@ -527,6 +527,12 @@ TEST_F(FontTransferTest, FontDataFromTheResourceImageIsCheckedAndOwned)
                     read.GetReader().End();
                 }
             }
+            const uint8_t* imageBegin = resource->GetData();
+            const uint8_t* imageEnd = imageBegin + resource->GetSize();
+            const uint8_t* own = reinterpret_cast<const uint8_t*>(font->GetFontData().data());
+            EXPECT_TRUE(font->GetFontData().empty() || own + font->GetFontData().size() <= imageBegin ||
+                        own >= imageEnd)
+                << "the bytes are the font's own, not a view of the image";
             delete resource; // the font must not need the image any more
             SCOPED_TRACE(testing::Message() << c.count << " at " << c.offset << (typeChecked ? " type-checked" : ""));
             if (c.read)
