@@ -22,6 +22,7 @@ namespace
 {
 bool gUseCPUImage = false;
 int gRebuildDepth = 0;
+int gRequestDepth = 0;
 std::vector<FontTextureRebuiltCallback> gRebuiltCallbacks;
 FontTextureRebuiltCallback gManagedRebuiltHandler = nullptr;
 
@@ -314,7 +315,16 @@ bool Font::RequestCharactersInTexture(const uint16_t* characters, int count, int
     bool added = false;
     bool rebuilt = false;
     std::vector<RequestEntry> entries; // per-character requests after a rebuild
-    std::vector<FormatState> stack;
+    // The format stack keeps its storage between requests (main thread; a
+    // request made from inside another, through its callbacks, takes its own).
+    static std::vector<FormatState> sharedStack;
+    std::vector<FormatState> ownStack;
+    std::vector<FormatState>& stack = gRequestDepth == 0 ? sharedStack : ownStack;
+    struct DepthScope
+    {
+        DepthScope() { ++gRequestDepth; }
+        ~DepthScope() { --gRequestDepth; }
+    } depth;
     bool restart = true;
     while (restart)
     {

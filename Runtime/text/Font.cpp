@@ -229,13 +229,30 @@ bool Font::HasCharacter(unsigned int character, int size, int style)
 
 bool Font::GetKerning(uint16_t first, uint16_t second, float& amount) const
 {
-    for (const auto& entry : m_KerningValues)
-        if (entry.first.first == first && entry.first.second == second)
-        {
-            amount = entry.second;
-            return true;
-        }
-    return false;
+    const KerningPair pair(first, second);
+    auto it =
+        std::lower_bound(m_KerningLookup.begin(), m_KerningLookup.end(), pair,
+                         [](const std::pair<KerningPair, float>& e, const KerningPair& p) { return e.first < p; });
+    if (it == m_KerningLookup.end() || it->first != pair)
+        return false;
+    amount = it->second;
+    return true;
+}
+
+void Font::SetKerningValues(const KerningValues& values)
+{
+    m_KerningValues = values;
+    BuildKerningLookup();
+}
+
+void Font::BuildKerningLookup()
+{
+    m_KerningLookup = m_KerningValues;
+    std::stable_sort(m_KerningLookup.begin(), m_KerningLookup.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_KerningLookup.erase(std::unique(m_KerningLookup.begin(), m_KerningLookup.end(),
+                                      [](const auto& a, const auto& b) { return a.first == b.first; }),
+                          m_KerningLookup.end());
 }
 
 void Font::EnterRecord(const CharacterInfo& record)

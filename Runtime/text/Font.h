@@ -141,7 +141,7 @@ public:
     bool GetKerning(uint16_t first, uint16_t second, float& amount) const;
     bool HasKerningValues() const { return !m_KerningValues.empty(); }
     const KerningValues& GetKerningValues() const { return m_KerningValues; }
-    void SetKerningValues(const KerningValues& values) { m_KerningValues = values; }
+    void SetKerningValues(const KerningValues& values);
 
     // Metrics and settings.
     bool IsDynamic() const { return m_ConvertCase == kDynamicFontConvertCase; }
@@ -224,6 +224,8 @@ private:
     const CharacterInfo* Lookup(unsigned int index, int size, int style) const;
     CharacterInfo* LookupMutable(unsigned int index, int size, int style);
     void EnterRecord(const CharacterInfo& record);
+    // The pairs sorted for lookup; the first stored amount of a pair wins.
+    void BuildKerningLookup();
     void CloseFaces();
 
 public:
@@ -244,6 +246,7 @@ private:
     PPtr<Material> m_DefaultMaterial;
     PPtr<Texture> m_Texture;
     KerningValues m_KerningValues;
+    KerningValues m_KerningLookup; // m_KerningValues sorted by pair, one per pair
     float m_Kerning = 1.0f;
     int m_CharacterSpacing = 1;
     int m_CharacterPadding = 0;

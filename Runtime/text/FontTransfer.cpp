@@ -170,6 +170,7 @@ template <class TransferFunction> void Font::Transfer(TransferFunction& transfer
         m_KerningValues.reserve(kerning.size());
         for (const StoredKerning& k : kerning)
             m_KerningValues.push_back({KerningPair(k.first.first, k.first.second), k.second});
+        BuildKerningLookup();
     }
     if constexpr (IsTypeChecked<TransferFunction>())
         if (transfer.IsStoredVersion(1))

@@ -2,11 +2,13 @@
 // the glyph texels in the texture, growth within one request, the size
 // limit (logged, never past the texture), the rebuilt callbacks, the CPU
 // image path, and offsets to character indices.
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/text/DynamicFontAtlas.h"
 #include "Runtime/text/TextRenderingModule.h"
 #include "Runtime/textures/Texture2D.h"
 #include "tests/text/FontTestSupport.h"
 
+#include <atomic>
 #include <string>
 
 using namespace text_test;
@@ -275,4 +277,52 @@ TEST_F(DynamicFontAtlasTest, DeviceResetEmptiesEveryDynamicAtlas)
     EXPECT_FALSE(font->HasCharacterInTexture('a', 0, 0));
     EXPECT_TRUE(font->GetCharacterRects().empty());
     EXPECT_EQ(gFlushes, 1);
+}
+
+namespace
+{
+std::atomic<int> gAllocations{0};
+void CountAnyAllocate(void* block, size_t, MemoryLabel, int32_t, int32_t, const char*, int)
+{
+    if (block != nullptr)
+        ++gAllocations;
+}
+void CountAnyAllocateOptions(void* block, size_t, int32_t, MemoryLabel, int32_t, const char*, int)
+{
+    if (block != nullptr)
+        ++gAllocations;
+}
+void CountAnyReallocate(void*, void*, size_t, int32_t, MemoryLabel, int32_t, const char*, int)
+{
+    ++gAllocations;
+}
+constexpr AllocationObserver kCountingObserver = {&CountAnyAllocate, &CountAnyAllocateOptions, &CountAnyReallocate,
+                                                  nullptr, nullptr};
+} // namespace
+
+TEST_F(DynamicFontAtlasTest, RequestingGlyphsTheAtlasHasAllocatesNothing)
+{
+    Font* font = MakeDynamicFont("DejaVuSans.ttf", 16);
+    const std::u16string text = u"Velto <b>bold</b> text";
+    FormatChange open, close;
+    open.position = 6;
+    open.skipCount = 3;
+    open.flags = kFormatBold;
+    close.position = 13;
+    close.skipCount = 4;
+    close.flags = kFormatBold | kFormatClosing;
+    const FormatChange changes[] = {open, close};
+    auto request = [&]
+    {
+        return font->RequestCharactersInTexture(reinterpret_cast<const uint16_t*>(text.data()), int(text.size()), 0, 0,
+                                                changes, 2);
+    };
+    ASSERT_TRUE(request());
+    ASSERT_TRUE(request());
+    gAllocations = 0;
+    SetAllocationObserver(&kCountingObserver);
+    for (int i = 0; i < 10; ++i)
+        request();
+    SetAllocationObserver(nullptr);
+    EXPECT_EQ(gAllocations.load(), 0);
 }

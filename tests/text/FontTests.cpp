@@ -154,7 +154,8 @@ TEST_F(FontAssetTest, NamesResetAndTextureFollowTheRules)
 TEST_F(FontAssetTest, KerningPairsCompareFullCodes)
 {
     Font* font = MakeStaticFont({});
-    font->SetKerningValues({{KerningPair('A', 'V'), -1.5f}, {KerningPair(0x0141, 'V'), -2.0f}});
+    font->SetKerningValues(
+        {{KerningPair(0x0141, 'V'), -2.0f}, {KerningPair('A', 'V'), -1.5f}, {KerningPair('A', 'V'), -9.0f}});
     float amount = 0.0f;
     EXPECT_TRUE(font->GetKerning('A', 'V', amount));
     EXPECT_EQ(amount, -1.5f);
@@ -162,6 +163,12 @@ TEST_F(FontAssetTest, KerningPairsCompareFullCodes)
     EXPECT_EQ(amount, -2.0f);
     EXPECT_FALSE(font->GetKerning(0x0241, 'V', amount)) << "another code with the same low byte";
     EXPECT_FALSE(font->GetKerning('V', 'A', amount));
+    // Read back from its stored form, the pairs answer the same.
+    Font* copy = MakeStaticFont({});
+    ASSERT_TRUE(player_test::RoundTrip(*font, *copy));
+    EXPECT_TRUE(copy->GetKerning('A', 'V', amount));
+    EXPECT_EQ(amount, -1.5f) << "the first stored amount of a pair";
+    EXPECT_TRUE(copy->GetKerning(0x0141, 'V', amount));
 }
 
 TEST_F(FontAssetTest, CreatedDynamicFontHasItsTextureMaterialAndCappedSize)
