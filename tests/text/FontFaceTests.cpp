@@ -8,6 +8,7 @@
 #include "tests/text/FontTestSupport.h"
 
 #include <atomic>
+#include <cstring>
 
 using namespace text_test;
 using velto::test::ScopedLogCapture;
@@ -226,4 +227,68 @@ TEST_F(FontFaceTest, TheFuzzSeedFontsOpenAndRender)
         ASSERT_TRUE(font->RenderGlyph(s.character, 0, 0, glyph)) << s.file;
         EXPECT_NE(glyph.bitmap, nullptr);
     }
+}
+
+namespace
+{
+// Renumbers the family records of a TrueType file's name table, so that the
+// face opens without a family name.
+bool DropFamilyName(std::vector<char>& ttf)
+{
+    auto u16 = [&](size_t at) { return (unsigned(uint8_t(ttf[at])) << 8) | uint8_t(ttf[at + 1]); };
+    auto u32 = [&](size_t at) { return (u16(at) << 16) | u16(at + 2); };
+    if (ttf.size() < 12)
+        return false;
+    const unsigned tables = u16(4);
+    for (unsigned t = 0; t < tables && 12 + t * 16 + 16 <= ttf.size(); ++t)
+    {
+        const size_t entry = 12 + t * 16;
+        if (std::memcmp(&ttf[entry], "name", 4) != 0)
+            continue;
+        const size_t name = u32(entry + 8);
+        const unsigned count = u16(name + 2);
+        bool dropped = false;
+        for (unsigned r = 0; r < count; ++r)
+        {
+            const size_t id = name + 6 + r * 12 + 6;
+            if (u16(id) == 1 || u16(id) == 4 || u16(id) == 16)
+            {
+                ttf[id] = 0;
+                ttf[id + 1] = 200;
+                dropped = true;
+            }
+        }
+        return dropped;
+    }
+    return false;
+}
+} // namespace
+
+TEST_F(FontFaceTest, FontDataThatFailsKeepsTheFontUsable)
+{
+    std::vector<char> bytes = ReadFile(std::string(VELTO_SOURCE_DIR) + "/fuzz/corpus/font_face/regular_size16_smooth");
+    ASSERT_GT(bytes.size(), 100u);
+    bytes.erase(bytes.begin());
+    ASSERT_TRUE(DropFamilyName(bytes));
+
+    Font* nameless = MakeDynamicFont("DejaVuSans.ttf", 16);
+    nameless->SetFontData(bytes.data(), bytes.size());
+    nameless->SetFontNames({"Velto Seed"});
+    nameless->LoadDynamicFont();
+    ASSERT_EQ(nameless->GetFontNames().size(), 2u);
+    EXPECT_EQ(nameless->GetFontNames()[0], "Unreadeable font name.");
+    EXPECT_EQ(nameless->GetFontNames()[1], "Velto Seed");
+    RenderedGlyph glyph;
+    EXPECT_TRUE(nameless->RenderGlyph(0x141, 0, 0, glyph)) << "the nameless face still serves its glyphs";
+
+    const char garbage[] = "this is not a font file at all, only some text";
+    Font* broken = MakeDynamicFont("DejaVuSans.ttf", 16);
+    broken->SetFontData(garbage, sizeof(garbage));
+    broken->SetFontNames({"DejaVu Sans"});
+    ScopedLogCapture log;
+    broken->LoadDynamicFont();
+    EXPECT_TRUE(log.Contains("Failed to load font from memory"));
+    ASSERT_EQ(broken->GetFontNames().size(), 1u);
+    EXPECT_GT(broken->GetAscent(), 0.0f) << "metrics come from the named installed face";
+    EXPECT_TRUE(broken->RenderGlyph('A', 0, 0, glyph)) << "glyphs come from the font's names";
 }
