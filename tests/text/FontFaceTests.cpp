@@ -4,7 +4,10 @@
 // modes, the installed-name list, and FreeType's memory on the engine
 // allocator.
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/text/internal/FontEngine.h"
+#include "Runtime/textures/Texture2D.h"
 #include "tests/text/FontTestSupport.h"
 
 #include <atomic>
@@ -291,4 +294,60 @@ TEST_F(FontFaceTest, FontDataThatFailsKeepsTheFontUsable)
     ASSERT_EQ(broken->GetFontNames().size(), 1u);
     EXPECT_GT(broken->GetAscent(), 0.0f) << "metrics come from the named installed face";
     EXPECT_TRUE(broken->RenderGlyph('A', 0, 0, glyph)) << "glyphs come from the font's names";
+}
+
+namespace
+{
+SystemFontInfo FindNothing(const char*, bool, bool)
+{
+    return SystemFontInfo();
+}
+std::vector<SystemFontInfo> EnumerateNothing()
+{
+    return {};
+}
+} // namespace
+
+// No face from the font's data, its names, the fallback families or the
+// built-in font: every glyph is packed empty and the text still lays out.
+TEST_F(FontFaceTest, GlyphsWithNoFaceAnywhereArePackedEmpty)
+{
+    SystemFontSource nothing;
+    nothing.find = &FindNothing;
+    nothing.enumerate = &EnumerateNothing;
+    SetSystemFontSource(nothing);
+    ResetSystemFontState();
+    ASSERT_EQ(GetBuiltinResource(kClassFont, "Arial.ttf"), nullptr);
+
+    Font* font = Font::CreateDynamicFont({"No Such Family"}, 16);
+    made.push_back(font->GetMaterial().Get());
+    made.push_back(font->GetTexturePPtr().Get());
+    made.push_back(font);
+    EXPECT_EQ(font->GetAscent(), 0.0f);
+
+    RenderedGlyph glyph;
+    EXPECT_FALSE(font->RenderGlyph('A', 0, 0, glyph));
+    const uint16_t text[] = {'A', 0x0141, ' '};
+    Texture* texture = font->GetTexturePPtr().Get();
+    ASSERT_NE(texture, nullptr);
+    const int width = texture->GetDataWidth(), height = texture->GetDataHeight();
+    const size_t uploadsBefore = device.subUploads.size();
+    // An empty glyph of the 256-entry table counts as absent, so it is
+    // packed again on every request; the atlas stays as it is.
+    for (int frame = 0; frame < 2000; ++frame)
+        ASSERT_TRUE(font->RequestCharactersInTexture(text, 3, 0, 0)) << frame;
+    EXPECT_EQ(texture->GetDataWidth(), width);
+    EXPECT_EQ(texture->GetDataHeight(), height);
+    EXPECT_TRUE(font->HasCharacterInTexture(0x0141, 0, 0));
+    for (uint16_t c : text)
+    {
+        Rectf vert, uv;
+        bool flipped = true;
+        font->GetCharacterRenderInfo(c, 0, 0, vert, uv, flipped);
+        EXPECT_EQ(font->GetCharacterWidth(c), 0.0f) << c;
+        EXPECT_EQ(uv.width * uv.height, 0.0f) << c;
+        EXPECT_EQ(vert.width * vert.height, 0.0f) << c;
+    }
+    for (size_t i = uploadsBefore; i < device.subUploads.size(); ++i)
+        EXPECT_EQ(device.subUploads[i].width * device.subUploads[i].height, 0) << "an empty glyph writes no texels";
 }
