@@ -162,25 +162,55 @@ TEST_F(FontFaceTest, InstalledFacesAreFoundByNameTraitsAndOnlyAskedOnce)
     EXPECT_EQ(FakeSystemFonts::findCalls, calls);
 }
 
-TEST_F(FontFaceTest, AnotherFamilyChosenBySystemServesOnlyOnceItIsKnown)
+namespace
+{
+// A system that answers every family with the DejaVu Sans file but calls it
+// by a family name the file does not hold.
+SystemFontInfo FindMislabeled(const char* family, bool, bool)
+{
+    ++FakeSystemFonts::findCalls;
+    SystemFontInfo info = FakeSystemFonts::Find("DejaVu Sans", false, false);
+    info.family = std::strcmp(family, "Velto Mislabeled") == 0 ? family : "Velto Mislabeled";
+    return info;
+}
+} // namespace
+
+TEST_F(FontFaceTest, AnotherFamilyChosenBySystemTakesTheRequestedPlace)
 {
     Font* font = MakeDynamicFont("DejaVuSans.ttf", 16);
     font->SetFontData(nullptr, 0);
     ResetSystemFontState();
-    // Nothing scanned yet: the system's substitute is not taken.
+    // Nothing scanned yet: the substitute's file is scanned and its face
+    // serves the requested family, asked of the system once.
     font->SetFontNames({"Helvetica Neue"});
-    EXPECT_EQ(font->GetFaceCache().count(FontKey{"Helvetica Neue", 0}), 0u);
-    font->FindFaceForCharacter(0, 'A');
-    EXPECT_EQ(font->GetFaceCache().count(FontKey{"Helvetica Neue", 0}), 0u);
-    // The fallback families found DejaVu Sans by its own name, although the
-    // system had offered it for another family before.
-    EXPECT_EQ(font->GetFaceCache().count(FontKey{"DejaVu Sans", 0}), 1u);
-    EXPECT_NE(font->GetFaceCache()[(FontKey{"DejaVu Sans", 0})], nullptr);
-    // Once the substitute family was scanned, a new family resolves to it.
+    FakeSystemFonts::findCalls = 0;
+    ASSERT_NE(font->FindFaceForCharacter(0, 'A'), nullptr);
+    ASSERT_EQ(font->GetFaceCache().count(FontKey{"Helvetica Neue", 0}), 1u);
+    EXPECT_NE(font->GetFaceCache()[(FontKey{"Helvetica Neue", 0})], nullptr);
+    EXPECT_EQ(FakeSystemFonts::findCalls, 1);
     font->SetFontNames({"Futura"});
-    FontFace substitute = font->FindFaceForCharacter(0, 'A');
-    ASSERT_NE(substitute, nullptr);
-    EXPECT_EQ(font->GetFaceCache().count(FontKey{"Futura", 0}), 1u);
+    ASSERT_NE(font->FindFaceForCharacter(0, 'A'), nullptr) << "the scanned substitute serves the next family too";
+    EXPECT_NE(font->GetFaceCache()[(FontKey{"Futura", 0})], nullptr);
+    font->SetFontNames({"DejaVu Sans"});
+    ASSERT_NE(font->FindFaceForCharacter(0, 'A'), nullptr);
+    EXPECT_NE(font->GetFaceCache()[(FontKey{"DejaVu Sans", 0})], nullptr) << "the substitute by its own name";
+
+    // A chosen family its file does not hold: neither name gets a place.
+    SystemFontSource mislabeled;
+    mislabeled.find = &FindMislabeled;
+    mislabeled.enumerate = &FakeSystemFonts::Enumerate;
+    SetSystemFontSource(mislabeled);
+    ResetSystemFontState();
+    Font* other = MakeDynamicFont("DejaVuSans.ttf", 16);
+    other->SetFontData(nullptr, 0);
+    other->SetFontNames({"Optima"});
+    other->FindFaceForCharacter(0, 'A');
+    EXPECT_EQ(other->GetFaceCache().count(FontKey{"Optima", 0}), 0u);
+    const int calls = FakeSystemFonts::findCalls;
+    other->SetFontNames({"Velto Mislabeled"});
+    other->FindFaceForCharacter(0, 'A');
+    EXPECT_EQ(other->GetFaceCache().count(FontKey{"Velto Mislabeled", 0}), 0u);
+    EXPECT_EQ(FakeSystemFonts::findCalls, calls) << "the chosen family was marked missing with the requested one";
 }
 
 TEST_F(FontFaceTest, InstalledNamesListEveryStyle)
