@@ -5,7 +5,15 @@
 // One AMBREL_CLASSES block per file, by file name.
 #define VELTO_UI_BLOCKS(X)                                                                                             \
     X(VeltoUIComponentBase)                                                                                            \
-    X(VeltoUIPooledCollections)
+    X(VeltoUIEventData)                                                                                                \
+    X(VeltoUIEventDispatch)                                                                                            \
+    X(VeltoUIEventSystem)                                                                                              \
+    X(VeltoUIEventTrigger)                                                                                             \
+    X(VeltoUIInputModuleBase)                                                                                          \
+    X(VeltoUINavigationRecord)                                                                                         \
+    X(VeltoUIPooledCollections)                                                                                        \
+    X(VeltoUIRaycasters)                                                                                               \
+    X(VeltoUITweens)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)
