@@ -44,6 +44,7 @@ public:
         return component;
     }
 
+    TimeManager& Time() { return *m_Time; }
     player_test::ManualClock clock;
 
 private:
