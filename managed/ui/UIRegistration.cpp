@@ -11,6 +11,7 @@
     X(VeltoUIEventTrigger)                                                                                             \
     X(VeltoUIInputModuleBase)                                                                                          \
     X(VeltoUINavigationRecord)                                                                                         \
+    X(VeltoUIPhysicsRaycasters)                                                                                        \
     X(VeltoUIPooledCollections)                                                                                        \
     X(VeltoUIRaycasters)                                                                                               \
     X(VeltoUITweens)
