@@ -45,24 +45,36 @@ struct HitSortKey
     float index;
 };
 
-HitSortKey KeyOf(const RaycastHitInfo& hit)
+// The raycaster's part of a key: its camera and priorities.
+void RaycasterKey(RaycasterBase* raycaster, HitSortKey& key)
 {
-    HitSortKey key{};
+    key.hasCamera = false;
+    key.cameraDepth = 0.0f;
     key.sortOrderPriority = RaycasterBase::kLowestPriority;
     key.renderOrderPriority = RaycasterBase::kLowestPriority;
-    if (Exists(hit.m_Raycaster))
-    {
-        Camera* camera = RaycasterBase::CallRaycastCamera(hit.m_Raycaster);
-        key.hasCamera = Exists(camera);
-        key.cameraDepth = key.hasCamera ? camera->get_depth() : 0.0f;
-        key.sortOrderPriority = RaycasterBase::CallSortOrderPriority(hit.m_Raycaster);
-        key.renderOrderPriority = RaycasterBase::CallRenderOrderPriority(hit.m_Raycaster);
-    }
+    if (!Exists(raycaster))
+        return;
+    Camera* camera = RaycasterBase::CallRaycastCamera(raycaster);
+    key.hasCamera = Exists(camera);
+    key.cameraDepth = key.hasCamera ? camera->get_depth() : 0.0f;
+    key.sortOrderPriority = RaycasterBase::CallSortOrderPriority(raycaster);
+    key.renderOrderPriority = RaycasterBase::CallRenderOrderPriority(raycaster);
+}
+
+void HitKey(const RaycastHitInfo& hit, HitSortKey& key)
+{
     key.sortingLayerValue = SortingLayer::GetLayerValueFromID(hit.m_SortingLayerId);
     key.sortingOrder = hit.m_SortingOrder;
     key.depth = hit.m_HitDepth;
     key.distance = hit.m_HitDistance;
     key.index = hit.m_HitIndex;
+}
+
+HitSortKey KeyOf(const RaycastHitInfo& hit)
+{
+    HitSortKey key{};
+    RaycasterKey(hit.m_Raycaster, key);
+    HitKey(hit, key);
     return key;
 }
 
@@ -193,9 +205,21 @@ void EventSystem::RaycastAll(PointerEventRecord* record, ambrel::List* hits)
     const size_t count = static_cast<size_t>(hits->size);
     if (count < 2)
         return;
+    // A raycaster's hits come together: its part of the key is read once
+    // per run of hits.
     gSortScratch.clear();
+    HitSortKey key{};
+    RaycasterBase* keyed = nullptr;
     for (size_t i = 0; i < count; ++i)
-        gSortScratch.push_back(KeyedHit{KeyOf(data[i]), data[i]});
+    {
+        if (i == 0 || data[i].m_Raycaster != keyed)
+        {
+            keyed = data[i].m_Raycaster;
+            RaycasterKey(keyed, key);
+        }
+        HitKey(data[i], key);
+        gSortScratch.push_back(KeyedHit{key, data[i]});
+    }
     std::sort(gSortScratch.begin(), gSortScratch.end(),
               [](const KeyedHit& a, const KeyedHit& b) { return CompareKeys(a.key, b.key) < 0; });
     for (size_t i = 0; i < count; ++i)
