@@ -275,7 +275,8 @@ AMBREL_CLASSES(VeltoUIEventData)
         .Parent(ns, "UIEventData")
         .Field("m_PressTarget", &P::m_PressTarget, kFieldPrivate)
         .FieldOfGenericType("m_HoverChain", TypeRef{"System.Collections.Generic", "List`1"},
-                            {TypeRef{"VeltoEngine", "GameObject"}}, detail::MemberOffset(&P::m_HoverChain), kFieldPrivate)
+                            {TypeRef{"VeltoEngine", "GameObject"}}, detail::MemberOffset(&P::m_HoverChain),
+                            kFieldPrivate)
         .Field("m_EnterTarget", &P::m_EnterTarget, kFieldPrivate)
         .Field("m_PreviousPressTarget", &P::m_PreviousPressTarget, kFieldPrivate)
         .Field("m_RawPressTarget", &P::m_RawPressTarget, kFieldPrivate)

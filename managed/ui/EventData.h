@@ -87,8 +87,14 @@ struct NavigationEventData : UIEventData
 };
 
 #define VELTO_UI_PROPERTY(Type, name, field)                                                                           \
-    Type get_##name() { return field; }                                                                                \
-    void set_##name(Type value) { field = value; }
+    Type get_##name()                                                                                                  \
+    {                                                                                                                  \
+        return field;                                                                                                  \
+    }                                                                                                                  \
+    void set_##name(Type value)                                                                                        \
+    {                                                                                                                  \
+        field = value;                                                                                                 \
+    }
 
 struct PointerEventRecord : UIEventData
 {

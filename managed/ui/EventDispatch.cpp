@@ -69,8 +69,7 @@ bool Exists(EngineObject* o)
 // The exception of a handler that is not of the delivered kind.
 ambrel::Exception* WrongKindException(const Class* kind, const Object* element)
 {
-    const std::string message =
-        "Type " + TypeName(kind) + " expected " + TypeName(element->klass) + " received.";
+    const std::string message = "Type " + TypeName(kind) + " expected " + TypeName(element->klass) + " received.";
     ambrel::Exception* e = ambrel::NewException(ambrel::GetCorlib(), "System", "Exception", message.c_str());
     e->innerException =
         ambrel::NewException(ambrel::GetCorlib(), "System", "InvalidCastException", "Specified cast is not valid.");
@@ -205,8 +204,8 @@ UIEventData* EventDispatch::RequireEventData(Class* recordClass, UIEventData* re
         RaiseNullReference();
     if (!ambrel::IsSubclassOf(record->klass, recordClass))
     {
-        const std::string message = "Invalid type: " + TypeName(record->klass) + " passed to event expecting " +
-                                    TypeName(recordClass);
+        const std::string message =
+            "Invalid type: " + TypeName(record->klass) + " passed to event expecting " + TypeName(recordClass);
         ambrel::RaiseArgument(message.c_str());
     }
     return record;
@@ -216,8 +215,7 @@ UIEventData* EventDispatch::RequireEventData(Class* recordClass, UIEventData* re
 namespace
 {
 // Calls the kind's one operation on the handler, dispatched on its class.
-template <typename Kind, typename Record>
-void CallOperation(Object*, Object* handler, UIEventData* record)
+template <typename Kind, typename Record> void CallOperation(Object*, Object* handler, UIEventData* record)
 {
     static const ambrel::Method* const operation = ManagedClassOf<Kind>()->methods.at(0);
     UIEventData* typed = record;

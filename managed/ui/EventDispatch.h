@@ -51,8 +51,7 @@ struct HandlerCall : Object
     Object* m_Closure;
 
     static HandlerCall* New(ambrel::Class* kind, HandlerFunction function, Object* closure);
-    template <typename T>
-    static HandlerCall* New(HandlerFunction function, Object* closure = nullptr)
+    template <typename T> static HandlerCall* New(HandlerFunction function, Object* closure = nullptr)
     {
         return New(ambrel::ClassOf<T>(), function, closure);
     }
@@ -75,33 +74,24 @@ struct EventDispatch
     // NullReferenceException for null.
     static UIEventData* RequireEventData(ambrel::Class* recordClass, UIEventData* record);
 
-    template <typename T>
-    static bool SendToTarget(GameObject* target, UIEventData* record, HandlerCall* call)
+    template <typename T> static bool SendToTarget(GameObject* target, UIEventData* record, HandlerCall* call)
     {
         return SendToTarget(ambrel::ClassOf<T>(), target, record, call);
     }
-    template <typename T>
-    static GameObject* SendUpHierarchy(GameObject* root, UIEventData* record, HandlerCall* call)
+    template <typename T> static GameObject* SendUpHierarchy(GameObject* root, UIEventData* record, HandlerCall* call)
     {
         return SendUpHierarchy(ambrel::ClassOf<T>(), root, record, call);
     }
-    template <typename T>
-    static GameObject* FindTargetUpHierarchy(GameObject* root)
+    template <typename T> static GameObject* FindTargetUpHierarchy(GameObject* root)
     {
         return FindTargetUpHierarchy(ambrel::ClassOf<T>(), root);
     }
-    template <typename T>
-    static bool HasTargets(GameObject* go)
-    {
-        return HasTargets(ambrel::ClassOf<T>(), go);
-    }
-    template <typename T>
-    static bool IsEligibleTarget(Component* component)
+    template <typename T> static bool HasTargets(GameObject* go) { return HasTargets(ambrel::ClassOf<T>(), go); }
+    template <typename T> static bool IsEligibleTarget(Component* component)
     {
         return IsEligibleTarget(ambrel::ClassOf<T>(), component);
     }
-    template <typename R>
-    static R* RequireEventData(UIEventData* record)
+    template <typename R> static R* RequireEventData(UIEventData* record)
     {
         return static_cast<R*>(RequireEventData(ambrel::ClassOf<R>(), record));
     }

@@ -169,8 +169,8 @@ void EventSystem::SetSelection(GameObject* target, UIEventData* record)
     if (m_IsChangingSelection)
     {
         const std::string name = Exists(target) ? ambrel::StringToUTF8(target->get_name()) : std::string("null");
-        Debug::LogError(ambrel::NewString(
-            ("Refused to select " + name + " while a selection change is being delivered.").c_str()));
+        Debug::LogError(
+            ambrel::NewString(("Refused to select " + name + " while a selection change is being delivered.").c_str()));
         return;
     }
     m_IsChangingSelection = true;
@@ -314,10 +314,10 @@ void EventSystem::Update()
 
 String* EventSystem::ToString()
 {
-    std::string s = "Selected: " +
-                    (Exists(m_CurrentSelection) ? ambrel::StringToUTF8(m_CurrentSelection->get_name())
-                                                : std::string("none")) +
-                    "\n\n\n";
+    std::string s =
+        "Selected: " +
+        (Exists(m_CurrentSelection) ? ambrel::StringToUTF8(m_CurrentSelection->get_name()) : std::string("none")) +
+        "\n\n\n";
     if (m_ActiveInputModule != nullptr)
         s += ambrel::StringToUTF8(InputModuleBase::CallToString(m_ActiveInputModule));
     else

@@ -62,8 +62,8 @@ AMBREL_CLASSES(VeltoUIEventTrigger)
         .Method<&TriggerEntry::set_callback>("set_callback");
     ClassBuilder trigger = DefineClass<T>(kUIAssembly, ns, "EventTrigger");
     trigger.Parent("VeltoEngine", "MonoBehaviour")
-        .FieldOfGenericType("m_Triggers", TypeRef{"System.Collections.Generic", "List`1"}, {TypeRef{ns, "TriggerEntry"}},
-                            detail::MemberOffset(&T::m_Triggers), kFieldPrivate)
+        .FieldOfGenericType("m_Triggers", TypeRef{"System.Collections.Generic", "List`1"},
+                            {TypeRef{ns, "TriggerEntry"}}, detail::MemberOffset(&T::m_Triggers), kFieldPrivate)
         .Method<&T::get_triggers>("get_triggers")
         .Method<&T::set_triggers>("set_triggers")
         .Method<&T::Forward>("Forward", kMethodFamily);

@@ -1,6 +1,10 @@
 #include "managed/ui/InputModuleBase.h"
 
+#include "Platform/ambrel/ClassLibrary.h"
+#include "managed/ui/EventDispatch.h"
 #include "managed/ui/EventSystem.h"
+
+#include <cmath>
 
 namespace VeltoEngine::UI
 {
@@ -15,7 +19,120 @@ const ambrel::Method* BaseMethod(const char* name, size_t parameterCount)
 void InputModuleBase::Ctor()
 {
     UIComponentBase::Ctor();
-    m_RaycastScratch = HitList::New();
+    RaycastScratch();
+}
+
+ambrel::List* InputModuleBase::RaycastScratch()
+{
+    if (m_RaycastScratch == nullptr)
+        m_RaycastScratch = HitList::New();
+    return m_RaycastScratch;
+}
+
+NavigationEventData* InputModuleBase::GetNavigationEventData(float x, float y, float deadZone)
+{
+    if (m_NavigationData == nullptr)
+    {
+        m_NavigationData = static_cast<NavigationEventData*>(ambrel::NewObject(ManagedClassOf<NavigationEventData>()));
+        m_NavigationData->Ctor(m_EventSystem);
+    }
+    m_NavigationData->Reset();
+    m_NavigationData->m_MoveAmount = Vector2{x, y};
+    m_NavigationData->m_Direction = ClassifyMoveDirection(x, y, deadZone);
+    return m_NavigationData;
+}
+
+UIEventData* InputModuleBase::GetPlainEventData()
+{
+    if (m_PlainData == nullptr)
+    {
+        m_PlainData = static_cast<UIEventData*>(ambrel::NewObject(ManagedClassOf<UIEventData>()));
+        m_PlainData->Ctor(m_EventSystem);
+    }
+    m_PlainData->Reset();
+    return m_PlainData;
+}
+
+RaycastHitInfo InputModuleBase::FirstValidHit(ambrel::List* hits)
+{
+    for (int32_t i = 0; hits != nullptr && i < hits->size; ++i)
+        if (HitList::At(hits, i).m_HitObject != nullptr)
+            return HitList::At(hits, i);
+    return RaycastHitInfo{};
+}
+
+NavigationDirection InputModuleBase::ClassifyMoveDirection(float x, float y, float deadZone)
+{
+    if (x * x + y * y < deadZone * deadZone)
+        return NavigationDirection::None;
+    if (std::fabs(x) > std::fabs(y))
+        return x > 0.0f ? NavigationDirection::Right : NavigationDirection::Left;
+    return y > 0.0f ? NavigationDirection::Up : NavigationDirection::Down;
+}
+
+GameObject* InputModuleBase::FindCommonAncestor(GameObject* a, GameObject* b)
+{
+    if (!EngineObject::op_Implicit(a) || !EngineObject::op_Implicit(b))
+        return nullptr;
+    for (Transform* ta = a->get_transform(); ta != nullptr; ta = ta->get_parent())
+        for (Transform* tb = b->get_transform(); tb != nullptr; tb = tb->get_parent())
+            if (ta == tb)
+                return ta->get_gameObject();
+    return nullptr;
+}
+
+namespace
+{
+void RemoveFromChain(ambrel::List* chain, Object* go)
+{
+    auto** slots = chain->items != nullptr ? reinterpret_cast<Object**>(chain->items->Data()) : nullptr;
+    for (int32_t i = 0; i < chain->size; ++i)
+        if (slots[i] == go)
+        {
+            ambrel::ListRemoveAt(chain, i);
+            return;
+        }
+}
+} // namespace
+
+void InputModuleBase::UpdateHoverTargets(PointerEventRecord* record, GameObject* newTarget)
+{
+    ambrel::List* chain = record->m_HoverChain;
+    const bool hasNew = EngineObject::op_Implicit(newTarget);
+    if (!hasNew || !EngineObject::op_Implicit(record->m_EnterTarget))
+    {
+        for (int32_t i = 0; i < chain->size; ++i)
+            EventDispatch::SendToTarget<IPointerExitTarget>(static_cast<GameObject*>(ambrel::ListGet(chain, i)), record,
+                                                            EventDispatch::pointerExitCall());
+        ambrel::ListClear(chain);
+        if (!hasNew)
+        {
+            record->m_EnterTarget = nullptr;
+            return;
+        }
+    }
+    if (EngineObject::CompareBaseObjects(record->m_EnterTarget, newTarget))
+        return;
+    GameObject* common = FindCommonAncestor(record->m_EnterTarget, newTarget);
+    if (EngineObject::op_Implicit(record->m_EnterTarget))
+    {
+        Transform* stop = common != nullptr ? common->get_transform() : nullptr;
+        for (Transform* t = record->m_EnterTarget->get_transform(); t != nullptr && t != stop; t = t->get_parent())
+        {
+            GameObject* go = t->get_gameObject();
+            EventDispatch::SendToTarget<IPointerExitTarget>(go, record, EventDispatch::pointerExitCall());
+            RemoveFromChain(chain, go);
+        }
+    }
+    record->m_EnterTarget = newTarget;
+    for (Transform* t = newTarget->get_transform(); t != nullptr; t = t->get_parent())
+    {
+        GameObject* go = t->get_gameObject();
+        if (go == common)
+            break;
+        EventDispatch::SendToTarget<IPointerEnterTarget>(go, record, EventDispatch::pointerEnterCall());
+        ambrel::ListAdd(chain, go);
+    }
 }
 
 bool InputModuleBase::IsPointerOverObject(int32_t)
@@ -112,6 +229,15 @@ AMBREL_CLASSES(VeltoUIInputModuleBase)
         .Field("m_PlainData", &InputModuleBase::m_PlainData, kFieldPrivate | kFieldNotSerialized)
         .Method<&InputModuleBase::Ctor>(".ctor", kMethodFamily)
         .Method<&InputModuleBase::get_eventSystem>("get_eventSystem")
+        .Method<&InputModuleBase::GetNavigationEventData>("GetNavigationEventData", kVirtual)
+        .Method<&InputModuleBase::GetPlainEventData>("GetPlainEventData", kVirtual)
+        .Method<&InputModuleBase::FirstValidHit>("FirstValidHit")
+        .Method<static_cast<NavigationDirection (*)(float, float, float)>(&InputModuleBase::ClassifyMoveDirection)>(
+            "ClassifyMoveDirection")
+        .Method<static_cast<NavigationDirection (*)(float, float)>(&InputModuleBase::ClassifyMoveDirection)>(
+            "ClassifyMoveDirection")
+        .Method<&InputModuleBase::FindCommonAncestor>("FindCommonAncestor")
+        .Method<&InputModuleBase::UpdateHoverTargets>("UpdateHoverTargets")
         .AbstractMethod("ProcessFrame", TypeRefOf<void>(), {})
         .Method<&InputModuleBase::IsPointerOverObject>("IsPointerOverObject", kVirtual)
         .Method<&InputModuleBase::WantsActivation>("WantsActivation", kVirtual)

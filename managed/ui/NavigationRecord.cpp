@@ -1,6 +1,5 @@
 #include "managed/ui/NavigationRecord.h"
 
-
 AMBREL_CLASSES(VeltoUINavigationRecord)
 {
     using namespace ambrel;

@@ -43,7 +43,10 @@ struct NavigationRecord
     void set_selectOnRight(Selectable* value) { m_SelectOnRight = value; }
 
     // Automatic, no targets: what new selectables start with.
-    static NavigationRecord get_defaultNavigation() { return NavigationRecord{NavigationMode::Automatic, nullptr, nullptr, nullptr, nullptr}; }
+    static NavigationRecord get_defaultNavigation()
+    {
+        return NavigationRecord{NavigationMode::Automatic, nullptr, nullptr, nullptr, nullptr};
+    }
 
     bool AllowsHorizontal() const { return m_Mode != NavigationMode::Explicit && (int32_t(m_Mode) & 1) != 0; }
     bool AllowsVertical() const { return m_Mode != NavigationMode::Explicit && (int32_t(m_Mode) & 2) != 0; }

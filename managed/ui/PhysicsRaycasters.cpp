@@ -44,9 +44,7 @@ int32_t PhysicsRaycaster::get_effectiveLayerMask()
     return EngineObject::op_Implicit(camera) ? (camera->get_cullingMask() & m_EventLayerMask) : -1;
 }
 
-void PhysicsRaycaster::CastPointer(PointerEventRecord*, ambrel::List*)
-{
-}
+void PhysicsRaycaster::CastPointer(PointerEventRecord*, ambrel::List*) {}
 
 void Physics2DRaycaster::CastPointer(PointerEventRecord* record, ambrel::List* hits)
 {
@@ -58,10 +56,9 @@ void Physics2DRaycaster::CastPointer(PointerEventRecord* record, ambrel::List* h
     const float length = camera->get_farClipPlane() - camera->get_nearClipPlane();
     Vector2 origin{ray.origin.x, ray.origin.y};
     Vector2 direction{ray.direction.x, ray.direction.y};
-    ambrel::ArrayOf<RaycastHit2D>* found =
-        Physics2D::INTERNAL_CALL_RaycastAll(origin, direction, length, get_effectiveLayerMask(),
-                                            -std::numeric_limits<float>::infinity(),
-                                            std::numeric_limits<float>::infinity());
+    ambrel::ArrayOf<RaycastHit2D>* found = Physics2D::INTERNAL_CALL_RaycastAll(
+        origin, direction, length, get_effectiveLayerMask(), -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::infinity());
     if (found == nullptr)
         return;
     const Vector3 eye = camera->get_transform()->get_position();

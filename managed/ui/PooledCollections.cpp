@@ -121,8 +121,7 @@ ReusePool* SharedListPool::PoolFor(Class* elementClass)
     Object* found = nullptr;
     if (ambrel::DictionaryTryGetValue(gSharedListPools, key, &found))
         return static_cast<ReusePool*>(found);
-    Class* listClass =
-        ambrel::GetGenericInstance(CorlibClass("System.Collections.Generic", "List`1"), {elementClass});
+    Class* listClass = ambrel::GetGenericInstance(CorlibClass("System.Collections.Generic", "List`1"), {elementClass});
     ReusePool* pool = ReusePool::New(listClass, nullptr, &ClearList);
     ambrel::DictionarySet(gSharedListPools, key, pool);
     return pool;
@@ -377,7 +376,8 @@ AMBREL_CLASSES(VeltoUIPooledCollections)
     const TypeRef int32 = TypeRefOf<int32_t>();
     const TypeRef intPtr{"System", "IntPtr"};
     DefineGeneric(kUIAssembly, ns, "ReusePool`1", 1, sizeof(ReusePool))
-        .FieldOfType("m_Idle", TypeRef{"System.Collections", "Stack"}, detail::MemberOffset(&ReusePool::m_Idle), kFieldPrivate)
+        .FieldOfType("m_Idle", TypeRef{"System.Collections", "Stack"}, detail::MemberOffset(&ReusePool::m_Idle),
+                     kFieldPrivate)
         .FieldOfType("m_TakeAction", intPtr, detail::MemberOffset(&ReusePool::m_TakeAction), kFieldPrivate)
         .FieldOfType("m_GiveAction", intPtr, detail::MemberOffset(&ReusePool::m_GiveAction), kFieldPrivate)
         .FieldOfType("m_TotalCreated", int32, detail::MemberOffset(&ReusePool::m_TotalCreated), kFieldPrivate)
@@ -396,7 +396,8 @@ AMBREL_CLASSES(VeltoUIPooledCollections)
     DefineGeneric(kUIAssembly, ns, "UniqueIndexedList`1", 1, sizeof(UniqueIndexedList))
         .FieldOfGenericType("m_List", TypeRef{"System.Collections.Generic", "List`1"}, {TypeRef{"", "!0"}},
                             detail::MemberOffset(&UniqueIndexedList::m_List), kFieldPrivate)
-        .FieldOfType("m_Index", TypeRef{ns, "IndexMap"}, detail::MemberOffset(&UniqueIndexedList::m_Index), kFieldPrivate)
+        .FieldOfType("m_Index", TypeRef{ns, "IndexMap"}, detail::MemberOffset(&UniqueIndexedList::m_Index),
+                     kFieldPrivate)
         .Method<&UniqueIndexedList::Add>("Add")
         .Method<&UniqueIndexedList::Remove>("Remove")
         .Method<&UniqueIndexedList::RemoveAt>("RemoveAt")

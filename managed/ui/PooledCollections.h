@@ -22,9 +22,9 @@ using PoolAction = void (*)(Object* element);
 // default constructor when the pool is empty.
 struct ReusePool : Object
 {
-    Object* m_Idle;      // System.Collections.Stack of idle elements
-    void* m_TakeAction;  // PoolAction or null
-    void* m_GiveAction;  // PoolAction or null
+    Object* m_Idle;     // System.Collections.Stack of idle elements
+    void* m_TakeAction; // PoolAction or null
+    void* m_GiveAction; // PoolAction or null
     int32_t m_TotalCreated;
 
     static ReusePool* New(ambrel::Class* elementClass, PoolAction take, PoolAction give);

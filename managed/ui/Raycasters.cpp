@@ -42,8 +42,8 @@ String* RaycasterBase::ToString()
 {
     Camera* camera = CallRaycastCamera(this);
     std::string s = "Name: " + ambrel::StringToUTF8(get_gameObject()->get_name()) + "\n";
-    s += "eventCamera: " + (EngineObject::op_Implicit(camera) ? ambrel::StringToUTF8(camera->get_name())
-                                                              : std::string("Null")) + "\n";
+    s += "eventCamera: " +
+         (EngineObject::op_Implicit(camera) ? ambrel::StringToUTF8(camera->get_name()) : std::string("Null")) + "\n";
     s += "sortOrderPriority: " + std::to_string(CallSortOrderPriority(this)) + "\n";
     s += "renderOrderPriority: " + std::to_string(CallRenderOrderPriority(this));
     return ambrel::NewString(s.c_str());

@@ -8,8 +8,7 @@ namespace VeltoEngine::UI
 {
 namespace
 {
-template <typename Event>
-Event* NewEvent()
+template <typename Event> Event* NewEvent()
 {
     auto* e = static_cast<Event*>(ambrel::NewObject(ManagedClassOf<Event>()));
     e->Ctor();
@@ -23,8 +22,7 @@ float FrameTime(bool unscaled)
 
 // The tween over its own copy of the record: one frame's progress per step
 // (never t = 0), 1.0 in the step after the duration is reached.
-template <typename Spec>
-ambrel::Iterator TweenRoutine(Spec tween)
+template <typename Spec> ambrel::Iterator TweenRoutine(Spec tween)
 {
     if (!tween.HasReceiver())
         co_return;

@@ -47,8 +47,7 @@ bool UIComponentBase::CallIsOperational(UIComponentBase* self)
 {
     if (self == nullptr)
         RaiseNullReference();
-    static const ambrel::Method* const base =
-        DeclaredMethod(ManagedClassOf<UIComponentBase>(), "IsOperational", 0);
+    static const ambrel::Method* const base = DeclaredMethod(ManagedClassOf<UIComponentBase>(), "IsOperational", 0);
     if (const ambrel::Method* m = OverrideOf(self, base))
         return InvokeBoolOrRaise(m, self, nullptr);
     return self->IsOperational();

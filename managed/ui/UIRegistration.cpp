@@ -12,6 +12,7 @@
     X(VeltoUIInputModuleBase)                                                                                          \
     X(VeltoUINavigationRecord)                                                                                         \
     X(VeltoUIPhysicsRaycasters)                                                                                        \
+    X(VeltoUIPointerInputModuleBase)                                                                                   \
     X(VeltoUIPooledCollections)                                                                                        \
     X(VeltoUIRaycasters)                                                                                               \
     X(VeltoUITweens)

@@ -14,8 +14,7 @@ namespace
 {
 using namespace uitest;
 
-template <typename T>
-T* NewRecord(EventSystem* owner)
+template <typename T> T* NewRecord(EventSystem* owner)
 {
     auto* r = static_cast<T*>(ambrel::NewObject(VE::ManagedClassOf<T>()));
     r->Ctor(owner);
@@ -182,8 +181,8 @@ TEST(NavigationRecordTest, TheDefaultNavigatesBothAxesAndExplicitUsesOnlyItsTarg
         NavigationMode mode;
         bool horizontal, vertical, explicitTargets;
     } cases[] = {
-        {NavigationMode::None, false, false, false},       {NavigationMode::Horizontal, true, false, false},
-        {NavigationMode::Vertical, false, true, false},    {NavigationMode::Automatic, true, true, false},
+        {NavigationMode::None, false, false, false},    {NavigationMode::Horizontal, true, false, false},
+        {NavigationMode::Vertical, false, true, false}, {NavigationMode::Automatic, true, true, false},
         {NavigationMode::Explicit, false, false, true},
     };
     for (const Case& c : cases)

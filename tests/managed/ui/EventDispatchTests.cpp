@@ -75,8 +75,8 @@ TEST_F(EventDispatchTest, OnlyActiveEnabledHandlersOfLiveActiveObjectsReceive)
     EXPECT_TRUE(EventDispatch::IsEligibleTarget<IPointerDownTarget>(handler));
     EXPECT_FALSE(EventDispatch::IsEligibleTarget<IPointerEnterTarget>(handler)) << "a kind it does not implement";
     EXPECT_FALSE(EventDispatch::IsEligibleTarget<IPointerDownTarget>(go->get_transform()));
-    EXPECT_EQ(apitest::ManagedExceptionOf([&] { EventDispatch::CollectTargets(ambrel::ClassOf<ISubmitTarget>(), go,
-                                                                              nullptr); }),
+    EXPECT_EQ(apitest::ManagedExceptionOf(
+                  [&] { EventDispatch::CollectTargets(ambrel::ClassOf<ISubmitTarget>(), go, nullptr); }),
               "ArgumentNullException");
 }
 
@@ -166,8 +166,7 @@ void WalkAnotherChain(Handler*, const char* operation)
         return;
     VE::GameObject* start = gOther;
     gOther = nullptr;
-    gInnerResult =
-        EventDispatch::SendUpHierarchy<ISubmitTarget>(start, nullptr, EventDispatch::submitCall());
+    gInnerResult = EventDispatch::SendUpHierarchy<ISubmitTarget>(start, nullptr, EventDispatch::submitCall());
 }
 
 TEST_F(EventDispatchTest, AWalkStartedInsideAHandlerLeavesTheOuterWalksTargets)

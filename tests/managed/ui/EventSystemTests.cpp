@@ -97,10 +97,10 @@ TEST_F(EventSystemTest, SelectionChangesSendDeselectThenSelect)
         VE::GameObject* target;
         Lines sent;
     } steps[] = {
-        {a, {"A:select"}},                 // from null: only select
-        {a, {}},                           // the same object: nothing
-        {b, {"A:deselect", "B:select"}},   //
-        {nullptr, {"B:deselect"}},         // to null: only deselect
+        {a, {"A:select"}},               // from null: only select
+        {a, {}},                         // the same object: nothing
+        {b, {"A:deselect", "B:select"}}, //
+        {nullptr, {"B:deselect"}},       // to null: only deselect
         {nullptr, {}},
     };
     for (const Step& s : steps)
@@ -260,7 +260,8 @@ TEST_F(EventSystemTest, RaycastAllAsksOperationalRaycastersInOrderAndSortsTheHit
 TEST_F(EventSystemTest, HitsOrderByCameraPrioritiesLayerOrderDepthDistanceAndIndex)
 {
     VE::GameObject* go = world.NewGameObject("Target");
-    auto makeRaycaster = [&](VE::Camera* camera, int32_t sortOrder, int32_t renderOrder) {
+    auto makeRaycaster = [&](VE::Camera* camera, int32_t sortOrder, int32_t renderOrder)
+    {
         auto* r = world.Add<FakeRaycaster>(world.NewGameObject("Raycaster"));
         r->camera = camera;
         r->sortOrder = sortOrder;
@@ -276,13 +277,16 @@ TEST_F(EventSystemTest, HitsOrderByCameraPrioritiesLayerOrderDepthDistanceAndInd
         RaycastHitInfo first, second;
     } cases[] = {
         {"greater camera depth", Hit(makeRaycaster(deep, 0, 0), go, 9), Hit(makeRaycaster(shallow, 5, 5), go, 1)},
-        {"greater sort order priority", Hit(makeRaycaster(shallow, 3, 0), go, 9), Hit(makeRaycaster(shallow, 2, 9), go, 1)},
-        {"greater render order priority", Hit(makeRaycaster(shallow, 3, 4), go, 9), Hit(makeRaycaster(shallow, 3, 1), go, 1)},
+        {"greater sort order priority", Hit(makeRaycaster(shallow, 3, 0), go, 9),
+         Hit(makeRaycaster(shallow, 2, 9), go, 1)},
+        {"greater render order priority", Hit(makeRaycaster(shallow, 3, 4), go, 9),
+         Hit(makeRaycaster(shallow, 3, 1), go, 1)},
         {"greater sorting order", Hit(r, go, 9, 9, 2), Hit(r, go, 1, 0, 1)},
         {"greater depth", Hit(r, go, 9, 9, 0, 3), Hit(r, go, 1, 0, 0, 2)},
         {"smaller distance", Hit(r, go, 1, 9), Hit(r, go, 2, 0)},
         {"smaller index", Hit(r, go, 1, 0), Hit(r, go, 1, 1)},
-        {"no camera (an overlay) before a camera", Hit(makeRaycaster(nullptr, 0, 0), go, 9), Hit(makeRaycaster(deep, 0, 0), go, 1)},
+        {"no camera (an overlay) before a camera", Hit(makeRaycaster(nullptr, 0, 0), go, 9),
+         Hit(makeRaycaster(deep, 0, 0), go, 1)},
     };
     for (const Case& c : cases)
     {
@@ -302,7 +306,8 @@ TEST_F(EventSystemTest, TheHitOrderIsAStrictWeakOrderingWithNaNInfinitiesAndMixe
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     VE::GameObject* go = world.NewGameObject("Target");
-    auto makeRaycaster = [&](VE::Camera* camera, int32_t sortOrder) {
+    auto makeRaycaster = [&](VE::Camera* camera, int32_t sortOrder)
+    {
         auto* r = world.Add<FakeRaycaster>(world.NewGameObject("Raycaster"));
         r->camera = camera;
         r->sortOrder = sortOrder;
@@ -311,9 +316,12 @@ TEST_F(EventSystemTest, TheHitOrderIsAStrictWeakOrderingWithNaNInfinitiesAndMixe
     // Cameras at depth 1, 0 and NaN, and raycasters without a camera whose
     // priorities differ from the others'.
     FakeRaycaster* raycasters[] = {
-        makeRaycaster(NewCamera("One", 1.0f), 0),     makeRaycaster(NewCamera("Zero", 0.0f), 0),
-        makeRaycaster(NewCamera("NaN", nan), 0),      makeRaycaster(nullptr, 0),
-        makeRaycaster(nullptr, 5),                    makeRaycaster(NewCamera("One again", 1.0f), 3),
+        makeRaycaster(NewCamera("One", 1.0f), 0),
+        makeRaycaster(NewCamera("Zero", 0.0f), 0),
+        makeRaycaster(NewCamera("NaN", nan), 0),
+        makeRaycaster(nullptr, 0),
+        makeRaycaster(nullptr, 5),
+        makeRaycaster(NewCamera("One again", 1.0f), 3),
     };
     const float distances[] = {nan, -inf, inf, 0.0f, 2.0f};
     std::vector<RaycastHitInfo> hits;

@@ -61,8 +61,7 @@ protected:
     }
 
     // An entry of the kind whose callback notes the label.
-    TriggerEntry* AddEntry(EventTrigger* trigger, TriggerKind kind, const char* label,
-                           EventTrigger* shorten = nullptr)
+    TriggerEntry* AddEntry(EventTrigger* trigger, TriggerKind kind, const char* label, EventTrigger* shorten = nullptr)
     {
         auto* entry = static_cast<TriggerEntry*>(ambrel::NewObject(VE::ManagedClassOf<TriggerEntry>()));
         entry->Ctor();
@@ -98,23 +97,50 @@ TEST_F(EventTriggerTest, EachHandlerKindFiresTheEntriesOfItsStoredValue)
         std::function<bool()> send;
         const char* value;
     } cases[] = {
-        {"enter", [&] { return EventDispatch::SendToTarget<IPointerEnterTarget>(go, pointer, EventDispatch::pointerEnterCall()); }, "0"},
-        {"exit", [&] { return EventDispatch::SendToTarget<IPointerExitTarget>(go, pointer, EventDispatch::pointerExitCall()); }, "1"},
-        {"down", [&] { return EventDispatch::SendToTarget<IPointerDownTarget>(go, pointer, EventDispatch::pointerDownCall()); }, "2"},
-        {"up", [&] { return EventDispatch::SendToTarget<IPointerUpTarget>(go, pointer, EventDispatch::pointerUpCall()); }, "3"},
-        {"click", [&] { return EventDispatch::SendToTarget<IPointerClickTarget>(go, pointer, EventDispatch::pointerClickCall()); }, "4"},
-        {"potential drag", [&] { return EventDispatch::SendToTarget<IPotentialDragTarget>(go, pointer, EventDispatch::potentialDragCall()); }, "12"},
-        {"begin drag", [&] { return EventDispatch::SendToTarget<IBeginDragTarget>(go, pointer, EventDispatch::beginDragCall()); }, "13"},
+        {"enter",
+         [&]
+         { return EventDispatch::SendToTarget<IPointerEnterTarget>(go, pointer, EventDispatch::pointerEnterCall()); },
+         "0"},
+        {"exit",
+         [&] { return EventDispatch::SendToTarget<IPointerExitTarget>(go, pointer, EventDispatch::pointerExitCall()); },
+         "1"},
+        {"down",
+         [&] { return EventDispatch::SendToTarget<IPointerDownTarget>(go, pointer, EventDispatch::pointerDownCall()); },
+         "2"},
+        {"up",
+         [&] { return EventDispatch::SendToTarget<IPointerUpTarget>(go, pointer, EventDispatch::pointerUpCall()); },
+         "3"},
+        {"click",
+         [&]
+         { return EventDispatch::SendToTarget<IPointerClickTarget>(go, pointer, EventDispatch::pointerClickCall()); },
+         "4"},
+        {"potential drag",
+         [&]
+         { return EventDispatch::SendToTarget<IPotentialDragTarget>(go, pointer, EventDispatch::potentialDragCall()); },
+         "12"},
+        {"begin drag",
+         [&] { return EventDispatch::SendToTarget<IBeginDragTarget>(go, pointer, EventDispatch::beginDragCall()); },
+         "13"},
         {"drag", [&] { return EventDispatch::SendToTarget<IDragTarget>(go, pointer, EventDispatch::dragCall()); }, "5"},
-        {"end drag", [&] { return EventDispatch::SendToTarget<IEndDragTarget>(go, pointer, EventDispatch::endDragCall()); }, "14"},
+        {"end drag",
+         [&] { return EventDispatch::SendToTarget<IEndDragTarget>(go, pointer, EventDispatch::endDragCall()); }, "14"},
         {"drop", [&] { return EventDispatch::SendToTarget<IDropTarget>(go, pointer, EventDispatch::dropCall()); }, "6"},
-        {"scroll", [&] { return EventDispatch::SendToTarget<IScrollTarget>(go, pointer, EventDispatch::scrollCall()); }, "7"},
-        {"update selected", [&] { return EventDispatch::SendToTarget<IUpdateSelectedTarget>(go, plain, EventDispatch::updateSelectedCall()); }, "8"},
-        {"select", [&] { return EventDispatch::SendToTarget<ISelectTarget>(go, plain, EventDispatch::selectCall()); }, "9"},
-        {"deselect", [&] { return EventDispatch::SendToTarget<IDeselectTarget>(go, plain, EventDispatch::deselectCall()); }, "10"},
-        {"move", [&] { return EventDispatch::SendToTarget<IMoveTarget>(go, navigation, EventDispatch::moveCall()); }, "11"},
-        {"submit", [&] { return EventDispatch::SendToTarget<ISubmitTarget>(go, plain, EventDispatch::submitCall()); }, "15"},
-        {"cancel", [&] { return EventDispatch::SendToTarget<ICancelTarget>(go, plain, EventDispatch::cancelCall()); }, "16"},
+        {"scroll", [&] { return EventDispatch::SendToTarget<IScrollTarget>(go, pointer, EventDispatch::scrollCall()); },
+         "7"},
+        {"update selected",
+         [&]
+         { return EventDispatch::SendToTarget<IUpdateSelectedTarget>(go, plain, EventDispatch::updateSelectedCall()); },
+         "8"},
+        {"select", [&] { return EventDispatch::SendToTarget<ISelectTarget>(go, plain, EventDispatch::selectCall()); },
+         "9"},
+        {"deselect",
+         [&] { return EventDispatch::SendToTarget<IDeselectTarget>(go, plain, EventDispatch::deselectCall()); }, "10"},
+        {"move", [&] { return EventDispatch::SendToTarget<IMoveTarget>(go, navigation, EventDispatch::moveCall()); },
+         "11"},
+        {"submit", [&] { return EventDispatch::SendToTarget<ISubmitTarget>(go, plain, EventDispatch::submitCall()); },
+         "15"},
+        {"cancel", [&] { return EventDispatch::SendToTarget<ICancelTarget>(go, plain, EventDispatch::cancelCall()); },
+         "16"},
     };
     for (const Case& c : cases)
     {

@@ -108,7 +108,8 @@ TEST_F(PooledCollections, ReusePoolCreatesOnlyWhenEmptyAndRunsItsActions)
         int created, inUse, idle;
     };
     auto counts = [&] { return Counts{pool->get_totalCreated(), pool->get_inUseCount(), pool->get_idleCount()}; };
-    auto expect = [&](Counts c, const char* step) {
+    auto expect = [&](Counts c, const char* step)
+    {
         EXPECT_EQ(counts().created, c.created) << step;
         EXPECT_EQ(counts().inUse, c.inUse) << step;
         EXPECT_EQ(counts().idle, c.idle) << step;
@@ -290,8 +291,8 @@ TEST_F(PooledCollections, UnsupportedAndOutOfRangeOperationsRaise)
         {"null predicate", [&] { list->RemoveAll(nullptr, nullptr); }, "NullReferenceException"},
         {"null predicate, empty", [&] { empty->RemoveAll(nullptr, nullptr); }, ""},
         {"add null", [&] { list->Add(nullptr); }, "ArgumentNullException"},
-        {"copy short", [&] { list->CopyTo(static_cast<ambrel::ArrayOf<Object*>*>(
-                                              ambrel::NewArray(TokenClass(), 2)), 1); },
+        {"copy short",
+         [&] { list->CopyTo(static_cast<ambrel::ArrayOf<Object*>*>(ambrel::NewArray(TokenClass(), 2)), 1); },
          "ArgumentException"},
     };
     for (const Case& c : cases)

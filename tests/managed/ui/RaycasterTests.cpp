@@ -22,8 +22,7 @@ namespace
 using namespace uitest;
 using Lines = std::vector<std::string>;
 
-template <typename Native>
-Native& NativeOf(VE::EngineObject* managed)
+template <typename Native> Native& NativeOf(VE::EngineObject* managed)
 {
     return *static_cast<Native*>(static_cast<::Object*>(managed->m_CachedPtr));
 }

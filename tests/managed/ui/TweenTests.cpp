@@ -49,7 +49,8 @@ AMBREL_REGISTER(UITweenTestClasses)
         .Field("id", &tweentest::Receiver::id)
         .Method<&tweentest::Receiver::OnFloat>("OnFloat")
         .Method<&tweentest::Receiver::OnColor>("OnColor");
-    DefineClass<tweentest::TweenHost>(uitest::kTestAssembly, "Tests", "TweenHost").Parent("VeltoEngine", "MonoBehaviour");
+    DefineClass<tweentest::TweenHost>(uitest::kTestAssembly, "Tests", "TweenHost")
+        .Parent("VeltoEngine", "MonoBehaviour");
 }
 
 namespace
@@ -63,8 +64,7 @@ ambrel::Delegate* Callback(const char* method, ambrel::Class* argument, int32_t 
 {
     auto* r = static_cast<tweentest::Receiver*>(ambrel::NewObject(VE::ManagedClassOf<tweentest::Receiver>()));
     r->id = id;
-    return VE::Events::NewEventAction(VE::Events::EventActionClass({argument}), r,
-                                      DeclaredMethod(r->klass, method, 1));
+    return VE::Events::NewEventAction(VE::Events::EventActionClass({argument}), r, DeclaredMethod(r->klass, method, 1));
 }
 
 FloatTweenSpec FloatTween(float from, float to, float duration, int32_t id = 0)

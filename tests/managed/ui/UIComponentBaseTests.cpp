@@ -39,8 +39,8 @@ AMBREL_MANAGED_NAME(basetest::GatedPart, "Tests", "GatedPart")
 AMBREL_REGISTER(UIBaseTestClasses)
 {
     using namespace ambrel;
-    DefineClass<basetest::PlainPart>(uitest::kTestAssembly, "Tests", "PlainPart").Parent("VeltoEngine.UI",
-                                                                                      "UIComponentBase");
+    DefineClass<basetest::PlainPart>(uitest::kTestAssembly, "Tests", "PlainPart")
+        .Parent("VeltoEngine.UI", "UIComponentBase");
     DefineClass<basetest::GatedPart>(uitest::kTestAssembly, "Tests", "GatedPart")
         .Parent("VeltoEngine.UI", "UIComponentBase")
         .Field("open", &basetest::GatedPart::open)
@@ -60,8 +60,8 @@ TEST(UIComponentBase, OperationalOnlyWhenEnabledAndActiveInTheHierarchy)
     {
         bool parentActive, selfActive, enabled, expected;
     } cases[] = {
-        {true, true, true, true},    {true, true, false, false},  {true, false, true, false},
-        {false, true, true, false},  {false, false, true, false}, {false, true, false, false},
+        {true, true, true, true},   {true, true, false, false},  {true, false, true, false},
+        {false, true, true, false}, {false, false, true, false}, {false, true, false, false},
     };
     for (const Case& c : cases)
     {

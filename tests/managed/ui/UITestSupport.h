@@ -36,8 +36,7 @@ public:
     void Frame(double dt = 0.02);
 
     VE::GameObject* NewGameObject(const char* name, VE::GameObject* parent = nullptr);
-    template <typename T>
-    T* Add(VE::GameObject* go)
+    template <typename T> T* Add(VE::GameObject* go)
     {
         T* component = go->AddComponent<T>();
         EXPECT_NE(component, nullptr) << ambrel::ManagedName<T>::name;
