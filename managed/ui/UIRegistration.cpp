@@ -15,6 +15,7 @@
     X(VeltoUIPointerInputModuleBase)                                                                                   \
     X(VeltoUIPooledCollections)                                                                                        \
     X(VeltoUIRaycasters)                                                                                               \
+    X(VeltoUITouchInputModule)                                                                                         \
     X(VeltoUITweens)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
