@@ -15,6 +15,7 @@
     X(VeltoUIPointerInputModuleBase)                                                                                   \
     X(VeltoUIPooledCollections)                                                                                        \
     X(VeltoUIRaycasters)                                                                                               \
+    X(VeltoUIStandaloneInputModule)                                                                                    \
     X(VeltoUITouchInputModule)                                                                                         \
     X(VeltoUITweens)
 
