@@ -130,10 +130,14 @@ GameObject* EventDispatch::SendUpHierarchy(Class* kind, GameObject* root, UIEven
     GameObject* handled = nullptr;
     for (int32_t i = 0; i < chain->size; ++i)
     {
+        // A handler earlier in the walk may have destroyed this one.
         auto* transform = static_cast<Transform*>(Slots(chain)[i]);
-        if (SendToTarget(kind, transform->get_gameObject(), record, call))
+        if (!Exists(transform))
+            continue;
+        GameObject* go = transform->get_gameObject();
+        if (SendToTarget(kind, go, record, call))
         {
-            handled = static_cast<Transform*>(Slots(chain)[i])->get_gameObject();
+            handled = go;
             break;
         }
     }

@@ -3,6 +3,7 @@
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/ui/EventDispatch.h"
 #include "managed/ui/EventSystem.h"
+#include "managed/ui/PooledCollections.h"
 
 #include <cmath>
 
@@ -83,6 +84,14 @@ GameObject* InputModuleBase::FindCommonAncestor(GameObject* a, GameObject* b)
 
 namespace
 {
+ReusePool* gGameObjectLists = nullptr;
+ReusePool* GameObjectLists()
+{
+    if (gGameObjectLists == nullptr)
+        gGameObjectLists = SharedListPool::PoolFor(ManagedClassOf<GameObject>());
+    return gGameObjectLists;
+}
+
 void RemoveFromChain(ambrel::List* chain, Object* go)
 {
     auto** slots = chain->items != nullptr ? reinterpret_cast<Object**>(chain->items->Data()) : nullptr;
@@ -114,25 +123,38 @@ void InputModuleBase::UpdateHoverTargets(PointerEventRecord* record, GameObject*
     if (EngineObject::CompareBaseObjects(record->m_EnterTarget, newTarget))
         return;
     GameObject* common = FindCommonAncestor(record->m_EnterTarget, newTarget);
+    // Each walk first lists its objects, then sends: a handler that destroys
+    // an object of the walk leaves the rest of the walk in place.
+    auto* walk = static_cast<ambrel::List*>(GameObjectLists()->Take());
     if (EngineObject::op_Implicit(record->m_EnterTarget))
     {
         Transform* stop = common != nullptr ? common->get_transform() : nullptr;
         for (Transform* t = record->m_EnterTarget->get_transform(); t != nullptr && t != stop; t = t->get_parent())
+            ambrel::ListAdd(walk, t->get_gameObject());
+        for (int32_t i = 0; i < walk->size; ++i)
         {
-            GameObject* go = t->get_gameObject();
+            auto* go = static_cast<GameObject*>(ambrel::ListGet(walk, i));
             EventDispatch::SendToTarget<IPointerExitTarget>(go, record, EventDispatch::pointerExitCall());
             RemoveFromChain(chain, go);
         }
+        ambrel::ListClear(walk);
     }
     record->m_EnterTarget = newTarget;
-    for (Transform* t = newTarget->get_transform(); t != nullptr; t = t->get_parent())
+    if (EngineObject::op_Implicit(newTarget))
+        for (Transform* t = newTarget->get_transform(); t != nullptr; t = t->get_parent())
+        {
+            GameObject* go = t->get_gameObject();
+            if (go == common)
+                break;
+            ambrel::ListAdd(walk, go);
+        }
+    for (int32_t i = 0; i < walk->size; ++i)
     {
-        GameObject* go = t->get_gameObject();
-        if (go == common)
-            break;
+        auto* go = static_cast<GameObject*>(ambrel::ListGet(walk, i));
         EventDispatch::SendToTarget<IPointerEnterTarget>(go, record, EventDispatch::pointerEnterCall());
         ambrel::ListAdd(chain, go);
     }
+    GameObjectLists()->Give(walk);
 }
 
 bool InputModuleBase::IsPointerOverObject(int32_t)

@@ -5,6 +5,7 @@
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/ui/EventDispatch.h"
 #include "managed/ui/EventSystem.h"
+#include "tests/Mono/bindings/BindingTestSupport.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 #include "tests/managed/ui/UITestClasses.h"
 
@@ -186,5 +187,47 @@ TEST_F(EventDispatchTest, AWalkStartedInsideAHandlerLeavesTheOuterWalksTargets)
         << "the outer walk answers with its own target";
     EXPECT_EQ(gInnerResult, top);
     EXPECT_EQ(Journal(), (Lines{"Middle:down", "Top:submit (no record)"}));
+}
+// destroys the game object named by gDoomed when a handler runs.
+VE::GameObject* gDoomed = nullptr;
+void DestroyDoomed(Handler*, const char*)
+{
+    if (gDoomed != nullptr)
+        VE::EngineObject::DestroyImmediate(gDoomed);
+    gDoomed = nullptr;
+}
+
+TEST_F(EventDispatchTest, AHandlerThatDestroysItsObjectOrAnAncestorEndsTheWalkQuietly)
+{
+    struct Case
+    {
+        const char* name;
+        int doomed; // 0 the handling object, 1 its parent, 2 the root
+    } cases[] = {{"its own object", 0}, {"its parent", 1}, {"the root", 2}};
+    for (const Case& c : cases)
+    {
+        VE::GameObject* root = world.NewGameObject("Root");
+        VE::GameObject* parent = world.NewGameObject("Parent", root);
+        VE::GameObject* handling = world.NewGameObject("Handling", parent);
+        VE::GameObject* leaf = world.NewGameObject("Leaf", handling);
+        world.Add<Handler>(handling);
+        VE::GameObject* chain[] = {handling, parent, root};
+        gDoomed = chain[c.doomed];
+        gInsideHandler = &DestroyDoomed;
+        Journal().clear();
+        VE::GameObject* result = nullptr;
+        EXPECT_EQ(bindingtest::ExceptionMessage(
+                      [&] {
+                          result =
+                              EventDispatch::SendUpHierarchy<ISubmitTarget>(leaf, plain, EventDispatch::submitCall());
+                      }),
+                  "")
+            << c.name;
+        EXPECT_EQ(result, handling) << c.name << ": the object that handled it, even when it is gone";
+        EXPECT_EQ(Journal(), Lines{"Handling:submit"}) << c.name;
+        gInsideHandler = nullptr;
+        if (VE::EngineObject::op_Implicit(root))
+            VE::EngineObject::DestroyImmediate(root);
+    }
 }
 } // namespace

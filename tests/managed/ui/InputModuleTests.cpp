@@ -4,6 +4,7 @@
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/ui/EventSystem.h"
 #include "managed/ui/PointerInputModuleBase.h"
+#include "tests/Mono/bindings/BindingTestSupport.h"
 #include "tests/managed/ui/UITestClasses.h"
 
 #include <functional>
@@ -15,11 +16,24 @@ using namespace VeltoEngine::UI;
 
 // One C++ body for every pointer kind; each managed class below lists the
 // kinds it implements, which is what dispatch looks at.
+// Run by the enter and exit handlers after they noted themselves.
+void (*gOnHover)(VeltoEngine::GameObject* self, const char* op) = nullptr;
+
 struct ProbeBase : VeltoEngine::MonoBehaviour
 {
     void Note(const char* op) { uitest::Journal().push_back(uitest::NameOf(get_gameObject()) + ":" + op); }
-    void HandlePointerEnter(PointerEventRecord*) { Note("enter"); }
-    void HandlePointerExit(PointerEventRecord*) { Note("exit"); }
+    void HandlePointerEnter(PointerEventRecord*)
+    {
+        Note("enter");
+        if (gOnHover != nullptr)
+            gOnHover(get_gameObject(), "enter");
+    }
+    void HandlePointerExit(PointerEventRecord*)
+    {
+        Note("exit");
+        if (gOnHover != nullptr)
+            gOnHover(get_gameObject(), "exit");
+    }
     void HandlePointerDown(PointerEventRecord*) { Note("down"); }
     void HandlePointerUp(PointerEventRecord*) { Note("up"); }
     void HandlePointerClick(PointerEventRecord* r)
@@ -511,5 +525,60 @@ TEST_F(InputModuleTest, TheMouseKeepsThreeRecordsThatShareTheLeftOnesRaycast)
     fresh->SetButtonState(PointerButton::Right, ButtonFrameState::Released, nullptr);
     EXPECT_FALSE(data->PressedThisFrame());
     EXPECT_TRUE(fresh->AnyReleasesThisFrame());
+}
+// destroys gHoverDoomed from the first enter or exit handler of gHoverOp.
+VE::GameObject* gHoverDoomed = nullptr;
+const char* gHoverOp = "";
+void DestroyOnHover(VE::GameObject*, const char* op)
+{
+    if (gHoverDoomed != nullptr && std::string(op) == gHoverOp)
+    {
+        VE::EngineObject::DestroyImmediate(gHoverDoomed);
+        gHoverDoomed = nullptr;
+    }
+}
+
+TEST_F(InputModuleTest, AHoverHandlerThatDestroysPartOfTheWalkLeavesTheRestOfIt)
+{
+    // Root > Panel > Button and Root > Other; the first handler of the walk
+    // destroys an object later in it.
+    struct Case
+    {
+        const char* name;
+        const char* op;
+        int doomed; // 0 Button, 1 Panel
+        Lines expected;
+    } cases[] = {
+        {"enter destroys the panel", "enter", 1, {"Button:enter"}},
+        {"enter destroys its own object", "enter", 0, {"Button:enter", "Panel:enter"}},
+        {"exit destroys the panel", "exit", 1, {"Button:exit", "Other:enter"}},
+        {"exit destroys its own object", "exit", 0, {"Button:exit", "Panel:exit", "Other:enter"}},
+    };
+    for (const Case& c : cases)
+    {
+        VE::GameObject* root = world.NewGameObject("Root");
+        VE::GameObject* panel = world.NewGameObject("Panel", root);
+        VE::GameObject* button = world.NewGameObject("Button", panel);
+        VE::GameObject* other = world.NewGameObject("Other", root);
+        for (VE::GameObject* go : {panel, button, other})
+            world.Add<HoverProbe>(go);
+        ambrel::ListClear(record->get_hoverChain());
+        record->m_EnterTarget = nullptr;
+        VE::GameObject* doomed[] = {button, panel};
+        if (std::string(c.op) == "exit")
+            module->UpdateHoverTargets(record, button);
+        gHoverDoomed = doomed[c.doomed];
+        gHoverOp = c.op;
+        gOnHover = &DestroyOnHover;
+        Journal().clear();
+        EXPECT_EQ(bindingtest::ExceptionMessage(
+                      [&] { module->UpdateHoverTargets(record, std::string(c.op) == "exit" ? other : button); }),
+                  "")
+            << c.name;
+        EXPECT_EQ(Journal(), c.expected) << c.name;
+        gOnHover = nullptr;
+        gHoverDoomed = nullptr;
+        VE::EngineObject::DestroyImmediate(root);
+    }
 }
 } // namespace
