@@ -175,6 +175,8 @@ AMBREL_CLASSES(VeltoUIStandaloneInputModule)
     const char* ns = kUINamespace;
     constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
     constexpr uint16_t kRunTime = kFieldPrivate | kFieldNotSerialized;
+    TypedBodies::Add<&T::IsSupportedOnDevice>();
+    TypedBodies::Add<&T::WantsActivation>();
     DefineClass<T>(kUIAssembly, ns, "StandaloneInputModule")
         .Parent(ns, "PointerInputModuleBase")
         .Field("m_LastNavigationTime", &T::m_LastNavigationTime, kRunTime)

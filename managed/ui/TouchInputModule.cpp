@@ -139,6 +139,8 @@ AMBREL_CLASSES(VeltoUITouchInputModule)
     using T = TouchInputModule;
     const char* ns = kUINamespace;
     constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
+    TypedBodies::Add<&T::IsSupportedOnDevice>();
+    TypedBodies::Add<&T::WantsActivation>();
     DefineClass<T>(kUIAssembly, ns, "TouchInputModule")
         .Parent(ns, "PointerInputModuleBase")
         .Field("m_PreviousMousePosition", &T::m_PreviousMousePosition, kFieldPrivate | kFieldNotSerialized)

@@ -2,6 +2,8 @@
 
 #include "Platform/ambrel/ClassLibrary.h"
 
+#include <vector>
+
 namespace VeltoEngine::UI
 {
 const ambrel::Method* DeclaredMethod(const ambrel::Class* klass, const char* name, size_t parameterCount)
@@ -31,14 +33,55 @@ ambrel::Object* InvokeOrRaise(const ambrel::Method* method, void* self, void** a
     return result;
 }
 
+namespace TypedBodies
+{
+namespace
+{
+struct Entry
+{
+    ambrel::Invoker invoker;
+    Result result;
+    void* body;
+};
+// Filled while the classes register, before the first frame; read only after.
+std::vector<Entry>& Entries()
+{
+    static std::vector<Entry> entries;
+    return entries;
+}
+} // namespace
+
+void AddBody(ambrel::Invoker invoker, Result result, void* body)
+{
+    for (const Entry& e : Entries())
+        if (e.invoker == invoker)
+            return;
+    Entries().push_back(Entry{invoker, result, body});
+}
+
+void* Find(ambrel::Invoker invoker, Result result)
+{
+    for (const Entry& e : Entries())
+        if (e.invoker == invoker)
+            return e.result == result ? e.body : nullptr;
+    return nullptr;
+}
+} // namespace TypedBodies
+
 bool InvokeBoolOrRaise(const ambrel::Method* method, void* self, void** args)
 {
+    if (method->params.empty())
+        if (void* body = TypedBodies::Find(method->invoker, TypedBodies::Result::Bool))
+            return reinterpret_cast<bool (*)(void*)>(body)(self);
     ambrel::Object* boxed = InvokeOrRaise(method, self, args);
     return boxed != nullptr && *static_cast<bool*>(ambrel::Unbox(boxed));
 }
 
 int32_t InvokeIntOrRaise(const ambrel::Method* method, void* self, void** args)
 {
+    if (method->params.empty())
+        if (void* body = TypedBodies::Find(method->invoker, TypedBodies::Result::Int32))
+            return reinterpret_cast<int32_t (*)(void*)>(body)(self);
     ambrel::Object* boxed = InvokeOrRaise(method, self, args);
     return boxed != nullptr ? *static_cast<int32_t*>(ambrel::Unbox(boxed)) : 0;
 }

@@ -443,4 +443,17 @@ TEST_F(TouchModuleTest, TheEnginesTouchTableFeedsTheModule)
     SetInputHost(nullptr);
     ShutdownTouchInput();
 }
+TEST_F(TouchModuleTest, TheEventSystemsQueriesOfTheModuleBoxNothing)
+{
+    Frame({{0, P::Began, 40.0f}});
+    const int64_t before = ambrel::GetTotalAllocatedBytes();
+    bool all = true;
+    for (int i = 0; i < 1000; ++i)
+        all = InputModuleBase::CallIsSupportedOnDevice(module) && InputModuleBase::CallWantsActivation(module) && all;
+    EXPECT_TRUE(all);
+    EXPECT_EQ(ambrel::GetTotalAllocatedBytes() - before, 0) << "the overrides run through their typed bodies";
+    module->set_forceModuleActive(false);
+    Frame({{0, P::Ended, 40.0f}});
+    EXPECT_FALSE(InputModuleBase::CallWantsActivation(module)) << "and answer as the override does";
+}
 } // namespace
