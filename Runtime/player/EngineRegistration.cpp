@@ -20,6 +20,7 @@
 #include "Runtime/textures/Textures.h"
 #include "managed/engine-api/EngineApiRegistration.h"
 #include "managed/game/GameRegistration.h"
+#include "managed/ui/UIRegistration.h"
 
 namespace
 {
@@ -53,6 +54,7 @@ void RegisterEngineModules()
     // managed classes, class rows, start-up entries, slots and hooks.
     ambrel::RegisterClassLibrary();
     RegisterEngineApiClasses();
+    RegisterUIClasses();
     RegisterGameClasses();
     RegisterObjectModel();
     RegisterScripting();

@@ -1,0 +1,28 @@
+#include "managed/ui/NavigationRecord.h"
+
+AMBREL_CLASSES(VeltoUINavigationRecord)
+{
+    using namespace ambrel;
+    using namespace VeltoEngine::UI;
+    const char* ns = kUINamespace;
+    DefineEnum<int32_t>(kUIAssembly, ns, "NavigationMode");
+    DefineClass<Selectable>(kUIAssembly, ns, "Selectable").Parent(ns, "UIComponentBase");
+    DefineValueType<NavigationRecord>(kUIAssembly, ns, "NavigationRecord")
+        .Flags(kTypePublic | kTypeSerializable)
+        .Field("m_Mode", &NavigationRecord::m_Mode, kFieldPrivate)
+        .Field("m_SelectOnUp", &NavigationRecord::m_SelectOnUp, kFieldPrivate)
+        .Field("m_SelectOnDown", &NavigationRecord::m_SelectOnDown, kFieldPrivate)
+        .Field("m_SelectOnLeft", &NavigationRecord::m_SelectOnLeft, kFieldPrivate)
+        .Field("m_SelectOnRight", &NavigationRecord::m_SelectOnRight, kFieldPrivate)
+        .Method<&NavigationRecord::get_mode>("get_mode")
+        .Method<&NavigationRecord::set_mode>("set_mode")
+        .Method<&NavigationRecord::get_selectOnUp>("get_selectOnUp")
+        .Method<&NavigationRecord::set_selectOnUp>("set_selectOnUp")
+        .Method<&NavigationRecord::get_selectOnDown>("get_selectOnDown")
+        .Method<&NavigationRecord::set_selectOnDown>("set_selectOnDown")
+        .Method<&NavigationRecord::get_selectOnLeft>("get_selectOnLeft")
+        .Method<&NavigationRecord::set_selectOnLeft>("set_selectOnLeft")
+        .Method<&NavigationRecord::get_selectOnRight>("get_selectOnRight")
+        .Method<&NavigationRecord::set_selectOnRight>("set_selectOnRight")
+        .Method<&NavigationRecord::get_defaultNavigation>("get_defaultNavigation");
+}

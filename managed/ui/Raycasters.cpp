@@ -1,0 +1,129 @@
+#include "managed/ui/Raycasters.h"
+
+#include "Platform/ambrel/ClassLibrary.h"
+
+#include <string>
+
+namespace VeltoEngine::UI
+{
+namespace
+{
+// A global, so the collector sees it.
+ambrel::List* gRaycasters = nullptr;
+
+const ambrel::Method* BaseMethod(const char* name, size_t parameterCount)
+{
+    return DeclaredMethod(ManagedClassOf<RaycasterBase>(), name, parameterCount);
+}
+
+int32_t IndexOf(ambrel::List* list, Object* item)
+{
+    auto** slots = list->items != nullptr ? reinterpret_cast<Object**>(list->items->Data()) : nullptr;
+    for (int32_t i = 0; i < list->size; ++i)
+        if (slots[i] == item)
+            return i;
+    return -1;
+}
+} // namespace
+
+void RaycasterBase::OnEnable()
+{
+    UIComponentBase::OnEnable();
+    RaycasterRegistry::Add(this);
+}
+
+void RaycasterBase::OnDisable()
+{
+    RaycasterRegistry::Remove(this);
+    UIComponentBase::OnDisable();
+}
+
+String* RaycasterBase::ToString()
+{
+    Camera* camera = CallRaycastCamera(this);
+    std::string s = "Name: " + ambrel::StringToUTF8(get_gameObject()->get_name()) + "\n";
+    s += "eventCamera: " +
+         (EngineObject::op_Implicit(camera) ? ambrel::StringToUTF8(camera->get_name()) : std::string("Null")) + "\n";
+    s += "sortOrderPriority: " + std::to_string(CallSortOrderPriority(this)) + "\n";
+    s += "renderOrderPriority: " + std::to_string(CallRenderOrderPriority(this));
+    return ambrel::NewString(s.c_str());
+}
+
+void RaycasterBase::CallCastPointer(RaycasterBase* self, PointerEventRecord* record, ambrel::List* hits)
+{
+    static const ambrel::Method* const base = BaseMethod("CastPointer", 2);
+    const ambrel::Method* m = OverrideOf(self, base);
+    if (m == nullptr)
+        RaiseNullReference();
+    void* args[] = {record, hits};
+    InvokeOrRaise(m, self, args);
+}
+
+Camera* RaycasterBase::CallRaycastCamera(RaycasterBase* self)
+{
+    static const ambrel::Method* const base = BaseMethod("get_raycastCamera", 0);
+    const ambrel::Method* m = OverrideOf(self, base);
+    if (m == nullptr)
+        RaiseNullReference();
+    return static_cast<Camera*>(InvokeOrRaise(m, self, nullptr));
+}
+
+int32_t RaycasterBase::CallSortOrderPriority(RaycasterBase* self)
+{
+    static const ambrel::Method* const base = BaseMethod("get_sortOrderPriority", 0);
+    if (const ambrel::Method* m = OverrideOf(self, base))
+        return InvokeIntOrRaise(m, self, nullptr);
+    return self->get_sortOrderPriority();
+}
+
+int32_t RaycasterBase::CallRenderOrderPriority(RaycasterBase* self)
+{
+    static const ambrel::Method* const base = BaseMethod("get_renderOrderPriority", 0);
+    if (const ambrel::Method* m = OverrideOf(self, base))
+        return InvokeIntOrRaise(m, self, nullptr);
+    return self->get_renderOrderPriority();
+}
+
+// ---- RaycasterRegistry ----------------------------------------------------------------------
+ambrel::List* RaycasterRegistry::All()
+{
+    if (gRaycasters == nullptr)
+        gRaycasters = ambrel::NewList(ManagedClassOf<RaycasterBase>());
+    return gRaycasters;
+}
+
+void RaycasterRegistry::Add(RaycasterBase* raycaster)
+{
+    ambrel::List* all = All();
+    if (IndexOf(all, raycaster) < 0)
+        ambrel::ListAdd(all, raycaster);
+}
+
+void RaycasterRegistry::Remove(RaycasterBase* raycaster)
+{
+    ambrel::List* all = All();
+    const int32_t index = IndexOf(all, raycaster);
+    if (index >= 0)
+        ambrel::ListRemoveAt(all, index);
+}
+} // namespace VeltoEngine::UI
+
+AMBREL_CLASSES(VeltoUIRaycasters)
+{
+    using namespace ambrel;
+    using namespace VeltoEngine::UI;
+    const char* ns = kUINamespace;
+    constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
+    DefineClass<RaycasterBase>(kUIAssembly, ns, "RaycasterBase")
+        .Flags(kTypePublic | kTypeAbstract)
+        .Parent(ns, "UIComponentBase")
+        .AbstractMethod("CastPointer", TypeRefOf<void>(),
+                        {TypeRefOf<PointerEventRecord*>(), TypeRefOf<ambrel::List*>()})
+        .AbstractMethod("get_raycastCamera", TypeRefOf<VeltoEngine::Camera*>(), {})
+        .Method<&RaycasterBase::get_legacyPriority>("get_legacyPriority", kVirtual)
+        .Method<&RaycasterBase::get_sortOrderPriority>("get_sortOrderPriority", kVirtual)
+        .Method<&RaycasterBase::get_renderOrderPriority>("get_renderOrderPriority", kVirtual)
+        .Method<&RaycasterBase::OnEnable>("OnEnable", kVirtual)
+        .Method<&RaycasterBase::OnDisable>("OnDisable", kVirtual)
+        .Method<&RaycasterBase::ToString>("ToString", kVirtual);
+}

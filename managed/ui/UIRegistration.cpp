@@ -1,0 +1,31 @@
+#include "managed/ui/UIRegistration.h"
+
+#include "Platform/ambrel/ClassBuilder.h"
+
+// One AMBREL_CLASSES block per file, by file name.
+#define VELTO_UI_BLOCKS(X)                                                                                             \
+    X(VeltoUIComponentBase)                                                                                            \
+    X(VeltoUIEventData)                                                                                                \
+    X(VeltoUIEventDispatch)                                                                                            \
+    X(VeltoUIEventSystem)                                                                                              \
+    X(VeltoUIEventTrigger)                                                                                             \
+    X(VeltoUIInputModuleBase)                                                                                          \
+    X(VeltoUINavigationRecord)                                                                                         \
+    X(VeltoUIPhysicsRaycasters)                                                                                        \
+    X(VeltoUIPointerInputModuleBase)                                                                                   \
+    X(VeltoUIPooledCollections)                                                                                        \
+    X(VeltoUIRaycasters)                                                                                               \
+    X(VeltoUIStandaloneInputModule)                                                                                    \
+    X(VeltoUITouchInputModule)                                                                                         \
+    X(VeltoUITweens)
+
+#define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
+VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)
+#undef VELTO_DECLARE_BLOCK
+
+void RegisterUIClasses()
+{
+#define VELTO_ADD_BLOCK(Id) ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(Id));
+    VELTO_UI_BLOCKS(VELTO_ADD_BLOCK)
+#undef VELTO_ADD_BLOCK
+}
