@@ -249,8 +249,13 @@ void SpriteRenderer::UpdateTransformInfo()
 
 Color32 SpriteRenderer::GetVertexColor() const
 {
+    return GetVertexColorIn(GetActiveColorSpace());
+}
+
+Color32 SpriteRenderer::GetVertexColorIn(int32_t colorSpace) const
+{
     ColorRGBA c = m_Color;
-    if (GetActiveColorSpace() == kLinearColorSpace)
+    if (colorSpace == kLinearColorSpace)
     {
         c.r = GammaToLinearSpace(c.r);
         c.g = GammaToLinearSpace(c.g);
@@ -355,6 +360,7 @@ void DrawResolvedSpriteRun(const SpriteBatchEntry* entries, const ResolvedSprite
     // Handed once the batch is open, so a refused chunk leaves no block behind.
     if (entries[0].renderer != nullptr)
         entries[0].renderer->ApplyPropertyBlock(device);
+    const int32_t colorSpace = GetActiveColorSpace();
     for (int i = 0; i < count; ++i)
     {
         SpriteRenderer* renderer = entries[i].renderer;
@@ -371,7 +377,7 @@ void DrawResolvedSpriteRun(const SpriteBatchEntry* entries, const ResolvedSprite
         instance.subMeshIndex = entries[i].subsetIndex;
         instance.transformFlags = static_cast<uint32_t>(entries[i].transformType);
         device.DynamicBatchSprite(instance, data.vertices, data.vertexCount, data.indices, data.indexCount,
-                                  renderer->GetVertexColor().GetWord());
+                                  renderer->GetVertexColorIn(colorSpace).GetWord());
     }
     device.EndDynamicBatching(0);
     device.InsertCPUFence();
@@ -389,7 +395,13 @@ void SpriteRenderer::RenderBatched(const void* batch, int count, const VertexCha
     resolvedSprites.resize_initialized(size_t(count));
     const ResolvedSprite* resolved = resolvedSprites.data();
     for (int i = 0; i < count; ++i)
+    {
+        // The renderers lie far apart: the sprite reference a few entries
+        // ahead is asked for while this one is looked up.
+        if (i + 4 < count && entries[i + 4].renderer != nullptr)
+            __builtin_prefetch(&entries[i + 4].renderer->m_Sprite);
         ResolveSprite(entries[i], resolvedSprites[size_t(i)]);
+    }
     int runStart = 0;
     uint32_t runIndices = 0, runVertices = 0;
     for (int i = 0; i < count; ++i)

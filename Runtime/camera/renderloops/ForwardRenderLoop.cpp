@@ -167,7 +167,8 @@ struct ReuseLoopArrays
         data.blocks.swap(tKeptArrays.blocks);
         data.records.swap(tKeptArrays.records);
         data.receivesShadows.swap(tKeptArrays.receivesShadows);
-        data.blocks.clear();
+        // The blocks keep their length: every block the walk reads is
+        // written first, so only growth pays for a fill.
         data.records.clear();
         data.receivesShadows.clear();
     }
@@ -514,7 +515,8 @@ void RunForwardRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& obj
     data.collectShadows = opaque && results != nullptr && ShadowDataOf(results) != nullptr &&
                           loop.GetCamera().IsDepthTextureUsable();
     data.receivesShadows.assign(objects.size(), 0);
-    data.blocks.resize(objects.size());
+    if (data.blocks.size() < objects.size())
+        data.blocks.resize(objects.size());
     data.records.reserve(objects.size() + objects.size() / 2);
     for (size_t i = 0; i < objects.size(); ++i)
     {

@@ -90,6 +90,8 @@ void RenderLoop::PrepareFrame(CullResults& results, CameraShadowCache* shadowCac
     std::fill(std::begin(m_TemporaryTextures), std::end(m_TemporaryTextures), nullptr);
 }
 
+constexpr size_t kGatherPrefetchAhead = 4;
+
 void RenderLoop::GatherObjects()
 {
     CullResults& results = *m_CullResults;
@@ -99,8 +101,14 @@ void RenderLoop::GatherObjects()
     const float v20 = m_ViewMatrix.Get(2, 0), v21 = m_ViewMatrix.Get(2, 1), v22 = m_ViewMatrix.Get(2, 2),
                 v23 = m_ViewMatrix.Get(2, 3);
     const Vector3f eye = m_CameraPosition;
-    for (const VisibleNode& node : results.visibleNodes)
+    const size_t nodeCount = results.visibleNodes.size();
+    for (size_t n = 0; n < nodeCount; ++n)
     {
+        // The renderers lie far apart; the one a few nodes ahead is asked
+        // for while this one is read.
+        if (n + kGatherPrefetchAhead < nodeCount)
+            results.visibleNodes[n + kGatherPrefetchAhead].renderer->PrefetchForDraw();
+        const VisibleNode& node = results.visibleNodes[n];
         BaseRenderer& renderer = *node.renderer;
         if (renderer.GetCastShadowsMode() == kRendererShadowsOnly)
             continue;
