@@ -31,13 +31,14 @@ ForwardLightingSource& GetForwardLightingSource()
 void ComputeForwardLightBlock(const CullResults& results, const VisibleNode& node, bool lightmapped,
                               bool vertexLitMode, int pixelLightCount, ForwardLightBlock& out)
 {
-    std::memset(&out, 0, sizeof(out));
     const ForwardLightingSource& source = GetForwardLightingSource();
     if (source.computeBlock != nullptr)
     {
+        // The source fills the whole block, from zero.
         source.computeBlock(results, node, lightmapped, vertexLitMode, pixelLightCount, out);
         return;
     }
+    std::memset(&out, 0, sizeof(out));
     if (source.ambientSH != nullptr)
         if (const float* sh = source.ambientSH())
             std::memcpy(out.sh, sh, sizeof(out.sh));
