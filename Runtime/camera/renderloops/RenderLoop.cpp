@@ -98,6 +98,11 @@ void RenderLoop::GatherObjects()
     Shader* replacement = results.replacementShader;
     const int tagID = results.replacementTagID;
     Material* defaultMaterial = nullptr;
+    // Renderers in a row often share a material: its lookup and its shader's
+    // are kept from one to the next (nothing is destroyed inside the loop).
+    InstanceID lastMaterialID = 0;
+    Material* lastMaterial = nullptr;
+    Shader* lastShader = nullptr;
     const float v20 = m_ViewMatrix.Get(2, 0), v21 = m_ViewMatrix.Get(2, 1), v22 = m_ViewMatrix.Get(2, 2),
                 v23 = m_ViewMatrix.Get(2, 3);
     const Vector3f eye = m_CameraPosition;
@@ -128,16 +133,33 @@ void RenderLoop::GatherObjects()
         const int count = renderer.BaseGetMaterialCount();
         for (int i = 0; i < count; ++i)
         {
-            Material* material = renderer.BaseGetMaterial(i).Get();
-            if (material == nullptr)
+            const PPtr<Material> reference = renderer.BaseGetMaterial(i);
+            Material* material;
+            Shader* shader;
+            if (reference.GetInstanceID() != 0 && reference.GetInstanceID() == lastMaterialID)
             {
-                if (defaultMaterial == nullptr)
-                    defaultMaterial = Material::GetDefaultMaterial();
-                material = defaultMaterial;
-                if (material == nullptr)
-                    continue;
+                material = lastMaterial;
+                shader = lastShader;
             }
-            Shader* shader = material->GetShader();
+            else
+            {
+                material = reference.Get();
+                if (material == nullptr)
+                {
+                    if (defaultMaterial == nullptr)
+                        defaultMaterial = Material::GetDefaultMaterial();
+                    material = defaultMaterial;
+                    if (material == nullptr)
+                        continue;
+                }
+                shader = material->GetShader();
+                if (material != defaultMaterial)
+                {
+                    lastMaterialID = reference.GetInstanceID();
+                    lastMaterial = material;
+                    lastShader = shader;
+                }
+            }
             int subShader = kSubShaderUnchosen;
             if (replacement != nullptr)
             {
