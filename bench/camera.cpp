@@ -247,6 +247,9 @@ void BM_GLESFrame_Engine(benchmark::State& state)
         device.EndFrame();
         drawCalls += double(device.GetFrameStats().counters.drawCalls);
         gles.FinishRendering();
+        // As the player loop ends every frame: the dynamic buffers' chunks
+        // are reused by the next frame.
+        device.RecycleDynamicVBO();
         state.SetIterationTime(ThreadSeconds() - start);
         wall += WallSeconds() - wallStart;
     }

@@ -27,13 +27,20 @@ bool IsGLESFamilyDevice()
            renderer == kGfxRendererOpenGLCore;
 }
 
-void Note(PropertyUsageRecord* usage, PropertyUsageRecord::Class type, int kind, int name, const uint8_t* at,
-          const uint8_t* base)
+void NoteUsed(PropertyUsageRecord& usage, PropertyUsageRecord::Class type, int kind, int name, const uint8_t* at,
+              const uint8_t* base)
 {
-    if (usage == nullptr ||
-        (kind != kPropertySourceMaterial && kind != kPropertySourceGlobal && kind != kPropertySourceBuiltin))
+    if (kind != kPropertySourceMaterial && kind != kPropertySourceGlobal && kind != kPropertySourceBuiltin)
         return;
-    usage->lists[type].push_back(PropertyUsageRecord::Entry{kind, name, static_cast<uint32_t>(at - base)});
+    usage.lists[type].push_back(PropertyUsageRecord::Entry{kind, name, static_cast<uint32_t>(at - base)});
+}
+
+// Most preparations record nothing: they skip the call.
+inline void Note(PropertyUsageRecord* usage, PropertyUsageRecord::Class type, int kind, int name, const uint8_t* at,
+                 const uint8_t* base)
+{
+    if (usage != nullptr)
+        NoteUsed(*usage, type, kind, name, at, base);
 }
 } // namespace
 

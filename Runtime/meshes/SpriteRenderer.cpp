@@ -249,8 +249,13 @@ void SpriteRenderer::UpdateTransformInfo()
 
 Color32 SpriteRenderer::GetVertexColor() const
 {
+    return GetVertexColorIn(GetActiveColorSpace());
+}
+
+Color32 SpriteRenderer::GetVertexColorIn(int32_t colorSpace) const
+{
     ColorRGBA c = m_Color;
-    if (GetActiveColorSpace() == kLinearColorSpace)
+    if (colorSpace == kLinearColorSpace)
     {
         c.r = GammaToLinearSpace(c.r);
         c.g = GammaToLinearSpace(c.g);
@@ -302,10 +307,12 @@ namespace
 struct ResolvedSprite
 {
     SpriteRenderDataView data;
+    // The renderer's vertex colour, read while its sprite reference is at hand.
+    uint32_t color = 0;
     bool counted = false;
 };
 
-bool ResolveSprite(const SpriteBatchEntry& entry, ResolvedSprite& out)
+bool ResolveSprite(const SpriteBatchEntry& entry, int32_t colorSpace, ResolvedSprite& out)
 {
     out.counted = false;
     Sprite* sprite = entry.renderer != nullptr ? entry.renderer->GetSprite() : nullptr;
@@ -314,6 +321,7 @@ bool ResolveSprite(const SpriteBatchEntry& entry, ResolvedSprite& out)
         out.data = SpriteRenderDataView();
         return false;
     }
+    out.color = entry.renderer->GetVertexColorIn(colorSpace).GetWord();
     out.counted = out.data.vertexCount != 0 && out.data.indexCount != 0 && out.data.vertices != nullptr &&
                   out.data.indices != nullptr;
     return true;
@@ -330,8 +338,9 @@ void DrawSpriteBatchRun(const SpriteBatchEntry* entries, int count, uint32_t ind
         return;
     dynamic_array<ResolvedSprite> resolved(kMemTempAlloc);
     resolved.resize_initialized(size_t(count));
+    const int32_t colorSpace = GetActiveColorSpace();
     for (int i = 0; i < count; ++i)
-        ResolveSprite(entries[i], resolved[size_t(i)]);
+        ResolveSprite(entries[i], colorSpace, resolved[size_t(i)]);
     DrawResolvedSpriteRun(entries, resolved.data(), count, indexTotal, vertexTotal, channels);
 }
 
@@ -357,6 +366,10 @@ void DrawResolvedSpriteRun(const SpriteBatchEntry* entries, const ResolvedSprite
         entries[0].renderer->ApplyPropertyBlock(device);
     for (int i = 0; i < count; ++i)
     {
+        // The sprite geometry a few entries ahead is asked for while this
+        // one is transformed.
+        if (i + 2 < count && resolved[i + 2].data.vertices != nullptr)
+            __builtin_prefetch(resolved[i + 2].data.vertices);
         SpriteRenderer* renderer = entries[i].renderer;
         const SpriteRenderDataView& data = resolved[i].data;
         if (data.vertexCount == 0 || data.indexCount == 0)
@@ -371,7 +384,7 @@ void DrawResolvedSpriteRun(const SpriteBatchEntry* entries, const ResolvedSprite
         instance.subMeshIndex = entries[i].subsetIndex;
         instance.transformFlags = static_cast<uint32_t>(entries[i].transformType);
         device.DynamicBatchSprite(instance, data.vertices, data.vertexCount, data.indices, data.indexCount,
-                                  renderer->GetVertexColor().GetWord());
+                                  resolved[i].color);
     }
     device.EndDynamicBatching(0);
     device.InsertCPUFence();
@@ -388,8 +401,15 @@ void SpriteRenderer::RenderBatched(const void* batch, int count, const VertexCha
     dynamic_array<ResolvedSprite> resolvedSprites(kMemTempAlloc);
     resolvedSprites.resize_initialized(size_t(count));
     const ResolvedSprite* resolved = resolvedSprites.data();
+    const int32_t colorSpace = GetActiveColorSpace();
     for (int i = 0; i < count; ++i)
-        ResolveSprite(entries[i], resolvedSprites[size_t(i)]);
+    {
+        // The renderers lie far apart: the sprite reference a few entries
+        // ahead is asked for while this one is looked up.
+        if (i + 4 < count && entries[i + 4].renderer != nullptr)
+            __builtin_prefetch(&entries[i + 4].renderer->m_Sprite);
+        ResolveSprite(entries[i], colorSpace, resolvedSprites[size_t(i)]);
+    }
     int runStart = 0;
     uint32_t runIndices = 0, runVertices = 0;
     for (int i = 0; i < count; ++i)

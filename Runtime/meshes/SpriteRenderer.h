@@ -46,6 +46,8 @@ public:
     void GetSpriteGeometry(const SpriteRenderVertex*& vertices, const uint16_t*& indices) const;
     // The colour written into every vertex: linear when the colour space is.
     Color32 GetVertexColor() const;
+    // The same for a colour space the caller looked up once for many sprites.
+    Color32 GetVertexColorIn(int32_t colorSpace) const;
 
     static void InitializeClass();
     static void CleanupClass();

@@ -925,7 +925,8 @@ const VertexChannelBindings* Pass::Apply(Pass& pass, int stateKey, const ShaderP
         const uint8_t* values[6] = {};
         alignas(16) uint8_t stackValues[2048];
         size_t used = 0;
-        std::vector<uint8_t*> heapBlocks;
+        uint8_t* heapBlocks[6];
+        int heapBlockCount = 0;
         for (int i = 0; i < 6; ++i)
         {
             if (variants[i] == nullptr)
@@ -947,15 +948,15 @@ const VertexChannelBindings* Pass::Apply(Pass& pass, int stateKey, const ShaderP
             else
             {
                 buffer = static_cast<uint8_t*>(VELTO_MALLOC_ALIGNED(kMemShader, aligned, 16));
-                heapBlocks.push_back(buffer);
+                heapBlocks[heapBlockCount++] = buffer;
             }
             bool missing = false;
             params.PrepareValues(source, buffer, buffer, nullptr, &missing);
             values[i] = buffer;
         }
         static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(gpuPrograms, paramSets, values);
-        for (uint8_t* block : heapBlocks)
-            VELTO_FREE(kMemShader, block);
+        for (int b = 0; b < heapBlockCount; ++b)
+            VELTO_FREE(kMemShader, heapBlocks[b]);
     }
     else
     {

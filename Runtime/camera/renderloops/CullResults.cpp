@@ -116,6 +116,9 @@ void BuildVisibleRecords(CullResults& results)
         const VisibleIndexList& list = results.visible[k];
         for (int32_t i = 0; i < list.size; ++i)
         {
+            if (i + 4 < list.size)
+                if (const BaseRenderer* ahead = source.nodes[list.indices[i + 4]].renderer)
+                    ahead->PrefetchForDraw();
             const SceneNode& node = source.nodes[list.indices[i]];
             BaseRenderer* renderer = node.renderer;
             if (renderer == nullptr)
@@ -174,8 +177,12 @@ void FinishSceneCulling(Camera* camera, CullResults& results)
     }
 
     // Transforms may have moved since the bounds were refreshed.
-    for (VisibleNode& node : results.visibleNodes)
+    const size_t nodeCount = results.visibleNodes.size();
+    for (size_t n = 0; n < nodeCount; ++n)
     {
+        if (n + 4 < nodeCount)
+            results.visibleNodes[n + 4].renderer->PrefetchForDraw();
+        VisibleNode& node = results.visibleNodes[n];
         BaseRenderer& renderer = *node.renderer;
         renderer.GetWorldAABB(node.worldAABB);
         node.worldMatrix = renderer.GetWorldMatrix();

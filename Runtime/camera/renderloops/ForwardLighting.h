@@ -50,7 +50,7 @@ struct ForwardLightingSource
     void (*beginFrame)() = nullptr;
     // Before the objects of a pass: waits for the per-object light job.
     void (*beginPass)(const CullResults& results) = nullptr;
-    // Fills the block of one object.
+    // Fills the whole block of one object (the caller does not clear it).
     void (*computeBlock)(const CullResults& results, const VisibleNode& node, bool lightmapped, bool vertexLitMode,
                          int pixelLightCount, ForwardLightBlock& out) = nullptr;
     // The ambient harmonics of the scene (27 floats), or null.

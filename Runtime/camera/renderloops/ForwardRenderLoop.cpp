@@ -31,13 +31,14 @@ ForwardLightingSource& GetForwardLightingSource()
 void ComputeForwardLightBlock(const CullResults& results, const VisibleNode& node, bool lightmapped,
                               bool vertexLitMode, int pixelLightCount, ForwardLightBlock& out)
 {
-    std::memset(&out, 0, sizeof(out));
     const ForwardLightingSource& source = GetForwardLightingSource();
     if (source.computeBlock != nullptr)
     {
+        // The source fills the whole block, from zero.
         source.computeBlock(results, node, lightmapped, vertexLitMode, pixelLightCount, out);
         return;
     }
+    std::memset(&out, 0, sizeof(out));
     if (source.ambientSH != nullptr)
         if (const float* sh = source.ambientSH())
             std::memcpy(out.sh, sh, sizeof(out.sh));
@@ -167,7 +168,8 @@ struct ReuseLoopArrays
         data.blocks.swap(tKeptArrays.blocks);
         data.records.swap(tKeptArrays.records);
         data.receivesShadows.swap(tKeptArrays.receivesShadows);
-        data.blocks.clear();
+        // The blocks keep their length: every block the walk reads is
+        // written first, so only growth pays for a fill.
         data.records.clear();
         data.receivesShadows.clear();
     }
@@ -514,7 +516,8 @@ void RunForwardRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& obj
     data.collectShadows = opaque && results != nullptr && ShadowDataOf(results) != nullptr &&
                           loop.GetCamera().IsDepthTextureUsable();
     data.receivesShadows.assign(objects.size(), 0);
-    data.blocks.resize(objects.size());
+    if (data.blocks.size() < objects.size())
+        data.blocks.resize(objects.size());
     data.records.reserve(objects.size() + objects.size() / 2);
     for (size_t i = 0; i < objects.size(); ++i)
     {

@@ -90,17 +90,30 @@ void RenderLoop::PrepareFrame(CullResults& results, CameraShadowCache* shadowCac
     std::fill(std::begin(m_TemporaryTextures), std::end(m_TemporaryTextures), nullptr);
 }
 
+constexpr size_t kGatherPrefetchAhead = 4;
+
 void RenderLoop::GatherObjects()
 {
     CullResults& results = *m_CullResults;
     Shader* replacement = results.replacementShader;
     const int tagID = results.replacementTagID;
     Material* defaultMaterial = nullptr;
+    // Renderers in a row often share a material: its lookup and its shader's
+    // are kept from one to the next (nothing is destroyed inside the loop).
+    InstanceID lastMaterialID = 0;
+    Material* lastMaterial = nullptr;
+    Shader* lastShader = nullptr;
     const float v20 = m_ViewMatrix.Get(2, 0), v21 = m_ViewMatrix.Get(2, 1), v22 = m_ViewMatrix.Get(2, 2),
                 v23 = m_ViewMatrix.Get(2, 3);
     const Vector3f eye = m_CameraPosition;
-    for (const VisibleNode& node : results.visibleNodes)
+    const size_t nodeCount = results.visibleNodes.size();
+    for (size_t n = 0; n < nodeCount; ++n)
     {
+        // The renderers lie far apart; the one a few nodes ahead is asked
+        // for while this one is read.
+        if (n + kGatherPrefetchAhead < nodeCount)
+            results.visibleNodes[n + kGatherPrefetchAhead].renderer->PrefetchForDraw();
+        const VisibleNode& node = results.visibleNodes[n];
         BaseRenderer& renderer = *node.renderer;
         if (renderer.GetCastShadowsMode() == kRendererShadowsOnly)
             continue;
@@ -120,16 +133,33 @@ void RenderLoop::GatherObjects()
         const int count = renderer.BaseGetMaterialCount();
         for (int i = 0; i < count; ++i)
         {
-            Material* material = renderer.BaseGetMaterial(i).Get();
-            if (material == nullptr)
+            const PPtr<Material> reference = renderer.BaseGetMaterial(i);
+            Material* material;
+            Shader* shader;
+            if (reference.GetInstanceID() != 0 && reference.GetInstanceID() == lastMaterialID)
             {
-                if (defaultMaterial == nullptr)
-                    defaultMaterial = Material::GetDefaultMaterial();
-                material = defaultMaterial;
-                if (material == nullptr)
-                    continue;
+                material = lastMaterial;
+                shader = lastShader;
             }
-            Shader* shader = material->GetShader();
+            else
+            {
+                material = reference.Get();
+                if (material == nullptr)
+                {
+                    if (defaultMaterial == nullptr)
+                        defaultMaterial = Material::GetDefaultMaterial();
+                    material = defaultMaterial;
+                    if (material == nullptr)
+                        continue;
+                }
+                shader = material->GetShader();
+                if (material != defaultMaterial)
+                {
+                    lastMaterialID = reference.GetInstanceID();
+                    lastMaterial = material;
+                    lastShader = shader;
+                }
+            }
             int subShader = kSubShaderUnchosen;
             if (replacement != nullptr)
             {
