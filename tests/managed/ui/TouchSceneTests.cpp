@@ -8,11 +8,13 @@
 #include "Platform/uikit/InputInjection.h"
 #include "Platform/uikit/InputScript.h"
 #include "Platform/uikit/InputTouch.h"
+#include "Runtime/camera/ScreenManager.h"
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/ios/InputHost.h"
 #include "Runtime/ios/MouseEmulation.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/PlayerInputHost.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/ios/TouchInput.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/player/InputManager.h"
@@ -159,10 +161,12 @@ protected:
         TouchInputModule::SetTouchFeed(nullptr);
         InitTouchInput();
         ResetMouseEmulation();
+        // The player's host reads the screen manager's size.
+        InitializeScreenManager();
+        SetRenderingSizeFromSurface(640, 960);
         InstallPlayerInputHost();
         view.width = 320.0f;
         view.height = 480.0f;
-        GetInputHost().SetScreenSize(640, 960);
         GetInputHost().SetMainView(&view);
         if (gGraphics == nullptr)
             gGraphics = ambrel::NewList(VE::ManagedClassOf<TestGraphic>());
