@@ -83,7 +83,8 @@ AMBREL_REGISTER(UIFormerNameTestClasses)
     DefineClass<OldEventTrigger>(dll, "Old", "EventTrigger")
         .Parent("VeltoEngine", "MonoBehaviour")
         .FieldOfGenericType("delegates", TypeRef{"System.Collections.Generic", "List`1"},
-                            {TypeRef{"VeltoEngine.UI", "TriggerEntry"}}, detail::MemberOffset(&OldEventTrigger::delegates));
+                            {TypeRef{"VeltoEngine.UI", "TriggerEntry"}},
+                            detail::MemberOffset(&OldEventTrigger::delegates));
     DefineClass<OldStandaloneInputModule>(dll, "Old", "StandaloneInputModule")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Field("m_AllowActivationOnMobileDevice", &OldStandaloneInputModule::m_AllowActivationOnMobileDevice);

@@ -94,7 +94,10 @@ struct ButtonProbe : VE::MonoBehaviour
     void HandlePointerExit(PointerEventRecord*) { Note("exit"); }
     void HandlePointerDown(PointerEventRecord*) { Note("down"); }
     void HandlePointerUp(PointerEventRecord*) { Note("up"); }
-    void HandlePointerClick(PointerEventRecord* r) { Note(("click " + std::to_string(r->m_ConsecutiveClicks)).c_str()); }
+    void HandlePointerClick(PointerEventRecord* r)
+    {
+        Note(("click " + std::to_string(r->m_ConsecutiveClicks)).c_str());
+    }
 };
 } // namespace touchscene
 
@@ -271,6 +274,8 @@ TEST_F(TouchScene, ScriptedTouchesFromTheInputFileReachTheButtonsInOrder)
         SetTouchSupported(c.touchSupported);
         ASSERT_EQ(VE::Input::get_touchSupported(), c.touchSupported);
         ASSERT_EQ(module->UsesMouseAsTouch(), !c.touchSupported);
+        EXPECT_EQ(module->IsSupportedOnDevice(), c.touchSupported) << "without touch only a forced module runs";
+        module->set_forceModuleActive(!c.touchSupported);
         ParseCommandLine(3, argv);
         ASSERT_TRUE(StartInputReplayFromCommandLine());
         Frames(40);
@@ -278,6 +283,7 @@ TEST_F(TouchScene, ScriptedTouchesFromTheInputFileReachTheButtonsInOrder)
         EXPECT_EQ(system->get_activeInputModule(), module);
         EXPECT_EQ(Journal(), c.calls);
         EXPECT_EQ(module->IsPointerOverObject(0), false);
+        module->set_forceModuleActive(false);
     }
 }
 
@@ -294,18 +300,28 @@ TEST_F(TouchScene, ALiftedFingerIsReleasedInTheFrameItEndsOnce)
         Lines calls;
         int recordsLeft;
     } cases[] = {
-        {"the last finger down lifts", "0 down 1 80 100\n2 up 1\n", 5,
-         {"Play:enter", "Play:down", "Play:up", "Play:click 1", "Play:exit"}, 0},
-        {"a tap", "0 tap 1 240 100\n", 4,
-         {"Quit:enter", "Quit:down", "Quit:up", "Quit:click 1", "Quit:exit"}, 0},
-        {"the later finger lifts while the earlier stays", "0 down 1 80 100\n1 down 2 240 100\n3 up 2\n", 6,
-         {"Play:enter", "Play:down", "Quit:enter", "Quit:down", "Quit:up", "Quit:click 1", "Quit:exit"}, 1},
-        {"both lift in one frame", "0 down 1 80 100\n0 down 2 240 100\n2 up 1\n2 up 2\n", 5,
+        {"the last finger down lifts",
+         "0 down 1 80 100\n2 up 1\n",
+         5,
+         {"Play:enter", "Play:down", "Play:up", "Play:click 1", "Play:exit"},
+         0},
+        {"a tap", "0 tap 1 240 100\n", 4, {"Quit:enter", "Quit:down", "Quit:up", "Quit:click 1", "Quit:exit"}, 0},
+        {"the later finger lifts while the earlier stays",
+         "0 down 1 80 100\n1 down 2 240 100\n3 up 2\n",
+         6,
+         {"Play:enter", "Play:down", "Quit:enter", "Quit:down", "Quit:up", "Quit:click 1", "Quit:exit"},
+         1},
+        {"both lift in one frame",
+         "0 down 1 80 100\n0 down 2 240 100\n2 up 1\n2 up 2\n",
+         5,
          {"Play:enter", "Play:down", "Quit:enter", "Quit:down", "Play:up", "Play:click 1", "Play:exit", "Quit:up",
           "Quit:click 1", "Quit:exit"},
          0},
-        {"a canceled finger", "0 down 1 80 100\n2 cancel 1\n", 5,
-         {"Play:enter", "Play:down", "Play:up", "Play:click 1", "Play:exit"}, 0},
+        {"a canceled finger",
+         "0 down 1 80 100\n2 cancel 1\n",
+         5,
+         {"Play:enter", "Play:down", "Play:up", "Play:click 1", "Play:exit"},
+         0},
     };
     for (const Case& c : cases)
     {
