@@ -9,6 +9,7 @@
 #include "managed/ui/EventSystem.h"
 #include "managed/ui/EventTrigger.h"
 #include "managed/ui/NavigationRecord.h"
+#include "managed/ui/PhysicsRaycasters.h"
 #include "managed/ui/StandaloneInputModule.h"
 #include "managed/ui/TouchInputModule.h"
 #include "tests/managed/ui/UITestClasses.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 // The bindings' registration of the former names.
 void RegisterUIEventSerialization();
@@ -116,6 +118,17 @@ ScriptingClassPtr ClassOf(ambrel::Class* klass)
     return reinterpret_cast<ScriptingClassPtr>(klass);
 }
 
+TypeTree TreeOf(VE::MonoBehaviour* component)
+{
+    TypeTree tree;
+    TypeTreeBuildTransfer transfer(tree, 0);
+    transfer.BeginNode("Base", "MonoBehaviour", nullptr, 0);
+    TransferScriptingObject(transfer, reinterpret_cast<ScriptingObjectPtr>(component), ClassOf(component->klass),
+                            nullptr);
+    transfer.EndNode();
+    return tree;
+}
+
 // The older build's component as the scene stores it: its bytes and tree,
 // read back into a component of the current class.
 void StoreAndRead(VE::MonoBehaviour* old, VE::MonoBehaviour* now)
@@ -129,13 +142,7 @@ void StoreAndRead(VE::MonoBehaviour* old, VE::MonoBehaviour* now)
         TransferScriptingObject(transfer, oldObject, oldClass, nullptr);
         transfer.CompleteWriting();
     }
-    TypeTree stored;
-    {
-        TypeTreeBuildTransfer transfer(stored, 0);
-        transfer.BeginNode("Base", "MonoBehaviour", nullptr, 0);
-        TransferScriptingObject(transfer, oldObject, oldClass, nullptr);
-        transfer.EndNode();
-    }
+    const TypeTree stored = TreeOf(old);
     ScriptingClassPtr klass = ClassOf(now->klass);
     MemoryCacheReader source(bytes);
     TypeCheckedReadTransfer transfer(0, kMemTempAlloc);
@@ -250,6 +257,49 @@ TEST(UIFormerNames, DataUnderTheFormerNamesLoadsIntoTheCurrentFields)
         ASSERT_NE(now, nullptr);
         StoreAndRead(old, now);
         c.check(now);
+    }
+}
+// A scene stores the components' settings, under the names the former ones
+// map to, and none of their per-frame state.
+TEST(UIFormerNames, TheComponentsStoreTheirSettingsAndNoRunTimeState)
+{
+    uitest::UIWorld world;
+    VE::GameObject* host = world.NewGameObject("Host");
+    struct Case
+    {
+        const char* name;
+        std::function<VE::MonoBehaviour*()> make;
+        std::vector<const char*> stored, notStored;
+    } cases[] = {
+        {"EventSystem",
+         [&] { return world.Add<EventSystem>(host); },
+         {"m_InitialSelection", "m_NavigationEventsEnabled", "m_DragThresholdPixels"},
+         {"m_ActiveInputModule", "m_CurrentSelection", "m_SharedEventData"}},
+        {"StandaloneInputModule",
+         [&] { return world.Add<StandaloneInputModule>(host); },
+         {"m_HorizontalAxis", "m_VerticalAxis", "m_SubmitButton", "m_CancelButton", "m_InputActionsPerSecond",
+          "m_RepeatDelay", "m_ForceModuleActive"},
+         {"m_LastNavigationTime", "m_MousePosition", "m_PreviousMousePosition"}},
+        {"TouchInputModule",
+         [&] { return world.Add<TouchInputModule>(host); },
+         {"m_ForceModuleActive"},
+         {"m_MousePosition", "m_PreviousMousePosition"}},
+        {"EventTrigger", [&] { return world.Add<EventTrigger>(host); }, {"m_Triggers"}, {}},
+        {"PhysicsRaycaster",
+         [&] { return world.Add<PhysicsRaycaster>(world.NewGameObject("Eye")); },
+         {"m_EventLayerMask"},
+         {"m_CachedCamera"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VE::MonoBehaviour* component = c.make();
+        ASSERT_NE(component, nullptr);
+        const TypeTree tree = TreeOf(component);
+        for (const char* name : c.stored)
+            EXPECT_FALSE(FindTypeTreeNodeByPath(tree.Root(), name).IsNull()) << name;
+        for (const char* name : c.notStored)
+            EXPECT_TRUE(FindTypeTreeNodeByPath(tree.Root(), name).IsNull()) << name;
     }
 }
 } // namespace
