@@ -346,6 +346,21 @@ bool IsMousePresent()
     return false;
 }
 
+namespace
+{
+std::atomic<bool> gTouchSupported{true};
+}
+
+bool IsTouchSupported()
+{
+    return gTouchSupported.load(std::memory_order_relaxed);
+}
+
+void SetTouchSupported(bool supported)
+{
+    gTouchSupported.store(supported, std::memory_order_relaxed);
+}
+
 const TouchSlot& GetTouchSlot(int index)
 {
     return State().live[index];

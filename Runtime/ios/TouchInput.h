@@ -82,6 +82,10 @@ uint32_t GetTouchCount();
 bool GetTouch(uint32_t index, Touch& out);
 uint32_t GetActiveTouchCount();
 bool IsMousePresent();
+// The device has a touch screen (true unless switched off, as tests do to
+// have the mouse stand in for touches).
+bool IsTouchSupported();
+void SetTouchSupported(bool supported);
 // The live slots (index < kMaxTouchSlots), for diagnostics and tests.
 const TouchSlot& GetTouchSlot(int index);
 uint32_t GetLiveTouchCount();

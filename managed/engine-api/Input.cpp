@@ -91,6 +91,21 @@ Touch Input::GetTouch(int32_t index)
     return AMBREL_ICALL("VeltoEngine.Input::GetTouch(System.Int32)", Touch(*)(int32_t))(index);
 }
 
+int32_t Input::get_frameTouchCount()
+{
+    return AMBREL_ICALL("VeltoEngine.Input::get_frameTouchCount()", int32_t(*)())();
+}
+
+Touch Input::GetFrameTouch(int32_t index)
+{
+    return AMBREL_ICALL("VeltoEngine.Input::GetFrameTouch(System.Int32)", Touch(*)(int32_t))(index);
+}
+
+bool Input::get_touchSupported()
+{
+    return AMBREL_ICALL("VeltoEngine.Input::get_touchSupported()", int32_t(*)())() != 0;
+}
+
 ambrel::ArrayOf<Touch>* Input::get_touches()
 {
     const int32_t count = get_touchCount();
@@ -242,6 +257,7 @@ AMBREL_CLASSES(VeltoEngineInput)
     using namespace VeltoEngine;
     using VeltoEngine::String;
     constexpr uint32_t kStatic = kTypePublic | kTypeSealed | kTypeAbstract;
+    constexpr uint16_t kInternalStatic = 0x3 | kMethodStatic; // assembly-visible
 
     DefineEnum<int32_t>(kEngineAssembly, "VeltoEngine", "TouchPhase");
     DefineEnum<int32_t>(kEngineAssembly, "VeltoEngine", "IMECompositionMode");
@@ -283,6 +299,8 @@ AMBREL_CLASSES(VeltoEngineInput)
         .Method<&Input::get_touchCount>("get_touchCount")
         .Method<&Input::GetTouch>("GetTouch")
         .Method<&Input::get_touches>("get_touches")
+        .Method<&Input::get_frameTouchCount>("get_frameTouchCount", kInternalStatic)
+        .Method<&Input::GetFrameTouch>("GetFrameTouch", kInternalStatic)
         .Method<&Input::get_touchSupported>("get_touchSupported")
         .Method<&Input::set_imeCompositionMode>("set_imeCompositionMode")
         .Method<&Input::get_compositionString>("get_compositionString")

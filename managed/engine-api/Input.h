@@ -68,7 +68,13 @@ struct Input
     static int32_t get_touchCount();
     static Touch GetTouch(int32_t index);
     static ambrel::ArrayOf<Touch>* get_touches();
-    static bool get_touchSupported() { return true; }
+    // Internal, for the UI's touch module: every touch of the frame, those
+    // that ended or were canceled in it included (touchCount leaves them
+    // out, so a lifted last finger would never be seen).
+    static int32_t get_frameTouchCount();
+    static Touch GetFrameTouch(int32_t index);
+    // True on the device; the platform layer can switch it off.
+    static bool get_touchSupported();
     static void set_imeCompositionMode(IMECompositionMode value);
     static String* get_compositionString();
     static void INTERNAL_set_compositionCursorPos(Vector2& value);

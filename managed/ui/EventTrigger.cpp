@@ -64,6 +64,8 @@ AMBREL_CLASSES(VeltoUIEventTrigger)
     trigger.Parent("VeltoEngine", "MonoBehaviour")
         .FieldOfGenericType("m_Triggers", TypeRef{"System.Collections.Generic", "List`1"},
                             {TypeRef{ns, "TriggerEntry"}}, detail::MemberOffset(&T::m_Triggers), kFieldPrivate)
+        .FieldAttribute("VeltoEngine", "SerializeField")
+        .FieldAttribute("VeltoEngine", "FormerlySerializedAsAttribute")
         .Method<&T::get_triggers>("get_triggers")
         .Method<&T::set_triggers>("set_triggers")
         .Method<&T::Forward>("Forward", kMethodFamily);

@@ -14,13 +14,15 @@ Vector2 MousePosition()
     return Vector2{p.x, p.y};
 }
 
+// The frame's whole list: touchCount leaves out the touches that ended, and
+// a finger's lift has to be seen in the frame it ends to release its press.
 int32_t EngineTouchCount()
 {
-    return Input::get_touchCount();
+    return Input::get_frameTouchCount();
 }
 Touch EngineTouch(int32_t index)
 {
-    return Input::GetTouch(index);
+    return Input::GetFrameTouch(index);
 }
 constexpr TouchFeed kEngineFeed{&EngineTouchCount, &EngineTouch};
 TouchFeed gFeed = kEngineFeed;
@@ -146,6 +148,8 @@ AMBREL_CLASSES(VeltoUITouchInputModule)
         .Field("m_PreviousMousePosition", &T::m_PreviousMousePosition, kFieldPrivate | kFieldNotSerialized)
         .Field("m_MousePosition", &T::m_MousePosition, kFieldPrivate | kFieldNotSerialized)
         .Field("m_ForceModuleActive", &T::m_ForceModuleActive, kFieldPrivate)
+        .FieldAttribute("VeltoEngine", "SerializeField")
+        .FieldAttribute("VeltoEngine", "FormerlySerializedAsAttribute")
         .Method<&T::Ctor>(".ctor")
         .Method<&T::get_forceModuleActive>("get_forceModuleActive")
         .Method<&T::set_forceModuleActive>("set_forceModuleActive")

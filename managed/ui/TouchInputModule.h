@@ -9,9 +9,9 @@
 
 namespace VeltoEngine::UI
 {
-// Where the module reads the current touches: the engine's input unless a
-// stand-in was set. The engine counts only touches that have not ended, so a
-// stand-in is how a lift of the last finger down can be shown to the module.
+// Where the module reads the current touches: the engine's input (every
+// touch of the frame, the ended and canceled ones included) unless a
+// stand-in was set.
 struct TouchFeed
 {
     int32_t (*count)();

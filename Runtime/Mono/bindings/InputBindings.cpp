@@ -111,6 +111,28 @@ int32_t Input_Get_Custom_PropTouchCount()
     return static_cast<int32_t>(GetActiveTouchCount());
 }
 
+// The whole published list: a finger that lifted is in it for the one frame
+// it ends in, also after the last active touch.
+int32_t Input_Get_Custom_PropFrameTouchCount()
+{
+    return static_cast<int32_t>(GetTouchCount());
+}
+
+Touch Input_CUSTOM_GetFrameTouch(int32_t index)
+{
+    if (index < 0 || static_cast<uint32_t>(index) >= GetTouchCount())
+        RaiseArgumentException("Index out of bounds.");
+    Touch touch;
+    if (!GetTouch(static_cast<uint32_t>(index), touch))
+        RaiseVeltoException("Internal error.");
+    return touch;
+}
+
+ScriptingBool Input_Get_Custom_PropTouchSupported()
+{
+    return IsTouchSupported() ? 1 : 0;
+}
+
 void Input_Set_Custom_PropImeCompositionMode(int32_t value)
 {
     if (InputManager* input = GetInputManagerPtr())
@@ -233,6 +255,9 @@ void RegisterInputBindings()
         {"VeltoEngine.Input::get_mousePresent", &Input_Get_Custom_PropMousePresent},
         {"VeltoEngine.Input::GetTouch", &Input_CUSTOM_GetTouch},
         {"VeltoEngine.Input::get_touchCount", &Input_Get_Custom_PropTouchCount},
+        {"VeltoEngine.Input::get_frameTouchCount", &Input_Get_Custom_PropFrameTouchCount},
+        {"VeltoEngine.Input::GetFrameTouch", &Input_CUSTOM_GetFrameTouch},
+        {"VeltoEngine.Input::get_touchSupported", &Input_Get_Custom_PropTouchSupported},
         {"VeltoEngine.Input::set_imeCompositionMode", &Input_Set_Custom_PropImeCompositionMode},
         {"VeltoEngine.Input::get_compositionString", &Input_Get_Custom_PropCompositionString},
         {"VeltoEngine.Input::INTERNAL_set_compositionCursorPos", &Input_CUSTOM_INTERNAL_set_compositionCursorPos},

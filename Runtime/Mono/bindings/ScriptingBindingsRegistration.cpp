@@ -34,5 +34,6 @@ void RegisterScriptingBindings()
     RegisterSpriteBindings();
     RegisterTimeBindings();
     RegisterTransformBindings();
+    RegisterUIEventBindings();
     RegisterWWWBindings();
 }

@@ -38,4 +38,5 @@ void RegisterSphericalHarmonicsBindings();
 void RegisterSpriteBindings();
 void RegisterTimeBindings();
 void RegisterTransformBindings();
+void RegisterUIEventBindings();
 void RegisterWWWBindings();

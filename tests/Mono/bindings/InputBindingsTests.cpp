@@ -17,6 +17,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -164,6 +165,75 @@ TEST_F(InputBindings, TouchesComeFromThePlatformTable)
     ASSERT_EQ(touches->length, 1u);
     EXPECT_EQ((*touches)[0].get_fingerId(), touch.get_fingerId());
 
+    SetInputHost(nullptr);
+    ShutdownTouchInput();
+}
+
+// The frame's list keeps a lifted finger for the frame it ends in, where the
+// public count leaves it out; touch support is the platform layer's setting.
+TEST_F(InputBindings, TheFrameListKeepsALiftedFingerForItsFrame)
+{
+    InitTouchInput();
+    ResetMouseEmulation();
+    InputHost host;
+    InputView view;
+    view.width = 320.0f;
+    view.height = 480.0f;
+    host.SetScreenSize(640, 960);
+    host.SetMainView(&view);
+    SetInputHost(&host);
+    InputTouch a{}, b{};
+    for (InputTouch* t : {&a, &b})
+    {
+        t->view = &view;
+        t->phase = kTouchBegan;
+    }
+    a.identifier = 1;
+    b.identifier = 2;
+    const InputTouch* both[] = {&a, &b};
+    ProcessTouchEvents(both, 2, both, 2);
+    AdvanceTouches();
+
+    struct Step
+    {
+        const char* name;
+        bool advance;      // a frame passes first
+        InputTouch* lifts; // null: no event in it
+        int32_t count, frameCount;
+        std::vector<VE::TouchPhase> phases; // of the frame's list, in order
+    } steps[] = {
+        {"both down", false, nullptr, 2, 2, {VE::TouchPhase::Began, VE::TouchPhase::Began}},
+        {"the first lifts", true, &a, 1, 2, {VE::TouchPhase::Ended, VE::TouchPhase::Stationary}},
+        {"it is gone", true, nullptr, 1, 1, {VE::TouchPhase::Stationary}},
+        {"the last lifts", true, &b, 0, 1, {VE::TouchPhase::Ended}},
+        {"none", true, nullptr, 0, 0, {}},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        if (step.lifts != nullptr)
+        {
+            step.lifts->phase = kTouchEnded;
+            const InputTouch* lifted[] = {step.lifts};
+            ProcessTouchEvents(lifted, 1, both, 2);
+        }
+        if (step.advance)
+            AdvanceTouches();
+        EXPECT_EQ(VE::Input::get_touchCount(), step.count);
+        ASSERT_EQ(VE::Input::get_frameTouchCount(), step.frameCount);
+        for (int32_t i = 0; i < step.frameCount; ++i)
+            EXPECT_EQ(VE::Input::GetFrameTouch(i).get_phase(), step.phases[static_cast<size_t>(i)]) << i;
+        const int32_t past = step.frameCount;
+        EXPECT_EQ(ExceptionMessage([past] { VE::Input::GetFrameTouch(past); }),
+                  "ArgumentException: Index out of bounds.");
+        EXPECT_EQ(ExceptionMessage([] { VE::Input::GetFrameTouch(-1); }), "ArgumentException: Index out of bounds.");
+    }
+
+    for (bool supported : {false, true})
+    {
+        SetTouchSupported(supported);
+        EXPECT_EQ(VE::Input::get_touchSupported(), supported);
+    }
     SetInputHost(nullptr);
     ShutdownTouchInput();
 }

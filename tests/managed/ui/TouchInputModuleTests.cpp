@@ -387,8 +387,8 @@ TEST_F(TouchModuleTest, TheMouseStandsInForOneFingerAndCountsItsClicks)
 }
 
 // The engine's own touch table: a point of the 320 x 480 view is two pixels
-// of the 640 x 960 screen, with y up. The engine counts only touches that
-// have not ended, so a lift shows while another finger after it is down.
+// of the 640 x 960 screen, with y up. A lifted finger is in the frame's list
+// once, beside the fingers still down.
 TEST_F(TouchModuleTest, TheEnginesTouchTableFeedsTheModule)
 {
     TouchInputModule::SetTouchFeed(nullptr);

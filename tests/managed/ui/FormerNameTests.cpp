@@ -1,0 +1,305 @@
+// Scene data written by an older build names some serialized fields of the
+// event layer's classes by their former names; reading it through the
+// stored type tree fills the current fields.
+#include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/serialization/ScriptingTransfer.h"
+#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
+#include "managed/ui/EventSystem.h"
+#include "managed/ui/EventTrigger.h"
+#include "managed/ui/NavigationRecord.h"
+#include "managed/ui/PhysicsRaycasters.h"
+#include "managed/ui/StandaloneInputModule.h"
+#include "managed/ui/TouchInputModule.h"
+#include "tests/managed/ui/UITestClasses.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+// The bindings' registration of the former names.
+void RegisterUIEventSerialization();
+
+namespace formernames
+{
+namespace VE = VeltoEngine;
+using namespace VeltoEngine::UI;
+
+// The older build's classes: only the stored names matter, so each has the
+// simple name of the class that now reads its data.
+struct OldEventSystem : VE::MonoBehaviour
+{
+    VE::GameObject* m_Selected;
+    int32_t m_DragThresholdPixels;
+};
+struct OldEventTrigger : VE::MonoBehaviour
+{
+    ambrel::List* delegates; // List`1 of TriggerEntry
+};
+struct OldStandaloneInputModule : VE::MonoBehaviour
+{
+    bool m_AllowActivationOnMobileDevice;
+};
+struct OldTouchInputModule : VE::MonoBehaviour
+{
+    bool m_AllowActivationOnStandalone;
+};
+struct OldNavigationRecord
+{
+    int32_t mode;
+    Selectable* selectOnUp;
+    Selectable* selectOnDown;
+    Selectable* selectOnLeft;
+    Selectable* selectOnRight;
+};
+// A control that carries a navigation record, then and now.
+struct OldNavigating : VE::MonoBehaviour
+{
+    OldNavigationRecord m_Navigation;
+};
+struct Navigating : VE::MonoBehaviour
+{
+    NavigationRecord m_Navigation;
+};
+} // namespace formernames
+
+AMBREL_MANAGED_NAME(formernames::OldEventSystem, "Old", "EventSystem")
+AMBREL_MANAGED_NAME(formernames::OldEventTrigger, "Old", "EventTrigger")
+AMBREL_MANAGED_NAME(formernames::OldStandaloneInputModule, "Old", "StandaloneInputModule")
+AMBREL_MANAGED_NAME(formernames::OldTouchInputModule, "Old", "TouchInputModule")
+AMBREL_MANAGED_NAME(formernames::OldNavigationRecord, "Old", "NavigationRecord")
+AMBREL_MANAGED_NAME(formernames::OldNavigating, "Old", "Navigating")
+AMBREL_MANAGED_NAME(formernames::Navigating, "Tests", "Navigating")
+
+AMBREL_REGISTER(UIFormerNameTestClasses)
+{
+    using namespace ambrel;
+    using namespace formernames;
+    const char* dll = uitest::kTestAssembly;
+    DefineClass<OldEventSystem>(dll, "Old", "EventSystem")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("m_Selected", &OldEventSystem::m_Selected)
+        .Field("m_DragThresholdPixels", &OldEventSystem::m_DragThresholdPixels);
+    DefineClass<OldEventTrigger>(dll, "Old", "EventTrigger")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .FieldOfGenericType("delegates", TypeRef{"System.Collections.Generic", "List`1"},
+                            {TypeRef{"VeltoEngine.UI", "TriggerEntry"}},
+                            detail::MemberOffset(&OldEventTrigger::delegates));
+    DefineClass<OldStandaloneInputModule>(dll, "Old", "StandaloneInputModule")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("m_AllowActivationOnMobileDevice", &OldStandaloneInputModule::m_AllowActivationOnMobileDevice);
+    DefineClass<OldTouchInputModule>(dll, "Old", "TouchInputModule")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("m_AllowActivationOnStandalone", &OldTouchInputModule::m_AllowActivationOnStandalone);
+    DefineValueType<OldNavigationRecord>(dll, "Old", "NavigationRecord")
+        .Flags(kTypePublic | kTypeSerializable)
+        .Field("mode", &OldNavigationRecord::mode)
+        .Field("selectOnUp", &OldNavigationRecord::selectOnUp)
+        .Field("selectOnDown", &OldNavigationRecord::selectOnDown)
+        .Field("selectOnLeft", &OldNavigationRecord::selectOnLeft)
+        .Field("selectOnRight", &OldNavigationRecord::selectOnRight);
+    DefineClass<OldNavigating>(dll, "Old", "Navigating")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("m_Navigation", &OldNavigating::m_Navigation);
+    DefineClass<Navigating>(dll, "Tests", "Navigating")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("m_Navigation", &Navigating::m_Navigation);
+}
+
+namespace
+{
+using namespace formernames;
+using Bytes = dynamic_array<uint8_t>;
+
+ScriptingClassPtr ClassOf(ambrel::Class* klass)
+{
+    return reinterpret_cast<ScriptingClassPtr>(klass);
+}
+
+TypeTree TreeOf(VE::MonoBehaviour* component)
+{
+    TypeTree tree;
+    TypeTreeBuildTransfer transfer(tree, 0);
+    transfer.BeginNode("Base", "MonoBehaviour", nullptr, 0);
+    TransferScriptingObject(transfer, reinterpret_cast<ScriptingObjectPtr>(component), ClassOf(component->klass),
+                            nullptr);
+    transfer.EndNode();
+    return tree;
+}
+
+// The older build's component as the scene stores it: its bytes and tree,
+// read back into a component of the current class.
+void StoreAndRead(VE::MonoBehaviour* old, VE::MonoBehaviour* now)
+{
+    ScriptingObjectPtr oldObject = reinterpret_cast<ScriptingObjectPtr>(old);
+    ScriptingClassPtr oldClass = ClassOf(old->klass);
+    Bytes bytes(kMemTempAlloc);
+    {
+        MemoryCacheWriter sink(bytes);
+        BinaryWriteTransfer transfer(0, &sink);
+        TransferScriptingObject(transfer, oldObject, oldClass, nullptr);
+        transfer.CompleteWriting();
+    }
+    const TypeTree stored = TreeOf(old);
+    ScriptingClassPtr klass = ClassOf(now->klass);
+    MemoryCacheReader source(bytes);
+    TypeCheckedReadTransfer transfer(0, kMemTempAlloc);
+    transfer.SetupRead(&source, 0, bytes.size(), stored);
+    ASSERT_NE(transfer.BeginField("Base", "MonoBehaviour", nullptr, true), 0);
+    transfer.SetCurrentTypeName(ScriptingClassGetName(klass));
+    TransferScriptingObject(transfer, reinterpret_cast<ScriptingObjectPtr>(now), klass, nullptr);
+    transfer.EndField();
+    transfer.End();
+}
+
+TEST(UIFormerNames, DataUnderTheFormerNamesLoadsIntoTheCurrentFields)
+{
+    RegisterUIEventSerialization();
+    uitest::UIWorld world;
+    VE::GameObject* host = world.NewGameObject("Host");
+    VE::GameObject* start = world.NewGameObject("Start");
+    auto* up = world.Add<Selectable>(world.NewGameObject("Up"));
+    auto* right = world.Add<Selectable>(world.NewGameObject("Right"));
+
+    struct Case
+    {
+        const char* name;
+        std::function<VE::MonoBehaviour*()> stored; // the older build's component, filled
+        std::function<VE::MonoBehaviour*()> current;
+        std::function<void(VE::MonoBehaviour*)> check;
+    } cases[] = {
+        {"m_Selected",
+         [&]
+         {
+             auto* old = world.Add<OldEventSystem>(world.NewGameObject("Old"));
+             old->m_Selected = start;
+             old->m_DragThresholdPixels = 9;
+             return old;
+         },
+         [&] { return world.Add<EventSystem>(host); },
+         [&](VE::MonoBehaviour* b)
+         {
+             auto* system = static_cast<EventSystem*>(b);
+             EXPECT_EQ(system->get_initialSelection(), start);
+             EXPECT_EQ(system->get_dragThresholdPixels(), 9) << "a name that did not change";
+         }},
+        {"delegates",
+         [&]
+         {
+             auto* old = world.Add<OldEventTrigger>(world.NewGameObject("Old"));
+             old->delegates = ambrel::NewList(VE::ManagedClassOf<TriggerEntry>());
+             for (TriggerKind kind : {TriggerKind::PointerDown, TriggerKind::Submit})
+             {
+                 auto* entry = VE::New<TriggerEntry>();
+                 entry->m_Kind = kind;
+                 ambrel::ListAdd(old->delegates, entry);
+             }
+             return old;
+         },
+         [&] { return world.Add<EventTrigger>(world.NewGameObject("Trigger")); },
+         [&](VE::MonoBehaviour* b)
+         {
+             ambrel::List* triggers = static_cast<EventTrigger*>(b)->m_Triggers;
+             ASSERT_NE(triggers, nullptr);
+             ASSERT_EQ(triggers->size, 2);
+             EXPECT_EQ(static_cast<TriggerEntry*>(ambrel::ListGet(triggers, 0))->m_Kind, TriggerKind::PointerDown);
+             EXPECT_EQ(static_cast<TriggerEntry*>(ambrel::ListGet(triggers, 1))->m_Kind, TriggerKind::Submit);
+         }},
+        {"m_AllowActivationOnMobileDevice",
+         [&]
+         {
+             auto* old = world.Add<OldStandaloneInputModule>(world.NewGameObject("Old"));
+             old->m_AllowActivationOnMobileDevice = true;
+             return old;
+         },
+         [&] { return world.Add<StandaloneInputModule>(host); },
+         [&](VE::MonoBehaviour* b) { EXPECT_TRUE(static_cast<StandaloneInputModule*>(b)->get_forceModuleActive()); }},
+        {"m_AllowActivationOnStandalone",
+         [&]
+         {
+             auto* old = world.Add<OldTouchInputModule>(world.NewGameObject("Old"));
+             old->m_AllowActivationOnStandalone = true;
+             return old;
+         },
+         [&] { return world.Add<TouchInputModule>(host); },
+         [&](VE::MonoBehaviour* b) { EXPECT_TRUE(static_cast<TouchInputModule*>(b)->get_forceModuleActive()); }},
+        {"the navigation fields",
+         [&]
+         {
+             auto* old = world.Add<OldNavigating>(world.NewGameObject("Old"));
+             old->m_Navigation = OldNavigationRecord{int32_t(NavigationMode::Explicit), up, nullptr, nullptr, right};
+             return old;
+         },
+         [&]
+         {
+             auto* now = world.Add<Navigating>(world.NewGameObject("Now"));
+             now->m_Navigation = NavigationRecord::get_defaultNavigation();
+             return now;
+         },
+         [&](VE::MonoBehaviour* b)
+         {
+             NavigationRecord& n = static_cast<Navigating*>(b)->m_Navigation;
+             EXPECT_EQ(n.get_mode(), NavigationMode::Explicit);
+             EXPECT_EQ(n.get_selectOnUp(), up);
+             EXPECT_EQ(n.get_selectOnDown(), nullptr);
+             EXPECT_EQ(n.get_selectOnLeft(), nullptr);
+             EXPECT_EQ(n.get_selectOnRight(), right);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VE::MonoBehaviour* old = c.stored();
+        VE::MonoBehaviour* now = c.current();
+        ASSERT_NE(old, nullptr);
+        ASSERT_NE(now, nullptr);
+        StoreAndRead(old, now);
+        c.check(now);
+    }
+}
+// A scene stores the components' settings, under the names the former ones
+// map to, and none of their per-frame state.
+TEST(UIFormerNames, TheComponentsStoreTheirSettingsAndNoRunTimeState)
+{
+    uitest::UIWorld world;
+    VE::GameObject* host = world.NewGameObject("Host");
+    struct Case
+    {
+        const char* name;
+        std::function<VE::MonoBehaviour*()> make;
+        std::vector<const char*> stored, notStored;
+    } cases[] = {
+        {"EventSystem",
+         [&] { return world.Add<EventSystem>(host); },
+         {"m_InitialSelection", "m_NavigationEventsEnabled", "m_DragThresholdPixels"},
+         {"m_ActiveInputModule", "m_CurrentSelection", "m_SharedEventData"}},
+        {"StandaloneInputModule",
+         [&] { return world.Add<StandaloneInputModule>(host); },
+         {"m_HorizontalAxis", "m_VerticalAxis", "m_SubmitButton", "m_CancelButton", "m_InputActionsPerSecond",
+          "m_RepeatDelay", "m_ForceModuleActive"},
+         {"m_LastNavigationTime", "m_MousePosition", "m_PreviousMousePosition"}},
+        {"TouchInputModule",
+         [&] { return world.Add<TouchInputModule>(host); },
+         {"m_ForceModuleActive"},
+         {"m_MousePosition", "m_PreviousMousePosition"}},
+        {"EventTrigger", [&] { return world.Add<EventTrigger>(host); }, {"m_Triggers"}, {}},
+        {"PhysicsRaycaster",
+         [&] { return world.Add<PhysicsRaycaster>(world.NewGameObject("Eye")); },
+         {"m_EventLayerMask"},
+         {"m_CachedCamera"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VE::MonoBehaviour* component = c.make();
+        ASSERT_NE(component, nullptr);
+        const TypeTree tree = TreeOf(component);
+        for (const char* name : c.stored)
+            EXPECT_FALSE(FindTypeTreeNodeByPath(tree.Root(), name).IsNull()) << name;
+        for (const char* name : c.notStored)
+            EXPECT_TRUE(FindTypeTreeNodeByPath(tree.Root(), name).IsNull()) << name;
+    }
+}
+} // namespace
