@@ -10,6 +10,7 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/ShaderPropertyBlock.h"
+#include "Runtime/ui/Canvas.h"
 #include "Runtime/ui/CanvasGeometry.h"
 #include "Runtime/ui/CanvasRenderInstructions.h"
 
@@ -424,6 +425,16 @@ int CanvasClipRectProperty()
 }
 
 CanvasBatchData::CanvasBatchData() : batches(kMemRenderer), subBatches(kMemRenderer) {}
+
+CanvasBatchData* CreateCanvasBatchData(MemoryLabel)
+{
+    return new CanvasBatchData();
+}
+
+void DestroyCanvasBatchData(CanvasBatchData* data)
+{
+    delete data;
+}
 
 CanvasBatchData::~CanvasBatchData()
 {
