@@ -261,17 +261,16 @@ void QueueCameraCanvases()
 
 void RenderOverlayCanvases()
 {
-    GfxDevice* device = PeekGfxDevice();
-    if (device != nullptr)
-    {
-        ScreenManager* screen = GetScreenManagerPtr();
-        const float w = screen != nullptr ? static_cast<float>(screen->GetWidth()) : 0.0f;
-        const float h = screen != nullptr ? static_cast<float>(screen->GetHeight()) : 0.0f;
-        RectInt viewport = RoundRectfToRectInt(Rectf(0.0f, 0.0f, w, h));
-        AdjustRectForDevice(*device, viewport);
-        device->SetViewport(viewport);
-    }
     SetGUIZTestMode(kGUIZTestAlways);
+    // Without a device or a screen there is nothing to draw onto.
+    GfxDevice* device = PeekGfxDevice();
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (device == nullptr || screen == nullptr)
+        return;
+    RectInt viewport = RoundRectfToRectInt(
+        Rectf(0.0f, 0.0f, static_cast<float>(screen->GetWidth()), static_cast<float>(screen->GetHeight())));
+    AdjustRectForDevice(*device, viewport);
+    device->SetViewport(viewport);
     ForEachRootCanvas([](Canvas& canvas) {
         if (canvas.GetRenderMode() == kRenderOverlay)
             DrawOverlayCanvas(canvas);
