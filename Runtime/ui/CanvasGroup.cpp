@@ -38,8 +38,7 @@ CanvasGroup::~CanvasGroup() {}
 
 void CanvasGroup::InitializeClass()
 {
-    RegisterMessageHandler(kClassCanvasGroup, kOnTransformParentChanged, &GroupParentChangedHandler,
-                           kMessageParamNone);
+    RegisterMessageHandler(kClassCanvasGroup, kOnTransformParentChanged, &GroupParentChangedHandler, kMessageParamNone);
 }
 
 void CanvasGroup::Reset()
@@ -117,7 +116,8 @@ float GetGroupAlpha(Transform* start, Transform* stop, float outer)
     for (Transform* t = start; t != nullptr && t != stop; t = t->GetParent())
     {
         Velto::GameObject* go = t->GetGameObjectPtr();
-        CanvasGroup* group = go != nullptr ? static_cast<CanvasGroup*>(go->FindComponentExact(kClassCanvasGroup)) : nullptr;
+        CanvasGroup* group =
+            go != nullptr ? static_cast<CanvasGroup*>(go->FindComponentExact(kClassCanvasGroup)) : nullptr;
         if (group == nullptr || !group->GetEnabled())
             continue;
         product *= group->GetAlpha();

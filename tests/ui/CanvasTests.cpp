@@ -36,8 +36,9 @@ TEST_F(CanvasTest, TheClassesAreTheCanvasModulesNotPlaceholders)
         const char* name;
         ClassID base;
     };
-    for (const Row& row : {Row{kClassCanvasRenderer, "CanvasRenderer", kClassComponent},
-                           Row{kClassCanvas, "Canvas", kClassBehaviour}, Row{kClassCanvasGroup, "CanvasGroup", kClassBehaviour}})
+    for (const Row& row :
+         {Row{kClassCanvasRenderer, "CanvasRenderer", kClassComponent}, Row{kClassCanvas, "Canvas", kClassBehaviour},
+          Row{kClassCanvasGroup, "CanvasGroup", kClassBehaviour}})
     {
         const ClassRecord* record = GetClassRecord(row.id);
         ASSERT_NE(record, nullptr) << row.name;
