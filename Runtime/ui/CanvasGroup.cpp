@@ -63,10 +63,7 @@ void CanvasGroup::SetAlpha(float alpha)
 {
     if (alpha == m_Alpha)
         return;
-    const float clamped = ClampAlpha(alpha);
-    if (clamped == m_Alpha)
-        return;
-    m_Alpha = clamped;
+    m_Alpha = ClampAlpha(alpha);
     NotifyChanged();
 }
 

@@ -124,3 +124,25 @@ TEST_F(CanvasFrameTest, CameraCanvasWhoseCameraIsGoneIsLeftToTheOverlayPass)
     EXPECT_EQ(canvas.GetTransform().GetPosition(), Vector3f(3.0f, 4.0f, 5.0f)) << "not placed before a camera";
     EXPECT_EQ(canvas.GetRenderMode(), UI::kRenderOverlay);
 }
+
+TEST_F(CanvasFrameTest, ExplicitCameraRenderPlacesAndRebuildsTheCanvasesFirst)
+{
+    Camera& camera = TrackedCamera("Camera");
+    camera.SetEnabled(false);
+    camera.GetTransform().SetPosition(Vector3f(0.0f, 0.0f, -10.0f));
+    Canvas& canvas = DrawingCanvas("Canvas");
+    canvas.SetRenderMode(UI::kRenderCamera);
+    canvas.SetPlaneDistance(4.0f);
+    canvas.SetWorldCamera(&camera);
+    UI::CanvasRenderer& renderer =
+        *static_cast<UI::CanvasRenderer*>(canvas.GetTransform().GetChild(0).GetGameObject().FindComponentExact(
+            kClassCanvasRenderer));
+    UI::PrepareCanvasesForRendering();
+    renderer.SetColor(ColorRGBA(1, 0, 0, 1));
+    ASSERT_NE(renderer.GetDirtyFlags(), 0);
+
+    camera.StandaloneRender(kRenderFlagSetRenderTarget, nullptr, std::string());
+    EXPECT_EQ(renderer.GetDirtyFlags(), 0) << "the canvas update ran";
+    const Vector3f p = canvas.GetTransform().GetPosition();
+    EXPECT_NEAR(p.z, -6.0f, 1e-4f) << "placed in front of the camera";
+}
