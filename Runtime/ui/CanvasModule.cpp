@@ -2,6 +2,8 @@
 // at which point of the frame.
 #include "Runtime/ui/CanvasModule.h"
 
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/DeviceMatrices.h"
 #include "Runtime/camera/ScreenManager.h"
@@ -9,8 +11,6 @@
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
@@ -243,39 +243,44 @@ void QueueWorldCanvases()
 {
     SetGUIZTestMode(kGUIZTestLessEqual);
     uint16_t counter = 0;
-    ForEachRootCanvas([&](Canvas& canvas) {
-        if (canvas.GetRenderMode() == kRenderWorld)
-            QueueCanvas(canvas, nullptr, counter, false);
-    });
+    ForEachRootCanvas(
+        [&](Canvas& canvas)
+        {
+            if (canvas.GetRenderMode() == kRenderWorld)
+                QueueCanvas(canvas, nullptr, counter, false);
+        });
 }
 
 void QueueCameraCanvases()
 {
     SetGUIZTestMode(kGUIZTestLessEqual);
     uint16_t counter = 0;
-    ForEachRootCanvas([&](Canvas& canvas) {
-        if (canvas.GetRenderMode() == kRenderCamera)
-            QueueCanvas(canvas, canvas.GetWorldCamera(), counter, false);
-    });
+    ForEachRootCanvas(
+        [&](Canvas& canvas)
+        {
+            if (canvas.GetRenderMode() == kRenderCamera)
+                QueueCanvas(canvas, canvas.GetWorldCamera(), counter, false);
+        });
 }
 
 void RenderOverlayCanvases()
 {
-    GfxDevice* device = PeekGfxDevice();
-    if (device != nullptr)
-    {
-        ScreenManager* screen = GetScreenManagerPtr();
-        const float w = screen != nullptr ? static_cast<float>(screen->GetWidth()) : 0.0f;
-        const float h = screen != nullptr ? static_cast<float>(screen->GetHeight()) : 0.0f;
-        RectInt viewport = RoundRectfToRectInt(Rectf(0.0f, 0.0f, w, h));
-        AdjustRectForDevice(*device, viewport);
-        device->SetViewport(viewport);
-    }
     SetGUIZTestMode(kGUIZTestAlways);
-    ForEachRootCanvas([](Canvas& canvas) {
-        if (canvas.GetRenderMode() == kRenderOverlay)
-            DrawOverlayCanvas(canvas);
-    });
+    // Without a device or a screen there is nothing to draw onto.
+    GfxDevice* device = PeekGfxDevice();
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (device == nullptr || screen == nullptr)
+        return;
+    RectInt viewport = RoundRectfToRectInt(
+        Rectf(0.0f, 0.0f, static_cast<float>(screen->GetWidth()), static_cast<float>(screen->GetHeight())));
+    AdjustRectForDevice(*device, viewport);
+    device->SetViewport(viewport);
+    ForEachRootCanvas(
+        [](Canvas& canvas)
+        {
+            if (canvas.GetRenderMode() == kRenderOverlay)
+                DrawOverlayCanvas(canvas);
+        });
 }
 
 void UpdateCanvasRects()
@@ -285,10 +290,12 @@ void UpdateCanvasRects()
 
 void UpdateCameraCanvasPlacement()
 {
-    ForEachRootCanvas([](Canvas& canvas) {
-        if (canvas.GetRenderMode() == kRenderCamera)
-            canvas.PlaceInFrontOfCamera();
-    });
+    ForEachRootCanvas(
+        [](Canvas& canvas)
+        {
+            if (canvas.GetRenderMode() == kRenderCamera)
+                canvas.PlaceInFrontOfCamera();
+        });
 }
 
 void PrepareCanvasesForRendering()
@@ -301,11 +308,13 @@ void QueueCanvasesForCamera(Camera& camera)
 {
     SetGUIZTestMode(kGUIZTestLessEqual);
     uint16_t counter = 0;
-    ForEachRootCanvas([&](Canvas& canvas) {
-        const RenderMode mode = canvas.GetRenderMode();
-        if (mode == kRenderWorld || (mode == kRenderCamera && canvas.GetWorldCamera() == &camera))
-            QueueCanvas(canvas, &camera, counter, true);
-    });
+    ForEachRootCanvas(
+        [&](Canvas& canvas)
+        {
+            const RenderMode mode = canvas.GetRenderMode();
+            if (mode == kRenderWorld || (mode == kRenderCamera && canvas.GetWorldCamera() == &camera))
+                QueueCanvas(canvas, &camera, counter, true);
+        });
 }
 } // namespace UI
 

@@ -116,7 +116,10 @@ public:
     bool GetCull() const { return m_Cull != 0; }
     void SetCull(bool value);
     int GetAbsoluteDepth() const { return m_MainSlot.absoluteDepth; }
-    bool HasMoved() const { return (m_DirtyFlags & (kBoundsDirty | kTransformDirty | kLocalBoundsDirty | kForceSync)) != 0; }
+    bool HasMoved() const
+    {
+        return (m_DirtyFlags & (kBoundsDirty | kTransformDirty | kLocalBoundsDirty | kForceSync)) != 0;
+    }
 
     // Change tracking: OR the bits in and register with the canvas registry.
     void MarkDirty(uint16_t bits);
