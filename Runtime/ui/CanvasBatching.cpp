@@ -10,6 +10,7 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/ShaderPropertyBlock.h"
+#include "Runtime/ui/Canvas.h"
 #include "Runtime/ui/CanvasGeometry.h"
 #include "Runtime/ui/CanvasRenderInstructions.h"
 
@@ -45,7 +46,10 @@ struct CanvasDepthGrid
         uint32_t index;
     };
 
-    CanvasDepthGrid() : entries(kMemRenderer), slots(kMemRenderer), keys(kMemRenderer), scratch(kMemRenderer) {}
+    CanvasDepthGrid()
+        : entries(kMemRenderer), slots(kMemRenderer), keys(kMemRenderer), scratch(kMemRenderer), order(kMemRenderer)
+    {
+    }
 
     void Reset()
     {
@@ -123,6 +127,7 @@ struct CanvasDepthGrid
     dynamic_array<Slot> slots;
     dynamic_array<SortKey> keys;
     dynamic_array<CanvasRenderElement> scratch;
+    dynamic_array<uint32_t> order;
     uint32_t stamp = 1;
     size_t used = 0;
 };
@@ -153,6 +158,7 @@ struct CanvasBatchBuild
     dynamic_array<CanvasRenderElement> elements;
     dynamic_array<CanvasDrawEntry> entries;
     CanvasDepthGrid* grid = nullptr;
+    const uint32_t* order = nullptr; // drawing order, from the sort
     ColorRGBA batchColor = ColorRGBA(1, 1, 1, 1);
     bool geometryFollows = false;
     bool linearColorSpace = false;
@@ -346,13 +352,13 @@ void SortJob(void* userData)
     CanvasBatchBuild& b = *static_cast<CanvasBatchBuild*>(userData);
     if (b.grid == nullptr)
         b.grid = CreateCanvasDepthGrid();
-    SortCanvasElements(*b.grid, b.elements.data(), b.elementCount);
+    b.order = OrderCanvasElements(*b.grid, b.elements.data(), b.elementCount);
 }
 
 void BatchJob(void* userData)
 {
     CanvasBatchBuild& b = *static_cast<CanvasBatchBuild*>(userData);
-    BuildCanvasBatches(*b.data, b.elements.data(), b.elementCount, b.batchColor, b.entries);
+    BuildCanvasBatches(*b.data, b.elements.data(), b.elementCount, b.batchColor, b.entries, b.order);
     if (!b.geometryFollows)
         ReleaseCanvasDrawEntries(b.entries.data(), b.entries.size());
 }
@@ -420,6 +426,16 @@ int CanvasClipRectProperty()
 
 CanvasBatchData::CanvasBatchData() : batches(kMemRenderer), subBatches(kMemRenderer) {}
 
+CanvasBatchData* CreateCanvasBatchData(MemoryLabel)
+{
+    return new CanvasBatchData();
+}
+
+void DestroyCanvasBatchData(CanvasBatchData* data)
+{
+    delete data;
+}
+
 CanvasBatchData::~CanvasBatchData()
 {
     ReleaseBatchData(*this);
@@ -457,7 +473,7 @@ size_t GetCanvasDepthGridCapacity(const CanvasDepthGrid& grid)
     return grid.slots.capacity() + grid.entries.capacity();
 }
 
-void SortCanvasElements(CanvasDepthGrid& grid, CanvasRenderElement* elements, uint32_t count)
+const uint32_t* OrderCanvasElements(CanvasDepthGrid& grid, CanvasRenderElement* elements, uint32_t count)
 {
     grid.Reset();
     int32_t maxDepth = 0; // M
@@ -538,27 +554,39 @@ void SortCanvasElements(CanvasDepthGrid& grid, CanvasRenderElement* elements, ui
                       return a.texture < b.texture;
                   return a.index < b.index;
               });
+    grid.order.resize_uninitialized(count);
+    for (uint32_t n = 0; n < count; ++n)
+        grid.order[n] = grid.keys[n].index;
+    return grid.order.data();
+}
+
+void SortCanvasElements(CanvasDepthGrid& grid, CanvasRenderElement* elements, uint32_t count)
+{
+    const uint32_t* order = OrderCanvasElements(grid, elements, count);
     bool ordered = true;
     for (uint32_t n = 0; n < count && ordered; ++n)
-        ordered = grid.keys[n].index == n;
+        ordered = order[n] == n;
     if (ordered)
         return;
     grid.scratch.resize_uninitialized(count);
     for (uint32_t n = 0; n < count; ++n)
-        grid.scratch[n] = elements[grid.keys[n].index];
+        grid.scratch[n] = elements[order[n]];
     std::memcpy(static_cast<void*>(elements), grid.scratch.data(), sizeof(CanvasRenderElement) * count);
 }
 
 void BuildCanvasBatches(CanvasBatchData& data, const CanvasRenderElement* elements, uint32_t count,
-                        const ColorRGBA& batchColor, dynamic_array<CanvasDrawEntry>& entries)
+                        const ColorRGBA& batchColor, dynamic_array<CanvasDrawEntry>& entries, const uint32_t* order)
 {
+    auto at = [elements, order](uint32_t n) -> const CanvasRenderElement& {
+        return elements[order != nullptr ? order[n] : n];
+    };
     const PropertyNames& names = Names();
     entries.resize_uninitialized(count);
     uint32_t vertexTotal = 0, indexTotal = 0;
     uint32_t n = 0;
     while (n < count)
     {
-        const CanvasRenderElement& first = elements[n];
+        const CanvasRenderElement& first = at(n);
         CanvasBatch& batch = data.batches.push_back();
         batch.nested = first.nested;
         batch.material = first.nested ? 0 : first.material;
@@ -571,9 +599,9 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasRenderElement* elemen
             ++n;
             continue;
         }
-        while (n < count && !elements[n].nested && elements[n].material == batch.material)
+        while (n < count && !at(n).nested && at(n).material == batch.material)
         {
-            const CanvasRenderElement& head = elements[n];
+            const CanvasRenderElement& head = at(n);
             if (data.usedSubBatches == data.subBatches.size())
             {
                 CanvasSubBatch fresh;
@@ -602,7 +630,7 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasRenderElement* elemen
             sub.range.baseVertex = vertexTotal;
             do
             {
-                const CanvasRenderElement& e = elements[n];
+                const CanvasRenderElement& e = at(n);
                 CanvasDrawEntry& d = entries[n];
                 d.matrix = e.matrix;
                 d.color = ColorRGBA(batchColor.r * e.color.r, batchColor.g * e.color.g, batchColor.b * e.color.b,
@@ -619,8 +647,8 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasRenderElement* elemen
                 data.bounds.Encapsulate(e.rootBounds.m_Min);
                 data.bounds.Encapsulate(e.rootBounds.m_Max);
                 ++n;
-            } while (n < count && !elements[n].nested && SameDrawState(head, elements[n]) &&
-                     uint64_t(vertexTotal - subVertexStart) + elements[n].vertexCount <= kMaxCanvasSubBatchVertices);
+            } while (n < count && !at(n).nested && SameDrawState(head, at(n)) &&
+                     uint64_t(vertexTotal - subVertexStart) + at(n).vertexCount <= kMaxCanvasSubBatchVertices);
             sub.range.vertexCount = vertexTotal - subVertexStart;
             sub.range.indexCount = indexTotal - subIndexStart;
         }

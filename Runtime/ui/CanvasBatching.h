@@ -146,9 +146,13 @@ void DestroyCanvasDepthGrid(CanvasDepthGrid* grid);
 void SortCanvasElements(CanvasDepthGrid& grid, CanvasRenderElement* elements, uint32_t count);
 // Cells the grid has allocated room for (for tests of its bounds).
 size_t GetCanvasDepthGridCapacity(const CanvasDepthGrid& grid);
-// Fills batches, sub-batches and one draw entry per element.
+// The drawing order of the elements (their depths set), held by the grid.
+const uint32_t* OrderCanvasElements(CanvasDepthGrid& grid, CanvasRenderElement* elements, uint32_t count);
+// Fills batches, sub-batches and one draw entry per element, taking the
+// elements in the given order (null: as they are).
 void BuildCanvasBatches(CanvasBatchData& data, const CanvasRenderElement* elements, uint32_t count,
-                        const ColorRGBA& batchColor, dynamic_array<CanvasDrawEntry>& entries);
+                        const ColorRGBA& batchColor, dynamic_array<CanvasDrawEntry>& entries,
+                        const uint32_t* order = nullptr);
 // Whether a later element may share a draw with an earlier one.
 bool CanvasElementsCanBatch(const CanvasRenderElement& earlier, const CanvasRenderElement& later);
 

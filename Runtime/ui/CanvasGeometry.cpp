@@ -84,7 +84,13 @@ void WriteEntry(const CanvasDrawEntry& e, UIVertex* out, uint16_t* indices, uint
         tan = Channel(vd, kShaderChannelTangent, kChannelFormatFloat, 4, e.firstVertex);
     }
     const float* table = linear ? Tables().linear : Tables().gamma;
+    const float* alphaTable = Tables().gamma;
     const ColorRGBA& c = e.color;
+    // White in gamma space leaves the bytes as they are; the common case.
+    const bool copyColor = !linear && c.r == 1.0f && c.g == 1.0f && c.b == 1.0f && c.a == 1.0f;
+    Color32 constantColor(255, 255, 255, 255);
+    if (col.p == nullptr)
+        constantColor = ColorRGBAToColor32(ColorRGBA(table[255] * c.r, table[255] * c.g, table[255] * c.b, c.a));
     for (uint32_t k = 0; k < e.vertexCount; ++k)
     {
         UIVertex& v = out[k];
@@ -100,12 +106,17 @@ void WriteEntry(const CanvasDrawEntry& e, UIVertex* out, uint16_t* indices, uint
         }
         else
             v.normal = Vector3f(0, 0, -1);
-        uint8_t rgba[4] = {255, 255, 255, 255};
-        if (col.p != nullptr)
-            std::memcpy(rgba, col.At(k), 4);
-        // The vertex colour is converted; the renderer colour is applied as is.
-        v.color = ColorRGBAToColor32(
-            ColorRGBA(table[rgba[0]] * c.r, table[rgba[1]] * c.g, table[rgba[2]] * c.b, Tables().gamma[rgba[3]] * c.a));
+        if (col.p == nullptr)
+            v.color = constantColor;
+        else if (copyColor)
+            std::memcpy(&v.color, col.At(k), 4);
+        else
+        {
+            // The vertex colour is converted; the renderer colour is applied as is.
+            const uint8_t* b = col.At(k);
+            v.color = ColorRGBAToColor32(
+                ColorRGBA(table[b[0]] * c.r, table[b[1]] * c.g, table[b[2]] * c.b, alphaTable[b[3]] * c.a));
+        }
         if (uv0.p != nullptr)
             std::memcpy(&v.uv0, uv0.At(k), 8);
         else

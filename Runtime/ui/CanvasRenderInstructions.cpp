@@ -31,7 +31,7 @@ void AttachSlot(CanvasInstructionSlot& slot, CanvasInstructionList& list)
     CanvasInstruction& instruction = list.instructions.push_back(CanvasInstruction());
     instruction.ownIndex = slot.instructionIndex;
     list.handles.push_back(&slot);
-    list.SetFlags(kCanvasListResort | kCanvasListRebatch);
+    list.SetFlags(kInstructionListResort | kInstructionListRebatch);
 }
 
 void DetachSlot(CanvasInstructionSlot& slot)
@@ -48,7 +48,7 @@ void DetachSlot(CanvasInstructionSlot& slot)
         list->handles[size_t(slot.handleIndex)] == &slot)
         list->handles[size_t(slot.handleIndex)] = nullptr;
     slot.Reset();
-    list->SetFlags(kCanvasListResort | kCanvasListRebatch);
+    list->SetFlags(kInstructionListResort | kInstructionListRebatch);
 }
 
 void ClearInstructions(CanvasInstructionList& list)
@@ -98,5 +98,48 @@ void AppendNestedPlaceholder(CanvasInstructionList& list, const Matrix4x4f& toRo
     in.matrix = toRoot;
     in.localBounds = MinMaxAABB(Vector3f(rect.x, rect.y, 0), Vector3f(rect.x + rect.width, rect.y + rect.height, 0));
     UpdateInstructionRootBounds(in);
+}
+} // namespace UI
+
+namespace UI
+{
+CanvasInstructionList* CreateCanvasInstructionList(MemoryLabel)
+{
+    return new CanvasInstructionList();
+}
+
+void DestroyCanvasInstructionList(CanvasInstructionList* list)
+{
+    delete list;
+}
+
+uint16_t GetInstructionListFlags(const CanvasInstructionList& list)
+{
+    return list.flags;
+}
+
+void SetInstructionListFlags(CanvasInstructionList& list, uint16_t flags)
+{
+    list.SetFlags(flags);
+}
+
+bool IsInstructionListEmpty(const CanvasInstructionList& list)
+{
+    return list.IsEmpty();
+}
+
+void SetInstructionListRootSpaceMatrix(CanvasInstructionList& list, const Matrix4x4f& worldToRoot)
+{
+    list.rootSpaceMatrix = worldToRoot;
+}
+
+void ReleaseInstructionList(CanvasInstructionList& list)
+{
+    ReleaseInstructions(list);
+}
+
+void DetachCanvasInstructionSlot(CanvasInstructionSlot& slot)
+{
+    DetachSlot(slot);
 }
 } // namespace UI

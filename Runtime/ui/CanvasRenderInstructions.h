@@ -11,6 +11,8 @@
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/meshes/Mesh.h"
+#include "Runtime/ui/Canvas.h"
+#include "Runtime/ui/CanvasRenderer.h"
 
 #include <cstdint>
 
@@ -18,32 +20,10 @@ class SharedMeshData;
 
 namespace UI
 {
-class Canvas;
-class CanvasRenderer;
-class CanvasInstructionList;
-
 enum : uint32_t
 {
     // A renderer draws at most this many sub-mesh and material pairs.
     kMaxCanvasSubsets = 5,
-};
-
-enum CanvasInstructionListFlags : uint16_t
-{
-    kCanvasListRebatch = 0x2,
-    kCanvasListResort = 0x4,
-};
-
-// A renderer's link to its instruction (two per renderer: main and pop).
-struct CanvasInstructionSlot
-{
-    CanvasInstructionList* list = nullptr; // null while detached
-    int32_t instructionIndex = -1;
-    int32_t handleIndex = -1;
-    int32_t absoluteDepth = -1;
-
-    bool IsAttached() const { return list != nullptr; }
-    void Reset() { *this = CanvasInstructionSlot(); }
 };
 
 struct CanvasInstruction

@@ -4,9 +4,11 @@
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
+#include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/ShaderPropertyNames.h"
 #include "Runtime/shaders/PropertySheet.h"
+#include "tests/support/RecordingGfxDevice.h"
 #include "tests/ui/UITestSupport.h"
 
 using namespace ui_test;
@@ -138,4 +140,20 @@ TEST_F(CanvasModuleTest, OverlaySortIsStableWithMixedModes)
         lastOrder = roots[i]->GetSortingOrder();
         lastIndex = static_cast<int>(i);
     }
+}
+
+TEST_F(CanvasModuleTest, ADeviceGivingBackItsResourcesReleasesEveryCanvasBatch)
+{
+    if (PeekGfxDevice() != nullptr)
+        GTEST_SKIP() << "needs no current device";
+    Canvas& canvas = MakeCanvas("Canvas");
+    SettleCanvases();
+    ASSERT_EQ(ListFlags(canvas), 0);
+    {
+        velto::test::RecordingGfxDevice dying;
+        ReleaseGfxResourcesOfDevice(dying);
+        ReloadReleasedGfxResources();
+    }
+    const uint16_t both = UI::kInstructionListResort | UI::kInstructionListRebatch;
+    EXPECT_EQ(ListFlags(canvas) & both, both);
 }
