@@ -59,7 +59,8 @@ void StreamQuad::Start()
     ambrel::List* verts = ValueList<UIVertex>(0);
     CanvasRenderer::CreateUIVertexStream(verts, positions, colors, uv0, uv1, normals, tangents, indices);
     renderer->SetVertices(static_cast<ambrel::ArrayOf<UIVertex>*>(verts->items), verts->size);
-    renderer->SetMaterial(Canvas::GetDefaultCanvasMaterial(), static_cast<Texture*>(nullptr));
+    // As UI graphics do: no texture of their own means the white one.
+    renderer->SetMaterial(Canvas::GetDefaultCanvasMaterial(), Texture2D::get_whiteTexture());
 }
 } // namespace sample
 

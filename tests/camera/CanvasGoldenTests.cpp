@@ -90,11 +90,14 @@ TEST(CameraGolden, TheBuiltCanvasSampleRendersAsTheGoldenPicture)
     {
         const uint8_t* c = actual.At(p.x, p.y);
         for (int other = 0; other < 3; ++other)
-            if (other != p.channel)
-                EXPECT_GT(int(c[p.channel]), int(c[other]) + 60) << p.what;
+        {
+            if (other == p.channel)
+                continue;
+            EXPECT_GT(int(c[p.channel]), int(c[other]) + 60) << p.what;
+        }
     }
     const uint8_t* background = actual.At(5, 5);
-    const uint8_t* panel = actual.At(actual.width / 2, actual.height / 2 - 80);
+    const uint8_t* panel = actual.At(200, 814); // left of the world quads, above the yellow one
     EXPECT_GT(int(panel[1]), int(background[1]) + 40) << "the world canvas's grey panel over the camera's clear colour";
     camera_test::ExpectActualMatchesGolden("canvas_sample");
 }

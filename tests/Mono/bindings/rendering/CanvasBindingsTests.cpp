@@ -303,6 +303,7 @@ TEST_F(CanvasBindings, PixelSnappingReadsTheLiveCanvas)
     UI::RectTransform& canvasRect = *CastToRectTransform(canvasObject.GetTransformPtr());
     canvasRect.SetPivot(Vector2f(0, 0));
     Velto::GameObject& element = MakeUI("Element", "CanvasRenderer", &canvasObject);
+    canvas.SetRenderMode(UI::kRenderOverlay);
     canvas.SetScaleFactor(2.0f);
     VE::Canvas* managedCanvas = Wrap<VE::Canvas>(canvas);
     VE::Transform* managedElement = Wrap<VE::Transform>(*element.GetTransformPtr());
