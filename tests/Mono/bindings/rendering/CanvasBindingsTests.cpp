@@ -155,6 +155,12 @@ TEST_F(CanvasBindings, CanvasPropertiesReachTheNativeCanvasAndItsRoot)
     EXPECT_EQ(managedRoot->get_sortingLayerID(), root.GetSortingLayerID());
     EXPECT_EQ(managedRoot->get_pixelPerfect(), root.GetPixelPerfect());
     EXPECT_EQ(managedRoot->get_renderOrder(), root.GetRenderOrder());
+
+    // One shared material, the same wrapper every time.
+    VE::Material* material = VE::Canvas::GetDefaultCanvasMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(NativeOf<Material>(material), UI::Canvas::GetDefaultCanvasMaterial());
+    EXPECT_EQ(VE::Canvas::GetDefaultCanvasMaterial(), material);
 }
 
 TEST_F(CanvasBindings, ADestroyedTargetRaisesNullReference)
@@ -250,6 +256,13 @@ TEST_F(CanvasBindings, RendererStateGoesToTheNativeRenderer)
     renderer->set_materialCount(0);
     renderer->SetMaterial(a, static_cast<VE::Texture*>(nullptr));
     EXPECT_EQ(renderer->get_materialCount(), 1) << "at least one";
+    auto* texture = NewManaged<VE::Texture2D>("Texture2D");
+    texture->Ctor(4, 4, VE::TextureFormat::RGBA32, false);
+    made.push_back(NativeOf<Texture>(texture));
+    renderer->SetTexture(texture);
+    EXPECT_EQ(native.GetTextureID(), NativeOf<Texture>(texture)->GetTextureID());
+    renderer->SetTexture(nullptr);
+    EXPECT_EQ(native.GetTextureID(), 0u);
     renderer->set_popMaterialCount(2);
     renderer->SetPopMaterial(b, 1);
     EXPECT_EQ(native.GetPopMaterialCount(), 2);
