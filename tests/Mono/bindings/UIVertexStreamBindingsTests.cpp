@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace
@@ -225,6 +226,52 @@ TEST_F(UIVertexStreams, AnIndexOutsideAnyStreamIsRefusedBeforeAnythingIsRead)
         EXPECT_EQ(verts->version, version);
         EXPECT_EQ(verts->items, array);
         EXPECT_TRUE(Same((*static_cast<ambrel::ArrayOf<VE::UIVertex>*>(verts->items))[0], Vertex(7, 7, 7)));
+    }
+}
+
+TEST_F(UIVertexStreams, RandomStreamsAndIndicesMatchAModelOrAreRefusedWhole)
+{
+    // Streams of unequal lengths and indices around their ends: either every
+    // vertex comes from its index, or the call is refused and verts stay.
+    std::mt19937 random(43);
+    for (int round = 0; round < 300; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::vector<VE::UIVertex> source;
+        const int count = int(random() % 7);
+        for (int i = 0; i < count; ++i)
+            source.push_back(Vertex(float(i), float(round), uint8_t(i * 30)));
+        Streams s = EmptyStreams(random() % 9);
+        Split(Verts(source), s);
+        ambrel::List* lists[] = {s.positions, s.colors, s.uv0S, s.uv1S, s.normals, s.tangents};
+        int shortest = count;
+        if (random() % 3 == 0)
+        {
+            ambrel::List* cut = lists[random() % 6];
+            cut->size = count > 0 ? int32_t(random() % uint32_t(count)) : 0;
+            shortest = cut->size;
+        }
+        std::vector<int32_t> indices(random() % 10);
+        bool inside = true;
+        for (int32_t& index : indices)
+        {
+            index = int32_t(random() % 11) - 2;
+            inside = inside && index >= 0 && index < shortest;
+        }
+        s.indices = ListOf<int32_t>(ElementClass("System", "Int32"), indices, 0);
+        ambrel::List* verts = Verts({Vertex(9, 9, 9)});
+        const std::string message = ExceptionMessage([&] { Create(verts, s); });
+        if (!inside)
+        {
+            EXPECT_EQ(message.rfind("ArgumentOutOfRangeException: ", 0), 0u) << message;
+            EXPECT_EQ(verts->size, 1);
+            continue;
+        }
+        EXPECT_EQ(message, "");
+        const std::vector<VE::UIVertex> made = Values<VE::UIVertex>(verts);
+        ASSERT_EQ(made.size(), indices.size());
+        for (size_t i = 0; i < indices.size(); ++i)
+            EXPECT_TRUE(Same(made[i], source[size_t(indices[i])])) << "vertex " << i;
     }
 }
 
