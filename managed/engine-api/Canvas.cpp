@@ -25,20 +25,18 @@ WillRenderCanvasesHandler* AsWillRenderHandler(ambrel::Object* d)
 
 // A List`1 of a value type holding count default elements, to be filled in
 // place.
-template <typename T>
-ambrel::List* NewValueList(int32_t count)
+template <typename T> ambrel::List* NewValueList(int32_t count)
 {
     ambrel::Class* element = ambrel::ClassOf<T>();
-    static ambrel::Class* const listClass = ambrel::GetGenericInstance(
-        ambrel::FindClass(ambrel::GetCorlib(), kListNamespace, "List`1"), {element});
+    static ambrel::Class* const listClass =
+        ambrel::GetGenericInstance(ambrel::FindClass(ambrel::GetCorlib(), kListNamespace, "List`1"), {element});
     auto* list = static_cast<ambrel::List*>(ambrel::NewObject(listClass));
     list->items = ambrel::NewArray(element, uintptr_t(count));
     list->size = count;
     return list;
 }
 
-template <typename T>
-T* ListItems(ambrel::List* list)
+template <typename T> T* ListItems(ambrel::List* list)
 {
     return static_cast<ambrel::ArrayOf<T>*>(list->items)->begin();
 }
@@ -53,20 +51,20 @@ T* ListItems(ambrel::List* list)
 // ---- UIVertex ---------------------------------------------------------------------------------------
 Color32 UIVertex::s_DefaultColor = {255, 255, 255, 255};
 Vector4 UIVertex::s_DefaultTangent = {1.0f, 0.0f, 0.0f, -1.0f};
-UIVertex UIVertex::simpleVert = {
-    {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {255, 255, 255, 255}, {0.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, -1.0f}};
+UIVertex UIVertex::simpleVert = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {255, 255, 255, 255},
+                                 {0.0f, 0.0f},       {0.0f, 0.0f},        {1.0f, 0.0f, 0.0f, -1.0f}};
 
 // ---- Canvas -----------------------------------------------------------------------------------------
 WillRenderCanvasesHandler* Canvas::willRenderCanvases = nullptr;
 
 RenderMode Canvas::get_renderMode()
 {
-    return AMBREL_ICALL("VeltoEngine.Canvas::get_renderMode()", RenderMode (*)(Canvas*))(this);
+    return AMBREL_ICALL("VeltoEngine.Canvas::get_renderMode()", RenderMode(*)(Canvas*))(this);
 }
 void Canvas::set_renderMode(RenderMode value)
 {
-    AMBREL_ICALL("VeltoEngine.Canvas::set_renderMode(VeltoEngine.RenderMode)", void (*)(Canvas*, RenderMode))(this,
-                                                                                                               value);
+    AMBREL_ICALL("VeltoEngine.Canvas::set_renderMode(VeltoEngine.RenderMode)", void (*)(Canvas*, RenderMode))
+    (this, value);
 }
 bool Canvas::get_isRootCanvas()
 {
@@ -74,7 +72,7 @@ bool Canvas::get_isRootCanvas()
 }
 Camera* Canvas::get_worldCamera()
 {
-    return AMBREL_ICALL("VeltoEngine.Canvas::get_worldCamera()", Camera* (*)(Canvas*))(this);
+    return AMBREL_ICALL("VeltoEngine.Canvas::get_worldCamera()", Camera * (*)(Canvas*))(this);
 }
 void Canvas::set_worldCamera(Camera* value)
 {
@@ -94,8 +92,8 @@ float Canvas::get_referencePixelsPerUnit()
 }
 void Canvas::set_referencePixelsPerUnit(float value)
 {
-    AMBREL_ICALL("VeltoEngine.Canvas::set_referencePixelsPerUnit(System.Single)", void (*)(Canvas*, float))(this,
-                                                                                                             value);
+    AMBREL_ICALL("VeltoEngine.Canvas::set_referencePixelsPerUnit(System.Single)", void (*)(Canvas*, float))
+    (this, value);
 }
 bool Canvas::get_pixelPerfect()
 {
@@ -103,7 +101,7 @@ bool Canvas::get_pixelPerfect()
 }
 int32_t Canvas::get_renderOrder()
 {
-    return AMBREL_ICALL("VeltoEngine.Canvas::get_renderOrder()", int32_t (*)(Canvas*))(this);
+    return AMBREL_ICALL("VeltoEngine.Canvas::get_renderOrder()", int32_t(*)(Canvas*))(this);
 }
 bool Canvas::get_overrideSorting()
 {
@@ -115,7 +113,7 @@ void Canvas::set_overrideSorting(bool value)
 }
 int32_t Canvas::get_sortingOrder()
 {
-    return AMBREL_ICALL("VeltoEngine.Canvas::get_sortingOrder()", int32_t (*)(Canvas*))(this);
+    return AMBREL_ICALL("VeltoEngine.Canvas::get_sortingOrder()", int32_t(*)(Canvas*))(this);
 }
 void Canvas::set_sortingOrder(int32_t value)
 {
@@ -123,7 +121,7 @@ void Canvas::set_sortingOrder(int32_t value)
 }
 int32_t Canvas::get_sortingLayerID()
 {
-    return AMBREL_ICALL("VeltoEngine.Canvas::get_sortingLayerID()", int32_t (*)(Canvas*))(this);
+    return AMBREL_ICALL("VeltoEngine.Canvas::get_sortingLayerID()", int32_t(*)(Canvas*))(this);
 }
 void Canvas::set_sortingLayerID(int32_t value)
 {
@@ -131,7 +129,7 @@ void Canvas::set_sortingLayerID(int32_t value)
 }
 Material* Canvas::GetDefaultCanvasMaterial()
 {
-    return AMBREL_ICALL("VeltoEngine.Canvas::GetDefaultCanvasMaterial()", Material* (*)())();
+    return AMBREL_ICALL("VeltoEngine.Canvas::GetDefaultCanvasMaterial()", Material * (*)())();
 }
 
 void Canvas::add_willRenderCanvases(WillRenderCanvasesHandler* value)
@@ -168,8 +166,8 @@ bool CanvasGroup::get_interactable()
 }
 void CanvasGroup::set_interactable(bool value)
 {
-    AMBREL_ICALL("VeltoEngine.CanvasGroup::set_interactable(System.Boolean)", void (*)(CanvasGroup*, bool))(this,
-                                                                                                             value);
+    AMBREL_ICALL("VeltoEngine.CanvasGroup::set_interactable(System.Boolean)", void (*)(CanvasGroup*, bool))
+    (this, value);
 }
 bool CanvasGroup::get_blocksRaycasts()
 {
@@ -177,8 +175,8 @@ bool CanvasGroup::get_blocksRaycasts()
 }
 void CanvasGroup::set_blocksRaycasts(bool value)
 {
-    AMBREL_ICALL("VeltoEngine.CanvasGroup::set_blocksRaycasts(System.Boolean)", void (*)(CanvasGroup*, bool))(this,
-                                                                                                               value);
+    AMBREL_ICALL("VeltoEngine.CanvasGroup::set_blocksRaycasts(System.Boolean)", void (*)(CanvasGroup*, bool))
+    (this, value);
 }
 bool CanvasGroup::get_ignoreParentGroups()
 {
@@ -194,17 +192,19 @@ bool CanvasGroup::IsRaycastLocationValid(Vector2 screenPoint, Camera* eventCamer
 void CanvasRenderer::INTERNAL_CALL_SetColor(CanvasRenderer* self, Color& color)
 {
     AMBREL_ICALL("VeltoEngine.CanvasRenderer::INTERNAL_CALL_SetColor(VeltoEngine.CanvasRenderer,VeltoEngine.Color&)",
-                 void (*)(CanvasRenderer*, Color*))(self, &color);
+                 void (*)(CanvasRenderer*, Color*))
+    (self, &color);
 }
 Color CanvasRenderer::GetColor()
 {
-    return AMBREL_ICALL("VeltoEngine.CanvasRenderer::GetColor()", Color (*)(CanvasRenderer*))(this);
+    return AMBREL_ICALL("VeltoEngine.CanvasRenderer::GetColor()", Color(*)(CanvasRenderer*))(this);
 }
 void CanvasRenderer::INTERNAL_CALL_EnableRectClipping(CanvasRenderer* self, Rect& rect)
 {
     AMBREL_ICALL(
         "VeltoEngine.CanvasRenderer::INTERNAL_CALL_EnableRectClipping(VeltoEngine.CanvasRenderer,VeltoEngine.Rect&)",
-        void (*)(CanvasRenderer*, Rect*))(self, &rect);
+        void (*)(CanvasRenderer*, Rect*))
+    (self, &rect);
 }
 void CanvasRenderer::DisableRectClipping()
 {
@@ -212,22 +212,23 @@ void CanvasRenderer::DisableRectClipping()
 }
 void CanvasRenderer::set_hasPopInstruction(bool value)
 {
-    AMBREL_ICALL("VeltoEngine.CanvasRenderer::set_hasPopInstruction(System.Boolean)",
-                 void (*)(CanvasRenderer*, bool))(this, value);
+    AMBREL_ICALL("VeltoEngine.CanvasRenderer::set_hasPopInstruction(System.Boolean)", void (*)(CanvasRenderer*, bool))
+    (this, value);
 }
 int32_t CanvasRenderer::get_materialCount()
 {
-    return AMBREL_ICALL("VeltoEngine.CanvasRenderer::get_materialCount()", int32_t (*)(CanvasRenderer*))(this);
+    return AMBREL_ICALL("VeltoEngine.CanvasRenderer::get_materialCount()", int32_t(*)(CanvasRenderer*))(this);
 }
 void CanvasRenderer::set_materialCount(int32_t value)
 {
-    AMBREL_ICALL("VeltoEngine.CanvasRenderer::set_materialCount(System.Int32)", void (*)(CanvasRenderer*, int32_t))(
-        this, value);
+    AMBREL_ICALL("VeltoEngine.CanvasRenderer::set_materialCount(System.Int32)", void (*)(CanvasRenderer*, int32_t))
+    (this, value);
 }
 void CanvasRenderer::SetMaterial(Material* material, int32_t index)
 {
     AMBREL_ICALL("VeltoEngine.CanvasRenderer::SetMaterial(VeltoEngine.Material,System.Int32)",
-                 void (*)(CanvasRenderer*, Material*, int32_t))(this, material, index);
+                 void (*)(CanvasRenderer*, Material*, int32_t))
+    (this, material, index);
 }
 void CanvasRenderer::SetMaterial(Material* material, Texture* texture)
 {
@@ -237,23 +238,23 @@ void CanvasRenderer::SetMaterial(Material* material, Texture* texture)
 }
 void CanvasRenderer::set_popMaterialCount(int32_t value)
 {
-    AMBREL_ICALL("VeltoEngine.CanvasRenderer::set_popMaterialCount(System.Int32)",
-                 void (*)(CanvasRenderer*, int32_t))(this, value);
+    AMBREL_ICALL("VeltoEngine.CanvasRenderer::set_popMaterialCount(System.Int32)", void (*)(CanvasRenderer*, int32_t))
+    (this, value);
 }
 void CanvasRenderer::SetPopMaterial(Material* material, int32_t index)
 {
     AMBREL_ICALL("VeltoEngine.CanvasRenderer::SetPopMaterial(VeltoEngine.Material,System.Int32)",
-                 void (*)(CanvasRenderer*, Material*, int32_t))(this, material, index);
+                 void (*)(CanvasRenderer*, Material*, int32_t))
+    (this, material, index);
 }
 void CanvasRenderer::SetTexture(Texture* texture)
 {
-    AMBREL_ICALL("VeltoEngine.CanvasRenderer::SetTexture(VeltoEngine.Texture)", void (*)(CanvasRenderer*, Texture*))(
-        this, texture);
+    AMBREL_ICALL("VeltoEngine.CanvasRenderer::SetTexture(VeltoEngine.Texture)", void (*)(CanvasRenderer*, Texture*))
+    (this, texture);
 }
 void CanvasRenderer::SetMesh(Mesh* mesh)
 {
-    AMBREL_ICALL("VeltoEngine.CanvasRenderer::SetMesh(VeltoEngine.Mesh)", void (*)(CanvasRenderer*, Mesh*))(this,
-                                                                                                             mesh);
+    AMBREL_ICALL("VeltoEngine.CanvasRenderer::SetMesh(VeltoEngine.Mesh)", void (*)(CanvasRenderer*, Mesh*))(this, mesh);
 }
 
 void CanvasRenderer::SetVertices(ambrel::ArrayOf<UIVertex>* vertices, int32_t size)
@@ -320,7 +321,7 @@ void CanvasRenderer::set_cull(bool value)
 }
 int32_t CanvasRenderer::get_absoluteDepth()
 {
-    return AMBREL_ICALL("VeltoEngine.CanvasRenderer::get_absoluteDepth()", int32_t (*)(CanvasRenderer*))(this);
+    return AMBREL_ICALL("VeltoEngine.CanvasRenderer::get_absoluteDepth()", int32_t(*)(CanvasRenderer*))(this);
 }
 bool CanvasRenderer::get_hasMoved()
 {
@@ -351,21 +352,22 @@ void CanvasRenderer::SplitUIVertexStreamsInternal(Object* verts, Object* positio
 {
     AMBREL_ICALL("VeltoEngine.CanvasRenderer::SplitUIVertexStreamsInternal(System.Object,System.Object,System.Object,"
                  "System.Object,System.Object,System.Object,System.Object)",
-                 void (*)(Object*, Object*, Object*, Object*, Object*, Object*, Object*))(verts, positions, colors,
-                                                                                          uv0S, uv1S, normals, tangents);
+                 void (*)(Object*, Object*, Object*, Object*, Object*, Object*, Object*))
+    (verts, positions, colors, uv0S, uv1S, normals, tangents);
 }
 void CanvasRenderer::SplitIndiciesStreamsInternal(Object* verts, Object* indices)
 {
     AMBREL_ICALL("VeltoEngine.CanvasRenderer::SplitIndiciesStreamsInternal(System.Object,System.Object)",
-                 void (*)(Object*, Object*))(verts, indices);
+                 void (*)(Object*, Object*))
+    (verts, indices);
 }
 void CanvasRenderer::CreateUIVertexStreamInternal(Object* verts, Object* positions, Object* colors, Object* uv0S,
                                                   Object* uv1S, Object* normals, Object* tangents, Object* indices)
 {
     AMBREL_ICALL("VeltoEngine.CanvasRenderer::CreateUIVertexStreamInternal(System.Object,System.Object,System.Object,"
                  "System.Object,System.Object,System.Object,System.Object,System.Object)",
-                 void (*)(Object*, Object*, Object*, Object*, Object*, Object*, Object*, Object*))(
-        verts, positions, colors, uv0S, uv1S, normals, tangents, indices);
+                 void (*)(Object*, Object*, Object*, Object*, Object*, Object*, Object*, Object*))
+    (verts, positions, colors, uv0S, uv1S, normals, tangents, indices);
 }
 } // namespace VeltoEngine
 
@@ -444,10 +446,8 @@ AMBREL_CLASSES(VeltoEngineCanvas)
         .Method<&CanvasRenderer::set_hasPopInstruction>("set_hasPopInstruction")
         .Method<&CanvasRenderer::get_materialCount>("get_materialCount")
         .Method<&CanvasRenderer::set_materialCount>("set_materialCount")
-        .Method<static_cast<void (CanvasRenderer::*)(Material*, int32_t)>(&CanvasRenderer::SetMaterial)>(
-            "SetMaterial")
-        .Method<static_cast<void (CanvasRenderer::*)(Material*, Texture*)>(&CanvasRenderer::SetMaterial)>(
-            "SetMaterial")
+        .Method<static_cast<void (CanvasRenderer::*)(Material*, int32_t)>(&CanvasRenderer::SetMaterial)>("SetMaterial")
+        .Method<static_cast<void (CanvasRenderer::*)(Material*, Texture*)>(&CanvasRenderer::SetMaterial)>("SetMaterial")
         .Method<&CanvasRenderer::set_popMaterialCount>("set_popMaterialCount")
         .Method<&CanvasRenderer::SetPopMaterial>("SetPopMaterial")
         .Method<&CanvasRenderer::SetTexture>("SetTexture")

@@ -22,19 +22,20 @@ RectTransform* FlippableChild(Transform* child)
 } // namespace
 
 bool RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint(RectTransform* rect, Vector2& screenPoint,
-                                                                       Camera* cam)
+                                                                      Camera* cam)
 {
     return AMBREL_ICALL("VeltoEngine.RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint("
                         "VeltoEngine.RectTransform,VeltoEngine.Vector2&,VeltoEngine.Camera)",
                         bool (*)(RectTransform*, Vector2*, Camera*))(rect, &screenPoint, cam);
 }
 
-void RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint(Vector2& point, Transform* elementTransform,
-                                                          Canvas* canvas, Vector2& output)
+void RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint(Vector2& point, Transform* elementTransform, Canvas* canvas,
+                                                          Vector2& output)
 {
     AMBREL_ICALL("VeltoEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint(VeltoEngine.Vector2&,"
                  "VeltoEngine.Transform,VeltoEngine.Canvas,VeltoEngine.Vector2&)",
-                 void (*)(Vector2*, Transform*, Canvas*, Vector2*))(&point, elementTransform, canvas, &output);
+                 void (*)(Vector2*, Transform*, Canvas*, Vector2*))
+    (&point, elementTransform, canvas, &output);
 }
 
 Vector2 RectTransformUtility::PixelAdjustPoint(Vector2 point, Transform* elementTransform, Canvas* canvas)
@@ -48,7 +49,7 @@ Rect RectTransformUtility::PixelAdjustRect(RectTransform* rectTransform, Canvas*
 {
     return AMBREL_ICALL(
         "VeltoEngine.RectTransformUtility::PixelAdjustRect(VeltoEngine.RectTransform,VeltoEngine.Canvas)",
-        Rect (*)(RectTransform*, Canvas*))(rectTransform, canvas);
+        Rect(*)(RectTransform*, Canvas*))(rectTransform, canvas);
 }
 
 Ray RectTransformUtility::ScreenPointToRay(Camera* cam, Vector2 screenPos)

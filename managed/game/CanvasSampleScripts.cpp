@@ -10,8 +10,7 @@ using namespace VeltoEngine;
 namespace
 {
 // A List`1 of a value type with count elements in use, filled in place.
-template <typename T>
-ambrel::List* ValueList(int32_t count)
+template <typename T> ambrel::List* ValueList(int32_t count)
 {
     ambrel::Class* element = ambrel::ClassOf<T>();
     auto* list = static_cast<ambrel::List*>(ambrel::NewObject(ambrel::GetGenericInstance(
@@ -21,8 +20,7 @@ ambrel::List* ValueList(int32_t count)
     return list;
 }
 
-template <typename T>
-T* Items(ambrel::List* list)
+template <typename T> T* Items(ambrel::List* list)
 {
     return static_cast<ambrel::ArrayOf<T>*>(list->items)->begin();
 }
@@ -36,8 +34,10 @@ void StreamQuad::Start()
         return;
     const Rect r = rect->get_rect();
     // Corners from the lower left, clockwise: the order the quad path expects.
-    const Vector3 corners[4] = {
-        {r.x, r.y, 0.0f}, {r.x, r.y + r.height, 0.0f}, {r.x + r.width, r.y + r.height, 0.0f}, {r.x + r.width, r.y, 0.0f}};
+    const Vector3 corners[4] = {{r.x, r.y, 0.0f},
+                                {r.x, r.y + r.height, 0.0f},
+                                {r.x + r.width, r.y + r.height, 0.0f},
+                                {r.x + r.width, r.y, 0.0f}};
     const Vector2 uvs[4] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
     ambrel::List* positions = ValueList<Vector3>(4);
     ambrel::List* colors = ValueList<Color32>(4);

@@ -9,11 +9,10 @@
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/SampleScene.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <vector>
 

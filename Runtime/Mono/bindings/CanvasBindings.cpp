@@ -9,16 +9,15 @@
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/meshes/Mesh.h"
-#include "Runtime/shaders/Material.h"
 #include "Runtime/objects/Texture.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/ui/Canvas.h"
 #include "Runtime/ui/CanvasGroup.h"
 #include "Runtime/ui/CanvasRenderer.h"
 
 namespace
 {
-template <typename T>
-T* ArgumentOf(ScriptingObjectPtr managed)
+template <typename T> T* ArgumentOf(ScriptingObjectPtr managed)
 {
     return managed ? dynamic_cast<T*>(GetCachedPtrOfScriptingObject(managed)) : nullptr;
 }
@@ -252,9 +251,12 @@ void RegisterCanvasBindings()
         {"VeltoEngine.CanvasRenderer::SetTexture", &CanvasRenderer_CUSTOM_SetTexture},
         {"VeltoEngine.CanvasRenderer::SetMesh", &CanvasRenderer_CUSTOM_SetMesh},
         {"VeltoEngine.CanvasRenderer::Clear", &CanvasRenderer_CUSTOM_Clear},
-        {"VeltoEngine.CanvasRenderer::SplitUIVertexStreamsInternal", &CanvasRenderer_CUSTOM_SplitUIVertexStreamsInternal},
-        {"VeltoEngine.CanvasRenderer::SplitIndiciesStreamsInternal", &CanvasRenderer_CUSTOM_SplitIndiciesStreamsInternal},
-        {"VeltoEngine.CanvasRenderer::CreateUIVertexStreamInternal", &CanvasRenderer_CUSTOM_CreateUIVertexStreamInternal},
+        {"VeltoEngine.CanvasRenderer::SplitUIVertexStreamsInternal",
+         &CanvasRenderer_CUSTOM_SplitUIVertexStreamsInternal},
+        {"VeltoEngine.CanvasRenderer::SplitIndiciesStreamsInternal",
+         &CanvasRenderer_CUSTOM_SplitIndiciesStreamsInternal},
+        {"VeltoEngine.CanvasRenderer::CreateUIVertexStreamInternal",
+         &CanvasRenderer_CUSTOM_CreateUIVertexStreamInternal},
         {"VeltoEngine.CanvasRenderer::get_cull", &CanvasRenderer_Get_Custom_PropCull},
         {"VeltoEngine.CanvasRenderer::set_cull", &CanvasRenderer_Set_Custom_PropCull},
         {"VeltoEngine.CanvasRenderer::get_absoluteDepth", &CanvasRenderer_Get_Custom_PropAbsoluteDepth},

@@ -13,8 +13,7 @@
 namespace
 {
 // The native object of an argument when it is one of T; null otherwise.
-template <typename T>
-T* ArgumentOf(ScriptingObjectPtr managed)
+template <typename T> T* ArgumentOf(ScriptingObjectPtr managed)
 {
     return managed ? dynamic_cast<T*>(GetCachedPtrOfScriptingObject(managed)) : nullptr;
 }

@@ -45,38 +45,33 @@ ScriptingListLayout* CheckedList(ScriptingObjectPtr list, int elementSize, const
 }
 
 // A stream to be written: checked before anything is written.
-template <typename T>
-struct OutStream
+template <typename T> struct OutStream
 {
     ScriptingListLayout* list;
     ScriptingClassPtr elementClass;
 };
 
-template <typename T>
-OutStream<T> CheckOut(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const char* name)
+template <typename T> OutStream<T> CheckOut(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const char* name)
 {
     return OutStream<T>{CheckedList(list, sizeof(T), name), elementClass};
 }
 
 // Room for n elements from index 0: the array is replaced by one of exactly n
 // only when it is shorter. The size and version change in Commit.
-template <typename T>
-T* Reserve(OutStream<T>& stream, int n)
+template <typename T> T* Reserve(OutStream<T>& stream, int n)
 {
     if (GetScriptingArrayLength(stream.list->items) < n)
         stream.list->items = NewScriptingArray(stream.elementClass, sizeof(T), n);
     return n > 0 ? static_cast<T*>(GetScriptingArrayElementAddress(stream.list->items, 0, sizeof(T))) : nullptr;
 }
 
-template <typename T>
-void Commit(OutStream<T>& stream, int n)
+template <typename T> void Commit(OutStream<T>& stream, int n)
 {
     stream.list->size = n;
     ++stream.list->version;
 }
 
-template <typename T>
-ScriptingListView<T> CheckIn(ScriptingObjectPtr list, const char* name)
+template <typename T> ScriptingListView<T> CheckIn(ScriptingObjectPtr list, const char* name)
 {
     CheckedList(list, sizeof(T), name);
     return ViewScriptingList<T>(list);

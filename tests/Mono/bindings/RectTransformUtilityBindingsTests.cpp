@@ -14,9 +14,8 @@
 #include "managed/engine-api/RectTransformUtility.h"
 #include "tests/Mono/bindings/BindingTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace
@@ -76,8 +75,7 @@ protected:
         camera->SetOrthographicSize(50.0f);
         return *camera;
     }
-    template <class Managed>
-    static Managed* Wrap(Object& native)
+    template <class Managed> static Managed* Wrap(Object& native)
     {
         return reinterpret_cast<Managed*>(GetOrCreateScriptingObject(&native));
     }
@@ -93,9 +91,9 @@ TEST_F(RectTransformUtilityTest, OverlayPointsOnEveryEdgeAreInsideAndBeyondThemO
         bool inside;
     };
     const Case cases[] = {
-        {{50, 40}, true},   {{10, 40}, true},  {{110, 40}, true},  {{50, 20}, true},     {{50, 70}, true},
-        {{10, 20}, true},   {{110, 70}, true}, {{9.9f, 40}, false}, {{110.1f, 40}, false}, {{50, 70.1f}, false},
-        {{50, 19.9f}, false}, {{-500, 40}, false},
+        {{50, 40}, true},      {{10, 40}, true},     {{110, 40}, true},    {{50, 20}, true},
+        {{50, 70}, true},      {{10, 20}, true},     {{110, 70}, true},    {{9.9f, 40}, false},
+        {{110.1f, 40}, false}, {{50, 70.1f}, false}, {{50, 19.9f}, false}, {{-500, 40}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(UI::RectangleContainsScreenPoint(&rect, c.point, nullptr), c.inside)
@@ -217,14 +215,14 @@ TEST_F(RectTransformUtilityTest, ScreenPointsMeetTheRectanglePlane)
     UI::RectTransform& rect = MakeRect("Panel", Vector2f(100, 50), Vector3f(10, 20, 0));
     VE::RectTransform* managed = Wrap<VE::RectTransform>(rect);
     VE::Vector3 world{9, 9, 9};
-    EXPECT_TRUE(VE::RectTransformUtility::ScreenPointToWorldPointInRectangle(managed, VE::Vector2{30, 40}, nullptr,
-                                                                             world));
+    EXPECT_TRUE(
+        VE::RectTransformUtility::ScreenPointToWorldPointInRectangle(managed, VE::Vector2{30, 40}, nullptr, world));
     EXPECT_NEAR(world.x, 30.0f, 1e-4f);
     EXPECT_NEAR(world.y, 40.0f, 1e-4f);
     EXPECT_NEAR(world.z, 0.0f, 1e-4f);
     VE::Vector2 local{9, 9};
-    EXPECT_TRUE(VE::RectTransformUtility::ScreenPointToLocalPointInRectangle(managed, VE::Vector2{30, 40}, nullptr,
-                                                                             local));
+    EXPECT_TRUE(
+        VE::RectTransformUtility::ScreenPointToLocalPointInRectangle(managed, VE::Vector2{30, 40}, nullptr, local));
     EXPECT_NEAR(local.x, 20.0f, 1e-4f);
     EXPECT_NEAR(local.y, 20.0f, 1e-4f);
 
@@ -238,10 +236,12 @@ TEST_F(RectTransformUtilityTest, ScreenPointsMeetTheRectanglePlane)
     EXPECT_EQ(local.x, 0.0f);
     EXPECT_EQ(local.y, 0.0f);
 
-    EXPECT_EQ(ExceptionMessage([&] {
-                  VE::RectTransformUtility::ScreenPointToWorldPointInRectangle(nullptr, VE::Vector2{0, 0}, nullptr,
-                                                                               world);
-              }).rfind("NullReferenceException", 0),
+    EXPECT_EQ(ExceptionMessage(
+                  [&] {
+                      VE::RectTransformUtility::ScreenPointToWorldPointInRectangle(nullptr, VE::Vector2{0, 0}, nullptr,
+                                                                                   world);
+                  })
+                  .rfind("NullReferenceException", 0),
               0u)
         << "a null rect is the caller's error";
 }

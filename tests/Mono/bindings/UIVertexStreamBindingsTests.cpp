@@ -6,9 +6,8 @@
 #include "managed/engine-api/Canvas.h"
 #include "tests/Mono/bindings/BindingTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 #include <vector>
 
@@ -23,8 +22,7 @@ ambrel::Class* ElementClass(const char* nameSpace, const char* name)
 }
 
 // A List`1 as scripts hand it over: room for capacity, the values in use.
-template <class T>
-ambrel::List* ListOf(ambrel::Class* element, const std::vector<T>& values, size_t capacity)
+template <class T> ambrel::List* ListOf(ambrel::Class* element, const std::vector<T>& values, size_t capacity)
 {
     auto* list = static_cast<ambrel::List*>(ambrel::NewObject(ambrel::GetGenericInstance(
         ambrel::FindClass(ambrel::GetCorlib(), "System.Collections.Generic", "List`1"), {element})));
@@ -35,8 +33,7 @@ ambrel::List* ListOf(ambrel::Class* element, const std::vector<T>& values, size_
     return list;
 }
 
-template <class T>
-std::vector<T> Values(const ambrel::List* list)
+template <class T> std::vector<T> Values(const ambrel::List* list)
 {
     auto* items = static_cast<ambrel::ArrayOf<T>*>(list->items);
     return std::vector<T>(items->begin(), items->begin() + list->size);

@@ -20,7 +20,6 @@
 #include "tests/Mono/bindings/rendering/RenderingApiTestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace canvastest
@@ -71,11 +70,7 @@ class CanvasBindings : public renderingtest::RenderingApiTest
 {
 protected:
     using RenderingApiTest::Wrap;
-    template <class Managed>
-    static Managed* Wrap(Object& native)
-    {
-        return RenderingApiTest::Wrap<Managed>(&native);
-    }
+    template <class Managed> static Managed* Wrap(Object& native) { return RenderingApiTest::Wrap<Managed>(&native); }
     void TearDown() override
     {
         for (auto it = m_Roots.rbegin(); it != m_Roots.rend(); ++it)
@@ -95,8 +90,7 @@ protected:
             m_Roots.push_back(go.GetInstanceID());
         return go;
     }
-    template <class Native>
-    static Native& ComponentOf(Velto::GameObject& go, ClassID classID)
+    template <class Native> static Native& ComponentOf(Velto::GameObject& go, ClassID classID)
     {
         return *static_cast<Native*>(go.FindComponentExact(classID));
     }
@@ -194,8 +188,7 @@ TEST_F(CanvasBindings, WillRenderHandlersRunInSubscriptionOrder)
 
     // The engine calls the static member by name.
     canvastest::Listener::Calls().clear();
-    ScriptingMethodPtr send =
-        FindScriptingMethod(apitest::EngineClass("Canvas"), "SendWillRenderCanvases", 0);
+    ScriptingMethodPtr send = FindScriptingMethod(apitest::EngineClass("Canvas"), "SendWillRenderCanvases", 0);
     ASSERT_NE(send, nullptr);
     ScriptingInvocation(send).Invoke();
     EXPECT_EQ(canvastest::Listener::Calls(), (std::vector<int>{2, 1}));
@@ -333,8 +326,8 @@ TEST_F(CanvasBindings, PixelSnappingReadsTheLiveCanvas)
     EXPECT_EQ(VE::RectTransformUtility::PixelAdjustPoint(VE::Vector2{10.3f, 0}, managedElement, managedCanvas).x,
               10.3f);
     EXPECT_EQ(VE::RectTransformUtility::PixelAdjustPoint(VE::Vector2{10.3f, 0}, managedElement, nullptr).x, 10.3f);
-    const VE::Rect unchanged = VE::RectTransformUtility::PixelAdjustRect(
-        static_cast<VE::RectTransform*>(managedElement), managedCanvas);
+    const VE::Rect unchanged =
+        VE::RectTransformUtility::PixelAdjustRect(static_cast<VE::RectTransform*>(managedElement), managedCanvas);
     const Rectf rect = CastToRectTransform(element.GetTransformPtr())->GetRect();
     EXPECT_EQ(unchanged.width, rect.width);
     const VE::Rect none = VE::RectTransformUtility::PixelAdjustRect(nullptr, managedCanvas);
