@@ -186,6 +186,15 @@ TEST_F(CanvasBindings, WillRenderHandlersRunInSubscriptionOrder)
     VE::Canvas::remove_willRenderCanvases(nullptr);
     EXPECT_EQ(VE::Canvas::willRenderCanvases, before);
 
+    // A delegate of another type does not become the event's.
+    VE::Canvas::willRenderCanvases = nullptr;
+    auto* other = static_cast<VE::WillRenderCanvasesHandler*>(
+        ambrel::NewDelegate(VE::ManagedClassOf<VE::CameraCallback>(), nullptr, ListenerMethod("First")));
+    EXPECT_EQ(ExceptionMessage([&] { VE::Canvas::add_willRenderCanvases(other); }).rfind("InvalidCastException", 0),
+              0u);
+    EXPECT_EQ(VE::Canvas::willRenderCanvases, nullptr);
+    VE::Canvas::add_willRenderCanvases(before);
+
     // The engine calls the static member by name.
     canvastest::Listener::Calls().clear();
     ScriptingMethodPtr send = FindScriptingMethod(apitest::EngineClass("Canvas"), "SendWillRenderCanvases", 0);
