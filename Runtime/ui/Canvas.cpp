@@ -100,8 +100,7 @@ Canvas::~Canvas()
 void Canvas::InitializeClass()
 {
     RegisterMessageHandler(kClassCanvas, kOnTransformChanged, &CanvasTransformChangedHandler, kMessageParamInt);
-    RegisterMessageHandler(kClassCanvas, kOnCanvasHierarchyChanged, &CanvasHierarchyChangedHandler,
-                           kMessageParamNone);
+    RegisterMessageHandler(kClassCanvas, kOnCanvasHierarchyChanged, &CanvasHierarchyChangedHandler, kMessageParamNone);
 }
 
 void Canvas::CleanupClass()
@@ -168,7 +167,8 @@ void Canvas::SetRenderMode(RenderMode mode)
     if (mode == kRenderOverlay)
     {
         const TagManager* tags = GetTagManagerPtr();
-        root->m_SortingLayerID = tags != nullptr ? static_cast<int32_t>(tags->GetSortingLayerUniqueIDFromName("Default")) : 0;
+        root->m_SortingLayerID =
+            tags != nullptr ? static_cast<int32_t>(tags->GetSortingLayerUniqueIDFromName("Default")) : 0;
         root->UpdateSortingLayerValue();
     }
     root->UpdateCanvasRectTransform(true);
@@ -301,7 +301,8 @@ int Canvas::GetSortingLayerValue() const
 void Canvas::UpdateSortingLayerValue()
 {
     const TagManager* tags = GetTagManagerPtr();
-    m_SortingLayerValue = static_cast<int16_t>(tags != nullptr ? tags->GetSortingLayerValueFromUniqueID(m_SortingLayerID) : 0);
+    m_SortingLayerValue =
+        static_cast<int16_t>(tags != nullptr ? tags->GetSortingLayerValueFromUniqueID(m_SortingLayerID) : 0);
 }
 
 // Comparators ---------------------------------------------------------------
@@ -489,9 +490,10 @@ void Canvas::UpdateCanvasRectTransform(bool placement)
             u = 1.0f;
             if (h != 0.0f)
             {
-                const float extent = camera->GetOrthographic()
-                                         ? 2.0f * camera->GetOrthographicSize()
-                                         : 2.0f * m_PlaneDistance * std::tan(camera->GetFieldOfView() * 0.5f * kDegreesToRadians);
+                const float extent =
+                    camera->GetOrthographic()
+                        ? 2.0f * camera->GetOrthographicSize()
+                        : 2.0f * m_PlaneDistance * std::tan(camera->GetFieldOfView() * 0.5f * kDegreesToRadians);
                 u = extent / h;
             }
             u *= s;

@@ -38,8 +38,7 @@ CanvasGroup::~CanvasGroup() {}
 
 void CanvasGroup::InitializeClass()
 {
-    RegisterMessageHandler(kClassCanvasGroup, kOnTransformParentChanged, &GroupParentChangedHandler,
-                           kMessageParamNone);
+    RegisterMessageHandler(kClassCanvasGroup, kOnTransformParentChanged, &GroupParentChangedHandler, kMessageParamNone);
 }
 
 void CanvasGroup::Reset()
@@ -64,10 +63,7 @@ void CanvasGroup::SetAlpha(float alpha)
 {
     if (alpha == m_Alpha)
         return;
-    const float clamped = ClampAlpha(alpha);
-    if (clamped == m_Alpha)
-        return;
-    m_Alpha = clamped;
+    m_Alpha = ClampAlpha(alpha);
     NotifyChanged();
 }
 
@@ -117,7 +113,8 @@ float GetGroupAlpha(Transform* start, Transform* stop, float outer)
     for (Transform* t = start; t != nullptr && t != stop; t = t->GetParent())
     {
         Velto::GameObject* go = t->GetGameObjectPtr();
-        CanvasGroup* group = go != nullptr ? static_cast<CanvasGroup*>(go->FindComponentExact(kClassCanvasGroup)) : nullptr;
+        CanvasGroup* group =
+            go != nullptr ? static_cast<CanvasGroup*>(go->FindComponentExact(kClassCanvasGroup)) : nullptr;
         if (group == nullptr || !group->GetEnabled())
             continue;
         product *= group->GetAlpha();

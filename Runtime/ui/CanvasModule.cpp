@@ -2,6 +2,8 @@
 // at which point of the frame.
 #include "Runtime/ui/CanvasModule.h"
 
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/DeviceMatrices.h"
 #include "Runtime/camera/ScreenManager.h"
@@ -9,8 +11,6 @@
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
@@ -95,12 +95,15 @@ const ClassRegistrationRow kCanvasClassRows[] = {
 
 // Registry ------------------------------------------------------------------
 
-CanvasRegistry::CanvasRegistry() : m_RootCanvases(kMemDefault) {}
+CanvasRegistry::CanvasRegistry() : m_RootCanvases(kMemDefault), m_Syncing(kMemDefault) {}
 
 CanvasRegistry::~CanvasRegistry()
 {
+    for (auto& entry : m_DirtyRenderers)
+        ForgetAll(entry.second);
     m_DirtyRenderers.clear();
     m_RootCanvases.clear_dealloc();
+    m_Syncing.clear_dealloc();
 }
 
 CanvasRegistry* GetCanvasRegistryPtr()
@@ -150,7 +153,12 @@ void CanvasRegistry::RemoveRootCanvas(Canvas& canvas)
             break;
         }
     }
-    m_DirtyRenderers.erase(&canvas);
+    auto dirty = m_DirtyRenderers.find(&canvas);
+    if (dirty != m_DirtyRenderers.end())
+    {
+        ForgetAll(dirty->second);
+        m_DirtyRenderers.erase(dirty);
+    }
 }
 
 void CanvasRegistry::MarkAllRootCanvasesForResort()
@@ -187,24 +195,41 @@ void CanvasRegistry::SortOverlayCanvases()
 
 void CanvasRegistry::AddDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer)
 {
-    if (canvas == nullptr)
+    if (canvas == nullptr || renderer == nullptr || renderer->m_DirtyCanvas == canvas)
         return;
-    m_DirtyRenderers[canvas].insert(renderer);
+    if (renderer->m_DirtyCanvas != nullptr)
+        RemoveDirtyRenderer(renderer->m_DirtyCanvas, renderer);
+    RendererList& list = m_DirtyRenderers.try_emplace(canvas, kMemDefault).first->second;
+    renderer->m_DirtyCanvas = canvas;
+    renderer->m_DirtyIndex = static_cast<int32_t>(list.size());
+    list.push_back(renderer);
 }
 
 void CanvasRegistry::RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer)
 {
-    if (canvas == nullptr)
+    if (canvas == nullptr || renderer == nullptr || renderer->m_DirtyCanvas != canvas)
         return;
     auto it = m_DirtyRenderers.find(canvas);
     if (it != m_DirtyRenderers.end())
-        it->second.erase(renderer);
+    {
+        // The last entry takes the place of the one leaving.
+        RendererList& list = it->second;
+        const size_t index = static_cast<size_t>(renderer->m_DirtyIndex);
+        if (index < list.size() && list[index] == renderer)
+        {
+            CanvasRenderer* last = list.back();
+            list[index] = last;
+            last->m_DirtyIndex = static_cast<int32_t>(index);
+            list.pop_back();
+        }
+    }
+    renderer->m_DirtyCanvas = nullptr;
+    renderer->m_DirtyIndex = -1;
 }
 
 bool CanvasRegistry::IsDirty(const Canvas* canvas, const CanvasRenderer* renderer) const
 {
-    auto it = m_DirtyRenderers.find(const_cast<Canvas*>(canvas));
-    return it != m_DirtyRenderers.end() && it->second.count(const_cast<CanvasRenderer*>(renderer)) != 0;
+    return canvas != nullptr && renderer != nullptr && renderer->m_DirtyCanvas == canvas;
 }
 
 size_t CanvasRegistry::GetDirtyRendererCount(const Canvas* canvas) const
@@ -213,16 +238,32 @@ size_t CanvasRegistry::GetDirtyRendererCount(const Canvas* canvas) const
     return it != m_DirtyRenderers.end() ? it->second.size() : 0;
 }
 
+void CanvasRegistry::ForgetAll(RendererList& list)
+{
+    for (CanvasRenderer* renderer : list)
+    {
+        renderer->m_DirtyCanvas = nullptr;
+        renderer->m_DirtyIndex = -1;
+    }
+    list.clear();
+}
+
 void CanvasRegistry::SyncDirtyRenderers(Canvas& canvas)
 {
     auto it = m_DirtyRenderers.find(&canvas);
-    if (it == m_DirtyRenderers.end())
+    if (it == m_DirtyRenderers.end() || it->second.empty())
         return;
-    // Taken out first: a sync may mark again, which starts a fresh set.
-    std::set<CanvasRenderer*> renderers;
-    renderers.swap(it->second);
-    for (CanvasRenderer* renderer : renderers)
-        SyncRenderer(*renderer);
+    // Taken out first (the two lists trade their memory): a sync that marks
+    // again starts the next set.
+    m_Syncing.swap(it->second);
+    for (CanvasRenderer* renderer : m_Syncing)
+    {
+        renderer->m_DirtyCanvas = nullptr;
+        renderer->m_DirtyIndex = -1;
+    }
+    for (size_t i = 0; i < m_Syncing.size(); ++i)
+        SyncRenderer(*m_Syncing[i]);
+    m_Syncing.clear();
 }
 
 void ReleaseAllCanvasBatches()
@@ -243,39 +284,44 @@ void QueueWorldCanvases()
 {
     SetGUIZTestMode(kGUIZTestLessEqual);
     uint16_t counter = 0;
-    ForEachRootCanvas([&](Canvas& canvas) {
-        if (canvas.GetRenderMode() == kRenderWorld)
-            QueueCanvas(canvas, nullptr, counter, false);
-    });
+    ForEachRootCanvas(
+        [&](Canvas& canvas)
+        {
+            if (canvas.GetRenderMode() == kRenderWorld)
+                QueueCanvas(canvas, nullptr, counter, false);
+        });
 }
 
 void QueueCameraCanvases()
 {
     SetGUIZTestMode(kGUIZTestLessEqual);
     uint16_t counter = 0;
-    ForEachRootCanvas([&](Canvas& canvas) {
-        if (canvas.GetRenderMode() == kRenderCamera)
-            QueueCanvas(canvas, canvas.GetWorldCamera(), counter, false);
-    });
+    ForEachRootCanvas(
+        [&](Canvas& canvas)
+        {
+            if (canvas.GetRenderMode() == kRenderCamera)
+                QueueCanvas(canvas, canvas.GetWorldCamera(), counter, false);
+        });
 }
 
 void RenderOverlayCanvases()
 {
-    GfxDevice* device = PeekGfxDevice();
-    if (device != nullptr)
-    {
-        ScreenManager* screen = GetScreenManagerPtr();
-        const float w = screen != nullptr ? static_cast<float>(screen->GetWidth()) : 0.0f;
-        const float h = screen != nullptr ? static_cast<float>(screen->GetHeight()) : 0.0f;
-        RectInt viewport = RoundRectfToRectInt(Rectf(0.0f, 0.0f, w, h));
-        AdjustRectForDevice(*device, viewport);
-        device->SetViewport(viewport);
-    }
     SetGUIZTestMode(kGUIZTestAlways);
-    ForEachRootCanvas([](Canvas& canvas) {
-        if (canvas.GetRenderMode() == kRenderOverlay)
-            DrawOverlayCanvas(canvas);
-    });
+    // Without a device or a screen there is nothing to draw onto.
+    GfxDevice* device = PeekGfxDevice();
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (device == nullptr || screen == nullptr)
+        return;
+    RectInt viewport = RoundRectfToRectInt(
+        Rectf(0.0f, 0.0f, static_cast<float>(screen->GetWidth()), static_cast<float>(screen->GetHeight())));
+    AdjustRectForDevice(*device, viewport);
+    device->SetViewport(viewport);
+    ForEachRootCanvas(
+        [](Canvas& canvas)
+        {
+            if (canvas.GetRenderMode() == kRenderOverlay)
+                DrawOverlayCanvas(canvas);
+        });
 }
 
 void UpdateCanvasRects()
@@ -285,10 +331,12 @@ void UpdateCanvasRects()
 
 void UpdateCameraCanvasPlacement()
 {
-    ForEachRootCanvas([](Canvas& canvas) {
-        if (canvas.GetRenderMode() == kRenderCamera)
-            canvas.PlaceInFrontOfCamera();
-    });
+    ForEachRootCanvas(
+        [](Canvas& canvas)
+        {
+            if (canvas.GetRenderMode() == kRenderCamera)
+                canvas.PlaceInFrontOfCamera();
+        });
 }
 
 void PrepareCanvasesForRendering()
@@ -301,11 +349,13 @@ void QueueCanvasesForCamera(Camera& camera)
 {
     SetGUIZTestMode(kGUIZTestLessEqual);
     uint16_t counter = 0;
-    ForEachRootCanvas([&](Canvas& canvas) {
-        const RenderMode mode = canvas.GetRenderMode();
-        if (mode == kRenderWorld || (mode == kRenderCamera && canvas.GetWorldCamera() == &camera))
-            QueueCanvas(canvas, &camera, counter, true);
-    });
+    ForEachRootCanvas(
+        [&](Canvas& canvas)
+        {
+            const RenderMode mode = canvas.GetRenderMode();
+            if (mode == kRenderWorld || (mode == kRenderCamera && canvas.GetWorldCamera() == &camera))
+                QueueCanvas(canvas, &camera, counter, true);
+        });
 }
 } // namespace UI
 

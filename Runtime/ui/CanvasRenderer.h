@@ -116,7 +116,10 @@ public:
     bool GetCull() const { return m_Cull != 0; }
     void SetCull(bool value);
     int GetAbsoluteDepth() const { return m_MainSlot.absoluteDepth; }
-    bool HasMoved() const { return (m_DirtyFlags & (kBoundsDirty | kTransformDirty | kLocalBoundsDirty | kForceSync)) != 0; }
+    bool HasMoved() const
+    {
+        return (m_DirtyFlags & (kBoundsDirty | kTransformDirty | kLocalBoundsDirty | kForceSync)) != 0;
+    }
 
     // Change tracking: OR the bits in and register with the canvas registry.
     void MarkDirty(uint16_t bits);
@@ -144,6 +147,8 @@ public:
     void OnCanvasGroupChanged() { MarkDirty(kGroupAlphaDirty | kRebatch); }
 
 private:
+    friend class CanvasRegistry;
+
     void ReleaseMesh();
     // Resort on the canvas and on its ancestors up to and including the
     // first one whose instruction list is not empty.
@@ -168,5 +173,9 @@ private:
     uint8_t m_CanvasMoved;
     CanvasInstructionSlot m_MainSlot;
     CanvasInstructionSlot m_PopSlot;
+    // Membership in the registry's dirty list of one canvas (index -1: none),
+    // so that marking, removal and the check are O(1) and allocate nothing.
+    Canvas* m_DirtyCanvas;
+    int32_t m_DirtyIndex;
 };
 } // namespace UI

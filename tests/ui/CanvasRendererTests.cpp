@@ -204,17 +204,20 @@ TEST_F(CanvasRendererTest, MeshWritesAfterSetMeshLeaveTheRenderersDataAlone)
     };
     const Write writes[] = {
         {"SetVertices",
-         [](Mesh& m) {
+         [](Mesh& m)
+         {
              const Vector3f v[4] = {{9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}};
              m.SetVertices(v, 4);
          }},
         {"SetColors32",
-         [](Mesh& m) {
+         [](Mesh& m)
+         {
              const Color32 c[4] = {{1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}};
              m.SetColors32(c, 4);
          }},
         {"SetIndices",
-         [](Mesh& m) {
+         [](Mesh& m)
+         {
              const uint32_t i[3] = {3, 2, 1};
              m.SetIndices(i, 3, 0, kMeshTopologyTriangles, 0);
          }},

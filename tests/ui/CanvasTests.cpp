@@ -1,7 +1,9 @@
 // Canvases: the root list and its order, nesting and override sorting, the
 // derived values a nested canvas takes from its root, the scale-factor
 // minimum, and the root rect transform over the screen or a camera's view.
+#include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TagManager.h"
+#include "Runtime/shaders/Material.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/ui/UITestSupport.h"
 
@@ -34,8 +36,9 @@ TEST_F(CanvasTest, TheClassesAreTheCanvasModulesNotPlaceholders)
         const char* name;
         ClassID base;
     };
-    for (const Row& row : {Row{kClassCanvasRenderer, "CanvasRenderer", kClassComponent},
-                           Row{kClassCanvas, "Canvas", kClassBehaviour}, Row{kClassCanvasGroup, "CanvasGroup", kClassBehaviour}})
+    for (const Row& row :
+         {Row{kClassCanvasRenderer, "CanvasRenderer", kClassComponent}, Row{kClassCanvas, "Canvas", kClassBehaviour},
+          Row{kClassCanvasGroup, "CanvasGroup", kClassBehaviour}})
     {
         const ClassRecord* record = GetClassRecord(row.id);
         ASSERT_NE(record, nullptr) << row.name;
@@ -282,4 +285,63 @@ TEST_F(CanvasTest, TransferKeepsEveryStoredField)
             EXPECT_TRUE(back->GetReceivesEvents());
             DestroySingleObject(back);
         }
+}
+
+TEST_F(CanvasTest, OverlayModeResetsTheSortingLayerAndIgnoresItUntilTheModeChanges)
+{
+    TagManager* previous = GetTagManagerPtr();
+    TagManager* tags = NewObject<TagManager>();
+    tags->Reset();
+    std::vector<SortingLayerEntry> layers(3);
+    layers[0].name = "Back";
+    layers[0].uniqueID = 7;
+    layers[1].name = "Default";
+    layers[1].uniqueID = 0;
+    layers[2].name = "Front";
+    layers[2].uniqueID = 9;
+    tags->SetSortingLayers(layers);
+    tags->FinishReadSortingLayers();
+    SetManagerSlot(kTagManagerSlot, tags);
+
+    Canvas& canvas = MakeCanvas("Canvas"); // world
+    canvas.SetSortingLayerID(9);
+    EXPECT_EQ(canvas.GetSortingLayerID(), 9);
+    EXPECT_EQ(canvas.GetSortingLayerValue(), 1);
+    canvas.SetSortingLayerID(12345);
+    EXPECT_EQ(canvas.GetSortingLayerID(), 0) << "an unknown layer becomes the default one";
+    canvas.SetSortingLayerID(7);
+    EXPECT_EQ(canvas.GetSortingLayerValue(), -1);
+
+    canvas.SetRenderMode(UI::kRenderOverlay);
+    EXPECT_EQ(canvas.GetSortingLayerID(), 0);
+    EXPECT_EQ(canvas.GetSortingLayerValue(), 0);
+    canvas.SetSortingLayerID(9);
+    EXPECT_EQ(canvas.GetSortingLayerID(), 0) << "ignored while overlay";
+    canvas.SetRenderMode(UI::kRenderWorld);
+    canvas.SetSortingLayerID(9);
+    EXPECT_EQ(canvas.GetSortingLayerID(), 9);
+
+    // Children of a world canvas sort by layer before order.
+    Canvas& low = MakeCanvas("Low", &canvas.GetGameObject());
+    Canvas& high = MakeCanvas("High", &canvas.GetGameObject());
+    high.SetOverrideSorting(true);
+    high.SetSortingLayerID(7);
+    high.SetSortingOrder(-100);
+    high.SetOverrideSorting(false);
+    EXPECT_EQ(high.GetSortingLayerID(), 9) << "back under its owner";
+    low.SetOverrideSorting(true);
+    low.SetSortingLayerID(7);
+    EXPECT_TRUE(Canvas::ChildLess(&low, &canvas));
+
+    SetManagerSlot(kTagManagerSlot, previous);
+    DestroySingleObject(tags);
+}
+
+TEST_F(CanvasTest, DefaultCanvasMaterialIsMadeOnceNamedAndHidden)
+{
+    Material* material = Canvas::GetDefaultCanvasMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->GetName(), "Default UI Material");
+    EXPECT_EQ(material->GetHideFlags(), 61);
+    EXPECT_EQ(Canvas::GetDefaultCanvasMaterial(), material);
 }

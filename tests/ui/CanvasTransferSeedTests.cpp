@@ -101,7 +101,8 @@ TEST_F(CanvasTransferTest, OlderLayoutsReadWithDefaultsForTheMissingFields)
 TEST_F(CanvasTransferTest, DISABLED_WriteTransferFuzzSeeds)
 {
     const std::string folder = std::string(VELTO_SOURCE_DIR) + "/fuzz/corpus/canvas_transfer/";
-    auto save = [&](const std::string& name, const dynamic_array<uint8_t>& bytes) {
+    auto save = [&](const std::string& name, const dynamic_array<uint8_t>& bytes)
+    {
         FILE* f = std::fopen((folder + name).c_str(), "wb");
         ASSERT_NE(f, nullptr) << folder + name;
         std::fwrite(bytes.data(), 1, bytes.size(), f);

@@ -13,7 +13,6 @@
 #include "tests/objects/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace ui_test
