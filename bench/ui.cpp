@@ -5,14 +5,20 @@
 // with its allocations.
 #include "bench/AllocationCounter.h"
 
+#include "Runtime/camera/ScreenManager.h"
 #include "Runtime/core/threads/JobQueue.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/player/RegistrationLists.h"
+#include "Runtime/objects/RectTransform.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/ui/Canvas.h"
 #include "Runtime/ui/CanvasBatching.h"
 #include "Runtime/ui/CanvasGeometry.h"
+#include "Runtime/ui/CanvasModule.h"
 #include "Runtime/ui/CanvasRenderInstructions.h"
+#include "Runtime/ui/CanvasRenderer.h"
 #include "tests/support/RecordingGfxDevice.h"
 
 #include "bench/support/BenchMain.h"
@@ -212,20 +218,85 @@ void BM_UIFrameOneColorChange(benchmark::State& state)
     };
     step();
     step();
-    long allocations = 0;
+    long allocations = 0, framesAllocating = 0;
     for (auto _ : state)
     {
         g_Allocations = 0;
         StartCounting();
         step();
         StopCounting();
-        allocations = g_Allocations.load();
+        const long made = g_Allocations.load();
+        allocations += made;
+        framesAllocating += made != 0;
     }
-    state.counters["allocations_per_frame"] = double(allocations);
+    // The job queue's own pools of groups grow for a while as workers keep
+    // finished groups in their caches: a mean and the share of frames that
+    // allocated at all tell that from a per-frame allocation.
+    state.counters["allocations_per_frame"] = double(allocations) / double(state.iterations());
+    state.counters["frames_allocating"] = double(framesAllocating) / double(state.iterations());
     state.SetItemsProcessed(state.iterations());
     UI::ReleaseBatchData(data);
 }
 BENCHMARK(BM_UIFrameOneColorChange)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same frame on real components: an overlay canvas of N canvas renderers
+// (a quad each, one material, laid out in rows); each frame one renderer's
+// SetColor is called and the canvas update runs (the renderer sync, then the
+// canvas's rebuild) up to the batch being ready to draw. The frame hook's
+// managed call (SendWillRenderCanvases) is left out: no scripts run here.
+void BM_UICanvasFrameOneColorChange(benchmark::State& state)
+{
+    Device device;
+    const uint32_t count = uint32_t(state.range(0));
+    Mesh* quad = MenuScene::MakeGrid(1, 1, 40, 30);
+    Material* material = NewObject<Material>();
+    Velto::GameObject& root = CreateGameObject("Canvas", "RectTransform", nullptr);
+    UI::Canvas& canvas = *static_cast<UI::Canvas*>(AddComponent(root, UI::Canvas::kClassID, nullptr, nullptr));
+    std::vector<UI::CanvasRenderer*> renderers(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Velto::GameObject& go = CreateGameObject("Graphic", "RectTransform", nullptr);
+        go.GetTransform().SetParent(root.GetTransformPtr(), kWorldPositionStays);
+        go.GetTransform().SetLocalPosition(Vector3f(float(i % 20) * 40, float(i / 20) * 30, 0));
+        renderers[i] =
+            static_cast<UI::CanvasRenderer*>(AddComponent(go, UI::CanvasRenderer::kClassID, nullptr, nullptr));
+        renderers[i]->SetMesh(quad);
+        renderers[i]->SetMaterialCount(1);
+        renderers[i]->SetMaterial(material, 0);
+    }
+    uint32_t frame = 0;
+    auto step = [&]
+    {
+        ++frame;
+        renderers[(frame * 7919) % count]->SetColor(ColorRGBA(float(frame % 2), 1, 1, 1));
+        UI::UpdateCanvas(canvas, false);
+        UI::WaitForCanvasBatch(canvas.GetBatchData());
+    };
+    step();
+    step();
+    long allocations = 0, framesAllocating = 0;
+    for (auto _ : state)
+    {
+        g_Allocations = 0;
+        StartCounting();
+        step();
+        StopCounting();
+        const long made = g_Allocations.load();
+        allocations += made;
+        framesAllocating += made != 0;
+    }
+    // The job queue's own pools of groups grow for a while as workers keep
+    // finished groups in their caches: a mean and the share of frames that
+    // allocated at all tell that from a per-frame allocation.
+    state.counters["allocations_per_frame"] = double(allocations) / double(state.iterations());
+    state.counters["frames_allocating"] = double(framesAllocating) / double(state.iterations());
+    state.counters["draw_ranges"] = double(canvas.GetBatchData().usedSubBatches);
+    state.SetItemsProcessed(state.iterations());
+    DestroyGameObjectHierarchy(root);
+    DestroySingleObject(material);
+    DestroySingleObject(quad);
+}
+BENCHMARK(BM_UICanvasFrameOneColorChange)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 const BenchPair kPairs[] = {
     {"canvas batch build, 1,000 mixed elements", "BM_CanvasBatchBuild/1000/real_time", "BM_HandBuiltMesh/1000/real_time"},
@@ -237,6 +308,8 @@ bool SetUp()
 {
     StartObjectModelClasses();
     CreateWorkerJobQueue();
+    InitializeScreenManager();
+    SetRenderingSizeFromSurface(800, 600);
     return true;
 }
 
