@@ -13,6 +13,7 @@
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/ShaderPropertyNames.h"
 #include "Runtime/shaders/PropertySheet.h"
@@ -84,6 +85,21 @@ void CleanupCanvasClass()
     Canvas::CleanupClass();
 }
 
+// The canvas work starts from the canvas class's initialisation, so the
+// module lists have nothing of the UI to run; the row keeps its place in them.
+void NoCanvasModuleWork() {}
+
+void RegisterCanvasModuleCallbacks(ModuleCallbackLists& lists)
+{
+    lists.registeredUnused.Register(&NoCanvasModuleWork);
+    lists.initialize.Register(&NoCanvasModuleWork);
+    lists.cleanup.Register(&NoCanvasModuleWork);
+}
+
+const ModuleRegistrationRow kCanvasModuleRows[] = {
+    {"UI", &RegisterCanvasModuleCallbacks},
+};
+
 const ClassRegistrationRow kCanvasClassRows[] = {
     {kClassCanvasRenderer, &CanvasRenderer::RegisterClass, &CanvasRenderer::InitializeClass, nullptr,
      &CanvasRenderer::CleanupClass},
@@ -95,12 +111,15 @@ const ClassRegistrationRow kCanvasClassRows[] = {
 
 // Registry ------------------------------------------------------------------
 
-CanvasRegistry::CanvasRegistry() : m_RootCanvases(kMemDefault) {}
+CanvasRegistry::CanvasRegistry() : m_RootCanvases(kMemDefault), m_Syncing(kMemDefault) {}
 
 CanvasRegistry::~CanvasRegistry()
 {
+    for (auto& entry : m_DirtyRenderers)
+        ForgetAll(entry.second);
     m_DirtyRenderers.clear();
     m_RootCanvases.clear_dealloc();
+    m_Syncing.clear_dealloc();
 }
 
 CanvasRegistry* GetCanvasRegistryPtr()
@@ -150,7 +169,12 @@ void CanvasRegistry::RemoveRootCanvas(Canvas& canvas)
             break;
         }
     }
-    m_DirtyRenderers.erase(&canvas);
+    auto dirty = m_DirtyRenderers.find(&canvas);
+    if (dirty != m_DirtyRenderers.end())
+    {
+        ForgetAll(dirty->second);
+        m_DirtyRenderers.erase(dirty);
+    }
 }
 
 void CanvasRegistry::MarkAllRootCanvasesForResort()
@@ -187,24 +211,41 @@ void CanvasRegistry::SortOverlayCanvases()
 
 void CanvasRegistry::AddDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer)
 {
-    if (canvas == nullptr)
+    if (canvas == nullptr || renderer == nullptr || renderer->m_DirtyCanvas == canvas)
         return;
-    m_DirtyRenderers[canvas].insert(renderer);
+    if (renderer->m_DirtyCanvas != nullptr)
+        RemoveDirtyRenderer(renderer->m_DirtyCanvas, renderer);
+    RendererList& list = m_DirtyRenderers.try_emplace(canvas, kMemDefault).first->second;
+    renderer->m_DirtyCanvas = canvas;
+    renderer->m_DirtyIndex = static_cast<int32_t>(list.size());
+    list.push_back(renderer);
 }
 
 void CanvasRegistry::RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer)
 {
-    if (canvas == nullptr)
+    if (canvas == nullptr || renderer == nullptr || renderer->m_DirtyCanvas != canvas)
         return;
     auto it = m_DirtyRenderers.find(canvas);
     if (it != m_DirtyRenderers.end())
-        it->second.erase(renderer);
+    {
+        // The last entry takes the place of the one leaving.
+        RendererList& list = it->second;
+        const size_t index = static_cast<size_t>(renderer->m_DirtyIndex);
+        if (index < list.size() && list[index] == renderer)
+        {
+            CanvasRenderer* last = list.back();
+            list[index] = last;
+            last->m_DirtyIndex = static_cast<int32_t>(index);
+            list.pop_back();
+        }
+    }
+    renderer->m_DirtyCanvas = nullptr;
+    renderer->m_DirtyIndex = -1;
 }
 
 bool CanvasRegistry::IsDirty(const Canvas* canvas, const CanvasRenderer* renderer) const
 {
-    auto it = m_DirtyRenderers.find(const_cast<Canvas*>(canvas));
-    return it != m_DirtyRenderers.end() && it->second.count(const_cast<CanvasRenderer*>(renderer)) != 0;
+    return canvas != nullptr && renderer != nullptr && renderer->m_DirtyCanvas == canvas;
 }
 
 size_t CanvasRegistry::GetDirtyRendererCount(const Canvas* canvas) const
@@ -213,16 +254,32 @@ size_t CanvasRegistry::GetDirtyRendererCount(const Canvas* canvas) const
     return it != m_DirtyRenderers.end() ? it->second.size() : 0;
 }
 
+void CanvasRegistry::ForgetAll(RendererList& list)
+{
+    for (CanvasRenderer* renderer : list)
+    {
+        renderer->m_DirtyCanvas = nullptr;
+        renderer->m_DirtyIndex = -1;
+    }
+    list.clear();
+}
+
 void CanvasRegistry::SyncDirtyRenderers(Canvas& canvas)
 {
     auto it = m_DirtyRenderers.find(&canvas);
-    if (it == m_DirtyRenderers.end())
+    if (it == m_DirtyRenderers.end() || it->second.empty())
         return;
-    // Taken out first: a sync may mark again, which starts a fresh set.
-    std::set<CanvasRenderer*> renderers;
-    renderers.swap(it->second);
-    for (CanvasRenderer* renderer : renderers)
-        SyncRenderer(*renderer);
+    // Taken out first (the two lists trade their memory): a sync that marks
+    // again starts the next set.
+    m_Syncing.swap(it->second);
+    for (CanvasRenderer* renderer : m_Syncing)
+    {
+        renderer->m_DirtyCanvas = nullptr;
+        renderer->m_DirtyIndex = -1;
+    }
+    for (size_t i = 0; i < m_Syncing.size(); ++i)
+        SyncRenderer(*m_Syncing[i]);
+    m_Syncing.clear();
 }
 
 void ReleaseAllCanvasBatches()
@@ -321,4 +378,5 @@ void QueueCanvasesForCamera(Camera& camera)
 void RegisterCanvas()
 {
     AddClassRegistrationRows(UI::kCanvasClassRows);
+    AddModuleRegistrationRows(UI::kCanvasModuleRows);
 }

@@ -10,7 +10,6 @@
 #include "Runtime/core/memory/dynamic_array.h"
 
 #include <map>
-#include <set>
 
 class Camera;
 
@@ -38,9 +37,12 @@ public:
     // Stable insertion sort by the root-list comparator (not a strict weak
     // order across modes, so no std::sort).
     void SortOverlayCanvases();
+    // A renderer is in the set of one canvas at a time: adding it to another
+    // takes it out of the first.
     void AddDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer);
     void RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer);
-    // Syncs the canvas's renderers in set order, then empties its set.
+    // Syncs the canvas's renderers in set order, then empties its set. The
+    // sets keep their memory: a steady frame allocates nothing here.
     void SyncDirtyRenderers(Canvas& canvas);
     bool IsDirty(const Canvas* canvas, const CanvasRenderer* renderer) const;
     size_t GetDirtyRendererCount(const Canvas* canvas) const;
@@ -49,8 +51,12 @@ public:
     bool IsInRootList(const Canvas& canvas) const;
 
 private:
+    typedef dynamic_array<CanvasRenderer*> RendererList;
+    void ForgetAll(RendererList& list);
+
     dynamic_array<Canvas*> m_RootCanvases;
-    std::map<Canvas*, std::set<CanvasRenderer*>> m_DirtyRenderers;
+    std::map<Canvas*, RendererList> m_DirtyRenderers;
+    RendererList m_Syncing;
 };
 
 // Null before the canvas class is initialised and after its clean-up.

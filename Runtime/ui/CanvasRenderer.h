@@ -147,6 +147,8 @@ public:
     void OnCanvasGroupChanged() { MarkDirty(kGroupAlphaDirty | kRebatch); }
 
 private:
+    friend class CanvasRegistry;
+
     void ReleaseMesh();
     // Resort on the canvas and on its ancestors up to and including the
     // first one whose instruction list is not empty.
@@ -171,5 +173,9 @@ private:
     uint8_t m_CanvasMoved;
     CanvasInstructionSlot m_MainSlot;
     CanvasInstructionSlot m_PopSlot;
+    // Membership in the registry's dirty list of one canvas (index -1: none),
+    // so that marking, removal and the check are O(1) and allocate nothing.
+    Canvas* m_DirtyCanvas;
+    int32_t m_DirtyIndex;
 };
 } // namespace UI

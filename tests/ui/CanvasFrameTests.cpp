@@ -134,9 +134,8 @@ TEST_F(CanvasFrameTest, ExplicitCameraRenderPlacesAndRebuildsTheCanvasesFirst)
     canvas.SetRenderMode(UI::kRenderCamera);
     canvas.SetPlaneDistance(4.0f);
     canvas.SetWorldCamera(&camera);
-    UI::CanvasRenderer& renderer =
-        *static_cast<UI::CanvasRenderer*>(canvas.GetTransform().GetChild(0).GetGameObject().FindComponentExact(
-            kClassCanvasRenderer));
+    UI::CanvasRenderer& renderer = *static_cast<UI::CanvasRenderer*>(
+        canvas.GetTransform().GetChild(0).GetGameObject().FindComponentExact(kClassCanvasRenderer));
     UI::PrepareCanvasesForRendering();
     renderer.SetColor(ColorRGBA(1, 0, 0, 1));
     ASSERT_NE(renderer.GetDirtyFlags(), 0);

@@ -2,14 +2,18 @@
 // test mode each hook sets, the registry's dirty sets and the release of
 // every canvas's batches.
 #include "Runtime/core/log/CallbackArray.h"
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
 #include "Runtime/gfx/GfxDeviceResources.h"
+#include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/ShaderPropertyNames.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "tests/support/RecordingGfxDevice.h"
 #include "tests/ui/UITestSupport.h"
+
+#include <atomic>
 
 using namespace ui_test;
 using UI::Canvas;
@@ -156,4 +160,80 @@ TEST_F(CanvasModuleTest, ADeviceGivingBackItsResourcesReleasesEveryCanvasBatch)
     }
     const uint16_t both = UI::kInstructionListResort | UI::kInstructionListRebatch;
     EXPECT_EQ(ListFlags(canvas) & both, both);
+}
+
+namespace
+{
+std::atomic<int> gAllocations{0};
+
+void CountAllocation(void*, size_t, int32_t, int32_t, int32_t, const char*, int)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+constinit const AllocationObserver kAllocationCounter{
+    .allocateWithLabel = &CountAllocation,
+    .allocateWithLabelOptions = &CountAllocation,
+};
+} // namespace
+
+// A UI frame where a colour changes marks and syncs renderers: once the sets
+// have grown, that costs no allocation.
+TEST_F(CanvasModuleTest, MarkingAndSyncingAllocateNothingOnceWarm)
+{
+    Canvas& canvas = MakeCanvas("Canvas");
+    UI::CanvasRenderer& a = MakeRenderer("A", canvas.GetGameObject());
+    UI::CanvasRenderer& b = MakeRenderer("B", canvas.GetGameObject());
+    SettleCanvases();
+    auto frame = [&](int i)
+    {
+        a.SetColor(ColorRGBA(float(i % 2), 1, 1, 1));
+        b.SetCull(i % 2 == 0);
+        a.SetColor(ColorRGBA(1, 1, 1, 1)); // marked twice, listed once
+        Registry().SyncDirtyRenderers(canvas);
+    };
+    frame(0);
+    frame(1);
+    gAllocations = 0;
+    SetAllocationObserver(&kAllocationCounter);
+    for (int i = 0; i < 8; ++i)
+        frame(i);
+    SetAllocationObserver(nullptr);
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(Registry().GetDirtyRendererCount(&canvas), 0u);
+}
+
+TEST_F(CanvasModuleTest, ARendererIsInOneDirtySetAtATime)
+{
+    Canvas& first = MakeCanvas("First");
+    Canvas& second = MakeCanvas("Second");
+    UI::CanvasRenderer& a = MakeRenderer("A", first.GetGameObject());
+    UI::CanvasRenderer& b = MakeRenderer("B", first.GetGameObject());
+    UI::CanvasRenderer& c = MakeRenderer("C", first.GetGameObject());
+    SettleCanvases();
+    for (UI::CanvasRenderer* r : {&a, &b, &c})
+        Registry().AddDirtyRenderer(&first, r);
+    Registry().AddDirtyRenderer(&second, &a);
+    EXPECT_FALSE(Registry().IsDirty(&first, &a));
+    EXPECT_TRUE(Registry().IsDirty(&second, &a));
+    EXPECT_EQ(Registry().GetDirtyRendererCount(&first), 2u);
+    Registry().RemoveDirtyRenderer(&first, &b);
+    Registry().RemoveDirtyRenderer(&second, &c); // not there: nothing
+    EXPECT_EQ(Registry().GetDirtyRendererCount(&first), 1u);
+    EXPECT_TRUE(Registry().IsDirty(&first, &c));
+    EXPECT_EQ(Registry().GetDirtyRendererCount(&second), 1u);
+    Registry().SyncDirtyRenderers(first);
+    Registry().SyncDirtyRenderers(second);
+}
+
+TEST_F(CanvasModuleTest, TheUIModuleRowIsTheCanvasModules)
+{
+    static int standInCalls = 0;
+    static const ModuleRegistrationRow kStandIn[] = {
+        {"UI", [](ModuleCallbackLists&) { ++standInCalls; }},
+    };
+    AddPlaceholderModuleRows(kStandIn);
+    ModuleCallbackLists lists;
+    RegisterModules(lists);
+    EXPECT_EQ(standInCalls, 0) << "a placeholder named UI gives way to the canvas module's row";
 }
