@@ -6,14 +6,7 @@
 #include "Runtime/core/memory/MemoryLabels.h"
 #include "Runtime/core/threads/Mutex.h"
 
-// The calling thread's stack and the generation of the TLS allocator that
-// registered it: a stack left over from a torn-down allocator is not seen.
-struct TLSAllocatorThreadState
-{
-    BaseAllocator* stack;
-    uint32_t generation;
-};
-extern thread_local constinit TLSAllocatorThreadState gTLSAllocatorThreadState;
+#include "Runtime/core/memory/TempStackState.h"
 
 namespace velto::memory
 {
@@ -37,6 +30,8 @@ public:
     }
 
     ~TLSAllocator() override { velto::memory::UnregisterTLSAllocatorInstance(); }
+
+    uint32_t GetGeneration() const { return m_Generation; }
 
     Stack* GetCurrentStack() const
     {
