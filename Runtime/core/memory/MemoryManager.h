@@ -21,7 +21,7 @@ enum AllocateOptions : int32_t
 };
 
 inline void* AllocateWithLabel(size_t size, MemoryLabel label, int32_t ignored, int32_t alignment, const char* file,
-                              int line);
+                               int line);
 void* AllocateWithLabelOptions(size_t size, int32_t alignment, MemoryLabel label, int32_t options, const char* file,
                                int line);
 void* ReallocateWithLabel(void* block, size_t size, int32_t alignment, MemoryLabel label, int32_t options,
@@ -110,7 +110,7 @@ inline bool FreeTempTop(void* block, MemoryLabel label)
 } // namespace velto::memory
 
 inline void* AllocateWithLabel(size_t size, MemoryLabel label, int32_t ignored, int32_t alignment, const char* file,
-                              int line)
+                               int line)
 {
     if (label == kMemLabelTempAlloc && alignment <= 16)
     {

@@ -4,9 +4,8 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/BaseAllocator.h"
 #include "Runtime/core/memory/MemoryLabels.h"
-#include "Runtime/core/threads/Mutex.h"
-
 #include "Runtime/core/memory/TempStackState.h"
+#include "Runtime/core/threads/Mutex.h"
 
 namespace velto::memory
 {
