@@ -125,14 +125,14 @@ inline void* AllocateWithLabel(size_t size, MemoryLabel label, int32_t ignored, 
 
 inline void FreeWithLabel(void* block, MemoryLabel label)
 {
-    if (velto::memory::FreeTempTop(block, label)) [[likely]]
+    if (velto::memory::FreeTempTop(block, label))
         return;
     velto::memory::FreeWithLabelCall(block, label);
 }
 
 inline void FreeWithLabelNoThrow(void* block, MemoryLabel label) noexcept
 {
-    if (velto::memory::FreeTempTop(block, label)) [[likely]]
+    if (velto::memory::FreeTempTop(block, label))
         return;
     velto::memory::FreeWithLabelNoThrowCall(block, label);
 }
