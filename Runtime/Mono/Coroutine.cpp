@@ -59,17 +59,11 @@ Object* OwnerInMap(void* record)
     return static_cast<Coroutine*>(record)->owner;
 }
 
-// A step reads the enumerator first: many queued steps wait on it otherwise.
-void FetchEnumerator(const void* record)
-{
-    __builtin_prefetch(static_cast<const Coroutine*>(record)->enumerator);
-}
-
 void QueueContinue(Coroutine* c, int mode, float delay)
 {
     Coroutine::AddReference(c);
     GetDelayedCallManager().CallDelayed(&ContinueCoroutine, OwnerID(c), c, &Coroutine::Release, mode, delay, 0.0f,
-                                        &OwnerInMap, &FetchEnumerator);
+                                        &OwnerInMap);
 }
 
 void FreeRecord(Coroutine* c)

@@ -103,22 +103,14 @@ void DelayedCallManager::Insert(const Entry& e)
 void DelayedCallManager::CallDelayed(DelayedCallFunction call, InstanceID object, void* userData,
                                      DelayedCallCleanupFunction cleanup, int mode, float delay, float repeatRate)
 {
-    CallDelayed(call, object, userData, cleanup, mode, delay, repeatRate, nullptr, nullptr);
-}
-
-void DelayedCallManager::CallDelayed(DelayedCallFunction call, InstanceID object, void* userData,
-                                     DelayedCallCleanupFunction cleanup, int mode, float delay, float repeatRate,
-                                     DelayedCallObjectFunction objectOf)
-{
-    CallDelayed(call, object, userData, cleanup, mode, delay, repeatRate, objectOf, nullptr);
+    CallDelayed(call, object, userData, cleanup, mode, delay, repeatRate, nullptr);
 }
 
 // Hot: the vector and heap steps are inlined.
 __attribute__((flatten)) void DelayedCallManager::CallDelayed(DelayedCallFunction call, InstanceID object,
                                                               void* userData, DelayedCallCleanupFunction cleanup,
                                                               int mode, float delay, float repeatRate,
-                                                              DelayedCallObjectFunction objectOf,
-                                                              DelayedCallAheadFunction ahead)
+                                                              DelayedCallObjectFunction objectOf)
 {
     // Inside a pass the clocks stand still: the pass read them once.
     GameClock outside;
@@ -139,7 +131,6 @@ __attribute__((flatten)) void DelayedCallManager::CallDelayed(DelayedCallFunctio
     record.mode = mode;
     record.timeStamp = m_TimeStamp;
     s.objectOf = objectOf;
-    s.ahead = ahead;
     ++m_LiveCount;
     const Entry e = Enqueue(slot);
     // A call queued by a pass never runs in it: it waits aside and joins the
@@ -384,17 +375,8 @@ __attribute__((flatten)) void DelayedCallManager::Update(int mask)
                 __builtin_prefetch(record + 40);
                 __builtin_prefetch(record + sizeof(Slot) - 1);
             }
-            if (m_Cursor + 4 < m_Run.size())
-                __builtin_prefetch(m_Slots[m_Run[m_Cursor + 4].slot].call.userData);
-            // Two calls ahead the user data has arrived: what the call reads
-            // through it is asked for next (only while that call is queued,
-            // so its user data is still alive).
-            if (m_Cursor + 2 < m_Run.size() && IsLive(m_Run[m_Cursor + 2]))
-            {
-                const Slot& ahead = m_Slots[m_Run[m_Cursor + 2].slot];
-                if (ahead.ahead != nullptr)
-                    ahead.ahead(ahead.call.userData);
-            }
+            if (m_Cursor + 3 < m_Run.size())
+                __builtin_prefetch(m_Slots[m_Run[m_Cursor + 3].slot].call.userData);
         }
         else
         {

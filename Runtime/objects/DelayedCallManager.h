@@ -16,10 +16,6 @@ typedef bool (*DelayedCallMatchFunction)(void* callUserData, void* matchData);
 // Gives the call's object from its user data, in place of the instance-ID
 // lookup: the object while it is in the instance-ID map, null once it left.
 typedef Object* (*DelayedCallObjectFunction)(void* userData);
-// Asks for what the call will read through its user data, a few calls
-// before it runs (prefetches only: it may read the user data, which is live
-// while the call is queued, and changes nothing).
-typedef void (*DelayedCallAheadFunction)(const void* userData);
 
 enum DelayedCallMode : int
 {
@@ -64,10 +60,6 @@ public:
     // The same, with the object found through objectOf (see its type).
     void CallDelayed(DelayedCallFunction call, InstanceID object, void* userData, DelayedCallCleanupFunction cleanup,
                      int mode, float delay, float repeatRate, DelayedCallObjectFunction objectOf);
-    // The same, with what the call reads fetched ahead through `ahead`.
-    void CallDelayed(DelayedCallFunction call, InstanceID object, void* userData, DelayedCallCleanupFunction cleanup,
-                     int mode, float delay, float repeatRate, DelayedCallObjectFunction objectOf,
-                     DelayedCallAheadFunction ahead);
     void CancelCallDelayed(InstanceID object, DelayedCallFunction call, DelayedCallMatchFunction match,
                            void* matchData);
     void CancelCallDelayedAny(InstanceID object, DelayedCallFunction a, DelayedCallFunction b);
@@ -99,7 +91,6 @@ private:
         DelayedCall call;
         uint64_t sequence; // 0: free
         DelayedCallObjectFunction objectOf;
-        DelayedCallAheadFunction ahead;
     };
     static bool Before(const Entry& a, const Entry& b)
     {
