@@ -39,6 +39,14 @@ struct Sizes
 };
 const Sizes gSizes;
 
+// Keeps a block the compiler could otherwise drop. Read-only: g++ 12 can lose
+// the store into an array element passed to the read-write form once the
+// allocation is inlined.
+inline void Keep(void* const& block)
+{
+    benchmark::DoNotOptimize(block);
+}
+
 inline unsigned NextRandom(unsigned& seed)
 {
     seed = seed * 1103515245u + 12345u;
@@ -114,7 +122,7 @@ template <class Heap, bool Large> void Batch(benchmark::State& state)
         for (void*& block : blocks)
         {
             block = Heap::Allocate(SizeAt<Large>(i++));
-            benchmark::DoNotOptimize(block);
+            Keep(block);
         }
         for (int b = kBatch - 1; b >= 0; --b)
             Heap::Free(blocks[b]);
@@ -171,7 +179,7 @@ template <class Heap> void LiveSetRandomFree(benchmark::State& state)
         const size_t k = NextRandom(seed) % n;
         Heap::Free(live[k]);
         live[k] = Heap::Allocate(SizeAt<false>(seed));
-        benchmark::DoNotOptimize(live[k]);
+        Keep(live[k]);
     }
     for (void* block : live)
         Heap::Free(block);

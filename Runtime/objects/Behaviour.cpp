@@ -40,7 +40,7 @@ BehaviourListNode* NewHead()
 class SafeListIterator
 {
 public:
-    explicit SafeListIterator(BehaviourListNode& running) : m_Running(running)
+    SafeListIterator(BehaviourListNode& running, BehaviourPassHints& hints) : m_Running(running), m_Hints(hints)
     {
         m_Head.MakeEmptyHead();
         if (running.IsEmptyHead())
@@ -56,6 +56,18 @@ public:
         // Anything not visited (the pass ended early) goes back to the running list.
         while (!m_Head.IsEmptyHead())
             m_Head.next->InsertBefore(m_Running);
+        m_Hints.count = m_Visited < m_Hints.capacity ? m_Visited : m_Hints.capacity;
+        // A longer pass than the record holds: the next one records it all.
+        if (m_Visited > m_Hints.capacity)
+        {
+            const uint32_t capacity = m_Visited + m_Visited / 4;
+            void* grown = VELTO_REALLOC(kMemBaseObject, m_Hints.entries, sizeof(BehaviourPassHint) * capacity);
+            if (grown != nullptr)
+            {
+                m_Hints.entries = static_cast<BehaviourPassHint*>(grown);
+                m_Hints.capacity = capacity;
+            }
+        }
     }
 
     Behaviour* Next()
@@ -64,6 +76,25 @@ public:
             return nullptr;
         BehaviourListNode* node = m_Head.next;
         node->InsertBefore(m_Running);
+        Behaviour* behaviour = node->behaviour;
+        // The list's order seldom changes between frames: what the last pass
+        // met this far ahead is most likely what this one meets there.
+        const uint32_t index = m_Visited++;
+        if (index + kHintDistance < m_Hints.count)
+        {
+            const BehaviourPassHint& ahead = m_Hints.entries[index + kHintDistance];
+            __builtin_prefetch(ahead.node);
+            __builtin_prefetch(ahead.behaviour);
+            __builtin_prefetch(static_cast<const char*>(ahead.behaviour) + 64);
+            __builtin_prefetch(ahead.gameObjectActivity);
+            __builtin_prefetch(ahead.scriptingObject);
+        }
+        if (index < m_Hints.capacity && behaviour != nullptr)
+        {
+            const Velto::GameObject* go = behaviour->GetGameObjectPtr();
+            m_Hints.entries[index] = BehaviourPassHint{node, behaviour, go ? go->GetActiveCacheAddress() : nullptr,
+                                                       behaviour->GetScriptingObject()};
+        }
         // A pass over many behaviours waits on memory, not on work: fetch
         // ahead in steps, so each read below finds what an earlier call
         // asked for (nodes three ahead, behaviours two ahead, what the next
@@ -85,12 +116,18 @@ public:
                 __builtin_prefetch(reinterpret_cast<const char*>(n2->behaviour) + 64);
             }
         }
-        return node->behaviour;
+        return behaviour;
     }
 
 private:
+    // Behaviours between a hint's prefetch and its use: enough to cover a
+    // miss that walks the page tables at a few nanoseconds per behaviour.
+    static constexpr uint32_t kHintDistance = 4;
+
     BehaviourListNode& m_Running;
+    BehaviourPassHints& m_Hints;
     BehaviourListNode m_Head;
+    uint32_t m_Visited = 0;
 };
 } // namespace
 
@@ -185,6 +222,7 @@ BaseBehaviourManager::~BaseBehaviourManager()
                 head->next->RemoveFromList();
             velto::DeleteWithLabel(head, kMemBaseObject);
         }
+        VELTO_FREE(kMemBaseObject, entry.second.hints.entries);
     }
 }
 
@@ -192,7 +230,7 @@ void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int executionOr
 {
     auto it = m_Lists.find(executionOrder);
     if (it == m_Lists.end())
-        it = m_Lists.emplace(executionOrder, Lists{NewHead(), NewHead()}).first;
+        it = m_Lists.emplace(executionOrder, Lists{NewHead(), NewHead(), {}}).first;
     node.RemoveFromList();
     node.InsertBefore(*it->second.added);
 }
@@ -214,7 +252,7 @@ void BaseBehaviourManager::CommonUpdate(UpdateMethod method)
     // Orders created during the pass are visited when they sort later.
     for (auto it = m_Lists.begin(); it != m_Lists.end(); ++it)
     {
-        SafeListIterator iterator(*it->second.running);
+        SafeListIterator iterator(*it->second.running, it->second.hints);
         while (Behaviour* behaviour = iterator.Next())
             (behaviour->*method)();
     }

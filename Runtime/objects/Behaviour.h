@@ -63,6 +63,25 @@ protected:
     bool m_AddedToManagers;
 };
 
+// What one update pass visited, in order: the next pass fetches that far
+// ahead of its walk. Only ever prefetched, never read through, so entries of
+// behaviours that left or died since are harmless.
+struct BehaviourPassHint // 32 bytes
+{
+    const void* node;
+    const void* behaviour;
+    const void* gameObjectActivity; // what a script's update asks its game object
+    const void* scriptingObject;
+};
+static_assert(sizeof(BehaviourPassHint) == 32);
+
+struct BehaviourPassHints
+{
+    BehaviourPassHint* entries = nullptr;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+};
+
 class BaseBehaviourManager
 {
 public:
@@ -87,6 +106,7 @@ private:
     {
         BehaviourListNode* running;
         BehaviourListNode* added;
+        BehaviourPassHints hints;
     };
     std::map<int, Lists> m_Lists;
 };

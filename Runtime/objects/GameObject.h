@@ -149,6 +149,8 @@ public:
     bool IsActivating() const { return m_IsActivating; }
     void UpdateActiveList();
     int GetActiveCache() const { return m_ActiveCache; }
+    // Where the cached answer lives, for passes that fetch it ahead.
+    const void* GetActiveCacheAddress() const { return &m_ActiveCache; }
     void ClearActiveCache() { m_ActiveCache = kActiveUnknown; }
 
     uint32_t GetLayer() const { return m_Layer; }

@@ -4,6 +4,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "tests/objects/ObjectTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace objects_test;
@@ -130,4 +131,59 @@ TEST(BehaviourManagers, JoiningAndLeavingDuringAPassTakeEffectSafely)
         DestroyNow(&otherGO);
         DestroyNow(&thirdGO);
     }
+}
+
+// A pass fetches ahead from what the last pass met; behaviours destroyed,
+// added or reordered since must not change what runs, or in which order.
+TEST(BehaviourManagers, PassesAfterTheListChangedRunTheLiveBehavioursInOrder)
+{
+    std::vector<GameObject*> objects;
+    auto add = [&](const std::string& name)
+    {
+        GameObject& go = NewGameObject(name.c_str());
+        AddBehaviour(go, 0);
+        objects.push_back(&go);
+    };
+    auto expected = [&]
+    {
+        std::vector<std::string> names;
+        for (GameObject* go : objects)
+            names.push_back("Update:" + std::string(go->GetName()));
+        return names;
+    };
+    for (int i = 0; i < 40; ++i)
+        add("b" + std::to_string(i));
+    EXPECT_EQ(RunUpdate(), expected());
+    EXPECT_EQ(RunUpdate(), expected());
+    // Every third one goes, and more come than the last pass held.
+    for (size_t i = objects.size(); i-- > 0;)
+    {
+        if (i % 3 == 0)
+        {
+            DestroyNow(objects[i]);
+            objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    for (int i = 0; i < 30; ++i)
+        add("c" + std::to_string(i));
+    EXPECT_EQ(RunUpdate(), expected());
+    EXPECT_EQ(RunUpdate(), expected());
+    // One in the middle leaves and rejoins: it moves to the end.
+    TestBehaviour* moved = objects[10]->QueryComponent<TestBehaviour>();
+    ASSERT_NE(moved, nullptr);
+    moved->SetEnabled(false);
+    moved->SetEnabled(true);
+    std::rotate(objects.begin() + 10, objects.begin() + 11, objects.end());
+    EXPECT_EQ(RunUpdate(), expected());
+    // Down to a few, then none.
+    while (objects.size() > 3)
+    {
+        DestroyNow(objects.back());
+        objects.pop_back();
+    }
+    EXPECT_EQ(RunUpdate(), expected());
+    for (GameObject* go : objects)
+        DestroyNow(go);
+    objects.clear();
+    EXPECT_TRUE(RunUpdate().empty());
 }

@@ -203,6 +203,7 @@ void MemoryManagerLocal::InitializeAllocators()
     TempAllocator* temp = ConstructInStaticArea<TempAllocator>("ALLOC_TEMP_THREAD");
     m_TempAllocator.store(temp, std::memory_order_release);
     SetLabel(kMemLabelTempAlloc, temp, kLabelStrict);
+    velto::memory::gEntryGate.tempGeneration.store(temp->GetGeneration(), std::memory_order_release);
 
     BaseAllocator* jobAllocator = ConstructInStaticArea<ThreadsafeLinearAllocator>(0x40000, 64, "ALLOC_TEMP_JOB");
     AddAllocator(jobAllocator);
@@ -243,6 +244,7 @@ void MemoryManagerLocal::Teardown()
     if (temp != nullptr)
     {
         temp->ThreadCleanup();
+        velto::memory::gEntryGate.tempGeneration.store(velto::memory::kNoTempGeneration, std::memory_order_release);
         m_TempAllocator.store(nullptr, std::memory_order_release);
     }
     m_IsActive.store(false, std::memory_order_release);
@@ -783,20 +785,23 @@ MemoryManager& GetMemoryManager()
     return Manager();
 }
 
+namespace velto::memory
+{
+constinit EntryGate gEntryGate{{nullptr}, {kNoTempGeneration}};
+}
+
 namespace
 {
 // Read with one relaxed load per call: no observer costs a load and a branch.
-std::atomic<const AllocationObserver*> gAllocationObserver{nullptr};
-
 inline const AllocationObserver* Observer()
 {
-    return gAllocationObserver.load(std::memory_order_relaxed);
+    return velto::memory::gEntryGate.observer.load(std::memory_order_relaxed);
 }
 } // namespace
 
 void SetAllocationObserver(const AllocationObserver* observer)
 {
-    gAllocationObserver.store(observer, std::memory_order_release);
+    velto::memory::gEntryGate.observer.store(observer, std::memory_order_release);
 }
 
 // The observed forms are out of line: with no observer the entry points end
@@ -838,7 +843,8 @@ namespace
 }
 } // namespace
 
-void* AllocateWithLabel(size_t size, MemoryLabel label, int32_t ignored, int32_t alignment, const char* file, int line)
+void* velto::memory::AllocateWithLabelCall(size_t size, MemoryLabel label, int32_t ignored, int32_t alignment,
+                                           const char* file, int line)
 {
     if (const AllocationObserver* o = Observer(); o != nullptr) [[unlikely]]
         return ObservedAllocateWithLabel(o, size, label, ignored, alignment, file, line);
@@ -862,14 +868,14 @@ void* ReallocateWithLabel(void* block, size_t size, int32_t alignment, MemoryLab
     return moved;
 }
 
-void FreeWithLabel(void* block, MemoryLabel label)
+void velto::memory::FreeWithLabelCall(void* block, MemoryLabel label)
 {
     if (const AllocationObserver* o = Observer(); o != nullptr) [[unlikely]]
         return ObservedFreeWithLabel(o, block, label);
     MemoryManagerLocal::EntryDeallocate(block, label);
 }
 
-void FreeWithLabelNoThrow(void* block, MemoryLabel label) noexcept
+void velto::memory::FreeWithLabelNoThrowCall(void* block, MemoryLabel label) noexcept
 {
     if (const AllocationObserver* o = Observer(); o != nullptr) [[unlikely]]
         return ObservedFreeWithLabelNoThrow(o, block, label);

@@ -1,7 +1,10 @@
 #pragma once
 // Labelled allocation: the calls every engine subsystem allocates through.
 #include "Runtime/core/memory/MemoryLabels.h"
+#include "Runtime/core/memory/StackAllocator.h"
+#include "Runtime/core/memory/TempStackState.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -17,13 +20,14 @@ enum AllocateOptions : int32_t
     kAllocateOptionReturnNullIfOutOfMemory = 1,
 };
 
-void* AllocateWithLabel(size_t size, MemoryLabel label, int32_t ignored, int32_t alignment, const char* file, int line);
+inline void* AllocateWithLabel(size_t size, MemoryLabel label, int32_t ignored, int32_t alignment, const char* file,
+                               int line);
 void* AllocateWithLabelOptions(size_t size, int32_t alignment, MemoryLabel label, int32_t options, const char* file,
                                int line);
 void* ReallocateWithLabel(void* block, size_t size, int32_t alignment, MemoryLabel label, int32_t options,
                           const char* file, int line);
-void FreeWithLabel(void* block, MemoryLabel label);
-void FreeWithLabelNoThrow(void* block, MemoryLabel label) noexcept;
+inline void FreeWithLabel(void* block, MemoryLabel label);
+inline void FreeWithLabelNoThrow(void* block, MemoryLabel label) noexcept;
 
 // Watches the labelled entry points above, for tests and benchmarks that
 // check what their callers ask for. Each member takes its entry point's own
@@ -57,6 +61,81 @@ struct AllocationObserver
 // and outlive it (a constant-initialised static); its members may be called
 // from any thread, and briefly after it is removed.
 void SetAllocationObserver(const AllocationObserver* observer);
+
+namespace velto::memory
+{
+// What the inline temporary paths below read, on one line: the installed
+// observer (null while none is) and the generation of the temporary
+// allocator while the manager routes label 97 to it (kNoTempGeneration
+// otherwise, which no thread's stack carries).
+struct alignas(64) EntryGate
+{
+    std::atomic<const AllocationObserver*> observer;
+    std::atomic<uint32_t> tempGeneration;
+};
+constexpr uint32_t kNoTempGeneration = 0xFFFFFFFFu;
+extern constinit EntryGate gEntryGate;
+
+// The entry points' out-of-line forms: everything but the temporary label's
+// top-of-stack requests.
+void* AllocateWithLabelCall(size_t size, MemoryLabel label, int32_t ignored, int32_t alignment, const char* file,
+                            int line);
+void FreeWithLabelCall(void* block, MemoryLabel label);
+void FreeWithLabelNoThrowCall(void* block, MemoryLabel label) noexcept;
+
+// The calling thread's temporary stack while the manager uses it and no
+// observer watches, else null.
+inline StackAllocator* CurrentTempStackUnobserved()
+{
+    const TLSAllocatorThreadState state = gTLSAllocatorThreadState;
+    if (state.generation != gEntryGate.tempGeneration.load(std::memory_order_relaxed) ||
+        gEntryGate.observer.load(std::memory_order_relaxed) != nullptr) [[unlikely]]
+        return nullptr;
+    return static_cast<StackAllocator*>(state.stack);
+}
+
+// Temporary blocks are taken and released in scopes, often many per frame:
+// the bump and the pop of the top are inline; all else is a call.
+inline bool FreeTempTop(void* block, MemoryLabel label)
+{
+    if (label != kMemLabelTempAlloc || block == nullptr)
+        return false;
+    StackAllocator* stack = CurrentTempStackUnobserved();
+    if (stack == nullptr)
+        return false;
+    if (stack->TryFreeTop(block)) [[likely]]
+        return true;
+    return stack->FreeInStack(block);
+}
+} // namespace velto::memory
+
+inline void* AllocateWithLabel(size_t size, MemoryLabel label, int32_t ignored, int32_t alignment, const char* file,
+                               int line)
+{
+    if (label == kMemLabelTempAlloc && alignment <= 16)
+    {
+        if (StackAllocator* stack = velto::memory::CurrentTempStackUnobserved())
+        {
+            if (void* block = stack->TryAllocateInStack(size != 0 ? size : 1)) [[likely]]
+                return block;
+        }
+    }
+    return velto::memory::AllocateWithLabelCall(size, label, ignored, alignment, file, line);
+}
+
+inline void FreeWithLabel(void* block, MemoryLabel label)
+{
+    if (velto::memory::FreeTempTop(block, label))
+        return;
+    velto::memory::FreeWithLabelCall(block, label);
+}
+
+inline void FreeWithLabelNoThrow(void* block, MemoryLabel label) noexcept
+{
+    if (velto::memory::FreeTempTop(block, label))
+        return;
+    velto::memory::FreeWithLabelNoThrowCall(block, label);
+}
 
 // The process-wide router from labels to allocators. Built on the first
 // allocation of the process in a static area (never on the heap), activated

@@ -41,10 +41,10 @@ public:
     void ReportOutOfMemory(size_t size, int alignment, MemoryLabel label, int line, const char* file) override;
 
 private:
-    friend void* AllocateWithLabel(size_t, MemoryLabel, int32_t, int32_t, const char*, int);
+    friend void* velto::memory::AllocateWithLabelCall(size_t, MemoryLabel, int32_t, int32_t, const char*, int);
     friend void* AllocateWithLabelOptions(size_t, int32_t, MemoryLabel, int32_t, const char*, int);
-    friend void FreeWithLabel(void*, MemoryLabel);
-    friend void FreeWithLabelNoThrow(void*, MemoryLabel) noexcept;
+    friend void velto::memory::FreeWithLabelCall(void*, MemoryLabel);
+    friend void velto::memory::FreeWithLabelNoThrowCall(void*, MemoryLabel) noexcept;
 
     struct LabelEntry
     {

@@ -44,6 +44,20 @@ void StackAllocator::PopFreed(char* top)
     SetTop(top);
 }
 
+bool StackAllocator::FreeInStack(void* block)
+{
+    if (block == m_Top && block != nullptr)
+    {
+        const Header* header = HeaderOf(block);
+        Release(SizeField(header->sizeAndFreed));
+        PopFreed(header->previousTop);
+        return true;
+    }
+    if (m_Top == nullptr || !InBlock(block))
+        return false;
+    return DeallocateBelowTop(block);
+}
+
 bool StackAllocator::DeallocateBelowTop(void* block)
 {
     if (m_Top != nullptr && InBlock(block))

@@ -38,6 +38,9 @@ public:
     // top allocation when nothing freed lies below it (false otherwise).
     void* TryAllocateInStack(size_t size);
     bool TryFreeTop(void* block);
+    // The rest of Deallocate for blocks inside the stack; false (nothing
+    // changes) for a block outside it.
+    bool FreeInStack(void* block);
 
     char* GetBlock() const { return m_Block; }
     size_t GetBlockSize() const { return m_BlockSize; }

@@ -4,16 +4,8 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/BaseAllocator.h"
 #include "Runtime/core/memory/MemoryLabels.h"
+#include "Runtime/core/memory/TempStackState.h"
 #include "Runtime/core/threads/Mutex.h"
-
-// The calling thread's stack and the generation of the TLS allocator that
-// registered it: a stack left over from a torn-down allocator is not seen.
-struct TLSAllocatorThreadState
-{
-    BaseAllocator* stack;
-    uint32_t generation;
-};
-extern thread_local constinit TLSAllocatorThreadState gTLSAllocatorThreadState;
 
 namespace velto::memory
 {
@@ -37,6 +29,8 @@ public:
     }
 
     ~TLSAllocator() override { velto::memory::UnregisterTLSAllocatorInstance(); }
+
+    uint32_t GetGeneration() const { return m_Generation; }
 
     Stack* GetCurrentStack() const
     {

@@ -190,6 +190,69 @@ TEST(MemoryManager, TempLabelComesFromTheThreadStackOrFallsBackToDefault)
     EXPECT_EQ(Manager().GetTemporaryAllocator()->GetCurrentStack()->GetBlockSize(), size_t(1) << 20);
 }
 
+namespace
+{
+int gObservedTempAllocations = 0;
+int gObservedTempFrees = 0;
+void CountTempAllocation(void* block, size_t, MemoryLabel label, int32_t, int32_t, const char*, int)
+{
+    if (block != nullptr && label == kMemTempAlloc)
+        ++gObservedTempAllocations;
+}
+void CountTempFree(void*, MemoryLabel label)
+{
+    if (label == kMemTempAlloc)
+        ++gObservedTempFrees;
+}
+constinit const AllocationObserver kTempCounter{&CountTempAllocation, nullptr, nullptr, &CountTempFree, nullptr};
+} // namespace
+
+TEST(MemoryManager, TempBlocksFreedInAnyOrderThroughTheEntryPointsEmptyTheStack)
+{
+    StackAllocator* stack = Manager().GetTemporaryAllocator()->GetCurrentStack();
+    ASSERT_NE(stack, nullptr);
+    const int liveBefore = stack->GetNumberOfAllocations();
+    const size_t usedBefore = stack->GetAllocatedMemorySize();
+    // Free orders over four blocks: newest first, oldest first, and the
+    // middle ones before the ends (frees below the top, then a top whose
+    // neighbours are already freed).
+    const int orders[][4] = {{3, 2, 1, 0}, {0, 1, 2, 3}, {1, 2, 0, 3}, {2, 1, 3, 0}};
+    for (const auto& order : orders)
+    {
+        void* blocks[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            blocks[i] = AllocateWithLabel(40 + 24 * i, kMemTempAlloc, 0, 16, "", __LINE__);
+            ASSERT_STREQ(OwnerName(blocks[i]), "ALLOC_TEMP_THREAD");
+            std::memset(blocks[i], i + 1, 40 + 24 * i);
+        }
+        EXPECT_EQ(stack->GetNumberOfAllocations(), liveBefore + 4);
+        for (int k = 0; k < 4; ++k)
+        {
+            // What is still live keeps its bytes while others around it go.
+            for (int j = k; j < 4; ++j)
+                ASSERT_EQ(static_cast<unsigned char*>(blocks[order[j]])[0], order[j] + 1);
+            FreeWithLabel(blocks[order[k]], kMemTempAlloc);
+        }
+        EXPECT_EQ(stack->GetNumberOfAllocations(), liveBefore);
+        EXPECT_EQ(stack->GetAllocatedMemorySize(), usedBefore);
+        if (liveBefore == 0)
+        {
+            EXPECT_TRUE(stack->IsEmpty());
+        }
+    }
+
+    // An installed observer sees the temporary label's requests too.
+    gObservedTempAllocations = gObservedTempFrees = 0;
+    SetAllocationObserver(&kTempCounter);
+    void* watched = AllocateWithLabel(64, kMemTempAlloc, 0, 16, "", __LINE__);
+    FreeWithLabel(watched, kMemTempAlloc);
+    SetAllocationObserver(nullptr);
+    EXPECT_EQ(gObservedTempAllocations, 1);
+    EXPECT_EQ(gObservedTempFrees, 1);
+    EXPECT_EQ(stack->GetNumberOfAllocations(), liveBefore);
+}
+
 TEST(MemoryManager, ReallocateAllocatesFreesAndMovesBetweenAllocators)
 {
     BaseAllocator* defaultAllocator = Named("ALLOC_DEFAULT");
