@@ -21,6 +21,7 @@ public:
     bool dynamic = true;
     int requests = 0;
     int32_t lastRequestSize = 0;
+    std::vector<int32_t> textRequestSizes; // sizes of the requests for more than a space
 
     int32_t GetFontSize() const override { return 10; }
     float GetLineSpacing() const override { return 12.0f; }
@@ -56,11 +57,13 @@ public:
             return 20.0f * s;
         return 5.0f * s;
     }
-    void RequestCharactersInTexture(const uint16_t*, int32_t, int32_t size, int32_t,
+    void RequestCharactersInTexture(const uint16_t* chars, int32_t count, int32_t size, int32_t,
                                     const TextRenderingPrivate::FormatChanges*) override
     {
         ++requests;
         lastRequestSize = size;
+        if (count != 1 || chars[0] != ' ')
+            textRequestSizes.push_back(size);
     }
 };
 
