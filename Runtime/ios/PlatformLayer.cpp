@@ -14,6 +14,7 @@
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/ios/ShellFunctions.h"
+#include "Runtime/ios/SystemFonts.h"
 #include "Runtime/ios/TouchInput.h"
 #include "Runtime/online/CachingManager.h"
 #include "Runtime/player/PlayerLoop.h"
@@ -86,4 +87,5 @@ void RegisterPlatformLayer()
     InstallGLESContextGlue();
     WWW::SetFactory(&CreateIPhoneWWW);
     SetCacheLibraryPathProvider(&ShellGetLibraryPath);
+    InstallSystemFontSource();
 }

@@ -135,3 +135,27 @@ std::vector<OSFont> ListSystemFonts()
               { return a.family != b.family ? a.family < b.family : a.name < b.name; });
     return fonts;
 }
+
+OSFont MatchSystemFont(const char* family, bool bold, bool italic)
+{
+    OSFont exact = FindSystemFont(family, bold, italic);
+    if (!exact.family.empty() || family == nullptr || family[0] == '\0' || !InitFontconfig())
+        return exact;
+    OSFont best;
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern == nullptr)
+        return best;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result))
+    {
+        best = GetSystemFontInfo(match);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return best;
+}

@@ -19,3 +19,9 @@ struct OSFont
 OSFont FindSystemFont(const char* family, bool bold, bool italic);
 // Every installed font, by family and then by name.
 std::vector<OSFont> ListSystemFonts();
+// The font the system would use for the family: FindSystemFont's answer, or
+// for a family that is not installed the one the system substitutes (its
+// own family name then differs from the one asked for).
+OSFont MatchSystemFont(const char* family, bool bold, bool italic);
+// Makes the text renderer find installed fonts through the functions above.
+void InstallSystemFontSource();

@@ -16,6 +16,7 @@
 #include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/TimeManager.h"
 #include "Runtime/shaders/Shaders.h"
+#include "Runtime/text/TextRendering.h"
 #include "Runtime/textures/Textures.h"
 #include "managed/engine-api/EngineApiRegistration.h"
 #include "managed/game/GameRegistration.h"
@@ -60,6 +61,7 @@ void RegisterEngineModules()
     RegisterTextures();
     RegisterMeshes();
     RegisterPhysics2D();
+    RegisterTextRendering();
     RegisterLighting();
     RegisterCamera();
     RegisterOnline();

@@ -64,7 +64,6 @@ const ClassRegistrationRow kPlaceholderClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(kClassAnimator, "Animator", kClassDirectorPlayer, PlaceholderBehaviour, false),
     VELTO_PLACEHOLDER_CLASS(kClassAnimation, "Animation", kClassBehaviour, PlaceholderBehaviour, false),
     // text
-    VELTO_PLACEHOLDER_CLASS(kClassFont, "Font", kClassNamedObject, NamedObject, false),
     VELTO_PLACEHOLDER_CLASS(kClassGUIText, "GUIText", kClassGUIElement, PlaceholderBehaviour, false),
     // particles
     VELTO_PLACEHOLDER_CLASS(kClassParticleSystem, "ParticleSystem", kClassComponent, Velto::Component, false),
@@ -101,7 +100,6 @@ const ModuleRegistrationRow kPlaceholderModuleRows[] = {
     {"CloudWebServices", &RegisterPlaceholderModule<2>},
     {"ParticleSystem", &RegisterPlaceholderModule<3>},
     {"Physics", &RegisterPlaceholderModule<4>},
-    {"TextRendering", &RegisterPlaceholderModule<6>},
     {"UI", &RegisterPlaceholderModule<7>},
     {"Analytics", &RegisterPlaceholderModule<8>},
     {"IMGUI", &RegisterPlaceholderModule<9>},

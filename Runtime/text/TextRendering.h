@@ -1,0 +1,9 @@
+#pragma once
+// The text subsystem: fonts and their glyph atlases (Font.h, FormatChange.h),
+// the text module's interface (TextRenderingModule.h). Everything else in
+// the folder is internal.
+
+// Called once by the engine's module registration: adds the Font class row
+// (with FreeType's start-up and clean-up), the text module's row, and fills
+// the platform's system-font source when none is installed.
+void RegisterTextRendering();

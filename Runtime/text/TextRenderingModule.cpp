@@ -1,0 +1,115 @@
+// The text module: the Font class row, the module row, the module object
+// that forwards the engine's text requests to the text-mesh cache, and the
+// hooks and callbacks it plugs in.
+#include "Runtime/text/TextRenderingModule.h"
+
+#include "Runtime/core/log/CallbackArray.h"
+#include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
+#include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/LevelLoading.h"
+#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/text/Font.h"
+#include "Runtime/text/FontEngine.h"
+#include "Runtime/text/TextRendering.h"
+
+namespace
+{
+TextMeshCacheHooks gCacheHooks;
+
+class TextRenderingModule final : public TextRendering::ITextRendering
+{
+public:
+    TextMeshCacheEntry* GenerateText(const UTF16Buffer& text, Font* font, int anchor, int alignment, bool richText,
+                                     bool pixelCorrect, Color32 color, int size, float wrapWidth, float tabSize,
+                                     float lineSpacing, float scale, int style) override
+    {
+        if (gCacheHooks.generate == nullptr)
+            return nullptr;
+        return gCacheHooks.generate(text, font, anchor, alignment, richText, pixelCorrect, color, size, wrapWidth,
+                                    tabSize, lineSpacing, scale, style);
+    }
+    Vector2f GetCursorPosition(TextMeshCacheEntry& entry, const Rectf& rect, int characterIndex) override
+    {
+        return gCacheHooks.cursorPosition != nullptr ? gCacheHooks.cursorPosition(entry, rect, characterIndex)
+                                                     : Vector2f(0.0f, 0.0f);
+    }
+    int GetCursorIndexAtPosition(TextMeshCacheEntry& entry, const Rectf& rect, const Vector2f& point) override
+    {
+        return gCacheHooks.cursorIndexAtPosition != nullptr ? gCacheHooks.cursorIndexAtPosition(entry, rect, point)
+                                                            : 0;
+    }
+    void FlushCache() override { FlushTextMeshCacheThroughHooks(); }
+    unsigned int FindCharacterIndexAtOffset(Font& font, const uint16_t* characters, int count, int size, int style,
+                                            float offset) override
+    {
+        return font.FindCharacterIndexAtOffset(characters, count, size, style, offset);
+    }
+};
+
+void AgeTextMeshCache()
+{
+    if (gCacheHooks.age != nullptr)
+        gCacheHooks.age();
+}
+
+void NoModuleWork() {}
+
+void RegisterTextRenderingModule(ModuleCallbackLists& lists)
+{
+    lists.initialize.Register(&CreateTextRenderingModule);
+    lists.registeredUnused.Register(&NoModuleWork);
+    lists.cleanup.Register(&DestroyTextRenderingModule);
+}
+
+const ClassRegistrationRow kTextClassRows[] = {
+    {kClassFont, &Font::RegisterClass, &InitializeFreeType, nullptr, &CleanupFreeType},
+};
+
+const ModuleRegistrationRow kTextModuleRows[] = {
+    {"TextRendering", &RegisterTextRenderingModule},
+};
+} // namespace
+
+TextMeshCacheHooks& GetTextMeshCacheHooks()
+{
+    return gCacheHooks;
+}
+
+void FlushTextMeshCacheThroughHooks()
+{
+    if (gCacheHooks.flush != nullptr)
+        gCacheHooks.flush();
+}
+
+void CreateTextRenderingModule()
+{
+    if (GetTextRenderingModule() != nullptr)
+        return;
+    SetTextRenderingModule(new TextRenderingModule());
+    GetPlayerLoopHooks().slots[kHookTextCacheAging] = &AgeTextMeshCache;
+    GetGlobalCallbacks().levelLoadFinished.Register(&FlushTextMeshCacheThroughHooks);
+    GetGfxDeviceModuleCallbacks().textRendering[0].Register(&ResetAllDynamicFontTextures);
+    GetGfxDeviceModuleCallbacks().textRendering[1].Register(&FlushTextMeshCacheThroughHooks);
+}
+
+void DestroyTextRenderingModule()
+{
+    TextRendering::ITextRendering* module = GetTextRenderingModule();
+    if (module == nullptr)
+        return;
+    delete module;
+    SetTextRenderingModule(nullptr);
+    if (GetPlayerLoopHooks().slots[kHookTextCacheAging] == &AgeTextMeshCache)
+        GetPlayerLoopHooks().slots[kHookTextCacheAging] = nullptr;
+    GetGlobalCallbacks().levelLoadFinished.Unregister(&FlushTextMeshCacheThroughHooks);
+    GetGfxDeviceModuleCallbacks().textRendering[0].Unregister(&ResetAllDynamicFontTextures);
+    GetGfxDeviceModuleCallbacks().textRendering[1].Unregister(&FlushTextMeshCacheThroughHooks);
+    FlushTextMeshCacheThroughHooks();
+}
+
+void RegisterTextRendering()
+{
+    AddClassRegistrationRows(kTextClassRows);
+    AddModuleRegistrationRows(kTextModuleRows);
+}
