@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
 
     int32_t previous = 0;
-    FormatStack stack(FormatState::Base(0, Color32(255, 255, 255, 255), 0));
+    FormatStack stack(MakeBaseFormatState(0, Color32(255, 255, 255, 255), 0));
     for (const FormatChange& r : list)
     {
         if (r.position < previous || r.position >= length || r.skipCount < 0 ||

@@ -58,43 +58,29 @@ int32_t DecimalValue(const char* value)
     return static_cast<int32_t>(v);
 }
 
-Color32 ColorValue(const char* value, int32_t valueLength)
+// The colour as its bytes r, g, b, a; white when the value is no colour.
+uint32_t ColorValue(const char* value, int32_t valueLength)
 {
     Color32 color;
     if (!ParseColorString(std::string_view(value, static_cast<size_t>(valueLength)), color))
-        color = Color32::FromWord(0xFFFFFFFFu);
-    return color;
+        return 0xFFFFFFFFu;
+    return color.GetWord();
 }
 } // namespace
 
-FormatChange FormatChange::Defaults(int32_t position)
+FormatChange MakeFormatChange(int32_t position)
 {
     FormatChange r;
     r.position = position;
-    r.skipCount = 0;
-    r.reserved = 0;
-    r.color = Color32::FromWord(0xFFFFFFFFu);
-    r.size = 0;
-    r.material = 0;
-    r.uvX = 0.0f;
-    r.uvY = 0.0f;
-    r.uvWidth = 1.0f;
-    r.uvHeight = 1.0f;
-    r.flags = 0;
     return r;
 }
 
-FormatState FormatState::Base(int32_t style, Color32 color, int32_t size)
+FormatState MakeBaseFormatState(int32_t style, Color32 color, int32_t size)
 {
     FormatState s;
     s.style = style;
-    s.color = color;
+    s.color = color.GetWord();
     s.size = size;
-    s.material = 0;
-    s.quad[0] = 0.0f;
-    s.quad[1] = 0.0f;
-    s.quad[2] = 1.0f;
-    s.quad[3] = 1.0f;
     return s;
 }
 
@@ -304,7 +290,7 @@ bool ParseMarkup(const uint16_t* text, int32_t length, FormatChanges& list)
         if (name == kMarkupNone)
             continue;
 
-        FormatChange record = FormatChange::Defaults(i);
+        FormatChange record = MakeFormatChange(i);
         record.flags = kKindBits[name];
         if (closing)
             record.flags |= kFormatClosing;

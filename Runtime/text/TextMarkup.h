@@ -1,11 +1,12 @@
 #pragma once
 // Rich-text markup: ParseMarkup scans a UTF-16 text once and lists one
-// FormatChange per tag (b, i, color, size, material, quad), which the layout
-// and the font's glyph requests apply through a FormatState stack as they
-// reach each record's position. Markup that does not balance yields no
+// FormatChange per tag (b, i, color, size, material, quad; FormatChange.h),
+// which the layout and the font's glyph requests apply through a FormatState
+// stack as they reach each record's position. Markup that does not balance yields no
 // records at all, so the tags are then shown as plain text.
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/memory/dynamic_array.h"
+#include "Runtime/text/FormatChange.h"
 
 #include <cstdint>
 
@@ -13,18 +14,6 @@ class UTF16Buffer;
 
 namespace TextRenderingPrivate
 {
-// Kind bits of a FormatChange; a closing record has kFormatClosing added.
-enum FormatFlags : int32_t
-{
-    kFormatBold = 0x1,
-    kFormatItalic = 0x2,
-    kFormatColor = 0x4,
-    kFormatSize = 0x8,
-    kFormatMaterial = 0x10,
-    kFormatQuad = 0x20,
-    kFormatClosing = 0x8000,
-};
-
 // Indices of the tag and attribute names (kMarkupTagNames).
 enum MarkupName : int32_t
 {
@@ -43,35 +32,13 @@ enum MarkupName : int32_t
 };
 extern const char* const kMarkupTagNames[kMarkupNameCount];
 
-struct FormatChange // 44 bytes
-{
-    int32_t position;  // index of the tag's '<'
-    int32_t skipCount; // characters of the tag, '<' to '>'; 0 for a quad's implicit end
-    int32_t reserved;
-    Color32 color;
-    int32_t size;
-    int32_t material;
-    float uvX;
-    float uvY;
-    float uvWidth;
-    float uvHeight;
-    int32_t flags;
-
-    static FormatChange Defaults(int32_t position);
-};
 static_assert(sizeof(FormatChange) == 44, "FormatChange is a packed record of the layout");
-
-struct FormatState // 32 bytes
-{
-    int32_t style; // FontStyle bits: 1 bold, 2 italic
-    Color32 color;
-    int32_t size; // 0 = the font's own size
-    int32_t material;
-    float quad[4]; // 0, 0, 1, 1 in the base entry; copied along
-
-    static FormatState Base(int32_t style, Color32 color, int32_t size);
-};
 static_assert(sizeof(FormatState) == 32, "FormatState is a packed record of the layout");
+
+// A record with the defaults of a tag that sets nothing, at position.
+FormatChange MakeFormatChange(int32_t position);
+// The base entry of a format stack.
+FormatState MakeBaseFormatState(int32_t style, Color32 color, int32_t size);
 
 typedef dynamic_array<FormatChange> FormatChanges;
 

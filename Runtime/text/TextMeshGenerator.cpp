@@ -43,12 +43,12 @@ struct ImmediateDestroyForbiddenScope
 TextMeshGenerator::TextMeshGenerator(const uint16_t* text, int32_t length, TextLayoutFont& font,
                                      const TextMeshGeneratorSettings& settings, dynamic_array<UIVertex>& vertices)
     : m_Text(text), m_Length(text != nullptr && length > 0 ? length : 0), m_Font(font), m_Settings(settings),
-      m_Vertices(vertices), m_FormatStack(FormatState::Base(0, settings.color, 0)), m_Pen(0.0f, 0.0f, 0.0f)
+      m_Vertices(vertices), m_FormatStack(MakeBaseFormatState(0, settings.color, 0)), m_Pen(0.0f, 0.0f, 0.0f)
 {
     const int32_t requested = settings.size != 0 ? settings.size : font.GetFontSize();
     // Sizes below 0 (or NaN scales) mean nothing; they lay out as size 0.
     m_BaseSize = std::max(0, TextSaturatingInt(std::floor(static_cast<float>(requested) * settings.scale + 0.5f)));
-    m_FormatStack.Reset(FormatState::Base(settings.style, settings.color, m_BaseSize));
+    m_FormatStack.Reset(MakeBaseFormatState(settings.style, settings.color, m_BaseSize));
 }
 
 float TextMeshGenerator::Snap(float v) const
@@ -183,7 +183,7 @@ void TextMeshGenerator::DegenerateQuad()
     for (int k = 0; k < 4; ++k)
     {
         v[k].position = m_Pen;
-        v[k].color = m_FormatStack.Top().color;
+        v[k].color = Color32::FromWord(m_FormatStack.Top().color);
         v[k].uv0 = Vector2f(0.0f, 0.0f);
     }
     m_VertexCursor += 4;
@@ -244,7 +244,7 @@ void TextMeshGenerator::AddInlineQuad(const FormatChange& r)
     v[2].uv0 = Vector2f(r.uvX + r.uvWidth, r.uvY);
     v[3].uv0 = Vector2f(r.uvX, r.uvY);
     for (int k = 0; k < 4; ++k)
-        v[k].color = top.color;
+        v[k].color = Color32::FromWord(top.color);
     m_Pen.x += Snap(w);
     m_LineWidth = m_Pen.x;
     m_LineHeight = std::max(m_LineHeight, h);
@@ -303,7 +303,7 @@ bool TextMeshGenerator::PlaceCharacter(uint16_t ch)
     if (info.flipped)
         std::swap(v[0].uv0, v[2].uv0);
     for (int k = 0; k < 4; ++k)
-        v[k].color = top.color;
+        v[k].color = Color32::FromWord(top.color);
     m_VertexCursor += 4;
 
     dynamic_array<uint16_t>& indices = m_IndexLists[top.material];

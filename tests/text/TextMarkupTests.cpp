@@ -80,7 +80,7 @@ TEST(TextMarkup, ColourSizeAndMaterialValues)
         FormatChanges list;
         ASSERT_TRUE(Parse(U16(c.text), list));
         ASSERT_EQ(list.size(), 2u);
-        const Color32 got = list[0].color;
+        const Color32 got = Color32::FromWord(list[0].color);
         const Color32 want = Color32::FromWord(c.color);
         EXPECT_TRUE(got == want) << int(got.r) << " " << int(got.g) << " " << int(got.b) << " " << int(got.a);
     }
@@ -92,7 +92,7 @@ TEST(TextMarkup, ColourSizeAndMaterialValues)
     EXPECT_EQ(list[2].size, 0);
     EXPECT_EQ(list[4].material, 3);
     EXPECT_EQ(list[1].size, 0) << "closing records carry the defaults";
-    EXPECT_TRUE(list[1].color == Color32::FromWord(0xFFFFFFFFu));
+    EXPECT_EQ(list[1].color, 0xFFFFFFFFu);
 }
 
 TEST(TextMarkup, QuadOpensAndClosesAtItsPositionWithItsAttributes)
@@ -120,7 +120,7 @@ TEST(TextMarkup, QuadOpensAndClosesAtItsPositionWithItsAttributes)
     ASSERT_TRUE(Parse(U16("<quad color=#0000ff x=bad>"), list));
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].flags, 0x20 | 0x4);
-    EXPECT_TRUE(list[0].color == Color32(0, 0, 255, 255));
+    EXPECT_EQ(list[0].color, Color32(0, 0, 255, 255).GetWord());
     EXPECT_FLOAT_EQ(list[0].uvX, 0.0f) << "a value that does not convert leaves the default";
 }
 
@@ -189,7 +189,7 @@ TEST(TextMarkup, CharactersAboveFFCompareByTheirLowByte)
 
 TEST(TextMarkup, FormatStackPushesOnOpeningAndPopsOnClosing)
 {
-    FormatStack stack(FormatState::Base(2, Color32(1, 2, 3, 4), 14));
+    FormatStack stack(MakeBaseFormatState(2, Color32(1, 2, 3, 4), 14));
     FormatChanges list;
     ASSERT_TRUE(Parse(U16("<b><color=#ff0000><size=30><material=5>x</material></size></color></b>"), list));
     ASSERT_EQ(list.size(), 8u);
@@ -197,10 +197,10 @@ TEST(TextMarkup, FormatStackPushesOnOpeningAndPopsOnClosing)
         stack.Apply(list[k]);
     EXPECT_EQ(stack.Depth(), 5u);
     EXPECT_EQ(stack.Top().style, 3);
-    EXPECT_TRUE(stack.Top().color == Color32(255, 0, 0, 255));
+    EXPECT_EQ(stack.Top().color, Color32(255, 0, 0, 255).GetWord());
     EXPECT_EQ(stack.Top().size, 30);
     EXPECT_EQ(stack.Top().material, 5);
-    EXPECT_FLOAT_EQ(stack.Top().quad[2], 1.0f);
+    EXPECT_FLOAT_EQ(stack.Top().extra[2], 1.0f);
     for (int k = 4; k < 8; ++k)
         stack.Apply(list[k]);
     EXPECT_EQ(stack.Depth(), 1u);
