@@ -24,7 +24,7 @@ struct GlyphRenderInfo
     bool flipped;
 };
 
-// What the layout asks of a font. FontLayoutSource (TextLayoutFont.h)
+// What the layout asks of a font. FontLayoutSource (TextMeshGeneratorFont.h)
 // answers it from a Font; tests answer it with fixed metrics.
 class TextLayoutFont
 {

@@ -108,8 +108,13 @@ void DestroyTextRenderingModule()
     FlushTextMeshCacheThroughHooks();
 }
 
+// The text-mesh cache fills the hooks above (TextMeshCache.h, whose ageing
+// function shares a name with this file's hook).
+void RegisterTextMeshCache();
+
 void RegisterTextRendering()
 {
     AddClassRegistrationRows(kTextClassRows);
     AddModuleRegistrationRows(kTextModuleRows);
+    RegisterTextMeshCache();
 }
