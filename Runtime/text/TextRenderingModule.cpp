@@ -109,12 +109,14 @@ void DestroyTextRenderingModule()
 }
 
 // The text-mesh cache fills the hooks above (TextMeshCache.h, whose ageing
-// function shares a name with this file's hook).
+// function shares a name with this file's hook); GUIText adds its class row.
 void RegisterTextMeshCache();
+void RegisterGUIText();
 
 void RegisterTextRendering()
 {
     AddClassRegistrationRows(kTextClassRows);
     AddModuleRegistrationRows(kTextModuleRows);
     RegisterTextMeshCache();
+    RegisterGUIText();
 }
