@@ -206,7 +206,6 @@ void GUIText::Draw(const Rectf& cameraPixelRect)
 
 Rectf GUIText::GetScreenRect(const Rectf& cameraPixelRect)
 {
-    (void)cameraPixelRect;
     if (m_Text.empty())
         return Rectf(0.0f, 0.0f, 0.0f, 0.0f);
     Font* font = nullptr;
@@ -218,9 +217,10 @@ Rectf GUIText::GetScreenRect(const Rectf& cameraPixelRect)
     if (GetTextMesh(*font, width, height, ox, oy) == nullptr)
         return Rectf(0.0f, 0.0f, 0.0f, 0.0f);
 
+    // The screen's size; without a screen (headless tools), the camera's.
     ScreenManager* screen = GetScreenManagerPtr();
-    const float W = screen != nullptr ? static_cast<float>(screen->GetWidth()) : 0.0f;
-    const float H = screen != nullptr ? static_cast<float>(screen->GetHeight()) : 0.0f;
+    const float W = screen != nullptr ? static_cast<float>(screen->GetWidth()) : cameraPixelRect.width;
+    const float H = screen != nullptr ? static_cast<float>(screen->GetHeight()) : cameraPixelRect.height;
     const Vector3f pos = TransformPosition(*this);
     Rectf r;
     if (m_PixelCorrect)
