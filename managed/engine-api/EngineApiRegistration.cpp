@@ -15,6 +15,7 @@
     X(VeltoEngineComputeBuffer)                                                                                        \
     X(VeltoEngineDownloads)                                                                                            \
     X(VeltoEngineEvents)                                                                                               \
+    X(VeltoEngineFonts)                                                                                                \
     X(VeltoEngineFormatUtility)                                                                                        \
     X(VeltoEngineGeometry)                                                                                             \
     X(VeltoEngineGradients)                                                                                            \

@@ -27,6 +27,7 @@ void RegisterScriptingBindings()
     RegisterRenderTextureBindings();
     RegisterResourcesBindings();
     RegisterScreenBindings();
+    RegisterTextRenderingBindings();
     RegisterTextureBindings();
     RegisterScriptObjectBindings();
     RegisterShaderBindings();
