@@ -54,6 +54,17 @@ Font* DefaultFont()
     return font;
 }
 
+// FNV-1a over the code units: most entries differ here, before any text is
+// compared.
+uint32_t HashText(const UTF16Buffer& text)
+{
+    uint32_t h = 2166136261u;
+    const uint16_t* c = text.GetCharacters();
+    for (int32_t i = 0; i < text.GetLength(); ++i)
+        h = (h ^ c[i]) * 16777619u;
+    return h;
+}
+
 bool SameText(const UTF16Buffer& a, const UTF16Buffer& b)
 {
     const int32_t n = a.GetLength();
@@ -269,10 +280,11 @@ TextMeshCacheEntry* GetCachedTextMesh(const UTF16Buffer& text, Font* font, int a
     if (anchor >= 0 && anchor <= 8 && alignment == 3)
         alignment = anchor % 3;
     const InstanceID fontID = font->GetInstanceID();
+    const uint32_t textHash = HashText(text);
 
     for (TextMeshCacheEntry* e : gCache)
     {
-        if (e->font != fontID || (anchor != kAnchorAny && (e->anchor != anchor || e->alignment != alignment)) ||
+        if (e->textHash != textHash || e->font != fontID || (anchor != kAnchorAny && (e->anchor != anchor || e->alignment != alignment)) ||
             e->wrapWidth != wrapWidth || e->tabSize != tabSize || e->lineSpacing != lineSpacing ||
             e->size != sizeKey || e->scale != scale || e->style != styleKey || e->richText != richText ||
             e->pixelCorrect != pixelCorrect || !(e->color == color) || !SameText(e->text, text))
@@ -297,6 +309,7 @@ TextMeshCacheEntry* GetCachedTextMesh(const UTF16Buffer& text, Font* font, int a
     e->style = styleKey;
     e->color = color;
     e->text = text; // an owned copy
+    e->textHash = textHash;
     e->Generate(*font);
     e->lastUsedFrame = CurrentFrame();
     gCache.push_back(e);

@@ -53,6 +53,7 @@ public:
     int32_t style = 0;
     Color32 color = Color32(255, 255, 255, 255);
     UTF16Buffer text;
+    uint32_t textHash = 0; // compared before the text itself
     dynamic_array<Vector2f> cursorPositions;
     int32_t lastUsedFrame = 0;
 };
