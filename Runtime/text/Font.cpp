@@ -286,6 +286,9 @@ void Font::SetFontNames(const std::vector<std::string>& names)
 
 void Font::SetFontData(const char* data, size_t size)
 {
+    // Faces opened from the old bytes (or found for the names) give way to
+    // the new file's.
+    CloseFaces();
     m_FontData.resize_uninitialized(size);
     if (size != 0)
         std::memcpy(m_FontData.data(), data, size);

@@ -216,6 +216,8 @@ public:
     void InvokeTextureRebuiltCallback();
 
 private:
+    // The grid format's fields of stored versions 3 and older.
+    template <class TransferFunction> void TransferGridFont(TransferFunction& transfer);
     // Size and style as the tables hold them; false when a static font was
     // asked for an override (logged, both then 0).
     void NormalizeSizeAndStyle(int& size, int& style) const;

@@ -153,16 +153,15 @@ FontFace LoadOSFontFace(FontFaceCache& cache, const FontKey& key)
         else if (info.family != key.name)
         {
             // The system chose another family: its face serves only when
-            // that family is known already.
+            // that family is known already. The chosen family itself is
+            // installed (fontconfig always answers with a real one), so it
+            // is not marked missing: asked by its own name it is found.
             const FontKey chosen{info.family, (info.bold ? kStyleBold : 0) | (info.italic ? kStyleItalic : 0)};
             auto other = gOSFontMap->find(chosen);
             if (other != gOSFontMap->end() && other->second.faceIndex != -1)
                 location = (*gOSFontMap)[key] = other->second;
             else
-            {
-                (*gOSFontMap)[chosen] = notFound;
                 location = (*gOSFontMap)[key] = notFound;
-            }
         }
         else if (gScannedFontFiles->count(info.path) == 0)
         {
@@ -485,6 +484,10 @@ bool Font::RenderGlyph(unsigned int character, int size, int style, RenderedGlyp
                 gConversionBitmap.buffer[i] = uint8_t(float(gConversionBitmap.buffer[i]) * scale * 255.0f);
         }
     }
+    // Rows that run upwards or are narrower than their width are no 8-bit
+    // image the atlas can copy.
+    if (bitmap->pitch < 0 || (bitmap->rows != 0 && unsigned(bitmap->pitch) < bitmap->width))
+        return false;
     out.width = int(bitmap->width);
     out.rows = int(bitmap->rows);
     out.pitch = bitmap->pitch;

@@ -1,5 +1,6 @@
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/CameraContent.h"
+#include "tools/databuild/FontContent.h"
 #include "tools/databuild/LightingContent.h"
 #include "tools/databuild/ManagedRenderContent.h"
 #include "tools/databuild/MeshContent.h"
@@ -357,6 +358,7 @@ bool WriteBuiltinResources(const std::filesystem::path& folder, DataBuildReport&
         object->Reset();
         object->SetName(rows[i].name);
         FillBuiltinResource(*object, rows[i].name);
+        FillBuiltinFontResource(*object, rows[i].name);
         made.Add(object);
         writer.AddObject(object, rows[i].localID);
         ++report.builtinResourceCount;

@@ -1,0 +1,103 @@
+// The text module: its life between start-up and clean-up, the hook and the
+// callbacks it plugs in, the forwarding of the interface, and the Font row.
+#include "Runtime/core/log/CallbackArray.h"
+#include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
+#include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/text/TextRenderingModule.h"
+#include "tests/text/FontTestSupport.h"
+
+using namespace text_test;
+
+namespace
+{
+int gFlushes = 0;
+int gAges = 0;
+void CountFlush()
+{
+    ++gFlushes;
+}
+void CountAge()
+{
+    ++gAges;
+}
+} // namespace
+
+class TextRenderingModuleTest : public FontTest
+{
+protected:
+    void SetUp() override
+    {
+        FontTest::SetUp();
+        wasCreated = GetTextRenderingModule() != nullptr;
+        DestroyTextRenderingModule();
+        savedHooks = GetTextMeshCacheHooks();
+        GetTextMeshCacheHooks().flush = &CountFlush;
+        GetTextMeshCacheHooks().age = &CountAge;
+        gFlushes = gAges = 0;
+    }
+    void TearDown() override
+    {
+        DestroyTextRenderingModule();
+        GetTextMeshCacheHooks() = savedHooks;
+        if (wasCreated)
+            CreateTextRenderingModule();
+        FontTest::TearDown();
+    }
+    bool wasCreated = false;
+    TextMeshCacheHooks savedHooks;
+};
+
+TEST_F(TextRenderingModuleTest, LivesBetweenCreationAndDestructionWithItsHooks)
+{
+    EXPECT_EQ(GetTextRenderingModule(), nullptr);
+    EXPECT_EQ(GetPlayerLoopHooks().slots[kHookTextCacheAging], nullptr);
+    CreateTextRenderingModule();
+    ASSERT_NE(GetTextRenderingModule(), nullptr);
+    ASSERT_NE(GetPlayerLoopHooks().slots[kHookTextCacheAging], nullptr);
+    GetPlayerLoopHooks().slots[kHookTextCacheAging]();
+    EXPECT_EQ(gAges, 1);
+
+    // A finished scene load and the device's second list flush the cache.
+    GetGlobalCallbacks().levelLoadFinished.Invoke();
+    EXPECT_EQ(gFlushes, 1);
+    GetGfxDeviceModuleCallbacks().textRendering[1].Invoke();
+    EXPECT_EQ(gFlushes, 2);
+    // The device's first list empties every dynamic atlas, then flushes.
+    Font* font = MakeDynamicFont("DejaVuSans.ttf", 16);
+    const uint16_t text[] = {'a', 'b'};
+    ASSERT_TRUE(font->RequestCharactersInTexture(text, 2));
+    gFlushes = 0;
+    GetGfxDeviceModuleCallbacks().textRendering[0].Invoke();
+    EXPECT_FALSE(font->HasCharacterInTexture('a', 0, 0));
+    EXPECT_EQ(gFlushes, 1);
+
+    GetTextRenderingModule()->FlushCache();
+    EXPECT_EQ(gFlushes, 2);
+    EXPECT_EQ(GetTextRenderingModule()->FindCharacterIndexAtOffset(*font, text, 2, 0, 0, 1.0f), 0u);
+
+    DestroyTextRenderingModule();
+    EXPECT_EQ(GetTextRenderingModule(), nullptr);
+    EXPECT_EQ(gFlushes, 3) << "destruction flushes the cache";
+    EXPECT_EQ(GetPlayerLoopHooks().slots[kHookTextCacheAging], nullptr);
+    GetGlobalCallbacks().levelLoadFinished.Invoke();
+    EXPECT_EQ(gFlushes, 3) << "nothing left registered";
+    // Created again, it registers once more (not twice).
+    CreateTextRenderingModule();
+    GetGlobalCallbacks().levelLoadFinished.Invoke();
+    EXPECT_EQ(gFlushes, 4);
+}
+
+TEST_F(TextRenderingModuleTest, FontClassIsRegisteredUnderNamedObject)
+{
+    const ClassRecord* record = GetClassRecord(kClassFont);
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(ClassIDToName(kClassFont), "Font");
+    EXPECT_TRUE(IsDerivedFrom(kClassFont, kClassNamedObject));
+    Object* made = Object::Produce(kClassFont, 0, kMemFont, kCreateObjectDefault);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(dynamic_instanceid_cast<Font>(made), nullptr);
+    EXPECT_EQ(made->GetClassID(), kClassFont);
+    DestroySingleObject(made);
+}
