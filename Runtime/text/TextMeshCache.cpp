@@ -110,7 +110,7 @@ TextMeshCacheEntry::TextMeshCacheEntry() : cursorPositions(kMemLabelDynamicArray
 
 TextMeshCacheEntry::~TextMeshCacheEntry()
 {
-    if (mesh != nullptr)
+    if (mesh != nullptr && Object::IDToPointer(meshID) == mesh)
         DestroySingleObject(mesh);
 }
 
@@ -144,9 +144,10 @@ void TextMeshCacheEntry::Generate(Font& f)
     gen.Generate();
     rect = gen.GetRect();
 
-    if (mesh == nullptr)
+    if (mesh == nullptr || Object::IDToPointer(meshID) != mesh)
     {
         mesh = NewObject<Mesh>();
+        meshID = mesh->GetInstanceID();
         mesh->Reset();
         mesh->PostLoad(4);
         mesh->SetHideFlags(kMeshHideFlags);

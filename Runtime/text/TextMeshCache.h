@@ -39,6 +39,9 @@ public:
     int GetCursorIndexAtPosition(const Rectf& rect, const Vector2f& point) const;
 
     Mesh* mesh = nullptr;
+    // The mesh's ID: engine shutdown destroys every object before the cache's
+    // cleanup runs, so the entry only destroys a mesh that still exists.
+    InstanceID meshID = 0;
     InstanceID font = 0;
     Rectf rect = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
     int32_t anchor = 0;

@@ -117,6 +117,26 @@ TEST_F(TextMeshCacheTest, AFlushKeepsHeldEntriesAliveUntilTheFrameEnds)
     EXPECT_EQ(GetTextMeshCacheSize(), 1u);
 }
 
+TEST_F(TextMeshCacheTest, AnEntryWhoseMeshIsAlreadyDestroyedIsReleasedAndRebuiltSafely)
+{
+    // Engine shutdown destroys every object before the cache's cleanup runs;
+    // the entry must not destroy its mesh a second time, and a request for an
+    // entry whose mesh went away makes a new mesh.
+    TextMeshCacheEntry* entry = Get("gone");
+    DestroySingleObject(entry->mesh);
+    {
+        velto::test::ScopedLogCapture capture;
+        TextMeshCacheEntry* again = Get("gone");
+        ASSERT_EQ(again, entry);
+        again->Generate(*font);
+        ASSERT_NE(again->mesh, nullptr);
+        EXPECT_EQ(Object::IDToPointer(again->meshID), again->mesh);
+        DestroySingleObject(again->mesh);
+        ReleaseTextMeshCache();
+        EXPECT_TRUE(capture.Messages().empty());
+    }
+}
+
 TEST_F(TextMeshCacheTest, TheMeshHoldsTheLaidOutQuads)
 {
     TextMeshCacheEntry* e = Get("ab\nc", Color32(9, 8, 7, 255));
