@@ -162,6 +162,7 @@ void TextLayoutGlyphsCached(benchmark::State& state)
     using namespace TextRenderingPrivate;
     FontLayoutSource source(*gFont);
     dynamic_array<UIVertex> vertices;
+    TextMeshGeneratorWorkspace workspace;
     TextMeshGeneratorSettings s;
     s.richText = true;
     s.pixelCorrect = true;
@@ -169,7 +170,7 @@ void TextLayoutGlyphsCached(benchmark::State& state)
     for (const UTF16Buffer& text : gBuffers)
     {
         vertices.resize_uninitialized(size_t(text.GetLength()) * 4 + 4);
-        TextMeshGenerator gen(text.GetCharacters(), text.GetLength(), source, s, vertices);
+        TextMeshGenerator gen(text.GetCharacters(), text.GetLength(), source, s, vertices, &workspace);
         gen.Prepare();
         gen.Generate();
     }
@@ -181,7 +182,7 @@ void TextLayoutGlyphsCached(benchmark::State& state)
         for (const UTF16Buffer& text : gBuffers)
         {
             vertices.resize_uninitialized(size_t(text.GetLength()) * 4 + 4);
-            TextMeshGenerator gen(text.GetCharacters(), text.GetLength(), source, s, vertices);
+            TextMeshGenerator gen(text.GetCharacters(), text.GetLength(), source, s, vertices, &workspace);
             gen.Prepare();
             benchmark::DoNotOptimize(gen.Generate());
         }
@@ -204,10 +205,15 @@ void BestFit(benchmark::State& state)
     s.minSize = 1;
     s.maxSize = 300;
     s.fontSize = 300;
-    long passes = 0, fits = 0;
+    long passes = 0, fits = 0, allocations = 0, countedFits = 0;
     int worst = 0;
+    bool first = true;
     for (auto _ : state)
     {
+        // After the first round the generator's arrays have grown: count.
+        g_Allocations = 0;
+        if (!first)
+            StartCounting();
         for (int h = 20; h <= 2000; h += 45)
         {
             s.extents = Vector2f(400.0f, float(h));
@@ -215,8 +221,15 @@ void BestFit(benchmark::State& state)
             passes += gen.GetLayoutPassCount();
             worst = std::max(worst, gen.GetLayoutPassCount());
             ++fits;
+            if (!first)
+                ++countedFits;
         }
+        StopCounting();
+        if (!first)
+            allocations += g_Allocations.load();
+        first = false;
     }
+    state.counters["allocations_per_fit"] = countedFits > 0 ? double(allocations) / double(countedFits) : 0.0;
     state.counters["layouts_per_fit"] = double(passes) / double(fits);
     state.counters["layouts_per_fit_worst"] = double(worst);
     state.counters["goal_log2_range_plus_1"] = std::log2(299.0) + 1.0;

@@ -126,7 +126,7 @@ void TextGenerator::Populate(const uint16_t* text, int32_t length, TextLayoutFon
     g.scale = 1.0f;
     for (;;)
     {
-        TextMeshGenerator gen(text, length, *font, g, m_Vertices);
+        TextMeshGenerator gen(text, length, *font, g, m_Vertices, &m_Workspace);
         ++m_LayoutPasses;
         bool fits = gen.Prepare();
         if (fits)

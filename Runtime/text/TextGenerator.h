@@ -8,6 +8,7 @@
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/core/math/Vector2.h"
 #include "Runtime/core/memory/dynamic_array.h"
+#include "Runtime/text/TextMeshGenerator.h"
 #include "Runtime/ui/UIVertex.h"
 
 #include <cstdint>
@@ -78,6 +79,9 @@ private:
     dynamic_array<UIVertex> m_Vertices;
     dynamic_array<UICharInfo> m_Characters;
     dynamic_array<UILineInfo> m_Lines;
+    // Every layout pass reuses these arrays: a repeated Populate allocates
+    // nothing once they have grown.
+    TextRenderingPrivate::TextMeshGeneratorWorkspace m_Workspace;
     bool m_Valid = false;
     Vector2f m_Extents = Vector2f(0.0f, 0.0f);
     int32_t m_VertexCount = 0;

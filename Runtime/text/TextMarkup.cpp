@@ -84,6 +84,8 @@ FormatState MakeBaseFormatState(int32_t style, Color32 color, int32_t size)
     return s;
 }
 
+FormatStack::FormatStack() : m_States(kMemLabelDynamicArray) {}
+
 FormatStack::FormatStack(const FormatState& base) : m_States(kMemLabelDynamicArray)
 {
     m_States.reserve(8);

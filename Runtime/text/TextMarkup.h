@@ -48,8 +48,12 @@ typedef dynamic_array<FormatChange> FormatChanges;
 class FormatStack
 {
 public:
+    // Empty (holding no storage) until Reset gives it its base entry.
+    FormatStack();
     explicit FormatStack(const FormatState& base);
     void Reset(const FormatState& base);
+    // Frees the storage; the stack is empty until the next Reset.
+    void Release() { m_States.clear_dealloc(); }
     void Apply(const FormatChange& change);
     const FormatState& Top() const { return m_States[m_States.size() - 1]; }
     size_t Depth() const { return m_States.size(); }

@@ -40,11 +40,44 @@ struct ImmediateDestroyForbiddenScope
 };
 } // namespace
 
-TextMeshGenerator::TextMeshGenerator(const uint16_t* text, int32_t length, TextLayoutFont& font,
-                                     const TextMeshGeneratorSettings& settings, dynamic_array<UIVertex>& vertices)
-    : m_Text(text), m_Length(text != nullptr && length > 0 ? length : 0), m_Font(font), m_Settings(settings),
-      m_Vertices(vertices), m_FormatStack(MakeBaseFormatState(0, settings.color, 0)), m_Pen(0.0f, 0.0f, 0.0f)
+TextMeshGeneratorWorkspace::TextMeshGeneratorWorkspace()
+    : formatChanges(kMemLabelDynamicArray), charLineHeights(kMemLabelDynamicArray),
+      cursorPositions(kMemLabelDynamicArray), advances(kMemLabelDynamicArray), lineStarts(kMemLabelDynamicArray),
+      lineHeights(kMemLabelDynamicArray)
 {
+}
+
+void TextMeshGeneratorWorkspace::Release()
+{
+    formatChanges.clear_dealloc();
+    for (dynamic_array<uint16_t>& list : indexLists)
+        list.clear_dealloc();
+    formatStack.Release();
+    charLineHeights.clear_dealloc();
+    cursorPositions.clear_dealloc();
+    advances.clear_dealloc();
+    lineStarts.clear_dealloc();
+    lineHeights.clear_dealloc();
+}
+
+TextMeshGenerator::TextMeshGenerator(const uint16_t* text, int32_t length, TextLayoutFont& font,
+                                     const TextMeshGeneratorSettings& settings, dynamic_array<UIVertex>& vertices,
+                                     TextMeshGeneratorWorkspace* workspace)
+    : m_Text(text), m_Length(text != nullptr && length > 0 ? length : 0), m_Font(font), m_Settings(settings),
+      m_Vertices(vertices), m_BaseSize(0), m_Work(workspace != nullptr ? *workspace : m_OwnWorkspace),
+      m_FormatChanges(m_Work.formatChanges), m_IndexLists(m_Work.indexLists), m_FormatStack(m_Work.formatStack),
+      m_CharLineHeights(m_Work.charLineHeights), m_CursorPositions(m_Work.cursorPositions),
+      m_Advances(m_Work.advances), m_LineStarts(m_Work.lineStarts), m_LineHeights(m_Work.lineHeights),
+      m_Pen(0.0f, 0.0f, 0.0f)
+{
+    m_FormatChanges.resize_uninitialized(0);
+    for (int32_t i = 0; i < kTextMaxMaterials; ++i)
+        m_IndexLists[i].resize_uninitialized(0);
+    m_CharLineHeights.resize_uninitialized(0);
+    m_CursorPositions.resize_uninitialized(0);
+    m_Advances.resize_uninitialized(0);
+    m_LineStarts.resize_uninitialized(0);
+    m_LineHeights.resize_uninitialized(0);
     const int32_t requested = settings.size != 0 ? settings.size : font.GetFontSize();
     // Sizes below 0 (or NaN scales) mean nothing; they lay out as size 0.
     m_BaseSize = std::max(0, TextSaturatingInt(std::floor(static_cast<float>(requested) * settings.scale + 0.5f)));

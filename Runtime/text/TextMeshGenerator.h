@@ -4,7 +4,9 @@
 // triangle indices per material, a cursor position and an advance per
 // character and the start and height of every line. x grows right, y grows
 // down from the first line's top; callers flip y when they place the result.
-// Built on the stack for one layout: construct, Prepare, Generate, read.
+// Built on the stack for one layout: construct, Prepare, Generate, read. A
+// caller that lays out often passes a TextMeshGeneratorWorkspace, whose arrays
+// keep their storage from one layout to the next.
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/core/math/Vector2.h"
@@ -67,13 +69,35 @@ struct TextMeshGeneratorSettings
     bool allowVerticalOverflow = false;
 };
 
+// The arrays a layout fills. A generator given one clears and refills them
+// (its results live there until the next layout with it); once they are large
+// enough a layout allocates nothing. One workspace serves one layout at a time.
+struct TextMeshGeneratorWorkspace
+{
+    TextMeshGeneratorWorkspace();
+    // Frees the storage.
+    void Release();
+
+    FormatChanges formatChanges;
+    dynamic_array<uint16_t> indexLists[kTextMaxMaterials];
+    FormatStack formatStack;
+    dynamic_array<float> charLineHeights;
+    dynamic_array<Vector2f> cursorPositions;
+    dynamic_array<float> advances;
+    dynamic_array<int32_t> lineStarts;
+    dynamic_array<float> lineHeights;
+};
+
 class TextMeshGenerator
 {
 public:
     // text stays owned by the caller for the generator's life; vertices is
     // sized by the caller (4 per character plus 4).
     TextMeshGenerator(const uint16_t* text, int32_t length, TextLayoutFont& font,
-                      const TextMeshGeneratorSettings& settings, dynamic_array<UIVertex>& vertices);
+                      const TextMeshGeneratorSettings& settings, dynamic_array<UIVertex>& vertices,
+                      TextMeshGeneratorWorkspace* workspace = nullptr);
+    TextMeshGenerator(const TextMeshGenerator&) = delete;
+    TextMeshGenerator& operator=(const TextMeshGenerator&) = delete;
 
     bool Prepare();
     bool Generate();
@@ -120,11 +144,21 @@ private:
     dynamic_array<UIVertex>& m_Vertices;
     int32_t m_BaseSize;
 
-    FormatChanges m_FormatChanges;
+    // The generator's own arrays, used when no workspace is given; empty
+    // arrays hold no storage.
+    TextMeshGeneratorWorkspace m_OwnWorkspace;
+    TextMeshGeneratorWorkspace& m_Work;
+    FormatChanges& m_FormatChanges;
+    dynamic_array<uint16_t>* m_IndexLists;
+    FormatStack& m_FormatStack;
+    dynamic_array<float>& m_CharLineHeights;
+    dynamic_array<Vector2f>& m_CursorPositions;
+    dynamic_array<float>& m_Advances;
+    dynamic_array<int32_t>& m_LineStarts;
+    dynamic_array<float>& m_LineHeights;
+
     size_t m_NextFormatChange = 0;
-    dynamic_array<uint16_t> m_IndexLists[kTextMaxMaterials];
     int32_t m_MaterialCount = 1;
-    FormatStack m_FormatStack;
 
     int32_t m_CharIndex = 0;
     int32_t m_MaxChars = 0;
@@ -146,11 +180,6 @@ private:
     int32_t m_VertexCursor = 0;
     bool m_Fits = true;
 
-    dynamic_array<float> m_CharLineHeights;
-    dynamic_array<Vector2f> m_CursorPositions;
-    dynamic_array<float> m_Advances;
-    dynamic_array<int32_t> m_LineStarts;
-    dynamic_array<float> m_LineHeights;
 };
 
 // float to int32 by truncation, saturating, NaN as 0.

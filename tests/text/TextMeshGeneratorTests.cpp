@@ -343,3 +343,53 @@ TEST(TextMeshGenerator, NonsenseSizesAndScalesLayOutWithoutNaNs)
         l.ExpectIndicesInsideWrittenVertices();
     }
 }
+
+TEST(TextMeshGenerator, AWorkspaceIsRefilledByEachLayoutAndKeepsItsStorage)
+{
+    // A workspace carries the arrays from one layout to the next: the second
+    // layout of the same text gives the same results in the same storage (no
+    // allocation), and a shorter text leaves nothing of the longer one.
+    const std::u16string longText = u"one <b>two</b> three\nfour <size=20>five</size> six";
+    const std::u16string shortText = u"ab";
+    FixedTextFont font;
+    TextMeshGeneratorSettings s = Wrapped(60.0f);
+    s.richText = true;
+    s.height = kNoLimit;
+    TextMeshGeneratorWorkspace workspace;
+    dynamic_array<UIVertex> vertices;
+    vertices.resize_initialized(longText.size() * 4 + 4, UIVertex::Default());
+
+    Layout fresh(longText, s);
+    const uint16_t* indexStorage = nullptr;
+    const Vector2f* cursorStorage = nullptr;
+    for (int round = 0; round < 2; ++round)
+    {
+        TextMeshGenerator gen(Chars(longText), static_cast<int32_t>(longText.size()), font, s, vertices, &workspace);
+        ASSERT_TRUE(gen.Prepare());
+        ASSERT_TRUE(gen.Generate());
+        EXPECT_EQ(gen.GetVertexCount(), fresh.gen->GetVertexCount());
+        ASSERT_EQ(gen.GetIndices(0).size(), fresh.gen->GetIndices(0).size());
+        EXPECT_EQ(gen.GetLineStarts().size(), fresh.gen->GetLineStarts().size());
+        EXPECT_EQ(gen.GetFormatChanges().size(), fresh.gen->GetFormatChanges().size());
+        ASSERT_EQ(gen.GetCursorPositions().size(), fresh.gen->GetCursorPositions().size());
+        for (size_t i = 0; i < gen.GetCursorPositions().size(); ++i)
+            EXPECT_EQ(gen.GetCursorPositions()[i], fresh.gen->GetCursorPositions()[i]) << i;
+        if (round == 1)
+        {
+            EXPECT_EQ(gen.GetIndices(0).data(), indexStorage);
+            EXPECT_EQ(gen.GetCursorPositions().data(), cursorStorage);
+        }
+        indexStorage = gen.GetIndices(0).data();
+        cursorStorage = gen.GetCursorPositions().data();
+    }
+    TextMeshGenerator gen(Chars(shortText), static_cast<int32_t>(shortText.size()), font, s, vertices, &workspace);
+    ASSERT_TRUE(gen.Prepare());
+    ASSERT_TRUE(gen.Generate());
+    EXPECT_EQ(gen.GetIndices(0).size(), 12u);
+    EXPECT_EQ(gen.GetIndices(1).size(), 0u);
+    EXPECT_EQ(gen.GetLineStarts().size(), 1u);
+    EXPECT_EQ(gen.GetFormatChanges().size(), 0u);
+    EXPECT_EQ(gen.GetCursorPositions().size(), 3u);
+    workspace.Release();
+    EXPECT_EQ(workspace.cursorPositions.capacity(), 0u);
+}
