@@ -254,6 +254,8 @@ void TextGenerator_CUSTOM_Dispose_cpp(ScriptingObjectPtr self)
     if (self == nullptr)
         return;
     TextGenerator* native = *reinterpret_cast<TextGenerator**>(reinterpret_cast<char*>(self) + 16);
+    // Cleared, so a second Dispose (or the finalizer after Dispose) does nothing.
+    SetNativePtrOfScriptingObject(self, nullptr);
     delete native;
 }
 
