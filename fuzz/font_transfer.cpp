@@ -9,7 +9,7 @@
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/player/RegistrationLists.h"
-#include "Runtime/text/FontTransferInternal.h"
+#include "Runtime/text/Font.h"
 #include "Runtime/text/SystemFonts.h"
 #include "fuzz/driver/OwnedReader.h"
 
@@ -22,6 +22,8 @@
 namespace
 {
 constexpr size_t kImageSize = 4096;
+// A grid converted from the old format has at most one cell per 16-bit code.
+constexpr size_t kMaxGridCells = 65536;
 std::string gImagePath;
 
 void Setup()
@@ -56,7 +58,7 @@ void Require(bool condition)
 void Check(Font& font, size_t inputSize)
 {
     // A grid adds at most its cap; stored glyphs take at least a byte each.
-    Require(font.GetCharacterRects().size() <= size_t(kMaxGridFontCells) + inputSize);
+    Require(font.GetCharacterRects().size() <= kMaxGridCells + inputSize);
     font.CacheRects();
     for (unsigned int c : {0u, 32u, 65u, 255u, 256u, 0x141u, 0xFFFFu})
     {

@@ -1,6 +1,8 @@
 // The dynamic font atlas: an 8-bit alpha texture cut into square blocks,
 // filled by a corner packer, rebuilt (and grown) when a frame's glyphs do not
 // fit, up to the device's limit.
+#include "Runtime/text/DynamicFontAtlas.h"
+
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/core/utility/StringUtility.h"
@@ -8,7 +10,6 @@
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/text/DynamicFontAtlas.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/text/TextRenderingModule.h"
 #include "Runtime/textures/Texture2D.h"
@@ -21,6 +22,7 @@ namespace
 {
 bool gUseCPUImage = false;
 int gRebuildDepth = 0;
+int gRequestDepth = 0;
 std::vector<FontTextureRebuiltCallback> gRebuiltCallbacks;
 FontTextureRebuiltCallback gManagedRebuiltHandler = nullptr;
 
@@ -162,7 +164,8 @@ bool Font::ResetCachedTexture()
     ClearTexture(*texture, int(m_AtlasWidth), int(m_AtlasHeight));
     ResetPacker();
     m_BlockIndex = 0;
-    m_BlockSize = std::min(m_AtlasWidth, std::max(m_BlockSize, PowerOfTwoAtLeast(8u * unsigned(std::max(m_FontSize, 0)))));
+    m_BlockSize =
+        std::min(m_AtlasWidth, std::max(m_BlockSize, PowerOfTwoAtLeast(8u * unsigned(std::max(m_FontSize, 0)))));
     return fits;
 }
 
@@ -312,7 +315,16 @@ bool Font::RequestCharactersInTexture(const uint16_t* characters, int count, int
     bool added = false;
     bool rebuilt = false;
     std::vector<RequestEntry> entries; // per-character requests after a rebuild
-    std::vector<FormatState> stack;
+    // The format stack keeps its storage between requests (main thread; a
+    // request made from inside another, through its callbacks, takes its own).
+    static std::vector<FormatState> sharedStack;
+    std::vector<FormatState> ownStack;
+    std::vector<FormatState>& stack = gRequestDepth == 0 ? sharedStack : ownStack;
+    struct DepthScope
+    {
+        DepthScope() { ++gRequestDepth; }
+        ~DepthScope() { --gRequestDepth; }
+    } depth;
     bool restart = true;
     while (restart)
     {
@@ -396,8 +408,7 @@ bool Font::RequestCharactersInTexture(const uint16_t* characters, int count, int
     return true;
 }
 
-unsigned int Font::FindCharacterIndexAtOffset(const uint16_t* characters, int count, int size, int style,
-                                              float offset)
+unsigned int Font::FindCharacterIndexAtOffset(const uint16_t* characters, int count, int size, int style, float offset)
 {
     RequestCharactersInTexture(characters, count, 0, 0, nullptr, 0);
     float sum = 0.0f;

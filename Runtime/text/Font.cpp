@@ -103,8 +103,10 @@ Font* Font::CreateFont(const char* name)
 Font* Font::CreateDynamicFont(const std::vector<std::string>& names, int size)
 {
     Font* font = static_cast<Font*>(Object::Produce(kClassFont, 0, kMemFont, kCreateObjectDefault));
-    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(kClassTexture2D, 0, kMemTexture, kCreateObjectDefault));
-    Material* material = static_cast<Material*>(Object::Produce(kClassMaterial, 0, kMemBaseObject, kCreateObjectDefault));
+    Texture2D* texture =
+        static_cast<Texture2D*>(Object::Produce(kClassTexture2D, 0, kMemTexture, kCreateObjectDefault));
+    Material* material =
+        static_cast<Material*>(Object::Produce(kClassMaterial, 0, kMemBaseObject, kCreateObjectDefault));
     if (font == nullptr || texture == nullptr || material == nullptr)
         return font;
     InitializeNewObject(*font);
@@ -227,13 +229,30 @@ bool Font::HasCharacter(unsigned int character, int size, int style)
 
 bool Font::GetKerning(uint16_t first, uint16_t second, float& amount) const
 {
-    for (const auto& entry : m_KerningValues)
-        if (entry.first.first == first && entry.first.second == second)
-        {
-            amount = entry.second;
-            return true;
-        }
-    return false;
+    const KerningPair pair(first, second);
+    auto it =
+        std::lower_bound(m_KerningLookup.begin(), m_KerningLookup.end(), pair,
+                         [](const std::pair<KerningPair, float>& e, const KerningPair& p) { return e.first < p; });
+    if (it == m_KerningLookup.end() || it->first != pair)
+        return false;
+    amount = it->second;
+    return true;
+}
+
+void Font::SetKerningValues(const KerningValues& values)
+{
+    m_KerningValues = values;
+    BuildKerningLookup();
+}
+
+void Font::BuildKerningLookup()
+{
+    m_KerningLookup = m_KerningValues;
+    std::stable_sort(m_KerningLookup.begin(), m_KerningLookup.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_KerningLookup.erase(std::unique(m_KerningLookup.begin(), m_KerningLookup.end(),
+                                      [](const auto& a, const auto& b) { return a.first == b.first; }),
+                          m_KerningLookup.end());
 }
 
 void Font::EnterRecord(const CharacterInfo& record)
@@ -243,10 +262,10 @@ void Font::EnterRecord(const CharacterInfo& record)
         m_AsciiGlyphs[record.index] = record;
         return;
     }
-    auto it = std::lower_bound(m_OtherGlyphs.begin(), m_OtherGlyphs.end(), 0, [&](const CharacterInfo& r, int)
+    auto it = std::lower_bound(m_OtherGlyphs.begin(), m_OtherGlyphs.end(), 0,
+                               [&](const CharacterInfo& r, int)
                                { return RecordKeyLess(r, record.index, record.size, record.style); });
-    if (it != m_OtherGlyphs.end() && it->index == record.index && it->size == record.size &&
-        it->style == record.style)
+    if (it != m_OtherGlyphs.end() && it->index == record.index && it->size == record.size && it->style == record.style)
         return; // the first record of a key stays
     m_OtherGlyphs.insert(it, record);
 }

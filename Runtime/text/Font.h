@@ -33,8 +33,8 @@ enum FontStyle : int
 
 enum FontRenderingMode : int
 {
-    kFontRenderingSmooth = 0,   // no hinting
-    kFontRenderingHinted = 1,   // the face's own hinting
+    kFontRenderingSmooth = 0, // no hinting
+    kFontRenderingHinted = 1, // the face's own hinting
     kFontRenderingHintedMono = 2,
     kFontRenderingOSDefault = 3, // no hinting
 };
@@ -141,7 +141,7 @@ public:
     bool GetKerning(uint16_t first, uint16_t second, float& amount) const;
     bool HasKerningValues() const { return !m_KerningValues.empty(); }
     const KerningValues& GetKerningValues() const { return m_KerningValues; }
-    void SetKerningValues(const KerningValues& values) { m_KerningValues = values; }
+    void SetKerningValues(const KerningValues& values);
 
     // Metrics and settings.
     bool IsDynamic() const { return m_ConvertCase == kDynamicFontConvertCase; }
@@ -224,6 +224,8 @@ private:
     const CharacterInfo* Lookup(unsigned int index, int size, int style) const;
     CharacterInfo* LookupMutable(unsigned int index, int size, int style);
     void EnterRecord(const CharacterInfo& record);
+    // The pairs sorted for lookup; the first stored amount of a pair wins.
+    void BuildKerningLookup();
     void CloseFaces();
 
 public:
@@ -231,10 +233,7 @@ public:
     struct BlockCorner
     {
         int x, y;
-        bool operator<(const BlockCorner& o) const
-        {
-            return x + y != o.x + o.y ? x + y < o.x + o.y : x < o.x;
-        }
+        bool operator<(const BlockCorner& o) const { return x + y != o.x + o.y ? x + y < o.x + o.y : x < o.x; }
     };
     struct BlockRect
     {
@@ -247,6 +246,7 @@ private:
     PPtr<Material> m_DefaultMaterial;
     PPtr<Texture> m_Texture;
     KerningValues m_KerningValues;
+    KerningValues m_KerningLookup; // m_KerningValues sorted by pair, one per pair
     float m_Kerning = 1.0f;
     int m_CharacterSpacing = 1;
     int m_CharacterPadding = 0;

@@ -2,7 +2,7 @@
 // face search (the font's own data, its fallbacks, the installed fonts, the
 // fallback families, the built-in font) and glyph rendering. The only
 // translation unit that includes FreeType.
-#include "Runtime/text/FontEngine.h"
+#include "Runtime/text/internal/FontEngine.h"
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -24,7 +24,7 @@ namespace
 {
 struct OSFontLocation
 {
-    std::string path; // empty: looked for and not found
+    std::string path;  // empty: looked for and not found
     int faceIndex = 0; // -1: known from the system's list, file not scanned yet
 };
 
@@ -57,8 +57,8 @@ void* FreeTypeRealloc(FT_Memory, long, long newSize, void* block)
 
 FT_Error InitFreeTypeLibrary(FT_Library* library, const FT_MemoryRec_& callbacks)
 {
-    FT_Memory memory = static_cast<FT_Memory>(
-        AllocateWithLabelOptions(sizeof(FT_MemoryRec_), 16, kMemFont, 1, __FILE__, __LINE__));
+    FT_Memory memory =
+        static_cast<FT_Memory>(AllocateWithLabelOptions(sizeof(FT_MemoryRec_), 16, kMemFont, 1, __FILE__, __LINE__));
     if (memory == nullptr)
     {
         ErrorString("FT_Init_FreeType: cannot allocate memory manager");
@@ -221,22 +221,24 @@ FT_Int32 LoadFlagsOfMode(int mode)
 {
     switch (mode)
     {
-    case kFontRenderingSmooth:
-    case kFontRenderingOSDefault:
-        return FT_LOAD_NO_HINTING;
-    case kFontRenderingHinted:
-        return FT_LOAD_DEFAULT;
-    case kFontRenderingHintedMono:
-        return FT_LOAD_TARGET_MONO;
-    default:
-        ErrorString("Unknown font rendering mode.");
-        return FT_LOAD_NO_HINTING;
+        case kFontRenderingSmooth:
+        case kFontRenderingOSDefault:
+            return FT_LOAD_NO_HINTING;
+        case kFontRenderingHinted:
+            return FT_LOAD_DEFAULT;
+        case kFontRenderingHintedMono:
+            return FT_LOAD_TARGET_MONO;
+        default:
+            ErrorString("Unknown font rendering mode.");
+            return FT_LOAD_NO_HINTING;
     }
 }
 } // namespace
 
 void InitializeFreeType()
 {
+    if (gLibrary != nullptr)
+        return;
     if (gFallbackFontNames == nullptr)
         gFallbackFontNames = new std::vector<std::string>();
     FT_MemoryRec_ callbacks;
@@ -291,8 +293,8 @@ const std::vector<std::string>& GetFallbackFontNames()
         gFallbackFontNames = new std::vector<std::string>();
     if (gFallbackFontNames->empty())
     {
-        *gFallbackFontNames = {"Arial", "Arial Unicode MS", "Microsoft Sans Serif", "Microsoft YaHei", "Gulim",
-                               "MS Gothic"};
+        *gFallbackFontNames = {"Arial", "Arial Unicode MS", "Microsoft Sans Serif", "Microsoft YaHei",
+                               "Gulim", "MS Gothic"};
         for (const std::string& name : GetPlatformFallbackFontNames())
             gFallbackFontNames->push_back(name);
         gFallbackFontNames->push_back("LastResort");
@@ -491,8 +493,8 @@ bool Font::RenderGlyph(unsigned int character, int size, int style, RenderedGlyp
     out.width = int(bitmap->width);
     out.rows = int(bitmap->rows);
     out.pitch = bitmap->pitch;
-    out.rect = Rectf(float(slot->bitmap_left), float(slot->bitmap_top) - m_Ascent, float(bitmap->width),
-                     -float(bitmap->rows));
+    out.rect =
+        Rectf(float(slot->bitmap_left), float(slot->bitmap_top) - m_Ascent, float(bitmap->width), -float(bitmap->rows));
     out.advance = std::floor(float(slot->advance.x) / 64.0f + 0.5f);
     out.bitmap = out.width * out.rows != 0 ? bitmap->buffer : nullptr;
     return true;

@@ -1,12 +1,13 @@
 // The stored form of a font (class "Font", version 4) for the six transfer
 // kinds, with the conversions of older versions.
+#include "Runtime/text/internal/FontTransfer.h"
+
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/Texture.h"
 #include "Runtime/objects/serialize/StoredMap.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/text/Font.h"
-#include "Runtime/text/FontTransferInternal.h"
 
 #include <cmath>
 #include <cstring>
@@ -169,6 +170,7 @@ template <class TransferFunction> void Font::Transfer(TransferFunction& transfer
         m_KerningValues.reserve(kerning.size());
         for (const StoredKerning& k : kerning)
             m_KerningValues.push_back({KerningPair(k.first.first, k.first.second), k.second});
+        BuildKerningLookup();
     }
     if constexpr (IsTypeChecked<TransferFunction>())
         if (transfer.IsStoredVersion(1))

@@ -10,8 +10,8 @@
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/text/Font.h"
-#include "Runtime/text/FontEngine.h"
 #include "Runtime/text/TextRendering.h"
+#include "Runtime/text/internal/FontEngine.h"
 
 namespace
 {
@@ -36,8 +36,7 @@ public:
     }
     int GetCursorIndexAtPosition(TextMeshCacheEntry& entry, const Rectf& rect, const Vector2f& point) override
     {
-        return gCacheHooks.cursorIndexAtPosition != nullptr ? gCacheHooks.cursorIndexAtPosition(entry, rect, point)
-                                                            : 0;
+        return gCacheHooks.cursorIndexAtPosition != nullptr ? gCacheHooks.cursorIndexAtPosition(entry, rect, point) : 0;
     }
     void FlushCache() override { FlushTextMeshCacheThroughHooks(); }
     unsigned int FindCharacterIndexAtOffset(Font& font, const uint16_t* characters, int count, int size, int style,

@@ -24,9 +24,9 @@ class ITextRendering
 public:
     virtual ~ITextRendering() = default;
     virtual TextMeshCacheEntry* GenerateText(const UTF16Buffer& text, TextRenderingPrivate::Font* font, int anchor,
-                                             int alignment, bool richText, bool pixelCorrect, Color32 color,
-                                             int size, float wrapWidth, float tabSize, float lineSpacing,
-                                             float scale, int style) = 0;
+                                             int alignment, bool richText, bool pixelCorrect, Color32 color, int size,
+                                             float wrapWidth, float tabSize, float lineSpacing, float scale,
+                                             int style) = 0;
     virtual Vector2f GetCursorPosition(TextMeshCacheEntry& entry, const Rectf& rect, int characterIndex) = 0;
     virtual int GetCursorIndexAtPosition(TextMeshCacheEntry& entry, const Rectf& rect, const Vector2f& point) = 0;
     virtual void FlushCache() = 0;

@@ -33,3 +33,22 @@ TEST(SystemFontsTest, MissingFamilyGivesTheEmptyRecord)
     EXPECT_TRUE(FindSystemFont("", false, false).path.empty());
 }
 } // namespace
+
+namespace
+{
+TEST(SystemFontsTest, MatchAnswersTheFamilyOrTheSystemsSubstitute)
+{
+    const OSFont exact = MatchSystemFont("DejaVu Sans", true, false);
+    if (exact.family.empty())
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    EXPECT_EQ(exact.family, "DejaVu Sans");
+    EXPECT_TRUE(exact.bold);
+    // A family that is not installed: fontconfig substitutes an installed
+    // one, under its own family name.
+    const OSFont substitute = MatchSystemFont("No Such Family Velto", false, false);
+    EXPECT_FALSE(substitute.family.empty());
+    EXPECT_NE(substitute.family, "No Such Family Velto");
+    EXPECT_FALSE(substitute.path.empty());
+    EXPECT_TRUE(MatchSystemFont("", false, false).family.empty());
+}
+} // namespace

@@ -2,11 +2,13 @@
 // the glyph texels in the texture, growth within one request, the size
 // limit (logged, never past the texture), the rebuilt callbacks, the CPU
 // image path, and offsets to character indices.
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/text/DynamicFontAtlas.h"
 #include "Runtime/text/TextRenderingModule.h"
 #include "Runtime/textures/Texture2D.h"
 #include "tests/text/FontTestSupport.h"
 
+#include <atomic>
 #include <string>
 
 using namespace text_test;
@@ -163,32 +165,45 @@ TEST_F(DynamicFontAtlasTest, FullAtlasGrowsWithinOneRequestAndFlushesOnce)
 
 TEST_F(DynamicFontAtlasTest, AtlasLimitIsLoggedAndNeverOverflowsTheTexture)
 {
-    GetTextureCaps().maxTextureSize = 512;
-    Font* font = MakeDynamicFont("DejaVuSans.ttf", 16);
-    font->SetName("DejaVu Sans");
-    std::u16string many;
-    for (char16_t c = 0x21; c < 0x7F; ++c)
-        many += c;
-    for (char16_t c = 0xC0; c < 0x250; ++c)
-        many += c;
-    ScopedLogCapture log;
-    device.subUploads.clear();
-    EXPECT_FALSE(Request(*font, many, 120));
-    EXPECT_TRUE(log.Contains("Failed to update dynamic font (DejaVu Sans) texture; all the needed characters do not "
-                             "fit onto a single texture (max size 512). Try using less text or a smaller font size."));
-    EXPECT_LE(font->GetAtlasWidth(), 512u);
-    EXPECT_LE(font->GetAtlasHeight(), 512u);
-    Texture2D& texture = AtlasTexture(*font);
-    EXPECT_EQ(texture.GetDataWidth(), int(font->GetAtlasWidth()));
-    EXPECT_EQ(texture.GetDataHeight(), int(font->GetAtlasHeight()));
-    ExpectUploadsInside(device.subUploads, texture);
-    // The font stays usable: later requests pack into the atlas at the limit.
-    device.subUploads.clear();
-    EXPECT_TRUE(Request(*font, Text(u"abc"), 20));
-    EXPECT_TRUE(font->HasCharacterInTexture('a', 20, 0));
-    for (int i = 0; i < 3; ++i)
-        Request(*font, many, 120);
-    ExpectUploadsInside(device.subUploads, texture);
+    // The device's own limit (a power of two or not), and the atlas's cap of
+    // 4096 on a device that allows more. A limit between two atlas sizes is
+    // where a clamped atlas would outgrow its texture.
+    struct Case
+    {
+        int deviceMax, limit, size;
+    };
+    for (const Case c : {Case{512, 512, 120}, Case{600, 600, 120}, Case{16384, 4096, 500}})
+    {
+        SCOPED_TRACE(c.limit);
+        GetTextureCaps().maxTextureSize = c.deviceMax;
+        Font* font = MakeDynamicFont("DejaVuSans.ttf", 16);
+        font->SetName("DejaVu Sans");
+        std::u16string many;
+        for (char16_t ch = 0x21; ch < 0x7F; ++ch)
+            many += ch;
+        for (char16_t ch = 0xC0; ch < 0x250; ++ch)
+            many += ch;
+        ScopedLogCapture log;
+        device.subUploads.clear();
+        EXPECT_FALSE(Request(*font, many, c.size));
+        EXPECT_TRUE(log.Contains("Failed to update dynamic font (DejaVu Sans) texture; all the needed characters do "
+                                 "not fit onto a single texture (max size " +
+                                 std::to_string(c.limit) + "). Try using less text or a smaller font size."));
+        EXPECT_EQ(font->GetAtlasWidth(), unsigned(c.limit));
+        EXPECT_EQ(font->GetAtlasHeight(), unsigned(c.limit));
+        Texture2D& texture = AtlasTexture(*font);
+        EXPECT_EQ(texture.GetDataWidth(), int(font->GetAtlasWidth()));
+        EXPECT_EQ(texture.GetDataHeight(), int(font->GetAtlasHeight()));
+        ExpectUploadsInside(device.subUploads, texture);
+        // The font stays usable: later requests pack into the atlas at the limit.
+        device.subUploads.clear();
+        EXPECT_TRUE(Request(*font, Text(u"abc"), 20));
+        EXPECT_TRUE(font->HasCharacterInTexture('a', 20, 0));
+        Request(*font, many, c.size);
+        ExpectUploadsInside(device.subUploads, texture);
+        EXPECT_LE(texture.GetDataWidth(), c.limit);
+        device.subUploads.clear();
+    }
 }
 
 TEST_F(DynamicFontAtlasTest, CPUImagePathWritesTheTextureImageAndUploadsOnce)
@@ -226,8 +241,8 @@ TEST_F(DynamicFontAtlasTest, StyledAndSizedRunsFollowTheFormatChanges)
     close.skipCount = 4;
     close.flags = kFormatBold | kFormatClosing;
     const FormatChange changes[] = {open, close};
-    ASSERT_TRUE(font->RequestCharactersInTexture(reinterpret_cast<const uint16_t*>(text.data()), int(text.size()),
-                                                 0, 0, changes, 2));
+    ASSERT_TRUE(font->RequestCharactersInTexture(reinterpret_cast<const uint16_t*>(text.data()), int(text.size()), 0, 0,
+                                                 changes, 2));
     EXPECT_TRUE(font->HasCharacterInTexture('a', 0, 0));
     EXPECT_TRUE(font->HasCharacterInTexture('b', 0, kStyleBold));
     EXPECT_FALSE(font->HasCharacterInTexture('b', 0, 0));
@@ -262,4 +277,52 @@ TEST_F(DynamicFontAtlasTest, DeviceResetEmptiesEveryDynamicAtlas)
     EXPECT_FALSE(font->HasCharacterInTexture('a', 0, 0));
     EXPECT_TRUE(font->GetCharacterRects().empty());
     EXPECT_EQ(gFlushes, 1);
+}
+
+namespace
+{
+std::atomic<int> gAllocations{0};
+void CountAnyAllocate(void* block, size_t, MemoryLabel, int32_t, int32_t, const char*, int)
+{
+    if (block != nullptr)
+        ++gAllocations;
+}
+void CountAnyAllocateOptions(void* block, size_t, int32_t, MemoryLabel, int32_t, const char*, int)
+{
+    if (block != nullptr)
+        ++gAllocations;
+}
+void CountAnyReallocate(void*, void*, size_t, int32_t, MemoryLabel, int32_t, const char*, int)
+{
+    ++gAllocations;
+}
+constexpr AllocationObserver kCountingObserver = {&CountAnyAllocate, &CountAnyAllocateOptions, &CountAnyReallocate,
+                                                  nullptr, nullptr};
+} // namespace
+
+TEST_F(DynamicFontAtlasTest, RequestingGlyphsTheAtlasHasAllocatesNothing)
+{
+    Font* font = MakeDynamicFont("DejaVuSans.ttf", 16);
+    const std::u16string text = u"Velto <b>bold</b> text";
+    FormatChange open, close;
+    open.position = 6;
+    open.skipCount = 3;
+    open.flags = kFormatBold;
+    close.position = 13;
+    close.skipCount = 4;
+    close.flags = kFormatBold | kFormatClosing;
+    const FormatChange changes[] = {open, close};
+    auto request = [&]
+    {
+        return font->RequestCharactersInTexture(reinterpret_cast<const uint16_t*>(text.data()), int(text.size()), 0, 0,
+                                                changes, 2);
+    };
+    ASSERT_TRUE(request());
+    ASSERT_TRUE(request());
+    gAllocations = 0;
+    SetAllocationObserver(&kCountingObserver);
+    for (int i = 0; i < 10; ++i)
+        request();
+    SetAllocationObserver(nullptr);
+    EXPECT_EQ(gAllocations.load(), 0);
 }

@@ -4,7 +4,7 @@
 // modes, the installed-name list, and FreeType's memory on the engine
 // allocator.
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/text/FontEngine.h"
+#include "Runtime/text/internal/FontEngine.h"
 #include "tests/text/FontTestSupport.h"
 
 #include <atomic>

@@ -31,8 +31,7 @@ std::vector<char> ReadFile(const std::string& path)
 void AtlasDevice::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int mipLevel, int x,
                                          int y, int width, int height, int format, int colorSpace)
 {
-    RecordingGfxDevice::UploadTextureSubData2D(texture, data, size, mipLevel, x, y, width, height, format,
-                                               colorSpace);
+    RecordingGfxDevice::UploadTextureSubData2D(texture, data, size, mipLevel, x, y, width, height, format, colorSpace);
     subUploads.push_back(SubUpload{x, y, width, height, format, std::vector<uint8_t>(data, data + size)});
 }
 
@@ -48,10 +47,8 @@ struct Installed
     bool bold, italic;
 };
 const Installed kInstalled[] = {
-    {"DejaVu Sans", "DejaVuSans.ttf", false, false},
-    {"DejaVu Sans", "DejaVuSans-Bold.ttf", true, false},
-    {"DejaVu Sans", "DejaVuSans-Oblique.ttf", false, true},
-    {"DejaVu Sans", "DejaVuSans-BoldOblique.ttf", true, true},
+    {"DejaVu Sans", "DejaVuSans.ttf", false, false},        {"DejaVu Sans", "DejaVuSans-Bold.ttf", true, false},
+    {"DejaVu Sans", "DejaVuSans-Oblique.ttf", false, true}, {"DejaVu Sans", "DejaVuSans-BoldOblique.ttf", true, true},
     {"DejaVu Serif", "DejaVuSerif.ttf", false, false},
 };
 

@@ -10,7 +10,6 @@
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

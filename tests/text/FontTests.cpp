@@ -6,15 +6,15 @@
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
-#include "Runtime/text/FontTransferInternal.h"
+#include "Runtime/text/internal/FontTransfer.h"
 #include "Runtime/textures/Texture2D.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/text/FontTestSupport.h"
 #include "tools/databuild/ShaderContent.h"
 
 #include <cmath>
-#include <tuple>
 #include <cstdio>
+#include <tuple>
 #include <unistd.h>
 
 using namespace text_test;
@@ -47,16 +47,10 @@ TEST_F(FontAssetTest, CaseConversionTouchesOnlyLatinLettersAndKeepsWideCodes)
         int convertCase, offset, character, index;
     };
     const Case cases[] = {
-        {2, 32, 'A', 'a' - 32},
-        {2, 32, 'z', 'z' - 32},
-        {2, 0, 0x0141, 0x0141}, // Ł stays itself: its low byte is "A"
-        {2, 0, 0x015A, 0x015A}, // Ś: low byte "Z"
-        {1, 0, 'a', 'A'},
-        {1, 0, 0x0161, 0x0161}, // š: low byte "a"
-        {1, 0, 0x01E1, 0x01E1},
-        {0, 0, 0x0141, 0x0141},
-        {0, 10, 'A', 'A' - 10},
-        {-2, 0, 0x4E2D, 0x4E2D},
+        {2, 32, 'A', 'a' - 32}, {2, 32, 'z', 'z' - 32}, {2, 0, 0x0141, 0x0141}, // Ł stays itself: its low byte is "A"
+        {2, 0, 0x015A, 0x015A},                                                 // Ś: low byte "Z"
+        {1, 0, 'a', 'A'},       {1, 0, 0x0161, 0x0161},                         // š: low byte "a"
+        {1, 0, 0x01E1, 0x01E1}, {0, 0, 0x0141, 0x0141}, {0, 10, 'A', 'A' - 10}, {-2, 0, 0x4E2D, 0x4E2D},
     };
     for (const Case& c : cases)
     {
@@ -106,8 +100,8 @@ TEST_F(FontAssetTest, DynamicFontSizesAndStylesKeyTheirOwnRecords)
     Font* font = MakeStaticFont({});
     font->SetConvertCase(kDynamicFontConvertCase);
     font->SetFontSize(16);
-    font->SetCharacterRects({Record('a', 7.0f), Record('a', 9.0f, 500), Record('a', 8.0f, 0, kStyleItalic),
-                             Record(0x4E2D, 12.0f)});
+    font->SetCharacterRects(
+        {Record('a', 7.0f), Record('a', 9.0f, 500), Record('a', 8.0f, 0, kStyleItalic), Record(0x4E2D, 12.0f)});
     ScopedLogCapture log;
     EXPECT_FLOAT_EQ(font->GetCharacterWidth('a', 16, 0), 7.0f) << "the font's own size is size 0";
     EXPECT_FLOAT_EQ(font->GetCharacterWidth('a', 800, 0), 9.0f) << "sizes above 500 are 500";
@@ -160,7 +154,8 @@ TEST_F(FontAssetTest, NamesResetAndTextureFollowTheRules)
 TEST_F(FontAssetTest, KerningPairsCompareFullCodes)
 {
     Font* font = MakeStaticFont({});
-    font->SetKerningValues({{KerningPair('A', 'V'), -1.5f}, {KerningPair(0x0141, 'V'), -2.0f}});
+    font->SetKerningValues(
+        {{KerningPair(0x0141, 'V'), -2.0f}, {KerningPair('A', 'V'), -1.5f}, {KerningPair('A', 'V'), -9.0f}});
     float amount = 0.0f;
     EXPECT_TRUE(font->GetKerning('A', 'V', amount));
     EXPECT_EQ(amount, -1.5f);
@@ -168,6 +163,12 @@ TEST_F(FontAssetTest, KerningPairsCompareFullCodes)
     EXPECT_EQ(amount, -2.0f);
     EXPECT_FALSE(font->GetKerning(0x0241, 'V', amount)) << "another code with the same low byte";
     EXPECT_FALSE(font->GetKerning('V', 'A', amount));
+    // Read back from its stored form, the pairs answer the same.
+    Font* copy = MakeStaticFont({});
+    ASSERT_TRUE(player_test::RoundTrip(*font, *copy));
+    EXPECT_TRUE(copy->GetKerning('A', 'V', amount));
+    EXPECT_EQ(amount, -1.5f) << "the first stored amount of a pair";
+    EXPECT_TRUE(copy->GetKerning(0x0141, 'V', amount));
 }
 
 TEST_F(FontAssetTest, CreatedDynamicFontHasItsTextureMaterialAndCappedSize)
@@ -220,8 +221,7 @@ TEST_F(FontTransferTest, DynamicFontRoundTripsWithoutItsGlyphs)
             EXPECT_EQ(copy->GetFontRenderingMode(), kFontRenderingHintedMono);
             EXPECT_EQ(copy->GetFontNames(), source->GetFontNames());
             ASSERT_EQ(copy->GetFontData().size(), source->GetFontData().size());
-            EXPECT_EQ(std::memcmp(copy->GetFontData().data(), source->GetFontData().data(),
-                                  copy->GetFontData().size()),
+            EXPECT_EQ(std::memcmp(copy->GetFontData().data(), source->GetFontData().data(), copy->GetFontData().size()),
                       0);
             EXPECT_EQ(copy->GetKerningValues(), source->GetKerningValues());
         }
@@ -394,8 +394,14 @@ TEST_F(FontTransferTest, GridCountsAreBoundedByWhatCharactersCanAddress)
         size_t records;
     };
     const Case cases[] = {
-        {0, 16, 0}, {-4, 16, 0}, {16, -1, 0}, {-65536, -65536, 0}, {1, 1, 1}, {256, 256, 65536},
-        {2147483647, 2147483647, 65536}, {70000, 1, 65536},
+        {0, 16, 0},
+        {-4, 16, 0},
+        {16, -1, 0},
+        {-65536, -65536, 0},
+        {1, 1, 1},
+        {256, 256, 65536},
+        {2147483647, 2147483647, 65536},
+        {70000, 1, 65536},
     };
     for (const Case& c : cases)
     {
@@ -414,7 +420,18 @@ TEST_F(FontTransferTest, GridCountsAreBoundedByWhatCharactersCanAddress)
 namespace
 {
 // The stream of a dynamic font whose m_FontData is (count, offset) into the
-// resource image, read by the plain reader with the image pending.
+// resource image, read with the image pending.
+struct ImageRange
+{
+    int32_t count, offset;
+    static const char* GetTypeString() { return "vector"; }
+    template <class T> void Transfer(T& t)
+    {
+        t.Transfer(count, "size");
+        t.Transfer(offset, "offset");
+    }
+};
+
 struct ImageFontLayout
 {
     int32_t count = 0, offset = 0;
@@ -439,8 +456,8 @@ struct ImageFontLayout
         std::vector<StoredAdvance> kerningValues;
         t.Transfer(kerningValues, "m_KerningValues", 1);
         t.Transfer(pixelScale, "m_PixelScale", 1);
-        t.Transfer(count, "m_FontData");
-        t.Transfer(offset, "m_FontOffset");
+        ImageRange range{count, offset};
+        t.Transfer(range, "m_FontData", 1);
         float size = 14.0f, ascent = 0.0f;
         t.Transfer(size, "m_FontSize", 1);
         t.Transfer(ascent, "m_Ascent", 1);
@@ -473,8 +490,9 @@ TEST_F(FontTransferTest, FontDataFromTheResourceImageIsCheckedAndOwned)
         bool read;
     };
     const Case cases[] = {
-        {10, 20, true}, {100, 0, true}, {0, 100, true}, {101, 0, false}, {10, 95, false},
-        {1, 100, false}, {-1, 0, false}, {10, -8, false}, {2147483647, 2147483647, false},
+        {10, 20, true},  {100, 0, true},  {0, 100, true},
+        {101, 0, false}, {10, 95, false}, {1, 100, false},
+        {-1, 0, false},  {10, -8, false}, {2147483647, 2147483647, false},
     };
     for (const Case& c : cases)
     {
@@ -486,35 +504,59 @@ TEST_F(FontTransferTest, FontDataFromTheResourceImageIsCheckedAndOwned)
         write.TransferRoot(root);
         write.CompleteWriting();
 
-        ResourceImage* resource = new ResourceImage(path, false);
-        ASSERT_EQ(resource->GetSize(), 100u);
-        Font* font = MakeStaticFont({});
-        ScopedLogCapture log;
+        TypeTree tree;
+        TypeTreeBuildTransfer build(tree, 0);
+        build.TransferRoot(root);
+        for (const bool typeChecked : {false, true})
         {
-            MemoryCacheReader reader(bytes);
-            BinaryReadTransfer read(0, kMemFont);
-            read.GetReader().m_ResourceImages[0] = resource;
-            read.GetReader().Init(&reader, 0, bytes.size());
-            read.GetReader().SetActiveResourceImage(0);
-            font->TransferBinaryRead(read);
-            read.GetReader().End();
+            ResourceImage* resource = new ResourceImage(path, false);
+            ASSERT_EQ(resource->GetSize(), 100u);
+            Font* font = MakeStaticFont({});
+            ScopedLogCapture log;
+            {
+                MemoryCacheReader reader(bytes);
+                if (typeChecked)
+                {
+                    TypeCheckedReadTransfer read(0, kMemFont);
+                    read.SetupRead(&reader, 0, bytes.size(), tree);
+                    read.GetReader().m_ResourceImages[0] = resource;
+                    read.GetReader().SetActiveResourceImage(0);
+                    font->TransferTypeCheckedRead(read);
+                    read.End();
+                }
+                else
+                {
+                    BinaryReadTransfer read(0, kMemFont);
+                    read.GetReader().m_ResourceImages[0] = resource;
+                    read.GetReader().Init(&reader, 0, bytes.size());
+                    read.GetReader().SetActiveResourceImage(0);
+                    font->TransferBinaryRead(read);
+                    read.GetReader().End();
+                }
+            }
+            const uint8_t* imageBegin = resource->GetData();
+            const uint8_t* imageEnd = imageBegin + resource->GetSize();
+            const uint8_t* own = reinterpret_cast<const uint8_t*>(font->GetFontData().data());
+            EXPECT_TRUE(font->GetFontData().empty() || own + font->GetFontData().size() <= imageBegin ||
+                        own >= imageEnd)
+                << "the bytes are the font's own, not a view of the image";
+            delete resource; // the font must not need the image any more
+            SCOPED_TRACE(testing::Message() << c.count << " at " << c.offset << (typeChecked ? " type-checked" : ""));
+            if (c.read)
+            {
+                ASSERT_EQ(font->GetFontData().size(), size_t(c.count));
+                for (int32_t i = 0; i < c.count; ++i)
+                    ASSERT_EQ(uint8_t(font->GetFontData()[i]), uint8_t(c.offset + i));
+                EXPECT_EQ(log.Count("Resource image"), 0u);
+            }
+            else
+            {
+                EXPECT_TRUE(font->GetFontData().empty());
+                EXPECT_GT(log.Count("Resource image") + log.Count("Font data range"), 0u);
+            }
+            EXPECT_EQ(font->GetFontSize(), 14) << "the fields after the data read on";
+            EXPECT_EQ(font->GetFontNames(), (std::vector<std::string>{"Image Font"}));
         }
-        delete resource; // the font must not need the image any more
-        SCOPED_TRACE(testing::Message() << c.count << " at " << c.offset);
-        if (c.read)
-        {
-            ASSERT_EQ(font->GetFontData().size(), size_t(c.count));
-            for (int32_t i = 0; i < c.count; ++i)
-                ASSERT_EQ(uint8_t(font->GetFontData()[i]), uint8_t(c.offset + i));
-            EXPECT_EQ(log.Count("Resource image"), 0u);
-        }
-        else
-        {
-            EXPECT_TRUE(font->GetFontData().empty());
-            EXPECT_GT(log.Count("Resource image") + log.Count("Font data range"), 0u);
-        }
-        EXPECT_EQ(font->GetFontSize(), 14) << "the fields after the data read on";
-        EXPECT_EQ(font->GetFontNames(), (std::vector<std::string>{"Image Font"}));
     }
     std::remove(path);
 }
@@ -574,9 +616,9 @@ TEST_F(FontTransferTest, DISABLED_WriteTransferFuzzSeeds)
     oldGlyphs.glyphs.resize(2);
     save("glyphs_v1", 0, player_test::FileWithLayout(kClassFont, oldGlyphs));
     gStoredGlyphVersion = 2;
-    for (const auto& [name, count, offset] :
-         {std::tuple<const char*, int32_t, int32_t>{"image_inside", 100, 20}, {"image_past_end", 100, 4090},
-          {"image_negative", -1, 0}})
+    for (const auto& [name, count, offset] : {std::tuple<const char*, int32_t, int32_t>{"image_inside", 100, 20},
+                                              {"image_past_end", 100, 4090},
+                                              {"image_negative", -1, 0}})
     {
         ImageFontLayout layout{count, offset};
         player_test::LayoutRoot<ImageFontLayout> root{layout, kClassFont};
