@@ -4,20 +4,18 @@
 // FreeType rendering the same glyphs into a plain buffer plus a naive layout
 // loop (the peer); the layout alone with every glyph in the atlas; and best
 // fit over sizes 1-300, counted in layouts per fit.
-#include "bench/AllocationCounter.h"
-
 #include "Runtime/core/utility/UTF16Buffer.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/Texture.h"
-#include "Runtime/shaders/Material.h"
 #include "Runtime/player/RegistrationLists.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/text/TextGenerator.h"
 #include "Runtime/text/TextMeshCache.h"
 #include "Runtime/text/TextMeshGeneratorFont.h"
-#include "tests/support/RecordingGfxDevice.h"
-
+#include "bench/AllocationCounter.h"
 #include "bench/support/BenchMain.h"
+#include "tests/support/RecordingGfxDevice.h"
 
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
@@ -84,8 +82,7 @@ void DestroyFont(Font* font)
 
 TextMeshCacheEntry* Lay(const UTF16Buffer& text)
 {
-    return GetCachedTextMesh(text, gFont, 0, 0, true, true, Color32(255, 255, 255, 255), 0, 0.0f, 4.0f, 1.0f, 1.0f,
-                             0);
+    return GetCachedTextMesh(text, gFont, 0, 0, true, true, Color32(255, 255, 255, 255), 0, 0.0f, 4.0f, 1.0f, 1.0f, 0);
 }
 
 bool SetUp()
@@ -289,8 +286,13 @@ void PeerLayout(FT_Face face, PeerAtlas& atlas, const std::string& text, std::ve
                 atlas.penY += atlas.rowHeight + 1;
                 atlas.rowHeight = 0;
             }
-            PeerGlyph g{atlas.penX, atlas.penY, int(b.width), int(b.rows), face->glyph->bitmap_left,
-                        face->glyph->bitmap_top, float(face->glyph->advance.x) / 64.0f};
+            PeerGlyph g{atlas.penX,
+                        atlas.penY,
+                        int(b.width),
+                        int(b.rows),
+                        face->glyph->bitmap_left,
+                        face->glyph->bitmap_top,
+                        float(face->glyph->advance.x) / 64.0f};
             for (unsigned r = 0; r < b.rows && atlas.penY + int(r) < 1024; ++r)
                 std::memcpy(&atlas.texels[size_t(atlas.penY + r) * 1024 + size_t(atlas.penX)],
                             b.buffer + size_t(r) * size_t(b.pitch), b.width);

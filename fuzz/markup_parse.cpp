@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FormatStack stack(MakeBaseFormatState(0, Color32(255, 255, 255, 255), 0));
     for (const FormatChange& r : list)
     {
-        if (r.position < previous || r.position >= length || r.skipCount < 0 ||
-            r.position + r.skipCount > length || text[r.position] != '<' || r.reserved != 0)
+        if (r.position < previous || r.position >= length || r.skipCount < 0 || r.position + r.skipCount > length ||
+            text[r.position] != '<' || r.reserved != 0)
             std::abort();
         if (r.skipCount == 0 && (r.flags & (kFormatQuad | kFormatClosing)) != (kFormatQuad | kFormatClosing))
             std::abort();

@@ -225,8 +225,8 @@ Rectf GUIText::GetScreenRect(const Rectf& cameraPixelRect)
     Rectf r;
     if (m_PixelCorrect)
     {
-        r = Rectf(ox + std::floor(m_PixelOffset.x + W * pos.x + 0.5f), oy + std::floor(H * pos.y + m_PixelOffset.y + 0.5f),
-                  width, -height);
+        r = Rectf(ox + std::floor(m_PixelOffset.x + W * pos.x + 0.5f),
+                  oy + std::floor(H * pos.y + m_PixelOffset.y + 0.5f), width, -height);
     }
     else
     {

@@ -59,8 +59,7 @@ void TextGenerator::ResizeInfos(int32_t lineCount, int32_t characterCount)
     m_Characters.resize_uninitialized(static_cast<size_t>(std::max(characterCount, 0)));
 }
 
-Vector2f GetTextPivotOffset(const Vector2f& extents, int32_t anchor, const Vector2f& pivot, bool snap,
-                            float freeHeight)
+Vector2f GetTextPivotOffset(const Vector2f& extents, int32_t anchor, const Vector2f& pivot, bool snap, float freeHeight)
 {
     float cx = 0.0f;
     float cy = 0.0f;
@@ -79,8 +78,7 @@ Vector2f GetTextPivotOffset(const Vector2f& extents, int32_t anchor, const Vecto
     return Vector2f(cx - pivot.x * extents.x, cy - (1.0f - pivot.y) * extents.y);
 }
 
-void TextGenerator::Populate(const uint16_t* text, int32_t length, TextLayoutFont* font,
-                             const TextGeneratorSettings& s)
+void TextGenerator::Populate(const uint16_t* text, int32_t length, TextLayoutFont* font, const TextGeneratorSettings& s)
 {
     m_Valid = false;
     m_LayoutPasses = 0;

@@ -11,12 +11,12 @@
 namespace TextRenderingPrivate
 {
 const char* const kMarkupTagNames[kMarkupNameCount] = {"b",    "i", "color", "size",  "material",
-                                                        "quad", "x", "y",     "width", "height"};
+                                                       "quad", "x", "y",     "width", "height"};
 
 namespace
 {
-const int32_t kKindBits[kMarkupNameCount] = {kFormatBold, kFormatItalic, kFormatColor, kFormatSize, kFormatMaterial,
-                                             kFormatQuad, 0,             0,            0,           0};
+const int32_t kKindBits[kMarkupNameCount] = {
+    kFormatBold, kFormatItalic, kFormatColor, kFormatSize, kFormatMaterial, kFormatQuad, 0, 0, 0, 0};
 
 // Longer values are cut: no colour name or number needs more.
 const int32_t kValueCapacity = 256;
@@ -209,40 +209,40 @@ void ParseQuadAttributes(const uint16_t* text, int32_t length, int32_t& index, F
         float* uvTarget = nullptr;
         switch (name)
         {
-        case kMarkupColor:
-        {
-            record.flags |= kFormatColor;
-            const int32_t n = ParseAttributeValue(text, length, index, true, value, kValueCapacity);
-            record.color = ColorValue(value, n);
-            break;
-        }
-        case kMarkupSize:
-            record.flags |= kFormatSize;
-            ParseAttributeValue(text, length, index, true, value, kValueCapacity);
-            record.size = DecimalValue(value);
-            break;
-        case kMarkupMaterial:
-            record.flags |= kFormatMaterial;
-            ParseAttributeValue(text, length, index, true, value, kValueCapacity);
-            record.material = DecimalValue(value);
-            break;
-        case kMarkupX:
-            uvTarget = &record.uvX;
-            break;
-        case kMarkupY:
-            uvTarget = &record.uvY;
-            break;
-        case kMarkupWidth:
-            uvTarget = &record.uvWidth;
-            break;
-        case kMarkupHeight:
-            uvTarget = &record.uvHeight;
-            break;
-        case kMarkupNone:
-            ++index;
-            break;
-        default: // b, i and quad as attribute names: their '=' and value are stepped over
-            break;
+            case kMarkupColor:
+            {
+                record.flags |= kFormatColor;
+                const int32_t n = ParseAttributeValue(text, length, index, true, value, kValueCapacity);
+                record.color = ColorValue(value, n);
+                break;
+            }
+            case kMarkupSize:
+                record.flags |= kFormatSize;
+                ParseAttributeValue(text, length, index, true, value, kValueCapacity);
+                record.size = DecimalValue(value);
+                break;
+            case kMarkupMaterial:
+                record.flags |= kFormatMaterial;
+                ParseAttributeValue(text, length, index, true, value, kValueCapacity);
+                record.material = DecimalValue(value);
+                break;
+            case kMarkupX:
+                uvTarget = &record.uvX;
+                break;
+            case kMarkupY:
+                uvTarget = &record.uvY;
+                break;
+            case kMarkupWidth:
+                uvTarget = &record.uvWidth;
+                break;
+            case kMarkupHeight:
+                uvTarget = &record.uvHeight;
+                break;
+            case kMarkupNone:
+                ++index;
+                break;
+            default: // b, i and quad as attribute names: their '=' and value are stepped over
+                break;
         }
         if (uvTarget != nullptr)
         {
@@ -300,29 +300,29 @@ bool ParseMarkup(const uint16_t* text, int32_t length, FormatChanges& list)
         {
             switch (name)
             {
-            case kMarkupColor:
-            {
-                const int32_t n = ParseAttributeValue(text, length, index, false, value, kValueCapacity);
-                record.color = ColorValue(value, n);
-                break;
-            }
-            case kMarkupSize:
-                ParseAttributeValue(text, length, index, false, value, kValueCapacity);
-                record.size = DecimalValue(value);
-                break;
-            case kMarkupMaterial:
-                ParseAttributeValue(text, length, index, false, value, kValueCapacity);
-                record.material = DecimalValue(value);
-                break;
-            case kMarkupQuad:
-                ParseQuadAttributes(text, length, index, record);
-                break;
-            case kMarkupBold:
-            case kMarkupItalic:
-                break;
-            default: // an attribute name used as a tag: no kind, so it never balances
-                record.flags = kFormatClosing;
-                break;
+                case kMarkupColor:
+                {
+                    const int32_t n = ParseAttributeValue(text, length, index, false, value, kValueCapacity);
+                    record.color = ColorValue(value, n);
+                    break;
+                }
+                case kMarkupSize:
+                    ParseAttributeValue(text, length, index, false, value, kValueCapacity);
+                    record.size = DecimalValue(value);
+                    break;
+                case kMarkupMaterial:
+                    ParseAttributeValue(text, length, index, false, value, kValueCapacity);
+                    record.material = DecimalValue(value);
+                    break;
+                case kMarkupQuad:
+                    ParseQuadAttributes(text, length, index, record);
+                    break;
+                case kMarkupBold:
+                case kMarkupItalic:
+                    break;
+                default: // an attribute name used as a tag: no kind, so it never balances
+                    record.flags = kFormatClosing;
+                    break;
             }
         }
         // A tag cut off by the end of the text occupies the rest of it.

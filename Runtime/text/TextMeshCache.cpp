@@ -285,10 +285,11 @@ TextMeshCacheEntry* GetCachedTextMesh(const UTF16Buffer& text, Font* font, int a
 
     for (TextMeshCacheEntry* e : gCache)
     {
-        if (e->textHash != textHash || e->font != fontID || (anchor != kAnchorAny && (e->anchor != anchor || e->alignment != alignment)) ||
-            e->wrapWidth != wrapWidth || e->tabSize != tabSize || e->lineSpacing != lineSpacing ||
-            e->size != sizeKey || e->scale != scale || e->style != styleKey || e->richText != richText ||
-            e->pixelCorrect != pixelCorrect || !(e->color == color) || !SameText(e->text, text))
+        if (e->textHash != textHash || e->font != fontID ||
+            (anchor != kAnchorAny && (e->anchor != anchor || e->alignment != alignment)) || e->wrapWidth != wrapWidth ||
+            e->tabSize != tabSize || e->lineSpacing != lineSpacing || e->size != sizeKey || e->scale != scale ||
+            e->style != styleKey || e->richText != richText || e->pixelCorrect != pixelCorrect ||
+            !(e->color == color) || !SameText(e->text, text))
             continue;
         e->lastUsedFrame = CurrentFrame();
         return e;

@@ -66,9 +66,8 @@ TextMeshGenerator::TextMeshGenerator(const uint16_t* text, int32_t length, TextL
     : m_Text(text), m_Length(text != nullptr && length > 0 ? length : 0), m_Font(font), m_Settings(settings),
       m_Vertices(vertices), m_BaseSize(0), m_Work(workspace != nullptr ? *workspace : m_OwnWorkspace),
       m_FormatChanges(m_Work.formatChanges), m_IndexLists(m_Work.indexLists), m_FormatStack(m_Work.formatStack),
-      m_CharLineHeights(m_Work.charLineHeights), m_CursorPositions(m_Work.cursorPositions),
-      m_Advances(m_Work.advances), m_LineStarts(m_Work.lineStarts), m_LineHeights(m_Work.lineHeights),
-      m_Pen(0.0f, 0.0f, 0.0f)
+      m_CharLineHeights(m_Work.charLineHeights), m_CursorPositions(m_Work.cursorPositions), m_Advances(m_Work.advances),
+      m_LineStarts(m_Work.lineStarts), m_LineHeights(m_Work.lineHeights), m_Pen(0.0f, 0.0f, 0.0f)
 {
     m_FormatChanges.resize_uninitialized(0);
     for (int32_t i = 0; i < kTextMaxMaterials; ++i)
@@ -144,7 +143,8 @@ bool TextMeshGenerator::Prepare()
     const int32_t fontSize = m_Font.GetFontSize();
     float h = m_Font.GetLineSpacing();
     if (minSize != 0 && fontSize != 0)
-        h = static_cast<float>(std::min(minSize, kMaxFontSize)) * m_Font.GetLineSpacing() / static_cast<float>(fontSize);
+        h = static_cast<float>(std::min(minSize, kMaxFontSize)) * m_Font.GetLineSpacing() /
+            static_cast<float>(fontSize);
     m_DefaultLineHeight = Snap(h * m_Settings.lineSpacing);
     m_LineHeight = m_DefaultLineHeight;
     m_CharLineHeights.clear();
@@ -179,25 +179,25 @@ bool TextMeshGenerator::Generate()
             const uint16_t ch = m_Text[m_CharIndex];
             switch (ch)
             {
-            case '\t':
-                if (!AddTab())
-                    return false;
-                break;
-            case ' ':
-                AddSpace();
-                break;
-            case '\n':
-                if (!EndLine())
-                {
-                    m_Fits = false;
-                    if (!m_Settings.allowVerticalOverflow)
-                        return m_Fits;
-                }
-                break;
-            default:
-                if (!PlaceCharacter(ch))
-                    return false;
-                break;
+                case '\t':
+                    if (!AddTab())
+                        return false;
+                    break;
+                case ' ':
+                    AddSpace();
+                    break;
+                case '\n':
+                    if (!EndLine())
+                    {
+                        m_Fits = false;
+                        if (!m_Settings.allowVerticalOverflow)
+                            return m_Fits;
+                    }
+                    break;
+                default:
+                    if (!PlaceCharacter(ch))
+                        return false;
+                    break;
             }
         }
         else if (!EndLine())
@@ -224,8 +224,7 @@ void TextMeshGenerator::DegenerateQuad()
 
 void TextMeshGenerator::ApplyFormatChanges()
 {
-    while (m_NextFormatChange < m_FormatChanges.size() &&
-           m_FormatChanges[m_NextFormatChange].position <= m_CharIndex)
+    while (m_NextFormatChange < m_FormatChanges.size() && m_FormatChanges[m_NextFormatChange].position <= m_CharIndex)
     {
         const FormatChange& r = m_FormatChanges[m_NextFormatChange];
         // The tag's characters own degenerate quads, up to the last character
@@ -284,8 +283,8 @@ void TextMeshGenerator::AddInlineQuad(const FormatChange& r)
 
     dynamic_array<uint16_t>& indices = m_IndexLists[top.material];
     const uint16_t base = static_cast<uint16_t>(b);
-    const uint16_t quad[6] = {uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3),
-                              base};
+    const uint16_t quad[6] = {uint16_t(base + 1), uint16_t(base + 2), base,
+                              uint16_t(base + 2), uint16_t(base + 3), base};
     for (uint16_t i : quad)
         indices.push_back(i);
 }
@@ -341,8 +340,8 @@ bool TextMeshGenerator::PlaceCharacter(uint16_t ch)
 
     dynamic_array<uint16_t>& indices = m_IndexLists[top.material];
     const uint16_t base = static_cast<uint16_t>(m_CharIndex * 4);
-    const uint16_t quad[6] = {uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3),
-                              base};
+    const uint16_t quad[6] = {uint16_t(base + 1), uint16_t(base + 2), base,
+                              uint16_t(base + 2), uint16_t(base + 3), base};
     for (uint16_t i : quad)
         indices.push_back(i);
 
@@ -383,8 +382,8 @@ bool TextMeshGenerator::Wrap(float advance)
         m_SpaceRunStart = m_LineStart;
         m_SpaceRunStartX = m_Pen.x;
     }
-    float h1 = m_WordStart > m_LineStart ? MaxCharLineHeight(m_LineStart, m_WordStart - 1)
-                                         : m_CharLineHeights[m_LineStart];
+    float h1 =
+        m_WordStart > m_LineStart ? MaxCharLineHeight(m_LineStart, m_WordStart - 1) : m_CharLineHeights[m_LineStart];
     m_LineHeight = std::max(m_DefaultLineHeight, MaxCharLineHeight(m_WordStart, m_CharIndex));
 
     bool stop = false;
@@ -562,17 +561,17 @@ Rectf TextMeshGenerator::GetRect() const
     Rectf r(0.0f, 0.0f, Snap(m_MaxLineWidth), m_Pen.y);
     switch (m_Settings.alignment)
     {
-    case 0:
-        break;
-    case 1:
-        r.x = -Snap(m_MaxLineWidth / 2.0f);
-        break;
-    case 2:
-        r.x = -r.width;
-        break;
-    default:
-        r.width = 0.0f;
-        break;
+        case 0:
+            break;
+        case 1:
+            r.x = -Snap(m_MaxLineWidth / 2.0f);
+            break;
+        case 2:
+            r.x = -r.width;
+            break;
+        default:
+            r.width = 0.0f;
+            break;
     }
     return r;
 }

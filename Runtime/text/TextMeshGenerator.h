@@ -55,8 +55,8 @@ enum
 struct TextMeshGeneratorSettings
 {
     Color32 color = Color32(255, 255, 255, 255);
-    int32_t size = 0; // 0: the font's size
-    float width = 0.0f; // wrap width; 0 or less: no wrapping
+    int32_t size = 0;    // 0: the font's size
+    float width = 0.0f;  // wrap width; 0 or less: no wrapping
     float height = 0.0f; // height limit
     bool richText = false;
     int32_t style = 0;
@@ -179,7 +179,6 @@ private:
     int32_t m_TabWidth = 0;
     int32_t m_VertexCursor = 0;
     bool m_Fits = true;
-
 };
 
 // float to int32 by truncation, saturating, NaN as 0.

@@ -33,6 +33,7 @@
     X(VeltoEngineSphericalHarmonics)                                                                                   \
     X(VeltoEngineSprites)                                                                                              \
     X(VeltoEngineStackTraceUtility)                                                                                    \
+    X(VeltoEngineTextGenerator)                                                                                        \
     X(VeltoEngineTextures)                                                                                             \
     X(VeltoEngineTrackedReference)                                                                                     \
     X(VeltoEngineTransforms)                                                                                           \

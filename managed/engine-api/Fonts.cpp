@@ -2,6 +2,7 @@
 // wrappers, the glyph record's derived properties, the atlas-rebuilt events
 // and the registration.
 #include "managed/engine-api/Fonts.h"
+
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/ClassLibrary.h"
 
@@ -101,20 +102,21 @@ ambrel::Delegate* Font::s_TextureRebuilt = nullptr;
 
 void Font::Ctor()
 {
-    AMBREL_ICALL("VeltoEngine.Font::Internal_CreateFont(VeltoEngine.Font,System.String)", void (*)(Font*, String*))(
-        this, nullptr);
+    AMBREL_ICALL("VeltoEngine.Font::Internal_CreateFont(VeltoEngine.Font,System.String)", void (*)(Font*, String*))
+    (this, nullptr);
 }
 
 void Font::CtorWithName(String* name)
 {
-    AMBREL_ICALL("VeltoEngine.Font::Internal_CreateFont(VeltoEngine.Font,System.String)", void (*)(Font*, String*))(
-        this, name);
+    AMBREL_ICALL("VeltoEngine.Font::Internal_CreateFont(VeltoEngine.Font,System.String)", void (*)(Font*, String*))
+    (this, name);
 }
 
 void Font::CtorWithNames(ambrel::ArrayOf<String*>* names, int32_t size)
 {
     AMBREL_ICALL("VeltoEngine.Font::Internal_CreateDynamicFont(VeltoEngine.Font,System.String[],System.Int32)",
-                 void (*)(Font*, ambrel::ArrayOf<String*>*, int32_t))(this, names, size);
+                 void (*)(Font*, ambrel::ArrayOf<String*>*, int32_t))
+    (this, names, size);
 }
 
 ambrel::ArrayOf<String*>* Font::GetOSInstalledFontNames()
@@ -162,8 +164,8 @@ ambrel::ArrayOf<String*>* Font::get_fontNames()
 
 void Font::set_fontNames(ambrel::ArrayOf<String*>* value)
 {
-    AMBREL_ICALL("VeltoEngine.Font::set_fontNames(System.String[])", void (*)(Font*, ambrel::ArrayOf<String*>*))(
-        this, value);
+    AMBREL_ICALL("VeltoEngine.Font::set_fontNames(System.String[])", void (*)(Font*, ambrel::ArrayOf<String*>*))
+    (this, value);
 }
 
 ambrel::ArrayOf<CharacterInfo>* Font::get_characterInfo()
@@ -174,13 +176,15 @@ ambrel::ArrayOf<CharacterInfo>* Font::get_characterInfo()
 void Font::set_characterInfo(ambrel::ArrayOf<CharacterInfo>* value)
 {
     AMBREL_ICALL("VeltoEngine.Font::set_characterInfo(VeltoEngine.CharacterInfo[])",
-                 void (*)(Font*, ambrel::ArrayOf<CharacterInfo>*))(this, value);
+                 void (*)(Font*, ambrel::ArrayOf<CharacterInfo>*))
+    (this, value);
 }
 
 void Font::RequestCharactersInTexture(String* characters, int32_t size, FontStyle style)
 {
     AMBREL_ICALL("VeltoEngine.Font::RequestCharactersInTexture(System.String,System.Int32,VeltoEngine.FontStyle)",
-                 void (*)(Font*, String*, int32_t, FontStyle))(this, characters, size, style);
+                 void (*)(Font*, String*, int32_t, FontStyle))
+    (this, characters, size, style);
 }
 
 void Font::RequestCharactersInTextureSized(String* characters, int32_t size)

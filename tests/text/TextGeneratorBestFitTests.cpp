@@ -4,10 +4,9 @@
 #include "Runtime/text/TextGenerator.h"
 #include "tests/text/TextLayoutTestFont.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 using namespace TextRenderingPrivate;
@@ -53,12 +52,15 @@ TEST(TextGeneratorBestFit, BisectsToTheLargestSizeThatFits)
         {"fits up to 23", BestFit(60, 10, 40, 28.0f), {40, 25, 18, 22, 24, 23, 23}, 23},
         {"the start size fits", BestFit(60, 10, 40, 1000.0f), {40, 40}, 40},
         {"no size fits: the start size", BestFit(60, 10, 40, 1.0f), {40, 25, 18, 14, 12, 11, 40}, 40},
-        {"without best fit one pass", [] {
+        {"without best fit one pass",
+         []
+         {
              TextGeneratorSettings s = BestFit(60, 10, 40, 1.0f);
              s.bestFit = false;
              return s;
          }(),
-         {60}, 60},
+         {60},
+         60},
     };
     for (const Case& c : cases)
     {

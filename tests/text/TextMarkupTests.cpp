@@ -2,7 +2,6 @@
 #include "Runtime/text/TextMarkup.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using namespace TextRenderingPrivate;
@@ -127,8 +126,14 @@ TEST(TextMarkup, QuadOpensAndClosesAtItsPositionWithItsAttributes)
 TEST(TextMarkup, UnbalancedMarkupDropsEveryRecord)
 {
     const char* texts[] = {
-        "<b>bold</i>", "<b>never closed", "closing only</b>", "<color=red>x</b></color>", "<x>attribute as tag</x>",
-        "<x=1>y", "<b>ok</b><i>not closed", "<quad></quad>",
+        "<b>bold</i>",
+        "<b>never closed",
+        "closing only</b>",
+        "<color=red>x</b></color>",
+        "<x>attribute as tag</x>",
+        "<x=1>y",
+        "<b>ok</b><i>not closed",
+        "<quad></quad>",
     };
     for (const char* t : texts)
     {

@@ -9,7 +9,6 @@
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace

@@ -4,9 +4,8 @@
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/text/TextLayoutTestFont.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <memory>
 
@@ -120,10 +119,10 @@ TEST(TextMeshGenerator, WrappingBreaksAtSpacesOrBeforeTheCharacterThatPassesTheW
         std::vector<int32_t> lineStarts;
         float maxLineWidth;
     } cases[] = {
-        {"ab cd", 12.0f, {0, 3}, 13.0f},  // the first line keeps its trailing space in the widest width
-        {"abcd", 12.0f, {0, 2}, 10.0f},   // one word breaks before c, which passes 12
-        {"W", 12.0f, {0, 0}, 20.0f},      // a first character wider than the width: an empty first line
-        {"ab cd", 0.0f, {0}, 23.0f},      // no wrap width, no wrapping
+        {"ab cd", 12.0f, {0, 3}, 13.0f},    // the first line keeps its trailing space in the widest width
+        {"abcd", 12.0f, {0, 2}, 10.0f},     // one word breaks before c, which passes 12
+        {"W", 12.0f, {0, 0}, 20.0f},        // a first character wider than the width: an empty first line
+        {"ab cd", 0.0f, {0}, 23.0f},        // no wrap width, no wrapping
         {"ab    cd", 12.0f, {0, 6}, 22.0f}, // spaces never wrap
     };
     for (const Case& c : cases)
@@ -323,11 +322,7 @@ TEST(TextMeshGenerator, NonsenseSizesAndScalesLayOutWithoutNaNs)
         float scale;
         float lineSpacing;
     } cases[] = {
-        {-20, 1.0f, 1.0f},
-        {10, std::nanf(""), 1.0f},
-        {10, -3.0f, 1.0f},
-        {10, 1e30f, 1.0f},
-        {10, 1.0f, std::nanf("")},
+        {-20, 1.0f, 1.0f}, {10, std::nanf(""), 1.0f}, {10, -3.0f, 1.0f}, {10, 1e30f, 1.0f}, {10, 1.0f, std::nanf("")},
     };
     for (const Case& c : cases)
     {

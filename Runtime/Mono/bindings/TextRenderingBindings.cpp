@@ -64,8 +64,8 @@ int32_t TruncateToInt(float v)
 
 ScriptingArrayPtr NewStringArray(const std::vector<std::string>& names)
 {
-    ScriptingArrayPtr array = NewScriptingArray(ClassOr(&CommonScriptingClasses::systemString), 8,
-                                                static_cast<int>(names.size()));
+    ScriptingArrayPtr array =
+        NewScriptingArray(ClassOr(&CommonScriptingClasses::systemString), 8, static_cast<int>(names.size()));
     for (size_t i = 0; i < names.size(); ++i)
         SetScriptingArrayElement(array, static_cast<int>(i),
                                  reinterpret_cast<ScriptingObjectPtr>(NewScriptingString(names[i].c_str())));
