@@ -5,8 +5,10 @@
 #include "Runtime/objects/BaseObject.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace TextRenderingPrivate
@@ -38,6 +40,19 @@ struct ImmediateDestroyForbiddenScope
     ~ImmediateDestroyForbiddenScope() { SetImmediateDestroyForbidden(previous); }
     int previous;
 };
+} // namespace
+
+namespace
+{
+// The format colour word (bytes r, g, b, a) as a vertex colour: a plain
+// 32-bit store where the word is already in that byte order.
+inline void SetVertexColor(UIVertex& v, uint32_t word)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(&v.color, &word, sizeof(word));
+    else
+        v.color = Color32::FromWord(word);
+}
 } // namespace
 
 TextMeshGeneratorWorkspace::TextMeshGeneratorWorkspace()
@@ -90,11 +105,15 @@ float TextMeshGenerator::Snap(float v) const
 
 float TextMeshGenerator::LineHeightForSize(int32_t size) const
 {
+    if (size == m_LineHeightSize)
+        return m_LineHeightForSize;
     const int32_t fontSize = m_Font.GetFontSize();
     float h = m_Font.GetLineSpacing();
     if (size != 0 && fontSize != 0)
         h = static_cast<float>(std::min(size, kMaxFontSize)) * m_Font.GetLineSpacing() / static_cast<float>(fontSize);
-    return Snap(h * m_Settings.lineSpacing);
+    m_LineHeightSize = size;
+    m_LineHeightForSize = Snap(h * m_Settings.lineSpacing);
+    return m_LineHeightForSize;
 }
 
 bool TextMeshGenerator::Prepare()
@@ -212,11 +231,14 @@ bool TextMeshGenerator::Generate()
 
 void TextMeshGenerator::DegenerateQuad()
 {
+    // Read once: the stores below could alias the members for the compiler.
     UIVertex* v = m_Vertices.data() + m_VertexCursor;
+    const Vector3f pen = m_Pen;
+    const uint32_t color = m_FormatStack.Top().color;
     for (int k = 0; k < 4; ++k)
     {
-        v[k].position = m_Pen;
-        v[k].color = Color32::FromWord(m_FormatStack.Top().color);
+        v[k].position = pen;
+        SetVertexColor(v[k], color);
         v[k].uv0 = Vector2f(0.0f, 0.0f);
     }
     m_VertexCursor += 4;
@@ -276,7 +298,7 @@ void TextMeshGenerator::AddInlineQuad(const FormatChange& r)
     v[2].uv0 = Vector2f(r.uvX + r.uvWidth, r.uvY);
     v[3].uv0 = Vector2f(r.uvX, r.uvY);
     for (int k = 0; k < 4; ++k)
-        v[k].color = Color32::FromWord(top.color);
+        SetVertexColor(v[k], top.color);
     m_Pen.x += Snap(w);
     m_LineWidth = m_Pen.x;
     m_LineHeight = std::max(m_LineHeight, h);
@@ -291,9 +313,9 @@ void TextMeshGenerator::AddInlineQuad(const FormatChange& r)
 
 bool TextMeshGenerator::PlaceCharacter(uint16_t ch)
 {
-    const FormatState& top = m_FormatStack.Top();
-    GlyphRenderInfo info = m_Font.GetCharacterRenderInfo(ch, top.size, top.style);
-    float advance = m_Font.GetCharacterWidth(ch, top.size, top.style);
+    const FormatState top = m_FormatStack.Top(); // a copy: the vertex stores cannot alias it
+    float advance = 0.0f;
+    GlyphRenderInfo info = m_Font.GetCharacterGlyph(ch, top.size, top.style, advance);
     if (m_Settings.pixelCorrect)
     {
         advance = SnapValue(advance);
@@ -318,15 +340,16 @@ bool TextMeshGenerator::PlaceCharacter(uint16_t ch)
         }
     }
 
-    const float left = m_Pen.x + info.vert.x;
+    const Vector3f pen = m_Pen;
+    const float left = pen.x + info.vert.x;
     const float right = left + info.vert.width;
-    const float upper = m_Pen.y - info.vert.y;
-    const float lower = m_Pen.y - (info.vert.y + info.vert.height);
+    const float upper = pen.y - info.vert.y;
+    const float lower = pen.y - (info.vert.y + info.vert.height);
     UIVertex* v = m_Vertices.data() + m_VertexCursor;
-    v[0].position = Vector3f(left, upper, m_Pen.z);
-    v[1].position = Vector3f(right, upper, m_Pen.z);
-    v[2].position = Vector3f(right, lower, m_Pen.z);
-    v[3].position = Vector3f(left, lower, m_Pen.z);
+    v[0].position = Vector3f(left, upper, pen.z);
+    v[1].position = Vector3f(right, upper, pen.z);
+    v[2].position = Vector3f(right, lower, pen.z);
+    v[3].position = Vector3f(left, lower, pen.z);
     const Rectf& uv = info.uv;
     v[0].uv0 = Vector2f(uv.x, uv.y + uv.height);
     v[1].uv0 = Vector2f(uv.x + uv.width, uv.y + uv.height);
@@ -335,7 +358,7 @@ bool TextMeshGenerator::PlaceCharacter(uint16_t ch)
     if (info.flipped)
         std::swap(v[0].uv0, v[2].uv0);
     for (int k = 0; k < 4; ++k)
-        v[k].color = Color32::FromWord(top.color);
+        SetVertexColor(v[k], top.color);
     m_VertexCursor += 4;
 
     dynamic_array<uint16_t>& indices = m_IndexLists[top.material];

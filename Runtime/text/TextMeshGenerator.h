@@ -41,6 +41,12 @@ public:
     virtual bool FindKerning(uint16_t first, uint16_t second, float& value) const = 0;
     virtual GlyphRenderInfo GetCharacterRenderInfo(uint16_t character, int32_t size, int32_t style) const = 0;
     virtual float GetCharacterWidth(uint16_t character, int32_t size, int32_t style) const = 0;
+    // Both of the above at once (a font answers them from one record).
+    virtual GlyphRenderInfo GetCharacterGlyph(uint16_t character, int32_t size, int32_t style, float& advance) const
+    {
+        advance = GetCharacterWidth(character, size, style);
+        return GetCharacterRenderInfo(character, size, style);
+    }
     // Makes the glyphs of the run available (a dynamic font's atlas).
     virtual void RequestCharactersInTexture(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
                                             const FormatChanges* changes) = 0;
@@ -123,6 +129,10 @@ public:
 private:
     float Snap(float v) const;
     float LineHeightForSize(int32_t size) const;
+    // The last size LineHeightForSize answered and its height: runs of one
+    // size ask again for every character.
+    mutable int32_t m_LineHeightSize = INT32_MIN;
+    mutable float m_LineHeightForSize = 0.0f;
     float GetLineBaselineOffset(float h) const;
     void ApplyFormatChanges();
     void AddInlineQuad(const FormatChange& record);

@@ -32,6 +32,18 @@ public:
     {
         return m_Font.GetCharacterWidth(character, size, style);
     }
+    GlyphRenderInfo GetCharacterGlyph(uint16_t character, int32_t size, int32_t style, float& advance) const override
+    {
+        // One record gives both; without one (no record, or an ascii entry
+        // without an advance) the font's own answers stand.
+        if (const CharacterInfo* r = m_Font.FindCharacterInfo(character, size, style))
+        {
+            advance = r->width * m_Font.GetKerning();
+            return GlyphRenderInfo{r->vert, r->uv, r->flipped};
+        }
+        advance = 0.0f;
+        return GetCharacterRenderInfo(character, size, style);
+    }
     void RequestCharactersInTexture(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
                                     const FormatChanges* changes) override
     {
