@@ -30,6 +30,9 @@ const uint32_t kTextMeshChannels = kChannelMaskVertex | kChannelMaskColor | kCha
 const size_t kStackIndexBytes = 2000;
 
 dynamic_array<TextMeshCacheEntry*> gCache(kMemLabelDynamicArray);
+// The text hash of each entry of gCache, at the same index: a lookup scans
+// these words and reads an entry only when its hash matches.
+dynamic_array<uint32_t> gCacheHashes(kMemLabelDynamicArray);
 // Flushed entries: out of the cache, alive until the next ageing.
 dynamic_array<TextMeshCacheEntry*> gRetired(kMemLabelDynamicArray);
 InstanceID gDefaultFont = 0;
@@ -283,12 +286,15 @@ TextMeshCacheEntry* GetCachedTextMesh(const UTF16Buffer& text, Font* font, int a
     const InstanceID fontID = font->GetInstanceID();
     const uint32_t textHash = HashText(text);
 
-    for (TextMeshCacheEntry* e : gCache)
+    const uint32_t* hashes = gCacheHashes.data();
+    for (size_t i = 0, n = gCacheHashes.size(); i < n; ++i)
     {
-        if (e->textHash != textHash || e->font != fontID ||
-            (anchor != kAnchorAny && (e->anchor != anchor || e->alignment != alignment)) || e->wrapWidth != wrapWidth ||
-            e->tabSize != tabSize || e->lineSpacing != lineSpacing || e->size != sizeKey || e->scale != scale ||
-            e->style != styleKey || e->richText != richText || e->pixelCorrect != pixelCorrect ||
+        if (hashes[i] != textHash)
+            continue;
+        TextMeshCacheEntry* e = gCache[i];
+        if (e->font != fontID || (anchor != kAnchorAny && (e->anchor != anchor || e->alignment != alignment)) ||
+            e->wrapWidth != wrapWidth || e->tabSize != tabSize || e->lineSpacing != lineSpacing || e->size != sizeKey ||
+            e->scale != scale || e->style != styleKey || e->richText != richText || e->pixelCorrect != pixelCorrect ||
             !(e->color == color) || !SameText(e->text, text))
             continue;
         e->lastUsedFrame = CurrentFrame();
@@ -315,6 +321,7 @@ TextMeshCacheEntry* GetCachedTextMesh(const UTF16Buffer& text, Font* font, int a
     e->Generate(*font);
     e->lastUsedFrame = CurrentFrame();
     gCache.push_back(e);
+    gCacheHashes.push_back(textHash);
     return e;
 }
 
@@ -328,6 +335,7 @@ void AgeTextMeshCache()
         {
             delete gCache[i];
             gCache.erase(gCache.begin() + i);
+            gCacheHashes.erase(gCacheHashes.begin() + i);
         }
     }
 }
@@ -339,12 +347,14 @@ void FlushTextMeshCache()
     for (size_t i = gCache.size(); i-- > 0;)
         gRetired.push_back(gCache[i]);
     gCache.clear();
+    gCacheHashes.clear();
 }
 
 void ReleaseTextMeshCache()
 {
     DeleteEntries(gRetired);
     DeleteEntries(gCache);
+    gCacheHashes.clear_dealloc();
 }
 
 size_t GetTextMeshCacheSize()
