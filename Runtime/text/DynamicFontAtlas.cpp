@@ -85,12 +85,14 @@ void ClearTexture(Texture2D& texture, int w, int h)
         texture.RebuildMipMapsAndUpload();
         return;
     }
+    // Small atlases clear from the stack, larger ones from the temporary
+    // allocator.
     uint8_t small[1984];
-    std::vector<uint8_t> large;
+    dynamic_array<uint8_t> large(kMemTempAlloc);
     uint8_t* zeros = small;
     if (bytes > sizeof(small))
     {
-        large.assign(bytes, 0);
+        large.resize_initialized(bytes, 0);
         zeros = large.data();
     }
     else

@@ -150,31 +150,34 @@ FontFace LoadOSFontFace(FontFaceCache& cache, const FontKey& key)
         const OSFontLocation notFound{std::string(), 0};
         if (info.path.empty())
             location = (*gOSFontMap)[key] = notFound;
-        else if (info.family != key.name)
-        {
-            // The system chose another family: its face serves only when
-            // that family is known already. The chosen family itself is
-            // installed (fontconfig always answers with a real one), so it
-            // is not marked missing: asked by its own name it is found.
-            const FontKey chosen{info.family, (info.bold ? kStyleBold : 0) | (info.italic ? kStyleItalic : 0)};
-            auto other = gOSFontMap->find(chosen);
-            if (other != gOSFontMap->end() && other->second.faceIndex != -1)
-                location = (*gOSFontMap)[key] = other->second;
-            else
-                location = (*gOSFontMap)[key] = notFound;
-        }
-        else if (gScannedFontFiles->count(info.path) == 0)
-        {
-            ScanFontFile(info.path);
-            gScannedFontFiles->insert(info.path);
-            auto found = gOSFontMap->find(key);
-            if (found != gOSFontMap->end() && found->second.faceIndex != -1)
-                location = found->second;
-            else
-                location = (*gOSFontMap)[key] = notFound;
-        }
         else
-            location = (*gOSFontMap)[key] = notFound;
+        {
+            const bool fresh = gScannedFontFiles->count(info.path) == 0;
+            if (fresh)
+            {
+                ScanFontFile(info.path);
+                gScannedFontFiles->insert(info.path);
+            }
+            if (info.family != key.name)
+            {
+                // The system chose another family (its file is scanned by
+                // now): the key takes that family's place, or neither has one.
+                const FontKey chosen{info.family, (info.bold ? kStyleBold : 0) | (info.italic ? kStyleItalic : 0)};
+                auto other = gOSFontMap->find(chosen);
+                if (other != gOSFontMap->end() && other->second.faceIndex != -1)
+                    location = (*gOSFontMap)[key] = other->second;
+                else
+                    location = (*gOSFontMap)[key] = (*gOSFontMap)[chosen] = notFound;
+            }
+            else
+            {
+                auto found = fresh ? gOSFontMap->find(key) : gOSFontMap->end();
+                if (found != gOSFontMap->end() && found->second.faceIndex != -1)
+                    location = found->second;
+                else
+                    location = (*gOSFontMap)[key] = notFound;
+            }
+        }
     }
     if (location.path.empty() || gLibrary == nullptr)
         return nullptr;

@@ -4,10 +4,14 @@
 // modes, the installed-name list, and FreeType's memory on the engine
 // allocator.
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/text/internal/FontEngine.h"
+#include "Runtime/textures/Texture2D.h"
 #include "tests/text/FontTestSupport.h"
 
 #include <atomic>
+#include <cstring>
 
 using namespace text_test;
 using velto::test::ScopedLogCapture;
@@ -158,25 +162,55 @@ TEST_F(FontFaceTest, InstalledFacesAreFoundByNameTraitsAndOnlyAskedOnce)
     EXPECT_EQ(FakeSystemFonts::findCalls, calls);
 }
 
-TEST_F(FontFaceTest, AnotherFamilyChosenBySystemServesOnlyOnceItIsKnown)
+namespace
+{
+// A system that answers every family with the DejaVu Sans file but calls it
+// by a family name the file does not hold.
+SystemFontInfo FindMislabeled(const char* family, bool, bool)
+{
+    ++FakeSystemFonts::findCalls;
+    SystemFontInfo info = FakeSystemFonts::Find("DejaVu Sans", false, false);
+    info.family = std::strcmp(family, "Velto Mislabeled") == 0 ? family : "Velto Mislabeled";
+    return info;
+}
+} // namespace
+
+TEST_F(FontFaceTest, AnotherFamilyChosenBySystemTakesTheRequestedPlace)
 {
     Font* font = MakeDynamicFont("DejaVuSans.ttf", 16);
     font->SetFontData(nullptr, 0);
     ResetSystemFontState();
-    // Nothing scanned yet: the system's substitute is not taken.
+    // Nothing scanned yet: the substitute's file is scanned and its face
+    // serves the requested family, asked of the system once.
     font->SetFontNames({"Helvetica Neue"});
-    EXPECT_EQ(font->GetFaceCache().count(FontKey{"Helvetica Neue", 0}), 0u);
-    font->FindFaceForCharacter(0, 'A');
-    EXPECT_EQ(font->GetFaceCache().count(FontKey{"Helvetica Neue", 0}), 0u);
-    // The fallback families found DejaVu Sans by its own name, although the
-    // system had offered it for another family before.
-    EXPECT_EQ(font->GetFaceCache().count(FontKey{"DejaVu Sans", 0}), 1u);
-    EXPECT_NE(font->GetFaceCache()[(FontKey{"DejaVu Sans", 0})], nullptr);
-    // Once the substitute family was scanned, a new family resolves to it.
+    FakeSystemFonts::findCalls = 0;
+    ASSERT_NE(font->FindFaceForCharacter(0, 'A'), nullptr);
+    ASSERT_EQ(font->GetFaceCache().count(FontKey{"Helvetica Neue", 0}), 1u);
+    EXPECT_NE(font->GetFaceCache()[(FontKey{"Helvetica Neue", 0})], nullptr);
+    EXPECT_EQ(FakeSystemFonts::findCalls, 1);
     font->SetFontNames({"Futura"});
-    FontFace substitute = font->FindFaceForCharacter(0, 'A');
-    ASSERT_NE(substitute, nullptr);
-    EXPECT_EQ(font->GetFaceCache().count(FontKey{"Futura", 0}), 1u);
+    ASSERT_NE(font->FindFaceForCharacter(0, 'A'), nullptr) << "the scanned substitute serves the next family too";
+    EXPECT_NE(font->GetFaceCache()[(FontKey{"Futura", 0})], nullptr);
+    font->SetFontNames({"DejaVu Sans"});
+    ASSERT_NE(font->FindFaceForCharacter(0, 'A'), nullptr);
+    EXPECT_NE(font->GetFaceCache()[(FontKey{"DejaVu Sans", 0})], nullptr) << "the substitute by its own name";
+
+    // A chosen family its file does not hold: neither name gets a place.
+    SystemFontSource mislabeled;
+    mislabeled.find = &FindMislabeled;
+    mislabeled.enumerate = &FakeSystemFonts::Enumerate;
+    SetSystemFontSource(mislabeled);
+    ResetSystemFontState();
+    Font* other = MakeDynamicFont("DejaVuSans.ttf", 16);
+    other->SetFontData(nullptr, 0);
+    other->SetFontNames({"Optima"});
+    other->FindFaceForCharacter(0, 'A');
+    EXPECT_EQ(other->GetFaceCache().count(FontKey{"Optima", 0}), 0u);
+    const int calls = FakeSystemFonts::findCalls;
+    other->SetFontNames({"Velto Mislabeled"});
+    other->FindFaceForCharacter(0, 'A');
+    EXPECT_EQ(other->GetFaceCache().count(FontKey{"Velto Mislabeled", 0}), 0u);
+    EXPECT_EQ(FakeSystemFonts::findCalls, calls) << "the chosen family was marked missing with the requested one";
 }
 
 TEST_F(FontFaceTest, InstalledNamesListEveryStyle)
@@ -226,4 +260,124 @@ TEST_F(FontFaceTest, TheFuzzSeedFontsOpenAndRender)
         ASSERT_TRUE(font->RenderGlyph(s.character, 0, 0, glyph)) << s.file;
         EXPECT_NE(glyph.bitmap, nullptr);
     }
+}
+
+namespace
+{
+// Renumbers the family records of a TrueType file's name table, so that the
+// face opens without a family name.
+bool DropFamilyName(std::vector<char>& ttf)
+{
+    auto u16 = [&](size_t at) { return (unsigned(uint8_t(ttf[at])) << 8) | uint8_t(ttf[at + 1]); };
+    auto u32 = [&](size_t at) { return (u16(at) << 16) | u16(at + 2); };
+    if (ttf.size() < 12)
+        return false;
+    const unsigned tables = u16(4);
+    for (unsigned t = 0; t < tables && 12 + t * 16 + 16 <= ttf.size(); ++t)
+    {
+        const size_t entry = 12 + t * 16;
+        if (std::memcmp(&ttf[entry], "name", 4) != 0)
+            continue;
+        const size_t name = u32(entry + 8);
+        const unsigned count = u16(name + 2);
+        bool dropped = false;
+        for (unsigned r = 0; r < count; ++r)
+        {
+            const size_t id = name + 6 + r * 12 + 6;
+            if (u16(id) == 1 || u16(id) == 4 || u16(id) == 16)
+            {
+                ttf[id] = 0;
+                ttf[id + 1] = 200;
+                dropped = true;
+            }
+        }
+        return dropped;
+    }
+    return false;
+}
+} // namespace
+
+TEST_F(FontFaceTest, FontDataThatFailsKeepsTheFontUsable)
+{
+    std::vector<char> bytes = ReadFile(std::string(VELTO_SOURCE_DIR) + "/fuzz/corpus/font_face/regular_size16_smooth");
+    ASSERT_GT(bytes.size(), 100u);
+    bytes.erase(bytes.begin());
+    ASSERT_TRUE(DropFamilyName(bytes));
+
+    Font* nameless = MakeDynamicFont("DejaVuSans.ttf", 16);
+    nameless->SetFontData(bytes.data(), bytes.size());
+    nameless->SetFontNames({"Velto Seed"});
+    nameless->LoadDynamicFont();
+    ASSERT_EQ(nameless->GetFontNames().size(), 2u);
+    EXPECT_EQ(nameless->GetFontNames()[0], "Unreadeable font name.");
+    EXPECT_EQ(nameless->GetFontNames()[1], "Velto Seed");
+    RenderedGlyph glyph;
+    EXPECT_TRUE(nameless->RenderGlyph(0x141, 0, 0, glyph)) << "the nameless face still serves its glyphs";
+
+    const char garbage[] = "this is not a font file at all, only some text";
+    Font* broken = MakeDynamicFont("DejaVuSans.ttf", 16);
+    broken->SetFontData(garbage, sizeof(garbage));
+    broken->SetFontNames({"DejaVu Sans"});
+    ScopedLogCapture log;
+    broken->LoadDynamicFont();
+    EXPECT_TRUE(log.Contains("Failed to load font from memory"));
+    ASSERT_EQ(broken->GetFontNames().size(), 1u);
+    EXPECT_GT(broken->GetAscent(), 0.0f) << "metrics come from the named installed face";
+    EXPECT_TRUE(broken->RenderGlyph('A', 0, 0, glyph)) << "glyphs come from the font's names";
+}
+
+namespace
+{
+SystemFontInfo FindNothing(const char*, bool, bool)
+{
+    return SystemFontInfo();
+}
+std::vector<SystemFontInfo> EnumerateNothing()
+{
+    return {};
+}
+} // namespace
+
+// No face from the font's data, its names, the fallback families or the
+// built-in font: every glyph is packed empty and the text still lays out.
+TEST_F(FontFaceTest, GlyphsWithNoFaceAnywhereArePackedEmpty)
+{
+    SystemFontSource nothing;
+    nothing.find = &FindNothing;
+    nothing.enumerate = &EnumerateNothing;
+    SetSystemFontSource(nothing);
+    ResetSystemFontState();
+    ASSERT_EQ(GetBuiltinResource(kClassFont, "Arial.ttf"), nullptr);
+
+    Font* font = Font::CreateDynamicFont({"No Such Family"}, 16);
+    made.push_back(font->GetMaterial().Get());
+    made.push_back(font->GetTexturePPtr().Get());
+    made.push_back(font);
+    EXPECT_EQ(font->GetAscent(), 0.0f);
+
+    RenderedGlyph glyph;
+    EXPECT_FALSE(font->RenderGlyph('A', 0, 0, glyph));
+    const uint16_t text[] = {'A', 0x0141, ' '};
+    Texture* texture = font->GetTexturePPtr().Get();
+    ASSERT_NE(texture, nullptr);
+    const int width = texture->GetDataWidth(), height = texture->GetDataHeight();
+    const size_t uploadsBefore = device.subUploads.size();
+    // An empty glyph of the 256-entry table counts as absent, so it is
+    // packed again on every request; the atlas stays as it is.
+    for (int frame = 0; frame < 2000; ++frame)
+        ASSERT_TRUE(font->RequestCharactersInTexture(text, 3, 0, 0)) << frame;
+    EXPECT_EQ(texture->GetDataWidth(), width);
+    EXPECT_EQ(texture->GetDataHeight(), height);
+    EXPECT_TRUE(font->HasCharacterInTexture(0x0141, 0, 0));
+    for (uint16_t c : text)
+    {
+        Rectf vert, uv;
+        bool flipped = true;
+        font->GetCharacterRenderInfo(c, 0, 0, vert, uv, flipped);
+        EXPECT_EQ(font->GetCharacterWidth(c), 0.0f) << c;
+        EXPECT_EQ(uv.width * uv.height, 0.0f) << c;
+        EXPECT_EQ(vert.width * vert.height, 0.0f) << c;
+    }
+    for (size_t i = uploadsBefore; i < device.subUploads.size(); ++i)
+        EXPECT_EQ(device.subUploads[i].width * device.subUploads[i].height, 0) << "an empty glyph writes no texels";
 }

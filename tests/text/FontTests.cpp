@@ -12,8 +12,10 @@
 #include "tests/text/FontTestSupport.h"
 #include "tools/databuild/ShaderContent.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 
@@ -559,6 +561,51 @@ TEST_F(FontTransferTest, FontDataFromTheResourceImageIsCheckedAndOwned)
         }
     }
     std::remove(path);
+}
+
+// Fonts are read on the loading thread while the main thread renders glyphs
+// into another font's atlas: the read touches only the font being read.
+TEST_F(FontTransferTest, FontsReadOnTheLoadingThreadWhileAnotherFontRendersGlyphs)
+{
+    Font* source = MakeDynamicFont("DejaVuSans.ttf", 18);
+    source->SetKerningValues({{KerningPair(0x0141, 'V'), -2.0f}});
+    const uint16_t velto[] = {'V', 'e', 'l', 't', 'o'};
+    ASSERT_TRUE(source->RequestCharactersInTexture(velto, 5, 0, 0));
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    {
+        SerializedFileWriter writer;
+        writer.AddObject(source, 1);
+        ASSERT_TRUE(writer.Write(bytes));
+    }
+    Font* busy = MakeDynamicFont("DejaVuSans.ttf", 16);
+    std::vector<Font*> copies;
+    for (int i = 0; i < 24; ++i)
+        copies.push_back(MakeStaticFont({}));
+
+    std::atomic<int> read{0};
+    std::thread loader(
+        [&]
+        {
+            for (Font* copy : copies)
+                if (player_test::ReadFromFile(bytes, *copy))
+                    ++read;
+        });
+    // Sizes and characters enough to rebuild and grow the atlas meanwhile.
+    std::vector<uint16_t> text;
+    for (uint16_t c = 0x21; c < 0x17F; ++c)
+        text.push_back(c);
+    for (int size = 12; size <= 60; size += 6)
+        busy->RequestCharactersInTexture(text.data(), int(text.size()), size, size % 4);
+    loader.join();
+
+    EXPECT_EQ(read.load(), int(copies.size()));
+    for (Font* copy : copies)
+    {
+        EXPECT_EQ(copy->GetFontNames(), source->GetFontNames());
+        EXPECT_EQ(copy->GetFontData().size(), source->GetFontData().size());
+        EXPECT_EQ(copy->GetKerningValues(), source->GetKerningValues());
+    }
+    EXPECT_TRUE(busy->HasCharacterInTexture(0x141, 60, 0));
 }
 
 // Writes the seed corpus of fuzz/font_transfer: the current forms of a static
