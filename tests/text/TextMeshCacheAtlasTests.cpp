@@ -8,7 +8,10 @@
 #include "Runtime/text/TextMeshCache.h"
 #include "tests/text/FontTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -95,5 +98,36 @@ TEST_F(TextMeshCacheAtlasTest, AnAtlasRebuildInTheFrameLeavesAHeldMeshAliveUntil
     AgeTextMeshCache();
     EXPECT_EQ(GetRetiredTextMeshCount(), 0u);
     EXPECT_EQ(Object::IDToPointer(heldID), nullptr);
+}
+
+TEST_F(TextMeshCacheAtlasTest, AParagraphInDejaVuWrapsIntoLinesWithinTheWidth)
+{
+    TextRenderingPrivate::Font* font = MakeDynamicFont("DejaVuSans.ttf", 16);
+    ASSERT_NE(font, nullptr);
+    const std::string paragraph = "Throw the ball at the target: the wind over the valley pushes it down, and the "
+                                  "<b>bold</b> words are <i>wider</i> than the others.";
+    const float width = 160.0f;
+    TextMeshCacheEntry* e = GetCachedTextMesh(UTF16Buffer(paragraph.c_str()), font, 0, 0, true, true,
+                                              Color32(255, 255, 255, 255), 0, width, 4.0f, 1.0f, 1.0f, 0);
+    ASSERT_NE(e, nullptr);
+    // A finished line's width counts the space it broke after (Part 17.107).
+    const float space = font->GetCharacterWidth(' ', 0, 0);
+    EXPECT_LE(e->rect.width, width + space);
+    // Lines: the distinct cursor heights, each line's words inside the width.
+    std::vector<float> lineTops;
+    for (const Vector2f& c : e->cursorPositions)
+    {
+        EXPECT_LE(c.x, width + 0.5f);
+        if (std::find(lineTops.begin(), lineTops.end(), c.y) == lineTops.end())
+            lineTops.push_back(c.y);
+    }
+    EXPECT_GE(lineTops.size(), 4u) << "about 28 characters a line at size 16";
+    // Line heights are snapped to whole units.
+    EXPECT_FLOAT_EQ(e->rect.height, float(lineTops.size()) * std::floor(font->GetLineSpacing() + 0.5f));
+    // Every glyph's quad lies inside the block.
+    VertexData& vd = e->mesh->GetWritableVertexData();
+    StrideIterator<Vector3f> p = vd.MakeStrideIterator<Vector3f>(kShaderChannelVertex, kChannelFormatFloat, 3);
+    for (uint32_t i = 0; i < e->mesh->GetVertexCount(); ++i, ++p)
+        EXPECT_LE((*p).x, width + 1.0f) << i;
 }
 } // namespace
