@@ -107,8 +107,15 @@ void DestroyTextRenderingModule()
     FlushTextMeshCacheThroughHooks();
 }
 
+// The text-mesh cache fills the hooks above (TextMeshCache.h, whose ageing
+// function shares a name with this file's hook); GUIText adds its class row.
+void RegisterTextMeshCache();
+void RegisterGUIText();
+
 void RegisterTextRendering()
 {
     AddClassRegistrationRows(kTextClassRows);
     AddModuleRegistrationRows(kTextModuleRows);
+    RegisterTextMeshCache();
+    RegisterGUIText();
 }

@@ -16,6 +16,7 @@
     X(VeltoEngineComputeBuffer)                                                                                        \
     X(VeltoEngineDownloads)                                                                                            \
     X(VeltoEngineEvents)                                                                                               \
+    X(VeltoEngineFonts)                                                                                                \
     X(VeltoEngineFormatUtility)                                                                                        \
     X(VeltoEngineGeometry)                                                                                             \
     X(VeltoEngineGradients)                                                                                            \
@@ -34,6 +35,7 @@
     X(VeltoEngineSphericalHarmonics)                                                                                   \
     X(VeltoEngineSprites)                                                                                              \
     X(VeltoEngineStackTraceUtility)                                                                                    \
+    X(VeltoEngineTextGenerator)                                                                                        \
     X(VeltoEngineTextures)                                                                                             \
     X(VeltoEngineTrackedReference)                                                                                     \
     X(VeltoEngineTransforms)                                                                                           \

@@ -25,6 +25,7 @@
 #include "Runtime/textures/ImageDecoders.h"
 #include "Runtime/textures/ImageOperations.h"
 #include "Runtime/textures/Sprite.h"
+#include "Runtime/text/GUIText.h"
 #include "Runtime/textures/Texture2D.h"
 
 #include "managed/game/SampleScripts.h"
@@ -280,7 +281,7 @@ SampleScene AddSampleScene(SerializedFileWriter& writer, int64_t& pathID, size_t
     SampleScene scene;
     // A build without one of the scene's classes writes no sample scene.
     for (const char* name : {"Camera", "Light", "MeshFilter", "MeshRenderer", "SpriteRenderer", "Rigidbody2D", "CircleCollider2D",
-                             "PolygonCollider2D", "EdgeCollider2D", "BoxCollider2D", "AreaEffector2D"})
+                             "PolygonCollider2D", "EdgeCollider2D", "BoxCollider2D", "AreaEffector2D", "GUILayer", "GUIText"})
     {
         const ClassRecord* record = GetClassRecord(NameToClassID(name));
         if (record == nullptr || record->factory == nullptr)
@@ -320,7 +321,7 @@ SampleScene AddSampleScene(SerializedFileWriter& writer, int64_t& pathID, size_t
     Mesh* ground = MakeGroundMesh();
     scene.assets = {shapes, white, disc, cloud, square, spriteMaterial, groundMaterial, targetMaterial, ground};
 
-    Velto::GameObject& cameraGO = Make("Sample Camera", L::kCameraX, L::kCameraY, {"Camera"});
+    Velto::GameObject& cameraGO = Make("Sample Camera", L::kCameraX, L::kCameraY, {"Camera", "GUILayer"});
     cameraGO.GetTransform().SetPosition(Vector3f(L::kCameraX, L::kCameraY, -10.0f));
     Camera& camera = Get<Camera>(cameraGO);
     camera.SetOrthographic(true);
@@ -398,7 +399,14 @@ SampleScene AddSampleScene(SerializedFileWriter& writer, int64_t& pathID, size_t
         SetSprite(puff, cloud, spriteMaterial, ColorRGBA(1.0f, 1.0f, 1.0f, 0.9f), 0);
     }
 
-    scene.roots = {&cameraGO, &sun, &valley, &ball, &target, &wind, &clouds};
+    // A caption over the scene in the upper left (viewport units), in the
+    // built-in font; the camera's GUI layer draws it.
+    Velto::GameObject& caption = Make("Caption", 0.03f, 0.97f, {"GUIText"});
+    Get<GUIText>(caption).SetText("Velto <b>bold</b> <i>italic</i> <color=#ff0000>red</color>\n"
+                                  "Throw the ball at the target:\nthe wind over the valley\npushes it down.");
+    Get<GUIText>(caption).SetColor(Color32(30, 40, 70, 255));
+
+    scene.roots = {&cameraGO, &sun, &valley, &ball, &target, &wind, &clouds, &caption};
     scene.scripted = {&ball, &target};
     for (Velto::GameObject* root : scene.roots)
     {

@@ -29,6 +29,7 @@ void RegisterScriptingBindings()
     RegisterRenderTextureBindings();
     RegisterResourcesBindings();
     RegisterScreenBindings();
+    RegisterTextRenderingBindings();
     RegisterTextureBindings();
     RegisterScriptObjectBindings();
     RegisterShaderBindings();

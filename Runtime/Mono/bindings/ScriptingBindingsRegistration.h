@@ -33,6 +33,7 @@ void RegisterRenderSettingsBindings();
 void RegisterRenderTextureBindings();
 void RegisterResourcesBindings();
 void RegisterScreenBindings();
+void RegisterTextRenderingBindings();
 void RegisterTextureBindings();
 void RegisterScriptObjectBindings();
 void RegisterShaderBindings();

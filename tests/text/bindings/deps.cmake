@@ -1,0 +1,3 @@
+# The managed text API over the rendering bindings' world.
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_bindings velto_test_shaders velto_test_objects
+                                              velto_databuild)
