@@ -45,11 +45,7 @@ ambrel::List* NewValueList(ambrel::Class* element, int32_t capacity)
 
 ambrel::Class* VertexClass()
 {
-#if VELTO_TEXT_HAS_MANAGED_UIVERTEX
     return ambrel::ClassOf<UIVertex>();
-#else
-    return ambrel::FindClassInAnyImage("VeltoEngine", "UIVertex");
-#endif
 }
 
 // The list members as registered: lists cross as System.Object (the class
@@ -273,18 +269,11 @@ void TextGenerator::GetLines(ambrel::List* lines)
     (this, lines);
 }
 
-#if VELTO_TEXT_HAS_MANAGED_UIVERTEX
 ambrel::ArrayOf<UIVertex>* TextGenerator::GetVerticesArray()
 {
     return AMBREL_ICALL("VeltoEngine.TextGenerator::GetVerticesArray()",
                         ambrel::ArrayOf<UIVertex> * (*)(TextGenerator*))(this);
 }
-#else
-ambrel::Array* TextGenerator::GetVerticesArray()
-{
-    return AMBREL_ICALL("VeltoEngine.TextGenerator::GetVerticesArray()", ambrel::Array * (*)(TextGenerator*))(this);
-}
-#endif
 
 ambrel::ArrayOf<UICharInfo>* TextGenerator::GetCharactersArray()
 {
@@ -375,12 +364,8 @@ AMBREL_CLASSES(VeltoEngineTextGenerator)
         .Field("m_LastSettings", &G::m_LastSettings, kFieldPrivate)
         .Field("m_HasGenerated", &G::m_HasGenerated, kFieldPrivate)
         .Field("m_LastValid", &G::m_LastValid, kFieldPrivate)
-#if VELTO_TEXT_HAS_MANAGED_UIVERTEX
         .FieldOfGenericType("m_Verts", TypeRef{"System.Collections.Generic", "List`1"},
                             {TypeRef{"VeltoEngine", "UIVertex"}}, detail::MemberOffset(&G::m_Verts), kFieldPrivate)
-#else
-        .FieldOfType("m_Verts", TypeRef{"System", "Object"}, detail::MemberOffset(&G::m_Verts), kFieldPrivate)
-#endif
         .FieldOfGenericType("m_Characters", TypeRef{"System.Collections.Generic", "List`1"},
                             {TypeRef{"VeltoEngine", "UICharInfo"}}, detail::MemberOffset(&G::m_Characters),
                             kFieldPrivate)

@@ -3,19 +3,12 @@
 // lets a repeated Populate skip the native work), UICharInfo, UILineInfo, the
 // anchor and wrap-mode enumerations, and TextGenerator, which owns a native
 // generator and fills its result lists lazily, at most once per layout.
+#include "managed/engine-api/Canvas.h"
 #include "managed/engine-api/Fonts.h"
 #include "managed/engine-api/MathTypes.h"
 
 #include <cstdint>
 
-// The UIVertex value type is the canvas API's (managed/engine-api/Canvas.h);
-// before that is built in, the vertex results cross as plain lists and arrays.
-#if __has_include("managed/engine-api/Canvas.h")
-#include "managed/engine-api/Canvas.h"
-#define VELTO_TEXT_HAS_MANAGED_UIVERTEX 1
-#else
-#define VELTO_TEXT_HAS_MANAGED_UIVERTEX 0
-#endif
 
 namespace VeltoEngine
 {
@@ -127,11 +120,7 @@ struct TextGenerator : ambrel::Object
     void GetVertices(ambrel::List* vertices);
     void GetCharacters(ambrel::List* characters);
     void GetLines(ambrel::List* lines);
-#if VELTO_TEXT_HAS_MANAGED_UIVERTEX
     ambrel::ArrayOf<UIVertex>* GetVerticesArray();
-#else
-    ambrel::Array* GetVerticesArray();
-#endif
     ambrel::ArrayOf<UICharInfo>* GetCharactersArray();
     ambrel::ArrayOf<UILineInfo>* GetLinesArray();
     ambrel::List* get_verts();
