@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -332,6 +333,52 @@ TEST(RenderLoopOrder, EarlierKeysWinOverLaterOnes)
     const RenderPassRecord a{nullptr, 0, 0, kForwardFirstPassBit}, b{nullptr, 1, 1, kForwardFirstPassBit};
     EXPECT_TRUE((ForwardOpaqueOrder{same, true})(a, b));
     EXPECT_FALSE((ForwardOpaqueOrder{same, true})(b, a));
+}
+
+// Packed keys are a shortcut only: sorting with them gives the order of the
+// objects' fields, ties (equal and signed-zero distances, negative queues,
+// slots and batch IDs) included.
+TEST(RenderLoopOrder, PackedKeysSortAsTheObjectsDo)
+{
+    std::vector<RenderObjectData> objects;
+    const float distances[] = {-4.0f, -0.0f, 0.0f, -1.5f, 2.0f, -4.0f};
+    const int16_t queues[] = {-3, 2000, 3000};
+    const int32_t batches[] = {0, 7, -2};
+    for (int i = 0; i < 180; ++i)
+    {
+        RenderObjectData o = Object(distances[i % 6], i % 7 == 0 ? 0x7FFF8000u : kDefaultSortingKey,
+                                    queues[(i / 6) % 3], batches[(i / 18) % 3]);
+        o.drawItemTag = uint16_t(i % 4 == 0 ? 1 : 0);
+        o.materialIndex = int16_t(i % 5 == 0 ? -1 : i % 3);
+        o.lightmapIndices = i % 11 == 0 ? 0x00010002u : 0xFFFFu;
+        objects.push_back(o);
+    }
+    for (const bool opaque : {true, false})
+        for (const bool distanceSort : {true, false})
+        {
+            std::vector<RenderPassRecord> plain, packed;
+            for (size_t i = 0; i < objects.size(); ++i)
+            {
+                const uint32_t first = i % 3 != 0 ? uint32_t(kForwardFirstPassBit) : 0u;
+                RenderPassRecord r{nullptr, int32_t(i), int32_t(i), uint32_t(i % 2) | first};
+                plain.push_back(r);
+                ASSERT_TRUE(PackForwardOrderKeys(r, objects[i], opaque, distanceSort));
+                packed.push_back(r);
+            }
+            auto sortBy = [&](std::vector<RenderPassRecord>& records) {
+                if (opaque)
+                    std::sort(records.begin(), records.end(), ForwardOpaqueOrder{objects.data(), distanceSort});
+                else
+                    std::sort(records.begin(), records.end(), ForwardTransparentOrder{objects.data(), distanceSort});
+            };
+            sortBy(plain);
+            sortBy(packed);
+            for (size_t i = 0; i < plain.size(); ++i)
+                ASSERT_EQ(plain[i].recordIndex, packed[i].recordIndex)
+                    << (opaque ? "opaque" : "transparent") << " distanceSort " << distanceSort << " at " << i;
+        }
+    RenderPassRecord r{nullptr, 0, 0, 0};
+    EXPECT_FALSE(PackForwardOrderKeys(r, Object(std::nanf("")), false, true)) << "a NaN distance is not packed";
 }
 
 TEST(RenderStateKeyTest, LodFadesShareAStateWithinOneSixteenth)
@@ -798,6 +845,45 @@ TEST_F(RenderLoopTest, LightmappedVertexLitPassesFollowTheRGBMFlag)
         }
     caps = saved;
     GetGfxCaps().shaderCapsLevel = savedLevel;
+}
+
+std::vector<const BaseRenderer*>& LitRenderers()
+{
+    static std::vector<const BaseRenderer*> lit;
+    return lit;
+}
+void NoteLightBlock(const CullResults&, const VisibleNode& node, bool, bool, int, ForwardLightBlock& out)
+{
+    std::memset(&out, 0, sizeof(out));
+    LitRenderers().push_back(node.renderer);
+}
+
+// Only objects with a pass that reads lights have them computed; an
+// always-pass object still draws.
+TEST_F(RenderLoopTest, LightsAreComputedOnlyForPassesThatReadThem)
+{
+    ForwardLightingSource& lights = GetForwardLightingSource();
+    const ForwardLightingSource savedLights = lights;
+    lights.computeBlock = &NoteLightBlock;
+    Material* always = MakeMaterial(Keep(shaders_test::MakeShader(VertexLitShader("Test/Always", "Always"))));
+    Material* base = MakeMaterial(Keep(shaders_test::MakeShader(VertexLitShader("Test/Base", "ForwardBase"))));
+    Material* vertex = MakeMaterial(Keep(shaders_test::MakeShader(VertexLitShader("Test/Vertex", "Vertex"))));
+    MakeCamera();
+    ProbeRenderer& unlit = MakeProbe("always", Vector3f(0, 0, 0), {always});
+    ProbeRenderer& lit = MakeProbe("base", Vector3f(0, 0, 1), {base});
+    ProbeRenderer& vertexLit = MakeProbe("vertex", Vector3f(0, 0, 2), {vertex});
+    for (auto& r : renderers)
+        GetRendererScene().AddRenderer(r.get());
+    LitRenderers().clear();
+    DrawLog().clear();
+    GetCameraManager().RenderCameras();
+    std::vector<std::string> drawn = DrawLog();
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<std::string>{"always", "base", "vertex"}));
+    EXPECT_EQ(std::count(LitRenderers().begin(), LitRenderers().end(), &unlit), 0);
+    EXPECT_EQ(std::count(LitRenderers().begin(), LitRenderers().end(), &lit), 1);
+    EXPECT_EQ(std::count(LitRenderers().begin(), LitRenderers().end(), &vertexLit), 1);
+    lights = savedLights;
 }
 
 std::vector<std::pair<const BaseRenderer*, uint32_t>>& ProbeCubes()

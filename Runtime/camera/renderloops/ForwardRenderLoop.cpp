@@ -343,6 +343,28 @@ void ReleaseShadowMaps(ForwardLoopData& data)
         release(r);
 }
 
+// Forward mode draws only passes of types 0, 4 and 5, and a type-0 pass is
+// drawn with no lights and zero harmonics: without base or additive passes
+// the object's lights are never read (most sprites and UI).
+bool ReadsForwardLights(const Prismel::SubShader& sub)
+{
+    for (const Prismel::Pass* pass : sub.passes)
+        if (pass->passType == kPassForwardBase || pass->passType == kPassForwardAdd)
+            return true;
+    return false;
+}
+
+// What the walk still compares of an unlit object's block; the harmonics
+// and light lists are not read.
+void ClearUnreadLights(ForwardLightBlock& block)
+{
+    block.mainLight = nullptr;
+    block.additiveCount = 0;
+    block.vertexCount = 0;
+    block.lastAdditiveFade = 1.0f;
+    block.mainLightCastsShadows = false;
+}
+
 int PixelLightCount()
 {
     const QualitySettings* quality = GetQualitySettingsPointer();
@@ -519,6 +541,7 @@ void RunForwardRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& obj
     if (data.blocks.size() < objects.size())
         data.blocks.resize(objects.size());
     data.records.reserve(objects.size() + objects.size() / 2);
+    bool packedKeys = true;
     for (size_t i = 0; i < objects.size(); ++i)
     {
         RenderObjectData& object = objects[i];
@@ -541,13 +564,16 @@ void RunForwardRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& obj
         else
             vertexLitMode = form.groupSlots[kSlotForward] != subShader &&
                             (form.subShaders[size_t(subShader)]->lightModeMask & 3) != 0;
+        const Prismel::SubShader& sub = *form.subShaders[size_t(subShader)];
         ForwardLightBlock& block = data.blocks[i];
-        if (results != nullptr)
+        if (results == nullptr)
+            std::memset(&block, 0, sizeof(block));
+        else if (vertexLitMode || ReadsForwardLights(sub) ||
+                 (data.collectShadows && object.node->renderer->GetReceiveShadows()))
             ComputeForwardLightBlock(*results, *object.node, lightmapped, vertexLitMode, pixelLights, block);
         else
-            std::memset(&block, 0, sizeof(block));
+            ClearUnreadLights(block);
 
-        const Prismel::SubShader& sub = *form.subShaders[size_t(subShader)];
         CollectShadowReceiver(data, loop, i, *object.node, block, sub);
         const bool hasAdditive = block.additiveCount > 0;
         int usable = 0;
@@ -570,9 +596,14 @@ void RunForwardRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& obj
             if (usable > 1)
                 r.key |= kForwardMultiPassBit;
             firstPass = false;
+            if (!PackForwardOrderKeys(r, object, opaque, true))
+                packedKeys = false;
             data.records.push_back(r);
         }
     }
+    if (!packedKeys)
+        for (RenderPassRecord& r : data.records)
+            r.order0 = r.order1 = 0;
 
     if (data.collectShadows && (data.hasMainShadowLight || !data.shadowLights.empty()))
         StartShadowMaps(data, loop);

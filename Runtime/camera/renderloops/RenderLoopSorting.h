@@ -31,6 +31,10 @@ struct RenderPassRecord
     int32_t objectIndex;
     int32_t recordIndex;
     uint32_t key; // bits 0-7 pass index, 8-15 pass type, plus the loop's first/multi bits
+    // The forward comparators' leading fields packed in their order, so most
+    // comparisons end without reading the objects; both zero: not packed.
+    uint64_t order0 = 0;
+    uint64_t order1 = 0;
 
     int PassIndex() const { return int(key & kPassRecordIndexMask); }
     int PassType() const { return int((key >> kPassRecordTypeShift) & 0xFF); }
@@ -54,13 +58,52 @@ inline int32_t ShaderID(const RenderObjectData& o)
     return o.shader != nullptr ? o.shader->GetInstanceID() : 0;
 }
 
-// Answers whether a is drawn before b; records compare through their objects.
+// A float's bit pattern mapped so unsigned order is the float order; -0
+// and +0 map alike. Not for NaN.
+inline uint32_t OrderedFloatBits(float f)
+{
+    f += 0.0f;
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return (u & 0x80000000u) != 0 ? ~u : (u | 0x80000000u);
+}
+
+// Packs the leading fields of the forward opaque or transparent order into
+// the record. A NaN distance cannot be packed: answers false and leaves the
+// keys zero, and then no record of the list may keep packed keys.
+inline bool PackForwardOrderKeys(RenderPassRecord& r, const RenderObjectData& o, bool opaque, bool distanceSort)
+{
+    if (o.distance != o.distance)
+        return false;
+    const uint64_t head = (uint64_t(o.sortingKey) << 32) | (uint64_t(uint16_t(o.queue) ^ 0x8000u) << 16);
+    if (opaque)
+    {
+        const uint64_t notFirst = (r.key & kForwardFirstPassBit) != 0 ? 0 : 1;
+        r.order0 = head | (notFirst << 8) | (distanceSort ? DistanceBucket(o.distance) : 0);
+        // Larger static batch IDs first.
+        r.order1 = (uint64_t(o.lightmapIndices) << 32) | uint64_t(~(uint32_t(o.staticBatchID) ^ 0x80000000u));
+    }
+    else
+    {
+        r.order0 = head;
+        r.order1 = (uint64_t(OrderedFloatBits(o.distance)) << 32) | (uint64_t(o.drawItemTag) << 16) |
+                   uint64_t(uint16_t(o.materialIndex) ^ 0x8000u);
+    }
+    return true;
+}
+
+// Answers whether a is drawn before b; records compare through their objects
+// where their packed keys tie.
 struct ForwardOpaqueOrder
 {
     const RenderObjectData* objects;
     bool distanceSort;
     bool operator()(const RenderPassRecord& ra, const RenderPassRecord& rb) const
     {
+        if (ra.order0 != rb.order0)
+            return ra.order0 < rb.order0;
+        if (ra.order1 != rb.order1)
+            return ra.order1 < rb.order1;
         const RenderObjectData& a = objects[ra.objectIndex];
         const RenderObjectData& b = objects[rb.objectIndex];
         if (a.sortingKey != b.sortingKey)
@@ -102,6 +145,10 @@ struct ForwardTransparentOrder
     bool distanceSort;
     bool operator()(const RenderPassRecord& ra, const RenderPassRecord& rb) const
     {
+        if (ra.order0 != rb.order0)
+            return ra.order0 < rb.order0;
+        if (ra.order1 != rb.order1)
+            return ra.order1 < rb.order1;
         const RenderObjectData& a = objects[ra.objectIndex];
         const RenderObjectData& b = objects[rb.objectIndex];
         if (a.sortingKey != b.sortingKey)
