@@ -847,45 +847,6 @@ TEST_F(RenderLoopTest, LightmappedVertexLitPassesFollowTheRGBMFlag)
     GetGfxCaps().shaderCapsLevel = savedLevel;
 }
 
-std::vector<const BaseRenderer*>& LitRenderers()
-{
-    static std::vector<const BaseRenderer*> lit;
-    return lit;
-}
-void NoteLightBlock(const CullResults&, const VisibleNode& node, bool, bool, int, ForwardLightBlock& out)
-{
-    std::memset(&out, 0, sizeof(out));
-    LitRenderers().push_back(node.renderer);
-}
-
-// Only objects with a pass that reads lights have them computed; an
-// always-pass object still draws.
-TEST_F(RenderLoopTest, LightsAreComputedOnlyForPassesThatReadThem)
-{
-    ForwardLightingSource& lights = GetForwardLightingSource();
-    const ForwardLightingSource savedLights = lights;
-    lights.computeBlock = &NoteLightBlock;
-    Material* always = MakeMaterial(Keep(shaders_test::MakeShader(VertexLitShader("Test/Always", "Always"))));
-    Material* base = MakeMaterial(Keep(shaders_test::MakeShader(VertexLitShader("Test/Base", "ForwardBase"))));
-    Material* vertex = MakeMaterial(Keep(shaders_test::MakeShader(VertexLitShader("Test/Vertex", "Vertex"))));
-    MakeCamera();
-    ProbeRenderer& unlit = MakeProbe("always", Vector3f(0, 0, 0), {always});
-    ProbeRenderer& lit = MakeProbe("base", Vector3f(0, 0, 1), {base});
-    ProbeRenderer& vertexLit = MakeProbe("vertex", Vector3f(0, 0, 2), {vertex});
-    for (auto& r : renderers)
-        GetRendererScene().AddRenderer(r.get());
-    LitRenderers().clear();
-    DrawLog().clear();
-    GetCameraManager().RenderCameras();
-    std::vector<std::string> drawn = DrawLog();
-    std::sort(drawn.begin(), drawn.end());
-    EXPECT_EQ(drawn, (std::vector<std::string>{"always", "base", "vertex"}));
-    EXPECT_EQ(std::count(LitRenderers().begin(), LitRenderers().end(), &unlit), 0);
-    EXPECT_EQ(std::count(LitRenderers().begin(), LitRenderers().end(), &lit), 1);
-    EXPECT_EQ(std::count(LitRenderers().begin(), LitRenderers().end(), &vertexLit), 1);
-    lights = savedLights;
-}
-
 std::vector<std::pair<const BaseRenderer*, uint32_t>>& ProbeCubes()
 {
     static std::vector<std::pair<const BaseRenderer*, uint32_t>> cubes;

@@ -343,28 +343,6 @@ void ReleaseShadowMaps(ForwardLoopData& data)
         release(r);
 }
 
-// Forward mode draws only passes of types 0, 4 and 5, and a type-0 pass is
-// drawn with no lights and zero harmonics: without base or additive passes
-// the object's lights are never read (most sprites and UI).
-bool ReadsForwardLights(const Prismel::SubShader& sub)
-{
-    for (const Prismel::Pass* pass : sub.passes)
-        if (pass->passType == kPassForwardBase || pass->passType == kPassForwardAdd)
-            return true;
-    return false;
-}
-
-// What the walk still compares of an unlit object's block; the harmonics
-// and light lists are not read.
-void ClearUnreadLights(ForwardLightBlock& block)
-{
-    block.mainLight = nullptr;
-    block.additiveCount = 0;
-    block.vertexCount = 0;
-    block.lastAdditiveFade = 1.0f;
-    block.mainLightCastsShadows = false;
-}
-
 int PixelLightCount()
 {
     const QualitySettings* quality = GetQualitySettingsPointer();
@@ -566,13 +544,12 @@ void RunForwardRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& obj
                             (form.subShaders[size_t(subShader)]->lightModeMask & 3) != 0;
         const Prismel::SubShader& sub = *form.subShaders[size_t(subShader)];
         ForwardLightBlock& block = data.blocks[i];
-        if (results == nullptr)
-            std::memset(&block, 0, sizeof(block));
-        else if (vertexLitMode || ReadsForwardLights(sub) ||
-                 (data.collectShadows && object.node->renderer->GetReceiveShadows()))
+        // Every object's lights are computed, unlit ones too: the batch key
+        // compares them for every pass type.
+        if (results != nullptr)
             ComputeForwardLightBlock(*results, *object.node, lightmapped, vertexLitMode, pixelLights, block);
         else
-            ClearUnreadLights(block);
+            std::memset(&block, 0, sizeof(block));
 
         CollectShadowReceiver(data, loop, i, *object.node, block, sub);
         const bool hasAdditive = block.additiveCount > 0;
