@@ -36,8 +36,11 @@ void ListGrow(List* list, int32_t minimum)
     Array* items = NewArray(element, static_cast<uintptr_t>(grown));
     if (items == nullptr)
         RaiseCorlib("System", "OutOfMemoryException", "");
+    // Lists of values hold elements of their own size (4-byte ints, 60-byte
+    // vertices), not references.
     if (list->size > 0)
-        std::memcpy(items->Data(), list->items->Data(), static_cast<size_t>(list->size) * sizeof(Object*));
+        std::memcpy(items->Data(), list->items->Data(),
+                    static_cast<size_t>(list->size) * static_cast<size_t>(GetElementSize(element)));
     list->items = items;
 }
 
@@ -250,7 +253,8 @@ void ListClear(List* list)
     if (list == nullptr)
         RaiseNullReference();
     if (list->size > 0)
-        std::memset(list->items->Data(), 0, static_cast<size_t>(list->size) * sizeof(Object*));
+        std::memset(list->items->Data(), 0,
+                    static_cast<size_t>(list->size) * static_cast<size_t>(GetElementSize(list->items->klass->elementClass)));
     list->size = 0;
     ++list->version;
 }

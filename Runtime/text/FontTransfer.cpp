@@ -137,6 +137,15 @@ template <class TransferFunction> void CharacterInfo::Transfer(TransferFunction&
             width = vert.width;
 }
 
+// The records are transferred on their own too (tests, tools): every kind is
+// instantiated here rather than left to whatever an optimiser keeps.
+template void CharacterInfo::Transfer(BinaryWriteTransfer&);
+template void CharacterInfo::Transfer(BinaryReadTransfer&);
+template void CharacterInfo::Transfer(SwappedReadTransfer&);
+template void CharacterInfo::Transfer(PPtrVisitTransfer&);
+template void CharacterInfo::Transfer(TypeTreeBuildTransfer&);
+template void CharacterInfo::Transfer(TypeCheckedReadTransfer&);
+
 namespace TextRenderingPrivate
 {
 template <class TransferFunction> void Font::Transfer(TransferFunction& transfer)

@@ -258,4 +258,27 @@ TEST_F(ClassLibraryText, VeltoExceptionRestoresFromSerializationInfo)
     ASSERT_NE(exception, nullptr);
     EXPECT_EQ(exception->klass->name, "ArgumentNullException");
 }
+
+// Clearing a list of values touches its own elements only: a list of 4-byte
+// ints is not cleared as if it held 8-byte references.
+TEST_F(ClassLibraryText, ClearingAValueListTouchesOnlyItsElements)
+{
+    Class* int32 = Corlib("System", "Int32");
+    ASSERT_NE(int32, nullptr);
+    List* list = NewList(int32, 8);
+    ASSERT_NE(list->items, nullptr);
+    ASSERT_GE(list->items->length, 8u);
+    int32_t* items = list->items->As<int32_t>();
+    for (int i = 0; i < 8; ++i)
+        items[i] = 7;
+    list->size = 4;
+    const int32_t version = list->version;
+    ListClear(list);
+    EXPECT_EQ(list->size, 0);
+    EXPECT_EQ(list->version, version + 1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(items[i], 0) << i;
+    for (int i = 4; i < 8; ++i)
+        EXPECT_EQ(items[i], 7) << i;
+}
 } // namespace
