@@ -17,6 +17,7 @@
 #include "Runtime/player/TimeManager.h"
 #include "Runtime/shaders/Shaders.h"
 #include "Runtime/textures/Textures.h"
+#include "Runtime/ui/CanvasModule.h"
 #include "managed/engine-api/EngineApiRegistration.h"
 #include "managed/game/GameRegistration.h"
 #include "managed/ui/UIRegistration.h"
@@ -65,6 +66,7 @@ void RegisterEngineModules()
     RegisterLighting();
     RegisterCamera();
     RegisterOnline();
+    RegisterCanvas();
     RegisterPlayer();
     RegisterPlatformLayer();
     RegisterScriptingBindings();
