@@ -19,7 +19,10 @@
     X(VeltoUITouchInputModule)                                                                                         \
     X(VeltoUITweens)                                                                                                   \
     X(VeltoUIVertexHelper)                                                                                             \
-    X(VeltoUICanvasUpdateRegistry)
+    X(VeltoUICanvasUpdateRegistry)                                                                                     \
+    X(VeltoUILayoutRebuild)                                                                                            \
+    X(VeltoUILayoutElement)                                                                                            \
+    X(VeltoUILayoutGroupBase)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)
