@@ -22,7 +22,8 @@
     X(VeltoUICanvasUpdateRegistry)                                                                                     \
     X(VeltoUILayoutRebuild)                                                                                            \
     X(VeltoUILayoutElement)                                                                                            \
-    X(VeltoUILayoutGroupBase)
+    X(VeltoUILayoutGroupBase)                                                                                          \
+    X(VeltoUIGridLayoutGroup)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)
