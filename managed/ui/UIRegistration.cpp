@@ -23,7 +23,8 @@
     X(VeltoUILayoutRebuild)                                                                                            \
     X(VeltoUILayoutElement)                                                                                            \
     X(VeltoUILayoutGroupBase)                                                                                          \
-    X(VeltoUIGridLayoutGroup)
+    X(VeltoUIGridLayoutGroup)                                                                                          \
+    X(VeltoUILayoutFitters)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)
