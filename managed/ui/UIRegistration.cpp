@@ -24,7 +24,8 @@
     X(VeltoUILayoutElement)                                                                                            \
     X(VeltoUILayoutGroupBase)                                                                                          \
     X(VeltoUIGridLayoutGroup)                                                                                          \
-    X(VeltoUILayoutFitters)
+    X(VeltoUILayoutFitters)                                                                                            \
+    X(VeltoUICanvasScaler)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)
