@@ -57,16 +57,16 @@ float CanvasScaler::UnitsPerInch(PhysicalUnit unit)
 {
     switch (unit)
     {
-    case PhysicalUnit::Centimeters:
-        return 2.54f;
-    case PhysicalUnit::Millimeters:
-        return 25.4f;
-    case PhysicalUnit::Inches:
-        return 1.0f;
-    case PhysicalUnit::Points:
-        return 72.0f;
-    case PhysicalUnit::Picas:
-        return 6.0f;
+        case PhysicalUnit::Centimeters:
+            return 2.54f;
+        case PhysicalUnit::Millimeters:
+            return 25.4f;
+        case PhysicalUnit::Inches:
+            return 1.0f;
+        case PhysicalUnit::Points:
+            return 72.0f;
+        case PhysicalUnit::Picas:
+            return 6.0f;
     }
     return 1.0f;
 }
@@ -82,15 +82,15 @@ void CanvasScaler::ApplyScaling()
     }
     switch (m_ScaleMode)
     {
-    case CanvasScaleMode::FixedPixelSize:
-        ApplyFixedPixelScaling();
-        break;
-    case CanvasScaleMode::ScreenSizeRelative:
-        ApplyScreenSizeScaling();
-        break;
-    case CanvasScaleMode::FixedPhysicalSize:
-        ApplyPhysicalScaling();
-        break;
+        case CanvasScaleMode::FixedPixelSize:
+            ApplyFixedPixelScaling();
+            break;
+        case CanvasScaleMode::ScreenSizeRelative:
+            ApplyScreenSizeScaling();
+            break;
+        case CanvasScaleMode::FixedPhysicalSize:
+            ApplyPhysicalScaling();
+            break;
     }
 }
 
@@ -118,20 +118,20 @@ void CanvasScaler::ApplyScreenSizeScaling()
         float factor = 0.0f;
         switch (m_AspectMatchMode)
         {
-        case AspectMatchMode::BlendWidthHeight:
-        {
-            const float lw = Log2(w / rw);
-            const float lh = Log2(h / rh);
-            const float t = std::clamp(m_WidthHeightBlend, 0.0f, 1.0f);
-            factor = std::pow(2.0f, lw + (lh - lw) * t);
-            break;
-        }
-        case AspectMatchMode::UseSmallerFactor:
-            factor = std::min(w / rw, h / rh);
-            break;
-        case AspectMatchMode::UseLargerFactor:
-            factor = std::max(w / rw, h / rh);
-            break;
+            case AspectMatchMode::BlendWidthHeight:
+            {
+                const float lw = Log2(w / rw);
+                const float lh = Log2(h / rh);
+                const float t = std::clamp(m_WidthHeightBlend, 0.0f, 1.0f);
+                factor = std::pow(2.0f, lw + (lh - lw) * t);
+                break;
+            }
+            case AspectMatchMode::UseSmallerFactor:
+                factor = std::min(w / rw, h / rh);
+                break;
+            case AspectMatchMode::UseLargerFactor:
+                factor = std::max(w / rw, h / rh);
+                break;
         }
         SetCanvasScaleFactor(factor);
     }

@@ -67,8 +67,14 @@ struct CanvasScaler : UIComponentBase
     static float UnitsPerInch(PhysicalUnit unit);
 
 #define VELTO_UI_SCALER_PROPERTY(Type, Name, Field)                                                                    \
-    Type get_##Name() { return Field; }                                                                                \
-    void set_##Name(Type value) { Field = value; }
+    Type get_##Name()                                                                                                  \
+    {                                                                                                                  \
+        return Field;                                                                                                  \
+    }                                                                                                                  \
+    void set_##Name(Type value)                                                                                        \
+    {                                                                                                                  \
+        Field = value;                                                                                                 \
+    }
     VELTO_UI_SCALER_PROPERTY(CanvasScaleMode, scaleMode, m_ScaleMode)
     VELTO_UI_SCALER_PROPERTY(float, referencePixelsPerUnit, m_ReferencePixelsPerUnit)
     VELTO_UI_SCALER_PROPERTY(float, scaleFactor, m_ScaleFactor)

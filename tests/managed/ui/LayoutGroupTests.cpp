@@ -203,3 +203,30 @@ TEST_F(LayoutGroupTest, SettersMarkDirtyOnlyOnChange)
     EXPECT_TRUE(QueuedRoots().empty()) << "no driver left on a root without a parent group";
 }
 } // namespace
+
+namespace
+{
+TEST_F(LayoutGroupTest, ASteadyRelayoutAllocatesNothing)
+{
+    RectTransform* rect = NewRect(world, "Column", nullptr, Vector2{200, 300});
+    auto* column = Add<VerticalLayoutGroup>(rect);
+    column->set_itemSpacing(3);
+    column->set_expandChildHeight(false);
+    std::vector<LayoutElement*> elements;
+    for (const char* name : {"A", "B", "C"})
+        elements.push_back(Child(rect, name, 10, 40, 5, 20)->GetComponent<LayoutElement>());
+    float preferred = 40;
+    auto relayout = [&]
+    {
+        preferred += 1;
+        elements[1]->set_widthPreferred(preferred); // marks the column
+        CanvasRebuildRegistry::RunRebuild();
+    };
+    relayout();
+    relayout(); // pools and lists have grown to their steady size
+    const int64_t before = ambrel::GetTotalAllocatedBytes();
+    relayout();
+    EXPECT_EQ(ambrel::GetTotalAllocatedBytes() - before, 0);
+    EXPECT_FLOAT_EQ(InsetTop(rect->GetChild(2)->GetComponent<RectTransform>()), 2 * (20 + 3));
+}
+} // namespace

@@ -47,9 +47,9 @@ TEST_F(LayoutRebuildTest, PassesRunChildrenFirstForSizesAndParentsFirstForDriver
     EXPECT_EQ(QueuedRoots(), (Lines{"Root"}));
     Journal().clear();
     CanvasRebuildRegistry::RunRebuild();
-    EXPECT_EQ(Journal(), (Lines{"Leaf:sizeH", "Child:sizeH", "Root:sizeH",           // children first
-                                "Root:selfH", "Root:driverH", "Child:driverH",         // self drivers first
-                                "Leaf:sizeV", "Child:sizeV", "Root:sizeV",             // every width before heights
+    EXPECT_EQ(Journal(), (Lines{"Leaf:sizeH", "Child:sizeH", "Root:sizeH",     // children first
+                                "Root:selfH", "Root:driverH", "Child:driverH", // self drivers first
+                                "Leaf:sizeV", "Child:sizeV", "Root:sizeV",     // every width before heights
                                 "Root:selfV", "Root:driverV", "Child:driverV"}));
 }
 
@@ -146,7 +146,9 @@ TEST_F(LayoutRebuildTest, SizeQueriesTakeTheHighestPriorityThenTheLargestValue)
         EXPECT_EQ(LayoutQuery::GetAxisPreferred(r, 1), c.preferred) << c.name;
         EXPECT_EQ(LayoutQuery::GetAxisFlexible(r, 7), c.flexible) << c.name;
     }
-    EXPECT_EQ(LayoutQuery::GetLayoutValue(nullptr, [](ambrel::Object*) { return 5.0f; }, 7.0f), 0.0f);
+    EXPECT_EQ(LayoutQuery::GetLayoutValue(
+                  nullptr, [](ambrel::Object*) { return 5.0f; }, 7.0f),
+              0.0f);
     ambrel::Object* source = nullptr;
     RectTransform* r = NewRect(world, "Sourced");
     auto* low = Add<FixedSizes>(r);
