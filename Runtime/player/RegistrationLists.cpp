@@ -98,7 +98,6 @@ const ModuleRegistrationRow kPlaceholderModuleRows[] = {
     {"ParticleSystem", &RegisterPlaceholderModule<3>},
     {"Physics", &RegisterPlaceholderModule<4>},
     {"TextRendering", &RegisterPlaceholderModule<6>},
-    {"UI", &RegisterPlaceholderModule<7>},
     {"Analytics", &RegisterPlaceholderModule<8>},
     {"IMGUI", &RegisterPlaceholderModule<9>},
 };
