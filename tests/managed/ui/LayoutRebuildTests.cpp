@@ -190,3 +190,29 @@ TEST_F(LayoutRebuildTest, LayoutElementSettersMarkOnlyOnChangeAndDisabledElement
     EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "Deep:sizeH"), 1);
 }
 } // namespace
+
+namespace
+{
+TEST_F(LayoutRebuildTest, ReappliedDrivenPropertiesMarkAndADestroyedRootIsDropped)
+{
+    RectTransform* root = NewRect(world, "Root");
+    Add<FixedSizes>(root);
+    Add<NotingChildDriver>(root);
+    RectTransform* child = NewRect(world, "Child", root);
+    CanvasRebuildRegistry::RunRebuild();
+    LayoutRebuildTask::MarkForRebuild(child); // subscribes the handler on first use
+    CanvasRebuildRegistry::RunRebuild();
+
+    // The engine's event for a loaded or deactivated rect transform.
+    RectTransform::SendReapplyDrivenProperties(child);
+    EXPECT_EQ(QueuedRoots(), (Lines{"Root"}));
+    ambrel::Object* task = CanvasRebuildRegistry::get_instance()->m_LayoutQueue->get_Item(0);
+    EXPECT_EQ(ambrel::StringToUTF8(static_cast<LayoutRebuildTask*>(task)->ToString()), "(Layout Rebuilder for) Root");
+
+    VE::EngineObject::DestroyImmediate(root->get_gameObject(), false);
+    Journal().clear();
+    CanvasRebuildRegistry::RunRebuild();
+    EXPECT_TRUE(Journal().empty()) << "no pass over a destroyed root";
+    EXPECT_EQ(static_cast<LayoutRebuildTask*>(task)->m_Root, nullptr) << "the task went back to its pool";
+}
+} // namespace
