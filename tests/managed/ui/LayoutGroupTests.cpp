@@ -230,3 +230,31 @@ TEST_F(LayoutGroupTest, ASteadyRelayoutAllocatesNothing)
     EXPECT_FLOAT_EQ(InsetTop(rect->GetChild(2)->GetComponent<RectTransform>()), 2 * (20 + 3));
 }
 } // namespace
+
+namespace
+{
+TEST_F(LayoutGroupTest, OnlyTheOutermostGroupMarksItselfWhenItsRectChanges)
+{
+    RectTransform* outer = NewRect(world, "Outer", nullptr, Vector2{300, 300});
+    auto* outerGroup = Add<VerticalLayoutGroup>(outer);
+    RectTransform* inner = NewRect(world, "Inner", outer);
+    auto* innerGroup = Add<HorizontalLayoutGroup>(inner);
+    CanvasRebuildRegistry::RunRebuild();
+    EXPECT_TRUE(outerGroup->get_isOutermostGroup());
+    EXPECT_FALSE(innerGroup->get_isOutermostGroup());
+
+    inner->set_sizeDelta(Vector2{50, 60});
+    EXPECT_TRUE(QueuedRoots().empty()) << "a nested group is rebuilt from its root";
+    outer->set_sizeDelta(Vector2{310, 300});
+    EXPECT_EQ(QueuedRoots(), std::vector<std::string>{"Outer"});
+    CanvasRebuildRegistry::RunRebuild();
+
+    // A disabled parent group still makes the inner one nested, but no
+    // longer carries the chain: marking the inner group queues it alone.
+    outerGroup->set_enabled(false);
+    CanvasRebuildRegistry::RunRebuild();
+    EXPECT_FALSE(innerGroup->get_isOutermostGroup());
+    innerGroup->set_itemSpacing(9);
+    EXPECT_EQ(QueuedRoots(), std::vector<std::string>{"Inner"});
+}
+} // namespace
