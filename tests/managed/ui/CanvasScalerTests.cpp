@@ -29,10 +29,12 @@ struct ScalerTest : ::testing::Test
     uitest::UIWorld world;
     VE::Canvas* canvas = nullptr;
     CanvasScaler* scaler = nullptr;
+    int savedWidth = 0, savedHeight = 0;
 
     void SetUp() override
     {
         InitializeScreenManager();
+        GetRenderingResolution(&savedWidth, &savedHeight);
         SetDeviceDPIFunction(&DeviceDpi);
         Screen(800, 600, 0);
         VE::GameObject* go = world.NewGameObject("Canvas");
@@ -40,7 +42,11 @@ struct ScalerTest : ::testing::Test
         canvas->set_renderMode(VE::RenderMode::ScreenSpaceOverlay);
         scaler = world.Add<CanvasScaler>(go);
     }
-    void TearDown() override { SetDeviceDPIFunction(nullptr); }
+    void TearDown() override
+    {
+        SetDeviceDPIFunction(nullptr);
+        SetRenderingSizeFromSurface(savedWidth, savedHeight);
+    }
     static void Screen(int w, int h, float dpi)
     {
         SetRenderingSizeFromSurface(w, h);
