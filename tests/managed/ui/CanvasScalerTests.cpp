@@ -202,3 +202,23 @@ TEST_F(ScalerTest, ZeroDesignResolutionOrDpiKeepsTheLastValuesWritten)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(ScalerTest, ANestedCanvasOrNoCanvasIsLeftAlone)
+{
+    VE::GameObject* nestedObject = world.NewGameObject("Nested", canvas->get_gameObject());
+    auto* nested = world.Add<VE::Canvas>(nestedObject);
+    ASSERT_FALSE(nested->get_isRootCanvas());
+    nested->set_scaleFactor(1.25f);
+    auto* nestedScaler = world.Add<CanvasScaler>(nestedObject);
+    nestedScaler->set_scaleFactor(3);
+    nestedScaler->ApplyScaling();
+    EXPECT_EQ(nested->get_scaleFactor(), 1.25f);
+
+    auto* alone = world.Add<CanvasScaler>(world.NewGameObject("NoCanvas"));
+    alone->set_scaleFactor(3);
+    alone->ApplyScaling(); // nothing to write to, and nothing raised
+    EXPECT_EQ(alone->m_LastScaleFactor, 1.0f);
+}
+} // namespace
