@@ -10,6 +10,8 @@
 #include "Runtime/gfx/GfxBufferJobs.h"
 #include "Runtime/gfx/GpuProgram.h"
 #include "Runtime/gfx/GfxCaps.h"
+#include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
 #include "Runtime/gfx/ImmediateMode.h"
 #include "Runtime/gfx/PluginInterface.h"
 #include "Runtime/gfx/TextureIDMap.h"
@@ -390,6 +392,8 @@ void ReleaseGfxResourcesOfDevice(GfxDevice& dying)
     // The owners give back through the current device: the dying one, whose
     // context is still current.
     gDevice.store(&dying, std::memory_order_release);
+    // Modules that keep buffers of their own (the canvases) go first.
+    GetGfxDeviceModuleCallbacks().canvas.Invoke();
     for (int i = kGfxOwnerCount - 1; i >= 0; --i)
         if (gOwners[i].release != nullptr)
             gOwners[i].release();

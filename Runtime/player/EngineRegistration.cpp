@@ -18,6 +18,7 @@
 #include "Runtime/shaders/Shaders.h"
 #include "Runtime/text/TextRendering.h"
 #include "Runtime/textures/Textures.h"
+#include "Runtime/ui/CanvasModule.h"
 #include "managed/engine-api/EngineApiRegistration.h"
 #include "managed/game/GameRegistration.h"
 #include "managed/ui/UIRegistration.h"
@@ -67,6 +68,7 @@ void RegisterEngineModules()
     RegisterLighting();
     RegisterCamera();
     RegisterOnline();
+    RegisterCanvas();
     RegisterPlayer();
     RegisterPlatformLayer();
     RegisterScriptingBindings();

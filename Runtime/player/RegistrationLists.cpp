@@ -69,10 +69,6 @@ const ClassRegistrationRow kPlaceholderClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(kClassParticleSystem, "ParticleSystem", kClassComponent, Velto::Component, false),
     VELTO_PLACEHOLDER_CLASS(kClassParticleSystemRenderer, "ParticleSystemRenderer", kClassRenderer, PlaceholderRenderer,
                             false),
-    // UI
-    VELTO_PLACEHOLDER_CLASS(kClassCanvasRenderer, "CanvasRenderer", kClassComponent, Velto::Component, false),
-    VELTO_PLACEHOLDER_CLASS(kClassCanvas, "Canvas", kClassBehaviour, PlaceholderBehaviour, false),
-    VELTO_PLACEHOLDER_CLASS(kClassCanvasGroup, "CanvasGroup", kClassBehaviour, PlaceholderBehaviour, false),
     // networking, cloud services and analytics
     VELTO_PLACEHOLDER_CLASS(kClassNetworkManager, "NetworkManager", kClassGlobalGameManager, GlobalGameManager, false),
     VELTO_PLACEHOLDER_CLASS(kClassMasterServerInterface, "MasterServerInterface", kClassGlobalGameManager,

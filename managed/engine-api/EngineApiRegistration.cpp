@@ -9,6 +9,7 @@
     X(VeltoEngineDataAttributes)                                                                                       \
     X(VeltoEngineBehaviours)                                                                                           \
     X(VeltoEngineCameras)                                                                                              \
+    X(VeltoEngineCanvas)                                                                                               \
     X(VeltoEngineCloudService)                                                                                         \
     X(VeltoEngineCollision)                                                                                            \
     X(VeltoEngineColors)                                                                                               \
@@ -25,6 +26,7 @@
     X(VeltoEngineMeshes)                                                                                               \
     X(VeltoEngineSendMouseEvents)                                                                                      \
     X(VeltoEngineObjects)                                                                                              \
+    X(VeltoEngineRectTransformUtility)                                                                                 \
     X(VeltoEnginePhysics2D)                                                                                            \
     X(VeltoEngineResources)                                                                                            \
     X(VeltoEngineRotations)                                                                                            \

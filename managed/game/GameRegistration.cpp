@@ -3,8 +3,10 @@
 #include "Platform/ambrel/ClassBuilder.h"
 
 void AMBREL_CLASSES_FUNCTION(SampleScripts)();
+void AMBREL_CLASSES_FUNCTION(CanvasSampleScripts)();
 
 void RegisterGameClasses()
 {
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(SampleScripts));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(CanvasSampleScripts));
 }

@@ -17,7 +17,14 @@
     X(VeltoUIRaycasters)                                                                                               \
     X(VeltoUIStandaloneInputModule)                                                                                    \
     X(VeltoUITouchInputModule)                                                                                         \
-    X(VeltoUITweens)
+    X(VeltoUITweens)                                                                                                   \
+    X(VeltoUIVertexHelper)                                                                                             \
+    X(VeltoUICanvasUpdateRegistry)                                                                                     \
+    X(VeltoUILayoutRebuild)                                                                                            \
+    X(VeltoUILayoutElement)                                                                                            \
+    X(VeltoUILayoutGroupBase)                                                                                          \
+    X(VeltoUIGridLayoutGroup)                                                                                          \
+    X(VeltoUILayoutFitters)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)

@@ -1,6 +1,7 @@
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/CameraContent.h"
 #include "tools/databuild/FontContent.h"
+#include "tools/databuild/CanvasContent.h"
 #include "tools/databuild/LightingContent.h"
 #include "tools/databuild/ManagedRenderContent.h"
 #include "tools/databuild/MeshContent.h"
@@ -318,6 +319,8 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
     }
     const SampleScene sample = options.sampleScene ? AddSampleScene(writer, pathID, report.sceneObjectCount) : SampleScene();
     physicsObjects.insert(physicsObjects.end(), sample.scripted.begin(), sample.scripted.end());
+    const CanvasContent canvasSample = AddCanvasContent(writer, pathID, report.sceneObjectCount, options.canvasScene);
+    physicsObjects.insert(physicsObjects.end(), canvasSample.scripted.begin(), canvasSample.scripted.end());
     std::unique_ptr<BuildScriptingTables> tables;
     if (mono != nullptr && !options.scripts.empty() && IsScriptingRuntimeInitialized())
         tables = std::make_unique<BuildScriptingTables>(mono->GetAssemblyNames());
@@ -423,6 +426,8 @@ bool BuildDataFolder(const std::string& folder, const DataBuildOptions& options,
     DataBuildOptions withSample = options;
     if (options.sampleScene)
         AppendSampleSceneScripts(withSample.scripts);
+    if (options.canvasScene)
+        AppendCanvasSceneScripts(withSample.scripts);
     return WriteMainData(path, withSample, out, error) && WriteSharedAssets(path, out, error) &&
            WriteBuiltinResources(path, out, error) && WriteManagedMetadata(path, error) &&
            WriteWebContent(path, out, error);

@@ -51,6 +51,9 @@ struct DataBuildOptions
     bool managedRenderScene = false;
     // The first scene also holds the camera sample (CameraContent.h).
     bool cameraScene = false;
+    // The first scene also holds the canvas sample (CanvasContent.h) with its
+    // quad scripts; their colours are written when the managed runtime runs.
+    bool canvasScene = false;
     // The first scene also holds the lighting sample (LightingContent.h),
     // its camera on this rendering path; below 0 none.
     int lightingScenePath = -1;

@@ -134,15 +134,18 @@ void AddShaderContent(Object& manager, SerializedFileWriter& writer, int64_t& pa
     if (mapper == nullptr)
         return;
     // Shaders of this file.
-    if (const char* text = FindBuiltinShaderSource("Standard.shader"))
+    for (const char* file : {"Standard.shader", "UI-Default.shader"})
     {
-        Shader* standard = NewObject<Shader>();
-        standard->Reset();
-        standard->SetName("Standard");
-        standard->SetScript(EngineString(text));
-        writer.AddObject(standard, pathID++);
-        mapper->AddShader(standard, ShaderNameOfText(text));
-        made.push_back(standard);
+        const char* text = FindBuiltinShaderSource(file);
+        if (text == nullptr)
+            continue;
+        Shader* shader = NewObject<Shader>();
+        shader->Reset();
+        shader->SetName(ShaderNameOfText(text).c_str());
+        shader->SetScript(EngineString(text));
+        writer.AddObject(shader, pathID++);
+        mapper->AddShader(shader, ShaderNameOfText(text));
+        made.push_back(shader);
     }
     // Shaders of the built-in resources file, named through stand-ins of
     // their objects there.

@@ -1,8 +1,8 @@
 #pragma once
 // The engine's own shaders (tools/databuild/shaders/*.shader, compiled into
 // the builder) and where they go: the built-in resources file holds the
-// internal shaders and "Sprites-Default.mat"; "mainData" holds "Standard"
-// and the ScriptMapper that names them all.
+// internal shaders and "Sprites-Default.mat"; "mainData" holds "Standard",
+// "UI/Default" and the ScriptMapper that names them all.
 #include <cstdint>
 #include <string>
 #include <vector>

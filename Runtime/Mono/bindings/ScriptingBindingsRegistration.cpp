@@ -5,6 +5,7 @@ void RegisterScriptingBindings()
     RegisterAdvertisementBindings();
     RegisterApplicationBindings();
     RegisterCameraBindings();
+    RegisterCanvasBindings();
     RegisterCloudServiceBindings();
     RegisterComputeBufferBindings();
     RegisterDisplayBindings();
@@ -22,6 +23,7 @@ void RegisterScriptingBindings()
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
     RegisterPhysics2DBindings();
+    RegisterRectTransformUtilityBindings();
     RegisterRendererBindings();
     RegisterRenderSettingsBindings();
     RegisterRenderTextureBindings();

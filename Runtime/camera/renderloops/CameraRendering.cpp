@@ -748,6 +748,10 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
     GfxDevice& device = GetGfxDevice();
     UpdateRendererSceneRegistrations();
     GetRendererScene().RefreshDirtyBounds();
+    // The canvases are placed and rebuilt for this camera as in a frame.
+    for (const PlayerLoopHookSlot slot : {kHookCanvasPerCanvasPass, kHookCanvasWillRender})
+        if (PlayerLoopHook hook = GetPlayerLoopHooks().slots[slot])
+            hook();
     GetGlobalCallbacks().beforeStandaloneRender.Invoke(*this);
     CameraManager& manager = GetCameraManager();
     CameraRenderOldState old;

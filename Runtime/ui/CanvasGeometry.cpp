@@ -1,0 +1,187 @@
+#include "Runtime/ui/CanvasGeometry.h"
+
+#include "Runtime/core/math/Color.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/ui/CanvasBatching.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace UI
+{
+namespace
+{
+struct ColorTables
+{
+    float linear[256];
+    float gamma[256];
+    ColorTables()
+    {
+        for (int i = 0; i < 256; ++i)
+        {
+            const double v = i / 255.0;
+            double l;
+            if (v <= 0.04045)
+                l = v / 12.92;
+            else if (v < 1.0)
+                l = std::pow((v + 0.055) / 1.055, 2.4);
+            else
+                l = std::pow(v, 2.2);
+            linear[i] = float(l);
+            gamma[i] = float(v);
+        }
+    }
+};
+const ColorTables& Tables()
+{
+    static const ColorTables tables;
+    return tables;
+}
+
+// One channel of the source mesh from the entry's first vertex on; null
+// when the mesh lacks it or stores it in a form the canvas does not read.
+struct ChannelReader
+{
+    const uint8_t* p = nullptr;
+    uint32_t stride = 0;
+    const uint8_t* At(uint32_t k) const { return p + size_t(k) * stride; }
+};
+
+ChannelReader Channel(const VertexData& vd, int channel, uint8_t format, uint8_t minDimension, uint32_t first)
+{
+    ChannelReader r;
+    const ChannelInfo& c = vd.GetChannel(channel);
+    if (vd.GetDataPtr() == nullptr || c.dimension < minDimension || c.format != format)
+        return r;
+    r.stride = vd.GetChannelStride(channel);
+    r.p = vd.GetDataPtr() + vd.GetChannelOffset(channel) + size_t(first) * r.stride;
+    return r;
+}
+
+void WriteEntry(const CanvasDrawEntry& e, UIVertex* out, uint16_t* indices, uint32_t written, bool linear)
+{
+    const SharedMeshData& mesh = *e.sharedMesh;
+    const VertexData& vd = mesh.vertexData;
+    const bool verticesInRange = uint64_t(e.firstVertex) + e.vertexCount <= vd.GetVertexCount();
+    const uint32_t firstIndex = e.firstIndexByte / 2u;
+    const bool indicesInRange = uint64_t(firstIndex) + e.indexCount <= mesh.GetIndexCount();
+
+    const Matrix4x4f& m = e.matrix;
+    const float columnLength = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    const float inv = columnLength > 0.000001f ? 1.0f / columnLength : 1.0f;
+    Matrix4x4f n = m;
+    for (int k = 0; k < 12; ++k)
+        n[k] *= inv;
+
+    ChannelReader pos, nrm, col, uv0, uv1, tan;
+    if (verticesInRange)
+    {
+        pos = Channel(vd, kShaderChannelVertex, kChannelFormatFloat, 3, e.firstVertex);
+        nrm = Channel(vd, kShaderChannelNormal, kChannelFormatFloat, 3, e.firstVertex);
+        col = Channel(vd, kShaderChannelColor, kChannelFormatColor, 4, e.firstVertex);
+        uv0 = Channel(vd, kShaderChannelTexCoord0, kChannelFormatFloat, 2, e.firstVertex);
+        uv1 = Channel(vd, kShaderChannelTexCoord1, kChannelFormatFloat, 2, e.firstVertex);
+        tan = Channel(vd, kShaderChannelTangent, kChannelFormatFloat, 4, e.firstVertex);
+    }
+    const float* table = linear ? Tables().linear : Tables().gamma;
+    const float* alphaTable = Tables().gamma;
+    const ColorRGBA& c = e.color;
+    // White in gamma space leaves the bytes as they are; the common case.
+    const bool copyColor = !linear && c.r == 1.0f && c.g == 1.0f && c.b == 1.0f && c.a == 1.0f;
+    Color32 constantColor(255, 255, 255, 255);
+    if (col.p == nullptr)
+        constantColor = ColorRGBAToColor32(ColorRGBA(table[255] * c.r, table[255] * c.g, table[255] * c.b, c.a));
+    for (uint32_t k = 0; k < e.vertexCount; ++k)
+    {
+        UIVertex& v = out[k];
+        Vector3f p(0, 0, 0);
+        if (pos.p != nullptr)
+            std::memcpy(&p, pos.At(k), 12);
+        v.position = m.MultiplyPoint3(p);
+        if (nrm.p != nullptr)
+        {
+            Vector3f q;
+            std::memcpy(&q, nrm.At(k), 12);
+            v.normal = n.MultiplyVector3(q);
+        }
+        else
+            v.normal = Vector3f(0, 0, -1);
+        if (col.p == nullptr)
+            v.color = constantColor;
+        else if (copyColor)
+            std::memcpy(&v.color, col.At(k), 4);
+        else
+        {
+            // The vertex colour is converted; the renderer colour is applied as is.
+            const uint8_t* b = col.At(k);
+            v.color = ColorRGBAToColor32(
+                ColorRGBA(table[b[0]] * c.r, table[b[1]] * c.g, table[b[2]] * c.b, alphaTable[b[3]] * c.a));
+        }
+        if (uv0.p != nullptr)
+            std::memcpy(&v.uv0, uv0.At(k), 8);
+        else
+            v.uv0 = Vector2f(0, 0);
+        if (uv1.p != nullptr)
+            std::memcpy(&v.uv1, uv1.At(k), 8);
+        else
+            v.uv1 = Vector2f(0, 0);
+        if (tan.p != nullptr)
+        {
+            float t[4];
+            std::memcpy(t, tan.At(k), 16);
+            const Vector3f d = n.MultiplyVector3(Vector3f(t[0], t[1], t[2]));
+            v.tangent = Vector4f(d.x, d.y, d.z, t[3]);
+        }
+        else
+            v.tangent = Vector4f(1, 0, 0, -1);
+    }
+
+    // Indices relative to the sub-batch's base vertex; a source index outside
+    // the entry's vertices is held to its first, so no draw reads past them.
+    const uint16_t* source = indicesInRange ? mesh.GetIndices() + firstIndex : nullptr;
+    const uint32_t offset = written - e.baseVertex;
+    for (uint32_t k = 0; k < e.indexCount; ++k)
+    {
+        uint32_t s = source != nullptr ? source[k] : e.firstVertex;
+        if (s < e.firstVertex || s >= e.firstVertex + e.vertexCount)
+            s = e.firstVertex;
+        indices[k] = uint16_t(offset + (s - e.firstVertex));
+    }
+}
+} // namespace
+
+const float* GetGammaToLinearTable()
+{
+    return Tables().linear;
+}
+
+uint32_t WriteCanvasGeometry(const CanvasDrawEntry* entries, size_t count, UIVertex* vertices, uint16_t* indices,
+                             bool linearColorSpace)
+{
+    uint32_t written = 0;
+    uint32_t indexPosition = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const CanvasDrawEntry& e = entries[i];
+        if (!e.valid || e.sharedMesh == nullptr)
+            continue;
+        if (vertices != nullptr && indices != nullptr)
+            WriteEntry(e, vertices + written, indices + indexPosition, written, linearColorSpace);
+        written += e.vertexCount;
+        indexPosition += e.indexCount;
+    }
+    return written;
+}
+
+void ReleaseCanvasDrawEntries(CanvasDrawEntry* entries, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        CanvasDrawEntry& e = entries[i];
+        if (e.valid && e.sharedMesh != nullptr)
+            e.sharedMesh->Release(kMemVertexData);
+        e.sharedMesh = nullptr;
+        e.valid = 0;
+    }
+}
+} // namespace UI

@@ -1,0 +1,40 @@
+#pragma once
+// The last stage of a canvas batch build and the drawing of its batches. The
+// geometry job writes every draw entry's vertices, moved into root-canvas
+// space and coloured, into the canvas's vertex buffer in UIVertex layout, and
+// its indices into the index buffer; it runs where the device runs its buffer
+// jobs. Overlay canvases then draw themselves after all cameras; camera and
+// world canvases hand one CanvasBatchIntermediateRenderer per batch to the
+// cameras.
+#include "Runtime/ui/UIVertex.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class Camera;
+struct BufferJobOutput;
+
+namespace UI
+{
+class Canvas;
+struct CanvasDrawEntry;
+
+// v / 255 from gamma to linear space, one entry per byte value: the job
+// converts colours through this table, never by a per-vertex power.
+const float* GetGammaToLinearTable();
+
+// Writes the valid entries in order from vertex 0 and index 0; answers the
+// vertices written. Null outputs skip the writing. Does not drop references.
+uint32_t WriteCanvasGeometry(const CanvasDrawEntry* entries, size_t count, UIVertex* vertices, uint16_t* indices,
+                             bool linearColorSpace);
+// Drops every valid entry's mesh reference (the end of the geometry job).
+void ReleaseCanvasDrawEntries(CanvasDrawEntry* entries, size_t count);
+
+// Hook 13: waits for the canvas's fence and draws its batches onto the
+// screen, nested canvases at their placeholders.
+void DrawOverlayCanvas(Canvas& canvas);
+// Hooks 11 and 12 and the per-camera callback: one intermediate renderer per
+// batch for the camera (null: every camera). counter numbers the batches of
+// one hook call; with force off a camera that is not running queues nothing.
+void QueueCanvas(Canvas& canvas, Camera* camera, uint16_t& counter, bool force);
+} // namespace UI

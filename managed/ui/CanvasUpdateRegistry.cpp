@@ -1,0 +1,297 @@
+#include "managed/ui/CanvasUpdateRegistry.h"
+
+#include "Platform/ambrel/ClassLibrary.h"
+#include "managed/engine-api/Application.h"
+#include "managed/engine-api/Canvas.h"
+
+#include <string>
+
+namespace VeltoEngine::UI
+{
+namespace
+{
+// A global, so the collector sees it.
+CanvasRebuildRegistry* gInstance = nullptr;
+CanvasRebuildRegistry::ClipPass gClipPass = nullptr;
+
+const ambrel::Method* Operation(const char* name)
+{
+    static ambrel::Class* const kind = ManagedClassOf<ICanvasRebuildTarget>();
+    const ambrel::Method* m = DeclaredMethod(kind, name, std::string(name) == "Rebuild" ? 1 : 0);
+    return m;
+}
+
+const ambrel::Method* Resolve(Object* target, const ambrel::Method* operation)
+{
+    if (target == nullptr)
+        RaiseNullReference();
+    const ambrel::Method* m = ambrel::GetVirtualMethod(target->klass, operation);
+    if (m == nullptr || m->invoker == nullptr)
+        RaiseNullReference();
+    return m;
+}
+
+bool IsEngineObject(Object* o)
+{
+    return o != nullptr && ambrel::IsSubclassOf(o->klass, ManagedClassOf<EngineObject>());
+}
+
+// Not null, and an engine object only while it exists.
+bool IsValid(Object* target)
+{
+    if (target == nullptr)
+        return false;
+    return !IsEngineObject(target) || EngineObject::op_Implicit(static_cast<EngineObject*>(target));
+}
+
+std::string TargetName(Object* target)
+{
+    std::string name = ambrel::GetTypeFullName(&target->klass->byValue);
+    if (IsEngineObject(target) && EngineObject::op_Implicit(static_cast<EngineObject*>(target)))
+        name += " (" + ambrel::StringToUTF8(static_cast<EngineObject*>(target)->get_name()) + ")";
+    return name;
+}
+
+void LogRefusedRemoval(Object* target)
+{
+    const std::string message = "Can't remove " + TargetName(target) +
+                                " from the rebuild queues while that queue is being rebuilt; it leaves with the queue.";
+    Debug::LogError(ambrel::NewString(message.c_str()));
+}
+
+Object* At(UniqueIndexedList* queue, int32_t i)
+{
+    return queue->get_Item(i);
+}
+
+int32_t CompareDepth(Object* a, Object* b)
+{
+    return CanvasRebuildRegistry::ParentDepth(ICanvasRebuildTarget::CallGetTransform(a)) -
+           CanvasRebuildRegistry::ParentDepth(ICanvasRebuildTarget::CallGetTransform(b));
+}
+
+// Rebuilds every valid target of the queue for one stage; targets added
+// meanwhile are reached since the count is read again each step.
+void RunStage(UniqueIndexedList* queue, CanvasRebuildStage stage)
+{
+    for (int32_t j = 0; j < queue->get_Count(); ++j)
+    {
+        Object* target = At(queue, j);
+        if (!IsValid(target))
+            continue;
+        try
+        {
+            ICanvasRebuildTarget::CallRebuild(target, stage);
+        }
+        catch (const ambrel::ManagedException& e)
+        {
+            Transform* context = nullptr;
+            try
+            {
+                context = ICanvasRebuildTarget::CallGetTransform(target);
+            }
+            catch (const ambrel::ManagedException&)
+            {
+            }
+            Debug::LogException(static_cast<ambrel::Exception*>(e.GetObject()), context);
+        }
+    }
+}
+} // namespace
+
+// ---- the target's operations ---------------------------------------------------------------------------
+void ICanvasRebuildTarget::CallRebuild(Object* target, CanvasRebuildStage stage)
+{
+    static const ambrel::Method* const op = Operation("Rebuild");
+    void* args[] = {&stage};
+    InvokeOrRaise(Resolve(target, op), target, args);
+}
+
+Transform* ICanvasRebuildTarget::CallGetTransform(Object* target)
+{
+    static const ambrel::Method* const op = Operation("GetTransform");
+    return static_cast<Transform*>(InvokeOrRaise(Resolve(target, op), target, nullptr));
+}
+
+void ICanvasRebuildTarget::CallOnLayoutRebuilt(Object* target)
+{
+    static const ambrel::Method* const op = Operation("OnLayoutRebuilt");
+    InvokeOrRaise(Resolve(target, op), target, nullptr);
+}
+
+void ICanvasRebuildTarget::CallOnGraphicRebuilt(Object* target)
+{
+    static const ambrel::Method* const op = Operation("OnGraphicRebuilt");
+    InvokeOrRaise(Resolve(target, op), target, nullptr);
+}
+
+bool ICanvasRebuildTarget::CallIsDestroyed(Object* target)
+{
+    static const ambrel::Method* const op = Operation("IsDestroyed");
+    return InvokeBoolOrRaise(Resolve(target, op), target, nullptr);
+}
+
+// ---- the registry ---------------------------------------------------------------------------------------
+void CanvasRebuildRegistry::Ctor()
+{
+    ambrel::Class* element = ManagedClassOf<ICanvasRebuildTarget>();
+    m_LayoutQueue = UniqueIndexedList::New(element);
+    m_GraphicQueue = UniqueIndexedList::New(element);
+    static const ambrel::Method* const pass = DeclaredMethod(ManagedClassOf<CanvasRebuildRegistry>(), "RunRebuild", 0);
+    Canvas::add_willRenderCanvases(static_cast<WillRenderCanvasesHandler*>(
+        ambrel::NewDelegate(ManagedClassOf<WillRenderCanvasesHandler>(), nullptr, pass)));
+}
+
+CanvasRebuildRegistry* CanvasRebuildRegistry::get_instance()
+{
+    if (gInstance == nullptr)
+        gInstance = New<CanvasRebuildRegistry>();
+    return gInstance;
+}
+
+bool CanvasRebuildRegistry::TryRegisterForLayout(Object* target)
+{
+    CanvasRebuildRegistry* self = get_instance();
+    if (self->m_LayoutQueue->Contains(target))
+        return false;
+    self->m_LayoutQueue->Add(target);
+    return true;
+}
+
+bool CanvasRebuildRegistry::TryRegisterForGraphic(Object* target)
+{
+    CanvasRebuildRegistry* self = get_instance();
+    if (self->m_GraphicRebuilding)
+    {
+        const std::string message = "Can't queue " + (target ? TargetName(target) : std::string("null")) +
+                                    " for a graphic rebuild while the graphic rebuild is running.";
+        Debug::LogError(ambrel::NewString(message.c_str()));
+        return false;
+    }
+    if (self->m_GraphicQueue->Contains(target))
+        return false;
+    self->m_GraphicQueue->Add(target);
+    return true;
+}
+
+void CanvasRebuildRegistry::Unregister(Object* target)
+{
+    CanvasRebuildRegistry* self = get_instance();
+    if (self->m_LayoutRebuilding)
+        LogRefusedRemoval(target);
+    else
+    {
+        ICanvasRebuildTarget::CallOnLayoutRebuilt(target);
+        self->m_LayoutQueue->Remove(target);
+    }
+    if (self->m_GraphicRebuilding)
+        LogRefusedRemoval(target);
+    else
+    {
+        ICanvasRebuildTarget::CallOnGraphicRebuilt(target);
+        self->m_GraphicQueue->Remove(target);
+    }
+}
+
+bool CanvasRebuildRegistry::IsLayoutRebuilding()
+{
+    return get_instance()->m_LayoutRebuilding;
+}
+
+bool CanvasRebuildRegistry::IsGraphicRebuilding()
+{
+    return get_instance()->m_GraphicRebuilding;
+}
+
+int32_t CanvasRebuildRegistry::ParentDepth(Transform* transform)
+{
+    if (!EngineObject::op_Implicit(transform))
+        return 0;
+    int32_t depth = 0;
+    for (Transform* t = transform->get_parent(); t != nullptr; t = t->get_parent())
+        ++depth;
+    return depth;
+}
+
+void CanvasRebuildRegistry::SetClipPass(ClipPass pass)
+{
+    gClipPass = pass;
+}
+
+void CanvasRebuildRegistry::DropInvalid()
+{
+    for (UniqueIndexedList* queue : {m_LayoutQueue, m_GraphicQueue})
+        for (int32_t i = queue->get_Count() - 1; i >= 0; --i)
+        {
+            Object* target = At(queue, i);
+            if (target == nullptr)
+                queue->RemoveAt(i);
+            else if (ICanvasRebuildTarget::CallIsDestroyed(target))
+            {
+                queue->RemoveAt(i);
+                if (queue == m_LayoutQueue)
+                    ICanvasRebuildTarget::CallOnLayoutRebuilt(target);
+                else
+                    ICanvasRebuildTarget::CallOnGraphicRebuilt(target);
+            }
+        }
+}
+
+void CanvasRebuildRegistry::RunRebuild()
+{
+    CanvasRebuildRegistry* self = get_instance();
+    self->DropInvalid();
+
+    self->m_LayoutRebuilding = true;
+    self->m_LayoutQueue->Sort(&CompareDepth);
+    for (CanvasRebuildStage stage :
+         {CanvasRebuildStage::BeforeLayout, CanvasRebuildStage::Layout, CanvasRebuildStage::AfterLayout})
+        RunStage(self->m_LayoutQueue, stage);
+    for (int32_t i = 0; i < self->m_LayoutQueue->get_Count(); ++i)
+        ICanvasRebuildTarget::CallOnLayoutRebuilt(At(self->m_LayoutQueue, i));
+    self->m_LayoutQueue->Clear();
+    self->m_LayoutRebuilding = false;
+
+    if (gClipPass != nullptr)
+        gClipPass();
+
+    self->m_GraphicRebuilding = true;
+    for (CanvasRebuildStage stage : {CanvasRebuildStage::BeforeRender, CanvasRebuildStage::LateBeforeRender})
+        RunStage(self->m_GraphicQueue, stage);
+    for (int32_t i = 0; i < self->m_GraphicQueue->get_Count(); ++i)
+        ICanvasRebuildTarget::CallOnGraphicRebuilt(At(self->m_GraphicQueue, i));
+    self->m_GraphicQueue->Clear();
+    self->m_GraphicRebuilding = false;
+}
+} // namespace VeltoEngine::UI
+
+AMBREL_CLASSES(VeltoUICanvasUpdateRegistry)
+{
+    using namespace ambrel;
+    using namespace VeltoEngine::UI;
+    const char* ns = kUINamespace;
+    DefineEnum<int32_t>(kUIAssembly, ns, "CanvasRebuildStage");
+    DefineInterface(kUIAssembly, ns, "ICanvasRebuildTarget")
+        .AbstractMethod("Rebuild", TypeRefOf<void>(), {TypeRefOf<CanvasRebuildStage>()})
+        .AbstractMethod("GetTransform", TypeRefOf<VeltoEngine::Transform*>(), {})
+        .AbstractMethod("OnLayoutRebuilt", TypeRefOf<void>(), {})
+        .AbstractMethod("OnGraphicRebuilt", TypeRefOf<void>(), {})
+        .AbstractMethod("IsDestroyed", TypeRefOf<bool>(), {});
+    DefineClass<CanvasRebuildRegistry>(kUIAssembly, ns, "CanvasRebuildRegistry")
+        .Flags(kTypePublic | kTypeSealed)
+        .Field("m_LayoutRebuilding", &CanvasRebuildRegistry::m_LayoutRebuilding, kFieldPrivate)
+        .Field("m_GraphicRebuilding", &CanvasRebuildRegistry::m_GraphicRebuilding, kFieldPrivate)
+        .Field("m_LayoutQueue", &CanvasRebuildRegistry::m_LayoutQueue, kFieldPrivate)
+        .Field("m_GraphicQueue", &CanvasRebuildRegistry::m_GraphicQueue, kFieldPrivate)
+        .Method<&CanvasRebuildRegistry::Ctor>(".ctor", kMethodPrivate)
+        .Method<&CanvasRebuildRegistry::get_instance>("get_instance")
+        .Method<&CanvasRebuildRegistry::RegisterForLayout>("RegisterForLayout")
+        .Method<&CanvasRebuildRegistry::TryRegisterForLayout>("TryRegisterForLayout")
+        .Method<&CanvasRebuildRegistry::RegisterForGraphic>("RegisterForGraphic")
+        .Method<&CanvasRebuildRegistry::TryRegisterForGraphic>("TryRegisterForGraphic")
+        .Method<&CanvasRebuildRegistry::Unregister>("Unregister")
+        .Method<&CanvasRebuildRegistry::IsLayoutRebuilding>("IsLayoutRebuilding")
+        .Method<&CanvasRebuildRegistry::IsGraphicRebuilding>("IsGraphicRebuilding")
+        .Method<&CanvasRebuildRegistry::RunRebuild>("RunRebuild", kMethodPrivate | kMethodStatic)
+        .Method<&CanvasRebuildRegistry::ParentDepth>("ParentDepth", kMethodPrivate | kMethodStatic);
+}

@@ -1,0 +1,473 @@
+#include "managed/ui/LayoutRebuild.h"
+
+#include "Platform/ambrel/ClassLibrary.h"
+
+#include <climits>
+#include <string>
+
+namespace VeltoEngine::UI
+{
+namespace
+{
+// Globals, so the collector sees them.
+ReusePool* gTasks = nullptr;
+ReusePool* gComponentLists = nullptr;
+
+const ambrel::Method* Operation(ambrel::Class* kind, const char* name)
+{
+    const ambrel::Method* m = DeclaredMethod(kind, name, 0);
+    if (m == nullptr)
+        RaiseNullReference();
+    return m;
+}
+
+ambrel::Object* Call(Object* target, const ambrel::Method* operation)
+{
+    if (target == nullptr)
+        RaiseNullReference();
+    const ambrel::Method* m = ambrel::GetVirtualMethod(target->klass, operation);
+    if (m == nullptr || m->invoker == nullptr)
+        RaiseNullReference();
+    return InvokeOrRaise(m, target, nullptr);
+}
+
+float CallFloat(Object* target, const ambrel::Method* operation)
+{
+    ambrel::Object* boxed = Call(target, operation);
+    return boxed != nullptr ? *static_cast<float*>(ambrel::Unbox(boxed)) : 0.0f;
+}
+
+template <typename Kind> const ambrel::Method* Op(const char* name)
+{
+    return Operation(ManagedClassOf<Kind>(), name);
+}
+
+void ClearTask(Object* element)
+{
+    auto* task = static_cast<LayoutRebuildTask*>(element);
+    task->m_Root = nullptr;
+    task->m_CachedHash = 0;
+}
+
+bool Exists(EngineObject* o)
+{
+    return EngineObject::op_Implicit(o);
+}
+
+void EnsureStatics()
+{
+    if (gTasks != nullptr)
+        return;
+    gTasks = ReusePool::New(ManagedClassOf<LayoutRebuildTask>(), nullptr, &ClearTask);
+    gComponentLists = SharedListPool::PoolFor(ManagedClassOf<Component>());
+    ambrel::Class* handler = ambrel::FindClass(ambrel::FindImage(kEngineAssembly), "VeltoEngine", "ReapplyDrivenProperties");
+    const ambrel::Method* method = DeclaredMethod(ManagedClassOf<LayoutRebuildTask>(), "OnReapplyDrivenProperties", 1);
+    RectTransform::add_reapplyDrivenProperties(ambrel::NewDelegate(handler, nullptr, method));
+}
+
+ambrel::List* TakeComponents()
+{
+    EnsureStatics();
+    return static_cast<ambrel::List*>(gComponentLists->Take());
+}
+
+void GiveComponents(ambrel::List* list)
+{
+    gComponentLists->Give(list);
+}
+
+// The queued task of that root hash, if any: two tasks of one root are one
+// entry of the layout queue.
+bool IsQueued(int32_t hash)
+{
+    UniqueIndexedList* queue = CanvasRebuildRegistry::get_instance()->m_LayoutQueue;
+    ambrel::Class* taskClass = ManagedClassOf<LayoutRebuildTask>();
+    for (int32_t i = 0; i < queue->get_Count(); ++i)
+    {
+        Object* queued = queue->get_Item(i);
+        if (queued != nullptr && queued->klass == taskClass &&
+            static_cast<LayoutRebuildTask*>(queued)->m_CachedHash == hash)
+            return true;
+    }
+    return false;
+}
+
+using Operation0 = void (*)(Object*);
+
+// Children first, then the object's own size sources.
+void SizePass(RectTransform* rect, Operation0 operation)
+{
+    if (!Exists(rect))
+        return;
+    ambrel::List* sources = TakeComponents();
+    LayoutRebuildTask::CollectEnabled(rect, ManagedClassOf<ILayoutSizeSource>(), sources);
+    if (sources->size > 0)
+    {
+        const int32_t children = rect->get_childCount();
+        for (int32_t i = 0; i < children; ++i)
+            SizePass(LayoutRebuildTask::AsRect(rect->GetChild(i)), operation);
+        for (int32_t i = 0; i < sources->size; ++i)
+            operation(ambrel::ListGet(sources, i));
+    }
+    GiveComponents(sources);
+}
+
+// Self drivers, then the other drivers, then the children.
+void DriverPass(RectTransform* rect, Operation0 operation)
+{
+    if (!Exists(rect))
+        return;
+    ambrel::List* drivers = TakeComponents();
+    LayoutRebuildTask::CollectEnabled(rect, ManagedClassOf<ILayoutDriver>(), drivers);
+    if (drivers->size > 0)
+    {
+        ambrel::Class* self = ManagedClassOf<ILayoutSelfDriver>();
+        for (int32_t i = 0; i < drivers->size; ++i)
+            if (ambrel::IsSubclassOf(ambrel::ListGet(drivers, i)->klass, self))
+                operation(ambrel::ListGet(drivers, i));
+        for (int32_t i = 0; i < drivers->size; ++i)
+            if (!ambrel::IsSubclassOf(ambrel::ListGet(drivers, i)->klass, self))
+                operation(ambrel::ListGet(drivers, i));
+        for (int32_t i = 0; i < rect->get_childCount(); ++i)
+            DriverPass(LayoutRebuildTask::AsRect(rect->GetChild(i)), operation);
+    }
+    GiveComponents(drivers);
+}
+
+float SelectWidthMin(Object* s)
+{
+    return ILayoutSizeSource::CallWidthMin(s);
+}
+float SelectWidthPreferred(Object* s)
+{
+    return ILayoutSizeSource::CallWidthPreferred(s);
+}
+float SelectWidthFlexible(Object* s)
+{
+    return ILayoutSizeSource::CallWidthFlexible(s);
+}
+float SelectHeightMin(Object* s)
+{
+    return ILayoutSizeSource::CallHeightMin(s);
+}
+float SelectHeightPreferred(Object* s)
+{
+    return ILayoutSizeSource::CallHeightPreferred(s);
+}
+float SelectHeightFlexible(Object* s)
+{
+    return ILayoutSizeSource::CallHeightFlexible(s);
+}
+} // namespace
+
+// ---- interface calls ------------------------------------------------------------------------------------
+void ILayoutSizeSource::CallComputeHorizontalSizes(Object* source)
+{
+    static const ambrel::Method* const op = Op<ILayoutSizeSource>("ComputeHorizontalSizes");
+    Call(source, op);
+}
+void ILayoutSizeSource::CallComputeVerticalSizes(Object* source)
+{
+    static const ambrel::Method* const op = Op<ILayoutSizeSource>("ComputeVerticalSizes");
+    Call(source, op);
+}
+#define VELTO_UI_SIZE_GETTER(Fn, Name)                                                                                 \
+    float ILayoutSizeSource::Fn(Object* source)                                                                        \
+    {                                                                                                                  \
+        static const ambrel::Method* const op = Op<ILayoutSizeSource>(Name);                                           \
+        return CallFloat(source, op);                                                                                  \
+    }
+VELTO_UI_SIZE_GETTER(CallWidthMin, "get_widthMin")
+VELTO_UI_SIZE_GETTER(CallWidthPreferred, "get_widthPreferred")
+VELTO_UI_SIZE_GETTER(CallWidthFlexible, "get_widthFlexible")
+VELTO_UI_SIZE_GETTER(CallHeightMin, "get_heightMin")
+VELTO_UI_SIZE_GETTER(CallHeightPreferred, "get_heightPreferred")
+VELTO_UI_SIZE_GETTER(CallHeightFlexible, "get_heightFlexible")
+#undef VELTO_UI_SIZE_GETTER
+int32_t ILayoutSizeSource::CallSizePriority(Object* source)
+{
+    static const ambrel::Method* const op = Op<ILayoutSizeSource>("get_sizePriority");
+    if (source == nullptr)
+        RaiseNullReference();
+    const ambrel::Method* m = ambrel::GetVirtualMethod(source->klass, op);
+    if (m == nullptr || m->invoker == nullptr)
+        RaiseNullReference();
+    return InvokeIntOrRaise(m, source, nullptr);
+}
+void ILayoutDriver::CallApplyHorizontalLayout(Object* driver)
+{
+    static const ambrel::Method* const op = Op<ILayoutDriver>("ApplyHorizontalLayout");
+    Call(driver, op);
+}
+void ILayoutDriver::CallApplyVerticalLayout(Object* driver)
+{
+    static const ambrel::Method* const op = Op<ILayoutDriver>("ApplyVerticalLayout");
+    Call(driver, op);
+}
+bool ILayoutExcludable::CallExcludeFromLayout(Object* element)
+{
+    static const ambrel::Method* const op = Op<ILayoutExcludable>("get_excludeFromLayout");
+    if (element == nullptr)
+        RaiseNullReference();
+    const ambrel::Method* m = ambrel::GetVirtualMethod(element->klass, op);
+    if (m == nullptr || m->invoker == nullptr)
+        RaiseNullReference();
+    return InvokeBoolOrRaise(m, element, nullptr);
+}
+
+// ---- the rebuild task ----------------------------------------------------------------------------------
+RectTransform* LayoutRebuildTask::AsRect(Transform* transform)
+{
+    if (!Exists(transform) || !ambrel::IsSubclassOf(transform->klass, ManagedClassOf<RectTransform>()))
+        return nullptr;
+    return static_cast<RectTransform*>(transform);
+}
+
+void LayoutRebuildTask::CollectEnabled(RectTransform* rect, ambrel::Class* kind, ambrel::List* into)
+{
+    ambrel::ListClear(into);
+    if (!Exists(rect))
+        return;
+    ambrel::List* all = TakeComponents();
+    rect->GetComponents<Component>(all);
+    ambrel::Class* behaviour = ManagedClassOf<Behaviour>();
+    for (int32_t i = 0; i < all->size; ++i)
+    {
+        Object* c = ambrel::ListGet(all, i);
+        if (c == nullptr || !ambrel::IsSubclassOf(c->klass, kind))
+            continue;
+        if (ambrel::IsSubclassOf(c->klass, behaviour) && !static_cast<Behaviour*>(c)->get_isActiveAndEnabled())
+            continue;
+        ambrel::ListAdd(into, c);
+    }
+    GiveComponents(all);
+}
+
+bool LayoutRebuildTask::HasEnabled(RectTransform* rect, ambrel::Class* kind)
+{
+    ambrel::List* found = TakeComponents();
+    CollectEnabled(rect, kind, found);
+    const bool any = found->size > 0;
+    GiveComponents(found);
+    return any;
+}
+
+void LayoutRebuildTask::MarkForRebuild(RectTransform* rect)
+{
+    if (!Exists(rect))
+        return;
+    EnsureStatics();
+    RectTransform* current = rect;
+    ambrel::Class* childDriver = ManagedClassOf<ILayoutChildDriver>();
+    for (;;)
+    {
+        RectTransform* parent = AsRect(current->get_parent());
+        if (parent == nullptr || !HasEnabled(parent, childDriver))
+            break;
+        current = parent;
+    }
+    if (current == rect && !HasEnabled(rect, ManagedClassOf<ILayoutDriver>()))
+        return;
+    MarkRootForRebuild(current);
+}
+
+void LayoutRebuildTask::MarkRootForRebuild(RectTransform* root)
+{
+    if (root == nullptr)
+        return;
+    EnsureStatics();
+    auto* task = static_cast<LayoutRebuildTask*>(gTasks->Take());
+    task->m_Root = root;
+    task->m_CachedHash = root->GetHashCode();
+    if (IsQueued(task->m_CachedHash) || !CanvasRebuildRegistry::TryRegisterForLayout(task))
+        gTasks->Give(task);
+}
+
+void LayoutRebuildTask::RebuildNow(RectTransform* root)
+{
+    EnsureStatics();
+    auto* task = static_cast<LayoutRebuildTask*>(gTasks->Take());
+    task->m_Root = root;
+    task->m_CachedHash = root != nullptr ? root->GetHashCode() : 0;
+    task->Rebuild(CanvasRebuildStage::Layout);
+    gTasks->Give(task);
+}
+
+void LayoutRebuildTask::OnReapplyDrivenProperties(RectTransform* driven)
+{
+    MarkForRebuild(driven);
+}
+
+void LayoutRebuildTask::Rebuild(CanvasRebuildStage stage)
+{
+    if (stage != CanvasRebuildStage::Layout)
+        return;
+    SizePass(m_Root, &ILayoutSizeSource::CallComputeHorizontalSizes);
+    DriverPass(m_Root, &ILayoutDriver::CallApplyHorizontalLayout);
+    SizePass(m_Root, &ILayoutSizeSource::CallComputeVerticalSizes);
+    DriverPass(m_Root, &ILayoutDriver::CallApplyVerticalLayout);
+}
+
+void LayoutRebuildTask::OnLayoutRebuilt()
+{
+    EnsureStatics();
+    gTasks->Give(this);
+}
+
+bool LayoutRebuildTask::IsDestroyed()
+{
+    return !Exists(m_Root);
+}
+
+bool LayoutRebuildTask::Equals(Object* other)
+{
+    return other != nullptr && other->klass == klass && static_cast<LayoutRebuildTask*>(other)->m_CachedHash == m_CachedHash;
+}
+
+ambrel::String* LayoutRebuildTask::ToString()
+{
+    std::string text = "(Layout Rebuilder for) ";
+    text += Exists(m_Root) ? ambrel::StringToUTF8(m_Root->get_name()) : std::string("null");
+    return ambrel::NewString(text.c_str());
+}
+
+// ---- size queries ----------------------------------------------------------------------------------------
+float LayoutQuery::GetLayoutValue(RectTransform* rect, SizeSelector selector, float defaultValue, Object*& source)
+{
+    source = nullptr;
+    if (!Exists(rect))
+        return 0.0f;
+    float best = defaultValue;
+    int32_t bestPriority = INT32_MIN;
+    ambrel::List* all = TakeComponents();
+    rect->GetComponents<Component>(all);
+    ambrel::Class* kind = ManagedClassOf<ILayoutSizeSource>();
+    ambrel::Class* behaviour = ManagedClassOf<Behaviour>();
+    for (int32_t i = 0; i < all->size; ++i)
+    {
+        Object* c = ambrel::ListGet(all, i);
+        if (c == nullptr || !ambrel::IsSubclassOf(c->klass, kind))
+            continue;
+        if (ambrel::IsSubclassOf(c->klass, behaviour) && !static_cast<Behaviour*>(c)->get_isActiveAndEnabled())
+            continue;
+        const int32_t priority = ILayoutSizeSource::CallSizePriority(c);
+        if (priority < bestPriority)
+            continue;
+        const float value = selector(c);
+        if (value < 0.0f)
+            continue;
+        if (priority > bestPriority)
+        {
+            best = value;
+            bestPriority = priority;
+            source = c;
+        }
+        else if (value > best)
+        {
+            best = value;
+            source = c;
+        }
+    }
+    GiveComponents(all);
+    return best;
+}
+
+float LayoutQuery::GetLayoutValue(RectTransform* rect, SizeSelector selector, float defaultValue)
+{
+    Object* source = nullptr;
+    return GetLayoutValue(rect, selector, defaultValue, source);
+}
+
+float LayoutQuery::GetWidthMin(RectTransform* rect)
+{
+    return GetLayoutValue(rect, &SelectWidthMin, 0.0f);
+}
+float LayoutQuery::GetWidthPreferred(RectTransform* rect)
+{
+    return std::max(GetLayoutValue(rect, &SelectWidthMin, 0.0f), GetLayoutValue(rect, &SelectWidthPreferred, 0.0f));
+}
+float LayoutQuery::GetWidthFlexible(RectTransform* rect)
+{
+    return GetLayoutValue(rect, &SelectWidthFlexible, 0.0f);
+}
+float LayoutQuery::GetHeightMin(RectTransform* rect)
+{
+    return GetLayoutValue(rect, &SelectHeightMin, 0.0f);
+}
+float LayoutQuery::GetHeightPreferred(RectTransform* rect)
+{
+    return std::max(GetLayoutValue(rect, &SelectHeightMin, 0.0f), GetLayoutValue(rect, &SelectHeightPreferred, 0.0f));
+}
+float LayoutQuery::GetHeightFlexible(RectTransform* rect)
+{
+    return GetLayoutValue(rect, &SelectHeightFlexible, 0.0f);
+}
+float LayoutQuery::GetAxisMin(RectTransform* rect, int32_t axis)
+{
+    return axis == 0 ? GetWidthMin(rect) : GetHeightMin(rect);
+}
+float LayoutQuery::GetAxisPreferred(RectTransform* rect, int32_t axis)
+{
+    return axis == 0 ? GetWidthPreferred(rect) : GetHeightPreferred(rect);
+}
+float LayoutQuery::GetAxisFlexible(RectTransform* rect, int32_t axis)
+{
+    return axis == 0 ? GetWidthFlexible(rect) : GetHeightFlexible(rect);
+}
+} // namespace VeltoEngine::UI
+
+AMBREL_CLASSES(VeltoUILayoutRebuild)
+{
+    using namespace ambrel;
+    using namespace VeltoEngine::UI;
+    const char* ns = kUINamespace;
+    const TypeRef voidType = TypeRefOf<void>();
+    const TypeRef floatType = TypeRefOf<float>();
+    DefineInterface(kUIAssembly, ns, "ILayoutSizeSource")
+        .AbstractMethod("ComputeHorizontalSizes", voidType, {})
+        .AbstractMethod("ComputeVerticalSizes", voidType, {})
+        .AbstractMethod("get_widthMin", floatType, {})
+        .AbstractMethod("get_widthPreferred", floatType, {})
+        .AbstractMethod("get_widthFlexible", floatType, {})
+        .AbstractMethod("get_heightMin", floatType, {})
+        .AbstractMethod("get_heightPreferred", floatType, {})
+        .AbstractMethod("get_heightFlexible", floatType, {})
+        .AbstractMethod("get_sizePriority", TypeRefOf<int32_t>(), {});
+    DefineInterface(kUIAssembly, ns, "ILayoutDriver")
+        .AbstractMethod("ApplyHorizontalLayout", voidType, {})
+        .AbstractMethod("ApplyVerticalLayout", voidType, {});
+    DefineInterface(kUIAssembly, ns, "ILayoutChildDriver").Implements(ns, "ILayoutDriver");
+    DefineInterface(kUIAssembly, ns, "ILayoutSelfDriver").Implements(ns, "ILayoutDriver");
+    DefineInterface(kUIAssembly, ns, "ILayoutExcludable").AbstractMethod("get_excludeFromLayout", TypeRefOf<bool>(), {});
+
+    DefineClass<LayoutRebuildTask>(kUIAssembly, ns, "LayoutRebuildTask")
+        .Implements(ns, "ICanvasRebuildTarget")
+        .Field("m_Root", &LayoutRebuildTask::m_Root, kFieldPrivate)
+        .Field("m_CachedHash", &LayoutRebuildTask::m_CachedHash, kFieldPrivate)
+        .Method<&LayoutRebuildTask::MarkForRebuild>("MarkForRebuild")
+        .Method<&LayoutRebuildTask::MarkRootForRebuild>("MarkRootForRebuild", kMethodPrivate | kMethodStatic)
+        .Method<&LayoutRebuildTask::RebuildNow>("RebuildNow")
+        .Method<&LayoutRebuildTask::OnReapplyDrivenProperties>("OnReapplyDrivenProperties",
+                                                               kMethodPrivate | kMethodStatic)
+        .Method<&LayoutRebuildTask::Rebuild>("Rebuild", kMethodPublic | kMethodVirtual)
+        .Method<&LayoutRebuildTask::GetTransform>("GetTransform", kMethodPublic | kMethodVirtual)
+        .Method<&LayoutRebuildTask::OnLayoutRebuilt>("OnLayoutRebuilt", kMethodPublic | kMethodVirtual)
+        .Method<&LayoutRebuildTask::OnGraphicRebuilt>("OnGraphicRebuilt", kMethodPublic | kMethodVirtual)
+        .Method<&LayoutRebuildTask::IsDestroyed>("IsDestroyed", kMethodPublic | kMethodVirtual)
+        .Method<&LayoutRebuildTask::GetHashCode>("GetHashCode", kMethodPublic | kMethodVirtual)
+        .Method<&LayoutRebuildTask::Equals>("Equals", kMethodPublic | kMethodVirtual)
+        .Method<&LayoutRebuildTask::ToString>("ToString", kMethodPublic | kMethodVirtual);
+    TypedBodies::Add<&LayoutRebuildTask::IsDestroyed>();
+
+    DefineClass(kUIAssembly, ns, "LayoutQuery", sizeof(Object))
+        .Flags(kTypePublic | kTypeSealed | kTypeAbstract)
+        .Method<&LayoutQuery::GetWidthMin>("GetWidthMin")
+        .Method<&LayoutQuery::GetWidthPreferred>("GetWidthPreferred")
+        .Method<&LayoutQuery::GetWidthFlexible>("GetWidthFlexible")
+        .Method<&LayoutQuery::GetHeightMin>("GetHeightMin")
+        .Method<&LayoutQuery::GetHeightPreferred>("GetHeightPreferred")
+        .Method<&LayoutQuery::GetHeightFlexible>("GetHeightFlexible")
+        .Method<&LayoutQuery::GetAxisMin>("GetAxisMin")
+        .Method<&LayoutQuery::GetAxisPreferred>("GetAxisPreferred")
+        .Method<&LayoutQuery::GetAxisFlexible>("GetAxisFlexible");
+}

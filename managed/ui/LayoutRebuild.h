@@ -1,0 +1,112 @@
+#pragma once
+// Layout: the interfaces of layout participants, the rebuild task that
+// finds a layout root, queues it once a frame and runs the four passes
+// (horizontal sizes, widths, vertical sizes, heights), and the size queries
+// that pick one value among the size sources of one rect transform.
+//
+// A size value below 0 means "not set"; flexible values are weights.
+#include "managed/ui/CanvasUpdateRegistry.h"
+#include "managed/ui/UITypes.h"
+
+namespace VeltoEngine::UI
+{
+// The operations of each interface, dispatched on the object's class.
+struct ILayoutSizeSource : ambrel::Object
+{
+    static void CallComputeHorizontalSizes(Object* source);
+    static void CallComputeVerticalSizes(Object* source);
+    static float CallWidthMin(Object* source);
+    static float CallWidthPreferred(Object* source);
+    static float CallWidthFlexible(Object* source);
+    static float CallHeightMin(Object* source);
+    static float CallHeightPreferred(Object* source);
+    static float CallHeightFlexible(Object* source);
+    static int32_t CallSizePriority(Object* source);
+};
+struct ILayoutDriver : ambrel::Object
+{
+    static void CallApplyHorizontalLayout(Object* driver);
+    static void CallApplyVerticalLayout(Object* driver);
+};
+// Drivers of their children (groups) and of their own rect (fitters).
+struct ILayoutChildDriver : ILayoutDriver
+{
+};
+struct ILayoutSelfDriver : ILayoutDriver
+{
+};
+struct ILayoutExcludable : ambrel::Object
+{
+    static bool CallExcludeFromLayout(Object* element);
+};
+
+struct LayoutRebuildTask : ambrel::Object
+{
+    RectTransform* m_Root; // null while pooled
+    int32_t m_CachedHash;
+
+    // Queues the layout root above rect: the topmost ancestor of an unbroken
+    // chain of enabled child drivers, or rect itself when it has a driver.
+    static void MarkForRebuild(RectTransform* rect);
+    static void MarkRootForRebuild(RectTransform* root);
+    // The layout stage at once, outside the registry.
+    static void RebuildNow(RectTransform* root);
+    static void OnReapplyDrivenProperties(RectTransform* driven);
+
+    // ICanvasRebuildTarget.
+    void Rebuild(CanvasRebuildStage stage);
+    Transform* GetTransform() { return m_Root; }
+    void OnLayoutRebuilt();
+    void OnGraphicRebuilt() {}
+    bool IsDestroyed();
+    int32_t GetHashCode() { return m_CachedHash; }
+    bool Equals(Object* other);
+    ambrel::String* ToString();
+
+    // Whether the object has a component of the interface that is not a
+    // disabled or inactive behaviour.
+    static bool HasEnabled(RectTransform* rect, ambrel::Class* kind);
+    // Those components into the list, in component order.
+    static void CollectEnabled(RectTransform* rect, ambrel::Class* kind, ambrel::List* into);
+    // The child as a rect transform that exists, else null.
+    static RectTransform* AsRect(Transform* transform);
+};
+
+using SizeSelector = float (*)(Object* source);
+
+struct LayoutQuery
+{
+    // The value of the highest size priority that sets one (largest among
+    // equals); the default when none does; 0 for a null rect.
+    static float GetLayoutValue(RectTransform* rect, SizeSelector selector, float defaultValue, Object*& source);
+    static float GetLayoutValue(RectTransform* rect, SizeSelector selector, float defaultValue);
+
+    static float GetWidthMin(RectTransform* rect);
+    static float GetWidthPreferred(RectTransform* rect);
+    static float GetWidthFlexible(RectTransform* rect);
+    static float GetHeightMin(RectTransform* rect);
+    static float GetHeightPreferred(RectTransform* rect);
+    static float GetHeightFlexible(RectTransform* rect);
+    // Axis 0 horizontal, any other vertical.
+    static float GetAxisMin(RectTransform* rect, int32_t axis);
+    static float GetAxisPreferred(RectTransform* rect, int32_t axis);
+    static float GetAxisFlexible(RectTransform* rect, int32_t axis);
+};
+
+// Stores value into field and reports whether it changed.
+template <typename T> bool SetIfChanged(T& field, T value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+} // namespace VeltoEngine::UI
+
+AMBREL_MANAGED_NAME(VeltoEngine::UI::ILayoutSizeSource, "VeltoEngine.UI", "ILayoutSizeSource")
+AMBREL_MANAGED_NAME(VeltoEngine::UI::ILayoutDriver, "VeltoEngine.UI", "ILayoutDriver")
+AMBREL_MANAGED_NAME(VeltoEngine::UI::ILayoutChildDriver, "VeltoEngine.UI", "ILayoutChildDriver")
+AMBREL_MANAGED_NAME(VeltoEngine::UI::ILayoutSelfDriver, "VeltoEngine.UI", "ILayoutSelfDriver")
+AMBREL_MANAGED_NAME(VeltoEngine::UI::ILayoutExcludable, "VeltoEngine.UI", "ILayoutExcludable")
+AMBREL_MANAGED_NAME(VeltoEngine::UI::LayoutRebuildTask, "VeltoEngine.UI", "LayoutRebuildTask")
+AMBREL_MANAGED_NAME(VeltoEngine::UI::LayoutQuery, "VeltoEngine.UI", "LayoutQuery")

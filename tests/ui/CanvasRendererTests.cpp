@@ -1,0 +1,271 @@
+// Canvas renderers: which bits each operation marks and that marking
+// registers the renderer with its canvas, the material index check, the
+// reaction to transform changes, and that the mesh data a renderer took
+// never changes when the mesh is written afterwards.
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/textures/Texture2D.h"
+#include "tests/support/ScopedLogCapture.h"
+#include "tests/ui/UITestSupport.h"
+
+#include <functional>
+#include <string>
+
+using namespace ui_test;
+using UI::Canvas;
+using UI::CanvasRenderer;
+
+namespace
+{
+class CanvasRendererTest : public UITest
+{
+protected:
+    void SetUp() override
+    {
+        UITest::SetUp();
+        canvas = &MakeCanvas("Canvas");
+        renderer = &MakeRenderer("Graphic", canvas->GetGameObject());
+        SettleCanvases();
+    }
+    void TearDown() override
+    {
+        for (Object* o : m_Assets)
+            DestroySingleObject(o);
+        m_Assets.clear();
+        UITest::TearDown();
+    }
+    Mesh& MakeQuadMesh()
+    {
+        Mesh* mesh = NewObject<Mesh>();
+        m_Assets.push_back(mesh);
+        const Vector3f corners[4] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+        mesh->SetVertices(corners, 4);
+        const uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
+        mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles, 0);
+        mesh->RecalculateBounds();
+        return *mesh;
+    }
+    Material* MakeMaterial()
+    {
+        Material* material = NewObject<Material>();
+        m_Assets.push_back(material);
+        return material;
+    }
+    Canvas* canvas = nullptr;
+    CanvasRenderer* renderer = nullptr;
+    std::vector<Object*> m_Assets;
+};
+} // namespace
+
+TEST_F(CanvasRendererTest, EachOperationMarksItsBitsAndRegistersWithTheCanvas)
+{
+    Material* material = MakeMaterial();
+    Mesh& mesh = MakeQuadMesh();
+    struct Case
+    {
+        const char* what;
+        std::function<void(CanvasRenderer&)> prepare;
+        std::function<void(CanvasRenderer&)> act;
+        uint16_t bits;
+    };
+    const Case cases[] = {
+        {"SetColor unchanged", nullptr, [](CanvasRenderer& r) { r.SetColor(ColorRGBA(1, 1, 1, 1)); }, 0x840},
+        {"EnableRectClipping", nullptr, [](CanvasRenderer& r) { r.EnableRectClipping(Rectf(1, 2, 3, 4)); }, 0x810},
+        {"EnableRectClipping same rect", [](CanvasRenderer& r) { r.EnableRectClipping(Rectf(1, 2, 3, 4)); },
+         [](CanvasRenderer& r) { r.EnableRectClipping(Rectf(1, 2, 3, 4)); }, 0},
+        {"DisableRectClipping while on", [](CanvasRenderer& r) { r.EnableRectClipping(Rectf(1, 2, 3, 4)); },
+         [](CanvasRenderer& r) { r.DisableRectClipping(); }, 0x810},
+        {"DisableRectClipping while off", nullptr, [](CanvasRenderer& r) { r.DisableRectClipping(); }, 0},
+        {"SetMaterialCount", nullptr, [](CanvasRenderer& r) { r.SetMaterialCount(2); }, 0x808},
+        {"SetMaterialCount unchanged", [](CanvasRenderer& r) { r.SetMaterialCount(2); },
+         [](CanvasRenderer& r) { r.SetMaterialCount(2); }, 0},
+        {"SetMaterial", [](CanvasRenderer& r) { r.SetMaterialCount(1); },
+         [material](CanvasRenderer& r) { r.SetMaterial(material, 0); }, 0x808},
+        {"SetMaterial same", [material](CanvasRenderer& r) { r.SetMaterialCount(1), r.SetMaterial(material, 0); },
+         [material](CanvasRenderer& r) { r.SetMaterial(material, 0); }, 0},
+        {"SetPopMaterialCount", nullptr, [](CanvasRenderer& r) { r.SetPopMaterialCount(1); }, 0x808},
+        {"SetTexture null unchanged", nullptr, [](CanvasRenderer& r) { r.SetTexture(nullptr); }, 0},
+        {"SetMesh", nullptr, [&mesh](CanvasRenderer& r) { r.SetMesh(&mesh); }, 0x825},
+        {"SetMesh null", nullptr, [](CanvasRenderer& r) { r.SetMesh(nullptr); }, 0x825},
+        {"SetCull", nullptr, [](CanvasRenderer& r) { r.SetCull(true); }, 0xa00},
+        {"SetCull unchanged", nullptr, [](CanvasRenderer& r) { r.SetCull(false); }, 0},
+        {"Clear", nullptr, [](CanvasRenderer& r) { r.Clear(); }, 0xc6d},
+    };
+    for (const Case& c : cases)
+    {
+        renderer->Clear();
+        renderer->SetCull(false);
+        if (c.prepare)
+            c.prepare(*renderer);
+        SettleCanvases();
+        ASSERT_EQ(renderer->GetDirtyFlags(), 0) << c.what;
+        ASSERT_FALSE(Registry().IsDirty(canvas, renderer)) << c.what;
+        c.act(*renderer);
+        EXPECT_EQ(renderer->GetDirtyFlags(), c.bits) << c.what;
+        EXPECT_EQ(Registry().IsDirty(canvas, renderer), c.bits != 0) << c.what;
+    }
+}
+
+TEST_F(CanvasRendererTest, MaterialIndexOutOfBoundsIsRefusedWithTheMessage)
+{
+    Material* material = MakeMaterial();
+    renderer->SetMaterialCount(2);
+    SettleCanvases();
+    for (const int index : {2, -1, 100})
+    {
+        velto::test::ScopedLogCapture log;
+        renderer->SetMaterial(material, index);
+        renderer->SetPopMaterial(material, index);
+        ASSERT_EQ(log.Entries().size(), 2u) << index;
+        EXPECT_EQ(log.Entries()[0].message, "Failed setting material. Index is out of bounds.");
+        EXPECT_EQ(log.Entries()[1].message, "Failed setting material. Index is out of bounds.");
+    }
+    EXPECT_EQ(renderer->GetMaterialID(0), 0);
+    EXPECT_EQ(renderer->GetMaterialID(1), 0);
+    EXPECT_EQ(renderer->GetDirtyFlags(), 0);
+    renderer->SetMaterialCount(-5);
+    EXPECT_EQ(renderer->GetMaterialCount(), 0) << "a negative count is no count";
+}
+
+TEST_F(CanvasRendererTest, PopInstructionChangeResortsTheCanvasWithoutMarking)
+{
+    SettleCanvases();
+    ASSERT_FALSE(ListFlags(*canvas) & UI::kInstructionListResort);
+    renderer->SetHasPopInstruction(true);
+    EXPECT_TRUE(ListFlags(*canvas) & UI::kInstructionListResort);
+    EXPECT_EQ(renderer->GetDirtyFlags(), 0);
+    SettleCanvases();
+    renderer->SetHasPopInstruction(true);
+    EXPECT_FALSE(ListFlags(*canvas) & UI::kInstructionListResort) << "unchanged: nothing";
+}
+
+TEST_F(CanvasRendererTest, NeverAttachedRendererHasNoDepth)
+{
+    Velto::GameObject& loose = MakeRect("Loose");
+    CanvasRenderer& alone = Add<CanvasRenderer>(loose);
+    EXPECT_EQ(alone.GetAbsoluteDepth(), -1);
+    EXPECT_EQ(alone.GetCanvas(), nullptr);
+    alone.SetColor(ColorRGBA(1, 0, 0, 1)); // no canvas: no registration, no crash
+    EXPECT_EQ(alone.GetDirtyFlags(), 0x840);
+}
+
+TEST_F(CanvasRendererTest, WholeCanvasMoveRefreshesMatrixAndBoundsWithoutRebatch)
+{
+    ASSERT_EQ(renderer->GetCanvas(), canvas);
+    SettleCanvases();
+    canvas->GetTransform().SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    EXPECT_EQ(renderer->GetDirtyFlags(), 0x13) << "inherited move on a canvas that is not pixel perfect";
+    EXPECT_TRUE(Registry().IsDirty(canvas, renderer));
+
+    SettleCanvases();
+    renderer->GetTransform().SetPosition(Vector3f(1.0f, 1.0f, 0.0f));
+    EXPECT_EQ(renderer->GetDirtyFlags(), 0x813) << "its own move rebatches";
+}
+
+TEST_F(CanvasRendererTest, MovingUnderAnotherCanvasLooksTheCanvasUpAgain)
+{
+    Canvas& other = MakeCanvas("Other");
+    SettleCanvases();
+    renderer->SetColor(ColorRGBA(0, 1, 0, 1));
+    ASSERT_TRUE(Registry().IsDirty(canvas, renderer));
+    renderer->GetTransform().SetParent(other.GetTransformPtr(), kWorldPositionStays);
+    EXPECT_EQ(renderer->GetCanvas(), &other);
+    EXPECT_FALSE(Registry().IsDirty(canvas, renderer));
+    EXPECT_TRUE(ListFlags(other) & UI::kInstructionListResort);
+}
+
+TEST_F(CanvasRendererTest, DestroyedRendererLeavesTheDirtySet)
+{
+    renderer->SetColor(ColorRGBA(0, 0, 1, 1));
+    ASSERT_EQ(Registry().GetDirtyRendererCount(canvas), 1u);
+    DestroyGameObjectHierarchy(renderer->GetGameObject());
+    EXPECT_EQ(Registry().GetDirtyRendererCount(canvas), 0u);
+}
+
+TEST_F(CanvasRendererTest, DestroyedCanvasIsForgottenByItsRenderers)
+{
+    Canvas& inner = MakeCanvas("Inner", &canvas->GetGameObject());
+    CanvasRenderer& child = MakeRenderer("Child", inner.GetGameObject());
+    ASSERT_EQ(child.GetCanvas(), &inner);
+    DestroyObjectImmediate(&inner, false);
+    EXPECT_NE(child.GetCanvas(), &inner);
+    child.SetHasPopInstruction(true); // must not reach the destroyed canvas
+}
+
+// Graphics share one mesh and hand it to many renderers: a write to the
+// mesh after SetMesh gives the mesh its own copy and leaves what the
+// renderer took as it was.
+TEST_F(CanvasRendererTest, MeshWritesAfterSetMeshLeaveTheRenderersDataAlone)
+{
+    struct Write
+    {
+        const char* what;
+        std::function<void(Mesh&)> write;
+    };
+    const Write writes[] = {
+        {"SetVertices",
+         [](Mesh& m)
+         {
+             const Vector3f v[4] = {{9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}};
+             m.SetVertices(v, 4);
+         }},
+        {"SetColors32",
+         [](Mesh& m)
+         {
+             const Color32 c[4] = {{1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}};
+             m.SetColors32(c, 4);
+         }},
+        {"SetIndices",
+         [](Mesh& m)
+         {
+             const uint32_t i[3] = {3, 2, 1};
+             m.SetIndices(i, 3, 0, kMeshTopologyTriangles, 0);
+         }},
+        {"SetSubMeshCount", [](Mesh& m) { m.SetSubMeshCount(3, false); }},
+        {"Clear", [](Mesh& m) { m.Clear(false); }},
+        {"RecalculateNormals", [](Mesh& m) { m.RecalculateNormals(); }},
+        {"GetWritableVertexData", [](Mesh& m) { m.GetWritableVertexData().GetDataPtr()[0] ^= 0xff; }},
+    };
+    for (const Write& w : writes)
+    {
+        Mesh& mesh = MakeQuadMesh();
+        renderer->SetMesh(&mesh);
+        SharedMeshData* held = renderer->GetSharedMeshData();
+        ASSERT_NE(held, nullptr);
+        ASSERT_EQ(held->vertexData.GetVertexCount(), 4u);
+        const uint32_t heldIndexCount = held->GetIndexCount();
+        const std::vector<uint8_t> before(held->vertexData.GetDataPtr(),
+                                          held->vertexData.GetDataPtr() + held->vertexData.GetDataSize());
+        const size_t subMeshes = held->subMeshes.size();
+
+        w.write(mesh);
+
+        EXPECT_EQ(renderer->GetSharedMeshData(), held) << w.what;
+        EXPECT_EQ(held->vertexData.GetVertexCount(), 4u) << w.what;
+        EXPECT_EQ(held->GetIndexCount(), heldIndexCount) << w.what;
+        EXPECT_EQ(held->subMeshes.size(), subMeshes) << w.what;
+        ASSERT_EQ(held->vertexData.GetDataSize(), before.size()) << w.what;
+        EXPECT_EQ(std::vector<uint8_t>(held->vertexData.GetDataPtr(),
+                                       held->vertexData.GetDataPtr() + held->vertexData.GetDataSize()),
+                  before)
+            << w.what;
+        EXPECT_NE(&mesh.GetSharedData(), held) << w.what << ": the mesh writes into a copy of its own";
+        renderer->SetMesh(nullptr);
+    }
+}
+
+TEST_F(CanvasRendererTest, SetMeshTakesBoundsAndSubMeshesAndOneReference)
+{
+    Mesh& mesh = MakeQuadMesh();
+    const int32_t before = mesh.GetSharedData().GetRefCount();
+    renderer->SetMesh(&mesh);
+    EXPECT_EQ(mesh.GetSharedData().GetRefCount(), before + 1);
+    EXPECT_EQ(renderer->GetLocalBounds().m_Min, Vector3f(0, 0, 0));
+    EXPECT_EQ(renderer->GetLocalBounds().m_Max, Vector3f(10, 10, 0));
+    ASSERT_EQ(renderer->GetSubMeshes().size(), 1u);
+    EXPECT_EQ(renderer->GetSubMeshes()[0].indexCount, 6u);
+    renderer->SetMesh(nullptr);
+    EXPECT_EQ(mesh.GetSharedData().GetRefCount(), before);
+    EXPECT_TRUE(renderer->GetSubMeshes().empty());
+    EXPECT_EQ(UI::ClampSubMeshIndex(mesh, 4), 0);
+}

@@ -1,0 +1,208 @@
+// Canvases drawn on the real GLES driver through "UI/Default": an overlay
+// canvas's quads land where their rect says, blend in hierarchy order,
+// clip by rectangle and draw a nested canvas at its place; a world canvas is
+// drawn by the camera that sees it.
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraManager.h"
+#include "Runtime/camera/CameraModule.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/RendererScene.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/RectTransform.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/textures/ImageDecoders.h"
+#include "Runtime/textures/Texture2D.h"
+#include "Runtime/ui/Canvas.h"
+#include "Runtime/ui/CanvasGroup.h"
+#include "Runtime/ui/CanvasModule.h"
+#include "Runtime/ui/CanvasRenderer.h"
+#include "tests/camera/CameraGLESSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using camera_test::GLESTarget;
+using camera_test::SceneObjects;
+
+namespace
+{
+constexpr int kWidth = 160, kHeight = 120;
+
+::testing::AssertionResult Near(const Color32& got, const Color32& want, int tolerance = 6)
+{
+    const int d[3] = {got.r - want.r, got.g - want.g, got.b - want.b};
+    for (int v : d)
+        if (std::abs(v) > tolerance)
+            return ::testing::AssertionFailure() << "got (" << int(got.r) << ", " << int(got.g) << ", " << int(got.b)
+                                                 << ") want (" << int(want.r) << ", " << int(want.g) << ", "
+                                                 << int(want.b) << ")";
+    return ::testing::AssertionSuccess();
+}
+
+void AppendBytes(void* sink, const uint8_t* bytes, size_t count)
+{
+    static_cast<std::vector<uint8_t>*>(sink)->insert(static_cast<std::vector<uint8_t>*>(sink)->end(), bytes,
+                                                    bytes + count);
+}
+
+// Written beside the test program for a look.
+void SavePicture(const std::vector<uint8_t>& rgba, const char* name)
+{
+    std::vector<uint8_t> png;
+    if (!EncodePNG(rgba.data(), kWidth, kHeight, kWidth * 4, kTexFormatRGBA32, &png, &AppendBytes))
+        return;
+    if (std::FILE* f = std::fopen(name, "wb"))
+    {
+        std::fwrite(png.data(), 1, png.size(), f);
+        std::fclose(f);
+    }
+}
+
+// A quad over screen pixels [x0, x1) x [y0, y1) in the space of a root
+// canvas centred on the screen.
+Mesh* ScreenQuad(SceneObjects& scene, float x0, float y0, float x1, float y1)
+{
+    Mesh* mesh = NewObject<Mesh>();
+    const float cx = kWidth * 0.5f, cy = kHeight * 0.5f;
+    const Vector3f p[4] = {{x0 - cx, y0 - cy, 0}, {x0 - cx, y1 - cy, 0}, {x1 - cx, y1 - cy, 0}, {x1 - cx, y0 - cy, 0}};
+    mesh->SetVertices(p, 4);
+    const float uv[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+    mesh->SetUv(0, uv, 4, 2);
+    const uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
+    mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles, 0);
+    mesh->RecalculateBounds();
+    scene.assets.push_back(mesh);
+    return mesh;
+}
+
+class CanvasDrawGLES : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        camera_test::EnsureCameraWorld();
+        std::string why;
+        target = GLESTarget::Create(kWidth, kHeight, &why);
+        if (target == nullptr)
+            GTEST_SKIP() << why;
+        SetRenderingSizeFromSurface(kWidth, kHeight);
+        shader = scene.LoadBuiltinShader("UI-Default.shader");
+        ASSERT_NE(shader, nullptr);
+        material = scene.MakeMaterial(shader, ColorRGBA(1, 1, 1, 1));
+        white = scene.MakeTexture(Color32(255, 255, 255, 255));
+    }
+    void TearDown() override
+    {
+        for (Velto::GameObject* go : roots)
+            DestroyGameObjectHierarchy(*go);
+        GetRendererScene().ClearIntermediateRenderers();
+    }
+
+    Velto::GameObject& MakeRect(const char* name, Velto::GameObject* parent)
+    {
+        Velto::GameObject& go = CreateGameObject(name, "RectTransform", nullptr);
+        if (parent != nullptr)
+        {
+            go.GetTransform().SetParent(parent->GetTransformPtr(), kWorldPositionStays);
+            // Centred on the parent's pivot, whatever the parent's rect becomes.
+            auto& rect = static_cast<UI::RectTransform&>(go.GetTransform());
+            rect.SetAnchorMin(Vector2f(0.5f, 0.5f));
+            rect.SetAnchorMax(Vector2f(0.5f, 0.5f));
+            rect.SetAnchoredPosition(Vector2f(0, 0));
+        }
+        else
+            roots.push_back(&go);
+        return go;
+    }
+    UI::CanvasRenderer& Quad(Velto::GameObject& parent, float x0, float y0, float x1, float y1, const ColorRGBA& color)
+    {
+        Velto::GameObject& go = MakeRect("Quad", &parent);
+        UI::CanvasRenderer& r = *static_cast<UI::CanvasRenderer*>(AddComponent(go, kClassCanvasRenderer, nullptr, nullptr));
+        r.SetMesh(ScreenQuad(scene, x0, y0, x1, y1));
+        r.SetMaterialCount(1);
+        r.SetMaterial(material, 0);
+        r.SetTexture(white);
+        r.SetColor(color);
+        return r;
+    }
+    void Frame()
+    {
+        UI::UpdateCanvasRects();
+        UI::PrepareCanvasesForRendering();
+        const float black[4] = {0, 0, 0, 1};
+        GetGfxDevice().Clear(kGfxClearAll, black, 1.0f, 0);
+    }
+
+    std::unique_ptr<GLESTarget> target;
+    SceneObjects scene;
+    Shader* shader = nullptr;
+    Material* material = nullptr;
+    Texture2D* white = nullptr;
+    std::vector<Velto::GameObject*> roots;
+};
+} // namespace
+
+TEST_F(CanvasDrawGLES, AnOverlayCanvasDrawsItsQuadsBlendedClippedAndNested)
+{
+    Velto::GameObject& root = MakeRect("Canvas", nullptr);
+    UI::Canvas& canvas = *static_cast<UI::Canvas*>(AddComponent(root, kClassCanvas, nullptr, nullptr));
+    canvas.SetRenderMode(UI::kRenderOverlay);
+    Quad(root, 10, 10, 70, 70, ColorRGBA(1, 0, 0, 1));
+    Quad(root, 40, 40, 100, 100, ColorRGBA(0, 0, 1, 0.5f)); // over the red one
+    UI::CanvasRenderer& clipped = Quad(root, 110, 10, 150, 50, ColorRGBA(0, 1, 0, 1));
+    // Clip rects are in root-canvas space: the left half of the green quad.
+    clipped.EnableRectClipping(Rectf(110 - kWidth * 0.5f, 10 - kHeight * 0.5f, 20, 40));
+    Velto::GameObject& nestedGo = MakeRect("Nested", &root);
+    AddComponent(nestedGo, kClassCanvas, nullptr, nullptr);
+    Quad(nestedGo, 120, 80, 150, 110, ColorRGBA(1, 1, 1, 1));
+    // A faded group: half of yellow.
+    Velto::GameObject& faded = MakeRect("Faded", &root);
+    static_cast<UI::CanvasGroup*>(AddComponent(faded, kClassCanvasGroup, nullptr, nullptr))->SetAlpha(0.5f);
+    Quad(faded, 10, 90, 30, 110, ColorRGBA(1, 1, 0, 1));
+
+    Frame();
+    UI::RenderOverlayCanvases();
+    const std::vector<uint8_t> pixels = target->Present();
+    SavePicture(pixels, "canvas-overlay.png");
+
+    EXPECT_TRUE(Near(target->At(pixels, 20, 20), Color32(255, 0, 0, 255))) << "red";
+    EXPECT_TRUE(Near(target->At(pixels, 60, 60), Color32(128, 0, 128, 255))) << "half blue over red";
+    EXPECT_TRUE(Near(target->At(pixels, 90, 90), Color32(0, 0, 128, 255))) << "half blue over black";
+    EXPECT_TRUE(Near(target->At(pixels, 115, 30), Color32(0, 255, 0, 255))) << "inside the clip rect";
+    EXPECT_TRUE(Near(target->At(pixels, 140, 30), Color32(0, 0, 0, 255))) << "clipped away";
+    EXPECT_TRUE(Near(target->At(pixels, 135, 95), Color32(255, 255, 255, 255))) << "the nested canvas";
+    EXPECT_TRUE(Near(target->At(pixels, 20, 100), Color32(128, 128, 0, 255))) << "group alpha 0.5";
+    EXPECT_TRUE(Near(target->At(pixels, 5, 5), Color32(0, 0, 0, 255))) << "background";
+}
+
+TEST_F(CanvasDrawGLES, AWorldCanvasIsDrawnByTheCameraThatSeesIt)
+{
+    GetCameraManager().Clear();
+    Camera& camera = scene.MakeCamera(Vector3f(0, 0, -10), kClearSolidColor, ColorRGBA(0, 0, 0, 1));
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(float(kHeight) * 0.5f); // one unit a pixel
+    Velto::GameObject& root = MakeRect("World canvas", nullptr);
+    UI::Canvas& canvas = *static_cast<UI::Canvas*>(AddComponent(root, kClassCanvas, nullptr, nullptr));
+    canvas.SetRenderMode(UI::kRenderWorld);
+    // The screen quads of the overlay test, in the canvas's own units; the
+    // canvas sits at the world origin, the middle of the camera's view.
+    Quad(root, 10, 10, 70, 70, ColorRGBA(1, 0, 0, 1));
+    Quad(root, 40, 40, 100, 100, ColorRGBA(0, 0, 1, 0.5f));
+
+    Frame();
+    UI::QueueWorldCanvases();
+    EXPECT_EQ(GetRendererScene().GetIntermediateRenderers().GetCount(), 1) << "one batch: one renderer";
+    GetGfxDevice().BeginFrame();
+    GetCameraManager().RenderCameras();
+    GetRendererScene().ClearIntermediateRenderers();
+    const std::vector<uint8_t> pixels = target->Present();
+    SavePicture(pixels, "canvas-world.png");
+    EXPECT_TRUE(Near(target->At(pixels, 20, 20), Color32(255, 0, 0, 255))) << "red";
+    EXPECT_TRUE(Near(target->At(pixels, 60, 60), Color32(128, 0, 128, 255))) << "half blue over red";
+    EXPECT_TRUE(Near(target->At(pixels, 90, 90), Color32(0, 0, 128, 255))) << "half blue over black";
+    EXPECT_TRUE(Near(target->At(pixels, 140, 30), Color32(0, 0, 0, 255))) << "background";
+    GetCameraManager().Clear();
+}

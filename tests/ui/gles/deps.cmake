@@ -1,0 +1,4 @@
+# Its own program: canvases drawn on the real GLES driver with the data
+# builder's UI shader.
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_camera_gles velto_test_objects velto_test_player
+                                              velto_test_shaders velto_databuild)
