@@ -96,7 +96,6 @@ const ModuleRegistrationRow kPlaceholderModuleRows[] = {
     {"CloudWebServices", &RegisterPlaceholderModule<2>},
     {"ParticleSystem", &RegisterPlaceholderModule<3>},
     {"Physics", &RegisterPlaceholderModule<4>},
-    {"UI", &RegisterPlaceholderModule<7>},
     {"Analytics", &RegisterPlaceholderModule<8>},
     {"IMGUI", &RegisterPlaceholderModule<9>},
 };

@@ -13,6 +13,7 @@
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/ShaderPropertyNames.h"
 #include "Runtime/shaders/PropertySheet.h"
@@ -83,6 +84,21 @@ void CleanupCanvasClass()
     GetGlobalCallbacks().beforeStandaloneRender.Unregister(&QueueCanvasesForCamera);
     Canvas::CleanupClass();
 }
+
+// The canvas work starts from the canvas class's initialisation, so the
+// module lists have nothing of the UI to run; the row keeps its place in them.
+void NoCanvasModuleWork() {}
+
+void RegisterCanvasModuleCallbacks(ModuleCallbackLists& lists)
+{
+    lists.registeredUnused.Register(&NoCanvasModuleWork);
+    lists.initialize.Register(&NoCanvasModuleWork);
+    lists.cleanup.Register(&NoCanvasModuleWork);
+}
+
+const ModuleRegistrationRow kCanvasModuleRows[] = {
+    {"UI", &RegisterCanvasModuleCallbacks},
+};
 
 const ClassRegistrationRow kCanvasClassRows[] = {
     {kClassCanvasRenderer, &CanvasRenderer::RegisterClass, &CanvasRenderer::InitializeClass, nullptr,
@@ -362,4 +378,5 @@ void QueueCanvasesForCamera(Camera& camera)
 void RegisterCanvas()
 {
     AddClassRegistrationRows(UI::kCanvasClassRows);
+    AddModuleRegistrationRows(UI::kCanvasModuleRows);
 }

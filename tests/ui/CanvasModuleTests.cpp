@@ -6,6 +6,7 @@
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
 #include "Runtime/gfx/GfxDeviceResources.h"
+#include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/ShaderPropertyNames.h"
 #include "Runtime/shaders/PropertySheet.h"
@@ -223,4 +224,16 @@ TEST_F(CanvasModuleTest, ARendererIsInOneDirtySetAtATime)
     EXPECT_EQ(Registry().GetDirtyRendererCount(&second), 1u);
     Registry().SyncDirtyRenderers(first);
     Registry().SyncDirtyRenderers(second);
+}
+
+TEST_F(CanvasModuleTest, TheUIModuleRowIsTheCanvasModules)
+{
+    static int standInCalls = 0;
+    static const ModuleRegistrationRow kStandIn[] = {
+        {"UI", [](ModuleCallbackLists&) { ++standInCalls; }},
+    };
+    AddPlaceholderModuleRows(kStandIn);
+    ModuleCallbackLists lists;
+    RegisterModules(lists);
+    EXPECT_EQ(standInCalls, 0) << "a placeholder named UI gives way to the canvas module's row";
 }

@@ -8,6 +8,7 @@
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/ui/UITestSupport.h"
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -222,6 +223,41 @@ TEST_F(CanvasRendererTest, MeshWritesAfterSetMeshLeaveTheRenderersDataAlone)
              m.SetIndices(i, 3, 0, kMeshTopologyTriangles, 0);
          }},
         {"SetSubMeshCount", [](Mesh& m) { m.SetSubMeshCount(3, false); }},
+        {"SetNormals",
+         [](Mesh& m)
+         {
+             const Vector3f n[4] = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
+             m.SetNormals(n, 4);
+         }},
+        {"SetTangents",
+         [](Mesh& m)
+         {
+             const Vector4f t[4] = {{0, 1, 0, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}};
+             m.SetTangents(t, 4);
+         }},
+        {"SetUv",
+         [](Mesh& m)
+         {
+             const float uv[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+             m.SetUv(1, uv, 4, 2);
+         }},
+        {"SetColors",
+         [](Mesh& m)
+         {
+             const ColorRGBA c[4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+             m.SetColors(c, 4);
+         }},
+        {"CopyTransformed",
+         [](Mesh& m)
+         {
+             Matrix4x4f twice;
+             twice.MakeScale(Vector3f(2, 2, 2));
+             Mesh* source = NewObject<Mesh>();
+             const Vector3f v[3] = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}};
+             source->SetVertices(v, 3);
+             m.CopyTransformed(*source, twice);
+             DestroySingleObject(source);
+         }},
         {"Clear", [](Mesh& m) { m.Clear(false); }},
         {"RecalculateNormals", [](Mesh& m) { m.RecalculateNormals(); }},
         {"GetWritableVertexData", [](Mesh& m) { m.GetWritableVertexData().GetDataPtr()[0] ^= 0xff; }},
@@ -236,14 +272,18 @@ TEST_F(CanvasRendererTest, MeshWritesAfterSetMeshLeaveTheRenderersDataAlone)
         const uint32_t heldIndexCount = held->GetIndexCount();
         const std::vector<uint8_t> before(held->vertexData.GetDataPtr(),
                                           held->vertexData.GetDataPtr() + held->vertexData.GetDataSize());
-        const size_t subMeshes = held->subMeshes.size();
+        const std::vector<SubMesh> subMeshes = held->subMeshes;
+        const std::vector<uint8_t> indexBytes(held->indexBuffer.begin(), held->indexBuffer.end());
 
         w.write(mesh);
 
         EXPECT_EQ(renderer->GetSharedMeshData(), held) << w.what;
         EXPECT_EQ(held->vertexData.GetVertexCount(), 4u) << w.what;
         EXPECT_EQ(held->GetIndexCount(), heldIndexCount) << w.what;
-        EXPECT_EQ(held->subMeshes.size(), subMeshes) << w.what;
+        ASSERT_EQ(held->subMeshes.size(), subMeshes.size()) << w.what;
+        EXPECT_EQ(std::memcmp(held->subMeshes.data(), subMeshes.data(), subMeshes.size() * sizeof(SubMesh)), 0)
+            << w.what;
+        EXPECT_EQ(std::vector<uint8_t>(held->indexBuffer.begin(), held->indexBuffer.end()), indexBytes) << w.what;
         ASSERT_EQ(held->vertexData.GetDataSize(), before.size()) << w.what;
         EXPECT_EQ(std::vector<uint8_t>(held->vertexData.GetDataPtr(),
                                        held->vertexData.GetDataPtr() + held->vertexData.GetDataSize()),

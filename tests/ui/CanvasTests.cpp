@@ -345,3 +345,15 @@ TEST_F(CanvasTest, DefaultCanvasMaterialIsMadeOnceNamedAndHidden)
     EXPECT_EQ(material->GetHideFlags(), 61);
     EXPECT_EQ(Canvas::GetDefaultCanvasMaterial(), material);
 }
+
+TEST_F(CanvasTest, LoadCheckGivesACanvasOnAPlainTransformARectTransform)
+{
+    Velto::GameObject& go = CreateGameObject("Plain", "Transform", nullptr);
+    m_Roots.push_back(&go);
+    Canvas* canvas = static_cast<Canvas*>(AddComponentUnchecked(go, kClassCanvas, nullptr, nullptr));
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_EQ(go.FindComponentExact(kClassRectTransform), nullptr);
+    canvas->CheckConsistency();
+    EXPECT_NE(go.FindComponentExact(kClassRectTransform), nullptr);
+    EXPECT_TRUE(ListFlags(*canvas) & UI::kInstructionListResort);
+}

@@ -136,3 +136,71 @@ TEST_F(CanvasTransferTest, DISABLED_WriteTransferFuzzSeeds)
     OldGroup oldGroup;
     save("CanvasGroup_old_alpha_out_of_range", player_test::FileWithLayout(kClassCanvasGroup, oldGroup));
 }
+
+TEST_F(CanvasTransferTest, StoredFormsHaveTheFieldsTypesAndFlagsInOrder)
+{
+    struct Field
+    {
+        const char* name;
+        const char* type;
+        uint32_t flags; // the meta flags that must be set
+    };
+    auto check = [](Object& object, std::initializer_list<Field> fields, uint16_t version)
+    {
+        TypeTree tree;
+        TypeTreeBuildTransfer build(tree, kReadWriteFromSerializedFile);
+        object.TransferTypeTreeBuild(build);
+        EXPECT_EQ(tree.Root()->m_Version, version) << tree.Dump();
+        TypeTreeIterator it = tree.Root().Children();
+        // Past the behaviour's own fields.
+        while (it && std::string(it.Name()) != fields.begin()->name)
+            it = it.Next();
+        for (const Field& f : fields)
+        {
+            ASSERT_TRUE(it) << f.name << "\n" << tree.Dump();
+            EXPECT_STREQ(it.Name(), f.name);
+            EXPECT_STREQ(it.Type(), f.type) << f.name;
+            EXPECT_EQ(it->m_MetaFlag & f.flags, f.flags) << f.name;
+            it = it.Next();
+        }
+        EXPECT_FALSE(it) << "no field after the last";
+    };
+    UI::Canvas& canvas = MakeCanvas("Canvas");
+    check(canvas,
+          {{"m_RenderMode", "int", 0},
+           {"m_Camera", "PPtr<Camera>", 0x800},
+           {"m_PlaneDistance", "float", 0},
+           {"m_PixelPerfect", "bool", 0},
+           {"m_ReceivesEvents", "bool", 0},
+           {"m_OverrideSorting", "bool", 0},
+           {"m_OverridePixelPerfect", "bool", 0},
+           {"m_SortingLayerID", "int", 0x1},
+           {"m_SortingOrder", "SInt16", 0x1}},
+          2);
+    UI::CanvasGroup& group = Add<UI::CanvasGroup>(MakeRect("Group"));
+    check(group,
+          {{"m_Alpha", "float", 0x800},
+           {"m_Interactable", "bool", 0},
+           {"m_BlocksRaycasts", "bool", 0},
+           {"m_IgnoreParentGroups", "bool", 0}},
+          1);
+
+    // Binary: the behaviour part, then int32, PPtr, float, four bytes (no
+    // padding needed), int32, int16.
+    dynamic_array<uint8_t> withCanvas(kMemTempAlloc), behaviourOnly(kMemTempAlloc);
+    {
+        MemoryCacheWriter sink(withCanvas);
+        BinaryWriteTransfer write(kReadWriteFromSerializedFile, &sink);
+        canvas.TransferBinaryWrite(write);
+        write.CompleteWriting();
+    }
+    UI::CanvasGroup& reference = group;
+    {
+        MemoryCacheWriter sink(behaviourOnly);
+        BinaryWriteTransfer write(kReadWriteFromSerializedFile, &sink);
+        reference.TransferBinaryWrite(write);
+        write.CompleteWriting();
+    }
+    // The group stores 8 bytes after the behaviour part (float, three bytes, pad).
+    EXPECT_EQ(withCanvas.size() - (behaviourOnly.size() - 8), 4u + 12u + 4u + 4u + 4u + 2u);
+}
