@@ -24,7 +24,10 @@
     X(VeltoUILayoutElement)                                                                                            \
     X(VeltoUILayoutGroupBase)                                                                                          \
     X(VeltoUIGridLayoutGroup)                                                                                          \
-    X(VeltoUILayoutFitters)
+    X(VeltoUILayoutFitters)                                                                                            \
+    X(VeltoUIGraphic)                                                                                                  \
+    X(VeltoUIGraphicIndex)                                                                                             \
+    X(VeltoUIGraphicRaycaster)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)
