@@ -44,7 +44,9 @@ VE::GameObject* GraphicScene::NewCanvas(const char* name, VE::Vector2 size)
     VE::GameObject* go = m_World.NewGameObject(name);
     auto* rect = go->AddComponent<VE::RectTransform>();
     EXPECT_NE(rect, nullptr);
-    EXPECT_NE(go->AddComponent<VE::Canvas>(), nullptr);
+    auto* canvas = go->AddComponent<VE::Canvas>();
+    EXPECT_NE(canvas, nullptr);
+    canvas->set_renderMode(VE::RenderMode::ScreenSpaceOverlay);
     rect->set_sizeDelta(size);
     return go;
 }
