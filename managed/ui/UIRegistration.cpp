@@ -27,7 +27,8 @@
     X(VeltoUILayoutFitters)                                                                                            \
     X(VeltoUIGraphic)                                                                                                  \
     X(VeltoUIGraphicIndex)                                                                                             \
-    X(VeltoUIGraphicRaycaster)
+    X(VeltoUIGraphicRaycaster)                                                                                         \
+    X(VeltoUIRawImage)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)
