@@ -28,7 +28,8 @@
     X(VeltoUIGraphic)                                                                                                  \
     X(VeltoUIGraphicIndex)                                                                                             \
     X(VeltoUIGraphicRaycaster)                                                                                         \
-    X(VeltoUIRawImage)
+    X(VeltoUIRawImage)                                                                                                 \
+    X(VeltoUIMeshEffects)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)
