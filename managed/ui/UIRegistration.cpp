@@ -29,7 +29,8 @@
     X(VeltoUIGraphicIndex)                                                                                             \
     X(VeltoUIGraphicRaycaster)                                                                                         \
     X(VeltoUIRawImage)                                                                                                 \
-    X(VeltoUIMeshEffects)
+    X(VeltoUIMeshEffects)                                                                                              \
+    X(VeltoUIStencilMaterial)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)
