@@ -97,4 +97,10 @@ AMBREL_CLASSES(VeltoUILayoutElement)
         .Method<&LayoutElement::MarkDirty>("MarkDirty", kMethodFamily);
     VeltoEngine::UI::TypedBodies::Add<&LayoutElement::get_sizePriority>();
     VeltoEngine::UI::TypedBodies::Add<&LayoutElement::get_excludeFromLayout>();
+    VeltoEngine::UI::FloatBodies::Add<&LayoutElement::get_widthMin>();
+    VeltoEngine::UI::FloatBodies::Add<&LayoutElement::get_widthPreferred>();
+    VeltoEngine::UI::FloatBodies::Add<&LayoutElement::get_widthFlexible>();
+    VeltoEngine::UI::FloatBodies::Add<&LayoutElement::get_heightMin>();
+    VeltoEngine::UI::FloatBodies::Add<&LayoutElement::get_heightPreferred>();
+    VeltoEngine::UI::FloatBodies::Add<&LayoutElement::get_heightFlexible>();
 }

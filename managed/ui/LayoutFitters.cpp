@@ -135,30 +135,30 @@ void AspectRatioFitter::UpdateRectangle()
         return;
     switch (m_AspectFitMode)
     {
-    case AspectFitMode::HeightFromWidth:
-        rect->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, rect->get_rect().width / m_TargetAspect);
-        break;
-    case AspectFitMode::WidthFromHeight:
-        rect->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, rect->get_rect().height * m_TargetAspect);
-        break;
-    case AspectFitMode::FitInsideParent:
-    case AspectFitMode::CoverParent:
-    {
-        rect->set_anchorMin(Vector2{0, 0});
-        rect->set_anchorMax(Vector2{1, 1});
-        rect->set_anchoredPosition(Vector2{0, 0});
-        const Vector2 p = ParentSize();
-        Vector2 delta{0, 0};
-        const bool wide = p.y * m_TargetAspect < p.x;
-        if (wide != (m_AspectFitMode == AspectFitMode::FitInsideParent))
-            delta.y = SizeDeltaForSize(p.x / m_TargetAspect, 1);
-        else
-            delta.x = SizeDeltaForSize(p.y * m_TargetAspect, 0);
-        rect->set_sizeDelta(delta);
-        break;
-    }
-    default:
-        break;
+        case AspectFitMode::HeightFromWidth:
+            rect->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, rect->get_rect().width / m_TargetAspect);
+            break;
+        case AspectFitMode::WidthFromHeight:
+            rect->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, rect->get_rect().height * m_TargetAspect);
+            break;
+        case AspectFitMode::FitInsideParent:
+        case AspectFitMode::CoverParent:
+        {
+            rect->set_anchorMin(Vector2{0, 0});
+            rect->set_anchorMax(Vector2{1, 1});
+            rect->set_anchoredPosition(Vector2{0, 0});
+            const Vector2 p = ParentSize();
+            Vector2 delta{0, 0};
+            const bool wide = p.y * m_TargetAspect < p.x;
+            if (wide != (m_AspectFitMode == AspectFitMode::FitInsideParent))
+                delta.y = SizeDeltaForSize(p.x / m_TargetAspect, 1);
+            else
+                delta.x = SizeDeltaForSize(p.y * m_TargetAspect, 0);
+            rect->set_sizeDelta(delta);
+            break;
+        }
+        default:
+            break;
     }
 }
 } // namespace VeltoEngine::UI

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 namespace VeltoEngine::UI
 {
@@ -33,6 +34,12 @@ ambrel::Object* Call(Object* target, const ambrel::Method* operation)
 
 float CallFloat(Object* target, const ambrel::Method* operation)
 {
+    if (target == nullptr)
+        RaiseNullReference();
+    const ambrel::Method* m = ambrel::GetVirtualMethod(target->klass, operation);
+    if (m != nullptr)
+        if (void* body = FloatBodies::Find(m->invoker))
+            return reinterpret_cast<float (*)(void*)>(body)(target);
     ambrel::Object* boxed = Call(target, operation);
     return boxed != nullptr ? *static_cast<float*>(ambrel::Unbox(boxed)) : 0.0f;
 }
@@ -60,7 +67,8 @@ void EnsureStatics()
         return;
     gTasks = ReusePool::New(ManagedClassOf<LayoutRebuildTask>(), nullptr, &ClearTask);
     gComponentLists = SharedListPool::PoolFor(ManagedClassOf<Component>());
-    ambrel::Class* handler = ambrel::FindClass(ambrel::FindImage(kEngineAssembly), "VeltoEngine", "ReapplyDrivenProperties");
+    ambrel::Class* handler =
+        ambrel::FindClass(ambrel::FindImage(kEngineAssembly), "VeltoEngine", "ReapplyDrivenProperties");
     const ambrel::Method* method = DeclaredMethod(ManagedClassOf<LayoutRebuildTask>(), "OnReapplyDrivenProperties", 1);
     RectTransform::add_reapplyDrivenProperties(ambrel::NewDelegate(handler, nullptr, method));
 }
@@ -159,6 +167,41 @@ float SelectHeightFlexible(Object* s)
     return ILayoutSizeSource::CallHeightFlexible(s);
 }
 } // namespace
+
+// ---- typed float bodies ----------------------------------------------------------------------------------
+namespace FloatBodies
+{
+namespace
+{
+struct Entry
+{
+    ambrel::Invoker invoker;
+    void* body;
+};
+// Filled while the classes register, before the first frame; read only after.
+std::vector<Entry>& Entries()
+{
+    static std::vector<Entry> entries;
+    return entries;
+}
+} // namespace
+
+void AddBody(ambrel::Invoker invoker, void* body)
+{
+    for (const Entry& e : Entries())
+        if (e.invoker == invoker)
+            return;
+    Entries().push_back(Entry{invoker, body});
+}
+
+void* Find(ambrel::Invoker invoker)
+{
+    for (const Entry& e : Entries())
+        if (e.invoker == invoker)
+            return e.body;
+    return nullptr;
+}
+} // namespace FloatBodies
 
 // ---- interface calls ------------------------------------------------------------------------------------
 void ILayoutSizeSource::CallComputeHorizontalSizes(Object* source)
@@ -321,7 +364,8 @@ bool LayoutRebuildTask::IsDestroyed()
 
 bool LayoutRebuildTask::Equals(Object* other)
 {
-    return other != nullptr && other->klass == klass && static_cast<LayoutRebuildTask*>(other)->m_CachedHash == m_CachedHash;
+    return other != nullptr && other->klass == klass &&
+           static_cast<LayoutRebuildTask*>(other)->m_CachedHash == m_CachedHash;
 }
 
 ambrel::String* LayoutRebuildTask::ToString()
@@ -438,7 +482,8 @@ AMBREL_CLASSES(VeltoUILayoutRebuild)
         .AbstractMethod("ApplyVerticalLayout", voidType, {});
     DefineInterface(kUIAssembly, ns, "ILayoutChildDriver").Implements(ns, "ILayoutDriver");
     DefineInterface(kUIAssembly, ns, "ILayoutSelfDriver").Implements(ns, "ILayoutDriver");
-    DefineInterface(kUIAssembly, ns, "ILayoutExcludable").AbstractMethod("get_excludeFromLayout", TypeRefOf<bool>(), {});
+    DefineInterface(kUIAssembly, ns, "ILayoutExcludable")
+        .AbstractMethod("get_excludeFromLayout", TypeRefOf<bool>(), {});
 
     DefineClass<LayoutRebuildTask>(kUIAssembly, ns, "LayoutRebuildTask")
         .Implements(ns, "ICanvasRebuildTarget")

@@ -93,6 +93,22 @@ struct LayoutQuery
     static float GetAxisFlexible(RectTransform* rect, int32_t axis);
 };
 
+// Typed bodies of the float getters of size sources, so the size queries
+// box nothing: a class lists its getters in its registration block with
+// FloatBodies::Add<&Class::get_widthMin>() and so on.
+namespace FloatBodies
+{
+void AddBody(ambrel::Invoker invoker, void* body);
+// Null when the invoker has no typed float body.
+void* Find(ambrel::Invoker invoker);
+template <auto Fn> void Add()
+{
+    using B = TypedBodies::BodyOf<Fn>;
+    static_assert(std::is_same_v<decltype(B::Call(nullptr)), float>, "a float body returns float");
+    AddBody(&ambrel::detail::InvokerFor<Fn>::Call, reinterpret_cast<void*>(&B::Call));
+}
+} // namespace FloatBodies
+
 // Stores value into field and reports whether it changed.
 template <typename T> bool SetIfChanged(T& field, T value)
 {

@@ -25,6 +25,7 @@
     X(VeltoUILayoutGroupBase)                                                                                          \
     X(VeltoUIGridLayoutGroup)                                                                                          \
     X(VeltoUILayoutFitters)                                                                                            \
+    X(VeltoUICanvasScaler)                                                                                             \
     X(VeltoUIGraphic)                                                                                                  \
     X(VeltoUIGraphicIndex)                                                                                             \
     X(VeltoUIGraphicRaycaster)                                                                                         \

@@ -42,7 +42,8 @@ void Reserve(ambrel::List* list, int32_t count, size_t elementSize)
     if (capacity >= count)
         return;
     const int32_t grown = std::max(count, capacity == 0 ? 4 : capacity * 2);
-    ambrel::Class* element = list->items != nullptr ? list->items->klass->elementClass : list->klass->genericArguments[0];
+    ambrel::Class* element =
+        list->items != nullptr ? list->items->klass->elementClass : list->klass->genericArguments[0];
     ambrel::Array* items = ambrel::NewArray(element, uintptr_t(grown));
     if (list->size > 0)
         std::memcpy(items->Data(), list->items->Data(), size_t(list->size) * elementSize);

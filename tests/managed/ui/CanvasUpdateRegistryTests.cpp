@@ -120,7 +120,8 @@ TEST_F(RegistryTest, RegistrationsDuringThePassFollowTheStageRules)
         bool graphicInLayout = false, graphicInRender = true, layoutInRender = false;
     } seen;
     uitest::LogRecorder log;
-    gDuring = [&](RebuildTarget* t, CanvasRebuildStage stage) {
+    gDuring = [&](RebuildTarget* t, CanvasRebuildStage stage)
+    {
         if (t != a)
             return;
         if (stage == CanvasRebuildStage::BeforeLayout)
@@ -170,7 +171,8 @@ TEST_F(RegistryTest, UnregisterNotifiesAlwaysButIsRefusedWhileItsQueueRebuilds)
     RebuildTarget* self = Target("Self");
     RebuildTarget* other = Target("Other");
     uitest::LogRecorder log;
-    gDuring = [&](RebuildTarget* t, CanvasRebuildStage stage) {
+    gDuring = [&](RebuildTarget* t, CanvasRebuildStage stage)
+    {
         if (t == self && (stage == CanvasRebuildStage::Layout || stage == CanvasRebuildStage::BeforeRender))
             CanvasRebuildRegistry::Unregister(other);
     };
@@ -199,7 +201,8 @@ TEST_F(RegistryTest, DestroyedAndFailingTargetsNeverStopThePass)
     for (RebuildTarget* t : {doomed, dying, failing, after})
         CanvasRebuildRegistry::RegisterForLayout(t);
     VE::EngineObject::DestroyImmediate(doomed, false);
-    gDuring = [&](RebuildTarget* t, CanvasRebuildStage stage) {
+    gDuring = [&](RebuildTarget* t, CanvasRebuildStage stage)
+    {
         if (t == after && stage == CanvasRebuildStage::BeforeLayout)
             VE::EngineObject::DestroyImmediate(dying, false);
     };
@@ -220,12 +223,14 @@ int gClipRuns = 0;
 TEST_F(RegistryTest, EveryPassRunsTheClippingCullBetweenLayoutAndGraphics)
 {
     gClipRuns = 0;
-    CanvasRebuildRegistry::SetClipPass([] {
-        ++gClipRuns;
-        EXPECT_FALSE(CanvasRebuildRegistry::IsLayoutRebuilding());
-        EXPECT_FALSE(CanvasRebuildRegistry::IsGraphicRebuilding());
-        Journal().push_back("clip");
-    });
+    CanvasRebuildRegistry::SetClipPass(
+        []
+        {
+            ++gClipRuns;
+            EXPECT_FALSE(CanvasRebuildRegistry::IsLayoutRebuilding());
+            EXPECT_FALSE(CanvasRebuildRegistry::IsGraphicRebuilding());
+            Journal().push_back("clip");
+        });
     CanvasRebuildRegistry::RunRebuild(); // an empty frame
     EXPECT_EQ(gClipRuns, 1);
     RebuildTarget* t = Target("T");

@@ -88,16 +88,31 @@ TEST_F(GridTest, FillOrderFromEachCorner)
         GridCountRule rule;
         Cells cells;
     } cases[] = {
-        {"rows from the top left", GridStartCorner::TopLeft, GridFillAxis::Horizontal, GridCountRule::ColumnCount,
+        {"rows from the top left",
+         GridStartCorner::TopLeft,
+         GridFillAxis::Horizontal,
+         GridCountRule::ColumnCount,
          {{0, 0}, {1, 0}, {2, 0}, {0, 1}}},
-        {"rows from the top right", GridStartCorner::TopRight, GridFillAxis::Horizontal, GridCountRule::ColumnCount,
+        {"rows from the top right",
+         GridStartCorner::TopRight,
+         GridFillAxis::Horizontal,
+         GridCountRule::ColumnCount,
          {{2, 0}, {1, 0}, {0, 0}, {2, 1}}},
-        {"rows from the bottom left", GridStartCorner::BottomLeft, GridFillAxis::Horizontal,
-         GridCountRule::ColumnCount, {{0, 1}, {1, 1}, {2, 1}, {0, 0}}},
-        {"columns of two rows", GridStartCorner::TopLeft, GridFillAxis::Vertical, GridCountRule::RowCount,
+        {"rows from the bottom left",
+         GridStartCorner::BottomLeft,
+         GridFillAxis::Horizontal,
+         GridCountRule::ColumnCount,
+         {{0, 1}, {1, 1}, {2, 1}, {0, 0}}},
+        {"columns of two rows",
+         GridStartCorner::TopLeft,
+         GridFillAxis::Vertical,
+         GridCountRule::RowCount,
          {{0, 0}, {0, 1}, {1, 0}, {1, 1}}},
-        {"columns from the bottom right", GridStartCorner::BottomRight, GridFillAxis::Vertical,
-         GridCountRule::RowCount, {{1, 1}, {1, 0}, {0, 1}, {0, 0}}},
+        {"columns from the bottom right",
+         GridStartCorner::BottomRight,
+         GridFillAxis::Vertical,
+         GridCountRule::RowCount,
+         {{1, 1}, {1, 0}, {0, 1}, {0, 0}}},
     };
     for (const Case& c : cases)
     {

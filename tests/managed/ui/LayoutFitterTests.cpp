@@ -88,8 +88,8 @@ TEST_F(FitterTest, AspectModesDeriveOneSideOrFitTheParent)
         const char* name;
         AspectFitMode mode;
         float aspect;
-        float width, height;       // of the rect afterwards
-        float deltaX, deltaY;      // checked for the parent modes
+        float width, height;  // of the rect afterwards
+        float deltaX, deltaY; // checked for the parent modes
         bool checkDelta;
     } cases[] = {
         {"height from width", AspectFitMode::HeightFromWidth, 4.0f / 3.0f, 400, 300, 0, 0, false},

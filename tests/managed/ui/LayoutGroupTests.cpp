@@ -203,3 +203,58 @@ TEST_F(LayoutGroupTest, SettersMarkDirtyOnlyOnChange)
     EXPECT_TRUE(QueuedRoots().empty()) << "no driver left on a root without a parent group";
 }
 } // namespace
+
+namespace
+{
+TEST_F(LayoutGroupTest, ASteadyRelayoutAllocatesNothing)
+{
+    RectTransform* rect = NewRect(world, "Column", nullptr, Vector2{200, 300});
+    auto* column = Add<VerticalLayoutGroup>(rect);
+    column->set_itemSpacing(3);
+    column->set_expandChildHeight(false);
+    std::vector<LayoutElement*> elements;
+    for (const char* name : {"A", "B", "C"})
+        elements.push_back(Child(rect, name, 10, 40, 5, 20)->GetComponent<LayoutElement>());
+    float preferred = 40;
+    auto relayout = [&]
+    {
+        preferred += 1;
+        elements[1]->set_widthPreferred(preferred); // marks the column
+        CanvasRebuildRegistry::RunRebuild();
+    };
+    relayout();
+    relayout(); // pools and lists have grown to their steady size
+    const int64_t before = ambrel::GetTotalAllocatedBytes();
+    relayout();
+    EXPECT_EQ(ambrel::GetTotalAllocatedBytes() - before, 0);
+    EXPECT_FLOAT_EQ(InsetTop(rect->GetChild(2)->GetComponent<RectTransform>()), 2 * (20 + 3));
+}
+} // namespace
+
+namespace
+{
+TEST_F(LayoutGroupTest, OnlyTheOutermostGroupMarksItselfWhenItsRectChanges)
+{
+    RectTransform* outer = NewRect(world, "Outer", nullptr, Vector2{300, 300});
+    auto* outerGroup = Add<VerticalLayoutGroup>(outer);
+    RectTransform* inner = NewRect(world, "Inner", outer);
+    auto* innerGroup = Add<HorizontalLayoutGroup>(inner);
+    CanvasRebuildRegistry::RunRebuild();
+    EXPECT_TRUE(outerGroup->get_isOutermostGroup());
+    EXPECT_FALSE(innerGroup->get_isOutermostGroup());
+
+    inner->set_sizeDelta(Vector2{50, 60});
+    EXPECT_TRUE(QueuedRoots().empty()) << "a nested group is rebuilt from its root";
+    outer->set_sizeDelta(Vector2{310, 300});
+    EXPECT_EQ(QueuedRoots(), std::vector<std::string>{"Outer"});
+    CanvasRebuildRegistry::RunRebuild();
+
+    // A disabled parent group still makes the inner one nested, but no
+    // longer carries the chain: marking the inner group queues it alone.
+    outerGroup->set_enabled(false);
+    CanvasRebuildRegistry::RunRebuild();
+    EXPECT_FALSE(innerGroup->get_isOutermostGroup());
+    innerGroup->set_itemSpacing(9);
+    EXPECT_EQ(QueuedRoots(), std::vector<std::string>{"Inner"});
+}
+} // namespace

@@ -47,9 +47,9 @@ TEST_F(LayoutRebuildTest, PassesRunChildrenFirstForSizesAndParentsFirstForDriver
     EXPECT_EQ(QueuedRoots(), (Lines{"Root"}));
     Journal().clear();
     CanvasRebuildRegistry::RunRebuild();
-    EXPECT_EQ(Journal(), (Lines{"Leaf:sizeH", "Child:sizeH", "Root:sizeH",           // children first
-                                "Root:selfH", "Root:driverH", "Child:driverH",         // self drivers first
-                                "Leaf:sizeV", "Child:sizeV", "Root:sizeV",             // every width before heights
+    EXPECT_EQ(Journal(), (Lines{"Leaf:sizeH", "Child:sizeH", "Root:sizeH",     // children first
+                                "Root:selfH", "Root:driverH", "Child:driverH", // self drivers first
+                                "Leaf:sizeV", "Child:sizeV", "Root:sizeV",     // every width before heights
                                 "Root:selfV", "Root:driverV", "Child:driverV"}));
 }
 
@@ -146,7 +146,9 @@ TEST_F(LayoutRebuildTest, SizeQueriesTakeTheHighestPriorityThenTheLargestValue)
         EXPECT_EQ(LayoutQuery::GetAxisPreferred(r, 1), c.preferred) << c.name;
         EXPECT_EQ(LayoutQuery::GetAxisFlexible(r, 7), c.flexible) << c.name;
     }
-    EXPECT_EQ(LayoutQuery::GetLayoutValue(nullptr, [](ambrel::Object*) { return 5.0f; }, 7.0f), 0.0f);
+    EXPECT_EQ(LayoutQuery::GetLayoutValue(
+                  nullptr, [](ambrel::Object*) { return 5.0f; }, 7.0f),
+              0.0f);
     ambrel::Object* source = nullptr;
     RectTransform* r = NewRect(world, "Sourced");
     auto* low = Add<FixedSizes>(r);
@@ -186,5 +188,31 @@ TEST_F(LayoutRebuildTest, LayoutElementSettersMarkOnlyOnChangeAndDisabledElement
     Journal().clear();
     LayoutRebuildTask::RebuildNow(root);
     EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "Deep:sizeH"), 1);
+}
+} // namespace
+
+namespace
+{
+TEST_F(LayoutRebuildTest, ReappliedDrivenPropertiesMarkAndADestroyedRootIsDropped)
+{
+    RectTransform* root = NewRect(world, "Root");
+    Add<FixedSizes>(root);
+    Add<NotingChildDriver>(root);
+    RectTransform* child = NewRect(world, "Child", root);
+    CanvasRebuildRegistry::RunRebuild();
+    LayoutRebuildTask::MarkForRebuild(child); // subscribes the handler on first use
+    CanvasRebuildRegistry::RunRebuild();
+
+    // The engine's event for a loaded or deactivated rect transform.
+    RectTransform::SendReapplyDrivenProperties(child);
+    EXPECT_EQ(QueuedRoots(), (Lines{"Root"}));
+    ambrel::Object* task = CanvasRebuildRegistry::get_instance()->m_LayoutQueue->get_Item(0);
+    EXPECT_EQ(ambrel::StringToUTF8(static_cast<LayoutRebuildTask*>(task)->ToString()), "(Layout Rebuilder for) Root");
+
+    VE::EngineObject::DestroyImmediate(root->get_gameObject(), false);
+    Journal().clear();
+    CanvasRebuildRegistry::RunRebuild();
+    EXPECT_TRUE(Journal().empty()) << "no pass over a destroyed root";
+    EXPECT_EQ(static_cast<LayoutRebuildTask*>(task)->m_Root, nullptr) << "the task went back to its pool";
 }
 } // namespace
