@@ -482,11 +482,10 @@ void Graphic::FadeColorChannels(Color target, float duration, bool ignoreTimeSca
     tween.m_Duration = duration;
     tween.m_UseUnscaledTime = ignoreTimeScale;
     tween.m_Channels = useRGB && useAlpha ? ColorTweenChannels::All
-                       : useRGB          ? ColorTweenChannels::RGB
-                                         : ColorTweenChannels::Alpha;
+                       : useRGB           ? ColorTweenChannels::RGB
+                                          : ColorTweenChannels::Alpha;
     static const ambrel::Method* const receiver = GraphicMethod("ApplyTweenColor", 1);
-    tween.AddReceiver(
-        Events::NewEventAction(Events::EventActionClass({ambrel::ClassOf<Color>()}), this, receiver));
+    tween.AddReceiver(Events::NewEventAction(Events::EventActionClass({ambrel::ClassOf<Color>()}), this, receiver));
     m_ColorTweens->Start(tween);
 }
 

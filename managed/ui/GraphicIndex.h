@@ -13,8 +13,8 @@ struct Graphic;
 
 struct CanvasGraphicIndex : ambrel::Object
 {
-    IndexMap* m_Slots;      // canvas -> index into m_Sets
-    ambrel::List* m_Sets;   // UniqueIndexedList`1 of Graphic, one per canvas
+    IndexMap* m_Slots;    // canvas -> index into m_Sets
+    ambrel::List* m_Sets; // UniqueIndexedList`1 of Graphic, one per canvas
     UniqueIndexedList* m_Empty;
 
     static CanvasGraphicIndex* get_instance();

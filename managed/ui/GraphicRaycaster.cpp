@@ -132,8 +132,7 @@ void GraphicRaycaster::CastPointer(PointerEventRecord* record, ambrel::List* hit
         Transform* t = graphic->get_transform();
         if (m_IgnoreReversedGraphics)
         {
-            const Vector3 reference =
-                camera == nullptr ? forward : camera->get_transform()->get_rotation() * forward;
+            const Vector3 reference = camera == nullptr ? forward : camera->get_transform()->get_rotation() * forward;
             const Vector3 facing = t->get_rotation() * forward;
             if (!(Vector3::Dot(reference, facing) > 0.0f))
                 continue;

@@ -89,9 +89,9 @@ Material* StencilMaterialCache::Add(Material* baseMaterial, int32_t stencilId, S
     e->writeMask = writeMask;
     e->colorMask = colorMask;
     e->useAlphaClip = operation != StencilOp::Keep && writeMask > 0;
-    const std::string name = "Stencil Id:" + std::to_string(stencilId) + ", Op:" +
-                             std::to_string(int32_t(operation)) + ", Comp:" + std::to_string(int32_t(compare)) +
-                             ", WriteMask:" + std::to_string(writeMask) + ", ReadMask:" + std::to_string(readMask) +
+    const std::string name = "Stencil Id:" + std::to_string(stencilId) + ", Op:" + std::to_string(int32_t(operation)) +
+                             ", Comp:" + std::to_string(int32_t(compare)) + ", WriteMask:" + std::to_string(writeMask) +
+                             ", ReadMask:" + std::to_string(readMask) +
                              ", ColorMask:" + std::to_string(int32_t(colorMask)) +
                              ", AlphaClip:" + (e->useAlphaClip ? "True" : "False") + " (" +
                              ambrel::StringToUTF8(baseMaterial->get_name()) + ")";
@@ -165,7 +165,8 @@ AMBREL_CLASSES(VeltoUIStencilMaterial)
         .Field("colorMask", &E::colorMask);
     DefineClass(kUIAssembly, ns, "StencilMaterialCache", sizeof(ambrel::Object))
         .Flags(kTypePublic | kTypeSealed | kTypeAbstract)
-        .Method<static_cast<VeltoEngine::Material* (*)(VeltoEngine::Material*, int32_t)>(&C::Add)>("Add") // obsolete: "Use Material.Add instead."
+        .Method<static_cast<VeltoEngine::Material* (*)(VeltoEngine::Material*, int32_t)>(&C::Add)>(
+            "Add") // obsolete: "Use Material.Add instead."
         .Method<static_cast<VeltoEngine::Material* (*)(VeltoEngine::Material*, int32_t, StencilOp, CompareFunction,
                                                        ColorWriteMask)>(&C::Add)>("Add")
         .Method<static_cast<VeltoEngine::Material* (*)(VeltoEngine::Material*, int32_t, StencilOp, CompareFunction,

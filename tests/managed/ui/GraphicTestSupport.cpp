@@ -83,11 +83,13 @@ bool QueuedForGraphic(Graphic* graphic)
 std::vector<Vector3f> RendererPositions(Graphic* graphic)
 {
     std::vector<Vector3f> out;
-    auto* renderer = static_cast<UI::CanvasRenderer*>(static_cast<::Object*>(graphic->get_canvasRenderer()->m_CachedPtr));
+    auto* renderer =
+        static_cast<UI::CanvasRenderer*>(static_cast<::Object*>(graphic->get_canvasRenderer()->m_CachedPtr));
     SharedMeshData* data = renderer->GetSharedMeshData();
     if (data == nullptr || data->vertexData.GetVertexCount() == 0)
         return out;
-    StrideIterator<Vector3f> it = data->vertexData.MakeStrideIterator<Vector3f>(kShaderChannelVertex, kChannelFormatFloat, 3);
+    StrideIterator<Vector3f> it =
+        data->vertexData.MakeStrideIterator<Vector3f>(kShaderChannelVertex, kChannelFormatFloat, 3);
     for (uint32_t i = 0; i < data->vertexData.GetVertexCount(); ++i, ++it)
         out.push_back(*it);
     return out;
@@ -119,6 +121,5 @@ AMBREL_REGISTER(UIGraphicTestClasses)
         .Parent("VeltoEngine", "MonoBehaviour")
         .Implements("VeltoEngine", "ICanvasRaycastFilter")
         .Field("accept", &NotingRaycastFilter::accept)
-        .Method<&NotingRaycastFilter::IsRaycastLocationValid>("IsRaycastLocationValid",
-                                                              kMethodPublic | kMethodVirtual);
+        .Method<&NotingRaycastFilter::IsRaycastLocationValid>("IsRaycastLocationValid", kMethodPublic | kMethodVirtual);
 }

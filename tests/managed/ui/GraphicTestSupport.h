@@ -50,8 +50,8 @@ public:
     // A rect of size under parent, centred, with a canvas renderer.
     VE::GameObject* NewUIObject(const char* name, VE::GameObject* parent, VE::Vector2 size = VE::Vector2{20, 10},
                                 VE::Vector2 position = VE::Vector2{0, 0});
-    template <typename T> T* NewGraphic(const char* name, VE::GameObject* parent, VE::Vector2 size = {20, 10},
-                                        VE::Vector2 position = {0, 0})
+    template <typename T>
+    T* NewGraphic(const char* name, VE::GameObject* parent, VE::Vector2 size = {20, 10}, VE::Vector2 position = {0, 0})
     {
         return m_World.Add<T>(NewUIObject(name, parent, size, position));
     }

@@ -97,8 +97,8 @@ TEST_F(GraphicTest, ThePassBuildsTheQuadAndEveryRendererKeepsItsOwnGeometry)
     {
         const std::vector<Vector3f> p = RendererPositions(c.graphic);
         ASSERT_EQ(p.size(), 4u) << NameOf(c.graphic);
-        const Vector3f expected[] = {{-c.halfW, -c.halfH, 0}, {-c.halfW, c.halfH, 0}, {c.halfW, c.halfH, 0},
-                                     {c.halfW, -c.halfH, 0}};
+        const Vector3f expected[] = {
+            {-c.halfW, -c.halfH, 0}, {-c.halfW, c.halfH, 0}, {c.halfW, c.halfH, 0}, {c.halfW, -c.halfH, 0}};
         for (int i = 0; i < 4; ++i)
         {
             EXPECT_FLOAT_EQ(p[i].x, expected[i].x) << NameOf(c.graphic) << " corner " << i;

@@ -37,7 +37,8 @@ constexpr const char* kStencilProperties =
 
 float Property(Material* m, const char* name)
 {
-    return static_cast<::Material*>(static_cast<::Object*>(m->m_CachedPtr))->GetFloat(FastPropertyName::IndexForName(name));
+    return static_cast<::Material*>(static_cast<::Object*>(m->m_CachedPtr))
+        ->GetFloat(FastPropertyName::IndexForName(name));
 }
 
 class StencilMaterialTest : public ::testing::Test
