@@ -39,6 +39,12 @@ bool NotingRaycastFilter::IsRaycastLocationValid(VE::Vector2, VE::Camera*)
     return accept;
 }
 
+ambrel::Delegate* DirtyListener::Action(const char* method)
+{
+    return ambrel::NewDelegate(VE::ManagedClassOf<VE::Events::EventAction>(), nullptr,
+                               VE::UI::DeclaredMethod(VE::ManagedClassOf<DirtyListener>(), method, 0));
+}
+
 VE::GameObject* GraphicScene::NewCanvas(const char* name, VE::Vector2 size)
 {
     VE::GameObject* go = m_World.NewGameObject(name);
@@ -102,6 +108,10 @@ AMBREL_REGISTER(UIGraphicTestClasses)
     using namespace graphictest;
     const char* tests = "Tests";
     constexpr uint16_t kOverride = kMethodFamily | kMethodVirtual;
+    DefineClass<DirtyListener>(uitest::kTestAssembly, tests, "DirtyListener")
+        .Method<&DirtyListener::Layout>("Layout")
+        .Method<&DirtyListener::Vertices>("Vertices")
+        .Method<&DirtyListener::Material>("Material");
     DefineClass<NotingGraphic>(uitest::kTestAssembly, tests, "NotingGraphic")
         .Parent("VeltoEngine.UI", "Graphic")
         .Method<&NotingGraphic::Ctor>(".ctor")

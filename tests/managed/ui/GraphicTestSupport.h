@@ -41,6 +41,16 @@ struct NotingRaycastFilter : VE::MonoBehaviour
     bool IsRaycastLocationValid(VE::Vector2 screenPoint, VE::Camera* eventCamera);
 };
 
+// Static listeners of the dirty events, noting which one ran.
+struct DirtyListener : ambrel::Object
+{
+    static void Layout() { uitest::Journal().push_back("layout dirty"); }
+    static void Vertices() { uitest::Journal().push_back("vertices dirty"); }
+    static void Material() { uitest::Journal().push_back("material dirty"); }
+    // An EventAction bound to one of the three.
+    static ambrel::Delegate* Action(const char* method);
+};
+
 // The UI objects of a test: canvases and graphics made through the managed API.
 class GraphicScene
 {
@@ -68,6 +78,7 @@ bool QueuedForGraphic(Graphic* graphic);
 std::vector<Vector3f> RendererPositions(Graphic* graphic);
 } // namespace graphictest
 
+AMBREL_MANAGED_NAME(graphictest::DirtyListener, "Tests", "DirtyListener")
 AMBREL_MANAGED_NAME(graphictest::NotingGraphic, "Tests", "NotingGraphic")
 AMBREL_MANAGED_NAME(graphictest::NotingModifier, "Tests", "NotingModifier")
 AMBREL_MANAGED_NAME(graphictest::NotingMaterialFilter, "Tests", "NotingMaterialFilter")

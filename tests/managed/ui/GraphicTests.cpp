@@ -81,6 +81,27 @@ TEST_F(GraphicTest, ColourChangesMarkOnceAndOnlyWhenTheValueDiffers)
     EXPECT_TRUE(QueuedForGraphic(g));
 }
 
+TEST_F(GraphicTest, ResizingMarksVerticesAndLayoutAndTellsTheListeners)
+{
+    auto* g = scene.NewGraphic<NotingGraphic>("G", canvas);
+    RebuildPass();
+    g->add_layoutDirty(DirtyListener::Action("Layout"));
+    g->add_verticesDirty(DirtyListener::Action("Vertices"));
+    g->add_materialDirty(DirtyListener::Action("Material"));
+    Journal().clear();
+    g->get_rectTransform()->set_sizeDelta(Vector2{33, 44});
+    EXPECT_EQ(Journal(), (Lines{"vertices dirty", "layout dirty"}));
+    EXPECT_TRUE(QueuedForGraphic(g));
+
+    // A listener removed (twice: the second does nothing) is not told again.
+    RebuildPass();
+    g->remove_verticesDirty(DirtyListener::Action("Vertices"));
+    g->remove_verticesDirty(DirtyListener::Action("Vertices"));
+    Journal().clear();
+    g->MarkAllDirty();
+    EXPECT_EQ(Journal(), (Lines{"layout dirty", "material dirty"}));
+}
+
 TEST_F(GraphicTest, ThePassBuildsTheQuadAndEveryRendererKeepsItsOwnGeometry)
 {
     auto* a = scene.NewGraphic<NotingGraphic>("A", canvas, Vector2{20, 10});
