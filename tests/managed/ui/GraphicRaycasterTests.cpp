@@ -2,13 +2,15 @@
 // positions, graphics not drawn or not raycast targets are never hit, an
 // overlay canvas gives distance 0 and its sorting as priorities (read
 // without boxing), a pointer off the screen hits nothing, and on a camera
-// canvas a graphic turned away is hit only when reversed graphics count.
+// canvas a graphic turned away is hit only when reversed graphics count,
+// and a 2D collider nearer than the graphic blocks it when 2D colliders do.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/ui/Canvas.h"
 #include "managed/ui/EventSystem.h"
@@ -171,5 +173,43 @@ TEST_F(GraphicRaycasterTest, AGraphicTurnedAwayIsHitOnlyWhenReversedGraphicsCoun
         for (int32_t i = 0; i < hits->size; ++i)
             EXPECT_GT(HitList::At(hits, i).m_HitDistance, 0.0f) << "along the camera's ray";
     }
+}
+
+TEST_F(GraphicRaycasterTest, A2DColliderInFrontBlocksOnlyWhen2DCollidersCount)
+{
+    VE::GameObject* eye = world.NewGameObject("Eye");
+    auto* camera = eye->AddComponent<VE::Camera>();
+    NativeOf<Velto::GameObject>(eye).GetTransform().SetPosition(Vector3f(0, 0, -10));
+    auto* c = canvas->GetComponent<VE::Canvas>();
+    c->set_renderMode(VE::RenderMode::WorldSpace);
+    c->set_worldCamera(camera);
+    canvas->get_transform()->set_position(VE::Vector3{0, 0, 0});
+    scene.NewGraphic<NotingGraphic>("Panel", canvas, Vector2{100, 60});
+    Draw();
+    // The 2D cast runs in the plane from the ray's origin along its x and y:
+    // a box to the right, 2.5 units away, lies nearer than the panel.
+    VE::GameObject* box = world.NewGameObject("Box");
+    NativeOf<Velto::GameObject>(box).GetTransform().SetPosition(Vector3f(3, 0, 0));
+    AddComponent(NativeOf<Velto::GameObject>(box), kClassBoxCollider2D, nullptr, nullptr);
+
+    struct Case
+    {
+        VE::UI::BlockingKind kind;
+        Lines hit;
+    } cases[] = {
+        {VE::UI::BlockingKind::None, {"Panel"}},
+        {VE::UI::BlockingKind::Colliders3D, {"Panel"}}, // no 3D colliders in this build
+        {VE::UI::BlockingKind::Colliders2D, {}},
+        {VE::UI::BlockingKind::AllColliders, {}},
+    };
+    for (const Case& k : cases)
+    {
+        raycaster->set_blockingObjects(k.kind);
+        EXPECT_EQ(Cast(Vector2{190, 50}), k.hit) << int(k.kind);
+    }
+    // An overlay canvas ignores colliders whatever it is told.
+    c->set_renderMode(VE::RenderMode::ScreenSpaceOverlay);
+    Draw();
+    EXPECT_EQ(Cast(Vector2{100, 50}), (Lines{"Panel"}));
 }
 } // namespace
