@@ -1,7 +1,7 @@
 // The graphic raycaster: hits come highest depth first with their list
 // positions, graphics not drawn or not raycast targets are never hit, an
 // overlay canvas gives distance 0 and its sorting as priorities (read
-// without boxing), a pointer off the screen hits nothing, and on a camera
+// without boxing), a pointer off the screen hits nothing, on a world
 // canvas a graphic turned away is hit only when reversed graphics count,
 // and a 2D collider nearer than the graphic blocks it when 2D colliders do.
 #include "Platform/ambrel/ClassLibrary.h"
