@@ -25,7 +25,13 @@
     X(VeltoUILayoutGroupBase)                                                                                          \
     X(VeltoUIGridLayoutGroup)                                                                                          \
     X(VeltoUILayoutFitters)                                                                                            \
-    X(VeltoUICanvasScaler)
+    X(VeltoUICanvasScaler)                                                                                             \
+    X(VeltoUIGraphic)                                                                                                  \
+    X(VeltoUIGraphicIndex)                                                                                             \
+    X(VeltoUIGraphicRaycaster)                                                                                         \
+    X(VeltoUIRawImage)                                                                                                 \
+    X(VeltoUIMeshEffects)                                                                                              \
+    X(VeltoUIStencilMaterial)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)

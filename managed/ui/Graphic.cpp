@@ -1,0 +1,729 @@
+#include "managed/ui/Graphic.h"
+
+#include "Platform/ambrel/ClassLibrary.h"
+#include "managed/engine-api/RectTransformUtility.h"
+#include "managed/ui/GraphicIndex.h"
+#include "managed/ui/LayoutRebuild.h"
+
+namespace VeltoEngine::UI
+{
+Material* Graphic::s_DefaultMaterial = nullptr;
+Texture2D* Graphic::s_WhiteTexture = nullptr;
+Mesh* Graphic::s_SharedMesh = nullptr;
+VertexHelper* Graphic::s_SharedVertexHelper = nullptr;
+
+namespace
+{
+// The method of that name taking one parameter of that class, declared by
+// klass itself.
+const ambrel::Method* MethodTaking(const ambrel::Class* klass, const char* name, const ambrel::Class* parameter)
+{
+    for (const ambrel::Method* m : klass->methods)
+        if (m->name == name && m->params.size() == 1 && m->params[0]->klass == parameter)
+            return m;
+    return nullptr;
+}
+
+const ambrel::Method* GraphicMethod(const char* name, size_t parameterCount)
+{
+    return DeclaredMethod(ManagedClassOf<Graphic>(), name, parameterCount);
+}
+
+// The implementation of an interface operation on the object's class.
+const ambrel::Method* Implementation(Object* target, const ambrel::Method* operation)
+{
+    if (target == nullptr)
+        RaiseNullReference();
+    const ambrel::Method* m = ambrel::GetVirtualMethod(target->klass, operation);
+    if (m == nullptr || m->invoker == nullptr)
+        RaiseNullReference();
+    return m;
+}
+
+ambrel::List* TakeComponents()
+{
+    static ReusePool* const pool = SharedListPool::PoolFor(ManagedClassOf<Component>());
+    return static_cast<ambrel::List*>(pool->Take());
+}
+
+void GiveComponents(ambrel::List* list)
+{
+    SharedListPool::Give(list);
+}
+
+// The components of go that implement kind, in component order.
+void CollectImplementing(Component* on, ambrel::Class* kind, ambrel::List* into)
+{
+    ambrel::ListClear(into);
+    ambrel::List* all = TakeComponents();
+    on->GetComponents<Component>(all);
+    for (int32_t i = 0; i < all->size; ++i)
+    {
+        Object* c = ambrel::ListGet(all, i);
+        if (c != nullptr && ambrel::IsSubclassOf(c->klass, kind))
+            ambrel::ListAdd(into, c);
+    }
+    GiveComponents(all);
+}
+
+void Notify(ambrel::Delegate* listeners)
+{
+    if (listeners == nullptr)
+        return;
+    Object* exception = nullptr;
+    ambrel::InvokeDelegate(listeners, nullptr, &exception);
+    if (exception != nullptr)
+        ambrel::Raise(exception);
+}
+
+bool Exists(EngineObject* o)
+{
+    return EngineObject::op_Implicit(o);
+}
+
+bool SameColor(const Color& a, const Color& b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+} // namespace
+
+// ---- the neighbours' interfaces -------------------------------------------------------------------
+void IMeshModifier::CallModifyMesh(Object* modifier, VertexHelper* vh)
+{
+    static const ambrel::Method* const op =
+        MethodTaking(ManagedClassOf<IMeshModifier>(), "ModifyMesh", ManagedClassOf<VertexHelper>());
+    void* args[] = {vh};
+    InvokeOrRaise(Implementation(modifier, op), modifier, args);
+}
+
+void IMeshModifier::CallModifyEngineMesh(Object* modifier, Mesh* mesh)
+{
+    static const ambrel::Method* const op =
+        MethodTaking(ManagedClassOf<IMeshModifier>(), "ModifyMesh", ManagedClassOf<Mesh>());
+    void* args[] = {mesh};
+    InvokeOrRaise(Implementation(modifier, op), modifier, args);
+}
+
+Material* IMaterialFilter::CallFilterMaterial(Object* filter, Material* baseMaterial)
+{
+    static const ambrel::Method* const op = DeclaredMethod(ManagedClassOf<IMaterialFilter>(), "GetModifiedMaterial", 1);
+    void* args[] = {baseMaterial};
+    return static_cast<Material*>(InvokeOrRaise(Implementation(filter, op), filter, args));
+}
+
+bool IRaycastFilter::CallIsRaycastValid(Object* filter, Vector2 screenPoint, Camera* eventCamera)
+{
+    static const ambrel::Method* const op =
+        DeclaredMethod(ManagedClassOf<IRaycastFilter>(), "IsRaycastLocationValid", 2);
+    void* args[] = {&screenPoint, eventCamera};
+    return InvokeBoolOrRaise(Implementation(filter, op), filter, args);
+}
+
+// ---- Graphic -----------------------------------------------------------------------------------------
+void Graphic::Ctor()
+{
+    UIComponentBase::Ctor();
+    m_Color = Color{1.0f, 1.0f, 1.0f, 1.0f};
+    m_RaycastTarget = true;
+    m_UseLegacyMeshPath = true;
+    m_ColorTweens = TweenDriver::NewColor();
+    m_ColorTweens->Attach(this);
+}
+
+Mesh* Graphic::SharedMesh()
+{
+    if (!Exists(s_SharedMesh))
+    {
+        s_SharedMesh = New<Mesh>();
+        s_SharedMesh->set_name(ambrel::NewString(kSharedMeshName));
+        s_SharedMesh->set_hideFlags(HideFlags::HideAndDontSave);
+    }
+    return s_SharedMesh;
+}
+
+VertexHelper* Graphic::SharedVertexHelper()
+{
+    if (s_SharedVertexHelper == nullptr)
+        s_SharedVertexHelper = New<VertexHelper>();
+    return s_SharedVertexHelper;
+}
+
+void Graphic::set_color(Color value)
+{
+    if (SameColor(m_Color, value))
+        return;
+    m_Color = value;
+    CallMarkVerticesDirty(this);
+}
+
+int32_t Graphic::get_depth()
+{
+    CanvasRenderer* renderer = get_canvasRenderer();
+    if (renderer == nullptr)
+        RaiseNullReference();
+    return renderer->get_absoluteDepth();
+}
+
+RectTransform* Graphic::get_rectTransform()
+{
+    if (m_RectTransform == nullptr)
+        m_RectTransform = GetComponent<RectTransform>();
+    return m_RectTransform;
+}
+
+CanvasRenderer* Graphic::get_canvasRenderer()
+{
+    if (!Exists(m_CanvasRenderer))
+        m_CanvasRenderer = GetComponent<CanvasRenderer>();
+    return Exists(m_CanvasRenderer) ? m_CanvasRenderer : nullptr;
+}
+
+Canvas* Graphic::get_canvas()
+{
+    if (!Exists(m_Canvas))
+        FindCanvas();
+    return Exists(m_Canvas) ? m_Canvas : nullptr;
+}
+
+void Graphic::FindCanvas()
+{
+    ambrel::List* canvases = SharedListPool::Take(ManagedClassOf<Canvas>());
+    get_gameObject()->GetComponentsInParent<Canvas>(false, canvases);
+    for (int32_t i = 0; i < canvases->size; ++i)
+    {
+        auto* c = static_cast<Canvas*>(ambrel::ListGet(canvases, i));
+        if (Exists(c) && c->get_isActiveAndEnabled())
+        {
+            m_Canvas = c;
+            break;
+        }
+    }
+    SharedListPool::Give(canvases);
+}
+
+void Graphic::QueueLayout()
+{
+    LayoutRebuildTask::MarkForRebuild(get_rectTransform());
+}
+
+// ---- dirty marks -------------------------------------------------------------------------------------
+void Graphic::MarkAllDirty()
+{
+    CallMarkLayoutDirty(this);
+    CallMarkVerticesDirty(this);
+    CallMarkMaterialDirty(this);
+}
+
+void Graphic::MarkLayoutDirty()
+{
+    if (!CallIsOperational(this))
+        return;
+    QueueLayout();
+    Notify(m_OnLayoutDirty);
+}
+
+void Graphic::MarkVerticesDirty()
+{
+    if (!CallIsOperational(this))
+        return;
+    m_VerticesDirty = true;
+    CanvasRebuildRegistry::RegisterForGraphic(this);
+    Notify(m_OnVerticesDirty);
+}
+
+void Graphic::MarkMaterialDirty()
+{
+    if (!CallIsOperational(this))
+        return;
+    m_MaterialDirty = true;
+    CanvasRebuildRegistry::RegisterForGraphic(this);
+    Notify(m_OnMaterialDirty);
+}
+
+void Graphic::add_layoutDirty(ambrel::Delegate* action)
+{
+    m_OnLayoutDirty = ambrel::CombineDelegates(m_OnLayoutDirty, action);
+}
+void Graphic::remove_layoutDirty(ambrel::Delegate* action)
+{
+    m_OnLayoutDirty = ambrel::RemoveDelegate(m_OnLayoutDirty, action);
+}
+void Graphic::add_verticesDirty(ambrel::Delegate* action)
+{
+    m_OnVerticesDirty = ambrel::CombineDelegates(m_OnVerticesDirty, action);
+}
+void Graphic::remove_verticesDirty(ambrel::Delegate* action)
+{
+    m_OnVerticesDirty = ambrel::RemoveDelegate(m_OnVerticesDirty, action);
+}
+void Graphic::add_materialDirty(ambrel::Delegate* action)
+{
+    m_OnMaterialDirty = ambrel::CombineDelegates(m_OnMaterialDirty, action);
+}
+void Graphic::remove_materialDirty(ambrel::Delegate* action)
+{
+    m_OnMaterialDirty = ambrel::RemoveDelegate(m_OnMaterialDirty, action);
+}
+
+// ---- materials and textures --------------------------------------------------------------------------
+Material* Graphic::get_defaultMaterial()
+{
+    if (!Exists(s_DefaultMaterial))
+        s_DefaultMaterial = Canvas::GetDefaultCanvasMaterial();
+    return s_DefaultMaterial;
+}
+
+Material* Graphic::get_material()
+{
+    return Exists(m_Material) ? m_Material : CallDefaultMaterial(this);
+}
+
+void Graphic::set_material(Material* value)
+{
+    if (EngineObject::op_Equality(m_Material, value))
+        return;
+    m_Material = value;
+    CallMarkMaterialDirty(this);
+}
+
+Material* Graphic::get_materialForRendering()
+{
+    ambrel::List* filters = TakeComponents();
+    CollectImplementing(this, ManagedClassOf<IMaterialFilter>(), filters);
+    Material* current = CallMaterial(this);
+    for (int32_t i = 0; i < filters->size; ++i)
+        current = IMaterialFilter::CallFilterMaterial(ambrel::ListGet(filters, i), current);
+    GiveComponents(filters);
+    return current;
+}
+
+Texture* Graphic::get_mainTexture()
+{
+    return s_WhiteTexture;
+}
+
+// ---- the rebuild ---------------------------------------------------------------------------------------
+void Graphic::Rebuild(CanvasRebuildStage stage)
+{
+    CanvasRenderer* renderer = get_canvasRenderer();
+    if (renderer == nullptr)
+        RaiseNullReference();
+    if (renderer->get_cull())
+        return;
+    if (stage != CanvasRebuildStage::BeforeRender)
+        return;
+    // Geometry first: a refused mesh leaves the material for a later pass.
+    if (m_VerticesDirty)
+    {
+        CallApplyGeometry(this);
+        m_VerticesDirty = false;
+    }
+    if (m_MaterialDirty)
+    {
+        CallApplyMaterial(this);
+        m_MaterialDirty = false;
+    }
+}
+
+void Graphic::ApplyMaterial()
+{
+    if (!CallIsOperational(this))
+        return;
+    CanvasRenderer* renderer = get_canvasRenderer();
+    if (renderer == nullptr)
+        RaiseNullReference();
+    renderer->set_materialCount(1);
+    renderer->SetMaterial(CallMaterialForRendering(this), 0);
+    renderer->SetTexture(CallMainTexture(this));
+}
+
+void Graphic::ApplyGeometry()
+{
+    RectTransform* rect = get_rectTransform();
+    const bool valid = Exists(rect) && rect->get_rect().width >= 0.0f && rect->get_rect().height >= 0.0f;
+    Mesh* mesh = SharedMesh();
+    VertexHelper* vh = SharedVertexHelper();
+    ambrel::List* modifiers = TakeComponents();
+    try
+    {
+        CollectImplementing(this, ManagedClassOf<IMeshModifier>(), modifiers);
+        if (m_UseLegacyMeshPath)
+        {
+            if (valid)
+                CallOnPopulateEngineMesh(this, mesh);
+            else
+                mesh->Clear();
+            for (int32_t i = 0; i < modifiers->size; ++i)
+                IMeshModifier::CallModifyEngineMesh(ambrel::ListGet(modifiers, i), mesh);
+        }
+        else
+        {
+            if (valid)
+                CallOnPopulateMesh(this, vh);
+            else
+                vh->Clear();
+            for (int32_t i = 0; i < modifiers->size; ++i)
+                IMeshModifier::CallModifyMesh(ambrel::ListGet(modifiers, i), vh);
+            vh->WriteToMesh(mesh);
+        }
+    }
+    catch (...)
+    {
+        GiveComponents(modifiers);
+        throw;
+    }
+    GiveComponents(modifiers);
+    CanvasRenderer* renderer = get_canvasRenderer();
+    if (renderer == nullptr)
+        RaiseNullReference();
+    renderer->SetMesh(mesh);
+}
+
+void Graphic::LegacyFillVertices(ambrel::List*) {}
+
+void Graphic::OnPopulateEngineMesh(Mesh* mesh)
+{
+    VertexHelper* vh = SharedVertexHelper();
+    CallOnPopulateMesh(this, vh);
+    vh->WriteToMesh(mesh);
+}
+
+void Graphic::OnPopulateMesh(VertexHelper* vh)
+{
+    const Rect r = SnappedRect();
+    const Color32 c = Color32::op_Implicit(m_Color);
+    const float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+    vh->Clear();
+    vh->AddVertex(Vector3{x0, y0, 0.0f}, c, Vector2{0.0f, 0.0f});
+    vh->AddVertex(Vector3{x0, y1, 0.0f}, c, Vector2{0.0f, 1.0f});
+    vh->AddVertex(Vector3{x1, y1, 0.0f}, c, Vector2{1.0f, 1.0f});
+    vh->AddVertex(Vector3{x1, y0, 0.0f}, c, Vector2{1.0f, 0.0f});
+    vh->AddTriangle(0, 1, 2);
+    vh->AddTriangle(2, 3, 0);
+}
+
+Rect Graphic::SnappedRect()
+{
+    RectTransform* rect = get_rectTransform();
+    if (rect == nullptr)
+        RaiseNullReference();
+    Canvas* canvas = get_canvas();
+    if (canvas != nullptr && canvas->get_pixelPerfect())
+        return RectTransformUtility::PixelAdjustRect(rect, canvas);
+    return rect->get_rect();
+}
+
+Vector2 Graphic::SnapPoint(Vector2 point)
+{
+    Canvas* canvas = get_canvas();
+    if (canvas == nullptr || !canvas->get_pixelPerfect())
+        return point;
+    Vector2 out{};
+    RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint(point, get_transform(), canvas, out);
+    return out;
+}
+
+// ---- raycasts ------------------------------------------------------------------------------------------
+bool Graphic::AcceptsRaycast(Vector2 screenPoint, Camera* eventCamera)
+{
+    if (!get_isActiveAndEnabled())
+        return false;
+    ambrel::List* components = TakeComponents();
+    ambrel::Class* filterKind = ManagedClassOf<IRaycastFilter>();
+    bool ignoreGroups = false;
+    bool valid = true;
+    try
+    {
+        for (Transform* t = get_transform(); t != nullptr && valid; t = t->get_parent())
+        {
+            t->GetComponents<Component>(components);
+            for (int32_t i = 0; i < components->size && valid; ++i)
+            {
+                Object* c = ambrel::ListGet(components, i);
+                if (c == nullptr || !ambrel::IsSubclassOf(c->klass, filterKind))
+                    continue;
+                if (auto* group = As<CanvasGroup>(c))
+                {
+                    // Past a group that ignores its parents, the groups above do not count.
+                    if (ignoreGroups)
+                        continue;
+                    ignoreGroups = group->get_ignoreParentGroups();
+                }
+                valid = IRaycastFilter::CallIsRaycastValid(c, screenPoint, eventCamera);
+            }
+        }
+    }
+    catch (...)
+    {
+        GiveComponents(components);
+        throw;
+    }
+    GiveComponents(components);
+    return valid;
+}
+
+// ---- fades ----------------------------------------------------------------------------------------------
+void Graphic::FadeColor(Color target, float duration, bool ignoreTimeScale, bool useAlpha)
+{
+    FadeColorChannels(target, duration, ignoreTimeScale, useAlpha, true);
+}
+
+void Graphic::FadeColorChannels(Color target, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB)
+{
+    CanvasRenderer* renderer = get_canvasRenderer();
+    if (renderer == nullptr || (!useRGB && !useAlpha))
+        return;
+    const Color current = renderer->GetColor();
+    if (SameColor(current, target))
+        return;
+    ColorTweenSpec tween{};
+    tween.m_StartColor = current;
+    tween.m_TargetColor = target;
+    tween.m_Duration = duration;
+    tween.m_UseUnscaledTime = ignoreTimeScale;
+    tween.m_Channels = useRGB && useAlpha ? ColorTweenChannels::All
+                       : useRGB           ? ColorTweenChannels::RGB
+                                          : ColorTweenChannels::Alpha;
+    static const ambrel::Method* const receiver = GraphicMethod("ApplyTweenColor", 1);
+    tween.AddReceiver(Events::NewEventAction(Events::EventActionClass({ambrel::ClassOf<Color>()}), this, receiver));
+    m_ColorTweens->Start(tween);
+}
+
+void Graphic::FadeAlpha(float alpha, float duration, bool ignoreTimeScale)
+{
+    FadeColorChannels(BlackWithAlpha(alpha), duration, ignoreTimeScale, true, false);
+}
+
+void Graphic::ApplyTweenColor(Color value)
+{
+    if (CanvasRenderer* renderer = get_canvasRenderer())
+        renderer->SetColor(value);
+}
+
+// ---- hooks -----------------------------------------------------------------------------------------------
+void Graphic::OnEnable()
+{
+    UIComponentBase::OnEnable();
+    FindCanvas();
+    CanvasGraphicIndex::Register(get_canvas(), this);
+    if (s_WhiteTexture == nullptr || !Exists(s_WhiteTexture))
+        s_WhiteTexture = Texture2D::get_whiteTexture();
+    CallMarkAllDirty(this);
+}
+
+void Graphic::OnDisable()
+{
+    CanvasGraphicIndex::Unregister(get_canvas(), this);
+    CanvasRebuildRegistry::Unregister(this);
+    if (CanvasRenderer* renderer = get_canvasRenderer())
+        renderer->Clear();
+    QueueLayout();
+    UIComponentBase::OnDisable();
+}
+
+void Graphic::OnRectTransformDimensionsChange()
+{
+    if (!get_gameObject()->get_activeInHierarchy())
+        return;
+    if (CanvasRebuildRegistry::IsLayoutRebuilding())
+        CallMarkVerticesDirty(this);
+    else
+    {
+        CallMarkVerticesDirty(this);
+        CallMarkLayoutDirty(this);
+    }
+}
+
+void Graphic::OnBeforeTransformParentChanged()
+{
+    CanvasGraphicIndex::Unregister(get_canvas(), this);
+    QueueLayout();
+}
+
+void Graphic::OnTransformParentChanged()
+{
+    UIComponentBase::OnTransformParentChanged();
+    if (!CallIsOperational(this))
+        return;
+    FindCanvas();
+    CanvasGraphicIndex::Register(get_canvas(), this);
+    CallMarkAllDirty(this);
+}
+
+void Graphic::OnDidApplyAnimationProperties()
+{
+    CallMarkAllDirty(this);
+}
+
+void Graphic::OnCanvasHierarchyChanged()
+{
+    Canvas* before = m_Canvas;
+    FindCanvas();
+    if (EngineObject::op_Inequality(before, m_Canvas))
+    {
+        CanvasGraphicIndex::Unregister(before, this);
+        CanvasGraphicIndex::Register(get_canvas(), this);
+    }
+}
+
+// ---- dispatch --------------------------------------------------------------------------------------------
+#define VELTO_GRAPHIC_CALL0(Helper, Name, Body)                                                                        \
+    void Graphic::Helper(Graphic* self)                                                                                \
+    {                                                                                                                  \
+        static const ambrel::Method* const base = GraphicMethod(Name, 0);                                              \
+        if (const ambrel::Method* m = OverrideOf(self, base))                                                          \
+            InvokeOrRaise(m, self, nullptr);                                                                           \
+        else                                                                                                           \
+            self->Body();                                                                                              \
+    }
+VELTO_GRAPHIC_CALL0(CallMarkAllDirty, "MarkAllDirty", MarkAllDirty)
+VELTO_GRAPHIC_CALL0(CallMarkLayoutDirty, "MarkLayoutDirty", MarkLayoutDirty)
+VELTO_GRAPHIC_CALL0(CallMarkVerticesDirty, "MarkVerticesDirty", MarkVerticesDirty)
+VELTO_GRAPHIC_CALL0(CallMarkMaterialDirty, "MarkMaterialDirty", MarkMaterialDirty)
+VELTO_GRAPHIC_CALL0(CallApplyMaterial, "ApplyMaterial", ApplyMaterial)
+VELTO_GRAPHIC_CALL0(CallApplyGeometry, "ApplyGeometry", ApplyGeometry)
+VELTO_GRAPHIC_CALL0(CallFitToContent, "FitToContent", FitToContent)
+#undef VELTO_GRAPHIC_CALL0
+
+#define VELTO_GRAPHIC_GET(Helper, Type, Name, Body)                                                                    \
+    Type* Graphic::Helper(Graphic* self)                                                                               \
+    {                                                                                                                  \
+        static const ambrel::Method* const base = GraphicMethod(Name, 0);                                              \
+        if (const ambrel::Method* m = OverrideOf(self, base))                                                          \
+            return static_cast<Type*>(InvokeOrRaise(m, self, nullptr));                                                \
+        return self->Body();                                                                                           \
+    }
+VELTO_GRAPHIC_GET(CallDefaultMaterial, Material, "get_defaultMaterial", get_defaultMaterial)
+VELTO_GRAPHIC_GET(CallMaterial, Material, "get_material", get_material)
+VELTO_GRAPHIC_GET(CallMaterialForRendering, Material, "get_materialForRendering", get_materialForRendering)
+VELTO_GRAPHIC_GET(CallMainTexture, Texture, "get_mainTexture", get_mainTexture)
+#undef VELTO_GRAPHIC_GET
+
+void Graphic::CallOnPopulateMesh(Graphic* self, VertexHelper* vh)
+{
+    static const ambrel::Method* const base =
+        MethodTaking(ManagedClassOf<Graphic>(), "OnPopulateMesh", ManagedClassOf<VertexHelper>());
+    if (const ambrel::Method* m = OverrideOf(self, base))
+    {
+        void* args[] = {vh};
+        InvokeOrRaise(m, self, args);
+    }
+    else
+        self->OnPopulateMesh(vh);
+}
+
+void Graphic::CallOnPopulateEngineMesh(Graphic* self, Mesh* mesh)
+{
+    static const ambrel::Method* const base = GraphicMethod("OnPopulateEngineMesh", 1);
+    if (const ambrel::Method* m = OverrideOf(self, base))
+    {
+        void* args[] = {mesh};
+        InvokeOrRaise(m, self, args);
+    }
+    else
+        self->OnPopulateEngineMesh(mesh);
+}
+
+bool Graphic::CallAcceptsRaycast(Graphic* self, Vector2 screenPoint, Camera* eventCamera)
+{
+    static const ambrel::Method* const base = GraphicMethod("AcceptsRaycast", 2);
+    if (const ambrel::Method* m = OverrideOf(self, base))
+    {
+        void* args[] = {&screenPoint, eventCamera};
+        return InvokeBoolOrRaise(m, self, args);
+    }
+    return self->AcceptsRaycast(screenPoint, eventCamera);
+}
+} // namespace VeltoEngine::UI
+
+AMBREL_CLASSES(VeltoUIGraphic)
+{
+    using namespace ambrel;
+    using namespace VeltoEngine::UI;
+    using G = Graphic;
+    const char* ns = kUINamespace;
+    constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
+    constexpr uint16_t kRunTime = kFieldPrivate | kFieldNotSerialized;
+    DefineInterface(kUIAssembly, ns, "IMeshModifier")
+        .AbstractMethod("ModifyMesh", TypeRefOf<void>(), {TypeRefOf<VeltoEngine::Mesh*>()})
+        .AbstractMethod("ModifyMesh", TypeRefOf<void>(), {TypeRefOf<VertexHelper*>()});
+    DefineInterface(kUIAssembly, ns, "IMaterialFilter")
+        .AbstractMethod("GetModifiedMaterial", TypeRefOf<VeltoEngine::Material*>(),
+                        {TypeRefOf<VeltoEngine::Material*>()});
+    DefineClass<G>(kUIAssembly, ns, "Graphic")
+        .Flags(kTypePublic | kTypeAbstract)
+        .Parent(ns, "UIComponentBase")
+        .Implements(ns, "ICanvasRebuildTarget")
+        .Field("m_Material", &G::m_Material, kFieldFamily)
+        .FieldAttribute("VeltoEngine", "SerializeField")
+        .FieldAttribute("VeltoEngine", "FormerlySerializedAsAttribute") // "m_Mat"
+        .Field("m_Color", &G::m_Color, kFieldPrivate)
+        .FieldAttribute("VeltoEngine", "SerializeField")
+        .Field("m_RaycastTarget", &G::m_RaycastTarget, kFieldPrivate)
+        .FieldAttribute("VeltoEngine", "SerializeField")
+        .Field("m_RectTransform", &G::m_RectTransform, kRunTime)
+        .Field("m_CanvasRenderer", &G::m_CanvasRenderer, kRunTime)
+        .Field("m_Canvas", &G::m_Canvas, kRunTime)
+        .Field("m_VerticesDirty", &G::m_VerticesDirty, kRunTime)
+        .Field("m_MaterialDirty", &G::m_MaterialDirty, kRunTime)
+        .Field("m_OnLayoutDirty", &G::m_OnLayoutDirty, kRunTime)
+        .Field("m_OnVerticesDirty", &G::m_OnVerticesDirty, kRunTime)
+        .Field("m_OnMaterialDirty", &G::m_OnMaterialDirty, kRunTime)
+        .Field("m_ColorTweens", &G::m_ColorTweens, kRunTime)
+        .Field("m_UseLegacyMeshPath", &G::m_UseLegacyMeshPath, kFieldFamily | kFieldNotSerialized)
+        .StaticField("s_DefaultMaterial", &G::s_DefaultMaterial, kFieldPrivate | kFieldStatic)
+        .StaticField("s_WhiteTexture", &G::s_WhiteTexture, kFieldFamily | kFieldStatic)
+        .StaticField("s_SharedMesh", &G::s_SharedMesh, kFieldPrivate | kFieldStatic)
+        .StaticField("s_SharedVertexHelper", &G::s_SharedVertexHelper, kFieldPrivate | kFieldStatic)
+        .Method<&G::Ctor>(".ctor", kMethodFamily)
+        .Method<&G::get_color>("get_color", kVirtual)
+        .Method<&G::set_color>("set_color", kVirtual)
+        .Method<&G::get_raycastTarget>("get_raycastTarget", kVirtual)
+        .Method<&G::set_raycastTarget>("set_raycastTarget", kVirtual)
+        .Method<&G::get_depth>("get_depth")
+        .Method<&G::get_rectTransform>("get_rectTransform")
+        .Method<&G::get_canvasRenderer>("get_canvasRenderer")
+        .Method<&G::get_canvas>("get_canvas")
+        .Method<&G::MarkAllDirty>("MarkAllDirty", kVirtual)
+        .Method<&G::MarkLayoutDirty>("MarkLayoutDirty", kVirtual)
+        .Method<&G::MarkVerticesDirty>("MarkVerticesDirty", kVirtual)
+        .Method<&G::MarkMaterialDirty>("MarkMaterialDirty", kVirtual)
+        .Method<&G::get_defaultMaterial>("get_defaultMaterial", kVirtual)
+        .Method<&G::get_material>("get_material", kVirtual)
+        .Method<&G::set_material>("set_material", kVirtual)
+        .Method<&G::get_materialForRendering>("get_materialForRendering", kVirtual)
+        .Method<&G::get_mainTexture>("get_mainTexture", kVirtual)
+        .Method<&G::Rebuild>("Rebuild", kVirtual)
+        .Method<&G::OnLayoutRebuilt>("OnLayoutRebuilt", kVirtual)
+        .Method<&G::OnGraphicRebuilt>("OnGraphicRebuilt", kVirtual)
+        .Method<&G::ApplyMaterial>("ApplyMaterial", kMethodFamily | kMethodVirtual)
+        .Method<&G::ApplyGeometry>("ApplyGeometry", kMethodFamily | kMethodVirtual)
+        .Method<&G::LegacyFillVertices>("LegacyFillVertices", kMethodFamily | kMethodVirtual)
+        .Method<&G::OnPopulateEngineMesh>("OnPopulateEngineMesh", kMethodFamily | kMethodVirtual)
+        .Method<&G::OnPopulateMesh>("OnPopulateMesh", kMethodFamily | kMethodVirtual)
+        .Method<&G::FitToContent>("FitToContent", kVirtual)
+        .Method<&G::AcceptsRaycast>("AcceptsRaycast", kVirtual)
+        .Method<&G::GetTransform>("GetTransform")
+        .Method<&G::IsDestroyed>("IsDestroyed")
+        .Method<&G::add_layoutDirty>("add_layoutDirty")
+        .Method<&G::remove_layoutDirty>("remove_layoutDirty")
+        .Method<&G::add_verticesDirty>("add_verticesDirty")
+        .Method<&G::remove_verticesDirty>("remove_verticesDirty")
+        .Method<&G::add_materialDirty>("add_materialDirty")
+        .Method<&G::remove_materialDirty>("remove_materialDirty")
+        .Method<&G::SnappedRect>("SnappedRect")
+        .Method<&G::SnapPoint>("SnapPoint")
+        .Method<&G::FadeColor>("FadeColor")
+        .Method<&G::FadeColorChannels>("FadeColor")
+        .Method<&G::FadeAlpha>("FadeAlpha")
+        .Method<&G::BlackWithAlpha>("BlackWithAlpha", kMethodPrivate | kMethodStatic)
+        .Method<&G::ApplyTweenColor>("ApplyTweenColor", kMethodPrivate)
+        .Method<&G::OnEnable>("OnEnable", kVirtual)
+        .Method<&G::OnDisable>("OnDisable", kVirtual)
+        .Method<&G::OnRectTransformDimensionsChange>("OnRectTransformDimensionsChange", kVirtual)
+        .Method<&G::OnBeforeTransformParentChanged>("OnBeforeTransformParentChanged", kVirtual)
+        .Method<&G::OnTransformParentChanged>("OnTransformParentChanged", kVirtual)
+        .Method<&G::OnDidApplyAnimationProperties>("OnDidApplyAnimationProperties", kVirtual)
+        .Method<&G::OnCanvasHierarchyChanged>("OnCanvasHierarchyChanged", kVirtual);
+    TypedBodies::Add<&G::IsDestroyed>();
+}
