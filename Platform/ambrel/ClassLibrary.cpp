@@ -254,7 +254,8 @@ void ListClear(List* list)
         RaiseNullReference();
     if (list->size > 0)
         std::memset(list->items->Data(), 0,
-                    static_cast<size_t>(list->size) * static_cast<size_t>(GetElementSize(list->items->klass->elementClass)));
+                    static_cast<size_t>(list->size) *
+                        static_cast<size_t>(GetElementSize(list->items->klass->elementClass)));
     list->size = 0;
     ++list->version;
 }

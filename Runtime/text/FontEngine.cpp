@@ -10,6 +10,7 @@
 #include "Runtime/text/Font.h"
 #include "Runtime/text/SystemFonts.h"
 
+#include <algorithm>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
@@ -478,15 +479,28 @@ bool Font::RenderGlyph(unsigned int character, int size, int style, RenderedGlyp
             FT_Bitmap_Init(&gConversionBitmap);
             gConversionBitmapInitialized = true;
         }
+        // The levels come from the source's mode: the converted bitmap's
+        // grey count can be left over from an earlier conversion (LCD
+        // sources come out as full bytes already).
+        int levels = 256;
+        if (bitmap->pixel_mode == FT_PIXEL_MODE_MONO)
+            levels = 2;
+        else if (bitmap->pixel_mode == FT_PIXEL_MODE_GRAY2)
+            levels = 4;
+        else if (bitmap->pixel_mode == FT_PIXEL_MODE_GRAY4)
+            levels = 16;
         if (FT_Bitmap_Convert(gLibrary, bitmap, &gConversionBitmap, 4) != 0)
             return false;
         bitmap = &gConversionBitmap;
-        if (gConversionBitmap.num_grays != 256 && gConversionBitmap.num_grays > 1)
+        if (levels != 256)
         {
-            const float scale = 1.0f / float(gConversionBitmap.num_grays - 1);
+            const float scale = 1.0f / float(levels - 1);
             const size_t bytes = size_t(std::abs(gConversionBitmap.pitch)) * gConversionBitmap.rows;
             for (size_t i = 0; i < bytes; ++i)
-                gConversionBitmap.buffer[i] = uint8_t(float(gConversionBitmap.buffer[i]) * scale * 255.0f);
+            {
+                const float level = std::min(float(gConversionBitmap.buffer[i]), float(levels - 1));
+                gConversionBitmap.buffer[i] = uint8_t(level * scale * 255.0f);
+            }
         }
     }
     // Rows that run upwards or are narrower than their width are no 8-bit

@@ -2,6 +2,7 @@
 // geometry, the layout flips and the registration.
 #include "managed/engine-api/RectTransformUtility.h"
 
+#include "Platform/ambrel/ClassLibrary.h"
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/Canvas.h"
 
@@ -63,6 +64,9 @@ bool RectTransformUtility::ScreenPointToWorldPointInRectangle(RectTransform* rec
                                                               Vector3& worldPoint)
 {
     worldPoint = Vector3{0.0f, 0.0f, 0.0f};
+    // A null rect is the caller's error, raised before it is touched.
+    if (rect == nullptr)
+        ambrel::RaiseNullReference();
     const Ray ray = ScreenPointToRay(cam, screenPoint);
     Plane plane;
     plane.Ctor(Quaternion::op_Multiply(rect->get_rotation(), Vector3{0.0f, 0.0f, -1.0f}), rect->get_position());
