@@ -1000,10 +1000,11 @@ TEST_F(PersistentManagerTest, ListedComponentWhoseReadFailedIsTakenBackByItsGame
     options.typeTrees = false;
     SerializedFileWriter writer(options);
     // The first game object opens the file; "pad" pushes the recorder past
-    // the cut and past the block the reader fetches ahead.
+    // the cut and past all the blocks the reader fetches ahead (eight of
+    // 7168 bytes), so a read ahead that finished before the cut cannot hold it.
     Velto::GameObject& first = objects_test::NewGameObject(std::string(4000, 'a').c_str());
     Velto::GameObject& go = objects_test::NewGameObject("G");
-    Velto::GameObject& pad = objects_test::NewGameObject(std::string(12000, 'p').c_str());
+    Velto::GameObject& pad = objects_test::NewGameObject(std::string(70000, 'p').c_str());
     TestRecorder& recorder = objects_test::AddTestComponent<TestRecorder>(go);
     writer.AddObject(&first, 1);
     writer.AddObject(&objects_test::TransformOf(first), 2);
