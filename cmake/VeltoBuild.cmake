@@ -48,8 +48,12 @@ if(VELTO_SANITIZE)
 endif()
 if(VELTO_FUZZ)
   # A finding must stop the fuzzer, undefined behaviour included.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined,float-cast-overflow)
+  # The function-type check is left out: with the coverage instrumentation,
+  # clang 14 emits its prologue data for a coroutine template's resume part
+  # across sections and fails to assemble. Internal calls check their types
+  # through their thunks in every build.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-sanitize=function
+                      -fno-omit-frame-pointer -fno-sanitize-recover=undefined,float-cast-overflow)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
   target_compile_definitions(velto_flags INTERFACE VELTO_SANITIZER_BUILD=1 VELTO_ASAN=1)
 endif()
