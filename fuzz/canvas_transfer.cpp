@@ -10,7 +10,7 @@
 #include "Runtime/ui/Canvas.h"
 #include "Runtime/ui/CanvasGroup.h"
 #include "Runtime/ui/CanvasRenderer.h"
-#include "fuzz/driver/OwnedReader.h"
+#include "fuzz/driver/TransferRead.h"
 
 #include <cmath>
 #include <cstdint>
@@ -18,20 +18,7 @@
 
 namespace
 {
-void Setup()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    StartObjectModelClasses();
-}
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using transfer_read::Require;
 
 void CheckRepaired(Object& object)
 {
@@ -66,25 +53,7 @@ bool IsCanvasClass(ClassID id)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Setup();
-    SerializedFile* file = new SerializedFile();
-    if (file->OpenFromReader(new OwnedReader(data, size), ResourceImageGroup(), 0, 0, -1) == 0)
-    {
-        int budget = 16;
-        for (const SerializedObjectInfo& info : file->GetObjects())
-        {
-            if (budget-- == 0)
-                break;
-            if (!IsCanvasClass(info.classID))
-                continue;
-            Object* object = Object::Produce(info.classID, 0, kMemBaseObject, kCreateObjectDefault);
-            if (object == nullptr)
-                continue;
-            if (file->ReadObject(info.pathID, 0, false, nullptr, nullptr, *object))
-                CheckRepaired(*object);
-            DestroySingleObject(object);
-        }
-    }
-    file->Release();
+    transfer_read::StartClassesOnce();
+    transfer_read::ReadEachObject(data, size, 16, &IsCanvasClass, &CheckRepaired);
     return 0;
 }

@@ -6,12 +6,12 @@
 // everything that walks its geometry must stay inside it.
 #include "Runtime/meshes/CompressedMesh.h"
 #include "Runtime/meshes/Mesh.h"
+#include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/serialize/TypeTree.h"
 #include "Runtime/player/RegistrationLists.h"
-#include "fuzz/driver/OwnedReader.h"
-#include "Runtime/objects/serialize/PersistentManager.h"
+#include "fuzz/driver/TransferRead.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,20 +19,7 @@
 
 namespace
 {
-void Setup()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    StartObjectModelClasses();
-}
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using transfer_read::Require;
 
 const TypeTree& CurrentTree()
 {
@@ -75,7 +62,7 @@ void Exercise(Mesh& mesh)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Setup();
+    transfer_read::StartClassesOnce();
     if (size < 1)
         return 0;
     const int kind = data[0] % 4;

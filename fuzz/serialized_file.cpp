@@ -8,7 +8,7 @@
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 #include "Runtime/player/EngineRegistration.h"
 #include "Runtime/player/RegistrationLists.h"
-#include "fuzz/driver/OwnedReader.h"
+#include "fuzz/driver/TransferRead.h"
 
 #include <cstdint>
 #include <cstring>
@@ -28,29 +28,17 @@ void Setup()
     InitializeAllClasses();
     RegisterAllowTypeNameConversions();
 }
+
+bool IsMadeClass(ClassID id)
+{
+    const ClassRecord* record = GetClassRecord(id);
+    return record != nullptr && record->factory != nullptr && !record->isAbstract;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Setup();
-    SerializedFile* file = new SerializedFile();
-    if (file->OpenFromReader(new OwnedReader(data, size), ResourceImageGroup(), 0, 0, -1) == 0)
-    {
-        int budget = 64;
-        for (const SerializedObjectInfo& info : file->GetObjects())
-        {
-            if (budget-- == 0)
-                break;
-            const ClassRecord* record = GetClassRecord(info.classID);
-            if (record == nullptr || record->factory == nullptr || record->isAbstract)
-                continue;
-            Object* object = Object::Produce(info.classID, 0, kMemBaseObject, kCreateObjectDefault);
-            if (object == nullptr)
-                continue;
-            file->ReadObject(info.pathID, 0, false, nullptr, nullptr, *object);
-            DestroySingleObject(object);
-        }
-    }
-    file->Release();
+    transfer_read::ReadEachObject(data, size, 64, &IsMadeClass, nullptr);
     return 0;
 }

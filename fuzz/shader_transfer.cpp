@@ -11,7 +11,7 @@
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
-#include "fuzz/driver/OwnedReader.h"
+#include "fuzz/driver/TransferRead.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -19,15 +19,6 @@
 
 namespace
 {
-void Setup()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    StartObjectModelClasses();
-}
-
 int Quiet(int, const char*, va_list)
 {
     return 0;
@@ -57,36 +48,23 @@ void Exercise(Object& object)
         mapper->FindShader("Diffuse");
     }
 }
+
+bool IsShaderClass(ClassID id)
+{
+    return id == kClassShader || id == kClassMaterial || id == kClassScriptMapper;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Setup();
+    transfer_read::StartClassesOnce();
     SetConsoleHook(&Quiet);
     if (GetShaderKeywordCount() > 100)
     {
         CleanupShaderKeywords();
         InitializeShaderKeywords();
     }
-    SerializedFile* file = new SerializedFile();
-    if (file->OpenFromReader(new OwnedReader(data, size), ResourceImageGroup(), 0, 0, -1) == 0)
-    {
-        int budget = 8;
-        for (const SerializedObjectInfo& info : file->GetObjects())
-        {
-            if (budget-- == 0)
-                break;
-            if (info.classID != kClassShader && info.classID != kClassMaterial && info.classID != kClassScriptMapper)
-                continue;
-            Object* object = Object::Produce(info.classID, 0, kMemBaseObject, kCreateObjectDefault);
-            if (object == nullptr)
-                continue;
-            if (file->ReadObject(info.pathID, 0, false, nullptr, nullptr, *object))
-                Exercise(*object);
-            DestroySingleObject(object);
-        }
-    }
-    file->Release();
+    transfer_read::ReadEachObject(data, size, 8, &IsShaderClass, &Exercise);
     ClearLogMessageOnceSet();
     SetConsoleHook(nullptr);
     return 0;

@@ -12,7 +12,7 @@
 #include "Runtime/textures/SharedTextureData.h"
 #include "Runtime/textures/Sprite.h"
 #include "Runtime/textures/Texture3D.h"
-#include "fuzz/driver/OwnedReader.h"
+#include "fuzz/driver/TransferRead.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,11 +20,7 @@
 
 namespace
 {
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using transfer_read::Require;
 
 void Check(Object& object)
 {
@@ -77,30 +73,7 @@ bool IsTextureClass(ClassID id)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool started = false;
-    if (!started)
-    {
-        started = true;
-        StartObjectModelClasses();
-    }
-    SerializedFile* file = new SerializedFile();
-    if (file->OpenFromReader(new OwnedReader(data, size), ResourceImageGroup(), 0, 0, -1) == 0)
-    {
-        int budget = 16;
-        for (const SerializedObjectInfo& info : file->GetObjects())
-        {
-            if (budget-- == 0)
-                break;
-            if (!IsTextureClass(info.classID))
-                continue;
-            Object* object = Object::Produce(info.classID, 0, kMemBaseObject, kCreateObjectDefault);
-            if (object == nullptr)
-                continue;
-            if (file->ReadObject(info.pathID, 0, false, nullptr, nullptr, *object))
-                Check(*object);
-            DestroySingleObject(object);
-        }
-    }
-    file->Release();
+    transfer_read::StartClassesOnce();
+    transfer_read::ReadEachObject(data, size, 16, &IsTextureClass, &Check);
     return 0;
 }

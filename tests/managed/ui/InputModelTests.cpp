@@ -183,10 +183,7 @@ struct ModelRaycaster : RaycasterBase
         VE::GameObject* go = (*zones)[static_cast<size_t>(zone)];
         if (go == nullptr || !VE::EngineObject::op_Implicit(go))
             return;
-        RaycastHitInfo info{};
-        info.m_HitObject = go;
-        info.m_Raycaster = this;
-        HitList::Add(hits, info);
+        uitest::AddHit(hits, go, this);
     }
     VE::Camera* get_raycastCamera() { return nullptr; }
 };
@@ -265,14 +262,7 @@ class InputModel
 public:
     explicit InputModel(uint32_t seed) : random(seed)
     {
-        input = static_cast<InputManager*>(GetGlobalManagerPointer(kInputManagerSlot));
-        if (input == nullptr)
-        {
-            input = NewObject<InputManager>();
-            input->Reset();
-            SetManagerSlot(kInputManagerSlot, input);
-        }
-        input->ResetInput();
+        input = ClearedInputManager();
         events = world.NewGameObject("Events");
         system = world.Add<EventSystem>(events);
         Add("Canvas", -1, false);

@@ -56,10 +56,7 @@ struct EverywhereRaycaster : RaycasterBase
     {
         if (hit == nullptr)
             return;
-        RaycastHitInfo info{};
-        info.m_HitObject = hit;
-        info.m_Raycaster = this;
-        HitList::Add(hits, info);
+        uitest::AddHit(hits, hit, this);
     }
     VE::Camera* get_raycastCamera() { return nullptr; }
 };
@@ -123,14 +120,7 @@ class StandaloneModuleTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        input = static_cast<InputManager*>(GetGlobalManagerPointer(kInputManagerSlot));
-        if (input == nullptr)
-        {
-            input = NewObject<InputManager>();
-            input->Reset();
-            SetManagerSlot(kInputManagerSlot, input);
-        }
-        input->ResetInput();
+        input = ClearedInputManager();
         input->GetAxes().clear();
         input->MakeDefaultAxes();
 

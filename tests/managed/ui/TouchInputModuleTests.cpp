@@ -68,10 +68,7 @@ struct ZoneRaycaster : RaycasterBase
         VE::GameObject* hit = record->get_pointerPosition().x < splitX ? left : right;
         if (hit == nullptr)
             return;
-        RaycastHitInfo info{};
-        info.m_HitObject = hit;
-        info.m_Raycaster = this;
-        HitList::Add(hits, info);
+        uitest::AddHit(hits, hit, this);
     }
     VE::Camera* get_raycastCamera() { return nullptr; }
 };
@@ -156,14 +153,7 @@ class TouchModuleTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        input = static_cast<InputManager*>(GetGlobalManagerPointer(kInputManagerSlot));
-        if (input == nullptr)
-        {
-            input = NewObject<InputManager>();
-            input->Reset();
-            SetManagerSlot(kInputManagerSlot, input);
-        }
-        input->ResetInput();
+        input = ClearedInputManager();
         static const TouchFeed feed{&FingerCount, &FingerAt};
         TouchInputModule::SetTouchFeed(&feed);
         Fingers().clear();

@@ -153,14 +153,7 @@ class TouchScene : public ::testing::Test
 protected:
     void SetUp() override
     {
-        input = static_cast<InputManager*>(GetGlobalManagerPointer(kInputManagerSlot));
-        if (input == nullptr)
-        {
-            input = NewObject<InputManager>();
-            input->Reset();
-            SetManagerSlot(kInputManagerSlot, input);
-        }
-        input->ResetInput();
+        input = ClearedInputManager();
         TouchInputModule::SetTouchFeed(nullptr);
         InitTouchInput();
         ResetMouseEmulation();

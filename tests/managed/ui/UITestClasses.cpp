@@ -21,6 +21,14 @@ void GameKindHandler::OnGameKind(UIEventData* record)
     Journal().push_back(NameOf(get_gameObject()) + ":game" + (record == nullptr ? " (no record)" : ""));
 }
 
+void AddHit(ambrel::List* hits, VE::GameObject* go, RaycasterBase* raycaster)
+{
+    RaycastHitInfo info{};
+    info.m_HitObject = go;
+    info.m_Raycaster = raycaster;
+    HitList::Add(hits, info);
+}
+
 void FakeRaycaster::CastPointer(PointerEventRecord*, ambrel::List* hits)
 {
     Journal().push_back(NameOf(get_gameObject()) + ":cast");

@@ -26,6 +26,9 @@ struct Handler : VE::MonoBehaviour
     void HandleMove(NavigationEventData* r) { Note("move", r); }
 };
 
+// Appends a hit of go found by raycaster.
+void AddHit(ambrel::List* hits, VE::GameObject* go, RaycasterBase* raycaster);
+
 // Called by every handler operation after it noted itself.
 extern void (*gInsideHandler)(Handler* handler, const char* operation);
 

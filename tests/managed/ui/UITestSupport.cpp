@@ -7,6 +7,7 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/TagManager.h"
+#include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/TimeManager.h"
 #include "tests/Mono/bindings/BindingTestSupport.h"
@@ -25,6 +26,19 @@ std::vector<std::string>& Journal()
 {
     static std::vector<std::string> journal;
     return journal;
+}
+
+InputManager* ClearedInputManager()
+{
+    InputManager* input = static_cast<InputManager*>(GetGlobalManagerPointer(kInputManagerSlot));
+    if (input == nullptr)
+    {
+        input = NewObject<InputManager>();
+        input->Reset();
+        SetManagerSlot(kInputManagerSlot, input);
+    }
+    input->ResetInput();
+    return input;
 }
 
 std::string NameOf(VE::EngineObject* object)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class InputManager;
 class TimeManager;
 class DelayedCallManager;
 
@@ -23,6 +24,9 @@ constexpr const char* kTestAssembly = "Assembly - UITests.dll";
 std::vector<std::string>& Journal();
 // The game object's name, or "null" / "destroyed".
 std::string NameOf(VE::EngineObject* object);
+// The input manager of its slot, made there when there is none, with no key,
+// button or axis held.
+InputManager* ClearedInputManager();
 
 class UIWorld
 {
