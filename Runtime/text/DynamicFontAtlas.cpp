@@ -195,7 +195,7 @@ void Font::AddCharacterInfoEntry(unsigned int character, const Rectf& uv, const 
                                  int style, float advance)
 {
     CharacterInfo record;
-    record.index = unsigned(int(character) - m_AsciiStartOffset);
+    record.index = unsigned(character) - unsigned(m_AsciiStartOffset);
     record.uv = uv;
     record.vert = vert;
     record.width = advance;
@@ -381,10 +381,10 @@ bool Font::RequestCharactersInTexture(const uint16_t* characters, int count, int
                 // The lookup tables carry the frame stamps.
                 for (const CharacterInfo& r : m_AsciiGlyphs)
                     if (r.width != 0.0f && r.lastUsedFrame == frame)
-                        used.push_back(RequestEntry{unsigned(int(r.index) + m_AsciiStartOffset), r.size, r.style});
+                        used.push_back(RequestEntry{r.index + unsigned(m_AsciiStartOffset), r.size, r.style});
                 for (const CharacterInfo& r : m_OtherGlyphs)
                     if (r.lastUsedFrame == frame)
-                        used.push_back(RequestEntry{unsigned(int(r.index) + m_AsciiStartOffset), r.size, r.style});
+                        used.push_back(RequestEntry{r.index + unsigned(m_AsciiStartOffset), r.size, r.style});
                 entries.swap(used);
                 if (double(entries.size()) > 0.8 * double(before))
                     GrowTexture(largestSize);

@@ -139,7 +139,8 @@ int Font::ConvertCharToIndex(int character) const
         character += 32;
     else if (m_ConvertCase == 1 && character >= 'a' && character <= 'z')
         character -= 32;
-    return character - m_AsciiStartOffset;
+    // A stored offset may be anything: the index wraps rather than overflows.
+    return int(unsigned(character) - unsigned(m_AsciiStartOffset));
 }
 
 void Font::NormalizeSizeAndStyle(int& size, int& style) const
