@@ -1,9 +1,11 @@
 #include "managed/ui/Image.h"
 
+#include "managed/engine-api/Application.h"
 #include "managed/engine-api/Mathf.h"
 #include "managed/engine-api/RectTransformUtility.h"
 
 #include <cmath>
+#include <string>
 
 namespace VeltoEngine::UI
 {
@@ -292,11 +294,21 @@ void Image::OnPopulateMesh(VertexHelper* vh)
     }
     switch (m_Type)
     {
-    case ImageType::Simple: BuildSimple(vh, m_KeepAspect); break;
-    case ImageType::Sliced: BuildSliced(vh); break;
-    case ImageType::Tiled: BuildTiled(vh); break;
-    case ImageType::Filled: BuildFilled(vh, m_KeepAspect); break;
-    default: vh->Clear(); break;
+        case ImageType::Simple:
+            BuildSimple(vh, m_KeepAspect);
+            break;
+        case ImageType::Sliced:
+            BuildSliced(vh);
+            break;
+        case ImageType::Tiled:
+            BuildTiled(vh);
+            break;
+        case ImageType::Filled:
+            BuildFilled(vh, m_KeepAspect);
+            break;
+        default:
+            vh->Clear();
+            break;
     }
 }
 
@@ -355,8 +367,8 @@ void Image::BuildSliced(VertexHelper* vh)
     const float ppu = get_pixelsPerUnit();
     const Rect r = SnappedRect();
     const Vector4 border = ClampedBorder(sprite);
-    const Vector4 b = ImageMesh::ShrinkBorders(
-        Vector4{border.x / ppu, border.y / ppu, border.z / ppu, border.w / ppu}, r);
+    const Vector4 b =
+        ImageMesh::ShrinkBorders(Vector4{border.x / ppu, border.y / ppu, border.z / ppu, border.w / ppu}, r);
     const Vector4 pad = Sprites::DataUtility::GetPadding(sprite);
     const Vector4 p{pad.x / ppu, pad.y / ppu, pad.z / ppu, pad.w / ppu};
     const Vector4 outer = Sprites::DataUtility::GetOuterUV(sprite);
@@ -383,8 +395,8 @@ void Image::BuildSliced(VertexHelper* vh)
         {
             if (!m_DrawCentre && x == 1 && y == 1)
                 continue;
-            AddQuad(vh, Vector2{pos[x].x, pos[y].y}, Vector2{pos[x + 1].x, pos[y + 1].y}, c,
-                    Vector2{uv[x].x, uv[y].y}, Vector2{uv[x + 1].x, uv[y + 1].y});
+            AddQuad(vh, Vector2{pos[x].x, pos[y].y}, Vector2{pos[x + 1].x, pos[y + 1].y}, c, Vector2{uv[x].x, uv[y].y},
+                    Vector2{uv[x + 1].x, uv[y + 1].y});
         }
 }
 
@@ -399,8 +411,8 @@ void Image::BuildTiled(VertexHelper* vh)
     const Rect r = SnappedRect();
     float tileW = (sr.width - border.x - border.z) / ppu;
     float tileH = (sr.height - border.y - border.w) / ppu;
-    const Vector4 b = ImageMesh::ShrinkBorders(
-        Vector4{border.x / ppu, border.y / ppu, border.z / ppu, border.w / ppu}, r);
+    const Vector4 b =
+        ImageMesh::ShrinkBorders(Vector4{border.x / ppu, border.y / ppu, border.z / ppu, border.w / ppu}, r);
     const float xMin = b.x, xMax = r.width - b.z, yMin = b.y, yMax = r.height - b.w;
     const Vector2 uvMin{inner.x, inner.y}, uvMax{inner.z, inner.w};
     if (tileW == 0.0f)
@@ -420,7 +432,8 @@ void Image::BuildTiled(VertexHelper* vh)
         columns = std::max(1, int32_t(std::floor(columns * k)));
         rows = std::max(1, std::min(kMaxTiles / columns, int32_t(std::floor(rows * k))));
     }
-    auto step = [](float span, float tile, int32_t count) {
+    auto step = [](float span, float tile, int32_t count)
+    {
         if (!(tile > 0.0f) || !std::isfinite(tile) || double(tile) * count < double(span))
             return span / float(count);
         return tile;
@@ -431,7 +444,8 @@ void Image::BuildTiled(VertexHelper* vh)
         tileH = step(yMax - yMin, tileH, rows);
 
     // Tile i of an axis: its span and the clipped far UV.
-    auto tile = [](float lo, float hi, float size, int32_t i, float uv0, float uv1, float& a, float& z, float& clip) {
+    auto tile = [](float lo, float hi, float size, int32_t i, float uv0, float uv1, float& a, float& z, float& clip)
+    {
         a = lo + size * float(i);
         z = a + size;
         clip = uv1;
@@ -628,8 +642,8 @@ bool Image::IsRaycastLocationValid(Vector2 screenPoint, Camera* eventCamera)
     {
         const Vector4 border = ClampedBorder(sprite);
         const float ppu = get_pixelsPerUnit();
-        const Vector4 b = ImageMesh::ShrinkBorders(
-            Vector4{border.x / ppu, border.y / ppu, border.z / ppu, border.w / ppu}, r);
+        const Vector4 b =
+            ImageMesh::ShrinkBorders(Vector4{border.x / ppu, border.y / ppu, border.z / ppu, border.w / ppu}, r);
         float* pt[2] = {&local.x, &local.y};
         const float rs[2] = {r.width, r.height}, ss[2] = {sr.width, sr.height};
         const float lo[2] = {b.x, b.y}, hi[2] = {b.z, b.w};
@@ -660,7 +674,24 @@ bool Image::IsRaycastLocationValid(Vector2 screenPoint, Camera* eventCamera)
     const Vector2 n{local.x / tr.width, local.y / tr.height};
     const float x = Mathf::Lerp(tr.x, tr.x + tr.width, n.x) / float(texture->get_width());
     const float y = Mathf::Lerp(tr.y, tr.y + tr.height, n.y) / float(texture->get_height());
-    return texture->GetPixelBilinear(x, y).a >= m_AlphaHitThreshold;
+    try
+    {
+        return texture->GetPixelBilinear(x, y).a >= m_AlphaHitThreshold;
+    }
+    catch (const ambrel::ManagedException& e)
+    {
+        // An unreadable texture: say how to mend it and let the ray hit.
+        static ambrel::Class* const unreadable = ambrel::FindClassInAnyImage("VeltoEngine", "VeltoException");
+        Object* thrown = e.GetObject();
+        if (thrown == nullptr || unreadable == nullptr || !ambrel::IsSubclassOf(thrown->klass, unreadable))
+            throw;
+        const std::string text =
+            "Using the alpha hit threshold of an image needs its sprite's texture to be readable: " +
+            ambrel::StringToUTF8(static_cast<ambrel::Exception*>(thrown)->message) +
+            " Make the texture readable and keep it out of packed atlases.";
+        Debug::LogError(ambrel::NewString(text.c_str()), this);
+        return true;
+    }
 }
 
 void Image::OnAfterDeserialize()

@@ -5,10 +5,9 @@
 #include "managed/ui/Image.h"
 #include "tests/managed/ui/GraphicTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace
@@ -97,14 +96,38 @@ TEST_F(ImageTest, SimpleAndSlicedMeshesPlaceTheGridOnTheRect)
         float us[4]; // their u
     } cases[] = {
         {"simple", ImageType::Simple, {4, 4, 4, 4}, {40, 20}, true, 4, {-20, 20, 20, 20}, {0, 0.5f, 0.5f, 0.5f}},
-        {"sliced without border is simple", ImageType::Sliced, {0, 0, 0, 0}, {40, 20}, true, 4,
-         {-20, 20, 20, 20}, {0, 0.5f, 0.5f, 0.5f}},
-        {"sliced", ImageType::Sliced, {4, 2, 8, 2}, {40, 20}, true, 36, {-20, -16, 12, 20},
+        {"sliced without border is simple",
+         ImageType::Sliced,
+         {0, 0, 0, 0},
+         {40, 20},
+         true,
+         4,
+         {-20, 20, 20, 20},
+         {0, 0.5f, 0.5f, 0.5f}},
+        {"sliced",
+         ImageType::Sliced,
+         {4, 2, 8, 2},
+         {40, 20},
+         true,
+         36,
+         {-20, -16, 12, 20},
          {0, 4 / 64.0f, 24 / 64.0f, 0.5f}},
-        {"sliced without centre", ImageType::Sliced, {4, 2, 8, 2}, {40, 20}, false, 32, {-20, -16, 12, 20},
+        {"sliced without centre",
+         ImageType::Sliced,
+         {4, 2, 8, 2},
+         {40, 20},
+         false,
+         32,
+         {-20, -16, 12, 20},
          {0, 4 / 64.0f, 24 / 64.0f, 0.5f}},
         // 6 units of rect against 12 of border: both halve and meet.
-        {"sliced smaller than its borders", ImageType::Sliced, {4, 2, 8, 2}, {6, 20}, true, 36, {-3, -1, -1, 3},
+        {"sliced smaller than its borders",
+         ImageType::Sliced,
+         {4, 2, 8, 2},
+         {6, 20},
+         true,
+         36,
+         {-3, -1, -1, 3},
          {0, 4 / 64.0f, 24 / 64.0f, 0.5f}},
     };
     for (const Case& c : cases)
@@ -144,8 +167,8 @@ TEST_F(ImageTest, TiledMeshRepeatsTheCentreAndCutsTheLastTiles)
         int32_t columns, rows;
         float lastU; // u of the right edge of the last tile column
     } cases[] = {
-        {{40, 20}, 8, 3, 8 / 64.0f},               // 32 x 12 of centre: whole tiles
-        {{38, 20}, 8, 3, 6 / 64.0f},              // 30 wide: the last tile is half cut
+        {{40, 20}, 8, 3, 8 / 64.0f}, // 32 x 12 of centre: whole tiles
+        {{38, 20}, 8, 3, 6 / 64.0f}, // 30 wide: the last tile is half cut
     };
     for (const Case& c : cases)
     {
@@ -226,13 +249,13 @@ TEST_F(ImageTest, FilledMeshCoversTheFilledFraction)
         int32_t vertices;
         float area; // fraction of the rect
     } cases[] = {
-        {FillMethod::Horizontal, 0.25f, 0, true, 4, 0.25f}, {FillMethod::Horizontal, 0.25f, 1, true, 4, 0.25f},
-        {FillMethod::Vertical, 0.5f, 1, true, 4, 0.5f},     {FillMethod::Sweep90, 0.5f, 0, true, 4, 0.5f},
-        {FillMethod::Sweep90, 0.5f, 3, false, 4, 0.5f},     {FillMethod::Sweep180, 0.25f, 0, true, 4, 0.25f},
-        {FillMethod::Sweep180, 0.75f, 1, false, 8, 0.75f},  {FillMethod::Sweep360, 0.25f, 0, true, 4, 0.25f},
+        {FillMethod::Horizontal, 0.25f, 0, true, 4, 0.25f},  {FillMethod::Horizontal, 0.25f, 1, true, 4, 0.25f},
+        {FillMethod::Vertical, 0.5f, 1, true, 4, 0.5f},      {FillMethod::Sweep90, 0.5f, 0, true, 4, 0.5f},
+        {FillMethod::Sweep90, 0.5f, 3, false, 4, 0.5f},      {FillMethod::Sweep180, 0.25f, 0, true, 4, 0.25f},
+        {FillMethod::Sweep180, 0.75f, 1, false, 8, 0.75f},   {FillMethod::Sweep360, 0.25f, 0, true, 4, 0.25f},
         {FillMethod::Sweep360, 0.125f, 2, false, 4, 0.125f}, {FillMethod::Sweep360, 0.625f, 1, true, 12, 0.625f},
-        {FillMethod::Sweep360, 0.0005f, 0, true, 0, 0.0f},  {FillMethod::Sweep90, 1.0f, 2, true, 4, 1.0f},
-        {FillMethod::Sweep180, 1.0f, 3, true, 4, 1.0f},     {FillMethod::Sweep360, 1.0f, 1, false, 4, 1.0f},
+        {FillMethod::Sweep360, 0.0005f, 0, true, 0, 0.0f},   {FillMethod::Sweep90, 1.0f, 2, true, 4, 1.0f},
+        {FillMethod::Sweep180, 1.0f, 3, true, 4, 1.0f},      {FillMethod::Sweep360, 1.0f, 1, false, 4, 1.0f},
     };
     for (const Case& c : cases)
     {
@@ -241,8 +264,8 @@ TEST_F(ImageTest, FilledMeshCoversTheFilledFraction)
         image->set_fillClockwise(c.clockwise);
         image->set_fillAmount(c.amount);
         Build();
-        const std::string what = std::to_string(int(c.method)) + " at " + std::to_string(c.amount) + " origin " +
-                                 std::to_string(c.origin);
+        const std::string what =
+            std::to_string(int(c.method)) + " at " + std::to_string(c.amount) + " origin " + std::to_string(c.origin);
         EXPECT_EQ(vh->get_vertexCount(), c.vertices) << what;
         EXPECT_NEAR(Area(), c.area * 800.0f, 0.01f) << what;
     }
@@ -336,5 +359,43 @@ TEST_F(ImageTest, PreferredAndNativeSizesFollowTheSprite)
     image->set_overrideSprite(NewSprite(8, 4));
     EXPECT_FLOAT_EQ(image->get_widthPreferred(), 8.0f / 0.5f) << "pixels per unit stay the sprite's";
     EXPECT_TRUE(image->IsRaycastLocationValid(Vector2{0, 0}, nullptr)) << "threshold 1 reads no texture";
+}
+
+TEST_F(ImageTest, AlphaHitTestReadsTheSpritePixelUnderThePoint)
+{
+    // Left half of the 32 x 32 sprite opaque, right half clear.
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+            texture->SetPixel(x, y, VE::Color{1, 1, 1, x < 16 ? 1.0f : 0.0f});
+    texture->Apply();
+    image->set_sprite(NewSprite(32, 32));
+    Resize(Vector2{40, 20});
+    struct Case
+    {
+        float threshold;
+        float localX; // from the rect's left edge
+        bool hit;
+    } cases[] = {
+        {1.0f, 35, true}, // the default reads no pixel
+        {0.5f, 5, true},
+        {0.5f, 35, false},
+        {0.0f, 35, true},
+    };
+    VE::Camera* noCamera = nullptr;
+    for (const Case& c : cases)
+    {
+        image->set_eventAlphaThreshold(c.threshold);
+        // Overlay canvas without scaling: screen points are world points.
+        const Vector3 centre = image->get_rectTransform()->get_position();
+        const Vector2 screen{centre.x - 20 + c.localX, centre.y};
+        EXPECT_EQ(image->IsRaycastLocationValid(screen, noCamera), c.hit) << c.threshold << " at " << c.localX;
+    }
+    // A texture scripts cannot read: an error names it and the ray hits.
+    texture->Apply(false, true);
+    LogRecorder log;
+    image->set_eventAlphaThreshold(0.5f);
+    const Vector3 centre = image->get_rectTransform()->get_position();
+    EXPECT_TRUE(image->IsRaycastLocationValid(Vector2{centre.x + 15, centre.y}, noCamera));
+    EXPECT_EQ(log.Count("is not readable"), 1u);
 }
 } // namespace
