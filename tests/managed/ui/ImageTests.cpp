@@ -9,6 +9,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 
 namespace
 {
@@ -397,5 +398,44 @@ TEST_F(ImageTest, AlphaHitTestReadsTheSpritePixelUnderThePoint)
     const Vector3 centre = image->get_rectTransform()->get_position();
     EXPECT_TRUE(image->IsRaycastLocationValid(Vector2{centre.x + 15, centre.y}, noCamera));
     EXPECT_EQ(log.Count("is not readable"), 1u);
+}
+} // namespace
+
+namespace
+{
+// Random degenerate sprites, borders, rects and fills through every mesh
+// type: each mesh ends finite, under the vertex limit, inside its rect.
+TEST_F(ImageTest, EveryMeshOfDegenerateInputsIsFiniteAndBounded)
+{
+    std::mt19937 random(46);
+    auto pick = [&](std::initializer_list<float> values)
+    { return values.begin()[std::uniform_int_distribution<size_t>(0, values.size() - 1)(random)]; };
+    for (int round = 0; round < 200; ++round)
+    {
+        const float w = pick({1, 2, 3, 8, 32, 64}), h = pick({1, 2, 3, 8, 32, 64});
+        const Vector4 border{pick({0, 1, 4, 40, -3}), pick({0, 1, 4, 40, -3}), pick({0, 1, 4, 40, -3}),
+                             pick({0, 1, 4, 40, -3})};
+        image->set_sprite(NewSprite(w, h, border, pick({1, 100, 1000, 1e6f})));
+        image->set_type(ImageType(round % 4));
+        image->set_fillMethod(FillMethod(int32_t(pick({0, 1, 2, 3, 4}))));
+        image->set_fillOrigin(int32_t(pick({0, 1, 2, 3, -1, 7})));
+        image->set_fillClockwise(round % 3 != 0);
+        image->set_fillAmount(pick({0, 0.0005f, 0.3f, 0.5f, 0.999f, 1, 2, -1}));
+        image->set_preserveAspect(round % 5 == 0);
+        image->set_fillCenter(round % 7 != 0);
+        const Vector2 size{pick({0, 0.5f, 5, 40, 1e7f}), pick({0, 0.5f, 5, 20, 1e7f})};
+        Resize(size);
+        Build();
+        const Rect r = image->SnappedRect();
+        const std::string what = "round " + std::to_string(round);
+        EXPECT_LT(vh->get_vertexCount(), VertexHelper::kVertexLimit) << what;
+        const float slack = 1e-3f * (1 + std::fabs(r.width) + std::fabs(r.height));
+        for (const Vector3& p : Positions())
+        {
+            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << what;
+            ASSERT_TRUE(p.x >= r.x - slack && p.x <= r.x + r.width + slack) << what << " x " << p.x;
+            ASSERT_TRUE(p.y >= r.y - slack && p.y <= r.y + r.height + slack) << what << " y " << p.y;
+        }
+    }
 }
 } // namespace
