@@ -30,6 +30,7 @@
     X(VeltoUIGraphicIndex)                                                                                             \
     X(VeltoUIGraphicRaycaster)                                                                                         \
     X(VeltoUIRawImage)                                                                                                 \
+    X(VeltoUIImage)                                                                                                    \
     X(VeltoUIMeshEffects)                                                                                              \
     X(VeltoUIStencilMaterial)
 
