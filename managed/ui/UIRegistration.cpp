@@ -31,7 +31,9 @@
     X(VeltoUIGraphicRaycaster)                                                                                         \
     X(VeltoUIRawImage)                                                                                                 \
     X(VeltoUIMeshEffects)                                                                                              \
-    X(VeltoUIStencilMaterial)
+    X(VeltoUIStencilMaterial)                                                                                          \
+    X(VeltoUIClipAreaRegistry)                                                                                         \
+    X(VeltoUIRectMask2D)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)
