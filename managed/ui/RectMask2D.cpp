@@ -274,8 +274,7 @@ AMBREL_CLASSES(VeltoUIRectMask2D)
         .Field("m_ShouldRecalculateClipRects", &RectMask2D::m_ShouldRecalculateClipRects,
                kFieldPrivate | kFieldNotSerialized)
         .Field("m_Clippers", &RectMask2D::m_Clippers, kFieldPrivate | kFieldNotSerialized)
-        .Field("m_LastClipRectCanvasSpace", &RectMask2D::m_LastClipRectCanvasSpace,
-               kFieldPrivate | kFieldNotSerialized)
+        .Field("m_LastClipRectCanvasSpace", &RectMask2D::m_LastClipRectCanvasSpace, kFieldPrivate | kFieldNotSerialized)
         .Field("m_LastValidClipRect", &RectMask2D::m_LastValidClipRect, kFieldPrivate | kFieldNotSerialized)
         .Method<&RectMask2D::Ctor>(".ctor")
         .Method<&RectMask2D::get_canvasRect>("get_canvasRect")

@@ -111,7 +111,8 @@ TEST(ClipRectsTest, IntersectionOfTwoRects)
     {
         for (bool swapped : {false, true})
         {
-            const VE::Rect r = swapped ? VE::UI::ClipRects::Intersect(c.b, c.a) : VE::UI::ClipRects::Intersect(c.a, c.b);
+            const VE::Rect r =
+                swapped ? VE::UI::ClipRects::Intersect(c.b, c.a) : VE::UI::ClipRects::Intersect(c.a, c.b);
             EXPECT_EQ(RectText(r, true), RectText(c.expected, true)) << c.name << (swapped ? " (swapped)" : "");
         }
     }
@@ -237,7 +238,8 @@ TEST_F(RectMaskTest, DisablingAMaskMovesItsGraphicsToTheNextMaskAbove)
     Journal().clear();
 
     inner->GetComponent<RectMask2D>()->set_enabled(false);
-    EXPECT_EQ(Journal(), (Lines{"G apply 0 0 0 0 invalid", "G apply -50 -30 100 60 valid", "G cull -50 -30 100 60 valid"}));
+    EXPECT_EQ(Journal(),
+              (Lines{"G apply 0 0 0 0 invalid", "G apply -50 -30 100 60 valid", "G cull -50 -30 100 60 valid"}));
 
     Journal().clear();
     outer->GetComponent<RectMask2D>()->set_enabled(false);
@@ -250,6 +252,34 @@ TEST_F(RectMaskTest, DisablingAMaskMovesItsGraphicsToTheNextMaskAbove)
     Journal().clear();
     RebuildPass();
     EXPECT_EQ(Journal(), (Lines{"G cull -10 -5 20 10 valid"}));
+}
+
+TEST_F(RectMaskTest, RaycastsPassAnEnabledMaskOnlyInsideItsRect)
+{
+    VE::GameObject* go = Mask("Mask", canvas, {40, 20}, {10, 0});
+    auto* mask = go->GetComponent<RectMask2D>();
+    auto* corners = static_cast<ambrel::ArrayOf<VE::Vector3>*>(ambrel::NewArray(VE::ManagedClassOf<VE::Vector3>(), 4));
+    mask->get_rectTransform()->GetWorldCorners(corners);
+    const VE::Vector3 lo = (*corners)[0], hi = (*corners)[2];
+    struct Case
+    {
+        const char* name;
+        float u, v; // across the mask's rect, 0..1 inside
+        bool enabled, expected;
+    };
+    const Case cases[] = {
+        {"centre", 0.5f, 0.5f, true, true},
+        {"near a corner", 0.05f, 0.9f, true, true},
+        {"left of it", -0.5f, 0.5f, true, false},
+        {"above it", 0.5f, 1.5f, true, false},
+        {"outside, mask disabled", -0.5f, 0.5f, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        mask->set_enabled(c.enabled);
+        const VE::Vector2 point{lo.x + (hi.x - lo.x) * c.u, lo.y + (hi.y - lo.y) * c.v};
+        EXPECT_EQ(mask->IsRaycastLocationValid(point, nullptr), c.expected) << c.name;
+    }
 }
 
 // A mask under no canvas has no canvas rect: its targets see an invalid
