@@ -72,16 +72,22 @@ Rect ClipRects::IntersectMasks(ambrel::List* masks, bool& valid)
         return Rect{0, 0, 0, 0};
     // A mask under no canvas has no rect in canvas space: nothing is visible
     // through it, and the rest of the canvas update goes on.
+    // A mask above that was destroyed since the list was made no longer clips.
+    bool first = true;
     Rect current{};
-    if (!static_cast<RectMask2D*>(ambrel::ListGet(masks, 0))->TryGetCanvasRect(current))
-        return Rect{0, 0, 0, 0};
     for (int32_t i = 0; i < masks->size; ++i)
     {
+        auto* mask = static_cast<RectMask2D*>(ambrel::ListGet(masks, i));
+        if (!Exists(mask))
+            continue;
         Rect rect{};
-        if (!static_cast<RectMask2D*>(ambrel::ListGet(masks, i))->TryGetCanvasRect(rect))
+        if (!mask->TryGetCanvasRect(rect))
             return Rect{0, 0, 0, 0};
-        current = Intersect(current, rect);
+        current = first ? rect : Intersect(current, rect);
+        first = false;
     }
+    if (first)
+        return Rect{0, 0, 0, 0};
     if (current.width <= 0 || current.height <= 0)
         return Rect{0, 0, 0, 0};
     valid = true;

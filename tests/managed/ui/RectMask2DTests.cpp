@@ -254,6 +254,20 @@ TEST_F(RectMaskTest, DisablingAMaskMovesItsGraphicsToTheNextMaskAbove)
     EXPECT_EQ(Journal(), (Lines{"G cull -10 -5 20 10 valid"}));
 }
 
+TEST_F(RectMaskTest, AMaskDestroyedAboveNoLongerClipsAndThePassGoesOn)
+{
+    VE::GameObject* outer = Mask("Outer", canvas, {100, 60});
+    VE::GameObject* inner = Mask("Inner", outer, {40, 20}, {40, 0});
+    Clipped("G", inner);
+    ASSERT_NO_THROW(RebuildPass());
+    EXPECT_EQ(LinesOf("G", "cull").back(), "G cull 20 -10 30 20 valid");
+
+    VE::EngineObject::DestroyImmediate(outer->GetComponent<RectMask2D>());
+    Journal().clear();
+    ASSERT_NO_THROW(RebuildPass());
+    EXPECT_EQ(Journal(), (Lines{"G apply 20 -10 40 20 valid", "G cull 20 -10 40 20 valid"}));
+}
+
 TEST_F(RectMaskTest, RaycastsPassAnEnabledMaskOnlyInsideItsRect)
 {
     VE::GameObject* go = Mask("Mask", canvas, {40, 20}, {10, 0});
