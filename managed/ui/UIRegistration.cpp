@@ -32,7 +32,9 @@
     X(VeltoUIRawImage)                                                                                                 \
     X(VeltoUIImage)                                                                                                    \
     X(VeltoUIMeshEffects)                                                                                              \
-    X(VeltoUIStencilMaterial)
+    X(VeltoUIStencilMaterial)                                                                                          \
+    X(VeltoUIClipAreaRegistry)                                                                                         \
+    X(VeltoUIRectMask2D)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)
