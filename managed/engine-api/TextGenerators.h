@@ -59,7 +59,7 @@ struct TextGenerationSettings
     bool generateOutOfBounds;
 
     // Every field but generateOutOfBounds, floats by Mathf.Approximately, the
-    // fonts by engine-object equality; in the order of the Part.
+    // fonts by engine-object equality; field by field in declaration order.
     bool Equals(TextGenerationSettings other);
 };
 static_assert(sizeof(TextGenerationSettings) == 96, "the settings' layout");

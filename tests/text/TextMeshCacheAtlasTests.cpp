@@ -110,7 +110,7 @@ TEST_F(TextMeshCacheAtlasTest, AParagraphInDejaVuWrapsIntoLinesWithinTheWidth)
     TextMeshCacheEntry* e = GetCachedTextMesh(UTF16Buffer(paragraph.c_str()), font, 0, 0, true, true,
                                               Color32(255, 255, 255, 255), 0, width, 4.0f, 1.0f, 1.0f, 0);
     ASSERT_NE(e, nullptr);
-    // A finished line's width counts the space it broke after (Part 17.107).
+    // A finished line's width counts the space it broke after.
     const float space = font->GetCharacterWidth(' ', 0, 0);
     EXPECT_LE(e->rect.width, width + space);
     // Lines: the distinct cursor heights, each line's words inside the width.
