@@ -163,6 +163,7 @@
     M(camera_FireOnPreRender, "VeltoEngine.dll", "VeltoEngine", "Camera", "FireOnPreRender", true)            \
     M(camera_FireOnPostRender, "VeltoEngine.dll", "VeltoEngine", "Camera", "FireOnPostRender", true)          \
     M(cullingGroup_SendEvents, "VeltoEngine.dll", "VeltoEngine", "CullingGroup", "SendEvents", true)          \
+    M(canvas_SendWillRenderCanvases, "VeltoEngine.dll", "VeltoEngine", "Canvas", "SendWillRenderCanvases", false) \
     M(iEnumerator_MoveNext, "mscorlib.dll", "System.Collections", "IEnumerator", "MoveNext", true)            \
     M(iEnumerator_get_Current, "mscorlib.dll", "System.Collections", "IEnumerator", "get_Current", true)      \
     M(iDisposable_Dispose, "mscorlib.dll", "System", "IDisposable", "Dispose", true)                          \

@@ -2,6 +2,7 @@
 // at which point of the frame.
 #include "Runtime/ui/CanvasModule.h"
 
+#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/camera/Camera.h"
@@ -51,12 +52,12 @@ template <class Fn> void ForEachRootCanvas(Fn&& fn)
 
 void CallSendWillRenderCanvases()
 {
-    ScriptingMethodPtr method =
-        FindScriptingMethodInAssembly("VeltoEngine.dll", "VeltoEngine", "Canvas", "SendWillRenderCanvases");
-    if (method == nullptr)
+    // Looked up once when the runtime starts, not every frame.
+    const CommonScriptingClasses* classes = GetCommonScriptingClassesPtr();
+    if (classes == nullptr || classes->canvas_SendWillRenderCanvases == nullptr)
         return;
     // A managed exception is logged by the invocation; the updates go on.
-    ScriptingInvocation invocation(method);
+    ScriptingInvocation invocation(classes->canvas_SendWillRenderCanvases);
     invocation.Invoke();
 }
 

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "managed/engine-api/Canvas.h"
+#include "tests/support/ScopedLogCapture.h"
 #include "tests/ui/UITestSupport.h"
 
 #include <filesystem>
@@ -68,6 +69,12 @@ void StartManaged()
         ASSERT_TRUE(InitializeScriptingRuntime(root.string().c_str(), root.string().c_str(), 1, argv));
         started = true;
         gImages = {ScriptingOpenAssembly(GetScriptingDomain(), "VeltoEngine.dll")};
+        SetScriptingManagerTables(&gImages, &gCommon);
+        // The engine's methods, as the scripting manager finds them at start;
+        // entries of assemblies this test does not load only log.
+        velto::test::ScopedLogCapture quiet(velto::test::ScopedLogCapture::Source::kCallback,
+                                            velto::test::ScopedLogCapture::Console::kSilence);
+        FillCommonScriptingClasses(gCommon);
     }
     SetScriptingManagerTables(&gImages, &gCommon);
 }
