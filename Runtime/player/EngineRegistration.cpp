@@ -20,6 +20,7 @@
 #include "Runtime/textures/Textures.h"
 #include "Runtime/ui/CanvasModule.h"
 #include "managed/engine-api/EngineApiRegistration.h"
+#include "managed/game-support/GameSupportRegistration.h"
 #include "managed/game/GameRegistration.h"
 #include "managed/ui/UIRegistration.h"
 
@@ -56,6 +57,7 @@ void RegisterEngineModules()
     ambrel::RegisterClassLibrary();
     RegisterEngineApiClasses();
     RegisterUIClasses();
+    RegisterGameSupportClasses();
     RegisterGameClasses();
     RegisterObjectModel();
     RegisterScripting();

@@ -1,0 +1,17 @@
+#include "managed/game-support/GameSupportRegistration.h"
+
+#include "Platform/ambrel/ClassBuilder.h"
+
+// One AMBREL_CLASSES block per file, by file name.
+#define VELTO_GAME_SUPPORT_BLOCKS(X)
+
+#define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
+VELTO_GAME_SUPPORT_BLOCKS(VELTO_DECLARE_BLOCK)
+#undef VELTO_DECLARE_BLOCK
+
+void RegisterGameSupportClasses()
+{
+#define VELTO_ADD_BLOCK(Id) ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(Id));
+    VELTO_GAME_SUPPORT_BLOCKS(VELTO_ADD_BLOCK)
+#undef VELTO_ADD_BLOCK
+}
