@@ -34,7 +34,8 @@
     X(VeltoUIMeshEffects)                                                                                              \
     X(VeltoUIStencilMaterial)                                                                                          \
     X(VeltoUIClipAreaRegistry)                                                                                         \
-    X(VeltoUIRectMask2D)
+    X(VeltoUIRectMask2D)                                                                                               \
+    X(VeltoUIPropertySetter)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)
