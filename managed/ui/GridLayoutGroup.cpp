@@ -56,19 +56,13 @@ void GridLayoutGroup::Ctor()
 
 void GridLayoutGroup::set_cellExtent(Vector2 value)
 {
-    // Exact comparison: the stored value changes on any difference.
-    if (value.x == m_CellExtent.x && value.y == m_CellExtent.y)
-        return;
-    m_CellExtent = value;
-    MarkDirty();
+    // Per component, not by the approximate vector equality.
+    SetLayoutProperty(m_CellExtent, value);
 }
 
 void GridLayoutGroup::set_cellSpacing(Vector2 value)
 {
-    if (value.x == m_CellSpacing.x && value.y == m_CellSpacing.y)
-        return;
-    m_CellSpacing = value;
-    MarkDirty();
+    SetLayoutProperty(m_CellSpacing, value);
 }
 
 void GridLayoutGroup::set_fixedCount(int32_t value)

@@ -1,5 +1,7 @@
 #include "managed/ui/LayoutElement.h"
 
+#include "managed/ui/PropertySetter.h"
+
 namespace VeltoEngine::UI
 {
 void LayoutElement::Ctor()
@@ -46,7 +48,7 @@ void LayoutElement::MarkDirty()
 #define VELTO_UI_ELEMENT_SETTER(Setter, Field, Type)                                                                   \
     void LayoutElement::Setter(Type value)                                                                             \
     {                                                                                                                  \
-        if (SetIfChanged(Field, value))                                                                                \
+        if (PropertySetter::SetValue(Field, value))                                                                    \
             MarkDirty();                                                                                               \
     }
 VELTO_UI_ELEMENT_SETTER(set_excludeFromLayout, m_ExcludeFromLayout, bool)

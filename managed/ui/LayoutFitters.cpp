@@ -1,5 +1,7 @@
 #include "managed/ui/LayoutFitters.h"
 
+#include "managed/ui/PropertySetter.h"
+
 namespace VeltoEngine::UI
 {
 namespace
@@ -37,13 +39,13 @@ RectTransform* ContentSizeFitter::get_rectTransform()
 
 void ContentSizeFitter::set_widthFit(SizeFitMode value)
 {
-    if (SetIfChanged(m_WidthFit, value))
+    if (PropertySetter::SetValue(m_WidthFit, value))
         MarkDirty();
 }
 
 void ContentSizeFitter::set_heightFit(SizeFitMode value)
 {
-    if (SetIfChanged(m_HeightFit, value))
+    if (PropertySetter::SetValue(m_HeightFit, value))
         MarkDirty();
 }
 
@@ -96,13 +98,13 @@ RectTransform* AspectRatioFitter::get_rectTransform()
 
 void AspectRatioFitter::set_aspectFitMode(AspectFitMode value)
 {
-    if (SetIfChanged(m_AspectFitMode, value))
+    if (PropertySetter::SetValue(m_AspectFitMode, value))
         UpdateRectangle();
 }
 
 void AspectRatioFitter::set_targetAspect(float value)
 {
-    if (SetIfChanged(m_TargetAspect, value))
+    if (PropertySetter::SetValue(m_TargetAspect, value))
         UpdateRectangle();
 }
 

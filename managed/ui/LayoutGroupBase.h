@@ -5,6 +5,7 @@
 // alignment of the children's block, the list of laid-out children, the
 // per-axis totals); LinearLayoutGroup lays children out in a row or column.
 #include "managed/ui/LayoutRebuild.h"
+#include "managed/ui/PropertySetter.h"
 
 namespace VeltoEngine::UI
 {
@@ -74,10 +75,16 @@ struct LayoutGroupBase : UIComponentBase
     // No parent, or a parent without any child driver (enabled or not).
     bool get_isOutermostGroup();
 
-    // Property setters: store and mark dirty only on change.
+    // Property setters: store and mark dirty only on change, values by the
+    // property setter's value equality, references by their own.
     template <typename T> void SetLayoutProperty(T& field, T value)
     {
-        if (SetIfChanged(field, value))
+        if (PropertySetter::SetValue(field, value))
+            MarkDirty();
+    }
+    template <typename T> void SetLayoutProperty(T*& field, T* value)
+    {
+        if (PropertySetter::SetReference(field, value))
             MarkDirty();
     }
 };

@@ -108,15 +108,6 @@ template <auto Fn> void Add()
     AddBody(&ambrel::detail::InvokerFor<Fn>::Call, reinterpret_cast<void*>(&B::Call));
 }
 } // namespace FloatBodies
-
-// Stores value into field and reports whether it changed.
-template <typename T> bool SetIfChanged(T& field, T value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
 } // namespace VeltoEngine::UI
 
 AMBREL_MANAGED_NAME(VeltoEngine::UI::ILayoutSizeSource, "VeltoEngine.UI", "ILayoutSizeSource")

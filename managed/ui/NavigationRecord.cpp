@@ -1,12 +1,24 @@
 #include "managed/ui/NavigationRecord.h"
 
+#include "managed/ui/Selectable.h"
+
+namespace VeltoEngine::UI
+{
+bool SamePropertyValue(const NavigationRecord& a, const NavigationRecord& b)
+{
+    return a.m_Mode == b.m_Mode && EngineObject::op_Equality(a.m_SelectOnUp, b.m_SelectOnUp) &&
+           EngineObject::op_Equality(a.m_SelectOnDown, b.m_SelectOnDown) &&
+           EngineObject::op_Equality(a.m_SelectOnLeft, b.m_SelectOnLeft) &&
+           EngineObject::op_Equality(a.m_SelectOnRight, b.m_SelectOnRight);
+}
+} // namespace VeltoEngine::UI
+
 AMBREL_CLASSES(VeltoUINavigationRecord)
 {
     using namespace ambrel;
     using namespace VeltoEngine::UI;
     const char* ns = kUINamespace;
     DefineEnum<int32_t>(kUIAssembly, ns, "NavigationMode");
-    DefineClass<Selectable>(kUIAssembly, ns, "Selectable").Parent(ns, "UIComponentBase");
     DefineValueType<NavigationRecord>(kUIAssembly, ns, "NavigationRecord")
         .Flags(kTypePublic | kTypeSerializable)
         .Field("m_Mode", &NavigationRecord::m_Mode, kFieldPrivate)

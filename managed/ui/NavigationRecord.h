@@ -18,11 +18,6 @@ enum class NavigationMode : int32_t
     Explicit = 4,
 };
 
-// The base of the UI's controls; its members come with the controls.
-struct Selectable : UIComponentBase
-{
-};
-
 struct NavigationRecord
 {
     NavigationMode m_Mode;
@@ -53,6 +48,9 @@ struct NavigationRecord
     bool IsExplicit() const { return m_Mode == NavigationMode::Explicit; }
 };
 static_assert(sizeof(NavigationRecord) == 40, "mode, padding and four references");
+
+// Field by field, the targets by engine-object equality.
+bool SamePropertyValue(const NavigationRecord& a, const NavigationRecord& b);
 } // namespace VeltoEngine::UI
 
 AMBREL_MANAGED_NAME(VeltoEngine::UI::NavigationMode, "VeltoEngine.UI", "NavigationMode")

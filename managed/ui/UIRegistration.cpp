@@ -34,7 +34,10 @@
     X(VeltoUIMeshEffects)                                                                                              \
     X(VeltoUIStencilMaterial)                                                                                          \
     X(VeltoUIClipAreaRegistry)                                                                                         \
-    X(VeltoUIRectMask2D)
+    X(VeltoUIRectMask2D)                                                                                               \
+    X(VeltoUIPropertySetter)                                                                                           \
+    X(VeltoUISelectable)                                                                                               \
+    X(VeltoUIButton)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)

@@ -4,7 +4,7 @@
 // and the navigation record.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/ui/EventSystem.h"
-#include "managed/ui/NavigationRecord.h"
+#include "managed/ui/Selectable.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 #include "tests/managed/ui/UITestClasses.h"
 

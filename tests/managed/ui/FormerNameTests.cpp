@@ -6,10 +6,11 @@
 #include "Runtime/Mono/serialization/ScriptingTransfer.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
+#include "managed/ui/Button.h"
 #include "managed/ui/EventSystem.h"
 #include "managed/ui/EventTrigger.h"
-#include "managed/ui/NavigationRecord.h"
 #include "managed/ui/PhysicsRaycasters.h"
+#include "managed/ui/Selectable.h"
 #include "managed/ui/StandaloneInputModule.h"
 #include "managed/ui/TouchInputModule.h"
 #include "tests/managed/ui/UITestClasses.h"
@@ -63,6 +64,60 @@ struct Navigating : VE::MonoBehaviour
 {
     NavigationRecord m_Navigation;
 };
+// A selectable's records under their first former names ...
+struct OldColorTintBlock
+{
+    VE::Color normalColor;
+    VE::Color m_SelectedColor;
+    VE::Color pressedColor;
+    VE::Color disabledColor;
+    float m_TintMultiplier;
+    float fadeDuration;
+};
+struct OldSpriteState
+{
+    VE::Sprite* m_SelectedSprite;
+    VE::Sprite* pressedSprite;
+    VE::Sprite* disabledSprite;
+};
+struct OldAnimationTriggerNames : ambrel::Object
+{
+    ambrel::String* normalTrigger;
+    ambrel::String* m_SelectedTrigger;
+    ambrel::String* pressedTrigger;
+    ambrel::String* disabledTrigger;
+};
+struct OldSelectable : VE::MonoBehaviour
+{
+    OldNavigationRecord navigation;
+    int32_t transition;
+    OldColorTintBlock colors;
+    OldSpriteState spriteState;
+    OldAnimationTriggerNames* animationTriggers;
+    bool m_Interactable;
+    Graphic* highlightGraphic;
+};
+// ... and under the others, in a button, whose class name reads them.
+struct OlderColorTintBlock
+{
+    VE::Color highlightedColor;
+};
+struct OlderSpriteState
+{
+    VE::Sprite* highlightedSprite;
+};
+struct OlderAnimationTriggerNames : ambrel::Object
+{
+    ambrel::String* highlightedTrigger;
+};
+struct OldButton : VE::MonoBehaviour
+{
+    OlderColorTintBlock colors;
+    OlderSpriteState spriteState;
+    OlderAnimationTriggerNames* animationTriggers;
+    Graphic* m_HighlightGraphic;
+    ButtonClickEvent* onClick;
+};
 } // namespace formernames
 
 AMBREL_MANAGED_NAME(formernames::OldEventSystem, "Old", "EventSystem")
@@ -72,6 +127,14 @@ AMBREL_MANAGED_NAME(formernames::OldTouchInputModule, "Old", "TouchInputModule")
 AMBREL_MANAGED_NAME(formernames::OldNavigationRecord, "Old", "NavigationRecord")
 AMBREL_MANAGED_NAME(formernames::OldNavigating, "Old", "Navigating")
 AMBREL_MANAGED_NAME(formernames::Navigating, "Tests", "Navigating")
+AMBREL_MANAGED_NAME(formernames::OldColorTintBlock, "Old", "ColorTintBlock")
+AMBREL_MANAGED_NAME(formernames::OldSpriteState, "Old", "SpriteState")
+AMBREL_MANAGED_NAME(formernames::OldAnimationTriggerNames, "Old", "AnimationTriggerNames")
+AMBREL_MANAGED_NAME(formernames::OldSelectable, "Old", "Selectable")
+AMBREL_MANAGED_NAME(formernames::OlderColorTintBlock, "Older", "ColorTintBlock")
+AMBREL_MANAGED_NAME(formernames::OlderSpriteState, "Older", "SpriteState")
+AMBREL_MANAGED_NAME(formernames::OlderAnimationTriggerNames, "Older", "AnimationTriggerNames")
+AMBREL_MANAGED_NAME(formernames::OldButton, "Old", "Button")
 
 AMBREL_REGISTER(UIFormerNameTestClasses)
 {
@@ -106,6 +169,50 @@ AMBREL_REGISTER(UIFormerNameTestClasses)
     DefineClass<Navigating>(dll, "Tests", "Navigating")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Field("m_Navigation", &Navigating::m_Navigation);
+    DefineValueType<OldColorTintBlock>(dll, "Old", "ColorTintBlock")
+        .Flags(kTypePublic | kTypeSerializable)
+        .Field("normalColor", &OldColorTintBlock::normalColor)
+        .Field("m_SelectedColor", &OldColorTintBlock::m_SelectedColor)
+        .Field("pressedColor", &OldColorTintBlock::pressedColor)
+        .Field("disabledColor", &OldColorTintBlock::disabledColor)
+        .Field("m_TintMultiplier", &OldColorTintBlock::m_TintMultiplier)
+        .Field("fadeDuration", &OldColorTintBlock::fadeDuration);
+    DefineValueType<OldSpriteState>(dll, "Old", "SpriteState")
+        .Flags(kTypePublic | kTypeSerializable)
+        .Field("m_SelectedSprite", &OldSpriteState::m_SelectedSprite)
+        .Field("pressedSprite", &OldSpriteState::pressedSprite)
+        .Field("disabledSprite", &OldSpriteState::disabledSprite);
+    DefineClass<OldAnimationTriggerNames>(dll, "Old", "AnimationTriggerNames")
+        .Flags(kTypePublic | kTypeSerializable)
+        .Field("normalTrigger", &OldAnimationTriggerNames::normalTrigger)
+        .Field("m_SelectedTrigger", &OldAnimationTriggerNames::m_SelectedTrigger)
+        .Field("pressedTrigger", &OldAnimationTriggerNames::pressedTrigger)
+        .Field("disabledTrigger", &OldAnimationTriggerNames::disabledTrigger);
+    DefineClass<OldSelectable>(dll, "Old", "Selectable")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("navigation", &OldSelectable::navigation)
+        .Field("transition", &OldSelectable::transition)
+        .Field("colors", &OldSelectable::colors)
+        .Field("spriteState", &OldSelectable::spriteState)
+        .Field("animationTriggers", &OldSelectable::animationTriggers)
+        .Field("m_Interactable", &OldSelectable::m_Interactable)
+        .Field("highlightGraphic", &OldSelectable::highlightGraphic);
+    DefineValueType<OlderColorTintBlock>(dll, "Older", "ColorTintBlock")
+        .Flags(kTypePublic | kTypeSerializable)
+        .Field("highlightedColor", &OlderColorTintBlock::highlightedColor);
+    DefineValueType<OlderSpriteState>(dll, "Older", "SpriteState")
+        .Flags(kTypePublic | kTypeSerializable)
+        .Field("highlightedSprite", &OlderSpriteState::highlightedSprite);
+    DefineClass<OlderAnimationTriggerNames>(dll, "Older", "AnimationTriggerNames")
+        .Flags(kTypePublic | kTypeSerializable)
+        .Field("highlightedTrigger", &OlderAnimationTriggerNames::highlightedTrigger);
+    DefineClass<OldButton>(dll, "Old", "Button")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("colors", &OldButton::colors)
+        .Field("spriteState", &OldButton::spriteState)
+        .Field("animationTriggers", &OldButton::animationTriggers)
+        .Field("m_HighlightGraphic", &OldButton::m_HighlightGraphic)
+        .Field("onClick", &OldButton::onClick);
 }
 
 namespace
@@ -156,12 +263,17 @@ void StoreAndRead(VE::MonoBehaviour* old, VE::MonoBehaviour* now)
 
 TEST(UIFormerNames, DataUnderTheFormerNamesLoadsIntoTheCurrentFields)
 {
-    RegisterUIEventSerialization();
     uitest::UIWorld world;
+    RegisterUIEventSerialization();
     VE::GameObject* host = world.NewGameObject("Host");
     VE::GameObject* start = world.NewGameObject("Start");
     auto* up = world.Add<Selectable>(world.NewGameObject("Up"));
     auto* right = world.Add<Selectable>(world.NewGameObject("Right"));
+    auto* image = world.Add<Image>(world.NewGameObject("Image"));
+    auto* texture = static_cast<VE::Texture2D*>(ambrel::NewObject(VE::ManagedClassOf<VE::Texture2D>()));
+    texture->Ctor(4, 4, VE::TextureFormat::RGBA32, false);
+    VE::Sprite* sprite = VE::Sprite::Create(texture, VE::Rect{0, 0, 4, 4}, VE::Vector2{0.5f, 0.5f});
+    auto text = [](ambrel::String* s) { return s == nullptr ? std::string("null") : ambrel::StringToUTF8(s); };
 
     struct Case
     {
@@ -247,6 +359,77 @@ TEST(UIFormerNames, DataUnderTheFormerNamesLoadsIntoTheCurrentFields)
              EXPECT_EQ(n.get_selectOnLeft(), nullptr);
              EXPECT_EQ(n.get_selectOnRight(), right);
          }},
+        {"the selectable's fields",
+         [&]
+         {
+             auto* old = world.Add<OldSelectable>(world.NewGameObject("Old"));
+             old->navigation = OldNavigationRecord{int32_t(NavigationMode::Explicit), up, nullptr, nullptr, nullptr};
+             old->transition = int32_t(SelectableTransition::SpriteReplace);
+             old->colors = OldColorTintBlock{{0.1f, 0.1f, 0.1f, 1},
+                                             {0.2f, 0.2f, 0.2f, 1},
+                                             {0.3f, 0.3f, 0.3f, 1},
+                                             {0.4f, 0.4f, 0.4f, 1},
+                                             2.0f,
+                                             0.5f};
+             old->spriteState = OldSpriteState{sprite, nullptr, sprite};
+             old->animationTriggers = VE::New<OldAnimationTriggerNames>();
+             old->animationTriggers->normalTrigger = ambrel::NewString("Calm");
+             old->animationTriggers->m_SelectedTrigger = ambrel::NewString("Hover");
+             old->m_Interactable = false;
+             old->highlightGraphic = image;
+             return old;
+         },
+         [&] { return world.Add<Selectable>(world.NewGameObject("Now")); },
+         [&](VE::MonoBehaviour* b)
+         {
+             auto* s = static_cast<Selectable*>(b);
+             EXPECT_EQ(s->get_navigation().get_mode(), NavigationMode::Explicit);
+             EXPECT_EQ(s->get_navigation().get_selectOnUp(), up);
+             EXPECT_EQ(s->get_transition(), SelectableTransition::SpriteReplace);
+             const ColorTintBlock c = s->get_colors();
+             EXPECT_EQ(c.m_NormalColor.r, 0.1f);
+             EXPECT_EQ(c.m_HighlightedColor.r, 0.2f);
+             EXPECT_EQ(c.m_PressedColor.r, 0.3f);
+             EXPECT_EQ(c.m_DisabledColor.r, 0.4f);
+             EXPECT_EQ(c.m_TintMultiplier, 2.0f);
+             EXPECT_EQ(c.m_FadeDuration, 0.5f);
+             EXPECT_EQ(s->get_spriteState().m_HoverSprite, sprite);
+             EXPECT_EQ(s->get_spriteState().m_DownSprite, nullptr);
+             EXPECT_EQ(s->get_spriteState().m_InactiveSprite, sprite);
+             ASSERT_NE(s->get_animationTriggers(), nullptr);
+             EXPECT_EQ(text(s->get_animationTriggers()->m_NormalTrigger), "Calm");
+             EXPECT_EQ(text(s->get_animationTriggers()->m_HighlightedTrigger), "Hover");
+             EXPECT_FALSE(s->get_interactable());
+             EXPECT_EQ(s->get_tintTarget(), image);
+         }},
+        {"the other names, read under the button's class",
+         [&]
+         {
+             auto* old = world.Add<OldButton>(world.NewGameObject("Old"));
+             old->colors.highlightedColor = VE::Color{0.6f, 0.6f, 0.6f, 1};
+             old->spriteState.highlightedSprite = sprite;
+             old->animationTriggers = VE::New<OlderAnimationTriggerNames>();
+             old->animationTriggers->highlightedTrigger = ambrel::NewString("Glow");
+             old->m_HighlightGraphic = image;
+             old->onClick = ButtonClickEvent::New();
+             auto* listener = VE::New<VE::Events::PersistentListener>();
+             listener->m_MethodName = ambrel::NewString("Marker");
+             ambrel::ListAdd(old->onClick->m_PersistentListenerGroup->m_ListenerList, listener);
+             return old;
+         },
+         [&] { return world.Add<Button>(world.NewGameObject("Now")); },
+         [&](VE::MonoBehaviour* b)
+         {
+             auto* button = static_cast<Button*>(b);
+             EXPECT_EQ(button->get_colors().m_HighlightedColor.r, 0.6f);
+             EXPECT_EQ(button->get_spriteState().m_HoverSprite, sprite);
+             EXPECT_EQ(text(button->get_animationTriggers()->m_HighlightedTrigger), "Glow");
+             EXPECT_EQ(button->get_tintTarget(), image);
+             ambrel::List* listeners = button->get_onClick()->m_PersistentListenerGroup->m_ListenerList;
+             ASSERT_EQ(listeners->size, 1);
+             EXPECT_EQ(text(static_cast<VE::Events::PersistentListener*>(ambrel::ListGet(listeners, 0))->m_MethodName),
+                       "Marker");
+         }},
     };
     for (const Case& c : cases)
     {
@@ -285,6 +468,12 @@ TEST(UIFormerNames, TheComponentsStoreTheirSettingsAndNoRunTimeState)
          {"m_ForceModuleActive"},
          {"m_MousePosition", "m_PreviousMousePosition"}},
         {"EventTrigger", [&] { return world.Add<EventTrigger>(host); }, {"m_Triggers"}, {}},
+        {"Button",
+         [&] { return world.Add<Button>(world.NewGameObject("Button")); },
+         {"m_NavLinks", "m_Transition", "m_Colors", "m_StateSprites", "m_TriggerNames", "m_Interactable",
+          "m_TintTarget", "m_OnClick"},
+         {"m_CanvasGroupsAllow", "m_CurrentState", "m_CanvasGroupCache", "m_PointerInside", "m_PointerDown",
+          "m_Selected"}},
         {"PhysicsRaycaster",
          [&] { return world.Add<PhysicsRaycaster>(world.NewGameObject("Eye")); },
          {"m_EventLayerMask"},
