@@ -29,6 +29,7 @@
     X(VeltoUIGraphic)                                                                                                  \
     X(VeltoUIGraphicIndex)                                                                                             \
     X(VeltoUIGraphicRaycaster)                                                                                         \
+    X(VeltoUIDestroyRoutines)                                                                                          \
     X(VeltoUIRawImage)                                                                                                 \
     X(VeltoUIImage)                                                                                                    \
     X(VeltoUIMeshEffects)                                                                                              \
