@@ -30,6 +30,9 @@
     X(VeltoUIGraphicIndex)                                                                                             \
     X(VeltoUIGraphicRaycaster)                                                                                         \
     X(VeltoUIDestroyRoutines)                                                                                          \
+    X(VeltoUIMaskHierarchy)                                                                                            \
+    X(VeltoUIMaskAwareGraphic)                                                                                         \
+    X(VeltoUIMask)                                                                                                     \
     X(VeltoUIRawImage)                                                                                                 \
     X(VeltoUIImage)                                                                                                    \
     X(VeltoUIMeshEffects)                                                                                              \
