@@ -1,6 +1,8 @@
-// The UI event layer has no internal calls; some of its serialized fields
-// were renamed, and scene data written by older builds still uses the former
-// names. The script-field reader looks renamed fields up per class name.
+// The UI library has no internal calls; some of its serialized fields were
+// renamed, and scene data written by older builds still uses the former
+// names. The script-field reader looks renamed fields up per class name, so
+// a field of a base class is registered under every class derived from it.
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
@@ -25,13 +27,31 @@ constexpr FormerName kFormerNames[] = {
     {"StandaloneInputModule", "m_AllowActivationOnMobileDevice", "m_ForceModuleActive"},
     {"TouchInputModule", "m_AllowActivationOnStandalone", "m_ForceModuleActive"},
 };
+
+// Fields of the graphics and their raycaster: the class and its subclasses.
+constexpr FormerName kInheritedFormerNames[] = {
+    {"Graphic", "m_Mat", "m_Material"},
+    {"Image", "m_Frame", "m_Sprite"},
+    {"RawImage", "m_Tex", "m_SourceTexture"},
+    {"Mask", "m_ShowGraphic", "m_ShowMaskGraphic"},
+    {"GraphicRaycaster", "ignoreReversedGraphics", "m_IgnoreReversedGraphics"},
+    {"GraphicRaycaster", "blockingObjects", "m_BlockingObjects"},
+};
 } // namespace
 
-// Every former field name of the event layer's classes, once per process.
+// Every former field name of the UI library's classes, once per process.
 void RegisterUIEventSerialization()
 {
     for (const FormerName& f : kFormerNames)
         RegisterRenamedField(f.type, f.formerName, f.currentName);
+    ScriptingImagePtr ui = ScriptingOpenAssembly(nullptr, "VeltoEngine.UI.dll");
+    for (const FormerName& f : kInheritedFormerNames)
+    {
+        RegisterRenamedField(f.type, f.formerName, f.currentName);
+        ScriptingClassPtr base = ui != nullptr ? GetScriptingClassFromImage(ui, "VeltoEngine.UI", f.type) : nullptr;
+        for (ScriptingClassPtr klass : FindScriptingClassesDerivedFrom(base))
+            RegisterRenamedField(ScriptingClassGetName(klass), f.formerName, f.currentName);
+    }
 }
 
 namespace
