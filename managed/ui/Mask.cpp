@@ -103,6 +103,9 @@ Material* Mask::GetModifiedMaterial(Material* baseMaterial)
             StencilMaterialCache::Add(baseMaterial, 1, StencilOp::Zero, CompareFunction::Always, kNoColor, 255, 255);
         StencilMaterialCache::Remove(m_UnmaskMaterial);
         m_UnmaskMaterial = unmask;
+        // Also when the graphic came after the mask, whose enable then found
+        // none: without the pop the bit would stay set for what follows.
+        renderer->set_hasPopInstruction(true);
     }
     else
     {

@@ -127,7 +127,8 @@ void MaskAwareGraphic::SetCull(bool cull)
     renderer->set_cull(cull);
     if (!changed)
         return;
-    Events::Invoke(m_OnCullStateChanged, cull);
+    if (m_OnCullStateChanged != nullptr)
+        Events::Invoke(m_OnCullStateChanged, cull);
     CallMarkVerticesDirty(this);
 }
 

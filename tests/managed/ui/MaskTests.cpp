@@ -1,8 +1,8 @@
 // Stencil masks and maskable graphics: the stencil state of masks, their pop
 // materials and the graphics below them at depths 0 and 1, as the canvas
 // renderers hold them after a rebuild; an override-sorting canvas restarting
-// the count; switching masking off; disabling a mask or its graphic; nesting
-// beyond eight; culling only after the renderer moved and never without a
+// the count; switching masking off; disabling a mask or its graphic; a mask
+// added before its graphic; nesting beyond eight; culling only after the renderer moved and never without a
 // rect mask; the rect-mask walks stopping at a canvas; the mask's raycast
 // filter; and the destruction routines.
 #include "Platform/ambrel/ClassLibrary.h"
@@ -286,6 +286,18 @@ TEST_F(MaskTest, DisablingAMaskTurnsItsPopOffAndTheGraphicsBelowRecompute)
     EXPECT_EQ(Drawn(deep), "ref 3 op 0 comp 3 colour 15 read 3 write 0");
     EXPECT_EQ(Pop(inner), "ref 1 op 2 comp 3 colour 0 read 1 write 3");
     EXPECT_TRUE(NativeRenderer(inner)->GetHasPopInstruction());
+}
+
+TEST_F(MaskTest, AMaskAddedBeforeItsGraphicStillPopsItsBit)
+{
+    VE::GameObject* go = scene.NewUIObject("Mask", canvas, {100, 60});
+    world.Add<Mask>(go);
+    auto* image = world.Add<Image>(go);
+    image->set_material(base);
+    RebuildPass();
+    EXPECT_EQ(Drawn(image), "ref 1 op 2 comp 8 colour 15 read 255 write 255");
+    EXPECT_EQ(Pop(image), "ref 1 op 1 comp 8 colour 0 read 255 write 255");
+    EXPECT_TRUE(NativeRenderer(image)->GetHasPopInstruction());
 }
 
 // A mask whose graphic is off draws no shape: the graphics below no longer
