@@ -38,6 +38,12 @@ void IRectClippable::CallFindClipper(Object* clippable)
     InvokeOrRaise(Implementation(clippable, op), clippable, nullptr);
 }
 
+RectTransform* IRectClippable::CallRectTransform(Object* clippable)
+{
+    static const ambrel::Method* const op = DeclaredMethod(ManagedClassOf<IRectClippable>(), "get_rectTransform", 0);
+    return static_cast<RectTransform*>(InvokeOrRaise(Implementation(clippable, op), clippable, nullptr));
+}
+
 void IRectClippable::CallCullToClip(Object* clippable, Rect clipRect, bool valid)
 {
     static const ambrel::Method* const op = DeclaredMethod(ManagedClassOf<IRectClippable>(), "CullToClip", 2);

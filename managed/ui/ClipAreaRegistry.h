@@ -19,6 +19,7 @@ struct IRectClipper : ambrel::Object
 struct IRectClippable : ambrel::Object
 {
     static void CallFindClipper(Object* clippable);
+    static RectTransform* CallRectTransform(Object* clippable);
     static void CallCullToClip(Object* clippable, Rect clipRect, bool valid);
     static void CallApplyClipRect(Object* clippable, Rect clipRect, bool valid);
 };

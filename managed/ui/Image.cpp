@@ -177,7 +177,7 @@ int32_t TileCount(float span, float tile, int32_t limit)
 
 void Image::Ctor()
 {
-    Graphic::Ctor();
+    MaskAwareGraphic::Ctor();
     m_Type = ImageType::Simple;
     m_DrawCentre = true;
     m_FillShape = FillMethod::Sweep360;
@@ -714,7 +714,7 @@ AMBREL_CLASSES(VeltoUIImage)
     DefineEnum<int32_t>(kUIAssembly, ns, "FillMethod");
     // Menu "UI/Image", position 11.
     DefineClass<I>(kUIAssembly, ns, "Image")
-        .Parent(ns, "Graphic")
+        .Parent(ns, "MaskAwareGraphic")
         .Implements(ns, "ILayoutSizeSource")
         .Implements("VeltoEngine", "ICanvasRaycastFilter")
         .Implements("VeltoEngine", "ISerializationCallbackReceiver")

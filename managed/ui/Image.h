@@ -8,7 +8,7 @@
 // bounded before any tile is emitted, borders are clamped to the sprite and
 // fill fractions to [0, 1].
 #include "managed/engine-api/Sprites.h"
-#include "managed/ui/Graphic.h"
+#include "managed/ui/MaskAwareGraphic.h"
 
 namespace VeltoEngine::UI
 {
@@ -29,7 +29,7 @@ enum class FillMethod : int32_t
     Sweep360 = 4,
 };
 
-struct Image : Graphic
+struct Image : MaskAwareGraphic
 {
     // Serialized.
     Sprite* m_Sprite;

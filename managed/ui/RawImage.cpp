@@ -14,7 +14,7 @@ bool Exists(EngineObject* o)
 
 void RawImage::Ctor()
 {
-    Graphic::Ctor();
+    MaskAwareGraphic::Ctor();
     m_SourceRect = Rect{0.0f, 0.0f, 1.0f, 1.0f};
     m_UseLegacyMeshPath = false;
 }
@@ -88,7 +88,7 @@ AMBREL_CLASSES(VeltoUIRawImage)
     constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
     // Menu "UI/Raw Image", position 12.
     DefineClass<R>(kUIAssembly, kUINamespace, "RawImage")
-        .Parent(kUINamespace, "Graphic")
+        .Parent(kUINamespace, "MaskAwareGraphic")
         .Field("m_SourceTexture", &R::m_SourceTexture, kFieldPrivate)
         .FieldAttribute("VeltoEngine", "SerializeField")
         .FieldAttribute("VeltoEngine", "FormerlySerializedAsAttribute") // "m_Tex"

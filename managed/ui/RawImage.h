@@ -2,11 +2,11 @@
 // RawImage: a graphic that shows any texture, or a rectangle of it in
 // normalized texture coordinates, stretched over its rect as one quad. Game
 // code sets its texture at run time (downloaded or generated pictures).
-#include "managed/ui/Graphic.h"
+#include "managed/ui/MaskAwareGraphic.h"
 
 namespace VeltoEngine::UI
 {
-struct RawImage : Graphic
+struct RawImage : MaskAwareGraphic
 {
     // Serialized.
     Texture* m_SourceTexture;

@@ -2,6 +2,7 @@
 
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/engine-api/RectTransformUtility.h"
+#include "managed/ui/MaskHierarchy.h"
 
 #include <algorithm>
 
@@ -172,7 +173,7 @@ void RectMask2D::ApplyClipping()
 {
     if (m_ShouldRecalculateClipRects)
     {
-        CollectRectMasks(get_transform(), m_Clippers);
+        MaskHierarchy::CollectRectMasks(this, m_Clippers);
         m_ShouldRecalculateClipRects = false;
     }
     bool valid = false;
@@ -189,46 +190,12 @@ void RectMask2D::ApplyClipping()
                                        m_LastValidClipRect);
 }
 
-void RectMask2D::CollectRectMasks(Transform* t, ambrel::List* into)
-{
-    ambrel::ListClear(into);
-    ambrel::List* masks = SharedListPool::Take(ManagedClassOf<RectMask2D>());
-    for (; t != nullptr; t = t->get_parent())
-    {
-        t->GetComponents<RectMask2D>(masks);
-        for (int32_t i = 0; i < masks->size; ++i)
-        {
-            auto* mask = static_cast<RectMask2D*>(ambrel::ListGet(masks, i));
-            if (Exists(mask) && mask->get_isActiveAndEnabled())
-                ambrel::ListAdd(into, mask);
-        }
-        if (Exists(t->GetComponent<Canvas>()))
-            break;
-    }
-    SharedListPool::Give(masks);
-}
-
-void RectMask2D::NotifyRectMaskChanged()
-{
-    ambrel::List* all = SharedListPool::Take(ManagedClassOf<Component>());
-    GetComponentsInChildren<Component>(false, all);
-    GameObject* own = get_gameObject();
-    ambrel::Class* kind = ManagedClassOf<IRectClippable>();
-    for (int32_t i = 0; i < all->size; ++i)
-    {
-        auto* c = static_cast<Component*>(ambrel::ListGet(all, i));
-        if (Exists(c) && ambrel::IsSubclassOf(c->klass, kind) && c->get_gameObject() != own)
-            IRectClippable::CallFindClipper(c);
-    }
-    SharedListPool::Give(all);
-}
-
 void RectMask2D::OnEnable()
 {
     UIComponentBase::OnEnable();
     m_ShouldRecalculateClipRects = true;
     ClipAreaRegistry::Register(this);
-    NotifyRectMaskChanged();
+    MaskHierarchy::NotifyRectMaskChanged(this);
 }
 
 void RectMask2D::OnDisable()
@@ -237,7 +204,7 @@ void RectMask2D::OnDisable()
     ambrel::ListClear(m_ClipTargets);
     ambrel::ListClear(m_Clippers);
     ClipAreaRegistry::Unregister(this);
-    NotifyRectMaskChanged();
+    MaskHierarchy::NotifyRectMaskChanged(this);
 }
 
 void RectMask2D::OnTransformParentChanged()

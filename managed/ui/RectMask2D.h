@@ -57,13 +57,6 @@ struct RectMask2D : UIComponentBase
     void OnDisable();
     void OnTransformParentChanged();
     void OnCanvasHierarchyChanged();
-
-    // Every active RectMask2D from t upwards, stopping after the first level
-    // with a canvas.
-    static void CollectRectMasks(Transform* t, ambrel::List* into);
-    // Every clippable below the mask (not on its own object) finds its
-    // clipper again.
-    void NotifyRectMaskChanged();
 };
 } // namespace VeltoEngine::UI
 

@@ -2,6 +2,7 @@
 
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/engine-api/Application.h"
+#include "managed/ui/DestroyRoutines.h"
 
 #include <string>
 
@@ -20,13 +21,6 @@ bool Exists(EngineObject* o)
 StencilMaterialEntry* EntryAt(int32_t i)
 {
     return static_cast<StencilMaterialEntry*>(ambrel::ListGet(gEntries, i));
-}
-
-// At the end of the frame in a player (the editor would destroy at once).
-void DestroyVariant(Material* material)
-{
-    if (Exists(material))
-        EngineObject::Destroy(material);
 }
 } // namespace
 
@@ -120,7 +114,7 @@ void StencilMaterialCache::Remove(Material* customMaterial)
             continue;
         if (--e->count == 0)
         {
-            DestroyVariant(e->customMaterial);
+            DestroyRoutines::DestroyImmediateInEditor(e->customMaterial);
             e->baseMaterial = nullptr;
             ambrel::ListRemoveAt(entries, i);
         }
@@ -134,7 +128,7 @@ void StencilMaterialCache::ClearAll()
     for (int32_t i = 0; i < entries->size; ++i)
     {
         StencilMaterialEntry* e = EntryAt(i);
-        DestroyVariant(e->customMaterial);
+        DestroyRoutines::DestroyImmediateInEditor(e->customMaterial);
         e->baseMaterial = nullptr;
     }
     ambrel::ListClear(entries);

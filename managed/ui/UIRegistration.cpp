@@ -29,6 +29,10 @@
     X(VeltoUIGraphic)                                                                                                  \
     X(VeltoUIGraphicIndex)                                                                                             \
     X(VeltoUIGraphicRaycaster)                                                                                         \
+    X(VeltoUIDestroyRoutines)                                                                                          \
+    X(VeltoUIMaskHierarchy)                                                                                            \
+    X(VeltoUIMaskAwareGraphic)                                                                                         \
+    X(VeltoUIMask)                                                                                                     \
     X(VeltoUIRawImage)                                                                                                 \
     X(VeltoUIImage)                                                                                                    \
     X(VeltoUIMeshEffects)                                                                                              \

@@ -1,6 +1,7 @@
-// The UI event layer has no internal calls; some of its serialized fields
-// were renamed, and scene data written by older builds still uses the former
-// names. The script-field reader looks renamed fields up per class name.
+// The UI library has no internal calls; some of its serialized fields were
+// renamed, and scene data written by older builds still uses the former
+// names. The script-field reader looks renamed fields up per class name, so
+// a field of a base class is registered under every class derived from it.
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/log/StartupShutdown.h"
@@ -43,41 +44,38 @@ constexpr FormerName kFormerNames[] = {
     {"TouchInputModule", "m_AllowActivationOnStandalone", "m_ForceModuleActive"},
 };
 
-// The selectable's own fields, read under the name of the control's class:
-// the selectable's and every class derived from it.
-struct SelectableFormerName
-{
-    const char* formerName;
-    const char* currentName;
+// Fields of a class read under its own name and the name of every class
+// derived from it (the graphics, their raycaster, the selectable controls).
+constexpr FormerName kInheritedFormerNames[] = {
+    {"Graphic", "m_Mat", "m_Material"},
+    {"Image", "m_Frame", "m_Sprite"},
+    {"RawImage", "m_Tex", "m_SourceTexture"},
+    {"Mask", "m_ShowGraphic", "m_ShowMaskGraphic"},
+    {"GraphicRaycaster", "ignoreReversedGraphics", "m_IgnoreReversedGraphics"},
+    {"GraphicRaycaster", "blockingObjects", "m_BlockingObjects"},
+    {"Selectable", "navigation", "m_NavLinks"},
+    {"Selectable", "transition", "m_Transition"},
+    {"Selectable", "colors", "m_Colors"},
+    {"Selectable", "spriteState", "m_StateSprites"},
+    {"Selectable", "animationTriggers", "m_TriggerNames"},
+    {"Selectable", "highlightGraphic", "m_TintTarget"},
+    {"Selectable", "m_HighlightGraphic", "m_TintTarget"},
 };
-
-constexpr SelectableFormerName kSelectableFormerNames[] = {
-    {"navigation", "m_NavLinks"},
-    {"transition", "m_Transition"},
-    {"colors", "m_Colors"},
-    {"spriteState", "m_StateSprites"},
-    {"animationTriggers", "m_TriggerNames"},
-    {"highlightGraphic", "m_TintTarget"},
-    {"m_HighlightGraphic", "m_TintTarget"},
-};
-
-void RegisterSelectableFormerNames(const char* type)
-{
-    for (const SelectableFormerName& f : kSelectableFormerNames)
-        RegisterRenamedField(type, f.formerName, f.currentName);
-}
 } // namespace
 
-// Every former field name of the event layer's classes, once per process.
+// Every former field name of the UI library's classes, once per process.
 void RegisterUIEventSerialization()
 {
     for (const FormerName& f : kFormerNames)
         RegisterRenamedField(f.type, f.formerName, f.currentName);
-    RegisterSelectableFormerNames("Selectable");
-    ScriptingClassPtr selectable = GetScriptingClassFromImage(ScriptingOpenAssembly(nullptr, "VeltoEngine.UI.dll"),
-                                                              "VeltoEngine.UI", "Selectable");
-    for (ScriptingClassPtr klass : FindScriptingClassesDerivedFrom(selectable))
-        RegisterSelectableFormerNames(ScriptingClassGetName(klass));
+    ScriptingImagePtr ui = ScriptingOpenAssembly(nullptr, "VeltoEngine.UI.dll");
+    for (const FormerName& f : kInheritedFormerNames)
+    {
+        RegisterRenamedField(f.type, f.formerName, f.currentName);
+        ScriptingClassPtr base = ui != nullptr ? GetScriptingClassFromImage(ui, "VeltoEngine.UI", f.type) : nullptr;
+        for (ScriptingClassPtr klass : FindScriptingClassesDerivedFrom(base))
+            RegisterRenamedField(ScriptingClassGetName(klass), f.formerName, f.currentName);
+    }
 }
 
 namespace

@@ -1,6 +1,6 @@
 // Scene data written by an older build names some serialized fields of the
-// event layer's classes by their former names; reading it through the
-// stored type tree fills the current fields.
+// UI library's classes by their former names; reading it through the stored
+// type tree fills the current fields.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/serialization/ScriptingTransfer.h"
@@ -11,8 +11,14 @@
 #include "managed/ui/EventTrigger.h"
 #include "managed/ui/PhysicsRaycasters.h"
 #include "managed/ui/Selectable.h"
+#include "managed/ui/GraphicRaycaster.h"
+#include "managed/ui/Image.h"
+#include "managed/ui/Mask.h"
+#include "managed/ui/NavigationRecord.h"
+#include "managed/ui/RawImage.h"
 #include "managed/ui/StandaloneInputModule.h"
 #include "managed/ui/TouchInputModule.h"
+#include "tests/managed/ui/GraphicTestSupport.h"
 #include "tests/managed/ui/UITestClasses.h"
 
 #include <functional>
@@ -118,6 +124,34 @@ struct OldButton : VE::MonoBehaviour
     Graphic* m_HighlightGraphic;
     ButtonClickEvent* onClick;
 };
+struct OldImage : VE::MonoBehaviour
+{
+    VE::Material* m_Mat;
+    VE::Sprite* m_Frame;
+};
+struct OldRawImage : VE::MonoBehaviour
+{
+    VE::Material* m_Mat;
+    VE::Texture* m_Tex;
+};
+struct OldGraphicRaycaster : VE::MonoBehaviour
+{
+    bool ignoreReversedGraphics;
+    int32_t blockingObjects;
+};
+struct OldMask : VE::MonoBehaviour
+{
+    bool m_ShowGraphic;
+};
+// A graphic of the game's own, read under its own class name.
+struct OldGameGraphic : VE::MonoBehaviour
+{
+    VE::Material* m_Mat;
+};
+struct GameGraphic : Image
+{
+    void Ctor() { Image::Ctor(); }
+};
 } // namespace formernames
 
 AMBREL_MANAGED_NAME(formernames::OldEventSystem, "Old", "EventSystem")
@@ -135,6 +169,12 @@ AMBREL_MANAGED_NAME(formernames::OlderColorTintBlock, "Older", "ColorTintBlock")
 AMBREL_MANAGED_NAME(formernames::OlderSpriteState, "Older", "SpriteState")
 AMBREL_MANAGED_NAME(formernames::OlderAnimationTriggerNames, "Older", "AnimationTriggerNames")
 AMBREL_MANAGED_NAME(formernames::OldButton, "Old", "Button")
+AMBREL_MANAGED_NAME(formernames::OldImage, "Old", "Image")
+AMBREL_MANAGED_NAME(formernames::OldRawImage, "Old", "RawImage")
+AMBREL_MANAGED_NAME(formernames::OldGraphicRaycaster, "Old", "GraphicRaycaster")
+AMBREL_MANAGED_NAME(formernames::OldMask, "Old", "Mask")
+AMBREL_MANAGED_NAME(formernames::OldGameGraphic, "Old", "GameGraphic")
+AMBREL_MANAGED_NAME(formernames::GameGraphic, "Tests", "GameGraphic")
 
 AMBREL_REGISTER(UIFormerNameTestClasses)
 {
@@ -213,6 +253,27 @@ AMBREL_REGISTER(UIFormerNameTestClasses)
         .Field("animationTriggers", &OldButton::animationTriggers)
         .Field("m_HighlightGraphic", &OldButton::m_HighlightGraphic)
         .Field("onClick", &OldButton::onClick);
+    DefineClass<OldImage>(dll, "Old", "Image")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("m_Mat", &OldImage::m_Mat)
+        .Field("m_Frame", &OldImage::m_Frame);
+    DefineClass<OldRawImage>(dll, "Old", "RawImage")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("m_Mat", &OldRawImage::m_Mat)
+        .Field("m_Tex", &OldRawImage::m_Tex);
+    DefineClass<OldGraphicRaycaster>(dll, "Old", "GraphicRaycaster")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("ignoreReversedGraphics", &OldGraphicRaycaster::ignoreReversedGraphics)
+        .Field("blockingObjects", &OldGraphicRaycaster::blockingObjects);
+    DefineClass<OldMask>(dll, "Old", "Mask")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("m_ShowGraphic", &OldMask::m_ShowGraphic);
+    DefineClass<OldGameGraphic>(dll, "Old", "GameGraphic")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("m_Mat", &OldGameGraphic::m_Mat);
+    DefineClass<GameGraphic>(dll, "Tests", "GameGraphic")
+        .Parent("VeltoEngine.UI", "Image")
+        .Method<&GameGraphic::Ctor>(".ctor");
 }
 
 namespace
@@ -261,18 +322,32 @@ void StoreAndRead(VE::MonoBehaviour* old, VE::MonoBehaviour* now)
     transfer.End();
 }
 
+VE::Material* NewMaterial(const char* name)
+{
+    auto* m = static_cast<VE::Material*>(ambrel::NewObject(VE::ManagedClassOf<VE::Material>()));
+    m->CtorWithContents(ambrel::NewString("Shader \"Tests/Plain\" {\nSubShader {\nPass {\n"
+                                          "Program \"vp\" { SubProgram \"gles3 \" { \"!!GLES3 vertex\" } }\n"
+                                          "Program \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } }\n}\n}\n}\n"));
+    m->set_name(ambrel::NewString(name));
+    return m;
+}
+
 TEST(UIFormerNames, DataUnderTheFormerNamesLoadsIntoTheCurrentFields)
 {
     uitest::UIWorld world;
     RegisterUIEventSerialization();
+    graphictest::GraphicScene scene(world);
+    VE::GameObject* canvas = scene.NewCanvas("Canvas");
     VE::GameObject* host = world.NewGameObject("Host");
+    VE::Material* material = NewMaterial("Old material");
+    auto* texture = static_cast<VE::Texture2D*>(ambrel::NewObject(VE::ManagedClassOf<VE::Texture2D>()));
+    texture->Ctor(8, 8, VE::TextureFormat::RGBA32, false);
+    VE::Sprite* sprite = VE::Sprite::Create(texture, VE::Rect{0, 0, 8, 8}, VE::Vector2{0.5f, 0.5f});
+    ASSERT_NE(sprite, nullptr);
     VE::GameObject* start = world.NewGameObject("Start");
     auto* up = world.Add<Selectable>(world.NewGameObject("Up"));
     auto* right = world.Add<Selectable>(world.NewGameObject("Right"));
     auto* image = world.Add<Image>(world.NewGameObject("Image"));
-    auto* texture = static_cast<VE::Texture2D*>(ambrel::NewObject(VE::ManagedClassOf<VE::Texture2D>()));
-    texture->Ctor(4, 4, VE::TextureFormat::RGBA32, false);
-    VE::Sprite* sprite = VE::Sprite::Create(texture, VE::Rect{0, 0, 4, 4}, VE::Vector2{0.5f, 0.5f});
     auto text = [](ambrel::String* s) { return s == nullptr ? std::string("null") : ambrel::StringToUTF8(s); };
 
     struct Case
@@ -430,6 +505,69 @@ TEST(UIFormerNames, DataUnderTheFormerNamesLoadsIntoTheCurrentFields)
              EXPECT_EQ(text(static_cast<VE::Events::PersistentListener*>(ambrel::ListGet(listeners, 0))->m_MethodName),
                        "Marker");
          }},
+        {"m_Mat and m_Frame",
+         [&]
+         {
+             auto* old = world.Add<OldImage>(world.NewGameObject("Old"));
+             old->m_Mat = material;
+             old->m_Frame = sprite;
+             return old;
+         },
+         [&] { return scene.NewGraphic<Image>("Image", canvas); },
+         [&](VE::MonoBehaviour* b)
+         {
+             auto* image = static_cast<Image*>(b);
+             EXPECT_EQ(image->get_material(), material);
+             EXPECT_EQ(image->get_sprite(), sprite);
+         }},
+        {"m_Mat and m_Tex",
+         [&]
+         {
+             auto* old = world.Add<OldRawImage>(world.NewGameObject("Old"));
+             old->m_Mat = material;
+             old->m_Tex = texture;
+             return old;
+         },
+         [&] { return scene.NewGraphic<RawImage>("RawImage", canvas); },
+         [&](VE::MonoBehaviour* b)
+         {
+             auto* image = static_cast<RawImage*>(b);
+             EXPECT_EQ(image->get_material(), material);
+             EXPECT_EQ(image->get_texture(), texture);
+         }},
+        {"m_Mat of a game's graphic",
+         [&]
+         {
+             auto* old = world.Add<OldGameGraphic>(world.NewGameObject("Old"));
+             old->m_Mat = material;
+             return old;
+         },
+         [&] { return scene.NewGraphic<GameGraphic>("Game", canvas); },
+         [&](VE::MonoBehaviour* b) { EXPECT_EQ(static_cast<GameGraphic*>(b)->get_material(), material); }},
+        {"ignoreReversedGraphics and blockingObjects",
+         [&]
+         {
+             auto* old = world.Add<OldGraphicRaycaster>(world.NewGameObject("Old"));
+             old->ignoreReversedGraphics = false; // the current default is true
+             old->blockingObjects = int32_t(BlockingKind::Colliders2D);
+             return old;
+         },
+         [&] { return world.Add<GraphicRaycaster>(canvas); },
+         [&](VE::MonoBehaviour* b)
+         {
+             auto* raycaster = static_cast<GraphicRaycaster*>(b);
+             EXPECT_FALSE(raycaster->get_ignoreReversedGraphics());
+             EXPECT_EQ(raycaster->get_blockingObjects(), BlockingKind::Colliders2D);
+         }},
+        {"m_ShowGraphic",
+         [&]
+         {
+             auto* old = world.Add<OldMask>(world.NewGameObject("Old"));
+             old->m_ShowGraphic = false; // the current default is true
+             return old;
+         },
+         [&] { return world.Add<Mask>(scene.NewUIObject("Mask", canvas)); },
+         [&](VE::MonoBehaviour* b) { EXPECT_FALSE(static_cast<Mask*>(b)->get_showGraphic()); }},
     };
     for (const Case& c : cases)
     {
@@ -447,6 +585,8 @@ TEST(UIFormerNames, DataUnderTheFormerNamesLoadsIntoTheCurrentFields)
 TEST(UIFormerNames, TheComponentsStoreTheirSettingsAndNoRunTimeState)
 {
     uitest::UIWorld world;
+    graphictest::GraphicScene scene(world);
+    VE::GameObject* canvas = scene.NewCanvas("Canvas");
     VE::GameObject* host = world.NewGameObject("Host");
     struct Case
     {
@@ -478,6 +618,14 @@ TEST(UIFormerNames, TheComponentsStoreTheirSettingsAndNoRunTimeState)
          [&] { return world.Add<PhysicsRaycaster>(world.NewGameObject("Eye")); },
          {"m_EventLayerMask"},
          {"m_CachedCamera"}},
+        {"Image",
+         [&] { return scene.NewGraphic<Image>("Image", canvas); },
+         {"m_Material", "m_Color", "m_RaycastTarget", "m_OnCullStateChanged", "m_Sprite"},
+         {"m_UsesMasking", "m_StencilDepth", "m_StencilMaterial", "m_ParentMask", "m_Corners"}},
+        {"Mask",
+         [&] { return world.Add<Mask>(scene.NewUIObject("Mask", canvas)); },
+         {"m_ShowMaskGraphic"},
+         {"m_Graphic", "m_MaskMaterial", "m_UnmaskMaterial"}},
     };
     for (const Case& c : cases)
     {
