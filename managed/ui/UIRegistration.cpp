@@ -31,6 +31,8 @@
     X(VeltoUIGraphicRaycaster)                                                                                         \
     X(VeltoUIRawImage)                                                                                                 \
     X(VeltoUIImage)                                                                                                    \
+    X(VeltoUIFontSettings)                                                                                             \
+    X(VeltoUIText)                                                                                                     \
     X(VeltoUIMeshEffects)                                                                                              \
     X(VeltoUIStencilMaterial)                                                                                          \
     X(VeltoUIClipAreaRegistry)                                                                                         \
