@@ -98,6 +98,7 @@ protected:
         RebuildPass();
         Journal().clear();
     }
+    void TearDown() override { DisposeTextGenerators(); }
     Text* NewText(const char* name, VE::Font* font)
     {
         auto* t = scene.NewGraphic<Text>(name, canvas);

@@ -85,6 +85,23 @@ void NotingText::OnPopulateMesh(VE::UI::VertexHelper* vh)
     Text::OnPopulateMesh(vh);
 }
 
+void DisposeGenerators(Text* text)
+{
+    for (VE::TextGenerator** generator : {&text->m_Generator, &text->m_LayoutGenerator})
+        if (*generator != nullptr)
+        {
+            (*generator)->Dispose();
+            *generator = nullptr;
+        }
+}
+
+void DisposeTextGenerators()
+{
+    ambrel::ArrayOf<Text*>* texts = VE::EngineObject::FindObjectsOfType<Text>();
+    for (uintptr_t i = 0; texts != nullptr && i < texts->length; ++i)
+        DisposeGenerators((*texts)[i]);
+}
+
 std::vector<VE::Vector3> Positions(VE::UI::VertexHelper* vh)
 {
     const VE::Vector3* p = VE::UI::ValueLists::Items<VE::Vector3>(vh->m_Positions);

@@ -39,6 +39,11 @@ struct NotingText : Text
     void OnPopulateMesh(VE::UI::VertexHelper* vh);
 };
 
+// Give back the native memory of a text's generators (of every live
+// text's) now: a test ends before the collector would finalize them.
+void DisposeGenerators(Text* text);
+void DisposeTextGenerators();
+
 // The positions of a vertex helper.
 std::vector<VE::Vector3> Positions(VE::UI::VertexHelper* vh);
 // The texture coordinates of the renderer's mesh; empty without one.

@@ -41,6 +41,7 @@ protected:
     {
         if (vh != nullptr)
             vh->Release();
+        DisposeTextGenerators();
     }
     template <typename T = Text> T* NewText(const char* name, const char* text, Vector2 size = Vector2{160, 40})
     {
@@ -168,6 +169,7 @@ TEST_F(TextTest, TheFontSetterMovesTheTextToTheNewFontWhileItIsEnabled)
     t->set_enabled(true);
     EXPECT_EQ(FontRebuildTracker::TrackedTextCount(font), 1);
 
+    DisposeGenerators(t);
     VE::EngineObject::DestroyImmediate(t->get_gameObject());
     EXPECT_EQ(FontRebuildTracker::TrackedFontCount(), 0);
 }
