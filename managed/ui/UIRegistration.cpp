@@ -35,6 +35,8 @@
     X(VeltoUIMask)                                                                                                     \
     X(VeltoUIRawImage)                                                                                                 \
     X(VeltoUIImage)                                                                                                    \
+    X(VeltoUIFontSettings)                                                                                             \
+    X(VeltoUIText)                                                                                                     \
     X(VeltoUIMeshEffects)                                                                                              \
     X(VeltoUIStencilMaterial)                                                                                          \
     X(VeltoUIClipAreaRegistry)                                                                                         \
