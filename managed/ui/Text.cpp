@@ -76,7 +76,8 @@ void Text::set_text(String* value)
         if (IsNullOrEmpty(m_Text))
             return;
         m_Text = Empty();
-        CallMarkVerticesDirty(this);
+        // The layout too: a label sized by its text must shrink.
+        MarkGeometryAndLayout();
         return;
     }
     if (SameText(m_Text, value))

@@ -8,14 +8,14 @@
 // (FontRebuildTracker), within the same canvas update when it happens while
 // the canvases rebuild.
 #include "managed/ui/FontSettings.h"
-#include "managed/ui/Graphic.h"
+#include "managed/ui/MaskAwareGraphic.h"
 
 namespace VeltoEngine::UI
 {
-struct Text : Graphic
+struct Text : MaskAwareGraphic
 {
     // The parent class: the hooks and the geometry update reach it through Base.
-    using Base = Graphic;
+    using Base = MaskAwareGraphic;
 
     // Serialized.
     FontSettings* m_FontData;

@@ -80,8 +80,9 @@ TEST_F(TextTest, TheTextSetterMarksOnlyChangesAndAnEmptiedTextOnlyItsVertices)
         const char* stored;
         Lines marks;
     } steps[] = {
-        {"Hello", "Hello", {}}, {"World", "World", both}, {nullptr, "", {"vertices dirty"}}, {nullptr, "", {}},
-        {"", "", {}},           {"Again", "Again", both}, {"", "", {"vertices dirty"}},
+        // Emptied text marks its layout too: a label sized by layout shrinks.
+        {"Hello", "Hello", {}}, {"World", "World", both}, {nullptr, "", both}, {nullptr, "", {}},
+        {"", "", {}},           {"Again", "Again", both}, {"", "", both},
     };
     for (const Step& s : steps)
     {
