@@ -2,19 +2,15 @@
 // of coloured quads, their renderers fed by a script through the vertex
 // streams), rendered by the player on the real GLES driver and captured as
 // PNG, against the golden picture in tests/camera/golden/ (GoldenPictures.h).
-#include "Runtime/textures/ImageDecoders.h"
-#include "Runtime/textures/TextureFormat.h"
 #include "tests/camera/GoldenPictures.h"
+#include "tests/camera/PlayerCapture.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/SampleScene.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
-#include <vector>
 
 namespace
 {
@@ -22,62 +18,40 @@ namespace fs = std::filesystem;
 
 constexpr int kFrames = 4;
 
-struct Picture
+// A Data folder of these options with the sample's script fields written:
+// the builder runs the managed runtime, started on the folder's own metadata.
+std::string BuildScriptedDataFolder(const databuild::DataBuildOptions& options)
 {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba; // top row first
-    const uint8_t* At(int x, int yFromBottom) const
+    std::string root = (fs::temp_directory_path() / "velto-data-XXXXXX").string();
+    if (mkdtemp(root.data()) == nullptr)
+        return "";
+    const std::string data = root + "/Data";
+    std::string error;
+    if (!databuild::StartScriptingForSampleScene(data, &error) ||
+        !databuild::BuildDataFolder(data, options, nullptr, &error))
     {
-        return &rgba[(size_t(height - 1 - yFromBottom) * width + x) * 4];
+        ADD_FAILURE() << error;
+        return "";
     }
-};
-
-bool Load(const fs::path& path, Picture& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), {});
-    PngDecoder decoder;
-    decoder.SetInputFromMemory(png.data(), png.size());
-    if (decoder.IsFailed())
-        return false;
-    out.width = int(decoder.GetWidth());
-    out.height = int(decoder.GetHeight());
-    out.rgba.resize(size_t(out.width) * out.height * 4);
-    decoder.Decode(out.rgba.data(), out.width * 4, false, kTexFormatRGBA32);
-    return !decoder.IsFailed();
+    return data;
 }
 
 TEST(CameraGolden, TheBuiltCanvasSampleRendersAsTheGoldenPicture)
 {
     objects_test::EnsureObjectModel();
-    const fs::path out = camera_test::GoldenOutputFolder("canvas_sample");
-    // The quads' colours are script fields: the builder writes them through
-    // the managed runtime, started on the folder's own metadata.
-    std::string root = (fs::temp_directory_path() / "velto-data-XXXXXX").string();
-    ASSERT_NE(mkdtemp(root.data()), nullptr);
-    const std::string data = root + "/Data";
-    std::string error;
-    ASSERT_TRUE(databuild::StartScriptingForSampleScene(data, &error)) << error;
     databuild::DataBuildOptions options;
     options.canvasScene = true;
-    ASSERT_TRUE(databuild::BuildDataFolder(data, options, nullptr, &error)) << error;
-
-    const fs::path frames = out / "frames";
-    const std::string command = std::string(VELTO_PLAYER_PATH) + " --data '" + data + "' --frames " +
-                                std::to_string(kFrames) + " --capture '" + frames.string() + "' > '" +
-                                (out / "player.log").string() + "' 2>&1";
-    const int status = std::system(command.c_str());
+    const std::string data = BuildScriptedDataFolder(options);
+    ASSERT_FALSE(data.empty());
+    const std::string failure = camera_test::CaptureWithPlayer(data, "canvas_sample", kFrames);
     databuild::RemoveTemporaryDataFolder(data);
-    ASSERT_EQ(status, 0) << "the player failed; see " << (out / "player.log");
-    char name[32];
-    std::snprintf(name, sizeof(name), "frame_%05d.png", kFrames);
-    ASSERT_TRUE(fs::exists(frames / name)) << (frames / name);
-    fs::copy_file(frames / name, out / "actual.png", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(failure, "");
 
     // Whatever the golden picture says, the quads are there: the overlay's
     // opaque red and blue in screen pixels, the world panel in the middle.
-    Picture actual;
-    ASSERT_TRUE(Load(out / "actual.png", actual));
+    camera_test::Picture actual;
+    ASSERT_TRUE(camera_test::LoadPicture(
+        (fs::path(VELTO_CAMERA_GOLDEN_OUT) / "canvas_sample" / "actual.png").string(), actual));
     struct Probe
     {
         const char* what;
@@ -99,5 +73,43 @@ TEST(CameraGolden, TheBuiltCanvasSampleRendersAsTheGoldenPicture)
     const uint8_t* panel = actual.At(200, 814); // left of the world quads, above the yellow one
     EXPECT_GT(int(panel[1]), int(background[1]) + 40) << "the world canvas's grey panel over the camera's clear colour";
     camera_test::ExpectActualMatchesGolden("canvas_sample");
+}
+
+// The UI menu through the canvas scaler at the design size and at a wider,
+// shorter screen: the layout, sliced and filled images, masking and text of
+// the managed UI, as the player draws them.
+TEST(CameraGolden, TheBuiltUIMenuRendersAsTheGoldenPicturesAtTwoScreenSizes)
+{
+    objects_test::EnsureObjectModel();
+    databuild::DataBuildOptions options;
+    options.uiMenuScene = true;
+    const std::string data = BuildScriptedDataFolder(options);
+    ASSERT_FALSE(data.empty());
+    const struct
+    {
+        const char* name;
+        const char* arguments;
+    } sizes[] = {{"ui_menu_750x1334", "-screenWidth 750 -screenHeight 1334"},
+                 {"ui_menu_768x1024", "-screenWidth 768 -screenHeight 1024"}};
+    for (const auto& size : sizes)
+        EXPECT_EQ(camera_test::CaptureWithPlayer(data, size.name, kFrames, size.arguments), "") << size.name;
+    databuild::RemoveTemporaryDataFolder(data);
+
+    // Whatever the golden pictures say, at the design size: the mask cuts the
+    // scroll content off below its area (the background shows between it and
+    // the progress bar), and the bar is filled to 65% of its inner width.
+    camera_test::Picture design;
+    ASSERT_TRUE(camera_test::LoadPicture(
+        (fs::path(VELTO_CAMERA_GOLDEN_OUT) / sizes[0].name / "actual.png").string(), design));
+    const uint8_t* background = design.At(20, 700);
+    const uint8_t* belowMask = design.At(375, 180);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(int(belowMask[c]), int(background[c]), 4) << "channel " << c << " under the scroll area";
+    const uint8_t* filled = design.At(440, 134);
+    const uint8_t* unfilled = design.At(465, 134);
+    EXPECT_GT(int(filled[1]), 180) << "the green fill";
+    EXPECT_LT(int(unfilled[1]), 60) << "the bar's empty part";
+    for (const auto& size : sizes)
+        camera_test::ExpectActualMatchesGolden(size.name);
 }
 } // namespace

@@ -26,12 +26,6 @@ std::vector<uint8_t> ReadFile(const fs::path& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-struct Picture
-{
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
-
 bool Decode(const std::vector<uint8_t>& png, Picture& out)
 {
     PngDecoder decoder;
@@ -51,6 +45,11 @@ void AppendBytes(void* sink, const uint8_t* bytes, size_t count)
                                                      bytes + count);
 }
 } // namespace
+
+bool LoadPicture(const std::string& path, Picture& out)
+{
+    return Decode(ReadFile(path), out);
+}
 
 std::string GoldenOutputFolder(const std::string& name)
 {

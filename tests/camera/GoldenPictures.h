@@ -15,4 +15,14 @@ std::string GoldenOutputFolder(const std::string& name);
 void ExpectMatchesGolden(const std::vector<uint8_t>& rgba, int width, int height, const std::string& name);
 // A PNG already in the output folder as actual.png.
 void ExpectActualMatchesGolden(const std::string& name);
+
+// A decoded PNG, top row first.
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t* At(int x, int yFromBottom) const { return &rgba[(size_t(height - 1 - yFromBottom) * width + x) * 4]; }
+};
+bool LoadPicture(const std::string& path, Picture& out);
+
 } // namespace camera_test

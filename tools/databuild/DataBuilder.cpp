@@ -9,6 +9,7 @@
 #include "tools/databuild/SampleScene.h"
 #include "tools/databuild/ShaderContent.h"
 #include "tools/databuild/TextureContent.h"
+#include "tools/databuild/UIMenuContent.h"
 #include "tools/databuild/WebContent.h"
 
 #include "Platform/ambrel/Ambrel.h"
@@ -44,6 +45,8 @@ namespace databuild
 {
 namespace
 {
+constexpr const char* kUIMenuAssembly = "VeltoEngine.UI.dll";
+
 // Objects made for one file; deleted once the file is written.
 class MadeObjects
 {
@@ -103,6 +106,9 @@ void ConfigureManager(Object& manager, const DataBuildOptions& options)
         for (const ScriptComponentEntry& entry : options.scripts)
             if (std::find(names.begin(), names.end(), EngineString(entry.assembly.c_str())) == names.end())
                 names.push_back(entry.assembly.c_str());
+        // The menu's components are listed once its objects exist.
+        if (options.uiMenuScene && std::find(names.begin(), names.end(), EngineString(kUIMenuAssembly)) == names.end())
+            names.push_back(kUIMenuAssembly);
     }
     if (BuildSettings* build = dynamic_instanceid_cast<BuildSettings>(&manager))
     {
@@ -321,10 +327,14 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
     physicsObjects.insert(physicsObjects.end(), sample.scripted.begin(), sample.scripted.end());
     const CanvasContent canvasSample = AddCanvasContent(writer, pathID, report.sceneObjectCount, options.canvasScene);
     physicsObjects.insert(physicsObjects.end(), canvasSample.scripted.begin(), canvasSample.scripted.end());
+    const UIMenuContent menu = AddUIMenuContent(writer, pathID, report.sceneObjectCount, options.uiMenuScene);
+    physicsObjects.insert(physicsObjects.end(), menu.scripted.begin(), menu.scripted.end());
+    DataBuildOptions withMenu = options;
+    AppendUIMenuScripts(menu, withMenu.scripts);
     std::unique_ptr<BuildScriptingTables> tables;
-    if (mono != nullptr && !options.scripts.empty() && IsScriptingRuntimeInitialized())
+    if (mono != nullptr && !withMenu.scripts.empty() && IsScriptingRuntimeInitialized())
         tables = std::make_unique<BuildScriptingTables>(mono->GetAssemblyNames());
-    AddScriptComponents(options, writer, made, pathID, mono, report, physicsObjects);
+    AddScriptComponents(withMenu, writer, made, pathID, mono, report, physicsObjects);
     if (!WriteFile(writer, folder / "mainData", error))
         return false;
     report.files.push_back("mainData");

@@ -54,6 +54,9 @@ struct DataBuildOptions
     // The first scene also holds the canvas sample (CanvasContent.h) with its
     // quad scripts; their colours are written when the managed runtime runs.
     bool canvasScene = false;
+    // The first scene also holds the UI menu sample (UIMenuContent.h), whose
+    // components are written when the managed runtime runs.
+    bool uiMenuScene = false;
     // The first scene also holds the lighting sample (LightingContent.h),
     // its camera on this rendering path; below 0 none.
     int lightingScenePath = -1;
