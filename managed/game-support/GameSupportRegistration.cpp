@@ -3,7 +3,7 @@
 #include "Platform/ambrel/ClassBuilder.h"
 
 // One AMBREL_CLASSES block per file, by file name.
-#define VELTO_GAME_SUPPORT_BLOCKS(X)
+#define VELTO_GAME_SUPPORT_BLOCKS(X) X(TweenEasing)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_GAME_SUPPORT_BLOCKS(VELTO_DECLARE_BLOCK)
