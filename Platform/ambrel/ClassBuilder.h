@@ -505,6 +505,8 @@ AMBREL_MANAGED_NAME(double, "System", "Double")
 AMBREL_MANAGED_NAME(ambrel::Object, "System", "Object")
 AMBREL_MANAGED_NAME(ambrel::String, "System", "String")
 AMBREL_MANAGED_NAME(ambrel::Array, "System", "Array")
+// List`1 in signatures (its instance is named by the field or call).
+AMBREL_MANAGED_NAME(ambrel::List, "System.Collections.Generic", "List`1")
 AMBREL_MANAGED_NAME(ambrel::Exception, "System", "Exception")
 AMBREL_MANAGED_NAME(ambrel::Delegate, "System", "MulticastDelegate")
 AMBREL_MANAGED_NAME(ambrel::SystemType, "System", "Type")

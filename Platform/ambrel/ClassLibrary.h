@@ -257,6 +257,18 @@ struct StreamingContext
     int32_t state;
 };
 
+// ---- System.IO: whole files and path joining ---------------------------------------
+// File.ReadAllBytes: the file's bytes, read from the operating system's file
+// system (paths as the class library takes them, not the engine's file
+// system). A null path raises ArgumentNullException, an empty one
+// ArgumentException, a missing file FileNotFoundException ("Could not find
+// file \"<path>\"."), a folder or a failed read IOException.
+ArrayOf<uint8_t>* FileReadAllBytes(String* path);
+// Path.Combine: `second` when it is rooted or `first` is empty, `first` when
+// `second` is empty, else the two joined by one '/' (none added after a
+// trailing one). A null part raises ArgumentNullException.
+String* PathCombine(String* first, String* second);
+
 // "Value cannot be null." naming the parameter, as ArgumentNullException.
 [[noreturn]] void RaiseArgumentNull(const char* parameterName);
 [[noreturn]] void RaiseArgument(const char* message);

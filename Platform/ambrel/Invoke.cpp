@@ -232,6 +232,8 @@ int32_t DefaultHResult(const Class* klass)
         {"System", "NotImplementedException", 0x80004001u},
         {"System", "FormatException", 0x80131537u},
         {"System", "OutOfMemoryException", 0x8007000Eu},
+        {"System.IO", "FileNotFoundException", 0x80070002u},
+        {"System.IO", "IOException", 0x80131620u},
         {"System", "SystemException", 0x80131501u},
     };
     for (const Class* c = klass; c != nullptr; c = c->parent)

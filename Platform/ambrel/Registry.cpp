@@ -16,6 +16,7 @@ void AMBREL_CLASSES_FUNCTION(AmbrelAsyncCall)();
 void AMBREL_CLASSES_FUNCTION(AmbrelClassLibrary)();
 void AMBREL_CLASSES_FUNCTION(AmbrelCorlib)();
 void AMBREL_CLASSES_FUNCTION(AmbrelCoroutineIterator)();
+void AMBREL_CLASSES_FUNCTION(AmbrelFileIO)();
 void AMBREL_CLASSES_FUNCTION(AmbrelMarshal)();
 void AMBREL_CLASSES_FUNCTION(AmbrelText)();
 
@@ -758,6 +759,7 @@ void RegisterClassLibrary()
     AddRegistrationFunction(&::AMBREL_CLASSES_FUNCTION(AmbrelClassLibrary));
     AddRegistrationFunction(&::AMBREL_CLASSES_FUNCTION(AmbrelCorlib));
     AddRegistrationFunction(&::AMBREL_CLASSES_FUNCTION(AmbrelCoroutineIterator));
+    AddRegistrationFunction(&::AMBREL_CLASSES_FUNCTION(AmbrelFileIO));
     AddRegistrationFunction(&::AMBREL_CLASSES_FUNCTION(AmbrelMarshal));
     AddRegistrationFunction(&::AMBREL_CLASSES_FUNCTION(AmbrelText));
 }

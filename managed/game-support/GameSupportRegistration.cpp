@@ -3,7 +3,11 @@
 #include "Platform/ambrel/ClassBuilder.h"
 
 // One AMBREL_CLASSES block per file, by file name.
-#define VELTO_GAME_SUPPORT_BLOCKS(X)
+#define VELTO_GAME_SUPPORT_BLOCKS(X)                                                                                   \
+    X(TweenEasing)                                                                                                     \
+    X(TweenSplineSolvers)                                                                                              \
+    X(TweenSplinePath)                                                                                                 \
+    X(TweenPathPreview)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_GAME_SUPPORT_BLOCKS(VELTO_DECLARE_BLOCK)

@@ -15,8 +15,6 @@ struct PointerEventRecord;
 struct Selectable;
 } // namespace VeltoEngine::UI
 
-// List`1 in signatures (its instance is named by the field or call).
-AMBREL_MANAGED_NAME(ambrel::List, "System.Collections.Generic", "List`1")
 AMBREL_MANAGED_NAME(VeltoEngine::UI::EventSystem, "VeltoEngine.UI", "EventSystem")
 AMBREL_MANAGED_NAME(VeltoEngine::UI::InputModuleBase, "VeltoEngine.UI", "InputModuleBase")
 AMBREL_MANAGED_NAME(VeltoEngine::UI::RaycasterBase, "VeltoEngine.UI", "RaycasterBase")
