@@ -3,7 +3,14 @@
 #include "Platform/ambrel/ClassBuilder.h"
 
 // One AMBREL_CLASSES block per file, by file name.
-#define VELTO_GAME_SUPPORT_BLOCKS(X)
+#define VELTO_GAME_SUPPORT_BLOCKS(X)                                                                                   \
+    X(VeltoTweenLinearEaseStandIn)                                                                                     \
+    X(VeltoTweenBase)                                                                                                  \
+    X(VeltoTweenProperty)                                                                                              \
+    X(VeltoTweener)                                                                                                    \
+    X(VeltoTweenParameters)                                                                                            \
+    X(VeltoTweenEngine)                                                                                                \
+    X(VeltoTweenSequence)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_GAME_SUPPORT_BLOCKS(VELTO_DECLARE_BLOCK)
