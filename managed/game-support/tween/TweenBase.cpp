@@ -179,7 +179,11 @@ bool TweenBase::StepTime(float delta)
         return StepWithoutLength();
 
     fullElapsed = Mathf::Clamp(isBackwards ? fullElapsed - delta : fullElapsed + delta, 0.0f, fullDuration);
-    isAtStart = isOnLoopBoundary || IsAtStartOfPlay();
+    // The step after a boundary reports the new loop's start, unless it also
+    // plays to the end of the timeline: then the tween ends at its end (the
+    // last loop's end value), not at the start of a loop it finished.
+    const bool reachesEnd = isBackwards ? fullElapsed <= 0.0f : loops >= 0 && fullElapsed >= fullDuration;
+    isAtStart = (isOnLoopBoundary && !reachesEnd) || IsAtStartOfPlay();
     const int32_t n = LoopsAt(fullElapsed);
     loopsDelta = n - completedLoops;
     bool crossed = false;
@@ -219,10 +223,11 @@ bool TweenBase::StepTime(float delta)
         loopCompletedThisStep = false;
     }
 
-    if (isBackwards ? fullElapsed <= 0.0f : loops >= 0 && completedLoops >= loops)
-        state = TweenState::Complete;
-    if (state != TweenState::Complete)
+    // Completion is this step's: a tween left complete by an earlier step and
+    // moved back by GoTo (a rewind, a restart) does not complete again here.
+    if (!(isBackwards ? fullElapsed <= 0.0f : loops >= 0 && completedLoops >= loops))
         return false;
+    state = TweenState::Complete;
     loopStartPending = false;
     isOnLoopBoundary = false;
     return true;

@@ -106,7 +106,7 @@ struct TweenBase : ambrel::Object
     // complete or killed.
     ambrel::Iterator WaitForCompletion();
 
-    // The shared time step; true when it completed the tween.
+    // The shared time step; true when this step completed the tween.
     bool StepTime(float delta);
     // The position the subclass applies: elapsed, mirrored in a yoyo's back half.
     float PlayPosition() { return isYoyoBackHalf ? duration - elapsed : elapsed; }

@@ -256,7 +256,7 @@ bool TweenSequence::Update(float delta)
         CallOnBeginFromStart(this);
     if (loopStartPending)
         CallOnLoopStart(this);
-    StepTime(delta);
+    const bool completed = StepTime(delta);
     const float position = PlayPosition();
     const bool backwardWalk = isBackwards != isYoyoBackHalf;
 
@@ -306,7 +306,7 @@ bool TweenSequence::Update(float delta)
     CallOnUpdate(this);
     if (loopCompletedThisStep)
         CallOnLoopComplete(this);
-    if (state != TweenState::Complete)
+    if (!completed || state != TweenState::Complete)
         return false;
     CallOnComplete(this);
     return true;

@@ -181,14 +181,14 @@ bool Tweener::Update(float delta)
 
     if (loopStartPending)
         CallOnLoopStart(this);
-    StepTime(delta);
+    const bool completed = StepTime(delta);
     const float position = PlayPosition();
     for (int32_t i = 0; i < properties->size; ++i)
         TweenProperty::CallUpdate(PropertyAt(properties, i), position);
     CallOnUpdate(this);
     if (loopCompletedThisStep)
         CallOnLoopComplete(this);
-    if (state != TweenState::Complete)
+    if (!completed || state != TweenState::Complete)
         return false;
     CallOnComplete(this);
     return true;
