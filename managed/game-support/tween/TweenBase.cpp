@@ -35,7 +35,17 @@ ambrel::String* TextOf(ambrel::Object* object)
 
 bool IsDestroyedEngineObject(ambrel::Object* object)
 {
-    return object != nullptr && ambrel::IsSubclassOf(object->klass, ManagedClassOf<VeltoEngine::EngineObject>()) &&
+    if (object == nullptr)
+        return false;
+    // Asked for every tweener every frame, mostly of one target class.
+    static const ambrel::Class* lastClass = nullptr;
+    static bool lastIsEngineObject = false;
+    if (object->klass != lastClass)
+    {
+        lastIsEngineObject = ambrel::IsSubclassOf(object->klass, ManagedClassOf<VeltoEngine::EngineObject>());
+        lastClass = object->klass;
+    }
+    return lastIsEngineObject &&
            !VeltoEngine::EngineObject::HasLiveNativeObject(static_cast<VeltoEngine::EngineObject*>(object));
 }
 

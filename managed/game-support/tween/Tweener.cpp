@@ -18,9 +18,10 @@ using VeltoEngine::Mathf;
 
 namespace
 {
+// Callers stay inside [0, size): the per-frame walk reads the slots directly.
 TweenProperty* PropertyAt(ambrel::List* list, int32_t i)
 {
-    return static_cast<TweenProperty*>(ambrel::ListGet(list, i));
+    return reinterpret_cast<TweenProperty**>(list->items->Data())[i];
 }
 
 void LogWithText(int32_t level, const char* message, ambrel::String* text)
