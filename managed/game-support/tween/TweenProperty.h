@@ -8,7 +8,10 @@
 // An entry class overrides the virtual methods by registering methods of
 // the same names (flags kMethodPublic | kMethodVirtual) and adds their C++
 // bodies with Dispatch::Add<&Entry::Update>() and the like, so that the
-// tweener reaches them without the invoker.
+// tweener reaches them without the invoker; a body is used when its C++
+// signature is the base's (void Update(float), void Startup(), void
+// Init(Tweener*), bool ValidateTarget(ambrel::Object*), bool
+// Equals(ambrel::Object*)).
 #include "managed/game-support/tween/LinearEaseStandIn.h"
 #include "managed/game-support/tween/TweenTypes.h"
 

@@ -202,6 +202,16 @@ AMBREL_REGISTER(TweenTestClasses)
     Tween::Dispatch::Add<&ProbeProperty::Update>();
     DefineClass<OtherProbeProperty>(kTestAssembly, "TweenTests", "OtherProbeProperty")
         .Parent("TweenTests", "ProbeProperty");
+    DefineClass<NamedProbeProperty>(kTestAssembly, "TweenTests", "NamedProbeProperty")
+        .Parent("TweenTests", "ProbeProperty")
+        .Implements("Tween", "INamedProperty")
+        .Field("memberName", &NamedProbeProperty::memberName)
+        .Method<&NamedProbeProperty::GetMemberName>("GetMemberName", kVirtual);
+    DefineClass<OtherNamedProbeProperty>(kTestAssembly, "TweenTests", "OtherNamedProbeProperty")
+        .Parent("TweenTests", "OtherProbeProperty")
+        .Implements("Tween", "INamedProperty")
+        .Field("memberName", &OtherNamedProbeProperty::memberName)
+        .Method<&OtherNamedProbeProperty::GetMemberName>("GetMemberName", kVirtual);
     DefineClass<Note>(kTestAssembly, "TweenTests", "Note")
         .Field("label", &Note::label)
         .Field("action", &Note::action)

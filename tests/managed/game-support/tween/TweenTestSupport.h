@@ -59,6 +59,24 @@ struct OtherProbeProperty : ProbeProperty
 {
 };
 
+// Entries of a member found by name: equal to any named entry of that name.
+struct NamedProbeProperty : ProbeProperty
+{
+    ambrel::String* memberName;
+    ambrel::String* GetMemberName() { return memberName; }
+};
+struct OtherNamedProbeProperty : OtherProbeProperty
+{
+    ambrel::String* memberName;
+    ambrel::String* GetMemberName() { return memberName; }
+};
+template <typename Named> Named* NewNamed(const char* member)
+{
+    auto* entry = VeltoEngine::New<Named>(1.0f);
+    entry->memberName = ambrel::NewString(member);
+    return entry;
+}
+
 // A callback that notes its label; `action`, when set, runs after it.
 struct Note : ambrel::Object
 {
@@ -109,3 +127,5 @@ AMBREL_MANAGED_NAME(tweentest::Probe, "TweenTests", "Probe")
 AMBREL_MANAGED_NAME(tweentest::ProbeProperty, "TweenTests", "ProbeProperty")
 AMBREL_MANAGED_NAME(tweentest::OtherProbeProperty, "TweenTests", "OtherProbeProperty")
 AMBREL_MANAGED_NAME(tweentest::Note, "TweenTests", "Note")
+AMBREL_MANAGED_NAME(tweentest::NamedProbeProperty, "TweenTests", "NamedProbeProperty")
+AMBREL_MANAGED_NAME(tweentest::OtherNamedProbeProperty, "TweenTests", "OtherNamedProbeProperty")

@@ -145,6 +145,37 @@ TEST_F(TweenerTest, EntriesThatDoNotFitTheTargetOrRepeatAPropertyAreLoggedAndLef
     EXPECT_EQ(log.Entries()[0].message, std::string(Tweener::kInvalidTargetMessage) + "TweenTests.ProbeProperty");
 }
 
+TEST_F(TweenerTest, EntriesAreEqualByClassAndNamedEntriesByTheirMemberNameAlone)
+{
+    struct Case
+    {
+        const char* name;
+        TweenProperty* first;
+        TweenProperty* second;
+        bool equal;
+    } cases[] = {
+        {"same class", NewProbeProperty(1.0f), NewProbeProperty(2.0f), true},
+        {"other class", NewProbeProperty(1.0f), VE::New<OtherProbeProperty>(1.0f), false},
+        {"named, same name, other classes", NewNamed<NamedProbeProperty>("alpha"),
+         NewNamed<OtherNamedProbeProperty>("alpha"), true},
+        {"named, other names", NewNamed<NamedProbeProperty>("alpha"), NewNamed<NamedProbeProperty>("beta"), false},
+        {"named and unnamed of one class line", NewNamed<NamedProbeProperty>("alpha"), NewProbeProperty(1.0f), false},
+        {"null", NewProbeProperty(1.0f), nullptr, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TweenProperty::CallEquals(c.first, c.second), c.equal);
+        if (c.second == nullptr)
+            continue;
+        TweenParameters* p = NewParameters()->AddEntry(c.first)->AddEntry(c.second);
+        LogRecorder log;
+        Tweener* t = VE::New<Tweener>(static_cast<ambrel::Object*>(NewProbe()), 1.0f, p);
+        EXPECT_EQ(t->properties->size, c.equal ? 1 : 2) << "an equal entry is a duplicate";
+        EXPECT_EQ(t->HasProperty(static_cast<TweenProperty*>(c.second)), true);
+    }
+}
+
 TEST_F(TweenerTest, OneParametersObjectServesTwoTweenersThroughClonedEntries)
 {
     Probe* a = NewProbe(0.0f);
