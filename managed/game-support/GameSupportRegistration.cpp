@@ -7,7 +7,13 @@
     X(TweenEasing)                                                                                                     \
     X(TweenSplineSolvers)                                                                                              \
     X(TweenSplinePath)                                                                                                 \
-    X(TweenPathPreview)
+    X(TweenPathPreview)                                                                                                \
+    X(VeltoTweenBase)                                                                                                  \
+    X(VeltoTweenProperty)                                                                                              \
+    X(VeltoTweener)                                                                                                    \
+    X(VeltoTweenParameters)                                                                                            \
+    X(VeltoTweenEngine)                                                                                                \
+    X(VeltoTweenSequence)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_GAME_SUPPORT_BLOCKS(VELTO_DECLARE_BLOCK)

@@ -1,0 +1,152 @@
+#pragma once
+// TweenBase: the abstract base of everything the tween engine runs. It owns
+// one timeline, a loop of `duration` seconds repeated `loops` times (or
+// endlessly), played forwards or backwards, restarting or ping-ponging at
+// each loop, with a run state and six callbacks. StepTime turns a delta into
+// the position inside the current loop and the flags that tell a subclass
+// which callbacks are due; Tweener and TweenSequence apply the position.
+//
+// The overridable operations are managed virtual methods; C++ callers reach
+// an override through the Call* helpers.
+#include "managed/game-support/tween/TweenTypes.h"
+
+namespace Tween
+{
+struct TweenBase : ambrel::Object
+{
+    // The base initialises nothing: every field starts at zero, false or
+    // null, and the subclass constructors set what they need.
+    int32_t id;
+    bool started;
+    bool beginFromStartFired;
+    bool loopStartPending;
+    bool loopCompletedThisStep;
+    float elapsed;     // position inside the current loop, 0 to duration
+    float fullElapsed; // position on the whole timeline, 0 to fullDuration
+    bool isYoyoBackHalf;
+    bool isAtStart;
+    bool isOnLoopBoundary;
+    int32_t loopsDelta;
+    int32_t completedLoops;
+    TweenCallback* onStart;
+    TweenCallback* onBeginFromStart;
+    TweenCallback* onLoopStart;
+    TweenCallback* onUpdate;
+    TweenCallback* onLoopComplete;
+    TweenCallback* onComplete;
+    TweenState state;
+    float duration;
+    float fullDuration; // loops x duration, infinite when loops is negative
+    float timeScale;
+    TweenUpdateKind updateKind;
+    TweenLoopType loopType;
+    int32_t loops; // negative: endless
+    bool autoKill;
+    bool isBackwards;
+    bool callbacksEnabled;
+    // The engine's bookkeeping: 1 + the index in its running list, 0 when
+    // the tween is not in it.
+    int32_t engineSlot;
+
+    // ---- accessors: they store the value and nothing else ----
+    TweenState get_state() { return state; }
+    void set_state(TweenState value) { state = value; }
+    float get_duration() { return duration; }
+    void set_duration(float value) { duration = value; }
+    float get_fullDuration() { return fullDuration; }
+    void set_fullDuration(float value) { fullDuration = value; }
+    float get_timeScale() { return timeScale; }
+    void set_timeScale(float value) { timeScale = value; }
+    TweenUpdateKind get_updateKind() { return updateKind; }
+    void set_updateKind(TweenUpdateKind value) { updateKind = value; }
+    TweenLoopType get_loopType() { return loopType; }
+    void set_loopType(TweenLoopType value) { loopType = value; }
+    int32_t get_loops() { return loops; }
+    void set_loops(int32_t value) { loops = value; }
+    bool get_autoKill() { return autoKill; }
+    void set_autoKill(bool value) { autoKill = value; }
+    bool get_isBackwards() { return isBackwards; }
+    void set_isBackwards(bool value) { isBackwards = value; }
+    bool get_callbacksEnabled() { return callbacksEnabled; }
+    void set_callbacksEnabled(bool value) { callbacksEnabled = value; }
+    float get_fullElapsed() { return fullElapsed; }
+    bool get_isYoyoBackHalf() { return isYoyoBackHalf; }
+    int32_t get_completedLoops() { return completedLoops; }
+    void set_onStart(TweenCallback* value) { onStart = value; }
+    void set_onBeginFromStart(TweenCallback* value) { onBeginFromStart = value; }
+    void set_onLoopStart(TweenCallback* value) { onLoopStart = value; }
+    void set_onUpdate(TweenCallback* value) { onUpdate = value; }
+    void set_onLoopComplete(TweenCallback* value) { onLoopComplete = value; }
+    void set_onComplete(TweenCallback* value) { onComplete = value; }
+
+    // ---- virtual: the callback invokers ----
+    void OnStart();
+    void OnBeginFromStart();
+    void OnLoopStart();
+    void OnUpdate();
+    void OnLoopComplete();
+    void OnComplete();
+    // ---- virtual: control ----
+    void Kill() { state = TweenState::Killed; }
+    void Pause() { state = TweenState::Paused; }
+    void Play() { state = TweenState::Running; }
+    void RewindToStart(bool skipDelay);
+    void Reverse();
+    void Complete();
+    // Update, IsValid, RemoveProperty, HasProperty, GetProperties and GoTo
+    // are abstract: the subclasses supply them.
+
+    // ---- control built on the virtual operations ----
+    void PlayForward();
+    void PlayBackwards();
+    void Rewind(bool skipDelay);
+    void Restart(bool skipDelay);
+    void GoToAndPlay(float time, bool skipDelay);
+    // A coroutine for a script component that ends once the tween is
+    // complete or killed.
+    ambrel::Iterator WaitForCompletion();
+
+    // The shared time step; true when this step completed the tween.
+    bool StepTime(float delta);
+    // The position the subclass applies: elapsed, mirrored in a yoyo's back half.
+    float PlayPosition() { return isYoyoBackHalf ? duration - elapsed : elapsed; }
+    // Whole loops behind a time on the timeline, counted as the current
+    // direction counts them (0 for a loop without length).
+    int32_t LoopsAt(float time);
+    // The start of play: the end of the timeline when playing backwards.
+    bool IsAtStartOfPlay() { return fullElapsed == (isBackwards ? fullDuration : 0.0f); }
+    // loops x duration, or infinite for endless loops.
+    void UpdateFullDuration();
+
+    // Dispatch on the object's class.
+    static void CallOnStart(TweenBase* self);
+    static void CallOnBeginFromStart(TweenBase* self);
+    static void CallOnLoopStart(TweenBase* self);
+    static void CallOnUpdate(TweenBase* self);
+    static void CallOnLoopComplete(TweenBase* self);
+    static void CallOnComplete(TweenBase* self);
+    static bool CallUpdate(TweenBase* self, float delta);
+    static bool CallIsValid(TweenBase* self);
+    static bool CallRemoveProperty(TweenBase* self, TweenProperty* property);
+    static bool CallHasProperty(TweenBase* self, TweenProperty* property);
+    static ambrel::List* CallGetProperties(TweenBase* self);
+    static void CallKill(TweenBase* self);
+    static void CallPause(TweenBase* self);
+    static void CallPlay(TweenBase* self);
+    static void CallRewindToStart(TweenBase* self, bool skipDelay);
+    static void CallReverse(TweenBase* self);
+    static void CallGoTo(TweenBase* self, float time, bool skipDelay);
+    static void CallComplete(TweenBase* self);
+
+protected:
+    void RaiseCallback(TweenCallback* callback);
+
+private:
+    bool StepWithoutLength();
+};
+
+// The log's text of any managed object: its string form ("Null" for null).
+ambrel::String* TextOf(ambrel::Object* object);
+// An engine object whose native object is gone (equal to null).
+bool IsDestroyedEngineObject(ambrel::Object* object);
+} // namespace Tween

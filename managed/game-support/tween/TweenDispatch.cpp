@@ -1,0 +1,62 @@
+#include "managed/game-support/tween/TweenDispatch.h"
+
+#include <vector>
+
+namespace Tween::Dispatch
+{
+namespace
+{
+struct Entry
+{
+    ambrel::Invoker invoker;
+    const void* signature;
+    void* body;
+};
+// Filled while the classes register, before the first frame; read only after.
+std::vector<Entry>& Entries()
+{
+    static std::vector<Entry> entries;
+    return entries;
+}
+} // namespace
+
+void AddBody(ambrel::Invoker invoker, const void* signature, void* body)
+{
+    for (Entry& e : Entries())
+        if (e.invoker == invoker && e.signature == signature)
+        {
+            e.body = body;
+            return;
+        }
+    Entries().push_back(Entry{invoker, signature, body});
+}
+
+void* FindBody(ambrel::Invoker invoker, const void* signature)
+{
+    if (invoker == nullptr)
+        return nullptr;
+    for (const Entry& e : Entries())
+        if (e.invoker == invoker && e.signature == signature)
+            return e.body;
+    return nullptr;
+}
+
+const ambrel::Method* DeclaredMethod(const ambrel::Class* klass, const char* name, size_t parameterCount)
+{
+    if (klass == nullptr)
+        return nullptr;
+    for (const ambrel::Method* m : klass->methods)
+        if (m->name == name && m->params.size() == parameterCount)
+            return m;
+    return nullptr;
+}
+
+ambrel::Object* InvokeOrRaise(const ambrel::Method* method, void* self, void** args)
+{
+    ambrel::Object* exception = nullptr;
+    ambrel::Object* result = ambrel::Invoke(method, self, args, &exception);
+    if (exception != nullptr)
+        ambrel::Raise(exception);
+    return result;
+}
+} // namespace Tween::Dispatch

@@ -1,0 +1,62 @@
+#pragma once
+// TweenProperty: the base of every property entry a Tweener animates. An
+// entry knows one kind of value; the tweener checks it against its target
+// (ValidateTarget), binds it (Init), lets it take its start values when the
+// tween starts (Startup) and hands it the play position at every update
+// (Update). Two entries are equal when they animate the same property.
+//
+// An entry class overrides the virtual methods by registering methods of
+// the same names (flags kMethodPublic | kMethodVirtual) and adds their C++
+// bodies with Dispatch::Add<&Entry::Update>() and the like, so that the
+// tweener reaches them without the invoker; a body is used when its C++
+// signature is the base's (void Update(float), void Startup(), void
+// Init(Tweener*), bool ValidateTarget(ambrel::Object*), bool
+// Equals(ambrel::Object*)).
+#include "managed/game-support/tween/Easing.h"
+#include "managed/game-support/tween/TweenTypes.h"
+
+namespace Tween
+{
+// An entry that animates a member found by its name: entries of this kind
+// are equal when their member names are.
+struct INamedProperty : ambrel::Object
+{
+    static ambrel::String* CallGetMemberName(ambrel::Object* self);
+};
+
+struct TweenProperty : ambrel::Object
+{
+    bool isInitialized;
+    bool isRelative; // the given value is a change added to the start value
+    Tweener* owner;
+    EaseFunction* easeFunction;
+    ambrel::Object* target; // the resolved target, or a named entry's setter
+
+    void Ctor() {}
+
+    // ---- virtual ----
+    // Binds the entry to its tweener and takes the tweener's curve when the
+    // entry has none.
+    void Init(Tweener* tweener);
+    bool ValidateTarget(ambrel::Object*) { return true; }
+    // Update(elapsed) and Startup() are abstract.
+    bool Equals(ambrel::Object* other);
+    int32_t GetHashCode(); // the identity hash: equal entries may differ
+
+    // A member-wise copy, unbound: no owner, no curve, not initialised.
+    TweenProperty* Clone();
+    void SetEase(EaseKind kind);
+    bool IsInitialized() { return isInitialized; }
+    // The curve at elapsed over the owner's loop; a loop without length
+    // gives the end value (b + c) rather than a division by zero.
+    float Ease(float elapsed, float b, float c);
+
+    static void CallInit(TweenProperty* self, Tweener* tweener);
+    static bool CallValidateTarget(TweenProperty* self, ambrel::Object* target);
+    static void CallUpdate(TweenProperty* self, float elapsed);
+    static void CallStartup(TweenProperty* self);
+    static bool CallEquals(TweenProperty* self, ambrel::Object* other);
+};
+} // namespace Tween
+
+AMBREL_MANAGED_NAME(Tween::INamedProperty, "Tween", "INamedProperty")
