@@ -505,4 +505,57 @@ TEST_F(LayoutPropertyTest, RandomGroupsStayFiniteAndKeepTheirChildrenInside)
             break; // the first failing seed is the one to read
     }
 }
+TEST_F(LayoutPropertyTest, OneWalkGivesWhatTheThreeQueriesGive)
+{
+    // Size sources of mixed priorities, some disabled, some values unset.
+    std::mt19937 rng(7);
+    auto value = [&]
+    {
+        const int kind = std::uniform_int_distribution<int>(0, 5)(rng);
+        return kind == 0 ? -1.0f : kind == 1 ? 0.0f : float(std::uniform_int_distribution<int>(1, 200)(rng));
+    };
+    for (int round = 0; round < 200; ++round)
+    {
+        RectTransform* rect = NewRect(world, "Sized", nullptr);
+        const int sources = std::uniform_int_distribution<int>(0, 4)(rng);
+        for (int s = 0; s < sources; ++s)
+        {
+            VE::UI::UIComponentBase* added;
+            if (std::bernoulli_distribution(0.5)(rng))
+            {
+                auto* e = Add<LayoutElement>(rect);
+                e->set_widthMin(value());
+                e->set_widthPreferred(value());
+                e->set_widthFlexible(value());
+                e->set_heightMin(value());
+                e->set_heightPreferred(value());
+                e->set_heightFlexible(value());
+                added = e;
+            }
+            else
+            {
+                auto* f = world.Add<FixedSizes>(rect->get_gameObject());
+                f->Set(value(), value(), value(), std::uniform_int_distribution<int>(-2, 2)(rng));
+                f->hMin = value(), f->hPreferred = value(), f->hFlexible = value();
+                if (std::bernoulli_distribution(0.2)(rng))
+                    f->set_enabled(false);
+                continue;
+            }
+            if (std::bernoulli_distribution(0.2)(rng))
+                added->set_enabled(false);
+        }
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            float min = -7, preferred = -7, flexible = -7;
+            LayoutQuery::GetAxisSizes(rect, axis, min, preferred, flexible);
+            EXPECT_EQ(min, LayoutQuery::GetAxisMin(rect, axis)) << "round " << round << ", axis " << axis;
+            EXPECT_EQ(preferred, LayoutQuery::GetAxisPreferred(rect, axis)) << "round " << round << ", axis " << axis;
+            EXPECT_EQ(flexible, LayoutQuery::GetAxisFlexible(rect, axis)) << "round " << round << ", axis " << axis;
+        }
+        VE::EngineObject::DestroyImmediate(rect->get_gameObject(), false);
+    }
+    float min = -7, preferred = -7, flexible = -7;
+    LayoutQuery::GetAxisSizes(nullptr, 0, min, preferred, flexible);
+    EXPECT_EQ(min + preferred + flexible, 0.0f) << "a null rect: zeros";
+}
 } // namespace
