@@ -5,7 +5,8 @@
 // its padded rect, end to end with the spacing between them; children that
 // are excluded or inactive keep their rects; a second pass moves nothing.
 // "Wild" rounds add negative paddings, spacings, rect sizes and cells, and
-// check only what holds whatever the input.
+// check only what holds whatever the input. And the one-walk size query the
+// groups use gives what the three single queries give.
 #include "managed/ui/GridLayoutGroup.h"
 #include "managed/ui/LayoutFitters.h"
 #include "tests/managed/ui/LayoutTestSupport.h"
