@@ -204,9 +204,8 @@ void LinearLayoutGroup::ComputeAxisTotals(int32_t axis, bool vertical)
     for (int32_t i = 0; i < n; ++i)
     {
         RectTransform* child = ChildAt(i);
-        const float min = LayoutQuery::GetAxisMin(child, axis);
-        const float preferred = LayoutQuery::GetAxisPreferred(child, axis);
-        float flexible = LayoutQuery::GetAxisFlexible(child, axis);
+        float min, preferred, flexible;
+        LayoutQuery::GetAxisSizes(child, axis, min, preferred, flexible);
         if (expand)
             flexible = std::max(flexible, 1.0f);
         if (cross)
@@ -243,9 +242,8 @@ void LinearLayoutGroup::PlaceChildrenAlongAxis(int32_t axis, bool vertical)
         for (int32_t i = 0; i < n; ++i)
         {
             RectTransform* child = ChildAt(i);
-            const float min = LayoutQuery::GetAxisMin(child, axis);
-            const float preferred = LayoutQuery::GetAxisPreferred(child, axis);
-            float flexible = LayoutQuery::GetAxisFlexible(child, axis);
+            float min, preferred, flexible;
+            LayoutQuery::GetAxisSizes(child, axis, min, preferred, flexible);
             if (expand)
                 flexible = std::max(flexible, 1.0f);
             const float limit = flexible > 0.0f ? size : preferred;
@@ -266,9 +264,8 @@ void LinearLayoutGroup::PlaceChildrenAlongAxis(int32_t axis, bool vertical)
     for (int32_t i = 0; i < n; ++i)
     {
         RectTransform* child = ChildAt(i);
-        const float min = LayoutQuery::GetAxisMin(child, axis);
-        const float preferred = LayoutQuery::GetAxisPreferred(child, axis);
-        float flexible = LayoutQuery::GetAxisFlexible(child, axis);
+        float min, preferred, flexible;
+        LayoutQuery::GetAxisSizes(child, axis, min, preferred, flexible);
         if (expand)
             flexible = std::max(flexible, 1.0f);
         const float childSize = min + (preferred - min) * blend + flexible * flexibleShare;

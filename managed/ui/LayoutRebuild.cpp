@@ -2,6 +2,7 @@
 
 #include "Platform/ambrel/ClassLibrary.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -457,6 +458,53 @@ float LayoutQuery::GetAxisPreferred(RectTransform* rect, int32_t axis)
 float LayoutQuery::GetAxisFlexible(RectTransform* rect, int32_t axis)
 {
     return axis == 0 ? GetWidthFlexible(rect) : GetHeightFlexible(rect);
+}
+
+void LayoutQuery::GetAxisSizes(RectTransform* rect, int32_t axis, float& min, float& preferred, float& flexible)
+{
+    min = preferred = flexible = 0.0f;
+    if (!Exists(rect))
+        return;
+    const SizeSelector selectors[3] = {
+        axis == 0 ? &SelectWidthMin : &SelectHeightMin,
+        axis == 0 ? &SelectWidthPreferred : &SelectHeightPreferred,
+        axis == 0 ? &SelectWidthFlexible : &SelectHeightFlexible,
+    };
+    // Each value is chosen on its own, by the rule of GetLayoutValue.
+    float best[3] = {0.0f, 0.0f, 0.0f};
+    int32_t bestPriority[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+    ambrel::List* all = TakeComponents();
+    rect->GetComponents<Component>(all);
+    ambrel::Class* kind = ManagedClassOf<ILayoutSizeSource>();
+    ambrel::Class* behaviour = ManagedClassOf<Behaviour>();
+    for (int32_t i = 0; i < all->size; ++i)
+    {
+        Object* c = ambrel::ListGet(all, i);
+        if (c == nullptr || !ambrel::IsSubclassOf(c->klass, kind))
+            continue;
+        if (ambrel::IsSubclassOf(c->klass, behaviour) && !static_cast<Behaviour*>(c)->get_isActiveAndEnabled())
+            continue;
+        const int32_t priority = ILayoutSizeSource::CallSizePriority(c);
+        for (int k = 0; k < 3; ++k)
+        {
+            if (priority < bestPriority[k])
+                continue;
+            const float value = selectors[k](c);
+            if (value < 0.0f)
+                continue;
+            if (priority > bestPriority[k])
+            {
+                best[k] = value;
+                bestPriority[k] = priority;
+            }
+            else if (value > best[k])
+                best[k] = value;
+        }
+    }
+    GiveComponents(all);
+    min = best[0];
+    preferred = std::max(best[0], best[1]);
+    flexible = best[2];
 }
 } // namespace VeltoEngine::UI
 

@@ -91,6 +91,9 @@ struct LayoutQuery
     static float GetAxisMin(RectTransform* rect, int32_t axis);
     static float GetAxisPreferred(RectTransform* rect, int32_t axis);
     static float GetAxisFlexible(RectTransform* rect, int32_t axis);
+    // The three of one axis, as the three queries above give them, from one
+    // walk over the components: the groups ask for all three per child.
+    static void GetAxisSizes(RectTransform* rect, int32_t axis, float& min, float& preferred, float& flexible);
 };
 
 // Typed bodies of the float getters of size sources, so the size queries

@@ -68,10 +68,15 @@ template <typename T> T* Items(ambrel::List* list)
 {
     return list->items != nullptr ? static_cast<ambrel::ArrayOf<T>*>(list->items)->begin() : nullptr;
 }
-template <typename T> void Append(ambrel::List* list, const T& value)
+template <typename T> [[gnu::always_inline]] inline void Append(ambrel::List* list, const T& value)
 {
-    Reserve(list, list->size + 1, sizeof(T));
-    Items<T>(list)[list->size++] = value;
+    // Mesh building appends a few hundred thousand values a frame: the
+    // common case, room left in the array, makes no call.
+    const int32_t size = list->size;
+    if (list->items == nullptr || list->items->length <= uintptr_t(size))
+        Reserve(list, size + 1, sizeof(T));
+    Items<T>(list)[size] = value;
+    list->size = size + 1;
     ++list->version;
 }
 } // namespace ValueLists
