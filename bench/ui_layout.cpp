@@ -2,21 +2,19 @@
 // canvas scaler (screen-size relative, width and height blended), a content
 // rect stretched across its top with a vertical layout group and a content
 // size fitter, and 100 rows, each a sliced image with a layout element and a
-// label graphic stretched over it.
+// text label stretched over it (DejaVu Sans through FreeType, as the
+// built-in font).
 //
 // One iteration is one UI frame as the player loop runs it: the root
 // canvases' rects, the scaler's per-frame update, then the canvas hooks (the
 // rebuild registry's pass of layout and graphics, then every canvas's update
 // up to its batch being ready to draw). The cases: nothing changes (the
-// frame's floor), one row's colour changes, one row's preferred height
-// changes (a relayout of the list), and the screen switches between a
+// frame's floor), one row's colour changes, one label's text changes, one
+// row's preferred height changes (a relayout of the list), and the screen
+// switches between a
 // landscape and a portrait size (a new scale factor and canvas size: every
 // row is laid out and every graphic rebuilt). The counters give native
 // allocations and managed bytes per frame, after warm-up frames.
-//
-// The label is a RawImage stand-in until the UI text graphic is ready: the
-// Label alias, its name in kLabel (printed with every result) and SetUpLabel
-// below are all that changes then.
 #include "bench/AllocationCounter.h"
 #include "bench/ManagedUIScene.h"
 #include "bench/support/BenchMain.h"
@@ -30,7 +28,14 @@
 #include "managed/ui/LayoutElement.h"
 #include "managed/ui/LayoutFitters.h"
 #include "managed/ui/LayoutGroupBase.h"
-#include "managed/ui/RawImage.h"
+#include "managed/ui/Text.h"
+
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/text/Font.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -40,11 +45,29 @@ using namespace benchui;
 namespace UIM = VE::UI;
 
 // ---- the label ------------------------------------------------------------------------------------------------
-using Label = UIM::RawImage;
-constexpr const char* kLabel = "label: RawImage stand-in";
-void SetUpLabel(Label* label, VE::Texture2D* glyphs)
+using Label = UIM::Text;
+constexpr const char* kLabel = "label: Text";
+
+// A dynamic font as the data builder makes the built-in one.
+VE::Font* NewDejaVuFont()
 {
-    label->set_texture(glyphs);
+    static std::vector<char> bytes;
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    Font* font = Font::CreateDynamicFont({}, 16);
+    font->SetName("Arial.ttf");
+    font->SetFontData(bytes.data(), bytes.size());
+    font->LoadDynamicFont();
+    font->ResetCachedTexture();
+    return reinterpret_cast<VE::Font*>(GetOrCreateScriptingObject(font));
+}
+
+void SetUpLabel(Label* label, VE::Font* font, int row)
+{
+    label->set_font(font);
+    label->set_fontSize(20);
+    label->set_alignment(VE::TextAnchor::MiddleLeft);
+    label->set_text(ambrel::NewString(("Level " + std::to_string(row + 1)).c_str()));
 }
 
 constexpr int kRows = 100;
@@ -63,7 +86,7 @@ Menu gMenu{};
 void BuildMenu()
 {
     VE::Texture2D* atlas = NewTexture(64, 64);
-    VE::Texture2D* glyphs = NewTexture(128, 32);
+    VE::Font* font = NewDejaVuFont();
     VE::Sprite* panel = NewSprite(atlas, 32, 32, VE::Vector4{10, 10, 10, 10});
     gMenu.rows = KeptArray<UIM::Image>(kRows);
     gMenu.elements = KeptArray<UIM::LayoutElement>(kRows);
@@ -106,7 +129,7 @@ void BuildMenu()
         labelRect->set_offsetMin(VE::Vector2{16, 8});
         labelRect->set_offsetMax(VE::Vector2{-16, -8});
         auto* label = labelRect->get_gameObject()->AddComponent<Label>();
-        SetUpLabel(label, glyphs);
+        SetUpLabel(label, font, i);
 
         (*gMenu.rows)[size_t(i)] = image;
         (*gMenu.elements)[size_t(i)] = element;
@@ -174,6 +197,22 @@ void BM_MenuOneColourChanges(benchmark::State& state)
               });
 }
 BENCHMARK(BM_MenuOneColourChanges)->Unit(benchmark::kMicrosecond);
+
+// A score moving down the list: one label's text changes a frame (a new
+// layout of that line, its mesh, and the list's relayout for its size).
+void BM_MenuOneTextChanges(benchmark::State& state)
+{
+    RunFrames(state,
+              [](int64_t frame)
+              {
+                  const int row = int((frame * 37) % kRows);
+                  Label* label = (*gMenu.labels)[size_t(row)];
+                  const bool marked = (frame / kRows) % 2 == 0;
+                  label->set_text(ambrel::NewString(
+                      (std::string(marked ? "Level " : "Best ") + std::to_string(row + 1)).c_str()));
+              });
+}
+BENCHMARK(BM_MenuOneTextChanges)->Unit(benchmark::kMicrosecond);
 
 // One row grows or shrinks a frame: the list is laid out again, the rows
 // below it move and the row and its label are rebuilt.

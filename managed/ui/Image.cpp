@@ -1,5 +1,7 @@
 #include "managed/ui/Image.h"
 
+#include "managed/ui/LayoutRebuild.h"
+
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Mathf.h"
 #include "managed/engine-api/RectTransformUtility.h"
@@ -775,4 +777,6 @@ AMBREL_CLASSES(VeltoUIImage)
         .Method<&I::IsRaycastLocationValid>("IsRaycastLocationValid", kVirtual)
         .Method<&I::OnBeforeSerialize>("OnBeforeSerialize", kVirtual)
         .Method<&I::OnAfterDeserialize>("OnAfterDeserialize", kVirtual);
+    // Size queries read these without boxing.
+    AddSizeSourceBodies<I>();
 }

@@ -97,12 +97,6 @@ AMBREL_CLASSES(VeltoUILayoutElement)
         .Method<&LayoutElement::set_widthFlexible>("set_widthFlexible", kVirtual)
         .Method<&LayoutElement::set_heightFlexible>("set_heightFlexible", kVirtual)
         .Method<&LayoutElement::MarkDirty>("MarkDirty", kMethodFamily);
-    VeltoEngine::UI::TypedBodies::Add<&LayoutElement::get_sizePriority>();
+    VeltoEngine::UI::AddSizeSourceBodies<LayoutElement>();
     VeltoEngine::UI::TypedBodies::Add<&LayoutElement::get_excludeFromLayout>();
-    VeltoEngine::UI::FloatBodies::Add<&LayoutElement::get_widthMin>();
-    VeltoEngine::UI::FloatBodies::Add<&LayoutElement::get_widthPreferred>();
-    VeltoEngine::UI::FloatBodies::Add<&LayoutElement::get_widthFlexible>();
-    VeltoEngine::UI::FloatBodies::Add<&LayoutElement::get_heightMin>();
-    VeltoEngine::UI::FloatBodies::Add<&LayoutElement::get_heightPreferred>();
-    VeltoEngine::UI::FloatBodies::Add<&LayoutElement::get_heightFlexible>();
 }

@@ -323,13 +323,7 @@ AMBREL_CLASSES(VeltoUILayoutGroupBase)
         .Method<&LayoutGroupBase::PlaceChildAlongAxis>("PlaceChildAlongAxis", kMethodFamily)
         .Method<&LayoutGroupBase::MarkDirty>("MarkDirty", kMethodFamily)
         .Method<&LayoutGroupBase::get_isOutermostGroup>("get_isOutermostGroup", kMethodPrivate);
-    TypedBodies::Add<&LayoutGroupBase::get_sizePriority>();
-    FloatBodies::Add<&LayoutGroupBase::get_widthMin>();
-    FloatBodies::Add<&LayoutGroupBase::get_widthPreferred>();
-    FloatBodies::Add<&LayoutGroupBase::get_widthFlexible>();
-    FloatBodies::Add<&LayoutGroupBase::get_heightMin>();
-    FloatBodies::Add<&LayoutGroupBase::get_heightPreferred>();
-    FloatBodies::Add<&LayoutGroupBase::get_heightFlexible>();
+    AddSizeSourceBodies<LayoutGroupBase>();
 
     DefineClass<LinearLayoutGroup>(kUIAssembly, ns, "LinearLayoutGroup")
         .Flags(kTypePublic | kTypeAbstract)

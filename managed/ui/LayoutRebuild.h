@@ -111,6 +111,18 @@ template <auto Fn> void Add()
     AddBody(&ambrel::detail::InvokerFor<Fn>::Call, reinterpret_cast<void*>(&B::Call));
 }
 } // namespace FloatBodies
+
+// The typed bodies of a size source's seven getters, for its registration block.
+template <typename T> void AddSizeSourceBodies()
+{
+    TypedBodies::Add<&T::get_sizePriority>();
+    FloatBodies::Add<&T::get_widthMin>();
+    FloatBodies::Add<&T::get_widthPreferred>();
+    FloatBodies::Add<&T::get_widthFlexible>();
+    FloatBodies::Add<&T::get_heightMin>();
+    FloatBodies::Add<&T::get_heightPreferred>();
+    FloatBodies::Add<&T::get_heightFlexible>();
+}
 } // namespace VeltoEngine::UI
 
 AMBREL_MANAGED_NAME(VeltoEngine::UI::ILayoutSizeSource, "VeltoEngine.UI", "ILayoutSizeSource")

@@ -1,5 +1,7 @@
 #include "managed/ui/Text.h"
 
+#include "managed/ui/LayoutRebuild.h"
+
 #include "Platform/ambrel/ClassLibrary.h"
 
 #include <algorithm>
@@ -382,4 +384,6 @@ AMBREL_CLASSES(VeltoUIText)
         .Method<&T::get_sizePriority>("get_sizePriority", kVirtual)
         .Method<&T::OnEnable>("OnEnable", kVirtual)
         .Method<&T::OnDisable>("OnDisable", kVirtual);
+    // Size queries read these without boxing.
+    AddSizeSourceBodies<T>();
 }
