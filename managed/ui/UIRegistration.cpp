@@ -43,7 +43,8 @@
     X(VeltoUISelectable)                                                                                               \
     X(VeltoUIButton)                                                                                                   \
     X(VeltoUIToggleGroup)                                                                                              \
-    X(VeltoUIToggle)
+    X(VeltoUIToggle)                                                                                                   \
+    X(VeltoUISlider)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)

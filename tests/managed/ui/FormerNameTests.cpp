@@ -18,6 +18,7 @@
 #include "managed/ui/RawImage.h"
 #include "managed/ui/StandaloneInputModule.h"
 #include "managed/ui/TouchInputModule.h"
+#include "managed/ui/Slider.h"
 #include "managed/ui/Toggle.h"
 #include "tests/managed/ui/GraphicTestSupport.h"
 #include "tests/managed/ui/UITestClasses.h"
@@ -683,6 +684,12 @@ TEST(UIFormerNames, TheComponentsStoreTheirSettingsAndNoRunTimeState)
          {"checkTransition", "checkGraphic", "m_OwnerGroup", "onValueChanged", "m_SwitchedOn", "m_Interactable"},
          {"m_CurrentState", "m_PointerDown"}},
         {"ToggleGroup", [&] { return world.Add<ToggleGroup>(host); }, {"m_AllowAllOff"}, {"m_Members"}},
+        {"Slider",
+         [&] { return world.Add<Slider>(scene.NewUIObject("Slider", canvas)); },
+         {"m_FillArea", "m_KnobArea", "m_FillDirection", "m_RangeMin", "m_RangeMax", "m_IntegersOnly", "m_Value",
+          "m_ValueEvent", "m_Interactable"},
+         {"m_FillImage", "m_FillTransform", "m_FillContainerRect", "m_HandleTransform", "m_HandleContainerRect",
+          "m_DragOffset", "m_Tracker"}},
     };
     for (const Case& c : cases)
     {
