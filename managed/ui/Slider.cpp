@@ -239,9 +239,8 @@ void Slider::HandlePointerDown(PointerEventRecord* record)
         return;
     Selectable::HandlePointerDown(record);
     m_DragOffset = Vector2::get_zero();
-    if (Exists(m_HandleContainerRect) &&
-        RectTransformUtility::RectangleContainsScreenPoint(m_KnobArea, record->get_pointerPosition(),
-                                                           record->get_enterCamera()))
+    if (Exists(m_HandleContainerRect) && RectTransformUtility::RectangleContainsScreenPoint(
+                                             m_KnobArea, record->get_pointerPosition(), record->get_enterCamera()))
     {
         // On the handle: the value stays, and the drag keeps the grab point.
         Vector2 local{};

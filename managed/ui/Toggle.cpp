@@ -145,7 +145,7 @@ AMBREL_CLASSES(VeltoUIToggle)
         .FieldAttribute("VeltoEngine", "SerializeField")
         .Field("onValueChanged", &T::onValueChanged)
         .Field("m_SwitchedOn", &T::m_SwitchedOn, kFieldPrivate)
-        .FieldAttribute("VeltoEngine", "SerializeField") // tooltip "Is the toggle currently on or off?"
+        .FieldAttribute("VeltoEngine", "SerializeField")                // tooltip "Is the toggle currently on or off?"
         .FieldAttribute("VeltoEngine", "FormerlySerializedAsAttribute") // "m_IsActive"
         .Method<&T::Ctor>(".ctor")
         .Method<&T::get_group>("get_group")

@@ -105,9 +105,9 @@ public:
         p.slider->set_fillArea(p.fillRect);
         p.slider->set_knobArea(p.handleRect);
         ambrel::Class* floatClass = ambrel::FindClass(ambrel::GetCorlib(), "System", "Single");
-        p.slider->get_onValueChanged()->AddListener(VE::Events::NewEventAction(
-            VE::Events::EventActionClass({floatClass}), VE::New<slidertest::ValueNoter>(),
-            DeclaredMethod(VE::ManagedClassOf<slidertest::ValueNoter>(), "OnValue", 1)));
+        p.slider->get_onValueChanged()->AddListener(
+            VE::Events::NewEventAction(VE::Events::EventActionClass({floatClass}), VE::New<slidertest::ValueNoter>(),
+                                       DeclaredMethod(VE::ManagedClassOf<slidertest::ValueNoter>(), "OnValue", 1)));
         return p;
     }
 

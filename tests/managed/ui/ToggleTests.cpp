@@ -102,8 +102,8 @@ protected:
     {
         ambrel::Object* sequence = g->ActiveToggles();
         ambrel::Object* error = nullptr;
-        ambrel::Object* it = ambrel::Invoke(DeclaredMethod(sequence->klass, "GetEnumerator", 0), sequence, nullptr,
-                                            &error);
+        ambrel::Object* it =
+            ambrel::Invoke(DeclaredMethod(sequence->klass, "GetEnumerator", 0), sequence, nullptr, &error);
         EXPECT_EQ(error, nullptr);
         Lines out;
         const ambrel::Method* moveNext = DeclaredMethod(it->klass, "MoveNext", 0);
