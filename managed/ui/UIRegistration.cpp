@@ -43,7 +43,10 @@
     X(VeltoUIRectMask2D)                                                                                               \
     X(VeltoUIPropertySetter)                                                                                           \
     X(VeltoUISelectable)                                                                                               \
-    X(VeltoUIButton)
+    X(VeltoUIButton)                                                                                                   \
+    X(VeltoUIToggleGroup)                                                                                              \
+    X(VeltoUIToggle)                                                                                                   \
+    X(VeltoUISlider)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)

@@ -60,6 +60,7 @@ constexpr FormerName kInheritedFormerNames[] = {
     {"Selectable", "animationTriggers", "m_TriggerNames"},
     {"Selectable", "highlightGraphic", "m_TintTarget"},
     {"Selectable", "m_HighlightGraphic", "m_TintTarget"},
+    {"Toggle", "m_IsActive", "m_SwitchedOn"},
 };
 } // namespace
 

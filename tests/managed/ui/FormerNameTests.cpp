@@ -18,6 +18,8 @@
 #include "managed/ui/RawImage.h"
 #include "managed/ui/StandaloneInputModule.h"
 #include "managed/ui/TouchInputModule.h"
+#include "managed/ui/Slider.h"
+#include "managed/ui/Toggle.h"
 #include "tests/managed/ui/GraphicTestSupport.h"
 #include "tests/managed/ui/UITestClasses.h"
 
@@ -152,6 +154,20 @@ struct GameGraphic : Image
 {
     void Ctor() { Image::Ctor(); }
 };
+struct OldToggle : VE::MonoBehaviour
+{
+    int32_t checkTransition;
+    bool m_IsActive;
+};
+// A toggle of the game's own, read under its own class name.
+struct OldGameToggle : VE::MonoBehaviour
+{
+    bool m_IsActive;
+};
+struct GameToggle : Toggle
+{
+    void Ctor() { Toggle::Ctor(); }
+};
 } // namespace formernames
 
 AMBREL_MANAGED_NAME(formernames::OldEventSystem, "Old", "EventSystem")
@@ -175,6 +191,9 @@ AMBREL_MANAGED_NAME(formernames::OldGraphicRaycaster, "Old", "GraphicRaycaster")
 AMBREL_MANAGED_NAME(formernames::OldMask, "Old", "Mask")
 AMBREL_MANAGED_NAME(formernames::OldGameGraphic, "Old", "GameGraphic")
 AMBREL_MANAGED_NAME(formernames::GameGraphic, "Tests", "GameGraphic")
+AMBREL_MANAGED_NAME(formernames::OldToggle, "Old", "Toggle")
+AMBREL_MANAGED_NAME(formernames::OldGameToggle, "Old", "GameToggle")
+AMBREL_MANAGED_NAME(formernames::GameToggle, "Tests", "GameToggle")
 
 AMBREL_REGISTER(UIFormerNameTestClasses)
 {
@@ -274,6 +293,16 @@ AMBREL_REGISTER(UIFormerNameTestClasses)
     DefineClass<GameGraphic>(dll, "Tests", "GameGraphic")
         .Parent("VeltoEngine.UI", "Image")
         .Method<&GameGraphic::Ctor>(".ctor");
+    DefineClass<OldToggle>(dll, "Old", "Toggle")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("checkTransition", &OldToggle::checkTransition)
+        .Field("m_IsActive", &OldToggle::m_IsActive);
+    DefineClass<OldGameToggle>(dll, "Old", "GameToggle")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("m_IsActive", &OldGameToggle::m_IsActive);
+    DefineClass<GameToggle>(dll, "Tests", "GameToggle")
+        .Parent("VeltoEngine.UI", "Toggle")
+        .Method<&GameToggle::Ctor>(".ctor");
 }
 
 namespace
@@ -568,6 +597,30 @@ TEST(UIFormerNames, DataUnderTheFormerNamesLoadsIntoTheCurrentFields)
          },
          [&] { return world.Add<Mask>(scene.NewUIObject("Mask", canvas)); },
          [&](VE::MonoBehaviour* b) { EXPECT_FALSE(static_cast<Mask*>(b)->get_showGraphic()); }},
+        {"m_IsActive",
+         [&]
+         {
+             auto* old = world.Add<OldToggle>(world.NewGameObject("Old"));
+             old->checkTransition = int32_t(CheckTransition::None); // the current default is Fade
+             old->m_IsActive = true;
+             return old;
+         },
+         [&] { return world.Add<Toggle>(world.NewGameObject("Toggle")); },
+         [&](VE::MonoBehaviour* b)
+         {
+             auto* toggle = static_cast<Toggle*>(b);
+             EXPECT_TRUE(toggle->get_isOn());
+             EXPECT_EQ(toggle->checkTransition, CheckTransition::None) << "a name that did not change";
+         }},
+        {"m_IsActive of a game's toggle",
+         [&]
+         {
+             auto* old = world.Add<OldGameToggle>(world.NewGameObject("Old"));
+             old->m_IsActive = true;
+             return old;
+         },
+         [&] { return world.Add<GameToggle>(world.NewGameObject("GameToggle")); },
+         [&](VE::MonoBehaviour* b) { EXPECT_TRUE(static_cast<GameToggle*>(b)->get_isOn()); }},
     };
     for (const Case& c : cases)
     {
@@ -626,6 +679,17 @@ TEST(UIFormerNames, TheComponentsStoreTheirSettingsAndNoRunTimeState)
          [&] { return world.Add<Mask>(scene.NewUIObject("Mask", canvas)); },
          {"m_ShowMaskGraphic"},
          {"m_Graphic", "m_MaskMaterial", "m_UnmaskMaterial"}},
+        {"Toggle",
+         [&] { return world.Add<Toggle>(scene.NewUIObject("Toggle", canvas)); },
+         {"checkTransition", "checkGraphic", "m_OwnerGroup", "onValueChanged", "m_SwitchedOn", "m_Interactable"},
+         {"m_CurrentState", "m_PointerDown"}},
+        {"ToggleGroup", [&] { return world.Add<ToggleGroup>(host); }, {"m_AllowAllOff"}, {"m_Members"}},
+        {"Slider",
+         [&] { return world.Add<Slider>(scene.NewUIObject("Slider", canvas)); },
+         {"m_FillArea", "m_KnobArea", "m_FillDirection", "m_RangeMin", "m_RangeMax", "m_IntegersOnly", "m_Value",
+          "m_ValueEvent", "m_Interactable"},
+         {"m_FillImage", "m_FillTransform", "m_FillContainerRect", "m_HandleTransform", "m_HandleContainerRect",
+          "m_DragOffset", "m_Tracker"}},
     };
     for (const Case& c : cases)
     {
