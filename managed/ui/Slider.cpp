@@ -5,6 +5,8 @@
 #include "managed/engine-api/RectTransformUtility.h"
 #include "managed/ui/PropertySetter.h"
 
+#include <cmath>
+
 namespace VeltoEngine::UI
 {
 namespace
@@ -124,6 +126,10 @@ bool Slider::Reversed()
 // ---- the value ---------------------------------------------------------------------------------------------
 float Slider::Constrain(float input)
 {
+    // NaN compares unequal to itself: it would reach the anchors and be
+    // raised again on every assignment.
+    if (std::isnan(input))
+        input = m_RangeMin;
     float v = Mathf::Clamp(input, m_RangeMin, m_RangeMax);
     if (m_IntegersOnly)
         v = Mathf::Round(v);

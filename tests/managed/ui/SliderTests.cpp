@@ -198,6 +198,15 @@ TEST_F(SliderTest, TheValueStaysInItsRangeAndANewValueRaisesTheEvent)
     slider->set_integersOnly(true);
     EXPECT_EQ(slider->m_Value, 2.0f);
     EXPECT_EQ(Journal(), Lines{"2"});
+
+    // A NaN from a script is taken as the minimum, once: never NaN anchors
+    // and an event on every assignment.
+    slider->set_value(3.0f);
+    Journal().clear();
+    for (int i = 0; i < 2; ++i)
+        slider->set_value(std::nanf(""));
+    EXPECT_EQ(slider->m_Value, 0.0f);
+    EXPECT_EQ(Journal(), Lines{"0"});
 }
 
 TEST_F(SliderTest, EachDirectionPlacesTheHandleAndStretchesTheFill)
