@@ -121,6 +121,24 @@ void Mesh::UnshareMeshData()
     m_SharedData = copy;
 }
 
+// Another holder keeps the old record; a clear keeps only the bind poses
+// and, when asked, the vertex layout, so copying the rest would be wasted.
+void Mesh::StartFreshMeshData(bool keepVertexLayout)
+{
+    SharedMeshData* fresh = velto::NewWithLabel<SharedMeshData>(kMemVertexData, GetMemoryLabel());
+    fresh->bindPose = m_SharedData->bindPose;
+    if (keepVertexLayout)
+    {
+        StreamMasks masks;
+        m_SharedData->vertexData.GetStreamMasks(masks);
+        ChannelFormats formats;
+        m_SharedData->vertexData.GetChannelFormats(formats);
+        fresh->vertexData.Resize(0, m_SharedData->vertexData.GetChannelMask(), 0, masks, formats);
+    }
+    m_SharedData->Release(kMemVertexData);
+    m_SharedData = fresh;
+}
+
 VertexData& Mesh::GetWritableVertexData()
 {
     UnshareMeshData();
@@ -524,13 +542,16 @@ uint32_t Mesh::GetPrimitiveCount() const
 
 void Mesh::Clear(bool keepVertexLayout)
 {
-    UnshareMeshData();
+    const uint32_t before = m_SharedData->vertexData.GetChannelMask();
+    const bool hadVertices =
+        m_SharedData->vertexData.GetVertexCount() != 0 || m_SharedData->vertexData.GetDataPtr() != nullptr;
+    if (!m_SharedData->IsUnique())
+        StartFreshMeshData(keepVertexLayout);
     SharedMeshData& data = *m_SharedData;
-    const uint32_t before = data.vertexData.GetChannelMask();
     data.subMeshes.assign(1, SubMesh());
     m_Shapes.Clear();
     data.indexBuffer.clear_dealloc();
-    if (data.vertexData.GetVertexCount() != 0 || data.vertexData.GetDataPtr() != nullptr)
+    if (hadVertices)
     {
         if (keepVertexLayout)
         {

@@ -282,6 +282,8 @@ public:
     static void ReloadAllForNewDevice();
 
 private:
+    // A new record for a clear while another holder keeps the old one.
+    void StartFreshMeshData(bool keepVertexLayout);
     void NotifyUsers(const EngineMessage& message);
     void BoundsChangedNotify();
     void RecalculateSubMeshBounds(SubMesh& subMesh) const;

@@ -36,6 +36,31 @@ TEST(MeshSharedData, ChangesCopyTheDataOthersStillHold)
     DestroySingleObject(mesh);
 }
 
+// A clear while a renderer holds the data starts a new record: the holder's
+// data stays whole, and only the bind poses and (when kept) the layout carry.
+TEST(MeshSharedData, AClearWhileHeldLeavesTheHolderWholeAndKeepsBindPosesAndLayout)
+{
+    for (bool keepLayout : {false, true})
+    {
+        Mesh* mesh = MakeMesh(kTriangle, {0, 1, 2});
+        const std::vector<Vector3f> normals(3, Vector3f(0, 0, 1));
+        mesh->SetNormals(normals.data(), normals.size());
+        mesh->GetBindPoseWritable().push_back(Matrix4x4f::identity);
+        const uint32_t channels = mesh->GetSharedData().vertexData.GetChannelMask();
+        SharedMeshData* held = mesh->AcquireSharedMeshData();
+        mesh->Clear(keepLayout);
+        EXPECT_NE(&mesh->GetSharedData(), held);
+        EXPECT_EQ(held->vertexData.GetVertexCount(), 3u) << "the holder keeps every vertex";
+        EXPECT_EQ(held->GetIndexCount(), 3u);
+        EXPECT_EQ(mesh->GetVertexCount(), 0u);
+        EXPECT_EQ(mesh->GetSharedData().GetIndexCount(), 0u);
+        EXPECT_EQ(mesh->GetSharedData().bindPose.size(), 1u) << "a clear keeps the bind poses";
+        EXPECT_EQ(mesh->GetSharedData().vertexData.GetChannelMask(), keepLayout ? channels : 0u) << keepLayout;
+        held->Release(kMemVertexData);
+        DestroySingleObject(mesh);
+    }
+}
+
 TEST(MeshVertices, LimitsAndShrinkingBelowTheIndices)
 {
     Mesh* mesh = MakeMesh(Grid(4), {0, 1, 3});
