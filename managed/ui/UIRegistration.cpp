@@ -37,7 +37,9 @@
     X(VeltoUIRectMask2D)                                                                                               \
     X(VeltoUIPropertySetter)                                                                                           \
     X(VeltoUISelectable)                                                                                               \
-    X(VeltoUIButton)
+    X(VeltoUIButton)                                                                                                   \
+    X(VeltoUIScrollbar)                                                                                                \
+    X(VeltoUIScrollRect)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)
