@@ -120,6 +120,8 @@ void Scrollbar::SetDirectionAndFlip(ScrollbarDirection direction, bool includeRe
         RectTransformUtility::FlipLayoutAxes(own, true, true);
     if (Reversed() != oldReversed)
         RectTransformUtility::FlipLayoutOnAxis(own, Axis(), true, true);
+    // The flips mirror the handle too, which the value places.
+    UpdateAnchors();
 }
 
 // ---- the handle --------------------------------------------------------------------------------------------
@@ -219,12 +221,14 @@ void Scrollbar::HandleBeginDrag(PointerEventRecord* record)
     if (!CanDrag(record) || !Exists(m_ContainerRect))
         return;
     m_DragOffset = Vector2{0.0f, 0.0f};
+    // Where the handle was grabbed: the drag begins only after the pointer
+    // moved on, maybe off the handle, so its place now would make the
+    // handle jump.
+    const Vector2 grabbed = record->get_pressScreenPosition();
     Vector2 local;
     if (Exists(m_KnobArea) &&
-        RectTransformUtility::RectangleContainsScreenPoint(m_KnobArea, record->get_pointerPosition(),
-                                                           record->get_enterCamera()) &&
-        RectTransformUtility::ScreenPointToLocalPointInRectangle(m_KnobArea, record->get_pointerPosition(),
-                                                                 record->get_pressCamera(), local))
+        RectTransformUtility::RectangleContainsScreenPoint(m_KnobArea, grabbed, record->get_enterCamera()) &&
+        RectTransformUtility::ScreenPointToLocalPointInRectangle(m_KnobArea, grabbed, record->get_pressCamera(), local))
         m_DragOffset = local - m_KnobArea->get_rect().get_center();
 }
 
