@@ -342,6 +342,9 @@ void Scrollbar::OnEnable()
 void Scrollbar::OnDisable()
 {
     m_Tracker.Clear();
+    // The release will not reach a disabled bar, and its routine would page
+    // on toward the pointer.
+    m_PageHeld = false;
     Selectable::OnDisable();
 }
 

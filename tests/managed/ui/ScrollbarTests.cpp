@@ -23,7 +23,8 @@ protected:
     // 300 at y 100, a vertical one over y 0 to 200 at x 200.
     Scrollbar* NewBar(ScrollbarDirection direction)
     {
-        const bool vertical = direction == ScrollbarDirection::BottomToTop || direction == ScrollbarDirection::TopToBottom;
+        const bool vertical =
+            direction == ScrollbarDirection::BottomToTop || direction == ScrollbarDirection::TopToBottom;
         Scrollbar* bar = scene.NewScrollbar("Bar", nullptr, vertical ? Vector2{20, 200} : Vector2{200, 20}, direction);
         bar->get_onValueChanged()->AddListener(ValueListener::Float());
         scene.Frame();
@@ -148,10 +149,20 @@ TEST_F(ScrollbarTest, DraggingTheHandleKeepsThePointWhereItWasGrabbedUnderThePoi
     } cases[] = {
         // The handle (x 100 to 140) grabbed 10 left of its centre: its
         // centre comes to 200, then the end stops it.
-        {"left to right", ScrollbarDirection::LeftToRight, 0.2f, {110, 100}, {{190, 100}, {390, 100}}, {"0.50", "1.00"},
+        {"left to right",
+         ScrollbarDirection::LeftToRight,
+         0.2f,
+         {110, 100},
+         {{190, 100}, {390, 100}},
+         {"0.50", "1.00"},
          {280, 100}},
         // The handle (y 160 to 200) grabbed 5 above its centre.
-        {"top to bottom", ScrollbarDirection::TopToBottom, 0.2f, {200, 185}, {{200, 105}, {200, 5}}, {"0.50", "1.00"},
+        {"top to bottom",
+         ScrollbarDirection::TopToBottom,
+         0.2f,
+         {200, 185},
+         {{200, 105}, {200, 5}},
+         {"0.50", "1.00"},
          {200, 20}},
         {"no room left", ScrollbarDirection::LeftToRight, 1.0f, {150, 100}, {{250, 100}, {120, 100}}, {}, {250, 100}},
     };
@@ -236,6 +247,22 @@ TEST_F(ScrollbarTest, APressBeforeTheRoutineSawTheReleasePagesOnceAFrame)
     EXPECT_EQ(Received(), Lines{"0.40"}) << "nothing after the release";
 }
 
+TEST_F(ScrollbarTest, ABarDisabledWhileItsTrackIsHeldPagesNoMore)
+{
+    Scrollbar* bar = NewBar(ScrollbarDirection::LeftToRight);
+    scene.MouseTo({290, 100});
+    scene.Frame();
+    scene.Press();
+    scene.Frame();
+    EXPECT_EQ(Received(), (Lines{"0.20", "0.40"}));
+    bar->set_enabled(false);
+    for (int i = 0; i < 3; ++i)
+        scene.Frame();
+    EXPECT_EQ(Received(), (Lines{"0.20", "0.40"}));
+    scene.Release();
+    scene.Frame();
+}
+
 TEST_F(ScrollbarTest, MovesAlongTheAxisStepTheValueAndOthersNavigate)
 {
     // A control above the bars' place, for the moves that navigate.
@@ -262,8 +289,8 @@ TEST_F(ScrollbarTest, MovesAlongTheAxisStepTheValueAndOthersNavigate)
          "Bar"},
         {"across the axis", ScrollbarDirection::LeftToRight, kUp, 0, NavigationMode::Automatic, false, true, 0.5f,
          "Above"},
-        {"an explicit neighbour", ScrollbarDirection::LeftToRight, kLeft, 0, NavigationMode::Explicit, true, true,
-         0.5f, "Above"},
+        {"an explicit neighbour", ScrollbarDirection::LeftToRight, kLeft, 0, NavigationMode::Explicit, true, true, 0.5f,
+         "Above"},
         {"no explicit neighbour", ScrollbarDirection::LeftToRight, kLeft, 0, NavigationMode::Explicit, false, true,
          0.4f, "Bar"},
         {"not interactable", ScrollbarDirection::LeftToRight, kLeft, 0, NavigationMode::Automatic, false, false, 0.5f,
