@@ -267,8 +267,7 @@ Bounds ScrollRect::ContentBoundsInView()
 void ScrollRect::RefreshViewAndContentBounds()
 {
     const Rect view = get_viewRect()->get_rect();
-    m_ViewBounds.Ctor(Vector3{view.get_center().x, view.get_center().y, 0.0f},
-                      Vector3{view.width, view.height, 0.0f});
+    m_ViewBounds.Ctor(Vector3{view.get_center().x, view.get_center().y, 0.0f}, Vector3{view.width, view.height, 0.0f});
     m_ContentBounds = ContentBoundsInView();
 }
 
@@ -370,14 +369,12 @@ void ScrollRect::SyncScrollbars(Vector2 offset)
     const Vector3 content = m_ContentBounds.get_size(), view = m_ViewBounds.get_size();
     if (Exists(m_HorizontalBar))
     {
-        m_HorizontalBar->set_size(content.x > 0.0f ? Mathf::Clamp01((view.x - std::fabs(offset.x)) / content.x)
-                                                   : 1.0f);
+        m_HorizontalBar->set_size(content.x > 0.0f ? Mathf::Clamp01((view.x - std::fabs(offset.x)) / content.x) : 1.0f);
         m_HorizontalBar->set_value(get_horizontalScrollFraction());
     }
     if (Exists(m_VerticalBar))
     {
-        m_VerticalBar->set_size(content.y > 0.0f ? Mathf::Clamp01((view.y - std::fabs(offset.y)) / content.y)
-                                                 : 1.0f);
+        m_VerticalBar->set_size(content.y > 0.0f ? Mathf::Clamp01((view.y - std::fabs(offset.y)) / content.y) : 1.0f);
         m_VerticalBar->set_value(get_verticalScrollFraction());
     }
 }
@@ -572,7 +569,7 @@ void ScrollRect::HandleScroll(PointerEventRecord* record)
     RefreshBounds();
 }
 
-// ---- the frame -------------------------------------------------------------------------------------------------------
+// ---- the frame ---------------------------------------------------------------------------------------------
 void ScrollRect::LateUpdate()
 {
     if (!Exists(m_Content))
