@@ -46,7 +46,9 @@
     X(VeltoUIButton)                                                                                                   \
     X(VeltoUIToggleGroup)                                                                                              \
     X(VeltoUIToggle)                                                                                                   \
-    X(VeltoUISlider)
+    X(VeltoUISlider)                                                                                                   \
+    X(VeltoUIScrollbar)                                                                                                \
+    X(VeltoUIScrollRect)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)

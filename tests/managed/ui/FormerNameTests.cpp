@@ -10,6 +10,7 @@
 #include "managed/ui/EventSystem.h"
 #include "managed/ui/EventTrigger.h"
 #include "managed/ui/PhysicsRaycasters.h"
+#include "managed/ui/ScrollRect.h"
 #include "managed/ui/Selectable.h"
 #include "managed/ui/GraphicRaycaster.h"
 #include "managed/ui/Image.h"
@@ -697,6 +698,90 @@ TEST(UIFormerNames, TheComponentsStoreTheirSettingsAndNoRunTimeState)
         VE::MonoBehaviour* component = c.make();
         ASSERT_NE(component, nullptr);
         const TypeTree tree = TreeOf(component);
+        for (const char* name : c.stored)
+            EXPECT_FALSE(FindTypeTreeNodeByPath(tree.Root(), name).IsNull()) << name;
+        for (const char* name : c.notStored)
+            EXPECT_TRUE(FindTypeTreeNodeByPath(tree.Root(), name).IsNull()) << name;
+    }
+}
+} // namespace
+
+// The scroll controls: a scrollbar reads the selectable's former names under
+// its own class name; both store their settings and none of their state.
+
+namespace formernames
+{
+struct OldScrollbar : VE::MonoBehaviour
+{
+    OldNavigationRecord navigation;
+    int32_t transition;
+    float m_Value;
+    float m_Size;
+    int32_t m_StepCount;
+};
+} // namespace formernames
+
+AMBREL_MANAGED_NAME(formernames::OldScrollbar, "Old", "Scrollbar")
+
+AMBREL_REGISTER(UIFormerNameScrollTestClasses)
+{
+    using namespace ambrel;
+    using formernames::OldScrollbar;
+    DefineClass<OldScrollbar>(uitest::kTestAssembly, "Old", "Scrollbar")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("navigation", &OldScrollbar::navigation)
+        .Field("transition", &OldScrollbar::transition)
+        .Field("m_Value", &OldScrollbar::m_Value)
+        .Field("m_Size", &OldScrollbar::m_Size)
+        .Field("m_StepCount", &OldScrollbar::m_StepCount);
+}
+
+namespace
+{
+TEST(UIFormerNames, TheScrollControlsReadTheSelectablesNamesAndStoreOnlyTheirSettings)
+{
+    uitest::UIWorld world;
+    RegisterUIEventSerialization();
+    auto* up = world.Add<Selectable>(world.NewGameObject("Up"));
+    auto* old = world.Add<OldScrollbar>(world.NewGameObject("Old"));
+    old->navigation = OldNavigationRecord{int32_t(NavigationMode::Explicit), up, nullptr, nullptr, nullptr};
+    old->transition = int32_t(SelectableTransition::None);
+    old->m_Value = 0.25f;
+    old->m_Size = 0.5f;
+    old->m_StepCount = 3;
+    auto* bar = world.Add<Scrollbar>(world.NewGameObject("Bar"));
+    StoreAndRead(old, bar);
+    EXPECT_EQ(bar->get_navigation().get_mode(), NavigationMode::Explicit);
+    EXPECT_EQ(bar->get_navigation().get_selectOnUp(), up);
+    EXPECT_EQ(bar->get_transition(), SelectableTransition::None);
+    EXPECT_EQ(bar->m_Value, 0.25f);
+    EXPECT_EQ(bar->get_size(), 0.5f);
+    EXPECT_EQ(bar->get_stepCount(), 3);
+
+    struct Case
+    {
+        const char* name;
+        VE::MonoBehaviour* component;
+        std::vector<const char*> stored, notStored;
+    } cases[] = {
+        {"Scrollbar",
+         bar,
+         {"m_NavLinks", "m_Interactable", "m_KnobArea", "m_FillDirection", "m_Value", "m_Size", "m_StepCount",
+          "m_ValueEvent"},
+         {"m_ContainerRect", "m_DragOffset", "m_PageRoutine", "m_PageHeld", "m_CurrentState"}},
+        {"ScrollRect",
+         world.Add<ScrollRect>(world.NewGameObject("Scroll")),
+         {"m_Content", "m_ScrollsHorizontally", "m_ScrollsVertically", "m_BoundsMode", "m_SpringTime",
+          "m_KeepsMomentum", "m_VelocityKeepRate", "m_WheelScale", "m_ViewArea", "m_HorizontalBar", "m_VerticalBar",
+          "m_HorizontalBarMode", "m_VerticalBarMode", "m_HorizontalBarGap", "m_VerticalBarGap", "m_ValueEvent"},
+         {"m_Velocity", "m_Dragging", "m_ContentBounds", "m_PreviousPosition", "m_HasRebuiltLayout", "m_Corners",
+          "m_WidthFlexible", "m_CachedViewRect"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.component, nullptr);
+        const TypeTree tree = TreeOf(c.component);
         for (const char* name : c.stored)
             EXPECT_FALSE(FindTypeTreeNodeByPath(tree.Root(), name).IsNull()) << name;
         for (const char* name : c.notStored)
