@@ -322,19 +322,28 @@ void DeleteSource(ByteSource* source)
     Release(source, FMOD_MEMORY_STREAM_FILE);
 }
 
-FMOD_SOUND_TYPE SniffType(ByteSource& source)
+FMOD_RESULT SniffType(ByteSource& source, FMOD_SOUND_TYPE& type)
 {
+    type = FMOD_SOUND_TYPE_UNKNOWN;
     uint8_t head[12];
-    if (source.ReadAt(0, head, 4) != FMOD_OK)
-        return FMOD_SOUND_TYPE_UNKNOWN;
+    FMOD_RESULT r = source.ReadAt(0, head, 4);
+    if (r == FMOD_ERR_FORMAT_TRUNCATED)
+        return FMOD_OK;
+    if (r != FMOD_OK)
+        return r;
     if (std::memcmp(head, "VLSB", 4) == 0)
-        return FMOD_SOUND_TYPE_FSB;
-    if (std::memcmp(head, "OggS", 4) == 0)
-        return FMOD_SOUND_TYPE_OGGVORBIS;
-    if (std::memcmp(head, "RIFF", 4) == 0 && source.ReadAt(0, head, 12) == FMOD_OK &&
-        std::memcmp(head + 8, "WAVE", 4) == 0)
-        return FMOD_SOUND_TYPE_WAV;
-    return FMOD_SOUND_TYPE_UNKNOWN;
+        type = FMOD_SOUND_TYPE_FSB;
+    else if (std::memcmp(head, "OggS", 4) == 0)
+        type = FMOD_SOUND_TYPE_OGGVORBIS;
+    else if (std::memcmp(head, "RIFF", 4) == 0)
+    {
+        r = source.ReadAt(0, head, 12);
+        if (r == FMOD_OK && std::memcmp(head + 8, "WAVE", 4) == 0)
+            type = FMOD_SOUND_TYPE_WAV;
+        else if (r != FMOD_OK && r != FMOD_ERR_FORMAT_TRUNCATED)
+            return r;
+    }
+    return FMOD_OK;
 }
 
 FMOD_RESULT ParseWavFrom(ByteSource& source, files::WavInfo& info)

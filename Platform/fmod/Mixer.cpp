@@ -100,12 +100,16 @@ void Visit(Mixer& m, DSPImpl* unit, size_t floats)
     m.plan.push_back({unit, first, static_cast<uint32_t>(m.planInputs.size()) - first, 1.0f, false, nullptr});
 }
 
+// Stamps are unique across mixers, so units that outlive a close never look
+// visited to the next system's first plan.
+std::atomic<uint64_t> g_PlanStamp{0};
+
 void BuildPlan(SystemImpl* s, size_t floats)
 {
     Mixer& m = *s->mixer;
     m.plan.clear();
     m.planInputs.clear();
-    ++m.stamp;
+    m.stamp = ++g_PlanStamp;
     if (s->outputUnit != nullptr)
         Visit(m, s->outputUnit, floats);
 }

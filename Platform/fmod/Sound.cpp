@@ -279,7 +279,13 @@ FMOD_RESULT OpenSoundNow(SoundImpl* sound)
     FMOD_RESULT r = detail::OpenFileSource(hooks, sound->path, sound->fileOffset, sound->fileLength, &source);
     if (r != FMOD_OK)
         return r;
-    const FMOD_SOUND_TYPE type = detail::SniffType(*source);
+    FMOD_SOUND_TYPE type;
+    r = detail::SniffType(*source, type);
+    if (r != FMOD_OK)
+    {
+        detail::DeleteSource(source);
+        return r;
+    }
     if (type == FMOD_SOUND_TYPE_UNKNOWN || (sound->hint != FMOD_SOUND_TYPE_UNKNOWN && sound->hint != type))
     {
         detail::DeleteSource(source);

@@ -59,6 +59,9 @@ public:
 
     FMOD_RESULT Open()
     {
+        // The type sniffing read the first bytes: the decoder starts at the start.
+        if (m_Source->Seek(0) != FMOD_OK)
+            return FMOD_ERR_FILE_SEEK;
         const ov_callbacks callbacks = {ReadCallback, SeekCallback, nullptr, TellCallback};
         if (ov_open_callbacks(m_Source, &m_File, nullptr, 0, callbacks) != 0)
             return FMOD_ERR_FORMAT;

@@ -56,8 +56,9 @@ void DeleteSource(ByteSource* source);
 
 FMOD_RESULT ParseWavFrom(ByteSource& source, files::WavInfo& info);
 FMOD_RESULT ParseBankFrom(ByteSource& source, Vector<files::SoundBankRecord>& records);
-// The type of the data from its first bytes, FMOD_SOUND_TYPE_UNKNOWN if none.
-FMOD_SOUND_TYPE SniffType(ByteSource& source);
+// The type of the data from its first bytes (FMOD_SOUND_TYPE_UNKNOWN if
+// none); a failing read is the result.
+FMOD_RESULT SniffType(ByteSource& source, FMOD_SOUND_TYPE& type);
 
 // Float frames out of a source. Owns its source.
 class Decoder
