@@ -51,18 +51,30 @@ void TakeLoop(SoundImpl* sound, bool has, uint32_t start, uint32_t end)
     }
 }
 
+// The header's length is not trusted for the allocation (a damaged Ogg can
+// claim billions of frames): the buffer grows with what actually decodes.
 FMOD_RESULT DecodeAll(SoundImpl* sound, detail::Decoder* d)
 {
-    const size_t samples = size_t(sound->frames) * sound->channels;
-    sound->pcm = detail::AllocateArray<float>(samples, FMOD_MEMORY_SAMPLEDATA);
+    const size_t channels = static_cast<size_t>(sound->channels);
+    uint32_t capacity = std::max<uint32_t>(1, std::min<uint32_t>(sound->frames, 1u << 16));
+    sound->pcm = detail::AllocateArray<float>(size_t(capacity) * channels, FMOD_MEMORY_SAMPLEDATA);
     if (sound->pcm == nullptr)
         return FMOD_ERR_MEMORY;
     uint32_t done = 0;
     while (done < sound->frames)
     {
+        if (done == capacity)
+        {
+            const uint32_t grown = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(capacity) * 2, sound->frames));
+            void* p = detail::Reallocate(sound->pcm, size_t(grown) * channels * sizeof(float), FMOD_MEMORY_SAMPLEDATA);
+            if (p == nullptr)
+                return FMOD_ERR_MEMORY;
+            sound->pcm = static_cast<float*>(p);
+            capacity = grown;
+        }
         uint32_t got = 0;
         const FMOD_RESULT r =
-            d->Read(sound->pcm + size_t(done) * sound->channels, std::min<uint32_t>(sound->frames - done, 16384), &got);
+            d->Read(sound->pcm + size_t(done) * channels, std::min<uint32_t>(capacity - done, 16384), &got);
         if (r != FMOD_OK)
             return r;
         if (got == 0)
