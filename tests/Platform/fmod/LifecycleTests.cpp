@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <set>
 
 using namespace fmodtest;
 
@@ -64,8 +65,21 @@ TEST_F(LifecycleTest, ANaturalEndRaisesENDInUpdateAndTheHandleThenReads36)
     void* userData = &marker;
     EXPECT_EQ(FMOD_ERR_INVALID_HANDLE, channel->getUserData(&userData));
     EXPECT_EQ(nullptr, userData);
-    EXPECT_STREQ("The handle is not valid: the object was released or the channel has ended.",
-                 FMOD_ErrorString(FMOD_ERR_INVALID_HANDLE));
+}
+
+TEST_F(LifecycleTest, EveryResultHasItsOwnTextAndOthersAreUnknown)
+{
+    std::set<std::string> texts;
+    for (int code = 0; code < FMOD_RESULT_COUNT; ++code)
+    {
+        const std::string text = FMOD_ErrorString(static_cast<FMOD_RESULT>(code));
+        EXPECT_FALSE(text.empty()) << code;
+        EXPECT_NE("Unknown error.", text) << code;
+        texts.insert(text);
+    }
+    EXPECT_EQ(96u, texts.size());
+    EXPECT_STREQ("Unknown error.", FMOD_ErrorString(static_cast<FMOD_RESULT>(96)));
+    EXPECT_STREQ("Unknown error.", FMOD_ErrorString(static_cast<FMOD_RESULT>(-1)));
 }
 
 TEST_F(LifecycleTest, StopRaisesENDBeforeItReturnsAndOnlyOnce)

@@ -419,6 +419,14 @@ TEST_F(MixerTest, ThreeDChannelsTakeTheRolloffCallbacksGainAndPanByDirection)
     out = system.Mix(1);
     EXPECT_NEAR(0.25f, out[0], 1e-6f);
     EXPECT_NEAR(0.25f, out[1], 1e-6f);
+
+    // Facing away from the listener, beyond the outer cone: the outside volume.
+    FMOD_VECTOR away = right;
+    FMOD_ASSERT_OK(channel->set3DConeOrientation(&away));
+    FMOD_ASSERT_OK(channel->set3DConeSettings(90.0f, 180.0f, 0.2f));
+    FMOD_ASSERT_OK(system->update());
+    out = system.Mix(1);
+    EXPECT_NEAR(0.25f * 0.2f, out[0], 1e-6f);
     RolloffGain = 0.5f;
 
     EXPECT_EQ(FMOD_ERR_INVALID_PARAM, channel->set3DSpread(400.0f));
