@@ -279,7 +279,11 @@ AMBREL_CLASSES(AmbrelCorlib)
     Exceptions("System", "System", "ArgumentException", {"ArgumentNullException", "ArgumentOutOfRangeException"});
     Exceptions("System.Security", "System", "SystemException", {"SecurityException"});
 
-    DefineClass<Delegate>(kCorlib, "System", "Delegate").Abstract();
+    // The target and the combined list are references the collector follows.
+    DefineClass<Delegate>(kCorlib, "System", "Delegate")
+        .Abstract()
+        .Field("m_target", &Delegate::target, kFieldPrivate)
+        .Field("delegates", &Delegate::invocationList, kFieldPrivate);
     DefineClass<Delegate>(kCorlib, "System", "MulticastDelegate").Parent("System", "Delegate").Abstract();
 
     DefineInterface(kCorlib, "System", "IDisposable").AbstractMethod("Dispose", TypeRefOf<void>(), {});

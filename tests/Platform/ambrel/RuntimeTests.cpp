@@ -586,6 +586,41 @@ TEST_F(AmbrelRuntime, DelegatesCallTheirListInOrder)
     EXPECT_EQ(NewDelegate(K("Base"), nullptr, M(recorder, "Record1")), nullptr); // not a delegate class
 }
 
+// A delegate rooted only by a handle; its target and its combined list are
+// reachable only through it.
+__attribute__((noinline)) uint32_t MakeRootedDelegate(Class* callback, const Method* record1, const Method* record2,
+                                                     Class* tracked)
+{
+    auto* target = static_cast<rt::Tracked*>(NewObject(tracked));
+    target->id = 77;
+    Delegate* one = NewDelegate(callback, target, record1);
+    Delegate* two = NewDelegate(callback, nullptr, record2);
+    return GCHandleNew(CombineDelegates(one, two), kGCHandleNormal);
+}
+
+TEST_F(AmbrelRuntime, TheCollectorFollowsADelegatesTargetAndList)
+{
+    Class* tracked = K("Tracked");
+    Class* recorder = K("Recorder");
+    const uint32_t handle =
+        MakeRootedDelegate(K("Callback"), M(recorder, "Record1"), M(recorder, "Record2"), tracked);
+    for (int i = 0; i < 4; ++i)
+    {
+        CollectGarbage();
+        MakeGarbage(tracked, 4000); // reuses whatever was freed
+    }
+    auto* both = static_cast<Delegate*>(GCHandleGetTarget(handle));
+    ASSERT_NE(both->invocationList, nullptr);
+    ASSERT_EQ(both->invocationList->length, 2u);
+    Delegate* first = (*both->invocationList)[0];
+    EXPECT_EQ(static_cast<rt::Tracked*>(first->target)->id, 77) << "the target lives while its delegate does";
+    rt::gCalls.clear();
+    Object* exc = nullptr;
+    InvokeDelegate(both, nullptr, &exc);
+    EXPECT_EQ(rt::gCalls, (std::vector<int>{1, 2}));
+    GCHandleFree(handle);
+}
+
 TEST_F(AmbrelRuntime, LivenessReportsReachableObjectsOfTheFilter)
 {
     Class* base = K("Base");
