@@ -187,8 +187,12 @@ Canvas* Graphic::get_canvas()
 
 void Graphic::FindCanvas()
 {
+    // A component not bound to its object yet (while a scene is built) has no canvas.
+    GameObject* go = get_gameObject();
+    if (go == nullptr)
+        return;
     ambrel::List* canvases = SharedListPool::Take(ManagedClassOf<Canvas>());
-    get_gameObject()->GetComponentsInParent<Canvas>(false, canvases);
+    go->GetComponentsInParent<Canvas>(false, canvases);
     for (int32_t i = 0; i < canvases->size; ++i)
     {
         auto* c = static_cast<Canvas*>(ambrel::ListGet(canvases, i));
