@@ -41,6 +41,11 @@ bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder
 void ShutdownScriptingRuntime()
 {
     SetLogPreprocessHook(nullptr);
+    // The scene is gone: what its managed objects hold natively (text
+    // generators and the like) is given back by their finalizers now, not
+    // left to the process's end.
+    ambrel::CollectGarbage();
+    ambrel::WaitForPendingFinalizers();
     ambrel::Shutdown();
 }
 

@@ -438,9 +438,17 @@ bool BuildDataFolder(const std::string& folder, const DataBuildOptions& options,
         AppendSampleSceneScripts(withSample.scripts);
     if (options.canvasScene)
         AppendCanvasSceneScripts(withSample.scripts);
-    return WriteMainData(path, withSample, out, error) && WriteSharedAssets(path, out, error) &&
-           WriteBuiltinResources(path, out, error) && WriteManagedMetadata(path, error) &&
-           WriteWebContent(path, out, error);
+    const bool written = WriteMainData(path, withSample, out, error) && WriteSharedAssets(path, out, error) &&
+                         WriteBuiltinResources(path, out, error) && WriteManagedMetadata(path, error) &&
+                         WriteWebContent(path, out, error);
+    // The scene's script instances are gone with their objects; what they
+    // held natively (a text's generators) is given back now.
+    if (IsScriptingRuntimeInitialized())
+    {
+        ambrel::CollectGarbage();
+        ambrel::WaitForPendingFinalizers();
+    }
+    return written;
 }
 
 std::string BuildTemporaryDataFolder(DataBuildReport* report)
