@@ -55,9 +55,14 @@ struct NotingDropdown : Dropdown
         Journal().push_back("create list");
         return Dropdown::CreateListInstance(listTemplate);
     }
+    // The texts going with the list give back their generators' native
+    // memory now: the test ends before the collector would finalize them.
     void DestroyListInstance(VE::GameObject* list)
     {
         Journal().push_back("destroy list");
+        ambrel::ArrayOf<Text*>* texts = list->GetComponentsInChildren<Text>(true);
+        for (uintptr_t i = 0; i < texts->length; ++i)
+            texttest::DisposeGenerators((*texts)[i]);
         Dropdown::DestroyListInstance(list);
     }
     DropdownEntry* CreateEntryInstance(DropdownEntry* entryTemplate)
@@ -153,7 +158,13 @@ protected:
         scene.Frame();
         Journal().clear();
     }
-    void TearDown() override { texttest::DisposeTextGenerators(); }
+    // Inactive ones too: the template's label, a list's entry template.
+    void TearDown() override
+    {
+        ambrel::ArrayOf<Text*>* texts = scene.canvas->GetComponentsInChildren<Text>(true);
+        for (uintptr_t i = 0; i < texts->length; ++i)
+            texttest::DisposeGenerators((*texts)[i]);
+    }
 
     Text* NewText(const char* name, VE::GameObject* parent)
     {
