@@ -48,7 +48,8 @@
     X(VeltoUIToggle)                                                                                                   \
     X(VeltoUISlider)                                                                                                   \
     X(VeltoUIScrollbar)                                                                                                \
-    X(VeltoUIScrollRect)
+    X(VeltoUIScrollRect)                                                                                               \
+    X(VeltoUIDropdown)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)
