@@ -43,7 +43,8 @@
     X(VeltoUIRectMask2D)                                                                                               \
     X(VeltoUIPropertySetter)                                                                                           \
     X(VeltoUISelectable)                                                                                               \
-    X(VeltoUIButton)
+    X(VeltoUIButton)                                                                                                   \
+    X(VeltoUIInputField)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)
