@@ -173,8 +173,7 @@ struct InputField : Selectable
     CanvasRenderer* m_CaretRenderer;
     Mesh* m_CaretMesh;
     ambrel::ArrayOf<UIVertex>* m_CaretVertices;
-    ambrel::Delegate* m_CaretRebuildAction; // EventAction: QueueCaretRebuild
-    ambrel::Delegate* m_LabelAction;        // EventAction: UpdateLabel
+    ambrel::Delegate* m_TextDirtyAction; // EventAction: OnTextVerticesDirty
 
     static constexpr const char* kCaretSuffix = " Input Caret";
     static constexpr const char* kSelectAllCommand = "SelectAll";
@@ -294,6 +293,9 @@ struct InputField : Selectable
     // ---- label and caret (InputFieldLabel.cpp) ----
     void UpdateLabel();
     void QueueCaretRebuild();
+    // The text graphic's vertices changed: the caret follows, and the label
+    // (unless this field is setting it).
+    void OnTextVerticesDirty();
     bool SelectionInWindow();
     void SetWindowToContain(int32_t q, int32_t shownLength);
     int32_t LineOf(int32_t pos, TextGenerator* g);

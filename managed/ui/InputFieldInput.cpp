@@ -66,6 +66,16 @@ void InputField::Deactivate()
 {
     if (!m_IsEditing)
         return;
+    // Keyboard text the late update has not taken over yet (Done, or a
+    // deselect, in the frame of the last characters) belongs to the edit,
+    // unless it was cancelled.
+    if (m_Keyboard != nullptr && !m_EditCanceled && !m_Keyboard->get_wasCanceled())
+    {
+        TakeKeyboardText();
+        // A return in it, or a listener of the change, ended the edit.
+        if (!m_IsEditing)
+            return;
+    }
     m_FocusTransitionDone = false;
     m_IsEditing = false;
     // The keyboard goes with the edit in every case: none stays open on the
@@ -84,6 +94,8 @@ void InputField::Deactivate()
         Input::set_imeCompositionMode(IMECompositionMode::Auto);
     }
     QueueCaretRebuild();
+    // However the edit ended, the label shows the value it ended with.
+    UpdateLabel();
 }
 
 // ---- the touch keyboard ----------------------------------------------------------------------------
@@ -148,15 +160,8 @@ void InputField::LateUpdate()
     AlignCaretTransform();
     if (m_Keyboard == nullptr || !m_Keyboard->get_active())
     {
-        if (m_Keyboard != nullptr)
-        {
-            if (m_Keyboard->get_wasCanceled())
-                m_EditCanceled = true;
-            // Text typed in the frame the keyboard closed (Done right after
-            // the last characters) is kept, as for a keyboard still open.
-            else if (TakeKeyboardText())
-                return;
-        }
+        if (m_Keyboard != nullptr && m_Keyboard->get_wasCanceled())
+            m_EditCanceled = true;
         CallHandleDeselect(this, nullptr);
         return;
     }
@@ -486,15 +491,14 @@ void InputField::OnEnable()
     m_DrawEnd = TextLength();
     if (Exists(m_TextGraphic))
     {
-        static const ambrel::Method* const queue = DeclaredMethod(ManagedClassOf<InputField>(), "QueueCaretRebuild", 0);
-        static const ambrel::Method* const label = DeclaredMethod(ManagedClassOf<InputField>(), "UpdateLabel", 0);
-        ambrel::Class* action = ManagedClassOf<Events::EventAction>();
-        if (m_CaretRebuildAction == nullptr)
-            m_CaretRebuildAction = ambrel::NewDelegate(action, this, queue);
-        if (m_LabelAction == nullptr)
-            m_LabelAction = ambrel::NewDelegate(action, this, label);
-        m_TextGraphic->add_verticesDirty(m_CaretRebuildAction);
-        m_TextGraphic->add_verticesDirty(m_LabelAction);
+        // One listener for both: the caret rebuild first, then the label.
+        if (m_TextDirtyAction == nullptr)
+        {
+            static const ambrel::Method* const method =
+                DeclaredMethod(ManagedClassOf<InputField>(), "OnTextVerticesDirty", 0);
+            m_TextDirtyAction = ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), this, method);
+        }
+        m_TextGraphic->add_verticesDirty(m_TextDirtyAction);
     }
     UpdateLabel();
 }
@@ -504,10 +508,7 @@ void InputField::OnDisable()
     m_BlinkRoutine = nullptr;
     Deactivate();
     if (m_TextGraphic != nullptr)
-    {
-        m_TextGraphic->remove_verticesDirty(m_CaretRebuildAction);
-        m_TextGraphic->remove_verticesDirty(m_LabelAction);
-    }
+        m_TextGraphic->remove_verticesDirty(m_TextDirtyAction);
     CanvasRebuildRegistry::Unregister(this);
     if (Exists(m_CaretRenderer))
         m_CaretRenderer->SetMesh(nullptr);

@@ -81,6 +81,12 @@ void InputField::QueueCaretRebuild()
     CanvasRebuildRegistry::RegisterForGraphic(this);
 }
 
+void InputField::OnTextVerticesDirty()
+{
+    QueueCaretRebuild();
+    UpdateLabel();
+}
+
 bool InputField::SelectionInWindow()
 {
     const int32_t a = get_anchorIndex(), f = get_focusIndex();

@@ -359,10 +359,9 @@ TEST_F(InputFieldTest, AValidationCallbackAnswersInsteadOfTheFilterAndSeesTheTyp
     f->AppendString(S("ab"));
     EXPECT_EQ(Utf8(f->m_Text), "AB") << "letters pass: the callback replaces the filter";
     EXPECT_EQ(Journal(), (Lines{"validate:0", "changed:A", "validate:1", "changed:AB"}));
-    // The last of several answers counts.
-    f->set_onValidateInput(static_cast<ValidateInputCallback*>(
-        ambrel::CombineDelegates(Validators::Callback("NoX"), Validators::Callback("Upper"))));
-    f->AppendChar(u'x');
-    EXPECT_EQ(Utf8(f->m_Text), "ABX");
+    // A refusal drops the character.
+    f->set_onValidateInput(Validators::Callback("NoX"));
+    f->AppendString(S("xyx"));
+    EXPECT_EQ(Utf8(f->m_Text), "ABy");
 }
 } // namespace
