@@ -456,7 +456,9 @@ void InputField::StartBlinking()
         return;
     if (m_CaretBlinkSpeed > 0.0f)
     {
-        if (m_BlinkRoutine == nullptr)
+        // An edit ending while the field goes out (its last keyboard text
+        // shown on the way) starts no routine on it.
+        if (m_BlinkRoutine == nullptr && CallIsOperational(this))
             m_BlinkRoutine = StartCoroutine_Auto(BlinkRoutine().ToEnumerator());
     }
     else

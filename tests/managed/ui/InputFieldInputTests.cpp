@@ -228,10 +228,21 @@ TEST_F(InputFieldTest, DisablingAnEditingFieldEndsTheEditAndClosesItsKeyboard)
     f->set_text(S("x"));
     Focus(f);
     Journal().clear();
-    f->set_enabled(false);
+    uitest::LogRecorder log;
+    // Typed in the frame the field goes: kept.
+    InjectKeyboardText("y");
+    f->get_gameObject()->SetActive(false);
     EXPECT_FALSE(f->get_isEditing());
     EXPECT_EQ(f->m_Keyboard, nullptr);
     EXPECT_FALSE(ShellKeyboardIsActive());
+    EXPECT_EQ(Journal(), (Lines{"changed:xy", "ended:xy"}));
+    EXPECT_TRUE(log.Messages().empty()) << (log.Messages().empty() ? "" : log.Messages().front());
+    f->get_gameObject()->SetActive(true);
+    f->set_text(S("x"));
+    Focus(f);
+    Journal().clear();
+    f->set_enabled(false);
+    EXPECT_FALSE(f->get_isEditing());
     EXPECT_EQ(Journal(), (Lines{"ended:x"}));
     // A field that is not interactable ends without its event, yet its
     // keyboard goes all the same.
