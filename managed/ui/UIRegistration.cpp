@@ -49,7 +49,8 @@
     X(VeltoUISlider)                                                                                                   \
     X(VeltoUIScrollbar)                                                                                                \
     X(VeltoUIScrollRect)                                                                                               \
-    X(VeltoUIDropdown)
+    X(VeltoUIDropdown)                                                                                                 \
+    X(VeltoUIInputField)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)

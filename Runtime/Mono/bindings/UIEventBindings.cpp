@@ -1,10 +1,16 @@
-// The UI library has no internal calls; some of its serialized fields were
-// renamed, and scene data written by older builds still uses the former
-// names. The script-field reader looks renamed fields up per class name, so
-// a field of a base class is registered under every class derived from it.
+// Some serialized fields of the UI library were renamed, and scene data
+// written by older builds still uses the former names. The script-field
+// reader looks renamed fields up per class name, so a field of a base class
+// is registered under every class derived from it.
+//
+// The input field copies and pastes through the immediate-mode GUI's copy
+// buffer; until the GUI's managed classes exist its two internal calls are
+// bound here, under the names that GUI gives them.
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/core/utility/SystemCopyBuffer.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 
 namespace
@@ -61,6 +67,18 @@ constexpr FormerName kInheritedFormerNames[] = {
     {"Selectable", "highlightGraphic", "m_TintTarget"},
     {"Selectable", "m_HighlightGraphic", "m_TintTarget"},
     {"Toggle", "m_IsActive", "m_SwitchedOn"},
+    {"InputField", "text", "m_TextGraphic"},
+    {"InputField", "inputType", "m_InputType"},
+    {"InputField", "asteriskChar", "m_AsteriskChar"},
+    {"InputField", "keyboardType", "m_KeyboardType"},
+    {"InputField", "hideMobileInput", "m_HideMobileInput"},
+    {"InputField", "validation", "m_CharFilter"},
+    {"InputField", "characterLimit", "m_CharacterLimit"},
+    {"InputField", "m_OnSubmit", "m_EditEnded"},
+    {"InputField", "onSubmit", "m_EditEnded"},
+    {"InputField", "onValueChange", "m_OnValueChange"},
+    {"InputField", "selectionColor", "m_SelectionColor"},
+    {"InputField", "mValue", "m_Text"},
 };
 } // namespace
 
@@ -81,6 +99,17 @@ void RegisterUIEventSerialization()
 
 namespace
 {
+ScriptingStringPtr GUIUtility_Get_Custom_PropSystemCopyBuffer()
+{
+    const EngineString text = GetSystemCopyBuffer();
+    return NewScriptingStringWithLength(text.data(), text.size());
+}
+
+void GUIUtility_Set_Custom_PropSystemCopyBuffer(ICallString value)
+{
+    SetSystemCopyBuffer(value.ToUTF8());
+}
+
 void StartUIEventSerialization(void*)
 {
     RegisterUIEventSerialization();
@@ -90,5 +119,10 @@ void StopUIEventSerialization(void*) {}
 
 void RegisterUIEventBindings()
 {
+    static const InternalCallEntry kCalls[] = {
+        {"VeltoEngine.GUIUtility::get_systemCopyBuffer", &GUIUtility_Get_Custom_PropSystemCopyBuffer},
+        {"VeltoEngine.GUIUtility::set_systemCopyBuffer", &GUIUtility_Set_Custom_PropSystemCopyBuffer},
+    };
+    AddInternalCallTable(kCalls, sizeof(kCalls) / sizeof(kCalls[0]));
     AddStartupShutdownEntry(&StartUIEventSerialization, &StopUIEventSerialization, 0, nullptr);
 }

@@ -14,6 +14,7 @@
 #include "managed/ui/Selectable.h"
 #include "managed/ui/GraphicRaycaster.h"
 #include "managed/ui/Image.h"
+#include "managed/ui/InputField.h"
 #include "managed/ui/Mask.h"
 #include "managed/ui/NavigationRecord.h"
 #include "managed/ui/RawImage.h"
@@ -736,6 +737,58 @@ AMBREL_REGISTER(UIFormerNameScrollTestClasses)
         .Field("m_StepCount", &OldScrollbar::m_StepCount);
 }
 
+// ---- the input field --------------------------------------------------------------------------------------
+
+namespace formernames
+{
+struct OldInputField : VE::MonoBehaviour
+{
+    Text* text;
+    int32_t inputType;
+    char16_t asteriskChar;
+    int32_t keyboardType;
+    bool hideMobileInput;
+    int32_t validation;
+    int32_t characterLimit;
+    TextEditEvent* m_OnSubmit;
+    TextEditEvent* onValueChange;
+    VE::Color selectionColor;
+    ambrel::String* mValue;
+};
+// The end-edit event's other former name.
+struct OlderInputField : VE::MonoBehaviour
+{
+    TextEditEvent* onSubmit;
+};
+} // namespace formernames
+
+AMBREL_MANAGED_NAME(formernames::OldInputField, "Old", "InputField")
+AMBREL_MANAGED_NAME(formernames::OlderInputField, "Older", "InputField")
+
+AMBREL_REGISTER(UIFormerNameInputFieldClasses)
+{
+    using namespace ambrel;
+    using namespace formernames;
+    const char* dll = uitest::kTestAssembly;
+    using O = OldInputField;
+    DefineClass<O>(dll, "Old", "InputField")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("text", &O::text)
+        .Field("inputType", &O::inputType)
+        .Field("asteriskChar", &O::asteriskChar)
+        .Field("keyboardType", &O::keyboardType)
+        .Field("hideMobileInput", &O::hideMobileInput)
+        .Field("validation", &O::validation)
+        .Field("characterLimit", &O::characterLimit)
+        .Field("m_OnSubmit", &O::m_OnSubmit)
+        .Field("onValueChange", &O::onValueChange)
+        .Field("selectionColor", &O::selectionColor)
+        .Field("mValue", &O::mValue);
+    DefineClass<OlderInputField>(dll, "Older", "InputField")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("onSubmit", &OlderInputField::onSubmit);
+}
+
 namespace
 {
 TEST(UIFormerNames, TheScrollControlsReadTheSelectablesNamesAndStoreOnlyTheirSettings)
@@ -787,5 +840,81 @@ TEST(UIFormerNames, TheScrollControlsReadTheSelectablesNamesAndStoreOnlyTheirSet
         for (const char* name : c.notStored)
             EXPECT_TRUE(FindTypeTreeNodeByPath(tree.Root(), name).IsNull()) << name;
     }
+}
+
+// An event holding one stored listener of that method name.
+TextEditEvent* EventWithListener(const char* method)
+{
+    TextEditEvent* e = TextEditEvent::New();
+    auto* listener = VE::New<VE::Events::PersistentListener>();
+    listener->m_MethodName = ambrel::NewString(method);
+    ambrel::ListAdd(e->m_PersistentListenerGroup->m_ListenerList, listener);
+    return e;
+}
+
+std::string ListenerOf(TextEditEvent* e)
+{
+    ambrel::List* listeners = e->m_PersistentListenerGroup->m_ListenerList;
+    if (listeners->size != 1)
+        return "listeners: " + std::to_string(listeners->size);
+    return ambrel::StringToUTF8(static_cast<VE::Events::PersistentListener*>(ambrel::ListGet(listeners, 0))->m_MethodName);
+}
+
+TEST(UIFormerNames, AnInputFieldsFormerNamesLoadIntoItsCurrentFields)
+{
+    uitest::UIWorld world;
+    RegisterUIEventSerialization();
+    graphictest::GraphicScene scene(world);
+    VE::GameObject* canvas = scene.NewCanvas("Canvas");
+    Text* label = scene.NewGraphic<Text>("Label", canvas);
+
+    auto* old = world.Add<OldInputField>(world.NewGameObject("Old"));
+    old->text = label;
+    old->inputType = int32_t(InputKind::Masked);
+    old->asteriskChar = u'#';
+    old->keyboardType = int32_t(VE::TouchScreenKeyboardType::EmailAddress);
+    old->hideMobileInput = true;
+    old->validation = int32_t(CharFilter::EmailChars);
+    old->characterLimit = 12;
+    old->m_OnSubmit = EventWithListener("Submitted");
+    old->onValueChange = EventWithListener("Changed");
+    old->selectionColor = VE::Color{0.25f, 0.5f, 0.75f, 1.0f};
+    old->mValue = ambrel::NewString("stored value");
+    auto* now = world.Add<InputField>(world.NewGameObject("Now"));
+    StoreAndRead(old, now);
+    EXPECT_EQ(now->get_textGraphic(), label);
+    EXPECT_EQ(now->get_inputType(), InputKind::Masked);
+    EXPECT_EQ(now->get_asteriskChar(), u'#');
+    EXPECT_EQ(now->get_keyboardType(), VE::TouchScreenKeyboardType::EmailAddress);
+    EXPECT_TRUE(now->get_hideMobileInput());
+    EXPECT_EQ(now->get_charFilter(), CharFilter::EmailChars);
+    EXPECT_EQ(now->get_characterLimit(), 12);
+    EXPECT_EQ(ListenerOf(now->get_editEnded()), "Submitted");
+    EXPECT_EQ(ListenerOf(now->get_onValueChange()), "Changed");
+    EXPECT_EQ(now->get_selectionColor().g, 0.5f);
+    EXPECT_EQ(ambrel::StringToUTF8(now->m_Text), "stored value");
+
+    auto* older = world.Add<OlderInputField>(world.NewGameObject("Older"));
+    older->onSubmit = EventWithListener("Ended");
+    auto* later = world.Add<InputField>(world.NewGameObject("Later"));
+    StoreAndRead(older, later);
+    EXPECT_EQ(ListenerOf(later->get_editEnded()), "Ended");
+}
+
+TEST(UIFormerNames, AnInputFieldStoresItsSettingsAndNoRunTimeState)
+{
+    uitest::UIWorld world;
+    auto* field = world.Add<InputField>(world.NewGameObject("Field"));
+    ASSERT_NE(field, nullptr);
+    const TypeTree tree = TreeOf(field);
+    for (const char* name : {"m_TextGraphic", "m_Placeholder", "m_ContentPreset", "m_InputType", "m_AsteriskChar",
+                             "m_KeyboardType", "m_LineMode", "m_HideMobileInput", "m_CharFilter", "m_CharacterLimit",
+                             "m_EditEnded", "m_OnValueChange", "m_SelectionColor", "m_Text", "m_CaretBlinkSpeed",
+                             "m_NavLinks", "m_Interactable"})
+        EXPECT_FALSE(FindTypeTreeNodeByPath(tree.Root(), name).IsNull()) << name;
+    for (const char* name : {"m_OnValidateInput", "m_Keyboard", "m_CaretAnchor", "m_CaretFocus", "m_IsEditing",
+                             "m_PreEditText", "m_DrawStart", "m_DrawEnd", "m_InputGenerator", "m_CaretMesh",
+                             "m_EventRecord", "m_TextDirtyAction"})
+        EXPECT_TRUE(FindTypeTreeNodeByPath(tree.Root(), name).IsNull()) << name;
 }
 } // namespace
