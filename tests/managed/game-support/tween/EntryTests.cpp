@@ -10,6 +10,7 @@
 namespace
 {
 using namespace tweentest;
+using Tween::ShakeKinds;
 using Tween::MemberAccess::kNoPropertyMessage;
 using Tween::MemberAccess::kReadOnlyMessage;
 using Tween::MemberAccess::kWriteOnlyMessage;
@@ -452,6 +453,38 @@ TEST_F(EntryTest, OvershootingCurvesOvershootLerpedValuesButNotASlerpedRotation)
         else
             EXPECT_LE(highest, 10.0f + 1e-3f);
     }
+}
+
+TEST_F(EntryTest, ALoopWithoutLengthPutsEveryEntryAtItsEndWithoutDividingByZero)
+{
+    Transform* moved = NewTransform(world, "Moved", {1, 1, 1});
+    Tweener* t = Build(moved, 0.0f,
+                       NewParameters()
+                           ->AddPosition(5, 0, 0, false)
+                           ->AddQuaternionRotation(0, kSin45, 0, kSin45, false)
+                           ->AddScale(2, false));
+    Transform* shaken = NewTransform(world, "Shaken");
+    shaken->set_eulerAngles(Vector3{0, 30, 0});
+    Tweener* shake = Build(shaken, 0.0f, NewParameters()->AddShake(ShakeKinds::EulerAngles, 1, false, 30, 30, 30));
+    ambrel::List* nodes = Tween::NodeList::New();
+    Tween::NodeList::Add(nodes, Vector3{0, 0, 0});
+    Tween::NodeList::Add(nodes, Vector3{0, 0, 8});
+    Transform* follower = NewTransform(world, "Follower");
+    Tweener* path = Build(follower, 0.0f,
+                          NewParameters()->AddPathPosition(VE::New<Tween::SplinePath>(nodes, false),
+                                                           Tween::LookAtKind::AlongPath, nullptr, false));
+    Gauge* gauge = NewGauge();
+    Tweener* named = Build(gauge, 0.0f, NewParameters()->AddNamedInt(Name("count"), 7, false));
+    for (Tweener* tween : {t, shake, path, named})
+        Advance(tween, 0.0f);
+    EXPECT_TRUE(Near(moved->get_position(), {5, 0, 0}));
+    EXPECT_NEAR(YawOf(moved->get_rotation()), 90.0f, 1e-3f);
+    EXPECT_TRUE(Near(moved->get_localScale(), {2, 2, 2}));
+    EXPECT_NEAR(YawOf(shaken->get_rotation()), 30.0f, 1e-3f) << "the shake at rest";
+    EXPECT_TRUE(Near(follower->get_position(), {0, 0, 8}));
+    const Quaternion q = follower->get_rotation();
+    EXPECT_FALSE(std::isnan(q.x) || std::isnan(q.y) || std::isnan(q.z) || std::isnan(q.w));
+    EXPECT_EQ(gauge->count, 7);
 }
 
 TEST_F(EntryTest, NamedMembersTheTargetCannotServeAreRefusedWithALogLine)
