@@ -29,8 +29,8 @@ struct MemberGetter : ambrel::Delegate
 namespace MemberAccess
 {
 constexpr const char* kNoPropertyMessage = "A tween found no public property of this name on its target: ";
-// Followed by the expected type, ": " and the name.
-constexpr const char* kWrongTypeMessage = "A tween property has another type than the tween animates, ";
+// Followed by the type the tween animates, ": " and the name.
+constexpr const char* kWrongTypeMessage = "A tween cannot animate a property of another type than ";
 constexpr const char* kReadOnlyMessage = "A tween cannot write the read-only property: ";
 constexpr const char* kWriteOnlyMessage = "A tween cannot read the write-only property: ";
 
