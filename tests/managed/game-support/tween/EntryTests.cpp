@@ -487,6 +487,19 @@ TEST_F(EntryTest, ALoopWithoutLengthPutsEveryEntryAtItsEndWithoutDividingByZero)
     EXPECT_EQ(gauge->count, 7);
 }
 
+TEST_F(EntryTest, AnIntEntryRoundsTiesToEvenAndKeepsOvershootsInsideTheIntRange)
+{
+    struct Case
+    {
+        float value;
+        int32_t written;
+    } cases[] = {{2.5f, 2},           {3.5f, 4},          {-2.5f, -2},
+                 {2.4f, 2},           {-0.6f, -1},        {1e10f, INT32_MAX},
+                 {-1e10f, INT32_MIN}, {std::nanf(""), 0}, {2147483520.0f, 2147483520}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Tween::NamedIntProperty::RoundToInt(c.value), c.written) << c.value;
+}
+
 TEST_F(EntryTest, NamedMembersTheTargetCannotServeAreRefusedWithALogLine)
 {
     struct Case
