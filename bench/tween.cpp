@@ -1,7 +1,10 @@
-// The tween engine's frame: one UpdateAll over 10,000 running tweeners, each
-// moving a transform's position through a property entry, against the floor,
-// a plain loop that eases the same positions and writes them directly. The
-// engine side counts its native and managed allocations per frame (goal 0).
+// The tween engine's frame: one UpdateAll over 10,000 running tweeners
+// through the engine's own entries, half of them moving a transform's
+// position (the position entry), half animating a float property of a
+// managed object found by its name (the named float entry, whose setter goes
+// through the invoker, as a script's property does), against the floor, a
+// plain loop that eases the same values and writes them directly. The engine
+// side counts its native and managed allocations per frame (goal 0).
 #include "bench/AllocationCounter.h"
 
 #include "Runtime/Mono/CommonScriptingClasses.h"
@@ -16,10 +19,8 @@
 #include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/TimeManager.h"
 #include "managed/engine-api/Objects.h"
-#include "managed/game-support/tween/TweenDispatch.h"
 #include "managed/game-support/tween/TweenEngine.h"
 #include "managed/game-support/tween/TweenParameters.h"
-#include "managed/game-support/tween/TweenProperty.h"
 #include "managed/game-support/tween/Tweener.h"
 
 #include "bench/support/BenchMain.h"
@@ -33,62 +34,40 @@
 
 namespace benchtween
 {
-namespace VE = VeltoEngine;
-
-// The position of a transform from where it is to a given point, on the
-// tweener's curve: what the engine's position entry does for a world position.
-struct MoveProperty : Tween::TweenProperty
+// An object with one float property, as a script exposes one.
+struct Dial : ambrel::Object
 {
-    VE::Vector3 given;
-    VE::Vector3 start;
-    VE::Vector3 change;
-
-    void Ctor(VE::Vector3 to) { given = to; }
-    bool ValidateTarget(ambrel::Object* candidate) { return VE::As<VE::Transform>(candidate) != nullptr; }
-    void Startup()
-    {
-        start = static_cast<VE::Transform*>(owner->target)->get_position();
-        change = given - start;
-    }
-    void Update(float elapsed)
-    {
-        static_cast<VE::Transform*>(owner->target)->set_position(start + change * Ease(elapsed, 0.0f, 1.0f));
-    }
+    float value;
+    float get_value() { return value; }
+    void set_value(float v) { value = v; }
 };
 } // namespace benchtween
 
-AMBREL_MANAGED_NAME(benchtween::MoveProperty, "Bench", "MoveProperty")
+AMBREL_MANAGED_NAME(benchtween::Dial, "Bench", "Dial")
 
 AMBREL_REGISTER(BenchTweenClasses)
 {
-    using namespace ambrel;
-    using benchtween::MoveProperty;
-    constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
-    DefineClass<MoveProperty>("Assembly - Bench.dll", "Bench", "MoveProperty")
-        .Parent("Tween", "TweenProperty")
-        .Field("given", &MoveProperty::given)
-        .Field("start", &MoveProperty::start)
-        .Field("change", &MoveProperty::change)
-        .Method<&MoveProperty::Ctor>(".ctor")
-        .Method<&MoveProperty::ValidateTarget>("ValidateTarget", kVirtual)
-        .Method<&MoveProperty::Startup>("Startup", kVirtual)
-        .Method<&MoveProperty::Update>("Update", kVirtual);
-    Tween::Dispatch::Add<&MoveProperty::ValidateTarget>();
-    Tween::Dispatch::Add<&MoveProperty::Startup>();
-    Tween::Dispatch::Add<&MoveProperty::Update>();
+    using benchtween::Dial;
+    ambrel::DefineClass<Dial>("Assembly - Bench.dll", "Bench", "Dial")
+        .Field("value", &Dial::value, ambrel::kFieldPrivate)
+        .Method<&Dial::get_value>("get_value")
+        .Method<&Dial::set_value>("set_value");
 }
 
 namespace
 {
 namespace VE = VeltoEngine;
 constexpr int kTweeners = 10000;
+constexpr int kEachKind = kTweeners / 2; // even indices move positions, odd ones dials
 constexpr float kFrame = 1.0f / 60.0f;
 
 std::vector<ScriptingImagePtr> gImages;
 CommonScriptingClasses gCommon;
-// The scene's transforms and their tweeners, held where the collector sees them.
+// The scene's transforms, dials and tweeners, held where the collector sees them.
 ambrel::ArrayOf<VE::Transform*>* gTransforms = nullptr;
+ambrel::ArrayOf<benchtween::Dial*>* gDials = nullptr;
 ambrel::ArrayOf<Tween::Tweener*>* gTweeners = nullptr;
+ambrel::String* gDialMember = nullptr;
 
 bool StartWorld()
 {
@@ -127,11 +106,15 @@ bool StartWorld()
     SetManagerSlot(kTagManagerSlot, tags);
 
     gTransforms = static_cast<ambrel::ArrayOf<VE::Transform*>*>(
-        ambrel::NewArray(VE::ManagedClassOf<VE::Transform>(), kTweeners));
+        ambrel::NewArray(VE::ManagedClassOf<VE::Transform>(), kEachKind));
+    gDials = static_cast<ambrel::ArrayOf<benchtween::Dial*>*>(
+        ambrel::NewArray(VE::ManagedClassOf<benchtween::Dial>(), kEachKind));
     gTweeners = static_cast<ambrel::ArrayOf<Tween::Tweener*>*>(
         ambrel::NewArray(VE::ManagedClassOf<Tween::Tweener>(), kTweeners));
-    for (int i = 0; i < kTweeners; ++i)
+    gDialMember = ambrel::NewString("value");
+    for (int i = 0; i < kEachKind; ++i)
     {
+        (*gDials)[i] = VE::New<benchtween::Dial>();
         auto* go = VE::New<VE::GameObject, &VE::GameObject::CtorWithName>(ambrel::NewString("Moved"));
         (*gTransforms)[i] = go->get_transform();
         if ((*gTransforms)[i] == nullptr)
@@ -159,10 +142,24 @@ void StartTweeners()
 {
     for (int i = 0; i < kTweeners; ++i)
     {
-        (*gTransforms)[i]->set_position(VE::Vector3{0.0f, 0.0f, 0.0f});
         Tween::TweenParameters* p = VE::New<Tween::TweenParameters>()->SetLoops(-1);
-        p->AddEntry(VE::New<benchtween::MoveProperty>(Target(i)));
-        (*gTweeners)[i] = Tween::TweenEngine::To((*gTransforms)[i], Duration(i), p);
+        const VE::Vector3 to = Target(i);
+        ambrel::Object* target = nullptr;
+        if (i % 2 == 0)
+        {
+            VE::Transform* t = (*gTransforms)[i / 2];
+            t->set_position(VE::Vector3{0.0f, 0.0f, 0.0f});
+            p->AddPosition(to.x, to.y, to.z, false);
+            target = t;
+        }
+        else
+        {
+            benchtween::Dial* dial = (*gDials)[i / 2];
+            dial->value = 0.0f;
+            p->AddNamedFloat(gDialMember, to.x, false);
+            target = dial;
+        }
+        (*gTweeners)[i] = Tween::TweenEngine::To(target, Duration(i), p);
     }
 }
 
@@ -205,7 +202,7 @@ void BM_TweenUpdateAll(benchmark::State& state)
 }
 BENCHMARK(BM_TweenUpdateAll)->Unit(benchmark::kMicrosecond);
 
-// The floor: the same eased positions, computed and written in one loop.
+// The floor: the same eased positions and floats, computed and written in one loop.
 void BM_DirectEaseLoop(benchmark::State& state)
 {
     if (!StartWorld())
@@ -217,8 +214,16 @@ void BM_DirectEaseLoop(benchmark::State& state)
     std::vector<float> duration(kTweeners);
     for (int i = 0; i < kTweeners; ++i)
     {
-        (*gTransforms)[i]->set_position(VE::Vector3{0.0f, 0.0f, 0.0f});
-        start[size_t(i)] = (*gTransforms)[i]->get_position();
+        if (i % 2 == 0)
+        {
+            (*gTransforms)[i / 2]->set_position(VE::Vector3{0.0f, 0.0f, 0.0f});
+            start[size_t(i)] = (*gTransforms)[i / 2]->get_position();
+        }
+        else
+        {
+            (*gDials)[i / 2]->value = 0.0f;
+            start[size_t(i)] = VE::Vector3{(*gDials)[i / 2]->value, 0.0f, 0.0f};
+        }
         change[size_t(i)] = Target(i) - start[size_t(i)];
         duration[size_t(i)] = Duration(i);
     }
@@ -231,7 +236,10 @@ void BM_DirectEaseLoop(benchmark::State& state)
             const float d = duration[size_t(i)];
             const float t = std::fmod(elapsed, d);
             const float factor = t * 1.0f / d + 0.0f; // the linear curve
-            (*gTransforms)[i]->set_position(start[size_t(i)] + change[size_t(i)] * factor);
+            if (i % 2 == 0)
+                (*gTransforms)[i / 2]->set_position(start[size_t(i)] + change[size_t(i)] * factor);
+            else
+                (*gDials)[i / 2]->value = start[size_t(i)].x + change[size_t(i)].x * factor;
         }
     }
     state.counters["ns_per_tweener"] = benchmark::Counter(double(state.iterations()) * kTweeners,
@@ -240,7 +248,7 @@ void BM_DirectEaseLoop(benchmark::State& state)
 BENCHMARK(BM_DirectEaseLoop)->Unit(benchmark::kMicrosecond);
 
 const BenchPair kPairs[] = {
-    {"UpdateAll of 10,000 tweeners vs direct loop", "BM_TweenUpdateAll@ns_per_tweener",
+    {"UpdateAll of 10,000 tweeners (position, named float) vs direct loop", "BM_TweenUpdateAll@ns_per_tweener",
      "BM_DirectEaseLoop@ns_per_tweener", 0.0},
 };
 } // namespace

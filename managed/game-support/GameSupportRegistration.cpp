@@ -13,7 +13,14 @@
     X(VeltoTweener)                                                                                                    \
     X(VeltoTweenParameters)                                                                                            \
     X(VeltoTweenEngine)                                                                                                \
-    X(VeltoTweenSequence)
+    X(VeltoTweenSequence)                                                                                              \
+    X(TweenMemberAccess)                                                                                               \
+    X(TweenValueProperties)                                                                                            \
+    X(TweenNamedProperties)                                                                                            \
+    X(TweenTransformProperties)                                                                                        \
+    X(TweenSmoothedValues)                                                                                             \
+    X(TweenPathProperties)                                                                                             \
+    X(TweenShortcuts)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_GAME_SUPPORT_BLOCKS(VELTO_DECLARE_BLOCK)

@@ -4,9 +4,11 @@
 
 void AMBREL_CLASSES_FUNCTION(SampleScripts)();
 void AMBREL_CLASSES_FUNCTION(CanvasSampleScripts)();
+void AMBREL_CLASSES_FUNCTION(TweenSampleScripts)();
 
 void RegisterGameClasses()
 {
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(SampleScripts));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(CanvasSampleScripts));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(TweenSampleScripts));
 }

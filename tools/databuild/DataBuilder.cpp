@@ -9,6 +9,7 @@
 #include "tools/databuild/SampleScene.h"
 #include "tools/databuild/ShaderContent.h"
 #include "tools/databuild/TextureContent.h"
+#include "tools/databuild/TweenContent.h"
 #include "tools/databuild/UIMenuContent.h"
 #include "tools/databuild/WebContent.h"
 
@@ -327,6 +328,8 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
     physicsObjects.insert(physicsObjects.end(), sample.scripted.begin(), sample.scripted.end());
     const CanvasContent canvasSample = AddCanvasContent(writer, pathID, report.sceneObjectCount, options.canvasScene);
     physicsObjects.insert(physicsObjects.end(), canvasSample.scripted.begin(), canvasSample.scripted.end());
+    const TweenContent tweenSample = AddTweenContent(writer, pathID, report.sceneObjectCount, options.tweenScene);
+    physicsObjects.insert(physicsObjects.end(), tweenSample.scripted.begin(), tweenSample.scripted.end());
     const UIMenuContent menu = AddUIMenuContent(writer, pathID, report.sceneObjectCount, options.uiMenuScene);
     physicsObjects.insert(physicsObjects.end(), menu.scripted.begin(), menu.scripted.end());
     DataBuildOptions withMenu = options;
@@ -438,6 +441,8 @@ bool BuildDataFolder(const std::string& folder, const DataBuildOptions& options,
         AppendSampleSceneScripts(withSample.scripts);
     if (options.canvasScene)
         AppendCanvasSceneScripts(withSample.scripts);
+    if (options.tweenScene)
+        AppendTweenSceneScripts(withSample.scripts);
     const bool written = WriteMainData(path, withSample, out, error) && WriteSharedAssets(path, out, error) &&
                          WriteBuiltinResources(path, out, error) && WriteManagedMetadata(path, error) &&
                          WriteWebContent(path, out, error);

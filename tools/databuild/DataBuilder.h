@@ -57,6 +57,8 @@ struct DataBuildOptions
     // The first scene also holds the UI menu sample (UIMenuContent.h), whose
     // components are written when the managed runtime runs.
     bool uiMenuScene = false;
+    // The first scene also holds the tween sample (TweenContent.h) with its script.
+    bool tweenScene = false;
     // The first scene also holds the lighting sample (LightingContent.h),
     // its camera on this rendering path; below 0 none.
     int lightingScenePath = -1;

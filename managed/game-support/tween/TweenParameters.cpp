@@ -1,6 +1,9 @@
 #include "managed/game-support/tween/TweenParameters.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "managed/game-support/tween/NamedProperties.h"
+#include "managed/game-support/tween/PathProperties.h"
+#include "managed/game-support/tween/TransformProperties.h"
 #include "managed/game-support/tween/TweenEngine.h"
 #include "managed/game-support/tween/TweenProperty.h"
 
@@ -131,6 +134,142 @@ TweenParameters* TweenParameters::ClearEntries()
     ambrel::ListClear(entries);
     return this;
 }
+
+namespace
+{
+using VeltoEngine::New;
+
+// Appends the entry and returns the parameters, as every adder does.
+template <typename Entry, typename... A> TweenParameters* Append(TweenParameters* p, A... args)
+{
+    return p->AddEntry(New<Entry>(args...));
+}
+} // namespace
+
+TweenParameters* TweenParameters::AddPosition(float x, float y, float z, bool relative)
+{
+    return Append<PositionProperty>(this, Vector3{x, y, z}, relative, false);
+}
+
+TweenParameters* TweenParameters::AddLocalPosition(float x, float y, float z, bool relative)
+{
+    return Append<PositionProperty>(this, Vector3{x, y, z}, relative, true);
+}
+
+TweenParameters* TweenParameters::AddScale(float x, float y, float z, bool relative)
+{
+    return Append<LocalScaleProperty>(this, Vector3{x, y, z}, relative);
+}
+
+TweenParameters* TweenParameters::AddScale(float s, bool relative)
+{
+    return Append<LocalScaleProperty>(this, Vector3{s, s, s}, relative);
+}
+
+TweenParameters* TweenParameters::AddEulerAngles(float x, float y, float z, bool relative)
+{
+    return Append<EulerAnglesProperty>(this, Vector3{x, y, z}, relative, false);
+}
+
+TweenParameters* TweenParameters::AddLocalEulerAngles(float x, float y, float z, bool relative)
+{
+    return Append<EulerAnglesProperty>(this, Vector3{x, y, z}, relative, true);
+}
+
+TweenParameters* TweenParameters::AddRotation(float x, float y, float z, bool relative)
+{
+    return Append<EulerRotationProperty>(this, Vector3{x, y, z}, relative, false);
+}
+
+TweenParameters* TweenParameters::AddLocalRotation(float x, float y, float z, bool relative)
+{
+    return Append<EulerRotationProperty>(this, Vector3{x, y, z}, relative, true);
+}
+
+TweenParameters* TweenParameters::AddQuaternionRotation(float x, float y, float z, float w, bool relative)
+{
+    return Append<QuaternionRotationProperty>(this, Quaternion{x, y, z, w}, relative, false);
+}
+
+TweenParameters* TweenParameters::AddLocalQuaternionRotation(float x, float y, float z, float w, bool relative)
+{
+    return Append<QuaternionRotationProperty>(this, Quaternion{x, y, z, w}, relative, true);
+}
+
+TweenParameters* TweenParameters::AddMaterialColor(ambrel::String* propertyName, float r, float g, float b, float a,
+                                                   bool relative)
+{
+    return Append<MaterialColorProperty>(this, propertyName, Color{r, g, b, a}, relative);
+}
+
+TweenParameters* TweenParameters::AddShake(ShakeKinds kinds, int32_t frameInterval, bool useLocal, float x, float y,
+                                           float z)
+{
+    return Append<ShakeProperty>(this, kinds, frameInterval, useLocal, Vector3{x, y, z});
+}
+
+TweenParameters* TweenParameters::AddPathPosition(SplinePath* path, LookAtKind lookAt,
+                                                  VeltoEngine::Transform* lookTarget, bool relative)
+{
+    return Append<PathPositionProperty>(this, path, relative, false, lookAt, lookTarget);
+}
+
+TweenParameters* TweenParameters::AddPathScale(SplinePath* path, bool relative)
+{
+    return Append<PathScaleProperty>(this, path, relative);
+}
+
+TweenParameters* TweenParameters::AddNamedPath(ambrel::String* member, SplinePath* path, bool relative)
+{
+    return Append<NamedVector3PathProperty>(this, member, path, relative);
+}
+
+TweenParameters* TweenParameters::AddNamedVector2(ambrel::String* member, float x, float y, bool relative)
+{
+    return Append<NamedVector2Property>(this, member, Vector2{x, y}, relative);
+}
+
+TweenParameters* TweenParameters::AddNamedVector3(ambrel::String* member, float x, float y, float z, bool relative)
+{
+    return Append<NamedVector3Property>(this, member, Vector3{x, y, z}, relative);
+}
+
+TweenParameters* TweenParameters::AddNamedVector4(ambrel::String* member, float x, float y, float z, float w,
+                                                  bool relative)
+{
+    return Append<NamedVector4Property>(this, member, Vector4{x, y, z, w}, relative);
+}
+
+TweenParameters* TweenParameters::AddNamedVector3X(ambrel::String* member, float x, bool relative)
+{
+    return Append<NamedVector3XProperty>(this, member, x, relative);
+}
+
+TweenParameters* TweenParameters::AddNamedVector3Y(ambrel::String* member, float y, bool relative)
+{
+    return Append<NamedVector3YProperty>(this, member, y, relative);
+}
+
+TweenParameters* TweenParameters::AddNamedVector3Z(ambrel::String* member, float z, bool relative)
+{
+    return Append<NamedVector3ZProperty>(this, member, z, relative);
+}
+
+TweenParameters* TweenParameters::AddNamedColor(ambrel::String* member, float r, float g, float b, float a,
+                                                bool relative)
+{
+    return Append<NamedColorProperty>(this, member, Color{r, g, b, a}, relative);
+}
+
+TweenParameters* TweenParameters::AddNamedInt(ambrel::String* member, int32_t value, bool relative)
+{
+    return Append<NamedIntProperty>(this, member, value, relative);
+}
+
+TweenParameters* TweenParameters::AddNamedFloat(ambrel::String* member, float value, bool relative)
+{
+    return Append<NamedFloatProperty>(this, member, value, relative);
+}
 } // namespace Tween
 
 AMBREL_CLASSES(VeltoTweenParameters)
@@ -177,5 +316,29 @@ AMBREL_CLASSES(VeltoTweenParameters)
         .Method<&P::ClearCallbacks>("ClearCallbacks")
         .Method<&P::GetEntries>("GetEntries")
         .Method<&P::AddEntry>("AddEntry")
-        .Method<&P::ClearEntries>("ClearEntries");
+        .Method<&P::ClearEntries>("ClearEntries")
+        .Method<&P::AddPosition>("AddPosition")
+        .Method<&P::AddLocalPosition>("AddLocalPosition")
+        .Method<static_cast<P* (P::*)(float, float, float, bool)>(&P::AddScale)>("AddScale")
+        .Method<static_cast<P* (P::*)(float, bool)>(&P::AddScale)>("AddScale")
+        .Method<&P::AddEulerAngles>("AddEulerAngles")
+        .Method<&P::AddLocalEulerAngles>("AddLocalEulerAngles")
+        .Method<&P::AddRotation>("AddRotation")
+        .Method<&P::AddLocalRotation>("AddLocalRotation")
+        .Method<&P::AddQuaternionRotation>("AddQuaternionRotation")
+        .Method<&P::AddLocalQuaternionRotation>("AddLocalQuaternionRotation")
+        .Method<&P::AddMaterialColor>("AddMaterialColor")
+        .Method<&P::AddShake>("AddShake")
+        .Method<&P::AddPathPosition>("AddPathPosition")
+        .Method<&P::AddPathScale>("AddPathScale")
+        .Method<&P::AddNamedPath>("AddNamedPath")
+        .Method<&P::AddNamedVector2>("AddNamedVector2")
+        .Method<&P::AddNamedVector3>("AddNamedVector3")
+        .Method<&P::AddNamedVector4>("AddNamedVector4")
+        .Method<&P::AddNamedVector3X>("AddNamedVector3X")
+        .Method<&P::AddNamedVector3Y>("AddNamedVector3Y")
+        .Method<&P::AddNamedVector3Z>("AddNamedVector3Z")
+        .Method<&P::AddNamedColor>("AddNamedColor")
+        .Method<&P::AddNamedInt>("AddNamedInt")
+        .Method<&P::AddNamedFloat>("AddNamedFloat");
 }

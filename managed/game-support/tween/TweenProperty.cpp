@@ -21,6 +21,8 @@ ambrel::Class* NamedClass()
     return ManagedClassOf<INamedProperty>();
 }
 
+} // namespace
+
 bool SameText(const ambrel::String* a, const ambrel::String* b)
 {
     if (a == b)
@@ -29,7 +31,6 @@ bool SameText(const ambrel::String* a, const ambrel::String* b)
         return false;
     return std::memcmp(a->Chars(), b->Chars(), static_cast<size_t>(a->length) * sizeof(char16_t)) == 0;
 }
-} // namespace
 
 ambrel::String* INamedProperty::CallGetMemberName(ambrel::Object* self)
 {
@@ -90,6 +91,35 @@ float TweenProperty::Ease(float elapsed, float b, float c)
     return Ease::Invoke(easeFunction, elapsed, b, c, d);
 }
 
+bool TweenProperty::IsFrom()
+{
+    if (owner == nullptr)
+        VeltoEngine::RaiseNullReference();
+    return owner->isFrom;
+}
+
+VeltoEngine::Vector2 TweenProperty::UnclampedLerp(VeltoEngine::Vector2 start, VeltoEngine::Vector2 change, float factor)
+{
+    return {start.x + change.x * factor, start.y + change.y * factor};
+}
+
+VeltoEngine::Vector3 TweenProperty::UnclampedLerp(VeltoEngine::Vector3 start, VeltoEngine::Vector3 change, float factor)
+{
+    return {start.x + change.x * factor, start.y + change.y * factor, start.z + change.z * factor};
+}
+
+VeltoEngine::Vector4 TweenProperty::UnclampedLerp(VeltoEngine::Vector4 start, VeltoEngine::Vector4 change, float factor)
+{
+    return {start.x + change.x * factor, start.y + change.y * factor, start.z + change.z * factor,
+            start.w + change.w * factor};
+}
+
+VeltoEngine::Color TweenProperty::UnclampedLerp(VeltoEngine::Color start, VeltoEngine::Color change, float factor)
+{
+    return {start.r + change.r * factor, start.g + change.g * factor, start.b + change.b * factor,
+            start.a + change.a * factor};
+}
+
 void TweenProperty::CallInit(TweenProperty* self, Tweener* tweener)
 {
     static Dispatch::Virtual<void, Tweener*> site(&PropertyClass, "Init");
@@ -125,6 +155,10 @@ AMBREL_CLASSES(VeltoTweenProperty)
 {
     using namespace ambrel;
     using P = Tween::TweenProperty;
+    using VeltoEngine::Color;
+    using VeltoEngine::Vector2;
+    using VeltoEngine::Vector3;
+    using VeltoEngine::Vector4;
     const char* ns = Tween::kTweenNamespace;
     constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
     DefineInterface(kGameSupportAssembly, ns, "INamedProperty")
@@ -145,7 +179,11 @@ AMBREL_CLASSES(VeltoTweenProperty)
         .Method<&P::GetHashCode>("GetHashCode", kVirtual)
         .Method<&P::Clone>("Clone")
         .Method<&P::SetEase>("SetEase")
-        .Method<&P::IsInitialized>("IsInitialized");
+        .Method<&P::IsInitialized>("IsInitialized")
+        .Method<static_cast<Vector2 (*)(Vector2, Vector2, float)>(&P::UnclampedLerp)>("UnclampedLerp", kMethodFamily)
+        .Method<static_cast<Vector3 (*)(Vector3, Vector3, float)>(&P::UnclampedLerp)>("UnclampedLerp", kMethodFamily)
+        .Method<static_cast<Vector4 (*)(Vector4, Vector4, float)>(&P::UnclampedLerp)>("UnclampedLerp", kMethodFamily)
+        .Method<static_cast<Color (*)(Color, Color, float)>(&P::UnclampedLerp)>("UnclampedLerp", kMethodFamily);
     Tween::Dispatch::Add<&P::Init>();
     Tween::Dispatch::Add<&P::ValidateTarget>();
     Tween::Dispatch::Add<&P::Equals>();

@@ -12,6 +12,7 @@
 // signature is the base's (void Update(float), void Startup(), void
 // Init(Tweener*), bool ValidateTarget(ambrel::Object*), bool
 // Equals(ambrel::Object*)).
+#include "managed/engine-api/MathTypes.h"
 #include "managed/game-support/tween/Easing.h"
 #include "managed/game-support/tween/TweenTypes.h"
 
@@ -50,6 +51,18 @@ struct TweenProperty : ambrel::Object
     // The curve at elapsed over the owner's loop; a loop without length
     // gives the end value (b + c) rather than a division by zero.
     float Ease(float elapsed, float b, float c);
+    // The owner runs from the given values to the current ones.
+    bool IsFrom();
+    // The given value is the change: a relative to-tween (a relative
+    // from-tween behaves as an absolute one).
+    bool ChangeIsGiven() { return isRelative && !IsFrom(); }
+
+    // start + change x factor per component; the factor is not clamped, so
+    // overshooting curves overshoot the value.
+    static VeltoEngine::Vector2 UnclampedLerp(VeltoEngine::Vector2 start, VeltoEngine::Vector2 change, float factor);
+    static VeltoEngine::Vector3 UnclampedLerp(VeltoEngine::Vector3 start, VeltoEngine::Vector3 change, float factor);
+    static VeltoEngine::Vector4 UnclampedLerp(VeltoEngine::Vector4 start, VeltoEngine::Vector4 change, float factor);
+    static VeltoEngine::Color UnclampedLerp(VeltoEngine::Color start, VeltoEngine::Color change, float factor);
 
     static void CallInit(TweenProperty* self, Tweener* tweener);
     static bool CallValidateTarget(TweenProperty* self, ambrel::Object* target);
@@ -57,6 +70,9 @@ struct TweenProperty : ambrel::Object
     static void CallStartup(TweenProperty* self);
     static bool CallEquals(TweenProperty* self, ambrel::Object* other);
 };
+
+// Equal strings (two nulls too), as the entries compare member and property names.
+bool SameText(const ambrel::String* a, const ambrel::String* b);
 } // namespace Tween
 
 AMBREL_MANAGED_NAME(Tween::INamedProperty, "Tween", "INamedProperty")
