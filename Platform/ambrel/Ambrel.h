@@ -402,6 +402,9 @@ inline Object* Invoke(const Method* method, void* target, void** args, Object** 
 // boxing MoveNext's result. False, with nothing run, when the object is not
 // such an enumerator. `moveNext` is the method the frame shows.
 bool StepIterator(Object* enumerator, const Method* moveNext, bool* more, Object** current, Object** exception);
+// The frame StepIterator resumes for such an enumerator (null for any other
+// object, or once it ended): an address to prefetch before a step, no more.
+const void* GetIteratorFrame(const Object* enumerator);
 
 // ---- exceptions -------------------------------------------------------------
 Exception* NewException(Image* image, const char* nameSpace, const char* name, const char* message);

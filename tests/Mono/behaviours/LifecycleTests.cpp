@@ -229,8 +229,8 @@ TEST(ScriptLifecycle, WhatAnUpdateDoesToOtherScriptsTakesEffectInTheSamePass)
          {"A:Update", "C:Update", "B:Update", "A:LateUpdate", "C:LateUpdate", "B:LateUpdate"}},
         {"enabling one that was disabled",
          [](MonoBehaviour&, MonoBehaviour& d) { d.SetEnabled(true); },
-         {"A:Update", "D:OnEnable", "B:Update", "C:Update", "D:Start", "A:LateUpdate", "B:LateUpdate",
-          "C:LateUpdate", "D:LateUpdate"},
+         {"A:Update", "D:OnEnable", "B:Update", "C:Update", "D:Start", "A:LateUpdate", "B:LateUpdate", "C:LateUpdate",
+          "D:LateUpdate"},
          {"A:Update", "B:Update", "C:Update", "D:Update", "A:LateUpdate", "B:LateUpdate", "C:LateUpdate",
           "D:LateUpdate"}},
     };
