@@ -66,23 +66,16 @@ void QueueContinue(Coroutine* c, int mode, float delay)
                                         &OwnerInMap);
 }
 
-// Ahead of a step: the enumerator and the frame it resumes.
-void PrefetchStep(void* record)
-{
-    const Coroutine* c = static_cast<const Coroutine*>(record);
-    __builtin_prefetch(c->enumerator);
-    __builtin_prefetch(c->stepFrame);
-}
-
 bool ContinueFromNextFrame(void* record);
-const DelayedCallKind kContinueNextFrame = {&ContinueCoroutine, &Coroutine::Release, &OwnerInMap, &PrefetchStep,
+const DelayedCallKind kContinueNextFrame = {&ContinueCoroutine, &Coroutine::Release, &OwnerInMap,
                                             &ContinueFromNextFrame};
 
 // The common wait (a yielded null): the queue's list of next-frame calls.
 void QueueContinueNextFrame(Coroutine* c)
 {
     Coroutine::AddReference(c);
-    GetDelayedCallManager().CallDelayedNextFrame(kContinueNextFrame, OwnerID(c), c);
+    // A step reads the record, the enumerator and the frame it resumes.
+    GetDelayedCallManager().CallDelayedNextFrame(kContinueNextFrame, OwnerID(c), c, c->enumerator, c->stepFrame);
 }
 
 void FreeRecord(Coroutine* c)

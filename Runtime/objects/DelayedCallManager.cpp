@@ -10,8 +10,7 @@ VELTO_IMPLEMENT_OBJECT_CLASS(DelayedCallManager)
 namespace
 {
 // How far ahead of the running next-frame call a pass fetches.
-constexpr size_t kFrameFetchAhead = 12;
-constexpr size_t kFramePrefetchAhead = 6;
+constexpr size_t kFrameFetchAhead = 8;
 
 // The manager last found in its slot with the right class: a call that finds
 // it there again skips the class test. Main thread only, as the slots.
@@ -153,7 +152,8 @@ DelayedCall DelayedCallManager::RecordOf(const FrameCall& f)
                        f.kind->call, f.kind->cleanup, f.object, kFrameCallMode, f.timeStamp};
 }
 
-void DelayedCallManager::QueueFrameCall(const DelayedCallKind& kind, InstanceID object, void* userData)
+void DelayedCallManager::QueueFrameCall(const DelayedCallKind& kind, InstanceID object, void* userData,
+                                        const void* reads, const void* alsoReads)
 {
     // What CallDelayed computes for the mode with no delay.
     const bool inPass = m_PassDepth > 0;
@@ -182,7 +182,7 @@ void DelayedCallManager::QueueFrameCall(const DelayedCallKind& kind, InstanceID 
     m_FrameLastTime = time;
     ++m_LiveCount;
     (inPass ? m_FrameQueued : m_Frame)
-        .push_back(FrameCall{time, m_NextSequence++, userData, &kind, frame, m_TimeStamp, object});
+        .push_back(FrameCall{time, m_NextSequence++, userData, &kind, {reads, alsoReads}, frame, m_TimeStamp, object});
 }
 
 void DelayedCallManager::PushQueued(const Entry& e)
@@ -459,16 +459,14 @@ DelayedCallManager::FrameWalk DelayedCallManager::WalkFrameCalls(const Entry& bo
         if (f.time > now)
             return kFramePassOver;
         ++m_FrameCursor;
-        // Many calls in a row wait on memory: the user data of a call far
-        // ahead is fetched, and once it is there (nearer) the kind fetches
-        // what the call reads through it.
+        // Many calls in a row wait on memory: what a call a few places
+        // ahead reads is fetched now.
         if (m_FrameCursor + kFrameFetchAhead < m_Frame.size())
-            __builtin_prefetch(m_Frame[m_FrameCursor + kFrameFetchAhead].userData);
-        if (m_FrameCursor + kFramePrefetchAhead < m_Frame.size())
         {
-            const FrameCall& ahead = m_Frame[m_FrameCursor + kFramePrefetchAhead];
-            if (ahead.kind->prefetch != nullptr)
-                ahead.kind->prefetch(ahead.userData);
+            const FrameCall& ahead = m_Frame[m_FrameCursor + kFrameFetchAhead];
+            __builtin_prefetch(ahead.userData);
+            __builtin_prefetch(ahead.reads[0]);
+            __builtin_prefetch(ahead.reads[1]);
         }
         walked = kFrameWalked;
         if (f.timeStamp == pass || f.frame > frame)
@@ -491,7 +489,7 @@ void DelayedCallManager::RunFrameCall(FrameCall& f)
         f.sequence = 0;
         --m_LiveCount;
         if (ran.kind->run(ran.userData))
-            CallDelayedNextFrame(*ran.kind, ran.object, ran.userData);
+            CallDelayedNextFrame(*ran.kind, ran.object, ran.userData, ran.reads[0], ran.reads[1]);
         return;
     }
     // As a call of the general queue that does not repeat: the record goes

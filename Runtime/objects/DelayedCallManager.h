@@ -17,19 +17,13 @@ typedef bool (*DelayedCallMatchFunction)(void* callUserData, void* matchData);
 // lookup: the object while it is in the instance-ID map, null once it left.
 typedef Object* (*DelayedCallObjectFunction)(void* userData);
 
-// What a pass may do for a call some places before it runs: fetch what the
-// call will read (from its user data), so that many calls do not each wait
-// for their memory. Never more than reads.
-typedef void (*DelayedCallPrefetchFunction)(void* userData);
-
 // The functions of a kind of next-frame call (CallDelayedNextFrame), shared
 // by all its calls: it must outlive them.
 struct DelayedCallKind
 {
     DelayedCallFunction call;
     DelayedCallCleanupFunction cleanup;
-    DelayedCallObjectFunction objectOf;   // may be null: the instance-ID lookup
-    DelayedCallPrefetchFunction prefetch; // may be null
+    DelayedCallObjectFunction objectOf; // may be null: the instance-ID lookup
     // May be null. Runs what objectOf, call and cleanup would in turn, and
     // returns true where the call would have ended by queueing itself again
     // (same kind, object and user data) with CallDelayedNextFrame and the
@@ -85,8 +79,10 @@ public:
     // kRunDynamicFrameRate | kWaitForNextFrame, 0, 0, kind.objectOf): the call
     // of a wait for the next frame (a coroutine yielding null, say), queued in
     // the same order but kept in a list of its own, which a pass walks
-    // without the slot table.
-    void CallDelayedNextFrame(const DelayedCallKind& kind, InstanceID object, void* userData);
+    // without the slot table. A pass fetches the user data and the two
+    // addresses (what the call reads besides, or null) a few calls ahead.
+    void CallDelayedNextFrame(const DelayedCallKind& kind, InstanceID object, void* userData,
+                              const void* reads = nullptr, const void* alsoReads = nullptr);
     void CancelCallDelayed(InstanceID object, DelayedCallFunction call, DelayedCallMatchFunction match,
                            void* matchData);
     void CancelCallDelayedAny(InstanceID object, DelayedCallFunction a, DelayedCallFunction b);
@@ -130,12 +126,13 @@ private:
 
     // A next-frame call: its record and its queue key in one. The list of them
     // is in queue order; one run or cancelled has sequence 0.
-    struct FrameCall // 48 bytes
+    struct FrameCall // 64 bytes
     {
         double time;
         uint64_t sequence;
         void* userData;
         const DelayedCallKind* kind;
+        const void* reads[2];
         int32_t frame;
         int32_t timeStamp;
         InstanceID object;
@@ -162,7 +159,8 @@ private:
     void FinishFramePass();
     // The first live next-frame call after the key, or null.
     const FrameCall* FrameCallAfter(const Entry& key) const;
-    void QueueFrameCall(const DelayedCallKind& kind, InstanceID object, void* userData);
+    void QueueFrameCall(const DelayedCallKind& kind, InstanceID object, void* userData, const void* reads,
+                        const void* alsoReads);
     enum FrameWalk
     {
         kFrameNothing,  // the next call is the general queue's
@@ -228,18 +226,19 @@ private:
 
 // Inside a pass (a coroutine's step, say) and in queue order, with room: the
 // common case, appended here; anything else out of line.
-inline void DelayedCallManager::CallDelayedNextFrame(const DelayedCallKind& kind, InstanceID object, void* userData)
+inline void DelayedCallManager::CallDelayedNextFrame(const DelayedCallKind& kind, InstanceID object, void* userData,
+                                                     const void* reads, const void* alsoReads)
 {
     const double time = m_PassClock.frameTime;
     if (m_PassDepth > 0 && time >= m_FrameLastTime && m_FrameQueued.size() < m_FrameQueued.capacity())
     {
         m_FrameLastTime = time;
         ++m_LiveCount;
-        m_FrameQueued.push_back(
-            FrameCall{time, m_NextSequence++, userData, &kind, m_PassClock.frameCount + 1, m_TimeStamp, object});
+        m_FrameQueued.push_back(FrameCall{time, m_NextSequence++, userData, &kind, {reads, alsoReads},
+                                          m_PassClock.frameCount + 1, m_TimeStamp, object});
         return;
     }
-    QueueFrameCall(kind, object, userData);
+    QueueFrameCall(kind, object, userData, reads, alsoReads);
 }
 
 DelayedCallManager& GetDelayedCallManager();

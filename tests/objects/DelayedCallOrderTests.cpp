@@ -141,7 +141,7 @@ bool SameParity(void* callUser, void* match)
     return (reinterpret_cast<intptr_t>(callUser) & 1) == reinterpret_cast<intptr_t>(match);
 }
 
-const DelayedCallKind kActKind = {&Act, &Clean, nullptr, nullptr, nullptr};
+const DelayedCallKind kActKind = {&Act, &Clean, nullptr, nullptr};
 
 void Queue(int id)
 {
