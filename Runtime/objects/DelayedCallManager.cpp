@@ -561,7 +561,9 @@ __attribute__((flatten)) void DelayedCallManager::Update(int mask)
     HeapOrder heapOrder;
     const int32_t pass = m_TimeStamp;
     // A pass whose mask excludes them leaves the next-frame calls unvisited.
-    const bool frameCalls = (kFrameCallMode & mask) != 0;
+    // Their list keeps its length through the pass: what the pass queues
+    // waits aside, and a pass started from a call ends this one.
+    const size_t frameEnd = (kFrameCallMode & mask) != 0 ? m_Frame.size() : 0;
     m_FrameCursor = m_FrameHead;
     m_FrameKept = 0;
 
@@ -577,7 +579,7 @@ __attribute__((flatten)) void DelayedCallManager::Update(int mask)
         }
         const bool haveRun = m_Cursor < m_Run.size();
         const bool haveHeap = !m_Heap.empty();
-        if (frameCalls)
+        if (m_FrameCursor < frameEnd)
         {
             // The next-frame calls that sort before the general queue's next
             // call run in one go. Their calls can only cancel general ones
