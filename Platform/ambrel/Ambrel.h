@@ -351,21 +351,25 @@ Object* InvokeGeneral(const Method* method, void* target, void** args, Object** 
 void* ValueTypeThis(const Class* valueClass, void* target);
 }
 
-// Runs the method; a managed exception lands in *exception (result null) and
-// never escapes. Methods without a body dispatch on the target's class.
-inline Object* Invoke(const Method* method, void* target, void** args, Object** exception)
+// What Invoke checks on every call, for a caller that checks once: the
+// method has a body, an instance method has its target, and that target is
+// not a value type's.
+inline bool CanInvokePrepared(const Method* method, const void* target)
 {
-    if (method == nullptr || method->invoker == nullptr || exception == nullptr ||
-        (target == nullptr && (method->flags & kMethodStatic) == 0))
-        return internal::InvokeGeneral(method, target, args, exception);
+    return method != nullptr && method->invoker != nullptr &&
+           (target != nullptr || (method->flags & kMethodStatic) != 0) &&
+           (target == nullptr || method->klass == nullptr || !method->klass->valueType);
+}
+
+// Invoke of a method and target that passed CanInvokePrepared.
+inline Object* InvokePrepared(const Method* method, void* target, void** args, Object** exception)
+{
     // Named directly, not through a reference: a reference to thread data
     // trips the undefined-behaviour checker's null test.
     const int depth = internal::tFrameStack.depth;
     if (depth < internal::FrameStack::kMaxFrames)
         internal::tFrameStack.frames[depth] = method;
     internal::tFrameStack.depth = depth + 1;
-    if (target != nullptr && method->klass != nullptr && method->klass->valueType)
-        target = internal::ValueTypeThis(method->klass, target);
     try
     {
         Object* result = method->invoker(method, target, args);
@@ -381,11 +385,26 @@ inline Object* Invoke(const Method* method, void* target, void** args, Object** 
     }
 }
 
+// Runs the method; a managed exception lands in *exception (result null) and
+// never escapes. Methods without a body dispatch on the target's class.
+inline Object* Invoke(const Method* method, void* target, void** args, Object** exception)
+{
+    if (method == nullptr || method->invoker == nullptr || exception == nullptr ||
+        (target == nullptr && (method->flags & kMethodStatic) == 0))
+        return internal::InvokeGeneral(method, target, args, exception);
+    if (target != nullptr && method->klass != nullptr && method->klass->valueType)
+        target = internal::ValueTypeThis(method->klass, target);
+    return InvokePrepared(method, target, args, exception);
+}
+
 // Steps an enumerator made from an iterator method as MoveNext then
 // get_Current through Invoke would (frame, managed exception), but without
 // boxing MoveNext's result. False, with nothing run, when the object is not
 // such an enumerator. `moveNext` is the method the frame shows.
 bool StepIterator(Object* enumerator, const Method* moveNext, bool* more, Object** current, Object** exception);
+// The frame StepIterator resumes for such an enumerator (null for any other
+// object, or once it ended): an address to prefetch before a step, no more.
+const void* GetIteratorFrame(const Object* enumerator);
 
 // ---- exceptions -------------------------------------------------------------
 Exception* NewException(Image* image, const char* nameSpace, const char* name, const char* message);

@@ -119,6 +119,13 @@ bool StepIterator(Object* enumerator, const Method* moveNext, bool* more, Object
     return true;
 }
 
+const void* GetIteratorFrame(const Object* enumerator)
+{
+    if (enumerator == nullptr || enumerator->klass != internal::GetRegistry().iteratorClass)
+        return nullptr;
+    return static_cast<const internal::CoroutineIterator*>(enumerator)->frame;
+}
+
 Object* Iterator::ToEnumerator()
 {
     internal::Registry& reg = internal::GetRegistry();

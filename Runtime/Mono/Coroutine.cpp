@@ -49,7 +49,7 @@ bool IsOfClass(ScriptingClassPtr klass, ScriptingClassPtr base)
 
 InstanceID OwnerID(const Coroutine* c)
 {
-    return c->owner ? c->owner->GetInstanceID() : 0;
+    return c->owner ? c->ownerID : 0;
 }
 
 // The owner stays set while it is in the instance-ID map (its OnBeforeDestroy
@@ -66,6 +66,18 @@ void QueueContinue(Coroutine* c, int mode, float delay)
                                         &OwnerInMap);
 }
 
+bool ContinueFromNextFrame(void* record);
+const DelayedCallKind kContinueNextFrame = {&ContinueCoroutine, &Coroutine::Release, &OwnerInMap,
+                                            &ContinueFromNextFrame};
+
+// The common wait (a yielded null): the queue's list of next-frame calls.
+void QueueContinueNextFrame(Coroutine* c)
+{
+    Coroutine::AddReference(c);
+    // A step reads the record, the enumerator and the frame it resumes.
+    GetDelayedCallManager().CallDelayedNextFrame(kContinueNextFrame, OwnerID(c), c, c->enumerator, c->stepFrame);
+}
+
 void FreeRecord(Coroutine* c)
 {
     AwaitingFinalizer().erase(c);
@@ -73,60 +85,74 @@ void FreeRecord(Coroutine* c)
     gLiveRecords.fetch_sub(1, std::memory_order_relaxed);
 }
 
-// The step proper. A waiter resumed because the coroutine it waited on ended
-// continues in this loop instead of a nested call, so a chain of coroutines
-// that keep yielding finished coroutines cannot exhaust the stack.
-void RunSteps(Coroutine* c)
+// One step of the enumerator, under a reference of its own (the caller
+// drops it): MoveNext, and for an iterator method's enumerator, which steps
+// without the general invoker and without boxing MoveNext's result, the
+// current value along with it.
+struct Step
 {
-    while (c != nullptr)
+    bool stepped; // as an iterator's enumerator
+    bool more;
+    ScriptingObjectPtr value;
+    ScriptingExceptionPtr exception;
+    ScriptingClassPtr targetClass;
+};
+
+inline Step TakeStep(Coroutine* c)
+{
+    Coroutine::AddReference(c);
+    Step step{false, false, nullptr, nullptr, nullptr};
     {
-        Coroutine* next = nullptr;
-        Coroutine::AddReference(c);
-        ScriptingClassPtr targetClass = nullptr;
-        ScriptingExceptionPtr exception = nullptr;
-        bool more = false;
-        // An iterator method's enumerator steps without the general invoker
-        // and without boxing MoveNext's result; its current value comes along.
-        bool stepped = false;
-        ScriptingObjectPtr stepValue = nullptr;
+        using namespace velto::scripting;
+        ambrel::Object* value = nullptr;
+        ambrel::Object* thrown = nullptr;
+        step.stepped = ambrel::StepIterator(Rt(c->enumerator), Rt(c->moveNext), &step.more, &value, &thrown);
+        if (step.stepped)
         {
-            using namespace velto::scripting;
-            ambrel::Object* value = nullptr;
-            ambrel::Object* thrown = nullptr;
-            stepped = ambrel::StepIterator(Rt(c->enumerator), Rt(c->moveNext), &more, &value, &thrown);
-            if (stepped)
-            {
-                stepValue = Handle(value);
-                exception = Handle(thrown);
-                if (exception != nullptr)
-                    LogScriptingException(exception, OwnerID(c), "");
-            }
+            step.value = Handle(value);
+            step.exception = Handle(thrown);
+            if (step.exception != nullptr)
+                LogScriptingException(step.exception, OwnerID(c), "");
+            return step;
         }
-        if (!stepped)
-        {
-            targetClass = c->owner ? c->owner->GetScriptClass() : nullptr;
-            ScriptingInvocation invocation(c->moveNext);
-            invocation.target = c->enumerator;
-            invocation.targetClass = targetClass;
-            invocation.contextInstanceID = OwnerID(c);
-            more = invocation.InvokeBool(&exception);
-        }
+    }
+    step.targetClass = c->owner ? c->owner->GetScriptClass() : nullptr;
+    ScriptingInvocation invocation(c->moveNext);
+    invocation.target = c->enumerator;
+    invocation.targetClass = step.targetClass;
+    invocation.contextInstanceID = OwnerID(c);
+    step.more = invocation.InvokeBool(&step.exception);
+    return step;
+}
+
+void RunSteps(Coroutine* c);
+
+// The steps from one already taken. A waiter resumed because the coroutine
+// it waited on ended continues in this loop instead of a nested call, so a
+// chain of coroutines that keep yielding finished coroutines cannot exhaust
+// the stack.
+__attribute__((noinline)) void RunStepsFrom(Coroutine* c, Step step)
+{
+    for (bool first = true; c != nullptr; first = false)
+    {
+        if (!first)
+            step = TakeStep(c);
         const int32_t count = c->refCount;
         Coroutine::Release(c);
-        if (count == 1 || exception != nullptr)
+        if (count == 1 || step.exception != nullptr)
             return;
-        if (more)
+        if (step.more)
         {
             if (c->owner != nullptr)
             {
                 // A yielded coroutine that already finished resumes this one
                 // at once: loop instead of recursing.
-                ScriptingObjectPtr value = stepValue;
-                if (!stepped)
+                ScriptingObjectPtr value = step.value;
+                if (!step.stepped)
                 {
                     ScriptingInvocation current(c->current);
                     current.target = c->enumerator;
-                    current.targetClass = targetClass;
+                    current.targetClass = step.targetClass;
                     current.contextInstanceID = OwnerID(c);
                     ScriptingExceptionPtr currentException = nullptr;
                     value = current.Invoke(&currentException);
@@ -137,14 +163,10 @@ void RunSteps(Coroutine* c)
                 {
                     Coroutine* other = *reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(value) + 16);
                     if (other == nullptr || other->done)
-                    {
-                        next = c;
-                        c = next;
                         continue;
-                    }
                 }
                 if (value == nullptr)
-                    QueueContinue(c, kRunDynamicFrameRate | kWaitForNextFrame, 0.0f);
+                    QueueContinueNextFrame(c);
                 else
                     Coroutine::WaitFor(c, value);
             }
@@ -165,6 +187,46 @@ void RunSteps(Coroutine* c)
         }
         return;
     }
+}
+
+// The queue's run of a next-frame continuation: OwnerInMap, then
+// ContinueCoroutine, then the cleanup's release of the queue's reference.
+// A step that waits for the next frame again keeps that reference.
+bool ContinueFromNextFrame(void* record)
+{
+    Coroutine* c = static_cast<Coroutine*>(record);
+    if (c->owner != nullptr)
+    {
+        const Step step = TakeStep(c);
+        if (step.stepped && step.more && step.value == nullptr && step.exception == nullptr)
+        {
+            const int32_t count = c->refCount;
+            Coroutine::Release(c);
+            if (count != 1 && c->owner != nullptr)
+                return true;
+        }
+        else
+            RunStepsFrom(c, step);
+    }
+    Coroutine::Release(c);
+    return false;
+}
+
+// The step proper.
+void RunSteps(Coroutine* c)
+{
+    const Step step = TakeStep(c);
+    // The common case, in short: an iterator that yields null again waits
+    // for the next frame (unless the step stopped it).
+    if (step.stepped && step.more && step.value == nullptr && step.exception == nullptr)
+    {
+        const int32_t count = c->refCount;
+        Coroutine::Release(c);
+        if (count != 1 && c->owner != nullptr)
+            QueueContinueNextFrame(c);
+        return;
+    }
+    RunStepsFrom(c, step);
 }
 } // namespace
 
@@ -194,7 +256,7 @@ void Coroutine::ProcessCurrent(Coroutine* c)
     if (exception != nullptr)
         return;
     if (value == nullptr)
-        QueueContinue(c, kRunDynamicFrameRate | kWaitForNextFrame, 0.0f);
+        QueueContinueNextFrame(c);
     else
         WaitFor(c, value);
 }
@@ -243,14 +305,14 @@ void Coroutine::WaitFor(Coroutine* c, ScriptingObjectPtr value)
         {
             if (operation->IsDone())
             {
-                QueueContinue(c, kRunDynamicFrameRate | kWaitForNextFrame, 0.0f);
+                QueueContinueNextFrame(c);
                 return;
             }
             if (operation->HasCoroutineCallback())
             {
                 ErrorString("This asynchronous operation is already being yielded from another coroutine. An "
                             "asynchronous operation can only be yielded once.");
-                QueueContinue(c, kRunDynamicFrameRate | kWaitForNextFrame, 0.0f);
+                QueueContinueNextFrame(c);
                 return;
             }
             AddReference(c);
@@ -274,7 +336,7 @@ void Coroutine::WaitFor(Coroutine* c, ScriptingObjectPtr value)
         return;
     }
     // Anything else resumes next frame.
-    QueueContinue(c, kRunDynamicFrameRate | kWaitForNextFrame, 0.0f);
+    QueueContinueNextFrame(c);
 }
 
 CoroutineWebDownloadHooks& GetCoroutineWebDownloadHooks()
@@ -283,11 +345,8 @@ CoroutineWebDownloadHooks& GetCoroutineWebDownloadHooks()
     return hooks;
 }
 
-void Coroutine::Release(void* record)
+void Coroutine::ReleaseLast(Coroutine* c)
 {
-    Coroutine* c = static_cast<Coroutine*>(record);
-    if (--c->refCount > 0)
-        return;
     c->done = true;
     if (Coroutine* waiter = c->waiter)
     {
@@ -467,11 +526,13 @@ Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, Scripti
     Coroutine* c = new Coroutine();
     gLiveRecords.fetch_add(1, std::memory_order_relaxed);
     c->enumerator = enumerator;
+    c->stepFrame = ambrel::GetIteratorFrame(velto::scripting::Rt(enumerator));
     c->enumeratorHandle = ScriptingGCHandleNew(enumerator);
     c->sourceMethod = method;
     c->moveNext = moveNext;
     c->current = current;
     c->owner = this;
+    c->ownerID = GetInstanceID();
     c->refCount = 1;
     if (m_Coroutines.next == nullptr)
     {

@@ -7,20 +7,27 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/objects/ScriptingTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class AsyncOperation;
 
-struct Coroutine
+// What a step reads comes first, in one cache line: a pass steps many
+// records in a row, each one fetched ahead.
+struct alignas(64) Coroutine
 {
     CoroutineListNode node; // first: the owner's list links records by it
     ScriptingObjectPtr enumerator = nullptr;
+    ScriptingMethodPtr moveNext = nullptr;
+    MonoBehaviour* owner = nullptr;
+    // What a step resumes (the enumerator's frame), for prefetching only.
+    const void* stepFrame = nullptr;
+    int32_t refCount = 0;
+    InstanceID ownerID = 0; // the owner's, kept: what the queue files its calls under
+
     ScriptingGCHandle enumeratorHandle = 0;
     ScriptingMethodPtr sourceMethod = nullptr;
-    ScriptingMethodPtr moveNext = nullptr;
     ScriptingMethodPtr current = nullptr;
-    MonoBehaviour* owner = nullptr;
-    int32_t refCount = 0;
     int32_t managedWrapperExists = 0;
     bool done = false;
     Coroutine* waiter = nullptr;
@@ -34,10 +41,18 @@ struct Coroutine
     static void Run(Coroutine* coroutine);
     static void ProcessCurrent(Coroutine* coroutine);
     static void WaitFor(Coroutine* coroutine, ScriptingObjectPtr value);
-    static void Release(void* coroutine);
+    // Drops a reference; the last one ends the record.
+    static void Release(void* coroutine)
+    {
+        Coroutine* c = static_cast<Coroutine*>(coroutine);
+        if (--c->refCount <= 0)
+            ReleaseLast(c);
+    }
+    static void ReleaseLast(Coroutine* coroutine);
     static void Detach(Coroutine* coroutine);
     static void AddReference(Coroutine* coroutine) { ++coroutine->refCount; }
 };
+static_assert(offsetof(Coroutine, ownerID) < 64, "what a step reads fits its first line");
 
 Coroutine* CoroutineFromListNode(CoroutineListNode* node);
 

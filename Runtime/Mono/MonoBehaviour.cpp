@@ -44,8 +44,7 @@ MonoBehaviour::MonoBehaviour(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_DidAwake(false), m_DidStart(false), m_UseGUILayout(true), m_Destroying(false),
       m_ScriptCache(nullptr), m_Methods(nullptr), m_MethodCount(0), m_GUIState(nullptr), m_AudioFilter(nullptr)
 {
-    for (BehaviourListNode* node :
-         {&m_UpdateNode, &m_FixedUpdateNode, &m_LateUpdateNode, &m_GUINode, &m_RenderObjectNode})
+    for (BehaviourListNode* node : {&m_GUINode, &m_RenderObjectNode})
         node->behaviour = this;
 }
 
@@ -216,6 +215,8 @@ void MonoBehaviour::ReleaseScriptInstance()
         m_ScriptCache = nullptr;
         MonoScriptCache::Release(record);
     }
+    // Normally unregistered around this; never leave a direct call to the old instance.
+    RefreshDirectUpdates();
 }
 
 void MonoBehaviour::CheckScriptMissing()
@@ -563,11 +564,11 @@ void MonoBehaviour::AddToManagers()
 {
     const int order = GetScriptExecutionOrder(GetInstanceID());
     if (GetMethod(kSlotUpdate))
-        GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
+        GetBehaviourManager().AddBehaviour(*this, m_UpdateHandle, order);
     if (GetMethod(kSlotFixedUpdate))
-        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+        GetFixedBehaviourManager().AddBehaviour(*this, m_FixedUpdateHandle, order);
     if (GetMethod(kSlotLateUpdate))
-        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+        GetLateBehaviourManager().AddBehaviour(*this, m_LateUpdateHandle, order);
     // The render-object and GUI lists belong to the camera and GUI modules;
     // a script joins when its module is present.
     if (GetMethod(kSlotRenderObject) && gRenderObjectList != nullptr)
@@ -576,9 +577,32 @@ void MonoBehaviour::AddToManagers()
 
 void MonoBehaviour::RemoveFromManagers()
 {
-    for (BehaviourListNode* node :
-         {&m_UpdateNode, &m_FixedUpdateNode, &m_LateUpdateNode, &m_GUINode, &m_RenderObjectNode})
+    for (BehaviourUpdateHandle* handle : {&m_UpdateHandle, &m_FixedUpdateHandle, &m_LateUpdateHandle})
+        handle->RemoveFromList();
+    for (BehaviourListNode* node : {&m_GUINode, &m_RenderObjectNode})
         node->RemoveFromList();
+}
+
+BehaviourDirectUpdate MonoBehaviour::GetDirectUpdate(BehaviourUpdateKind kind) const
+{
+    const int slot = kind == kBehaviourFixedUpdate  ? kSlotFixedUpdate
+                     : kind == kBehaviourLateUpdate ? kSlotLateUpdate
+                                                    : kSlotUpdate;
+    // CallUpdateMethod once Start ran, for an active game object. State
+    // machine behaviours (whose templates never update) keep the full path.
+    ScriptingObjectPtr instance = GetScriptingObject();
+    ScriptingMethodPtr method = GetMethod(slot);
+    if (instance == nullptr || !m_DidStart || method == nullptr || m_ScriptCache == nullptr ||
+        m_ScriptCache->isStateMachineBehaviour || !ScriptingCanInvokePrepared(method, instance))
+        return BehaviourDirectUpdate{};
+    return BehaviourDirectUpdate{&ScriptingInvokePreparedForBehaviour, instance, method};
+}
+
+void MonoBehaviour::RefreshDirectUpdates()
+{
+    m_UpdateHandle.SetDirectUpdate(GetDirectUpdate(kBehaviourUpdate));
+    m_FixedUpdateHandle.SetDirectUpdate(GetDirectUpdate(kBehaviourFixedUpdate));
+    m_LateUpdateHandle.SetDirectUpdate(GetDirectUpdate(kBehaviourLateUpdate));
 }
 
 void SetRenderObjectBehaviourList(BehaviourListNode* head)

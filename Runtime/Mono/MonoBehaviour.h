@@ -66,6 +66,8 @@ public:
     void LateUpdate() override;
     void RegisterWithManagers() override;
     void UnregisterFromManagers() override;
+    // Once started: the update method's invocation, made by the pass itself.
+    BehaviourDirectUpdate GetDirectUpdate(BehaviourUpdateKind kind) const override;
 
     static void InitializeClass();
     static void CleanupClass();
@@ -158,10 +160,13 @@ private:
     void AddToManagers();
     void RemoveFromManagers();
     void CallUpdateMethod(int slot);
+    // The update lists' entries take what GetDirectUpdate offers now.
+    void RefreshDirectUpdates();
     static void DelayedStartCall(Object* object, void* userData);
 
     // What an update pass reads comes first, next to the object's own
-    // fields, so one call touches the object's first two cache lines.
+    // fields, so one call touches the object's first two cache lines (a
+    // direct call reads only the game object pointer, in the first).
     bool m_DidAwake;
     bool m_DidStart;
     bool m_UseGUILayout;
@@ -169,9 +174,9 @@ private:
     MonoScriptCache* m_ScriptCache;
     const ScriptingMethodPtr* m_Methods;
     size_t m_MethodCount;
-    BehaviourListNode m_UpdateNode;
-    BehaviourListNode m_FixedUpdateNode;
-    BehaviourListNode m_LateUpdateNode;
+    BehaviourUpdateHandle m_UpdateHandle;
+    BehaviourUpdateHandle m_FixedUpdateHandle;
+    BehaviourUpdateHandle m_LateUpdateHandle;
     PPtr<MonoScript> m_Script;
     EngineString m_Name;
     CoroutineListNode m_Coroutines;

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/Behaviour.h"
 
 #include <cstring>
 
@@ -105,6 +106,34 @@ inline ScriptingObjectPtr RunInvocation(ScriptingInvocationNoArgs& invocation, S
     ReportInvocationException(invocation, thrown);
     return nullptr;
 }
+}
+
+bool ScriptingCanInvokePrepared(ScriptingMethodPtr method, ScriptingObjectPtr target)
+{
+    using namespace velto::scripting;
+    const ambrel::Method* m = Rt(method);
+    return m != nullptr && m->params.empty() && ambrel::CanInvokePrepared(m, Rt(target));
+}
+
+namespace
+{
+// Nothing is read through it: the method takes no argument.
+void* gNoArguments[1] = {nullptr};
+
+__attribute__((noinline, cold)) void LogPreparedException(ScriptingExceptionPtr exception, int32_t contextInstanceID)
+{
+    LogScriptingException(exception, contextInstanceID, "");
+}
+} // namespace
+
+void ScriptingInvokePreparedForBehaviour(Behaviour* behaviour, void* target, const void* method)
+{
+    using namespace velto::scripting;
+    ambrel::Object* thrown = nullptr;
+    ambrel::InvokePrepared(static_cast<const ambrel::Method*>(method), static_cast<ambrel::Object*>(target),
+                           gNoArguments, &thrown);
+    if (__builtin_expect(thrown != nullptr, 0))
+        LogPreparedException(Handle(thrown), behaviour->GetInstanceID());
 }
 
 ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeChecked(ScriptingExceptionPtr* exceptionOut)

@@ -130,3 +130,12 @@ ScriptingObjectPtr InvokeWithObjectArgument(ScriptingMethodPtr method, Object* o
 // The core call shared by every invocation.
 ScriptingObjectPtr ScriptingInvoke(ScriptingMethodPtr method, ScriptingObjectPtr target,
                                    ScriptingArguments& arguments, ScriptingExceptionPtr* exception);
+
+// A no-argument call checked once for many calls: true when the method takes
+// no argument and ScriptingInvokePreparedForBehaviour may run it on the target.
+bool ScriptingCanInvokePrepared(ScriptingMethodPtr method, ScriptingObjectPtr target);
+// An update pass's direct call (BehaviourDirectUpdate) of such a method: what
+// a ScriptingInvocationNoArgs of it on the target does, a thrown exception
+// logged for the behaviour included.
+class Behaviour;
+void ScriptingInvokePreparedForBehaviour(Behaviour* behaviour, void* target, const void* method);

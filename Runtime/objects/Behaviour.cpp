@@ -3,6 +3,13 @@
 
 #include "Runtime/core/memory/MemoryManager.h"
 
+struct BehaviourUpdateList::Walk
+{
+    size_t cursor; // the next entry to visit
+    size_t end;
+    Walk* outer;
+};
+
 void BehaviourListNode::RemoveFromList()
 {
     velto::intrusive_list::Unlink(*this);
@@ -27,109 +34,107 @@ FixedBehaviourManager* gFixedBehaviourManager = nullptr;
 LateBehaviourManager* gLateBehaviourManager = nullptr;
 UpdateManager* gUpdateManager = nullptr;
 
-BehaviourListNode* NewHead()
+// Compaction moves every entry after the first empty one and writes each
+// moved behaviour's handle, so it waits until a quarter of the list is empty.
+bool WorthCompacting(const BehaviourUpdateList& list)
 {
-    BehaviourListNode* head = velto::NewWithLabel<BehaviourListNode>(kMemBaseObject);
-    head->MakeEmptyHead();
-    return head;
+    return list.holes != 0 && list.walks == nullptr && list.holes * 4 >= list.running.size();
 }
 
-// Takes over a running list; each visited node goes back to the end of the
-// running list before its behaviour is called, so nodes may leave or join
-// during the pass without disturbing it.
-class SafeListIterator
+// Closes up the empty entries, in order, of a list no pass walks.
+void Compact(BehaviourUpdateList& list)
 {
-public:
-    SafeListIterator(BehaviourListNode& running, BehaviourPassHints& hints) : m_Running(running), m_Hints(hints)
+    size_t kept = 0;
+    for (size_t i = 0; i < list.running.size(); ++i)
     {
-        m_Head.MakeEmptyHead();
-        if (running.IsEmptyHead())
-            return;
-        m_Head.next = running.next;
-        m_Head.prev = running.prev;
-        m_Head.next->prev = &m_Head;
-        m_Head.prev->next = &m_Head;
-        running.MakeEmptyHead();
+        const BehaviourUpdateEntry entry = list.running[i];
+        if (entry.behaviour == nullptr)
+            continue;
+        if (kept != i)
+        {
+            list.running[kept] = entry;
+            entry.handle->index = static_cast<uint32_t>(kept);
+        }
+        ++kept;
     }
-    ~SafeListIterator()
+    list.running.resize(kept);
+    list.holes = 0;
+}
+
+// The behaviours that joined go after those running. Under a walk (a pass
+// started from inside a pass) they go after what the innermost walk has
+// visited, before what the walks have still to visit, and that walk's pass
+// visits them.
+void Integrate(BehaviourUpdateList& list)
+{
+    if (WorthCompacting(list))
+        Compact(list);
+    if (list.added.empty())
+        return;
+    size_t joined = 0;
+    for (const BehaviourUpdateEntry& entry : list.added)
+        joined += entry.behaviour != nullptr ? 1 : 0;
+    if (joined == 0)
     {
-        // Anything not visited (the pass ended early) goes back to the running list.
-        while (!m_Head.IsEmptyHead())
-            m_Head.next->InsertBefore(m_Running);
-        m_Hints.count = m_Visited < m_Hints.capacity ? m_Visited : m_Hints.capacity;
-        // A longer pass than the record holds: the next one records it all.
-        if (m_Visited > m_Hints.capacity)
-        {
-            const uint32_t capacity = m_Visited + m_Visited / 4;
-            void* grown = VELTO_REALLOC(kMemBaseObject, m_Hints.entries, sizeof(BehaviourPassHint) * capacity);
-            if (grown != nullptr)
-            {
-                m_Hints.entries = static_cast<BehaviourPassHint*>(grown);
-                m_Hints.capacity = capacity;
-            }
-        }
+        list.added.clear();
+        return;
     }
-
-    Behaviour* Next()
+    const size_t at = list.walks != nullptr ? list.walks->cursor : list.running.size();
+    list.running.insert(list.running.begin() + static_cast<std::ptrdiff_t>(at), joined, BehaviourUpdateEntry{});
+    if (list.walks != nullptr)
     {
-        if (m_Head.IsEmptyHead())
-            return nullptr;
-        BehaviourListNode* node = m_Head.next;
-        node->InsertBefore(m_Running);
-        Behaviour* behaviour = node->behaviour;
-        // The list's order seldom changes between frames: what the last pass
-        // met this far ahead is most likely what this one meets there.
-        const uint32_t index = m_Visited++;
-        if (index + kHintDistance < m_Hints.count)
+        for (size_t i = at + joined; i < list.running.size(); ++i)
+            if (list.running[i].behaviour != nullptr)
+                list.running[i].handle->index = static_cast<uint32_t>(i);
+        for (BehaviourUpdateList::Walk* walk = list.walks; walk != nullptr; walk = walk->outer)
         {
-            const BehaviourPassHint& ahead = m_Hints.entries[index + kHintDistance];
-            __builtin_prefetch(ahead.node);
-            __builtin_prefetch(ahead.behaviour);
-            __builtin_prefetch(static_cast<const char*>(ahead.behaviour) + 64);
-            __builtin_prefetch(ahead.gameObjectActivity);
-            __builtin_prefetch(ahead.scriptingObject);
+            if (walk->cursor >= at)
+                walk->cursor += joined;
+            if (walk->end >= at)
+                walk->end += joined;
         }
-        if (index < m_Hints.capacity && behaviour != nullptr)
-        {
-            const Velto::GameObject* go = behaviour->GetGameObjectPtr();
-            m_Hints.entries[index] = BehaviourPassHint{node, behaviour, go ? go->GetActiveCacheAddress() : nullptr,
-                                                       behaviour->GetScriptingObject()};
-        }
-        // A pass over many behaviours waits on memory, not on work: fetch
-        // ahead in steps, so each read below finds what an earlier call
-        // asked for (nodes three ahead, behaviours two ahead, what the next
-        // behaviour's call reads).
-        BehaviourListNode* n1 = m_Head.next;
-        if (n1 != &m_Head)
-        {
-            if (const Behaviour* b1 = n1->behaviour)
-            {
-                __builtin_prefetch(b1->GetGameObjectPtr());
-                __builtin_prefetch(b1->GetScriptingObject());
-            }
-            BehaviourListNode* n2 = n1->next;
-            if (n2 != &m_Head)
-            {
-                __builtin_prefetch(n2->next);
-                // A behaviour keeps what its update reads in its first two lines.
-                __builtin_prefetch(n2->behaviour);
-                __builtin_prefetch(reinterpret_cast<const char*>(n2->behaviour) + 64);
-            }
-        }
-        return behaviour;
+        ++list.insertions;
     }
+    size_t to = at;
+    for (const BehaviourUpdateEntry& entry : list.added)
+    {
+        if (entry.behaviour == nullptr)
+            continue;
+        list.running[to] = entry;
+        entry.handle->index = static_cast<uint32_t>(to);
+        entry.handle->added = false;
+        ++to;
+    }
+    list.added.clear();
+}
 
-private:
-    // Behaviours between a hint's prefetch and its use: enough to cover a
-    // miss that walks the page tables at a few nanoseconds per behaviour.
-    static constexpr uint32_t kHintDistance = 4;
-
-    BehaviourListNode& m_Running;
-    BehaviourPassHints& m_Hints;
-    BehaviourListNode m_Head;
-    uint32_t m_Visited = 0;
-};
+// Entries between a prefetch and their use. A pass over many behaviours
+// waits on memory, not on work: the entries come in sequence, so each
+// behaviour is fetched far ahead, and what its direct call reads through it
+// (its game object's activity) nearer, once it is there. The call's target is
+// left alone: what a script's update reads of it is the script's own.
+constexpr size_t kFetchBehaviourAhead = 16;
+constexpr size_t kFetchThroughAhead = 8;
 } // namespace
+
+void BehaviourUpdateHandle::RemoveFromList()
+{
+    if (list == nullptr)
+        return;
+    std::vector<BehaviourUpdateEntry>& entries = added ? list->added : list->running;
+    entries[index] = BehaviourUpdateEntry{};
+    if (!added)
+        ++list->holes;
+    list = nullptr;
+    index = 0;
+    added = false;
+}
+
+void BehaviourUpdateHandle::SetDirectUpdate(const BehaviourDirectUpdate& direct)
+{
+    if (list != nullptr)
+        (added ? list->added : list->running)[index].direct = direct;
+}
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Behaviour)
 
@@ -210,52 +215,97 @@ void Behaviour::CleanupClass()
     gUpdateManager = nullptr;
 }
 
-BaseBehaviourManager::~BaseBehaviourManager()
+BehaviourDirectUpdate Behaviour::GetDirectUpdate(BehaviourUpdateKind) const
 {
-    // The behaviours' nodes are not touched; only our heads go. Detach the
-    // heads from their rings so surviving nodes do not point into freed memory.
-    for (auto& entry : m_Lists)
-    {
-        for (BehaviourListNode* head : {entry.second.running, entry.second.added})
-        {
-            while (!head->IsEmptyHead())
-                head->next->RemoveFromList();
-            velto::DeleteWithLabel(head, kMemBaseObject);
-        }
-        VELTO_FREE(kMemBaseObject, entry.second.hints.entries);
-    }
+    return BehaviourDirectUpdate{};
 }
 
-void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int executionOrder)
+BaseBehaviourManager::~BaseBehaviourManager()
 {
-    auto it = m_Lists.find(executionOrder);
-    if (it == m_Lists.end())
-        it = m_Lists.emplace(executionOrder, Lists{NewHead(), NewHead(), {}}).first;
-    node.RemoveFromList();
-    node.InsertBefore(*it->second.added);
+    // The behaviours outlive their lists here and there (shut-down): their
+    // handles must not point into freed memory.
+    for (auto& entry : m_Lists)
+        for (std::vector<BehaviourUpdateEntry>* entries : {&entry.second.running, &entry.second.added})
+            for (const BehaviourUpdateEntry& e : *entries)
+                if (e.behaviour != nullptr)
+                    *e.handle = BehaviourUpdateHandle{};
+}
+
+void BaseBehaviourManager::AddBehaviour(Behaviour& behaviour, BehaviourUpdateHandle& handle, int executionOrder)
+{
+    handle.RemoveFromList();
+    BehaviourUpdateList& list = m_Lists[executionOrder];
+    handle.list = &list;
+    handle.index = static_cast<uint32_t>(list.added.size());
+    handle.added = true;
+    list.added.push_back(BehaviourUpdateEntry{&behaviour, &handle, behaviour.GetDirectUpdate(m_Kind)});
 }
 
 void BaseBehaviourManager::IntegrateLists()
 {
     for (auto& entry : m_Lists)
+        Integrate(entry.second);
+}
+
+void BaseBehaviourManager::Walk(BehaviourUpdateList& list, UpdateMethod method)
+{
+    // Inside a walk of the list, what that walk has still to visit is not ours.
+    const size_t end = list.walks != nullptr ? list.walks->cursor : list.running.size();
+    BehaviourUpdateList::Walk walk{0, end, list.walks};
+    list.walks = &walk;
+    struct Leave
     {
-        BehaviourListNode& added = *entry.second.added;
-        BehaviourListNode& running = *entry.second.running;
-        while (!added.IsEmptyHead())
-            added.next->InsertBefore(running);
+        BehaviourUpdateList& list;
+        BehaviourUpdateList::Walk& walk;
+        ~Leave() { list.walks = walk.outer; }
+    } leave{list, walk};
+    while (walk.cursor < walk.end)
+    {
+        const size_t i = walk.cursor++;
+        // Read again each time: a pass started from a call may move the entries.
+        const BehaviourUpdateEntry* entries = list.running.data();
+        const size_t size = list.running.size();
+        if (i + kFetchBehaviourAhead < size)
+            if (const Behaviour* far = entries[i + kFetchBehaviourAhead].behaviour)
+                __builtin_prefetch(far->GetGameObjectPtrAddress());
+        if (i + kFetchThroughAhead < size)
+        {
+            const BehaviourUpdateEntry& near = entries[i + kFetchThroughAhead];
+            if (near.behaviour != nullptr && near.direct.call != nullptr)
+            {
+                if (const Velto::GameObject* go = near.behaviour->GetGameObjectPtr())
+                    __builtin_prefetch(go->GetActiveCacheAddress());
+            }
+        }
+        const BehaviourUpdateEntry entry = entries[i];
+        if (entry.behaviour == nullptr)
+            continue;
+        if (entry.direct.call != nullptr)
+        {
+            const Velto::GameObject* go = entry.behaviour->GetGameObjectPtr();
+            if (go != nullptr && go->GetActiveCache() == 1)
+            {
+                entry.direct.call(entry.behaviour, entry.direct.target, entry.direct.data);
+                continue;
+            }
+        }
+        const uint32_t insertions = list.insertions;
+        (entry.behaviour->*method)();
+        // The call (a first Start, say) may have made a direct call possible.
+        // The entry is still this behaviour's while nothing moved and it did
+        // not leave: a behaviour that rejoins goes to the added list.
+        if (list.insertions == insertions && list.running[i].behaviour == entry.behaviour)
+            list.running[i].direct = entry.behaviour->GetDirectUpdate(m_Kind);
     }
 }
 
 void BaseBehaviourManager::CommonUpdate(UpdateMethod method)
 {
     IntegrateLists();
-    // Orders created during the pass are visited when they sort later.
+    // Orders created during the pass are visited when they sort later; what
+    // joins them waits for the next pass.
     for (auto it = m_Lists.begin(); it != m_Lists.end(); ++it)
-    {
-        SafeListIterator iterator(*it->second.running, it->second.hints);
-        while (Behaviour* behaviour = iterator.Next())
-            (behaviour->*method)();
-    }
+        Walk(it->second, method);
 }
 
 void BehaviourManager::Update()

@@ -1,16 +1,17 @@
 #pragma once
-// Components that can be switched on and off, and the four update lists they
-// join while running. A behaviour runs when it is enabled and its game object
-// is active in the hierarchy.
+// Components that can be switched on and off, and the four update managers
+// whose lists they join while running. A behaviour runs when it is enabled and
+// its game object is active in the hierarchy.
 #include "Runtime/objects/GameObject.h"
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 class Behaviour;
 
-// An intrusive node of a circular doubly linked list; list heads have no
-// behaviour. A behaviour embeds one node per list it can join.
+// An intrusive node of a circular doubly linked list (the render-object and
+// GUI lists); list heads have no behaviour.
 struct BehaviourListNode
 {
     BehaviourListNode* prev = nullptr;
@@ -23,6 +24,28 @@ struct BehaviourListNode
     void InsertBefore(BehaviourListNode& position);
     void MakeEmptyHead();
     bool IsEmptyHead() const { return next == this; }
+};
+
+// Which update method a manager's passes call.
+enum BehaviourUpdateKind : int
+{
+    kBehaviourUpdate,
+    kBehaviourFixedUpdate,
+    kBehaviourLateUpdate,
+};
+
+// A call an update pass may make in place of the behaviour's virtual update
+// method: call(behaviour, target, data), made only while the behaviour's game
+// object has its activity cached as active (else the virtual method runs and
+// decides). A behaviour offers one (GetDirectUpdate) only while it does what
+// its update method would, and takes it back (through its handles'
+// SetDirectUpdate) as soon as that stops being so.
+typedef void (*BehaviourDirectFunction)(Behaviour* behaviour, void* target, const void* data);
+struct BehaviourDirectUpdate // 24 bytes
+{
+    BehaviourDirectFunction call = nullptr;
+    void* target = nullptr;
+    const void* data = nullptr;
 };
 
 class Behaviour : public Velto::Component
@@ -42,6 +65,8 @@ public:
     virtual void SetEnabled(bool enabled);
     virtual void RegisterWithManagers() = 0;
     virtual void UnregisterFromManagers() = 0;
+    // What an update pass of the kind may call instead (see BehaviourDirectUpdate).
+    virtual BehaviourDirectUpdate GetDirectUpdate(BehaviourUpdateKind kind) const;
 
     bool GetEnabled() const { return m_Enabled != 0; }
     bool IsAddedToManagers() const { return m_AddedToManagers; }
@@ -63,75 +88,96 @@ protected:
     bool m_AddedToManagers;
 };
 
-// What one update pass visited, in order: the next pass fetches that far
-// ahead of its walk. Only ever prefetched, never read through, so entries of
-// behaviours that left or died since are harmless.
-struct BehaviourPassHint // 32 bytes
-{
-    const void* node;
-    const void* behaviour;
-    const void* gameObjectActivity; // what a script's update asks its game object
-    const void* scriptingObject;
-};
-static_assert(sizeof(BehaviourPassHint) == 32);
+struct BehaviourUpdateList;
 
-struct BehaviourPassHints
+// A behaviour's place in one update manager: the list of its execution order
+// and its index there. Embedded in the behaviour, one per manager it joins.
+struct BehaviourUpdateHandle // 16 bytes
 {
-    BehaviourPassHint* entries = nullptr;
-    uint32_t count = 0;
-    uint32_t capacity = 0;
+    BehaviourUpdateList* list = nullptr;
+    uint32_t index = 0;
+    bool added = false; // joined since the last pass began
+
+    bool IsInList() const { return list != nullptr; }
+    void RemoveFromList();
+    void SetDirectUpdate(const BehaviourDirectUpdate& direct);
+};
+
+struct BehaviourUpdateEntry // 40 bytes
+{
+    Behaviour* behaviour; // null: it left
+    BehaviourUpdateHandle* handle;
+    BehaviourDirectUpdate direct;
+};
+static_assert(sizeof(BehaviourUpdateEntry) == 40);
+
+// The behaviours of one execution order, packed so that a pass reads its
+// entries in sequence: those running, in order (one that left while a pass
+// walked the list stays as an empty entry until no pass does), and those that
+// joined since the last pass began.
+struct BehaviourUpdateList
+{
+    struct Walk; // a pass in progress over the list
+    std::vector<BehaviourUpdateEntry> running;
+    std::vector<BehaviourUpdateEntry> added;
+    uint32_t holes = 0;      // empty entries in running
+    uint32_t insertions = 0; // times entries moved up under a walk
+    Walk* walks = nullptr;   // innermost first
 };
 
 class BaseBehaviourManager
 {
 public:
-    BaseBehaviourManager() = default;
+    explicit BaseBehaviourManager(BehaviourUpdateKind kind) : m_Kind(kind) {}
     virtual ~BaseBehaviourManager();
     BaseBehaviourManager(const BaseBehaviourManager&) = delete;
     BaseBehaviourManager& operator=(const BaseBehaviourManager&) = delete;
 
     virtual void Update() = 0;
 
-    // Joins the added list of the order (unlinking the node first).
-    void AddBehaviour(BehaviourListNode& node, int executionOrder);
+    // Joins the added list of the order (leaving its list first), with the
+    // direct call the behaviour offers for this manager's kind.
+    void AddBehaviour(Behaviour& behaviour, BehaviourUpdateHandle& handle, int executionOrder);
     void IntegrateLists();
     size_t GetExecutionOrderCount() const { return m_Lists.size(); }
+    BehaviourUpdateKind GetKind() const { return m_Kind; }
 
 protected:
     typedef void (Behaviour::*UpdateMethod)();
     void CommonUpdate(UpdateMethod method);
 
 private:
-    struct Lists
-    {
-        BehaviourListNode* running;
-        BehaviourListNode* added;
-        BehaviourPassHints hints;
-    };
-    std::map<int, Lists> m_Lists;
+    void Walk(BehaviourUpdateList& list, UpdateMethod method);
+
+    BehaviourUpdateKind m_Kind;
+    std::map<int, BehaviourUpdateList> m_Lists;
 };
 
 class BehaviourManager : public BaseBehaviourManager
 {
 public:
+    BehaviourManager() : BaseBehaviourManager(kBehaviourUpdate) {}
     void Update() override;
 };
 
 class FixedBehaviourManager : public BaseBehaviourManager
 {
 public:
+    FixedBehaviourManager() : BaseBehaviourManager(kBehaviourFixedUpdate) {}
     void Update() override;
 };
 
 class LateBehaviourManager : public BaseBehaviourManager
 {
 public:
+    LateBehaviourManager() : BaseBehaviourManager(kBehaviourLateUpdate) {}
     void Update() override;
 };
 
 class UpdateManager : public BaseBehaviourManager
 {
 public:
+    UpdateManager() : BaseBehaviourManager(kBehaviourUpdate) {}
     void Update() override;
 };
 

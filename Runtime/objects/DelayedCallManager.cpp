@@ -9,14 +9,19 @@ VELTO_IMPLEMENT_OBJECT_CLASS(DelayedCallManager)
 
 namespace
 {
+// How far ahead of the running next-frame call a pass fetches.
+constexpr size_t kFrameFetchAhead = 8;
+
 // The manager last found in its slot with the right class: a call that finds
 // it there again skips the class test. Main thread only, as the slots.
 DelayedCallManager* gCheckedManager = nullptr;
 } // namespace
 
 DelayedCallManager::DelayedCallManager(MemoryLabel label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode), m_RunHead(0), m_LiveCount(0), m_NextSequence(1), m_Cursor(0),
-      m_RunKept(0), m_QueuedHead(0), m_QueuedSorted(true), m_NextCall{0.0, 0, 0}, m_PassDepth(0), m_StopPass(false), m_TimeStamp(0)
+    : GlobalGameManager(label, mode), m_RunHead(0), m_LiveCount(0), m_NextSequence(1), m_Cursor(0), m_RunKept(0),
+      m_QueuedHead(0), m_QueuedSorted(true), m_NextCall{0.0, 0, 0}, m_FrameHead(0), m_FrameCursor(0), m_FrameKept(0),
+      m_FrameDead(0), m_FrameLastTime(-std::numeric_limits<double>::infinity()), m_Removing(0), m_PassDepth(0),
+      m_StopPass(false), m_TimeStamp(0)
 {
 }
 
@@ -141,6 +146,45 @@ __attribute__((flatten)) void DelayedCallManager::CallDelayed(DelayedCallFunctio
         Insert(e);
 }
 
+DelayedCall DelayedCallManager::RecordOf(const FrameCall& f)
+{
+    return DelayedCall{f.time,       f.frame,         0.0f,     false,          f.userData,
+                       f.kind->call, f.kind->cleanup, f.object, kFrameCallMode, f.timeStamp};
+}
+
+void DelayedCallManager::QueueFrameCall(const DelayedCallKind& kind, InstanceID object, void* userData,
+                                        const void* reads, const void* alsoReads)
+{
+    // What CallDelayed computes for the mode with no delay.
+    const bool inPass = m_PassDepth > 0;
+    double time;
+    int32_t frame;
+    if (inPass)
+    {
+        time = m_PassClock.frameTime;
+        frame = m_PassClock.frameCount + 1;
+    }
+    else
+    {
+        const GameClock clock = GetGameClock();
+        time = clock.frameTime;
+        frame = clock.frameCount + 1;
+    }
+    // The list stays in queue order: after a clock that went back, the call
+    // takes the general queue (until the list is empty again).
+    if (m_FrameHead == m_Frame.size() && m_FrameQueued.empty())
+        m_FrameLastTime = -std::numeric_limits<double>::infinity();
+    if (__builtin_expect(time < m_FrameLastTime, 0))
+    {
+        CallDelayed(kind.call, object, userData, kind.cleanup, kFrameCallMode, 0.0f, 0.0f, kind.objectOf);
+        return;
+    }
+    m_FrameLastTime = time;
+    ++m_LiveCount;
+    (inPass ? m_FrameQueued : m_Frame)
+        .push_back(FrameCall{time, m_NextSequence++, userData, &kind, {reads, alsoReads}, frame, m_TimeStamp, object});
+}
+
 void DelayedCallManager::PushQueued(const Entry& e)
 {
     if (m_QueuedSorted && (m_Queued.size() == m_QueuedHead || !Before(e, m_Queued.back())))
@@ -173,24 +217,59 @@ void DelayedCallManager::PopQueued()
 template <class Predicate> void DelayedCallManager::RemoveMatching(InstanceID object, Predicate predicate)
 {
     // In queue order: the cleanups run in the order the calls would have.
-    std::vector<Entry> matches;
+    // A match names a slot, or (where 1 or 2) an entry of m_Frame or m_FrameQueued.
+    struct Match
+    {
+        Entry key;
+        int where;
+    };
+    std::vector<Match> matches;
+    // The matches name next-frame calls by index: those stay where they are
+    // until the outermost removal is over.
+    ++m_Removing;
     for (uint32_t i = 0; i < m_Slots.size(); ++i)
     {
         const Slot& s = m_Slots[i];
         if (s.sequence != 0 && s.call.object == object && predicate(s.call))
-            matches.push_back(Entry{s.call.time, s.sequence, i});
+            matches.push_back(Match{Entry{s.call.time, s.sequence, i}, 0});
     }
-    std::sort(matches.begin(), matches.end(), Before);
-    for (const Entry& e : matches)
+    for (int where : {1, 2})
+    {
+        const std::vector<FrameCall>& list = where == 1 ? m_Frame : m_FrameQueued;
+        for (size_t i = where == 1 ? m_FrameHead : 0; i < list.size(); ++i)
+        {
+            const FrameCall& f = list[i];
+            if (f.sequence != 0 && f.object == object && predicate(RecordOf(f)))
+                matches.push_back(Match{Entry{f.time, f.sequence, static_cast<uint32_t>(i)}, where});
+        }
+    }
+    std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) { return Before(a.key, b.key); });
+    for (const Match& m : matches)
     {
         // A cleanup run before may have cancelled this one already.
-        if (!IsLive(e))
-            continue;
-        const DelayedCall removed = m_Slots[e.slot].call;
-        FreeSlot(e.slot);
+        DelayedCall removed;
+        if (m.where == 0)
+        {
+            if (!IsLive(m.key))
+                continue;
+            removed = m_Slots[m.key.slot].call;
+            FreeSlot(m.key.slot);
+        }
+        else
+        {
+            std::vector<FrameCall>& list = m.where == 1 ? m_Frame : m_FrameQueued;
+            if (m.key.slot >= list.size() || list[m.key.slot].sequence != m.key.sequence)
+                continue;
+            removed = RecordOf(list[m.key.slot]);
+            list[m.key.slot].sequence = 0;
+            --m_LiveCount;
+            if (m.where == 1)
+                ++m_FrameDead;
+        }
         if (removed.cleanup != nullptr)
             removed.cleanup(removed.userData);
     }
+    --m_Removing;
     if (m_PassDepth == 0)
         DropStaleEntries();
 }
@@ -211,6 +290,17 @@ void DelayedCallManager::CancelCallDelayedAny(InstanceID object, DelayedCallFunc
 // calls (cancelled far-future calls), the queue is rebuilt without them.
 void DelayedCallManager::DropStaleEntries()
 {
+    if (m_Removing == 0 && m_FrameDead > 1024 && m_FrameDead * 2 > m_Frame.size() - m_FrameHead)
+    {
+        size_t w = 0;
+        for (size_t i = m_FrameHead; i < m_Frame.size(); ++i)
+            if (m_Frame[i].sequence != 0)
+                m_Frame[w++] = m_Frame[i];
+        m_Frame.resize(w);
+        m_FrameHead = 0;
+        m_FrameCursor = 0;
+        m_FrameDead = 0;
+    }
     const size_t entries = m_Run.size() - m_RunHead + m_Heap.size();
     if (entries <= 2 * m_LiveCount + 1024)
         return;
@@ -231,6 +321,7 @@ void DelayedCallManager::DropStaleEntries()
 // Hot: the vector and heap steps are inlined.
 __attribute__((flatten)) void DelayedCallManager::FinishPass()
 {
+    FinishFramePass();
     if (m_RunKept == 0)
         m_RunHead = m_Cursor;
     else
@@ -294,6 +385,128 @@ __attribute__((flatten)) void DelayedCallManager::FinishPass()
     m_Cursor = m_RunHead;
 }
 
+// The same for the next-frame calls: the visited ones left queued close up
+// in order, and those the pass queued follow the rest.
+void DelayedCallManager::FinishFramePass()
+{
+    if (m_FrameKept == 0)
+        m_FrameHead = m_FrameCursor;
+    else
+    {
+        size_t w = m_FrameCursor;
+        for (size_t i = m_FrameCursor; i > m_FrameHead; --i)
+            if (m_Frame[i - 1].sequence != 0)
+                m_Frame[--w] = m_Frame[i - 1];
+        m_FrameHead = w;
+        m_FrameKept = 0;
+    }
+    if (m_FrameHead == m_Frame.size())
+    {
+        m_Frame.clear();
+        m_Frame.swap(m_FrameQueued);
+        m_FrameHead = 0;
+        m_FrameDead = 0;
+    }
+    else
+    {
+        for (const FrameCall& f : m_FrameQueued)
+            if (f.sequence != 0)
+                m_Frame.push_back(f);
+        m_FrameQueued.clear();
+        if (m_FrameHead > 4096 && m_FrameHead * 2 > m_Frame.size())
+        {
+            m_Frame.erase(m_Frame.begin(), m_Frame.begin() + static_cast<std::ptrdiff_t>(m_FrameHead));
+            m_FrameHead = 0;
+        }
+    }
+    m_FrameCursor = m_FrameHead;
+}
+
+const DelayedCallManager::FrameCall* DelayedCallManager::FrameCallAfter(const Entry& key) const
+{
+    const FrameCall* found = nullptr;
+    for (const std::vector<FrameCall>* list : {&m_Frame, &m_FrameQueued})
+    {
+        const FrameCall* begin = list->data() + (list == &m_Frame ? m_FrameHead : 0);
+        const FrameCall* end = list->data() + list->size();
+        // Keys only grow along the list, dead entries included.
+        const FrameCall* f = std::partition_point(begin, end,
+                                                  [&](const FrameCall& c) {
+                                                      return !Before(key, Entry{c.time, c.sequence, 0});
+                                                  });
+        while (f != end && f->sequence == 0)
+            ++f;
+        if (f != end && (found == nullptr || Before(*f, Entry{found->time, found->sequence, 0})))
+            found = f;
+    }
+    return found;
+}
+
+DelayedCallManager::FrameWalk DelayedCallManager::WalkFrameCalls(const Entry& bound, double now, int frame,
+                                                                 int32_t pass)
+{
+    FrameWalk walked = kFrameNothing;
+    while (m_FrameCursor < m_Frame.size())
+    {
+        FrameCall& f = m_Frame[m_FrameCursor];
+        if (f.sequence == 0)
+        {
+            ++m_FrameCursor;
+            continue;
+        }
+        if (!Before(f, bound))
+            return walked;
+        if (f.time > now)
+            return kFramePassOver;
+        ++m_FrameCursor;
+        // Many calls in a row wait on memory: what a call a few places
+        // ahead reads is fetched now.
+        if (m_FrameCursor + kFrameFetchAhead < m_Frame.size())
+        {
+            const FrameCall& ahead = m_Frame[m_FrameCursor + kFrameFetchAhead];
+            __builtin_prefetch(ahead.userData);
+            __builtin_prefetch(ahead.reads[0]);
+            __builtin_prefetch(ahead.reads[1]);
+        }
+        walked = kFrameWalked;
+        if (f.timeStamp == pass || f.frame > frame)
+        {
+            ++m_FrameKept;
+            continue;
+        }
+        RunFrameCall(f);
+        if (m_StopPass)
+            return kFramePassOver;
+    }
+    return walked;
+}
+
+void DelayedCallManager::RunFrameCall(FrameCall& f)
+{
+    if (f.kind->run != nullptr)
+    {
+        const FrameCall ran = f;
+        f.sequence = 0;
+        --m_LiveCount;
+        if (ran.kind->run(ran.userData))
+            CallDelayedNextFrame(*ran.kind, ran.object, ran.userData, ran.reads[0], ran.reads[1]);
+        return;
+    }
+    // As a call of the general queue that does not repeat: the record goes
+    // before the call, the cleanup runs after it.
+    const DelayedCallKind& kind = *f.kind;
+    Object* object = kind.objectOf ? kind.objectOf(f.userData) : Object::IDToPointer(f.object);
+    const DelayedCallFunction call = kind.call;
+    const DelayedCallCleanupFunction cleanup = kind.cleanup;
+    void* const userData = f.userData;
+    f.sequence = 0;
+    --m_LiveCount;
+    if (object != nullptr)
+        call(object, userData);
+    if (cleanup != nullptr)
+        cleanup(userData);
+}
+
 // The queue key of the entry after the running call, the calls this pass
 // queued included (those sorting before it are set apart on the way).
 void DelayedCallManager::FindNextCall(const Entry& running)
@@ -319,6 +532,9 @@ void DelayedCallManager::FindNextCall(const Entry& running)
         m_NextCall = m_Heap.front();
     if (HasQueued() && Before(FrontQueued(), m_NextCall))
         m_NextCall = FrontQueued();
+    if (const FrameCall* f = FrameCallAfter(running))
+        if (Before(*f, m_NextCall))
+            m_NextCall = Entry{f->time, f->sequence, 0};
 }
 
 // Hot: the vector and heap steps are inlined.
@@ -344,6 +560,12 @@ __attribute__((flatten)) void DelayedCallManager::Update(int mask)
     m_RunKept = 0;
     HeapOrder heapOrder;
     const int32_t pass = m_TimeStamp;
+    // A pass whose mask excludes them leaves the next-frame calls unvisited.
+    // Their list keeps its length through the pass: what the pass queues
+    // waits aside, and a pass started from a call ends this one.
+    const size_t frameEnd = (kFrameCallMode & mask) != 0 ? m_Frame.size() : 0;
+    m_FrameCursor = m_FrameHead;
+    m_FrameKept = 0;
 
     while (true)
     {
@@ -357,6 +579,23 @@ __attribute__((flatten)) void DelayedCallManager::Update(int mask)
         }
         const bool haveRun = m_Cursor < m_Run.size();
         const bool haveHeap = !m_Heap.empty();
+        if (m_FrameCursor < frameEnd)
+        {
+            // The next-frame calls that sort before the general queue's next
+            // call run in one go. Their calls can only cancel general ones
+            // (those they queue wait for the pass to end), so that call stays
+            // a sound bound; the sources are looked at again after.
+            Entry bound{std::numeric_limits<double>::infinity(), 0, 0};
+            if (haveRun)
+                bound = m_Run[m_Cursor];
+            if (haveHeap && Before(m_Heap.front(), bound))
+                bound = m_Heap.front();
+            const FrameWalk walked = WalkFrameCalls(bound, now, frame, pass);
+            if (walked == kFramePassOver)
+                break;
+            if (walked == kFrameWalked)
+                continue;
+        }
         if (!haveRun && !haveHeap)
             break;
         const bool fromRun = haveRun && (!haveHeap || Before(m_Run[m_Cursor], m_Heap.front()));
@@ -435,15 +674,21 @@ __attribute__((flatten)) void DelayedCallManager::Update(int mask)
 
 std::vector<DelayedCall> DelayedCallManager::GetCalls() const
 {
-    std::vector<Entry> live;
+    std::vector<std::pair<Entry, DelayedCall>> live;
     for (uint32_t i = 0; i < m_Slots.size(); ++i)
         if (m_Slots[i].sequence != 0)
-            live.push_back(Entry{m_Slots[i].call.time, m_Slots[i].sequence, i});
-    std::sort(live.begin(), live.end(), Before);
+            live.emplace_back(Entry{m_Slots[i].call.time, m_Slots[i].sequence, i}, m_Slots[i].call);
+    for (size_t i = m_FrameHead; i < m_Frame.size(); ++i)
+        if (m_Frame[i].sequence != 0)
+            live.emplace_back(Entry{m_Frame[i].time, m_Frame[i].sequence, 0}, RecordOf(m_Frame[i]));
+    for (const FrameCall& f : m_FrameQueued)
+        if (f.sequence != 0)
+            live.emplace_back(Entry{f.time, f.sequence, 0}, RecordOf(f));
+    std::sort(live.begin(), live.end(), [](const auto& a, const auto& b) { return Before(a.first, b.first); });
     std::vector<DelayedCall> calls;
     calls.reserve(live.size());
-    for (const Entry& e : live)
-        calls.push_back(m_Slots[e.slot].call);
+    for (const auto& e : live)
+        calls.push_back(e.second);
     return calls;
 }
 
@@ -467,6 +712,13 @@ void DelayedCallManager::ClearAll()
         m_RunKept = 0;
         m_Slots.clear();
         m_FreeSlots.clear();
+        m_Frame.clear();
+        m_FrameQueued.clear();
+        m_FrameHead = 0;
+        m_FrameCursor = 0;
+        m_FrameKept = 0;
+        m_FrameDead = 0;
+        m_FrameLastTime = -std::numeric_limits<double>::infinity();
         m_LiveCount = 0;
         for (const DelayedCall& c : calls)
         {

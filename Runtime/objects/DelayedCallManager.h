@@ -17,6 +17,21 @@ typedef bool (*DelayedCallMatchFunction)(void* callUserData, void* matchData);
 // lookup: the object while it is in the instance-ID map, null once it left.
 typedef Object* (*DelayedCallObjectFunction)(void* userData);
 
+// The functions of a kind of next-frame call (CallDelayedNextFrame), shared
+// by all its calls: it must outlive them.
+struct DelayedCallKind
+{
+    DelayedCallFunction call;
+    DelayedCallCleanupFunction cleanup;
+    DelayedCallObjectFunction objectOf; // may be null: the instance-ID lookup
+    // May be null. Runs what objectOf, call and cleanup would in turn, and
+    // returns true where the call would have ended by queueing itself again
+    // (same kind, object and user data) with CallDelayedNextFrame and the
+    // cleanup would then only have dropped what that took: the queue keeps
+    // the call for the next frame instead.
+    bool (*run)(void* userData);
+};
+
 enum DelayedCallMode : int
 {
     kRunFixedFrameRate = 0x1,
@@ -60,6 +75,14 @@ public:
     // The same, with the object found through objectOf (see its type).
     void CallDelayed(DelayedCallFunction call, InstanceID object, void* userData, DelayedCallCleanupFunction cleanup,
                      int mode, float delay, float repeatRate, DelayedCallObjectFunction objectOf);
+    // CallDelayed(kind.call, object, userData, kind.cleanup,
+    // kRunDynamicFrameRate | kWaitForNextFrame, 0, 0, kind.objectOf): the call
+    // of a wait for the next frame (a coroutine yielding null, say), queued in
+    // the same order but kept in a list of its own, which a pass walks
+    // without the slot table. A pass fetches the user data and the two
+    // addresses (what the call reads besides, or null) a few calls ahead.
+    void CallDelayedNextFrame(const DelayedCallKind& kind, InstanceID object, void* userData,
+                              const void* reads = nullptr, const void* alsoReads = nullptr);
     void CancelCallDelayed(InstanceID object, DelayedCallFunction call, DelayedCallMatchFunction match,
                            void* matchData);
     void CancelCallDelayedAny(InstanceID object, DelayedCallFunction a, DelayedCallFunction b);
@@ -101,6 +124,26 @@ private:
         bool operator()(const Entry& a, const Entry& b) const { return Before(b, a); }
     };
 
+    // A next-frame call: its record and its queue key in one. The list of them
+    // is in queue order; one run or cancelled has sequence 0.
+    struct FrameCall // 64 bytes
+    {
+        double time;
+        uint64_t sequence;
+        void* userData;
+        const DelayedCallKind* kind;
+        const void* reads[2];
+        int32_t frame;
+        int32_t timeStamp;
+        InstanceID object;
+    };
+    static constexpr int kFrameCallMode = kRunDynamicFrameRate | kWaitForNextFrame;
+    static bool Before(const FrameCall& a, const Entry& b)
+    {
+        return a.time < b.time || (a.time == b.time && a.sequence < b.sequence);
+    }
+    static DelayedCall RecordOf(const FrameCall& f);
+
     bool IsLive(const Entry& e) const { return m_Slots[e.slot].sequence == e.sequence; }
     uint32_t TakeSlot();
     void FreeSlot(uint32_t slot);
@@ -113,6 +156,20 @@ private:
     void PopQueued();
     void FindNextCall(const Entry& running);
     void DropStaleEntries();
+    void FinishFramePass();
+    // The first live next-frame call after the key, or null.
+    const FrameCall* FrameCallAfter(const Entry& key) const;
+    void QueueFrameCall(const DelayedCallKind& kind, InstanceID object, void* userData, const void* reads,
+                        const void* alsoReads);
+    enum FrameWalk
+    {
+        kFrameNothing,  // the next call is the general queue's
+        kFrameWalked,   // some went by: look at the sources again
+        kFramePassOver, // one not yet due, or the pass stopped
+    };
+    // Visits the next-frame calls that sort before the bound.
+    FrameWalk WalkFrameCalls(const Entry& bound, double now, int frame, int32_t pass);
+    void RunFrameCall(FrameCall& f);
     template <class Predicate> void RemoveMatching(InstanceID object, Predicate predicate);
 
     // Calls queued in due order (the common case: a wait queued now for now
@@ -145,12 +202,44 @@ private:
     bool m_QueuedSorted;
     std::vector<Entry> m_QueuedPassed;
     Entry m_NextCall;
+
+    // The next-frame calls in queue order from m_FrameHead; a pass visits them
+    // from m_FrameCursor (those it leaves queued before it are counted in
+    // m_FrameKept and closed up when the pass ends) and queues new ones in
+    // m_FrameQueued. Cancelled ones stay as dead entries (m_FrameDead) until
+    // a pass goes by them.
+    std::vector<FrameCall> m_Frame;
+    size_t m_FrameHead;
+    size_t m_FrameCursor;
+    size_t m_FrameKept;
+    size_t m_FrameDead;
+    std::vector<FrameCall> m_FrameQueued;
+    double m_FrameLastTime; // of the last one queued: a call before it takes the general queue
+    int m_Removing;         // cancellations in progress (one's cleanup may cancel more)
+
     int m_PassDepth;
     bool m_StopPass;
     GameClock m_PassClock;
 
     int32_t m_TimeStamp;
 };
+
+// Inside a pass (a coroutine's step, say) and in queue order, with room: the
+// common case, appended here; anything else out of line.
+inline void DelayedCallManager::CallDelayedNextFrame(const DelayedCallKind& kind, InstanceID object, void* userData,
+                                                     const void* reads, const void* alsoReads)
+{
+    const double time = m_PassClock.frameTime;
+    if (m_PassDepth > 0 && time >= m_FrameLastTime && m_FrameQueued.size() < m_FrameQueued.capacity())
+    {
+        m_FrameLastTime = time;
+        ++m_LiveCount;
+        m_FrameQueued.push_back(FrameCall{time, m_NextSequence++, userData, &kind, {reads, alsoReads},
+                                          m_PassClock.frameCount + 1, m_TimeStamp, object});
+        return;
+    }
+    QueueFrameCall(kind, object, userData, reads, alsoReads);
+}
 
 DelayedCallManager& GetDelayedCallManager();
 DelayedCallManager* GetDelayedCallManagerPtr();

@@ -239,6 +239,8 @@ public:
     }
 
     GameObject* GetGameObjectPtr() const { return m_GameObject; }
+    // For prefetching ahead of a walk over many components.
+    const void* GetGameObjectPtrAddress() const { return &m_GameObject; }
     GameObject& GetGameObject() const { return *m_GameObject; }
     void SetGameObjectInternal(GameObject* go) { m_GameObject = go; }
     // After a load, once the game object is read: a component its game

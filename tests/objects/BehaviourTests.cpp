@@ -187,3 +187,52 @@ TEST(BehaviourManagers, PassesAfterTheListChangedRunTheLiveBehavioursInOrder)
     objects.clear();
     EXPECT_TRUE(RunUpdate().empty());
 }
+
+// A pass started from inside a pass (the first one's position kept): it runs
+// what the outer pass has visited and what joined, and the outer pass goes
+// on with the rest.
+TEST(BehaviourManagers, APassStartedFromAnUpdateRunsWhatTheOuterOneVisitedAndWhatJoined)
+{
+    struct Case
+    {
+        size_t starter; // the behaviour (of a, b, c) whose first Update enables d and starts a pass
+        std::vector<std::string> first;
+        std::vector<std::string> second;
+    };
+    const Case cases[] = {
+        {1,
+         {"Update:a", "Update:b", "Update:a", "Update:b", "Update:d", "Update:c"},
+         {"Update:a", "Update:b", "Update:d", "Update:c"}},
+        {2,
+         {"Update:a", "Update:b", "Update:c", "Update:a", "Update:b", "Update:c", "Update:d"},
+         {"Update:a", "Update:b", "Update:c", "Update:d"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.starter);
+        std::vector<GameObject*> objects;
+        std::vector<TestBehaviour*> behaviours;
+        for (const char* name : {"a", "b", "c", "d"})
+        {
+            objects.push_back(&NewGameObject(name));
+            behaviours.push_back(&AddBehaviour(*objects.back(), 0));
+        }
+        behaviours[3]->SetEnabled(false);
+        gOther = behaviours[3];
+        static bool nested;
+        nested = false;
+        behaviours[c.starter]->onUpdate = [](TestBehaviour&)
+        {
+            if (nested)
+                return;
+            nested = true;
+            gOther->SetEnabled(true);
+            GetBehaviourManager().Update();
+        };
+        EXPECT_EQ(RunUpdate(), c.first);
+        behaviours[c.starter]->onUpdate = nullptr;
+        EXPECT_EQ(RunUpdate(), c.second) << "the joined one stays where the inner pass put it";
+        for (GameObject* go : objects)
+            DestroyNow(go);
+    }
+}

@@ -1,7 +1,8 @@
 // The delayed-call queue against a plain ordered-multiset model of it: random
 // calls (delays, repetition, frame conditions, modes), passes by mask, calls
 // that queue and cancel from inside a pass, and objects destroyed midway must
-// produce the same calls and cleanups in the same order.
+// produce the same calls and cleanups in the same order; also when the waits
+// for the next frame go through CallDelayedNextFrame.
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/services/RendererServices.h"
@@ -120,6 +121,7 @@ struct Script
     std::vector<Action> actions;
     std::vector<int> modes, objects;
     std::vector<float> delays, rates;
+    bool nextFrameCalls = false; // the real queue takes those through CallDelayedNextFrame
 };
 
 std::vector<std::string> gLog;
@@ -139,14 +141,20 @@ bool SameParity(void* callUser, void* match)
     return (reinterpret_cast<intptr_t>(callUser) & 1) == reinterpret_cast<intptr_t>(match);
 }
 
+const DelayedCallKind kActKind = {&Act, &Clean, nullptr, nullptr};
+
 void Queue(int id)
 {
     const Script& s = *gScript;
     const size_t k = size_t(id) % s.modes.size();
     void* user = reinterpret_cast<void*>(intptr_t(id));
     const InstanceID object = gObjects[size_t(s.objects[k])];
+    const bool nextFrame =
+        s.modes[k] == (kRunDynamicFrameRate | kWaitForNextFrame) && s.delays[k] == 0.0f && s.rates[k] == 0.0f;
     if (gModel != nullptr)
         gModel->CallDelayed(&Act, object, user, &Clean, s.modes[k], s.delays[k], s.rates[k]);
+    else if (s.nextFrameCalls && nextFrame)
+        gReal->CallDelayedNextFrame(kActKind, object, user);
     else
         gReal->CallDelayed(&Act, object, user, &Clean, s.modes[k], s.delays[k], s.rates[k]);
 }
@@ -169,10 +177,11 @@ void Act(Object*, void* user)
     }
 }
 
-Script MakeScript(unsigned seed)
+Script MakeScript(unsigned seed, bool nextFrameCalls)
 {
     std::mt19937 rng(seed);
     Script s;
+    s.nextFrameCalls = nextFrameCalls;
     const int modeChoices[] = {kRunDynamicFrameRate | kWaitForNextFrame, kRunDynamicFrameRate, kRunFixedFrameRate,
                                kEndOfFrame, 7, 3, kRunStartupFrame};
     for (int i = 0; i < 97; ++i)
@@ -186,6 +195,13 @@ Script MakeScript(unsigned seed)
         s.rates.push_back(r == 0 ? 0.03f : r == 1 ? 0.1f : 0.0f);
         if (s.rates.back() < 0.0f)
             s.modes.back() |= kWaitForNextFrame;
+        // Many waits for the next frame among the rest.
+        if (nextFrameCalls && rng() % 3 == 0)
+        {
+            s.modes.back() = kRunDynamicFrameRate | kWaitForNextFrame;
+            s.delays.back() = 0.0f;
+            s.rates.back() = 0.0f;
+        }
     }
     for (int i = 0; i < 53; ++i)
     {
@@ -273,9 +289,9 @@ std::vector<std::string> RunScript(Script& script, bool model, unsigned seed, si
 
 TEST(DelayedCallOrder, MatchesTheOrderedMultisetModel)
 {
-    for (unsigned seed = 1; seed <= 24; ++seed)
+    for (unsigned seed = 1; seed <= 48; ++seed)
     {
-        Script script = MakeScript(seed);
+        Script script = MakeScript(seed, seed > 24);
         size_t modelLeft = 0, realLeft = 0;
         const std::vector<std::string> expected = RunScript(script, true, seed, &modelLeft);
         const std::vector<std::string> actual = RunScript(script, false, seed, &realLeft);

@@ -126,18 +126,13 @@ void TestCatchAll::InitializeClass()
     RegisterAllMessagesHandler(kClassTestCatchAll, &Record, &CatchAllQuery);
 }
 
-TestBehaviour::TestBehaviour(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode)
-{
-    updateNode.behaviour = this;
-    fixedNode.behaviour = this;
-    lateNode.behaviour = this;
-}
+TestBehaviour::TestBehaviour(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
 
 TestBehaviour::~TestBehaviour()
 {
-    updateNode.RemoveFromList();
-    fixedNode.RemoveFromList();
-    lateNode.RemoveFromList();
+    updateHandle.RemoveFromList();
+    fixedHandle.RemoveFromList();
+    lateHandle.RemoveFromList();
 }
 
 std::vector<std::string>& TestBehaviour::Calls()
@@ -166,17 +161,17 @@ void TestBehaviour::LateUpdate()
 void TestBehaviour::RegisterWithManagers()
 {
     ++registerCount;
-    GetBehaviourManager().AddBehaviour(updateNode, executionOrder);
-    GetFixedBehaviourManager().AddBehaviour(fixedNode, executionOrder);
-    GetLateBehaviourManager().AddBehaviour(lateNode, executionOrder);
+    GetBehaviourManager().AddBehaviour(*this, updateHandle, executionOrder);
+    GetFixedBehaviourManager().AddBehaviour(*this, fixedHandle, executionOrder);
+    GetLateBehaviourManager().AddBehaviour(*this, lateHandle, executionOrder);
 }
 
 void TestBehaviour::UnregisterFromManagers()
 {
     ++unregisterCount;
-    updateNode.RemoveFromList();
-    fixedNode.RemoveFromList();
-    lateNode.RemoveFromList();
+    updateHandle.RemoveFromList();
+    fixedHandle.RemoveFromList();
+    lateHandle.RemoveFromList();
 }
 
 namespace

@@ -125,9 +125,9 @@ public:
     int registerCount = 0;
     int unregisterCount = 0;
     void (*onUpdate)(TestBehaviour& self) = nullptr;
-    BehaviourListNode updateNode;
-    BehaviourListNode fixedNode;
-    BehaviourListNode lateNode;
+    BehaviourUpdateHandle updateHandle;
+    BehaviourUpdateHandle fixedHandle;
+    BehaviourUpdateHandle lateHandle;
     static std::vector<std::string>& Calls();
 };
 

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/objects/BatchDelete.h"
+#include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "tests/Mono/MonoTestSupport.h"
 #include "tests/Mono/behaviours/ScriptTestSupport.h"
@@ -277,4 +278,56 @@ TEST(Coroutines, OwnersDestroyedThroughTheBatchThreadDropTheirWaits)
         EXPECT_EQ(GetLiveCoroutineRecordCount(), world.baseline) << "every dropped wait released its record";
     }
     StopBatchDeleteThread();
+}
+
+// Waits for the next frame have a list of their own in the delayed-call
+// queue: stopping a coroutine while it waits there, in each way, ends it
+// without another step and frees its record.
+TEST(Coroutines, StoppingOneThatWaitsForTheNextFrameEndsItThere)
+{
+    struct StopCase
+    {
+        const char* name;
+        void (*stop)(RoutineWorld& world, Coroutine* record);
+    };
+    const StopCase cases[] = {
+        {"by its record", [](RoutineWorld& w, Coroutine* record) { w.routines->StopCoroutine(record); }},
+        {"by its enumerator",
+         [](RoutineWorld& w, Coroutine* record) { w.routines->StopCoroutineByEnumerator(record->enumerator); }},
+        {"all of the behaviour's", [](RoutineWorld& w, Coroutine*) { w.routines->StopAllCoroutines(); }},
+        {"by deactivating the owner", [](RoutineWorld& w, Coroutine*) { w.go.SetActive(false); }},
+        {"by destroying the owner", [](RoutineWorld& w, Coroutine*) { DestroyObjectImmediate(w.routines, false); }},
+    };
+    for (const StopCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RoutineWorld world;
+        const size_t queued = GetDelayedCallManager().GetQueuedCount();
+        Coroutine* record = CallScript(*world.routines, "YieldNull");
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(GetDelayedCallManager().GetQueuedCount(), queued + 1);
+        c.stop(world, record);
+        EXPECT_EQ(GetDelayedCallManager().GetQueuedCount(), queued) << "its wait left the queue";
+        world.Frames(3);
+        EXPECT_EQ(Journal(), (std::vector<std::string>{"R:null 0"})) << "no step after the stop";
+        EXPECT_EQ(GetLiveCoroutineRecordCount(), world.baseline);
+    }
+}
+
+// The waits for the next frame and the other waits of the same due time
+// resume in the order they were made.
+TEST(Coroutines, NullAndZeroSecondWaitsResumeInTheOrderTheyWereMade)
+{
+    for (bool nullFirst : {true, false})
+    {
+        RoutineWorld world;
+        CallScript(*world.routines, nullFirst ? "YieldNull" : "YieldZeroSeconds");
+        CallScript(*world.routines, nullFirst ? "YieldZeroSeconds" : "YieldNull");
+        Journal().clear();
+        world.Frame();
+        EXPECT_EQ(Journal(), nullFirst ? (std::vector<std::string>{"R:null 1", "R:zero 1"})
+                                       : (std::vector<std::string>{"R:zero 1", "R:null 1"}));
+        world.Frames(2);
+        EXPECT_EQ(GetLiveCoroutineRecordCount(), world.baseline);
+    }
 }

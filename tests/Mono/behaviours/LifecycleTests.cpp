@@ -192,3 +192,92 @@ TEST(ScriptLifecycle, TheMethodTableDecidesWhichListsABehaviourJoins)
     EXPECT_STREQ(probe->GetName(), "Lists") << "a component is named after its game object";
     EXPECT_EQ(probe->GetScriptFullClassName(), "Tests.Probe");
 }
+
+// From the second frame on a script's Update is called by the pass itself,
+// not through the behaviour; what one script does to others in its Update
+// must still take effect within the same pass.
+TEST(ScriptLifecycle, WhatAnUpdateDoesToOtherScriptsTakesEffectInTheSamePass)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(MonoBehaviour& b, MonoBehaviour& d)> act; // on the second frame, in A's Update
+        std::vector<std::string> second;
+        std::vector<std::string> third;
+    };
+    const auto destroyed = [](MonoBehaviour& b) { DestroyObjectImmediate(b.GetGameObjectPtr(), false); };
+    const std::vector<Case> cases = {
+        {"disabling a later one",
+         [](MonoBehaviour& b, MonoBehaviour&) { b.SetEnabled(false); },
+         {"A:Update", "B:OnDisable", "C:Update", "A:LateUpdate", "C:LateUpdate"},
+         {"A:Update", "C:Update", "A:LateUpdate", "C:LateUpdate"}},
+        {"destroying a later one's game object",
+         [&](MonoBehaviour& b, MonoBehaviour&) { destroyed(b); },
+         {"A:Update", "B:OnDisable", "B:OnDestroy", "C:Update", "A:LateUpdate", "C:LateUpdate"},
+         {"A:Update", "C:Update", "A:LateUpdate", "C:LateUpdate"}},
+        {"deactivating a later one's game object",
+         [](MonoBehaviour& b, MonoBehaviour&) { b.GetGameObjectPtr()->SetActive(false); },
+         {"A:Update", "B:OnDisable", "C:Update", "A:LateUpdate", "C:LateUpdate"},
+         {"A:Update", "C:Update", "A:LateUpdate", "C:LateUpdate"}},
+        {"disabling and enabling a later one",
+         [](MonoBehaviour& b, MonoBehaviour&)
+         {
+             b.SetEnabled(false);
+             b.SetEnabled(true);
+         },
+         {"A:Update", "B:OnDisable", "B:OnEnable", "C:Update", "A:LateUpdate", "C:LateUpdate", "B:LateUpdate"},
+         {"A:Update", "C:Update", "B:Update", "A:LateUpdate", "C:LateUpdate", "B:LateUpdate"}},
+        {"enabling one that was disabled",
+         [](MonoBehaviour&, MonoBehaviour& d) { d.SetEnabled(true); },
+         {"A:Update", "D:OnEnable", "B:Update", "C:Update", "D:Start", "A:LateUpdate", "B:LateUpdate", "C:LateUpdate",
+          "D:LateUpdate"},
+         {"A:Update", "B:Update", "C:Update", "D:Update", "A:LateUpdate", "B:LateUpdate", "C:LateUpdate",
+          "D:LateUpdate"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptWorld world;
+        int frame = 0;
+        MonoBehaviour* b = nullptr;
+        MonoBehaviour* d = nullptr;
+        Plan a{"A", {}};
+        a.hooks["Update"] = [&]
+        {
+            if (frame == 2)
+                c.act(*b, *d);
+        };
+        world.AddScript(world.NewGameObject("A"), "Probe", a);
+        b = world.AddScript(world.NewGameObject("B"), "Probe", Plan{"B", {}});
+        world.AddScript(world.NewGameObject("C"), "Probe", Plan{"C", {}});
+        Velto::GameObject& dObject = world.NewGameObject("D");
+        d = world.AddScript(dObject, "Probe", Plan{"D", {}});
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(d, nullptr);
+        d->SetEnabled(false);
+        frame = 1;
+        world.Frame();
+        Journal().clear();
+        frame = 2;
+        world.Frame();
+        EXPECT_EQ(Join(Journal()), Join(c.second));
+        Journal().clear();
+        frame = 3;
+        world.Frame();
+        EXPECT_EQ(Join(Journal()), Join(c.third));
+    }
+}
+
+TEST(ScriptLifecycle, AnExceptionInAnUpdateIsLoggedEveryFrameAndTheOthersStillRun)
+{
+    ScriptWorld world;
+    monotest::LogRecorder log;
+    world.AddScript(world.NewGameObject("T"), "Probe", Plan{"T", {{"Update", Action::Throw}}});
+    world.AddScript(world.NewGameObject("N"), "Probe", Plan{"N", {}});
+    world.Frames(3);
+    EXPECT_EQ(log.Count("thrown in Update"), 3u);
+    size_t updates = 0;
+    for (const std::string& s : Journal())
+        updates += s == "N:Update" ? 1 : 0;
+    EXPECT_EQ(updates, 3u);
+}

@@ -57,6 +57,16 @@ void Perform(int32_t instanceID, const char* message)
     auto it = Plans().find(instanceID);
     if (it == Plans().end())
         return;
+    auto hook = it->second.hooks.find(message);
+    if (hook != it->second.hooks.end())
+    {
+        // A copy: the hook may destroy the behaviour, and its plan with it.
+        const std::function<void()> run = hook->second;
+        run();
+        it = Plans().find(instanceID);
+        if (it == Plans().end())
+            return;
+    }
     auto action = it->second.actions.find(message);
     if (action == it->second.actions.end())
         return;

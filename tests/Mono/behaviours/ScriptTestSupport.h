@@ -37,6 +37,8 @@ struct Plan
 {
     std::string label;
     std::map<std::string, Action> actions;
+    // Run after the note and before the action (keyed by the message name).
+    std::map<std::string, std::function<void()>> hooks = {};
 };
 // The plan of a behaviour, by its instance ID; behaviours without one are "?".
 std::map<int32_t, Plan>& Plans();
