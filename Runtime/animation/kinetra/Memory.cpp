@@ -55,11 +55,16 @@ void* ChainedAllocator::Allocate(uint64_t size, uint64_t alignment)
         return nullptr;
     if (m_Head == nullptr)
         Append(NewBlock(m_BlockSize));
-    const uint64_t need = size + alignment - 1;
+    // The aligned block itself must fit (not size + alignment - 1), so that a
+    // blob reserved with its exact size fills its block to the last byte.
     const uint8_t* end = m_Tail->dataStart + m_Tail->capacity;
-    if (static_cast<uint64_t>(end - m_Cursor) < need)
-        Append(NewBlock(need > m_BlockSize ? need : m_BlockSize));
     uint8_t* p = AlignUp(m_Cursor, alignment);
+    if (p > end || static_cast<uint64_t>(end - p) < size)
+    {
+        const uint64_t need = size + alignment - 1;
+        Append(NewBlock(need > m_BlockSize ? need : m_BlockSize));
+        p = AlignUp(m_Cursor, alignment);
+    }
     m_Cursor = p + size;
     return p;
 }
