@@ -1,11 +1,11 @@
 #pragma once
-// Shared helpers of the Kinetra tests: a stand-in asset that owns one blob
-// root in its own arena, write/read round trips through every transfer kind,
-// float comparisons with tolerances, and a counting allocator.
+// Shared helpers of the Kinetra tests: write/read round trips through every
+// transfer kind, float comparisons with tolerances, a counting allocator.
 #include "Runtime/animation/kinetra/BlobTransfer.h"
 #include "Runtime/animation/kinetra/Math.h"
 #include "Runtime/objects/serialize/CacheReader.h"
 #include "Runtime/objects/serialize/TypeTree.h"
+#include "tests/animation/kinetra/KinetraBlobSample.h"
 #include "tools/databuild/AnimationBuilders.h"
 
 #include <gtest/gtest.h>
@@ -15,24 +15,6 @@
 
 namespace kinetra_test
 {
-// What an asset does with its blob: the root and its size member, read into
-// and written from its own chained allocator.
-template <class T>
-struct BlobAsset
-{
-    kinetra::memory::ChainedAllocator arena{4096};
-    T* root = nullptr;
-    uint32_t size = 0;
-    bool sound = true;
-
-    static const char* GetTypeString() { return "BlobAsset"; }
-    template <class TF>
-    void Transfer(TF& t)
-    {
-        sound = kinetra::blob::TransferOwnedBlob(t, arena, root, "m_Blob", size, "m_BlobSize");
-    }
-};
-
 template <class O>
 dynamic_array<uint8_t> Write(O& object, bool swap = false)
 {
