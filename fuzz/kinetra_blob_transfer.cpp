@@ -1,9 +1,11 @@
 // Kinetra constant blobs read from arbitrary bytes: the first byte picks the
 // reader (native, swapped, type-checked against the current layout, the same
-// with swapped bytes), the rest is an asset's blob size and blob. After any
+// with swapped bytes) and the blob's root (a sample of the shared records or
+// an avatar), the rest is an asset's blob size and blob. After any
 // read the blob must be sound (every index inside its arrays), walking every
 // element it claims must stay inside it, and its contiguous image must resolve
 // the same at another address.
+#include "Runtime/animation/kinetra/Avatar.h"
 #include "Runtime/animation/kinetra/BlobTransfer.h"
 #include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
 #include "fuzz/driver/OwnedReader.h"
@@ -96,6 +98,46 @@ uint64_t Walk(const BlobSample& sample)
     return sum;
 }
 
+uint64_t Walk(const kinetra::AvatarConstant& c)
+{
+    uint64_t sum = 0;
+    const uint32_t avatarNodes = c.m_AvatarSkeleton.IsNull() ? 0 : c.m_AvatarSkeleton->m_Count;
+    if (!c.m_AvatarSkeleton.IsNull())
+        sum += Walk(*c.m_AvatarSkeleton);
+    for (const kinetra::OffsetPtr<kinetra::SkeletonPose>* pose : {&c.m_AvatarSkeletonPose, &c.m_DefaultPose})
+        if (!pose->IsNull() && (*pose)->m_Count)
+            for (uint32_t i = 0; i < avatarNodes; ++i)
+                sum += uint64_t((*pose)->m_X[i].s.w != 0);
+    if (kinetra::IsHumanoid(c))
+    {
+        const kinetra::Human& h = *c.m_Human;
+        sum += Walk(*h.m_Skeleton);
+        for (int32_t bone : h.m_HumanBoneIndex)
+            if (bone >= 0)
+                sum += h.m_Skeleton->m_ID[bone] + uint64_t(h.m_SkeletonPose->m_X[bone].q.w != 0) +
+                       uint64_t(c.m_HumanSkeletonIndexArray[bone]);
+        for (int32_t collider : h.m_ColliderIndex)
+            if (collider >= 0)
+                sum += h.m_ColliderArray[collider].m_Type;
+        for (const kinetra::OffsetPtr<kinetra::Hand>* hand : {&h.m_LeftHand, &h.m_RightHand})
+            if (!hand->IsNull())
+                for (int32_t bone : (*hand)->m_HandBoneIndex)
+                    if (bone >= 0)
+                        sum += h.m_Skeleton->m_ID[bone];
+        for (uint32_t i = 0; i < avatarNodes; ++i)
+            sum += uint64_t(c.m_HumanSkeletonReverseIndexArray[i] + 1);
+    }
+    else if (c.m_RootMotionBoneIndex >= 0)
+    {
+        sum += c.m_AvatarSkeleton->m_ID[c.m_RootMotionBoneIndex];
+        if (!c.m_RootMotionSkeleton.IsNull())
+            for (uint32_t i = 0; i < c.m_RootMotionSkeleton->m_Count; ++i)
+                if (c.m_RootMotionSkeletonIndexArray[i] >= 0)
+                    sum += c.m_AvatarSkeleton->m_ID[c.m_RootMotionSkeletonIndexArray[i]];
+    }
+    return sum;
+}
+
 // The contiguous image of what was read, copied elsewhere, builds the same
 // image again: every pointer resolves inside the copy.
 template <class T>
@@ -150,7 +192,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     transfer_read::StartClassesOnce();
     if (size < 1)
         return 0;
+    // Bits 0-1 pick the reader, bit 2 the root: the shared records or an avatar.
     const int kind = data[0] % 4;
-    ReadAndCheck<BlobSample>(kind, data + 1, size - 1);
+    if (data[0] & 4)
+        ReadAndCheck<kinetra::AvatarConstant>(kind, data + 1, size - 1);
+    else
+        ReadAndCheck<BlobSample>(kind, data + 1, size - 1);
     return 0;
 }

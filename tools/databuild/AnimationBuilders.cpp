@@ -34,6 +34,19 @@ kinetra::SkeletonPose* BuildLocalPose(const std::vector<BoneDescription>& bones,
     return pose;
 }
 
+kinetra::Human* BuildHuman(const std::vector<BoneDescription>& bones, const std::vector<int32_t>& humanBoneOf,
+                           kinetra::memory::Allocator& allocator)
+{
+    kinetra::Human* human = kinetra::memory::New<kinetra::Human>(allocator, 16);
+    kinetra::Skeleton* skeleton = BuildSkeleton(bones, allocator);
+    human->m_Skeleton.Set(skeleton);
+    human->m_SkeletonPose.Set(BuildLocalPose(bones, *skeleton, allocator));
+    for (size_t i = 0; i < humanBoneOf.size() && i < bones.size(); ++i)
+        if (humanBoneOf[i] >= 0 && humanBoneOf[i] < kinetra::human::kBoneCount)
+            human->m_HumanBoneIndex[humanBoneOf[i]] = static_cast<int32_t>(i);
+    return human;
+}
+
 kinetra::xform MakeXform(float tx, float ty, float tz, float ax, float ay, float az, float angle, float scale)
 {
     kinetra::xform x;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/animation/kinetra/Avatar.h"
 #include "Runtime/animation/kinetra/Skeleton.h"
 #include "Runtime/animation/kinetra/ValueArray.h"
 
@@ -34,6 +35,12 @@ kinetra::Skeleton* BuildSkeleton(const std::vector<BoneDescription>& bones, kine
 // The bones' local transforms as a pose of the skeleton.
 kinetra::SkeletonPose* BuildLocalPose(const std::vector<BoneDescription>& bones, const kinetra::Skeleton& skeleton,
                                       kinetra::memory::Allocator& allocator);
+
+// A human over a skeleton of the bones with their local pose; humanBoneOf[i]
+// is the human bone (kinetra::human::HumanBone) bones[i] stands for, -1 for
+// none.
+kinetra::Human* BuildHuman(const std::vector<BoneDescription>& bones, const std::vector<int32_t>& humanBoneOf,
+                           kinetra::memory::Allocator& allocator);
 
 // A transform from a translation, an axis-angle rotation (radians) and a
 // uniform scale.

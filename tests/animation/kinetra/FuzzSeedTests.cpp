@@ -1,6 +1,7 @@
 // Writes the seed corpus of the Kinetra blob fuzz target (run by hand with
 // --gtest_also_run_disabled_tests when the stored forms change): one sample
-// blob per reader, native and swapped, and an empty one.
+// blob and one avatar per reader, native and swapped, and an empty blob.
+#include "Runtime/animation/kinetra/Avatar.h"
 #include "tests/animation/kinetra/KinetraTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,4 +56,30 @@ TEST(KinetraFuzzSeeds, DISABLED_WriteSeeds)
     Save("sample_checked_swapped", 3, Write(sample, true));
     BlobAsset<BlobSample> empty;
     Save("empty_native", 0, Write(empty));
+
+    // Kinds 4-7: an avatar, humanoid with hands and colliders.
+    BlobAsset<AvatarConstant> avatar;
+    {
+        memory::Allocator& a = avatar.arena;
+        const std::vector<databuild::BoneDescription> bones = {
+            {"Root"}, {"Hips", 0, databuild::MakeXform(0, 1, 0)}, {"Spine", 1}, {"LeftHand", 2}, {"Thumb", 3}};
+        Skeleton* skeleton = databuild::BuildSkeleton(bones, a);
+        SkeletonPose* pose = databuild::BuildLocalPose(bones, *skeleton, a);
+        Human* h = databuild::BuildHuman({{"Hips"}, {"Spine", 0}, {"LeftHand", 1}, {"Thumb", 2}},
+                                         {human::kHips, human::kSpine, human::kLeftHand, -1}, a);
+        Hand* left = memory::New<Hand>(a);
+        left->m_HandBoneIndex[0] = 3;
+        h->m_LeftHand.Set(left);
+        h->m_HasLeftHand = true;
+        memory::AllocateArray(a, h->m_ColliderCount, h->m_ColliderArray, 1);
+        h->m_ColliderIndex[human::kSpine] = 0;
+        avatar.root = CreateAvatarConstant(skeleton, pose, pose, h, nullptr, -1, xform(), a);
+        avatar.size = blob::ComputeBlobSize(*avatar.root);
+        ASSERT_TRUE(CheckConstant(*avatar.root));
+        ASSERT_TRUE(IsHumanoid(*avatar.root));
+    }
+    Save("avatar_native", 4, Write(avatar));
+    Save("avatar_swapped", 5, Write(avatar, true));
+    Save("avatar_checked", 6, Write(avatar));
+    Save("avatar_checked_swapped", 7, Write(avatar, true));
 }
