@@ -5,8 +5,9 @@
 // xform), kinetra/Skeleton.h (skeletons, poses), kinetra/ValueArray.h and
 // kinetra/ValueArrayOps.h (value arrays and their blend steps),
 // kinetra/BlobTransfer.h (how the records travel through the transfers),
-// kinetra/HumanNames.h (the fixed human bones and muscles) and
-// kinetra/Avatar.h (the avatar constant and human description).
+// kinetra/HumanNames.h (the fixed human bones and muscles),
+// kinetra/Avatar.h (the avatar constant and human description) and
+// kinetra/HumanPose.h (human poses and their operations).
 
 // The subsystem's registration, called once by the engine's module
 // registration (Runtime/player/EngineRegistration.cpp): the former field
