@@ -142,7 +142,7 @@ uint64_t Walk(const Root<N, P>& root)
                 sum += s->m_ID[s->m_Node[i].m_ParentId];
         }
         for (uint32_t i = 0; i < s->m_AxesCount; ++i)
-            sum += uint64_t(s->m_AxesArray[i].m_Length);
+            sum += uint64_t(s->m_AxesArray[i].m_Length != 0);
     }
     if (const SkeletonPose* p = root.m_Pose.Get())
         for (uint32_t i = 0; i < p->m_Count; ++i)
@@ -155,9 +155,9 @@ uint64_t Walk(const Root<N, P>& root)
         {
             const ValueConstant& v = c->m_ValueArray[i];
             if (v.m_Type == kFloatType)
-                sum += uint64_t(values->m_FloatValues[v.m_Index]);
+                sum += uint64_t(values->m_FloatValues[v.m_Index] != 0);
             if (v.m_Type == kPositionType)
-                sum += uint64_t(values->m_PositionValues[v.m_Index].x);
+                sum += uint64_t(values->m_PositionValues[v.m_Index].x != 0);
             if (v.m_Type == kBoolType || v.m_Type == kTriggerType)
                 sum += values->m_BoolValues[v.m_Index];
         }
