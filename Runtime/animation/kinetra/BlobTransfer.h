@@ -337,6 +337,9 @@ void TransferStaticArray(TF& t, E (&elements)[N], const char* name)
     }
 }
 
+template <class T>
+uint32_t ComputeBlobSize(T& root);
+
 // Logs that a read constant was damaged and replaced.
 void ReportDamagedConstant(const char* fieldName);
 
@@ -350,7 +353,8 @@ uint64_t ReservableBlobSize(uint64_t storedSize, uint64_t bytesLeft);
 // for the allocator), then the root under name. A null root is made first
 // (default-constructed, alignment 16) when reading and when writing; after a
 // read the root is checked with the CheckConstant overload of its type, and a
-// damaged one is replaced by a fresh default root (answer false, logged).
+// damaged one is replaced by a fresh default root (answer false, logged; the
+// size member then holds the new root's size).
 template <class TF, class T>
 bool TransferConstantBlob(TF& t, T*& root, const char* name, uint32_t& size, const char* sizeName)
 {
@@ -392,6 +396,7 @@ bool TransferConstantBlob(TF& t, T*& root, const char* name, uint32_t& size, con
                 return true;
             ReportDamagedConstant(name);
             root = memory::New<T>(*allocator, 16);
+            size = root ? ComputeBlobSize(*root) : 0;
             return false;
         }
     }

@@ -465,6 +465,7 @@ TEST(KinetraBlobTransfer, IndicesOutsideTheirArraysReplaceTheBlobByAnEmptyOne)
             EXPECT_EQ(log.Count("The animation data 'm_Blob' is damaged"), 1u);
             ASSERT_NE(out.root, nullptr);
             EXPECT_TRUE(out.root->m_Skeleton.IsNull()) << "a fresh default root";
+            EXPECT_EQ(out.size, blob::ComputeBlobSize(*out.root));
             EXPECT_EQ(out.root->m_Index[0], -1);
         }
     }
