@@ -39,7 +39,9 @@ public:
     {
         if (m_Offset == 0)
             return nullptr;
-        return reinterpret_cast<T*>(const_cast<char*>(reinterpret_cast<const char*>(this)) + m_Offset);
+        // Through an integer: the pointee lies outside this object, and the
+        // compiler's object-size checks must not assume otherwise.
+        return reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(this) + static_cast<uintptr_t>(m_Offset));
     }
     void Set(T* target)
     {
