@@ -4,6 +4,7 @@
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/Mono/ScriptingRegistration.h"
+#include "Runtime/animation/Animation.h"
 #include "Runtime/camera/CameraModule.h"
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/gfx/Graphics.h"
@@ -70,6 +71,7 @@ void RegisterEngineModules()
     RegisterLighting();
     RegisterCamera();
     RegisterOnline();
+    RegisterAnimation();
     RegisterCanvas();
     RegisterPlayer();
     RegisterPlatformLayer();

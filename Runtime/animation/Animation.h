@@ -1,0 +1,15 @@
+#pragma once
+// The animation subsystem: what the rest of the engine calls. Its runtime,
+// Kinetra, lives in kinetra/ and is internal to this folder and its tests:
+// kinetra/Memory.h (offset pointers, allocators), kinetra/Math.h (float4,
+// xform), kinetra/Skeleton.h (skeletons, poses), kinetra/ValueArray.h and
+// kinetra/ValueArrayOps.h (value arrays and their blend steps),
+// kinetra/BlobTransfer.h (how the records travel through the transfers),
+// kinetra/HumanNames.h (the fixed human bones and muscles),
+// kinetra/Avatar.h (the avatar constant and human description) and
+// kinetra/HumanPose.h (human poses and their operations).
+
+// The subsystem's registration, called once by the engine's module
+// registration (Runtime/player/EngineRegistration.cpp): the former field
+// names of the stored animation constants.
+void RegisterAnimation();
