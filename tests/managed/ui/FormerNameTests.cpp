@@ -23,6 +23,7 @@
 #include "managed/ui/Slider.h"
 #include "managed/ui/Toggle.h"
 #include "tests/managed/ui/GraphicTestSupport.h"
+#include "tests/managed/ui/TextTestSupport.h"
 #include "tests/managed/ui/UITestClasses.h"
 
 #include <functional>
@@ -899,6 +900,7 @@ TEST(UIFormerNames, AnInputFieldsFormerNamesLoadIntoItsCurrentFields)
     auto* later = world.Add<InputField>(world.NewGameObject("Later"));
     StoreAndRead(older, later);
     EXPECT_EQ(ListenerOf(later->get_editEnded()), "Ended");
+    texttest::DisposeGenerators(label);
 }
 
 TEST(UIFormerNames, AnInputFieldStoresItsSettingsAndNoRunTimeState)

@@ -93,6 +93,10 @@ UIWorld::~UIWorld()
     for (int32_t id : m_Roots)
         if (Object* go = Object::IDToPointer(id))
             DestroyObjectImmediate(go, true);
+    // The scene's managed objects give back what they hold natively (text
+    // generators) before the process's leak check.
+    ambrel::CollectGarbage();
+    ambrel::WaitForPendingFinalizers();
     m_Calls->ClearAll();
     DestroySingleObject(m_Calls);
     DestroySingleObject(m_Time);
