@@ -130,6 +130,8 @@ public:
     void LinkAfterInRing(Instance& other);
     void UnlinkFromRing();
     int GetClipInstanceID() const { return m_Clip.GetInstanceID(); }
+    // Instances alive in the process (leak checks).
+    static int GetLiveCount();
 
     AudioListNode<Instance> m_Node;
     SoundUserDataGeneric m_UserData;

@@ -11,6 +11,7 @@
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -27,6 +28,8 @@ constexpr const char* kInstanceTagText =
     "static const char *SoundUserDataGeneric::GetUserDataString() [T = SoundHandle::Instance]";
 constexpr const char* kChannelTagText =
     "static const char *SoundUserDataGeneric::GetUserDataString() [T = SoundChannelInstance]";
+
+std::atomic<int> gLiveInstances{0};
 
 bool LoadEnded(const SoundHandleAPI& instance)
 {
@@ -152,6 +155,12 @@ SoundHandle::Instance::Instance(const StreamedResource& resource, int subsound, 
     m_UserData.Set(this);
     m_ClipPointer = dynamic_instanceid_cast<SampleClip>(Object::IDToPointer(clip.GetInstanceID()));
     m_Shared = velto::NewWithLabel<AudioWeakData<Instance>>(kMemLabelAudio, this);
+    gLiveInstances.fetch_add(1, std::memory_order_relaxed);
+}
+
+int SoundHandle::Instance::GetLiveCount()
+{
+    return gLiveInstances.load(std::memory_order_relaxed);
 }
 
 SoundHandle::Instance::~Instance()
@@ -196,6 +205,7 @@ SoundHandle::Instance::~Instance()
     m_Node.Unlink();
     m_Channels.Clear();
     m_PendingChannels.Clear();
+    gLiveInstances.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void SoundHandle::Instance::LinkAfterInRing(Instance& other)
