@@ -425,7 +425,8 @@ void AudioManager::ReloadFMODSounds()
     ForEachObject<AudioClip>(kClassAudioClip, [](AudioClip& clip) {
         clip.m_ModifiedClipNode.Unlink();
         // A clip made by code has no file to read again: it opens its sound anew.
-        if (!GetPersistentManager().ReloadFromDisk(&clip))
+        PersistentManager* persistent = GetPersistentManagerPtr();
+        if (!clip.IsPersistent() || persistent == nullptr || !persistent->ReloadFromDisk(&clip))
             clip.ReloadSound();
     });
     ForEachSource([](AudioSourceLink& source) { source.RestartAfterReset(); });

@@ -655,7 +655,9 @@ void SoundManager::OnExitPlayMode()
         if (clip->m_PreloadAudioData || clip->GetLoadState() != SoundHandle::kLoadStateLoaded)
         {
             n->Unlink();
-            GetPersistentManager().ReloadFromDisk(clip);
+            PersistentManager* persistent = GetPersistentManagerPtr();
+            if (clip->IsPersistent() && persistent != nullptr)
+                persistent->ReloadFromDisk(clip);
         }
         else if (audioClip != nullptr)
             audioClip->UnloadAudioData();
