@@ -283,3 +283,62 @@ TEST_F(AudioClipTest, WithAudioDisabledAClipHasNoSoundAndNoChannelButKeepsItsLen
     EXPECT_TRUE(clip->UnloadAudioData());
     EXPECT_FALSE(clip->ReloadSound());
 }
+
+// Writes the seed corpora of fuzz/audio_transfer (the manager and a clip in
+// their current forms, both byte orders, with and without type trees, and a
+// clip stored without its resource size) and fuzz/streamed_resource (plain
+// and swapped streams). Run on demand: --gtest_also_run_disabled_tests.
+TEST_F(AudioClipTest, DISABLED_WriteTransferFuzzSeeds)
+{
+    auto save = [](const std::string& folder, const std::string& name, const uint8_t* prefix,
+                   const dynamic_array<uint8_t>& bytes) {
+        const std::string path = std::string(VELTO_SOURCE_DIR) + "/fuzz/corpus/" + folder + "/" + name;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        if (prefix != nullptr)
+            std::fputc(*prefix, f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    AudioManager* settings = NewObject<AudioManager>();
+    made.push_back(settings);
+    settings->Reset();
+    settings->m_SpatializerPlugin = "Spatial";
+    settings->m_DSPBufferSize = 1024;
+    AudioClip* clip = MakeClip("", kAudioClipStreaming, 2.5f, 2);
+    clip->SetName("seed");
+    clip->m_Resource.m_Source = "sharedassets0.resource";
+    clip->m_Resource.m_Offset = 4096;
+    clip->m_Resource.m_Size = 65536;
+    clip->m_CompressionFormat = 7;
+    for (Object* object : std::initializer_list<Object*>{settings, clip})
+        for (const bool big : {false, true})
+            for (const bool trees : {false, true})
+            {
+                SerializedFileWriterOptions options;
+                options.bigEndian = big;
+                options.typeTrees = trees;
+                SerializedFileWriter writer(options);
+                writer.AddObject(object, 1);
+                dynamic_array<uint8_t> bytes(kMemTempAlloc);
+                ASSERT_TRUE(writer.Write(bytes));
+                save("audio_transfer",
+                     std::string(object->GetClassName()) + (big ? "_big" : "_little") + (trees ? "_trees" : "_plain"),
+                     nullptr, bytes);
+            }
+    ClipWithoutSize old;
+    save("audio_transfer", "AudioClip_without_size", nullptr, player_test::FileWithLayout(kClassAudioClip, old));
+
+    ResourceHolder holder;
+    holder.resource = clip->m_Resource;
+    const dynamic_array<uint8_t> plain = WriteHolder(holder);
+    const uint8_t little = 0, swapped = 1;
+    save("streamed_resource", "plain", &little, plain);
+    dynamic_array<uint8_t> big = plain;
+    std::reverse(big.begin(), big.begin() + 4);
+    std::reverse(big.end() - 16, big.end() - 8);
+    std::reverse(big.end() - 8, big.end());
+    save("streamed_resource", "swapped", &swapped, big);
+    holder.resource = StreamedResource();
+    save("streamed_resource", "empty", &little, WriteHolder(holder));
+}

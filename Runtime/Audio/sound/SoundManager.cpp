@@ -230,7 +230,9 @@ void SoundHandle::Instance::ApplyClipLoopPoints(FMOD::Sound* sound)
     SampleClip* clip = m_ClipPointer;
     if (sound == nullptr || clip == nullptr || clip->GetCompressionFormat() != 7)
         return;
-    const unsigned int end = static_cast<unsigned int>(clip->m_Length * float(clip->m_Frequency) + 2112.0f);
+    // Stored lengths and rates come from data: out-of-range products stop at the ends.
+    const double frames = double(clip->m_Length) * double(clip->m_Frequency) + 2112.0;
+    const unsigned int end = !(frames > 0.0) ? 0u : frames >= 4294967295.0 ? 0xFFFFFFFFu : unsigned(frames);
     AUDIO_FMOD_CHECK(kSource, sound->setLoopPoints(2112, FMOD_TIMEUNIT_PCM, end, FMOD_TIMEUNIT_PCM));
 }
 
