@@ -489,9 +489,8 @@ void SoundManager::UpdateChannels()
     }
 }
 
-void SoundManager::StartPendingChannels(SoundHandle::Instance& instance)
+void SoundManager::StartPendingChannels(SoundHandle::Instance& instance, bool disposeWhenAllStopped)
 {
-    bool anyStarted = false;
     bool allStopped = true;
     const double start = audio::LoopGuardClock();
     for (AudioListNode<SoundChannelInstance>* n = instance.m_PendingChannels.Begin();
@@ -516,14 +515,14 @@ void SoundManager::StartPendingChannels(SoundHandle::Instance& instance)
             channel->ApplyBufferedParameters();
             channel->UpdateVolume();
             channel->UpdatePauseState();
-            anyStarted = true;
         }
         else
             LogPlayFailure(result, instance.GetClipInstanceID());
         n = next;
     }
-    (void)anyStarted;
-    if (allStopped)
+    // Only a sound that has just loaded is given up with its waiting
+    // channels; a loaded one may have others playing and handles held.
+    if (allStopped && disposeWhenAllStopped)
         DisposeSound(&instance);
 }
 
@@ -541,10 +540,8 @@ void SoundManager::Update()
         instance.UpdateLoadState();
         if (instance.GetLoadState() == SoundHandle::kLoadStateLoaded)
         {
-            instance.ApplyClipLoopPoints(instance.m_Sound);
-            const bool hadPending = !instance.m_PendingChannels.empty();
-            if (hadPending)
-                StartPendingChannels(instance);
+            if (!instance.m_PendingChannels.empty())
+                StartPendingChannels(instance, true);
             if (!instance.m_Disposed)
                 m_Loaded.push_back(instance.m_Node);
         }
@@ -561,7 +558,7 @@ void SoundManager::Update()
         audio::CheckStuckInLoop(start, kSource, __LINE__);
         AudioListNode<SoundHandle::Instance>* next = n->next;
         if (!n->owner->m_PendingChannels.empty())
-            StartPendingChannels(*n->owner);
+            StartPendingChannels(*n->owner, false);
         n = next;
     }
 

@@ -47,7 +47,9 @@ public:
 
 private:
     friend class SoundHandle;
-    void StartPendingChannels(SoundHandle::Instance& instance);
+    // Starts the channels waiting for the sound; disposeWhenAllStopped gives
+    // the sound up when every one of them had been stopped.
+    void StartPendingChannels(SoundHandle::Instance& instance, bool disposeWhenAllStopped);
     void LogPlayFailure(FMOD_RESULT result, int clipInstanceID);
 
     FMOD::System* m_System;

@@ -259,6 +259,16 @@ TEST_F(SoundManagerTest, AStartDeferredOnALoadedSoundIsRetriedAndThenPlays)
     channel->isPlaying(&playing);
     EXPECT_TRUE(playing);
     EXPECT_FALSE(channel->IsPending());
+
+    // A deferred channel stopped before its retry is dropped; the sound stays.
+    ArmFault(FMOD::testing::kFaultPlaySound, FMOD_ERR_NOTREADY, 1);
+    SoundChannel dropped = handle.CreateChannel(true);
+    dropped->Stop();
+    Sounds().Update();
+    EXPECT_TRUE(handle.IsValid()) << "still held and playing: not disposed";
+    EXPECT_EQ(Sounds().GetDisposalCount(), 0u);
+    channel->isPlaying(&playing);
+    EXPECT_TRUE(playing);
 }
 
 TEST_F(SoundManagerTest, PlayFailuresWarnOrErrAndGiveNoChannel)
