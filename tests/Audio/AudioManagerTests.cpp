@@ -261,6 +261,8 @@ TEST_F(AudioManagerTest, ChangingARestartSettingResetsTheSystemAndTellsScriptsOt
     EXPECT_FLOAT_EQ(distance, 1.0f);
     EXPECT_FLOAT_EQ(rolloff, 2.0f);
 
+    FakeListener listener;
+    manager->AddListener(listener);
     int changes = 0;
     for (auto change : std::vector<std::function<void(AudioManager&)>>{
              [](AudioManager& m) { m.m_SampleRate = 44100; }, [](AudioManager& m) { m.m_DSPBufferSize = 256; },
@@ -274,6 +276,7 @@ TEST_F(AudioManagerTest, ChangingARestartSettingResetsTheSystemAndTellsScriptsOt
         EXPECT_EQ(System(), system) << "the system object is kept and initialised again";
         EXPECT_NE(manager->GetSoundManager(), nullptr);
         EXPECT_FLOAT_EQ(Volume(manager->GetChannelGroup_FX_UseVolume()), 0.5f);
+        EXPECT_EQ(listener.reapplied, changes) << "listeners put their filters back after each reset";
     }
     int software = 0;
     System()->getSoftwareChannels(&software);
