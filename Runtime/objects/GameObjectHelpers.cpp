@@ -223,7 +223,7 @@ void SetAudioPausedForPlayerPause(int pauseState, int value)
 {
     (void)value;
     if (IAudio* audio = GetIAudio())
-        audio->SetPaused(pauseState != 0);
+        audio->SetPlayerPause(pauseState != 0);
 }
 
 EngineString*& PlayerLoopUnitString()

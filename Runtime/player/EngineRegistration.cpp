@@ -1,6 +1,7 @@
 #include "Runtime/player/EngineRegistration.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Runtime/Audio/Audio.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/Mono/ScriptingRegistration.h"
@@ -68,6 +69,7 @@ void RegisterEngineModules()
     RegisterMeshes();
     RegisterPhysics2D();
     RegisterTextRendering();
+    RegisterAudio();
     RegisterLighting();
     RegisterCamera();
     RegisterOnline();

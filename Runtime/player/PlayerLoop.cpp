@@ -19,6 +19,7 @@
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
+#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/online/WebStream.h"
 #include "Runtime/player/ApplicationState.h"
 #include "Runtime/player/BuildSettings.h"
@@ -291,6 +292,8 @@ void PlayerLoop()
                 CallHook(kHookPhysics2DFixedStep);
             }
             CallHook(kHookDirectorStage1);
+            if (IAudio* audio = GetIAudio())
+                audio->FixedUpdate();
             DelayedCalls(kRunFixedFrameRate);
         }
         ++steps;
@@ -352,6 +355,8 @@ void PlayerLoop()
     }
     DelayedCalls(kRunDynamicFrameRate);
 
+    if (IAudio* audio = GetIAudio())
+        audio->Update();
     CallHook(kHookAfterAudioUpdate);
     if (IsDeviceValid())
         CallHook(kHookPhysicsRenderedFrame);
@@ -362,6 +367,8 @@ void PlayerLoop()
     if (gPlatformHooks.dispatchNativeMessages)
         gPlatformHooks.dispatchNativeMessages();
     GetUpdateManager().Update();
+    if (IAudio* audio = GetIAudio())
+        audio->OnFrameUpdated();
     if (IsDeviceValid())
         CallHook(kHookDirectorStage6);
     CallHook(kHookCanvasRenderKind2);

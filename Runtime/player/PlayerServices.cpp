@@ -4,6 +4,8 @@
 #include "Runtime/objects/services/PlayerServices.h"
 #include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/player/GarbageCollectSharedAssets.h"
+#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/TimeManager.h"
 
@@ -13,6 +15,17 @@ Object* FindBuiltinResource(ClassID classID, const std::string& name)
 {
     return GetBuiltinResourceManager().GetResource(classID, name);
 }
+
+PlayerAudioSettings ReadAudioSettings()
+{
+    PlayerAudioSettings settings;
+    if (PlayerSettings* player = GetPlayerSettingsPtr())
+    {
+        settings.overrideIPodMusic = player->overrideIPodMusic;
+        settings.prepareIOSForRecording = player->prepareIOSForRecording;
+    }
+    return settings;
+}
 } // namespace
 
 void InstallPlayerServices()
@@ -21,4 +34,8 @@ void InstallPlayerServices()
     player.getGameClock = &ReadGameClock;
     player.getBuiltinResource = &FindBuiltinResource;
     player.markReachable = &GenericSlowGarbageCollector::MarkReachable;
+    player.getPlayerPause = &GetPlayerPause;
+    player.getAudioSettings = &ReadAudioSettings;
+    player.getNativePluginCount = &GetPluginCount;
+    player.getNativeAudioEffectDefinitions = &GetPluginAudioEffectDefinitions;
 }

@@ -332,7 +332,7 @@ void SetPlayerPause(int32_t state)
     if (GetBuildSettingsPtr() == nullptr)
         return;
     if (IAudio* audio = GetIAudio())
-        audio->SetPaused(state != kPlayerRunning);
+        audio->SetPlayerPause(state != kPlayerRunning);
     if (TimeManager* time = GetTimeManagerPtr())
         time->DidChangePauseState();
     if (state == kPlayerPausedForQuit)
@@ -389,6 +389,8 @@ bool PlayerCleanup(bool force)
         gPlayerState.pauseState = kPlayerRunning;
         return false;
     }
+    if (IAudio* audio = GetIAudio())
+        audio->OnPlayerCleanup();
     GetGlobalCallbacks().playerCleanup.Invoke();
     ReleasePreloadOperationQueue();
     PlayerPlatformHooks& platform = GetPlayerPlatformHooks();

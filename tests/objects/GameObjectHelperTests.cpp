@@ -66,7 +66,7 @@ class FakeAudio : public IAudio
 {
 public:
     std::vector<bool> paused;
-    void SetPaused(bool value) override { paused.push_back(value); }
+    void SetPlayerPause(bool value) override { paused.push_back(value); }
 };
 } // namespace
 

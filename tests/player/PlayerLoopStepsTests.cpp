@@ -8,6 +8,7 @@
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/player/EngineRegistration.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerLoop.h"
@@ -153,5 +154,35 @@ TEST_F(PlayerLoopSteps, TheRegisteredHooksAreSetAndRunInOrderAroundRenderingAndP
     objects_test::LogCapture log;
     EXPECT_EQ(Frame(), std::vector<std::string>());
     EXPECT_EQ(log.Count("Skipped frame because GfxDevice is in invalid state (device lost)"), 1u);
+    delayed->ClearAll();
+}
+
+namespace
+{
+// Leaves markers where the loop calls the audio module.
+class MarkingAudio : public IAudio
+{
+public:
+    void SetPlayerPause(bool) override {}
+    void FixedUpdate() override { gDevice->SetStereoTarget(1004); }
+    void Update() override { gDevice->SetStereoTarget(1005); }
+    void OnFrameUpdated() override { gDevice->SetStereoTarget(1006); }
+};
+} // namespace
+
+TEST_F(PlayerLoopSteps, TheAudioModuleRunsInEachFixedStepAfterTheLateUpdateAndAfterTheUpdateManager)
+{
+    gRealStep = gRegistered.slots[kHookPhysics2DFixedStep];
+    gRealInterpolate = gRegistered.slots[kHookPhysics2DInterpolate];
+    GetPlayerLoopHooks().slots[kHookPhysics2DFixedStep] = &MarkedStep;
+    GetPlayerLoopHooks().slots[kHookPhysics2DInterpolate] = &MarkedInterpolate;
+    IAudio* registered = GetIAudio();
+    MarkingAudio audio;
+    SetIAudio(&audio);
+    Frame();
+    const std::vector<std::string> expected = {"1001", "1004", "1002", "1005", "1006",
+                                               "BeginFrame", "Clear", "1003", "PresentFrame"};
+    EXPECT_EQ(Frame(), expected);
+    SetIAudio(registered);
     delayed->ClearAll();
 }

@@ -43,7 +43,7 @@ void WriteFile(const std::string& path, const std::string& bytes)
 class FakeAudio : public IAudio
 {
 public:
-    void SetPaused(bool value) override
+    void SetPlayerPause(bool value) override
     {
         paused = value;
         ++calls;

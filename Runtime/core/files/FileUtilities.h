@@ -42,16 +42,28 @@ EngineString GetPersistentDataPath();
 void SetCurrentDirectoryPath(std::string_view path);
 void ResetCurrentDirectory();
 
-// A byte range of a file.
+// A byte range of a resource file: bulk data (encoded audio, streamed image
+// data) stored beside an asset instead of inside it. An empty path means no
+// data. Stored as "StreamedResource": the path, aligned to 4, then offset and
+// size as UInt64.
 struct StreamedResource
 {
-    EngineString path;
-    uint64_t offset = 0;
-    uint64_t size = 0;
+    EngineString m_Source;
+    uint64_t m_Offset = 0;
+    uint64_t m_Size = 0;
+
+    static const char* GetTypeString() { return "StreamedResource"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        // 1: hidden in the inspector (the string's own array node carries it too).
+        transfer.Transfer(m_Source, "m_Source", 1);
+        transfer.Transfer(m_Offset, "m_Offset", 1);
+        transfer.Transfer(m_Size, "m_Size", 1);
+    }
 
     bool operator==(const StreamedResource& other) const
     {
-        return path == other.path && offset == other.offset && size == other.size;
+        return m_Source == other.m_Source && m_Offset == other.m_Offset && m_Size == other.m_Size;
     }
     bool operator!=(const StreamedResource& other) const { return !(*this == other); }
 };

@@ -13,11 +13,42 @@ public:
     virtual void SetCapsuleHeight(Object& collider, float height) = 0;
 };
 
+// The audio module (Runtime/Audio): the player loop's fixed and frame steps,
+// the pause states, and the script components' audio filters. Main thread.
+class AudioCustomFilter;
+class MonoBehaviour;
+namespace FMOD
+{
+class DSP;
+}
+
 class IAudio
 {
 public:
     virtual ~IAudio() = default;
-    virtual void SetPaused(bool paused) = 0;
+    // The listener pause: sources that ignore it keep playing.
+    virtual void SetPause(bool paused) { (void)paused; }
+    // The player's pause state: every source pauses.
+    virtual void SetPlayerPause(bool paused) = 0;
+    // Each fixed step of the player loop.
+    virtual void FixedUpdate() {}
+    // Once a frame, after the scripts' late update.
+    virtual void Update() {}
+    virtual void OnPlayerCleanup() {}
+    // Once a frame, after the update manager's step.
+    virtual void OnFrameUpdated() {}
+    virtual void OnUnloadUnusedAssets() {}
+    virtual void ReservedOperation8() {}
+    virtual void ReservedOperation9() {}
+    virtual Object* CreateAudioClipFromStream() { return nullptr; }
+    virtual bool IsFormatSupported(const char* extension) { (void)extension; return false; }
+    virtual FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) { (void)filter; return nullptr; }
+    virtual AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) { (void)behaviour; return nullptr; }
+    virtual void DestroyAudioCustomFilter(AudioCustomFilter* filter) { (void)filter; }
+    virtual FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter* filter) { (void)filter; return nullptr; }
+    virtual void SetBypassOnDSP(FMOD::DSP* dsp, bool bypass) { (void)dsp; (void)bypass; }
+    // The audio manager's post-load step with the mode.
+    virtual void AudioManagerPostLoad(int mode) { (void)mode; }
     // A single scene load is about to destroy the previous scene.
     virtual void BeforeLevelUnload() {}
 };

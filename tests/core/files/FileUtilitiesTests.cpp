@@ -102,7 +102,7 @@ TEST_F(FileUtilitiesTest, PersistentDataAndCurrentDirectory)
     StreamedResource a{"clip", 10, 20};
     StreamedResource b{"clip", 10, 20};
     EXPECT_EQ(a, b);
-    b.size = 21;
+    b.m_Size = 21;
     EXPECT_NE(a, b);
 }
 

@@ -1,0 +1,90 @@
+#include "Runtime/Audio/Audio.h"
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/LevelLoading.h"
+#include "Runtime/objects/services/ModuleServices.h"
+
+#include "Platform/fmod/FMOD.h"
+
+namespace
+{
+// The engine core reaches audio only through this: each operation forwards
+// to the audio manager, the sound manager or the script filters.
+class AudioModule final : public IAudio
+{
+public:
+    void SetPause(bool paused) override
+    {
+        if (AudioManager* manager = GetAudioManagerPointer())
+            manager->SetListenerPause(paused);
+    }
+    void SetPlayerPause(bool paused) override
+    {
+        if (AudioManager* manager = GetAudioManagerPointer())
+            manager->SetPlayerPause(paused);
+    }
+    void FixedUpdate() override
+    {
+        if (AudioManager* manager = GetAudioManagerPointer())
+            manager->FixedUpdate();
+    }
+    void Update() override
+    {
+        if (AudioManager* manager = GetAudioManagerPointer())
+            manager->Update();
+        if (SoundManager* sounds = GetSoundManager())
+            sounds->Update();
+    }
+    void SetBypassOnDSP(FMOD::DSP* dsp, bool bypass) override
+    {
+        if (dsp != nullptr)
+            dsp->setBypass(bypass);
+    }
+    void AudioManagerPostLoad(int mode) override
+    {
+        if (AudioManager* manager = GetAudioManagerPointer())
+            manager->PostLoad(mode);
+    }
+};
+
+void CreateAudioModule()
+{
+    SetIAudio(velto::NewWithLabel<AudioModule>(kMemLabelAudio));
+}
+
+void DestroyAudioModule()
+{
+    IAudio* module = GetIAudio();
+    SetIAudio(nullptr);
+    velto::DeleteWithLabel(static_cast<AudioModule*>(module), kMemLabelAudio);
+}
+
+void NoAudioModuleWork() {}
+
+void RegisterAudioModuleCallbacks(ModuleCallbackLists& lists)
+{
+    lists.initialize.Register(&CreateAudioModule);
+    lists.registeredUnused.Register(&NoAudioModuleWork);
+    lists.cleanup.Register(&DestroyAudioModule);
+}
+
+const ModuleRegistrationRow kAudioModuleRows[] = {
+    {"Audio", &RegisterAudioModuleCallbacks},
+};
+
+const ClassRegistrationRow kAudioClassRows[] = {
+    {kClassAudioManager, &AudioManager::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassSampleClip, &SampleClip::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassAudioClip, &AudioClip::RegisterClass, nullptr, nullptr, nullptr},
+};
+} // namespace
+
+void RegisterAudio()
+{
+    AddClassRegistrationRows(kAudioClassRows);
+    AddModuleRegistrationRows(kAudioModuleRows);
+}
