@@ -6,9 +6,7 @@
 #include "tests/camera/PlayerCapture.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tools/databuild/DataBuilder.h"
-#include "tools/databuild/SampleScene.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -18,30 +16,12 @@ namespace fs = std::filesystem;
 
 constexpr int kFrames = 4;
 
-// A Data folder of these options with the sample's script fields written:
-// the builder runs the managed runtime, started on the folder's own metadata.
-std::string BuildScriptedDataFolder(const databuild::DataBuildOptions& options)
-{
-    std::string root = (fs::temp_directory_path() / "velto-data-XXXXXX").string();
-    if (mkdtemp(root.data()) == nullptr)
-        return "";
-    const std::string data = root + "/Data";
-    std::string error;
-    if (!databuild::StartScriptingForSampleScene(data, &error) ||
-        !databuild::BuildDataFolder(data, options, nullptr, &error))
-    {
-        ADD_FAILURE() << error;
-        return "";
-    }
-    return data;
-}
-
 TEST(CameraGolden, TheBuiltCanvasSampleRendersAsTheGoldenPicture)
 {
     objects_test::EnsureObjectModel();
     databuild::DataBuildOptions options;
     options.canvasScene = true;
-    const std::string data = BuildScriptedDataFolder(options);
+    const std::string data = camera_test::BuildScriptedDataFolder(options);
     ASSERT_FALSE(data.empty());
     const std::string failure = camera_test::CaptureWithPlayer(data, "canvas_sample", kFrames);
     databuild::RemoveTemporaryDataFolder(data);
@@ -83,7 +63,7 @@ TEST(CameraGolden, TheBuiltUIMenuRendersAsTheGoldenPicturesAtTwoScreenSizes)
     objects_test::EnsureObjectModel();
     databuild::DataBuildOptions options;
     options.uiMenuScene = true;
-    const std::string data = BuildScriptedDataFolder(options);
+    const std::string data = camera_test::BuildScriptedDataFolder(options);
     ASSERT_FALSE(data.empty());
     const struct
     {

@@ -1,10 +1,13 @@
 #include "tests/camera/PlayerCapture.h"
 
 #include "tests/camera/GoldenPictures.h"
+#include "tools/databuild/DataBuilder.h"
+#include "tools/databuild/SampleScene.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace camera_test
 {
@@ -25,5 +28,21 @@ std::string CaptureWithPlayer(const std::string& dataFolder, const std::string& 
     std::error_code ec;
     fs::copy_file(captured / last, out / "actual.png", fs::copy_options::overwrite_existing, ec);
     return ec ? "no frame " + (captured / last).string() : std::string();
+}
+
+std::string BuildScriptedDataFolder(const databuild::DataBuildOptions& options)
+{
+    std::string root = (fs::temp_directory_path() / "velto-data-XXXXXX").string();
+    if (mkdtemp(root.data()) == nullptr)
+        return "";
+    const std::string data = root + "/Data";
+    std::string error;
+    if (!databuild::StartScriptingForSampleScene(data, &error) ||
+        !databuild::BuildDataFolder(data, options, nullptr, &error))
+    {
+        ADD_FAILURE() << error;
+        return "";
+    }
+    return data;
 }
 } // namespace camera_test

@@ -8,12 +8,10 @@
 #include "tests/camera/PlayerCapture.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tools/databuild/DataBuilder.h"
-#include "tools/databuild/SampleScene.h"
 #include "tools/databuild/TweenContent.h"
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <vector>
@@ -26,22 +24,6 @@ using L = databuild::TweenContentLayout;
 
 constexpr int kFrames = 130;
 constexpr const char* kName = "tween_sample";
-
-std::string BuildScriptedDataFolder(const databuild::DataBuildOptions& options)
-{
-    std::string root = (fs::temp_directory_path() / "velto-data-XXXXXX").string();
-    if (mkdtemp(root.data()) == nullptr)
-        return "";
-    const std::string data = root + "/Data";
-    std::string error;
-    if (!databuild::StartScriptingForSampleScene(data, &error) ||
-        !databuild::BuildDataFolder(data, options, nullptr, &error))
-    {
-        ADD_FAILURE() << error;
-        return "";
-    }
-    return data;
-}
 
 bool LoadFrame(int frame, camera_test::Picture& out)
 {
@@ -140,7 +122,7 @@ TEST(TweenScene, ThePlayedSampleMovesOneSquareAlongItsPathAndFadesTheOtherOutAnd
     objects_test::EnsureObjectModel();
     databuild::DataBuildOptions options;
     options.tweenScene = true;
-    const std::string data = BuildScriptedDataFolder(options);
+    const std::string data = camera_test::BuildScriptedDataFolder(options);
     ASSERT_FALSE(data.empty());
     const std::string failure = camera_test::CaptureWithPlayer(data, kName, kFrames, "--fixed-fps 60");
     databuild::RemoveTemporaryDataFolder(data);
