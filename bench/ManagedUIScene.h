@@ -17,16 +17,22 @@
 #include "Runtime/player/EngineRegistration.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/TimeManager.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/text/Font.h"
 #include "Runtime/ui/Canvas.h"
 #include "managed/engine-api/Canvas.h"
 #include "managed/engine-api/Objects.h"
+#include "managed/engine-api/Fonts.h"
 #include "managed/engine-api/Sprites.h"
 #include "managed/engine-api/Textures.h"
 #include "tests/support/RecordingGfxDevice.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace benchui
 {
@@ -73,6 +79,26 @@ velto::test::RecordingGfxDevice* gDevice = nullptr;
     InitializeScreenManager();
     SetRenderingSizeFromSurface(800, 600);
     return true;
+}
+
+// A dynamic font as the data builder makes the built-in one (DejaVu Sans,
+// size 16); null when the font file is missing.
+[[maybe_unused]] VE::Font* NewDejaVuFont()
+{
+    static std::vector<char> bytes;
+    if (bytes.empty())
+    {
+        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (bytes.empty())
+            return nullptr;
+    }
+    ::Font* font = ::Font::CreateDynamicFont({}, 16);
+    font->SetName("Arial.ttf");
+    font->SetFontData(bytes.data(), bytes.size());
+    font->LoadDynamicFont();
+    font->ResetCachedTexture();
+    return reinterpret_cast<VE::Font*>(GetOrCreateScriptingObject(font));
 }
 
 [[maybe_unused]] void StopManagedUI()

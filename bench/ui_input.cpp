@@ -18,6 +18,7 @@
 #include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/TimeManager.h"
 #include "Runtime/text/Font.h"
+#include "bench/ManagedUIScene.h"
 #include "bench/support/BenchMain.h"
 #include "managed/engine-api/Objects.h"
 #include "managed/ui/CanvasUpdateRegistry.h"
@@ -36,11 +37,9 @@ namespace
 using namespace VeltoEngine::UI;
 namespace VE = VeltoEngine;
 
-const char* const kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kLength = 1000;
 constexpr int32_t kInPlacePlatform = 2;
 
-std::vector<char> gFontBytes;
 // Globals, so the collector sees them.
 VE::Font* gFont = nullptr;
 VE::GameObject* gCanvas = nullptr;
@@ -95,50 +94,14 @@ void Rebuild()
 
 bool SetUp()
 {
-    std::ifstream in(kFontPath, std::ios::binary);
-    gFontBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (gFontBytes.empty())
+    if (!benchui::StartManagedUI("velto-bench-ui-input"))
+        return false;
+    gFont = benchui::NewDejaVuFont();
+    if (gFont == nullptr)
     {
-        std::fprintf(stderr, "input field bench: %s is missing (fonts-dejavu-core)\n", kFontPath);
+        std::fprintf(stderr, "input field bench: the DejaVu font is missing (fonts-dejavu-core)\n");
         return false;
     }
-    RegisterEngineModules();
-    const std::filesystem::path data = std::filesystem::temp_directory_path() / "velto-bench-ui-input";
-    std::filesystem::create_directories(data / "Metadata");
-    std::string error;
-    if (!ambrel::WriteMetadataFile((data / "Metadata" / "global-metadata.dat").c_str(), &error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return false;
-    }
-    const char* argv[] = {""};
-    StartObjectModelClasses();
-    if (!InitializeScriptingRuntime(data.c_str(), data.c_str(), 1, argv))
-    {
-        std::fprintf(stderr, "the managed runtime did not start\n");
-        return false;
-    }
-    MonoManager* manager = NewObject<MonoManager>();
-    manager->GetAssemblyNames() = {"VeltoEngine.dll", "VeltoEngine.UI.dll"};
-    manager->PostLoad(kPostLoadFromFile);
-    SetManagerSlot(kMonoManagerSlot, manager);
-    if (GetTagManagerPtr() == nullptr)
-    {
-        TagManager* tags = NewObject<TagManager>();
-        tags->Reset();
-        SetManagerSlot(kTagManagerSlot, tags);
-    }
-    TimeManager* time = NewObject<TimeManager>();
-    time->ResetTime(true);
-    SetManagerSlot(kTimeManagerSlot, time);
-
-    // The font the data builder makes: DejaVu Sans, dynamic, size 16.
-    ::Font* font = ::Font::CreateDynamicFont({}, 16);
-    font->SetName("Arial.ttf");
-    font->SetFontData(gFontBytes.data(), gFontBytes.size());
-    font->LoadDynamicFont();
-    font->ResetCachedTexture();
-    gFont = reinterpret_cast<VE::Font*>(GetOrCreateScriptingObject(font));
 
     gCanvas = static_cast<VE::GameObject*>(ambrel::NewObject(VE::ManagedClassOf<VE::GameObject>()));
     gCanvas->CtorWithName(ambrel::NewString("Canvas"));
@@ -185,6 +148,7 @@ void TearDown()
     for (InputField* f : {gInPlace, gKeyboard})
         if (f != nullptr && f->m_InputGenerator != nullptr)
             f->m_InputGenerator->Dispose();
+    benchui::StopManagedUI();
 }
 
 // A character typed at the end, then deleted again, alternately.

@@ -30,12 +30,6 @@
 #include "managed/ui/LayoutGroupBase.h"
 #include "managed/ui/Text.h"
 
-#include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/text/Font.h"
-
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -47,20 +41,6 @@ namespace UIM = VE::UI;
 // ---- the label ------------------------------------------------------------------------------------------------
 using Label = UIM::Text;
 constexpr const char* kLabel = "label: Text";
-
-// A dynamic font as the data builder makes the built-in one.
-VE::Font* NewDejaVuFont()
-{
-    static std::vector<char> bytes;
-    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    Font* font = Font::CreateDynamicFont({}, 16);
-    font->SetName("Arial.ttf");
-    font->SetFontData(bytes.data(), bytes.size());
-    font->LoadDynamicFont();
-    font->ResetCachedTexture();
-    return reinterpret_cast<VE::Font*>(GetOrCreateScriptingObject(font));
-}
 
 void SetUpLabel(Label* label, VE::Font* font, int row)
 {
