@@ -50,6 +50,9 @@ public:
     bool InstanceIDToGlobal(InstanceID id, GlobalObjectID& out) const;
     // 0 for file index -1, or when no ID is left (logged).
     InstanceID GlobalToInstanceID(const GlobalObjectID& id);
+    // The same for path IDs of one file into out; one descent of the map for
+    // a run of ascending path IDs instead of one per object.
+    void GlobalToInstanceIDs(int32_t fileIndex, const int64_t* pathIDs, size_t count, InstanceID* out);
     void Remove(InstanceID id);
     // False, and no range, when the IDs of pathIDs would not fit below
     // kMaxInstanceID (path IDs beyond that are refused, never wrapped).
