@@ -203,8 +203,9 @@ struct PersistentManager::ThreadedTable
 {
     typedef google::dense_hash_map<InstanceID, ThreadedEntry, InstanceIDHash> Map;
     Map map;
-    // Counts the changes that may move entries (inserts, resizes, clears),
-    // so a held entry pointer is known to be good while it stays the same.
+    // Counts the changes that may move or remove entries (inserts, resizes,
+    // erases, clears), so a held entry pointer is known to be good while it
+    // stays the same.
     uint64_t moves = 0;
     ThreadedTable()
     {
@@ -758,6 +759,13 @@ PersistentManager::ThreadedEntry* PersistentManager::GetOrProduceThreadedEntry(S
             entry->loadRequested = true;
         return entry;
     }
+    return ProduceThreadedEntry(file, fileIndex, pathID, id, requestLoad);
+}
+
+PersistentManager::ThreadedEntry* PersistentManager::ProduceThreadedEntry(SerializedFile& file, int fileIndex,
+                                                                          int64_t pathID, InstanceID id,
+                                                                          bool requestLoad)
+{
     Object* obj = ProduceObject(file, fileIndex, pathID, id);
     if (obj == nullptr)
         return nullptr;
@@ -792,6 +800,8 @@ Object* PersistentManager::ReadIntoEntry(SerializedFile& file, int fileIndex, in
     if (failed)
         *failed = false;
     Object* obj = nullptr;
+    ThreadedEntry* held = nullptr;
+    uint64_t heldMoves = 0;
     {
         MutexAutoLock lock(m_ThreadedMutex);
         ThreadedEntry* entry = m_Threaded->Find(id);
@@ -801,11 +811,14 @@ Object* PersistentManager::ReadIntoEntry(SerializedFile& file, int fileIndex, in
         if (entry != nullptr)
             entry->loadRequested = true;
         else
-            entry = GetOrProduceThreadedEntry(file, fileIndex, pathID, id, true);
+            entry = ProduceThreadedEntry(file, fileIndex, pathID, id, true);
         if (entry == nullptr)
             return nullptr;
-        // The read adds entries, which may move this one: keep the object only.
+        // The read may add entries, which may move this one: the completion
+        // looks it up again unless the table's move count says otherwise.
         obj = entry->object;
+        held = entry;
+        heldMoves = m_Threaded->moves;
     }
     const int savedActive = m_ActiveFileIndex;
     m_ActiveFileIndex = fileIndex;
@@ -823,16 +836,17 @@ Object* PersistentManager::ReadIntoEntry(SerializedFile& file, int fileIndex, in
                           id);
         ResetAfterFailedRead(*obj);
     }
-    CompleteThreadedObject(id, storedTree, readWithTypeTree, readFailed);
+    CompleteThreadedObject(id, storedTree, readWithTypeTree, readFailed, held, heldMoves);
     if (failed)
         *failed = readFailed;
     return readFailed ? nullptr : obj;
 }
 
-void PersistentManager::CompleteThreadedObject(InstanceID id, TypeTree* storedTree, bool readWithTypeTree, bool failed)
+void PersistentManager::CompleteThreadedObject(InstanceID id, TypeTree* storedTree, bool readWithTypeTree, bool failed,
+                                               ThreadedEntry* held, uint64_t heldMoves)
 {
     MutexAutoLock lock(m_ThreadedMutex);
-    ThreadedEntry* entry = m_Threaded->Find(id);
+    ThreadedEntry* entry = held != nullptr && m_Threaded->moves == heldMoves ? held : m_Threaded->Find(id);
     if (entry == nullptr)
         return;
     if (!failed)
@@ -1083,6 +1097,7 @@ Object* PersistentManager::IntegrateEntryAndUnlock(InstanceID id)
     }
     Object* obj = it->second.object;
     m_Threaded->map.erase(it);
+    ++m_Threaded->moves;
     const bool checkMembership = IsOtherSideOfMembershipRead(*obj);
     Object::RegisterWithInstanceID(obj);
     m_ThreadedMutex.Unlock();
@@ -1169,6 +1184,7 @@ void PersistentManager::MoveThreadedObjectsToQueue(const InstanceID* ids, int co
         if (it->second.object != nullptr)
             queue.Add(*it->second.object);
         m_Threaded->map.erase(it);
+        ++m_Threaded->moves;
     }
 }
 

@@ -225,9 +225,14 @@ private:
     Object* ProduceObject(SerializedFile& file, int fileIndex, int64_t pathID, InstanceID id);
     ThreadedEntry* GetOrProduceThreadedEntry(SerializedFile& file, int fileIndex, int64_t pathID, InstanceID id,
                                              bool requestLoad);
+    // The same for an ID known to have no entry yet (threaded-table mutex held).
+    ThreadedEntry* ProduceThreadedEntry(SerializedFile& file, int fileIndex, int64_t pathID, InstanceID id,
+                                        bool requestLoad);
     Object* ReadIntoEntry(SerializedFile& file, int fileIndex, int64_t pathID, InstanceID id, bool persistent,
                           bool* failed);
-    void CompleteThreadedObject(InstanceID id, TypeTree* storedTree, bool readWithTypeTree, bool failed);
+    // held: the entry as last seen, good while the table's move count is still heldMoves.
+    void CompleteThreadedObject(InstanceID id, TypeTree* storedTree, bool readWithTypeTree, bool failed,
+                                ThreadedEntry* held, uint64_t heldMoves);
     void LoadRemainingThreadedObjects();
     void PostLoadAllThreadedObjects();
     void DropAlreadyLoadedIDs(InstanceID* ids, int count);
