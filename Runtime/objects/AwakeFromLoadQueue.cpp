@@ -113,6 +113,9 @@ void AwakeFromLoadQueue::CheckLoadedMemberships()
         {
             for (const Item& item : queue)
             {
+                // Only components and game objects have a membership to check.
+                if (components ? !IsDerivedFrom(item.classID, kClassComponent) : item.classID != kClassGameObject)
+                    continue;
                 Object* obj = Object::IDToPointer(item.instanceID);
                 if (obj != nullptr && obj->IsDerivedFromClassID(kClassComponent) == components)
                     CheckLoadedMembership(*obj);

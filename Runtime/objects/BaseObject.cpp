@@ -16,22 +16,6 @@
 
 namespace
 {
-// Robert Jenkins' 32-bit integer mix.
-struct InstanceIDHash
-{
-    size_t operator()(InstanceID id) const
-    {
-        uint32_t a = static_cast<uint32_t>(id);
-        a = (a + 0x7ED55D16u) + (a << 12);
-        a = (a ^ 0xC761C23Cu) ^ (a >> 19);
-        a = (a + 0x165667B1u) + (a << 5);
-        a = (a + 0xD3A2646Cu) ^ (a << 9);
-        a = (a + 0xFD7046C5u) + (a << 3);
-        a = (a ^ 0xB55A4F09u) ^ (a >> 16);
-        return a;
-    }
-};
-
 typedef google::dense_hash_map<InstanceID, Object*, InstanceIDHash> InstanceIDMap;
 
 InstanceIDMap* gInstanceIDMap = nullptr;

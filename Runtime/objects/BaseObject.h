@@ -188,6 +188,28 @@ public:
     ObjectTableAutoLock& operator=(const ObjectTableAutoLock&) = delete;
 };
 
+// Hash of the instance-ID maps. IDs are handed out two apart and a load
+// takes a consecutive run of them, so runs of 16 neighbouring IDs keep
+// neighbouring buckets (a load and the passes over its sorted objects touch
+// each cache line once, not once per object); where a run lands is mixed, so
+// patterns in the high bits do not pile up in a few buckets.
+struct InstanceIDHash
+{
+    size_t operator()(InstanceID id) const
+    {
+        const uint32_t u = static_cast<uint32_t>(id) >> 1;
+        // Robert Jenkins' 32-bit integer mix of the run's number.
+        uint32_t a = u >> 4;
+        a = (a + 0x7ED55D16u) + (a << 12);
+        a = (a ^ 0xC761C23Cu) ^ (a >> 19);
+        a = (a + 0x165667B1u) + (a << 5);
+        a = (a + 0xD3A2646Cu) ^ (a << 9);
+        a = (a + 0xFD7046C5u) + (a << 3);
+        a = (a ^ 0xB55A4F09u) ^ (a >> 16);
+        return (static_cast<size_t>(a) << 4) | (u & 15u);
+    }
+};
+
 // Buckets of the instance-ID map (sized for 65536 objects before it grows).
 size_t GetInstanceIDMapBucketCount();
 // Makes room in the instance-ID map for that many more objects at once, so

@@ -21,22 +21,6 @@ namespace
 {
 PersistentManager* gPersistentManager = nullptr;
 
-// Robert Jenkins' 32-bit integer mix.
-struct ThreadedIDHash
-{
-    size_t operator()(InstanceID id) const
-    {
-        uint32_t a = static_cast<uint32_t>(id);
-        a = (a + 0x7ED55D16u) + (a << 12);
-        a = (a ^ 0xC761C23Cu) ^ (a >> 19);
-        a = (a + 0x165667B1u) + (a << 5);
-        a = (a + 0xD3A2646Cu) ^ (a << 9);
-        a = (a + 0xFD7046C5u) + (a << 3);
-        a = (a ^ 0xB55A4F09u) ^ (a >> 16);
-        return a;
-    }
-};
-
 const char* const kRecursiveLoadMessage =
     "Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of C# "
     "classes may not load objects either eg. EditorGUIUtility.TextContent should be moved to OnEnable. See "
@@ -107,6 +91,49 @@ InstanceID InstanceIDRemapper::GlobalToInstanceID(const GlobalObjectID& id)
     return m_Highest;
 }
 
+void InstanceIDRemapper::GlobalToInstanceIDs(int32_t fileIndex, const int64_t* pathIDs, size_t count,
+                                             InstanceID* out)
+{
+    if (fileIndex == -1)
+    {
+        std::fill(out, out + count, 0);
+        return;
+    }
+    // The entry after the last one looked up (or made): for an ascending
+    // path ID it is where the map's search would end.
+    bool haveLast = false;
+    GlobalObjectID last;
+    auto next = m_GlobalToID.end();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const GlobalObjectID id{fileIndex, pathIDs[i]};
+        if (fileIndex == m_RangeFile && id.pathID >= 0 && id.pathID <= (m_RangeEnd - m_RangeStart) / 2)
+        {
+            out[i] = static_cast<InstanceID>(m_RangeStart + 2 * id.pathID);
+            continue;
+        }
+        auto it = haveLast && last < id && (next == m_GlobalToID.end() || !(next->first < id))
+                      ? next
+                      : m_GlobalToID.lower_bound(id);
+        if (it == m_GlobalToID.end() || !(it->first == id))
+        {
+            if (m_Highest > kMaxInstanceID - 2)
+            {
+                out[i] = GlobalToInstanceID(id); // logs and answers 0
+                haveLast = false;
+                continue;
+            }
+            m_Highest += 2;
+            it = m_GlobalToID.emplace_hint(it, id, m_Highest);
+            m_IDToGlobal.emplace_hint(m_IDToGlobal.end(), m_Highest, id);
+        }
+        out[i] = it->second;
+        last = id;
+        haveLast = true;
+        next = std::next(it);
+    }
+}
+
 void InstanceIDRemapper::Remove(InstanceID id)
 {
     auto it = m_IDToGlobal.find(id);
@@ -174,8 +201,12 @@ struct PersistentManager::ThreadedEntry
 
 struct PersistentManager::ThreadedTable
 {
-    typedef google::dense_hash_map<InstanceID, ThreadedEntry, ThreadedIDHash> Map;
+    typedef google::dense_hash_map<InstanceID, ThreadedEntry, InstanceIDHash> Map;
     Map map;
+    // Counts the changes that may move or remove entries (inserts, resizes,
+    // erases, clears), so a held entry pointer is known to be good while it
+    // stays the same.
+    uint64_t moves = 0;
     ThreadedTable()
     {
         map.set_empty_key(-1);
@@ -219,6 +250,7 @@ PersistentManager::~PersistentManager()
             if (pair.second.object != nullptr)
                 DestroyObjectMemory(pair.second.object);
         m_Threaded->map.clear();
+        ++m_Threaded->moves;
     }
     delete m_Threaded;
     delete m_Remapper;
@@ -727,10 +759,18 @@ PersistentManager::ThreadedEntry* PersistentManager::GetOrProduceThreadedEntry(S
             entry->loadRequested = true;
         return entry;
     }
+    return ProduceThreadedEntry(file, fileIndex, pathID, id, requestLoad);
+}
+
+PersistentManager::ThreadedEntry* PersistentManager::ProduceThreadedEntry(SerializedFile& file, int fileIndex,
+                                                                          int64_t pathID, InstanceID id,
+                                                                          bool requestLoad)
+{
     Object* obj = ProduceObject(file, fileIndex, pathID, id);
     if (obj == nullptr)
         return nullptr;
     ThreadedEntry entry{id, nullptr, obj, false, false, requestLoad, false};
+    ++m_Threaded->moves;
     return &m_Threaded->map.insert(std::make_pair(id, entry)).first->second;
 }
 
@@ -760,17 +800,25 @@ Object* PersistentManager::ReadIntoEntry(SerializedFile& file, int fileIndex, in
     if (failed)
         *failed = false;
     Object* obj = nullptr;
+    ThreadedEntry* held = nullptr;
+    uint64_t heldMoves = 0;
     {
         MutexAutoLock lock(m_ThreadedMutex);
         ThreadedEntry* entry = m_Threaded->Find(id);
         // Requested before: being read further up this thread, or read already.
         if (entry != nullptr && entry->loadRequested)
             return nullptr;
-        entry = GetOrProduceThreadedEntry(file, fileIndex, pathID, id, true);
+        if (entry != nullptr)
+            entry->loadRequested = true;
+        else
+            entry = ProduceThreadedEntry(file, fileIndex, pathID, id, true);
         if (entry == nullptr)
             return nullptr;
-        // The read adds entries, which may move this one: keep the object only.
+        // The read may add entries, which may move this one: the completion
+        // looks it up again unless the table's move count says otherwise.
         obj = entry->object;
+        held = entry;
+        heldMoves = m_Threaded->moves;
     }
     const int savedActive = m_ActiveFileIndex;
     m_ActiveFileIndex = fileIndex;
@@ -788,22 +836,27 @@ Object* PersistentManager::ReadIntoEntry(SerializedFile& file, int fileIndex, in
                           id);
         ResetAfterFailedRead(*obj);
     }
-    CompleteThreadedObject(id, storedTree, readWithTypeTree, readFailed);
+    CompleteThreadedObject(id, storedTree, readWithTypeTree, readFailed, held, heldMoves);
     if (failed)
         *failed = readFailed;
     return readFailed ? nullptr : obj;
 }
 
-void PersistentManager::CompleteThreadedObject(InstanceID id, TypeTree* storedTree, bool readWithTypeTree, bool failed)
+void PersistentManager::CompleteThreadedObject(InstanceID id, TypeTree* storedTree, bool readWithTypeTree, bool failed,
+                                               ThreadedEntry* held, uint64_t heldMoves)
 {
     MutexAutoLock lock(m_ThreadedMutex);
-    ThreadedEntry* entry = m_Threaded->Find(id);
+    ThreadedEntry* entry = held != nullptr && m_Threaded->moves == heldMoves ? held : m_Threaded->Find(id);
     if (entry == nullptr)
         return;
     if (!failed)
+    {
+        // PostLoadOnLoadingThread may add entries, which may move this one.
+        const uint64_t moves = m_Threaded->moves;
         entry->object->PostLoadOnLoadingThread();
-    // PostLoadOnLoadingThread may add entries.
-    entry = m_Threaded->Find(id);
+        if (m_Threaded->moves != moves)
+            entry = m_Threaded->Find(id);
+    }
     entry->storedTree = storedTree;
     entry->readWithTypeTree = readWithTypeTree;
     entry->failed = failed;
@@ -952,13 +1005,11 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, cons
     {
         if (!m_Remapper->PreallocateIDs(pathIDs, static_cast<size_t>(count), fileIndex))
             return true;
-        for (int i = 0; i < count; ++i)
-            outIDs[i] = m_Remapper->GlobalToInstanceID(GlobalObjectID{fileIndex, pathIDs[i]});
+        m_Remapper->GlobalToInstanceIDs(fileIndex, pathIDs, static_cast<size_t>(count), outIDs);
     }
     else
     {
-        for (int i = 0; i < count; ++i)
-            outIDs[i] = m_Remapper->GlobalToInstanceID(GlobalObjectID{fileIndex, pathIDs[i]});
+        m_Remapper->GlobalToInstanceIDs(fileIndex, pathIDs, static_cast<size_t>(count), outIDs);
         DropAlreadyLoadedIDs(outIDs, count);
     }
     // The file stays active through the callbacks too: they run inside the
@@ -967,6 +1018,7 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, cons
         // Room for the whole file at once, not a rehash per doubling.
         MutexAutoLock threaded(m_ThreadedMutex);
         m_Threaded->map.resize(m_Threaded->map.size() + static_cast<size_t>(count));
+        ++m_Threaded->moves;
     }
     const int savedActive = m_ActiveFileIndex;
     m_ActiveFileIndex = fileIndex;
@@ -1045,6 +1097,7 @@ Object* PersistentManager::IntegrateEntryAndUnlock(InstanceID id)
     }
     Object* obj = it->second.object;
     m_Threaded->map.erase(it);
+    ++m_Threaded->moves;
     const bool checkMembership = IsOtherSideOfMembershipRead(*obj);
     Object::RegisterWithInstanceID(obj);
     m_ThreadedMutex.Unlock();
@@ -1096,6 +1149,7 @@ void PersistentManager::PostLoadAllThreadedObjects()
             if (pair.second.object != nullptr)
                 queue.Add(*pair.second.object);
         m_Threaded->map.clear();
+        ++m_Threaded->moves;
     }
     queue.RegisterObjectsInIDMap();
     queue.AwakeAll();
@@ -1130,6 +1184,7 @@ void PersistentManager::MoveThreadedObjectsToQueue(const InstanceID* ids, int co
         if (it->second.object != nullptr)
             queue.Add(*it->second.object);
         m_Threaded->map.erase(it);
+        ++m_Threaded->moves;
     }
 }
 

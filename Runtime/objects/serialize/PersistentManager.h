@@ -50,6 +50,9 @@ public:
     bool InstanceIDToGlobal(InstanceID id, GlobalObjectID& out) const;
     // 0 for file index -1, or when no ID is left (logged).
     InstanceID GlobalToInstanceID(const GlobalObjectID& id);
+    // The same for path IDs of one file into out; one descent of the map for
+    // a run of ascending path IDs instead of one per object.
+    void GlobalToInstanceIDs(int32_t fileIndex, const int64_t* pathIDs, size_t count, InstanceID* out);
     void Remove(InstanceID id);
     // False, and no range, when the IDs of pathIDs would not fit below
     // kMaxInstanceID (path IDs beyond that are refused, never wrapped).
@@ -222,9 +225,14 @@ private:
     Object* ProduceObject(SerializedFile& file, int fileIndex, int64_t pathID, InstanceID id);
     ThreadedEntry* GetOrProduceThreadedEntry(SerializedFile& file, int fileIndex, int64_t pathID, InstanceID id,
                                              bool requestLoad);
+    // The same for an ID known to have no entry yet (threaded-table mutex held).
+    ThreadedEntry* ProduceThreadedEntry(SerializedFile& file, int fileIndex, int64_t pathID, InstanceID id,
+                                        bool requestLoad);
     Object* ReadIntoEntry(SerializedFile& file, int fileIndex, int64_t pathID, InstanceID id, bool persistent,
                           bool* failed);
-    void CompleteThreadedObject(InstanceID id, TypeTree* storedTree, bool readWithTypeTree, bool failed);
+    // held: the entry as last seen, good while the table's move count is still heldMoves.
+    void CompleteThreadedObject(InstanceID id, TypeTree* storedTree, bool readWithTypeTree, bool failed,
+                                ThreadedEntry* held, uint64_t heldMoves);
     void LoadRemainingThreadedObjects();
     void PostLoadAllThreadedObjects();
     void DropAlreadyLoadedIDs(InstanceID* ids, int count);

@@ -127,10 +127,12 @@ struct IsPPtr<PPtr<T>> : std::true_type
     typedef T Target;
 };
 
+// Made once per class: type-checked reads ask for it per reference.
 template <class T>
-inline std::string PPtrTypeName()
+inline const std::string& PPtrTypeName()
 {
-    return std::string("PPtr<") + T::GetClassStringStatic() + ">";
+    static const std::string name = std::string("PPtr<") + T::GetClassStringStatic() + ">";
+    return name;
 }
 
 template <class C>

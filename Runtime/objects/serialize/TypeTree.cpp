@@ -58,30 +58,6 @@ bool ReadString(const uint8_t*& cursor, const uint8_t* end, const char*& out)
 }
 }
 
-const TypeTreeNode* TypeTreeIterator::operator->() const { return &m_Tree->Nodes()[m_Index]; }
-
-TypeTreeIterator TypeTreeIterator::Children() const
-{
-    const auto& nodes = m_Tree->Nodes();
-    if (m_Index + 1 < nodes.size() && nodes[m_Index + 1].m_Level == nodes[m_Index].m_Level + 1)
-        return TypeTreeIterator(m_Tree, m_Index + 1);
-    return TypeTreeIterator();
-}
-
-TypeTreeIterator TypeTreeIterator::Next() const
-{
-    const auto& nodes = m_Tree->Nodes();
-    const uint8_t level = nodes[m_Index].m_Level;
-    for (uint32_t i = m_Index + 1; i < nodes.size(); ++i)
-    {
-        if (nodes[i].m_Level == level)
-            return TypeTreeIterator(m_Tree, i);
-        if (nodes[i].m_Level < level)
-            break;
-    }
-    return TypeTreeIterator();
-}
-
 TypeTreeIterator TypeTreeIterator::Father() const
 {
     const auto& nodes = m_Tree->Nodes();
@@ -99,9 +75,6 @@ TypeTreeIterator TypeTreeIterator::Last() const
         it = n;
     return it;
 }
-
-const char* TypeTreeIterator::Name() const { return m_Tree->GetString(GetNode().m_Name); }
-const char* TypeTreeIterator::Type() const { return m_Tree->GetString(GetNode().m_Type); }
 
 int32_t TypeTreeIterator::ByteOffset() const
 {
@@ -167,16 +140,6 @@ uint32_t TypeTree::InternString(const char* name)
     m_StringBuffer.resize_uninitialized(offset + length + 1);
     std::memcpy(m_StringBuffer.data() + offset, name, length + 1);
     return offset;
-}
-
-const char* TypeTree::GetString(uint32_t offset) const
-{
-    if (offset & kCommonStringOffsetBit)
-    {
-        offset &= ~kCommonStringOffsetBit;
-        return offset < kCommonTypeStringsSize ? kCommonTypeStrings + offset : "";
-    }
-    return offset < m_StringBuffer.size() ? m_StringBuffer.data() + offset : "";
 }
 
 void TypeTree::SetNodeType(const TypeTreeIterator& node, const char* name) { Node(node).m_Type = InternString(name); }

@@ -95,6 +95,44 @@ private:
     dynamic_array<int32_t> m_ByteOffsets;
 };
 
+// The iterator's steps are inline: a type-checked read takes several per field.
+inline const TypeTreeNode* TypeTreeIterator::operator->() const { return &m_Tree->Nodes()[m_Index]; }
+
+inline TypeTreeIterator TypeTreeIterator::Children() const
+{
+    const auto& nodes = m_Tree->Nodes();
+    if (m_Index + 1 < nodes.size() && nodes[m_Index + 1].m_Level == nodes[m_Index].m_Level + 1)
+        return TypeTreeIterator(m_Tree, m_Index + 1);
+    return TypeTreeIterator();
+}
+
+inline TypeTreeIterator TypeTreeIterator::Next() const
+{
+    const auto& nodes = m_Tree->Nodes();
+    const uint8_t level = nodes[m_Index].m_Level;
+    for (uint32_t i = m_Index + 1; i < nodes.size(); ++i)
+    {
+        if (nodes[i].m_Level == level)
+            return TypeTreeIterator(m_Tree, i);
+        if (nodes[i].m_Level < level)
+            break;
+    }
+    return TypeTreeIterator();
+}
+
+inline const char* TypeTree::GetString(uint32_t offset) const
+{
+    if (offset & kCommonStringOffsetBit)
+    {
+        offset &= ~kCommonStringOffsetBit;
+        return offset < kCommonTypeStringsSize ? kCommonTypeStrings + offset : "";
+    }
+    return offset < m_StringBuffer.size() ? m_StringBuffer.data() + offset : "";
+}
+
+inline const char* TypeTreeIterator::Name() const { return m_Tree->GetString(GetNode().m_Name); }
+inline const char* TypeTreeIterator::Type() const { return m_Tree->GetString(GetNode().m_Type); }
+
 // Names equal by common offset, else by characters; null equals only null.
 bool TypeNamesEqual(const char* a, const char* b);
 // Structural equality of two subtrees (names, types, sizes, versions and the

@@ -213,6 +213,77 @@ TEST_F(PersistentManagerTest, RangesThatWouldReachTheRunTimeIDsAreRefused)
     EXPECT_EQ(1u, log.Entries().size());
 }
 
+// A file's path IDs mapped at once answer exactly what one call per path ID
+// does, whatever the order and whichever IDs exist already.
+TEST_F(PersistentManagerTest, PathIDsMappedAtOnceMatchOneByOne)
+{
+    struct Case
+    {
+        const char* name;
+        InstanceID highest;
+        std::vector<int64_t> known; // of file 1, mapped first, with file 0 and 2 around
+        std::vector<int64_t> batch;
+        bool range;                 // path IDs 0 to 4 preallocated
+    } cases[] = {
+        {"all new, ascending", 0, {}, {1, 2, 3, 4, 5}, false},
+        {"all known", 0, {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}, false},
+        {"known and new interleaved", 0, {2, 4, 9}, {1, 2, 3, 4, 5, 9, 10}, false},
+        {"descending and repeated", 0, {3, 7}, {9, 7, 7, 5, 3, 1, 3, 9}, false},
+        {"negative and huge path IDs", 0, {-4}, {-8, -4, 0, int64_t(1) << 40, INT64_MAX}, false},
+        {"range and outside it", 0, {8}, {-1, 0, 2, 4, 5, 8, 9}, true},
+        {"running dry part-way", InstanceIDRemapper::kMaxInstanceID - 4, {3}, {1, 2, 3, 4, 5}, false},
+    };
+    for (const Case& c : cases)
+    {
+        InstanceIDRemapper one, batch;
+        LogCapture setupLog; // the dry case refuses file 2's entry
+        for (InstanceIDRemapper* r : {&one, &batch})
+        {
+            r->SetHighestInstanceID(c.highest);
+            r->GlobalToInstanceID(GlobalObjectID{0, 6});
+            for (int64_t pathID : c.known)
+                r->GlobalToInstanceID(GlobalObjectID{1, pathID});
+            r->GlobalToInstanceID(GlobalObjectID{2, 1});
+            if (c.range)
+            {
+                const int64_t top = 4;
+                ASSERT_TRUE(r->PreallocateIDs(&top, 1, 1));
+            }
+        }
+        std::vector<InstanceID> expected, got(c.batch.size(), -7);
+        size_t expectedErrors = 0;
+        {
+            LogCapture log;
+            for (int64_t pathID : c.batch)
+                expected.push_back(one.GlobalToInstanceID(GlobalObjectID{1, pathID}));
+            expectedErrors = log.Entries().size();
+        }
+        LogCapture log;
+        batch.GlobalToInstanceIDs(1, c.batch.data(), c.batch.size(), got.data());
+        EXPECT_EQ(expected, got) << c.name;
+        EXPECT_EQ(expectedErrors, log.Entries().size()) << c.name;
+        EXPECT_EQ(one.GetHighestInstanceID(), batch.GetHighestInstanceID()) << c.name;
+        EXPECT_EQ(one.GetMappedCount(), batch.GetMappedCount()) << c.name;
+        for (InstanceID id : got)
+        {
+            GlobalObjectID a, b;
+            EXPECT_EQ(one.InstanceIDToGlobal(id, a), batch.InstanceIDToGlobal(id, b)) << c.name;
+            EXPECT_TRUE(a == b) << c.name << " " << id;
+        }
+        // Both maps go on alike afterwards.
+        EXPECT_EQ(one.GlobalToInstanceID(GlobalObjectID{1, 11}), batch.GlobalToInstanceID(GlobalObjectID{1, 11}))
+            << c.name;
+        EXPECT_EQ(one.GlobalToInstanceID(GlobalObjectID{2, 1}), batch.GlobalToInstanceID(GlobalObjectID{2, 1}))
+            << c.name;
+    }
+    InstanceIDRemapper none;
+    const int64_t pathIDs[] = {1, 2};
+    InstanceID out[] = {5, 5};
+    none.GlobalToInstanceIDs(-1, pathIDs, 2, out);
+    EXPECT_EQ(0, out[0] | out[1]);
+    EXPECT_EQ(0u, none.GetMappedCount());
+}
+
 TEST_F(PersistentManagerTest, SceneFileWithHugePathIDsIsRefusedWithPreallocation)
 {
     Velto::GameObject& go = objects_test::NewGameObject("Far");
