@@ -283,7 +283,11 @@ GameObject* StandardControlFactory::MakeInputField(StandardControlSprites sprite
     GameObject* textObject = Child("Text", root);
 
     AddImage(root, sprites.inputFieldSprite, true, true);
+    // A field listens to its text graphic from when it is enabled: it is
+    // wired while off, so that a font or size given to the text later still
+    // reaches its label.
     auto* field = Add<InputField>(root);
+    field->set_enabled(false);
 
     Text* text = AddText(textObject, "");
     text->set_richText(false);
@@ -306,6 +310,7 @@ GameObject* StandardControlFactory::MakeInputField(StandardControlSprites sprite
 
     field->set_textGraphic(text);
     field->set_placeholder(prompt);
+    field->set_enabled(true);
     return root;
 }
 

@@ -546,6 +546,25 @@ TEST_F(ControlFactoryTest, TheMadeInputFieldShowsItsTextInPlaceOfThePrompt)
     EXPECT_TRUE(prompt->get_enabled());
 }
 
+// The field follows its text graphic from the start: given a value before
+// the caller gives its texts a font, it shows the value once the font is
+// there, as a field whose parts were wired before it was enabled does.
+TEST_F(ControlFactoryTest, TheMadeInputFieldShowsAValueGivenBeforeItsFontOnceTheFontArrives)
+{
+    VE::GameObject* root = F::MakeInputField(sprites);
+    RectOf(root)->SetParent(scene.canvas->get_transform(), false);
+    auto* field = root->GetComponent<InputField>();
+    Text* text = At(root, "Text")->GetComponent<Text>();
+    Graphic* prompt = At(root, "Placeholder")->GetComponent<Graphic>();
+    field->set_text(ambrel::NewString("HELLO"));
+    EXPECT_EQ(Str(text->get_text()), "") << "nothing is laid out without a font";
+    text->set_font(font);
+    At(root, "Placeholder")->GetComponent<Text>()->set_font(font);
+    scene.Frame();
+    EXPECT_EQ(Str(text->get_text()), "HELLO");
+    EXPECT_FALSE(prompt->get_enabled());
+}
+
 TEST_F(ControlFactoryTest, TheMadeScrollViewKeepsItsVerticalBarWithTheContent)
 {
     VE::GameObject* root = MakeOnCanvas(&F::MakeScrollView);
