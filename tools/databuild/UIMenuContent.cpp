@@ -8,7 +8,6 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/RectTransform.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
-#include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/textures/ImageDecoders.h"
 #include "Runtime/textures/ImageOperations.h"
