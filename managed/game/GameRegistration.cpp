@@ -5,10 +5,12 @@
 void AMBREL_CLASSES_FUNCTION(SampleScripts)();
 void AMBREL_CLASSES_FUNCTION(CanvasSampleScripts)();
 void AMBREL_CLASSES_FUNCTION(TweenSampleScripts)();
+void AMBREL_CLASSES_FUNCTION(ControlSampleScripts)();
 
 void RegisterGameClasses()
 {
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(SampleScripts));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(CanvasSampleScripts));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(TweenSampleScripts));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(ControlSampleScripts));
 }

@@ -50,7 +50,8 @@
     X(VeltoUIScrollbar)                                                                                                \
     X(VeltoUIScrollRect)                                                                                               \
     X(VeltoUIDropdown)                                                                                                 \
-    X(VeltoUIInputField)
+    X(VeltoUIInputField)                                                                                               \
+    X(VeltoUIStandardControlFactory)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_UI_BLOCKS(VELTO_DECLARE_BLOCK)

@@ -10,6 +10,7 @@
 #include "tools/databuild/ShaderContent.h"
 #include "tools/databuild/TextureContent.h"
 #include "tools/databuild/TweenContent.h"
+#include "tools/databuild/UIControlsContent.h"
 #include "tools/databuild/UIMenuContent.h"
 #include "tools/databuild/WebContent.h"
 
@@ -34,6 +35,7 @@
 #include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/player/PlayerSettings.h"
 #include "Runtime/player/RegistrationLists.h"
+#include "managed/game/SampleScripts.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -107,9 +109,16 @@ void ConfigureManager(Object& manager, const DataBuildOptions& options)
         for (const ScriptComponentEntry& entry : options.scripts)
             if (std::find(names.begin(), names.end(), EngineString(entry.assembly.c_str())) == names.end())
                 names.push_back(entry.assembly.c_str());
-        // The menu's components are listed once its objects exist.
-        if (options.uiMenuScene && std::find(names.begin(), names.end(), EngineString(kUIMenuAssembly)) == names.end())
-            names.push_back(kUIMenuAssembly);
+        // The menu's and the controls sample's components are listed once
+        // their objects exist.
+        std::vector<const char*> later;
+        if (options.uiMenuScene || options.uiControlsScene)
+            later.push_back(kUIMenuAssembly);
+        if (options.uiControlsScene)
+            later.push_back(sample::kSampleAssembly);
+        for (const char* name : later)
+            if (std::find(names.begin(), names.end(), EngineString(name)) == names.end())
+                names.push_back(name);
     }
     if (BuildSettings* build = dynamic_instanceid_cast<BuildSettings>(&manager))
     {
@@ -332,8 +341,12 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
     physicsObjects.insert(physicsObjects.end(), tweenSample.scripted.begin(), tweenSample.scripted.end());
     const UIMenuContent menu = AddUIMenuContent(writer, pathID, report.sceneObjectCount, options.uiMenuScene);
     physicsObjects.insert(physicsObjects.end(), menu.scripted.begin(), menu.scripted.end());
+    const UIControlsContent controls =
+        AddUIControlsContent(writer, pathID, report.sceneObjectCount, options.uiControlsScene);
+    physicsObjects.insert(physicsObjects.end(), controls.scripted.begin(), controls.scripted.end());
     DataBuildOptions withMenu = options;
     AppendUIMenuScripts(menu, withMenu.scripts);
+    AppendUIControlsScripts(controls, withMenu.scripts);
     std::unique_ptr<BuildScriptingTables> tables;
     if (mono != nullptr && !withMenu.scripts.empty() && IsScriptingRuntimeInitialized())
         tables = std::make_unique<BuildScriptingTables>(mono->GetAssemblyNames());

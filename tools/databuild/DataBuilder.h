@@ -59,6 +59,10 @@ struct DataBuildOptions
     bool uiMenuScene = false;
     // The first scene also holds the tween sample (TweenContent.h) with its script.
     bool tweenScene = false;
+    // The first scene also holds the standard controls sample
+    // (UIControlsContent.h): a canvas on which a script makes every standard
+    // control with the control factory.
+    bool uiControlsScene = false;
     // The first scene also holds the lighting sample (LightingContent.h),
     // its camera on this rendering path; below 0 none.
     int lightingScenePath = -1;

@@ -4,9 +4,11 @@
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
+#include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/text/Font.h"
 #include "Runtime/textures/Texture2D.h"
 
 #include <cmath>
@@ -107,6 +109,22 @@ Texture2D* MakeContentWhiteTexture(const char* name)
     texture->SetPixels32(0, pixels.data(), int(pixels.size()));
     texture->Apply(false, false);
     return texture;
+}
+
+TextRenderingPrivate::Font* AddBuiltinFontStandIn(SerializedFileWriter& writer, SampleContent& content)
+{
+    size_t rowCount = 0;
+    const BuiltinResourceRow* rows = GetBuiltinResourceRows(rowCount);
+    for (size_t i = 0; i < rowCount; ++i)
+        if (rows[i].classID == kClassFont)
+        {
+            Font* font = NewObject<Font>();
+            writer.MapExternalObject(font->GetInstanceID(), writer.AddExternal(BuiltinResourceManager::kResourcePath),
+                                     rows[i].localID);
+            content.assets.push_back(font);
+            return font;
+        }
+    return nullptr;
 }
 
 void DisableOtherBehaviours(ClassID classID)

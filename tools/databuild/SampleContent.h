@@ -18,6 +18,10 @@ namespace Velto
 {
 class GameObject;
 }
+namespace TextRenderingPrivate
+{
+class Font;
+}
 
 namespace databuild
 {
@@ -63,6 +67,10 @@ Mesh* MakeContentCube(const char* name);
 // A 4 x 4 opaque white texture, so that a sample's look does not hang on
 // the built-in default textures.
 Texture2D* MakeContentWhiteTexture(const char* name);
+// Stands for the built-in font in the built-in resources file: references
+// to it are written as references into that file. Null when the build has
+// no font among its built-in resources.
+TextRenderingPrivate::Font* AddBuiltinFontStandIn(SerializedFileWriter& writer, SampleContent& content);
 // Disables every camera or light (by class) a sample did not make, so that
 // its picture depends on nothing else in the scene.
 void DisableOtherBehaviours(ClassID classID);

@@ -8,7 +8,6 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/RectTransform.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
-#include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/textures/ImageDecoders.h"
 #include "Runtime/textures/ImageOperations.h"
@@ -194,18 +193,7 @@ UIMenuContent AddUIMenuContent(SerializedFileWriter& writer, int64_t& pathID, si
                           0, kSpriteMeshFullRect, Vector4f(0, 0, 0, 0));
         content.plainSprite = b.Asset(plain);
     }
-    // The built-in font, through a stand-in for its object in that file.
-    size_t rowCount = 0;
-    const BuiltinResourceRow* rows = GetBuiltinResourceRows(rowCount);
-    for (size_t i = 0; i < rowCount; ++i)
-        if (rows[i].classID == kClassFont)
-        {
-            content.font = NewObject<Font>();
-            writer.MapExternalObject(content.font->GetInstanceID(),
-                                     writer.AddExternal(BuiltinResourceManager::kResourcePath), rows[i].localID);
-            content.assets.push_back(content.font);
-            break;
-        }
+    content.font = AddBuiltinFontStandIn(writer, content);
 
     Velto::GameObject& canvas = CreateGameObject("UI Menu Canvas", "RectTransform", "Canvas", nullptr);
     static_cast<UI::Canvas*>(canvas.FindComponentExact(kClassCanvas))->SetRenderMode(UI::kRenderOverlay);

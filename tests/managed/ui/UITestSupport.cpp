@@ -122,4 +122,9 @@ VE::GameObject* UIWorld::NewGameObject(const char* name, VE::GameObject* parent)
         m_Roots.push_back(go->m_InstanceID);
     return go;
 }
+
+void UIWorld::Own(VE::GameObject* root)
+{
+    m_Roots.push_back(root->m_InstanceID);
+}
 } // namespace uitest

@@ -40,6 +40,8 @@ public:
     void Frame(double dt = 0.02);
 
     VE::GameObject* NewGameObject(const char* name, VE::GameObject* parent = nullptr);
+    // A root made elsewhere, destroyed with the world.
+    void Own(VE::GameObject* root);
     template <typename T> T* Add(VE::GameObject* go)
     {
         T* component = go->AddComponent<T>();
