@@ -5,6 +5,7 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioScriptBufferManager.h"
+#include "Runtime/Audio/internal/AudioManagerHooks.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
@@ -22,6 +23,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <thread>
 
 using namespace audio_test;
@@ -359,4 +362,105 @@ TEST_F(AudioFilterTest, DestroyingTheScriptReleasesItsUnit)
     const int calls = filtertest::gCalls;
     EXPECT_GT(Peak(MixOne()), 0.1f) << "the mix passes unfiltered";
     EXPECT_EQ(filtertest::gCalls.load(), calls);
+}
+
+namespace
+{
+bool Eventually(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The peak of what reaches a plain unit placed after the filters.
+std::atomic<float> gObservedPeak{-1.0f};
+FMOD_RESULT Observe(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int inChannels, int outChannels)
+{
+    float peak = 0.0f;
+    for (unsigned int i = 0; i < length * unsigned(inChannels); ++i)
+        peak = std::max(peak, std::abs(in[i]));
+    for (unsigned int frame = 0; frame < length; ++frame)
+        for (int c = 0; c < outChannels; ++c)
+            out[frame * outChannels + c] = c < inChannels ? in[frame * inChannels + c] : 0.0f;
+    gObservedPeak.store(peak);
+    return FMOD_OK;
+}
+
+class ThreadedAudioFilterTest : public AudioFilterTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioFilterTest::SetUp();
+        audio::SetSystemCreatedHookForTests(nullptr); // the library's own mixer thread
+        gObservedPeak = -1.0f;
+    }
+    FMOD::DSP* AddObserver()
+    {
+        FMOD_DSP_DESCRIPTION description;
+        std::memset(&description, 0, sizeof(description));
+        description.read = &Observe;
+        FMOD::DSP* observer = nullptr;
+        EXPECT_EQ(FMOD_OK, System()->createDSP(&description, &observer));
+        EXPECT_EQ(FMOD_OK, manager->GetChannelGroup_FMODMaster()->addDSP(observer));
+        return observer;
+    }
+};
+} // namespace
+
+TEST_F(ThreadedAudioFilterTest, TheMixerThreadRunsTheScriptAndItsResultReachesTheMix)
+{
+    StartWithClip();
+    ASSERT_FALSE(FMOD::testing::OnMixerThread(System()));
+    MonoBehaviour* constant = AddScript("Constant");
+    AttachToMaster(*constant);
+    MonoBehaviour* halver = AddScript("Halver");
+    AttachToMaster(*halver);
+    FMOD::DSP* observer = AddObserver();
+    EXPECT_TRUE(Eventually([] { return std::abs(gObservedPeak.load() - 0.125f) < 1e-6f; }))
+        << "the constant signal, halved: " << gObservedPeak.load();
+    EXPECT_TRUE(filtertest::gOffMainThread.load()) << "called from the mixer thread";
+    EXPECT_EQ(filtertest::gLastLength.load(), int(block) * filtertest::gLastChannels.load());
+    EXPECT_EQ(FMOD_OK, observer->release());
+}
+
+TEST_F(ThreadedAudioFilterTest, FiltersRunWhileTheMainThreadReallocatesCreatesDestroysAndReloads)
+{
+    StartWithClip();
+    FakeSource source;
+    Play(source);
+    std::vector<MonoBehaviour*> scripts;
+    for (int i = 0; i < 3; ++i)
+    {
+        scripts.push_back(AddScript(i % 2 == 0 ? "Halver" : "Constant"));
+        AttachToMaster(*scripts.back());
+    }
+    AudioScriptBufferManager* buffers = manager->GetScriptBufferManager();
+    for (int round = 0; round < 60; ++round)
+    {
+        buffers->Reallocate();
+        GetGlobalCallbacks().reallocateScriptBuffers.Invoke();
+        // One script goes and a new one takes its place in the chain.
+        MonoBehaviour* gone = scripts[size_t(round) % scripts.size()];
+        DestroyObjectImmediate(&gone->GetGameObject(), true);
+        scripts[size_t(round) % scripts.size()] = AddScript(round % 2 == 0 ? "Constant" : "Halver");
+        if (FMOD::DSP* dsp = scripts[size_t(round) % scripts.size()]->GetOrCreateAudioFilterDSP())
+            manager->GetChannelGroup_FMODMaster()->addDSP(dsp);
+        if (round % 20 == 19)
+        {
+            manager->ReloadFMODSounds();
+            for (MonoBehaviour* script : scripts)
+                if (FMOD::DSP* dsp = script->GetAudioFilterDSP())
+                    manager->GetChannelGroup_FMODMaster()->addDSP(dsp);
+        }
+        const int calls = filtertest::gCalls;
+        EXPECT_TRUE(Eventually([&] { return filtertest::gCalls.load() > calls; })) << "round " << round;
+    }
+    DestroyManager(); // the mixer stops while filters run
 }
