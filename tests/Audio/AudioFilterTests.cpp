@@ -464,3 +464,40 @@ TEST_F(ThreadedAudioFilterTest, FiltersRunWhileTheMainThreadReallocatesCreatesDe
     }
     DestroyManager(); // the mixer stops while filters run
 }
+
+namespace
+{
+struct StopRecord
+{
+    AudioSource* source = nullptr;
+    bool unitAlive = false;
+};
+StopRecord gStop;
+AudioCustomFilter* gStoppedFilter = nullptr;
+void RecordStop(AudioSource& source)
+{
+    gStop.source = &source;
+    gStop.unitAlive = gStoppedFilter != nullptr && gStoppedFilter->GetDSP() != nullptr;
+}
+} // namespace
+
+TEST_F(AudioFilterTest, DestroyingAScriptWhoseUnitASourcePlaysStopsTheSourceFirst)
+{
+    StartWithClip();
+    MonoBehaviour* halver = AddScript("Halver");
+    ASSERT_NE(halver->GetOrCreateAudioFilterDSP(), nullptr);
+    AudioCustomFilter* filter = halver->GetAudioCustomFilter();
+    // Only the address is handed back: the source's own code does the stopping.
+    int sourceStandIn = 0;
+    AudioSource* source = reinterpret_cast<AudioSource*>(&sourceStandIn);
+    filter->SetPlayingSource(source);
+    gStop = StopRecord();
+    gStoppedFilter = filter;
+    audio::SetStopFilterSourceFunction(&RecordStop);
+    DestroyObjectImmediate(&halver->GetGameObject(), true);
+    gameObjects.clear();
+    audio::SetStopFilterSourceFunction(nullptr);
+    gStoppedFilter = nullptr;
+    EXPECT_EQ(gStop.source, source);
+    EXPECT_TRUE(gStop.unitAlive) << "stopped before its unit is released";
+}
