@@ -145,6 +145,7 @@ FMOD_RESULT AudioCustomFilter::ReadCallback(FMOD_DSP_STATE* state, float* inBuff
     }
     if (!written)
         WriteSilence(outBuffer, length, outChannels);
+    buffers->DetachThread();
     filter->m_InCallback.store(false, std::memory_order_relaxed);
     return FMOD_OK;
 }

@@ -142,8 +142,18 @@ void AudioScriptBufferManager::AttachThread()
 {
     if (IsMainThread() || m_Domain == nullptr)
         return;
-    // An attached thread stays attached: attaching again would only count up.
+    // A thread attached by someone else stays as it is.
     if (GetCurrentScriptingThread() != nullptr)
         return;
     m_AttachedThread = ScriptingThreadAttach(m_Domain);
+}
+
+void AudioScriptBufferManager::DetachThread()
+{
+    // The sound system's threads end without telling us: each callback gives
+    // its attach back, so no thread record outlives its thread.
+    if (m_AttachedThread == nullptr)
+        return;
+    ScriptingThreadDetach(m_AttachedThread);
+    m_AttachedThread = nullptr;
 }

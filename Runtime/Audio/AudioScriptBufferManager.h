@@ -36,6 +36,9 @@ public:
 
     // Attaches the calling thread to the managed domain unless it is the main thread.
     void AttachThread();
+    // Undoes the last AttachThread that attached; under the filter lock, as
+    // the attach was.
+    void DetachThread();
 
     Mutex& GetFilterLock() { return m_FilterLock; }
     Mutex& GetPCMLock() { return m_PCMLock; }
