@@ -1,12 +1,15 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioScriptBufferManager.h"
 #include "Runtime/Audio/internal/AudioCheck.h"
 #include "Runtime/Audio/internal/AudioManagerHooks.h"
 #include "Runtime/Audio/internal/AudioPluginEffect.h"
 #include "Runtime/Audio/internal/FMODHooks.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/AnimationCurve.h"
@@ -66,7 +69,7 @@ namespace audio
 {
 ScriptFilterResetSteps& GetScriptFilterResetSteps()
 {
-    static ScriptFilterResetSteps steps;
+    static ScriptFilterResetSteps steps{&SaveScriptFilterBypassStates, &RestoreScriptFilters};
     return steps;
 }
 
@@ -110,9 +113,23 @@ AudioManager::AudioManager(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_SpatializerPlugin(), m_PluginEffects(kMemLabelDynamicArray)
 {
     Reset();
+    GetGlobalCallbacks().reallocateScriptBuffers.Register(&ReallocateAudioScriptBuffers);
 }
 
-AudioManager::~AudioManager() = default;
+AudioManager::~AudioManager()
+{
+    GetGlobalCallbacks().reallocateScriptBuffers.Unregister(&ReallocateAudioScriptBuffers);
+}
+
+AudioScriptBufferManager* AudioManager::GetScriptBufferManager()
+{
+    if (m_ScriptBuffers == nullptr)
+    {
+        m_ScriptBuffers = velto::NewWithLabel<AudioScriptBufferManager>(kMemLabelAudio);
+        SetRunningAudioScriptBufferManager(m_ScriptBuffers);
+    }
+    return m_ScriptBuffers;
+}
 
 void AudioManager::Reset()
 {
@@ -507,6 +524,14 @@ void AudioManager::OnBeforeDestroy()
     for (AudioPluginEffect* effect : m_PluginEffects)
         velto::DeleteWithLabel(effect, kMemLabelAudio);
     m_PluginEffects.clear();
+    // No mixer runs any more.
+    if (m_ScriptBuffers != nullptr)
+    {
+        if (GetRunningAudioScriptBufferManager() == m_ScriptBuffers)
+            SetRunningAudioScriptBufferManager(nullptr);
+        velto::DeleteWithLabel(m_ScriptBuffers, kMemLabelAudio);
+        m_ScriptBuffers = nullptr;
+    }
     Super::OnBeforeDestroy();
 }
 

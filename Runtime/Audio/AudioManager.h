@@ -14,6 +14,7 @@
 
 class AnimationCurve;
 class AudioPluginEffect;
+class AudioScriptBufferManager;
 class Behaviour;
 class SoundChannelInstance;
 class SoundManager;
@@ -136,6 +137,8 @@ public:
     FMOD::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVolume; }
     SoundManager* GetSoundManager() const { return m_SoundManager; }
+    // The script filters' sample arrays, created on first use (main thread).
+    AudioScriptBufferManager* GetScriptBufferManager();
     const EngineString& GetLastError() const { return m_LastErrorString; }
     FMOD_RESULT GetLastErrorCode() const { return m_LastFMODErrorResult; }
     bool IsAudioDisabled() const { return m_DisableAudio; }
@@ -192,6 +195,7 @@ private:
     int m_NotificationDepth = 0;
     FMOD::DSP* m_MasterDSP = nullptr;
     dynamic_array<AudioPluginEffect*> m_PluginEffects;
+    AudioScriptBufferManager* m_ScriptBuffers = nullptr;
 };
 
 // The manager in slot 3, or null.

@@ -1,6 +1,7 @@
 #include "Runtime/Audio/Audio.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -38,6 +39,19 @@ public:
             manager->Update();
         if (SoundManager* sounds = GetSoundManager())
             sounds->Update();
+    }
+    FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) override
+    {
+        return filter != nullptr ? filter->GetOrCreateDSP() : nullptr;
+    }
+    AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) override
+    {
+        return new AudioCustomFilter(behaviour);
+    }
+    void DestroyAudioCustomFilter(AudioCustomFilter* filter) override { delete filter; }
+    FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter* filter) override
+    {
+        return filter != nullptr ? filter->GetDSP() : nullptr;
     }
     void SetBypassOnDSP(FMOD::DSP* dsp, bool bypass) override
     {

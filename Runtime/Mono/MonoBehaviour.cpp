@@ -308,23 +308,30 @@ MonoBehaviourGUIState& MonoBehaviour::GetOrCreateGUIState()
     return *m_GUIState;
 }
 
-void* MonoBehaviour::GetOrCreateAudioFilterDSP()
+FMOD::DSP* MonoBehaviour::GetOrCreateAudioFilterDSP()
 {
-    if (GetIAudio() == nullptr || GetMethod(kSlotOnAudioFilterRead) == nullptr || !IsActive())
+    IAudio* audio = GetIAudio();
+    if (audio == nullptr)
         return nullptr;
-    // The audio module makes the filter; its interface has no custom filters yet.
-    return m_AudioFilter;
+    if (m_AudioFilter == nullptr)
+    {
+        if (GetMethod(kSlotOnAudioFilterRead) == nullptr || !IsActive())
+            return nullptr;
+        m_AudioFilter = audio->CreateAudioCustomFilter(this);
+    }
+    return m_AudioFilter != nullptr ? audio->GetOrCreateDSPFromCustomFilter(m_AudioFilter) : nullptr;
 }
 
-void* MonoBehaviour::GetAudioFilterDSP() const
+FMOD::DSP* MonoBehaviour::GetAudioFilterDSP() const
 {
-    return GetIAudio() != nullptr ? m_AudioFilter : nullptr;
+    IAudio* audio = GetIAudio();
+    return audio != nullptr && m_AudioFilter != nullptr ? audio->GetDSPFromAudioCustomFilter(m_AudioFilter) : nullptr;
 }
 
 void MonoBehaviour::SetAudioFilterBypass(bool bypass)
 {
-    (void)bypass;
-    GetOrCreateAudioFilterDSP();
+    if (FMOD::DSP* dsp = GetOrCreateAudioFilterDSP())
+        GetIAudio()->SetBypassOnDSP(dsp, bypass);
 }
 
 const char* MonoBehaviour::GetName() const
@@ -746,7 +753,14 @@ void MonoBehaviour::OnBeforeDestroy()
     // the main thread lets go of them here.
     OrphanCoroutines(m_Coroutines);
     RemoveFromManagers();
-    m_AudioFilter = nullptr;
+    // Its unit is released before the object goes: the mixer calls into
+    // this behaviour until then.
+    if (m_AudioFilter != nullptr)
+    {
+        if (IAudio* audio = GetIAudio())
+            audio->DestroyAudioCustomFilter(m_AudioFilter);
+        m_AudioFilter = nullptr;
+    }
     Behaviour::OnBeforeDestroy();
     if (m_ScriptCache != nullptr)
     {

@@ -17,6 +17,12 @@
 #include <cstdint>
 #include <type_traits>
 
+class AudioCustomFilter;
+namespace FMOD
+{
+class DSP;
+}
+
 struct Coroutine;
 struct MonoScriptCache;
 struct MessageData;
@@ -111,10 +117,12 @@ public:
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
     MonoBehaviourGUIState& GetOrCreateGUIState();
 
-    // The custom audio filter of "OnAudioFilterRead", for the audio module:
-    // null while the module offers no custom filters.
-    void* GetOrCreateAudioFilterDSP();
-    void* GetAudioFilterDSP() const;
+    // The custom audio filter of "OnAudioFilterRead", made by the audio
+    // module when the script has the method and its game object is active;
+    // its unit, null without a module or a filter.
+    FMOD::DSP* GetOrCreateAudioFilterDSP();
+    FMOD::DSP* GetAudioFilterDSP() const;
+    AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioFilter; }
     void SetAudioFilterBypass(bool bypass);
 
     // A clone gets the source's script before any field is read.
@@ -183,7 +191,7 @@ private:
     BehaviourListNode m_GUINode;
     BehaviourListNode m_RenderObjectNode;
     MonoBehaviourGUIState* m_GUIState;
-    void* m_AudioFilter;
+    AudioCustomFilter* m_AudioFilter;
 };
 
 MonoBehaviour* CastToMonoBehaviour(Object* obj);
