@@ -183,8 +183,19 @@ void SampleClip(const Clip& clip, float time, StreamedClipCache& cache, ClipValu
         if (uint64_t(S) + d > rowCount)
             d = rowCount > S ? rowCount - S : 0;
         float* out = row + S;
-        for (uint64_t j = 0; j < d; ++j)
-            out[j] = pair.a ? pair.a[j] + pair.f * (pair.b[j] - pair.a[j]) : 0.0f;
+        if (pair.a)
+        {
+            const float* a = pair.a;
+            const float* b = pair.b;
+            const float f = pair.f;
+            for (uint64_t j = 0; j < d; ++j)
+                out[j] = a[j] + f * (b[j] - a[j]);
+        }
+        else
+        {
+            for (uint64_t j = 0; j < d; ++j)
+                out[j] = 0.0f;
+        }
     }
     if (cache.m_ConstantCount > 0)
     {
