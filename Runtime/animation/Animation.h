@@ -8,8 +8,9 @@
 // kinetra/HumanNames.h (the fixed human bones and muscles),
 // kinetra/Avatar.h (the avatar constant and human description),
 // kinetra/HumanPose.h (human poses and their operations), kinetra/Clip.h
-// (the clip constant and its curves) and kinetra/ClipSampling.h (sampling
-// clips into value rows and human poses).
+// (the clip constant and its curves), kinetra/ClipSampling.h (sampling
+// clips into value rows and human poses) and kinetra/ClipEvaluation.h (clip
+// time and the root-motion curve readers).
 
 // The subsystem's registration, called once by the engine's module
 // registration (Runtime/player/EngineRegistration.cpp): the former field
