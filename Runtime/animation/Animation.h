@@ -9,8 +9,9 @@
 // kinetra/Avatar.h (the avatar constant and human description),
 // kinetra/HumanPose.h (human poses and their operations), kinetra/Clip.h
 // (the clip constant and its curves), kinetra/ClipSampling.h (sampling
-// clips into value rows and human poses) and kinetra/ClipEvaluation.h (clip
-// time and the root-motion curve readers).
+// clips into value rows and human poses) kinetra/ClipEvaluation.h (clip time
+// and the root-motion curve readers), kinetra/RootMotion.h (generic root
+// motion) and kinetra/MotionBlend.h (mixing root-motion records).
 
 // The subsystem's registration, called once by the engine's module
 // registration (Runtime/player/EngineRegistration.cpp): the former field
