@@ -28,4 +28,13 @@ xform ClipMotionResultDeltaX(const ClipMotionResult& result);
 // the velocities and the current X.
 void EvaluateGenericRootMotion(const ClipMuscleConstant& constant, const ClipEvalInput& input,
                                ClipMotionResult& result, StreamedClipCache& cache);
+
+// Root motion of a human evaluation from the sampled values (the previous
+// Motion, body and feet already in result, from SamplePreviousMotion): the
+// pose relative to the moving root, the previous feet in the previous
+// root-motion frame, the target, the delta and the foot speeds; mirrored
+// when the clip's mirror differs from the input's; with loop time and loop
+// pose, the pose corrected by the delta pose at the wrapped time.
+void EvaluateHumanClipMotion(const ClipMuscleConstant& constant, const ClipEvalInput& input, const float* values,
+                             uint32_t valueCount, ClipMotionResult& result, HumanPose& pose, StreamedClipCache& cache);
 } // namespace kinetra

@@ -125,3 +125,97 @@ TEST(KinetraRootMotion, DeltaRotationsAndAngularVelocitiesRoundTrip)
     EXPECT_TRUE(Near4(three.t, byHand.t, 1e-4f));
     EXPECT_TRUE(NearRotation(three.q, byHand.q, 1e-5f));
 }
+
+namespace
+{
+// A human clip of constants only: left foot T.x 0.2, right foot T.x 0.7,
+// muscle 3 at 0.5.
+struct HumanClip
+{
+    memory::ChainedAllocator arena{4096};
+    ClipMuscleConstant* constant = nullptr;
+    StreamedClipCache* cache = nullptr;
+    ClipValues* values = nullptr;
+
+    HumanClip()
+    {
+        Clip* clip = databuild::BuildClip({}, {}, {0.2f, 0.7f, 0.5f}, arena);
+        constant = databuild::BuildClipMuscleConstant(clip, 0, 1, arena);
+        constant->m_IndexArray[kMuscleCurveGoals] = 0;
+        constant->m_IndexArray[kMuscleCurveGoals + 7] = 1;
+        constant->m_IndexArray[kMuscleCurveMuscles + 3] = 2;
+        cache = CreateStreamedClipCache(*clip, ClipCurveCount(*clip), arena);
+        values = CreateClipValues(*clip, arena);
+    }
+    ClipMotionResult Evaluate(ClipEvalInput input, HumanPose& pose, float horizontal = 0.42f)
+    {
+        ClipMotionResult result;
+        result.m_HorizontalMotionWeight = horizontal;
+        SamplePreviousMotion(*constant, input, result, *cache);
+        float wrapped, cycles;
+        const float t = ComputeClipTime(constant->m_LoopTime, input.m_Time < 0, input.m_Time, 0, 1,
+                                        constant->m_CycleOffset + input.m_CycleOffset, input.m_Speed, wrapped, cycles);
+        SampleClip(*constant->m_Clip, t, *cache, *values);
+        EvaluateHumanClipMotion(*constant, input, values->m_Values.Get(), values->m_Count, result, pose, *cache);
+        return result;
+    }
+};
+} // namespace
+
+TEST(KinetraHumanRootMotion, FootTargetsFollowTheMirror)
+{
+    const struct
+    {
+        bool clipMirror, inputMirror;
+        int32_t selector;
+        float x;
+    } cases[] = {{false, false, 2, 0.2f}, {false, false, 3, 0.7f}, {true, false, 2, -0.7f},
+                 {false, true, 2, -0.7f},  {true, true, 2, 0.2f},   {false, false, 9, 0.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.clipMirror << c.inputMirror << " selector " << c.selector);
+        HumanClip clip;
+        clip.constant->m_Mirror = c.clipMirror;
+        ClipEvalInput input;
+        input.m_PreviousTime = 0.2f;
+        input.m_Time = 0.4f;
+        input.m_TargetIndex = c.selector;
+        input.m_TargetTime = 0.5f;
+        input.m_Mirror = c.inputMirror;
+        HumanPose pose;
+        const ClipMotionResult r = clip.Evaluate(input, pose);
+        EXPECT_NEAR(r.m_TargetX.t.x, c.x, 1e-5f);
+    }
+}
+
+TEST(KinetraHumanRootMotion, LoopPoseSpeedsAndHorizontalWeight)
+{
+    HumanClip clip;
+    clip.constant->m_LoopTime = true;
+    clip.constant->m_LoopBlend = true;
+    clip.constant->m_DeltaPose.m_DoFArray[3] = 1.0f;
+    ClipEvalInput input;
+    input.m_PreviousTime = 0.1f;
+    input.m_Time = 1.25f;
+    HumanPose pose;
+    ClipMotionResult r = clip.Evaluate(input, pose);
+    EXPECT_NEAR(pose.m_DoFArray[3], 0.5f + 0.25f, 1e-5f) << "the delta pose at the wrapped time is added";
+    EXPECT_EQ(r.m_HorizontalMotionWeight, 1.0f);
+    EXPECT_NEAR(r.m_DeltaTime, 1.15f, 1e-5f);
+    EXPECT_NEAR(r.m_LeftFootSpeedT, 0.0f, 1e-5f) << "a foot that stays put";
+
+    HumanClip blended;
+    blended.constant->m_LoopBlendPositionXZ = true;
+    input.m_Speed = 0;
+    r = blended.Evaluate(input, pose);
+    EXPECT_EQ(r.m_HorizontalMotionWeight, 0.0f);
+    EXPECT_EQ(r.m_DeltaTime, 0.0f);
+    EXPECT_EQ(r.m_LeftFootSpeedT, 0.0f);
+    EXPECT_EQ(r.m_RightFootSpeedQ, 0.0f);
+
+    HumanClip withMotion;
+    withMotion.constant->m_IndexArray[kMuscleCurveMotion] = 2; // MotionT.x
+    input.m_Speed = 1;
+    r = withMotion.Evaluate(input, pose, 0.42f);
+    EXPECT_EQ(r.m_HorizontalMotionWeight, 0.42f) << "motion curves leave the weight alone";
+}
