@@ -359,3 +359,25 @@ TEST(KinetraClipSampling, SampledValuesFillAValueArray)
     EXPECT_EQ(out->m_IntValues[0], 20);
     EXPECT_TRUE(mask.m_FloatValues[0] && mask.m_IntValues[0]);
 }
+
+TEST(KinetraClipConstant, AVersionOneConstantTakesItsLoopTimeFromTheLoopBlend)
+{
+    BlobAsset<ClipMuscleConstant> in;
+    in.root = databuild::BuildClipMuscleConstant(databuild::BuildClip({}, {}, {1}, in.arena), 0, 1, in.arena);
+    in.root->m_LoopBlend = true;
+    in.size = blob::ComputeBlobSize(*in.root);
+    const dynamic_array<uint8_t> data = Write(in);
+    for (int version : {1, 2})
+    {
+        TypeTree tree = BuildTree(in);
+        const TypeTreeIterator found = FindTypeTreeNodeByPath(tree.Root(), "m_Blob");
+        ASSERT_FALSE(found.IsNull());
+        auto* node = const_cast<TypeTreeNode*>(&found.GetNode());
+        node->m_Version = version;
+        BlobAsset<ClipMuscleConstant> out;
+        ReadTypeChecked(out, data, tree);
+        ASSERT_TRUE(out.sound);
+        EXPECT_EQ(out.root->m_LoopTime, version == 1) << version;
+        EXPECT_TRUE(out.root->m_LoopBlend);
+    }
+}
