@@ -1,18 +1,22 @@
 // Kinetra constant blobs read from arbitrary bytes: the first byte picks the
 // reader (native, swapped, type-checked against the current layout, the same
-// with swapped bytes) and the blob's root (a sample of the shared records or
-// an avatar), the rest is an asset's blob size and blob. After any
+// with swapped bytes) and the blob's root (a sample of the shared records, an
+// avatar or a clip constant), the rest is an asset's blob size and blob; or
+// it picks the quantised rotation curve, decoded from the raw bytes. After any
 // read the blob must be sound (every index inside its arrays), walking every
 // element it claims must stay inside it, and its contiguous image must resolve
 // the same at another address.
 #include "Runtime/animation/kinetra/Avatar.h"
 #include "Runtime/animation/kinetra/BlobTransfer.h"
+#include "Runtime/animation/kinetra/ClipSampling.h"
+#include "Runtime/meshes/CompressedRotationCurve.h"
 #include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
 #include "fuzz/driver/OwnedReader.h"
 #include "fuzz/driver/TransferRead.h"
 #include "tests/animation/kinetra/KinetraBlobSample.h"
 
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -138,6 +142,70 @@ uint64_t Walk(const kinetra::AvatarConstant& c)
     return sum;
 }
 
+// Sampling a read clip forward, backward and far outside its range, and
+// reading poses through its index array, stays inside the blob.
+uint64_t Walk(const kinetra::ClipMuscleConstant& c)
+{
+    uint64_t sum = 0;
+    kinetra::memory::KinetraAllocator allocator(kMemAnimation);
+    if (const kinetra::Clip* clip = c.m_Clip.Get())
+    {
+        kinetra::StreamedClipCache* cache =
+            kinetra::CreateStreamedClipCache(*clip, kinetra::ClipCurveCount(*clip), allocator);
+        kinetra::ClipValues* values = kinetra::CreateClipValues(*clip, allocator);
+        if (cache && values)
+        {
+            for (float t : {c.m_StartTime, c.m_StopTime, 0.0f, -1e30f, 1e30f, 0.5f})
+            {
+                kinetra::SampleClip(*clip, t, *cache, *values);
+                sum += uint64_t(kinetra::SampleClipCurve(*clip, t, *cache, values->m_Count / 2) != 0);
+                kinetra::HumanPose pose;
+                kinetra::ReadHumanPose(c, values->m_Values.Get(), values->m_Count, pose);
+                sum += uint64_t(pose.m_DoFArray[0] != 0);
+            }
+        }
+        kinetra::DestroyClipValues(values, allocator);
+        kinetra::DestroyStreamedClipCache(cache, allocator);
+    }
+    kinetra::HumanPose start;
+    kinetra::ReadHumanPoseStart(c, start);
+    return sum + uint64_t(start.m_RootX.t.x != 0);
+}
+
+// A quantised rotation curve from raw bytes: item counts and bit sizes as
+// stored, then the three bit streams. Decoding never reads past a stream and
+// gives finite rotations.
+void DecodeRotationCurve(const uint8_t* data, size_t size)
+{
+    if (size < 16)
+        return;
+    uint32_t counts[3];
+    std::memcpy(counts, data, sizeof counts);
+    CompressedAnimationCurve record;
+    record.m_Times.m_NumItems = counts[0] % 4096;
+    record.m_Times.m_BitSize = data[12];
+    record.m_Values.m_NumItems = counts[1] % 4096;
+    record.m_Slopes.m_NumItems = counts[2] % 16384;
+    record.m_Slopes.m_BitSize = data[13];
+    record.m_Slopes.m_Start = -1;
+    record.m_Slopes.m_Range = 2;
+    data += 16;
+    size -= 16;
+    const size_t third = size / 3;
+    for (dynamic_array<uint8_t>* stream : {&record.m_Times.m_Data, &record.m_Values.m_Data, &record.m_Slopes.m_Data})
+    {
+        stream->resize_uninitialized(third);
+        if (third)
+            std::memcpy(stream->data(), data, third);
+        data += third;
+    }
+    QuaternionCurve curve;
+    (void)record.DecompressQuaternionCurve(curve);
+    for (const QuaternionKey& k : curve.keys)
+        Require(std::isfinite(k.value.x) && std::isfinite(k.value.y) && std::isfinite(k.value.z) &&
+                std::isfinite(k.value.w));
+}
+
 // The contiguous image of what was read, copied elsewhere, builds the same
 // image again: every pointer resolves inside the copy.
 template <class T>
@@ -192,9 +260,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     transfer_read::StartClassesOnce();
     if (size < 1)
         return 0;
-    // Bits 0-1 pick the reader, bit 2 the root: the shared records or an avatar.
+    // Bits 0-1 pick the reader, bits 2-3 the root: the shared records, an
+    // avatar, a clip constant; both bits the quantised rotation curve.
     const int kind = data[0] % 4;
-    if (data[0] & 4)
+    if ((data[0] & 12) == 12)
+        DecodeRotationCurve(data + 1, size - 1);
+    else if (data[0] & 8)
+        ReadAndCheck<kinetra::ClipMuscleConstant>(kind, data + 1, size - 1);
+    else if (data[0] & 4)
         ReadAndCheck<kinetra::AvatarConstant>(kind, data + 1, size - 1);
     else
         ReadAndCheck<BlobSample>(kind, data + 1, size - 1);

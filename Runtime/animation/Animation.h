@@ -6,8 +6,12 @@
 // kinetra/ValueArrayOps.h (value arrays and their blend steps),
 // kinetra/BlobTransfer.h (how the records travel through the transfers),
 // kinetra/HumanNames.h (the fixed human bones and muscles),
-// kinetra/Avatar.h (the avatar constant and human description) and
-// kinetra/HumanPose.h (human poses and their operations).
+// kinetra/Avatar.h (the avatar constant and human description),
+// kinetra/HumanPose.h (human poses and their operations), kinetra/Clip.h
+// (the clip constant and its curves), kinetra/ClipSampling.h (sampling
+// clips into value rows and human poses) kinetra/ClipEvaluation.h (clip time
+// and the root-motion curve readers), kinetra/RootMotion.h (generic root
+// motion) and kinetra/MotionBlend.h (mixing root-motion records).
 
 // The subsystem's registration, called once by the engine's module
 // registration (Runtime/player/EngineRegistration.cpp): the former field

@@ -89,7 +89,9 @@ void PackTimes(PackedIntVector& out, const std::vector<QuaternionKey>& keys)
     uint32_t previous = 0;
     for (const QuaternionKey& k : keys)
     {
-        const uint32_t h = static_cast<uint32_t>(std::max(0.0f, std::floor((k.time - base) * 100.0f)));
+        // Rounded, not truncated: 0.29 s is 28.999998 hundredths in single
+        // precision and would come back a tick early.
+        const uint32_t h = static_cast<uint32_t>(std::max(0.0f, std::floor((k.time - base) * 100.0f + 0.5f)));
         deltas.push_back(h - previous);
         previous = h;
     }
@@ -116,21 +118,23 @@ void CompressedAnimationCurve::CompressQuaternionCurve(const QuaternionCurve& so
     PackTimes(m_Times, source.keys);
     std::vector<Quaternionf> values;
     std::vector<float> slopes;
-    bool inSlopeNaN = false;
+    // Out-slopes are stored whenever one differs from its in-slope (a NaN
+    // never equals itself, so it keeps them too); dropping them otherwise
+    // would lose the curve's broken tangents.
+    bool outSlopesDiffer = false;
     for (const QuaternionKey& k : source.keys)
     {
         values.push_back(k.value);
         for (float f : {k.inSlope.x, k.inSlope.y, k.inSlope.z, k.inSlope.w})
-        {
             slopes.push_back(f);
-            inSlopeNaN = inSlopeNaN || std::isnan(f);
-        }
+        outSlopesDiffer = outSlopesDiffer || !(k.inSlope.x == k.outSlope.x && k.inSlope.y == k.outSlope.y &&
+                                               k.inSlope.z == k.outSlope.z && k.inSlope.w == k.outSlope.w);
     }
     for (const QuaternionKey& k : source.keys)
         for (float f : {k.outSlope.x, k.outSlope.y, k.outSlope.z, k.outSlope.w})
             slopes.push_back(f);
     m_Values.PackQuats(values.data(), n);
-    const int count = inSlopeNaN ? 8 * n : 4 * n;
+    const int count = outSlopesDiffer ? 8 * n : 4 * n;
     m_Slopes.PackFloats(slopes.data(), 1, 4, count, 6, false);
     m_PreInfinity = source.preInfinity;
     m_PostInfinity = source.postInfinity;

@@ -290,7 +290,8 @@ TEST(CompressedRotationCurve, TimesAndSlopesComeBackAsDocumented)
     ASSERT_EQ(back.keys.size(), 3u);
     EXPECT_FLOAT_EQ(back.keys[0].time, 0.0f);
     EXPECT_FLOAT_EQ(back.keys[2].time, 2.0f) << "negative times come back shifted to start at 0";
-    EXPECT_EQ(back.keys[1].outSlope, back.keys[1].inSlope) << "no NaN: out-slopes are not stored";
+    EXPECT_EQ(record.m_Slopes.m_NumItems, 24u) << "out-slopes that differ from the in-slopes are kept";
+    EXPECT_GT(back.keys[1].outSlope.x, back.keys[1].inSlope.x);
     EXPECT_EQ(back.path, "Hips/Spine");
     curve.keys[1].inSlope.y = std::nanf("");
     record.CompressQuaternionCurve(curve);

@@ -60,3 +60,44 @@ struct ValueDescription
 kinetra::ValueArrayConstant* BuildValueArrayConstant(const std::vector<ValueDescription>& values,
                                                      kinetra::memory::Allocator& allocator);
 } // namespace databuild
+
+#include "Runtime/animation/kinetra/Clip.h"
+
+namespace databuild
+{
+// A Hermite key of a float curve: the value and the slopes on either side.
+struct CurveKey
+{
+    float time = 0;
+    float value = 0;
+    float inSlope = 0;
+    float outSlope = 0;
+};
+
+// Uniformly sampled curves: frames of curveCount values each.
+struct DenseCurves
+{
+    uint32_t curveCount = 0;
+    float sampleRate = 30;
+    float beginTime = 0;
+    std::vector<float> samples; // frame after frame
+};
+
+// The key stream of Hermite curves (keys in ascending time): each key but
+// the last starts the cubic segment to the next key, the last key a constant
+// segment; before its first key a curve reads 0. Ends with a frame at
+// +infinity.
+std::vector<uint32_t> BuildKeyStream(const std::vector<std::vector<CurveKey>>& curves);
+
+// A clip of streamed, dense and constant curves (values numbered in that
+// order), with a binding of the given values when one is given (one per
+// curve).
+kinetra::Clip* BuildClip(const std::vector<std::vector<CurveKey>>& streamed, const DenseCurves& dense,
+                         const std::vector<float>& constants, kinetra::memory::Allocator& allocator,
+                         const std::vector<ValueDescription>* binding = nullptr);
+
+// A clip constant around a clip, its range [start, stop], and its start and
+// stop values sampled from the clip.
+kinetra::ClipMuscleConstant* BuildClipMuscleConstant(kinetra::Clip* clip, float startTime, float stopTime,
+                                                     kinetra::memory::Allocator& allocator);
+} // namespace databuild

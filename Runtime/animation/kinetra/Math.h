@@ -105,6 +105,16 @@ inline xform XformMul(const xform& a, const xform& b)
     r.s = a.s * b.s;
     return r;
 }
+// The inverse of a * b's a: scale 1 / s, rotation conjugated.
+inline xform XformInvert(const xform& a)
+{
+    xform r;
+    r.s = float4(1.0f / a.s.x, 1.0f / a.s.y, 1.0f / a.s.z, 1);
+    r.q = QuatConj(a.q);
+    r.t = r.s * QuatRotate(r.q, -a.t);
+    r.t.w = 0;
+    return r;
+}
 // t + rotate(q, s * p).
 inline float4 XformApply(const xform& x, const float4& p)
 {

@@ -1,11 +1,16 @@
 // Writes the seed corpus of the Kinetra blob fuzz target (run by hand with
 // --gtest_also_run_disabled_tests when the stored forms change): one sample
-// blob and one avatar per reader, native and swapped, and an empty blob.
+// blob, one avatar and one clip per reader, native and swapped, an empty
+// blob and a quantised rotation curve.
 #include "Runtime/animation/kinetra/Avatar.h"
+#include "Runtime/animation/kinetra/Clip.h"
+#include "Runtime/meshes/CompressedRotationCurve.h"
 #include "tests/animation/kinetra/KinetraTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 
 using namespace kinetra;
@@ -82,4 +87,46 @@ TEST(KinetraFuzzSeeds, DISABLED_WriteSeeds)
     Save("avatar_swapped", 5, Write(avatar, true));
     Save("avatar_checked", 6, Write(avatar));
     Save("avatar_checked_swapped", 7, Write(avatar, true));
+
+    // Kinds 8-11: a clip of every curve kind with a binding.
+    BlobAsset<ClipMuscleConstant> clip;
+    {
+        std::vector<std::vector<databuild::CurveKey>> curves = {{{0, 1, 0, 0.5f}, {0.5f, 2, 1, 1}, {1, 0, 0, 0}},
+                                                                {{0.25f, -1, 2, 2}, {0.75f, 1, 0, 0}}};
+        databuild::DenseCurves dense;
+        dense.curveCount = 2;
+        dense.sampleRate = 4;
+        dense.samples = {0, 1, 2, 3, 4, 5, 6, 7};
+        const std::vector<databuild::ValueDescription> binding(5, databuild::ValueDescription("v"));
+        Clip* c = databuild::BuildClip(curves, dense, {0.5f}, clip.arena, &binding);
+        clip.root = databuild::BuildClipMuscleConstant(c, 0, 1, clip.arena);
+        clip.root->m_IndexArray[kMuscleCurveMuscles] = 0;
+        clip.root->m_IndexArray[kMuscleCurveRoot] = 3;
+        clip.size = blob::ComputeBlobSize(*clip.root);
+        ASSERT_TRUE(CheckConstant(*clip.root));
+    }
+    Save("clip_native", 8, Write(clip));
+    Save("clip_swapped", 9, Write(clip, true));
+    Save("clip_checked", 10, Write(clip));
+    Save("clip_checked_swapped", 11, Write(clip, true));
+
+    // Kind 12: counts, bit sizes and the three streams of a rotation curve.
+    QuaternionCurve rotations;
+    for (float t : {0.0f, 0.3f, 0.8f})
+        rotations.keys.push_back(QuaternionKey{t, Quaternionf(0.1f, 0.2f, 0.3f, 0.927f), Quaternionf(0.1f, 0, 0, 0),
+                                               Quaternionf(0, 0.2f, 0, 0)});
+    CompressedAnimationCurve record;
+    record.CompressQuaternionCurve(rotations);
+    dynamic_array<uint8_t> raw(kMemTempAlloc);
+    const uint32_t counts[3] = {record.m_Times.m_NumItems, record.m_Values.m_NumItems, record.m_Slopes.m_NumItems};
+    raw.resize_initialized(16, 0);
+    std::memcpy(raw.data(), counts, sizeof counts);
+    raw[12] = record.m_Times.m_BitSize;
+    raw[13] = record.m_Slopes.m_BitSize;
+    const size_t third = std::max({record.m_Times.m_Data.size(), record.m_Values.m_Data.size(),
+                                   record.m_Slopes.m_Data.size()});
+    for (const dynamic_array<uint8_t>* stream : {&record.m_Times.m_Data, &record.m_Values.m_Data, &record.m_Slopes.m_Data})
+        for (size_t i = 0; i < third; ++i)
+            raw.push_back(i < stream->size() ? (*stream)[i] : 0);
+    Save("rotation_curve", 12, raw);
 }
