@@ -1,5 +1,8 @@
 #include "tools/databuild/SampleContent.h"
 
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/GameObjectUtility.h"
@@ -51,6 +54,17 @@ Material* SampleBuilder::MakeMaterial(Shader* shader, const char* name, const Co
     if (texture != nullptr)
         material->SetTexture(FastPropertyName::IndexForName("_MainTex"), texture);
     return Asset(material);
+}
+
+ScriptingObjectPtr ManagedWrapperOf(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (ScriptingObjectPtr wrapper = GetOrCreateScriptingObject(object))
+        return wrapper;
+    ScriptingClassPtr klass = FindScriptingClass("VeltoEngine.dll", "VeltoEngine", object->GetClassName());
+    ScriptingObjectPtr wrapper = klass ? NewScriptingObject(klass) : nullptr;
+    return wrapper ? ConnectScriptingWrapper(wrapper, *object) : nullptr;
 }
 
 Velto::GameObject& SampleBuilder::Root(Velto::GameObject& go)

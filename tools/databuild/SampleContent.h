@@ -2,6 +2,7 @@
 // What the sample scenes of the data builder share: the objects a sample
 // added (destroyed with it) and a builder that adds them to the writer.
 #include "Runtime/objects/ClassID.h"
+#include "Runtime/objects/ScriptingTypes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +72,9 @@ Texture2D* MakeContentWhiteTexture(const char* name);
 // to it are written as references into that file. Null when the build has
 // no font among its built-in resources.
 TextRenderingPrivate::Font* AddBuiltinFontStandIn(SerializedFileWriter& writer, SampleContent& content);
+// The managed object of an engine object, made from its managed class when
+// the object has none yet (for the script fields a sample writes).
+ScriptingObjectPtr ManagedWrapperOf(Object* object);
 // Disables every camera or light (by class) a sample did not make, so that
 // its picture depends on nothing else in the scene.
 void DisableOtherBehaviours(ClassID classID);

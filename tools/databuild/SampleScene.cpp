@@ -1,4 +1,5 @@
 #include "tools/databuild/SampleScene.h"
+#include "tools/databuild/SampleContent.h"
 
 #include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -424,22 +425,6 @@ SampleScene AddSampleScene(SerializedFileWriter& writer, int64_t& pathID, size_t
 
 namespace databuild
 {
-namespace
-{
-// The managed object of an engine object, made from its managed class when
-// the object has none yet.
-ScriptingObjectPtr ManagedWrapperOf(Object* object)
-{
-    if (object == nullptr)
-        return nullptr;
-    if (ScriptingObjectPtr wrapper = GetOrCreateScriptingObject(object))
-        return wrapper;
-    ScriptingClassPtr klass = FindScriptingClass("VeltoEngine.dll", "VeltoEngine", object->GetClassName());
-    ScriptingObjectPtr wrapper = klass ? NewScriptingObject(klass) : nullptr;
-    return wrapper ? ConnectScriptingWrapper(wrapper, *object) : nullptr;
-}
-} // namespace
-
 bool StartScriptingForSampleScene(const std::string& dataFolder, std::string* error)
 {
     if (IsScriptingRuntimeInitialized())

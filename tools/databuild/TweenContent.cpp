@@ -51,18 +51,6 @@ Velto::GameObject& AddSquare(SampleBuilder& b, Velto::GameObject& root, const ch
     return b.Root(go);
 }
 
-// The managed object of an engine object, made from its managed class when
-// the object has none yet.
-ScriptingObjectPtr ManagedWrapperOf(Object* object)
-{
-    if (object == nullptr)
-        return nullptr;
-    if (ScriptingObjectPtr wrapper = GetOrCreateScriptingObject(object))
-        return wrapper;
-    ScriptingClassPtr klass = FindScriptingClass("VeltoEngine.dll", "VeltoEngine", object->GetClassName());
-    ScriptingObjectPtr wrapper = klass ? NewScriptingObject(klass) : nullptr;
-    return wrapper ? ConnectScriptingWrapper(wrapper, *object) : nullptr;
-}
 } // namespace
 
 TweenContent AddTweenContent(SerializedFileWriter& writer, int64_t& pathID, size_t& objectCount, bool enabled)

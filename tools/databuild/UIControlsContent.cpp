@@ -138,20 +138,6 @@ Sprite* MakeSprite(SampleBuilder& b, const char* name, const Shape& shape, bool 
                        Vector4f(border, border, border, border));
     return b.Asset(sprite);
 }
-
-// The managed object of an engine object, made from its managed class when
-// the object has none yet.
-ScriptingObjectPtr ManagedWrapperOf(Object* object)
-{
-    if (object == nullptr)
-        return nullptr;
-    if (ScriptingObjectPtr wrapper = GetOrCreateScriptingObject(object))
-        return wrapper;
-    ScriptingClassPtr klass = FindScriptingClass("VeltoEngine.dll", "VeltoEngine", object->GetClassName());
-    ScriptingObjectPtr wrapper = klass ? NewScriptingObject(klass) : nullptr;
-    return wrapper ? ConnectScriptingWrapper(wrapper, *object) : nullptr;
-}
-
 } // namespace
 
 UIControlsContent AddUIControlsContent(SerializedFileWriter& writer, int64_t& pathID, size_t& objectCount, bool enabled)

@@ -80,18 +80,6 @@ Texture2D* MakeButtonTexture()
     return texture;
 }
 
-// Script wrappers of engine objects the fields point at.
-ScriptingObjectPtr ManagedWrapperOf(Object* object)
-{
-    if (object == nullptr)
-        return nullptr;
-    if (ScriptingObjectPtr wrapper = GetOrCreateScriptingObject(object))
-        return wrapper;
-    ScriptingClassPtr klass = FindScriptingClass("VeltoEngine.dll", "VeltoEngine", object->GetClassName());
-    ScriptingObjectPtr wrapper = klass ? NewScriptingObject(klass) : nullptr;
-    return wrapper ? ConnectScriptingWrapper(wrapper, *object) : nullptr;
-}
-
 template <typename T> T* InstanceOf(MonoBehaviour& component)
 {
     return reinterpret_cast<T*>(component.GetInstance());
