@@ -390,7 +390,7 @@ void AudioSource::Play(double delay)
     if (SoundChannelInstance* channel = m_Channel.operator->())
     {
         channel->setChannelGroup(m_DryGroup);
-        if (channel->m_Paused && !manager->IsStartPending(*this) && m_Paused == false)
+        if (channel->m_Paused && !manager->IsStartPending(*this))
         {
             // Paused by the manager's pause: resume rather than restart.
             ApplyParameters();
@@ -462,15 +462,23 @@ bool AudioSource::IsPlaying() const
 {
     const AudioManager* manager = GetAudioManagerPointer();
     SoundChannelInstance* channel = m_Channel.GetInstance();
-    if (manager != nullptr && manager->IsStartPending(*this) && !m_Paused)
-        return channel != nullptr;
     if (channel == nullptr)
         return false;
     bool playing = false;
     if (channel->isPlaying(&playing) != FMOD_OK)
         return false;
-    // What the channel says: a channel that never reached the sound system
-    // (it waits for its sound, or was dropped) is not playing.
+    if (channel->GetFMODChannel() == nullptr)
+    {
+        // No sound-system channel yet: playing only while it can still get
+        // one, that is while its sound loads. A channel left waiting on a
+        // sound that already loaded (or failed) never starts.
+        const SoundHandle::LoadState state = channel->GetSound().GetLoadState();
+        const bool loading =
+            state == SoundHandle::kLoadStateLoadingContainer || state == SoundHandle::kLoadStateLoadingSubSound;
+        return !m_Paused && channel->IsPending() && loading;
+    }
+    if (manager != nullptr && manager->IsStartPending(*this) && !m_Paused)
+        return true;
     return playing && !channel->m_Paused;
 }
 
