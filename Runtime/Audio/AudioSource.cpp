@@ -479,7 +479,8 @@ bool AudioSource::IsPlaying() const
     }
     if (manager != nullptr && manager->IsStartPending(*this) && !m_Paused)
         return true;
-    return playing && !channel->m_Paused;
+    // Held by the manager's pause it still plays; held by its own flag it does not.
+    return playing && (!m_Paused || !channel->m_Paused);
 }
 
 void AudioSource::Stop()
