@@ -362,7 +362,7 @@ void AudioSource::AttachFilterDSPs()
     for (FMOD::DSP* dsp : dsps)
     {
         // A filter the listener took first stays in the listener's group.
-        if (audio::GetFilterListener(dsp) != nullptr)
+        if (dsp == m_PlayingDSP || audio::GetFilterListener(dsp) != nullptr)
             continue;
         audio::SetFilterSource(dsp, this);
         AUDIO_FMOD_CHECK(kSourceFile, dsp->remove());
@@ -404,18 +404,15 @@ void AudioSource::Play(double delay)
     {
         if (clip == nullptr)
         {
-            dynamic_array<FMOD::DSP*> dsps(kMemTempAlloc);
-            if (!GetFilterDSPs(dsps, true))
-                WarningStringObject(FormatString("Only custom filters can be played. Please add a custom filter or an "
-                                           "audioclip to the audiosource (%s).",
-                                           GetGameObjectPtr() != nullptr ? GetGameObject().GetName() : "")
-                                    .c_str(),
-                                GetInstanceID());
-            return;
+            if (!PlayFilterDSP())
+                return;
         }
-        m_Channel = clip->CreateChannel(true, 0);
-        if (SoundChannelInstance* channel = m_Channel.operator->())
-            channel->m_Owner = this;
+        else
+        {
+            m_Channel = clip->CreateChannel(true, 0);
+            if (SoundChannelInstance* channel = m_Channel.operator->())
+                channel->m_Owner = this;
+        }
     }
     if (SoundChannelInstance* channel = m_Channel.operator->())
     {
@@ -426,6 +423,60 @@ void AudioSource::Play(double delay)
         channel->SetPositionPCM(0);
         manager->SchedulePendingStart(*this, delay);
     }
+}
+
+bool AudioSource::PlayFilterDSP()
+{
+    dynamic_array<FMOD::DSP*> dsps(kMemTempAlloc);
+    if (!GetFilterDSPs(dsps, true))
+    {
+        WarningStringObject(FormatString("Only custom filters can be played. Please add a custom filter or an "
+                                         "audioclip to the audiosource (%s).",
+                                         GetGameObjectPtr() != nullptr ? GetGameObject().GetName() : "")
+                                .c_str(),
+                            GetInstanceID());
+        return false;
+    }
+    FMOD::DSP* dsp = dsps[0];
+    if (audio::GetFilterListener(dsp) != nullptr)
+    {
+        WarningStringObject(
+            "GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass "
+            "are instantiated separately, the custom script DSP filter components may only be used by either the "
+            "AudioSource or AudioListener at a time. In this case it was attached to the AudioListener first, so it "
+            "remains connected to this.",
+            GetInstanceID());
+        return false;
+    }
+    audio::SetFilterSource(dsp, this);
+    m_PlayingDSP = dsp;
+    AUDIO_FMOD_CHECK(kSourceFile, m_PlayingDSP->remove());
+    FMOD::Channel* fmodChannel = nullptr;
+    const FMOD_RESULT result =
+        GetAudioManager().GetFMODSystem()->playDSP(FMOD_CHANNEL_FREE, m_PlayingDSP, true, &fmodChannel);
+    if (result != FMOD_OK || fmodChannel == nullptr)
+    {
+        if (result == FMOD_ERR_CHANNEL_ALLOC)
+            WarningStringObject("Ran out of virtual channels. Sound will not be played.", GetInstanceID());
+        else
+            ErrorStringObject(
+                FormatString("Sound could not be played. FMOD Error: %s", audio::FMODErrorText(result)).c_str(),
+                GetInstanceID());
+        return false;
+    }
+    const FMOD_MODE mode = FMOD_LOOP_NORMAL | FMOD_3D | FMOD_SOFTWARE;
+    AUDIO_FMOD_CHECK(kSourceFile, fmodChannel->setMode (mode));
+    int samplerate = 0;
+    AUDIO_FMOD_CHECK(kSourceFile,
+                     GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL));
+    AUDIO_FMOD_CHECK(kSourceFile, fmodChannel->setFrequency(samplerate));
+    m_Channel = SoundChannel::Create(SoundHandle(), true);
+    if (SoundChannelInstance* channel = m_Channel.operator->())
+    {
+        channel->SetFMODChannel(fmodChannel);
+        channel->m_Owner = this;
+    }
+    return true;
 }
 
 void AudioSource::UpdatePauseState()
@@ -489,6 +540,12 @@ void AudioSource::Stop()
     if (SoundChannelInstance* channel = m_Channel.operator->())
         channel->Stop();
     m_Channel.Release();
+    if (m_PlayingDSP != nullptr)
+    {
+        AUDIO_FMOD_CHECK(kSourceFile, m_PlayingDSP->remove());
+        audio::SetFilterSource(m_PlayingDSP, nullptr);
+        m_PlayingDSP = nullptr;
+    }
     dynamic_array<FMOD::DSP*> dsps(kMemTempAlloc);
     GetFilterDSPs(dsps, false);
     for (FMOD::DSP* dsp : dsps)

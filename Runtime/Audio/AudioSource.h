@@ -118,6 +118,8 @@ private:
     void ConvertVersion1Rolloff(float minVolume, float maxVolume, float rolloffFactor);
     void ConvertVersion2CurveTimes();
     float DistanceToListener() const;
+    // Plays the first script filter as a sound of its own; false when it cannot.
+    bool PlayFilterDSP();
     Vector3f GetWorldPosition() const;
 
     PPtr<AudioMixerGroupReference> m_OutputAudioMixerGroup;
@@ -142,6 +144,7 @@ private:
     SoundChannel m_Channel;
     FMOD::ChannelGroup* m_DryGroup = nullptr;
     FMOD::ChannelGroup* m_WetGroup = nullptr;
+    FMOD::DSP* m_PlayingDSP = nullptr;
     bool m_Paused = true;
     bool m_HasScheduledStart = false;
     uint64_t m_PauseStartClock = 0;

@@ -339,3 +339,106 @@ TEST_F(AudioSourcePlaybackTest, ASourceWhoseChannelCannotStartDoesNotReportPlayi
     EXPECT_TRUE(late.IsPlaying());
     EXPECT_GT(MeasureLevels(MixCapture(2)).left, 0.4f);
 }
+
+TEST_F(AudioSourcePlaybackTest, AClipLessSourcePlaysItsFirstScriptFilterAsASoundAtTheOutputRate)
+{
+    AudioSource& source = MakeSource("generator", nullptr);
+    FMOD::DSP* dsp = AddFilter(source.GetGameObject(), true);
+    source.Play();
+    ASSERT_TRUE(source.GetChannel().IsValid());
+    EXPECT_EQ(Filters().holders[dsp].source, &source);
+    FMOD::Channel* channel = source.GetChannel()->GetFMODChannel();
+    FMOD_MODE mode = 0;
+    channel->getMode(&mode);
+    EXPECT_NE(mode & FMOD_3D, 0u) << "positioned like a clip's channel";
+    float frequency = 0.0f;
+    channel->getFrequency(&frequency);
+    EXPECT_EQ(frequency, float(rate));
+    Frame();
+    EXPECT_NEAR(MeasureLevels(MixCapture(2)).left, 0.25f, 0.01f);
+    EXPECT_TRUE(source.IsPlaying());
+    source.Stop();
+    EXPECT_EQ(Filters().holders[dsp].source, nullptr);
+    EXPECT_EQ(FirstSoundingFrame(MixCapture(2)), -1);
+
+    // A filter the listener holds is not played.
+    AddComponent(source.GetGameObject(), kClassAudioListener, nullptr, nullptr);
+    ASSERT_NE(Filters().holders[dsp].listener, nullptr);
+    ScopedLogCapture log;
+    source.Play();
+    EXPECT_TRUE(log.Contains("GameObject has both an AudioSource and an AudioListener attached."));
+    EXPECT_FALSE(source.IsPlaying());
+}
+
+TEST_F(AudioSourcePlaybackTest, TheListenersTurnDecidesTheSideAndItsScaleDoesNot)
+{
+    AudioListener& listener = MakeListener("ear");
+    AudioClip* clip = LoadedClip("dc.wav", ConstantWav(48000 * 4, 1, 48000, 0.5f));
+    AudioSource& source = MakeSource("right", clip, Vector3f(5, 0, 0));
+    source.SetSpatialBlend(1.0f);
+    source.SetRolloffMode(1);
+    source.SetMaxDistance(100.0f);
+    source.Play();
+    Frame();
+    const Levels ahead = MeasureLevels(MixCapture(2));
+    EXPECT_GT(ahead.right, 0.4f);
+    EXPECT_LT(ahead.left, 0.01f);
+
+    Transform& ear = listener.GetGameObject().GetTransform();
+    ear.SetLocalScale(Vector3f(4, 4, 4));
+    Frame();
+    const Levels scaled = MeasureLevels(MixCapture(2));
+    EXPECT_NEAR(scaled.right, ahead.right, 0.001f);
+    EXPECT_NEAR(scaled.left, ahead.left, 0.001f);
+
+    ear.SetRotation(Quaternionf(0, 1, 0, 0)); // turned around
+    Frame();
+    const Levels turned = MeasureLevels(MixCapture(2));
+    EXPECT_NEAR(turned.left, ahead.right, 0.01f);
+    EXPECT_LT(turned.right, 0.01f);
+}
+
+TEST_F(AudioSourcePlaybackTest, TheThreeDimensionalUpdateSendsVelocitySpreadAndReverbLevels)
+{
+    MakeListener("ear");
+    AudioClip* clip = LoadedClip("dc.wav", ConstantWav(48000 * 4));
+    AudioSource& source = MakeSource("moving", clip, Vector3f(0, 0, 10));
+    source.Play();
+    Frame();
+    gClock.deltaTime = 0.02f;
+    source.GetGameObject().GetTransform().SetPosition(Vector3f(0, 0, 11));
+    source.UpdateChannels3D();
+    FMOD_VECTOR position{}, velocity{};
+    source.GetChannel()->GetFMODChannel()->get3DAttributes(&position, &velocity);
+    EXPECT_FLOAT_EQ(velocity.z, 50.0f) << "1 unit in 0.02 s";
+
+    struct Case
+    {
+        float level;
+        bool bypass;
+        int room;
+    };
+    const Case cases[] = {{1.0f, false, 0}, {0.5f, false, -602}, {1.1f, false, 1000}, {0.0f, false, -10000},
+                          {1.0f, true, -10000}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.level);
+        const Keyframe key(0.0f, c.level);
+        source.GetCustomCurve(AudioSource::kReverbZoneMixCurve).Assign(&key, &key + 1);
+        source.SetBypassReverbZones(c.bypass);
+        source.UpdateChannels3D();
+        FMOD_REVERB_CHANNELPROPERTIES props{};
+        source.GetChannel()->GetFMODChannel()->getReverbProperties(&props);
+        EXPECT_EQ(props.Room, c.room);
+    }
+
+    // Curves with several keys are read at distance / MaxDistance (here 11 / 22).
+    source.SetMaxDistance(22.0f);
+    const Keyframe spread[] = {Keyframe(0.0f, 0.0f, 1.0f, 1.0f), Keyframe(1.0f, 1.0f, 1.0f, 1.0f)};
+    source.GetCustomCurve(AudioSource::kSpreadCurve).Assign(spread, spread + 2);
+    EXPECT_FLOAT_EQ(source.GetCurveValue(AudioSource::kSpreadCurve, 11.0f), 0.5f);
+    source.SetMaxDistance(0.0f);
+    source.SetMinDistance(0.0f);
+    source.SetMaxDistance(0.0f);
+    EXPECT_EQ(source.GetCurveValue(AudioSource::kSpreadCurve, 11.0f), 0.0f) << "MaxDistance 0: the first key";
+}

@@ -44,6 +44,13 @@ AudioFilterHooks MakeHooks()
 }
 const AudioFilterHooks kHooks = MakeHooks();
 
+FMOD_RESULT Generate(FMOD_DSP_STATE*, float*, float* out, unsigned int length, int, int outChannels)
+{
+    for (unsigned int i = 0; i < length * unsigned(outChannels); ++i)
+        out[i] = 0.25f;
+    return FMOD_OK;
+}
+
 } // namespace
 
 FakeFilters& Filters()
@@ -147,10 +154,12 @@ AudioClip* AudioSourceTest::LoadedClip(const char* file, const std::vector<uint8
     return clip;
 }
 
-FMOD::DSP* AudioSourceTest::AddFilter(Velto::GameObject& gameObject)
+FMOD::DSP* AudioSourceTest::AddFilter(Velto::GameObject& gameObject, bool generate)
 {
     FMOD_DSP_DESCRIPTION description{};
     std::strcpy(description.name, "TestFilter");
+    if (generate)
+        description.read = &Generate;
     FMOD::DSP* dsp = nullptr;
     EXPECT_EQ(FMOD_OK, System()->createDSP(&description, &dsp));
     filterDSPs.push_back(dsp);

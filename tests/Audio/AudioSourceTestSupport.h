@@ -51,7 +51,8 @@ protected:
     // A loaded clip over a new file.
     AudioClip* LoadedClip(const char* file, const std::vector<uint8_t>& bytes);
     // A DSP that passes its input through, given to the game object as a script filter.
-    FMOD::DSP* AddFilter(Velto::GameObject& gameObject);
+    // With generate set it writes a constant 0.25 whatever its input.
+    FMOD::DSP* AddFilter(Velto::GameObject& gameObject, bool generate = false);
     // Mixes blocks and returns them as interleaved stereo.
     std::vector<float> MixCapture(int blocks);
 
