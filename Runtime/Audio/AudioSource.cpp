@@ -19,9 +19,12 @@ namespace
 {
 const char kSourceFile[] = "Runtime/Audio/AudioSource";
 
+// Not a number becomes the lower bound.
 float Clamp(float v, float lo, float hi)
 {
-    return std::min(std::max(v, lo), hi);
+    if (!(v >= lo))
+        return lo;
+    return v > hi ? hi : v;
 }
 
 void SourceDidAddComponent(Object* receiver, int, MessageData*)
@@ -81,8 +84,10 @@ void AudioSource::CheckConsistency()
     m_Priority = std::min(std::max(m_Priority, 0), 256);
     m_Pitch = Clamp(m_Pitch, -3.0f, 3.0f);
     m_DopplerLevel = Clamp(m_DopplerLevel, 0.0f, 5.0f);
-    m_MinDistance = std::max(m_MinDistance, 0.0f);
-    m_MaxDistance = std::max(m_MaxDistance, m_MinDistance + 0.000001f);
+    if (!(m_MinDistance >= 0.0f))
+        m_MinDistance = 0.0f;
+    if (!(m_MaxDistance >= m_MinDistance + 0.000001f))
+        m_MaxDistance = m_MinDistance + 0.000001f;
 
     static const Keyframe kRolloffDefault[] = {Keyframe(0.0f, 1.0f), Keyframe(1.0f, 0.0f)};
     static const Keyframe kZero[] = {Keyframe(0.0f, 0.0f)};
@@ -198,14 +203,14 @@ void AudioSource::SetPriority(int priority)
 
 void AudioSource::SetMinDistance(float distance)
 {
-    m_MinDistance = std::max(distance, 0.0f);
+    m_MinDistance = distance >= 0.0f ? distance : 0.0f;
     if (SoundChannelInstance* channel = m_Channel.operator->())
         channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
 }
 
 void AudioSource::SetMaxDistance(float distance)
 {
-    m_MaxDistance = std::max(distance, m_MinDistance);
+    m_MaxDistance = distance >= m_MinDistance ? distance : m_MinDistance;
     if (SoundChannelInstance* channel = m_Channel.operator->())
         channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
 }

@@ -266,3 +266,43 @@ TEST_F(AudioSourceLayoutTest, DefaultsAndTheSettersLimits)
     source.SetPitch(-1.0f);
     EXPECT_EQ(source.GetPitch(), -1.0f) << "a PCM clip plays backwards";
 }
+
+// Writes the seed corpus of fuzz/audio_source_transfer: a source with curves
+// and a listener in their current forms (both byte orders, with and without
+// type trees) and sources stored as versions 1 and 2. Run on demand:
+// --gtest_also_run_disabled_tests.
+TEST_F(AudioSourceLayoutTest, DISABLED_WriteTransferFuzzSeeds)
+{
+    auto save = [](const std::string& name, const dynamic_array<uint8_t>& bytes) {
+        const std::string path = std::string(VELTO_SOURCE_DIR) + "/fuzz/corpus/audio_source_transfer/" + name;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    AudioSource& source = MakeSource("seed", nullptr);
+    source.SetMaxDistance(80.0f);
+    source.SetRolloffMode(2);
+    const Keyframe keys[] = {Keyframe(0.0f, 1.0f, 0.0f, -1.5f), Keyframe(0.25f, 0.4f), Keyframe(1.0f, 0.0f)};
+    source.GetCustomCurve(AudioSource::kRolloffCurve).Assign(keys, keys + 3);
+    source.GetCustomCurve(AudioSource::kSpatialBlendCurve).Assign(keys, keys + 2);
+    AudioListener& listener = MakeListener("seed listener");
+    for (Object* object : std::initializer_list<Object*>{&source, &listener})
+        for (const bool big : {false, true})
+            for (const bool trees : {false, true})
+            {
+                SerializedFileWriterOptions options;
+                options.bigEndian = big;
+                options.typeTrees = trees;
+                SerializedFileWriter writer(options);
+                writer.AddObject(object, 1);
+                dynamic_array<uint8_t> bytes(kMemTempAlloc);
+                ASSERT_TRUE(writer.Write(bytes));
+                save(std::string(object->GetClassName()) + (big ? "_big" : "_little") + (trees ? "_trees" : "_plain"),
+                     bytes);
+            }
+    SourceVersion1 v1;
+    save("AudioSource_v1", player_test::FileWithLayout(kClassAudioSource, v1));
+    SourceVersion2 v2{source};
+    save("AudioSource_v2", player_test::FileWithLayout(kClassAudioSource, v2));
+}
