@@ -313,12 +313,12 @@ void AudioSource::ApplyParameters()
 void AudioSource::SetupGroups()
 {
     AudioManager& manager = GetAudioManager();
-    if (m_DryGroup == nullptr)
+    if (m_dryGroup == nullptr)
         AUDIO_FMOD_CHECK(kSourceFile,
-                         GetAudioManager().GetFMODSystem()->createChannelGroup("ASrcDryGroup", &m_DryGroup));
-    if (m_WetGroup == nullptr)
+                         GetAudioManager().GetFMODSystem()->createChannelGroup("ASrcDryGroup", &m_dryGroup));
+    if (m_wetGroup == nullptr)
         AUDIO_FMOD_CHECK(kSourceFile,
-                         GetAudioManager().GetFMODSystem()->createChannelGroup("ASrcWetGroup", &m_WetGroup));
+                         GetAudioManager().GetFMODSystem()->createChannelGroup("ASrcWetGroup", &m_wetGroup));
     if (m_Spatialize && manager.FindSpatializerPlugin() == nullptr)
         WarningStringObject("Failed to initialize spatializer. No plugin has been selected. Please check that the "
                             "project audio settings and the plugin importer settings have been set up correctly.",
@@ -329,7 +329,7 @@ void AudioSource::SetupGroups()
 
 void AudioSource::AssignGroupParents()
 {
-    if (m_DryGroup == nullptr || m_WetGroup == nullptr)
+    if (m_dryGroup == nullptr || m_wetGroup == nullptr)
         return;
     AudioManager& manager = GetAudioManager();
     FMOD::ChannelGroup* newParentGroup = m_BypassListenerEffects ? manager.GetChannelGroup_NoFX_UseVolume()
@@ -339,18 +339,18 @@ void AudioSource::AssignGroupParents()
     FMOD::ChannelGroup* parentGroup = nullptr;
     if (m_BypassEffects)
     {
-        AUDIO_FMOD_CHECK(kSourceFile, m_DryGroup->getParentGroup(&parentGroup));
+        AUDIO_FMOD_CHECK(kSourceFile, m_dryGroup->getParentGroup(&parentGroup));
         if (parentGroup != newParentGroup)
-            AUDIO_FMOD_CHECK(kSourceFile, newParentGroup->addGroup(m_DryGroup));
+            AUDIO_FMOD_CHECK(kSourceFile, newParentGroup->addGroup(m_dryGroup));
         return;
     }
-    AUDIO_FMOD_CHECK(kSourceFile, m_DryGroup->getParentGroup(&parentGroup));
-    if (parentGroup != m_WetGroup)
-        AUDIO_FMOD_CHECK(kSourceFile, m_WetGroup->addGroup(m_DryGroup));
+    AUDIO_FMOD_CHECK(kSourceFile, m_dryGroup->getParentGroup(&parentGroup));
+    if (parentGroup != m_wetGroup)
+        AUDIO_FMOD_CHECK(kSourceFile, m_wetGroup->addGroup(m_dryGroup));
     parentGroup = nullptr;
-    AUDIO_FMOD_CHECK(kSourceFile, m_WetGroup->getParentGroup(&parentGroup));
+    AUDIO_FMOD_CHECK(kSourceFile, m_wetGroup->getParentGroup(&parentGroup));
     if (parentGroup != newParentGroup)
-        AUDIO_FMOD_CHECK(kSourceFile, newParentGroup->addGroup(m_WetGroup));
+        AUDIO_FMOD_CHECK(kSourceFile, newParentGroup->addGroup(m_wetGroup));
 }
 
 bool AudioSource::GetFilterDSPs(dynamic_array<FMOD::DSP*>& out, bool create) const
@@ -360,7 +360,7 @@ bool AudioSource::GetFilterDSPs(dynamic_array<FMOD::DSP*>& out, bool create) con
 
 void AudioSource::AttachFilterDSPs()
 {
-    if (m_WetGroup == nullptr)
+    if (m_wetGroup == nullptr)
         return;
     dynamic_array<FMOD::DSP*> dsps(kMemTempAlloc);
     GetFilterDSPs(dsps, true);
@@ -371,7 +371,7 @@ void AudioSource::AttachFilterDSPs()
             continue;
         audio::SetFilterSource(dsp, this);
         AUDIO_FMOD_CHECK(kSourceFile, dsp->remove());
-        AUDIO_FMOD_CHECK(kSourceFile, m_WetGroup->addDSP(dsp, 0));
+        AUDIO_FMOD_CHECK(kSourceFile, m_wetGroup->addDSP(dsp, 0));
     }
 }
 
@@ -394,7 +394,7 @@ void AudioSource::Play(double delay)
 
     if (SoundChannelInstance* channel = m_Channel.operator->())
     {
-        channel->setChannelGroup(m_DryGroup);
+        channel->setChannelGroup(m_dryGroup);
         if (channel->m_Paused && !manager->IsStartPending(*this))
         {
             // Paused by the manager's pause: resume rather than restart.
@@ -421,7 +421,7 @@ void AudioSource::Play(double delay)
     }
     if (SoundChannelInstance* channel = m_Channel.operator->())
     {
-        channel->setChannelGroup(m_DryGroup);
+        channel->setChannelGroup(m_dryGroup);
         AttachFilterDSPs();
         ApplyParameters();
         m_Paused = false;
@@ -581,12 +581,12 @@ void AudioSource::Cleanup()
     const AudioFilterHooks& hooks = audio::GetAudioFilterHooks();
     if (hooks.cleanup != nullptr && GetGameObjectPtr() != nullptr)
         hooks.cleanup(GetGameObject());
-    if (m_DryGroup != nullptr)
-        AUDIO_FMOD_CHECK(kSourceFile, m_DryGroup->release());
-    if (m_WetGroup != nullptr)
-        AUDIO_FMOD_CHECK(kSourceFile, m_WetGroup->release());
-    m_DryGroup = nullptr;
-    m_WetGroup = nullptr;
+    if (m_dryGroup != nullptr)
+        AUDIO_FMOD_CHECK(kSourceFile, m_dryGroup->release());
+    if (m_wetGroup != nullptr)
+        AUDIO_FMOD_CHECK(kSourceFile, m_wetGroup->release());
+    m_dryGroup = nullptr;
+    m_wetGroup = nullptr;
 }
 
 // ---- 3D
@@ -649,23 +649,24 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     SetVolume(m_Volume);
 }
 
-void AudioSource::ApplySpatialSettings(SoundChannelInstance& channel, float distance)
+void AudioSource::ApplySpatialSettings(SoundChannelInstance& instance, float distance)
 {
-    const float blend = Clamp(GetCurveValue(kSpatialBlendCurve, distance), 0.0f, 1.0f);
-    const float s = GetCurveValue(kSpreadCurve, distance);
-    const float spread = s < 0.0f ? 0.0f : (s > 1.0f ? 360.0f : s * 360.0f);
-    const float pan = Clamp(m_Pan2D, -1.0f, 1.0f);
-    channel.set3DPanLevel(blend);
-    channel.set3DSpread(spread);
-    channel.setPan(pan);
+    SoundChannelInstance* channel = &instance;
+    const float spatialBlendLevel = Clamp(GetCurveValue(kSpatialBlendCurve, distance), 0.0f, 1.0f);
+    const float spread = Clamp(GetCurveValue(kSpreadCurve, distance), 0.0f, 1.0f);
+    const float stereoPan = Clamp(m_Pan2D, -1.0f, 1.0f);
+    AUDIO_FMOD_CHECK(kSourceFile, channel->set3DPanLevel (spatialBlendLevel));
+    AUDIO_FMOD_CHECK(kSourceFile, channel->set3DSpread (spread * 360.0f));
+    AUDIO_FMOD_CHECK(kSourceFile, channel->setPan (stereoPan));
 }
 
-void AudioSource::ApplyReverbZoneMix(SoundChannelInstance& channel, float distance)
+void AudioSource::ApplyReverbZoneMix(SoundChannelInstance& instance, float distance)
 {
+    SoundChannelInstance* channel = &instance;
     const float level =
         m_BypassReverbZones ? 0.0f : Clamp(GetCurveValue(kReverbZoneMixCurve, distance), 0.0f, 1.1f);
     FMOD_REVERB_CHANNELPROPERTIES props{};
-    AUDIO_FMOD_CHECK(kSourceFile, channel.getReverbProperties(&props));
+    AUDIO_FMOD_CHECK(kSourceFile, channel->getReverbProperties (&props));
     float room;
     if (level > 1.0f)
         room = (level - 1.0f) * 10000.0f;
@@ -674,7 +675,7 @@ void AudioSource::ApplyReverbZoneMix(SoundChannelInstance& channel, float distan
     else
         room = -10000.0f;
     props.Room = static_cast<int>(room);
-    AUDIO_FMOD_CHECK(kSourceFile, channel.setReverbProperties(&props));
+    AUDIO_FMOD_CHECK(kSourceFile, channel->setReverbProperties(&props));
 }
 
 float AudioSource::GetAttenuation() const

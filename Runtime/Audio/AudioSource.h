@@ -92,8 +92,8 @@ public:
     void AttachFilterDSPs();
     bool GetFilterDSPs(dynamic_array<FMOD::DSP*>& out, bool create) const;
     void ShiftScheduledDelays(uint64_t ticks);
-    FMOD::ChannelGroup* GetDryGroup() const { return m_DryGroup; }
-    FMOD::ChannelGroup* GetWetGroup() const { return m_WetGroup; }
+    FMOD::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
+    FMOD::ChannelGroup* GetWetGroup() const { return m_wetGroup; }
 
     // 3D update.
     void UpdateChannel3D(SoundChannelInstance& channel);
@@ -142,8 +142,8 @@ private:
     mutable AnimationCurve m_Curves[kCurveCount];
 
     SoundChannel m_Channel;
-    FMOD::ChannelGroup* m_DryGroup = nullptr;
-    FMOD::ChannelGroup* m_WetGroup = nullptr;
+    FMOD::ChannelGroup* m_dryGroup = nullptr;
+    FMOD::ChannelGroup* m_wetGroup = nullptr;
     FMOD::DSP* m_PlayingDSP = nullptr;
     bool m_Paused = true;
     bool m_HasScheduledStart = false;

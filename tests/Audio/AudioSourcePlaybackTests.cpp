@@ -442,3 +442,33 @@ TEST_F(AudioSourcePlaybackTest, TheThreeDimensionalUpdateSendsVelocitySpreadAndR
     source.SetMaxDistance(0.0f);
     EXPECT_EQ(source.GetCurveValue(AudioSource::kSpreadCurve, 11.0f), 0.0f) << "MaxDistance 0: the first key";
 }
+
+TEST_F(AudioSourcePlaybackTest, TheGroupsHangBelowTheOutputTheBypassesChoose)
+{
+    AudioSource& source = MakeSource("routed", LoadedClip("dc.wav", ConstantWav(48000)));
+    source.Play();
+    FMOD::ChannelGroup* parent = nullptr;
+    source.GetDryGroup()->getParentGroup(&parent);
+    EXPECT_EQ(parent, source.GetWetGroup());
+    source.GetWetGroup()->getParentGroup(&parent);
+    EXPECT_EQ(parent, manager->GetChannelGroup_FX_UseVolume());
+
+    source.SetBypassEffects(true);
+    source.SetBypassListenerEffects(true);
+    source.AssignGroupParents();
+    source.GetDryGroup()->getParentGroup(&parent);
+    EXPECT_EQ(parent, manager->GetChannelGroup_NoFX_UseVolume()) << "filters left out of the path";
+    source.Stop();
+    source.Cleanup();
+    EXPECT_EQ(source.GetDryGroup(), nullptr);
+
+    // A failed call is logged with its text and play goes on with what exists.
+    FMOD::testing::ArmFault(FMOD::testing::kFaultCreateChannelGroup, FMOD_ERR_MEMORY);
+    ScopedLogCapture log;
+    source.Play();
+    EXPECT_TRUE(log.Contains("Runtime/Audio/AudioSource("));
+    EXPECT_TRUE(log.Contains(
+        ") : Error executing GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcDryGroup\", &m_dryGroup) ("));
+    EXPECT_EQ(source.GetDryGroup(), nullptr);
+    EXPECT_NE(source.GetWetGroup(), nullptr);
+}
