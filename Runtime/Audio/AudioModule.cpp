@@ -2,7 +2,10 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioFilterHooks.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/objects/ClassRegistry.h"
@@ -94,6 +97,9 @@ const ClassRegistrationRow kAudioClassRows[] = {
     {kClassAudioManager, &AudioManager::RegisterClass, nullptr, nullptr, nullptr},
     {kClassSampleClip, &SampleClip::RegisterClass, nullptr, nullptr, nullptr},
     {kClassAudioClip, &AudioClip::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassAudioBehaviour, &AudioBehaviour::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassAudioListener, &AudioListener::RegisterClass, &AudioListener::InitializeClass, nullptr, nullptr},
+    {kClassAudioSource, &AudioSource::RegisterClass, &AudioSource::InitializeClass, nullptr, nullptr},
 };
 } // namespace
 
@@ -101,4 +107,5 @@ void RegisterAudio()
 {
     AddClassRegistrationRows(kAudioClassRows);
     AddModuleRegistrationRows(kAudioModuleRows);
+    audio::InstallScriptFilterHooks();
 }

@@ -40,10 +40,6 @@ const ClassRegistrationRow kPlayerClassRows[] = {
 
 // Grouped by the subsystem that will own them.
 const ClassRegistrationRow kPlaceholderClassRows[] = {
-    // audio
-    VELTO_PLACEHOLDER_CLASS(kClassAudioBehaviour, "AudioBehaviour", kClassBehaviour, PlaceholderBehaviour, true),
-    VELTO_PLACEHOLDER_CLASS(kClassAudioListener, "AudioListener", kClassAudioBehaviour, PlaceholderBehaviour, false),
-    VELTO_PLACEHOLDER_CLASS(kClassAudioSource, "AudioSource", kClassAudioBehaviour, PlaceholderBehaviour, false),
     // 3D physics
     VELTO_PLACEHOLDER_CLASS(kClassPhysicsManager, "PhysicsManager", kClassGlobalGameManager, GlobalGameManager, false),
     VELTO_PLACEHOLDER_CLASS(kClassCollider, "Collider", kClassComponent, Velto::Component, true),

@@ -5,6 +5,7 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioScriptBufferManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/internal/AudioManagerHooks.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -251,6 +252,39 @@ TEST_F(AudioFilterTest, AFilterOnTheMasterGroupTransformsTheMix)
     EXPECT_EQ(filtertest::gLastLength.load(), int(block) * filtertest::gLastChannels.load())
         << "the script sees frames x channels";
     EXPECT_GT(filtertest::gLastChannels.load(), 0);
+}
+
+// The module's hooks put a script's filter into the chain of a source on the
+// same object: the source plays through it, and stopping gives it back.
+TEST_F(AudioFilterTest, ASourceOnTheScriptsObjectPlaysThroughItsFilter)
+{
+    StartWithClip();
+    auto play = [&](bool filtered)
+    {
+        Velto::GameObject& go = CreateGameObjectWithHideFlags("Source", false, 0, "Transform", "AudioSource", nullptr);
+        gameObjects.push_back(go.GetInstanceID());
+        if (filtered)
+        {
+            ScriptingClassPtr klass = FindScriptingClass("Assembly - AudioTests.dll", "AudioTests", "Halver");
+            AddComponent(go, kClassMonoBehaviour, klass, nullptr);
+        }
+        AudioSource& source = *go.QueryComponent<AudioSource>();
+        source.SetPlayOnAwake(false);
+        source.SetClip(clip);
+        go.Activate();
+        source.Play();
+        Frame();
+        const float peak = Peak(MixOne());
+        source.Stop();
+        Frame();
+        return peak;
+    };
+    const float plain = play(false);
+    ASSERT_GT(plain, 0.1f);
+    const int before = filtertest::gCalls.load();
+    const float filtered = play(true);
+    EXPECT_GT(filtertest::gCalls.load(), before) << "the script ran on the source's samples";
+    EXPECT_NEAR(filtered, plain * 0.5f, 1e-3f);
 }
 
 TEST_F(AudioFilterTest, ADisabledScriptOrAThrowingOneWritesSilence)
