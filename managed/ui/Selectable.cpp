@@ -355,6 +355,23 @@ Selectable* Selectable::FindNeighbour(Vector3 direction)
     return best;
 }
 
+int32_t Selectable::AxisStepSign(NavigationDirection direction, int32_t axis)
+{
+    switch (direction)
+    {
+        case NavigationDirection::Left:
+            return axis == 0 && CallNeighbourOnLeft(this) == nullptr ? -1 : 0;
+        case NavigationDirection::Right:
+            return axis == 0 && CallNeighbourOnRight(this) == nullptr ? 1 : 0;
+        case NavigationDirection::Up:
+            return axis == 1 && CallNeighbourAbove(this) == nullptr ? 1 : 0;
+        case NavigationDirection::Down:
+            return axis == 1 && CallNeighbourBelow(this) == nullptr ? -1 : 0;
+        default:
+            return 0;
+    }
+}
+
 void Selectable::HandleMove(NavigationEventData* record)
 {
     switch (record->get_direction())

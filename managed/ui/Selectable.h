@@ -171,6 +171,15 @@ struct Selectable : UIComponentBase
     Selectable* NeighbourAbove();
     Selectable* NeighbourBelow();
     void HandleMove(NavigationEventData* record);
+    // For a control that steps a value along one axis (0 horizontal): the
+    // sign of a move's step toward the value's growth on screen, or 0 when
+    // the move leaves the control (off its axis, or to a neighbour there).
+    int32_t AxisStepSign(NavigationDirection direction, int32_t axis);
+    // Such a control keeps automatic navigation along its own axis.
+    bool KeepsAutomaticMovesOn(int32_t moveAxis, int32_t axis)
+    {
+        return m_NavLinks.m_Mode == NavigationMode::Automatic && moveAxis == axis;
+    }
     void HandlePointerDown(PointerEventRecord* record);
     void HandlePointerUp(PointerEventRecord* record);
     void HandlePointerEnter(PointerEventRecord* record);

@@ -277,66 +277,38 @@ void Slider::HandleMove(NavigationEventData* record)
         Selectable::HandleMove(record);
         return;
     }
-    const bool horizontal = Axis() == 0;
-    const bool reversed = Reversed();
-    const float step = get_moveStep();
-    switch (record->get_direction())
+    const NavigationDirection direction = record->get_direction();
+    if (direction == NavigationDirection::None)
+        return;
+    // Off the axis or toward a neighbour: plain navigation.
+    const int32_t sign = AxisStepSign(direction, Axis());
+    if (sign == 0)
     {
-        case NavigationDirection::Left:
-            if (horizontal && CallNeighbourOnLeft(this) == nullptr)
-                CallAssign(this, reversed ? CallGetValue(this) + step : CallGetValue(this) - step, true);
-            else
-                Selectable::HandleMove(record);
-            break;
-        case NavigationDirection::Right:
-            if (horizontal && CallNeighbourOnRight(this) == nullptr)
-                CallAssign(this, reversed ? CallGetValue(this) - step : CallGetValue(this) + step, true);
-            else
-                Selectable::HandleMove(record);
-            break;
-        case NavigationDirection::Up:
-            if (!horizontal && CallNeighbourAbove(this) == nullptr)
-                CallAssign(this, reversed ? CallGetValue(this) - step : CallGetValue(this) + step, true);
-            else
-                Selectable::HandleMove(record);
-            break;
-        case NavigationDirection::Down:
-            if (!horizontal && CallNeighbourBelow(this) == nullptr)
-                CallAssign(this, reversed ? CallGetValue(this) + step : CallGetValue(this) - step, true);
-            else
-                Selectable::HandleMove(record);
-            break;
-        case NavigationDirection::None:
-            break;
+        Selectable::HandleMove(record);
+        return;
     }
+    const float step = (Reversed() ? -float(sign) : float(sign)) * get_moveStep();
+    CallAssign(this, CallGetValue(this) + step, true);
 }
 
 Selectable* Slider::NeighbourOnLeft()
 {
-    if (m_NavLinks.m_Mode == NavigationMode::Automatic && Axis() == 0)
-        return nullptr;
-    return Selectable::NeighbourOnLeft();
+    return KeepsAutomaticMovesOn(0, Axis()) ? nullptr : Selectable::NeighbourOnLeft();
 }
 
 Selectable* Slider::NeighbourOnRight()
 {
-    if (m_NavLinks.m_Mode == NavigationMode::Automatic && Axis() == 0)
-        return nullptr;
-    return Selectable::NeighbourOnRight();
+    return KeepsAutomaticMovesOn(0, Axis()) ? nullptr : Selectable::NeighbourOnRight();
 }
 
 Selectable* Slider::NeighbourAbove()
 {
-    if (m_NavLinks.m_Mode == NavigationMode::Automatic && Axis() == 1)
-        return nullptr;
-    return Selectable::NeighbourAbove();
+    return KeepsAutomaticMovesOn(1, Axis()) ? nullptr : Selectable::NeighbourAbove();
 }
 
 Selectable* Slider::NeighbourBelow()
 {
-    if (m_NavLinks.m_Mode == NavigationMode::Automatic && Axis() == 1)
-        return nullptr;
-    return Selectable::NeighbourBelow();
+    return KeepsAutomaticMovesOn(1, Axis()) ? nullptr : Selectable::NeighbourBelow();
 }
 
 // ---- hooks -------------------------------------------------------------------------------------------------
