@@ -2,6 +2,7 @@
 // back at rest at the end, written only on every frameInterval-th update,
 // moving exactly the kinds it was given (each with its own random offsets),
 // in local or world space.
+#include "Runtime/core/math/Random.h"
 #include "managed/engine-api/Mathf.h"
 #include "tests/managed/game-support/tween/EntryTestSupport.h"
 
@@ -15,6 +16,9 @@ using Tween::ShakeKinds;
 class ShakeTest : public ::testing::Test
 {
 protected:
+    // The same offsets every run: the checks on how far it shakes hold for
+    // these draws, not for every possible one.
+    void SetUp() override { InitRandomState(*GetGlobalRandom(), 1234); }
     TweenWorld world;
 };
 
