@@ -50,6 +50,50 @@ void ResetAfterFailedRead(Object& object)
 // ---------------------------------------------------------------------------
 // Instance IDs of file objects
 
+namespace
+{
+// Neighbouring path IDs of one file keep neighbouring buckets, as the
+// instance-ID hash does for runs of IDs: a load's ascending path IDs touch
+// each cache line of the table once.
+struct GlobalObjectIDHash
+{
+    size_t operator()(const GlobalObjectID& id) const
+    {
+        const uint64_t run = (uint64_t(id.pathID) >> 4) ^ (uint64_t(uint32_t(id.fileIndex)) * 0x9E3779B97F4A7C15ull);
+        uint64_t a = run * 0xBF58476D1CE4E5B9ull;
+        a ^= a >> 31;
+        return size_t(a << 4) | size_t(uint64_t(id.pathID) & 15u);
+    }
+};
+} // namespace
+
+struct InstanceIDRemapper::Maps
+{
+    google::dense_hash_map<GlobalObjectID, InstanceID, GlobalObjectIDHash> globalToID;
+    google::dense_hash_map<InstanceID, GlobalObjectID, InstanceIDHash> idToGlobal;
+    Maps()
+    {
+        // File index -1 is "no file": never a key.
+        globalToID.set_empty_key(GlobalObjectID{-1, 0});
+        globalToID.set_deleted_key(GlobalObjectID{-1, 1});
+        // Persistent IDs are even and positive.
+        idToGlobal.set_empty_key(-1);
+        idToGlobal.set_deleted_key(-3);
+    }
+};
+
+InstanceIDRemapper::InstanceIDRemapper() : m_Maps(new Maps) {}
+
+InstanceIDRemapper::~InstanceIDRemapper()
+{
+    delete m_Maps;
+}
+
+size_t InstanceIDRemapper::GetMappedCount() const
+{
+    return m_Maps->idToGlobal.size();
+}
+
 bool InstanceIDRemapper::InstanceIDToGlobal(InstanceID id, GlobalObjectID& out) const
 {
     if (m_RangeFile != -1 && id >= m_RangeStart && id <= m_RangeEnd)
@@ -58,8 +102,8 @@ bool InstanceIDRemapper::InstanceIDToGlobal(InstanceID id, GlobalObjectID& out) 
         out.pathID = (id - m_RangeStart) / 2;
         return true;
     }
-    auto it = m_IDToGlobal.find(id);
-    if (it == m_IDToGlobal.end())
+    auto it = m_Maps->idToGlobal.find(id);
+    if (it == m_Maps->idToGlobal.end())
     {
         out = GlobalObjectID();
         return false;
@@ -76,18 +120,16 @@ InstanceID InstanceIDRemapper::GlobalToInstanceID(const GlobalObjectID& id)
     // larger ID) takes an ordinary ID instead of landing on someone else's.
     if (id.fileIndex == m_RangeFile && id.pathID >= 0 && id.pathID <= (m_RangeEnd - m_RangeStart) / 2)
         return static_cast<InstanceID>(m_RangeStart + 2 * id.pathID);
-    // One descent: the place found is the insertion hint. New IDs are the
-    // largest yet, so they go in at the end of the other map.
-    auto it = m_GlobalToID.lower_bound(id);
-    if (it != m_GlobalToID.end() && it->first == id)
+    auto it = m_Maps->globalToID.find(id);
+    if (it != m_Maps->globalToID.end())
         return it->second;
     VELTO_FAIL_IF_V(m_Highest > kMaxInstanceID - 2,
                     "No persistent instance ID is left for object " + std::to_string(id.pathID) + " of file " +
                         std::to_string(id.fileIndex),
                     0);
     m_Highest += 2;
-    m_GlobalToID.emplace_hint(it, id, m_Highest);
-    m_IDToGlobal.emplace_hint(m_IDToGlobal.end(), m_Highest, id);
+    m_Maps->globalToID.insert(std::make_pair(id, m_Highest));
+    m_Maps->idToGlobal.insert(std::make_pair(m_Highest, id));
     return m_Highest;
 }
 
@@ -99,48 +141,20 @@ void InstanceIDRemapper::GlobalToInstanceIDs(int32_t fileIndex, const int64_t* p
         std::fill(out, out + count, 0);
         return;
     }
-    // The entry after the last one looked up (or made): for an ascending
-    // path ID it is where the map's search would end.
-    bool haveLast = false;
-    GlobalObjectID last;
-    auto next = m_GlobalToID.end();
+    // Room for the whole run at once rather than growth part-way.
+    m_Maps->globalToID.resize(m_Maps->globalToID.size() + count);
+    m_Maps->idToGlobal.resize(m_Maps->idToGlobal.size() + count);
     for (size_t i = 0; i < count; ++i)
-    {
-        const GlobalObjectID id{fileIndex, pathIDs[i]};
-        if (fileIndex == m_RangeFile && id.pathID >= 0 && id.pathID <= (m_RangeEnd - m_RangeStart) / 2)
-        {
-            out[i] = static_cast<InstanceID>(m_RangeStart + 2 * id.pathID);
-            continue;
-        }
-        auto it = haveLast && last < id && (next == m_GlobalToID.end() || !(next->first < id))
-                      ? next
-                      : m_GlobalToID.lower_bound(id);
-        if (it == m_GlobalToID.end() || !(it->first == id))
-        {
-            if (m_Highest > kMaxInstanceID - 2)
-            {
-                out[i] = GlobalToInstanceID(id); // logs and answers 0
-                haveLast = false;
-                continue;
-            }
-            m_Highest += 2;
-            it = m_GlobalToID.emplace_hint(it, id, m_Highest);
-            m_IDToGlobal.emplace_hint(m_IDToGlobal.end(), m_Highest, id);
-        }
-        out[i] = it->second;
-        last = id;
-        haveLast = true;
-        next = std::next(it);
-    }
+        out[i] = GlobalToInstanceID(GlobalObjectID{fileIndex, pathIDs[i]});
 }
 
 void InstanceIDRemapper::Remove(InstanceID id)
 {
-    auto it = m_IDToGlobal.find(id);
-    if (it == m_IDToGlobal.end())
+    auto it = m_Maps->idToGlobal.find(id);
+    if (it == m_Maps->idToGlobal.end())
         return;
-    m_GlobalToID.erase(it->second);
-    m_IDToGlobal.erase(it);
+    m_Maps->globalToID.erase(it->second);
+    m_Maps->idToGlobal.erase(it);
 }
 
 bool InstanceIDRemapper::PreallocateIDs(const int64_t* pathIDs, size_t count, int32_t fileIndex)

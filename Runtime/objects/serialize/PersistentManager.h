@@ -42,6 +42,11 @@ struct GlobalObjectID
 class InstanceIDRemapper
 {
 public:
+    InstanceIDRemapper();
+    ~InstanceIDRemapper();
+    InstanceIDRemapper(const InstanceIDRemapper&) = delete;
+    InstanceIDRemapper& operator=(const InstanceIDRemapper&) = delete;
+
     // Largest persistent ID the remapper may hand out: beyond it the IDs
     // would wrap into the negative run-time range.
     static constexpr int64_t kMaxInstanceID = 0x7FFFFFFE;
@@ -62,11 +67,14 @@ public:
 
     InstanceID GetHighestInstanceID() const { return m_Highest; }
     void SetHighestInstanceID(InstanceID id) { m_Highest = id; }
-    size_t GetMappedCount() const { return m_IDToGlobal.size(); }
+    size_t GetMappedCount() const;
 
 private:
-    std::map<GlobalObjectID, InstanceID> m_GlobalToID;
-    std::map<InstanceID, GlobalObjectID> m_IDToGlobal;
+    // Open-addressed tables both ways (no ordered walk is ever asked for):
+    // a load looks up one entry per object, and node-based maps paid a cache
+    // miss for each.
+    struct Maps;
+    Maps* m_Maps;
     InstanceID m_Highest = 0;
     int64_t m_RangeStart = 0;
     int64_t m_RangeEnd = 0;
