@@ -44,6 +44,8 @@ protected:
     }
 
     std::vector<Velto::GameObject*> objects;
-    int frame = 1000;
+    // Frame numbers never repeat within the program: a repeated one counts
+    // as the same frame.
+    static inline int frame = 1000;
 };
 } // namespace particles_test
