@@ -5,12 +5,15 @@
 #include "Runtime/particles/OverLifeModules.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "tests/particles/ParticleTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace
 {
@@ -403,4 +406,67 @@ TEST_F(ParticleFixture, PrewarmFillsALoopingSystemOnPlay)
     warm.Play();
     EXPECT_TRUE(warm.IsPlaying());
     EXPECT_NEAR(warm.GetParticleCount(), 10u, 1u) << "a full life of particles at 10 per second";
+}
+
+// Writes the seed corpus of fuzz/particle_system_transfer. Run on demand:
+// --gtest_also_run_disabled_tests --gtest_filter='*WriteTransferFuzzSeeds'.
+TEST_F(ParticleFixture, DISABLED_WriteTransferFuzzSeeds)
+{
+    const std::string folder = std::string(VELTO_SOURCE_DIR) + "/fuzz/corpus/particle_system_transfer/";
+    auto save = [&](const std::string& name, const dynamic_array<uint8_t>& bytes) {
+        FILE* f = std::fopen((folder + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr) << folder + name;
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    ParticleSystem& ps = MakeSystem(11);
+    ps.GetShapeModule().SetEnabled(true);
+    ps.GetEmissionModule().data.burstEntries = 2;
+    for (ParticleSystemModule* m : std::initializer_list<ParticleSystemModule*>{
+             &ps.GetSizeModule(), &ps.GetRotationModule(), &ps.GetColorModule(), &ps.GetUVModule(),
+             &ps.GetVelocityModule(), &ps.GetForceModule(), &ps.GetExternalForcesModule(),
+             &ps.GetClampVelocityModule(), &ps.GetSizeBySpeedModule(), &ps.GetRotationBySpeedModule(),
+             &ps.GetColorBySpeedModule(), &ps.GetCollisionModule(), &ps.GetSubModule()})
+        m->SetEnabled(true);
+    const Keyframe keys[3] = {Keyframe(0, 0, 1, 1), Keyframe(0.4f, 2, 0, 0), Keyframe(1, 1, -1, -1)};
+    ps.GetSizeModule().curve.maxCurve.Assign(keys, keys + 3);
+    ps.GetSizeModule().curve.minMaxState = kMinMaxTwoCurves;
+    ps.GetVelocityModule().x.minMaxState = kMinMaxCurve;
+    ps.GetColorModule().gradient.minMaxState = kGradientTwoGradients;
+    for (const bool big : {false, true})
+        for (const bool trees : {false, true})
+        {
+            SerializedFileWriterOptions options;
+            options.bigEndian = big;
+            options.typeTrees = trees;
+            SerializedFileWriter writer(options);
+            writer.AddObject(&ps, 1);
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            ASSERT_TRUE(writer.Write(bytes));
+            save(std::string("ParticleSystem") + (big ? "_big" : "_little") + (trees ? "_trees" : "_plain"), bytes);
+        }
+    // Curves of many keys take the slow loops and the general forms.
+    ParticleSystem& many = MakeSystem(12);
+    many.GetVelocityModule().SetEnabled(true);
+    many.GetForceModule().SetEnabled(true);
+    for (MinMaxCurve* c : {&many.GetVelocityModule().x, &many.GetForceModule().y,
+                           &many.GetInitialModule().startLifetime})
+    {
+        c->maxCurve = AnimationCurve();
+        for (int i = 0; i < 200; ++i)
+            c->maxCurve.AddKey(Keyframe(i / 199.0f, float(i % 7)));
+        c->minMaxState = kMinMaxCurve;
+    }
+    SerializedFileWriterOptions options;
+    options.typeTrees = true;
+    SerializedFileWriter writer(options);
+    writer.AddObject(&many, 1);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(writer.Write(bytes));
+    save("ParticleSystem_many_keys", bytes);
+    RawSystem wild;
+    save("ParticleSystem_wild_values", player_test::FileWithLayout(kClassParticleSystem, wild));
+    RawSystem oldShape;
+    oldShape.shapeVersion = 1;
+    save("ParticleSystem_shape_v1", player_test::FileWithLayout(kClassParticleSystem, oldShape));
 }
