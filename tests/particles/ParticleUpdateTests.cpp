@@ -4,6 +4,7 @@
 #include "Runtime/particles/CollisionAndSubModules.h"
 #include "Runtime/particles/ForceModules.h"
 #include "Runtime/particles/ParticleSharedOps.h"
+#include "tests/objects/ObjectTestSupport.h"
 #include "tests/particles/ParticleTestSupport.h"
 
 #include <cmath>
@@ -266,4 +267,72 @@ TEST_F(ParticleFixture, TheCarryContinuesFromTheSkippedSpan)
     ASSERT_TRUE(ps.ComputeSimulationStart(86400.0f, span));
     EXPECT_GE(ps.GetState().emissionAccumulator.carry, 0.0f);
     EXPECT_LE(ps.GetState().emissionAccumulator.carry, 1.0001f);
+}
+
+namespace
+{
+std::vector<Velto::GameObject*>* gToDestroy = nullptr;
+
+void DestroyTheSystems(Object*)
+{
+    if (gToDestroy == nullptr)
+        return;
+    std::vector<Velto::GameObject*>* list = gToDestroy;
+    gToDestroy = nullptr;
+    for (Velto::GameObject* go : *list)
+        DestroyObjectImmediate(go, true);
+}
+} // namespace
+
+TEST_F(ParticleFixture, ASystemDestroyedByItsCollisionMessageEndsTheWalkCleanly)
+{
+    // The other side of the hits: a component that hears every message and
+    // destroys both colliding systems when it hears the first.
+    Velto::GameObject& wall = CreateGameObject("Wall", "Transform", "TestCatchAll", nullptr);
+    objects.push_back(&wall);
+    Velto::Component* hearer = wall.FindComponentExact(objects_test::kClassTestCatchAll);
+    ASSERT_NE(hearer, nullptr);
+    std::vector<Velto::GameObject*> doomed;
+    for (int i = 0; i < 2; ++i)
+    {
+        ParticleSystem& ps = MakeSystem();
+        ps.GetCollisionModule().SetEnabled(true);
+        ps.GetCollisionModule().collisionMessages = true;
+        ps.GetParticles().SetCollisionEventsEnabled(true);
+        ParticleCollisionEvent hit = {};
+        hit.rigidbodyOrColliderInstanceID = hearer->GetInstanceID();
+        ps.GetParticles().collisionEvents.Add(hit);
+        ps.Play();
+        doomed.push_back(&ps.GetGameObject());
+        objects.pop_back(); // the message destroys it
+    }
+    gToDestroy = &doomed;
+    objects_test::gAfterMessage = &DestroyTheSystems;
+    objects_test::ReceivedMessages().clear();
+    Frame(0.02f);
+    objects_test::gAfterMessage = nullptr;
+    size_t heard = 0;
+    for (const objects_test::Received& r : objects_test::ReceivedMessages())
+        heard += r.message == "OnParticleCollision";
+    EXPECT_EQ(heard, 1u) << "the second system was gone before its turn";
+    EXPECT_EQ(gToDestroy, nullptr);
+}
+
+TEST_F(ParticleFixture, EstimatesOfEmptyOrHugeCurvesStayCounts)
+{
+    ParticleSystem& ps = MakeSystem();
+    MinMaxCurve& lifetime = ps.GetInitialModule().startLifetime;
+    lifetime.maxCurve = AnimationCurve(); // no keys: a range of (+inf, -inf)
+    lifetime.minMaxState = kMinMaxCurve;
+    EXPECT_EQ(ps.EstimateMaxParticles(), 0u);
+    lifetime = MinMaxCurve();
+    lifetime.SetScalar(100000.0f);
+    ps.GetEmissionModule().data.rate.SetScalar(3.0e38f);
+    EXPECT_EQ(ps.EstimateMaxParticles(), 4294967295u) << "the cap, not an undefined conversion";
+    ps.GetEmissionModule().data.rate.SetScalar(-5.0f);
+    ps.GetEmissionModule().data.burstEntries = 2;
+    ps.GetEmissionModule().data.burstTime[1] = 1.0f;
+    EXPECT_EQ(ps.EstimateMaxParticles(), 60u) << "two bursts within one life";
+    ps.Play();
+    EXPECT_LE(ps.GetParticles().position.capacity(), 1000u) << "reserved within the budget";
 }
