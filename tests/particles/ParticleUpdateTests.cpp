@@ -3,6 +3,7 @@
 // machinery of Simulate (sub-emitter chains, the carry of the skipped span).
 #include "Runtime/particles/CollisionAndSubModules.h"
 #include "Runtime/particles/ForceModules.h"
+#include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/particles/ParticleSharedOps.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/particles/ParticleTestSupport.h"
@@ -335,4 +336,43 @@ TEST_F(ParticleFixture, EstimatesOfEmptyOrHugeCurvesStayCounts)
     EXPECT_EQ(ps.EstimateMaxParticles(), 60u) << "two bursts within one life";
     ps.Play();
     EXPECT_LE(ps.GetParticles().position.capacity(), 1000u) << "reserved within the budget";
+}
+
+TEST_F(ParticleFixture, FramesOnTheJobWorkersMatchTheCallingThread)
+{
+    // Systems that all use the default gravity share the once-per-process
+    // warning from several workers at once.
+    ResetParticleGravityWarningForTests();
+    const bool ownQueue = GetWorkerJobQueue() == nullptr;
+    std::vector<ParticleSystem*> threaded, inline_;
+    for (int i = 0; i < 16; ++i)
+        for (std::vector<ParticleSystem*>* set : {&threaded, &inline_})
+        {
+            ParticleSystem& ps = MakeSystem(500 + uint32_t(i));
+            ps.GetInitialModule().gravityModifier = 1.0f;
+            ps.GetEmissionModule().data.rate.SetScalar(200.0f);
+            ps.GetCollisionModule().SetEnabled(i % 4 == 0); // a group awaited at once
+            set->push_back(&ps);
+        }
+    std::vector<size_t> counts;
+    const auto run = [&](std::vector<ParticleSystem*>& set) {
+        for (ParticleSystem* ps : set)
+            ps->Play();
+            for (int f = 0; f < 10; ++f)
+            Frame(0.02f);
+        for (ParticleSystem* ps : set)
+            counts.push_back(ps->GetParticleCount());
+        for (ParticleSystem* ps : set)
+            ps->OnDeactivate();
+    };
+    run(inline_);
+    if (ownQueue)
+        CreateWorkerJobQueue();
+    run(threaded);
+    if (ownQueue)
+        DestroyWorkerJobQueue();
+    ASSERT_EQ(counts.size(), 32u);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(counts[16 + i], counts[i]) << i;
+    EXPECT_GT(counts[0], 0u);
 }
