@@ -118,6 +118,9 @@ void ParticleSystem::CleanupClass()
 
 void ParticleSystem::OnBeforeDestroy()
 {
+    // The frame's job of this system may still run.
+    if (IParticleSystem* module = GetIParticleSystem())
+        module->SyncAndUpdateAll();
     m_ShapeModule.DetachFromMesh();
     Super::OnBeforeDestroy();
 }

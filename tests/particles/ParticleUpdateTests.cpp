@@ -8,6 +8,7 @@
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/particles/ParticleTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -375,4 +376,25 @@ TEST_F(ParticleFixture, FramesOnTheJobWorkersMatchTheCallingThread)
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(counts[16 + i], counts[i]) << i;
     EXPECT_GT(counts[0], 0u);
+}
+
+TEST_F(ParticleFixture, ASystemDestroyedWhileItsJobMayRunWaitsForIt)
+{
+    const bool ownQueue = GetWorkerJobQueue() == nullptr;
+    if (ownQueue)
+        CreateWorkerJobQueue();
+    ParticleSystem& ps = MakeSystem();
+    ps.GetEmissionModule().data.rate.SetScalar(5000.0f);
+    ps.Play();
+    Frame(0.1f);
+    UpdateAllParticleSystemsWith(0.03f, ++frame); // its job is queued and may run
+    Velto::GameObject& go = ps.GetGameObject();
+    objects.erase(std::find(objects.begin(), objects.end(), &go));
+    DestroyObjectImmediate(&go, true);
+    ASSERT_NE(ParticleUpdateList::Get(), nullptr);
+    EXPECT_FALSE(ParticleUpdateList::Get()->jobsInFlight);
+    EXPECT_TRUE(ParticleUpdateList::Get()->systems.empty());
+    FinishParticleSystemsFrame();
+    if (ownQueue)
+        DestroyWorkerJobQueue();
 }
