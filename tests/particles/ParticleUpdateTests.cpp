@@ -359,7 +359,7 @@ TEST_F(ParticleFixture, FramesOnTheJobWorkersMatchTheCallingThread)
     const auto run = [&](std::vector<ParticleSystem*>& set) {
         for (ParticleSystem* ps : set)
             ps->Play();
-            for (int f = 0; f < 10; ++f)
+        for (int f = 0; f < 10; ++f)
             Frame(0.02f);
         for (ParticleSystem* ps : set)
             counts.push_back(ps->GetParticleCount());
