@@ -382,6 +382,16 @@ TEST_F(ParticleFixture, SimulateWithADelayWaitsTwice)
     EXPECT_EQ(ps.GetParticleCount(), 30u);
 }
 
+TEST_F(ParticleFixture, ABacklogTooLargeForItsStepsEnds)
+{
+    // At 3e9 s a 5 s step no longer changes the float backlog.
+    ParticleSystem& ps = MakeSystem();
+    ps.GetEmissionModule().SetEnabled(false);
+    ps.Simulate(3.0e9f, false);
+    EXPECT_TRUE(ps.IsPaused());
+    EXPECT_EQ(ps.GetState().timeToSimulate, 0.0f);
+}
+
 TEST_F(ParticleFixture, PrecisionFailureClearsWithTheMessage)
 {
     ParticleSystem& ps = MakeSystem();
