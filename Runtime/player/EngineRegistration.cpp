@@ -12,6 +12,7 @@
 #include "Runtime/meshes/Meshes.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
 #include "Runtime/online/Online.h"
+#include "Runtime/particles/Particles.h"
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/player/PlayerServices.h"
@@ -74,6 +75,7 @@ void RegisterEngineModules()
     RegisterCamera();
     RegisterOnline();
     RegisterAnimation();
+    RegisterParticles();
     RegisterCanvas();
     RegisterPlayer();
     RegisterPlatformLayer();
