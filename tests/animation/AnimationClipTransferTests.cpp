@@ -6,6 +6,7 @@
 #include "Runtime/animation/kinetra/ValueArrayOps.h"
 #include "Runtime/core/utility/CRC32.h"
 #include "Runtime/objects/serialize/PPtrVisitTransfer.h"
+#include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "tests/animation/AnimationTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tools/databuild/ClipAssetBuilder.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -556,5 +558,59 @@ TEST(AnimationClipTransfer, TheReferenceVisitReportsEveryReferenceInOrder)
     EXPECT_EQ(clip->GetBindingConstant().genericBindings[1].script, 1044);
     EXPECT_EQ(clip->GetBindingConstant().pptrCurveMapping[0].GetInstanceID(), 1052);
     EXPECT_EQ(clip->GetEvents()[0].objectReferenceParameter.GetInstanceID(), 1054);
+}
+
+// Writes the seeds of the clip fuzz target (run by hand after a layout change).
+TEST(AnimationClipTransfer, DISABLED_WriteFuzzSeeds)
+{
+    auto save = [](const std::string& name, const dynamic_array<uint8_t>& bytes) {
+        const std::string path = std::string(VELTO_SOURCE_DIR) + "/fuzz/corpus/animation_clip_transfer/" + name;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    auto file = [](Object& object, bool big, bool trees) {
+        SerializedFileWriterOptions options;
+        options.bigEndian = big;
+        options.typeTrees = trees;
+        SerializedFileWriter writer(options);
+        writer.AddObject(&object, 1);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        EXPECT_TRUE(writer.Write(bytes));
+        return bytes;
+    };
+    ClipHolder plain(FullClip());
+    ClipHolder compressed(FullClip());
+    compressed->GetRotationCurves().push_back(Rotation("Arm", {0.0f, 0.3f, 0.9f, 1.7f}));
+    compressed->SetCompressed(true);
+    for (const bool big : {false, true})
+        for (const bool trees : {false, true})
+        {
+            const std::string suffix = std::string(big ? "_big" : "_little") + (trees ? "_trees" : "_plain");
+            save("clip" + suffix, file(*plain, big, trees));
+            save("compressed" + suffix, file(*compressed, big, trees));
+        }
+    auto layoutFile = [](auto& layout) {
+        LayoutRoot<std::remove_reference_t<decltype(layout)>> root{layout, kClassAnimationClip};
+        TypeTree tree;
+        TypeTreeBuildTransfer build(tree, kReadWriteFromSerializedFile);
+        build.TransferRoot(root);
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        MemoryCacheWriter sink(data);
+        BinaryWriteTransfer write(kReadWriteFromSerializedFile, &sink);
+        write.TransferRoot(root);
+        write.CompleteWriting();
+        SerializedFileWriter writer;
+        writer.AddRawObject(1, kClassAnimationClip, data, &tree);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        writer.Write(bytes);
+        return bytes;
+    };
+    ClipVersion4 v4;
+    v4.floats = {AnimatorCurve("MotionT.x"), AnimatorCurve("RootQ.w")};
+    save("clip_v4", layoutFile(v4));
+    ClipVersion5 v5{true, 2};
+    save("clip_v5", layoutFile(v5));
 }
 } // namespace
