@@ -31,7 +31,8 @@ void CheckClip(Object& object)
         if (const kinetra::Clip* c = blob->m_Clip.Get())
         {
             kinetra::memory::ChainedAllocator arena(4096);
-            kinetra::StreamedClipCache* cache = kinetra::CreateStreamedClipCache(*c, kinetra::ClipCurveCount(*c), arena);
+            kinetra::StreamedClipCache* cache =
+                kinetra::CreateStreamedClipCache(*c, kinetra::ClipCurveCount(*c), arena);
             kinetra::ClipValues* values = kinetra::CreateClipValues(*c, arena);
             if (cache && values)
                 for (float t : {0.0f, 0.5f, 2.0f, 0.25f, -1.0f})

@@ -47,7 +47,7 @@ void SetAnimationEventFireFunction(AnimationEventFireFunction fire)
     gFireEvent = fire;
 }
 
-// ---- Motion ----------------------------------------------------------------------------------------------------------
+// ---- Motion ------------------------------------------------------------------------------------------------------
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Motion)
 
@@ -67,7 +67,7 @@ void Motion::NotifyUsers(const EngineMessage& message)
     m_Users.SendMessage(message, data);
 }
 
-// ---- AnimationClip ---------------------------------------------------------------------------------------------------
+// ---- AnimationClip -----------------------------------------------------------------------------------------------
 
 VELTO_IMPLEMENT_OBJECT_CLASS(AnimationClip)
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(AnimationClip)

@@ -3,6 +3,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/serialization/ScriptingTransferCommands.h"
 #include "Runtime/core/utility/CRC32.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
@@ -55,7 +56,7 @@ void CollectFields(const TypeTreeIterator& node, uint32_t crc, bool topLevel, Bo
     }
 }
 
-Velto::Component* FindBehaviourOfScript(Velto::GameObject& go, InstanceID scriptID)
+MonoBehaviour* FindBehaviourOfScript(Velto::GameObject& go, InstanceID scriptID)
 {
     MonoScript* script = dynamic_instanceid_cast<MonoScript>(Object::IDToPointer(scriptID));
     ScriptingClassPtr wanted = script ? script->GetClass() : nullptr;
@@ -84,7 +85,144 @@ bool IsTrue(float value)
 {
     return value > 0.001f || value < -0.001f;
 }
+
+uint32_t ExtendPath(uint32_t crc, bool topLevel, const char* name)
+{
+    if (!topLevel)
+        crc = CRC32Update(crc, ".", 1);
+    return CRC32Update(crc, name, std::strlen(name));
+}
+
+void AddFloats(BoundFieldTable& table, uint32_t crc, int32_t offset, std::initializer_list<const char*> names)
+{
+    int32_t at = offset;
+    for (const char* name : names)
+    {
+        table.entries.push_back({CRC32Finalize(ExtendPath(crc, false, name)), uint32_t(at), kBoundFloatField, -1});
+        at += 4;
+    }
+}
+
+// The commands of one class's serialized fields (nested ranges follow their
+// command); adjust turns a field offset into one from the instance.
+void CollectScriptFields(const ScriptingTransferCommand* commands, int32_t count, uint32_t crc, bool topLevel,
+                         int32_t adjust, BoundFieldTable& table)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const ScriptingTransferCommand& c = commands[i];
+        const int32_t nested = c.subCommandCount > 0 ? std::min(c.subCommandCount, count - i - 1) : 0;
+        if (c.method != nullptr || c.name == nullptr || c.elementCommand != nullptr)
+        {
+            // Serialization callbacks and arrays: nothing one curve drives.
+            i += nested;
+            continue;
+        }
+        const uint32_t state = ExtendPath(crc, topLevel, c.name);
+        const int32_t offset = c.offset + adjust;
+        if (nested > 0)
+        {
+            // A structure lives inside the instance; a class elsewhere.
+            if (c.elementType == kScriptingElementTypeValueType)
+                CollectScriptFields(commands + i + 1, nested, state, false, offset - 16, table);
+            i += nested;
+            continue;
+        }
+        switch (c.elementKind)
+        {
+            case kScriptingElementFloat:
+                table.entries.push_back({CRC32Finalize(state), uint32_t(offset), kBoundFloatField, -1});
+                break;
+            case kScriptingElementBool:
+                table.entries.push_back({CRC32Finalize(state), uint32_t(offset), kBoundBoolField, -1});
+                break;
+            case kScriptingElementVector2:
+                AddFloats(table, state, offset, {"x", "y"});
+                break;
+            case kScriptingElementVector3:
+                AddFloats(table, state, offset, {"x", "y", "z"});
+                break;
+            case kScriptingElementVector4:
+            case kScriptingElementQuaternion:
+                AddFloats(table, state, offset, {"x", "y", "z", "w"});
+                break;
+            case kScriptingElementColor:
+                AddFloats(table, state, offset, {"r", "g", "b", "a"});
+                break;
+            case kScriptingElementRect:
+                AddFloats(table, state, offset, {"x", "y", "width", "height"});
+                break;
+            case kScriptingElementObjectReference:
+            {
+                if (!topLevel || c.elementType != kScriptingElementTypeClass)
+                    break;
+                const ClassID referenced = GetClassIDFromScriptingClass(c.fieldClass);
+                // Scripts are not animated by reference.
+                if (referenced != kClassIDNone && referenced != kClassObject && referenced != kClassMonoBehaviour)
+                    table.entries.push_back(
+                        {CRC32Finalize(state), uint32_t(offset), kBoundObjectReferenceField, referenced, c.fieldClass});
+                break;
+        }
+        default: break;
+        }
+    }
+}
+
+// The record of a table entry on a target whose values start at base.
+int BindFieldTableEntry(const BoundFieldTable& table, const GenericBinding& binding, Object* target, void* base,
+                        GenericBoundCurve& out)
+{
+    auto it = std::lower_bound(table.entries.begin(), table.entries.end(), binding.attribute,
+                               [](const BoundFieldEntry& e, uint32_t hash) { return e.hash < hash; });
+    if (it == table.entries.end() || it->hash != binding.attribute)
+        return -1;
+    int code = -1;
+    if (!binding.isPPtrCurve && it->kind == kBoundBoolField)
+        code = kBoundValueBool;
+    else if (!binding.isPPtrCurve && it->kind == kBoundFloatField)
+        code = kBoundValueFloat;
+    else if (binding.isPPtrCurve && it->kind == kBoundObjectReferenceField)
+        code = it->classID;
+    else
+        return -1;
+    out = GenericBoundCurve();
+    out.targetPtr = static_cast<uint8_t*>(base) + it->offset;
+    out.kind = int32_t(it->kind);
+    out.target = target;
+    out.referenceClass = it->referenceClass;
+    return code;
+}
 } // namespace
+
+ClassID GetClassIDFromScriptingClass(ScriptingClassPtr klass)
+{
+    for (ScriptingClassPtr k = klass; k != nullptr; k = ScriptingClassGetParent(k))
+    {
+        const char* space = ScriptingClassGetNamespace(k);
+        if (space == nullptr || std::strcmp(space, "VeltoEngine") != 0)
+            continue;
+        const char* name = ScriptingClassGetName(k);
+        if (std::strcmp(name, "ScriptableObject") == 0)
+            return kClassMonoBehaviour;
+        const ClassID id = NameToClassID(name);
+        if (id != kClassIDNone)
+            return id;
+    }
+    return kClassIDNone;
+}
+
+std::unique_ptr<BoundFieldTable> BuildScriptFieldTable(ScriptingClassPtr scriptClass)
+{
+    auto table = std::make_unique<BoundFieldTable>();
+    table->scriptClass = scriptClass;
+    table->classID = kClassMonoBehaviour;
+    ScriptingTransferCommandList list;
+    BuildScriptingTransferCommands(ScriptingTransferKey{kScriptingTypeTreeBuild, 0}, scriptClass, list);
+    CollectScriptFields(list.commands.data(), int32_t(list.commands.size()), CRC32Begin(), true, 0, *table);
+    std::sort(table->entries.begin(), table->entries.end(),
+              [](const BoundFieldEntry& a, const BoundFieldEntry& b) { return a.hash < b.hash; });
+    return table;
+}
 
 std::unique_ptr<BoundFieldTable> BuildFieldTable(Object& object)
 {
@@ -128,7 +266,7 @@ int GenericAnimationBindingCache::BindCurve(const GenericBinding& binding, Trans
     if (binding.bindingKind != 0)
         return BindCustom(binding, bound, out);
     if (binding.classID == kClassMonoBehaviour)
-        return -1; // script fields are not animated by these bindings
+        return BindScriptField(binding, bound, out);
     if (binding.classID == kClassAnimator)
         return kBoundValueFloat; // a controller parameter, fed elsewhere
     if (binding.classID == kClassGameObject)
@@ -149,7 +287,33 @@ int GenericAnimationBindingCache::BindPPtrCurve(const GenericBinding& binding, T
 {
     if (binding.bindingKind != 0)
         return BindCustom(binding, bound, out);
+    if (binding.classID == kClassMonoBehaviour)
+        return BindScriptField(binding, bound, out);
     return -1;
+}
+
+int GenericAnimationBindingCache::BindScriptField(const GenericBinding& binding, Transform& bound,
+                                                  GenericBoundCurve& out)
+{
+    Velto::GameObject* go = bound.GetGameObjectPtr();
+    MonoBehaviour* behaviour = go ? FindBehaviourOfScript(*go, binding.script) : nullptr;
+    ScriptingObjectPtr instance = behaviour ? behaviour->GetInstance() : nullptr;
+    if (instance == nullptr)
+        return -1;
+    ScriptingClassPtr scriptClass = behaviour->GetScriptClass();
+    const BoundFieldTable* table = nullptr;
+    for (const std::unique_ptr<BoundFieldTable>& t : m_ScriptTables)
+        if (t->scriptClass == scriptClass)
+        {
+            table = t.get();
+            break;
+        }
+    if (table == nullptr)
+    {
+        m_ScriptTables.push_back(BuildScriptFieldTable(scriptClass));
+        table = m_ScriptTables.back().get();
+    }
+    return BindFieldTableEntry(*table, binding, behaviour, instance, out);
 }
 
 int GenericAnimationBindingCache::BindCustom(const GenericBinding& binding, Transform& bound, GenericBoundCurve& out)
@@ -187,24 +351,7 @@ int GenericAnimationBindingCache::BindComponentField(const GenericBinding& bindi
     const BoundFieldTable* table = GetClassTable(*target);
     if (table == nullptr)
         return -1;
-    auto it = std::lower_bound(table->entries.begin(), table->entries.end(), binding.attribute,
-                               [](const BoundFieldEntry& e, uint32_t hash) { return e.hash < hash; });
-    if (it == table->entries.end() || it->hash != binding.attribute)
-        return -1;
-    if (binding.isPPtrCurve)
-        return -1;
-    int code = -1;
-    if (it->kind == kBoundBoolField)
-        code = kBoundValueBool;
-    else if (it->kind == kBoundFloatField)
-        code = kBoundValueFloat;
-    else
-        return -1;
-    out = GenericBoundCurve();
-    out.targetPtr = reinterpret_cast<uint8_t*>(target) + it->offset;
-    out.kind = int32_t(it->kind);
-    out.target = target;
-    return code;
+    return BindFieldTableEntry(*table, binding, target, target, out);
 }
 
 GenericAnimationBindingCache& GetGenericAnimationBindingCache()
@@ -273,6 +420,8 @@ bool SetBoundCurveFloatValue(const GenericBoundCurve& bound, float value)
 
 InstanceID GetBoundCurveIntValue(const GenericBoundCurve& bound)
 {
+    if (bound.kind == kBoundObjectReferenceField)
+        return GetInstanceIDOfScriptingObject(*static_cast<ScriptingObjectPtr*>(bound.targetPtr));
     if (bound.kind < 20 || bound.binding == nullptr)
         return 0;
     return bound.binding->GetPPtrValue(BoundCurve{bound.target, uint32_t(bound.kind), bound.customValue});
@@ -280,6 +429,16 @@ InstanceID GetBoundCurveIntValue(const GenericBoundCurve& bound)
 
 bool SetBoundCurveIntValue(const GenericBoundCurve& bound, InstanceID value)
 {
+    if (bound.kind == kBoundObjectReferenceField)
+    {
+        // Only an object of the field's type goes in: anything else (or a
+        // missing object) stores null.
+        ScriptingObjectPtr& slot = *static_cast<ScriptingObjectPtr*>(bound.targetPtr);
+        ScriptingObjectPtr next = value != 0 ? ScriptingObjectFromInstanceID(value, 0, bound.referenceClass) : nullptr;
+        const bool changed = slot != next;
+        slot = next;
+        return changed;
+    }
     if (bound.kind >= 20 && bound.binding != nullptr)
         bound.binding->SetPPtrValue(BoundCurve{bound.target, uint32_t(bound.kind), bound.customValue}, value);
     return false;

@@ -4,12 +4,15 @@
 // transform, and reading and writing that value. Native fields are found in
 // per-class tables of the animatable fields (float and boolean leaves of
 // the class's stored layout, by the CRC-32 of their dotted path), built once
-// per class; custom kinds go through the bindings other modules register
+// per class; a script's serialized fields likewise per script class (with
+// its fields of engine object types, for object-reference curves); custom
+// kinds go through the bindings other modules register
 // (AnimationServices.h). Main thread; no lock.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "Runtime/objects/ScriptingTypes.h"
 #include "Runtime/objects/services/AnimationServices.h"
 
 class Object;
@@ -40,19 +43,22 @@ struct GenericBoundCurve
     int32_t kind = kBoundNone;
     IAnimationBinding* binding = nullptr;
     Object* target = nullptr; // the object owning the value
+    ScriptingClassPtr referenceClass = nullptr; // a script reference field's type
 };
 
 // One animatable field of a class's stored layout.
 struct BoundFieldEntry
 {
     uint32_t hash;   // CRC-32 of the dotted field path
-    uint32_t offset; // in the object
-    uint32_t kind;   // kBoundFloatField or kBoundBoolField
+    uint32_t offset; // in the object (a script's: in its managed instance)
+    uint32_t kind;   // kBoundFloatField, kBoundBoolField or kBoundObjectReferenceField
     int32_t classID; // of a referenced object; -1 otherwise
+    ScriptingClassPtr referenceClass = nullptr; // the reference field's managed type
 };
 
 struct BoundFieldTable
 {
+    ScriptingClassPtr scriptClass = nullptr; // script tables only
     ClassID classID = kClassIDNone;
     std::vector<BoundFieldEntry> entries; // by hash, ascending
 };
@@ -77,11 +83,18 @@ public:
 
     static void RegisterAnimationBinding(ClassID classID, int customType, IAnimationBinding* binding);
 
+    // Forgets every script table (scripts were reloaded); the next binding
+    // of a script class builds its table again.
+    void ClearScriptTables() { m_ScriptTables.clear(); }
+    size_t GetScriptTableCount() const { return m_ScriptTables.size(); }
+
 private:
     int BindCustom(const GenericBinding& binding, Transform& bound, GenericBoundCurve& out);
     int BindComponentField(const GenericBinding& binding, Transform& bound, GenericBoundCurve& out);
+    int BindScriptField(const GenericBinding& binding, Transform& bound, GenericBoundCurve& out);
 
     std::vector<std::unique_ptr<BoundFieldTable>> m_ClassTables;
+    std::vector<std::unique_ptr<BoundFieldTable>> m_ScriptTables;
     uint32_t m_IsActiveHash = 0;
 };
 
@@ -93,6 +106,13 @@ void DestroyGenericAnimationBindingCache();
 
 // The table of the animatable fields of an object's stored layout.
 std::unique_ptr<BoundFieldTable> BuildFieldTable(Object& object);
+// The same for the serialized fields of a script class: floats and
+// booleans (also inside value-type fields), and top-level references to
+// engine objects other than scripts.
+std::unique_ptr<BoundFieldTable> BuildScriptFieldTable(ScriptingClassPtr scriptClass);
+// The engine class a managed class wraps or derives from (scriptable
+// objects count as scripts); -1 for none.
+ClassID GetClassIDFromScriptingClass(ScriptingClassPtr klass);
 
 float GetBoundCurveFloatValue(const GenericBoundCurve& bound);
 // Whether the stored value changed (custom bindings and game-object activity

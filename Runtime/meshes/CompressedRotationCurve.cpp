@@ -151,7 +151,8 @@ bool CompressedAnimationCurve::DecompressQuaternionCurve(QuaternionCurve& destin
     // nothing is sized before the three agree with the rotations held.
     const uint32_t n = m_Values.m_NumItems;
     const uint64_t slopeCount = m_Slopes.m_NumItems;
-    if (m_Values.m_Data.size() < uint64_t(n) * 4 || m_Times.m_NumItems != n || (slopeCount != 4ull * n && slopeCount != 8ull * n))
+    if (m_Values.m_Data.size() < uint64_t(n) * 4 || m_Times.m_NumItems != n ||
+        (slopeCount != 4ull * n && slopeCount != 8ull * n))
     {
         destination.keys.clear();
         return false;

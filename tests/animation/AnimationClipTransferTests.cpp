@@ -77,7 +77,8 @@ AnimationClip* FullClip()
     f.script = PPtr<MonoScript>::FromInstanceID(40);
     clip->GetFloatCurves().push_back(f);
     PPtrCurve p;
-    p.curve = {PPtrKeyframe{0.0f, PPtr<Object>::FromInstanceID(46)}, PPtrKeyframe{0.5f, PPtr<Object>::FromInstanceID(48)}};
+    p.curve = {PPtrKeyframe{0.0f, PPtr<Object>::FromInstanceID(46)},
+               PPtrKeyframe{0.5f, PPtr<Object>::FromInstanceID(48)}};
     p.attribute = "m_Sprite";
     p.path = "Arm";
     p.classID = kClassSpriteRenderer;
@@ -504,12 +505,15 @@ TEST(AnimationClipTransfer, QuantisedCurvesWhoseCountsDisagreeComeBackWithoutKey
         const char* what;
         void (*damage)(CompressedAnimationCurve&);
     } cases[] = {
-        {"one time too many", [](CompressedAnimationCurve& c) { c.m_Times.PackInts(std::vector<uint32_t>(4, 1).data(), 4); }},
+        {"one time too many",
+         [](CompressedAnimationCurve& c) { c.m_Times.PackInts(std::vector<uint32_t>(4, 1).data(), 4); }},
         {"slopes of neither one nor two per key", [](CompressedAnimationCurve& c) { c.m_Slopes.m_NumItems = 20; }},
-        {"rotations short of their bytes", [](CompressedAnimationCurve& c) { c.m_Values.m_Data.resize_uninitialized(8); }},
+        {"rotations short of their bytes",
+         [](CompressedAnimationCurve& c) { c.m_Values.m_Data.resize_uninitialized(8); }},
         // Counts that no byte backs: nothing may be sized by them.
         {"a billion keys of no bits",
-         [](CompressedAnimationCurve& c) {
+         [](CompressedAnimationCurve& c)
+         {
              c.m_Times = PackedIntVector();
              c.m_Times.m_NumItems = 1u << 30;
              c.m_Values.m_NumItems = 1u << 30;
