@@ -478,21 +478,35 @@ TEST(AnimationClipTransfer, ReadingAClipAgainKeepsItsMemory)
 
 TEST(AnimationClipTransfer, DamagedDataNeverReachesOutsideTheClip)
 {
-    // A blob whose stream names a curve the clip does not have.
-    ClipHolder clip(FullClip());
-    kinetra::StreamedClip& stream = clip->GetRuntimeAsset()->m_Clip->m_StreamedClip;
-    ASSERT_GT(stream.dataSize, 3u);
-    stream.data[2] = 999;
-    for (ReadKind kind : kAllReadKinds)
+    const struct
     {
-        velto::test::ScopedLogCapture log;
-        ClipHolder read;
-        RoundTrip(*clip, *read, kind);
-        ASSERT_NE(read->GetRuntimeAsset(), nullptr) << ReadKindName(kind);
-        EXPECT_TRUE(kinetra::CheckConstant(*read->GetRuntimeAsset()));
-        EXPECT_EQ(kinetra::ClipCurveCount(*read->GetRuntimeAsset()), 0u) << "replaced by an empty blob";
-        EXPECT_EQ(log.Count("is damaged"), 1u);
-        EXPECT_EQ(read->GetEvents().size(), 1u) << "the fields after the blob are read in step";
+        const char* what;
+        void (*damage)(kinetra::ClipMuscleConstant&);
+    } cases[] = {
+        {"a stream key naming a curve the clip lacks",
+         [](kinetra::ClipMuscleConstant& c) { c.m_Clip->m_StreamedClip.data[2] = 999; }},
+        // Players size their rows by the count: a few bytes must not ask for
+        // gigabytes.
+        {"a billion streamed curves that no stored value backs",
+         [](kinetra::ClipMuscleConstant& c) { c.m_Clip->m_StreamedClip.curveCount = 1u << 30; }},
+    };
+    for (const auto& c : cases)
+    {
+        ClipHolder clip(FullClip());
+        ASSERT_GT(clip->GetRuntimeAsset()->m_Clip->m_StreamedClip.dataSize, 3u);
+        c.damage(*clip->GetRuntimeAsset());
+        for (ReadKind kind : kAllReadKinds)
+        {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << ReadKindName(kind));
+            velto::test::ScopedLogCapture log;
+            ClipHolder read;
+            RoundTrip(*clip, *read, kind);
+            ASSERT_NE(read->GetRuntimeAsset(), nullptr);
+            EXPECT_TRUE(kinetra::CheckConstant(*read->GetRuntimeAsset()));
+            EXPECT_EQ(kinetra::ClipCurveCount(*read->GetRuntimeAsset()), 0u) << "replaced by an empty blob";
+            EXPECT_EQ(log.Count("is damaged"), 1u);
+            EXPECT_EQ(read->GetEvents().size(), 1u) << "the fields after the blob are read in step";
+        }
     }
 }
 
