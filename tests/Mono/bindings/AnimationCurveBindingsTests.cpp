@@ -3,6 +3,7 @@
 // the exceptions of a curve without its native part or of a bad index.
 #include "managed/engine-api/AnimationCurves.h"
 #include "Platform/ambrel/New.h"
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "tests/Mono/bindings/BindingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,12 @@ TEST_F(ScriptCurves, KeysComeBackInTimeOrderAsCopies)
     EXPECT_EQ(empty->get_length(), 0);
     EXPECT_EQ(empty->get_keys()->length, 0u);
     EXPECT_EQ(empty->Evaluate(1.0f), 0.0f);
+    // Serialized script fields make their curves by the default constructor.
+    auto* made = static_cast<VE::AnimationCurve*>(ambrel::NewObject(ambrel::ClassOf<VE::AnimationCurve>()));
+    ScriptingObjectRunDefaultConstructor(reinterpret_cast<ScriptingObjectPtr>(made));
+    ASSERT_NE(made->m_Ptr, nullptr);
+    EXPECT_EQ(made->get_length(), 0);
+    made->Cleanup();
     curve->Cleanup();
     empty->Cleanup();
     EXPECT_EQ(curve->m_Ptr, nullptr);
