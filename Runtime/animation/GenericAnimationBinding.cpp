@@ -6,7 +6,6 @@
 #include "Runtime/Mono/serialization/ScriptingTransferCommands.h"
 #include "Runtime/core/utility/CRC32.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/TypeTree.h"
@@ -362,29 +361,14 @@ GenericAnimationBindingCache& GetGenericAnimationBindingCache()
     return *gCache;
 }
 
-namespace
-{
-void FlushScriptTables()
-{
-    if (gCache != nullptr)
-        gCache->ClearScriptTables();
-}
-} // namespace
-
 void CreateGenericAnimationBindingCache()
 {
-    if (gCache != nullptr)
-        return;
-    gCache = new GenericAnimationBindingCache();
-    // Script tables name managed classes: they go with the scripts.
-    GetCallbackLists().registeredUnused.Register(&FlushScriptTables);
+    if (gCache == nullptr)
+        gCache = new GenericAnimationBindingCache();
 }
 
 void DestroyGenericAnimationBindingCache()
 {
-    if (gCache == nullptr)
-        return;
-    GetCallbackLists().registeredUnused.Unregister(&FlushScriptTables);
     delete gCache;
     gCache = nullptr;
 }
