@@ -415,6 +415,7 @@ template <class TransferFunction> void AnimationClip::Transfer(TransferFunction&
         // A read makes a new blob: what the previous one took goes back
         // first, so reading a clip again does not grow its memory.
         m_MuscleClip = nullptr;
+        m_MuscleClipSize = 0;
         m_ClipAllocator.Reset();
     }
     kinetra::blob::TransferOwnedBlob(transfer, m_ClipAllocator, m_MuscleClip, "m_MuscleClip", m_MuscleClipSize,
