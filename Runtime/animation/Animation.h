@@ -12,8 +12,13 @@
 // clips into value rows and human poses) kinetra/ClipEvaluation.h (clip time
 // and the root-motion curve readers), kinetra/RootMotion.h (generic root
 // motion) and kinetra/MotionBlend.h (mixing root-motion records).
+//
+// Faces of this folder: AnimationClip.h (Motion and the clip asset),
+// ClipCurves.h (the clip's stored curve, binding and event records) and
+// GenericAnimationBinding.h (binding hashed curve descriptions to values).
 
 // The subsystem's registration, called once by the engine's module
 // registration (Runtime/player/EngineRegistration.cpp): the former field
-// names of the stored animation constants.
+// names of the stored animation constants and clips, the clip classes and the
+// start-up entry of the binding cache.
 void RegisterAnimation();

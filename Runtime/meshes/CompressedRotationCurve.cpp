@@ -143,8 +143,21 @@ void CompressedAnimationCurve::CompressQuaternionCurve(const QuaternionCurve& so
 
 bool CompressedAnimationCurve::DecompressQuaternionCurve(QuaternionCurve& destination) const
 {
-    UnpackTimes(m_Times, destination.keys);
+    destination.preInfinity = m_PreInfinity;
+    destination.postInfinity = m_PostInfinity;
+    destination.path = m_Path;
+    // Every count comes from the stored record; only the rotations' bytes
+    // bound them (times and slopes of no bits hold any count in no bytes), so
+    // nothing is sized before the three agree with the rotations held.
     const uint32_t n = m_Values.m_NumItems;
+    const uint64_t slopeCount = m_Slopes.m_NumItems;
+    if (m_Values.m_Data.size() < uint64_t(n) * 4 || m_Times.m_NumItems != n ||
+        (slopeCount != 4ull * n && slopeCount != 8ull * n))
+    {
+        destination.keys.clear();
+        return false;
+    }
+    UnpackTimes(m_Times, destination.keys);
     std::vector<Quaternionf> values(n);
     bool ok = m_Values.UnpackQuats(values.data());
     std::vector<float> slopes(m_Slopes.m_NumItems);
@@ -161,8 +174,5 @@ bool CompressedAnimationCurve::DecompressQuaternionCurve(QuaternionCurve& destin
         if (slopes.size() >= out + 4)
             k.outSlope = Quaternionf(slopes[out], slopes[out + 1], slopes[out + 2], slopes[out + 3]);
     }
-    destination.preInfinity = m_PreInfinity;
-    destination.postInfinity = m_PostInfinity;
-    destination.path = m_Path;
-    return ok && m_Times.m_NumItems == n;
+    return ok;
 }

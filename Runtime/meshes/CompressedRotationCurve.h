@@ -54,8 +54,9 @@ struct CompressedAnimationCurve
     int32_t m_PostInfinity = 0;
 
     void CompressQuaternionCurve(const QuaternionCurve& source);
-    // False when the record's counts do not agree (nothing past the stored
-    // items is read); the destination then holds what could be decoded.
+    // False when the record's counts do not agree (the destination then has
+    // no keys) or a stream is shorter than its items (the destination then
+    // holds what could be decoded).
     bool DecompressQuaternionCurve(QuaternionCurve& destination) const;
 };
 

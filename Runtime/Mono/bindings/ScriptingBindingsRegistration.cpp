@@ -3,6 +3,7 @@
 void RegisterScriptingBindings()
 {
     RegisterAdvertisementBindings();
+    RegisterAnimationCurveBindings();
     RegisterApplicationBindings();
     RegisterCameraBindings();
     RegisterCanvasBindings();

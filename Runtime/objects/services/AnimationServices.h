@@ -24,6 +24,7 @@ struct GenericBinding
 {
     uint32_t path = 0;
     uint32_t attribute = 0;
+    InstanceID script = 0; // the script of a script component's curve
     ClassID classID = kClassObject;
     uint8_t bindingKind = 0;
     bool isPPtrCurve = false;
