@@ -6,6 +6,7 @@
 #define VELTO_ENGINE_API_BLOCKS(X)                                                                                     \
     X(VeltoEngineApplication)                                                                                          \
     X(VeltoEngineAssetBundles)                                                                                         \
+    X(VeltoEngineAudio)                                                                                                \
     X(VeltoEngineDataAttributes)                                                                                       \
     X(VeltoEngineBehaviours)                                                                                           \
     X(VeltoEngineCameras)                                                                                              \

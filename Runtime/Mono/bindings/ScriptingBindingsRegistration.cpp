@@ -4,6 +4,7 @@ void RegisterScriptingBindings()
 {
     RegisterAdvertisementBindings();
     RegisterApplicationBindings();
+    RegisterAudioBindings();
     RegisterCameraBindings();
     RegisterCanvasBindings();
     RegisterCloudServiceBindings();

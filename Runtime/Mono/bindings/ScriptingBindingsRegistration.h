@@ -8,6 +8,7 @@ void RegisterScriptingBindings();
 // Each binding file's table; only RegisterScriptingBindings calls them.
 void RegisterAdvertisementBindings();
 void RegisterApplicationBindings();
+void RegisterAudioBindings();
 void RegisterCameraBindings();
 void RegisterCanvasBindings();
 void RegisterCloudServiceBindings();
