@@ -829,7 +829,7 @@ void SystemImpl::MixBlock(float* out)
     dspClock.store(B + L, std::memory_order_release);
     blocksMixed.fetch_add(1);
     mixingThread.store(previous);
-    if (!manual)
+    if (!MixesOnCaller())
         streamWake.notify_one();
 }
 } // namespace FMOD

@@ -1,6 +1,7 @@
 // The outputs without a device: no sound, and the WAV file. Both run the
 // mixer on a thread of their own at the pace of real time (a block per block
-// length), or take the blocks MixBlocks hands them in manual mode.
+// length), or take the blocks MixBlocks hands them in manual mode; the
+// non-real-time WAV file takes the blocks System::update mixes.
 #include "Platform/fmod/internal/Core.h"
 
 #include <chrono>
@@ -21,7 +22,7 @@ public:
     FMOD_RESULT Open(SystemImpl* system) override
     {
         m_System = system;
-        if (m_Type != FMOD_OUTPUTTYPE_WAVWRITER)
+        if (m_Type != FMOD_OUTPUTTYPE_WAVWRITER && m_Type != FMOD_OUTPUTTYPE_WAVWRITER_NRT)
             return FMOD_OK;
         if (system->outputPath[0] == 0)
             return FMOD_ERR_NO_OUTPUT_FILE;
