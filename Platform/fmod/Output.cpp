@@ -79,7 +79,8 @@ public:
                 const size_t n = std::min<size_t>(samples - done, 1024);
                 for (size_t i = 0; i < n; ++i)
                 {
-                    const float v = std::fmax(-1.0f, std::fmin(1.0f, block[done + i]));
+                    const float b = block[done + i];
+                    const float v = b < -1.0f ? -1.0f : b > 1.0f || b != b ? 1.0f : b; // as fmax(-1, fmin(1, b))
                     pcm[i] = static_cast<int16_t>(std::lrintf(v * 32767.0f));
                 }
                 written += std::fwrite(pcm, sizeof(int16_t), n, m_File) * sizeof(int16_t);

@@ -1060,7 +1060,7 @@ FMOD_RESULT MixBlocks(System* system, int blocks, float* out)
     SystemImpl* s = SystemImpl::From(system);
     if (!s->initialized)
         return FMOD_ERR_UNINITIALIZED;
-    if (!s->manual)
+    if (!s->MixesOnCaller())
         return FMOD_ERR_BAD_COMMAND;
     const size_t block = size_t(s->blockLength.load()) * s->outputChannels.load();
     for (int i = 0; i < blocks; ++i)
