@@ -7,6 +7,7 @@
 #include "Platform/ambrel/Ambrel.h"
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioFilterHooks.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioScriptBufferManager.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -79,6 +80,7 @@ protected:
     {
         AudioTest::SetUp();
         audio::SetSystemCreatedHookForTests(nullptr); // the library's own mixer and loader threads
+        audio::InstallScriptFilterHooks();
         monotest::StartBridgeForTests();
         images = {ScriptingOpenAssembly(GetScriptingDomain(), "VeltoEngine.dll"),
                   ScriptingOpenAssembly(GetScriptingDomain(), "Assembly - AudioTests.dll"),
