@@ -77,6 +77,11 @@ TEST(SampleScene, TheThrownBallHitsTheTargetAndComesToRestInTheValley)
     ASSERT_NE(chirp, nullptr);
     EXPECT_EQ(chirp->m_SubsoundIndex, 0);
     EXPECT_EQ(chirp->GetLoadState(), SoundHandle::kLoadStateLoaded) << "the bank's first sub-sound";
+    ASSERT_NE(target->thud, nullptr);
+    auto* thud = static_cast<AudioClip*>(target->thud->GetCachedPtr());
+    ASSERT_NE(thud, nullptr);
+    EXPECT_EQ(thud->m_SubsoundIndex, 1);
+    EXPECT_EQ(thud->GetLoadState(), SoundHandle::kLoadStateLoaded) << "the bank's second sub-sound, Ogg Vorbis";
     bool hitSounded = false;
 
     player_test::ManualClock clock;
