@@ -42,7 +42,8 @@ bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string* er
         const bool capture = std::strcmp(argv[i], "--capture") == 0;
         const bool every = std::strcmp(argv[i], "--capture-every") == 0;
         const bool fixedFps = std::strcmp(argv[i], "--fixed-fps") == 0;
-        if (!frames && !capture && !every && !fixedFps)
+        const bool audioOut = std::strcmp(argv[i], "--audio-out") == 0;
+        if (!frames && !capture && !every && !fixedFps && !audioOut)
             continue;
         if (i + 1 >= argc)
         {
@@ -58,6 +59,15 @@ bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string* er
                 return false;
             }
             options.captureFolder = value;
+        }
+        else if (audioOut)
+        {
+            if (*value == '\0')
+            {
+                *error = "--audio-out needs a file";
+                return false;
+            }
+            options.audioOutFile = value;
         }
         else if (!ParsePositive(value, frames     ? options.frameLimit
                                        : every ? options.captureEvery

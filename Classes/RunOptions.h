@@ -15,10 +15,12 @@ struct RunOptions
     // instead of following the wall clock, so that a run plays the same
     // every time.
     int fixedFps = 0;
+    // WAV file the mixed sound is written to; empty plays into no sound.
+    std::string audioOutFile;
 };
 
 RunOptions& GetRunOptions();
-// Reads --frames, --capture, --capture-every and --fixed-fps; false with
+// Reads --frames, --capture, --capture-every, --fixed-fps and --audio-out; false with
 // *error set on a bad value.
 bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string* error);
 // With a fixed frame rate: the engine's clock starts at 0 and from then on

@@ -6,6 +6,7 @@
 #include "Classes/VeltoAppController.h"
 #include "Platform/uikit/InputScript.h"
 #include "Platform/uikit/UIKit.h"
+#include "Runtime/Audio/Audio.h"
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/ios/DeviceInfo.h"
 #include "Runtime/ios/PlatformPaths.h"
@@ -29,6 +30,9 @@ void PrintUsage()
                 "  --frames <n>                run n frames, then shut down normally (exit code 0)\n"
                 "  --capture <dir>             write presented frames into dir as PNG files\n"
                 "  --capture-every <k>         with --capture, keep every kth frame (default 1)\n"
+                "  --audio-out <file>          write the mixed sound into file as a 16-bit WAV (without it:\n"
+                "                              no sound); with --fixed-fps each frame adds 1/n s of sound,\n"
+                "                              else the sound is written in real time\n"
                 "  --fixed-fps <n>             advance the clock 1/n s per frame, whatever the wall clock;\n"
                 "                              frames then follow each other as fast as they are made,\n"
                 "                              without waiting for the display's refresh\n"
@@ -96,6 +100,21 @@ int main(int argc, char** argvGiven)
     {
         std::fprintf(stderr, "velto: %s\n", optionError.c_str());
         return 1;
+    }
+    if (const std::string& audioOut = GetRunOptions().audioOutFile; !audioOut.empty())
+    {
+        // Taken from where the player was started, like the folders; made
+        // now so that a path that cannot be written ends the run here.
+        const std::string path = std::filesystem::absolute(audioOut).lexically_normal().string();
+        if (FILE* probe = std::fopen(path.c_str(), "wb"))
+            std::fclose(probe);
+        else
+        {
+            std::fprintf(stderr, "velto: cannot write the audio file %s\n", path.c_str());
+            return 1;
+        }
+        // On a fixed clock the file follows the frames, not the wall clock.
+        SetAudioOutputFile(path.c_str(), GetRunOptions().fixedFps);
     }
     InstallRunClock(GetRunOptions());
     PrepareProcess();

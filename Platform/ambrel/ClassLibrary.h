@@ -130,7 +130,8 @@ Object* EndInvokeInvoker(const Method* method, void* target, void** args);
 // Marshal.GetDelegateForFunctionPointer: a delegate of that type whose
 // Invoke calls the native function (no result) with up to three arguments
 // converted: strings as UTF-8 C strings made for the call, bools as an int,
-// 32-bit integers, their enums and floats by value. Another parameter kind
+// 32-bit integers, their enums and floats by value, a float array as the
+// address of its first element (null for a null array). Another parameter kind
 // raises NotSupportedException "Cannot marshal type '<its full name>'.".
 Delegate* GetDelegateForFunctionPointer(void* function, Class* delegateClass);
 

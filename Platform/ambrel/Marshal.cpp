@@ -17,6 +17,7 @@ enum class NativeKind : int32_t
     kBool,   // passed as an int
     kFloat,  // Single
     kString, // a UTF-8 C string made for the call
+    kFloats, // a Single[]: its first element's address (null for a null array)
 };
 
 // The delegate's target: the function and its parameter kinds.
@@ -32,6 +33,7 @@ struct NativeArgument
     int32_t i;
     float f;
     const char* s;
+    float* p;
 };
 
 template <typename... A>
@@ -53,6 +55,7 @@ void CallNative(void* function, const NativeFunction& f, const NativeArgument* a
             case NativeKind::kBool: return CallNative(function, f, args, converted..., args[done].i);
             case NativeKind::kFloat: return CallNative(function, f, args, converted..., args[done].f);
             case NativeKind::kString: return CallNative(function, f, args, converted..., args[done].s);
+            case NativeKind::kFloats: return CallNative(function, f, args, converted..., args[done].p);
         }
     }
 }
@@ -74,6 +77,10 @@ Object* InvokeNativeFunction(const Method*, void* target, void** args)
                     texts[k] = StringToUTF8(static_cast<String*>(args[k]));
                     converted[k].s = texts[k].c_str();
                 }
+                break;
+            case NativeKind::kFloats:
+                if (auto* floats = static_cast<ArrayOf<float>*>(args[k]))
+                    converted[k].p = floats->begin();
                 break;
         }
     CallNative(f.function, f, converted);
@@ -120,6 +127,9 @@ Delegate* GetDelegateForFunctionPointer(void* function, Class* delegateClass)
             f->kinds[k] = NativeKind::kFloat;
         else if (code == kElementString)
             f->kinds[k] = NativeKind::kString;
+        else if (code == kElementSzArray && type->elementClass != nullptr &&
+                 type->elementClass->elementType == kElementR4)
+            f->kinds[k] = NativeKind::kFloats;
         else
             RaiseCannotMarshal(type ? type : invoke->params[k]->klass);
     }

@@ -195,6 +195,8 @@ enum FMOD_OUTPUTTYPE : int
     FMOD_OUTPUTTYPE_WAVWRITER = 1,  // a WAV file (System::setOutputFile), in real time
     FMOD_OUTPUTTYPE_NOSOUND = 2,    // mixed in real time, heard by nobody
     FMOD_OUTPUTTYPE_SDL = 3,        // an SDL2 audio device (the drivers are its devices)
+    FMOD_OUTPUTTYPE_WAVWRITER_NRT = 4, // a WAV file, not in real time: each System::update mixes one block
+                                       // on the calling thread; no mixer or stream thread runs
 };
 
 enum FMOD_SPEAKERMODE : int

@@ -12,8 +12,9 @@ namespace FMOD::testing
 // gets them as they are mixed).
 FMOD_RESULT SetManualMixing(System* system, bool manual);
 // Mixes blocks now on the calling thread (streams are filled first, here
-// too). out, when given, receives blocks x block length x output channels
-// interleaved floats: the mix before conversion to the output format.
+// too); in manual mode or with the non-real-time WAV writer. out, when
+// given, receives blocks x block length x output channels interleaved
+// floats: the mix before conversion to the output format.
 FMOD_RESULT MixBlocks(System* system, int blocks, float* out = nullptr);
 
 // The calls that can be made to fail. A failure armed at a call returns its

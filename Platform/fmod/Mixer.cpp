@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace FMOD
 {
@@ -151,6 +154,18 @@ struct Gains
 
 // Adds n output frames read from `src` (frames of sc channels, positions
 // relative to src) into out (C channels). `interp` false: nearest frame.
+// sum[i] += add[i]; four at a time where SSE2 is, with the same result.
+void AddInto(float* __restrict sum, const float* __restrict add, size_t count)
+{
+    size_t j = 0;
+#if defined(__SSE2__)
+    for (; j + 4 <= count; j += 4)
+        _mm_storeu_ps(sum + j, _mm_add_ps(_mm_loadu_ps(sum + j), _mm_loadu_ps(add + j)));
+#endif
+    for (; j < count; ++j)
+        sum[j] += add[j];
+}
+
 void Kernel(const float* src, int sc, int64_t& position, uint32_t& fraction, int64_t step, float* out, int C,
             uint32_t n, const Gains& g, bool interp)
 {
@@ -720,19 +735,34 @@ void SystemImpl::MixBlock(float* out)
             in = m.plan[m.planInputs[e.firstInput]].result;
         else
         {
-            std::memcpy(unit->sum, m.plan[m.planInputs[e.firstInput]].result, sizeof(float) * floats);
-            for (uint32_t i = 1; i < e.inputCount; ++i)
+            // Silent inputs (a group whose channels are all virtual or idle)
+            // add nothing: most groups of a busy scene are silent.
+            const float* first = nullptr;
+            bool summed = false;
+            for (uint32_t i = 0; i < e.inputCount; ++i)
             {
                 const float* other = m.plan[m.planInputs[e.firstInput + i]].result;
-                for (size_t j = 0; j < floats; ++j)
-                    unit->sum[j] += other[j];
+                if (other == m.zeros)
+                    continue;
+                if (first == nullptr)
+                {
+                    first = other;
+                    continue;
+                }
+                if (!summed)
+                {
+                    std::memcpy(unit->sum, first, sizeof(float) * floats);
+                    summed = true;
+                }
+                AddInto(unit->sum, other, floats);
             }
-            in = unit->sum;
+            in = summed ? unit->sum : first != nullptr ? first : m.zeros;
         }
         switch (unit->kind)
         {
             case UnitKind::kGroupHead:
-                if (e.gain == 1.0f)
+                // Silence scaled stays silence, and stays known as such.
+                if (e.gain == 1.0f || in == m.zeros)
                     e.result = in;
                 else
                 {
@@ -829,7 +859,7 @@ void SystemImpl::MixBlock(float* out)
     dspClock.store(B + L, std::memory_order_release);
     blocksMixed.fetch_add(1);
     mixingThread.store(previous);
-    if (!manual)
+    if (!MixesOnCaller())
         streamWake.notify_one();
 }
 } // namespace FMOD

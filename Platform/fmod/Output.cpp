@@ -1,6 +1,7 @@
 // The outputs without a device: no sound, and the WAV file. Both run the
 // mixer on a thread of their own at the pace of real time (a block per block
-// length), or take the blocks MixBlocks hands them in manual mode.
+// length), or take the blocks MixBlocks hands them in manual mode; the
+// non-real-time WAV file takes the blocks System::update mixes.
 #include "Platform/fmod/internal/Core.h"
 
 #include <chrono>
@@ -21,7 +22,7 @@ public:
     FMOD_RESULT Open(SystemImpl* system) override
     {
         m_System = system;
-        if (m_Type != FMOD_OUTPUTTYPE_WAVWRITER)
+        if (m_Type != FMOD_OUTPUTTYPE_WAVWRITER && m_Type != FMOD_OUTPUTTYPE_WAVWRITER_NRT)
             return FMOD_OK;
         if (system->outputPath[0] == 0)
             return FMOD_ERR_NO_OUTPUT_FILE;
@@ -78,7 +79,8 @@ public:
                 const size_t n = std::min<size_t>(samples - done, 1024);
                 for (size_t i = 0; i < n; ++i)
                 {
-                    const float v = std::fmax(-1.0f, std::fmin(1.0f, block[done + i]));
+                    const float b = block[done + i];
+                    const float v = b < -1.0f ? -1.0f : b > 1.0f || b != b ? 1.0f : b; // as fmax(-1, fmin(1, b))
                     pcm[i] = static_cast<int16_t>(std::lrintf(v * 32767.0f));
                 }
                 written += std::fwrite(pcm, sizeof(int16_t), n, m_File) * sizeof(int16_t);

@@ -387,7 +387,7 @@ FMOD_RESULT System::setOutput(FMOD_OUTPUTTYPE output)
     if (const FMOD_RESULT f = Fault(testing::kFaultSetOutput))
         return f;
     VELTO_FMOD_BEFORE_INIT(s);
-    if (output < FMOD_OUTPUTTYPE_AUTODETECT || output > FMOD_OUTPUTTYPE_SDL)
+    if (output < FMOD_OUTPUTTYPE_AUTODETECT || output > FMOD_OUTPUTTYPE_WAVWRITER_NRT)
         return FMOD_ERR_INVALID_PARAM;
     s->outputType = output;
     s->driver = 0;
@@ -484,7 +484,7 @@ FMOD_RESULT System::setDriver(int driver)
     s->CloseOutput();
     s->driver = driver;
     FMOD_RESULT r = s->OpenOutput();
-    if (r == FMOD_OK && !s->manual)
+    if (r == FMOD_OK && !s->MixesOnCaller())
         r = s->output->Start();
     return r;
 }
@@ -706,7 +706,7 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
     }
     s->initialized = true;
     StartLoaderThread(s);
-    if (!s->manual)
+    if (!s->MixesOnCaller())
     {
         StartStreamThread(s);
         if (const FMOD_RESULT r = s->output->Start())
@@ -800,6 +800,11 @@ FMOD_RESULT System::update()
         s->StopSlot(index);
     for (int index : positioned)
         s->Compute3D(index);
+    if (s->outputType == FMOD_OUTPUTTYPE_WAVWRITER_NRT && !s->manual)
+    {
+        s->ServiceStreams();
+        s->MixBlock(nullptr);
+    }
 
     const int change = s->deviceChange.exchange(-1);
     if (change >= 0)
@@ -1055,7 +1060,7 @@ FMOD_RESULT MixBlocks(System* system, int blocks, float* out)
     SystemImpl* s = SystemImpl::From(system);
     if (!s->initialized)
         return FMOD_ERR_UNINITIALIZED;
-    if (!s->manual)
+    if (!s->MixesOnCaller())
         return FMOD_ERR_BAD_COMMAND;
     const size_t block = size_t(s->blockLength.load()) * s->outputChannels.load();
     for (int i = 0; i < blocks; ++i)

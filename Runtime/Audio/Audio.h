@@ -9,3 +9,13 @@
 // audio manager and the clip classes, and the audio module's row, whose
 // initialisation stores the IAudio module object and whose clean-up frees it.
 void RegisterAudio();
+
+// Where the mixed sound goes when the sound system next starts: a WAV file
+// written through the sound system's WAV writer output (an empty path, the
+// default, leaves the output to the device, and headless to no sound). With
+// framesPerSecond 0 the file is written in real time; otherwise not in real
+// time: each audio update mixes one block of sample rate / framesPerSecond
+// samples, so a run on a fixed frame rate leaves its frames' sound, block by
+// frame, however fast the frames go. The player sets it from its command
+// line before the engine starts.
+void SetAudioOutputFile(const char* path, int framesPerSecond);

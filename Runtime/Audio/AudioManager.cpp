@@ -1,5 +1,7 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include "Runtime/Audio/Audio.h"
+
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioScriptBufferManager.h"
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -289,12 +292,39 @@ bool AudioManager::InitFMOD()
     return true;
 }
 
+namespace
+{
+std::string& AudioOutputFile()
+{
+    static std::string s_Path;
+    return s_Path;
+}
+int gAudioOutputFramesPerSecond = 0;
+} // namespace
+
+void SetAudioOutputFile(const char* path, int framesPerSecond)
+{
+    AudioOutputFile() = path != nullptr ? path : "";
+    gAudioOutputFramesPerSecond = framesPerSecond > 0 ? framesPerSecond : 0;
+}
+
 bool AudioManager::InitFMODOutput()
 {
     int drivers = 0;
     if (!CheckFMODInitResult(m_FMODSystem->getNumDrivers(&drivers), "FMOD failed to get number of drivers ... "))
         return false;
-    if (drivers == 0 || m_DisableAudio)
+    if (!AudioOutputFile().empty() && !m_DisableAudio)
+    {
+        // A file needs no device: it is written whatever the drivers.
+        const FMOD_OUTPUTTYPE type =
+            gAudioOutputFramesPerSecond > 0 ? FMOD_OUTPUTTYPE_WAVWRITER_NRT : FMOD_OUTPUTTYPE_WAVWRITER;
+        if (!CheckFMODInitResult(m_FMODSystem->setOutput(type),
+                                 "FMOD failed to initialize the WAV file output ... ") ||
+            !CheckFMODInitResult(m_FMODSystem->setOutputFile(AudioOutputFile().c_str()),
+                                 "FMOD failed to initialize the WAV file output ... "))
+            return false;
+    }
+    else if (drivers == 0 || m_DisableAudio)
     {
         if (!CheckFMODInitResult(m_FMODSystem->setOutput(FMOD_OUTPUTTYPE_NOSOUND),
                                  "FMOD failed to initialize nosound device ... "))
@@ -356,6 +386,17 @@ bool AudioManager::InitFMODOutput()
     if (!CheckFMODInitResult(result, "FMOD failed to get driver capabilities ... "))
         return false;
 
+    if (!AudioOutputFile().empty() && gAudioOutputFramesPerSecond > 0)
+    {
+        // One update, one frame's sound.
+        int outputRate = 0, bufferCount = 0;
+        m_FMODSystem->getSoftwareFormat(&outputRate, nullptr, nullptr, nullptr, nullptr, nullptr);
+        m_FMODSystem->getDSPBufferSize(nullptr, &bufferCount);
+        const unsigned int frameLength = unsigned(std::clamp(outputRate / gAudioOutputFramesPerSecond, 16, 16384));
+        if (!CheckFMODInitResult(m_FMODSystem->setDSPBufferSize(frameLength, bufferCount),
+                                 "FMOD failed to set DSP Buffer size ... "))
+            return false;
+    }
     if (!CheckFMODInitResult(m_FMODSystem->setSoftwareChannels(m_RealVoiceCount),
                              "FMOD failed to set software channel count ... "))
         return false;

@@ -7,6 +7,7 @@
     X(VeltoEngineAnimationCurves)                                                                                      \
     X(VeltoEngineApplication)                                                                                          \
     X(VeltoEngineAssetBundles)                                                                                         \
+    X(VeltoEngineAudio)                                                                                                \
     X(VeltoEngineDataAttributes)                                                                                       \
     X(VeltoEngineBehaviours)                                                                                           \
     X(VeltoEngineCameras)                                                                                              \

@@ -1,5 +1,6 @@
 #include "managed/game/SampleScripts.h"
 
+#include "managed/engine-api/Audio.h"
 #include "managed/engine-api/Input.h"
 
 namespace sample
@@ -17,6 +18,10 @@ void Launcher::Update()
     thrown = true;
     body->set_gravityScale(1.0f);
     body->set_velocity(throwVelocity);
+    if (AudioSource* source = GetComponent<AudioSource>(); EngineObject::op_Implicit(source))
+        source->Play();
+    if (EngineObject::op_Implicit(launchChirp))
+        AudioSource::PlayClipAtPoint(launchChirp, get_transform()->get_position());
 }
 
 void Target::OnCollisionEnter2D(Collision2D* collision)
@@ -27,6 +32,13 @@ void Target::OnCollisionEnter2D(Collision2D* collision)
     ++hits;
     if (material != nullptr)
         material->set_color(hitColor);
+    if (hits == 1)
+    {
+        if (AudioSource* source = GetComponent<AudioSource>(); EngineObject::op_Implicit(source))
+            source->Play();
+    }
+    else if (EngineObject::op_Implicit(thud))
+        AudioSource::PlayClipAtPoint(thud, get_transform()->get_position());
 }
 } // namespace sample
 
@@ -38,10 +50,12 @@ AMBREL_CLASSES(SampleScripts)
     DefineClass<Launcher>(sample::kSampleAssembly, sample::kSampleNamespace, "Launcher")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Field("throwVelocity", &Launcher::throwVelocity)
+        .Field("launchChirp", &Launcher::launchChirp)
         .Field("thrown", &Launcher::thrown, kFieldPrivate | kFieldNotSerialized);
     DefineClass<Target>(sample::kSampleAssembly, sample::kSampleNamespace, "Target")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Field("material", &Target::material)
         .Field("hitColor", &Target::hitColor)
+        .Field("thud", &Target::thud)
         .Field("hits", &Target::hits, kFieldPrivate | kFieldNotSerialized);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The sample scene's two scripts: the launcher on the ball, which throws it
-// on the first touch, and the target, which changes its material's colour
-// when a body hits it.
+// on the first touch with a sound, and the target, which changes its
+// material's colour and sounds when a body hits it.
+#include "managed/engine-api/Audio.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Materials.h"
 #include "managed/engine-api/MathTypes.h"
@@ -15,6 +16,8 @@ constexpr const char* kSampleNamespace = "Sample";
 struct Launcher : VeltoEngine::MonoBehaviour
 {
     VeltoEngine::Vector2 throwVelocity;
+    // Played where the ball starts, besides its own source's clip.
+    VeltoEngine::AudioClip* launchChirp;
     bool thrown;
 
     void Update();
@@ -25,6 +28,8 @@ struct Target : VeltoEngine::MonoBehaviour
     // The material its renderer draws with; a hit recolours it.
     VeltoEngine::Material* material;
     VeltoEngine::Color hitColor;
+    // The sound of every hit after the first (the first plays the target's own source).
+    VeltoEngine::AudioClip* thud;
     int32_t hits;
 
     void OnCollisionEnter2D(VeltoEngine::Collision2D* collision);

@@ -120,7 +120,8 @@ void AudioSourceTest::TearDown()
     for (FMOD::DSP* dsp : filterDSPs)
         dsp->release();
     filterDSPs.clear();
-    audio::SetAudioFilterHooks(nullptr);
+    // Back to the hooks the audio module installs, for the tests that follow.
+    audio::InstallScriptFilterHooks();
     Filters() = FakeFilters();
     AudioTest::TearDown();
 }

@@ -20,13 +20,14 @@ TEST(RunOptionsTest, ReadsTheOptionsAndLeavesTheRest)
     RunOptions options;
     std::string error;
     ASSERT_TRUE(Parse({"--data", "D", "--frames", "240", "-batchmode", "--capture", "frames", "--capture-every", "10",
-                       "--fixed-fps", "60"},
+                       "--fixed-fps", "60", "--audio-out", "run.wav"},
                       options, error))
         << error;
     EXPECT_EQ(options.frameLimit, 240);
     EXPECT_EQ(options.captureFolder, "frames");
     EXPECT_EQ(options.captureEvery, 10);
     EXPECT_EQ(options.fixedFps, 60);
+    EXPECT_EQ(options.audioOutFile, "run.wav");
 
     RunOptions defaults;
     ASSERT_TRUE(Parse({}, defaults, error));
@@ -34,6 +35,7 @@ TEST(RunOptionsTest, ReadsTheOptionsAndLeavesTheRest)
     EXPECT_TRUE(defaults.captureFolder.empty());
     EXPECT_EQ(defaults.captureEvery, 1);
     EXPECT_EQ(defaults.fixedFps, 0);
+    EXPECT_TRUE(defaults.audioOutFile.empty());
 }
 
 TEST(RunOptionsTest, BadValuesAreRefusedWithTheirReason)
@@ -41,7 +43,7 @@ TEST(RunOptionsTest, BadValuesAreRefusedWithTheirReason)
     const std::vector<std::vector<const char*>> cases = {
         {"--frames"}, {"--frames", "0"}, {"--frames", "-3"}, {"--frames", "12x"},
         {"--frames", ""}, {"--capture-every", "0"}, {"--capture", ""}, {"--frames", "99999999999"},
-        {"--fixed-fps", "0"}, {"--fixed-fps", "2.5"},
+        {"--fixed-fps", "0"}, {"--fixed-fps", "2.5"}, {"--audio-out"}, {"--audio-out", ""},
     };
     for (const auto& c : cases)
     {

@@ -333,7 +333,7 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
             }
         }
     }
-    const SampleScene sample = options.sampleScene ? AddSampleScene(writer, pathID, report.sceneObjectCount) : SampleScene();
+    const SampleScene sample = options.sampleScene ? AddSampleScene(writer, pathID, report.sceneObjectCount, folder) : SampleScene();
     physicsObjects.insert(physicsObjects.end(), sample.scripted.begin(), sample.scripted.end());
     const CanvasContent canvasSample = AddCanvasContent(writer, pathID, report.sceneObjectCount, options.canvasScene);
     physicsObjects.insert(physicsObjects.end(), canvasSample.scripted.begin(), canvasSample.scripted.end());

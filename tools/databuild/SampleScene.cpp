@@ -1,7 +1,10 @@
 #include "tools/databuild/SampleScene.h"
 #include "tools/databuild/SampleContent.h"
+#include "tools/databuild/AudioContent.h"
 
 #include "Platform/ambrel/Ambrel.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
@@ -234,6 +237,25 @@ void WriteHierarchy(SerializedFileWriter& writer, Velto::GameObject& go, int64_t
         WriteHierarchy(writer, t.GetChild(i).GetGameObject(), pathID, count);
 }
 
+// A 2D source that waits for its script.
+void AddSampleSource(Velto::GameObject& go, AudioClip* clip)
+{
+    AddComponentByName(go, "AudioSource", nullptr);
+    AudioSource& source = Get<AudioSource>(go);
+    source.SetPlayOnAwake(false);
+    source.SetClip(clip);
+}
+
+AudioClip* FindSampleClip(const char* name)
+{
+    std::vector<Object*> clips;
+    FindAllObjectsDerivedFrom(kClassAudioClip, clips, false);
+    for (Object* clip : clips)
+        if (std::strcmp(static_cast<AudioClip*>(clip)->GetName(), name) == 0)
+            return static_cast<AudioClip*>(clip);
+    return nullptr;
+}
+
 Shader* FindShader(const char* name)
 {
     std::vector<Object*> mappers;
@@ -277,7 +299,8 @@ SampleScene::~SampleScene()
         DeleteObject(*it);
 }
 
-SampleScene AddSampleScene(SerializedFileWriter& writer, int64_t& pathID, size_t& objectCount)
+SampleScene AddSampleScene(SerializedFileWriter& writer, int64_t& pathID, size_t& objectCount,
+                           const std::filesystem::path& dataFolder)
 {
     SampleScene scene;
     // A build without one of the scene's classes writes no sample scene.
@@ -321,6 +344,13 @@ SampleScene AddSampleScene(SerializedFileWriter& writer, int64_t& pathID, size_t
     Material* targetMaterial = MakeMaterial(sprites, "Sample Target", ColorRGBA(0.95f, 0.75f, 0.2f, 1));
     Mesh* ground = MakeGroundMesh();
     scene.assets = {shapes, white, disc, cloud, square, spriteMaterial, groundMaterial, targetMaterial, ground};
+    // Without its sounds the scene still plays, silently.
+    SampleSounds sounds;
+    std::string soundError;
+    const bool audible = !dataFolder.empty() && MakeSampleSounds(dataFolder, sounds, &soundError);
+    if (audible)
+        for (AudioClip* clip : sounds.All())
+            scene.assets.push_back(clip);
 
     Velto::GameObject& cameraGO = Make("Sample Camera", L::kCameraX, L::kCameraY, {"Camera", "GUILayer"});
     cameraGO.GetTransform().SetPosition(Vector3f(L::kCameraX, L::kCameraY, -10.0f));
@@ -331,6 +361,8 @@ SampleScene AddSampleScene(SerializedFileWriter& writer, int64_t& pathID, size_t
     camera.SetBackgroundColor(ColorRGBA(0.55f, 0.75f, 0.95f, 1.0f));
     camera.SetCullingMask(1u << L::kLayer);
     camera.SetDepth(1.0f);
+    if (audible)
+        AddComponentByName(cameraGO, "AudioListener", nullptr);
 
     // Sunlight from the upper left, in front of the scene.
     Velto::GameObject& sun = Make("Sample Light", 0.0f, 8.0f, {"Light"});
@@ -365,11 +397,17 @@ SampleScene AddSampleScene(SerializedFileWriter& writer, int64_t& pathID, size_t
     body.SetGravityScale(0.0f);
     body.m_LinearDrag = 0.4f;
     body.m_AngularDrag = 6.0f;
+    // The throw's sound; the launcher plays it.
+    if (audible)
+        AddSampleSource(ball, sounds.tone);
 
     // Standing on its left foot; the right one sinks into the wall.
     const float targetY = SampleOutlineY(L::kTargetX - 0.5f * L::kTargetWidth) + 0.5f * L::kTargetHeight;
     Velto::GameObject& target = Make("Target", L::kTargetX, targetY, {"BoxCollider2D"});
     Get<BoxCollider2D>(target).SetSize(Vector2f(L::kTargetWidth, L::kTargetHeight));
+    // The first hit's sound; the target script plays it.
+    if (audible)
+        AddSampleSource(target, sounds.burst);
     // Its face: a sprite of its own material, which the target's script recolours.
     Velto::GameObject& face = Make("Face", L::kTargetX, targetY, {"SpriteRenderer"});
     face.GetTransform().SetLocalScale(Vector3f(L::kTargetWidth, L::kTargetHeight, 1.0f));
@@ -456,6 +494,8 @@ void AppendSampleSceneScripts(std::vector<ScriptComponentEntry>& scripts)
                        {
                            auto* launcher = reinterpret_cast<sample::Launcher*>(component.GetInstance());
                            launcher->throwVelocity = VeltoEngine::Vector2{L::kThrowX, L::kThrowY};
+                           launcher->launchChirp = reinterpret_cast<VeltoEngine::AudioClip*>(
+                               ManagedWrapperOf(FindSampleClip("Sample Chirp")));
                        }});
     scripts.push_back({"Target", sample::kSampleAssembly, sample::kSampleNamespace, "Target",
                        [](MonoBehaviour& component, const ScriptComponentLookup&)
@@ -470,6 +510,8 @@ void AppendSampleSceneScripts(std::vector<ScriptComponentEntry>& scripts)
                                    : nullptr;
                            Material* material = renderer ? renderer->GetMaterial(0).Get() : nullptr;
                            target->material = reinterpret_cast<VeltoEngine::Material*>(ManagedWrapperOf(material));
+                           target->thud = reinterpret_cast<VeltoEngine::AudioClip*>(
+                               ManagedWrapperOf(FindSampleClip("Sample Thud")));
                        }});
 }
 } // namespace databuild

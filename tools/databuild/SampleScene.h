@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,11 @@ public:
 // Adds the scene from pathID on; objectCount grows by what was added. The
 // first scene's other cameras are switched off so that the sample camera's
 // picture is the frame. Call while the ScriptMapper of the file being
-// written is alive: the materials take its shaders.
-SampleScene AddSampleScene(SerializedFileWriter& writer, int64_t& pathID, size_t& objectCount);
+// written is alive: the materials take its shaders. The scene's sounds are
+// written into dataFolder/Audio (none with an empty folder): the ball's
+// source plays a tone when it is thrown and the target's a burst when hit.
+SampleScene AddSampleScene(SerializedFileWriter& writer, int64_t& pathID, size_t& objectCount,
+                           const std::filesystem::path& dataFolder);
 // The field values of the sample's scripts are written by the managed
 // runtime: the program starts it on the metadata it writes into the folder.
 bool StartScriptingForSampleScene(const std::string& dataFolder, std::string* error);

@@ -265,6 +265,9 @@ struct SystemImpl : System
     uint32_t streamBufferFrames = 16384;
     bool manual = false;
     int openPolls = 1;
+    // No thread mixes: the blocks come from MixBlocks or, for the non-real-time
+    // WAV writer, from System::update.
+    bool MixesOnCaller() const { return manual || outputType == FMOD_OUTPUTTYPE_WAVWRITER_NRT; }
 
     // Since init.
     bool initialized = false;

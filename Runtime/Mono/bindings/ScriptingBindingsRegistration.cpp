@@ -5,6 +5,7 @@ void RegisterScriptingBindings()
     RegisterAdvertisementBindings();
     RegisterAnimationCurveBindings();
     RegisterApplicationBindings();
+    RegisterAudioBindings();
     RegisterCameraBindings();
     RegisterCanvasBindings();
     RegisterCloudServiceBindings();

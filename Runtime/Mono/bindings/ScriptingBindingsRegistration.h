@@ -9,6 +9,7 @@ void RegisterScriptingBindings();
 void RegisterAdvertisementBindings();
 void RegisterAnimationCurveBindings();
 void RegisterApplicationBindings();
+void RegisterAudioBindings();
 void RegisterCameraBindings();
 void RegisterCanvasBindings();
 void RegisterCloudServiceBindings();

@@ -233,6 +233,41 @@ TEST_F(SoundTest, TheWavOutputHoldsWhatWasMixed)
     }
 }
 
+// Not in real time: no thread mixes; each update adds one block to the file,
+// whatever the time between updates.
+TEST_F(SoundTest, TheNonRealTimeWavOutputMixesOneBlockPerUpdate)
+{
+    const std::string path = TempPath("nrt.wav");
+    const std::vector<float> source = Constant(2000, 1, 0.5f);
+    {
+        SystemOptions options;
+        options.manual = false;
+        options.output = FMOD_OUTPUTTYPE_WAVWRITER_NRT;
+        options.outputFile = path.c_str();
+        TestSystem system(options);
+        EXPECT_FALSE(FMOD::testing::OnMixerThread(system.get()));
+        EXPECT_EQ(0u, FMOD::testing::BlocksMixed(system.get())) << "nothing mixes before an update";
+        MemoryFiles::Get().Put("s.wav", WavFloat(source, 1, 48000));
+        system.Play(system.Open("s.wav"));
+        for (int i = 0; i < 7; ++i)
+            FMOD_EXPECT_OK(system->update());
+        EXPECT_EQ(7u, FMOD::testing::BlocksMixed(system.get()));
+        unsigned long long clock = 0;
+        unsigned int hi = 0, lo = 0;
+        FMOD_EXPECT_OK(system->getDSPClock(&hi, &lo));
+        clock = (static_cast<unsigned long long>(hi) << 32) | lo;
+        EXPECT_EQ(7u * 256, clock);
+    }
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    std::remove(path.c_str());
+    WavInfo info;
+    ASSERT_EQ(FMOD_OK, ParseWav(bytes.data(), bytes.size(), info));
+    ASSERT_EQ(7u * 256, info.frames) << "the blocks of the updates and no more";
+    float first = 0.0f;
+    std::memcpy(&first, bytes.data() + info.dataOffset, 4);
+    EXPECT_NEAR(0.5f, first, 1e-6f) << "the sound from the first update's block";
+}
+
 std::vector<uint8_t> MakeBank(std::vector<std::vector<uint8_t>>& files)
 {
     files.clear();

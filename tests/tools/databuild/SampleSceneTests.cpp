@@ -1,7 +1,10 @@
 // The sample scene the player's Data folder holds, played in process over
 // frames of the player loop: it waits until the touch, the launcher throws
-// the ball, the ball hits the target and comes to rest in the valley.
+// the ball with a sound, the ball hits the target, which sounds, and comes to
+// rest in the valley.
 #include "Platform/uikit/InputInjection.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/ios/TouchInput.h"
 #include "Runtime/core/files/FileUtilities.h"
@@ -60,6 +63,27 @@ TEST(SampleScene, TheThrownBallHitsTheTargetAndComesToRestInTheValley)
     ASSERT_EQ(targetMaterial->GetSavedProperties().m_Colors.count(colorName), 1u);
     EXPECT_NEAR(targetMaterial->GetSavedProperties().m_Colors.at(colorName).b, 0.2f, 1e-3f) << "the target starts yellow";
 
+    // The sounds came with the scene and opened from the folder's files.
+    auto* throwSound = static_cast<AudioSource*>(ball->GetGameObject().FindComponentDerivedFrom(kClassAudioSource));
+    Transform* targetObject = FindGameObjectByPath("Target");
+    auto* hitSound = static_cast<AudioSource*>(targetObject->GetGameObject().FindComponentDerivedFrom(kClassAudioSource));
+    ASSERT_TRUE(throwSound && hitSound);
+    ASSERT_NE(throwSound->GetClip(), nullptr);
+    ASSERT_NE(hitSound->GetClip(), nullptr);
+    EXPECT_EQ(throwSound->GetClip()->GetLoadState(), SoundHandle::kLoadStateLoaded) << "the WAV tone";
+    EXPECT_EQ(hitSound->GetClip()->GetLoadState(), SoundHandle::kLoadStateLoaded) << "the Ogg Vorbis burst";
+    ASSERT_NE(launcher->launchChirp, nullptr);
+    auto* chirp = static_cast<AudioClip*>(launcher->launchChirp->GetCachedPtr());
+    ASSERT_NE(chirp, nullptr);
+    EXPECT_EQ(chirp->m_SubsoundIndex, 0);
+    EXPECT_EQ(chirp->GetLoadState(), SoundHandle::kLoadStateLoaded) << "the bank's first sub-sound";
+    ASSERT_NE(target->thud, nullptr);
+    auto* thud = static_cast<AudioClip*>(target->thud->GetCachedPtr());
+    ASSERT_NE(thud, nullptr);
+    EXPECT_EQ(thud->m_SubsoundIndex, 1);
+    EXPECT_EQ(thud->GetLoadState(), SoundHandle::kLoadStateLoaded) << "the bank's second sub-sound, Ogg Vorbis";
+    bool hitSounded = false;
+
     player_test::ManualClock clock;
     const bool trace = std::getenv("VELTO_SAMPLE_TRACE") != nullptr;
     auto frames = [&](int count)
@@ -69,6 +93,7 @@ TEST(SampleScene, TheThrownBallHitsTheTargetAndComesToRestInTheValley)
             clock.Advance(1.0 / 60.0);
             AdvanceTouches();
             PlayerLoop();
+            hitSounded = hitSounded || hitSound->IsPlaying();
             if (trace)
                 std::printf("%6.3f %6.3f  v %6.3f %6.3f  hits %d\n", ball->GetPosition().x, ball->GetPosition().y,
                             body->GetVelocity().x, body->GetVelocity().y, target->hits);
@@ -78,13 +103,24 @@ TEST(SampleScene, TheThrownBallHitsTheTargetAndComesToRestInTheValley)
     EXPECT_NEAR(ball->GetPosition().x, L::kBallX, 1e-4f) << "weightless until the touch";
     EXPECT_NEAR(ball->GetPosition().y, L::kBallY, 1e-4f);
     EXPECT_FALSE(launcher->thrown);
+    EXPECT_FALSE(throwSound->IsPlaying());
+    EXPECT_FALSE(hitSounded);
 
     ASSERT_TRUE(InjectTouch(1, 0, 187.0f, 333.0f, 0.5));
     frames(1);
+    EXPECT_TRUE(throwSound->IsPlaying()) << "the throw sounds";
+    Transform* oneShot = FindGameObjectByPath("One shot audio");
+    ASSERT_NE(oneShot, nullptr) << "the chirp plays at the ball";
+    auto* chirpSource = static_cast<AudioSource*>(oneShot->GetGameObject().FindComponentDerivedFrom(kClassAudioSource));
+    ASSERT_NE(chirpSource, nullptr);
+    EXPECT_EQ(chirpSource->GetClip(), chirp);
+    EXPECT_TRUE(chirpSource->IsPlaying());
     ASSERT_TRUE(InjectTouch(1, 3, 187.0f, 333.0f, 0.52));
     frames(299);
     EXPECT_TRUE(launcher->thrown);
     EXPECT_GE(target->hits, 1) << "the ball reached the target";
+    EXPECT_TRUE(hitSounded) << "the hit played the target's source";
+    EXPECT_EQ(FindGameObjectByPath("One shot audio"), nullptr) << "the chirp's object went after its clip's length";
     EXPECT_NEAR(targetMaterial->GetSavedProperties().m_Colors.at(colorName).b, 0.95f, 1e-3f)
         << "the hit turned the target's material blue";
     const Vector3f rest = ball->GetPosition();
