@@ -8,6 +8,7 @@
 // without the test framework.
 #include "Runtime/animation/kinetra/ClipSampling.h"
 #include "Runtime/animation/kinetra/StateMachine.h"
+#include "Runtime/animation/kinetra/ValueArrayOps.h"
 #include "tools/databuild/ControllerBuilders.h"
 
 #include <cmath>
