@@ -7,4 +7,9 @@ void RegisterAnimation()
     // Older avatars named the avatar skeleton and its pose like the human's.
     RegisterRenamedField("AvatarConstant", "m_Skeleton", "m_AvatarSkeleton");
     RegisterRenamedField("AvatarConstant", "m_SkeletonPose", "m_AvatarSkeletonPose");
+    // Older controllers: a state's path was its "m_ID", and the layers were
+    // the human layers.
+    RegisterRenamedField("StateConstant", "m_ID", "m_PathID");
+    RegisterRenamedField("ControllerConstant", "m_HumanLayerCount", "m_LayerCount");
+    RegisterRenamedField("ControllerConstant", "m_HumanLayerArray", "m_LayerArray");
 }
