@@ -330,15 +330,17 @@ TEST(KinetraControllerBlob, AVersionTwoStateRenumbersItsLeavesFromClipIdentifier
     old->m_BlendTreeConstantIndexArray.Set(built.m_BlendTreeConstantIndexArray.Get());
     old->m_BlendTreeConstantCount = built.m_BlendTreeConstantCount;
     old->m_BlendTreeConstantArray.Set(built.m_BlendTreeConstantArray.Get());
-    memory::AllocateArray(in.arena, old->m_LeafInfoCount, old->m_LeafInfoArray, 2);
-    const uint32_t ids[2][2] = {{500, 700}, {700, 900}};
-    for (uint32_t k = 0; k < 2; ++k)
+    // A third entry names no clip of the tree; its count differs from the
+    // index list's.
+    memory::AllocateArray(in.arena, old->m_LeafInfoCount, old->m_LeafInfoArray, 3);
+    const uint32_t ids[3][2] = {{500, 700}, {700, 900}, {1, 2}};
+    for (uint32_t k = 0; k < 3; ++k)
     {
         LeafInfoConstant& info = old->m_LeafInfoArray[k];
         memory::AllocateArray(in.arena, info.m_IDCount, info.m_IDArray, 2);
         info.m_IDArray[0] = ids[k][0];
         info.m_IDArray[1] = ids[k][1];
-        info.m_IndexOffset = k == 0 ? 10 : 20;
+        info.m_IndexOffset = 10 * (k + 1);
     }
     const dynamic_array<uint8_t> data = Write(in);
     Holder<StateConstant> out;
