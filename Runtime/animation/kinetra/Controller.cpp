@@ -129,8 +129,13 @@ bool CheckConstant(const ControllerConstant& constant)
     if (!constant.m_DefaultValues.IsNull() && !CheckConstant(*constant.m_DefaultValues))
         return false;
     for (uint32_t i = 0; i < constant.m_StateMachineCount; ++i)
-        if (!CheckStateMachine(*constant.m_StateMachineArray[i]))
+    {
+        const StateMachineConstant& sm = *constant.m_StateMachineArray[i];
+        // Every motion set past the first belongs to a synced layer; a count
+        // beyond the layers would only size the per-animator records.
+        if (sm.m_MotionSetCount > constant.m_LayerCount + 1 || !CheckStateMachine(sm))
             return false;
+    }
     for (uint32_t i = 0; i < constant.m_LayerCount; ++i)
     {
         const LayerConstant& layer = *constant.m_LayerArray[i];

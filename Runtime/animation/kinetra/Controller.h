@@ -350,7 +350,8 @@ bool TransferControllerBlob(TF& t, memory::Allocator& allocator, ControllerConst
 // Every index of the constant stays inside the arrays it names: layers name
 // existing state machines and motion sets, default states, destinations and
 // selector nodes exist, blend-tree indices name the state's trees, value
-// slots fit their rows. (Selector chains that lead back to themselves are
+// slots fit their rows, no state machine has more motion sets than there
+// are layers to play them (plus one). (Selector chains that lead back to themselves are
 // legal data; the evaluation bounds them.)
 bool CheckConstant(const ControllerConstant& constant);
 

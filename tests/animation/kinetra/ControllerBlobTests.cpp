@@ -422,6 +422,8 @@ TEST(KinetraControllerBlob, AControllerWhoseIndicesLeaveTheirArraysIsReplacedByA
                  ->m_ChildIndices[1] = 40;
          }},
         {"value slot", [](ControllerConstant& c) { c.m_Values->m_ValueArray[0].m_Index = 30; }},
+        // Would size every animator's per-motion-set records.
+        {"motion sets", [](ControllerConstant& c) { c.m_StateMachineArray[0]->m_MotionSetCount = 0x7FFFFFFF; }},
     };
     for (const Case& c : cases)
     {
