@@ -1,5 +1,7 @@
 #include "Runtime/animation/Animation.h"
 
+#include "Runtime/animation/director/Director.h"
+
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 
 void RegisterAnimation()
@@ -12,4 +14,7 @@ void RegisterAnimation()
     RegisterRenamedField("StateConstant", "m_ID", "m_PathID");
     RegisterRenamedField("ControllerConstant", "m_HumanLayerCount", "m_LayerCount");
     RegisterRenamedField("ControllerConstant", "m_HumanLayerArray", "m_LayerArray");
+    // The playable graph's director: its player class, its manager and the
+    // player-loop hooks of its seven phases.
+    RegisterDirector();
 }
