@@ -164,10 +164,16 @@ void RunControllers(benchmark::State& state, bool recycle)
 {
     Scene scene(recycle);
     for (int warm = 0; warm < 600; ++warm) // ten seconds: every state played and every pool warm
+    {
+        PlayableStoragePool::Get().Replenish();
         benchmark::DoNotOptimize(scene.Frame());
+    }
     long allocations = 0;
     for (auto _ : state)
     {
+        // What the director does at the start of each frame, before any
+        // graph runs: refill the port storage classes that ran dry.
+        PlayableStoragePool::Get().Replenish();
         g_Allocations = 0;
         StartCounting();
         benchmark::DoNotOptimize(scene.Frame());

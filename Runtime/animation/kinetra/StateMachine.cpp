@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <typeinfo>
 
 namespace kinetra
 {
@@ -33,8 +34,11 @@ public:
     Playable* CreatePose(memory::Allocator& allocator) override { return Make<StatePosePlayable>(allocator); }
     StateClipFields* GetClipFields(Playable* playable) override
     {
-        StateClipPlayable* clip = dynamic_cast<StateClipPlayable*>(playable);
-        return clip ? &clip->m_Fields : nullptr;
+        // Exact type only: nothing derives from the plain clip playable, and
+        // this runs for every clip input of every slot each frame.
+        if (playable == nullptr || typeid(*playable) != typeid(StateClipPlayable))
+            return nullptr;
+        return &static_cast<StateClipPlayable*>(playable)->m_Fields;
     }
     void DestroySubtree(Playable* root, memory::Allocator& allocator) override
     {

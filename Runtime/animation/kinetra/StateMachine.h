@@ -190,15 +190,15 @@ protected:
 
 // The plain playables: a mixer, a clip playable holding StateClipFields and a
 // pose playable; what the kinetra tests and benchmarks play.
-class StateMixerPlayable : public Playable
+class StateMixerPlayable final : public Playable
 {
 };
-class StateClipPlayable : public Playable
+class StateClipPlayable final : public Playable
 {
 public:
     StateClipFields m_Fields;
 };
-class StatePosePlayable : public Playable
+class StatePosePlayable final : public Playable
 {
 public:
     bool m_Frozen = true;

@@ -12,6 +12,7 @@
 #include "tools/databuild/ControllerBuilders.h"
 
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 namespace kinetra_test
@@ -156,7 +157,7 @@ public:
     {
         if (slot == nullptr)
             return 0;
-        if (dynamic_cast<kinetra::StatePosePlayable*>(slot))
+        if (IsPose(slot))
             return 1;
         float sum = 0;
         for (uint32_t j = 0; j < slot->GetInputCount(); ++j)
@@ -166,9 +167,11 @@ public:
     }
 
 private:
+    static bool IsPose(Playable* p) { return typeid(*p) == typeid(kinetra::StatePosePlayable); }
+
     float SlotValue(Playable* slot, float previous)
     {
-        if (dynamic_cast<kinetra::StatePosePlayable*>(slot))
+        if (IsPose(slot))
             return Capture(slot, previous);
         float v = 0;
         for (uint32_t j = 0; j < slot->GetInputCount(); ++j)
@@ -177,7 +180,7 @@ private:
             const float w = slot->GetInputWeight(int32_t(j));
             if (p == nullptr || w == 0)
                 continue;
-            if (dynamic_cast<kinetra::StatePosePlayable*>(p))
+            if (IsPose(p))
             {
                 v += w * Capture(p, previous);
                 continue;

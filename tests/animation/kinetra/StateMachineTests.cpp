@@ -570,8 +570,8 @@ TEST(KinetraStateMachine, RandomPlayKeepsTimesMonotoneAndLayerWeightsWhole)
         std::mt19937 rng(seed);
         std::uniform_real_distribution<float> unit(0, 1);
         StateMachineMemory& m = rig.Machine();
-        uint32_t lastCurrent = m.m_CurrentStateIndex;
-        float lastTime = -1;
+        uint32_t lastCurrent = m.m_CurrentStateIndex, lastNext = kNoState;
+        float lastTime = -1, lastNextTime = -1;
         for (int frame = 0; frame < 600; ++frame)
         {
             if (unit(rng) < 0.2f)
@@ -608,8 +608,16 @@ TEST(KinetraStateMachine, RandomPlayKeepsTimesMonotoneAndLayerWeightsWhole)
             {
                 ASSERT_GE(m.m_CurrentStatePreviousTime, lastTime - 1e-6f);
             }
+            // The same for the next state while one transition runs on.
+            if (m.m_InTransition && wasInTransition && m.m_NextStateIndex == lastNext &&
+                !rig.Output().m_Interrupted)
+            {
+                ASSERT_GE(m.m_NextStatePreviousTime, lastNextTime - 1e-6f);
+            }
             lastCurrent = m.m_CurrentStateIndex;
             lastTime = m.m_CurrentStatePreviousTime;
+            lastNext = m.m_NextStateIndex;
+            lastNextTime = m.m_NextStatePreviousTime;
             Playable* root = rig.roots[0][0];
             const float w0 = root->GetInputWeight(0), w1 = root->GetInputWeight(1);
             float total = w0 * ControllerRig::SlotWeight(root->GetInput(0));
