@@ -80,6 +80,8 @@ public:
 
 private:
     PlayableStoragePool() = default;
+    // The pooled storages go with the pool (program exit).
+    ~PlayableStoragePool() { FreePooled(); }
     PlayablePortStorage* Create(int32_t sizeClass);
 
     struct SizeClass
