@@ -227,8 +227,7 @@ void AdvanceState(const StateMachineConstant& constant, const StateMachineInput&
     float& previous = current ? memory.m_CurrentStatePreviousTime : memory.m_NextStatePreviousTime;
     GotoStateRequest& request = Goto(input, workspace);
     float time = previous + delta;
-    // A time offset over an infinite duration starts at the offset itself.
-    const float offset = std::isinf(duration) ? 0 : request.m_TimeOffset / duration;
+    const float offset = request.m_TimeOffset / duration; // 0 over an infinite duration
     if (memory.m_ActiveGotoState && request.m_StateID == 0)
     {
         time = request.m_NormalizedTime + offset;

@@ -628,3 +628,161 @@ TEST(KinetraStateMachine, RandomPlayKeepsTimesMonotoneAndLayerWeightsWhole)
         }
     }
 }
+
+// Motion sets: a synced layer's set without motion in the next state fades
+// its auto weight out with the cross-fade; a state with no motion that
+// writes no defaults holds its pose instead.
+TEST(KinetraStateMachine, AMotionSetWithoutMotionFadesItsLayerWithTheCrossFade)
+{
+    ControllerRig rig;
+    const int32_t clip = rig.AddRampClip(0, 1);
+    databuild::StateDescription a = State("A", BlendTreeDescription::Leaf(clip), {To("B", {{kConditionIf, "Go"}}, 0.5f)});
+    a.motions.push_back(BlendTreeDescription::Leaf(clip));
+    databuild::StateDescription b = State("B", BlendTreeDescription::Leaf(clip));
+    b.motions.push_back(BlendTreeDescription::None());
+    databuild::StateDescription held = State("Held", BlendTreeDescription::None());
+    held.motions.push_back(BlendTreeDescription::None());
+    held.writeDefaultValues = false;
+    databuild::ControllerDescription c = OneMachine({a, b, held}, {{"Go", kBoolType}});
+    c.stateMachines[0].motionSetCount = 2;
+    c.layers.push_back({"Synced", 0, 1, 0.5f});
+    rig.Build(c);
+    rig.Step(0.1f);
+    EXPECT_FLOAT_EQ(rig.layerWeights[1], 0.5f);
+    rig.SetBool("Go", true);
+    rig.Step(0.1f); // starts at progress 0
+    rig.Step(0.1f); // 0.1 of a 1 s state over 0.5: 0.2
+    const float progress = rig.Machine().m_TransitionTime;
+    ASSERT_NEAR(progress, 0.2f, 1e-5f);
+    EXPECT_NEAR(rig.Machine().m_MotionSetAutoWeightArray[1], 1 - progress, 1e-5f);
+    EXPECT_NEAR(rig.layerWeights[1], 0.5f * (1 - progress), 1e-5f);
+    // Set 1's root keeps playing the current slot alone.
+    EXPECT_FLOAT_EQ(rig.roots[0][1]->GetInputWeight(0), 1);
+    EXPECT_FLOAT_EQ(rig.roots[0][1]->GetInputWeight(1), 0);
+    for (int i = 0; i < 5; ++i)
+        rig.Step(0.1f);
+    EXPECT_EQ(rig.Machine().m_CurrentStateIndex, 1u);
+    EXPECT_FLOAT_EQ(rig.layerWeights[1], 0);
+
+    // The held state's mixer holds a frozen pose, so its slot has motion.
+    GotoStateRequest& request = rig.input->m_GotoStateRequests[0];
+    request.m_StateID = databuild::AnimationNameID("Held");
+    rig.Machine().m_ActiveGotoState = true;
+    rig.Step(0.1f);
+    Playable* mixer = rig.roots[0][0]->GetInput(1);
+    ASSERT_NE(mixer, nullptr);
+    ASSERT_EQ(mixer->GetInputCount(), 1u);
+    EXPECT_NE(dynamic_cast<StatePosePlayable*>(mixer->GetInput(0)), nullptr);
+    EXPECT_EQ(CountSlotMotions(rig.Output(), rig.Machine(), 0, false), 1u);
+}
+
+TEST(KinetraStateMachine, ClipOverridesReplaceClipsWhoseReplacementStillExists)
+{
+    for (bool replacementExists : {true, false})
+    {
+        ControllerRig rig;
+        const int32_t own = rig.AddRampClip(1, 1), other = rig.AddRampClip(7, 7);
+        StateMachineClipOverride pair;
+        pair.m_OriginalInstanceID = rig.clips[own].m_InstanceID;
+        pair.m_Replacement = replacementExists ? &rig.clips[other] : nullptr;
+        StateMachineClipOverrides overrides{&pair, 1};
+        rig.context.m_ClipOverrides = &overrides;
+        rig.Build(OneMachine({State("A", BlendTreeDescription::Leaf(own))}, {}));
+        rig.Step(0.1f);
+        EXPECT_NEAR(rig.Value(), replacementExists ? 7.0f : 1.0f, 1e-5f);
+    }
+}
+
+namespace
+{
+// A sender whose one behaviour records the state-machine messages and may
+// destroy the controller from its callback.
+class RecordingScripts final : public IStateMachineBehaviourScripts, public IStateMachineBehaviourSender
+{
+public:
+    bool valid = true;
+    bool invalidateOnCall = false;
+    std::vector<std::pair<std::string, int32_t>> calls; // method, path identifier
+    int32_t reference = 5;
+    StateMachineBehaviourVectorDescription description;
+
+    void* ResolveEnabledBehaviour(int32_t) override { return this; }
+    int32_t FindMethod(void*, const char*) override { return 2; }
+    bool Invoke(void*, const char* method, const void* const* arguments, int32_t) override
+    {
+        calls.push_back({method, *static_cast<const int32_t*>(arguments[1])});
+        if (invalidateOnCall)
+            valid = false;
+        return true;
+    }
+    bool IsValid() const override { return valid; }
+    bool IsSecondaryQuery() const override { return false; }
+    const int32_t* GetBehaviours(uint32_t& count) const override
+    {
+        count = 1;
+        return &reference;
+    }
+    const StateMachineBehaviourVectorDescription* GetBehaviourDescription() const override { return &description; }
+};
+} // namespace
+
+// Passing an entry node reports the sub-machine's entry to its behaviours; a
+// callback that destroys the controller stops the evaluation where it is and
+// skips the state machines after it.
+TEST(KinetraStateMachine, SelectorNodesSendStateMachineMessagesAndAnInvalidSenderStopsTheStep)
+{
+    for (bool invalidate : {false, true})
+    {
+        ControllerRig rig;
+        const int32_t clip = rig.AddRampClip(0, 1);
+        databuild::ControllerDescription c = OneMachine(
+            {State("A", BlendTreeDescription::Leaf(clip), {To("", {{kConditionIf, "Go"}})}),
+             State("B", BlendTreeDescription::Leaf(clip))},
+            {{"Go", kTriggerType}});
+        c.stateMachines[0].states[0].transitions[0].destinationIndex = kSelectorBase;
+        databuild::SelectorDescription entry;
+        entry.machine = "Base.Sub";
+        entry.transitions = {To("B", {})};
+        c.stateMachines[0].selectors = {entry};
+        databuild::StateMachineDescription second = c.stateMachines[0];
+        second.name = "Second";
+        c.stateMachines.push_back(second);
+        c.layers.push_back({"Second", 1});
+        RecordingScripts scripts;
+        StateMachineBehaviourRange range;
+        range.first.m_StateID = databuild::AnimationNameID("Base.Sub");
+        range.second.m_Count = 1;
+        scripts.description.m_StateMachineBehaviourRanges.push_back(range);
+        scripts.description.m_StateMachineBehaviourIndices.push_back(0);
+        scripts.invalidateOnCall = invalidate;
+        StateMachineBehaviourSenderRecord record;
+        record.m_Sender = &scripts;
+        record.m_Scripts = &scripts;
+        rig.context.m_MessageSender = &record;
+        rig.Build(c);
+        rig.Step(0.1f);
+        rig.SetBool("Go", true);
+        rig.Step(0.1f);
+        SCOPED_TRACE(invalidate ? "invalidated" : "valid");
+        ASSERT_GE(scripts.calls.size(), 1u);
+        EXPECT_EQ(scripts.calls[0].first, "OnStateMachineEnter");
+        EXPECT_EQ(uint32_t(scripts.calls[0].second), databuild::AnimationNameID("Base.Sub"));
+        if (!invalidate)
+        {
+            EXPECT_EQ(rig.Machine(0).m_CurrentStateIndex, 1u);
+            EXPECT_EQ(rig.Machine(1).m_CurrentStateIndex, 1u);
+            EXPECT_EQ(rig.Machine(0).m_TransitionType, 1u | 2u);
+            EXPECT_FALSE(rig.GetBool("Go"));
+        }
+        else
+        {
+            // Stopped right after the send, the memory as it was reached
+            // (the transition begun, never filled in), and the second
+            // machine never ran this step.
+            EXPECT_EQ(scripts.calls.size(), 1u);
+            EXPECT_EQ(rig.Machine(0).m_TransitionIndex, kNoState);
+            EXPECT_EQ(rig.Machine(0).m_CurrentStateIndex, 0u);
+            EXPECT_FLOAT_EQ(rig.Machine(1).m_CurrentStatePreviousTime, 0.1f);
+        }
+    }
+}
