@@ -11,7 +11,12 @@
 // (the clip constant and its curves), kinetra/ClipSampling.h (sampling
 // clips into value rows and human poses) kinetra/ClipEvaluation.h (clip time
 // and the root-motion curve readers), kinetra/RootMotion.h (generic root
-// motion) and kinetra/MotionBlend.h (mixing root-motion records).
+// motion) and kinetra/MotionBlend.h (mixing root-motion records),
+// kinetra/BlendTree.h (blend trees), kinetra/Controller.h (the controller
+// constant and its blob), kinetra/StateMachine.h (controller memory and
+// state-machine evaluation over slot playables) and
+// kinetra/StateMachineMessages.h (behaviour messages). The playable graph
+// and its director are director/Playable.h and director/Director.h.
 //
 // Faces of this folder: AnimationClip.h (Motion and the clip asset),
 // ClipCurves.h (the clip's stored curve, binding and event records) and

@@ -2,6 +2,7 @@
 
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/GenericAnimationBinding.h"
+#include "Runtime/animation/director/Director.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
@@ -35,4 +36,13 @@ void RegisterAnimation()
     RegisterRenamedField("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
     // Before any module registers its bindings.
     AddStartupShutdownEntry(&CreateBindingCache, &DestroyBindingCache, -1, nullptr);
+
+    // Older controllers: a state's path was its "m_ID", and the layers were
+    // the human layers.
+    RegisterRenamedField("StateConstant", "m_ID", "m_PathID");
+    RegisterRenamedField("ControllerConstant", "m_HumanLayerCount", "m_LayerCount");
+    RegisterRenamedField("ControllerConstant", "m_HumanLayerArray", "m_LayerArray");
+    // The playable graph's director: its player class, its manager and the
+    // player-loop hooks of its seven phases.
+    RegisterDirector();
 }
