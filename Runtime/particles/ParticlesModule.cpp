@@ -16,6 +16,7 @@
 #include "Runtime/particles/CollisionAndSubModules.h"
 #include "Runtime/particles/ParticleSharedOps.h"
 #include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/particles/ParticleUpdateList.h"
 
 namespace
@@ -110,6 +111,7 @@ void RegisterParticles()
 {
     AddClassRegistrationRows(kParticlesClassRows);
     AddModuleRegistrationRows(kParticlesModuleRows);
+    RegisterParticleRendering();
 }
 
 // ---- the list
