@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
@@ -190,6 +191,7 @@ bool GetCurrentParticleCamera(ParticleCameraInfo& out)
     const Camera* camera = GetCameraManager().GetCurrentCamera();
     if (camera == nullptr)
         return false;
+    out.present = true;
     out.orthographic = camera->GetOrthographic();
     out.nearClip = camera->GetNear();
     out.velocity = camera->GetVelocity();
@@ -215,7 +217,12 @@ void BuildParticleDrawContext(ParticleDrawContext& c, const Matrix4x4f& view, co
                                 view.Get(2, 0) * v.x + view.Get(2, 1) * v.y + view.Get(2, 2) * v.z);
 
     const float w = camera.viewportWorldWidth * settings.maxParticleSize;
-    if (camera.orthographic)
+    if (!camera.present)
+    {
+        c.orthographicMaxSize = std::numeric_limits<float>::infinity();
+        c.perspectiveSizeFactor = 0.0f;
+    }
+    else if (camera.orthographic)
     {
         c.orthographicMaxSize = w;
         c.perspectiveSizeFactor = 0.0f;

@@ -37,6 +37,7 @@ enum : uint32_t
 // What the draw needs of the camera being rendered.
 struct ParticleCameraInfo
 {
+    bool present = false; // without a camera, sizes are not limited
     bool orthographic = false;
     float nearClip = 0.3f;
     // World distance between the viewport's lower corners at the near plane.
