@@ -22,6 +22,7 @@ void RegisterScriptingBindings()
     RegisterMeshBindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
+    RegisterParticleSystemBindings();
     RegisterPhysics2DBindings();
     RegisterRectTransformUtilityBindings();
     RegisterRendererBindings();
