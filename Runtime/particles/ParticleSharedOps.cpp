@@ -138,13 +138,19 @@ void KillParticle(const ParticleSystemMainSettings& settings, ParticleSystemRunS
 
 void SendCollisionMessages(const ParticleCollisionEventBuffer& buffer, ParticleSystem& system)
 {
+    // The receivers are scripts: they may destroy this system (and its
+    // buffer) or the other side, so the IDs are taken first and both sides
+    // are looked up again before every message.
     const dynamic_array<ParticleCollisionEvent>& events = buffer.GetCollected();
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    ids.reserve(events.size());
+    for (const ParticleCollisionEvent& e : events)
+        ids.push_back(e.rigidbodyOrColliderInstanceID);
     const InstanceID self = system.GetInstanceID();
     bool haveLast = false;
     int32_t last = 0;
-    for (size_t i = 0; i < events.size(); ++i)
+    for (int32_t id : ids)
     {
-        const int32_t id = events[i].rigidbodyOrColliderInstanceID;
         if (haveLast && id == last)
             continue;
         Velto::Component* other = dynamic_instanceid_cast<Velto::Component>(Object::IDToPointer(id));
@@ -152,16 +158,16 @@ void SendCollisionMessages(const ParticleCollisionEventBuffer& buffer, ParticleS
             continue;
         last = id;
         haveLast = true;
-        // A receiver may destroy either side; both are looked up again.
         ParticleSystem* me = dynamic_instanceid_cast<ParticleSystem>(Object::IDToPointer(self));
         if (me == nullptr || me->GetGameObjectPtr() == nullptr)
             return;
-        Velto::GameObject& otherGO = *other->GetGameObjectPtr();
-        MessageData toSelf = MessageData::Pointer(&otherGO, kClassGameObject);
+        MessageData toSelf = MessageData::Pointer(other->GetGameObjectPtr(), kClassGameObject);
         me->GetGameObject().SendMessage(kOnParticleCollision, toSelf);
         me = dynamic_instanceid_cast<ParticleSystem>(Object::IDToPointer(self));
         other = dynamic_instanceid_cast<Velto::Component>(Object::IDToPointer(id));
-        if (me == nullptr || other == nullptr || me->GetGameObjectPtr() == nullptr || other->GetGameObjectPtr() == nullptr)
+        if (me == nullptr || me->GetGameObjectPtr() == nullptr)
+            return;
+        if (other == nullptr || other->GetGameObjectPtr() == nullptr)
             continue;
         MessageData toOther = MessageData::Pointer(me->GetGameObjectPtr(), kClassGameObject);
         other->GetGameObjectPtr()->SendMessage(kOnParticleCollision, toOther);

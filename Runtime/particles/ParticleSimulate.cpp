@@ -62,42 +62,42 @@ void ParticleSystem::SimulateNow(bool useFixedStep, bool procedural, float t)
 float ParticleSystem::ReplayCarry(float from, float to, float f, float duration) const
 {
     EmissionAccumulator local;
-    if (!m_EmissionModule.GetEnabled() || !(to > from))
+    if (!m_EmissionModule.GetEnabled() || !(to > from) || !(f > 0.0f))
         return 0.0f;
-    const auto replay = [&](float x0, float x1) {
-        int64_t steps = 0;
-        for (float x = x0; x + 0.0001f < x1 && steps < kMaxReplaySteps; x += f, ++steps)
+    // Steps at from + i x f (not a running sum, which drifts), up to the cap.
+    const auto replay = [&](double x0, double x1, uint64_t* rateSum) {
+        for (int64_t i = 0; i < kMaxReplaySteps; ++i)
         {
+            const double x = x0 + double(i) * f;
+            if (!(x + 0.0001 < x1))
+                break;
             uint64_t total = 0, rate = 0;
-            m_EmissionModule.ComputeEmission(local, total, rate, Vector3f(0.0f, 0.0f, 0.0f), std::fmod(x, duration),
-                                             std::fmod(x + f, duration), f, duration);
+            m_EmissionModule.ComputeEmission(local, total, rate, Vector3f(0.0f, 0.0f, 0.0f),
+                                             static_cast<float>(std::fmod(x, double(duration))),
+                                             static_cast<float>(std::fmod(x + f, double(duration))), f, duration);
+            if (rateSum != nullptr)
+                *rateSum += rate;
         }
-        return steps;
     };
-    // A long replay costs one cycle and the rest: the whole cycles before it
-    // add their emitted amount, whose fraction is all the carry keeps.
-    const double cycles = std::floor((double(to) - from) / duration);
+    // A long replay costs one cycle and the rest: every whole cycle emits the
+    // same amount, and the carry keeps only the fraction of their sum.
+    double begin = from, end = to;
+    const double cycles = std::floor((end - begin) / duration);
     if (cycles >= 2.0)
     {
-        uint64_t cycleCount = 0;
-        int64_t steps = 0;
-        for (float x = 0.0f; x + 0.0001f < duration && steps < kMaxReplaySteps; x += f, ++steps)
-        {
-            uint64_t total = 0, rate = 0;
-            m_EmissionModule.ComputeEmission(local, total, rate, Vector3f(0.0f, 0.0f, 0.0f), std::fmod(x, duration),
-                                             std::fmod(x + f, duration), f, duration);
-            cycleCount += rate;
-        }
-        const double perCycle = double(cycleCount) + local.carry;
-        const double phase = cycles * perCycle;
+        uint64_t perCycleCount = 0;
+        replay(0.0, duration, &perCycleCount);
+        const double phase = cycles * (double(perCycleCount) + local.carry);
         local = EmissionAccumulator();
         local.carry = static_cast<float>(phase - std::floor(phase));
         if (!(local.carry >= 0.0f && local.carry < 1.0f))
             local.carry = 0.0f;
         // The rest, in cycle-local times (only the time within the cycle counts).
-        to = static_cast<float>(double(to) - cycles * duration);
+        const double rest = (end - begin) - cycles * duration;
+        begin = std::fmod(begin, double(duration));
+        end = begin + rest;
     }
-    replay(from, to);
+    replay(begin, end, nullptr);
     return local.carry;
 }
 

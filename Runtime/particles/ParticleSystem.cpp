@@ -10,7 +10,6 @@
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/particles/CollisionAndSubModules.h"
 #include "Runtime/particles/ForceModules.h"
@@ -118,6 +117,8 @@ void ParticleSystem::CleanupClass()
 
 void ParticleSystem::OnBeforeDestroy()
 {
+    // The frame's job of this system may still run.
+    SyncAndUpdateAllParticleSystems();
     m_ShapeModule.DetachFromMesh();
     Super::OnBeforeDestroy();
 }
@@ -351,8 +352,7 @@ void ParticleSystem::ResumeAfterCull()
 
 void ParticleSystem::OnDeactivate()
 {
-    if (IParticleSystem* module = GetIParticleSystem())
-        module->SyncAndUpdateAll();
+    SyncAndUpdateAllParticleSystems();
     m_State->restartOnPlay = true;
     m_State->stopEmitting = true;
     Clear(false);

@@ -374,9 +374,11 @@ void ShapeModule::ComputeEmissionBounds(const Vector3f& scale, float nearDistanc
     case kShapeConeFrustumVolume:
     case kShapeConeFrustumSurface:
     {
+        // Inner points travel along the normalized cone direction, which
+        // reaches the full length at the axis: the volume is as deep as that.
         const float h = R + length * sinA;
         smin = Vector3f(-h, -h, 0.0f);
-        smax = Vector3f(h, h, length * std::cos(a));
+        smax = Vector3f(h, h, type == kShapeConeFrustumVolume ? length : length * std::cos(a));
         break;
     }
     case kShapeCircleArea:

@@ -59,7 +59,6 @@ const ClassRegistrationRow kPlaceholderClassRows[] = {
     // text
     VELTO_PLACEHOLDER_CLASS(kClassGUIText, "GUIText", kClassGUIElement, PlaceholderBehaviour, false),
     // particles
-    VELTO_PLACEHOLDER_CLASS(kClassParticleSystem, "ParticleSystem", kClassComponent, Velto::Component, false),
     VELTO_PLACEHOLDER_CLASS(kClassParticleSystemRenderer, "ParticleSystemRenderer", kClassRenderer, PlaceholderRenderer,
                             false),
     // networking, cloud services and analytics
@@ -87,7 +86,6 @@ const ModuleRegistrationRow kPlaceholderModuleRows[] = {
     {"LegacyAnimation", &RegisterPlaceholderModule<0>},
     {"Audio", &RegisterPlaceholderModule<1>},
     {"CloudWebServices", &RegisterPlaceholderModule<2>},
-    {"ParticleSystem", &RegisterPlaceholderModule<3>},
     {"Physics", &RegisterPlaceholderModule<4>},
     {"Analytics", &RegisterPlaceholderModule<8>},
     {"IMGUI", &RegisterPlaceholderModule<9>},
