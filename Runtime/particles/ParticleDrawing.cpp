@@ -464,7 +464,7 @@ void DrawParticleBatch(const RenderBatchEntry* entries, int count, size_t total,
         ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(entries[i].renderer);
         Velto::GameObject* go = renderer->GetGameObjectPtr();
         ParticleSystem* system = go != nullptr ? go->QueryComponent<ParticleSystem>() : nullptr;
-        if (system == nullptr)
+        if (system == nullptr || !IsDrawnRenderMode(renderer->GetSettings().renderMode))
             continue;
         const size_t n = CountDrawnParticles(*system, true);
         if (n == 0)

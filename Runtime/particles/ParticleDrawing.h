@@ -26,6 +26,12 @@ enum : uint32_t
     kParticleMeshChunkIndices = 31999,
 };
 
+// Modes 0 to 4; a stored mode outside them draws nothing.
+inline bool IsDrawnRenderMode(int mode)
+{
+    return mode >= 0 && mode <= 4;
+}
+
 // The renderer on the system's game object, or null.
 ParticleSystemRenderer* FindParticleRenderer(const ParticleSystem& system);
 // The system a renderer-less system is drawn with (itself when it has a

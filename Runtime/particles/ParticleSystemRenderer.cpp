@@ -303,7 +303,7 @@ void ParticleSystemRenderer::Render(int, const VertexChannelBindings& channels)
         module->SyncAndUpdateAll();
     Velto::GameObject* go = GetGameObjectPtr();
     ParticleSystem* system = go != nullptr ? go->QueryComponent<ParticleSystem>() : nullptr;
-    if (system == nullptr)
+    if (system == nullptr || !IsDrawnRenderMode(m_Settings.renderMode))
         return;
     const size_t count = CountDrawnParticles(*system, true);
     if (count == 0)
@@ -322,7 +322,8 @@ void ParticleSystemRenderer::RenderBatched(const void* batch, int count, const V
     {
         Velto::GameObject* go = entries[i].renderer->GetGameObjectPtr();
         ParticleSystem* system = go != nullptr ? go->QueryComponent<ParticleSystem>() : nullptr;
-        counts[size_t(i)] = system != nullptr ? int64_t(CountDrawnParticles(*system, true)) : -1;
+        const bool drawn = IsDrawnRenderMode(static_cast<ParticleSystemRenderer*>(entries[i].renderer)->GetSettings().renderMode);
+        counts[size_t(i)] = system != nullptr && drawn ? int64_t(CountDrawnParticles(*system, true)) : -1;
     }
     std::vector<ParticleBatchGroup> groups;
     GroupParticleBatch(counts.data(), count, groups);

@@ -260,3 +260,18 @@ TEST_F(DrawFixture, BatchedRenderersShareOneChunkAndCountOneDynamicBatch)
     EXPECT_NEAR(QuadCenter(drawn[0], 3000).x, 5000.0f, 1e-3f) << "B's particles follow A's in the chunk";
     EXPECT_EQ(device->GetFrameStats().counters.dynamicBatching.batches, batchesBefore + 1);
 }
+
+TEST_F(DrawFixture, AnUnknownRenderModeDrawsNoUnwrittenVertices)
+{
+    ParticleSystem& system = scene.AddSystem("Unknown mode", true);
+    FillParticles(system.GetParticles(), 10);
+    for (int mode : {5, 42, -1})
+    {
+        RendererOf(system).GetSettingsForWrite().renderMode = mode;
+        RendererOf(system).Render(0, channels);
+        const RenderBatchEntry entries[2] = {{Matrix4x4f(Matrix4x4f::IdentityTag{}), &RendererOf(system), 0, 0},
+                                             {Matrix4x4f(Matrix4x4f::IdentityTag{}), &RendererOf(system), 0, 0}};
+        RendererOf(system).RenderBatched(entries, 2, channels);
+        EXPECT_EQ(device.VBO().requests, 0) << mode;
+    }
+}
