@@ -5,9 +5,9 @@
 // Each iteration first restores the unsorted particles (a copy of the
 // arrays, counted in the time). The "per_particle" counter is the time per
 // particle (an inverted rate: read its value in seconds).
-#include "Runtime/particles/ParticleDrawing.h"
+#include "Runtime/particles/internal/ParticleDrawing.h"
 #include "Runtime/particles/ParticleSystem.h"
-#include "Runtime/particles/ParticleVertices.h"
+#include "Runtime/particles/internal/ParticleVertices.h"
 #include "bench/support/BenchMain.h"
 
 #include <benchmark/benchmark.h>

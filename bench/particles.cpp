@@ -7,10 +7,10 @@
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
-#include "Runtime/particles/ForceModules.h"
-#include "Runtime/particles/OverLifeModules.h"
+#include "Runtime/particles/internal/ForceModules.h"
+#include "Runtime/particles/internal/OverLifeModules.h"
 #include "Runtime/particles/ParticleSystem.h"
-#include "Runtime/particles/ParticleUpdateList.h"
+#include "Runtime/particles/internal/ParticleUpdateList.h"
 #include "Runtime/player/RegistrationLists.h"
 
 #include "bench/support/BenchMain.h"

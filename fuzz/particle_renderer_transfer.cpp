@@ -6,9 +6,9 @@
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/serialize/TypeTree.h"
-#include "Runtime/particles/ParticleDrawing.h"
+#include "Runtime/particles/internal/ParticleDrawing.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
-#include "Runtime/particles/ParticleVertices.h"
+#include "Runtime/particles/internal/ParticleVertices.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "fuzz/driver/OwnedReader.h"
 

@@ -4,9 +4,9 @@
 // many keys): reading must fail cleanly or give a system whose repairs hold
 // every setting in its range, and which can then be stepped, bounded and
 // turned into render values.
-#include "Runtime/particles/CollisionAndSubModules.h"
-#include "Runtime/particles/ForceModules.h"
-#include "Runtime/particles/OverLifeModules.h"
+#include "Runtime/particles/internal/CollisionAndSubModules.h"
+#include "Runtime/particles/internal/ForceModules.h"
+#include "Runtime/particles/internal/OverLifeModules.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "fuzz/driver/TransferRead.h"
 

@@ -11,10 +11,10 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/particles/CollisionAndSubModules.h"
-#include "Runtime/particles/ForceModules.h"
-#include "Runtime/particles/OverLifeModules.h"
-#include "Runtime/particles/ParticleUpdateList.h"
+#include "Runtime/particles/internal/CollisionAndSubModules.h"
+#include "Runtime/particles/internal/ForceModules.h"
+#include "Runtime/particles/internal/OverLifeModules.h"
+#include "Runtime/particles/internal/ParticleUpdateList.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(ParticleSystem)
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(ParticleSystem)

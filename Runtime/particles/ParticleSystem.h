@@ -9,11 +9,11 @@
 
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/particles/EmissionModule.h"
-#include "Runtime/particles/InitialModule.h"
-#include "Runtime/particles/ParticleArrays.h"
-#include "Runtime/particles/ParticleSystemTypes.h"
-#include "Runtime/particles/ShapeModule.h"
+#include "Runtime/particles/internal/EmissionModule.h"
+#include "Runtime/particles/internal/InitialModule.h"
+#include "Runtime/particles/internal/ParticleArrays.h"
+#include "Runtime/particles/internal/ParticleSystemTypes.h"
+#include "Runtime/particles/internal/ShapeModule.h"
 
 class SizeModule;
 class RotationModule;

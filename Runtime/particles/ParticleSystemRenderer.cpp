@@ -14,7 +14,7 @@
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/services/ModuleServices.h"
-#include "Runtime/particles/ParticleDrawing.h"
+#include "Runtime/particles/internal/ParticleDrawing.h"
 #include "Runtime/particles/ParticleSystem.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(ParticleSystemRenderer)

@@ -5,7 +5,8 @@
 // each, as triangle lists), reports the bounds the particle update hands it
 // (moved and turned with the game object, never scaled) and enters the
 // renderer scene only once a ParticleSystem sits beside it. Vertex writing
-// is ParticleVertices.h, sorting and drawing ParticleDrawing.h. Main thread.
+// is internal/ParticleVertices.h, sorting and drawing internal/ParticleDrawing.h.
+// Main thread.
 #include <cstdint>
 
 #include "Runtime/core/math/AABB.h"
@@ -13,35 +14,10 @@
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/DependentList.h"
 #include "Runtime/objects/PPtr.h"
+#include "Runtime/particles/internal/ParticleRendererSettings.h"
 
 class Mesh;
 class ParticleSystem;
-
-enum ParticleSortMode : int32_t
-{
-    kParticleSortNone = 0,
-    kParticleSortByDistance = 1,
-    kParticleSortYoungestFirst = 2,
-    kParticleSortOldestFirst = 3,
-};
-
-enum
-{
-    kParticleRendererMeshSlots = 4,
-};
-
-// The stored settings the vertex writers read.
-struct ParticleRendererSettings
-{
-    int32_t renderMode = 0;
-    int32_t sortMode = kParticleSortNone;
-    float maxParticleSize = 0.5f;
-    float cameraVelocityScale = 0.0f;
-    float velocityScale = 0.0f;
-    float lengthScale = 2.0f;
-    float sortingFudge = 0.0f;
-    float normalDirection = 1.0f;
-};
 
 class ParticleSystemRenderer : public Renderer
 {

@@ -1,9 +1,8 @@
 #pragma once
-// The particle subsystem. Others may include ParticleSystem.h (the
-// component, its playback and the renderer's hook table), ParticleArrays.h
-// (the particle store and the render copy) and ParticleCurves.h (the module
-// parameters); the modules' headers and the frame driver
-// (ParticleUpdateList.h) are this folder's and its tests'.
+// The particle subsystem. Others may include ParticleSystem.h: the component,
+// its playback, the script accessors and the table its renderer fills. The
+// rest (curves, the particle store, the modules, the simulation and the frame
+// driver) is in internal/, this folder's and its tests' only.
 
 // Called once by the engine's module registration: the ParticleSystem class
 // row (its class initialisation creates the update list and routes the mesh

@@ -13,11 +13,11 @@
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/particles/CollisionAndSubModules.h"
-#include "Runtime/particles/ParticleSharedOps.h"
+#include "Runtime/particles/internal/CollisionAndSubModules.h"
+#include "Runtime/particles/internal/ParticleSharedOps.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
-#include "Runtime/particles/ParticleUpdateList.h"
+#include "Runtime/particles/internal/ParticleUpdateList.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The emission count of a step: rate carry and spacing, bursts and their
 // interval rules around the cycle's wrap, distance mode, and the clamps that
 // keep stored settings and huge rates inside the data model.
-#include "Runtime/particles/EmissionModule.h"
+#include "Runtime/particles/internal/EmissionModule.h"
 
 #include <gtest/gtest.h>
 

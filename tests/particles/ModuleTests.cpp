@@ -1,10 +1,10 @@
 // The modules' own mathematics: start values and gravity, shape samples,
 // the over-life tints, sizes, rotations and sheet positions, and the
 // velocity-changing modules.
-#include "Runtime/particles/CollisionAndSubModules.h"
-#include "Runtime/particles/ForceModules.h"
-#include "Runtime/particles/OverLifeModules.h"
-#include "Runtime/particles/ParticleSharedOps.h"
+#include "Runtime/particles/internal/CollisionAndSubModules.h"
+#include "Runtime/particles/internal/ForceModules.h"
+#include "Runtime/particles/internal/OverLifeModules.h"
+#include "Runtime/particles/internal/ParticleSharedOps.h"
 #include "tests/particles/ParticleTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 

@@ -1,6 +1,6 @@
 // The particle store: optional arrays, removal, appending the secondary
 // store, the external block's layout, and the collision event buffer.
-#include "Runtime/particles/ParticleArrays.h"
+#include "Runtime/particles/internal/ParticleArrays.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // MinMaxCurve and MinMaxGradient: the four states, the fast form and its
 // limits, the range query, the gradient forms and the random factor; and the
 // integrated forms with their ranges and the cubic solver.
-#include "Runtime/particles/ParticleCurveIntegration.h"
-#include "Runtime/particles/ParticleCurves.h"
+#include "Runtime/particles/internal/ParticleCurveIntegration.h"
+#include "Runtime/particles/internal/ParticleCurves.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The component: defaults, the stored form and its repairs, playback and
 // the simulation's time accounting and emission.
-#include "Runtime/particles/CollisionAndSubModules.h"
-#include "Runtime/particles/ForceModules.h"
-#include "Runtime/particles/OverLifeModules.h"
+#include "Runtime/particles/internal/CollisionAndSubModules.h"
+#include "Runtime/particles/internal/ForceModules.h"
+#include "Runtime/particles/internal/OverLifeModules.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
@@ -380,6 +380,16 @@ TEST_F(ParticleFixture, SimulateWithADelayWaitsTwice)
     EXPECT_EQ(ps.GetParticleCount(), 0u) << "0.5 - 0.3 is stepped after another 0.3 of delay";
     ps.Simulate(0.7f, true);
     EXPECT_EQ(ps.GetParticleCount(), 30u);
+}
+
+TEST_F(ParticleFixture, ABacklogTooLargeForItsStepsEnds)
+{
+    // At 3e9 s a 5 s step no longer changes the float backlog.
+    ParticleSystem& ps = MakeSystem();
+    ps.GetEmissionModule().SetEnabled(false);
+    ps.Simulate(3.0e9f, false);
+    EXPECT_TRUE(ps.IsPaused());
+    EXPECT_EQ(ps.GetState().timeToSimulate, 0.0f);
 }
 
 TEST_F(ParticleFixture, PrecisionFailureClearsWithTheMessage)

@@ -5,7 +5,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/particles/ParticleSystem.h"
-#include "Runtime/particles/ParticleUpdateList.h"
+#include "Runtime/particles/internal/ParticleUpdateList.h"
 
 #include <gtest/gtest.h>
 

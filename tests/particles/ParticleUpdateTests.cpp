@@ -1,10 +1,10 @@
 // The frame driver: the update list through hook 20 and hook 21, the
 // completion every reader waits for, the ray budget; and the long-span
 // machinery of Simulate (sub-emitter chains, the carry of the skipped span).
-#include "Runtime/particles/CollisionAndSubModules.h"
-#include "Runtime/particles/ForceModules.h"
+#include "Runtime/particles/internal/CollisionAndSubModules.h"
+#include "Runtime/particles/internal/ForceModules.h"
 #include "Runtime/core/threads/JobQueue.h"
-#include "Runtime/particles/ParticleSharedOps.h"
+#include "Runtime/particles/internal/ParticleSharedOps.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/particles/ParticleTestSupport.h"
 

@@ -1,7 +1,7 @@
 // The closed-form mode: recorded emissions rebuilt into particles, the
 // renderer mode that rules it out, and culling with the rebuild on resume.
 #include "Runtime/objects/GameManager.h"
-#include "Runtime/particles/ForceModules.h"
+#include "Runtime/particles/internal/ForceModules.h"
 #include "tests/particles/ParticleTestSupport.h"
 
 #include <cmath>

@@ -5,8 +5,8 @@
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/meshes/Mesh.h"
-#include "Runtime/particles/ParticleDrawing.h"
-#include "Runtime/particles/ParticleVertices.h"
+#include "Runtime/particles/internal/ParticleDrawing.h"
+#include "Runtime/particles/internal/ParticleVertices.h"
 #include "tests/particles/rendering/ParticleRenderTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // billboard mode, the size limit of perspective and orthographic cameras,
 // the stretched quad's length and width, sheet frames, and mesh particles.
 #include "Runtime/meshes/Mesh.h"
-#include "Runtime/particles/ParticleCurves.h"
-#include "Runtime/particles/ParticleVertices.h"
+#include "Runtime/particles/internal/ParticleCurves.h"
+#include "Runtime/particles/internal/ParticleVertices.h"
 #include "tests/particles/rendering/ParticleRenderTestSupport.h"
 
 #include <gtest/gtest.h>

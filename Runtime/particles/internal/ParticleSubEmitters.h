@@ -1,7 +1,7 @@
 #pragma once
 // What a parent keeps of each sub-emitter for one frame: a copy of the
 // target's emission settings, its start lifetime, delay and active window.
-#include "Runtime/particles/EmissionModule.h"
+#include "Runtime/particles/internal/EmissionModule.h"
 
 class ParticleSystem;
 

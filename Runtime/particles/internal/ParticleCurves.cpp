@@ -1,4 +1,4 @@
-#include "Runtime/particles/ParticleCurves.h"
+#include "Runtime/particles/internal/ParticleCurves.h"
 
 #include <algorithm>
 #include <cmath>

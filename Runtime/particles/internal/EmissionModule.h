@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "Runtime/core/math/Vector3.h"
-#include "Runtime/particles/ParticleCurves.h"
-#include "Runtime/particles/ParticleModule.h"
-#include "Runtime/particles/ParticleSystemTypes.h"
+#include "Runtime/particles/internal/ParticleCurves.h"
+#include "Runtime/particles/internal/ParticleModule.h"
+#include "Runtime/particles/internal/ParticleSystemTypes.h"
 
 enum EmissionType : int32_t
 {

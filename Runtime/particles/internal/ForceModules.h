@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "Runtime/core/math/Random.h"
-#include "Runtime/particles/ParticleCurves.h"
-#include "Runtime/particles/ParticleModule.h"
-#include "Runtime/particles/ParticleSystemTypes.h"
+#include "Runtime/particles/internal/ParticleCurves.h"
+#include "Runtime/particles/internal/ParticleModule.h"
+#include "Runtime/particles/internal/ParticleSystemTypes.h"
 
 enum : uint32_t
 {

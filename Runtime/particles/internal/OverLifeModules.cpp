@@ -1,13 +1,13 @@
-#include "Runtime/particles/OverLifeModules.h"
+#include "Runtime/particles/internal/OverLifeModules.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/particles/ParticleArrays.h"
-#include "Runtime/particles/ParticleCurveIntegration.h"
-#include "Runtime/particles/ParticleCurveLoops.h"
-#include "Runtime/particles/ParticleSharedOps.h"
-#include "Runtime/particles/ParticleSystemTypes.h"
+#include "Runtime/particles/internal/ParticleArrays.h"
+#include "Runtime/particles/internal/ParticleCurveIntegration.h"
+#include "Runtime/particles/internal/ParticleCurveLoops.h"
+#include "Runtime/particles/internal/ParticleSharedOps.h"
+#include "Runtime/particles/internal/ParticleSystemTypes.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/SerializeTraits.h"
-#include "Runtime/particles/ParticleModule.h"
+#include "Runtime/particles/internal/ParticleModule.h"
 
 class ParticleSystem;
 

@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/particles/CollisionAndSubModules.h"
-#include "Runtime/particles/ForceModules.h"
-#include "Runtime/particles/OverLifeModules.h"
-#include "Runtime/particles/ParticleSharedOps.h"
+#include "Runtime/particles/internal/CollisionAndSubModules.h"
+#include "Runtime/particles/internal/ForceModules.h"
+#include "Runtime/particles/internal/OverLifeModules.h"
+#include "Runtime/particles/internal/ParticleSharedOps.h"
 #include "Runtime/particles/ParticleSystem.h"
 
 namespace

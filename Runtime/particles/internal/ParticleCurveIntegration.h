@@ -6,7 +6,7 @@
 // values built on the caller's stack.
 #include <utility>
 
-#include "Runtime/particles/ParticleCurves.h"
+#include "Runtime/particles/internal/ParticleCurves.h"
 
 // Up to eight cubic segments over [0, 1.01]; segment i starts at times[i - 1]
 // (segment 0 at 0) and ends at times[i].

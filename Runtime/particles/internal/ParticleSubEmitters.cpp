@@ -1,15 +1,15 @@
 // The sub-emitter module's lookups and the frame tables a parent keeps of its
 // sub-emitters: the snapshots and the deferred request buffer, made by the
 // preparation and freed by the completion of the same frame.
-#include "Runtime/particles/ParticleSubEmitters.h"
+#include "Runtime/particles/internal/ParticleSubEmitters.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/particles/CollisionAndSubModules.h"
-#include "Runtime/particles/ParticleSharedOps.h"
+#include "Runtime/particles/internal/CollisionAndSubModules.h"
+#include "Runtime/particles/internal/ParticleSharedOps.h"
 #include "Runtime/particles/ParticleSystem.h"
 
 int SubModule::GetSubEmitters(ParticleSystem* out[kSlots]) const

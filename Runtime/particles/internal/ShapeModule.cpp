@@ -1,4 +1,4 @@
-#include "Runtime/particles/ShapeModule.h"
+#include "Runtime/particles/internal/ShapeModule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 
 #include "Runtime/core/math/TriangleStrip.h"
 #include "Runtime/meshes/MeshDrawing.h"
-#include "Runtime/particles/ParticleArrays.h"
-#include "Runtime/particles/ParticleCurves.h"
-#include "Runtime/particles/ParticleSharedOps.h"
-#include "Runtime/particles/ParticleSystemTypes.h"
+#include "Runtime/particles/internal/ParticleArrays.h"
+#include "Runtime/particles/internal/ParticleCurves.h"
+#include "Runtime/particles/internal/ParticleSharedOps.h"
+#include "Runtime/particles/internal/ParticleSystemTypes.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/particles/ForceModules.h"
+#include "Runtime/particles/internal/ForceModules.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,10 +6,10 @@
 
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/particles/ParticleArrays.h"
-#include "Runtime/particles/ParticleCurveIntegration.h"
-#include "Runtime/particles/ParticleCurveLoops.h"
-#include "Runtime/particles/ParticleSharedOps.h"
+#include "Runtime/particles/internal/ParticleArrays.h"
+#include "Runtime/particles/internal/ParticleCurveIntegration.h"
+#include "Runtime/particles/internal/ParticleCurveLoops.h"
+#include "Runtime/particles/internal/ParticleSharedOps.h"
 
 namespace
 {

@@ -7,9 +7,9 @@
 
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Random.h"
-#include "Runtime/particles/ParticleCurves.h"
-#include "Runtime/particles/ParticleModule.h"
-#include "Runtime/particles/ParticleSystemTypes.h"
+#include "Runtime/particles/internal/ParticleCurves.h"
+#include "Runtime/particles/internal/ParticleModule.h"
+#include "Runtime/particles/internal/ParticleSystemTypes.h"
 
 // The 3D physics gravity when a physics module provides one: it fills this
 // at registration; unset, particles fall with (0, -9.81, 0).

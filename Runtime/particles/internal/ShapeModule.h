@@ -12,7 +12,7 @@
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/DependentList.h"
 #include "Runtime/objects/PPtr.h"
-#include "Runtime/particles/ParticleModule.h"
+#include "Runtime/particles/internal/ParticleModule.h"
 
 enum ShapeType : int32_t
 {

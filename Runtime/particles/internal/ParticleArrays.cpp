@@ -1,4 +1,4 @@
-#include "Runtime/particles/ParticleArrays.h"
+#include "Runtime/particles/internal/ParticleArrays.h"
 
 #include "Runtime/core/memory/MemoryManager.h"
 

@@ -1,11 +1,11 @@
-#include "Runtime/particles/InitialModule.h"
+#include "Runtime/particles/internal/InitialModule.h"
 
 #include <algorithm>
 #include <atomic>
 
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/particles/ParticleArrays.h"
-#include "Runtime/particles/ParticleSharedOps.h"
+#include "Runtime/particles/internal/ParticleArrays.h"
+#include "Runtime/particles/internal/ParticleSharedOps.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Vector2.h"
 #include "Runtime/core/math/Vector3.h"
-#include "Runtime/particles/ParticleSystemTypes.h"
+#include "Runtime/particles/internal/ParticleSystemTypes.h"
 
 class ParticleArrays;
 class ParticleCollisionEventBuffer;

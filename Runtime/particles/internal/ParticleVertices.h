@@ -11,10 +11,11 @@
 #include "Runtime/core/math/Vector2.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/math/Vector4.h"
-#include "Runtime/particles/ParticleArrays.h"
-#include "Runtime/particles/ParticleSystemRenderer.h"
+#include "Runtime/particles/internal/ParticleArrays.h"
+#include "Runtime/particles/internal/ParticleRendererSettings.h"
 
 class Mesh;
+class ParticleSystemRenderer;
 
 // Channels vertex, normal, colour, texcoord 0 and tangent, interleaved.
 struct ParticleVertex

@@ -12,7 +12,7 @@
 
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/particles/ParticleArrays.h"
+#include "Runtime/particles/internal/ParticleArrays.h"
 
 class ParticleSystem;
 class ParticleSystemRenderer;

@@ -1,4 +1,4 @@
-#include "Runtime/particles/ParticleDrawing.h"
+#include "Runtime/particles/internal/ParticleDrawing.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,10 +10,10 @@
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/MeshVertexFormat.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/particles/OverLifeModules.h"
+#include "Runtime/particles/internal/OverLifeModules.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
-#include "Runtime/particles/ParticleVertices.h"
+#include "Runtime/particles/internal/ParticleVertices.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/particles/ParticleCurveIntegration.h"
+#include "Runtime/particles/internal/ParticleCurveIntegration.h"
 
 #include <algorithm>
 #include <cmath>

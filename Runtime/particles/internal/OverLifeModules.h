@@ -9,8 +9,8 @@
 
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/Vector2.h"
-#include "Runtime/particles/ParticleCurves.h"
-#include "Runtime/particles/ParticleModule.h"
+#include "Runtime/particles/internal/ParticleCurves.h"
+#include "Runtime/particles/internal/ParticleModule.h"
 
 // The per-particle random offsets of the modules' factors.
 enum : uint32_t

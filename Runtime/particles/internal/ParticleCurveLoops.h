@@ -4,7 +4,7 @@
 // per-particle work never tests the curve's state.
 #include <cstddef>
 
-#include "Runtime/particles/ParticleCurves.h"
+#include "Runtime/particles/internal/ParticleCurves.h"
 
 // timeAt(i) and factorAt(i) give particle i's curve time and random factor;
 // apply(i, value) takes the value.

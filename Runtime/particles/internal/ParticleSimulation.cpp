@@ -8,11 +8,11 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/particles/CollisionAndSubModules.h"
-#include "Runtime/particles/ForceModules.h"
-#include "Runtime/particles/OverLifeModules.h"
-#include "Runtime/particles/ParticleSharedOps.h"
-#include "Runtime/particles/ParticleSubEmitters.h"
+#include "Runtime/particles/internal/CollisionAndSubModules.h"
+#include "Runtime/particles/internal/ForceModules.h"
+#include "Runtime/particles/internal/OverLifeModules.h"
+#include "Runtime/particles/internal/ParticleSharedOps.h"
+#include "Runtime/particles/internal/ParticleSubEmitters.h"
 #include "Runtime/particles/ParticleSystem.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "Runtime/particles/EmissionModule.h"
+#include "Runtime/particles/internal/EmissionModule.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // system's planes are prepared its particles pass through.
 #include <algorithm>
 
-#include "Runtime/particles/CollisionAndSubModules.h"
+#include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/ParticleSystem.h"
 
 void CollisionModule::CheckConsistency()

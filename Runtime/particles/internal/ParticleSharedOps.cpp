@@ -1,4 +1,4 @@
-#include "Runtime/particles/ParticleSharedOps.h"
+#include "Runtime/particles/internal/ParticleSharedOps.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,8 +6,8 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/particles/ParticleArrays.h"
-#include "Runtime/particles/ParticleSubEmitters.h"
+#include "Runtime/particles/internal/ParticleArrays.h"
+#include "Runtime/particles/internal/ParticleSubEmitters.h"
 #include "Runtime/particles/ParticleSystem.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "Runtime/particles/ParticleVertices.h"
+#include "Runtime/particles/internal/ParticleVertices.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,8 +8,9 @@
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/meshes/Mesh.h"
-#include "Runtime/particles/ParticleCurves.h"
+#include "Runtime/particles/internal/ParticleCurves.h"
 #include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/ParticleSystemRenderer.h"
 
 namespace
 {
