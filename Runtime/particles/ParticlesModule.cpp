@@ -103,7 +103,7 @@ const ModuleRegistrationRow kParticlesModuleRows[] = {
 
 const ClassRegistrationRow kParticlesClassRows[] = {
     {kClassParticleSystem, &ParticleSystem::RegisterClass, &ParticleSystem::InitializeClass,
-     &ParticleSystem::CleanupClass, nullptr},
+     nullptr, &ParticleSystem::CleanupClass},
 };
 } // namespace
 

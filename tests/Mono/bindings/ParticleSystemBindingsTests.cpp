@@ -32,8 +32,8 @@ TEST_F(ParticleSystemBindings, TheStartSizeScalesTheCurveAndIsStoredAsSet)
     ParticleSystem& native = *go.QueryComponent<ParticleSystem>();
     MinMaxCurve& size = native.GetInitialModule().startSize;
     size.minMaxState = kMinMaxCurve;
-    size.maxCurve.AddKey(Keyframe(0.0f, 1.0f));
-    size.maxCurve.AddKey(Keyframe(1.0f, 3.0f));
+    const Keyframe keys[2] = {Keyframe(0.0f, 1.0f), Keyframe(1.0f, 3.0f)};
+    size.maxCurve.Assign(keys, keys + 2);
     size.SetScalar(1.0f);
     const float before = size.Evaluate(0.5f, 0.0f);
     auto* system = reinterpret_cast<VE::ParticleSystem*>(GetOrCreateScriptingObject(&native));
@@ -42,6 +42,7 @@ TEST_F(ParticleSystemBindings, TheStartSizeScalesTheCurveAndIsStoredAsSet)
     ASSERT_EQ(thrown, "");
     EXPECT_EQ(system->get_startSize(), 2.0f);
     EXPECT_NEAR(size.Evaluate(0.5f, 0.0f), 2.0f * before, 1e-5f) << "the whole curve is scaled";
+    EXPECT_NEAR(size.Evaluate(1.0f, 0.0f), 6.0f, 1e-5f);
     system->set_startSize(-1.0f);
     EXPECT_EQ(system->get_startSize(), -1.0f) << "not clamped by the call";
 
