@@ -13,9 +13,9 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/particles/internal/ParticleDrawing.h"
 #include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/internal/ParticleUpdateList.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(ParticleSystemRenderer)
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(ParticleSystemRenderer)
@@ -299,8 +299,7 @@ void ParticleSystemRenderer::ForgetMesh(const Mesh* mesh)
 
 void ParticleSystemRenderer::Render(int, const VertexChannelBindings& channels)
 {
-    if (IParticleSystem* module = GetIParticleSystem())
-        module->SyncAndUpdateAll();
+    SyncAndUpdateAllParticleSystems();
     Velto::GameObject* go = GetGameObjectPtr();
     ParticleSystem* system = go != nullptr ? go->QueryComponent<ParticleSystem>() : nullptr;
     if (system == nullptr || !IsDrawnRenderMode(m_Settings.renderMode))
@@ -314,8 +313,7 @@ void ParticleSystemRenderer::Render(int, const VertexChannelBindings& channels)
 
 void ParticleSystemRenderer::RenderBatched(const void* batch, int count, const VertexChannelBindings& channels)
 {
-    if (IParticleSystem* module = GetIParticleSystem())
-        module->SyncAndUpdateAll();
+    SyncAndUpdateAllParticleSystems();
     const RenderBatchEntry* entries = static_cast<const RenderBatchEntry*>(batch);
     std::vector<int64_t> counts(size_t(std::max(count, 0)));
     for (int i = 0; i < count; ++i)

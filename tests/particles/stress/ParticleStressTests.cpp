@@ -6,9 +6,11 @@
 // finishes the frame's jobs first; the thread sanitizer build runs this too.
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/core/threads/JobQueue.h"
+#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
@@ -26,6 +28,14 @@ namespace
 {
 namespace VE = VeltoEngine;
 
+// The particles module as the player installs it; the bindings reach the
+// frame's completion through it.
+class Module final : public IParticleSystem
+{
+public:
+    void SyncAndUpdateAll() override { SyncAndUpdateAllParticleSystems(); }
+};
+
 struct Stress : ::testing::Test
 {
     static void SetUpTestSuite()
@@ -40,6 +50,8 @@ struct Stress : ::testing::Test
         SetRealGfxDevice(device.get());
         device->GetRecordingVBO()->keepContents = false;
         device->recordCalls = false;
+        if (GetIParticleSystem() == nullptr)
+            SetIParticleSystem(&module);
         ownQueue = GetWorkerJobQueue() == nullptr;
         if (ownQueue)
             CreateWorkerJobQueue();
@@ -54,6 +66,8 @@ struct Stress : ::testing::Test
             DestroyWorkerJobQueue();
         SetGfxDevice(nullptr);
         SetRealGfxDevice(nullptr);
+        if (GetIParticleSystem() == &module)
+            SetIParticleSystem(nullptr);
     }
 
     ParticleSystem& Make(int i)
@@ -70,6 +84,7 @@ struct Stress : ::testing::Test
         return ps;
     }
 
+    Module module;
     std::unique_ptr<velto::test::RecordingGfxDevice> device = std::make_unique<velto::test::RecordingGfxDevice>();
     std::vector<Velto::GameObject*> roots;
     bool ownQueue = false;
