@@ -303,7 +303,9 @@ int CollectParticleMeshes(const ParticleSystemRenderer& renderer, ParticleMeshSo
         if (mesh == nullptr || indices.empty())
             break;
         VertexData& data = const_cast<VertexData&>(mesh->GetVertexData());
-        if (data.GetDataPtr() == nullptr || data.GetVertexCount() == 0)
+        // A chunk's 16-bit indices address 65536 vertices: a larger mesh
+        // cannot be drawn as one particle.
+        if (data.GetDataPtr() == nullptr || data.GetVertexCount() == 0 || data.GetVertexCount() > 65536)
             break;
         ParticleMeshSource& s = out[count++];
         s = ParticleMeshSource();
