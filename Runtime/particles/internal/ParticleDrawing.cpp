@@ -295,15 +295,10 @@ void SortParticles(const Matrix4x4f& m, ParticleArrays& particles, int sortMode,
     const size_t bytes = sizeof(SortEntry) * n + 15;
     alignas(16) uint8_t stack[kStackSortBytes];
     uint8_t* heap = bytes > kStackSortBytes ? AllocateTemp<uint8_t>(sizeof(SortEntry) * 2 * n) : nullptr;
+    uint32_t stackDestination[kStackSortBytes / sizeof(SortEntry)];
     SortEntry* entries = reinterpret_cast<SortEntry*>(heap != nullptr ? heap : stack);
     uint32_t* destination =
-        heap != nullptr ? reinterpret_cast<uint32_t*>(heap + sizeof(SortEntry) * n) : nullptr;
-    std::vector<uint32_t> stackDestination;
-    if (destination == nullptr)
-    {
-        stackDestination.resize(n);
-        destination = stackDestination.data();
-    }
+        heap != nullptr ? reinterpret_cast<uint32_t*>(heap + sizeof(SortEntry) * n) : stackDestination;
 
     // The camera's view axis in the matrix's space: the key is the depth.
     const Vector3f axis(m.Get(0, 2), m.Get(1, 2), m.Get(2, 2));
