@@ -60,8 +60,8 @@ TEST_F(RendererFixture, StoredFieldsRoundTripInOrderAndReadsAreRepaired)
     EXPECT_EQ(std::vector<std::string>(names.end() - long(tail.size()), names.end()), tail);
 
     const dynamic_array<uint8_t> bytes = WriteObject(r);
-    ParticleSystem& other = scene.AddSystem("Read", true);
-    ParticleSystemRenderer& back = RendererOf(other);
+    // Read into a renderer of no game object: the stored form names r's.
+    ParticleSystemRenderer& back = *NewObject<ParticleSystemRenderer>();
     ReadObject(back, bytes);
     const ParticleRendererSettings& b = back.GetSettings();
     EXPECT_EQ(b.renderMode, 4);
@@ -91,6 +91,7 @@ TEST_F(RendererFixture, StoredFieldsRoundTripInOrderAndReadsAreRepaired)
     }
     back.GetSettingsForWrite().renderMode = 1;
     EXPECT_TRUE(back.CanDynamicBatch());
+    DestroySingleObject(&back);
 }
 
 TEST_F(RendererFixture, OnlyOneSubmeshMeshesArePackedFromSlotZeroAndADeletedMeshLeaves)
