@@ -16,6 +16,7 @@
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ParticleSharedOps.h"
 #include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/particles/internal/ParticleUpdateList.h"
 
 namespace
@@ -102,7 +103,7 @@ const ModuleRegistrationRow kParticlesModuleRows[] = {
 
 const ClassRegistrationRow kParticlesClassRows[] = {
     {kClassParticleSystem, &ParticleSystem::RegisterClass, &ParticleSystem::InitializeClass,
-     &ParticleSystem::CleanupClass, nullptr},
+     nullptr, &ParticleSystem::CleanupClass},
 };
 } // namespace
 
@@ -110,6 +111,7 @@ void RegisterParticles()
 {
     AddClassRegistrationRows(kParticlesClassRows);
     AddModuleRegistrationRows(kParticlesModuleRows);
+    RegisterParticleRendering();
 }
 
 // ---- the list

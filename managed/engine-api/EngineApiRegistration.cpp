@@ -29,6 +29,7 @@
     X(VeltoEngineMeshes)                                                                                               \
     X(VeltoEngineSendMouseEvents)                                                                                      \
     X(VeltoEngineObjects)                                                                                              \
+    X(VeltoEngineParticles)                                                                                            \
     X(VeltoEngineRectTransformUtility)                                                                                 \
     X(VeltoEnginePhysics2D)                                                                                            \
     X(VeltoEngineResources)                                                                                            \

@@ -9,6 +9,7 @@
 #include "tools/databuild/SampleScene.h"
 #include "tools/databuild/ShaderContent.h"
 #include "tools/databuild/TextureContent.h"
+#include "tools/databuild/ParticleContent.h"
 #include "tools/databuild/TweenContent.h"
 #include "tools/databuild/UIControlsContent.h"
 #include "tools/databuild/UIMenuContent.h"
@@ -344,6 +345,8 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
     const UIControlsContent controls =
         AddUIControlsContent(writer, pathID, report.sceneObjectCount, options.uiControlsScene);
     physicsObjects.insert(physicsObjects.end(), controls.scripted.begin(), controls.scripted.end());
+    const SampleContent particleSample =
+        AddParticleContent(writer, pathID, report.sceneObjectCount, options.particleScene);
     DataBuildOptions withMenu = options;
     AppendUIMenuScripts(menu, withMenu.scripts);
     AppendUIControlsScripts(controls, withMenu.scripts);

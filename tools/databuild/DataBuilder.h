@@ -63,6 +63,8 @@ struct DataBuildOptions
     // (UIControlsContent.h): a canvas on which a script makes every standard
     // control with the control factory.
     bool uiControlsScene = false;
+    // The first scene also holds the particle sample (ParticleContent.h).
+    bool particleScene = false;
     // The first scene also holds the lighting sample (LightingContent.h),
     // its camera on this rendering path; below 0 none.
     int lightingScenePath = -1;

@@ -24,6 +24,7 @@ void RegisterScriptingBindings()
     RegisterMeshBindings();
     RegisterMonoBehaviourBindings();
     RegisterObjectBindings();
+    RegisterParticleSystemBindings();
     RegisterPhysics2DBindings();
     RegisterRectTransformUtilityBindings();
     RegisterRendererBindings();

@@ -28,6 +28,7 @@ void RegisterMathBindings();
 void RegisterMeshBindings();
 void RegisterMonoBehaviourBindings();
 void RegisterObjectBindings();
+void RegisterParticleSystemBindings();
 void RegisterPhysics2DBindings();
 void RegisterRectTransformUtilityBindings();
 void RegisterRendererBindings();

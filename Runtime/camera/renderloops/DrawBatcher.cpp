@@ -106,7 +106,8 @@ void DrawBatcher::Add(BaseRenderer& renderer, const VisibleNode& node, int subse
     // Only the component renderers take part in batches: their batch entry
     // names the Renderer.
     const uint8_t kind = renderer.GetRendererKind();
-    const bool component = kind == kRendererMesh || kind == kRendererSkinnedMesh || kind == kRendererSprite;
+    const bool component = kind == kRendererMesh || kind == kRendererSkinnedMesh || kind == kRendererSprite ||
+                           kind == kRendererParticle;
     const bool batches = passBatches && component && renderer.CanDynamicBatch();
     if (pass != m_Pass || int(renderer.GetRendererKind()) != m_Kind || !batches)
     {
