@@ -18,6 +18,7 @@
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ForceModules.h"
 #include "Runtime/particles/internal/InitialModule.h"
+#include "Runtime/particles/internal/ParticleNeighbours.h"
 #include "Runtime/particles/internal/ParticleSharedOps.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/internal/ParticleUpdateList.h"
@@ -93,39 +94,6 @@ void DestroyParticlesModule()
 
 void NoParticlesModuleWork() {}
 
-// What the simulation reads of its neighbours. Gravity is the 3D physics
-// world's; without one the initial module falls back (2D physics gravity is
-// of another world). Asked from the jobs: the module slot is read-only then.
-bool PhysicsGravity(Vector3f& gravity)
-{
-    const IPhysics* physics = GetIPhysics();
-    if (physics == nullptr)
-        return false;
-    gravity = physics->GetGravity();
-    return true;
-}
-
-// The current quality level's world-collision rays; main thread.
-int64_t QualityRayBudget()
-{
-    const QualitySettings* quality = GetQualitySettingsPointer();
-    return quality != nullptr ? quality->GetCurrent().particleRaycastBudget : 4096;
-}
-
-// The scene's wind zones, the ones tree wind reads; main thread.
-int SceneWindZones(ParticleWindSourceInfo* out, int capacity)
-{
-    int n = 0;
-    for (const WindZoneInfo* zone : GetWindManager().GetZones())
-    {
-        if (n >= capacity)
-            break;
-        out[n++] = ParticleWindSourceInfo{zone->position, zone->forward, zone->mode == 0 ? 0 : 1, zone->radius,
-                                          zone->mainStrength, 0.0f, 0.0f};
-    }
-    return n;
-}
-
 void RegisterParticlesModuleCallbacks(ModuleCallbackLists& lists)
 {
     lists.initialize.Register(&CreateParticlesModule);
@@ -142,6 +110,36 @@ const ClassRegistrationRow kParticlesClassRows[] = {
      &ParticleSystem::CleanupClass, nullptr},
 };
 } // namespace
+
+// ---- what the simulation reads of its neighbours
+
+bool PhysicsGravity(Vector3f& gravity)
+{
+    const IPhysics* physics = GetIPhysics();
+    if (physics == nullptr)
+        return false;
+    gravity = physics->GetGravity();
+    return true;
+}
+
+int64_t QualityRayBudget()
+{
+    const QualitySettings* quality = GetQualitySettingsPointer();
+    return quality != nullptr ? quality->GetCurrent().particleRaycastBudget : 4096;
+}
+
+int SceneWindZones(ParticleWindSourceInfo* out, int capacity)
+{
+    int n = 0;
+    for (const WindZoneInfo* zone : GetWindManager().GetZones())
+    {
+        if (n >= capacity)
+            break;
+        out[n++] = ParticleWindSourceInfo{zone->position, zone->forward, zone->mode == 0 ? 0 : 1, zone->radius,
+                                          zone->mainStrength, 0.0f, 0.0f};
+    }
+    return n;
+}
 
 void RegisterParticles()
 {

@@ -6,6 +6,7 @@
 #include "Runtime/objects/services/PlayerServices.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ForceModules.h"
+#include "Runtime/particles/internal/ParticleNeighbours.h"
 #include "Runtime/particles/internal/ParticleSubEmitters.h"
 #include "tests/particles/ParticleTestSupport.h"
 
@@ -42,7 +43,7 @@ protected:
     void TearDown() override
     {
         GetPlayerServices().getGameClock = previousClock;
-        SetParticleWindSources(nullptr);
+        SetParticleWindSources(&SceneWindZones); // as registered
         ParticleFixture::TearDown();
     }
 
