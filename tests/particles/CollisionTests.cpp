@@ -336,3 +336,41 @@ TEST_F(CollisionFixture, VoxelSizesOfZeroOrBelowCastForwardAndKeyFinitely)
         ps.UpdateFinished();
     }
 }
+
+namespace
+{
+Velto::GameObject* gWallToDestroy = nullptr;
+
+void DestroyTheWall(Object*)
+{
+    if (gWallToDestroy == nullptr)
+        return;
+    Velto::GameObject* wall = gWallToDestroy;
+    gWallToDestroy = nullptr;
+    DestroyObjectImmediate(wall, true);
+}
+} // namespace
+
+TEST_F(CollisionFixture, AScriptDestroyingTheOtherSideStopsItsMessage)
+{
+    // The system's own script hears the first message of the pair and
+    // destroys what the particles hit: the second message has no receiver.
+    Velto::GameObject& wall = CreateGameObject("Wall", "Transform", "TestCatchAll", nullptr);
+    const InstanceID wallID = wall.FindComponentExact(objects_test::kClassTestCatchAll)->GetInstanceID();
+    ParticleSystem& ps = MakeColliding(kCollisionWorld);
+    ASSERT_NE(AddComponent(ps.GetGameObject(), objects_test::kClassTestCatchAll, nullptr, nullptr), nullptr);
+    ps.GetCollisionModule().collisionMessages = true;
+    ps.GetParticles().SetCollisionEventsEnabled(true);
+    ParticleCollisionEvent hit = {};
+    hit.colliderInstanceID = hit.rigidbodyOrColliderInstanceID = wallID;
+    ps.GetParticles().collisionEvents.Add(hit);
+    ps.Play();
+    gWallToDestroy = &wall;
+    objects_test::gAfterMessage = &DestroyTheWall;
+    objects_test::ReceivedMessages().clear();
+    FinishParticleSystemsFrame();
+    objects_test::gAfterMessage = nullptr;
+    ASSERT_EQ(gWallToDestroy, nullptr) << "the system's script heard its message";
+    for (const objects_test::Received& r : objects_test::ReceivedMessages())
+        EXPECT_NE(r.receiver, wallID) << r.message;
+}

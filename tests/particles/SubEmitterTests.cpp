@@ -160,16 +160,20 @@ TEST_F(SubEmitterFixture, ADeathBurstLeavesAlongTheMotionAgedByTheFixedSteps)
     // second step adds 0.025 s to the request, which the target catches up
     // in whole fixed steps. The clock's own delta is below the frame
     // threshold: the frame that ran must still deliver and free everything.
+    // A target never prepared still places them in its own space.
     struct Case
     {
         float fixed;
         float caughtUp; // seconds the new particles were aged
-    } cases[] = {{0.02f, 0.02f}, {0.01f, 0.02f}, {0.03f, 0.0f}, {0.0f, 0.0f}};
+        float targetX;  // where the target stands
+    } cases[] = {{0.02f, 0.02f, 0.0f}, {0.01f, 0.02f, 0.0f}, {0.03f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f},
+                 {0.02f, 0.02f, 5.0f}};
     for (const Case& c : cases)
     {
         gClock.fixedDeltaTime = c.fixed;
         gClock.deltaTime = 0.00005f;
         ParticleSystem& target = MakeTarget();
+        target.GetTransform().SetPosition(Vector3f(c.targetX, 0, 0));
         ParticleSystem& parent = MakeDyingParent(target);
         parent.Play();
         Frame(0.05f);
@@ -186,7 +190,7 @@ TEST_F(SubEmitterFixture, ADeathBurstLeavesAlongTheMotionAgedByTheFixedSteps)
             const ParticleArrays& t = target.GetParticles();
             EXPECT_NEAR(t.velocity[i].x, 1.0f, 1e-5f) << "along the parent's motion";
             EXPECT_NEAR(t.velocity[i].z, 0.0f, 1e-5f);
-            EXPECT_NEAR(t.position[i].x, 0.075f + c.caughtUp, 1e-5f) << c.fixed;
+            EXPECT_NEAR(t.position[i].x, 0.075f + c.caughtUp - c.targetX, 1e-5f) << c.fixed << " at " << c.targetX;
             EXPECT_NEAR(t.agePercent[i], c.caughtUp * 100.0f, 1e-3f) << c.fixed;
         }
         EXPECT_TRUE(target.IsPlaying()) << "started by its first particles";
