@@ -3,7 +3,10 @@
 // type trees, with an old shape layout, out-of-range values and curves of
 // many keys): reading must fail cleanly or give a system whose repairs hold
 // every setting in its range, and which can then be stepped, bounded and
-// turned into render values.
+// turned into render values. A floor stands in for the physics world, so
+// that world collisions (and the voxel cache, with whatever size the file
+// gave) run too.
+#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ForceModules.h"
 #include "Runtime/particles/internal/OverLifeModules.h"
@@ -11,6 +14,7 @@
 #include "fuzz/driver/TransferRead.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +26,24 @@ bool InRange(float v, float lo, float hi)
 {
     return v >= lo && v <= hi;
 }
+
+// Everything below y = 0 is solid: a segment that ends there hits at its end.
+class FloorRaycast : public IRaycast
+{
+public:
+    int BatchSegmentCast(const CollisionRay* rays, int count, CollisionRayHit* hits, uint32_t, bool, int) override
+    {
+        int n = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            const CollisionRay& r = rays[i];
+            if (!(r.end.y < 0.0f))
+                continue;
+            hits[n++] = CollisionRayHit{i, r.end, Vector3f(0, 1, 0), 5, 5};
+        }
+        return n;
+    }
+};
 
 void CheckRepaired(Object& object)
 {
@@ -53,6 +75,8 @@ void CheckRepaired(Object& object)
     const CollisionModule& collision = ps->GetCollisionModule();
     Require(InRange(collision.dampen, 0.0f, 1.0f) && InRange(collision.bounce, 0.0f, 2.0f));
     Require(collision.particleRadius >= 0.01f);
+    const float voxel = collision.GetEffectiveVoxelSize();
+    Require(voxel > 0.0f && std::isfinite(voxel));
 
     // Step it: the budget stays small here, whatever the file asked for.
     ps->GetInitialModule().maxNumParticles = std::min(ps->GetInitialModule().maxNumParticles, 2000);
@@ -62,7 +86,7 @@ void CheckRepaired(Object& object)
     for (int frame = 0; frame < 3; ++frame)
     {
         ps->PrepareForUpdate(false, 0.05f);
-        ps->UpdateSystem(ps->GetParticles(), false, false, 0, 0.05f);
+        ps->UpdateSystem(ps->GetParticles(), false, false, 64, 0.05f);
         ps->UpdateFinished();
     }
     (void)ps->EstimateMaxParticles();
@@ -87,6 +111,8 @@ bool IsParticleSystem(ClassID id)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     transfer_read::StartClassesOnce();
+    static FloorRaycast floor;
+    SetIRaycast(&floor);
     transfer_read::ReadEachObject(data, size, 8, &IsParticleSystem, &CheckRepaired);
     return 0;
 }

@@ -91,6 +91,7 @@ class WindManager
 public:
     void AddZone(const WindZoneInfo* zone) { m_Zones.push_back(zone); }
     void RemoveZone(const WindZoneInfo* zone);
+    const std::vector<const WindZoneInfo*>& GetZones() const { return m_Zones; }
     void AddGlobalState(WindState* state) { m_Global.push_back({state, true}); }
     void AddLocalState(WindState* state, const AABB& bounds) { m_Local.push_back({bounds, state, true}); }
     void Clear();

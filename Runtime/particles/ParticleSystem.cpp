@@ -85,6 +85,7 @@ ParticleSystem::~ParticleSystem()
     // Never left in the list: the list would hold a dangling pointer.
     RemoveFromUpdateList();
     FreeSubEmitterTables();
+    FreeCollisionPlanes();
     ExternalForcesModule::FreeWindSources(*m_State);
     velto::DeleteWithLabel(m_MainSettings, kMemParticles);
     velto::DeleteWithLabel(m_State, kMemParticles);

@@ -6,14 +6,19 @@
 #include <atomic>
 #include <cmath>
 
+#include "Runtime/camera/QualitySettings.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/ModuleInterfaces.h"
+#include "Runtime/meshes/LocalWind.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
+#include "Runtime/particles/internal/ForceModules.h"
+#include "Runtime/particles/internal/InitialModule.h"
+#include "Runtime/particles/internal/ParticleNeighbours.h"
 #include "Runtime/particles/internal/ParticleSharedOps.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
@@ -107,11 +112,44 @@ const ClassRegistrationRow kParticlesClassRows[] = {
 };
 } // namespace
 
+// ---- what the simulation reads of its neighbours
+
+bool PhysicsGravity(Vector3f& gravity)
+{
+    const IPhysics* physics = GetIPhysics();
+    if (physics == nullptr)
+        return false;
+    gravity = physics->GetGravity();
+    return true;
+}
+
+int64_t QualityRayBudget()
+{
+    const QualitySettings* quality = GetQualitySettingsPointer();
+    return quality != nullptr ? quality->GetCurrent().particleRaycastBudget : 4096;
+}
+
+int SceneWindZones(ParticleWindSourceInfo* out, int capacity)
+{
+    int n = 0;
+    for (const WindZoneInfo* zone : GetWindManager().GetZones())
+    {
+        if (n >= capacity)
+            break;
+        out[n++] = ParticleWindSourceInfo{zone->position, zone->forward, zone->mode == 0 ? 0 : 1, zone->radius,
+                                          zone->mainStrength, 0.0f, 0.0f};
+    }
+    return n;
+}
+
 void RegisterParticles()
 {
     AddClassRegistrationRows(kParticlesClassRows);
     AddModuleRegistrationRows(kParticlesModuleRows);
     RegisterParticleRendering();
+    SetParticleGravitySource(&PhysicsGravity);
+    SetParticleRayBudgetSource(&QualityRayBudget);
+    SetParticleWindSources(&SceneWindZones);
 }
 
 // ---- the list
@@ -337,6 +375,12 @@ void SyncAndUpdateAllParticleSystems()
     // wait for the next frame.
     list->jobsInFlight = false;
     const size_t prepared = list->systems.size();
+    // Every request is emitted before any system frees its frame tables: a
+    // target's catch-up steps use its own tables of this frame, whatever
+    // its place in the list.
+    for (size_t i = 0; i < prepared && i < list->systems.size(); ++i)
+        if (list->systems[i]->GetState().subEmitRequestCount > 0)
+            list->systems[i]->ProcessSubEmitRequests();
     for (size_t i = 0; i < prepared && i < list->systems.size(); ++i)
         list->systems[i]->UpdateFinished();
 }

@@ -1,8 +1,11 @@
 // The modules' own mathematics: start values and gravity, shape samples,
 // the over-life tints, sizes, rotations and sheet positions, and the
 // velocity-changing modules.
+#include "Runtime/meshes/LocalWind.h"
+#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ForceModules.h"
+#include "Runtime/particles/internal/ParticleNeighbours.h"
 #include "Runtime/particles/internal/OverLifeModules.h"
 #include "Runtime/particles/internal/ParticleSharedOps.h"
 #include "tests/particles/ParticleTestSupport.h"
@@ -107,6 +110,57 @@ TEST_F(ParticleFixture, GravityFallsBackWithOneWarning)
     for (const auto& e : log.Entries())
         warnings += e.message.find("gravityModifier") != std::string::npos;
     EXPECT_EQ(warnings, 1u) << "once per process";
+}
+
+namespace
+{
+class MoonPhysics : public IPhysics
+{
+public:
+    void SetCapsuleHeight(Object&, float) override {}
+    Vector3f GetGravity() const override { return Vector3f(0.0f, -1.62f, 0.0f); }
+};
+} // namespace
+
+TEST_F(ParticleFixture, TheNeighboursFillTheSlots)
+{
+    // Gravity from a 3D physics module when there is one, the engine's
+    // wind zones as wind sources, the default budget without quality levels.
+    SetParticleGravitySource(&PhysicsGravity);
+    ParticleSystem& ps = MakeSystem();
+    ps.GetMainSettings().moveWithTransform = false;
+    ps.GetInitialModule().gravityModifier = 1.0f;
+    MoonPhysics moon;
+    SetIPhysics(&moon);
+    EXPECT_NEAR(ps.GetInitialModule().GetGravity(ps.GetMainSettings(), ps.GetState()).y, -1.62f, 1e-6f);
+    SetIPhysics(nullptr);
+    ResetParticleGravityWarningForTests();
+    {
+        velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kPreprocess);
+        EXPECT_NEAR(ps.GetInitialModule().GetGravity(ps.GetMainSettings(), ps.GetState()).y, -9.81f, 1e-6f);
+    }
+
+    WindZoneInfo east, around;
+    east.forward = Vector3f(1, 0, 0);
+    east.mainStrength = 3.0f;
+    around.mode = 7; // any other mode is spherical
+    around.radius = 4.0f;
+    around.position = Vector3f(0, 2, 0);
+    GetWindManager().AddZone(&east);
+    GetWindManager().AddZone(&around);
+    ParticleWindSourceInfo out[4];
+    ASSERT_EQ(SceneWindZones(out, 4), 2);
+    EXPECT_EQ(out[0].direction, Vector3f(1, 0, 0));
+    EXPECT_EQ(out[0].mode, 0);
+    EXPECT_EQ(out[0].mainStrength, 3.0f);
+    EXPECT_EQ(out[1].mode, 1);
+    EXPECT_EQ(out[1].radius, 4.0f);
+    EXPECT_EQ(out[1].position, Vector3f(0, 2, 0));
+    EXPECT_EQ(SceneWindZones(out, 1), 1) << "within the room given";
+    GetWindManager().RemoveZone(&east);
+    GetWindManager().RemoveZone(&around);
+
+    EXPECT_EQ(QualityRayBudget(), 4096);
 }
 
 TEST_F(ParticleFixture, ShapeSamplesStayInsideTheirBounds)

@@ -474,6 +474,26 @@ TEST_F(ParticleFixture, DISABLED_WriteTransferFuzzSeeds)
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     ASSERT_TRUE(writer.Write(bytes));
     save("ParticleSystem_many_keys", bytes);
+    // World collisions with a cache of an unusable voxel size.
+    ParticleSystem& world = MakeSystem(13);
+    world.GetInitialModule().gravityModifier = 1.0f;
+    world.GetEmissionModule().data.burstEntries = 1;
+    world.GetTransform().SetPosition(Vector3f(0, 0.2f, 0));
+    CollisionModule& collision = world.GetCollisionModule();
+    collision.SetEnabled(true);
+    collision.type = kCollisionWorld;
+    collision.quality = kCollisionQualityCached;
+    collision.voxelSize = -1.0f;
+    collision.collisionMessages = true;
+    {
+        SerializedFileWriterOptions worldOptions;
+        worldOptions.typeTrees = true;
+        SerializedFileWriter worldWriter(worldOptions);
+        worldWriter.AddObject(&world, 1);
+        dynamic_array<uint8_t> worldBytes(kMemTempAlloc);
+        ASSERT_TRUE(worldWriter.Write(worldBytes));
+        save("ParticleSystem_world_collision", worldBytes);
+    }
     RawSystem wild;
     save("ParticleSystem_wild_values", player_test::FileWithLayout(kClassParticleSystem, wild));
     RawSystem oldShape;

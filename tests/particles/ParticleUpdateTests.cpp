@@ -3,6 +3,7 @@
 // machinery of Simulate (sub-emitter chains, the carry of the skipped span).
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ForceModules.h"
+#include "Runtime/particles/internal/ParticleNeighbours.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/particles/internal/ParticleSharedOps.h"
 #include "tests/objects/ObjectTestSupport.h"
@@ -49,7 +50,7 @@ protected:
     void TearDown() override
     {
         GetParticleRendererHooks().handBounds = nullptr;
-        SetParticleWindSources(nullptr);
+        SetParticleWindSources(&SceneWindZones); // as registered
         gStartDuringCompletion = nullptr;
         ParticleFixture::TearDown();
     }

@@ -2,6 +2,9 @@
 // The module operations the object model calls: physics sets a capsule
 // collider's height, audio follows the player's pause state. Each module
 // implements its interface and stores it in its module slot.
+#include <cstdint>
+
+#include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/utility/ModuleInterfaces.h"
 
 class Object;
@@ -11,6 +14,40 @@ class IPhysics
 public:
     virtual ~IPhysics() = default;
     virtual void SetCapsuleHeight(Object& collider, float height) = 0;
+    // The world's gravity, in world space.
+    virtual Vector3f GetGravity() const { return Vector3f(0.0f, -9.81f, 0.0f); }
+};
+
+// The 3D physics world's batched segment query. Particle jobs call it from
+// the job workers, several at once.
+struct CollisionRay
+{
+    int32_t index; // the caller's own tag, not read by the query
+    Vector3f start;
+    Vector3f end;
+};
+static_assert(sizeof(CollisionRay) == 28, "a segment is 28 bytes");
+
+struct CollisionRayHit
+{
+    int32_t index; // of the segment in the input array
+    Vector3f point;
+    Vector3f normal;
+    int32_t colliderInstanceID;
+    int32_t rigidbodyOrColliderInstanceID; // the collider's own when it has no rigid body
+};
+static_assert(sizeof(CollisionRayHit) == 36, "a hit is 36 bytes");
+
+class IRaycast
+{
+public:
+    virtual ~IRaycast() = default;
+    // The closest hit of each segment that hits, at most one per segment,
+    // into hits (room for count); returns how many were written. Segments of
+    // length 1e-6 or less never hit. triggerMode 0 leaves trigger colliders
+    // to the physics settings.
+    virtual int BatchSegmentCast(const CollisionRay* segments, int count, CollisionRayHit* hits, uint32_t layerMask,
+                                 bool staticOnly, int triggerMode) = 0;
 };
 
 // The audio module (Runtime/Audio): the player loop's fixed and frame steps,

@@ -3,6 +3,7 @@
 // and the sub-emitter lookups the simulation asks for.
 #include <cstdint>
 
+#include "Runtime/core/utility/ParticleCollisionVoxelCache.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/SerializeTraits.h"
@@ -15,6 +16,32 @@ enum ParticleCollisionType : int32_t
     kCollisionPlanes = 0,
     kCollisionWorld = 1,
 };
+
+enum ParticleCollisionQuality : int32_t
+{
+    kCollisionQualityFull = 0,
+    kCollisionQualityCached = 1,
+    kCollisionQualityCachedSparse = 2,
+};
+
+// dot(normal, x) + d = 0 on the plane, normal of unit length, in the
+// system's simulation space.
+struct ParticleCollisionPlane
+{
+    Vector3f normal;
+    float d;
+};
+static_assert(sizeof(ParticleCollisionPlane) == sizeof(VoxelCacheRecord), "a cached plane fills a cache record");
+
+// What one collision step found for one particle.
+struct ParticleCollisionRecord
+{
+    Vector3f normal;
+    float d;          // the largest float: no collision
+    int32_t flags;    // bit 0: exact hit; the rest: the collider's instance ID (-1 none, 0 a plane)
+    int32_t secondID; // the collider's rigid body, or the collider itself
+};
+static_assert(sizeof(ParticleCollisionRecord) == 24, "a record is 24 bytes");
 
 class CollisionModule : public ParticleSystemModule
 {
@@ -36,8 +63,14 @@ public:
     float voxelSize = 0.5f;
     bool collisionMessages = false;
     PPtr<Transform> planes[kMaxPlanes];
+    // Planes found by world rays, by voxel and direction of travel; lives
+    // and dies with the module. Only the system's own job touches it.
+    VoxelCache cache;
 
     void CheckConsistency();
+    // The voxel edge the cache is keyed with: stored sizes of 0, below or
+    // NaN would make the cells infinite.
+    float GetEffectiveVoxelSize() const;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         static const char* const kPlaneNames[kMaxPlanes] = {"plane0", "plane1", "plane2",

@@ -69,8 +69,8 @@ public:
     }
 };
 
-// The scene's wind sources: whoever owns them fills this slot; unset, the
-// list is empty. Main thread.
+// The scene's wind sources: the particles' registration fills this slot
+// with the wind zones tree wind reads; unset, the list is empty. Main thread.
 struct ParticleWindSourceInfo
 {
     Vector3f position;

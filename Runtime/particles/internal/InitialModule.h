@@ -11,8 +11,9 @@
 #include "Runtime/particles/internal/ParticleModule.h"
 #include "Runtime/particles/internal/ParticleSystemTypes.h"
 
-// The 3D physics gravity when a physics module provides one: it fills this
-// at registration; unset, particles fall with (0, -9.81, 0).
+// The 3D physics gravity when a physics module provides one: the particles'
+// registration fills this with the physics module's; unset or without
+// physics, particles fall with (0, -9.81, 0).
 using ParticleGravitySource = bool (*)(Vector3f& gravity);
 void SetParticleGravitySource(ParticleGravitySource source);
 // The missing-physics warning is shown once per process; tests show it again.

@@ -74,7 +74,10 @@ void ParticleSystem::PrepareForUpdate(bool useFixedStep, float dt)
         m_Particles.SetEmitAccumulatorCount(births);
         m_SecondaryParticles.SetEmitAccumulatorCount(births);
     }
-    // Tables a completion never freed are freed before new ones are made.
+    // Tables a completion never freed are freed before new ones are made;
+    // their requests are emitted first.
+    if (st.subEmitRequestCount > 0)
+        ProcessSubEmitRequests();
     FreeSubEmitterTables();
     const int snapshots = BuildSubEmitterTables();
     if (st.deferSubEmission && snapshots > 0)

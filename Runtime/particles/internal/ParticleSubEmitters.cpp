@@ -7,7 +7,10 @@
 #include <cfloat>
 #include <cmath>
 
+#include "Runtime/core/math/Matrix3x3.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ParticleSharedOps.h"
 #include "Runtime/particles/ParticleSystem.h"
@@ -40,6 +43,10 @@ int SubModule::CountSubEmitters(int kind) const
 
 namespace
 {
+// A request whose parent ran through a long backlog catches up at most this
+// many fixed steps.
+constexpr int kMaxCatchUpSteps = 100000;
+
 void FreeTable(ParticleFrameTable<SubEmitterSnapshot>& table)
 {
     for (int32_t i = 0; i < table.count; ++i)
@@ -139,50 +146,97 @@ int ParticleSystem::EstimateSubEmitRequests(float dt, bool useFixedStep) const
 
 void ParticleSystem::ProcessSubEmitRequests()
 {
+    // The targets as they are now: one destroyed since the snapshots were
+    // taken is no longer listed.
+    ParticleSystem* targets[3][SubModule::kSlotsPerKind];
+    int counts[3];
+    for (int kind = 0; kind < 3; ++kind)
+        counts[kind] = m_SubModule->GetEmitters(kind, targets[kind]);
     ParticleSystemRunState& st = *m_State;
-    const ParticleFrameTable<SubEmitterSnapshot>* tables[3] = {&st.birthSubEmitters, &st.collisionSubEmitters,
-                                                                &st.deathSubEmitters};
+    // A target's catch-up may queue more requests here (a system that is
+    // its own sub-emitter); they are handled in the same walk, within the
+    // buffer's capacity.
     for (int32_t i = 0; i < st.subEmitRequestCount; ++i)
     {
-        const SubEmitRequest& request = st.subEmitRequests[i];
-        if (request.kind < 0 || request.kind > 2)
+        const SubEmitRequest request = st.subEmitRequests[i];
+        if (request.kind < 0 || request.kind > 2 || request.index < 0 || request.index >= counts[request.kind])
             continue;
-        const ParticleFrameTable<SubEmitterSnapshot>& table = *tables[request.kind];
-        if (request.index < 0 || request.index >= table.count || table.data[request.index].system == nullptr)
-            continue;
-        ParticleSystem& target = *table.data[request.index].system;
-        target.EmitFromRequest(request, false);
-        target.StartAfterSubEmission();
+        if (ParticleSystem* target = targets[request.kind][request.index])
+            target->EmitFromRequest(request, false);
     }
     st.subEmitRequestCount = 0;
 }
 
 void ParticleSystem::StartAfterSubEmission()
 {
-    if (GetParticleCount() == 0 && m_SecondaryParticles.GetParticleCount() == 0)
+    if (!IsActive())
         return;
     if (!m_State->playing)
-    {
-        m_State->playing = true;
         m_State->restartOnPlay = true;
-    }
+    m_State->playing = true;
+    m_State->stopEmitting = true;
     AddToUpdateList();
 }
 
 void ParticleSystem::EmitFromRequest(const SubEmitRequest& request, bool intoSecondary)
 {
-    // The particles start at the request's point with their start values;
-    // the per-kind emission frame and catch-up come with the sub-emitter
-    // module's emission.
+    if (request.totalCount <= 0)
+        return;
+    ParticleSystemRunState& st = *m_State;
+    const ParticleSystemMainSettings& s = *m_MainSettings;
+    // A target never prepared has no matrices of its own yet.
+    if (st.firstUpdate)
+        if (Transform* transform = GetTransformPtr())
+        {
+            st.localToWorld = transform->GetLocalToWorldMatrixNoScale();
+            Matrix4x4f::InvertAffine(st.localToWorld, st.worldToLocal);
+        }
+
+    // The particles leave along the parent particle's motion.
+    Vector3f velocity = request.velocity;
+    const float speed = Magnitude(velocity);
+    Matrix3x3f rotation;
+    rotation.MakeIdentity();
+    if (speed > 0.00001f)
+    {
+        const Vector3f d = velocity / speed;
+        Matrix3x3f look;
+        if (LookRotationToMatrix(d, Vector3f(0.0f, std::fabs(d.z), 1.0f - std::fabs(d.z)), &look))
+            rotation = look;
+    }
+    Matrix4x4f frame(rotation);
+    frame.SetPosition(request.position);
+    if (s.moveWithTransform)
+    {
+        Matrix4x4f inLocal;
+        MultiplyAffineMatrices(st.worldToLocal, frame, inLocal);
+        frame = inLocal;
+        velocity = st.worldToLocal.MultiplyVector3(velocity);
+    }
+    float time = request.time;
+    if (s.looping && s.lengthInSec > 0.0f)
+        time = std::fmod(time, s.lengthInSec);
+
     ParticleArrays& into = intoSecondary ? m_SecondaryParticles : m_Particles;
-    const size_t first = AddParticles(into, static_cast<uint64_t>(std::max(request.totalCount, 0)));
-    Matrix4x4f emitter;
-    emitter.MakeIdentity();
-    emitter.SetPosition(m_MainSettings->moveWithTransform ? m_State->worldToLocal.MultiplyPoint3(request.position)
-                                                          : request.position);
+    const size_t first = AddParticles(into, static_cast<uint64_t>(request.totalCount));
+    if (first >= into.GetParticleCount())
+        return; // at the budget: nothing added, nothing started
     EmissionAccumulator accumulator = request.accumulator;
-    StartParticles(accumulator, Vector3f(0.0f, 0.0f, 0.0f), emitter, into, first, request.deltaTime, request.time,
-                   0.0f, static_cast<uint64_t>(std::max(request.rateCount, 0)));
+    StartParticles(accumulator, velocity, frame, into, first, request.deltaTime, time, 0.0f,
+                   static_cast<uint64_t>(std::max(request.rateCount, 0)));
+    if (first == 0)
+        StartAfterSubEmission();
+
+    // Age the new particles by the whole fixed steps since the request. This
+    // runs on the main thread after every job of the frame, and before any
+    // system's tables are freed (see SyncAndUpdateAllParticleSystems); a
+    // target outside the frame has none and steps without them.
+    const float fixed = GetGameClock().fixedDeltaTime;
+    if (!(fixed > 0.0001f) || !(request.elapsed >= fixed))
+        return;
+    const int steps = static_cast<int>(std::min(std::floor(double(request.elapsed) / fixed), double(kMaxCatchUpSteps)));
+    for (int k = 0; k < steps && first < into.GetParticleCount(); ++k)
+        UpdateParticles(into, first, fixed);
 }
 
 void ParticleSystem::UpdateBirthEmitters(ParticleArrays& particles, size_t first, size_t end, float dt)

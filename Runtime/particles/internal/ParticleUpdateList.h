@@ -38,7 +38,7 @@ void FinishParticleSystemsFrame();
 void SyncAndUpdateAllParticleSystems();
 // The world-collision ray budget of the frame, shared by the listed systems.
 void DistributeRayBudget(int64_t totalBudget);
-// The quality level's world-collision ray budget; the quality settings fill
-// it, unset it is 4096 rays.
+// The quality level's world-collision ray budget; the particles'
+// registration fills it from the quality settings, unset it is 4096 rays.
 using ParticleRayBudgetSource = int64_t (*)();
 void SetParticleRayBudgetSource(ParticleRayBudgetSource source);
