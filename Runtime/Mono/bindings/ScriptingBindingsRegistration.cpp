@@ -13,6 +13,7 @@ void RegisterScriptingBindings()
     RegisterGizmosBindings();
     RegisterGLBindings();
     RegisterGradientBindings();
+    RegisterIMGUIBindings();
     RegisterGraphicsBindings();
     RegisterInputBindings();
     RegisterLayerMaskBindings();

@@ -17,6 +17,7 @@ void RegisterEventBindings();
 void RegisterGizmosBindings();
 void RegisterGLBindings();
 void RegisterGradientBindings();
+void RegisterIMGUIBindings();
 void RegisterGraphicsBindings();
 void RegisterInputBindings();
 void RegisterLayerMaskBindings();
