@@ -5,7 +5,6 @@
 namespace
 {
 GUIState* gState = nullptr;
-std::string gClipboard;
 
 bool IsMouseClipped(int32_t type)
 {
@@ -240,14 +239,4 @@ int32_t SelectTabTarget(const std::vector<ObjectGUIState*>& lists, int direction
             return l.lastFocusable;
     }
     return 0;
-}
-
-const std::string& GetGUIClipboardText()
-{
-    return gClipboard;
-}
-
-void SetGUIClipboardText(const std::string& text)
-{
-    gClipboard = text;
 }

@@ -152,7 +152,3 @@ inline int32_t GetEventTypeForControl(const GUIState& state, int32_t controlID)
 // Keyboard control after a tab: forward (direction > 0) or backward among the
 // candidate ID lists; 0 when no list has a focusable control.
 int32_t SelectTabTarget(const std::vector<ObjectGUIState*>& lists, int direction);
-
-// The engine's clipboard text (in-process).
-const std::string& GetGUIClipboardText();
-void SetGUIClipboardText(const std::string& text);

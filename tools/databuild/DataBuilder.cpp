@@ -1,6 +1,7 @@
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/CameraContent.h"
 #include "tools/databuild/FontContent.h"
+#include "tools/databuild/GUISkinContent.h"
 #include "tools/databuild/CanvasContent.h"
 #include "tools/databuild/LightingContent.h"
 #include "tools/databuild/ManagedRenderContent.h"
@@ -41,6 +42,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <memory>
 #include <system_error>
 
@@ -376,11 +378,19 @@ bool WriteBuiltinResources(const std::filesystem::path& folder, DataBuildReport&
     MadeObjects made;
     size_t count = 0;
     const BuiltinResourceRow* rows = GetBuiltinResourceRows(count);
+    std::vector<std::pair<std::string, Object*>> byName;
+    const BuiltinResourceRow* skinRow = nullptr;
+    MonoScript* skinScript = nullptr;
     for (size_t i = 0; i < count; ++i)
     {
-        // Script-bound objects wait for the classes that give them a script.
+        // Script-bound objects wait for the classes that give them a script;
+        // the GUI's game skin is made once its textures and script exist.
         if (rows[i].classID == kClassMonoBehaviour)
+        {
+            if (std::strcmp(rows[i].name, "GameSkin/GameSkin.guiskin") == 0)
+                skinRow = &rows[i];
             continue;
+        }
         Object* object = MakeObject(rows[i].classID);
         if (object == nullptr)
             continue;
@@ -388,9 +398,34 @@ bool WriteBuiltinResources(const std::filesystem::path& folder, DataBuildReport&
         object->SetName(rows[i].name);
         FillBuiltinResource(*object, rows[i].name);
         FillBuiltinFontResource(*object, rows[i].name);
+        FillGUISkinTexture(*object, rows[i].name);
+        if (rows[i].classID == kClassMonoScript && std::strcmp(rows[i].name, "GUISkin") == 0)
+            skinScript = static_cast<MonoScript*>(object);
+        byName.emplace_back(rows[i].name, object);
         made.Add(object);
         writer.AddObject(object, rows[i].localID);
         ++report.builtinResourceCount;
+    }
+    std::unique_ptr<BuildScriptingTables> tables;
+    if (skinRow != nullptr && skinScript != nullptr && IsScriptingRuntimeInitialized())
+    {
+        tables = std::make_unique<BuildScriptingTables>(std::vector<EngineString>{"VeltoEngine.dll"});
+        MonoBehaviour* skin = static_cast<MonoBehaviour*>(MakeObject(kClassMonoBehaviour));
+        skin->Reset();
+        const auto lookup = [](const char* name, void* context) -> Object* {
+            for (const auto& entry : *static_cast<std::vector<std::pair<std::string, Object*>>*>(context))
+                if (entry.first == name)
+                    return entry.second;
+            return nullptr;
+        };
+        if (FillGUISkin(*skin, *skinScript, lookup, &byName))
+        {
+            made.Add(skin);
+            writer.AddObject(skin, skinRow->localID);
+            ++report.builtinResourceCount;
+        }
+        else
+            DestroySingleObject(skin);
     }
     if (!WriteFile(writer, folder / "velto default resources", error))
         return false;

@@ -273,16 +273,6 @@ void GUIUtility_set_mouseUsed(ScriptingBool used)
     GetGUIState().mouseUsed = used != 0 ? 1 : 0;
 }
 
-ScriptingStringPtr GUIUtility_get_systemCopyBuffer()
-{
-    return NewScriptingString(GetGUIClipboardText().c_str());
-}
-
-void GUIUtility_set_systemCopyBuffer(ICallString text)
-{
-    SetGUIClipboardText(text.IsNull() ? std::string() : std::string(text.ToUTF8().c_str()));
-}
-
 ScriptingObjectPtr GUIUtility_GetDefaultSkin(int32_t)
 {
     static InstanceID cached = 0;
@@ -610,8 +600,6 @@ void RegisterIMGUIBindings()
         {"VeltoEngine.GUIUtility::Internal_GetGUIDepth", &GUIUtility_GetGUIDepth},
         {"VeltoEngine.GUIUtility::Internal_GetPixelsPerPoint", &GUIUtility_GetPixelsPerPoint},
         {"VeltoEngine.GUIUtility::set_mouseUsed", &GUIUtility_set_mouseUsed},
-        {"VeltoEngine.GUIUtility::get_systemCopyBuffer", &GUIUtility_get_systemCopyBuffer},
-        {"VeltoEngine.GUIUtility::set_systemCopyBuffer", &GUIUtility_set_systemCopyBuffer},
         {"VeltoEngine.GUIUtility::Internal_GetDefaultSkin", &GUIUtility_GetDefaultSkin},
         {"VeltoEngine.GUIUtility::Internal_ExitGUI", &GUIUtility_ExitGUI},
         {"VeltoEngine.GUI::INTERNAL_set_contentColor", &GUI_set_contentColor},
