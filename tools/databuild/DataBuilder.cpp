@@ -2,6 +2,7 @@
 #include "tools/databuild/CameraContent.h"
 #include "tools/databuild/FontContent.h"
 #include "tools/databuild/GUISkinContent.h"
+#include "tools/databuild/IMGUIContent.h"
 #include "tools/databuild/CanvasContent.h"
 #include "tools/databuild/LightingContent.h"
 #include "tools/databuild/ManagedRenderContent.h"
@@ -116,7 +117,7 @@ void ConfigureManager(Object& manager, const DataBuildOptions& options)
         std::vector<const char*> later;
         if (options.uiMenuScene || options.uiControlsScene)
             later.push_back(kUIMenuAssembly);
-        if (options.uiControlsScene)
+        if (options.uiControlsScene || options.imguiScene)
             later.push_back(sample::kSampleAssembly);
         for (const char* name : later)
             if (std::find(names.begin(), names.end(), EngineString(name)) == names.end())
@@ -346,9 +347,12 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
     const UIControlsContent controls =
         AddUIControlsContent(writer, pathID, report.sceneObjectCount, options.uiControlsScene);
     physicsObjects.insert(physicsObjects.end(), controls.scripted.begin(), controls.scripted.end());
+    const IMGUIContent imgui = AddIMGUIContent(writer, pathID, report.sceneObjectCount, options.imguiScene);
+    physicsObjects.insert(physicsObjects.end(), imgui.scripted.begin(), imgui.scripted.end());
     DataBuildOptions withMenu = options;
     AppendUIMenuScripts(menu, withMenu.scripts);
     AppendUIControlsScripts(controls, withMenu.scripts);
+    AppendIMGUIScripts(imgui, withMenu.scripts);
     std::unique_ptr<BuildScriptingTables> tables;
     if (mono != nullptr && !withMenu.scripts.empty() && IsScriptingRuntimeInitialized())
         tables = std::make_unique<BuildScriptingTables>(mono->GetAssemblyNames());

@@ -63,6 +63,9 @@ struct DataBuildOptions
     // (UIControlsContent.h): a canvas on which a script makes every standard
     // control with the control factory.
     bool uiControlsScene = false;
+    // The first scene also holds the immediate-mode GUI sample
+    // (IMGUIContent.h): a script that draws a debug window from OnGUI.
+    bool imguiScene = false;
     // The first scene also holds the lighting sample (LightingContent.h),
     // its camera on this rendering path; below 0 none.
     int lightingScenePath = -1;

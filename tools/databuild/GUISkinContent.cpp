@@ -22,6 +22,7 @@ struct Look
     uint8_t fill[4];
     uint8_t edge[4];
     int mark; // 0 none, 1 a check mark, 2 a round knob
+    int width = 0; // wider than high: the rest right of the square is clear
 };
 
 // Small nine-slice images: a fill, a one-texel edge, an optional mark.
@@ -32,14 +33,14 @@ const Look kLooks[] = {
     {"GameSkin/button active.png", 8, {40, 46, 60, 255}, {110, 120, 140, 255}, 0},
     {"GameSkin/button on.png", 8, {60, 110, 170, 255}, {130, 170, 220, 255}, 0},
     {"GameSkin/button on hover.png", 8, {70, 125, 190, 255}, {150, 190, 235, 255}, 0},
-    {"GameSkin/toggle.png", 16, {30, 34, 42, 255}, {150, 160, 180, 255}, 0},
-    {"GameSkin/toggle hover.png", 16, {45, 50, 62, 255}, {190, 200, 220, 255}, 0},
-    {"GameSkin/toggle active.png", 16, {20, 24, 30, 255}, {150, 160, 180, 255}, 0},
-    {"GameSkin/toggle on.png", 16, {30, 34, 42, 255}, {150, 160, 180, 255}, 1},
-    {"GameSkin/toggle on hover.png", 16, {45, 50, 62, 255}, {190, 200, 220, 255}, 1},
-    {"GameSkin/toggle on active.png", 16, {20, 24, 30, 255}, {150, 160, 180, 255}, 1},
-    {"GameSkin/window.png", 16, {28, 30, 36, 235}, {100, 106, 120, 255}, 0},
-    {"GameSkin/window on.png", 16, {32, 36, 46, 245}, {120, 150, 200, 255}, 0},
+    {"GameSkin/toggle.png", 16, {30, 34, 42, 255}, {150, 160, 180, 255}, 0, 64},
+    {"GameSkin/toggle hover.png", 16, {45, 50, 62, 255}, {190, 200, 220, 255}, 0, 64},
+    {"GameSkin/toggle active.png", 16, {20, 24, 30, 255}, {150, 160, 180, 255}, 0, 64},
+    {"GameSkin/toggle on.png", 16, {30, 34, 42, 255}, {150, 160, 180, 255}, 1, 64},
+    {"GameSkin/toggle on hover.png", 16, {45, 50, 62, 255}, {190, 200, 220, 255}, 1, 64},
+    {"GameSkin/toggle on active.png", 16, {20, 24, 30, 255}, {150, 160, 180, 255}, 1, 64},
+    {"GameSkin/window.png", 32, {28, 30, 36, 235}, {100, 106, 120, 255}, 0},
+    {"GameSkin/window on.png", 32, {32, 36, 46, 245}, {120, 150, 200, 255}, 0},
     {"GameSkin/horizontalslider.png", 8, {20, 22, 28, 255}, {80, 86, 100, 255}, 0},
     {"GameSkin/verticalslider.png", 8, {20, 22, 28, 255}, {80, 86, 100, 255}, 0},
     {"GameSkin/slider thumb.png", 8, {200, 205, 215, 255}, {120, 126, 140, 255}, 2},
@@ -65,16 +66,25 @@ const Look* FindLook(const std::string& name)
 void Paint(Texture2D& texture, const Look& look)
 {
     const int n = look.size;
-    if (!texture.InitTexture(n, n, kTexFormatRGBA32, 0, 1, 1))
+    const int w = look.width > 0 ? look.width : n;
+    if (!texture.InitTexture(w, n, kTexFormatRGBA32, 0, 1, 1))
         return;
     texture.SetFilterMode(0);
     texture.SetWrapMode(1);
     ImageReference image;
     if (!texture.GetWritableImage(image))
         return;
+    static const uint8_t kClear[4] = {0, 0, 0, 0};
+    static const uint8_t kTitle[4] = {60, 66, 82, 255};
+    const bool window = std::strstr(look.name, "window") != nullptr;
     for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
+        for (int x = 0; x < w; ++x)
         {
+            if (x >= n)
+            {
+                std::memcpy(image.GetRowPtr(y) + x * 4, kClear, 4);
+                continue;
+            }
             const bool edge = x == 0 || y == 0 || x == n - 1 || y == n - 1;
             bool mark = false;
             if (look.mark == 1)
@@ -88,7 +98,8 @@ void Paint(Texture2D& texture, const Look& look)
                 const float dx = x - (n - 1) * 0.5f, dy = y - (n - 1) * 0.5f;
                 mark = dx * dx + dy * dy <= 4.0f;
             }
-            const uint8_t* c = edge ? look.edge : look.fill;
+            // A window's title band: its top rows (the image's last rows).
+            const uint8_t* c = edge ? look.edge : (window && y >= n - 16 ? kTitle : look.fill);
             static const uint8_t kMark[4] = {235, 240, 250, 255};
             std::memcpy(image.GetRowPtr(y) + x * 4, mark ? kMark : c, 4);
         }
@@ -121,8 +132,8 @@ const StyleSetup kStyles[] = {
     {2, "GameSkin/textfield.png", "GameSkin/textfield hover.png", nullptr, "GameSkin/textfield on.png", nullptr, {3, 3, 3, 3}, {4, 4, 4, 4}, {3, 3, 3, 3}, 0, 0, 0, true, 0, false},
     {3, "GameSkin/textfield.png", "GameSkin/textfield hover.png", nullptr, "GameSkin/textfield on.png", nullptr, {3, 3, 3, 3}, {4, 4, 4, 4}, {3, 3, 3, 3}, 0, 0, 0, true, 0, true},
     {4, "GameSkin/button.png", "GameSkin/button hover.png", "GameSkin/button active.png", "GameSkin/button on.png", "GameSkin/button on hover.png", {3, 3, 3, 3}, {4, 4, 4, 4}, {6, 6, 3, 3}, 4, 0, 0, true, 0, false},
-    {5, "GameSkin/toggle.png", "GameSkin/toggle hover.png", "GameSkin/toggle active.png", "GameSkin/toggle on.png", "GameSkin/toggle on hover.png", {14, 0, 14, 0}, {4, 4, 4, 4}, {18, 0, 2, 2}, 0, 0, 0, true, 0, false},
-    {6, "GameSkin/window.png", nullptr, nullptr, "GameSkin/window on.png", nullptr, {6, 6, 18, 6}, {0, 0, 0, 0}, {8, 8, 20, 8}, 1, 0, 0, true, 0, false},
+    {5, "GameSkin/toggle.png", "GameSkin/toggle hover.png", "GameSkin/toggle active.png", "GameSkin/toggle on.png", "GameSkin/toggle on hover.png", {16, 0, 0, 0}, {4, 4, 4, 4}, {22, 0, 0, 0}, 0, 0, 0, true, 0, false},
+    {6, "GameSkin/window.png", nullptr, nullptr, "GameSkin/window on.png", nullptr, {6, 6, 17, 6}, {0, 0, 0, 0}, {8, 8, 20, 8}, 1, 0, 0, true, 0, false},
     {7, "GameSkin/horizontalslider.png", nullptr, nullptr, nullptr, nullptr, {3, 3, 3, 3}, {4, 4, 4, 4}, {0, 0, 0, 0}, 0, 0, 10, true, 2, false},
     {8, "GameSkin/slider thumb.png", "GameSkin/slidert humb hover.png", "GameSkin/slider thumb active.png", nullptr, nullptr, {3, 3, 3, 3}, {0, 0, 0, 0}, {6, 6, 0, 0}, 0, 12, 10, true, 2, false},
     {9, "GameSkin/verticalslider.png", nullptr, nullptr, nullptr, nullptr, {3, 3, 3, 3}, {4, 4, 4, 4}, {0, 0, 0, 0}, 0, 10, 0, false, 2, false},
@@ -187,6 +198,8 @@ bool FillGUISkin(MonoBehaviour& skin, MonoScript& script, GUISkinTextureLookup l
         style.m_WordWrap = s.wordWrap;
         style.m_FontSize = 14;
     }
+    // The window's title sits in the band above its contents.
+    static_cast<GUIStyle*>(managed->m_Styles[6]->m_Ptr)->m_ContentOffset = Vector2f(0.0f, -18.0f);
     skin.SetName("GameSkin");
     return true;
 }

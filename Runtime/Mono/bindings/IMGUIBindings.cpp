@@ -279,6 +279,8 @@ ScriptingObjectPtr GUIUtility_GetDefaultSkin(int32_t)
     MonoBehaviour* skin = dynamic_instanceid_cast<MonoBehaviour>(InstanceIDToObject(cached));
     if (skin == nullptr)
     {
+        // The skin's script first: the skin's load must not have to load it.
+        GetBuiltinResource(kClassMonoScript, "GUISkin");
         skin = dynamic_instanceid_cast<MonoBehaviour>(
             GetBuiltinResource(kClassMonoBehaviour, "GameSkin/GameSkin.guiskin"));
         cached = skin != nullptr ? skin->GetInstanceID() : 0;
