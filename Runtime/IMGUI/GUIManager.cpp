@@ -31,7 +31,7 @@ FixedBlockPool& DepthEntryPool()
 
 void CallManaged(const char* className, const char* method, std::initializer_list<int32_t> ints)
 {
-    ScriptingInvocation call = ScriptingInvocation::ConstructByName("VeltoEngine.dll", "VeltoEngine", className, method);
+    ScriptingInvocation call(FindGUIManagedMethod(className, method));
     if (call.method == nullptr)
         return;
     for (int32_t v : ints)
@@ -55,8 +55,7 @@ public:
         gui.BeginOnGUI(idList);
         ScriptingExceptionPtr exception = nullptr;
         {
-            ScriptingInvocation begin =
-                ScriptingInvocation::ConstructByName("VeltoEngine.dll", "VeltoEngine", "GUIUtility", "BeginGUI");
+            ScriptingInvocation begin(FindGUIManagedMethod("GUIUtility", "BeginGUI"));
             begin.arguments.AddInt(skinMode);
             begin.arguments.AddInt(instanceID);
             begin.arguments.AddInt(layoutType);
@@ -74,8 +73,7 @@ public:
         }
         if (exception == nullptr)
         {
-            ScriptingInvocation end =
-                ScriptingInvocation::ConstructByName("VeltoEngine.dll", "VeltoEngine", "GUIUtility", "EndGUI");
+            ScriptingInvocation end(FindGUIManagedMethod("GUIUtility", "EndGUI"));
             end.arguments.AddInt(layoutType);
             end.logException = false;
             if (end.method != nullptr)

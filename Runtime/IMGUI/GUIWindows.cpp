@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -80,8 +81,7 @@ void DoWindowFunction(GUIState& gui, GUIWindowList& list, GUIWindow& window)
     ObjectGUIState* keptList = gui.currentIDList;
     gui.BeginOnGUI(window.idList);
     gui.hasKeyboardFocus = focused ? 1 : 0;
-    ScriptingInvocation call = ScriptingInvocation::ConstructByName("VeltoEngine.dll", "VeltoEngine", "GUI",
-                                                                    "CallWindowDelegate");
+    ScriptingInvocation call(FindGUIManagedMethod("GUI", "CallWindowDelegate"));
     if (call.method != nullptr)
     {
         call.arguments.AddObject(Target(window.function));
@@ -155,10 +155,27 @@ const GUIStyle* GetNativeStyleOf(ScriptingObjectPtr style)
     return native;
 }
 
+ScriptingMethod* FindGUIManagedMethod(const char* className, const char* methodName)
+{
+    struct Entry
+    {
+        std::string className, methodName;
+        ScriptingMethodPtr method;
+    };
+    static std::vector<Entry> found;
+    for (const Entry& e : found)
+        if (e.className == className && e.methodName == methodName)
+            return e.method;
+    ScriptingMethodPtr method =
+        ScriptingInvocation::ConstructByName("VeltoEngine.dll", "VeltoEngine", className, methodName).method;
+    if (method != nullptr)
+        found.push_back(Entry{className, methodName, method});
+    return method;
+}
+
 bool GUIEndFromException(ScriptingExceptionPtr exception)
 {
-    ScriptingInvocation call = ScriptingInvocation::ConstructByName("VeltoEngine.dll", "VeltoEngine", "GUIUtility",
-                                                                    "EndGUIFromException");
+    ScriptingInvocation call(FindGUIManagedMethod("GUIUtility", "EndGUIFromException"));
     if (call.method == nullptr)
         return false;
     call.arguments.AddObject(exception);

@@ -66,6 +66,8 @@ GUIWindow* GetGUIWindowUnderMouse(GUIState& gui);
 
 // The native style record of a managed GUIStyle (its first field), or null.
 const GUIStyle* GetNativeStyleOf(ScriptingObjectPtr style);
+// A static method of the engine API's GUI classes by name, found once.
+ScriptingMethod* FindGUIManagedMethod(const char* className, const char* methodName);
 // Calls the managed GUIUtility.EndGUIFromException: true when the exception
 // was the GUI's own exit request.
 bool GUIEndFromException(ScriptingExceptionPtr exception);
