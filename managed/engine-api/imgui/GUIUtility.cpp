@@ -214,6 +214,9 @@ AMBREL_CLASSES(VeltoEngineGUIUtility)
         .Method<&GUIUtility::set_mouseUsed>("set_mouseUsed")
         .Method<&GUIUtility::GetControlState>("GetStateObject")
         .Method<&GUIUtility::ExitGUI>("ExitGUI");
+    // The state store itself; GUIUtility's GetStateObject is the way in.
+    DefineClass(kAsm, "VeltoEngine", "GUIStateObjectCache", sizeof(ambrel::Object))
+        .Method<&GUIUtility::GetControlState>("GetStateObject", kMethodPrivate | kMethodStatic);
     DefineClass(kAsm, "VeltoEngine", "GUIClip", sizeof(ambrel::Object))
         .Method<&GUIClip::Push>("Push", kMethodPublic | kMethodStatic)
         .Method<&GUIClip::Pop>("Pop", kMethodPublic | kMethodStatic);
