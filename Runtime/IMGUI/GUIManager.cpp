@@ -104,8 +104,11 @@ public:
             gManager->RegisterGUIScript(node);
     }
 
-    ObjectGUIState* CreateObjectGUIState() override { return new ObjectGUIState(); }
-    void DestroyObjectGUIState(ObjectGUIState* state) override { delete state; }
+    ObjectGUIState* CreateObjectGUIState(ObjectGUIStateDeleter& deleter) override
+    {
+        deleter = [](ObjectGUIState* state) { delete state; };
+        return new ObjectGUIState();
+    }
 };
 
 void ProcessInputEventsHook()

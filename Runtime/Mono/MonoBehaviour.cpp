@@ -64,9 +64,8 @@ void OrphanCoroutines(CoroutineListNode& list)
 
 MonoBehaviour::~MonoBehaviour()
 {
-    if (m_GUIState != nullptr)
-        if (IIMGUI* gui = GetIIMGUI())
-            gui->DestroyObjectGUIState(m_GUIState);
+    if (m_GUIState != nullptr && m_GUIStateDeleter != nullptr)
+        m_GUIStateDeleter(m_GUIState);
     m_GUIState = nullptr;
     // Normally done when the object left the instance-ID map.
     OrphanCoroutines(m_Coroutines);
@@ -308,7 +307,7 @@ ObjectGUIState* MonoBehaviour::GetOrCreateGUIState()
 {
     if (m_GUIState == nullptr)
         if (IIMGUI* gui = GetIIMGUI())
-            m_GUIState = gui->CreateObjectGUIState();
+            m_GUIState = gui->CreateObjectGUIState(m_GUIStateDeleter);
     return m_GUIState;
 }
 

@@ -189,6 +189,7 @@ private:
     BehaviourListNode m_GUINode;
     BehaviourListNode m_RenderObjectNode;
     ObjectGUIState* m_GUIState;
+    void (*m_GUIStateDeleter)(ObjectGUIState*) = nullptr;
     AudioCustomFilter* m_AudioFilter;
 };
 

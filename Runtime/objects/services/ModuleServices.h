@@ -25,8 +25,10 @@ public:
     virtual void ReservedOperation2() {}
     virtual void ReservedOperation3() {}
     virtual bool ReservedOperation4() { return false; }
-    virtual ObjectGUIState* CreateObjectGUIState() = 0;
-    virtual void DestroyObjectGUIState(ObjectGUIState* state) = 0;
+    // The deleter outlives the module: a script destroyed after the module's
+    // clean-up still frees its list.
+    using ObjectGUIStateDeleter = void (*)(ObjectGUIState*);
+    virtual ObjectGUIState* CreateObjectGUIState(ObjectGUIStateDeleter& deleter) = 0;
 };
 
 class IPhysics

@@ -80,3 +80,12 @@ AMBREL_REGISTER(IMGUITestSupportClasses)
     ambrel::DefineClass<imguitest::Recorder>(uitest::kTestAssembly, "Tests", "GUIRecorder")
         .Parent("VeltoEngine", "MonoBehaviour");
 }
+
+// The GUI's shared records (the empty and error styles, the master event,
+// the layout caches' groups) belong to managed objects that live as long as
+// the process, which the leak checker does not see through the collected
+// heap; every other allocation is still checked.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:GUIStyle_Init\nleak:RectOffset_Init\nleak:Event_Init\n";
+}
