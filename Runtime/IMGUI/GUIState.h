@@ -8,7 +8,6 @@
 #include "Runtime/objects/EventData.h"
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 class GUIWindowList;
