@@ -16,6 +16,7 @@
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/DeviceInfo.h"
 #include "Runtime/ios/GameControllerInput.h"
+#include "Platform/uikit/InputTouch.h"
 #include "Runtime/ios/InputHost.h"
 #include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
@@ -151,6 +152,13 @@ bool VeltoAppController::DidFinishLaunchingWithOptions(uikit::UIApplication&, co
     SelectRenderingAPI();
     m_Window = std::make_unique<uikit::UIWindow>(uikit::UIScreen::MainScreen().GetBounds());
     m_VeltoView = CreateVeltoView();
+    // Touches are placed by the view they land in: the main view's bounds,
+    // in points, map onto the screen's pixels.
+    static InputView mainTouchView;
+    const uikit::CGRect bounds = m_VeltoView->GetBounds();
+    mainTouchView.width = static_cast<float>(bounds.size.width);
+    mainTouchView.height = static_cast<float>(bounds.size.height);
+    GetInputHost().SetMainView(&mainTouchView);
     DisplayManager::Instance().MainDisplay()->CreateWithWindow(m_Window.get(), m_VeltoView.get());
     CreateUI();
     PreStartVelto();

@@ -64,7 +64,9 @@ void OrphanCoroutines(CoroutineListNode& list)
 
 MonoBehaviour::~MonoBehaviour()
 {
-    velto::DeleteWithLabel(m_GUIState, kMemBaseObject);
+    if (m_GUIState != nullptr && m_GUIStateDeleter != nullptr)
+        m_GUIStateDeleter(m_GUIState);
+    m_GUIState = nullptr;
     // Normally done when the object left the instance-ID map.
     OrphanCoroutines(m_Coroutines);
     RemoveFromManagers();
@@ -301,11 +303,12 @@ bool MonoBehaviour::IsScriptableObjectInstance() const
     return m_ScriptCache->isStateMachineBehaviour || m_ScriptCache->scriptType == kScriptTypeScriptableObjectDerived;
 }
 
-MonoBehaviourGUIState& MonoBehaviour::GetOrCreateGUIState()
+ObjectGUIState* MonoBehaviour::GetOrCreateGUIState()
 {
     if (m_GUIState == nullptr)
-        m_GUIState = velto::NewWithLabel<MonoBehaviourGUIState>(kMemBaseObject);
-    return *m_GUIState;
+        if (IIMGUI* gui = GetIIMGUI())
+            m_GUIState = gui->CreateObjectGUIState(m_GUIStateDeleter);
+    return m_GUIState;
 }
 
 FMOD::DSP* MonoBehaviour::GetOrCreateAudioFilterDSP()
@@ -580,6 +583,9 @@ void MonoBehaviour::AddToManagers()
     // a script joins when its module is present.
     if (GetMethod(kSlotRenderObject) && gRenderObjectList != nullptr)
         m_RenderObjectNode.InsertBefore(*gRenderObjectList);
+    if (GetMethod(kSlotOnGUI))
+        if (IIMGUI* gui = GetIIMGUI())
+            gui->RegisterGUIScript(m_GUINode);
 }
 
 void MonoBehaviour::RemoveFromManagers()
@@ -851,15 +857,20 @@ void MonoBehaviour::RenderObject()
             CallMethodNoArgs(method);
 }
 
-int MonoBehaviour::CallOnGUI(int a, int b)
+int MonoBehaviour::CallOnGUI(int layoutType, int skinMode)
 {
-    (void)a, (void)b;
-    if (GetScriptingObject() == nullptr || GetMethod(kSlotOnGUI) == nullptr)
+    ScriptingMethodPtr method = GetMethod(kSlotOnGUI);
+    if (GetScriptingObject() == nullptr || method == nullptr)
         return 0;
     CallStartIfNeeded();
-    // The immediate-mode GUI module draws; without it there is nothing to do.
-    GetOrCreateGUIState();
-    return 0;
+    IIMGUI* gui = GetIIMGUI();
+    ObjectGUIState* state = GetOrCreateGUIState();
+    if (gui == nullptr || state == nullptr || GetScriptingObject() == nullptr)
+        return 0;
+    // A script that turned automatic layout off runs without it.
+    if (!m_UseGUILayout)
+        layoutType = 0;
+    return gui->DoGUI(*state, layoutType, skinMode, method, 0, GetInstanceID()) ? 1 : 0;
 }
 
 int MonoBehaviour::GetMessageInterest() const

@@ -35,14 +35,9 @@ struct CoroutineListNode
     bool IsInList() const { return next != nullptr; }
 };
 
-// The immediate-mode GUI module's per-behaviour state; its contents are the
-// module's.
-struct MonoBehaviourGUIState
-{
-    int32_t words[4] = {0, 0, 0, 0};
-    void* layoutData = nullptr;
-    size_t layoutCount = 0;
-};
+// The immediate-mode GUI module's per-behaviour control-ID list (the module
+// makes and frees it).
+class ObjectGUIState;
 
 class MonoBehaviour : public Behaviour
 {
@@ -115,7 +110,8 @@ public:
     bool GetDidStart() const { return m_DidStart; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
-    MonoBehaviourGUIState& GetOrCreateGUIState();
+    // Null while the GUI module is absent.
+    ObjectGUIState* GetOrCreateGUIState();
 
     // The custom audio filter of "OnAudioFilterRead", made by the audio
     // module when the script has the method and its game object is active;
@@ -138,7 +134,9 @@ public:
     void CallAwake();
     bool DisableForUnload();
     void RenderObject();
-    int CallOnGUI(int a, int b);
+    // Runs OnGUI through the GUI module for the current GUI event (layout type 1:
+    // automatic layout; skin mode 0: the game skin); 1 when the event was used.
+    int CallOnGUI(int layoutType, int skinMode);
 
     // Engine messages (registered for class 114).
     static void HandleNotification(Object* receiver, int messageIndex, MessageData* data);
@@ -190,7 +188,8 @@ private:
     CoroutineListNode m_Coroutines;
     BehaviourListNode m_GUINode;
     BehaviourListNode m_RenderObjectNode;
-    MonoBehaviourGUIState* m_GUIState;
+    ObjectGUIState* m_GUIState;
+    void (*m_GUIStateDeleter)(ObjectGUIState*) = nullptr;
     AudioCustomFilter* m_AudioFilter;
 };
 

@@ -4,7 +4,7 @@
 #include "Runtime/ios/InputHost.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
-#include "Runtime/player/GUIEventManager.h"
+#include "Runtime/objects/GUIEventManager.h"
 #include "Runtime/player/InputManager.h"
 
 // Both hosts keep the same joysticks and axes.

@@ -3,6 +3,7 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Audio/Audio.h"
 #include "Runtime/GI/Light.h"
+#include "Runtime/IMGUI/IMGUI.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/Mono/ScriptingRegistration.h"
 #include "Runtime/animation/Animation.h"
@@ -10,6 +11,7 @@
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/gfx/Graphics.h"
 #include "Runtime/meshes/Meshes.h"
+#include "Runtime/objects/GUIEventManager.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
 #include "Runtime/online/Online.h"
 #include "Runtime/particles/Particles.h"
@@ -77,6 +79,7 @@ void RegisterEngineModules()
     RegisterAnimation();
     RegisterParticles();
     RegisterCanvas();
+    RegisterIMGUI();
     RegisterPlayer();
     RegisterPlatformLayer();
     RegisterScriptingBindings();

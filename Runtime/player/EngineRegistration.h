@@ -28,7 +28,6 @@ void RegisterPlayer();
 
 // Each player file's start-up entry; only RegisterPlayer calls them.
 void AddBuiltinResourceStartupEntry();
-void AddGUIEventManagerStartupEntry();
 void AddPluginRegistryStartupEntry();
 
 // Defined above the player.

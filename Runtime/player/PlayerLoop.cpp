@@ -23,7 +23,7 @@
 #include "Runtime/online/WebStream.h"
 #include "Runtime/player/ApplicationState.h"
 #include "Runtime/player/BuildSettings.h"
-#include "Runtime/player/GUIEventManager.h"
+#include "Runtime/objects/GUIEventManager.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"

@@ -22,6 +22,11 @@
     X(VeltoEngineFormatUtility)                                                                                        \
     X(VeltoEngineGeometry)                                                                                             \
     X(VeltoEngineGradients)                                                                                            \
+    X(VeltoEngineGUIEvent)                                                                                             \
+    X(VeltoEngineGUIStyles)                                                                                            \
+    X(VeltoEngineGUIUtility)                                                                                           \
+    X(VeltoEngineGUIControls)                                                                                          \
+    X(VeltoEngineGUILayout)                                                                                            \
     X(VeltoEngineGraphics)                                                                                             \
     X(VeltoEngineInput)                                                                                                \
     X(VeltoEngineMaterials)                                                                                            \

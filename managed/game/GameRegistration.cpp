@@ -6,6 +6,7 @@ void AMBREL_CLASSES_FUNCTION(SampleScripts)();
 void AMBREL_CLASSES_FUNCTION(CanvasSampleScripts)();
 void AMBREL_CLASSES_FUNCTION(TweenSampleScripts)();
 void AMBREL_CLASSES_FUNCTION(ControlSampleScripts)();
+void AMBREL_CLASSES_FUNCTION(IMGUISampleScripts)();
 
 void RegisterGameClasses()
 {
@@ -13,4 +14,5 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(CanvasSampleScripts));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(TweenSampleScripts));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(ControlSampleScripts));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(IMGUISampleScripts));
 }

@@ -12,7 +12,7 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
-#include "Runtime/player/GUIEventManager.h"
+#include "Runtime/objects/GUIEventManager.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "tests/ios/IosTestSupport.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/player/GUIEventManager.h"
+#include "Runtime/objects/GUIEventManager.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/services/RendererServices.h"
-#include "Runtime/player/GUIEventManager.h"
+#include "Runtime/objects/GUIEventManager.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PreloadManager.h"

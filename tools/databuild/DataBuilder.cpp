@@ -1,6 +1,8 @@
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/CameraContent.h"
 #include "tools/databuild/FontContent.h"
+#include "tools/databuild/GUISkinContent.h"
+#include "tools/databuild/IMGUIContent.h"
 #include "tools/databuild/CanvasContent.h"
 #include "tools/databuild/LightingContent.h"
 #include "tools/databuild/ManagedRenderContent.h"
@@ -42,6 +44,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <memory>
 #include <system_error>
 
@@ -115,7 +118,7 @@ void ConfigureManager(Object& manager, const DataBuildOptions& options)
         std::vector<const char*> later;
         if (options.uiMenuScene || options.uiControlsScene)
             later.push_back(kUIMenuAssembly);
-        if (options.uiControlsScene)
+        if (options.uiControlsScene || options.imguiScene)
             later.push_back(sample::kSampleAssembly);
         for (const char* name : later)
             if (std::find(names.begin(), names.end(), EngineString(name)) == names.end())
@@ -347,9 +350,12 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
     physicsObjects.insert(physicsObjects.end(), controls.scripted.begin(), controls.scripted.end());
     const SampleContent particleSample =
         AddParticleContent(writer, pathID, report.sceneObjectCount, options.particleScene);
+    const IMGUIContent imgui = AddIMGUIContent(writer, pathID, report.sceneObjectCount, options.imguiScene);
+    physicsObjects.insert(physicsObjects.end(), imgui.scripted.begin(), imgui.scripted.end());
     DataBuildOptions withMenu = options;
     AppendUIMenuScripts(menu, withMenu.scripts);
     AppendUIControlsScripts(controls, withMenu.scripts);
+    AppendIMGUIScripts(imgui, withMenu.scripts);
     std::unique_ptr<BuildScriptingTables> tables;
     if (mono != nullptr && !withMenu.scripts.empty() && IsScriptingRuntimeInitialized())
         tables = std::make_unique<BuildScriptingTables>(mono->GetAssemblyNames());
@@ -379,11 +385,19 @@ bool WriteBuiltinResources(const std::filesystem::path& folder, DataBuildReport&
     MadeObjects made;
     size_t count = 0;
     const BuiltinResourceRow* rows = GetBuiltinResourceRows(count);
+    std::vector<std::pair<std::string, Object*>> byName;
+    const BuiltinResourceRow* skinRow = nullptr;
+    MonoScript* skinScript = nullptr;
     for (size_t i = 0; i < count; ++i)
     {
-        // Script-bound objects wait for the classes that give them a script.
+        // Script-bound objects wait for the classes that give them a script;
+        // the GUI's game skin is made once its textures and script exist.
         if (rows[i].classID == kClassMonoBehaviour)
+        {
+            if (std::strcmp(rows[i].name, "GameSkin/GameSkin.guiskin") == 0)
+                skinRow = &rows[i];
             continue;
+        }
         Object* object = MakeObject(rows[i].classID);
         if (object == nullptr)
             continue;
@@ -391,9 +405,34 @@ bool WriteBuiltinResources(const std::filesystem::path& folder, DataBuildReport&
         object->SetName(rows[i].name);
         FillBuiltinResource(*object, rows[i].name);
         FillBuiltinFontResource(*object, rows[i].name);
+        FillGUISkinTexture(*object, rows[i].name);
+        if (rows[i].classID == kClassMonoScript && std::strcmp(rows[i].name, "GUISkin") == 0)
+            skinScript = static_cast<MonoScript*>(object);
+        byName.emplace_back(rows[i].name, object);
         made.Add(object);
         writer.AddObject(object, rows[i].localID);
         ++report.builtinResourceCount;
+    }
+    std::unique_ptr<BuildScriptingTables> tables;
+    if (skinRow != nullptr && skinScript != nullptr && IsScriptingRuntimeInitialized())
+    {
+        tables = std::make_unique<BuildScriptingTables>(std::vector<EngineString>{"VeltoEngine.dll"});
+        MonoBehaviour* skin = static_cast<MonoBehaviour*>(MakeObject(kClassMonoBehaviour));
+        skin->Reset();
+        const auto lookup = [](const char* name, void* context) -> Object* {
+            for (const auto& entry : *static_cast<std::vector<std::pair<std::string, Object*>>*>(context))
+                if (entry.first == name)
+                    return entry.second;
+            return nullptr;
+        };
+        if (FillGUISkin(*skin, *skinScript, lookup, &byName))
+        {
+            made.Add(skin);
+            writer.AddObject(skin, skinRow->localID);
+            ++report.builtinResourceCount;
+        }
+        else
+            DestroySingleObject(skin);
     }
     if (!WriteFile(writer, folder / "velto default resources", error))
         return false;

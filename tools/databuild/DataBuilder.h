@@ -65,6 +65,9 @@ struct DataBuildOptions
     bool uiControlsScene = false;
     // The first scene also holds the particle sample (ParticleContent.h).
     bool particleScene = false;
+    // The first scene also holds the immediate-mode GUI sample
+    // (IMGUIContent.h): a script that draws a debug window from OnGUI.
+    bool imguiScene = false;
     // The first scene also holds the lighting sample (LightingContent.h),
     // its camera on this rendering path; below 0 none.
     int lightingScenePath = -1;

@@ -15,6 +15,7 @@ void RegisterScriptingBindings()
     RegisterGizmosBindings();
     RegisterGLBindings();
     RegisterGradientBindings();
+    RegisterIMGUIBindings();
     RegisterGraphicsBindings();
     RegisterInputBindings();
     RegisterLayerMaskBindings();

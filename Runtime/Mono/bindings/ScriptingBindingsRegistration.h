@@ -19,6 +19,7 @@ void RegisterEventBindings();
 void RegisterGizmosBindings();
 void RegisterGLBindings();
 void RegisterGradientBindings();
+void RegisterIMGUIBindings();
 void RegisterGraphicsBindings();
 void RegisterInputBindings();
 void RegisterLayerMaskBindings();

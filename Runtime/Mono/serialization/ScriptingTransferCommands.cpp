@@ -126,7 +126,7 @@ ScriptingTransferTarget GetNestedScriptingTransferTarget(const ScriptingTransfer
     return nested;
 }
 
-// The native record a managed AnimationCurve, Gradient or RectOffset points to.
+// The native record a managed AnimationCurve, Gradient, RectOffset or GUIStyle points to.
 template <class N> N* NativeOfManaged(ScriptingObjectPtr object)
 {
     if (object == nullptr)
@@ -313,7 +313,7 @@ template <class TF> void ReferenceFieldCommand(const ScriptingTransferCommand& c
     }
 }
 
-// AnimationCurve, Gradient, RectOffset: a managed object over a native record.
+// AnimationCurve, Gradient, RectOffset, GUIStyle: a managed object over a native record.
 template <class TF, class N>
 void NativeValueFieldCommand(const ScriptingTransferCommand& command, ScriptingTransferState& state)
 {
@@ -745,6 +745,7 @@ template <class TF> KindTable MakeKindTable()
         SetNativeValueCommands<TF, AnimationCurve>(t, kScriptingElementAnimationCurve);
         SetNativeValueCommands<TF, Gradient>(t, kScriptingElementGradient);
         SetNativeValueCommands<TF, RectOffset>(t, kScriptingElementRectOffset);
+        SetNativeValueCommands<TF, GUIStyle>(t, kScriptingElementGUIStyle);
     }
     t.field[kScriptingElementObjectReference] = &ReferenceFieldCommand<TF>;
     t.element[kScriptingElementObjectReference] = &ReferenceElementsCommand<TF>;
@@ -1163,9 +1164,8 @@ ScriptingElementKind ClassifyScriptingType(ScriptingClassPtr klass, int elementT
     for (const auto& entry : classes)
         if (entry.klass && entry.klass == klass)
             return entry.kind;
-    // The native GUIStyle is not built yet: such fields are skipped.
     if (common.guiStyle && common.guiStyle == klass)
-        return kScriptingElementUnsupported;
+        return kScriptingElementGUIStyle;
     if (elementType == kCodeClass && common.veltoEngineObject &&
         ScriptingClassIsSubclassOf(klass, common.veltoEngineObject))
         return kScriptingElementObjectReference;

@@ -3,6 +3,7 @@
 // the command record, the command lists and the per-class cache.
 #include "Runtime/core/memory/MemoryLabels.h"
 #include "Runtime/core/memory/dynamic_array.h"
+#include "Runtime/objects/GUIStyleData.h"
 #include "Runtime/objects/ScriptingTypes.h"
 
 #include <cstddef>
@@ -176,20 +177,3 @@ struct ScriptingArrayAccessor
 ScriptingObjectPtr ScriptingObjectFromInstanceID(int32_t instanceID, uint32_t transferFlags,
                                                  ScriptingClassPtr requiredClass);
 
-// The native counterpart a managed RectOffset points to from its first field
-// (the immediate-mode GUI owns the type once it exists).
-struct RectOffset
-{
-    int32_t m_Left = 0;
-    int32_t m_Right = 0;
-    int32_t m_Top = 0;
-    int32_t m_Bottom = 0;
-    static const char* GetTypeString() { return "RectOffset"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Left, "m_Left");
-        transfer.Transfer(m_Right, "m_Right");
-        transfer.Transfer(m_Top, "m_Top");
-        transfer.Transfer(m_Bottom, "m_Bottom");
-    }
-};

@@ -8,6 +8,31 @@
 #include "Runtime/core/utility/ModuleInterfaces.h"
 
 class Object;
+struct BehaviourListNode;
+struct ScriptingMethod;
+
+// The immediate-mode GUI module (Runtime/IMGUI): runs a script's OnGUI for the
+// current GUI event and keeps the list of scripts that have one. Each script's
+// control-ID list is the module's record, made and freed through it. Main
+// thread.
+class ObjectGUIState;
+class IIMGUI
+{
+public:
+    virtual ~IIMGUI() = default;
+    // True when the event ended up used.
+    virtual bool DoGUI(ObjectGUIState& state, int layoutType, int skinMode, ScriptingMethod* method, int methodFlag,
+                       int instanceID) = 0;
+    // Appends the script's node (moving it to the end when already linked).
+    virtual void RegisterGUIScript(BehaviourListNode& node) = 0;
+    virtual void ReservedOperation2() {}
+    virtual void ReservedOperation3() {}
+    virtual bool ReservedOperation4() { return false; }
+    // The deleter outlives the module: a script destroyed after the module's
+    // clean-up still frees its list.
+    using ObjectGUIStateDeleter = void (*)(ObjectGUIState*);
+    virtual ObjectGUIState* CreateObjectGUIState(ObjectGUIStateDeleter& deleter) = 0;
+};
 
 class IPhysics
 {

@@ -1,7 +1,6 @@
-#include "Runtime/player/GUIEventManager.h"
+#include "Runtime/objects/GUIEventManager.h"
 
 #include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/player/EngineRegistration.h"
 
 namespace
 {
@@ -38,6 +37,7 @@ bool GUIEventManager::PopEvent(EventData& out)
         return false;
     out = m_Events.front();
     m_Events.pop_front();
+    ++m_Popped;
     return true;
 }
 

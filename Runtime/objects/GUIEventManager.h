@@ -4,6 +4,7 @@
 #include "Runtime/objects/EventData.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 
 class GUIEventManager
@@ -17,9 +18,16 @@ public:
     const EventData& GetEvent(size_t index) const { return m_Events[index]; }
     void RemoveEvent(size_t index);
     void Clear() { m_Events.clear(); }
+    // How many events have left the front by PopEvent so far: a reader that
+    // walks the queue while others pop keeps its place as front sequence +
+    // index.
+    uint64_t GetFrontSequence() const { return m_Popped; }
 
 private:
     std::deque<EventData> m_Events;
+    uint64_t m_Popped = 0;
 };
 
 GUIEventManager& GetGUIEventManager();
+// The queue's start-up entry; only the player's registration adds it.
+void AddGUIEventManagerStartupEntry();
