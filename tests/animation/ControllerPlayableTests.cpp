@@ -453,3 +453,80 @@ TEST_F(ControllerPlayableTest, PackedAndRestoredMemoryPlaysOnFromTheRecordedStat
     EXPECT_NEAR(playable->GetLayerStateMachineMemory(0)->m_TransitionTime, progress, 1e-6f);
 }
 } // namespace
+
+namespace
+{
+// Two layers over two state machines: the base holds Value 1 and Other 2;
+// the top layer plays Value from 0 to 4 over a second, at its default
+// weight, either overriding or adding to the base.
+databuild::ControllerDescription TwoLayers(int32_t blending, float topWeight)
+{
+    databuild::ControllerDescription c;
+    databuild::StateMachineDescription base, top;
+    base.name = "Base";
+    base.states = {State("Hold", BlendTreeDescription::Leaf(0))};
+    top.name = "Top";
+    top.states = {State("Rise", BlendTreeDescription::Leaf(1))};
+    c.stateMachines = {base, top};
+    databuild::LayerDescription upper{"Upper", 1};
+    upper.defaultWeight = topWeight;
+    upper.blending = blending;
+    c.layers = {{"Base"}, upper};
+    return c;
+}
+
+AnimationClip* Constant(float value, float other)
+{
+    databuild::ClipChannel a, b;
+    a.attribute = "Value";
+    a.classID = kClassAnimator;
+    a.components = {{{0, value, 0, 0}}};
+    b.attribute = "Other";
+    b.classID = kClassAnimator;
+    b.components = {{{0, other, 0, 0}}};
+    return databuild::BuildAnimationClip({a, b}, 0, 1);
+}
+} // namespace
+
+TEST(ControllerPlayableLayers, LayerWeightsAndBlendingReachTheLayerMixer)
+{
+    objects_test::EnsureObjectModel();
+    struct Case
+    {
+        const char* what;
+        int32_t blending;
+        float weight;
+        float want; // Value half a second in: the top layer's clip is at 2
+    };
+    const Case cases[] = {
+        {"override at full weight", kLayerOverride, 1, 2},
+        {"override at half weight", kLayerOverride, 0.5f, 1 + 0.5f * (2 - 1)},
+        {"additive at half weight adds the change since its first frame", kLayerAdditive, 0.5f, 1 + 0.5f * 2},
+        {"a layer at weight 0 adds nothing", kLayerOverride, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<AnimationClip*> clips = {Constant(1, 2), Ramp(0, 4)};
+        AnimatorController* controller = databuild::BuildAnimatorController(TwoLayers(c.blending, c.weight), clips);
+        controller->PostLoad(0);
+        memory::KinetraAllocator heap(kMemAnimation);
+        AnimatorControllerPlayable* playable = CreateAnimatorControllerPlayable(heap);
+        playable->SetController(controller);
+        Evaluation evaluation(*controller);
+        for (int frame = 0; frame < 5; ++frame)
+        {
+            playable->UpdateStateMachines(0.1f);
+            evaluation.Run(*playable);
+        }
+        ASSERT_EQ(playable->GetLayerMixer()->GetInputCount(), 2u);
+        EXPECT_FLOAT_EQ(playable->GetLayerMixer()->GetInputWeight(1), c.weight) << c.what;
+        EXPECT_EQ(playable->GetLayerMixer()->GetLayer(1)->m_Additive, c.blending == kLayerAdditive) << c.what;
+        EXPECT_NEAR(evaluation.Value(0), c.want, 1e-4f) << c.what;
+        EXPECT_NEAR(evaluation.Value(1), 2, 1e-4f) << c.what << ": the top layer does not animate Other";
+        ReleaseRecursive(playable);
+        playable->DestroyTree(heap);
+        DestroySingleObject(controller);
+        for (AnimationClip* clip : clips)
+            DestroySingleObject(clip);
+    }
+}
