@@ -5,6 +5,7 @@
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/kinetra/Controller.h"
 #include "Runtime/objects/serialize/PPtrVisitTransfer.h"
+#include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/objects/serialize/StoredMap.h"
 #include "tests/animation/AnimationTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -443,3 +445,28 @@ TEST(AnimatorControllerClips, ACopyIsIndependentOfTheList)
     EXPECT_EQ(f.controller->GetAnimationClips()[0].GetInstanceID(), f.walk->GetInstanceID());
 }
 } // namespace
+
+// Writes the seeds of the controller fuzz target (run by hand with
+// --gtest_also_run_disabled_tests after a layout change).
+TEST(AnimatorControllerStoredForm, DISABLED_WriteFuzzSeeds)
+{
+    objects_test::EnsureObjectModel();
+    Fixture f;
+    for (const bool big : {false, true})
+        for (const bool trees : {false, true})
+        {
+            SerializedFileWriterOptions options;
+            options.bigEndian = big;
+            options.typeTrees = trees;
+            SerializedFileWriter writer(options);
+            writer.AddObject(f.controller.object, 1);
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            ASSERT_TRUE(writer.Write(bytes));
+            const std::string path = std::string(VELTO_SOURCE_DIR) + "/fuzz/corpus/animator_controller_transfer/" +
+                                     "controller" + (big ? "_big" : "_little") + (trees ? "_trees" : "_plain");
+            FILE* file = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+}
