@@ -6,8 +6,8 @@
 #include "Runtime/animation/kinetra/Controller.h"
 #include "Runtime/animation/kinetra/ValueArrayOps.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/Mono/ScriptingAPI.h"
-#include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/ObjectCloning.h"
 
@@ -20,11 +20,10 @@ namespace
 // Hide flags of a behaviour cloned for one animator: not saved, not shown.
 constexpr int kClonedBehaviourHideFlags = 61;
 
-bool IsSharedBetweenAnimators(MonoBehaviour& behaviour)
+bool IsSharedBetweenAnimators(const MonoBehaviour& behaviour)
 {
-    ScriptingClassPtr klass = behaviour.GetScriptClass();
-    ScriptingClassPtr shared = FindEngineScriptingClass("SharedBetweenAnimatorsAttribute", true);
-    return klass && shared && ScriptingHasAttribute(klass, shared);
+    const MonoScriptCache* cache = behaviour.GetScriptCache();
+    return cache != nullptr && cache->sharedBetweenAnimators;
 }
 
 void DestroyTreeBelow(AnimationPlayable* owner, int32_t port)
@@ -322,7 +321,6 @@ void AnimatorControllerPlayable::CreateStateMachineBehaviours(Object* owner)
         return;
     const dynamic_array<PPtr<MonoBehaviour>>& behaviours = m_Controller->GetStateMachineBehaviours();
     m_BehaviourInstances.reserve(behaviours.size());
-    m_BehaviourContext.m_Animator = owner;
     m_BehaviourContext.m_AnimatorInstanceID = owner ? owner->GetInstanceID() : 0;
     m_BehaviourContext.m_PlayableObject = GetManagedObject();
     for (const PPtr<MonoBehaviour>& reference : behaviours)
@@ -341,6 +339,8 @@ void AnimatorControllerPlayable::CreateStateMachineBehaviours(Object* owner)
         clone->SetHideFlags(kClonedBehaviourHideFlags);
         m_BehaviourInstances.push_back(clone->GetInstanceID());
     }
+    // The behaviours' messages name the animator by its managed object.
+    m_BehaviourContext.m_Animator = !m_BehaviourInstances.empty() ? GetOrCreateScriptingObject(owner) : nullptr;
     AnimationPlayable::CreateStateMachineBehaviours(owner);
 }
 

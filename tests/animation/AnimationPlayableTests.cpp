@@ -350,6 +350,52 @@ TEST(AnimationClipPlayable, PlayedClipRecordsWidenTheWindowAtTheClipsEnds)
     }
 }
 
+TEST(AnimationClipPlayable, PlayedClipRecordsEndAtTheOwningTransitionsEnd)
+{
+    objects_test::EnsureObjectModel();
+    PlayableRig rig;
+    databuild::ClipChannel channel;
+    channel.attribute = "A";
+    channel.components = {{{0, 0, 1, 1}, {2, 2, 1, 1}}};
+    AnimationClip* clip = databuild::BuildAnimationClip({channel}, 0, 2, true);
+    clip->GetEvents().push_back(AnimationEvent());
+    kinetra::StateMachineMemory memory;
+    memory.m_TransitionStartTime = 0.25f; // half a second into the clip
+    memory.m_TransitionDuration = 0.5f;
+    struct Case
+    {
+        double time, previous;
+        float wantTime, wantPrevious;
+    };
+    // The window is clamped to 0.5 + 0.5 s; a transition that would end past
+    // the clip's stop leaves the window alone.
+    const Case cases[] = {{1.75, 1.5, 1.0f, 1.0f}, {1.75, 0.75, 1.0f, 0.75f}};
+    for (const Case& c : cases)
+    {
+        AnimationClipPlayable* p = rig.ClipPlayable(nullptr, c.time);
+        p->SetClip(clip);
+        p->GetFields().m_PreviousTime = c.previous;
+        p->GetFields().m_Memory = &memory;
+        p->SetEventFlags(AnimationClipPlayable::kClampEventWindowToTransition);
+        std::vector<PlayedClipRecord> records;
+        p->CollectPlayedClips(records, 1);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_NEAR(records[0].m_Time, c.wantTime, 1e-6f);
+        EXPECT_NEAR(records[0].m_PreviousTime, c.wantPrevious, 1e-6f);
+    }
+    memory.m_TransitionDuration = 1.75f;
+    AnimationClipPlayable* late = rig.ClipPlayable(nullptr, 1.75);
+    late->SetClip(clip);
+    late->GetFields().m_PreviousTime = 1.5;
+    late->GetFields().m_Memory = &memory;
+    late->SetEventFlags(AnimationClipPlayable::kClampEventWindowToTransition);
+    std::vector<PlayedClipRecord> records;
+    late->CollectPlayedClips(records, 1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NEAR(records[0].m_Time, 1.75f, 1e-6f);
+    DestroySingleObject(clip);
+}
+
 TEST(AnimationEvaluation, EndsWithTheDefaultsWhereNothingWrote)
 {
     PlayableRig rig;
