@@ -106,7 +106,10 @@ void AnimatorControllerPlayable::Rebuild()
         ConnectPlayables(nullptr, mixer, -1, -1);
         ConnectPlayables(nullptr, mixer, -1, -1);
         mixer->ClearInputsChanged();
-        // The indices were checked when the blob was read.
+        // Read blobs were checked; a constant set by hand may still name a
+        // state machine or motion set that is not there.
+        if (layer.m_StateMachineIndex >= m_StateMachineMixers.size())
+            continue;
         std::vector<Playable*>& sets = m_StateMachineMixers[layer.m_StateMachineIndex];
         if (layer.m_StateMachineMotionSetIndex < sets.size())
             sets[layer.m_StateMachineMotionSetIndex] = mixer;
