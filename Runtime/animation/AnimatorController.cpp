@@ -218,7 +218,7 @@ void AnimatorController::OnBeforeDestroy()
 
 void AnimatorController::PostLoad(int mode)
 {
-    (void)mode;
+    RuntimeAnimatorController::PostLoad(mode);
     if (m_ClipBindings != nullptr || m_Controller == nullptr)
         return;
     RebuildClipDependencies();
