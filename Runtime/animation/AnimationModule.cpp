@@ -1,6 +1,7 @@
 #include "Runtime/animation/Animation.h"
 
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/GenericAnimationBinding.h"
 #include "Runtime/animation/director/Director.h"
 #include "Runtime/core/log/StartupShutdown.h"
@@ -12,6 +13,12 @@ namespace
 const ClassRegistrationRow kAnimationClipClassRows[] = {
     {kClassMotion, &Motion::RegisterClass, nullptr, nullptr, nullptr},
     {kClassAnimationClip, &AnimationClip::RegisterClass, nullptr, nullptr, nullptr},
+};
+
+const ClassRegistrationRow kControllerClassRows[] = {
+    {kClassRuntimeAnimatorController, &RuntimeAnimatorController::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassAnimatorController, &AnimatorController::RegisterClass, &AnimatorController::InitializeClass, nullptr,
+     nullptr},
 };
 
 void CreateBindingCache(void*)
@@ -32,6 +39,7 @@ void RegisterAnimation()
     RegisterRenamedField("AvatarConstant", "m_SkeletonPose", "m_AvatarSkeletonPose");
 
     AddClassRegistrationRows(kAnimationClipClassRows);
+    AddClassRegistrationRows(kControllerClassRows);
     RegisterRenamedField("AnimationClip", "m_UseCompression", "m_Compressed");
     RegisterRenamedField("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
     // Before any module registers its bindings.
