@@ -9,10 +9,19 @@ namespace
 constexpr float kPi = 3.14159265f;
 constexpr float kMaxHalfAngle = 1.5707952f;
 
-float Component(const float4& v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; }
-void SetComponent(float4& v, int k, float value) { (k == 0 ? v.x : k == 1 ? v.y : v.z) = value; }
+float Component(const float4& v, int k)
+{
+    return k == 0 ? v.x : k == 1 ? v.y : v.z;
+}
+void SetComponent(float4& v, int k, float value)
+{
+    (k == 0 ? v.x : k == 1 ? v.y : v.z) = value;
+}
 
-float SignOf(float s) { return s < 0 ? -1.0f : 1.0f; }
+float SignOf(float s)
+{
+    return s < 0 ? -1.0f : 1.0f;
+}
 
 // Muscle value to joint angle: the limit on the value's side scales it; a
 // limit of the wrong sign passes the value through, a zero limit gives 0.
@@ -45,11 +54,20 @@ float4 Normalize3(const float4& v)
     return d > 1e-30f ? v * (1.0f / std::sqrt(d)) : float4(0, 0, 0, 0);
 }
 
-bool HasNode(const SkeletonPose& pose, int32_t node) { return node >= 0 && uint32_t(node) < pose.m_Count; }
+bool HasNode(const SkeletonPose& pose, int32_t node)
+{
+    return node >= 0 && uint32_t(node) < pose.m_Count;
+}
 
-int32_t Parent(const Skeleton& skeleton, int32_t node) { return skeleton.m_Node[node].m_ParentId; }
+int32_t Parent(const Skeleton& skeleton, int32_t node)
+{
+    return skeleton.m_Node[node].m_ParentId;
+}
 
-int32_t BoneNode(const Human& human, int32_t bone) { return human.m_HumanBoneIndex[bone]; }
+int32_t BoneNode(const Human& human, int32_t bone)
+{
+    return human.m_HumanBoneIndex[bone];
+}
 } // namespace
 
 const Axes* NodeAxes(const Skeleton& skeleton, int32_t node)
@@ -67,8 +85,8 @@ float4 MuscleVectorToRotation(const Axes* axes, const float4& m)
     float4 t;
     for (int k = 0; k < 3; ++k)
     {
-        const float a = MuscleToAngle(Component(m, k), Component(axes->m_Limit.m_Min, k),
-                                      Component(axes->m_Limit.m_Max, k));
+        const float a =
+            MuscleToAngle(Component(m, k), Component(axes->m_Limit.m_Min, k), Component(axes->m_Limit.m_Max, k));
         float h = WrapAngle(a) * 0.5f;
         h = h < -kMaxHalfAngle ? -kMaxHalfAngle : h > kMaxHalfAngle ? kMaxHalfAngle : h;
         SetComponent(t, k, std::tan(h) * SignOf(Component(axes->m_Sgn, k)));
@@ -76,9 +94,15 @@ float4 MuscleVectorToRotation(const Axes* axes, const float4& m)
     float4 g;
     switch (axes->m_Type)
     {
-    case 1: g = float4(t.x, t.y + t.x * t.z, t.z - t.x * t.y, 1); break;
-    case 2: g = float4(t.x, t.y - t.x * t.z, t.z + t.x * t.y, 1); break;
-    default: g = float4(t.x, t.y, t.z, 1); break;
+        case 1:
+            g = float4(t.x, t.y + t.x * t.z, t.z - t.x * t.y, 1);
+            break;
+        case 2:
+            g = float4(t.x, t.y - t.x * t.z, t.z + t.x * t.y, 1);
+            break;
+        default:
+            g = float4(t.x, t.y, t.z, 1);
+            break;
     }
     g = QuatNormalize(g);
     return QuatNormalize(QuatMul(QuatMul(axes->m_PreQ, g), QuatConj(axes->m_PostQ)));
@@ -123,7 +147,10 @@ float4 RotationToMuscle(const Skeleton& skeleton, const SkeletonPose& local, int
     return RotationToMuscleVector(NodeAxes(skeleton, node), local.m_X[node].q);
 }
 
-xform XformParentProduct(const xform& p, const xform& l) { return XformMul(p, l); }
+xform XformParentProduct(const xform& p, const xform& l)
+{
+    return XformMul(p, l);
+}
 
 xform XformLocalOf(const xform& p, const xform& g)
 {
@@ -179,8 +206,8 @@ void SkeletonPoseComputeGlobalChain(const Skeleton& skeleton, const SkeletonPose
     }
 }
 
-void SkeletonPoseComputeGlobalRotationChain(const Skeleton& skeleton, const SkeletonPose& local,
-                                            SkeletonPose& global, int32_t node, int32_t stop)
+void SkeletonPoseComputeGlobalRotationChain(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global,
+                                            int32_t node, int32_t stop)
 {
     if (!HasNode(local, node) || !HasNode(global, node) || uint32_t(node) >= skeleton.m_Count)
         return;
@@ -213,14 +240,13 @@ void SkeletonPoseComputeLocalChain(const Skeleton& skeleton, const SkeletonPose&
     }
 }
 
-void SkeletonPoseComputeLocalRotationChain(const Skeleton& skeleton, const SkeletonPose& global,
-                                           SkeletonPose& local, int32_t node, int32_t stop)
+void SkeletonPoseComputeLocalRotationChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local,
+                                           int32_t node, int32_t stop)
 {
     for (int32_t i = node; HasNode(local, i) && HasNode(global, i) && uint32_t(i) < skeleton.m_Count;)
     {
         const int32_t p = Parent(skeleton, i);
-        local.m_X[i].q =
-            p < 0 ? global.m_X[i].q : QuatNormalize(QuatMul(QuatConj(global.m_X[p].q), global.m_X[i].q));
+        local.m_X[i].q = p < 0 ? global.m_X[i].q : QuatNormalize(QuatMul(QuatConj(global.m_X[p].q), global.m_X[i].q));
         if (i == stop)
             break;
         i = p;
@@ -248,8 +274,7 @@ void SetBones(const Human& human, HumanPose& pose, SkeletonPose& local)
 } // namespace
 
 void RetargetHumanPoseToSkeleton(const Human& human, const HumanPose& pose, const HumanPose* second,
-                                 const xform& avatarX, HumanPose& scratch, SkeletonPose& local,
-                                 SkeletonPose& global)
+                                 const xform& avatarX, HumanPose& scratch, SkeletonPose& local, SkeletonPose& global)
 {
     const Skeleton* skeleton = human.m_Skeleton.Get();
     const SkeletonPose* reference = human.m_SkeletonPose.Get();
@@ -327,8 +352,7 @@ void ApplyTranslationDoF(const Human& human, const HumanPose& pose, SkeletonPose
         global.m_X[p] = local.m_X[p];
         SkeletonPoseComputeGlobalChain(*skeleton, local, global, b, p);
         const Axes* axes = NodeAxes(*skeleton, p);
-        const float4 frame =
-            axes != nullptr ? QuatNormalize(QuatMul(global.m_X[p].q, axes->m_PostQ)) : global.m_X[p].q;
+        const float4 frame = axes != nullptr ? QuatNormalize(QuatMul(global.m_X[p].q, axes->m_PostQ)) : global.m_X[p].q;
         global.m_X[b].t += QuatRotate(frame, pose.m_TDoFArray[pair.entry] * human.m_Scale * global.m_X[p].s);
         global.m_X[b].t.w = 0;
         SkeletonPoseComputeLocalChain(*skeleton, global, local, b, b);

@@ -3,12 +3,12 @@
 // human skeleton through its joint frames (Axes), the per-joint conversion
 // between a rotation and its three muscle values, the chain operations on
 // skeleton poses shared with the IK, the translation offsets and the twists.
-#include <cstdint>
-
 #include "Runtime/animation/kinetra/Avatar.h"
 #include "Runtime/animation/kinetra/HumanPose.h"
 #include "Runtime/animation/kinetra/Math.h"
 #include "Runtime/animation/kinetra/Skeleton.h"
+
+#include <cstdint>
 
 namespace kinetra
 {
@@ -28,12 +28,12 @@ const Axes* NodeAxes(const Skeleton& skeleton, int32_t node);
 // be current); locals of node up to the stop node.
 void SkeletonPoseComputeGlobalChain(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global,
                                     int32_t node, int32_t stop);
-void SkeletonPoseComputeGlobalRotationChain(const Skeleton& skeleton, const SkeletonPose& local,
-                                            SkeletonPose& global, int32_t node, int32_t stop);
+void SkeletonPoseComputeGlobalRotationChain(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global,
+                                            int32_t node, int32_t stop);
 void SkeletonPoseComputeLocalChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local,
                                    int32_t node, int32_t stop);
-void SkeletonPoseComputeLocalRotationChain(const Skeleton& skeleton, const SkeletonPose& global,
-                                           SkeletonPose& local, int32_t node, int32_t stop);
+void SkeletonPoseComputeLocalRotationChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local,
+                                           int32_t node, int32_t stop);
 
 // parent * local, and the local of a global below a parent.
 xform XformParentProduct(const xform& parent, const xform& local);
@@ -46,8 +46,7 @@ float4 QuatFromTo(const float4& a, const float4& b);
 // skeleton under the avatar transform; scratch receives the pose with its
 // root and goals in avatar space.
 void RetargetHumanPoseToSkeleton(const Human& human, const HumanPose& pose, const HumanPose* second,
-                                 const xform& avatarX, HumanPose& scratch, SkeletonPose& local,
-                                 SkeletonPose& global);
+                                 const xform& avatarX, HumanPose& scratch, SkeletonPose& local, SkeletonPose& global);
 void ApplyTranslationDoF(const Human& human, const HumanPose& pose, SkeletonPose& local, SkeletonPose& global);
 void ApplyTwists(const Human& human, SkeletonPose& local, SkeletonPose& global);
 // top and end are skeleton nodes.

@@ -37,7 +37,8 @@ struct HumanBody
         using namespace kinetra::human;
         std::vector<databuild::BoneDescription> bones;
         std::vector<int32_t> boneOf;
-        auto add = [&](const char* name, int32_t bone, int32_t parent, const kinetra::xform& x) {
+        auto add = [&](const char* name, int32_t bone, int32_t parent, const kinetra::xform& x)
+        {
             bones.push_back({name, parent, x, -1});
             boneOf.push_back(bone);
             return int32_t(bones.size() - 1);

@@ -4,9 +4,8 @@
 #include "tests/animation/kinetra/HumanBodyFixture.h"
 #include "tests/animation/kinetra/KinetraTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace kinetra;
 using databuild::MakeXform;
@@ -262,9 +261,9 @@ TEST(KinetraRetarget, TranslationOffsetsMoveTheirBonesInTheParentFrame)
         body.human->m_Scale = 2.0f;
         HumanPose pose, scratch;
         HumanPoseInit(pose);
-        pose.m_TDoFArray[0] = float4(0.05f, 0, 0, 0);      // spine from the hips
-        pose.m_TDoFArray[1] = float4(0, 0.1f, 0, 0);       // chest from the spine
-        pose.m_TDoFArray[3] = float4(0, 0, -0.02f, 0);     // left upper leg from the hips
+        pose.m_TDoFArray[0] = float4(0.05f, 0, 0, 0);  // spine from the hips
+        pose.m_TDoFArray[1] = float4(0, 0.1f, 0, 0);   // chest from the spine
+        pose.m_TDoFArray[3] = float4(0, 0, -0.02f, 0); // left upper leg from the hips
         RetargetHumanPoseToSkeleton(*body.human, pose, nullptr, xform(), scratch, *body.local, *body.global);
         const SkeletonPose& ref = *body.human->m_SkeletonPose;
         struct Case
