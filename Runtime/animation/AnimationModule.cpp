@@ -1,6 +1,6 @@
 #include "Runtime/animation/Animation.h"
-
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/Avatar.h"
 #include "Runtime/animation/GenericAnimationBinding.h"
 #include "Runtime/animation/director/Director.h"
 #include "Runtime/core/log/StartupShutdown.h"
@@ -12,6 +12,7 @@ namespace
 const ClassRegistrationRow kAnimationClipClassRows[] = {
     {kClassMotion, &Motion::RegisterClass, nullptr, nullptr, nullptr},
     {kClassAnimationClip, &AnimationClip::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassAvatar, &Avatar::RegisterClass, nullptr, nullptr, nullptr},
 };
 
 void CreateBindingCache(void*)
@@ -22,6 +23,16 @@ void CreateBindingCache(void*)
 void DestroyBindingCache(void*)
 {
     DestroyGenericAnimationBindingCache();
+}
+
+void CreateHumanTraitNames(void*)
+{
+    BuildHumanTraitNames();
+}
+
+void DestroyHumanTraitNames(void*)
+{
+    ClearHumanTraitNames();
 }
 } // namespace
 
@@ -36,6 +47,7 @@ void RegisterAnimation()
     RegisterRenamedField("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
     // Before any module registers its bindings.
     AddStartupShutdownEntry(&CreateBindingCache, &DestroyBindingCache, -1, nullptr);
+    AddStartupShutdownEntry(&CreateHumanTraitNames, &DestroyHumanTraitNames, -1, nullptr);
 
     // Older controllers: a state's path was its "m_ID", and the layers were
     // the human layers.
