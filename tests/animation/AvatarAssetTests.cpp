@@ -10,8 +10,8 @@
 #include "tests/support/ScopedLogCapture.h"
 #include "tools/databuild/AnimationBuilders.h"
 
-#include <gtest/gtest.h>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -96,14 +96,14 @@ struct NameEntry
 struct AvatarLayout
 {
     std::string name = "Dup";
+    kinetra::memory::ChainedAllocator arena{4096};
+    kinetra::AvatarConstant* constant = nullptr;
     uint32_t size = 0;
-    kinetra::AvatarConstant constant;
     serialize_detail::StoredMap<NameEntry> names;
     template <class TF> void Transfer(TF& t)
     {
         t.Transfer(name, "m_Name");
-        t.Transfer(size, "m_AvatarSize");
-        t.Transfer(constant, "m_Avatar");
+        kinetra::blob::TransferOwnedBlob(t, arena, constant, "m_Avatar", size, "m_AvatarSize");
         t.Transfer(names, "m_TOS");
     }
 };
@@ -338,7 +338,8 @@ TEST(HumanTraitNames, ListTheBodyThenTheLeftAndRightHands)
 // change).
 TEST(AvatarTransfer, DISABLED_WriteFuzzSeeds)
 {
-    auto save = [](const std::string& name, const dynamic_array<uint8_t>& bytes) {
+    auto save = [](const std::string& name, const dynamic_array<uint8_t>& bytes)
+    {
         const std::string path = std::string(VELTO_SOURCE_DIR) + "/fuzz/corpus/avatar_transfer/" + name;
         FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
