@@ -183,27 +183,28 @@ float4 QuatFromTo(const float4& a, const float4& b)
     return QuatNormalize(float4(c.x, c.y, c.z, 1 + d));
 }
 
+namespace
+{
+// Parents first, up to the stop node or a root. A parent that does not come
+// before its child is taken as no parent, so a damaged order cannot loop.
+template <class Compute>
+void WalkDownChain(const Skeleton& skeleton, int32_t node, int32_t stop, const Compute& compute)
+{
+    const int32_t p = Parent(skeleton, node);
+    if (node != stop && p >= 0 && p < node)
+        WalkDownChain(skeleton, p, stop, compute);
+    compute(node, p >= 0 && p < node ? p : -1);
+}
+} // namespace
+
 void SkeletonPoseComputeGlobalChain(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global,
                                     int32_t node, int32_t stop)
 {
     if (!HasNode(local, node) || !HasNode(global, node) || uint32_t(node) >= skeleton.m_Count)
         return;
-    // Walk up to the stop node, then down again. Parents come before children,
-    // so the path has at most node + 1 entries.
-    int32_t path[256];
-    int32_t n = 0;
-    for (int32_t i = node; i >= 0 && n < 256; i = Parent(skeleton, i))
-    {
-        path[n++] = i;
-        if (i == stop)
-            break;
-    }
-    while (n-- > 0)
-    {
-        const int32_t i = path[n];
-        const int32_t p = Parent(skeleton, i);
-        global.m_X[i] = p < 0 ? local.m_X[i] : XformParentProduct(global.m_X[p], local.m_X[i]);
-    }
+    WalkDownChain(skeleton, node, stop,
+                  [&](int32_t i, int32_t p)
+                  { global.m_X[i] = p < 0 ? local.m_X[i] : XformParentProduct(global.m_X[p], local.m_X[i]); });
 }
 
 void SkeletonPoseComputeGlobalRotationChain(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global,
@@ -211,20 +212,11 @@ void SkeletonPoseComputeGlobalRotationChain(const Skeleton& skeleton, const Skel
 {
     if (!HasNode(local, node) || !HasNode(global, node) || uint32_t(node) >= skeleton.m_Count)
         return;
-    int32_t path[256];
-    int32_t n = 0;
-    for (int32_t i = node; i >= 0 && n < 256; i = Parent(skeleton, i))
-    {
-        path[n++] = i;
-        if (i == stop)
-            break;
-    }
-    while (n-- > 0)
-    {
-        const int32_t i = path[n];
-        const int32_t p = Parent(skeleton, i);
-        global.m_X[i].q = p < 0 ? local.m_X[i].q : QuatNormalize(QuatMul(global.m_X[p].q, local.m_X[i].q));
-    }
+    WalkDownChain(skeleton, node, stop,
+                  [&](int32_t i, int32_t p) {
+                      global.m_X[i].q =
+                          p < 0 ? local.m_X[i].q : QuatNormalize(QuatMul(global.m_X[p].q, local.m_X[i].q));
+                  });
 }
 
 void SkeletonPoseComputeLocalChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local,
@@ -232,9 +224,9 @@ void SkeletonPoseComputeLocalChain(const Skeleton& skeleton, const SkeletonPose&
 {
     for (int32_t i = node; HasNode(local, i) && HasNode(global, i) && uint32_t(i) < skeleton.m_Count;)
     {
-        const int32_t p = Parent(skeleton, i);
+        const int32_t p = Parent(skeleton, i) < i ? Parent(skeleton, i) : -1;
         local.m_X[i] = p < 0 ? global.m_X[i] : XformLocalOf(global.m_X[p], global.m_X[i]);
-        if (i == stop)
+        if (i == stop || p < 0)
             break;
         i = p;
     }
@@ -245,9 +237,9 @@ void SkeletonPoseComputeLocalRotationChain(const Skeleton& skeleton, const Skele
 {
     for (int32_t i = node; HasNode(local, i) && HasNode(global, i) && uint32_t(i) < skeleton.m_Count;)
     {
-        const int32_t p = Parent(skeleton, i);
+        const int32_t p = Parent(skeleton, i) < i ? Parent(skeleton, i) : -1;
         local.m_X[i].q = p < 0 ? global.m_X[i].q : QuatNormalize(QuatMul(QuatConj(global.m_X[p].q), global.m_X[i].q));
-        if (i == stop)
+        if (i == stop || p < 0)
             break;
         i = p;
     }

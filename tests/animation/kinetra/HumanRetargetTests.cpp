@@ -5,6 +5,8 @@
 #include "tests/animation/kinetra/KinetraTestSupport.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace kinetra;
@@ -319,4 +321,23 @@ TEST(KinetraTwist, TheTopBoneKeepsItsAxisAndTheEndBoneItsOrientation)
     float4 offPlane = QuatMul(AxisAngle(1, 0.7f), AxisAngle(0, 0.9f));
     TransferTwist(s, oldQ, offPlane, fore);
     EXPECT_TRUE(Near4(QuatRotate(offPlane, float4(1, 0, 0, 0)), QuatRotate(oldQ, float4(1, 0, 0, 0)), 1e-4f));
+}
+
+TEST(KinetraSkeletonChains, ALongChainIsWalkedToItsTop)
+{
+    memory::KinetraAllocator allocator{kMemAnimation};
+    std::vector<databuild::BoneDescription> bones;
+    for (int i = 0; i < 600; ++i)
+        bones.push_back({"n" + std::to_string(i), i - 1, MakeXform(0.01f, 0, 0, 0, 0, 1, 0.01f)});
+    Skeleton* s = databuild::BuildSkeleton(bones, allocator);
+    SkeletonPose* local = databuild::BuildLocalPose(bones, *s, allocator);
+    SkeletonPose* whole = CreateSkeletonPose(s, allocator);
+    SkeletonPose* chain = CreateSkeletonPose(s, allocator);
+    SkeletonPoseComputeGlobal(*s, *local, *whole);
+    SkeletonPoseComputeGlobalChain(*s, *local, *chain, 599, 0);
+    EXPECT_TRUE(Near4(chain->m_X[599].t, whole->m_X[599].t, 1e-4f));
+    EXPECT_TRUE(NearRotation(chain->m_X[599].q, whole->m_X[599].q, 1e-4f));
+    for (SkeletonPose* p : {local, whole, chain})
+        DestroySkeletonPose(p, allocator);
+    DestroySkeleton(s, allocator);
 }
