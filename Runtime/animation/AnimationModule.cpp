@@ -1,7 +1,7 @@
 #include "Runtime/animation/Animation.h"
-
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/AnimatorController.h"
+#include "Runtime/animation/Avatar.h"
 #include "Runtime/animation/GenericAnimationBinding.h"
 #include "Runtime/animation/director/Director.h"
 #include "Runtime/core/log/StartupShutdown.h"
@@ -13,6 +13,7 @@ namespace
 const ClassRegistrationRow kAnimationClipClassRows[] = {
     {kClassMotion, &Motion::RegisterClass, nullptr, nullptr, nullptr},
     {kClassAnimationClip, &AnimationClip::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassAvatar, &Avatar::RegisterClass, nullptr, nullptr, nullptr},
 };
 
 const ClassRegistrationRow kControllerClassRows[] = {
@@ -30,6 +31,16 @@ void DestroyBindingCache(void*)
 {
     DestroyGenericAnimationBindingCache();
 }
+
+void CreateHumanTraitNames(void*)
+{
+    BuildHumanTraitNames();
+}
+
+void DestroyHumanTraitNames(void*)
+{
+    ClearHumanTraitNames();
+}
 } // namespace
 
 void RegisterAnimation()
@@ -44,6 +55,7 @@ void RegisterAnimation()
     RegisterRenamedField("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
     // Before any module registers its bindings.
     AddStartupShutdownEntry(&CreateBindingCache, &DestroyBindingCache, -1, nullptr);
+    AddStartupShutdownEntry(&CreateHumanTraitNames, &DestroyHumanTraitNames, -1, nullptr);
 
     // Older controllers: a state's path was its "m_ID", and the layers were
     // the human layers.

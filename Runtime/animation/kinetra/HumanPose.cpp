@@ -1,5 +1,7 @@
 #include "Runtime/animation/kinetra/HumanPose.h"
 
+#include "Runtime/animation/kinetra/HumanRetarget.h"
+
 #include <cmath>
 
 namespace kinetra
@@ -462,5 +464,45 @@ float4 GoalHintPosition(const Human& human, const SkeletonPose& global, int32_t 
     }
     default: return float4(0, 0, 0, 0);
     }
+}
+} // namespace kinetra
+
+namespace kinetra
+{
+void SetHumanBonesFromMuscles(const Human& human, const HumanPose& pose, SkeletonPose& local)
+{
+    const Skeleton* skeleton = human.m_Skeleton.Get();
+    if (skeleton == nullptr)
+        return;
+    auto value = [&](int32_t muscle) { return muscle >= 0 ? pose.m_DoFArray[muscle] : 0.0f; };
+    for (int32_t b = 1; b < human::kBoneCount; ++b)
+    {
+        const int32_t node = human.m_HumanBoneIndex[b];
+        if (node == -1)
+            continue;
+        const float4 m(value(human::BoneMuscle(b, 2)), value(human::BoneMuscle(b, 1)), value(human::BoneMuscle(b, 0)),
+                       0);
+        MuscleToRotation(*skeleton, local, m, node);
+    }
+    // Finger muscles per finger: 0 "1 Stretched", 1 "Spread", 2 "2 Stretched",
+    // 3 "3 Stretched".
+    auto hand = [&](const Hand* h, const HandPose& handPose) {
+        if (h == nullptr)
+            return;
+        for (int32_t f = 0; f < human::kFingerCount; ++f)
+            for (int32_t p = 0; p < human::kPhalanxCount; ++p)
+            {
+                const int32_t node = h->m_HandBoneIndex[human::HandBoneIndex(f, p)];
+                if (node < 0)
+                    continue;
+                const float* v = &handPose.m_DoFArray[human::HandMuscleIndex(f, 0)];
+                const float4 m = p == 0 ? float4(0, v[1], v[0], 0) : float4(0, 0, v[p + 1], 0);
+                MuscleToRotation(*skeleton, local, m, node);
+            }
+    };
+    if (human.m_HasLeftHand)
+        hand(human.m_LeftHand.Get(), pose.m_LeftHandPose);
+    if (human.m_HasRightHand)
+        hand(human.m_RightHand.Get(), pose.m_RightHandPose);
 }
 } // namespace kinetra

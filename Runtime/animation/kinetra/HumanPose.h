@@ -163,6 +163,9 @@ void HumanPoseMirror(HumanPose& pose);
 // Moves the muscles of absent neck, chest and shoulders onto their
 // neighbours.
 void FoldMissingBoneMuscles(const Human& human, HumanPose& pose);
+// The local rotation of every present body and finger bone from its muscles
+// (bones without a muscle on an axis take 0 there).
+void SetHumanBonesFromMuscles(const Human& human, const HumanPose& pose, SkeletonPose& local);
 // normalise(q * m_PostQ) of the node's joint frame (identity without one).
 float4 JointFrameRotation(const Human& human, int32_t node, const float4& q);
 float4 InverseJointFrameRotation(const Human& human, int32_t node, const float4& q);
