@@ -24,9 +24,13 @@ struct Mixer
         DSPImpl* unit;
         uint32_t firstInput;
         uint32_t inputCount;
+        uint32_t firstOutput;
+        uint32_t outputCount;
         float gain;
         bool bypass;
         const float* result;
+        uint64_t audible;         // the block it is walked in
+        int voiceFirst, voiceEnd; // into voices
     };
     struct Candidate
     {
@@ -36,12 +40,16 @@ struct Mixer
     };
     detail::Vector<Entry> plan;
     detail::Vector<uint32_t> planInputs;
+    detail::Vector<uint32_t> planOutputs;
+    detail::Vector<uint32_t> running; // units that run on silence too
     uint64_t stamp = 0;
+    uint64_t block = 0;
     detail::Vector<int> processed;  // slots mixed or advanced this block
     detail::Vector<Candidate> candidates;
-    detail::Vector<int> voiceStart; // per plan entry, into voices
-    detail::Vector<int> voices;     // real slots grouped by plan entry
-    detail::Vector<int> fill;
+    detail::Vector<uint32_t> walk;  // this block's audible entries, leaves first
+    detail::Vector<uint32_t> stack;
+    detail::Vector<uint64_t> byUnit; // plan entry << 32 | rank, of the real slots
+    detail::Vector<int> voices;      // real slots grouped by plan entry
     float* zeros = nullptr;
     float* scratch = nullptr;
     size_t floats = 0;
@@ -100,7 +108,8 @@ void Visit(Mixer& m, DSPImpl* unit, size_t floats)
         if (in->planIndex >= 0 && in->planStamp == m.stamp)
             m.planInputs.push_back(static_cast<uint32_t>(in->planIndex));
     unit->planIndex = static_cast<int>(m.plan.size());
-    m.plan.push_back({unit, first, static_cast<uint32_t>(m.planInputs.size()) - first, 1.0f, false, nullptr});
+    m.plan.push_back({unit, first, static_cast<uint32_t>(m.planInputs.size()) - first, 0, 0, 1.0f, false, nullptr, 0,
+                      0, 0});
 }
 
 // Stamps are unique across mixers, so units that outlive a close never look
@@ -115,6 +124,58 @@ void BuildPlan(SystemImpl* s, size_t floats)
     m.stamp = ++g_PlanStamp;
     if (s->outputUnit != nullptr)
         Visit(m, s->outputUnit, floats);
+    // Each entry's outputs, for marking what a sounding entry feeds.
+    m.running.clear();
+    for (Mixer::Entry& e : m.plan)
+        e.outputCount = 0;
+    for (uint32_t in : m.planInputs)
+        ++m.plan[in].outputCount;
+    uint32_t at = 0;
+    for (Mixer::Entry& e : m.plan)
+    {
+        e.firstOutput = at;
+        at += e.outputCount;
+        e.outputCount = 0;
+    }
+    m.planOutputs.assign(m.planInputs.size(), 0);
+    for (uint32_t k = 0; k < m.plan.size(); ++k)
+    {
+        const Mixer::Entry& e = m.plan[k];
+        for (uint32_t i = 0; i < e.inputCount; ++i)
+        {
+            Mixer::Entry& in = m.plan[m.planInputs[e.firstInput + i]];
+            m.planOutputs[in.firstOutput + in.outputCount++] = k;
+        }
+        // A unit's read may make sound from silence: it runs every block.
+        if (e.unit->kind == UnitKind::kUser && e.unit->description.read != nullptr)
+            m.running.push_back(k);
+    }
+}
+
+// Marks an entry and everything it feeds as audible this block.
+void MarkAudible(Mixer& m, uint32_t index)
+{
+    if (m.plan[index].audible == m.block)
+        return;
+    m.stack.clear();
+    m.stack.push_back(index);
+    while (!m.stack.empty())
+    {
+        const uint32_t k = m.stack.back();
+        m.stack.pop_back();
+        Mixer::Entry& e = m.plan[k];
+        if (e.audible == m.block)
+            continue;
+        e.audible = m.block;
+        e.voiceFirst = e.voiceEnd = 0;
+        m.walk.push_back(k);
+        for (uint32_t o = 0; o < e.outputCount; ++o)
+        {
+            const uint32_t out = m.planOutputs[e.firstOutput + o];
+            if (m.plan[out].audible != m.block)
+                m.stack.push_back(out);
+        }
+    }
 }
 
 float GroupGain(const GroupImpl* group)
@@ -672,11 +733,6 @@ void SystemImpl::MixBlock(float* out)
             BuildPlan(this, floats);
             graphDirty = false;
         }
-        for (Mixer::Entry& e : m.plan)
-        {
-            e.gain = e.unit->kind == UnitKind::kGroupHead ? e.unit->group->volume : 1.0f;
-            e.bypass = e.unit->bypass;
-        }
         m.processed.clear();
         m.candidates.clear();
         for (int a : activeSlots)
@@ -705,26 +761,48 @@ void SystemImpl::MixBlock(float* out)
         };
         if (realCount < m.candidates.size())
             std::nth_element(m.candidates.begin(), m.candidates.begin() + realCount, m.candidates.end(), before);
-        m.voiceStart.assign(m.plan.size() + 1, 0);
+        // Only what a real channel or a running unit reaches is walked: the
+        // rest of the graph is silence and costs nothing.
+        ++m.block;
+        m.walk.clear();
+        m.byUnit.clear();
         for (size_t i = 0; i < realCount; ++i)
         {
             ChannelSlot& slot = slots[m.candidates[i].index];
             slot.voice.real = true;
-            ++m.voiceStart[slot.voice.unit + 1];
+            m.byUnit.push_back(uint64_t(slot.voice.unit) << 32 | i);
         }
-        for (size_t i = 1; i < m.voiceStart.size(); ++i)
-            m.voiceStart[i] += m.voiceStart[i - 1];
-        m.voices.assign(realCount, -1);
-        m.fill.assign(m.voiceStart.begin(), m.voiceStart.end() - 1);
-        for (size_t i = 0; i < realCount; ++i)
+        for (uint32_t k : m.running)
+            MarkAudible(m, k);
+        // Real channels by unit, in the order they were chosen.
+        std::sort(m.byUnit.begin(), m.byUnit.end());
+        m.voices.clear();
+        for (size_t i = 0; i < m.byUnit.size(); ++i)
         {
-            const int index = m.candidates[i].index;
-            m.voices[m.fill[slots[index].voice.unit]++] = index;
+            const uint32_t k = static_cast<uint32_t>(m.byUnit[i] >> 32);
+            MarkAudible(m, k);
+            Mixer::Entry& e = m.plan[k];
+            if (e.voiceFirst == e.voiceEnd)
+                e.voiceFirst = e.voiceEnd = static_cast<int>(i);
+            ++e.voiceEnd;
+            m.voices.push_back(m.candidates[static_cast<uint32_t>(m.byUnit[i])].index);
+        }
+        std::sort(m.walk.begin(), m.walk.end());
+        for (uint32_t k : m.walk)
+        {
+            Mixer::Entry& e = m.plan[k];
+            e.gain = e.unit->kind == UnitKind::kGroupHead ? e.unit->group->volume : 1.0f;
+            e.bypass = e.unit->bypass;
         }
     }
 
-    // The plan, leaves first.
-    for (size_t k = 0; k < m.plan.size(); ++k)
+    // The audible part of the plan, leaves first; an entry not walked this
+    // block gives silence.
+    auto resultOf = [&m](uint32_t k) {
+        const Mixer::Entry& e = m.plan[k];
+        return e.audible == m.block ? e.result : m.zeros;
+    };
+    for (uint32_t k : m.walk)
     {
         Mixer::Entry& e = m.plan[k];
         DSPImpl* unit = e.unit;
@@ -732,7 +810,7 @@ void SystemImpl::MixBlock(float* out)
         if (e.inputCount == 0)
             in = m.zeros;
         else if (e.inputCount == 1)
-            in = m.plan[m.planInputs[e.firstInput]].result;
+            in = resultOf(m.planInputs[e.firstInput]);
         else
         {
             // Silent inputs (a group whose channels are all virtual or idle)
@@ -741,7 +819,7 @@ void SystemImpl::MixBlock(float* out)
             bool summed = false;
             for (uint32_t i = 0; i < e.inputCount; ++i)
             {
-                const float* other = m.plan[m.planInputs[e.firstInput + i]].result;
+                const float* other = resultOf(m.planInputs[e.firstInput + i]);
                 if (other == m.zeros)
                     continue;
                 if (first == nullptr)
@@ -773,7 +851,7 @@ void SystemImpl::MixBlock(float* out)
                 break;
             case UnitKind::kGroupMix:
             {
-                const int first = m.voiceStart[k], last = m.voiceStart[k + 1];
+                const int first = e.voiceFirst, last = e.voiceEnd;
                 if (first == last)
                 {
                     e.result = in;
@@ -825,7 +903,7 @@ void SystemImpl::MixBlock(float* out)
             MixPull(v, nullptr, C, interp);
     }
 
-    const float* result = m.plan.empty() ? m.zeros : m.plan.back().result;
+    const float* result = m.plan.empty() ? m.zeros : resultOf(static_cast<uint32_t>(m.plan.size() - 1));
     if (out != nullptr)
         std::memcpy(out, result, sizeof(float) * floats);
     if (output != nullptr)
