@@ -657,11 +657,20 @@ void PrepareBlock(SystemImpl* s, ChannelSlot& slot, uint64_t B, uint32_t L, int 
     v.gainRight = right * volume;
     v.gainOther = other * volume;
     GroupImpl* group = slot.group != nullptr ? slot.group : s->master;
-    DSPImpl* mix = group->mix;
-    if (mix->planStamp == s->mixer->stamp && mix->planIndex >= 0)
+    if (slot.routeGroup != group || slot.routeStamp != s->mixer->stamp || slot.routeVolumes != s->volumeSerial)
     {
-        v.unit = mix->planIndex;
-        v.audibility = std::max({v.gainLeft, v.gainRight, v.gainOther}) * GroupGain(group);
+        const DSPImpl* mix = group->mix;
+        const bool planned = mix->planStamp == s->mixer->stamp && mix->planIndex >= 0;
+        slot.routeGroup = group;
+        slot.routeStamp = s->mixer->stamp;
+        slot.routeVolumes = s->volumeSerial;
+        slot.routeUnit = planned ? mix->planIndex : -1;
+        slot.routeGain = planned ? GroupGain(group) : 0.0f;
+    }
+    if (slot.routeUnit >= 0)
+    {
+        v.unit = slot.routeUnit;
+        v.audibility = std::max({v.gainLeft, v.gainRight, v.gainOther}) * slot.routeGain;
     }
 }
 } // namespace

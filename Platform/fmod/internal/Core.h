@@ -230,6 +230,13 @@ struct ChannelSlot
     // Published by the mixer after each block.
     uint64_t publishedPosition = 0;
     bool publishedReal = false;
+    // The mixer's note of where its group leads: valid while the group, the
+    // plan and every group volume stay as they were.
+    GroupImpl* routeGroup = nullptr;
+    uint64_t routeStamp = 0;
+    uint64_t routeVolumes = 0;
+    int routeUnit = -1;
+    float routeGain = 0;
 
     Voice voice;
 };
@@ -297,6 +304,7 @@ struct SystemImpl : System
     std::recursive_mutex stateLock;
     std::mutex mixLock;
     bool graphDirty = true;
+    uint64_t volumeSerial = 0; // +1 on every group volume change
     struct Mixer* mixer = nullptr;
     Output* output = nullptr;
     std::atomic<std::thread::id> mixingThread{};
