@@ -453,3 +453,156 @@ TEST_F(MixerTest, AnApproachingSourceIsRaisedInPitch)
     EXPECT_NEAR(256 * 340.0 / 306.0, frames, 1.0);
 }
 } // namespace
+
+// A unit that adds a constant to whatever reaches it: sound from silence.
+struct Offset
+{
+    static FMOD_RESULT Read(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int, int channels)
+    {
+        for (unsigned int i = 0; i < length * channels; ++i)
+            out[i] = in[i] + 0.25f;
+        return FMOD_OK;
+    }
+    static FMOD::DSP* Create(FMOD::System* system)
+    {
+        FMOD_DSP_DESCRIPTION d{};
+        d.read = &Read;
+        FMOD::DSP* dsp = nullptr;
+        EXPECT_EQ(FMOD_OK, system->createDSP(&d, &dsp));
+        return dsp;
+    }
+};
+
+// Units run every block wherever they sit, with or without channels below
+// them, and what they make passes through the volumes above them.
+TEST_F(MixerTest, AUnitMakesSoundFromSilenceWhereverItSits)
+{
+    enum Place
+    {
+        kMaster,
+        kEmptyGroup,
+        kEmptyGroupUnderQuietGroup,
+        kBesideAPlayingGroup,
+    };
+    const struct
+    {
+        Place place;
+        float expected;
+    } cases[] = {
+        {kMaster, 0.25f},
+        {kEmptyGroup, 0.25f * 0.5f},
+        {kEmptyGroupUnderQuietGroup, 0.25f * 0.5f * 0.5f},
+        {kBesideAPlayingGroup, 0.25f * 0.5f + 0.125f},
+    };
+    for (const auto& c : cases)
+    {
+        TestSystem system;
+        FMOD::ChannelGroup* master = nullptr;
+        FMOD_ASSERT_OK(system->getMasterChannelGroup(&master));
+        FMOD::ChannelGroup *group = nullptr, *outer = nullptr, *playing = nullptr;
+        FMOD_ASSERT_OK(system->createChannelGroup("unit", &group));
+        FMOD_ASSERT_OK(group->setVolume(0.5f));
+        if (c.place == kEmptyGroupUnderQuietGroup)
+        {
+            FMOD_ASSERT_OK(system->createChannelGroup("outer", &outer));
+            FMOD_ASSERT_OK(outer->setVolume(0.5f));
+            FMOD_ASSERT_OK(outer->addGroup(group));
+        }
+        if (c.place == kBesideAPlayingGroup)
+        {
+            FMOD_ASSERT_OK(system->createChannelGroup("playing", &playing));
+            FMOD::Sound* sound = PutAndOpen(system, "dc.wav", Constant(4096, 1, 0.125f), 1, 48000);
+            FMOD::Channel* channel = system.Play(sound, true);
+            FMOD_ASSERT_OK(channel->setChannelGroup(playing));
+            FMOD_ASSERT_OK(channel->setPaused(false));
+        }
+        FMOD::DSP* dsp = Offset::Create(system.get());
+        FMOD_ASSERT_OK((c.place == kMaster ? master : group)->addDSP(dsp));
+        for (int block = 0; block < 3; ++block)
+        {
+            const std::vector<float> out = system.Mix(1);
+            ASSERT_FLOAT_EQ(c.expected, out.front()) << "place " << c.place << " block " << block;
+            ASSERT_FLOAT_EQ(c.expected, out.back()) << "place " << c.place << " block " << block;
+        }
+        FMOD_ASSERT_OK(dsp->release());
+    }
+}
+
+// A group that falls silent adds nothing of what it mixed before, and is
+// heard again from the block it sounds in, from the sample it starts at.
+TEST_F(MixerTest, AGroupThatFallsSilentAndSoundsAgainGivesOnlyThisBlocksMix)
+{
+    TestSystem system;
+    FMOD::Sound* a = PutAndOpen(system, "a.wav", Constant(48000, 1, 0.25f), 1, 48000);
+    FMOD::Sound* b = PutAndOpen(system, "b.wav", Constant(48000, 1, 0.125f), 1, 48000);
+    FMOD::ChannelGroup *groupA = nullptr, *groupB = nullptr;
+    FMOD_ASSERT_OK(system->createChannelGroup("a", &groupA));
+    FMOD_ASSERT_OK(system->createChannelGroup("b", &groupB));
+    FMOD::Channel* channelA = system.Play(a, true);
+    FMOD::Channel* channelB = system.Play(b, true);
+    FMOD_ASSERT_OK(channelA->setChannelGroup(groupA));
+    FMOD_ASSERT_OK(channelB->setChannelGroup(groupB));
+    FMOD_ASSERT_OK(channelA->setPaused(false));
+    FMOD_ASSERT_OK(channelB->setPaused(false));
+    EXPECT_FLOAT_EQ(0.375f, system.Mix(1).back());
+    FMOD_ASSERT_OK(channelA->setPaused(true));
+    EXPECT_FLOAT_EQ(0.125f, system.Mix(1).back()) << "group a is silent";
+    FMOD_ASSERT_OK(channelB->setPaused(true));
+    EXPECT_FLOAT_EQ(0.0f, system.Mix(1).back()) << "both are silent";
+    FMOD_ASSERT_OK(channelA->setPaused(false));
+    EXPECT_FLOAT_EQ(0.25f, system.Mix(1).back()) << "group a again, b still silent";
+
+    // Starting 100 samples into the next block.
+    FMOD_ASSERT_OK(channelA->setPaused(true));
+    const uint64_t start = system.Clock() + 100;
+    FMOD_ASSERT_OK(channelB->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, static_cast<unsigned int>(start >> 32),
+                                      static_cast<unsigned int>(start)));
+    FMOD_ASSERT_OK(channelB->setPaused(false));
+    const std::vector<float> out = system.Mix(1);
+    for (size_t frame = 0; frame < 256; ++frame)
+        ASSERT_FLOAT_EQ(frame < 100 ? 0.0f : 0.125f, out[2 * frame]) << frame;
+}
+
+// Which channels are real follows the volumes of the groups they play in,
+// as the volumes change.
+TEST_F(MixerTest, TheRealChannelFollowsChangesOfItsGroupsVolumes)
+{
+    SystemOptions options;
+    options.softwareChannels = 1;
+    TestSystem system(options);
+    FMOD::Sound* a = PutAndOpen(system, "a.wav", Constant(48000, 1, 0.5f), 1, 48000);
+    FMOD::Sound* b = PutAndOpen(system, "b.wav", Constant(48000, 1, 0.25f), 1, 48000);
+    FMOD::ChannelGroup *outer = nullptr, *groupA = nullptr, *groupB = nullptr;
+    FMOD_ASSERT_OK(system->createChannelGroup("outer", &outer));
+    FMOD_ASSERT_OK(system->createChannelGroup("a", &groupA));
+    FMOD_ASSERT_OK(system->createChannelGroup("b", &groupB));
+    FMOD_ASSERT_OK(outer->addGroup(groupA));
+    FMOD::Channel* channelA = system.Play(a, true);
+    FMOD::Channel* channelB = system.Play(b, true);
+    FMOD_ASSERT_OK(channelA->setChannelGroup(groupA));
+    FMOD_ASSERT_OK(channelB->setChannelGroup(groupB));
+    FMOD_ASSERT_OK(channelA->setVolume(0.8f));
+    FMOD_ASSERT_OK(channelB->setVolume(0.6f));
+    FMOD_ASSERT_OK(channelA->setPaused(false));
+    FMOD_ASSERT_OK(channelB->setPaused(false));
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+        float heard;
+    } steps[] = {
+        {"none: a is louder", [] {}, 0.5f * 0.8f},
+        {"a's own group quieter", [&] { FMOD_ASSERT_OK(groupA->setVolume(0.5f)); }, 0.25f * 0.6f},
+        {"a's own group back", [&] { FMOD_ASSERT_OK(groupA->setVolume(1.0f)); }, 0.5f * 0.8f},
+        {"a's outer group quieter", [&] { FMOD_ASSERT_OK(outer->setVolume(0.5f)); }, 0.25f * 0.6f},
+        {"a moved out of the outer group", [&] { FMOD_ASSERT_OK(groupB->addGroup(groupA)); }, 0.5f * 0.8f},
+        {"a moved into the outer group", [&] { FMOD_ASSERT_OK(channelA->setChannelGroup(outer)); }, 0.25f * 0.6f},
+        {"the outer group back", [&] { FMOD_ASSERT_OK(outer->setVolume(1.0f)); }, 0.5f * 0.8f},
+    };
+    for (const auto& step : steps)
+    {
+        step.apply();
+        system.Mix(1); // the block that chooses
+        EXPECT_FLOAT_EQ(step.heard, system.Mix(1).back()) << step.change;
+    }
+}
