@@ -31,6 +31,11 @@ struct Mixer
         const float* result;
         uint64_t audible;         // the block it is walked in
         int voiceFirst, voiceEnd; // into voices
+        // A sum whose inputs feed only it, in plan order: each input adds
+        // itself into the unit's sum as it completes, in input order, and a
+        // group's channels may be mixed straight into it.
+        bool eager;
+        uint64_t filled; // the block its sum was started in
     };
     struct Candidate
     {
@@ -109,7 +114,7 @@ void Visit(Mixer& m, DSPImpl* unit, size_t floats)
             m.planInputs.push_back(static_cast<uint32_t>(in->planIndex));
     unit->planIndex = static_cast<int>(m.plan.size());
     m.plan.push_back({unit, first, static_cast<uint32_t>(m.planInputs.size()) - first, 0, 0, 1.0f, false, nullptr, 0,
-                      0, 0});
+                      0, 0, false, 0});
 }
 
 // Stamps are unique across mixers, so units that outlive a close never look
@@ -150,6 +155,66 @@ void BuildPlan(SystemImpl* s, size_t floats)
         if (e.unit->kind == UnitKind::kUser && e.unit->description.read != nullptr)
             m.running.push_back(k);
     }
+    for (uint32_t k = 0; k < m.plan.size(); ++k)
+    {
+        Mixer::Entry& e = m.plan[k];
+        e.eager = e.inputCount > 1;
+        for (uint32_t i = 0; i < e.inputCount && e.eager; ++i)
+        {
+            const uint32_t in = m.planInputs[e.firstInput + i];
+            e.eager = m.plan[in].outputCount == 1 && (i == 0 || in > m.planInputs[e.firstInput + i - 1]);
+        }
+    }
+}
+
+// Whether the entry hands its single input on unchanged this block.
+bool PassesThrough(const Mixer::Entry& e)
+{
+    switch (e.unit->kind)
+    {
+        case UnitKind::kGroupHead:
+            return e.gain == 1.0f;
+        case UnitKind::kGroupMix:
+            return e.voiceFirst == e.voiceEnd;
+        case UnitKind::kUser:
+            return e.bypass || e.unit->description.read == nullptr;
+        default:
+            return true;
+    }
+}
+
+// The eager sum a group's mix can be added straight into: reached through
+// units that pass it on unchanged, and still empty unless the group brings
+// a single channel (whose frames then add into the sum exactly as its own
+// buffer would have). -1 when there is none.
+int ForwardTarget(const Mixer& m, uint32_t k, bool single)
+{
+    for (;;)
+    {
+        const Mixer::Entry& x = m.plan[k];
+        if (x.outputCount != 1)
+            return -1;
+        const uint32_t next = m.planOutputs[x.firstOutput];
+        const Mixer::Entry& y = m.plan[next];
+        if (y.inputCount > 1)
+            return y.eager && (single || y.filled != m.block) ? static_cast<int>(next) : -1;
+        if (!PassesThrough(y))
+            return -1;
+        k = next;
+    }
+}
+
+void AddInto(float* __restrict sum, const float* __restrict add, size_t count);
+
+void AddToSum(Mixer& m, Mixer::Entry& e, const float* add, size_t floats)
+{
+    if (e.filled != m.block)
+    {
+        std::memcpy(e.unit->sum, add, sizeof(float) * floats);
+        e.filled = m.block;
+    }
+    else
+        AddInto(e.unit->sum, add, floats);
 }
 
 // Marks an entry and everything it feeds as audible this block.
@@ -818,6 +883,8 @@ void SystemImpl::MixBlock(float* out)
         const float* in;
         if (e.inputCount == 0)
             in = m.zeros;
+        else if (e.eager)
+            in = e.filled == m.block ? unit->sum : m.zeros;
         else if (e.inputCount == 1)
             in = resultOf(m.planInputs[e.firstInput]);
         else
@@ -866,18 +933,31 @@ void SystemImpl::MixBlock(float* out)
                     e.result = in;
                     break;
                 }
-                std::memcpy(unit->buffer, in, sizeof(float) * floats);
+                const int target = in == m.zeros ? ForwardTarget(m, k, last - first == 1) : -1;
+                float* mix = unit->buffer;
+                if (target >= 0)
+                {
+                    Mixer::Entry& sum = m.plan[target];
+                    mix = sum.unit->sum;
+                    if (sum.filled != m.block)
+                    {
+                        std::memset(mix, 0, sizeof(float) * floats);
+                        sum.filled = m.block;
+                    }
+                }
+                else
+                    std::memcpy(mix, in, sizeof(float) * floats);
                 for (int i = first; i < last; ++i)
                 {
                     Voice& v = slots[m.voices[i]].voice;
                     if (v.source != nullptr)
-                        MixSourceUnit(this, v, unit->buffer, C, L);
+                        MixSourceUnit(this, v, mix, C, L);
                     else if (v.sound->kind == SoundKind::kSample || v.sound->kind == SoundKind::kBank)
-                        MixSample(v, unit->buffer, C, interp);
+                        MixSample(v, mix, C, interp);
                     else
-                        MixPull(v, unit->buffer, C, interp);
+                        MixPull(v, mix, C, interp);
                 }
-                e.result = unit->buffer;
+                e.result = mix;
                 break;
             }
             case UnitKind::kUser:
@@ -897,6 +977,13 @@ void SystemImpl::MixBlock(float* out)
                 break;
             default:
                 e.result = in;
+        }
+        if (e.outputCount == 1)
+        {
+            Mixer::Entry& out = m.plan[m.planOutputs[e.firstOutput]];
+            // A mix forwarded into this sum is in it already.
+            if (out.eager && e.result != m.zeros && e.result != out.unit->sum)
+                AddToSum(m, out, e.result, floats);
         }
     }
 

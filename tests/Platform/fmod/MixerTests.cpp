@@ -3,6 +3,7 @@
 #include "tests/Platform/fmod/FMODTestSupport.h"
 
 #include <algorithm>
+#include <memory>
 
 using namespace fmodtest;
 
@@ -604,5 +605,98 @@ TEST_F(MixerTest, TheRealChannelFollowsChangesOfItsGroupsVolumes)
         step.apply();
         system.Mix(1); // the block that chooses
         EXPECT_FLOAT_EQ(step.heard, system.Mix(1).back()) << step.change;
+    }
+}
+
+// Groups side by side under one parent, each mixed its own way (one channel,
+// two, a volume, a unit, a sub-group): the parent hears each exactly once,
+// whatever the order, and as they fall silent and sound again.
+TEST_F(MixerTest, SiblingGroupsAddUpOnceEachWhateverTheirMakeUp)
+{
+    enum Kind
+    {
+        kOne,       // one channel of 0.25
+        kTwo,       // channels of 0.125 and 0.0625
+        kQuiet,     // one channel of 0.5 at group volume 0.5
+        kUnit,      // one channel of 0.03125 through a unit doubling it
+        kWithChild, // a channel of 0.0078125 and a sub-group with one of 0.015625
+    };
+    const float level[] = {0.25f, 0.125f + 0.0625f, 0.25f, 0.0625f, 0.0078125f + 0.015625f};
+    const std::vector<std::vector<Kind>> cases = {
+        {kOne, kTwo}, {kTwo, kOne}, {kOne, kQuiet, kUnit}, {kWithChild, kOne}, {kUnit, kTwo, kWithChild, kQuiet, kOne},
+    };
+    for (const std::vector<Kind>& kinds : cases)
+    {
+        TestSystem system;
+        std::map<float, FMOD::Sound*> sounds;
+        auto sound = [&](float value) {
+            FMOD::Sound*& s = sounds[value];
+            if (s == nullptr)
+                s = PutAndOpen(system, "dc" + std::to_string(sounds.size()) + ".wav", Constant(48000, 1, value), 1,
+                               48000);
+            return s;
+        };
+        std::vector<std::unique_ptr<RecordingUnit>> units;
+        std::vector<std::vector<FMOD::Channel*>> channels;
+        auto play = [&](FMOD::ChannelGroup* group, float value) {
+            FMOD::Channel* channel = system.Play(sound(value), true);
+            EXPECT_EQ(FMOD_OK, channel->setChannelGroup(group));
+            EXPECT_EQ(FMOD_OK, channel->setPaused(false));
+            channels.back().push_back(channel);
+        };
+        std::string name;
+        for (Kind kind : kinds)
+        {
+            name += std::to_string(kind);
+            FMOD::ChannelGroup* group = nullptr;
+            FMOD_ASSERT_OK(system->createChannelGroup("g", &group));
+            channels.emplace_back();
+            switch (kind)
+            {
+                case kOne:
+                    play(group, 0.25f);
+                    break;
+                case kTwo:
+                    play(group, 0.125f);
+                    play(group, 0.0625f);
+                    break;
+                case kQuiet:
+                    FMOD_ASSERT_OK(group->setVolume(0.5f));
+                    play(group, 0.5f);
+                    break;
+                case kUnit:
+                    units.push_back(std::make_unique<RecordingUnit>());
+                    FMOD_ASSERT_OK(group->addDSP(units.back()->Create(system.get(), 2.0f)));
+                    play(group, 0.03125f);
+                    break;
+                case kWithChild:
+                {
+                    FMOD::ChannelGroup* child = nullptr;
+                    FMOD_ASSERT_OK(system->createChannelGroup("child", &child));
+                    FMOD_ASSERT_OK(group->addGroup(child));
+                    play(group, 0.0078125f);
+                    play(child, 0.015625f);
+                    break;
+                }
+            }
+        }
+        // Every group, then each one silent in turn.
+        for (int silent = -1; silent < static_cast<int>(kinds.size()); ++silent)
+        {
+            float expected = 0;
+            for (size_t g = 0; g < kinds.size(); ++g)
+            {
+                for (FMOD::Channel* channel : channels[g])
+                    FMOD_ASSERT_OK(channel->setPaused(static_cast<int>(g) == silent));
+                if (static_cast<int>(g) != silent)
+                    expected += level[kinds[g]];
+            }
+            for (int block = 0; block < 2; ++block)
+            {
+                const std::vector<float> out = system.Mix(1);
+                ASSERT_FLOAT_EQ(expected, out.front()) << "groups " << name << " silent " << silent;
+                ASSERT_FLOAT_EQ(expected, out.back()) << "groups " << name << " silent " << silent;
+            }
+        }
     }
 }
