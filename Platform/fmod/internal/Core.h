@@ -297,6 +297,10 @@ struct SystemImpl : System
 
     ChannelSlot* slots = nullptr;
     Channel* handles = nullptr; // kHandleGenerations x maxChannels one-byte objects
+    // The handles' address range, readable without the lock (0, 0 when closed);
+    // a channel call finds its system by it, then checks the handle under the lock.
+    std::atomic<uintptr_t> handleBegin{0}, handleEnd{0};
+    void PublishHandles(); // stateLock held
     detail::Vector<int> freeSlots;
     detail::Vector<int> activeSlots;
     uint8_t generationSeed = 0;
@@ -347,7 +351,31 @@ struct SystemImpl : System
     int DriverCount();
     FMOD_RESULT OpenOutput();
     void CloseOutput();
+    // A channel's placement: read under stateLock, evaluated with no lock
+    // (the rolloff callback runs there), written under stateLock.
+    struct Spatial
+    {
+        int index = -1;
+        uint8_t generation = 0;
+        Channel* handle = nullptr;
+        FMOD_VECTOR position{}, velocity{}, coneOrientation{};
+        float minDistance = 0, maxDistance = 0;
+        float coneInside = 0, coneOutside = 0, coneOutsideVolume = 0;
+        float spread = 0, dopplerLevel = 0;
+        float gain = 1.0f, pan = 0, doppler = 1.0f; // the result
+    };
+    struct Listener3D
+    {
+        FMOD_3D_ROLLOFFCALLBACK rolloff;
+        FMOD_VECTOR position, velocity, forward, up;
+        float dopplerScale, distanceFactor, rolloffScale;
+    };
+    bool Read3D(int index, Spatial& s) const;
+    Listener3D ReadListener() const;
+    static void Evaluate3D(Spatial& s, const Listener3D& l);
+    void Write3D(const Spatial& s);
     void Compute3D(int index); // stateLock free; may call the rolloff callback
+    void Compute3D(const detail::Vector<int>& indices);
     void ReleaseUnitNow(DSPImpl* unit);
 };
 

@@ -700,3 +700,69 @@ TEST_F(MixerTest, SiblingGroupsAddUpOnceEachWhateverTheirMakeUp)
         }
     }
 }
+
+FMOD::Channel* g_Victim = nullptr;
+bool g_Updated = false;
+
+// One update places every 3D channel with its own callback answer, among
+// 2D channels it leaves alone, and one the callback stops on the way.
+TEST_F(MixerTest, AnUpdatePlacesEachThreeDChannelWithItsOwnGain)
+{
+    struct PerChannel
+    {
+        static float Gain(FMOD_CHANNEL* channel, float)
+        {
+            FMOD::Channel*& Victim = g_Victim;
+            const bool updated = g_Updated;
+            void* data = nullptr;
+            if (channel->getUserData(&data) != FMOD_OK || data == nullptr)
+                return 1.0f;
+            const intptr_t tag = reinterpret_cast<intptr_t>(data);
+            if (tag < 0 && Victim != nullptr)
+            {
+                Victim->stop();
+                Victim = nullptr;
+            }
+            return updated ? 1.0f / float(tag < 0 ? -tag : tag) : 1.0f;
+        }
+    };
+    TestSystem system;
+    FMOD_ASSERT_OK(system->set3DRolloffCallback(PerChannel::Gain));
+    const FMOD_VECTOR listener{0, 0, 0}, forward{0, 0, 1}, up{0, 1, 0}, ahead{0, 0, 2};
+    FMOD_ASSERT_OK(system->set3DListenerAttributes(0, &listener, nullptr, &forward, &up));
+    const struct
+    {
+        bool placed;
+        intptr_t tag; // gain 1 / |tag| after the update; negative: stops the victim
+        float level;
+    } channels[] = {
+        {true, 2, 0.5f}, {false, 0, 0.25f}, {true, 4, 0.125f}, {true, -1, 0.0625f}, {true, 8, 1.0f / 32},
+        {false, 0, 1.0f / 128},
+    };
+    constexpr size_t kVictim = 4;
+    float expected = 0;
+    for (size_t i = 0; i < std::size(channels); ++i)
+    {
+        const auto& c = channels[i];
+        FMOD::Sound* sound = PutAndOpen(system, "dc" + std::to_string(i) + ".wav", Constant(48000, 1, c.level), 1,
+                                        48000, (c.placed ? FMOD_3D : FMOD_2D) | FMOD_LOOP_OFF);
+        FMOD::Channel* channel = system.Play(sound, true);
+        FMOD_ASSERT_OK(channel->setUserData(reinterpret_cast<void*>(c.tag)));
+        if (c.placed)
+        {
+            FMOD_ASSERT_OK(channel->set3DAttributes(&ahead, nullptr));
+        }
+        FMOD_ASSERT_OK(channel->setPaused(false));
+        if (i == kVictim)
+            g_Victim = channel;
+        else
+            expected += c.placed ? c.level / float(c.tag < 0 ? -c.tag : c.tag) : c.level;
+    }
+    g_Updated = true;
+    FMOD_ASSERT_OK(system->update());
+    g_Updated = false;
+    EXPECT_EQ(nullptr, g_Victim) << "the callback ran for the stopping channel";
+    const std::vector<float> out = system.Mix(1);
+    EXPECT_FLOAT_EQ(expected, out.front());
+    EXPECT_FLOAT_EQ(expected, out.back());
+}
