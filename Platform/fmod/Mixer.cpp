@@ -699,10 +699,22 @@ void PrepareBlock(SystemImpl* s, ChannelSlot& slot, uint64_t B, uint32_t L, int 
 
     const bool positioned = (slot.mode & FMOD_3D) != 0;
     const float level = positioned ? std::clamp(slot.panLevel, 0.0f, 1.0f) : 0.0f;
-    double frequency = slot.frequency * (1.0f + level * (slot.doppler - 1.0f));
-    if (slot.dspSource != nullptr)
-        frequency = rate;
-    v.step = static_cast<int64_t>(std::llround(frequency / rate * 4294967296.0));
+    const bool fromUnit = slot.dspSource != nullptr;
+    if (!slot.stepKnown || slot.stepFrequency != slot.frequency || slot.stepLevel != level ||
+        slot.stepDoppler != slot.doppler || slot.stepRate != rate || slot.stepFromUnit != fromUnit)
+    {
+        double frequency = slot.frequency * (1.0f + level * (slot.doppler - 1.0f));
+        if (fromUnit)
+            frequency = rate;
+        slot.step = static_cast<int64_t>(std::llround(frequency / rate * 4294967296.0));
+        slot.stepKnown = true;
+        slot.stepFromUnit = fromUnit;
+        slot.stepFrequency = slot.frequency;
+        slot.stepLevel = level;
+        slot.stepDoppler = slot.doppler;
+        slot.stepRate = rate;
+    }
+    v.step = slot.step;
     if (slot.sound != nullptr && slot.sound->kind != SoundKind::kSample && v.step < 0)
         v.step = 0;
 
@@ -870,6 +882,19 @@ void SystemImpl::MixBlock(float* out)
         }
     }
 
+    // Virtual channels keep their place in time (first, while their slots
+    // are still in the cache: the walk reads none of them).
+    for (int index : m.processed)
+    {
+        Voice& v = slots[index].voice;
+        if (v.real || v.source != nullptr)
+            continue;
+        if (v.sound->kind == SoundKind::kSample || v.sound->kind == SoundKind::kBank)
+            MixSample(v, nullptr, C, interp);
+        else
+            MixPull(v, nullptr, C, interp);
+    }
+
     // The audible part of the plan, leaves first; an entry not walked this
     // block gives silence.
     auto resultOf = [&m](uint32_t k) {
@@ -985,18 +1010,6 @@ void SystemImpl::MixBlock(float* out)
             if (out.eager && e.result != m.zeros && e.result != out.unit->sum)
                 AddToSum(m, out, e.result, floats);
         }
-    }
-
-    // Virtual channels keep their place in time.
-    for (int index : m.processed)
-    {
-        Voice& v = slots[index].voice;
-        if (v.real || v.source != nullptr)
-            continue;
-        if (v.sound->kind == SoundKind::kSample || v.sound->kind == SoundKind::kBank)
-            MixSample(v, nullptr, C, interp);
-        else
-            MixPull(v, nullptr, C, interp);
     }
 
     const float* result = m.plan.empty() ? m.zeros : resultOf(static_cast<uint32_t>(m.plan.size() - 1));

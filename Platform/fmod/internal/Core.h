@@ -237,6 +237,12 @@ struct ChannelSlot
     uint64_t routeVolumes = 0;
     int routeUnit = -1;
     float routeGain = 0;
+    // The step last worked out, and what it was worked out from.
+    bool stepKnown = false;
+    bool stepFromUnit = false;
+    float stepFrequency = 0, stepLevel = 0, stepDoppler = 0;
+    int stepRate = 0;
+    int64_t step = 0;
 
     Voice voice;
 };

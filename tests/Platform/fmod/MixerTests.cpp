@@ -766,3 +766,29 @@ TEST_F(MixerTest, AnUpdatePlacesEachThreeDChannelWithItsOwnGain)
     EXPECT_FLOAT_EQ(expected, out.front());
     EXPECT_FLOAT_EQ(expected, out.back());
 }
+
+// A channel's rate follows each change of its frequency from the next block.
+TEST_F(MixerTest, FrequencyChangesTakeEffectFromTheNextBlock)
+{
+    TestSystem system;
+    FMOD::Sound* sound = PutAndOpen(system, "dc.wav", Constant(48000, 1, 0.5f), 1, 48000);
+    FMOD::Channel* channel = system.Play(sound);
+    const struct
+    {
+        float frequency;
+        int advance; // frames per 256-frame block
+    } steps[] = {{48000, 256}, {24000, 128}, {24000, 128}, {96000, 512}, {-48000, -256}, {48000, 256}, {12000, 64}};
+    unsigned int before = 0;
+    FMOD_ASSERT_OK(channel->setPosition(10000, FMOD_TIMEUNIT_PCM));
+    system.Mix(1);
+    FMOD_ASSERT_OK(channel->getPosition(&before, FMOD_TIMEUNIT_PCM));
+    for (const auto& step : steps)
+    {
+        FMOD_ASSERT_OK(channel->setFrequency(step.frequency));
+        system.Mix(1);
+        unsigned int after = 0;
+        FMOD_ASSERT_OK(channel->getPosition(&after, FMOD_TIMEUNIT_PCM));
+        EXPECT_EQ(step.advance, static_cast<int>(after) - static_cast<int>(before)) << step.frequency;
+        before = after;
+    }
+}
