@@ -332,37 +332,43 @@ void Kernel(const float* src, int sc, int64_t& position, uint32_t& fraction, int
         return;
     }
     const float scale = interp ? 1.0f / 4294967296.0f : 0.0f;
+    // Whole frames from p in the high word, the fraction in the low one: one
+    // add a frame (steps here are never negative).
+    const uint64_t ustep = static_cast<uint64_t>(step);
+    uint64_t at = f;
     if (C == 2 && sc == 1)
     {
         for (uint32_t i = 0; i < n; ++i)
         {
-            const float a = src[p];
-            const float v = a + (src[p + 1] - a) * (f * scale);
+            const float* s = src + p + int64_t(at >> 32);
+            const float a = s[0];
+            const float v = a + (s[1] - a) * (uint32_t(at) * scale);
             out[2 * i] += v * g.left;
             out[2 * i + 1] += v * g.right;
-            Step(p, f, step);
+            at += ustep;
         }
     }
     else if (C == 2 && sc == 2)
     {
         for (uint32_t i = 0; i < n; ++i)
         {
-            const float t = f * scale;
-            const float* s = src + 2 * p;
+            const float t = uint32_t(at) * scale;
+            const float* s = src + 2 * (p + int64_t(at >> 32));
             out[2 * i] += (s[0] + (s[2] - s[0]) * t) * g.left;
             out[2 * i + 1] += (s[1] + (s[3] - s[1]) * t) * g.right;
-            Step(p, f, step);
+            at += ustep;
         }
     }
     else
     {
         for (uint32_t i = 0; i < n; ++i)
         {
-            const float t = f * scale;
+            const float t = uint32_t(at) * scale;
+            const int64_t q = p + int64_t(at >> 32);
             for (int c = 0; c < sc; ++c)
             {
-                const float a = src[p * sc + c];
-                const float v = a + (src[(p + 1) * sc + c] - a) * t;
+                const float a = src[q * sc + c];
+                const float v = a + (src[(q + 1) * sc + c] - a) * t;
                 if (C == 1)
                     out[i] += v * g.other / sc;
                 else if (sc == 1)
@@ -373,11 +379,11 @@ void Kernel(const float* src, int sc, int64_t& position, uint32_t& fraction, int
                 else
                     out[i * C + (c % C)] += v * (c == 0 ? g.left : c == 1 ? g.right : g.other);
             }
-            Step(p, f, step);
+            at += ustep;
         }
     }
-    position = p;
-    fraction = f;
+    position = p + int64_t(at >> 32);
+    fraction = uint32_t(at);
 }
 
 // One output frame from explicit frame pointers (boundaries).

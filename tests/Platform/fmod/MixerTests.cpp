@@ -792,3 +792,46 @@ TEST_F(MixerTest, FrequencyChangesTakeEffectFromTheNextBlock)
         before = after;
     }
 }
+
+// Resampled sounds of one, two and three channels, block after block, give
+// the linear interpolation between the two source frames around each output
+// frame's place on a 32.32 fixed-point clock.
+TEST_F(MixerTest, ResampledFramesInterpolateBetweenTheirNeighboursAcrossBlocks)
+{
+    const struct
+    {
+        int channels;
+        int rate;
+    } cases[] = {{1, 44100}, {2, 22050}, {1, 30011}, {3, 32000}, {2, 47999}};
+    for (const auto& c : cases)
+    {
+        TestSystem system;
+        const uint32_t frames = 4000;
+        std::vector<float> samples(size_t(frames) * c.channels);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = std::sin(0.37 * double(i)) * 0.5f;
+        FMOD::Sound* sound = PutAndOpen(system, "s.wav", samples, c.channels, c.rate);
+        system.Play(sound);
+        const std::vector<float> out = system.Mix(4);
+        const uint64_t step = static_cast<uint64_t>(std::llround(double(float(c.rate)) / 48000 * 4294967296.0));
+        for (uint32_t i = 0; i < 4 * 256; ++i)
+        {
+            const uint64_t at = step * i;
+            const size_t frame = size_t(at >> 32);
+            const float t = static_cast<uint32_t>(at) * (1.0f / 4294967296.0f);
+            float expected[2] = {0, 0};
+            for (int ch = 0; ch < c.channels; ++ch)
+            {
+                const float a = samples[frame * c.channels + ch];
+                const float b = samples[(frame + 1) * c.channels + ch];
+                const float v = a + (b - a) * t;
+                if (c.channels == 1)
+                    expected[0] = expected[1] = v;
+                else
+                    expected[ch % 2] += v;
+            }
+            ASSERT_FLOAT_EQ(expected[0], out[2 * i]) << c.channels << " channels at " << c.rate << ", frame " << i;
+            ASSERT_FLOAT_EQ(expected[1], out[2 * i + 1]) << c.channels << " channels at " << c.rate << ", frame " << i;
+        }
+    }
+}
