@@ -1,11 +1,14 @@
 // One block of the mix. Under the state lock (short): free dead channels,
-// rebuild the plan when the graph changed, take each unit's volume and
-// bypass, and work out each playing channel's frames, step and gains for
-// this block; then choose the real channels (the software channel count, by
-// priority then audibility). Without the lock: walk the plan from the leaves
-// up, mixing real channels into their group's mix unit and running the
-// units; advance the virtual channels. Under the lock again: publish
-// positions and ends. The DSP clock then moves on by one block.
+// rebuild the plan when the graph changed, work out each playing channel's
+// frames, step and gains for this block, and choose the real channels (the
+// software channel count, by priority then audibility); mark what the real
+// channels and the units with a read (which may make sound from silence)
+// reach, and take those units' volume and bypass. Without the lock: advance
+// the virtual channels, then walk the marked part of the plan from the
+// leaves up, mixing real channels into their group's mix unit (or straight
+// into the sum above it) and running the units; the rest of the graph is
+// silence and is not visited. Under the lock again: publish positions and
+// ends. The DSP clock then moves on by one block.
 #include "Platform/fmod/internal/Core.h"
 
 #include <algorithm>
