@@ -341,7 +341,30 @@ void Kernel(const float* src, int sc, int64_t& position, uint32_t& fraction, int
     uint64_t at = f;
     if (C == 2 && sc == 1)
     {
-        for (uint32_t i = 0; i < n; ++i)
+        uint32_t i = 0;
+#if defined(__SSE2__)
+        // Four frames at a time: the same operations in the same order.
+        const __m128 left = _mm_set1_ps(g.left), right = _mm_set1_ps(g.right), weight = _mm_set1_ps(scale);
+        for (; i + 4 <= n; i += 4)
+        {
+            const uint64_t at1 = at + ustep, at2 = at1 + ustep, at3 = at2 + ustep;
+            const float* s0 = src + p + int64_t(at >> 32);
+            const float* s1 = src + p + int64_t(at1 >> 32);
+            const float* s2 = src + p + int64_t(at2 >> 32);
+            const float* s3 = src + p + int64_t(at3 >> 32);
+            const __m128 a = _mm_setr_ps(s0[0], s1[0], s2[0], s3[0]);
+            const __m128 b = _mm_setr_ps(s0[1], s1[1], s2[1], s3[1]);
+            const __m128 t = _mm_setr_ps(static_cast<float>(uint32_t(at)), static_cast<float>(uint32_t(at1)),
+                                         static_cast<float>(uint32_t(at2)), static_cast<float>(uint32_t(at3)));
+            at = at3 + ustep;
+            const __m128 v = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_mul_ps(t, weight)));
+            const __m128 l = _mm_mul_ps(v, left), r = _mm_mul_ps(v, right);
+            float* o = out + 2 * i;
+            _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_unpacklo_ps(l, r)));
+            _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), _mm_unpackhi_ps(l, r)));
+        }
+#endif
+        for (; i < n; ++i)
         {
             const float* s = src + p + int64_t(at >> 32);
             const float a = s[0];

@@ -830,8 +830,9 @@ TEST_F(MixerTest, ResampledFramesInterpolateBetweenTheirNeighboursAcrossBlocks)
                 else
                     expected[ch % 2] += v;
             }
-            ASSERT_FLOAT_EQ(expected[0], out[2 * i]) << c.channels << " channels at " << c.rate << ", frame " << i;
-            ASSERT_FLOAT_EQ(expected[1], out[2 * i + 1]) << c.channels << " channels at " << c.rate << ", frame " << i;
+            // The same operations in the same order: equal to the bit.
+            ASSERT_EQ(expected[0], out[2 * i]) << c.channels << " channels at " << c.rate << ", frame " << i;
+            ASSERT_EQ(expected[1], out[2 * i + 1]) << c.channels << " channels at " << c.rate << ", frame " << i;
         }
     }
 }
