@@ -377,6 +377,7 @@ FMOD_RESULT ChannelGroup::setVolume(float volume)
     GroupImpl* group = GroupImpl::From(this);
     std::lock_guard<std::recursive_mutex> lock(group->system->stateLock);
     group->volume = volume < 0 ? 0 : volume;
+    ++group->system->volumeSerial;
     return FMOD_OK;
 }
 

@@ -1,11 +1,14 @@
 // One block of the mix. Under the state lock (short): free dead channels,
-// rebuild the plan when the graph changed, take each unit's volume and
-// bypass, and work out each playing channel's frames, step and gains for
-// this block; then choose the real channels (the software channel count, by
-// priority then audibility). Without the lock: walk the plan from the leaves
-// up, mixing real channels into their group's mix unit and running the
-// units; advance the virtual channels. Under the lock again: publish
-// positions and ends. The DSP clock then moves on by one block.
+// rebuild the plan when the graph changed, work out each playing channel's
+// frames, step and gains for this block, and choose the real channels (the
+// software channel count, by priority then audibility); mark what the real
+// channels and the units with a read (which may make sound from silence)
+// reach, and take those units' volume and bypass. Without the lock: advance
+// the virtual channels, then walk the marked part of the plan from the
+// leaves up, mixing real channels into their group's mix unit (or straight
+// into the sum above it) and running the units; the rest of the graph is
+// silence and is not visited. Under the lock again: publish positions and
+// ends. The DSP clock then moves on by one block.
 #include "Platform/fmod/internal/Core.h"
 
 #include <algorithm>
@@ -24,9 +27,18 @@ struct Mixer
         DSPImpl* unit;
         uint32_t firstInput;
         uint32_t inputCount;
+        uint32_t firstOutput;
+        uint32_t outputCount;
         float gain;
         bool bypass;
         const float* result;
+        uint64_t audible;         // the block it is walked in
+        int voiceFirst, voiceEnd; // into voices
+        // A sum whose inputs feed only it, in plan order: each input adds
+        // itself into the unit's sum as it completes, in input order, and a
+        // group's channels may be mixed straight into it.
+        bool eager;
+        uint64_t filled; // the block its sum was started in
     };
     struct Candidate
     {
@@ -36,12 +48,16 @@ struct Mixer
     };
     detail::Vector<Entry> plan;
     detail::Vector<uint32_t> planInputs;
+    detail::Vector<uint32_t> planOutputs;
+    detail::Vector<uint32_t> running; // units that run on silence too
     uint64_t stamp = 0;
+    uint64_t block = 0;
     detail::Vector<int> processed;  // slots mixed or advanced this block
     detail::Vector<Candidate> candidates;
-    detail::Vector<int> voiceStart; // per plan entry, into voices
-    detail::Vector<int> voices;     // real slots grouped by plan entry
-    detail::Vector<int> fill;
+    detail::Vector<uint32_t> walk;  // this block's audible entries, leaves first
+    detail::Vector<uint32_t> stack;
+    detail::Vector<uint64_t> byUnit; // plan entry << 32 | rank, of the real slots
+    detail::Vector<int> voices;      // real slots grouped by plan entry
     float* zeros = nullptr;
     float* scratch = nullptr;
     size_t floats = 0;
@@ -100,7 +116,8 @@ void Visit(Mixer& m, DSPImpl* unit, size_t floats)
         if (in->planIndex >= 0 && in->planStamp == m.stamp)
             m.planInputs.push_back(static_cast<uint32_t>(in->planIndex));
     unit->planIndex = static_cast<int>(m.plan.size());
-    m.plan.push_back({unit, first, static_cast<uint32_t>(m.planInputs.size()) - first, 1.0f, false, nullptr});
+    m.plan.push_back({unit, first, static_cast<uint32_t>(m.planInputs.size()) - first, 0, 0, 1.0f, false, nullptr, 0,
+                      0, 0, false, 0});
 }
 
 // Stamps are unique across mixers, so units that outlive a close never look
@@ -115,6 +132,118 @@ void BuildPlan(SystemImpl* s, size_t floats)
     m.stamp = ++g_PlanStamp;
     if (s->outputUnit != nullptr)
         Visit(m, s->outputUnit, floats);
+    // Each entry's outputs, for marking what a sounding entry feeds.
+    m.running.clear();
+    for (Mixer::Entry& e : m.plan)
+        e.outputCount = 0;
+    for (uint32_t in : m.planInputs)
+        ++m.plan[in].outputCount;
+    uint32_t at = 0;
+    for (Mixer::Entry& e : m.plan)
+    {
+        e.firstOutput = at;
+        at += e.outputCount;
+        e.outputCount = 0;
+    }
+    m.planOutputs.assign(m.planInputs.size(), 0);
+    for (uint32_t k = 0; k < m.plan.size(); ++k)
+    {
+        const Mixer::Entry& e = m.plan[k];
+        for (uint32_t i = 0; i < e.inputCount; ++i)
+        {
+            Mixer::Entry& in = m.plan[m.planInputs[e.firstInput + i]];
+            m.planOutputs[in.firstOutput + in.outputCount++] = k;
+        }
+        // A unit's read may make sound from silence: it runs every block.
+        if (e.unit->kind == UnitKind::kUser && e.unit->description.read != nullptr)
+            m.running.push_back(k);
+    }
+    for (uint32_t k = 0; k < m.plan.size(); ++k)
+    {
+        Mixer::Entry& e = m.plan[k];
+        e.eager = e.inputCount > 1;
+        for (uint32_t i = 0; i < e.inputCount && e.eager; ++i)
+        {
+            const uint32_t in = m.planInputs[e.firstInput + i];
+            e.eager = m.plan[in].outputCount == 1 && (i == 0 || in > m.planInputs[e.firstInput + i - 1]);
+        }
+    }
+}
+
+// Whether the entry hands its single input on unchanged this block.
+bool PassesThrough(const Mixer::Entry& e)
+{
+    switch (e.unit->kind)
+    {
+        case UnitKind::kGroupHead:
+            return e.gain == 1.0f;
+        case UnitKind::kGroupMix:
+            return e.voiceFirst == e.voiceEnd;
+        case UnitKind::kUser:
+            return e.bypass || e.unit->description.read == nullptr;
+        default:
+            return true;
+    }
+}
+
+// The eager sum a group's mix can be added straight into: reached through
+// units that pass it on unchanged, and still empty unless the group brings
+// a single channel (whose frames then add into the sum exactly as its own
+// buffer would have). -1 when there is none.
+int ForwardTarget(const Mixer& m, uint32_t k, bool single)
+{
+    for (;;)
+    {
+        const Mixer::Entry& x = m.plan[k];
+        if (x.outputCount != 1)
+            return -1;
+        const uint32_t next = m.planOutputs[x.firstOutput];
+        const Mixer::Entry& y = m.plan[next];
+        if (y.inputCount > 1)
+            return y.eager && (single || y.filled != m.block) ? static_cast<int>(next) : -1;
+        if (!PassesThrough(y))
+            return -1;
+        k = next;
+    }
+}
+
+void AddInto(float* __restrict sum, const float* __restrict add, size_t count);
+
+void AddToSum(Mixer& m, Mixer::Entry& e, const float* add, size_t floats)
+{
+    if (e.filled != m.block)
+    {
+        std::memcpy(e.unit->sum, add, sizeof(float) * floats);
+        e.filled = m.block;
+    }
+    else
+        AddInto(e.unit->sum, add, floats);
+}
+
+// Marks an entry and everything it feeds as audible this block.
+void MarkAudible(Mixer& m, uint32_t index)
+{
+    if (m.plan[index].audible == m.block)
+        return;
+    m.stack.clear();
+    m.stack.push_back(index);
+    while (!m.stack.empty())
+    {
+        const uint32_t k = m.stack.back();
+        m.stack.pop_back();
+        Mixer::Entry& e = m.plan[k];
+        if (e.audible == m.block)
+            continue;
+        e.audible = m.block;
+        e.voiceFirst = e.voiceEnd = 0;
+        m.walk.push_back(k);
+        for (uint32_t o = 0; o < e.outputCount; ++o)
+        {
+            const uint32_t out = m.planOutputs[e.firstOutput + o];
+            if (m.plan[out].audible != m.block)
+                m.stack.push_back(out);
+        }
+    }
 }
 
 float GroupGain(const GroupImpl* group)
@@ -206,37 +335,66 @@ void Kernel(const float* src, int sc, int64_t& position, uint32_t& fraction, int
         return;
     }
     const float scale = interp ? 1.0f / 4294967296.0f : 0.0f;
+    // Whole frames from p in the high word, the fraction in the low one: one
+    // add a frame (steps here are never negative).
+    const uint64_t ustep = static_cast<uint64_t>(step);
+    uint64_t at = f;
     if (C == 2 && sc == 1)
     {
-        for (uint32_t i = 0; i < n; ++i)
+        uint32_t i = 0;
+#if defined(__SSE2__)
+        // Four frames at a time: the same operations in the same order.
+        const __m128 left = _mm_set1_ps(g.left), right = _mm_set1_ps(g.right), weight = _mm_set1_ps(scale);
+        for (; i + 4 <= n; i += 4)
         {
-            const float a = src[p];
-            const float v = a + (src[p + 1] - a) * (f * scale);
+            const uint64_t at1 = at + ustep, at2 = at1 + ustep, at3 = at2 + ustep;
+            const float* s0 = src + p + int64_t(at >> 32);
+            const float* s1 = src + p + int64_t(at1 >> 32);
+            const float* s2 = src + p + int64_t(at2 >> 32);
+            const float* s3 = src + p + int64_t(at3 >> 32);
+            const __m128 a = _mm_setr_ps(s0[0], s1[0], s2[0], s3[0]);
+            const __m128 b = _mm_setr_ps(s0[1], s1[1], s2[1], s3[1]);
+            const __m128 t = _mm_setr_ps(static_cast<float>(uint32_t(at)), static_cast<float>(uint32_t(at1)),
+                                         static_cast<float>(uint32_t(at2)), static_cast<float>(uint32_t(at3)));
+            at = at3 + ustep;
+            const __m128 v = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_mul_ps(t, weight)));
+            const __m128 l = _mm_mul_ps(v, left), r = _mm_mul_ps(v, right);
+            float* o = out + 2 * i;
+            _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_unpacklo_ps(l, r)));
+            _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), _mm_unpackhi_ps(l, r)));
+        }
+#endif
+        for (; i < n; ++i)
+        {
+            const float* s = src + p + int64_t(at >> 32);
+            const float a = s[0];
+            const float v = a + (s[1] - a) * (uint32_t(at) * scale);
             out[2 * i] += v * g.left;
             out[2 * i + 1] += v * g.right;
-            Step(p, f, step);
+            at += ustep;
         }
     }
     else if (C == 2 && sc == 2)
     {
         for (uint32_t i = 0; i < n; ++i)
         {
-            const float t = f * scale;
-            const float* s = src + 2 * p;
+            const float t = uint32_t(at) * scale;
+            const float* s = src + 2 * (p + int64_t(at >> 32));
             out[2 * i] += (s[0] + (s[2] - s[0]) * t) * g.left;
             out[2 * i + 1] += (s[1] + (s[3] - s[1]) * t) * g.right;
-            Step(p, f, step);
+            at += ustep;
         }
     }
     else
     {
         for (uint32_t i = 0; i < n; ++i)
         {
-            const float t = f * scale;
+            const float t = uint32_t(at) * scale;
+            const int64_t q = p + int64_t(at >> 32);
             for (int c = 0; c < sc; ++c)
             {
-                const float a = src[p * sc + c];
-                const float v = a + (src[(p + 1) * sc + c] - a) * t;
+                const float a = src[q * sc + c];
+                const float v = a + (src[(q + 1) * sc + c] - a) * t;
                 if (C == 1)
                     out[i] += v * g.other / sc;
                 else if (sc == 1)
@@ -247,11 +405,11 @@ void Kernel(const float* src, int sc, int64_t& position, uint32_t& fraction, int
                 else
                     out[i * C + (c % C)] += v * (c == 0 ? g.left : c == 1 ? g.right : g.other);
             }
-            Step(p, f, step);
+            at += ustep;
         }
     }
-    position = p;
-    fraction = f;
+    position = p + int64_t(at >> 32);
+    fraction = uint32_t(at);
 }
 
 // One output frame from explicit frame pointers (boundaries).
@@ -573,10 +731,22 @@ void PrepareBlock(SystemImpl* s, ChannelSlot& slot, uint64_t B, uint32_t L, int 
 
     const bool positioned = (slot.mode & FMOD_3D) != 0;
     const float level = positioned ? std::clamp(slot.panLevel, 0.0f, 1.0f) : 0.0f;
-    double frequency = slot.frequency * (1.0f + level * (slot.doppler - 1.0f));
-    if (slot.dspSource != nullptr)
-        frequency = rate;
-    v.step = static_cast<int64_t>(std::llround(frequency / rate * 4294967296.0));
+    const bool fromUnit = slot.dspSource != nullptr;
+    if (!slot.stepKnown || slot.stepFrequency != slot.frequency || slot.stepLevel != level ||
+        slot.stepDoppler != slot.doppler || slot.stepRate != rate || slot.stepFromUnit != fromUnit)
+    {
+        double frequency = slot.frequency * (1.0f + level * (slot.doppler - 1.0f));
+        if (fromUnit)
+            frequency = rate;
+        slot.step = static_cast<int64_t>(std::llround(frequency / rate * 4294967296.0));
+        slot.stepKnown = true;
+        slot.stepFromUnit = fromUnit;
+        slot.stepFrequency = slot.frequency;
+        slot.stepLevel = level;
+        slot.stepDoppler = slot.doppler;
+        slot.stepRate = rate;
+    }
+    v.step = slot.step;
     if (slot.sound != nullptr && slot.sound->kind != SoundKind::kSample && v.step < 0)
         v.step = 0;
 
@@ -596,11 +766,20 @@ void PrepareBlock(SystemImpl* s, ChannelSlot& slot, uint64_t B, uint32_t L, int 
     v.gainRight = right * volume;
     v.gainOther = other * volume;
     GroupImpl* group = slot.group != nullptr ? slot.group : s->master;
-    DSPImpl* mix = group->mix;
-    if (mix->planStamp == s->mixer->stamp && mix->planIndex >= 0)
+    if (slot.routeGroup != group || slot.routeStamp != s->mixer->stamp || slot.routeVolumes != s->volumeSerial)
     {
-        v.unit = mix->planIndex;
-        v.audibility = std::max({v.gainLeft, v.gainRight, v.gainOther}) * GroupGain(group);
+        const DSPImpl* mix = group->mix;
+        const bool planned = mix->planStamp == s->mixer->stamp && mix->planIndex >= 0;
+        slot.routeGroup = group;
+        slot.routeStamp = s->mixer->stamp;
+        slot.routeVolumes = s->volumeSerial;
+        slot.routeUnit = planned ? mix->planIndex : -1;
+        slot.routeGain = planned ? GroupGain(group) : 0.0f;
+    }
+    if (slot.routeUnit >= 0)
+    {
+        v.unit = slot.routeUnit;
+        v.audibility = std::max({v.gainLeft, v.gainRight, v.gainOther}) * slot.routeGain;
     }
 }
 } // namespace
@@ -672,11 +851,6 @@ void SystemImpl::MixBlock(float* out)
             BuildPlan(this, floats);
             graphDirty = false;
         }
-        for (Mixer::Entry& e : m.plan)
-        {
-            e.gain = e.unit->kind == UnitKind::kGroupHead ? e.unit->group->volume : 1.0f;
-            e.bypass = e.unit->bypass;
-        }
         m.processed.clear();
         m.candidates.clear();
         for (int a : activeSlots)
@@ -705,34 +879,71 @@ void SystemImpl::MixBlock(float* out)
         };
         if (realCount < m.candidates.size())
             std::nth_element(m.candidates.begin(), m.candidates.begin() + realCount, m.candidates.end(), before);
-        m.voiceStart.assign(m.plan.size() + 1, 0);
+        // Only what a real channel or a running unit reaches is walked: the
+        // rest of the graph is silence and costs nothing.
+        ++m.block;
+        m.walk.clear();
+        m.byUnit.clear();
         for (size_t i = 0; i < realCount; ++i)
         {
             ChannelSlot& slot = slots[m.candidates[i].index];
             slot.voice.real = true;
-            ++m.voiceStart[slot.voice.unit + 1];
+            m.byUnit.push_back(uint64_t(slot.voice.unit) << 32 | i);
         }
-        for (size_t i = 1; i < m.voiceStart.size(); ++i)
-            m.voiceStart[i] += m.voiceStart[i - 1];
-        m.voices.assign(realCount, -1);
-        m.fill.assign(m.voiceStart.begin(), m.voiceStart.end() - 1);
-        for (size_t i = 0; i < realCount; ++i)
+        for (uint32_t k : m.running)
+            MarkAudible(m, k);
+        // Real channels by unit, in the order they were chosen.
+        std::sort(m.byUnit.begin(), m.byUnit.end());
+        m.voices.clear();
+        for (size_t i = 0; i < m.byUnit.size(); ++i)
         {
-            const int index = m.candidates[i].index;
-            m.voices[m.fill[slots[index].voice.unit]++] = index;
+            const uint32_t k = static_cast<uint32_t>(m.byUnit[i] >> 32);
+            MarkAudible(m, k);
+            Mixer::Entry& e = m.plan[k];
+            if (e.voiceFirst == e.voiceEnd)
+                e.voiceFirst = e.voiceEnd = static_cast<int>(i);
+            ++e.voiceEnd;
+            m.voices.push_back(m.candidates[static_cast<uint32_t>(m.byUnit[i])].index);
+        }
+        std::sort(m.walk.begin(), m.walk.end());
+        for (uint32_t k : m.walk)
+        {
+            Mixer::Entry& e = m.plan[k];
+            e.gain = e.unit->kind == UnitKind::kGroupHead ? e.unit->group->volume : 1.0f;
+            e.bypass = e.unit->bypass;
         }
     }
 
-    // The plan, leaves first.
-    for (size_t k = 0; k < m.plan.size(); ++k)
+    // Virtual channels keep their place in time (first, while their slots
+    // are still in the cache: the walk reads none of them).
+    for (int index : m.processed)
+    {
+        Voice& v = slots[index].voice;
+        if (v.real || v.source != nullptr)
+            continue;
+        if (v.sound->kind == SoundKind::kSample || v.sound->kind == SoundKind::kBank)
+            MixSample(v, nullptr, C, interp);
+        else
+            MixPull(v, nullptr, C, interp);
+    }
+
+    // The audible part of the plan, leaves first; an entry not walked this
+    // block gives silence.
+    auto resultOf = [&m](uint32_t k) {
+        const Mixer::Entry& e = m.plan[k];
+        return e.audible == m.block ? e.result : m.zeros;
+    };
+    for (uint32_t k : m.walk)
     {
         Mixer::Entry& e = m.plan[k];
         DSPImpl* unit = e.unit;
         const float* in;
         if (e.inputCount == 0)
             in = m.zeros;
+        else if (e.eager)
+            in = e.filled == m.block ? unit->sum : m.zeros;
         else if (e.inputCount == 1)
-            in = m.plan[m.planInputs[e.firstInput]].result;
+            in = resultOf(m.planInputs[e.firstInput]);
         else
         {
             // Silent inputs (a group whose channels are all virtual or idle)
@@ -741,7 +952,7 @@ void SystemImpl::MixBlock(float* out)
             bool summed = false;
             for (uint32_t i = 0; i < e.inputCount; ++i)
             {
-                const float* other = m.plan[m.planInputs[e.firstInput + i]].result;
+                const float* other = resultOf(m.planInputs[e.firstInput + i]);
                 if (other == m.zeros)
                     continue;
                 if (first == nullptr)
@@ -773,24 +984,37 @@ void SystemImpl::MixBlock(float* out)
                 break;
             case UnitKind::kGroupMix:
             {
-                const int first = m.voiceStart[k], last = m.voiceStart[k + 1];
+                const int first = e.voiceFirst, last = e.voiceEnd;
                 if (first == last)
                 {
                     e.result = in;
                     break;
                 }
-                std::memcpy(unit->buffer, in, sizeof(float) * floats);
+                const int target = in == m.zeros ? ForwardTarget(m, k, last - first == 1) : -1;
+                float* mix = unit->buffer;
+                if (target >= 0)
+                {
+                    Mixer::Entry& sum = m.plan[target];
+                    mix = sum.unit->sum;
+                    if (sum.filled != m.block)
+                    {
+                        std::memset(mix, 0, sizeof(float) * floats);
+                        sum.filled = m.block;
+                    }
+                }
+                else
+                    std::memcpy(mix, in, sizeof(float) * floats);
                 for (int i = first; i < last; ++i)
                 {
                     Voice& v = slots[m.voices[i]].voice;
                     if (v.source != nullptr)
-                        MixSourceUnit(this, v, unit->buffer, C, L);
+                        MixSourceUnit(this, v, mix, C, L);
                     else if (v.sound->kind == SoundKind::kSample || v.sound->kind == SoundKind::kBank)
-                        MixSample(v, unit->buffer, C, interp);
+                        MixSample(v, mix, C, interp);
                     else
-                        MixPull(v, unit->buffer, C, interp);
+                        MixPull(v, mix, C, interp);
                 }
-                e.result = unit->buffer;
+                e.result = mix;
                 break;
             }
             case UnitKind::kUser:
@@ -811,21 +1035,16 @@ void SystemImpl::MixBlock(float* out)
             default:
                 e.result = in;
         }
+        if (e.outputCount == 1)
+        {
+            Mixer::Entry& out = m.plan[m.planOutputs[e.firstOutput]];
+            // A mix forwarded into this sum is in it already.
+            if (out.eager && e.result != m.zeros && e.result != out.unit->sum)
+                AddToSum(m, out, e.result, floats);
+        }
     }
 
-    // Virtual channels keep their place in time.
-    for (int index : m.processed)
-    {
-        Voice& v = slots[index].voice;
-        if (v.real || v.source != nullptr)
-            continue;
-        if (v.sound->kind == SoundKind::kSample || v.sound->kind == SoundKind::kBank)
-            MixSample(v, nullptr, C, interp);
-        else
-            MixPull(v, nullptr, C, interp);
-    }
-
-    const float* result = m.plan.empty() ? m.zeros : m.plan.back().result;
+    const float* result = m.plan.empty() ? m.zeros : resultOf(static_cast<uint32_t>(m.plan.size() - 1));
     if (out != nullptr)
         std::memcpy(out, result, sizeof(float) * floats);
     if (output != nullptr)

@@ -8,11 +8,38 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace FMOD
 {
 namespace
 {
+// Clamped to -1..1 (NaN as 1) and rounded to nearest, ties to even.
+void ToPCM16(const float* in, int16_t* out, size_t n)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 low = _mm_set1_ps(-1.0f), high = _mm_set1_ps(1.0f), scale = _mm_set1_ps(32767.0f);
+    for (; i + 8 <= n; i += 8)
+    {
+        // minps gives its second operand when the first is NaN.
+        const __m128 a = _mm_max_ps(_mm_min_ps(_mm_loadu_ps(in + i), high), low);
+        const __m128 b = _mm_max_ps(_mm_min_ps(_mm_loadu_ps(in + i + 4), high), low);
+        const __m128i packed =
+            _mm_packs_epi32(_mm_cvtps_epi32(_mm_mul_ps(a, scale)), _mm_cvtps_epi32(_mm_mul_ps(b, scale)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const float b = in[i];
+        const float v = b < -1.0f ? -1.0f : b > 1.0f || b != b ? 1.0f : b;
+        out[i] = static_cast<int16_t>(std::lrintf(v * 32767.0f));
+    }
+}
+
 class TimedOutput : public Output
 {
 public:
@@ -77,12 +104,7 @@ public:
             for (size_t done = 0; done < samples;)
             {
                 const size_t n = std::min<size_t>(samples - done, 1024);
-                for (size_t i = 0; i < n; ++i)
-                {
-                    const float b = block[done + i];
-                    const float v = b < -1.0f ? -1.0f : b > 1.0f || b != b ? 1.0f : b; // as fmax(-1, fmin(1, b))
-                    pcm[i] = static_cast<int16_t>(std::lrintf(v * 32767.0f));
-                }
+                ToPCM16(block + done, pcm, n);
                 written += std::fwrite(pcm, sizeof(int16_t), n, m_File) * sizeof(int16_t);
                 done += n;
             }

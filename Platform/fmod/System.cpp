@@ -64,14 +64,19 @@ SystemImpl* FindSystemOfChannel(const Channel* channel)
         SystemImpl* system = s.load(std::memory_order_acquire);
         if (system == nullptr)
             continue;
-        std::lock_guard<std::recursive_mutex> lock(system->stateLock);
-        if (system->handles == nullptr)
-            continue;
-        const uintptr_t base = reinterpret_cast<uintptr_t>(system->handles);
-        if (p >= base && p < base + size_t(system->maxChannels) * kHandleGenerations)
+        if (p >= system->handleBegin.load(std::memory_order_acquire) &&
+            p < system->handleEnd.load(std::memory_order_acquire))
             return system;
     }
     return nullptr;
+}
+
+void SystemImpl::PublishHandles()
+{
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(handles);
+    handleBegin.store(0, std::memory_order_release);
+    handleEnd.store(begin == 0 ? 0 : begin + size_t(maxChannels) * kHandleGenerations, std::memory_order_release);
+    handleBegin.store(begin, std::memory_order_release);
 }
 
 SystemImpl::SystemImpl() = default;
@@ -218,52 +223,47 @@ void SystemImpl::CloseOutput()
     output = nullptr;
 }
 
-void SystemImpl::Compute3D(int index)
+bool SystemImpl::Read3D(int index, Spatial& s) const
 {
-    ChannelSlot s;
-    Channel* handle;
-    FMOD_3D_ROLLOFFCALLBACK rolloff;
-    FMOD_VECTOR listener, listenerVel, forward, up;
-    float dopplerScaleNow, distanceFactorNow, rolloffScaleNow;
-    uint8_t generation;
-    {
-        std::lock_guard<std::recursive_mutex> lock(stateLock);
-        ChannelSlot& live = slots[index];
-        if (live.state != ChannelSlot::kActive || (live.mode & FMOD_3D) == 0)
-            return;
-        s.position = live.position;
-        s.velocity = live.velocity;
-        s.minDistance = live.minDistance;
-        s.maxDistance = live.maxDistance;
-        s.coneOrientation = live.coneOrientation;
-        s.coneInside = live.coneInside;
-        s.coneOutside = live.coneOutside;
-        s.coneOutsideVolume = live.coneOutsideVolume;
-        s.spread = live.spread;
-        s.dopplerLevel = live.dopplerLevel;
-        generation = live.generation;
-        handle = HandleOf(index);
-        rolloff = rolloffCallback;
-        listener = listenerPosition;
-        listenerVel = listenerVelocity;
-        forward = listenerForward;
-        up = listenerUp;
-        dopplerScaleNow = dopplerScale;
-        distanceFactorNow = distanceFactor;
-        rolloffScaleNow = rolloffScale;
-    }
-    const FMOD_VECTOR rel{s.position.x - listener.x, s.position.y - listener.y, s.position.z - listener.z};
+    const ChannelSlot& live = slots[index];
+    if (live.state != ChannelSlot::kActive || (live.mode & FMOD_3D) == 0)
+        return false;
+    s.index = index;
+    s.generation = live.generation;
+    s.handle = HandleOf(index);
+    s.position = live.position;
+    s.velocity = live.velocity;
+    s.coneOrientation = live.coneOrientation;
+    s.minDistance = live.minDistance;
+    s.maxDistance = live.maxDistance;
+    s.coneInside = live.coneInside;
+    s.coneOutside = live.coneOutside;
+    s.coneOutsideVolume = live.coneOutsideVolume;
+    s.spread = live.spread;
+    s.dopplerLevel = live.dopplerLevel;
+    return true;
+}
+
+SystemImpl::Listener3D SystemImpl::ReadListener() const
+{
+    return {rolloffCallback, listenerPosition, listenerVelocity, listenerForward, listenerUp,
+            dopplerScale,    distanceFactor,   rolloffScale};
+}
+
+void SystemImpl::Evaluate3D(Spatial& s, const Listener3D& l)
+{
+    const FMOD_VECTOR rel{s.position.x - l.position.x, s.position.y - l.position.y, s.position.z - l.position.z};
     const float distance = Length(rel);
 
     float gain;
-    if (rolloff != nullptr)
-        gain = rolloff(handle, distance);
+    if (l.rolloff != nullptr)
+        gain = l.rolloff(s.handle, distance);
     else
     {
         const float d = std::min(std::max(distance, s.minDistance), std::max(s.maxDistance, s.minDistance));
         gain = d <= s.minDistance || s.minDistance <= 0
                    ? 1.0f
-                   : s.minDistance / (s.minDistance + rolloffScaleNow * (d - s.minDistance));
+                   : s.minDistance / (s.minDistance + l.rolloffScale * (d - s.minDistance));
     }
     if (!std::isfinite(gain))
         gain = 0;
@@ -288,7 +288,7 @@ void SystemImpl::Compute3D(int index)
 
     // Pan: the direction's share along the listener's right, narrowed by the spread.
     float pan = 0;
-    FMOD_VECTOR right = Cross(up, forward);
+    FMOD_VECTOR right = Cross(l.up, l.forward);
     const float rlen = Length(right);
     if (distance > 0 && rlen > 0)
         pan = std::clamp(Dot(rel, right) / (distance * rlen), -1.0f, 1.0f);
@@ -296,25 +296,70 @@ void SystemImpl::Compute3D(int index)
 
     // Doppler: relative speeds along the line between source and listener.
     float doppler = 1.0f;
-    const float c = 340.0f * distanceFactorNow;
-    if (distance > 0 && c > 0 && dopplerScaleNow > 0 && s.dopplerLevel > 0)
+    const float c = 340.0f * l.distanceFactor;
+    if (distance > 0 && c > 0 && l.dopplerScale > 0 && s.dopplerLevel > 0)
     {
-        const float k = dopplerScaleNow * s.dopplerLevel;
+        const float k = l.dopplerScale * s.dopplerLevel;
         const FMOD_VECTOR toListener{-rel.x / distance, -rel.y / distance, -rel.z / distance};
         const float vs = Dot(s.velocity, toListener) * k;
-        const float vl = Dot(listenerVel, toListener) * k;
+        const float vl = Dot(l.velocity, toListener) * k;
         const float denom = std::max(c - vs, c * 0.1f);
         doppler = std::clamp((c - vl) / denom, 0.1f, 10.0f);
     }
 
-    std::lock_guard<std::recursive_mutex> lock(stateLock);
-    ChannelSlot& live = slots[index];
-    if (live.state != ChannelSlot::kActive || live.generation != generation)
+    s.gain = gain;
+    s.pan = pan;
+    s.doppler = doppler;
+}
+
+void SystemImpl::Write3D(const Spatial& s)
+{
+    ChannelSlot& live = slots[s.index];
+    if (live.state != ChannelSlot::kActive || live.generation != s.generation)
         return;
-    live.gain3D = gain;
-    live.pan3D = pan;
-    live.doppler = doppler;
+    live.gain3D = s.gain;
+    live.pan3D = s.pan;
+    live.doppler = s.doppler;
     live.computed3D = true;
+}
+
+void SystemImpl::Compute3D(int index)
+{
+    Spatial s;
+    Listener3D l;
+    {
+        std::lock_guard<std::recursive_mutex> lock(stateLock);
+        if (!Read3D(index, s))
+            return;
+        l = ReadListener();
+    }
+    Evaluate3D(s, l);
+    std::lock_guard<std::recursive_mutex> lock(stateLock);
+    Write3D(s);
+}
+
+void SystemImpl::Compute3D(const detail::Vector<int>& indices)
+{
+    // Read all under one lock, evaluate with none (the rolloff callback may
+    // call back into the library), write all under one lock.
+    detail::Vector<Spatial> spatial;
+    spatial.reserve(indices.size());
+    Listener3D l;
+    {
+        std::lock_guard<std::recursive_mutex> lock(stateLock);
+        for (int index : indices)
+        {
+            spatial.emplace_back();
+            if (!Read3D(index, spatial.back()))
+                spatial.pop_back();
+        }
+        l = ReadListener();
+    }
+    for (Spatial& s : spatial)
+        Evaluate3D(s, l);
+    std::lock_guard<std::recursive_mutex> lock(stateLock);
+    for (const Spatial& s : spatial)
+        Write3D(s);
 }
 
 FMOD_RESULT System_Create(System** system)
@@ -683,6 +728,7 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
             s->slots[i].generation = static_cast<uint8_t>(s->generationSeed + i);
         }
         s->handles = static_cast<Channel*>(handleMemory);
+        s->PublishHandles();
         s->freeSlots.clear();
         s->activeSlots.clear();
         s->freeSlots.reserve(maxchannels);
@@ -696,10 +742,12 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
     if (const FMOD_RESULT r = s->OpenOutput())
     {
         std::lock_guard<std::recursive_mutex> lock(s->stateLock);
-        detail::Release(s->slots, FMOD_MEMORY_NORMAL);
-        detail::Release(s->handles, FMOD_MEMORY_NORMAL);
-        s->slots = nullptr;
+        Channel* handles = s->handles;
         s->handles = nullptr;
+        s->PublishHandles();
+        detail::Release(s->slots, FMOD_MEMORY_NORMAL);
+        detail::Release(handles, FMOD_MEMORY_NORMAL);
+        s->slots = nullptr;
         DestroyMixer(s->mixer);
         s->mixer = nullptr;
         return r;
@@ -752,10 +800,12 @@ FMOD_RESULT System::close()
         ReleaseVoice(s->slots[i].voice);
         s->slots[i].~ChannelSlot();
     }
-    detail::Release(s->slots, FMOD_MEMORY_NORMAL);
-    detail::Release(s->handles, FMOD_MEMORY_NORMAL);
-    s->slots = nullptr;
+    Channel* handles = s->handles;
     s->handles = nullptr;
+    s->PublishHandles();
+    detail::Release(s->slots, FMOD_MEMORY_NORMAL);
+    detail::Release(handles, FMOD_MEMORY_NORMAL);
+    s->slots = nullptr;
     s->freeSlots.clear();
     s->activeSlots.clear();
     DestroyMixer(s->mixer);
@@ -798,8 +848,7 @@ FMOD_RESULT System::update()
     }
     for (int index : ended)
         s->StopSlot(index);
-    for (int index : positioned)
-        s->Compute3D(index);
+    s->Compute3D(positioned);
     if (s->outputType == FMOD_OUTPUTTYPE_WAVWRITER_NRT && !s->manual)
     {
         s->ServiceStreams();

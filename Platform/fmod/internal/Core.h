@@ -230,6 +230,19 @@ struct ChannelSlot
     // Published by the mixer after each block.
     uint64_t publishedPosition = 0;
     bool publishedReal = false;
+    // The mixer's note of where its group leads: valid while the group, the
+    // plan and every group volume stay as they were.
+    GroupImpl* routeGroup = nullptr;
+    uint64_t routeStamp = 0;
+    uint64_t routeVolumes = 0;
+    int routeUnit = -1;
+    float routeGain = 0;
+    // The step last worked out, and what it was worked out from.
+    bool stepKnown = false;
+    bool stepFromUnit = false;
+    float stepFrequency = 0, stepLevel = 0, stepDoppler = 0;
+    int stepRate = 0;
+    int64_t step = 0;
 
     Voice voice;
 };
@@ -290,6 +303,10 @@ struct SystemImpl : System
 
     ChannelSlot* slots = nullptr;
     Channel* handles = nullptr; // kHandleGenerations x maxChannels one-byte objects
+    // The handles' address range, readable without the lock (0, 0 when closed);
+    // a channel call finds its system by it, then checks the handle under the lock.
+    std::atomic<uintptr_t> handleBegin{0}, handleEnd{0};
+    void PublishHandles(); // stateLock held
     detail::Vector<int> freeSlots;
     detail::Vector<int> activeSlots;
     uint8_t generationSeed = 0;
@@ -297,6 +314,7 @@ struct SystemImpl : System
     std::recursive_mutex stateLock;
     std::mutex mixLock;
     bool graphDirty = true;
+    uint64_t volumeSerial = 0; // +1 on every group volume change
     struct Mixer* mixer = nullptr;
     Output* output = nullptr;
     std::atomic<std::thread::id> mixingThread{};
@@ -339,7 +357,31 @@ struct SystemImpl : System
     int DriverCount();
     FMOD_RESULT OpenOutput();
     void CloseOutput();
+    // A channel's placement: read under stateLock, evaluated with no lock
+    // (the rolloff callback runs there), written under stateLock.
+    struct Spatial
+    {
+        int index = -1;
+        uint8_t generation = 0;
+        Channel* handle = nullptr;
+        FMOD_VECTOR position{}, velocity{}, coneOrientation{};
+        float minDistance = 0, maxDistance = 0;
+        float coneInside = 0, coneOutside = 0, coneOutsideVolume = 0;
+        float spread = 0, dopplerLevel = 0;
+        float gain = 1.0f, pan = 0, doppler = 1.0f; // the result
+    };
+    struct Listener3D
+    {
+        FMOD_3D_ROLLOFFCALLBACK rolloff;
+        FMOD_VECTOR position, velocity, forward, up;
+        float dopplerScale, distanceFactor, rolloffScale;
+    };
+    bool Read3D(int index, Spatial& s) const;
+    Listener3D ReadListener() const;
+    static void Evaluate3D(Spatial& s, const Listener3D& l);
+    void Write3D(const Spatial& s);
     void Compute3D(int index); // stateLock free; may call the rolloff callback
+    void Compute3D(const detail::Vector<int>& indices);
     void ReleaseUnitNow(DSPImpl* unit);
 };
 

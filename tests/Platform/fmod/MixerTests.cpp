@@ -3,6 +3,7 @@
 #include "tests/Platform/fmod/FMODTestSupport.h"
 
 #include <algorithm>
+#include <memory>
 
 using namespace fmodtest;
 
@@ -453,3 +454,385 @@ TEST_F(MixerTest, AnApproachingSourceIsRaisedInPitch)
     EXPECT_NEAR(256 * 340.0 / 306.0, frames, 1.0);
 }
 } // namespace
+
+// A unit that adds a constant to whatever reaches it: sound from silence.
+struct Offset
+{
+    static FMOD_RESULT Read(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int, int channels)
+    {
+        for (unsigned int i = 0; i < length * channels; ++i)
+            out[i] = in[i] + 0.25f;
+        return FMOD_OK;
+    }
+    static FMOD::DSP* Create(FMOD::System* system)
+    {
+        FMOD_DSP_DESCRIPTION d{};
+        d.read = &Read;
+        FMOD::DSP* dsp = nullptr;
+        EXPECT_EQ(FMOD_OK, system->createDSP(&d, &dsp));
+        return dsp;
+    }
+};
+
+// Units run every block wherever they sit, with or without channels below
+// them, and what they make passes through the volumes above them.
+TEST_F(MixerTest, AUnitMakesSoundFromSilenceWhereverItSits)
+{
+    enum Place
+    {
+        kMaster,
+        kEmptyGroup,
+        kEmptyGroupUnderQuietGroup,
+        kBesideAPlayingGroup,
+    };
+    const struct
+    {
+        Place place;
+        float expected;
+    } cases[] = {
+        {kMaster, 0.25f},
+        {kEmptyGroup, 0.25f * 0.5f},
+        {kEmptyGroupUnderQuietGroup, 0.25f * 0.5f * 0.5f},
+        {kBesideAPlayingGroup, 0.25f * 0.5f + 0.125f},
+    };
+    for (const auto& c : cases)
+    {
+        TestSystem system;
+        FMOD::ChannelGroup* master = nullptr;
+        FMOD_ASSERT_OK(system->getMasterChannelGroup(&master));
+        FMOD::ChannelGroup *group = nullptr, *outer = nullptr, *playing = nullptr;
+        FMOD_ASSERT_OK(system->createChannelGroup("unit", &group));
+        FMOD_ASSERT_OK(group->setVolume(0.5f));
+        if (c.place == kEmptyGroupUnderQuietGroup)
+        {
+            FMOD_ASSERT_OK(system->createChannelGroup("outer", &outer));
+            FMOD_ASSERT_OK(outer->setVolume(0.5f));
+            FMOD_ASSERT_OK(outer->addGroup(group));
+        }
+        if (c.place == kBesideAPlayingGroup)
+        {
+            FMOD_ASSERT_OK(system->createChannelGroup("playing", &playing));
+            FMOD::Sound* sound = PutAndOpen(system, "dc.wav", Constant(4096, 1, 0.125f), 1, 48000);
+            FMOD::Channel* channel = system.Play(sound, true);
+            FMOD_ASSERT_OK(channel->setChannelGroup(playing));
+            FMOD_ASSERT_OK(channel->setPaused(false));
+        }
+        FMOD::DSP* dsp = Offset::Create(system.get());
+        FMOD_ASSERT_OK((c.place == kMaster ? master : group)->addDSP(dsp));
+        for (int block = 0; block < 3; ++block)
+        {
+            const std::vector<float> out = system.Mix(1);
+            ASSERT_FLOAT_EQ(c.expected, out.front()) << "place " << c.place << " block " << block;
+            ASSERT_FLOAT_EQ(c.expected, out.back()) << "place " << c.place << " block " << block;
+        }
+        FMOD_ASSERT_OK(dsp->release());
+    }
+}
+
+// A group that falls silent adds nothing of what it mixed before, and is
+// heard again from the block it sounds in, from the sample it starts at.
+TEST_F(MixerTest, AGroupThatFallsSilentAndSoundsAgainGivesOnlyThisBlocksMix)
+{
+    TestSystem system;
+    FMOD::Sound* a = PutAndOpen(system, "a.wav", Constant(48000, 1, 0.25f), 1, 48000);
+    FMOD::Sound* b = PutAndOpen(system, "b.wav", Constant(48000, 1, 0.125f), 1, 48000);
+    FMOD::ChannelGroup *groupA = nullptr, *groupB = nullptr;
+    FMOD_ASSERT_OK(system->createChannelGroup("a", &groupA));
+    FMOD_ASSERT_OK(system->createChannelGroup("b", &groupB));
+    FMOD::Channel* channelA = system.Play(a, true);
+    FMOD::Channel* channelB = system.Play(b, true);
+    FMOD_ASSERT_OK(channelA->setChannelGroup(groupA));
+    FMOD_ASSERT_OK(channelB->setChannelGroup(groupB));
+    FMOD_ASSERT_OK(channelA->setPaused(false));
+    FMOD_ASSERT_OK(channelB->setPaused(false));
+    EXPECT_FLOAT_EQ(0.375f, system.Mix(1).back());
+    FMOD_ASSERT_OK(channelA->setPaused(true));
+    EXPECT_FLOAT_EQ(0.125f, system.Mix(1).back()) << "group a is silent";
+    FMOD_ASSERT_OK(channelB->setPaused(true));
+    EXPECT_FLOAT_EQ(0.0f, system.Mix(1).back()) << "both are silent";
+    FMOD_ASSERT_OK(channelA->setPaused(false));
+    EXPECT_FLOAT_EQ(0.25f, system.Mix(1).back()) << "group a again, b still silent";
+
+    // Starting 100 samples into the next block.
+    FMOD_ASSERT_OK(channelA->setPaused(true));
+    const uint64_t start = system.Clock() + 100;
+    FMOD_ASSERT_OK(channelB->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, static_cast<unsigned int>(start >> 32),
+                                      static_cast<unsigned int>(start)));
+    FMOD_ASSERT_OK(channelB->setPaused(false));
+    const std::vector<float> out = system.Mix(1);
+    for (size_t frame = 0; frame < 256; ++frame)
+        ASSERT_FLOAT_EQ(frame < 100 ? 0.0f : 0.125f, out[2 * frame]) << frame;
+}
+
+// Which channels are real follows the volumes of the groups they play in,
+// as the volumes change.
+TEST_F(MixerTest, TheRealChannelFollowsChangesOfItsGroupsVolumes)
+{
+    SystemOptions options;
+    options.softwareChannels = 1;
+    TestSystem system(options);
+    FMOD::Sound* a = PutAndOpen(system, "a.wav", Constant(48000, 1, 0.5f), 1, 48000);
+    FMOD::Sound* b = PutAndOpen(system, "b.wav", Constant(48000, 1, 0.25f), 1, 48000);
+    FMOD::ChannelGroup *outer = nullptr, *groupA = nullptr, *groupB = nullptr;
+    FMOD_ASSERT_OK(system->createChannelGroup("outer", &outer));
+    FMOD_ASSERT_OK(system->createChannelGroup("a", &groupA));
+    FMOD_ASSERT_OK(system->createChannelGroup("b", &groupB));
+    FMOD_ASSERT_OK(outer->addGroup(groupA));
+    FMOD::Channel* channelA = system.Play(a, true);
+    FMOD::Channel* channelB = system.Play(b, true);
+    FMOD_ASSERT_OK(channelA->setChannelGroup(groupA));
+    FMOD_ASSERT_OK(channelB->setChannelGroup(groupB));
+    FMOD_ASSERT_OK(channelA->setVolume(0.8f));
+    FMOD_ASSERT_OK(channelB->setVolume(0.6f));
+    FMOD_ASSERT_OK(channelA->setPaused(false));
+    FMOD_ASSERT_OK(channelB->setPaused(false));
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+        float heard;
+    } steps[] = {
+        {"none: a is louder", [] {}, 0.5f * 0.8f},
+        {"a's own group quieter", [&] { FMOD_ASSERT_OK(groupA->setVolume(0.5f)); }, 0.25f * 0.6f},
+        {"a's own group back", [&] { FMOD_ASSERT_OK(groupA->setVolume(1.0f)); }, 0.5f * 0.8f},
+        {"a's outer group quieter", [&] { FMOD_ASSERT_OK(outer->setVolume(0.5f)); }, 0.25f * 0.6f},
+        {"a moved out of the outer group", [&] { FMOD_ASSERT_OK(groupB->addGroup(groupA)); }, 0.5f * 0.8f},
+        {"a moved into the outer group", [&] { FMOD_ASSERT_OK(channelA->setChannelGroup(outer)); }, 0.25f * 0.6f},
+        {"the outer group back", [&] { FMOD_ASSERT_OK(outer->setVolume(1.0f)); }, 0.5f * 0.8f},
+    };
+    for (const auto& step : steps)
+    {
+        step.apply();
+        system.Mix(1); // the block that chooses
+        EXPECT_FLOAT_EQ(step.heard, system.Mix(1).back()) << step.change;
+    }
+}
+
+// Groups side by side under one parent, each mixed its own way (one channel,
+// two, a volume, a unit, a sub-group): the parent hears each exactly once,
+// whatever the order, and as they fall silent and sound again.
+TEST_F(MixerTest, SiblingGroupsAddUpOnceEachWhateverTheirMakeUp)
+{
+    enum Kind
+    {
+        kOne,       // one channel of 0.25
+        kTwo,       // channels of 0.125 and 0.0625
+        kQuiet,     // one channel of 0.5 at group volume 0.5
+        kUnit,      // one channel of 0.03125 through a unit doubling it
+        kWithChild, // a channel of 0.0078125 and a sub-group with one of 0.015625
+    };
+    const float level[] = {0.25f, 0.125f + 0.0625f, 0.25f, 0.0625f, 0.0078125f + 0.015625f};
+    const std::vector<std::vector<Kind>> cases = {
+        {kOne, kTwo}, {kTwo, kOne}, {kOne, kQuiet, kUnit}, {kWithChild, kOne}, {kUnit, kTwo, kWithChild, kQuiet, kOne},
+    };
+    for (const std::vector<Kind>& kinds : cases)
+    {
+        TestSystem system;
+        std::map<float, FMOD::Sound*> sounds;
+        auto sound = [&](float value) {
+            FMOD::Sound*& s = sounds[value];
+            if (s == nullptr)
+                s = PutAndOpen(system, "dc" + std::to_string(sounds.size()) + ".wav", Constant(48000, 1, value), 1,
+                               48000);
+            return s;
+        };
+        std::vector<std::unique_ptr<RecordingUnit>> units;
+        std::vector<std::vector<FMOD::Channel*>> channels;
+        auto play = [&](FMOD::ChannelGroup* group, float value) {
+            FMOD::Channel* channel = system.Play(sound(value), true);
+            EXPECT_EQ(FMOD_OK, channel->setChannelGroup(group));
+            EXPECT_EQ(FMOD_OK, channel->setPaused(false));
+            channels.back().push_back(channel);
+        };
+        std::string name;
+        for (Kind kind : kinds)
+        {
+            name += std::to_string(kind);
+            FMOD::ChannelGroup* group = nullptr;
+            FMOD_ASSERT_OK(system->createChannelGroup("g", &group));
+            channels.emplace_back();
+            switch (kind)
+            {
+                case kOne:
+                    play(group, 0.25f);
+                    break;
+                case kTwo:
+                    play(group, 0.125f);
+                    play(group, 0.0625f);
+                    break;
+                case kQuiet:
+                    FMOD_ASSERT_OK(group->setVolume(0.5f));
+                    play(group, 0.5f);
+                    break;
+                case kUnit:
+                    units.push_back(std::make_unique<RecordingUnit>());
+                    FMOD_ASSERT_OK(group->addDSP(units.back()->Create(system.get(), 2.0f)));
+                    play(group, 0.03125f);
+                    break;
+                case kWithChild:
+                {
+                    FMOD::ChannelGroup* child = nullptr;
+                    FMOD_ASSERT_OK(system->createChannelGroup("child", &child));
+                    FMOD_ASSERT_OK(group->addGroup(child));
+                    play(group, 0.0078125f);
+                    play(child, 0.015625f);
+                    break;
+                }
+            }
+        }
+        // Every group, then each one silent in turn.
+        for (int silent = -1; silent < static_cast<int>(kinds.size()); ++silent)
+        {
+            float expected = 0;
+            for (size_t g = 0; g < kinds.size(); ++g)
+            {
+                for (FMOD::Channel* channel : channels[g])
+                    FMOD_ASSERT_OK(channel->setPaused(static_cast<int>(g) == silent));
+                if (static_cast<int>(g) != silent)
+                    expected += level[kinds[g]];
+            }
+            for (int block = 0; block < 2; ++block)
+            {
+                const std::vector<float> out = system.Mix(1);
+                ASSERT_FLOAT_EQ(expected, out.front()) << "groups " << name << " silent " << silent;
+                ASSERT_FLOAT_EQ(expected, out.back()) << "groups " << name << " silent " << silent;
+            }
+        }
+    }
+}
+
+FMOD::Channel* g_Victim = nullptr;
+bool g_Updated = false;
+
+// One update places every 3D channel with its own callback answer, among
+// 2D channels it leaves alone, and one the callback stops on the way.
+TEST_F(MixerTest, AnUpdatePlacesEachThreeDChannelWithItsOwnGain)
+{
+    struct PerChannel
+    {
+        static float Gain(FMOD_CHANNEL* channel, float)
+        {
+            FMOD::Channel*& Victim = g_Victim;
+            const bool updated = g_Updated;
+            void* data = nullptr;
+            if (channel->getUserData(&data) != FMOD_OK || data == nullptr)
+                return 1.0f;
+            const intptr_t tag = reinterpret_cast<intptr_t>(data);
+            if (tag < 0 && Victim != nullptr)
+            {
+                Victim->stop();
+                Victim = nullptr;
+            }
+            return updated ? 1.0f / float(tag < 0 ? -tag : tag) : 1.0f;
+        }
+    };
+    TestSystem system;
+    FMOD_ASSERT_OK(system->set3DRolloffCallback(PerChannel::Gain));
+    const FMOD_VECTOR listener{0, 0, 0}, forward{0, 0, 1}, up{0, 1, 0}, ahead{0, 0, 2};
+    FMOD_ASSERT_OK(system->set3DListenerAttributes(0, &listener, nullptr, &forward, &up));
+    const struct
+    {
+        bool placed;
+        intptr_t tag; // gain 1 / |tag| after the update; negative: stops the victim
+        float level;
+    } channels[] = {
+        {true, 2, 0.5f}, {false, 0, 0.25f}, {true, 4, 0.125f}, {true, -1, 0.0625f}, {true, 8, 1.0f / 32},
+        {false, 0, 1.0f / 128},
+    };
+    constexpr size_t kVictim = 4;
+    float expected = 0;
+    for (size_t i = 0; i < std::size(channels); ++i)
+    {
+        const auto& c = channels[i];
+        FMOD::Sound* sound = PutAndOpen(system, "dc" + std::to_string(i) + ".wav", Constant(48000, 1, c.level), 1,
+                                        48000, (c.placed ? FMOD_3D : FMOD_2D) | FMOD_LOOP_OFF);
+        FMOD::Channel* channel = system.Play(sound, true);
+        FMOD_ASSERT_OK(channel->setUserData(reinterpret_cast<void*>(c.tag)));
+        if (c.placed)
+        {
+            FMOD_ASSERT_OK(channel->set3DAttributes(&ahead, nullptr));
+        }
+        FMOD_ASSERT_OK(channel->setPaused(false));
+        if (i == kVictim)
+            g_Victim = channel;
+        else
+            expected += c.placed ? c.level / float(c.tag < 0 ? -c.tag : c.tag) : c.level;
+    }
+    g_Updated = true;
+    FMOD_ASSERT_OK(system->update());
+    g_Updated = false;
+    EXPECT_EQ(nullptr, g_Victim) << "the callback ran for the stopping channel";
+    const std::vector<float> out = system.Mix(1);
+    EXPECT_FLOAT_EQ(expected, out.front());
+    EXPECT_FLOAT_EQ(expected, out.back());
+}
+
+// A channel's rate follows each change of its frequency from the next block.
+TEST_F(MixerTest, FrequencyChangesTakeEffectFromTheNextBlock)
+{
+    TestSystem system;
+    FMOD::Sound* sound = PutAndOpen(system, "dc.wav", Constant(48000, 1, 0.5f), 1, 48000);
+    FMOD::Channel* channel = system.Play(sound);
+    const struct
+    {
+        float frequency;
+        int advance; // frames per 256-frame block
+    } steps[] = {{48000, 256}, {24000, 128}, {24000, 128}, {96000, 512}, {-48000, -256}, {48000, 256}, {12000, 64}};
+    unsigned int before = 0;
+    FMOD_ASSERT_OK(channel->setPosition(10000, FMOD_TIMEUNIT_PCM));
+    system.Mix(1);
+    FMOD_ASSERT_OK(channel->getPosition(&before, FMOD_TIMEUNIT_PCM));
+    for (const auto& step : steps)
+    {
+        FMOD_ASSERT_OK(channel->setFrequency(step.frequency));
+        system.Mix(1);
+        unsigned int after = 0;
+        FMOD_ASSERT_OK(channel->getPosition(&after, FMOD_TIMEUNIT_PCM));
+        EXPECT_EQ(step.advance, static_cast<int>(after) - static_cast<int>(before)) << step.frequency;
+        before = after;
+    }
+}
+
+// Resampled sounds of one, two and three channels, block after block, give
+// the linear interpolation between the two source frames around each output
+// frame's place on a 32.32 fixed-point clock.
+TEST_F(MixerTest, ResampledFramesInterpolateBetweenTheirNeighboursAcrossBlocks)
+{
+    const struct
+    {
+        int channels;
+        int rate;
+    } cases[] = {{1, 44100}, {2, 22050}, {1, 30011}, {3, 32000}, {2, 47999}};
+    for (const auto& c : cases)
+    {
+        TestSystem system;
+        const uint32_t frames = 4000;
+        std::vector<float> samples(size_t(frames) * c.channels);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = std::sin(0.37 * double(i)) * 0.5f;
+        FMOD::Sound* sound = PutAndOpen(system, "s.wav", samples, c.channels, c.rate);
+        system.Play(sound);
+        const std::vector<float> out = system.Mix(4);
+        const uint64_t step = static_cast<uint64_t>(std::llround(double(float(c.rate)) / 48000 * 4294967296.0));
+        for (uint32_t i = 0; i < 4 * 256; ++i)
+        {
+            const uint64_t at = step * i;
+            const size_t frame = size_t(at >> 32);
+            const float t = static_cast<uint32_t>(at) * (1.0f / 4294967296.0f);
+            float expected[2] = {0, 0};
+            for (int ch = 0; ch < c.channels; ++ch)
+            {
+                const float a = samples[frame * c.channels + ch];
+                const float b = samples[(frame + 1) * c.channels + ch];
+                const float v = a + (b - a) * t;
+                if (c.channels == 1)
+                    expected[0] = expected[1] = v;
+                else
+                    expected[ch % 2] += v;
+            }
+            // The same operations in the same order: equal to the bit.
+            ASSERT_EQ(expected[0], out[2 * i]) << c.channels << " channels at " << c.rate << ", frame " << i;
+            ASSERT_EQ(expected[1], out[2 * i + 1]) << c.channels << " channels at " << c.rate << ", frame " << i;
+        }
+    }
+}

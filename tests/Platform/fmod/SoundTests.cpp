@@ -2,6 +2,7 @@
 // keeping data, the sound bank, streams, and the WAV output file.
 #include "tests/Platform/fmod/FMODTestSupport.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -230,6 +231,69 @@ TEST_F(SoundTest, TheWavOutputHoldsWhatWasMixed)
                 ASSERT_NEAR(mixed[i], s / 32767.0f, 1.0f / 32000) << i;
             }
         }
+    }
+}
+
+// Samples beyond full scale, infinities and NaN are clamped, the rest
+// rounded to nearest; every position of a block converts alike.
+TEST_F(SoundTest, TheSixteenBitWavOutputClampsAndRoundsEverySample)
+{
+    static const struct
+    {
+        float sample;
+        int16_t written;
+    } kCases[] = {
+        {0.0f, 0},
+        {1.0f, 32767},
+        {-1.0f, -32767},
+        {2.0f, 32767},
+        {-3.0f, -32767},
+        {INFINITY, 32767},
+        {-INFINITY, -32767},
+        {NAN, 32767},
+        {0.5f, 16384}, // 16383.5
+        {-0.5f, -16384},
+        {0.25f, 8192}, // 8191.75
+        {1.0f / 32767 * 0.4f, 0},
+        {-1.0f / 32767 * 0.6f, -1},
+    };
+    constexpr size_t kCount = sizeof(kCases) / sizeof(kCases[0]);
+    struct Table
+    {
+        static FMOD_RESULT Read(FMOD_DSP_STATE*, float*, float* out, unsigned int length, int, int channels)
+        {
+            for (unsigned int i = 0; i < length * channels; ++i)
+                out[i] = kCases[i % kCount].sample;
+            return FMOD_OK;
+        }
+    };
+    const std::string path = TempPath("table16.wav");
+    {
+        SystemOptions options;
+        options.output = FMOD_OUTPUTTYPE_WAVWRITER;
+        options.outputFile = path.c_str();
+        options.format = FMOD_SOUND_FORMAT_PCM16;
+        TestSystem system(options);
+        FMOD_DSP_DESCRIPTION d{};
+        d.read = &Table::Read;
+        FMOD::DSP* dsp = nullptr;
+        FMOD_ASSERT_OK(system->createDSP(&d, &dsp));
+        FMOD::ChannelGroup* master = nullptr;
+        FMOD_ASSERT_OK(system->getMasterChannelGroup(&master));
+        FMOD_ASSERT_OK(master->addDSP(dsp));
+        system.Mix(2);
+    }
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    std::remove(path.c_str());
+    WavInfo info;
+    ASSERT_EQ(FMOD_OK, ParseWav(bytes.data(), bytes.size(), info));
+    ASSERT_EQ(16, info.bitsPerSample);
+    ASSERT_EQ(2u * 256, info.frames);
+    for (size_t i = 0; i < 2 * 2 * 256; ++i)
+    {
+        int16_t s;
+        std::memcpy(&s, bytes.data() + info.dataOffset + 2 * i, 2);
+        ASSERT_EQ(kCases[(i % 512) % kCount].written, s) << "sample " << i << " of " << kCases[(i % 512) % kCount].sample;
     }
 }
 
