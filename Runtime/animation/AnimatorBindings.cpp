@@ -338,6 +338,7 @@ AnimatorGenericBindingConstant* CreateGenericBindings(const AnimationSetBindings
         }
     }
     c->allowConstantClipSamplingOptimization = trim && kept == set.animatedTransformCount;
+    c->compareBeforeSet = IsRectTransform(&root);
 
     // Per-kind indices of the kept bindings.
     std::vector<int32_t> kindIndex(kept, -1);
@@ -352,7 +353,6 @@ AnimatorGenericBindingConstant* CreateGenericBindings(const AnimationSetBindings
     {
         c->transformBindingsCount = kept;
         c->transformBindings = memory::NewArray<BoundTransformBinding>(allocator, kept);
-        c->compareBeforeSet = IsRectTransform(&root);
         for (uint32_t i = 0; i < kept; ++i)
         {
             const uint32_t attribute = set.transformBindings[i].attribute;

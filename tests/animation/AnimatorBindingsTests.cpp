@@ -260,3 +260,171 @@ TEST_F(AnimatorBindingsTest, OptimisedHierarchyLeavesCurvesOfUnknownPathsUnbound
     DestroyAvatarConstant(avatar, m_Arena);
 }
 } // namespace
+
+namespace
+{
+using databuild::BoneDescription;
+using databuild::MakeXform;
+
+// Skeleton node identifiers are the path hashes of the transforms they
+// stand for.
+const std::vector<BoneDescription> kBodyBones = {
+    {""},
+    {"Hips", 0, MakeXform(0, 1, 0)},
+    {"Hips/Spine", 1, MakeXform(0, 0.2f, 0)},
+    {"Hips/Spine/Head", 2, MakeXform(0, 0.5f, 0)},
+    {"Hips/Tail", 1, MakeXform(0, 0, -0.3f)},
+};
+
+TEST_F(AnimatorBindingsTest, HumanBonesAreLeftToTheHumanPose)
+{
+    const std::vector<BoneDescription> humanBones = {
+        {"Hips", -1, MakeXform(0, 1, 0)}, {"Hips/Spine", 0, MakeXform(0, 0.2f, 0)}, {"Hips/Spine/Head", 1}};
+    Skeleton* skeleton = databuild::BuildSkeleton(kBodyBones, m_Arena);
+    SkeletonPose* pose = databuild::BuildLocalPose(kBodyBones, *skeleton, m_Arena);
+    Human* h = databuild::BuildHuman(humanBones, {human::kHips, human::kSpine, human::kHead}, m_Arena);
+    AvatarConstant* avatar = CreateAvatarConstant(skeleton, pose, pose, h, nullptr, -1, xform(), m_Arena);
+
+    // No Head transform; two children named Hips (the first one counts).
+    Transform& hips = Child(Root(), "Hips", Vector3f(0, 1, 0));
+    Transform& otherHips = Child(Root(), "Hips", Vector3f(0, 9, 0));
+    Transform& spine = Child(hips, "Spine", Vector3f(0, 0.25f, 0));
+    Transform& tail = Child(hips, "Tail");
+
+    m_Avatar = CreateAvatarBindingConstant(Root(), *avatar, m_Allocator);
+    ASSERT_EQ(m_Avatar->skeletonBindingsCount, 5u);
+    const Transform* expected[] = {&Root(), &hips, &spine, nullptr, nullptr};
+    for (uint32_t n = 0; n < 5; ++n)
+        EXPECT_EQ(m_Avatar->skeletonBindings[n], expected[n]) << "node " << n;
+    EXPECT_NE(m_Avatar->skeletonBindings[1], &otherHips);
+    EXPECT_EQ(m_Avatar->transformChangedMask, 3);
+    EXPECT_EQ(m_Avatar->skeletonPose->m_X[2].t.y, 0.25f) << "the scene pose of a bound node";
+
+    AnimationClip* clip = Clip({Animated(TransformBinding("Hips", 1)), Animated(TransformBinding("Hips/Spine", 2)),
+                                Animated(TransformBinding("Hips/Tail", 2))});
+    m_Set = CreateClipAnimationSetBindings({clip}, m_Allocator);
+    m_Generic = CreateAnimatorGenericBindings(*m_Set, Root(), avatar, nullptr, false, m_Allocator);
+    ASSERT_EQ(m_Generic->transformBindingsCount, 3u);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        const bool isTail = m_Set->transformBindings[i].path == Hash("Hips/Tail");
+        EXPECT_EQ(m_Generic->transformBindings[i].transform, isTail ? &tail : nullptr) << i;
+    }
+    // The tail's rotation is found through its node.
+    const TransformValueBinding& tailSlots = m_Generic->controllerBindingConstant->skeletonBindings[4];
+    EXPECT_NE(tailSlots.m_QuaternionIndex, kNoValueSlot);
+    EXPECT_EQ(tailSlots.m_PositionIndex, kNoValueSlot);
+
+    // The human pose goes straight onto the bound nodes.
+    SkeletonPose* humanPose = CreateSkeletonPose(skeleton, m_Arena);
+    humanPose->m_X[2].t = float4(0, 2, 0, 0);
+    humanPose->m_X[2].q = float4(0, 0, 2, 0); // not normalised
+    SetHumanTransformPropertyValues(*m_Avatar, *humanPose, 1);
+    EXPECT_EQ(spine.GetLocalPosition().y, 2.0f);
+    EXPECT_NEAR(spine.GetLocalRotation().z, 1.0f, 1e-6f);
+    EXPECT_EQ(Root().GetLocalPosition().y, 0.0f) << "nodes before the first are left";
+    DestroyAvatarConstant(avatar, m_Arena);
+}
+
+TEST_F(AnimatorBindingsTest, ControllerParametersAndLayersReachTheBindingConstant)
+{
+    Skeleton* skeleton = databuild::BuildSkeleton(kBodyBones, m_Arena);
+    SkeletonPose* pose = databuild::BuildLocalPose(kBodyBones, *skeleton, m_Arena);
+    Skeleton* rootMotion = databuild::BuildSkeleton({{""}, {"Hips", 0}}, m_Arena);
+    AvatarConstant* avatar = CreateAvatarConstant(skeleton, pose, pose, nullptr, rootMotion, 1, xform(), m_Arena);
+
+    auto mask = [&](std::vector<SkeletonMaskElement> elements) {
+        SkeletonMask* m = memory::New<SkeletonMask>(m_Arena);
+        memory::AllocateArray(m_Arena, m->m_Count, m->m_Data, uint32_t(elements.size()));
+        for (size_t i = 0; i < elements.size(); ++i)
+            m->m_Data[i] = elements[i];
+        return m;
+    };
+    ControllerConstant* controller =
+        MakeController({"Speed", "Blend"},
+                       {nullptr, mask({{Hash("Hips"), 1}}), mask({{Hash("Hips"), 0}}), mask({{Hash("Tail"), 1}})},
+                       m_Arena, {0.25f, 0.75f});
+    AnimationClip* clip = Clip({Animated(FloatBinding("", "Blend", kClassAnimator))});
+    m_Set = CreateControllerAnimationSetBindings(controller, {PPtr<AnimationClip>(clip)}, m_Allocator);
+    m_Generic = CreateAnimatorGenericBindings(*m_Set, Root(), avatar, controller, false, m_Allocator);
+    const AnimatorControllerBindingConstant& cb = *m_Generic->controllerBindingConstant;
+    ASSERT_EQ(cb.dynamicValuesDefault->m_FloatCount, 1u);
+    EXPECT_EQ(cb.dynamicValuesDefault->m_FloatValues[0], 0.75f) << "the parameter's default";
+    ASSERT_EQ(cb.layerCount, 4u);
+    const uint8_t passes[] = {1, 1, 0, 0};
+    for (uint32_t l = 0; l < 4; ++l)
+        EXPECT_EQ(cb.rootMotionLayerMask[l], passes[l]) << "layer " << l;
+    EXPECT_EQ(cb.controller, controller);
+    EXPECT_EQ(cb.animationSet, m_Set->animationSet);
+    DestroyAvatarConstant(avatar, m_Arena);
+}
+
+TEST_F(AnimatorBindingsTest, OptimisedHierarchyScalesOnlyBelowAScaleCurve)
+{
+    const std::vector<BoneDescription> bones = {{""}, {"A", 0, MakeXform(0, 0, 0, 0, 0, 1, 0, 2)}, {"A/B", 1}, {"C", 0}};
+    Skeleton* skeleton = databuild::BuildSkeleton(bones, m_Arena);
+    SkeletonPose* pose = databuild::BuildLocalPose(bones, *skeleton, m_Arena);
+    AvatarConstant* avatar = CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, -1, xform(), m_Arena);
+    memory::AllocateArray(m_Arena, avatar->m_SkeletonNameIDCount, avatar->m_SkeletonNameIDArray, 4);
+    for (uint32_t i = 0; i < 4; ++i)
+        avatar->m_SkeletonNameIDArray[i] = skeleton->m_ID[i];
+    Transform& a = Child(Root(), "A");
+    Child(a, "B");
+    Transform& c = Child(Root(), "C");
+    Child(Root(), "D"); // no node: not exposed
+
+    AnimationClip* clip = Clip({Animated(TransformBinding("A", 3))});
+    m_Set = CreateClipAnimationSetBindings({clip}, m_Allocator);
+    m_Avatar = CreateAvatarBindingConstantOpt(Root(), *avatar, m_Allocator);
+    ASSERT_EQ(m_Avatar->exposedTransformCount, 2u);
+    m_Generic = CreateAnimatorGenericBindingsOpt(*m_Set, Root(), *avatar, nullptr, *m_Avatar, false, m_Allocator);
+    ASSERT_EQ(m_Generic->scaleEnableCount, 2u);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        const Transform* t = m_Avatar->exposedTransforms[i].transform;
+        EXPECT_EQ(m_Generic->scaleEnable[i], t == &a ? 1 : 0) << (t == &c ? "C" : "A");
+    }
+    // The scale default comes from the avatar's default pose through the node.
+    EXPECT_EQ(m_Generic->controllerBindingConstant->skeletonBindings[1].m_ScaleIndex, 0u);
+    EXPECT_EQ(m_Generic->controllerBindingConstant->dynamicValuesDefault->m_ScaleValues[0].x, 2.0f);
+    DestroyAvatarConstant(avatar, m_Arena);
+}
+} // namespace
+
+namespace
+{
+TEST_F(AnimatorBindingsTest, RectangleTransformsAreComparedBeforeTheyAreSet)
+{
+    const struct
+    {
+        const char* rootClass;
+        bool compared;
+    } cases[] = {{"Transform", false}, {"RectTransform", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.rootClass);
+        m_Root = &CreateGameObject("Panel", c.rootClass, nullptr);
+        Transform& child = Child(Root(), "Label", Vector3f(1, 1, 1));
+        AnimationClip* clip = Clip({Animated(TransformBinding("Label", 1), Lines({{1, 1}, {1, 1}, {1, 1}}))});
+        m_Set = CreateClipAnimationSetBindings({clip}, m_Allocator);
+        m_Generic = CreateAnimatorGenericBindings(*m_Set, Root(), nullptr, nullptr, false, m_Allocator);
+        EXPECT_EQ(m_Generic->compareBeforeSet, c.compared);
+        ValueArray* values = CreateValueArray(m_Generic->controllerBindingConstant->dynamicValuesConstant, m_Arena);
+        values->m_PositionValues[0] = float4(1, 1, 1, 0);
+        SetTransformPropertyValues(*m_Generic, *values, nullptr);
+        EXPECT_EQ(child.GetPendingChanges() & kPositionChanged, c.compared ? 0 : kPositionChanged)
+            << "an unchanged value marks a change only when stored without comparing";
+        values->m_PositionValues[0] = float4(2, 1, 1, 0);
+        SetTransformPropertyValues(*m_Generic, *values, &child);
+        EXPECT_EQ(child.GetLocalPosition().x, 1.0f) << "the excluded transform is not written";
+        SetTransformPropertyValues(*m_Generic, *values, nullptr);
+        EXPECT_EQ(child.GetLocalPosition().x, 2.0f);
+        DestroyAnimatorGenericBindings(m_Generic, m_Allocator);
+        m_Generic = nullptr;
+        DestroyAnimationSetBindings(m_Set, m_Allocator);
+        m_Set = nullptr;
+        objects_test::DestroyNow(m_Root);
+        m_Root = nullptr;
+    }
+}
+} // namespace
