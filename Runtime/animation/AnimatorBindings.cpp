@@ -449,9 +449,6 @@ AnimatorGenericBindingConstant* CreateGenericBindings(const AnimationSetBindings
     }
     c->controllerBindingConstant = cb;
 
-    // Optimised hierarchy: which exposed transforms take scale.
-    // (Filled by the caller, which knows the exposed transforms.)
-
     for (uint32_t i = 0; i < c->transformBindingsCount; ++i)
         Listen(c->transformBindings[i].transform, GenericBindingDestroyed, c);
     for (uint32_t i = 0; i < c->genericBindingsCount; ++i)
