@@ -530,6 +530,25 @@ void Transform::SetLocalScaleDeferred(const Vector3f& scale)
     m_PendingChanges |= kScaleChanged;
 }
 
+void Transform::StoreLocalPositionDeferred(const Vector3f& position)
+{
+    m_LocalPosition = position;
+    m_PendingChanges |= kPositionChanged;
+}
+
+void Transform::StoreLocalRotationDeferred(const Quaternionf& rotation)
+{
+    m_LocalRotation = rotation;
+    m_PendingChanges |= kRotationChanged;
+}
+
+void Transform::StoreLocalScaleDeferred(const Vector3f& scale)
+{
+    m_LocalScale = scale;
+    UpdateScaleKind();
+    m_PendingChanges |= kScaleChanged;
+}
+
 void Transform::SendPendingChanges()
 {
     SendPendingChangesBelow(this);

@@ -118,6 +118,11 @@ public:
     void SetLocalRotationDeferred(const Quaternionf& rotation);
     void SetLocalScaleDeferred(const Vector3f& scale);
     void SendPendingChanges();
+    // Store without comparing and record the pending bit: for writers that
+    // set every animated value each frame.
+    void StoreLocalPositionDeferred(const Vector3f& position);
+    void StoreLocalRotationDeferred(const Quaternionf& rotation);
+    void StoreLocalScaleDeferred(const Vector3f& scale);
     int GetPendingChanges() const { return m_PendingChanges; }
 
     // Hierarchy.
