@@ -172,12 +172,33 @@ protected:
     bool m_CapturePose = false;
 };
 
+// A value-array layout's scratch records for one node, kept across frames
+// and remade only when the layout changes.
+struct EvaluationScratch
+{
+    const kinetra::ValueArrayConstant* m_Layout = nullptr;
+    EvaluationOutput* m_Output = nullptr;
+    kinetra::ValueArrayWeights* m_Weights = nullptr;
+};
+
 class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
     using AnimationPlayable::AnimationPlayable;
+    ~AnimationMixerPlayable() override;
+    void Release() override;
+    void AllocateMemory(const AnimationEvaluationConstant& constant) override;
     void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                   EvaluationOutput& output) override;
+
+private:
+    struct Weighted
+    {
+        AnimationPlayable* playable;
+        float weight;
+    };
+    EvaluationScratch m_Scratch;
+    std::vector<Weighted> m_WideInputs;
 };
 
 struct LayerRecord
@@ -212,6 +233,8 @@ private:
 
     std::vector<EvaluationOutput*> m_LayerOutputs;
     std::vector<LayerRecord> m_Layers;
+    // The output shared by the layers when they have none of their own.
+    EvaluationScratch m_Scratch;
     bool m_PreallocateOutputs = true;
 };
 
@@ -273,6 +296,11 @@ private:
     {
         kinetra::StreamedClipCache* m_Cache = nullptr;
         kinetra::ClipValues* m_Values = nullptr;
+        // The clip's values at its start and stop (additive and loop-blended
+        // play), made on first use for this layout.
+        const kinetra::ValueArrayConstant* m_EndsLayout = nullptr;
+        kinetra::ValueArray* m_Start = nullptr;
+        kinetra::ValueArray* m_Stop = nullptr;
     };
     void FreeClipMemory();
 
