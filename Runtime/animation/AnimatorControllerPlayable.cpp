@@ -26,14 +26,15 @@ bool IsSharedBetweenAnimators(const MonoBehaviour& behaviour)
     return cache != nullptr && cache->sharedBetweenAnimators;
 }
 
-void DestroyTreeBelow(AnimationPlayable* owner, int32_t port)
+// The subtree goes back to the allocator that made its nodes.
+void DestroyTreeBelow(AnimationPlayable* owner, int32_t port, memory::Allocator& allocator)
 {
     AnimationPlayable* input = owner->GetAnimationInput(uint32_t(port));
     if (input == nullptr)
         return;
     DisconnectAnimationPlayable(owner, port);
     ReleaseRecursive(input);
-    input->DestroyTree(owner->GetAllocator());
+    input->DestroyTree(allocator);
 }
 } // namespace
 
@@ -43,13 +44,15 @@ AnimatorControllerPlayable* CreateAnimatorControllerPlayable(memory::Allocator& 
 }
 
 AnimatorControllerPlayable::AnimatorControllerPlayable(memory::Allocator& allocator)
-    : AnimationPlayable(allocator), m_BehaviourInstances(kMemAnimation)
+    : AnimationPlayable(allocator), m_TreeAllocator(allocator), m_BehaviourInstances(kMemAnimation)
 {
     m_BehaviourContext.m_Sender = this;
 }
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
+    for (int32_t i = int32_t(GetInputCount()) - 1; i >= 0; --i)
+        DestroyTreeBelow(this, i, m_TreeAllocator);
     DestroyState();
 }
 
@@ -90,10 +93,10 @@ void AnimatorControllerPlayable::Rebuild()
     // 3. The tree: everything below goes, then the layer mixer and one
     // state-machine mixer per layer.
     for (int32_t i = int32_t(GetInputCount()) - 1; i >= 0; --i)
-        DestroyTreeBelow(this, i);
+        DestroyTreeBelow(this, i, m_TreeAllocator);
     if (constant == nullptr || m_ControllerMemory == nullptr || m_Workspace == nullptr)
         return;
-    AnimationLayerMixerPlayable* layers = CreateAnimationLayerMixerPlayable(*m_Allocator);
+    AnimationLayerMixerPlayable* layers = CreateAnimationLayerMixerPlayable(m_TreeAllocator);
     ConnectAnimationPlayable(layers, this, GetInputCount() == 0 ? -1 : 0, 0);
     m_StateMachineMixers.resize(constant->m_StateMachineCount);
     for (uint32_t k = 0; k < constant->m_StateMachineCount; ++k)
@@ -101,7 +104,7 @@ void AnimatorControllerPlayable::Rebuild()
     for (uint32_t l = 0; l < constant->m_LayerCount; ++l)
     {
         const LayerConstant& layer = *constant->m_LayerArray[l];
-        AnimationMixerPlayable* mixer = CreateAnimationMixerPlayable(*m_Allocator);
+        AnimationMixerPlayable* mixer = CreateAnimationMixerPlayable(m_TreeAllocator);
         ConnectAnimationPlayable(mixer, layers, -1, 0);
         ConnectPlayables(nullptr, mixer, -1, -1);
         ConnectPlayables(nullptr, mixer, -1, -1);
@@ -139,8 +142,16 @@ void AnimatorControllerPlayable::Release()
     AnimationPlayable::Release();
 }
 
+void AnimatorControllerPlayable::DestroyTree(memory::Allocator& allocator)
+{
+    Destroy(allocator);
+}
+
 void AnimatorControllerPlayable::Destroy(memory::Allocator& allocator)
 {
+    // Its tree came from its own allocator, which goes with it.
+    for (int32_t i = int32_t(GetInputCount()) - 1; i >= 0; --i)
+        DestroyTreeBelow(this, i, m_TreeAllocator);
     m_StateMachineMixers.clear();
     AnimationPlayable::Destroy(allocator);
 }
@@ -194,7 +205,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
     context.m_Clips = &clips;
     context.m_ClipOverrides = m_Controller ? m_Controller->GetAuxiliaryBindingTable() : nullptr;
     context.m_MessageSender = m_BehaviourContext.m_Scripts ? &m_BehaviourContext : nullptr;
-    context.m_PlayableAllocator = m_Allocator;
+    context.m_PlayableAllocator = &m_TreeAllocator;
     context.m_Playables = &GetAnimationStateMachinePlayables();
     // Steps 1 to 4: the state machines in order, stopping when a behaviour
     // took the controller away.
@@ -646,7 +657,7 @@ void AnimatorControllerPlayable::ReleaseStatePlayables()
         for (Playable* p : sets)
             if (AnimationPlayable* mixer = AsAnimationPlayable(p))
             {
-                DestroyTreeBelow(mixer, 1);
-                DestroyTreeBelow(mixer, 0);
+                DestroyTreeBelow(mixer, 1, m_TreeAllocator);
+                DestroyTreeBelow(mixer, 0, m_TreeAllocator);
             }
 }
