@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <typeinfo>
 
 using namespace kinetra;
 
@@ -135,7 +134,7 @@ EvaluationScratch& PrepareScratch(EvaluationScratch& scratch, const AnimationEva
 
 AnimationPlayable* AsAnimationPlayable(Playable* playable)
 {
-    return IsRealPlayable(playable) ? dynamic_cast<AnimationPlayable*>(playable) : nullptr;
+    return IsRealPlayable(playable) ? playable->AsAnimation() : nullptr;
 }
 
 AnimationPlayable* AnimationPlayable::GetAnimationInput(uint32_t port) const
@@ -834,9 +833,9 @@ public:
     }
     StateClipFields* GetClipFields(Playable* playable) override
     {
-        if (!IsRealPlayable(playable) || typeid(*playable) != typeid(AnimationClipPlayable))
-            return nullptr;
-        return &static_cast<AnimationClipPlayable*>(playable)->GetFields();
+        AnimationPlayable* p = AsAnimationPlayable(playable);
+        AnimationClipPlayable* clip = p ? p->AsClip() : nullptr;
+        return clip ? &clip->GetFields() : nullptr;
     }
     void DestroySubtree(Playable* root, memory::Allocator& allocator) override
     {

@@ -24,6 +24,8 @@
 class AnimationClip;
 class Object;
 class AnimatorControllerPlayable;
+class AnimationClipPlayable;
+class AnimationLayerMixerPlayable;
 struct DependentLink;
 
 namespace kinetra
@@ -125,6 +127,10 @@ public:
 
     // Animation nodes are prepared on the main thread.
     bool AllowsWorkerPrepare() const override { return false; }
+    AnimationPlayable* AsAnimation() final { return this; }
+    // The node as one of these kinds, else null (no dynamic cast per frame).
+    virtual AnimationClipPlayable* AsClip() { return nullptr; }
+    virtual AnimationLayerMixerPlayable* AsLayerMixer() { return nullptr; }
     // Setting an input by hand marks the tree changed; the connects made by
     // the tree's owner do not (ConnectAnimationPlayable).
     bool SetInputConnection(Playable* source, int32_t port) override;
@@ -214,6 +220,7 @@ class AnimationLayerMixerPlayable : public AnimationPlayable
 public:
     using AnimationPlayable::AnimationPlayable;
     ~AnimationLayerMixerPlayable() override;
+    AnimationLayerMixerPlayable* AsLayerMixer() override { return this; }
     bool SetInputConnection(Playable* source, int32_t port) override;
     void Release() override;
     void AllocateMemory(const AnimationEvaluationConstant& constant) override;
@@ -269,6 +276,7 @@ public:
 
     using AnimationPlayable::AnimationPlayable;
     ~AnimationClipPlayable() override;
+    AnimationClipPlayable* AsClip() override { return this; }
     void PrepareFrame(const DirectorFrameData& frame) override;
     void SetTime(double time) override;
     double GetTime() const override { return m_Fields.m_Time; }

@@ -165,7 +165,8 @@ void AnimatorControllerPlayable::DeallocateMemory()
 
 AnimationLayerMixerPlayable* AnimatorControllerPlayable::GetLayerMixer() const
 {
-    return dynamic_cast<AnimationLayerMixerPlayable*>(GetAnimationInput(0));
+    AnimationPlayable* input = GetAnimationInput(0);
+    return input ? input->AsLayerMixer() : nullptr;
 }
 
 AnimationPlayable* AnimatorControllerPlayable::GetStateMachineMixer(uint32_t stateMachine, uint32_t motionSet) const
@@ -607,7 +608,8 @@ bool AnimatorControllerPlayable::GetAnimatorClipInfo(int32_t layer, bool current
     list.reserve(list.size() + state->GetInputCount());
     for (uint32_t i = 0; i < state->GetInputCount(); ++i)
     {
-        AnimationClipPlayable* clip = dynamic_cast<AnimationClipPlayable*>(state->GetAnimationInput(i));
+        AnimationPlayable* input = state->GetAnimationInput(i);
+        AnimationClipPlayable* clip = input ? input->AsClip() : nullptr;
         const float w = state->GetInputWeight(int32_t(i));
         if (clip == nullptr || clip->GetClip() == nullptr || w == 0)
             continue;
