@@ -26,15 +26,16 @@ bool IsSharedBetweenAnimators(const MonoBehaviour& behaviour)
     return cache != nullptr && cache->sharedBetweenAnimators;
 }
 
-// The subtree goes back to the allocator that made its nodes.
-void DestroyTreeBelow(AnimationPlayable* owner, int32_t port, memory::Allocator& allocator)
+// The subtree goes back to the allocator that made it: the controller's
+// recycling one for the nodes it and its state machines made.
+void DestroyTreeBelow(AnimationPlayable* owner, int32_t port)
 {
     AnimationPlayable* input = owner->GetAnimationInput(uint32_t(port));
     if (input == nullptr)
         return;
     DisconnectAnimationPlayable(owner, port);
     ReleaseRecursive(input);
-    input->DestroyTree(allocator);
+    input->DestroyTree(input->GetAllocator());
 }
 } // namespace
 
@@ -52,7 +53,7 @@ AnimatorControllerPlayable::AnimatorControllerPlayable(memory::Allocator& alloca
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
     for (int32_t i = int32_t(GetInputCount()) - 1; i >= 0; --i)
-        DestroyTreeBelow(this, i, m_TreeAllocator);
+        DestroyTreeBelow(this, i);
     DestroyState();
 }
 
@@ -93,7 +94,7 @@ void AnimatorControllerPlayable::Rebuild()
     // 3. The tree: everything below goes, then the layer mixer and one
     // state-machine mixer per layer.
     for (int32_t i = int32_t(GetInputCount()) - 1; i >= 0; --i)
-        DestroyTreeBelow(this, i, m_TreeAllocator);
+        DestroyTreeBelow(this, i);
     if (constant == nullptr || m_ControllerMemory == nullptr || m_Workspace == nullptr)
         return;
     AnimationLayerMixerPlayable* layers = CreateAnimationLayerMixerPlayable(m_TreeAllocator);
@@ -149,9 +150,9 @@ void AnimatorControllerPlayable::DestroyTree(memory::Allocator& allocator)
 
 void AnimatorControllerPlayable::Destroy(memory::Allocator& allocator)
 {
-    // Its tree came from its own allocator, which goes with it.
+    // Its tree goes first: the allocator it came from goes with this node.
     for (int32_t i = int32_t(GetInputCount()) - 1; i >= 0; --i)
-        DestroyTreeBelow(this, i, m_TreeAllocator);
+        DestroyTreeBelow(this, i);
     m_StateMachineMixers.clear();
     AnimationPlayable::Destroy(allocator);
 }
@@ -659,7 +660,7 @@ void AnimatorControllerPlayable::ReleaseStatePlayables()
         for (Playable* p : sets)
             if (AnimationPlayable* mixer = AsAnimationPlayable(p))
             {
-                DestroyTreeBelow(mixer, 1, m_TreeAllocator);
-                DestroyTreeBelow(mixer, 0, m_TreeAllocator);
+                DestroyTreeBelow(mixer, 1);
+                DestroyTreeBelow(mixer, 0);
             }
 }
