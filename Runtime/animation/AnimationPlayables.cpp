@@ -513,7 +513,8 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimationEvaluationConstant& co
     // 2. The output's mask tracks the slots still pending (no layer wrote
     // them) until the end.
     FillValueArrayMask(*output.m_Mask, true);
-    EvaluationOutput* temporary = preallocated ? nullptr : PrepareScratch(m_Scratch, constant, false, *m_Allocator).m_Output;
+    EvaluationOutput* temporary =
+        preallocated ? nullptr : PrepareScratch(m_Scratch, constant, false, *m_Allocator).m_Output;
     // 3.
     for (uint32_t i = 0; i < GetInputCount(); ++i)
     {
