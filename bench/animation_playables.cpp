@@ -5,7 +5,8 @@
 // state mixers, clip playables) over a layout of 32 float values that every
 // clip animates; against the same clips sampled and mixed with the same
 // weights by a hand-written loop (the floor). Allocations per frame are
-// counted: the mixers take their temporary outputs per evaluation.
+// counted: the mixers keep their scratch outputs and the controllers recycle
+// the nodes of the states that start, so the goal is 0.
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/AnimatorControllerPlayable.h"

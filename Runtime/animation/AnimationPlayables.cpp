@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <typeinfo>
 
 using namespace kinetra;
 
@@ -105,13 +104,37 @@ void CopyOutput(const EvaluationOutput& from, EvaluationOutput& to)
     if (from.m_Mask && to.m_Mask)
         CopyValueArrayMask(*to.m_Mask, *from.m_Mask);
 }
+
+void FreeScratch(EvaluationScratch& scratch, memory::Allocator& allocator)
+{
+    DestroyEvaluationOutput(scratch.m_Output, allocator);
+    DestroyValueArrayWeights(scratch.m_Weights, allocator);
+    scratch = EvaluationScratch();
+}
+
+// The scratch output (and weights when asked) for the constant's layout:
+// kept from earlier frames unless the layout changed. Evaluation reads only
+// the slots that this frame's inputs wrote, so what the records held before
+// does not matter.
+EvaluationScratch& PrepareScratch(EvaluationScratch& scratch, const AnimationEvaluationConstant& constant,
+                                  bool withWeights, memory::Allocator& allocator)
+{
+    if (scratch.m_Layout != constant.m_Values)
+        FreeScratch(scratch, allocator);
+    scratch.m_Layout = constant.m_Values;
+    if (scratch.m_Output == nullptr)
+        scratch.m_Output = CreateEvaluationOutput(constant, allocator);
+    if (withWeights && scratch.m_Weights == nullptr)
+        scratch.m_Weights = CreateValueArrayWeights(constant.m_Values, allocator);
+    return scratch;
+}
 } // namespace
 
 // ---- AnimationPlayable -------------------------------------------------------------------------------------------
 
 AnimationPlayable* AsAnimationPlayable(Playable* playable)
 {
-    return IsRealPlayable(playable) ? dynamic_cast<AnimationPlayable*>(playable) : nullptr;
+    return IsRealPlayable(playable) ? playable->AsAnimation() : nullptr;
 }
 
 AnimationPlayable* AnimationPlayable::GetAnimationInput(uint32_t port) const
@@ -347,19 +370,15 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
                                       const AnimationEvaluationInput& input, EvaluationOutput& output)
 {
     // 1. The inputs that count, in input order.
-    struct Weighted
-    {
-        AnimationPlayable* playable;
-        float weight;
-    };
     Weighted stackInputs[8];
-    std::vector<Weighted> heapInputs;
     Weighted* inputs = stackInputs;
     uint32_t count = 0;
     if (GetInputCount() > 8)
     {
-        heapInputs.resize(GetInputCount());
-        inputs = heapInputs.data();
+        // Kept: it grows once for a wide blend.
+        if (m_WideInputs.size() < GetInputCount())
+            m_WideInputs.resize(GetInputCount());
+        inputs = m_WideInputs.data();
     }
     for (uint32_t i = 0; i < GetInputCount(); ++i)
     {
@@ -382,9 +401,10 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
     }
     // 4. Weighted sum of the inputs' outputs; the weights are not normalised.
     ClearOutput(output);
-    ValueArrayWeights* weights = CreateValueArrayWeights(constant.m_Values, *m_Allocator);
-    EvaluationOutput* temporary = CreateEvaluationOutput(constant, *m_Allocator);
-    if (weights && temporary && output.m_Values && output.m_Mask)
+    PrepareScratch(m_Scratch, constant, true, *m_Allocator);
+    ValueArrayWeights* weights = m_Scratch.m_Weights;
+    EvaluationOutput* temporary = m_Scratch.m_Output;
+    if (weights && temporary && temporary->m_Values && temporary->m_Mask && output.m_Values && output.m_Mask)
     {
         FillValueArrayWeights(*weights, 0);
         for (uint32_t i = 0; i < count; ++i)
@@ -397,9 +417,25 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
         // 5. What the weights leave below 1 comes from the defaults.
         CompleteValueArray(*output.m_Values, *output.m_Mask, *weights, constant.m_DefaultValues);
     }
-    // 6.
-    DestroyEvaluationOutput(temporary, *m_Allocator);
-    DestroyValueArrayWeights(weights, *m_Allocator);
+}
+
+AnimationMixerPlayable::~AnimationMixerPlayable()
+{
+    FreeScratch(m_Scratch, *m_Allocator);
+}
+
+void AnimationMixerPlayable::Release()
+{
+    FreeScratch(m_Scratch, *m_Allocator);
+    AnimationPlayable::Release();
+}
+
+void AnimationMixerPlayable::AllocateMemory(const AnimationEvaluationConstant& constant)
+{
+    // Made here on the main thread, so that evaluation finds it ready.
+    if (!m_MemoryAllocated || m_Scratch.m_Layout != constant.m_Values)
+        PrepareScratch(m_Scratch, constant, true, *m_Allocator);
+    m_MemoryAllocated = true;
 }
 
 // ---- AnimationLayerMixerPlayable ---------------------------------------------------------------------------------
@@ -407,6 +443,7 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
 AnimationLayerMixerPlayable::~AnimationLayerMixerPlayable()
 {
     FreeLayerOutputs();
+    FreeScratch(m_Scratch, *m_Allocator);
 }
 
 void AnimationLayerMixerPlayable::FreeLayerOutputs()
@@ -426,6 +463,7 @@ bool AnimationLayerMixerPlayable::SetInputConnection(Playable* source, int32_t p
 void AnimationLayerMixerPlayable::Release()
 {
     FreeLayerOutputs();
+    FreeScratch(m_Scratch, *m_Allocator);
     AnimationPlayable::Release();
 }
 
@@ -475,7 +513,8 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimationEvaluationConstant& co
     // 2. The output's mask tracks the slots still pending (no layer wrote
     // them) until the end.
     FillValueArrayMask(*output.m_Mask, true);
-    EvaluationOutput* temporary = preallocated ? nullptr : CreateEvaluationOutput(constant, *m_Allocator);
+    EvaluationOutput* temporary =
+        preallocated ? nullptr : PrepareScratch(m_Scratch, constant, false, *m_Allocator).m_Output;
     // 3.
     for (uint32_t i = 0; i < GetInputCount(); ++i)
     {
@@ -494,7 +533,6 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimationEvaluationConstant& co
                                  *output.m_Values, *output.m_Mask, w);
     }
     // 4.
-    DestroyEvaluationOutput(temporary, *m_Allocator);
     InvertValueArrayMask(*output.m_Mask);
 }
 
@@ -556,6 +594,8 @@ void AnimationClipPlayable::FreeClipMemory()
         return;
     DestroyStreamedClipCache(m_ClipMemory->m_Cache, *m_Allocator);
     DestroyClipValues(m_ClipMemory->m_Values, *m_Allocator);
+    DestroyValueArray(m_ClipMemory->m_Start, *m_Allocator);
+    DestroyValueArray(m_ClipMemory->m_Stop, *m_Allocator);
     memory::Delete(*m_Allocator, m_ClipMemory);
     m_ClipMemory = nullptr;
 }
@@ -677,8 +717,19 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
     const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
     if (!input.m_Additive && !loopBlend)
         return;
-    ValueArray* start = CreateValueArray(constant.m_Values, *m_Allocator);
-    ValueArray* stop = CreateValueArray(constant.m_Values, *m_Allocator);
+    ClipMemory& memory = *m_ClipMemory;
+    if (memory.m_EndsLayout != constant.m_Values)
+    {
+        DestroyValueArray(memory.m_Start, *m_Allocator);
+        DestroyValueArray(memory.m_Stop, *m_Allocator);
+        memory.m_Start = CreateValueArray(constant.m_Values, *m_Allocator);
+        memory.m_Stop = CreateValueArray(constant.m_Values, *m_Allocator);
+        memory.m_EndsLayout = constant.m_Values;
+    }
+    // Only the clip's fixed start and stop values are ever written into
+    // them, so keeping them across frames changes nothing.
+    ValueArray* start = memory.m_Start;
+    ValueArray* stop = memory.m_Stop;
     if (start && stop)
     {
         ValueArrayFromValueDeltas(clip.m_ValueArrayDelta.Get(), clip.m_ValueArrayDeltaCount, m_ClipBindings->m_Index,
@@ -688,8 +739,6 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
         if (loopBlend)
             AddValueArrayDelta(*start, *stop, *output.m_Values, *output.m_Mask, n);
     }
-    DestroyValueArray(start, *m_Allocator);
-    DestroyValueArray(stop, *m_Allocator);
 }
 
 AnimatorStateInfoRecord AnimationClipPlayable::GetStateInfo() const
@@ -785,9 +834,9 @@ public:
     }
     StateClipFields* GetClipFields(Playable* playable) override
     {
-        if (!IsRealPlayable(playable) || typeid(*playable) != typeid(AnimationClipPlayable))
-            return nullptr;
-        return &static_cast<AnimationClipPlayable*>(playable)->GetFields();
+        AnimationPlayable* p = AsAnimationPlayable(playable);
+        AnimationClipPlayable* clip = p ? p->AsClip() : nullptr;
+        return clip ? &clip->GetFields() : nullptr;
     }
     void DestroySubtree(Playable* root, memory::Allocator& allocator) override
     {

@@ -24,6 +24,8 @@
 class AnimationClip;
 class Object;
 class AnimatorControllerPlayable;
+class AnimationClipPlayable;
+class AnimationLayerMixerPlayable;
 struct DependentLink;
 
 namespace kinetra
@@ -125,6 +127,10 @@ public:
 
     // Animation nodes are prepared on the main thread.
     bool AllowsWorkerPrepare() const override { return false; }
+    AnimationPlayable* AsAnimation() final { return this; }
+    // The node as one of these kinds, else null (no dynamic cast per frame).
+    virtual AnimationClipPlayable* AsClip() { return nullptr; }
+    virtual AnimationLayerMixerPlayable* AsLayerMixer() { return nullptr; }
     // Setting an input by hand marks the tree changed; the connects made by
     // the tree's owner do not (ConnectAnimationPlayable).
     bool SetInputConnection(Playable* source, int32_t port) override;
@@ -172,12 +178,33 @@ protected:
     bool m_CapturePose = false;
 };
 
+// A value-array layout's scratch records for one node, kept across frames
+// and remade only when the layout changes.
+struct EvaluationScratch
+{
+    const kinetra::ValueArrayConstant* m_Layout = nullptr;
+    EvaluationOutput* m_Output = nullptr;
+    kinetra::ValueArrayWeights* m_Weights = nullptr;
+};
+
 class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
     using AnimationPlayable::AnimationPlayable;
+    ~AnimationMixerPlayable() override;
+    void Release() override;
+    void AllocateMemory(const AnimationEvaluationConstant& constant) override;
     void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                   EvaluationOutput& output) override;
+
+private:
+    struct Weighted
+    {
+        AnimationPlayable* playable;
+        float weight;
+    };
+    EvaluationScratch m_Scratch;
+    std::vector<Weighted> m_WideInputs;
 };
 
 struct LayerRecord
@@ -193,6 +220,7 @@ class AnimationLayerMixerPlayable : public AnimationPlayable
 public:
     using AnimationPlayable::AnimationPlayable;
     ~AnimationLayerMixerPlayable() override;
+    AnimationLayerMixerPlayable* AsLayerMixer() override { return this; }
     bool SetInputConnection(Playable* source, int32_t port) override;
     void Release() override;
     void AllocateMemory(const AnimationEvaluationConstant& constant) override;
@@ -212,6 +240,8 @@ private:
 
     std::vector<EvaluationOutput*> m_LayerOutputs;
     std::vector<LayerRecord> m_Layers;
+    // The output shared by the layers when they have none of their own.
+    EvaluationScratch m_Scratch;
     bool m_PreallocateOutputs = true;
 };
 
@@ -246,6 +276,7 @@ public:
 
     using AnimationPlayable::AnimationPlayable;
     ~AnimationClipPlayable() override;
+    AnimationClipPlayable* AsClip() override { return this; }
     void PrepareFrame(const DirectorFrameData& frame) override;
     void SetTime(double time) override;
     double GetTime() const override { return m_Fields.m_Time; }
@@ -273,6 +304,11 @@ private:
     {
         kinetra::StreamedClipCache* m_Cache = nullptr;
         kinetra::ClipValues* m_Values = nullptr;
+        // The clip's values at its start and stop (additive and loop-blended
+        // play), made on first use for this layout.
+        const kinetra::ValueArrayConstant* m_EndsLayout = nullptr;
+        kinetra::ValueArray* m_Start = nullptr;
+        kinetra::ValueArray* m_Stop = nullptr;
     };
     void FreeClipMemory();
 

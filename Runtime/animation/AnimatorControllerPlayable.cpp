@@ -26,6 +26,8 @@ bool IsSharedBetweenAnimators(const MonoBehaviour& behaviour)
     return cache != nullptr && cache->sharedBetweenAnimators;
 }
 
+// The subtree goes back to the allocator that made it: the controller's
+// recycling one for the nodes it and its state machines made.
 void DestroyTreeBelow(AnimationPlayable* owner, int32_t port)
 {
     AnimationPlayable* input = owner->GetAnimationInput(uint32_t(port));
@@ -33,7 +35,7 @@ void DestroyTreeBelow(AnimationPlayable* owner, int32_t port)
         return;
     DisconnectAnimationPlayable(owner, port);
     ReleaseRecursive(input);
-    input->DestroyTree(owner->GetAllocator());
+    input->DestroyTree(input->GetAllocator());
 }
 } // namespace
 
@@ -43,13 +45,15 @@ AnimatorControllerPlayable* CreateAnimatorControllerPlayable(memory::Allocator& 
 }
 
 AnimatorControllerPlayable::AnimatorControllerPlayable(memory::Allocator& allocator)
-    : AnimationPlayable(allocator), m_BehaviourInstances(kMemAnimation)
+    : AnimationPlayable(allocator), m_TreeAllocator(allocator), m_BehaviourInstances(kMemAnimation)
 {
     m_BehaviourContext.m_Sender = this;
 }
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
+    for (int32_t i = int32_t(GetInputCount()) - 1; i >= 0; --i)
+        DestroyTreeBelow(this, i);
     DestroyState();
 }
 
@@ -93,7 +97,7 @@ void AnimatorControllerPlayable::Rebuild()
         DestroyTreeBelow(this, i);
     if (constant == nullptr || m_ControllerMemory == nullptr || m_Workspace == nullptr)
         return;
-    AnimationLayerMixerPlayable* layers = CreateAnimationLayerMixerPlayable(*m_Allocator);
+    AnimationLayerMixerPlayable* layers = CreateAnimationLayerMixerPlayable(m_TreeAllocator);
     ConnectAnimationPlayable(layers, this, GetInputCount() == 0 ? -1 : 0, 0);
     m_StateMachineMixers.resize(constant->m_StateMachineCount);
     for (uint32_t k = 0; k < constant->m_StateMachineCount; ++k)
@@ -101,7 +105,7 @@ void AnimatorControllerPlayable::Rebuild()
     for (uint32_t l = 0; l < constant->m_LayerCount; ++l)
     {
         const LayerConstant& layer = *constant->m_LayerArray[l];
-        AnimationMixerPlayable* mixer = CreateAnimationMixerPlayable(*m_Allocator);
+        AnimationMixerPlayable* mixer = CreateAnimationMixerPlayable(m_TreeAllocator);
         ConnectAnimationPlayable(mixer, layers, -1, 0);
         ConnectPlayables(nullptr, mixer, -1, -1);
         ConnectPlayables(nullptr, mixer, -1, -1);
@@ -139,8 +143,16 @@ void AnimatorControllerPlayable::Release()
     AnimationPlayable::Release();
 }
 
+void AnimatorControllerPlayable::DestroyTree(memory::Allocator& allocator)
+{
+    Destroy(allocator);
+}
+
 void AnimatorControllerPlayable::Destroy(memory::Allocator& allocator)
 {
+    // Its tree goes first: the allocator it came from goes with this node.
+    for (int32_t i = int32_t(GetInputCount()) - 1; i >= 0; --i)
+        DestroyTreeBelow(this, i);
     m_StateMachineMixers.clear();
     AnimationPlayable::Destroy(allocator);
 }
@@ -154,7 +166,8 @@ void AnimatorControllerPlayable::DeallocateMemory()
 
 AnimationLayerMixerPlayable* AnimatorControllerPlayable::GetLayerMixer() const
 {
-    return dynamic_cast<AnimationLayerMixerPlayable*>(GetAnimationInput(0));
+    AnimationPlayable* input = GetAnimationInput(0);
+    return input ? input->AsLayerMixer() : nullptr;
 }
 
 AnimationPlayable* AnimatorControllerPlayable::GetStateMachineMixer(uint32_t stateMachine, uint32_t motionSet) const
@@ -194,7 +207,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
     context.m_Clips = &clips;
     context.m_ClipOverrides = m_Controller ? m_Controller->GetAuxiliaryBindingTable() : nullptr;
     context.m_MessageSender = m_BehaviourContext.m_Scripts ? &m_BehaviourContext : nullptr;
-    context.m_PlayableAllocator = m_Allocator;
+    context.m_PlayableAllocator = &m_TreeAllocator;
     context.m_Playables = &GetAnimationStateMachinePlayables();
     // Steps 1 to 4: the state machines in order, stopping when a behaviour
     // took the controller away.
@@ -596,7 +609,8 @@ bool AnimatorControllerPlayable::GetAnimatorClipInfo(int32_t layer, bool current
     list.reserve(list.size() + state->GetInputCount());
     for (uint32_t i = 0; i < state->GetInputCount(); ++i)
     {
-        AnimationClipPlayable* clip = dynamic_cast<AnimationClipPlayable*>(state->GetAnimationInput(i));
+        AnimationPlayable* input = state->GetAnimationInput(i);
+        AnimationClipPlayable* clip = input ? input->AsClip() : nullptr;
         const float w = state->GetInputWeight(int32_t(i));
         if (clip == nullptr || clip->GetClip() == nullptr || w == 0)
             continue;

@@ -50,6 +50,7 @@ public:
     int32_t ResetTrigger(uint32_t id) override;
     int32_t SetTrigger(uint32_t id) override;
     Object* GetAsset() const override;
+    void DestroyTree(kinetra::memory::Allocator& allocator) override;
     void Destroy(kinetra::memory::Allocator& allocator) override;
 
     bool HasStateMachineBehaviours() const { return !m_BehaviourInstances.empty(); }
@@ -93,6 +94,8 @@ public:
     AnimationLayerMixerPlayable* GetLayerMixer() const;
     AnimationPlayable* GetStateMachineMixer(uint32_t stateMachine, uint32_t motionSet) const;
     uint64_t GetControllerMemorySize() const { return m_ControllerMemorySize; }
+    // What the nodes below this one (and their evaluation memory) come from.
+    kinetra::memory::Allocator& GetTreeAllocator() { return m_TreeAllocator; }
 
 private:
     void DestroyState();
@@ -101,6 +104,10 @@ private:
     // The parameter slot of an identifier; result 1 with it, else why not.
     int32_t FindParameter(uint32_t id, const kinetra::ValueConstant*& value, uint32_t& position) const;
 
+    // The nodes of the tree and their memory are made and freed as states
+    // start and end: recycled, they cost no allocation once every kind has
+    // been freed once. Declared first, so it outlives everything below.
+    kinetra::memory::RecyclingAllocator m_TreeAllocator;
     RuntimeAnimatorController* m_Controller = nullptr;
     kinetra::ControllerConstant* m_ControllerConstant = nullptr;
     kinetra::ControllerInput* m_ControllerInput = nullptr;

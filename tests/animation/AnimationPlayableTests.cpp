@@ -1,18 +1,22 @@
 // The animation playables on a small value layout (two floats, A and B):
 // how mixers and layer mixers combine their inputs, what a clip playable
-// writes and at which clip time, its played-clip records, and the
-// evaluation's start and end.
+// writes and at which clip time, its played-clip records, the evaluation's
+// start and end, and frames evaluated one after another on the same tree
+// (what the mixers keep between frames, and that they allocate nothing).
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/AnimationPlayables.h"
 #include "Runtime/animation/kinetra/Clip.h"
 #include "Runtime/animation/kinetra/ValueArrayOps.h"
+#include "Runtime/core/memory/MemoryManager.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tools/databuild/AnimationBuilders.h"
 #include "tools/databuild/ClipAssetBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 using databuild::CurveKey;
@@ -444,5 +448,146 @@ TEST(AnimationPosePlayable, CapturesTheOutputItIsPreparedWithOnce)
     pose->PrepareAnimationEvaluation(rig.constant, previous);
     ExpectValues(rig.Evaluate(*pose), {4, 5}, "the first capture holds");
     DestroyEvaluationOutput(previous, rig.heap);
+}
+// ---- frame after frame on one tree -------------------------------------------------------------------------------
+
+std::atomic<long> gAllocations{0};
+
+void CountAllocation(void*, size_t, int32_t, int32_t, int32_t, const char*, int)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+constinit const AllocationObserver kAllocationCounter{
+    .allocateWithLabel = &CountAllocation,
+    .allocateWithLabelOptions = &CountAllocation,
+};
+
+// Two layers, each a mixer of two clips, evaluated the way an animator does
+// it into one output kept across frames.
+struct TwoLayerTree
+{
+    PlayableRig& rig;
+    AnimationLayerMixerPlayable* layers;
+    AnimationMixerPlayable* mixers[2];
+    EvaluationOutput* output;
+
+    TwoLayerTree(PlayableRig& r, bool preallocate, const kinetra::StateMachineClip* clips[4]) : rig(r)
+    {
+        layers = rig.Make<AnimationLayerMixerPlayable>();
+        layers->SetPreallocateOutputs(preallocate);
+        for (int l = 0; l < 2; ++l)
+        {
+            mixers[l] = rig.Make<AnimationMixerPlayable>();
+            ConnectAnimationPlayable(mixers[l], layers, -1, 0);
+            for (int i = 0; i < 2; ++i)
+                ConnectAnimationPlayable(rig.ClipPlayable(clips[l * 2 + i]), mixers[l], -1, 0);
+        }
+        output = CreateEvaluationOutput(rig.constant, rig.heap);
+    }
+    ~TwoLayerTree() { DestroyEvaluationOutput(output, rig.heap); }
+
+    void Weights(float layer1, float w00, float w01, float w10, float w11)
+    {
+        layers->SetInputWeight(1, layer1);
+        mixers[0]->SetInputWeight(0, w00);
+        mixers[0]->SetInputWeight(1, w01);
+        mixers[1]->SetInputWeight(0, w10);
+        mixers[1]->SetInputWeight(1, w11);
+    }
+    void Frame()
+    {
+        AllocateMemoryRecursive(layers, rig.constant);
+        AnimationEvaluationInput input;
+        layers->PrepareAnimationEvaluation(rig.constant, nullptr);
+        BeginEvaluation(rig.constant, input, *output);
+        layers->Evaluate(rig.constant, input, *output);
+        EndEvaluation(rig.constant, input, *output);
+    }
+    std::vector<float> Values() const
+    {
+        return {output->m_Values->m_FloatValues[0], output->m_Values->m_FloatValues[1]};
+    }
+};
+
+// What a mixer keeps from one frame (the values and marks of an input that
+// no longer plays, a layer it no longer blends) never shows in a later one.
+TEST(AnimationPlayableFrames, WhatTheMixersKeepDoesNotLeakIntoLaterFrames)
+{
+    struct Step
+    {
+        const char* what;
+        float layer1, w00, w01, w10, w11;
+        bool swapInW; // layer 0's second clip replaced by W before the frame
+        float a, b;
+    };
+    // Layer 0 mixes X (A=1, B=2) and Y (A=3 only); layer 1 mixes Q (A=100,
+    // B=200) and Z (B=50 only); defaults A=10, B=20; W holds A=5, B=6.
+    const Step steps[] = {
+        {"both layers blend", 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, false, 2 + 0.5f * (55 - 2), 11 + 0.5f * (125 - 11)},
+        {"layer 1 at weight 0", 0, 0.5f, 0.5f, 0.5f, 0.5f, false, 2, 11},
+        {"layer 1 back without Q: it writes only B", 1, 0.5f, 0.5f, 0, 0.5f, false, 2, 35},
+        {"a clip swapped in layer 0", 1, 0.5f, 0.5f, 0, 0.5f, true, 3, 35},
+        {"full inputs pass straight through", 0.5f, 0, 1, 1, 0, false, 5 + 0.5f * 95, 6 + 0.5f * 194},
+        {"and blend again", 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, false, 3 + 0.5f * (55 - 3), 4 + 0.5f * (125 - 4)},
+    };
+    for (bool preallocate : {true, false})
+    {
+        PlayableRig rig;
+        const kinetra::StateMachineClip* clips[4] = {Hold(rig, 1, 2), rig.Ramp("A", 3, 3), Hold(rig, 100, 200),
+                                                     rig.Ramp("B", 50, 50)};
+        const kinetra::StateMachineClip* w = Hold(rig, 5, 6);
+        TwoLayerTree tree(rig, preallocate, clips);
+        for (const Step& s : steps)
+        {
+            if (s.swapInW)
+            {
+                AnimationPlayable* old = tree.mixers[0]->GetAnimationInput(1);
+                DisconnectAnimationPlayable(tree.mixers[0], 1);
+                old->Release();
+                ConnectAnimationPlayable(rig.ClipPlayable(w), tree.mixers[0], 1, 0);
+            }
+            tree.Weights(s.layer1, s.w00, s.w01, s.w10, s.w11);
+            tree.Frame();
+            ExpectValues(tree.Values(), {s.a, s.b},
+                         (std::string(s.what) + (preallocate ? " (layer outputs)" : " (shared output)")).c_str());
+        }
+    }
+}
+
+// Once every node has played, frames allocate nothing: blended and
+// pass-through mixers, both layer mixer kinds, an additive layer and a
+// loop-blended clip.
+TEST(AnimationPlayableFrames, AllocateNothingOnceEveryNodeHasPlayed)
+{
+    for (bool preallocate : {true, false})
+    {
+        PlayableRig rig;
+        kinetra::StateMachineClip* looped = rig.Ramp("A", 0, 2, 1, true);
+        rig.clips.back()->m_LoopBlend = true;
+        const kinetra::StateMachineClip* clips[4] = {Hold(rig, 1, 2), looped, rig.Ramp("A", 0, 4),
+                                                     rig.Ramp("B", 50, 60)};
+        TwoLayerTree tree(rig, preallocate, clips);
+        tree.layers->GetLayer(1)->m_Additive = true;
+        auto frame = [&](int i) {
+            const float t = 0.1f * float(i % 10);
+            for (AnimationMixerPlayable* m : tree.mixers)
+                for (uint32_t k = 0; k < 2; ++k)
+                    static_cast<AnimationClipPlayable*>(m->GetAnimationInput(k))->SetTime(t);
+            const float w = i % 3 == 0 ? 1.0f : 0.25f;
+            tree.Weights(i % 4 == 1 ? 0.0f : 0.5f, w, 1 - w, 1 - w, w);
+            tree.Frame();
+        };
+        for (int i = 0; i < 3; ++i)
+            frame(i);
+        gAllocations = 0;
+        SetAllocationObserver(&kAllocationCounter);
+        for (int i = 3; i < 40; ++i)
+            frame(i);
+        SetAllocationObserver(nullptr);
+        EXPECT_EQ(gAllocations.load(), 0) << (preallocate ? "layer outputs" : "shared output");
+        const std::vector<float> last = tree.Values();
+        EXPECT_FALSE(std::isnan(last[0]) || std::isnan(last[1]));
+    }
 }
 } // namespace

@@ -2,13 +2,14 @@
 // and read back, played in a playable graph that the director drives, frame
 // by frame through its state machine (a blend tree, a trigger, a cross-fade
 // and an interruption) with the values evaluated through the animation
-// playables; its parameter access, layer and state queries, and the packing
-// and restoring of its memory.
+// playables; its parameter access, layer and state queries, the packing
+// and restoring of its memory, and frames that allocate nothing once warm.
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/AnimatorControllerPlayable.h"
 #include "Runtime/animation/director/Director.h"
 #include "Runtime/animation/kinetra/Controller.h"
+#include "Runtime/core/memory/MemoryManager.h"
 #include "tests/animation/AnimationTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tools/databuild/ClipAssetBuilder.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -276,6 +278,70 @@ TEST_F(ControllerPlayableTest, AStoredControllerWalksFromIdleThroughBlinkIntoSqu
     player.OnBeforeDestroy();
     StopDirector();
     gEvaluation = nullptr;
+}
+
+std::atomic<long> gAllocations{0};
+
+void CountAllocation(void*, size_t, int32_t, int32_t, int32_t, const char*, int)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+constinit const AllocationObserver kAllocationCounter{
+    .allocateWithLabel = &CountAllocation,
+    .allocateWithLabelOptions = &CountAllocation,
+};
+
+// Blink starts every two seconds and fades back to Idle on its exit time:
+// the states' nodes and their evaluation memory are made and freed over and
+// over. Once each kind has been freed, a frame allocates nothing, and the
+// reused memory plays as new memory did.
+TEST_F(ControllerPlayableTest, StatesStartingAndEndingAllocateNothingOnceWarm)
+{
+    Evaluation evaluation(*controller);
+    const StateMachineMemory& m = *playable->GetLayerStateMachineMemory(0);
+    int starts = 0, idleFrames = 0, blinkFrames = 0;
+    uint32_t previous = m.m_CurrentStateIndex;
+    auto frame = [&](int i, bool counting) {
+        PlayableStoragePool::Get().Replenish();
+        if (counting)
+            SetAllocationObserver(&kAllocationCounter);
+        if (i % 20 == 0)
+            playable->SetTrigger(Param("Blink"));
+        if (playable->GetControllerMemory()->m_FirstEval == 0)
+            playable->GetControllerMemory()->m_FirstEval = 1; // what a step with a time delta does
+        playable->UpdateStateMachines(0.1f);
+        evaluation.Run(*playable);
+        if (counting)
+            SetAllocationObserver(nullptr);
+        if (!counting)
+            return;
+        starts += m.m_CurrentStateIndex != previous;
+        previous = m.m_CurrentStateIndex;
+        if (m.m_InTransition)
+            return;
+        if (m.m_CurrentStateIndex == 0)
+        {
+            ++idleFrames;
+            EXPECT_NEAR(evaluation.Value(), 5, 1e-3f) << "frame " << i;
+        }
+        else if (m.m_CurrentStateIndex == 1)
+        {
+            ++blinkFrames;
+            EXPECT_TRUE(evaluation.Value() >= 100 && evaluation.Value() <= 200) << "frame " << i << ": "
+                                                                                << evaluation.Value();
+        }
+        EXPECT_EQ(evaluation.Value(1), -1) << "frame " << i;
+    };
+    for (int i = 0; i < 40; ++i)
+        frame(i, false);
+    gAllocations = 0;
+    for (int i = 40; i < 100; ++i)
+        frame(i, true);
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_GE(starts, 6) << "Blink and Idle each started three times";
+    EXPECT_GT(idleFrames, 0);
+    EXPECT_GT(blinkFrames, 0);
 }
 
 TEST_F(ControllerPlayableTest, ParameterAccessReportsWhyItFailed)

@@ -16,6 +16,7 @@
 #include "Runtime/core/threads/LockFreeStack.h"
 
 class Playable;
+class AnimationPlayable;
 
 // The frame data a graph's prepare walk hands every node.
 struct DirectorFrameData
@@ -121,6 +122,9 @@ public:
     // Port -1 means 0; an occupied port or one beyond the outputs is refused
     // with an error. True when set.
     virtual bool SetOutputConnection(Playable* target, int32_t port);
+    // The node as an animation playable, null for any other: animation trees
+    // ask it of every input every frame, far cheaper than a dynamic cast.
+    virtual AnimationPlayable* AsAnimation() { return nullptr; }
 
     enum : int32_t
     {

@@ -120,6 +120,101 @@ void KinetraAllocator::Deallocate(void* pointer)
         FreeWithLabel(pointer, m_Label);
 }
 
+namespace
+{
+// The 16 bytes in front of every block of the recycling allocator: its size
+// list (or none) and its distance from the source's block.
+constexpr uint64_t kRecycledHeader = 16;
+constexpr uint32_t kNotRecycled = ~0u;
+
+struct RecycledHeader
+{
+    uint32_t list;
+    uint32_t offset;
+};
+
+RecycledHeader& HeaderOf(void* pointer)
+{
+    return *reinterpret_cast<RecycledHeader*>(static_cast<uint8_t*>(pointer) - kRecycledHeader);
+}
+} // namespace
+
+RecyclingAllocator::~RecyclingAllocator()
+{
+    for (SizeList& list : m_Lists)
+        while (FreeBlock* b = list.head)
+        {
+            list.head = b->next;
+            m_Source.Deallocate(reinterpret_cast<uint8_t*>(b) - kRecycledHeader);
+        }
+}
+
+void* RecyclingAllocator::Allocate(uint64_t size, uint64_t alignment)
+{
+    if (size > kLargestRequest / 2 || alignment > kLargestRequest / 2)
+        return nullptr;
+    if (alignment > kRecycledHeader)
+    {
+        // Rare: served by the source each time, the header still in front.
+        uint8_t* block = static_cast<uint8_t*>(m_Source.Allocate(size + alignment, alignment));
+        if (block == nullptr)
+            return nullptr;
+        HeaderOf(block + alignment) = {kNotRecycled, uint32_t(alignment)};
+        return block + alignment;
+    }
+    if (size < sizeof(FreeBlock))
+        size = sizeof(FreeBlock);
+    uint32_t list = kNotRecycled;
+    for (uint32_t i = 0; i < kSizeCount; ++i)
+    {
+        if (m_Lists[i].size == size)
+        {
+            list = i;
+            break;
+        }
+        if (m_Lists[i].size == 0)
+        {
+            m_Lists[i].size = size;
+            list = i;
+            break;
+        }
+    }
+    if (list != kNotRecycled && m_Lists[list].head)
+    {
+        FreeBlock* b = m_Lists[list].head;
+        m_Lists[list].head = b->next;
+        return b;
+    }
+    uint8_t* block = static_cast<uint8_t*>(m_Source.Allocate(size + kRecycledHeader, kRecycledHeader));
+    if (block == nullptr)
+        return nullptr;
+    HeaderOf(block + kRecycledHeader) = {list, uint32_t(kRecycledHeader)};
+    return block + kRecycledHeader;
+}
+
+void RecyclingAllocator::Deallocate(void* pointer)
+{
+    if (pointer == nullptr)
+        return;
+    const RecycledHeader header = HeaderOf(pointer);
+    if (header.list >= kSizeCount)
+    {
+        m_Source.Deallocate(static_cast<uint8_t*>(pointer) - header.offset);
+        return;
+    }
+    const uint32_t list = header.list;
+    m_Lists[list].head = new (pointer) FreeBlock{m_Lists[list].head};
+}
+
+uint32_t RecyclingAllocator::GetFreeCount() const
+{
+    uint32_t n = 0;
+    for (const SizeList& list : m_Lists)
+        for (const FreeBlock* b = list.head; b; b = b->next)
+            ++n;
+    return n;
+}
+
 void* InPlaceAllocator::Allocate(uint64_t size, uint64_t alignment)
 {
     if (alignment == 0)

@@ -151,6 +151,42 @@ private:
     MemoryLabel m_Label;
 };
 
+// Keeps the blocks given back on free lists by exact size and serves
+// requests of the same size from them; other sizes and alignments above 16
+// go to the source each time. For the nodes and evaluation memory of one
+// animator's tree, which are made and freed as states start and end: once
+// every size has come back once, a tree's changes allocate nothing. Blocks
+// go back to the source when the allocator is destroyed; every block it gave
+// must have come back by then.
+class RecyclingAllocator final : public Allocator
+{
+public:
+    explicit RecyclingAllocator(Allocator& source) : m_Source(source) {}
+    ~RecyclingAllocator();
+    RecyclingAllocator(const RecyclingAllocator&) = delete;
+    RecyclingAllocator& operator=(const RecyclingAllocator&) = delete;
+
+    void* Allocate(uint64_t size, uint64_t alignment) override;
+    void Deallocate(void* pointer) override;
+    // Blocks waiting on the free lists (for tests).
+    uint32_t GetFreeCount() const;
+
+    static constexpr uint32_t kSizeCount = 32;
+
+private:
+    struct FreeBlock
+    {
+        FreeBlock* next;
+    };
+    struct SizeList
+    {
+        uint64_t size = 0; // 0: unused
+        FreeBlock* head = nullptr;
+    };
+    Allocator& m_Source;
+    SizeList m_Lists[kSizeCount];
+};
+
 // A bump allocator over a caller-owned buffer: null once the buffer is full.
 class InPlaceAllocator final : public Allocator
 {

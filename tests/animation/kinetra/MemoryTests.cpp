@@ -1,5 +1,5 @@
-// Kinetra memory: the self-relative pointer, the three allocators, and a blob
-// that moves as one block.
+// Kinetra memory: the self-relative pointer, the allocators, and a blob that
+// moves as one block.
 #include "Runtime/animation/kinetra/Memory.h"
 #include "Runtime/animation/kinetra/Skeleton.h"
 #include "tests/animation/kinetra/KinetraTestSupport.h"
@@ -167,6 +167,78 @@ TEST(KinetraKinetraAllocator, AllocatesAlignedBlocksWithItsLabel)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
     allocator.Deallocate(p);
     allocator.Deallocate(nullptr);
+}
+
+namespace
+{
+// Counts what reaches the engine allocator behind it.
+class CountingSource final : public Allocator
+{
+public:
+    void* Allocate(uint64_t size, uint64_t alignment) override
+    {
+        ++allocated;
+        return m_Heap.Allocate(size, alignment);
+    }
+    void Deallocate(void* p) override
+    {
+        if (p)
+            ++freed;
+        m_Heap.Deallocate(p);
+    }
+    int allocated = 0, freed = 0;
+
+private:
+    KinetraAllocator m_Heap{kMemAnimation};
+};
+} // namespace
+
+TEST(KinetraRecyclingAllocator, ServesAFreedSizeAgainFromItsListsAndGivesEverythingBackAtTheEnd)
+{
+    CountingSource source;
+    {
+        RecyclingAllocator recycler(source);
+        void* a = recycler.Allocate(72, 8);
+        void* b = recycler.Allocate(200, 16);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 16, 0u);
+        std::memset(b, 0xAB, 200); // the header in front survives the block's use
+        recycler.Deallocate(a);
+        recycler.Deallocate(b);
+        EXPECT_EQ(recycler.GetFreeCount(), 2u);
+        const int before = source.allocated;
+        struct Case
+        {
+            uint64_t size, alignment;
+            void* expect; // the recycled block, or null for a fresh one
+        };
+        const Case cases[] = {
+            {200, 16, b},
+            {72, 8, a},
+            {72, 8, nullptr}, // the list is empty again
+            {73, 8, nullptr}, // sizes match exactly
+            {64, 64, nullptr}, // wide alignments go to the source
+        };
+        std::vector<void*> taken;
+        for (const Case& c : cases)
+        {
+            void* p = recycler.Allocate(c.size, c.alignment);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.alignment, 0u) << c.size;
+            if (c.expect)
+                EXPECT_EQ(p, c.expect) << c.size;
+            else
+                EXPECT_TRUE(p != a && p != b) << c.size;
+            taken.push_back(p);
+        }
+        EXPECT_EQ(source.allocated - before, 3);
+        const int freedBefore = source.freed;
+        for (void* p : taken)
+            recycler.Deallocate(p);
+        EXPECT_EQ(source.freed - freedBefore, 1) << "only the widely aligned block goes straight back";
+        recycler.Deallocate(nullptr);
+    }
+    EXPECT_EQ(source.freed, source.allocated) << "the lists go back to the source with the allocator";
 }
 
 TEST(KinetraRecords, CreateAndDestroyGiveBackEveryBlockAndEmptyArraysAreNull)
