@@ -15,10 +15,12 @@ namespace velto::test
 {
 namespace detail
 {
+// Never destroyed: the exit handler that reads it runs after static
+// destructors of objects made later than its registration.
 inline std::vector<std::filesystem::path>& ProcessTempFolders()
 {
-    static std::vector<std::filesystem::path> folders;
-    return folders;
+    static auto* folders = new std::vector<std::filesystem::path>();
+    return *folders;
 }
 
 inline void RemoveProcessTempFolders()
