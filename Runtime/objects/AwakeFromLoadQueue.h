@@ -68,5 +68,11 @@ public:
 private:
     void CheckLoadedMemberships();
     void AwakeItems(int queue, int mode, bool checkConsistency);
+    // The item's live object as the instance-ID map has it now. The queued
+    // pointer while every item entered the map and none has left it since
+    // (another object's waking may destroy any of them); a lookup otherwise.
+    Object* LiveObject(const Item& item, bool loadIfMissing) const;
     dynamic_array<Item> m_Queues[kMaxQueues];
+    bool m_AllRegistered = false;
+    uint64_t m_RemovalsAtRegistration = 0;
 };

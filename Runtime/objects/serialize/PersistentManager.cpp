@@ -133,8 +133,7 @@ InstanceID InstanceIDRemapper::GlobalToInstanceID(const GlobalObjectID& id)
     return m_Highest;
 }
 
-void InstanceIDRemapper::GlobalToInstanceIDs(int32_t fileIndex, const int64_t* pathIDs, size_t count,
-                                             InstanceID* out)
+void InstanceIDRemapper::GlobalToInstanceIDs(int32_t fileIndex, const int64_t* pathIDs, size_t count, InstanceID* out)
 {
     if (fileIndex == -1)
     {
@@ -221,6 +220,12 @@ struct PersistentManager::ThreadedTable
     // erases, clears), so a held entry pointer is known to be good while it
     // stays the same.
     uint64_t moves = 0;
+    // The IDs in the order their entries came in (a load's, ascending as a
+    // rule), so integration walks the objects in the order they were made
+    // rather than the table's. May name entries gone since, or twice.
+    std::vector<InstanceID> order;
+    // Entries not requested for a read yet; never fewer than there are.
+    size_t unrequested = 0;
     ThreadedTable()
     {
         map.set_empty_key(-1);
@@ -230,6 +235,43 @@ struct PersistentManager::ThreadedTable
     {
         auto it = map.find(id);
         return it == map.end() ? nullptr : &it->second;
+    }
+    ThreadedEntry* Insert(const ThreadedEntry& entry)
+    {
+        ++moves;
+        // Erased entries leave their IDs behind: dropped before they pile up.
+        if (order.size() >= 2 * map.size() + 4096)
+        {
+            order.clear();
+            for (const auto& pair : map)
+                order.push_back(pair.first);
+        }
+        order.push_back(entry.instanceID);
+        if (!entry.loadRequested)
+            ++unrequested;
+        return &map.insert(std::make_pair(entry.instanceID, entry)).first->second;
+    }
+    void RequestLoad(ThreadedEntry& entry)
+    {
+        if (!entry.loadRequested && unrequested > 0)
+            --unrequested;
+        entry.loadRequested = true;
+    }
+    void Erase(Map::iterator it)
+    {
+        if (!it->second.loadRequested && unrequested > 0)
+            --unrequested;
+        map.erase(it);
+        ++moves;
+        if (map.empty())
+            order.clear();
+    }
+    void Clear()
+    {
+        map.clear();
+        order.clear();
+        unrequested = 0;
+        ++moves;
     }
 };
 
@@ -263,8 +305,7 @@ PersistentManager::~PersistentManager()
         for (auto& pair : m_Threaded->map)
             if (pair.second.object != nullptr)
                 DestroyObjectMemory(pair.second.object);
-        m_Threaded->map.clear();
-        ++m_Threaded->moves;
+        m_Threaded->Clear();
     }
     delete m_Threaded;
     delete m_Remapper;
@@ -770,7 +811,7 @@ PersistentManager::ThreadedEntry* PersistentManager::GetOrProduceThreadedEntry(S
     if (ThreadedEntry* entry = m_Threaded->Find(id))
     {
         if (requestLoad)
-            entry->loadRequested = true;
+            m_Threaded->RequestLoad(*entry);
         return entry;
     }
     return ProduceThreadedEntry(file, fileIndex, pathID, id, requestLoad);
@@ -783,9 +824,7 @@ PersistentManager::ThreadedEntry* PersistentManager::ProduceThreadedEntry(Serial
     Object* obj = ProduceObject(file, fileIndex, pathID, id);
     if (obj == nullptr)
         return nullptr;
-    ThreadedEntry entry{id, nullptr, obj, false, false, requestLoad, false};
-    ++m_Threaded->moves;
-    return &m_Threaded->map.insert(std::make_pair(id, entry)).first->second;
+    return m_Threaded->Insert(ThreadedEntry{id, nullptr, obj, false, false, requestLoad, false});
 }
 
 Object* PersistentManager::GetOrProduceObject(InstanceID id)
@@ -823,7 +862,7 @@ Object* PersistentManager::ReadIntoEntry(SerializedFile& file, int fileIndex, in
         if (entry != nullptr && entry->loadRequested)
             return nullptr;
         if (entry != nullptr)
-            entry->loadRequested = true;
+            m_Threaded->RequestLoad(*entry);
         else
             entry = ProduceThreadedEntry(file, fileIndex, pathID, id, true);
         if (entry == nullptr)
@@ -924,6 +963,8 @@ void PersistentManager::LoadRemainingThreadedObjects()
         pending.clear();
         {
             MutexAutoLock threaded(m_ThreadedMutex);
+            if (m_Threaded->unrequested == 0)
+                return;
             for (auto& pair : m_Threaded->map)
                 if (!pair.second.loadRequested)
                     pending.push_back(pair.first);
@@ -939,7 +980,7 @@ void PersistentManager::LoadRemainingThreadedObjects()
             if (ThreadedEntry* entry = m_Threaded->Find(id))
                 if (!entry->loadRequested)
                 {
-                    entry->loadRequested = true;
+                    m_Threaded->RequestLoad(*entry);
                     entry->completed = true;
                     entry->failed = true;
                 }
@@ -1110,8 +1151,7 @@ Object* PersistentManager::IntegrateEntryAndUnlock(InstanceID id)
         return nullptr;
     }
     Object* obj = it->second.object;
-    m_Threaded->map.erase(it);
-    ++m_Threaded->moves;
+    m_Threaded->Erase(it);
     const bool checkMembership = IsOtherSideOfMembershipRead(*obj);
     Object::RegisterWithInstanceID(obj);
     m_ThreadedMutex.Unlock();
@@ -1159,11 +1199,23 @@ void PersistentManager::PostLoadAllThreadedObjects()
     {
         MutexAutoLock threaded(m_ThreadedMutex);
         queue.Reserve(m_Threaded->map.size());
-        for (auto& pair : m_Threaded->map)
-            if (pair.second.object != nullptr)
-                queue.Add(*pair.second.object);
-        m_Threaded->map.clear();
-        ++m_Threaded->moves;
+        // Each entry once, taken as its ID first comes up; any the order
+        // missed after them.
+        size_t taken = 0;
+        for (InstanceID id : m_Threaded->order)
+        {
+            ThreadedEntry* entry = m_Threaded->Find(id);
+            if (entry == nullptr || entry->object == nullptr)
+                continue;
+            queue.Add(*entry->object);
+            entry->object = nullptr;
+            ++taken;
+        }
+        if (taken != m_Threaded->map.size())
+            for (auto& pair : m_Threaded->map)
+                if (pair.second.object != nullptr)
+                    queue.Add(*pair.second.object);
+        m_Threaded->Clear();
     }
     queue.RegisterObjectsInIDMap();
     queue.AwakeAll();
@@ -1197,8 +1249,7 @@ void PersistentManager::MoveThreadedObjectsToQueue(const InstanceID* ids, int co
             continue;
         if (it->second.object != nullptr)
             queue.Add(*it->second.object);
-        m_Threaded->map.erase(it);
-        ++m_Threaded->moves;
+        m_Threaded->Erase(it);
     }
 }
 
