@@ -80,7 +80,10 @@ SerializedFile::~SerializedFile()
         velto::DeleteWithLabel(m_TypeCheckedTransfer, kMemSerialization);
     delete m_Reader;
     for (auto& entry : m_Types)
+    {
         delete entry.second.tree;
+        delete entry.second.plan;
+    }
     m_Resources.Release();
 }
 
@@ -556,7 +559,9 @@ bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, T
         TypeCheckedReadTransfer& transfer = reuse ? *m_TypeCheckedTransfer : *nested;
         if (reuse)
             m_TypeCheckedBusy = true;
-        transfer.SetupRead(m_Reader, start, o->byteSize, *type.tree, &m_HeldBlock);
+        if (type.plan == nullptr)
+            type.plan = new TypeCheckedFieldPlan();
+        transfer.SetupRead(m_Reader, start, o->byteSize, *type.tree, &m_HeldBlock, type.plan);
         object.Reset();
         object.TransferTypeCheckedRead(transfer);
         outOfBounds = transfer.GetReader().IsOutOfBounds();

@@ -14,6 +14,7 @@
 #include <vector>
 
 class TypeCheckedReadTransfer;
+class TypeCheckedFieldPlan;
 
 class Object;
 
@@ -33,6 +34,8 @@ struct SerializedType
     uint32_t typeHash[4] = {0, 0, 0, 0};
     TypeTree* tree = nullptr;
     int matchState = -1; // -1 not compared, 0 equal to the running class, 1 different
+    // Where type-checked reads found the tree's fields; made by the first.
+    TypeCheckedFieldPlan* plan = nullptr;
 };
 
 struct SerializedObjectInfo
