@@ -222,8 +222,15 @@ struct PersistentManager::ThreadedTable
     uint64_t moves = 0;
     // The IDs in the order their entries came in (a load's, ascending as a
     // rule), so integration walks the objects in the order they were made
-    // rather than the table's. May name entries gone since, or twice.
-    std::vector<InstanceID> order;
+    // rather than the table's. May name entries gone since, or twice, while
+    // erased is set; one to one with the table otherwise.
+    struct Made
+    {
+        InstanceID id;
+        Object* object;
+    };
+    std::vector<Made> order;
+    bool erased = false;
     // Entries not requested for a read yet; never fewer than there are.
     size_t unrequested = 0;
     ThreadedTable()
@@ -244,9 +251,10 @@ struct PersistentManager::ThreadedTable
         {
             order.clear();
             for (const auto& pair : map)
-                order.push_back(pair.first);
+                order.push_back(Made{pair.first, pair.second.object});
+            erased = false;
         }
-        order.push_back(entry.instanceID);
+        order.push_back(Made{entry.instanceID, entry.object});
         if (!entry.loadRequested)
             ++unrequested;
         return &map.insert(std::make_pair(entry.instanceID, entry)).first->second;
@@ -263,13 +271,18 @@ struct PersistentManager::ThreadedTable
             --unrequested;
         map.erase(it);
         ++moves;
+        erased = true;
         if (map.empty())
+        {
             order.clear();
+            erased = false;
+        }
     }
     void Clear()
     {
         map.clear();
         order.clear();
+        erased = false;
         unrequested = 0;
         ++moves;
     }
@@ -580,15 +593,20 @@ void PersistentManager::GetLoadableObjects(const std::string& path, std::vector<
     SerializedFile* file = GetStreamSlot(fileIndex);
     if (file == nullptr)
         return;
-    std::vector<int64_t> all;
-    file->GetProducibleObjects(all);
-    for (int64_t pathID : all)
+    file->GetProducibleObjects(pathIDs, &classIDs);
+    if (m_Streams[fileIndex].destroyed == nullptr)
+        return;
+    size_t kept = 0;
+    for (size_t i = 0; i < pathIDs.size(); ++i)
     {
-        if (IsMarkedDestroyed(fileIndex, pathID))
+        if (IsMarkedDestroyed(fileIndex, pathIDs[i]))
             continue;
-        pathIDs.push_back(pathID);
-        classIDs.push_back(file->GetClassID(pathID));
+        pathIDs[kept] = pathIDs[i];
+        classIDs[kept] = classIDs[i];
+        ++kept;
     }
+    pathIDs.resize(kept);
+    classIDs.resize(kept);
 }
 
 int PersistentManager::GetStreamCount()
@@ -1199,22 +1217,30 @@ void PersistentManager::PostLoadAllThreadedObjects()
     {
         MutexAutoLock threaded(m_ThreadedMutex);
         queue.Reserve(m_Threaded->map.size());
-        // Each entry once, taken as its ID first comes up; any the order
-        // missed after them.
-        size_t taken = 0;
-        for (InstanceID id : m_Threaded->order)
+        if (!m_Threaded->erased && m_Threaded->order.size() == m_Threaded->map.size())
         {
-            ThreadedEntry* entry = m_Threaded->Find(id);
-            if (entry == nullptr || entry->object == nullptr)
-                continue;
-            queue.Add(*entry->object);
-            entry->object = nullptr;
-            ++taken;
+            for (const ThreadedTable::Made& made : m_Threaded->order)
+                queue.Add(*made.object);
         }
-        if (taken != m_Threaded->map.size())
-            for (auto& pair : m_Threaded->map)
-                if (pair.second.object != nullptr)
-                    queue.Add(*pair.second.object);
+        else
+        {
+            // Each entry once, taken as its ID first comes up; any the order
+            // missed after them.
+            size_t taken = 0;
+            for (const ThreadedTable::Made& made : m_Threaded->order)
+            {
+                ThreadedEntry* entry = m_Threaded->Find(made.id);
+                if (entry == nullptr || entry->object == nullptr)
+                    continue;
+                queue.Add(*entry->object);
+                entry->object = nullptr;
+                ++taken;
+            }
+            if (taken != m_Threaded->map.size())
+                for (auto& pair : m_Threaded->map)
+                    if (pair.second.object != nullptr)
+                        queue.Add(*pair.second.object);
+        }
         m_Threaded->Clear();
     }
     queue.RegisterObjectsInIDMap();

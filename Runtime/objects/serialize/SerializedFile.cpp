@@ -491,13 +491,17 @@ bool SerializedFile::GetProduceData(int64_t pathID, int& classID, LocalObjectID&
     return true;
 }
 
-void SerializedFile::GetProducibleObjects(std::vector<int64_t>& out) const
+void SerializedFile::GetProducibleObjects(std::vector<int64_t>& out, std::vector<int>* classIDs) const
 {
     for (const SerializedObjectInfo& o : m_Objects)
     {
         const ClassRecord* record = GetClassRecord(o.classID);
         if (record && record->factory && !record->isAbstract)
+        {
             out.push_back(o.pathID);
+            if (classIDs != nullptr)
+                classIDs->push_back(o.classID);
+        }
     }
 }
 

@@ -82,7 +82,8 @@ public:
     int GetClassID(int64_t pathID) const;
     // Class ID, script reference ((-1, 0) without one) and memory label.
     bool GetProduceData(int64_t pathID, int& classID, LocalObjectID& script, MemoryLabel& label) const;
-    void GetProducibleObjects(std::vector<int64_t>& out) const;
+    // classIDs, when given, gets the class ID of each.
+    void GetProducibleObjects(std::vector<int64_t>& out, std::vector<int>* classIDs = nullptr) const;
     void AddExternalReference(const ExternalReference& reference) { m_Externals.push_back(reference); }
 
     // Fills object with the stored fields; false when the path ID is unknown
