@@ -49,11 +49,30 @@ void AwakeFromLoadQueue::Reserve(size_t count)
         m_Queues[i].reserve(count);
 }
 
+void AwakeFromLoadQueue::Queue(Object& object)
+{
+    Item item = {&object, object.GetInstanceID(), object.GetClassID()};
+    m_Queues[DetermineQueueIndex(object)].push_back(item);
+}
+
 void AwakeFromLoadQueue::Add(Object& object)
 {
     m_AllRegistered = false;
-    Item item = {&object, object.GetInstanceID(), object.GetClassID()};
-    m_Queues[DetermineQueueIndex(object)].push_back(item);
+    Queue(object);
+}
+
+void AwakeFromLoadQueue::AddAndRegisterLockHeld(Object& object)
+{
+    const uint64_t removals = Object::GetInstanceIDMapRemovalCount();
+    if (IsEmpty())
+    {
+        m_AllRegistered = true;
+        m_RemovalsAtRegistration = removals;
+    }
+    const InstanceID id = object.GetInstanceID();
+    const bool registered = Object::RegisterWithInstanceIDLockHeld(&object) && object.GetInstanceID() == id;
+    m_AllRegistered = m_AllRegistered && registered && removals == m_RemovalsAtRegistration;
+    Queue(object);
 }
 
 bool AwakeFromLoadQueue::IsEmpty() const

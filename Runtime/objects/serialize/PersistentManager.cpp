@@ -201,10 +201,9 @@ void LoadProgress::Invoke(Object* object) const
 // ---------------------------------------------------------------------------
 // Threaded-load table
 
+// Kept small: a load sizes the table for the whole file at once.
 struct PersistentManager::ThreadedEntry
 {
-    InstanceID instanceID;
-    TypeTree* storedTree;
     Object* object;
     bool readWithTypeTree;
     bool completed;
@@ -243,7 +242,7 @@ struct PersistentManager::ThreadedTable
         auto it = map.find(id);
         return it == map.end() ? nullptr : &it->second;
     }
-    ThreadedEntry* Insert(const ThreadedEntry& entry)
+    ThreadedEntry* Insert(InstanceID id, const ThreadedEntry& entry)
     {
         ++moves;
         // Erased entries leave their IDs behind: dropped before they pile up.
@@ -254,10 +253,10 @@ struct PersistentManager::ThreadedTable
                 order.push_back(Made{pair.first, pair.second.object});
             erased = false;
         }
-        order.push_back(Made{entry.instanceID, entry.object});
+        order.push_back(Made{id, entry.object});
         if (!entry.loadRequested)
             ++unrequested;
-        return &map.insert(std::make_pair(entry.instanceID, entry)).first->second;
+        return &map.insert(std::make_pair(id, entry)).first->second;
     }
     void RequestLoad(ThreadedEntry& entry)
     {
@@ -842,7 +841,7 @@ PersistentManager::ThreadedEntry* PersistentManager::ProduceThreadedEntry(Serial
     Object* obj = ProduceObject(file, fileIndex, pathID, id);
     if (obj == nullptr)
         return nullptr;
-    return m_Threaded->Insert(ThreadedEntry{id, nullptr, obj, false, false, requestLoad, false});
+    return m_Threaded->Insert(id, ThreadedEntry{obj, false, false, requestLoad, false});
 }
 
 Object* PersistentManager::GetOrProduceObject(InstanceID id)
@@ -893,9 +892,8 @@ Object* PersistentManager::ReadIntoEntry(SerializedFile& file, int fileIndex, in
     }
     const int savedActive = m_ActiveFileIndex;
     m_ActiveFileIndex = fileIndex;
-    TypeTree* storedTree = nullptr;
     bool readWithTypeTree = false;
-    file.ReadObject(pathID, 1, persistent, &storedTree, &readWithTypeTree, *obj);
+    file.ReadObject(pathID, 1, persistent, nullptr, &readWithTypeTree, *obj);
     const bool readFailed = file.GetLastReadResult() == SerializedFile::kReadFailed;
     m_ActiveFileIndex = savedActive;
     if (readFailed)
@@ -907,14 +905,14 @@ Object* PersistentManager::ReadIntoEntry(SerializedFile& file, int fileIndex, in
                           id);
         ResetAfterFailedRead(*obj);
     }
-    CompleteThreadedObject(id, storedTree, readWithTypeTree, readFailed, held, heldMoves);
+    CompleteThreadedObject(id, readWithTypeTree, readFailed, held, heldMoves);
     if (failed)
         *failed = readFailed;
     return readFailed ? nullptr : obj;
 }
 
-void PersistentManager::CompleteThreadedObject(InstanceID id, TypeTree* storedTree, bool readWithTypeTree, bool failed,
-                                               ThreadedEntry* held, uint64_t heldMoves)
+void PersistentManager::CompleteThreadedObject(InstanceID id, bool readWithTypeTree, bool failed, ThreadedEntry* held,
+                                               uint64_t heldMoves)
 {
     MutexAutoLock lock(m_ThreadedMutex);
     ThreadedEntry* entry = held != nullptr && m_Threaded->moves == heldMoves ? held : m_Threaded->Find(id);
@@ -928,7 +926,6 @@ void PersistentManager::CompleteThreadedObject(InstanceID id, TypeTree* storedTr
         if (m_Threaded->moves != moves)
             entry = m_Threaded->Find(id);
     }
-    entry->storedTree = storedTree;
     entry->readWithTypeTree = readWithTypeTree;
     entry->failed = failed;
     entry->completed = true;
@@ -1214,13 +1211,17 @@ Object* PersistentManager::IntegrateThreadedObjectLocked(InstanceID id)
 void PersistentManager::PostLoadAllThreadedObjects()
 {
     AwakeFromLoadQueue queue(kMemSerialization);
+    bool registered = false;
     {
         MutexAutoLock threaded(m_ThreadedMutex);
         queue.Reserve(m_Threaded->map.size());
         if (!m_Threaded->erased && m_Threaded->order.size() == m_Threaded->map.size())
         {
+            // Entered into the instance-ID map while each is at hand.
+            ObjectTableAutoLock objects;
             for (const ThreadedTable::Made& made : m_Threaded->order)
-                queue.Add(*made.object);
+                queue.AddAndRegisterLockHeld(*made.object);
+            registered = true;
         }
         else
         {
@@ -1243,7 +1244,8 @@ void PersistentManager::PostLoadAllThreadedObjects()
         }
         m_Threaded->Clear();
     }
-    queue.RegisterObjectsInIDMap();
+    if (!registered)
+        queue.RegisterObjectsInIDMap();
     queue.AwakeAll();
 }
 
