@@ -49,10 +49,30 @@ void AwakeFromLoadQueue::Reserve(size_t count)
         m_Queues[i].reserve(count);
 }
 
-void AwakeFromLoadQueue::Add(Object& object)
+void AwakeFromLoadQueue::Queue(Object& object)
 {
     Item item = {&object, object.GetInstanceID(), object.GetClassID()};
     m_Queues[DetermineQueueIndex(object)].push_back(item);
+}
+
+void AwakeFromLoadQueue::Add(Object& object)
+{
+    m_AllRegistered = false;
+    Queue(object);
+}
+
+void AwakeFromLoadQueue::AddAndRegisterLockHeld(Object& object)
+{
+    const uint64_t removals = Object::GetInstanceIDMapRemovalCount();
+    if (IsEmpty())
+    {
+        m_AllRegistered = true;
+        m_RemovalsAtRegistration = removals;
+    }
+    const InstanceID id = object.GetInstanceID();
+    const bool registered = Object::RegisterWithInstanceIDLockHeld(&object) && object.GetInstanceID() == id;
+    m_AllRegistered = m_AllRegistered && registered && removals == m_RemovalsAtRegistration;
+    Queue(object);
 }
 
 bool AwakeFromLoadQueue::IsEmpty() const
@@ -68,11 +88,22 @@ bool AwakeFromLoadQueue::IsEmpty() const
 void AwakeFromLoadQueue::RegisterObjectsInIDMap()
 {
     ObjectTableAutoLock lock;
+    bool all = true;
     for (auto& queue : m_Queues)
     {
         for (const Item& item : queue)
-            Object::RegisterWithInstanceIDLockHeld(item.object);
+            all &=
+                Object::RegisterWithInstanceIDLockHeld(item.object) && item.object->GetInstanceID() == item.instanceID;
     }
+    m_AllRegistered = all;
+    m_RemovalsAtRegistration = Object::GetInstanceIDMapRemovalCount();
+}
+
+Object* AwakeFromLoadQueue::LiveObject(const Item& item, bool loadIfMissing) const
+{
+    if (m_AllRegistered && Object::GetInstanceIDMapRemovalCount() == m_RemovalsAtRegistration)
+        return item.object;
+    return loadIfMissing ? InstanceIDToObject(item.instanceID) : Object::IDToPointer(item.instanceID);
 }
 
 void AwakeFromLoadQueue::AwakeItems(int queueIndex, int mode, bool checkConsistency)
@@ -84,13 +115,13 @@ void AwakeFromLoadQueue::AwakeItems(int queueIndex, int mode, bool checkConsiste
     {
         for (size_t i = 0; i < queue.size(); ++i)
         {
-            if (Object* obj = InstanceIDToObject(queue[i].instanceID))
+            if (Object* obj = LiveObject(queue[i], true))
                 obj->CheckConsistency();
         }
     }
     for (size_t i = 0; i < queue.size(); ++i)
     {
-        if (Object* obj = InstanceIDToObject(queue[i].instanceID))
+        if (Object* obj = LiveObject(queue[i], true))
             obj->PostLoad(mode);
     }
 }
@@ -116,7 +147,7 @@ void AwakeFromLoadQueue::CheckLoadedMemberships()
                 // Only components and game objects have a membership to check.
                 if (components ? !IsDerivedFrom(item.classID, kClassComponent) : item.classID != kClassGameObject)
                     continue;
-                Object* obj = Object::IDToPointer(item.instanceID);
+                Object* obj = LiveObject(item, false);
                 if (obj != nullptr && obj->IsDerivedFromClassID(kClassComponent) == components)
                     CheckLoadedMembership(*obj);
             }
@@ -127,9 +158,10 @@ void AwakeFromLoadQueue::CheckLoadedMemberships()
 void AwakeFromLoadQueue::AwakeAll()
 {
     CheckLoadedMemberships();
+    const auto byID = [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; };
     for (int i = 0; i < kMaxQueues; ++i)
-        std::sort(m_Queues[i].begin(), m_Queues[i].end(),
-                  [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+        if (!std::is_sorted(m_Queues[i].begin(), m_Queues[i].end(), byID))
+            std::sort(m_Queues[i].begin(), m_Queues[i].end(), byID);
     // Damaged or out-of-range data is mended before anything wakes: every
     // object of the load is there by now, so a transform can drop the
     // children that did not load before its game object walks them.
@@ -137,7 +169,7 @@ void AwakeFromLoadQueue::AwakeAll()
     {
         for (size_t j = 0; j < m_Queues[i].size(); ++j)
         {
-            if (Object* obj = InstanceIDToObject(m_Queues[i][j].instanceID))
+            if (Object* obj = LiveObject(m_Queues[i][j], true))
                 obj->CheckConsistency();
         }
     }
@@ -180,11 +212,13 @@ void AwakeFromLoadQueue::AwakeQueue(int queue, int mode)
 
 void AwakeFromLoadQueue::ClearQueue(int queue)
 {
+    m_AllRegistered = false;
     m_Queues[queue].clear_dealloc();
 }
 
 void AwakeFromLoadQueue::Clear()
 {
+    m_AllRegistered = false;
     for (auto& queue : m_Queues)
         queue.clear_dealloc();
 }

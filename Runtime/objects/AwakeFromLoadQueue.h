@@ -50,6 +50,9 @@ public:
     void Add(Object& object);
     // Enters every queued object into the instance-ID map under the object lock.
     void RegisterObjectsInIDMap();
+    // Add and enter into the instance-ID map in one step, for a whole batch
+    // made by AddAndRegisterLockHeld alone; the caller holds the object lock.
+    void AddAndRegisterLockHeld(Object& object);
     // Queue by queue, sorted by instance ID: PostLoad with mode 3. First the
     // loaded game objects and components are made to agree on who belongs
     // to whom: every object of the batch is read by then.
@@ -68,5 +71,12 @@ public:
 private:
     void CheckLoadedMemberships();
     void AwakeItems(int queue, int mode, bool checkConsistency);
+    // The item's live object as the instance-ID map has it now. The queued
+    // pointer while every item entered the map and none has left it since
+    // (another object's waking may destroy any of them); a lookup otherwise.
+    Object* LiveObject(const Item& item, bool loadIfMissing) const;
+    void Queue(Object& object);
     dynamic_array<Item> m_Queues[kMaxQueues];
+    bool m_AllRegistered = false;
+    uint64_t m_RemovalsAtRegistration = 0;
 };

@@ -22,6 +22,8 @@ InstanceIDMap* gInstanceIDMap = nullptr;
 // Entries erased since the map last rehashed: they still count against its
 // growth threshold (a rehash purges them). Under the object lock, as the map.
 size_t gErasedInstanceIDs = 0;
+// Every removal ever, never reset (see GetInstanceIDMapRemovalCount).
+uint64_t gInstanceIDRemovals = 0;
 constexpr size_t kInstanceIDMapStartupObjects = 65535;
 
 void PrepareInstanceIDMap(InstanceIDMap& map)
@@ -90,12 +92,14 @@ void InitializeInstanceIDMap()
     gInstanceIDMap = velto::NewWithLabel<InstanceIDMap>(kMemBaseObject, kInstanceIDMapStartupObjects);
     PrepareInstanceIDMap(*gInstanceIDMap);
     gErasedInstanceIDs = 0;
+    ++gInstanceIDRemovals;
 }
 
 void CleanupInstanceIDMap()
 {
     velto::DeleteWithLabel(gInstanceIDMap, kMemBaseObject);
     gInstanceIDMap = nullptr;
+    ++gInstanceIDRemovals;
 }
 
 size_t GetInstanceIDMapBucketCount()
@@ -292,10 +296,10 @@ void Object::RegisterWithInstanceID(Object* obj)
     InsertIntoInstanceIDMap(obj);
 }
 
-void Object::RegisterWithInstanceIDLockHeld(Object* obj)
+bool Object::RegisterWithInstanceIDLockHeld(Object* obj)
 {
     obj->CacheClassID();
-    InsertIntoInstanceIDMap(obj);
+    return InsertIntoInstanceIDMap(obj);
 }
 
 bool Object::InsertIntoInstanceIDMap(Object* obj)
@@ -337,6 +341,7 @@ void Object::PrepareDestroy(Object* obj)
         {
             map.erase(it);
             ++gErasedInstanceIDs;
+            ++gInstanceIDRemovals;
         }
     }
 
@@ -371,6 +376,11 @@ Object* Object::IDToPointerThreadSafe(InstanceID id)
 {
     MutexAutoLock lock(ObjectLock());
     return IDToPointer(id);
+}
+
+uint64_t Object::GetInstanceIDMapRemovalCount()
+{
+    return gInstanceIDRemovals;
 }
 
 size_t Object::GetLiveObjectCount()

@@ -140,7 +140,8 @@ public:
     static Object* Produce(ClassID classID, InstanceID instanceID, MemoryLabel label, ObjectCreationMode mode);
     static void RegisterWithNewInstanceID(Object* obj);
     static void RegisterWithInstanceID(Object* obj);
-    static void RegisterWithInstanceIDLockHeld(Object* obj);
+    // False when another object already holds the ID (see below).
+    static bool RegisterWithInstanceIDLockHeld(Object* obj);
     // Answers false (and logs) when another object already holds the ID: the
     // newcomer stays out of the map and the holder keeps its entry.
     static bool InsertIntoInstanceIDMap(Object* obj);
@@ -152,6 +153,10 @@ public:
     // The same under the object lock.
     static Object* IDToPointerThreadSafe(InstanceID id);
     static size_t GetLiveObjectCount();
+    // Grows whenever an object leaves the instance-ID map (or the map is
+    // made anew): while it stands still, every pointer the map handed out
+    // since is still the live object of its ID. Main thread.
+    static uint64_t GetInstanceIDMapRemovalCount();
 
 private:
     enum : uint32_t

@@ -109,3 +109,80 @@ TEST(AwakeQueue, ScriptsWakeByExecutionOrderThenGreaterInstanceIDFirst)
     DeleteObject(early);
     DeleteObject(normal);
 }
+
+// Waking one object may destroy another of the same batch: that one is not
+// woken. An ID another object holds already wakes its holder, as a lookup of
+// the ID finds it. The same whichever way the batch entered the map.
+TEST(AwakeQueue, ObjectsGoneOrDisplacedBeforeTheirTurnWakeAsTheMapHasThem)
+{
+    EnsureObjectModel();
+    struct Case
+    {
+        const char* name;
+        InstanceID destroyedByFirst; // 0: none
+        InstanceID heldBefore;       // an object made in code under this ID first; 0: none
+        std::vector<InstanceID> woken;
+    };
+    const Case cases[] = {
+        {"nothing happens", 0, 0, {110, 120, 130}},
+        {"the last goes while the first wakes", 130, 0, {110, 120}},
+        {"the next goes while the first wakes", 120, 0, {110, 130}},
+        {"an ID held by another object", 0, 120, {110, 120, 130}},
+    };
+    for (const bool oneStep : {false, true})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(oneStep ? "added and registered in one step" : "registered after adding");
+            TestRecorder* holder = nullptr;
+            if (c.heldBefore != 0)
+                holder = static_cast<TestRecorder*>(
+                    Object::Produce(kClassTestRecorder, c.heldBefore, kMemBaseObject, kCreateObjectDefault));
+            std::vector<TestRecorder*> loaded;
+            AwakeFromLoadQueue queue(kMemTempAlloc);
+            for (InstanceID id : {110, 120, 130})
+            {
+                loaded.push_back(static_cast<TestRecorder*>(
+                    Object::Produce(kClassTestRecorder, id, kMemBaseObject, kCreateObjectFromLoadingThread)));
+            }
+            LogCapture log;
+            if (oneStep)
+            {
+                ObjectTableAutoLock lock;
+                for (TestRecorder* r : loaded)
+                    queue.AddAndRegisterLockHeld(*r);
+            }
+            else
+            {
+                for (TestRecorder* r : loaded)
+                    queue.Add(*r);
+                queue.RegisterObjectsInIDMap();
+            }
+            static InstanceID destroy;
+            destroy = c.destroyedByFirst;
+            loaded[0]->onPostLoad = [](TestRecorder&, int)
+            {
+                if (Object* victim = Object::IDToPointer(destroy))
+                    DeleteObject(victim);
+            };
+            ReceivedMessages().clear();
+            queue.AwakeAll();
+            std::vector<InstanceID> woken;
+            for (const Received& r : ReceivedMessages())
+                if (r.message == "PostLoad")
+                    woken.push_back(r.receiver);
+            EXPECT_EQ(woken, c.woken);
+            if (holder != nullptr)
+            {
+                EXPECT_EQ(holder->postLoadModes, std::vector<int>{kPostLoadFromFile});
+                EXPECT_TRUE(loaded[1]->postLoadModes.empty()) << "the refused newcomer is not woken";
+                DeleteObject(holder);
+                DestroyObjectMemory(loaded[1]);
+                loaded[1] = nullptr;
+            }
+            const InstanceID ids[] = {110, 120, 130};
+            for (size_t i = 0; i < loaded.size(); ++i)
+                if (loaded[i] != nullptr && Object::IDToPointer(ids[i]) == loaded[i])
+                    DeleteObject(loaded[i]);
+        }
+}

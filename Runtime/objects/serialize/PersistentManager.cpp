@@ -133,8 +133,7 @@ InstanceID InstanceIDRemapper::GlobalToInstanceID(const GlobalObjectID& id)
     return m_Highest;
 }
 
-void InstanceIDRemapper::GlobalToInstanceIDs(int32_t fileIndex, const int64_t* pathIDs, size_t count,
-                                             InstanceID* out)
+void InstanceIDRemapper::GlobalToInstanceIDs(int32_t fileIndex, const int64_t* pathIDs, size_t count, InstanceID* out)
 {
     if (fileIndex == -1)
     {
@@ -202,10 +201,9 @@ void LoadProgress::Invoke(Object* object) const
 // ---------------------------------------------------------------------------
 // Threaded-load table
 
+// Kept small: a load sizes the table for the whole file at once.
 struct PersistentManager::ThreadedEntry
 {
-    InstanceID instanceID;
-    TypeTree* storedTree;
     Object* object;
     bool readWithTypeTree;
     bool completed;
@@ -221,6 +219,19 @@ struct PersistentManager::ThreadedTable
     // erases, clears), so a held entry pointer is known to be good while it
     // stays the same.
     uint64_t moves = 0;
+    // The IDs in the order their entries came in (a load's, ascending as a
+    // rule), so integration walks the objects in the order they were made
+    // rather than the table's. May name entries gone since, or twice, while
+    // erased is set; one to one with the table otherwise.
+    struct Made
+    {
+        InstanceID id;
+        Object* object;
+    };
+    std::vector<Made> order;
+    bool erased = false;
+    // Entries not requested for a read yet; never fewer than there are.
+    size_t unrequested = 0;
     ThreadedTable()
     {
         map.set_empty_key(-1);
@@ -230,6 +241,49 @@ struct PersistentManager::ThreadedTable
     {
         auto it = map.find(id);
         return it == map.end() ? nullptr : &it->second;
+    }
+    ThreadedEntry* Insert(InstanceID id, const ThreadedEntry& entry)
+    {
+        ++moves;
+        // Erased entries leave their IDs behind: dropped before they pile up.
+        if (order.size() >= 2 * map.size() + 4096)
+        {
+            order.clear();
+            for (const auto& pair : map)
+                order.push_back(Made{pair.first, pair.second.object});
+            erased = false;
+        }
+        order.push_back(Made{id, entry.object});
+        if (!entry.loadRequested)
+            ++unrequested;
+        return &map.insert(std::make_pair(id, entry)).first->second;
+    }
+    void RequestLoad(ThreadedEntry& entry)
+    {
+        if (!entry.loadRequested && unrequested > 0)
+            --unrequested;
+        entry.loadRequested = true;
+    }
+    void Erase(Map::iterator it)
+    {
+        if (!it->second.loadRequested && unrequested > 0)
+            --unrequested;
+        map.erase(it);
+        ++moves;
+        erased = true;
+        if (map.empty())
+        {
+            order.clear();
+            erased = false;
+        }
+    }
+    void Clear()
+    {
+        map.clear();
+        order.clear();
+        erased = false;
+        unrequested = 0;
+        ++moves;
     }
 };
 
@@ -263,8 +317,7 @@ PersistentManager::~PersistentManager()
         for (auto& pair : m_Threaded->map)
             if (pair.second.object != nullptr)
                 DestroyObjectMemory(pair.second.object);
-        m_Threaded->map.clear();
-        ++m_Threaded->moves;
+        m_Threaded->Clear();
     }
     delete m_Threaded;
     delete m_Remapper;
@@ -539,15 +592,20 @@ void PersistentManager::GetLoadableObjects(const std::string& path, std::vector<
     SerializedFile* file = GetStreamSlot(fileIndex);
     if (file == nullptr)
         return;
-    std::vector<int64_t> all;
-    file->GetProducibleObjects(all);
-    for (int64_t pathID : all)
+    file->GetProducibleObjects(pathIDs, &classIDs);
+    if (m_Streams[fileIndex].destroyed == nullptr)
+        return;
+    size_t kept = 0;
+    for (size_t i = 0; i < pathIDs.size(); ++i)
     {
-        if (IsMarkedDestroyed(fileIndex, pathID))
+        if (IsMarkedDestroyed(fileIndex, pathIDs[i]))
             continue;
-        pathIDs.push_back(pathID);
-        classIDs.push_back(file->GetClassID(pathID));
+        pathIDs[kept] = pathIDs[i];
+        classIDs[kept] = classIDs[i];
+        ++kept;
     }
+    pathIDs.resize(kept);
+    classIDs.resize(kept);
 }
 
 int PersistentManager::GetStreamCount()
@@ -770,7 +828,7 @@ PersistentManager::ThreadedEntry* PersistentManager::GetOrProduceThreadedEntry(S
     if (ThreadedEntry* entry = m_Threaded->Find(id))
     {
         if (requestLoad)
-            entry->loadRequested = true;
+            m_Threaded->RequestLoad(*entry);
         return entry;
     }
     return ProduceThreadedEntry(file, fileIndex, pathID, id, requestLoad);
@@ -783,9 +841,7 @@ PersistentManager::ThreadedEntry* PersistentManager::ProduceThreadedEntry(Serial
     Object* obj = ProduceObject(file, fileIndex, pathID, id);
     if (obj == nullptr)
         return nullptr;
-    ThreadedEntry entry{id, nullptr, obj, false, false, requestLoad, false};
-    ++m_Threaded->moves;
-    return &m_Threaded->map.insert(std::make_pair(id, entry)).first->second;
+    return m_Threaded->Insert(id, ThreadedEntry{obj, false, false, requestLoad, false});
 }
 
 Object* PersistentManager::GetOrProduceObject(InstanceID id)
@@ -823,7 +879,7 @@ Object* PersistentManager::ReadIntoEntry(SerializedFile& file, int fileIndex, in
         if (entry != nullptr && entry->loadRequested)
             return nullptr;
         if (entry != nullptr)
-            entry->loadRequested = true;
+            m_Threaded->RequestLoad(*entry);
         else
             entry = ProduceThreadedEntry(file, fileIndex, pathID, id, true);
         if (entry == nullptr)
@@ -836,9 +892,8 @@ Object* PersistentManager::ReadIntoEntry(SerializedFile& file, int fileIndex, in
     }
     const int savedActive = m_ActiveFileIndex;
     m_ActiveFileIndex = fileIndex;
-    TypeTree* storedTree = nullptr;
     bool readWithTypeTree = false;
-    file.ReadObject(pathID, 1, persistent, &storedTree, &readWithTypeTree, *obj);
+    file.ReadObject(pathID, 1, persistent, nullptr, &readWithTypeTree, *obj);
     const bool readFailed = file.GetLastReadResult() == SerializedFile::kReadFailed;
     m_ActiveFileIndex = savedActive;
     if (readFailed)
@@ -850,14 +905,14 @@ Object* PersistentManager::ReadIntoEntry(SerializedFile& file, int fileIndex, in
                           id);
         ResetAfterFailedRead(*obj);
     }
-    CompleteThreadedObject(id, storedTree, readWithTypeTree, readFailed, held, heldMoves);
+    CompleteThreadedObject(id, readWithTypeTree, readFailed, held, heldMoves);
     if (failed)
         *failed = readFailed;
     return readFailed ? nullptr : obj;
 }
 
-void PersistentManager::CompleteThreadedObject(InstanceID id, TypeTree* storedTree, bool readWithTypeTree, bool failed,
-                                               ThreadedEntry* held, uint64_t heldMoves)
+void PersistentManager::CompleteThreadedObject(InstanceID id, bool readWithTypeTree, bool failed, ThreadedEntry* held,
+                                               uint64_t heldMoves)
 {
     MutexAutoLock lock(m_ThreadedMutex);
     ThreadedEntry* entry = held != nullptr && m_Threaded->moves == heldMoves ? held : m_Threaded->Find(id);
@@ -871,7 +926,6 @@ void PersistentManager::CompleteThreadedObject(InstanceID id, TypeTree* storedTr
         if (m_Threaded->moves != moves)
             entry = m_Threaded->Find(id);
     }
-    entry->storedTree = storedTree;
     entry->readWithTypeTree = readWithTypeTree;
     entry->failed = failed;
     entry->completed = true;
@@ -924,6 +978,8 @@ void PersistentManager::LoadRemainingThreadedObjects()
         pending.clear();
         {
             MutexAutoLock threaded(m_ThreadedMutex);
+            if (m_Threaded->unrequested == 0)
+                return;
             for (auto& pair : m_Threaded->map)
                 if (!pair.second.loadRequested)
                     pending.push_back(pair.first);
@@ -939,7 +995,7 @@ void PersistentManager::LoadRemainingThreadedObjects()
             if (ThreadedEntry* entry = m_Threaded->Find(id))
                 if (!entry->loadRequested)
                 {
-                    entry->loadRequested = true;
+                    m_Threaded->RequestLoad(*entry);
                     entry->completed = true;
                     entry->failed = true;
                 }
@@ -1110,8 +1166,7 @@ Object* PersistentManager::IntegrateEntryAndUnlock(InstanceID id)
         return nullptr;
     }
     Object* obj = it->second.object;
-    m_Threaded->map.erase(it);
-    ++m_Threaded->moves;
+    m_Threaded->Erase(it);
     const bool checkMembership = IsOtherSideOfMembershipRead(*obj);
     Object::RegisterWithInstanceID(obj);
     m_ThreadedMutex.Unlock();
@@ -1156,16 +1211,41 @@ Object* PersistentManager::IntegrateThreadedObjectLocked(InstanceID id)
 void PersistentManager::PostLoadAllThreadedObjects()
 {
     AwakeFromLoadQueue queue(kMemSerialization);
+    bool registered = false;
     {
         MutexAutoLock threaded(m_ThreadedMutex);
         queue.Reserve(m_Threaded->map.size());
-        for (auto& pair : m_Threaded->map)
-            if (pair.second.object != nullptr)
-                queue.Add(*pair.second.object);
-        m_Threaded->map.clear();
-        ++m_Threaded->moves;
+        if (!m_Threaded->erased && m_Threaded->order.size() == m_Threaded->map.size())
+        {
+            // Entered into the instance-ID map while each is at hand.
+            ObjectTableAutoLock objects;
+            for (const ThreadedTable::Made& made : m_Threaded->order)
+                queue.AddAndRegisterLockHeld(*made.object);
+            registered = true;
+        }
+        else
+        {
+            // Each entry once, taken as its ID first comes up; any the order
+            // missed after them.
+            size_t taken = 0;
+            for (const ThreadedTable::Made& made : m_Threaded->order)
+            {
+                ThreadedEntry* entry = m_Threaded->Find(made.id);
+                if (entry == nullptr || entry->object == nullptr)
+                    continue;
+                queue.Add(*entry->object);
+                entry->object = nullptr;
+                ++taken;
+            }
+            if (taken != m_Threaded->map.size())
+                for (auto& pair : m_Threaded->map)
+                    if (pair.second.object != nullptr)
+                        queue.Add(*pair.second.object);
+        }
+        m_Threaded->Clear();
     }
-    queue.RegisterObjectsInIDMap();
+    if (!registered)
+        queue.RegisterObjectsInIDMap();
     queue.AwakeAll();
 }
 
@@ -1197,8 +1277,7 @@ void PersistentManager::MoveThreadedObjectsToQueue(const InstanceID* ids, int co
             continue;
         if (it->second.object != nullptr)
             queue.Add(*it->second.object);
-        m_Threaded->map.erase(it);
-        ++m_Threaded->moves;
+        m_Threaded->Erase(it);
     }
 }
 

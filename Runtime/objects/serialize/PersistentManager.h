@@ -239,8 +239,8 @@ private:
     Object* ReadIntoEntry(SerializedFile& file, int fileIndex, int64_t pathID, InstanceID id, bool persistent,
                           bool* failed);
     // held: the entry as last seen, good while the table's move count is still heldMoves.
-    void CompleteThreadedObject(InstanceID id, TypeTree* storedTree, bool readWithTypeTree, bool failed,
-                                ThreadedEntry* held, uint64_t heldMoves);
+    void CompleteThreadedObject(InstanceID id, bool readWithTypeTree, bool failed, ThreadedEntry* held,
+                                uint64_t heldMoves);
     void LoadRemainingThreadedObjects();
     void PostLoadAllThreadedObjects();
     void DropAlreadyLoadedIDs(InstanceID* ids, int count);

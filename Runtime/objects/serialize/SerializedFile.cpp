@@ -80,7 +80,10 @@ SerializedFile::~SerializedFile()
         velto::DeleteWithLabel(m_TypeCheckedTransfer, kMemSerialization);
     delete m_Reader;
     for (auto& entry : m_Types)
+    {
         delete entry.second.tree;
+        delete entry.second.plan;
+    }
     m_Resources.Release();
 }
 
@@ -488,13 +491,17 @@ bool SerializedFile::GetProduceData(int64_t pathID, int& classID, LocalObjectID&
     return true;
 }
 
-void SerializedFile::GetProducibleObjects(std::vector<int64_t>& out) const
+void SerializedFile::GetProducibleObjects(std::vector<int64_t>& out, std::vector<int>* classIDs) const
 {
     for (const SerializedObjectInfo& o : m_Objects)
     {
         const ClassRecord* record = GetClassRecord(o.classID);
         if (record && record->factory && !record->isAbstract)
+        {
             out.push_back(o.pathID);
+            if (classIDs != nullptr)
+                classIDs->push_back(o.classID);
+        }
     }
 }
 
@@ -556,7 +563,9 @@ bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, T
         TypeCheckedReadTransfer& transfer = reuse ? *m_TypeCheckedTransfer : *nested;
         if (reuse)
             m_TypeCheckedBusy = true;
-        transfer.SetupRead(m_Reader, start, o->byteSize, *type.tree, &m_HeldBlock);
+        if (type.plan == nullptr)
+            type.plan = new TypeCheckedFieldPlan();
+        transfer.SetupRead(m_Reader, start, o->byteSize, *type.tree, &m_HeldBlock, type.plan);
         object.Reset();
         object.TransferTypeCheckedRead(transfer);
         outOfBounds = transfer.GetReader().IsOutOfBounds();

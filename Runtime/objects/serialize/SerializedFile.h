@@ -14,6 +14,7 @@
 #include <vector>
 
 class TypeCheckedReadTransfer;
+class TypeCheckedFieldPlan;
 
 class Object;
 
@@ -33,6 +34,8 @@ struct SerializedType
     uint32_t typeHash[4] = {0, 0, 0, 0};
     TypeTree* tree = nullptr;
     int matchState = -1; // -1 not compared, 0 equal to the running class, 1 different
+    // Where type-checked reads found the tree's fields; made by the first.
+    TypeCheckedFieldPlan* plan = nullptr;
 };
 
 struct SerializedObjectInfo
@@ -79,7 +82,8 @@ public:
     int GetClassID(int64_t pathID) const;
     // Class ID, script reference ((-1, 0) without one) and memory label.
     bool GetProduceData(int64_t pathID, int& classID, LocalObjectID& script, MemoryLabel& label) const;
-    void GetProducibleObjects(std::vector<int64_t>& out) const;
+    // classIDs, when given, gets the class ID of each.
+    void GetProducibleObjects(std::vector<int64_t>& out, std::vector<int>* classIDs = nullptr) const;
     void AddExternalReference(const ExternalReference& reference) { m_Externals.push_back(reference); }
 
     // Fills object with the stored fields; false when the path ID is unknown

@@ -1,12 +1,9 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/objects/ObjectModelRegistration.h"
 #include "Runtime/objects/serialize/PPtrVisitTransfer.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 #include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
-
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/objects/ObjectModelRegistration.h"
 
 #include <cmath>
 #include <mutex>
@@ -174,8 +171,7 @@ void AddTransferRegistriesStartupEntry()
 
 namespace
 {
-template <class From>
-From ReadStored(TypeCheckedReadTransfer& t)
+template <class From> From ReadStored(TypeCheckedReadTransfer& t)
 {
     return t.ReadAtCurrent<From>();
 }
@@ -275,9 +271,46 @@ void TypeCheckedReadTransfer::Reuse(TransferFlags flags, MemoryLabel label)
     m_Reader.ClearActiveResourceImage();
 }
 
-void TypeCheckedReadTransfer::SetupRead(CacheReaderBase* source, uint64_t start, uint64_t size, const TypeTree& stored,
-                                        BlockStreamReader::HeldBlock* held)
+uint32_t TypeCheckedFieldPlan::Slot(uint32_t parent, uint32_t start, const char* name)
 {
+    uint64_t h = (uint64_t(parent) << 32 | start) ^ reinterpret_cast<uintptr_t>(name);
+    h *= 0x9E3779B97F4A7C15ull;
+    return static_cast<uint32_t>(h >> 56) & (kSlots - 1);
+}
+
+const TypeCheckedFieldPlan::Step* TypeCheckedFieldPlan::Find(uint32_t parent, uint32_t start, const char* name) const
+{
+    const uint32_t slot = Slot(parent, start, name);
+    for (uint32_t i = 0; i < kProbes; ++i)
+    {
+        const Step& step = m_Steps[(slot + i) & (kSlots - 1)];
+        if (step.name == nullptr)
+            return nullptr;
+        if (step.name == name && step.parent == parent && step.start == start)
+            return &step;
+    }
+    return nullptr;
+}
+
+void TypeCheckedFieldPlan::Add(const Step& step)
+{
+    const uint32_t slot = Slot(step.parent, step.start, step.name);
+    for (uint32_t i = 0; i < kProbes; ++i)
+    {
+        Step& free = m_Steps[(slot + i) & (kSlots - 1)];
+        if (free.name == nullptr)
+        {
+            free = step;
+            return;
+        }
+    }
+    // Full around there: the field is searched for each time.
+}
+
+void TypeCheckedReadTransfer::SetupRead(CacheReaderBase* source, uint64_t start, uint64_t size, const TypeTree& stored,
+                                        BlockStreamReader::HeldBlock* held, TypeCheckedFieldPlan* plan)
+{
+    m_Plan = plan;
     m_Reader.Init(source, start, size, held);
     m_BasePosition = start;
     m_ObjectSize = size;
@@ -344,6 +377,56 @@ static bool NameInSet(const std::set<std::string>* names, const char* name)
     return names && names->count(name) != 0;
 }
 
+namespace
+{
+constexpr uint32_t kNoNode = 0xFFFFFFFFu;
+
+uint32_t NodeIndex(const TypeTreeIterator& node)
+{
+    return node ? node.GetIndex() : kNoNode;
+}
+
+// Skipping the node moves by its byte size whatever the data holds.
+bool SkipsFixed(const TypeTreeNode& n)
+{
+    return n.m_ByteSize != -1 && (n.m_MetaFlag & (kAnyChildUsesAlignBytesFlag | kAlignBytesFlag)) == 0;
+}
+} // namespace
+
+TypeTreeIterator TypeCheckedReadTransfer::FindPlanned(const TypeCheckedFieldPosition& current, const char* name,
+                                                      uint64_t& position) const
+{
+    const TypeCheckedFieldPlan::Step* step =
+        m_Plan->Find(current.node.GetIndex(), NodeIndex(current.childIterator), name);
+    if (step == nullptr)
+        return TypeTreeIterator();
+    // The search would have stopped short of the field past the object's end.
+    const uint64_t at = current.childCursor + step->distance;
+    if (at > m_BasePosition + m_ObjectSize)
+        return TypeTreeIterator();
+    const TypeTreeIterator found(m_StoredRoot.GetTree(), step->found);
+    // The same address may hold another name by now.
+    if (std::strcmp(found.Name(), name) != 0)
+        return TypeTreeIterator();
+    position = at;
+    return found;
+}
+
+void TypeCheckedReadTransfer::RememberFound(const TypeCheckedFieldPosition& current, const TypeTreeIterator& found,
+                                            uint64_t position, const char* name)
+{
+    for (TypeTreeIterator c = current.childIterator; !(c == found); c = c.Next())
+        if (!SkipsFixed(c.GetNode()))
+            return;
+    TypeCheckedFieldPlan::Step step;
+    step.name = name;
+    step.parent = current.node.GetIndex();
+    step.start = NodeIndex(current.childIterator);
+    step.found = found.GetIndex();
+    step.distance = static_cast<uint32_t>(position - current.childCursor);
+    m_Plan->Add(step);
+}
+
 int TypeCheckedReadTransfer::BeginField(const char* name, const char* type, ConversionFunction* converter,
                                         bool acceptAnyType)
 {
@@ -369,16 +452,23 @@ int TypeCheckedReadTransfer::BeginField(const char* name, const char* type, Conv
 
     TypeTreeIterator found;
     uint64_t position = current.childCursor;
-    for (TypeTreeIterator c = current.childIterator; c; c = c.Next())
+    if (m_Plan != nullptr)
+        found = FindPlanned(current, name, position);
+    if (found.IsNull())
     {
-        if (std::strcmp(c.Name(), name) == 0)
+        for (TypeTreeIterator c = current.childIterator; c; c = c.Next())
         {
-            found = c;
-            break;
+            if (std::strcmp(c.Name(), name) == 0)
+            {
+                found = c;
+                break;
+            }
+            position = SkipNode(c, position);
+            if (position > objectEnd)
+                break;
         }
-        position = SkipNode(c, position);
-        if (position > objectEnd)
-            break;
+        if (found && m_Plan != nullptr && position - current.childCursor <= 0xFFFFFFFFu)
+            RememberFound(current, found, position, name);
     }
     if (found.IsNull())
     {

@@ -30,6 +30,31 @@ struct TypeCheckedArrayPosition
 
 typedef std::map<std::pair<std::string, std::string>, std::set<std::string>> RenamedFieldMap;
 
+// Where the fields of one stored tree were found, kept from one object of
+// the tree to the next: the objects of a class ask for the same fields in
+// the same order, and a field behind fixed-size siblings only is found at
+// the same distance each time. Tied to one stored tree; one thread.
+class TypeCheckedFieldPlan
+{
+public:
+    struct Step
+    {
+        const char* name = nullptr; // null: free slot
+        uint32_t parent = 0;
+        uint32_t start = 0; // the child the search began at
+        uint32_t found = 0;
+        uint32_t distance = 0; // bytes from the search's start to the field
+    };
+    const Step* Find(uint32_t parent, uint32_t start, const char* name) const;
+    void Add(const Step& step);
+
+private:
+    static constexpr uint32_t kSlots = 256;
+    static constexpr uint32_t kProbes = 8;
+    static uint32_t Slot(uint32_t parent, uint32_t start, const char* name);
+    Step m_Steps[kSlots];
+};
+
 class TypeCheckedReadTransfer : public TransferBase
 {
 public:
@@ -39,8 +64,9 @@ public:
     void Reuse(TransferFlags flags, MemoryLabel label);
     static constexpr bool IsReading() { return true; }
     static constexpr bool IsWriting() { return false; }
+    // plan: kept for stored (and only for it) across reads; may be null.
     void SetupRead(CacheReaderBase* source, uint64_t start, uint64_t size, const TypeTree& stored,
-                   BlockStreamReader::HeldBlock* held = nullptr);
+                   BlockStreamReader::HeldBlock* held = nullptr, TypeCheckedFieldPlan* plan = nullptr);
     uint64_t End() { return m_Reader.End(); }
     BlockStreamReader& GetReader() { return m_Reader; }
 
@@ -254,6 +280,11 @@ private:
 
     bool ReadChars(std::string& text);
     bool ReadColor32(Color32& value, const char* name);
+    // The field of the current one named name, from its search start on, as
+    // the plan remembers it; null when it has no such step.
+    TypeTreeIterator FindPlanned(const TypeCheckedFieldPosition& current, const char* name, uint64_t& position) const;
+    void RememberFound(const TypeCheckedFieldPosition& current, const TypeTreeIterator& found, uint64_t position,
+                       const char* name);
 
     BlockStreamReader m_Reader;
     uint64_t m_BasePosition;
@@ -263,6 +294,7 @@ private:
     dynamic_array<TypeCheckedArrayPosition> m_Arrays;
     bool m_DidRead;
     const RenamedFieldMap* m_RenamedFields;
+    TypeCheckedFieldPlan* m_Plan = nullptr;
 };
 
 // Renamed fields: (type, current name) -> former names.
