@@ -3,6 +3,7 @@
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/GenericAnimationBinding.h"
 #include "Runtime/animation/director/Director.h"
+#include "Runtime/animation/legacy/LegacyAnimation.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
@@ -12,6 +13,7 @@ namespace
 const ClassRegistrationRow kAnimationClipClassRows[] = {
     {kClassMotion, &Motion::RegisterClass, nullptr, nullptr, nullptr},
     {kClassAnimationClip, &AnimationClip::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassAnimation, &Animation::RegisterClass, &Animation::InitializeClass, nullptr, &Animation::CleanupClass},
 };
 
 void CreateBindingCache(void*)
@@ -34,6 +36,8 @@ void RegisterAnimation()
     AddClassRegistrationRows(kAnimationClipClassRows);
     RegisterRenamedField("AnimationClip", "m_UseCompression", "m_Compressed");
     RegisterRenamedField("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
+    RegisterRenamedField("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
+    RegisterRenamedField("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
     // Before any module registers its bindings.
     AddStartupShutdownEntry(&CreateBindingCache, &DestroyBindingCache, -1, nullptr);
 
