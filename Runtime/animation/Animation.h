@@ -19,11 +19,14 @@
 // and its director are director/Playable.h and director/Director.h.
 //
 // Faces of this folder: AnimationClip.h (Motion and the clip asset),
-// ClipCurves.h (the clip's stored curve, binding and event records) and
-// GenericAnimationBinding.h (binding hashed curve descriptions to values).
+// ClipCurves.h (the clip's stored curve, binding and event records),
+// GenericAnimationBinding.h (binding hashed curve descriptions to values),
+// AnimatorController.h (the controller assets), AnimationPlayables.h (the
+// playables an animator evaluates through) and AnimatorControllerPlayable.h
+// (the playable that runs a controller).
 
 // The subsystem's registration, called once by the engine's module
 // registration (Runtime/player/EngineRegistration.cpp): the former field
-// names of the stored animation constants and clips, the clip classes and the
-// start-up entry of the binding cache.
+// names of the stored animation constants and clips, the clip and controller
+// classes and the start-up entry of the binding cache.
 void RegisterAnimation();

@@ -1,6 +1,7 @@
 #include "Runtime/animation/Animation.h"
 
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/GenericAnimationBinding.h"
 #include "Runtime/animation/director/Director.h"
 #include "Runtime/animation/legacy/LegacyAnimation.h"
@@ -14,6 +15,12 @@ const ClassRegistrationRow kAnimationClipClassRows[] = {
     {kClassMotion, &Motion::RegisterClass, nullptr, nullptr, nullptr},
     {kClassAnimationClip, &AnimationClip::RegisterClass, nullptr, nullptr, nullptr},
     {kClassAnimation, &Animation::RegisterClass, &Animation::InitializeClass, nullptr, &Animation::CleanupClass},
+};
+
+const ClassRegistrationRow kControllerClassRows[] = {
+    {kClassRuntimeAnimatorController, &RuntimeAnimatorController::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassAnimatorController, &AnimatorController::RegisterClass, &AnimatorController::InitializeClass, nullptr,
+     nullptr},
 };
 
 void CreateBindingCache(void*)
@@ -34,6 +41,7 @@ void RegisterAnimation()
     RegisterRenamedField("AvatarConstant", "m_SkeletonPose", "m_AvatarSkeletonPose");
 
     AddClassRegistrationRows(kAnimationClipClassRows);
+    AddClassRegistrationRows(kControllerClassRows);
     RegisterRenamedField("AnimationClip", "m_UseCompression", "m_Compressed");
     RegisterRenamedField("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
     RegisterRenamedField("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");

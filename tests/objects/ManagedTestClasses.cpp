@@ -1,3 +1,4 @@
+#include "tests/support/ProcessTempFolder.h"
 #include "tests/objects/ManagedTestClasses.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
@@ -155,8 +156,7 @@ void StartManagedForTests()
         SetScriptingManagerTables(&gImages, &gCommon);
         return;
     }
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("velto-objects-managed-" + std::to_string(::getpid()));
+    const std::filesystem::path root = velto::test::MakeProcessTempFolder("velto-objects-managed");
     std::filesystem::create_directories(root / "Metadata");
     std::string error;
     ASSERT_TRUE(ambrel::WriteMetadataFile((root / "Metadata" / "global-metadata.dat").string().c_str(), &error))

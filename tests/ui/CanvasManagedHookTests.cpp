@@ -1,6 +1,7 @@
 // The one call of the canvas frame into managed code: the will-render hook
 // finds the managed canvas's static method by name and raises its event
 // before the canvases update.
+#include "tests/support/ProcessTempFolder.h"
 #include "Platform/ambrel/Ambrel.h"
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
@@ -59,8 +60,7 @@ void StartManaged()
     static bool started = false;
     if (!started)
     {
-        const std::filesystem::path root =
-            std::filesystem::temp_directory_path() / ("velto-ui-managed-" + std::to_string(::getpid()));
+        const std::filesystem::path root = velto::test::MakeProcessTempFolder("velto-ui-managed");
         std::filesystem::create_directories(root / "Metadata");
         std::string error;
         ASSERT_TRUE(ambrel::WriteMetadataFile((root / "Metadata" / "global-metadata.dat").string().c_str(), &error))

@@ -4,6 +4,7 @@
 // (MonoBehaviour, curves, gradients, offsets, attributes, the callback
 // interface) in "ScriptFieldTests.dll". Include from exactly one source file
 // per program: it holds the registration block.
+#include "tests/support/ProcessTempFolder.h"
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -466,8 +467,7 @@ inline bool StartScriptFields()
     {
         StartObjectModelClasses();
         RegisterAllowTypeNameConversions();
-        const std::filesystem::path root =
-            std::filesystem::temp_directory_path() / ("velto-scriptfields-" + std::to_string(::getpid()));
+        const std::filesystem::path root = velto::test::MakeProcessTempFolder("velto-scriptfields");
         std::filesystem::create_directories(root / "Metadata");
         std::string error;
         if (!ambrel::WriteMetadataFile((root / "Metadata" / "global-metadata.dat").c_str(), &error))

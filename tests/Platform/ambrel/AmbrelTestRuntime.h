@@ -2,6 +2,7 @@
 // Starts the managed runtime for a test program the way the build and the
 // player do: the metadata file is written from the registry into a data
 // folder, then the runtime checks it at start-up.
+#include "tests/support/ProcessTempFolder.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,8 +15,7 @@ namespace velto::test
 {
 inline std::string MakeManagedDataFolder()
 {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("velto-managed-" + std::to_string(::getpid()));
+    const std::filesystem::path root = MakeProcessTempFolder("velto-managed");
     std::filesystem::create_directories(root / "Metadata");
     return root.string();
 }

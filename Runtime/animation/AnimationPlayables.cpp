@@ -1,0 +1,807 @@
+#include "Runtime/animation/AnimationPlayables.h"
+
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/kinetra/ClipEvaluation.h"
+#include "Runtime/animation/kinetra/ClipSampling.h"
+#include "Runtime/animation/kinetra/ValueArrayOps.h"
+
+#include <algorithm>
+#include <atomic>
+#include <typeinfo>
+
+using namespace kinetra;
+
+// ---- evaluation records ------------------------------------------------------------------------------------------
+
+EvaluationOutput* CreateEvaluationOutput(const AnimationEvaluationConstant& constant, memory::Allocator& allocator)
+{
+    EvaluationOutput* output = memory::New<EvaluationOutput>(allocator);
+    if (output == nullptr)
+        return nullptr;
+    output->m_Values = CreateValueArray(constant.m_Values, allocator);
+    output->m_Mask = CreateValueArrayMask(constant.m_Values, allocator);
+    return output;
+}
+
+void DestroyEvaluationOutput(EvaluationOutput* output, memory::Allocator& allocator)
+{
+    if (output == nullptr)
+        return;
+    DestroyValueArray(output->m_Values, allocator);
+    DestroyValueArrayMask(output->m_Mask, allocator);
+    memory::Delete(allocator, output);
+}
+
+void BuildClipBindingRecord(const ClipMuscleConstant& clip, const ValueArrayConstant& values,
+                            AnimationClipBindingRecord& record, memory::Allocator& allocator)
+{
+    record.m_Clip = &clip;
+    const Clip* curves = clip.m_Clip.Get();
+    record.m_CurveCount = curves ? ClipCurveCount(*curves) : 0;
+    const ValueArrayConstant* binding = curves ? curves->m_Binding.Get() : nullptr;
+    uint32_t counts[kLastType] = {};
+    for (uint32_t i = 0; i < values.m_Count; ++i)
+        if (values.m_ValueArray[i].m_Type < kLastType)
+            counts[values.m_ValueArray[i].m_Type] = std::max(counts[values.m_ValueArray[i].m_Type],
+                                                             values.m_ValueArray[i].m_Index + 1);
+    auto table = [&](uint32_t type) -> int16_t* {
+        int16_t* t = memory::NewArray<int16_t>(allocator, counts[type]);
+        for (uint32_t i = 0; i < counts[type]; ++i)
+            t[i] = -1;
+        return t;
+    };
+    int16_t* position = table(kPositionType);
+    int16_t* quaternion = table(kQuaternionType);
+    int16_t* scale = table(kScaleType);
+    int16_t* floats = table(kFloatType);
+    int16_t* ints = table(kIntType);
+    for (uint32_t i = 0; i < values.m_Count && binding; ++i)
+    {
+        const ValueConstant& value = values.m_ValueArray[i];
+        int16_t* row = value.m_Type == kPositionType     ? position
+                       : value.m_Type == kQuaternionType ? quaternion
+                       : value.m_Type == kScaleType      ? scale
+                       : value.m_Type == kFloatType      ? floats
+                       : value.m_Type == kIntType        ? ints
+                                                         : nullptr;
+        if (row == nullptr)
+            continue;
+        for (uint32_t c = 0; c < binding->m_Count && c < record.m_CurveCount && c < 0x7FFF; ++c)
+            if (binding->m_ValueArray[c].m_ID == value.m_ID && binding->m_ValueArray[c].m_Type == value.m_Type)
+            {
+                row[value.m_Index] = int16_t(c);
+                break;
+            }
+    }
+    record.m_Index.m_Position = position;
+    record.m_Index.m_Quaternion = quaternion;
+    record.m_Index.m_Scale = scale;
+    record.m_Index.m_Float = floats;
+    record.m_Index.m_Int = ints;
+}
+
+void DestroyClipBindingRecord(AnimationClipBindingRecord& record, memory::Allocator& allocator)
+{
+    for (const int16_t* t : {record.m_Index.m_Position, record.m_Index.m_Quaternion, record.m_Index.m_Scale,
+                             record.m_Index.m_Float, record.m_Index.m_Int})
+        if (t)
+            allocator.Deallocate(const_cast<int16_t*>(t));
+    record = AnimationClipBindingRecord();
+}
+
+namespace
+{
+// An output with nothing written.
+void ClearOutput(EvaluationOutput& output)
+{
+    if (output.m_Mask)
+        ClearValueArrayMask(*output.m_Mask);
+}
+
+void CopyOutput(const EvaluationOutput& from, EvaluationOutput& to)
+{
+    if (from.m_Values && to.m_Values)
+        CopyValueArray(*from.m_Values, *to.m_Values);
+    if (from.m_Mask && to.m_Mask)
+        CopyValueArrayMask(*to.m_Mask, *from.m_Mask);
+}
+} // namespace
+
+// ---- AnimationPlayable -------------------------------------------------------------------------------------------
+
+AnimationPlayable* AsAnimationPlayable(Playable* playable)
+{
+    return IsRealPlayable(playable) ? dynamic_cast<AnimationPlayable*>(playable) : nullptr;
+}
+
+AnimationPlayable* AnimationPlayable::GetAnimationInput(uint32_t port) const
+{
+    return AsAnimationPlayable(GetInput(port));
+}
+
+bool AnimationPlayable::SetInputConnection(Playable* source, int32_t port)
+{
+    const bool set = Playable::SetInputConnection(source, port);
+    m_InputsChanged = true;
+    return set;
+}
+
+void AnimationPlayable::Release()
+{
+    m_MemoryAllocated = false;
+    ReleaseScriptObject();
+}
+
+void AnimationPlayable::AllocateMemory(const AnimationEvaluationConstant&)
+{
+    m_MemoryAllocated = true;
+}
+
+void AnimationPlayable::Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                                 EvaluationOutput& output)
+{
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* p = GetAnimationInput(i))
+            p->Evaluate(constant, input, output);
+}
+
+void AnimationPlayable::CollectAnimationClips(std::vector<AnimationClip*>& clips)
+{
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* p = GetAnimationInput(i))
+            p->CollectAnimationClips(clips);
+}
+
+void AnimationPlayable::PrepareAnimationEvaluation(const AnimationEvaluationConstant& constant,
+                                                   EvaluationOutput* output)
+{
+    m_InputsChanged = false;
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* p = GetAnimationInput(i))
+            p->PrepareAnimationEvaluation(constant, output);
+}
+
+void AnimationPlayable::CollectPlayedClips(std::vector<PlayedClipRecord>& records, float weight)
+{
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* p = GetAnimationInput(i))
+            p->CollectPlayedClips(records, weight * GetInputWeight(int32_t(i)));
+}
+
+void AnimationPlayable::CollectControllerPlayables(std::vector<AnimatorControllerPlayable*>& playables)
+{
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* p = GetAnimationInput(i))
+            p->CollectControllerPlayables(playables);
+}
+
+void AnimationPlayable::CreateStateMachineBehaviours(Object* owner)
+{
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* p = GetAnimationInput(i))
+            p->CreateStateMachineBehaviours(owner);
+}
+
+void AnimationPlayable::DestroyStateMachineBehaviours()
+{
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* p = GetAnimationInput(i))
+            p->DestroyStateMachineBehaviours();
+}
+
+bool AnimationPlayable::HasInputsChanged() const
+{
+    if (m_InputsChanged)
+        return true;
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* p = GetAnimationInput(i))
+            if (p->HasInputsChanged())
+                return true;
+    return false;
+}
+
+void AnimationPlayable::DeallocateMemory()
+{
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* p = GetAnimationInput(i))
+            p->DeallocateMemory();
+}
+
+void AnimationPlayable::AddUser(DependentLink& link)
+{
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* p = GetAnimationInput(i))
+            p->AddUser(link);
+}
+
+namespace
+{
+template <class F>
+int32_t ForwardParameter(const AnimationPlayable& self, F access)
+{
+    int32_t result = kParameterDone;
+    for (uint32_t i = 0; i < self.GetInputCount(); ++i)
+        if (AnimationPlayable* p = self.GetAnimationInput(i))
+            result |= access(*p);
+    return result;
+}
+} // namespace
+
+int32_t AnimationPlayable::SetFloat(uint32_t id, float value)
+{
+    return ForwardParameter(*this, [&](AnimationPlayable& p) { return p.SetFloat(id, value); });
+}
+int32_t AnimationPlayable::GetFloat(uint32_t id, float& value)
+{
+    return ForwardParameter(*this, [&](AnimationPlayable& p) { return p.GetFloat(id, value); });
+}
+int32_t AnimationPlayable::SetInteger(uint32_t id, int32_t value)
+{
+    return ForwardParameter(*this, [&](AnimationPlayable& p) { return p.SetInteger(id, value); });
+}
+int32_t AnimationPlayable::GetInteger(uint32_t id, int32_t& value)
+{
+    return ForwardParameter(*this, [&](AnimationPlayable& p) { return p.GetInteger(id, value); });
+}
+int32_t AnimationPlayable::SetBool(uint32_t id, bool value)
+{
+    return ForwardParameter(*this, [&](AnimationPlayable& p) { return p.SetBool(id, value); });
+}
+int32_t AnimationPlayable::GetBool(uint32_t id, bool& value)
+{
+    return ForwardParameter(*this, [&](AnimationPlayable& p) { return p.GetBool(id, value); });
+}
+int32_t AnimationPlayable::ResetTrigger(uint32_t id)
+{
+    return ForwardParameter(*this, [&](AnimationPlayable& p) { return p.ResetTrigger(id); });
+}
+int32_t AnimationPlayable::SetTrigger(uint32_t id)
+{
+    return ForwardParameter(*this, [&](AnimationPlayable& p) { return p.SetTrigger(id); });
+}
+
+void AnimationPlayable::DestroyTree(memory::Allocator& allocator)
+{
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* p = GetAnimationInput(i))
+            p->DestroyTree(allocator);
+    Destroy(allocator);
+}
+
+void AnimationPlayable::Destroy(memory::Allocator& allocator)
+{
+    // The node's ports go with its destructor; the inputs it fed lose this
+    // output first, so no node keeps a pointer to freed memory.
+    for (uint32_t i = 0; i < GetOutputCount(); ++i)
+    {
+        Playable* out = GetOutput(i);
+        if (!IsRealPlayable(out))
+            continue;
+        for (uint32_t k = 0; k < out->GetInputCount(); ++k)
+            if (out->GetInput(k) == this)
+                DisconnectPlayableInput(out, int32_t(k));
+    }
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+        if (GetInput(i))
+            DisconnectPlayableInput(this, int32_t(i));
+    this->~AnimationPlayable();
+    allocator.Deallocate(this);
+}
+
+void AllocateMemoryRecursive(AnimationPlayable* playable, const AnimationEvaluationConstant& constant)
+{
+    if (playable == nullptr)
+        return;
+    playable->AllocateMemory(constant);
+    for (uint32_t i = 0; i < playable->GetInputCount(); ++i)
+        AllocateMemoryRecursive(playable->GetAnimationInput(i), constant);
+}
+
+void ReleaseRecursive(AnimationPlayable* playable)
+{
+    if (playable == nullptr)
+        return;
+    for (uint32_t i = 0; i < playable->GetInputCount(); ++i)
+        ReleaseRecursive(playable->GetAnimationInput(i));
+    playable->Release();
+}
+
+bool ConnectAnimationPlayable(Playable* input, AnimationPlayable* owner, int32_t inputIndex, int32_t outputIndex)
+{
+    const bool connected = ConnectPlayables(input, owner, outputIndex, inputIndex);
+    if (owner)
+        owner->ClearInputsChanged();
+    if (AnimationPlayable* in = AsAnimationPlayable(input))
+        in->ClearInputsChanged();
+    return connected;
+}
+
+void DisconnectAnimationPlayable(AnimationPlayable* owner, int32_t inputIndex)
+{
+    if (owner == nullptr)
+        return;
+    DisconnectPlayableInput(owner, inputIndex);
+    owner->ClearInputsChanged();
+}
+
+void BeginEvaluation(const AnimationEvaluationConstant&, const AnimationEvaluationInput&, EvaluationOutput& output)
+{
+    ClearOutput(output);
+}
+
+void EndEvaluation(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput&,
+                   EvaluationOutput& output)
+{
+    if (output.m_Mask == nullptr || output.m_Values == nullptr)
+        return;
+    // The slots nobody wrote take their defaults and count as written.
+    InvertValueArrayMask(*output.m_Mask);
+    if (constant.m_DefaultValues)
+        CopyValueArrayMasked(*constant.m_DefaultValues, *output.m_Values, *output.m_Mask);
+    FillValueArrayMask(*output.m_Mask, true);
+}
+
+// ---- AnimationMixerPlayable --------------------------------------------------------------------------------------
+
+void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constant,
+                                      const AnimationEvaluationInput& input, EvaluationOutput& output)
+{
+    // 1. The inputs that count, in input order.
+    struct Weighted
+    {
+        AnimationPlayable* playable;
+        float weight;
+    };
+    Weighted stackInputs[8];
+    std::vector<Weighted> heapInputs;
+    Weighted* inputs = stackInputs;
+    uint32_t count = 0;
+    if (GetInputCount() > 8)
+    {
+        heapInputs.resize(GetInputCount());
+        inputs = heapInputs.data();
+    }
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+    {
+        AnimationPlayable* p = GetAnimationInput(i);
+        const float w = GetInputWeight(int32_t(i));
+        if (p && w > 0)
+            inputs[count++] = {p, w};
+    }
+    // 2.
+    if (count == 0)
+    {
+        ClearOutput(output);
+        return;
+    }
+    // 3. A single full input passes straight through.
+    if (count == 1 && inputs[0].weight == 1.0f)
+    {
+        inputs[0].playable->Evaluate(constant, input, output);
+        return;
+    }
+    // 4. Weighted sum of the inputs' outputs; the weights are not normalised.
+    ClearOutput(output);
+    ValueArrayWeights* weights = CreateValueArrayWeights(constant.m_Values, *m_Allocator);
+    EvaluationOutput* temporary = CreateEvaluationOutput(constant, *m_Allocator);
+    if (weights && temporary && output.m_Values && output.m_Mask)
+    {
+        FillValueArrayWeights(*weights, 0);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            ClearOutput(*temporary);
+            inputs[i].playable->Evaluate(constant, input, *temporary);
+            AccumulateValueArray(*output.m_Values, *weights, *output.m_Mask, *temporary->m_Values, *temporary->m_Mask,
+                                 inputs[i].weight);
+        }
+        // 5. What the weights leave below 1 comes from the defaults.
+        CompleteValueArray(*output.m_Values, *output.m_Mask, *weights, constant.m_DefaultValues);
+    }
+    // 6.
+    DestroyEvaluationOutput(temporary, *m_Allocator);
+    DestroyValueArrayWeights(weights, *m_Allocator);
+}
+
+// ---- AnimationLayerMixerPlayable ---------------------------------------------------------------------------------
+
+AnimationLayerMixerPlayable::~AnimationLayerMixerPlayable()
+{
+    FreeLayerOutputs();
+}
+
+void AnimationLayerMixerPlayable::FreeLayerOutputs()
+{
+    for (EvaluationOutput* o : m_LayerOutputs)
+        DestroyEvaluationOutput(o, *m_Allocator);
+    m_LayerOutputs.clear();
+}
+
+bool AnimationLayerMixerPlayable::SetInputConnection(Playable* source, int32_t port)
+{
+    const bool set = AnimationPlayable::SetInputConnection(source, port);
+    m_Layers.resize(GetInputCount());
+    return set;
+}
+
+void AnimationLayerMixerPlayable::Release()
+{
+    FreeLayerOutputs();
+    AnimationPlayable::Release();
+}
+
+void AnimationLayerMixerPlayable::AllocateMemory(const AnimationEvaluationConstant& constant)
+{
+    if (m_PreallocateOutputs && !m_MemoryAllocated)
+    {
+        if (m_LayerOutputs.size() != GetInputCount())
+            FreeLayerOutputs();
+        while (m_LayerOutputs.size() < GetInputCount())
+            m_LayerOutputs.push_back(CreateEvaluationOutput(constant, *m_Allocator));
+        for (EvaluationOutput* o : m_LayerOutputs)
+            if (o && o->m_Values && constant.m_DefaultValues)
+                CopyValueArray(*constant.m_DefaultValues, *o->m_Values);
+    }
+    m_MemoryAllocated = true;
+}
+
+void AnimationLayerMixerPlayable::Evaluate(const AnimationEvaluationConstant& constant,
+                                           const AnimationEvaluationInput& input, EvaluationOutput& output)
+{
+    m_Layers.resize(GetInputCount());
+    const bool preallocated = m_PreallocateOutputs && m_LayerOutputs.size() == GetInputCount() &&
+                              GetInputCount() > 0 && m_LayerOutputs[0] != nullptr;
+    const ValueArray* base = preallocated ? m_LayerOutputs[0]->m_Values : nullptr;
+    auto layerInput = [&](uint32_t i) {
+        AnimationEvaluationInput in = input;
+        in.m_Additive = m_Layers[i].m_Additive;
+        in.m_BaseValues = base;
+        return in;
+    };
+    // 1. One layer is evaluated straight into the output, whatever its weight.
+    if (GetInputCount() == 1)
+    {
+        if (AnimationPlayable* p = GetAnimationInput(0))
+            p->Evaluate(constant, layerInput(0), output);
+        else
+            ClearOutput(output);
+        if (m_Layers[0].m_ValueMask && output.m_Mask)
+            AndValueArrayMask(*output.m_Mask, *m_Layers[0].m_ValueMask);
+        if (preallocated)
+            CopyOutput(output, *m_LayerOutputs[0]);
+        return;
+    }
+    if (output.m_Mask == nullptr || output.m_Values == nullptr)
+        return;
+    // 2. The output's mask tracks the slots still pending (no layer wrote
+    // them) until the end.
+    FillValueArrayMask(*output.m_Mask, true);
+    EvaluationOutput* temporary = preallocated ? nullptr : CreateEvaluationOutput(constant, *m_Allocator);
+    // 3.
+    for (uint32_t i = 0; i < GetInputCount(); ++i)
+    {
+        const float w = GetInputWeight(int32_t(i));
+        AnimationPlayable* p = GetAnimationInput(i);
+        EvaluationOutput* layer = preallocated ? m_LayerOutputs[i] : temporary;
+        if (!(w > 0) || layer == nullptr || layer->m_Mask == nullptr)
+            continue;
+        ClearOutput(*layer);
+        if (p)
+            p->Evaluate(constant, layerInput(i), *layer);
+        if (m_Layers[i].m_ValueMask)
+            AndValueArrayMask(*layer->m_Mask, *m_Layers[i].m_ValueMask);
+        if (constant.m_DefaultValues)
+            BlendValueArrayLayer(*constant.m_DefaultValues, *layer->m_Values, *layer->m_Mask, m_Layers[i].m_Additive,
+                                 *output.m_Values, *output.m_Mask, w);
+    }
+    // 4.
+    DestroyEvaluationOutput(temporary, *m_Allocator);
+    InvertValueArrayMask(*output.m_Mask);
+}
+
+// ---- AnimationPosePlayable ---------------------------------------------------------------------------------------
+
+AnimationPosePlayable::~AnimationPosePlayable()
+{
+    DestroyEvaluationOutput(m_Pose, *m_Allocator);
+}
+
+void AnimationPosePlayable::Release()
+{
+    DestroyEvaluationOutput(m_Pose, *m_Allocator);
+    m_Pose = nullptr;
+    AnimationPlayable::Release();
+}
+
+void AnimationPosePlayable::AllocateMemory(const AnimationEvaluationConstant& constant)
+{
+    if (m_Pose == nullptr)
+    {
+        m_Pose = CreateEvaluationOutput(constant, *m_Allocator);
+        if (m_Pose && m_Pose->m_Values && constant.m_DefaultValues)
+            CopyValueArray(*constant.m_DefaultValues, *m_Pose->m_Values);
+    }
+    m_MemoryAllocated = true;
+}
+
+void AnimationPosePlayable::Evaluate(const AnimationEvaluationConstant&, const AnimationEvaluationInput&,
+                                     EvaluationOutput& output)
+{
+    if (m_Pose)
+        CopyOutput(*m_Pose, output);
+    else
+        ClearOutput(output);
+}
+
+void AnimationPosePlayable::PrepareAnimationEvaluation(const AnimationEvaluationConstant& constant,
+                                                       EvaluationOutput* output)
+{
+    if (m_CapturePose && output && m_Pose)
+    {
+        CopyOutput(*output, *m_Pose);
+        m_CapturePose = false;
+    }
+    AnimationPlayable::PrepareAnimationEvaluation(constant, output);
+}
+
+// ---- AnimationClipPlayable ---------------------------------------------------------------------------------------
+
+AnimationClipPlayable::~AnimationClipPlayable()
+{
+    FreeClipMemory();
+}
+
+void AnimationClipPlayable::FreeClipMemory()
+{
+    if (m_ClipMemory == nullptr)
+        return;
+    DestroyStreamedClipCache(m_ClipMemory->m_Cache, *m_Allocator);
+    DestroyClipValues(m_ClipMemory->m_Values, *m_Allocator);
+    memory::Delete(*m_Allocator, m_ClipMemory);
+    m_ClipMemory = nullptr;
+}
+
+void AnimationClipPlayable::PrepareFrame(const DirectorFrameData& frame)
+{
+    if (GetPlayState() == 0 || frame.frameCount == m_LastFrameID)
+        return;
+    m_Fields.m_PreviousTime = m_Fields.m_Time;
+    m_Fields.m_Time += double(m_PlaybackSpeed * float(frame.time - frame.previousTime));
+    m_LastFrameID = frame.frameCount;
+}
+
+void AnimationClipPlayable::SetTime(double time)
+{
+    m_Fields.m_PreviousTime = m_Fields.m_Time;
+    m_Fields.m_Time = double(float(time));
+}
+
+void AnimationClipPlayable::Release()
+{
+    if (m_MemoryAllocated)
+        FreeClipMemory();
+    AnimationPlayable::Release();
+}
+
+void AnimationClipPlayable::DeallocateMemory()
+{
+    if (m_MemoryAllocated)
+        FreeClipMemory();
+    m_MemoryAllocated = false;
+}
+
+void AnimationClipPlayable::SetClip(AnimationClip* clip)
+{
+    std::atomic_thread_fence(std::memory_order_release);
+    m_Clip = clip;
+}
+
+Object* AnimationClipPlayable::GetAsset() const
+{
+    return m_Clip;
+}
+
+void AnimationClipPlayable::CollectAnimationClips(std::vector<AnimationClip*>& clips)
+{
+    if (m_Clip)
+        clips.push_back(m_Clip);
+    AnimationPlayable::CollectAnimationClips(clips);
+}
+
+void AnimationClipPlayable::AllocateMemory(const AnimationEvaluationConstant& constant)
+{
+    if (m_MemoryAllocated)
+        return;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    const ClipMuscleConstant* clip = m_Clip ? m_Clip->GetRuntimeAsset() : nullptr;
+    if (clip == nullptr && m_Fields.m_Clip)
+        clip = m_Fields.m_Clip->m_Constant;
+    for (uint32_t i = 0; clip && i < constant.m_ClipBindingCount; ++i)
+    {
+        const AnimationClipBindingRecord& record = constant.m_ClipBindings[i];
+        if (record.m_Clip != clip || clip->m_Clip.IsNull())
+            continue;
+        m_ClipBindings = &record;
+        m_ClipConstant = clip;
+        const uint32_t curves = constant.m_CurveCountsInRecords ? record.m_CurveCount : ClipCurveCount(*clip);
+        FreeClipMemory();
+        m_ClipMemory = memory::New<ClipMemory>(*m_Allocator);
+        if (m_ClipMemory)
+        {
+            m_ClipMemory->m_Cache = CreateStreamedClipCache(*clip->m_Clip, curves, *m_Allocator);
+            m_ClipMemory->m_Values = CreateClipValues(*clip->m_Clip, *m_Allocator);
+        }
+        break;
+    }
+    m_MemoryAllocated = true;
+}
+
+void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant,
+                                     const AnimationEvaluationInput& input, EvaluationOutput& output)
+{
+    if (output.m_Values == nullptr || output.m_Mask == nullptr)
+        return;
+    const bool writeDefaults = m_Fields.m_WriteDefaultValues;
+    const ValueArray* base =
+        (writeDefaults || input.m_BaseValues == nullptr) ? constant.m_DefaultValues : input.m_BaseValues;
+    // 1. Nothing to play: nothing written, or the base held.
+    if (m_ClipConstant == nullptr || m_ClipMemory == nullptr || m_ClipMemory->m_Cache == nullptr ||
+        m_ClipMemory->m_Values == nullptr)
+    {
+        if (writeDefaults)
+            ClearValueArrayMask(*output.m_Mask);
+        else
+        {
+            FillValueArrayMask(*output.m_Mask, true);
+            const ValueArray* held = input.m_BaseValues ? input.m_BaseValues : constant.m_DefaultValues;
+            if (held)
+                CopyValueArray(*held, *output.m_Values);
+        }
+        return;
+    }
+    const ClipMuscleConstant& clip = *m_ClipConstant;
+    // 2. and 3. The clip time of the normalized time.
+    const float length = clip.m_StopTime - clip.m_StartTime;
+    const float normalized = length != 0 ? float(m_Fields.m_Time) / length : 0.0f;
+    float n = 0, cycles = 0;
+    const float time = ComputeClipTime(clip.m_LoopTime, normalized < 0, normalized, clip.m_StartTime, clip.m_StopTime,
+                                       clip.m_CycleOffset + m_Fields.m_CycleOffset, m_Fields.m_Speed, n, cycles);
+    // 5. The curves into the values; unbound slots take the base.
+    SampleClip(*clip.m_Clip, time, *m_ClipMemory->m_Cache, *m_ClipMemory->m_Values);
+    if (base == nullptr)
+        return;
+    ValueArrayFromClipValues(*base, m_ClipMemory->m_Values->m_Values.Get(), m_ClipMemory->m_Values->m_Count,
+                             m_ClipBindings->m_Index, ClipIntTable(), *output.m_Values, *output.m_Mask,
+                             !writeDefaults);
+    // 6., 9. and 10. Additive clips play relative to their first frame;
+    // looping clips with a blended pose close the gap between end and start.
+    const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
+    if (!input.m_Additive && !loopBlend)
+        return;
+    ValueArray* start = CreateValueArray(constant.m_Values, *m_Allocator);
+    ValueArray* stop = CreateValueArray(constant.m_Values, *m_Allocator);
+    if (start && stop)
+    {
+        ValueArrayFromValueDeltas(clip.m_ValueArrayDelta.Get(), clip.m_ValueArrayDeltaCount, m_ClipBindings->m_Index,
+                                  *output.m_Mask, *start, *stop);
+        if (input.m_Additive)
+            SubtractValueArray(*start, *output.m_Values, *output.m_Mask);
+        if (loopBlend)
+            AddValueArrayDelta(*start, *stop, *output.m_Values, *output.m_Mask, n);
+    }
+    DestroyValueArray(start, *m_Allocator);
+    DestroyValueArray(stop, *m_Allocator);
+}
+
+AnimatorStateInfoRecord AnimationClipPlayable::GetStateInfo() const
+{
+    AnimatorStateInfoRecord info;
+    info.m_NameHash = m_Fields.m_NameID;
+    info.m_PathHash = m_Fields.m_PathID;
+    info.m_FullPathHash = m_Fields.m_FullPathID;
+    info.m_NormalizedTime = m_Fields.m_NormalizedTime;
+    info.m_Length = m_Fields.m_Duration;
+    info.m_Speed = m_Fields.m_StateSpeed;
+    info.m_SpeedMultiplier = m_Fields.m_SpeedModifier;
+    info.m_TagHash = m_Fields.m_TagID;
+    info.m_Loop = m_Fields.m_Loop;
+    return info;
+}
+
+void AnimationClipPlayable::CollectPlayedClips(std::vector<PlayedClipRecord>& records, float weight)
+{
+    const uint32_t flags = m_Fields.m_MessageFlags;
+    const bool widen = (flags & kWidenEventWindow) != 0;
+    const bool clamp = (flags & kClampEventWindowToTransition) != 0;
+    const ClipMuscleConstant* clip = m_Clip ? m_Clip->GetRuntimeAsset() : m_ClipConstant;
+    if (m_Clip && !m_Clip->GetEvents().empty() && clip && (weight > 0 || widen || clamp))
+    {
+        PlayedClipRecord r;
+        r.m_Clip = m_Clip;
+        const float length = clip->m_StopTime - clip->m_StartTime;
+        const float L = length != 0 ? length : 1.0f;
+        const bool negative = m_Fields.m_Time < 0;
+        float n = 0, cycles = 0;
+        r.m_Time = ComputeClipTime(clip->m_LoopTime, negative, float(m_Fields.m_Time) / L, clip->m_StartTime,
+                                   clip->m_StopTime, clip->m_CycleOffset, m_Fields.m_Speed, n, cycles);
+        r.m_PreviousTime = ComputeClipTime(clip->m_LoopTime, negative, float(m_Fields.m_PreviousTime) / L,
+                                           clip->m_StartTime, clip->m_StopTime, clip->m_CycleOffset,
+                                           m_Fields.m_Speed, n, cycles);
+        bool widened = false;
+        if (widen)
+        {
+            // The times are seconds: the clip's ends are its start and stop
+            // times, whatever its length.
+            if (r.m_Time == clip->m_StartTime || r.m_PreviousTime == clip->m_StartTime)
+                r.m_PreviousTime = clip->m_StartTime - 1.0e-6f, widened = true;
+            else if (r.m_Time == clip->m_StopTime || r.m_PreviousTime == clip->m_StopTime)
+                r.m_PreviousTime = clip->m_StopTime + 1.0e-6f * std::max(1.0f, clip->m_StopTime), widened = true;
+        }
+        if (clamp && !widened && clip->m_LoopTime && m_Fields.m_Memory)
+        {
+            const StateMachineMemory& memory = *m_Fields.m_Memory;
+            const float T = ComputeClipTime(true, memory.m_TransitionStartTime < 0, memory.m_TransitionStartTime,
+                                            clip->m_StartTime, clip->m_StopTime, clip->m_CycleOffset, 1.0f, n,
+                                            cycles) +
+                            memory.m_TransitionDuration;
+            if (T <= clip->m_StopTime)
+            {
+                r.m_Time = T;
+                r.m_PreviousTime = std::min(r.m_PreviousTime, T);
+            }
+        }
+        r.m_StateInfo = GetStateInfo();
+        r.m_ClipInfo = {m_Clip->GetInstanceID(), weight};
+        r.m_Speed = m_Fields.m_Speed * m_Fields.m_SpeedModifier;
+        records.push_back(r);
+    }
+    AnimationPlayable::CollectPlayedClips(records, weight);
+}
+
+// ---- the state machine's playables -------------------------------------------------------------------------------
+
+namespace
+{
+class AnimationStateMachinePlayables final : public StateMachinePlayables
+{
+public:
+    Playable* CreateMixer(memory::Allocator& allocator) override { return CreateAnimationMixerPlayable(allocator); }
+    Playable* CreateClip(const StateMachineClip& clip, memory::Allocator& allocator) override
+    {
+        AnimationClipPlayable* p = CreateAnimationClipPlayable(allocator);
+        if (p == nullptr)
+            return nullptr;
+        p->GetFields().m_Clip = &clip;
+        p->SetClip(dynamic_cast<AnimationClip*>(Object::IDToPointer(clip.m_InstanceID)));
+        // The state machine drives its times.
+        p->SetPlayState(0);
+        return p;
+    }
+    Playable* CreatePose(memory::Allocator& allocator) override
+    {
+        AnimationPosePlayable* p = CreateAnimationPosePlayable(allocator);
+        if (p)
+            p->SetCapturePose(true);
+        return p;
+    }
+    StateClipFields* GetClipFields(Playable* playable) override
+    {
+        if (!IsRealPlayable(playable) || typeid(*playable) != typeid(AnimationClipPlayable))
+            return nullptr;
+        return &static_cast<AnimationClipPlayable*>(playable)->GetFields();
+    }
+    void DestroySubtree(Playable* root, memory::Allocator& allocator) override
+    {
+        AnimationPlayable* p = AsAnimationPlayable(root);
+        if (p == nullptr)
+            return;
+        ReleaseRecursive(p);
+        p->DestroyTree(allocator);
+    }
+};
+} // namespace
+
+StateMachinePlayables& GetAnimationStateMachinePlayables()
+{
+    static AnimationStateMachinePlayables playables;
+    return playables;
+}
