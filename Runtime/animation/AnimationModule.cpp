@@ -1,6 +1,7 @@
 #include "Runtime/animation/Animation.h"
 
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimationEvents.h"
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/GenericAnimationBinding.h"
 #include "Runtime/animation/director/Director.h"
@@ -46,6 +47,7 @@ void RegisterAnimation()
     RegisterRenamedField("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
     RegisterRenamedField("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
     RegisterRenamedField("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
+    SetAnimationEventFireFunction(&FireAnimationEventToScripts);
     // Before any module registers its bindings.
     AddStartupShutdownEntry(&CreateBindingCache, &DestroyBindingCache, -1, nullptr);
 

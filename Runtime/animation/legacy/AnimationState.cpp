@@ -1,5 +1,7 @@
 #include "Runtime/animation/legacy/AnimationState.h"
 
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/IntrusiveListNode.h"
@@ -39,6 +41,14 @@ AnimationState::AnimationState()
 
 AnimationState::~AnimationState()
 {
+    // A managed handle outliving its state points nowhere.
+    if (m_ScriptingHandle != 0)
+    {
+        if (ScriptingObjectPtr wrapper = ScriptingGCHandleGetTarget(m_ScriptingHandle))
+            SetNativePtrOfScriptingObject(wrapper, nullptr);
+        ScriptingGCHandleFree(m_ScriptingHandle);
+        m_ScriptingHandle = 0;
+    }
     m_Clip = nullptr;
     m_MixingTransforms.clear();
     ReleaseCurves();
@@ -421,12 +431,13 @@ bool FireAnimationEvent(AnimationEvent& event, Object* target, AnimationState* s
     if (go == nullptr || !go->IsActive())
         return false;
     // Handlers must not destroy anything under the walk: destruction waits.
+    // They may change the clip's events, so the call gets a copy.
     const int forbidden = IsImmediateDestroyForbidden();
     SetImmediateDestroyForbidden(1);
-    event.stateSender = state;
+    AnimationEvent fired = event;
+    fired.stateSender = state;
     if (AnimationEventFireFunction fire = GetAnimationEventFireFunction())
-        fire(event, target, nullptr, nullptr);
-    event.stateSender = nullptr;
+        fire(fired, target, nullptr, nullptr);
     SetImmediateDestroyForbidden(forbidden);
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/objects/ObjectDefines.h"
+#include "Runtime/objects/ScriptingTypes.h"
 
 class Transform;
 
@@ -119,6 +120,8 @@ public:
     // One entry per bound curve of the owner: the curve (a QuaternionCurve,
     // Vector3Curve or FloatCurve by the bound kind) or null.
     const void** GetCurves() const { return m_Curves; }
+    // The handle of the managed wrapper, made when a script first needs it.
+    ScriptingGCHandle& GetScriptingHandle() { return m_ScriptingHandle; }
 
 private:
     int UpdateFading(float dt);
@@ -126,6 +129,7 @@ private:
     void LinkClip(AnimationClip* clip);
     void UnlinkClip();
 
+    ScriptingGCHandle m_ScriptingHandle = 0;
     const void** m_Curves = nullptr;
     float m_Weight = 0.0f;
     float m_WrappedTime = 0.0f;
@@ -155,8 +159,8 @@ private:
 };
 
 // Hands one crossed event to the scripts of the target's game object
-// (through the clip's installed fire function); false when that object is
-// not active.
+// (through the installed fire function, the script dispatch of
+// AnimationEvents.h); false when that object is not active.
 bool FireAnimationEvent(AnimationEvent& event, Object* target, AnimationState* state);
 
 // The clip-change hook the legacy module installs.
