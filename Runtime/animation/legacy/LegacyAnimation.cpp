@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Animation)
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(Animation)
@@ -109,79 +108,20 @@ bool StateSortsBefore(const AnimationState* a, const AnimationState* b)
     return x.size() > y.size();
 }
 
-struct CurveKey
-{
-    std::string path;
-    int32_t classID;
-    std::string attribute;
-    bool operator==(const CurveKey& o) const
-    {
-        return classID == o.classID && path == o.path && attribute == o.attribute;
-    }
-};
-
-struct CurveKeyHash
-{
-    size_t operator()(const CurveKey& k) const
-    {
-        return std::hash<std::string>()(k.path) ^ (std::hash<std::string>()(k.attribute) * 31u);
-    }
-};
-
-class CurveLookup
-{
-public:
-    int Insert(const CurveKey& key)
-    {
-        auto it = m_Map.find(key);
-        if (it != m_Map.end())
-            return it->second;
-        const int index = static_cast<int>(m_Keys.size());
-        m_Map.emplace(key, index);
-        m_Keys.push_back(key);
-        return index;
-    }
-    int Find(const CurveKey& key) const
-    {
-        auto it = m_Map.find(key);
-        return it == m_Map.end() ? -1 : it->second;
-    }
-    const std::vector<CurveKey>& Keys() const { return m_Keys; }
-
-private:
-    std::unordered_map<CurveKey, int, CurveKeyHash> m_Map;
-    std::vector<CurveKey> m_Keys;
-};
-
-void CollectMarked(Transform& t, const std::vector<Transform*>& marked, std::vector<Transform*>& out)
-{
-    if (std::find(marked.begin(), marked.end(), &t) != marked.end())
-    {
-        out.push_back(&t);
-        return;
-    }
-    for (size_t i = 0; i < t.GetChildrenCount(); ++i)
-        CollectMarked(t.GetChild(i), marked, out);
-}
-
 template <class F>
 void ForEachClipCurve(AnimationClip& clip, F&& f)
 {
     for (QuaternionCurve& c : clip.GetRotationCurves())
-        f(CurveKey{c.path, kClassTransform, "m_LocalRotation"}, static_cast<const void*>(&c), !c.keys.empty());
+        f(CurveID(c.path, kClassTransform, "m_LocalRotation", nullptr), static_cast<const void*>(&c), !c.keys.empty());
     for (Vector3Curve& c : clip.GetPositionCurves())
-        f(CurveKey{c.path, kClassTransform, "m_LocalPosition"}, static_cast<const void*>(&c), !c.keys.empty());
+        f(CurveID(c.path, kClassTransform, "m_LocalPosition", nullptr), static_cast<const void*>(&c), !c.keys.empty());
     for (Vector3Curve& c : clip.GetScaleCurves())
-        f(CurveKey{c.path, kClassTransform, "m_LocalScale"}, static_cast<const void*>(&c), !c.keys.empty());
+        f(CurveID(c.path, kClassTransform, "m_LocalScale", nullptr), static_cast<const void*>(&c), !c.keys.empty());
     for (FloatCurve& c : clip.GetFloatCurves())
-        f(CurveKey{c.path, c.classID, c.attribute}, static_cast<const void*>(&c), c.curve.GetKeyCount() > 0);
+        f(CurveID(c.path, c.classID, c.attribute, c.script.Get()), static_cast<const void*>(&c),
+          c.curve.GetKeyCount() > 0);
 }
 
-void SetAnimationFloatValue(LegacyBoundCurve& bound, float v)
-{
-    if (bound.kind == kLegacyBindActive)
-        static_cast<Velto::GameObject*>(bound.target)->SetActive(v > 0.001f || v < -0.001f);
-}
 } // namespace
 
 // ---- class set-up and the manager -------------------------------------------------------------------------------
@@ -668,48 +608,13 @@ void Animation::RebuildBindings()
     Transform* root = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
     if (root != nullptr)
     {
-        CurveLookup lookup;
+        CurveIDLookup lookup;
         for (AnimationState* s : m_AnimationStates)
             if (AnimationClip* clip = s->GetClip())
-                ForEachClipCurve(*clip, [&](const CurveKey& key, const void*, bool) { lookup.Insert(key); });
-
-        std::vector<Transform*> marked;
-        m_BoundCurves.resize(lookup.Keys().size());
-        for (size_t i = 0; i < lookup.Keys().size(); ++i)
-        {
-            const CurveKey& key = lookup.Keys()[i];
-            LegacyBoundCurve& bound = m_BoundCurves[i];
-            Transform* t = key.path.empty() ? root : root->FindRelative(key.path.c_str(), false);
-            if (t == nullptr)
-                continue;
-            if (key.classID == kClassTransform)
-            {
-                uint32_t kind = kLegacyBindNone;
-                int channel = 0;
-                if (key.attribute == "m_LocalPosition")
-                    kind = kLegacyBindPosition, channel = kPositionChanged;
-                else if (key.attribute == "m_LocalRotation")
-                    kind = kLegacyBindRotation, channel = kRotationChanged;
-                else if (key.attribute == "m_LocalScale")
-                    kind = kLegacyBindScale, channel = kScaleChanged;
-                if (kind == kLegacyBindNone)
-                    continue;
-                if (std::find(marked.begin(), marked.end(), t) == marked.end())
-                    marked.push_back(t);
-                m_AnimatedChannels |= channel;
-                bound.kind = kind;
-                bound.target = t;
-            }
-            else if (key.classID == kClassGameObject && key.attribute == "m_IsActive")
-            {
-                bound.kind = kLegacyBindActive;
-                bound.target = t->GetGameObjectPtr();
-            }
-            else
-                continue;
-            bound.targetInstanceID = bound.target->GetInstanceID();
-        }
-        CollectMarked(*root, marked, m_AnimatedTransforms);
+                ForEachClipCurve(*clip, [&](const CurveID& key, const void*, bool) {
+                    AnimationBinder::InsertCurveID(lookup, key);
+                });
+        AnimationBinder::BindCurves(lookup, *root, m_BoundCurves, m_AnimatedTransforms, m_AnimatedChannels);
 
         for (AnimationState* s : m_AnimationStates)
         {
@@ -718,7 +623,7 @@ void Animation::RebuildBindings()
             if (clip == nullptr)
                 continue;
             const void** curves = s->GetCurves();
-            ForEachClipCurve(*clip, [&](const CurveKey& key, const void* curve, bool hasKeys) {
+            ForEachClipCurve(*clip, [&](const CurveID& key, const void* curve, bool hasKeys) {
                 if (!hasKeys)
                     return;
                 const int index = lookup.Find(key);
@@ -766,11 +671,11 @@ bool Animation::RebuildActiveCache()
 
 // Weights by layer for one bound curve over the given states (in sorted
 // order), then the blend of their samples into the target.
-void Animation::BlendCurve(size_t j, AnimationState** states, size_t count, bool useMask)
+bool Animation::BlendCurve(size_t j, AnimationState** states, size_t count, bool useMask)
 {
     LegacyBoundCurve& bound = m_BoundCurves[j];
     if (bound.kind == kLegacyBindNone)
-        return;
+        return false;
     std::vector<float> weights(count, 0.0f), sums(count + 1, 0.0f);
     std::vector<int> groups(count, 0);
     int g = 0;
@@ -797,7 +702,7 @@ void Animation::BlendCurve(size_t j, AnimationState** states, size_t count, bool
         previousLayer = s->GetLayer();
     }
     if (!any)
-        return;
+        return false;
     std::vector<float> scale(g + 1, 0.0f);
     float remaining = 1;
     for (int k = 0; k <= g; ++k)
@@ -845,7 +750,7 @@ void Animation::BlendCurve(size_t j, AnimationState** states, size_t count, bool
         }
     }
     if (!wrote)
-        return;
+        return false;
     Transform* transform = static_cast<Transform*>(bound.target);
     switch (bound.kind)
     {
@@ -859,9 +764,10 @@ void Animation::BlendCurve(size_t j, AnimationState** states, size_t count, bool
         transform->SetLocalRotationDeferred(NormalizedOrIdentity(rotation));
         break;
     default:
-        SetAnimationFloatValue(bound, value);
-        break;
+        return AnimationBinder::SetFloatValue(bound, value) &&
+               (bound.kind == kLegacyBindFloat || bound.kind == kLegacyBindFloatToBool);
     }
+    return false;
 }
 
 void Animation::ApplyAdditive()
@@ -929,17 +835,30 @@ void Animation::SampleAndWrite()
     }
     if (m_BoundCurves.empty())
         return;
+    // Objects whose raw fields were written hear of it once per run of
+    // curves on the same object.
+    Object* written = nullptr;
+    auto noteWritten = [&](size_t j) {
+        Object* target = m_BoundCurves[j].target;
+        if (written != nullptr && written != target)
+            written->PostLoad(0);
+        written = target;
+    };
     if (!RebuildActiveCache())
     {
         for (size_t j = 0; j < m_BoundCurves.size(); ++j)
-            BlendCurve(j, m_AnimationStates.data(), m_AnimationStates.size(), false);
+            if (BlendCurve(j, m_AnimationStates.data(), m_AnimationStates.size(), false))
+                noteWritten(j);
     }
     else if (m_ActiveStateCount > 0)
     {
         for (size_t j = 0; j < m_BoundCurves.size(); ++j)
-            if (m_BoundCurves[j].stateMask != 0)
-                BlendCurve(j, m_ActiveStates, static_cast<size_t>(m_ActiveStateCount), true);
+            if (m_BoundCurves[j].stateMask != 0 &&
+                BlendCurve(j, m_ActiveStates, static_cast<size_t>(m_ActiveStateCount), true))
+                noteWritten(j);
     }
+    if (written != nullptr)
+        written->PostLoad(0);
     ApplyAdditive();
     const int mask = m_AnimatedChannels | (m_AnimatePhysics ? 0x10 : 0);
     for (Transform* t : m_AnimatedTransforms)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/legacy/AnimationBinder.h"
 #include "Runtime/animation/legacy/AnimationState.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/PPtr.h"
@@ -25,24 +26,6 @@ enum AnimationCullingType : int32_t
 {
     kCullAlwaysAnimate = 0,
     kCullBasedOnRenderers = 1,
-};
-
-// What a bound curve writes.
-enum LegacyBoundCurveKind : uint32_t
-{
-    kLegacyBindNone = 0,
-    kLegacyBindPosition = 1,
-    kLegacyBindRotation = 2,
-    kLegacyBindScale = 3,
-    kLegacyBindActive = 8,
-};
-
-struct LegacyBoundCurve
-{
-    InstanceID targetInstanceID = 0;
-    uint32_t kind = kLegacyBindNone;
-    uint32_t stateMask = 0;
-    Object* target = nullptr;
 };
 
 class Animation : public Behaviour
@@ -137,7 +120,8 @@ public:
 private:
     void ReleaseStates();
     bool RebuildActiveCache();
-    void BlendCurve(size_t curveIndex, AnimationState** states, size_t count, bool useMask);
+    // True when it wrote a raw float or bool field.
+    bool BlendCurve(size_t curveIndex, AnimationState** states, size_t count, bool useMask);
     void ApplyAdditive();
 
     int32_t m_WrapMode = 0;
