@@ -2,6 +2,7 @@
 // arithmetic, plays, cross-fades, queued plays, layer and additive blending,
 // the fixed-step list and events whose handlers disable or destroy.
 #include "Runtime/animation/legacy/LegacyAnimation.h"
+#include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
@@ -228,6 +229,41 @@ TEST_F(LegacyAnimation, NonLegacyClipsMakeNoStates)
     Use({clip});
     EXPECT_EQ(m_Animation->GetStateCount(), 0);
     EXPECT_FALSE(m_Animation->IsInManagerList());
+}
+
+TEST_F(LegacyAnimation, CulledByItsRenderersItAnimatesOnlyWhileOneIsVisible)
+{
+    Velto::GameObject& skin = CreateGameObject("Skin", "Transform", "MeshRenderer", nullptr);
+    skin.GetTransform().SetParent(m_Arm, 0);
+    Velto::GameObject& plain = CreateGameObject("Plain", "Transform", nullptr);
+    plain.GetTransform().SetParent(m_Arm, 0);
+    auto* renderer = static_cast<Renderer*>(skin.FindComponentDerivedFrom(kClassRenderer));
+    Use({MoveClip("a", 0, 10, kWrapLoop)});
+    m_Animation->SetCullingType(kCullBasedOnRenderers);
+    Frame(0);
+    m_Animation->Play("a", kPlayStopSameLayer);
+    ASSERT_EQ(m_Animation->GetCullingRenderers(), std::vector<Renderer*>{renderer});
+    EXPECT_FALSE(m_Animation->IsInManagerList()) << "no renderer is visible";
+    Frame(0.5);
+    EXPECT_EQ(X(), 0.0f);
+
+    gClock.curTime = 0.6;
+    renderer->BecameVisible();
+    EXPECT_TRUE(m_Animation->IsInManagerList());
+    EXPECT_GT(X(), 0.0f) << "updated at once when it became visible";
+    Frame(0.7);
+    const float visibleX = X();
+    renderer->BecameInvisible();
+    EXPECT_FALSE(m_Animation->IsVisible());
+    EXPECT_FALSE(m_Animation->IsInManagerList());
+    Frame(0.9);
+    EXPECT_EQ(X(), visibleX);
+
+    objects_test::DestroyNow(&skin);
+    EXPECT_TRUE(m_Animation->GetCullingRenderers().empty()) << "a destroyed renderer leaves the list";
+    m_Animation->SetCullingType(kCullAlwaysAnimate);
+    Frame(1.0);
+    EXPECT_NE(X(), visibleX);
 }
 
 // Event handlers that disable the component or destroy its object.

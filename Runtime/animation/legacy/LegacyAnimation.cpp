@@ -1,6 +1,7 @@
 #include "Runtime/animation/legacy/LegacyAnimation.h"
 
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
@@ -196,6 +197,7 @@ Animation::Animation(MemoryLabel label, ObjectCreationMode mode) : Behaviour(lab
 Animation::~Animation()
 {
     Unlink(m_ManagerNode);
+    ClearCullingListeners();
     ReleaseStates();
     m_BoundCurves.clear();
     m_DirtyMask |= kDirtyBindings;
@@ -219,6 +221,9 @@ void Animation::OnBeforeDestroy()
 void Animation::PostLoad(int mode)
 {
     Behaviour::PostLoad(mode);
+    ClearCullingListeners();
+    if (m_CullingType == kCullBasedOnRenderers && !m_AnimationStates.empty())
+        RebuildCullingListeners();
     if ((mode & (0x1 | 0x4 | 0x8)) != 0 && m_PlayAutomatically && GetGameObjectPtr() != nullptr &&
         GetGameObjectPtr()->IsActive() && IsWorldPlaying())
         PlayDefaultAnimation(kPlayStopAll);
@@ -264,6 +269,9 @@ void Animation::SetAnimatePhysics(bool on)
 void Animation::SetCullingType(int32_t type)
 {
     m_CullingType = type;
+    ClearCullingListeners();
+    if (m_CullingType == kCullBasedOnRenderers && !m_AnimationStates.empty())
+        RebuildCullingListeners();
     if (IsAddedToManagers())
         RegisterWithManagers();
 }
@@ -277,6 +285,76 @@ void Animation::SetVisible(bool visible)
     RegisterWithManagers();
     if (!wasListed && IsInManagerList())
         UpdateAnimation(GetGameClock().curTime);
+}
+
+// ---- culling ----------------------------------------------------------------------------------------------------
+
+void Animation::CullingEvent(void* userData, Object* sender, int eventCode)
+{
+    Animation& self = *static_cast<Animation*>(userData);
+    switch (eventCode)
+    {
+    case kObjectEventBecameVisible:
+        self.SetVisible(true);
+        break;
+    case kObjectEventBecameInvisible:
+        self.RecomputeVisible();
+        break;
+    case kObjectEventDestroy:
+    {
+        std::vector<Renderer*>& list = self.m_CullingRenderers;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i] == sender)
+            {
+                list[i] = list.back();
+                list.pop_back();
+                break;
+            }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Animation::ClearCullingListeners()
+{
+    for (Renderer* r : m_CullingRenderers)
+        r->RemoveEventListener(&CullingEvent, this);
+    m_CullingRenderers.clear();
+}
+
+void Animation::RebuildCullingListeners()
+{
+    ClearCullingListeners();
+    Velto::GameObject* go = GetGameObjectPtr();
+    Transform* root = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+    if (root == nullptr)
+        return;
+    std::vector<Transform*> pending{root};
+    while (!pending.empty())
+    {
+        Transform* t = pending.back();
+        pending.pop_back();
+        if (Velto::GameObject* owner = t->GetGameObjectPtr())
+            if (Renderer* r = static_cast<Renderer*>(owner->FindComponentDerivedFrom(kClassRenderer)))
+            {
+                m_CullingRenderers.push_back(r);
+                if (!r->HasEventListener(&CullingEvent, this))
+                    r->AddEventListener(&CullingEvent, this);
+            }
+        for (size_t c = t->GetChildrenCount(); c-- > 0;)
+            pending.push_back(&t->GetChild(c));
+    }
+    RecomputeVisible();
+}
+
+void Animation::RecomputeVisible()
+{
+    bool visible = false;
+    for (Renderer* r : m_CullingRenderers)
+        visible = visible || r->IsVisibleInScene();
+    SetVisible(visible);
 }
 
 void Animation::SetClips(const std::vector<AnimationClip*>& clips)
@@ -314,6 +392,8 @@ void Animation::BuildAnimationStates()
         state->Init(clip->GetName(), clip, clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, false, now);
         m_AnimationStates.push_back(state);
     }
+    if (m_CullingType == kCullBasedOnRenderers)
+        RebuildCullingListeners();
     m_DirtyMask |= kDirtyBindings;
     RegisterWithManagers();
 }

@@ -13,6 +13,7 @@
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/PPtr.h"
 
+class Renderer;
 class Transform;
 
 enum AnimationPlayMode : int32_t
@@ -117,7 +118,14 @@ public:
     // The player-loop hook: updates the list of the running step.
     static void UpdateAll();
 
+    const std::vector<Renderer*>& GetCullingRenderers() const { return m_CullingRenderers; }
+    bool IsVisible() const { return m_Visible; }
+
 private:
+    static void CullingEvent(void* userData, Object* sender, int eventCode);
+    void ClearCullingListeners();
+    void RebuildCullingListeners();
+    void RecomputeVisible();
     void ReleaseStates();
     bool RebuildActiveCache();
     // True when it wrote a raw float or bool field.
@@ -131,6 +139,7 @@ private:
     int32_t m_CullingType = kCullAlwaysAnimate;
     std::vector<Transform*> m_AnimatedTransforms;
     int32_t m_AnimatedChannels = 0;
+    std::vector<Renderer*> m_CullingRenderers;
     std::vector<LegacyBoundCurve> m_BoundCurves;
     std::vector<AnimationState*> m_AnimationStates;
     AnimationState* m_ActiveStates[kMaxActiveStates] = {};
