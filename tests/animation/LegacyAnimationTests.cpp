@@ -8,6 +8,7 @@
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/PlayerServices.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -226,9 +227,24 @@ TEST_F(LegacyAnimation, NonLegacyClipsMakeNoStates)
 {
     AnimationClip* clip = MoveClip("generic", 0, 1);
     clip->SetLegacy(false);
-    Use({clip});
-    EXPECT_EQ(m_Animation->GetStateCount(), 0);
+    AnimationClip* other = MoveClip("other", 0, 1);
+    other->SetLegacy(false);
+    velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kPreprocess);
+    Use({clip, other});
+    for (int access = 0; access < 3; ++access)
+    {
+        EXPECT_EQ(m_Animation->GetStateCount(), 0);
+        EXPECT_EQ(m_Animation->GetState("generic"), nullptr);
+        Frame(0.1 * access);
+    }
     EXPECT_FALSE(m_Animation->IsInManagerList());
+    // One warning per clip, not one per access and frame.
+    const std::vector<velto::test::LogEntry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].message, "The AnimationClip 'generic' used by the Animation component 'Figure' must be marked "
+                                  "as Legacy.");
+    EXPECT_EQ(entries[0].instanceID, clip->GetInstanceID());
+    EXPECT_EQ(entries[1].instanceID, other->GetInstanceID());
 }
 
 TEST_F(LegacyAnimation, CulledByItsRenderersItAnimatesOnlyWhileOneIsVisible)

@@ -361,6 +361,7 @@ void Animation::SetClips(const std::vector<AnimationClip*>& clips)
 {
     ReleaseStates();
     m_Animations.clear();
+    m_WarnedClips.clear();
     for (AnimationClip* c : clips)
         m_Animations.push_back(PPtr<AnimationClip>(c));
     m_DirtyMask |= kDirtyBindings;
@@ -382,6 +383,11 @@ void Animation::BuildAnimationStates()
             continue;
         if (!clip->IsLegacy())
         {
+            // Every state access tries again: once per clip is enough.
+            const InstanceID id = clip->GetInstanceID();
+            if (std::find(m_WarnedClips.begin(), m_WarnedClips.end(), id) != m_WarnedClips.end())
+                continue;
+            m_WarnedClips.push_back(id);
             const std::string message = "The AnimationClip '" + std::string(clip->GetName()) +
                                         "' used by the Animation component '" + std::string(GetName()) +
                                         "' must be marked as Legacy.";

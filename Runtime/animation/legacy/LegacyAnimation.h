@@ -150,6 +150,7 @@ private:
     PPtr<AnimationClip> m_Animation;
     std::vector<PPtr<AnimationClip>> m_Animations;
     std::vector<QueuedPlay> m_Queue;
+    std::vector<InstanceID> m_WarnedClips; // non-legacy clips already reported
 };
 
 template <class TransferFunction> void Animation::Transfer(TransferFunction& transfer)
