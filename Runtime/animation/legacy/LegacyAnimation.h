@@ -100,6 +100,8 @@ public:
 
     void SetClips(const std::vector<AnimationClip*>& clips);
     void SetDefaultClip(AnimationClip* clip) { m_Animation = clip; }
+    const PPtr<AnimationClip>& GetDefaultClip() const { return m_Animation; }
+    const std::vector<PPtr<AnimationClip>>& GetClips() const { return m_Animations; }
     void SetWrapMode(int32_t mode) { m_WrapMode = mode; }
     int32_t GetWrapMode() const { return m_WrapMode; }
     void SetAnimatePhysics(bool on);
