@@ -837,17 +837,17 @@ bool Animation::BlendCurve(size_t j, AnimationState** states, size_t count, bool
     }
     if (!wrote)
         return false;
-    Transform* transform = static_cast<Transform*>(bound.target);
+    // Only the transform kinds have a transform target.
     switch (bound.kind)
     {
     case kLegacyBindPosition:
-        transform->SetLocalPositionDeferred(vector);
+        static_cast<Transform*>(bound.target)->SetLocalPositionDeferred(vector);
         break;
     case kLegacyBindScale:
-        transform->SetLocalScaleDeferred(vector);
+        static_cast<Transform*>(bound.target)->SetLocalScaleDeferred(vector);
         break;
     case kLegacyBindRotation:
-        transform->SetLocalRotationDeferred(NormalizedOrIdentity(rotation));
+        static_cast<Transform*>(bound.target)->SetLocalRotationDeferred(NormalizedOrIdentity(rotation));
         break;
     default:
         return AnimationBinder::SetFloatValue(bound, value) &&
