@@ -3,7 +3,9 @@
 // playing legacy component through them.
 #include "Runtime/animation/legacy/AnimationBinder.h"
 #include "Runtime/animation/legacy/LegacyAnimation.h"
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
+#include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/meshes/SpriteRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
@@ -162,6 +164,45 @@ TEST(LegacyCurveBinder, MaterialWritesOutsideTheRenderersSlotsDoNothing)
         EXPECT_EQ(renderer->GetMaterialCount(), 1) << "the list does not grow";
     }
     objects_test::DestroyNow(&go);
+}
+
+TEST(LegacyCurveBinder, BlendShapeCurvesBindTheNamedChannelOfTheRenderersMesh)
+{
+    Velto::GameObject& go = CreateGameObject("Face", "Transform", "SkinnedMeshRenderer", nullptr);
+    auto* renderer = static_cast<SkinnedMeshRenderer*>(go.FindComponentDerivedFrom(kClassSkinnedMeshRenderer));
+    ASSERT_NE(renderer, nullptr);
+    Mesh* mesh = NewObject<Mesh>();
+    for (const char* name : {"frown", "smile"})
+    {
+        MeshBlendShapeChannel channel;
+        channel.name = name;
+        mesh->GetBlendShapeData().channels.push_back(channel);
+    }
+    renderer->SetMesh(mesh);
+    const struct
+    {
+        const char* attribute;
+        bool binds;
+        uint32_t channel;
+    } cases[] = {{"blendShape.smile", true, 1}, {"blendShape.frown", true, 0}, {"blendShape.wink", false, 0},
+                 {"blendShape.", false, 0}, {"smile", false, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.attribute);
+        LegacyBoundCurve bound;
+        ASSERT_EQ(AnimationBinder::CalculateTargetPtr(kClassSkinnedMeshRenderer, renderer, c.attribute,
+                                                      bound.targetAddress, bound.kindWord, bound.propertyID),
+                  c.binds);
+        if (!c.binds)
+            continue;
+        EXPECT_EQ(bound.kindWord, kLegacyBindBlendShape | c.channel << 4);
+        bound.kind = bound.kindWord & 0xF;
+        bound.target = renderer;
+        EXPECT_TRUE(AnimationBinder::SetFloatValue(bound, 40.0f + float(c.channel)));
+        EXPECT_EQ(renderer->GetBlendShapeWeight(c.channel), 40.0f + float(c.channel));
+    }
+    objects_test::DestroyNow(&go);
+    DestroySingleObject(mesh);
 }
 
 GameClock gClock;
