@@ -20,6 +20,7 @@
 //
 // Faces of this folder: AnimationClip.h (Motion and the clip asset),
 // ClipCurves.h (the clip's stored curve, binding and event records),
+// AnimationEvents.h (delivering an event to the scripts of its game object),
 // GenericAnimationBinding.h (binding hashed curve descriptions to values),
 // AnimatorController.h (the controller assets), AnimationPlayables.h (the
 // playables an animator evaluates through) and AnimatorControllerPlayable.h

@@ -47,6 +47,11 @@ void SetAnimationEventFireFunction(AnimationEventFireFunction fire)
     gFireEvent = fire;
 }
 
+AnimationEventFireFunction GetAnimationEventFireFunction()
+{
+    return gFireEvent;
+}
+
 // ---- Motion ------------------------------------------------------------------------------------------------------
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Motion)

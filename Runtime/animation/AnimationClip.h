@@ -77,6 +77,7 @@ void SetAnimationClipChangedHook(AnimationClipChangedHook hook);
 typedef void (*AnimationEventFireFunction)(AnimationEvent& event, Object* target, const void* stateInfo,
                                            const void* clipInfo);
 void SetAnimationEventFireFunction(AnimationEventFireFunction fire);
+AnimationEventFireFunction GetAnimationEventFireFunction();
 
 class AnimationClip : public Motion
 {

@@ -1,9 +1,11 @@
 #include "Runtime/animation/Animation.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimationEvents.h"
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/Avatar.h"
 #include "Runtime/animation/GenericAnimationBinding.h"
 #include "Runtime/animation/director/Director.h"
+#include "Runtime/animation/legacy/LegacyAnimation.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
@@ -14,6 +16,7 @@ const ClassRegistrationRow kAnimationClipClassRows[] = {
     {kClassMotion, &Motion::RegisterClass, nullptr, nullptr, nullptr},
     {kClassAnimationClip, &AnimationClip::RegisterClass, nullptr, nullptr, nullptr},
     {kClassAvatar, &Avatar::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassAnimation, &Animation::RegisterClass, &Animation::InitializeClass, nullptr, &Animation::CleanupClass},
 };
 
 const ClassRegistrationRow kControllerClassRows[] = {
@@ -53,6 +56,9 @@ void RegisterAnimation()
     AddClassRegistrationRows(kControllerClassRows);
     RegisterRenamedField("AnimationClip", "m_UseCompression", "m_Compressed");
     RegisterRenamedField("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
+    RegisterRenamedField("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
+    RegisterRenamedField("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
+    SetAnimationEventFireFunction(&FireAnimationEventToScripts);
     // Before any module registers its bindings.
     AddStartupShutdownEntry(&CreateBindingCache, &DestroyBindingCache, -1, nullptr);
     AddStartupShutdownEntry(&CreateHumanTraitNames, &DestroyHumanTraitNames, -1, nullptr);

@@ -34,5 +34,7 @@ enum PostLoadMode : int32_t
 // Event codes passed to object event listeners.
 enum ObjectEventCode : int32_t
 {
+    kObjectEventBecameVisible = 0,
+    kObjectEventBecameInvisible = 1,
     kObjectEventDestroy = 2,
 };

@@ -55,7 +55,6 @@ const ClassRegistrationRow kPlaceholderClassRows[] = {
                             NamedObject, false),
     VELTO_PLACEHOLDER_CLASS(kClassDirectorPlayer, "DirectorPlayer", kClassBehaviour, PlaceholderBehaviour, true),
     VELTO_PLACEHOLDER_CLASS(kClassAnimator, "Animator", kClassDirectorPlayer, PlaceholderBehaviour, false),
-    VELTO_PLACEHOLDER_CLASS(kClassAnimation, "Animation", kClassBehaviour, PlaceholderBehaviour, false),
     // text
     VELTO_PLACEHOLDER_CLASS(kClassGUIText, "GUIText", kClassGUIElement, PlaceholderBehaviour, false),
     // particles

@@ -209,6 +209,7 @@ GameClock ReadGameClock()
         clock.deltaTime = time->GetDeltaTime();
         clock.smoothDeltaTime = time->GetSmoothDeltaTime();
         clock.levelLoadOffset = time->GetLevelLoadOffset();
+        clock.insideFixedStep = time->IsInsideFixedStep();
     }
     return clock;
 }

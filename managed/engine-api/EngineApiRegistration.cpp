@@ -5,6 +5,7 @@
 // One AMBREL_CLASSES block per file, by file name.
 #define VELTO_ENGINE_API_BLOCKS(X)                                                                                     \
     X(VeltoEngineAnimationCurves)                                                                                      \
+    X(VeltoEngineAnimationEvents)                                                                                      \
     X(VeltoEngineApplication)                                                                                          \
     X(VeltoEngineAssetBundles)                                                                                         \
     X(VeltoEngineAudio)                                                                                                \

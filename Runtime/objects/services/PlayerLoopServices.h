@@ -23,6 +23,7 @@ struct GameClock
     float deltaTime = 0.0f;          // of the active clock
     float smoothDeltaTime = 0.0f;    // of the active clock
     double levelLoadOffset = 0.0;    // minus the game time at the last level load
+    bool insideFixedStep = false;    // a fixed step is running
 };
 GameClock GetGameClock();
 

@@ -2,6 +2,7 @@
 // the generic bindings: floats, booleans and vector components by their
 // dotted paths, and references to engine objects of the field's own type.
 #include "Runtime/animation/GenericAnimationBinding.h"
+#include "Runtime/animation/legacy/AnimationBinder.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/core/utility/CRC32.h"
@@ -180,5 +181,49 @@ TEST(AnimatedScriptFields, AReferenceFieldTakesOnlyObjectsOfItsType)
     EXPECT_EQ(GetBoundCurveIntValue(skin), 0);
     EXPECT_FALSE(SetBoundCurveIntValue(skin, 0));
     DestroySingleObject(material);
+}
+// The legacy binder reaches script fields by their text path through the
+// layout of the script the curve names (its class or a derived one).
+TEST(AnimatedScriptFields, LegacyCurvesBindScriptFieldsOfTheirOwnScriptOnly)
+{
+    ScriptWorld world;
+    Velto::GameObject& go = world.NewGameObject("Dial");
+    MonoBehaviour* script = world.AddScript(go, "Animated");
+    ASSERT_NE(script, nullptr);
+    MonoScript* animated = dynamic_instanceid_cast<MonoScript>(Object::IDToPointer(ScriptOf(*script)));
+    MonoScript* twin = NewObject<MonoScript>();
+    twin->SetClass(ScriptClass("AnimatedTwin"));
+
+    CurveIDLookup lookup;
+    const CurveID ids[] = {CurveID("", kClassMonoBehaviour, "speed", animated),
+                           CurveID("", kClassMonoBehaviour, "lit", animated),
+                           CurveID("", kClassMonoBehaviour, "offset.y", animated),
+                           CurveID("", kClassMonoBehaviour, "offset", animated),
+                           CurveID("", kClassMonoBehaviour, "speed", twin),
+                           CurveID("", kClassMonoBehaviour, "speed", nullptr)};
+    for (const CurveID& id : ids)
+        AnimationBinder::InsertCurveID(lookup, id);
+    std::vector<LegacyBoundCurve> bound;
+    std::vector<Transform*> transforms;
+    int32_t channels = -1;
+    AnimationBinder::BindCurves(lookup, go.GetTransform(), bound, transforms, channels);
+    ASSERT_EQ(bound.size(), 6u);
+    const uint32_t kinds[] = {kLegacyBindFloat, kLegacyBindFloatToBool, kLegacyBindFloat,
+                              kLegacyBindNone,  kLegacyBindNone,        kLegacyBindNone};
+    for (size_t i = 0; i < bound.size(); ++i)
+        EXPECT_EQ(bound[i].kind, kinds[i]) << ids[i].attribute << " " << i;
+    EXPECT_TRUE(transforms.empty());
+    EXPECT_EQ(channels, 0);
+
+    EXPECT_TRUE(AnimationBinder::SetFloatValue(bound[0], 4.5f));
+    EXPECT_TRUE(AnimationBinder::SetFloatValue(bound[1], 0.0011f));
+    EXPECT_TRUE(AnimationBinder::SetFloatValue(bound[2], -2.0f));
+    EXPECT_FALSE(AnimationBinder::SetFloatValue(bound[3], 1.0f));
+    EXPECT_EQ(Fields(*script).speed, 4.5f);
+    EXPECT_TRUE(Fields(*script).lit);
+    EXPECT_EQ(Fields(*script).offset.y, -2.0f);
+    AnimationBinder::SetFloatValue(bound[1], 0.001f);
+    EXPECT_FALSE(Fields(*script).lit);
+    DestroySingleObject(twin);
 }
 } // namespace

@@ -1,0 +1,332 @@
+// The legacy Animation component over frames on a small hierarchy: wrap
+// arithmetic, plays, cross-fades, queued plays, layer and additive blending,
+// the fixed-step list and events whose handlers disable or destroy.
+#include "Runtime/animation/legacy/LegacyAnimation.h"
+#include "Runtime/meshes/Renderer.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/objects/services/PlayerServices.h"
+#include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+GameClock gClock;
+GameClock TestClock()
+{
+    return gClock;
+}
+
+// A legacy clip moving "Arm" along x from a to b over one second.
+AnimationClip* MoveClip(const char* name, float a, float b, int wrap = 0, float length = 1.0f)
+{
+    AnimationClip* clip = NewObject<AnimationClip>();
+    clip->SetName(name);
+    clip->SetLegacy(true);
+    clip->SetWrapMode(wrap);
+    Vector3Curve c;
+    c.path = "Arm";
+    const Vector3f slope((b - a) / length, 0, 0);
+    c.keys.push_back(KeyframeVec3{0, Vector3f(a, 0, 0), slope, slope});
+    c.keys.push_back(KeyframeVec3{length, Vector3f(b, 0, 0), slope, slope});
+    clip->GetPositionCurves().push_back(c);
+    clip->ClearRange();
+    return clip;
+}
+
+class LegacyAnimation : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_PreviousClock = GetPlayerServices().getGameClock;
+        GetPlayerServices().getGameClock = &TestClock;
+        gClock = GameClock();
+        m_Root = &CreateGameObject("Figure", "Transform", "Animation", nullptr);
+        Velto::GameObject& arm = CreateGameObject("Arm", "Transform", nullptr);
+        arm.GetTransform().SetParent(&m_Root->GetTransform(), 0);
+        m_Arm = &arm.GetTransform();
+        m_Animation = m_Root->QueryComponent<Animation>();
+        ASSERT_NE(m_Animation, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_Root)
+            objects_test::DestroyNow(m_Root);
+        for (AnimationClip* c : m_Clips)
+            DestroySingleObject(c);
+        GetPlayerServices().getGameClock = m_PreviousClock;
+    }
+    void Use(std::vector<AnimationClip*> clips)
+    {
+        m_Clips = clips;
+        m_Animation->SetClips(clips);
+    }
+    // One frame at time t through the player-loop hook.
+    void Frame(double t)
+    {
+        gClock.curTime = t;
+        gClock.insideFixedStep = false;
+        GetPlayerLoopHooks().slots[kHookAnimationUpdate]();
+    }
+    float X() const { return m_Arm->GetLocalPosition().x; }
+
+    GameClock (*m_PreviousClock)() = nullptr;
+    Velto::GameObject* m_Root = nullptr;
+    Transform* m_Arm = nullptr;
+    Animation* m_Animation = nullptr;
+    std::vector<AnimationClip*> m_Clips;
+};
+
+TEST(AnimationStateWrap, WrapModesMapTimesIntoTheRange)
+{
+    AnimationClip* clip = MoveClip("c", 0, 1, 0, 2.0f);
+    struct Case
+    {
+        uint32_t mode;
+        float t, expected;
+    } cases[] = {
+        {kWrapLoop, 2.0f, 0.0f},      {kWrapPingPong, 2.0f, 2.0f},   {kWrapOnce, 2.0f, 2.0f},
+        {kWrapLoop, -0.5f, 1.5f},     {kWrapPingPong, -0.5f, 0.5f},  {kWrapOnce, -0.5f, 0.0f},
+        {kWrapClampForever, 7, 2.0f}, {kWrapDefault, 7, 7},          {kWrapLoop, 5.25f, 1.25f},
+    };
+    for (const Case& c : cases)
+    {
+        AnimationState s;
+        s.Init("c", clip, c.mode, false, 0);
+        EXPECT_FLOAT_EQ(s.WrapTime(c.t), c.expected) << "mode " << c.mode << " t " << c.t;
+    }
+    DestroySingleObject(clip);
+}
+
+TEST(AnimationStateFade, FadesKeepTheFasterSpeedAndShortFadesCut)
+{
+    AnimationClip* clip = MoveClip("c", 0, 1);
+    AnimationState s;
+    s.Init("c", clip, kWrapLoop, false, 0);
+    s.FadeTo(false, 1, 0.0005f);
+    EXPECT_FLOAT_EQ(s.GetFadeSpeed(), 100000.0f);
+    s.SetWeightNow(false, 0);
+    s.FadeTo(false, 1, 0.5f);
+    s.FadeTo(false, 1, 2.0f);
+    EXPECT_FLOAT_EQ(s.GetFadeSpeed(), 2.0f) << "the faster of two fades toward the same target stays";
+    s.SetWeight(0.7f);
+    s.Stop();
+    EXPECT_FLOAT_EQ(s.GetWeight(), 0.7f) << "stopping keeps the weight";
+    DestroySingleObject(clip);
+}
+
+TEST_F(LegacyAnimation, PlayCutsAndAOnceClipEndsOnItsLastFrame)
+{
+    Use({MoveClip("walk", 0, 10, kWrapOnce), MoveClip("run", 0, -10, kWrapLoop)});
+    Frame(0);
+    m_Animation->Play("run", kPlayStopSameLayer);
+    m_Animation->Play("walk", kPlayStopSameLayer);
+    EXPECT_FALSE(m_Animation->GetState("run")->IsEnabled());
+    EXPECT_FLOAT_EQ(m_Animation->GetState("run")->GetWeight(), 0.0f);
+    for (int f = 1; f <= 10; ++f)
+    {
+        Frame(f * 0.1);
+        EXPECT_NEAR(X(), f * 1.0f, 1e-3f) << "frame " << f;
+    }
+    Frame(1.25);
+    EXPECT_NEAR(X(), 10.0f, 1e-3f) << "written once at its end";
+    EXPECT_FALSE(m_Animation->GetState("walk")->IsEnabled());
+    m_Arm->SetLocalPosition(Vector3f(3, 0, 0));
+    Frame(1.5);
+    EXPECT_FLOAT_EQ(X(), 3.0f) << "a stopped state is not written afterwards";
+}
+
+TEST_F(LegacyAnimation, CrossFadeBlendsBothStatesOverFrames)
+{
+    Use({MoveClip("a", 4, 4, kWrapLoop), MoveClip("b", 8, 8, kWrapLoop)});
+    Frame(0);
+    m_Animation->Play("a", kPlayStopSameLayer);
+    Frame(0.1);
+    EXPECT_NEAR(X(), 4, 1e-4f);
+    m_Animation->CrossFade(*m_Animation->GetState("b"), kPlayStopSameLayer, true, 1.0f);
+    Frame(0.35);
+    EXPECT_NEAR(X(), 4 + 4 * 0.25f, 1e-3f);
+    Frame(0.6);
+    EXPECT_NEAR(X(), 6, 1e-3f);
+    Frame(1.2);
+    EXPECT_NEAR(X(), 8, 1e-3f);
+    EXPECT_FALSE(m_Animation->GetState("a")->IsEnabled()) << "the faded-out state stopped";
+}
+
+TEST_F(LegacyAnimation, QueuedPlayStartsWhenThePlayingStateEnds)
+{
+    Use({MoveClip("a", 0, 1, kWrapOnce), MoveClip("b", 5, 5, kWrapOnce)});
+    Frame(0);
+    m_Animation->Play("a", kPlayStopSameLayer);
+    m_Animation->Play("b", kPlayQueued);
+    ASSERT_EQ(m_Animation->GetQueue().size(), 1u);
+    AnimationState* clone = m_Animation->GetQueue()[0].state;
+    EXPECT_EQ(clone->GetName(), "b - Queued Clone");
+    EXPECT_FALSE(clone->IsEnabled());
+    Frame(0.5);
+    EXPECT_NEAR(X(), 0.5f, 1e-3f);
+    EXPECT_EQ(m_Animation->GetQueue().size(), 1u);
+    Frame(1.1);
+    EXPECT_TRUE(m_Animation->GetQueue().empty());
+    Frame(1.2);
+    EXPECT_NEAR(X(), 5, 1e-3f);
+    const int withClone = m_Animation->GetStateCount();
+    Frame(2.5); // the clone ends: it is removed at the next update
+    Frame(2.6);
+    EXPECT_EQ(m_Animation->GetStateCount(), withClone - 1);
+}
+
+TEST_F(LegacyAnimation, LayersTakeTheirShareFirstAndAdditiveAddsOnTop)
+{
+    Use({MoveClip("low", 2, 2, kWrapLoop), MoveClip("high", 10, 10, kWrapLoop), MoveClip("add", 0, 1, kWrapLoop)});
+    AnimationState* low = m_Animation->GetState("low");
+    AnimationState* high = m_Animation->GetState("high");
+    high->SetLayer(1);
+    Frame(0);
+    struct Case
+    {
+        float lowWeight, highWeight, expected;
+    } cases[] = {{1, 1, 10}, {1, 0.25f, 0.25f * 10 + 0.75f * 2}, {0.5f, 0, 2}};
+    for (const Case& c : cases)
+    {
+        low->SetEnabled(true);
+        low->SetWeightNow(false, c.lowWeight);
+        high->SetEnabled(c.highWeight > 0);
+        high->SetWeightNow(false, c.highWeight);
+        m_Animation->SampleAndWrite();
+        EXPECT_NEAR(X(), c.expected, 1e-4f) << c.lowWeight << " " << c.highWeight;
+    }
+    AnimationState* add = m_Animation->GetState("add");
+    add->SetBlendMode(1);
+    add->SetEnabled(true);
+    add->SetWeightNow(false, 2.0f); // acts as 1
+    add->SetTime(0.5);
+    m_Animation->SampleAndWrite();
+    EXPECT_NEAR(X(), 2.5f, 1e-4f);
+}
+
+TEST_F(LegacyAnimation, AnimatePhysicsAdvancesOnlyInFixedSteps)
+{
+    Use({MoveClip("a", 0, 10, kWrapLoop)});
+    m_Animation->SetAnimatePhysics(true);
+    Frame(0);
+    m_Animation->Play("a", kPlayStopSameLayer);
+    Frame(0.5);
+    EXPECT_FLOAT_EQ(m_Animation->GetState("a")->GetTime(), 0.0) << "not in the frame update";
+    gClock.fixedTime = 0.2;
+    gClock.insideFixedStep = true;
+    GetPlayerLoopHooks().slots[kHookAnimationUpdate]();
+    EXPECT_GT(m_Animation->GetState("a")->GetTime(), 0.0);
+}
+
+TEST_F(LegacyAnimation, NonLegacyClipsMakeNoStates)
+{
+    AnimationClip* clip = MoveClip("generic", 0, 1);
+    clip->SetLegacy(false);
+    AnimationClip* other = MoveClip("other", 0, 1);
+    other->SetLegacy(false);
+    velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kPreprocess);
+    Use({clip, other});
+    for (int access = 0; access < 3; ++access)
+    {
+        EXPECT_EQ(m_Animation->GetStateCount(), 0);
+        EXPECT_EQ(m_Animation->GetState("generic"), nullptr);
+        Frame(0.1 * access);
+    }
+    EXPECT_FALSE(m_Animation->IsInManagerList());
+    // One warning per clip, not one per access and frame.
+    const std::vector<velto::test::LogEntry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].message, "The AnimationClip 'generic' used by the Animation component 'Figure' must be marked "
+                                  "as Legacy.");
+    EXPECT_EQ(entries[0].instanceID, clip->GetInstanceID());
+    EXPECT_EQ(entries[1].instanceID, other->GetInstanceID());
+}
+
+TEST_F(LegacyAnimation, CulledByItsRenderersItAnimatesOnlyWhileOneIsVisible)
+{
+    Velto::GameObject& skin = CreateGameObject("Skin", "Transform", "MeshRenderer", nullptr);
+    skin.GetTransform().SetParent(m_Arm, 0);
+    Velto::GameObject& plain = CreateGameObject("Plain", "Transform", nullptr);
+    plain.GetTransform().SetParent(m_Arm, 0);
+    auto* renderer = static_cast<Renderer*>(skin.FindComponentDerivedFrom(kClassRenderer));
+    Use({MoveClip("a", 0, 10, kWrapLoop)});
+    m_Animation->SetCullingType(kCullBasedOnRenderers);
+    Frame(0);
+    m_Animation->Play("a", kPlayStopSameLayer);
+    ASSERT_EQ(m_Animation->GetCullingRenderers(), std::vector<Renderer*>{renderer});
+    EXPECT_FALSE(m_Animation->IsInManagerList()) << "no renderer is visible";
+    Frame(0.5);
+    EXPECT_EQ(X(), 0.0f);
+
+    gClock.curTime = 0.6;
+    renderer->BecameVisible();
+    EXPECT_TRUE(m_Animation->IsInManagerList());
+    EXPECT_GT(X(), 0.0f) << "updated at once when it became visible";
+    Frame(0.7);
+    const float visibleX = X();
+    renderer->BecameInvisible();
+    EXPECT_FALSE(m_Animation->IsVisible());
+    EXPECT_FALSE(m_Animation->IsInManagerList());
+    Frame(0.9);
+    EXPECT_EQ(X(), visibleX);
+
+    objects_test::DestroyNow(&skin);
+    EXPECT_TRUE(m_Animation->GetCullingRenderers().empty()) << "a destroyed renderer leaves the list";
+    m_Animation->SetCullingType(kCullAlwaysAnimate);
+    Frame(1.0);
+    EXPECT_NE(X(), visibleX);
+}
+
+// Event handlers that disable the component or destroy its object.
+Animation* gEventAnimation = nullptr;
+int gEventMode = 0, gEventCalls = 0;
+void HandleEvent(AnimationEvent& event, Object*, const void*, const void*)
+{
+    ++gEventCalls;
+    EXPECT_NE(event.stateSender, nullptr);
+    if (gEventMode == 1)
+        gEventAnimation->Deactivate(0);
+    else if (gEventMode == 2)
+        DestroyObjectImmediate(gEventAnimation->GetGameObjectPtr(), false);
+}
+
+TEST_F(LegacyAnimation, EventsFireOnceAndHandlersMayDisableOrDestroy)
+{
+    for (int mode : {0, 1, 2})
+    {
+        SCOPED_TRACE(mode);
+        if (m_Root == nullptr)
+            SetUp();
+        AnimationClip* clip = MoveClip("a", 0, 1, kWrapLoop);
+        for (float t : {0.25f, 0.5f})
+        {
+            AnimationEvent e;
+            e.time = t;
+            e.functionName = "Step";
+            clip->GetEvents().push_back(e);
+        }
+        clip->PostLoad(0);
+        Use({clip});
+        gEventAnimation = m_Animation;
+        gEventMode = mode;
+        gEventCalls = 0;
+        SetAnimationEventFireFunction(&HandleEvent);
+        Frame(0);
+        m_Animation->Play("a", kPlayStopSameLayer);
+        Frame(0.3);
+        Frame(0.6);
+        SetAnimationEventFireFunction(nullptr);
+        // Destruction is refused inside a handler: the walk goes on safely.
+        EXPECT_EQ(gEventCalls, mode == 1 ? 1 : 2);
+        EXPECT_NE(InstanceIDToObject(m_Root->GetInstanceID()), nullptr);
+        TearDown();
+        m_Root = nullptr;
+        m_Clips.clear();
+    }
+}
+} // namespace
