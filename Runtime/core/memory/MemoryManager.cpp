@@ -338,7 +338,12 @@ BaseAllocator* MemoryManagerLocal::GetAllocator(int index) const
 [[gnu::noinline]] void* MemoryManagerLocal::AllocateDefault(DefaultAllocator* allocator, size_t size, MemoryLabel label,
                                                             int options, const char* file, int line)
 {
-    if (size - 1 < velto::memory::kBlockCacheMaxSize) [[likely]]
+    if (size - 1 < velto::memory::kSmallMaxSize) [[likely]]
+    {
+        if (void* block = allocator->DefaultAllocator::AllocateSmall(size)) [[likely]]
+            return block;
+    }
+    else if (size - 1 < velto::memory::kBlockCacheMaxSize) [[likely]]
     {
         if (void* block = allocator->DefaultAllocator::AllocateFromCache(size)) [[likely]]
             return block;
@@ -428,6 +433,8 @@ void* MemoryManagerLocal::AllocateInactive(size_t size, int alignment, MemoryLab
             // Strict or not, the default allocator's own blocks go straight back.
             if (allocator == manager.m_DefaultAllocator.load(std::memory_order_relaxed)) [[likely]]
             {
+                if (static_cast<DefaultAllocator*>(allocator)->DefaultAllocator::FreeSmall(block)) [[likely]]
+                    return;
                 void* start = static_cast<DefaultAllocator*>(allocator)->DefaultAllocator::ReleaseBlockCached(block);
                 if (start == DefaultAllocator::KeptInCache()) [[likely]]
                     return;

@@ -237,14 +237,15 @@ TEST(VeltoDefaultAllocator, BlocksOverManyRangesAreFoundAfterOthers)
         std::free(spacer);
 }
 
-TEST(VeltoDefaultAllocator, ThreadsReuseFreedSmallBlocks)
+// Blocks above the small-page sizes are kept per thread for reuse.
+TEST(VeltoDefaultAllocator, ThreadsKeepFreedMidSizeBlocks)
 {
     using velto::memory::BlockCacheSystemSize;
     using velto::memory::kBlockCacheDepth;
     DefaultAllocator allocator("test");
-    const size_t perBlock = BlockCacheSystemSize(velto::memory::BlockCacheClass(100));
+    const size_t perBlock = BlockCacheSystemSize(velto::memory::BlockCacheClass(1000));
 
-    void* first = allocator.Allocate(100, 16);
+    void* first = allocator.Allocate(1000, 16);
     EXPECT_TRUE(allocator.TryDeallocate(first));
     EXPECT_FALSE(allocator.Contains(first));
     EXPECT_FALSE(allocator.Deallocate(first)); // a second free is refused, cached or not
@@ -252,20 +253,20 @@ TEST(VeltoDefaultAllocator, ThreadsReuseFreedSmallBlocks)
     EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
     EXPECT_EQ(allocator.GetThreadCachedMemorySize(), kBlockCacheDepth > 0 ? perBlock : 0u);
 
-    // Any request of the same 16-byte class takes the kept memory.
-    void* again = allocator.Allocate(97, 16);
+    // Any request of the same class takes the kept memory.
+    void* again = allocator.Allocate(900, 16);
     if (kBlockCacheDepth > 0)
     {
         EXPECT_EQ(again, first);
     }
-    EXPECT_EQ(allocator.GetPtrSize(again), 97u);
+    EXPECT_EQ(allocator.GetPtrSize(again), 900u);
     EXPECT_EQ(allocator.GetThreadCachedMemorySize(), 0u);
     allocator.Deallocate(again);
 
     // Only so many per class are kept.
     std::vector<void*> blocks;
     for (int i = 0; i < kBlockCacheDepth + 3; ++i)
-        blocks.push_back(allocator.Allocate(100, 16));
+        blocks.push_back(allocator.Allocate(1000, 16));
     for (void* block : blocks)
         allocator.Deallocate(block);
     EXPECT_EQ(allocator.GetThreadCachedMemorySize(), perBlock * static_cast<size_t>(kBlockCacheDepth));
@@ -275,14 +276,14 @@ TEST(VeltoDefaultAllocator, ThreadsReuseFreedSmallBlocks)
     std::thread worker(
         [&]
         {
-            void* block = allocator.Allocate(40, 16);
+            void* block = allocator.Allocate(600, 16);
             allocator.Deallocate(block);
             reservedOnThread = allocator.GetThreadCachedMemorySize();
         });
     worker.join();
     EXPECT_EQ(reservedOnThread,
               perBlock * static_cast<size_t>(kBlockCacheDepth) +
-                  (kBlockCacheDepth > 0 ? BlockCacheSystemSize(velto::memory::BlockCacheClass(40)) : 0));
+                  (kBlockCacheDepth > 0 ? BlockCacheSystemSize(velto::memory::BlockCacheClass(600)) : 0));
     EXPECT_EQ(allocator.GetThreadCachedMemorySize(), perBlock * static_cast<size_t>(kBlockCacheDepth));
 }
 
