@@ -169,7 +169,9 @@ private:
 
 inline void* StackAllocator::TryAllocateInStack(size_t size)
 {
-    const uintptr_t user = velto::memory::AlignUp(reinterpret_cast<uintptr_t>(m_FreePosition), 16) + sizeof(Header);
+    // The free position rounded up to 16, past a header, in two steps: each
+    // allocation waits on the one before through this position.
+    const uintptr_t user = (reinterpret_cast<uintptr_t>(m_FreePosition) + (15 + sizeof(Header))) & ~uintptr_t(15);
     if (size < kMaxStackAllocation && user + size <= reinterpret_cast<uintptr_t>(m_BlockEnd)) [[likely]]
         return Place(user, size, true);
     return nullptr;
