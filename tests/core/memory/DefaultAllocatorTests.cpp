@@ -406,6 +406,12 @@ TEST(VeltoDefaultAllocator, LiveSmallBlocksOutliveTheirAllocator)
         EXPECT_EQ(later.GetNumberOfAllocations(), 1);
         later.Deallocate(own);
     }
+    // Without small pages they are system blocks, which the system takes back.
+    if (!velto::memory::kSmallPagesEnabled)
+    {
+        for (char* block : kept)
+            std::free(velto::memory::BlockHeaderStart(block));
+    }
 }
 
 TEST(BlockStartMap, GrowsPastFiveRegions)
