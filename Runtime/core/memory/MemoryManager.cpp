@@ -203,7 +203,8 @@ void MemoryManagerLocal::InitializeAllocators()
     TempAllocator* temp = ConstructInStaticArea<TempAllocator>("ALLOC_TEMP_THREAD");
     m_TempAllocator.store(temp, std::memory_order_release);
     SetLabel(kMemLabelTempAlloc, temp, kLabelStrict);
-    velto::memory::gEntryGate.tempGeneration.store(temp->GetGeneration(), std::memory_order_release);
+    velto::memory::gEntryGate.routedGeneration.store(temp->GetGeneration(), std::memory_order_release);
+    velto::memory::UpdateTempGate();
 
     BaseAllocator* jobAllocator = ConstructInStaticArea<ThreadsafeLinearAllocator>(0x40000, 64, "ALLOC_TEMP_JOB");
     AddAllocator(jobAllocator);
@@ -244,7 +245,9 @@ void MemoryManagerLocal::Teardown()
     if (temp != nullptr)
     {
         temp->ThreadCleanup();
-        velto::memory::gEntryGate.tempGeneration.store(velto::memory::kNoTempGeneration, std::memory_order_release);
+        velto::memory::gEntryGate.routedGeneration.store(velto::memory::kNoTempGeneration,
+                                                         std::memory_order_release);
+        velto::memory::UpdateTempGate();
         m_TempAllocator.store(nullptr, std::memory_order_release);
     }
     m_IsActive.store(false, std::memory_order_release);
@@ -338,7 +341,12 @@ BaseAllocator* MemoryManagerLocal::GetAllocator(int index) const
 [[gnu::noinline]] void* MemoryManagerLocal::AllocateDefault(DefaultAllocator* allocator, size_t size, MemoryLabel label,
                                                             int options, const char* file, int line)
 {
-    if (size - 1 < velto::memory::kBlockCacheMaxSize) [[likely]]
+    if (size - 1 < velto::memory::kSmallMaxSize) [[likely]]
+    {
+        if (void* block = allocator->DefaultAllocator::AllocateSmall(size)) [[likely]]
+            return block;
+    }
+    else if (size - 1 < velto::memory::kBlockCacheMaxSize) [[likely]]
     {
         if (void* block = allocator->DefaultAllocator::AllocateFromCache(size)) [[likely]]
             return block;
@@ -428,6 +436,8 @@ void* MemoryManagerLocal::AllocateInactive(size_t size, int alignment, MemoryLab
             // Strict or not, the default allocator's own blocks go straight back.
             if (allocator == manager.m_DefaultAllocator.load(std::memory_order_relaxed)) [[likely]]
             {
+                if (static_cast<DefaultAllocator*>(allocator)->DefaultAllocator::FreeSmall(block)) [[likely]]
+                    return;
                 void* start = static_cast<DefaultAllocator*>(allocator)->DefaultAllocator::ReleaseBlockCached(block);
                 if (start == DefaultAllocator::KeptInCache()) [[likely]]
                     return;
@@ -787,8 +797,25 @@ MemoryManager& GetMemoryManager()
 
 namespace velto::memory
 {
-constinit EntryGate gEntryGate{{nullptr}, {kNoTempGeneration}};
+constinit EntryGate gEntryGate{{nullptr}, {kNoTempGeneration}, {kNoTempGeneration}};
+
+namespace
+{
+constinit pthread_mutex_t gTempGateMutex = PTHREAD_MUTEX_INITIALIZER;
 }
+
+void UpdateTempGate()
+{
+    // Two writers (the manager's start and end, the observer's setter) must
+    // not leave the gate open behind an observer.
+    pthread_mutex_lock(&gTempGateMutex);
+    const uint32_t generation = gEntryGate.observer.load(std::memory_order_acquire) != nullptr
+                                    ? kNoTempGeneration
+                                    : gEntryGate.routedGeneration.load(std::memory_order_acquire);
+    gEntryGate.tempGeneration.store(generation, std::memory_order_release);
+    pthread_mutex_unlock(&gTempGateMutex);
+}
+} // namespace velto::memory
 
 namespace
 {
@@ -802,6 +829,7 @@ inline const AllocationObserver* Observer()
 void SetAllocationObserver(const AllocationObserver* observer)
 {
     velto::memory::gEntryGate.observer.store(observer, std::memory_order_release);
+    velto::memory::UpdateTempGate();
 }
 
 // The observed forms are out of line: with no observer the entry points end

@@ -64,14 +64,16 @@ void SetAllocationObserver(const AllocationObserver* observer);
 
 namespace velto::memory
 {
-// What the inline temporary paths below read, on one line: the installed
-// observer (null while none is) and the generation of the temporary
-// allocator while the manager routes label 97 to it (kNoTempGeneration
-// otherwise, which no thread's stack carries).
+// What the entry points read, on one line: the installed observer (null
+// while none is); the generation of the temporary allocator while the
+// manager routes label 97 to it and no observer watches (kNoTempGeneration
+// otherwise, which no thread's stack carries), the one word the inline
+// temporary paths test; and that generation whether watched or not.
 struct alignas(64) EntryGate
 {
     std::atomic<const AllocationObserver*> observer;
     std::atomic<uint32_t> tempGeneration;
+    std::atomic<uint32_t> routedGeneration;
 };
 constexpr uint32_t kNoTempGeneration = 0xFFFFFFFFu;
 extern constinit EntryGate gEntryGate;
@@ -83,13 +85,16 @@ void* AllocateWithLabelCall(size_t size, MemoryLabel label, int32_t ignored, int
 void FreeWithLabelCall(void* block, MemoryLabel label);
 void FreeWithLabelNoThrowCall(void* block, MemoryLabel label) noexcept;
 
+// Sets the inline paths' generation from the routed one and the observer.
+void UpdateTempGate();
+
 // The calling thread's temporary stack while the manager uses it and no
-// observer watches, else null.
+// observer watches, else null. A thread's state carries a live generation
+// only together with its stack.
 inline StackAllocator* CurrentTempStackUnobserved()
 {
     const TLSAllocatorThreadState state = gTLSAllocatorThreadState;
-    if (state.generation != gEntryGate.tempGeneration.load(std::memory_order_relaxed) ||
-        gEntryGate.observer.load(std::memory_order_relaxed) != nullptr) [[unlikely]]
+    if (state.generation != gEntryGate.tempGeneration.load(std::memory_order_relaxed)) [[unlikely]]
         return nullptr;
     return static_cast<StackAllocator*>(state.stack);
 }

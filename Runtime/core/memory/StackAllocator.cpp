@@ -126,10 +126,8 @@ void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
                 }
             }
         }
-        const uint64_t figures =
-            Figures() + (static_cast<uint64_t>(size) << kCountBits) - (static_cast<uint64_t>(oldSize) << kCountBits);
-        m_Figures.store(figures, std::memory_order_relaxed);
-        RaisePeak(figures);
+        AddFigures(static_cast<uint64_t>(size) << kCountBits, static_cast<uint64_t>(oldSize) << kCountBits);
+        RaisePeak(Figures());
         return block;
     }
     void* fresh = Allocate(size, alignment);

@@ -74,10 +74,24 @@ private:
     // word, so an allocation or a free updates a single figure. A block of at
     // most 4 GiB holds fewer than 2^28 allocations of 17 bytes or more. The
     // peak keeps the highest word: its upper bits are the highest used figure.
+    // The live word is the difference of two running sums, one written by
+    // allocations, one by frees (both wrap; their difference does not), so
+    // that a pair does not wait on one word written twice.
     static constexpr int kCountBits = 28;
     static constexpr uint64_t kCountMask = (uint64_t(1) << kCountBits) - 1;
     static uint64_t FigureOf(size_t size) { return (static_cast<uint64_t>(size) << kCountBits) | 1u; }
-    uint64_t Figures() const { return m_Figures.load(std::memory_order_relaxed); }
+    uint64_t Figures() const
+    {
+        // Frees first: every free counted was preceded by its allocation.
+        const uint64_t freed = m_FreedFigures.load(std::memory_order_acquire);
+        return m_AllocatedFigures.load(std::memory_order_acquire) - freed;
+    }
+    void AddFigures(uint64_t allocated, uint64_t freed)
+    {
+        m_AllocatedFigures.store(m_AllocatedFigures.load(std::memory_order_relaxed) + allocated,
+                                 std::memory_order_release);
+        m_FreedFigures.store(m_FreedFigures.load(std::memory_order_relaxed) + freed, std::memory_order_release);
+    }
     void RaisePeak(uint64_t figures)
     {
         if (figures > m_PeakFigures.load(std::memory_order_relaxed))
@@ -128,12 +142,16 @@ private:
         }
         m_Top = reinterpret_cast<char*>(user);
         m_FreePosition = reinterpret_cast<char*>(user + size);
-        const uint64_t figures = Figures() + FigureOf(size);
-        m_Figures.store(figures, std::memory_order_relaxed);
-        RaisePeak(figures);
+        const uint64_t allocated = m_AllocatedFigures.load(std::memory_order_relaxed) + FigureOf(size);
+        m_AllocatedFigures.store(allocated, std::memory_order_release);
+        RaisePeak(allocated - m_FreedFigures.load(std::memory_order_relaxed));
         return reinterpret_cast<void*>(user);
     }
-    void Release(size_t size) { m_Figures.store(Figures() - FigureOf(size), std::memory_order_relaxed); }
+    void Release(size_t size)
+    {
+        m_FreedFigures.store(m_FreedFigures.load(std::memory_order_relaxed) + FigureOf(size),
+                             std::memory_order_release);
+    }
     static BaseAllocator* OverflowAllocator();
 
     char* m_Block = nullptr;
@@ -144,13 +162,16 @@ private:
     char* m_FreePosition = nullptr;
     std::atomic<int64_t> m_OverflowBytes{0};
     std::atomic<int64_t> m_OverflowPeak{0};
-    std::atomic<uint64_t> m_Figures{0};
+    std::atomic<uint64_t> m_AllocatedFigures{0};
+    std::atomic<uint64_t> m_FreedFigures{0};
     std::atomic<uint64_t> m_PeakFigures{0};
 };
 
 inline void* StackAllocator::TryAllocateInStack(size_t size)
 {
-    const uintptr_t user = velto::memory::AlignUp(reinterpret_cast<uintptr_t>(m_FreePosition), 16) + sizeof(Header);
+    // The free position rounded up to 16, past a header, in two steps: each
+    // allocation waits on the one before through this position.
+    const uintptr_t user = (reinterpret_cast<uintptr_t>(m_FreePosition) + (15 + sizeof(Header))) & ~uintptr_t(15);
     if (size < kMaxStackAllocation && user + size <= reinterpret_cast<uintptr_t>(m_BlockEnd)) [[likely]]
         return Place(user, size, true);
     return nullptr;

@@ -80,7 +80,9 @@ public:
 
     void ThreadInitialize(BaseAllocator* stack) override
     {
-        gTLSAllocatorThreadState = TLSAllocatorThreadState{stack, m_Generation};
+        // No stack, no generation: the inline paths take a live generation
+        // for a stack.
+        gTLSAllocatorThreadState = TLSAllocatorThreadState{stack, stack != nullptr ? m_Generation : 0u};
         MutexAutoLock lock(m_StacksMutex);
         for (Stack*& slot : m_Stacks)
         {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 #include <pthread.h>
+#include <sys/mman.h>
 
 namespace velto::memory
 {
@@ -42,6 +43,15 @@ void BlockStartThreadSlot::Reset()
         head.store(nullptr, std::memory_order_relaxed);
     for (auto& length : cacheLength)
         length.store(0, std::memory_order_relaxed);
+}
+
+void BlockStartThreadSlot::ResetSmallPages()
+{
+    for (int c = 0; c < kSmallClasses; ++c)
+    {
+        smallHead[c] = nullptr;
+        smallTail[c] = nullptr;
+    }
 }
 
 void BlockStartThreadSlot::RememberLeaf(uintptr_t address, uint8_t* found)
@@ -147,7 +157,10 @@ struct BlockStartRegistry
             {
                 gSlotOwners[s] = map;
                 for (BlockStartThreadRecord* r = gRecords; r != nullptr; r = r->next)
+                {
                     r->slots[s].Reset();
+                    r->slots[s].ResetSmallPages();
+                }
                 return s;
             }
         }
@@ -163,6 +176,7 @@ struct BlockStartRegistry
         {
             gSlotOwners[s]->ReleaseCache(r->slots[s]);
             r->slots[s].Reset();
+            r->slots[s].ResetSmallPages();
         }
         gSlotOwners[s] = nullptr;
     }
@@ -217,7 +231,8 @@ struct BlockStartMap::RegionArray
 };
 
 BlockStartMap::BlockStartMap()
-    : m_Slot(BlockStartRegistry::ClaimSlot(this)), m_CachedSlot(m_Slot > 0 ? m_Slot : 0), m_SystemFree(&std::free)
+    : m_Slot(BlockStartRegistry::ClaimSlot(this)), m_CachedSlot(m_Slot > 0 ? m_Slot : 0), m_SystemFree(&std::free),
+      m_SmallId(kSmallPagesEnabled && m_Slot > 0 ? static_cast<uint8_t>(m_Slot) : kNoSmallOwner)
 {
 }
 
@@ -241,6 +256,8 @@ void BlockStartMap::ReleaseCache(BlockStartThreadSlot& slot) const
 
 BlockStartMap::~BlockStartMap()
 {
+    // The segments go before the slot can pass to another map.
+    ReleaseSmallSegments();
     BlockStartRegistry::ReleaseSlot(m_Slot);
     RegionArray* array = m_Regions.load(std::memory_order_relaxed);
     if (array != nullptr)
@@ -485,6 +502,246 @@ void* BlockStartMap::NoteLocalHigh(BlockStartThreadSlot& slot, void* block)
     return block;
 }
 
+constinit std::atomic<uint8_t*> gSmallSegmentOwners{nullptr};
+
+namespace
+{
+constexpr size_t kSmallOwnerTableSize = size_t(1) << (48 - kSmallSegmentShift);
+constinit pthread_once_t gSmallOwnersOnce = PTHREAD_ONCE_INIT;
+
+void CreateSmallOwnerTable()
+{
+    // Reserved, not committed: only the few pages covering the heap's
+    // segments are ever written.
+    void* table = mmap(nullptr, kSmallOwnerTableSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (table != MAP_FAILED)
+        gSmallSegmentOwners.store(static_cast<uint8_t*>(table), std::memory_order_release);
+}
+
+uint8_t* SmallOwnerTable()
+{
+    pthread_once(&gSmallOwnersOnce, &CreateSmallOwnerTable);
+    return gSmallSegmentOwners.load(std::memory_order_acquire);
+}
+
+// The padding word in front of every small slot's header: four bytes of
+// 0xAA and the length 8, as in a block from the system heap.
+constexpr uint64_t kSmallPaddingWord = 0x00000008AAAAAAAAull;
+// Slots carved from a fresh page at a time.
+constexpr int kSmallCarveBatch = 32;
+
+size_t FreeListLength(char* user)
+{
+    size_t length = 0;
+    while (user != nullptr)
+    {
+        ++length;
+        std::memcpy(&user, user, sizeof(user));
+    }
+    return length;
+}
+} // namespace
+
+char* BlockStartMap::RefillSmall(SmallPage* page)
+{
+    char* user = page->localFree;
+    if (user == nullptr)
+        user = page->remoteFree.exchange(nullptr, std::memory_order_acquire);
+    if (user != nullptr)
+    {
+        char* next;
+        std::memcpy(&next, user, sizeof(next));
+        page->localFree = next;
+        return user;
+    }
+    if (page->bump >= page->end)
+        return nullptr;
+    // Fresh memory reads as zero: the headers say "free" already.
+    char* slot = page->bump;
+    char* first = slot + 2 * kBlockHeaderSize;
+    char* previous = nullptr;
+    for (int n = 0; n < kSmallCarveBatch && slot < page->end; ++n, slot += page->slotSize)
+    {
+        std::memcpy(slot, &kSmallPaddingWord, sizeof(kSmallPaddingWord));
+        char* current = slot + 2 * kBlockHeaderSize;
+        if (previous != nullptr)
+            std::memcpy(previous, &current, sizeof(current));
+        previous = current;
+    }
+    char* none = nullptr;
+    std::memcpy(previous, &none, sizeof(none));
+    page->bump = slot;
+    std::memcpy(&page->localFree, first, sizeof(char*));
+    return first;
+}
+
+SmallPage* BlockStartMap::NewSmallPage(BlockStartThreadSlot* slot, int sizeClass)
+{
+    uint8_t* owners = SmallOwnerTable();
+    if (owners == nullptr)
+        return nullptr;
+    MutexAutoLock lock(m_GrowMutex);
+    SmallSegment* segment = m_SmallSegments;
+    if (segment == nullptr || segment->pagesUsed == kSmallPagesPerSegment)
+    {
+        // Twice the size, trimmed to an aligned segment.
+        void* raw = mmap(nullptr, 2 * kSmallSegmentSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            return nullptr;
+        const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+        const uintptr_t base = AlignUp(start, kSmallSegmentSize);
+        if (base != start)
+            munmap(raw, base - start);
+        if (base + kSmallSegmentSize != start + 2 * kSmallSegmentSize)
+            munmap(reinterpret_cast<void*>(base + kSmallSegmentSize), start + kSmallSegmentSize - base);
+        if ((base >> 48) != 0)
+        {
+            munmap(reinterpret_cast<void*>(base), kSmallSegmentSize);
+            return nullptr;
+        }
+        segment = new (reinterpret_cast<void*>(base)) SmallSegment();
+        segment->next = m_SmallSegments;
+        segment->pagesUsed = 1; // the first page holds this header
+        m_SmallSegments = segment;
+        __atomic_store_n(&owners[base >> kSmallSegmentShift], m_SmallId, __ATOMIC_RELEASE);
+        m_NodeBytes.fetch_add(sizeof(SmallSegment), std::memory_order_relaxed);
+    }
+    const int index = segment->pagesUsed++;
+    SmallPage* page = &segment->pages[index];
+    char* start = reinterpret_cast<char*>(segment) + (static_cast<size_t>(index) << kSmallPageShift);
+    const uint32_t slotSize = static_cast<uint32_t>((sizeClass + 1) * 16 + 2 * kBlockHeaderSize);
+    page->slotSize = slotSize;
+    page->reciprocal = static_cast<uint32_t>(((uint64_t(1) << 32) + slotSize - 1) / slotSize);
+    page->bump = start;
+    page->end = start + (kSmallPageSize / slotSize) * slotSize;
+    page->owner.store(slot, std::memory_order_relaxed);
+    return page;
+}
+
+void* BlockStartMap::AllocateSmallSlow(size_t size)
+{
+    if (m_SmallId == kNoSmallOwner)
+        return nullptr;
+    BlockStartThreadSlot* slot = ThreadSlot();
+    if (slot == nullptr)
+        return nullptr;
+    const int sizeClass = size != 0 ? static_cast<int>((size - 1) >> 4) : 0;
+    // Round the class's pages: a spent one goes behind the others, so each
+    // is looked at again only after all the rest.
+    SmallPage* const first = slot->smallHead[sizeClass];
+    SmallPage* page = first;
+    char* user = nullptr;
+    while (page != nullptr)
+    {
+        if ((user = RefillSmall(page)) != nullptr)
+            break;
+        SmallPage* next = page->next;
+        if (next == nullptr || next == first)
+            break;
+        slot->smallHead[sizeClass] = next;
+        slot->smallTail[sizeClass]->next = page;
+        page->next = nullptr;
+        slot->smallTail[sizeClass] = page;
+        page = next;
+        if (page == first)
+            break;
+    }
+    if (user == nullptr)
+    {
+        page = NewSmallPage(slot, sizeClass);
+        if (page == nullptr)
+            return nullptr;
+        page->next = slot->smallHead[sizeClass];
+        slot->smallHead[sizeClass] = page;
+        if (slot->smallTail[sizeClass] == nullptr)
+            slot->smallTail[sizeClass] = page;
+        user = RefillSmall(page);
+    }
+    return PlaceSmall(*slot, user, size);
+}
+
+void BlockStartMap::PushRemote(SmallPage* page, void* block)
+{
+    char* head = page->remoteFree.load(std::memory_order_relaxed);
+    do
+        std::memcpy(block, &head, sizeof(head));
+    while (!page->remoteFree.compare_exchange_weak(head, static_cast<char*>(block), std::memory_order_release,
+                                                   std::memory_order_relaxed));
+}
+
+void BlockStartMap::FreeSmallRemote(SmallPage* page, void* block, size_t size)
+{
+    const uint64_t freed = 0;
+    std::memcpy(static_cast<char*>(block) - kBlockHeaderSize, &freed, sizeof(freed));
+    CountSmall(-static_cast<int64_t>(size), -1);
+    PushRemote(page, block);
+}
+
+void BlockStartMap::ReleaseSmallUncounted(SmallPage* page, void* block)
+{
+    const uint64_t freed = 0;
+    std::memcpy(static_cast<char*>(block) - kBlockHeaderSize, &freed, sizeof(freed));
+    if (page->owner.load(std::memory_order_relaxed) == CurrentSlot())
+    {
+        std::memcpy(block, &page->localFree, sizeof(char*));
+        page->localFree = static_cast<char*>(block);
+        return;
+    }
+    PushRemote(page, block);
+}
+
+void BlockStartMap::ResizeSmall(void* block, size_t oldSize, size_t size)
+{
+    const uint64_t header = (static_cast<uint64_t>(size) << 1) | 1u;
+    std::memcpy(static_cast<char*>(block) - kBlockHeaderSize, &header, sizeof(header));
+    CountSmall(static_cast<int64_t>(size) - static_cast<int64_t>(oldSize), 0);
+}
+
+void BlockStartMap::CountSmall(int64_t used, int64_t count)
+{
+    if (BlockStartThreadSlot* slot = ThreadSlot())
+    {
+        const int64_t total = slot->used.load(std::memory_order_relaxed) + used;
+        slot->used.store(total, std::memory_order_relaxed);
+        slot->count.store(slot->count.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
+        if (total > slot->mark.load(std::memory_order_relaxed))
+            OnLocalHigh(*slot);
+        return;
+    }
+    m_SharedUsed.fetch_add(used, std::memory_order_relaxed);
+    m_SharedCount.fetch_add(count, std::memory_order_relaxed);
+    if (used > 0)
+        RaisePeak(GetTotals().used);
+}
+
+void BlockStartMap::ReleaseSmallSegments()
+{
+    uint8_t* owners = gSmallSegmentOwners.load(std::memory_order_acquire);
+    SmallSegment* segment = m_SmallSegments;
+    m_SmallSegments = nullptr;
+    while (segment != nullptr)
+    {
+        SmallSegment* next = segment->next;
+        size_t live = 0;
+        for (int i = 1; i < segment->pagesUsed; ++i)
+        {
+            SmallPage& page = segment->pages[i];
+            const char* start = reinterpret_cast<char*>(segment) + (static_cast<size_t>(i) << kSmallPageShift);
+            live += static_cast<size_t>(page.bump - start) / page.slotSize - FreeListLength(page.localFree) -
+                    FreeListLength(page.remoteFree.load(std::memory_order_acquire));
+        }
+        const uintptr_t base = reinterpret_cast<uintptr_t>(segment);
+        // A segment with live blocks stays mapped, as blocks from the system
+        // heap outlive their allocator; no map owns it any more.
+        __atomic_store_n(&owners[base >> kSmallSegmentShift], live == 0 ? uint8_t(0) : kDeadSmallOwner,
+                         __ATOMIC_RELEASE);
+        if (live == 0)
+            munmap(segment, kSmallSegmentSize);
+        segment = next;
+    }
+}
+
 int64_t BlockStartMap::GetPeak() const
 {
     RaisePeak(GetTotals().used);
@@ -535,6 +792,33 @@ template <class LLAllocator>
 bool VeltoDefaultAllocator<LLAllocator>::ReallocateIfOwned(void* block, size_t size, int alignment, void** result)
 {
     *result = nullptr;
+    velto::memory::SmallPage* page;
+    size_t oldSize;
+    if (m_Map.FindSmall(block, &page, &oldSize))
+    {
+        if (size >= kMaxAllocationSize)
+            return true;
+        // Within its class a small block stays where it is.
+        if (alignment <= 16 && size <= velto::memory::kSmallMaxSize && size != 0 && oldSize != 0 &&
+            (size - 1) >> 4 == (oldSize - 1) >> 4)
+        {
+            m_Map.ResizeSmall(block, oldSize, size);
+            *result = block;
+            return true;
+        }
+        // The old block leaves the figures first, as in a reallocation in place.
+        m_Map.UncountSmall(oldSize);
+        void* fresh = AllocateBlock(size, alignment);
+        if (fresh == nullptr)
+        {
+            m_Map.RecountSmall(oldSize);
+            return true;
+        }
+        std::memcpy(fresh, block, std::min(oldSize, size));
+        m_Map.ReleaseSmallUncounted(page, block);
+        *result = fresh;
+        return true;
+    }
     // One look-up serves the ownership test and the unregistering; the
     // thread's remembered leaves first.
     velto::memory::BlockStartMap::CachedMarker found{nullptr, nullptr};
@@ -638,11 +922,17 @@ void* VeltoDefaultAllocator<LLAllocator>::ReallocateCacheable(const velto::memor
 
 template <class LLAllocator> bool VeltoDefaultAllocator<LLAllocator>::Contains(const void* block)
 {
-    return m_Map.Contains(block);
+    velto::memory::SmallPage* page;
+    size_t size;
+    return m_Map.FindSmall(block, &page, &size) || m_Map.Contains(block);
 }
 
 template <class LLAllocator> size_t VeltoDefaultAllocator<LLAllocator>::GetPtrSize(const void* block)
 {
+    velto::memory::SmallPage* page;
+    size_t size;
+    if (m_Map.FindSmall(block, &page, &size))
+        return size;
     return m_Map.Contains(block) ? BlockHeaderSize(block) : 0;
 }
 

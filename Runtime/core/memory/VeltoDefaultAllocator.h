@@ -74,6 +74,86 @@ inline size_t BlockCacheSystemSize(int sizeClass)
     return BlockCacheClassSize(sizeClass) + 15 + kBlockHeaderSize;
 }
 
+// Requests of up to 256 bytes at 16-byte alignment come from pages of
+// 64 KiB cut into slots of one size class (16-byte steps), inside segments
+// of 4 MiB taken from the system. A free finds its page from the pointer
+// alone, and never touches the system heap's lists. Each page belongs to one
+// thread's counters; frees from other threads go onto the page's remote list,
+// which the owner takes back whole when it runs dry. Off in address sanitizer
+// builds, like the cache above.
+constexpr size_t kSmallMaxSize = 256;
+constexpr int kSmallClasses = static_cast<int>(kSmallMaxSize / 16);
+constexpr int kSmallSegmentShift = 22;
+constexpr size_t kSmallSegmentSize = size_t(1) << kSmallSegmentShift;
+constexpr int kSmallPageShift = 16;
+constexpr size_t kSmallPageSize = size_t(1) << kSmallPageShift;
+constexpr int kSmallPagesPerSegment = static_cast<int>(kSmallSegmentSize / kSmallPageSize);
+#if defined(VELTO_ASAN) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kSmallPagesEnabled = false;
+#else
+constexpr bool kSmallPagesEnabled = true;
+#endif
+// Segment owners, one byte per 4 MiB of the 48-bit address space: the map
+// slot of the owning map, 0 for none, kDeadSmallOwner for a segment kept
+// after its map went (it still holds live blocks).
+constexpr uint8_t kDeadSmallOwner = 0xFF;
+// A map without small pages: no segment carries it.
+constexpr uint8_t kNoSmallOwner = 0xFE;
+extern std::atomic<uint8_t*> gSmallSegmentOwners;
+
+struct BlockStartThreadSlot;
+
+// One page of small slots. A slot is 16 bytes (the usual padding word and
+// block header) in front of the block; a freed block's header is 0 and its
+// first word links the free list.
+struct alignas(64) SmallPage
+{
+    std::atomic<char*> remoteFree{nullptr};
+    std::atomic<BlockStartThreadSlot*> owner{nullptr};
+    char* localFree = nullptr; // the owner's
+    char* bump = nullptr;      // the first slot never handed out (the owner's)
+    char* end = nullptr;       // past the last whole slot
+    SmallPage* next = nullptr; // in the owner's list of its class
+    uint32_t slotSize = 0;     // 0: not in use
+    uint32_t reciprocal = 0;   // ceil(2^32 / slotSize): exact division of page offsets
+};
+static_assert(sizeof(SmallPage) == 64, "small page");
+
+// At the start of every segment, in its first page (which holds no slots).
+struct SmallSegment
+{
+    SmallPage pages[kSmallPagesPerSegment];
+    SmallSegment* next;
+    int pagesUsed;
+};
+
+// The page and block header of a live small block of the map whose owner
+// byte is `id`, or false.
+inline bool FindSmallBlock(uintptr_t address, uint8_t id, SmallPage** pageOut, uint64_t* headerOut)
+{
+    const uint8_t* owners = gSmallSegmentOwners.load(std::memory_order_relaxed);
+    if (owners == nullptr || (address >> 48) != 0 ||
+        __atomic_load_n(&owners[address >> kSmallSegmentShift], __ATOMIC_RELAXED) != id)
+        return false;
+    SmallSegment* segment = reinterpret_cast<SmallSegment*>(address & ~(kSmallSegmentSize - 1));
+    const uintptr_t inSegment = address & (kSmallSegmentSize - 1);
+    SmallPage* page = &segment->pages[inSegment >> kSmallPageShift];
+    const uint32_t slotSize = page->slotSize;
+    const uint32_t offset = static_cast<uint32_t>(inSegment & (kSmallPageSize - 1)) - 16u;
+    if (slotSize == 0 || offset >= kSmallPageSize)
+        return false;
+    const uint32_t index = static_cast<uint32_t>((uint64_t(offset) * page->reciprocal) >> 32);
+    if (index * slotSize != offset)
+        return false;
+    uint64_t header;
+    std::memcpy(&header, reinterpret_cast<const char*>(address) - kBlockHeaderSize, sizeof(header));
+    if ((header & 1) == 0 || (header >> 1) > kSmallMaxSize)
+        return false;
+    *pageOut = page;
+    *headerOut = header;
+    return true;
+}
+
 // One thread's counters for one map. Only the owning thread writes them on
 // the hot path; readers sum them under the registry mutex.
 struct alignas(64) BlockStartThreadSlot
@@ -90,6 +170,11 @@ struct alignas(64) BlockStartThreadSlot
     // free need not read the memory of the block it links to.
     std::atomic<char*> cacheHead[kBlockCacheClasses] = {};
     std::atomic<uint8_t> cacheLength[kBlockCacheClasses] = {};
+    // The pages this thread's small blocks come from, one list per class,
+    // the current page first. Kept when the thread ends: the next thread
+    // to take the record takes them over.
+    SmallPage* smallHead[kSmallClasses] = {};
+    SmallPage* smallTail[kSmallClasses] = {};
     // Behind the last one, the leaves of earlier ranges, by way; tag and
     // leaf side by side, so a look-up reads one cache line.
     struct LeafWay
@@ -123,6 +208,7 @@ struct alignas(64) BlockStartThreadSlot
     void RememberLeaf(uintptr_t address, uint8_t* found);
 
     void Reset();
+    void ResetSmallPages();
 };
 
 struct BlockStartThreadRecord
@@ -260,6 +346,65 @@ public:
     // answers `block`.
     __attribute__((returns_nonnull)) void* NoteLocalHigh(BlockStartThreadSlot& slot, void* block);
 
+    // A small block (size up to kSmallMaxSize, 16-byte aligned) from the
+    // calling thread's pages, or null when the map has no small pages or
+    // the system refuses a segment (the caller takes the general path).
+    void* AllocateSmall(size_t size)
+    {
+        BlockStartThreadSlot* slot = CurrentSlot();
+        const int sizeClass = size != 0 ? static_cast<int>((size - 1) >> 4) : 0;
+        SmallPage* page = slot->smallHead[sizeClass];
+        char* user = page != nullptr ? page->localFree : nullptr;
+        if (user == nullptr) [[unlikely]]
+            return AllocateSmallSlow(size);
+        char* next;
+        std::memcpy(&next, user, sizeof(next));
+        page->localFree = next;
+        return PlaceSmall(*slot, user, size);
+    }
+
+    // Frees one of this map's small blocks; false (nothing done) for any
+    // other pointer.
+    bool FreeSmall(void* block)
+    {
+        SmallPage* page;
+        uint64_t header;
+        if (!FindSmallBlock(reinterpret_cast<uintptr_t>(block), m_SmallId, &page, &header))
+            return false;
+        const size_t size = static_cast<size_t>(header >> 1);
+        BlockStartThreadSlot* slot = CurrentSlot();
+        if (page->owner.load(std::memory_order_relaxed) != slot) [[unlikely]]
+        {
+            FreeSmallRemote(page, block, size);
+            return true;
+        }
+        const uint64_t freed = 0;
+        std::memcpy(static_cast<char*>(block) - kBlockHeaderSize, &freed, sizeof(freed));
+        std::memcpy(block, &page->localFree, sizeof(char*));
+        page->localFree = static_cast<char*>(block);
+        slot->used.store(slot->used.load(std::memory_order_relaxed) - static_cast<int64_t>(size),
+                         std::memory_order_relaxed);
+        slot->count.store(slot->count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        return true;
+    }
+
+    // Whether the block is one of this map's live small blocks, and its size.
+    bool FindSmall(const void* block, SmallPage** page, size_t* size) const
+    {
+        uint64_t header;
+        if (!FindSmallBlock(reinterpret_cast<uintptr_t>(block), m_SmallId, page, &header))
+            return false;
+        *size = static_cast<size_t>(header >> 1);
+        return true;
+    }
+    // Resizes a live small block within its class.
+    void ResizeSmall(void* block, size_t oldSize, size_t size);
+    // Counts a small block out of the figures (before a move) or back in.
+    void UncountSmall(size_t size) { CountSmall(-static_cast<int64_t>(size), -1); }
+    void RecountSmall(size_t size) { CountSmall(static_cast<int64_t>(size), 1); }
+    // Frees a small block already counted out.
+    void ReleaseSmallUncounted(SmallPage* page, void* block);
+
     // How cached system blocks go back to the system.
     void SetSystemFree(void (*freeBlock)(void*)) { m_SystemFree = freeBlock; }
 
@@ -291,6 +436,24 @@ private:
     };
     struct RegionArray;
 
+    void* PlaceSmall(BlockStartThreadSlot& slot, char* user, size_t size)
+    {
+        const uint64_t header = (static_cast<uint64_t>(size) << 1) | 1u;
+        std::memcpy(user - kBlockHeaderSize, &header, sizeof(header));
+        const int64_t used = slot.used.load(std::memory_order_relaxed) + static_cast<int64_t>(size);
+        slot.used.store(used, std::memory_order_relaxed);
+        slot.count.store(slot.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        if (used > slot.mark.load(std::memory_order_relaxed)) [[unlikely]]
+            return NoteLocalHigh(slot, user);
+        return user;
+    }
+    [[gnu::noinline]] void* AllocateSmallSlow(size_t size);
+    [[gnu::noinline]] void FreeSmallRemote(SmallPage* page, void* block, size_t size);
+    void PushRemote(SmallPage* page, void* block);
+    char* RefillSmall(SmallPage* page);
+    SmallPage* NewSmallPage(BlockStartThreadSlot* slot, int sizeClass);
+    void CountSmall(int64_t used, int64_t count);
+    void ReleaseSmallSegments();
     BlockStartThreadSlot* ThreadSlot() const;
     bool AddSlow(const void* block, size_t size);
     uint8_t* FindMarker(const void* block, BlockStartThreadSlot** slot);
@@ -312,6 +475,8 @@ private:
     std::atomic<int64_t> m_NodeBytes{0};
     void (*m_SystemFree)(void*);
     Mutex m_GrowMutex;
+    uint8_t m_SmallId;
+    SmallSegment* m_SmallSegments = nullptr;
 };
 } // namespace velto::memory
 
@@ -326,6 +491,8 @@ public:
     bool Deallocate(void* block) override { return TryDeallocate(block); }
     bool TryDeallocate(void* block) override
     {
+        if (m_Map.FreeSmall(block))
+            return true;
         void* start = ReleaseBlockCached(block);
         if (start == nullptr)
             start = ReleaseBlock(block);
@@ -348,6 +515,12 @@ public:
     int GetNumberOfAllocations() const override;
     // System bytes the threads keep for reuse; no other figure counts them.
     size_t GetThreadCachedMemorySize() const;
+
+    // A request of 0 to kSmallMaxSize bytes at 16-byte alignment from the
+    // thread's small pages; null when AllocateBlock must take the long way.
+    void* AllocateSmall(size_t size) { return m_Map.AllocateSmall(size); }
+    // Frees a small block of this allocator; false for any other pointer.
+    bool FreeSmall(void* block) { return m_Map.FreeSmall(block); }
 
     // A request of 1 to kBlockCacheMaxSize bytes at 16-byte alignment from
     // the calling thread's cache, when the kept block lies in the thread's
@@ -387,6 +560,11 @@ public:
             return nullptr;
         // Block starts are tracked per 16-byte granule.
         const size_t align = alignment < 16 ? 16 : static_cast<size_t>(alignment);
+        if (align == 16 && size <= velto::memory::kSmallMaxSize)
+        {
+            if (void* block = m_Map.AllocateSmall(size)) [[likely]]
+                return block;
+        }
         if (align == 16 && size <= velto::memory::kBlockCacheMaxSize)
         {
             if (char* start = m_Map.TakeCached(size))

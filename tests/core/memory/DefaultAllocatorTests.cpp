@@ -77,7 +77,8 @@ TEST(VeltoDefaultAllocator, RefusesPointersItDidNotMake)
     void* system = std::malloc(32);
     alignas(16) char local[64];
     const void* strangers[] = {
-        theirs, system, local + 16, nullptr, static_cast<char*>(mine) + 8, static_cast<char*>(mine) + 16};
+        theirs, system, local + 16, nullptr, static_cast<char*>(mine) + 8, static_cast<char*>(mine) + 16,
+        static_cast<char*>(mine) + 48}; // where the next block of the size would start
     for (const void* p : strangers)
     {
         EXPECT_FALSE(allocator.Contains(p)) << p;
@@ -237,14 +238,15 @@ TEST(VeltoDefaultAllocator, BlocksOverManyRangesAreFoundAfterOthers)
         std::free(spacer);
 }
 
-TEST(VeltoDefaultAllocator, ThreadsReuseFreedSmallBlocks)
+// Blocks above the small-page sizes are kept per thread for reuse.
+TEST(VeltoDefaultAllocator, ThreadsKeepFreedMidSizeBlocks)
 {
     using velto::memory::BlockCacheSystemSize;
     using velto::memory::kBlockCacheDepth;
     DefaultAllocator allocator("test");
-    const size_t perBlock = BlockCacheSystemSize(velto::memory::BlockCacheClass(100));
+    const size_t perBlock = BlockCacheSystemSize(velto::memory::BlockCacheClass(1000));
 
-    void* first = allocator.Allocate(100, 16);
+    void* first = allocator.Allocate(1000, 16);
     EXPECT_TRUE(allocator.TryDeallocate(first));
     EXPECT_FALSE(allocator.Contains(first));
     EXPECT_FALSE(allocator.Deallocate(first)); // a second free is refused, cached or not
@@ -252,20 +254,20 @@ TEST(VeltoDefaultAllocator, ThreadsReuseFreedSmallBlocks)
     EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
     EXPECT_EQ(allocator.GetThreadCachedMemorySize(), kBlockCacheDepth > 0 ? perBlock : 0u);
 
-    // Any request of the same 16-byte class takes the kept memory.
-    void* again = allocator.Allocate(97, 16);
+    // Any request of the same class takes the kept memory.
+    void* again = allocator.Allocate(900, 16);
     if (kBlockCacheDepth > 0)
     {
         EXPECT_EQ(again, first);
     }
-    EXPECT_EQ(allocator.GetPtrSize(again), 97u);
+    EXPECT_EQ(allocator.GetPtrSize(again), 900u);
     EXPECT_EQ(allocator.GetThreadCachedMemorySize(), 0u);
     allocator.Deallocate(again);
 
     // Only so many per class are kept.
     std::vector<void*> blocks;
     for (int i = 0; i < kBlockCacheDepth + 3; ++i)
-        blocks.push_back(allocator.Allocate(100, 16));
+        blocks.push_back(allocator.Allocate(1000, 16));
     for (void* block : blocks)
         allocator.Deallocate(block);
     EXPECT_EQ(allocator.GetThreadCachedMemorySize(), perBlock * static_cast<size_t>(kBlockCacheDepth));
@@ -275,14 +277,14 @@ TEST(VeltoDefaultAllocator, ThreadsReuseFreedSmallBlocks)
     std::thread worker(
         [&]
         {
-            void* block = allocator.Allocate(40, 16);
+            void* block = allocator.Allocate(600, 16);
             allocator.Deallocate(block);
             reservedOnThread = allocator.GetThreadCachedMemorySize();
         });
     worker.join();
     EXPECT_EQ(reservedOnThread,
               perBlock * static_cast<size_t>(kBlockCacheDepth) +
-                  (kBlockCacheDepth > 0 ? BlockCacheSystemSize(velto::memory::BlockCacheClass(40)) : 0));
+                  (kBlockCacheDepth > 0 ? BlockCacheSystemSize(velto::memory::BlockCacheClass(600)) : 0));
     EXPECT_EQ(allocator.GetThreadCachedMemorySize(), perBlock * static_cast<size_t>(kBlockCacheDepth));
 }
 
@@ -318,6 +320,98 @@ TEST(VeltoDefaultAllocator, FiguresCountLiveBlocksWhateverTheCacheKeeps)
     EXPECT_EQ(allocator.GetReservedMemorySize(), 200u + 23);
     allocator.Deallocate(b);
     EXPECT_EQ(allocator.GetReservedMemorySize(), 0u);
+}
+
+// Small blocks freed on threads that do not own their pages: each free is
+// counted once, the block is refused afterwards, and its memory serves the
+// owner again instead of being lost.
+TEST(VeltoDefaultAllocator, SmallBlocksFreedOnOtherThreadsComeBack)
+{
+    DefaultAllocator allocator("test");
+    constexpr int kBlocks = 3000; // several pages of the class
+    std::vector<uintptr_t> firstPages; // the 64 KiB pages the first round's blocks lie in
+    for (int round = 0; round < 3; ++round)
+    {
+        std::vector<void*> blocks;
+        for (int i = 0; i < kBlocks; ++i)
+        {
+            void* block = allocator.Allocate(48, 16);
+            ASSERT_NE(block, nullptr);
+            std::memset(block, round, 48);
+            blocks.push_back(block);
+        }
+        EXPECT_EQ(allocator.GetNumberOfAllocations(), kBlocks);
+        std::vector<void*> sorted = blocks;
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a block handed out twice";
+        std::thread first([&] {
+            for (size_t i = 0; i < blocks.size(); i += 2)
+                EXPECT_TRUE(allocator.Deallocate(blocks[i]));
+        });
+        std::thread second([&] {
+            for (size_t i = 1; i < blocks.size(); i += 2)
+                EXPECT_TRUE(allocator.Deallocate(blocks[i]));
+        });
+        first.join();
+        second.join();
+        EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+        EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+        for (size_t i = 0; i < blocks.size(); i += 97)
+        {
+            EXPECT_FALSE(allocator.Contains(blocks[i]));
+            EXPECT_FALSE(allocator.Deallocate(blocks[i]));
+        }
+        // The owner takes the freed memory back before it asks for more.
+        for (void* block : blocks)
+        {
+            const uintptr_t page = reinterpret_cast<uintptr_t>(block) >> 16;
+            if (round == 0)
+                firstPages.push_back(page);
+            else if (velto::memory::kSmallPagesEnabled)
+            {
+                ASSERT_TRUE(std::binary_search(firstPages.begin(), firstPages.end(), page)) << "round " << round;
+            }
+        }
+        std::sort(firstPages.begin(), firstPages.end());
+    }
+}
+
+// An allocator that goes with blocks still live leaves their memory readable
+// and to no one: a later allocator does not take them for its own.
+TEST(VeltoDefaultAllocator, LiveSmallBlocksOutliveTheirAllocator)
+{
+    char* kept[3];
+    {
+        DefaultAllocator allocator("gone");
+        const size_t sizes[] = {16, 100, 256};
+        for (int i = 0; i < 3; ++i)
+        {
+            kept[i] = static_cast<char*>(allocator.Allocate(sizes[i], 16));
+            ASSERT_NE(kept[i], nullptr);
+            std::memset(kept[i], 0x5A, sizes[i]);
+        }
+        allocator.Deallocate(allocator.Allocate(64, 16));
+    }
+    for (int round = 0; round < 2; ++round) // the second takes the first's place in the registry
+    {
+        DefaultAllocator later("later");
+        void* own = later.Allocate(100, 16);
+        for (char* block : kept)
+        {
+            EXPECT_FALSE(later.Contains(block));
+            EXPECT_FALSE(later.Deallocate(block));
+            EXPECT_EQ(block[0], 0x5A);
+            EXPECT_EQ(block[15], 0x5A);
+        }
+        EXPECT_EQ(later.GetNumberOfAllocations(), 1);
+        later.Deallocate(own);
+    }
+    // Without small pages they are system blocks, which the system takes back.
+    if (!velto::memory::kSmallPagesEnabled)
+    {
+        for (char* block : kept)
+            std::free(velto::memory::BlockHeaderStart(block));
+    }
 }
 
 TEST(BlockStartMap, GrowsPastFiveRegions)
