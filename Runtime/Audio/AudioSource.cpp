@@ -3,6 +3,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilterHooks.h"
 #include "Runtime/Audio/internal/AudioCheck.h"
+#include "Runtime/Audio/internal/AudioPluginEffect.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/GameManager.h"
@@ -31,6 +32,9 @@ void SourceDidAddComponent(Object* receiver, int, MessageData*)
 {
     static_cast<AudioSource*>(receiver)->AttachFilterDSPs();
 }
+
+// What a spatializer plugin may put into its data to replace the rolloff gain.
+typedef int (*DistanceAttenuationCallback)(AudioPluginEffectState* state, float* result, float distance, float gain);
 
 FMOD_VECTOR ToFMOD(const Vector3f& v)
 {
@@ -220,7 +224,12 @@ void AudioSource::SetVolume(float volume)
     m_Volume = Clamp(volume, 0.0f, 1.0f);
     if (SoundChannelInstance* channel = m_Channel.operator->())
     {
-        channel->m_Volume = m_Volume;
+        float applied = m_Volume;
+        // The spatializer keeps the sound system's 3D level at 0, which drops
+        // its rolloff too: the source applies the attenuation itself.
+        if (m_SpatializerData != nullptr)
+            applied *= 1.0f + (GetAttenuation() - 1.0f) * m_SpatializerData->spatialblend;
+        channel->m_Volume = applied;
         channel->UpdateVolume();
     }
 }
@@ -241,11 +250,12 @@ void AudioSource::SetMute(bool mute)
 
 void AudioSource::SetSpatialize(bool spatialize)
 {
-    // No spatializer DSP is ever made here (see SetupGroups), so only turning
-    // it on asks for one.
     const bool changed = spatialize != m_Spatialize;
     m_Spatialize = spatialize;
-    if (changed && spatialize && m_Channel.operator->() != nullptr)
+    const bool hasDSP = m_SpatializerDSP != nullptr;
+    // Without a plugin a spatializing source stays without a unit: ask again
+    // only when the setting changes, not on every ApplyParameters.
+    if (m_Channel.operator->() != nullptr && spatialize != hasDSP && (changed || hasDSP))
         SetupGroups();
 }
 
@@ -319,10 +329,23 @@ void AudioSource::SetupGroups()
     if (m_wetGroup == nullptr)
         AUDIO_FMOD_CHECK(kSourceFile,
                          GetAudioManager().GetFMODSystem()->createChannelGroup("ASrcWetGroup", &m_wetGroup));
-    if (m_Spatialize && manager.FindSpatializerPlugin() == nullptr)
-        WarningStringObject("Failed to initialize spatializer. No plugin has been selected. Please check that the "
-                            "project audio settings and the plugin importer settings have been set up correctly.",
-                            GetInstanceID());
+    if (!m_Spatialize)
+        ReleaseSpatializer();
+    else if (m_SpatializerDSP == nullptr)
+    {
+        AudioPluginEffect* plugin = manager.FindSpatializerPlugin();
+        if (plugin != nullptr)
+        {
+            m_SpatializerDSP = plugin->CreateDSP(manager.GetFMODSystem(), nullptr, nullptr, &m_SpatializerData);
+            if (m_SpatializerDSP != nullptr && m_dryGroup != nullptr)
+                m_dryGroup->addDSP(m_SpatializerDSP);
+        }
+        else
+            WarningStringObject("Failed to initialize spatializer. No plugin has been selected. Please check that "
+                                "the project audio settings and the plugin importer settings have been set up "
+                                "correctly.",
+                                GetInstanceID());
+    }
     AssignGroupParents();
     UpdateChannels3D();
 }
@@ -581,12 +604,21 @@ void AudioSource::Cleanup()
     const AudioFilterHooks& hooks = audio::GetAudioFilterHooks();
     if (hooks.cleanup != nullptr && GetGameObjectPtr() != nullptr)
         hooks.cleanup(GetGameObject());
+    ReleaseSpatializer();
     if (m_dryGroup != nullptr)
         AUDIO_FMOD_CHECK(kSourceFile, m_dryGroup->release());
     if (m_wetGroup != nullptr)
         AUDIO_FMOD_CHECK(kSourceFile, m_wetGroup->release());
     m_dryGroup = nullptr;
     m_wetGroup = nullptr;
+}
+
+void AudioSource::ReleaseSpatializer()
+{
+    m_SpatializerData = nullptr;
+    if (m_SpatializerDSP != nullptr)
+        AUDIO_FMOD_CHECK(kSourceFile, m_SpatializerDSP->release());
+    m_SpatializerDSP = nullptr;
 }
 
 // ---- 3D
@@ -645,6 +677,7 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     const float distance = DistanceToListener();
     ApplySpatialSettings(channel, distance);
     ApplyReverbZoneMix(channel, distance);
+    UpdateSpatializerMatrices();
     m_LastPosition = position;
     SetVolume(m_Volume);
 }
@@ -655,9 +688,25 @@ void AudioSource::ApplySpatialSettings(SoundChannelInstance& instance, float dis
     const float spatialBlendLevel = Clamp(GetCurveValue(kSpatialBlendCurve, distance), 0.0f, 1.0f);
     const float spread = Clamp(GetCurveValue(kSpreadCurve, distance), 0.0f, 1.0f);
     const float stereoPan = Clamp(m_Pan2D, -1.0f, 1.0f);
-    AUDIO_FMOD_CHECK(kSourceFile, channel->set3DPanLevel (spatialBlendLevel));
-    AUDIO_FMOD_CHECK(kSourceFile, channel->set3DSpread (spread * 360.0f));
-    AUDIO_FMOD_CHECK(kSourceFile, channel->setPan (stereoPan));
+    if (m_SpatializerDSP != nullptr)
+    {
+        // The plugin pans: the sound system's own panning stays neutral.
+        AUDIO_FMOD_CHECK(kSourceFile, channel->set3DPanLevel (0.0f));
+        AUDIO_FMOD_CHECK(kSourceFile, channel->set3DSpread (180.0f));
+        AUDIO_FMOD_CHECK(kSourceFile, channel->setPan (0.0f));
+    }
+    else
+    {
+        AUDIO_FMOD_CHECK(kSourceFile, channel->set3DPanLevel (spatialBlendLevel));
+        AUDIO_FMOD_CHECK(kSourceFile, channel->set3DSpread (spread * 360.0f));
+        AUDIO_FMOD_CHECK(kSourceFile, channel->setPan (stereoPan));
+    }
+    if (m_SpatializerData != nullptr)
+    {
+        m_SpatializerData->spatialblend = spatialBlendLevel;
+        m_SpatializerData->spread = spread * 360.0f;
+        m_SpatializerData->stereopan = stereoPan;
+    }
 }
 
 void AudioSource::ApplyReverbZoneMix(SoundChannelInstance& instance, float distance)
@@ -676,6 +725,22 @@ void AudioSource::ApplyReverbZoneMix(SoundChannelInstance& instance, float dista
         room = -10000.0f;
     props.Room = static_cast<int>(room);
     AUDIO_FMOD_CHECK(kSourceFile, channel->setReverbProperties(&props));
+    if (m_SpatializerData != nullptr)
+        m_SpatializerData->reverbzonemix = level;
+}
+
+void AudioSource::UpdateSpatializerMatrices()
+{
+    if (m_SpatializerDSP == nullptr || m_SpatializerData == nullptr)
+        return;
+    Transform* transform = GetTransformPtr();
+    const Matrix4x4f sourceMatrix = transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f::identity;
+    std::copy(sourceMatrix.GetPtr(), sourceMatrix.GetPtr() + 16, m_SpatializerData->sourcematrix);
+    const AudioManager* manager = GetAudioManagerPointer();
+    const AudioListener* listener =
+        manager != nullptr ? dynamic_cast<const AudioListener*>(manager->GetActiveListener()) : nullptr;
+    const float* listenerMatrix = listener != nullptr ? listener->GetWorldToLocalMatrix().GetPtr() : sourceMatrix.GetPtr();
+    std::copy(listenerMatrix, listenerMatrix + 16, m_SpatializerData->listenermatrix);
 }
 
 float AudioSource::GetAttenuation() const
@@ -685,5 +750,20 @@ float AudioSource::GetAttenuation() const
     rolloff.maxDistance = m_MaxDistance;
     rolloff.mode = m_RolloffMode;
     rolloff.curve = &m_Curves[kRolloffCurve];
-    return GetSourceRolloffGain(rolloff, DistanceToListener());
+    const float distance = DistanceToListener();
+    float gain = GetSourceRolloffGain(rolloff, distance);
+    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr &&
+        m_SpatializerData->distanceattenuationcallback != nullptr)
+    {
+        void* state = nullptr;
+        if (m_SpatializerDSP->getUserData(&state) == FMOD_OK && state != nullptr)
+        {
+            const DistanceAttenuationCallback callback =
+                reinterpret_cast<DistanceAttenuationCallback>(m_SpatializerData->distanceattenuationcallback);
+            float result = gain;
+            if (callback(static_cast<AudioPluginEffectState*>(state), &result, distance, gain) == 0)
+                gain = result;
+        }
+    }
+    return gain;
 }

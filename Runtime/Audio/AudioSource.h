@@ -11,6 +11,7 @@
 #include "Runtime/objects/PPtr.h"
 
 class AudioClip;
+struct AudioPluginSpatializerData;
 
 // The stored name of the mixer-group reference. This system has no mixer
 // groups, so the reference is kept but never resolved.
@@ -99,6 +100,10 @@ public:
     void UpdateChannel3D(SoundChannelInstance& channel);
     void ApplySpatialSettings(SoundChannelInstance& channel, float distance);
     void ApplyReverbZoneMix(SoundChannelInstance& channel, float distance);
+    // Hands both transforms to the spatializer plugin.
+    void UpdateSpatializerMatrices();
+    FMOD::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+    const AudioPluginSpatializerData* GetSpatializerData() const { return m_SpatializerData; }
     float GetCurveValue(int which, float distance) const;
 
     // AudioSourceLink.
@@ -121,6 +126,7 @@ private:
     // Plays the first script filter as a sound of its own; false when it cannot.
     bool PlayFilterDSP();
     Vector3f GetWorldPosition() const;
+    void ReleaseSpatializer();
 
     PPtr<AudioMixerGroupReference> m_OutputAudioMixerGroup;
     PPtr<AudioClip> m_AudioClip;
@@ -145,6 +151,10 @@ private:
     FMOD::ChannelGroup* m_dryGroup = nullptr;
     FMOD::ChannelGroup* m_wetGroup = nullptr;
     FMOD::DSP* m_PlayingDSP = nullptr;
+    // The spatializer plugin's unit on the dry group and the record it reads
+    // (owned by the unit: gone with it).
+    FMOD::DSP* m_SpatializerDSP = nullptr;
+    AudioPluginSpatializerData* m_SpatializerData = nullptr;
     bool m_Paused = true;
     bool m_HasScheduledStart = false;
     uint64_t m_PauseStartClock = 0;
