@@ -393,91 +393,88 @@ bool IsCurveDriven(const RuntimeAnimatorController* controller, uint32_t positio
 }
 } // namespace
 
-int32_t AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
+int32_t AnimatorControllerPlayable::FindParameterSlot(uint32_t id, ParameterSlotKind kind, bool write,
+                                                     uint32_t& index) const
 {
     const ValueConstant* p = nullptr;
     uint32_t position = 0;
     if (const int32_t r = FindParameter(id, p, position); r != kParameterDone)
         return r;
-    if (IsCurveDriven(m_Controller, position))
+    if (write && IsCurveDriven(m_Controller, position))
         return kParameterCurveDriven;
-    ValueArray& values = *m_ControllerMemory->m_Values;
-    if (p->m_Type != kFloatType || p->m_Index >= values.m_FloatCount)
+    const ValueArray& values = *m_ControllerMemory->m_Values;
+    bool typeMatches = false;
+    uint32_t count = 0;
+    switch (kind)
+    {
+        case ParameterSlotKind::kFloat:
+            typeMatches = p->m_Type == kFloatType;
+            count = values.m_FloatCount;
+            break;
+        case ParameterSlotKind::kInt:
+            typeMatches = p->m_Type == kIntType;
+            count = values.m_IntCount;
+            break;
+        case ParameterSlotKind::kBool:
+            typeMatches = p->m_Type == kBoolType || p->m_Type == kTriggerType;
+            count = values.m_BoolCount;
+            break;
+    }
+    if (!typeMatches || p->m_Index >= count)
         return kParameterWrongType;
-    values.m_FloatValues[p->m_Index] = value;
+    index = p->m_Index;
     return kParameterDone;
+}
+
+int32_t AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
+{
+    uint32_t index = 0;
+    const int32_t r = FindParameterSlot(id, ParameterSlotKind::kFloat, true, index);
+    if (r == kParameterDone)
+        m_ControllerMemory->m_Values->m_FloatValues[index] = value;
+    return r;
 }
 
 int32_t AnimatorControllerPlayable::GetFloat(uint32_t id, float& value)
 {
-    value = 0;
-    const ValueConstant* p = nullptr;
-    uint32_t position = 0;
-    if (const int32_t r = FindParameter(id, p, position); r != kParameterDone)
-        return r;
-    const ValueArray& values = *m_ControllerMemory->m_Values;
-    if (p->m_Type != kFloatType || p->m_Index >= values.m_FloatCount)
-        return kParameterWrongType;
-    value = values.m_FloatValues[p->m_Index];
-    return kParameterDone;
+    uint32_t index = 0;
+    const int32_t r = FindParameterSlot(id, ParameterSlotKind::kFloat, false, index);
+    value = r == kParameterDone ? m_ControllerMemory->m_Values->m_FloatValues[index] : 0.0f;
+    return r;
 }
 
 int32_t AnimatorControllerPlayable::SetInteger(uint32_t id, int32_t value)
 {
-    const ValueConstant* p = nullptr;
-    uint32_t position = 0;
-    if (const int32_t r = FindParameter(id, p, position); r != kParameterDone)
-        return r;
-    if (IsCurveDriven(m_Controller, position))
-        return kParameterCurveDriven;
-    ValueArray& values = *m_ControllerMemory->m_Values;
-    if (p->m_Type != kIntType || p->m_Index >= values.m_IntCount)
-        return kParameterWrongType;
-    values.m_IntValues[p->m_Index] = value;
-    return kParameterDone;
+    uint32_t index = 0;
+    const int32_t r = FindParameterSlot(id, ParameterSlotKind::kInt, true, index);
+    if (r == kParameterDone)
+        m_ControllerMemory->m_Values->m_IntValues[index] = value;
+    return r;
 }
 
 int32_t AnimatorControllerPlayable::GetInteger(uint32_t id, int32_t& value)
 {
-    value = 0;
-    const ValueConstant* p = nullptr;
-    uint32_t position = 0;
-    if (const int32_t r = FindParameter(id, p, position); r != kParameterDone)
-        return r;
-    const ValueArray& values = *m_ControllerMemory->m_Values;
-    if (p->m_Type != kIntType || p->m_Index >= values.m_IntCount)
-        return kParameterWrongType;
-    value = values.m_IntValues[p->m_Index];
-    return kParameterDone;
+    uint32_t index = 0;
+    const int32_t r = FindParameterSlot(id, ParameterSlotKind::kInt, false, index);
+    value = r == kParameterDone ? m_ControllerMemory->m_Values->m_IntValues[index] : 0;
+    return r;
 }
 
 int32_t AnimatorControllerPlayable::SetBool(uint32_t id, bool value)
 {
-    const ValueConstant* p = nullptr;
-    uint32_t position = 0;
-    if (const int32_t r = FindParameter(id, p, position); r != kParameterDone)
-        return r;
-    if (IsCurveDriven(m_Controller, position))
-        return kParameterCurveDriven;
-    ValueArray& values = *m_ControllerMemory->m_Values;
-    if ((p->m_Type != kBoolType && p->m_Type != kTriggerType) || p->m_Index >= values.m_BoolCount)
-        return kParameterWrongType;
-    values.m_BoolValues[p->m_Index] = value;
-    return kParameterDone;
+    uint32_t index = 0;
+    const int32_t r = FindParameterSlot(id, ParameterSlotKind::kBool, true, index);
+    if (r == kParameterDone)
+        m_ControllerMemory->m_Values->m_BoolValues[index] = value;
+    return r;
 }
 
 int32_t AnimatorControllerPlayable::GetBool(uint32_t id, bool& value)
 {
-    value = false;
-    const ValueConstant* p = nullptr;
-    uint32_t position = 0;
-    if (const int32_t r = FindParameter(id, p, position); r != kParameterDone)
-        return r;
-    const ValueArray& values = *m_ControllerMemory->m_Values;
-    if ((p->m_Type != kBoolType && p->m_Type != kTriggerType) || p->m_Index >= values.m_BoolCount)
-        return kParameterWrongType;
-    value = values.m_BoolValues[p->m_Index];
-    return kParameterDone;
+    uint32_t index = 0;
+    const int32_t r = FindParameterSlot(id, ParameterSlotKind::kBool, false, index);
+    value = r == kParameterDone && m_ControllerMemory->m_Values->m_BoolValues[index];
+    return r;
 }
 
 int32_t AnimatorControllerPlayable::ResetTrigger(uint32_t id)

@@ -103,6 +103,15 @@ private:
     void ReleaseStatePlayables();
     // The parameter slot of an identifier; result 1 with it, else why not.
     int32_t FindParameter(uint32_t id, const kinetra::ValueConstant*& value, uint32_t& position) const;
+    enum class ParameterSlotKind
+    {
+        kFloat,
+        kInt,
+        kBool // bools and triggers
+    };
+    // The index of parameter `id` in the controller's values of that kind, or
+    // why there is none (a write also refuses curve-driven parameters).
+    int32_t FindParameterSlot(uint32_t id, ParameterSlotKind kind, bool write, uint32_t& index) const;
 
     // The nodes of the tree and their memory are made and freed as states
     // start and end: recycled, they cost no allocation once every kind has
