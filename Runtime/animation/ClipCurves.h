@@ -40,8 +40,10 @@ struct KeyCurveView
     }
 };
 
-template <>
-struct SerializeTraits<QuaternionKey>
+// Keys of quaternion and vector curves: time, then the vector-valued value
+// and slopes, stored under the float key's type name.
+template <class Key>
+struct VectorKeyTraits
 {
     static constexpr bool kIsValueType = true;
     static constexpr int kVersion = 1;
@@ -49,7 +51,7 @@ struct SerializeTraits<QuaternionKey>
     static constexpr bool kAcceptAnyType = false;
     static const char* TypeName() { return "Keyframe"; }
     template <class TF>
-    static void Transfer(QuaternionKey& v, TF& t)
+    static void Transfer(Key& v, TF& t)
     {
         t.Transfer(v.time, "time");
         t.Transfer(v.value, "value", kKeyVectorNodeFlags);
@@ -59,21 +61,13 @@ struct SerializeTraits<QuaternionKey>
 };
 
 template <>
-struct SerializeTraits<KeyframeVec3>
+struct SerializeTraits<QuaternionKey> : VectorKeyTraits<QuaternionKey>
 {
-    static constexpr bool kIsValueType = true;
-    static constexpr int kVersion = 1;
-    static constexpr TransferMetaFlags kNodeFlags = 0;
-    static constexpr bool kAcceptAnyType = false;
-    static const char* TypeName() { return "Keyframe"; }
-    template <class TF>
-    static void Transfer(KeyframeVec3& v, TF& t)
-    {
-        t.Transfer(v.time, "time");
-        t.Transfer(v.value, "value", kKeyVectorNodeFlags);
-        t.Transfer(v.inSlope, "inSlope", kKeyVectorNodeFlags);
-        t.Transfer(v.outSlope, "outSlope", kKeyVectorNodeFlags);
-    }
+};
+
+template <>
+struct SerializeTraits<KeyframeVec3> : VectorKeyTraits<KeyframeVec3>
+{
 };
 
 // A transform's rotation curve: "curve", then "path".
