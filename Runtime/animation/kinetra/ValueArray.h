@@ -62,6 +62,24 @@ struct ValueArrayConstant
     }
 };
 
+// The six rows of a value array, its mask or its weights, in stored order.
+template <class TF, class Rows>
+void TransferValueRows(TF& t, Rows& r)
+{
+    blob::TransferCount(t, r.m_BoolCount);
+    blob::TransferArray(t, r.m_BoolCount, r.m_BoolValues, "m_BoolValues");
+    blob::TransferCount(t, r.m_IntCount);
+    blob::TransferArray(t, r.m_IntCount, r.m_IntValues, "m_IntValues");
+    blob::TransferCount(t, r.m_FloatCount);
+    blob::TransferArray(t, r.m_FloatCount, r.m_FloatValues, "m_FloatValues");
+    blob::TransferCount(t, r.m_PositionCount);
+    blob::TransferArray(t, r.m_PositionCount, r.m_PositionValues, "m_PositionValues");
+    blob::TransferCount(t, r.m_QuaternionCount);
+    blob::TransferArray(t, r.m_QuaternionCount, r.m_QuaternionValues, "m_QuaternionValues");
+    blob::TransferCount(t, r.m_ScaleCount);
+    blob::TransferArray(t, r.m_ScaleCount, r.m_ScaleValues, "m_ScaleValues");
+}
+
 // Six rows in this order. float4 rows: positions (x, y, z, 0), rotations
 // (x, y, z, w), scales (x, y, z, 1).
 struct ValueArray
@@ -83,18 +101,7 @@ struct ValueArray
     template <class TF>
     void Transfer(TF& t)
     {
-        blob::TransferCount(t, m_BoolCount);
-        blob::TransferArray(t, m_BoolCount, m_BoolValues, "m_BoolValues");
-        blob::TransferCount(t, m_IntCount);
-        blob::TransferArray(t, m_IntCount, m_IntValues, "m_IntValues");
-        blob::TransferCount(t, m_FloatCount);
-        blob::TransferArray(t, m_FloatCount, m_FloatValues, "m_FloatValues");
-        blob::TransferCount(t, m_PositionCount);
-        blob::TransferArray(t, m_PositionCount, m_PositionValues, "m_PositionValues");
-        blob::TransferCount(t, m_QuaternionCount);
-        blob::TransferArray(t, m_QuaternionCount, m_QuaternionValues, "m_QuaternionValues");
-        blob::TransferCount(t, m_ScaleCount);
-        blob::TransferArray(t, m_ScaleCount, m_ScaleValues, "m_ScaleValues");
+        TransferValueRows(t, *this);
     }
 };
 
@@ -119,18 +126,7 @@ struct ValueArrayMask
     template <class TF>
     void Transfer(TF& t)
     {
-        blob::TransferCount(t, m_BoolCount);
-        blob::TransferArray(t, m_BoolCount, m_BoolValues, "m_BoolValues");
-        blob::TransferCount(t, m_IntCount);
-        blob::TransferArray(t, m_IntCount, m_IntValues, "m_IntValues");
-        blob::TransferCount(t, m_FloatCount);
-        blob::TransferArray(t, m_FloatCount, m_FloatValues, "m_FloatValues");
-        blob::TransferCount(t, m_PositionCount);
-        blob::TransferArray(t, m_PositionCount, m_PositionValues, "m_PositionValues");
-        blob::TransferCount(t, m_QuaternionCount);
-        blob::TransferArray(t, m_QuaternionCount, m_QuaternionValues, "m_QuaternionValues");
-        blob::TransferCount(t, m_ScaleCount);
-        blob::TransferArray(t, m_ScaleCount, m_ScaleValues, "m_ScaleValues");
+        TransferValueRows(t, *this);
     }
 };
 
