@@ -13,6 +13,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/AnimationServices.h"
+#include "tests/animation/AnimatorTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tools/databuild/AnimationBuilders.h"
@@ -238,4 +239,85 @@ TEST_F(AnimatorSkinning, OnTheWorkersTheJobFollowsTheAnimatorsFenceAndBecomesIt)
     EXPECT_TRUE(Matrix4x4f::CompareApproximately(info->boneMatrices[1], spine, 1e-5f));
     ReleaseSkinMeshInfo(info);
     DestroyWorkerJobQueue();
+}
+
+namespace
+{
+// The animator tests' figure without transform hierarchy, its arm a node of
+// the avatar's skeleton, and a body below it skinned to the arm.
+class AnimatorSkinningOverFrames : public animation_test::AnimatorFixture
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorFixture::SetUp();
+        m_Avatar = NewObject<Avatar>();
+        m_Avatar->SetName("Figure");
+        kinetra::memory::Allocator& a = m_Avatar->GetAllocator();
+        const std::vector<BoneDescription> bones = {{""}, {"Arm", 0}, {"Body", 0}};
+        kinetra::Skeleton* skeleton = databuild::BuildSkeleton(bones, a);
+        kinetra::SkeletonPose* pose = databuild::BuildLocalPose(bones, *skeleton, a);
+        kinetra::AvatarConstant* c =
+            kinetra::CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, -1, kinetra::xform(), a);
+        kinetra::memory::AllocateArray(a, c->m_SkeletonNameIDCount, c->m_SkeletonNameIDArray, 3);
+        for (uint32_t i = 0; i < 3; ++i)
+            c->m_SkeletonNameIDArray[i] = AnimationNameID(bones[i].name);
+        m_Avatar->SetAsset(c, kinetra::blob::ComputeBlobSize(*c));
+        m_Animator->SetAvatar(m_Avatar);
+        m_Animator->SetHasTransformHierarchy(false);
+
+        Velto::GameObject& body = CreateGameObject("Body", "Transform", "SkinnedMeshRenderer", nullptr);
+        body.GetTransform().SetParent(&m_Root->GetTransform(), 0);
+        m_Renderer = body.QueryComponent<SkinnedMeshRenderer>();
+        m_Mesh = NewObject<Mesh>();
+        const Vector3f p[3] = {Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 0, 0)};
+        m_Mesh->SetVertices(p, 3);
+        const uint32_t tri[3] = {0, 1, 2};
+        m_Mesh->SetIndices(tri, 3, 0, kMeshTopologyTriangles, 0);
+        m_Mesh->GetSkinWritable().resize_initialized(3, BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}});
+        m_Mesh->GetBindPoseWritable().push_back(Matrix4x4f(Matrix4x4f::IdentityTag{}));
+        m_Mesh->GetBoneNameHashes().push_back(AnimationNameID("Arm"));
+        m_Renderer->SetMesh(m_Mesh);
+    }
+    void TearDown() override
+    {
+        AnimatorFixture::TearDown();
+        DestroySingleObject(m_Mesh);
+        DestroySingleObject(m_Avatar);
+    }
+    // The arm's skin matrix as the renderer's next skin gets it.
+    Matrix4x4f ArmMatrix()
+    {
+        SkinMeshInfo* info = m_Renderer->PrepareSkin(kKeepBuffer);
+        Matrix4x4f m;
+        m.MakeZero();
+        if (info == nullptr || info->boneCount != 1)
+            return m;
+        WaitForJobSyncPoint(info->boneMatrixFence);
+        m = info->boneMatrices[0];
+        ReleaseSkinMeshInfo(info);
+        return m;
+    }
+
+    Avatar* m_Avatar = nullptr;
+    SkinnedMeshRenderer* m_Renderer = nullptr;
+    Mesh* m_Mesh = nullptr;
+};
+} // namespace
+
+TEST_F(AnimatorSkinningOverFrames, TheSkinFollowsThePoseTheAnimatorWrote)
+{
+    UseController({ArmClip()});
+    ScopedLogCapture log;
+    Frame(0.0f);
+    Frame(0.5f);
+    ASSERT_TRUE(m_Animator->IsSkeletonPoseWritten());
+    const float atHalf = ArmMatrix().GetPosition().x;
+    EXPECT_NEAR(atHalf, m_Arm->GetLocalPosition().x, 1e-5f) << "where the written pose put the arm";
+    Frame(0.25f);
+    const float later = ArmMatrix().GetPosition().x;
+    EXPECT_NEAR(later, m_Arm->GetLocalPosition().x, 1e-5f);
+    EXPECT_GT(atHalf, 0.0f);
+    EXPECT_GT(later, atHalf) << "each frame's skin reads that frame's pose";
+    EXPECT_EQ(log.Count("no animated pose"), 0u);
 }
