@@ -190,18 +190,9 @@ void Animator::UpdateAnimators(DirectorUpdateEntry* entries, uint32_t count, boo
             a.m_AvatarBinding.m_AvatarInput->m_DeltaTime = step;
             a.m_AvatarBinding.m_AvatarInput->m_LinearVelocityBlending = a.m_LinearVelocityBlending;
             a.m_AvatarBinding.m_AvatarMemory->m_SkeletonPoseOutputReady = false;
-            if (forced && a.m_ControllerPlayable)
-            {
-                // A forced update after the director stepped this frame
-                // evaluates that state as it is; otherwise it steps here.
-                const bool stepped = a.m_AdvancedFrame >= 0 && a.m_Graph &&
-                                     a.m_Graph->m_FrameData.frameCount == a.m_AdvancedFrame;
-                const float smStep = stepped ? 0.0f : step;
-                ControllerMemory* memory = a.m_ControllerPlayable->GetControllerMemory();
-                if (memory && memory->m_FirstEval == 0 && (smStep != 0 || !a.GetEnabled()))
-                    memory->m_FirstEval = 1;
-                a.m_ControllerPlayable->UpdateStateMachines(smStep);
-            }
+            // A forced update (an animator that just became visible) shows
+            // the state the director's prepare walk stepped this frame to:
+            // stepping it again would run it ahead by a frame.
             // New playables of this frame's step get their memory here, not
             // on the workers.
             a.HandSetupToPlayables();
