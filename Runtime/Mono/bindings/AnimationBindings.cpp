@@ -6,10 +6,12 @@
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/Animator.h"
+#include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/legacy/LegacyAnimation.h"
-#include "Runtime/core/utility/CRC32.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -60,12 +62,75 @@ ScriptingObjectPtr AnimatorClipInfo_CUSTOM_ClipInstanceToScriptingObject(int32_t
 }
 
 // ---- VeltoEngine.Animator ----
+static_assert(sizeof(AnimatorClipInfoRecord) == 8, "the managed AnimatorClipInfo");
+
 int32_t Animator_CUSTOM_StringToHash(ICallString name)
 {
     if (name.IsNull())
         return 0;
-    const EngineString text = name.ToUTF8();
-    return static_cast<int32_t>(CRC32Finalize(CRC32Update(CRC32Begin(), text.c_str(), text.size())));
+    return static_cast<int32_t>(Animator::StringToHash(name.ToUTF8().c_str()));
+}
+
+// A parameter that is missing, of another type or driven by a curve leaves
+// the animator as it was; scripts are told nothing (no log, no exception).
+uint32_t ParameterID(ICallString name)
+{
+    return static_cast<uint32_t>(Animator_CUSTOM_StringToHash(name));
+}
+
+void Animator_CUSTOM_SetFloatString(ScriptingObjectPtr self, ICallString name, float value)
+{
+    Animator* animator = ResolveSelf<Animator>(self);
+    animator->SetFloatID(ParameterID(name), value);
+}
+
+void Animator_CUSTOM_SetBoolString(ScriptingObjectPtr self, ICallString name, ScriptingBool value)
+{
+    Animator* animator = ResolveSelf<Animator>(self);
+    animator->SetBoolID(ParameterID(name), value != 0);
+}
+
+ScriptingBool Animator_CUSTOM_GetBoolString(ScriptingObjectPtr self, ICallString name)
+{
+    Animator* animator = ResolveSelf<Animator>(self);
+    bool value = false;
+    if (animator->GetBoolID(ParameterID(name), value) != kParameterDone)
+        return 0;
+    return value ? 1 : 0;
+}
+
+void Animator_CUSTOM_SetIntegerString(ScriptingObjectPtr self, ICallString name, int32_t value)
+{
+    Animator* animator = ResolveSelf<Animator>(self);
+    animator->SetIntegerID(ParameterID(name), value);
+}
+
+void Animator_CUSTOM_SetTriggerString(ScriptingObjectPtr self, ICallString name)
+{
+    Animator* animator = ResolveSelf<Animator>(self);
+    animator->SetTriggerID(ParameterID(name));
+}
+
+void Animator_CUSTOM_ResetTriggerString(ScriptingObjectPtr self, ICallString name)
+{
+    Animator* animator = ResolveSelf<Animator>(self);
+    animator->ResetTriggerID(ParameterID(name));
+}
+
+// Never null: no graph, no controller or a bad layer give an empty array.
+ScriptingArrayPtr Animator_CUSTOM_GetCurrentAnimatorClipInfo(ScriptingObjectPtr self, int32_t layerIndex)
+{
+    Animator* animator = ResolveSelf<Animator>(self);
+    std::vector<AnimatorClipInfoRecord> records;
+    animator->GetCurrentClipInfo(layerIndex, records);
+    const CommonScriptingClasses* common = Common();
+    return CreateScriptingArrayFromValues(common ? common->animatorClipInfo : nullptr, records.data(),
+                                          static_cast<int>(records.size()));
+}
+
+ScriptingObjectPtr Animator_Get_Custom_PropRuntimeAnimatorController(ScriptingObjectPtr self)
+{
+    return GetOrCreateScriptingObject(ResolveSelf<Animator>(self)->GetController());
 }
 } // namespace
 
@@ -79,6 +144,14 @@ void RegisterAnimationBindings()
         {"VeltoEngine.AnimatorClipInfo::ClipInstanceToScriptingObject",
          &AnimatorClipInfo_CUSTOM_ClipInstanceToScriptingObject},
         {"VeltoEngine.Animator::StringToHash", &Animator_CUSTOM_StringToHash},
+        {"VeltoEngine.Animator::SetFloatString", &Animator_CUSTOM_SetFloatString},
+        {"VeltoEngine.Animator::SetBoolString", &Animator_CUSTOM_SetBoolString},
+        {"VeltoEngine.Animator::GetBoolString", &Animator_CUSTOM_GetBoolString},
+        {"VeltoEngine.Animator::SetIntegerString", &Animator_CUSTOM_SetIntegerString},
+        {"VeltoEngine.Animator::SetTriggerString", &Animator_CUSTOM_SetTriggerString},
+        {"VeltoEngine.Animator::ResetTriggerString", &Animator_CUSTOM_ResetTriggerString},
+        {"VeltoEngine.Animator::GetCurrentAnimatorClipInfo", &Animator_CUSTOM_GetCurrentAnimatorClipInfo},
+        {"VeltoEngine.Animator::get_runtimeAnimatorController", &Animator_Get_Custom_PropRuntimeAnimatorController},
     };
     AddInternalCallTable(kCalls, sizeof(kCalls) / sizeof(kCalls[0]));
 }

@@ -14,12 +14,14 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "managed/engine-api/AnimationEvents.h"
 #include "managed/engine-api/Animations.h"
+#include "tests/Mono/MonoTestSupport.h"
 #include "tests/Mono/behaviours/ScriptTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,7 @@ class AnimationScriptApi : public ::testing::Test
 protected:
     void SetUp() override
     {
+        monotest::StartBridgeForTests();
         if (GetMonoManagerPtr() == nullptr)
         {
             objects_test::LogCapture quiet; // the classes this program has no managed form of
@@ -84,9 +87,13 @@ protected:
             mono->PostLoad(kPostLoadFromFile);
             SetManagerSlot(kMonoManagerSlot, mono);
         }
+        // After the manager: loading it points the scripting tables at its
+        // own assemblies, and the world points them at the test scripts too.
+        world = std::make_unique<ScriptWorld>();
     }
     void TearDown() override
     {
+        world.reset(); // its game objects first
         for (AnimationClip* clip : clips)
             DestroySingleObject(clip);
     }
@@ -117,7 +124,7 @@ protected:
     // An Animation with one state per clip name, on a new game object.
     Animation& AnimationWith(const std::vector<const char*>& names)
     {
-        Velto::GameObject& go = world.NewGameObject("Figure");
+        Velto::GameObject& go = world->NewGameObject("Figure");
         AddComponent(go, kClassAnimation, nullptr, nullptr);
         Animation* animation = go.QueryComponent<Animation>();
         std::vector<AnimationClip*> made;
@@ -127,7 +134,7 @@ protected:
         return *animation;
     }
 
-    ScriptWorld world;
+    std::unique_ptr<ScriptWorld> world;
     std::vector<AnimationClip*> clips;
 };
 
@@ -307,7 +314,7 @@ TEST_F(AnimationScriptApi, AClipInfoGivesItsClipOrNull)
     EXPECT_EQ(some.get_clip(), Wrap<VE::AnimationClip>(native));
     EXPECT_EQ(some.get_weight(), 0.75f);
     // An ID of something else is no clip.
-    Velto::GameObject& go = world.NewGameObject("not a clip");
+    Velto::GameObject& go = world->NewGameObject("not a clip");
     VE::AnimatorClipInfo other{go.GetInstanceID(), 1.0f};
     EXPECT_EQ(other.get_clip(), nullptr);
     VE::AnimatorClipInfo gone{native->GetInstanceID(), 1.0f};
@@ -387,8 +394,8 @@ TEST_F(AnimationScriptApi, TheGuardedEventGettersLogOnlyForTheOtherSource)
 
 TEST_F(AnimationScriptApi, AnAnimatorEventCarriesItsStateAndClipInfoAsTheScriptReadsThem)
 {
-    Velto::GameObject& go = world.NewGameObject("Figure");
-    ::MonoBehaviour* script = world.AddScript(go, "AnimationEventKeeper");
+    Velto::GameObject& go = world->NewGameObject("Figure");
+    ::MonoBehaviour* script = world->AddScript(go, "AnimationEventKeeper");
     ASSERT_NE(script, nullptr);
     AnimationClip* clip = LegacyClip("wave");
 
