@@ -537,6 +537,10 @@ void Animator::UpdateEvaluationSetup()
     const AvatarConstant* avatar = m_AvatarBinding.m_AvatarConstant;
     s.m_GenericRootMotion =
         !s.m_IsHuman && ((avatar && HasRootMotionBone(*avatar)) || (set && set->m_HasMotionCurves));
+    const AvatarWorkspace* w = m_AvatarBinding.m_AvatarWorkspace;
+    s.m_Constant.m_Avatar = avatar;
+    s.m_Constant.m_RootMotion = w && w->m_MotionResult != nullptr;
+    s.m_Constant.m_Human = s.m_IsHuman && w && w->m_HumanPose != nullptr;
 }
 
 void Animator::HandSetupToPlayables()

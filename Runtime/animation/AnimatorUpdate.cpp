@@ -345,12 +345,13 @@ void Animator::EvaluateJob()
     ::EvaluationOutput output;
     output.m_Values = workspace.m_Values;
     output.m_Mask = workspace.m_ValueMask;
-    output.m_Motion = workspace.m_MotionResult;
-    output.m_HumanPose = workspace.m_HumanPose;
+    const AnimationEvaluationConstant& constant = m_EvaluationSetup.m_Constant;
+    output.m_Motion = constant.WantsMotion() ? workspace.m_MotionResult : nullptr;
+    output.m_HumanPose = constant.m_Human ? workspace.m_HumanPose : nullptr;
     AnimationEvaluationInput evaluationInput;
     evaluationInput.m_DeltaTime = input.m_DeltaTime;
+    evaluationInput.m_LinearVelocityBlending = input.m_LinearVelocityBlending;
     // 3.
-    const AnimationEvaluationConstant& constant = m_EvaluationSetup.m_Constant;
     if (m_RootPlayable && output.m_Values && output.m_Mask)
     {
         m_RootPlayable->PrepareAnimationEvaluation(constant, nullptr);
@@ -359,16 +360,6 @@ void Animator::EvaluateJob()
         EndEvaluation(constant, evaluationInput, output);
     }
     ClipMotionResult* motion = workspace.m_MotionResult;
-    if (motion)
-    {
-        motion->m_DeltaTime = input.m_DeltaTime;
-        if (input.m_DeltaTime != 0)
-        {
-            const float inv = 1.0f / input.m_DeltaTime;
-            motion->m_Velocity = motion->m_Velocity * inv;
-            motion->m_AngularVelocity = motion->m_AngularVelocity * inv;
-        }
-    }
     // 4.
     EvaluateAvatarRootMotion(avatar, input, memory, *b.m_AvatarOutput, workspace);
     // 5.

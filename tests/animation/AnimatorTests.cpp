@@ -7,6 +7,8 @@
 
 #include "Runtime/animation/AnimatorControllerPlayable.h"
 #include "Runtime/animation/director/Director.h"
+#include "Runtime/animation/kinetra/Clip.h"
+#include "Runtime/animation/kinetra/ValueArray.h"
 #include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
@@ -313,6 +315,51 @@ TEST_F(AnimatorTest, OnAnimatorMoveTakesTheRootTransformValuesOverWhateverApplyR
         EXPECT_EQ(m_Probe->moves, c.interested ? 1 : 0);
         EXPECT_EQ(m_Root->GetTransform().GetLocalPosition().x != 0.0f, c.rootMoves);
         EXPECT_GT(ArmX(), 0.0f) << "the other transforms are written";
+    }
+}
+
+// The arm clip plus Motion curves moving the root 2 units along x in a
+// second.
+AnimationClip* MotionClip()
+{
+    std::vector<ClipBinding> bindings = {Animated(TransformBinding("Arm", 1)),
+                                         Animated(FloatBinding("", "weight", kClassAnimatorProbe))};
+    const char* motion[] = {"MotionT.x", "MotionT.y", "MotionT.z", "MotionQ.x", "MotionQ.y", "MotionQ.z", "MotionQ.w"};
+    for (int i = 0; i < 7; ++i)
+    {
+        const float a = i == 6 ? 1.0f : 0.0f, b = i == 0 ? 2.0f : a;
+        bindings.push_back(Animated(FloatBinding("", motion[i], kClassAnimator),
+                                    {{databuild::CurveKey{0, a, b - a, b - a}, databuild::CurveKey{1, b, b - a, b - a}}}));
+    }
+    AnimationClip* clip = MakeClip(bindings);
+    // The arm's three curves and the weight come first.
+    for (int i = 0; i < 7; ++i)
+        clip->GetRuntimeAsset()->m_IndexArray[kinetra::kMuscleCurveMotion + i] = 4 + i;
+    return clip;
+}
+
+TEST_F(AnimatorTest, RootMotionMovesTheTransformUnlessOnAnimatorMoveOrTheSwitchSayOtherwise)
+{
+    UseController({MotionClip()});
+    const struct
+    {
+        bool interested;
+        bool applyRootMotion;
+        bool moves;
+    } cases[] = {{false, true, true}, {false, false, false}, {true, true, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.interested * 10 + c.applyRootMotion);
+        m_Probe->interested = c.interested;
+        m_Probe->moves = 0;
+        m_Root->UpdateMessageInterest();
+        m_Animator->SetApplyRootMotion(c.applyRootMotion);
+        const float before = m_Root->GetTransform().GetPosition().x;
+        Frame(0.25f);
+        EXPECT_NEAR(m_Animator->GetDeltaPosition().x, 0.5f, 1e-3f) << "the motion of a quarter second";
+        EXPECT_NEAR(m_Animator->GetVelocity().x, 2.0f, 1e-2f);
+        EXPECT_NEAR(m_Root->GetTransform().GetPosition().x - before, c.moves ? 0.5f : 0.0f, 1e-3f);
+        EXPECT_EQ(m_Probe->moves, c.interested ? 1 : 0);
     }
 }
 
