@@ -120,6 +120,24 @@ databuild::ControllerDescription RunController()
     return c;
 }
 
+// The same parameters; the Jump trigger moves Idle (the walk clip) to Jump
+// (the run clip) at once.
+databuild::ControllerDescription JumpController()
+{
+    databuild::ControllerDescription c = RunController();
+    databuild::TransitionDescription toJump;
+    toJump.destination = "Jump";
+    toJump.conditions = {{kinetra::kConditionIf, "Jump", 0}};
+    databuild::StateDescription& idle = c.stateMachines[0].states[0];
+    idle.motions = {databuild::BlendTreeDescription::Leaf(0)};
+    idle.transitions = {toJump};
+    databuild::StateDescription jump;
+    jump.name = "Jump";
+    jump.motions = {databuild::BlendTreeDescription::Leaf(1, 0.5f)};
+    c.stateMachines[0].states.push_back(jump);
+    return c;
+}
+
 class AnimatorScriptApi : public ::testing::Test
 {
 protected:
@@ -286,6 +304,32 @@ TEST_F(AnimatorScriptApi, AScriptsFloatBlendsItsAnimatorIntoTheRunClip)
     EXPECT_EQ((*infos)[0].get_clip(), Wrap<VE::AnimationClip>(clips[1]));
     EXPECT_FLOAT_EQ((*infos)[0].get_weight(), 1.0f);
     EXPECT_EQ(log.Count("Exception"), 0u);
+}
+
+// Disabled until the animator keeps its controller's state when a transition
+// connects the next state: the connection marks the tree's inputs changed,
+// the animator rebuilds its controller side and the state machine starts
+// again in Idle.
+TEST_F(AnimatorScriptApi, DISABLED_AScriptsTriggerMovesItsAnimatorToTheJumpClip)
+{
+    AnimatorController* jumping = databuild::BuildAnimatorController(JumpController(), clips);
+    jumping->PostLoad(0);
+    Animator& native = NewAnimator("jumper", jumping);
+    ::MonoBehaviour* script = world->AddScript(native.GetGameObject(), "AnimatorJumper");
+    ASSERT_NE(script, nullptr);
+    auto playingLength = [&]
+    {
+        ScriptingObjectPtr boxed =
+            ScriptingInvocation::ConstructForObject(script->GetInstance(), "PlayingClipLength").Invoke();
+        return boxed != nullptr ? *static_cast<float*>(ScriptingObjectUnbox(boxed)) : -2.0f;
+    };
+    world->Frames(2);
+    EXPECT_FLOAT_EQ(playingLength(), 1.0f) << "Idle's walk clip";
+    ScriptingInvocation::ConstructForObject(script->GetInstance(), "Jump").Invoke();
+    world->Frames(3);
+    EXPECT_FLOAT_EQ(playingLength(), 0.5f) << "Jump's run clip";
+    world.reset();
+    DestroySingleObject(jumping);
 }
 
 TEST_F(AnimatorScriptApi, AnInvalidLayerGivesNoClipsAndIsReported)
