@@ -61,9 +61,6 @@ AMBREL_CLASSES(VeltoEngineAnimationEvents)
     using VeltoEngine::kEngineAssembly;
     using E = AnimationEvent;
     constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
-    DefineClass<VeltoEngine::AnimationState>(kEngineAssembly, "VeltoEngine", "AnimationState")
-        .Parent("VeltoEngine", "TrackedReference")
-        .Flags(kTypePublic | kTypeSealed);
     DefineClass<AnimationEvent>(kEngineAssembly, "VeltoEngine", "AnimationEvent")
         .Flags(kTypePublic | kTypeSealed)
         .Field("m_Time", &E::m_Time, kFieldPrivate)

@@ -1,5 +1,5 @@
-// AnimationClip, the legacy Animation component and the enumerator of its
-// states.
+// AnimationClip, the legacy Animation component, its states' handle and the
+// enumerator of its states.
 #include "managed/engine-api/Animations.h"
 
 namespace VeltoEngine
@@ -62,6 +62,10 @@ AMBREL_CLASSES(VeltoEngineAnimations)
     using namespace VeltoEngine;
     constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
     DefineEnum<int32_t>(kEngineAssembly, "VeltoEngine", "PlayMode");
+
+    DefineClass<AnimationState>(kEngineAssembly, "VeltoEngine", "AnimationState")
+        .Parent("VeltoEngine", "TrackedReference")
+        .Flags(kTypePublic | kTypeSealed);
 
     DefineClass<AnimationClip>(kEngineAssembly, "VeltoEngine", "AnimationClip")
         .Parent("VeltoEngine", "Object")
