@@ -14,6 +14,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "tests/animation/AnimationTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tools/databuild/ControllerAssetBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,42 @@ TEST_F(AnimatorTest, DrivesItsHierarchyAndAFloatPropertyThroughItsControllerFram
         EXPECT_NEAR(ArmX(), 0.25f * i, 1e-4f);
         EXPECT_NEAR(m_Probe->weight, 0.25f * i, 1e-4f);
     }
+}
+
+TEST_F(AnimatorTest, ATransitionOfItsControllerKeepsTheBindingsAndPlaysOn)
+{
+    // Move plays the arm clip; the trigger Go goes at once to Far, whose clip
+    // holds the arm at 10.
+    m_Clips = {ArmClip(), MakeClip({Animated(TransformBinding("Arm", 1), {{databuild::CurveKey{0, 10, 0, 0},
+                                                                            databuild::CurveKey{1, 10, 0, 0}}})})};
+    databuild::ControllerDescription c;
+    databuild::StateMachineDescription sm;
+    sm.name = "Base";
+    databuild::StateDescription move, far;
+    move.name = "Move";
+    move.motions.push_back(databuild::BlendTreeDescription::Leaf(0));
+    databuild::TransitionDescription go;
+    go.destination = "Far";
+    go.conditions = {{kinetra::kConditionIf, "Go", 0}};
+    move.transitions = {go};
+    far.name = "Far";
+    far.motions.push_back(databuild::BlendTreeDescription::Leaf(1));
+    sm.states = {move, far};
+    c.stateMachines = {sm};
+    c.layers = {{"Base"}};
+    c.parameters = {{"Go", kinetra::kTriggerType, 0}};
+    m_Controller = databuild::BuildAnimatorController(c, m_Clips);
+    m_Controller->PostLoad(0);
+    m_Animator->SetController(m_Controller);
+    Frame(0.25f);
+    const AnimatorControllerPlayable* playable = m_Animator->GetControllerPlayable();
+    EXPECT_EQ(m_Animator->SetTriggerID(Animator::StringToHash("Go")), uint32_t(kParameterDone));
+    Frame(0.25f);
+    Frame(0.25f);
+    EXPECT_EQ(m_Animator->GetControllerPlayable(), playable);
+    EXPECT_EQ(playable->GetLayerStateMachineMemory(0)->m_CurrentStateIndex, 1u)
+        << "the transition's new playables did not make the animator bind again (which restarts the controller)";
+    EXPECT_NEAR(ArmX(), 10.0f, 1e-3f);
 }
 
 TEST_F(AnimatorTest, ModifyingTheControllerClearsTheBindingsAndTheNextUpdateBindsAgain)
