@@ -156,6 +156,19 @@ TEST_F(AnimatorTest, AZeroTimeStepKeepsTheFirstEvaluationFlag)
     EXPECT_FALSE(m_Animator->GetAvatarBinding()->m_AvatarMemory->m_FirstEval);
 }
 
+TEST_F(AnimatorTest, MovingTheGameObjectMovesTheAvatarRoot)
+{
+    UseController({ArmClip()});
+    m_Root->GetTransform().SetPosition(Vector3f(3, 4, 5));
+    const kinetra::xform& root = m_Animator->GetAvatarBinding()->m_AvatarMemory->m_AvatarX;
+    EXPECT_EQ(root.t.x, 3.0f);
+    EXPECT_EQ(root.t.y, 4.0f);
+    EXPECT_EQ(root.t.z, 5.0f);
+    m_Root->GetTransform().SetLocalScale(Vector3f(2, 2, 2));
+    EXPECT_EQ(root.s.x, 2.0f);
+    EXPECT_EQ(root.s.w, 1.0f);
+}
+
 // ---- stored form ------------------------------------------------------------------------------------------------
 
 TEST_F(AnimatorTest, TheStoredFormKeepsEveryFieldInEachReadKind)
