@@ -12,11 +12,15 @@
 #include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "tests/animation/AnimationTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tools/databuild/ControllerAssetBuilder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
 
 using namespace animation_test;
 
@@ -252,6 +256,37 @@ TEST(AnimatorStoredForm, AVersionTwoAnimatePhysicsFlagChoosesTheUpdateMode)
         EXPECT_EQ(read->GetUpdateMode(), c.expected);
         DestroySingleObject(read);
     }
+}
+
+// Writes the seeds of the component's fuzz target (run by hand with
+// --gtest_also_run_disabled_tests after a layout change).
+TEST_F(AnimatorTest, DISABLED_WriteFuzzSeeds)
+{
+    UseController({ArmClip()});
+    Animator* a = NewObject<Animator>();
+    a->SetController(m_Controller);
+    a->SetCullingMode(CullingSkipAll);
+    a->SetUpdateMode(UpdateFixedStep);
+    a->SetApplyRootMotion(true);
+    for (const bool big : {false, true})
+        for (const bool trees : {false, true})
+        {
+            SerializedFileWriterOptions options;
+            options.bigEndian = big;
+            options.typeTrees = trees;
+            SerializedFileWriter writer(options);
+            writer.AddObject(a, 1);
+            writer.AddObject(m_Controller, 2);
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            ASSERT_TRUE(writer.Write(bytes));
+            const std::string path = std::string(VELTO_SOURCE_DIR) + "/fuzz/corpus/animator_component_transfer/" +
+                                     "animator" + (big ? "_big" : "_little") + (trees ? "_trees" : "_plain");
+            FILE* file = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+    DestroySingleObject(a);
 }
 
 // ---- culling and visibility ---------------------------------------------------------------------------------------
