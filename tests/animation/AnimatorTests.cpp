@@ -6,6 +6,7 @@
 #include "tests/animation/AnimatorTestSupport.h"
 
 #include "Runtime/animation/AnimatorControllerPlayable.h"
+#include "Runtime/animation/Avatar.h"
 #include "Runtime/animation/director/Director.h"
 #include "Runtime/animation/kinetra/Clip.h"
 #include "Runtime/animation/kinetra/ValueArray.h"
@@ -14,11 +15,13 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "tests/animation/AnimationTestSupport.h"
+#include "tests/animation/kinetra/HumanBodyFixture.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tools/databuild/ControllerAssetBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -171,6 +174,39 @@ TEST_F(AnimatorTest, MovingTheGameObjectMovesTheAvatarRoot)
     m_Root->GetTransform().SetLocalScale(Vector3f(2, 2, 2));
     EXPECT_EQ(root.s.x, 2.0f);
     EXPECT_EQ(root.s.w, 1.0f);
+}
+
+TEST_F(AnimatorTest, AHumanAvatarWithoutTransformHierarchyProducesItsGlobalSkeletonPose)
+{
+    kinetra_test::HumanBody body;
+    Avatar* avatar = NewObject<Avatar>();
+    kinetra::AvatarConstant* constant =
+        kinetra::CreateAvatarConstant(body.human->m_Skeleton.Get(), body.local, body.local, body.human, nullptr, -1,
+                                      kinetra::xform(), avatar->GetAllocator());
+    avatar->SetAsset(constant, 0);
+    ASSERT_TRUE(avatar->IsHuman());
+    m_Animator->SetHasTransformHierarchy(false);
+    m_Animator->SetAvatar(avatar);
+    UseController({ArmClip()});
+    ASSERT_TRUE(m_Animator->IsBound());
+    EXPECT_TRUE(m_Animator->IsHuman());
+    bool temporary = false;
+    kinetra::SkeletonPose* before = m_Animator->GetSkeletonPose(temporary);
+    ASSERT_NE(before, nullptr);
+    EXPECT_TRUE(temporary) << "not written yet: made from the default pose";
+    m_Animator->FreeTemporaryPose(before);
+    m_Root->GetTransform().SetPosition(Vector3f(5, 0, 0));
+    for (int i = 0; i < 3; ++i)
+        Frame(0.25f);
+    EXPECT_TRUE(m_Animator->IsSkeletonPoseWritten());
+    kinetra::SkeletonPose* pose = m_Animator->GetSkeletonPose(temporary);
+    ASSERT_NE(pose, nullptr);
+    EXPECT_FALSE(temporary);
+    const kinetra::float4 hips = pose->m_X[body.Node(kinetra::human::kHips)].t;
+    EXPECT_TRUE(std::isfinite(hips.x) && std::isfinite(hips.y) && std::isfinite(hips.z));
+    EXPECT_NEAR(hips.x, 5.0f, 0.5f) << "the pose stands where the game object is";
+    m_Root->Deactivate(Velto::kNormalDeactivate);
+    DestroySingleObject(avatar);
 }
 
 // ---- stored form ------------------------------------------------------------------------------------------------
