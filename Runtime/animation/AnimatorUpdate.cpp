@@ -360,6 +360,9 @@ void Animator::EvaluateJob()
         EndEvaluation(constant, evaluationInput, output);
     }
     ClipMotionResult* motion = workspace.m_MotionResult;
+    // The avatar-space pose (goals, look-at) starts as the evaluated one.
+    if (constant.m_Human && workspace.m_HumanPose && workspace.m_SecondHumanPose)
+        *workspace.m_SecondHumanPose = *workspace.m_HumanPose;
     // 4.
     EvaluateAvatarRootMotion(avatar, input, memory, *b.m_AvatarOutput, workspace);
     // 5.

@@ -46,6 +46,7 @@
     X(VeltoEngineSphericalHarmonics)                                                                                   \
     X(VeltoEngineSprites)                                                                                              \
     X(VeltoEngineStackTraceUtility)                                                                                    \
+    X(VeltoEngineStateMachineBehaviours)                                                                               \
     X(VeltoEngineTextGenerator)                                                                                        \
     X(VeltoEngineTextures)                                                                                             \
     X(VeltoEngineTrackedReference)                                                                                     \
