@@ -306,28 +306,41 @@ TEST_F(AnimatorScriptApi, AScriptsFloatBlendsItsAnimatorIntoTheRunClip)
     EXPECT_EQ(log.Count("Exception"), 0u);
 }
 
-// Disabled until the animator keeps its controller's state when a transition
-// connects the next state: the connection marks the tree's inputs changed,
-// the animator rebuilds its controller side and the state machine starts
-// again in Idle.
-TEST_F(AnimatorScriptApi, DISABLED_AScriptsTriggerMovesItsAnimatorToTheJumpClip)
+TEST_F(AnimatorScriptApi, AScriptsTriggerMovesItsAnimatorToTheJumpClip)
 {
     AnimatorController* jumping = databuild::BuildAnimatorController(JumpController(), clips);
     jumping->PostLoad(0);
     Animator& native = NewAnimator("jumper", jumping);
     ::MonoBehaviour* script = world->AddScript(native.GetGameObject(), "AnimatorJumper");
     ASSERT_NE(script, nullptr);
+    reinterpret_cast<animatorapitest::Jumper*>(script->GetInstance())->runSpeed = 3.0f;
+    auto call = [&](const char* method)
+    { return ScriptingInvocation::ConstructForObject(script->GetInstance(), method); };
     auto playingLength = [&]
     {
-        ScriptingObjectPtr boxed =
-            ScriptingInvocation::ConstructForObject(script->GetInstance(), "PlayingClipLength").Invoke();
+        ScriptingObjectPtr boxed = call("PlayingClipLength").Invoke();
         return boxed != nullptr ? *static_cast<float*>(ScriptingObjectUnbox(boxed)) : -2.0f;
     };
+    auto* animator = Wrap<VE::Animator>(&native);
+
+    ScopedLogCapture log;
     world->Frames(2);
     EXPECT_FLOAT_EQ(playingLength(), 1.0f) << "Idle's walk clip";
-    ScriptingInvocation::ConstructForObject(script->GetInstance(), "Jump").Invoke();
+    call("Jump").Invoke();
+    EXPECT_TRUE(animator->GetBool(Str("Jump")));
     world->Frames(3);
     EXPECT_FLOAT_EQ(playingLength(), 0.5f) << "Jump's run clip";
+    EXPECT_FALSE(animator->GetBool(Str("Jump"))) << "the transition took the trigger";
+    float speed = 0;
+    native.GetFloatID(ID("Speed"), speed);
+    EXPECT_EQ(speed, 3.0f);
+
+    ambrel::ArrayOf<VE::AnimatorClipInfo>* infos = animator->GetCurrentAnimatorClipInfo(0);
+    ASSERT_EQ(infos->length, 1u);
+    EXPECT_EQ((*infos)[0].get_clip(), Wrap<VE::AnimationClip>(clips[1]));
+    EXPECT_FLOAT_EQ((*infos)[0].get_weight(), 1.0f);
+    EXPECT_EQ(animator->get_runtimeAnimatorController(), Wrap<VE::RuntimeAnimatorController>(jumping));
+    EXPECT_EQ(log.Count("Exception"), 0u);
     world.reset();
     DestroySingleObject(jumping);
 }
