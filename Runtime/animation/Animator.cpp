@@ -272,10 +272,10 @@ void Animator::SetController(RuntimeAnimatorController* controller)
     if (controller == GetController() && m_Controller.GetInstanceID() == (controller ? controller->GetInstanceID() : 0))
         return;
     m_Controller = controller;
+    // The controller playable stays (given no controller): a script that
+    // takes the controller away may run inside its callbacks.
     ClearBindings();
-    if (controller == nullptr)
-        DestroyControllerPlayable();
-    if (GetGameObjectPtr() && IsActive())
+    if (controller && GetGameObjectPtr() && IsActive())
         Bind();
 }
 

@@ -525,7 +525,7 @@ TEST_F(AnimatorTest, RemovingTheControllerInsideOnAnimatorMoveStopsTheRestOfTheF
     m_Probe->onMove = [this] { m_Animator->SetController(nullptr); };
     Frame(0.25f);
     EXPECT_EQ(m_Probe->moves, 1);
-    EXPECT_FALSE(m_Animator->IsBound());
+    EXPECT_EQ(m_Animator->GetController(), nullptr);
     EXPECT_NEAR(ArmX(), 0.25f, 1e-4f) << "no write after the controller went";
     EXPECT_NEAR(m_Probe->weight, 0.25f, 1e-4f);
     Frame(0.25f);
