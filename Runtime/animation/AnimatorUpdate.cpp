@@ -240,6 +240,8 @@ void Animator::UpdateAnimators(DirectorUpdateEntry* entries, uint32_t count, boo
                 continue;
             if (!a.m_Visible)
                 continue;
+            // The pose is rewritten: its readers must be done.
+            WaitForJobSyncPoint(a.m_JobFence);
             listA.push_back(&a);
             a.FillControllerPlayables();
             for (AnimatorControllerPlayable* p : a.m_ControllerPlayables)
