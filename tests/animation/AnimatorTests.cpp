@@ -12,6 +12,8 @@
 #include "Runtime/animation/kinetra/ValueArray.h"
 #include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/meshes/Renderer.h"
+#include "Runtime/meshes/RendererAnimationBinding.h"
+#include "Runtime/objects/services/AnimationServices.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "tests/animation/AnimationTestSupport.h"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <cstdio>
 #include <string>
 
@@ -412,6 +415,35 @@ TEST_F(AnimatorTest, ADestroyedRendererLeavesTheListAndTheRestDecideVisibility)
     EXPECT_TRUE(m_Animator->IsVisible());
 }
 
+TEST_F(AnimatorTest, MaterialValuesItAnimatesAreClearedWhenItDeactivatesAndADestroyedRendererIsForgotten)
+{
+    Renderer* renderer = AddRenderer();
+    std::unique_ptr<IAnimationBinding> property(CreateRendererAnimationBinding(kBindingRendererMaterialProperty));
+    RegisterIAnimationBinding(kClassRenderer, kBindingRendererMaterialProperty, property.get());
+    GenericBinding glow;
+    glow.path = Hash("Skin");
+    glow.classID = kClassRenderer;
+    glow.bindingKind = kBindingRendererMaterialProperty;
+    ASSERT_TRUE(property->GenerateBinding("material._Glow", false, glow));
+    UseController({MakeClip({Animated(TransformBinding("Arm", 1)), Animated(glow)})});
+    ASSERT_EQ(m_Animator->GetBoundRenderers().size(), 1u);
+    EXPECT_EQ(m_Animator->GetBoundRenderers()[0], renderer);
+    Frame(0.25f);
+    EXPECT_NE(renderer->GetCustomProperties(), nullptr) << "the animated value went into its property block";
+    EXPECT_TRUE(m_Animator->IsVisible()) << "a bound renderer does not take part in culling";
+
+    m_Root->Deactivate(Velto::kNormalDeactivate);
+    EXPECT_TRUE(m_Animator->GetBoundRenderers().empty());
+    EXPECT_TRUE(renderer->GetCustomProperties() == nullptr || renderer->GetCustomProperties()->IsEmpty());
+    m_Root->Activate();
+    ASSERT_EQ(m_Animator->GetBoundRenderers().size(), 1u);
+    objects_test::DestroyNow(renderer->GetGameObjectPtr());
+    EXPECT_TRUE(m_Animator->GetBoundRenderers().empty()) << "a destroyed renderer leaves the list";
+    Frame(0.25f);
+    EXPECT_GT(ArmX(), 0.0f);
+    UnregisterIAnimationBinding(kBindingRendererMaterialProperty);
+}
+
 // ---- root motion and callbacks --------------------------------------------------------------------------------------
 
 TEST_F(AnimatorTest, OnAnimatorMoveTakesTheRootTransformValuesOverWhateverApplyRootMotionSays)
@@ -493,7 +525,7 @@ TEST_F(AnimatorTest, RemovingTheControllerInsideOnAnimatorMoveStopsTheRestOfTheF
     m_Probe->onMove = [this] { m_Animator->SetController(nullptr); };
     Frame(0.25f);
     EXPECT_EQ(m_Probe->moves, 1);
-    EXPECT_FALSE(m_Animator->IsBound());
+    EXPECT_EQ(m_Animator->GetController(), nullptr);
     EXPECT_NEAR(ArmX(), 0.25f, 1e-4f) << "no write after the controller went";
     EXPECT_NEAR(m_Probe->weight, 0.25f, 1e-4f);
     Frame(0.25f);
