@@ -540,6 +540,9 @@ void Animator::UpdateEvaluationSetup()
         !s.m_IsHuman && ((avatar && HasRootMotionBone(*avatar)) || (set && set->m_HasMotionCurves));
     const AvatarWorkspace* w = m_AvatarBinding.m_AvatarWorkspace;
     s.m_Constant.m_Avatar = avatar;
+    s.m_Constant.m_SkeletonBindings = bc.skeletonBindings;
+    s.m_Constant.m_SkeletonBindingCount = bc.skeletonBindings ? bc.skeletonNodeCount : 0;
+    s.m_Constant.m_RootMotionScalarIndex = set ? set->m_GravityWeightIndex : -1;
     s.m_Constant.m_RootMotion = w && w->m_MotionResult != nullptr;
     s.m_Constant.m_Human = s.m_IsHuman && w && w->m_HumanPose != nullptr;
 }
