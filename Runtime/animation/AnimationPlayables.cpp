@@ -608,7 +608,15 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimationEvaluationConstant& co
         if (constant.m_DefaultValues)
             BlendValueArrayLayer(*constant.m_DefaultValues, *layer->m_Values, *layer->m_Mask, m_Layers[i].m_Additive,
                                  *output.m_Values, *output.m_Mask, w);
-        const HumanPoseMask mask = m_Layers[i].m_BodyMask ? *m_Layers[i].m_BodyMask : HumanPoseMaskFull();
+        HumanPoseMask mask = m_Layers[i].m_BodyMask ? *m_Layers[i].m_BodyMask : HumanPoseMaskFull();
+        // The fingers of a hand the avatar does not have never blend.
+        if (const Human* body = constant.m_Avatar ? constant.m_Avatar->m_Human.Get() : nullptr)
+        {
+            if (!body->m_HasLeftHand)
+                mask.Set(HumanPoseMask::kLeftFingersBit, false);
+            if (!body->m_HasRightHand)
+                mask.Set(HumanPoseMask::kRightFingersBit, false);
+        }
         // A layer's root motion counts when it is marked for it, else as its
         // body mask's root part says.
         if (!m_Layers[i].m_Additive && output.m_Motion && layer->m_Motion)

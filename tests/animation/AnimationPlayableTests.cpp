@@ -574,6 +574,78 @@ TEST(AnimationClipPlayable, GravityWeightComesFromItsCurveElseTheClipsSettings)
     EXPECT_EQ(rig.Evaluate(0.5).gravityWeight, 1.0f) << "no avatar bone";
 }
 
+// ---- human poses --------------------------------------------------------------------------------------------------
+
+TEST(AnimationClipPlayable, AnAdditiveHumanClipIsRelativeToItsOwnMirroredFirstPoseWithoutGoals)
+{
+    // The left foot goal walks along x and the first leg muscle holds 0.5;
+    // the clip plays mirrored, so its pose has them on the other side.
+    PlayableRig rig;
+    const float slope = 2;
+    kinetra::Clip* curves = databuild::BuildClip(
+        {{CurveKey{0, 0, slope, slope}, CurveKey{1, 2, slope, slope}}, {CurveKey{0, 0.5f, 0, 0}}}, {}, {}, rig.arena);
+    kinetra::ClipMuscleConstant* muscle = databuild::BuildClipMuscleConstant(curves, 0, 1, rig.arena);
+    muscle->m_IndexArray[kinetra::kMuscleCurveGoals] = 0;
+    muscle->m_IndexArray[kinetra::kMuscleCurveMuscles + 18] = 1;
+    muscle->m_Mirror = true;
+    AnimationClipPlayable* p = rig.ClipPlayable(rig.Add(muscle), 0.5);
+    rig.constant.m_Human = true;
+    p->AllocateMemory(rig.constant);
+    EvaluationOutput* out = CreateEvaluationOutput(rig.constant, rig.heap);
+    AnimationEvaluationInput input;
+    input.m_DeltaTime = 0.1f;
+
+    p->Evaluate(rig.constant, input, *out);
+    EXPECT_NEAR(out->m_HumanPose->m_DoFArray[26], 0.5f, 1e-5) << "played mirrored";
+    input.m_Additive = true;
+    p->Evaluate(rig.constant, input, *out);
+    for (int m = 0; m < int(kinetra::human::kMuscleCount); ++m)
+        EXPECT_NEAR(out->m_HumanPose->m_DoFArray[m], 0, 1e-5) << "muscle " << m;
+    for (const kinetra::HumanGoal& goal : out->m_HumanPose->m_GoalArray)
+    {
+        EXPECT_NEAR(goal.m_X.t.x, 0, 1e-5);
+        EXPECT_NEAR(goal.m_X.q.w, 1, 1e-5);
+    }
+    EXPECT_NEAR(out->m_Motion->m_MotionX.t.x, 0, 1e-6);
+    DestroyEvaluationOutput(out, rig.heap);
+}
+
+TEST(AnimationLayerMixerPlayable, FingersOfAHandTheAvatarLacksNeverBlend)
+{
+    PlayableRig rig;
+    Hold(rig, 0, 0);
+    rig.constant.m_Human = true;
+    kinetra::Human body;
+    body.m_HasLeftHand = false;
+    body.m_HasRightHand = true;
+    kinetra::AvatarConstant avatar;
+    avatar.m_Human.Set(&body);
+    rig.constant.m_Avatar = &avatar;
+
+    AnimationLayerMixerPlayable* layers = rig.Make<AnimationLayerMixerPlayable>();
+    EvaluationOutput* captured = CreateEvaluationOutput(rig.constant, rig.heap);
+    kinetra::FillValueArrayMask(*captured->m_Mask, false);
+    for (float finger : {0.3f, 0.7f})
+    {
+        AnimationPosePlayable* pose = rig.Make<AnimationPosePlayable>();
+        pose->SetCapturePose(true);
+        pose->AllocateMemory(rig.constant);
+        captured->m_HumanPose->m_LeftHandPose.m_DoFArray[0] = finger;
+        captured->m_HumanPose->m_RightHandPose.m_DoFArray[0] = finger;
+        captured->m_HumanPose->m_DoFArray[0] = finger;
+        pose->PrepareAnimationEvaluation(rig.constant, captured);
+        ConnectPlayables(pose, layers, 0, -1);
+    }
+    layers->AllocateMemory(rig.constant);
+    EvaluationOutput* out = CreateEvaluationOutput(rig.constant, rig.heap);
+    layers->Evaluate(rig.constant, {}, *out);
+    EXPECT_NEAR(out->m_HumanPose->m_DoFArray[0], 0.7f, 1e-6) << "the top layer overrides";
+    EXPECT_NEAR(out->m_HumanPose->m_RightHandPose.m_DoFArray[0], 0.7f, 1e-6);
+    EXPECT_EQ(out->m_HumanPose->m_LeftHandPose.m_DoFArray[0], 0.0f) << "no left hand: its fingers stay reset";
+    DestroyEvaluationOutput(out, rig.heap);
+    DestroyEvaluationOutput(captured, rig.heap);
+}
+
 // ---- frame after frame on one tree -------------------------------------------------------------------------------
 
 std::atomic<long> gAllocations{0};
