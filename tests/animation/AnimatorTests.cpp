@@ -13,6 +13,7 @@
 #include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/RendererAnimationBinding.h"
+#include "Runtime/meshes/RendererScene.h"
 #include "Runtime/objects/services/AnimationServices.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
@@ -42,10 +43,33 @@ protected:
         auto* renderer = static_cast<Renderer*>(skin.FindComponentDerivedFrom(kClassRenderer));
         return renderer;
     }
-    static void Hide(Renderer& renderer)
+    // A camera's cull this frame that sees the given renderers: the scene
+    // tells the ones that newly came into view.
+    static void Cull(std::initializer_list<Renderer*> seen)
     {
-        renderer.BecameInvisible();
-        renderer.InvokeEvent(kObjectEventBecameInvisible);
+        RendererScene& scene = GetRendererScene();
+        std::vector<int32_t> indices;
+        for (Renderer* r : seen)
+            indices.push_back(r->GetSceneHandle() - scene.StaticNodeCount());
+        VisibleIndexList lists[kCullRendererListCount];
+        lists[kCullDynamicScene].indices = indices.data();
+        lists[kCullDynamicScene].size = int32_t(indices.size());
+        scene.OnSceneCulled(lists, CullingRendererLists());
+    }
+    static void Show(Renderer& renderer)
+    {
+        Renderer::ProcessPendingSceneRegistrations(true);
+        ASSERT_NE(renderer.GetSceneHandle(), -1);
+        GetRendererScene().NotifyBecameInvisible();
+        Cull({&renderer});
+    }
+    // A frame whose cull does not see it; the next frame's start tells the
+    // renderer, and through it its listeners, that it left the view.
+    static void Hide(Renderer&)
+    {
+        GetRendererScene().NotifyBecameInvisible();
+        Cull({});
+        GetRendererScene().NotifyBecameInvisible();
     }
 };
 
@@ -360,7 +384,7 @@ TEST_F(AnimatorTest, CullingSkipWriteEvaluatesWhileInvisibleButWritesNothing)
     EXPECT_NEAR(EvaluatedWeight(), 0.5f, 1e-4f) << "evaluated";
     EXPECT_EQ(ArmX(), 0.0f) << "not written";
     EXPECT_EQ(m_Probe->weight, 0.0f);
-    renderer->BecameVisible();
+    Show(*renderer);
     EXPECT_TRUE(m_Animator->IsVisible());
     EXPECT_NEAR(ArmX(), 0.5f, 1e-4f) << "written at once when it became visible";
     Frame(0.25f);
@@ -379,7 +403,7 @@ TEST_F(AnimatorTest, CullingSkipAllEvaluatesUntilItsFirstWriteThenSkipsWhileInvi
     Frame(0.25f);
     Frame(0.25f);
     EXPECT_NEAR(EvaluatedWeight(), 0.5f, 1e-4f) << "never written: evaluated every frame";
-    renderer->BecameVisible();
+    Show(*renderer);
     Frame(0.25f);
     EXPECT_NEAR(ArmX(), 0.75f, 1e-4f);
     Hide(*renderer);
@@ -396,7 +420,7 @@ TEST_F(AnimatorTest, BecomingVisibleUpdatesAtOnceWithoutAdvancingTheGraphASecond
     Frame(0.25f);
     Frame(0.25f);
     const double time = m_Animator->GetGraph()->GetTime();
-    renderer->BecameVisible();
+    Show(*renderer);
     EXPECT_EQ(m_Animator->GetGraph()->GetTime(), time) << "the director advanced this frame already";
     EXPECT_NEAR(ArmX(), 0.5f, 1e-4f) << "the pose of this frame's time, not one step ahead";
     Frame(0.25f);
@@ -410,12 +434,12 @@ TEST_F(AnimatorTest, ADestroyedRendererLeavesTheListAndTheRestDecideVisibility)
     UseController({ArmClip()});
     m_Animator->SetCullingMode(CullingSkipWrite);
     ASSERT_EQ(m_Animator->GetRenderers().size(), 2u);
-    first->BecameVisible();
+    Show(*first);
     EXPECT_TRUE(m_Animator->IsVisible());
     objects_test::DestroyNow(first->GetGameObjectPtr());
     EXPECT_EQ(m_Animator->GetRenderers().size(), 1u);
     EXPECT_FALSE(m_Animator->IsVisible()) << "the one left is not visible";
-    second->BecameVisible();
+    Show(*second);
     EXPECT_TRUE(m_Animator->IsVisible());
 }
 
