@@ -5,6 +5,7 @@
 // callbacks that take the controller away.
 #include "tests/animation/AnimatorTestSupport.h"
 
+#include "Runtime/animation/AnimationSetBindings.h"
 #include "Runtime/animation/AnimatorControllerPlayable.h"
 #include "Runtime/animation/Avatar.h"
 #include "Runtime/animation/director/Director.h"
@@ -140,6 +141,42 @@ TEST_F(AnimatorTest, ModifyingTheControllerClearsTheBindingsAndTheNextUpdateBind
 
     m_Clips[0]->SetName("Renamed");
     EXPECT_FALSE(m_Animator->IsBound()) << "a clip of the controller notifies the animator too";
+}
+
+TEST_F(AnimatorTest, AnimatorsOfOneControllerShareItsBindingSetWhichAModificationRebuilds)
+{
+    UseController({ArmClip()});
+    Velto::GameObject& other = CreateGameObject("Other", "Transform", nullptr);
+    AddComponent(other, kClassAnimator, nullptr, nullptr);
+    Animator* second = other.QueryComponent<Animator>();
+    ASSERT_NE(second, nullptr);
+    second->SetController(m_Controller);
+    Frame(0.25f);
+    ASSERT_TRUE(m_Animator->IsBound() && second->IsBound());
+    const AnimationSetBindings* shared = m_Controller->GetAnimationSetBindings();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(m_Animator->GetControllerBinding().m_AnimationSetBindings, shared);
+    EXPECT_EQ(second->GetControllerBinding().m_AnimationSetBindings, shared);
+    const uint32_t floats = shared->floatBindingCount;
+
+    // A further clip animating another float of the probe: the set of the
+    // modified controller has it.
+    AnimationClip* more = MakeClip({Animated(FloatBinding("", "other", kClassAnimatorProbe))});
+    m_Clips.push_back(more);
+    m_Controller->GetAnimationClipsForEdit().push_back(PPtr<AnimationClip>(more));
+    m_Controller->NotifyUsers();
+    EXPECT_FALSE(m_Animator->IsBound() || second->IsBound());
+    Frame(0.25f);
+    ASSERT_TRUE(m_Animator->IsBound() && second->IsBound());
+    const AnimationSetBindings* rebuilt = m_Controller->GetAnimationSetBindings();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->floatBindingCount, floats + 1) << "made again from the controller's clips";
+    EXPECT_EQ(m_Animator->GetControllerBinding().m_AnimationSetBindings, rebuilt);
+    EXPECT_EQ(second->GetControllerBinding().m_AnimationSetBindings, rebuilt);
+    EXPECT_NEAR(ArmX(), 0.25f, 1e-4f) << "the first animator plays on over the new set";
+
+    objects_test::DestroyNow(&other);
+    EXPECT_EQ(m_Controller->GetAnimationSetBindings(), rebuilt) << "an animator leaving keeps the controller's set";
 }
 
 TEST_F(AnimatorTest, DeactivationReleasesTheBindingsAndStopsTheGraphAndActivationStartsAgain)
