@@ -1,6 +1,7 @@
 #include "Runtime/animation/Animation.h"
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/AnimationEvents.h"
+#include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/Avatar.h"
 #include "Runtime/animation/GenericAnimationBinding.h"
@@ -23,6 +24,7 @@ const ClassRegistrationRow kControllerClassRows[] = {
     {kClassRuntimeAnimatorController, &RuntimeAnimatorController::RegisterClass, nullptr, nullptr, nullptr},
     {kClassAnimatorController, &AnimatorController::RegisterClass, &AnimatorController::InitializeClass, nullptr,
      nullptr},
+    {kClassAnimator, &Animator::RegisterClass, &Animator::InitializeClass, nullptr, &Animator::CleanupClass},
 };
 
 void CreateBindingCache(void*)

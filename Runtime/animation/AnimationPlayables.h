@@ -33,6 +33,8 @@ namespace kinetra
 struct ClipMuscleConstant;
 struct StreamedClipCache;
 struct ClipValues;
+struct ClipMotionResult;
+struct HumanPose;
 } // namespace kinetra
 
 // One clip's curves mapped to the animator's values (its index tables over
@@ -62,11 +64,15 @@ struct AnimationEvaluationInput
     const kinetra::ValueArray* m_BaseValues = nullptr; // the first layer's result, or none
 };
 
-// The values and which of them were written.
+// The values and which of them were written; an animator's evaluation also
+// carries its root motion and, for a human avatar, its human pose (null
+// when the animator has none).
 struct EvaluationOutput
 {
     kinetra::ValueArray* m_Values = nullptr;
     kinetra::ValueArrayMask* m_Mask = nullptr;
+    kinetra::ClipMotionResult* m_Motion = nullptr;
+    kinetra::HumanPose* m_HumanPose = nullptr;
 };
 EvaluationOutput* CreateEvaluationOutput(const AnimationEvaluationConstant& constant,
                                          kinetra::memory::Allocator& allocator);

@@ -90,6 +90,9 @@ public:
 
     kinetra::ControllerMemory* GetControllerMemory() const { return m_ControllerMemory; }
     kinetra::ControllerInput* GetControllerInput() const { return m_ControllerInput; }
+    kinetra::ControllerWorkspace* GetControllerWorkspace() const { return m_Workspace; }
+    // What the animator's behaviour messages are sent with.
+    const kinetra::StateMachineBehaviourSenderRecord& GetBehaviourContext() const { return m_BehaviourContext; }
     const kinetra::ControllerConstant* GetControllerConstant() const { return m_ControllerConstant; }
     AnimationLayerMixerPlayable* GetLayerMixer() const;
     AnimationPlayable* GetStateMachineMixer(uint32_t stateMachine, uint32_t motionSet) const;
