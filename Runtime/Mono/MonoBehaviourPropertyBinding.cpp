@@ -34,10 +34,11 @@ bool MonoBehaviourPropertyBinding::GenerateBinding(const EngineString& attribute
 
 void InitializeMonoBehaviourAnimationBinding()
 {
-    if (GetIAnimation() == nullptr || gBinding != nullptr)
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr || gBinding != nullptr)
         return;
     gBinding = new MonoBehaviourPropertyBinding();
-    RegisterIAnimationBinding(kClassMonoBehaviour, kMonoBehaviourBindingKind, gBinding);
+    animation->RegisterAnimationBinding(kClassMonoBehaviour, kMonoBehaviourBindingKind, gBinding);
 }
 
 void CleanupMonoBehaviourAnimationBinding()

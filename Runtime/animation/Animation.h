@@ -22,6 +22,7 @@
 // ClipCurves.h (the clip's stored curve, binding and event records),
 // AnimationEvents.h (delivering an event to the scripts of its game object),
 // GenericAnimationBinding.h (binding hashed curve descriptions to values),
+// KinetraAnimation.h (the module's start and stop and its skinning job),
 // AnimatorController.h (the controller assets), AnimationPlayables.h (the
 // playables an animator evaluates through) and AnimatorControllerPlayable.h
 // (the playable that runs a controller).
@@ -29,5 +30,6 @@
 // The subsystem's registration, called once by the engine's module
 // registration (Runtime/player/EngineRegistration.cpp): the former field
 // names of the stored animation constants and clips, the clip and controller
-// classes and the start-up entry of the binding cache.
+// classes, the start-up entry of the binding cache and the module's own
+// (KinetraAnimation.h).
 void RegisterAnimation();

@@ -5,6 +5,7 @@
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/Avatar.h"
 #include "Runtime/animation/GenericAnimationBinding.h"
+#include "Runtime/animation/KinetraAnimation.h"
 #include "Runtime/animation/director/Director.h"
 #include "Runtime/animation/legacy/LegacyAnimation.h"
 #include "Runtime/core/log/StartupShutdown.h"
@@ -64,6 +65,10 @@ void RegisterAnimation()
     // Before any module registers its bindings.
     AddStartupShutdownEntry(&CreateBindingCache, &DestroyBindingCache, -1, nullptr);
     AddStartupShutdownEntry(&CreateHumanTraitNames, &DestroyHumanTraitNames, -1, nullptr);
+    // The module slot and the skinning hook: start-up entries run before the
+    // classes initialise, and the renderers and scripts register their
+    // bindings there only when the slot is set.
+    AddStartupShutdownEntry(&StartAnimationModule, &StopAnimationModule, -1, nullptr);
 
     // Older controllers: a state's path was its "m_ID", and the layers were
     // the human layers.

@@ -298,7 +298,8 @@ IAnimationBinding* CreateRendererAnimationBinding(int kind)
 
 void RegisterRendererAnimationBindings()
 {
-    if (GetIAnimation() == nullptr || gBindings[0] != nullptr)
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr || gBindings[0] != nullptr)
         return;
     EmissionColorName();
     const struct
@@ -312,7 +313,7 @@ void RegisterRendererAnimationBindings()
     for (int i = 0; i < 4; ++i)
     {
         gBindings[i] = CreateRendererAnimationBinding(rows[i].kind);
-        RegisterIAnimationBinding(rows[i].classID, rows[i].kind, gBindings[i]);
+        animation->RegisterAnimationBinding(rows[i].classID, rows[i].kind, gBindings[i]);
     }
 }
 

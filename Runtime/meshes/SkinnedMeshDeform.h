@@ -11,6 +11,10 @@
 struct BlendShapeData;
 class SharedMeshData;
 class VertexBuffer;
+namespace Velto
+{
+class Component;
+}
 
 struct SkinMeshInfo
 {
@@ -57,3 +61,23 @@ bool SkinVerticesFast(const SkinMeshInfo& info);
 // The generic variants, honouring the record's strides and offsets.
 void SkinVerticesGeneric(const SkinMeshInfo& info);
 void SkinVertices(const SkinMeshInfo& info);
+
+// The skin matrices of a renderer whose bones are nodes of an animator's pose
+// rather than transforms: built by the renderer (label "TempJobAlloc", one
+// reference on the mesh data), run, then released and freed, by the
+// skinning job function.
+struct SkinMatrixJob
+{
+    Velto::Component* animator;
+    const uint16_t* boneIndices; // the skeleton node of each bone
+    uint32_t rootIndex;          // the root bone's node
+    int32_t boneCount;
+    SharedMeshData* meshData;    // the bind poses; may be null
+    Matrix4x4f* outMatrices;     // boneCount matrices
+};
+static_assert(sizeof(SkinMatrixJob) == 40, "a skin-matrix job is 40 bytes");
+
+// The animation module's skin-matrix job, set while that module runs; the
+// renderer skins from an animator's pose only while it is set.
+void SetSkinningJobFunction(JobFunc* function);
+JobFunc* GetSkinningJobFunction();

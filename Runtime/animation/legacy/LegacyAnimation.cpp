@@ -1,5 +1,6 @@
 #include "Runtime/animation/legacy/LegacyAnimation.h"
 
+#include "Runtime/animation/legacy/AnimationStateNetworkProvider.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/GameManager.h"
@@ -175,10 +176,12 @@ void Animation::InitializeClass()
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     hooks.slots[kHookAnimationUnused] = &Animation::UpdateAll;
     hooks.slots[kHookAnimationUpdate] = &Animation::UpdateAll;
+    CreateAnimationStateNetworkProvider();
 }
 
 void Animation::CleanupClass()
 {
+    DestroyAnimationStateNetworkProvider();
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     hooks.slots[kHookAnimationUnused] = nullptr;
     hooks.slots[kHookAnimationUpdate] = nullptr;

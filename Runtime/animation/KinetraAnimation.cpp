@@ -1,0 +1,119 @@
+#include "Runtime/animation/KinetraAnimation.h"
+
+#include "Runtime/animation/GenericAnimationBinding.h"
+#include "Runtime/animation/kinetra/Skeleton.h"
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/math/Quaternion.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/utility/ModuleInterfaces.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/SkinnedMeshDeform.h"
+#include "Runtime/objects/services/AnimationServices.h"
+
+namespace
+{
+constexpr uint16_t kNoNode = 0xFFFF;
+
+class KinetraAnimation final : public IAnimation
+{
+public:
+    bool GetBoneIndices(Velto::Component& animator, const uint32_t* boneHashes, int count,
+                        uint16_t* outIndices) override
+    {
+        (void)animator;
+        (void)boneHashes;
+        (void)count;
+        (void)outIndices;
+        return false;
+    }
+
+    void RegisterAnimationBinding(ClassID classID, int bindingType, IAnimationBinding* binding) override
+    {
+        GenericAnimationBindingCache::RegisterAnimationBinding(classID, bindingType, binding);
+    }
+
+    JobSyncPoint* GetAnimatorJobFence(Velto::Component& animator) override
+    {
+        (void)animator;
+        return nullptr;
+    }
+};
+
+Matrix4x4f NodeMatrix(const kinetra::xform& x)
+{
+    Matrix4x4f m;
+    m.MakeTranslationRotationScale(Vector3f(x.t.x, x.t.y, x.t.z), Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w),
+                                   Vector3f(x.s.x, x.s.y, x.s.z));
+    return m;
+}
+} // namespace
+
+void StartAnimationModule(void*)
+{
+    SetSkinningJobFunction(&RunSkinMatrixJob);
+    if (GetIAnimation() == nullptr)
+        SetIAnimation(velto::NewWithLabel<KinetraAnimation>(kMemAnimation));
+}
+
+void StopAnimationModule(void*)
+{
+    SetSkinningJobFunction(nullptr);
+    IAnimation* module = GetIAnimation();
+    SetIAnimation(nullptr);
+    velto::DeleteWithLabel(static_cast<KinetraAnimation*>(module), kMemAnimation);
+}
+
+bool FindSkeletonBoneIndices(const kinetra::Skeleton& skeleton, const uint32_t* boneHashes, int count,
+                             uint16_t* outIndices)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const int32_t node = kinetra::SkeletonFindNode(skeleton, boneHashes[i]);
+        // A node past 16 bits cannot be named in the index array.
+        if (node < 0 || node >= kNoNode)
+        {
+            outIndices[i] = kNoNode;
+            return false;
+        }
+        outIndices[i] = static_cast<uint16_t>(node);
+    }
+    return true;
+}
+
+void ComputeSkinMatricesFromPose(const kinetra::SkeletonPose& globalPose, uint32_t rootIndex,
+                                 const uint16_t* boneIndices, int count, const Matrix4x4f* bindPoses,
+                                 int bindPoseCount, Matrix4x4f* out)
+{
+    const kinetra::xform* nodes = globalPose.m_X.Get();
+    const uint32_t nodeCount = nodes != nullptr ? globalPose.m_Count : 0;
+    // Vertices are skinned into the root's space without its scale, as for
+    // bones that are transforms.
+    Matrix4x4f inverseRoot(Matrix4x4f::IdentityTag{});
+    if (rootIndex < nodeCount)
+    {
+        const kinetra::xform& root = nodes[rootIndex];
+        inverseRoot.MakeInverseTranslationRotation(Vector3f(root.t.x, root.t.y, root.t.z),
+                                                   Quaternionf(root.q.x, root.q.y, root.q.z, root.q.w));
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        if (boneIndices[i] >= nodeCount)
+        {
+            out[i] = Matrix4x4f(Matrix4x4f::IdentityTag{});
+            continue;
+        }
+        const Matrix4x4f bone = inverseRoot * NodeMatrix(nodes[boneIndices[i]]);
+        out[i] = i < bindPoseCount ? bone * bindPoses[i] : bone;
+    }
+}
+
+void RunSkinMatrixJob(void* data)
+{
+    SkinMatrixJob* job = static_cast<SkinMatrixJob*>(data);
+    ErrorString("no animated pose. thread failure.");
+    for (int i = 0; i < job->boneCount; ++i)
+        job->outMatrices[i] = Matrix4x4f(Matrix4x4f::IdentityTag{});
+    if (job->meshData != nullptr)
+        job->meshData->Release(kMemVertexData);
+    FreeWithLabel(job, kMemTempJobAlloc);
+}
