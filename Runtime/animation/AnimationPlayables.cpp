@@ -3,6 +3,9 @@
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/kinetra/ClipEvaluation.h"
 #include "Runtime/animation/kinetra/ClipSampling.h"
+#include "Runtime/animation/kinetra/HumanPose.h"
+#include "Runtime/animation/kinetra/MotionBlend.h"
+#include "Runtime/animation/kinetra/RootMotion.h"
 #include "Runtime/animation/kinetra/ValueArrayOps.h"
 
 #include <algorithm>
@@ -19,6 +22,18 @@ EvaluationOutput* CreateEvaluationOutput(const AnimationEvaluationConstant& cons
         return nullptr;
     output->m_Values = CreateValueArray(constant.m_Values, allocator);
     output->m_Mask = CreateValueArrayMask(constant.m_Values, allocator);
+    if (constant.WantsMotion())
+    {
+        output->m_Motion = memory::New<ClipMotionResult>(allocator, 16);
+        if (output->m_Motion)
+            ClipMotionResultReset(*output->m_Motion);
+    }
+    if (constant.m_Human)
+    {
+        output->m_HumanPose = memory::New<HumanPose>(allocator, 16);
+        if (output->m_HumanPose)
+            HumanPoseInit(*output->m_HumanPose);
+    }
     return output;
 }
 
@@ -28,6 +43,8 @@ void DestroyEvaluationOutput(EvaluationOutput* output, memory::Allocator& alloca
         return;
     DestroyValueArray(output->m_Values, allocator);
     DestroyValueArrayMask(output->m_Mask, allocator);
+    memory::Delete(allocator, output->m_Motion);
+    memory::Delete(allocator, output->m_HumanPose);
     memory::Delete(allocator, output);
 }
 
@@ -90,11 +107,16 @@ void DestroyClipBindingRecord(AnimationClipBindingRecord& record, memory::Alloca
 
 namespace
 {
-// An output with nothing written.
+// An output with nothing written: no value, identity root motion, a reset
+// human pose.
 void ClearOutput(EvaluationOutput& output)
 {
     if (output.m_Mask)
         ClearValueArrayMask(*output.m_Mask);
+    if (output.m_Motion)
+        ClipMotionResultReset(*output.m_Motion);
+    if (output.m_HumanPose)
+        HumanPoseReset(*output.m_HumanPose);
 }
 
 void CopyOutput(const EvaluationOutput& from, EvaluationOutput& to)
@@ -103,6 +125,17 @@ void CopyOutput(const EvaluationOutput& from, EvaluationOutput& to)
         CopyValueArray(*from.m_Values, *to.m_Values);
     if (from.m_Mask && to.m_Mask)
         CopyValueArrayMask(*to.m_Mask, *from.m_Mask);
+    if (from.m_Motion && to.m_Motion)
+        *to.m_Motion = *from.m_Motion;
+    if (from.m_HumanPose && to.m_HumanPose)
+        *to.m_HumanPose = *from.m_HumanPose;
+}
+
+// A record made for a layout without root motion cannot take it.
+bool OutputFits(const EvaluationOutput* output, const AnimationEvaluationConstant& constant)
+{
+    return output == nullptr || ((!constant.WantsMotion() || output->m_Motion != nullptr) &&
+                                 (!constant.m_Human || output->m_HumanPose != nullptr));
 }
 
 void FreeScratch(EvaluationScratch& scratch, memory::Allocator& allocator)
@@ -119,7 +152,7 @@ void FreeScratch(EvaluationScratch& scratch, memory::Allocator& allocator)
 EvaluationScratch& PrepareScratch(EvaluationScratch& scratch, const AnimationEvaluationConstant& constant,
                                   bool withWeights, memory::Allocator& allocator)
 {
-    if (scratch.m_Layout != constant.m_Values)
+    if (scratch.m_Layout != constant.m_Values || !OutputFits(scratch.m_Output, constant))
         FreeScratch(scratch, allocator);
     scratch.m_Layout = constant.m_Values;
     if (scratch.m_Output == nullptr)
@@ -352,16 +385,33 @@ void BeginEvaluation(const AnimationEvaluationConstant&, const AnimationEvaluati
     ClearOutput(output);
 }
 
-void EndEvaluation(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput&,
+void EndEvaluation(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                    EvaluationOutput& output)
 {
-    if (output.m_Mask == nullptr || output.m_Values == nullptr)
+    if (output.m_Mask && output.m_Values)
+    {
+        // The slots nobody wrote take their defaults and count as written.
+        InvertValueArrayMask(*output.m_Mask);
+        if (constant.m_DefaultValues)
+            CopyValueArrayMasked(*constant.m_DefaultValues, *output.m_Values, *output.m_Mask);
+        FillValueArrayMask(*output.m_Mask, true);
+    }
+    if (!constant.WantsMotion() || output.m_Motion == nullptr)
         return;
-    // The slots nobody wrote take their defaults and count as written.
-    InvertValueArrayMask(*output.m_Mask);
-    if (constant.m_DefaultValues)
-        CopyValueArrayMasked(*constant.m_DefaultValues, *output.m_Values, *output.m_Mask);
-    FillValueArrayMask(*output.m_Mask, true);
+    ClipMotionResult& motion = *output.m_Motion;
+    motion.m_DeltaTime = input.m_DeltaTime;
+    if (input.m_LinearVelocityBlending)
+        return;
+    // The mixers blended deltas.
+    if (input.m_DeltaTime == 0)
+    {
+        motion.m_Velocity = float4(0, 0, 0, 0);
+        motion.m_AngularVelocity = float4(0, 0, 0, 0);
+        return;
+    }
+    const float inverse = 1.0f / input.m_DeltaTime;
+    motion.m_Velocity = motion.m_Velocity * inverse;
+    motion.m_AngularVelocity = motion.m_AngularVelocity * inverse;
 }
 
 // ---- AnimationMixerPlayable --------------------------------------------------------------------------------------
@@ -406,6 +456,15 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
     EvaluationOutput* temporary = m_Scratch.m_Output;
     if (weights && temporary && temporary->m_Values && temporary->m_Mask && output.m_Values && output.m_Mask)
     {
+        // Root motion and human poses sum by weight too.
+        const bool motion = constant.WantsMotion() && output.m_Motion && temporary->m_Motion;
+        const bool human = constant.m_Human && output.m_HumanPose && temporary->m_HumanPose;
+        const HumanPoseMask all = HumanPoseMaskFull();
+        if (motion)
+            ClipMotionResultClear(*output.m_Motion);
+        if (human)
+            HumanPoseClear(*output.m_HumanPose);
+        float total = 0;
         FillValueArrayWeights(*weights, 0);
         for (uint32_t i = 0; i < count; ++i)
         {
@@ -413,9 +472,20 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
             inputs[i].playable->Evaluate(constant, input, *temporary);
             AccumulateValueArray(*output.m_Values, *weights, *output.m_Mask, *temporary->m_Values, *temporary->m_Mask,
                                  inputs[i].weight);
+            if (motion)
+                ClipMotionResultAddWeighted(*output.m_Motion, *temporary->m_Motion, constant.m_RootMotion,
+                                            constant.m_Human, all, inputs[i].weight);
+            if (human)
+                HumanPoseWeightedAdd(*output.m_HumanPose, *temporary->m_HumanPose, inputs[i].weight);
+            total += inputs[i].weight;
         }
-        // 5. What the weights leave below 1 comes from the defaults.
+        // 5. What the weights leave below 1 comes from the defaults (and
+        // the identity).
         CompleteValueArray(*output.m_Values, *output.m_Mask, *weights, constant.m_DefaultValues);
+        if (motion)
+            ClipMotionResultNormalize(*output.m_Motion, constant.m_RootMotion, constant.m_Human, all, total);
+        if (human)
+            HumanPoseNormalizeSum(*output.m_HumanPose, total);
     }
 }
 
@@ -504,6 +574,8 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimationEvaluationConstant& co
             ClearOutput(output);
         if (m_Layers[0].m_ValueMask && output.m_Mask)
             AndValueArrayMask(*output.m_Mask, *m_Layers[0].m_ValueMask);
+        if (constant.m_Human && output.m_HumanPose && m_Layers[0].m_BodyMask)
+            HumanPoseApplyMask(*output.m_HumanPose, *m_Layers[0].m_BodyMask);
         if (preallocated)
             CopyOutput(output, *m_LayerOutputs[0]);
         return;
@@ -513,6 +585,10 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimationEvaluationConstant& co
     // 2. The output's mask tracks the slots still pending (no layer wrote
     // them) until the end.
     FillValueArrayMask(*output.m_Mask, true);
+    if (output.m_Motion)
+        ClipMotionResultReset(*output.m_Motion);
+    if (output.m_HumanPose)
+        HumanPoseReset(*output.m_HumanPose);
     EvaluationOutput* temporary =
         preallocated ? nullptr : PrepareScratch(m_Scratch, constant, false, *m_Allocator).m_Output;
     // 3.
@@ -531,6 +607,21 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimationEvaluationConstant& co
         if (constant.m_DefaultValues)
             BlendValueArrayLayer(*constant.m_DefaultValues, *layer->m_Values, *layer->m_Mask, m_Layers[i].m_Additive,
                                  *output.m_Values, *output.m_Mask, w);
+        const HumanPoseMask mask = m_Layers[i].m_BodyMask ? *m_Layers[i].m_BodyMask : HumanPoseMaskFull();
+        // A layer's root motion counts when it is marked for it, else as its
+        // body mask's root part says.
+        if (!m_Layers[i].m_Additive && output.m_Motion && layer->m_Motion)
+        {
+            const bool rootMotion = constant.m_RootMotion && (m_Layers[i].m_RootMotion || mask.Test(0));
+            ClipMotionResultLerp(*output.m_Motion, *layer->m_Motion, rootMotion, constant.m_Human, mask, w);
+        }
+        if (constant.m_Human && output.m_HumanPose && layer->m_HumanPose)
+        {
+            if (m_Layers[i].m_Additive)
+                HumanPoseAddMasked(*output.m_HumanPose, *layer->m_HumanPose, mask, w);
+            else
+                HumanPoseBlend(*output.m_HumanPose, *layer->m_HumanPose, mask, w);
+        }
     }
     // 4.
     InvertValueArrayMask(*output.m_Mask);
@@ -696,6 +787,10 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
             if (held)
                 CopyValueArray(*held, *output.m_Values);
         }
+        if (output.m_Motion)
+            ClipMotionResultReset(*output.m_Motion);
+        if (output.m_HumanPose)
+            HumanPoseReset(*output.m_HumanPose);
         return;
     }
     const ClipMuscleConstant& clip = *m_ClipConstant;
@@ -705,8 +800,47 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
     float n = 0, cycles = 0;
     const float time = ComputeClipTime(clip.m_LoopTime, normalized < 0, normalized, clip.m_StartTime, clip.m_StopTime,
                                        clip.m_CycleOffset + m_Fields.m_CycleOffset, m_Fields.m_Speed, n, cycles);
+    // 4. Root motion between the previous and the current time.
+    ClipEvalInput clipInput;
+    clipInput.m_Time = normalized;
+    clipInput.m_PreviousTime = length != 0 ? float(m_Fields.m_PreviousTime) / length : 0.0f;
+    clipInput.m_Speed = m_Fields.m_Speed;
+    clipInput.m_Mirror = m_Fields.m_Mirror;
+    clipInput.m_CycleOffset = m_Fields.m_CycleOffset;
+    ClipMotionResult* motion = constant.WantsMotion() ? output.m_Motion : nullptr;
+    const bool human = constant.m_Human && output.m_HumanPose != nullptr;
+    if (motion && human)
+        SamplePreviousMotion(clip, clipInput, *motion, *m_ClipMemory->m_Cache);
+    else if (motion && constant.m_RootMotion)
+        EvaluateGenericRootMotion(clip, clipInput, *motion, *m_ClipMemory->m_Cache);
     // 5. The curves into the values; unbound slots take the base.
     SampleClip(*clip.m_Clip, time, *m_ClipMemory->m_Cache, *m_ClipMemory->m_Values);
+    if (human)
+    {
+        // The pose and its root motion from the sampled muscle curves.
+        if (motion)
+            EvaluateHumanClipMotion(clip, clipInput, m_ClipMemory->m_Values->m_Values.Get(),
+                                    m_ClipMemory->m_Values->m_Count, *motion, *output.m_HumanPose,
+                                    *m_ClipMemory->m_Cache);
+        else
+            ReadHumanPose(clip, m_ClipMemory->m_Values->m_Values.Get(), m_ClipMemory->m_Values->m_Count,
+                          *output.m_HumanPose);
+        if (input.m_Additive)
+        {
+            HumanPose start;
+            HumanPoseInit(start);
+            ReadHumanPoseStart(clip, start);
+            HumanPoseSubtract(*output.m_HumanPose, *output.m_HumanPose, start);
+            if (motion)
+                ClipMotionResultReset(*motion);
+        }
+    }
+    // 8. Mixers blend the deltas, not the velocities.
+    if (motion && !input.m_LinearVelocityBlending)
+    {
+        motion->m_Velocity = motion->m_Velocity * motion->m_DeltaTime;
+        motion->m_AngularVelocity = motion->m_AngularVelocity * motion->m_DeltaTime;
+    }
     if (base == nullptr)
         return;
     ValueArrayFromClipValues(*base, m_ClipMemory->m_Values->m_Values.Get(), m_ClipMemory->m_Values->m_Count,

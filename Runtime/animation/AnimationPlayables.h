@@ -35,6 +35,7 @@ struct StreamedClipCache;
 struct ClipValues;
 struct ClipMotionResult;
 struct HumanPose;
+struct AvatarConstant;
 } // namespace kinetra
 
 // One clip's curves mapped to the animator's values (its index tables over
@@ -55,6 +56,12 @@ struct AnimationEvaluationConstant
     const AnimationClipBindingRecord* m_ClipBindings = nullptr;
     uint32_t m_ClipBindingCount = 0;
     bool m_CurveCountsInRecords = false; // else the clip's own count
+    // An animator's evaluation: its avatar, and whether root motion and a
+    // human pose are evaluated (outputs then carry their records).
+    const kinetra::AvatarConstant* m_Avatar = nullptr;
+    bool m_RootMotion = false;
+    bool m_Human = false;
+    bool WantsMotion() const { return m_RootMotion || m_Human; }
 };
 
 struct AnimationEvaluationInput
@@ -62,6 +69,8 @@ struct AnimationEvaluationInput
     float m_DeltaTime = 0;
     bool m_Additive = false;
     const kinetra::ValueArray* m_BaseValues = nullptr; // the first layer's result, or none
+    // Velocities are blended as they are; else mixers blend the deltas.
+    bool m_LinearVelocityBlending = false;
 };
 
 // The values and which of them were written; an animator's evaluation also
@@ -357,8 +366,10 @@ void ReleaseRecursive(AnimationPlayable* playable);
 bool ConnectAnimationPlayable(Playable* input, AnimationPlayable* owner, int32_t inputIndex, int32_t outputIndex);
 void DisconnectAnimationPlayable(AnimationPlayable* owner, int32_t inputIndex);
 
-// Before and after the tree root's Evaluate: the output starts unwritten and
-// every value no playable wrote ends with its default.
+// Before and after the tree root's Evaluate: the output starts unwritten
+// (root motion identity, human pose reset) and every value no playable
+// wrote ends with its default; the blended root-motion deltas become
+// velocities over the input's delta time.
 void BeginEvaluation(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                      EvaluationOutput& output);
 void EndEvaluation(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,

@@ -444,8 +444,7 @@ void Animator::BindController()
         return;
     DestroyAnimatorGenericBindings(cb.m_GenericBindingConstant, cb.m_Allocator);
     cb.m_GenericBindingConstant = nullptr;
-    for (AnimationClipBindingRecord& r : cb.m_ClipBindings)
-        DestroyClipBindingRecord(r, cb.m_Allocator);
+    // The records' maps belong to the set.
     cb.m_ClipBindings.clear();
     BindControllerToAvatar(constant, set);
     UpdateEvaluationSetup();
@@ -538,6 +537,10 @@ void Animator::UpdateEvaluationSetup()
     const AvatarConstant* avatar = m_AvatarBinding.m_AvatarConstant;
     s.m_GenericRootMotion =
         !s.m_IsHuman && ((avatar && HasRootMotionBone(*avatar)) || (set && set->m_HasMotionCurves));
+    const AvatarWorkspace* w = m_AvatarBinding.m_AvatarWorkspace;
+    s.m_Constant.m_Avatar = avatar;
+    s.m_Constant.m_RootMotion = w && w->m_MotionResult != nullptr;
+    s.m_Constant.m_Human = s.m_IsHuman && w && w->m_HumanPose != nullptr;
 }
 
 void Animator::HandSetupToPlayables()
@@ -584,11 +587,17 @@ void Animator::ConnectClipInputs()
     if (layers == nullptr || g == nullptr || g->controllerBindingConstant == nullptr)
         return;
     const AnimatorControllerBindingConstant& bc = *g->controllerBindingConstant;
+    const ControllerConstant* controller = m_ControllerPlayable->GetControllerConstant();
     for (uint32_t i = 0; i < layers->GetInputCount(); ++i)
         if (LayerRecord* record = layers->GetLayer(i))
         {
-            record->m_ValueMask = set && set->m_LayerMaskArray && i < set->m_LayerCount ? set->m_LayerMaskArray[i]
-                                                                                          : nullptr;
+            // A layer without mask elements masks nothing.
+            const SkeletonMask* skeletonMask =
+                controller && i < controller->m_LayerCount ? controller->m_LayerArray[i]->m_SkeletonMask.Get() : nullptr;
+            const bool masked = skeletonMask && skeletonMask->m_Count > 0;
+            record->m_ValueMask = masked && set && set->m_LayerMaskArray && i < set->m_LayerCount
+                                      ? set->m_LayerMaskArray[i]
+                                      : nullptr;
             record->m_RootMotion = bc.rootMotionLayerMask && i < bc.layerCount && bc.rootMotionLayerMask[i] != 0;
         }
 }
@@ -617,8 +626,6 @@ void Animator::ReleaseControllerBindings()
 {
     AnimatorControllerBinding& cb = m_ControllerBinding;
     m_ClipList.clear();
-    for (AnimationClipBindingRecord& r : cb.m_ClipBindings)
-        DestroyClipBindingRecord(r, cb.m_Allocator);
     cb.m_ClipBindings.clear();
     DestroyAnimatorGenericBindings(cb.m_GenericBindingConstant, cb.m_Allocator);
     cb.m_GenericBindingConstant = nullptr;
@@ -889,12 +896,11 @@ void Animator::SetVisible(bool visible)
     memory.m_FirstEval = true;
     // The director has already advanced this frame's graph time and stepped
     // the state machines: the immediate update evaluates and writes that
-    // state without stepping the graph a second time.
+    // state without advancing the graph a second time.
     DirectorUpdateEntry entry;
     entry.graph = m_Graph;
     entry.player = this;
     entry.root = m_RootPlayable;
-    m_AdvancedFrame = m_Graph->m_FrameData.frameCount;
     UpdateAnimators(&entry, 1, m_CullingMode == CullingSkipAll || firstEval, true, true);
 }
 

@@ -81,7 +81,8 @@ struct AnimatorControllerBinding
     // Built for this animator from its controller's clips (or from the clips
     // of a graph played without one).
     AnimationSetBindings* m_AnimationSetBindings = nullptr;
-    // Per clip of the set: its curves over the bound value layout.
+    // Per clip of the set: its curves over the bound value layout (the maps
+    // are the set's).
     dynamic_array<AnimationClipBindingRecord> m_ClipBindings;
 };
 
@@ -284,9 +285,6 @@ private:
     AnimationPlayable* m_RootPlayable = nullptr;
     JobSyncPoint m_JobFence;
     float m_TimeStep = 0;
-    // The graph was advanced by SetVisible this frame: the regular advance
-    // must not step it again.
-    int32_t m_AdvancedFrame = -1;
 };
 
 // Where the controller playables of every animator send their behaviours'

@@ -190,18 +190,9 @@ void Animator::UpdateAnimators(DirectorUpdateEntry* entries, uint32_t count, boo
             a.m_AvatarBinding.m_AvatarInput->m_DeltaTime = step;
             a.m_AvatarBinding.m_AvatarInput->m_LinearVelocityBlending = a.m_LinearVelocityBlending;
             a.m_AvatarBinding.m_AvatarMemory->m_SkeletonPoseOutputReady = false;
-            if (forced && a.m_ControllerPlayable)
-            {
-                // A forced update after the director stepped this frame
-                // evaluates that state as it is; otherwise it steps here.
-                const bool stepped = a.m_AdvancedFrame >= 0 && a.m_Graph &&
-                                     a.m_Graph->m_FrameData.frameCount == a.m_AdvancedFrame;
-                const float smStep = stepped ? 0.0f : step;
-                ControllerMemory* memory = a.m_ControllerPlayable->GetControllerMemory();
-                if (memory && memory->m_FirstEval == 0 && (smStep != 0 || !a.GetEnabled()))
-                    memory->m_FirstEval = 1;
-                a.m_ControllerPlayable->UpdateStateMachines(smStep);
-            }
+            // A forced update (an animator that just became visible) shows
+            // the state the director's prepare walk stepped this frame to:
+            // stepping it again would run it ahead by a frame.
             // New playables of this frame's step get their memory here, not
             // on the workers.
             a.HandSetupToPlayables();
@@ -354,12 +345,13 @@ void Animator::EvaluateJob()
     ::EvaluationOutput output;
     output.m_Values = workspace.m_Values;
     output.m_Mask = workspace.m_ValueMask;
-    output.m_Motion = workspace.m_MotionResult;
-    output.m_HumanPose = workspace.m_HumanPose;
+    const AnimationEvaluationConstant& constant = m_EvaluationSetup.m_Constant;
+    output.m_Motion = constant.WantsMotion() ? workspace.m_MotionResult : nullptr;
+    output.m_HumanPose = constant.m_Human ? workspace.m_HumanPose : nullptr;
     AnimationEvaluationInput evaluationInput;
     evaluationInput.m_DeltaTime = input.m_DeltaTime;
+    evaluationInput.m_LinearVelocityBlending = input.m_LinearVelocityBlending;
     // 3.
-    const AnimationEvaluationConstant& constant = m_EvaluationSetup.m_Constant;
     if (m_RootPlayable && output.m_Values && output.m_Mask)
     {
         m_RootPlayable->PrepareAnimationEvaluation(constant, nullptr);
@@ -368,16 +360,6 @@ void Animator::EvaluateJob()
         EndEvaluation(constant, evaluationInput, output);
     }
     ClipMotionResult* motion = workspace.m_MotionResult;
-    if (motion)
-    {
-        motion->m_DeltaTime = input.m_DeltaTime;
-        if (input.m_DeltaTime != 0)
-        {
-            const float inv = 1.0f / input.m_DeltaTime;
-            motion->m_Velocity = motion->m_Velocity * inv;
-            motion->m_AngularVelocity = motion->m_AngularVelocity * inv;
-        }
-    }
     // 4.
     EvaluateAvatarRootMotion(avatar, input, memory, *b.m_AvatarOutput, workspace);
     // 5.

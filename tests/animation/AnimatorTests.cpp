@@ -1,0 +1,542 @@
+// The Animator over frames of the director's phases: binding and unbinding,
+// its hierarchy and a float property driven through its controller, the
+// stored form, the culling modes and visibility, root transform values with
+// and without "OnAnimatorMove", events fired on the main thread, and
+// callbacks that take the controller away.
+#include "tests/animation/AnimatorTestSupport.h"
+
+#include "Runtime/animation/AnimatorControllerPlayable.h"
+#include "Runtime/animation/director/Director.h"
+#include "Runtime/animation/kinetra/Clip.h"
+#include "Runtime/animation/kinetra/ValueArray.h"
+#include "Runtime/core/threads/CurrentThread.h"
+#include "Runtime/meshes/Renderer.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "tests/animation/AnimationTestSupport.h"
+#include "tests/objects/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace animation_test;
+
+namespace
+{
+class AnimatorTest : public AnimatorFixture
+{
+protected:
+    Renderer* AddRenderer()
+    {
+        Velto::GameObject& skin = CreateGameObject("Skin", "Transform", "MeshRenderer", nullptr);
+        skin.GetTransform().SetParent(&m_Root->GetTransform(), 0);
+        auto* renderer = static_cast<Renderer*>(skin.FindComponentDerivedFrom(kClassRenderer));
+        return renderer;
+    }
+    static void Hide(Renderer& renderer)
+    {
+        renderer.BecameInvisible();
+        renderer.InvokeEvent(kObjectEventBecameInvisible);
+    }
+};
+
+TEST_F(AnimatorTest, DrivesItsHierarchyAndAFloatPropertyThroughItsControllerFrameByFrame)
+{
+    UseController({ArmClip()});
+    ASSERT_TRUE(m_Animator->IsBound());
+    ASSERT_NE(m_Animator->GetControllerPlayable(), nullptr);
+    ASSERT_NE(m_Animator->GetGraph(), nullptr) << "the controller playable plays on the animator's graph";
+    EXPECT_EQ(m_Animator->GetRootPlayable(), m_Animator->GetControllerPlayable());
+    for (int i = 1; i <= 3; ++i)
+    {
+        Frame(0.25f);
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(ArmX(), 0.25f * i, 1e-4f);
+        EXPECT_NEAR(m_Probe->weight, 0.25f * i, 1e-4f);
+    }
+}
+
+TEST_F(AnimatorTest, ModifyingTheControllerClearsTheBindingsAndTheNextUpdateBindsAgain)
+{
+    UseController({ArmClip()});
+    Frame(0.25f);
+    m_Controller->NotifyUsers();
+    EXPECT_FALSE(m_Animator->IsBound()) << "\"OnDidModifyAnimatorController\" clears the bindings";
+    Frame(0.25f);
+    EXPECT_TRUE(m_Animator->IsBound());
+    EXPECT_NEAR(ArmX(), 0.25f, 1e-4f) << "the controller's state starts again on the rebuilt bindings";
+
+    m_Clips[0]->SetName("Renamed");
+    EXPECT_FALSE(m_Animator->IsBound()) << "a clip of the controller notifies the animator too";
+}
+
+TEST_F(AnimatorTest, DeactivationReleasesTheBindingsAndStopsTheGraphAndActivationStartsAgain)
+{
+    UseController({ArmClip()});
+    Frame(0.25f);
+    m_Root->Deactivate(Velto::kNormalDeactivate);
+    EXPECT_FALSE(m_Animator->IsBound());
+    EXPECT_EQ(m_Animator->GetGraph(), nullptr);
+    Frame(0.25f);
+    EXPECT_NEAR(ArmX(), 0.25f, 1e-4f) << "an inactive animator writes nothing";
+    m_Root->Activate();
+    EXPECT_TRUE(m_Animator->IsBound());
+    EXPECT_NE(m_Animator->GetGraph(), nullptr);
+    Frame(0.25f);
+    EXPECT_GT(ArmX(), 0.0f);
+}
+
+TEST_F(AnimatorTest, WithoutAControllerNothingBindsAndParametersReportNoGraph)
+{
+    Frame(0.25f);
+    EXPECT_FALSE(m_Animator->EnsureBound());
+    bool value = true;
+    EXPECT_EQ(m_Animator->GetBoolID(Animator::StringToHash("Flag"), value), Animator::kParameterNoGraph);
+    EXPECT_FALSE(value) << "the out value starts false";
+    EXPECT_EQ(m_Animator->SetFloatID(Animator::StringToHash("Speed"), 1), Animator::kParameterNoGraph);
+    EXPECT_EQ(m_Animator->SetTriggerID(Animator::StringToHash("Go")), Animator::kParameterNoGraph);
+    std::vector<AnimatorClipInfoRecord> clips;
+    m_Animator->GetCurrentClipInfo(0, clips);
+    EXPECT_TRUE(clips.empty());
+}
+
+TEST_F(AnimatorTest, ADisabledAnimatorIsSkipped)
+{
+    UseController({ArmClip()});
+    Frame(0.25f);
+    m_Animator->SetEnabled(false);
+    Frame(0.25f);
+    EXPECT_NEAR(ArmX(), 0.25f, 1e-4f);
+    m_Animator->SetEnabled(true);
+    Frame(0.25f);
+    EXPECT_GT(ArmX(), 0.25f);
+}
+
+TEST_F(AnimatorTest, AZeroTimeStepKeepsTheFirstEvaluationFlag)
+{
+    UseController({ArmClip()});
+    Frame(0);
+    EXPECT_TRUE(m_Animator->GetAvatarBinding()->m_AvatarMemory->m_FirstEval);
+    Frame(0.25f);
+    EXPECT_FALSE(m_Animator->GetAvatarBinding()->m_AvatarMemory->m_FirstEval);
+}
+
+// ---- stored form ------------------------------------------------------------------------------------------------
+
+TEST_F(AnimatorTest, TheStoredFormKeepsEveryFieldInEachReadKind)
+{
+    UseController({ArmClip()});
+    for (ReadKind kind : kAllReadKinds)
+    {
+        SCOPED_TRACE(ReadKindName(kind));
+        Animator* from = NewObject<Animator>();
+        from->SetController(m_Controller);
+        from->SetCullingMode(CullingSkipAll);
+        from->SetUpdateMode(UpdateUnscaled);
+        from->SetApplyRootMotion(true);
+        from->SetLinearVelocityBlending(true);
+        from->SetHasTransformHierarchy(false);
+        from->SetAllowConstantClipSamplingOptimization(false);
+        Animator* to = NewObject<Animator>();
+        RoundTrip(*from, *to, kind);
+        EXPECT_EQ(to->GetController(), m_Controller);
+        EXPECT_EQ(to->GetAvatar(), nullptr);
+        EXPECT_EQ(to->GetCullingMode(), CullingSkipAll);
+        EXPECT_EQ(to->GetUpdateMode(), UpdateUnscaled);
+        EXPECT_TRUE(to->GetApplyRootMotion());
+        EXPECT_TRUE(to->GetLinearVelocityBlending());
+        EXPECT_FALSE(to->GetHasTransformHierarchy());
+        EXPECT_FALSE(to->GetAllowConstantClipSamplingOptimization());
+        DestroySingleObject(from);
+        DestroySingleObject(to);
+    }
+}
+
+TEST(AnimatorStoredForm, TheBytesFollowTheFieldTable)
+{
+    objects_test::EnsureObjectModel();
+    Animator* a = NewObject<Animator>();
+    a->SetCullingMode(CullingSkipWrite);
+    a->SetUpdateMode(UpdateFixedStep);
+    const TypeTree tree = ObjectTree(*a);
+    const char* fields[] = {"m_Avatar",         "m_Controller",
+                            "m_CullingMode",    "m_UpdateMode",
+                            "m_ApplyRootMotion", "m_LinearVelocityBlending",
+                            "m_HasTransformHierarchy", "m_AllowConstantClipSamplingOptimization"};
+    for (const char* f : fields)
+        EXPECT_FALSE(FindNode(tree, f).IsNull()) << f;
+    EXPECT_FALSE(FindNode(tree, "m_Avatar.m_FileID").IsNull());
+    EXPECT_FALSE(FindNode(tree, "m_Controller.m_PathID").IsNull());
+    DestroySingleObject(a);
+}
+
+// Version 2 chose the fixed step with a flag.
+struct AnimatePhysicsLayout
+{
+    int32_t updateMode;
+    bool animatePhysics;
+    template <class TF> void Transfer(TF& t)
+    {
+        t.SetVersion(2);
+        t.Transfer(updateMode, "m_UpdateMode");
+        t.Transfer(animatePhysics, "m_AnimatePhysics");
+    }
+};
+
+TEST(AnimatorStoredForm, AVersionTwoAnimatePhysicsFlagChoosesTheUpdateMode)
+{
+    objects_test::EnsureObjectModel();
+    const struct
+    {
+        int32_t stored;
+        bool animatePhysics;
+        AnimatorUpdateMode expected;
+    } cases[] = {{UpdateNormal, true, UpdateFixedStep},
+                 {UpdateUnscaled, true, UpdateFixedStep},
+                 {UpdateUnscaled, false, UpdateNormal},
+                 {UpdateFixedStep, false, UpdateNormal}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stored * 10 + c.animatePhysics);
+        Animator* read = NewObject<Animator>();
+        AnimatePhysicsLayout layout{c.stored, c.animatePhysics};
+        ReadLayout(*read, layout);
+        EXPECT_EQ(read->GetUpdateMode(), c.expected);
+        DestroySingleObject(read);
+    }
+}
+
+// ---- culling and visibility ---------------------------------------------------------------------------------------
+
+TEST_F(AnimatorTest, CullingNoneIsVisibleWithoutRenderersTheOthersAreNot)
+{
+    UseController({ArmClip()});
+    EXPECT_TRUE(m_Animator->IsVisible());
+    for (AnimatorCullingMode mode : {CullingSkipWrite, CullingSkipAll})
+    {
+        m_Animator->SetCullingMode(mode);
+        EXPECT_FALSE(m_Animator->IsVisible()) << mode;
+        Frame(0.25f);
+        EXPECT_FALSE(m_Animator->IsVisible()) << "and stays cleared";
+    }
+    m_Animator->SetCullingMode(CullingNone);
+    EXPECT_TRUE(m_Animator->IsVisible());
+}
+
+TEST_F(AnimatorTest, CullingSkipWriteEvaluatesWhileInvisibleButWritesNothing)
+{
+    Renderer* renderer = AddRenderer();
+    UseController({ArmClip()});
+    m_Animator->SetCullingMode(CullingSkipWrite);
+    ASSERT_EQ(m_Animator->GetRenderers().size(), 1u);
+    Frame(0.25f);
+    Frame(0.25f);
+    EXPECT_NEAR(EvaluatedWeight(), 0.5f, 1e-4f) << "evaluated";
+    EXPECT_EQ(ArmX(), 0.0f) << "not written";
+    EXPECT_EQ(m_Probe->weight, 0.0f);
+    renderer->BecameVisible();
+    EXPECT_TRUE(m_Animator->IsVisible());
+    EXPECT_NEAR(ArmX(), 0.5f, 1e-4f) << "written at once when it became visible";
+    Frame(0.25f);
+    EXPECT_NEAR(ArmX(), 0.75f, 1e-4f);
+    Hide(*renderer);
+    EXPECT_FALSE(m_Animator->IsVisible());
+    Frame(0.1f);
+    EXPECT_NEAR(ArmX(), 0.75f, 1e-4f);
+}
+
+TEST_F(AnimatorTest, CullingSkipAllEvaluatesUntilItsFirstWriteThenSkipsWhileInvisible)
+{
+    Renderer* renderer = AddRenderer();
+    UseController({ArmClip()});
+    m_Animator->SetCullingMode(CullingSkipAll);
+    Frame(0.25f);
+    Frame(0.25f);
+    EXPECT_NEAR(EvaluatedWeight(), 0.5f, 1e-4f) << "never written: evaluated every frame";
+    renderer->BecameVisible();
+    Frame(0.25f);
+    EXPECT_NEAR(ArmX(), 0.75f, 1e-4f);
+    Hide(*renderer);
+    Frame(0.125f);
+    EXPECT_NEAR(EvaluatedWeight(), 0.75f, 1e-4f) << "written once: skipped while invisible";
+    EXPECT_NEAR(ArmX(), 0.75f, 1e-4f);
+}
+
+TEST_F(AnimatorTest, BecomingVisibleUpdatesAtOnceWithoutAdvancingTheGraphASecondTime)
+{
+    Renderer* renderer = AddRenderer();
+    UseController({ArmClip()});
+    m_Animator->SetCullingMode(CullingSkipAll);
+    Frame(0.25f);
+    Frame(0.25f);
+    const double time = m_Animator->GetGraph()->GetTime();
+    renderer->BecameVisible();
+    EXPECT_EQ(m_Animator->GetGraph()->GetTime(), time) << "the director advanced this frame already";
+    EXPECT_NEAR(ArmX(), 0.5f, 1e-4f) << "the pose of this frame's time, not one step ahead";
+    Frame(0.25f);
+    EXPECT_NEAR(ArmX(), 0.75f, 1e-4f);
+}
+
+TEST_F(AnimatorTest, ADestroyedRendererLeavesTheListAndTheRestDecideVisibility)
+{
+    Renderer* first = AddRenderer();
+    Renderer* second = AddRenderer();
+    UseController({ArmClip()});
+    m_Animator->SetCullingMode(CullingSkipWrite);
+    ASSERT_EQ(m_Animator->GetRenderers().size(), 2u);
+    first->BecameVisible();
+    EXPECT_TRUE(m_Animator->IsVisible());
+    objects_test::DestroyNow(first->GetGameObjectPtr());
+    EXPECT_EQ(m_Animator->GetRenderers().size(), 1u);
+    EXPECT_FALSE(m_Animator->IsVisible()) << "the one left is not visible";
+    second->BecameVisible();
+    EXPECT_TRUE(m_Animator->IsVisible());
+}
+
+// ---- root motion and callbacks --------------------------------------------------------------------------------------
+
+TEST_F(AnimatorTest, OnAnimatorMoveTakesTheRootTransformValuesOverWhateverApplyRootMotionSays)
+{
+    // The root's own position curve.
+    UseController({MakeClip({Animated(TransformBinding("", 1)), Animated(TransformBinding("Arm", 1))})});
+    const struct
+    {
+        bool interested;
+        bool applyRootMotion;
+        bool rootMoves;
+    } cases[] = {{false, false, true}, {true, false, false}, {true, true, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.interested * 10 + c.applyRootMotion);
+        m_Root->GetTransform().SetLocalPosition(Vector3f(0, 0, 0));
+        m_Probe->interested = c.interested;
+        m_Probe->moves = 0;
+        m_Root->UpdateMessageInterest();
+        m_Animator->SetApplyRootMotion(c.applyRootMotion);
+        Frame(0.25f);
+        EXPECT_EQ(m_Probe->moves, c.interested ? 1 : 0);
+        EXPECT_EQ(m_Root->GetTransform().GetLocalPosition().x != 0.0f, c.rootMoves);
+        EXPECT_GT(ArmX(), 0.0f) << "the other transforms are written";
+    }
+}
+
+// The arm clip plus Motion curves moving the root 2 units along x in a
+// second.
+AnimationClip* MotionClip()
+{
+    std::vector<ClipBinding> bindings = {Animated(TransformBinding("Arm", 1)),
+                                         Animated(FloatBinding("", "weight", kClassAnimatorProbe))};
+    const char* motion[] = {"MotionT.x", "MotionT.y", "MotionT.z", "MotionQ.x", "MotionQ.y", "MotionQ.z", "MotionQ.w"};
+    for (int i = 0; i < 7; ++i)
+    {
+        const float a = i == 6 ? 1.0f : 0.0f, b = i == 0 ? 2.0f : a;
+        bindings.push_back(Animated(FloatBinding("", motion[i], kClassAnimator),
+                                    {{databuild::CurveKey{0, a, b - a, b - a}, databuild::CurveKey{1, b, b - a, b - a}}}));
+    }
+    AnimationClip* clip = MakeClip(bindings);
+    // The arm's three curves and the weight come first.
+    for (int i = 0; i < 7; ++i)
+        clip->GetRuntimeAsset()->m_IndexArray[kinetra::kMuscleCurveMotion + i] = 4 + i;
+    return clip;
+}
+
+TEST_F(AnimatorTest, RootMotionMovesTheTransformUnlessOnAnimatorMoveOrTheSwitchSayOtherwise)
+{
+    UseController({MotionClip()});
+    const struct
+    {
+        bool interested;
+        bool applyRootMotion;
+        bool moves;
+    } cases[] = {{false, true, true}, {false, false, false}, {true, true, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.interested * 10 + c.applyRootMotion);
+        m_Probe->interested = c.interested;
+        m_Probe->moves = 0;
+        m_Root->UpdateMessageInterest();
+        m_Animator->SetApplyRootMotion(c.applyRootMotion);
+        const float before = m_Root->GetTransform().GetPosition().x;
+        Frame(0.25f);
+        EXPECT_NEAR(m_Animator->GetDeltaPosition().x, 0.5f, 1e-3f) << "the motion of a quarter second";
+        EXPECT_NEAR(m_Animator->GetVelocity().x, 2.0f, 1e-2f);
+        EXPECT_NEAR(m_Root->GetTransform().GetPosition().x - before, c.moves ? 0.5f : 0.0f, 1e-3f);
+        EXPECT_EQ(m_Probe->moves, c.interested ? 1 : 0);
+    }
+}
+
+TEST_F(AnimatorTest, RemovingTheControllerInsideOnAnimatorMoveStopsTheRestOfTheFrame)
+{
+    UseController({ArmClip()});
+    Frame(0.25f);
+    m_Probe->interested = true;
+    m_Root->UpdateMessageInterest();
+    m_Probe->onMove = [this] { m_Animator->SetController(nullptr); };
+    Frame(0.25f);
+    EXPECT_EQ(m_Probe->moves, 1);
+    EXPECT_FALSE(m_Animator->IsBound());
+    EXPECT_NEAR(ArmX(), 0.25f, 1e-4f) << "no write after the controller went";
+    EXPECT_NEAR(m_Probe->weight, 0.25f, 1e-4f);
+    Frame(0.25f);
+    EXPECT_NEAR(ArmX(), 0.25f, 1e-4f);
+}
+
+struct FiredEvent
+{
+    std::string name;
+    bool mainThread;
+    bool destroyForbidden;
+};
+std::vector<FiredEvent> gFired;
+std::function<void()> gOnEvent;
+
+void RecordEvent(AnimationEvent& event, Object*, const void*, const void*)
+{
+    gFired.push_back({event.functionName, IsMainThread(), IsImmediateDestroyForbidden() != 0});
+    if (gOnEvent)
+        gOnEvent();
+}
+
+class AnimatorEventTest : public AnimatorTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorTest::SetUp();
+        m_PreviousFire = GetAnimationEventFireFunction();
+        SetAnimationEventFireFunction(&RecordEvent);
+        gFired.clear();
+        gOnEvent = nullptr;
+        AnimationClip* clip = ArmClip();
+        AnimationEvent hit;
+        hit.time = 0.3f;
+        hit.functionName = "Hit";
+        clip->GetEvents().push_back(hit);
+        UseController({clip});
+    }
+    void TearDown() override
+    {
+        SetAnimationEventFireFunction(m_PreviousFire);
+        gOnEvent = nullptr;
+        AnimatorTest::TearDown();
+    }
+    AnimationEventFireFunction m_PreviousFire = nullptr;
+};
+
+TEST_F(AnimatorEventTest, EventsFireOnTheMainThreadWithImmediateDestructionRefused)
+{
+    Frame(0.25f);
+    EXPECT_TRUE(gFired.empty());
+    Frame(0.25f);
+    ASSERT_EQ(gFired.size(), 1u);
+    EXPECT_EQ(gFired[0].name, "Hit");
+    EXPECT_TRUE(gFired[0].mainThread);
+    EXPECT_TRUE(gFired[0].destroyForbidden);
+    EXPECT_EQ(IsImmediateDestroyForbidden(), 0) << "allowed again after the callbacks";
+    Frame(0.25f);
+    EXPECT_EQ(gFired.size(), 1u);
+}
+
+TEST_F(AnimatorEventTest, UnbindingInsideAnEventStopsTheRestOfTheFrame)
+{
+    Frame(0.25f);
+    m_Probe->interested = true;
+    m_Root->UpdateMessageInterest();
+    gOnEvent = [this] { m_Animator->SetController(nullptr); };
+    Frame(0.25f);
+    ASSERT_EQ(gFired.size(), 1u);
+    EXPECT_EQ(m_Probe->moves, 0) << "no root motion step after the event unbound it";
+    EXPECT_NEAR(ArmX(), 0.25f, 1e-4f) << "and no write";
+}
+
+// ---- parameters -------------------------------------------------------------------------------------------------
+
+TEST(AnimatorParameters, TheIdentifierIsTheCrc32OfTheText)
+{
+    EXPECT_EQ(Animator::StringToHash(nullptr), 0u);
+    EXPECT_EQ(Animator::StringToHash(""), 0u);
+    EXPECT_EQ(Animator::StringToHash("hello"), 0x3610A686u);
+    EXPECT_EQ(Animator::StringToHash("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
+    EXPECT_EQ(Animator::StringToHash("plumless"), Animator::StringToHash("buckeroo")) << "a known collision";
+}
+
+TEST(AnimatorParameters, OnlyTheTableCodesHaveATextAndItIsReportedWithTheName)
+{
+    objects_test::EnsureObjectModel();
+    EXPECT_STREQ(Animator::ParameterErrorFormat(2), "Parameter type '%s' does not match.");
+    EXPECT_STREQ(Animator::ParameterErrorFormat(4), "Parameter '%s' does not exist.");
+    EXPECT_STREQ(Animator::ParameterErrorFormat(16), "Parameter '%s' is controlled by a curve.");
+    for (uint32_t code : {0u, 1u, 6u, 8u, 64u, 20u})
+        EXPECT_EQ(Animator::ParameterErrorFormat(code), nullptr) << code;
+    Animator* a = NewObject<Animator>();
+    objects_test::LogCapture log;
+    EXPECT_EQ(a->ReportParameterError(4, "Jump"), "Parameter 'Jump' does not exist.");
+    EXPECT_EQ(a->ReportParameterError(1, "Jump"), "");
+    ASSERT_EQ(log.Entries().size(), 1u) << "a failed set is not silent";
+    EXPECT_EQ(log.Entries()[0].message, "Parameter 'Jump' does not exist.");
+    EXPECT_EQ(log.Entries()[0].instanceID, a->GetInstanceID());
+    DestroySingleObject(a);
+}
+
+TEST_F(AnimatorTest, ParameterOperationsForwardToTheControllerWithItsResultCodes)
+{
+    AnimationClip* clip = ArmClip();
+    UseController({clip});
+    const uint32_t speed = Animator::StringToHash("Speed"), flag = Animator::StringToHash("Flag");
+    const uint32_t go = Animator::StringToHash("Go"), count = Animator::StringToHash("Count");
+    EXPECT_EQ(m_Animator->SetFloatID(speed, 2), uint32_t(kParameterDone));
+    EXPECT_EQ(m_Animator->SetIntegerID(count, 3), uint32_t(kParameterDone));
+    EXPECT_EQ(m_Animator->SetBoolID(flag, true), uint32_t(kParameterDone));
+    EXPECT_EQ(m_Animator->SetFloatID(flag, 2), uint32_t(kParameterWrongType));
+    EXPECT_EQ(m_Animator->SetFloatID(Animator::StringToHash("Nope"), 2), uint32_t(kParameterMissing));
+    EXPECT_EQ(m_Animator->SetTriggerID(go), uint32_t(kParameterDone));
+    EXPECT_EQ(m_Animator->SetTriggerID(speed), uint32_t(kParameterWrongType));
+    bool b = false;
+    EXPECT_EQ(m_Animator->GetBoolID(flag, b), uint32_t(kParameterDone));
+    EXPECT_TRUE(b);
+    EXPECT_EQ(m_Animator->GetBoolID(go, b), uint32_t(kParameterDone));
+    EXPECT_TRUE(b);
+    EXPECT_EQ(m_Animator->ResetTriggerID(go), uint32_t(kParameterDone));
+    EXPECT_EQ(m_Animator->GetBoolID(go, b), uint32_t(kParameterDone));
+    EXPECT_FALSE(b);
+    float f = 0;
+    EXPECT_EQ(m_Animator->GetFloatID(speed, f), uint32_t(kParameterDone));
+    EXPECT_EQ(f, 2.0f);
+
+    Frame(0.25f);
+    std::vector<AnimatorClipInfoRecord> clips;
+    m_Animator->GetCurrentClipInfo(0, clips);
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_EQ(clips[0].m_ClipInstanceID, clip->GetInstanceID());
+    EXPECT_EQ(clips[0].m_Weight, 1.0f);
+}
+
+TEST_F(AnimatorTest, ATriggerReachesOnlyTheFirstControllerPlayableAValueReachesAll)
+{
+    UseController({ArmClip()});
+    // A second controller playable below the animator's own.
+    kinetra::memory::KinetraAllocator heap{kMemAnimation};
+    AnimatorControllerPlayable* second = CreateAnimatorControllerPlayable(heap);
+    second->SetController(m_Controller);
+    ASSERT_TRUE(ConnectAnimationPlayable(second, m_Animator->GetControllerPlayable(), -1, 0));
+    ASSERT_EQ(m_Animator->GetControllerPlayables().size(), 2u);
+    AnimatorControllerPlayable* first = m_Animator->GetControllerPlayables()[0];
+    EXPECT_EQ(first, m_Animator->GetControllerPlayable()) << "the root first";
+
+    const uint32_t go = Animator::StringToHash("Go"), speed = Animator::StringToHash("Speed");
+    EXPECT_EQ(m_Animator->SetTriggerID(go), uint32_t(kParameterDone));
+    bool b = false;
+    EXPECT_EQ(first->GetBool(go, b), kParameterDone);
+    EXPECT_TRUE(b);
+    EXPECT_EQ(second->GetBool(go, b), kParameterDone);
+    EXPECT_FALSE(b) << "the trigger stays with the first";
+    EXPECT_EQ(m_Animator->SetFloatID(speed, 3), uint32_t(kParameterDone));
+    float f = 0;
+    second->GetFloat(speed, f);
+    EXPECT_EQ(f, 3.0f);
+    EXPECT_EQ(m_Animator->SetFloatID(Animator::StringToHash("Go"), 3), uint32_t(kParameterWrongType))
+        << "the codes of both, or-ed";
+
+    DisconnectAnimationPlayable(m_Animator->GetControllerPlayable(), 1);
+    ReleaseRecursive(second);
+    second->DestroyTree(heap);
+}
+} // namespace
