@@ -1,6 +1,9 @@
 #include "Runtime/animation/KinetraAnimation.h"
 
+#include "Runtime/animation/Animator.h"
+#include "Runtime/animation/Avatar.h"
 #include "Runtime/animation/GenericAnimationBinding.h"
+#include "Runtime/animation/kinetra/Avatar.h"
 #include "Runtime/animation/kinetra/Skeleton.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/Quaternion.h"
@@ -10,20 +13,49 @@
 #include "Runtime/meshes/SkinnedMeshDeform.h"
 #include "Runtime/objects/services/AnimationServices.h"
 
+#include <cstdio>
+
 namespace
 {
 constexpr uint16_t kNoNode = 0xFFFF;
 
+// The slot's callers find animators by class ID; a class-95 object that is
+// something else answers as a non-animator.
+Animator* AsAnimator(Velto::Component* component)
+{
+    return dynamic_cast<Animator*>(component);
+}
+
+void ReportBoneMismatch(const Animator& animator)
+{
+    const Avatar* avatar = animator.GetAvatar();
+    char message[512];
+    std::snprintf(message, sizeof(message),
+                  "The input bones do not match the skeleton of the Avatar(%s).\nPlease check if the Avatar is "
+                  "generated in optimized mode, or if the Avatar is valid for the attached SkinnedMeshRenderer.",
+                  avatar != nullptr ? avatar->GetName() : "NULL");
+    ErrorStringObject(static_cast<const char*>(message), avatar != nullptr ? avatar->GetInstanceID() : 0);
+}
+
 class KinetraAnimation final : public IAnimation
 {
 public:
-    bool GetBoneIndices(Velto::Component& animator, const uint32_t* boneHashes, int count,
+    bool GetBoneIndices(Velto::Component& component, const uint32_t* boneHashes, int count,
                         uint16_t* outIndices) override
     {
-        (void)animator;
-        (void)boneHashes;
-        (void)count;
-        (void)outIndices;
+        Animator* animator = AsAnimator(&component);
+        if (animator == nullptr || animator->GetHasTransformHierarchy())
+            return false;
+        const AnimatorAvatarBinding* binding = animator->GetAvatarBinding();
+        const kinetra::AvatarConstant* constant = binding != nullptr ? binding->m_AvatarConstant : nullptr;
+        const kinetra::Skeleton* skeleton = constant != nullptr ? constant->m_AvatarSkeleton.Get() : nullptr;
+        if (skeleton == nullptr)
+            return false;
+        if (count <= 0)
+            return true;
+        if (FindSkeletonBoneIndices(*skeleton, boneHashes, count, outIndices))
+            return true;
+        ReportBoneMismatch(*animator);
         return false;
     }
 
@@ -32,10 +64,10 @@ public:
         GenericAnimationBindingCache::RegisterAnimationBinding(classID, bindingType, binding);
     }
 
-    JobSyncPoint* GetAnimatorJobFence(Velto::Component& animator) override
+    JobSyncPoint* GetAnimatorJobFence(Velto::Component& component) override
     {
-        (void)animator;
-        return nullptr;
+        Animator* animator = AsAnimator(&component);
+        return animator != nullptr ? &animator->GetJobFence() : nullptr;
     }
 };
 
@@ -110,9 +142,24 @@ void ComputeSkinMatricesFromPose(const kinetra::SkeletonPose& globalPose, uint32
 void RunSkinMatrixJob(void* data)
 {
     SkinMatrixJob* job = static_cast<SkinMatrixJob*>(data);
-    ErrorString("no animated pose. thread failure.");
-    for (int i = 0; i < job->boneCount; ++i)
-        job->outMatrices[i] = Matrix4x4f(Matrix4x4f::IdentityTag{});
+    Animator* animator = AsAnimator(job->animator);
+    bool temporary = false;
+    kinetra::SkeletonPose* pose = animator != nullptr ? animator->ComputeGlobalPose(temporary) : nullptr;
+    if (pose == nullptr)
+    {
+        ErrorString("no animated pose. thread failure.");
+        for (int i = 0; i < job->boneCount; ++i)
+            job->outMatrices[i] = Matrix4x4f(Matrix4x4f::IdentityTag{});
+    }
+    else
+    {
+        const Matrix4x4f* bindPoses = job->meshData != nullptr ? job->meshData->bindPose.data() : nullptr;
+        const int bindPoseCount = job->meshData != nullptr ? static_cast<int>(job->meshData->bindPose.size()) : 0;
+        ComputeSkinMatricesFromPose(*pose, job->rootIndex, job->boneIndices, job->boneCount, bindPoses, bindPoseCount,
+                                    job->outMatrices);
+        if (temporary)
+            animator->FreeTemporaryPose(pose);
+    }
     if (job->meshData != nullptr)
         job->meshData->Release(kMemVertexData);
     FreeWithLabel(job, kMemTempJobAlloc);

@@ -3,6 +3,9 @@
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/Quaternion.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/utility/CRC32.h"
+#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshDrawing.h"
@@ -10,6 +13,7 @@
 #include "Runtime/objects/IntrusiveListNode.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/services/AnimationServices.h"
 
 #include <cmath>
 #include <cstdio>
@@ -143,6 +147,12 @@ void SkinnedMeshRenderer::ForgetMesh()
     m_BlendShapeChannelCount = 0;
 }
 
+void SkinnedMeshRenderer::SetRootBone(Transform* root)
+{
+    m_RootBone = PPtr<Transform>(root);
+    ClearAnimatorBinding();
+}
+
 Transform* SkinnedMeshRenderer::GetRootBone() const
 {
     if (Transform* root = m_RootBone.Get())
@@ -171,6 +181,7 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
         m_MeshNode.Clear();
         if (mesh != nullptr)
             mesh->GetUserList().AddLink(m_MeshNode);
+        ClearAnimatorBinding();
     }
     m_BlendShapeChannelCount = m_CachedMesh ? static_cast<int>(m_CachedMesh->GetBlendShapeData().channels.size()) : 0;
 }
@@ -450,12 +461,13 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(int flags)
         return nullptr;
     int b = static_cast<int>(mesh->GetBindPose().size());
     const int a = GetActiveBlendShapeCount();
-    bool bones = false, blend = false, gpu = false;
+    bool bones = false, blend = false, gpu = false, fromPose = false;
     if (b >= 1)
     {
         VELTO_FAIL_IF_MODE_V(!mesh->ValidateBoneIndices(b), "Bone influences do not match bones.", kLogModeError,
                              GetInstanceID(), nullptr);
-        if (!mesh->GetSkin().empty() && !m_Bones.empty())
+        fromPose = BindToAnimatorPose();
+        if (!mesh->GetSkin().empty() && (fromPose || !m_Bones.empty()))
         {
             bones = true;
             blend = a > 0;
@@ -481,9 +493,17 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(int flags)
     {
         info->bonesPerVertex = GetBonesPerVertex();
         info->boneInfluences = mesh->GetSkinInfluences(info->bonesPerVertex);
-        Transform* root = GetRootBone();
-        const Matrix4x4f w = root ? root->GetWorldToLocalMatrixNoScale() : Matrix4x4f(Matrix4x4f::IdentityTag{});
-        if (info->boneInfluences == nullptr || !CalculateSkinMatrices(w, info->boneMatrices, b))
+        bool matrices = false;
+        if (info->boneInfluences != nullptr && fromPose)
+            matrices = QueueSkinMatrixJob(*info, b);
+        else if (info->boneInfluences != nullptr)
+        {
+            Transform* root = GetRootBone();
+            const Matrix4x4f w =
+                root ? root->GetWorldToLocalMatrixNoScale() : Matrix4x4f(Matrix4x4f::IdentityTag{});
+            matrices = CalculateSkinMatrices(w, info->boneMatrices, b);
+        }
+        if (!matrices)
         {
             ReleaseSkinMeshInfo(info);
             return nullptr;
@@ -539,6 +559,9 @@ void SkinnedMeshRenderer::QueueSkin(SkinMeshInfo* info)
     GfxDevice& device = GetGfxDevice();
     if (info->gpu)
     {
+        if (!info->boneMatrixFence.IsEmpty())
+            if (WorkerJobQueue* queue = GetWorkerJobQueue())
+                queue->WaitForJobSyncPoint(info->boneMatrixFence);
         device.UpdateSkinPoseBuffer(m_PoseBuffer, info->boneMatrices, info->boneCount);
         MeshBuffers buffers;
         const uint32_t channels = m_CachedMesh->GetVertexData().GetStream(0).channelMask;
@@ -599,6 +622,86 @@ void SkinnedMeshRenderer::Render(int subsetIndex, const VertexChannelBindings& c
     }
     if (handed && !drawn)
         DropPropertyBlock(device);
+}
+
+void SkinnedMeshRenderer::ClearAnimatorBinding()
+{
+    // The last skin-matrix job may still read the index array.
+    if (!m_SkinPoseFence.IsEmpty())
+        if (WorkerJobQueue* queue = GetWorkerJobQueue())
+            queue->WaitForJobSyncPoint(m_SkinPoseFence);
+    m_AnimatorID = 0;
+    m_SkeletonIndices.clear();
+    m_SkeletonRootIndex = 0;
+    m_AnimatorBindingTried = false;
+    m_PoseBound = false;
+}
+
+bool SkinnedMeshRenderer::BindToAnimatorPose()
+{
+    if (m_AnimatorBindingTried)
+    {
+        if (!m_PoseBound)
+            return false;
+        if (Object::IDToPointer(m_AnimatorID) != nullptr)
+            return true;
+        ClearAnimatorBinding(); // the animator is gone: look again
+    }
+    m_AnimatorBindingTried = true;
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr || GetSkinningJobFunction() == nullptr || m_CachedMesh == nullptr)
+        return false;
+    Velto::Component* animator = nullptr;
+    for (Transform* t = GetTransformPtr(); t != nullptr && animator == nullptr; t = t->GetParent())
+        if (Velto::GameObject* go = t->GetGameObjectPtr())
+            animator = go->FindComponentDerivedFrom(kClassAnimator);
+    if (animator == nullptr)
+        return false;
+    // An animator with its transform hierarchy answers false without a
+    // message: the bones are transforms then.
+    const dynamic_array<uint32_t>& hashes = m_CachedMesh->GetBoneNameHashes();
+    const size_t count = m_CachedMesh->GetBindPose().size();
+    if (hashes.size() < count)
+        return false;
+    m_SkeletonIndices.resize_initialized(count, 0);
+    if (!animation->GetBoneIndices(*animator, hashes.data(), static_cast<int>(count), m_SkeletonIndices.data()))
+        return false;
+    uint16_t rootIndex = 0;
+    Transform* root = GetRootBone();
+    Transform* animatorTransform = animator->GetTransformPtr();
+    if (root != nullptr && root != animatorTransform)
+    {
+        const EngineString path = root->GetRelativePath(animatorTransform);
+        const uint32_t hash = CRC32Finalize(CRC32Update(CRC32Begin(), path.c_str(), path.size()));
+        if (!animation->GetBoneIndices(*animator, &hash, 1, &rootIndex))
+            return false;
+    }
+    m_SkeletonRootIndex = rootIndex;
+    m_AnimatorID = animator->GetInstanceID();
+    m_PoseBound = true;
+    return true;
+}
+
+bool SkinnedMeshRenderer::QueueSkinMatrixJob(SkinMeshInfo& info, int boneCount)
+{
+    IAnimation* animation = GetIAnimation();
+    JobFunc* skinning = GetSkinningJobFunction();
+    Velto::Component* animator = dynamic_instanceid_cast<Velto::Component>(Object::IDToPointer(m_AnimatorID));
+    if (animation == nullptr || skinning == nullptr || animator == nullptr ||
+        m_SkeletonIndices.size() < size_t(boneCount))
+        return false;
+    void* block = AllocateWithLabel(sizeof(SkinMatrixJob), kMemTempJobAlloc, 0, 16, "", __LINE__);
+    SkinMatrixJob* job = new (block) SkinMatrixJob{animator,  m_SkeletonIndices.data(),
+                                                   m_SkeletonRootIndex, boneCount,
+                                                   m_CachedMesh->AcquireSharedMeshData(), info.boneMatrices};
+    // After the animator's evaluation; the animator's next update waits for
+    // this job, the deformation for its matrices.
+    JobSyncPoint* animatorFence = animation->GetAnimatorJobFence(*animator);
+    SubmitJobAfter(m_SkinPoseFence, skinning, job, animatorFence ? *animatorFence : JobSyncPoint(), kJobKickImmediate);
+    info.boneMatrixFence = m_SkinPoseFence;
+    if (animatorFence != nullptr)
+        *animatorFence = m_SkinPoseFence;
+    return true;
 }
 
 void UpdateAllSkinnedMeshes()

@@ -2,7 +2,8 @@
 // SkinnedMeshRenderer: the renderer of meshes deformed before drawing, by up
 // to four weighted bones per vertex and by blend shapes. Vertices are skinned
 // into the space of the root bone without its scale. Main thread; the skin
-// jobs it queues read only their own records.
+// jobs it queues read only their own records (and, for bones that are nodes
+// of an animator's pose, the node index array, which waits for them).
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/DependentList.h"
@@ -40,7 +41,7 @@ public:
     void SetMesh(Mesh* mesh);
     Mesh* GetCachedMesh() const { return m_CachedMesh; }
     Transform* GetRootBone() const;
-    void SetRootBone(Transform* root) { m_RootBone = PPtr<Transform>(root); }
+    void SetRootBone(Transform* root);
     void SetBones(const std::vector<Transform*>& bones);
     const dynamic_array<PPtr<Transform>>& GetBones() const { return m_Bones; }
     void SetBlendShapeWeight(uint32_t index, float weight);
@@ -86,6 +87,13 @@ public:
 
 private:
     void UpdateVisibleSkinList(bool active);
+    // Bones that are nodes of the pose of an animator above, one without
+    // transform hierarchy: mapped once per mesh, root bone and animator
+    // through the animation module, and their skin matrices computed by its
+    // skinning job after the animator's evaluation.
+    bool BindToAnimatorPose();
+    void ClearAnimatorBinding();
+    bool QueueSkinMatrixJob(SkinMeshInfo& info, int boneCount);
 
     JobSyncPoint m_SkinPoseFence;
     JobSyncPoint m_PendingSkin;
@@ -110,6 +118,11 @@ private:
     GPUSkinPoseBuffer* m_PoseBuffer = nullptr;
     DependentLink m_MeshNode;
     SkinNode m_SkinNode;
+    InstanceID m_AnimatorID = 0;
+    dynamic_array<uint16_t> m_SkeletonIndices;
+    uint16_t m_SkeletonRootIndex = 0;
+    bool m_AnimatorBindingTried = false;
+    bool m_PoseBound = false;
 };
 
 // Deforms every visible skinned renderer for this frame.

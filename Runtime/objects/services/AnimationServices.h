@@ -2,7 +2,10 @@
 // How animation curves reach the properties they animate: one binding object
 // per kind of animated target, registered by binding kind. The registry lives
 // here, below both sides: targets (renderers, scripts) register their
-// bindings, the animation modules look them up. Main thread.
+// bindings, the animation modules look them up. Main thread. Beside it, the
+// interfaces of the animation module's two slots (ModuleInterfaces.h):
+// IAnimation for renderers and scripts, IAnimationStateNetworkProvider for
+// the legacy network layer.
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ObjectDefines.h"
