@@ -2,6 +2,7 @@
 
 #include "Runtime/GI/Light.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/legacy/LegacyAnimation.h"
 #include "Runtime/camera/Camera.h"
@@ -335,6 +336,51 @@ AnimationClip* MakePropLegacyClip()
     return clip;
 }
 
+ControllerDescription BlobControllerDescription()
+{
+    // Idle -> Blink at the end of the idle loop; Blink -> Squash while
+    // "Bouncy" is set, else back to Idle; Squash -> Idle. Every transition
+    // waits for the end of its state's clip and cuts.
+    auto atEnd = [](const char* destination) {
+        TransitionDescription t;
+        t.destination = destination;
+        t.hasExitTime = true;
+        t.exitTime = 1.0f;
+        t.duration = 0.0f;
+        return t;
+    };
+    StateDescription idle, blink, squash;
+    idle.name = "Idle";
+    idle.motions = {BlendTreeDescription::Leaf(0)};
+    idle.transitions = {atEnd("Blink")};
+    blink.name = "Blink";
+    blink.motions = {BlendTreeDescription::Leaf(1)};
+    blink.loop = false;
+    TransitionDescription toSquash = atEnd("Squash");
+    toSquash.conditions = {{kinetra::kConditionIf, "Bouncy", 0}};
+    blink.transitions = {toSquash, atEnd("Idle")};
+    squash.name = "Squash";
+    squash.motions = {BlendTreeDescription::Leaf(2)};
+    squash.loop = false;
+    squash.transitions = {atEnd("Idle")};
+    StateMachineDescription machine;
+    machine.name = "Base";
+    machine.states = {idle, blink, squash};
+    ControllerDescription c;
+    c.stateMachines = {machine};
+    c.layers = {{"Base"}};
+    c.parameters = {{"Bouncy", kinetra::kBoolType, 1.0f}};
+    return c;
+}
+
+AnimatorController* MakeBlobController(const std::vector<AnimationClip*>& clips)
+{
+    AnimatorController* controller = BuildAnimatorController(BlobControllerDescription(), clips);
+    controller->SetName("Blob Controller");
+    controller->PostLoad(0);
+    return controller;
+}
+
 SampleContent AddAnimationContent(SerializedFileWriter& writer, int64_t& pathID, size_t& objectCount, bool enabled)
 {
     SampleContent content;
@@ -374,7 +420,11 @@ SampleContent AddAnimationContent(SerializedFileWriter& writer, int64_t& pathID,
     b.Root(sun);
 
     // The character: the renderer on its game object, the bones below.
-    Velto::GameObject& blob = CreateGameObject("Blob", "Transform", "SkinnedMeshRenderer", nullptr);
+    AnimationClip* idleClip = b.Asset(MakeBlobIdleClip());
+    AnimationClip* blinkClip = b.Asset(MakeBlobBlinkClip());
+    AnimationClip* squashClip = b.Asset(MakeBlobSquashClip());
+    AnimatorController* controller = b.Asset(MakeBlobController({idleClip, blinkClip, squashClip}));
+    Velto::GameObject& blob = CreateGameObject("Blob", "Transform", "SkinnedMeshRenderer", "Animator", nullptr);
     blob.GetTransform().SetPosition(Vector3f(0.0f, L::kBlobY, 0.0f));
     std::vector<Transform*> bones;
     for (const BoneSpot& spot : kBoneSpots)
@@ -393,6 +443,7 @@ SampleContent AddAnimationContent(SerializedFileWriter& writer, int64_t& pathID,
     skinned.SetMaterial(body->GetInstanceID(), 0);
     skinned.SetMaterial(eyeWhite->GetInstanceID(), 1);
     skinned.SetMaterial(pupil->GetInstanceID(), 2);
+    static_cast<Animator*>(blob.FindComponentExact(kClassAnimator))->SetController(controller);
     RootHierarchy(b, blob, true);
 
     // The prop: the Animation on its root bobs it; the spinner turns about

@@ -13,8 +13,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class AnimationClip;
+class AnimatorController;
 
 namespace databuild
 {
@@ -71,4 +73,6 @@ AnimationClip* MakeBlobIdleClip();
 AnimationClip* MakeBlobBlinkClip();
 AnimationClip* MakeBlobSquashClip();
 AnimationClip* MakePropLegacyClip();
+// The character's controller over its three clips (idle, blink, squash).
+AnimatorController* MakeBlobController(const std::vector<AnimationClip*>& clips);
 } // namespace databuild
