@@ -6,6 +6,7 @@
 #include "Runtime/animation/Avatar.h"
 #include "Runtime/animation/GenericAnimationBinding.h"
 #include "Runtime/animation/KinetraAnimation.h"
+#include "Runtime/animation/StateMachineBehaviourScripts.h"
 #include "Runtime/animation/director/Director.h"
 #include "Runtime/animation/legacy/LegacyAnimation.h"
 #include "Runtime/core/log/StartupShutdown.h"
@@ -62,6 +63,7 @@ void RegisterAnimation()
     RegisterRenamedField("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
     RegisterRenamedField("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
     SetAnimationEventFireFunction(&FireAnimationEventToScripts);
+    SetStateMachineBehaviourScripts(&GetScriptStateMachineBehaviours());
     // Before any module registers its bindings.
     AddStartupShutdownEntry(&CreateBindingCache, &DestroyBindingCache, -1, nullptr);
     AddStartupShutdownEntry(&CreateHumanTraitNames, &DestroyHumanTraitNames, -1, nullptr);

@@ -134,7 +134,7 @@ Animator::~Animator()
     m_AnimationEvents.clear();
     m_ControllerUsers.Clear();
     RemoveRendererListeners();
-    m_BoundRenderers.clear();
+    ForgetBoundRenderers();
 }
 
 void Animator::OnBeforeDestroy()
@@ -144,6 +144,7 @@ void Animator::OnBeforeDestroy()
     ClearBindings();
     DestroyControllerPlayable();
     RemoveRendererListeners();
+    ForgetBoundRenderers();
     DirectorPlayer::OnBeforeDestroy();
 }
 
@@ -271,10 +272,10 @@ void Animator::SetController(RuntimeAnimatorController* controller)
     if (controller == GetController() && m_Controller.GetInstanceID() == (controller ? controller->GetInstanceID() : 0))
         return;
     m_Controller = controller;
+    // The controller playable stays (given no controller): a script that
+    // takes the controller away may run inside its callbacks.
     ClearBindings();
-    if (controller == nullptr)
-        DestroyControllerPlayable();
-    if (GetGameObjectPtr() && IsActive())
+    if (controller && GetGameObjectPtr() && IsActive())
         Bind();
 }
 
@@ -795,18 +796,25 @@ void Animator::RendererEvent(void* userData, Object* sender, int eventCode)
                     self.m_Renderers.pop_back();
                     break;
                 }
-            for (size_t i = 0; i < self.m_BoundRenderers.size(); ++i)
-                if (self.m_BoundRenderers[i] == sender)
-                {
-                    self.m_BoundRenderers[i] = self.m_BoundRenderers.back();
-                    self.m_BoundRenderers.pop_back();
-                    break;
-                }
             self.RecomputeVisible();
             break;
         default:
             break;
     }
+}
+
+void Animator::BoundRendererEvent(void* userData, Object* sender, int eventCode)
+{
+    if (eventCode != kObjectEventDestroy)
+        return;
+    dynamic_array<Renderer*>& list = static_cast<Animator*>(userData)->m_BoundRenderers;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == sender)
+        {
+            list[i] = list.back();
+            list.pop_back();
+            break;
+        }
 }
 
 void Animator::RecomputeVisible()
@@ -869,9 +877,16 @@ void Animator::CollectBoundRenderers()
         if (!listed)
         {
             m_BoundRenderers.push_back(r);
-            r->AddEventListener(&RendererEvent, this);
+            r->AddEventListener(&BoundRendererEvent, this);
         }
     }
+}
+
+void Animator::ForgetBoundRenderers()
+{
+    for (Renderer* r : m_BoundRenderers)
+        r->RemoveEventListener(&BoundRendererEvent, this);
+    m_BoundRenderers.clear();
 }
 
 void Animator::ClearBoundRenderers()
@@ -879,7 +894,7 @@ void Animator::ClearBoundRenderers()
     for (Renderer* r : m_BoundRenderers)
     {
         r->ClearPropertyBlock();
-        r->RemoveEventListener(&RendererEvent, this);
+        r->RemoveEventListener(&BoundRendererEvent, this);
     }
     m_BoundRenderers.clear();
 }

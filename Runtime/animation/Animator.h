@@ -181,6 +181,8 @@ public:
     void SetVisible(bool visible);
     bool IsVisible() const { return m_Visible != 0; }
     const dynamic_array<Renderer*>& GetRenderers() const { return m_Renderers; }
+    // The renderers whose material values are animated.
+    const dynamic_array<Renderer*>& GetBoundRenderers() const { return m_BoundRenderers; }
 
     // Root motion of the last evaluation (world space).
     const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
@@ -241,8 +243,12 @@ private:
     void RemoveRendererListeners();
     void CollectBoundRenderers();
     void ClearBoundRenderers();
+    // Stops listening without touching their property blocks.
+    void ForgetBoundRenderers();
     void RecomputeVisible();
     static void RendererEvent(void* userData, Object* sender, int eventCode);
+    // A renderer whose material values are animated: only its destruction.
+    static void BoundRendererEvent(void* userData, Object* sender, int eventCode);
 
     void FillControllerPlayables();
     float TimeStep(float graphStep, float unscaledStep) const;

@@ -37,6 +37,10 @@ public:
     void CollectAnimationClips(std::vector<AnimationClip*>& clips) override;
     void PrepareAnimationEvaluation(const AnimationEvaluationConstant& constant, EvaluationOutput* output) override;
     void CollectControllerPlayables(std::vector<AnimatorControllerPlayable*>& playables) override;
+    // The tree below is this playable's own (its state machines rebuild it
+    // every transition): only an input set on it from outside asks its
+    // animator to bind again.
+    bool HasInputsChanged() const override { return m_InputsChanged; }
     void CreateStateMachineBehaviours(Object* owner) override;
     void DestroyStateMachineBehaviours() override;
     void DeallocateMemory() override;

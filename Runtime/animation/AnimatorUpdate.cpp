@@ -22,6 +22,8 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/physics/Rigidbody2D.h"
 
+#include <algorithm>
+
 using namespace kinetra;
 
 namespace
@@ -238,6 +240,8 @@ void Animator::UpdateAnimators(DirectorUpdateEntry* entries, uint32_t count, boo
                 continue;
             if (!a.m_Visible)
                 continue;
+            // The pose is rewritten: its readers must be done.
+            WaitForJobSyncPoint(a.m_JobFence);
             listA.push_back(&a);
             a.FillControllerPlayables();
             for (AnimatorControllerPlayable* p : a.m_ControllerPlayables)
@@ -360,6 +364,9 @@ void Animator::EvaluateJob()
         EndEvaluation(constant, evaluationInput, output);
     }
     ClipMotionResult* motion = workspace.m_MotionResult;
+    // The avatar-space pose (goals, look-at) starts as the evaluated one.
+    if (constant.m_Human && workspace.m_HumanPose && workspace.m_SecondHumanPose)
+        *workspace.m_SecondHumanPose = *workspace.m_HumanPose;
     // 4.
     EvaluateAvatarRootMotion(avatar, input, memory, *b.m_AvatarOutput, workspace);
     // 5.
@@ -454,18 +461,18 @@ void Animator::FireAnimationEvents()
         m_AnimationEvents.clear();
         return;
     }
-    // Handlers may collect more (a forced update): fire this batch only.
-    std::vector<PlayedClipRecord> events;
-    events.swap(m_AnimationEvents);
-    for (const PlayedClipRecord& e : events)
+    // Handlers may collect more (a forced update appends): this batch is
+    // fired from copies, then dropped; the list keeps its storage.
+    const size_t count = m_AnimationEvents.size();
+    for (size_t i = 0; i < count && i < m_AnimationEvents.size() && IsBound(); ++i)
     {
-        if (!IsBound())
-            break;
-        if (e.m_Clip == nullptr)
-            continue;
-        e.m_Clip->FireAnimationEvents(this, &e.m_StateInfo, &e.m_ClipInfo, e.m_Speed < 0, e.m_PreviousTime,
-                                      e.m_Time);
+        const PlayedClipRecord e = m_AnimationEvents[i];
+        if (e.m_Clip)
+            e.m_Clip->FireAnimationEvents(this, &e.m_StateInfo, &e.m_ClipInfo, e.m_Speed < 0, e.m_PreviousTime,
+                                          e.m_Time);
     }
+    m_AnimationEvents.erase(m_AnimationEvents.begin(),
+                            m_AnimationEvents.begin() + std::min(count, m_AnimationEvents.size()));
 }
 
 void Animator::ApplyRootMotion()
@@ -549,9 +556,21 @@ bool Animator::SendStateMachineMessages(uint32_t mask)
 {
     bool movedHandled = false;
     FillControllerPlayables();
-    const std::vector<AnimatorControllerPlayable*> playables = m_ControllerPlayables;
-    for (AnimatorControllerPlayable* p : playables)
+    // A copy: a behaviour may change the list. Inline for the usual few.
+    AnimatorControllerPlayable* inlineCopy[8];
+    std::vector<AnimatorControllerPlayable*> heapCopy;
+    AnimatorControllerPlayable** playables = inlineCopy;
+    const size_t count = m_ControllerPlayables.size();
+    if (count > 8)
     {
+        heapCopy = m_ControllerPlayables;
+        playables = heapCopy.data();
+    }
+    else
+        std::copy(m_ControllerPlayables.begin(), m_ControllerPlayables.end(), inlineCopy);
+    for (size_t i = 0; i < count; ++i)
+    {
+        AnimatorControllerPlayable* p = playables[i];
         if (!IsBound())
             break;
         const ControllerConstant* c = p->GetControllerConstant();
@@ -572,7 +591,8 @@ bool Animator::SendStateMachineMessages(uint32_t mask)
                 const bool exiting = (first & kOnStateExit) != 0;
                 auto send = [&](uint32_t set, int32_t kind)
                 {
-                    if (set == 0)
+                    // An unbound animator may have lost p.
+                    if (set == 0 || !IsBound())
                         return;
                     AnimatorStateInfoRecord info;
                     if (!p->GetAnimatorStateInfoOfKind(int32_t(l), kind, info))

@@ -44,6 +44,7 @@
     X(VeltoEngineSphericalHarmonics)                                                                                   \
     X(VeltoEngineSprites)                                                                                              \
     X(VeltoEngineStackTraceUtility)                                                                                    \
+    X(VeltoEngineStateMachineBehaviours)                                                                               \
     X(VeltoEngineTextGenerator)                                                                                        \
     X(VeltoEngineTextures)                                                                                             \
     X(VeltoEngineTrackedReference)                                                                                     \

@@ -6,16 +6,27 @@
 #include "tests/animation/AnimatorTestSupport.h"
 
 #include "Runtime/animation/AnimatorControllerPlayable.h"
+#include "Runtime/animation/Avatar.h"
 #include "Runtime/animation/director/Director.h"
 #include "Runtime/animation/kinetra/Clip.h"
 #include "Runtime/animation/kinetra/ValueArray.h"
 #include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/meshes/Renderer.h"
+#include "Runtime/meshes/RendererAnimationBinding.h"
+#include "Runtime/objects/services/AnimationServices.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "tests/animation/AnimationTestSupport.h"
+#include "tests/animation/kinetra/HumanBodyFixture.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tools/databuild/ControllerAssetBuilder.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <cstdio>
+#include <string>
 
 using namespace animation_test;
 
@@ -52,6 +63,42 @@ TEST_F(AnimatorTest, DrivesItsHierarchyAndAFloatPropertyThroughItsControllerFram
         EXPECT_NEAR(ArmX(), 0.25f * i, 1e-4f);
         EXPECT_NEAR(m_Probe->weight, 0.25f * i, 1e-4f);
     }
+}
+
+TEST_F(AnimatorTest, ATransitionOfItsControllerKeepsTheBindingsAndPlaysOn)
+{
+    // Move plays the arm clip; the trigger Go goes at once to Far, whose clip
+    // holds the arm at 10.
+    m_Clips = {ArmClip(), MakeClip({Animated(TransformBinding("Arm", 1), {{databuild::CurveKey{0, 10, 0, 0},
+                                                                            databuild::CurveKey{1, 10, 0, 0}}})})};
+    databuild::ControllerDescription c;
+    databuild::StateMachineDescription sm;
+    sm.name = "Base";
+    databuild::StateDescription move, far;
+    move.name = "Move";
+    move.motions.push_back(databuild::BlendTreeDescription::Leaf(0));
+    databuild::TransitionDescription go;
+    go.destination = "Far";
+    go.conditions = {{kinetra::kConditionIf, "Go", 0}};
+    move.transitions = {go};
+    far.name = "Far";
+    far.motions.push_back(databuild::BlendTreeDescription::Leaf(1));
+    sm.states = {move, far};
+    c.stateMachines = {sm};
+    c.layers = {{"Base"}};
+    c.parameters = {{"Go", kinetra::kTriggerType, 0}};
+    m_Controller = databuild::BuildAnimatorController(c, m_Clips);
+    m_Controller->PostLoad(0);
+    m_Animator->SetController(m_Controller);
+    Frame(0.25f);
+    const AnimatorControllerPlayable* playable = m_Animator->GetControllerPlayable();
+    EXPECT_EQ(m_Animator->SetTriggerID(Animator::StringToHash("Go")), uint32_t(kParameterDone));
+    Frame(0.25f);
+    Frame(0.25f);
+    EXPECT_EQ(m_Animator->GetControllerPlayable(), playable);
+    EXPECT_EQ(playable->GetLayerStateMachineMemory(0)->m_CurrentStateIndex, 1u)
+        << "the transition's new playables did not make the animator bind again (which restarts the controller)";
+    EXPECT_NEAR(ArmX(), 10.0f, 1e-3f);
 }
 
 TEST_F(AnimatorTest, ModifyingTheControllerClearsTheBindingsAndTheNextUpdateBindsAgain)
@@ -117,6 +164,52 @@ TEST_F(AnimatorTest, AZeroTimeStepKeepsTheFirstEvaluationFlag)
     EXPECT_TRUE(m_Animator->GetAvatarBinding()->m_AvatarMemory->m_FirstEval);
     Frame(0.25f);
     EXPECT_FALSE(m_Animator->GetAvatarBinding()->m_AvatarMemory->m_FirstEval);
+}
+
+TEST_F(AnimatorTest, MovingTheGameObjectMovesTheAvatarRoot)
+{
+    UseController({ArmClip()});
+    m_Root->GetTransform().SetPosition(Vector3f(3, 4, 5));
+    const kinetra::xform& root = m_Animator->GetAvatarBinding()->m_AvatarMemory->m_AvatarX;
+    EXPECT_EQ(root.t.x, 3.0f);
+    EXPECT_EQ(root.t.y, 4.0f);
+    EXPECT_EQ(root.t.z, 5.0f);
+    m_Root->GetTransform().SetLocalScale(Vector3f(2, 2, 2));
+    EXPECT_EQ(root.s.x, 2.0f);
+    EXPECT_EQ(root.s.w, 1.0f);
+}
+
+TEST_F(AnimatorTest, AHumanAvatarWithoutTransformHierarchyProducesItsGlobalSkeletonPose)
+{
+    kinetra_test::HumanBody body;
+    Avatar* avatar = NewObject<Avatar>();
+    kinetra::AvatarConstant* constant =
+        kinetra::CreateAvatarConstant(body.human->m_Skeleton.Get(), body.local, body.local, body.human, nullptr, -1,
+                                      kinetra::xform(), avatar->GetAllocator());
+    avatar->SetAsset(constant, 0);
+    ASSERT_TRUE(avatar->IsHuman());
+    m_Animator->SetHasTransformHierarchy(false);
+    m_Animator->SetAvatar(avatar);
+    UseController({ArmClip()});
+    ASSERT_TRUE(m_Animator->IsBound());
+    EXPECT_TRUE(m_Animator->IsHuman());
+    bool temporary = false;
+    kinetra::SkeletonPose* before = m_Animator->GetSkeletonPose(temporary);
+    ASSERT_NE(before, nullptr);
+    EXPECT_TRUE(temporary) << "not written yet: made from the default pose";
+    m_Animator->FreeTemporaryPose(before);
+    m_Root->GetTransform().SetPosition(Vector3f(5, 0, 0));
+    for (int i = 0; i < 3; ++i)
+        Frame(0.25f);
+    EXPECT_TRUE(m_Animator->IsSkeletonPoseWritten());
+    kinetra::SkeletonPose* pose = m_Animator->GetSkeletonPose(temporary);
+    ASSERT_NE(pose, nullptr);
+    EXPECT_FALSE(temporary);
+    const kinetra::float4 hips = pose->m_X[body.Node(kinetra::human::kHips)].t;
+    EXPECT_TRUE(std::isfinite(hips.x) && std::isfinite(hips.y) && std::isfinite(hips.z));
+    EXPECT_NEAR(hips.x, 5.0f, 0.5f) << "the pose stands where the game object is";
+    m_Root->Deactivate(Velto::kNormalDeactivate);
+    DestroySingleObject(avatar);
 }
 
 // ---- stored form ------------------------------------------------------------------------------------------------
@@ -202,6 +295,37 @@ TEST(AnimatorStoredForm, AVersionTwoAnimatePhysicsFlagChoosesTheUpdateMode)
         EXPECT_EQ(read->GetUpdateMode(), c.expected);
         DestroySingleObject(read);
     }
+}
+
+// Writes the seeds of the component's fuzz target (run by hand with
+// --gtest_also_run_disabled_tests after a layout change).
+TEST_F(AnimatorTest, DISABLED_WriteFuzzSeeds)
+{
+    UseController({ArmClip()});
+    Animator* a = NewObject<Animator>();
+    a->SetController(m_Controller);
+    a->SetCullingMode(CullingSkipAll);
+    a->SetUpdateMode(UpdateFixedStep);
+    a->SetApplyRootMotion(true);
+    for (const bool big : {false, true})
+        for (const bool trees : {false, true})
+        {
+            SerializedFileWriterOptions options;
+            options.bigEndian = big;
+            options.typeTrees = trees;
+            SerializedFileWriter writer(options);
+            writer.AddObject(a, 1);
+            writer.AddObject(m_Controller, 2);
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            ASSERT_TRUE(writer.Write(bytes));
+            const std::string path = std::string(VELTO_SOURCE_DIR) + "/fuzz/corpus/animator_component_transfer/" +
+                                     "animator" + (big ? "_big" : "_little") + (trees ? "_trees" : "_plain");
+            FILE* file = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+    DestroySingleObject(a);
 }
 
 // ---- culling and visibility ---------------------------------------------------------------------------------------
@@ -291,6 +415,35 @@ TEST_F(AnimatorTest, ADestroyedRendererLeavesTheListAndTheRestDecideVisibility)
     EXPECT_TRUE(m_Animator->IsVisible());
 }
 
+TEST_F(AnimatorTest, MaterialValuesItAnimatesAreClearedWhenItDeactivatesAndADestroyedRendererIsForgotten)
+{
+    Renderer* renderer = AddRenderer();
+    std::unique_ptr<IAnimationBinding> property(CreateRendererAnimationBinding(kBindingRendererMaterialProperty));
+    RegisterIAnimationBinding(kClassRenderer, kBindingRendererMaterialProperty, property.get());
+    GenericBinding glow;
+    glow.path = Hash("Skin");
+    glow.classID = kClassRenderer;
+    glow.bindingKind = kBindingRendererMaterialProperty;
+    ASSERT_TRUE(property->GenerateBinding("material._Glow", false, glow));
+    UseController({MakeClip({Animated(TransformBinding("Arm", 1)), Animated(glow)})});
+    ASSERT_EQ(m_Animator->GetBoundRenderers().size(), 1u);
+    EXPECT_EQ(m_Animator->GetBoundRenderers()[0], renderer);
+    Frame(0.25f);
+    EXPECT_NE(renderer->GetCustomProperties(), nullptr) << "the animated value went into its property block";
+    EXPECT_TRUE(m_Animator->IsVisible()) << "a bound renderer does not take part in culling";
+
+    m_Root->Deactivate(Velto::kNormalDeactivate);
+    EXPECT_TRUE(m_Animator->GetBoundRenderers().empty());
+    EXPECT_TRUE(renderer->GetCustomProperties() == nullptr || renderer->GetCustomProperties()->IsEmpty());
+    m_Root->Activate();
+    ASSERT_EQ(m_Animator->GetBoundRenderers().size(), 1u);
+    objects_test::DestroyNow(renderer->GetGameObjectPtr());
+    EXPECT_TRUE(m_Animator->GetBoundRenderers().empty()) << "a destroyed renderer leaves the list";
+    Frame(0.25f);
+    EXPECT_GT(ArmX(), 0.0f);
+    UnregisterIAnimationBinding(kBindingRendererMaterialProperty);
+}
+
 // ---- root motion and callbacks --------------------------------------------------------------------------------------
 
 TEST_F(AnimatorTest, OnAnimatorMoveTakesTheRootTransformValuesOverWhateverApplyRootMotionSays)
@@ -372,7 +525,7 @@ TEST_F(AnimatorTest, RemovingTheControllerInsideOnAnimatorMoveStopsTheRestOfTheF
     m_Probe->onMove = [this] { m_Animator->SetController(nullptr); };
     Frame(0.25f);
     EXPECT_EQ(m_Probe->moves, 1);
-    EXPECT_FALSE(m_Animator->IsBound());
+    EXPECT_EQ(m_Animator->GetController(), nullptr);
     EXPECT_NEAR(ArmX(), 0.25f, 1e-4f) << "no write after the controller went";
     EXPECT_NEAR(m_Probe->weight, 0.25f, 1e-4f);
     Frame(0.25f);

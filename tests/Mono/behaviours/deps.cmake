@@ -1,4 +1,5 @@
-target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_objects velto_test_mono velto_test_player)
+# The state-machine behaviour tests make their controller with the data builder.
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_objects velto_test_mono velto_test_player velto_databuild)
 
 # A script member named after a message with a signature the engine does not
 # take fails the build, with the message's text.
