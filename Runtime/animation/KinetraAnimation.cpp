@@ -19,8 +19,8 @@ namespace
 {
 constexpr uint16_t kNoNode = 0xFFFF;
 
-// The slot's callers find animators by class ID; a class-95 object that is
-// something else answers as a non-animator.
+// The slot's callers find animators by class ID; an object of that class ID
+// that is something else (a placeholder) answers as a non-animator.
 Animator* AsAnimator(Velto::Component* component)
 {
     return dynamic_cast<Animator*>(component);
