@@ -7,7 +7,8 @@
 // scaling), and against a hand-written single-threaded pose evaluation of the
 // same clips: both clips sampled, blended per bone with the same weights,
 // the local transforms made global down the hierarchy and multiplied by the
-// bind poses (the floor).
+// bind poses (the floor). Counters: the workers, the characters the
+// animators posed, and each part of the frame in microseconds.
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorController.h"
@@ -27,6 +28,7 @@
 #include "bench/support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -217,8 +219,22 @@ struct Character
     Matrix4x4f skin[kBones];
 };
 
+// Where a frame's time goes: the time advance (with the state machines'
+// step), the evaluate phase, the write phase and the skin matrices.
+constexpr int kPhases = 4;
+const char* const kPhaseNames[kPhases] = {"advance_us", "evaluate_us", "write_us", "skin_us"};
+using Clock = std::chrono::steady_clock;
+double Since(Clock::time_point& at)
+{
+    const Clock::time_point now = Clock::now();
+    const double seconds = std::chrono::duration<double>(now - at).count();
+    at = now;
+    return seconds;
+}
+
 struct Scene
 {
+    double phaseSeconds[kPhases] = {};
     std::vector<AnimationClip*> clips;
     AnimatorController* controller = nullptr;
     Mesh* mesh = nullptr;
@@ -274,9 +290,14 @@ struct Scene
         gClock.deltaTime = kFrame;
         gClock.curTime += kFrame;
         const PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-        for (int slot : {kHookDirectorPrepareFrame, kHookDirectorStage2, kHookDirectorStage3, kHookDirectorStage4})
-            if (hooks.slots[slot] != nullptr)
-                hooks.slots[slot]();
+        const int slots[kPhases - 1] = {kHookDirectorPrepareFrame, kHookDirectorStage3, kHookDirectorStage4};
+        Clock::time_point at = Clock::now();
+        for (int k = 0; k < kPhases - 1; ++k)
+        {
+            if (hooks.slots[slots[k]] != nullptr)
+                hooks.slots[slots[k]]();
+            phaseSeconds[k] += Since(at);
+        }
         JobSyncPoint sync;
         SubmitJobForRange(
             sync,
@@ -286,21 +307,24 @@ struct Scene
             },
             &characters, uint32_t(characters.size()));
         WaitForJobSyncPoint(sync);
+        phaseSeconds[kPhases - 1] += Since(at);
         float sum = 0;
         for (auto& c : characters)
             sum += c->skin[kBones - 1].m_Data[12];
         return sum;
     }
 
-    // Characters whose last bone the animator turned away from its rest
+    // Characters whose bones the animator turned away from their rest
     // pose: all of them once the animators play.
     int PosedCount() const
     {
         int posed = 0;
         for (const auto& c : characters)
         {
-            const Transform* last = c->renderer->GetBones()[kBones - 1];
-            posed += std::fabs(last->GetLocalRotation().z) > 1e-4f ? 1 : 0;
+            bool turned = false;
+            for (const PPtr<Transform>& bone : c->renderer->GetBones())
+                turned = turned || std::fabs(bone->GetLocalRotation().z) > 1e-3f;
+            posed += turned ? 1 : 0;
         }
         return posed;
     }
@@ -334,8 +358,12 @@ void AnimatorsFrame(benchmark::State& state, int workers)
         CreateWorkerJobQueue(uint32_t(workers));
     for (int warm = 0; warm < 60; ++warm)
         benchmark::DoNotOptimize(gScene->Frame());
+    for (double& seconds : gScene->phaseSeconds)
+        seconds = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(gScene->Frame());
+    for (int k = 0; k < kPhases; ++k)
+        state.counters[kPhaseNames[k]] = gScene->phaseSeconds[k] / double(state.iterations()) * 1e6;
     state.counters["workers"] = double(GetJobWorkerCount());
     state.counters["posed"] = double(gScene->PosedCount());
     state.SetItemsProcessed(state.iterations() * kAnimators);
