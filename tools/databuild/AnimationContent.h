@@ -53,7 +53,7 @@ struct AnimationContentLayout
     static constexpr float kPropPeriod = 2.0f;
 };
 
-// The character's body (colours as the materials hold them).
+// The sample's colours, as its materials hold them.
 struct AnimationContentColors
 {
     static constexpr float kBody[3] = {0.95f, 0.55f, 0.2f};
