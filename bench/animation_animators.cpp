@@ -7,21 +7,29 @@
 // scaling), and against a hand-written single-threaded pose evaluation of the
 // same clips: both clips sampled, blended per bone with the same weights,
 // the local transforms made global down the hierarchy and multiplied by the
-// bind poses (the floor). Counters: the workers, the characters the
-// animators posed, and each part of the frame in microseconds.
+// bind poses (the floor). The same twice more with animators that keep no
+// transform hierarchy: they pose their avatar's 30-bone skeleton, and the
+// renderers' skin matrices come from the animation module's job over that
+// pose. Counters: the workers, the characters the animators posed, and each
+// part of the frame in microseconds.
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorController.h"
+#include "Runtime/animation/Avatar.h"
+#include "Runtime/animation/kinetra/Avatar.h"
+#include "Runtime/animation/kinetra/BlobTransfer.h"
 #include "Runtime/animation/kinetra/ClipSampling.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/SkinnedMeshDeform.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/PlayerServices.h"
 #include "Runtime/player/RegistrationLists.h"
+#include "tools/databuild/AnimationBuilders.h"
 #include "tools/databuild/ClipAssetBuilder.h"
 #include "tools/databuild/ControllerAssetBuilder.h"
 
@@ -42,6 +50,7 @@ constexpr int kRingVertices = 8;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kPi = 3.14159265f;
 constexpr int kClipKeys = 9; // over one second, looping
+constexpr int kKeepDeviceBuffer = 1; // PrepareSkin: no device buffer (there is no device)
 
 // The skeleton: a spine of ten bones from the root, and two limbs of ten
 // branching off its sixth bone. Bone i sits kBoneLength above its parent.
@@ -204,6 +213,32 @@ Mesh* MakeMesh()
     return mesh;
 }
 
+// The skeleton as an avatar: node 0 stands for the animated game object,
+// node b + 1 for bone b, at its rest offset.
+Avatar* MakeAvatar()
+{
+    std::vector<databuild::BoneDescription> nodes = {{""}};
+    for (int b = 0; b < kBones; ++b)
+    {
+        const Vector3f at = RestOffset(b);
+        nodes.emplace_back(BonePath(b), Parent(b) + 1, databuild::MakeXform(at.x, at.y, at.z));
+    }
+    Avatar* avatar = NewObject<Avatar>();
+    avatar->SetName("Bench Skeleton");
+    kinetra::memory::Allocator& a = avatar->GetAllocator();
+    kinetra::Skeleton* skeleton = databuild::BuildSkeleton(nodes, a);
+    kinetra::SkeletonPose* pose = databuild::BuildLocalPose(nodes, *skeleton, a);
+    kinetra::SkeletonPose* defaults = databuild::BuildLocalPose(nodes, *skeleton, a);
+    kinetra::AvatarConstant* c =
+        kinetra::CreateAvatarConstant(skeleton, pose, defaults, nullptr, nullptr, -1, kinetra::xform(), a);
+    kinetra::memory::AllocateArray(a, c->m_SkeletonNameIDCount, c->m_SkeletonNameIDArray, uint32_t(nodes.size()));
+    c->m_SkeletonNameIDArray[0] = databuild::AnimationNameID("");
+    for (int b = 0; b < kBones; ++b)
+        c->m_SkeletonNameIDArray[b + 1] = databuild::AnimationNameID(BoneName(b));
+    avatar->SetAsset(c, kinetra::blob::ComputeBlobSize(*c));
+    return avatar;
+}
+
 GameClock gClock;
 GameClock BenchClock()
 {
@@ -232,26 +267,44 @@ double Since(Clock::time_point& at)
     return seconds;
 }
 
+// With skeleton set, the animators keep no transform hierarchy: they pose
+// the avatar's skeleton, and the renderers' skin matrices come from the
+// animation module's job over that pose.
 struct Scene
 {
+    bool skeleton = false;
     double phaseSeconds[kPhases] = {};
     std::vector<AnimationClip*> clips;
     AnimatorController* controller = nullptr;
+    Avatar* avatar = nullptr;
     Mesh* mesh = nullptr;
     std::vector<std::unique_ptr<Character>> characters;
 
-    Scene()
+    explicit Scene(bool skeleton_) : skeleton(skeleton_)
     {
         clips = {MakeClip(0), MakeClip(1)};
         controller = databuild::BuildAnimatorController(Description(), clips);
         controller->PostLoad(0);
         mesh = MakeMesh();
+        avatar = skeleton ? MakeAvatar() : nullptr;
         for (int i = 0; i < kAnimators; ++i)
         {
             auto c = std::make_unique<Character>();
             c->go = &CreateGameObject("Character " + std::to_string(i), "Transform", "SkinnedMeshRenderer",
                                       "Animator", nullptr);
             c->go->GetTransform().SetPosition(Vector3f(float(i % 20), 0, float(i / 20)));
+            c->renderer = c->go->QueryComponent<SkinnedMeshRenderer>();
+            c->renderer->SetMesh(mesh);
+            c->animator = c->go->QueryComponent<Animator>();
+            if (skeleton)
+            {
+                c->animator->SetAvatar(avatar);
+                c->animator->SetHasTransformHierarchy(false);
+                c->animator->SetController(controller);
+                c->animator->SetFloatID(Animator::StringToHash("Speed"), SpeedOf(i));
+                characters.push_back(std::move(c));
+                continue;
+            }
             std::vector<Transform*> bones;
             for (int b = 0; b < kBones; ++b)
             {
@@ -262,11 +315,8 @@ struct Scene
                 bones.push_back(&bone.GetTransform());
             }
             c->root = bones[0];
-            c->renderer = c->go->QueryComponent<SkinnedMeshRenderer>();
-            c->renderer->SetMesh(mesh);
             c->renderer->SetBones(bones);
             c->renderer->SetRootBone(bones[0]);
-            c->animator = c->go->QueryComponent<Animator>();
             c->animator->SetController(controller);
             c->animator->SetFloatID(Animator::StringToHash("Speed"), SpeedOf(i));
             characters.push_back(std::move(c));
@@ -280,6 +330,8 @@ struct Scene
         for (AnimationClip* clip : clips)
             DestroySingleObject(clip);
         DestroySingleObject(mesh);
+        if (avatar)
+            DestroySingleObject(avatar);
     }
 
     // The player loop's animation steps of one frame, then the skin
@@ -298,15 +350,20 @@ struct Scene
                 hooks.slots[slots[k]]();
             phaseSeconds[k] += Since(at);
         }
-        JobSyncPoint sync;
-        SubmitJobForRange(
-            sync,
-            [](void* user, unsigned index) {
-                Character& c = *(*static_cast<std::vector<std::unique_ptr<Character>>*>(user))[index];
-                c.renderer->CalculateSkinMatrices(c.root->GetWorldToLocalMatrixNoScale(), c.skin, kBones);
-            },
-            &characters, uint32_t(characters.size()));
-        WaitForJobSyncPoint(sync);
+        if (skeleton)
+            SkinFromPoses();
+        else
+        {
+            JobSyncPoint sync;
+            SubmitJobForRange(
+                sync,
+                [](void* user, unsigned index) {
+                    Character& c = *(*static_cast<std::vector<std::unique_ptr<Character>>*>(user))[index];
+                    c.renderer->CalculateSkinMatrices(c.root->GetWorldToLocalMatrixNoScale(), c.skin, kBones);
+                },
+                &characters, uint32_t(characters.size()));
+            WaitForJobSyncPoint(sync);
+        }
         phaseSeconds[kPhases - 1] += Since(at);
         float sum = 0;
         for (auto& c : characters)
@@ -314,16 +371,41 @@ struct Scene
         return sum;
     }
 
-    // Characters whose bones the animator turned away from their rest
-    // pose: all of them once the animators play.
+    // Only the scene being measured plays: the other's characters are
+    // inactive, so their animators leave the director's lists.
+    void SetActive(bool active)
+    {
+        for (auto& c : characters)
+            c->go->SetActive(active);
+    }
+
+    // The renderers queue the module's skin-matrix jobs after their
+    // animators' fences (without device buffers); the matrices are read once
+    // every job is done.
+    void SkinFromPoses()
+    {
+        std::vector<SkinMeshInfo*> infos(characters.size(), nullptr);
+        for (size_t i = 0; i < characters.size(); ++i)
+            infos[i] = characters[i]->renderer->PrepareSkin(kKeepDeviceBuffer);
+        for (size_t i = 0; i < characters.size(); ++i)
+            if (SkinMeshInfo* info = infos[i])
+            {
+                WaitForJobSyncPoint(info->boneMatrixFence);
+                std::copy(info->boneMatrices, info->boneMatrices + kBones, characters[i]->skin);
+                ReleaseSkinMeshInfo(info);
+            }
+    }
+
+    // Characters whose skin matrices the animator turned away from the
+    // rest pose: all of them once the animators play.
     int PosedCount() const
     {
         int posed = 0;
         for (const auto& c : characters)
         {
             bool turned = false;
-            for (const PPtr<Transform>& bone : c->renderer->GetBones())
-                turned = turned || std::fabs(bone->GetLocalRotation().z) > 1e-3f;
+            for (int b = 1; b < kBones; ++b)
+                turned = turned || std::fabs(c->skin[b].m_Data[1]) > 1e-3f; // a turn about z
             posed += turned ? 1 : 0;
         }
         return posed;
@@ -331,41 +413,46 @@ struct Scene
 };
 
 Scene* gScene = nullptr;
+Scene* gSkeletonScene = nullptr;
 
 bool SetUp()
 {
     StartObjectModelClasses();
     GetPlayerServices().getGameClock = &BenchClock;
     CreateWorkerJobQueue();
-    gScene = new Scene();
+    gScene = new Scene(false);
+    gSkeletonScene = new Scene(true);
     return true;
 }
 
 void TearDown()
 {
+    delete gSkeletonScene;
     delete gScene;
-    gScene = nullptr;
+    gScene = gSkeletonScene = nullptr;
     DestroyWorkerJobQueue();
 }
 
 // The frame with a queue of workers workers (-1: the default count).
-void AnimatorsFrame(benchmark::State& state, int workers)
+void AnimatorsFrame(benchmark::State& state, Scene& scene, int workers)
 {
+    (&scene == gScene ? gSkeletonScene : gScene)->SetActive(false);
+    scene.SetActive(true);
     DestroyWorkerJobQueue();
     if (workers < 0)
         CreateWorkerJobQueue();
     else
         CreateWorkerJobQueue(uint32_t(workers));
     for (int warm = 0; warm < 60; ++warm)
-        benchmark::DoNotOptimize(gScene->Frame());
-    for (double& seconds : gScene->phaseSeconds)
+        benchmark::DoNotOptimize(scene.Frame());
+    for (double& seconds : scene.phaseSeconds)
         seconds = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(gScene->Frame());
+        benchmark::DoNotOptimize(scene.Frame());
     for (int k = 0; k < kPhases; ++k)
-        state.counters[kPhaseNames[k]] = gScene->phaseSeconds[k] / double(state.iterations()) * 1e6;
+        state.counters[kPhaseNames[k]] = scene.phaseSeconds[k] / double(state.iterations()) * 1e6;
     state.counters["workers"] = double(GetJobWorkerCount());
-    state.counters["posed"] = double(gScene->PosedCount());
+    state.counters["posed"] = double(scene.PosedCount());
     state.SetItemsProcessed(state.iterations() * kAnimators);
     DestroyWorkerJobQueue();
     CreateWorkerJobQueue();
@@ -373,12 +460,22 @@ void AnimatorsFrame(benchmark::State& state, int workers)
 
 void BM_AnimatorsFrame(benchmark::State& state)
 {
-    AnimatorsFrame(state, -1);
+    AnimatorsFrame(state, *gScene, -1);
 }
 
 void BM_AnimatorsFrameOneWorker(benchmark::State& state)
 {
-    AnimatorsFrame(state, 1);
+    AnimatorsFrame(state, *gScene, 1);
+}
+
+void BM_SkeletonAnimatorsFrame(benchmark::State& state)
+{
+    AnimatorsFrame(state, *gSkeletonScene, -1);
+}
+
+void BM_SkeletonAnimatorsFrameOneWorker(benchmark::State& state)
+{
+    AnimatorsFrame(state, *gSkeletonScene, 1);
 }
 
 // The floor: each animator's two clips sampled into their value rows,
@@ -453,6 +550,8 @@ void BM_HandWrittenPoses(benchmark::State& state)
 
 BENCHMARK(BM_AnimatorsFrame)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnimatorsFrameOneWorker)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkeletonAnimatorsFrame)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkeletonAnimatorsFrameOneWorker)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandWrittenPoses)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 const BenchPair kPairs[] = {
@@ -460,6 +559,10 @@ const BenchPair kPairs[] = {
      "BM_AnimatorsFrameOneWorker/real_time"},
     {"200 animators per frame vs their poses evaluated by hand", "BM_AnimatorsFrame/real_time",
      "BM_HandWrittenPoses/real_time"},
+    {"200 skeleton-only animators per frame: the workers vs one worker", "BM_SkeletonAnimatorsFrame/real_time",
+     "BM_SkeletonAnimatorsFrameOneWorker/real_time"},
+    {"200 skeleton-only animators per frame vs their poses evaluated by hand",
+     "BM_SkeletonAnimatorsFrame/real_time", "BM_HandWrittenPoses/real_time"},
 };
 } // namespace
 
