@@ -163,6 +163,9 @@ std::string FormatInt64(int64_t value, std::string_view format);
 // ArgumentNullException.
 std::string FormatComposite(std::string_view format, Object* const* args, size_t count);
 String* StringFormat(String* format, ArrayOf<Object*>* args);
+// String.GetHashCode: the UTF-16 units folded in order (h * 31 + unit, 32-bit
+// wrap-around); the same text gives the same hash in every run.
+int32_t StringHashCode(const String* s);
 
 // System.Text.StringBuilder: UTF-16 units in a growing array.
 struct StringBuilder : Object

@@ -500,6 +500,14 @@ std::string FormatComposite(std::string_view format, Object* const* args, size_t
     return Composite(format, args, count);
 }
 
+int32_t StringHashCode(const String* s)
+{
+    uint32_t h = 0;
+    for (int32_t i = 0; i < s->length; ++i)
+        h = h * 31u + s->Chars()[i];
+    return static_cast<int32_t>(h);
+}
+
 String* StringFormat(String* format, ArrayOf<Object*>* args)
 {
     if (format == nullptr)

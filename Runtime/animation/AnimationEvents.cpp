@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/animation/AnimationPlayables.h"
 #include "Runtime/animation/legacy/AnimationState.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
@@ -44,6 +45,23 @@ enum EventSource : int32_t
     kSourceAnimator = 2,
 };
 
+// The managed AnimatorStateInfo: the record's fields with the loop flag as
+// 32 bits, so the record's padding never reaches the script.
+void WriteManagedStateInfo(const AnimatorStateInfoRecord& record, unsigned char* out)
+{
+    struct ManagedStateInfo
+    {
+        uint32_t name, path, fullPath;
+        float normalizedTime, length, speed, speedMultiplier;
+        uint32_t tag;
+        int32_t loop;
+    } managed = {record.m_NameHash,        record.m_PathHash, record.m_FullPathHash,
+                 record.m_NormalizedTime,  record.m_Length,   record.m_Speed,
+                 record.m_SpeedMultiplier, record.m_TagHash,  record.m_Loop ? 1 : 0};
+    static_assert(sizeof(ManagedStateInfo) == 36);
+    std::memcpy(out, &managed, sizeof(managed));
+}
+
 ScriptingObjectPtr StateWrapper(AnimationState* state, const CommonScriptingClasses& common)
 {
     if (state == nullptr || common.animationState == nullptr)
@@ -71,7 +89,7 @@ ScriptingObjectPtr NewManagedEvent(const AnimationEvent& event, ScriptingClassPt
                                                        : kSourceNone;
     block.state = StateWrapper(event.stateSender, common);
     if (event.animatorStateInfo != nullptr)
-        std::memcpy(block.stateInfo, event.animatorStateInfo, sizeof(block.stateInfo));
+        WriteManagedStateInfo(*static_cast<const AnimatorStateInfoRecord*>(event.animatorStateInfo), block.stateInfo);
     if (event.animatorClipInfo != nullptr)
     {
         std::memcpy(block.clipInfo, event.animatorClipInfo, sizeof(block.clipInfo));

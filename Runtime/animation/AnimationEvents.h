@@ -8,7 +8,8 @@
 class Object;
 
 // False when the target component's game object is not active. The state
-// and clip information blocks (36 and 8 bytes) are copied when given.
+// information (an AnimatorStateInfoRecord) and the clip information (an
+// AnimatorClipInfoRecord) are copied into the managed event when given.
 bool DispatchAnimationEventToScripts(AnimationEvent& event, Object* target, const void* stateInfo,
                                      const void* clipInfo);
 

@@ -6,6 +6,8 @@
 #define VELTO_ENGINE_API_BLOCKS(X)                                                                                     \
     X(VeltoEngineAnimationCurves)                                                                                      \
     X(VeltoEngineAnimationEvents)                                                                                      \
+    X(VeltoEngineAnimations)                                                                                           \
+    X(VeltoEngineAnimators)                                                                                            \
     X(VeltoEngineApplication)                                                                                          \
     X(VeltoEngineAssetBundles)                                                                                         \
     X(VeltoEngineAudio)                                                                                                \

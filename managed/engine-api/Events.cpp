@@ -930,12 +930,7 @@ int32_t DefaultValueAttribute::GetHashCode()
         return hashOf(this);
     if (DefaultValue->klass->elementType == ambrel::kElementString)
     {
-        // The class library's string hash: the characters folded in order.
-        auto* s = static_cast<ambrel::String*>(DefaultValue);
-        int32_t h = 0;
-        for (int32_t i = 0; i < s->length; ++i)
-            h = static_cast<int32_t>(static_cast<uint32_t>(h) * 31u + s->Chars()[i]);
-        return h;
+        return ambrel::StringHashCode(static_cast<ambrel::String*>(DefaultValue));
     }
     return hashOf(DefaultValue);
 }

@@ -3,6 +3,7 @@
 void RegisterScriptingBindings()
 {
     RegisterAdvertisementBindings();
+    RegisterAnimationBindings();
     RegisterAnimationCurveBindings();
     RegisterApplicationBindings();
     RegisterAudioBindings();

@@ -7,6 +7,7 @@ void RegisterScriptingBindings();
 
 // Each binding file's table; only RegisterScriptingBindings calls them.
 void RegisterAdvertisementBindings();
+void RegisterAnimationBindings();
 void RegisterAnimationCurveBindings();
 void RegisterApplicationBindings();
 void RegisterAudioBindings();

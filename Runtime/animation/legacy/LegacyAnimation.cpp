@@ -435,7 +435,8 @@ bool Animation::Play(const std::string& name, int playMode)
                                     "clip with the name '" +
                                     name + "' or call this function only for existing animations.";
         ErrorStringObject(message, GetInstanceID());
-        return true;
+        // Nothing plays: the caller is told so.
+        return false;
     }
     PlayState(*state, playMode);
     return true;

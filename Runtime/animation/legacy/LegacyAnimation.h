@@ -64,6 +64,7 @@ public:
     void RegisterWithManagers() override;
     void UnregisterFromManagers() override;
 
+    // False (and an error logged) when no state has the name.
     bool Play(const std::string& name, int playMode);
     void PlayState(AnimationState& state, int playMode);
     void CrossFade(AnimationState& state, int playMode, bool stopQueued, float fadeLength);

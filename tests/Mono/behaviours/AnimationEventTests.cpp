@@ -41,15 +41,17 @@ struct EventReceiver : MonoBehaviour
     void TwoArgs(int32_t, int32_t) { Note(m_InstanceID, "TwoArgs"); }
     void TakeEvent(VeltoEngine::AnimationEvent* e)
     {
+        // Only a legacy event has a state; asking another one logs an error.
+        VeltoEngine::AnimationState* state = e->get_isFiredByLegacy() ? e->get_animationState() : nullptr;
         Note(m_InstanceID, "TakeEvent " + std::to_string(e->get_time()) + " " +
                                ambrel::StringToUTF8(e->get_functionName()) + " " +
                                ambrel::StringToUTF8(e->get_stringParameter()) + " " +
                                std::to_string(e->get_floatParameter()) + " " + std::to_string(e->get_intParameter()) +
                                " " + std::to_string(e->get_messageOptions()) + " " +
                                Id(e->get_objectReferenceParameter()) + (e->get_isFiredByLegacy() ? " legacy" : "") +
-                               (e->get_animationState() != nullptr ? " state" : ""));
-        if (e->get_animationState() != nullptr)
-            gLastState = e->get_animationState()->m_Ptr;
+                               (state != nullptr ? " state" : ""));
+        if (state != nullptr)
+            gLastState = state->m_Ptr;
     }
     ambrel::Iterator Routine()
     {

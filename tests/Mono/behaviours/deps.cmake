@@ -1,4 +1,5 @@
-# The state-machine behaviour tests make their controller with the data builder.
+# The state-machine behaviour and animator tests make their controllers with
+# the data builder.
 target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_objects velto_test_mono velto_test_player velto_databuild)
 
 # A script member named after a message with a signature the engine does not
