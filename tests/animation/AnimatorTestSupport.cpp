@@ -28,6 +28,11 @@ void MoveHandler(Object* receiver, int, MessageData*)
         probe.onMove();
 }
 
+void IKHandler(Object* receiver, int, MessageData* data)
+{
+    static_cast<AnimatorProbe*>(receiver)->ikLayers.push_back(data ? data->GetInt() : -1);
+}
+
 GameClock gClock;
 GameClock TestClock()
 {
@@ -39,6 +44,7 @@ GameClock (*gPreviousClock)() = nullptr;
 void AnimatorProbe::InitializeClass()
 {
     RegisterMessageHandler(kClassAnimatorProbe, kOnAnimatorMove, &MoveHandler, kMessageParamNone);
+    RegisterMessageHandler(kClassAnimatorProbe, kOnAnimatorIK, &IKHandler, kMessageParamInt);
 }
 
 void AnimatorFixture::SetUp()
@@ -75,7 +81,7 @@ AnimationClip* AnimatorFixture::ArmClip()
     return MakeClip({Animated(TransformBinding("Arm", 1)), Animated(FloatBinding("", "weight", kClassAnimatorProbe))});
 }
 
-void AnimatorFixture::UseController(std::vector<AnimationClip*> clips)
+void AnimatorFixture::UseController(std::vector<AnimationClip*> clips, bool ikPass)
 {
     m_Clips = clips;
     databuild::ControllerDescription c;
@@ -87,6 +93,7 @@ void AnimatorFixture::UseController(std::vector<AnimationClip*> clips)
     sm.states = {move};
     c.stateMachines = {sm};
     c.layers = {{"Base"}};
+    c.layers[0].ikPass = ikPass;
     c.parameters = {{"Speed", kinetra::kFloatType, 0.5f},
                     {"Flag", kinetra::kBoolType, 0},
                     {"Go", kinetra::kTriggerType, 0},

@@ -27,7 +27,7 @@ class AnimatorProbe : public Velto::Component
 public:
     AnimatorProbe(MemoryLabel label, ObjectCreationMode mode) : Velto::Component(label, mode) {}
     static void InitializeClass();
-    int GetMessageInterest() const override { return interested ? 0x40 : 0; }
+    int GetMessageInterest() const override { return (interested ? 0x40 : 0) | (ikInterested ? 0x80 : 0); }
     template <class TF> void Transfer(TF& t)
     {
         Super::Transfer(t);
@@ -36,6 +36,9 @@ public:
     float weight = 0;
     bool interested = false;
     int moves = 0;
+    // "OnAnimatorIK": the layer of each call.
+    bool ikInterested = false;
+    std::vector<int> ikLayers;
     std::function<void()> onMove;
 };
 
@@ -48,7 +51,7 @@ protected:
     // The root's animator with the controller of the clips (the first one
     // played by state "Move"); parameters Speed (float), Flag (bool), Go
     // (trigger), Count (int).
-    void UseController(std::vector<AnimationClip*> clips);
+    void UseController(std::vector<AnimationClip*> clips, bool ikPass = false);
     // The clip moving "Arm" and the probe's weight from 0 to 1 in a second.
     AnimationClip* ArmClip();
     // One frame of dt through the director's hooks: time, evaluate, write.

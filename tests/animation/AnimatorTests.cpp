@@ -179,7 +179,7 @@ TEST_F(AnimatorTest, MovingTheGameObjectMovesTheAvatarRoot)
     EXPECT_EQ(root.s.w, 1.0f);
 }
 
-TEST_F(AnimatorTest, AHumanAvatarWithoutTransformHierarchyProducesItsGlobalSkeletonPose)
+TEST_F(AnimatorTest, AHumanAvatarWithoutTransformHierarchyRunsItsIKPassAndProducesItsGlobalSkeletonPose)
 {
     kinetra_test::HumanBody body;
     Avatar* avatar = NewObject<Avatar>();
@@ -190,7 +190,10 @@ TEST_F(AnimatorTest, AHumanAvatarWithoutTransformHierarchyProducesItsGlobalSkele
     ASSERT_TRUE(avatar->IsHuman());
     m_Animator->SetHasTransformHierarchy(false);
     m_Animator->SetAvatar(avatar);
-    UseController({ArmClip()});
+    // Its one layer asks for the scripts' IK pass.
+    UseController({ArmClip()}, true);
+    m_Probe->ikInterested = true;
+    m_Root->UpdateMessageInterest();
     ASSERT_TRUE(m_Animator->IsBound());
     EXPECT_TRUE(m_Animator->IsHuman());
     bool temporary = false;
@@ -208,6 +211,7 @@ TEST_F(AnimatorTest, AHumanAvatarWithoutTransformHierarchyProducesItsGlobalSkele
     const kinetra::float4 hips = pose->m_X[body.Node(kinetra::human::kHips)].t;
     EXPECT_TRUE(std::isfinite(hips.x) && std::isfinite(hips.y) && std::isfinite(hips.z));
     EXPECT_NEAR(hips.x, 5.0f, 0.5f) << "the pose stands where the game object is";
+    EXPECT_EQ(m_Probe->ikLayers, std::vector<int>({0, 0, 0})) << "\"OnAnimatorIK\" once a frame for layer 0";
     m_Root->Deactivate(Velto::kNormalDeactivate);
     DestroySingleObject(avatar);
 }
