@@ -38,16 +38,6 @@ void DestroyTreeBelow(AnimationPlayable* owner, int32_t port)
     input->DestroyTree(input->GetAllocator());
 }
 
-// The nodes a state machine step connects below the layer mixer are the
-// controller's own, not inputs a script set.
-void ClearInputsChangedBelow(AnimationPlayable* playable)
-{
-    if (playable == nullptr)
-        return;
-    playable->ClearInputsChanged();
-    for (uint32_t i = 0; i < playable->GetInputCount(); ++i)
-        ClearInputsChangedBelow(playable->GetAnimationInput(i));
-}
 } // namespace
 
 AnimatorControllerPlayable* CreateAnimatorControllerPlayable(memory::Allocator& allocator)
@@ -230,7 +220,6 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
     AnimationLayerMixerPlayable* layers = GetLayerMixer();
     if (layers == nullptr)
         return;
-    ClearInputsChangedBelow(layers);
     for (uint32_t l = 0; l < m_ControllerConstant->m_LayerCount && l < layers->GetInputCount(); ++l)
     {
         if (m_LayerWeights[l] >= 0)
