@@ -37,6 +37,7 @@ void DestroyTreeBelow(AnimationPlayable* owner, int32_t port)
     ReleaseRecursive(input);
     input->DestroyTree(input->GetAllocator());
 }
+
 } // namespace
 
 AnimatorControllerPlayable* CreateAnimatorControllerPlayable(memory::Allocator& allocator)

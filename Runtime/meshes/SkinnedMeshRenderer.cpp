@@ -471,7 +471,10 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(int flags)
         {
             bones = true;
             blend = a > 0;
-            if ((flags & kSkinAllowGPU) && a == 0)
+            // The device skins a first stream of exactly the skinned
+            // channels; a mesh laid out before it had bones keeps its other
+            // channels there too and is skinned on the CPU.
+            if ((flags & kSkinAllowGPU) && a == 0 && (vd.GetStream(0).channelMask & ~kChannelMaskSkinnedStream0) == 0)
                 gpu = CanUseGPUSkinning();
         }
     }
@@ -543,6 +546,10 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(int flags)
     // skinned vertex buffer once the job is done.
     m_SkinnedVertices.resize_uninitialized(size + 16);
     info->destination = m_SkinnedVertices.data();
+    // The skin writes only the skinned channels; others sharing the stream
+    // are carried over as they are.
+    if (stream.channelMask & ~kChannelMaskSkinnedStream0)
+        std::memcpy(info->destination, info->source, size);
     return info;
 }
 

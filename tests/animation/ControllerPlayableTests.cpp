@@ -134,12 +134,15 @@ struct Evaluation
 
 Evaluation* gEvaluation = nullptr;
 int gEvaluations = 0;
+// Frames whose evaluation found the tree reporting changed inputs.
+int gInputsChanged = 0;
 
 void EvaluateRoots(DirectorUpdateEntry* entries, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i)
         if (auto* root = dynamic_cast<AnimatorControllerPlayable*>(entries[i].root))
         {
+            gInputsChanged += root->HasInputsChanged() ? 1 : 0;
             gEvaluation->Run(*root);
             ++gEvaluations;
         }
@@ -198,6 +201,7 @@ TEST_F(ControllerPlayableTest, AStoredControllerWalksFromIdleThroughBlinkIntoSqu
     Evaluation evaluation(*controller);
     gEvaluation = &evaluation;
     gEvaluations = 0;
+    gInputsChanged = 0;
     EvaluatingPlayer player;
     player.Play(playable, nullptr);
     ASSERT_NE(player.GetGraph(), nullptr);
@@ -274,6 +278,9 @@ TEST_F(ControllerPlayableTest, AStoredControllerWalksFromIdleThroughBlinkIntoSqu
     ASSERT_EQ(played.size(), 1u);
     EXPECT_EQ(played[0].m_ClipInstanceID, clips[3]->GetInstanceID());
     EXPECT_FLOAT_EQ(played[0].m_Weight, 1.0f);
+    // The states' nodes the steps connected are the controller's own: the
+    // tree never asks its player to rebuild its bindings for them.
+    EXPECT_EQ(gInputsChanged, 0);
 
     player.OnBeforeDestroy();
     StopDirector();

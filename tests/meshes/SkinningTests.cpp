@@ -295,4 +295,47 @@ TEST(SkinnedMeshRenderer, GPUAndCPUSkinningGiveTheSameVertices)
     DestroySingleObject(o.mesh);
     SetGfxDevice(nullptr);
 }
+
+TEST(SkinnedMeshRenderer, AMeshGivenItsBonesAfterItsVerticesSkinsOnTheCPU)
+{
+    // Vertices and texture coordinates first: they share the first stream,
+    // which the device's skinning does not take.
+    auto device = std::make_unique<GPUSkinningDevice>();
+    SetGfxDevice(device.get());
+    Mesh* mesh = NewObject<Mesh>();
+    const std::vector<Vector3f> p = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    const float uv[6] = {0, 0, 1, 0, 0, 1};
+    mesh->SetVertices(p.data(), p.size());
+    mesh->SetUv(0, uv, 3, 2);
+    const uint32_t tri[3] = {0, 1, 2};
+    mesh->SetIndices(tri, 3, 0, kMeshTopologyTriangles, 0);
+    mesh->GetSkinWritable().resize_initialized(3, BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}});
+    mesh->GetBindPoseWritable().push_back(Matrix4x4f(Matrix4x4f::IdentityTag{}));
+    ASSERT_NE(mesh->GetVertexData().GetStream(0).channelMask & kChannelMaskTexCoords, 0u);
+    Velto::GameObject& go = CreateGameObject("Skinned", "Transform", "SkinnedMeshRenderer", nullptr);
+    Velto::GameObject& bone = CreateGameObject("Bone", "Transform", nullptr);
+    bone.GetTransform().SetParent(&go.GetTransform(), kLocalPositionStays);
+    bone.GetTransform().SetLocalPosition(Vector3f(0, 0, 2));
+    auto* renderer = static_cast<SkinnedMeshRenderer*>(go.FindComponentExact(kClassSkinnedMeshRenderer));
+    renderer->SetMesh(mesh);
+    renderer->SetBones({&bone.GetTransform()});
+    renderer->PostLoad(kPostLoadCreatedByCode);
+    ASSERT_TRUE(renderer->CanUseGPUSkinning());
+    SkinMeshInfo* info = renderer->PrepareSkin(8);
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->gpu);
+    renderer->QueueSkin(info);
+    renderer->FinishPendingSkin();
+    EXPECT_EQ(device->gpuSkins, 0);
+    const float* skinned = reinterpret_cast<const float*>(renderer->GetSkinnedVertices().data());
+    const size_t stride = mesh->GetVertexData().GetStream(0).stride / 4;
+    for (uint32_t k = 0; k < 3; ++k)
+    {
+        EXPECT_FLOAT_EQ(skinned[k * stride + 2], 2.0f) << "vertex " << k << " follows the bone";
+        EXPECT_FLOAT_EQ(skinned[k * stride + 3], uv[2 * k]) << "its texture coordinate stays in place";
+    }
+    DestroyGameObjectHierarchy(go);
+    DestroySingleObject(mesh);
+    SetGfxDevice(nullptr);
+}
 } // namespace

@@ -12,6 +12,7 @@
 #include "tools/databuild/ShaderContent.h"
 #include "tools/databuild/TextureContent.h"
 #include "tools/databuild/ParticleContent.h"
+#include "tools/databuild/AnimationContent.h"
 #include "tools/databuild/TweenContent.h"
 #include "tools/databuild/UIControlsContent.h"
 #include "tools/databuild/UIMenuContent.h"
@@ -350,6 +351,8 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
     physicsObjects.insert(physicsObjects.end(), controls.scripted.begin(), controls.scripted.end());
     const SampleContent particleSample =
         AddParticleContent(writer, pathID, report.sceneObjectCount, options.particleScene);
+    const SampleContent animationSample =
+        AddAnimationContent(writer, pathID, report.sceneObjectCount, options.animationScene);
     const IMGUIContent imgui = AddIMGUIContent(writer, pathID, report.sceneObjectCount, options.imguiScene);
     physicsObjects.insert(physicsObjects.end(), imgui.scripted.begin(), imgui.scripted.end());
     DataBuildOptions withMenu = options;

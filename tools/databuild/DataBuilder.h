@@ -65,6 +65,8 @@ struct DataBuildOptions
     bool uiControlsScene = false;
     // The first scene also holds the particle sample (ParticleContent.h).
     bool particleScene = false;
+    // The first scene also holds the animation sample (AnimationContent.h).
+    bool animationScene = false;
     // The first scene also holds the immediate-mode GUI sample
     // (IMGUIContent.h): a script that draws a debug window from OnGUI.
     bool imguiScene = false;

@@ -1580,16 +1580,17 @@ void JobBatcher::Kick()
 
 void CreateWorkerJobQueue()
 {
+    const int processors = GetProcessorCount();
+    CreateWorkerJobQueue(processors > 1 ? uint32_t(processors - 1) : 0u);
+}
+
+void CreateWorkerJobQueue(uint32_t workerCount)
+{
     if (gWorkerJobQueue.load(std::memory_order_acquire) != nullptr)
         return;
     GetFreeLists();
-    const int processors = GetProcessorCount();
-    int workers = processors - 1;
-    if (workers < 0)
-        workers = 0;
-    if (workers > 128)
-        workers = 128;
-    WorkerJobQueue* queue = velto::NewWithLabel<WorkerJobQueue>(kMemThread, uint32_t(workers), -1, 3, "VeltoWorker");
+    const uint32_t workers = workerCount > 128 ? 128 : workerCount;
+    WorkerJobQueue* queue = velto::NewWithLabel<WorkerJobQueue>(kMemThread, workers, -1, 3, "VeltoWorker");
     gWorkerJobQueue.store(queue, std::memory_order_release);
 }
 

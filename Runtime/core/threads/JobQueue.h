@@ -108,8 +108,11 @@ private:
     JobSyncPoint m_Dependency;
 };
 
-// The process-wide queue with the "VeltoWorker" threads.
+// The process-wide queue with the "VeltoWorker" threads: one fewer than
+// the processors the process may run on, or the given count (at most 128;
+// benchmarks compare counts).
 void CreateWorkerJobQueue();
+void CreateWorkerJobQueue(uint32_t workerCount);
 void DestroyWorkerJobQueue();
 WorkerJobQueue* GetWorkerJobQueue();
 

@@ -166,6 +166,25 @@ TEST(JobQueue, WorkerCountIsOneFewerThanTheProcessors)
     EXPECT_EQ(GetJobWorkerCount(), uint32_t(expected));
 }
 
+TEST(JobQueue, AQueueMadeWithAWorkerCountHasThatManyWorkersAndRunsItsJobs)
+{
+    DestroyWorkerJobQueue();
+    CreateWorkerJobQueue(1);
+    EXPECT_EQ(GetJobWorkerCount(), 1u);
+    CreateWorkerJobQueue(3);
+    EXPECT_EQ(GetJobWorkerCount(), 1u) << "an existing queue stays";
+    RangeRecord record;
+    JobSyncPoint sync;
+    SubmitJobForRange(sync, &CountIndex, &record, 1000, &RecordCompletion);
+    WaitForJobSyncPoint(sync);
+    EXPECT_EQ(record.total.load(), 1000);
+    EXPECT_EQ(record.completions.load(), 1);
+    DestroyWorkerJobQueue();
+    CreateWorkerJobQueue();
+    const int expected = std::min(std::max(GetProcessorCount() - 1, 0), 128);
+    EXPECT_EQ(GetJobWorkerCount(), uint32_t(expected));
+}
+
 TEST(JobQueue, RangeRunsEachIndexOnceAndCompletesOnce)
 {
     for (int mode : {int(kJobKickQueued), int(kJobKickImmediate)})
