@@ -1,6 +1,7 @@
 #include "Runtime/animation/AnimationPlayables.h"
 
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/kinetra/Avatar.h"
 #include "Runtime/animation/kinetra/ClipEvaluation.h"
 #include "Runtime/animation/kinetra/ClipSampling.h"
 #include "Runtime/animation/kinetra/HumanPose.h"
@@ -607,7 +608,15 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimationEvaluationConstant& co
         if (constant.m_DefaultValues)
             BlendValueArrayLayer(*constant.m_DefaultValues, *layer->m_Values, *layer->m_Mask, m_Layers[i].m_Additive,
                                  *output.m_Values, *output.m_Mask, w);
-        const HumanPoseMask mask = m_Layers[i].m_BodyMask ? *m_Layers[i].m_BodyMask : HumanPoseMaskFull();
+        HumanPoseMask mask = m_Layers[i].m_BodyMask ? *m_Layers[i].m_BodyMask : HumanPoseMaskFull();
+        // The fingers of a hand the avatar does not have never blend.
+        if (const Human* body = constant.m_Avatar ? constant.m_Avatar->m_Human.Get() : nullptr)
+        {
+            if (!body->m_HasLeftHand)
+                mask.Set(HumanPoseMask::kLeftFingersBit, false);
+            if (!body->m_HasRightHand)
+                mask.Set(HumanPoseMask::kRightFingersBit, false);
+        }
         // A layer's root motion counts when it is marked for it, else as its
         // body mask's root part says.
         if (!m_Layers[i].m_Additive && output.m_Motion && layer->m_Motion)
@@ -687,6 +696,8 @@ void AnimationClipPlayable::FreeClipMemory()
     DestroyClipValues(m_ClipMemory->m_Values, *m_Allocator);
     DestroyValueArray(m_ClipMemory->m_Start, *m_Allocator);
     DestroyValueArray(m_ClipMemory->m_Stop, *m_Allocator);
+    DestroySkeletonPose(m_ClipMemory->m_RootMotionLocal, *m_Allocator);
+    DestroySkeletonPose(m_ClipMemory->m_RootMotionGlobal, *m_Allocator);
     memory::Delete(*m_Allocator, m_ClipMemory);
     m_ClipMemory = nullptr;
 }
@@ -815,6 +826,50 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
         EvaluateGenericRootMotion(clip, clipInput, *motion, *m_ClipMemory->m_Cache);
     // 5. The curves into the values; unbound slots take the base.
     SampleClip(*clip.m_Clip, time, *m_ClipMemory->m_Cache, *m_ClipMemory->m_Values);
+    if (base)
+        ValueArrayFromClipValues(*base, m_ClipMemory->m_Values->m_Values.Get(), m_ClipMemory->m_Values->m_Count,
+                                 m_ClipBindings->m_Index, ClipIntTable(), *output.m_Values, *output.m_Mask,
+                                 !writeDefaults);
+    // 6. The clip's values at its start and stop, for additive play and for
+    // closing the gap of a looping clip with a blended pose.
+    const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
+    const AvatarConstant* avatar = constant.m_Avatar;
+    const bool rootMotionBone = !human && avatar && HasRootMotionBone(*avatar);
+    // Ends that get re-based start from this frame's values, so that the
+    // bone's parents read as they are now; an additive clip subtracts its
+    // ends only where it animates, the rest of them must stay zero.
+    const bool rebaseEnds = loopBlend && rootMotionBone && motion && !input.m_Additive;
+    ValueArray* start = nullptr;
+    ValueArray* stop = nullptr;
+    if (base && (input.m_Additive || loopBlend))
+    {
+        ClipMemory& memory = *m_ClipMemory;
+        if (memory.m_EndsLayout != constant.m_Values || (memory.m_EndsHoldFrame && !rebaseEnds))
+        {
+            DestroyValueArray(memory.m_Start, *m_Allocator);
+            DestroyValueArray(memory.m_Stop, *m_Allocator);
+            memory.m_Start = CreateValueArray(constant.m_Values, *m_Allocator);
+            memory.m_Stop = CreateValueArray(constant.m_Values, *m_Allocator);
+            memory.m_EndsLayout = constant.m_Values;
+            memory.m_EndsHoldFrame = false;
+        }
+        start = memory.m_Start;
+        stop = memory.m_Stop;
+        if (start && stop)
+        {
+            if (rebaseEnds)
+            {
+                CopyValueArray(*output.m_Values, *start);
+                CopyValueArray(*output.m_Values, *stop);
+                memory.m_EndsHoldFrame = true;
+            }
+            ValueArrayFromValueDeltas(clip.m_ValueArrayDelta.Get(), clip.m_ValueArrayDeltaCount,
+                                      m_ClipBindings->m_Index, *output.m_Mask, *start, *stop);
+        }
+        else
+            start = stop = nullptr;
+    }
+    // 7. The human pose, or the root-motion bone of a generic avatar.
     if (human)
     {
         // The pose and its root motion from the sampled muscle curves.
@@ -827,52 +882,127 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
                           *output.m_HumanPose);
         if (input.m_Additive)
         {
-            HumanPose start;
-            HumanPoseInit(start);
-            ReadHumanPoseStart(clip, start);
-            HumanPoseSubtract(*output.m_HumanPose, *output.m_HumanPose, start);
+            // Relative to the clip's first frame (seen through the clip's
+            // own mirror); the limb goals and the root motion do not add.
+            HumanPose reference;
+            HumanPoseInit(reference);
+            ReadHumanPoseStart(clip, reference);
+            if (clip.m_Mirror)
+                HumanPoseMirror(reference);
+            HumanPoseSubtract(*output.m_HumanPose, *output.m_HumanPose, reference);
+            for (HumanGoal& goal : output.m_HumanPose->m_GoalArray)
+                goal.m_X = XformIdentity();
             if (motion)
                 ClipMotionResultReset(*motion);
         }
     }
-    // 8. Mixers blend the deltas, not the velocities.
-    if (motion && !input.m_LinearVelocityBlending)
+    else if (motion && rootMotionBone)
     {
-        motion->m_Velocity = motion->m_Velocity * motion->m_DeltaTime;
-        motion->m_AngularVelocity = motion->m_AngularVelocity * motion->m_DeltaTime;
+        if (input.m_Additive)
+            ClipMotionResultReset(*motion);
+        else if (base)
+        {
+            RebaseRootMotionBone(constant, *output.m_Values, motion->m_MotionX);
+            if (rebaseEnds && start && stop)
+            {
+                RebaseRootMotionBone(constant, *start, motion->m_MotionStartX);
+                RebaseRootMotionBone(constant, *stop, motion->m_MotionStopX);
+            }
+        }
     }
-    if (base == nullptr)
-        return;
-    ValueArrayFromClipValues(*base, m_ClipMemory->m_Values->m_Values.Get(), m_ClipMemory->m_Values->m_Count,
-                             m_ClipBindings->m_Index, ClipIntTable(), *output.m_Values, *output.m_Mask,
-                             !writeDefaults);
-    // 6., 9. and 10. Additive clips play relative to their first frame;
+    // 8. The gravity weight from the clip's curve for it, else from the
+    // clip's settings; mixers blend deltas, not velocities.
+    if (motion)
+    {
+        const int32_t scalar = constant.m_RootMotionScalarIndex;
+        const int16_t* floats = m_ClipBindings->m_Index.m_Float;
+        if (scalar >= 0 && uint32_t(scalar) < output.m_Values->m_FloatCount && floats && floats[scalar] >= 0)
+            motion->m_GravityWeight = output.m_Values->m_FloatValues[scalar];
+        else if (human || rootMotionBone)
+            motion->m_GravityWeight = clip.m_LoopBlendPositionY ? 1.0f : 0.0f;
+        else
+            motion->m_GravityWeight = 1.0f;
+        if (!input.m_LinearVelocityBlending)
+        {
+            motion->m_Velocity = motion->m_Velocity * motion->m_DeltaTime;
+            motion->m_AngularVelocity = motion->m_AngularVelocity * motion->m_DeltaTime;
+        }
+    }
+    // 9. and 10. Additive clips play relative to their first frame;
     // looping clips with a blended pose close the gap between end and start.
-    const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
-    if (!input.m_Additive && !loopBlend)
-        return;
-    ClipMemory& memory = *m_ClipMemory;
-    if (memory.m_EndsLayout != constant.m_Values)
-    {
-        DestroyValueArray(memory.m_Start, *m_Allocator);
-        DestroyValueArray(memory.m_Stop, *m_Allocator);
-        memory.m_Start = CreateValueArray(constant.m_Values, *m_Allocator);
-        memory.m_Stop = CreateValueArray(constant.m_Values, *m_Allocator);
-        memory.m_EndsLayout = constant.m_Values;
-    }
-    // Only the clip's fixed start and stop values are ever written into
-    // them, so keeping them across frames changes nothing.
-    ValueArray* start = memory.m_Start;
-    ValueArray* stop = memory.m_Stop;
     if (start && stop)
     {
-        ValueArrayFromValueDeltas(clip.m_ValueArrayDelta.Get(), clip.m_ValueArrayDeltaCount, m_ClipBindings->m_Index,
-                                  *output.m_Mask, *start, *stop);
         if (input.m_Additive)
             SubtractValueArray(*start, *output.m_Values, *output.m_Mask);
         if (loopBlend)
             AddValueArrayDelta(*start, *stop, *output.m_Values, *output.m_Mask, n);
     }
+}
+
+void AnimationClipPlayable::RebaseRootMotionBone(const AnimationEvaluationConstant& constant, ValueArray& values,
+                                                 const xform& root)
+{
+    // The bone keeps its global transform while the root node takes the
+    // root motion, so that moving the animator does not move it twice.
+    const AvatarConstant& avatar = *constant.m_Avatar;
+    const Skeleton* chain = avatar.m_RootMotionSkeleton.Get();
+    const Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
+    const TransformValueBinding* binding = constant.m_SkeletonBindings;
+    const int32_t* index = avatar.m_RootMotionSkeletonIndexArray.Get();
+    if (chain == nullptr || skeleton == nullptr || binding == nullptr || index == nullptr || chain->m_Count == 0 ||
+        avatar.m_RootMotionSkeletonIndexCount != chain->m_Count || constant.m_SkeletonBindingCount < skeleton->m_Count)
+        return;
+    const SkeletonPose* defaults = avatar.m_DefaultPose.Get();
+    if (defaults == nullptr || defaults->m_Count < skeleton->m_Count)
+        defaults = avatar.m_AvatarSkeletonPose.Get();
+    if (defaults == nullptr || defaults->m_Count < skeleton->m_Count)
+        return;
+    int32_t bone = -1;
+    for (uint32_t i = 0; i < chain->m_Count; ++i)
+    {
+        if (index[i] >= int32_t(skeleton->m_Count))
+            return;
+        if (bone < 0 && index[i] == avatar.m_RootMotionBoneIndex)
+            bone = int32_t(i);
+    }
+    if (bone < 0)
+        return;
+    ClipMemory& memory = *m_ClipMemory;
+    if (memory.m_RootMotionAvatar != &avatar)
+    {
+        DestroySkeletonPose(memory.m_RootMotionLocal, *m_Allocator);
+        DestroySkeletonPose(memory.m_RootMotionGlobal, *m_Allocator);
+        memory.m_RootMotionLocal = CreateSkeletonPose(chain, *m_Allocator);
+        memory.m_RootMotionGlobal = CreateSkeletonPose(chain, *m_Allocator);
+        memory.m_RootMotionAvatar = &avatar;
+    }
+    SkeletonPose* local = memory.m_RootMotionLocal;
+    SkeletonPose* global = memory.m_RootMotionGlobal;
+    if (local == nullptr || global == nullptr)
+        return;
+    for (uint32_t i = 0; i < local->m_Count; ++i)
+        local->m_X[i] = XformIdentity();
+    ValueArrayToSkeletonPoseChain(*chain, *defaults, values, binding, index, *local, bone, -1);
+    SkeletonPoseComputeGlobal(*chain, *local, *global);
+    const xform boneGlobal = global->m_X[bone];
+    local->m_X[0] = root;
+    if (bone > 0)
+    {
+        // The parent's global transform under the moved root.
+        const int32_t parent = chain->m_Node[bone].m_ParentId;
+        xform parentGlobal = XformIdentity();
+        int32_t path[128];
+        uint32_t depth = 0;
+        for (int32_t a = parent; a >= 0 && depth < 128 && depth <= chain->m_Count; a = chain->m_Node[a].m_ParentId)
+            path[depth++] = a;
+        while (depth > 0)
+            parentGlobal = XformMul(parentGlobal, local->m_X[path[--depth]]);
+        local->m_X[bone] = XformMul(XformInvert(parentGlobal), boneGlobal);
+        local->m_X[0] = XformIdentity();
+    }
+    else
+        local->m_X[0] = XformMul(XformInvert(root), boneGlobal);
+    SkeletonPoseToValueArrayChain(*chain, *local, binding, index, values, bone, -1);
 }
 
 AnimatorStateInfoRecord AnimationClipPlayable::GetStateInfo() const

@@ -59,6 +59,13 @@ struct AnimationEvaluationConstant
     // An animator's evaluation: its avatar, and whether root motion and a
     // human pose are evaluated (outputs then carry their records).
     const kinetra::AvatarConstant* m_Avatar = nullptr;
+    // Per avatar skeleton node, the value slots of its transform (null
+    // without a skeleton): where a generic root-motion bone is re-based.
+    const kinetra::TransformValueBinding* m_SkeletonBindings = nullptr;
+    uint32_t m_SkeletonBindingCount = 0;
+    // The float slot feeding the root-motion record's gravity weight, -1
+    // for none.
+    int32_t m_RootMotionScalarIndex = -1;
     bool m_RootMotion = false;
     bool m_Human = false;
     bool WantsMotion() const { return m_RootMotion || m_Human; }
@@ -324,7 +331,15 @@ private:
         const kinetra::ValueArrayConstant* m_EndsLayout = nullptr;
         kinetra::ValueArray* m_Start = nullptr;
         kinetra::ValueArray* m_Stop = nullptr;
+        bool m_EndsHoldFrame = false; // copies of a frame's values, not zero where the clip animates nothing
+        // The root-motion chain's local and global poses (generic avatars
+        // with a root-motion bone), made on first use for that avatar.
+        const kinetra::AvatarConstant* m_RootMotionAvatar = nullptr;
+        kinetra::SkeletonPose* m_RootMotionLocal = nullptr;
+        kinetra::SkeletonPose* m_RootMotionGlobal = nullptr;
     };
+    void RebaseRootMotionBone(const AnimationEvaluationConstant& constant, kinetra::ValueArray& values,
+                              const kinetra::xform& root);
     void FreeClipMemory();
 
     kinetra::StateClipFields m_Fields;

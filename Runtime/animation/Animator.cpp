@@ -424,12 +424,11 @@ void Animator::BindController()
     AnimatorControllerBinding& cb = m_ControllerBinding;
     const ControllerConstant* constant = nullptr;
     AnimationSetBindings* set = nullptr;
+    bool ownsSet = false;
     if (controller && controller->GetControllerConstant())
     {
         constant = controller->GetControllerConstant();
-        std::vector<PPtr<AnimationClip>> clips(controller->GetAnimationClips().begin(),
-                                               controller->GetAnimationClips().end());
-        set = CreateControllerAnimationSetBindings(constant, clips, cb.m_Allocator);
+        set = controller->GetAnimationSetBindings();
         controller->AddUser(m_ControllerUsers);
     }
     else if (m_RootPlayable)
@@ -437,6 +436,7 @@ void Animator::BindController()
         if (m_ClipList.empty())
             m_RootPlayable->CollectAnimationClips(m_ClipList);
         set = CreateClipAnimationSetBindings(m_ClipList, cb.m_Allocator);
+        ownsSet = true;
         for (AnimationClip* clip : m_ClipList)
             if (clip)
                 clip->AddUser(m_ControllerUsers);
@@ -447,17 +447,18 @@ void Animator::BindController()
     cb.m_GenericBindingConstant = nullptr;
     // The records' maps belong to the set.
     cb.m_ClipBindings.clear();
-    BindControllerToAvatar(constant, set);
+    BindControllerToAvatar(constant, set, ownsSet);
     UpdateEvaluationSetup();
 }
 
-void Animator::BindControllerToAvatar(const ControllerConstant* controller, AnimationSetBindings* set)
+void Animator::BindControllerToAvatar(const ControllerConstant* controller, AnimationSetBindings* set, bool ownsSet)
 {
     AnimatorControllerBinding& cb = m_ControllerBinding;
     AnimatorAvatarBinding& ab = m_AvatarBinding;
-    if (cb.m_AnimationSetBindings && cb.m_AnimationSetBindings != set)
+    if (cb.m_AnimationSetBindings && cb.m_AnimationSetBindings != set && cb.m_OwnsAnimationSetBindings)
         DestroyAnimationSetBindings(cb.m_AnimationSetBindings, cb.m_Allocator);
     cb.m_AnimationSetBindings = set;
+    cb.m_OwnsAnimationSetBindings = ownsSet;
     Transform* transform = GetTransformPtr();
     if (set == nullptr || transform == nullptr || !ab.m_Bound)
         return;
@@ -540,6 +541,9 @@ void Animator::UpdateEvaluationSetup()
         !s.m_IsHuman && ((avatar && HasRootMotionBone(*avatar)) || (set && set->m_HasMotionCurves));
     const AvatarWorkspace* w = m_AvatarBinding.m_AvatarWorkspace;
     s.m_Constant.m_Avatar = avatar;
+    s.m_Constant.m_SkeletonBindings = bc.skeletonBindings;
+    s.m_Constant.m_SkeletonBindingCount = bc.skeletonBindings ? bc.skeletonNodeCount : 0;
+    s.m_Constant.m_RootMotionScalarIndex = set ? set->m_GravityWeightIndex : -1;
     s.m_Constant.m_RootMotion = w && w->m_MotionResult != nullptr;
     s.m_Constant.m_Human = s.m_IsHuman && w && w->m_HumanPose != nullptr;
 }
@@ -630,8 +634,10 @@ void Animator::ReleaseControllerBindings()
     cb.m_ClipBindings.clear();
     DestroyAnimatorGenericBindings(cb.m_GenericBindingConstant, cb.m_Allocator);
     cb.m_GenericBindingConstant = nullptr;
-    DestroyAnimationSetBindings(cb.m_AnimationSetBindings, cb.m_Allocator);
+    if (cb.m_OwnsAnimationSetBindings)
+        DestroyAnimationSetBindings(cb.m_AnimationSetBindings, cb.m_Allocator);
     cb.m_AnimationSetBindings = nullptr;
+    cb.m_OwnsAnimationSetBindings = false;
     m_EvaluationSetup = AnimatorEvaluationSetup();
 }
 

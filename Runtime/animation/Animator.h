@@ -78,9 +78,11 @@ struct AnimatorControllerBinding
 {
     kinetra::memory::KinetraAllocator m_Allocator{kMemAnimation};
     AnimatorGenericBindingConstant* m_GenericBindingConstant = nullptr;
-    // Built for this animator from its controller's clips (or from the clips
-    // of a graph played without one).
+    // The controller's set (kept by the controller asset, shared by its
+    // animators), or one built for this animator from the clips of a graph
+    // played without a controller (then owned here).
     AnimationSetBindings* m_AnimationSetBindings = nullptr;
+    bool m_OwnsAnimationSetBindings = false;
     // Per clip of the set: its curves over the bound value layout (the maps
     // are the set's).
     dynamic_array<AnimationClipBindingRecord> m_ClipBindings;
@@ -227,7 +229,7 @@ private:
 
     void BindAvatar(Avatar* avatar);
     void BindController();
-    void BindControllerToAvatar(const kinetra::ControllerConstant* controller, AnimationSetBindings* set);
+    void BindControllerToAvatar(const kinetra::ControllerConstant* controller, AnimationSetBindings* set, bool ownsSet);
     void CreateControllerPlayable();
     void CollectClips();
     void ConnectClipInputs();

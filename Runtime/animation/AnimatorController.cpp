@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/AnimationSetBindings.h"
 #include "Runtime/animation/kinetra/Clip.h"
 #include "Runtime/animation/kinetra/Controller.h"
 #include "Runtime/objects/MessageHandler.h"
@@ -152,7 +153,10 @@ RuntimeAnimatorController::RuntimeAnimatorController(MemoryLabel label, ObjectCr
 
 // The lists unlink both sides when they go, so a controller destroyed
 // without OnBeforeDestroy leaves no link behind in its clips or users.
-RuntimeAnimatorController::~RuntimeAnimatorController() = default;
+RuntimeAnimatorController::~RuntimeAnimatorController()
+{
+    FreeAnimationSetBindings();
+}
 
 void RuntimeAnimatorController::OnBeforeDestroy()
 {
@@ -164,8 +168,29 @@ void RuntimeAnimatorController::OnBeforeDestroy()
 
 void RuntimeAnimatorController::NotifyUsers()
 {
+    // Users that bind again while hearing it get a set of the new state.
+    AnimationSetBindings* old = m_AnimationSetBindings;
+    m_AnimationSetBindings = nullptr;
     MessageData data;
     m_Users.SendMessage(kOnDidModifyAnimatorController, data);
+    DestroyAnimationSetBindings(old, m_SetAllocator);
+}
+
+AnimationSetBindings* RuntimeAnimatorController::GetAnimationSetBindings()
+{
+    const kinetra::ControllerConstant* constant = GetControllerConstant();
+    if (m_AnimationSetBindings == nullptr && constant != nullptr)
+    {
+        std::vector<PPtr<AnimationClip>> clips(GetAnimationClips().begin(), GetAnimationClips().end());
+        m_AnimationSetBindings = CreateControllerAnimationSetBindings(constant, clips, m_SetAllocator);
+    }
+    return m_AnimationSetBindings;
+}
+
+void RuntimeAnimatorController::FreeAnimationSetBindings()
+{
+    DestroyAnimationSetBindings(m_AnimationSetBindings, m_SetAllocator);
+    m_AnimationSetBindings = nullptr;
 }
 
 void RuntimeAnimatorController::RebuildClipDependencies()
@@ -199,6 +224,7 @@ void AnimatorController::InitializeClass()
 void AnimatorController::ClearData()
 {
     m_ClipBindings = nullptr;
+    FreeAnimationSetBindings();
     m_Controller = nullptr;
     m_ControllerSize = 0;
     m_TOS.clear();
@@ -243,6 +269,7 @@ void AnimatorController::SetControllerConstant(kinetra::ControllerConstant* cons
     m_Controller = constant;
     m_ControllerSize = constant ? size : 0;
     m_ClipBindings = nullptr;
+    FreeAnimationSetBindings();
 }
 
 void AnimatorController::ValidateBehaviourDescription()
@@ -270,6 +297,7 @@ template <class TransferFunction> void AnimatorController::Transfer(TransferFunc
         // A read brings a new blob: the old one and the binding set made
         // from it go first, so reading again does not grow the memory.
         m_ClipBindings = nullptr;
+        FreeAnimationSetBindings();
         m_Controller = nullptr;
         m_Allocator.Reset();
     }

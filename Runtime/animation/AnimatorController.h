@@ -26,6 +26,7 @@ struct ControllerConstant;
 struct StateMachineClipOverrides;
 }
 class AnimationClip;
+struct AnimationSetBindings;
 
 // What a controller's clips give the playables: per entry of the clip list
 // its constant and instance ID (what blend-tree leaves index), and per
@@ -77,12 +78,24 @@ public:
     const DependentList& GetUsers() const { return m_Users; }
     const DependentList& GetClipDependencies() const { return m_ClipDependencies; }
 
-    // "OnDidModifyAnimatorController" to every user.
+    // "OnDidModifyAnimatorController" to every user; the binding set is
+    // dropped after they let go of it and made again when next asked for.
     void NotifyUsers();
 
+    // The binding set of the controller's clips, layers and parameters,
+    // shared by the animators that play it (kept here, not theirs); made on
+    // first use, null without a controller constant. Main thread.
+    AnimationSetBindings* GetAnimationSetBindings();
+
 protected:
+    void FreeAnimationSetBindings();
+
     DependentList m_Users;
     DependentList m_ClipDependencies;
+
+private:
+    kinetra::memory::KinetraAllocator m_SetAllocator{kMemAnimation};
+    AnimationSetBindings* m_AnimationSetBindings = nullptr;
 };
 
 class AnimatorController : public RuntimeAnimatorController

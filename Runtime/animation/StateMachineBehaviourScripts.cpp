@@ -5,6 +5,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/animation/AnimationPlayables.h"
 #include "Runtime/animation/kinetra/StateMachineMessages.h"
 
 #include <cstring>
@@ -25,6 +26,29 @@ ScriptingMethodPtr FindBehaviourMethod(MonoBehaviour& behaviour, const char* nam
     if (klass == nullptr || base == nullptr || name == nullptr)
         return nullptr;
     return FindScriptingMethodBelow(name, klass, base);
+}
+
+// The state information as managed code lays it out: the loop flag is a
+// four-byte word, so the native record (a bool and its padding) is not
+// handed over as it is.
+struct ManagedStateInfo
+{
+    uint32_t nameHash;
+    uint32_t pathHash;
+    uint32_t fullPathHash;
+    float normalizedTime;
+    float length;
+    float speed;
+    float speedMultiplier;
+    uint32_t tagHash;
+    int32_t loop;
+};
+static_assert(sizeof(ManagedStateInfo) == 36);
+
+ManagedStateInfo ToManaged(const AnimatorStateInfoRecord& r)
+{
+    return ManagedStateInfo{r.m_NameHash, r.m_PathHash, r.m_FullPathHash, r.m_NormalizedTime, r.m_Length,
+                            r.m_Speed,    r.m_SpeedMultiplier, r.m_TagHash, r.m_Loop ? 1 : 0};
 }
 
 bool IsStateMachineMessage(const char* name)
@@ -64,9 +88,13 @@ public:
         if (argumentCount < fixed)
             return false;
         invocation.arguments.AddObject(static_cast<ScriptingObjectPtr>(const_cast<void*>(arguments[0])));
+        ManagedStateInfo info{};
         if (fixed == 3)
         {
-            invocation.arguments.AddStruct(const_cast<void*>(arguments[1]));
+            if (arguments[1] == nullptr)
+                return false;
+            info = ToManaged(*static_cast<const AnimatorStateInfoRecord*>(arguments[1]));
+            invocation.arguments.AddStruct(&info);
             invocation.arguments.AddInt(*static_cast<const int32_t*>(arguments[2]));
         }
         else

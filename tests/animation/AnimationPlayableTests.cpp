@@ -5,7 +5,9 @@
 // (what the mixers keep between frames, and that they allocate nothing).
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/AnimationPlayables.h"
+#include "Runtime/animation/kinetra/Avatar.h"
 #include "Runtime/animation/kinetra/Clip.h"
+#include "Runtime/animation/kinetra/ClipEvaluation.h"
 #include "Runtime/animation/kinetra/ValueArrayOps.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "tests/objects/ObjectTestSupport.h"
@@ -449,6 +451,201 @@ TEST(AnimationPosePlayable, CapturesTheOutputItIsPreparedWithOnce)
     ExpectValues(rig.Evaluate(*pose), {4, 5}, "the first capture holds");
     DestroyEvaluationOutput(previous, rig.heap);
 }
+// ---- generic root motion -----------------------------------------------------------------------------------------
+
+// A generic avatar whose root-motion bone (node 1 under the root node 0)
+// moves forward as the clip's motion curves do: the bone's position curves
+// go (0, 1, 2t) while the Motion z curve goes 2t. A float "GravityWeight"
+// is bound when asked.
+struct RootMotionBoneRig
+{
+    kinetra::memory::ChainedAllocator arena{1 << 16};
+    kinetra::memory::KinetraAllocator heap{kMemAnimation};
+    kinetra::ValueArrayConstant* layout = nullptr;
+    kinetra::ValueArray* defaults = nullptr;
+    kinetra::AvatarConstant* avatar = nullptr;
+    kinetra::TransformValueBinding skeletonBindings[2];
+    kinetra::ClipMuscleConstant* clip = nullptr;
+    kinetra::StateMachineClip record;
+    AnimationClipBindingRecord binding;
+    AnimationEvaluationConstant constant;
+    AnimationClipPlayable* playable = nullptr;
+
+    explicit RootMotionBoneRig(bool gravityCurve = false)
+    {
+        layout = databuild::BuildValueArrayConstant({{"Bone", kinetra::kPositionType}, {"GravityWeight"}}, arena);
+        defaults = kinetra::CreateValueArray(layout, arena);
+        kinetra::Skeleton* skeleton = kinetra::CreateSkeleton(2, 0, arena);
+        skeleton->m_ID[0] = 11;
+        skeleton->m_ID[1] = 12;
+        skeleton->m_Node[1].m_ParentId = 0;
+        kinetra::SkeletonPose* pose = kinetra::CreateSkeletonPose(skeleton, arena);
+        avatar = kinetra::CreateAvatarConstant(skeleton, pose, pose, nullptr, skeleton, 1, kinetra::xform(), arena);
+        skeletonBindings[1].m_PositionIndex = 0;
+
+        const float slope = 2;
+        std::vector<std::vector<CurveKey>> curves = {{CurveKey{0, 0, 0, 0}},
+                                                     {CurveKey{0, 1, 0, 0}},
+                                                     {CurveKey{0, 0, slope, slope}, CurveKey{1, 2, slope, slope}},
+                                                     {CurveKey{0, 0, slope, slope}, CurveKey{1, 2, slope, slope}}};
+        std::vector<databuild::ValueDescription> names = {
+            {"Bone", kinetra::kPositionType}, {"Bone.y"}, {"Bone.z"}, {"MotionT.z"}};
+        if (gravityCurve)
+        {
+            curves.push_back({CurveKey{0, 0.25f, 0, 0}});
+            names.push_back({"GravityWeight"});
+        }
+        kinetra::Clip* curvesClip = databuild::BuildClip(curves, {}, {}, arena, &names);
+        clip = databuild::BuildClipMuscleConstant(curvesClip, 0, 1, arena);
+        clip->m_IndexArray[kinetra::kMuscleCurveMotion + 2] = 3;
+        record.m_Constant = clip;
+        BuildClipBindingRecord(*clip, *layout, binding, heap);
+
+        constant.m_Values = layout;
+        constant.m_DefaultValues = defaults;
+        constant.m_ClipBindings = &binding;
+        constant.m_ClipBindingCount = 1;
+        constant.m_Avatar = avatar;
+        constant.m_SkeletonBindings = skeletonBindings;
+        constant.m_SkeletonBindingCount = 2;
+        constant.m_RootMotionScalarIndex = 0;
+        constant.m_RootMotion = true;
+        playable = CreateAnimationClipPlayable(heap);
+        playable->GetFields().m_Clip = &record;
+    }
+    ~RootMotionBoneRig()
+    {
+        playable->Release();
+        playable->Destroy(heap);
+        DestroyClipBindingRecord(binding, heap);
+        kinetra::DestroyAvatarConstant(avatar, arena);
+    }
+
+    struct Result
+    {
+        kinetra::float4 bone;
+        float motionZ;
+        float gravityWeight;
+    };
+    Result Evaluate(double time, bool additive = false)
+    {
+        playable->SetTime(time);
+        playable->AllocateMemory(constant);
+        EvaluationOutput* out = CreateEvaluationOutput(constant, heap);
+        AnimationEvaluationInput input;
+        input.m_Additive = additive;
+        input.m_DeltaTime = 0.1f;
+        playable->Evaluate(constant, input, *out);
+        Result r{out->m_Values->m_PositionValues[0], out->m_Motion->m_MotionX.t.z, out->m_Motion->m_GravityWeight};
+        DestroyEvaluationOutput(out, heap);
+        return r;
+    }
+};
+
+TEST(AnimationClipPlayable, ARootMotionBoneKeepsItsPlaceWhileTheRootCarriesTheMotion)
+{
+    RootMotionBoneRig rig;
+    for (double t : {0.0, 0.25, 0.5, 1.0})
+    {
+        const RootMotionBoneRig::Result r = rig.Evaluate(t);
+        EXPECT_NEAR(r.motionZ, 2 * t, 1e-4) << t;
+        // The bone's forward travel is the root's now: it stays over the root.
+        EXPECT_NEAR(r.bone.z, 0, 1e-4) << t;
+        EXPECT_NEAR(r.bone.y, 1, 1e-4) << t;
+    }
+    // An additive clip carries no root motion and leaves the bone as sampled.
+    const RootMotionBoneRig::Result additive = rig.Evaluate(0.5, true);
+    EXPECT_NEAR(additive.motionZ, 0, 1e-6);
+    EXPECT_NEAR(additive.bone.z, 1, 1e-4) << "relative to the first frame, not re-based";
+}
+
+TEST(AnimationClipPlayable, GravityWeightComesFromItsCurveElseTheClipsSettings)
+{
+    {
+        RootMotionBoneRig rig(true);
+        EXPECT_NEAR(rig.Evaluate(0.5).gravityWeight, 0.25f, 1e-6) << "the clip's GravityWeight curve";
+    }
+    RootMotionBoneRig rig;
+    EXPECT_EQ(rig.Evaluate(0.5).gravityWeight, 0.0f) << "root-motion bone, no loop-blended height";
+    rig.clip->m_LoopBlendPositionY = true;
+    EXPECT_EQ(rig.Evaluate(0.5).gravityWeight, 1.0f) << "root-motion bone, loop-blended height";
+    rig.constant.m_Avatar = nullptr;
+    rig.clip->m_LoopBlendPositionY = false;
+    EXPECT_EQ(rig.Evaluate(0.5).gravityWeight, 1.0f) << "no avatar bone";
+}
+
+// ---- human poses --------------------------------------------------------------------------------------------------
+
+TEST(AnimationClipPlayable, AnAdditiveHumanClipIsRelativeToItsOwnMirroredFirstPoseWithoutGoals)
+{
+    // The left foot goal walks along x and the first leg muscle holds 0.5;
+    // the clip plays mirrored, so its pose has them on the other side.
+    PlayableRig rig;
+    const float slope = 2;
+    kinetra::Clip* curves = databuild::BuildClip(
+        {{CurveKey{0, 0, slope, slope}, CurveKey{1, 2, slope, slope}}, {CurveKey{0, 0.5f, 0, 0}}}, {}, {}, rig.arena);
+    kinetra::ClipMuscleConstant* muscle = databuild::BuildClipMuscleConstant(curves, 0, 1, rig.arena);
+    muscle->m_IndexArray[kinetra::kMuscleCurveGoals] = 0;
+    muscle->m_IndexArray[kinetra::kMuscleCurveMuscles + 18] = 1;
+    muscle->m_Mirror = true;
+    AnimationClipPlayable* p = rig.ClipPlayable(rig.Add(muscle), 0.5);
+    rig.constant.m_Human = true;
+    p->AllocateMemory(rig.constant);
+    EvaluationOutput* out = CreateEvaluationOutput(rig.constant, rig.heap);
+    AnimationEvaluationInput input;
+    input.m_DeltaTime = 0.1f;
+
+    p->Evaluate(rig.constant, input, *out);
+    EXPECT_NEAR(out->m_HumanPose->m_DoFArray[26], 0.5f, 1e-5) << "played mirrored";
+    input.m_Additive = true;
+    p->Evaluate(rig.constant, input, *out);
+    for (int m = 0; m < int(kinetra::human::kMuscleCount); ++m)
+        EXPECT_NEAR(out->m_HumanPose->m_DoFArray[m], 0, 1e-5) << "muscle " << m;
+    for (const kinetra::HumanGoal& goal : out->m_HumanPose->m_GoalArray)
+    {
+        EXPECT_NEAR(goal.m_X.t.x, 0, 1e-5);
+        EXPECT_NEAR(goal.m_X.q.w, 1, 1e-5);
+    }
+    EXPECT_NEAR(out->m_Motion->m_MotionX.t.x, 0, 1e-6);
+    DestroyEvaluationOutput(out, rig.heap);
+}
+
+TEST(AnimationLayerMixerPlayable, FingersOfAHandTheAvatarLacksNeverBlend)
+{
+    PlayableRig rig;
+    Hold(rig, 0, 0);
+    rig.constant.m_Human = true;
+    kinetra::Human body;
+    body.m_HasLeftHand = false;
+    body.m_HasRightHand = true;
+    kinetra::AvatarConstant avatar;
+    avatar.m_Human.Set(&body);
+    rig.constant.m_Avatar = &avatar;
+
+    AnimationLayerMixerPlayable* layers = rig.Make<AnimationLayerMixerPlayable>();
+    EvaluationOutput* captured = CreateEvaluationOutput(rig.constant, rig.heap);
+    kinetra::FillValueArrayMask(*captured->m_Mask, false);
+    for (float finger : {0.3f, 0.7f})
+    {
+        AnimationPosePlayable* pose = rig.Make<AnimationPosePlayable>();
+        pose->SetCapturePose(true);
+        pose->AllocateMemory(rig.constant);
+        captured->m_HumanPose->m_LeftHandPose.m_DoFArray[0] = finger;
+        captured->m_HumanPose->m_RightHandPose.m_DoFArray[0] = finger;
+        captured->m_HumanPose->m_DoFArray[0] = finger;
+        pose->PrepareAnimationEvaluation(rig.constant, captured);
+        ConnectPlayables(pose, layers, 0, -1);
+    }
+    layers->AllocateMemory(rig.constant);
+    EvaluationOutput* out = CreateEvaluationOutput(rig.constant, rig.heap);
+    layers->Evaluate(rig.constant, {}, *out);
+    EXPECT_NEAR(out->m_HumanPose->m_DoFArray[0], 0.7f, 1e-6) << "the top layer overrides";
+    EXPECT_NEAR(out->m_HumanPose->m_RightHandPose.m_DoFArray[0], 0.7f, 1e-6);
+    EXPECT_EQ(out->m_HumanPose->m_LeftHandPose.m_DoFArray[0], 0.0f) << "no left hand: its fingers stay reset";
+    DestroyEvaluationOutput(out, rig.heap);
+    DestroyEvaluationOutput(captured, rig.heap);
+}
+
 // ---- frame after frame on one tree -------------------------------------------------------------------------------
 
 std::atomic<long> gAllocations{0};

@@ -81,7 +81,7 @@ AnimationClip* AnimatorFixture::ArmClip()
     return MakeClip({Animated(TransformBinding("Arm", 1)), Animated(FloatBinding("", "weight", kClassAnimatorProbe))});
 }
 
-void AnimatorFixture::UseController(std::vector<AnimationClip*> clips, bool ikPass)
+void AnimatorFixture::UseController(std::vector<AnimationClip*> clips, bool ikPass, bool ikOnFeet)
 {
     m_Clips = clips;
     databuild::ControllerDescription c;
@@ -89,6 +89,7 @@ void AnimatorFixture::UseController(std::vector<AnimationClip*> clips, bool ikPa
     sm.name = "Base";
     databuild::StateDescription move;
     move.name = "Move";
+    move.ikOnFeet = ikOnFeet;
     move.motions.push_back(databuild::BlendTreeDescription::Leaf(0));
     sm.states = {move};
     c.stateMachines = {sm};

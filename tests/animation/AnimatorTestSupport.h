@@ -51,7 +51,7 @@ protected:
     // The root's animator with the controller of the clips (the first one
     // played by state "Move"); parameters Speed (float), Flag (bool), Go
     // (trigger), Count (int).
-    void UseController(std::vector<AnimationClip*> clips, bool ikPass = false);
+    void UseController(std::vector<AnimationClip*> clips, bool ikPass = false, bool ikOnFeet = true);
     // The clip moving "Arm" and the probe's weight from 0 to 1 in a second.
     AnimationClip* ArmClip();
     // One frame of dt through the director's hooks: time, evaluate, write.

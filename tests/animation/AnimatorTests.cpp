@@ -5,14 +5,19 @@
 // callbacks that take the controller away.
 #include "tests/animation/AnimatorTestSupport.h"
 
+#include "Runtime/animation/AnimationSetBindings.h"
 #include "Runtime/animation/AnimatorControllerPlayable.h"
 #include "Runtime/animation/Avatar.h"
 #include "Runtime/animation/director/Director.h"
 #include "Runtime/animation/kinetra/Clip.h"
+#include "Runtime/animation/kinetra/HumanNames.h"
+#include "Runtime/core/utility/CRC32.h"
+#include "tools/databuild/ClipAssetBuilder.h"
 #include "Runtime/animation/kinetra/ValueArray.h"
 #include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/RendererAnimationBinding.h"
+#include "Runtime/meshes/RendererScene.h"
 #include "Runtime/objects/services/AnimationServices.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
@@ -42,10 +47,33 @@ protected:
         auto* renderer = static_cast<Renderer*>(skin.FindComponentDerivedFrom(kClassRenderer));
         return renderer;
     }
-    static void Hide(Renderer& renderer)
+    // A camera's cull this frame that sees the given renderers: the scene
+    // tells the ones that newly came into view.
+    static void Cull(std::initializer_list<Renderer*> seen)
     {
-        renderer.BecameInvisible();
-        renderer.InvokeEvent(kObjectEventBecameInvisible);
+        RendererScene& scene = GetRendererScene();
+        std::vector<int32_t> indices;
+        for (Renderer* r : seen)
+            indices.push_back(r->GetSceneHandle() - scene.StaticNodeCount());
+        VisibleIndexList lists[kCullRendererListCount];
+        lists[kCullDynamicScene].indices = indices.data();
+        lists[kCullDynamicScene].size = int32_t(indices.size());
+        scene.OnSceneCulled(lists, CullingRendererLists());
+    }
+    static void Show(Renderer& renderer)
+    {
+        Renderer::ProcessPendingSceneRegistrations(true);
+        ASSERT_NE(renderer.GetSceneHandle(), -1);
+        GetRendererScene().NotifyBecameInvisible();
+        Cull({&renderer});
+    }
+    // A frame whose cull does not see it; the next frame's start tells the
+    // renderer, and through it its listeners, that it left the view.
+    static void Hide(Renderer&)
+    {
+        GetRendererScene().NotifyBecameInvisible();
+        Cull({});
+        GetRendererScene().NotifyBecameInvisible();
     }
 };
 
@@ -113,6 +141,42 @@ TEST_F(AnimatorTest, ModifyingTheControllerClearsTheBindingsAndTheNextUpdateBind
 
     m_Clips[0]->SetName("Renamed");
     EXPECT_FALSE(m_Animator->IsBound()) << "a clip of the controller notifies the animator too";
+}
+
+TEST_F(AnimatorTest, AnimatorsOfOneControllerShareItsBindingSetWhichAModificationRebuilds)
+{
+    UseController({ArmClip()});
+    Velto::GameObject& other = CreateGameObject("Other", "Transform", nullptr);
+    AddComponent(other, kClassAnimator, nullptr, nullptr);
+    Animator* second = other.QueryComponent<Animator>();
+    ASSERT_NE(second, nullptr);
+    second->SetController(m_Controller);
+    Frame(0.25f);
+    ASSERT_TRUE(m_Animator->IsBound() && second->IsBound());
+    const AnimationSetBindings* shared = m_Controller->GetAnimationSetBindings();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(m_Animator->GetControllerBinding().m_AnimationSetBindings, shared);
+    EXPECT_EQ(second->GetControllerBinding().m_AnimationSetBindings, shared);
+    const uint32_t floats = shared->floatBindingCount;
+
+    // A further clip animating another float of the probe: the set of the
+    // modified controller has it.
+    AnimationClip* more = MakeClip({Animated(FloatBinding("", "other", kClassAnimatorProbe))});
+    m_Clips.push_back(more);
+    m_Controller->GetAnimationClipsForEdit().push_back(PPtr<AnimationClip>(more));
+    m_Controller->NotifyUsers();
+    EXPECT_FALSE(m_Animator->IsBound() || second->IsBound());
+    Frame(0.25f);
+    ASSERT_TRUE(m_Animator->IsBound() && second->IsBound());
+    const AnimationSetBindings* rebuilt = m_Controller->GetAnimationSetBindings();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->floatBindingCount, floats + 1) << "made again from the controller's clips";
+    EXPECT_EQ(m_Animator->GetControllerBinding().m_AnimationSetBindings, rebuilt);
+    EXPECT_EQ(second->GetControllerBinding().m_AnimationSetBindings, rebuilt);
+    EXPECT_NEAR(ArmX(), 0.25f, 1e-4f) << "the first animator plays on over the new set";
+
+    objects_test::DestroyNow(&other);
+    EXPECT_EQ(m_Controller->GetAnimationSetBindings(), rebuilt) << "an animator leaving keeps the controller's set";
 }
 
 TEST_F(AnimatorTest, DeactivationReleasesTheBindingsAndStopsTheGraphAndActivationStartsAgain)
@@ -212,6 +276,92 @@ TEST_F(AnimatorTest, AHumanAvatarWithoutTransformHierarchyRunsItsIKPassAndProduc
     EXPECT_TRUE(std::isfinite(hips.x) && std::isfinite(hips.y) && std::isfinite(hips.z));
     EXPECT_NEAR(hips.x, 5.0f, 0.5f) << "the pose stands where the game object is";
     EXPECT_EQ(m_Probe->ikLayers, std::vector<int>({0, 0, 0})) << "\"OnAnimatorIK\" once a frame for layer 0";
+    m_Root->Deactivate(Velto::kNormalDeactivate);
+    DestroySingleObject(avatar);
+}
+
+TEST_F(AnimatorTest, AHumanAvatarRetargetsItsClipOntoTheTransformHierarchyKeepingTheBoneLengths)
+{
+    // The body's nodes as game objects below the root ("N1", "N1/N2", ...),
+    // each at its rest transform; the skeleton knows them by path.
+    kinetra_test::HumanBody body;
+    kinetra::Skeleton& skeleton = *body.human->m_Skeleton;
+    std::vector<Transform*> node(skeleton.m_Count, nullptr);
+    std::vector<std::string> path(skeleton.m_Count);
+    node[0] = &m_Root->GetTransform();
+    skeleton.m_ID[0] = 0;
+    for (uint32_t i = 1; i < skeleton.m_Count; ++i)
+    {
+        const int32_t parent = skeleton.m_Node[i].m_ParentId;
+        const std::string name = "N" + std::to_string(i);
+        path[i] = parent > 0 ? path[parent] + "/" + name : name;
+        skeleton.m_ID[i] = CRC32Finalize(CRC32Update(CRC32Begin(), path[i].data(), path[i].size()));
+        Velto::GameObject& go = CreateGameObject(name.c_str(), "Transform", nullptr);
+        node[i] = &go.GetTransform();
+        node[i]->SetParent(node[parent], 0);
+        const kinetra::xform& x = body.local->m_X[i];
+        node[i]->SetLocalPosition(Vector3f(x.t.x, x.t.y, x.t.z));
+        node[i]->SetLocalRotation(Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w));
+    }
+    std::vector<float> restLength(skeleton.m_Count);
+    for (uint32_t i = 1; i < skeleton.m_Count; ++i)
+        restLength[i] = Magnitude(node[i]->GetLocalPosition());
+
+    Avatar* avatar = NewObject<Avatar>();
+    avatar->SetAsset(kinetra::CreateAvatarConstant(&skeleton, body.local, body.local, body.human, nullptr, -1,
+                                                   kinetra::xform(), avatar->GetAllocator()),
+                     0);
+    ASSERT_TRUE(avatar->IsHuman());
+    m_Animator->SetAvatar(avatar);
+
+    // A clip swinging the left upper leg forward and back: its muscle goes
+    // from -1 to 1 over a second.
+    int32_t muscle = -1;
+    for (int32_t m = 0; m < int32_t(kinetra::human::kMuscleCount); ++m)
+        if (std::string(kinetra::human::MuscleName(m)) == "Left Upper Leg Front-Back")
+            muscle = m;
+    ASSERT_GE(muscle, 0);
+    databuild::ClipChannel channel;
+    channel.attribute = kinetra::human::MuscleName(muscle);
+    channel.classID = kClassAnimator;
+    channel.components = {{{0, -1, 2, 2}, {1, 1, 2, 2}}};
+    AnimationClip* clip = databuild::BuildAnimationClip({channel}, 0, 1);
+    clip->GetRuntimeAsset()->m_IndexArray[kinetra::kMuscleCurveMuscles + muscle] = 0;
+    // No foot IK: the clip has no goals for the feet to reach.
+    UseController({clip}, false, false);
+    ASSERT_TRUE(m_Animator->IsBound());
+    ASSERT_TRUE(m_Animator->IsHuman());
+
+    const int32_t upperLeg = body.Node(kinetra::human::kLeftUpperLeg);
+    const int32_t rightUpperLeg = body.Node(kinetra::human::kRightUpperLeg);
+    const int32_t foot = body.Node(kinetra::human::kLeftFoot);
+    const Quaternionf rightRest = node[rightUpperLeg]->GetLocalRotation();
+    std::vector<Vector3f> footAt;
+    for (float t : {0.25f, 0.5f, 0.75f})
+    {
+        Frame(0.25f);
+        // What the muscle says the leg's local rotation is.
+        kinetra::HumanPose pose;
+        kinetra::HumanPoseInit(pose);
+        pose.m_DoFArray[muscle] = 2 * t - 1;
+        kinetra::SkeletonPoseCopy(*body.human->m_SkeletonPose, *body.scratch);
+        kinetra::SetHumanBonesFromMuscles(*body.human, pose, *body.scratch);
+        const kinetra::float4 want = body.scratch->m_X[upperLeg].q;
+        const Quaternionf got = node[upperLeg]->GetLocalRotation();
+        const float dot = got.x * want.x + got.y * want.y + got.z * want.z + got.w * want.w;
+        EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-3f) << "the left upper leg as the muscle says at " << t;
+        const Quaternionf r = node[rightUpperLeg]->GetLocalRotation();
+        EXPECT_NEAR(std::fabs(r.x * rightRest.x + r.y * rightRest.y + r.z * rightRest.z + r.w * rightRest.w), 1.0f,
+                    1e-3f)
+            << "the right leg is not animated";
+        for (uint32_t i = 2; i < skeleton.m_Count; ++i)
+            EXPECT_NEAR(Magnitude(node[i]->GetLocalPosition()), restLength[i], 1e-4f) << "bone " << i << " at " << t;
+        footAt.push_back(node[foot]->GetPosition() - node[upperLeg]->GetPosition());
+    }
+    EXPECT_GT(Magnitude(footAt[0] - footAt[2]), 0.1f) << "the swing moves the foot";
+    for (const Vector3f& leg : footAt)
+        EXPECT_NEAR(Magnitude(leg), Magnitude(footAt[1]), 1e-3f) << "the leg keeps its length through the swing";
+
     m_Root->Deactivate(Velto::kNormalDeactivate);
     DestroySingleObject(avatar);
 }
@@ -360,7 +510,7 @@ TEST_F(AnimatorTest, CullingSkipWriteEvaluatesWhileInvisibleButWritesNothing)
     EXPECT_NEAR(EvaluatedWeight(), 0.5f, 1e-4f) << "evaluated";
     EXPECT_EQ(ArmX(), 0.0f) << "not written";
     EXPECT_EQ(m_Probe->weight, 0.0f);
-    renderer->BecameVisible();
+    Show(*renderer);
     EXPECT_TRUE(m_Animator->IsVisible());
     EXPECT_NEAR(ArmX(), 0.5f, 1e-4f) << "written at once when it became visible";
     Frame(0.25f);
@@ -379,7 +529,7 @@ TEST_F(AnimatorTest, CullingSkipAllEvaluatesUntilItsFirstWriteThenSkipsWhileInvi
     Frame(0.25f);
     Frame(0.25f);
     EXPECT_NEAR(EvaluatedWeight(), 0.5f, 1e-4f) << "never written: evaluated every frame";
-    renderer->BecameVisible();
+    Show(*renderer);
     Frame(0.25f);
     EXPECT_NEAR(ArmX(), 0.75f, 1e-4f);
     Hide(*renderer);
@@ -396,7 +546,7 @@ TEST_F(AnimatorTest, BecomingVisibleUpdatesAtOnceWithoutAdvancingTheGraphASecond
     Frame(0.25f);
     Frame(0.25f);
     const double time = m_Animator->GetGraph()->GetTime();
-    renderer->BecameVisible();
+    Show(*renderer);
     EXPECT_EQ(m_Animator->GetGraph()->GetTime(), time) << "the director advanced this frame already";
     EXPECT_NEAR(ArmX(), 0.5f, 1e-4f) << "the pose of this frame's time, not one step ahead";
     Frame(0.25f);
@@ -410,12 +560,12 @@ TEST_F(AnimatorTest, ADestroyedRendererLeavesTheListAndTheRestDecideVisibility)
     UseController({ArmClip()});
     m_Animator->SetCullingMode(CullingSkipWrite);
     ASSERT_EQ(m_Animator->GetRenderers().size(), 2u);
-    first->BecameVisible();
+    Show(*first);
     EXPECT_TRUE(m_Animator->IsVisible());
     objects_test::DestroyNow(first->GetGameObjectPtr());
     EXPECT_EQ(m_Animator->GetRenderers().size(), 1u);
     EXPECT_FALSE(m_Animator->IsVisible()) << "the one left is not visible";
-    second->BecameVisible();
+    Show(*second);
     EXPECT_TRUE(m_Animator->IsVisible());
 }
 

@@ -12,6 +12,7 @@
 #include "Runtime/animation/director/Director.h"
 #include "Runtime/animation/kinetra/Controller.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "managed/engine-api/Animations.h"
 #include "managed/engine-api/StateMachineBehaviours.h"
 #include "tests/Mono/behaviours/ScriptTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
@@ -22,35 +23,44 @@
 
 namespace scripttest
 {
-// The managed form of the state information the engine hands over.
-struct StateInfo
-{
-    int32_t nameHash;
-    int32_t pathHash;
-    int32_t fullPathHash;
-    float normalizedTime;
-    float length;
-    float speed;
-    float speedMultiplier;
-    int32_t tagHash;
-    bool loop;
-};
-static_assert(sizeof(StateInfo) == 36);
-
+// Notes each message with what its arguments say: whether the animator is
+// the one it plays on, the state's short-name and full-path hashes, its
+// loop flag and the layer.
 struct StateRecorder : VeltoEngine::StateMachineBehaviour
 {
-    void Record(const char* what, const StateInfo& info, int32_t layer)
+    static inline VeltoEngine::Animator* s_ExpectedAnimator = nullptr;
+
+    void Record(const char* what, VeltoEngine::Animator* animator, VeltoEngine::AnimatorStateInfo& info,
+                int32_t layer)
     {
-        Note(m_InstanceID, std::string(what) + " " + std::to_string(uint32_t(info.fullPathHash)) + " " +
-                               std::to_string(layer));
+        Note(m_InstanceID, std::string(what) + (animator == s_ExpectedAnimator ? " animator " : " other ") +
+                               std::to_string(uint32_t(info.get_shortNameHash())) + " " +
+                               std::to_string(uint32_t(info.get_fullPathHash())) + " loop " +
+                               std::to_string(info.get_loop()) + " " + std::to_string(layer));
     }
-    void OnStateEnter(ambrel::Object*, StateInfo info, int32_t layer) { Record("OnStateEnter", info, layer); }
-    void OnStateUpdate(ambrel::Object*, StateInfo info, int32_t layer) { Record("OnStateUpdate", info, layer); }
-    void OnStateExit(ambrel::Object*, StateInfo info, int32_t layer) { Record("OnStateExit", info, layer); }
+    void OnStateEnter(VeltoEngine::Animator* a, VeltoEngine::AnimatorStateInfo info, int32_t layer)
+    {
+        Record("OnStateEnter", a, info, layer);
+    }
+    void OnStateUpdate(VeltoEngine::Animator* a, VeltoEngine::AnimatorStateInfo info, int32_t layer)
+    {
+        Record("OnStateUpdate", a, info, layer);
+    }
+    void OnStateExit(VeltoEngine::Animator* a, VeltoEngine::AnimatorStateInfo info, int32_t layer)
+    {
+        Record("OnStateExit", a, info, layer);
+    }
+    void OnStateMove(VeltoEngine::Animator* a, VeltoEngine::AnimatorStateInfo info, int32_t layer)
+    {
+        Record("OnStateMove", a, info, layer);
+    }
+    void OnStateIK(VeltoEngine::Animator* a, VeltoEngine::AnimatorStateInfo info, int32_t layer)
+    {
+        Record("OnStateIK", a, info, layer);
+    }
 };
 } // namespace scripttest
 
-AMBREL_MANAGED_NAME(scripttest::StateInfo, "Tests", "StateInfo")
 AMBREL_MANAGED_NAME(scripttest::StateRecorder, "Tests", "StateRecorder")
 
 AMBREL_REGISTER(StateMachineBehaviourTestClasses)
@@ -58,12 +68,13 @@ AMBREL_REGISTER(StateMachineBehaviourTestClasses)
     using namespace ambrel;
     using scripttest::StateRecorder;
     const char* dll = "Assembly - Tests.dll";
-    DefineValueType<scripttest::StateInfo>(dll, "Tests", "StateInfo");
     DefineClass<StateRecorder>(dll, "Tests", "StateRecorder")
         .Parent("VeltoEngine", "StateMachineBehaviour")
         .Method<&StateRecorder::OnStateEnter>("OnStateEnter")
         .Method<&StateRecorder::OnStateUpdate>("OnStateUpdate")
-        .Method<&StateRecorder::OnStateExit>("OnStateExit");
+        .Method<&StateRecorder::OnStateExit>("OnStateExit")
+        .Method<&StateRecorder::OnStateMove>("OnStateMove")
+        .Method<&StateRecorder::OnStateIK>("OnStateIK");
 }
 
 using namespace scripttest;
@@ -86,10 +97,11 @@ TEST(StateMachineBehaviourScripts, HearTheirStatesEnteredUpdatedAndLeftEachFrame
     StartDirector();
     ScriptingObjectPtr managed = nullptr;
     {
-        // The script cache checks the messages' parameter types against the
-        // managed Animator API, which need not be complete here.
-        objects_test::LogCapture quiet;
+        // The script cache checks the messages' parameters against the
+        // managed Animator and AnimatorStateInfo: they match.
+        objects_test::LogCapture log;
         managed = CreateScriptableObjectFromType(ScriptingClassGetSystemType(ScriptClass("StateRecorder")));
+        EXPECT_EQ(log.Messages(), std::vector<std::string>());
     }
     ASSERT_NE(managed, nullptr);
     auto* asset = dynamic_cast<MonoBehaviour*>(
@@ -109,6 +121,7 @@ TEST(StateMachineBehaviourScripts, HearTheirStatesEnteredUpdatedAndLeftEachFrame
     go.duration = 0;
     a.transitions = {go};
     b.name = "B";
+    b.loop = false;
     b.motions.push_back(databuild::BlendTreeDescription::Leaf(0));
     sm.states = {a, b};
     c.stateMachines = {sm};
@@ -138,16 +151,27 @@ TEST(StateMachineBehaviourScripts, HearTheirStatesEnteredUpdatedAndLeftEachFrame
     Plans()[copies[0]] = Plan{"copy", {}};
     Plans()[asset->GetInstanceID()] = Plan{"asset", {}};
 
-    const std::string a0 = std::to_string(idA) + " 0", b0 = std::to_string(idB) + " 0";
+    StateRecorder::s_ExpectedAnimator =
+        reinterpret_cast<VeltoEngine::Animator*>(GetOrCreateScriptingObject(animator));
+    auto state = [](const char* name, uint32_t fullPath, bool loop) {
+        return " animator " + std::to_string(Animator::StringToHash(name)) + " " + std::to_string(fullPath) +
+               " loop " + (loop ? "1" : "0") + " 0";
+    };
+    const std::string a0 = state("A", idA, true), b0 = state("B", idB, false);
     world.Frame(0.1);
     world.Frame(0.1);
     EXPECT_EQ(animator->SetTriggerID(Animator::StringToHash("Go")), 1u);
     world.Frame(0.1);
     world.Frame(0.1);
-    const std::vector<std::string> expected = {"copy:OnStateEnter " + a0, "copy:OnStateUpdate " + a0,
-                                               "copy:OnStateExit " + a0,  "copy:OnStateEnter " + b0,
-                                               "copy:OnStateUpdate " + b0};
+    // Each frame the state's messages, then its move (the animator applies
+    // no root motion of its own while a behaviour moves it). No human
+    // avatar: no IK pass.
+    const std::vector<std::string> expected = {
+        "copy:OnStateEnter" + a0, "copy:OnStateMove" + a0, "copy:OnStateUpdate" + a0, "copy:OnStateMove" + a0,
+        "copy:OnStateExit" + a0,  "copy:OnStateEnter" + b0, "copy:OnStateMove" + b0, "copy:OnStateUpdate" + b0,
+        "copy:OnStateMove" + b0};
     EXPECT_EQ(Journal(), expected);
+    StateRecorder::s_ExpectedAnimator = nullptr;
 
     objects_test::DestroyNow(&figure);
     DestroySingleObject(controller);
