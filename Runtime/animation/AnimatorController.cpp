@@ -155,7 +155,7 @@ RuntimeAnimatorController::RuntimeAnimatorController(MemoryLabel label, ObjectCr
 // without OnBeforeDestroy leaves no link behind in its clips or users.
 RuntimeAnimatorController::~RuntimeAnimatorController()
 {
-    FreeAnimationSetBindings();
+    DestroyAnimationSetBindings(m_AnimationSetBindings, m_SetAllocator);
 }
 
 void RuntimeAnimatorController::OnBeforeDestroy()
@@ -189,8 +189,8 @@ AnimationSetBindings* RuntimeAnimatorController::GetAnimationSetBindings()
 
 void RuntimeAnimatorController::FreeAnimationSetBindings()
 {
-    DestroyAnimationSetBindings(m_AnimationSetBindings, m_SetAllocator);
-    m_AnimationSetBindings = nullptr;
+    if (m_AnimationSetBindings != nullptr)
+        NotifyUsers();
 }
 
 void RuntimeAnimatorController::RebuildClipDependencies()
@@ -223,8 +223,8 @@ void AnimatorController::InitializeClass()
 
 void AnimatorController::ClearData()
 {
-    m_ClipBindings = nullptr;
     FreeAnimationSetBindings();
+    m_ClipBindings = nullptr;
     m_Controller = nullptr;
     m_ControllerSize = 0;
     m_TOS.clear();
@@ -266,10 +266,10 @@ dynamic_array<PPtr<AnimationClip>> AnimatorController::CopyAnimationClips() cons
 
 void AnimatorController::SetControllerConstant(kinetra::ControllerConstant* constant, uint32_t size)
 {
+    FreeAnimationSetBindings();
     m_Controller = constant;
     m_ControllerSize = constant ? size : 0;
     m_ClipBindings = nullptr;
-    FreeAnimationSetBindings();
 }
 
 void AnimatorController::ValidateBehaviourDescription()
@@ -296,8 +296,8 @@ template <class TransferFunction> void AnimatorController::Transfer(TransferFunc
     {
         // A read brings a new blob: the old one and the binding set made
         // from it go first, so reading again does not grow the memory.
-        m_ClipBindings = nullptr;
         FreeAnimationSetBindings();
+        m_ClipBindings = nullptr;
         m_Controller = nullptr;
         m_Allocator.Reset();
     }

@@ -88,6 +88,7 @@ public:
     AnimationSetBindings* GetAnimationSetBindings();
 
 protected:
+    // The animators sharing the set hear that it goes before it is freed.
     void FreeAnimationSetBindings();
 
     DependentList m_Users;

@@ -179,6 +179,25 @@ TEST_F(AnimatorTest, AnimatorsOfOneControllerShareItsBindingSetWhichAModificatio
     EXPECT_EQ(m_Controller->GetAnimationSetBindings(), rebuilt) << "an animator leaving keeps the controller's set";
 }
 
+TEST_F(AnimatorTest, AControllerDestroyedOrGivenNewDataLeavesItsAnimatorsNothingFreedToRead)
+{
+    UseController({ArmClip()});
+    Frame(0.25f);
+    ASSERT_TRUE(m_Animator->IsBound());
+    // New data for the controller frees the set its animators share.
+    m_Controller->SetControllerConstant(m_Controller->GetControllerConstant(),
+                                        m_Controller->GetControllerSize());
+    EXPECT_FALSE(m_Animator->IsBound()) << "the animators heard that the set went";
+    Frame(0.25f);
+    EXPECT_TRUE(m_Animator->IsBound());
+
+    objects_test::DestroyNow(m_Controller);
+    m_Controller = nullptr;
+    EXPECT_FALSE(m_Animator->IsBound());
+    Frame(0.25f); // reads nothing of the destroyed controller
+    EXPECT_EQ(m_Animator->GetController(), nullptr);
+}
+
 TEST_F(AnimatorTest, DeactivationReleasesTheBindingsAndStopsTheGraphAndActivationStartsAgain)
 {
     UseController({ArmClip()});
