@@ -6,6 +6,20 @@
 
 #include <algorithm>
 
+namespace
+{
+// Each pass touches every object of a load once, in queue order, and a load
+// is too large for the cache: the object a few items on is fetched while this
+// one is worked on. A prefetch of an object destroyed meanwhile is harmless.
+constexpr size_t kFetchAhead = 8;
+
+inline void FetchAhead(const dynamic_array<AwakeFromLoadQueue::Item>& queue, size_t index)
+{
+    if (index + kFetchAhead < queue.size())
+        __builtin_prefetch(queue[index + kFetchAhead].object);
+}
+} // namespace
+
 AwakeFromLoadQueue::AwakeFromLoadQueue(MemoryLabel label)
 {
     for (auto& queue : m_Queues)
@@ -115,12 +129,14 @@ void AwakeFromLoadQueue::AwakeItems(int queueIndex, int mode, bool checkConsiste
     {
         for (size_t i = 0; i < queue.size(); ++i)
         {
+            FetchAhead(queue, i);
             if (Object* obj = LiveObject(queue[i], true))
                 obj->CheckConsistency();
         }
     }
     for (size_t i = 0; i < queue.size(); ++i)
     {
+        FetchAhead(queue, i);
         if (Object* obj = LiveObject(queue[i], true))
             obj->PostLoad(mode);
     }
@@ -142,11 +158,13 @@ void AwakeFromLoadQueue::CheckLoadedMemberships()
     {
         for (const auto& queue : m_Queues)
         {
-            for (const Item& item : queue)
+            for (size_t i = 0; i < queue.size(); ++i)
             {
+                const Item& item = queue[i];
                 // Only components and game objects have a membership to check.
                 if (components ? !IsDerivedFrom(item.classID, kClassComponent) : item.classID != kClassGameObject)
                     continue;
+                FetchAhead(queue, i);
                 Object* obj = LiveObject(item, false);
                 if (obj != nullptr && obj->IsDerivedFromClassID(kClassComponent) == components)
                     CheckLoadedMembership(*obj);
@@ -169,6 +187,7 @@ void AwakeFromLoadQueue::AwakeAll()
     {
         for (size_t j = 0; j < m_Queues[i].size(); ++j)
         {
+            FetchAhead(m_Queues[i], j);
             if (Object* obj = LiveObject(m_Queues[i][j], true))
                 obj->CheckConsistency();
         }
