@@ -707,8 +707,11 @@ bool PersistentManager::GetStoredClassID(InstanceID id, ClassID& classID)
 
 InstanceID PersistentManager::LocalObjectIDToInstanceID(const LocalObjectID& local)
 {
+    // A null reference names nothing in any file: no lock for it.
+    if (local.pathID == 0)
+        return 0;
     MutexAutoLock lock(m_Mutex);
-    if (local.pathID == 0 || m_ActiveFileIndex == -1)
+    if (m_ActiveFileIndex == -1)
         return 0;
     int global = m_ActiveFileIndex;
     if (local.fileID != 0)
