@@ -67,6 +67,7 @@ void AwakeFromLoadQueue::Queue(Object& object)
 {
     Item item = {&object, object.GetInstanceID(), object.GetClassID()};
     m_Queues[DetermineQueueIndex(object)].push_back(item);
+    ++m_Queued;
 }
 
 void AwakeFromLoadQueue::Add(Object& object)
@@ -78,7 +79,7 @@ void AwakeFromLoadQueue::Add(Object& object)
 void AwakeFromLoadQueue::AddAndRegisterLockHeld(Object& object)
 {
     const uint64_t removals = Object::GetInstanceIDMapRemovalCount();
-    if (IsEmpty())
+    if (m_Queued == 0)
     {
         m_AllRegistered = true;
         m_RemovalsAtRegistration = removals;
@@ -91,12 +92,7 @@ void AwakeFromLoadQueue::AddAndRegisterLockHeld(Object& object)
 
 bool AwakeFromLoadQueue::IsEmpty() const
 {
-    for (const auto& queue : m_Queues)
-    {
-        if (!queue.empty())
-            return false;
-    }
-    return true;
+    return m_Queued == 0;
 }
 
 void AwakeFromLoadQueue::RegisterObjectsInIDMap()
@@ -232,12 +228,14 @@ void AwakeFromLoadQueue::AwakeQueue(int queue, int mode)
 void AwakeFromLoadQueue::ClearQueue(int queue)
 {
     m_AllRegistered = false;
+    m_Queued -= m_Queues[queue].size();
     m_Queues[queue].clear_dealloc();
 }
 
 void AwakeFromLoadQueue::Clear()
 {
     m_AllRegistered = false;
+    m_Queued = 0;
     for (auto& queue : m_Queues)
         queue.clear_dealloc();
 }

@@ -1270,8 +1270,15 @@ void PersistentManager::PostLoadAllThreadedObjects()
         {
             // Entered into the instance-ID map while each is at hand.
             ObjectTableAutoLock objects;
-            for (const ThreadedTable::Made& made : m_Threaded->order)
-                queue.AddAndRegisterLockHeld(*made.object);
+            // The objects were made a whole file ago: the one a few on is
+            // fetched while this one is entered.
+            const std::vector<ThreadedTable::Made>& order = m_Threaded->order;
+            for (size_t i = 0; i < order.size(); ++i)
+            {
+                if (i + 8 < order.size())
+                    __builtin_prefetch(order[i + 8].object);
+                queue.AddAndRegisterLockHeld(*order[i].object);
+            }
             registered = true;
         }
         else
