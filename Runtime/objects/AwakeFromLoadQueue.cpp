@@ -6,6 +6,20 @@
 
 #include <algorithm>
 
+namespace
+{
+// Each pass touches every object of a load once, in queue order, and a load
+// is too large for the cache: the object a few items on is fetched while this
+// one is worked on. A prefetch of an object destroyed meanwhile is harmless.
+constexpr size_t kFetchAhead = 8;
+
+inline void FetchAhead(const dynamic_array<AwakeFromLoadQueue::Item>& queue, size_t index)
+{
+    if (index + kFetchAhead < queue.size())
+        __builtin_prefetch(queue[index + kFetchAhead].object);
+}
+} // namespace
+
 AwakeFromLoadQueue::AwakeFromLoadQueue(MemoryLabel label)
 {
     for (auto& queue : m_Queues)
@@ -53,6 +67,7 @@ void AwakeFromLoadQueue::Queue(Object& object)
 {
     Item item = {&object, object.GetInstanceID(), object.GetClassID()};
     m_Queues[DetermineQueueIndex(object)].push_back(item);
+    ++m_Queued;
 }
 
 void AwakeFromLoadQueue::Add(Object& object)
@@ -64,7 +79,7 @@ void AwakeFromLoadQueue::Add(Object& object)
 void AwakeFromLoadQueue::AddAndRegisterLockHeld(Object& object)
 {
     const uint64_t removals = Object::GetInstanceIDMapRemovalCount();
-    if (IsEmpty())
+    if (m_Queued == 0)
     {
         m_AllRegistered = true;
         m_RemovalsAtRegistration = removals;
@@ -77,12 +92,7 @@ void AwakeFromLoadQueue::AddAndRegisterLockHeld(Object& object)
 
 bool AwakeFromLoadQueue::IsEmpty() const
 {
-    for (const auto& queue : m_Queues)
-    {
-        if (!queue.empty())
-            return false;
-    }
-    return true;
+    return m_Queued == 0;
 }
 
 void AwakeFromLoadQueue::RegisterObjectsInIDMap()
@@ -115,12 +125,14 @@ void AwakeFromLoadQueue::AwakeItems(int queueIndex, int mode, bool checkConsiste
     {
         for (size_t i = 0; i < queue.size(); ++i)
         {
+            FetchAhead(queue, i);
             if (Object* obj = LiveObject(queue[i], true))
                 obj->CheckConsistency();
         }
     }
     for (size_t i = 0; i < queue.size(); ++i)
     {
+        FetchAhead(queue, i);
         if (Object* obj = LiveObject(queue[i], true))
             obj->PostLoad(mode);
     }
@@ -142,11 +154,13 @@ void AwakeFromLoadQueue::CheckLoadedMemberships()
     {
         for (const auto& queue : m_Queues)
         {
-            for (const Item& item : queue)
+            for (size_t i = 0; i < queue.size(); ++i)
             {
+                const Item& item = queue[i];
                 // Only components and game objects have a membership to check.
                 if (components ? !IsDerivedFrom(item.classID, kClassComponent) : item.classID != kClassGameObject)
                     continue;
+                FetchAhead(queue, i);
                 Object* obj = LiveObject(item, false);
                 if (obj != nullptr && obj->IsDerivedFromClassID(kClassComponent) == components)
                     CheckLoadedMembership(*obj);
@@ -169,6 +183,7 @@ void AwakeFromLoadQueue::AwakeAll()
     {
         for (size_t j = 0; j < m_Queues[i].size(); ++j)
         {
+            FetchAhead(m_Queues[i], j);
             if (Object* obj = LiveObject(m_Queues[i][j], true))
                 obj->CheckConsistency();
         }
@@ -213,12 +228,14 @@ void AwakeFromLoadQueue::AwakeQueue(int queue, int mode)
 void AwakeFromLoadQueue::ClearQueue(int queue)
 {
     m_AllRegistered = false;
+    m_Queued -= m_Queues[queue].size();
     m_Queues[queue].clear_dealloc();
 }
 
 void AwakeFromLoadQueue::Clear()
 {
     m_AllRegistered = false;
+    m_Queued = 0;
     for (auto& queue : m_Queues)
         queue.clear_dealloc();
 }

@@ -77,6 +77,8 @@ private:
     Object* LiveObject(const Item& item, bool loadIfMissing) const;
     void Queue(Object& object);
     dynamic_array<Item> m_Queues[kMaxQueues];
+    // Items in all queues together.
+    size_t m_Queued = 0;
     bool m_AllRegistered = false;
     uint64_t m_RemovalsAtRegistration = 0;
 };

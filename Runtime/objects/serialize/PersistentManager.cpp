@@ -232,6 +232,7 @@ struct PersistentManager::ThreadedTable
     bool erased = false;
     // Entries not requested for a read yet; never fewer than there are.
     size_t unrequested = 0;
+    static constexpr size_t kKeptBuckets = size_t(1) << 18;
     ThreadedTable()
     {
         map.set_empty_key(-1);
@@ -242,17 +243,48 @@ struct PersistentManager::ThreadedTable
         auto it = map.find(id);
         return it == map.end() ? nullptr : &it->second;
     }
-    ThreadedEntry* Insert(InstanceID id, const ThreadedEntry& entry)
+    // The entry of id, added empty (no object yet) when there was none:
+    // one probe where a lookup and an insert would take two. The caller
+    // fills the object in or takes the entry out again (DropEmpty).
+    std::pair<ThreadedEntry*, bool> FindOrAddEmpty(InstanceID id, bool loadRequested)
     {
+        // The insert may rehash even when id is there already.
         ++moves;
+        auto result = map.insert(std::make_pair(id, ThreadedEntry{nullptr, false, false, loadRequested, false}));
+        return {&result.first->second, result.second};
+    }
+    // An entry FindOrAddEmpty added gets its object.
+    void Fill(InstanceID id, ThreadedEntry& entry, Object* object)
+    {
+        CompactOrder();
+        entry.object = object;
+        order.push_back(Made{id, object});
+        if (!entry.loadRequested)
+            ++unrequested;
+    }
+    // An entry FindOrAddEmpty added whose object could not be made.
+    void DropEmpty(InstanceID id)
+    {
+        map.erase(id);
+        ++moves;
+    }
+    void CompactOrder()
+    {
         // Erased entries leave their IDs behind: dropped before they pile up.
+        // An entry still without its object is the one being filled.
         if (order.size() >= 2 * map.size() + 4096)
         {
             order.clear();
             for (const auto& pair : map)
-                order.push_back(Made{pair.first, pair.second.object});
+                if (pair.second.object != nullptr)
+                    order.push_back(Made{pair.first, pair.second.object});
             erased = false;
         }
+    }
+    ThreadedEntry* Insert(InstanceID id, const ThreadedEntry& entry)
+    {
+        ++moves;
+        CompactOrder();
         order.push_back(Made{id, entry.object});
         if (!entry.loadRequested)
             ++unrequested;
@@ -279,7 +311,13 @@ struct PersistentManager::ThreadedTable
     }
     void Clear()
     {
-        map.clear();
+        // A table sized for a file keeps its buckets for the next load
+        // rather than freeing them and faulting fresh pages in again; one
+        // grown beyond that goes back to the minimum.
+        if (map.bucket_count() <= kKeptBuckets)
+            map.clear_no_resize();
+        else
+            map.clear();
         order.clear();
         erased = false;
         unrequested = 0;
@@ -669,8 +707,11 @@ bool PersistentManager::GetStoredClassID(InstanceID id, ClassID& classID)
 
 InstanceID PersistentManager::LocalObjectIDToInstanceID(const LocalObjectID& local)
 {
+    // A null reference names nothing in any file: no lock for it.
+    if (local.pathID == 0)
+        return 0;
     MutexAutoLock lock(m_Mutex);
-    if (local.pathID == 0 || m_ActiveFileIndex == -1)
+    if (m_ActiveFileIndex == -1)
         return 0;
     int global = m_ActiveFileIndex;
     if (local.fileID != 0)
@@ -874,16 +915,26 @@ Object* PersistentManager::ReadIntoEntry(SerializedFile& file, int fileIndex, in
     uint64_t heldMoves = 0;
     {
         MutexAutoLock lock(m_ThreadedMutex);
-        ThreadedEntry* entry = m_Threaded->Find(id);
+        auto [entry, added] = m_Threaded->FindOrAddEmpty(id, true);
+        if (added)
+        {
+            // Producing looks entries up but adds none.
+            const uint64_t moves = m_Threaded->moves;
+            Object* produced = ProduceObject(file, fileIndex, pathID, id);
+            if (m_Threaded->moves != moves)
+                entry = m_Threaded->Find(id);
+            if (produced == nullptr)
+            {
+                m_Threaded->DropEmpty(id);
+                return nullptr;
+            }
+            m_Threaded->Fill(id, *entry, produced);
+        }
         // Requested before: being read further up this thread, or read already.
-        if (entry != nullptr && entry->loadRequested)
+        else if (entry->loadRequested)
             return nullptr;
-        if (entry != nullptr)
-            m_Threaded->RequestLoad(*entry);
         else
-            entry = ProduceThreadedEntry(file, fileIndex, pathID, id, true);
-        if (entry == nullptr)
-            return nullptr;
+            m_Threaded->RequestLoad(*entry);
         // The read may add entries, which may move this one: the completion
         // looks it up again unless the table's move count says otherwise.
         obj = entry->object;
@@ -1219,8 +1270,15 @@ void PersistentManager::PostLoadAllThreadedObjects()
         {
             // Entered into the instance-ID map while each is at hand.
             ObjectTableAutoLock objects;
-            for (const ThreadedTable::Made& made : m_Threaded->order)
-                queue.AddAndRegisterLockHeld(*made.object);
+            // The objects were made a whole file ago: the one a few on is
+            // fetched while this one is entered.
+            const std::vector<ThreadedTable::Made>& order = m_Threaded->order;
+            for (size_t i = 0; i < order.size(); ++i)
+            {
+                if (i + 8 < order.size())
+                    __builtin_prefetch(order[i + 8].object);
+                queue.AddAndRegisterLockHeld(*order[i].object);
+            }
             registered = true;
         }
         else

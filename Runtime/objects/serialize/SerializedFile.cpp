@@ -514,6 +514,73 @@ bool SerializedFile::GetStoredScript(int64_t pathID, ScriptTypeReference& out) c
     return true;
 }
 
+namespace
+{
+// Whether the class's fields (current's top level) are stored as one run of
+// equal subtrees, in order, behind stored fields of fixed size only; the run
+// starts offset bytes into the object. Every stored top-level name must be
+// unique, so that a type-checked read finds each field in the run and only
+// there.
+bool FindStoredRun(const TypeTree& current, const TypeTree& stored, SerializedType& type)
+{
+    const TypeTreeIterator classRoot = current.Root();
+    const TypeTreeIterator storedRoot = stored.Root();
+    const TypeTreeNode& cr = classRoot.GetNode();
+    const TypeTreeNode& sr = storedRoot.GetNode();
+    if (cr.m_Version != sr.m_Version || ((cr.m_MetaFlag ^ sr.m_MetaFlag) & kAlignBytesFlag) != 0 ||
+        !TypeNamesEqual(classRoot.Name(), storedRoot.Name()) || !TypeNamesEqual(classRoot.Type(), storedRoot.Type()))
+        return false;
+    std::vector<TypeTreeIterator> storedFields;
+    for (TypeTreeIterator c = storedRoot.Children(); c; c = c.Next())
+        storedFields.push_back(c);
+    for (size_t i = 0; i < storedFields.size(); ++i)
+        for (size_t j = i + 1; j < storedFields.size(); ++j)
+            if (std::strcmp(storedFields[i].Name(), storedFields[j].Name()) == 0)
+                return false;
+    const TypeTreeIterator first = classRoot.Children();
+    if (!first)
+        return false;
+    uint64_t offset = 0;
+    for (size_t k = 0; k < storedFields.size(); ++k)
+    {
+        if (std::strcmp(storedFields[k].Name(), first.Name()) == 0)
+        {
+            uint32_t count = 0;
+            size_t s = k;
+            for (TypeTreeIterator c = first; c; c = c.Next(), ++s, ++count)
+                if (s >= storedFields.size() || !EqualSubtrees(c, storedFields[s]))
+                    return false;
+            if (offset > 0xFFFFFFFFu)
+                return false;
+            type.runOffset = static_cast<uint32_t>(offset);
+            type.runFirst = storedFields[k].GetIndex();
+            type.runCount = count;
+            return true;
+        }
+        const TypeTreeNode& n = storedFields[k].GetNode();
+        if (n.m_ByteSize == -1 || (n.m_MetaFlag & (kAnyChildUsesAlignBytesFlag | kAlignBytesFlag)) != 0)
+            return false;
+        offset += static_cast<uint32_t>(n.m_ByteSize);
+    }
+    return false;
+}
+
+// Whether a type-checked read asked for exactly the run's fields, in order.
+bool AskedForRunOnly(const std::vector<const char*>& asked, const TypeTree& stored, const SerializedType& type)
+{
+    if (asked.size() != type.runCount)
+        return false;
+    TypeTreeIterator field(&stored, type.runFirst);
+    for (const char* name : asked)
+    {
+        if (!field || std::strcmp(field.Name(), name) != 0)
+            return false;
+        field = field.Next();
+    }
+    return true;
+}
+} // namespace
+
 bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, TypeTree** storedTree,
                                 bool* readWithTypeTree, Object& object)
 {
@@ -535,6 +602,10 @@ bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, T
             TypeTree current;
             GenerateTypeTree(object, current, m_Options | kBuildTypeTreeForComparison);
             type.matchState = EqualTypeTrees(current, *type.tree) ? 0 : 1;
+            if (type.matchState == 1)
+                type.runState = !m_Endianess && !object.HasVariableLayout() && FindStoredRun(current, *type.tree, type)
+                                    ? SerializedType::kRunToConfirm
+                                    : SerializedType::kRunNone;
         }
     }
     object.SetIsPersistent(persistent);
@@ -548,7 +619,24 @@ bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, T
     uint64_t consumed;
     bool ok;
     bool outOfBounds;
-    if (type.tree && type.matchState != 0)
+    if (type.runState == SerializedType::kRunConfirmed && object.GetClassID() == o->typeID &&
+        !object.HasVariableLayout() && o->byteSize >= type.runOffset)
+    {
+        // The class's own fields, read as binary where they are stored; the
+        // fields around them are skipped as a type-checked read skips them.
+        BinaryReadTransfer transfer(flags, label);
+        for (int i = 0; i < ResourceImageGroup::kSlotCount; ++i)
+            transfer.GetReader().m_ResourceImages[i] = m_Resources.images[i];
+        transfer.GetReader().Init(m_Reader, start + type.runOffset, o->byteSize - type.runOffset, &m_HeldBlock);
+        object.Reset();
+        object.TransferBinaryRead(transfer);
+        outOfBounds = transfer.GetReader().IsOutOfBounds();
+        consumed = transfer.GetReader().End(&m_HeldBlock) - start;
+        if (readWithTypeTree)
+            *readWithTypeTree = true;
+        ok = !outOfBounds;
+    }
+    else if (type.tree && type.matchState != 0)
     {
         // One transfer per file keeps its field stacks; a read nested in
         // another of this file makes its own.
@@ -566,9 +654,20 @@ bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, T
         if (type.plan == nullptr)
             type.plan = new TypeCheckedFieldPlan();
         transfer.SetupRead(m_Reader, start, o->byteSize, *type.tree, &m_HeldBlock, type.plan);
+        const bool confirming = reuse && type.runState == SerializedType::kRunToConfirm &&
+                                object.GetClassID() == o->typeID && !object.HasVariableLayout();
+        if (confirming)
+        {
+            m_AskedFields.clear();
+            transfer.RecordTopLevelFields(&m_AskedFields);
+        }
         object.Reset();
         object.TransferTypeCheckedRead(transfer);
+        transfer.RecordTopLevelFields(nullptr);
         outOfBounds = transfer.GetReader().IsOutOfBounds();
+        if (confirming && !outOfBounds)
+            type.runState = AskedForRunOnly(m_AskedFields, *type.tree, type) ? SerializedType::kRunConfirmed
+                                                                              : SerializedType::kRunNone;
         consumed = transfer.GetReader().End(&m_HeldBlock) - start;
         if (reuse)
             m_TypeCheckedBusy = false;

@@ -36,6 +36,22 @@ struct SerializedType
     int matchState = -1; // -1 not compared, 0 equal to the running class, 1 different
     // Where type-checked reads found the tree's fields; made by the first.
     TypeCheckedFieldPlan* plan = nullptr;
+    // A stored tree that differs from the running class's only by fields of
+    // other names around the class's own: those are one run of equal
+    // subtrees behind fixed-size fields, so objects of the type read as
+    // binary from runOffset on. Taken only once a type-checked read of the
+    // type asked for just the run's fields (a class may look for others).
+    enum RunState : int8_t
+    {
+        kRunNotLooked = -1,
+        kRunNone = 0,
+        kRunToConfirm = 1,
+        kRunConfirmed = 2,
+    };
+    RunState runState = kRunNotLooked;
+    uint32_t runOffset = 0;
+    uint32_t runFirst = 0; // node index of the run's first stored field
+    uint32_t runCount = 0;
 };
 
 struct SerializedObjectInfo
@@ -145,6 +161,8 @@ private:
     mutable std::atomic<size_t> m_FindHint{0};
     // Kept from one type-checked read to the next; busy while one runs.
     TypeCheckedReadTransfer* m_TypeCheckedTransfer = nullptr;
+    // The top-level field names a confirming type-checked read asked for.
+    std::vector<const char*> m_AskedFields;
     bool m_TypeCheckedBusy = false;
     // The block the last object read ended in, still locked for the next.
     BlockStreamReader::HeldBlock m_HeldBlock;

@@ -268,6 +268,7 @@ void TypeCheckedReadTransfer::Reuse(TransferFlags flags, MemoryLabel label)
     m_MemLabel = label;
     m_DidRead = false;
     m_RenamedFields = nullptr;
+    m_TopLevelFields = nullptr;
     m_Reader.ClearActiveResourceImage();
 }
 
@@ -449,6 +450,8 @@ int TypeCheckedReadTransfer::BeginField(const char* name, const char* type, Conv
     }
     TypeCheckedFieldPosition& current = m_Fields.back();
     const uint64_t objectEnd = m_BasePosition + m_ObjectSize;
+    if (m_TopLevelFields != nullptr && m_Fields.size() == 1)
+        m_TopLevelFields->push_back(name);
 
     TypeTreeIterator found;
     uint64_t position = current.childCursor;

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 class TypeCheckedReadTransfer;
 typedef bool (*ConversionFunction)(void* destination, TypeCheckedReadTransfer& transfer);
@@ -85,6 +86,8 @@ public:
     bool DidReadLastField() const { return m_DidRead; }
     void Align() {}
     void SetRenamedFields(const RenamedFieldMap* map) { m_RenamedFields = map; }
+    // Every name asked for directly below the root goes into names (null: none).
+    void RecordTopLevelFields(std::vector<const char*>* names) { m_TopLevelFields = names; }
     uint64_t SkipNode(const TypeTreeIterator& node, uint64_t position);
     const TypeCheckedFieldPosition& CurrentField() const { return m_Fields.back(); }
     size_t GetStackDepth() const { return m_Fields.size() + m_Arrays.size(); }
@@ -295,6 +298,7 @@ private:
     bool m_DidRead;
     const RenamedFieldMap* m_RenamedFields;
     TypeCheckedFieldPlan* m_Plan = nullptr;
+    std::vector<const char*>* m_TopLevelFields = nullptr;
 };
 
 // Renamed fields: (type, current name) -> former names.

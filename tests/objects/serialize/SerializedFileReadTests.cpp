@@ -8,6 +8,8 @@
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 #include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/objects/serialize/SerializeTestSupport.h"
@@ -227,4 +229,229 @@ TEST(SerializedFileRead, CopyBetweenClassesIsRefusedAndTheDestinationUntouched)
     DestroySingleObject(copy);
     DestroySingleObject(other);
     DestroySingleObject(source);
+}
+
+namespace
+{
+// Stored trees made from a class's own by one change.
+enum class Change
+{
+    FieldBefore, // an "int" before the class's fields
+    FieldAfter,  // an "int" after them
+    Renamed,     // m_LocalScale stored as "m_Scale"
+};
+
+TypeTree ChangedTree(Object& object, Change change)
+{
+    if (change == Change::FieldBefore)
+        return serialize_test::ForeignTree(object);
+    TypeTree tree;
+    GenerateTypeTree(object, tree, kSerializeGameRelease);
+    dynamic_array<TypeTreeNode>& nodes = tree.Nodes();
+    if (change == Change::FieldAfter)
+    {
+        TypeTreeNode extra = nodes[0];
+        extra.m_Level = 1;
+        extra.m_IsArray = 0;
+        extra.m_ByteSize = 4;
+        extra.m_MetaFlag = 0;
+        extra.m_Type = tree.InternString("int");
+        extra.m_Name = tree.InternString("m_LaterField");
+        extra.m_Index = static_cast<int32_t>(nodes.size());
+        nodes.push_back(extra);
+        if (nodes[0].m_ByteSize != -1)
+            nodes[0].m_ByteSize += 4;
+        return tree;
+    }
+    for (TypeTreeIterator c = tree.Root().Children(); c; c = c.Next())
+        if (std::strcmp(c.Name(), "m_LocalScale") == 0)
+            tree.SetNodeName(c, "m_Scale");
+    return tree;
+}
+
+// The stored bytes of object under the changed tree: the class's, with the
+// extra int where the tree has it.
+dynamic_array<uint8_t> ChangedData(Object& object, Change change)
+{
+    const std::map<InstanceID, LocalObjectID> none;
+    const dynamic_array<uint8_t> body = Body(object, none);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    const size_t before = change == Change::FieldBefore ? 4 : 0;
+    const size_t after = change == Change::FieldAfter ? 4 : 0;
+    data.resize_initialized(before + body.size() + after, 0x11);
+    std::memcpy(data.data() + before, body.data(), body.size());
+    return data;
+}
+
+struct ReadBack
+{
+    bool read = false;
+    Vector3f position;
+    Vector3f scale;
+    Quaternionf rotation;
+};
+
+ReadBack ReadTransform(SerializedFile& file, int64_t pathID)
+{
+    Transform* back = NewObject<Transform>();
+    ReadBack r;
+    bool withTree = false;
+    r.read = file.ReadObject(pathID, 0, false, nullptr, &withTree, *back);
+    EXPECT_TRUE(withTree);
+    r.position = back->GetLocalPosition();
+    r.scale = back->GetLocalScale();
+    r.rotation = back->GetLocalRotation();
+    DestroySingleObject(back);
+    return r;
+}
+} // namespace
+
+// Objects of one stored tree that differs from the class's read one after
+// the other from a file give what each gives read alone (the first object of
+// a tree always takes the type-checked path): fields around the class's are
+// skipped, a class field stored under another name keeps its default, and an
+// object cut short fails as alone.
+TEST(SerializedFileRead, ObjectsOfAChangedTreeReadAsEachAlone)
+{
+    objects_test::EnsureObjectModel();
+    const struct
+    {
+        const char* what;
+        Change change;
+        Vector3f scale; // what the reads must give for the stored (5, 6, 7)
+        // Whether the object cut short fails (a search that meets the end
+        // gives up on the field instead).
+        bool cutFails;
+    } cases[] = {
+        {"a field before the class's", Change::FieldBefore, Vector3f(5, 6, 7), true},
+        {"a field after the class's", Change::FieldAfter, Vector3f(5, 6, 7), true},
+        {"a class field under another name", Change::Renamed, Vector3f(1, 1, 1), false},
+    };
+    constexpr int kObjects = 4;
+    // Bytes cut off each object's end; the third ends inside its fields.
+    const size_t cut[kObjects] = {0, 0, 20, 0};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<Transform*> made;
+        SerializedFileWriter writer;
+        std::vector<dynamic_array<uint8_t>> alone;
+        TypeTree tree;
+        for (int i = 0; i < kObjects; ++i)
+        {
+            Transform* t = NewObject<Transform>();
+            t->SetLocalPosition(Vector3f(float(i), 2, 3));
+            t->SetLocalScale(Vector3f(5, 6, 7));
+            tree = ChangedTree(*t, c.change);
+            dynamic_array<uint8_t> data = ChangedData(*t, c.change);
+            data.resize_uninitialized(data.size() - cut[i]);
+            writer.AddRawObject(i + 1, t->GetClassID(), data, &tree);
+            SerializedFileWriter single;
+            single.AddRawObject(i + 1, t->GetClassID(), data, &tree);
+            alone.emplace_back(kMemTempAlloc);
+            ASSERT_TRUE(single.Write(alone.back()));
+            made.push_back(t);
+        }
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(writer.Write(bytes));
+        int result;
+        SerializedFile* file = serialize_test::OpenBytes(bytes, result);
+        ASSERT_EQ(0, result);
+        for (int i = 0; i < kObjects; ++i)
+        {
+            SerializedFile* single = serialize_test::OpenBytes(alone[size_t(i)], result);
+            ASSERT_EQ(0, result);
+            ReadBack expected;
+            ReadBack got;
+            size_t alonesCorruptions = 0;
+            {
+                LogCapture log;
+                expected = ReadTransform(*single, i + 1);
+                alonesCorruptions = log.Count("is corrupted! Remove it and launch velto again!");
+            }
+            {
+                LogCapture log;
+                got = ReadTransform(*file, i + 1);
+                EXPECT_EQ(alonesCorruptions, log.Count("is corrupted! Remove it and launch velto again!"))
+                    << "object " << i;
+            }
+            single->Release();
+            EXPECT_EQ(cut[i] == 0 || !c.cutFails, expected.read) << "object " << i;
+            EXPECT_EQ(expected.read, got.read) << "object " << i;
+            if (!expected.read)
+                continue;
+            if (cut[i] == 0)
+            {
+                EXPECT_EQ(Vector3f(float(i), 2, 3), got.position) << "object " << i;
+                EXPECT_EQ(c.scale, got.scale) << "object " << i;
+            }
+            EXPECT_EQ(expected.position, got.position) << "object " << i;
+            EXPECT_EQ(expected.scale, got.scale) << "object " << i;
+            EXPECT_TRUE(expected.rotation == got.rotation) << "object " << i;
+        }
+        file->Release();
+        for (Transform* t : made)
+            DestroySingleObject(t);
+    }
+}
+
+namespace
+{
+// Takes over a value files of older builds kept under "m_FormerField": a
+// type-checked read looks for a field its own tree does not have.
+class TestFormerFieldReader : public EditorExtension
+{
+    VELTO_OBJECT_CLASS(TestFormerFieldReader, EditorExtension, 315, "TestFormerFieldReader", false)
+    VELTO_DECLARE_OBJECT_TRANSFERS
+public:
+    TestFormerFieldReader(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+    int32_t value = 0;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(value, "m_Value");
+        if constexpr (std::is_same_v<TransferFunction, TypeCheckedReadTransfer>)
+        {
+            int32_t former = 0;
+            if (transfer.Transfer(former, "m_FormerField"))
+                value += former;
+        }
+    }
+};
+VELTO_IMPLEMENT_OBJECT_CLASS(TestFormerFieldReader)
+VELTO_IMPLEMENT_OBJECT_TRANSFERS(TestFormerFieldReader)
+objects_test::TestClassRegistrar gFormerFieldReader(315, &TestFormerFieldReader::RegisterClass);
+} // namespace
+
+// A class whose type-checked read asks for a field beyond its own gets it
+// from every object of the file, not only from the first.
+TEST(SerializedFileRead, AFieldOnlyATypeCheckedReadAsksForIsReadForEveryObject)
+{
+    objects_test::EnsureObjectModel();
+    SerializedFileWriter writer;
+    const std::map<InstanceID, LocalObjectID> none;
+    std::vector<TestFormerFieldReader*> made;
+    for (int i = 0; i < 3; ++i)
+    {
+        TestFormerFieldReader* o = NewObject<TestFormerFieldReader>();
+        o->value = 10 * (i + 1);
+        // The stored tree: "m_FormerField" (0x5EED) before the class's fields.
+        serialize_test::AddWithForeignTree(writer, *o, i + 1, false, none);
+        made.push_back(o);
+    }
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(writer.Write(bytes));
+    int result;
+    SerializedFile* file = serialize_test::OpenBytes(bytes, result);
+    ASSERT_EQ(0, result);
+    for (int i = 0; i < 3; ++i)
+    {
+        TestFormerFieldReader* back = NewObject<TestFormerFieldReader>();
+        EXPECT_TRUE(file->ReadObject(i + 1, 0, false, nullptr, nullptr, *back));
+        EXPECT_EQ(10 * (i + 1) + 0x5EED, back->value) << "object " << i;
+        DestroySingleObject(back);
+    }
+    file->Release();
+    for (TestFormerFieldReader* o : made)
+        DestroySingleObject(o);
 }
