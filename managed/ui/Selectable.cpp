@@ -241,11 +241,27 @@ void Selectable::SwapSprite(Sprite* sprite)
     image->set_overrideSprite(sprite);
 }
 
+Animator* Selectable::get_ownAnimator()
+{
+    return GetComponent<Animator>();
+}
+
 void Selectable::FireTrigger(String* trigger)
 {
-    // The engine API has no animator component yet, so no object carries one
-    // to trigger: the transition does nothing, as for an object without one.
-    (void)trigger;
+    Animator* animator = get_ownAnimator();
+    if (!Exists(animator) || !animator->get_isActiveAndEnabled() ||
+        !Exists(animator->get_runtimeAnimatorController()) || trigger == nullptr || trigger->length == 0)
+        return;
+    // Only the state's own trigger stays set.
+    AnimationTriggerNames* names = m_TriggerNames;
+    if (names != nullptr)
+    {
+        animator->ResetTrigger(names->m_NormalTrigger);
+        animator->ResetTrigger(names->m_PressedTrigger);
+        animator->ResetTrigger(names->m_HighlightedTrigger);
+        animator->ResetTrigger(names->m_DisabledTrigger);
+    }
+    animator->SetTrigger(trigger);
 }
 
 void Selectable::ClearStateAtOnce()
@@ -727,6 +743,7 @@ AMBREL_CLASSES(VeltoUISelectable)
         .Method<&S::get_interactable>("get_interactable")
         .Method<&S::set_interactable>("set_interactable")
         .Method<&S::get_targetImage>("get_targetImage")
+        .Method<&S::get_ownAnimator>("get_ownAnimator")
         .Method<&S::set_targetImage>("set_targetImage")
         .Method<&S::get_currentState>("get_currentState")
         .Method<&S::get_pointerInside>("get_pointerInside", kMethodFamily)

@@ -14,6 +14,7 @@
 // Managed objects have no C++ virtual functions: the Call* helpers dispatch
 // an overridable operation on the object's class, so the controls deriving
 // from this one override them by registering the same name.
+#include "managed/engine-api/Animations.h"
 #include "managed/engine-api/Sprites.h"
 #include "managed/ui/EventDispatch.h"
 #include "managed/ui/Image.h"
@@ -152,6 +153,8 @@ struct Selectable : UIComponentBase
     // The target graphic when it is an image. The setter stores the target
     // without a comparison and shows nothing.
     Image* get_targetImage();
+    // The game object's animator, looked up on every call.
+    Animator* get_ownAnimator();
     void set_targetImage(Image* value) { m_TintTarget = value; }
     InteractionState get_currentState() { return m_CurrentState; }
 

@@ -5,13 +5,22 @@
 // links and directions a subclass keeps; and the life cycle's list of
 // enabled selectables.
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/Animator.h"
+#include "Runtime/animation/AnimatorController.h"
+#include "Runtime/animation/director/Director.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/player/TimeManager.h"
 #include "Runtime/ui/CanvasGroup.h"
 #include "managed/engine-api/Canvas.h"
 #include "tests/managed/ui/SelectableTestSupport.h"
 #include "tests/managed/ui/UITestClasses.h"
+#include "tests/objects/ObjectTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
+#include "tools/databuild/ClipAssetBuilder.h"
+#include "tools/databuild/ControllerAssetBuilder.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -276,8 +285,8 @@ TEST_F(SelectableTest, SpriteSwapsShowTheStatesSpriteAndTriggersShowNothing)
     c->set_enabled(true);
     EXPECT_TRUE(SameColor(ControlScene::Shown(c), tinted)) << "a sprite swap tints nothing";
 
-    // There is no animator to trigger: the trigger transition shows nothing
-    // and reports nothing.
+    // Without an animator the trigger transition shows nothing and reports
+    // nothing.
     uitest::LogRecorder log;
     c->set_transition(SelectableTransition::AnimatorTrigger);
     c->HandlePointerEnter(Pointer(nullptr));
@@ -286,6 +295,68 @@ TEST_F(SelectableTest, SpriteSwapsShowTheStatesSpriteAndTriggersShowNothing)
     EXPECT_EQ(image->m_SpriteOverride, nullptr);
     EXPECT_TRUE(SameColor(ControlScene::Shown(c), tinted));
     EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(SelectableTest, AnAnimatorTransitionLeavesOnlyTheTriggerOfTheLookShownSet)
+{
+    StartDirector();
+    databuild::ClipChannel channel;
+    channel.kind = databuild::ClipChannel::kPosition;
+    channel.components = {{{0, 0, 0, 0}, {1, 0, 0, 0}}, {{0, 0, 0, 0}, {1, 0, 0, 0}}, {{0, 0, 0, 0}, {1, 0, 0, 0}}};
+    AnimationClip* clip = databuild::BuildAnimationClip({channel}, 0, 1);
+    databuild::StateDescription idle;
+    idle.name = "Idle";
+    idle.motions = {databuild::BlendTreeDescription::Leaf(0)};
+    databuild::ControllerDescription d;
+    d.stateMachines = {{}};
+    d.stateMachines[0].name = "Base";
+    d.stateMachines[0].states = {idle};
+    d.layers = {{"Base"}};
+    const char* triggers[] = {"Normal", "Highlighted", "Pressed", "Disabled"};
+    for (const char* name : triggers)
+        d.parameters.push_back({name, kinetra::kTriggerType, 0.0f});
+    AnimatorController* controller = databuild::BuildAnimatorController(d, {clip});
+    controller->PostLoad(0);
+
+    auto* c = Control("C");
+    auto* go = static_cast<Velto::GameObject*>(c->get_gameObject()->GetCachedPtr());
+    AddComponent(*go, kClassAnimator, nullptr, nullptr);
+    Animator* animator = go->QueryComponent<Animator>();
+    ASSERT_NE(animator, nullptr);
+    EXPECT_EQ(c->get_ownAnimator(), reinterpret_cast<VE::Animator*>(GetOrCreateScriptingObject(animator)));
+    c->set_transition(SelectableTransition::AnimatorTrigger);
+    auto set = [&]
+    {
+        std::string names;
+        for (const char* name : triggers)
+        {
+            bool value = false;
+            animator->GetBoolID(Animator::StringToHash(name), value);
+            names += value ? std::string(name) + " " : "";
+        }
+        return names;
+    };
+
+    c->HandlePointerEnter(Pointer(nullptr));
+    EXPECT_EQ(set(), "") << "no controller yet: nothing to trigger";
+    animator->SetController(controller);
+    c->HandlePointerExit(Pointer(nullptr));
+    EXPECT_EQ(set(), "Normal ");
+    c->HandlePointerEnter(Pointer(nullptr));
+    EXPECT_EQ(set(), "Highlighted ") << "the earlier look's trigger is reset";
+    c->HandlePointerDown(Pointer(c->get_gameObject()));
+    EXPECT_EQ(set(), "Pressed ");
+    c->set_interactable(false);
+    EXPECT_EQ(set(), "Disabled ");
+
+    animator->SetEnabled(false);
+    c->set_interactable(true);
+    EXPECT_EQ(set(), "Disabled ") << "a disabled animator is left alone";
+
+    objects_test::DestroyNow(go);
+    DestroySingleObject(controller);
+    DestroySingleObject(clip);
+    StopDirector();
 }
 
 TEST_F(SelectableTest, TransitionsOnAnInactiveObjectChangeNothing)
