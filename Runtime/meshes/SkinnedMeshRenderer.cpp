@@ -419,11 +419,13 @@ void SkinnedMeshRenderer::Deactivate(int deactivationMode)
 {
     Super::Deactivate(deactivationMode);
     UpdateVisibleSkinList(false);
+    ClearAnimatorBinding();
 }
 
 void SkinnedMeshRenderer::OnBeforeDestroy()
 {
     FinishPendingSkin();
+    ClearAnimatorBinding();
     m_MeshNode.Clear();
     velto::intrusive_list::Unlink(m_SkinNode);
     ReleaseDeviceBuffers();
@@ -624,8 +626,17 @@ void SkinnedMeshRenderer::Render(int subsetIndex, const VertexChannelBindings& c
         DropPropertyBlock(device);
 }
 
+void SkinnedMeshRenderer::OnAnimatorEvent(void* userData, Object*, int eventCode)
+{
+    // 3: the animator let go of its bindings (its avatar may change).
+    if (eventCode == 3)
+        static_cast<SkinnedMeshRenderer*>(userData)->ClearAnimatorBinding();
+}
+
 void SkinnedMeshRenderer::ClearAnimatorBinding()
 {
+    if (Object* animator = Object::IDToPointer(m_AnimatorID))
+        animator->RemoveEventListener(&OnAnimatorEvent, this);
     // The last skin-matrix job may still read the index array.
     if (!m_SkinPoseFence.IsEmpty())
         if (WorkerJobQueue* queue = GetWorkerJobQueue())
@@ -634,14 +645,13 @@ void SkinnedMeshRenderer::ClearAnimatorBinding()
     m_SkeletonIndices.clear();
     m_SkeletonRootIndex = 0;
     m_AnimatorBindingTried = false;
-    m_PoseBound = false;
 }
 
 bool SkinnedMeshRenderer::BindToAnimatorPose()
 {
     if (m_AnimatorBindingTried)
     {
-        if (!m_PoseBound)
+        if (m_AnimatorID == 0)
             return false;
         if (Object::IDToPointer(m_AnimatorID) != nullptr)
             return true;
@@ -649,36 +659,47 @@ bool SkinnedMeshRenderer::BindToAnimatorPose()
     }
     m_AnimatorBindingTried = true;
     IAnimation* animation = GetIAnimation();
-    if (animation == nullptr || GetSkinningJobFunction() == nullptr || m_CachedMesh == nullptr)
+    if (!m_Bones.empty() || m_CachedMesh == nullptr || animation == nullptr || GetSkinningJobFunction() == nullptr)
         return false;
+    const dynamic_array<uint32_t>& hashes = m_CachedMesh->GetBoneNameHashes();
+    const size_t count = m_CachedMesh->GetBindPose().size();
+    if (hashes.size() != count)
+    {
+        ErrorStringObject("Bones do not match bindpose.", m_CachedMesh->GetInstanceID());
+        return false;
+    }
     Velto::Component* animator = nullptr;
     for (Transform* t = GetTransformPtr(); t != nullptr && animator == nullptr; t = t->GetParent())
         if (Velto::GameObject* go = t->GetGameObjectPtr())
             animator = go->FindComponentDerivedFrom(kClassAnimator);
     if (animator == nullptr)
         return false;
+    // The skeleton's node under this renderer: the mesh's root bone, else
+    // the renderer's own path below the animator.
+    uint16_t rootIndex = 0;
+    Transform* animatorTransform = animator->GetTransformPtr();
+    if (animatorTransform != GetTransformPtr())
+    {
+        uint32_t hash = m_CachedMesh->GetRootBoneNameHash();
+        if (hash == 0)
+        {
+            const EngineString path = GetTransform().GetRelativePath(animatorTransform);
+            hash = CRC32Finalize(CRC32Update(CRC32Begin(), path.c_str(), path.size()));
+        }
+        if (hash == 0 || !animation->GetBoneIndices(*animator, &hash, 1, &rootIndex))
+            return false;
+    }
     // An animator with its transform hierarchy answers false without a
     // message: the bones are transforms then.
-    const dynamic_array<uint32_t>& hashes = m_CachedMesh->GetBoneNameHashes();
-    const size_t count = m_CachedMesh->GetBindPose().size();
-    if (hashes.size() < count)
-        return false;
     m_SkeletonIndices.resize_initialized(count, 0);
     if (!animation->GetBoneIndices(*animator, hashes.data(), static_cast<int>(count), m_SkeletonIndices.data()))
-        return false;
-    uint16_t rootIndex = 0;
-    Transform* root = GetRootBone();
-    Transform* animatorTransform = animator->GetTransformPtr();
-    if (root != nullptr && root != animatorTransform)
     {
-        const EngineString path = root->GetRelativePath(animatorTransform);
-        const uint32_t hash = CRC32Finalize(CRC32Update(CRC32Begin(), path.c_str(), path.size()));
-        if (!animation->GetBoneIndices(*animator, &hash, 1, &rootIndex))
-            return false;
+        m_SkeletonIndices.clear();
+        return false;
     }
     m_SkeletonRootIndex = rootIndex;
     m_AnimatorID = animator->GetInstanceID();
-    m_PoseBound = true;
+    animator->AddEventListener(&OnAnimatorEvent, this);
     return true;
 }
 

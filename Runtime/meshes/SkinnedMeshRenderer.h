@@ -93,6 +93,7 @@ private:
     // skinning job after the animator's evaluation.
     bool BindToAnimatorPose();
     void ClearAnimatorBinding();
+    static void OnAnimatorEvent(void* userData, Object* sender, int eventCode);
     bool QueueSkinMatrixJob(SkinMeshInfo& info, int boneCount);
 
     JobSyncPoint m_SkinPoseFence;
@@ -122,7 +123,6 @@ private:
     dynamic_array<uint16_t> m_SkeletonIndices;
     uint16_t m_SkeletonRootIndex = 0;
     bool m_AnimatorBindingTried = false;
-    bool m_PoseBound = false;
 };
 
 // Deforms every visible skinned renderer for this frame.

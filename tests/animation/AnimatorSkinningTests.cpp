@@ -179,6 +179,54 @@ TEST_F(AnimatorSkinning, BonesAreMappedOnceAndAMismatchIsReportedOnceWithTheAvat
     DestroySingleObject(other);
 }
 
+TEST_F(AnimatorSkinning, TheMappingIsMadeAgainWhenTheAnimatorLetsGoOfItsBindings)
+{
+    SkinMeshInfo* info = m_Renderer->PrepareSkin(kKeepBuffer);
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->boneCount, 2);
+    WaitForJobSyncPoint(info->boneMatrixFence);
+    ReleaseSkinMeshInfo(info);
+
+    // A figure whose skeleton has no spine: the old node indices must not
+    // be used on it.
+    Avatar* stubby = MakeAvatar();
+    stubby->SetName("Stubby");
+    const uint32_t spine = AnimationNameID("Hips/Spine");
+    kinetra::Skeleton* skeleton = stubby->GetAsset()->m_AvatarSkeleton.Get();
+    for (uint32_t i = 0; i < skeleton->m_Count; ++i)
+        if (skeleton->m_ID[i] == spine)
+            skeleton->m_ID[i] = AnimationNameID("Hips/Tail");
+    ScopedLogCapture log;
+    m_Animator->SetAvatar(stubby);
+    info = m_Renderer->PrepareSkin(kKeepBuffer);
+    if (info != nullptr)
+    {
+        EXPECT_EQ(info->boneCount, 0) << "the spine is no node of the new skeleton";
+        ReleaseSkinMeshInfo(info);
+    }
+    EXPECT_EQ(log.Count("The input bones do not match the skeleton of the Avatar(Stubby).\nPlease check if the Avatar "
+                        "is generated in optimized mode, or if the Avatar is valid for the attached "
+                        "SkinnedMeshRenderer."),
+              1u);
+    m_Animator->SetAvatar(m_Avatar);
+    DestroySingleObject(stubby);
+}
+
+TEST_F(AnimatorSkinning, AMeshWithoutAHashForEachBindPoseSaysSoAndMapsNothing)
+{
+    Mesh* other = MakeMesh({AnimationNameID("Hips")});
+    m_Renderer->SetMesh(other);
+    ScopedLogCapture log;
+    if (SkinMeshInfo* info = m_Renderer->PrepareSkin(kKeepBuffer))
+    {
+        EXPECT_EQ(info->boneCount, 0);
+        ReleaseSkinMeshInfo(info);
+    }
+    ASSERT_EQ(log.Count("Bones do not match bindpose."), 1u);
+    m_Renderer->SetMesh(m_Mesh);
+    DestroySingleObject(other);
+}
+
 TEST_F(AnimatorSkinning, AnAnimatorWithItsTransformHierarchyMapsNothingAndSaysNothing)
 {
     m_Animator->SetHasTransformHierarchy(true);
