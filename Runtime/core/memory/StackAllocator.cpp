@@ -40,7 +40,13 @@ void* StackAllocator::AllocateOverflow(size_t size, int alignment)
 void StackAllocator::PopFreed(char* top)
 {
     while (top != nullptr && (HeaderOf(top)->sizeAndFreed & 1) != 0)
+    {
+        --m_FreedBelow;
         top = HeaderOf(top)->previousTop;
+    }
+    // An empty stack has nothing freed in it (a stale free may have counted).
+    if (top == nullptr)
+        m_FreedBelow = 0;
     SetTop(top);
 }
 
@@ -68,6 +74,7 @@ bool StackAllocator::DeallocateBelowTop(void* block)
         {
             Release(SizeField(header->sizeAndFreed));
             header->sizeAndFreed |= 1;
+            ++m_FreedBelow;
         }
         return true;
     }

@@ -74,23 +74,16 @@ private:
     // word, so an allocation or a free updates a single figure. A block of at
     // most 4 GiB holds fewer than 2^28 allocations of 17 bytes or more. The
     // peak keeps the highest word: its upper bits are the highest used figure.
-    // The live word is the difference of two running sums, one written by
-    // allocations, one by frees (both wrap; their difference does not), so
-    // that a pair does not wait on one word written twice.
+    // Only the owning thread writes the word; an allocation checks the peak
+    // against the value it stores, without a second load.
     static constexpr int kCountBits = 28;
     static constexpr uint64_t kCountMask = (uint64_t(1) << kCountBits) - 1;
     static uint64_t FigureOf(size_t size) { return (static_cast<uint64_t>(size) << kCountBits) | 1u; }
-    uint64_t Figures() const
-    {
-        // Frees first: every free counted was preceded by its allocation.
-        const uint64_t freed = m_FreedFigures.load(std::memory_order_acquire);
-        return m_AllocatedFigures.load(std::memory_order_acquire) - freed;
-    }
+    uint64_t Figures() const { return m_LiveFigures.load(std::memory_order_acquire); }
     void AddFigures(uint64_t allocated, uint64_t freed)
     {
-        m_AllocatedFigures.store(m_AllocatedFigures.load(std::memory_order_relaxed) + allocated,
-                                 std::memory_order_release);
-        m_FreedFigures.store(m_FreedFigures.load(std::memory_order_relaxed) + freed, std::memory_order_release);
+        m_LiveFigures.store(m_LiveFigures.load(std::memory_order_relaxed) + allocated - freed,
+                            std::memory_order_release);
     }
     void RaisePeak(uint64_t figures)
     {
@@ -142,15 +135,15 @@ private:
         }
         m_Top = reinterpret_cast<char*>(user);
         m_FreePosition = reinterpret_cast<char*>(user + size);
-        const uint64_t allocated = m_AllocatedFigures.load(std::memory_order_relaxed) + FigureOf(size);
-        m_AllocatedFigures.store(allocated, std::memory_order_release);
-        RaisePeak(allocated - m_FreedFigures.load(std::memory_order_relaxed));
+        const uint64_t live = m_LiveFigures.load(std::memory_order_relaxed) + FigureOf(size);
+        m_LiveFigures.store(live, std::memory_order_release);
+        RaisePeak(live);
         return reinterpret_cast<void*>(user);
     }
     void Release(size_t size)
     {
-        m_FreedFigures.store(m_FreedFigures.load(std::memory_order_relaxed) + FigureOf(size),
-                             std::memory_order_release);
+        m_LiveFigures.store(m_LiveFigures.load(std::memory_order_relaxed) - FigureOf(size),
+                            std::memory_order_release);
     }
     static BaseAllocator* OverflowAllocator();
 
@@ -162,8 +155,10 @@ private:
     char* m_FreePosition = nullptr;
     std::atomic<int64_t> m_OverflowBytes{0};
     std::atomic<int64_t> m_OverflowPeak{0};
-    std::atomic<uint64_t> m_AllocatedFigures{0};
-    std::atomic<uint64_t> m_FreedFigures{0};
+    // Allocations freed below the top and not popped yet: while there are
+    // none, freeing the top needs no look below it.
+    uint32_t m_FreedBelow = 0;
+    std::atomic<uint64_t> m_LiveFigures{0};
     std::atomic<uint64_t> m_PeakFigures{0};
 };
 
@@ -191,13 +186,12 @@ inline bool StackAllocator::TryFreeTop(void* block)
 {
     if (block != m_Top) [[unlikely]]
         return false;
-    const Header* header = HeaderOf(block);
-    char* below = header->previousTop;
-    if (below != nullptr && (HeaderOf(below)->sizeAndFreed & 1) != 0) [[unlikely]]
+    if (m_FreedBelow != 0) [[unlikely]]
         return false;
+    const Header* header = HeaderOf(block);
     const uint32_t word = header->sizeAndFreed;
     Release(SizeField(word));
-    m_Top = below;
+    m_Top = header->previousTop;
     // A tight allocation began at the old free position rounded up to 16:
     // every later request (16-byte aligned or more) lands where it would
     // from the exact position, and the new position needs no load.

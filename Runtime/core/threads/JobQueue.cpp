@@ -40,17 +40,27 @@ constexpr uint64_t kGateKick = 1;       // a batcher has not kicked the group ye
 constexpr uint64_t kGateDependency = 2; // its dependency is not complete yet
 constexpr uint64_t kGates = kGateKick | kGateDependency;
 constexpr uint64_t kMainThreadOnly = 4;
-constexpr int kClaimFlagBits = 8;
+// A long list whose jobs are still read from the caller's array (see
+// SubmitJobListAfter); each claim taken meanwhile counts a reader in the word
+// until it has copied its jobs out.
+constexpr uint64_t kFromSource = 8;
+constexpr uint64_t kFlagMask = 0xff;
+constexpr int kReaderShift = 8;
+constexpr uint64_t kReaderUnit = uint64_t(1) << kReaderShift;
+constexpr uint64_t kReaderMask = uint64_t(0xffff) << kReaderShift;
+constexpr int kClaimFlagBits = 24; // flags and readers, below the generation
 // Sync point generations are even; this odd one marks a job-group list.
 constexpr int32_t kJobGroupListGeneration = -1;
 constexpr uint32_t kInlineJobItems = 4;
-// A list this long is copied in slices by the workers and the submitter
-// together, and its jobs are handed out as the slices come in: one thread's
-// copy of a long list took longer than running all of its jobs. At most 64
-// slices, so that one word tells which are in.
+// A list this long is not copied before it goes out: its jobs are taken
+// straight from the caller's array while the submitter copies it from the
+// back, slice by slice, until the copy meets the jobs taken. Copying it all
+// first cost more than running its jobs: every copied line was written on one
+// processor and read on another. A claim from the caller's array takes at
+// most kSourceRun jobs, copied to the runner's stack before they run.
 constexpr uint32_t kStreamedListMinimum = 8192;
 constexpr uint32_t kStreamedListSlice = 2048;
-constexpr uint32_t kStreamedListMaxSlices = 64;
+constexpr uint32_t kSourceRun = 1024;
 constexpr uint32_t kFirstItemClass = 4; // item blocks hold 2^class items
 constexpr uint32_t kItemClassCount = 32;
 constexpr uint32_t kMaxDeques = 256;
@@ -97,6 +107,8 @@ struct alignas(64) JobGroup
     void* userData;
     const JobListItem* items;
     JobItemBlock* itemBlock;
+    const JobListItem* source; // the caller's array, while kFromSource is up
+    uint32_t copiedFrom;       // the items from here on are in the copy: atomic
     JobFunc* completion;
     JobGroup* dependencyGroup;    // read by waiters at any time: atomic
     int32_t dependencyGeneration; // atomic
@@ -127,7 +139,12 @@ inline uint32_t ClaimLimit(TaggedWord w)
 
 inline uint64_t ClaimFlags(TaggedWord w)
 {
-    return uint64_t(w >> 64) & ((1u << kClaimFlagBits) - 1);
+    return uint64_t(w >> 64) & kFlagMask;
+}
+
+inline uint64_t ClaimReaders(TaggedWord w)
+{
+    return (uint64_t(w >> 64) & kReaderMask) >> kReaderShift;
 }
 
 // The use the word belongs to, as the low 32 bits of its generation.
@@ -535,36 +552,23 @@ struct WorkerJobQueue::Impl
     ~Impl();
 
     // Submission.
-    // A list's first `copied` items are copied (all when it is larger).
+    // A list is copied unless `streamed` (then it is read from the caller's
+    // array until CopyStreamedList is done).
     JobGroup* PrepareGroup(uint32_t kind, void* function, void* userData, const JobListItem* jobs, uint32_t count,
-                           JobFunc* completion, uint64_t& generation, uint32_t copied = UINT32_MAX);
-    // available: the jobs that may be taken from the start.
+                           JobFunc* completion, uint64_t& generation, bool streamed = false);
+    // flags: gates and kFromSource.
     void Launch(JobGroup* group, uint64_t generation, uint32_t count, const JobSyncPoint* dependency, int32_t mode,
-                bool held, uint64_t gates, uint32_t available = UINT32_MAX);
-    // Lets the next `jobs` jobs of a launched group be taken.
-    void Extend(JobGroup* group, uint32_t jobs);
-    // A long list's copy, shared by the threads that run its slices.
-    struct ListCopy
-    {
-        Impl* impl;
-        JobGroup* group;
-        const JobListItem* source;
-        JobListItem* target;
-        uint32_t count;
-        uint32_t slice;
-        uint32_t slices;
-        uint32_t frontSlice = 0;   // the slices before it are handed out
-        uint64_t copiedSlices = 0; // one bit per slice that is in
-    };
-    static void CopyListSlice(void* userData, unsigned index);
+                bool held, uint64_t flags);
+    void CopyStreamedList(JobGroup* group, uint32_t count);
     bool RegisterDependent(const JobSyncPoint& dependency, JobGroup* group);
     int ClearGate(JobGroup* group, uint32_t use, uint64_t gate, bool publish, bool wake);
     void Publish(JobGroup* group, uint32_t jobs, bool wake);
     void ReleaseHold(JobGroup* group, uint32_t use);
 
     // Running.
+    // fromSource: the run is read from the caller's array; RunJobs lets go.
     bool Claim(JobGroup* group, TaggedWord word, bool anyUse, uint32_t use, bool mainThread, uint32_t maxJobs,
-               uint32_t& first, uint32_t& end);
+               uint32_t& first, uint32_t& end, bool& fromSource);
     bool RunEntry(void* entry, uint32_t maxJobs, JobGroup* target = nullptr, int32_t targetGeneration = 0);
     // A waiter's walk down its chain of dependencies: the last groups it
     // passed (nearest the front, so that the next look resumes there rather
@@ -582,7 +586,8 @@ struct WorkerJobQueue::Impl
         int looks = 0;
     };
     bool HelpDependencies(JobGroup* group, uint32_t use, int32_t syncGeneration, bool mainThread, ChainWalk& walk);
-    void RunJobs(JobGroup* group, uint32_t first, uint32_t end, JobGroup** continuation);
+    void RunJobs(JobGroup* group, uint32_t first, uint32_t end, bool fromSource, JobGroup** continuation);
+    void RunListFromSource(JobGroup* group, uint32_t first, uint32_t end);
     void Complete(JobGroup* group, bool held, JobGroup** continuation);
     void Wait(JobGroup* group, int32_t syncGeneration, bool mayRunMainThreadJobs);
 
@@ -894,7 +899,7 @@ void* WorkerJobQueue::Impl::WorkerLoop(void* userData)
 
 JobGroup* WorkerJobQueue::Impl::PrepareGroup(uint32_t kind, void* function, void* userData, const JobListItem* jobs,
                                              uint32_t count, JobFunc* completion, uint64_t& generation,
-                                             uint32_t copied)
+                                             bool streamed)
 {
     VELTO_ASSERT(count != 0 && count <= kPendingCountMask);
     VELTO_ASSERT(kind == kJobList ? jobs != nullptr : function != nullptr);
@@ -906,6 +911,7 @@ JobGroup* WorkerJobQueue::Impl::PrepareGroup(uint32_t kind, void* function, void
     group->completion = completion;
     group->items = nullptr;
     group->itemBlock = nullptr;
+    group->source = nullptr;
     if (kind == kJobList)
     {
         JobListItem* items = group->inlineItems;
@@ -914,17 +920,20 @@ JobGroup* WorkerJobQueue::Impl::PrepareGroup(uint32_t kind, void* function, void
             group->itemBlock = AcquireItemBlock(count);
             items = group->itemBlock->items;
         }
-        std::memcpy(static_cast<void*>(items), jobs, sizeof(JobListItem) * (copied < count ? copied : count));
+        if (streamed)
+            group->source = jobs;
+        else
+            std::memcpy(static_cast<void*>(items), jobs, sizeof(JobListItem) * count);
         group->items = items;
     }
+    __atomic_store_n(&group->copiedFrom, streamed ? count : 0u, __ATOMIC_RELAXED);
     return group;
 }
 
 void WorkerJobQueue::Impl::Launch(JobGroup* group, uint64_t generation, uint32_t count,
-                                  const JobSyncPoint* dependency, int32_t mode, bool held, uint64_t gates,
-                                  uint32_t available)
+                                  const JobSyncPoint* dependency, int32_t mode, bool held, uint64_t gates)
 {
-    const uint32_t limit = available < count ? available : count;
+    const uint32_t limit = count;
     const bool mainThread = mode == kJobKickMainThread;
     held = held || mainThread;
     // A dependency already complete (the chain's front caught up with its
@@ -933,7 +942,10 @@ void WorkerJobQueue::Impl::Launch(JobGroup* group, uint64_t generation, uint32_t
     const bool waitsForDependency = dependency && dependency->group &&
                                     !SameSyncPoint(*dependency, defaultDependency) &&
                                     IsLive(Generation32(dependency->group), dependency->generation);
-    __atomic_store_n(&group->pending, held ? (count | kPendingHeldBit) : count, __ATOMIC_RELAXED);
+    // A streamed list's submitter holds one more: the group and its copy
+    // stay until the copy is done, however soon the jobs are.
+    const uint32_t pending = count + ((gates & kFromSource) != 0 ? 1 : 0);
+    __atomic_store_n(&group->pending, held ? (pending | kPendingHeldBit) : pending, __ATOMIC_RELAXED);
     AtomicStorePointer(&group->dependencyGroup, waitsForDependency ? dependency->group : nullptr);
     __atomic_store_n(&group->dependencyGeneration, waitsForDependency ? dependency->generation : 0, __ATOMIC_RELAXED);
     uint64_t flags = gates | (mainThread ? kMainThreadOnly : 0) | (waitsForDependency ? kGateDependency : 0);
@@ -950,45 +962,43 @@ void WorkerJobQueue::Impl::Launch(JobGroup* group, uint64_t generation, uint32_t
         Publish(group, limit, true);
 }
 
-// The group cannot complete meanwhile (its pending count holds the jobs not
-// yet available), so the word stays this use's; the compare-and-swap keeps
-// whatever others took and the gates.
-void WorkerJobQueue::Impl::Extend(JobGroup* group, uint32_t jobs)
+// Copies a streamed list from the back until the copy meets the jobs taken
+// from the front and no claim still reads the caller's array; then the group
+// reads only the copy. The submitter does this alone and never runs the
+// list's jobs, so it returns however busy the workers are.
+void WorkerJobQueue::Impl::CopyStreamedList(JobGroup* group, uint32_t count)
 {
-    TaggedWord word = TaggedLoad(&group->claim);
-    while (!TaggedCompareAndSwap(&group->claim, word, word + (TaggedWord(jobs) << 32)))
+    const JobListItem* const source = group->source;
+    JobListItem* const target = group->itemBlock->items;
+    uint32_t copiedFrom = count;
+    int spins = 0;
+    for (;;)
     {
-    }
-    // A gated group is published by whoever lowers its last gate.
-    if ((ClaimFlags(word) & (kGates | kMainThreadOnly)) == 0)
-        Publish(group, jobs, true);
-}
-
-// One slice of a long list's copy; the copier that completes the run of
-// slices copied from the front hands their jobs out. Each slice is handed out
-// once: the front moves by one compare-and-swap per slice, and only past a
-// slice that is in.
-void WorkerJobQueue::Impl::CopyListSlice(void* userData, unsigned index)
-{
-    ListCopy& copy = *static_cast<ListCopy*>(userData);
-    const uint32_t first = index * copy.slice;
-    const uint32_t n = copy.count - first < copy.slice ? copy.count - first : copy.slice;
-    std::memcpy(static_cast<void*>(copy.target + first), copy.source + first, sizeof(JobListItem) * n);
-    // Sequentially consistent: a copier that sets its bit after another
-    // looked at the bits sees the front that one moved, so no slice is left.
-    uint64_t in = __atomic_or_fetch(&copy.copiedSlices, uint64_t(1) << index, __ATOMIC_SEQ_CST);
-    uint32_t front = __atomic_load_n(&copy.frontSlice, __ATOMIC_SEQ_CST);
-    while (front < copy.slices && (in & (uint64_t(1) << front)) != 0)
-    {
-        if (__atomic_compare_exchange_n(&copy.frontSlice, &front, front + 1, false, __ATOMIC_SEQ_CST,
-                                        __ATOMIC_SEQ_CST))
+        TaggedWord word = TaggedLoad(&group->claim);
+        const uint32_t next = ClaimNext(word);
+        if (next < copiedFrom)
         {
-            const uint32_t start = front * copy.slice;
-            copy.impl->Extend(copy.group, copy.count - start < copy.slice ? copy.count - start : copy.slice);
-            ++front;
+            const uint32_t left = copiedFrom - next;
+            const uint32_t start = copiedFrom - (left < kStreamedListSlice ? left : kStreamedListSlice);
+            std::memcpy(static_cast<void*>(target + start), source + start, sizeof(JobListItem) * (copiedFrom - start));
+            copiedFrom = start;
+            __atomic_store_n(&group->copiedFrom, copiedFrom, __ATOMIC_RELEASE);
+            continue;
         }
-        in = __atomic_load_n(&copy.copiedSlices, __ATOMIC_SEQ_CST);
+        // Everything not taken is in the copy. Claims from here on read only
+        // the copy; the ones counted have copied their runs out once the
+        // count is back at zero.
+        if (ClaimReaders(word) == 0)
+        {
+            if (TaggedCompareAndSwap(&group->claim, word, word & ~(TaggedWord(kFromSource) << 64)))
+                break;
+            continue;
+        }
+        Backoff(spins);
     }
+    const uint32_t remaining = __atomic_sub_fetch(&group->pending, 1, __ATOMIC_ACQ_REL);
+    if ((remaining & kPendingCountMask) == 0)
+        Complete(group, (remaining & kPendingHeldBit) != 0, nullptr);
 }
 
 // Parks the group on the dependency's list; false when the dependency is
@@ -1056,7 +1066,7 @@ void WorkerJobQueue::Impl::ReleaseHold(JobGroup* group, uint32_t use)
 // Takes a run of jobs from the word just read. anyUse: a deque entry, which
 // may name a later use of the group (whose jobs are as good to take).
 bool WorkerJobQueue::Impl::Claim(JobGroup* group, TaggedWord word, bool anyUse, uint32_t use, bool mainThread,
-                                 uint32_t maxJobs, uint32_t& first, uint32_t& end)
+                                 uint32_t maxJobs, uint32_t& first, uint32_t& end, bool& fromSource)
 {
     for (;;)
     {
@@ -1075,10 +1085,15 @@ bool WorkerJobQueue::Impl::Claim(JobGroup* group, TaggedWord word, bool anyUse, 
             take = 1;
         if (take > maxJobs)
             take = maxJobs;
-        if (TaggedCompareAndSwap(&group->claim, word, word + TaggedWord(take)))
+        const bool reader = (flags & kFromSource) != 0;
+        if (reader && take > kSourceRun)
+            take = kSourceRun;
+        const TaggedWord taken = word + TaggedWord(take) + (reader ? TaggedWord(kReaderUnit) << 64 : 0);
+        if (TaggedCompareAndSwap(&group->claim, word, taken))
         {
             first = next;
             end = next + take;
+            fromSource = reader;
             return true;
         }
     }
@@ -1103,21 +1118,45 @@ bool WorkerJobQueue::Impl::RunEntry(void* entry, uint32_t maxJobs, JobGroup* tar
             return ran;
         }
         uint32_t first, end;
-        if (!Claim(group, word, true, 0, false, maxJobs, first, end))
+        bool fromSource;
+        if (!Claim(group, word, true, 0, false, maxJobs, first, end, fromSource))
             return ran;
         // Hand the rest back before running, so that others can take it.
         const TaggedWord now = TaggedLoad(&group->claim);
         if (ClaimNext(now) < ClaimLimit(now) && ClaimUse(now) == ClaimUse(word))
             Publish(group, ClaimLimit(now) - ClaimNext(now), true);
         JobGroup* continuation = nullptr;
-        RunJobs(group, first, end, maxJobs == UINT32_MAX ? &continuation : nullptr);
+        RunJobs(group, first, end, fromSource, maxJobs == UINT32_MAX ? &continuation : nullptr);
         ran = true;
         group = continuation;
     }
     return ran;
 }
 
-void WorkerJobQueue::Impl::RunJobs(JobGroup* group, uint32_t first, uint32_t end, JobGroup** continuation)
+// A run claimed while the list is read from the caller's array: the part not
+// copied yet is copied to the stack, the reader count let go, then all run.
+[[gnu::noinline]] void WorkerJobQueue::Impl::RunListFromSource(JobGroup* group, uint32_t first, uint32_t end)
+{
+    VELTO_ASSERT(end - first <= kSourceRun);
+    JobListItem run[kSourceRun];
+    const uint32_t copiedFrom = __atomic_load_n(&group->copiedFrom, __ATOMIC_ACQUIRE);
+    const uint32_t split = copiedFrom < first ? first : (copiedFrom < end ? copiedFrom : end);
+    std::memcpy(static_cast<void*>(run), group->source + first, sizeof(JobListItem) * (split - first));
+    // The group cannot complete while this run is pending: the word stays
+    // this use's.
+    TaggedWord word = TaggedLoad(&group->claim);
+    while (!TaggedCompareAndSwap(&group->claim, word, word - (TaggedWord(kReaderUnit) << 64)))
+    {
+    }
+    for (uint32_t i = 0; i < split - first; ++i)
+        run[i].function(run[i].userData);
+    const JobListItem* const items = group->items;
+    for (uint32_t i = split; i < end; ++i)
+        items[i].function(items[i].userData);
+}
+
+void WorkerJobQueue::Impl::RunJobs(JobGroup* group, uint32_t first, uint32_t end, bool fromSource,
+                                   JobGroup** continuation)
 {
     // A claim takes at least one job and never more than the group holds.
     VELTO_ASSERT(first < end);
@@ -1137,6 +1176,11 @@ void WorkerJobQueue::Impl::RunJobs(JobGroup* group, uint32_t first, uint32_t end
         }
         default:
         {
+            if (fromSource)
+            {
+                RunListFromSource(group, first, end);
+                break;
+            }
             const JobListItem* const items = group->items;
             for (uint32_t i = first; i < end; ++i)
                 items[i].function(items[i].userData);
@@ -1224,9 +1268,10 @@ void WorkerJobQueue::Impl::Wait(JobGroup* group, int32_t syncGeneration, bool ma
             continue;
         }
         uint32_t first, end;
-        if (Claim(group, word, false, use, mainThread, UINT32_MAX, first, end))
+        bool fromSource;
+        if (Claim(group, word, false, use, mainThread, UINT32_MAX, first, end, fromSource))
         {
-            RunJobs(group, first, end, nullptr);
+            RunJobs(group, first, end, fromSource, nullptr);
             spins = 0;
             continue;
         }
@@ -1327,13 +1372,14 @@ bool WorkerJobQueue::Impl::HelpDependencies(JobGroup* waited, uint32_t waitedUse
             return true;
         }
         uint32_t first, end;
-        if (!Claim(group, word, false, use, mainThread, UINT32_MAX, first, end))
+        bool fromSource;
+        if (!Claim(group, word, false, use, mainThread, UINT32_MAX, first, end, fromSource))
             return false;
         const TaggedWord now = TaggedLoad(&group->claim);
         if (ClaimNext(now) < ClaimLimit(now) && ClaimUse(now) == use)
             Publish(group, ClaimLimit(now) - ClaimNext(now), true);
         JobGroup* continuation = nullptr;
-        RunJobs(group, first, end, &continuation);
+        RunJobs(group, first, end, fromSource, &continuation);
         if (continuation != nullptr)
             RunEntry(continuation, UINT32_MAX, waited, waitedGeneration);
         return true;
@@ -1408,40 +1454,20 @@ void WorkerJobQueue::SubmitJobListAfter(JobSyncPoint& syncPoint, const JobListIt
     WaitForJobSyncPoint(syncPoint);
     if (count == 0)
         return;
-    if (count > kPendingCountMask)
+    // One below the most a group counts: a streamed list's submitter holds one.
+    if (count > kPendingCountMask - 1)
     {
         ErrorString("SubmitJobList: too many jobs in one group");
-        count = kPendingCountMask;
+        count = kPendingCountMask - 1;
     }
     const int32_t mode = flags & ~kJobNoDefaultDependency;
     const bool streamed = count >= kStreamedListMinimum && m_Impl->workerCount != 0 && mode != kJobKickMainThread;
     uint64_t generation;
-    JobGroup* group =
-        m_Impl->PrepareGroup(kJobList, nullptr, nullptr, jobs, count, nullptr, generation, streamed ? 0 : count);
-    m_Impl->Launch(group, generation, count, &dependency, mode, false, 0, streamed ? 0 : count);
+    JobGroup* group = m_Impl->PrepareGroup(kJobList, nullptr, nullptr, jobs, count, nullptr, generation, streamed);
+    m_Impl->Launch(group, generation, count, &dependency, mode, false, streamed ? kFromSource : 0);
+    // The caller's array is not read once this returns.
     if (streamed)
-    {
-        // The copy is a range group of its own that this thread waits for:
-        // the caller's array is not read once it is complete.
-        Impl::ListCopy copy;
-        copy.impl = m_Impl;
-        copy.group = group;
-        copy.source = jobs;
-        copy.target = group->itemBlock->items;
-        copy.count = count;
-        copy.slice = (count + kStreamedListMaxSlices - 1) / kStreamedListMaxSlices;
-        if (copy.slice < kStreamedListSlice)
-            copy.slice = kStreamedListSlice;
-        copy.slices = (count + copy.slice - 1) / copy.slice;
-        JobSyncPoint copied;
-        uint64_t copyGeneration;
-        JobGroup* copier = m_Impl->PrepareGroup(kJobRange, reinterpret_cast<void*>(&Impl::CopyListSlice), &copy,
-                                                nullptr, copy.slices, nullptr, copyGeneration);
-        m_Impl->Launch(copier, copyGeneration, copy.slices, nullptr, kJobKickImmediate, false, 0);
-        copied.group = copier;
-        copied.generation = int32_t(copyGeneration + 2);
-        WaitForJobSyncPoint(copied);
-    }
+        m_Impl->CopyStreamedList(group, count);
     syncPoint.group = group;
     syncPoint.generation = int32_t(generation + 2);
 }

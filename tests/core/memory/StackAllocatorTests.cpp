@@ -43,6 +43,42 @@ TEST(StackAllocator, FreesInAnyOrderAndEmptiesWhenTheLastGoes)
     EXPECT_EQ(stack.Allocate(10, 16), a);
 }
 
+// A block freed deep below the top is popped once the frees reach it, and
+// the stack then frees its top as usual again.
+TEST(StackAllocator, ABlockFreedDeepBelowIsPoppedWhenTheFreesReachIt)
+{
+    StackAllocator stack(kStack, "ALLOC_TEMP_THREAD");
+    void* a = stack.Allocate(64, 16);
+    void* b = stack.Allocate(64, 16);
+    void* c = stack.Allocate(64, 16);
+    void* d = stack.Allocate(64, 16);
+    EXPECT_TRUE(stack.Deallocate(b));
+    EXPECT_TRUE(stack.Deallocate(d));
+    EXPECT_EQ(stack.GetNumberOfAllocations(), 2);
+    // Freeing c pops b with it: the next block starts where b did.
+    EXPECT_TRUE(stack.Deallocate(c));
+    EXPECT_EQ(stack.GetNumberOfAllocations(), 1);
+    void* again = stack.Allocate(64, 16);
+    EXPECT_EQ(again, b);
+    EXPECT_TRUE(stack.Deallocate(again));
+    EXPECT_TRUE(stack.Deallocate(a));
+    EXPECT_TRUE(stack.IsEmpty());
+    EXPECT_EQ(stack.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(stack.GetNumberOfAllocations(), 0);
+    for (int round = 0; round < 2; ++round)
+    {
+        void* x = stack.Allocate(32, 16);
+        void* y = stack.Allocate(48, 16);
+        EXPECT_EQ(x, a);
+        EXPECT_TRUE(stack.Deallocate(y));
+        EXPECT_EQ(stack.Allocate(48, 16), y);
+        EXPECT_TRUE(stack.Deallocate(y));
+        EXPECT_TRUE(stack.Deallocate(x));
+        EXPECT_TRUE(stack.IsEmpty());
+    }
+    EXPECT_EQ(stack.GetPeakAllocatedMemorySize(), 256u);
+}
+
 TEST(StackAllocator, HonoursAlignmentWithHeaderRoom)
 {
     StackAllocator stack(kStack, "ALLOC_TEMP_THREAD");

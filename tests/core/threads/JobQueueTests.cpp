@@ -724,8 +724,9 @@ TEST(JobQueueStress, LargeGroupsRunEachJobOnceWhileOthersHelp)
     helper.join();
 }
 
-// A long list goes out slice by slice while it is copied: every job still
-// runs once, from the copy, and a dependency holds back every slice.
+// A long list's jobs are taken from the caller's array while the submitter
+// copies it: every job still runs once, none from the array once the submit
+// returned, and a dependency holds back every job.
 TEST(JobQueueStress, LongListsRunEachJobOnceFromTheCopyAfterTheirDependency)
 {
     WorkerJobQueue queue(3, -1, 0, "LongListWorker");
@@ -782,6 +783,53 @@ TEST(JobQueueStress, LongListsRunEachJobOnceFromTheCopyAfterTheirDependency)
         EXPECT_EQ(early, 0) << "round " << round;
         queue.WaitForJobSyncPoint(dependency);
     }
+}
+
+// The submit of a long list returns whatever its jobs do: here every job
+// waits for the submitter to have returned. A submitter that ran the list's
+// jobs, or waited for the workers to let go of the caller's array while they
+// run them, would never return.
+TEST(JobQueueStress, LongListSubmitReturnsWhileItsJobsWaitForTheSubmitter)
+{
+    WorkerJobQueue queue(2, -1, 0, "LongListWorker");
+    constexpr int kJobs = 20000;
+    struct Shared
+    {
+        std::atomic<int> submitted{0};
+        std::atomic<int> timeouts{0};
+        std::vector<std::atomic<int>> runs = std::vector<std::atomic<int>>(kJobs);
+    } shared;
+    struct Item
+    {
+        Shared* shared;
+        int index;
+    };
+    std::vector<Item> records(kJobs);
+    std::vector<JobListItem> items(kJobs);
+    for (int i = 0; i < kJobs; ++i)
+    {
+        records[i] = {&shared, i};
+        items[i] = {[](void* p) {
+                        Item* item = static_cast<Item*>(p);
+                        Shared& s = *item->shared;
+                        // After one time-out the rest go on, so that a hang ends.
+                        if (s.timeouts.load() == 0 && !SpinUntil(s.submitted, 1, 10.0))
+                            s.timeouts++;
+                        s.runs[item->index]++;
+                    },
+                    &records[i]};
+    }
+    JobSyncPoint list;
+    queue.SubmitJobList(list, items.data(), kJobs, 0);
+    shared.submitted = 1;
+    for (JobListItem& item : items)
+        item = {[](void*) { ADD_FAILURE() << "ran the caller's changed item"; }, nullptr};
+    queue.WaitForJobSyncPoint(list);
+    EXPECT_EQ(shared.timeouts.load(), 0);
+    int wrong = 0;
+    for (const std::atomic<int>& r : shared.runs)
+        wrong += r.load() != 1;
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(JobBatcher, AGroupWaitedForBeforeTheKickRunsOnTheWaiterOnce)
