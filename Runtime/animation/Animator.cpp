@@ -946,95 +946,70 @@ void Animator::FillControllerPlayables()
         m_RootPlayable->CollectControllerPlayables(m_ControllerPlayables);
 }
 
-namespace
-{
-template <class F>
-uint32_t SetOnAll(std::vector<AnimatorControllerPlayable*>& playables, F set)
-{
-    if (playables.empty())
-        return 0;
-    uint32_t result = 0;
-    for (AnimatorControllerPlayable* p : playables)
-        result |= uint32_t(set(*p));
-    return result;
-}
-} // namespace
-
-uint32_t Animator::SetFloatID(uint32_t id, float value)
+// The set operations reach every controller playable of the graph (0 when
+// there is none); triggers and reads only the first.
+template <class F> uint32_t Animator::SetOnAll(F set)
 {
     if (m_RootPlayable == nullptr)
         return kParameterNoGraph;
     FillControllerPlayables();
-    return SetOnAll(m_ControllerPlayables, [&](AnimatorControllerPlayable& p) { return p.SetFloat(id, value); });
+    uint32_t result = 0;
+    for (AnimatorControllerPlayable* p : m_ControllerPlayables)
+        result |= uint32_t(set(*p));
+    return result;
+}
+
+template <class F> uint32_t Animator::OnFirst(F operation)
+{
+    if (m_RootPlayable == nullptr)
+        return kParameterNoGraph;
+    FillControllerPlayables();
+    if (m_ControllerPlayables.empty())
+        return kParameterNoGraph;
+    return uint32_t(operation(*m_ControllerPlayables.front()));
+}
+
+uint32_t Animator::SetFloatID(uint32_t id, float value)
+{
+    return SetOnAll([&](AnimatorControllerPlayable& p) { return p.SetFloat(id, value); });
 }
 
 uint32_t Animator::SetIntegerID(uint32_t id, int32_t value)
 {
-    if (m_RootPlayable == nullptr)
-        return kParameterNoGraph;
-    FillControllerPlayables();
-    return SetOnAll(m_ControllerPlayables, [&](AnimatorControllerPlayable& p) { return p.SetInteger(id, value); });
+    return SetOnAll([&](AnimatorControllerPlayable& p) { return p.SetInteger(id, value); });
 }
 
 uint32_t Animator::SetBoolID(uint32_t id, bool value)
 {
-    if (m_RootPlayable == nullptr)
-        return kParameterNoGraph;
-    FillControllerPlayables();
-    return SetOnAll(m_ControllerPlayables, [&](AnimatorControllerPlayable& p) { return p.SetBool(id, value); });
+    return SetOnAll([&](AnimatorControllerPlayable& p) { return p.SetBool(id, value); });
 }
 
 uint32_t Animator::SetTriggerID(uint32_t id)
 {
-    if (m_RootPlayable == nullptr)
-        return kParameterNoGraph;
-    FillControllerPlayables();
-    if (m_ControllerPlayables.empty())
-        return kParameterNoGraph;
-    return uint32_t(m_ControllerPlayables.front()->SetTrigger(id));
+    return OnFirst([&](AnimatorControllerPlayable& p) { return p.SetTrigger(id); });
 }
 
 uint32_t Animator::ResetTriggerID(uint32_t id)
 {
-    if (m_RootPlayable == nullptr)
-        return kParameterNoGraph;
-    FillControllerPlayables();
-    if (m_ControllerPlayables.empty())
-        return kParameterNoGraph;
-    return uint32_t(m_ControllerPlayables.front()->ResetTrigger(id));
+    return OnFirst([&](AnimatorControllerPlayable& p) { return p.ResetTrigger(id); });
 }
 
 uint32_t Animator::GetFloatID(uint32_t id, float& out)
 {
     out = 0;
-    if (m_RootPlayable == nullptr)
-        return kParameterNoGraph;
-    FillControllerPlayables();
-    if (m_ControllerPlayables.empty())
-        return kParameterNoGraph;
-    return uint32_t(m_ControllerPlayables.front()->GetFloat(id, out));
+    return OnFirst([&](AnimatorControllerPlayable& p) { return p.GetFloat(id, out); });
 }
 
 uint32_t Animator::GetIntegerID(uint32_t id, int32_t& out)
 {
     out = 0;
-    if (m_RootPlayable == nullptr)
-        return kParameterNoGraph;
-    FillControllerPlayables();
-    if (m_ControllerPlayables.empty())
-        return kParameterNoGraph;
-    return uint32_t(m_ControllerPlayables.front()->GetInteger(id, out));
+    return OnFirst([&](AnimatorControllerPlayable& p) { return p.GetInteger(id, out); });
 }
 
 uint32_t Animator::GetBoolID(uint32_t id, bool& out)
 {
     out = false;
-    if (m_RootPlayable == nullptr)
-        return kParameterNoGraph;
-    FillControllerPlayables();
-    if (m_ControllerPlayables.empty())
-        return kParameterNoGraph;
-    return uint32_t(m_ControllerPlayables.front()->GetBool(id, out));
+    return OnFirst([&](AnimatorControllerPlayable& p) { return p.GetBool(id, out); });
 }
 
 void Animator::GetCurrentClipInfo(int layer, std::vector<AnimatorClipInfoRecord>& out)

@@ -253,6 +253,8 @@ private:
     static void BoundRendererEvent(void* userData, Object* sender, int eventCode);
 
     void FillControllerPlayables();
+    template <class F> uint32_t SetOnAll(F set);
+    template <class F> uint32_t OnFirst(F operation);
     float TimeStep(float graphStep, float unscaledStep) const;
     void EvaluateJob();
     void RetargetJob();
