@@ -454,6 +454,8 @@ void AnimatorsFrame(benchmark::State& state, Scene& scene, int workers)
     state.counters["workers"] = double(GetJobWorkerCount());
     state.counters["posed"] = double(scene.PosedCount());
     state.SetItemsProcessed(state.iterations() * kAnimators);
+    // The scene waits for and drops its fences while their queue lives.
+    scene.SetActive(false);
     DestroyWorkerJobQueue();
     CreateWorkerJobQueue();
 }

@@ -140,6 +140,7 @@ Animator::~Animator()
 void Animator::OnBeforeDestroy()
 {
     WaitForJobSyncPoint(m_JobFence);
+    m_JobFence = JobSyncPoint();
     UnlinkUsers();
     ClearBindings();
     DestroyControllerPlayable();
@@ -672,8 +673,10 @@ void Animator::UnlinkUsers()
 
 void Animator::ClearBindings()
 {
-    // Skinning jobs may still read the pose.
+    // Skinning jobs may still read the pose; a fence waited for is dropped,
+    // so none outlives the job queue it came from.
     WaitForJobSyncPoint(m_JobFence);
+    m_JobFence = JobSyncPoint();
     InvokeEvent(3);
     ReleaseAvatarBinding();
     ReleaseControllerBindings();

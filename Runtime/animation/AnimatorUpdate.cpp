@@ -174,6 +174,7 @@ void Animator::UpdateAnimators(DirectorUpdateEntry* entries, uint32_t count, boo
             Animator& a = *static_cast<Animator*>(entries[i].player);
             // Skinning jobs of the last frame may still read the pose.
             WaitForJobSyncPoint(a.m_JobFence);
+            a.m_JobFence = JobSyncPoint();
             a.SetRootPlayable(entries[i].root);
             if (!a.GetEnabled() && !forced)
                 continue;
@@ -242,6 +243,7 @@ void Animator::UpdateAnimators(DirectorUpdateEntry* entries, uint32_t count, boo
                 continue;
             // The pose is rewritten: its readers must be done.
             WaitForJobSyncPoint(a.m_JobFence);
+            a.m_JobFence = JobSyncPoint();
             listA.push_back(&a);
             a.FillControllerPlayables();
             for (AnimatorControllerPlayable* p : a.m_ControllerPlayables)

@@ -641,6 +641,7 @@ void SkinnedMeshRenderer::ClearAnimatorBinding()
     if (!m_SkinPoseFence.IsEmpty())
         if (WorkerJobQueue* queue = GetWorkerJobQueue())
             queue->WaitForJobSyncPoint(m_SkinPoseFence);
+    m_SkinPoseFence = JobSyncPoint();
     m_AnimatorID = 0;
     m_SkeletonIndices.clear();
     m_SkeletonRootIndex = 0;
