@@ -3,6 +3,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/AnimationSetBindings.h"
+#include "Runtime/animation/StoredNamePair.h"
 #include "Runtime/animation/kinetra/Clip.h"
 #include "Runtime/animation/kinetra/Controller.h"
 #include "Runtime/objects/MessageHandler.h"
@@ -13,20 +14,7 @@
 
 namespace
 {
-// The stored forms of the name table and of the behaviour ranges.
-struct StoredName
-{
-    uint32_t first = 0;
-    std::string second;
-    static const char* GetTypeString() { return "pair"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(first, "first");
-        transfer.Transfer(second, "second");
-        transfer.Align();
-    }
-};
-
+// The stored form of the behaviour ranges.
 struct StoredStateKey
 {
     kinetra::StateKey& key;
@@ -303,14 +291,14 @@ template <class TransferFunction> void AnimatorController::Transfer(TransferFunc
     }
     kinetra::TransferControllerBlob(transfer, m_Allocator, m_Controller, m_ControllerSize);
 
-    serialize_detail::StoredMap<StoredName> names;
+    serialize_detail::StoredMap<StoredNamePair> names;
     if constexpr (!TransferFunction::IsReading())
         for (const auto& entry : m_TOS)
-            names.push_back(StoredName{entry.first, entry.second});
+            names.push_back(StoredNamePair{entry.first, entry.second});
     if constexpr (TransferFunction::IsReading())
         m_TOS.clear();
     if (transfer.Transfer(names, "m_TOS") && TransferFunction::IsReading())
-        for (StoredName& entry : names)
+        for (StoredNamePair& entry : names)
             m_TOS.emplace(entry.first, std::move(entry.second)); // a repeated key keeps its first name
 
     transfer.Transfer(m_AnimationClips, "m_AnimationClips");

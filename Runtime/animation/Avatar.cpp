@@ -1,5 +1,6 @@
 #include "Runtime/animation/Avatar.h"
 
+#include "Runtime/animation/StoredNamePair.h"
 #include "Runtime/animation/kinetra/Avatar.h"
 #include "Runtime/animation/kinetra/HumanNames.h"
 #include "Runtime/objects/serialize/StoredMap.h"
@@ -9,20 +10,6 @@
 
 namespace
 {
-// One stored name-table pair.
-struct AvatarNameEntry
-{
-    uint32_t first = 0;
-    std::string second;
-    static const char* GetTypeString() { return "pair"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(first, "first");
-        transfer.Transfer(second, "second");
-        transfer.Align();
-    }
-};
-
 std::vector<EngineString>* gMuscleNames = nullptr;
 std::vector<EngineString>* gBoneNames = nullptr;
 } // namespace
@@ -103,16 +90,16 @@ template <class TransferFunction> void Avatar::Transfer(TransferFunction& transf
     }
     kinetra::blob::TransferOwnedBlob(transfer, m_Allocator, m_Avatar, "m_Avatar", m_AvatarSize, "m_AvatarSize");
 
-    serialize_detail::StoredMap<AvatarNameEntry> names;
+    serialize_detail::StoredMap<StoredNamePair> names;
     if constexpr (!TransferFunction::IsReading())
         for (const auto& [hash, text] : m_TOS)
-            names.push_back(AvatarNameEntry{hash, std::string(text.c_str(), text.size())});
+            names.push_back(StoredNamePair{hash, std::string(text.c_str(), text.size())});
     transfer.Transfer(names, "m_TOS");
     if constexpr (TransferFunction::IsReading())
     {
         m_TOS.clear();
         // A key stored twice keeps its first text.
-        for (const AvatarNameEntry& e : names)
+        for (const StoredNamePair& e : names)
             m_TOS.emplace(e.first, EngineString(e.second.c_str(), e.second.size()));
     }
 }
