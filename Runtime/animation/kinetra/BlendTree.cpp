@@ -154,6 +154,18 @@ void WeightsSimpleDirectional(const Blend2dDataConstant& data, float* w, uint32_
             w[i] += c / float(n);
 }
 
+// Weights summing to sum become fractions of it; every weight vanishing (an
+// input far outside every band) would divide by zero: they share evenly.
+void NormalizeOrShareEvenly(float* w, uint32_t n, float sum)
+{
+    if (sum > 0)
+        for (uint32_t i = 0; i < n; ++i)
+            w[i] *= 1 / sum;
+    else
+        for (uint32_t i = 0; i < n; ++i)
+            w[i] = 1.0f / float(n);
+}
+
 void WeightsFreeformDirectional(const Blend2dDataConstant& data, BlendTreeWorkspace& ws, float* w, uint32_t n, float x,
                                 float y)
 {
@@ -208,12 +220,7 @@ void WeightsFreeformDirectional(const Blend2dDataConstant& data, BlendTreeWorksp
         w[i] = weight;
         sum += weight;
     }
-    if (sum > 0)
-        for (uint32_t i = 0; i < n; ++i)
-            w[i] *= 1 / sum;
-    else
-        for (uint32_t i = 0; i < n; ++i)
-            w[i] = 1.0f / float(n);
+    NormalizeOrShareEvenly(w, n, sum);
 }
 
 void WeightsFreeformCartesian(const Blend2dDataConstant& data, float* w, uint32_t n, float x, float y)
@@ -245,14 +252,7 @@ void WeightsFreeformCartesian(const Blend2dDataConstant& data, float* w, uint32_
         w[i] = weight;
         sum += weight;
     }
-    // Every weight vanishing (an input far outside every band) would divide
-    // by zero: share evenly instead, as the directional rule does.
-    if (sum > 0)
-        for (uint32_t i = 0; i < n; ++i)
-            w[i] *= 1 / sum;
-    else
-        for (uint32_t i = 0; i < n; ++i)
-            w[i] = 1.0f / float(n);
+    NormalizeOrShareEvenly(w, n, sum);
 }
 
 void WeightsDirect(const BlendTreeNodeConstant& node, const BlendTreeInput& input, float* w, uint32_t n)
