@@ -59,6 +59,11 @@ class IncludeCheck(unittest.TestCase):
               "Runtime/objects/Transform.h": ""},
              ["Runtime/core/math/Vector3.h:1: includes Runtime/objects/Transform.h "
               "(Runtime/objects is above Runtime/core)"]),
+            ("a platform stand-in that includes managed code",
+             {"Platform/uikit/View.h": '#include "managed/engine-api/Objects.h"\n',
+              "managed/engine-api/Objects.h": ""},
+             ["Platform/uikit/View.h:1: includes managed/engine-api/Objects.h "
+              "(managed/engine-api is above Platform)"]),
             ("a cycle over three feature peers",
              {"Runtime/gfx/GfxDevice.h": '#include "Runtime/physics/Physics2D.h"\n',
               "Runtime/physics/Physics2D.h": '#include "Runtime/meshes/Mesh.h"\n',
@@ -116,6 +121,11 @@ class IncludeCheck(unittest.TestCase):
               "Runtime/camera/Camera.h": "",
               "Runtime/camera/renderloops/RenderLoop.h": "",
               "Runtime/camera/renderloops/RenderLoop.cpp": '#include "Runtime/camera/Camera.h"\n'}),
+            ("a managed-side kit between the engine API and the game",
+             {"managed/game/Level.cpp": '#include "Platform/kits/curvy/Spline.h"\n',
+              "Platform/kits/curvy/Spline.h": '#include "managed/engine-api/Objects.h"\n',
+              "managed/engine-api/Objects.h": '#include "Platform/ambrel/ClassLibrary.h"\n',
+              "Platform/ambrel/ClassLibrary.h": ""}),
             ("peers used one way",
              {"Runtime/gfx/A.h": '#include "Runtime/physics/B.h"\n',
               "Runtime/physics/B.h": '#include "Runtime/meshes/C.h"\n',
