@@ -7,6 +7,7 @@ void AMBREL_CLASSES_FUNCTION(CanvasSampleScripts)();
 void AMBREL_CLASSES_FUNCTION(TweenSampleScripts)();
 void AMBREL_CLASSES_FUNCTION(ControlSampleScripts)();
 void AMBREL_CLASSES_FUNCTION(IMGUISampleScripts)();
+void AMBREL_CLASSES_FUNCTION(GameMessenger)();
 void AMBREL_CLASSES_FUNCTION(GameEventTracker)();
 void AMBREL_CLASSES_FUNCTION(GameCurveAnimators)();
 void AMBREL_CLASSES_FUNCTION(GamePrefabRegistry)();
@@ -18,6 +19,7 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(TweenSampleScripts));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(ControlSampleScripts));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(IMGUISampleScripts));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMessenger));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEventTracker));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameCurveAnimators));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GamePrefabRegistry));
