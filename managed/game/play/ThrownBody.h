@@ -15,7 +15,7 @@
 #include "managed/engine-api/Physics2D.h"
 #include "managed/ui/EventData.h"
 
-namespace game
+namespace Game
 {
 using ambrel::Object;
 using ambrel::String;
@@ -75,7 +75,7 @@ struct BodyLives : VeltoEngine::MonoBehaviour
     void Awake();
     void OnRest();
 };
-} // namespace game
+} // namespace Game
 
-AMBREL_MANAGED_NAME(game::ThrownBody, "Game", "ThrownBody")
-AMBREL_MANAGED_NAME(game::BodyLives, "Game", "BodyLives")
+AMBREL_MANAGED_NAME(Game::ThrownBody, "Game", "ThrownBody")
+AMBREL_MANAGED_NAME(Game::BodyLives, "Game", "BodyLives")
