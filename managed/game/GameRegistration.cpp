@@ -11,6 +11,12 @@ void AMBREL_CLASSES_FUNCTION(GameMessenger)();
 void AMBREL_CLASSES_FUNCTION(GameEventTracker)();
 void AMBREL_CLASSES_FUNCTION(GameCurveAnimators)();
 void AMBREL_CLASSES_FUNCTION(GamePrefabRegistry)();
+void AMBREL_CLASSES_FUNCTION(GameLevelSpawner)();
+void AMBREL_CLASSES_FUNCTION(GameLevelScreens)();
+void AMBREL_CLASSES_FUNCTION(GameClearBodiesButton)();
+void AMBREL_CLASSES_FUNCTION(GameLevelRules)();
+void AMBREL_CLASSES_FUNCTION(GameLevelTriggers)();
+void AMBREL_CLASSES_FUNCTION(GameLevelDisplay)();
 
 void RegisterGameClasses()
 {
@@ -23,4 +29,10 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEventTracker));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameCurveAnimators));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GamePrefabRegistry));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelSpawner));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelScreens));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameClearBodiesButton));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelRules));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelTriggers));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelDisplay));
 }

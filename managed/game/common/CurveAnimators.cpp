@@ -4,6 +4,7 @@
 #include "managed/engine-api/Materials.h"
 #include "managed/engine-api/Mathf.h"
 #include "managed/engine-api/Sprites.h"
+#include "managed/game/common/GameAssembly.h"
 #include "managed/game/common/ManagedDispatch.h"
 #include "managed/game/common/ShaderProperties.h"
 
@@ -336,7 +337,7 @@ AMBREL_CLASSES(GameCurveAnimators)
 {
     using namespace ambrel;
     using namespace Game;
-    const char* dll = "Assembly - Game.dll";
+    const char* dll = kGameAssembly;
     constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
     DefineEnum<int32_t>(dll, "Game", "AnimationWrap");
     DefineClass<CurveAnimator>(dll, "Game", "CurveAnimator")

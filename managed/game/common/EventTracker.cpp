@@ -3,6 +3,7 @@
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/CloudService.h"
 #include "managed/engine-api/Objects.h"
+#include "managed/game/common/GameAssembly.h"
 
 #include <cstring>
 
@@ -210,7 +211,7 @@ AMBREL_CLASSES(GameEventTracker)
 {
     using namespace ambrel;
     using namespace Game;
-    const char* dll = "Assembly - Game.dll";
+    const char* dll = kGameAssembly;
     const TypeRef voidType = TypeRefOf<void>();
     const TypeRef str = TypeRefOf<String*>();
     const TypeRef i32 = TypeRefOf<int32_t>();

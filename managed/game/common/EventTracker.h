@@ -5,6 +5,7 @@
 // each report as a named custom event with a string-keyed payload.
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/ClassLibrary.h"
+#include "managed/game/common/GameMessenger.h"
 
 #include <cstdint>
 
@@ -58,7 +59,7 @@ struct EventTracker
 struct TrackerTexts
 {
     static constexpr const char* kLevelStartedEvent = "LevelStarted";
-    static constexpr const char* kLevelWonEvent = "LevelWon";
+    static constexpr const char* kLevelWonEvent = GameMessenger::LevelWonEvent;
     static constexpr const char* kLevelLostEvent = "LevelLost";
     static constexpr const char* kPairEvent = "GameEvent";
     static constexpr const char* kTripleEvent = "GameEventDetail";

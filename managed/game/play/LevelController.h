@@ -22,6 +22,10 @@ struct Target;
 // may come.
 constexpr const char* kReadyParameter = "NextBodyReady";
 
+// A level with N throws brings N bodies: each throw is spent when its body
+// is signalled, and the level is lost once a finished body leaves no throw
+// (nor stored extra throw) for the next. After the level ended nothing
+// spends or saves throws.
 struct LevelController : VeltoEngine::MonoBehaviour
 {
     ThrownBody* bodyPrefab;
@@ -68,9 +72,6 @@ struct LevelController : VeltoEngine::MonoBehaviour
     static constexpr float kFirstBounciness = 0.5f;
     static constexpr float kSecondFriction = 0.1f;
 
-protected:
-    // Update's rule for the throw counter, shared with the target level's Update.
-    void CountThrows();
 };
 
 // A target's row in its level: the name it had at start and whether it was hit.
@@ -87,6 +88,7 @@ struct TargetLevelController : LevelController
 {
     ambrel::List* targets; // of TargetRecord
 
+    void Ctor();
     void Start();
     void Update();
     void Win();
@@ -97,6 +99,10 @@ struct TargetLevelController : LevelController
     bool AllTargetsHit();
 };
 
+// A level is won once every target found at start is hit. The check comes
+// before the throw count in each update, so a last target hit in the frame
+// in which the last body leaves wins the level.
+//
 // The callbacks of a target's hit (System.Action<Target> of the scripts).
 struct TargetHitHandler : ambrel::Delegate
 {

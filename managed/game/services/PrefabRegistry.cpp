@@ -1,6 +1,7 @@
 #include "managed/game/services/PrefabRegistry.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "managed/game/common/GameAssembly.h"
 
 namespace Game
 {
@@ -45,7 +46,7 @@ AMBREL_CLASSES(GamePrefabRegistry)
 {
     using namespace ambrel;
     using Game::PrefabRegistry;
-    DefineClass<PrefabRegistry>("Assembly - Game.dll", "Game", "PrefabRegistry")
+    DefineClass<PrefabRegistry>(Game::kGameAssembly, "Game", "PrefabRegistry")
         .Parent("VeltoEngine", "MonoBehaviour")
         .StaticField("Instance", &PrefabRegistry::Instance, kFieldPublic | kFieldStatic)
         .FieldOfGenericType("prefabs", TypeRef{"System.Collections.Generic", "List`1"},
