@@ -9,14 +9,21 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraManager.h"
+#include "Runtime/camera/ScreenManager.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/TagManager.h"
+#include "Runtime/objects/Transform.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/ResourceManager.h"
 #include "Runtime/player/TimeManager.h"
+#include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/Objects.h"
 #include "tests/Mono/bindings/BindingTestSupport.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
@@ -85,6 +92,8 @@ public:
 
     ~KitWorld()
     {
+        if (m_CameraMade)
+            GetCameraManager().Clear();
         for (int32_t id : m_Roots)
             if (Object* go = Object::IDToPointer(id))
                 DestroyObjectImmediate(go, true);
@@ -130,6 +139,23 @@ public:
         m_Assets.push_back(asset->GetInstanceID());
     }
 
+    // An orthographic main camera at (0, 0, -10) looking along +z, seeing
+    // 2 x size units up the height of a width x height pixel screen.
+    VE::Camera* MainOrthographicCamera(float size = 5.0f, int width = 200, int height = 100)
+    {
+        InitializeScreenManager();
+        SetRenderingSizeFromSurface(width, height);
+        Velto::GameObject& go = CreateGameObject("Main Camera", "Transform", "Camera", nullptr);
+        go.GetTransform().SetPosition(Vector3f(0, 0, -10));
+        go.SetTag(5); // MainCamera
+        m_Roots.push_back(go.GetInstanceID());
+        auto* camera = static_cast<Camera*>(go.FindComponentExact(kClassCamera));
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(size);
+        m_CameraMade = true;
+        return reinterpret_cast<VE::Camera*>(GetOrCreateScriptingObject(camera));
+    }
+
     player_test::ManualClock clock;
 
 private:
@@ -148,5 +174,6 @@ private:
     DelayedCallManager* m_Calls;
     std::vector<int32_t> m_Roots; // instance IDs: a native vector is no root
     std::vector<int32_t> m_Assets;
+    bool m_CameraMade = false;
 };
 } // namespace kittest
