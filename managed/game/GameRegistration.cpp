@@ -10,6 +10,10 @@ void AMBREL_CLASSES_FUNCTION(IMGUISampleScripts)();
 void AMBREL_CLASSES_FUNCTION(GameMessenger)();
 void AMBREL_CLASSES_FUNCTION(LocalizationKit)();
 void AMBREL_CLASSES_FUNCTION(VectrosityKit)();
+void AMBREL_CLASSES_FUNCTION(GameJson)();
+void AMBREL_CLASSES_FUNCTION(GameSettings)();
+void AMBREL_CLASSES_FUNCTION(GameSkins)();
+void AMBREL_CLASSES_FUNCTION(GameSoundPlayer)();
 
 void RegisterGameClasses()
 {
@@ -21,4 +25,8 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMessenger));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(LocalizationKit));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(VectrosityKit));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameJson));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSettings));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSkins));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSoundPlayer));
 }
