@@ -28,9 +28,10 @@
 // survives scene loads (a later one destroys its game object). Instance makes
 // one on a new game object when none exists; HasInstance asks without making
 // one (for unsubscribing while the scene is torn down). The classes register
-// in the block AMBREL_CLASSES(LocalizationKit). On waking it loads
-// the language list and then `defaultLanguage`, or the first language on
-// offer when that is empty or not on offer. Every successful ChangeLanguage,
+// in the block AMBREL_CLASSES(LocalizationKit). On waking it loads the
+// language list and then `defaultLanguage`, or, when that is empty, not on
+// offer or without a table, the first language on offer that loads; the first
+// table comes without a notification. Every successful ChangeLanguage,
 // to the current language too, reloads the table and then notifies the
 // OnChangeLanguage listeners in the order they subscribed; an exception of one
 // listener is logged and the others still run.
@@ -123,6 +124,10 @@ struct LanguageManager : VeltoEngine::MonoBehaviour
 private:
     bool LoadLanguage(String* languageCode, bool notify);
 };
+
+// A listener bound to target's method of that name taking the manager (looked
+// up along the class's parents); null when there is no such method.
+ChangeLanguageEventHandler* NewChangeLanguageHandler(Object* target, const char* methodName);
 
 // Parses a table text as described above into `into` (String -> String).
 // Returns the number of lines skipped for lacking a '='.
