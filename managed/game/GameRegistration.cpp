@@ -8,6 +8,12 @@ void AMBREL_CLASSES_FUNCTION(TweenSampleScripts)();
 void AMBREL_CLASSES_FUNCTION(ControlSampleScripts)();
 void AMBREL_CLASSES_FUNCTION(IMGUISampleScripts)();
 void AMBREL_CLASSES_FUNCTION(GameMessenger)();
+void AMBREL_CLASSES_FUNCTION(LocalizationKit)();
+void AMBREL_CLASSES_FUNCTION(VectrosityKit)();
+void AMBREL_CLASSES_FUNCTION(GameJson)();
+void AMBREL_CLASSES_FUNCTION(GameSettings)();
+void AMBREL_CLASSES_FUNCTION(GameSkins)();
+void AMBREL_CLASSES_FUNCTION(GameSoundPlayer)();
 void AMBREL_CLASSES_FUNCTION(MeshColorPulse)();
 
 void RegisterGameClasses()
@@ -18,5 +24,11 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(ControlSampleScripts));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(IMGUISampleScripts));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMessenger));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(LocalizationKit));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(VectrosityKit));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameJson));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSettings));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSkins));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSoundPlayer));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(MeshColorPulse));
 }
