@@ -5,7 +5,7 @@
 #include "managed/engine-api/AnimationCurves.h"
 #include "managed/engine-api/Application.h"
 #include "managed/game/common/CurveAnimators.h"
-#include "tests/managed/game/play/GameTestWorld.h"
+#include "tests/managed/game/play/LevelTestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ VE::AnimationCurve* Bump(float peak)
 
 TEST(CurveAnimatorTime, EachWrapMapsSecondsToNormalisedTime)
 {
-    gametest::GameWorld world; // the runtime for the curve calls elsewhere
+    leveltest::LevelWorld world; // the runtime for the curve calls elsewhere
     struct Case
     {
         AnimationWrap wrap;
@@ -70,7 +70,7 @@ protected:
     void SettleClock() { world.Frames(3, 0.25); }
     static float X(VE::Component* c) { return c->get_transform()->get_localPosition().x; }
 
-    gametest::GameWorld world;
+    leveltest::LevelWorld world;
 };
 
 TEST_F(CurveAnimatorTest, APositionPlayedOnceFollowsItsCurveAndStopsAtTheEnd)

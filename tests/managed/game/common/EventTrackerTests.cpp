@@ -7,7 +7,7 @@
 #include "managed/game/common/EventTracker.h"
 #include "managed/game/common/ManagedDispatch.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
-#include "tests/managed/game/play/GameTestWorld.h"
+#include "tests/managed/game/play/LevelTestWorld.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -89,9 +89,9 @@ AMBREL_REGISTER(GameTrackerTestClasses)
     using namespace ambrel;
     using namespace trackertest;
     constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
-    DefineClass<ClientProbe>(gametest::kTestAssembly, "Tests", "AnalyticsClientProbe")
+    DefineClass<ClientProbe>(leveltest::kTestAssembly, "Tests", "AnalyticsClientProbe")
         .Method<&ClientProbe::Receive>("Receive");
-    DefineClass<NotingTracker>(gametest::kTestAssembly, "Tests", "NotingTracker")
+    DefineClass<NotingTracker>(leveltest::kTestAssembly, "Tests", "NotingTracker")
         .Implements("Game", "IEventTracker")
         .Field("id", &NotingTracker::id)
         .Method<&NotingTracker::Begin>("Begin", kVirtual)
@@ -106,7 +106,7 @@ AMBREL_REGISTER(GameTrackerTestClasses)
 namespace
 {
 using namespace trackertest;
-using gametest::Str;
+using leveltest::Str;
 using Lines = std::vector<std::string>;
 
 class EventTrackerTest : public ::testing::Test
@@ -139,13 +139,13 @@ protected:
         Game::EventTracker::PlainEvent();
     }
 
-    gametest::GameWorld world;
+    leveltest::LevelWorld world;
 };
 
 TEST_F(EventTrackerTest, TheFirstReportMakesALogOnlyRegistryThatWritesOneLinePerReport)
 {
     Game::EventTracker::trackers = nullptr;
-    gametest::LogRecorder log;
+    leveltest::LogRecorder log;
     ReportAll();
     ASSERT_NE(Game::EventTracker::trackers, nullptr);
     ASSERT_EQ(Game::EventTracker::trackers->length, 1u);

@@ -1,8 +1,13 @@
-#include "tests/managed/game/play/GameTestWorld.h"
+#include "tests/managed/game/play/LevelTestWorld.h"
 
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/Animator.h"
+#include "Runtime/animation/AnimatorController.h"
+#include "Runtime/animation/director/Director.h"
+#include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
@@ -11,16 +16,42 @@
 #include "Runtime/physics/Physics2DSettings.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/TimeManager.h"
+#include "managed/game/common/EventTracker.h"
+#include "managed/game/level/LevelSpawner.h"
+#include "managed/game/play/LevelController.h"
+#include "managed/game/play/ThrownBody.h"
+#include "managed/game/screens/ClearBodiesButton.h"
+#include "managed/game/services/GameSettings.h"
+#include "managed/game/services/PrefabRegistry.h"
 #include "tests/Mono/bindings/BindingTestSupport.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tools/databuild/ClipAssetBuilder.h"
+#include "tools/databuild/ControllerAssetBuilder.h"
 
-namespace gametest
+#include <cstdio>
+#include <unistd.h>
+
+namespace leveltest
 {
 namespace
 {
 std::vector<ScriptingImagePtr> gImages;
 CommonScriptingClasses gCommon;
+
+void ResetGameStatics()
+{
+    Game::GameSettings::Instance = nullptr;
+    Game::PrefabRegistry::Instance = nullptr;
+    Game::ClearBodiesButton::instance = nullptr;
+    Game::EventTracker::trackers = nullptr;
+    Game::LevelSpawner::currentLevelName = nullptr;
+}
+
+std::string PrefsPath()
+{
+    return testing::TempDir() + "level-prefs-" + std::to_string(::getpid()) + ".txt";
+}
 
 template <typename Native> Native& NativeOf(VE::EngineObject* managed)
 {
@@ -42,7 +73,7 @@ ambrel::String* Str(const char* text)
     return ambrel::NewString(text);
 }
 
-GameWorld::GameWorld()
+LevelWorld::LevelWorld()
 {
     apitest::StartEngineApi();
     objects_test::EnsureObjectModel();
@@ -81,9 +112,13 @@ GameWorld::GameWorld()
     m_Physics->Reset();
     SetManagerSlot(kPhysics2DSettingsSlot, m_Physics);
     m_Physics->ApplyGravity();
+    StartDirector();
+    PlayerPrefs::SetStorePath(PrefsPath());
+    PlayerPrefs::DeleteAll();
+    ResetGameStatics();
 }
 
-GameWorld::~GameWorld()
+LevelWorld::~LevelWorld()
 {
     for (int32_t id : m_Roots)
         if (Object* go = Object::IDToPointer(id))
@@ -97,22 +132,30 @@ GameWorld::~GameWorld()
     SetManagerSlot(kDelayedCallManagerSlot, nullptr);
     SetManagerSlot(kPhysics2DSettingsSlot, nullptr);
     DestroySingleObject(m_Physics);
+    if (m_Controller != nullptr)
+        DestroySingleObject(m_Controller);
+    for (AnimationClip* clip : m_Clips)
+        DestroySingleObject(clip);
     SetScriptingManagerTables(nullptr, nullptr);
+    PlayerPrefs::DeleteAll();
+    PlayerPrefs::SetStorePath(std::string());
+    std::remove(PrefsPath().c_str());
+    ResetGameStatics();
 }
 
-void GameWorld::Frame(double dt)
+void LevelWorld::Frame(double dt)
 {
     clock.Advance(dt);
     PlayerLoop();
 }
 
-void GameWorld::Frames(int count, double dt)
+void LevelWorld::Frames(int count, double dt)
 {
     for (int i = 0; i < count; ++i)
         Frame(dt);
 }
 
-VE::GameObject* GameWorld::NewGameObject(const char* name, VE::GameObject* parent)
+VE::GameObject* LevelWorld::NewGameObject(const char* name, VE::GameObject* parent)
 {
     auto* go = static_cast<VE::GameObject*>(ambrel::NewObject(VE::ManagedClassOf<VE::GameObject>()));
     go->CtorWithName(ambrel::NewString(name));
@@ -123,17 +166,63 @@ VE::GameObject* GameWorld::NewGameObject(const char* name, VE::GameObject* paren
     return go;
 }
 
-void GameWorld::Own(VE::GameObject* root)
+void LevelWorld::Own(VE::GameObject* root)
 {
     m_Roots.push_back(root->m_InstanceID);
 }
 
-void GameWorld::SetPosition(VE::GameObject* go, float x, float y, float z)
+void LevelWorld::SetPosition(VE::GameObject* go, float x, float y, float z)
 {
     go->get_transform()->set_position(VE::Vector3{x, y, z});
 }
 
-VE::GameObject* GameWorld::NewBall(const char* name, float x, float y, float radius, bool trigger, bool withBody)
+void LevelWorld::SetTag(VE::GameObject* go, const char* tag)
+{
+    NativeOf<Velto::GameObject>(go).SetTag(uint16_t(GetTagManager().StringToTag(tag)));
+}
+
+VE::GameObject* LevelWorld::NewCharacter(const char* name)
+{
+    if (m_Controller == nullptr)
+    {
+        databuild::ClipChannel channel;
+        channel.kind = databuild::ClipChannel::kPosition;
+        channel.components = {{{0, 0, 0, 0}, {1, 0, 0, 0}}, {{0, 0, 0, 0}, {1, 0, 0, 0}}, {{0, 0, 0, 0}, {1, 0, 0, 0}}};
+        m_Clips = {databuild::BuildAnimationClip({channel}, 0, 1.0f)};
+        databuild::StateDescription idle;
+        idle.name = "Idle";
+        idle.motions = {databuild::BlendTreeDescription::Leaf(0)};
+        databuild::StateMachineDescription sm;
+        sm.name = "Base";
+        sm.states = {idle};
+        databuild::ControllerDescription c;
+        c.stateMachines = {sm};
+        c.layers = {{"Base"}};
+        c.parameters = {{Game::kReadyParameter, kinetra::kBoolType, 0.0f}};
+        m_Controller = databuild::BuildAnimatorController(c, m_Clips);
+        m_Controller->PostLoad(0);
+    }
+    VE::GameObject* go = NewGameObject(name);
+    Velto::GameObject& native = NativeOf<Velto::GameObject>(go);
+    AddComponent(native, kClassAnimator, nullptr, nullptr);
+    native.QueryComponent<Animator>()->SetController(m_Controller);
+    return go;
+}
+
+VE::GameObject* LevelWorld::NewBodyPrefab(const char* name, float radius)
+{
+    VE::GameObject* holder = NewGameObject("Prefabs");
+    holder->SetActive(false);
+    VE::GameObject* go = NewGameObject(name, holder);
+    SetTag(go, Game::playerTag);
+    go->AddComponent<VE::Rigidbody2D>();
+    go->AddComponent<VE::CircleCollider2D>()->set_radius(radius);
+    go->AddComponent<Game::ThrownBody>();
+    go->AddComponent<Game::BodyLives>();
+    return go;
+}
+
+VE::GameObject* LevelWorld::NewBall(const char* name, float x, float y, float radius, bool trigger, bool withBody)
 {
     VE::GameObject* go = NewGameObject(name);
     SetPosition(go, x, y);
@@ -145,7 +234,7 @@ VE::GameObject* GameWorld::NewBall(const char* name, float x, float y, float rad
     return go;
 }
 
-VE::GameObject* GameWorld::NewBox(const char* name, float x, float y, float width, float height, bool trigger)
+VE::GameObject* LevelWorld::NewBox(const char* name, float x, float y, float width, float height, bool trigger)
 {
     VE::GameObject* go = NewGameObject(name);
     SetPosition(go, x, y);
@@ -155,4 +244,4 @@ VE::GameObject* GameWorld::NewBox(const char* name, float x, float y, float widt
     go->GetComponent<VE::Collider2D>()->set_isTrigger(trigger);
     return go;
 }
-} // namespace gametest
+} // namespace leveltest

@@ -16,8 +16,10 @@
 class TimeManager;
 class DelayedCallManager;
 class Physics2DSettings;
+class AnimationClip;
+class AnimatorController;
 
-namespace gametest
+namespace leveltest
 {
 namespace VE = VeltoEngine;
 constexpr const char* kTestAssembly = "Assembly - GameTests.dll";
@@ -26,13 +28,13 @@ constexpr const char* kTestAssembly = "Assembly - GameTests.dll";
 std::string NameOf(VE::EngineObject* object);
 ambrel::String* Str(const char* text);
 
-class GameWorld
+class LevelWorld
 {
 public:
-    GameWorld();
-    ~GameWorld();
-    GameWorld(const GameWorld&) = delete;
-    GameWorld& operator=(const GameWorld&) = delete;
+    LevelWorld();
+    ~LevelWorld();
+    LevelWorld(const LevelWorld&) = delete;
+    LevelWorld& operator=(const LevelWorld&) = delete;
 
     // One PlayerLoop after the clock advanced by dt (its fixed steps included).
     void Frame(double dt = 1.0 / 60.0);
@@ -52,6 +54,14 @@ public:
                             bool withBody = true);
     VE::GameObject* NewBox(const char* name, float x, float y, float width, float height, bool trigger = false);
     void SetPosition(VE::GameObject* go, float x, float y, float z = 0.0f);
+    void SetTag(VE::GameObject* go, const char* tag);
+    // The launcher character: an animator whose controller has the level's
+    // ready parameter (false at start).
+    VE::GameObject* NewCharacter(const char* name);
+    // A thrown body to instantiate: tagged as a player, with a rigid body, a
+    // circle collider of that radius, ThrownBody and BodyLives, under an
+    // inactive holder so that the original itself never plays.
+    VE::GameObject* NewBodyPrefab(const char* name, float radius = 0.25f);
 
     TimeManager& Time() { return *m_Time; }
     player_test::ManualClock clock;
@@ -60,6 +70,8 @@ private:
     TimeManager* m_Time;
     DelayedCallManager* m_Calls;
     Physics2DSettings* m_Physics;
+    std::vector<AnimationClip*> m_Clips;
+    AnimatorController* m_Controller = nullptr;
     std::vector<int32_t> m_Roots; // instance IDs: a native vector is no root
 };
 
@@ -69,4 +81,4 @@ class LogRecorder : public velto::test::ScopedLogCapture
 public:
     LogRecorder() : ScopedLogCapture(Source::kCallback, Console::kSilence) {}
 };
-} // namespace gametest
+} // namespace leveltest
