@@ -6,9 +6,12 @@
 // ContactEvent, every launch ThrowEvent.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/uikit/InputScript.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/TagManager.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "managed/engine-api/Sprites.h"
 #include "managed/game/common/GameMessenger.h"
+#include "managed/game/play/LevelController.h"
 #include "managed/game/play/ThrownBody.h"
 #include "managed/ui/EventData.h"
 #include "managed/ui/PhysicsRaycasters.h"
@@ -242,6 +245,34 @@ TEST_F(RestTest, EachStopTakesOneRestHoweverLongTheBodyLiesStill)
     EXPECT_FALSE(Gone()) << "removeDelay is 1 second";
     world.Frames(10);
     EXPECT_TRUE(Gone());
+}
+
+TEST_F(RestTest, TheLevelListsTheBodyFromItsStartUntilItIsGone)
+{
+    // The controller's own update needs a launcher character; only its list matters here.
+    auto* level = world.Add<Game::LevelController>(world.NewGameObject("Level"));
+    level->set_enabled(false);
+    VE::GameObject* second = world.NewGameObject("Second");
+    world.NewBall(second, 3.0f, -3.5f, 0.5f);
+    world.Add<ThrownBody>(second);
+    world.Add<BodyLives>(second);
+    for (VE::GameObject* go : {b.go, second})
+        NativeOf<Velto::GameObject>(go).SetTag(uint16_t(GetTagManager().StringToTag(Game::playerTag)));
+    world.Frame();
+    ASSERT_EQ(level->bodies->size, 1) << "only the body that started once the level was there";
+    b.thrown->RegisterWithLevel(); // as its start would have, had the level been there
+    ASSERT_EQ(level->bodies->size, 2);
+
+    b.lives->restsLeft = 1;
+    b.thrown->Throw(VE::Vector3{0.0f, 0.01f, 0.0f});
+    for (int frame = 0; frame < 100 && b.thrown->get_enabled(); ++frame)
+        world.Frame();
+    ASSERT_FALSE(b.thrown->get_enabled()) << "rested for the last time";
+    EXPECT_EQ(level->bodies->size, 2) << "still in play until it is gone";
+    world.Frames(55);
+    ASSERT_TRUE(Gone());
+    ASSERT_EQ(level->bodies->size, 1);
+    EXPECT_EQ(ambrel::ListGet(level->bodies, 0), second);
 }
 
 TEST_F(RestTest, TheTopOfAThrowStraightUpIsNoRest)
