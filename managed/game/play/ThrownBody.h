@@ -5,11 +5,14 @@
 // rest as often as it has lives. Both sit on the body's root beside its
 // Rigidbody2D and circle collider; the body's game object carries playerTag.
 //
-// A rest is one stop, not one slow step: the body must stay at or below
-// restSpeed for restDelay seconds of physics steps in a row before the stop
-// counts (the slow moment at the top of a throw straight up is far shorter),
-// and the stop ends only when the body moves faster than restSpeed again.
-// Each stop calls BodyLives::OnRest once.
+// A rest is one stop, not one slow step. A stop begins when the body has
+// been at or below restSpeed for restDelay seconds of physics steps in a row
+// while it touches another collider (or for floatingRestDelay seconds while
+// it touches nothing, so that a body held still in mid-air is not kept
+// forever); the top of a throw straight up touches nothing and is slow for a
+// moment only, so it is no stop. The stop ends when the body moves faster
+// than restSpeed again, and only then may a new one begin. Each stop calls
+// BodyLives::OnRest once, and the velocity is zeroed once when it begins.
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/MathTypes.h"
 #include "managed/engine-api/Physics2D.h"
@@ -39,8 +42,11 @@ struct ThrownBody : VeltoEngine::MonoBehaviour
     VeltoEngine::Rigidbody2D* body;
     VeltoEngine::Vector3 pointerPoint; // last world point of the pointer
     bool thrown;                       // set at the launch, never cleared
-    float restDelay;                   // seconds of slow steps in a row that make a stop
+    float restDelay;                   // slow seconds in a row, touching something, that make a stop
+    float floatingRestDelay;           // the same while touching nothing
     float slowTime;                    // slow seconds so far in the current run
+    float touchingSlowTime;            // of which the body touched something the whole time
+    bool touching;                     // a collision message arrived since the last step
     bool resting;                      // a stop was counted and has not ended yet
 
     void Ctor();
@@ -50,6 +56,7 @@ struct ThrownBody : VeltoEngine::MonoBehaviour
     void FixedUpdate() { StepBody(); }
     void OnDrawGizmos();
     void OnCollisionEnter2D(VeltoEngine::Collision2D* collision);
+    void OnCollisionStay2D() { touching = true; }
 
     void RegisterWithLevel();
     void UnregisterFromLevel();

@@ -1,6 +1,19 @@
 #include "tests/managed/game/play/BodyTestSupport.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Platform/uikit/InputInjection.h"
+#include "Platform/uikit/InputScript.h"
+#include "Runtime/camera/ScreenManager.h"
+#include "Runtime/ios/InputHost.h"
+#include "Runtime/ios/MouseEmulation.h"
+#include "Runtime/ios/PlayerEntryPoints.h"
+#include "Runtime/ios/PlayerInputHost.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
+#include "Runtime/ios/TouchInput.h"
+#include "Runtime/player/InputManager.h"
+#include "managed/ui/EventSystem.h"
+#include "managed/ui/PhysicsRaycasters.h"
+#include "managed/ui/TouchInputModule.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
@@ -17,6 +30,7 @@
 #include "Runtime/physics/Rigidbody2D.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/TimeManager.h"
+#include "managed/game/play/SoundPlayer.h"
 #include "managed/game-support/tween/TweenBase.h"
 #include "managed/game-support/tween/TweenEngine.h"
 #include "tests/Mono/bindings/BindingTestSupport.h"
@@ -24,6 +38,7 @@
 #include "tests/objects/ObjectTestSupport.h"
 
 #include <box2d/box2d.h>
+#include <cstdio>
 
 namespace bodytest
 {
@@ -56,7 +71,8 @@ BodyWorld::BodyWorld()
         bindingtest::InstallMonoManager();
     }
     gImages.clear();
-    for (const char* name : {"VeltoEngine.dll", "VeltoEngine.UI.dll", "Assembly - GameSupport.dll", "Assembly - Game.dll"})
+    for (const char* name : {"VeltoEngine.dll", "VeltoEngine.UI.dll", "Assembly - GameSupport.dll", "Assembly - Game.dll",
+                             "Assembly - PlayTests.dll"})
         if (ScriptingImagePtr image = ScriptingOpenAssembly(GetScriptingDomain(), name))
             gImages.push_back(image);
     SetScriptingManagerTables(&gImages, &gCommon);
@@ -85,6 +101,10 @@ BodyWorld::BodyWorld()
     SetManagerSlot(kPhysics2DSettingsSlot, m_Physics);
     m_Physics->ApplyGravity();
     ResetTweens();
+    // A sound table without rows: every sound played logs its missing clip.
+    auto* table = VE::ScriptableObject::CreateInstance<Game::SoundTable>();
+    table->entries = ambrel::NewList(ambrel::ClassOf<Game::SoundEntry>());
+    Game::SoundPlayer::soundTable = table;
     // The clock starts where the time manager expects a first frame.
     Frame(kFrame);
 }
@@ -92,6 +112,9 @@ BodyWorld::BodyWorld()
 BodyWorld::~BodyWorld()
 {
     ResetTweens();
+    if (VE::EngineObject::op_Implicit(Game::SoundPlayer::soundTable))
+        VE::EngineObject::DestroyImmediate(Game::SoundPlayer::soundTable);
+    Game::SoundPlayer::soundTable = nullptr;
     for (int32_t id : m_Roots)
         if (Object* go = Object::IDToPointer(id))
             DestroyObjectImmediate(go, true);
@@ -167,5 +190,62 @@ VE::Camera* BodyWorld::NewCamera(VE::GameObject* go)
     native.SetOrthographicSize(5.0f);
     SetPosition(go, 0.0f, 0.0f, -10.0f);
     return camera;
+}
+
+TouchRig::TouchRig(BodyWorld& w) : world(w)
+{
+    m_Input = static_cast<InputManager*>(GetGlobalManagerPointer(kInputManagerSlot));
+    if (m_Input == nullptr)
+    {
+        m_Input = NewObject<InputManager>();
+        m_Input->Reset();
+        SetManagerSlot(kInputManagerSlot, m_Input);
+    }
+    m_Input->ResetInput();
+    VE::UI::TouchInputModule::SetTouchFeed(nullptr);
+    InitTouchInput();
+    ResetMouseEmulation();
+    InitializeScreenManager();
+    SetRenderingSizeFromSurface(640, 960);
+    InstallPlayerInputHost();
+    m_View.width = 320.0f;
+    m_View.height = 480.0f;
+    GetInputHost().SetMainView(&m_View);
+
+    VE::GameObject* events = world.NewGameObject("Events");
+    system = world.Add<VE::UI::EventSystem>(events);
+    module = world.Add<VE::UI::TouchInputModule>(events);
+    VE::GameObject* eye = world.NewGameObject("Eye");
+    camera = world.NewCamera(eye);
+    raycaster = world.Add<VE::UI::Physics2DRaycaster>(eye);
+}
+
+TouchRig::~TouchRig()
+{
+    StopInputReplay();
+    CancelInjectedTouches(1000.0);
+    GetInputHost().SetMainView(nullptr);
+    UninstallPlayerInputHost();
+    ShutdownTouchInput();
+    m_Input->ResetInput();
+}
+
+std::string TouchRig::Point(float x, float y)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%g %g", 48.0f * x + 160.0f, 240.0f - 48.0f * y);
+    return text;
+}
+
+void TouchRig::Play(const std::string& script, int frames)
+{
+    std::string errors;
+    ASSERT_TRUE(StartInputReplay(script, errors)) << errors;
+    for (int i = 0; i < frames; ++i)
+    {
+        EngineBeforeFrame();
+        world.Frame();
+    }
+    EXPECT_TRUE(IsInputReplayFinished());
 }
 } // namespace bodytest
