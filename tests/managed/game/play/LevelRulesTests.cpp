@@ -87,7 +87,9 @@ protected:
     Game::GameSettings* NewSettings(int32_t extraThrows)
     {
         PlayerPrefs::SetInt(Game::GameSettings::kExtraThrowsKey, extraThrows);
-        return world().Add<Game::GameSettings>(world().NewGameObject("Settings"));
+        auto* settings = world().Add<Game::GameSettings>(world().NewGameObject("Settings"));
+        settings->language = 42; // no language to apply: the scene has no language manager
+        return settings;
     }
     // A level with its end screen, character and body prefab; a target
     // level's targets are made first by the caller.
@@ -125,6 +127,7 @@ protected:
     int PlayOut(Game::LevelController* level, int limit = 300)
     {
         int brought = 0;
+        world().Frame(); // the level starts
         for (int frame = 0; frame < limit && level->playing; ++frame)
         {
             if (!level->HasBodies() && Ready())
@@ -273,9 +276,9 @@ TEST_F(LevelRulesTest, ATargetLevelWithoutTargetsCanOnlyBeLost)
 
 TEST_F(LevelRulesTest, TheBodyListTakesPlayersOnlyAndAClearedBodyCountsAsFinished)
 {
+    auto* level = NewLevel<Game::LevelController>(3);
     VE::GameObject* button = world().NewGameObject("ClearButton");
     world().Add<Game::ClearBodiesButton>(button);
-    auto* level = NewLevel<Game::LevelController>(3);
     world().Frames(2);
     ASSERT_EQ(level->throwsLeft, 2);
     EXPECT_FALSE(button->get_activeSelf()) << "hidden from the start";
@@ -308,9 +311,9 @@ TEST_F(LevelRulesTest, ASpawnAppliesTheLevelsSettingsToTheBodyAndTheSharedMateri
 {
     auto* level = NewLevel<Game::LevelController>(3);
     auto* first = static_cast<VE::PhysicsMaterial2D*>(
-        VE::CastTo<VE::EngineObject>(GetOrCreateScriptingObject(NewObject<PhysicsMaterial2D>())));
+        reinterpret_cast<VE::EngineObject*>(GetOrCreateScriptingObject(NewObject<PhysicsMaterial2D>())));
     auto* second = static_cast<VE::PhysicsMaterial2D*>(
-        VE::CastTo<VE::EngineObject>(GetOrCreateScriptingObject(NewObject<PhysicsMaterial2D>())));
+        reinterpret_cast<VE::EngineObject*>(GetOrCreateScriptingObject(NewObject<PhysicsMaterial2D>())));
     level->firstMaterial = first;
     level->secondMaterial = second;
     level->applySettings = true;

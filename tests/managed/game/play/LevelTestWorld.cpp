@@ -19,6 +19,7 @@
 #include "managed/game/common/EventTracker.h"
 #include "managed/game/level/LevelSpawner.h"
 #include "managed/game/play/LevelController.h"
+#include "managed/game/play/SoundPlayer.h"
 #include "managed/game/play/ThrownBody.h"
 #include "managed/game/screens/ClearBodiesButton.h"
 #include "managed/game/services/GameSettings.h"
@@ -116,6 +117,10 @@ LevelWorld::LevelWorld()
     PlayerPrefs::SetStorePath(PrefsPath());
     PlayerPrefs::DeleteAll();
     ResetGameStatics();
+    // A table without clips: sounds are looked up and not found.
+    auto* table = VE::ScriptableObject::CreateInstance<Game::SoundTable>();
+    table->entries = ambrel::NewList(ambrel::ClassOf<Game::SoundEntry>());
+    Game::SoundPlayer::soundTable = table;
 }
 
 LevelWorld::~LevelWorld()
@@ -141,6 +146,9 @@ LevelWorld::~LevelWorld()
     PlayerPrefs::SetStorePath(std::string());
     std::remove(PrefsPath().c_str());
     ResetGameStatics();
+    if (Game::SoundPlayer::soundTable != nullptr)
+        VE::EngineObject::DestroyImmediate(Game::SoundPlayer::soundTable);
+    Game::SoundPlayer::soundTable = nullptr;
 }
 
 void LevelWorld::Frame(double dt)
