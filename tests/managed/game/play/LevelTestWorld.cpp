@@ -189,7 +189,7 @@ void LevelWorld::SetTag(VE::GameObject* go, const char* tag)
     NativeOf<Velto::GameObject>(go).SetTag(uint16_t(GetTagManager().StringToTag(tag)));
 }
 
-VE::GameObject* LevelWorld::NewCharacter(const char* name)
+VE::GameObject* LevelWorld::NewCharacter(const char* name, VE::GameObject* parent)
 {
     if (m_Controller == nullptr)
     {
@@ -210,7 +210,7 @@ VE::GameObject* LevelWorld::NewCharacter(const char* name)
         m_Controller = databuild::BuildAnimatorController(c, m_Clips);
         m_Controller->PostLoad(0);
     }
-    VE::GameObject* go = NewGameObject(name);
+    VE::GameObject* go = NewGameObject(name, parent);
     Velto::GameObject& native = NativeOf<Velto::GameObject>(go);
     AddComponent(native, kClassAnimator, nullptr, nullptr);
     native.QueryComponent<Animator>()->SetController(m_Controller);

@@ -57,7 +57,7 @@ public:
     void SetTag(VE::GameObject* go, const char* tag);
     // The launcher character: an animator whose controller has the level's
     // ready parameter (false at start).
-    VE::GameObject* NewCharacter(const char* name);
+    VE::GameObject* NewCharacter(const char* name, VE::GameObject* parent = nullptr);
     // A thrown body to instantiate: tagged as a player, with a rigid body, a
     // circle collider of that radius, ThrownBody and BodyLives, under an
     // inactive holder so that the original itself never plays.
