@@ -7,10 +7,13 @@
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/physics/Physics2DSettings.h"
 #include "managed/engine-api/Animations.h"
+#include "managed/engine-api/Canvas.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "managed/game/common/EventTracker.h"
 #include "managed/game/common/GameMessenger.h"
 #include "managed/game/common/ManagedDispatch.h"
+#include "managed/game/level/LevelSpawner.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/LevelDisplay.h"
 #include "managed/game/play/LevelTriggers.h"
@@ -38,6 +41,11 @@ struct LevelProbe : VE::MonoBehaviour
     void OnEvent(ambrel::Object*) { gNotes.push_back("event"); }
     void OnHit(Game::Target* target) { gNotes.push_back("hit " + leveltest::NameOf(target->get_gameObject())); }
     void OnBroken() { gNotes.push_back("broken"); }
+    void OnWon(ambrel::Object* name)
+    {
+        gNotes.push_back("won " + (name ? ambrel::StringToUTF8(static_cast<ambrel::String*>(name)) : "null"));
+    }
+    void OnEnded(ambrel::Object*) { gNotes.push_back("ended"); }
 };
 } // namespace levelrulestest
 
@@ -51,7 +59,9 @@ AMBREL_REGISTER(LevelRulesTestClasses)
         .Method<&LevelProbe::PlayExpression>("PlayExpression")
         .Method<&LevelProbe::OnEvent>("OnEvent")
         .Method<&LevelProbe::OnHit>("OnHit")
-        .Method<&LevelProbe::OnBroken>("OnBroken");
+        .Method<&LevelProbe::OnBroken>("OnBroken")
+        .Method<&LevelProbe::OnWon>("OnWon")
+        .Method<&LevelProbe::OnEnded>("OnEnded");
 }
 
 namespace
@@ -372,6 +382,47 @@ TEST_F(LevelRulesTest, TheThrowsDisplayShowsTheBodiesStillToCome)
         level->throwsLeft = throws;
         world().Frame();
         EXPECT_EQ(shown(), throws == 1 ? "1000" : "0000");
+    }
+}
+TEST_F(LevelRulesTest, TheEndScreenReportsTheResultAndRaisesTheEndEvents)
+{
+    auto* probe = world().Add<LevelProbe>(world().NewGameObject("Probe"));
+    Game::GameMessenger::AddListener(Game::GameMessenger::LevelWonEvent, probe->get_gameObject(),
+                                     Game::GameMessenger::Callback(probe, "OnWon"));
+    Game::GameMessenger::AddListener(Game::GameMessenger::LevelEndedEvent, probe->get_gameObject(),
+                                     Game::GameMessenger::Callback(probe, "OnEnded"));
+    Game::LevelSpawner::currentLevelName = Str("G1_L4(Clone)");
+    struct Case
+    {
+        bool won;
+        Lines events;
+        const char* line;
+    } cases[] = {{true, {"won G1_L4(Clone)", "ended"}, Game::TrackerTexts::kLevelWonLine},
+                 {false, {"ended"}, Game::TrackerTexts::kLevelLostLine}};
+    for (const Case& c : cases)
+    {
+        gNotes.clear();
+        auto* level = NewLevel<Game::LevelController>(2);
+        endScreen->get_gameObject()->AddComponent<VE::RectTransform>();
+        auto* canvas = endScreen->get_gameObject()->AddComponent<VE::Canvas>();
+        ASSERT_NE(canvas, nullptr);
+        canvas->set_enabled(false);
+        world().Frames(2);
+        level->ShowEndCanvas();
+        EXPECT_FALSE(canvas->get_enabled()) << "not while the level is played";
+        leveltest::LogRecorder log;
+        if (c.won)
+            level->Win();
+        else
+            level->Lose();
+        EXPECT_EQ(gNotes, c.events);
+        EXPECT_EQ(log.CountExact(c.line), 1u);
+        EXPECT_EQ(endScreen->shownResult, c.won ? 1 : 2);
+        EXPECT_TRUE(endScreen->get_gameObject()->get_activeSelf());
+        level->ShowEndCanvas();
+        EXPECT_TRUE(canvas->get_enabled());
+        VE::EngineObject::DestroyImmediate(level->get_gameObject());
+        VE::EngineObject::DestroyImmediate(endScreen->get_gameObject());
     }
 }
 } // namespace
