@@ -2,9 +2,12 @@
 // position animator that plays once and stops at its end, one that loops,
 // the additive form, a rotation that returns to its start at every whole
 // duration, and the fade's colour lookup on materials.
+#include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/GI/Light.h"
 #include "managed/engine-api/AnimationCurves.h"
 #include "managed/engine-api/Application.h"
 #include "managed/game/common/CurveAnimators.h"
+#include "managed/ui/Image.h"
 #include "tests/managed/game/play/LevelTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -150,5 +153,55 @@ TEST_F(CurveAnimatorTest, ALoopingRotationReturnsToItsStartAtEveryWholeDuration)
     spinner->wrap = AnimationWrap::Once;
     world.Frames(8, 0.25);
     EXPECT_FALSE(spinner->get_enabled()) << "a single run disables the component at its end";
+}
+TEST_F(CurveAnimatorTest, ALightHoldsItsLastValueUnlessItLoops)
+{
+    auto light = [&](bool loop)
+    {
+        auto* lights = world.Add<Game::LightAnimator>(world.NewGameObject(loop ? "Looping" : "Once"));
+        auto* lamp = world.Add<VE::Light>(world.NewGameObject("Lamp"));
+        lights->curve = Ramp(0.5f, 1.0f);
+        lights->factor = 2.0f;
+        lights->loop = loop;
+        lights->lights = ambrel::NewList(ambrel::ClassOf<VE::Light>());
+        ambrel::ListAdd(lights->lights, lamp);
+        return std::make_pair(lights, &*static_cast<::Light*>(static_cast<::Object*>(lamp->m_CachedPtr)));
+    };
+    auto [held, heldLamp] = light(false);
+    auto [looped, loopedLamp] = light(true);
+    SettleClock();
+    held->time = 0.0f;
+    looped->time = 0.0f;
+    world.Frame(0.25);
+    EXPECT_FLOAT_EQ(heldLamp->GetIntensity(), (0.5f + 0.5f * 0.25f) * 2.0f);
+    world.Frames(8, 0.25);
+    EXPECT_GT(held->time, held->duration);
+    EXPECT_FLOAT_EQ(heldLamp->GetIntensity(), 2.0f) << "curve(1) x factor after the end";
+    EXPECT_LE(looped->time, looped->duration) << "a loop starts over";
+}
+
+TEST_F(CurveAnimatorTest, AFadeSetsTheAlphaOfItsImagesAlongRawSeconds)
+{
+    VE::GameObject* go = world.NewGameObject("Faded");
+    go->AddComponent<VE::RectTransform>();
+    auto* image = world.Add<VE::UI::Image>(go);
+    image->set_color(VE::Color{0.2f, 0.4f, 0.6f, 1.0f});
+    auto* fade = go->AddComponent<Game::FadeAnimator>(); // wakes at once: no curve to apply yet
+    fade->curve = VE::AnimationCurve::Linear(0.0f, 1.0f, 4.0f, 0.0f);
+    fade->includeChildren = false;
+    fade->Awake();
+    ASSERT_EQ(fade->images->length, 1u);
+    EXPECT_EQ(fade->renderers->length, 0u) << "no sprite renderer on the object";
+    SettleClock();
+    fade->Play();
+    world.Frames(4, 0.25);
+    EXPECT_FLOAT_EQ(fade->time, 1.0f);
+    const VE::Color c = image->get_color();
+    EXPECT_FLOAT_EQ(c.a, 0.75f) << "curve(1 s), no duration";
+    EXPECT_FLOAT_EQ(c.r, 0.2f);
+    EXPECT_FLOAT_EQ(c.b, 0.6f);
+    fade->Stop();
+    world.Frames(4, 0.25);
+    EXPECT_FLOAT_EQ(image->get_color().a, 0.75f);
 }
 } // namespace
