@@ -7,6 +7,7 @@ void AMBREL_CLASSES_FUNCTION(CanvasSampleScripts)();
 void AMBREL_CLASSES_FUNCTION(TweenSampleScripts)();
 void AMBREL_CLASSES_FUNCTION(ControlSampleScripts)();
 void AMBREL_CLASSES_FUNCTION(IMGUISampleScripts)();
+void AMBREL_CLASSES_FUNCTION(CurvyKit)();
 
 void RegisterGameClasses()
 {
@@ -15,4 +16,5 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(TweenSampleScripts));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(ControlSampleScripts));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(IMGUISampleScripts));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(CurvyKit));
 }
