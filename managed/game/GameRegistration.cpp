@@ -8,6 +8,7 @@ void AMBREL_CLASSES_FUNCTION(TweenSampleScripts)();
 void AMBREL_CLASSES_FUNCTION(ControlSampleScripts)();
 void AMBREL_CLASSES_FUNCTION(IMGUISampleScripts)();
 void AMBREL_CLASSES_FUNCTION(CurvyKit)();
+void AMBREL_CLASSES_FUNCTION(GameMessenger)();
 
 void RegisterGameClasses()
 {
@@ -17,4 +18,5 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(ControlSampleScripts));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(IMGUISampleScripts));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(CurvyKit));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMessenger));
 }
