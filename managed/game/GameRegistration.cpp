@@ -11,6 +11,10 @@ void AMBREL_CLASSES_FUNCTION(CurvyKit)();
 void AMBREL_CLASSES_FUNCTION(GameMessenger)();
 void AMBREL_CLASSES_FUNCTION(LocalizationKit)();
 void AMBREL_CLASSES_FUNCTION(VectrosityKit)();
+void AMBREL_CLASSES_FUNCTION(GameJson)();
+void AMBREL_CLASSES_FUNCTION(GameSettings)();
+void AMBREL_CLASSES_FUNCTION(GameSkins)();
+void AMBREL_CLASSES_FUNCTION(GameSoundPlayer)();
 
 void RegisterGameClasses()
 {
@@ -23,4 +27,8 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMessenger));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(LocalizationKit));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(VectrosityKit));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameJson));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSettings));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSkins));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSoundPlayer));
 }

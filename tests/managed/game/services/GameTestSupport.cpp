@@ -37,6 +37,30 @@ void ResetGameStatics()
 }
 } // namespace
 
+ambrel::Object* gLastArgument = nullptr;
+
+std::vector<std::string>& Journal()
+{
+    static std::vector<std::string> journal;
+    return journal;
+}
+
+void Recorder::Call(ambrel::Object* argument)
+{
+    Journal().push_back(ambrel::StringToUTF8(label));
+    gLastArgument = argument;
+    if (action != nullptr)
+        reinterpret_cast<void (*)(ambrel::Object*)>(action)(argument);
+}
+
+Game::MessengerCallback* RecorderCallback(const char* label, void (*action)(ambrel::Object*))
+{
+    auto* recorder = VE::New<Recorder>();
+    recorder->label = ambrel::NewString(label);
+    recorder->action = reinterpret_cast<void*>(action);
+    return Game::GameMessenger::Callback(recorder, "Call");
+}
+
 void StartRuntime()
 {
     apitest::StartEngineApi();
@@ -80,6 +104,8 @@ GameWorld::GameWorld()
     PlayerPrefs::SetStorePath(prefsPath);
     PlayerPrefs::DeleteAll();
     ResetGameStatics();
+    Journal().clear();
+    gLastArgument = nullptr;
 }
 
 GameWorld::~GameWorld()
@@ -122,3 +148,13 @@ std::string ExceptionOf(const std::function<void()>& fn)
     return bindingtest::ExceptionMessage(fn);
 }
 } // namespace gametest
+
+AMBREL_REGISTER(GameTestClasses)
+{
+    using namespace ambrel;
+    using gametest::Recorder;
+    DefineClass<Recorder>(gametest::kTestAssembly, "GameTests", "Recorder")
+        .Field("label", &Recorder::label)
+        .Field("action", &Recorder::action)
+        .Method<&Recorder::Call>("Call");
+}

@@ -4,7 +4,9 @@
 // manager's images, the time and delayed-call managers, a manual clock and
 // PlayerLoop frames; preferences in a file of their own, empty at the start.
 // Each world clears the game's statics the scripts keep between scenes.
+#include "Platform/ambrel/ClassBuilder.h"
 #include "managed/engine-api/Behaviours.h"
+#include "managed/game/common/GameMessenger.h"
 #include "managed/engine-api/Objects.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -23,6 +25,20 @@ constexpr const char* kTestAssembly = "Assembly - GameTests.dll";
 
 // The runtime started with every internal call registered (no world).
 void StartRuntime();
+
+// What the Recorder callbacks saw, in order: "<label>" per call, and the
+// last argument.
+std::vector<std::string>& Journal();
+extern ambrel::Object* gLastArgument;
+
+// A messenger callback that writes its label into the journal and then
+// runs `action` (a test's code), when set.
+struct Recorder : ambrel::Object
+{
+    ambrel::String* label;
+    void* action; // void (*)(ambrel::Object* argument)
+    void Call(ambrel::Object* argument);
+};
 
 class GameWorld
 {
@@ -75,6 +91,9 @@ public:
     LogRecorder() : ScopedLogCapture(Source::kCallback, Console::kSilence) {}
 };
 
+// A callback of a new Recorder.
+Game::MessengerCallback* RecorderCallback(const char* label, void (*action)(ambrel::Object*) = nullptr);
+
 inline ambrel::String* Str(const char* text)
 {
     return ambrel::NewString(text);
@@ -84,3 +103,5 @@ inline std::string Text(const ambrel::String* s)
     return s != nullptr ? ambrel::StringToUTF8(s) : std::string("<null>");
 }
 } // namespace gametest
+
+AMBREL_MANAGED_NAME(gametest::Recorder, "GameTests", "Recorder")
