@@ -8,6 +8,8 @@ void AMBREL_CLASSES_FUNCTION(TweenSampleScripts)();
 void AMBREL_CLASSES_FUNCTION(ControlSampleScripts)();
 void AMBREL_CLASSES_FUNCTION(IMGUISampleScripts)();
 void AMBREL_CLASSES_FUNCTION(CurvyKit)();
+void AMBREL_CLASSES_FUNCTION(GameLevelPieces)();
+void AMBREL_CLASSES_FUNCTION(GameEditorHistory)();
 void AMBREL_CLASSES_FUNCTION(GameMessenger)();
 void AMBREL_CLASSES_FUNCTION(LocalizationKit)();
 void AMBREL_CLASSES_FUNCTION(VectrosityKit)();
@@ -24,6 +26,8 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(ControlSampleScripts));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(IMGUISampleScripts));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(CurvyKit));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelPieces));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEditorHistory));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMessenger));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(LocalizationKit));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(VectrosityKit));

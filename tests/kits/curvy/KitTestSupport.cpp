@@ -21,7 +21,7 @@ std::vector<ScriptingImagePtr> gImages;
 CommonScriptingClasses gCommon;
 } // namespace
 
-World::World()
+World::World(const char* testAssembly)
 {
     apitest::StartEngineApi();
     objects_test::EnsureObjectModel();
@@ -32,9 +32,13 @@ World::World()
         bindingtest::InstallMonoManager();
     }
     gImages.clear();
-    for (const char* name : {"VeltoEngine.dll", "VeltoEngine.UI.dll", "Assembly - Curvy.dll", "Assembly - Game.dll"})
-        if (ScriptingImagePtr image = ScriptingOpenAssembly(GetScriptingDomain(), name))
+    for (const char* name :
+         {"VeltoEngine.dll", "VeltoEngine.UI.dll", "Assembly - Curvy.dll", "Assembly - Game.dll", testAssembly})
+    {
+        ScriptingImagePtr image = name != nullptr ? ScriptingOpenAssembly(GetScriptingDomain(), name) : nullptr;
+        if (image != nullptr)
             gImages.push_back(image);
+    }
     SetScriptingManagerTables(&gImages, &gCommon);
     static bool filled = false;
     if (!filled)

@@ -22,7 +22,8 @@ namespace VE = VeltoEngine;
 class World
 {
 public:
-    World();
+    // testAssembly: the tests' own scripts, listed with the other images.
+    explicit World(const char* testAssembly = nullptr);
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
