@@ -16,6 +16,7 @@
 #include "managed/engine-api/Objects.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Curvy
 {
@@ -136,6 +137,17 @@ struct Spline : SplineBase
 
     // GetApproximation of this spline.
     ambrel::ArrayOf<Vector3>* Approximate(bool local);
+
+private:
+    // A control point's world position and handle points, read once per query.
+    struct Knot
+    {
+        Vector3 position;
+        Vector3 handleIn;
+        Vector3 handleOut;
+    };
+    std::vector<Knot> Knots();
+    Vector3 Evaluate(const std::vector<Knot>& knots, float position) const;
 };
 
 struct SplineGroup : SplineBase

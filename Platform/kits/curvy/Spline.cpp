@@ -268,22 +268,42 @@ void Spline::Refresh()
 
 Vector3 Spline::PointAt(float position)
 {
+    return Evaluate(Knots(), position);
+}
+
+std::vector<Spline::Knot> Spline::Knots()
+{
+    std::vector<Knot> knots;
     const int32_t n = get_ControlPointCount();
+    knots.reserve(n);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        ControlPoint* p = GetControlPoint(i);
+        Transform* t = p->get_transform();
+        const Vector3 position = t->get_position();
+        const Quaternion rotation = t->get_rotation();
+        knots.push_back({position, rotation * p->handleIn + position, rotation * p->handleOut + position});
+    }
+    return knots;
+}
+
+Vector3 Spline::Evaluate(const std::vector<Knot>& knots, float position) const
+{
+    const int32_t n = static_cast<int32_t>(knots.size());
     if (n == 0)
         return Vector3{0, 0, 0};
-    const int32_t segments = get_SegmentCount();
+    const int32_t segments = n < 2 ? 0 : closed ? n : n - 1;
     if (segments == 0)
-        return GetControlPoint(0)->get_transform()->get_position();
+        return knots[0].position;
     position = std::clamp(position, 0.0f, static_cast<float>(segments));
-    int32_t index = std::min(static_cast<int32_t>(std::floor(position)), segments - 1);
+    const int32_t index = std::min(static_cast<int32_t>(std::floor(position)), segments - 1);
     const float t = position - static_cast<float>(index);
-    ControlPoint* a = GetControlPoint(index);
-    ControlPoint* b = GetControlPoint((index + 1) % n);
-    const Vector3 p0 = a->get_transform()->get_position();
-    const Vector3 p1 = b->get_transform()->get_position();
+    const Knot& a = knots[index];
+    const Knot& b = knots[(index + 1) % n];
     if (interpolation != SplineInterpolation::Bezier)
-        return Vector3{p0.x + (p1.x - p0.x) * t, p0.y + (p1.y - p0.y) * t, p0.z + (p1.z - p0.z) * t};
-    return Bezier(p0, a->HandleOutPosition(), b->HandleInPosition(), p1, t);
+        return Vector3{a.position.x + (b.position.x - a.position.x) * t, a.position.y + (b.position.y - a.position.y) * t,
+                       a.position.z + (b.position.z - a.position.z) * t};
+    return Bezier(a.position, a.handleOut, b.handleIn, b.position, t);
 }
 
 float Spline::NearestPosition(Vector3 worldPoint)
@@ -291,6 +311,7 @@ float Spline::NearestPosition(Vector3 worldPoint)
     const int32_t segments = get_SegmentCount();
     if (segments == 0)
         return 0.0f;
+    const std::vector<Knot> knots = Knots();
     // Coarse samples over the whole curve, then halve the bracket around the
     // best one: enough for curves whose segments do not fold back sharply.
     const int32_t samples = segments * kNearestSamples;
@@ -299,7 +320,7 @@ float Spline::NearestPosition(Vector3 worldPoint)
     for (int32_t i = 0; i <= samples; ++i)
     {
         const float position = static_cast<float>(i) / kNearestSamples;
-        const float d = DistanceSquared(PointAt(position), worldPoint);
+        const float d = DistanceSquared(Evaluate(knots, position), worldPoint);
         if (d < bestDistance)
         {
             bestDistance = d;
@@ -313,7 +334,7 @@ float Spline::NearestPosition(Vector3 worldPoint)
         for (float candidate : {best - step, best + step})
         {
             candidate = std::clamp(candidate, 0.0f, static_cast<float>(segments));
-            const float d = DistanceSquared(PointAt(candidate), worldPoint);
+            const float d = DistanceSquared(Evaluate(knots, candidate), worldPoint);
             if (d < bestDistance)
             {
                 bestDistance = d;
@@ -353,11 +374,12 @@ ambrel::ArrayOf<Vector3>* Spline::Approximate(bool local)
     auto* points = NewPoints(count);
     if (count == 0)
         return points;
+    const std::vector<Knot> knots = Knots();
     size_t k = 0;
     for (int32_t s = 0; s < segments; ++s)
         for (int32_t i = 0; i < steps; ++i)
-            (*points)[k++] = PointAt(static_cast<float>(s) + static_cast<float>(i) / steps);
-    (*points)[k] = PointAt(static_cast<float>(segments));
+            (*points)[k++] = Evaluate(knots, static_cast<float>(s) + static_cast<float>(i) / steps);
+    (*points)[k] = Evaluate(knots, static_cast<float>(segments));
     if (local)
     {
         Transform* own = get_transform();
