@@ -59,6 +59,18 @@ void CallOnSplineChanged(Object*, Object* handler, UI::UIEventData*)
 UI::HandlerCall* g_SplineChangedCall = nullptr;
 } // namespace
 
+String* PieceModeName(PieceMode mode)
+{
+    switch (mode)
+    {
+    case PieceMode::Bezier:
+        return ambrel::NewString("Bezier");
+    case PieceMode::Line:
+        return ambrel::NewString("Line");
+    }
+    return ambrel::NewString(std::to_string(static_cast<int32_t>(mode)).c_str());
+}
+
 void ISplineChangedHandler::Execute(GameObject* target)
 {
     if (g_SplineChangedCall == nullptr)

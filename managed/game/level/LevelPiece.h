@@ -28,6 +28,8 @@ enum class PieceMode : int32_t
     Bezier = 0,
     Line = 1,
 };
+// The value's name ("Bezier", "Line"), or its number as text.
+String* PieceModeName(PieceMode mode);
 
 // Components on a piece's game object that take part in its edits.
 struct ISplineChangedHandler : VeltoEngine::UI::IEventTarget

@@ -144,6 +144,8 @@ TEST_F(LevelPieceTest, StartTakesTheModeFromTheSplineAndNotifiesTheHandlers)
     MakePiece(kTriangle);
     EXPECT_EQ(piece->spline, spline);
     EXPECT_EQ(piece->lineMode, PieceMode::Bezier);
+    EXPECT_EQ(ambrel::StringToUTF8(PieceModeName(piece->lineMode)), "Bezier");
+    EXPECT_EQ(ambrel::StringToUTF8(PieceModeName(PieceMode::Line)), "Line");
     EXPECT_EQ(probe->changes, 1);
     EXPECT_TRUE(piece->IsSplineReady());
 }
