@@ -45,12 +45,17 @@ ambrel::ArrayOf<Vector2>* NewPoints(size_t count)
     return static_cast<ambrel::ArrayOf<Vector2>*>(ambrel::NewArray(ManagedClassOf<Vector2>(), count));
 }
 
-// The polygon of the spline's control points; false (nothing set) below two.
+// The polygon of the spline's control points. Below two points it is left
+// empty: a new polygon collider holds a default square, which would
+// otherwise stay in the level as an unseen wall or force area.
 void BuildPolygonFromPoints(Transform* own, Curvy::Spline* spline, PolygonCollider2D* polygon)
 {
     const int32_t count = Require(spline)->get_ControlPointCount();
     if (count < 2)
+    {
+        Require(polygon)->set_pathCount(0);
         return;
+    }
     const LocalFrame frame(own);
     auto* points = NewPoints(count);
     for (int32_t i = 0; i < count; ++i)

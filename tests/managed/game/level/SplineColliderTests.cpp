@@ -128,6 +128,23 @@ TEST_F(SplineColliderTest, ThePolygonIsBuiltOnceFromTheControlPointsInTheCollide
     ExpectPoints(PolygonPoints(collider->polygon), {{0, 1}, {0, -1}, {3, -1}});
 }
 
+TEST_F(SplineColliderTest, ASplineOfOnePointLeavesThePolygonEmptyForGood)
+{
+    MakePiece({{3, 3, 0}});
+    auto* area = AddAwake<SplineForceArea>("Area", {0, 0, 0}, 0, [&](SplineForceArea* a) { a->spline = spline; });
+    auto* wall = AddAwake<SplinePolygonCollider>("Wall", {0, 0, 0}, 0, [&](SplinePolygonCollider* c) {
+        c->spline = spline;
+    });
+    piece->BuildFill();
+    world.Frames(2);
+    EXPECT_TRUE(wall->built);
+    EXPECT_EQ(NativeOf<::PolygonCollider2D>(wall->polygon).m_Points.GetPathCount(), 0) << "not the default square";
+    EXPECT_EQ(NativeOf<::PolygonCollider2D>(area->polygon).m_Points.GetPathCount(), 0);
+    spline->Add(spline->GetControlPoint(0))->get_transform()->set_position({5, 3, 0});
+    world.Frame();
+    EXPECT_EQ(NativeOf<::PolygonCollider2D>(wall->polygon).m_Points.GetPathCount(), 0) << "not retried";
+}
+
 TEST_F(SplineColliderTest, TheEdgeFollowsTheSplinesApproximationInTheNextFrame)
 {
     MakePiece({{0, 0, 0}, {2, 0, 0}});
