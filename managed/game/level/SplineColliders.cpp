@@ -68,6 +68,7 @@ void BuildPolygonFromPoints(Transform* own, Curvy::Spline* spline, PolygonCollid
 void SplinePolygonCollider::Awake()
 {
     polygon = get_gameObject()->AddComponent<PolygonCollider2D>();
+    polygon->set_pathCount(0); // no default square until the spline's points arrive
     polygon->set_isTrigger(isTrigger);
     piece = Require(spline)->GetComponent<LevelPiece>();
 }
@@ -104,6 +105,7 @@ float SplineForceArea::TintAngle(float angle)
 void SplineForceArea::Awake()
 {
     polygon = get_gameObject()->AddComponent<PolygonCollider2D>();
+    polygon->set_pathCount(0);
     polygon->set_isTrigger(true);
     polygon->set_usedByEffector(true);
     auto* effector = get_gameObject()->AddComponent<AreaEffector2D>();

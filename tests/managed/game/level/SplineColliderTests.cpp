@@ -135,6 +135,8 @@ TEST_F(SplineColliderTest, ASplineOfOnePointLeavesThePolygonEmptyForGood)
     auto* wall = AddAwake<SplinePolygonCollider>("Wall", {0, 0, 0}, 0, [&](SplinePolygonCollider* c) {
         c->spline = spline;
     });
+    EXPECT_EQ(NativeOf<::PolygonCollider2D>(wall->polygon).m_Points.GetPathCount(), 0) << "empty until built";
+    EXPECT_EQ(NativeOf<::PolygonCollider2D>(area->polygon).m_Points.GetPathCount(), 0);
     piece->BuildFill();
     world.Frames(2);
     EXPECT_TRUE(wall->built);
