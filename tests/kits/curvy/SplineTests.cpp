@@ -3,7 +3,7 @@
 // segments, the nearest point with its segment, groups and the list of all
 // splines.
 #include "Platform/kits/curvy/Curvy.h"
-#include "tests/kits/curvy/KitTestSupport.h"
+#include "tests/kits/curvy/CurvyTestWorld.h"
 
 #include <cmath>
 #include <string>

@@ -1,4 +1,3 @@
-# The history's piece actions run in the kit tests' playing world (its
-# support file is compiled in here as well).
+# These scripts run in the kits' playing world (tests/kits/curvy/CurvyTestWorld.h):
+# the object model, the player's clock and the engine API's binding helpers.
 target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_objects velto_test_player velto_test_bindings)
-target_sources(${VELTO_TARGET} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../../kits/curvy/KitTestSupport.cpp)
