@@ -2,8 +2,6 @@
 // drawn with the engine's integer random range), played as a one-shot at
 // the origin with the effect volume; the listener check of PlayChecked and
 // the errors of a missing clip, table or settings.
-#include "managed/game/play/SoundPlayer.h"
-
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -17,6 +15,7 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/player/TimeManager.h"
 #include "managed/game/common/GameAssembly.h"
+#include "managed/game/play/SoundPlayer.h"
 #include "managed/game/services/GameSettings.h"
 #include "tests/Audio/AudioSourceTestSupport.h"
 #include "tests/Mono/MonoTestSupport.h"
@@ -109,8 +108,7 @@ protected:
         SetScriptingManagerTables(nullptr, nullptr);
     }
 
-    template <class Managed>
-    static Managed* Wrap(Object* native)
+    template <class Managed> static Managed* Wrap(Object* native)
     {
         return reinterpret_cast<Managed*>(GetOrCreateScriptingObject(native));
     }
@@ -158,8 +156,7 @@ protected:
 
 TEST_F(SoundPlayerTest, ARowOfTheIdIsDrawnWithTheIntegerRandomRange)
 {
-    SoundTable* table =
-        Table({{0, SoundId::Split}, {3, SoundId::Launch}, {1, SoundId::Split}, {2, SoundId::Split}});
+    SoundTable* table = Table({{0, SoundId::Split}, {3, SoundId::Launch}, {1, SoundId::Split}, {2, SoundId::Split}});
     std::map<AudioClip*, int> seen;
     AudioClip* variants[] = {clips[0], clips[1], clips[2]};
     for (int i = 0; i < 300; ++i)
@@ -168,7 +165,8 @@ TEST_F(SoundPlayerTest, ARowOfTheIdIsDrawnWithTheIntegerRandomRange)
         const uint32_t draw = RandomNext(expected);
         VE::AudioClip* clip = table->GetClip(SoundId::Split);
         ASSERT_NE(clip, nullptr);
-        auto* native = static_cast<AudioClip*>(GetCachedPtrOfScriptingObject(reinterpret_cast<ScriptingObjectPtr>(clip)));
+        auto* native =
+            static_cast<AudioClip*>(GetCachedPtrOfScriptingObject(reinterpret_cast<ScriptingObjectPtr>(clip)));
         ASSERT_EQ(native, variants[draw % 3]) << i;
         ++seen[native];
     }
