@@ -24,6 +24,7 @@ void AMBREL_CLASSES_FUNCTION(GameLevelRules)();
 void AMBREL_CLASSES_FUNCTION(GameLevelTriggers)();
 void AMBREL_CLASSES_FUNCTION(GameLevelDisplay)();
 void AMBREL_CLASSES_FUNCTION(ThrownBody)();
+void AMBREL_CLASSES_FUNCTION(AimAids)();
 void AMBREL_CLASSES_FUNCTION(MeshColorPulse)();
 
 void RegisterGameClasses()
@@ -50,5 +51,6 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelTriggers));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelDisplay));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(ThrownBody));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(AimAids));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(MeshColorPulse));
 }
