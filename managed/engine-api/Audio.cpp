@@ -178,6 +178,9 @@ AMBREL_CLASSES(VeltoEngineAudio)
     using PlayNow = void (AudioSource::*)();
     using PlayAtPointWithVolume = void (*)(AudioClip*, Vector3, float);
     using PlayAtPoint = void (*)(AudioClip*, Vector3);
+    DefineClass<AudioListener>(kEngineAssembly, "VeltoEngine", "AudioListener")
+        .Parent("VeltoEngine", "Behaviour")
+        .Flags(kTypePublic | kTypeSealed);
     DefineClass<AudioSource>(kEngineAssembly, "VeltoEngine", "AudioSource")
         .Parent("VeltoEngine", "Behaviour")
         .Flags(kTypePublic | kTypeSealed)

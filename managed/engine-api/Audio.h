@@ -1,7 +1,7 @@
 #pragma once
 // The managed audio API: AudioSettings with its configuration-changed event,
 // AudioClip with its length and the two sample callbacks the sound system
-// calls, and AudioSource with the playback controls and PlayClipAtPoint.
+// calls, AudioListener, and AudioSource with the playback controls and PlayClipAtPoint.
 // Everything but the callbacks' invokers goes through internal calls.
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/MathTypes.h"
@@ -45,6 +45,11 @@ struct AudioClip : EngineObject
     void InvokePCMSetPositionCallback(int32_t position);
 };
 
+// The scene's listener; scripts only look it up.
+struct AudioListener : Behaviour
+{
+};
+
 struct AudioSource : Behaviour
 {
     float get_volume();
@@ -74,4 +79,5 @@ AMBREL_MANAGED_NAME(VeltoEngine::AudioConfigurationChangeHandler, "VeltoEngine",
 AMBREL_MANAGED_NAME(VeltoEngine::PCMReaderCallback, "VeltoEngine", "PCMReaderCallback")
 AMBREL_MANAGED_NAME(VeltoEngine::PCMSetPositionCallback, "VeltoEngine", "PCMSetPositionCallback")
 AMBREL_MANAGED_NAME(VeltoEngine::AudioClip, "VeltoEngine", "AudioClip")
+AMBREL_MANAGED_NAME(VeltoEngine::AudioListener, "VeltoEngine", "AudioListener")
 AMBREL_MANAGED_NAME(VeltoEngine::AudioSource, "VeltoEngine", "AudioSource")
