@@ -9,6 +9,7 @@ void AMBREL_CLASSES_FUNCTION(ControlSampleScripts)();
 void AMBREL_CLASSES_FUNCTION(IMGUISampleScripts)();
 void AMBREL_CLASSES_FUNCTION(LocalizationKit)();
 void AMBREL_CLASSES_FUNCTION(VectrosityKit)();
+void AMBREL_CLASSES_FUNCTION(IOSFeaturesKit)();
 void AMBREL_CLASSES_FUNCTION(CurvyKit)();
 void AMBREL_CLASSES_FUNCTION(GameMessenger)();
 
@@ -21,6 +22,7 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(IMGUISampleScripts));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(LocalizationKit));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(VectrosityKit));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(IOSFeaturesKit));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(CurvyKit));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMessenger));
 }
