@@ -10,6 +10,8 @@ void AMBREL_CLASSES_FUNCTION(IMGUISampleScripts)();
 void AMBREL_CLASSES_FUNCTION(LocalizationKit)();
 void AMBREL_CLASSES_FUNCTION(VectrosityKit)();
 void AMBREL_CLASSES_FUNCTION(IOSFeaturesKit)();
+void AMBREL_CLASSES_FUNCTION(GameEditorSelection)();
+void AMBREL_CLASSES_FUNCTION(GameSplinePathDrawer)();
 void AMBREL_CLASSES_FUNCTION(CurvyKit)();
 void AMBREL_CLASSES_FUNCTION(GameMessenger)();
 
@@ -23,6 +25,8 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(LocalizationKit));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(VectrosityKit));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(IOSFeaturesKit));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEditorSelection));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSplinePathDrawer));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(CurvyKit));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMessenger));
 }
