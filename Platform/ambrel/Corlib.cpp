@@ -277,6 +277,9 @@ AMBREL_CLASSES(AmbrelCorlib)
                 "NotSupportedException", "NotImplementedException", "MissingMethodException",
                 "OutOfMemoryException", "InvalidCastException", "FormatException"});
     Exceptions("System", "System", "ArgumentException", {"ArgumentNullException", "ArgumentOutOfRangeException"});
+    Exceptions("System", "System", "SystemException", {"ArithmeticException"});
+    Exceptions("System", "System", "ArithmeticException", {"OverflowException"});
+    Exceptions("System.Collections.Generic", "System", "SystemException", {"KeyNotFoundException"});
     Exceptions("System.Security", "System", "SystemException", {"SecurityException"});
 
     // The target and the combined list are references the collector follows.

@@ -14,6 +14,12 @@ void AMBREL_CLASSES_FUNCTION(GameEditorSelection)();
 void AMBREL_CLASSES_FUNCTION(GameSplinePathDrawer)();
 void AMBREL_CLASSES_FUNCTION(CurvyKit)();
 void AMBREL_CLASSES_FUNCTION(GameMessenger)();
+void AMBREL_CLASSES_FUNCTION(GameLevelPieces)();
+void AMBREL_CLASSES_FUNCTION(GameEditorHistory)();
+void AMBREL_CLASSES_FUNCTION(GameJson)();
+void AMBREL_CLASSES_FUNCTION(GameSettings)();
+void AMBREL_CLASSES_FUNCTION(GameSkins)();
+void AMBREL_CLASSES_FUNCTION(GameSoundPlayer)();
 
 void RegisterGameClasses()
 {
@@ -29,4 +35,10 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSplinePathDrawer));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(CurvyKit));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMessenger));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelPieces));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEditorHistory));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameJson));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSettings));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSkins));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSoundPlayer));
 }

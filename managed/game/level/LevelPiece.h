@@ -93,6 +93,8 @@ struct LevelPiece : VeltoEngine::MonoBehaviour
     ambrel::Iterator FillRoutine();
 
 private:
+    // `spline`, taken from the game object when it is not set yet.
+    Curvy::Spline* RequireSpline();
     void Mirror(bool negateX);
     // A point-handle component with its two marker children on the point.
     void AddPointHandles(Curvy::ControlPoint* point, bool copyShowHandles);

@@ -12,6 +12,7 @@
 // leaves the stored progress text untouched. Dates are stored in the
 // invariant form, so a change of the device's locale never breaks Load.
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Platform/kits/localization/LanguageManager.h"
 #include "managed/engine-api/Behaviours.h"
 
 #include <cstdint>
@@ -64,7 +65,7 @@ struct GameSettings : VeltoEngine::MonoBehaviour
     int32_t lastLevelNumber;
     int32_t hints;
     // The localization kit's language manager, set in the scene.
-    VeltoEngine::EngineObject* languageManager;
+    SmartLocalization::LanguageManager* languageManager;
     ambrel::List* groups; // of GroupProgress
     GroupProgress* currentGroup;
     LevelProgress* currentLevel;
@@ -110,6 +111,13 @@ struct GameSettings : VeltoEngine::MonoBehaviour
     // The language code the localization kit knows for a system-language
     // value; null for a value without one.
     static const char* LanguageCode(int32_t language);
+    // The language of a first run: the system language when it is one of
+    // supportedLanguages, else English.
+    static int32_t DefaultLanguage(int32_t systemLanguage);
+    // Asks languageManager to change to the code.
+    void ChangeLanguage(String* code);
+
+    static constexpr const char* kBadProgressText = "Stored progress could not be read; it is kept as it was. ";
 
     // Preference keys.
     static constexpr const char* kProgressKey = "progress";

@@ -46,15 +46,20 @@ struct Json
     static Object* BoxBool(bool value);
     // The member of a parsed object, or null when absent (or not an object).
     static Object* Member(Object* object, const char* name);
+    // The member, as the dictionary's indexer reads it: KeyNotFoundException
+    // when absent, InvalidCastException for a value that is no object,
+    // NullReferenceException for null.
+    static Object* RequireMember(Object* object, const char* name);
     static void SetMember(ambrel::Dictionary* object, const char* name, Object* value);
-    // Integer conversion of a boxed number (Int64, Double rounded half to
-    // even, Int32, Single, Boolean); a null or another value raises
-    // InvalidCastException, a value outside Int32 OverflowException.
+    // Conversions of a boxed number as the class library's Convert does them:
+    // Int64, Int32, Double and Single (rounded half to even), Boolean (1 or
+    // 0); null is 0; another value raises InvalidCastException, a value
+    // outside the result's range (or NaN) OverflowException.
     static int32_t ToInt32(Object* value);
     static int64_t ToInt64(Object* value);
     static double ToDouble(Object* value);
-    // Boolean conversion: Boolean, or a number (non-zero is true); others
-    // raise InvalidCastException.
+    // Boolean conversion: Boolean, or a number (non-zero is true), null is
+    // false; others raise InvalidCastException.
     static bool ToBoolean(Object* value);
     static bool IsDictionary(Object* value);
     static bool IsList(Object* value);

@@ -1,0 +1,26 @@
+#include "managed/game/common/SceneSingleton.h"
+
+#include "managed/engine-api/Application.h"
+
+#include <string>
+
+namespace Game
+{
+ambrel::Delegate* CreateAccessorDelegate(ambrel::Class* delegateClass, ambrel::Object* target,
+                                         ambrel::String* property, bool setter)
+{
+    if (target == nullptr || property == nullptr)
+        VeltoEngine::RaiseNullReference();
+    const std::string name = ambrel::StringToUTF8(property);
+    const std::string accessor = (setter ? "set_" : "get_") + name;
+    const size_t parameters = setter ? 1 : 0;
+    for (ambrel::Class* klass = target->klass; klass != nullptr; klass = klass->parent)
+        for (const ambrel::Method* method : klass->methods)
+            if (method->name == accessor && method->params.size() == parameters &&
+                (method->flags & ambrel::kMethodStatic) == 0 &&
+                (method->flags & 0x7) == ambrel::kMethodPublic)
+                return ambrel::CreateDelegate(delegateClass, target, method);
+    VeltoEngine::Debug::Log(ambrel::NewString((std::string(kPropertyNotFoundText) + name).c_str()));
+    return nullptr;
+}
+} // namespace Game

@@ -1,0 +1,129 @@
+#include "managed/game/play/SoundPlayer.h"
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "managed/engine-api/Application.h"
+#include "managed/engine-api/Resources.h"
+#include "managed/game/common/GameAssembly.h"
+#include "managed/game/services/GameSettings.h"
+
+#include <string>
+
+namespace Game
+{
+using VeltoEngine::EngineObject;
+
+float SoundPlayer::volume = 1.0f;
+SoundTable* SoundPlayer::soundTable = nullptr;
+VeltoEngine::AudioListener* SoundPlayer::listener = nullptr;
+
+String* SoundIdName(SoundId id)
+{
+    const char* name = nullptr;
+    switch (id)
+    {
+    case SoundId::TargetHit: name = "TargetHit"; break;
+    case SoundId::PullStart: name = "PullStart"; break;
+    case SoundId::Launch: name = "Launch"; break;
+    case SoundId::HitReaction: name = "HitReaction"; break;
+    case SoundId::BumpReaction: name = "BumpReaction"; break;
+    case SoundId::AreaEnter: name = "AreaEnter"; break;
+    case SoundId::Split: name = "Split"; break;
+    case SoundId::Grow: name = "Grow"; break;
+    case SoundId::Shrink: name = "Shrink"; break;
+    case SoundId::PlayerTrigger: name = "PlayerTrigger"; break;
+    case SoundId::Pickup: name = "Pickup"; break;
+    case SoundId::BodyRemoved: name = "BodyRemoved"; break;
+    case SoundId::LevelSelectScreen: name = "LevelSelectScreen"; break;
+    case SoundId::MenuScreen: name = "MenuScreen"; break;
+    case SoundId::LevelEndScreen: name = "LevelEndScreen"; break;
+    }
+    // A value without a member shows as its number, as an enum's text does.
+    return ambrel::NewString(name != nullptr ? name : std::to_string(static_cast<int32_t>(id)).c_str());
+}
+
+VeltoEngine::AudioClip* SoundTable::GetClip(SoundId id)
+{
+    if (entries == nullptr)
+        VeltoEngine::RaiseNullReference();
+    // Rows are variants of their id: pick one of the matching rows evenly.
+    int32_t matching = 0;
+    for (int32_t i = 0; i < entries->size; ++i)
+        if (auto* e = static_cast<SoundEntry*>(ambrel::ListGet(entries, i)); e != nullptr && e->id == id)
+            ++matching;
+    if (matching == 0)
+        return nullptr;
+    int32_t pick = VeltoEngine::Random::Range(0, matching);
+    for (int32_t i = 0; i < entries->size; ++i)
+        if (auto* e = static_cast<SoundEntry*>(ambrel::ListGet(entries, i)); e != nullptr && e->id == id)
+            if (pick-- == 0)
+                return e->clip;
+    return nullptr;
+}
+
+void SoundPlayer::LoadSoundTable()
+{
+    soundTable = VeltoEngine::Resources::Load<SoundTable>(ambrel::NewString(kSoundTablePath));
+    VeltoEngine::Debug::Log(soundTable);
+}
+
+VeltoEngine::AudioClip* SoundPlayer::GetClip(SoundId id)
+{
+    if (soundTable == nullptr)
+        VeltoEngine::RaiseNullReference();
+    return soundTable->GetClip(id);
+}
+
+void SoundPlayer::Play(SoundId id)
+{
+    VeltoEngine::AudioClip* clip = GetClip(id);
+    if (!EngineObject::op_Implicit(clip))
+    {
+        const std::string line = std::string(kMissingClipText) + ambrel::StringToUTF8(SoundIdName(id));
+        VeltoEngine::Debug::LogError(ambrel::NewString(line.c_str()));
+        return;
+    }
+    if (GameSettings::Instance == nullptr)
+        VeltoEngine::RaiseNullReference();
+    // Always at the origin, whoever plays it.
+    VeltoEngine::AudioSource::PlayClipAtPoint(clip, VeltoEngine::Vector3{0.0f, 0.0f, 0.0f},
+                                              volume * GameSettings::Instance->soundVolume);
+}
+
+void SoundPlayer::PlayChecked(SoundId id)
+{
+    if (!EngineObject::op_Implicit(listener))
+        listener = EngineObject::FindObjectOfType<VeltoEngine::AudioListener>();
+    if (!EngineObject::op_Implicit(listener))
+    {
+        VeltoEngine::Debug::LogError(ambrel::NewString(kNoListenerText));
+        return;
+    }
+    Play(id);
+}
+} // namespace Game
+
+AMBREL_CLASSES(GameSoundPlayer)
+{
+    using namespace ambrel;
+    using namespace Game;
+    DefineEnum<int32_t>(kGameAssembly, kGameNamespace, "SoundId");
+    DefineClass<SoundEntry>(kGameAssembly, kGameNamespace, "SoundEntry")
+        .Flags(kTypePublic | kTypeSerializable)
+        .Field("id", &SoundEntry::id)
+        .Field("clip", &SoundEntry::clip)
+        .Method<&SoundEntry::Ctor>(".ctor");
+    DefineClass<SoundTable>(kGameAssembly, kGameNamespace, "SoundTable")
+        .Parent("VeltoEngine", "ScriptableObject")
+        .FieldOfGenericType("entries", TypeRef{"System.Collections.Generic", "List`1"},
+                            {TypeRef{kGameNamespace, "SoundEntry"}}, detail::MemberOffset(&SoundTable::entries))
+        .Method<&SoundTable::GetClip>("GetClip");
+    DefineClass(kGameAssembly, kGameNamespace, "SoundPlayer", sizeof(ambrel::Object))
+        .Flags(kTypePublic | kTypeSealed | kTypeAbstract)
+        .StaticField("volume", &SoundPlayer::volume)
+        .StaticField("soundTable", &SoundPlayer::soundTable)
+        .StaticField("listener", &SoundPlayer::listener)
+        .Method<&SoundPlayer::LoadSoundTable>("LoadSoundTable")
+        .Method<&SoundPlayer::Play>("Play")
+        .Method<&SoundPlayer::PlayChecked>("PlayChecked")
+        .Method<&SoundPlayer::GetClip>("GetClip");
+}

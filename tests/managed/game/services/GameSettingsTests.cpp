@@ -1,0 +1,321 @@
+// The game's settings component: first-run values, the save and load round
+// trip through the preferences, the progress rules, the one live instance,
+// and the cases where stored data must survive: a date written under another
+// locale, a progress text that does not read, and clearing the preferences.
+#include "managed/game/services/GameSettings.h"
+
+#include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/ios/PlayerPrefs.h"
+#include "managed/engine-api/Application.h"
+#include "managed/game/services/Json.h"
+#include "tests/managed/game/services/GameTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+using namespace gametest;
+using Game::GameSettings;
+using Game::GroupProgress;
+using Game::LevelProgress;
+
+class GameSettingsTest : public ::testing::Test
+{
+protected:
+    // The live instance of a new run: a fresh component that wakes and loads.
+    GameSettings* NewRun()
+    {
+        if (GameSettings::Instance != nullptr && VE::EngineObject::op_Implicit(GameSettings::Instance))
+            DestroyNow(GameSettings::Instance->get_gameObject());
+        GameSettings::Instance = nullptr;
+        return world.AddScript<GameSettings>("Settings");
+    }
+    static std::string Stored(const char* key) { return PlayerPrefs::GetString(key, "<none>"); }
+    static std::string ProgressText(GameSettings* s)
+    {
+        return Text(Game::Json::Serialize(GameSettings::ProgressToJson(s->groups)));
+    }
+
+    GameWorld world;
+};
+
+TEST_F(GameSettingsTest, AFirstRunStartsFromTheDefaults)
+{
+    GameSettings* s = NewRun();
+    ASSERT_EQ(GameSettings::Instance, s);
+    EXPECT_EQ(s->musicVolume, 0.5f);
+    EXPECT_EQ(s->soundVolume, 0.5f);
+    EXPECT_EQ(s->extraThrows, 0);
+    EXPECT_EQ(s->hints, 5);
+    EXPECT_EQ(s->ratingPromptState, 0);
+    EXPECT_EQ(s->lastGroupNumber, 1);
+    EXPECT_EQ(s->lastLevelNumber, 1);
+    EXPECT_EQ(s->language, GameSettings::DefaultLanguage(VE::Application::get_systemLanguage()));
+
+    ASSERT_EQ(s->GroupCount(), GameSettings::kGroupCount);
+    for (int32_t g = 1; g <= GameSettings::kGroupCount; ++g)
+    {
+        GroupProgress* group = s->GetGroup(g);
+        EXPECT_EQ(group->number, g);
+        EXPECT_EQ(group->unlocked, g == 1);
+        ASSERT_EQ(group->levels->size, GameSettings::kLevelsPerGroup);
+        for (int32_t l = 1; l <= GameSettings::kLevelsPerGroup; ++l)
+        {
+            EXPECT_EQ(s->GetLevel(g, l)->number, l);
+            EXPECT_EQ(s->GetLevel(g, l)->state, l == 1 ? LevelProgress::kOpen : LevelProgress::kLocked);
+        }
+    }
+    EXPECT_EQ(s->currentGroup, s->GetGroup(1));
+    EXPECT_EQ(s->currentLevel, s->GetLevel(1, 1));
+    EXPECT_EQ(s->selectedGroup, s->currentGroup);
+    EXPECT_EQ(s->selectedLevel, s->currentLevel);
+}
+
+TEST_F(GameSettingsTest, OnlyRussianAndEnglishAreTakenOverFromTheDevice)
+{
+    struct Case
+    {
+        int32_t system, language;
+    };
+    // Russian, English, German, Spanish, unknown.
+    for (const Case c : {Case{30, 30}, Case{10, 10}, Case{15, 10}, Case{34, 10}, Case{42, 10}})
+        EXPECT_EQ(GameSettings::DefaultLanguage(c.system), c.language) << c.system;
+    for (const auto& [value, code] : {std::pair{10, "en"}, std::pair{30, "ru"}, std::pair{34, "es"},
+                                      std::pair{40, "zh-Hans"}, std::pair{41, "zh-Hant"}})
+        EXPECT_STREQ(GameSettings::LanguageCode(value), code);
+    EXPECT_EQ(GameSettings::LanguageCode(15), nullptr);
+}
+
+TEST_F(GameSettingsTest, EverySettingAndTheProgressComeBackAfterSaveAndLoad)
+{
+    GameSettings* s = NewRun();
+    s->musicVolume = 0.25f;
+    s->soundVolume = 0.75f;
+    s->language = 34;
+    s->extraThrows = 3;
+    s->hints = 2;
+    s->ratingPromptState = 1;
+    ASSERT_TRUE(ambrel::DateTimeTryParse("2026-03-04 05:06:07", &s->ratingPromptDate));
+    s->lastGroupNumber = 2;
+    s->lastLevelNumber = 7;
+    s->SetGroupUnlocked(2, true);
+    s->RaiseLevelState(1, 1, 5);
+    s->RaiseLevelState(2, 1, 4);
+    s->RaiseLevelState(2, 2, 2);
+    s->Save();
+    const std::string progress = ProgressText(s);
+    EXPECT_EQ(Stored(GameSettings::kProgressKey), progress);
+    EXPECT_EQ(progress.rfind("[{\"number\":1,\"unlocked\":true,\"levels\":[{\"number\":1,\"state\":5},", 0), 0u)
+        << progress;
+
+    GameSettings* next = NewRun();
+    ASSERT_NE(next, s);
+    EXPECT_EQ(next->musicVolume, 0.25f);
+    EXPECT_EQ(next->soundVolume, 0.75f);
+    EXPECT_EQ(next->language, 34);
+    EXPECT_EQ(next->extraThrows, 3);
+    EXPECT_EQ(next->hints, 2);
+    EXPECT_EQ(next->ratingPromptState, 1);
+    EXPECT_EQ(ambrel::DateTimeToString(next->ratingPromptDate), "03/04/2026 05:06:07");
+    EXPECT_EQ(next->lastGroupNumber, 2);
+    EXPECT_EQ(next->lastLevelNumber, 7);
+    EXPECT_EQ(ProgressText(next), progress);
+    EXPECT_EQ(next->currentGroup, next->GetGroup(2));
+    EXPECT_EQ(next->currentLevel, next->GetLevel(2, 2));
+}
+
+TEST_F(GameSettingsTest, ProgressRules)
+{
+    GameSettings* s = NewRun();
+    s->SetGroupUnlocked(2, true);
+    s->RaiseLevelState(1, 1, 5);
+    s->RaiseLevelState(1, 2, 3);
+    s->RaiseLevelState(2, 1, 4);
+    s->RaiseLevelState(2, 2, 3);
+    s->RaiseLevelState(2, 3, 2);
+    s->FindCurrent();
+    EXPECT_EQ(s->currentGroup, s->GetGroup(2));
+    EXPECT_EQ(s->currentLevel, s->GetLevel(2, 3));
+    EXPECT_EQ(s->CountStars(2), 3);
+    EXPECT_EQ(s->CountStars(1), 4);
+    EXPECT_EQ(s->CountStars(0), 7);
+    EXPECT_EQ(s->CountStars(3), 0) << "a locked group counts no stars";
+
+    // States only rise.
+    s->RaiseLevelState(1, 1, 3);
+    EXPECT_EQ(s->GetLevel(1, 1)->state, 5);
+
+    for (int32_t bad : {0, 6})
+    {
+        EXPECT_EQ(ExceptionOf([&] { s->GetGroup(bad); }).substr(0, 27), "ArgumentOutOfRangeException") << bad;
+        EXPECT_EQ(ExceptionOf([&] { s->RaiseLevelState(1, bad == 0 ? 0 : 21, 3); }).substr(0, 27),
+                  "ArgumentOutOfRangeException");
+    }
+}
+
+TEST_F(GameSettingsTest, ASecondInstanceDestroysItselfAndChangesNothing)
+{
+    GameSettings* first = NewRun();
+    first->hints = 9;
+    VE::GameObject* go = world.NewGameObject("LaterScene");
+    go->SetActive(false);
+    auto* second = go->AddComponent<GameSettings>();
+    go->SetActive(true);
+    world.Frame();
+    EXPECT_EQ(GameSettings::Instance, first);
+    EXPECT_EQ(first->hints, 9);
+    EXPECT_FALSE(VE::EngineObject::op_Implicit(second)) << "the duplicate's game object is gone";
+}
+
+TEST_F(GameSettingsTest, PauseSavesOnlyWhenPausingAndOnlyTheLiveInstance)
+{
+    GameSettings* s = NewRun();
+    s->hints = 8;
+    s->OnApplicationPause(false);
+    EXPECT_FALSE(PlayerPrefs::HasKey(GameSettings::kHintsKey));
+    s->OnApplicationPause(true);
+    EXPECT_EQ(PlayerPrefs::GetInt(GameSettings::kHintsKey, -1), 8);
+
+    PlayerPrefs::DeleteAll();
+    GameSettings::Instance = nullptr;
+    s->OnApplicationPause(true);
+    s->OnApplicationQuit();
+    EXPECT_FALSE(PlayerPrefs::HasKey(GameSettings::kHintsKey)) << "a component that is not Instance saves nothing";
+    GameSettings::Instance = s;
+    s->OnApplicationQuit();
+    EXPECT_TRUE(PlayerPrefs::HasKey(GameSettings::kHintsKey));
+}
+
+TEST_F(GameSettingsTest, AnEmptyProgressTextIsAFirstRun)
+{
+    PlayerPrefs::SetString(GameSettings::kProgressKey, "");
+    GameSettings* s = NewRun();
+    EXPECT_EQ(s->GroupCount(), GameSettings::kGroupCount);
+    s->Save();
+    EXPECT_EQ(Stored(GameSettings::kProgressKey), ProgressText(s));
+}
+
+// The date is stored in the invariant form; a date text in another form (as
+// a device of another locale once wrote it) no longer stops the load, and
+// everything after it is still read.
+TEST_F(GameSettingsTest, ADateInAnotherLocalesFormDoesNotStopTheLoad)
+{
+    PlayerPrefs::SetString(GameSettings::kRatingPromptDateKey, "19.12.2026 10:00:00");
+    PlayerPrefs::SetInt(GameSettings::kHintsKey, 4);
+    GameSettings* s = nullptr;
+    LogRecorder log;
+    EXPECT_EQ(ExceptionOf([&] { s = NewRun(); }), "");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->hints, 4);
+    EXPECT_EQ(s->GroupCount(), GameSettings::kGroupCount);
+
+    s->Save();
+    const std::string written = Stored(GameSettings::kRatingPromptDateKey);
+    ambrel::DateTime back{};
+    EXPECT_TRUE(ambrel::DateTimeTryParse(written, &back)) << written;
+    EXPECT_EQ(written, ambrel::DateTimeToString(s->ratingPromptDate));
+}
+
+// A progress text that does not read back must not be replaced by the
+// first-run progress at the next save: the stored text stays until the
+// progress is changed on purpose.
+TEST_F(GameSettingsTest, AProgressTextThatDoesNotReadIsKeptUntilTheProgressChanges)
+{
+    const char* texts[] = {
+        "[{\"number\":1,\"unlocked\":true}]",   // a member missing
+        "[{\"number\":\"one\",\"unlocked\":true,\"levels\":[]}]", // a failed conversion
+        "[1,2]",                                  // not objects
+        "{\"number\":1}",                         // not a list
+        "not json",
+        "[[[[[[[[",
+        "[{\"number\":1e999}]",
+    };
+    for (const char* text : texts)
+    {
+        SCOPED_TRACE(text);
+        PlayerPrefs::DeleteAll();
+        PlayerPrefs::SetString(GameSettings::kProgressKey, text);
+        PlayerPrefs::SetInt(GameSettings::kExtraThrowsKey, 6);
+        GameSettings* s = nullptr;
+        {
+            LogRecorder log;
+            EXPECT_EQ(ExceptionOf([&] { s = NewRun(); }), "");
+            EXPECT_TRUE(log.Contains(GameSettings::kBadProgressText));
+        }
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->extraThrows, 6);
+        // Play goes on from the first-run progress.
+        EXPECT_EQ(s->GroupCount(), GameSettings::kGroupCount);
+        EXPECT_EQ(s->currentLevel, s->GetLevel(1, 1));
+
+        s->hints = 1;
+        s->Save();
+        s->OnApplicationPause(true);
+        EXPECT_EQ(Stored(GameSettings::kProgressKey), text);
+        EXPECT_EQ(PlayerPrefs::GetInt(GameSettings::kHintsKey, -1), 1) << "the other values are still saved";
+
+        s->RaiseLevelState(1, 1, 3);
+        s->Save();
+        EXPECT_EQ(Stored(GameSettings::kProgressKey), ProgressText(s));
+    }
+}
+
+// Clearing the preferences puts the fields back too, so the next save
+// writes first-run values, not the old ones.
+TEST_F(GameSettingsTest, ClearAllAlsoClearsTheFields)
+{
+    GameSettings* s = NewRun();
+    s->extraThrows = 12;
+    s->hints = 0;
+    s->musicVolume = 0.1f;
+    s->ratingPromptState = 2;
+    s->SetGroupUnlocked(3, true);
+    s->Save();
+
+    s->ClearAll();
+    EXPECT_FALSE(PlayerPrefs::HasKey(GameSettings::kHintsKey));
+    EXPECT_EQ(s->extraThrows, 0);
+    EXPECT_EQ(s->hints, 5);
+    EXPECT_EQ(s->musicVolume, 0.5f);
+    EXPECT_EQ(s->ratingPromptState, 0);
+    EXPECT_FALSE(s->GetGroup(3)->unlocked);
+
+    s->Save();
+    GameSettings* next = NewRun();
+    EXPECT_EQ(next->extraThrows, 0);
+    EXPECT_EQ(next->hints, 5);
+    EXPECT_EQ(next->musicVolume, 0.5f);
+    EXPECT_FALSE(next->GetGroup(3)->unlocked);
+}
+
+TEST_F(GameSettingsTest, ProgressFromJsonOfAValueThatIsNoListIsEmpty)
+{
+    GameSettings* s = NewRun();
+    (void)s;
+    EXPECT_EQ(GameSettings::ProgressFromJson(nullptr)->size, 0);
+    EXPECT_EQ(GameSettings::ProgressFromJson(Game::Json::NewObject())->size, 0);
+    // A group whose levels member is no list keeps an empty level list.
+    ambrel::Object* json = Game::Json::Deserialize(Str("[{\"number\":2,\"unlocked\":false,\"levels\":7}]"));
+    ambrel::List* groups = GameSettings::ProgressFromJson(json);
+    ASSERT_EQ(groups->size, 1);
+    auto* group = static_cast<GroupProgress*>(ambrel::ListGet(groups, 0));
+    EXPECT_EQ(group->number, 2);
+    EXPECT_FALSE(group->unlocked);
+    EXPECT_EQ(group->levels->size, 0);
+}
+
+// The language is applied at start through the localization kit: a code
+// the kit has no data for is its to report, and the language stays.
+TEST_F(GameSettingsTest, StartAppliesTheStoredLanguageThroughTheKit)
+{
+    PlayerPrefs::SetInt(GameSettings::kLanguageKey, 34);
+    auto* manager = world.AddScript<SmartLocalization::LanguageManager>("Languages");
+    LogRecorder log;
+    GameSettings* s = world.AddScript<GameSettings>("Settings", [&](GameSettings* g) { g->languageManager = manager; });
+    world.Frame();
+    EXPECT_EQ(s->language, 34);
+    EXPECT_TRUE(log.Contains("\"es\"")) << "the Spanish code reached the kit";
+}
+} // namespace
