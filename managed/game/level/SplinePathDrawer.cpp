@@ -11,19 +11,41 @@ namespace Game
 {
 using namespace VeltoEngine;
 
-// Vertex colours as given to GL, no lighting, drawn over both faces.
-const char* const SplinePathDrawer::kLineShaderSource =
-    "Shader \"Hidden/SplinePathLines\" {\n"
-    "SubShader {\n"
-    "Pass {\n"
-    "Blend SrcAlpha OneMinusSrcAlpha\n"
-    "ZWrite Off\n"
-    "Cull Off\n"
-    "Fog { Mode Off }\n"
-    "BindChannels { Bind \"vertex\", vertex Bind \"color\", color }\n"
-    "}\n"
-    "}\n"
-    "}\n";
+// Vertex colours as given to GL, no lighting, drawn over both faces and over
+// the scene's depth.
+const char* const SplinePathDrawer::kLineShaderSource = R"(Shader "Hidden/SplinePathLines" {
+    SubShader {
+        Pass {
+            Blend SrcAlpha OneMinusSrcAlpha ZWrite Off Cull Off
+            Program "vp" {
+                SubProgram "gles3 " {
+                    Bind "vertex" Vertex
+                    Bind "color" Color
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+in highp vec4 in_POSITION0;
+in lowp vec4 in_COLOR0;
+out lowp vec4 v_Color;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; v_Color = in_COLOR0; }
+#endif
+#ifdef FRAGMENT
+in lowp vec4 v_Color;
+layout(location = 0) out lowp vec4 out_Color;
+void main() { out_Color = v_Color; }
+#endif
+"
+                }
+            }
+            Program "fp" {
+                SubProgram "gles3 " {
+                    "!!GLES3"
+                }
+            }
+        }
+    }
+}
+)";
 
 void SplinePathDrawer::Ctor()
 {

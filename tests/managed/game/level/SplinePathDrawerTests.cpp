@@ -57,6 +57,13 @@ public:
     std::vector<Strip> strips;
 };
 
+void ExpectNear(const Vector3f& got, const Vector3& want, const char* what)
+{
+    EXPECT_NEAR(got.x, want.x, 1e-4f) << what;
+    EXPECT_NEAR(got.y, want.y, 1e-4f) << what;
+    EXPECT_NEAR(got.z, want.z, 1e-4f) << what;
+}
+
 class SplinePaths : public ::testing::Test
 {
 protected:
@@ -171,6 +178,61 @@ TEST_F(SplinePaths, EverySplineGetsABlackLineAlongItsCurveThatFollowsItEachFrame
     world.Frame();
     const Vector3 corner = *lineA->mesh->get_vertices()->begin();
     EXPECT_NEAR(std::hypot(corner.x, corner.y - 1.0f), 0.15f, 1e-4f) << "redrawn around the moved point";
+}
+
+TEST_F(SplinePaths, HandlesOnlyForTheSelectedPieceInBezierMode)
+{
+    Spline* a = NewPiece("PieceA", {{0, 0, 0}, {2, 0, 0}}, Mode::Line);
+    NewPiece("PieceB", {{5, 5, 0}, {6, 5, 0}}, Mode::Bezier);
+    // Splines outside any editor object: without a parent, and under a plain one.
+    Spline* bare = NewPiece("Bare", {{9, 9, 0}, {8, 8, 0}});
+    bare->get_transform()->SetParent(nullptr);
+    world.Track(bare->get_gameObject());
+    Spline* loose = NewPiece("Loose", {{7, 7, 0}, {8, 7, 0}});
+    VE::EngineObject::DestroyImmediate(EditorObjectOf(loose));
+    SplinePathDrawer* drawer = NewDrawer();
+    world.Frame();
+
+    // The engine sends the render message after the camera has drawn.
+    device.strips.clear();
+    world.Frame();
+    EXPECT_TRUE(device.strips.empty()) << "nothing selected: no handle lines";
+    EXPECT_EQ(log.Count("Exception"), 0u) << "and no error";
+
+    EditorSelection::selected = EditorObjectOf(a);
+    world.Frame();
+    EXPECT_TRUE(device.strips.empty()) << "the selected piece is in line mode";
+
+    auto* piece = a->get_transform()->GetComponent<LevelPiece>();
+    ASSERT_NE(piece, nullptr);
+    piece->showHandles = true;
+    world.Frame();
+    ASSERT_EQ(device.strips.size(), 2u) << "one pair of segments per control point, of the selected piece only";
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const GLRecorder::Strip& s = device.strips[i];
+        EXPECT_EQ(s.type, kPrimitiveLines);
+        ASSERT_EQ(s.vertices.size(), 4u);
+        ASSERT_EQ(s.colors.size(), 1u);
+        EXPECT_FLOAT_EQ(s.colors[0].y, 0.92156863f);
+        EXPECT_FLOAT_EQ(s.colors[0].z, 0.015686275f);
+        const Vector3 at = i == 0 ? Vector3{0, 0, 0} : Vector3{2, 0, 0};
+        ExpectNear(s.vertices[0], at + Vector3{-1, 0, 0}, "the incoming handle");
+        ExpectNear(s.vertices[1], at, "the point");
+        ExpectNear(s.vertices[2], at, "the point again");
+        ExpectNear(s.vertices[3], at + Vector3{0, 2, 0}, "the outgoing handle");
+    }
+
+    device.strips.clear();
+    drawer->drawHandles = false;
+    world.Frame();
+    EXPECT_TRUE(device.strips.empty()) << "handle drawing switched off";
+
+    drawer->drawHandles = true;
+    VE::EngineObject::DestroyImmediate(EditorSelection::selected);
+    world.Frame();
+    EXPECT_TRUE(device.strips.empty()) << "a destroyed selection selects nothing";
+    EXPECT_EQ(log.Count("Exception"), 0u);
 }
 
 TEST_F(SplinePaths, TheLineMaterialIsMadeOnceHiddenAndTheKitCanvasGoesBehind)
