@@ -32,6 +32,8 @@ void AMBREL_CLASSES_FUNCTION(GameLevelDisplay)();
 void AMBREL_CLASSES_FUNCTION(ThrownBody)();
 void AMBREL_CLASSES_FUNCTION(MeshColorPulse)();
 void AMBREL_CLASSES_FUNCTION(GameSceneLoader)();
+void AMBREL_CLASSES_FUNCTION(GameMenuScreens)();
+void AMBREL_CLASSES_FUNCTION(GameLevelBackdrop)();
 
 void RegisterGameClasses()
 {
@@ -65,4 +67,6 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(ThrownBody));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(MeshColorPulse));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneLoader));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMenuScreens));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelBackdrop));
 }

@@ -45,6 +45,8 @@ public:
     void Frames(int count, double dt = 0.02);
 
     VE::GameObject* NewGameObject(const char* name, VE::GameObject* parent = nullptr);
+    // A root made elsewhere (an instantiated copy), destroyed with the world.
+    void Own(VE::GameObject* root) { m_Roots.push_back(root->m_InstanceID); }
     template <typename T> T* Add(VE::GameObject* go)
     {
         T* component = go->AddComponent<T>();
