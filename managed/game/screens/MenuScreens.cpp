@@ -200,7 +200,10 @@ GameObject* MenuSceneController::ShowBackdrop(GameSettings* settings)
         return nullptr;
     auto* prefabs = static_cast<ambrel::List*>(ambrel::ListGet(allGroupPrefabs, group - 1));
     auto* name = static_cast<ambrel::String*>(ambrel::ListGet(prefabs, level - 1));
-    GameObject* prefab = PrefabRegistry::Find(name);
+    // Without a registry (a scene started on its own) there is no backdrop.
+    if (!EngineObject::op_Implicit(PrefabRegistry::Instance))
+        return nullptr;
+    GameObject* prefab = PrefabRegistry::Instance->FindPrefab(name);
     if (prefab == nullptr)
         return nullptr;
     GameObject* instance = Instantiate(prefab);

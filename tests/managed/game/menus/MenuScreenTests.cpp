@@ -211,12 +211,12 @@ TEST_F(MenuSceneTest, TheLastLevelsBackdropIsTheBackgroundAndTintsTheTheme)
     VE::GameObject* label = world.NewGameObject("Label", menu);
     label->SetActive(false);
     world.Add<Game::ThemeTint>(label);
-    auto* text = world.Add<VE::UI::Text>(label);
+    auto* text = world.AddGraphic<VE::UI::Text>(label);
     text->set_color(VE::Color::get_red());
     VE::GameObject* picture = world.NewGameObject("Picture", menu);
     auto* pictureTint = world.Add<Game::ThemeTint>(picture);
     pictureTint->darkOnFlag = true;
-    auto* image = world.Add<VE::UI::Image>(picture);
+    auto* image = world.AddGraphic<VE::UI::Image>(picture);
     image->set_color(VE::Color::get_red());
     world.Frames(2);
 
@@ -247,7 +247,7 @@ protected:
         hidden[1] = world.NewGameObject("Extra2", screen);
         hidden[2] = world.NewGameObject("Extra3", screen);
         VE::GameObject* play = world.NewGameObject("Play", screen);
-        label = world.Add<VE::UI::Text>(world.NewGameObject("Label", play));
+        label = world.AddGraphic<VE::UI::Text>(world.NewGameObject("Label", play));
         return world.AddScript<MainMenuScreen>("Screen", screen, [&](MainMenuScreen* s) {
             s->firstRunHidden1 = hidden[0]->get_transform();
             s->playButton = play->get_transform();
@@ -364,6 +364,7 @@ TEST_F(RatePromptTest, APostponedPromptReturnsWhenMoreHoursThanTheReminderHavePa
                          Case{-5.0, false}})
     {
         ResetNativeRatePopup();
+        SetNativeRatePopupAnswer(kNativeRatePopupNoAnswer);
         settings()->ratingPromptState = RatePrompt::kPostponed;
         settings()->ratingPromptDate = HoursAgo(c.hours);
         RatePrompt* prompt = NewPrompt();
