@@ -257,8 +257,7 @@ void LevelSelectScreen::Refresh()
     GroupProgress* group = settings->selectedGroup;
     if (group == nullptr)
         RaiseNullReference();
-    SetText(groupStarsText,
-            std::to_string(settings->CountStars(group->number)) + GroupSelectScreen::kGroupStarsSuffix);
+    SetText(groupStarsText, std::to_string(settings->CountStars(group->number)) + GroupSelectScreen::kGroupStarsSuffix);
     const int32_t levels = group->levels != nullptr ? group->levels->size : 0;
     for (int32_t i = 0; i < kLevelCount && group->unlocked; ++i)
     {

@@ -52,7 +52,7 @@ struct MenuSceneController : VeltoEngine::MonoBehaviour
     VeltoEngine::Component* entryObject1;
     VeltoEngine::Component* entryObject2;
     VeltoEngine::GameObject* entryObject3;
-    float diagonalThreshold; // inches
+    float diagonalThreshold;     // inches
     ambrel::List* groupPrefabs1; // of String: level prefab names in level order
     ambrel::List* groupPrefabs2;
     ambrel::List* groupPrefabs3;

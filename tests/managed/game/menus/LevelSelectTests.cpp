@@ -53,8 +53,8 @@ protected:
         go->SetActive(false);
         auto* popup = world.Add<LockedGroupPopup>(go);
         popup->starsNeededText = world.AddGraphic<VE::UI::Text>(world.NewGameObject("Needed", go));
-        popup->groupMarksA = static_cast<ambrel::ArrayOf<VE::Component*>*>(
-            ambrel::NewArray(VE::ManagedClassOf<VE::Component>(), 5));
+        popup->groupMarksA =
+            static_cast<ambrel::ArrayOf<VE::Component*>*>(ambrel::NewArray(VE::ManagedClassOf<VE::Component>(), 5));
         popup->groupMarksB = static_cast<ambrel::ArrayOf<VE::Component*>*>(
             ambrel::NewArray(VE::ManagedClassOf<VE::Component>(), uintptr_t(marksB)));
         for (uintptr_t i = 0; i < 5; ++i)
@@ -166,12 +166,15 @@ protected:
         {
             VE::GameObject* group = world.NewGameObject(("Group" + std::to_string(g)).c_str(), screenObject);
             pictures[g - 1] = world.AddGraphic<VE::UI::Image>(world.NewGameObject("Picture", group));
-            needed[g - 1] = world.AddGraphic<VE::UI::Text>(world.NewGameObject(GroupSelectScreen::kNeededStarsLabel, group));
-            stars[g - 1] = world.AddGraphic<VE::UI::Text>(world.NewGameObject(GroupSelectScreen::kGroupStarsLabel, group));
+            needed[g - 1] =
+                world.AddGraphic<VE::UI::Text>(world.NewGameObject(GroupSelectScreen::kNeededStarsLabel, group));
+            stars[g - 1] =
+                world.AddGraphic<VE::UI::Text>(world.NewGameObject(GroupSelectScreen::kGroupStarsLabel, group));
             locks[g - 1] = world.Add<Button>(world.NewGameObject("Lock", group));
             triggers[g - 1] = world.Add<VE::UI::EventTrigger>(world.NewGameObject("Tap", group));
             ambrel::ListAdd(screen->groupButtons, group);
-            (*screen->groupSprites)[uintptr_t(g - 1)] = VE::Sprite::Create(texture, VE::Rect{0, 0, float(g), float(g)}, VE::Vector2{0.5f, 0.5f});
+            (*screen->groupSprites)[uintptr_t(g - 1)] =
+                VE::Sprite::Create(texture, VE::Rect{0, 0, float(g), float(g)}, VE::Vector2{0.5f, 0.5f});
         }
         screen->totalStarsText = world.AddGraphic<VE::UI::Text>(world.NewGameObject("Total", screenObject));
         screen->levelSelectScreen = world.NewGameObject("Levels");

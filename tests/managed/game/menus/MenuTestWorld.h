@@ -62,8 +62,7 @@ public:
     }
     // A component on a new inactive child of parent (a root when null); the
     // setup runs before the object is activated (Awake, OnEnable).
-    template <typename T, typename Setup>
-    T* AddScript(const char* name, VE::GameObject* parent, Setup&& setup)
+    template <typename T, typename Setup> T* AddScript(const char* name, VE::GameObject* parent, Setup&& setup)
     {
         VE::GameObject* go = NewGameObject(name, parent);
         go->SetActive(false);
