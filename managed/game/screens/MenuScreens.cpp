@@ -260,6 +260,9 @@ void MainMenuScreen::Start()
     const int32_t group = settings->lastGroupNumber;
     if (groupPictures != nullptr && groupPicture != nullptr && group >= 1 && group <= groupPictures->size)
         groupPicture->set_sprite(static_cast<Sprite*>(ambrel::ListGet(groupPictures, group - 1)));
+    // A scene that plays straight on (the intro) goes through Play.
+    if (scheduleIntro)
+        Invoke(ambrel::NewString(kIntroMethod), 0.1f);
 }
 
 void MainMenuScreen::Play()

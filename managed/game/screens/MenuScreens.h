@@ -82,6 +82,8 @@ struct MainMenuScreen : VeltoEngine::MonoBehaviour
 {
     static constexpr const char* kPlayKey = "Menu.Play";
     static constexpr const char* kContinueKey = "Menu.Continue";
+    // Called 0.1 s after start when scheduleIntro is set.
+    static constexpr const char* kIntroMethod = "Play";
 
     VeltoEngine::Component* firstRunHidden1;
     VeltoEngine::Component* playButton;

@@ -28,6 +28,13 @@ using Game::MainMenuScreen;
 using Game::MenuSceneController;
 using Game::RatePrompt;
 
+// Stands for the settings screen: remembers where Back would return to.
+struct SettingsProbe : VE::MonoBehaviour
+{
+    VE::GameObject* backTarget;
+    void Open(VE::GameObject* back) { backTarget = back; }
+};
+
 ambrel::List* Names(const char* prefix, int count)
 {
     ambrel::List* list = ambrel::NewList(ambrel::ClassOf<ambrel::String>());
@@ -324,6 +331,29 @@ TEST_F(TitleScreenTest, ContinueNeverPlaysALevelOfALockedGroup)
     }
 }
 
+TEST_F(TitleScreenTest, AScheduledIntroPlaysAfterATenthOfASecond)
+{
+    LogRecorder log;
+    VE::GameObject* screen = world.NewGameObject("Title");
+    world.AddScript<MainMenuScreen>("Screen", screen, [](MainMenuScreen* s) { s->scheduleIntro = true; });
+    world.Frames(4, 0.02);
+    EXPECT_EQ(SceneLoadsAsked(log, Game::SceneNames::kGame), 0u);
+    world.Frames(4, 0.02);
+    EXPECT_EQ(SceneLoadsAsked(log, Game::SceneNames::kGame), 1u);
+    EXPECT_EQ(settings()->selectedLevel, settings()->GetLevel(1, 1));
+}
+
+TEST_F(TitleScreenTest, SettingsOpenWithTheTitleAsWhereBackReturns)
+{
+    MainMenuScreen* title = NewTitle();
+    VE::GameObject* holder = world.NewGameObject("Settings");
+    auto* probe = world.Add<SettingsProbe>(holder);
+    title->settingsHolder = holder;
+    world.Frame();
+    title->OpenSettings();
+    EXPECT_EQ(probe->backTarget, title->get_gameObject());
+}
+
 TEST_F(TitleScreenTest, UnlockAllOpensEveryLevelAndLowersNone)
 {
     settings()->RaiseLevelState(1, 3, 5);
@@ -513,3 +543,13 @@ TEST(RateOrQuitDialog, NeverIsRememberedAndKeepsTheDialogClosed)
     EXPECT_FALSE(second->get_gameObject()->get_activeSelf());
 }
 } // namespace
+
+AMBREL_MANAGED_NAME(SettingsProbe, "MenuTests", "SettingsProbe")
+
+AMBREL_REGISTER(MenuTestClasses)
+{
+    ambrel::DefineClass<SettingsProbe>(menutest::kTestAssembly, "MenuTests", "SettingsProbe")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("backTarget", &SettingsProbe::backTarget)
+        .Method<&SettingsProbe::Open>("Open");
+}
