@@ -158,9 +158,12 @@ void MenuSceneController::LockLevelsWithoutPrefab(GameSettings* settings)
     {
         const int32_t count = PrefabCount(g);
         GroupProgress* group = settings->GetGroup(g);
+        // Derived from the content, not a change of the player's progress:
+        // the fields are set directly, so a stored progress kept for being
+        // unreadable stays kept.
         if (count == 0)
         {
-            settings->SetGroupUnlocked(g, false);
+            group->unlocked = false;
             continue;
         }
         for (int32_t l = count + 1; group->levels != nullptr && l <= group->levels->size; ++l)

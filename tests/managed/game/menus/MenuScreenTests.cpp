@@ -168,6 +168,21 @@ TEST_F(MenuSceneTest, LevelsWithoutAPrefabAreLockedWhateverWasSaved)
     EXPECT_FALSE(settings()->GetGroup(4)->unlocked);
 }
 
+TEST_F(MenuSceneTest, LockingLevelsWithoutPrefabsKeepsAnUnreadableStoredProgress)
+{
+    PlayerPrefs::SetString(GameSettings::kProgressKey, "not json");
+    {
+        LogRecorder log;
+        settings()->Load();
+    }
+    NewController({12});
+    world.Frame();
+    EXPECT_FALSE(settings()->GetGroup(2)->unlocked);
+    settings()->Save();
+    EXPECT_EQ(PlayerPrefs::GetString(GameSettings::kProgressKey, "<none>"), "not json")
+        << "the menu's own locks are no change of the player's progress";
+}
+
 TEST_F(MenuSceneTest, TheLastLevelIsPutBackInsideTheLevelsThatExist)
 {
     // (stored group, level) -> (group, level) with prefab counts 12, 20, 5, 0, 0.
