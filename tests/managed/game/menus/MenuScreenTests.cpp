@@ -402,7 +402,7 @@ protected:
     static ambrel::DateTime HoursAgo(double hours)
     {
         ambrel::DateTime now = ambrel::DateTimeNow();
-        now.dateData -= uint64_t(hours * 3600.0 * double(ambrel::kTicksPerSecond));
+        now.dateData = uint64_t(int64_t(now.dateData) - int64_t(hours * 3600.0 * double(ambrel::kTicksPerSecond)));
         return now;
     }
 };
