@@ -257,9 +257,11 @@ void LevelSelectScreen::Refresh()
     GroupProgress* group = settings->selectedGroup;
     if (group == nullptr)
         RaiseNullReference();
-    SetText(groupStarsText, std::to_string(settings->CountStars(group->number)) + GroupSelectScreen::kGroupStarsSuffix);
+    const bool known = group->number >= 1 && group->number <= settings->GroupCount();
+    const int32_t stars = known ? settings->CountStars(group->number) : 0;
+    SetText(groupStarsText, std::to_string(stars) + GroupSelectScreen::kGroupStarsSuffix);
     const int32_t levels = group->levels != nullptr ? group->levels->size : 0;
-    for (int32_t i = 0; i < kLevelCount && group->unlocked; ++i)
+    for (int32_t i = 0; i < kLevelCount && known && group->unlocked; ++i)
     {
         if (levelButtons == nullptr || uintptr_t(i) >= levelButtons->length || i >= levels)
             break;
@@ -310,7 +312,7 @@ void LevelSelectScreen::OpenLevel(int32_t level)
     GroupProgress* group = settings->selectedGroup;
     if (group == nullptr || level < 1 || group->levels == nullptr || level > group->levels->size)
         return;
-    LevelProgress* record = settings->GetLevel(group->number, level);
+    auto* record = static_cast<LevelProgress*>(ambrel::ListGet(group->levels, level - 1));
     if (record->state < LevelProgress::kOpen)
         return;
     settings->selectedLevel = record;

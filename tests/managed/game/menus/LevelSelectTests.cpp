@@ -365,6 +365,18 @@ TEST_F(LevelListTest, ALockedGroupLeavesTheButtonsAsTheyWereAndWiresNoClicks)
     EXPECT_EQ(Text(list->titleText->get_text()), "Groups.Title2");
 }
 
+TEST_F(LevelListTest, AGroupOutsideTheFiveIsReportedAndTitledByTheFallback)
+{
+    auto* stray = VE::New<Game::GroupProgress>();
+    stray->number = 7;
+    stray->levels = ambrel::NewList(VE::ManagedClassOf<Game::LevelProgress>());
+    LogRecorder log;
+    settings()->selectedGroup = stray;
+    listObject->SetActive(true);
+    EXPECT_EQ(log.Count(std::string(LevelSelectScreen::kInvalidGroupText) + "7"), 1u);
+    EXPECT_EQ(Text(list->titleText->get_text()), LevelSelectScreen::kFallbackTitleKey);
+}
+
 TEST_F(LevelListTest, EachGroupKeepsItsOwnScrollPosition)
 {
     // The scroll view's own update moves the bar with its (empty) content, so
