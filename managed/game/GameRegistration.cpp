@@ -33,6 +33,10 @@ void AMBREL_CLASSES_FUNCTION(ThrownBody)();
 void AMBREL_CLASSES_FUNCTION(AimAids)();
 void AMBREL_CLASSES_FUNCTION(BodyFace)();
 void AMBREL_CLASSES_FUNCTION(MeshColorPulse)();
+void AMBREL_CLASSES_FUNCTION(GameSceneLoader)();
+void AMBREL_CLASSES_FUNCTION(GameMenuScreens)();
+void AMBREL_CLASSES_FUNCTION(GameLevelSelect)();
+void AMBREL_CLASSES_FUNCTION(GameLevelBackdrop)();
 
 void RegisterGameClasses()
 {
@@ -67,4 +71,8 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(AimAids));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(BodyFace));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(MeshColorPulse));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneLoader));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMenuScreens));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelSelect));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelBackdrop));
 }
