@@ -32,6 +32,10 @@ void AMBREL_CLASSES_FUNCTION(GameLevelDisplay)();
 void AMBREL_CLASSES_FUNCTION(ThrownBody)();
 void AMBREL_CLASSES_FUNCTION(MeshColorPulse)();
 void AMBREL_CLASSES_FUNCTION(GameSceneLoader)();
+void AMBREL_CLASSES_FUNCTION(GameLevelTimer)();
+void AMBREL_CLASSES_FUNCTION(GameSceneUI)();
+void AMBREL_CLASSES_FUNCTION(GameHud)();
+void AMBREL_CLASSES_FUNCTION(GameTutorial)();
 
 void RegisterGameClasses()
 {
@@ -65,4 +69,8 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(ThrownBody));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(MeshColorPulse));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneLoader));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelTimer));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneUI));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameHud));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameTutorial));
 }
