@@ -36,6 +36,7 @@ void AMBREL_CLASSES_FUNCTION(GameLevelTimer)();
 void AMBREL_CLASSES_FUNCTION(GameSceneUI)();
 void AMBREL_CLASSES_FUNCTION(GameHud)();
 void AMBREL_CLASSES_FUNCTION(GameTutorial)();
+void AMBREL_CLASSES_FUNCTION(GameLevelTable)();
 
 void RegisterGameClasses()
 {
@@ -73,4 +74,5 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneUI));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameHud));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameTutorial));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelTable));
 }
