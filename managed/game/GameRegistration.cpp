@@ -37,6 +37,7 @@ void AMBREL_CLASSES_FUNCTION(GameSceneUI)();
 void AMBREL_CLASSES_FUNCTION(GameHud)();
 void AMBREL_CLASSES_FUNCTION(GameTutorial)();
 void AMBREL_CLASSES_FUNCTION(GameLevelTable)();
+void AMBREL_CLASSES_FUNCTION(GameHintRecorder)();
 
 void RegisterGameClasses()
 {
@@ -75,4 +76,5 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameHud));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameTutorial));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelTable));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameHintRecorder));
 }

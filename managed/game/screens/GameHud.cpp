@@ -3,12 +3,14 @@
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/engine-api/Application.h"
 #include "managed/game/common/GameAssembly.h"
+#include "managed/game/common/GameMessenger.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/SoundPlayer.h"
 #include "managed/game/screens/GameSceneUI.h"
 #include "managed/game/screens/SceneLoader.h"
 #include "managed/game/screens/SceneNames.h"
 #include "managed/game/services/GameSettings.h"
+#include "managed/game/services/HintRecorder.h"
 
 #include <cmath>
 #include <string>
@@ -80,6 +82,25 @@ void GameHud::ReleaseBlocker()
 {
     if (Exists(menuBlocker))
         menuBlocker->SetActive(false);
+}
+
+void GameHud::UseHint()
+{
+    GameSettings* settings = GameSettings::Instance;
+    if (!Exists(settings))
+        RaiseNullReference();
+    if (settings->hints <= 0)
+    {
+        ShowNoHints();
+        return;
+    }
+    if (auto* recorder = FindObjectOfType<HintRecorder>(); Exists(recorder))
+    {
+        recorder->PlayHint();
+        --settings->hints;
+        settings->Save();
+    }
+    GameMessenger::Broadcast(GameMessenger::HintUsedEvent);
 }
 
 void GameHud::ShowNoHints()
@@ -178,6 +199,7 @@ AMBREL_CLASSES(GameHud)
         .Method<&GameHud::OpenMenu>("OpenMenu")
         .Method<&GameHud::CloseMenu>("CloseMenu")
         .Method<&GameHud::ReleaseBlocker>("ReleaseBlocker")
+        .Method<&GameHud::UseHint>("UseHint")
         .Method<&GameHud::ShowNoHints>("ShowNoHints")
         .Method<&GameHud::SpawnAt>("SpawnAt")
         .Method<&GameHud::ReloadScene>("ReloadScene")

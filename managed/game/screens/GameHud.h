@@ -40,6 +40,9 @@ struct GameHud : VeltoEngine::MonoBehaviour
     void CloseMenu();
     // The end of the menu's animation.
     void ReleaseBlocker();
+    // Spends a hint on the scene's hint recorder (saved) and raises the
+    // hint-used event; without hints left it shows the no-hints panel.
+    void UseHint();
     void ShowNoHints();
     VeltoEngine::GameObject* SpawnAt(VeltoEngine::Vector2 screenPoint);
 

@@ -19,13 +19,33 @@
 #include "managed/game/screens/GameSceneUI.h"
 #include "managed/game/screens/LevelEndScreen.h"
 #include "managed/game/screens/LevelTimer.h"
+#include "managed/game/common/GameMessenger.h"
 #include "managed/game/services/GameSettings.h"
+#include "managed/game/services/HintRecorder.h"
 #include "managed/game/services/Json.h"
 #include "tests/managed/game/play/LevelTestWorld.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+
+namespace levelendtest
+{
+int gHintEvents = 0;
+struct HintProbe : VeltoEngine::MonoBehaviour
+{
+    void OnHint(ambrel::Object*) { ++gHintEvents; }
+};
+} // namespace levelendtest
+
+AMBREL_MANAGED_NAME(levelendtest::HintProbe, "Tests", "HintProbe")
+
+AMBREL_REGISTER(LevelEndFlowTestClasses)
+{
+    ambrel::DefineClass<levelendtest::HintProbe>(leveltest::kTestAssembly, "Tests", "HintProbe")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Method<&levelendtest::HintProbe::OnHint>("OnHint");
+}
 
 namespace
 {
@@ -300,6 +320,60 @@ TEST_F(LevelEndFlowTest, APaletteItemDropsAnObjectInFrontOfTheLevelAndGoesBack)
     EXPECT_FLOAT_EQ(at.z, Game::GameHud::kSpawnDepth);
     EXPECT_FLOAT_EQ(item->get_transform()->get_position().x, 100.0f) << "the item is back home";
     EXPECT_FLOAT_EQ(item->get_transform()->get_position().y, 50.0f);
+}
+
+TEST_F(LevelEndFlowTest, AHintIsSpentOnTheRecordersReplayAndWithoutHintsTheNoHintsPanelShows)
+{
+    levelendtest::gHintEvents = 0;
+    auto* probe = world().Add<levelendtest::HintProbe>(world().NewGameObject("Probe"));
+    Game::GameMessenger::AddListener(Game::GameMessenger::HintUsedEvent, probe->get_gameObject(),
+                                     Game::GameMessenger::Callback(probe, "OnHint"));
+    auto* hud = world().Add<Game::GameHud>(world().NewGameObject("Hud"));
+    hud->noHintsPanel = world().NewGameObject("NoHints");
+    hud->noHintsPanel->SetActive(false);
+
+    settings->hints = 0;
+    hud->UseHint();
+    EXPECT_TRUE(hud->noHintsPanel->get_activeSelf());
+    EXPECT_EQ(levelendtest::gHintEvents, 0) << "no hint, no event";
+
+    settings->hints = 2;
+    hud->UseHint(); // no recorder in the scene: nothing spent
+    EXPECT_EQ(settings->hints, 2);
+    EXPECT_EQ(levelendtest::gHintEvents, 1);
+
+    auto* recorder = world().Add<Game::HintRecorder>(world().NewGameObject("Hints"));
+    recorder->bodyPrefab = world().NewBodyPrefab("Body")->GetComponent<Game::ThrownBody>();
+    auto* record = VE::New<Game::HintRecord>();
+    record->group = settings->lastGroupNumber;
+    record->level = settings->lastLevelNumber;
+    record->position = VE::Vector3{1.0f, 2.0f, 0.0f};
+    record->pull = VE::Vector3{-1.5f, 0.5f, 0.0f};
+    ambrel::ListAdd(recorder->hintList, record);
+    hud->UseHint();
+    EXPECT_EQ(settings->hints, 1);
+    EXPECT_EQ(PlayerPrefs::GetInt(GameSettings::kHintsKey, 0), 1) << "saved";
+    EXPECT_EQ(levelendtest::gHintEvents, 2);
+    ambrel::ArrayOf<Game::ThrownBody*>* bodies = VE::EngineObject::FindObjectsOfType<Game::ThrownBody>();
+    ASSERT_NE(bodies, nullptr);
+    ASSERT_EQ(bodies->length, 1u);
+    Game::ThrownBody* clone = (*bodies)[0];
+    world().Own(clone->get_gameObject());
+    EXPECT_FLOAT_EQ(clone->get_transform()->get_position().x, 1.0f);
+    world().Frames(30);
+    EXPECT_TRUE(clone->aiming);
+    EXPECT_GT(clone->pull.x, -1.5f) << "drawn out over the replay time";
+    EXPECT_LT(clone->pull.x, 0.0f);
+    world().Frames(60);
+    EXPECT_FLOAT_EQ(clone->pull.x, -1.5f);
+    world().Frames(40);
+    EXPECT_FALSE(clone->aiming);
+    EXPECT_TRUE(clone->thrown) << "thrown half a second after the pull is drawn";
+
+    leveltest::LogRecorder log;
+    settings->lastLevelNumber = 9;
+    hud->UseHint();
+    EXPECT_TRUE(log.Contains("No hint recorded for group 1, level 9"));
 }
 
 TEST_F(LevelEndFlowTest, AClickPlaysTheClickSound)
