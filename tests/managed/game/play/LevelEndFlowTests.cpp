@@ -19,6 +19,8 @@
 #include "managed/game/screens/GameSceneUI.h"
 #include "managed/game/screens/LevelEndScreen.h"
 #include "managed/game/screens/LevelTimer.h"
+#include "managed/game/screens/SceneLoader.h"
+#include "managed/game/screens/SceneNames.h"
 #include "managed/game/common/GameMessenger.h"
 #include "managed/game/services/GameSettings.h"
 #include "managed/game/services/HintRecorder.h"
@@ -58,10 +60,15 @@ class LevelEndFlowTest : public ::testing::Test
 {
 protected:
     void SetUp() override { NewWorld(); }
-    void TearDown() override { w.reset(); }
+    void TearDown() override
+    {
+        w.reset();
+        Game::SceneLoader::Instance = nullptr;
+    }
     void NewWorld()
     {
         w.reset();
+        Game::SceneLoader::Instance = nullptr;
         w = std::make_unique<leveltest::LevelWorld>();
         settings = world().Add<GameSettings>(world().NewGameObject("Settings"));
         settings->language = 42; // no language manager in these scenes
@@ -374,6 +381,40 @@ TEST_F(LevelEndFlowTest, AHintIsSpentOnTheRecordersReplayAndWithoutHintsTheNoHin
     settings->lastLevelNumber = 9;
     hud->UseHint();
     EXPECT_TRUE(log.Contains("No hint recorded for group 1, level 9"));
+}
+
+TEST_F(LevelEndFlowTest, BackAndReplayLeaveThroughTheCurtainForTheirScenes)
+{
+    struct Case
+    {
+        bool back;
+        const char* scene;
+        int32_t entryMode;
+    } cases[] = {{true, Game::SceneNames::kMenu, GameSceneUI::kEntryLevelSelect}, {false, Game::SceneNames::kGame, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.scene);
+        NewWorld();
+        settings->menuEntryMode = 0;
+        VE::GameObject* loaderObject = world().NewGameObject("Loader");
+        loaderObject->SetActive(false);
+        world().Add<VE::CanvasGroup>(world().NewGameObject("Curtain", loaderObject));
+        auto* loader = world().Add<Game::SceneLoader>(loaderObject);
+        loader->fadeTime = 100.0f; // the scene itself never loads here
+        loaderObject->SetActive(true);
+        ui = world().Add<GameSceneUI>(world().NewGameObject("Overlay"));
+        world().Frame();
+        if (c.back)
+            ui->BackToLevelSelect();
+        else
+            ui->Replay();
+        world().Frames(12);
+        EXPECT_EQ(loader->pendingLoad, nullptr) << "the panel's leaving animation comes first";
+        world().Frames(30);
+        ASSERT_NE(loader->pendingLoad, nullptr);
+        EXPECT_EQ(ambrel::StringToUTF8(loader->pendingLoad->sceneName), c.scene);
+        EXPECT_EQ(settings->menuEntryMode, c.entryMode);
+    }
 }
 
 TEST_F(LevelEndFlowTest, AClickPlaysTheClickSound)
