@@ -38,6 +38,9 @@ void AMBREL_CLASSES_FUNCTION(GameHud)();
 void AMBREL_CLASSES_FUNCTION(GameTutorial)();
 void AMBREL_CLASSES_FUNCTION(GameLevelTable)();
 void AMBREL_CLASSES_FUNCTION(GameHintRecorder)();
+void AMBREL_CLASSES_FUNCTION(GameMenuScreens)();
+void AMBREL_CLASSES_FUNCTION(GameLevelSelect)();
+void AMBREL_CLASSES_FUNCTION(GameLevelBackdrop)();
 
 void RegisterGameClasses()
 {
@@ -77,4 +80,7 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameTutorial));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelTable));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameHintRecorder));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMenuScreens));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelSelect));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelBackdrop));
 }

@@ -13,6 +13,7 @@
 #include "Platform/kits/localization/LanguageManager.h"
 #include "managed/game-support/tween/TweenBase.h"
 #include "managed/game-support/tween/TweenEngine.h"
+#include "managed/game/screens/MenuScreens.h"
 #include "managed/game/screens/SceneLoader.h"
 #include "managed/game/services/PrefabRegistry.h"
 #include "tests/Mono/bindings/BindingTestSupport.h"
@@ -34,6 +35,8 @@ void ResetGameStatics()
     Game::GameSettings::Instance = nullptr;
     Game::PrefabRegistry::Instance = nullptr;
     Game::SceneLoader::Instance = nullptr;
+    Game::RatePrompt::Instance = nullptr;
+    Game::SelectionSlot::index = 0;
 }
 
 void ResetTweens()
