@@ -72,7 +72,7 @@ void LevelController::Start()
     Deactivate(hideAtStartC);
     Deactivate(hideAtStartD);
     playing = true;
-    LevelTimer::Reset();
+    levelThrows = throwsLeft;
 }
 
 GameObject* LevelController::Spawn(Vector3 position)
@@ -119,7 +119,6 @@ void LevelController::Update()
     // An ended level spends nothing more.
     if (!playing)
         return;
-    LevelTimer::Advance(Time::get_deltaTime());
     if (bodies->size > 0)
         return; // a body is still in play
     if (characterAnimator->GetBool(ReadyParameter()))
@@ -394,6 +393,7 @@ AMBREL_CLASSES(GameLevelRules)
         .Field("endScreen", &L::endScreen)
         .Field("playing", &L::playing)
         .Field("characterAnimator", &L::characterAnimator, kFieldPrivate)
+        .Field("levelThrows", &L::levelThrows, kFieldPrivate | kFieldNotSerialized)
         .Method<&L::Ctor>(".ctor")
         .Method<&L::Start>("Start", kVirtual)
         .Method<&L::Spawn>("Spawn", kVirtual)

@@ -49,6 +49,9 @@ struct LevelController : VeltoEngine::MonoBehaviour
     LevelEndScreen* endScreen;
     bool playing;
     VeltoEngine::Animator* characterAnimator;
+    // The throws the level started with (the stars of a win are counted
+    // against them).
+    int32_t levelThrows;
 
     void Ctor();
 

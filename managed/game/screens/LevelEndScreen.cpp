@@ -5,12 +5,12 @@
 #include "managed/game/common/GameMessenger.h"
 #include "managed/game/level/LevelSpawner.h"
 #include "managed/game/play/LevelController.h"
+#include "managed/game/screens/GameSceneUI.h"
+#include "managed/game/screens/LevelTimer.h"
 
 namespace Game
 {
 using namespace VeltoEngine;
-
-float LevelTimer::elapsed = 0.0f;
 
 int32_t LevelEndScreen::CountedObjects()
 {
@@ -22,16 +22,27 @@ void LevelEndScreen::ShowWon(int32_t throwsLeft)
 {
     shownResult = 1;
     shownThrowsLeft = throwsLeft;
-    EventTracker::LevelWon(LevelSpawner::currentLevelName, throwsLeft, CountedObjects(), 0, LevelTimer::elapsed);
+    EventTracker::LevelWon(LevelSpawner::currentLevelName, throwsLeft, CountedObjects(), 0, LevelTimer::Elapsed);
     GameMessenger::Broadcast(GameMessenger::LevelWonEvent, LevelSpawner::currentLevelName);
     GameMessenger::Broadcast(GameMessenger::LevelEndedEvent);
+    if (auto* ui = FindObjectOfType<GameSceneUI>(); EngineObject::op_Implicit(ui))
+        ui->LevelComplete(StarsFor(throwsLeft));
+}
+
+int32_t LevelEndScreen::StarsFor(int32_t throwsLeft)
+{
+    auto* level = FindObjectOfType<LevelController>();
+    const int32_t throws = EngineObject::op_Implicit(level) ? level->levelThrows : throwsLeft + 1;
+    return GameSceneUI::StarsFor(throwsLeft, throws);
 }
 
 void LevelEndScreen::ShowLost()
 {
     shownResult = 2;
-    EventTracker::LevelLost(LevelSpawner::currentLevelName, CountedObjects(), LevelTimer::elapsed);
+    EventTracker::LevelLost(LevelSpawner::currentLevelName, CountedObjects(), LevelTimer::Elapsed);
     GameMessenger::Broadcast(GameMessenger::LevelEndedEvent);
+    if (auto* ui = FindObjectOfType<GameSceneUI>(); EngineObject::op_Implicit(ui))
+        ui->LevelFailed();
 }
 } // namespace Game
 
@@ -44,5 +55,6 @@ AMBREL_CLASSES(GameLevelScreens)
         .Field("shownResult", &LevelEndScreen::shownResult, kFieldPrivate)
         .Field("shownThrowsLeft", &LevelEndScreen::shownThrowsLeft, kFieldPrivate)
         .Method<&LevelEndScreen::ShowWon>("ShowWon")
-        .Method<&LevelEndScreen::ShowLost>("ShowLost");
+        .Method<&LevelEndScreen::ShowLost>("ShowLost")
+        .Method<&LevelEndScreen::StarsFor>("StarsFor");
 }

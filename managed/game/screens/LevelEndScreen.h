@@ -2,21 +2,15 @@
 // The level-end screen as the level rules use it: the level controller finds
 // it, activates it and tells it whether the level was won (with the throws
 // left) or lost. It reports the result to the event tracker and raises the
-// messenger's level-won and level-ended events. LevelTimer is the seconds of
-// the level in play, which the reports carry.
+// messenger's level-won and level-ended events (the reports carry the
+// seconds of LevelTimer), then passes the result on to the scene's
+// GameSceneUI: a win with the stars its throws left earn, or a loss.
 #include "managed/engine-api/Behaviours.h"
 
 #include <cstdint>
 
 namespace Game
 {
-struct LevelTimer
-{
-    static float elapsed; // seconds since the level started
-    static void Reset() { elapsed = 0.0f; }
-    static void Advance(float seconds) { elapsed += seconds; }
-};
-
 struct LevelEndScreen : VeltoEngine::MonoBehaviour
 {
     // 0 nothing shown yet, 1 won, 2 lost.
@@ -28,6 +22,9 @@ struct LevelEndScreen : VeltoEngine::MonoBehaviour
 
     // The objects the reports count: the level's targets.
     static int32_t CountedObjects();
+    // The stars of a win with throwsLeft, against the throws the scene's
+    // level started with.
+    static int32_t StarsFor(int32_t throwsLeft);
 };
 } // namespace Game
 

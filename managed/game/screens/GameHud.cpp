@@ -1,0 +1,229 @@
+#include "managed/game/screens/GameHud.h"
+
+#include "Platform/ambrel/ClassLibrary.h"
+#include "managed/engine-api/Application.h"
+#include "managed/game/common/GameAssembly.h"
+#include "managed/game/common/GameMessenger.h"
+#include "managed/game/play/LevelController.h"
+#include "managed/game/play/SoundPlayer.h"
+#include "managed/game/screens/GameSceneUI.h"
+#include "managed/game/screens/SceneLoader.h"
+#include "managed/game/screens/SceneNames.h"
+#include "managed/game/services/GameSettings.h"
+#include "managed/game/services/HintRecorder.h"
+
+#include <cmath>
+#include <string>
+
+namespace Game
+{
+using namespace VeltoEngine;
+
+namespace
+{
+bool Exists(EngineObject* o)
+{
+    return EngineObject::op_Implicit(o);
+}
+
+String* Decimal(int32_t value)
+{
+    return ambrel::NewString(std::to_string(value).c_str());
+}
+
+void SetText(UI::Text* text, String* value)
+{
+    if (Exists(text))
+        text->set_text(value);
+}
+} // namespace
+
+// ---- the hud ---------------------------------------------------------------------------------------------
+void GameHud::Update()
+{
+    if (Exists(counterSource) && counterSource->throwsLeft >= 0)
+        SetText(counterText, Decimal(counterSource->throwsLeft));
+    GameSettings* settings = GameSettings::Instance;
+    if (!Exists(settings))
+        return;
+    SetText(coinsText, ambrel::NewString((std::string(kCoinPrefix) + std::to_string(settings->coins)).c_str()));
+    SetText(hintsText, Decimal(settings->hints));
+}
+
+bool GameHud::MenuShown()
+{
+    if (!Exists(menuAnimator))
+        RaiseNullReference();
+    auto* rect = As<RectTransform>(menuAnimator->get_transform());
+    return rect != nullptr && rect->get_anchoredPosition().y == 0.0f;
+}
+
+void GameHud::OpenMenu()
+{
+    if (MenuShown())
+        return;
+    static String* const toggle = ambrel::NewString(kToggleTrigger);
+    menuAnimator->SetTrigger(toggle);
+    if (Exists(menuBlocker))
+        menuBlocker->SetActive(true);
+}
+
+void GameHud::CloseMenu()
+{
+    if (!MenuShown())
+        return;
+    static String* const toggle = ambrel::NewString(kToggleTrigger);
+    menuAnimator->SetTrigger(toggle);
+    if (Exists(menuBlocker))
+        menuBlocker->SetActive(false);
+}
+
+void GameHud::ReleaseBlocker()
+{
+    if (Exists(menuBlocker))
+        menuBlocker->SetActive(false);
+}
+
+void GameHud::UseHint()
+{
+    GameSettings* settings = GameSettings::Instance;
+    if (!Exists(settings))
+        RaiseNullReference();
+    if (settings->hints <= 0)
+    {
+        ShowNoHints();
+        return;
+    }
+    if (auto* recorder = FindObjectOfType<HintRecorder>(); Exists(recorder))
+    {
+        recorder->PlayHint();
+        --settings->hints;
+        settings->Save();
+    }
+    GameMessenger::Broadcast(GameMessenger::HintUsedEvent);
+}
+
+void GameHud::ShowNoHints()
+{
+    if (Exists(noHintsPanel))
+        noHintsPanel->SetActive(true);
+}
+
+GameObject* GameHud::SpawnAt(Vector2 screenPoint)
+{
+    if (!Exists(spawnCamera))
+        RaiseNullReference();
+    auto* instance = As<GameObject>(Instantiate(spawnPrefab));
+    if (instance == nullptr)
+        return nullptr;
+    const Vector3 world = spawnCamera->ScreenToWorldPoint(Vector3{screenPoint.x, screenPoint.y, 0.0f});
+    instance->get_transform()->set_position(Vector3{world.x, world.y, kSpawnDepth});
+    return instance;
+}
+
+void GameHud::ReloadScene()
+{
+    SceneLoader::Load(Application::get_loadedLevel());
+}
+
+void GameHud::LoadMenu()
+{
+    SceneLoader::Load(ambrel::NewString(SceneNames::kMenu));
+}
+
+void GameHud::BackToLevelSelect()
+{
+    if (GameSettings* settings = GameSettings::Instance; Exists(settings))
+        settings->menuEntryMode = GameSceneUI::kEntryLevelSelect;
+    LoadMenu();
+}
+
+// ---- swipe, palette item, click sound ----------------------------------------------------------------------
+void SwipeOpener::OnDrag(UI::PointerEventRecord* eventData)
+{
+    const float dy = eventData->get_moveDelta().y;
+    if (dy < 0.0f && std::fabs(dy) > kMinimumSwipe)
+    {
+        if (!Exists(hud))
+            RaiseNullReference();
+        hud->OpenMenu();
+    }
+}
+
+void DragToSpawn::Start()
+{
+    home = get_transform()->get_position();
+}
+
+void DragToSpawn::OnDrag(UI::PointerEventRecord* eventData)
+{
+    const Vector2 delta = eventData->get_moveDelta();
+    Transform* t = get_transform();
+    t->set_position(t->get_position() + Vector3{delta.x, delta.y, 0.0f});
+}
+
+void DragToSpawn::OnEndDrag(UI::PointerEventRecord*)
+{
+    if (!Exists(hud))
+        RaiseNullReference();
+    const Vector3 at = get_transform()->get_position();
+    hud->SpawnAt(Vector2{at.x, at.y});
+    get_transform()->set_position(home);
+}
+
+void ClickSound::OnPointerClick(UI::PointerEventRecord*)
+{
+    // 20: the click of the level screen's buttons.
+    SoundPlayer::Play(SoundId::LevelSelectScreen);
+}
+} // namespace Game
+
+AMBREL_CLASSES(GameHud)
+{
+    using namespace ambrel;
+    using namespace Game;
+    constexpr uint16_t kHandler = kMethodPublic | kMethodVirtual;
+    const char* ui = "VeltoEngine.UI";
+    DefineClass<GameHud>(kGameAssembly, kGameNamespace, "GameHud")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("menuAnimator", &GameHud::menuAnimator)
+        .Field("hintsText", &GameHud::hintsText)
+        .Field("counterText", &GameHud::counterText)
+        .Field("coinsText", &GameHud::coinsText)
+        .Field("counterSource", &GameHud::counterSource)
+        .Field("menuBlocker", &GameHud::menuBlocker)
+        .Field("spawnCamera", &GameHud::spawnCamera)
+        .Field("spawnPrefab", &GameHud::spawnPrefab)
+        .Field("noHintsPanel", &GameHud::noHintsPanel)
+        .Method<&GameHud::MenuShown>("MenuShown")
+        .Method<&GameHud::OpenMenu>("OpenMenu")
+        .Method<&GameHud::CloseMenu>("CloseMenu")
+        .Method<&GameHud::ReleaseBlocker>("ReleaseBlocker")
+        .Method<&GameHud::UseHint>("UseHint")
+        .Method<&GameHud::ShowNoHints>("ShowNoHints")
+        .Method<&GameHud::SpawnAt>("SpawnAt")
+        .Method<&GameHud::ReloadScene>("ReloadScene")
+        .Method<&GameHud::LoadMenu>("LoadMenu")
+        .Method<&GameHud::BackToLevelSelect>("BackToLevelSelect");
+    DefineClass<SwipeOpener>(kGameAssembly, kGameNamespace, "SwipeOpener")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Implements(ui, "IDragTarget")
+        .Field("hud", &SwipeOpener::hud)
+        .Method<&SwipeOpener::OnDrag>("OnDrag")
+        .Method<&SwipeOpener::OnDrag>("HandleDrag", kHandler);
+    DefineClass<DragToSpawn>(kGameAssembly, kGameNamespace, "DragToSpawn")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Implements(ui, "IDragTarget")
+        .Implements(ui, "IEndDragTarget")
+        .Field("home", &DragToSpawn::home)
+        .Field("hud", &DragToSpawn::hud)
+        .Method<&DragToSpawn::OnDrag>("OnDrag")
+        .Method<&DragToSpawn::OnEndDrag>("OnEndDrag")
+        .Method<&DragToSpawn::OnDrag>("HandleDrag", kHandler)
+        .Method<&DragToSpawn::OnEndDrag>("HandleEndDrag", kHandler);
+    DefineClass<ClickSound>(kGameAssembly, kGameNamespace, "ClickSound")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Implements(ui, "IPointerClickTarget")
+        .Method<&ClickSound::OnPointerClick>("OnPointerClick")
+        .Method<&ClickSound::OnPointerClick>("HandlePointerClick", kHandler);
+}

@@ -1,0 +1,270 @@
+#include "managed/game/screens/GameSceneUI.h"
+
+#include "Platform/ambrel/ClassLibrary.h"
+#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/engine-api/Application.h"
+#include "managed/engine-api/Canvas.h"
+#include "managed/game/common/GameAssembly.h"
+#include "managed/game/level/LevelSpawner.h"
+#include "managed/game/play/SoundPlayer.h"
+#include "managed/game/screens/SceneLoader.h"
+#include "managed/game/screens/SceneNames.h"
+#include "managed/game/services/GameSettings.h"
+
+namespace Game
+{
+using namespace VeltoEngine;
+
+namespace
+{
+// The level-end sounds: 21 won, 22 lost.
+constexpr SoundId kWonSound = SoundId::MenuScreen;
+constexpr SoundId kLostSound = SoundId::LevelEndScreen;
+static_assert(int32_t(kWonSound) == 21 && int32_t(kLostSound) == 22, "level-end sound numbers");
+
+bool Exists(EngineObject* o)
+{
+    return EngineObject::op_Implicit(o);
+}
+
+String* Localized(const char* key)
+{
+    String* k = ambrel::NewString(key);
+    if (!SmartLocalization::LanguageManager::get_HasInstance())
+        return k;
+    return SmartLocalization::LanguageManager::get_Instance()->GetTextValue(k);
+}
+
+// The number of level prefabs the scene's spawner lists for the group, or
+// -1 when the scene has no spawner to ask.
+int32_t PrefabCount(int32_t group)
+{
+    LevelSpawner* spawner = EngineObject::FindObjectOfType<LevelSpawner>();
+    if (!Exists(spawner) || spawner->groups == nullptr || group < 1 || group > spawner->groups->size)
+        return -1;
+    auto* list = static_cast<ambrel::List*>(ambrel::ListGet(spawner->groups, group - 1));
+    return list != nullptr ? list->size : 0;
+}
+
+GameSettings* RequiredSettings()
+{
+    GameSettings* settings = GameSettings::Instance;
+    if (!Exists(settings))
+        ambrel::RaiseNullReference();
+    return settings;
+}
+} // namespace
+
+void GameSceneUI::Ctor()
+{
+    shownOnWin = ambrel::NewList(ambrel::ClassOf<GameObject>());
+    shownOnFail = ambrel::NewList(ambrel::ClassOf<GameObject>());
+}
+
+void GameSceneUI::Start()
+{
+    SetState(kStateIdle);
+    if (auto* canvas = GetComponent<Canvas>())
+        canvas->set_enabled(false);
+    if (Exists(resultText))
+        ambrel::ListAdd(shownOnWin, resultText->get_gameObject());
+}
+
+void GameSceneUI::SetState(int32_t value)
+{
+    static String* const name = ambrel::NewString(kStateParameter);
+    if (auto* animator = GetComponent<Animator>())
+        animator->SetInteger(name, value);
+}
+
+void GameSceneUI::SetActive(ambrel::List* objects, bool active)
+{
+    for (int32_t i = 0; objects != nullptr && i < objects->size; ++i)
+        if (auto* go = static_cast<GameObject*>(ambrel::ListGet(objects, i)); Exists(go))
+            go->SetActive(active);
+}
+
+void GameSceneUI::ShowPanel()
+{
+    if (!Exists(resultPanel))
+        return;
+    resultPanel->get_gameObject()->SetActive(true);
+    resultPanel->Play(ambrel::NewString(kPanelShowAnimation));
+}
+
+void GameSceneUI::LevelComplete(int32_t stars)
+{
+    StartCoroutine_Auto(LevelCompleteRoutine(stars).ToEnumerator());
+}
+
+void GameSceneUI::LevelFailed()
+{
+    StartCoroutine_Auto(LevelFailedRoutine().ToEnumerator());
+}
+
+int32_t GameSceneUI::StarsFor(int32_t throwsLeft, int32_t levelThrows)
+{
+    if (levelThrows <= 1)
+        return 3;
+    const int32_t left = throwsLeft < 0 ? 0 : (throwsLeft >= levelThrows ? levelThrows - 1 : throwsLeft);
+    const int32_t stars = 1 + (2 * left + levelThrows - 2) / (levelThrows - 1);
+    return stars > 3 ? 3 : stars;
+}
+
+void GameSceneUI::RecordWin(GameSettings* settings, int32_t stars)
+{
+    const int32_t group = settings->selectedGroup->number;
+    const int32_t level = settings->selectedLevel->number;
+    if (stars >= 1 && stars <= 3)
+        settings->RaiseLevelState(group, level, LevelProgress::kOpen + stars);
+    if (level < GameSettings::kLevelsPerGroup)
+        settings->RaiseLevelState(group, level + 1, LevelProgress::kOpen);
+    else if (group < GameSettings::kGroupCount)
+    {
+        // The last level of a group opens the next group, whatever the stars.
+        settings->SetGroupUnlocked(group + 1, true);
+        settings->RaiseLevelState(group + 1, 1, LevelProgress::kOpen);
+    }
+
+    int32_t lastGroup = settings->lastGroupNumber;
+    int32_t lastLevel = settings->lastLevelNumber + 1;
+    if (lastLevel > GameSettings::kLevelsPerGroup)
+    {
+        lastLevel = 1;
+        ++lastGroup;
+        if (lastGroup > GameSettings::kGroupCount)
+        {
+            lastGroup = GameSettings::kGroupCount;
+            lastLevel = GameSettings::kLevelsPerGroup;
+        }
+        else if (!settings->GetGroup(lastGroup)->unlocked)
+        {
+            // Continue must never start a locked group.
+            lastGroup = settings->lastGroupNumber;
+            lastLevel = GameSettings::kLevelsPerGroup;
+        }
+    }
+    // Never a level the group has no prefab for.
+    const int32_t prefabs = PrefabCount(lastGroup);
+    if (prefabs > 0 && lastLevel > prefabs)
+        lastLevel = prefabs;
+    settings->lastGroupNumber = lastGroup;
+    settings->lastLevelNumber = lastLevel;
+    settings->Save();
+}
+
+ambrel::Iterator GameSceneUI::LevelCompleteRoutine(int32_t stars)
+{
+    co_yield nullptr;
+    ShowPanel();
+    SetState(stars);
+    SoundPlayer::Play(kWonSound);
+    if (auto* canvas = GetComponent<Canvas>())
+        canvas->set_enabled(true);
+    SetActive(shownOnWin, true);
+    SetActive(shownOnFail, false);
+    const char* message = stars == 3 ? kThreeStarsKey : stars == 2 ? kTwoStarsKey : stars == 1 ? kOneStarKey : nullptr;
+    if (message != nullptr && Exists(resultText))
+        resultText->set_text(Localized(message));
+    if (Exists(resultImage))
+        resultImage->set_overrideSprite(nullptr);
+    RecordWin(RequiredSettings(), stars);
+}
+
+ambrel::Iterator GameSceneUI::LevelFailedRoutine()
+{
+    co_yield nullptr;
+    ShowPanel();
+    SetState(kStateLost);
+    SoundPlayer::Play(kLostSound);
+    SetActive(shownOnWin, false);
+    SetActive(shownOnFail, true);
+    if (auto* canvas = GetComponent<Canvas>())
+        canvas->set_enabled(true);
+    if (Exists(resultImage))
+        resultImage->set_overrideSprite(failSprite);
+}
+
+ambrel::Iterator GameSceneUI::LeaveSceneRoutine(String* sceneName)
+{
+    SetState(kStateIdle);
+    co_yield New<WaitForSeconds>(kLeaveDelay);
+    if (Exists(resultPanel))
+        resultPanel->Play(ambrel::NewString(kPanelHideAnimation));
+    float clipLength = 0.0f;
+    if (auto* animator = GetComponent<Animator>())
+        if (ambrel::ArrayOf<AnimatorClipInfo>* clips = animator->GetCurrentAnimatorClipInfo(0);
+            clips != nullptr && clips->length > 0)
+            if (AnimationClip* clip = (*clips)[0].get_clip(); Exists(clip))
+                clipLength = clip->get_length();
+    co_yield New<WaitForSeconds>(clipLength);
+    SceneLoader::Load(sceneName);
+}
+
+void GameSceneUI::BackToLevelSelect()
+{
+    RequiredSettings()->menuEntryMode = GameSceneUI::kEntryLevelSelect;
+    StartCoroutine_Auto(LeaveSceneRoutine(ambrel::NewString(SceneNames::kMenu)).ToEnumerator());
+}
+
+void GameSceneUI::Replay()
+{
+    StartCoroutine_Auto(LeaveSceneRoutine(ambrel::NewString(SceneNames::kGame)).ToEnumerator());
+}
+
+bool GameSceneUI::AdvanceToNextLevel(GameSettings* settings)
+{
+    const int32_t group = settings->selectedGroup->number;
+    const int32_t level = settings->selectedLevel->number;
+    if (level < GameSettings::kLevelsPerGroup)
+    {
+        settings->selectedLevel = settings->GetLevel(group, level + 1);
+        return true;
+    }
+    if (group >= GameSettings::kGroupCount)
+    {
+        settings->menuEntryMode = GameSceneUI::kEntryAllDone;
+        return false;
+    }
+    settings->SetGroupUnlocked(group + 1, true);
+    settings->selectedGroup = settings->GetGroup(group + 1);
+    settings->selectedLevel = settings->GetLevel(group + 1, 1);
+    return true;
+}
+
+void GameSceneUI::NextLevel()
+{
+    if (AdvanceToNextLevel(RequiredSettings()))
+        SceneLoader::Load(Application::get_loadedLevel());
+    else
+        SceneLoader::Load(ambrel::NewString(SceneNames::kMenu));
+}
+} // namespace Game
+
+AMBREL_CLASSES(GameSceneUI)
+{
+    using namespace ambrel;
+    using Game::GameSceneUI;
+    const TypeRef list{"System.Collections.Generic", "List`1"};
+    const TypeRef gameObject{"VeltoEngine", "GameObject"};
+    DefineClass<GameSceneUI>(Game::kGameAssembly, Game::kGameNamespace, "GameSceneUI")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .FieldOfGenericType("shownOnWin", list, {gameObject}, detail::MemberOffset(&GameSceneUI::shownOnWin))
+        .FieldOfGenericType("shownOnFail", list, {gameObject}, detail::MemberOffset(&GameSceneUI::shownOnFail))
+        .Field("resultImage", &GameSceneUI::resultImage)
+        .Field("resultPanel", &GameSceneUI::resultPanel)
+        .Field("failSprite", &GameSceneUI::failSprite)
+        .Field("resultText", &GameSceneUI::resultText)
+        .Method<&GameSceneUI::Ctor>(".ctor")
+        .Method<&GameSceneUI::LevelComplete>("LevelComplete")
+        .Method<&GameSceneUI::LevelFailed>("LevelFailed")
+        .Method<&GameSceneUI::BackToLevelSelect>("BackToLevelSelect")
+        .Method<&GameSceneUI::Replay>("Replay")
+        .Method<&GameSceneUI::NextLevel>("NextLevel")
+        .Method<&GameSceneUI::LevelCompleteRoutine>("LevelCompleteRoutine", kMethodPrivate)
+        .Method<&GameSceneUI::LevelFailedRoutine>("LevelFailedRoutine", kMethodPrivate)
+        .Method<&GameSceneUI::LeaveSceneRoutine>("LeaveSceneRoutine", kMethodPrivate)
+        .Method<&GameSceneUI::StarsFor>("StarsFor")
+        .Method<&GameSceneUI::RecordWin>("RecordWin")
+        .Method<&GameSceneUI::AdvanceToNextLevel>("AdvanceToNextLevel");
+}

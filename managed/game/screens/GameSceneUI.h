@@ -1,0 +1,93 @@
+#pragma once
+// The level scene's overlay: the result panel shown when the level ends
+// (stars, the next level unlocked, the progress saved) with its next, replay
+// and back buttons; the slide-down menu with the hint, throw and coin
+// counters; the palette item dragged into the level; the level's timer and
+// the click sound of its buttons.
+//
+// The level-end screen (LevelEndScreen) is what the level rules call: it
+// reports the result, raises the messenger's events and then passes the
+// result on to the scene's GameSceneUI, whose coroutines show it and record
+// the progress. The progress only ever rises: replaying a level with fewer
+// stars keeps its record.
+#include "managed/engine-api/Animations.h"
+#include "managed/engine-api/Behaviours.h"
+#include "managed/engine-api/Cameras.h"
+#include "managed/engine-api/Sprites.h"
+#include "managed/ui/EventData.h"
+#include "managed/ui/Image.h"
+#include "managed/ui/Text.h"
+
+#include <cstdint>
+
+namespace Game
+{
+struct GameSettings;
+
+struct GameSceneUI : VeltoEngine::MonoBehaviour
+{
+    // Values of the own animator's state parameter.
+    static constexpr int32_t kStateIdle = -1;
+    static constexpr int32_t kStateLost = 4;
+    static constexpr const char* kStateParameter = "State";
+    static constexpr const char* kPanelShowAnimation = "ResultPanelShow";
+    static constexpr const char* kPanelHideAnimation = "ResultPanelHide";
+    // Localization keys of the result message by stars.
+    static constexpr const char* kOneStarKey = "LevelEnd.OneStar";
+    static constexpr const char* kTwoStarsKey = "LevelEnd.TwoStars";
+    static constexpr const char* kThreeStarsKey = "LevelEnd.ThreeStars";
+    // The menu scene's entry modes a level leaves it with: the level select
+    // of the group, and the end of the last group.
+    static constexpr int32_t kEntryLevelSelect = 2;
+    static constexpr int32_t kEntryAllDone = 3;
+    // Seconds the leaving animation waits before the panel hides.
+    static constexpr float kLeaveDelay = 0.5f;
+
+    ambrel::List* shownOnWin;  // of GameObject
+    ambrel::List* shownOnFail; // of GameObject
+    VeltoEngine::UI::Image* resultImage;
+    VeltoEngine::Animation* resultPanel;
+    VeltoEngine::Sprite* failSprite;
+    VeltoEngine::UI::Text* resultText; // optional
+
+    void Ctor();
+    void Start();
+
+    // The level-end screen calls these after its reports; they start the
+    // result coroutines and return at once.
+    void LevelComplete(int32_t stars);
+    void LevelFailed();
+    // Buttons.
+    void BackToLevelSelect();
+    void Replay();
+    static void NextLevel();
+
+    ambrel::Iterator LevelCompleteRoutine(int32_t stars);
+    ambrel::Iterator LevelFailedRoutine();
+    ambrel::Iterator LeaveSceneRoutine(ambrel::String* sceneName);
+
+    // The stars of a won level: three when the winning body was the first
+    // of the level's throws, one when it came with the last throw (or a
+    // stored extra throw), and two in between by the share of throws left:
+    // 1 + ceil(2 * left / (throws - 1)). A level of one throw won is three.
+    static int32_t StarsFor(int32_t throwsLeft, int32_t levelThrows);
+
+    // Records a win of the selected level with stars in the progress: the
+    // level's state rises to 2 + stars (never falls), the next level opens
+    // (after level 20 the next group unlocks), the last level played
+    // advances (never past the group's level prefabs, never into a locked
+    // group) and the progress is saved.
+    static void RecordWin(GameSettings* settings, int32_t stars);
+    // The selected level after NextLevel's rule; true when the level scene
+    // is to be played again, false when the menu comes (after the last
+    // level of the last group).
+    static bool AdvanceToNextLevel(GameSettings* settings);
+
+private:
+    void ShowPanel();
+    void SetState(int32_t value);
+    void SetActive(ambrel::List* objects, bool active);
+};
+} // namespace Game
+
+AMBREL_MANAGED_NAME(Game::GameSceneUI, "Game", "GameSceneUI")

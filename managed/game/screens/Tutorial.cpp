@@ -1,0 +1,181 @@
+#include "managed/game/screens/Tutorial.h"
+
+#include "Platform/ambrel/ClassLibrary.h"
+#include "managed/game-support/tween/TweenEngine.h"
+#include "managed/game-support/tween/TweenParameters.h"
+#include "managed/game-support/tween/Tweener.h"
+#include "managed/game/common/GameAssembly.h"
+#include "managed/game/common/ManagedDispatch.h"
+#include "managed/game/services/GameSettings.h"
+
+namespace Game
+{
+using namespace VeltoEngine;
+
+namespace
+{
+TutorialSuspended* RequiredSuspended()
+{
+    auto* suspended = EngineObject::FindObjectOfType<TutorialSuspended>();
+    if (!EngineObject::op_Implicit(suspended))
+        ambrel::RaiseNullReference();
+    return suspended;
+}
+
+TutorialStep* Required(TutorialStep* step)
+{
+    if (!EngineObject::op_Implicit(step))
+        ambrel::RaiseNullReference();
+    return step;
+}
+} // namespace
+
+// ---- steps ---------------------------------------------------------------------------------------------------
+void TutorialStep::ShowVirtual()
+{
+    static const ambrel::Method* const show = DeclaredMethodOf(ambrel::ClassOf<TutorialStep>(), "Show", 0);
+    CallVirtual(this, show, nullptr);
+}
+
+void TutorialStep::HideVirtual()
+{
+    static const ambrel::Method* const hide = DeclaredMethodOf(ambrel::ClassOf<TutorialStep>(), "Hide", 0);
+    CallVirtual(this, hide, nullptr);
+}
+
+void CanvasGroupStep::Ctor()
+{
+    fadeInDuration = 1.0f;
+    fadeOutDuration = 1.0f;
+}
+
+void CanvasGroupStep::Fade(float alpha, float duration, const char* completion)
+{
+    if (!EngineObject::op_Implicit(group))
+        ambrel::RaiseNullReference();
+    static ambrel::String* const property = ambrel::NewString(kAlphaProperty);
+    auto* parameters = New<Tween::TweenParameters>()->AddNamedFloat(property, alpha, false);
+    const ambrel::Method* method = DeclaredMethodOf(ambrel::ClassOf<CanvasGroupStep>(), completion, 1);
+    auto* done = static_cast<Tween::TweenCallback*>(
+        ambrel::NewDelegate(ambrel::ClassOf<Tween::TweenCallback>(), this, method));
+    auto* tween = New<Tween::Tweener>(static_cast<ambrel::Object*>(group), duration, parameters, done);
+    Tween::TweenEngine::Add(tween);
+    tween->Play();
+}
+
+void CanvasGroupStep::Show()
+{
+    if (!EngineObject::op_Implicit(group))
+        ambrel::RaiseNullReference();
+    group->set_interactable(true);
+    group->set_blocksRaycasts(true);
+    Fade(1.0f, fadeInDuration, "OnShown");
+}
+
+void CanvasGroupStep::Hide()
+{
+    if (!EngineObject::op_Implicit(group))
+        ambrel::RaiseNullReference();
+    group->set_interactable(false);
+    Fade(0.0f, fadeOutDuration, "OnHidden");
+}
+
+void CanvasGroupStep::OnShown(Tween::TweenBase* tween)
+{
+    shown = true;
+    Tween::TweenEngine::Remove(tween);
+}
+
+void CanvasGroupStep::OnHidden(Tween::TweenBase* tween)
+{
+    hidden = true;
+    if (EngineObject::op_Implicit(group))
+        group->set_blocksRaycasts(false);
+    Tween::TweenEngine::Remove(tween);
+}
+
+// ---- the sequence ----------------------------------------------------------------------------------------------
+void TutorialSequence::Ctor()
+{
+    stepPause = 1.0f;
+    steps = ambrel::NewList(ambrel::ClassOf<TutorialStep>());
+}
+
+void TutorialSequence::Start()
+{
+    GameSettings* settings = GameSettings::Instance;
+    if (EngineObject::op_Implicit(settings) && settings->selectedLevel != nullptr &&
+        settings->selectedLevel->state > LevelProgress::kOpen)
+        return; // completed: no tutorial
+    StartCoroutine_Auto(SequenceRoutine().ToEnumerator());
+}
+
+ambrel::Iterator TutorialSequence::ShowRoutine(TutorialStep* step)
+{
+    Required(step)->ShowVirtual();
+    while (!step->shown)
+        co_yield nullptr;
+    step->shown = false;
+}
+
+ambrel::Iterator TutorialSequence::HideRoutine(TutorialStep* step)
+{
+    Required(step)->HideVirtual();
+    while (!step->hidden)
+        co_yield nullptr;
+    step->hidden = false;
+}
+
+ambrel::Iterator TutorialSequence::SequenceRoutine()
+{
+    RequiredSuspended()->set_enabled(false);
+    for (int32_t i = 0; steps != nullptr && i < steps->size; ++i)
+    {
+        auto* step = static_cast<TutorialStep*>(ambrel::ListGet(steps, i));
+        co_yield StartCoroutine_Auto(ShowRoutine(step).ToEnumerator());
+        while (!advanceRequested)
+            co_yield New<WaitForEndOfFrame>();
+        advanceRequested = false;
+        co_yield StartCoroutine_Auto(HideRoutine(step).ToEnumerator());
+        co_yield New<WaitForSeconds>(stepPause);
+    }
+    RequiredSuspended()->set_enabled(true);
+}
+} // namespace Game
+
+AMBREL_CLASSES(GameTutorial)
+{
+    using namespace ambrel;
+    using namespace Game;
+    constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
+    constexpr uint16_t kState = kFieldPublic | kFieldNotSerialized;
+    DefineClass<TutorialSuspended>(kGameAssembly, kGameNamespace, "TutorialSuspended")
+        .Parent("VeltoEngine", "MonoBehaviour");
+    DefineClass<TutorialStep>(kGameAssembly, kGameNamespace, "TutorialStep")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("shown", &TutorialStep::shown, kState)
+        .Field("hidden", &TutorialStep::hidden, kState)
+        .Method<&TutorialStep::Show>("Show", kVirtual)
+        .Method<&TutorialStep::Hide>("Hide", kVirtual);
+    DefineClass<CanvasGroupStep>(kGameAssembly, kGameNamespace, "CanvasGroupStep")
+        .Parent(kGameNamespace, "TutorialStep")
+        .Field("fadeInDuration", &CanvasGroupStep::fadeInDuration)
+        .Field("fadeOutDuration", &CanvasGroupStep::fadeOutDuration)
+        .Field("group", &CanvasGroupStep::group)
+        .Method<&CanvasGroupStep::Ctor>(".ctor")
+        .Method<&CanvasGroupStep::Show>("Show", kVirtual)
+        .Method<&CanvasGroupStep::Hide>("Hide", kVirtual)
+        .Method<&CanvasGroupStep::OnShown>("OnShown", kMethodPrivate)
+        .Method<&CanvasGroupStep::OnHidden>("OnHidden", kMethodPrivate);
+    DefineClass<TutorialSequence>(kGameAssembly, kGameNamespace, "TutorialSequence")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("stepPause", &TutorialSequence::stepPause)
+        .FieldOfGenericType("steps", TypeRef{"System.Collections.Generic", "List`1"}, {TypeRef{kGameNamespace, "TutorialStep"}},
+                            detail::MemberOffset(&TutorialSequence::steps))
+        .Field("advanceRequested", &TutorialSequence::advanceRequested, kState)
+        .Method<&TutorialSequence::Ctor>(".ctor")
+        .Method<&TutorialSequence::Next>("Next")
+        .Method<&TutorialSequence::SequenceRoutine>("SequenceRoutine", kMethodPrivate)
+        .Method<&TutorialSequence::ShowRoutine>("ShowRoutine", kMethodPrivate)
+        .Method<&TutorialSequence::HideRoutine>("HideRoutine", kMethodPrivate);
+}

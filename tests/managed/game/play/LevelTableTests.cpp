@@ -1,0 +1,229 @@
+// The per-level comments: the comment file's blocks, markers and comment
+// lines in the table's slots, the file of the game's language, a file of
+// more blocks than the table takes cut with a message, the bubbles spawned
+// at the level's targets at one steady rate however often the table
+// refreshes, and a bubble's end with its target or its lifetime.
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/player/ResourceManager.h"
+#include "Platform/ambrel/ClassLibrary.h"
+#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/engine-api/Canvas.h"
+#include "managed/game/level/LevelTable.h"
+#include "managed/game/play/LevelController.h"
+#include "managed/game/services/GameSettings.h"
+#include "tests/managed/game/play/LevelTestWorld.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace VE = VeltoEngine;
+using Game::LevelTable;
+using leveltest::Str;
+
+std::string Utf8(ambrel::String* s)
+{
+    return s != nullptr ? ambrel::StringToUTF8(s) : std::string("<null>");
+}
+
+std::vector<std::string> Lines(ambrel::List* list)
+{
+    std::vector<std::string> lines;
+    for (int32_t i = 0; list != nullptr && i < list->size; ++i)
+        lines.push_back(Utf8(static_cast<ambrel::String*>(ambrel::ListGet(list, i))));
+    return lines;
+}
+
+using Strings = std::vector<std::string>;
+
+class LevelTableTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        languages = world.Add<SmartLocalization::LanguageManager>(world.NewGameObject("Languages"));
+        settings = world.Add<Game::GameSettings>(world.NewGameObject("Settings"));
+        settings->language = Game::GameSettings::kLanguageEnglish;
+        settings->languageManager = languages;
+        settings->selectedGroup = settings->GetGroup(1);
+        settings->selectedLevel = settings->GetLevel(1, 3);
+        if (GetResourceManagerPtr() == nullptr)
+            SetManagerSlot(kResourceManagerSlot, NewObject<ResourceManager>());
+    }
+    void TearDown() override
+    {
+        for (int32_t id : assets)
+            if (::Object* asset = ::Object::IDToPointer(id))
+                DestroySingleObject(asset);
+        SmartLocalization::LanguageManager::s_Instance = nullptr;
+    }
+    void AddTextResource(const char* path, const std::string& text)
+    {
+        ::TextAsset* asset = NewObject<::TextAsset>();
+        asset->SetScriptText(EngineString(text.c_str()));
+        GetResourceManagerPtr()->AddResource(path, PPtr<::Object>(asset));
+        assets.push_back(asset->GetInstanceID());
+    }
+    // A table on an inactive object (nothing loads until it is woken).
+    LevelTable* NewTable()
+    {
+        VE::GameObject* go = world.NewGameObject("Comments");
+        go->SetActive(false);
+        return world.Add<LevelTable>(go);
+    }
+    VE::UI::Text* NewLabel(const char* name, VE::GameObject* parent)
+    {
+        VE::GameObject* go = world.NewGameObject(name, parent);
+        return world.Add<VE::UI::Text>(go);
+    }
+    // A bubble prefab with its four holders, under an inactive holder.
+    VE::GameObject* NewBubblePrefab(float lifetime)
+    {
+        VE::GameObject* holder = world.NewGameObject("Prefabs");
+        holder->SetActive(false);
+        VE::GameObject* go = world.NewGameObject("Bubble", holder);
+        world.Add<VE::Canvas>(go);
+        auto* bubble = world.Add<Game::CommentBubble>(go);
+        bubble->lifetime = lifetime;
+        Game::BubbleText** slots[] = {&bubble->holderRightLow, &bubble->holderLeftLow, &bubble->holderRightHigh,
+                                      &bubble->holderLeftHigh};
+        const char* names[] = {"RightLow", "LeftLow", "RightHigh", "LeftHigh"};
+        for (int i = 0; i < 4; ++i)
+        {
+            VE::GameObject* h = world.NewGameObject(names[i], go);
+            auto* text = world.Add<Game::BubbleText>(h);
+            text->label = NewLabel("Label", h);
+            h->SetActive(false);
+            *slots[i] = text;
+        }
+        return go;
+    }
+    int32_t Bubbles()
+    {
+        ambrel::ArrayOf<Game::CommentBubble*>* found = VE::EngineObject::FindObjectsOfType<Game::CommentBubble>();
+        return found != nullptr ? int32_t(found->length) : 0;
+    }
+    void Seconds(float seconds) { world.Frames(int(seconds * 60.0f + 0.5f)); }
+
+    leveltest::LevelWorld world;
+    // Labels without a font log at each canvas rebuild; the tests read the
+    // entries they expect from here.
+    leveltest::LogRecorder quiet;
+    Game::GameSettings* settings = nullptr;
+    SmartLocalization::LanguageManager* languages = nullptr;
+    std::vector<int32_t> assets;
+};
+
+TEST_F(LevelTableTest, BlocksGoToTheSlotsTheirMarkersName)
+{
+    LevelTable* table = NewTable();
+    leveltest::LogRecorder& log = quiet;
+    table->Parse(Str("before the first marker\n"
+                     "@1_3, 1_4\n"
+                     "first line\n"
+                     "// a comment inside the block\n"
+                     "   \n"
+                     "second line\\nwith a break\r\n"
+                     "@@2_5_1\n"
+                     "not stored anywhere\n"
+                     "@2_1\n"
+                     "@2_2\n"
+                     "of 2_2\n"
+                     "@7_1, x_2, 3_3\n"
+                     "of 3_3"));
+    EXPECT_EQ(Lines(table->Slot(1, 3)), (Strings{"before the first marker", "first line", "second line\\nwith a break\r"}));
+    EXPECT_EQ(table->Slot(1, 3), table->Slot(1, 4)) << "one block, shared by the slots of its marker";
+    EXPECT_EQ(Lines(table->Slot(2, 5)), Strings{}) << "2_5_1 names no slot";
+    EXPECT_EQ(Lines(table->Slot(2, 1)), Strings{}) << "a marker right after another: an empty block";
+    EXPECT_EQ(Lines(table->Slot(2, 2)), Strings{"of 2_2"});
+    EXPECT_EQ(Lines(table->Slot(3, 3)), Strings{"of 3_3"}) << "bad names beside it are passed over";
+    EXPECT_TRUE(log.Contains(std::string(LevelTable::kBadSlotText) + "7_1"));
+    EXPECT_TRUE(log.Contains(std::string(LevelTable::kBadSlotText) + "x_2"));
+
+    LevelTable* unmarked = NewTable();
+    unmarked->Parse(Str("a line\nanother\n"));
+    for (int32_t g = 1; g <= 5; ++g)
+        for (int32_t l = 1; l <= 20; ++l)
+            ASSERT_EQ(unmarked->Slot(g, l)->size, 0) << "a file without markers fills no slot";
+}
+
+TEST_F(LevelTableTest, LoadsTheFileOfTheGamesLanguageAndPicksLinesOfTheLevelPlayed)
+{
+    EXPECT_EQ(Utf8(LevelTable::ResourcePathFor(10)), "english-comments");
+    EXPECT_EQ(Utf8(LevelTable::ResourcePathFor(40)), "chinesesimplified-comments");
+    AddTextResource("english-comments", "@1_3\nHello there\n@1_4\nOther");
+    LevelTable* table = NewTable();
+    table->get_gameObject()->SetActive(true);
+    ASSERT_NE(table->textAsset, nullptr);
+    EXPECT_EQ(Utf8(table->PickLine()), "Hello there");
+    settings->selectedLevel = settings->GetLevel(1, 5);
+    EXPECT_EQ(Utf8(table->PickLine()), LevelTable::kFallbackLine) << "a level without comments";
+}
+
+TEST_F(LevelTableTest, AFileOfMoreBlocksThanTheTableTakesIsCutWithAMessage)
+{
+    std::string text;
+    for (int32_t g = 1; g <= 5; ++g)
+        for (int32_t l = 1; l <= 20; ++l)
+            text += "@" + std::to_string(g) + "_" + std::to_string(l) + "\nline " + std::to_string(g) + "_" +
+                    std::to_string(l) + "\n";
+    text += "@1_1\none block too many\n";
+    LevelTable* table = NewTable();
+    leveltest::LogRecorder& log = quiet;
+    table->Parse(Str(text.c_str()));
+    EXPECT_TRUE(log.Contains(LevelTable::kTooManyBlocksText));
+    EXPECT_EQ(Lines(table->Slot(1, 1)), Strings{"line 1_1"}) << "the block beyond the table is not stored";
+    EXPECT_EQ(Lines(table->Slot(5, 20)), Strings{"line 5_20"}) << "the hundredth block is kept";
+}
+
+TEST_F(LevelTableTest, BubblesComeAtOneRateHoweverOftenTheTableRefreshes)
+{
+    VE::Camera* camera = world.NewCamera(world.NewGameObject("Camera"));
+    world.SetTag(camera->get_gameObject(), "MainCamera");
+    AddTextResource("english-comments", "@1_3\nHello there");
+    world.Add<Game::Target>(world.NewGameObject("Target"));
+    LevelTable* table = NewTable();
+    table->bubblePrefab = NewBubblePrefab(100.0f);
+    table->get_gameObject()->SetActive(true); // loads and refreshes
+    world.Frame();
+    table->get_gameObject()->SetActive(false);
+    table->get_gameObject()->SetActive(true); // loads and refreshes again
+    Seconds(5.0f);
+    EXPECT_GE(Bubbles(), 4);
+    EXPECT_LE(Bubbles(), 5) << "one bubble a second, not one per refresh";
+}
+
+TEST_F(LevelTableTest, ABubbleShowsItsLineAndGoesWithItsTargetOrItsLifetime)
+{
+    VE::Camera* camera = world.NewCamera(world.NewGameObject("Camera"));
+    world.SetTag(camera->get_gameObject(), "MainCamera");
+    VE::GameObject* prefab = NewBubblePrefab(0.8f);
+    VE::GameObject* left = world.NewGameObject("Left");
+    world.SetPosition(left, -2.0f, 0.0f, 3.0f);
+    Game::CommentBubble* bubble = Game::CommentBubble::Spawn(prefab, Str("one\\n\\ntwo \xC2\xB6"), left);
+    ASSERT_NE(bubble, nullptr);
+    world.Own(bubble->get_gameObject());
+    EXPECT_TRUE(bubble->holderLeftLow->get_gameObject()->get_activeSelf()) << "low on the screen, left of centre";
+    EXPECT_FALSE(bubble->holderRightLow->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(Utf8(bubble->holderLeftLow->label->get_text()), "one\ntwo \xC2\x85");
+    world.Frame();
+    EXPECT_FLOAT_EQ(bubble->get_transform()->get_position().z, 0.0f);
+
+    VE::GameObject* high = world.NewGameObject("High");
+    world.SetPosition(high, 1.0f, 4.0f);
+    Game::CommentBubble* other = Game::CommentBubble::Spawn(prefab, Str("hi"), high);
+    world.Own(other->get_gameObject());
+    EXPECT_TRUE(other->holderRightHigh->get_gameObject()->get_activeSelf());
+
+    VE::EngineObject::Destroy(high);
+    world.Frame();
+    world.Frame();
+    EXPECT_FALSE(VE::EngineObject::op_Implicit(other)) << "gone with its target";
+    EXPECT_TRUE(VE::EngineObject::op_Implicit(bubble));
+    Seconds(1.0f);
+    EXPECT_FALSE(VE::EngineObject::op_Implicit(bubble)) << "gone after its lifetime";
+}
+} // namespace
