@@ -182,6 +182,20 @@ ambrel::String* VeltoAnalyticsManager::get_deviceUniqueIdentifier()
     return AMBREL_ICALL("VeltoEngine.Analytics.VeltoAnalyticsManager::get_deviceUniqueIdentifier()",
                         ambrel::String * (*)())();
 }
+
+CustomEventSender* Analytics::s_Sender = nullptr;
+
+AnalyticsResult Analytics::CustomEvent(ambrel::String* customEventName, ambrel::Dictionary* eventData)
+{
+    if (s_Sender == nullptr)
+        return AnalyticsResult::NotInitialized;
+    void* args[] = {customEventName, eventData};
+    ambrel::Object* exception = nullptr;
+    ambrel::InvokeDelegate(s_Sender, args, &exception);
+    if (exception != nullptr)
+        ambrel::Raise(exception);
+    return AnalyticsResult::Ok;
+}
 } // namespace VeltoEngine::Analytics
 
 AMBREL_CLASSES(VeltoEngineCloudService)
@@ -228,4 +242,15 @@ AMBREL_CLASSES(VeltoEngineCloudService)
         .Method<&VeltoAnalyticsManager::get_veltoAdsId>("get_veltoAdsId")
         .Method<&VeltoAnalyticsManager::get_veltoAdsTrackingEnabled>("get_veltoAdsTrackingEnabled")
         .Method<&VeltoAnalyticsManager::get_deviceUniqueIdentifier>("get_deviceUniqueIdentifier");
+    const char* analytics = "VeltoEngine.Analytics";
+    DefineEnum<int32_t>(dll, analytics, "AnalyticsResult");
+    DefineClass<ambrel::Delegate>(dll, analytics, "CustomEventSender")
+        .Parent("System", "MulticastDelegate")
+        .RawMethod("Invoke", TypeRef{"System", "Void"}, {TypeRef{"System", "String"}, TypeRef{"System", "Object"}},
+                   &ambrel::InvokeDelegateInvoker, kMethodPublic | kMethodVirtual);
+    using VeltoEngine::Analytics::Analytics;
+    DefineClass(dll, analytics, "Analytics", sizeof(Object))
+        .Flags(kTypePublic | kTypeSealed | kTypeAbstract)
+        .StaticField("s_Sender", &Analytics::s_Sender, kFieldPrivate | kFieldStatic)
+        .Method<&Analytics::CustomEvent>("CustomEvent");
 }

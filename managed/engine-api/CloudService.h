@@ -69,10 +69,34 @@ struct VeltoAnalyticsManager
     static bool get_veltoAdsTrackingEnabled();
     static ambrel::String* get_deviceUniqueIdentifier();
 };
+
+enum class AnalyticsResult : int32_t
+{
+    Ok = 0,
+    NotInitialized = 1,
+};
+
+// The analytics client's sending step for one custom event (a name and a
+// string-keyed payload, or null): (System.String, System.Object).
+struct CustomEventSender : ambrel::Delegate
+{
+};
+
+// The game's entry to the analytics client: one custom event per call.
+struct Analytics
+{
+    // Sends through the client when it has an instance; NotInitialized
+    // without sending otherwise.
+    static AnalyticsResult CustomEvent(ambrel::String* customEventName, ambrel::Dictionary* eventData);
+    // The live client's sender; null while the client has no instance.
+    static CustomEventSender* s_Sender;
+};
 } // namespace VeltoEngine::Analytics
 
 AMBREL_MANAGED_NAME(VeltoEngine::Cloud::Service::CloudServiceType, "VeltoEngine.Cloud.Service", "CloudServiceType")
 AMBREL_MANAGED_NAME(VeltoEngine::Cloud::Service::CloudEventFlags, "VeltoEngine.Cloud.Service", "CloudEventFlags")
 AMBREL_MANAGED_NAME(VeltoEngine::Cloud::Service::CloudServiceConfig, "VeltoEngine.Cloud.Service", "CloudServiceConfig")
 AMBREL_MANAGED_NAME(VeltoEngine::Cloud::Service::CloudService, "VeltoEngine.Cloud.Service", "CloudService")
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsResult, "VeltoEngine.Analytics", "AnalyticsResult")
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::CustomEventSender, "VeltoEngine.Analytics", "CustomEventSender")
 AMBREL_MANAGED_NAME(ambrel::Dictionary, "System.Collections.Generic", "Dictionary`2")

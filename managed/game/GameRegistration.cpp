@@ -7,6 +7,9 @@ void AMBREL_CLASSES_FUNCTION(CanvasSampleScripts)();
 void AMBREL_CLASSES_FUNCTION(TweenSampleScripts)();
 void AMBREL_CLASSES_FUNCTION(ControlSampleScripts)();
 void AMBREL_CLASSES_FUNCTION(IMGUISampleScripts)();
+void AMBREL_CLASSES_FUNCTION(CurvyKit)();
+void AMBREL_CLASSES_FUNCTION(GameLevelPieces)();
+void AMBREL_CLASSES_FUNCTION(GameEditorHistory)();
 void AMBREL_CLASSES_FUNCTION(GameMessenger)();
 void AMBREL_CLASSES_FUNCTION(LocalizationKit)();
 void AMBREL_CLASSES_FUNCTION(VectrosityKit)();
@@ -14,6 +17,17 @@ void AMBREL_CLASSES_FUNCTION(GameJson)();
 void AMBREL_CLASSES_FUNCTION(GameSettings)();
 void AMBREL_CLASSES_FUNCTION(GameSkins)();
 void AMBREL_CLASSES_FUNCTION(GameSoundPlayer)();
+void AMBREL_CLASSES_FUNCTION(GameEventTracker)();
+void AMBREL_CLASSES_FUNCTION(GameCurveAnimators)();
+void AMBREL_CLASSES_FUNCTION(GamePrefabRegistry)();
+void AMBREL_CLASSES_FUNCTION(GameLevelSpawner)();
+void AMBREL_CLASSES_FUNCTION(GameLevelScreens)();
+void AMBREL_CLASSES_FUNCTION(GameClearBodiesButton)();
+void AMBREL_CLASSES_FUNCTION(GameLevelRules)();
+void AMBREL_CLASSES_FUNCTION(GameLevelTriggers)();
+void AMBREL_CLASSES_FUNCTION(GameLevelDisplay)();
+void AMBREL_CLASSES_FUNCTION(ThrownBody)();
+void AMBREL_CLASSES_FUNCTION(MeshColorPulse)();
 
 void RegisterGameClasses()
 {
@@ -22,6 +36,9 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(TweenSampleScripts));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(ControlSampleScripts));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(IMGUISampleScripts));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(CurvyKit));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelPieces));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEditorHistory));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMessenger));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(LocalizationKit));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(VectrosityKit));
@@ -29,4 +46,15 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSettings));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSkins));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSoundPlayer));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEventTracker));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameCurveAnimators));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GamePrefabRegistry));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelSpawner));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelScreens));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameClearBodiesButton));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelRules));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelTriggers));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelDisplay));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(ThrownBody));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(MeshColorPulse));
 }

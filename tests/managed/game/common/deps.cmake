@@ -1,4 +1,6 @@
-# The messenger and the script helpers run in the same playing world as the
-# game's services; its support comes from the services' test folder.
-target_sources(${VELTO_TARGET} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/managed/game/services/GameTestSupport.cpp)
-target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_objects velto_test_player velto_test_bindings)
+# The game's common script tests run in playing worlds: the services' one
+# (tests/managed/game/services) for the messenger and the script helpers, the
+# play tests' one (tests/managed/game/play) for the tracker and the animators.
+target_sources(${VELTO_TARGET} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/managed/game/services/GameTestSupport.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/../play/LevelTestWorld.cpp)
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_objects velto_test_player velto_test_bindings velto_databuild)

@@ -1,0 +1,350 @@
+#include "managed/game/level/LevelPiece.h"
+
+#include "Platform/ambrel/ClassLibrary.h"
+#include "managed/engine-api/Application.h"
+#include "managed/engine-api/Meshes.h"
+#include "managed/game/editor/EditorHistory.h"
+#include "managed/game/level/PieceData.h"
+#include "managed/ui/UIComponentBase.h"
+
+#include <string>
+
+namespace Game
+{
+using namespace VeltoEngine;
+using Curvy::ControlPoint;
+using Curvy::Spline;
+using Curvy::SplineInterpolation;
+
+namespace
+{
+constexpr const char* kSnapshotMessage = "LevelPiece: taking piece data";
+constexpr float kSnapshotDelay = 0.01f;
+constexpr float kFillDelay = 0.1f;
+constexpr float kFillDepth = 2.0f;
+
+bool Exists(EngineObject* object)
+{
+    return EngineObject::op_Implicit(object);
+}
+
+ambrel::Object* BoxInt(int32_t value)
+{
+    return ambrel::Box(ambrel::FindClass(ambrel::GetCorlib(), "System", "Int32"), &value);
+}
+
+void WriteVector(ambrel::Dictionary* map, const char* xKey, const char* yKey, const char* zKey, Vector3 v)
+{
+    PieceData::SetFloat(map, xKey, v.x);
+    PieceData::SetFloat(map, yKey, v.y);
+    PieceData::SetFloat(map, zKey, v.z);
+}
+
+Vector3 ReadVector(ambrel::Dictionary* map, const char* xKey, const char* yKey, const char* zKey)
+{
+    return Vector3{PieceData::ToSingle(PieceData::Get(map, xKey)), PieceData::ToSingle(PieceData::Get(map, yKey)),
+                   PieceData::ToSingle(PieceData::Get(map, zKey))};
+}
+
+// The one operation of ISplineChangedHandler, dispatched on the handler's class.
+void CallOnSplineChanged(Object*, Object* handler, UI::UIEventData*)
+{
+    static const ambrel::Method* const operation = ManagedClassOf<ISplineChangedHandler>()->methods.at(0);
+    const ambrel::Method* m = ambrel::GetVirtualMethod(handler->klass, operation);
+    if (m == nullptr || m->invoker == nullptr)
+        RaiseNullReference();
+    UI::InvokeOrRaise(m, handler, nullptr);
+}
+
+UI::HandlerCall* g_SplineChangedCall = nullptr;
+} // namespace
+
+String* PieceModeName(PieceMode mode)
+{
+    switch (mode)
+    {
+    case PieceMode::Bezier:
+        return ambrel::NewString("Bezier");
+    case PieceMode::Line:
+        return ambrel::NewString("Line");
+    }
+    return ambrel::NewString(std::to_string(static_cast<int32_t>(mode)).c_str());
+}
+
+void ISplineChangedHandler::Execute(GameObject* target)
+{
+    if (g_SplineChangedCall == nullptr)
+        g_SplineChangedCall = UI::HandlerCall::New<ISplineChangedHandler>(&CallOnSplineChanged);
+    UI::EventDispatch::SendToTarget<ISplineChangedHandler>(target, nullptr, g_SplineChangedCall);
+}
+
+void LevelPiece::Ctor()
+{
+    editable = true;
+    showHandles = true;
+}
+
+Spline* LevelPiece::RequireSpline()
+{
+    // Pieces are restored as soon as they are made, before their Start.
+    if (!Exists(spline))
+        spline = GetComponent<Spline>();
+    if (spline == nullptr)
+        RaiseNullReference();
+    return spline;
+}
+
+void LevelPiece::Start()
+{
+    spline = GetComponent<Spline>();
+    if (spline == nullptr)
+        RaiseNullReference();
+    lineMode = spline->get_Interpolation() != SplineInterpolation::Bezier ? PieceMode::Line : PieceMode::Bezier;
+    if (!editable)
+    {
+        ambrel::ArrayOf<PointHandleSync*>* handles = GetComponentsInChildren<PointHandleSync>(false);
+        for (PointHandleSync* handle : *handles)
+            EngineObject::Destroy(handle);
+    }
+    NotifySplineChanged();
+}
+
+void LevelPiece::SetMode(int32_t mode)
+{
+    Spline* s = RequireSpline();
+    lineMode = static_cast<PieceMode>(mode);
+    s->set_Interpolation(mode == 0 ? SplineInterpolation::Bezier : SplineInterpolation::Linear);
+    showHandles = mode == 0 && editable;
+    get_gameObject()->BroadcastMessage(ambrel::NewString(kModeChangedMessage), BoxInt(mode),
+                                       SendMessageOptions::DontRequireReceiver);
+    BuildFill();
+}
+
+void LevelPiece::Mirror(bool negateX)
+{
+    savedData = ToData();
+    const auto flip = [negateX](Vector3 v) { return negateX ? Vector3{-v.x, v.y, v.z} : Vector3{v.x, -v.y, v.z}; };
+    Spline* s = RequireSpline();
+    for (int32_t i = 0; i < s->get_ControlPointCount(); ++i)
+    {
+        ControlPoint* point = s->GetControlPoint(i);
+        Transform* t = point->get_transform();
+        t->set_localPosition(flip(t->get_localPosition()));
+        // The handles turn with the point; the markers as well, so that the
+        // point-handle component copies the mirrored ones back.
+        point->handleIn = flip(point->handleIn);
+        point->handleOut = flip(point->handleOut);
+        if (auto* handles = point->GetComponent<PointHandleSync>(); Exists(handles))
+        {
+            if (Exists(handles->inMarker))
+                handles->inMarker->set_localPosition(flip(handles->inMarker->get_localPosition()));
+            if (Exists(handles->outMarker))
+                handles->outMarker->set_localPosition(flip(handles->outMarker->get_localPosition()));
+        }
+    }
+    s->Refresh();
+    StartCoroutine_Auto(SnapshotRoutine().ToEnumerator());
+    if (hasFill)
+        BuildFill();
+}
+
+void LevelPiece::AddPointHandles(ControlPoint* point, bool copyShowHandles)
+{
+    GameObject* go = point->get_gameObject();
+    auto* handles = go->AddComponent<PointHandleSync>();
+    if (copyShowHandles)
+        handles->handlesShown = showHandles;
+    auto* in = New<GameObject, &GameObject::CtorWithName>(ambrel::NewString(kInHandleMarkerName));
+    in->get_transform()->SetParent(point->get_transform(), false);
+    auto* out = New<GameObject, &GameObject::CtorWithName>(ambrel::NewString(kOutHandleMarkerName));
+    out->get_transform()->SetParent(point->get_transform(), false);
+    handles->inMarker = in->get_transform();
+    handles->outMarker = out->get_transform();
+}
+
+void LevelPiece::AddPoint(Vector3 position)
+{
+    const std::string text = "LevelPiece: adding a point at (" + ambrel::FormatSingle(position.x, "F2") + ", " +
+                             ambrel::FormatSingle(position.y, "F2") + ", " + ambrel::FormatSingle(position.z, "F2") +
+                             ")";
+    Debug::Log(ambrel::NewString(text.c_str()));
+    Spline* s = RequireSpline();
+    const Vector3 onPlane{position.x, position.y, 0.0f};
+    ControlPoint* segment = nullptr;
+    s->NearestPoint(onPlane, segment);
+    ControlPoint* point = s->Add(segment);
+    point->set_IndependentHandles(true);
+    point->get_transform()->set_localRotation(Quaternion::get_identity());
+    if (editable)
+        AddPointHandles(point, true);
+    point->get_transform()->set_position(onPlane);
+    NotifySplineChanged();
+}
+
+void LevelPiece::RemovePoint(GameObject* pointObject)
+{
+    if (pointObject == nullptr)
+        RaiseNullReference();
+    auto* point = pointObject->GetComponent<ControlPoint>();
+    if (point == nullptr)
+        RaiseNullReference();
+    RequireSpline()->Delete(point, true);
+    NotifySplineChanged();
+}
+
+bool LevelPiece::IsSplineReady()
+{
+    return RequireSpline()->get_IsInitialized();
+}
+
+void LevelPiece::ClearPoints()
+{
+    Spline::ClearList(RequireSpline());
+}
+
+void LevelPiece::RefreshSpline()
+{
+    RequireSpline()->Refresh();
+}
+
+ambrel::Dictionary* LevelPiece::ToData()
+{
+    Debug::Log(ambrel::NewString(kSnapshotMessage));
+    ambrel::Dictionary* data = PieceData::NewMap();
+    WriteVector(data, kPositionXKey, kPositionYKey, kPositionZKey, get_transform()->get_localPosition());
+    ambrel::List* points = PieceData::NewList();
+    Spline* s = RequireSpline();
+    for (int32_t i = 0; i < s->get_ControlPointCount(); ++i)
+    {
+        ControlPoint* point = s->GetControlPoint(i);
+        ambrel::Dictionary* map = PieceData::NewMap();
+        WriteVector(map, kPositionXKey, kPositionYKey, kPositionZKey, point->get_transform()->get_localPosition());
+        WriteVector(map, kHandleInXKey, kHandleInYKey, kHandleInZKey, point->get_HandleIn());
+        WriteVector(map, kHandleOutXKey, kHandleOutYKey, kHandleOutZKey, point->get_HandleOut());
+        PieceData::SetInt(map, kModeKey, static_cast<int32_t>(lineMode));
+        ambrel::ListAdd(points, map);
+    }
+    PieceData::Set(data, kPointsKey, points);
+    return data;
+}
+
+void LevelPiece::RestoreData(ambrel::Dictionary* data)
+{
+    StartCoroutine_Auto(RestoreRoutine(data).ToEnumerator());
+}
+
+ambrel::Iterator LevelPiece::RestoreRoutine(ambrel::Dictionary* data)
+{
+    get_transform()->set_localPosition(ReadVector(data, kPositionXKey, kPositionYKey, kPositionZKey));
+    ambrel::List* points = PieceData::AsList(PieceData::Get(data, kPointsKey));
+    Spline* s = RequireSpline();
+    s->Clear();
+    // Anything else under the piece goes too: the level is rebuilt from the data.
+    Transform* own = get_transform();
+    const int32_t childCount = own->get_childCount();
+    ambrel::List* children = PieceData::NewList();
+    for (int32_t i = 0; i < childCount; ++i)
+        ambrel::ListAdd(children, own->GetChild(i)->get_gameObject());
+    for (int32_t i = 0; i < children->size; ++i)
+        EngineObject::Destroy(static_cast<GameObject*>(ambrel::ListGet(children, i)));
+    co_yield New<WaitForEndOfFrame>();
+
+    ControlPoint* previous = nullptr;
+    const int32_t count = points != nullptr ? points->size : 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ambrel::Dictionary* map = PieceData::AsMap(ambrel::ListGet(points, i));
+        ControlPoint* point = s->Add(previous);
+        previous = point;
+        point->set_IndependentHandles(true);
+        point->get_transform()->set_localRotation(Quaternion::get_identity());
+        if (editable)
+            AddPointHandles(point, false);
+        point->get_transform()->set_localPosition(ReadVector(map, kPositionXKey, kPositionYKey, kPositionZKey));
+        point->set_HandleIn(ReadVector(map, kHandleInXKey, kHandleInYKey, kHandleInZKey));
+        point->set_HandleOut(ReadVector(map, kHandleOutXKey, kHandleOutYKey, kHandleOutZKey));
+        if (PieceData::Has(map, kModeKey))
+        {
+            lineMode = static_cast<PieceMode>(PieceData::ToInt32(PieceData::Get(map, kModeKey)));
+            SetMode(static_cast<int32_t>(lineMode));
+        }
+    }
+    NotifySplineChanged();
+}
+
+ambrel::Iterator LevelPiece::SnapshotRoutine()
+{
+    co_yield New<WaitForSeconds>(kSnapshotDelay);
+    ambrel::Dictionary* newData = ToData();
+    Transform* parent = get_transform()->get_parent();
+    if (parent == nullptr)
+        RaiseNullReference();
+    auto* action = New<PieceDataAction>();
+    action->oldData = savedData;
+    action->newData = newData;
+    action->objectName = parent->get_gameObject()->get_name();
+    EditorHistory::Record(action, true);
+}
+
+void LevelPiece::BuildFill()
+{
+    if (hasFill && !Exists(fillObject))
+    {
+        auto* fill = New<GameObject, &GameObject::CtorWithName>(ambrel::NewString(kFillName));
+        fill->get_transform()->SetParent(get_transform()->get_parent());
+        fill->get_transform()->set_localPosition(Vector3{0.0f, 0.0f, kFillDepth});
+        fill->AddComponent<MeshFilter>();
+        fill->AddComponent<MeshRenderer>()->set_material(fillMaterial);
+        fillObject = fill;
+    }
+    StartCoroutine_Auto(FillRoutine().ToEnumerator());
+}
+
+ambrel::Iterator LevelPiece::FillRoutine()
+{
+    co_yield New<WaitForSeconds>(kFillDelay);
+    Mesh* mesh = Curvy::SplineMeshBuilder::Build(RequireSpline(), Vector2{0.0f, 0.0f}, Vector2{1.0f, 1.0f}, true,
+                                                 false, ambrel::NewString(kFillMeshName));
+    if (mesh == nullptr)
+        co_return;
+    ambrel::ArrayOf<Vector3>* vertices = mesh->get_vertices();
+    const size_t count = vertices != nullptr ? vertices->length : 0;
+    Vector3 sum{0.0f, 0.0f, 0.0f};
+    for (size_t i = 0; i < count; ++i)
+        sum = sum + (*vertices)[i];
+    const Vector3 c = count > 0 ? sum / static_cast<float>(count) : sum;
+    auto* uvs = static_cast<ambrel::ArrayOf<Vector2>*>(ambrel::NewArray(ManagedClassOf<Vector2>(), count));
+    for (size_t i = 0; i < count; ++i)
+        (*uvs)[i] = Vector2{(*vertices)[i].x - c.x, (*vertices)[i].y - c.y};
+    mesh->set_uv(uvs);
+
+    if (!Exists(fillObject))
+    {
+        EngineObject::Destroy(mesh);
+        co_return;
+    }
+    // One fill mesh at a time: the one this replaces goes.
+    MeshFilter* filter = fillObject->GetComponent<MeshFilter>();
+    if (filter == nullptr)
+        RaiseNullReference();
+    Mesh* previous = filter->get_sharedMesh();
+    filter->set_sharedMesh(mesh);
+    if (Exists(previous) && previous != mesh)
+        EngineObject::Destroy(previous);
+    Transform* fill = fillObject->get_transform();
+    Transform* p = fill->get_parent();
+    if (p == nullptr)
+    {
+        fill->set_position(Vector3{0.0f, 0.0f, kFillDepth});
+        co_return;
+    }
+    fill->set_position(-p->get_position() + p->get_localPosition() + Vector3{0.0f, 0.0f, kFillDepth});
+    const Vector3 e = p->get_localEulerAngles();
+    fill->set_localEulerAngles(Vector3{e.x, e.y, -e.z});
+}
+
+void LevelPiece::NotifySplineChanged()
+{
+    ISplineChangedHandler::Execute(get_gameObject());
+}
+} // namespace Game

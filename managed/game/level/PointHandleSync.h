@@ -1,0 +1,24 @@
+#pragma once
+// The point-handle component of an editable level piece's control point: it
+// owns the point's two handle-marker children and copies their local
+// positions into the point's bezier handles every frame.
+#include "Platform/kits/curvy/Curvy.h"
+#include "managed/engine-api/Behaviours.h"
+#include "managed/engine-api/Objects.h"
+
+namespace Game
+{
+struct PointHandleSync : VeltoEngine::MonoBehaviour
+{
+    Curvy::ControlPoint* point;
+    VeltoEngine::Transform* inMarker;
+    VeltoEngine::Transform* outMarker;
+    // The piece's showHandles, taken on start.
+    bool handlesShown;
+
+    void Start();
+    void Update();
+};
+} // namespace Game
+
+AMBREL_MANAGED_NAME(Game::PointHandleSync, "Game", "PointHandleSync")

@@ -1,0 +1,134 @@
+#pragma once
+// The rules of one level: the controller spawns the thrown bodies, keeps the
+// list of bodies in play, counts throws through the launcher character's
+// animator and ends the level; the target level's controller wins once every
+// target of the scene is hit. Targets are the trigger objects a body must hit.
+#include "managed/engine-api/Animations.h"
+#include "managed/engine-api/Behaviours.h"
+#include "managed/engine-api/MathTypes.h"
+#include "managed/engine-api/Objects.h"
+#include "managed/engine-api/Physics2D.h"
+
+#include <cstdint>
+
+namespace Game
+{
+struct ThrownBody;
+struct LevelEndScreen;
+struct TargetBreak;
+struct Target;
+
+// The animator parameter of the launcher character: true while the next body
+// may come.
+constexpr const char* kReadyParameter = "NextBodyReady";
+
+// A level with N throws brings N bodies: each throw is spent when its body
+// is signalled, and the level is lost once a finished body leaves no throw
+// (nor stored extra throw) for the next. After the level ended nothing
+// spends or saves throws.
+struct LevelController : VeltoEngine::MonoBehaviour
+{
+    ThrownBody* bodyPrefab;
+    int32_t throwsLeft;
+    bool applySettings;
+    float gravityScale;
+    float firstBounciness;
+    float firstFriction;
+    float throwForce;
+    float secondFriction;
+    float secondBounciness;
+    VeltoEngine::GameObject* hideAtStartA;
+    VeltoEngine::GameObject* hideAtStartB;
+    VeltoEngine::GameObject* hideAtStartC;
+    VeltoEngine::GameObject* hideAtStartD;
+    VeltoEngine::PhysicsMaterial2D* firstMaterial;
+    VeltoEngine::PhysicsMaterial2D* secondMaterial;
+    VeltoEngine::GameObject* character;
+    VeltoEngine::GameObject* currentBody;
+    ambrel::List* bodies; // of GameObject
+    LevelEndScreen* endScreen;
+    bool playing;
+    VeltoEngine::Animator* characterAnimator;
+
+    void Ctor();
+
+    void Awake();
+    // Virtual in this order: Start, Spawn, Update, Win, Lose.
+    void Start();
+    VeltoEngine::GameObject* Spawn(VeltoEngine::Vector3 position);
+    void Update();
+    void Win();
+    void Lose();
+
+    void RegisterBody(VeltoEngine::GameObject* body);
+    void UnregisterBody(VeltoEngine::GameObject* body);
+    bool HasBodies();
+    void ClearBodies();
+    void ShowEndCanvas();
+    void ResetMaterials();
+
+    // The defaults ResetMaterials writes back (the controller's own defaults).
+    static constexpr float kFirstFriction = 0.4f;
+    static constexpr float kFirstBounciness = 0.5f;
+    static constexpr float kSecondFriction = 0.1f;
+
+};
+
+// A target's row in its level: the name it had at start and whether it was hit.
+struct TargetRecord : ambrel::Object
+{
+    ambrel::String* name;
+    bool hit;
+    Target* target;
+
+    void Ctor() {}
+};
+
+struct TargetLevelController : LevelController
+{
+    ambrel::List* targets; // of TargetRecord
+
+    void Ctor();
+    void Start();
+    void Update();
+    void Win();
+    void Lose();
+
+    void FindTargets();
+    void OnTargetHit(Target* target);
+    bool AllTargetsHit();
+};
+
+// A level is won once every target found at start is hit. The check comes
+// before the throw count in each update, so a last target hit in the frame
+// in which the last body leaves wins the level.
+//
+// The callbacks of a target's hit (System.Action<Target> of the scripts).
+struct TargetHitHandler : ambrel::Delegate
+{
+};
+
+struct Target : VeltoEngine::MonoBehaviour
+{
+    TargetBreak* breakEffect;
+    int32_t hitsLeft;
+    TargetHitHandler* onHit;
+
+    void Ctor();
+
+    void add_onHit(TargetHitHandler* value);
+    void remove_onHit(TargetHitHandler* value);
+    void OnTriggerEnter2D(VeltoEngine::Collider2D* other);
+    // Virtual: the face of the body plays its expression; then the hit is announced.
+    void SignalPlayer(VeltoEngine::GameObject* player);
+};
+
+// The expression message the target broadcasts to the body that hit it.
+constexpr const char* kExpressionMessage = "PlayExpression";
+} // namespace Game
+
+AMBREL_MANAGED_NAME(Game::LevelController, "Game", "LevelController")
+AMBREL_MANAGED_NAME(Game::TargetRecord, "Game", "TargetRecord")
+AMBREL_MANAGED_NAME(Game::TargetLevelController, "Game", "TargetLevelController")
+AMBREL_MANAGED_NAME(Game::TargetHitHandler, "Game", "TargetHitHandler")
+AMBREL_MANAGED_NAME(Game::Target, "Game", "Target")

@@ -1,0 +1,269 @@
+#include "managed/game/play/ThrownBody.h"
+
+#include "managed/engine-api/Application.h"
+#include "managed/engine-api/Cameras.h"
+#include "managed/engine-api/Screen.h"
+#include "managed/engine-api/Sprites.h"
+#include "managed/game/common/GameAssembly.h"
+#include "managed/game/common/GameMessenger.h"
+#include "managed/game/play/LevelController.h"
+#include "managed/game/play/SoundPlayer.h"
+#include "managed/game/screens/ClearBodiesButton.h"
+
+namespace Game
+{
+using namespace VeltoEngine;
+using VeltoEngine::UI::PointerEventRecord;
+
+namespace
+{
+bool Live(EngineObject* o)
+{
+    return EngineObject::op_Implicit(o);
+}
+} // namespace
+
+// ---- ThrownBody -----------------------------------------------------------------------------------
+void ThrownBody::Ctor()
+{
+    maxPull = 3.0f;
+    throwForce = 10.0f;
+    restSpeed = 0.2f;
+    maxSpeed = 100.0f;
+    restDelay = 0.25f;
+    floatingRestDelay = 2.0f;
+}
+
+void ThrownBody::Awake()
+{
+    body = GetComponent<Rigidbody2D>();
+}
+
+void ThrownBody::RegisterWithLevel()
+{
+    if (auto* level = FindObjectOfType<LevelController>(); Live(level))
+        level->RegisterBody(get_gameObject());
+}
+
+void ThrownBody::UnregisterFromLevel()
+{
+    if (auto* level = FindObjectOfType<LevelController>(); Live(level))
+        level->UnregisterBody(get_gameObject());
+}
+
+Vector3 ThrownBody::PullTo(Vector3 point)
+{
+    return Vector3::ClampMagnitude(get_transform()->get_position() - point, maxPull);
+}
+
+void ThrownBody::OnPointerDown(PointerEventRecord* eventData)
+{
+    if (thrown)
+        return;
+    if (eventData == nullptr)
+        RaiseNullReference();
+    aiming = true;
+    pointerPoint = eventData->get_pointerCurrentRaycast().m_WorldPosition;
+    pull = PullTo(pointerPoint);
+    SoundPlayer::Play(SoundId::PullStart);
+}
+
+void ThrownBody::OnDrag(PointerEventRecord* eventData)
+{
+    if (thrown)
+        return;
+    if (eventData == nullptr)
+        RaiseNullReference();
+    Camera* camera = eventData->get_pressCamera();
+    if (camera == nullptr)
+        RaiseNullReference();
+    const Vector2 screen = eventData->get_pointerPosition();
+    const Ray ray = camera->ScreenPointToRay(Vector3{screen.x, screen.y, 0.0f});
+    pointerPoint = Vector3{ray.origin.x, ray.origin.y, 0.0f};
+    pull = PullTo(pointerPoint);
+    if (pull.get_magnitude() > kMinPull)
+        get_transform()->set_up(pull.get_normalized());
+}
+
+void ThrownBody::OnPointerUp(PointerEventRecord* eventData)
+{
+    aiming = false;
+    if (thrown)
+        return;
+    if (pull.get_magnitude() < kMinPull)
+        return;
+    if (eventData == nullptr)
+        RaiseNullReference();
+    pointerPoint = eventData->get_pointerCurrentRaycast().m_WorldPosition;
+    Throw(pull);
+}
+
+void ThrownBody::Throw(Vector3 direction)
+{
+    if (body == nullptr)
+        RaiseNullReference();
+    body->WakeUp();
+    thrown = true;
+    body->AddForce(Vector2(direction * throwForce), ForceMode2D::Impulse);
+    ClearBodiesButton::Show();
+    SoundPlayer::Play(SoundId::Launch);
+    GameMessenger::Broadcast(GameMessenger::ThrowEvent);
+}
+
+void ThrownBody::StepBody()
+{
+    if (!Live(GetComponent<Rigidbody2D>()) || !Live(body))
+    {
+        if (pull.get_magnitude() > kMinPull)
+            get_transform()->set_up(pull.get_normalized());
+        return;
+    }
+    if (!thrown)
+    {
+        // The waiting body stays where it was put, against gravity and pushes.
+        if (!body->IsSleeping())
+            body->Sleep();
+    }
+    else
+    {
+        if (body->IsSleeping())
+            body->WakeUp();
+        body->set_velocity(Vector2::ClampMagnitude(body->get_velocity(), maxSpeed));
+    }
+
+    const bool touched = touching;
+    touching = false;
+    const Vector2 velocity = body->get_velocity();
+    if (velocity.get_magnitude() > restSpeed)
+    {
+        // Moving again: the stop (if any) is over.
+        slowTime = 0.0f;
+        touchingSlowTime = 0.0f;
+        resting = false;
+    }
+    else if (!thrown)
+    {
+        body->set_velocity(Vector2::get_zero());
+    }
+    else if (!resting)
+    {
+        const float dt = Time::get_fixedDeltaTime();
+        slowTime += dt;
+        touchingSlowTime = touched ? touchingSlowTime + dt : 0.0f;
+        if (touchingSlowTime >= restDelay || slowTime >= floatingRestDelay)
+        {
+            resting = true;
+            body->set_velocity(Vector2::get_zero());
+            BodyLives* lives = GetComponent<BodyLives>();
+            if (lives == nullptr)
+                RaiseNullReference();
+            lives->OnRest();
+        }
+    }
+
+    const Vector3 position = get_transform()->get_position();
+    const Vector2 shown = body->get_velocity();
+    Debug::DrawLine(position, position + Vector3(shown));
+}
+
+float ThrownBody::PullFraction()
+{
+    return pull.get_magnitude() / maxPull;
+}
+
+void ThrownBody::OnCollisionEnter2D(Collision2D* collision)
+{
+    touching = true;
+    if (collision == nullptr)
+        return;
+    GameObject* other = collision->get_gameObject();
+    if (!Live(other))
+        return;
+    if (Live(other->GetComponent<PolygonCollider2D>()) && Live(other->GetComponent<SpriteRenderer>()))
+        GameMessenger::Broadcast(GameMessenger::ContactEvent);
+}
+
+void ThrownBody::OnDrawGizmos()
+{
+    Gizmos::set_color(Color::get_green());
+    Gizmos::DrawSphere(pointerPoint, 0.2f);
+}
+
+// ---- BodyLives ------------------------------------------------------------------------------------
+void BodyLives::Ctor()
+{
+    restsLeft = 1;
+    removeDelay = 1.0f;
+}
+
+void BodyLives::Awake()
+{
+    thrownBody = GetComponent<ThrownBody>();
+}
+
+void BodyLives::OnRest()
+{
+    if (!get_enabled())
+        return;
+    if (restsLeft-- >= 2)
+        return;
+    if (thrownBody == nullptr)
+        RaiseNullReference();
+    if (Rigidbody2D* rigidbody = GetComponent<Rigidbody2D>(); Live(rigidbody))
+        rigidbody->Sleep();
+    // Disabled, the launcher no longer steps the body, so nothing wakes it again.
+    thrownBody->set_enabled(false);
+    Destroy(get_gameObject(), removeDelay);
+    SoundPlayer::Play(SoundId::BodyRemoved);
+}
+} // namespace Game
+
+AMBREL_CLASSES(ThrownBody)
+{
+    using namespace ambrel;
+    using Game::BodyLives;
+    using Game::ThrownBody;
+    constexpr uint16_t kState = kFieldPrivate | kFieldNotSerialized;
+    constexpr uint16_t kHandler = kMethodPublic | kMethodVirtual;
+    const char* ui = "VeltoEngine.UI";
+    DefineClass<ThrownBody>(Game::kGameAssembly, Game::kGameNamespace, "ThrownBody")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Implements(ui, "IPointerDownTarget")
+        .Implements(ui, "IDragTarget")
+        .Implements(ui, "IPointerUpTarget")
+        .Field("maxPull", &ThrownBody::maxPull)
+        .Field("throwForce", &ThrownBody::throwForce)
+        .Field("restSpeed", &ThrownBody::restSpeed)
+        .Field("maxSpeed", &ThrownBody::maxSpeed)
+        .Field("pull", &ThrownBody::pull, kFieldPublic | kFieldNotSerialized)
+        .Field("aiming", &ThrownBody::aiming, kFieldPublic | kFieldNotSerialized)
+        .Field("body", &ThrownBody::body, kFieldPublic | kFieldNotSerialized)
+        .Field("pointerPoint", &ThrownBody::pointerPoint, kFieldPublic | kFieldNotSerialized)
+        .Field("thrown", &ThrownBody::thrown, kFieldPublic | kFieldNotSerialized)
+        .Field("restDelay", &ThrownBody::restDelay)
+        .Field("floatingRestDelay", &ThrownBody::floatingRestDelay)
+        .Field("slowTime", &ThrownBody::slowTime, kState)
+        .Field("touchingSlowTime", &ThrownBody::touchingSlowTime, kState)
+        .Field("touching", &ThrownBody::touching, kState)
+        .Field("resting", &ThrownBody::resting, kState)
+        .Method<&ThrownBody::Ctor>(".ctor")
+        .Method<&ThrownBody::RegisterWithLevel>("RegisterWithLevel")
+        .Method<&ThrownBody::UnregisterFromLevel>("UnregisterFromLevel")
+        .Method<&ThrownBody::OnPointerDown>("OnPointerDown")
+        .Method<&ThrownBody::OnDrag>("OnDrag")
+        .Method<&ThrownBody::OnPointerUp>("OnPointerUp")
+        // The UI event system's handler kinds call these names.
+        .Method<&ThrownBody::OnPointerDown>("HandlePointerDown", kHandler)
+        .Method<&ThrownBody::OnDrag>("HandleDrag", kHandler)
+        .Method<&ThrownBody::OnPointerUp>("HandlePointerUp", kHandler)
+        .Method<&ThrownBody::Throw>("Throw")
+        .Method<&ThrownBody::StepBody>("StepBody")
+        .Method<&ThrownBody::PullFraction>("PullFraction");
+    DefineClass<BodyLives>(Game::kGameAssembly, Game::kGameNamespace, "BodyLives")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("restsLeft", &BodyLives::restsLeft)
+        .Field("thrownBody", &BodyLives::thrownBody, kFieldPublic | kFieldNotSerialized)
+        .Field("removeDelay", &BodyLives::removeDelay)
+        .Method<&BodyLives::Ctor>(".ctor")
+        .Method<&BodyLives::OnRest>("OnRest");
+}

@@ -1,0 +1,51 @@
+#include "managed/game/screens/ClearBodiesButton.h"
+
+#include "managed/game/common/GameAssembly.h"
+#include "managed/game/play/LevelController.h"
+
+namespace Game
+{
+using namespace VeltoEngine;
+
+ClearBodiesButton* ClearBodiesButton::instance = nullptr;
+
+void ClearBodiesButton::Awake()
+{
+    instance = this;
+    level = FindObjectOfType<LevelController>();
+    get_gameObject()->SetActive(false);
+}
+
+void ClearBodiesButton::Show()
+{
+    if (EngineObject::op_Implicit(instance))
+        instance->get_gameObject()->SetActive(true);
+}
+
+void ClearBodiesButton::Hide()
+{
+    if (EngineObject::op_Implicit(instance))
+        instance->get_gameObject()->SetActive(false);
+}
+
+void ClearBodiesButton::OnClick()
+{
+    if (level == nullptr)
+        RaiseNullReference();
+    level->ClearBodies();
+    Hide();
+}
+} // namespace Game
+
+AMBREL_CLASSES(GameClearBodiesButton)
+{
+    using namespace ambrel;
+    using namespace Game;
+    DefineClass<ClearBodiesButton>(kGameAssembly, "Game", "ClearBodiesButton")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .StaticField("instance", &ClearBodiesButton::instance, kFieldPrivate | kFieldStatic)
+        .Field("level", &ClearBodiesButton::level)
+        .Method<&ClearBodiesButton::Show>("Show")
+        .Method<&ClearBodiesButton::Hide>("Hide")
+        .Method<&ClearBodiesButton::OnClick>("OnClick");
+}

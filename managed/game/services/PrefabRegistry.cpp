@@ -1,0 +1,56 @@
+#include "managed/game/services/PrefabRegistry.h"
+
+#include "Platform/ambrel/ClassLibrary.h"
+#include "managed/game/common/GameAssembly.h"
+
+namespace Game
+{
+using namespace VeltoEngine;
+
+PrefabRegistry* PrefabRegistry::Instance = nullptr;
+
+void PrefabRegistry::Awake()
+{
+    DontDestroyOnLoad(get_gameObject());
+    if (EngineObject::op_Implicit(Instance))
+    {
+        Destroy(get_gameObject());
+        return;
+    }
+    Instance = this;
+}
+
+GameObject* PrefabRegistry::Find(ambrel::String* name)
+{
+    if (Instance == nullptr)
+        RaiseNullReference();
+    return Instance->FindPrefab(name);
+}
+
+GameObject* PrefabRegistry::FindPrefab(ambrel::String* name)
+{
+    if (prefabs == nullptr)
+        RaiseNullReference();
+    const std::string wanted = name != nullptr ? ambrel::StringToUTF8(name) : std::string();
+    for (int32_t i = 0; i < prefabs->size; ++i)
+    {
+        auto* prefab = static_cast<GameObject*>(ambrel::ListGet(prefabs, i));
+        if (EngineObject::op_Implicit(prefab) && ambrel::StringToUTF8(prefab->get_name()) == wanted)
+            return prefab;
+    }
+    return nullptr;
+}
+} // namespace Game
+
+AMBREL_CLASSES(GamePrefabRegistry)
+{
+    using namespace ambrel;
+    using Game::PrefabRegistry;
+    DefineClass<PrefabRegistry>(Game::kGameAssembly, "Game", "PrefabRegistry")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .StaticField("Instance", &PrefabRegistry::Instance, kFieldPublic | kFieldStatic)
+        .FieldOfGenericType("prefabs", TypeRef{"System.Collections.Generic", "List`1"},
+                            {TypeRef{"VeltoEngine", "GameObject"}}, detail::MemberOffset(&PrefabRegistry::prefabs))
+        .Method<&PrefabRegistry::Find>("Find")
+        .Method<&PrefabRegistry::FindPrefab>("FindPrefab");
+}
