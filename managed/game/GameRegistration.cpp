@@ -27,6 +27,8 @@ void AMBREL_CLASSES_FUNCTION(GameLevelRules)();
 void AMBREL_CLASSES_FUNCTION(GameLevelTriggers)();
 void AMBREL_CLASSES_FUNCTION(GameLevelDisplay)();
 void AMBREL_CLASSES_FUNCTION(ThrownBody)();
+void AMBREL_CLASSES_FUNCTION(AimAids)();
+void AMBREL_CLASSES_FUNCTION(BodyFace)();
 void AMBREL_CLASSES_FUNCTION(MeshColorPulse)();
 
 void RegisterGameClasses()
@@ -56,5 +58,7 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelTriggers));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelDisplay));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(ThrownBody));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(AimAids));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(BodyFace));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(MeshColorPulse));
 }
