@@ -30,6 +30,7 @@ void AMBREL_CLASSES_FUNCTION(ThrownBody)();
 void AMBREL_CLASSES_FUNCTION(AimAids)();
 void AMBREL_CLASSES_FUNCTION(BodyFace)();
 void AMBREL_CLASSES_FUNCTION(MeshColorPulse)();
+void AMBREL_CLASSES_FUNCTION(GameAudio)();
 
 void RegisterGameClasses()
 {
@@ -61,4 +62,5 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(AimAids));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(BodyFace));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(MeshColorPulse));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameAudio));
 }
