@@ -31,6 +31,7 @@ void AMBREL_CLASSES_FUNCTION(AimAids)();
 void AMBREL_CLASSES_FUNCTION(BodyFace)();
 void AMBREL_CLASSES_FUNCTION(MeshColorPulse)();
 void AMBREL_CLASSES_FUNCTION(GameAudio)();
+void AMBREL_CLASSES_FUNCTION(GamePhysicsTuningPanel)();
 
 void RegisterGameClasses()
 {
@@ -63,4 +64,5 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(BodyFace));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(MeshColorPulse));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameAudio));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GamePhysicsTuningPanel));
 }
