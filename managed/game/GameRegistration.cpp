@@ -31,6 +31,10 @@ void AMBREL_CLASSES_FUNCTION(AimAids)();
 void AMBREL_CLASSES_FUNCTION(BodyFace)();
 void AMBREL_CLASSES_FUNCTION(MeshColorPulse)();
 void AMBREL_CLASSES_FUNCTION(GameAudio)();
+void AMBREL_CLASSES_FUNCTION(GameWidgets)();
+void AMBREL_CLASSES_FUNCTION(GameDropdownList)();
+void AMBREL_CLASSES_FUNCTION(GamePagedGrid)();
+void AMBREL_CLASSES_FUNCTION(GameLanguageSelector)();
 void AMBREL_CLASSES_FUNCTION(GamePhysicsTuningPanel)();
 
 void RegisterGameClasses()
@@ -64,5 +68,9 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(BodyFace));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(MeshColorPulse));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameAudio));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameWidgets));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameDropdownList));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GamePagedGrid));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLanguageSelector));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GamePhysicsTuningPanel));
 }
