@@ -167,7 +167,8 @@ void DropdownList::ShowCaption(DropdownItem* item)
     }
     if (!EngineObject::op_Implicit(item) || !EngineObject::op_Implicit(panel))
         return;
-    auto* caption = EngineObject::Instantiate(captionPrefab);
+    // Without a caption prefab the caption is an item view.
+    auto* caption = EngineObject::Instantiate(EngineObject::op_Implicit(captionPrefab) ? captionPrefab : itemPrefab);
     DropdownItem::CallCopyFrom(caption, item);
     RectTransform* rect = RectOf(caption);
     rect->SetParent(panel->captionParent);
@@ -268,11 +269,12 @@ void DropdownList::ToggleOpen()
     group->set_alpha(alpha);
     const bool open = alpha > 0.5f;
     panel->blocker->set_enabled(open);
-    // The caption hides under the open list.
+    // The caption hides under the open list. The newest caption is the last
+    // child: the ones it replaced go at the end of the frame.
     Transform* parent = panel->captionParent;
     if (parent->get_childCount() == 0)
         return;
-    auto* caption = parent->GetChild(0)->GetComponent<DropdownItem>();
+    auto* caption = parent->GetChild(parent->get_childCount() - 1)->GetComponent<DropdownItem>();
     if (!EngineObject::op_Implicit(caption))
         return;
     if (UI::Graphic* image = DropdownItem::CallGetImage(caption); EngineObject::op_Implicit(image))
