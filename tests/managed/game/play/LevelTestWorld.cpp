@@ -7,6 +7,8 @@
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/animation/director/Director.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraManager.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
@@ -16,6 +18,8 @@
 #include "Runtime/physics/Physics2DSettings.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/TimeManager.h"
+#include "managed/game-support/tween/TweenBase.h"
+#include "managed/game-support/tween/TweenEngine.h"
 #include "managed/game/common/EventTracker.h"
 #include "managed/game/level/LevelSpawner.h"
 #include "managed/game/play/LevelController.h"
@@ -47,6 +51,17 @@ void ResetGameStatics()
     Game::ClearBodiesButton::instance = nullptr;
     Game::EventTracker::trackers = nullptr;
     Game::LevelSpawner::currentLevelName = nullptr;
+}
+
+void ResetTweens()
+{
+    using Tween::TweenEngine;
+    TweenEngine::Cctor();
+    if (VE::EngineObject::op_Implicit(TweenEngine::driver))
+        VE::EngineObject::DestroyImmediate(TweenEngine::driver->get_gameObject());
+    TweenEngine::driver = nullptr;
+    while (TweenEngine::runningTweens->size > 0)
+        TweenEngine::Remove(static_cast<Tween::TweenBase*>(ambrel::ListGet(TweenEngine::runningTweens, 0)));
 }
 
 std::string PrefsPath()
@@ -85,7 +100,7 @@ LevelWorld::LevelWorld()
         bindingtest::InstallMonoManager();
     }
     gImages.clear();
-    for (const char* name : {"VeltoEngine.dll", "VeltoEngine.UI.dll", "Assembly - Game.dll", kTestAssembly})
+    for (const char* name : {"VeltoEngine.dll", "VeltoEngine.UI.dll", "Assembly - Curvy.dll", "Assembly - Game.dll", kTestAssembly})
         if (ScriptingImagePtr image = ScriptingOpenAssembly(GetScriptingDomain(), name))
             gImages.push_back(image);
     SetScriptingManagerTables(&gImages, &gCommon);
@@ -117,6 +132,7 @@ LevelWorld::LevelWorld()
     PlayerPrefs::SetStorePath(PrefsPath());
     PlayerPrefs::DeleteAll();
     ResetGameStatics();
+    ResetTweens();
     // A table without clips: sounds are looked up and not found.
     auto* table = VE::ScriptableObject::CreateInstance<Game::SoundTable>();
     table->entries = ambrel::NewList(ambrel::ClassOf<Game::SoundEntry>());
@@ -125,9 +141,11 @@ LevelWorld::LevelWorld()
 
 LevelWorld::~LevelWorld()
 {
+    ResetTweens();
     for (int32_t id : m_Roots)
         if (Object* go = Object::IDToPointer(id))
             DestroyObjectImmediate(go, true);
+    GetCameraManager().Clear();
     ambrel::CollectGarbage();
     ambrel::WaitForPendingFinalizers();
     m_Calls->ClearAll();
@@ -187,6 +205,16 @@ void LevelWorld::SetPosition(VE::GameObject* go, float x, float y, float z)
 void LevelWorld::SetTag(VE::GameObject* go, const char* tag)
 {
     NativeOf<Velto::GameObject>(go).SetTag(uint16_t(GetTagManager().StringToTag(tag)));
+}
+
+VE::Camera* LevelWorld::NewCamera(VE::GameObject* go)
+{
+    auto* camera = Add<VE::Camera>(go);
+    ::Camera& native = NativeOf<::Camera>(camera);
+    native.SetOrthographic(true);
+    native.SetOrthographicSize(5.0f);
+    SetPosition(go, 0.0f, 0.0f, -10.0f);
+    return camera;
 }
 
 VE::GameObject* LevelWorld::NewCharacter(const char* name, VE::GameObject* parent)

@@ -5,6 +5,7 @@
 // PlayerLoop frames. Game objects are made through the managed API, as the
 // scripts see them.
 #include "managed/engine-api/Behaviours.h"
+#include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/Physics2D.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -55,6 +56,9 @@ public:
     VE::GameObject* NewBox(const char* name, float x, float y, float width, float height, bool trigger = false);
     void SetPosition(VE::GameObject* go, float x, float y, float z = 0.0f);
     void SetTag(VE::GameObject* go, const char* tag);
+    // An orthographic camera at z = -10 looking along +z, 5 units above and
+    // below its centre.
+    VE::Camera* NewCamera(VE::GameObject* go);
     // The launcher character: an animator whose controller has the level's
     // ready parameter (false at start).
     VE::GameObject* NewCharacter(const char* name, VE::GameObject* parent = nullptr);
