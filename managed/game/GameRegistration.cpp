@@ -43,6 +43,12 @@ void AMBREL_CLASSES_FUNCTION(GameHintRecorder)();
 void AMBREL_CLASSES_FUNCTION(GameMenuScreens)();
 void AMBREL_CLASSES_FUNCTION(GameLevelSelect)();
 void AMBREL_CLASSES_FUNCTION(GameLevelBackdrop)();
+void AMBREL_CLASSES_FUNCTION(GameAudio)();
+void AMBREL_CLASSES_FUNCTION(GameWidgets)();
+void AMBREL_CLASSES_FUNCTION(GameDropdownList)();
+void AMBREL_CLASSES_FUNCTION(GamePagedGrid)();
+void AMBREL_CLASSES_FUNCTION(GameLanguageSelector)();
+void AMBREL_CLASSES_FUNCTION(GamePhysicsTuningPanel)();
 
 void RegisterGameClasses()
 {
@@ -87,4 +93,10 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMenuScreens));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelSelect));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelBackdrop));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameAudio));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameWidgets));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameDropdownList));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GamePagedGrid));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLanguageSelector));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GamePhysicsTuningPanel));
 }
