@@ -157,8 +157,15 @@ TEST_F(ContactModelTest, EveryEnterHasItsExitAndNothingReachesTheDestroyed)
                 Get<BoxCollider2D>(*bodies[i]).SetEnabled(true);
             }
             Step(2);
+            // Box2D updates no contact between two sleeping bodies, and a
+            // teleport does not wake a body: wake them, or a pair that fell
+            // asleep touching would keep its contact however far apart.
             for (size_t i = 0; i < bodies.size(); ++i)
-                Get<Rigidbody2D>(*bodies[i]).GetBody()->SetTransform(b2Vec2(50.0f * (i + 1), 0.0f), 0.0f);
+            {
+                b2Body* body = Get<Rigidbody2D>(*bodies[i]).GetBody();
+                body->SetTransform(b2Vec2(50.0f * (i + 1), 0.0f), 0.0f);
+                body->SetAwake(true);
+            }
             Step(2);
             EXPECT_TRUE(model.faults.empty()) << model.faults.front();
             EXPECT_TRUE(model.entered.empty()) << model.entered.size() << " touches never ended";
