@@ -16,8 +16,9 @@
 // Draw3DAuto hands the line to the kit's manager, which redraws it in its
 // LateUpdate every frame until StopDrawing3DAuto or the line is destroyed.
 // The kit's canvas (a screen-space canvas on a game object named
-// kVectorCanvasName) is made with the first line; it is where the kit's lines
-// sit in the UI order, and scripts find it by that name.
+// kVectorCanvasName) is made with the first line, and scripts find it by that
+// name to order it among their canvases; the 3D lines drawn here are world
+// objects of their own, not children of it.
 #include "Platform/ambrel/Ambrel.h"
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/ClassLibrary.h"

@@ -19,6 +19,7 @@ void RegisterScriptingBindings()
     RegisterIMGUIBindings();
     RegisterGraphicsBindings();
     RegisterInputBindings();
+    RegisterIOSFeaturesBindings();
     RegisterLayerMaskBindings();
     RegisterLightBindings();
     RegisterMaterialBindings();

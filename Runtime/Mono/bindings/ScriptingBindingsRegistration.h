@@ -23,6 +23,7 @@ void RegisterGradientBindings();
 void RegisterIMGUIBindings();
 void RegisterGraphicsBindings();
 void RegisterInputBindings();
+void RegisterIOSFeaturesBindings();
 void RegisterLayerMaskBindings();
 void RegisterLightBindings();
 void RegisterMaterialBindings();

@@ -55,8 +55,7 @@ void ListenerList::RemoveOwner(EngineObject* owner)
     for (int32_t i = 0; i < count; ++i)
     {
         ListenerEntry entry = (*items)[size_t(i)];
-        const bool remove =
-            owner == nullptr ? OwnerGone(entry) : EngineObject::op_Equality(entry.owner, owner);
+        const bool remove = owner == nullptr ? OwnerGone(entry) : EngineObject::op_Equality(entry.owner, owner);
         if (!remove)
             (*items)[size_t(kept++)] = entry;
     }
@@ -140,7 +139,8 @@ MessengerCallback* GameMessenger::Callback(Object* target, const char* methodNam
         return nullptr;
     for (ambrel::Class* klass = target->klass; klass != nullptr; klass = klass->parent)
         for (const ambrel::Method* method : klass->methods)
-            if (method->name == methodName && method->params.size() == 1 && (method->flags & ambrel::kMethodStatic) == 0)
+            if (method->name == methodName && method->params.size() == 1 &&
+                (method->flags & ambrel::kMethodStatic) == 0)
                 return static_cast<MessengerCallback*>(
                     ambrel::NewDelegate(VeltoEngine::ManagedClassOf<MessengerCallback>(), target, method));
     return nullptr;

@@ -6,8 +6,14 @@
 
 namespace Game
 {
-ambrel::Delegate* CreateAccessorDelegate(ambrel::Class* delegateClass, ambrel::Object* target,
-                                         ambrel::String* property, bool setter)
+namespace
+{
+// The member-access bits of a method's flags.
+constexpr uint16_t kMemberAccessMask = 0x7;
+} // namespace
+
+ambrel::Delegate* CreateAccessorDelegate(ambrel::Class* delegateClass, ambrel::Object* target, ambrel::String* property,
+                                         bool setter)
 {
     if (target == nullptr || property == nullptr)
         VeltoEngine::RaiseNullReference();
@@ -18,7 +24,7 @@ ambrel::Delegate* CreateAccessorDelegate(ambrel::Class* delegateClass, ambrel::O
         for (const ambrel::Method* method : klass->methods)
             if (method->name == accessor && method->params.size() == parameters &&
                 (method->flags & ambrel::kMethodStatic) == 0 &&
-                (method->flags & 0x7) == ambrel::kMethodPublic)
+                (method->flags & kMemberAccessMask) == ambrel::kMethodPublic)
                 return ambrel::CreateDelegate(delegateClass, target, method);
     VeltoEngine::Debug::Log(ambrel::NewString((std::string(kPropertyNotFoundText) + name).c_str()));
     return nullptr;

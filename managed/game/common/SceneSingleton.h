@@ -20,8 +20,7 @@
 
 namespace Game
 {
-template <typename T>
-struct SceneSingleton : VeltoEngine::MonoBehaviour
+template <typename T> struct SceneSingleton : VeltoEngine::MonoBehaviour
 {
     static inline T* instance = nullptr;
     static inline bool applicationIsQuitting = false;
@@ -63,43 +62,34 @@ constexpr const char* kPropertyNotFoundText = "Property not found: ";
 // A delegate of class delegateClass bound to target for the set (or get)
 // accessor of its public instance property; null, after a log line, when the
 // target's class has no such property.
-ambrel::Delegate* CreateAccessorDelegate(ambrel::Class* delegateClass, ambrel::Object* target,
-                                         ambrel::String* property, bool setter);
+ambrel::Delegate* CreateAccessorDelegate(ambrel::Class* delegateClass, ambrel::Object* target, ambrel::String* property,
+                                         bool setter);
 
-template <typename D>
-D* CreateSetterDelegate(ambrel::Object* target, ambrel::String* property)
+template <typename D> D* CreateSetterDelegate(ambrel::Object* target, ambrel::String* property)
 {
     return static_cast<D*>(CreateAccessorDelegate(VeltoEngine::ManagedClassOf<D>(), target, property, true));
 }
-template <typename D>
-D* CreateGetterDelegate(ambrel::Object* target, ambrel::String* property)
+template <typename D> D* CreateGetterDelegate(ambrel::Object* target, ambrel::String* property)
 {
     return static_cast<D*>(CreateAccessorDelegate(VeltoEngine::ManagedClassOf<D>(), target, property, false));
 }
 
 // The values an enum defines, for IncludeAll: specialise with
 // `static constexpr E values[] = {...};` beside the enum.
-template <typename E>
-struct EnumValues;
+template <typename E> struct EnumValues;
 
 struct EnumFlags
 {
-    template <typename E>
-    static E Set(E value, E flag, bool on)
+    template <typename E> static E Set(E value, E flag, bool on)
     {
         static_assert(std::is_enum_v<E>);
         uint64_t v = static_cast<uint64_t>(value);
         uint64_t f = static_cast<uint64_t>(flag);
         return static_cast<E>(on ? (v | f) : (v & ~f));
     }
-    template <typename E>
-    static E Include(E value, E flag)
-    {
-        return Set(value, flag, true);
-    }
+    template <typename E> static E Include(E value, E flag) { return Set(value, flag, true); }
     // value with every value of E's EnumValues list set.
-    template <typename E>
-    static E IncludeAll(E value)
+    template <typename E> static E IncludeAll(E value)
     {
         for (E each : EnumValues<E>::values)
             value = Include(value, each);

@@ -16,29 +16,39 @@ float SoundPlayer::volume = 1.0f;
 SoundTable* SoundPlayer::soundTable = nullptr;
 VeltoEngine::AudioListener* SoundPlayer::listener = nullptr;
 
+namespace
+{
+struct SoundIdText
+{
+    SoundId id;
+    const char* name;
+};
+constexpr SoundIdText kSoundIdNames[] = {
+    {SoundId::TargetHit, "TargetHit"},
+    {SoundId::PullStart, "PullStart"},
+    {SoundId::Launch, "Launch"},
+    {SoundId::HitReaction, "HitReaction"},
+    {SoundId::BumpReaction, "BumpReaction"},
+    {SoundId::AreaEnter, "AreaEnter"},
+    {SoundId::Split, "Split"},
+    {SoundId::Grow, "Grow"},
+    {SoundId::Shrink, "Shrink"},
+    {SoundId::PlayerTrigger, "PlayerTrigger"},
+    {SoundId::Pickup, "Pickup"},
+    {SoundId::BodyRemoved, "BodyRemoved"},
+    {SoundId::LevelSelectScreen, "LevelSelectScreen"},
+    {SoundId::MenuScreen, "MenuScreen"},
+    {SoundId::LevelEndScreen, "LevelEndScreen"},
+};
+} // namespace
+
 String* SoundIdName(SoundId id)
 {
-    const char* name = nullptr;
-    switch (id)
-    {
-    case SoundId::TargetHit: name = "TargetHit"; break;
-    case SoundId::PullStart: name = "PullStart"; break;
-    case SoundId::Launch: name = "Launch"; break;
-    case SoundId::HitReaction: name = "HitReaction"; break;
-    case SoundId::BumpReaction: name = "BumpReaction"; break;
-    case SoundId::AreaEnter: name = "AreaEnter"; break;
-    case SoundId::Split: name = "Split"; break;
-    case SoundId::Grow: name = "Grow"; break;
-    case SoundId::Shrink: name = "Shrink"; break;
-    case SoundId::PlayerTrigger: name = "PlayerTrigger"; break;
-    case SoundId::Pickup: name = "Pickup"; break;
-    case SoundId::BodyRemoved: name = "BodyRemoved"; break;
-    case SoundId::LevelSelectScreen: name = "LevelSelectScreen"; break;
-    case SoundId::MenuScreen: name = "MenuScreen"; break;
-    case SoundId::LevelEndScreen: name = "LevelEndScreen"; break;
-    }
+    for (const SoundIdText& entry : kSoundIdNames)
+        if (entry.id == id)
+            return ambrel::NewString(entry.name);
     // A value without a member shows as its number, as an enum's text does.
-    return ambrel::NewString(name != nullptr ? name : std::to_string(static_cast<int32_t>(id)).c_str());
+    return ambrel::NewString(std::to_string(static_cast<int32_t>(id)).c_str());
 }
 
 VeltoEngine::AudioClip* SoundTable::GetClip(SoundId id)

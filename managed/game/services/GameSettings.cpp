@@ -43,8 +43,7 @@ ambrel::ArrayOf<int32_t>* SupportedLanguages()
 }
 
 // The list's element, with the list's own range check.
-template <typename T>
-T* At(ambrel::List* list, int32_t number)
+template <typename T> T* At(ambrel::List* list, int32_t number)
 {
     if (list == nullptr)
         VeltoEngine::RaiseNullReference();
@@ -216,12 +215,18 @@ const char* GameSettings::LanguageCode(int32_t value)
 {
     switch (value)
     {
-    case kLanguageEnglish: return "en";
-    case kLanguageRussian: return "ru";
-    case kLanguageSpanish: return "es";
-    case kLanguageChineseSimplified: return "zh-Hans";
-    case kLanguageChineseTraditional: return "zh-Hant";
-    default: return nullptr;
+        case kLanguageEnglish:
+            return "en";
+        case kLanguageRussian:
+            return "ru";
+        case kLanguageSpanish:
+            return "es";
+        case kLanguageChineseSimplified:
+            return "zh-Hans";
+        case kLanguageChineseTraditional:
+            return "zh-Hant";
+        default:
+            return nullptr;
     }
 }
 
@@ -273,7 +278,8 @@ void GameSettings::RaiseLevelState(int32_t group, int32_t level, int32_t state)
 
 int32_t GameSettings::CountStars(int32_t group)
 {
-    auto starsOf = [](GroupProgress* g) {
+    auto starsOf = [](GroupProgress* g)
+    {
         int32_t stars = 0;
         for (int32_t i = 0; i < Count(g->levels); ++i)
             stars += static_cast<LevelProgress*>(ambrel::ListGet(g->levels, i))->Stars();

@@ -93,14 +93,25 @@ private:
             return Token::None;
         switch (Peek())
         {
-        case u'{': return Token::ObjectOpen;
-        case u'[': return Token::ArrayOpen;
-        case u'}': ++m_Pos; return Token::ObjectClose;
-        case u']': ++m_Pos; return Token::ArrayClose;
-        case u',': ++m_Pos; return Token::Comma;
-        case u'"': return Token::String;
-        case u':': return Token::Colon;
-        default: break;
+            case u'{':
+                return Token::ObjectOpen;
+            case u'[':
+                return Token::ArrayOpen;
+            case u'}':
+                ++m_Pos;
+                return Token::ObjectClose;
+            case u']':
+                ++m_Pos;
+                return Token::ArrayClose;
+            case u',':
+                ++m_Pos;
+                return Token::Comma;
+            case u'"':
+                return Token::String;
+            case u':':
+                return Token::Colon;
+            default:
+                break;
         }
         const char16_t c = Peek();
         if (c == u'-' || (c >= u'0' && c <= u'9'))
@@ -123,13 +134,20 @@ private:
     {
         switch (token)
         {
-        case Token::ObjectOpen: return ParseObject(depth + 1);
-        case Token::ArrayOpen: return ParseArray(depth + 1);
-        case Token::String: return ParseString();
-        case Token::Number: return ParseNumber();
-        case Token::True: return Json::BoxBool(true);
-        case Token::False: return Json::BoxBool(false);
-        default: return nullptr;
+            case Token::ObjectOpen:
+                return ParseObject(depth + 1);
+            case Token::ArrayOpen:
+                return ParseArray(depth + 1);
+            case Token::String:
+                return ParseString();
+            case Token::Number:
+                return ParseNumber();
+            case Token::True:
+                return Json::BoxBool(true);
+            case Token::False:
+                return Json::BoxBool(false);
+            default:
+                return nullptr;
         }
     }
 
@@ -246,30 +264,43 @@ private:
             c = m_Text[m_Pos++];
             switch (c)
             {
-            case u'"':
-            case u'\\':
-            case u'/': out.push_back(c); break;
-            case u'b': out.push_back(u'\b'); break;
-            case u'f': out.push_back(u'\f'); break;
-            case u'n': out.push_back(u'\n'); break;
-            case u'r': out.push_back(u'\r'); break;
-            case u't': out.push_back(u'\t'); break;
-            case u'u':
-            {
-                if (m_Length - m_Pos < 4)
-                    Raise("FormatException", "JSON text ends inside a \\u escape");
-                int32_t unit = 0;
-                for (int i = 0; i < 4; ++i)
+                case u'"':
+                case u'\\':
+                case u'/':
+                    out.push_back(c);
+                    break;
+                case u'b':
+                    out.push_back(u'\b');
+                    break;
+                case u'f':
+                    out.push_back(u'\f');
+                    break;
+                case u'n':
+                    out.push_back(u'\n');
+                    break;
+                case u'r':
+                    out.push_back(u'\r');
+                    break;
+                case u't':
+                    out.push_back(u'\t');
+                    break;
+                case u'u':
                 {
-                    const int digit = HexDigit(m_Text[m_Pos++]);
-                    if (digit < 0)
-                        Raise("FormatException", "JSON \\u escape without four hexadecimal digits");
-                    unit = unit * 16 + digit;
+                    if (m_Length - m_Pos < 4)
+                        Raise("FormatException", "JSON text ends inside a \\u escape");
+                    int32_t unit = 0;
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        const int digit = HexDigit(m_Text[m_Pos++]);
+                        if (digit < 0)
+                            Raise("FormatException", "JSON \\u escape without four hexadecimal digits");
+                        unit = unit * 16 + digit;
+                    }
+                    out.push_back(char16_t(unit));
+                    break;
                 }
-                out.push_back(char16_t(unit));
-                break;
-            }
-            default: break; // an unknown escape drops its character
+                default:
+                    break; // an unknown escape drops its character
             }
         }
         return ambrel::NewStringUTF16(out.data(), out.size());
@@ -467,8 +498,7 @@ private:
     // Invariant text that reads back to the same value: a double or float
     // always shows '.' or an exponent, so the reader does not take it for an
     // integer.
-    template <typename F>
-    static std::string RealText(F value)
+    template <typename F> static std::string RealText(F value)
     {
         if (std::isnan(value))
             return "NaN";
@@ -485,8 +515,7 @@ private:
         return text;
     }
 
-    template <typename I>
-    static std::string IntegerText(const Object* boxed)
+    template <typename I> static std::string IntegerText(const Object* boxed)
     {
         I value;
         std::memcpy(&value, ambrel::Unbox(const_cast<Object*>(boxed)), sizeof(I));
@@ -553,14 +582,29 @@ private:
             const char16_t c = chars[i];
             switch (c)
             {
-            case u'"': Append("\\\""); continue;
-            case u'\\': Append("\\\\"); continue;
-            case u'\b': Append("\\b"); continue;
-            case u'\f': Append("\\f"); continue;
-            case u'\n': Append("\\n"); continue;
-            case u'\r': Append("\\r"); continue;
-            case u'\t': Append("\\t"); continue;
-            default: break;
+                case u'"':
+                    Append("\\\"");
+                    continue;
+                case u'\\':
+                    Append("\\\\");
+                    continue;
+                case u'\b':
+                    Append("\\b");
+                    continue;
+                case u'\f':
+                    Append("\\f");
+                    continue;
+                case u'\n':
+                    Append("\\n");
+                    continue;
+                case u'\r':
+                    Append("\\r");
+                    continue;
+                case u'\t':
+                    Append("\\t");
+                    continue;
+                default:
+                    break;
             }
             if (c >= 32 && c <= 126)
             {
@@ -575,8 +619,7 @@ private:
     }
 };
 
-template <typename T>
-T UnboxAs(Object* value)
+template <typename T> T UnboxAs(Object* value)
 {
     T result;
     std::memcpy(&result, ambrel::Unbox(value), sizeof(T));

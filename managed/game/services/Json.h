@@ -65,4 +65,3 @@ struct Json
     static bool IsList(Object* value);
 };
 } // namespace Game
-

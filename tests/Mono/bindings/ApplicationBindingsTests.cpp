@@ -324,7 +324,8 @@ TEST_F(RandomBindings, IntegerRangeRules)
         int32_t min, max;
     };
     for (const Case c :
-         {Case{0, 1}, Case{10, 0}, Case{-3, 3}, Case{3, -3}, Case{INT_MIN, INT_MAX}, Case{INT_MAX, INT_MIN}})
+         {Case{0, 1}, Case{10, 0}, Case{-3, 3}, Case{3, -3}, Case{INT_MIN, INT_MAX}, Case{INT_MAX, INT_MIN},
+          Case{INT_MIN, 0}, Case{-1, INT_MAX}, Case{INT_MIN + 1, INT_MAX}, Case{0, INT_MIN}, Case{INT_MAX, -2}})
         for (int i = 0; i < 200; ++i)
         {
             RandomState expected = *GetGlobalRandom();

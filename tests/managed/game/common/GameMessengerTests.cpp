@@ -3,11 +3,9 @@
 // index so that callbacks that add, remove or raise act within the pass, and
 // errors of callbacks ending the pass.
 #include "managed/game/common/GameMessenger.h"
-
 #include "tests/managed/game/services/GameTestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -118,10 +116,12 @@ TEST_F(GameMessengerTest, RemoveListenerTakesEveryEntryOfTheOwner)
 TEST_F(GameMessengerTest, CallbacksChangeTheListWithinTheSamePass)
 {
     // Added during the pass: called later in it.
-    Add(0, "adds", [](ambrel::Object*) {
-        if (Journal().size() == 1)
-            GameMessenger::AddListener(gEvent.c_str(), gOwners[1], RecorderCallback("added"));
-    });
+    Add(0, "adds",
+        [](ambrel::Object*)
+        {
+            if (Journal().size() == 1)
+                GameMessenger::AddListener(gEvent.c_str(), gOwners[1], RecorderCallback("added"));
+        });
     Add(1, "b");
     GameMessenger::Broadcast(Event());
     EXPECT_EQ(Calls(), (Calls_t{"adds", "b", "added"}));
@@ -141,10 +141,12 @@ TEST_F(GameMessengerTest, RemovingEntriesAtOrBeforeThePositionSkipsTheNextOne)
 TEST_F(GameMessengerTest, ARaiseInsideACallbackRunsAWholeInnerPass)
 {
     Add(0, "a");
-    Add(1, "raises", [](ambrel::Object*) {
-        if (gInnerRaises++ == 0)
-            GameMessenger::Broadcast(gEvent.c_str());
-    });
+    Add(1, "raises",
+        [](ambrel::Object*)
+        {
+            if (gInnerRaises++ == 0)
+                GameMessenger::Broadcast(gEvent.c_str());
+        });
     Add(2, "c");
     GameMessenger::Broadcast(Event());
     EXPECT_EQ(Calls(), (Calls_t{"a", "raises", "a", "raises", "c", "c"}));

@@ -2,7 +2,6 @@
 // or made on demand and none after it was destroyed, typed property
 // accessors by name, and enum-flag arithmetic.
 #include "managed/game/common/SceneSingleton.h"
-
 #include "tests/managed/game/services/GameTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +43,7 @@ AMBREL_MANAGED_NAME(singletontest::Holder, "GameTests", "Holder")
 AMBREL_MANAGED_NAME(singletontest::FloatSetter, "GameTests", "FloatSetter")
 AMBREL_MANAGED_NAME(singletontest::FloatGetter, "GameTests", "FloatGetter")
 
-template <>
-struct Game::EnumValues<singletontest::Flags>
+template <> struct Game::EnumValues<singletontest::Flags>
 {
     static constexpr singletontest::Flags values[] = {singletontest::Flags::None, singletontest::Flags::A,
                                                       singletontest::Flags::B, singletontest::Flags::C};

@@ -2,16 +2,14 @@
 // trip through the preferences, the progress rules, the one live instance,
 // and the cases where stored data must survive: a date written under another
 // locale, a progress text that does not read, and clearing the preferences.
-#include "managed/game/services/GameSettings.h"
-
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "managed/engine-api/Application.h"
+#include "managed/game/services/GameSettings.h"
 #include "managed/game/services/Json.h"
 #include "tests/managed/game/services/GameTestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace
@@ -224,10 +222,10 @@ TEST_F(GameSettingsTest, ADateInAnotherLocalesFormDoesNotStopTheLoad)
 TEST_F(GameSettingsTest, AProgressTextThatDoesNotReadIsKeptUntilTheProgressChanges)
 {
     const char* texts[] = {
-        "[{\"number\":1,\"unlocked\":true}]",   // a member missing
+        "[{\"number\":1,\"unlocked\":true}]",                     // a member missing
         "[{\"number\":\"one\",\"unlocked\":true,\"levels\":[]}]", // a failed conversion
-        "[1,2]",                                  // not objects
-        "{\"number\":1}",                         // not a list
+        "[1,2]",                                                  // not objects
+        "{\"number\":1}",                                         // not a list
         "not json",
         "[[[[[[[[",
         "[{\"number\":1e999}]",

@@ -6,8 +6,8 @@
 // Each world clears the game's statics the scripts keep between scenes.
 #include "Platform/ambrel/ClassBuilder.h"
 #include "managed/engine-api/Behaviours.h"
-#include "managed/game/common/GameMessenger.h"
 #include "managed/engine-api/Objects.h"
+#include "managed/game/common/GameMessenger.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -54,8 +54,7 @@ public:
     VE::GameObject* NewGameObject(const char* name);
     // Adds a script component to a new inactive game object, sets it up, and
     // then activates the object (Awake, OnEnable), as a scene load does.
-    template <typename T, typename Setup>
-    T* AddScript(const char* name, Setup&& setup)
+    template <typename T, typename Setup> T* AddScript(const char* name, Setup&& setup)
     {
         VE::GameObject* go = NewGameObject(name);
         go->SetActive(false);
@@ -64,8 +63,7 @@ public:
         go->SetActive(true);
         return script;
     }
-    template <typename T>
-    T* AddScript(const char* name)
+    template <typename T> T* AddScript(const char* name)
     {
         return AddScript<T>(name, [](T*) {});
     }

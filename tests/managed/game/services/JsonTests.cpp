@@ -2,15 +2,13 @@
 // containers and boxed numbers, numbers that read back to what was written,
 // escapes both ways, and inputs that are cut short, nested too deeply or
 // carry numbers out of range.
-#include "managed/game/services/Json.h"
-
 #include "Platform/ambrel/ClassLibrary.h"
+#include "managed/game/services/Json.h"
 #include "tests/managed/game/services/GameTestSupport.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 
@@ -32,15 +30,13 @@ protected:
     }
     static std::string Write(ambrel::Object* value) { return Text(Json::Serialize(value)); }
     static std::string Kind(ambrel::Object* value) { return value == nullptr ? "null" : value->klass->name; }
-    template <typename T>
-    static T As(ambrel::Object* value)
+    template <typename T> static T As(ambrel::Object* value)
     {
         T out;
         std::memcpy(&out, ambrel::Unbox(value), sizeof(T));
         return out;
     }
-    template <typename T>
-    static ambrel::Object* BoxAs(const char* className, T value)
+    template <typename T> static ambrel::Object* BoxAs(const char* className, T value)
     {
         return ambrel::Box(Corlib(className), &value);
     }
@@ -117,8 +113,8 @@ TEST_F(JsonTest, NumbersReadBackToTheValueWritten)
         ASSERT_EQ(Kind(element), "Double");
     }
 
-    for (int64_t value : {int64_t{0}, int64_t{-7}, std::numeric_limits<int64_t>::max(),
-                          std::numeric_limits<int64_t>::min()})
+    for (int64_t value :
+         {int64_t{0}, int64_t{-7}, std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()})
     {
         SCOPED_TRACE(value);
         ambrel::Object* back = Read(Write(Json::BoxInt64(value)));

@@ -1,14 +1,12 @@
 // Character skins: the collection selects the stored skin when it wakes and
 // announces it, stores the choice, and the body's model component puts the
 // current skin's model (or a fallback without a collection) under the body.
-#include "managed/game/services/Skins.h"
-
 #include "Runtime/ios/PlayerPrefs.h"
 #include "managed/game/common/GameMessenger.h"
+#include "managed/game/services/Skins.h"
 #include "tests/managed/game/services/GameTestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace
@@ -107,8 +105,8 @@ TEST_F(SkinsTest, TheSelectionIsStoredAsItsPositionOrMinusOne)
 
 TEST_F(SkinsTest, TheBodyShowsTheCurrentSkinsModelOrAFallback)
 {
-    auto* fallbacks = static_cast<ambrel::ArrayOf<VE::GameObject*>*>(
-        ambrel::NewArray(VE::ManagedClassOf<VE::GameObject>(), 2));
+    auto* fallbacks =
+        static_cast<ambrel::ArrayOf<VE::GameObject*>*>(ambrel::NewArray(VE::ManagedClassOf<VE::GameObject>(), 2));
     (*fallbacks)[0] = models[0];
     (*fallbacks)[1] = models[1];
 
@@ -120,10 +118,12 @@ TEST_F(SkinsTest, TheBodyShowsTheCurrentSkinsModelOrAFallback)
 
     SkinCollection* c = NewCollection();
     SkinCollection::SelectSkin((*c->skins)[2]);
-    SkinModel* skinned = world.AddScript<SkinModel>("Body", [&](SkinModel* m) {
-        m->fallbackModels = fallbacks;
-        m->modelOffset = 2.5f;
-    });
+    SkinModel* skinned = world.AddScript<SkinModel>("Body",
+                                                    [&](SkinModel* m)
+                                                    {
+                                                        m->fallbackModels = fallbacks;
+                                                        m->modelOffset = 2.5f;
+                                                    });
     world.Frame();
     VE::Transform* body = skinned->get_transform();
     EXPECT_EQ(ChildName(body), "Model2(Clone)");
