@@ -31,6 +31,7 @@ void AMBREL_CLASSES_FUNCTION(GameLevelTriggers)();
 void AMBREL_CLASSES_FUNCTION(GameLevelDisplay)();
 void AMBREL_CLASSES_FUNCTION(ThrownBody)();
 void AMBREL_CLASSES_FUNCTION(MeshColorPulse)();
+void AMBREL_CLASSES_FUNCTION(GameSceneUtilities)();
 
 void RegisterGameClasses()
 {
@@ -63,4 +64,5 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelDisplay));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(ThrownBody));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(MeshColorPulse));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneUtilities));
 }
