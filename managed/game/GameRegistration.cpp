@@ -32,6 +32,8 @@ void AMBREL_CLASSES_FUNCTION(GameLevelDisplay)();
 void AMBREL_CLASSES_FUNCTION(ThrownBody)();
 void AMBREL_CLASSES_FUNCTION(MeshColorPulse)();
 void AMBREL_CLASSES_FUNCTION(GameSceneUtilities)();
+void AMBREL_CLASSES_FUNCTION(GameSceneUtilities)();
+void AMBREL_CLASSES_FUNCTION(GameEditorTools)();
 
 void RegisterGameClasses()
 {
@@ -65,4 +67,6 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(ThrownBody));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(MeshColorPulse));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneUtilities));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneUtilities));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEditorTools));
 }
