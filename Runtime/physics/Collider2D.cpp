@@ -286,6 +286,35 @@ void Collider2D::UpdateMaterialOnFixtures()
     {
         fixture->SetFriction(friction);
         fixture->SetRestitution(bounciness);
+        // A contact mixes its values when it begins; touching ones mix again.
+        for (b2ContactEdge* edge = fixture->GetBody()->GetContactList(); edge != nullptr; edge = edge->next)
+            if (edge->contact->GetFixtureA() == fixture || edge->contact->GetFixtureB() == fixture)
+            {
+                edge->contact->ResetFriction();
+                edge->contact->ResetRestitution();
+            }
+    }
+}
+
+void UpdateFixturesOfMaterial(const PhysicsMaterial2D& material)
+{
+    b2World* world = GetWorld2D();
+    if (world == nullptr)
+        return;
+    for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        // Each collider once: its fixtures sit together on one body.
+        Collider2D* last = nullptr;
+        for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+        {
+            auto* collider = reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
+            if (collider == nullptr || collider == last)
+                continue;
+            last = collider;
+            float friction, bounciness;
+            if (collider->GetFrictionAndBounciness(friction, bounciness) == &material)
+                collider->UpdateMaterialOnFixtures();
+        }
     }
 }
 

@@ -90,6 +90,11 @@ protected:
     Effector2D* m_Effector = nullptr;
 };
 
+// Gives every collider whose fixtures take their values from material (its
+// own, or the settings' default for a collider without one) the material's
+// current friction and bounciness, on its fixtures and their contacts.
+void UpdateFixturesOfMaterial(const PhysicsMaterial2D& material);
+
 // Maps a collider point into the body frame through the collider-to-body matrix.
 inline Vector2f MapToBody(const Matrix4x4f& m, const Vector2f& p)
 {

@@ -5,6 +5,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/physics/Collider2D.h"
 #include "Runtime/physics/Physics2DManager.h"
 #include "Runtime/physics/Rigidbody2D.h"
 
@@ -59,11 +60,13 @@ void PhysicsMaterial2D::CheckConsistency()
 void PhysicsMaterial2D::SetFriction(float friction)
 {
     m_Friction = Clamp(friction, 0.0f, 1e5f);
+    UpdateFixturesOfMaterial(*this);
 }
 
 void PhysicsMaterial2D::SetBounciness(float bounciness)
 {
     m_Bounciness = Clamp(bounciness, 0.0f, 1e5f);
+    UpdateFixturesOfMaterial(*this);
 }
 
 // ---- Physics2DSettings -------------------------------------------------------------------------

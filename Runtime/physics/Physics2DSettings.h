@@ -29,7 +29,8 @@ public:
 
     float GetFriction() const { return m_Friction; }
     float GetBounciness() const { return m_Bounciness; }
-    // Clamped to [0, 1e5]; existing fixtures keep their values.
+    // Clamped to [0, 1e5]; the colliders using the material take the value
+    // over on their existing fixtures at once.
     void SetFriction(float friction);
     void SetBounciness(float bounciness);
 

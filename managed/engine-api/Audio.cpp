@@ -106,6 +106,12 @@ void AudioSource::set_spatialBlend(float value)
     (this, value);
 }
 
+void AudioSource::set_playOnAwake(bool value)
+{
+    AMBREL_ICALL("VeltoEngine.AudioSource::set_playOnAwake(System.Boolean)", void (*)(AudioSource*, int32_t))
+    (this, ToICallBool(value));
+}
+
 void AudioSource::set_priority(int32_t value)
 {
     AMBREL_ICALL("VeltoEngine.AudioSource::set_priority(System.Int32)", void (*)(AudioSource*, int32_t))(this, value);
@@ -194,6 +200,7 @@ AMBREL_CLASSES(VeltoEngineAudio)
         .Method<&AudioSource::get_isPlaying>("get_isPlaying")
         .Method<&AudioSource::set_loop>("set_loop")
         .Method<&AudioSource::set_spatialBlend>("set_spatialBlend")
+        .Method<&AudioSource::set_playOnAwake>("set_playOnAwake")
         .Method<&AudioSource::set_priority>("set_priority")
         .Method<&AudioSource::set_rolloffMode>("set_rolloffMode")
         .Method<static_cast<PlayAtPointWithVolume>(&AudioSource::PlayClipAtPoint)>("PlayClipAtPoint")

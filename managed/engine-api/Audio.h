@@ -63,6 +63,7 @@ struct AudioSource : Behaviour
     bool get_isPlaying();
     void set_loop(bool value);
     void set_spatialBlend(float value);
+    void set_playOnAwake(bool value);
     void set_priority(int32_t value);
     void set_rolloffMode(AudioRolloffMode value);
 

@@ -30,10 +30,13 @@ void AMBREL_CLASSES_FUNCTION(GameLevelRules)();
 void AMBREL_CLASSES_FUNCTION(GameLevelTriggers)();
 void AMBREL_CLASSES_FUNCTION(GameLevelDisplay)();
 void AMBREL_CLASSES_FUNCTION(ThrownBody)();
+void AMBREL_CLASSES_FUNCTION(AimAids)();
+void AMBREL_CLASSES_FUNCTION(BodyFace)();
 void AMBREL_CLASSES_FUNCTION(MeshColorPulse)();
 void AMBREL_CLASSES_FUNCTION(GameSceneUtilities)();
-void AMBREL_CLASSES_FUNCTION(GameSceneUtilities)();
 void AMBREL_CLASSES_FUNCTION(GameEditorTools)();
+void AMBREL_CLASSES_FUNCTION(GameAudio)();
+void AMBREL_CLASSES_FUNCTION(GamePhysicsTuningPanel)();
 
 void RegisterGameClasses()
 {
@@ -65,8 +68,11 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelTriggers));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelDisplay));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(ThrownBody));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(AimAids));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(BodyFace));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(MeshColorPulse));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneUtilities));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneUtilities));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEditorTools));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameAudio));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GamePhysicsTuningPanel));
 }

@@ -295,3 +295,54 @@ TEST_F(Physics2DTest, TransformPathRejectsNonFiniteAndFarPointsAndWeldsNeighbour
         EXPECT_EQ(poly.TransformPath(path, identity, out.data()), c.written);
     }
 }
+
+// A change of a shared material reaches every collider that uses it (its
+// own or as the settings' default), on the fixtures it has and on the
+// contacts they touch, and no collider of another material.
+TEST_F(Physics2DTest, AChangedMaterialReachesTheFixturesOfEveryColliderThatUsesIt)
+{
+    PhysicsMaterial2D* shared = NewObject<PhysicsMaterial2D>();
+    PhysicsMaterial2D* other = NewObject<PhysicsMaterial2D>();
+    PhysicsMaterial2D* fallback = NewObject<PhysicsMaterial2D>();
+    Velto::GameObject& floor = Make("Floor", Vector3f(0, 0, 0), {kClassBoxCollider2D});
+    Velto::GameObject& ball = Make("Ball", Vector3f(0, 0.9f, 0), {kClassRigidbody2D, kClassCircleCollider2D});
+    Velto::GameObject& far = Make("Far", Vector3f(10, 0, 0), {kClassBoxCollider2D});
+    Velto::GameObject& plain = Make("Plain", Vector3f(-10, 0, 0), {kClassBoxCollider2D});
+    Velto::GameObject& poly = Make("Poly", Vector3f(20, 0, 0), {kClassPolygonCollider2D});
+    Get<BoxCollider2D>(floor).SetMaterial(other->GetInstanceID());
+    Get<CircleCollider2D>(ball).SetMaterial(shared->GetInstanceID());
+    Get<BoxCollider2D>(far).SetMaterial(shared->GetInstanceID());
+    Get<PolygonCollider2D>(poly).SetMaterial(shared->GetInstanceID());
+    settings().m_DefaultMaterial = fallback;
+    Step();
+    b2ContactEdge* edge = Get<Rigidbody2D>(ball).GetBody()->GetContactList();
+    ASSERT_NE(edge, nullptr);
+    ASSERT_GT(Get<PolygonCollider2D>(poly).GetFixtureCount(), 0);
+
+    shared->SetBounciness(0.7f);
+    shared->SetFriction(0.9f);
+    for (Collider2D* c : {static_cast<Collider2D*>(&Get<CircleCollider2D>(ball)), static_cast<Collider2D*>(&Get<BoxCollider2D>(far)),
+                          static_cast<Collider2D*>(&Get<PolygonCollider2D>(poly))})
+        for (b2Fixture* fixture : c->GetFixtures())
+        {
+            EXPECT_FLOAT_EQ(fixture->GetRestitution(), 0.7f) << c->GetGameObject().GetName();
+            EXPECT_FLOAT_EQ(fixture->GetFriction(), 0.9f) << c->GetGameObject().GetName();
+        }
+    EXPECT_FLOAT_EQ(Get<BoxCollider2D>(floor).GetFixtures()[0]->GetRestitution(), 0.0f) << "another material";
+    EXPECT_FLOAT_EQ(Get<BoxCollider2D>(plain).GetFixtures()[0]->GetRestitution(), 0.0f);
+    // The touching contact mixes again: max(0.7, 0) and sqrt(0.9 x 0.4).
+    EXPECT_NEAR(edge->contact->GetRestitution(), 0.7f, 1e-6f);
+    EXPECT_NEAR(edge->contact->GetFriction(), std::sqrt(0.9f * 0.4f), 1e-5f);
+
+    // The settings' default material is shared by every collider without one.
+    fallback->SetBounciness(0.4f);
+    EXPECT_FLOAT_EQ(Get<BoxCollider2D>(plain).GetFixtures()[0]->GetRestitution(), 0.4f);
+    EXPECT_FLOAT_EQ(Get<BoxCollider2D>(far).GetFixtures()[0]->GetRestitution(), 0.7f);
+
+    settings().m_DefaultMaterial = PPtr<PhysicsMaterial2D>();
+    for (Velto::GameObject* go : {&ball, &floor, &far, &plain, &poly})
+        Destroy(*go);
+    DestroySingleObject(shared);
+    DestroySingleObject(other);
+    DestroySingleObject(fallback);
+}

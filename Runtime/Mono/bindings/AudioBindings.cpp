@@ -74,6 +74,11 @@ void AudioSource_Set_Custom_PropSpatialBlend(ScriptingObjectPtr self, float valu
     ResolveSelf<AudioSource>(self)->SetSpatialBlend(value);
 }
 
+void AudioSource_Set_Custom_PropPlayOnAwake(ScriptingObjectPtr self, ScriptingBool value)
+{
+    ResolveSelf<AudioSource>(self)->SetPlayOnAwake(value != 0);
+}
+
 void AudioSource_Set_Custom_PropPriority(ScriptingObjectPtr self, int32_t value)
 {
     ResolveSelf<AudioSource>(self)->SetPriority(value);
@@ -98,6 +103,7 @@ void RegisterAudioBindings()
         {"VeltoEngine.AudioSource::get_isPlaying", &AudioSource_Get_Custom_PropIsPlaying},
         {"VeltoEngine.AudioSource::set_loop", &AudioSource_Set_Custom_PropLoop},
         {"VeltoEngine.AudioSource::set_spatialBlend", &AudioSource_Set_Custom_PropSpatialBlend},
+        {"VeltoEngine.AudioSource::set_playOnAwake", &AudioSource_Set_Custom_PropPlayOnAwake},
         {"VeltoEngine.AudioSource::set_priority", &AudioSource_Set_Custom_PropPriority},
         {"VeltoEngine.AudioSource::set_rolloffMode", &AudioSource_Set_Custom_PropRolloffMode},
     };

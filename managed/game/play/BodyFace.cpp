@@ -1,0 +1,316 @@
+#include "managed/game/play/BodyFace.h"
+
+#include "Platform/ambrel/ClassLibrary.h"
+#include "managed/engine-api/Application.h"
+#include "managed/engine-api/Mathf.h"
+#include "managed/game-support/tween/TweenBase.h"
+#include "managed/game-support/tween/TweenEngine.h"
+#include "managed/game-support/tween/TweenParameters.h"
+#include "managed/game-support/tween/Tweener.h"
+#include "managed/game/common/GameAssembly.h"
+#include "managed/game/play/ThrownBody.h"
+#include "managed/ui/UIComponentBase.h"
+
+#include <string>
+
+namespace Game
+{
+using namespace VeltoEngine;
+
+namespace
+{
+constexpr int32_t kStretchShape = 0;
+constexpr int32_t kExpressionShape = 1;
+constexpr int32_t kBlinkShape = 0;
+constexpr int32_t kMouthShape = 1;
+
+bool Live(EngineObject* o)
+{
+    return EngineObject::op_Implicit(o);
+}
+
+template <typename T> T* Require(T* o)
+{
+    if (o == nullptr)
+        RaiseNullReference();
+    return o;
+}
+
+float Evaluate(AnimationCurve* curve, float t)
+{
+    return Require(curve)->Evaluate(t);
+}
+
+// The body this face belongs to: the one set in the scene while it lives,
+// else the first among the object and its parents (null when there is none).
+ThrownBody* FindBody(Component* self, ThrownBody*& cached)
+{
+    if (!Live(cached))
+        cached = self->GetComponentInParent<ThrownBody>();
+    return Live(cached) ? cached : nullptr;
+}
+
+Tween::TweenCallback* Callback(Object* target, const char* method)
+{
+    return static_cast<Tween::TweenCallback*>(
+        ambrel::NewDelegate(ManagedClassOf<Tween::TweenCallback>(), target,
+                            VeltoEngine::UI::DeclaredMethod(target->klass, method, 1)));
+}
+
+// A tween that animates nothing: a timer whose updates and completion the
+// owner handles. Registered with the tween engine, which runs it.
+void StartTimer(EngineObject* target, float seconds, Object* owner, const char* onUpdate, const char* onComplete)
+{
+    auto* parameters = New<Tween::TweenParameters>();
+    parameters->SetOnUpdate(Callback(owner, onUpdate));
+    auto* timer = New<Tween::Tweener>(static_cast<Object*>(Require(target)), seconds, parameters,
+                                      Callback(owner, onComplete));
+    Tween::TweenEngine::Add(timer);
+    timer->Play();
+}
+
+float NormalizedTime(Tween::TweenBase* tween)
+{
+    return Require(tween)->elapsed / tween->duration;
+}
+} // namespace
+
+// ---- ImpactSquash ---------------------------------------------------------------------------------
+void ImpactSquash::OnCollisionEnter2D(Collision2D* collision)
+{
+    ambrel::ArrayOf<ContactPoint2D>* contacts = Require(collision)->get_contacts();
+    // A contact message always has a point; without one there is nowhere to squash.
+    if (contacts == nullptr || contacts->length == 0)
+        return;
+    Vector2 point = Vector2::get_zero();
+    Vector2 normal = Vector2::get_zero();
+    for (ContactPoint2D& c : *contacts)
+    {
+        point += c.m_Point;
+        normal += c.m_Normal;
+    }
+    const float count = float(contacts->length);
+    point = point / count;
+    normal = (normal / count).get_normalized();
+    Require(pivot)->set_rotation(Quaternion::FromToRotation(get_transform()->get_up(), Vector3(normal)));
+    SetPivot(Vector3{point.x, point.y, 0.0f}, kSquashScale);
+}
+
+void ImpactSquash::SetPivot(Vector3 point, Vector3 scale)
+{
+    Require(pivot);
+    Require(visual);
+    // A squash that starts while an earlier one still holds starts from the
+    // unscaled pivot: the flattened pivot (z scale 0) has no inverse through
+    // which the visual could keep its place.
+    pivot->set_localScale(Vector3::get_one());
+    const Vector3 offset = pivot->get_position() - point;
+    pivot->set_position(point);
+    visual->set_position(visual->get_position() + offset);
+    pivot->set_localScale(scale);
+}
+
+void ImpactSquash::ResetPivot()
+{
+    Require(visual)->set_localPosition(Vector3::get_zero());
+    Require(pivot)->set_localScale(Vector3::get_one());
+    pivot->set_localPosition(Vector3::get_zero());
+}
+
+// ---- FaceStretch ----------------------------------------------------------------------------------
+void FaceStretch::Ctor()
+{
+    stretchWeight = 10.0f;
+    relaxRate = 0.1f;
+    expressionDuration = 1.0f;
+}
+
+void FaceStretch::Awake()
+{
+    if (!Live(face))
+        face = GetComponent<SkinnedMeshRenderer>();
+}
+
+void FaceStretch::Update()
+{
+    ThrownBody* body = FindBody(this, thrownBody);
+    if (body == nullptr)
+        return;
+    float amount;
+    if (body->aiming)
+    {
+        // The face's top points toward the finger.
+        get_transform()->set_rotation(Quaternion::FromToRotation(Vector3::get_up(), -body->pull));
+        amount = body->pull.get_magnitude() / body->maxPull;
+    }
+    else
+    {
+        amount = Mathf::Lerp(stretch, 0.0f, relaxRate);
+    }
+    stretch = amount;
+    Require(face)->SetBlendShapeWeight(kStretchShape, Evaluate(stretchCurve, amount) * stretchWeight);
+}
+
+void FaceStretch::PlayExpression()
+{
+    StartTimer(face, expressionDuration, this, "OnExpressionUpdate", "OnExpressionComplete");
+}
+
+void FaceStretch::OnExpressionUpdate(Tween::TweenBase* tween)
+{
+    Require(face)->SetBlendShapeWeight(kExpressionShape, Evaluate(expressionCurve, NormalizedTime(tween)) * 100.0f);
+}
+
+void FaceStretch::OnExpressionComplete(Tween::TweenBase* tween)
+{
+    Require(face)->SetBlendShapeWeight(kExpressionShape, 0.0f);
+    Tween::TweenEngine::Remove(tween);
+}
+
+// ---- BlinkFace ------------------------------------------------------------------------------------
+void BlinkFace::Ctor()
+{
+    minBlinkInterval = 1.5f;
+    maxBlinkInterval = 3.0f;
+    blinkDuration = 0.5f;
+}
+
+void BlinkFace::Start()
+{
+    ScheduleBlink();
+    face = GetComponent<SkinnedMeshRenderer>();
+}
+
+void BlinkFace::ScheduleBlink()
+{
+    Invoke(ambrel::NewString("Blink"), Random::Range(minBlinkInterval, maxBlinkInterval));
+}
+
+void BlinkFace::Update()
+{
+    ThrownBody* body = FindBody(this, thrownBody);
+    if (body == nullptr)
+        return;
+    const float mouth = body->aiming ? body->pull.get_magnitude() / body->maxPull * 100.0f : 0.0f;
+    Require(face)->SetBlendShapeWeight(kMouthShape, mouth);
+    // The face keeps its size when the body is scaled.
+    get_transform()->set_localScale(Vector3::get_one() / body->get_transform()->get_localScale().x);
+}
+
+void BlinkFace::Blink()
+{
+    StartTimer(face, blinkDuration, this, "OnBlinkUpdate", "OnBlinkComplete");
+}
+
+void BlinkFace::OnBlinkUpdate(Tween::TweenBase* tween)
+{
+    Require(face)->SetBlendShapeWeight(kBlinkShape, Evaluate(blinkCurve, NormalizedTime(tween)) * 100.0f);
+}
+
+void BlinkFace::OnBlinkComplete(Tween::TweenBase* tween)
+{
+    Require(face)->SetBlendShapeWeight(kBlinkShape, 0.0f);
+    Tween::TweenEngine::Remove(tween);
+    ScheduleBlink();
+}
+
+// ---- LookOffsets ----------------------------------------------------------------------------------
+void LookOffsets::Ctor()
+{
+    offsetScale = 0.2f;
+    angleRange = 80.0f;
+}
+
+void LookOffsets::Start()
+{
+    const uintptr_t n = Require(parts)->length;
+    basePositions = static_cast<ambrel::ArrayOf<Vector3>*>(ambrel::NewArray(ambrel::ClassOf<Vector3>(), n));
+    for (uintptr_t i = 0; i < n; ++i)
+        (*basePositions)[i] = Require((*parts)[i])->get_localPosition();
+}
+
+void LookOffsets::Update()
+{
+    ThrownBody* body = Require(thrownBody);
+    const uintptr_t n = Require(parts)->length;
+    if (Require(basePositions)->length < n)
+        ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "IndexOutOfRangeException",
+                                           "Index was outside the bounds of the array."));
+    if (!body->aiming)
+    {
+        for (uintptr_t i = 0; i < n; ++i)
+            Require((*parts)[i])->set_localPosition((*basePositions)[i]);
+        return;
+    }
+    const Vector3 pull = body->pull;
+    for (uintptr_t i = 0; i < n; ++i)
+    {
+        Transform* part = Require((*parts)[i]);
+        const float angle = Vector3::Angle(pull, part->get_right());
+        float f = Mathf::Clamp01((angleRange - angle) * (1.0f / angleRange));
+        f = Evaluate(falloffCurve, f);
+        if (f <= 0.0f)
+        {
+            part->set_localPosition((*basePositions)[i]);
+            continue;
+        }
+        const Vector3 offset = pull * f * offsetScale;
+        const Vector3 local = Require(part->get_parent())->get_worldToLocalMatrix().MultiplyVector(offset);
+        part->set_localPosition((*basePositions)[i] - local);
+        // Shows in the hierarchy how strongly each part follows.
+        const std::string name = "Look " + ambrel::FormatInt64(int64_t(i), "00") + " : " +
+                                 ambrel::FormatSingle(f, "");
+        part->get_gameObject()->set_name(ambrel::NewString(name.c_str()));
+    }
+}
+} // namespace Game
+
+AMBREL_CLASSES(BodyFace)
+{
+    using namespace ambrel;
+    using namespace Game;
+    using VeltoEngine::Vector3;
+    DefineClass<ImpactSquash>(Game::kGameAssembly, Game::kGameNamespace, "ImpactSquash")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("visual", &ImpactSquash::visual)
+        .Field("pivot", &ImpactSquash::pivot)
+        .Field("thrownBody", &ImpactSquash::thrownBody)
+        .Method<static_cast<void (ImpactSquash::*)(Vector3, Vector3)>(&ImpactSquash::SetPivot)>("SetPivot")
+        .Method<static_cast<void (ImpactSquash::*)(Vector3, float)>(&ImpactSquash::SetPivot)>("SetPivot")
+        .Method<&ImpactSquash::ResetPivot>("ResetPivot");
+    DefineClass<FaceStretch>(Game::kGameAssembly, Game::kGameNamespace, "FaceStretch")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("thrownBody", &FaceStretch::thrownBody)
+        .Field("face", &FaceStretch::face)
+        .Field("stretchWeight", &FaceStretch::stretchWeight)
+        .Field("relaxRate", &FaceStretch::relaxRate)
+        .Field("expressionCurve", &FaceStretch::expressionCurve)
+        .Field("stretchCurve", &FaceStretch::stretchCurve)
+        .Field("expressionDuration", &FaceStretch::expressionDuration)
+        .Field("stretch", &FaceStretch::stretch, kFieldPublic | kFieldNotSerialized)
+        .Method<&FaceStretch::Ctor>(".ctor")
+        .Method<&FaceStretch::PlayExpression>("PlayExpression")
+        .Method<&FaceStretch::OnExpressionUpdate>("OnExpressionUpdate", kMethodPrivate)
+        .Method<&FaceStretch::OnExpressionComplete>("OnExpressionComplete", kMethodPrivate);
+    DefineClass<BlinkFace>(Game::kGameAssembly, Game::kGameNamespace, "BlinkFace")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("thrownBody", &BlinkFace::thrownBody)
+        .Field("face", &BlinkFace::face)
+        .Field("minBlinkInterval", &BlinkFace::minBlinkInterval)
+        .Field("maxBlinkInterval", &BlinkFace::maxBlinkInterval)
+        .Field("blinkDuration", &BlinkFace::blinkDuration)
+        .Field("blinkCurve", &BlinkFace::blinkCurve)
+        .Method<&BlinkFace::Ctor>(".ctor")
+        .Method<&BlinkFace::Blink>("Blink")
+        .Method<&BlinkFace::OnBlinkUpdate>("OnBlinkUpdate", kMethodPrivate)
+        .Method<&BlinkFace::OnBlinkComplete>("OnBlinkComplete", kMethodPrivate);
+    DefineClass<LookOffsets>(Game::kGameAssembly, Game::kGameNamespace, "LookOffsets")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("thrownBody", &LookOffsets::thrownBody)
+        .Field("offsetScale", &LookOffsets::offsetScale)
+        .Field("falloffCurve", &LookOffsets::falloffCurve)
+        .Field("parts", &LookOffsets::parts)
+        .Field("basePositions", &LookOffsets::basePositions, kFieldPublic | kFieldNotSerialized)
+        .Field("angleRange", &LookOffsets::angleRange)
+        .Method<&LookOffsets::Ctor>(".ctor");
+}
