@@ -37,6 +37,9 @@ void AMBREL_CLASSES_FUNCTION(GameSceneUtilities)();
 void AMBREL_CLASSES_FUNCTION(GameEditorTools)();
 void AMBREL_CLASSES_FUNCTION(GameAudio)();
 void AMBREL_CLASSES_FUNCTION(GamePhysicsTuningPanel)();
+void AMBREL_CLASSES_FUNCTION(GameSceneLoader)();
+void AMBREL_CLASSES_FUNCTION(GameMenuScreens)();
+void AMBREL_CLASSES_FUNCTION(GameLevelBackdrop)();
 
 void RegisterGameClasses()
 {
@@ -75,4 +78,7 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEditorTools));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameAudio));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GamePhysicsTuningPanel));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneLoader));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMenuScreens));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelBackdrop));
 }

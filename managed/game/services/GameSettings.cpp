@@ -83,6 +83,8 @@ void GameSettings::Ctor()
     lastGroupNumber = 1;
     lastLevelNumber = 1;
     hints = 5;
+    coins = 0;
+    menuEntryMode = 0;
 }
 
 void GameSettings::Awake()
@@ -139,6 +141,7 @@ void GameSettings::Load()
     if (!ambrel::DateTimeTryParse(date != nullptr ? ambrel::StringToUTF8(date) : now, &ratingPromptDate))
         ratingPromptDate = ambrel::DateTimeNow();
     hints = PlayerPrefs::GetInt(Key(kHintsKey), 5);
+    coins = PlayerPrefs::GetInt(Key(kCoinsKey), 0);
 
     m_KeepStoredProgress = false;
     if (progress == nullptr || progress->length == 0)
@@ -185,6 +188,7 @@ void GameSettings::Save()
     PlayerPrefs::SetInt(Key(kLastGroupKey), lastGroupNumber);
     PlayerPrefs::SetInt(Key(kLastLevelKey), lastLevelNumber);
     PlayerPrefs::SetInt(Key(kHintsKey), hints);
+    PlayerPrefs::SetInt(Key(kCoinsKey), coins);
     PlayerPrefs::SetInt(Key(kRatingPromptStateKey), ratingPromptState);
     PlayerPrefs::SetString(Key(kRatingPromptDateKey),
                            ambrel::NewString(ambrel::DateTimeToString(ratingPromptDate).c_str()));
@@ -418,6 +422,8 @@ AMBREL_CLASSES(GameSettings)
         .Field("lastGroupNumber", &GameSettings::lastGroupNumber)
         .Field("lastLevelNumber", &GameSettings::lastLevelNumber)
         .Field("hints", &GameSettings::hints)
+        .Field("coins", &GameSettings::coins)
+        .Field("menuEntryMode", &GameSettings::menuEntryMode, kFieldPublic | kFieldNotSerialized)
         .Field("languageManager", &GameSettings::languageManager)
         .FieldOfGenericType("groups", TypeRef{"System.Collections.Generic", "List`1"},
                             {TypeRef{kGameNamespace, "GroupProgress"}}, detail::MemberOffset(&GameSettings::groups))

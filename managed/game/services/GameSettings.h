@@ -1,6 +1,6 @@
 #pragma once
 // The game's one live settings and progress component: volumes, language,
-// the stored extra throws and hints, the rating prompt's state, the last
+// the stored extra throws, hints and coins, the rating prompt's state, the last
 // level started and the progress through 5 groups of 20 levels. It wakes with
 // the first scene, survives scene loads and reads everything from the
 // preferences; scripts change its fields through Instance and call Save. The
@@ -64,6 +64,10 @@ struct GameSettings : VeltoEngine::MonoBehaviour
     int32_t lastGroupNumber;
     int32_t lastLevelNumber;
     int32_t hints;
+    int32_t coins;
+    // What the menu scene opens on its next start (0 the title, 1..3 one of
+    // its prepared screens); set when a level is left, never saved.
+    int32_t menuEntryMode;
     // The localization kit's language manager, set in the scene.
     SmartLocalization::LanguageManager* languageManager;
     ambrel::List* groups; // of GroupProgress
@@ -130,6 +134,7 @@ struct GameSettings : VeltoEngine::MonoBehaviour
     static constexpr const char* kRatingPromptStateKey = "ratingPromptState";
     static constexpr const char* kRatingPromptDateKey = "ratingPromptDate";
     static constexpr const char* kHintsKey = "hints";
+    static constexpr const char* kCoinsKey = "coins";
 };
 } // namespace Game
 

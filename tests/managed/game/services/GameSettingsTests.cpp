@@ -47,6 +47,8 @@ TEST_F(GameSettingsTest, AFirstRunStartsFromTheDefaults)
     EXPECT_EQ(s->soundVolume, 0.5f);
     EXPECT_EQ(s->extraThrows, 0);
     EXPECT_EQ(s->hints, 5);
+    EXPECT_EQ(s->coins, 0);
+    EXPECT_EQ(s->menuEntryMode, 0);
     EXPECT_EQ(s->ratingPromptState, 0);
     EXPECT_EQ(s->lastGroupNumber, 1);
     EXPECT_EQ(s->lastLevelNumber, 1);
@@ -94,6 +96,8 @@ TEST_F(GameSettingsTest, EverySettingAndTheProgressComeBackAfterSaveAndLoad)
     s->language = 34;
     s->extraThrows = 3;
     s->hints = 2;
+    s->coins = 9;
+    s->menuEntryMode = 2;
     s->ratingPromptState = 1;
     ASSERT_TRUE(ambrel::DateTimeTryParse("2026-03-04 05:06:07", &s->ratingPromptDate));
     s->lastGroupNumber = 2;
@@ -115,6 +119,9 @@ TEST_F(GameSettingsTest, EverySettingAndTheProgressComeBackAfterSaveAndLoad)
     EXPECT_EQ(next->language, 34);
     EXPECT_EQ(next->extraThrows, 3);
     EXPECT_EQ(next->hints, 2);
+    EXPECT_EQ(next->coins, 9);
+    EXPECT_EQ(next->menuEntryMode, 0) << "the menu entry mode is not saved";
+    EXPECT_EQ(PlayerPrefs::GetInt(GameSettings::kCoinsKey, -1), 9);
     EXPECT_EQ(next->ratingPromptState, 1);
     EXPECT_EQ(ambrel::DateTimeToString(next->ratingPromptDate), "03/04/2026 05:06:07");
     EXPECT_EQ(next->lastGroupNumber, 2);
