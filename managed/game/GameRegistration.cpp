@@ -40,6 +40,9 @@ void AMBREL_CLASSES_FUNCTION(GamePhysicsTuningPanel)();
 void AMBREL_CLASSES_FUNCTION(GameSceneLoader)();
 void AMBREL_CLASSES_FUNCTION(GameMenuScreens)();
 void AMBREL_CLASSES_FUNCTION(GameLevelBackdrop)();
+void AMBREL_CLASSES_FUNCTION(GameLanguageSelector)();
+void AMBREL_CLASSES_FUNCTION(GameSettingsScreen)();
+void AMBREL_CLASSES_FUNCTION(GameLocalizedText)();
 
 void RegisterGameClasses()
 {
@@ -81,4 +84,7 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneLoader));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMenuScreens));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelBackdrop));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLanguageSelector));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSettingsScreen));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLocalizedText));
 }

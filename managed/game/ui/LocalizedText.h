@@ -1,0 +1,55 @@
+#pragma once
+// Texts from the localization kit: LocalizedText shows the text of its key in
+// the current language and follows every language change;
+// LocalizationDebugWindow is an immediate-mode window that lists the current
+// language's table and switches to any language on offer.
+#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/engine-api/Behaviours.h"
+#include "managed/engine-api/MathTypes.h"
+#include "managed/ui/Text.h"
+
+namespace Game
+{
+using ambrel::Object;
+using ambrel::String;
+
+struct LocalizedText : VeltoEngine::MonoBehaviour
+{
+    String* key;
+    VeltoEngine::UI::Text* text;
+    SmartLocalization::ChangeLanguageEventHandler* m_Listener;
+
+    static constexpr const char* kDefaultKey = "text.missing";
+
+    void Ctor();
+    void Start();
+    void OnDestroy();
+    void Refresh();
+    void OnLanguageChanged(SmartLocalization::LanguageManager* manager);
+};
+
+struct LocalizationDebugWindow : VeltoEngine::MonoBehaviour
+{
+    SmartLocalization::LanguageManager* languageManager;
+    ambrel::Dictionary* currentLanguageValues; // key -> text of the loaded language
+    ambrel::List* availableLanguages;          // of LocalizedCulture
+    VeltoEngine::Vector2 valuesScrollPosition;
+    VeltoEngine::Vector2 languagesScrollPosition;
+    SmartLocalization::ChangeLanguageEventHandler* m_Listener;
+
+    static constexpr const char* kNoLanguagesText = "No languages are on offer: the localization data is missing.";
+    static constexpr const char* kCurrentCultureText = "Current language: ";
+    static constexpr const char* kKeyHeader = "Key";
+    static constexpr const char* kValueHeader = "Value";
+    static constexpr float kColumnWidth = 460.0f;
+    static constexpr float kButtonWidth = 960.0f;
+
+    void Start();
+    void OnDestroy();
+    void OnGUI();
+    void OnLanguageChanged(SmartLocalization::LanguageManager* manager);
+};
+} // namespace Game
+
+AMBREL_MANAGED_NAME(Game::LocalizedText, "Game", "LocalizedText")
+AMBREL_MANAGED_NAME(Game::LocalizationDebugWindow, "Game", "LocalizationDebugWindow")
