@@ -43,6 +43,7 @@ void AMBREL_CLASSES_FUNCTION(GameLevelBackdrop)();
 void AMBREL_CLASSES_FUNCTION(GameLanguageSelector)();
 void AMBREL_CLASSES_FUNCTION(GameSettingsScreen)();
 void AMBREL_CLASSES_FUNCTION(GameLocalizedText)();
+void AMBREL_CLASSES_FUNCTION(GameSceneComponents)();
 
 void RegisterGameClasses()
 {
@@ -87,4 +88,5 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLanguageSelector));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSettingsScreen));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLocalizedText));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneComponents));
 }
