@@ -100,7 +100,9 @@ AMBREL_CLASSES(GameSkins)
     DefineClass<SkinItem>(kGameAssembly, kGameNamespace, "SkinItem")
         .Flags(kTypePublic | kTypeSerializable)
         .Field("id", &SkinItem::id)
-        .Field("model", &SkinItem::model);
+        .Field("model", &SkinItem::model)
+        .Field("sprite", &SkinItem::sprite)
+        .Field("owned", &SkinItem::owned);
     DefineClass<SkinCollection>(kGameAssembly, kGameNamespace, "SkinCollection")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Field("skins", &SkinCollection::skins)

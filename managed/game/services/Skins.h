@@ -8,6 +8,7 @@
 // back to the first skin.
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Objects.h"
+#include "managed/engine-api/Sprites.h"
 
 #include <cstdint>
 
@@ -20,6 +21,8 @@ struct SkinItem : Object
 {
     String* id; // the trackers build preference keys from it
     VeltoEngine::GameObject* model;
+    VeltoEngine::Sprite* sprite; // its picture in the skin screen's grid
+    bool owned;                  // only an owned skin can be chosen there
 };
 
 struct SkinCollection : VeltoEngine::MonoBehaviour
