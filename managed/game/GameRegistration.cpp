@@ -44,7 +44,6 @@ void AMBREL_CLASSES_FUNCTION(GamePhysicsTuningPanel)();
 void AMBREL_CLASSES_FUNCTION(GameSceneLoader)();
 void AMBREL_CLASSES_FUNCTION(GameMenuScreens)();
 void AMBREL_CLASSES_FUNCTION(GameLevelBackdrop)();
-void AMBREL_CLASSES_FUNCTION(GameLanguageSelector)();
 void AMBREL_CLASSES_FUNCTION(GameSettingsScreen)();
 void AMBREL_CLASSES_FUNCTION(GameLocalizedText)();
 void AMBREL_CLASSES_FUNCTION(GameSceneComponents)();
@@ -93,7 +92,6 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneLoader));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMenuScreens));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelBackdrop));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLanguageSelector));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSettingsScreen));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLocalizedText));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneComponents));
