@@ -3,6 +3,7 @@
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/imgui/GUILayout.h"
 #include "managed/game/common/GameAssembly.h"
+#include "managed/game/ui/DropdownList.h"
 
 #include <string>
 
@@ -115,6 +116,22 @@ void LocalizationDebugWindow::OnGUI()
     }
     GUIAutoLayout::EndScrollView();
 }
+// ---- LanguageListFiller ----------------------------------------------------------------
+
+const char* const LanguageListFiller::kNames[kNameCount] = {
+    "English", "Русский", "Español", "Deutsch", "Français", "Italiano",
+    "Português", "日本語", "한국어", "简体中文", "繁體中文",
+};
+
+void LanguageListFiller::Start()
+{
+    if (!EngineObject::op_Implicit(dropdown))
+        RaiseNullReference();
+    ambrel::List* names = ambrel::NewList(ManagedClassOf<String>());
+    for (const char* name : kNames)
+        ambrel::ListAdd(names, ambrel::NewString(name));
+    dropdown->SetItems(names);
+}
 } // namespace Game
 
 AMBREL_CLASSES(GameLocalizedText)
@@ -137,4 +154,7 @@ AMBREL_CLASSES(GameLocalizedText)
         .Field("languagesScrollPosition", &LocalizationDebugWindow::languagesScrollPosition, kFieldPrivate)
         .Field("m_Listener", &LocalizationDebugWindow::m_Listener, kFieldPrivate | kFieldNotSerialized)
         .Method<&LocalizationDebugWindow::OnLanguageChanged>("OnLanguageChanged");
+    DefineClass<LanguageListFiller>(kGameAssembly, kGameNamespace, "LanguageListFiller")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("dropdown", &LanguageListFiller::dropdown);
 }

@@ -2,11 +2,14 @@
 // Texts from the localization kit: LocalizedText shows the text of its key in
 // the current language and follows every language change;
 // LocalizationDebugWindow is an immediate-mode window that lists the current
-// language's table and switches to any language on offer.
+// language's table and switches to any language on offer;
+// LanguageListFiller puts the fixed list of language names into a drop-down.
 #include "Platform/kits/localization/LanguageManager.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/MathTypes.h"
 #include "managed/ui/Text.h"
+
+#include <cstdint>
 
 namespace Game
 {
@@ -49,7 +52,18 @@ struct LocalizationDebugWindow : VeltoEngine::MonoBehaviour
     void OnGUI();
     void OnLanguageChanged(SmartLocalization::LanguageManager* manager);
 };
+struct DropdownList;
+
+struct LanguageListFiller : VeltoEngine::MonoBehaviour
+{
+    static constexpr int32_t kNameCount = 11;
+    static const char* const kNames[kNameCount];
+
+    DropdownList* dropdown;
+    void Start();
+};
 } // namespace Game
 
+AMBREL_MANAGED_NAME(Game::LanguageListFiller, "Game", "LanguageListFiller")
 AMBREL_MANAGED_NAME(Game::LocalizedText, "Game", "LocalizedText")
 AMBREL_MANAGED_NAME(Game::LocalizationDebugWindow, "Game", "LocalizationDebugWindow")
