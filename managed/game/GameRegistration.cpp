@@ -47,6 +47,7 @@ void AMBREL_CLASSES_FUNCTION(GameLevelBackdrop)();
 void AMBREL_CLASSES_FUNCTION(GameSettingsScreen)();
 void AMBREL_CLASSES_FUNCTION(GameLocalizedText)();
 void AMBREL_CLASSES_FUNCTION(GameSceneComponents)();
+void AMBREL_CLASSES_FUNCTION(GameLevelNumberList)();
 
 void RegisterGameClasses()
 {
@@ -95,4 +96,5 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSettingsScreen));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLocalizedText));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneComponents));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelNumberList));
 }
