@@ -1,15 +1,19 @@
 // The scene utilities in a playing world: the camera that follows the thrown
 // body by each update message, eased and then snapped, and that finds the
 // body by its tag; the frame rate and sleep settings; the depth-texture
-// switch; the message relay; and the tap logger's position across its
+// switch; the main texture's tiling by the object's scale; the message relay; and the tap logger's position across its
 // rectangle.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Runtime/camera/Camera.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/player/PlayerStartup.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PropertySheet.h"
 #include "managed/engine-api/Application.h"
+#include "managed/engine-api/Materials.h"
 #include "managed/engine-api/Screen.h"
 #include "managed/game/common/SceneUtilities.h"
 #include "managed/game/play/ThrownBody.h"
@@ -184,6 +188,36 @@ TEST(DepthTextureEnabler, SwitchesOnDepthOnlyWhenTheCameraHasNoMode)
         world.Add<Game::DepthTextureEnabler>(go);
         world.Frame();
         EXPECT_EQ(camera->get_depthTextureMode(), c.after) << int(c.before);
+    }
+}
+
+TEST(TextureTiling, TheMainTextureRepeatsByTheObjectsWidthInWorldUnits)
+{
+    struct Case
+    {
+        float scaleX, tilesPerUnit, repeat;
+    } cases[] = {{4.0f, 0.5f, 2.0f}, {3.0f, 2.0f, 6.0f}, {1.0f, 0.5f, 0.5f}};
+    for (const Case& c : cases)
+    {
+        BodyWorld world;
+        VE::GameObject* parent = world.NewGameObject("Strip holder");
+        parent->get_transform()->set_localScale(VE::Vector3{c.scaleX, 1.0f, 1.0f});
+        VE::GameObject* go = world.NewGameObject("Strip", parent);
+        go->SetActive(false);
+        auto* renderer = world.Add<VE::MeshRenderer>(go);
+        renderer->set_material(reinterpret_cast<VE::Material*>(GetOrCreateScriptingObject(NewObject<Material>())));
+        auto* tiling = world.Add<Game::TextureTiling>(go);
+        EXPECT_EQ(tiling->tilesPerUnit, 0.5f);
+        tiling->tilesPerUnit = c.tilesPerUnit;
+        go->SetActive(true);
+        EXPECT_EQ(tiling->targetRenderer, renderer);
+        world.Frame();
+        Material& material = NativeOf<Material>(renderer->get_material());
+        const ShaderPropertySheet::TextureEntry* entry = material.GetWritableProperties().FindTexture(
+            VE::Shader::PropertyToID(ambrel::NewString(VE::Material::kMainTextureProperty)));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_FLOAT_EQ(entry->texEnv->scale[0], c.repeat) << c.scaleX << " x " << c.tilesPerUnit;
+        EXPECT_FLOAT_EQ(entry->texEnv->scale[1], c.repeat);
     }
 }
 
