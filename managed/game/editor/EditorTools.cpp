@@ -33,10 +33,9 @@ GameObject* LevelEditor::Pick(float x, float y, float)
     // A ray without direction asks which colliders hold the point.
     Vector2 point{x, y};
     Vector2 none{0.0f, 0.0f};
-    ambrel::ArrayOf<RaycastHit2D>* hits =
-        Physics2D::INTERNAL_CALL_RaycastAll(point, none, std::numeric_limits<float>::infinity(), -1,
-                                            -std::numeric_limits<float>::infinity(),
-                                            std::numeric_limits<float>::infinity());
+    ambrel::ArrayOf<RaycastHit2D>* hits = Physics2D::INTERNAL_CALL_RaycastAll(
+        point, none, std::numeric_limits<float>::infinity(), -1, -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::infinity());
     if (hits == nullptr)
         return nullptr;
     for (RaycastHit2D& hit : *hits)

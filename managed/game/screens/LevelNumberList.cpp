@@ -53,8 +53,8 @@ void LevelNumberList::Start()
         UI::Button* click = button->GetComponent<UI::Button>();
         if (click == nullptr)
             RaiseNullReference();
-        click->get_onClick()->AddListener(
-            static_cast<Events::EventAction*>(ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), choice, invoke)));
+        click->get_onClick()->AddListener(static_cast<Events::EventAction*>(
+            ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), choice, invoke)));
     }
 }
 

@@ -84,8 +84,8 @@ void SettingsScreen::Start()
         LanguageItem* item = EngineObject::Instantiate(languageItemPrefab);
         item->get_transform()->SetParent(languageListParent, false);
         item->Setup((*languages)[i]);
-        item->add_Clicked(
-            static_cast<LanguageItemHandler*>(ambrel::NewDelegate(ManagedClassOf<LanguageItemHandler>(), this, chosen)));
+        item->add_Clicked(static_cast<LanguageItemHandler*>(
+            ambrel::NewDelegate(ManagedClassOf<LanguageItemHandler>(), this, chosen)));
     }
 }
 

@@ -110,8 +110,7 @@ void LocalizationDebugWindow::OnGUI()
     for (int32_t i = 0; i < languages; ++i)
     {
         auto* culture = static_cast<LocalizedCulture*>(ambrel::ListGet(availableLanguages, i));
-        if (GUIAutoLayout::Button(culture->displayName,
-                                  GUIAutoLayout::Requests(GUIAutoLayout::Width(kButtonWidth))))
+        if (GUIAutoLayout::Button(culture->displayName, GUIAutoLayout::Requests(GUIAutoLayout::Width(kButtonWidth))))
             languageManager->ChangeLanguage(culture);
     }
     GUIAutoLayout::EndScrollView();
@@ -119,8 +118,8 @@ void LocalizationDebugWindow::OnGUI()
 // ---- LanguageListFiller ----------------------------------------------------------------
 
 const char* const LanguageListFiller::kNames[kNameCount] = {
-    "English", "Русский", "Español", "Deutsch", "Français", "Italiano",
-    "Português", "日本語", "한국어", "简体中文", "繁體中文",
+    "English",   "Русский", "Español", "Deutsch",  "Français", "Italiano",
+    "Português", "日本語",  "한국어",  "简体中文", "繁體中文",
 };
 
 void LanguageListFiller::Start()

@@ -27,7 +27,10 @@ std::vector<std::string>& Journal()
 // Notes the drags it is handed and the editor's apply message.
 struct DragNotes : VE::MonoBehaviour
 {
-    void Note(const char* what) { Journal().push_back(ambrel::StringToUTF8(get_gameObject()->get_name()) + " " + what); }
+    void Note(const char* what)
+    {
+        Journal().push_back(ambrel::StringToUTF8(get_gameObject()->get_name()) + " " + what);
+    }
     void HandleBeginDrag(VE::UI::PointerEventRecord*) { Note("begin"); }
     void HandleDrag(VE::UI::PointerEventRecord*) { Note("drag"); }
     void HandleEndDrag(VE::UI::PointerEventRecord*) { Note("end"); }

@@ -5,12 +5,12 @@
 // sounds, the drop spawner's one object per rearm, and the behaviour
 // switches.
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
-#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/shaders/Material.h"
 #include "managed/engine-api/AnimationCurves.h"
@@ -77,7 +77,8 @@ TEST_F(SceneComponentTest, CountedObjectsShowOneFewerThanTheirCount)
     {
         int32_t count;
         std::vector<bool> active;
-    } cases[] = {{0, {false, false, false}}, {1, {false, false, false}}, {3, {true, true, false}}, {5, {true, true, true}}};
+    } cases[] = {
+        {0, {false, false, false}}, {1, {false, false, false}}, {3, {true, true, false}}, {5, {true, true, true}}};
     VE::GameObject* holder = world.NewGameObject("Counted");
     auto* counted = world.Add<CountedObjects>(holder);
     counted->objects = ambrel::NewList(VE::ManagedClassOf<VE::GameObject>());

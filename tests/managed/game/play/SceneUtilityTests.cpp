@@ -1,11 +1,11 @@
 // The scene utilities in a playing world: the camera that follows the thrown
 // body by each update message, eased and then snapped, and that finds the
 // body by its tag; the frame rate and sleep settings; the depth-texture
-// switch; the main texture's tiling by the object's scale; the message relay; and the tap logger's position across its
-// rectangle.
+// switch; the main texture's tiling by the object's scale; the message relay;
+// and the tap logger's position across its rectangle.
 #include "Platform/ambrel/ClassLibrary.h"
-#include "Runtime/camera/Camera.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/camera/Camera.h"
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/TagManager.h"

@@ -63,7 +63,8 @@ protected:
     }
 
     // A component on a new inactive object, set up, then woken.
-    template <typename T, typename Setup> T* AddScript(const char* name, Setup&& setup, VE::GameObject* parent = nullptr)
+    template <typename T, typename Setup>
+    T* AddScript(const char* name, Setup&& setup, VE::GameObject* parent = nullptr)
     {
         VE::GameObject* go = world->NewGameObject(name);
         if (parent != nullptr)
@@ -84,8 +85,10 @@ protected:
     // the audio manager, then one frame for their starts.
     void Wake()
     {
-        kit = AddScript<LanguageManager>("Languages", [](LanguageManager* m) { m->defaultLanguage = kittest::Str("en"); });
-        settings = AddScript<Game::GameSettings>("Settings", [this](Game::GameSettings* s) { s->languageManager = kit; });
+        kit = AddScript<LanguageManager>("Languages",
+                                         [](LanguageManager* m) { m->defaultLanguage = kittest::Str("en"); });
+        settings =
+            AddScript<Game::GameSettings>("Settings", [this](Game::GameSettings* s) { s->languageManager = kit; });
         audio = AddScript<Game::GameAudio>("Audio");
         world->Frame();
     }

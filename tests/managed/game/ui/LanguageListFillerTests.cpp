@@ -29,7 +29,8 @@ TEST(LanguageListFiller, FillsTheDropDownWithItsElevenNamesInOrder)
     auto* panelPrefab = world.Add<DropdownPanel>(panelGo);
     panelPrefab->canvasGroup = world.Add<VE::CanvasGroup>(panelGo);
     panelPrefab->captionParent = UIObject(world, "Caption", panelGo, {200, 30})->get_transform();
-    panelPrefab->content = VE::CastTo<VE::RectTransform>(UIObject(world, "Content", panelGo, {200, 0})->get_transform());
+    panelPrefab->content =
+        VE::CastTo<VE::RectTransform>(UIObject(world, "Content", panelGo, {200, 0})->get_transform());
     VE::GameObject* itemGo = UIObject(world, "ItemPrefab", nullptr, {200, 30});
     auto* itemPrefab = world.Add<DropdownItemView>(itemGo);
     itemPrefab->button = world.Add<VE::UI::Button>(itemGo);
