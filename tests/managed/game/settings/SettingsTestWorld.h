@@ -49,6 +49,11 @@ protected:
         if (LanguageManager::get_HasInstance())
             VE::EngineObject::DestroyImmediate(LanguageManager::s_Instance->get_gameObject());
         world.reset();
+        // Finalizers free the native parts of the objects gone (text
+        // generators), once no static holds the kit and its listeners.
+        ResetStatics();
+        ambrel::CollectGarbage();
+        ambrel::WaitForPendingFinalizers();
         PlayerPrefs::DeleteAll();
         PlayerPrefs::SetStorePath(std::string());
         std::remove(prefsPath.c_str());
