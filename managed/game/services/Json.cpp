@@ -227,7 +227,9 @@ private:
                 continue;
             if (token == Token::ArrayClose)
                 break;
-            if (token == Token::None)
+            // A colon is never consumed as a value: reading on would append
+            // nulls without end.
+            if (token == Token::None || token == Token::Colon)
                 return nullptr;
             ambrel::ListAdd(result, ParseByToken(token, depth));
         }

@@ -225,7 +225,9 @@ TEST_F(JsonTest, ReaderEdgesOfTheFormat)
 
 TEST_F(JsonTest, AnIncompleteStructureIsNullAsAWhole)
 {
-    for (const char* text : {"{\"a\":1", "[1,2", "{\"a\"", "{\"a\" 1}", "{1:2}", "[[1,2],[3", "{\"a\":{\"b\":[}"})
+    for (const char* text : {"{\"a\":1", "[1,2", "{\"a\"", "{\"a\" 1}", "{1:2}", "[[1,2],[3", "{\"a\":{\"b\":[}",
+                             // A colon inside an array is no value: the array is null, not endless.
+                             "[:", "[1,:]", "[[:]]", "{\"a\":[:]}"})
     {
         SCOPED_TRACE(text);
         EXPECT_EQ(Read(text), nullptr);
