@@ -321,8 +321,9 @@ TEST_F(Physics2DTest, AChangedMaterialReachesTheFixturesOfEveryColliderThatUsesI
 
     shared->SetBounciness(0.7f);
     shared->SetFriction(0.9f);
-    for (Collider2D* c : {static_cast<Collider2D*>(&Get<CircleCollider2D>(ball)), static_cast<Collider2D*>(&Get<BoxCollider2D>(far)),
-                          static_cast<Collider2D*>(&Get<PolygonCollider2D>(poly))})
+    for (Collider2D* c :
+         {static_cast<Collider2D*>(&Get<CircleCollider2D>(ball)), static_cast<Collider2D*>(&Get<BoxCollider2D>(far)),
+          static_cast<Collider2D*>(&Get<PolygonCollider2D>(poly))})
         for (b2Fixture* fixture : c->GetFixtures())
         {
             EXPECT_FLOAT_EQ(fixture->GetRestitution(), 0.7f) << c->GetGameObject().GetName();

@@ -270,7 +270,8 @@ ambrel::Iterator GameAudio::DuckMusic(float length)
     start = Time::get_time();
     while (Time::get_time() - start < kDuckFadeSeconds)
     {
-        (*musicSources)[size_t(currentMusic)]->set_volume(MusicLevel() * ((Time::get_time() - start) / kDuckFadeSeconds));
+        (*musicSources)[size_t(currentMusic)]->set_volume(MusicLevel() *
+                                                          ((Time::get_time() - start) / kDuckFadeSeconds));
         co_yield nullptr;
     }
     (*musicSources)[size_t(currentMusic)]->set_volume(MusicLevel());

@@ -45,8 +45,8 @@ struct GameAudio : VeltoEngine::MonoBehaviour
     static GameAudio* Instance;
 
     static constexpr int32_t kSourcePriority = 50;
-    static constexpr float kFadeOutStep = 0.01f;  // per frame
-    static constexpr float kFadeInStep = 0.1f;    // per frame
+    static constexpr float kFadeOutStep = 0.01f; // per frame
+    static constexpr float kFadeInStep = 0.1f;   // per frame
     static constexpr float kInvokedFadeStep = 0.1f;
     static constexpr float kDuckFadeSeconds = 0.5f;
     static constexpr float kShortDuckSeconds = 0.1f;

@@ -27,18 +27,18 @@ std::string LanguageName(int32_t language)
 {
     switch (language)
     {
-    case GameSettings::kLanguageEnglish:
-        return "English";
-    case GameSettings::kLanguageRussian:
-        return "Russian";
-    case GameSettings::kLanguageSpanish:
-        return "Spanish";
-    case GameSettings::kLanguageChineseSimplified:
-        return "ChineseSimplified";
-    case GameSettings::kLanguageChineseTraditional:
-        return "ChineseTraditional";
-    default:
-        return std::to_string(language);
+        case GameSettings::kLanguageEnglish:
+            return "English";
+        case GameSettings::kLanguageRussian:
+            return "Russian";
+        case GameSettings::kLanguageSpanish:
+            return "Spanish";
+        case GameSettings::kLanguageChineseSimplified:
+            return "ChineseSimplified";
+        case GameSettings::kLanguageChineseTraditional:
+            return "ChineseTraditional";
+        default:
+            return std::to_string(language);
     }
 }
 

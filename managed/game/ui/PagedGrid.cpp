@@ -41,8 +41,7 @@ void CatalogItemView::Setup(SkinItem* item)
 
 void CatalogItemView::Start()
 {
-    static const ambrel::Method* const clicked =
-        UI::DeclaredMethod(ManagedClassOf<CatalogItemView>(), "OnClicked", 0);
+    static const ambrel::Method* const clicked = UI::DeclaredMethod(ManagedClassOf<CatalogItemView>(), "OnClicked", 0);
     button->get_onClick()->AddListener(
         static_cast<Events::EventAction*>(ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), this, clicked)));
 }
@@ -56,8 +55,7 @@ void CatalogItemView::OnClicked()
 void CatalogItemView::Refresh()
 {
     SkinItem* current = SkinCollection::current;
-    const bool selected = current != nullptr && record != nullptr &&
-                          SameText(current->id, record->id);
+    const bool selected = current != nullptr && record != nullptr && SameText(current->id, record->id);
     selectedMarker->SetActive(selected);
     selectButtonObject->SetActive(!selected);
 }
@@ -109,14 +107,15 @@ void PagedGrid::Slide(int32_t to, Transform* away)
         (*pageDots)[size_t(to)]->Set(true, false);
     }
     static const ambrel::Method* const complete = UI::DeclaredMethod(ManagedClassOf<PagedGrid>(), "OnSlideComplete", 1);
-    for (auto [page, anchor] : {std::pair{(*pages)[size_t(currentPage)], away}, std::pair{(*pages)[size_t(to)], centreAnchor}})
+    for (auto [page, anchor] :
+         {std::pair{(*pages)[size_t(currentPage)], away}, std::pair{(*pages)[size_t(to)], centreAnchor}})
     {
         const Vector3 goal = anchor->get_position();
         auto* callback = static_cast<Tween::TweenCallback*>(
             ambrel::NewDelegate(ManagedClassOf<Tween::TweenCallback>(), this, complete));
-        auto* tween = New<Tween::Tweener>(static_cast<ambrel::Object*>(page), slideTime,
-                                          New<Tween::TweenParameters>()->AddPosition(goal.x, goal.y, goal.z, false),
-                                          callback);
+        auto* tween =
+            New<Tween::Tweener>(static_cast<ambrel::Object*>(page), slideTime,
+                                New<Tween::TweenParameters>()->AddPosition(goal.x, goal.y, goal.z, false), callback);
         Tween::TweenEngine::Add(tween);
         tween->Play();
     }

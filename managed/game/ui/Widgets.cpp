@@ -43,7 +43,7 @@ void TwoStateSwitch::Set(bool on, bool instant)
             auto* callback = static_cast<Tween::TweenCallback*>(
                 ambrel::NewDelegate(ManagedClassOf<Tween::TweenCallback>(), this, complete));
             auto* parameters = New<Tween::TweenParameters>()->AddNamedColor(ambrel::NewString(kColorProperty), 0.0f,
-                                                                             0.0f, 0.0f, alpha, true);
+                                                                            0.0f, 0.0f, alpha, true);
             auto* tween = New<Tween::Tweener>(static_cast<Object*>(graphic), fadeTime, parameters, callback);
             Tween::TweenEngine::Add(tween);
             tween->Play();

@@ -3,10 +3,10 @@
 // material (seen on the fixtures of every collider of that material) and the
 // throw force back every frame, and the labels show the values in their
 // scene formats, with or without a body.
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/physics/Collider2D.h"
 #include "Runtime/physics/Physics2DSettings.h"
 #include "Runtime/physics/Rigidbody2D.h"
-#include "Runtime/Mono/ScriptingWrappers.h"
 #include "managed/game/play/ThrownBody.h"
 #include "managed/game/screens/PhysicsTuningPanel.h"
 #include "managed/ui/Slider.h"

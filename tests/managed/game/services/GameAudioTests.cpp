@@ -104,10 +104,12 @@ TEST_F(GameAudioTest, AwakeBuildsThePoolAndBothMusicPairsAndTakesTheSavedVolumes
 
 TEST_F(GameAudioTest, LinearRolloffReachesEverySource)
 {
-    GameAudio* audio = world->AddScript<GameAudio>("Audio", [](GameAudio* a) {
-        a->linearRolloff = true;
-        a->poolSize = 3;
-    });
+    GameAudio* audio = world->AddScript<GameAudio>("Audio",
+                                                   [](GameAudio* a)
+                                                   {
+                                                       a->linearRolloff = true;
+                                                       a->poolSize = 3;
+                                                   });
     ASSERT_EQ(audio->soundSources->length, 3u);
     for (auto* sources : {audio->soundSources, audio->musicSources, audio->secondSources})
         for (VE::AudioSource* s : *sources)
@@ -247,8 +249,8 @@ TEST_F(GameAudioTest, WithMusicVolumeZeroTheFadeInEndsAtOnce)
 TEST_F(GameAudioTest, EffectsTakeThePoolSourcesInTurnWithTheEffectVolume)
 {
     GameAudio* audio = NewManager(1.0f, 0.8f);
-    audio->soundClips = static_cast<ambrel::ArrayOf<VE::AudioClip*>*>(
-        ambrel::NewArray(VE::ManagedClassOf<VE::AudioClip>(), 2));
+    audio->soundClips =
+        static_cast<ambrel::ArrayOf<VE::AudioClip*>*>(ambrel::NewArray(VE::ManagedClassOf<VE::AudioClip>(), 2));
     (*audio->soundClips)[0] = clips[0];
     (*audio->soundClips)[1] = clips[1];
     audio->defaultClip = clips[2];

@@ -133,8 +133,8 @@ TEST_F(DropdownListTest, StartBuildsAClosedPanelOverTheListWithACaption)
 TEST_F(DropdownListTest, ANewListReplacesTheRowsFromTheTopAndSelectsItsFirst)
 {
     DropdownList* list = NewList();
-    list->SetItems(Languages({GameSettings::kLanguageEnglish, GameSettings::kLanguageRussian,
-                              GameSettings::kLanguageSpanish}));
+    list->SetItems(
+        Languages({GameSettings::kLanguageEnglish, GameSettings::kLanguageRussian, GameSettings::kLanguageSpanish}));
     ASSERT_EQ(list->items->size, 3);
     for (int i = 0; i < 3; ++i)
     {

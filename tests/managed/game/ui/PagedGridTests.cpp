@@ -188,8 +188,8 @@ TEST_F(PagedGridTest, NextAndPrevSlideOnePageAtATimeAndStopAtTheEnds)
     EXPECT_FALSE(grid->busy);
 
     // A sideways swipe to the right goes back; a mostly upward one does nothing.
-    auto* swipe = static_cast<VE::UI::PointerEventRecord*>(
-        ambrel::NewObject(VE::ManagedClassOf<VE::UI::PointerEventRecord>()));
+    auto* swipe =
+        static_cast<VE::UI::PointerEventRecord*>(ambrel::NewObject(VE::ManagedClassOf<VE::UI::PointerEventRecord>()));
     swipe->m_MoveDelta = VE::Vector2{5.0f, 30.0f};
     grid->OnEndDrag(swipe);
     EXPECT_EQ(grid->currentPage, 2);
