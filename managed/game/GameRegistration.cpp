@@ -43,6 +43,7 @@ void AMBREL_CLASSES_FUNCTION(GameLanguageSelector)();
 void AMBREL_CLASSES_FUNCTION(GamePhysicsTuningPanel)();
 void AMBREL_CLASSES_FUNCTION(GameSceneLoader)();
 void AMBREL_CLASSES_FUNCTION(GameMenuScreens)();
+void AMBREL_CLASSES_FUNCTION(GameLevelSelect)();
 void AMBREL_CLASSES_FUNCTION(GameLevelBackdrop)();
 void AMBREL_CLASSES_FUNCTION(GameSettingsScreen)();
 void AMBREL_CLASSES_FUNCTION(GameLocalizedText)();
@@ -92,6 +93,7 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GamePhysicsTuningPanel));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneLoader));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMenuScreens));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelSelect));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelBackdrop));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSettingsScreen));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLocalizedText));

@@ -38,8 +38,8 @@ void SetActive(Component* component, bool active)
 
 Events::EventAction* ClickAction(ambrel::Object* target, const char* method)
 {
-    return static_cast<Events::EventAction*>(ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), target,
-                                                                 DeclaredMethodOf(target->klass, method, 0)));
+    return static_cast<Events::EventAction*>(
+        ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), target, DeclaredMethodOf(target->klass, method, 0)));
 }
 
 void OnClick(Button* button, ambrel::Object* target, const char* method)
@@ -158,9 +158,12 @@ void MenuSceneController::LockLevelsWithoutPrefab(GameSettings* settings)
     {
         const int32_t count = PrefabCount(g);
         GroupProgress* group = settings->GetGroup(g);
+        // Derived from the content, not a change of the player's progress:
+        // the fields are set directly, so a stored progress kept for being
+        // unreadable stays kept.
         if (count == 0)
         {
-            settings->SetGroupUnlocked(g, false);
+            group->unlocked = false;
             continue;
         }
         for (int32_t l = count + 1; group->levels != nullptr && l <= group->levels->size; ++l)
@@ -200,7 +203,10 @@ GameObject* MenuSceneController::ShowBackdrop(GameSettings* settings)
         return nullptr;
     auto* prefabs = static_cast<ambrel::List*>(ambrel::ListGet(allGroupPrefabs, group - 1));
     auto* name = static_cast<ambrel::String*>(ambrel::ListGet(prefabs, level - 1));
-    GameObject* prefab = PrefabRegistry::Find(name);
+    // Without a registry (a scene started on its own) there is no backdrop.
+    if (!EngineObject::op_Implicit(PrefabRegistry::Instance))
+        return nullptr;
+    GameObject* prefab = PrefabRegistry::Instance->FindPrefab(name);
     if (prefab == nullptr)
         return nullptr;
     GameObject* instance = Instantiate(prefab);
@@ -257,6 +263,9 @@ void MainMenuScreen::Start()
     const int32_t group = settings->lastGroupNumber;
     if (groupPictures != nullptr && groupPicture != nullptr && group >= 1 && group <= groupPictures->size)
         groupPicture->set_sprite(static_cast<Sprite*>(ambrel::ListGet(groupPictures, group - 1)));
+    // A scene that plays straight on (the intro) goes through Play.
+    if (scheduleIntro)
+        Invoke(ambrel::NewString(kIntroMethod), 0.1f);
 }
 
 void MainMenuScreen::Play()

@@ -52,7 +52,7 @@ struct MenuSceneController : VeltoEngine::MonoBehaviour
     VeltoEngine::Component* entryObject1;
     VeltoEngine::Component* entryObject2;
     VeltoEngine::GameObject* entryObject3;
-    float diagonalThreshold; // inches
+    float diagonalThreshold;     // inches
     ambrel::List* groupPrefabs1; // of String: level prefab names in level order
     ambrel::List* groupPrefabs2;
     ambrel::List* groupPrefabs3;
@@ -82,6 +82,8 @@ struct MainMenuScreen : VeltoEngine::MonoBehaviour
 {
     static constexpr const char* kPlayKey = "Menu.Play";
     static constexpr const char* kContinueKey = "Menu.Continue";
+    // Called 0.1 s after start when scheduleIntro is set.
+    static constexpr const char* kIntroMethod = "Play";
 
     VeltoEngine::Component* firstRunHidden1;
     VeltoEngine::Component* playButton;

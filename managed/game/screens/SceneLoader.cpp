@@ -23,8 +23,8 @@ namespace
 {
 TweenCallback* CallbackOf(ambrel::Object* target, const char* method)
 {
-    return static_cast<TweenCallback*>(ambrel::NewDelegate(ManagedClassOf<TweenCallback>(), target,
-                                                           DeclaredMethodOf(target->klass, method, 1)));
+    return static_cast<TweenCallback*>(
+        ambrel::NewDelegate(ManagedClassOf<TweenCallback>(), target, DeclaredMethodOf(target->klass, method, 1)));
 }
 
 // A tween of the canvas group's alpha to the value, added and started.
@@ -206,8 +206,8 @@ ambrel::Iterator IntroScreen::Start()
     for (;;)
     {
         auto* parameters = New<TweenParameters>()->SetOnUpdate(CallbackOf(this, "OnBlinkUpdate"));
-        auto* blink =
-            New<Tweener>(static_cast<ambrel::Object*>(face), blinkDuration, parameters, CallbackOf(this, "OnBlinkComplete"));
+        auto* blink = New<Tweener>(static_cast<ambrel::Object*>(face), blinkDuration, parameters,
+                                   CallbackOf(this, "OnBlinkComplete"));
         TweenEngine::Add(blink);
         blink->Play();
         co_yield New<WaitForSeconds>(float(Random::Range(2, 3)));

@@ -28,6 +28,13 @@ using Game::MainMenuScreen;
 using Game::MenuSceneController;
 using Game::RatePrompt;
 
+// Stands for the settings screen: remembers where Back would return to.
+struct SettingsProbe : VE::MonoBehaviour
+{
+    VE::GameObject* backTarget;
+    void Open(VE::GameObject* back) { backTarget = back; }
+};
+
 ambrel::List* Names(const char* prefix, int count)
 {
     ambrel::List* list = ambrel::NewList(ambrel::ClassOf<ambrel::String>());
@@ -52,23 +59,26 @@ protected:
         entry3 = world.NewGameObject("Entry3", root);
         for (VE::GameObject* go : {tablet, phone, entry1, entry2, entry3})
             go->SetActive(false);
-        return world.AddScript<MenuSceneController>("Controller", root, [&](MenuSceneController* c) {
-            c->tabletLayout = tablet->get_transform();
-            c->phoneLayout = phone->get_transform();
-            c->entryObject1 = entry1->get_transform();
-            c->entryObject2 = entry2->get_transform();
-            c->entryObject3 = entry3;
-            ambrel::List** lists[] = {&c->groupPrefabs1, &c->groupPrefabs2, &c->groupPrefabs3, &c->groupPrefabs4,
-                                      &c->groupPrefabs5};
-            int g = 0;
-            for (int count : counts)
+        return world.AddScript<MenuSceneController>(
+            "Controller", root,
+            [&](MenuSceneController* c)
             {
-                *lists[g] = Names(("G" + std::to_string(g + 1) + "L").c_str(), count);
-                ++g;
-            }
-            for (; g < 5; ++g)
-                *lists[g] = Names("none", 0);
-        });
+                c->tabletLayout = tablet->get_transform();
+                c->phoneLayout = phone->get_transform();
+                c->entryObject1 = entry1->get_transform();
+                c->entryObject2 = entry2->get_transform();
+                c->entryObject3 = entry3;
+                ambrel::List** lists[] = {&c->groupPrefabs1, &c->groupPrefabs2, &c->groupPrefabs3, &c->groupPrefabs4,
+                                          &c->groupPrefabs5};
+                int g = 0;
+                for (int count : counts)
+                {
+                    *lists[g] = Names(("G" + std::to_string(g + 1) + "L").c_str(), count);
+                    ++g;
+                }
+                for (; g < 5; ++g)
+                    *lists[g] = Names("none", 0);
+            });
     }
     GameSettings* settings() { return world.settings; }
 
@@ -84,10 +94,10 @@ TEST(MenuLayout, TheDiagonalInInchesChoosesTheLayoutAndAScreenWithoutDensityIsAP
         int32_t w, h;
         float dpi, inches;
     };
-    for (const Case c : {Case{2048, 1536, 264.0f, 9.69f}, Case{1136, 640, 326.0f, 3.99f},
-                         Case{2048, 1536, 0.0f, 0.0f}, Case{2048, 1536, -1.0f, 0.0f}, Case{0, 0, 326.0f, 0.0f}})
-        EXPECT_NEAR(MenuSceneController::ScreenDiagonal(c.w, c.h, c.dpi), c.inches, 0.01f) << c.w << "x" << c.h
-                                                                                          << " @" << c.dpi;
+    for (const Case c : {Case{2048, 1536, 264.0f, 9.69f}, Case{1136, 640, 326.0f, 3.99f}, Case{2048, 1536, 0.0f, 0.0f},
+                         Case{2048, 1536, -1.0f, 0.0f}, Case{0, 0, 326.0f, 0.0f}})
+        EXPECT_NEAR(MenuSceneController::ScreenDiagonal(c.w, c.h, c.dpi), c.inches, 0.01f)
+            << c.w << "x" << c.h << " @" << c.dpi;
     // Whole pixels: 1000 x 1 is 1000.0005 pixels across, taken as 1000.
     EXPECT_EQ(MenuSceneController::ScreenDiagonal(1000, 1, 100.0f), 10.0f);
 }
@@ -158,6 +168,21 @@ TEST_F(MenuSceneTest, LevelsWithoutAPrefabAreLockedWhateverWasSaved)
     EXPECT_FALSE(settings()->GetGroup(4)->unlocked);
 }
 
+TEST_F(MenuSceneTest, LockingLevelsWithoutPrefabsKeepsAnUnreadableStoredProgress)
+{
+    PlayerPrefs::SetString(GameSettings::kProgressKey, "not json");
+    {
+        LogRecorder log;
+        settings()->Load();
+    }
+    NewController({12});
+    world.Frame();
+    EXPECT_FALSE(settings()->GetGroup(2)->unlocked);
+    settings()->Save();
+    EXPECT_EQ(PlayerPrefs::GetString(GameSettings::kProgressKey, "<none>"), "not json")
+        << "the menu's own locks are no change of the player's progress";
+}
+
 TEST_F(MenuSceneTest, TheLastLevelIsPutBackInsideTheLevelsThatExist)
 {
     // (stored group, level) -> (group, level) with prefab counts 12, 20, 5, 0, 0.
@@ -201,22 +226,25 @@ TEST_F(MenuSceneTest, TheLastLevelsBackdropIsTheBackgroundAndTintsTheTheme)
 
     settings()->lastGroupNumber = 1;
     settings()->lastLevelNumber = 2;
-    auto* controller = world.AddScript<MenuSceneController>("Menu", nullptr, [&](MenuSceneController* c) {
-        c->groupPrefabs1 = Names("G1L", 3);
-        for (ambrel::List** list : {&c->groupPrefabs2, &c->groupPrefabs3, &c->groupPrefabs4, &c->groupPrefabs5})
-            *list = Names("none", 0);
-    });
+    auto* controller = world.AddScript<MenuSceneController>(
+        "Menu", nullptr,
+        [&](MenuSceneController* c)
+        {
+            c->groupPrefabs1 = Names("G1L", 3);
+            for (ambrel::List** list : {&c->groupPrefabs2, &c->groupPrefabs3, &c->groupPrefabs4, &c->groupPrefabs5})
+                *list = Names("none", 0);
+        });
     // Tints under the controller, one of them inactive.
     VE::GameObject* menu = controller->get_gameObject();
     VE::GameObject* label = world.NewGameObject("Label", menu);
     label->SetActive(false);
     world.Add<Game::ThemeTint>(label);
-    auto* text = world.Add<VE::UI::Text>(label);
+    auto* text = world.AddGraphic<VE::UI::Text>(label);
     text->set_color(VE::Color::get_red());
     VE::GameObject* picture = world.NewGameObject("Picture", menu);
     auto* pictureTint = world.Add<Game::ThemeTint>(picture);
     pictureTint->darkOnFlag = true;
-    auto* image = world.Add<VE::UI::Image>(picture);
+    auto* image = world.AddGraphic<VE::UI::Image>(picture);
     image->set_color(VE::Color::get_red());
     world.Frames(2);
 
@@ -247,13 +275,15 @@ protected:
         hidden[1] = world.NewGameObject("Extra2", screen);
         hidden[2] = world.NewGameObject("Extra3", screen);
         VE::GameObject* play = world.NewGameObject("Play", screen);
-        label = world.Add<VE::UI::Text>(world.NewGameObject("Label", play));
-        return world.AddScript<MainMenuScreen>("Screen", screen, [&](MainMenuScreen* s) {
-            s->firstRunHidden1 = hidden[0]->get_transform();
-            s->playButton = play->get_transform();
-            s->firstRunHidden2 = hidden[1]->get_transform();
-            s->firstRunHidden3 = hidden[2]->get_transform();
-        });
+        label = world.AddGraphic<VE::UI::Text>(world.NewGameObject("Label", play));
+        return world.AddScript<MainMenuScreen>("Screen", screen,
+                                               [&](MainMenuScreen* s)
+                                               {
+                                                   s->firstRunHidden1 = hidden[0]->get_transform();
+                                                   s->playButton = play->get_transform();
+                                                   s->firstRunHidden2 = hidden[1]->get_transform();
+                                                   s->firstRunHidden3 = hidden[2]->get_transform();
+                                               });
     }
 
     VE::GameObject* hidden[3] = {};
@@ -316,6 +346,29 @@ TEST_F(TitleScreenTest, ContinueNeverPlaysALevelOfALockedGroup)
     }
 }
 
+TEST_F(TitleScreenTest, AScheduledIntroPlaysAfterATenthOfASecond)
+{
+    LogRecorder log;
+    VE::GameObject* screen = world.NewGameObject("Title");
+    world.AddScript<MainMenuScreen>("Screen", screen, [](MainMenuScreen* s) { s->scheduleIntro = true; });
+    world.Frames(4, 0.02);
+    EXPECT_EQ(SceneLoadsAsked(log, Game::SceneNames::kGame), 0u);
+    world.Frames(4, 0.02);
+    EXPECT_EQ(SceneLoadsAsked(log, Game::SceneNames::kGame), 1u);
+    EXPECT_EQ(settings()->selectedLevel, settings()->GetLevel(1, 1));
+}
+
+TEST_F(TitleScreenTest, SettingsOpenWithTheTitleAsWhereBackReturns)
+{
+    MainMenuScreen* title = NewTitle();
+    VE::GameObject* holder = world.NewGameObject("Settings");
+    auto* probe = world.Add<SettingsProbe>(holder);
+    title->settingsHolder = holder;
+    world.Frame();
+    title->OpenSettings();
+    EXPECT_EQ(probe->backTarget, title->get_gameObject());
+}
+
 TEST_F(TitleScreenTest, UnlockAllOpensEveryLevelAndLowersNone)
 {
     settings()->RaiseLevelState(1, 3, 5);
@@ -339,15 +392,17 @@ protected:
     void TearDown() override { ResetNativeRatePopup(); }
     RatePrompt* NewPrompt()
     {
-        return world.AddScript<RatePrompt>("Rate", nullptr, [](RatePrompt* p) {
-            p->rateAddress1 = Str("https://store.example/app");
-            p->rateAddress2 = Str("https://store.example/legacy");
-        });
+        return world.AddScript<RatePrompt>("Rate", nullptr,
+                                           [](RatePrompt* p)
+                                           {
+                                               p->rateAddress1 = Str("https://store.example/app");
+                                               p->rateAddress2 = Str("https://store.example/legacy");
+                                           });
     }
     static ambrel::DateTime HoursAgo(double hours)
     {
         ambrel::DateTime now = ambrel::DateTimeNow();
-        now.dateData -= uint64_t(hours * 3600.0 * double(ambrel::kTicksPerSecond));
+        now.dateData = uint64_t(int64_t(now.dateData) - int64_t(hours * 3600.0 * double(ambrel::kTicksPerSecond)));
         return now;
     }
 };
@@ -360,10 +415,11 @@ TEST_F(RatePromptTest, APostponedPromptReturnsWhenMoreHoursThanTheReminderHavePa
         double hours;
         bool shown;
     };
-    for (const Case c : {Case{1.0, false}, Case{2.5, false}, Case{3.0, true}, Case{26.0, true}, Case{49.0, true},
-                         Case{-5.0, false}})
+    for (const Case c :
+         {Case{1.0, false}, Case{2.5, false}, Case{3.0, true}, Case{26.0, true}, Case{49.0, true}, Case{-5.0, false}})
     {
         ResetNativeRatePopup();
+        SetNativeRatePopupAnswer(kNativeRatePopupNoAnswer);
         settings()->ratingPromptState = RatePrompt::kPostponed;
         settings()->ratingPromptDate = HoursAgo(c.hours);
         RatePrompt* prompt = NewPrompt();
@@ -452,11 +508,11 @@ TEST(WebLink, OnlyWebAddressesFromSceneDataAreOpened)
         const char* address;
         bool opened;
     };
-    for (const Case c : {Case{"https://store.example/app?id=1", true}, Case{"http://example.org", true},
-                         Case{"HTTPS://EXAMPLE.ORG/", true}, Case{"file:///etc/passwd", false},
-                         Case{"javascript:alert(1)", false}, Case{"https://a b", false}, Case{"http://", false},
-                         Case{"mailto:someone@example.org", false}, Case{"https://x\n; rm -rf /", false},
-                         Case{"", false}, Case{"store.example/app", false}})
+    for (const Case c :
+         {Case{"https://store.example/app?id=1", true}, Case{"http://example.org", true},
+          Case{"HTTPS://EXAMPLE.ORG/", true}, Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
+          Case{"https://a b", false}, Case{"http://", false}, Case{"mailto:someone@example.org", false},
+          Case{"https://x\n; rm -rf /", false}, Case{"", false}, Case{"store.example/app", false}})
     {
         const size_t before = uikit::UIApplication::SharedApplication().GetOpenedURLs().size();
         LogRecorder log;
@@ -477,7 +533,8 @@ TEST(WebLink, OnlyWebAddressesFromSceneDataAreOpened)
 TEST(RateOrQuitDialog, NeverIsRememberedAndKeepsTheDialogClosed)
 {
     MenuWorld world;
-    auto make = [&] {
+    auto make = [&]
+    {
         VE::GameObject* go = world.NewGameObject("Dialog");
         go->SetActive(false);
         auto* dialog = world.Add<Game::RateOrQuitDialog>(go);
@@ -501,3 +558,13 @@ TEST(RateOrQuitDialog, NeverIsRememberedAndKeepsTheDialogClosed)
     EXPECT_FALSE(second->get_gameObject()->get_activeSelf());
 }
 } // namespace
+
+AMBREL_MANAGED_NAME(SettingsProbe, "MenuTests", "SettingsProbe")
+
+AMBREL_REGISTER(MenuTestClasses)
+{
+    ambrel::DefineClass<SettingsProbe>(menutest::kTestAssembly, "MenuTests", "SettingsProbe")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("backTarget", &SettingsProbe::backTarget)
+        .Method<&SettingsProbe::Open>("Open");
+}

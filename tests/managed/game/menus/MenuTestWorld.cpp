@@ -1,5 +1,6 @@
 #include "tests/managed/game/menus/MenuTestWorld.h"
 
+#include "Platform/kits/localization/LanguageManager.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
@@ -10,7 +11,6 @@
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/TimeManager.h"
-#include "Platform/kits/localization/LanguageManager.h"
 #include "managed/game-support/tween/TweenBase.h"
 #include "managed/game-support/tween/TweenEngine.h"
 #include "managed/game/screens/MenuScreens.h"
@@ -81,9 +81,9 @@ MenuWorld::MenuWorld()
         bindingtest::InstallMonoManager();
     }
     gImages.clear();
-    for (const char* name : {"VeltoEngine.dll", "VeltoEngine.UI.dll", "Assembly - GameSupport.dll",
-                             "Assembly - SmartLocalization.dll", "Assembly - IOSFeatures.dll", "Assembly - Game.dll",
-                             kTestAssembly})
+    for (const char* name :
+         {"VeltoEngine.dll", "VeltoEngine.UI.dll", "Assembly - GameSupport.dll", "Assembly - SmartLocalization.dll",
+          "Assembly - IOSFeatures.dll", "Assembly - Game.dll", kTestAssembly})
         if (ScriptingImagePtr image = ScriptingOpenAssembly(GetScriptingDomain(), name))
             gImages.push_back(image);
     SetScriptingManagerTables(&gImages, &gCommon);
@@ -113,9 +113,9 @@ MenuWorld::MenuWorld()
     {
         // Without language data the kit logs and answers every key with itself.
         LogRecorder quiet;
-        settings = AddScript<Game::GameSettings>("Settings", nullptr, [](Game::GameSettings* s) {
-            s->languageManager = SmartLocalization::LanguageManager::get_Instance();
-        });
+        settings = AddScript<Game::GameSettings>(
+            "Settings", nullptr,
+            [](Game::GameSettings* s) { s->languageManager = SmartLocalization::LanguageManager::get_Instance(); });
     }
 }
 

@@ -5,6 +5,7 @@
 // clock and PlayerLoop frames; preferences in a file of their own, empty at
 // the start, and a live GameSettings on first-run progress.
 #include "managed/engine-api/Behaviours.h"
+#include "managed/engine-api/Canvas.h"
 #include "managed/engine-api/Objects.h"
 #include "managed/game/services/GameSettings.h"
 #include "tests/player/PlayerTestSupport.h"
@@ -53,10 +54,15 @@ public:
         EXPECT_NE(component, nullptr) << ambrel::ManagedName<T>::name;
         return component;
     }
+    // A UI graphic with the canvas renderer it draws through.
+    template <typename T> T* AddGraphic(VE::GameObject* go)
+    {
+        go->AddComponent<VE::CanvasRenderer>();
+        return Add<T>(go);
+    }
     // A component on a new inactive child of parent (a root when null); the
     // setup runs before the object is activated (Awake, OnEnable).
-    template <typename T, typename Setup>
-    T* AddScript(const char* name, VE::GameObject* parent, Setup&& setup)
+    template <typename T, typename Setup> T* AddScript(const char* name, VE::GameObject* parent, Setup&& setup)
     {
         VE::GameObject* go = NewGameObject(name, parent);
         go->SetActive(false);

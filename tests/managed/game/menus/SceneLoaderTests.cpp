@@ -133,10 +133,12 @@ TEST(IntroScreen, TheSplashActivatesAfterASecondAndStartsLoadingThreeSecondsLate
     auto* laterBehaviour = world.Add<VE::CanvasGroup>(later);
     laterBehaviour->set_enabled(false);
     LogRecorder log;
-    auto* intro = world.AddScript<Game::IntroScreen>("Intro", nullptr, [&](Game::IntroScreen* s) {
-        s->activateLater = laterBehaviour;
-        s->loadingPanel = panel->get_transform();
-    });
+    auto* intro = world.AddScript<Game::IntroScreen>("Intro", nullptr,
+                                                     [&](Game::IntroScreen* s)
+                                                     {
+                                                         s->activateLater = laterBehaviour;
+                                                         s->loadingPanel = panel->get_transform();
+                                                     });
     EXPECT_EQ(intro->activateDelay, 1.0f);
     EXPECT_EQ(intro->loadDelay, 3.0f);
     world.Frames(45, 0.02); // 0.9 s
