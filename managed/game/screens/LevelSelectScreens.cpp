@@ -7,6 +7,7 @@
 #include "managed/game/screens/MenuScreens.h"
 #include "managed/game/screens/SceneLoader.h"
 #include "managed/game/screens/SceneNames.h"
+#include "managed/game/screens/SettingsScreen.h"
 #include "managed/game/services/GameSettings.h"
 #include "managed/ui/Button.h"
 #include "managed/ui/EventData.h"
@@ -66,13 +67,6 @@ Events::EventAction* ClickAction(ambrel::Object* target, const char* method)
         ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), target, MethodOf(target, method, 0)));
 }
 
-void OpenSettingsFrom(GameObject* holder, GameObject* backTarget)
-{
-    // The settings screen opens with the caller as where Back returns to.
-    if (holder == nullptr)
-        RaiseNullReference();
-    holder->SendMessage(ambrel::NewString("Open"), backTarget, SendMessageOptions::RequireReceiver);
-}
 } // namespace
 
 // ---- locked group pop-up ------------------------------------------------------------------------------
@@ -219,7 +213,7 @@ void GroupSelectScreen::ShowLocked(int32_t group)
 
 void GroupSelectScreen::OpenSettings()
 {
-    OpenSettingsFrom(settingsHolder, get_gameObject());
+    SettingsScreen::OpenOn(settingsHolder, get_gameObject());
 }
 
 // ---- level buttons ------------------------------------------------------------------------------------
@@ -286,7 +280,7 @@ void LevelSelectScreen::Refresh()
     else
         Debug::LogError(Concat(std::string(kInvalidGroupText) + std::to_string(number)));
     if (titleText != nullptr)
-        titleText->set_text(LocalizedText(key.c_str()));
+        titleText->set_text(KitText(key.c_str()));
 }
 
 void LevelSelectScreen::RestoreScroll()
@@ -323,7 +317,7 @@ void LevelSelectScreen::OpenLevel(int32_t level)
 
 void LevelSelectScreen::OpenSettings()
 {
-    OpenSettingsFrom(settingsHolder, get_gameObject());
+    SettingsScreen::OpenOn(settingsHolder, get_gameObject());
 }
 } // namespace Game
 

@@ -8,6 +8,7 @@
 #include "managed/game/level/LevelBackdrop.h"
 #include "managed/game/screens/SceneLoader.h"
 #include "managed/game/screens/SceneNames.h"
+#include "managed/game/screens/SettingsScreen.h"
 #include "managed/game/services/GameSettings.h"
 #include "managed/game/services/PrefabRegistry.h"
 #include "managed/ui/Button.h"
@@ -75,7 +76,7 @@ void Play(GameSettings* settings, GroupProgress* group, LevelProgress* level)
 }
 } // namespace
 
-ambrel::String* LocalizedText(const char* key)
+ambrel::String* KitText(const char* key)
 {
     return SmartLocalization::LanguageManager::get_Instance()->GetTextValue(ambrel::NewString(key));
 }
@@ -255,11 +256,11 @@ void MainMenuScreen::Start()
         SetActive(firstRunHidden2, false);
         SetActive(firstRunHidden3, false);
         if (label != nullptr)
-            label->set_text(LocalizedText(kPlayKey));
+            label->set_text(KitText(kPlayKey));
         firstRun = true;
     }
     else if (label != nullptr)
-        label->set_text(LocalizedText(kContinueKey));
+        label->set_text(KitText(kContinueKey));
     const int32_t group = settings->lastGroupNumber;
     if (groupPictures != nullptr && groupPicture != nullptr && group >= 1 && group <= groupPictures->size)
         groupPicture->set_sprite(static_cast<Sprite*>(ambrel::ListGet(groupPictures, group - 1)));
@@ -296,10 +297,7 @@ void MainMenuScreen::NewGame()
 
 void MainMenuScreen::OpenSettings()
 {
-    // The settings screen opens with this screen as where Back returns to.
-    if (settingsHolder == nullptr)
-        RaiseNullReference();
-    settingsHolder->SendMessage(ambrel::NewString("Open"), get_gameObject(), SendMessageOptions::RequireReceiver);
+    SettingsScreen::OpenOn(settingsHolder, get_gameObject());
 }
 
 void MainMenuScreen::UnlockAllLevels()
@@ -397,8 +395,8 @@ void RatePrompt::Show()
 
 void RatePrompt::ShowPopup()
 {
-    popup = New<IOSFeatures::RatePopup>(LocalizedText(kTitleKey), LocalizedText(kMessageKey), LocalizedText(kRateKey),
-                                        LocalizedText(kRemindKey), LocalizedText(kDeclineKey));
+    popup = New<IOSFeatures::RatePopup>(KitText(kTitleKey), KitText(kMessageKey), KitText(kRateKey),
+                                        KitText(kRemindKey), KitText(kDeclineKey));
     popup->SetRateUrl(rateAddress1);
     popup->SetLegacyRateUrl(rateAddress2);
     popup->add_OnComplete(IOSFeatures::NewRatePopupCompleted(this, "OnResult"));

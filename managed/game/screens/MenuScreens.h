@@ -180,7 +180,7 @@ struct WebLink
 
 // The text of the localization kit for the key (the key itself when the
 // kit has none).
-ambrel::String* LocalizedText(const char* key);
+ambrel::String* KitText(const char* key);
 } // namespace Game
 
 AMBREL_MANAGED_NAME(Game::ThemeTint, "Game", "ThemeTint")

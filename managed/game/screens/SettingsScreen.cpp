@@ -103,6 +103,16 @@ void SettingsScreen::Open(GameObject* back)
         back->SetActive(false);
 }
 
+void SettingsScreen::OpenOn(GameObject* holder, GameObject* back)
+{
+    if (!EngineObject::op_Implicit(holder))
+        RaiseNullReference();
+    SettingsScreen* screen = holder->GetComponent<SettingsScreen>();
+    if (!EngineObject::op_Implicit(screen))
+        RaiseNullReference();
+    screen->Open(back);
+}
+
 void SettingsScreen::Close()
 {
     get_gameObject()->SetActive(false);

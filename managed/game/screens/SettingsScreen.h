@@ -64,6 +64,10 @@ struct SettingsScreen : VeltoEngine::MonoBehaviour
 
     void Start();
     void Open(VeltoEngine::GameObject* back);
+    // Opens the settings screen on holder, closed (inactive) as it is, with
+    // back as where Back returns to. A message would not reach it: inactive
+    // objects receive none.
+    static void OpenOn(VeltoEngine::GameObject* holder, VeltoEngine::GameObject* back);
     void Close();
     void LoadSliders();
     void OnMusicChanged();

@@ -11,6 +11,7 @@
 #include "managed/game/level/LevelBackdrop.h"
 #include "managed/game/screens/MenuScreens.h"
 #include "managed/game/screens/SceneNames.h"
+#include "managed/game/screens/SettingsScreen.h"
 #include "managed/game/services/PrefabRegistry.h"
 #include "managed/ui/Button.h"
 #include "managed/ui/Image.h"
@@ -29,12 +30,6 @@ using Game::MenuSceneController;
 using Game::RatePrompt;
 
 // Stands for the settings screen: remembers where Back would return to.
-struct SettingsProbe : VE::MonoBehaviour
-{
-    VE::GameObject* backTarget;
-    void Open(VE::GameObject* back) { backTarget = back; }
-};
-
 ambrel::List* Names(const char* prefix, int count)
 {
     ambrel::List* list = ambrel::NewList(ambrel::ClassOf<ambrel::String>());
@@ -361,12 +356,16 @@ TEST_F(TitleScreenTest, AScheduledIntroPlaysAfterATenthOfASecond)
 TEST_F(TitleScreenTest, SettingsOpenWithTheTitleAsWhereBackReturns)
 {
     MainMenuScreen* title = NewTitle();
+    // The settings screen waits closed, on an inactive object.
     VE::GameObject* holder = world.NewGameObject("Settings");
-    auto* probe = world.Add<SettingsProbe>(holder);
+    auto* screen = world.Add<Game::SettingsScreen>(holder);
+    holder->SetActive(false);
     title->settingsHolder = holder;
     world.Frame();
     title->OpenSettings();
-    EXPECT_EQ(probe->backTarget, title->get_gameObject());
+    EXPECT_EQ(screen->backTarget, title->get_gameObject());
+    EXPECT_TRUE(holder->get_activeSelf());
+    EXPECT_FALSE(title->get_gameObject()->get_activeSelf());
 }
 
 TEST_F(TitleScreenTest, UnlockAllOpensEveryLevelAndLowersNone)
@@ -558,13 +557,3 @@ TEST(RateOrQuitDialog, NeverIsRememberedAndKeepsTheDialogClosed)
     EXPECT_FALSE(second->get_gameObject()->get_activeSelf());
 }
 } // namespace
-
-AMBREL_MANAGED_NAME(SettingsProbe, "MenuTests", "SettingsProbe")
-
-AMBREL_REGISTER(MenuTestClasses)
-{
-    ambrel::DefineClass<SettingsProbe>(menutest::kTestAssembly, "MenuTests", "SettingsProbe")
-        .Parent("VeltoEngine", "MonoBehaviour")
-        .Field("backTarget", &SettingsProbe::backTarget)
-        .Method<&SettingsProbe::Open>("Open");
-}
