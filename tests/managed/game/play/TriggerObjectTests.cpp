@@ -155,7 +155,8 @@ TEST_F(TriggerTest, ASizeChangerBringsABodyOneSizeUpOrDown)
         auto* changer = world.Add<Game::SizeChanger>(world.NewBox("Changer", 0.0f, 50.0f, 1.0f, 1.0f, true));
         changer->grows = c.grows;
         EXPECT_FLOAT_EQ(changer->TargetScale(c.from, c.from), c.to);
-        VE::GameObject* body = NewBody(("Body" + std::to_string(n++)).c_str(), 10.0f * float(n), 0.0f);
+        ++n;
+        VE::GameObject* body = NewBody(("Body" + std::to_string(n)).c_str(), 10.0f * float(n), 0.0f);
         body->get_transform()->set_localScale(VE::Vector3{c.from, c.from, c.from});
         changer->OnTriggerEnter2D(ColliderOf(body));
         world.Frames(12); // past the 0.1 s tween
