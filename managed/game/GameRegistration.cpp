@@ -43,12 +43,18 @@ void AMBREL_CLASSES_FUNCTION(GameHintRecorder)();
 void AMBREL_CLASSES_FUNCTION(GameMenuScreens)();
 void AMBREL_CLASSES_FUNCTION(GameLevelSelect)();
 void AMBREL_CLASSES_FUNCTION(GameLevelBackdrop)();
+void AMBREL_CLASSES_FUNCTION(GameSceneUtilities)();
+void AMBREL_CLASSES_FUNCTION(GameEditorTools)();
 void AMBREL_CLASSES_FUNCTION(GameAudio)();
 void AMBREL_CLASSES_FUNCTION(GameWidgets)();
 void AMBREL_CLASSES_FUNCTION(GameDropdownList)();
 void AMBREL_CLASSES_FUNCTION(GamePagedGrid)();
 void AMBREL_CLASSES_FUNCTION(GameLanguageSelector)();
 void AMBREL_CLASSES_FUNCTION(GamePhysicsTuningPanel)();
+void AMBREL_CLASSES_FUNCTION(GameSettingsScreen)();
+void AMBREL_CLASSES_FUNCTION(GameLocalizedText)();
+void AMBREL_CLASSES_FUNCTION(GameSceneComponents)();
+void AMBREL_CLASSES_FUNCTION(GameLevelNumberList)();
 
 void RegisterGameClasses()
 {
@@ -93,10 +99,16 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMenuScreens));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelSelect));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelBackdrop));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneUtilities));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEditorTools));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameAudio));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameWidgets));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameDropdownList));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GamePagedGrid));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLanguageSelector));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GamePhysicsTuningPanel));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSettingsScreen));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLocalizedText));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneComponents));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelNumberList));
 }

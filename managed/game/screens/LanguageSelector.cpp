@@ -2,20 +2,51 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "managed/game/common/GameAssembly.h"
+#include "managed/game/screens/SettingsScreen.h"
+#include "managed/game/services/GameSettings.h"
 
 namespace Game
 {
+using namespace VeltoEngine;
+
+namespace
+{
+template <typename T> T& Required(T* reference)
+{
+    if (!EngineObject::op_Implicit(reference))
+        RaiseNullReference();
+    return *reference;
+}
+} // namespace
+
+bool LanguageSelector::IsCurrentLanguage(LanguageEntry* entry)
+{
+    return entry != nullptr && entry->LanguageNumber == Required(GameSettings::Instance).language;
+}
+
+void LanguageSelector::Refresh()
+{
+    ambrel::ArrayOf<LanguageEntry*>* entries = Required(settings).languages;
+    LanguageEntry* current = nullptr;
+    if (entries != nullptr)
+        for (uintptr_t i = 0; i < entries->length && current == nullptr; ++i)
+            if (IsCurrentLanguage((*entries)[i]))
+                current = (*entries)[i];
+    Required(currentLanguageText)
+        .set_text(current != nullptr ? current->DisplayName : ambrel::NewString(kFallbackText));
+}
+
 void LanguageSelector::Toggle()
 {
-    const bool open = listPanel->get_activeSelf();
+    const bool open = Required(listPanel).get_activeSelf();
     listPanel->SetActive(!open);
-    closedView->SetActive(open);
+    Required(closedView).SetActive(open);
 }
 
 void LanguageSelector::Close()
 {
-    listPanel->SetActive(false);
-    closedView->SetActive(true);
+    Required(listPanel).SetActive(false);
+    Required(closedView).SetActive(true);
 }
 } // namespace Game
 
@@ -28,6 +59,9 @@ AMBREL_CLASSES(GameLanguageSelector)
         .Field("currentLanguageText", &LanguageSelector::currentLanguageText)
         .Field("listPanel", &LanguageSelector::listPanel)
         .Field("closedView", &LanguageSelector::closedView)
+        .Field("settings", &LanguageSelector::settings)
         .Method<&LanguageSelector::Toggle>("Toggle")
-        .Method<&LanguageSelector::Close>("Close");
+        .Method<&LanguageSelector::Close>("Close")
+        .Method<&LanguageSelector::Refresh>("Refresh")
+        .Method<&LanguageSelector::IsCurrentLanguage>("IsCurrentLanguage");
 }

@@ -1,0 +1,160 @@
+#include "managed/game/common/SceneUtilities.h"
+
+#include "managed/engine-api/Application.h"
+#include "managed/engine-api/Materials.h"
+#include "managed/engine-api/Screen.h"
+#include "managed/game/common/GameAssembly.h"
+#include "managed/game/play/ThrownBody.h"
+
+#include <string>
+
+namespace Game
+{
+using namespace VeltoEngine;
+
+void CameraFollow::Ctor()
+{
+    smoothing = 0.1f;
+    updateMode = kUpdate;
+}
+
+void CameraFollow::Update()
+{
+    if (updateMode == kUpdate)
+        Follow();
+}
+
+void CameraFollow::FixedUpdate()
+{
+    if (updateMode == kFixedUpdate)
+        Follow();
+}
+
+void CameraFollow::LateUpdate()
+{
+    if (updateMode == kLateUpdate)
+        Follow();
+}
+
+void CameraFollow::Follow()
+{
+    if (EngineObject::op_Implicit(target))
+    {
+        Transform* own = get_transform();
+        const Vector3 position = own->get_position();
+        const Vector3 body = target->get_transform()->get_position();
+        Vector3 goal{body.x, body.y, position.z};
+        if (Vector3::Distance(position, goal) > kSnapDistance)
+            goal = Vector3::Lerp(position, goal, smoothing);
+        own->set_position(goal);
+        return;
+    }
+    if (GameObject* player = GameObject::FindGameObjectWithTag(ambrel::NewString(playerTag)))
+        target = player->GetComponent<ThrownBody>();
+}
+
+void FrameRateLimiter::Awake()
+{
+    EngineObject::DontDestroyOnLoad(get_gameObject());
+    Application::set_targetFrameRate(kRunningFrameRate);
+}
+
+void FrameRateLimiter::OnApplicationPause(bool paused)
+{
+    Application::set_targetFrameRate(paused ? kPausedFrameRate : kRunningFrameRate);
+}
+
+void KeepAwake::Awake()
+{
+    EngineObject::DontDestroyOnLoad(get_gameObject());
+    Screen::set_sleepTimeout(kNeverSleep);
+}
+
+void DepthTextureEnabler::Start()
+{
+    Camera* camera = GetComponent<Camera>();
+    if (camera == nullptr)
+        RaiseNullReference();
+    if (camera->get_depthTextureMode() == DepthTextureMode::None)
+        camera->set_depthTextureMode(DepthTextureMode::Depth);
+}
+
+void TextureTiling::Ctor()
+{
+    tilesPerUnit = 0.5f;
+}
+
+void TextureTiling::Awake()
+{
+    targetRenderer = GetComponent<Renderer>();
+}
+
+void TextureTiling::Start()
+{
+    if (!EngineObject::op_Implicit(targetRenderer))
+        RaiseNullReference();
+    const float repeat = tilesPerUnit * get_transform()->get_lossyScale().x;
+    targetRenderer->get_material()->SetTextureScale(ambrel::NewString(Material::kMainTextureProperty),
+                                                    Vector2{repeat, repeat});
+}
+
+void AnimationStarter::Start()
+{
+    Debug::Log(ambrel::NewString(kStartText));
+    if (!EngineObject::op_Implicit(animationComponent) || !EngineObject::op_Implicit(clip))
+        RaiseNullReference();
+    animationComponent->Play(clip->get_name());
+}
+
+void MessageRelay::Send(Object* argument)
+{
+    if (EngineObject::op_Implicit(receiver))
+        receiver->SendMessage(methodName, argument, SendMessageOptions::DontRequireReceiver);
+}
+
+void RectTapLogger::HandlePointerClick(UI::PointerEventRecord* eventData)
+{
+    if (eventData == nullptr || !EngineObject::op_Implicit(area))
+        RaiseNullReference();
+    const Rect rect = area->get_rect();
+    const float across = (eventData->get_pointerPosition().x - rect.x) / rect.width;
+    Debug::Log(ambrel::NewString(ambrel::FormatSingle(across, "R").c_str()));
+}
+} // namespace Game
+
+AMBREL_CLASSES(GameSceneUtilities)
+{
+    using namespace ambrel;
+    using namespace Game;
+    DefineClass<CameraFollow>(kGameAssembly, kGameNamespace, "CameraFollow")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("target", &CameraFollow::target)
+        .Field("smoothing", &CameraFollow::smoothing)
+        .Field("updateMode", &CameraFollow::updateMode)
+        .Method<&CameraFollow::Ctor>(".ctor")
+        .Method<&CameraFollow::Follow>("Follow");
+    DefineClass<FrameRateLimiter>(kGameAssembly, kGameNamespace, "FrameRateLimiter")
+        .Parent("VeltoEngine", "MonoBehaviour");
+    DefineClass<KeepAwake>(kGameAssembly, kGameNamespace, "KeepAwake").Parent("VeltoEngine", "MonoBehaviour");
+    DefineClass<DepthTextureEnabler>(kGameAssembly, kGameNamespace, "DepthTextureEnabler")
+        .Parent("VeltoEngine", "MonoBehaviour");
+    DefineClass<TextureTiling>(kGameAssembly, kGameNamespace, "TextureTiling")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("targetRenderer", &TextureTiling::targetRenderer, kFieldPrivate)
+        .Field("tilesPerUnit", &TextureTiling::tilesPerUnit)
+        .Method<&TextureTiling::Ctor>(".ctor");
+    DefineClass<AnimationStarter>(kGameAssembly, kGameNamespace, "AnimationStarter")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("animationComponent", &AnimationStarter::animationComponent)
+        .Field("clip", &AnimationStarter::clip);
+    DefineClass<MessageRelay>(kGameAssembly, kGameNamespace, "MessageRelay")
+        .Flags(kTypePublic | kTypeSerializable)
+        .Field("receiver", &MessageRelay::receiver)
+        .Field("methodName", &MessageRelay::methodName)
+        .Method<&MessageRelay::Send>("Send");
+    DefineClass<RectTapLogger>(kGameAssembly, kGameNamespace, "RectTapLogger")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Implements("VeltoEngine.UI", "IPointerClickTarget")
+        .Field("area", &RectTapLogger::area)
+        .Method<&RectTapLogger::HandlePointerClick>("HandlePointerClick", kMethodPublic | kMethodVirtual);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The scene side of the in-game level editor: LevelEditor answers what lies
+// at a world point, whether something is selected, and applies its operation
+// to the selection; EditorSelectionPanel is the panel with the apply button;
+// EditorPointerForwarder lets a touch on the background pick an editor
+// object and drag it.
+#include "managed/engine-api/Behaviours.h"
+#include "managed/engine-api/Physics2D.h"
+#include "managed/ui/EventData.h"
+
+namespace Game
+{
+using ambrel::Object;
+using ambrel::String;
+
+struct LevelEditor : VeltoEngine::MonoBehaviour
+{
+    // Sent to the selected object and its children by ApplyToSelection.
+    static constexpr const char* kApplyMessage = "OnEditorApply";
+
+    // The game object of the editor object whose 2D collider covers (x, y),
+    // or null.
+    VeltoEngine::GameObject* Pick(float x, float y, float z);
+    bool HasSelection();
+    void ApplyToSelection();
+};
+
+struct EditorSelectionPanel : VeltoEngine::MonoBehaviour
+{
+    LevelEditor* editor;
+    static EditorSelectionPanel* Instance;
+
+    void Awake();
+    static void Show();
+    static void Hide();
+    void OnApplyClicked();
+};
+
+struct EditorPointerForwarder : VeltoEngine::MonoBehaviour
+{
+    LevelEditor* editor;
+    VeltoEngine::GameObject* pickedTarget;
+
+    void Start();
+    void Update();
+    void HandlePointerDown(VeltoEngine::UI::PointerEventRecord* eventData);
+    void HandleBeginDrag(VeltoEngine::UI::PointerEventRecord* eventData);
+    void HandleDrag(VeltoEngine::UI::PointerEventRecord* eventData);
+    void HandleEndDrag(VeltoEngine::UI::PointerEventRecord* eventData);
+};
+} // namespace Game
+
+AMBREL_MANAGED_NAME(Game::LevelEditor, "Game", "LevelEditor")
+AMBREL_MANAGED_NAME(Game::EditorSelectionPanel, "Game", "EditorSelectionPanel")
+AMBREL_MANAGED_NAME(Game::EditorPointerForwarder, "Game", "EditorPointerForwarder")

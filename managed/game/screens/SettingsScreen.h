@@ -1,0 +1,86 @@
+#pragma once
+// The settings screen: the music and sound sliders and the language choice.
+// It opens over the screen it came from and returns to it. Volume changes go
+// to GameSettings and GameAudio at once but are stored only by SaveSettings
+// (called from the scene); a language change is applied to the localization
+// kit and stored at once.
+#include "Platform/ambrel/ClassLibrary.h"
+#include "managed/engine-api/Behaviours.h"
+#include "managed/ui/Button.h"
+#include "managed/ui/Slider.h"
+#include "managed/ui/Text.h"
+
+#include <cstdint>
+
+namespace Game
+{
+using ambrel::Object;
+using ambrel::String;
+
+// One language offered on the screen, configured in the scene.
+struct LanguageEntry : Object
+{
+    String* DisplayName;
+    int32_t LanguageNumber; // a system-language value
+};
+
+struct LanguageItem;
+struct LanguageSelector;
+
+// void (LanguageItem item): the listeners of LanguageItem's Clicked.
+struct LanguageItemHandler : ambrel::Delegate
+{
+};
+
+// One row of the language list. The row of the current language cannot be
+// picked again: its button is not interactable.
+struct LanguageItem : VeltoEngine::MonoBehaviour
+{
+    VeltoEngine::UI::Button* button;
+    VeltoEngine::UI::Text* label;
+    LanguageItemHandler* Clicked;
+    int32_t languageNumber;
+
+    int32_t get_LanguageNumber() { return languageNumber; }
+    void set_LanguageNumber(int32_t value) { languageNumber = value; }
+    void add_Clicked(LanguageItemHandler* value);
+    void remove_Clicked(LanguageItemHandler* value);
+
+    void Start();
+    void Update();
+    void Setup(LanguageEntry* entry);
+    void OnButtonClicked();
+};
+
+struct SettingsScreen : VeltoEngine::MonoBehaviour
+{
+    VeltoEngine::UI::Slider* musicSlider;
+    VeltoEngine::UI::Slider* soundSlider;
+    LanguageItem* languageItemPrefab;
+    VeltoEngine::Transform* languageListParent;
+    ambrel::ArrayOf<LanguageEntry*>* languages;
+    LanguageSelector* languageSelector;
+    VeltoEngine::GameObject* backTarget; // null while closed
+
+    void Start();
+    void Open(VeltoEngine::GameObject* back);
+    void Close();
+    void LoadSliders();
+    void OnMusicChanged();
+    void OnSoundChanged();
+    void SaveSettings();
+    void OnLanguageChosen(LanguageItem* item);
+
+    // Stores the language and applies it to the kit (only the five languages
+    // the game has texts for reach it), then saves the settings.
+    static void SetLanguage(int32_t number);
+
+private:
+    void ApplyVolumes();
+};
+} // namespace Game
+
+AMBREL_MANAGED_NAME(Game::LanguageEntry, "Game", "LanguageEntry")
+AMBREL_MANAGED_NAME(Game::LanguageItemHandler, "Game", "LanguageItemHandler")
+AMBREL_MANAGED_NAME(Game::LanguageItem, "Game", "LanguageItem")
+AMBREL_MANAGED_NAME(Game::SettingsScreen, "Game", "SettingsScreen")
