@@ -1,0 +1,340 @@
+#include "tests/managed/game/flow/FlowScenes.h"
+
+#include "Platform/kits/localization/LanguageManager.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/player/ResourceManager.h"
+#include "managed/game/play/LevelController.h"
+#include "managed/game/play/SceneComponents.h"
+#include "managed/game/play/ThrownBody.h"
+#include "managed/game/screens/GameSceneUI.h"
+#include "managed/game/screens/LevelEndScreen.h"
+#include "managed/game/screens/LevelSelectScreens.h"
+#include "managed/game/screens/MenuScreens.h"
+#include "managed/game/screens/SceneLoader.h"
+#include "managed/game/screens/SceneNames.h"
+#include "managed/game/services/GameAudio.h"
+#include "managed/game/services/GameSettings.h"
+#include "managed/game/ui/LocalizedText.h"
+#include "managed/ui/Button.h"
+#include "managed/ui/Image.h"
+#include "managed/ui/Text.h"
+
+namespace flowtest
+{
+namespace
+{
+using leveltest::Str;
+namespace UI = VeltoEngine::UI;
+
+const char* const kScenes[] = {Game::SceneNames::kSplash, Game::SceneNames::kMenu, Game::SceneNames::kGame};
+
+// A component on a new inactive child of parent; setup runs before the
+// object wakes (Awake, OnEnable).
+template <typename T, typename Setup>
+T* AddScript(leveltest::LevelWorld& world, const char* name, VE::GameObject* parent, Setup&& setup)
+{
+    VE::GameObject* go = world.NewGameObject(name, parent);
+    go->SetActive(false);
+    T* script = go->AddComponent<T>();
+    EXPECT_NE(script, nullptr) << ambrel::ManagedName<T>::name;
+    setup(script);
+    go->SetActive(true);
+    return script;
+}
+
+// A text graphic draws through a canvas renderer, which nothing adds for it.
+UI::Text* NewText(leveltest::LevelWorld& world, const char* name, VE::GameObject* parent)
+{
+    VE::GameObject* go = world.NewGameObject(name, parent);
+    go->AddComponent<VE::CanvasRenderer>();
+    return go->AddComponent<UI::Text>();
+}
+
+UI::Image* NewImage(leveltest::LevelWorld& world, const char* name, VE::GameObject* parent)
+{
+    VE::GameObject* go = world.NewGameObject(name, parent);
+    go->AddComponent<VE::CanvasRenderer>();
+    return go->AddComponent<UI::Image>();
+}
+
+ambrel::List* ObjectList()
+{
+    return ambrel::NewList(VE::ManagedClassOf<VE::GameObject>());
+}
+
+template <typename T> ambrel::ArrayOf<T*>* NewArrayOf(uintptr_t length)
+{
+    return static_cast<ambrel::ArrayOf<T*>*>(ambrel::NewArray(VE::ManagedClassOf<T>(), length));
+}
+
+// The two languages on offer and their tables, in the kit's text format.
+const char* const kLanguages = "en=English\nru=Русский\n";
+const char* const kEnglishTable = "Menu.Play=Play\nMenu.Continue=Continue\nSettings.Title=Settings\n"
+                                  "Settings.Music=Music\nSettings.Language=Language\nGroups.Title1=Meadow\n"
+                                  "LevelEnd.OneStar=Done\nLevelEnd.TwoStars=Well done\nLevelEnd.ThreeStars=Perfect\n";
+const char* const kRussianTable = "Menu.Play=Играть\nMenu.Continue=Продолжить\nSettings.Title=Настройки\n"
+                                  "Settings.Music=Музыка\nSettings.Language=Язык\nGroups.Title1=Луг\n"
+                                  "LevelEnd.OneStar=Готово\nLevelEnd.TwoStars=Хорошо\nLevelEnd.ThreeStars=Отлично\n";
+} // namespace
+
+FlowScenes::FlowScenes(leveltest::LevelWorld& w) : world(w)
+{
+    if (GetResourceManagerPtr() == nullptr)
+        SetManagerSlot(kResourceManagerSlot, NewObject<ResourceManager>());
+    AddTextResource("Localization/Languages", kLanguages);
+    AddTextResource("Localization/en", kEnglishTable);
+    AddTextResource("Localization/ru", kRussianTable);
+}
+
+FlowScenes::~FlowScenes()
+{
+    for (int32_t id : m_SceneRoots)
+        if (Object* go = Object::IDToPointer(id))
+            DestroyObjectImmediate(go, true);
+    for (int32_t id : m_Assets)
+        if (Object* asset = Object::IDToPointer(id))
+            DestroySingleObject(asset);
+}
+
+void FlowScenes::AddTextResource(std::string path, const std::string& text)
+{
+    for (char& c : path)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    ::TextAsset* asset = NewObject<::TextAsset>();
+    asset->SetScriptText(EngineString(text.c_str()));
+    GetResourceManagerPtr()->AddResource(path.c_str(), PPtr<Object>(asset));
+    m_Assets.push_back(asset->GetInstanceID());
+}
+
+VE::GameObject* FlowScenes::Root(const char* name)
+{
+    VE::GameObject* go = world.NewGameObject(name);
+    m_SceneRoots.push_back(go->m_InstanceID);
+    return go;
+}
+
+void FlowScenes::StartGame()
+{
+    // The services are roots of the first scene that stay across loads.
+    services.kit = AddScript<SmartLocalization::LanguageManager>(
+        world, "Languages", nullptr, [](SmartLocalization::LanguageManager* m) { m->defaultLanguage = Str("en"); });
+    services.settings = AddScript<Game::GameSettings>(
+        world, "Settings", nullptr, [this](Game::GameSettings* s) { s->languageManager = services.kit; });
+    services.audio = AddScript<Game::GameAudio>(world, "Audio", nullptr, [](Game::GameAudio*) {});
+    VE::GameObject* loader = world.NewGameObject("Scene loader");
+    loader->SetActive(false);
+    VE::GameObject* curtain = world.NewGameObject("Curtain", loader);
+    world.Add<VE::Canvas>(curtain);
+    services.curtain = world.Add<VE::CanvasGroup>(curtain);
+    services.loader = world.Add<Game::SceneLoader>(loader);
+    services.loader->fadeTime = 0.1f;
+    loader->SetActive(true);
+    Load(Game::SceneNames::kSplash);
+}
+
+void FlowScenes::Frame()
+{
+    world.Frame();
+    const std::string asked = AskedScene();
+    if (!asked.empty())
+        Load(asked);
+}
+
+void FlowScenes::Frames(int count)
+{
+    for (int i = 0; i < count; ++i)
+        Frame();
+}
+
+bool FlowScenes::RunUntilScene(const char* scene, int limit)
+{
+    for (int i = 0; i < limit && m_Current != scene; ++i)
+        Frame();
+    return m_Current == scene;
+}
+
+std::string FlowScenes::AskedScene()
+{
+    // By name ("Scene 'Menu' (-1) ...") or by build index ("Scene '' (1) ...").
+    std::string asked;
+    for (size_t index = 0; index < std::size(kScenes); ++index)
+        for (const std::string& report :
+             {std::string("Scene '") + kScenes[index] + "'", "Scene '' (" + std::to_string(index) + ")"})
+        {
+            const size_t count = m_Log.Count(report);
+            if (count > m_Asked[report])
+            {
+                m_Asked[report] = count;
+                if (asked.empty())
+                    asked = kScenes[index];
+            }
+        }
+    return asked;
+}
+
+void FlowScenes::Load(const std::string& scene)
+{
+    for (int32_t id : m_SceneRoots)
+        if (Object* go = Object::IDToPointer(id))
+            DestroyObjectImmediate(go, true);
+    m_SceneRoots.clear();
+    splash = SplashScene();
+    menu = MenuScene();
+    level = LevelScene();
+    m_Current = scene;
+    m_Loads.push_back(scene);
+    if (scene == Game::SceneNames::kSplash)
+        BuildSplash();
+    else if (scene == Game::SceneNames::kMenu)
+        BuildMenu();
+    else if (scene == Game::SceneNames::kGame)
+        BuildLevel();
+}
+
+void FlowScenes::MusicChanger(VE::AudioClip* clip)
+{
+    if (clip == nullptr)
+        return;
+    VE::GameObject* go = Root("Music");
+    go->SetActive(false);
+    go->AddComponent<Game::MusicChanger>()->music = clip;
+    go->SetActive(true);
+}
+
+void FlowScenes::BuildSplash()
+{
+    VE::GameObject* root = Root("Splash");
+    splash.loadingPanel = world.NewGameObject("Loading", root);
+    splash.loadingPanel->SetActive(false);
+    UI::Image* fill = NewImage(world, "Progress", splash.loadingPanel);
+    splash.intro = AddScript<Game::IntroScreen>(world, "Intro", root,
+                                                [&](Game::IntroScreen* intro)
+                                                {
+                                                    intro->activateDelay = 0.1f;
+                                                    intro->loadDelay = 0.2f;
+                                                    intro->loadingPanel = splash.loadingPanel->get_transform();
+                                                    intro->progressFill = fill;
+                                                });
+}
+
+void FlowScenes::BuildMenu()
+{
+    VE::GameObject* canvas = Root("Menu canvas");
+    world.Add<VE::Canvas>(canvas);
+    world.NewGameObject("Curtain lifter", canvas)->AddComponent<Game::CurtainLifter>();
+    MusicChanger(setup.menuMusic);
+
+    auto localized = [&](const char* name, const char* key, VE::GameObject* parent)
+    {
+        UI::Text* text = NewText(world, name, parent);
+        auto* label = text->get_gameObject()->AddComponent<struct Game::LocalizedText>();
+        label->key = Str(key);
+        menu.localized.push_back(label);
+        return text;
+    };
+
+    // The settings panel: labels only, in the current language.
+    menu.settingsPanel = world.NewGameObject("Settings panel", canvas);
+    localized("Settings title", "Settings.Title", menu.settingsPanel);
+    localized("Music label", "Settings.Music", menu.settingsPanel);
+    localized("Language label", "Settings.Language", menu.settingsPanel);
+
+    // The level list of the chosen group.
+    VE::GameObject* levels = world.NewGameObject("Levels", canvas);
+    levels->SetActive(false);
+    menu.levels = world.Add<Game::LevelSelectScreen>(levels);
+    menu.levels->titleText = NewText(world, "Levels title", levels);
+    menu.levels->groupStarsText = NewText(world, "Group stars", levels);
+    menu.levels->levelButtons = NewArrayOf<Game::LevelButton>(Game::LevelSelectScreen::kLevelCount);
+    for (int32_t i = 0; i < Game::LevelSelectScreen::kLevelCount; ++i)
+    {
+        VE::GameObject* go = world.NewGameObject(("Level " + std::to_string(i + 1)).c_str(), levels);
+        go->AddComponent<UI::Button>();
+        auto* button = go->AddComponent<Game::LevelButton>();
+        button->lockedObject = world.NewGameObject("Locked", go);
+        button->unlockedObject = world.NewGameObject("Open", go);
+        button->starObjects = ObjectList();
+        for (int s = 0; s < 3; ++s)
+            ambrel::ListAdd(button->starObjects, world.NewGameObject(("Star " + std::to_string(s + 1)).c_str(), go));
+        (*menu.levels->levelButtons)[i] = button;
+        menu.levelButtons.push_back(button);
+    }
+
+    // The groups, each with its lock button and star labels.
+    VE::GameObject* groups = world.NewGameObject("Groups", canvas);
+    groups->SetActive(false);
+    VE::GameObject* popup = world.NewGameObject("Locked popup", canvas);
+    popup->SetActive(false);
+    menu.lockedPopup = world.Add<Game::LockedGroupPopup>(popup);
+    menu.starsNeeded = NewText(world, "Stars needed", popup);
+    menu.lockedPopup->starsNeededText = menu.starsNeeded;
+    menu.lockedPopup->groupMarksA = NewArrayOf<VE::Component>(Game::GameSettings::kGroupCount);
+    for (int32_t g = 0; g < Game::GameSettings::kGroupCount; ++g)
+        (*menu.lockedPopup->groupMarksA)[g] =
+            world.NewGameObject(("Mark " + std::to_string(g + 1)).c_str(), popup)->get_transform();
+    menu.lockedPopup->backTarget = groups;
+    menu.groups = world.Add<Game::GroupSelectScreen>(groups);
+    menu.groups->groupButtons = ObjectList();
+    for (int32_t g = 1; g <= Game::GameSettings::kGroupCount; ++g)
+    {
+        VE::GameObject* go = world.NewGameObject(("Group " + std::to_string(g)).c_str(), groups);
+        NewText(world, Game::GroupSelectScreen::kNeededStarsLabel, go);
+        NewText(world, Game::GroupSelectScreen::kGroupStarsLabel, go);
+        VE::GameObject* lock = world.NewGameObject("Lock", go);
+        NewImage(world, "Lock image", lock);
+        menu.groupLocks.push_back(lock->AddComponent<UI::Button>());
+        ambrel::ListAdd(menu.groups->groupButtons, go);
+    }
+    menu.groups->totalStarsText = NewText(world, "Total stars", groups);
+    menu.groups->levelSelectScreen = levels;
+    menu.groups->lockedPopup = menu.lockedPopup;
+
+    // The title screen with Play (or Continue).
+    VE::GameObject* title = world.NewGameObject("Title", canvas);
+    VE::GameObject* play = world.NewGameObject("Play", title);
+    play->AddComponent<UI::Button>();
+    menu.playLabel = NewText(world, "Label", play);
+    menu.title = AddScript<Game::MainMenuScreen>(world, "Title screen", title,
+                                                 [&](Game::MainMenuScreen* screen)
+                                                 { screen->playButton = play->get_transform(); });
+}
+
+void FlowScenes::BuildLevel()
+{
+    MusicChanger(setup.levelMusic);
+    VE::GameObject* overlay = Root("Overlay");
+    world.Add<VE::Canvas>(overlay);
+    world.NewGameObject("Curtain lifter", overlay)->AddComponent<Game::CurtainLifter>();
+    level.wonPanel = world.NewGameObject("Won panel", overlay);
+    level.lostPanel = world.NewGameObject("Lost panel", overlay);
+    level.resultText = NewText(world, "Result", overlay);
+    level.ui = AddScript<Game::GameSceneUI>(world, "Scene UI", overlay,
+                                            [&](Game::GameSceneUI* ui)
+                                            {
+                                                ambrel::ListAdd(ui->shownOnWin, level.wonPanel);
+                                                ambrel::ListAdd(ui->shownOnFail, level.lostPanel);
+                                                ui->resultText = level.resultText;
+                                                // The overlay's canvas is shown when the level ends.
+                                                ui->get_gameObject()->AddComponent<VE::Canvas>();
+                                            });
+    level.endScreen = world.NewGameObject("End screen", overlay)->AddComponent<Game::LevelEndScreen>();
+
+    VE::GameObject* root = Root("Level");
+    VE::GameObject* character = world.NewCharacter("Launcher", root);
+    VE::GameObject* prefab = world.NewBodyPrefab("Body");
+    level.level = AddScript<Game::TargetLevelController>(world, "Rules", root,
+                                                         [&](Game::TargetLevelController* c)
+                                                         {
+                                                             c->character = character;
+                                                             c->bodyPrefab = prefab->GetComponent<Game::ThrownBody>();
+                                                             c->throwsLeft = setup.levelThrows;
+                                                         });
+    // The target: a trigger circle away from the launcher, a root of the scene.
+    level.targetObject = world.NewBall("Target", 3.0f, 0.0f, 0.5f, true, false);
+    m_SceneRoots.push_back(level.targetObject->m_InstanceID);
+    level.target = world.Add<Game::Target>(level.targetObject);
+}
+} // namespace flowtest

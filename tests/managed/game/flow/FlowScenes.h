@@ -1,0 +1,153 @@
+#pragma once
+// The game's scenes for the flow tests, made in code over the level tests'
+// playing world: the splash scene with the persistent services (the
+// localization kit on two small language tables, GameSettings, GameAudio,
+// the sound table and the scene loader's curtain), the menu scene (title,
+// group select, locked-group pop-up, level select, a settings panel of
+// localized labels), and the level scene (a target level, its end screen and
+// overlay). A load the scripts ask for (the build has no scene files, so the
+// engine reports the scene it could not load) replaces the scene's roots by
+// the named scene's, while the services stay, as across a real load.
+// The localized-text class first: the menu's header declares a function of
+// the same name.
+#include "managed/engine-api/Audio.h"
+#include "managed/engine-api/Canvas.h"
+#include "managed/game/ui/LocalizedText.h"
+#include "tests/managed/game/play/LevelTestWorld.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace SmartLocalization
+{
+struct LanguageManager;
+}
+namespace VeltoEngine::UI
+{
+struct Button;
+struct Text;
+} // namespace VeltoEngine::UI
+namespace Game
+{
+struct GameAudio;
+struct GameSceneUI;
+struct GameSettings;
+struct GroupSelectScreen;
+struct IntroScreen;
+struct LevelButton;
+struct LevelEndScreen;
+struct LevelSelectScreen;
+struct LockedGroupPopup;
+struct MainMenuScreen;
+struct SceneLoader;
+struct Target;
+struct TargetLevelController;
+} // namespace Game
+
+namespace flowtest
+{
+namespace VE = VeltoEngine;
+
+// Texts of the two language tables.
+constexpr const char* kEnglishPlay = "Play";
+constexpr const char* kRussianPlay = "Играть";
+// System-language values of the settings' language field.
+constexpr int32_t kEnglish = 10;
+constexpr int32_t kRussian = 30;
+
+struct Services
+{
+    SmartLocalization::LanguageManager* kit = nullptr;
+    Game::GameSettings* settings = nullptr;
+    Game::GameAudio* audio = nullptr;
+    Game::SceneLoader* loader = nullptr;
+    VE::CanvasGroup* curtain = nullptr;
+};
+
+struct SplashScene
+{
+    Game::IntroScreen* intro = nullptr;
+    VE::GameObject* loadingPanel = nullptr;
+};
+
+struct MenuScene
+{
+    Game::MainMenuScreen* title = nullptr;
+    VE::UI::Text* playLabel = nullptr;
+    Game::GroupSelectScreen* groups = nullptr;
+    std::vector<VE::UI::Button*> groupLocks; // one per group
+    Game::LockedGroupPopup* lockedPopup = nullptr;
+    VE::UI::Text* starsNeeded = nullptr;
+    Game::LevelSelectScreen* levels = nullptr;
+    std::vector<Game::LevelButton*> levelButtons;
+    VE::GameObject* settingsPanel = nullptr;
+    std::vector<struct Game::LocalizedText*> localized; // every localized label of the scene
+};
+
+struct LevelScene
+{
+    Game::TargetLevelController* level = nullptr;
+    Game::Target* target = nullptr;
+    VE::GameObject* targetObject = nullptr;
+    Game::LevelEndScreen* endScreen = nullptr;
+    Game::GameSceneUI* ui = nullptr;
+    VE::GameObject* wonPanel = nullptr;
+    VE::GameObject* lostPanel = nullptr;
+    VE::UI::Text* resultText = nullptr;
+};
+
+// What a scene is made with; tests set it before the scene loads.
+struct SceneSetup
+{
+    int32_t levelThrows = 3;
+    VE::AudioClip* menuMusic = nullptr;  // a MusicChanger of the menu scene when set
+    VE::AudioClip* levelMusic = nullptr; // and of the level scene
+};
+
+class FlowScenes
+{
+public:
+    explicit FlowScenes(leveltest::LevelWorld& world);
+    ~FlowScenes();
+    FlowScenes(const FlowScenes&) = delete;
+    FlowScenes& operator=(const FlowScenes&) = delete;
+
+    // The first scene: the services, then the splash; its starts run in the
+    // first frame.
+    void StartGame();
+    // One frame; then the scene the scripts asked for, if any, is loaded.
+    void Frame();
+    void Frames(int count);
+    // Frames until the named scene is the current one, at most `limit`.
+    bool RunUntilScene(const char* scene, int limit);
+
+    // The scene loaded last and every load in order.
+    const std::string& Current() const { return m_Current; }
+    const std::vector<std::string>& Loads() const { return m_Loads; }
+
+    leveltest::LevelWorld& world;
+    SceneSetup setup;
+    Services services;
+    SplashScene splash;
+    MenuScene menu;
+    LevelScene level;
+
+private:
+    void Load(const std::string& scene);
+    void BuildSplash();
+    void BuildMenu();
+    void BuildLevel();
+    VE::GameObject* Root(const char* name);
+    void AddTextResource(std::string path, const std::string& text);
+    void MusicChanger(VE::AudioClip* clip);
+    std::string AskedScene();
+
+    std::string m_Current;
+    std::vector<std::string> m_Loads;
+    std::vector<int32_t> m_SceneRoots; // instance IDs of the current scene's roots
+    std::vector<int32_t> m_Assets;
+    std::map<std::string, size_t> m_Asked; // load reports seen, by scene
+    leveltest::LogRecorder m_Log;
+};
+} // namespace flowtest
