@@ -1,11 +1,15 @@
 // The scene utilities in a playing world: the camera that follows the thrown
 // body by each update message, eased and then snapped, and that finds the
 // body by its tag; the frame rate and sleep settings; the depth-texture
-// switch; the main texture's tiling by the object's scale; the message relay;
-// and the tap logger's position across its rectangle.
+// switch; the main texture's tiling by the object's scale; the animation
+// starter; the message relay; and the tap logger's position across its
+// rectangle.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/camera/Camera.h"
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/legacy/AnimationState.h"
+#include "Runtime/animation/legacy/LegacyAnimation.h"
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/TagManager.h"
@@ -219,6 +223,36 @@ TEST(TextureTiling, TheMainTextureRepeatsByTheObjectsWidthInWorldUnits)
         EXPECT_FLOAT_EQ(entry->texEnv->scale[0], c.repeat) << c.scaleX << " x " << c.tilesPerUnit;
         EXPECT_FLOAT_EQ(entry->texEnv->scale[1], c.repeat);
     }
+}
+
+TEST(AnimationStarter, LogsItsStartAndPlaysItsClipByName)
+{
+    BodyWorld world;
+    LogRecorder log;
+    AnimationClip* idle = NewObject<AnimationClip>();
+    idle->SetName("Idle");
+    idle->SetLegacy(true);
+    AnimationClip* wave = NewObject<AnimationClip>();
+    wave->SetName("Wave");
+    wave->SetLegacy(true);
+    VE::GameObject* go = world.NewGameObject("Figure");
+    go->SetActive(false);
+    auto* animation = world.Add<VE::Animation>(go);
+    Animation& native = NativeOf<Animation>(animation);
+    native.SetPlayAutomatically(false);
+    native.SetClips({idle, wave});
+    auto* starter = world.Add<Game::AnimationStarter>(go);
+    starter->animationComponent = animation;
+    starter->clip = reinterpret_cast<VE::AnimationClip*>(GetOrCreateScriptingObject(wave));
+    go->SetActive(true);
+    world.Frame();
+    EXPECT_EQ(log.CountExact(Game::AnimationStarter::kStartText), 1u);
+    ASSERT_NE(native.GetState("Wave"), nullptr);
+    EXPECT_TRUE(native.GetState("Wave")->IsEnabled());
+    EXPECT_FALSE(native.GetState("Idle")->IsEnabled());
+    VE::EngineObject::DestroyImmediate(go);
+    DestroySingleObject(idle);
+    DestroySingleObject(wave);
 }
 
 TEST(MessageRelay, SendsToALiveReceiverAndPassesOverAMissingOneOrMethod)

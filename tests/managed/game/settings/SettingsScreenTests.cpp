@@ -210,6 +210,21 @@ TEST_F(SettingsScreenTest, AStoredLanguageWithoutTextsKeepsTheKitAndShowsTheFall
     EXPECT_EQ(PlayerPrefs::GetInt(Game::GameSettings::kLanguageKey, -1), 15);
 }
 
+TEST_F(SettingsScreenTest, ALanguageWhoseTableIsMissingIsStoredWhileTheTextsStayAsTheyWere)
+{
+    Wake();
+    LocalizedText* play = NewText("menu.play");
+    NewScreen();
+    velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kCallback,
+                                      velto::test::ScopedLogCapture::Console::kSilence);
+    Row(2)->button->Activate(); // Spanish: on offer, no table shipped
+    EXPECT_EQ(settings->language, 34);
+    EXPECT_EQ(PlayerPrefs::GetInt(Game::GameSettings::kLanguageKey, -1), 34);
+    EXPECT_EQ(CurrentCode(), "en") << "the kit keeps its language";
+    EXPECT_EQ(Shown(play), "Play");
+    EXPECT_FALSE(log.Entries().empty()) << "the kit reports the missing table";
+}
+
 TEST_F(SettingsScreenTest, SlidersSetTheSettingsAndTheAudioAtOnceAndAreStoredOnlyBySaving)
 {
     PlayerPrefs::SetFloat(Game::GameSettings::kMusicVolumeKey, 0.25f);
