@@ -1,13 +1,26 @@
 #include "tests/managed/game/flow/FlowScenes.h"
 
 #include "Platform/kits/localization/LanguageManager.h"
+#include "Platform/uikit/InputInjection.h"
+#include "Platform/uikit/InputScript.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/camera/CameraManager.h"
+#include "Runtime/camera/ScreenManager.h"
+#include "Runtime/ios/MouseEmulation.h"
+#include "Runtime/ios/PlayerEntryPoints.h"
+#include "Runtime/ios/PlayerInputHost.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
+#include "Runtime/ios/TouchInput.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/player/InputManager.h"
 #include "Runtime/player/ResourceManager.h"
+#include "managed/engine-api/Events.h"
+#include "managed/game/common/ManagedDispatch.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/SceneComponents.h"
 #include "managed/game/play/ThrownBody.h"
+#include "managed/game/screens/GameHud.h"
 #include "managed/game/screens/GameSceneUI.h"
 #include "managed/game/screens/LevelEndScreen.h"
 #include "managed/game/screens/LevelSelectScreens.h"
@@ -18,8 +31,11 @@
 #include "managed/game/services/GameSettings.h"
 #include "managed/game/ui/LocalizedText.h"
 #include "managed/ui/Button.h"
+#include "managed/ui/EventSystem.h"
+#include "managed/ui/GraphicRaycaster.h"
 #include "managed/ui/Image.h"
 #include "managed/ui/Text.h"
+#include "managed/ui/TouchInputModule.h"
 
 namespace flowtest
 {
@@ -47,16 +63,50 @@ T* AddScript(leveltest::LevelWorld& world, const char* name, VE::GameObject* par
 // A text graphic draws through a canvas renderer, which nothing adds for it.
 UI::Text* NewText(leveltest::LevelWorld& world, const char* name, VE::GameObject* parent)
 {
-    VE::GameObject* go = world.NewGameObject(name, parent);
+    VE::GameObject* go = world.NewGameObject(name);
+    go->AddComponent<VE::RectTransform>()->SetParent(parent->get_transform(), false);
     go->AddComponent<VE::CanvasRenderer>();
-    return go->AddComponent<UI::Text>();
+    // Labels let touches through to the buttons under them.
+    auto* text = go->AddComponent<UI::Text>();
+    text->set_raycastTarget(false);
+    return text;
 }
 
 UI::Image* NewImage(leveltest::LevelWorld& world, const char* name, VE::GameObject* parent)
 {
-    VE::GameObject* go = world.NewGameObject(name, parent);
+    VE::GameObject* go = world.NewGameObject(name);
+    go->AddComponent<VE::RectTransform>()->SetParent(parent->get_transform(), false);
     go->AddComponent<VE::CanvasRenderer>();
     return go->AddComponent<UI::Image>();
+}
+
+// A rect of size at position (from its parent's centre) with a canvas renderer.
+VE::GameObject* NewUIObject(leveltest::LevelWorld& world, const char* name, VE::GameObject* parent, VE::Vector2 size,
+                            VE::Vector2 position)
+{
+    VE::GameObject* go = world.NewGameObject(name);
+    auto* rect = go->AddComponent<VE::RectTransform>();
+    if (parent != nullptr)
+        rect->SetParent(parent->get_transform(), false);
+    rect->set_sizeDelta(size);
+    rect->set_anchoredPosition(position);
+    go->AddComponent<VE::CanvasRenderer>();
+    return go;
+}
+
+// A button whose image takes the touches; clicks call the target's method.
+UI::Button* NewButton(leveltest::LevelWorld& world, const char* name, VE::GameObject* parent, VE::Vector2 size,
+                      VE::Vector2 position)
+{
+    VE::GameObject* go = NewUIObject(world, name, parent, size, position);
+    go->AddComponent<UI::Image>();
+    return go->AddComponent<UI::Button>();
+}
+
+void OnClick(UI::Button* button, ambrel::Object* target, const char* method)
+{
+    button->get_onClick()->AddListener(static_cast<VE::Events::EventAction*>(ambrel::NewDelegate(
+        VE::ManagedClassOf<VE::Events::EventAction>(), target, Game::DeclaredMethodOf(target->klass, method, 0))));
 }
 
 ambrel::List* ObjectList()
@@ -79,8 +129,30 @@ const char* const kRussianTable = "Menu.Play=Играть\nMenu.Continue=Про�
                                   "LevelEnd.OneStar=Готово\nLevelEnd.TwoStars=Хорошо\nLevelEnd.ThreeStars=Отлично\n";
 } // namespace
 
+std::string LockPoint(int32_t group)
+{
+    return std::to_string(40 + 60 * (group - 1)) + " 240";
+}
+
 FlowScenes::FlowScenes(leveltest::LevelWorld& w) : world(w)
 {
+    m_Input = static_cast<InputManager*>(GetGlobalManagerPointer(kInputManagerSlot));
+    if (m_Input == nullptr)
+    {
+        m_Input = NewObject<InputManager>();
+        m_Input->Reset();
+        SetManagerSlot(kInputManagerSlot, m_Input);
+    }
+    m_Input->ResetInput();
+    UI::TouchInputModule::SetTouchFeed(nullptr);
+    InitTouchInput();
+    ResetMouseEmulation();
+    InitializeScreenManager();
+    SetRenderingSizeFromSurface(640, 960);
+    InstallPlayerInputHost();
+    m_View.width = 320.0f;
+    m_View.height = 480.0f;
+    GetInputHost().SetMainView(&m_View);
     if (GetResourceManagerPtr() == nullptr)
         SetManagerSlot(kResourceManagerSlot, NewObject<ResourceManager>());
     AddTextResource("Localization/Languages", kLanguages);
@@ -90,6 +162,13 @@ FlowScenes::FlowScenes(leveltest::LevelWorld& w) : world(w)
 
 FlowScenes::~FlowScenes()
 {
+    StopInputReplay();
+    CancelInjectedTouches(1000.0);
+    GetInputHost().SetMainView(nullptr);
+    UninstallPlayerInputHost();
+    ShutdownTouchInput();
+    m_Input->ResetInput();
+    GetCameraManager().Clear();
     for (int32_t id : m_SceneRoots)
         if (Object* go = Object::IDToPointer(id))
             DestroyObjectImmediate(go, true);
@@ -147,6 +226,18 @@ void FlowScenes::Frames(int count)
 {
     for (int i = 0; i < count; ++i)
         Frame();
+}
+
+void FlowScenes::Touch(const std::string& script, int frames)
+{
+    std::string errors;
+    ASSERT_TRUE(StartInputReplay(script, errors)) << errors;
+    for (int i = 0; i < frames; ++i)
+    {
+        EngineBeforeFrame();
+        Frame();
+    }
+    EXPECT_TRUE(IsInputReplayFinished());
 }
 
 bool FlowScenes::RunUntilScene(const char* scene, int limit)
@@ -223,7 +314,13 @@ void FlowScenes::BuildSplash()
 void FlowScenes::BuildMenu()
 {
     VE::GameObject* canvas = Root("Menu canvas");
-    world.Add<VE::Canvas>(canvas);
+    auto* canvasRect = canvas->AddComponent<VE::RectTransform>();
+    world.Add<VE::Canvas>(canvas)->set_renderMode(VE::RenderMode::ScreenSpaceOverlay);
+    canvasRect->set_sizeDelta(VE::Vector2{640, 960});
+    world.Add<UI::GraphicRaycaster>(canvas);
+    VE::GameObject* events = world.NewGameObject("Events", canvas);
+    world.Add<UI::EventSystem>(events);
+    world.Add<UI::TouchInputModule>(events);
     world.NewGameObject("Curtain lifter", canvas)->AddComponent<Game::CurtainLifter>();
     MusicChanger(setup.menuMusic);
 
@@ -264,7 +361,7 @@ void FlowScenes::BuildMenu()
     }
 
     // The groups, each with its lock button and star labels.
-    VE::GameObject* groups = world.NewGameObject("Groups", canvas);
+    VE::GameObject* groups = NewUIObject(world, "Groups", canvas, VE::Vector2{640, 960}, VE::Vector2{0, 0});
     groups->SetActive(false);
     VE::GameObject* popup = world.NewGameObject("Locked popup", canvas);
     popup->SetActive(false);
@@ -280,12 +377,11 @@ void FlowScenes::BuildMenu()
     menu.groups->groupButtons = ObjectList();
     for (int32_t g = 1; g <= Game::GameSettings::kGroupCount; ++g)
     {
-        VE::GameObject* go = world.NewGameObject(("Group " + std::to_string(g)).c_str(), groups);
+        VE::GameObject* go = NewUIObject(world, ("Group " + std::to_string(g)).c_str(), groups, VE::Vector2{100, 100},
+                                         VE::Vector2{-240.0f + 120.0f * float(g - 1), 0});
         NewText(world, Game::GroupSelectScreen::kNeededStarsLabel, go);
         NewText(world, Game::GroupSelectScreen::kGroupStarsLabel, go);
-        VE::GameObject* lock = world.NewGameObject("Lock", go);
-        NewImage(world, "Lock image", lock);
-        menu.groupLocks.push_back(lock->AddComponent<UI::Button>());
+        menu.groupLocks.push_back(NewButton(world, "Lock", go, VE::Vector2{100, 100}, VE::Vector2{0, 0}));
         ambrel::ListAdd(menu.groups->groupButtons, go);
     }
     menu.groups->totalStarsText = NewText(world, "Total stars", groups);
@@ -293,13 +389,13 @@ void FlowScenes::BuildMenu()
     menu.groups->lockedPopup = menu.lockedPopup;
 
     // The title screen with Play (or Continue).
-    VE::GameObject* title = world.NewGameObject("Title", canvas);
-    VE::GameObject* play = world.NewGameObject("Play", title);
-    play->AddComponent<UI::Button>();
-    menu.playLabel = NewText(world, "Label", play);
+    VE::GameObject* title = NewUIObject(world, "Title", canvas, VE::Vector2{640, 960}, VE::Vector2{0, 0});
+    UI::Button* play = NewButton(world, "Play", title, VE::Vector2{300, 100}, VE::Vector2{0, -200});
+    menu.playLabel = NewText(world, "Label", play->get_gameObject());
     menu.title = AddScript<Game::MainMenuScreen>(world, "Title screen", title,
                                                  [&](Game::MainMenuScreen* screen)
                                                  { screen->playButton = play->get_transform(); });
+    OnClick(play, menu.title, "Play");
 }
 
 void FlowScenes::BuildLevel()
@@ -332,6 +428,13 @@ void FlowScenes::BuildLevel()
                                                              c->bodyPrefab = prefab->GetComponent<Game::ThrownBody>();
                                                              c->throwsLeft = setup.levelThrows;
                                                          });
+    level.throwsText = NewText(world, "Throws", overlay);
+    level.hud = AddScript<Game::GameHud>(world, "Hud", overlay,
+                                         [&](Game::GameHud* hud)
+                                         {
+                                             hud->counterText = level.throwsText;
+                                             hud->counterSource = level.level;
+                                         });
     // The target: a trigger circle away from the launcher, a root of the scene.
     level.targetObject = world.NewBall("Target", 3.0f, 0.0f, 0.5f, true, false);
     m_SceneRoots.push_back(level.targetObject->m_InstanceID);

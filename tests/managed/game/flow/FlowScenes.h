@@ -1,15 +1,17 @@
 #pragma once
 // The game's scenes for the flow tests, made in code over the level tests'
-// playing world: the splash scene with the persistent services (the
+// playing world, with the player's touch input (scripted touches reach the
+// menu's buttons through its canvas's graphic raycaster): the splash scene with the persistent services (the
 // localization kit on two small language tables, GameSettings, GameAudio,
 // the sound table and the scene loader's curtain), the menu scene (title,
 // group select, locked-group pop-up, level select, a settings panel of
-// localized labels), and the level scene (a target level, its end screen and
-// overlay). A load the scripts ask for (the build has no scene files, so the
+// localized labels), and the level scene (a target level, its end screen,
+// overlay and hud). A load the scripts ask for (the build has no scene files, so the
 // engine reports the scene it could not load) replaces the scene's roots by
 // the named scene's, while the services stay, as across a real load.
 // The localized-text class first: the menu's header declares a function of
 // the same name.
+#include "Platform/uikit/InputTouch.h"
 #include "managed/engine-api/Audio.h"
 #include "managed/engine-api/Canvas.h"
 #include "managed/game/ui/LocalizedText.h"
@@ -18,6 +20,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+class InputManager;
 
 namespace SmartLocalization
 {
@@ -31,6 +35,7 @@ struct Text;
 namespace Game
 {
 struct GameAudio;
+struct GameHud;
 struct GameSceneUI;
 struct GameSettings;
 struct GroupSelectScreen;
@@ -71,6 +76,13 @@ struct SplashScene
     VE::GameObject* loadingPanel = nullptr;
 };
 
+// The menu's canvas covers a 640 x 960 screen seen through a 320 x 480 view
+// (a device point is two pixels, y turned down): these are the device points
+// of its buttons for the input scripts.
+constexpr const char* kPlayPoint = "160 340";
+// The lock of group g (1..5) at x = 40 + 60 (g - 1), y = 240.
+std::string LockPoint(int32_t group);
+
 struct MenuScene
 {
     Game::MainMenuScreen* title = nullptr;
@@ -95,6 +107,8 @@ struct LevelScene
     VE::GameObject* wonPanel = nullptr;
     VE::GameObject* lostPanel = nullptr;
     VE::UI::Text* resultText = nullptr;
+    Game::GameHud* hud = nullptr;
+    VE::UI::Text* throwsText = nullptr; // the hud's counter of throws left
 };
 
 // What a scene is made with; tests set it before the scene loads.
@@ -119,6 +133,9 @@ public:
     // One frame; then the scene the scripts asked for, if any, is loaded.
     void Frame();
     void Frames(int count);
+    // Plays the input script (device points, frames from now) over `frames`
+    // frames; every frame lands the script's input before the player loop.
+    void Touch(const std::string& script, int frames);
     // Frames until the named scene is the current one, at most `limit`.
     bool RunUntilScene(const char* scene, int limit);
 
@@ -149,5 +166,7 @@ private:
     std::vector<int32_t> m_Assets;
     std::map<std::string, size_t> m_Asked; // load reports seen, by scene
     leveltest::LogRecorder m_Log;
+    InputManager* m_Input = nullptr;
+    InputView m_View;
 };
 } // namespace flowtest

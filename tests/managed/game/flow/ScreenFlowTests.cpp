@@ -1,5 +1,6 @@
-// The game's screens together over frames of the player loop: the splash
-// loads the menu, whose curtain lifts; Play and Continue leave through the
+// The game's screens together over frames of the player loop, buttons
+// pressed by scripted touches: the splash loads the menu, whose curtain
+// lifts; Play and Continue leave through the
 // falling curtain for the level scene with the level they chose; a locked
 // group's lock shows the stars it still needs; a target hit through the
 // physics wins the level, shows the end screen with its stars and opens the
@@ -106,6 +107,7 @@ protected:
         EXPECT_TRUE(blockedBeforeLoad) << "the curtain blocks the menu at once";
         EXPECT_GT(highestAlpha, 0.5f) << "and fades in over it before the load";
     }
+    void TapPlay() { game->Touch(std::string("0 tap 1 ") + kPlayPoint + "\n", 2); }
     int32_t State(int32_t group, int32_t level) { return settings()->GetLevel(group, level)->state; }
 
     std::unique_ptr<leveltest::LevelWorld> world;
@@ -143,8 +145,9 @@ TEST_F(ScreenFlowTest, PlayOnAFirstRunStartsLevelOneThroughTheCurtain)
 {
     StartToMenu();
     EXPECT_EQ(Utf8(game->menu.playLabel->get_text()), kEnglishPlay);
-    game->menu.title->Play();
-    game->menu.title->Play(); // a second press while the curtain falls
+    // A tap on Play, and a second one while the curtain falls.
+    game->Touch(std::string("0 tap 1 ") + kPlayPoint + "\n2 tap 1 " + kPlayPoint + "\n", 4);
+    EXPECT_EQ(game->Current(), SceneNames::kMenu) << "the curtain falls first";
     PlayToLevel();
     EXPECT_EQ(game->Loads(), (Strings{SceneNames::kSplash, SceneNames::kMenu, SceneNames::kGame}));
     ASSERT_NE(settings()->selectedGroup, nullptr);
@@ -171,7 +174,7 @@ TEST_F(ScreenFlowTest, ContinuePlaysTheLastLevelOfTheSavedProgress)
     ASSERT_TRUE(game->RunUntilScene(SceneNames::kMenu, 200));
     game->Frames(10);
     EXPECT_EQ(Utf8(game->menu.playLabel->get_text()), "Continue");
-    game->menu.title->Play();
+    TapPlay();
     PlayToLevel();
     EXPECT_EQ(settings()->selectedGroup->number, 1);
     EXPECT_EQ(settings()->selectedLevel->number, 5);
@@ -193,8 +196,7 @@ TEST_F(ScreenFlowTest, ALockedGroupsLockShowsTheStarsItStillNeeds)
     for (const Case c : {Case{2, "15"}, Case{3, "60"}, Case{5, "150"}})
     {
         SCOPED_TRACE(c.group);
-        game->menu.groupLocks[size_t(c.group - 1)]->get_onClick()->Invoke();
-        game->Frame();
+        game->Touch("0 tap 1 " + LockPoint(c.group) + "\n", 4);
         EXPECT_TRUE(game->menu.lockedPopup->get_gameObject()->get_activeSelf());
         EXPECT_FALSE(game->menu.groups->get_gameObject()->get_activeSelf());
         EXPECT_EQ(Utf8(game->menu.starsNeeded->get_text()), c.needed);
@@ -227,6 +229,7 @@ TEST_F(ScreenFlowTest, HittingTheTargetWinsTheLevelShowsItsStarsAndOpensTheNext)
     ASSERT_TRUE(level.level->playing);
     EXPECT_FALSE(level.wonPanel->get_activeSelf() && level.ui->GetComponent<VE::Canvas>()->get_enabled());
     EXPECT_EQ(State(1, 2), Game::LevelProgress::kLocked);
+    EXPECT_EQ(Utf8(level.throwsText->get_text()), "2") << "the hud counts the throws left: the first body took one";
 
     // A thrown body (tagged as the player) reaches the target's trigger.
     VE::GameObject* body = world->NewBall("Thrown", 3.0f, 0.0f, 0.25f);
@@ -236,7 +239,7 @@ TEST_F(ScreenFlowTest, HittingTheTargetWinsTheLevelShowsItsStarsAndOpensTheNext)
     EXPECT_TRUE(level.ui->GetComponent<VE::Canvas>()->get_enabled());
     EXPECT_TRUE(level.wonPanel->get_activeSelf());
     EXPECT_FALSE(level.lostPanel->get_activeSelf());
-    EXPECT_EQ(Utf8(level.resultText->get_text()), "Perfect") << "three stars: no throw spent";
+    EXPECT_EQ(Utf8(level.resultText->get_text()), "Perfect") << "three stars: won by the first body";
     EXPECT_EQ(State(1, 1), 5);
     EXPECT_EQ(State(1, 2), Game::LevelProgress::kOpen) << "the next level opens";
     EXPECT_EQ(game->Current(), SceneNames::kGame);
@@ -297,7 +300,7 @@ TEST_F(MusicFlowTest, TheMenuMusicCrossFadesIntoTheLevelsByTheStepsOfEachFrame)
     ASSERT_EQ(menuSource->get_clip(), game->setup.menuMusic);
     EXPECT_FLOAT_EQ(menuSource->get_volume(), level) << "faded in to the music level, not a step past it";
 
-    game->menu.title->Play();
+    TapPlay();
     PlayToLevel();
     EXPECT_FLOAT_EQ(menuSource->get_volume(), level) << "unchanged until the level's music starts";
     // The level scene's music starts in its first frame: each fade steps at
@@ -326,7 +329,7 @@ TEST_F(MusicFlowTest, TheMenuMusicCrossFadesIntoTheLevelsByTheStepsOfEachFrame)
 TEST_F(MusicFlowTest, ALevelLoadedWhileTheMenusSwitchStillFadesKeepsItsMusic)
 {
     StartToMenu();
-    game->menu.title->Play();
+    TapPlay();
     PlayToLevel();
     game->Frames(60);
     VE::AudioSource* levelSource = CurrentMusic();
