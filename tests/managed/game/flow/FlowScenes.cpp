@@ -32,6 +32,7 @@
 #include "managed/game/ui/LocalizedText.h"
 #include "managed/ui/Button.h"
 #include "managed/ui/EventSystem.h"
+#include "managed/ui/EventTrigger.h"
 #include "managed/ui/GraphicRaycaster.h"
 #include "managed/ui/Image.h"
 #include "managed/ui/Text.h"
@@ -132,6 +133,12 @@ const char* const kRussianTable = "Menu.Play=Играть\nMenu.Continue=Про�
 std::string LockPoint(int32_t group)
 {
     return std::to_string(40 + 60 * (group - 1)) + " 240";
+}
+
+std::string LevelPoint(int32_t level)
+{
+    const int32_t i = level - 1;
+    return std::to_string(40 + 60 * (i % 5)) + " " + std::to_string(90 + 60 * (i / 5));
 }
 
 FlowScenes::FlowScenes(leveltest::LevelWorld& w) : world(w)
@@ -348,8 +355,10 @@ void FlowScenes::BuildMenu()
     menu.levels->levelButtons = NewArrayOf<Game::LevelButton>(Game::LevelSelectScreen::kLevelCount);
     for (int32_t i = 0; i < Game::LevelSelectScreen::kLevelCount; ++i)
     {
-        VE::GameObject* go = world.NewGameObject(("Level " + std::to_string(i + 1)).c_str(), levels);
-        go->AddComponent<UI::Button>();
+        const VE::Vector2 at{-240.0f + 120.0f * float(i % 5), 300.0f - 120.0f * float(i / 5)};
+        VE::GameObject* go =
+            NewButton(world, ("Level " + std::to_string(i + 1)).c_str(), levels, VE::Vector2{100, 100}, at)
+                ->get_gameObject();
         auto* button = go->AddComponent<Game::LevelButton>();
         button->lockedObject = world.NewGameObject("Locked", go);
         button->unlockedObject = world.NewGameObject("Open", go);
@@ -379,6 +388,9 @@ void FlowScenes::BuildMenu()
     {
         VE::GameObject* go = NewUIObject(world, ("Group " + std::to_string(g)).c_str(), groups, VE::Vector2{100, 100},
                                          VE::Vector2{-240.0f + 120.0f * float(g - 1), 0});
+        // The entry takes the touches that open an unlocked group.
+        go->AddComponent<UI::Image>();
+        go->AddComponent<UI::EventTrigger>();
         NewText(world, Game::GroupSelectScreen::kNeededStarsLabel, go);
         NewText(world, Game::GroupSelectScreen::kGroupStarsLabel, go);
         menu.groupLocks.push_back(NewButton(world, "Lock", go, VE::Vector2{100, 100}, VE::Vector2{0, 0}));

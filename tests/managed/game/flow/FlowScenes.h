@@ -80,8 +80,11 @@ struct SplashScene
 // (a device point is two pixels, y turned down): these are the device points
 // of its buttons for the input scripts.
 constexpr const char* kPlayPoint = "160 340";
-// The lock of group g (1..5) at x = 40 + 60 (g - 1), y = 240.
+// The entry of group g (1..5), under its lock while locked, at
+// x = 40 + 60 (g - 1), y = 240.
 std::string LockPoint(int32_t group);
+// The button of level l (1..20) of the level list, five to a row from the top.
+std::string LevelPoint(int32_t level);
 
 struct MenuScene
 {

@@ -1,11 +1,11 @@
 // The game's screens together over frames of the player loop, buttons
 // pressed by scripted touches: the splash loads the menu, whose curtain
-// lifts; Play and Continue leave through the
-// falling curtain for the level scene with the level they chose; a locked
-// group's lock shows the stars it still needs; a target hit through the
-// physics wins the level, shows the end screen with its stars and opens the
-// next level; a language change reaches every localized label; the music of
-// the menu cross-fades into the level's by the manager's per-frame steps.
+// lifts; Play and Continue leave through the falling curtain for the level
+// scene with the level they chose; a locked group's lock shows the stars it
+// still needs; a target hit through the physics wins the level, shows the end
+// screen with its stars and opens the next level; a language change reaches
+// every localized label; the music of the menu cross-fades into the level's
+// by the manager's per-frame steps, also when the level comes quickly.
 // clang-format off
 // First: it declares the localized-text class before the menu declares its
 // function of that name.
@@ -15,8 +15,6 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "managed/engine-api/Objects.h"
-#include "managed/game-support/tween/TweenBase.h"
-#include "managed/game-support/tween/TweenEngine.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/ThrownBody.h"
 #include "managed/game/screens/GameSceneUI.h"
@@ -213,15 +211,15 @@ TEST_F(ScreenFlowTest, ALockedGroupsLockShowsTheStarsItStillNeeds)
 TEST_F(ScreenFlowTest, HittingTheTargetWinsTheLevelShowsItsStarsAndOpensTheNext)
 {
     StartToMenu();
-    // Group 1 from the group screen, level 1 from its list.
+    // Group 1 from the group screen, level 1 from its list, by taps.
     game->menu.groups->get_gameObject()->SetActive(true);
     game->Frame();
-    game->menu.groups->OpenGroup(1);
-    game->Frame();
+    game->Touch("0 tap 1 " + LockPoint(1) + "\n", 4);
     ASSERT_TRUE(game->menu.levels->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(game->menu.groups->get_gameObject()->get_activeSelf());
     EXPECT_EQ(Utf8(game->menu.levels->titleText->get_text()), "Meadow");
     EXPECT_FALSE(game->menu.levelButtons[1]->unlockedObject->get_activeSelf()) << "level 2 starts locked";
-    game->menu.levelButtons[0]->GetComponent<VE::UI::Button>()->get_onClick()->Invoke();
+    game->Touch("0 tap 1 " + LevelPoint(1) + "\n", 2);
     PlayToLevel();
     EXPECT_EQ(settings()->selectedLevel->number, 1);
     game->Frames(3);
