@@ -22,11 +22,13 @@
 #include "managed/game/play/ThrownBody.h"
 #include "managed/game/screens/GameHud.h"
 #include "managed/game/screens/GameSceneUI.h"
+#include "managed/game/screens/LanguageSelector.h"
 #include "managed/game/screens/LevelEndScreen.h"
 #include "managed/game/screens/LevelSelectScreens.h"
 #include "managed/game/screens/MenuScreens.h"
 #include "managed/game/screens/SceneLoader.h"
 #include "managed/game/screens/SceneNames.h"
+#include "managed/game/screens/SettingsScreen.h"
 #include "managed/game/services/GameAudio.h"
 #include "managed/game/services/GameSettings.h"
 #include "managed/game/ui/LocalizedText.h"
@@ -35,6 +37,7 @@
 #include "managed/ui/EventTrigger.h"
 #include "managed/ui/GraphicRaycaster.h"
 #include "managed/ui/Image.h"
+#include "managed/ui/Slider.h"
 #include "managed/ui/Text.h"
 #include "managed/ui/TouchInputModule.h"
 
@@ -133,6 +136,20 @@ const char* const kRussianTable = "Menu.Play=Играть\nMenu.Continue=Про�
 std::string LockPoint(int32_t group)
 {
     return std::to_string(40 + 60 * (group - 1)) + " 240";
+}
+
+std::string LanguagePoint(int32_t row)
+{
+    return "160 " + std::to_string(140 + 50 * row);
+}
+
+void FlowScenes::ArrangeLanguageRows()
+{
+    // As a vertical layout would: row i 100 pixels below the one before.
+    VE::Transform* list = menu.settingsScreen->languageListParent;
+    for (int32_t i = 0; i < list->get_childCount(); ++i)
+        static_cast<VE::RectTransform*>(list->GetChild(i))
+            ->set_anchoredPosition(VE::Vector2{0, 200.0f - 100.0f * float(i)});
 }
 
 std::string LevelPoint(int32_t level)
@@ -341,10 +358,46 @@ void FlowScenes::BuildMenu()
     };
 
     // The settings panel: labels only, in the current language.
-    menu.settingsPanel = world.NewGameObject("Settings panel", canvas);
+    menu.settingsPanel = NewUIObject(world, "Settings panel", canvas, VE::Vector2{640, 960}, VE::Vector2{0, 0});
     localized("Settings title", "Settings.Title", menu.settingsPanel);
     localized("Music label", "Settings.Music", menu.settingsPanel);
     localized("Language label", "Settings.Language", menu.settingsPanel);
+    // Its language list, open, with a row per language; the closed view
+    // names the current one.
+    VE::GameObject* closedView =
+        NewUIObject(world, "Closed view", menu.settingsPanel, VE::Vector2{300, 80}, VE::Vector2{0, 400});
+    VE::GameObject* list =
+        NewUIObject(world, "Language list", menu.settingsPanel, VE::Vector2{640, 960}, VE::Vector2{0, 0});
+    closedView->SetActive(false);
+    VE::GameObject* prefabs = world.NewGameObject("Prefabs", menu.settingsPanel);
+    prefabs->SetActive(false);
+    UI::Button* row = NewButton(world, "Row", prefabs, VE::Vector2{300, 80}, VE::Vector2{0, 0});
+    auto* item = row->get_gameObject()->AddComponent<Game::LanguageItem>();
+    item->button = row;
+    item->label = NewText(world, "Label", row->get_gameObject());
+    menu.languageSelector = world.Add<Game::LanguageSelector>(menu.settingsPanel);
+    menu.languageSelector->listPanel = list;
+    menu.languageSelector->closedView = closedView;
+    menu.languageSelector->currentLanguageText = NewText(world, "Current language", closedView);
+    menu.settingsScreen = world.Add<Game::SettingsScreen>(menu.settingsPanel);
+    menu.settingsScreen->musicSlider =
+        world.NewGameObject("Music slider", menu.settingsPanel)->AddComponent<UI::Slider>();
+    menu.settingsScreen->soundSlider =
+        world.NewGameObject("Sound slider", menu.settingsPanel)->AddComponent<UI::Slider>();
+    menu.settingsScreen->languageItemPrefab = item;
+    menu.settingsScreen->languageListParent = list->get_transform();
+    menu.settingsScreen->languageSelector = menu.languageSelector;
+    menu.languageSelector->settings = menu.settingsScreen;
+    auto* entries = NewArrayOf<Game::LanguageEntry>(2);
+    const std::pair<const char*, int32_t> languages[] = {{"English", kEnglish}, {"Русский", kRussian}};
+    for (uintptr_t i = 0; i < 2; ++i)
+    {
+        auto* entry = VE::New<Game::LanguageEntry>();
+        entry->DisplayName = Str(languages[i].first);
+        entry->LanguageNumber = languages[i].second;
+        (*entries)[i] = entry;
+    }
+    menu.settingsScreen->languages = entries;
 
     // The level list of the chosen group.
     VE::GameObject* levels = world.NewGameObject("Levels", canvas);

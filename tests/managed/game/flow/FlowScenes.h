@@ -43,6 +43,8 @@ struct IntroScreen;
 struct LevelButton;
 struct LevelEndScreen;
 struct LevelSelectScreen;
+struct LanguageSelector;
+struct SettingsScreen;
 struct LockedGroupPopup;
 struct MainMenuScreen;
 struct SceneLoader;
@@ -83,6 +85,9 @@ constexpr const char* kPlayPoint = "160 340";
 // The entry of group g (1..5), under its lock while locked, at
 // x = 40 + 60 (g - 1), y = 240.
 std::string LockPoint(int32_t group);
+// Row r (0 English, 1 Russian) of the settings screen's language list, once
+// ArrangeLanguageRows laid the rows out.
+std::string LanguagePoint(int32_t row);
 // The button of level l (1..20) of the level list, five to a row from the top.
 std::string LevelPoint(int32_t level);
 
@@ -96,7 +101,9 @@ struct MenuScene
     VE::UI::Text* starsNeeded = nullptr;
     Game::LevelSelectScreen* levels = nullptr;
     std::vector<Game::LevelButton*> levelButtons;
-    VE::GameObject* settingsPanel = nullptr;
+    VE::GameObject* settingsPanel = nullptr; // the settings screen, open
+    Game::SettingsScreen* settingsScreen = nullptr;
+    Game::LanguageSelector* languageSelector = nullptr;
     std::vector<struct Game::LocalizedText*> localized; // every localized label of the scene
 };
 
@@ -136,6 +143,9 @@ public:
     // One frame; then the scene the scripts asked for, if any, is loaded.
     void Frame();
     void Frames(int count);
+    // Lays the settings screen's language rows out below each other (they
+    // are made on its start).
+    void ArrangeLanguageRows();
     // Plays the input script (device points, frames from now) over `frames`
     // frames; every frame lands the script's input before the player loop.
     void Touch(const std::string& script, int frames);

@@ -18,6 +18,7 @@
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/ThrownBody.h"
 #include "managed/game/screens/GameSceneUI.h"
+#include "managed/game/screens/LanguageSelector.h"
 #include "managed/game/screens/LevelSelectScreens.h"
 #include "managed/game/screens/MenuScreens.h"
 #include "managed/game/screens/SceneLoader.h"
@@ -251,7 +252,8 @@ TEST_F(ScreenFlowTest, ChangingTheLanguageChangesEveryLocalizedText)
         english.push_back(Utf8(label->text->get_text()));
     EXPECT_EQ(english, (Strings{"Settings", "Music", "Language"}));
 
-    Game::SettingsScreen::SetLanguage(kRussian);
+    game->ArrangeLanguageRows();
+    game->Touch("0 tap 1 " + LanguagePoint(1) + "\n", 4);
     std::vector<std::string> russian;
     for (struct Game::LocalizedText* label : game->menu.localized)
         russian.push_back(Utf8(label->text->get_text()));
@@ -264,6 +266,8 @@ TEST_F(ScreenFlowTest, ChangingTheLanguageChangesEveryLocalizedText)
     EXPECT_EQ(Utf8(game->menu.levels->titleText->get_text()), "Луг");
     EXPECT_EQ(settings()->language, kRussian);
     EXPECT_EQ(PlayerPrefs::GetInt(Game::GameSettings::kLanguageKey, 0), kRussian) << "stored at once";
+    EXPECT_FALSE(game->menu.languageSelector->listPanel->get_activeSelf()) << "the list closes on a choice";
+    EXPECT_TRUE(game->menu.languageSelector->closedView->get_activeSelf());
 }
 
 class MusicFlowTest : public ScreenFlowTest
