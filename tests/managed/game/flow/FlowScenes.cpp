@@ -19,6 +19,7 @@
 #include "managed/game/common/ManagedDispatch.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/SceneComponents.h"
+#include "managed/game/play/SoundPlayer.h"
 #include "managed/game/play/ThrownBody.h"
 #include "managed/game/screens/GameHud.h"
 #include "managed/game/screens/GameSceneUI.h"
@@ -221,6 +222,19 @@ VE::GameObject* FlowScenes::Root(const char* name)
 
 void FlowScenes::StartGame()
 {
+    if (!setup.sounds.empty())
+    {
+        auto* table = VE::ScriptableObject::CreateInstance<Game::SoundTable>();
+        table->entries = ambrel::NewList(ambrel::ClassOf<Game::SoundEntry>());
+        for (const auto& [id, clip] : setup.sounds)
+        {
+            auto* entry = VE::New<Game::SoundEntry>();
+            entry->id = Game::SoundId(id);
+            entry->clip = clip;
+            ambrel::ListAdd(table->entries, entry);
+        }
+        Game::SoundPlayer::soundTable = table;
+    }
     // The services are roots of the first scene that stay across loads.
     services.kit = AddScript<SmartLocalization::LanguageManager>(
         world, "Languages", nullptr, [](SmartLocalization::LanguageManager* m) { m->defaultLanguage = Str("en"); });

@@ -127,6 +127,9 @@ struct SceneSetup
     int32_t levelThrows = 3;
     VE::AudioClip* menuMusic = nullptr;  // a MusicChanger of the menu scene when set
     VE::AudioClip* levelMusic = nullptr; // and of the level scene
+    // The sound table's rows (SoundId number, clip); none leaves the world's
+    // empty table.
+    std::vector<std::pair<int32_t, VE::AudioClip*>> sounds;
 };
 
 class FlowScenes
@@ -155,6 +158,8 @@ public:
     // The scene loaded last and every load in order.
     const std::string& Current() const { return m_Current; }
     const std::vector<std::string>& Loads() const { return m_Loads; }
+    // Log entries so far that contain text.
+    size_t LogCount(const std::string& text) const { return m_Log.Count(text); }
 
     leveltest::LevelWorld& world;
     SceneSetup setup;

@@ -16,6 +16,7 @@
 #include "Runtime/ios/PlayerPrefs.h"
 #include "managed/engine-api/Objects.h"
 #include "managed/game/play/LevelController.h"
+#include "managed/game/play/SoundPlayer.h"
 #include "managed/game/play/ThrownBody.h"
 #include "managed/game/screens/GameSceneUI.h"
 #include "managed/game/screens/LanguageSelector.h"
@@ -30,6 +31,7 @@
 #include "managed/ui/Text.h"
 #include "tests/Audio/AudioSourceTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -105,6 +107,24 @@ protected:
         ASSERT_EQ(game->Current(), SceneNames::kGame);
         EXPECT_TRUE(blockedBeforeLoad) << "the curtain blocks the menu at once";
         EXPECT_GT(highestAlpha, 0.5f) << "and fades in over it before the load";
+    }
+    // A short loaded clip of its own file.
+    VE::AudioClip* Clip(const char* name)
+    {
+        AudioClip* clip =
+            LoadedClip((std::string(name) + ".wav").c_str(), audio_test::ConstantWav(4800, 1, 48000, 0.2f));
+        clip->m_Length = 1.0f;
+        return reinterpret_cast<VE::AudioClip*>(GetOrCreateScriptingObject(clip));
+    }
+    // The clips the one-shot sources now play.
+    std::vector<VE::AudioClip*> OneShotClips()
+    {
+        std::vector<VE::AudioClip*> clips;
+        ambrel::ArrayOf<VE::AudioSource*>* sources = VE::EngineObject::FindObjectsOfType<VE::AudioSource>();
+        for (uintptr_t i = 0; sources != nullptr && i < sources->length; ++i)
+            if (Utf8((*sources)[i]->get_gameObject()->get_name()) == VE::AudioSource::kOneShotName)
+                clips.push_back((*sources)[i]->get_clip());
+        return clips;
     }
     void TapPlay() { game->Touch(std::string("0 tap 1 ") + kPlayPoint + "\n", 2); }
     int32_t State(int32_t group, int32_t level) { return settings()->GetLevel(group, level)->state; }
@@ -211,6 +231,10 @@ TEST_F(ScreenFlowTest, ALockedGroupsLockShowsTheStarsItStillNeeds)
 
 TEST_F(ScreenFlowTest, HittingTheTargetWinsTheLevelShowsItsStarsAndOpensTheNext)
 {
+    VE::AudioClip* hit = Clip("hit");
+    VE::AudioClip* won = Clip("won");
+    VE::AudioClip* lost = Clip("lost");
+    game->setup.sounds = {{0, hit}, {20, Clip("click")}, {21, won}, {22, lost}};
     StartToMenu();
     // Group 1 from the group screen, level 1 from its list, by taps.
     game->menu.groups->get_gameObject()->SetActive(true);
@@ -242,6 +266,14 @@ TEST_F(ScreenFlowTest, HittingTheTargetWinsTheLevelShowsItsStarsAndOpensTheNext)
     EXPECT_EQ(State(1, 1), 5);
     EXPECT_EQ(State(1, 2), Game::LevelProgress::kOpen) << "the next level opens";
     EXPECT_EQ(game->Current(), SceneNames::kGame);
+    // The target's hit and the level-won sound, once each.
+    std::vector<VE::AudioClip*> played = OneShotClips();
+    EXPECT_EQ(played.size(), 2u);
+    EXPECT_EQ(std::count(played.begin(), played.end(), hit), 1);
+    EXPECT_EQ(std::count(played.begin(), played.end(), won), 1);
+    EXPECT_EQ(game->LogCount(Game::SoundPlayer::kMissingClipText), 0u);
+    game->Frames(60); // the one-shot source goes with its clip's end
+    EXPECT_TRUE(OneShotClips().empty());
 }
 
 TEST_F(ScreenFlowTest, ChangingTheLanguageChangesEveryLocalizedText)
