@@ -13,6 +13,7 @@
 #include "Runtime/ios/TouchInput.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/LevelLoading.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/ResourceManager.h"
 #include "managed/engine-api/Events.h"
@@ -200,6 +201,10 @@ FlowScenes::~FlowScenes()
     for (int32_t id : m_Assets)
         if (Object* asset = Object::IDToPointer(id))
             DestroySingleObject(asset);
+    LevelLoadingState& state = GetLevelLoadingState();
+    state.loadedLevel = 0;
+    state.loadedLevelName.clear();
+    state.loadedLevelNameSet = false;
 }
 
 void FlowScenes::AddTextResource(std::string path, const std::string& text)
@@ -254,6 +259,9 @@ void FlowScenes::StartGame()
 
 void FlowScenes::Frame()
 {
+    // As the player: the input script's events for this frame land and the
+    // touch table advances before the loop.
+    EngineBeforeFrame();
     world.Frame();
     const std::string asked = AskedScene();
     if (!asked.empty())
@@ -270,11 +278,7 @@ void FlowScenes::Touch(const std::string& script, int frames)
 {
     std::string errors;
     ASSERT_TRUE(StartInputReplay(script, errors)) << errors;
-    for (int i = 0; i < frames; ++i)
-    {
-        EngineBeforeFrame();
-        Frame();
-    }
+    Frames(frames);
     EXPECT_TRUE(IsInputReplayFinished());
 }
 
@@ -315,6 +319,13 @@ void FlowScenes::Load(const std::string& scene)
     level = LevelScene();
     m_Current = scene;
     m_Loads.push_back(scene);
+    // What the engine reports as loaded (a reload asks for it by index).
+    LevelLoadingState& state = GetLevelLoadingState();
+    for (size_t index = 0; index < std::size(kScenes); ++index)
+        if (scene == kScenes[index])
+            state.loadedLevel = int(index);
+    state.loadedLevelName = scene.c_str();
+    state.loadedLevelNameSet = true;
     if (scene == Game::SceneNames::kSplash)
         BuildSplash();
     else if (scene == Game::SceneNames::kMenu)
@@ -481,20 +492,28 @@ void FlowScenes::BuildLevel()
 {
     MusicChanger(setup.levelMusic);
     VE::GameObject* overlay = Root("Overlay");
-    world.Add<VE::Canvas>(overlay);
+    auto* overlayRect = overlay->AddComponent<VE::RectTransform>();
+    world.Add<VE::Canvas>(overlay)->set_renderMode(VE::RenderMode::ScreenSpaceOverlay);
+    overlayRect->set_sizeDelta(VE::Vector2{640, 960});
+    world.Add<UI::GraphicRaycaster>(overlay);
+    VE::GameObject* events = world.NewGameObject("Events", overlay);
+    world.Add<UI::EventSystem>(events);
+    world.Add<UI::TouchInputModule>(events);
     world.NewGameObject("Curtain lifter", overlay)->AddComponent<Game::CurtainLifter>();
-    level.wonPanel = world.NewGameObject("Won panel", overlay);
+    level.wonPanel = NewUIObject(world, "Won panel", overlay, VE::Vector2{640, 960}, VE::Vector2{0, 0});
+    level.nextButton = NewButton(world, "Next", level.wonPanel, VE::Vector2{300, 100}, VE::Vector2{0, -200});
+    level.nextButton->get_onClick()->AddListener(static_cast<VE::Events::EventAction*>(
+        ambrel::NewDelegate(VE::ManagedClassOf<VE::Events::EventAction>(), nullptr,
+                            Game::DeclaredMethodOf(VE::ManagedClassOf<Game::GameSceneUI>(), "NextLevel", 0))));
     level.lostPanel = world.NewGameObject("Lost panel", overlay);
     level.resultText = NewText(world, "Result", overlay);
-    level.ui = AddScript<Game::GameSceneUI>(world, "Scene UI", overlay,
-                                            [&](Game::GameSceneUI* ui)
-                                            {
-                                                ambrel::ListAdd(ui->shownOnWin, level.wonPanel);
-                                                ambrel::ListAdd(ui->shownOnFail, level.lostPanel);
-                                                ui->resultText = level.resultText;
-                                                // The overlay's canvas is shown when the level ends.
-                                                ui->get_gameObject()->AddComponent<VE::Canvas>();
-                                            });
+    // The overlay's own canvas is hidden until the level ends.
+    overlay->SetActive(false);
+    level.ui = world.Add<Game::GameSceneUI>(overlay);
+    ambrel::ListAdd(level.ui->shownOnWin, level.wonPanel);
+    ambrel::ListAdd(level.ui->shownOnFail, level.lostPanel);
+    level.ui->resultText = level.resultText;
+    overlay->SetActive(true);
     level.endScreen = world.NewGameObject("End screen", overlay)->AddComponent<Game::LevelEndScreen>();
 
     VE::GameObject* root = Root("Level");

@@ -82,6 +82,8 @@ struct SplashScene
 // (a device point is two pixels, y turned down): these are the device points
 // of its buttons for the input scripts.
 constexpr const char* kPlayPoint = "160 340";
+// The won panel's Next button of the level scene's overlay (the same layout).
+constexpr const char* kNextPoint = "160 340";
 // The entry of group g (1..5), under its lock while locked, at
 // x = 40 + 60 (g - 1), y = 240.
 std::string LockPoint(int32_t group);
@@ -115,6 +117,7 @@ struct LevelScene
     Game::LevelEndScreen* endScreen = nullptr;
     Game::GameSceneUI* ui = nullptr;
     VE::GameObject* wonPanel = nullptr;
+    VE::UI::Button* nextButton = nullptr; // on the won panel, at kNextPoint
     VE::GameObject* lostPanel = nullptr;
     VE::UI::Text* resultText = nullptr;
     Game::GameHud* hud = nullptr;

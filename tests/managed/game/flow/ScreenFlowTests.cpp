@@ -215,7 +215,7 @@ TEST_F(ScreenFlowTest, ALockedGroupsLockShowsTheStarsItStillNeeds)
     for (const Case c : {Case{2, "15"}, Case{3, "60"}, Case{5, "150"}})
     {
         SCOPED_TRACE(c.group);
-        game->Touch("0 tap 1 " + LockPoint(c.group) + "\n", 4);
+        game->Touch("0 tap 1 " + LockPoint(c.group) + "\n", 2);
         EXPECT_TRUE(game->menu.lockedPopup->get_gameObject()->get_activeSelf());
         EXPECT_FALSE(game->menu.groups->get_gameObject()->get_activeSelf());
         EXPECT_EQ(Utf8(game->menu.starsNeeded->get_text()), c.needed);
@@ -239,7 +239,7 @@ TEST_F(ScreenFlowTest, HittingTheTargetWinsTheLevelShowsItsStarsAndOpensTheNext)
     // Group 1 from the group screen, level 1 from its list, by taps.
     game->menu.groups->get_gameObject()->SetActive(true);
     game->Frame();
-    game->Touch("0 tap 1 " + LockPoint(1) + "\n", 4);
+    game->Touch("0 tap 1 " + LockPoint(1) + "\n", 2);
     ASSERT_TRUE(game->menu.levels->get_gameObject()->get_activeSelf());
     EXPECT_FALSE(game->menu.groups->get_gameObject()->get_activeSelf());
     EXPECT_EQ(Utf8(game->menu.levels->titleText->get_text()), "Meadow");
@@ -274,6 +274,17 @@ TEST_F(ScreenFlowTest, HittingTheTargetWinsTheLevelShowsItsStarsAndOpensTheNext)
     EXPECT_EQ(game->LogCount(Game::SoundPlayer::kMissingClipText), 0u);
     game->Frames(60); // the one-shot source goes with its clip's end
     EXPECT_TRUE(OneShotClips().empty());
+
+    // Next plays level 2 in the level scene loaded again, through the curtain.
+    game->Touch(std::string("0 tap 1 ") + kNextPoint + "\n", 2);
+    for (int i = 0; i < 100 && game->Loads().size() < 4; ++i)
+        game->Frame();
+    EXPECT_EQ(game->Loads(), (Strings{SceneNames::kSplash, SceneNames::kMenu, SceneNames::kGame, SceneNames::kGame}));
+    EXPECT_EQ(settings()->selectedGroup->number, 1);
+    EXPECT_EQ(settings()->selectedLevel->number, 2);
+    game->Frames(3);
+    EXPECT_TRUE(game->level.level->playing) << "a fresh level";
+    EXPECT_FALSE(game->level.ui->GetComponent<VE::Canvas>()->get_enabled());
 }
 
 TEST_F(ScreenFlowTest, ChangingTheLanguageChangesEveryLocalizedText)
@@ -285,7 +296,7 @@ TEST_F(ScreenFlowTest, ChangingTheLanguageChangesEveryLocalizedText)
     EXPECT_EQ(english, (Strings{"Settings", "Music", "Language"}));
 
     game->ArrangeLanguageRows();
-    game->Touch("0 tap 1 " + LanguagePoint(1) + "\n", 4);
+    game->Touch("0 tap 1 " + LanguagePoint(1) + "\n", 2);
     std::vector<std::string> russian;
     for (struct Game::LocalizedText* label : game->menu.localized)
         russian.push_back(Utf8(label->text->get_text()));
