@@ -164,10 +164,23 @@ void GameAudio::PlaySecond(AudioClip* clip, bool fade)
     SwitchPair(secondSources, currentSecond, clip, fade);
 }
 
+bool GameAudio::IsCurrentSource(AudioSource* source)
+{
+    for (auto [pair, current] : {std::pair{musicSources, currentMusic}, std::pair{secondSources, currentSecond}})
+        if (pair != nullptr && uintptr_t(current) < pair->length &&
+            EngineObject::op_Equality((*pair)[size_t(current)], source))
+            return true;
+    return false;
+}
+
 ambrel::Iterator GameAudio::FadeOutOther(AudioSource* source)
 {
     while (EngineObject::op_Implicit(source))
     {
+        // Switched back to while it faded: the new track's fade-in owns it
+        // now, and a stop here would end the new track.
+        if (IsCurrentSource(source))
+            break;
         if (source->get_volume() > 0.0f)
         {
             source->set_volume(source->get_volume() - kFadeOutStep);
@@ -181,9 +194,11 @@ ambrel::Iterator GameAudio::FadeOutOther(AudioSource* source)
 
 ambrel::Iterator GameAudio::FadeInCurrent(AudioSource* source)
 {
-    while (EngineObject::op_Implicit(source) && source->get_volume() < fadeTarget)
+    // Ends on the music level, not a step past it; stops once the source
+    // was switched away from.
+    while (EngineObject::op_Implicit(source) && IsCurrentSource(source) && source->get_volume() < fadeTarget)
     {
-        source->set_volume(source->get_volume() + kFadeInStep);
+        source->set_volume(std::min(source->get_volume() + kFadeInStep, fadeTarget));
         co_yield New<WaitForEndOfFrame>();
     }
 }

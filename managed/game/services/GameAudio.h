@@ -78,6 +78,8 @@ struct GameAudio : VeltoEngine::MonoBehaviour
     // Switches one pair to clip; current is that pair's current index.
     void SwitchPair(ambrel::ArrayOf<VeltoEngine::AudioSource*>* pair, int32_t& current, VeltoEngine::AudioClip* clip,
                     bool fade);
+    // The source is the current one of its pair.
+    bool IsCurrentSource(VeltoEngine::AudioSource* source);
     ambrel::Iterator FadeOutOther(VeltoEngine::AudioSource* source);
     ambrel::Iterator FadeInCurrent(VeltoEngine::AudioSource* source);
     ambrel::Iterator DuckMusic(float length);
