@@ -109,6 +109,7 @@ public:
 protected:
     // The roots gone now (a derived world frees what they use after them).
     void DestroyRoots();
+    void OwnRoot(int32_t instanceID) { m_Roots.push_back(instanceID); }
     WorldOptions m_Options;
 
 private:
