@@ -1,6 +1,8 @@
 #include "tests/managed/game/GameTestWorld.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Platform/uikit/InputInjection.h"
+#include "Platform/uikit/InputScript.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
@@ -9,7 +11,13 @@
 #include "Runtime/animation/director/Director.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
+#include "Runtime/camera/ScreenManager.h"
+#include "Runtime/ios/InputHost.h"
+#include "Runtime/ios/MouseEmulation.h"
+#include "Runtime/ios/PlayerInputHost.h"
 #include "Runtime/ios/PlayerPrefs.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
+#include "Runtime/ios/TouchInput.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObject.h"
@@ -17,11 +25,13 @@
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/physics/Physics2DSettings.h"
+#include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/ResourceManager.h"
 #include "Runtime/player/TimeManager.h"
 #include "managed/game-support/tween/TweenBase.h"
 #include "managed/game-support/tween/TweenEngine.h"
+#include "managed/ui/TouchInputModule.h"
 #include "tests/Mono/bindings/BindingTestSupport.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
@@ -219,5 +229,36 @@ void GameTestWorld::AddTextResource(std::string path, const std::string& text)
     asset->SetScriptText(EngineString(text.c_str()));
     GetResourceManagerPtr()->AddResource(path.c_str(), PPtr<Object>(asset));
     m_Assets.push_back(asset->GetInstanceID());
+}
+
+TouchScreen::TouchScreen()
+{
+    m_Input = static_cast<InputManager*>(GetGlobalManagerPointer(kInputManagerSlot));
+    if (m_Input == nullptr)
+    {
+        m_Input = NewObject<InputManager>();
+        m_Input->Reset();
+        SetManagerSlot(kInputManagerSlot, m_Input);
+    }
+    m_Input->ResetInput();
+    VE::UI::TouchInputModule::SetTouchFeed(nullptr);
+    InitTouchInput();
+    ResetMouseEmulation();
+    InitializeScreenManager();
+    SetRenderingSizeFromSurface(640, 960);
+    InstallPlayerInputHost();
+    m_View.width = 320.0f;
+    m_View.height = 480.0f;
+    GetInputHost().SetMainView(&m_View);
+}
+
+TouchScreen::~TouchScreen()
+{
+    StopInputReplay();
+    CancelInjectedTouches(1000.0);
+    GetInputHost().SetMainView(nullptr);
+    UninstallPlayerInputHost();
+    ShutdownTouchInput();
+    m_Input->ResetInput();
 }
 } // namespace gameworld

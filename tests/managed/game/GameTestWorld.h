@@ -7,6 +7,7 @@
 // objects are made through the managed API, as the scripts see them; roots
 // and resources made through the world go away with it.
 // A folder's world derives from this one and adds its own objects.
+#include "Platform/uikit/InputTouch.h"
 #include "Runtime/objects/ScriptingTypes.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Cameras.h"
@@ -23,6 +24,7 @@ class TimeManager;
 class DelayedCallManager;
 class Physics2DSettings;
 class Object;
+class InputManager;
 
 namespace gameworld
 {
@@ -120,6 +122,23 @@ private:
     DelayedCallManager* m_Calls = nullptr;
     Physics2DSettings* m_Physics = nullptr;
     std::vector<int32_t> m_Roots; // instance IDs: a native vector is no root
+};
+
+// Touches the way the player gets them, for input scripts played before
+// frames: a 640 x 960 screen seen through a 320 x 480 view (a device point is
+// two pixels, y turned down) and the player's input host; replays and
+// injected touches end with it.
+class TouchScreen
+{
+public:
+    TouchScreen();
+    ~TouchScreen();
+    TouchScreen(const TouchScreen&) = delete;
+    TouchScreen& operator=(const TouchScreen&) = delete;
+
+private:
+    InputManager* m_Input = nullptr;
+    InputView m_View;
 };
 
 // Entries from the log callback, kept out of the console.

@@ -1,24 +1,16 @@
 #include "tests/managed/game/play/BodyTestSupport.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
-#include "Platform/uikit/InputInjection.h"
 #include "Platform/uikit/InputScript.h"
-#include "Runtime/camera/ScreenManager.h"
-#include "Runtime/ios/InputHost.h"
-#include "Runtime/ios/MouseEmulation.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
-#include "Runtime/ios/PlayerInputHost.h"
-#include "Runtime/ios/ScreenManagerIPhone.h"
-#include "Runtime/ios/TouchInput.h"
-#include "Runtime/player/InputManager.h"
-#include "managed/ui/EventSystem.h"
-#include "managed/ui/PhysicsRaycasters.h"
-#include "managed/ui/TouchInputModule.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/physics/Collider2D.h"
 #include "Runtime/physics/Rigidbody2D.h"
 #include "managed/game/play/SoundPlayer.h"
+#include "managed/ui/EventSystem.h"
+#include "managed/ui/PhysicsRaycasters.h"
+#include "managed/ui/TouchInputModule.h"
 
 #include <box2d/box2d.h>
 #include <cstdio>
@@ -76,40 +68,12 @@ float BodyWorld::MassOf(VE::Rigidbody2D* body)
 
 TouchRig::TouchRig(BodyWorld& w) : world(w)
 {
-    m_Input = static_cast<InputManager*>(GetGlobalManagerPointer(kInputManagerSlot));
-    if (m_Input == nullptr)
-    {
-        m_Input = NewObject<InputManager>();
-        m_Input->Reset();
-        SetManagerSlot(kInputManagerSlot, m_Input);
-    }
-    m_Input->ResetInput();
-    VE::UI::TouchInputModule::SetTouchFeed(nullptr);
-    InitTouchInput();
-    ResetMouseEmulation();
-    InitializeScreenManager();
-    SetRenderingSizeFromSurface(640, 960);
-    InstallPlayerInputHost();
-    m_View.width = 320.0f;
-    m_View.height = 480.0f;
-    GetInputHost().SetMainView(&m_View);
-
     VE::GameObject* events = world.NewGameObject("Events");
     system = world.Add<VE::UI::EventSystem>(events);
     module = world.Add<VE::UI::TouchInputModule>(events);
     VE::GameObject* eye = world.NewGameObject("Eye");
     camera = world.NewCamera(eye);
     raycaster = world.Add<VE::UI::Physics2DRaycaster>(eye);
-}
-
-TouchRig::~TouchRig()
-{
-    StopInputReplay();
-    CancelInjectedTouches(1000.0);
-    GetInputHost().SetMainView(nullptr);
-    UninstallPlayerInputHost();
-    ShutdownTouchInput();
-    m_Input->ResetInput();
 }
 
 std::string TouchRig::Point(float x, float y)

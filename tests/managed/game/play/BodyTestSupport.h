@@ -7,13 +7,10 @@
 // "No sound clip for <id>". Game objects are made through the managed API, as the scripts see
 // them; native helpers set what the managed API does not (collider radius,
 // camera set-up).
-#include "Platform/uikit/InputTouch.h"
 #include "managed/engine-api/Physics2D.h"
 #include "tests/managed/game/GameTestWorld.h"
 
 #include <string>
-
-class InputManager;
 
 namespace VeltoEngine::UI
 {
@@ -43,15 +40,13 @@ public:
     float MassOf(VE::Rigidbody2D* body);
 };
 
-// Touches the way the player gets them: a 640 x 960 screen seen through a
-// 320 x 480 view (a device point is two pixels, y turned down), an input
+// Touches the way the player gets them (gameworld::TouchScreen), an input
 // script played before each frame, an event system with its touch module
 // and a camera with a 2D physics raycaster at the origin, 96 pixels a unit.
 class TouchRig
 {
 public:
     explicit TouchRig(BodyWorld& world);
-    ~TouchRig();
     TouchRig(const TouchRig&) = delete;
     TouchRig& operator=(const TouchRig&) = delete;
 
@@ -67,8 +62,7 @@ public:
     VE::UI::Physics2DRaycaster* raycaster = nullptr;
 
 private:
-    InputManager* m_Input = nullptr;
-    InputView m_View;
+    gameworld::TouchScreen m_Screen;
 };
 
 using gameworld::LogRecorder;
