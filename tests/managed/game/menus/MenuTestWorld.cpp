@@ -25,13 +25,13 @@ size_t SceneLoadsAsked(LogRecorder& log, const char* scene)
 }
 
 MenuWorld::MenuWorld()
-    : GameTestWorld({.assemblies = {"VeltoEngine.UI.dll", "Assembly - GameSupport.dll",
-                                    "Assembly - SmartLocalization.dll", "Assembly - IOSFeatures.dll",
-                                    "Assembly - Game.dll", kTestAssembly},
-                     .prefsName = "menu",
-                     .resetTweens = true,
-                     .collectAtEnd = true,
-                     .resetStatics = ResetGameStatics})
+    : GameTestWorld(
+          {.assemblies = {"VeltoEngine.UI.dll", "Assembly - GameSupport.dll", "Assembly - SmartLocalization.dll",
+                          "Assembly - IOSFeatures.dll", "Assembly - Game.dll", kTestAssembly},
+           .prefsName = "menu",
+           .resetTweens = true,
+           .collectAtEnd = true,
+           .resetStatics = ResetGameStatics})
 {
     // Without language data the kit logs and answers every key with itself.
     LogRecorder quiet;

@@ -50,9 +50,8 @@ void StartRuntime()
 }
 
 GameWorld::GameWorld()
-    : GameTestWorld({.assemblies = {Game::kGameAssembly, kTestAssembly},
-                     .prefsName = "game",
-                     .resetStatics = ResetGameStatics})
+    : GameTestWorld(
+          {.assemblies = {Game::kGameAssembly, kTestAssembly}, .prefsName = "game", .resetStatics = ResetGameStatics})
 {
     prefsPath = PrefsPath();
     Journal().clear();

@@ -29,8 +29,10 @@ protected:
     void SetUp() override
     {
         AudioSourceTest::SetUp();
-        world = std::make_unique<kittest::KitWorld>(std::initializer_list<const char*>{
-            "VeltoEngine.UI.dll", SmartLocalization::kLocalizationAssembly, Game::kGameAssembly, kTestAssembly}, "settings");
+        world = std::make_unique<kittest::KitWorld>(
+            std::initializer_list<const char*>{"VeltoEngine.UI.dll", SmartLocalization::kLocalizationAssembly,
+                                               Game::kGameAssembly, kTestAssembly},
+            "settings");
         ResetStatics();
         world->AddTextResource("Localization/Languages", "en=English\nru=Русский\nes=Español\nzh-Hans=简体中文\n"
                                                          "zh-Hant=繁體中文\n");
