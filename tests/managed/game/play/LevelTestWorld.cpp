@@ -62,8 +62,8 @@ LevelWorld::~LevelWorld()
     // The characters' animators go before their controller and clips.
     gameworld::ResetTweens();
     DestroyRoots();
-    if (m_Controller != nullptr)
-        DestroySingleObject(m_Controller);
+    for (AnimatorController* controller : m_Controllers)
+        DestroySingleObject(controller);
     for (AnimationClip* clip : m_Clips)
         DestroySingleObject(clip);
     if (Game::SoundPlayer::soundTable != nullptr)
@@ -76,32 +76,43 @@ void LevelWorld::SetTag(VE::GameObject* go, const char* tag)
     NativeOf<Velto::GameObject>(go).SetTag(uint16_t(GetTagManager().StringToTag(tag)));
 }
 
-VE::GameObject* LevelWorld::NewCharacter(const char* name, VE::GameObject* parent)
+AnimatorController* LevelWorld::NewController(const std::vector<databuild::ParameterDescription>& parameters)
 {
-    if (m_Controller == nullptr)
-    {
-        databuild::ClipChannel channel;
-        channel.kind = databuild::ClipChannel::kPosition;
-        channel.components = {{{0, 0, 0, 0}, {1, 0, 0, 0}}, {{0, 0, 0, 0}, {1, 0, 0, 0}}, {{0, 0, 0, 0}, {1, 0, 0, 0}}};
-        m_Clips = {databuild::BuildAnimationClip({channel}, 0, 1.0f)};
-        databuild::StateDescription idle;
-        idle.name = "Idle";
-        idle.motions = {databuild::BlendTreeDescription::Leaf(0)};
-        databuild::StateMachineDescription sm;
-        sm.name = "Base";
-        sm.states = {idle};
-        databuild::ControllerDescription c;
-        c.stateMachines = {sm};
-        c.layers = {{"Base"}};
-        c.parameters = {{Game::kReadyParameter, kinetra::kBoolType, 0.0f}};
-        m_Controller = databuild::BuildAnimatorController(c, m_Clips);
-        m_Controller->PostLoad(0);
-    }
+    databuild::ClipChannel channel;
+    channel.kind = databuild::ClipChannel::kPosition;
+    channel.components = {{{0, 0, 0, 0}, {1, 0, 0, 0}}, {{0, 0, 0, 0}, {1, 0, 0, 0}}, {{0, 0, 0, 0}, {1, 0, 0, 0}}};
+    std::vector<AnimationClip*> clips = {databuild::BuildAnimationClip({channel}, 0, 1.0f)};
+    databuild::StateDescription idle;
+    idle.name = "Idle";
+    idle.motions = {databuild::BlendTreeDescription::Leaf(0)};
+    databuild::StateMachineDescription sm;
+    sm.name = "Base";
+    sm.states = {idle};
+    databuild::ControllerDescription c;
+    c.stateMachines = {sm};
+    c.layers = {{"Base"}};
+    c.parameters = parameters;
+    AnimatorController* controller = databuild::BuildAnimatorController(c, clips);
+    controller->PostLoad(0);
+    m_Clips.insert(m_Clips.end(), clips.begin(), clips.end());
+    m_Controllers.push_back(controller);
+    return controller;
+}
+
+VE::GameObject* LevelWorld::NewAnimated(const char* name, AnimatorController* controller, VE::GameObject* parent)
+{
     VE::GameObject* go = NewGameObject(name, parent);
     Velto::GameObject& native = NativeOf<Velto::GameObject>(go);
     AddComponent(native, kClassAnimator, nullptr, nullptr);
-    native.QueryComponent<Animator>()->SetController(m_Controller);
+    native.QueryComponent<Animator>()->SetController(controller);
     return go;
+}
+
+VE::GameObject* LevelWorld::NewCharacter(const char* name, VE::GameObject* parent)
+{
+    if (m_Character == nullptr)
+        m_Character = NewController({{Game::kReadyParameter, kinetra::kBoolType, 0.0f}});
+    return NewAnimated(name, m_Character, parent);
 }
 
 VE::GameObject* LevelWorld::NewBodyPrefab(const char* name, float radius)

@@ -6,6 +6,7 @@
 // scripts see them.
 #include "managed/engine-api/Physics2D.h"
 #include "tests/managed/game/GameTestWorld.h"
+#include "tools/databuild/ControllerBuilders.h"
 
 #include <string>
 #include <vector>
@@ -32,6 +33,11 @@ public:
                             bool withBody = true);
     VE::GameObject* NewBox(const char* name, float x, float y, float width, float height, bool trigger = false);
     void SetTag(VE::GameObject* go, const char* tag);
+    // A controller of one idle state with these parameters; it and its clip
+    // go with the world, after the objects.
+    AnimatorController* NewController(const std::vector<databuild::ParameterDescription>& parameters);
+    // A game object with an animator playing that controller.
+    VE::GameObject* NewAnimated(const char* name, AnimatorController* controller, VE::GameObject* parent = nullptr);
     // The launcher character: an animator whose controller has the level's
     // ready parameter (false at start).
     VE::GameObject* NewCharacter(const char* name, VE::GameObject* parent = nullptr);
@@ -42,7 +48,8 @@ public:
 
 private:
     std::vector<AnimationClip*> m_Clips;
-    AnimatorController* m_Controller = nullptr;
+    std::vector<AnimatorController*> m_Controllers;
+    AnimatorController* m_Character = nullptr;
 };
 
 using gameworld::LogRecorder;
