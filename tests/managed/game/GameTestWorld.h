@@ -6,7 +6,8 @@
 // file of their own (empty at the start) and a fresh tween engine. Game
 // objects are made through the managed API, as the scripts see them; roots
 // and resources made through the world go away with it.
-// A folder's world derives from this one and adds its own objects.
+// A folder's world derives from this one and adds its own objects; input
+// scripts play on a TouchScreen.
 #include "Platform/uikit/InputTouch.h"
 #include "Runtime/objects/ScriptingTypes.h"
 #include "managed/engine-api/Behaviours.h"
@@ -53,8 +54,10 @@ struct WorldOptions
     const char* prefsName = nullptr;
     // The tween engine emptied at both ends.
     bool resetTweens = false;
-    // The camera manager cleared and garbage collected at the end.
+    // The camera manager cleared at the end.
     bool clearCameras = false;
+    // A garbage collection with its finalizers at the end, once the objects
+    // are gone.
     bool collectAtEnd = false;
     // Clears the statics scripts keep between scenes; run after the set-up
     // and last at the end.
