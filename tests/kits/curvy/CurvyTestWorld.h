@@ -15,31 +15,7 @@ public:
         : KitWorld({"VeltoEngine.UI.dll", "Assembly - Curvy.dll", "Assembly - Game.dll", testAssembly})
     {
     }
-
-    void Frames(int count, double dt = 0.02)
-    {
-        for (int i = 0; i < count; ++i)
-            Frame(dt);
-    }
-    using KitWorld::NewGameObject;
-    VE::GameObject* NewGameObject(const char* name, VE::GameObject* parent)
-    {
-        VE::GameObject* go = NewGameObject(name);
-        go->get_transform()->SetParent(parent->get_transform(), false);
-        return go;
-    }
-    template <typename T> T* Add(VE::GameObject* go)
-    {
-        T* component = go->AddComponent<T>();
-        EXPECT_NE(component, nullptr) << ambrel::ManagedName<T>::name;
-        return component;
-    }
 };
 
-// Log entries, from the log callback, kept from the console.
-class LogRecorder : public velto::test::ScopedLogCapture
-{
-public:
-    LogRecorder() : ScopedLogCapture(Source::kCallback, Console::kSilence) {}
-};
+using gameworld::LogRecorder;
 } // namespace kittest

@@ -3,4 +3,4 @@
 # play tests' one (tests/managed/game/play) for the tracker and the animators.
 target_sources(${VELTO_TARGET} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/managed/game/services/GameTestSupport.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/../play/LevelTestWorld.cpp)
-target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_objects velto_test_player velto_test_bindings velto_databuild)
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_game velto_test_objects velto_test_player velto_test_bindings velto_databuild)

@@ -1,3 +1,3 @@
 # These scripts run in the kits' playing world (tests/kits/curvy/CurvyTestWorld.h):
 # the object model, the player's clock and the engine API's binding helpers.
-target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_objects velto_test_player velto_test_bindings)
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_game velto_test_objects velto_test_player velto_test_bindings)

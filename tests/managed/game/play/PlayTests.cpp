@@ -7,18 +7,10 @@
 // A level whose throws all miss is lost and leaves the progress as it was.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/kits/curvy/Curvy.h"
-#include "Platform/uikit/InputInjection.h"
 #include "Platform/uikit/InputScript.h"
-#include "Runtime/camera/ScreenManager.h"
-#include "Runtime/ios/InputHost.h"
-#include "Runtime/ios/MouseEmulation.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
-#include "Runtime/ios/PlayerInputHost.h"
 #include "Runtime/ios/PlayerPrefs.h"
-#include "Runtime/ios/ScreenManagerIPhone.h"
-#include "Runtime/ios/TouchInput.h"
 #include "Runtime/objects/GameManager.h"
-#include "Runtime/player/InputManager.h"
 #include "managed/engine-api/Materials.h"
 #include "managed/game/common/GameMessenger.h"
 #include "managed/game/level/LevelPiece.h"
@@ -39,6 +31,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,35 +97,11 @@ struct Layout
 class PlayTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        input = static_cast<InputManager*>(GetGlobalManagerPointer(kInputManagerSlot));
-        if (input == nullptr)
-        {
-            input = NewObject<InputManager>();
-            input->Reset();
-            SetManagerSlot(kInputManagerSlot, input);
-        }
-        input->ResetInput();
-        VE::UI::TouchInputModule::SetTouchFeed(nullptr);
-        InitTouchInput();
-        ResetMouseEmulation();
-        InitializeScreenManager();
-        SetRenderingSizeFromSurface(640, 960);
-        InstallPlayerInputHost();
-        view.width = 320.0f;
-        view.height = 480.0f;
-        GetInputHost().SetMainView(&view);
-    }
+    void SetUp() override { touches.emplace(); }
     void TearDown() override
     {
         w.reset();
-        StopInputReplay();
-        CancelInjectedTouches(1000.0);
-        GetInputHost().SetMainView(nullptr);
-        UninstallPlayerInputHost();
-        ShutdownTouchInput();
-        input->ResetInput();
+        touches.reset();
     }
 
     // A new run of the game: the world, the settings of the stored
@@ -290,9 +259,8 @@ protected:
         return NAN;
     }
 
+    std::optional<gameworld::TouchScreen> touches;
     std::unique_ptr<leveltest::LevelWorld> w;
-    InputManager* input = nullptr;
-    InputView view;
     Game::GameSettings* settings = nullptr;
     Game::LevelEndScreen* endScreen = nullptr;
     Game::RestPickup* pickup = nullptr;

@@ -27,8 +27,6 @@
 #include "managed/ui/EventSystem.h"
 #include "tests/Mono/bindings/BindingTestSupport.h"
 #include "tests/managed/game/play/LevelTestWorld.h"
-#include "tools/databuild/ClipAssetBuilder.h"
-#include "tools/databuild/ControllerAssetBuilder.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -228,38 +226,11 @@ TEST_F(SceneComponentTest, TheFlasherRefillsAListWithADestroyedFaderAndFlashesOn
 class PullDriverTest : public SceneComponentTest
 {
 protected:
-    void TearDown() override
-    {
-        SceneComponentTest::TearDown();
-        if (controller != nullptr)
-            DestroySingleObject(controller);
-        for (AnimationClip* clip : clips)
-            DestroySingleObject(clip);
-    }
     VE::GameObject* NewPullCharacter()
     {
-        databuild::ClipChannel channel;
-        channel.kind = databuild::ClipChannel::kPosition;
-        channel.components = {{{0, 0, 0, 0}, {1, 0, 0, 0}}, {{0, 0, 0, 0}, {1, 0, 0, 0}}, {{0, 0, 0, 0}, {1, 0, 0, 0}}};
-        clips = {databuild::BuildAnimationClip({channel}, 0, 1.0f)};
-        databuild::StateDescription idle;
-        idle.name = "Idle";
-        idle.motions = {databuild::BlendTreeDescription::Leaf(0)};
-        databuild::StateMachineDescription sm;
-        sm.name = "Base";
-        sm.states = {idle};
-        databuild::ControllerDescription c;
-        c.stateMachines = {sm};
-        c.layers = {{"Base"}};
-        c.parameters = {{PullAnimatorDriver::kPullParameter, kinetra::kFloatType, 0.0f},
-                        {PullAnimatorDriver::kLaunchParameter, kinetra::kBoolType, 0.0f}};
-        controller = databuild::BuildAnimatorController(c, clips);
-        controller->PostLoad(0);
-        VE::GameObject* go = world.NewGameObject("Launcher");
-        Velto::GameObject& native = NativeOf<Velto::GameObject>(go);
-        AddComponent(native, kClassAnimator, nullptr, nullptr);
-        native.QueryComponent<Animator>()->SetController(controller);
-        return go;
+        return world.NewAnimated(
+            "Launcher", world.NewController({{PullAnimatorDriver::kPullParameter, kinetra::kFloatType, 0.0f},
+                                             {PullAnimatorDriver::kLaunchParameter, kinetra::kBoolType, 0.0f}}));
     }
     float Pull(VE::GameObject* go)
     {
@@ -275,9 +246,6 @@ protected:
             Animator::StringToHash(PullAnimatorDriver::kLaunchParameter), value);
         return value;
     }
-
-    AnimatorController* controller = nullptr;
-    std::vector<AnimationClip*> clips;
 };
 
 TEST_F(PullDriverTest, ThePullFollowsTheBodyAndTheLaunchIsTrueForOneFrame)

@@ -8,15 +8,11 @@
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Objects.h"
 #include "managed/game/common/GameMessenger.h"
-#include "tests/player/PlayerTestSupport.h"
-#include "tests/support/ScopedLogCapture.h"
+#include "tests/managed/game/GameTestWorld.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-class TimeManager;
-class DelayedCallManager;
 
 namespace gametest
 {
@@ -40,28 +36,16 @@ struct Recorder : ambrel::Object
     void Call(ambrel::Object* argument);
 };
 
-class GameWorld
+class GameWorld : public gameworld::GameTestWorld
 {
 public:
     GameWorld();
-    ~GameWorld();
-    GameWorld(const GameWorld&) = delete;
-    GameWorld& operator=(const GameWorld&) = delete;
 
-    // One PlayerLoop after the clock advanced by dt.
-    void Frame(double dt = 0.02);
-    // A root game object, destroyed with the world.
-    VE::GameObject* NewGameObject(const char* name);
     // Adds a script component to a new inactive game object, sets it up, and
     // then activates the object (Awake, OnEnable), as a scene load does.
     template <typename T, typename Setup> T* AddScript(const char* name, Setup&& setup)
     {
-        VE::GameObject* go = NewGameObject(name);
-        go->SetActive(false);
-        T* script = go->AddComponent<T>();
-        setup(script);
-        go->SetActive(true);
-        return script;
+        return GameTestWorld::AddScript<T>(name, nullptr, setup);
     }
     template <typename T> T* AddScript(const char* name)
     {
@@ -69,12 +53,6 @@ public:
     }
 
     std::string prefsPath;
-    player_test::ManualClock clock;
-
-private:
-    TimeManager* m_Time;
-    DelayedCallManager* m_Calls;
-    std::vector<int32_t> m_Roots; // instance IDs: a native vector is no root
 };
 
 // Immediate destruction, as a scene unload does it.
@@ -83,11 +61,7 @@ void DestroyNow(VE::EngineObject* object);
 // The managed exception fn raised, as "Class: message" ("" when none).
 std::string ExceptionOf(const std::function<void()>& fn);
 
-class LogRecorder : public velto::test::ScopedLogCapture
-{
-public:
-    LogRecorder() : ScopedLogCapture(Source::kCallback, Console::kSilence) {}
-};
+using gameworld::LogRecorder;
 
 // A callback of a new Recorder.
 Game::MessengerCallback* RecorderCallback(const char* label, void (*action)(ambrel::Object*) = nullptr);

@@ -13,11 +13,9 @@
 #include "tests/Audio/AudioSourceTestSupport.h"
 #include "tests/kits/KitTestWorld.h"
 
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace settingstest
 {
@@ -31,11 +29,10 @@ protected:
     void SetUp() override
     {
         AudioSourceTest::SetUp();
-        world = std::make_unique<kittest::KitWorld>(std::initializer_list<const char*>{
-            "VeltoEngine.UI.dll", SmartLocalization::kLocalizationAssembly, Game::kGameAssembly, kTestAssembly});
-        prefsPath = testing::TempDir() + "settings-prefs-" + std::to_string(::getpid()) + ".txt";
-        PlayerPrefs::SetStorePath(prefsPath);
-        PlayerPrefs::DeleteAll();
+        world = std::make_unique<kittest::KitWorld>(
+            std::initializer_list<const char*>{"VeltoEngine.UI.dll", SmartLocalization::kLocalizationAssembly,
+                                               Game::kGameAssembly, kTestAssembly},
+            "settings");
         ResetStatics();
         world->AddTextResource("Localization/Languages", "en=English\nru=Русский\nes=Español\nzh-Hans=简体中文\n"
                                                          "zh-Hant=繁體中文\n");
@@ -54,9 +51,6 @@ protected:
         ResetStatics();
         ambrel::CollectGarbage();
         ambrel::WaitForPendingFinalizers();
-        PlayerPrefs::DeleteAll();
-        PlayerPrefs::SetStorePath(std::string());
-        std::remove(prefsPath.c_str());
         ResetStatics();
         AudioSourceTest::TearDown();
     }
@@ -100,7 +94,6 @@ protected:
     std::string CurrentCode() { return kittest::Utf8(kit->get_CurrentLanguageCode()); }
 
     std::unique_ptr<kittest::KitWorld> world;
-    std::string prefsPath;
     LanguageManager* kit = nullptr;
     Game::GameSettings* settings = nullptr;
     Game::GameAudio* audio = nullptr;

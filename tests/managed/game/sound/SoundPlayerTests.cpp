@@ -3,27 +3,24 @@
 // the origin with the effect volume; the listener check of PlayChecked and
 // the errors of a missing clip, table or settings.
 #include "Runtime/Audio/AudioSource.h"
-#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/core/math/Random.h"
-#include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/player/TimeManager.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/play/SoundPlayer.h"
 #include "managed/game/services/GameSettings.h"
 #include "tests/Audio/AudioSourceTestSupport.h"
-#include "tests/Mono/MonoTestSupport.h"
-#include "tests/objects/ObjectTestSupport.h"
+#include "tests/managed/game/GameTestWorld.h"
 
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,27 +51,8 @@ protected:
     void SetUp() override
     {
         AudioSourceTest::SetUp();
-        monotest::StartBridgeForTests();
-        if (GetMonoManagerPtr() == nullptr)
-        {
-            objects_test::LogCapture quiet; // the classes this program has no managed form of
-            MonoManager* mono = NewObject<MonoManager>();
-            mono->GetAssemblyNames() = {"VeltoEngine.dll"};
-            mono->PostLoad(kPostLoadFromFile);
-            SetManagerSlot(kMonoManagerSlot, mono);
-        }
-        images = {ScriptingOpenAssembly(GetScriptingDomain(), "VeltoEngine.dll"),
-                  ScriptingOpenAssembly(GetScriptingDomain(), Game::kGameAssembly)};
-        SetScriptingManagerTables(&images, &common);
-        {
-            objects_test::LogCapture quiet;
-            FillCommonScriptingClasses(common);
-        }
-        time = NewObject<TimeManager>();
-        time->ResetTime(true);
-        calls = NewObject<DelayedCallManager>();
-        SetManagerSlot(kTimeManagerSlot, time);
-        SetManagerSlot(kDelayedCallManagerSlot, calls);
+        world =
+            std::make_unique<gameworld::GameTestWorld>(gameworld::WorldOptions{.assemblies = {Game::kGameAssembly}});
         for (int i = 0; i < 4; ++i)
         {
             const std::string file = "clip" + std::to_string(i) + ".wav";
@@ -99,13 +77,8 @@ protected:
         for (InstanceID id : made)
             if (Object* go = Object::IDToPointer(id))
                 DestroyObjectImmediate(go, true);
-        calls->ClearAll();
-        DestroySingleObject(calls);
-        DestroySingleObject(time);
-        SetManagerSlot(kTimeManagerSlot, nullptr);
-        SetManagerSlot(kDelayedCallManagerSlot, nullptr);
         AudioSourceTest::TearDown();
-        SetScriptingManagerTables(nullptr, nullptr);
+        world.reset();
     }
 
     template <class Managed> static Managed* Wrap(Object* native)
@@ -144,10 +117,7 @@ protected:
         return found;
     }
 
-    std::vector<ScriptingImagePtr> images;
-    CommonScriptingClasses common;
-    TimeManager* time = nullptr;
-    DelayedCallManager* calls = nullptr;
+    std::unique_ptr<gameworld::GameTestWorld> world;
     AudioClip* clips[4] = {};
     Game::GameSettings* settings = nullptr;
     RandomState savedRandom{};
