@@ -18,6 +18,7 @@
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/ios/TouchInput.h"
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObject.h"
@@ -260,5 +261,26 @@ TouchScreen::~TouchScreen()
     UninstallPlayerInputHost();
     ShutdownTouchInput();
     m_Input->ResetInput();
+}
+
+Mesh* NewTwoShapeMesh()
+{
+    Mesh* mesh = NewObject<Mesh>();
+    const Vector3f p[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    mesh->SetVertices(p, 3);
+    const uint32_t tri[3] = {0, 1, 2};
+    mesh->SetIndices(tri, 3, 0, kMeshTopologyTriangles, 0);
+    BlendShapeData& shapes = mesh->GetBlendShapeData();
+    for (const char* name : {"First", "Second"})
+    {
+        shapes.shapes.push_back(MeshBlendShape{0, 1, false, false});
+        shapes.fullWeights.push_back(100.0f);
+        shapes.channels.push_back(MeshBlendShapeChannel{name, 0, int32_t(shapes.channels.size()), 1});
+    }
+    BlendShapeVertex d;
+    d.vertex = Vector3f(0, 0, 1);
+    d.index = 2;
+    shapes.vertices.push_back(d);
+    return mesh;
 }
 } // namespace gameworld

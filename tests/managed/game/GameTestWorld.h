@@ -26,6 +26,7 @@ class DelayedCallManager;
 class Physics2DSettings;
 class Object;
 class InputManager;
+class Mesh;
 
 namespace gameworld
 {
@@ -156,4 +157,7 @@ void ResetTweens();
 
 // The game object's name, or "null" / "destroyed".
 std::string NameOf(VE::EngineObject* object);
+
+// A triangle with two blend-shape channels, "First" and "Second", for faces.
+Mesh* NewTwoShapeMesh();
 } // namespace gameworld

@@ -26,28 +26,6 @@ using namespace Game;
 
 constexpr float kTolerance = 1e-4f;
 
-// A triangle with two blend-shape channels.
-Mesh* TwoShapeMesh()
-{
-    Mesh* mesh = NewObject<Mesh>();
-    const Vector3f p[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
-    mesh->SetVertices(p, 3);
-    const uint32_t tri[3] = {0, 1, 2};
-    mesh->SetIndices(tri, 3, 0, kMeshTopologyTriangles, 0);
-    BlendShapeData& shapes = mesh->GetBlendShapeData();
-    for (const char* name : {"First", "Second"})
-    {
-        shapes.shapes.push_back(MeshBlendShape{0, 1, false, false});
-        shapes.fullWeights.push_back(100.0f);
-        shapes.channels.push_back(MeshBlendShapeChannel{name, 0, int32_t(shapes.channels.size()), 1});
-    }
-    BlendShapeVertex d;
-    d.vertex = Vector3f(0, 0, 1);
-    d.index = 2;
-    shapes.vertices.push_back(d);
-    return mesh;
-}
-
 void ExpectNear(VE::Vector3 actual, VE::Vector3 expected, const char* what)
 {
     EXPECT_NEAR(actual.x, expected.x, kTolerance) << what;
@@ -79,7 +57,7 @@ protected:
     {
         VE::GameObject* go = world.NewGameObject(name, visual);
         auto* face = world.Add<VE::SkinnedMeshRenderer>(go);
-        NativeOf<SkinnedMeshRenderer>(face).SetMesh(TwoShapeMesh());
+        NativeOf<SkinnedMeshRenderer>(face).SetMesh(gameworld::NewTwoShapeMesh());
         return face;
     }
     static float Weight(VE::SkinnedMeshRenderer* face, int shape)

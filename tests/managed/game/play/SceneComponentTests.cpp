@@ -284,35 +284,13 @@ TEST_F(PullDriverTest, ThePullFollowsTheBodyAndTheLaunchIsTrueForOneFrame)
     EXPECT_FALSE(driver->launchPulsed) << "reset without a body";
 }
 
-// A triangle with two blend-shape channels.
-Mesh* TwoShapeMesh()
-{
-    Mesh* mesh = NewObject<Mesh>();
-    const Vector3f p[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
-    mesh->SetVertices(p, 3);
-    const uint32_t tri[3] = {0, 1, 2};
-    mesh->SetIndices(tri, 3, 0, kMeshTopologyTriangles, 0);
-    BlendShapeData& shapes = mesh->GetBlendShapeData();
-    for (const char* name : {"First", "Second"})
-    {
-        shapes.shapes.push_back(MeshBlendShape{0, 1, false, false});
-        shapes.fullWeights.push_back(100.0f);
-        shapes.channels.push_back(MeshBlendShapeChannel{name, 0, int32_t(shapes.channels.size()), 1});
-    }
-    BlendShapeVertex d;
-    d.vertex = Vector3f(0, 0, 1);
-    d.index = 2;
-    shapes.vertices.push_back(d);
-    return mesh;
-}
-
 TEST_F(SceneComponentTest, ABumpRunsTheFaceCurveAndASecondBumpRestartsIt)
 {
     LogRecorder log;
     VE::GameObject* root = world.NewGameObject("Bumper");
     VE::GameObject* faceObject = world.NewGameObject("Face", root);
     auto* face = world.Add<VE::SkinnedMeshRenderer>(faceObject);
-    NativeOf<SkinnedMeshRenderer>(face).SetMesh(TwoShapeMesh());
+    NativeOf<SkinnedMeshRenderer>(face).SetMesh(gameworld::NewTwoShapeMesh());
     auto* bump = world.Add<BumpFace>(root);
     bump->curve = VE::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
     auto weight = [&] { return NativeOf<SkinnedMeshRenderer>(face).GetBlendShapeWeight(1); };
