@@ -225,6 +225,14 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
         ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
         return false;
     }
+    // A scene after the first is asked for by its stored path but lives in
+    // its level file beside "mainData".
+    if (BuildSettings* build = GetBuildSettingsPtr())
+        if (PersistentManager* pm = GetPersistentManagerPtr())
+            for (int i = 1; i < build->GetSceneCount(); ++i)
+                if (const EngineString path = build->GetScenePath(i); !path.empty())
+                    pm->SetPathRemap(std::string(path),
+                                     std::string(JoinPath(dataFolder, build->GetLevelFileName(i))));
     GetGlobalCallbacks().globalManagersLoaded.Invoke();
     return true;
 }

@@ -103,31 +103,48 @@ Object* MakeObject(ClassID classID)
     return Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
 }
 
+std::string ScenePath(const std::string& name)
+{
+    return "Assets/Scenes/" + name + ".scene";
+}
+
+// The engine's managed assembly first, then the scripts' assemblies.
+std::vector<EngineString> ManagedAssemblyNames(const DataBuildOptions& options)
+{
+    std::vector<EngineString> names = {"VeltoEngine.dll"};
+    const auto addAssemblies = [&names](const std::vector<ScriptComponentEntry>& entries)
+    {
+        for (const ScriptComponentEntry& entry : entries)
+            if (std::find(names.begin(), names.end(), EngineString(entry.assembly.c_str())) == names.end())
+                names.push_back(entry.assembly.c_str());
+    };
+    addAssemblies(options.scripts);
+    for (const SceneContent& scene : options.scenes)
+        addAssemblies(scene.scripts);
+    // The menu's and the controls sample's components are listed once
+    // their objects exist.
+    std::vector<const char*> later;
+    if (options.uiMenuScene || options.uiControlsScene)
+        later.push_back(kUIMenuAssembly);
+    if (options.uiControlsScene || options.imguiScene)
+        later.push_back(sample::kSampleAssembly);
+    for (const char* name : later)
+        if (std::find(names.begin(), names.end(), EngineString(name)) == names.end())
+            names.push_back(name);
+    return names;
+}
+
 // What the sample project sets beyond the defaults.
 void ConfigureManager(Object& manager, const DataBuildOptions& options)
 {
     if (MonoManager* mono = dynamic_instanceid_cast<MonoManager>(&manager))
-    {
-        // The engine's managed assembly first, then the scripts' assemblies.
-        std::vector<EngineString>& names = mono->GetAssemblyNames();
-        names = {"VeltoEngine.dll"};
-        for (const ScriptComponentEntry& entry : options.scripts)
-            if (std::find(names.begin(), names.end(), EngineString(entry.assembly.c_str())) == names.end())
-                names.push_back(entry.assembly.c_str());
-        // The menu's and the controls sample's components are listed once
-        // their objects exist.
-        std::vector<const char*> later;
-        if (options.uiMenuScene || options.uiControlsScene)
-            later.push_back(kUIMenuAssembly);
-        if (options.uiControlsScene || options.imguiScene)
-            later.push_back(sample::kSampleAssembly);
-        for (const char* name : later)
-            if (std::find(names.begin(), names.end(), EngineString(name)) == names.end())
-                names.push_back(name);
-    }
+        mono->GetAssemblyNames() = ManagedAssemblyNames(options);
     if (BuildSettings* build = dynamic_instanceid_cast<BuildSettings>(&manager))
     {
-        build->scenes = {"Assets/Scenes/First.scene"};
+        std::vector<EngineString> scenes = {ScenePath(options.firstSceneName).c_str()};
+        for (const SceneContent& scene : options.scenes)
+            scenes.push_back(ScenePath(scene.name).c_str());
+        build->scenes = scenes;
         build->m_Version = "5.2.3p1";
         build->isDebugBuild = false;
         build->m_GraphicsAPIs = {11, 8};
@@ -172,13 +189,13 @@ private:
 
 // One script asset per class and a game object with the component per entry;
 // with the runtime running, each component gets an instance and its fields.
-void AddScriptComponents(const DataBuildOptions& options, SerializedFileWriter& writer, MadeObjects& made,
+void AddScriptComponents(const std::vector<ScriptComponentEntry>& entries, SerializedFileWriter& writer, MadeObjects& made,
                          int64_t& pathID, MonoManager* mono, DataBuildReport& report,
                          const std::vector<Velto::GameObject*>& sceneObjects)
 {
     std::vector<MonoScript*> scripts;
     std::vector<MonoBehaviour*> behaviours;
-    for (const ScriptComponentEntry& entry : options.scripts)
+    for (const ScriptComponentEntry& entry : entries)
     {
         MonoScript* script = nullptr;
         for (MonoScript* s : scripts)
@@ -225,24 +242,26 @@ void AddScriptComponents(const DataBuildOptions& options, SerializedFileWriter& 
         return;
     // Every component is bound before any fill runs, so that references
     // between them find their instances.
-    for (size_t i = 0; i < options.scripts.size(); ++i)
+    for (size_t i = 0; i < entries.size(); ++i)
     {
-        const ScriptComponentEntry& entry = options.scripts[i];
+        const ScriptComponentEntry& entry = entries[i];
         if (ScriptingClassPtr klass =
                 FindScriptingClass(entry.assembly.c_str(), entry.nameSpace.c_str(), entry.className.c_str()))
             behaviours[i]->RebuildScriptInstance(klass, nullptr);
     }
     const ScriptComponentLookup find = [&](const std::string& gameObject) -> MonoBehaviour*
     {
-        for (size_t i = 0; i < options.scripts.size(); ++i)
-            if (options.scripts[i].gameObject == gameObject)
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].gameObject == gameObject)
                 return behaviours[i];
         return nullptr;
     };
-    for (size_t i = 0; i < options.scripts.size(); ++i)
-        if (options.scripts[i].fill && behaviours[i]->GetInstance() != nullptr)
-            options.scripts[i].fill(*behaviours[i], find);
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].fill && behaviours[i]->GetInstance() != nullptr)
+            entries[i].fill(*behaviours[i], find);
 }
+
+void AddLevelManagers(SerializedFileWriter& writer, MadeObjects& made, int64_t& pathID, DataBuildReport& report);
 
 // The first scene: a camera, a light and a small hierarchy.
 void AddFirstScene(SerializedFileWriter& writer, MadeObjects& made, int64_t& pathID, DataBuildReport& report)
@@ -267,7 +286,12 @@ void AddFirstScene(SerializedFileWriter& writer, MadeObjects& made, int64_t& pat
             ++report.sceneObjectCount;
         }
     }
-    // The scene's own managers, as far as their classes exist.
+    AddLevelManagers(writer, made, pathID, report);
+}
+
+// The scene's own managers, as far as their classes exist.
+void AddLevelManagers(SerializedFileWriter& writer, MadeObjects& made, int64_t& pathID, DataBuildReport& report)
+{
     for (int slot = kFirstLevelManagerSlot; slot < kManagerSlotCount; ++slot)
     {
         const ClassID classID = NameToClassID(GetManagerSlotClassName(slot));
@@ -362,10 +386,41 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
     std::unique_ptr<BuildScriptingTables> tables;
     if (mono != nullptr && !withMenu.scripts.empty() && IsScriptingRuntimeInitialized())
         tables = std::make_unique<BuildScriptingTables>(mono->GetAssemblyNames());
-    AddScriptComponents(withMenu, writer, made, pathID, mono, report, physicsObjects);
+    AddScriptComponents(withMenu.scripts, writer, made, pathID, mono, report, physicsObjects);
     if (!WriteFile(writer, folder / "mainData", error))
         return false;
     report.files.push_back("mainData");
+    return true;
+}
+
+// Scene k (from 1) in "level<k-1>": its managers and its script components,
+// whose classes are found through the assemblies "mainData" lists.
+bool WriteLevelFile(const std::filesystem::path& folder, int index, const SceneContent& scene,
+                    const std::vector<EngineString>& assemblies, DataBuildReport& report, std::string* error)
+{
+    SerializedFileWriter writer;
+    MadeObjects made;
+    int64_t pathID = 1;
+    AddLevelManagers(writer, made, pathID, report);
+    std::unique_ptr<BuildScriptingTables> tables;
+    if (!scene.scripts.empty() && IsScriptingRuntimeInitialized())
+        tables = std::make_unique<BuildScriptingTables>(assemblies);
+    // The scripts stay out of "mainData"'s script list: they live in this file.
+    AddScriptComponents(scene.scripts, writer, made, pathID, nullptr, report, {});
+    const std::string name = "level" + std::to_string(index - 1);
+    if (!WriteFile(writer, folder / name, error))
+        return false;
+    report.files.push_back(name);
+    return true;
+}
+
+bool WriteLevelFiles(const std::filesystem::path& folder, const DataBuildOptions& options, DataBuildReport& report,
+                     std::string* error)
+{
+    const std::vector<EngineString> assemblies = ManagedAssemblyNames(options);
+    for (size_t i = 0; i < options.scenes.size(); ++i)
+        if (!WriteLevelFile(folder, static_cast<int>(i) + 1, options.scenes[i], assemblies, report, error))
+            return false;
     return true;
 }
 
@@ -501,7 +556,8 @@ bool BuildDataFolder(const std::string& folder, const DataBuildOptions& options,
         AppendCanvasSceneScripts(withSample.scripts);
     if (options.tweenScene)
         AppendTweenSceneScripts(withSample.scripts);
-    const bool written = WriteMainData(path, withSample, out, error) && WriteSharedAssets(path, out, error) &&
+    const bool written = WriteMainData(path, withSample, out, error) && WriteLevelFiles(path, withSample, out, error) &&
+                         WriteSharedAssets(path, out, error) &&
                          WriteBuiltinResources(path, out, error) && WriteManagedMetadata(path, error) &&
                          WriteWebContent(path, out, error);
     // The scene's script instances are gone with their objects; what they

@@ -38,9 +38,24 @@ struct ScriptComponentEntry
     std::function<void(MonoBehaviour& component, const ScriptComponentLookup& find)> fill = nullptr;
 };
 
+// A scene after the first, in build order: the build settings list it as
+// "Assets/Scenes/<name>.scene" and the player reads scene k (from 1) from
+// "level<k-1>". It holds the scene's own managers and its script components,
+// written as the first scene's are (fill references reach only this scene's
+// entries).
+struct SceneContent
+{
+    std::string name;
+    std::vector<ScriptComponentEntry> scripts;
+};
+
 struct DataBuildOptions
 {
     std::vector<ScriptComponentEntry> scripts;
+    // The first scene's short name in the build settings.
+    std::string firstSceneName = "First";
+    // The scenes after the first, each in its own level file.
+    std::vector<SceneContent> scenes;
     // The first scene also holds the 2D physics sample (Physics2DScene.h);
     // script entries named after its game objects go onto them.
     bool physics2DScene = false;

@@ -1,0 +1,189 @@
+// Several scenes from one Data folder: the first in "mainData", the others in
+// their level files, listed by name in the build settings. The player loads
+// a later scene by name and by build index, and its script components arrive
+// with the fields and references the builder wrote.
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/core/files/FileUtilities.h"
+#include "Runtime/core/files/PathNameUtility.h"
+#include "Runtime/objects/AsyncOperation.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/LevelLoading.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/player/BuildSettings.h"
+#include "Runtime/player/PlayerLoop.h"
+#include "Runtime/player/PlayerStartup.h"
+#include "Runtime/player/PreloadManager.h"
+#include "Runtime/player/SceneLoading.h"
+#include "managed/engine-api/Behaviours.h"
+#include "tests/player/LoadingTestSupport.h"
+#include "tools/databuild/DataBuilder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace levelscene
+{
+struct Waypoint : VeltoEngine::MonoBehaviour
+{
+    int32_t number;
+    Waypoint* next;
+};
+} // namespace levelscene
+
+AMBREL_MANAGED_NAME(levelscene::Waypoint, "Tests", "LevelWaypoint")
+
+AMBREL_REGISTER(PlayerLevelSceneScripts)
+{
+    using namespace ambrel;
+    DefineClass<levelscene::Waypoint>("Assembly - Tests.dll", "Tests", "LevelWaypoint")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("number", &levelscene::Waypoint::number)
+        .Field("next", &levelscene::Waypoint::next);
+}
+
+namespace
+{
+using levelscene::Waypoint;
+
+// Two waypoints of a scene.
+databuild::SceneContent Scene(const std::string& name, int32_t number)
+{
+    databuild::SceneContent scene;
+    scene.name = name;
+    // The first of the two points at the second.
+    const auto fill = [number](MonoBehaviour& c, const databuild::ScriptComponentLookup& find)
+    {
+        auto* w = reinterpret_cast<Waypoint*>(c.GetInstance());
+        w->number = number;
+        if (MonoBehaviour* second = find(std::to_string(number + 1)))
+            w->next = reinterpret_cast<Waypoint*>(second->GetInstance());
+    };
+    const auto fillSecond = [number](MonoBehaviour& c, const databuild::ScriptComponentLookup&)
+    { reinterpret_cast<Waypoint*>(c.GetInstance())->number = number + 1; };
+    scene.scripts.push_back({std::to_string(number), "Assembly - Tests.dll", "Tests", "LevelWaypoint", fill});
+    scene.scripts.push_back(
+        {std::to_string(number + 1), "Assembly - Tests.dll", "Tests", "LevelWaypoint", fillSecond});
+    return scene;
+}
+
+Waypoint* LoadedWaypoint(const std::string& gameObject)
+{
+    Transform* t = FindGameObjectByPath(gameObject.c_str());
+    if (t == nullptr)
+        return nullptr;
+    auto* behaviour = t->GetGameObject().QueryComponent<MonoBehaviour>();
+    return behaviour != nullptr ? reinterpret_cast<Waypoint*>(behaviour->GetInstance()) : nullptr;
+}
+
+class LevelFileScenes : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(InitializeEngineNoGraphics());
+        // The builder needs the managed runtime for the field values.
+        m_Plain = databuild::BuildTemporaryDataFolder();
+        ASSERT_FALSE(m_Plain.empty());
+        const std::string managed = m_Plain + "/Managed";
+        const char* argv[] = {"velto"};
+        ASSERT_TRUE(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv)) << m_Console.ConsoleText();
+        databuild::DataBuildOptions options;
+        options.firstSceneName = "Splash";
+        options.scenes = {Scene("Menu", 10), Scene("Level", 20)};
+        m_Data = databuild::BuildTemporaryDataFolder(options, &m_Report);
+        ASSERT_FALSE(m_Data.empty());
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(m_Data, std::string(GetParentDirectory(m_Data))))
+            << m_Console.ConsoleText();
+        ASSERT_TRUE(PlayerInitEngineGraphics()) << m_Console.ConsoleText();
+        PlayerLoadFirstScene();
+        m_Started = true;
+    }
+
+    void TearDown() override
+    {
+        if (m_Started)
+        {
+            EXPECT_TRUE(PlayerCleanup(true)) << m_Console.ConsoleText();
+            EXPECT_EQ(Object::GetLiveObjectCount(), 0u);
+        }
+        else if (IsScriptingRuntimeInitialized())
+            ShutdownScriptingRuntime();
+        ResetCurrentDirectory();
+        databuild::RemoveTemporaryDataFolder(m_Data);
+        databuild::RemoveTemporaryDataFolder(m_Plain);
+    }
+
+    bool Load(const char* name, int index)
+    {
+        AsyncOperation* op = LoadLevelAsync(name, index, false, false);
+        if (op == nullptr)
+            return false;
+        WaitForAllToComplete();
+        const bool done = op->IsDone();
+        op->Release();
+        PlayerLoop();
+        return done;
+    }
+
+    loading_test::ConsoleCapture m_Console;
+    databuild::DataBuildReport m_Report;
+    std::string m_Plain;
+    std::string m_Data;
+    bool m_Started = false;
+};
+
+TEST_F(LevelFileScenes, TheBuildListsEveryScenesNameAndWritesItsLevelFile)
+{
+    for (const char* file : {"mainData", "level0", "level1"})
+    {
+        EXPECT_NE(std::find(m_Report.files.begin(), m_Report.files.end(), file), m_Report.files.end()) << file;
+        EXPECT_TRUE(std::filesystem::is_regular_file(m_Data + "/" + file)) << file;
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_Data + "/level2"));
+    BuildSettings* build = GetBuildSettingsPtr();
+    ASSERT_NE(build, nullptr);
+    ASSERT_EQ(build->GetSceneCount(), 3);
+    EXPECT_EQ(build->GetSceneName(0), "Splash");
+    EXPECT_EQ(build->GetSceneIndex("Menu"), 1);
+    EXPECT_EQ(build->GetSceneIndex("Level"), 2);
+    EXPECT_EQ(build->GetLevelFileName(2), "level1");
+    // The first scene holds the builder's own hierarchy and none of the others'.
+    EXPECT_NE(FindGameObjectByPath("Ground/Marker"), nullptr);
+    EXPECT_EQ(FindGameObjectByPath("10"), nullptr);
+}
+
+TEST_F(LevelFileScenes, ALaterSceneLoadsByNameAndByIndexWithItsScriptsFields)
+{
+    ASSERT_TRUE(Load("Menu", -1)) << m_Console.ConsoleText();
+    EXPECT_EQ(GetLevelLoadingState().loadedLevel, 1);
+    EXPECT_EQ(FindGameObjectByPath("Ground/Marker"), nullptr) << "the first scene went";
+    Waypoint* first = LoadedWaypoint("10");
+    Waypoint* second = LoadedWaypoint("11");
+    ASSERT_NE(first, nullptr) << m_Console.ConsoleText();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->number, 10);
+    EXPECT_EQ(second->number, 11);
+    EXPECT_EQ(first->next, second) << "a reference within the scene's file";
+    EXPECT_FALSE(m_Console.ConsoleContains("couldn't be loaded")) << m_Console.ConsoleText();
+
+    // By build index, over the menu; then the same scene again.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(Load("", 2)) << m_Console.ConsoleText();
+        EXPECT_EQ(GetLevelLoadingState().loadedLevel, 2);
+        EXPECT_EQ(LoadedWaypoint("10"), nullptr);
+        Waypoint* level = LoadedWaypoint("20");
+        ASSERT_NE(level, nullptr) << m_Console.ConsoleText();
+        EXPECT_EQ(level->number, 20);
+        EXPECT_EQ(level->next, LoadedWaypoint("21"));
+    }
+}
+} // namespace
