@@ -12,6 +12,7 @@
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/TimeManager.h"
 #include "managed/game/common/GameAssembly.h"
+#include "managed/game/services/GameCenterService.h"
 #include "managed/game/services/GameSettings.h"
 #include "managed/game/services/Skins.h"
 #include "tests/Mono/bindings/BindingTestSupport.h"
@@ -34,6 +35,7 @@ void ResetGameStatics()
     Game::SkinCollection::Instance = nullptr;
     Game::SkinCollection::current = nullptr;
     Game::SkinModel::fallbackIndex = 0;
+    Game::GameCenterService::Instance = nullptr;
 }
 } // namespace
 
