@@ -225,8 +225,6 @@ TEST_F(GameCenterServiceTest, TheListMergesTheServiceStateAndCompletedOnesAreNot
 {
     LogRecorder log;
     GameCenterService* service = NewService();
-    auto* ignore = VE::New<LoadedProbe>();
-    (void)ignore;
     for (auto [id, percent] : {std::pair{"ach.half", 50.0}, std::pair{"ach.low", 50.0}, std::pair{"ach.done", 100.0}})
         service->platform->ReportProgress(Str(id), percent, nullptr);
     Settle();
