@@ -88,14 +88,22 @@ bool g_DefaultBanner = false;
 uint64_t g_NextTicket = 1;
 std::map<uint64_t, bool> g_LeaderboardLoads; // ticket -> still loading
 
-ScriptingClassPtr PlatformClass()
-{
-    return FindScriptingClass(kAssembly, kNamespace, "GameCenterPlatform");
-}
-
+// A class of the engine API's assembly, also when no scripting manager
+// lists the assembly yet.
 ScriptingClassPtr RecordClass(const char* name)
 {
+    if (ScriptingImagePtr engine = GetEngineScriptingImage())
+        if (ScriptingClassPtr klass = GetScriptingClassFromImage(engine, kNamespace, name))
+            return klass;
+    if (ScriptingImagePtr image = ScriptingOpenAssembly(GetScriptingDomain(), kAssembly))
+        if (ScriptingClassPtr klass = GetScriptingClassFromImage(image, kNamespace, name))
+            return klass;
     return FindScriptingClass(kAssembly, kNamespace, name);
+}
+
+ScriptingClassPtr PlatformClass()
+{
+    return RecordClass("GameCenterPlatform");
 }
 
 ScriptingStringPtr Managed(const std::string& text)
