@@ -1,6 +1,6 @@
 // Game Center's internal calls: every managed declaration finds its native
-// function, flags and strings are normalised, and a leaderboard's native
-// record is made per load and ended by Dispose.
+// function, flags and strings are normalised, and a leaderboard's load
+// ticket is made per load and ended by Dispose.
 #include "managed/engine-api/SocialGameCenter.h"
 
 #include "Platform/ambrel/New.h"
@@ -89,12 +89,12 @@ TEST_F(GameCenterBindings, FlagsAndTextsCrossAsTheManagedSideExpects)
     EXPECT_EQ(gamekit::PendingCompletions(), 1);
 }
 
-TEST_F(GameCenterBindings, ALeaderboardGetsARecordPerLoadAndDisposeEndsIt)
+TEST_F(GameCenterBindings, ALeaderboardGetsATicketPerLoadAndDisposeEndsIt)
 {
     Leaderboard* board = ambrel::New<Leaderboard>();
     GcLeaderboard* query = ambrel::New<GcLeaderboard>(board);
-    EXPECT_FALSE(query->Loading()); // no record yet
-    query->Dispose();               // without a record: only clears the field
+    EXPECT_FALSE(query->Loading()); // no load yet
+    query->Dispose();               // without a load: only clears the field
     EXPECT_EQ(query->m_NativeRequest, nullptr);
 
     query->Internal_LoadScoresWithUsers(ambrel::NewString("board"), 2, nullptr);
@@ -103,6 +103,7 @@ TEST_F(GameCenterBindings, ALeaderboardGetsARecordPerLoadAndDisposeEndsIt)
     EXPECT_TRUE(query->Loading());
     query->Internal_LoadScores(ambrel::NewString("board"), 1, 10, 0, 2);
     EXPECT_NE(query->m_NativeRequest, nullptr);
+    EXPECT_NE(query->m_NativeRequest, first); // a new load of its own
     EXPECT_TRUE(query->Loading());
     // Both loads answer (signed out: failed), and loading ends.
     DrainGameCenterCallback();
