@@ -86,16 +86,24 @@ CallbackQueue& Queue()
 GameCenterState* g_State = nullptr;
 bool g_DefaultBanner = false;
 uint64_t g_NextTicket = 1;
-std::map<uint64_t, bool> g_LeaderboardLoads; // ticket -> still loading
+std::map<uint64_t, bool> g_LeaderboardLoads; // the tickets of the loads still running
+
+// A class of the engine API's assembly, also when no scripting manager
+// lists the assembly yet.
+ScriptingClassPtr RecordClass(const char* name)
+{
+    if (ScriptingImagePtr engine = GetEngineScriptingImage())
+        if (ScriptingClassPtr klass = GetScriptingClassFromImage(engine, kNamespace, name))
+            return klass;
+    if (ScriptingImagePtr image = ScriptingOpenAssembly(GetScriptingDomain(), kAssembly))
+        if (ScriptingClassPtr klass = GetScriptingClassFromImage(image, kNamespace, name))
+            return klass;
+    return FindScriptingClass(kAssembly, kNamespace, name);
+}
 
 ScriptingClassPtr PlatformClass()
 {
-    return FindScriptingClass(kAssembly, kNamespace, "GameCenterPlatform");
-}
-
-ScriptingClassPtr RecordClass(const char* name)
-{
-    return FindScriptingClass(kAssembly, kNamespace, name);
+    return RecordClass("GameCenterPlatform");
 }
 
 ScriptingStringPtr Managed(const std::string& text)
@@ -414,7 +422,7 @@ uint64_t LoadLeaderboardScores(const GameCenterLeaderboardQuery& query, Scriptin
     // The owner stays alive until its answer arrived.
     const ScriptingGCHandle handle = owner != nullptr ? ScriptingGCHandleNew(owner) : 0;
     gamekit::LoadScores(q, [ticket, handle](const gamekit::LeaderboardResult& result, gamekit::Error error) {
-        g_LeaderboardLoads[ticket] = false;
+        g_LeaderboardLoads.erase(ticket);
         ScriptingObjectPtr target = handle != 0 ? ScriptingGCHandleGetTarget(handle) : nullptr;
         if (error != nullptr)
         {
@@ -456,8 +464,7 @@ uint64_t LoadLeaderboardScores(const GameCenterLeaderboardQuery& query, Scriptin
 
 bool GameCenterLeaderboardLoading(uint64_t ticket)
 {
-    auto found = g_LeaderboardLoads.find(ticket);
-    return found != g_LeaderboardLoads.end() && found->second;
+    return g_LeaderboardLoads.count(ticket) != 0;
 }
 
 void GameCenterShowAchievementsUI()

@@ -49,7 +49,7 @@ bool GameCenterDefaultBanner();
 // local score, entry count and title go to the owner's SetScores,
 // SetLocalScore, SetMaxRange and SetTitle, then "LeaderboardCallbackWrapper"
 // is queued. The owner is held by a handle until then. Returns the load's
-// ticket for GameCenterLeaderboardLoading.
+// ticket (never 0) for GameCenterLeaderboardLoading.
 struct GameCenterLeaderboardQuery
 {
     std::string category;

@@ -42,26 +42,19 @@ std::vector<std::string> StringArray(ScriptingArrayPtr array)
     return out;
 }
 
-// The native record behind a GcLeaderboard (its first field).
-struct GcLeaderboardRequest
+// A GcLeaderboard's first field holds its load's ticket (0: none). A ticket
+// owns nothing, so an object that is never finalized leaks nothing, and a
+// second load simply replaces the first one's ticket.
+uintptr_t& TicketOf(ScriptingObjectPtr self)
 {
-    uint64_t ticket = 0;
-};
-
-GcLeaderboardRequest*& RequestOf(ScriptingObjectPtr self)
-{
-    return *reinterpret_cast<GcLeaderboardRequest**>(reinterpret_cast<char*>(self) + 16);
+    return *reinterpret_cast<uintptr_t*>(reinterpret_cast<char*>(self) + 16);
 }
 
 void StartRequest(ScriptingObjectPtr self, const GameCenterLeaderboardQuery& query)
 {
     if (self == nullptr)
         RaiseNullExceptionObject(nullptr);
-    // A second load on the same object ends the first record.
-    delete RequestOf(self);
-    auto* request = new GcLeaderboardRequest();
-    RequestOf(self) = request;
-    request->ticket = LoadLeaderboardScores(query, self);
+    TicketOf(self) = static_cast<uintptr_t>(LoadLeaderboardScores(query, self));
 }
 
 // ---- GameCenterPlatform ----
@@ -164,22 +157,19 @@ void GcLeaderboard_CUSTOM_Internal_LoadScoresWithUsers(ScriptingObjectPtr self, 
     StartRequest(self, query);
 }
 
-// False before the first load.
+// False before the first load and once its answer came.
 ScriptingBool GcLeaderboard_CUSTOM_Loading(ScriptingObjectPtr self)
 {
     if (self == nullptr)
         RaiseNullExceptionObject(nullptr);
-    GcLeaderboardRequest* request = RequestOf(self);
-    return request != nullptr && GameCenterLeaderboardLoading(request->ticket) ? 1 : 0;
+    return GameCenterLeaderboardLoading(TicketOf(self)) ? 1 : 0;
 }
 
-// Also run by the finalizer thread; it touches the record only.
+// Also run by the finalizer thread; it touches the object's field only.
 void GcLeaderboard_CUSTOM_Dispose(ScriptingObjectPtr self)
 {
-    if (self == nullptr)
-        return;
-    delete RequestOf(self);
-    RequestOf(self) = nullptr;
+    if (self != nullptr)
+        TicketOf(self) = 0;
 }
 } // namespace
 
