@@ -5,6 +5,7 @@
 #include "Runtime/online/AssetBundle.h"
 #include "Runtime/online/AssetBundleManager.h"
 #include "Runtime/online/CachingManager.h"
+#include "Runtime/online/GameCenter.h"
 #include "Runtime/online/Online.h"
 #include "Runtime/online/WWW.h"
 #include "Runtime/online/WebStream.h"
@@ -49,4 +50,5 @@ void RegisterOnline()
     CoroutineWebDownloadHooks& hooks = GetCoroutineWebDownloadHooks();
     hooks.callWhenDone = &CallWhenDownloaded;
     hooks.doneCheck = &WWW::CallWhenDoneCheck;
+    RegisterGameCenter();
 }

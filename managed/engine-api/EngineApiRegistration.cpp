@@ -36,6 +36,8 @@
     X(VeltoEngineMathf)                                                                                                \
     X(VeltoEngineMeshes)                                                                                               \
     X(VeltoEngineSendMouseEvents)                                                                                      \
+    X(VeltoEngineSocial)                                                                                               \
+    X(VeltoEngineSocialGameCenter)                                                                                     \
     X(VeltoEngineObjects)                                                                                              \
     X(VeltoEngineParticles)                                                                                            \
     X(VeltoEngineRectTransformUtility)                                                                                 \

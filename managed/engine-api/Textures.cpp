@@ -147,6 +147,11 @@ void Texture2D::Internal_Create(Texture2D* mono, int32_t width, int32_t height, 
     (mono, width, height, format, ToICallBool(mipmap), ToICallBool(linear), nativeTex);
 }
 
+void Texture2D::Ctor(int32_t width, int32_t height)
+{
+    Internal_Create(this, width, height, TextureFormat::ARGB32, true, false, nullptr);
+}
+
 void Texture2D::Ctor(int32_t width, int32_t height, TextureFormat format, bool mipmap)
 {
     Internal_Create(this, width, height, format, mipmap, false, nullptr);
@@ -298,7 +303,8 @@ AMBREL_CLASSES(VeltoEngineTextures)
     DefineClass<Texture2D>(kEngineAssembly, "VeltoEngine", "Texture2D")
         .Parent("VeltoEngine", "Texture")
         .Flags(kTypePublic | kTypeSealed)
-        .Method<&Texture2D::Ctor>(".ctor")
+        .Method<static_cast<void (Texture2D::*)(int32_t, int32_t)>(&Texture2D::Ctor)>(".ctor")
+        .Method<static_cast<void (Texture2D::*)(int32_t, int32_t, TextureFormat, bool)>(&Texture2D::Ctor)>(".ctor")
         .Method<&Texture2D::CtorLinear>(".ctor")
         .Method<&Texture2D::Internal_Create>("Internal_Create", kMethodPrivate)
         .Method<&Texture2D::get_whiteTexture>("get_whiteTexture")

@@ -78,6 +78,8 @@ struct Texture : EngineObject
 
 struct Texture2D : Texture
 {
+    // ARGB32 with mipmaps, not linear.
+    void Ctor(int32_t width, int32_t height);
     void Ctor(int32_t width, int32_t height, TextureFormat format, bool mipmap);
     void CtorLinear(int32_t width, int32_t height, TextureFormat format, bool mipmap, bool linear);
     static void Internal_Create(Texture2D* mono, int32_t width, int32_t height, TextureFormat format, bool mipmap,

@@ -55,6 +55,9 @@ void AMBREL_CLASSES_FUNCTION(GameSettingsScreen)();
 void AMBREL_CLASSES_FUNCTION(GameLocalizedText)();
 void AMBREL_CLASSES_FUNCTION(GameSceneComponents)();
 void AMBREL_CLASSES_FUNCTION(GameLevelNumberList)();
+void AMBREL_CLASSES_FUNCTION(GameCenterService)();
+void AMBREL_CLASSES_FUNCTION(GameAchievements)();
+void AMBREL_CLASSES_FUNCTION(GameAchievementTrackers)();
 
 void RegisterGameClasses()
 {
@@ -111,4 +114,7 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLocalizedText));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneComponents));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelNumberList));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameCenterService));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameAchievements));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameAchievementTrackers));
 }

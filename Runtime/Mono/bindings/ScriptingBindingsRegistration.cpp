@@ -13,6 +13,7 @@ void RegisterScriptingBindings()
     RegisterComputeBufferBindings();
     RegisterDisplayBindings();
     RegisterEventBindings();
+    RegisterGameCenterBindings();
     RegisterGizmosBindings();
     RegisterGLBindings();
     RegisterGradientBindings();

@@ -17,6 +17,7 @@ void RegisterCloudServiceBindings();
 void RegisterComputeBufferBindings();
 void RegisterDisplayBindings();
 void RegisterEventBindings();
+void RegisterGameCenterBindings();
 void RegisterGizmosBindings();
 void RegisterGLBindings();
 void RegisterGradientBindings();

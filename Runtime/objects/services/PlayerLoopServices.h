@@ -93,7 +93,7 @@ enum PlayerLoopHookSlot : int
     kHookAfterCanvasWillRender = 36, // unused
     kHookAfterRecursionGuard = 37,   // unused
     kHookLateBlockEnd = 38,          // unused
-    kHookEndOfFrame = 39,            // unused; after the end-of-frame delayed calls
+    kHookEndOfFrame = 39,            // Game Center: one queued answer; after the end-of-frame delayed calls
     kHookIMGUIRepaint = 40,
     kHookIMGUIDispatchEvents = 41,
 

@@ -2,6 +2,7 @@
 
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/game/common/GameAssembly.h"
+#include "managed/game/services/GameCenterService.h"
 #include "managed/game/services/GameSettings.h"
 #include "managed/game/services/Skins.h"
 #include "tests/Mono/bindings/BindingTestSupport.h"
@@ -17,6 +18,7 @@ void ResetGameStatics()
     Game::SkinCollection::Instance = nullptr;
     Game::SkinCollection::current = nullptr;
     Game::SkinModel::fallbackIndex = 0;
+    Game::GameCenterService::Instance = nullptr;
 }
 } // namespace
 
