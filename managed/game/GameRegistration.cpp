@@ -55,6 +55,10 @@ void AMBREL_CLASSES_FUNCTION(GameSettingsScreen)();
 void AMBREL_CLASSES_FUNCTION(GameLocalizedText)();
 void AMBREL_CLASSES_FUNCTION(GameSceneComponents)();
 void AMBREL_CLASSES_FUNCTION(GameLevelNumberList)();
+void AMBREL_CLASSES_FUNCTION(GameScreenshots)();
+void AMBREL_CLASSES_FUNCTION(GameSmallServices)();
+void AMBREL_CLASSES_FUNCTION(GameLogConsole)();
+void AMBREL_CLASSES_FUNCTION(GameSpriteImageLoader)();
 
 void RegisterGameClasses()
 {
@@ -111,4 +115,8 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLocalizedText));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneComponents));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelNumberList));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameScreenshots));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSmallServices));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLogConsole));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSpriteImageLoader));
 }
