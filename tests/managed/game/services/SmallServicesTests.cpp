@@ -4,6 +4,11 @@
 // builds only, and the sprite loader's URL and file-name guard.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Runtime/camera/Screenshot.h"
+#include "Runtime/gfx/TextureFormatIDs.h"
+#include "Runtime/ios/iPhoneWWW.h"
+#include "Runtime/online/WWW.h"
+#include "Runtime/textures/ImageDecoders.h"
+#include "Runtime/textures/ImageOperations.h"
 #include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/objects/GameManager.h"
@@ -39,6 +44,50 @@ EngineString TestDocuments()
     return EngineString(gDocuments.c_str());
 }
 
+// A finished request: the bytes or the error the test gives it.
+class ScriptedWWW : public WWW
+{
+public:
+    ScriptedWWW() : WWW(false, 0, 0, 0) {}
+    const uint8_t* GetData() override { return data.empty() ? nullptr : data.data(); }
+    size_t GetSize() override { return data.size(); }
+    double GetETA() override { return 0; }
+    void Cancel() override {}
+    float GetProgress() override { return 1.0f; }
+    float GetUploadProgress() override { return 1.0f; }
+    std::string GetUrl() override { return url; }
+    std::string GetResponseHeaders() override { return ""; }
+    bool IsDownloadFinished() override { return true; }
+    bool IsPlatformDownloadFinished() override { return true; }
+    uint64_t GetExpectedSize() override { return data.size(); }
+
+    std::string url;
+    std::vector<uint8_t> data;
+};
+
+struct Sent
+{
+    std::string url;
+    std::string body;
+    bool posted = false;
+};
+std::vector<Sent> gSent;
+std::vector<uint8_t> gReply; // the bytes every request gets
+std::string gReplyError;     // or this error
+WWW* MakeScripted(const char* url, const uint8_t* postData, int64_t postLength, const WWWHeaders&, bool, uint64_t,
+                  uint64_t, uint32_t)
+{
+    auto* request = new ScriptedWWW();
+    request->url = url;
+    gSent.push_back({url, postLength > 0 ? std::string(reinterpret_cast<const char*>(postData), size_t(postLength)) : "",
+                     postLength >= 0});
+    if (!gReplyError.empty())
+        request->SetError(gReplyError);
+    else
+        request->data = gReply;
+    return request;
+}
+
 class SmallServicesTest : public ::testing::Test
 {
 protected:
@@ -59,11 +108,16 @@ protected:
             SetManagerSlot(kBuildSettingsSlot, build);
         }
         build->isDebugBuild = false;
+        gSent.clear();
+        gReply.clear();
+        gReplyError.clear();
+        WWW::SetFactory(&MakeScripted);
         w = std::make_unique<GameWorld>();
     }
     void TearDown() override
     {
         w.reset();
+        WWW::SetFactory(&CreateIPhoneWWW);
         build->isDebugBuild = false;
         input->ResetInput();
     }
@@ -217,6 +271,19 @@ TEST_F(SmallServicesTest, ThePosterSendsNothingWithoutAnAddressAndOnlyEverOverHt
                  {"http://example.org/", false}, {"file:///etc/passwd", false}, {"", false}};
     for (const Case& c : cases)
         EXPECT_EQ(Game::UrlPoster::IsHttpsAddress(Str(c.address)), c.https) << c.address;
+    EXPECT_TRUE(gSent.empty()) << "nothing went out";
+
+    // A post that fails is logged once it is done.
+    gReplyError = "Couldn't connect to server";
+    poster->address = Str("https://example.org/collect");
+    EXPECT_TRUE(poster->Post(Str("caf\xc3\xa9")));
+    ASSERT_EQ(gSent.size(), 1u);
+    EXPECT_EQ(gSent[0].url, "https://example.org/collect");
+    EXPECT_TRUE(gSent[0].posted);
+    EXPECT_EQ(gSent[0].body, "caf\xc3\xa9") << "the text's UTF-8 bytes";
+    for (int i = 0; i < 3; ++i)
+        w->Frame();
+    EXPECT_TRUE(log.Contains(std::string(Game::UrlPoster::kFailedText) + "Couldn't connect to server"));
 }
 
 TEST_F(SmallServicesTest, TheConsoleCollectsTypedLinesInDevelopmentBuildsAndKeepsTheNewest)
@@ -277,5 +344,45 @@ TEST_F(SmallServicesTest, TheSpriteLoaderAsksForItsImageInTheImageFolderByABareN
         const std::string data = Text(VE::Application::get_dataPath());
         EXPECT_EQ(url, std::string("file://") + data + "/Raw/" + c.name + ".png");
     }
+    w->Frame(); // the refused names ask for nothing
+    ASSERT_EQ(gSent.size(), 2u);
+    for (const Sent& sent : gSent)
+        EXPECT_TRUE(sent.url.ends_with("/Raw/Backdrop.png") || sent.url.ends_with("/Raw/...png")) << sent.url;
+}
+
+TEST_F(SmallServicesTest, TheLoadedImageBecomesTheWholeSpriteAndAFailedLoadLeavesTheRendererEmpty)
+{
+    std::vector<uint8_t> pixels(6 * 4 * 4, 200);
+    ASSERT_TRUE(EncodeImageToPNG(ImageReference(6, 4, 6 * 4, kTexFormatRGBA32, pixels.data()), gReply));
+    auto* placeholder = static_cast<VE::Texture2D*>(ambrel::NewObject(VE::ManagedClassOf<VE::Texture2D>()));
+    placeholder->Ctor(2, 2, VE::TextureFormat::RGBA32, false);
+    placeholder->set_name(Str("Backdrop"));
+    auto picture = [&](const char* name) {
+        VE::GameObject* go = w->NewGameObject(name);
+        go->SetActive(false);
+        auto* renderer = go->AddComponent<VE::SpriteRenderer>();
+        renderer->set_sprite(VE::Sprite::Create(placeholder, VE::Rect{0, 0, 2, 2}, VE::Vector2{0.5f, 0.5f}));
+        go->AddComponent<Game::SpriteImageLoader>();
+        go->SetActive(true);
+        return renderer;
+    };
+    VE::SpriteRenderer* shown = picture("Shown");
+    LogRecorder log;
+    for (int i = 0; i < 3; ++i)
+        w->Frame();
+    VE::Sprite* sprite = shown->get_sprite();
+    ASSERT_TRUE(VE::EngineObject::op_Implicit(sprite));
+    EXPECT_EQ(sprite->get_texture()->get_width(), 6);
+    EXPECT_EQ(sprite->get_texture()->get_height(), 4);
+    const VE::Rect rect = sprite->get_textureRect();
+    EXPECT_EQ(rect.width, 6.0f);
+    EXPECT_EQ(rect.height, 4.0f);
+
+    gReplyError = "Cannot open file";
+    VE::SpriteRenderer* failed = picture("Failed");
+    for (int i = 0; i < 3; ++i)
+        w->Frame();
+    EXPECT_FALSE(VE::EngineObject::op_Implicit(failed->get_sprite()));
+    EXPECT_TRUE(log.Contains("Cannot open file"));
 }
 } // namespace
