@@ -80,6 +80,10 @@ void LogConsole::HandleLog(ambrel::String* message, ambrel::String*, LogType typ
 
 void LogConsole::OnGUI()
 {
+    // Without a skin (no built-in resources) there is nothing to draw with.
+    GUISkin* skin = GUI::get_skin();
+    if (skin == nullptr)
+        return;
     if (!visible)
     {
         if (GUIAutoLayout::Button(ambrel::NewString(kShowText), nullptr))
@@ -90,7 +94,7 @@ void LogConsole::OnGUI()
         visible = false;
     if (GUIAutoLayout::Button(ambrel::NewString(kClearText), nullptr))
         ambrel::ListClear(lines);
-    GUIAutoLayout::BeginVertical(GUI::get_skin()->GetStyle(ambrel::NewString(kGroupStyle)), nullptr);
+    GUIAutoLayout::BeginVertical(skin->GetStyle(ambrel::NewString(kGroupStyle)), nullptr);
     scroll = GUIAutoLayout::BeginScrollView(
         scroll, GUIAutoLayout::Requests(GUIAutoLayout::Width(static_cast<float>(Screen::get_width()))));
     for (int32_t i = 0; i < lines->size; ++i)
