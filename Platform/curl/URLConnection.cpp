@@ -164,7 +164,9 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        // Local files too, as the system's URL loading reads them (the game's
+        // own images); a server can never redirect there.
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
         curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &State::OnHeader);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);

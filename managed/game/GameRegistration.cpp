@@ -58,6 +58,10 @@ void AMBREL_CLASSES_FUNCTION(GameLevelNumberList)();
 void AMBREL_CLASSES_FUNCTION(GameCenterService)();
 void AMBREL_CLASSES_FUNCTION(GameAchievements)();
 void AMBREL_CLASSES_FUNCTION(GameAchievementTrackers)();
+void AMBREL_CLASSES_FUNCTION(GameScreenshots)();
+void AMBREL_CLASSES_FUNCTION(GameSmallServices)();
+void AMBREL_CLASSES_FUNCTION(GameLogConsole)();
+void AMBREL_CLASSES_FUNCTION(GameSpriteImageLoader)();
 
 void RegisterGameClasses()
 {
@@ -117,4 +121,8 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameCenterService));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameAchievements));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameAchievementTrackers));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameScreenshots));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSmallServices));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLogConsole));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSpriteImageLoader));
 }

@@ -22,6 +22,9 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include <cstdio>
+#include <unistd.h>
+
 using namespace webtest;
 
 namespace
@@ -167,6 +170,41 @@ TEST_F(DownloadTest, FailuresShowAsErrors)
         const std::string url = closed->Url("/x");
         delete closed;
         Request r(Get(url));
+        ASSERT_TRUE(r.Finish());
+        EXPECT_NE(r->GetError(), nullptr);
+    }
+}
+
+TEST_F(DownloadTest, LocalFilesAreReadByTheirFileUrlAndAMissingOneIsAnError)
+{
+    const std::string path = testing::TempDir() + "velto-download-" + std::to_string(::getpid()) + ".bin";
+    const std::vector<uint8_t> body = RandomBytes(3000, 3);
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(body.data(), 1, body.size(), f);
+        std::fclose(f);
+    }
+    {
+        Request r(Get("file://" + path));
+        ASSERT_NE(r.www, nullptr);
+        ASSERT_TRUE(r.Finish());
+        EXPECT_EQ(r->GetError(), nullptr);
+        EXPECT_EQ(Bytes(*r.www), std::string(body.begin(), body.end()));
+    }
+    std::remove(path.c_str());
+    {
+        Request r(Get("file://" + path));
+        ASSERT_TRUE(r.Finish());
+        EXPECT_NE(r->GetError(), nullptr);
+    }
+    {
+        // A server's redirect never leads to a local file.
+        HttpResponse away;
+        away.status = 302;
+        away.headers = {{"Location", "file:///etc/hostname"}};
+        server.Set("/away", away);
+        Request r(Get(server.Url("/away")));
         ASSERT_TRUE(r.Finish());
         EXPECT_NE(r->GetError(), nullptr);
     }

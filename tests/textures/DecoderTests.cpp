@@ -1,5 +1,6 @@
 // PNG and JPEG loading into textures, the placeholder, hostile headers and
 // PNG encoding; plus the script-facing pixel access of Texture2D.
+#include "Runtime/online/WWW.h"
 #include "Runtime/textures/ImageDecoders.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/SharedTextureData.h"
@@ -274,6 +275,31 @@ TEST_F(DecoderTest, UndecodableDataGivesThePlaceholderAndAnswersFalse)
     EXPECT_TRUE(IsDecodableImageSize(16385, 1)) << "the texture's own limits refuse it, and name it";
     EXPECT_TRUE(ClaimsMorePixelsThanItsDataHolds(4096, 4096, 1000)) << "1000 bytes cannot hold 16 M pixels";
     EXPECT_FALSE(ClaimsMorePixelsThanItsDataHolds(4096, 4096, 100000));
+}
+
+TEST_F(DecoderTest, ADownloadedImageBecomesANewTextureEachTime)
+{
+    auto make = GetWWWTextureHooks().createTexture;
+    ASSERT_NE(make, nullptr) << "the textures subsystem makes the textures of downloads";
+    const std::vector<uint8_t> png = MakePNG(5, 3, PNG_COLOR_TYPE_RGBA, 8);
+    auto* first = dynamic_cast<Texture2D*>(make(png.data(), png.size(), false, true));
+    auto* second = dynamic_cast<Texture2D*>(make(png.data(), png.size(), false, true));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->GetDataWidth(), 5);
+    EXPECT_EQ(first->GetDataHeight(), 3);
+    EXPECT_EQ(Texel(*first, 0, 2), Color32(0, 0, 0, 200));
+    EXPECT_TRUE(first->IsReadable());
+    auto* unreadable = dynamic_cast<Texture2D*>(make(png.data(), png.size(), true, true));
+    ASSERT_NE(unreadable, nullptr);
+    EXPECT_FALSE(unreadable->IsReadable());
+    const uint8_t junk[] = {1, 2, 3};
+    auto* placeholder = dynamic_cast<Texture2D*>(make(junk, sizeof junk, false, true));
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(IsPlaceholder(*placeholder));
+    for (Texture2D* t : {first, second, unreadable, placeholder})
+        DestroySingleObject(t);
 }
 
 TEST_F(DecoderTest, WellCompressedImagesLoadHoweverSmallTheirFiles)

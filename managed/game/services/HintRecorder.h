@@ -6,8 +6,12 @@
 // and half a second later it is thrown. Without a hint for the level it
 // logs an error naming group and level and clones nothing.
 //
-// The hints' file and their recording in the play scene are not part of
-// this component yet: hintList holds what the scene or a caller put in.
+// The hints live in a text file below the data folder, one line per level
+// ("hint:group:level:px:py:pz:ux:uy:uz"), read when the recorder wakes.
+// Recording (F2 while aiming in the play scene) and replaying with F1 are
+// tools of development builds only; the file is rewritten when the recorder
+// ends, and only when something was recorded, so a shipped game never
+// touches it.
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/MathTypes.h"
 
@@ -25,6 +29,9 @@ struct HintRecord : ambrel::Object
     VeltoEngine::Vector3 pull;
 
     void Ctor() {}
+    ambrel::String* ToLine();
+    // A line with fewer than nine fields raises IndexOutOfRangeException.
+    static HintRecord* FromLine(ambrel::String* line);
 };
 
 struct HintRecorder : VeltoEngine::MonoBehaviour
@@ -32,12 +39,30 @@ struct HintRecorder : VeltoEngine::MonoBehaviour
     // Followed by the group and level.
     static constexpr const char* kNoHintText = "No hint recorded for group {0}, level {1}";
     static constexpr float kThrowDelay = 0.5f;
+    static constexpr const char* kNotAimingText = "Cannot record a hint: the body is not aiming";
+    // The leading tag, then group, level, position x y z and pull x y z.
+    static constexpr const char* kLineTag = "hint";
+    static constexpr const char* kFileName = "hints.txt";
+    static constexpr int32_t kRecordKey = 283; // F2
+    static constexpr int32_t kReplayKey = 282; // F1
+
+    // The hint file; null until first asked for: then the data folder's kFileName.
+    static ambrel::String* hintFilePath;
 
     ThrownBody* bodyPrefab;
     ambrel::List* hintList; // of HintRecord
     float replayTime;
+    bool recorded; // a hint was recorded since the file was read
 
     void Ctor();
+    void Awake();
+    void Update();
+    void OnDestroy() { SaveHints(); }
+
+    static ambrel::String* HintFilePath();
+    void LoadHints();
+    void SaveHints();
+    void RecordHint();
     HintRecord* FindHint(int32_t group, int32_t level);
     void PlayHint();
     ambrel::Iterator ReplayHint(ThrownBody* body, HintRecord* record);

@@ -137,7 +137,9 @@ TEST_F(WWWBindings, BytesAndErrorsFollowTheDownloadsState)
     request->finished = true;
     EXPECT_TRUE(www->get_isDone());
     EXPECT_EQ((*www->get_bytes())[2], 3);
-    EXPECT_EQ(www->GetTexture(false), nullptr) << "no texture maker in this build";
+    VE::EngineObject* texture = www->GetTexture(false);
+    ASSERT_NE(texture, nullptr) << "undecodable bytes give the placeholder image";
+    EXPECT_NE(www->get_texture(), texture) << "each read makes a new texture";
     request->type = kWWWTypeCached;
     bindingtest::LogRecorder log;
     EXPECT_EQ(www->get_bytes(), nullptr);

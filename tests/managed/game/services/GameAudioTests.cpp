@@ -8,6 +8,7 @@
 #include "Runtime/objects/GameObject.h"
 #include "managed/game/services/GameAudio.h"
 #include "managed/game/services/GameSettings.h"
+#include "managed/game/services/SmallServices.h"
 #include "tests/Audio/AudioSourceTestSupport.h"
 #include "tests/managed/game/services/GameTestSupport.h"
 
@@ -352,5 +353,26 @@ TEST_F(GameAudioTest, WithoutSettingsTheManagerKeepsItsOwnVolumes)
     EXPECT_FLOAT_EQ(audio->master, 1.0f);
     EXPECT_FLOAT_EQ((*audio->soundSources)[0]->get_volume(), 1.0f);
     EXPECT_FLOAT_EQ((*audio->musicSources)[0]->get_volume(), 0.5f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(GameAudioTest, AMusicSwitcherCrossFadesToItsClipWhenItsSceneStarts)
+{
+    GameAudio* audio = NewManager();
+    audio->PlayMusic(clips[0], false);
+    world->AddScript<Game::MusicSwitcher>("Switcher", [&](Game::MusicSwitcher* s) { s->music = clips[1]; });
+    world->Frame();
+    VE::AudioSource* current = (*audio->musicSources)[audio->currentMusic];
+    EXPECT_EQ(current->get_clip(), clips[1]);
+    EXPECT_TRUE(current->get_isPlaying());
+    EXPECT_LT(current->get_volume(), audio->MusicLevel()) << "faded in, not set at once";
+
+    GameAudio::Instance = nullptr;
+    LogRecorder log;
+    world->AddScript<Game::MusicSwitcher>("Orphan", [&](Game::MusicSwitcher* s) { s->music = clips[2]; });
+    world->Frame();
+    EXPECT_TRUE(log.Contains("NullReferenceException")) << "no audio service: a null reference";
 }
 } // namespace
