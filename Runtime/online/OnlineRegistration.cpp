@@ -9,6 +9,7 @@
 #include "Runtime/online/Online.h"
 #include "Runtime/online/WWW.h"
 #include "Runtime/online/WebStream.h"
+#include "Runtime/textures/Texture2D.h"
 
 namespace
 {
@@ -33,6 +34,17 @@ void ShutdownOnline(void*)
     DestroyAssetBundleManager();
 }
 
+// A downloaded image as a new texture; bytes that do not decode leave the
+// placeholder image in it.
+Object* TextureFromDownload(const uint8_t* data, size_t size, bool markNonReadable, bool readAllowed)
+{
+    Texture2D* texture = CreateTexture2DForScript(2, 2, kTexFormatARGB32, false, false, 0);
+    if (texture == nullptr)
+        return nullptr;
+    texture->LoadImage(data, size, false, markNonReadable || !readAllowed);
+    return texture;
+}
+
 void CallWhenDownloaded(void* request, Object* owner, void* coroutine, void (*cleanup)(void*))
 {
     WWW::CallWhenDone(static_cast<WWW*>(request), &ContinueCoroutine, owner, coroutine, cleanup);
@@ -50,5 +62,6 @@ void RegisterOnline()
     CoroutineWebDownloadHooks& hooks = GetCoroutineWebDownloadHooks();
     hooks.callWhenDone = &CallWhenDownloaded;
     hooks.doneCheck = &WWW::CallWhenDoneCheck;
+    GetWWWTextureHooks().createTexture = &TextureFromDownload;
     RegisterGameCenter();
 }

@@ -4,7 +4,6 @@
 #include "Runtime/gfx/Graphics.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/services/RendererServices.h"
-#include "Runtime/online/WWW.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderRuntime.h"
@@ -21,17 +20,6 @@
 
 namespace
 {
-// A downloaded image as a new texture; bytes that do not decode leave the
-// placeholder image in it.
-Object* TextureFromDownload(const uint8_t* data, size_t size, bool markNonReadable, bool readAllowed)
-{
-    Texture2D* texture = CreateTexture2DForScript(2, 2, kTexFormatARGB32, false, false, 0);
-    if (texture == nullptr)
-        return nullptr;
-    texture->LoadImage(data, size, false, markNonReadable || !readAllowed);
-    return texture;
-}
-
 bool SpriteGeometryOf(const Sprite* sprite, Rectf& rect, float& pixelsToUnits, AABB& bounds)
 {
     if (sprite == nullptr)
@@ -156,5 +144,4 @@ void RegisterTextures()
     // The GLES back end decodes the compressed formats its driver lacks.
     SetGfxCompressedDecoder(&DecodePVRTC);
     Texture::SetSamplerSettingsApplier(&ApplyBaseTextureSettings);
-    GetWWWTextureHooks().createTexture = &TextureFromDownload;
 }
