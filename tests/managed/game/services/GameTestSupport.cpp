@@ -53,7 +53,10 @@ void StartRuntime()
 
 GameWorld::GameWorld()
     : GameTestWorld(
-          {.assemblies = {Game::kGameAssembly, kTestAssembly}, .prefsName = "game", .resetStatics = ResetGameStatics})
+          {.assemblies = {Game::kGameAssembly, kTestAssembly},
+           .prefsName = "game",
+           .collectAtEnd = true,
+           .resetStatics = ResetGameStatics})
 {
     prefsPath = PrefsPath();
     Journal().clear();
