@@ -116,66 +116,51 @@ int32_t Seconds32(int64_t seconds)
     return static_cast<int32_t>(seconds);
 }
 
-// Static methods of GameCenterPlatform by name; a managed exception is
+// Static methods of GameCenterPlatform by name, with the arguments add puts
+// in; nothing when the class or the method is missing. A managed exception is
 // logged by the invocation and does not stop the layer.
-void CallPlatform(const char* name)
+template <typename AddArguments>
+void CallPlatformWith(const char* name, AddArguments add)
 {
     ScriptingClassPtr klass = PlatformClass();
     if (klass == nullptr)
         return;
     ScriptingInvocation invocation = ScriptingInvocation::ConstructForClass(klass, name);
-    if (invocation.method != nullptr)
-        invocation.Invoke(nullptr);
+    if (invocation.method == nullptr)
+        return;
+    add(invocation.arguments);
+    invocation.Invoke(nullptr);
+}
+
+void CallPlatform(const char* name)
+{
+    CallPlatformWith(name, [](ScriptingArguments&) {});
 }
 
 void CallPlatformInt(const char* name, int32_t value)
 {
-    ScriptingClassPtr klass = PlatformClass();
-    if (klass == nullptr)
-        return;
-    ScriptingInvocation invocation = ScriptingInvocation::ConstructForClass(klass, name);
-    if (invocation.method == nullptr)
-        return;
-    invocation.arguments.AddInt(value);
-    invocation.Invoke(nullptr);
+    CallPlatformWith(name, [&](ScriptingArguments& a) { a.AddInt(value); });
 }
 
 void CallPlatformArray(const char* name, ScriptingArrayPtr array)
 {
-    ScriptingClassPtr klass = PlatformClass();
-    if (klass == nullptr)
-        return;
-    ScriptingInvocation invocation = ScriptingInvocation::ConstructForClass(klass, name);
-    if (invocation.method == nullptr)
-        return;
-    invocation.arguments.AddArray(array);
-    invocation.Invoke(nullptr);
+    CallPlatformWith(name, [&](ScriptingArguments& a) { a.AddArray(array); });
 }
 
 void CallPlatformRecord(const char* name, void* record, int32_t index)
 {
-    ScriptingClassPtr klass = PlatformClass();
-    if (klass == nullptr)
-        return;
-    ScriptingInvocation invocation = ScriptingInvocation::ConstructForClass(klass, name);
-    if (invocation.method == nullptr)
-        return;
-    invocation.arguments.AddStruct(record);
-    invocation.arguments.AddInt(index);
-    invocation.Invoke(nullptr);
+    CallPlatformWith(name, [&](ScriptingArguments& a) {
+        a.AddStruct(record);
+        a.AddInt(index);
+    });
 }
 
 void CallPlatformTexture(const char* name, ScriptingObjectPtr texture, int32_t index)
 {
-    ScriptingClassPtr klass = PlatformClass();
-    if (klass == nullptr)
-        return;
-    ScriptingInvocation invocation = ScriptingInvocation::ConstructForClass(klass, name);
-    if (invocation.method == nullptr)
-        return;
-    invocation.arguments.AddObject(texture);
-    invocation.arguments.AddInt(index);
-    invocation.Invoke(nullptr);
+    CallPlatformWith(name, [&](ScriptingArguments& a) {
+        a.AddObject(texture);
+        a.AddInt(index);
+    });
 }
 
 ScriptingObjectPtr CreatePlaceholderUserImage()
