@@ -26,6 +26,7 @@
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/physics/Physics2DSettings.h"
+#include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/ResourceManager.h"
@@ -234,14 +235,7 @@ void GameTestWorld::AddTextResource(std::string path, const std::string& text)
 
 TouchScreen::TouchScreen()
 {
-    m_Input = static_cast<InputManager*>(GetGlobalManagerPointer(kInputManagerSlot));
-    if (m_Input == nullptr)
-    {
-        m_Input = NewObject<InputManager>();
-        m_Input->Reset();
-        SetManagerSlot(kInputManagerSlot, m_Input);
-    }
-    m_Input->ResetInput();
+    m_Input = ResetInputManager();
     VE::UI::TouchInputModule::SetTouchFeed(nullptr);
     InitTouchInput();
     ResetMouseEmulation();
@@ -261,6 +255,31 @@ TouchScreen::~TouchScreen()
     UninstallPlayerInputHost();
     ShutdownTouchInput();
     m_Input->ResetInput();
+}
+
+InputManager* ResetInputManager()
+{
+    auto* input = static_cast<InputManager*>(GetGlobalManagerPointer(kInputManagerSlot));
+    if (input == nullptr)
+    {
+        input = NewObject<InputManager>();
+        input->Reset();
+        SetManagerSlot(kInputManagerSlot, input);
+    }
+    input->ResetInput();
+    return input;
+}
+
+BuildSettings* ResetBuildSettings()
+{
+    auto* build = static_cast<BuildSettings*>(GetGlobalManagerPointer(kBuildSettingsSlot));
+    if (build == nullptr)
+    {
+        build = NewObject<BuildSettings>();
+        SetManagerSlot(kBuildSettingsSlot, build);
+    }
+    build->isDebugBuild = false;
+    return build;
 }
 
 Mesh* NewTwoShapeMesh()

@@ -26,6 +26,7 @@ class DelayedCallManager;
 class Physics2DSettings;
 class Object;
 class InputManager;
+class BuildSettings;
 class Mesh;
 
 namespace gameworld
@@ -157,6 +158,11 @@ void ResetTweens();
 
 // The game object's name, or "null" / "destroyed".
 std::string NameOf(VE::EngineObject* object);
+
+// The input manager (its input reset) and the build settings (a release
+// build) that key-driven scripts read, made when the process has none yet.
+InputManager* ResetInputManager();
+BuildSettings* ResetBuildSettings();
 
 // A triangle with two blend-shape channels, "First" and "Second", for faces.
 Mesh* NewTwoShapeMesh();

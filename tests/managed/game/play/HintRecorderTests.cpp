@@ -49,21 +49,8 @@ protected:
         dir = fs::temp_directory_path() / ("velto_hints_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         HintRecorder::hintFilePath = ambrel::NewString((dir / "hints.txt").string().c_str());
-        input = static_cast<InputManager*>(GetGlobalManagerPointer(kInputManagerSlot));
-        if (input == nullptr)
-        {
-            input = NewObject<InputManager>();
-            input->Reset();
-            SetManagerSlot(kInputManagerSlot, input);
-        }
-        input->ResetInput();
-        build = static_cast<BuildSettings*>(GetGlobalManagerPointer(kBuildSettingsSlot));
-        if (build == nullptr)
-        {
-            build = NewObject<BuildSettings>();
-            SetManagerSlot(kBuildSettingsSlot, build);
-        }
-        build->isDebugBuild = false;
+        input = gameworld::ResetInputManager();
+        build = gameworld::ResetBuildSettings();
         w = std::make_unique<leveltest::LevelWorld>();
         settings = w->Add<Game::GameSettings>(w->NewGameObject("Settings"));
         settings->language = 42;

@@ -93,21 +93,8 @@ class SmallServicesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        input = static_cast<InputManager*>(GetGlobalManagerPointer(kInputManagerSlot));
-        if (input == nullptr)
-        {
-            input = NewObject<InputManager>();
-            input->Reset();
-            SetManagerSlot(kInputManagerSlot, input);
-        }
-        input->ResetInput();
-        build = static_cast<BuildSettings*>(GetGlobalManagerPointer(kBuildSettingsSlot));
-        if (build == nullptr)
-        {
-            build = NewObject<BuildSettings>();
-            SetManagerSlot(kBuildSettingsSlot, build);
-        }
-        build->isDebugBuild = false;
+        input = gameworld::ResetInputManager();
+        build = gameworld::ResetBuildSettings();
         gSent.clear();
         gReply.clear();
         gReplyError.clear();
