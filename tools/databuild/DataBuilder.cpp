@@ -1,6 +1,7 @@
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/CameraContent.h"
 #include "tools/databuild/FontContent.h"
+#include "tools/databuild/GameFlowContent.h"
 #include "tools/databuild/GUISkinContent.h"
 #include "tools/databuild/IMGUIContent.h"
 #include "tools/databuild/CanvasContent.h"
@@ -195,6 +196,7 @@ void AddScriptComponents(const std::vector<ScriptComponentEntry>& entries, Seria
 {
     std::vector<MonoScript*> scripts;
     std::vector<MonoBehaviour*> behaviours;
+    std::vector<Velto::GameObject*> created;
     for (const ScriptComponentEntry& entry : entries)
     {
         MonoScript* script = nullptr;
@@ -221,6 +223,17 @@ void AddScriptComponents(const std::vector<ScriptComponentEntry>& entries, Seria
             if (entry.gameObject == go->GetName())
                 existing = go;
         Velto::GameObject& go = existing ? *existing : CreateGameObject(entry.gameObject, "Transform", nullptr);
+        if (existing == nullptr)
+        {
+            // Held inactive while its instance is made: the script does not
+            // wake in the builder (an Awake that registers a service or keeps
+            // its object across loads belongs to the player). It is written active.
+            go.SetSelfActive(false);
+            go.ClearActiveCache();
+            created.push_back(&go);
+            for (const std::string& component : entry.components)
+                AddComponentByName(go, component.c_str(), nullptr);
+        }
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(MakeObject(kClassMonoBehaviour));
         behaviour->Reset();
         go.AttachComponent(*behaviour);
@@ -238,6 +251,18 @@ void AddScriptComponents(const std::vector<ScriptComponentEntry>& entries, Seria
             writer.AddObject(&go.GetComponentAtIndex(i), pathID++);
         report.sceneObjectCount += 1 + static_cast<size_t>(go.GetComponentCount());
     }
+    struct Reactivate
+    {
+        std::vector<Velto::GameObject*>& objects;
+        ~Reactivate()
+        {
+            for (Velto::GameObject* go : objects)
+            {
+                go->SetSelfActive(true);
+                go->ClearActiveCache();
+            }
+        }
+    } reactivate{created};
     if (!IsScriptingRuntimeInitialized() || GetCommonScriptingClassesPtr() == nullptr)
         return;
     // Every component is bound before any fill runs, so that references
@@ -556,6 +581,8 @@ bool BuildDataFolder(const std::string& folder, const DataBuildOptions& options,
         AppendCanvasSceneScripts(withSample.scripts);
     if (options.tweenScene)
         AppendTweenSceneScripts(withSample.scripts);
+    if (options.gameFlowScenes)
+        AppendGameFlowScenes(withSample);
     const bool written = WriteMainData(path, withSample, out, error) && WriteLevelFiles(path, withSample, out, error) &&
                          WriteSharedAssets(path, out, error) &&
                          WriteBuiltinResources(path, out, error) && WriteManagedMetadata(path, error) &&

@@ -1,0 +1,14 @@
+#pragma once
+// The game's screen flow as built scenes: "Splash" first, holding the
+// persistent services (the localization kit, GameSettings on it, GameAudio
+// and the scene loader) and the intro that asks for the menu; then "Menu",
+// whose curtain lifter clears the loader's curtain, and "Game". Written only
+// when the build options ask for it.
+#include "tools/databuild/DataBuilder.h"
+
+namespace databuild
+{
+// Makes the flow's first scene name, its script entries and the later scenes
+// part of the options.
+void AppendGameFlowScenes(DataBuildOptions& options);
+} // namespace databuild
