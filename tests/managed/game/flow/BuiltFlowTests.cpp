@@ -11,6 +11,7 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
+#include "Runtime/player/PreloadManager.h"
 #include "managed/game/screens/SceneNames.h"
 #include "tests/player/LoadingTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
@@ -62,10 +63,13 @@ protected:
         return GetLevelLoadingState().loadedLevel == scene;
     }
 
+    // A load the scripts started finishes on the loading thread before the
+    // next frame, so the frame it lands in does not depend on that thread's pace.
     void Frame()
     {
         m_Clock.Advance(1.0 / 30.0);
         PlayerLoop();
+        WaitForAllToComplete();
     }
 
     static bool HasScript(const char* gameObject)
