@@ -1,4 +1,5 @@
 #include "tools/databuild/DataBuilder.h"
+
 #include "tools/databuild/CameraContent.h"
 #include "tools/databuild/FontContent.h"
 #include "tools/databuild/GameFlowContent.h"
@@ -38,6 +39,7 @@
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/BuiltinResourceManager.h"
+#include "Runtime/player/ResourceManager.h"
 #include "Runtime/player/PlayerSettings.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "managed/game/SampleScripts.h"
@@ -359,6 +361,13 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
             made.Add(object);
         if (MonoManager* m = dynamic_instanceid_cast<MonoManager>(manager))
             mono = m;
+        if (ResourceManager* resources = dynamic_instanceid_cast<ResourceManager>(manager);
+            resources != nullptr && options.gameFlowScenes)
+            for (Object* asset : AddGameFlowResources(*resources))
+            {
+                made.Add(asset);
+                writer.AddObject(asset, pathID++);
+            }
         made.Add(manager);
         writer.AddObject(manager, pathID++);
         report.managers.push_back(name);

@@ -2,8 +2,10 @@
 
 #include "Platform/kits/localization/LanguageManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/player/ResourceManager.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/screens/SceneLoader.h"
 #include "managed/game/screens/SceneNames.h"
@@ -20,12 +22,39 @@ template <typename T> T* InstanceOf(MonoBehaviour& component)
     return reinterpret_cast<T*>(component.GetInstance());
 }
 
+// The two languages on offer and their tables, in the kit's text format.
+const char* const kLanguages = "en=English\nru=Русский\n";
+const char* const kEnglishTable = "Menu.Play=Play\nMenu.Continue=Continue\nSettings.Title=Settings\n"
+                                  "Settings.Music=Music\nSettings.Language=Language\nGroups.Title1=Meadow\n"
+                                  "LevelEnd.OneStar=Done\nLevelEnd.TwoStars=Well done\nLevelEnd.ThreeStars=Perfect\n";
+const char* const kRussianTable = "Menu.Play=Играть\nMenu.Continue=Продолжить\nSettings.Title=Настройки\n"
+                                  "Settings.Music=Музыка\nSettings.Language=Язык\nGroups.Title1=Луг\n"
+                                  "LevelEnd.OneStar=Готово\nLevelEnd.TwoStars=Хорошо\nLevelEnd.ThreeStars=Отлично\n";
+
 ScriptComponentEntry GameScript(const char* gameObject, const char* className,
                                 std::function<void(MonoBehaviour&, const ScriptComponentLookup&)> fill = nullptr)
 {
     return {gameObject, Game::kGameAssembly, Game::kGameNamespace, className, std::move(fill)};
 }
 } // namespace
+
+std::vector<Object*> AddGameFlowResources(ResourceManager& resources)
+{
+    std::vector<Object*> assets;
+    // Resource paths are looked up in lower case.
+    const std::pair<const char*, const char*> tables[] = {
+        {"localization/languages", kLanguages}, {"localization/en", kEnglishTable}, {"localization/ru", kRussianTable}};
+    for (const auto& [path, text] : tables)
+    {
+        ::TextAsset* asset = NewObject<::TextAsset>();
+        asset->Reset();
+        asset->SetName(path);
+        asset->SetScriptText(EngineString(text));
+        resources.AddResource(path, PPtr<Object>(asset));
+        assets.push_back(asset);
+    }
+    return assets;
+}
 
 void AppendGameFlowScenes(DataBuildOptions& options)
 {

@@ -6,9 +6,17 @@
 // when the build options ask for it.
 #include "tools/databuild/DataBuilder.h"
 
+#include <vector>
+
+class Object;
+class ResourceManager;
+
 namespace databuild
 {
 // Makes the flow's first scene name, its script entries and the later scenes
 // part of the options.
 void AppendGameFlowScenes(DataBuildOptions& options);
+// The localization kit's language list and its two tables as text resources
+// of the resource manager; the caller writes the returned assets with it.
+std::vector<Object*> AddGameFlowResources(ResourceManager& resources);
 } // namespace databuild

@@ -12,13 +12,16 @@
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
+#include "Runtime/ui/CanvasGroup.h"
 #include "managed/game/screens/SceneNames.h"
 #include "tests/player/LoadingTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tools/databuild/DataBuilder.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -72,13 +75,20 @@ protected:
         WaitForAllToComplete();
     }
 
-    static bool HasScript(const char* gameObject)
+    // The script instance on the object at that path; null when there is none.
+    static ScriptingObjectPtr ScriptOf(const char* gameObject)
     {
         Transform* t = FindGameObjectByPath(gameObject);
         if (t == nullptr)
-            return false;
+            return nullptr;
         auto* behaviour = t->GetGameObject().QueryComponent<MonoBehaviour>();
-        return behaviour != nullptr && behaviour->GetInstance() != nullptr;
+        return behaviour != nullptr ? behaviour->GetInstance() : nullptr;
+    }
+
+    static UI::CanvasGroup* Curtain()
+    {
+        Transform* t = FindGameObjectByPath("Scene loader");
+        return t != nullptr ? t->GetGameObject().QueryComponent<UI::CanvasGroup>() : nullptr;
     }
 
     loading_test::ConsoleCapture m_Console;
@@ -91,15 +101,41 @@ protected:
 TEST_F(BuiltFlow, TheSplashLoadsTheMenuFromItsLevelFileAndTheServicesStay)
 {
     EXPECT_EQ(GetLevelLoadingState().loadedLevel, 0);
-    for (const char* service : {"Languages", "Settings", "Audio", "Scene loader", "Intro"})
-        EXPECT_TRUE(HasScript(service)) << service << "\n" << m_Console.ConsoleText();
+    const char* const services[] = {"Languages", "Settings", "Audio", "Scene loader"};
+    std::vector<ScriptingObjectPtr> before;
+    for (const char* service : services)
+    {
+        before.push_back(ScriptOf(service));
+        EXPECT_NE(before.back(), nullptr) << service << "\n" << m_Console.ConsoleText();
+    }
+    ASSERT_NE(ScriptOf("Intro"), nullptr);
+    ASSERT_NE(Curtain(), nullptr);
+    EXPECT_FLOAT_EQ(Curtain()->GetAlpha(), 0.0f) << "the loader starts with a clear curtain";
 
-    ASSERT_TRUE(RunUntilScene(1, 300)) << m_Console.ConsoleText();
-    EXPECT_EQ(GetLevelLoadingState().loadedLevel, 1);
-    EXPECT_TRUE(HasScript("Curtain lifter")) << m_Console.ConsoleText();
+    // The load waits for the splash's delays (0.1 s, then 0.2 s: 9 frames).
+    int frames = 0;
+    for (; frames < 300 && GetLevelLoadingState().loadedLevel == 0; ++frames)
+        Frame();
+    EXPECT_GE(frames, 9);
+    EXPECT_LE(frames, 15);
+    ASSERT_EQ(GetLevelLoadingState().loadedLevel, 1) << m_Console.ConsoleText();
+    EXPECT_NE(ScriptOf("Curtain lifter"), nullptr) << m_Console.ConsoleText();
     EXPECT_EQ(FindGameObjectByPath("Intro"), nullptr) << "the splash went";
-    for (const char* service : {"Languages", "Settings", "Audio", "Scene loader"})
-        EXPECT_TRUE(HasScript(service)) << service << " stays across the load";
+    for (size_t i = 0; i < std::size(services); ++i)
+        EXPECT_EQ(ScriptOf(services[i]), before[i]) << services[i] << " stays across the load";
+
+    // The menu's lifter fades the curtain out and lets touches through.
+    UI::CanvasGroup* curtain = Curtain();
+    ASSERT_NE(curtain, nullptr);
+    curtain->SetAlpha(1.0f);
+    curtain->SetBlocksRaycasts(true);
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    EXPECT_FLOAT_EQ(curtain->GetAlpha(), 0.0f);
+    EXPECT_FALSE(curtain->GetBlocksRaycasts());
+    EXPECT_EQ(GetLevelLoadingState().loadedLevel, 1) << "the menu is loaded once";
     EXPECT_FALSE(m_Console.ConsoleContains("couldn't be loaded")) << m_Console.ConsoleText();
+    EXPECT_FALSE(m_Console.ConsoleContains("is not supported")) << "the language tables are resources";
+    EXPECT_FALSE(m_Console.ConsoleContains("Exception")) << m_Console.ConsoleText();
 }
 } // namespace
