@@ -1,5 +1,4 @@
 #include "tools/databuild/DataBuilder.h"
-
 #include "tools/databuild/CameraContent.h"
 #include "tools/databuild/FontContent.h"
 #include "tools/databuild/GameFlowContent.h"
