@@ -1,6 +1,7 @@
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/CameraContent.h"
 #include "tools/databuild/FontContent.h"
+#include "tools/databuild/GameFlowContent.h"
 #include "tools/databuild/GUISkinContent.h"
 #include "tools/databuild/IMGUIContent.h"
 #include "tools/databuild/CanvasContent.h"
@@ -37,6 +38,7 @@
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/BuiltinResourceManager.h"
+#include "Runtime/player/ResourceManager.h"
 #include "Runtime/player/PlayerSettings.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "managed/game/SampleScripts.h"
@@ -195,6 +197,7 @@ void AddScriptComponents(const std::vector<ScriptComponentEntry>& entries, Seria
 {
     std::vector<MonoScript*> scripts;
     std::vector<MonoBehaviour*> behaviours;
+    std::vector<Velto::GameObject*> created;
     for (const ScriptComponentEntry& entry : entries)
     {
         MonoScript* script = nullptr;
@@ -221,6 +224,17 @@ void AddScriptComponents(const std::vector<ScriptComponentEntry>& entries, Seria
             if (entry.gameObject == go->GetName())
                 existing = go;
         Velto::GameObject& go = existing ? *existing : CreateGameObject(entry.gameObject, "Transform", nullptr);
+        if (existing == nullptr)
+        {
+            // Held inactive while its instance is made: the script does not
+            // wake in the builder (an Awake that registers a service or keeps
+            // its object across loads belongs to the player). It is written active.
+            go.SetSelfActive(false);
+            go.ClearActiveCache();
+            created.push_back(&go);
+            for (const std::string& component : entry.components)
+                AddComponentByName(go, component.c_str(), nullptr);
+        }
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(MakeObject(kClassMonoBehaviour));
         behaviour->Reset();
         go.AttachComponent(*behaviour);
@@ -238,6 +252,18 @@ void AddScriptComponents(const std::vector<ScriptComponentEntry>& entries, Seria
             writer.AddObject(&go.GetComponentAtIndex(i), pathID++);
         report.sceneObjectCount += 1 + static_cast<size_t>(go.GetComponentCount());
     }
+    struct Reactivate
+    {
+        std::vector<Velto::GameObject*>& objects;
+        ~Reactivate()
+        {
+            for (Velto::GameObject* go : objects)
+            {
+                go->SetSelfActive(true);
+                go->ClearActiveCache();
+            }
+        }
+    } reactivate{created};
     if (!IsScriptingRuntimeInitialized() || GetCommonScriptingClassesPtr() == nullptr)
         return;
     // Every component is bound before any fill runs, so that references
@@ -334,6 +360,13 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
             made.Add(object);
         if (MonoManager* m = dynamic_instanceid_cast<MonoManager>(manager))
             mono = m;
+        if (ResourceManager* resources = dynamic_instanceid_cast<ResourceManager>(manager);
+            resources != nullptr && options.gameFlowScenes)
+            for (Object* asset : AddGameFlowResources(*resources))
+            {
+                made.Add(asset);
+                writer.AddObject(asset, pathID++);
+            }
         made.Add(manager);
         writer.AddObject(manager, pathID++);
         report.managers.push_back(name);
@@ -556,6 +589,8 @@ bool BuildDataFolder(const std::string& folder, const DataBuildOptions& options,
         AppendCanvasSceneScripts(withSample.scripts);
     if (options.tweenScene)
         AppendTweenSceneScripts(withSample.scripts);
+    if (options.gameFlowScenes)
+        AppendGameFlowScenes(withSample);
     const bool written = WriteMainData(path, withSample, out, error) && WriteLevelFiles(path, withSample, out, error) &&
                          WriteSharedAssets(path, out, error) &&
                          WriteBuiltinResources(path, out, error) && WriteManagedMetadata(path, error) &&

@@ -36,6 +36,9 @@ struct ScriptComponentEntry
     std::string nameSpace;
     std::string className;
     std::function<void(MonoBehaviour& component, const ScriptComponentLookup& find)> fill = nullptr;
+    // Engine components (class names) the game object carries besides its
+    // transform, added before the script when the builder makes the object.
+    std::vector<std::string> components = {};
 };
 
 // A scene after the first, in build order: the build settings list it as
@@ -88,6 +91,9 @@ struct DataBuildOptions
     // The first scene also holds the lighting sample (LightingContent.h),
     // its camera on this rendering path; below 0 none.
     int lightingScenePath = -1;
+    // The game's screen flow (GameFlowContent.h): its services and splash as
+    // the first scene, then its menu and game scenes.
+    bool gameFlowScenes = false;
 };
 
 // The object model must be running. Creates the folder when missing; false
