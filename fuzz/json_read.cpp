@@ -4,30 +4,17 @@
 // bad escape, a number out of range); nothing crashes or runs out of stack.
 // A graph that was read writes to text that reads back to the same text.
 #include "Platform/ambrel/ClassLibrary.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/player/EngineRegistration.h"
+#include "fuzz/ManagedFuzzSupport.h"
 #include "managed/game/services/Json.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 namespace
 {
 bool Start()
 {
-    static const bool started = []
-    {
-        RegisterEngineModules();
-        const std::filesystem::path data = std::filesystem::temp_directory_path() / "velto-fuzz-json";
-        std::filesystem::create_directories(data / "Metadata");
-        std::string error;
-        if (!ambrel::WriteMetadataFile((data / "Metadata" / "global-metadata.dat").c_str(), &error))
-            return false;
-        const char* argv[] = {""};
-        return InitializeScriptingRuntime(data.c_str(), data.c_str(), 1, argv);
-    }();
-    return started;
+    return managedfuzz::StartManagedRuntime("velto-fuzz-json");
 }
 
 std::u16string Units(const ambrel::String* s)

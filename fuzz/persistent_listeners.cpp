@@ -4,13 +4,11 @@
 // invokes the event: every listener resolves or is skipped, a failure leaves
 // as a managed exception, nothing crashes.
 #include "Platform/ambrel/ClassLibrary.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/player/EngineRegistration.h"
+#include "fuzz/ManagedFuzzSupport.h"
 #include "managed/engine-api/Events.h"
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 namespace fuzzevents
@@ -64,19 +62,7 @@ const char* const kTypeNames[] = {
 
 bool Start()
 {
-    static const bool started = []
-    {
-        // The engine API's classes join the registry before it is first asked.
-        RegisterEngineModules();
-        const std::filesystem::path data = std::filesystem::temp_directory_path() / "velto-fuzz-listeners";
-        std::filesystem::create_directories(data / "Metadata");
-        std::string error;
-        if (!ambrel::WriteMetadataFile((data / "Metadata" / "global-metadata.dat").c_str(), &error))
-            return false;
-        const char* argv[] = {""};
-        return InitializeScriptingRuntime(data.c_str(), data.c_str(), 1, argv);
-    }();
-    return started;
+    return managedfuzz::StartManagedRuntime("velto-fuzz-listeners");
 }
 
 struct Reader

@@ -3,31 +3,17 @@
 // class or null, never crash, and a found class must be found again by its
 // assembly-qualified name.
 #include "Platform/ambrel/ClassLibrary.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/player/EngineRegistration.h"
+#include "fuzz/ManagedFuzzSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace
 {
 bool Start()
 {
-    static const bool started = []
-    {
-        // The engine API's classes join the registry before it is first asked.
-        RegisterEngineModules();
-        const std::filesystem::path data = std::filesystem::temp_directory_path() / "velto-fuzz-type-names";
-        std::filesystem::create_directories(data / "Metadata");
-        std::string error;
-        if (!ambrel::WriteMetadataFile((data / "Metadata" / "global-metadata.dat").c_str(), &error))
-            return false;
-        const char* argv[] = {""};
-        return InitializeScriptingRuntime(data.c_str(), data.c_str(), 1, argv);
-    }();
-    return started;
+    return managedfuzz::StartManagedRuntime("velto-fuzz-type-names");
 }
 } // namespace
 
