@@ -19,6 +19,7 @@
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/SceneLoading.h"
 #include "managed/engine-api/Behaviours.h"
+#include "tests/player/BuiltDataPlayer.h"
 #include "tests/player/LoadingTestSupport.h"
 #include "tools/databuild/DataBuilder.h"
 
@@ -68,8 +69,7 @@ databuild::SceneContent Scene(const std::string& name, int32_t number)
     const auto fillSecond = [number](MonoBehaviour& c, const databuild::ScriptComponentLookup&)
     { reinterpret_cast<Waypoint*>(c.GetInstance())->number = number + 1; };
     scene.scripts.push_back({std::to_string(number), "Assembly - Tests.dll", "Tests", "LevelWaypoint", fill});
-    scene.scripts.push_back(
-        {std::to_string(number + 1), "Assembly - Tests.dll", "Tests", "LevelWaypoint", fillSecond});
+    scene.scripts.push_back({std::to_string(number + 1), "Assembly - Tests.dll", "Tests", "LevelWaypoint", fillSecond});
     return scene;
 }
 
@@ -87,38 +87,15 @@ class LevelFileScenes : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(InitializeEngineNoGraphics());
-        // The builder needs the managed runtime for the field values.
-        m_Plain = databuild::BuildTemporaryDataFolder();
-        ASSERT_FALSE(m_Plain.empty());
-        const std::string managed = m_Plain + "/Managed";
-        const char* argv[] = {"velto"};
-        ASSERT_TRUE(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv)) << m_Console.ConsoleText();
+        ASSERT_NO_FATAL_FAILURE(m_Player.StartRuntime());
         databuild::DataBuildOptions options;
         options.firstSceneName = "Splash";
         options.scenes = {Scene("Menu", 10), Scene("Level", 20)};
-        m_Data = databuild::BuildTemporaryDataFolder(options, &m_Report);
-        ASSERT_FALSE(m_Data.empty());
-        ASSERT_TRUE(PlayerInitEngineNoGraphics(m_Data, std::string(GetParentDirectory(m_Data))))
-            << m_Console.ConsoleText();
-        ASSERT_TRUE(PlayerInitEngineGraphics()) << m_Console.ConsoleText();
-        PlayerLoadFirstScene();
-        m_Started = true;
+        ASSERT_NO_FATAL_FAILURE(m_Player.StartPlayer(options, &m_Report));
+        m_Data = m_Player.Data();
     }
 
-    void TearDown() override
-    {
-        if (m_Started)
-        {
-            EXPECT_TRUE(PlayerCleanup(true)) << m_Console.ConsoleText();
-            EXPECT_EQ(Object::GetLiveObjectCount(), 0u);
-        }
-        else if (IsScriptingRuntimeInitialized())
-            ShutdownScriptingRuntime();
-        ResetCurrentDirectory();
-        databuild::RemoveTemporaryDataFolder(m_Data);
-        databuild::RemoveTemporaryDataFolder(m_Plain);
-    }
+    void TearDown() override { m_Player.Stop(true); }
 
     bool Load(const char* name, int index)
     {
@@ -133,10 +110,9 @@ protected:
     }
 
     loading_test::ConsoleCapture m_Console;
+    built_player::BuiltDataPlayer m_Player{m_Console};
     databuild::DataBuildReport m_Report;
-    std::string m_Plain;
     std::string m_Data;
-    bool m_Started = false;
 };
 
 TEST_F(LevelFileScenes, TheBuildListsEveryScenesNameAndWritesItsLevelFile)

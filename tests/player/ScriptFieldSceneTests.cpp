@@ -15,6 +15,7 @@
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "managed/engine-api/Behaviours.h"
+#include "tests/player/BuiltDataPlayer.h"
 #include "tests/player/LoadingTestSupport.h"
 #include "tools/databuild/DataBuilder.h"
 
@@ -236,45 +237,17 @@ class PlayerScriptFieldScene : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(InitializeEngineNoGraphics());
-        // The builder needs the managed runtime for the field values; it
-        // starts on the metadata of a plain build.
-        m_Plain = databuild::BuildTemporaryDataFolder();
-        ASSERT_FALSE(m_Plain.empty());
-        const std::string managed = m_Plain + "/Managed";
-        const char* argv[] = {"velto"};
-        ASSERT_TRUE(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv)) << m_Console.ConsoleText();
+        // The builder starts on the metadata of a plain build.
+        ASSERT_NO_FATAL_FAILURE(m_Player.StartRuntime());
         GiveListElement("FieldLoadout", "scores", "Int32");
     }
 
-    void Load(const databuild::DataBuildOptions& options)
-    {
-        m_Data = databuild::BuildTemporaryDataFolder(options);
-        ASSERT_FALSE(m_Data.empty());
-        ASSERT_TRUE(PlayerInitEngineNoGraphics(m_Data, std::string(GetParentDirectory(m_Data)))) << m_Console.ConsoleText();
-        ASSERT_TRUE(PlayerInitEngineGraphics()) << m_Console.ConsoleText();
-        PlayerLoadFirstScene();
-        m_Loaded = true;
-    }
+    void Load(const databuild::DataBuildOptions& options) { ASSERT_NO_FATAL_FAILURE(m_Player.StartPlayer(options)); }
 
-    void TearDown() override
-    {
-        if (m_Loaded)
-        {
-            EXPECT_TRUE(PlayerCleanup(true)) << m_Console.ConsoleText();
-            EXPECT_EQ(Object::GetLiveObjectCount(), 0u);
-        }
-        else if (IsScriptingRuntimeInitialized())
-            ShutdownScriptingRuntime();
-        ResetCurrentDirectory();
-        databuild::RemoveTemporaryDataFolder(m_Data);
-        databuild::RemoveTemporaryDataFolder(m_Plain);
-    }
+    void TearDown() override { m_Player.Stop(true); }
 
     loading_test::ConsoleCapture m_Console;
-    std::string m_Plain;
-    std::string m_Data;
-    bool m_Loaded = false;
+    built_player::BuiltDataPlayer m_Player{m_Console};
 };
 
 TEST_F(PlayerScriptFieldScene, ConfiguredFieldsAndReferencesArriveInTheLoadedInstances)

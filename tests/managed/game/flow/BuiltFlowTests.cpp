@@ -14,6 +14,7 @@
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/ui/CanvasGroup.h"
 #include "managed/game/screens/SceneNames.h"
+#include "tests/player/BuiltDataPlayer.h"
 #include "tests/player/LoadingTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tools/databuild/DataBuilder.h"
@@ -30,34 +31,13 @@ class BuiltFlow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(InitializeEngineNoGraphics());
-        // The builder needs the managed runtime for the scripts' fields.
-        m_Plain = databuild::BuildTemporaryDataFolder();
-        ASSERT_FALSE(m_Plain.empty());
-        const std::string managed = m_Plain + "/Managed";
-        const char* argv[] = {"velto"};
-        ASSERT_TRUE(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv)) << m_Console.ConsoleText();
+        ASSERT_NO_FATAL_FAILURE(m_Player.StartRuntime());
         databuild::DataBuildOptions options;
         options.gameFlowScenes = true;
-        m_Data = databuild::BuildTemporaryDataFolder(options);
-        ASSERT_FALSE(m_Data.empty());
-        ASSERT_TRUE(PlayerInitEngineNoGraphics(m_Data, std::string(GetParentDirectory(m_Data))))
-            << m_Console.ConsoleText();
-        ASSERT_TRUE(PlayerInitEngineGraphics()) << m_Console.ConsoleText();
-        PlayerLoadFirstScene();
-        m_Started = true;
+        ASSERT_NO_FATAL_FAILURE(m_Player.StartPlayer(options));
     }
 
-    void TearDown() override
-    {
-        if (m_Started)
-            EXPECT_TRUE(PlayerCleanup(true)) << m_Console.ConsoleText();
-        else if (IsScriptingRuntimeInitialized())
-            ShutdownScriptingRuntime();
-        ResetCurrentDirectory();
-        databuild::RemoveTemporaryDataFolder(m_Data);
-        databuild::RemoveTemporaryDataFolder(m_Plain);
-    }
+    void TearDown() override { m_Player.Stop(false); }
 
     bool RunUntilScene(int scene, int limit)
     {
@@ -92,10 +72,8 @@ protected:
     }
 
     loading_test::ConsoleCapture m_Console;
+    built_player::BuiltDataPlayer m_Player{m_Console};
     player_test::ManualClock m_Clock;
-    std::string m_Plain;
-    std::string m_Data;
-    bool m_Started = false;
 };
 
 TEST_F(BuiltFlow, TheSplashLoadsTheMenuFromItsLevelFileAndTheServicesStay)
