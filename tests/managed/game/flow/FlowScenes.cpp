@@ -1,20 +1,12 @@
 #include "tests/managed/game/flow/FlowScenes.h"
 
 #include "Platform/kits/localization/LanguageManager.h"
-#include "Platform/uikit/InputInjection.h"
 #include "Platform/uikit/InputScript.h"
-#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/camera/CameraManager.h"
-#include "Runtime/camera/ScreenManager.h"
-#include "Runtime/ios/MouseEmulation.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
-#include "Runtime/ios/PlayerInputHost.h"
-#include "Runtime/ios/ScreenManagerIPhone.h"
-#include "Runtime/ios/TouchInput.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/player/InputManager.h"
 #include "Runtime/player/ResourceManager.h"
 #include "managed/engine-api/Events.h"
 #include "managed/game/common/ManagedDispatch.h"
@@ -162,60 +154,26 @@ std::string LevelPoint(int32_t level)
 
 FlowScenes::FlowScenes(leveltest::LevelWorld& w) : world(w)
 {
-    m_Input = static_cast<InputManager*>(GetGlobalManagerPointer(kInputManagerSlot));
-    if (m_Input == nullptr)
-    {
-        m_Input = NewObject<InputManager>();
-        m_Input->Reset();
-        SetManagerSlot(kInputManagerSlot, m_Input);
-    }
-    m_Input->ResetInput();
-    UI::TouchInputModule::SetTouchFeed(nullptr);
-    InitTouchInput();
-    ResetMouseEmulation();
-    InitializeScreenManager();
-    SetRenderingSizeFromSurface(640, 960);
-    InstallPlayerInputHost();
-    m_View.width = 320.0f;
-    m_View.height = 480.0f;
-    GetInputHost().SetMainView(&m_View);
+    m_Touch.emplace();
     if (GetResourceManagerPtr() == nullptr)
         SetManagerSlot(kResourceManagerSlot, NewObject<ResourceManager>());
-    AddTextResource("Localization/Languages", kLanguages);
-    AddTextResource("Localization/en", kEnglishTable);
-    AddTextResource("Localization/ru", kRussianTable);
+    world.AddTextResource("Localization/Languages", kLanguages);
+    world.AddTextResource("Localization/en", kEnglishTable);
+    world.AddTextResource("Localization/ru", kRussianTable);
 }
 
 FlowScenes::~FlowScenes()
 {
-    StopInputReplay();
-    CancelInjectedTouches(1000.0);
-    GetInputHost().SetMainView(nullptr);
-    UninstallPlayerInputHost();
-    ShutdownTouchInput();
-    m_Input->ResetInput();
+    // Touch input ends before the scenes are taken down.
+    m_Touch.reset();
     GetCameraManager().Clear();
     for (int32_t id : m_SceneRoots)
         if (Object* go = Object::IDToPointer(id))
             DestroyObjectImmediate(go, true);
-    for (int32_t id : m_Assets)
-        if (Object* asset = Object::IDToPointer(id))
-            DestroySingleObject(asset);
     LevelLoadingState& state = GetLevelLoadingState();
     state.loadedLevel = 0;
     state.loadedLevelName.clear();
     state.loadedLevelNameSet = false;
-}
-
-void FlowScenes::AddTextResource(std::string path, const std::string& text)
-{
-    for (char& c : path)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    ::TextAsset* asset = NewObject<::TextAsset>();
-    asset->SetScriptText(EngineString(text.c_str()));
-    GetResourceManagerPtr()->AddResource(path.c_str(), PPtr<Object>(asset));
-    m_Assets.push_back(asset->GetInstanceID());
 }
 
 VE::GameObject* FlowScenes::Root(const char* name)

@@ -18,6 +18,7 @@
 #include "tests/managed/game/play/LevelTestWorld.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,17 +178,14 @@ private:
     void BuildMenu();
     void BuildLevel();
     VE::GameObject* Root(const char* name);
-    void AddTextResource(std::string path, const std::string& text);
     void MusicChanger(VE::AudioClip* clip);
     std::string AskedScene();
 
     std::string m_Current;
     std::vector<std::string> m_Loads;
-    std::vector<int32_t> m_SceneRoots; // instance IDs of the current scene's roots
-    std::vector<int32_t> m_Assets;
+    std::vector<int32_t> m_SceneRoots;     // instance IDs of the current scene's roots
     std::map<std::string, size_t> m_Asked; // load reports seen, by scene
     leveltest::LogRecorder m_Log;
-    InputManager* m_Input = nullptr;
-    InputView m_View;
+    std::optional<gameworld::TouchScreen> m_Touch;
 };
 } // namespace flowtest
