@@ -315,6 +315,9 @@ Class* GetGenericInstance(Class* definition, const std::vector<Class*>& argument
 SystemType* GetSystemType(Class* klass);
 bool HasAttribute(const std::vector<Class*>& attributes, const Class* attribute);
 const Method* GetVirtualMethod(const Class* klass, const Method* method);
+// The method of that name and parameter count declared by klass itself (not
+// inherited); null when there is none or klass is null.
+const Method* DeclaredMethod(const Class* klass, const char* name, size_t parameterCount);
 // Full managed name of a type: "Namespace.Name", "Outer+Inner", "T[]", "T&".
 std::string GetTypeFullName(const Type* type);
 

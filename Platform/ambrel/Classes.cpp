@@ -195,6 +195,16 @@ bool HasAttribute(const std::vector<Class*>& attributes, const Class* attribute)
     return false;
 }
 
+const Method* DeclaredMethod(const Class* klass, const char* name, size_t parameterCount)
+{
+    if (klass == nullptr)
+        return nullptr;
+    for (const Method* m : klass->methods)
+        if (m->name == name && m->params.size() == parameterCount)
+            return m;
+    return nullptr;
+}
+
 const Method* GetVirtualMethod(const Class* klass, const Method* method)
 {
     if (klass == nullptr || method == nullptr)

@@ -6,16 +6,6 @@
 
 namespace VeltoEngine::UI
 {
-const ambrel::Method* DeclaredMethod(const ambrel::Class* klass, const char* name, size_t parameterCount)
-{
-    if (klass == nullptr)
-        return nullptr;
-    for (const ambrel::Method* m : klass->methods)
-        if (m->name == name && m->params.size() == parameterCount)
-            return m;
-    return nullptr;
-}
-
 const ambrel::Method* OverrideOf(const ambrel::Object* self, const ambrel::Method* base)
 {
     if (self == nullptr || base == nullptr || self->klass == base->klass)

@@ -17,7 +17,7 @@ constexpr const char* kUIAssembly = "VeltoEngine.UI.dll";
 constexpr const char* kUINamespace = "VeltoEngine.UI";
 
 // The method of that name and parameter count declared by klass itself.
-const ambrel::Method* DeclaredMethod(const ambrel::Class* klass, const char* name, size_t parameterCount);
+using ambrel::DeclaredMethod;
 // The override of base on self's class; null when the class keeps base.
 const ambrel::Method* OverrideOf(const ambrel::Object* self, const ambrel::Method* base);
 // Runs a method through the invoker; its managed exception is raised again.

@@ -41,16 +41,6 @@ void* FindBody(ambrel::Invoker invoker, const void* signature)
     return nullptr;
 }
 
-const ambrel::Method* DeclaredMethod(const ambrel::Class* klass, const char* name, size_t parameterCount)
-{
-    if (klass == nullptr)
-        return nullptr;
-    for (const ambrel::Method* m : klass->methods)
-        if (m->name == name && m->params.size() == parameterCount)
-            return m;
-    return nullptr;
-}
-
 ambrel::Object* InvokeOrRaise(const ambrel::Method* method, void* self, void** args)
 {
     ambrel::Object* exception = nullptr;

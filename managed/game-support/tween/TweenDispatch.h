@@ -27,7 +27,7 @@ void AddBody(ambrel::Invoker invoker, const void* signature, void* body);
 // Null when the invoker has no body of that signature.
 void* FindBody(ambrel::Invoker invoker, const void* signature);
 // The method of that name and parameter count declared by klass itself.
-const ambrel::Method* DeclaredMethod(const ambrel::Class* klass, const char* name, size_t parameterCount);
+using ambrel::DeclaredMethod;
 // Runs a method through the invoker; its managed exception is raised again.
 ambrel::Object* InvokeOrRaise(const ambrel::Method* method, void* self, void** args);
 

@@ -60,13 +60,13 @@ void CurveAnimator::Start()
 
 void CurveAnimator::CallPlay()
 {
-    static const ambrel::Method* const base = DeclaredMethodOf(ambrel::ClassOf<CurveAnimator>(), "Play", 0);
+    static const ambrel::Method* const base = DeclaredMethod(ambrel::ClassOf<CurveAnimator>(), "Play", 0);
     CallVirtual(this, base, nullptr);
 }
 
 void CurveAnimator::CallEvaluate(float t)
 {
-    static const ambrel::Method* const base = DeclaredMethodOf(ambrel::ClassOf<CurveAnimator>(), "Evaluate", 1);
+    static const ambrel::Method* const base = DeclaredMethod(ambrel::ClassOf<CurveAnimator>(), "Evaluate", 1);
     void* args[] = {&t};
     CallVirtual(this, base, args);
 }

@@ -4,16 +4,6 @@
 
 namespace Game
 {
-const ambrel::Method* DeclaredMethodOf(const ambrel::Class* klass, const char* name, size_t parameterCount)
-{
-    if (klass == nullptr)
-        return nullptr;
-    for (const ambrel::Method* m : klass->methods)
-        if (m->name == name && m->params.size() == parameterCount)
-            return m;
-    return nullptr;
-}
-
 ambrel::Object* CallVirtual(ambrel::Object* self, const ambrel::Method* base, void** args)
 {
     if (self == nullptr || base == nullptr)

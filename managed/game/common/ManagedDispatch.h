@@ -8,8 +8,8 @@
 
 namespace Game
 {
-// The method of that name and parameter count declared by the class itself.
-const ambrel::Method* DeclaredMethodOf(const ambrel::Class* klass, const char* name, size_t parameterCount);
+// The method of that name and parameter count declared by klass itself.
+using ambrel::DeclaredMethod;
 // Runs the override of `base` on self's class; its managed exception is
 // raised again in the caller.
 ambrel::Object* CallVirtual(ambrel::Object* self, const ambrel::Method* base, void** args);

@@ -248,7 +248,7 @@ void TargetLevelController::Start()
     FindTargets();
     LevelController::Start();
     static const ambrel::Method* const onTargetHit =
-        DeclaredMethodOf(ambrel::ClassOf<TargetLevelController>(), "OnTargetHit", 1);
+        DeclaredMethod(ambrel::ClassOf<TargetLevelController>(), "OnTargetHit", 1);
     for (int32_t i = 0; i < targets->size; ++i)
     {
         auto* record = static_cast<TargetRecord*>(ambrel::ListGet(targets, i));
@@ -346,7 +346,7 @@ void Target::OnTriggerEnter2D(Collider2D* other)
         if (exception != nullptr)
             ambrel::Raise(exception);
     }
-    static const ambrel::Method* const signal = DeclaredMethodOf(ambrel::ClassOf<Target>(), "SignalPlayer", 1);
+    static const ambrel::Method* const signal = DeclaredMethod(ambrel::ClassOf<Target>(), "SignalPlayer", 1);
     void* args[] = {player};
     CallVirtual(this, signal, args);
     if (Exists(breakEffect))

@@ -168,7 +168,7 @@ void PlayerTriggerZone::OnTriggerEnter2D(Collider2D* other)
         return;
     SoundPlayer::PlayChecked(SoundId::PlayerTrigger);
     static const ambrel::Method* const enter =
-        DeclaredMethodOf(ambrel::ClassOf<PlayerTriggerZone>(), "OnPlayerEnter", 1);
+        DeclaredMethod(ambrel::ClassOf<PlayerTriggerZone>(), "OnPlayerEnter", 1);
     void* args[] = {GameObjectOf(other)};
     CallVirtual(this, enter, args);
 }

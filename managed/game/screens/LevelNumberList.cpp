@@ -38,7 +38,7 @@ void LevelNumberList::Start()
     carrier = FindObjectOfType<LevelChoiceCarrier>();
     if (!EngineObject::op_Implicit(buttonPrefab))
         RaiseNullReference();
-    static const ambrel::Method* const invoke = DeclaredMethodOf(ManagedClassOf<LevelNumberChoice>(), "Invoke", 0);
+    static const ambrel::Method* const invoke = DeclaredMethod(ManagedClassOf<LevelNumberChoice>(), "Invoke", 0);
     for (int32_t i = 1; i <= count; ++i)
     {
         auto* button = static_cast<GameObject*>(EngineObject::Instantiate(buttonPrefab));

@@ -58,7 +58,7 @@ void SetActive(Component* component, bool active)
 
 const ambrel::Method* MethodOf(ambrel::Object* target, const char* name, size_t parameters)
 {
-    return DeclaredMethodOf(target->klass, name, parameters);
+    return DeclaredMethod(target->klass, name, parameters);
 }
 
 Events::EventAction* ClickAction(ambrel::Object* target, const char* method)

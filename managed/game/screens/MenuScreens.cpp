@@ -40,7 +40,7 @@ void SetActive(Component* component, bool active)
 Events::EventAction* ClickAction(ambrel::Object* target, const char* method)
 {
     return static_cast<Events::EventAction*>(
-        ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), target, DeclaredMethodOf(target->klass, method, 0)));
+        ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), target, DeclaredMethod(target->klass, method, 0)));
 }
 
 void OnClick(Button* button, ambrel::Object* target, const char* method)

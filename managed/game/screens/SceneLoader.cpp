@@ -24,7 +24,7 @@ namespace
 TweenCallback* CallbackOf(ambrel::Object* target, const char* method)
 {
     return static_cast<TweenCallback*>(
-        ambrel::NewDelegate(ManagedClassOf<TweenCallback>(), target, DeclaredMethodOf(target->klass, method, 1)));
+        ambrel::NewDelegate(ManagedClassOf<TweenCallback>(), target, DeclaredMethod(target->klass, method, 1)));
 }
 
 // A tween of the canvas group's alpha to the value, added and started.

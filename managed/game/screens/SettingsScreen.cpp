@@ -42,7 +42,7 @@ void LanguageItem::remove_Clicked(LanguageItemHandler* value)
 
 void LanguageItem::Start()
 {
-    static const ambrel::Method* const clicked = DeclaredMethodOf(ManagedClassOf<LanguageItem>(), "OnButtonClicked", 0);
+    static const ambrel::Method* const clicked = DeclaredMethod(ManagedClassOf<LanguageItem>(), "OnButtonClicked", 0);
     Required(button).get_onClick()->AddListener(
         static_cast<Events::EventAction*>(ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), this, clicked)));
 }
@@ -78,7 +78,7 @@ void SettingsScreen::Start()
     if (languages == nullptr)
         return;
     static const ambrel::Method* const chosen =
-        DeclaredMethodOf(ManagedClassOf<SettingsScreen>(), "OnLanguageChosen", 1);
+        DeclaredMethod(ManagedClassOf<SettingsScreen>(), "OnLanguageChosen", 1);
     for (uintptr_t i = 0; i < languages->length; ++i)
     {
         LanguageItem* item = EngineObject::Instantiate(languageItemPrefab);

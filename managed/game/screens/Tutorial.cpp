@@ -33,13 +33,13 @@ TutorialStep* Required(TutorialStep* step)
 // ---- steps ---------------------------------------------------------------------------------------------------
 void TutorialStep::ShowVirtual()
 {
-    static const ambrel::Method* const show = DeclaredMethodOf(ambrel::ClassOf<TutorialStep>(), "Show", 0);
+    static const ambrel::Method* const show = DeclaredMethod(ambrel::ClassOf<TutorialStep>(), "Show", 0);
     CallVirtual(this, show, nullptr);
 }
 
 void TutorialStep::HideVirtual()
 {
-    static const ambrel::Method* const hide = DeclaredMethodOf(ambrel::ClassOf<TutorialStep>(), "Hide", 0);
+    static const ambrel::Method* const hide = DeclaredMethod(ambrel::ClassOf<TutorialStep>(), "Hide", 0);
     CallVirtual(this, hide, nullptr);
 }
 
@@ -55,7 +55,7 @@ void CanvasGroupStep::Fade(float alpha, float duration, const char* completion)
         ambrel::RaiseNullReference();
     static ambrel::String* const property = ambrel::NewString(kAlphaProperty);
     auto* parameters = New<Tween::TweenParameters>()->AddNamedFloat(property, alpha, false);
-    const ambrel::Method* method = DeclaredMethodOf(ambrel::ClassOf<CanvasGroupStep>(), completion, 1);
+    const ambrel::Method* method = DeclaredMethod(ambrel::ClassOf<CanvasGroupStep>(), completion, 1);
     auto* done = static_cast<Tween::TweenCallback*>(
         ambrel::NewDelegate(ambrel::ClassOf<Tween::TweenCallback>(), this, method));
     auto* tween = New<Tween::Tweener>(static_cast<ambrel::Object*>(group), duration, parameters, done);

@@ -119,7 +119,7 @@ protected:
         auto* probe = static_cast<ClientProbe*>(ambrel::NewObject(ambrel::ClassOf<ClientProbe>()));
         VE::Analytics::Analytics::s_Sender = static_cast<VE::Analytics::CustomEventSender*>(ambrel::NewDelegate(
             ambrel::ClassOf<VE::Analytics::CustomEventSender>(), probe,
-            Game::DeclaredMethodOf(ambrel::ClassOf<ClientProbe>(), "Receive", 2)));
+            Game::DeclaredMethod(ambrel::ClassOf<ClientProbe>(), "Receive", 2)));
     }
     void TearDown() override
     {

@@ -104,7 +104,7 @@ UI::Button* NewButton(leveltest::LevelWorld& world, const char* name, VE::GameOb
 void OnClick(UI::Button* button, ambrel::Object* target, const char* method)
 {
     button->get_onClick()->AddListener(static_cast<VE::Events::EventAction*>(ambrel::NewDelegate(
-        VE::ManagedClassOf<VE::Events::EventAction>(), target, Game::DeclaredMethodOf(target->klass, method, 0))));
+        VE::ManagedClassOf<VE::Events::EventAction>(), target, Game::DeclaredMethod(target->klass, method, 0))));
 }
 
 ambrel::List* ObjectList()
@@ -462,7 +462,7 @@ void FlowScenes::BuildLevel()
     level.nextButton = NewButton(world, "Next", level.wonPanel, VE::Vector2{300, 100}, VE::Vector2{0, -200});
     level.nextButton->get_onClick()->AddListener(static_cast<VE::Events::EventAction*>(
         ambrel::NewDelegate(VE::ManagedClassOf<VE::Events::EventAction>(), nullptr,
-                            Game::DeclaredMethodOf(VE::ManagedClassOf<Game::GameSceneUI>(), "NextLevel", 0))));
+                            Game::DeclaredMethod(VE::ManagedClassOf<Game::GameSceneUI>(), "NextLevel", 0))));
     level.lostPanel = world.NewGameObject("Lost panel", overlay);
     level.resultText = NewText(world, "Result", overlay);
     // The overlay's own canvas is hidden until the level ends.

@@ -250,7 +250,7 @@ TEST_F(LevelRulesTest, TargetsCountTheirHitsAndTheLevelIsWonWhenEveryTargetIsHit
     ASSERT_EQ(level->targets->size, 2);
     auto* probe = world().Add<LevelProbe>(world().NewGameObject("Probe"));
     a->add_onHit(static_cast<Game::TargetHitHandler*>(ambrel::NewDelegate(
-        ambrel::ClassOf<Game::TargetHitHandler>(), probe, Game::DeclaredMethodOf(probe->klass, "OnHit", 1))));
+        ambrel::ClassOf<Game::TargetHitHandler>(), probe, Game::DeclaredMethod(probe->klass, "OnHit", 1))));
     Game::GameMessenger::AddListener(Game::GameMessenger::TargetHitEvent, probe->get_gameObject(),
                                      Game::GameMessenger::Callback(probe, "OnEvent"));
     VE::GameObject* body = SpawnThrown(level);

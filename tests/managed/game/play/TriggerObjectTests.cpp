@@ -204,7 +204,7 @@ TEST_F(TriggerTest, AUsedUpTargetBreaksAndIsGoneAfterTheDelay)
     target->breakEffect = breaks;
     auto* probe = world.Add<ZoneProbe>(world.NewGameObject("Probe"));
     breaks->add_broken(static_cast<Game::TargetBrokenHandler*>(ambrel::NewDelegate(
-        ambrel::ClassOf<Game::TargetBrokenHandler>(), probe, Game::DeclaredMethodOf(probe->klass, "OnBroken", 0))));
+        ambrel::ClassOf<Game::TargetBrokenHandler>(), probe, Game::DeclaredMethod(probe->klass, "OnBroken", 0))));
     VE::GameObject* body = NewBody("Body", 0.0f, 0.0f);
     leveltest::LogRecorder quiet;
     world.Frame();
