@@ -1,0 +1,49 @@
+#pragma once
+// The texts of the level file: the editor writes it, the editor and the play
+// loader read it. One place for them, so the writer and both readers never
+// drift apart. The header keys of the undoable numbers are also the field
+// names of the editor level that its undo actions assign by name.
+namespace Game::LevelFile
+{
+// Header, in writing order.
+constexpr const char* kName = "name";
+constexpr const char* kThrows = "throws";
+constexpr const char* kGravity = "gravityScale";
+constexpr const char* kThrowForce = "throwForce";
+constexpr const char* kFirstBounciness = "firstBounciness";
+constexpr const char* kFirstFriction = "firstFriction";
+constexpr const char* kSecondFriction = "secondFriction";
+constexpr const char* kSecondBounciness = "secondBounciness";
+constexpr const char* kMode = "mode";
+constexpr const char* kMarkerX = "markerX";
+constexpr const char* kMarkerY = "markerY";
+constexpr const char* kMarkerScale = "markerScale";
+constexpr const char* kObjects = "objects";
+
+// Object entry, in writing order (its name key is the header's).
+constexpr const char* kKind = "kind";
+constexpr const char* kPosition = "position";
+constexpr const char* kRotation = "rotation";
+constexpr const char* kScale = "scale";
+constexpr const char* kComponents = "components";
+
+// Component data.
+constexpr const char* kPiece = "piece";
+constexpr const char* kCount = "count";
+constexpr const char* kShaded = "shaded";
+constexpr const char* kTint = "tint";
+
+// The kind of the level's marker object: written like any object, never
+// created from data (the marker is rebuilt and placed from the header).
+constexpr const char* kMarkerKind = "Marker";
+
+// Resource folders: one prefab per kind of editor object, and the play-mode
+// prefabs (any folder) the play loader picks by kind.
+constexpr const char* kEditorPrefabFolder = "EditorPrefabs";
+
+constexpr const char* kDefaultLevelName = "New Level";
+
+// Both the editor and the level controller start a level with this second
+// bounciness, so a level made in either plays the same.
+constexpr float kDefaultSecondBounciness = 0.4f;
+} // namespace Game::LevelFile
