@@ -124,7 +124,7 @@ protected:
     LevelPiece* piece = nullptr;
 };
 
-TEST_F(PieceHandlesTest, EveryPointGetsACollierAndMarkersThatShowWhileSelected)
+TEST_F(PieceHandlesTest, EveryPointGetsAColliderAndMarkersThatShowWhileSelected)
 {
     MakePiece();
     ASSERT_EQ(spline->get_ControlPointCount(), 3);
