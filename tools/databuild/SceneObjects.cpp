@@ -87,6 +87,22 @@ ScriptingObjectPtr SceneRefs::ScriptOn(const std::string& path, const char* clas
     return it != assets.end() ? it->second : nullptr;
 }
 
+namespace
+{
+// The builder may run without the player's managers: a fresh manager knows
+// the default tags then.
+int TagNumber(const std::string& tag)
+{
+    if (TagManager* tags = GetTagManagerPtr())
+        return tags->StringToTag(tag);
+    TagManager* fresh = NewObject<TagManager>();
+    fresh->Reset();
+    const int number = fresh->StringToTag(tag);
+    DestroySingleObject(fresh);
+    return number;
+}
+} // namespace
+
 void AddSceneObjects(const SceneObjects& scene, SampleBuilder& b, const std::shared_ptr<SceneRefs>& refs,
                      std::vector<Velto::GameObject*>& written, std::vector<ScriptComponentEntry>& entries)
 {
@@ -108,8 +124,8 @@ void AddSceneObjects(const SceneObjects& scene, SampleBuilder& b, const std::sha
         else
             transform.SetLocalPosition(object.position);
         if (!object.tag.empty())
-            if (TagManager* tags = GetTagManagerPtr())
-                go.SetTag(uint16_t(tags->StringToTag(object.tag)));
+            if (const int tag = TagNumber(object.tag); tag >= 0)
+                go.SetTag(uint16_t(tag));
         refs->objects[object.path] = &go;
         if (object.setup)
             object.setup(go, b, *refs);
