@@ -2,9 +2,10 @@
 // The game's screen flow as built scenes: "Splash" first, holding the
 // persistent services (the localization kit, GameSettings on it, GameAudio
 // and the scene loader) and the intro that asks for the menu; then "Menu"
-// (title, group and level select, settings) and "Game", each with the
-// curtain lifter that clears the loader's curtain. Written only when the
-// build options ask for it.
+// (title, group and level select, settings) and "Game" (a target level with
+// its end screen and hud), each with its music track and the curtain lifter
+// that clears the loader's curtain; a sound table among the resources.
+// Written only when the build options ask for it.
 #include "tools/databuild/DataBuilder.h"
 
 #include <cstdint>
