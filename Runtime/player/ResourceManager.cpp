@@ -83,6 +83,12 @@ void ResourceManager::PreloadDependencies(InstanceID id)
     Visit(id, kAll, visited);
 }
 
+Object* ResourceManager::LoadWithDependencies(const PPtr<Object>& entry)
+{
+    PreloadDependencies(entry.GetInstanceID());
+    return entry.Get();
+}
+
 void ResourceManager::Visit(InstanceID id, VisitMode mode, std::set<InstanceID>& visited)
 {
     if (visited.count(id))

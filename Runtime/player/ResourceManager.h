@@ -41,6 +41,9 @@ public:
     Range GetAll() const { return Range(m_Container.begin(), m_Container.end()); }
     // Loads the asset's recorded dependencies: scripts first, then the rest.
     void PreloadDependencies(InstanceID id);
+    // The asset of an entry, its dependencies loaded first: reading it
+    // resolves its references to them, and none may load while it is read.
+    Object* LoadWithDependencies(const PPtr<Object>& entry);
 
     // Adds an entry keeping the path order (equal paths keep insertion order).
     void AddResource(const EngineString& path, PPtr<Object> object);

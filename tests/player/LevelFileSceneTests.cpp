@@ -1,7 +1,8 @@
 // Several scenes from one Data folder: the first in "mainData", the others in
 // their level files, listed by name in the build settings. The player loads
 // a later scene by name and by build index, and its script components arrive
-// with the fields and references the builder wrote.
+// with the fields and references the builder wrote. Described scenes keep
+// their hierarchy, placement, flags and references between same-named objects.
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -12,6 +13,8 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/LevelLoading.h"
+#include "Runtime/objects/RectTransform.h"
+#include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/PlayerLoop.h"
@@ -161,5 +164,123 @@ TEST_F(LevelFileScenes, ALaterSceneLoadsByNameAndByIndexWithItsScriptsFields)
         EXPECT_EQ(level->number, 20);
         EXPECT_EQ(level->next, LoadedWaypoint("21"));
     }
+}
+
+// Every live game object at that path from its root, active or not.
+Velto::GameObject* ObjectAtPath(const std::string& path)
+{
+    std::vector<Object*> found;
+    FindAllObjectsDerivedFrom(kClassGameObject, found, false);
+    for (Object* o : found)
+        if (auto* go = static_cast<Velto::GameObject*>(o); databuild::SceneObjectPath(*go) == path)
+            return go;
+    return nullptr;
+}
+
+Waypoint* WaypointAt(const std::string& path)
+{
+    Velto::GameObject* go = ObjectAtPath(path);
+    auto* behaviour = go != nullptr ? go->QueryComponent<MonoBehaviour>() : nullptr;
+    return behaviour != nullptr ? reinterpret_cast<Waypoint*>(behaviour->GetInstance()) : nullptr;
+}
+
+// A described scene: a canvas, a placed panel written inactive, a tagged
+// point under it, and two objects of the same name under different parents
+// whose scripts reference each other by path.
+databuild::SceneObjects Described(int32_t number)
+{
+    databuild::SceneObjects scene;
+    scene.objects.push_back({"Canvas", {"Canvas"}, databuild::Centred(Vector2f(640, 960))});
+    databuild::RectPlace panel;
+    panel.anchorMin = Vector2f(0, 0);
+    panel.anchorMax = Vector2f(1, 1);
+    panel.pivot = Vector2f(0, 1);
+    panel.position = Vector2f(10, -20);
+    panel.size = Vector2f(-40, -60);
+    scene.objects.push_back({"Canvas/Panel", {}, panel});
+    scene.objects.back().active = false;
+    scene.objects.push_back({"Canvas/Panel/Point"});
+    scene.objects.back().position = Vector3f(1, 2, 3);
+    scene.objects.back().tag = "Player";
+    for (const char* parent : {"A", "B"})
+    {
+        scene.objects.push_back({parent});
+        scene.objects.push_back({std::string(parent) + "/Label"});
+    }
+    const auto waypoint = [&scene](const std::string& path, int32_t value, const std::string& next)
+    {
+        scene.scripts.push_back({path, "Assembly - Tests.dll", "Tests", "LevelWaypoint",
+                                 [=](MonoBehaviour& c, const databuild::SceneRefs& refs)
+                                 {
+                                     auto* w = reinterpret_cast<Waypoint*>(c.GetInstance());
+                                     w->number = value;
+                                     w->next = refs.Script<Waypoint>(next);
+                                 }});
+    };
+    waypoint("A/Label", number, "B/Label");
+    waypoint("B/Label", number + 1, "Canvas/Panel/Point");
+    waypoint("Canvas/Panel/Point", number + 2, "A/Label");
+    return scene;
+}
+
+class DescribedScenes : public LevelFileScenes
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(m_Player.StartRuntime());
+        databuild::DataBuildOptions options;
+        options.objects = Described(1);
+        databuild::SceneContent menu;
+        menu.name = "Menu";
+        menu.objects = Described(10);
+        options.scenes = {menu};
+        ASSERT_NO_FATAL_FAILURE(m_Player.StartPlayer(options, &m_Report));
+    }
+
+    // The described scene as loaded, its scripts' numbers from first.
+    void ExpectDescribed(int32_t first)
+    {
+        Velto::GameObject* panel = ObjectAtPath("Canvas/Panel");
+        ASSERT_NE(panel, nullptr) << m_Console.ConsoleText();
+        EXPECT_FALSE(panel->IsSelfActive()) << "written inactive";
+        UI::RectTransform* rect = CastToRectTransform(panel->GetTransformPtr());
+        ASSERT_NE(rect, nullptr);
+        EXPECT_EQ(rect->GetAnchorMin(), Vector2f(0, 0));
+        EXPECT_EQ(rect->GetAnchorMax(), Vector2f(1, 1));
+        EXPECT_EQ(rect->GetPivot(), Vector2f(0, 1));
+        EXPECT_EQ(rect->GetAnchoredPosition(), Vector2f(10, -20));
+        EXPECT_EQ(rect->GetSizeDelta(), Vector2f(-40, -60));
+        Velto::GameObject* point = ObjectAtPath("Canvas/Panel/Point");
+        ASSERT_NE(point, nullptr);
+        EXPECT_EQ(point->GetTransform().GetLocalPosition(), Vector3f(1, 2, 3));
+        EXPECT_EQ(point->GetTag(), uint16_t(GetTagManager().StringToTag("Player")));
+        ASSERT_NE(ObjectAtPath("Canvas"), nullptr);
+        EXPECT_NE(ObjectAtPath("Canvas")->FindComponentExact(kClassCanvas), nullptr);
+
+        Waypoint* a = WaypointAt("A/Label");
+        Waypoint* b = WaypointAt("B/Label");
+        Waypoint* p = WaypointAt("Canvas/Panel/Point");
+        ASSERT_NE(a, nullptr) << m_Console.ConsoleText();
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(a->number, first);
+        EXPECT_EQ(b->number, first + 1);
+        EXPECT_EQ(p->number, first + 2);
+        EXPECT_EQ(a->next, b) << "the other label, not the first of that name";
+        EXPECT_EQ(b->next, p) << "a script on an inactive object";
+        EXPECT_EQ(p->next, a);
+    }
+};
+
+TEST_F(DescribedScenes, TheFirstAndALaterSceneKeepTheirHierarchyPlacesFlagsAndReferences)
+{
+    {
+        SCOPED_TRACE("first scene");
+        ExpectDescribed(1);
+    }
+    ASSERT_TRUE(Load("Menu", -1)) << m_Console.ConsoleText();
+    SCOPED_TRACE("level file");
+    ExpectDescribed(10);
 }
 } // namespace

@@ -104,3 +104,21 @@ TEST(ResourceManager, DependenciesLoadScriptsFirstAndCyclesEnd)
     SetPersistentObjectProvider(nullptr);
     DestroySingleObject(m);
 }
+
+// A loaded resource's references resolve while it is read, and nothing may
+// load then: its dependencies come before it, scripts first.
+TEST(ResourceManager, AResourceLoadsAfterItsDependencies)
+{
+    objects_test::EnsureObjectModel();
+    RecordingFiles files;
+    const InstanceID table = 2000010, clip = 2000012, script = 2000014;
+    files.stored = {{table, kClassMonoBehaviour}, {clip, 28}, {script, kClassMonoScript}};
+    SetPersistentObjectProvider(&files);
+    ResourceManager* m = NewObject<ResourceManager>();
+    m->AddDependency(Dep(table, {clip, script}));
+    EXPECT_EQ(m->LoadWithDependencies(PPtr<Object>::FromInstanceID(table)), nullptr);
+    // (These files load nothing, so the script is asked for again with the rest.)
+    EXPECT_EQ(files.loaded, (std::vector<InstanceID>{script, clip, script, table}));
+    SetPersistentObjectProvider(nullptr);
+    DestroySingleObject(m);
+}

@@ -188,6 +188,18 @@ std::vector<uint8_t> EncodeOggVorbis(const std::vector<float>& mono, int rate)
     return out;
 }
 
+AudioClip* MakeToneClip(const std::filesystem::path& dataFolder, const char* name, const char* file, float frequency,
+                        float seconds, std::string* error)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(dataFolder / "Audio", ec);
+    const std::vector<float> tone = SynthesizeTone(frequency, seconds, 0.5f);
+    const std::vector<uint8_t> wav = EncodeWav16(tone, kSampleSoundRate);
+    if (!WriteFile(dataFolder / "Audio" / file, wav, error))
+        return nullptr;
+    return MakeClip(name, std::string("Audio/") + file, wav.size(), tone.size(), 0, 0);
+}
+
 bool MakeSampleSounds(const std::filesystem::path& dataFolder, SampleSounds& sounds, std::string* error)
 {
     sounds = SampleSounds();

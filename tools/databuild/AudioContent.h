@@ -34,6 +34,11 @@ struct SampleSounds
     std::vector<AudioClip*> All() const { return {tone, burst, chirp, thud}; }
 };
 
+// Writes the tone as PCM WAV into dataFolder/Audio/<file> and makes a clip
+// of that name over it; null with *error set when the file cannot be written.
+AudioClip* MakeToneClip(const std::filesystem::path& dataFolder, const char* name, const char* file, float frequency,
+                        float seconds, std::string* error);
+
 // Writes the sound files into dataFolder/Audio and makes a clip over each
 // (paths relative to the data folder, where the player runs). False with
 // *error set when a file cannot be written or encoded; no clips are left then.

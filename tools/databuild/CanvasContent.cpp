@@ -9,6 +9,7 @@
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/ui/Canvas.h"
 #include "managed/game/CanvasSampleScripts.h"
+#include "tools/databuild/SceneObjects.h"
 
 namespace databuild
 {
@@ -49,21 +50,9 @@ Velto::GameObject& AddQuad(SampleBuilder& b, CanvasContent& content, Velto::Game
     Velto::GameObject& go = CreateGameObject(q.name, "RectTransform", "CanvasRenderer", nullptr);
     UI::RectTransform& rect = RectOf(go);
     rect.SetParent(&RectOf(canvas), kLocalPositionStays);
-    rect.SetAnchorMin(Vector2f(0, 0));
-    rect.SetAnchorMax(Vector2f(0, 0));
-    rect.SetPivot(Vector2f(0, 0));
-    rect.SetSizeDelta(Vector2f(q.width, q.height));
-    rect.SetAnchoredPosition(Vector2f(q.x, q.y));
-    rect.SetLocalRotation(Quaternionf::identity());
-    rect.SetLocalScale(Vector3f(1, 1, 1));
+    PlaceRect(rect, {{0, 0}, {0, 0}, {0, 0}, {q.x, q.y}, {q.width, q.height}});
     go.SetLayer(b.layer);
-    b.writer.AddObject(&go, b.pathID++);
-    ++b.objectCount;
-    for (int i = 0; i < go.GetComponentCount(); ++i)
-    {
-        b.writer.AddObject(&go.GetComponentAtIndex(i), b.pathID++);
-        ++b.objectCount;
-    }
+    WriteWithComponents(b, go);
     content.scripted.push_back(&go);
     return go;
 }

@@ -41,6 +41,7 @@
 #include "Runtime/player/ResourceManager.h"
 #include "Runtime/player/PlayerSettings.h"
 #include "Runtime/player/RegistrationLists.h"
+#include "Runtime/player/RuntimeInitializeOnLoadManager.h"
 #include "managed/game/SampleScripts.h"
 
 #include <algorithm>
@@ -120,9 +121,19 @@ std::vector<EngineString> ManagedAssemblyNames(const DataBuildOptions& options)
             if (std::find(names.begin(), names.end(), EngineString(entry.assembly.c_str())) == names.end())
                 names.push_back(entry.assembly.c_str());
     };
+    const auto addDescribed = [&names](const SceneObjects& objects)
+    {
+        for (const SceneScript& script : objects.scripts)
+            if (std::find(names.begin(), names.end(), EngineString(script.assembly.c_str())) == names.end())
+                names.push_back(script.assembly.c_str());
+    };
     addAssemblies(options.scripts);
+    addDescribed(options.objects);
     for (const SceneContent& scene : options.scenes)
+    {
         addAssemblies(scene.scripts);
+        addDescribed(scene.objects);
+    }
     // The menu's and the controls sample's components are listed once
     // their objects exist.
     std::vector<const char*> later;
@@ -156,6 +167,9 @@ void ConfigureManager(Object& manager, const DataBuildOptions& options)
         // The player's own Data starts at the level a build for this
         // (mobile) platform defaults to, not the editor's "Fantastic".
         quality->SetLevels(quality->GetLevels(), kQualitySimple);
+    else if (RuntimeInitializeOnLoadManager* startup = dynamic_instanceid_cast<RuntimeInitializeOnLoadManager>(&manager);
+             startup != nullptr && options.gameFlowScenes)
+        ConfigureGameFlowStartup(*startup);
     else if (PlayerSettings* player = dynamic_instanceid_cast<PlayerSettings>(&manager))
     {
         player->companyName = "Velto";
@@ -221,7 +235,8 @@ void AddScriptComponents(const std::vector<ScriptComponentEntry>& entries, Seria
         // script as one more component.
         Velto::GameObject* existing = nullptr;
         for (Velto::GameObject* go : sceneObjects)
-            if (entry.gameObject == go->GetName())
+            if (entry.gameObject == go->GetName() ||
+                (entry.gameObject.find('/') != std::string::npos && entry.gameObject == SceneObjectPath(*go)))
                 existing = go;
         Velto::GameObject& go = existing ? *existing : CreateGameObject(entry.gameObject, "Transform", nullptr);
         if (existing == nullptr)
@@ -289,6 +304,37 @@ void AddScriptComponents(const std::vector<ScriptComponentEntry>& entries, Seria
 
 void AddLevelManagers(SerializedFileWriter& writer, MadeObjects& made, int64_t& pathID, DataBuildReport& report);
 
+// Described objects are held inactive while their scripts are added, so that
+// none wakes in the builder; they are written with their own active flags.
+class HeldInactive
+{
+public:
+    explicit HeldInactive(const std::vector<Velto::GameObject*>& objects) : m_Objects(objects)
+    {
+        for (Velto::GameObject* go : m_Objects)
+            m_Active.push_back(go->IsSelfActive());
+        for (Velto::GameObject* go : m_Objects)
+        {
+            go->SetSelfActive(false);
+            go->ClearActiveCache();
+        }
+    }
+    ~HeldInactive()
+    {
+        for (size_t i = 0; i < m_Objects.size(); ++i)
+        {
+            m_Objects[i]->SetSelfActive(m_Active[i]);
+            m_Objects[i]->ClearActiveCache();
+        }
+    }
+    HeldInactive(const HeldInactive&) = delete;
+    HeldInactive& operator=(const HeldInactive&) = delete;
+
+private:
+    std::vector<Velto::GameObject*> m_Objects;
+    std::vector<bool> m_Active;
+};
+
 // The first scene: a camera, a light and a small hierarchy.
 void AddFirstScene(SerializedFileWriter& writer, MadeObjects& made, int64_t& pathID, DataBuildReport& report)
 {
@@ -341,6 +387,7 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
     MadeObjects made;
     int64_t pathID = 1;
     MonoManager* mono = nullptr;
+    ResourceManager* flowResources = nullptr;
     for (int slot = 0; slot < kFirstLevelManagerSlot; ++slot)
     {
         const char* name = GetManagerSlotClassName(slot);
@@ -362,11 +409,14 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
             mono = m;
         if (ResourceManager* resources = dynamic_instanceid_cast<ResourceManager>(manager);
             resources != nullptr && options.gameFlowScenes)
+        {
+            flowResources = resources;
             for (Object* asset : AddGameFlowResources(*resources))
             {
                 made.Add(asset);
                 writer.AddObject(asset, pathID++);
             }
+        }
         made.Add(manager);
         writer.AddObject(manager, pathID++);
         report.managers.push_back(name);
@@ -412,14 +462,33 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
         AddAnimationContent(writer, pathID, report.sceneObjectCount, options.animationScene);
     const IMGUIContent imgui = AddIMGUIContent(writer, pathID, report.sceneObjectCount, options.imguiScene);
     physicsObjects.insert(physicsObjects.end(), imgui.scripted.begin(), imgui.scripted.end());
+    // The described objects and their scripts.
+    SampleContent described;
+    SampleBuilder builder{writer, pathID, report.sceneObjectCount, described, 0};
+    auto refs = std::make_shared<SceneRefs>();
+    refs->dataFolder = folder.string();
+    std::vector<Velto::GameObject*> describedObjects;
+    std::vector<ScriptComponentEntry> describedEntries;
+    AddSceneObjects(options.objects, builder, refs, describedObjects, describedEntries);
+    physicsObjects.insert(physicsObjects.end(), describedObjects.begin(), describedObjects.end());
     DataBuildOptions withMenu = options;
+    withMenu.scripts.insert(withMenu.scripts.end(), describedEntries.begin(), describedEntries.end());
     AppendUIMenuScripts(menu, withMenu.scripts);
     AppendUIControlsScripts(controls, withMenu.scripts);
     AppendIMGUIScripts(imgui, withMenu.scripts);
     std::unique_ptr<BuildScriptingTables> tables;
     if (mono != nullptr && !withMenu.scripts.empty() && IsScriptingRuntimeInitialized())
         tables = std::make_unique<BuildScriptingTables>(mono->GetAssemblyNames());
-    AddScriptComponents(withMenu.scripts, writer, made, pathID, mono, report, physicsObjects);
+    if (flowResources != nullptr && mono != nullptr && tables != nullptr)
+        for (Object* asset : AddGameFlowSoundTable(*flowResources, *mono, folder))
+        {
+            made.Add(asset);
+            writer.AddObject(asset, pathID++);
+        }
+    {
+        const HeldInactive held(describedObjects);
+        AddScriptComponents(withMenu.scripts, writer, made, pathID, mono, report, physicsObjects);
+    }
     if (!WriteFile(writer, folder / "mainData", error))
         return false;
     report.files.push_back("mainData");
@@ -435,11 +504,23 @@ bool WriteLevelFile(const std::filesystem::path& folder, int index, const SceneC
     MadeObjects made;
     int64_t pathID = 1;
     AddLevelManagers(writer, made, pathID, report);
+    // The described objects go before the made ones, with their content.
+    SampleContent content;
+    SampleBuilder builder{writer, pathID, report.sceneObjectCount, content, 0};
+    std::vector<Velto::GameObject*> objects;
+    std::vector<ScriptComponentEntry> entries;
+    auto refs = std::make_shared<SceneRefs>();
+    refs->dataFolder = folder.string();
+    AddSceneObjects(scene.objects, builder, refs, objects, entries);
+    entries.insert(entries.end(), scene.scripts.begin(), scene.scripts.end());
     std::unique_ptr<BuildScriptingTables> tables;
-    if (!scene.scripts.empty() && IsScriptingRuntimeInitialized())
+    if (!entries.empty() && IsScriptingRuntimeInitialized())
         tables = std::make_unique<BuildScriptingTables>(assemblies);
-    // The scripts stay out of "mainData"'s script list: they live in this file.
-    AddScriptComponents(scene.scripts, writer, made, pathID, nullptr, report, {});
+    {
+        const HeldInactive held(objects);
+        // The scripts stay out of "mainData"'s script list: they live in this file.
+        AddScriptComponents(entries, writer, made, pathID, nullptr, report, objects);
+    }
     const std::string name = "level" + std::to_string(index - 1);
     if (!WriteFile(writer, folder / name, error))
         return false;

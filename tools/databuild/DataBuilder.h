@@ -3,6 +3,8 @@
 // managers and the first scene, "sharedassets0.assets", and the built-in
 // resources file with the objects whose classes this build has. Every object
 // is an engine object written through the engine's own transfers.
+#include "tools/databuild/SceneObjects.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,18 +45,21 @@ struct ScriptComponentEntry
 
 // A scene after the first, in build order: the build settings list it as
 // "Assets/Scenes/<name>.scene" and the player reads scene k (from 1) from
-// "level<k-1>". It holds the scene's own managers and its script components,
-// written as the first scene's are (fill references reach only this scene's
-// entries).
+// "level<k-1>". It holds the scene's own managers, its described objects with
+// their scripts, and its flat script components, written as the first
+// scene's are (fill references reach only this scene's entries).
 struct SceneContent
 {
     std::string name;
     std::vector<ScriptComponentEntry> scripts;
+    SceneObjects objects = {};
 };
 
 struct DataBuildOptions
 {
     std::vector<ScriptComponentEntry> scripts;
+    // Described objects of the first scene, with their scripts.
+    SceneObjects objects = {};
     // The first scene's short name in the build settings.
     std::string firstSceneName = "First";
     // The scenes after the first, each in its own level file.

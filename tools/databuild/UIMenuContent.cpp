@@ -18,6 +18,7 @@
 #include "managed/ui/Image.h"
 #include "managed/ui/LayoutGroupBase.h"
 #include "managed/ui/Text.h"
+#include "tools/databuild/SceneObjects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,11 +38,7 @@ UI::RectTransform& RectOf(Velto::GameObject& go)
     return *CastToRectTransform(go.GetTransformPtr());
 }
 
-// Where an element sits in its parent's rect.
-struct Place
-{
-    Vector2f anchorMin, anchorMax, pivot, position, size;
-};
+using Place = RectPlace;
 // Fills the parent, less inset on every side.
 Place Filling(float inset)
 {
@@ -99,21 +96,9 @@ public:
                                       : CreateGameObject(name, "RectTransform", nullptr);
         UI::RectTransform& rect = RectOf(go);
         rect.SetParent(&RectOf(parent), kLocalPositionStays);
-        rect.SetAnchorMin(place.anchorMin);
-        rect.SetAnchorMax(place.anchorMax);
-        rect.SetPivot(place.pivot);
-        rect.SetSizeDelta(place.size);
-        rect.SetAnchoredPosition(place.position);
-        rect.SetLocalRotation(Quaternionf::identity());
-        rect.SetLocalScale(Vector3f(1, 1, 1));
+        PlaceRect(rect, place);
         go.SetLayer(m_B.layer);
-        m_B.writer.AddObject(&go, m_B.pathID++);
-        ++m_B.objectCount;
-        for (int i = 0; i < go.GetComponentCount(); ++i)
-        {
-            m_B.writer.AddObject(&go.GetComponentAtIndex(i), m_B.pathID++);
-            ++m_B.objectCount;
-        }
+        WriteWithComponents(m_B, go);
         m_Content.scripted.push_back(&go);
         return go;
     }

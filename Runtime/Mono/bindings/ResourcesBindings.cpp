@@ -54,10 +54,7 @@ ScriptingObjectPtr MatchRequested(Object& object, ScriptingClassPtr requested, S
 
 Object* LoadEntry(ResourceManager& manager, const PPtr<Object>& entry)
 {
-    Object* object = entry.Get();
-    if (object != nullptr)
-        manager.PreloadDependencies(object->GetInstanceID());
-    return object;
+    return manager.LoadWithDependencies(entry);
 }
 
 ScriptingObjectPtr Resources_CUSTOM_Load(ICallString path, ScriptingObjectPtr systemType)

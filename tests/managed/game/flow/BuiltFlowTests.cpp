@@ -86,7 +86,7 @@ TEST_F(BuiltFlow, TheSplashLoadsTheMenuFromItsLevelFileAndTheServicesStay)
         before.push_back(ScriptOf(service));
         EXPECT_NE(before.back(), nullptr) << service << "\n" << m_Console.ConsoleText();
     }
-    ASSERT_NE(ScriptOf("Intro"), nullptr);
+    ASSERT_NE(ScriptOf("Splash/Intro"), nullptr);
     ASSERT_NE(Curtain(), nullptr);
     EXPECT_FLOAT_EQ(Curtain()->GetAlpha(), 0.0f) << "the loader starts with a clear curtain";
 
@@ -98,7 +98,7 @@ TEST_F(BuiltFlow, TheSplashLoadsTheMenuFromItsLevelFileAndTheServicesStay)
     EXPECT_LE(frames, 15);
     ASSERT_EQ(GetLevelLoadingState().loadedLevel, 1) << m_Console.ConsoleText();
     EXPECT_NE(ScriptOf("Curtain lifter"), nullptr) << m_Console.ConsoleText();
-    EXPECT_EQ(FindGameObjectByPath("Intro"), nullptr) << "the splash went";
+    EXPECT_EQ(FindGameObjectByPath("Splash/Intro"), nullptr) << "the splash went";
     for (size_t i = 0; i < std::size(services); ++i)
         EXPECT_EQ(ScriptOf(services[i]), before[i]) << services[i] << " stays across the load";
 

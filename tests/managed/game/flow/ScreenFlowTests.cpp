@@ -1,18 +1,18 @@
-// The game's screens together over frames of the player loop, buttons
-// pressed by scripted touches: the splash loads the menu, whose curtain
-// lifts; Play and Continue leave through the falling curtain for the level
-// scene with the level they chose; a locked group's lock shows the stars it
-// still needs; a target hit through the physics wins the level, shows the end
-// screen with its stars and opens the next level; a language change reaches
-// every localized label; the music of the menu cross-fades into the level's
-// by the manager's per-frame steps, also when the level comes quickly.
+// The game's screens together over frames of the player loop on the scenes
+// the data builder writes, buttons pressed by scripted touches: the splash
+// loads the menu, whose curtain lifts; Play and Continue leave through the
+// falling curtain for the level scene with the level they chose; a locked
+// group's lock shows the stars it still needs; a target hit through the
+// physics wins the level, shows the end screen with its stars and opens the
+// next level; a language change reaches every localized label; the music of
+// the menu cross-fades into the level's by the manager's per-frame steps,
+// also when the level comes quickly.
 // clang-format off
 // First: it declares the localized-text class before the menu declares its
 // function of that name.
-#include "tests/managed/game/flow/FlowScenes.h"
+#include "tests/managed/game/flow/FlowPlayer.h"
 // clang-format on
 #include "Platform/kits/localization/LanguageManager.h"
-#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "managed/engine-api/Objects.h"
 #include "managed/game/play/LevelController.h"
@@ -29,7 +29,6 @@
 #include "managed/game/services/GameSettings.h"
 #include "managed/ui/Button.h"
 #include "managed/ui/Text.h"
-#include "tests/Audio/AudioSourceTestSupport.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -48,35 +47,19 @@ std::string Utf8(ambrel::String* s)
     return s != nullptr ? ambrel::StringToUTF8(s) : std::string("<null>");
 }
 
-void ResetStatics()
-{
-    Game::SceneLoader::Instance = nullptr;
-    Game::GameAudio::Instance = nullptr;
-    Game::GameSettings::Instance = nullptr;
-    Game::RatePrompt::Instance = nullptr;
-    SmartLocalization::LanguageManager::s_Instance = nullptr;
-}
-
-class ScreenFlowTest : public audio_test::AudioSourceTest
+class ScreenFlowTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        AudioSourceTest::SetUp();
-        ResetStatics();
-        world = std::make_unique<leveltest::LevelWorld>();
-        game = std::make_unique<FlowScenes>(*world);
+        PlayerPrefs::DeleteAll();
+        ASSERT_NO_FATAL_FAILURE(game->StartGame());
     }
     void TearDown() override
     {
-        if (SmartLocalization::LanguageManager::get_HasInstance())
-            VE::EngineObject::DestroyImmediate(SmartLocalization::LanguageManager::s_Instance->get_gameObject());
+        EXPECT_FALSE(m_Console.ConsoleContains("Exception")) << m_Console.ConsoleText();
         game.reset();
-        world.reset();
-        ResetStatics();
-        ambrel::CollectGarbage();
-        ambrel::WaitForPendingFinalizers();
-        AudioSourceTest::TearDown();
+        PlayerPrefs::DeleteAll();
     }
 
     Game::GameSettings* settings() { return game->services.settings; }
@@ -85,8 +68,7 @@ protected:
     // The game from its first scene to the menu, its curtain lifted.
     void StartToMenu()
     {
-        game->StartGame();
-        ASSERT_TRUE(game->RunUntilScene(SceneNames::kMenu, 200)) << game->Current();
+        ASSERT_TRUE(game->RunUntilScene(SceneNames::kMenu, 200)) << game->Current() << m_Console.ConsoleText();
         game->Frames(10);
     }
     // Frames until the level scene; while the menu still shows, the curtain
@@ -104,17 +86,9 @@ protected:
                 highestAlpha = std::max(highestAlpha, curtain()->get_alpha());
             }
         }
-        ASSERT_EQ(game->Current(), SceneNames::kGame);
+        ASSERT_EQ(game->Current(), SceneNames::kGame) << m_Console.ConsoleText();
         EXPECT_TRUE(blockedBeforeLoad) << "the curtain blocks the menu at once";
         EXPECT_GT(highestAlpha, 0.5f) << "and fades in over it before the load";
-    }
-    // A short loaded clip of its own file.
-    VE::AudioClip* Clip(const char* name)
-    {
-        AudioClip* clip =
-            LoadedClip((std::string(name) + ".wav").c_str(), audio_test::ConstantWav(4800, 1, 48000, 0.2f));
-        clip->m_Length = 1.0f;
-        return reinterpret_cast<VE::AudioClip*>(GetOrCreateScriptingObject(clip));
     }
     // The clips the one-shot sources now play.
     std::vector<VE::AudioClip*> OneShotClips()
@@ -126,23 +100,27 @@ protected:
                 clips.push_back((*sources)[i]->get_clip());
         return clips;
     }
+    // The sound table's clip of that sound.
+    static VE::AudioClip* Sound(Game::SoundId id)
+    {
+        return Game::SoundPlayer::soundTable != nullptr ? Game::SoundPlayer::soundTable->GetClip(id) : nullptr;
+    }
     void TapPlay() { game->Touch(std::string("0 tap 1 ") + kPlayPoint + "\n", 2); }
     int32_t State(int32_t group, int32_t level) { return settings()->GetLevel(group, level)->state; }
 
-    std::unique_ptr<leveltest::LevelWorld> world;
-    std::unique_ptr<FlowScenes> game;
+    loading_test::ConsoleCapture m_Console;
+    std::unique_ptr<FlowPlayer> game = std::make_unique<FlowPlayer>(m_Console);
 };
 
 TEST_F(ScreenFlowTest, TheSplashLoadsTheMenuWhoseCurtainLifts)
 {
-    game->StartGame();
     EXPECT_EQ(game->Current(), SceneNames::kSplash);
     EXPECT_FLOAT_EQ(curtain()->get_alpha(), 0.0f) << "the loader starts with a clear curtain";
-    // The load waits for the splash's delays (0.1 s, then 0.2 s: 15 frames).
+    // The load waits for the splash's delays (0.1 s, then 0.2 s: 18 frames).
     int frames = 0;
     for (; frames < 200 && game->Current() == SceneNames::kSplash; ++frames)
     {
-        EXPECT_FALSE(game->splash.loadingPanel->get_activeSelf()) << "no loading panel before the load";
+        EXPECT_FALSE(game->loadingPanel->get_activeSelf()) << "no loading panel before the load";
         game->Frame();
     }
     EXPECT_GE(frames, 15);
@@ -179,7 +157,6 @@ TEST_F(ScreenFlowTest, PlayOnAFirstRunStartsLevelOneThroughTheCurtain)
 
 TEST_F(ScreenFlowTest, ContinuePlaysTheLastLevelOfTheSavedProgress)
 {
-    game->StartGame();
     // A progress stored by an earlier session, read back before the menu.
     for (int32_t l = 1; l <= 6; ++l)
         settings()->RaiseLevelState(1, l, 4);
@@ -229,64 +206,6 @@ TEST_F(ScreenFlowTest, ALockedGroupsLockShowsTheStarsItStillNeeds)
     EXPECT_EQ(game->Current(), SceneNames::kMenu) << "no scene change";
 }
 
-TEST_F(ScreenFlowTest, HittingTheTargetWinsTheLevelShowsItsStarsAndOpensTheNext)
-{
-    VE::AudioClip* hit = Clip("hit");
-    VE::AudioClip* won = Clip("won");
-    VE::AudioClip* lost = Clip("lost");
-    game->setup.sounds = {{0, hit}, {20, Clip("click")}, {21, won}, {22, lost}};
-    StartToMenu();
-    // Group 1 from the group screen, level 1 from its list, by taps.
-    game->menu.groups->get_gameObject()->SetActive(true);
-    game->Frame();
-    game->Touch("0 tap 1 " + LockPoint(1) + "\n", 2);
-    ASSERT_TRUE(game->menu.levels->get_gameObject()->get_activeSelf());
-    EXPECT_FALSE(game->menu.groups->get_gameObject()->get_activeSelf());
-    EXPECT_EQ(Utf8(game->menu.levels->titleText->get_text()), "Meadow");
-    EXPECT_FALSE(game->menu.levelButtons[1]->unlockedObject->get_activeSelf()) << "level 2 starts locked";
-    game->Touch("0 tap 1 " + LevelPoint(1) + "\n", 2);
-    PlayToLevel();
-    EXPECT_EQ(settings()->selectedLevel->number, 1);
-    game->Frames(3);
-    LevelScene& level = game->level;
-    ASSERT_TRUE(level.level->playing);
-    EXPECT_FALSE(level.wonPanel->get_activeSelf() && level.ui->GetComponent<VE::Canvas>()->get_enabled());
-    EXPECT_EQ(State(1, 2), Game::LevelProgress::kLocked);
-    EXPECT_EQ(Utf8(level.throwsText->get_text()), "2") << "the hud counts the throws left: the first body took one";
-
-    // A thrown body (tagged as the player) reaches the target's trigger.
-    VE::GameObject* body = world->NewBall("Thrown", 3.0f, 0.0f, 0.25f);
-    world->SetTag(body, Game::playerTag);
-    game->Frames(10);
-    EXPECT_FALSE(level.level->playing) << "the level ended";
-    EXPECT_TRUE(level.ui->GetComponent<VE::Canvas>()->get_enabled());
-    EXPECT_TRUE(level.wonPanel->get_activeSelf());
-    EXPECT_FALSE(level.lostPanel->get_activeSelf());
-    EXPECT_EQ(Utf8(level.resultText->get_text()), "Perfect") << "three stars: won by the first body";
-    EXPECT_EQ(State(1, 1), 5);
-    EXPECT_EQ(State(1, 2), Game::LevelProgress::kOpen) << "the next level opens";
-    EXPECT_EQ(game->Current(), SceneNames::kGame);
-    // The target's hit and the level-won sound, once each.
-    std::vector<VE::AudioClip*> played = OneShotClips();
-    EXPECT_EQ(played.size(), 2u);
-    EXPECT_EQ(std::count(played.begin(), played.end(), hit), 1);
-    EXPECT_EQ(std::count(played.begin(), played.end(), won), 1);
-    EXPECT_EQ(game->LogCount(Game::SoundPlayer::kMissingClipText), 0u);
-    game->Frames(60); // the one-shot source goes with its clip's end
-    EXPECT_TRUE(OneShotClips().empty());
-
-    // Next plays level 2 in the level scene loaded again, through the curtain.
-    game->Touch(std::string("0 tap 1 ") + kNextPoint + "\n", 2);
-    for (int i = 0; i < 100 && game->Loads().size() < 4; ++i)
-        game->Frame();
-    EXPECT_EQ(game->Loads(), (Strings{SceneNames::kSplash, SceneNames::kMenu, SceneNames::kGame, SceneNames::kGame}));
-    EXPECT_EQ(settings()->selectedGroup->number, 1);
-    EXPECT_EQ(settings()->selectedLevel->number, 2);
-    game->Frames(3);
-    EXPECT_TRUE(game->level.level->playing) << "a fresh level";
-    EXPECT_FALSE(game->level.ui->GetComponent<VE::Canvas>()->get_enabled());
-}
-
 TEST_F(ScreenFlowTest, ChangingTheLanguageChangesEveryLocalizedText)
 {
     StartToMenu();
@@ -313,22 +232,66 @@ TEST_F(ScreenFlowTest, ChangingTheLanguageChangesEveryLocalizedText)
     EXPECT_TRUE(game->menu.languageSelector->closedView->get_activeSelf());
 }
 
+TEST_F(ScreenFlowTest, HittingTheTargetWinsTheLevelShowsItsStarsAndOpensTheNext)
+{
+    VE::AudioClip* hit = Sound(Game::SoundId::TargetHit);
+    VE::AudioClip* won = Sound(Game::SoundId::MenuScreen);
+    ASSERT_NE(hit, nullptr) << "the sound table is read before the first scene";
+    ASSERT_NE(won, nullptr);
+    StartToMenu();
+    // Group 1 from the group screen, level 1 from its list, by taps.
+    game->menu.groups->get_gameObject()->SetActive(true);
+    game->Frame();
+    game->Touch("0 tap 1 " + LockPoint(1) + "\n", 2);
+    ASSERT_TRUE(game->menu.levels->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(game->menu.groups->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(Utf8(game->menu.levels->titleText->get_text()), "Meadow");
+    EXPECT_FALSE(game->menu.levelButtons[1]->unlockedObject->get_activeSelf()) << "level 2 starts locked";
+    game->Touch("0 tap 1 " + LevelPoint(1) + "\n", 2);
+    PlayToLevel();
+    EXPECT_EQ(settings()->selectedLevel->number, 1);
+    game->Frames(3);
+    LevelScene& level = game->level;
+    ASSERT_TRUE(level.level->playing);
+    EXPECT_FALSE(level.wonPanel->get_activeSelf() && level.ui->GetComponent<VE::Canvas>()->get_enabled());
+    EXPECT_EQ(State(1, 2), Game::LevelProgress::kLocked);
+    EXPECT_EQ(Utf8(level.throwsText->get_text()), "2") << "the hud counts the throws left: the first body took one";
+
+    // A thrown body (tagged as the player) reaches the target's trigger.
+    game->NewBody("Thrown", 3.0f, 0.0f, 0.25f);
+    game->Frames(10);
+    EXPECT_FALSE(level.level->playing) << "the level ended";
+    EXPECT_TRUE(level.ui->GetComponent<VE::Canvas>()->get_enabled());
+    EXPECT_TRUE(level.wonPanel->get_activeSelf());
+    EXPECT_FALSE(level.lostPanel->get_activeSelf());
+    EXPECT_EQ(Utf8(level.resultText->get_text()), "Perfect") << "three stars: won by the first body";
+    EXPECT_EQ(State(1, 1), 5);
+    EXPECT_EQ(State(1, 2), Game::LevelProgress::kOpen) << "the next level opens";
+    EXPECT_EQ(game->Current(), SceneNames::kGame);
+    // The target's hit and the level-won sound, once each.
+    std::vector<VE::AudioClip*> played = OneShotClips();
+    EXPECT_EQ(played.size(), 2u);
+    EXPECT_EQ(std::count(played.begin(), played.end(), hit), 1);
+    EXPECT_EQ(std::count(played.begin(), played.end(), won), 1);
+    EXPECT_EQ(m_Console.Count(Game::SoundPlayer::kMissingClipText), 0u);
+    game->Frames(60); // the one-shot source goes with its clip's end
+    EXPECT_TRUE(OneShotClips().empty());
+
+    // Next plays level 2 in the level scene loaded again, through the curtain.
+    game->Touch(std::string("0 tap 1 ") + kNextPoint + "\n", 2);
+    for (int i = 0; i < 100 && game->Loads().size() < 4; ++i)
+        game->Frame();
+    EXPECT_EQ(game->Loads(), (Strings{SceneNames::kSplash, SceneNames::kMenu, SceneNames::kGame, SceneNames::kGame}));
+    EXPECT_EQ(settings()->selectedGroup->number, 1);
+    EXPECT_EQ(settings()->selectedLevel->number, 2);
+    game->Frames(3);
+    EXPECT_TRUE(game->level.level->playing) << "a fresh level";
+    EXPECT_FALSE(game->level.ui->GetComponent<VE::Canvas>()->get_enabled());
+}
+
 class MusicFlowTest : public ScreenFlowTest
 {
 protected:
-    void SetUp() override
-    {
-        ScreenFlowTest::SetUp();
-        AudioClip* native[2] = {};
-        for (int i = 0; i < 2; ++i)
-        {
-            native[i] = LoadedClip(("music" + std::to_string(i) + ".wav").c_str(),
-                                   audio_test::ConstantWav(4800, 1, 48000, 0.2f));
-            native[i]->m_Length = 0.8f;
-        }
-        game->setup.menuMusic = reinterpret_cast<VE::AudioClip*>(GetOrCreateScriptingObject(native[0]));
-        game->setup.levelMusic = reinterpret_cast<VE::AudioClip*>(GetOrCreateScriptingObject(native[1]));
-    }
     VE::AudioSource* CurrentMusic()
     {
         Game::GameAudio* audio = game->services.audio;
@@ -342,7 +305,9 @@ TEST_F(MusicFlowTest, TheMenuMusicCrossFadesIntoTheLevelsByTheStepsOfEachFrame)
     game->Frames(30); // the menu's own switch from silence is over
     const float level = game->services.audio->MusicLevel();
     VE::AudioSource* menuSource = CurrentMusic();
-    ASSERT_EQ(menuSource->get_clip(), game->setup.menuMusic);
+    VE::AudioClip* menuMusic = SceneMusic();
+    ASSERT_NE(menuMusic, nullptr);
+    ASSERT_EQ(menuSource->get_clip(), menuMusic);
     EXPECT_FLOAT_EQ(menuSource->get_volume(), level) << "faded in to the music level, not a step past it";
 
     TapPlay();
@@ -353,7 +318,8 @@ TEST_F(MusicFlowTest, TheMenuMusicCrossFadesIntoTheLevelsByTheStepsOfEachFrame)
     game->Frame();
     VE::AudioSource* levelSource = CurrentMusic();
     ASSERT_NE(levelSource, menuSource);
-    ASSERT_EQ(levelSource->get_clip(), game->setup.levelMusic);
+    ASSERT_NE(SceneMusic(), nullptr);
+    ASSERT_EQ(levelSource->get_clip(), SceneMusic());
     for (int frame = 1; frame <= 6; ++frame)
     {
         SCOPED_TRACE(frame);
@@ -378,7 +344,8 @@ TEST_F(MusicFlowTest, ALevelLoadedWhileTheMenusSwitchStillFadesKeepsItsMusic)
     PlayToLevel();
     game->Frames(60);
     VE::AudioSource* levelSource = CurrentMusic();
-    ASSERT_EQ(levelSource->get_clip(), game->setup.levelMusic);
+    ASSERT_NE(SceneMusic(), nullptr);
+    ASSERT_EQ(levelSource->get_clip(), SceneMusic());
     EXPECT_TRUE(levelSource->get_isPlaying());
     EXPECT_FLOAT_EQ(levelSource->get_volume(), game->services.audio->MusicLevel());
 }
