@@ -1,5 +1,7 @@
 // Contexts come from EGL on Mesa's surfaceless platform: no window system and
 // no surface; the "screen" is a renderbuffer whose storage this layer gives.
+// In a windowed run the display is the window's, and presenting a layer shown
+// in the window blits its renderbuffer into the window's surface and swaps.
 #include "Platform/eagl/EAGL.h"
 
 #include <EGL/egl.h>
@@ -7,6 +9,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -19,7 +22,16 @@ struct Display
 {
     EGLDisplay display = EGL_NO_DISPLAY;
     std::string error;
+    // A windowed run's: the window's surface and the config every context
+    // takes, so that each can draw into the surface.
+    EGLSurface window = EGL_NO_SURFACE;
+    EGLint windowConfigId = 0;
 };
+
+// Set by AdoptCurrentWindowSurface before the display is first asked for.
+Display g_Adopted;
+std::atomic<bool> g_DisplayAsked{false};
+std::atomic<uint64_t> g_WindowSwaps{0};
 
 thread_local EAGLContext* t_Current = nullptr;
 thread_local std::string t_LastError;
@@ -44,6 +56,12 @@ Display& GetDisplay()
     static Display s_Display;
     static std::once_flag s_Once;
     std::call_once(s_Once, [] {
+        g_DisplayAsked = true;
+        if (g_Adopted.display != EGL_NO_DISPLAY)
+        {
+            s_Display = g_Adopted;
+            return;
+        }
         const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
         EGLDisplay display = EGL_NO_DISPLAY;
         if (HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless"))
@@ -71,6 +89,15 @@ Display& GetDisplay()
 
 EGLConfig ChooseConfig(EGLDisplay display, EAGLRenderingAPI api)
 {
+    if (api != kEAGLRenderingAPIOpenGLCore && GetDisplay().windowConfigId != 0)
+    {
+        // The window's config: a context of another could not draw into it.
+        const EGLint byId[] = {EGL_CONFIG_ID, GetDisplay().windowConfigId, EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint count = 0;
+        if (eglChooseConfig(display, byId, &config, 1, &count) && count == 1)
+            return config;
+    }
     const EGLint renderable = api == kEAGLRenderingAPIOpenGLCore   ? EGL_OPENGL_BIT
                               : api == kEAGLRenderingAPIOpenGLES3 ? EGL_OPENGL_ES3_BIT
                                                                   : EGL_OPENGL_ES2_BIT;
@@ -140,6 +167,48 @@ const char* GetLastError()
     if (!GetDisplay().error.empty())
         return GetDisplay().error.c_str();
     return t_LastError.c_str();
+}
+
+bool AdoptCurrentWindowSurface()
+{
+    t_LastError.clear();
+    if (g_DisplayAsked)
+    {
+        t_LastError = "the EGL display was set up before the window's was adopted";
+        return false;
+    }
+    EGLDisplay display = eglGetCurrentDisplay();
+    EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    EGLContext context = eglGetCurrentContext();
+    EGLint configId = 0;
+    if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT ||
+        !eglQueryContext(display, context, EGL_CONFIG_ID, &configId))
+    {
+        t_LastError = "no EGL window context is current";
+        return false;
+    }
+    if (!HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context"))
+    {
+        t_LastError = "the window's EGL display lacks EGL_KHR_surfaceless_context";
+        return false;
+    }
+    // The surface is made current with each present, by whichever thread
+    // presents: the window code's context lets go of it.
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    g_Adopted.display = display;
+    g_Adopted.window = surface;
+    g_Adopted.windowConfigId = configId;
+    return true;
+}
+
+bool HasWindowSurface()
+{
+    return g_DisplayAsked ? GetDisplay().window != EGL_NO_SURFACE : g_Adopted.window != EGL_NO_SURFACE;
+}
+
+uint64_t GetWindowSwapCount()
+{
+    return g_WindowSwaps;
 }
 
 std::unique_ptr<EAGLContext> EAGLContext::Create(EAGLRenderingAPI api, EAGLSharegroup* sharegroup)
@@ -258,6 +327,8 @@ bool EAGLContext::PresentRenderbuffer(unsigned target)
     if (layer == nullptr)
         return false;
 
+    if (layer->m_ShowsInWindow)
+        ShowInWindow(static_cast<unsigned>(bound), *layer);
     if (!layer->KeepsNextPresentedFrame())
     {
         glFlush();
@@ -300,6 +371,60 @@ bool EAGLContext::PresentRenderbuffer(unsigned target)
     ++layer->m_PresentCount;
     if (layer->m_OnPresent)
         layer->m_OnPresent(frame);
+    return true;
+}
+
+bool EAGLContext::ShowInWindow(unsigned renderbuffer, const CAEAGLLayer& layer)
+{
+    const Display& d = GetDisplay();
+    if (d.window == EGL_NO_SURFACE || m_API == kEAGLRenderingAPIOpenGLCore)
+        return false;
+    EGLContext context = static_cast<EGLContext>(m_Context);
+    // The first time a context is made current on a surface, GL sets its
+    // viewport and scissor box to the surface's size: the engine's own,
+    // which it does not set again, are kept.
+    GLint viewport[4] = {}, scissor[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    if (!eglMakeCurrent(d.display, d.window, d.window, context))
+    {
+        t_LastError = "the window's surface cannot be made current";
+        return false;
+    }
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    static std::once_flag s_Interval;
+    // The display link paces the frames; a swap that waited as well would
+    // halve the rate whenever the two drift apart.
+    std::call_once(s_Interval, [&d] { eglSwapInterval(d.display, 0); });
+
+    GLint previousRead = 0, previousDraw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+    if (m_ReadFramebuffer == 0)
+        glGenFramebuffers(1, &m_ReadFramebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ReadFramebuffer);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // The window may have another size than the screen (a window manager
+    // resizes it): the frame is scaled to fill it.
+    EGLint windowWidth = 0, windowHeight = 0;
+    eglQuerySurface(d.display, d.window, EGL_WIDTH, &windowWidth);
+    eglQuerySurface(d.display, d.window, EGL_HEIGHT, &windowHeight);
+    const bool sameSize = windowWidth == layer.m_Width && windowHeight == layer.m_Height;
+    glBlitFramebuffer(0, 0, layer.m_Width, layer.m_Height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
+                      sameSize ? GL_NEAREST : GL_LINEAR);
+    const bool swapped = eglSwapBuffers(d.display, d.window);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
+    // Back to no surface, so that any thread may present the next frame.
+    eglMakeCurrent(d.display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
+    if (!swapped)
+    {
+        t_LastError = "the window's surface did not swap";
+        return false;
+    }
+    ++g_WindowSwaps;
     return true;
 }
 } // namespace eagl
