@@ -163,6 +163,17 @@ bool OpenScreenWindow(std::string* error)
         *error = std::string("no window: ") + SDL_GetError();
         return false;
     }
+    // Without a display SDL falls back to drivers that show nothing; a run
+    // that asked for a window should say so rather than play unseen (unless
+    // such a driver was asked for by name).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool unseen = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (unseen && SDL_getenv("SDL_VIDEODRIVER") == nullptr)
+    {
+        *error = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY leads to one)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
