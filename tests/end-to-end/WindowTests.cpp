@@ -1,8 +1,8 @@
 // The player in a window (--window) on a virtual X display (xvfb-run): the
 // sample run's frames reach the window, the captured ones match the golden
-// images as a headless run's do (the scripted touch throws the ball), and a
-// quit request from the system ends the run through the application's
-// normal shutdown.
+// images as a headless run's do (the scripted touch throws the ball), a quit
+// request from the system ends the run through the application's normal
+// shutdown, and the sound plays on the audio device when there is one.
 #include "tests/end-to-end/EndToEndSupport.h"
 
 #include <gtest/gtest.h>
@@ -129,4 +129,31 @@ TEST_F(WindowedRun, AQuitRequestShutsTheEngineDownAndEndsTheRun)
     EXPECT_TRUE(fs::exists(frames / "frame_00011.png")) << run.output;
     EXPECT_NE(run.output.find("-> applicationWillTerminate()"), std::string::npos) << run.output;
     EXPECT_GE(PresentedFrames(run.output), 11) << run.output;
+}
+
+TEST_F(WindowedRun, TheSoundGoesToTheAudioDeviceOrWithoutOneToNoSound)
+{
+    const std::string warning = "No audio device: the run plays without sound.";
+    const struct
+    {
+        const char* driver; // SDL's audio driver
+        bool device;
+    } cases[] = {{"dummy", true}, {"no-such-driver", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.driver);
+        const ProgramRun run =
+            RunProgram(m_XvfbRun, {"-a", "env", std::string("SDL_AUDIODRIVER=") + c.driver, VELTO_PLAYER_PATH,
+                                   "--window", "--data", (s_Work->Path() / "Data").string(), "--frames", "20",
+                                   "--fixed-fps", "60"});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(PresentedFrames(run.output), 20) << run.output;
+        const size_t first = run.output.find(warning);
+        EXPECT_EQ(first != std::string::npos, !c.device) << run.output;
+        if (first != std::string::npos)
+        {
+            EXPECT_EQ(run.output.find(warning, first + 1), std::string::npos) << "warned once: " << run.output;
+        }
+        EXPECT_EQ(run.output.find("FMOD failed"), std::string::npos) << run.output;
+    }
 }
