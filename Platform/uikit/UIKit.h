@@ -1,7 +1,7 @@
 #pragma once
 // The UIKit part of the platform stand-in: screen, device, views, view
 // controllers, the application object and its delegate. Everything runs on
-// the main thread. Screen facts come from the command line:
+// the main thread. Headless; Window.h opens a window showing the main screen. Screen facts come from the command line:
 //   -screenWidth <px> -screenHeight <px>   the main screen in pixels (750 x 1334)
 //   -screenScale <s>                       points to pixels (2)
 //   -screenDPI <dpi>                       dots per inch (326)
