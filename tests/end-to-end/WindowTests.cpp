@@ -33,6 +33,16 @@ std::string FindXvfbRun()
     return {};
 }
 
+// xvfb-run's options: a free display, searched from a number of this
+// process's own, so that windowed tests running side by side do not race for
+// the same one.
+std::vector<std::string> XvfbOptions(std::vector<std::string> command)
+{
+    std::vector<std::string> options = {"-a", "-n", std::to_string(100 + ::getpid() % 500)};
+    options.insert(options.end(), command.begin(), command.end());
+    return options;
+}
+
 // The number in the player's closing "velto: presented N frames"; -1 without it.
 long PresentedFrames(const std::string& output)
 {
@@ -78,7 +88,7 @@ TEST_F(WindowedRun, TheSampleRunReachesTheWindowAndItsFramesMatchTheGoldenImages
     SampleRun sample;
     std::string error;
     ASSERT_TRUE(ReadSampleRun(kSource / "tests/end-to-end/sample-run.txt", sample, &error)) << error;
-    std::vector<std::string> arguments = {"-a", VELTO_PLAYER_PATH, "--window"};
+    std::vector<std::string> arguments = XvfbOptions({VELTO_PLAYER_PATH, "--window"});
     int frameLimit = 0;
     for (size_t i = 0; i < sample.arguments.size(); ++i)
     {
@@ -123,8 +133,8 @@ TEST_F(WindowedRun, AQuitRequestShutsTheEngineDownAndEndsTheRun)
         "while [ ! -e \"$2/frame_00011.png\" ] && [ $tries -lt 1200 ]; do sleep 0.05; tries=$((tries + 1)); done\n"
         "kill -TERM $player\n"
         "wait $player\n";
-    const ProgramRun run = RunProgram(m_XvfbRun, {"-a", "sh", "-c", script, VELTO_PLAYER_PATH,
-                                                  (s_Work->Path() / "Data").string(), frames.string()});
+    const ProgramRun run = RunProgram(m_XvfbRun, XvfbOptions({"sh", "-c", script, VELTO_PLAYER_PATH,
+                                                              (s_Work->Path() / "Data").string(), frames.string()}));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(fs::exists(frames / "frame_00011.png")) << run.output;
     EXPECT_NE(run.output.find("-> applicationWillTerminate()"), std::string::npos) << run.output;
@@ -143,9 +153,9 @@ TEST_F(WindowedRun, TheSoundGoesToTheAudioDeviceOrWithoutOneToNoSound)
     {
         SCOPED_TRACE(c.driver);
         const ProgramRun run =
-            RunProgram(m_XvfbRun, {"-a", "env", std::string("SDL_AUDIODRIVER=") + c.driver, VELTO_PLAYER_PATH,
-                                   "--window", "--data", (s_Work->Path() / "Data").string(), "--frames", "20",
-                                   "--fixed-fps", "60"});
+            RunProgram(m_XvfbRun, XvfbOptions({"env", std::string("SDL_AUDIODRIVER=") + c.driver, VELTO_PLAYER_PATH,
+                                               "--window", "--data", (s_Work->Path() / "Data").string(), "--frames",
+                                               "20", "--fixed-fps", "60"}));
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(PresentedFrames(run.output), 20) << run.output;
         const size_t first = run.output.find(warning);

@@ -68,7 +68,9 @@ TEST(EAGLWindow, APresentReachesTheWindowScaledAndTheRightWayUp)
         if (xvfbRun.empty())
             GTEST_SKIP() << "no display and no xvfb-run (Debian package xvfb, which scripts/setup installs): the "
                             "window is not tested";
-        command += xvfbRun + " -a ";
+        // A free display searched from a number of this process's own: tests
+        // running side by side do not race for one.
+        command += xvfbRun + " -a -n " + std::to_string(100 + ::getpid() % 500) + " ";
     }
     command += std::filesystem::read_symlink("/proc/self/exe").string() +
                " --gtest_also_run_disabled_tests --gtest_filter=EAGLWindowChild.* 2>&1";
