@@ -29,12 +29,12 @@ struct Display
 };
 
 // Set by AdoptCurrentWindowSurface before the display is first asked for.
-Display g_Adopted;
-std::atomic<bool> g_DisplayAsked{false};
-std::atomic<uint64_t> g_WindowSwaps{0};
+Display gAdopted;
+std::atomic<bool> gDisplayAsked{false};
+std::atomic<uint64_t> gWindowSwaps{0};
 
-thread_local EAGLContext* t_Current = nullptr;
-thread_local std::string t_LastError;
+thread_local EAGLContext* tCurrent = nullptr;
+thread_local std::string tLastError;
 
 bool HasExtension(const char* list, const char* name)
 {
@@ -53,13 +53,13 @@ bool HasExtension(const char* list, const char* name)
 
 Display& GetDisplay()
 {
-    static Display s_Display;
-    static std::once_flag s_Once;
-    std::call_once(s_Once, [] {
-        g_DisplayAsked = true;
-        if (g_Adopted.display != EGL_NO_DISPLAY)
+    static Display instance;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gDisplayAsked = true;
+        if (gAdopted.display != EGL_NO_DISPLAY)
         {
-            s_Display = g_Adopted;
+            instance = gAdopted;
             return;
         }
         const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
@@ -68,23 +68,23 @@ Display& GetDisplay()
             display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (display == EGL_NO_DISPLAY)
         {
-            s_Display.error = "EGL has no surfaceless platform display";
+            instance.error = "EGL has no surfaceless platform display";
             return;
         }
         EGLint major = 0, minor = 0;
         if (!eglInitialize(display, &major, &minor))
         {
-            s_Display.error = "eglInitialize failed";
+            instance.error = "eglInitialize failed";
             return;
         }
         if (!HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context"))
         {
-            s_Display.error = "EGL lacks EGL_KHR_surfaceless_context";
+            instance.error = "EGL lacks EGL_KHR_surfaceless_context";
             return;
         }
-        s_Display.display = display;
+        instance.display = display;
     });
-    return s_Display;
+    return instance;
 }
 
 EGLConfig ChooseConfig(EGLDisplay display, EAGLRenderingAPI api)
@@ -166,15 +166,15 @@ const char* GetLastError()
 {
     if (!GetDisplay().error.empty())
         return GetDisplay().error.c_str();
-    return t_LastError.c_str();
+    return tLastError.c_str();
 }
 
 bool AdoptCurrentWindowSurface()
 {
-    t_LastError.clear();
-    if (g_DisplayAsked)
+    tLastError.clear();
+    if (gDisplayAsked)
     {
-        t_LastError = "the EGL display was set up before the window's was adopted";
+        tLastError = "the EGL display was set up before the window's was adopted";
         return false;
     }
     EGLDisplay display = eglGetCurrentDisplay();
@@ -184,36 +184,36 @@ bool AdoptCurrentWindowSurface()
     if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT ||
         !eglQueryContext(display, context, EGL_CONFIG_ID, &configId))
     {
-        t_LastError = "no EGL window context is current";
+        tLastError = "no EGL window context is current";
         return false;
     }
     if (!HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context"))
     {
-        t_LastError = "the window's EGL display lacks EGL_KHR_surfaceless_context";
+        tLastError = "the window's EGL display lacks EGL_KHR_surfaceless_context";
         return false;
     }
     // The surface is made current with each present, by whichever thread
     // presents: the window code's context lets go of it.
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    g_Adopted.display = display;
-    g_Adopted.window = surface;
-    g_Adopted.windowConfigId = configId;
+    gAdopted.display = display;
+    gAdopted.window = surface;
+    gAdopted.windowConfigId = configId;
     return true;
 }
 
 bool HasWindowSurface()
 {
-    return g_DisplayAsked ? GetDisplay().window != EGL_NO_SURFACE : g_Adopted.window != EGL_NO_SURFACE;
+    return gDisplayAsked ? GetDisplay().window != EGL_NO_SURFACE : gAdopted.window != EGL_NO_SURFACE;
 }
 
 uint64_t GetWindowSwapCount()
 {
-    return g_WindowSwaps;
+    return gWindowSwaps;
 }
 
 std::unique_ptr<EAGLContext> EAGLContext::Create(EAGLRenderingAPI api, EAGLSharegroup* sharegroup)
 {
-    t_LastError.clear();
+    tLastError.clear();
     Display& d = GetDisplay();
     if (d.display == EGL_NO_DISPLAY)
         return nullptr;
@@ -228,14 +228,14 @@ std::unique_ptr<EAGLContext> EAGLContext::Create(EAGLRenderingAPI api, EAGLShare
         group->root = MakeEGLContext(d.display, api, EGL_NO_CONTEXT);
         if (group->root == EGL_NO_CONTEXT)
         {
-            t_LastError = "no OpenGL ES " + std::to_string(static_cast<int>(api)) + " context from EGL";
+            tLastError = "no OpenGL ES " + std::to_string(static_cast<int>(api)) + " context from EGL";
             return nullptr;
         }
     }
     EGLContext context = MakeEGLContext(d.display, api, group->root);
     if (context == EGL_NO_CONTEXT)
     {
-        t_LastError = "no OpenGL ES " + std::to_string(static_cast<int>(api)) + " context from EGL";
+        tLastError = "no OpenGL ES " + std::to_string(static_cast<int>(api)) + " context from EGL";
         return nullptr;
     }
     std::unique_ptr<EAGLContext> result(new EAGLContext());
@@ -251,13 +251,13 @@ EAGLContext::~EAGLContext()
     if (m_ReadFramebuffer != 0)
     {
         // Framebuffers belong to their context: delete ours inside it.
-        EAGLContext* previous = t_Current;
+        EAGLContext* previous = tCurrent;
         if (previous != this)
             SetCurrentContext(this);
         glDeleteFramebuffers(1, &m_ReadFramebuffer);
         SetCurrentContext(previous == this ? nullptr : previous);
     }
-    if (t_Current == this)
+    if (tCurrent == this)
         SetCurrentContext(nullptr);
     eglDestroyContext(display, static_cast<EGLContext>(m_Context));
 }
@@ -268,7 +268,7 @@ bool EAGLContext::SetCurrentContext(EAGLContext* context)
     if (display == EGL_NO_DISPLAY)
         return context == nullptr;
     // EGL makes current (and releases) the context of the thread's bound API.
-    const EAGLContext* apiOf = context != nullptr ? context : t_Current;
+    const EAGLContext* apiOf = context != nullptr ? context : tCurrent;
     const bool desktop = apiOf != nullptr && apiOf->m_API == kEAGLRenderingAPIOpenGLCore;
     if (desktop)
         eglBindAPI(EGL_OPENGL_API);
@@ -278,18 +278,18 @@ bool EAGLContext::SetCurrentContext(EAGLContext* context)
         eglBindAPI(EGL_OPENGL_ES_API);
     if (!ok)
         return false;
-    t_Current = context;
+    tCurrent = context;
     return true;
 }
 
 EAGLContext* EAGLContext::CurrentContext()
 {
-    return t_Current;
+    return tCurrent;
 }
 
 bool EAGLContext::RenderbufferStorageFromDrawable(unsigned target, CAEAGLLayer* layer)
 {
-    if (t_Current != this || target != GL_RENDERBUFFER)
+    if (tCurrent != this || target != GL_RENDERBUFFER)
         return false;
     GLint bound = 0;
     glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
@@ -316,7 +316,7 @@ bool EAGLContext::RenderbufferStorageFromDrawable(unsigned target, CAEAGLLayer* 
 
 bool EAGLContext::PresentRenderbuffer(unsigned target)
 {
-    if (t_Current != this || target != GL_RENDERBUFFER)
+    if (tCurrent != this || target != GL_RENDERBUFFER)
         return false;
     GLint bound = 0;
     glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
@@ -388,15 +388,15 @@ bool EAGLContext::ShowInWindow(unsigned renderbuffer, const CAEAGLLayer& layer)
     glGetIntegerv(GL_SCISSOR_BOX, scissor);
     if (!eglMakeCurrent(d.display, d.window, d.window, context))
     {
-        t_LastError = "the window's surface cannot be made current";
+        tLastError = "the window's surface cannot be made current";
         return false;
     }
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
-    static std::once_flag s_Interval;
+    static std::once_flag interval;
     // The display link paces the frames; a swap that waited as well would
     // halve the rate whenever the two drift apart.
-    std::call_once(s_Interval, [&d] { eglSwapInterval(d.display, 0); });
+    std::call_once(interval, [&d] { eglSwapInterval(d.display, 0); });
 
     GLint previousRead = 0, previousDraw = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
@@ -421,10 +421,10 @@ bool EAGLContext::ShowInWindow(unsigned renderbuffer, const CAEAGLLayer& layer)
     eglMakeCurrent(d.display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
     if (!swapped)
     {
-        t_LastError = "the window's surface did not swap";
+        tLastError = "the window's surface did not swap";
         return false;
     }
-    ++g_WindowSwaps;
+    ++gWindowSwaps;
     return true;
 }
 } // namespace eagl

@@ -29,7 +29,7 @@ struct WindowState
     int nextFinger = kFirstTouchFinger;
 };
 
-WindowState g_Window;
+WindowState gWindow;
 
 // The window's size in its own coordinates (those of mouse events); the
 // screen's points when there is no window.
@@ -38,10 +38,10 @@ void WindowSize(double& width, double& height)
     const CGRect bounds = UIScreen::MainScreen().GetBounds();
     width = bounds.size.width;
     height = bounds.size.height;
-    if (g_Window.window == nullptr)
+    if (gWindow.window == nullptr)
         return;
     int w = 0, h = 0;
-    SDL_GetWindowSize(g_Window.window, &w, &h);
+    SDL_GetWindowSize(gWindow.window, &w, &h);
     if (w > 0 && h > 0)
     {
         width = w;
@@ -99,18 +99,18 @@ void HandleMouseButton(const SDL_MouseButtonEvent& e)
     if (e.which == SDL_TOUCH_MOUSEID || e.button != SDL_BUTTON_LEFT)
         return;
     const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-    if (down == g_Window.mouseDown)
+    if (down == gWindow.mouseDown)
         return;
     float x, y;
     ToDevicePoint(e.x, e.y, x, y);
     InjectTouch(kMouseFinger, down ? kTouchBegan : kTouchEnded, x, y, Seconds(e.timestamp),
                 down ? (e.clicks > 0 ? e.clicks : 1) : 1);
-    g_Window.mouseDown = down;
+    gWindow.mouseDown = down;
 }
 
 void HandleMouseMotion(const SDL_MouseMotionEvent& e)
 {
-    if (e.which == SDL_TOUCH_MOUSEID || !g_Window.mouseDown)
+    if (e.which == SDL_TOUCH_MOUSEID || !gWindow.mouseDown)
         return;
     float x, y;
     ToDevicePoint(e.x, e.y, x, y);
@@ -123,22 +123,22 @@ void HandleFinger(const SDL_TouchFingerEvent& e)
     // Finger positions are fractions of the window.
     const float x = static_cast<float>(e.x * bounds.size.width);
     const float y = static_cast<float>(e.y * bounds.size.height);
-    auto it = g_Window.fingers.find(e.fingerId);
+    auto it = gWindow.fingers.find(e.fingerId);
     if (e.type == SDL_FINGERDOWN)
     {
-        if (it != g_Window.fingers.end())
+        if (it != gWindow.fingers.end())
             return;
-        const int finger = g_Window.nextFinger++;
+        const int finger = gWindow.nextFinger++;
         if (InjectTouch(finger, kTouchBegan, x, y, Seconds(e.timestamp)))
-            g_Window.fingers[e.fingerId] = finger;
+            gWindow.fingers[e.fingerId] = finger;
         return;
     }
-    if (it == g_Window.fingers.end())
+    if (it == gWindow.fingers.end())
         return;
     const bool up = e.type == SDL_FINGERUP;
     InjectTouch(it->second, up ? kTouchEnded : kTouchMoved, x, y, Seconds(e.timestamp));
     if (up)
-        g_Window.fingers.erase(it);
+        gWindow.fingers.erase(it);
 }
 
 void HandleKey(const SDL_KeyboardEvent& e)
@@ -152,7 +152,7 @@ void HandleKey(const SDL_KeyboardEvent& e)
 
 bool OpenScreenWindow(std::string* error)
 {
-    if (g_Window.window != nullptr)
+    if (gWindow.window != nullptr)
         return true;
     // The engine's contexts are EGL contexts: the window's must be one too,
     // on the same display, for them to draw into its surface.
@@ -188,50 +188,50 @@ bool OpenScreenWindow(std::string* error)
     const UIScreen& screen = UIScreen::MainScreen();
     const CGRect bounds = screen.GetBounds();
     const int width = static_cast<int>(bounds.size.width + 0.5), height = static_cast<int>(bounds.size.height + 0.5);
-    g_Window.window = SDL_CreateWindow("Velto", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width > 0 ? width : 1,
+    gWindow.window = SDL_CreateWindow("Velto", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width > 0 ? width : 1,
                                        height > 0 ? height : 1, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-    if (g_Window.window == nullptr)
+    if (gWindow.window == nullptr)
     {
         *error = std::string("no window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    g_Window.context = SDL_GL_CreateContext(g_Window.window);
-    if (g_Window.context == nullptr || SDL_GL_MakeCurrent(g_Window.window, g_Window.context) != 0)
+    gWindow.context = SDL_GL_CreateContext(gWindow.window);
+    if (gWindow.context == nullptr || SDL_GL_MakeCurrent(gWindow.window, gWindow.context) != 0)
     {
         *error = std::string("no OpenGL ES context for the window: ") + SDL_GetError();
         CloseScreenWindow();
         return false;
     }
     SDL_DisplayMode mode;
-    const int display = SDL_GetWindowDisplayIndex(g_Window.window);
+    const int display = SDL_GetWindowDisplayIndex(gWindow.window);
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
         UIScreen::MainScreen().SetRefreshRate(mode.refresh_rate);
     // Often enough that input is never a frame late at the display's rate.
-    g_Window.pumpTimer =
+    gWindow.pumpTimer =
         RunLoop::Main().AddTimer(0.5 / UIScreen::MainScreen().GetRefreshRate(), [] { PumpScreenWindowEvents(); });
     return true;
 }
 
 bool IsScreenWindowOpen()
 {
-    return g_Window.window != nullptr;
+    return gWindow.window != nullptr;
 }
 
 void CloseScreenWindow()
 {
-    if (g_Window.pumpTimer != 0)
-        RunLoop::Main().RemoveTimer(g_Window.pumpTimer);
-    g_Window.pumpTimer = 0;
-    if (g_Window.context != nullptr)
-        SDL_GL_DeleteContext(g_Window.context);
-    g_Window.context = nullptr;
-    if (g_Window.window != nullptr)
+    if (gWindow.pumpTimer != 0)
+        RunLoop::Main().RemoveTimer(gWindow.pumpTimer);
+    gWindow.pumpTimer = 0;
+    if (gWindow.context != nullptr)
+        SDL_GL_DeleteContext(gWindow.context);
+    gWindow.context = nullptr;
+    if (gWindow.window != nullptr)
     {
-        SDL_DestroyWindow(g_Window.window);
+        SDL_DestroyWindow(gWindow.window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
-    g_Window.window = nullptr;
+    gWindow.window = nullptr;
     ResetScreenWindowInput();
 }
 
@@ -281,8 +281,8 @@ void PumpScreenWindowEvents()
 
 void ResetScreenWindowInput()
 {
-    g_Window.mouseDown = false;
-    g_Window.fingers.clear();
-    g_Window.nextFinger = kFirstTouchFinger;
+    gWindow.mouseDown = false;
+    gWindow.fingers.clear();
+    gWindow.nextFinger = kFirstTouchFinger;
 }
 } // namespace uikit

@@ -25,21 +25,21 @@ struct Delivered
     int tapCount;
 };
 
-std::vector<Delivered> g_Touches;
-std::vector<std::pair<std::string, bool>> g_Keys;
-std::vector<std::string> g_Texts;
-InputView g_View;
+std::vector<Delivered> gTouches;
+std::vector<std::pair<std::string, bool>> gKeys;
+std::vector<std::string> gTexts;
+InputView gView;
 
 void RecordTouches(const InputTouch* const* changed, size_t count, const InputTouch* const*, size_t)
 {
     for (size_t i = 0; i < count; ++i)
-        g_Touches.push_back({changed[i]->identifier, changed[i]->phase, changed[i]->x, changed[i]->y,
+        gTouches.push_back({changed[i]->identifier, changed[i]->phase, changed[i]->x, changed[i]->y,
                              changed[i]->tapCount});
 }
 
 bool RecordKey(const char* name, bool down)
 {
-    g_Keys.emplace_back(name, down);
+    gKeys.emplace_back(name, down);
     return true;
 }
 
@@ -61,22 +61,22 @@ protected:
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         // 375 x 667 points.
         uikit::UIScreen::MainScreen().Configure(750, 1334, 2.0, 326.0);
-        g_View.width = 375;
-        g_View.height = 667;
+        gView.width = 375;
+        gView.height = 667;
         m_Saved = GetInputInjectionHandlers();
         InputInjectionHandlers h;
         h.deliverTouches = &RecordTouches;
-        h.mainView = [] { return static_cast<const InputView*>(&g_View); };
+        h.mainView = [] { return static_cast<const InputView*>(&gView); };
         h.contentOrientation = [] { return 1; };
         h.key = &RecordKey;
         SetInputInjectionHandlers(h);
         m_SavedKeyboard = GetKeyboardCallbacks();
         KeyboardCallbacks k;
-        k.typeText = [](const char* text) { g_Texts.emplace_back(text); };
+        k.typeText = [](const char* text) { gTexts.emplace_back(text); };
         SetKeyboardCallbacks(k);
-        g_Touches.clear();
-        g_Keys.clear();
-        g_Texts.clear();
+        gTouches.clear();
+        gKeys.clear();
+        gTexts.clear();
     }
     void TearDown() override
     {
@@ -157,23 +157,23 @@ TEST_F(WindowInputTest, TheLeftMouseButtonIsOneTouchWhileItIsHeld)
         int phase;
         float x, y;
     } expected[] = {{kTouchBegan, 100, 200}, {kTouchMoved, 110, 220}, {kTouchMoved, 130, 240}, {kTouchEnded, 140, 250}};
-    ASSERT_EQ(g_Touches.size(), std::size(expected));
-    for (size_t i = 0; i < g_Touches.size(); ++i)
+    ASSERT_EQ(gTouches.size(), std::size(expected));
+    for (size_t i = 0; i < gTouches.size(); ++i)
     {
         SCOPED_TRACE(i);
-        EXPECT_EQ(g_Touches[i].phase, expected[i].phase);
-        EXPECT_EQ(g_Touches[i].x, expected[i].x);
-        EXPECT_EQ(g_Touches[i].y, expected[i].y);
-        EXPECT_EQ(g_Touches[i].identifier, g_Touches[0].identifier) << "one touch";
+        EXPECT_EQ(gTouches[i].phase, expected[i].phase);
+        EXPECT_EQ(gTouches[i].x, expected[i].x);
+        EXPECT_EQ(gTouches[i].y, expected[i].y);
+        EXPECT_EQ(gTouches[i].identifier, gTouches[0].identifier) << "one touch";
     }
     EXPECT_EQ(GetInjectedFingerCount(), 0);
 
     // The next press is a new touch.
     Button(SDL_MOUSEBUTTONDOWN, 10, 20);
     uikit::PumpScreenWindowEvents();
-    ASSERT_EQ(g_Touches.size(), std::size(expected) + 1);
-    EXPECT_EQ(g_Touches.back().phase, kTouchBegan);
-    EXPECT_NE(g_Touches.back().identifier, g_Touches[0].identifier);
+    ASSERT_EQ(gTouches.size(), std::size(expected) + 1);
+    EXPECT_EQ(gTouches.back().phase, kTouchBegan);
+    EXPECT_NE(gTouches.back().identifier, gTouches[0].identifier);
 }
 
 TEST_F(WindowInputTest, TouchScreenFingersAreTouchesAtTheirFractionOfTheScreen)
@@ -186,8 +186,8 @@ TEST_F(WindowInputTest, TouchScreenFingersAreTouchesAtTheirFractionOfTheScreen)
     Finger(SDL_FINGERUP, 7, 0.6f, 0.5f);
     uikit::PumpScreenWindowEvents();
 
-    ASSERT_EQ(g_Touches.size(), 5u);
-    const uint64_t first = g_Touches[0].identifier, second = g_Touches[1].identifier;
+    ASSERT_EQ(gTouches.size(), 5u);
+    const uint64_t first = gTouches[0].identifier, second = gTouches[1].identifier;
     EXPECT_NE(first, second);
     const struct
     {
@@ -199,13 +199,13 @@ TEST_F(WindowInputTest, TouchScreenFingersAreTouchesAtTheirFractionOfTheScreen)
                     {first, kTouchMoved, 0.6f * 375.0f, 333.5f},
                     {second, kTouchEnded, 0.0f, 667.0f},
                     {first, kTouchEnded, 0.6f * 375.0f, 333.5f}};
-    for (size_t i = 0; i < g_Touches.size(); ++i)
+    for (size_t i = 0; i < gTouches.size(); ++i)
     {
         SCOPED_TRACE(i);
-        EXPECT_EQ(g_Touches[i].identifier, expected[i].identifier);
-        EXPECT_EQ(g_Touches[i].phase, expected[i].phase);
-        EXPECT_FLOAT_EQ(g_Touches[i].x, expected[i].x);
-        EXPECT_FLOAT_EQ(g_Touches[i].y, expected[i].y);
+        EXPECT_EQ(gTouches[i].identifier, expected[i].identifier);
+        EXPECT_EQ(gTouches[i].phase, expected[i].phase);
+        EXPECT_FLOAT_EQ(gTouches[i].x, expected[i].x);
+        EXPECT_FLOAT_EQ(gTouches[i].y, expected[i].y);
     }
     EXPECT_EQ(GetInjectedFingerCount(), 0);
 }
@@ -233,12 +233,12 @@ TEST_F(WindowInputTest, KeysArriveByTheirInputNamesWithoutRepeats)
     Key(SDL_KEYDOWN, SDLK_PRINTSCREEN); // no use to the game
     uikit::PumpScreenWindowEvents();
 
-    ASSERT_EQ(g_Keys.size(), 2 * std::size(keys));
+    ASSERT_EQ(gKeys.size(), 2 * std::size(keys));
     for (size_t i = 0; i < std::size(keys); ++i)
     {
         SCOPED_TRACE(keys[i].name);
-        EXPECT_EQ(g_Keys[2 * i], std::make_pair(std::string(keys[i].name), true));
-        EXPECT_EQ(g_Keys[2 * i + 1], std::make_pair(std::string(keys[i].name), false));
+        EXPECT_EQ(gKeys[2 * i], std::make_pair(std::string(keys[i].name), true));
+        EXPECT_EQ(gKeys[2 * i + 1], std::make_pair(std::string(keys[i].name), false));
     }
 }
 
@@ -252,8 +252,8 @@ TEST_F(WindowInputTest, TypedTextGoesToTheKeyboard)
         Push(e);
     }
     uikit::PumpScreenWindowEvents();
-    EXPECT_EQ(g_Texts, (std::vector<std::string>{"a", "\xC3\xA9", "!?"}));
-    EXPECT_TRUE(g_Keys.empty()) << "text is no key";
+    EXPECT_EQ(gTexts, (std::vector<std::string>{"a", "\xC3\xA9", "!?"}));
+    EXPECT_TRUE(gKeys.empty()) << "text is no key";
 }
 
 TEST_F(WindowInputTest, ClosingTheWindowTerminatesTheApplication)
@@ -280,7 +280,7 @@ TEST_F(WindowInputTest, ClosingTheWindowTerminatesTheApplication)
         EXPECT_EQ(delegate.calls, 1);
         EXPECT_TRUE(app.HasTerminated());
         EXPECT_TRUE(uikit::RunLoop::Main().IsStopped());
-        EXPECT_TRUE(g_Keys.empty());
+        EXPECT_TRUE(gKeys.empty());
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         app.Reset();
         uikit::RunLoop::Main().Reset();
