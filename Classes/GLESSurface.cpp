@@ -302,9 +302,10 @@ void BuildEngineBuffersGLES(VeltoDisplaySurfaceGLES* s)
 void PreparePresentGLES(VeltoDisplaySurfaceGLES* s)
 {
     const GLenum all[3] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
-    // The screen is only looked at when the present reads it back: the
-    // resolve and the scaling blit are for those frames alone.
-    const bool shown = s->layer == nullptr || s->layer->KeepsNextPresentedFrame();
+    // The screen is only looked at when the present reads it back or shows
+    // it in a window: the resolve and the scaling blit are for those frames
+    // alone.
+    const bool shown = s->layer == nullptr || s->layer->ShowsNextPresentedFrame();
     if (shown && g_MultisampleSupported && s->msaaSamples > 1)
     {
         GLESContextScope scope(s);

@@ -38,6 +38,11 @@ bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string* er
 {
     for (int i = 1; i < argc; ++i)
     {
+        if (std::strcmp(argv[i], "--window") == 0)
+        {
+            options.window = true;
+            continue;
+        }
         const bool frames = std::strcmp(argv[i], "--frames") == 0;
         const bool capture = std::strcmp(argv[i], "--capture") == 0;
         const bool every = std::strcmp(argv[i], "--capture-every") == 0;

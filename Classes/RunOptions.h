@@ -1,6 +1,7 @@
 #pragma once
-// How long a headless run lasts and which presented frames it keeps: read
-// from the command line by the player's entry, used by the app controller.
+// How long a run lasts, which presented frames it keeps and whether it plays
+// in a window: read from the command line by the player's entry, used by the
+// app controller.
 #include <string>
 
 struct RunOptions
@@ -15,13 +16,16 @@ struct RunOptions
     // instead of following the wall clock, so that a run plays the same
     // every time.
     int fixedFps = 0;
-    // WAV file the mixed sound is written to; empty plays into no sound.
+    // WAV file the mixed sound is written to; empty plays into no sound
+    // (headless) or the audio device (windowed).
     std::string audioOutFile;
+    // Plays in a window instead of headless.
+    bool window = false;
 };
 
 RunOptions& GetRunOptions();
-// Reads --frames, --capture, --capture-every, --fixed-fps and --audio-out; false with
-// *error set on a bad value.
+// Reads --frames, --capture, --capture-every, --fixed-fps, --audio-out and
+// --window; false with *error set on a bad value.
 bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string* error);
 // With a fixed frame rate: the engine's clock starts at 0 and from then on
 // moves only in AdvanceRunClock, once per frame before the frame runs.

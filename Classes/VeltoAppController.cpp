@@ -499,7 +499,8 @@ void VeltoAppController::RepaintDisplayLink()
     uikit::RunLoop::Main().DispatchAsync(
         [this, link]
         {
-            if (!g_ShellFlags.didResignActive)
+            // A window closed in this turn has shut the engine down already.
+            if (!g_ShellFlags.didResignActive && !uikit::UIApplication::SharedApplication().HasTerminated())
                 Repaint();
             link->SetPaused(false);
         });
@@ -540,8 +541,11 @@ void VeltoAppController::CallbackGfxInited()
     if (!run.captureFolder.empty() && main != nullptr && main->GetLayer() != nullptr)
         InstallFrameCapture(*main->GetLayer(), run.captureFolder, run.captureEvery);
     else if (main != nullptr && main->GetLayer() != nullptr)
-        // Headless, nobody looks at an uncaptured frame: no read-back.
+        // Nobody looks at an uncaptured frame: no read-back (a window is
+        // shown its frames without one).
         main->GetLayer()->SetKeepsPresentedFrames(false);
+    if (main != nullptr && main->GetLayer() != nullptr)
+        main->GetLayer()->SetShowsInWindow(eagl::HasWindowSurface());
     ShouldAttachRenderDelegate();
     if (m_RenderDelegate)
         m_RenderDelegate->MainDisplayInited(m_MainDisplaySurface);

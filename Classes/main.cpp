@@ -1,17 +1,21 @@
 // The player's entry point: prepares the process, hands the command line to
-// the engine and runs the application with its controller. Headless.
-//   velto [--bundle DIR | --data DIR] [engine options]
+// the engine and runs the application with its controller. Headless unless
+// --window opens a window to play in.
+//   velto [--bundle DIR | --data DIR] [--window] [engine options]
 #include "Classes/FrameCapture.h"
 #include "Classes/RunOptions.h"
 #include "Classes/VeltoAppController.h"
+#include "Platform/eagl/EAGL.h"
 #include "Platform/uikit/InputScript.h"
 #include "Platform/uikit/UIKit.h"
+#include "Platform/uikit/Window.h"
 #include "Runtime/Audio/Audio.h"
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/ios/DeviceInfo.h"
 #include "Runtime/ios/PlatformPaths.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 
+#include <cinttypes>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +30,10 @@ void PrintUsage()
     std::printf("usage: velto [options]\n"
                 "  --bundle <dir>              the application bundle (default: the executable's folder)\n"
                 "  --data <dir>                the data folder (default: <bundle>/Data)\n"
+                "  --window                    play in a window on the display (headless without it): the\n"
+                "                              mouse is a touch, the keyboard gives keys and text, and the\n"
+                "                              sound plays on the audio device unless --audio-out is given;\n"
+                "                              closing the window quits\n"
                 "  --input <file>              play scripted touches and keys, frame by frame\n"
                 "  --frames <n>                run n frames, then shut down normally (exit code 0)\n"
                 "  --capture <dir>             write presented frames into dir as PNG files\n"
@@ -41,7 +49,8 @@ void PrintUsage()
                 "  -runUnitTests               run the engine's unit tests\n"
                 "  -stackTraceLogType <type>   source detail on log lines: None, ScriptOnly (default) or Full\n"
                 "  -screenWidth <px> -screenHeight <px> -screenScale <s> -screenDPI <dpi>\n"
-                "                              the headless main screen (750 x 1334, scale 2, 326 DPI)\n"
+                "                              the main screen (750 x 1334, scale 2, 326 DPI); a window is\n"
+                "                              its size in points (pixels / scale)\n"
                 "  -no-extensions              GLES: treat every driver extension as absent\n"
                 "  -force-clamped              GLES: use only what the API level itself guarantees\n"
                 "  -force-desktop-glcontext    render through a desktop OpenGL core context\n");
@@ -116,6 +125,8 @@ int main(int argc, char** argvGiven)
         // On a fixed clock the file follows the frames, not the wall clock.
         SetAudioOutputFile(path.c_str(), GetRunOptions().fixedFps);
     }
+    else if (GetRunOptions().window)
+        SetAudioOutputToDevice(true);
     InstallRunClock(GetRunOptions());
     PrepareProcess();
     EngineInitRuntime(argc, argv);
@@ -129,10 +140,34 @@ int main(int argc, char** argvGiven)
     ShellResetFeatureFlags();
     std::signal(SIGPIPE, SIG_IGN);
 
+    if (GetRunOptions().window)
+    {
+        // Before anything asks for a GL display: the engine's contexts come
+        // from the window's.
+        uikit::UIScreen::MainScreen().ConfigureFromCommandLine();
+        std::string windowError;
+        if (!uikit::OpenScreenWindow(&windowError))
+        {
+            std::fprintf(stderr, "velto: %s\n", windowError.c_str());
+            return 1;
+        }
+        if (!eagl::AdoptCurrentWindowSurface())
+        {
+            std::fprintf(stderr, "velto: the window cannot show the engine's frames: %s\n", eagl::GetLastError());
+            return 1;
+        }
+        // However the run ends (a script's quit, the frame limit, the window
+        // closed): what reached the window.
+        std::atexit([] { std::printf("velto: presented %" PRIu64 " frames\n", eagl::GetWindowSwapCount()); });
+    }
+
     if (const char* data = DataFolderArgument(argc, argv))
         SetDataFolderOverride(data);
     uikit::Bundle::Main().SetBundlePath(ShellGetBundlePath());
 
     VeltoAppController controller(GetPlayerShellEngine());
-    return uikit::UIApplicationMain(argc, argv, controller);
+    const int code = uikit::UIApplicationMain(argc, argv, controller);
+    // Reached when the window was closed: the engine has shut down.
+    uikit::CloseScreenWindow();
+    return code;
 }

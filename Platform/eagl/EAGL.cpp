@@ -1,5 +1,7 @@
 // Contexts come from EGL on Mesa's surfaceless platform: no window system and
 // no surface; the "screen" is a renderbuffer whose storage this layer gives.
+// In a windowed run the display is the window's, and presenting a layer shown
+// in the window blits its renderbuffer into the window's surface and swaps.
 #include "Platform/eagl/EAGL.h"
 
 #include <EGL/egl.h>
@@ -7,6 +9,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -19,10 +22,19 @@ struct Display
 {
     EGLDisplay display = EGL_NO_DISPLAY;
     std::string error;
+    // A windowed run's: the window's surface and the config every context
+    // takes, so that each can draw into the surface.
+    EGLSurface window = EGL_NO_SURFACE;
+    EGLint windowConfigId = 0;
 };
 
-thread_local EAGLContext* t_Current = nullptr;
-thread_local std::string t_LastError;
+// Set by AdoptCurrentWindowSurface before the display is first asked for.
+Display gAdopted;
+std::atomic<bool> gDisplayAsked{false};
+std::atomic<uint64_t> gWindowSwaps{0};
+
+thread_local EAGLContext* tCurrent = nullptr;
+thread_local std::string tLastError;
 
 bool HasExtension(const char* list, const char* name)
 {
@@ -41,36 +53,51 @@ bool HasExtension(const char* list, const char* name)
 
 Display& GetDisplay()
 {
-    static Display s_Display;
-    static std::once_flag s_Once;
-    std::call_once(s_Once, [] {
+    static Display instance;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gDisplayAsked = true;
+        if (gAdopted.display != EGL_NO_DISPLAY)
+        {
+            instance = gAdopted;
+            return;
+        }
         const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
         EGLDisplay display = EGL_NO_DISPLAY;
         if (HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless"))
             display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (display == EGL_NO_DISPLAY)
         {
-            s_Display.error = "EGL has no surfaceless platform display";
+            instance.error = "EGL has no surfaceless platform display";
             return;
         }
         EGLint major = 0, minor = 0;
         if (!eglInitialize(display, &major, &minor))
         {
-            s_Display.error = "eglInitialize failed";
+            instance.error = "eglInitialize failed";
             return;
         }
         if (!HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context"))
         {
-            s_Display.error = "EGL lacks EGL_KHR_surfaceless_context";
+            instance.error = "EGL lacks EGL_KHR_surfaceless_context";
             return;
         }
-        s_Display.display = display;
+        instance.display = display;
     });
-    return s_Display;
+    return instance;
 }
 
 EGLConfig ChooseConfig(EGLDisplay display, EAGLRenderingAPI api)
 {
+    if (api != kEAGLRenderingAPIOpenGLCore && GetDisplay().windowConfigId != 0)
+    {
+        // The window's config: a context of another could not draw into it.
+        const EGLint byId[] = {EGL_CONFIG_ID, GetDisplay().windowConfigId, EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint count = 0;
+        if (eglChooseConfig(display, byId, &config, 1, &count) && count == 1)
+            return config;
+    }
     const EGLint renderable = api == kEAGLRenderingAPIOpenGLCore   ? EGL_OPENGL_BIT
                               : api == kEAGLRenderingAPIOpenGLES3 ? EGL_OPENGL_ES3_BIT
                                                                   : EGL_OPENGL_ES2_BIT;
@@ -139,12 +166,54 @@ const char* GetLastError()
 {
     if (!GetDisplay().error.empty())
         return GetDisplay().error.c_str();
-    return t_LastError.c_str();
+    return tLastError.c_str();
+}
+
+bool AdoptCurrentWindowSurface()
+{
+    tLastError.clear();
+    if (gDisplayAsked)
+    {
+        tLastError = "the EGL display was set up before the window's was adopted";
+        return false;
+    }
+    EGLDisplay display = eglGetCurrentDisplay();
+    EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    EGLContext context = eglGetCurrentContext();
+    EGLint configId = 0;
+    if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT ||
+        !eglQueryContext(display, context, EGL_CONFIG_ID, &configId))
+    {
+        tLastError = "no EGL window context is current";
+        return false;
+    }
+    if (!HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context"))
+    {
+        tLastError = "the window's EGL display lacks EGL_KHR_surfaceless_context";
+        return false;
+    }
+    // The surface is made current with each present, by whichever thread
+    // presents: the window code's context lets go of it.
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    gAdopted.display = display;
+    gAdopted.window = surface;
+    gAdopted.windowConfigId = configId;
+    return true;
+}
+
+bool HasWindowSurface()
+{
+    return gDisplayAsked ? GetDisplay().window != EGL_NO_SURFACE : gAdopted.window != EGL_NO_SURFACE;
+}
+
+uint64_t GetWindowSwapCount()
+{
+    return gWindowSwaps;
 }
 
 std::unique_ptr<EAGLContext> EAGLContext::Create(EAGLRenderingAPI api, EAGLSharegroup* sharegroup)
 {
-    t_LastError.clear();
+    tLastError.clear();
     Display& d = GetDisplay();
     if (d.display == EGL_NO_DISPLAY)
         return nullptr;
@@ -159,14 +228,14 @@ std::unique_ptr<EAGLContext> EAGLContext::Create(EAGLRenderingAPI api, EAGLShare
         group->root = MakeEGLContext(d.display, api, EGL_NO_CONTEXT);
         if (group->root == EGL_NO_CONTEXT)
         {
-            t_LastError = "no OpenGL ES " + std::to_string(static_cast<int>(api)) + " context from EGL";
+            tLastError = "no OpenGL ES " + std::to_string(static_cast<int>(api)) + " context from EGL";
             return nullptr;
         }
     }
     EGLContext context = MakeEGLContext(d.display, api, group->root);
     if (context == EGL_NO_CONTEXT)
     {
-        t_LastError = "no OpenGL ES " + std::to_string(static_cast<int>(api)) + " context from EGL";
+        tLastError = "no OpenGL ES " + std::to_string(static_cast<int>(api)) + " context from EGL";
         return nullptr;
     }
     std::unique_ptr<EAGLContext> result(new EAGLContext());
@@ -182,13 +251,13 @@ EAGLContext::~EAGLContext()
     if (m_ReadFramebuffer != 0)
     {
         // Framebuffers belong to their context: delete ours inside it.
-        EAGLContext* previous = t_Current;
+        EAGLContext* previous = tCurrent;
         if (previous != this)
             SetCurrentContext(this);
         glDeleteFramebuffers(1, &m_ReadFramebuffer);
         SetCurrentContext(previous == this ? nullptr : previous);
     }
-    if (t_Current == this)
+    if (tCurrent == this)
         SetCurrentContext(nullptr);
     eglDestroyContext(display, static_cast<EGLContext>(m_Context));
 }
@@ -199,7 +268,7 @@ bool EAGLContext::SetCurrentContext(EAGLContext* context)
     if (display == EGL_NO_DISPLAY)
         return context == nullptr;
     // EGL makes current (and releases) the context of the thread's bound API.
-    const EAGLContext* apiOf = context != nullptr ? context : t_Current;
+    const EAGLContext* apiOf = context != nullptr ? context : tCurrent;
     const bool desktop = apiOf != nullptr && apiOf->m_API == kEAGLRenderingAPIOpenGLCore;
     if (desktop)
         eglBindAPI(EGL_OPENGL_API);
@@ -209,18 +278,18 @@ bool EAGLContext::SetCurrentContext(EAGLContext* context)
         eglBindAPI(EGL_OPENGL_ES_API);
     if (!ok)
         return false;
-    t_Current = context;
+    tCurrent = context;
     return true;
 }
 
 EAGLContext* EAGLContext::CurrentContext()
 {
-    return t_Current;
+    return tCurrent;
 }
 
 bool EAGLContext::RenderbufferStorageFromDrawable(unsigned target, CAEAGLLayer* layer)
 {
-    if (t_Current != this || target != GL_RENDERBUFFER)
+    if (tCurrent != this || target != GL_RENDERBUFFER)
         return false;
     GLint bound = 0;
     glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
@@ -247,7 +316,7 @@ bool EAGLContext::RenderbufferStorageFromDrawable(unsigned target, CAEAGLLayer* 
 
 bool EAGLContext::PresentRenderbuffer(unsigned target)
 {
-    if (t_Current != this || target != GL_RENDERBUFFER)
+    if (tCurrent != this || target != GL_RENDERBUFFER)
         return false;
     GLint bound = 0;
     glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
@@ -258,6 +327,8 @@ bool EAGLContext::PresentRenderbuffer(unsigned target)
     if (layer == nullptr)
         return false;
 
+    if (layer->m_ShowsInWindow)
+        ShowInWindow(static_cast<unsigned>(bound), *layer);
     if (!layer->KeepsNextPresentedFrame())
     {
         glFlush();
@@ -300,6 +371,60 @@ bool EAGLContext::PresentRenderbuffer(unsigned target)
     ++layer->m_PresentCount;
     if (layer->m_OnPresent)
         layer->m_OnPresent(frame);
+    return true;
+}
+
+bool EAGLContext::ShowInWindow(unsigned renderbuffer, const CAEAGLLayer& layer)
+{
+    const Display& d = GetDisplay();
+    if (d.window == EGL_NO_SURFACE || m_API == kEAGLRenderingAPIOpenGLCore)
+        return false;
+    EGLContext context = static_cast<EGLContext>(m_Context);
+    // The first time a context is made current on a surface, GL sets its
+    // viewport and scissor box to the surface's size: the engine's own,
+    // which it does not set again, are kept.
+    GLint viewport[4] = {}, scissor[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    if (!eglMakeCurrent(d.display, d.window, d.window, context))
+    {
+        tLastError = "the window's surface cannot be made current";
+        return false;
+    }
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    static std::once_flag interval;
+    // The display link paces the frames; a swap that waited as well would
+    // halve the rate whenever the two drift apart.
+    std::call_once(interval, [&d] { eglSwapInterval(d.display, 0); });
+
+    GLint previousRead = 0, previousDraw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+    if (m_ReadFramebuffer == 0)
+        glGenFramebuffers(1, &m_ReadFramebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ReadFramebuffer);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // The window may have another size than the screen (a window manager
+    // resizes it): the frame is scaled to fill it.
+    EGLint windowWidth = 0, windowHeight = 0;
+    eglQuerySurface(d.display, d.window, EGL_WIDTH, &windowWidth);
+    eglQuerySurface(d.display, d.window, EGL_HEIGHT, &windowHeight);
+    const bool sameSize = windowWidth == layer.m_Width && windowHeight == layer.m_Height;
+    glBlitFramebuffer(0, 0, layer.m_Width, layer.m_Height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
+                      sameSize ? GL_NEAREST : GL_LINEAR);
+    const bool swapped = eglSwapBuffers(d.display, d.window);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
+    // Back to no surface, so that any thread may present the next frame.
+    eglMakeCurrent(d.display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
+    if (!swapped)
+    {
+        tLastError = "the window's surface did not swap";
+        return false;
+    }
+    ++gWindowSwaps;
     return true;
 }
 } // namespace eagl

@@ -2,7 +2,10 @@
 // The platform stand-in for GL contexts and the layer the screen's
 // renderbuffer lives in. Contexts are real OpenGL ES contexts from EGL without
 // a window system; the layer keeps the last frame presented from it, so that
-// a headless run can look at what it drew.
+// a headless run can look at what it drew. A windowed run hands the window's
+// EGL surface over first (AdoptCurrentWindowSurface): contexts then come from
+// the window's display, and a layer shown in the window copies every frame
+// presented from it into the window and swaps.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,6 +71,11 @@ public:
     {
         return m_KeepFrames && m_PresentCount % static_cast<uint64_t>(m_KeepEvery) == 0;
     }
+    // Whether presents are shown in the window (a windowed run's screen).
+    void SetShowsInWindow(bool shows) { m_ShowsInWindow = shows; }
+    bool ShowsInWindow() const { return m_ShowsInWindow; }
+    // Whether anybody looks at the coming present: read back or shown.
+    bool ShowsNextPresentedFrame() const { return m_ShowsInWindow || KeepsNextPresentedFrame(); }
     // Runs on the presenting thread after each read-back.
     void SetPresentCallback(PresentCallback callback) { m_OnPresent = std::move(callback); }
 
@@ -82,6 +90,7 @@ private:
     bool m_RetainedBacking = false;
     EAGLColorFormat m_ColorFormat = kEAGLColorFormatRGBA8;
     bool m_KeepFrames = true;
+    bool m_ShowsInWindow = false;
     int m_KeepEvery = 1;
     PresentCallback m_OnPresent;
     Frame m_Frame;
@@ -121,6 +130,8 @@ public:
 private:
     EAGLContext() = default;
     struct Attachment;
+    // Blits the renderbuffer into the window's surface and swaps.
+    bool ShowInWindow(unsigned renderbuffer, const CAEAGLLayer& layer);
 
     EAGLRenderingAPI m_API = kEAGLRenderingAPIOpenGLES3;
     std::shared_ptr<EAGLSharegroup> m_Sharegroup;
@@ -134,4 +145,15 @@ private:
 bool IsAvailable();
 // Why the last context creation or the display set-up failed ("" when it did not).
 const char* GetLastError();
+
+// Takes the EGL display, window surface and config of the context current on
+// this thread (the window's own, made by the window code) for every context
+// from now on, and releases that context from the thread. Must come before
+// anything else here asks for the display; false, with GetLastError, when no
+// window context is current, the display was set up already, or the display
+// cannot make contexts without a surface.
+bool AdoptCurrentWindowSurface();
+bool HasWindowSurface();
+// Frames swapped into the window so far.
+uint64_t GetWindowSwapCount();
 } // namespace eagl

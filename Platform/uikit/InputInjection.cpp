@@ -55,6 +55,11 @@ void SetInputInjectionHandlers(const InputInjectionHandlers& handlers)
     g_Handlers = handlers;
 }
 
+const InputInjectionHandlers& GetInputInjectionHandlers()
+{
+    return g_Handlers;
+}
+
 void DevicePointToViewPoint(int orientation, float deviceWidth, float deviceHeight, float x, float y, float& outX,
                             float& outY)
 {

@@ -25,6 +25,7 @@ struct InputInjectionHandlers
     bool (*key)(const char* keyName, bool down) = nullptr;
 };
 void SetInputInjectionHandlers(const InputInjectionHandlers& handlers);
+const InputInjectionHandlers& GetInputInjectionHandlers();
 
 // Device point -> main-view point for an orientation code (1 portrait,
 // 2 upside down, 3 landscape left, 4 landscape right; anything else as 1).

@@ -1,6 +1,6 @@
 #pragma once
-// Scripted input for headless runs ("velto --input FILE"): touches and keys
-// by frame, played through the input injection. The format, one command a
+// Scripted input ("velto --input FILE", headless or in a window): touches
+// and keys by frame, played through the input injection. The format, one command a
 // line ('#' starts a comment; blank lines are skipped):
 //
 //   <frame> down <finger> <x> <y> [taps]   a finger touches down

@@ -1,7 +1,7 @@
 #pragma once
 // The UIKit part of the platform stand-in: screen, device, views, view
 // controllers, the application object and its delegate. Everything runs on
-// the main thread. Screen facts come from the command line:
+// the main thread. Headless; Window.h opens a window showing the main screen. Screen facts come from the command line:
 //   -screenWidth <px> -screenHeight <px>   the main screen in pixels (750 x 1334)
 //   -screenScale <s>                       points to pixels (2)
 //   -screenDPI <dpi>                       dots per inch (326)
@@ -47,13 +47,16 @@ public:
     double GetDPI() const { return m_DPI; }
     int GetPixelWidth() const { return m_PixelWidth; }
     int GetPixelHeight() const { return m_PixelHeight; }
-    double GetRefreshRate() const { return 60.0; }
+    // Frames a second the display shows (60 unless a window's display says).
+    double GetRefreshRate() const { return m_RefreshRate; }
+    void SetRefreshRate(double rate) { m_RefreshRate = rate > 0.0 ? rate : 60.0; }
 
 private:
     int m_PixelWidth = 750;
     int m_PixelHeight = 1334;
     double m_Scale = 2.0;
     double m_DPI = 326.0;
+    double m_RefreshRate = 60.0;
 };
 
 enum UIUserInterfaceIdiom : int

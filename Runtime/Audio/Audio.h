@@ -19,3 +19,7 @@ void RegisterAudio();
 // frame, however fast the frames go. The player sets it from its command
 // line before the engine starts.
 void SetAudioOutputFile(const char* path, int framesPerSecond);
+// Whether the sound plays through the system's audio device (the windowed
+// player) when no file is set. Without a device the run plays into no sound,
+// with one warning.
+void SetAudioOutputToDevice(bool toDevice);

@@ -300,7 +300,13 @@ std::string& AudioOutputFile()
     return s_Path;
 }
 int gAudioOutputFramesPerSecond = 0;
+bool gAudioOutputToDevice = false;
 } // namespace
+
+void SetAudioOutputToDevice(bool toDevice)
+{
+    gAudioOutputToDevice = toDevice;
+}
 
 void SetAudioOutputFile(const char* path, int framesPerSecond)
 {
@@ -310,9 +316,16 @@ void SetAudioOutputFile(const char* path, int framesPerSecond)
 
 bool AudioManager::InitFMODOutput()
 {
+    const bool toDevice = gAudioOutputToDevice && AudioOutputFile().empty() && !m_DisableAudio;
+    // The device's drivers are the ones counted.
+    if (toDevice && !CheckFMODInitResult(m_FMODSystem->setOutput(FMOD_OUTPUTTYPE_SDL),
+                                         "FMOD failed to initialize the audio device output ... "))
+        return false;
     int drivers = 0;
     if (!CheckFMODInitResult(m_FMODSystem->getNumDrivers(&drivers), "FMOD failed to get number of drivers ... "))
         return false;
+    if (toDevice && drivers == 0)
+        WarningString("No audio device: the run plays without sound.");
     if (!AudioOutputFile().empty() && !m_DisableAudio)
     {
         // A file needs no device: it is written whatever the drivers.

@@ -20,10 +20,11 @@ TEST(RunOptionsTest, ReadsTheOptionsAndLeavesTheRest)
     RunOptions options;
     std::string error;
     ASSERT_TRUE(Parse({"--data", "D", "--frames", "240", "-batchmode", "--capture", "frames", "--capture-every", "10",
-                       "--fixed-fps", "60", "--audio-out", "run.wav"},
+                       "--fixed-fps", "60", "--window", "--audio-out", "run.wav"},
                       options, error))
         << error;
     EXPECT_EQ(options.frameLimit, 240);
+    EXPECT_TRUE(options.window);
     EXPECT_EQ(options.captureFolder, "frames");
     EXPECT_EQ(options.captureEvery, 10);
     EXPECT_EQ(options.fixedFps, 60);
@@ -36,6 +37,7 @@ TEST(RunOptionsTest, ReadsTheOptionsAndLeavesTheRest)
     EXPECT_EQ(defaults.captureEvery, 1);
     EXPECT_EQ(defaults.fixedFps, 0);
     EXPECT_TRUE(defaults.audioOutFile.empty());
+    EXPECT_FALSE(defaults.window);
 }
 
 TEST(RunOptionsTest, BadValuesAreRefusedWithTheirReason)

@@ -146,4 +146,31 @@ ImageDifference CompareImages(const RGBImage& a, const RGBImage& b, int toleranc
     }
     return d;
 }
+
+std::string MatchGolden(const std::filesystem::path& frame, const std::filesystem::path& golden,
+                        const std::filesystem::path& keptFolder)
+{
+    namespace fs = std::filesystem;
+    std::string error;
+    RGBImage actual, expected;
+    if (!ReadPNG(frame, actual, &error))
+        return error;
+    if (!fs::exists(golden))
+        return golden.string() + " is missing: scripts/regen-goldens writes it";
+    if (!ReadPNG(golden, expected, &error))
+        return error;
+    const ImageDifference d = CompareImages(actual, expected, kGoldenChannelTolerance);
+    if (d.sameSize && double(d.pixelsBeyondTolerance) <= kGoldenMaxShareBeyondTolerance * double(d.pixelCount))
+        return {};
+    // Kept for a look; the golden stays as it is.
+    const fs::path kept = keptFolder / golden.filename();
+    fs::create_directories(keptFolder);
+    fs::copy_file(frame, kept, fs::copy_options::overwrite_existing);
+    std::ostringstream why;
+    why << frame.filename().string() << " differs from " << golden.string() << ": " << actual.width << "x"
+        << actual.height << " against " << expected.width << "x" << expected.height << ", "
+        << d.pixelsBeyondTolerance << " of " << d.pixelCount << " pixels off by more than "
+        << kGoldenChannelTolerance << " (largest " << d.maxChannelDifference << "); the frame is " << kept.string();
+    return why.str();
+}
 } // namespace endtoend

@@ -59,4 +59,13 @@ struct ImageDifference
     size_t pixelCount = 0;
 };
 ImageDifference CompareImages(const RGBImage& a, const RGBImage& b, int tolerance);
+
+// A channel of a captured frame may differ from its golden image by this
+// much (rasterization of edges), and this share of pixels by more.
+constexpr int kGoldenChannelTolerance = 8;
+constexpr double kGoldenMaxShareBeyondTolerance = 0.001;
+// Empty when the captured frame matches the golden image; else why not, and
+// the frame is copied into keptFolder (under the golden's name) for a look.
+std::string MatchGolden(const std::filesystem::path& frame, const std::filesystem::path& golden,
+                        const std::filesystem::path& keptFolder);
 } // namespace endtoend

@@ -11,11 +11,6 @@ using namespace endtoend;
 
 namespace
 {
-// A channel may differ by this much (rasterization of edges), and a few
-// pixels more than that.
-constexpr int kChannelTolerance = 8;
-constexpr double kMaxShareBeyondTolerance = 0.001;
-
 const fs::path kSource = VELTO_SOURCE_DIR;
 
 class SampleSceneRun : public ::testing::Test
@@ -59,32 +54,15 @@ TEST_F(SampleSceneRun, TheFirstFrameAndTheRestingFrameMatchTheGoldenImages)
     RGBImage first, last;
     ASSERT_TRUE(ReadPNG(frames / sample.goldens.front().first, first, &error)) << error;
     ASSERT_TRUE(ReadPNG(frames / sample.goldens.back().first, last, &error)) << error;
-    EXPECT_GT(CompareImages(first, last, kChannelTolerance).pixelsBeyondTolerance, 1000u)
+    EXPECT_GT(CompareImages(first, last, kGoldenChannelTolerance).pixelsBeyondTolerance, 1000u)
         << "the first and the last frame look alike";
 
     for (const auto& [frame, golden] : sample.goldens)
     {
         SCOPED_TRACE(golden);
-        RGBImage actual, expected;
-        ASSERT_TRUE(ReadPNG(frames / frame, actual, &error)) << error;
-        const fs::path goldenPath = kSource / "tests/end-to-end/golden" / golden;
-        ASSERT_TRUE(fs::exists(goldenPath)) << goldenPath << " is missing: scripts/regen-goldens writes it";
-        ASSERT_TRUE(ReadPNG(goldenPath, expected, &error)) << error;
-        const ImageDifference d = CompareImages(actual, expected, kChannelTolerance);
-        const bool matches =
-            d.sameSize && double(d.pixelsBeyondTolerance) <= kMaxShareBeyondTolerance * double(d.pixelCount);
-        if (!matches)
-        {
-            // Kept beside the test for a look; the golden stays as it is.
-            const fs::path kept = fs::current_path() / "end-to-end-frames" / golden;
-            fs::create_directories(kept.parent_path());
-            fs::copy_file(frames / frame, kept, fs::copy_options::overwrite_existing);
-            ADD_FAILURE() << frame << " differs from " << goldenPath << ": " << actual.width << "x" << actual.height
-                          << " against " << expected.width << "x" << expected.height << ", "
-                          << d.pixelsBeyondTolerance << " of " << d.pixelCount << " pixels off by more than "
-                          << kChannelTolerance << " (largest " << d.maxChannelDifference << "); the frame is "
-                          << kept;
-        }
+        const std::string mismatch = MatchGolden(frames / frame, kSource / "tests/end-to-end/golden" / golden,
+                                                 fs::current_path() / "end-to-end-frames");
+        EXPECT_TRUE(mismatch.empty()) << mismatch;
     }
 }
 

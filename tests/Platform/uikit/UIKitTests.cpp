@@ -87,6 +87,31 @@ TEST_F(RunLoopTest, DisplayLinkFollowsItsFrameIntervalAndPause)
     EXPECT_EQ(fired, 3);
 }
 
+TEST_F(RunLoopTest, DisplayLinkFollowsTheScreensRefreshRate)
+{
+    // A window's display says its rate; none (0) leaves 60.
+    const struct
+    {
+        double given, used;
+    } rates[] = {{144.0, 144.0}, {50.0, 50.0}, {0.0, 60.0}};
+    for (const auto& r : rates)
+    {
+        SCOPED_TRACE(r.given);
+        UIScreen::MainScreen().SetRefreshRate(r.given);
+        int fired = 0;
+        CADisplayLink link([&](CADisplayLink&) { ++fired; });
+        link.AddToRunLoop(loop);
+        EXPECT_DOUBLE_EQ(link.GetDuration(), 1.0 / r.used);
+        loop.AdvanceClock(0.98 / r.used);
+        loop.RunOnce(false);
+        EXPECT_EQ(fired, 0);
+        loop.AdvanceClock(0.04 / r.used);
+        loop.RunOnce(false);
+        EXPECT_EQ(fired, 1);
+    }
+    UIScreen::MainScreen().SetRefreshRate(60.0);
+}
+
 TEST_F(RunLoopTest, AnUnpacedDisplayLinkFiresOnEveryTurnWithoutTheClockMoving)
 {
     UIScreen::MainScreen().Configure(750, 1334, 2.0, 326.0);

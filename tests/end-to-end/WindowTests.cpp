@@ -1,0 +1,169 @@
+// The player in a window (--window) on a virtual X display (xvfb-run): the
+// sample run's frames reach the window, the captured ones match the golden
+// images as a headless run's do (the scripted touch throws the ball), a quit
+// request from the system ends the run through the application's normal
+// shutdown, and the sound plays on the audio device when there is one.
+#include "tests/end-to-end/EndToEndSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace endtoend;
+
+namespace
+{
+const fs::path kSource = VELTO_SOURCE_DIR;
+
+// xvfb-run from the search path; empty when it is not installed.
+std::string FindXvfbRun()
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':'))
+    {
+        const fs::path candidate = fs::path(folder.empty() ? "." : folder) / "xvfb-run";
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+    }
+    return {};
+}
+
+// xvfb-run's options: a free display, searched from a number of this
+// process's own, so that windowed tests running side by side do not race for
+// the same one.
+std::vector<std::string> XvfbOptions(std::vector<std::string> command)
+{
+    std::vector<std::string> options = {"-a", "-n", std::to_string(100 + ::getpid() % 500)};
+    options.insert(options.end(), command.begin(), command.end());
+    return options;
+}
+
+// The number in the player's closing "velto: presented N frames"; -1 without it.
+long PresentedFrames(const std::string& output)
+{
+    const std::string marker = "velto: presented ";
+    const size_t at = output.rfind(marker);
+    if (at == std::string::npos)
+        return -1;
+    return std::strtol(output.c_str() + at + marker.size(), nullptr, 10);
+}
+
+class WindowedRun : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Work = new TemporaryFolder("velto-window");
+        s_Built = RunProgram(VELTO_DATABUILD_PATH, {(s_Work->Path() / "Data").string()});
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Work;
+        s_Work = nullptr;
+    }
+    void SetUp() override
+    {
+        m_XvfbRun = FindXvfbRun();
+        if (m_XvfbRun.empty())
+            GTEST_SKIP() << "xvfb-run is missing (Debian package xvfb, which scripts/setup installs): the windowed "
+                            "player is not tested";
+        ASSERT_EQ(s_Built.exitCode, 0) << s_Built.output;
+    }
+
+    static TemporaryFolder* s_Work;
+    static ProgramRun s_Built;
+    std::string m_XvfbRun;
+};
+TemporaryFolder* WindowedRun::s_Work = nullptr;
+ProgramRun WindowedRun::s_Built;
+} // namespace
+
+TEST_F(WindowedRun, TheSampleRunReachesTheWindowAndItsFramesMatchTheGoldenImages)
+{
+    SampleRun sample;
+    std::string error;
+    ASSERT_TRUE(ReadSampleRun(kSource / "tests/end-to-end/sample-run.txt", sample, &error)) << error;
+    std::vector<std::string> arguments = XvfbOptions({VELTO_PLAYER_PATH, "--window"});
+    int frameLimit = 0;
+    for (size_t i = 0; i < sample.arguments.size(); ++i)
+    {
+        const bool input = i > 0 && sample.arguments[i - 1] == "--input";
+        arguments.push_back(input ? (kSource / sample.arguments[i]).string() : sample.arguments[i]);
+        if (i > 0 && sample.arguments[i - 1] == "--frames")
+            frameLimit = std::atoi(sample.arguments[i].c_str());
+    }
+    ASSERT_GT(frameLimit, 0) << "the sample run has a frame limit";
+    const fs::path frames = s_Work->Path() / "frames";
+    arguments.insert(arguments.end(), {"--data", (s_Work->Path() / "Data").string(), "--capture", frames.string()});
+    const ProgramRun run = RunProgram(m_XvfbRun, arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(PresentedFrames(run.output), frameLimit) << run.output;
+
+    // A window that kept showing an old frame, or a frame drawn at the
+    // window's size into a corner, fails here.
+    RGBImage first, last;
+    ASSERT_TRUE(ReadPNG(frames / sample.goldens.front().first, first, &error)) << error;
+    ASSERT_TRUE(ReadPNG(frames / sample.goldens.back().first, last, &error)) << error;
+    EXPECT_GT(CompareImages(first, last, kGoldenChannelTolerance).pixelsBeyondTolerance, 1000u)
+        << "the first and the last frame look alike";
+    for (const auto& [frame, golden] : sample.goldens)
+    {
+        SCOPED_TRACE(golden);
+        const std::string mismatch = MatchGolden(frames / frame, kSource / "tests/end-to-end/golden" / golden,
+                                                 fs::current_path() / "window-frames");
+        EXPECT_TRUE(mismatch.empty()) << mismatch;
+    }
+}
+
+TEST_F(WindowedRun, AQuitRequestShutsTheEngineDownAndEndsTheRun)
+{
+    // No frame limit: the run goes on until the system asks it to quit
+    // (SIGTERM, which arrives as the same quit event as closing the last
+    // window), once a few frames were shown. The wait is bounded, so a player
+    // that never presents still ends the test.
+    const fs::path frames = s_Work->Path() / "quit-frames";
+    const std::string script =
+        "\"$0\" --window --data \"$1\" --fixed-fps 60 --capture \"$2\" --capture-every 5 & player=$!\n"
+        "tries=0\n"
+        "while [ ! -e \"$2/frame_00011.png\" ] && [ $tries -lt 1200 ]; do sleep 0.05; tries=$((tries + 1)); done\n"
+        "kill -TERM $player\n"
+        "wait $player\n";
+    const ProgramRun run = RunProgram(m_XvfbRun, XvfbOptions({"sh", "-c", script, VELTO_PLAYER_PATH,
+                                                              (s_Work->Path() / "Data").string(), frames.string()}));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(fs::exists(frames / "frame_00011.png")) << run.output;
+    EXPECT_NE(run.output.find("-> applicationWillTerminate()"), std::string::npos) << run.output;
+    EXPECT_GE(PresentedFrames(run.output), 11) << run.output;
+}
+
+TEST_F(WindowedRun, TheSoundGoesToTheAudioDeviceOrWithoutOneToNoSound)
+{
+    const std::string warning = "No audio device: the run plays without sound.";
+    const struct
+    {
+        const char* driver; // SDL's audio driver
+        bool device;
+    } cases[] = {{"dummy", true}, {"no-such-driver", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.driver);
+        const ProgramRun run =
+            RunProgram(m_XvfbRun, XvfbOptions({"env", std::string("SDL_AUDIODRIVER=") + c.driver, VELTO_PLAYER_PATH,
+                                               "--window", "--data", (s_Work->Path() / "Data").string(), "--frames",
+                                               "20", "--fixed-fps", "60"}));
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(PresentedFrames(run.output), 20) << run.output;
+        const size_t first = run.output.find(warning);
+        EXPECT_EQ(first != std::string::npos, !c.device) << run.output;
+        if (first != std::string::npos)
+        {
+            EXPECT_EQ(run.output.find(warning, first + 1), std::string::npos) << "warned once: " << run.output;
+        }
+        EXPECT_EQ(run.output.find("FMOD failed"), std::string::npos) << run.output;
+    }
+}
