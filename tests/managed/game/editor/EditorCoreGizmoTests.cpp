@@ -122,6 +122,15 @@ TEST_F(EditorCoreGizmos, ATypedMoveEndsClampedAndUndoReturnsThePreviousPosition)
     ExpectNear(box->get_transform()->get_position(), {1, 2, 0.25f}, "undone");
     EditorHistory::Redo();
     ExpectNear(box->get_transform()->get_position(), {5.1f, 0, 0.25f}, "redone");
+
+    // The object deleted and rebuilt since: the typed move finds it by name.
+    level->DeleteObject(box->get_gameObject());
+    EditorHistory::Undo();
+    VE::GameObject* rebuilt = EditorSelection::GetLiveSelection()->get_gameObject();
+    EditorHistory::Undo();
+    ExpectNear(rebuilt->get_transform()->get_position(), {1, 2, 0.25f}, "undone on the rebuilt object");
+    EditorHistory::Redo();
+    ExpectNear(rebuilt->get_transform()->get_position(), {5.1f, 0, 0.25f}, "redone on the rebuilt object");
 }
 
 TEST_F(EditorCoreGizmos, ADragTurnsByTenDegreesAUnitSignedByItsLargerComponent)
