@@ -14,12 +14,12 @@ EditorSelectionHandler* EditorSelection::SelectionChanged = nullptr;
 
 namespace
 {
-Collider2D* RequireCollider(EditorObject* object)
+// Every editor object carries a 2D collider; one without it is still
+// selected and deselected whole rather than left half-changed by an error.
+void EnableCollider(EditorObject* object, bool enabled)
 {
-    auto* collider = object->GetComponent<Collider2D>();
-    if (collider == nullptr)
-        RaiseNullReference();
-    return collider;
+    if (auto* collider = object->GetComponent<Collider2D>())
+        collider->set_enabled(enabled);
 }
 
 void Broadcast(EditorObject* object, const char* message)
@@ -46,7 +46,7 @@ void EditorObject::Ctor()
 
 void EditorObject::OnSelected()
 {
-    RequireCollider(this)->set_enabled(false);
+    EnableCollider(this, false);
     if (canMove || canRotate)
     {
         gizmo = Instantiate(gizmoPrefab);
@@ -58,7 +58,7 @@ void EditorObject::OnSelected()
 void EditorObject::OnDeselected()
 {
     Broadcast(this, kEditorDeselectedMessage);
-    RequireCollider(this)->set_enabled(true);
+    EnableCollider(this, true);
     if (EngineObject::op_Implicit(gizmo))
         Destroy(gizmo->get_gameObject());
     gizmo = nullptr;
