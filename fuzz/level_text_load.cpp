@@ -4,9 +4,9 @@
 // from any folder. A text is loaded whole or refused with nothing changed;
 // no error escapes a load, nothing crashes or runs out of stack, and a level
 // that loaded saves to a text that loads again.
+#include "Platform/kits/curvy/Curvy.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/player/ResourceManager.h"
-#include "Platform/kits/curvy/Curvy.h"
 #include "managed/engine-api/Physics2D.h"
 #include "managed/game/editor/EditorGizmos.h"
 #include "managed/game/editor/EditorHistory.h"
@@ -51,11 +51,13 @@ public:
         Add<Game::LevelPiece>(shape)->editable = false;
         VE::GameObject* marker = Prefab(Game::LevelFile::kMarkerKind);
         VE::GameObject* container = NewGameObject("Container", m_Holder);
-        level = AddScript<Game::EditorLevel>("Level", nullptr, [&](Game::EditorLevel* l) {
-            l->containerPrefab = container;
-            l->markerPrefab = marker;
-            l->editorUi = NewGameObject("EditorUI");
-        });
+        level = AddScript<Game::EditorLevel>("Level", nullptr,
+                                             [&](Game::EditorLevel* l)
+                                             {
+                                                 l->containerPrefab = container;
+                                                 l->markerPrefab = marker;
+                                                 l->editorUi = NewGameObject("EditorUI");
+                                             });
     }
 
     Game::EditorLevel* level = nullptr;
@@ -73,8 +75,7 @@ private:
         for (char& c : path)
             if (c >= 'A' && c <= 'Z')
                 c = static_cast<char>(c - 'A' + 'a');
-        GetResourceManagerPtr()->AddResource(path.c_str(),
-                                             PPtr<::Object>(&gameworld::NativeOf<Velto::GameObject>(go)));
+        GetResourceManagerPtr()->AddResource(path.c_str(), PPtr<::Object>(&gameworld::NativeOf<Velto::GameObject>(go)));
         return go;
     }
 

@@ -24,7 +24,8 @@ AMBREL_CLASSES(GameEditorCore)
     // ---- the history ----
     DefineClass<ambrel::Delegate>(dll, ns, "EditorActionHandler")
         .Parent("System", "MulticastDelegate")
-        .RawMethod("Invoke", TypeRefOf<void>(), {TypeRef{ns, "EditorAction"}}, &ambrel::InvokeDelegateInvoker, kVirtual);
+        .RawMethod("Invoke", TypeRefOf<void>(), {TypeRef{ns, "EditorAction"}}, &ambrel::InvokeDelegateInvoker,
+                   kVirtual);
     DefineClass<EditorAction>(dll, ns, "EditorAction")
         .Field("Done", &EditorAction::Done, kFieldPrivate)
         .Field("Undone", &EditorAction::Undone, kFieldPrivate)
@@ -37,8 +38,10 @@ AMBREL_CLASSES(GameEditorCore)
         .Method<&EditorAction::remove_Undone>("remove_Undone");
     DefineClass<PieceDataAction>(dll, ns, "PieceDataAction")
         .Parent(ns, "EditorAction")
-        .FieldOfGenericType("oldData", dictionary, {TypeRef{"System", "String"}, TypeRef{"System", "Object"}}, detail::MemberOffset(&PieceDataAction::oldData))
-        .FieldOfGenericType("newData", dictionary, {TypeRef{"System", "String"}, TypeRef{"System", "Object"}}, detail::MemberOffset(&PieceDataAction::newData))
+        .FieldOfGenericType("oldData", dictionary, {TypeRef{"System", "String"}, TypeRef{"System", "Object"}},
+                            detail::MemberOffset(&PieceDataAction::oldData))
+        .FieldOfGenericType("newData", dictionary, {TypeRef{"System", "String"}, TypeRef{"System", "Object"}},
+                            detail::MemberOffset(&PieceDataAction::newData))
         .Field("objectName", &PieceDataAction::objectName)
         .Method<&PieceDataAction::Do>("Do", kVirtual)
         .Method<&PieceDataAction::Undo>("Undo", kVirtual);
@@ -67,7 +70,8 @@ AMBREL_CLASSES(GameEditorCore)
         .Field("position", &DeleteObjectAction::position)
         .Field("localScale", &DeleteObjectAction::localScale)
         .Field("rotation", &DeleteObjectAction::rotation)
-        .FieldOfGenericType("pieceData", dictionary, {TypeRef{"System", "String"}, TypeRef{"System", "Object"}}, detail::MemberOffset(&DeleteObjectAction::pieceData))
+        .FieldOfGenericType("pieceData", dictionary, {TypeRef{"System", "String"}, TypeRef{"System", "Object"}},
+                            detail::MemberOffset(&DeleteObjectAction::pieceData))
         .Field("parent", &DeleteObjectAction::parent)
         .Method<&DeleteObjectAction::Do>("Do", kVirtual)
         .Method<&DeleteObjectAction::Undo>("Undo", kVirtual);
@@ -79,7 +83,8 @@ AMBREL_CLASSES(GameEditorCore)
         .Method<&SelectAction::Undo>("Undo", kVirtual);
     DefineClass<CreateFromDataAction>(dll, ns, "CreateFromDataAction")
         .Parent(ns, "EditorAction")
-        .FieldOfGenericType("data", dictionary, {TypeRef{"System", "String"}, TypeRef{"System", "Object"}}, detail::MemberOffset(&CreateFromDataAction::data))
+        .FieldOfGenericType("data", dictionary, {TypeRef{"System", "String"}, TypeRef{"System", "Object"}},
+                            detail::MemberOffset(&CreateFromDataAction::data))
         .Field("parent", &CreateFromDataAction::parent)
         .Field("createdName", &CreateFromDataAction::createdName)
         .Field("created", &CreateFromDataAction::created)
@@ -129,7 +134,8 @@ AMBREL_CLASSES(GameEditorCore)
         .Method<&EditorObject::CreateFromData>("CreateFromData");
     DefineClass<ambrel::Delegate>(dll, ns, "EditorSelectionHandler")
         .Parent("System", "MulticastDelegate")
-        .RawMethod("Invoke", TypeRefOf<void>(), {TypeRef{ns, "EditorObject"}}, &ambrel::InvokeDelegateInvoker, kVirtual);
+        .RawMethod("Invoke", TypeRefOf<void>(), {TypeRef{ns, "EditorObject"}}, &ambrel::InvokeDelegateInvoker,
+                   kVirtual);
     DefineClass(dll, ns, "EditorSelection", sizeof(Object))
         .Flags(kTypePublic | kTypeSealed | kTypeAbstract)
         .StaticField("selected", &EditorSelection::selected, kFieldPublic | kFieldStatic)

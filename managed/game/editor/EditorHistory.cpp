@@ -251,8 +251,8 @@ void DeleteObjectAction::Undo()
 {
     EditorObject* prefab = FindEditorPrefab(kindName);
     if (prefab == nullptr)
-        RaiseCorlib("NullReferenceException", "No editor prefab of kind " +
-                                                  (kindName != nullptr ? ambrel::StringToUTF8(kindName) : "null"));
+        RaiseCorlib("NullReferenceException",
+                    "No editor prefab of kind " + (kindName != nullptr ? ambrel::StringToUTF8(kindName) : "null"));
     GameObject* go = Place(prefab->get_gameObject(), position, rotation, parent, objectName);
     go->get_transform()->set_localScale(localScale);
     if (pieceData != nullptr)
@@ -338,15 +338,15 @@ void TransformAction::Apply(Vector3 position, Quaternion rotation, Vector3 scale
     Transform* t = FindEditedObject(objectName)->get_transform();
     switch (mode)
     {
-    case TransformActionMode::Position:
-        t->set_position(position);
-        break;
-    case TransformActionMode::Rotation:
-        t->set_rotation(rotation);
-        break;
-    case TransformActionMode::Scale:
-        t->set_localScale(scale);
-        break;
+        case TransformActionMode::Position:
+            t->set_position(position);
+            break;
+        case TransformActionMode::Rotation:
+            t->set_rotation(rotation);
+            break;
+        case TransformActionMode::Scale:
+            t->set_localScale(scale);
+            break;
     }
 }
 

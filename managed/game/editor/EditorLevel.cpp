@@ -131,10 +131,9 @@ void CheckPieceData(Object* value)
         ambrel::Dictionary* point = PieceData::AsMap(ambrel::ListGet(points, i));
         if (point == nullptr)
             RaiseNullReference();
-        for (const char* key :
-             {LevelPiece::kPositionXKey, LevelPiece::kPositionYKey, LevelPiece::kPositionZKey,
-              LevelPiece::kHandleInXKey, LevelPiece::kHandleInYKey, LevelPiece::kHandleInZKey,
-              LevelPiece::kHandleOutXKey, LevelPiece::kHandleOutYKey, LevelPiece::kHandleOutZKey})
+        for (const char* key : {LevelPiece::kPositionXKey, LevelPiece::kPositionYKey, LevelPiece::kPositionZKey,
+                                LevelPiece::kHandleInXKey, LevelPiece::kHandleInYKey, LevelPiece::kHandleInZKey,
+                                LevelPiece::kHandleOutXKey, LevelPiece::kHandleOutYKey, LevelPiece::kHandleOutZKey})
             PieceData::ToSingle(PieceData::Get(point, key));
         if (PieceData::Has(point, LevelPiece::kModeKey))
             PieceData::ToInt32(PieceData::Get(point, LevelPiece::kModeKey));
@@ -221,8 +220,7 @@ GameObject& Required(GameObject* go)
     return *go;
 }
 
-template <typename T>
-Object* BoxValue(T value)
+template <typename T> Object* BoxValue(T value)
 {
     return ambrel::Box(ambrel::ClassOf<T>(), &value);
 }
@@ -258,8 +256,8 @@ String* LevelModeName(LevelMode mode)
 {
     switch (mode)
     {
-    case LevelMode::Default:
-        return ambrel::NewString("Default");
+        case LevelMode::Default:
+            return ambrel::NewString("Default");
     }
     return ambrel::NewString(std::to_string(static_cast<int32_t>(mode)).c_str());
 }

@@ -84,8 +84,7 @@ struct EditorLevel : VeltoEngine::MonoBehaviour
     void SetMode(LevelMode value);
 
     // Undoable creation of a prefab's copy under the container, with a fresh name.
-    void CreateObject(VeltoEngine::GameObject* prefab, VeltoEngine::Vector3 position,
-                      VeltoEngine::Quaternion rotation);
+    void CreateObject(VeltoEngine::GameObject* prefab, VeltoEngine::Vector3 position, VeltoEngine::Quaternion rotation);
     // Undoable deletion; an object whose kind has no editor prefab raises
     // before anything changes.
     void DeleteObject(VeltoEngine::GameObject* target);

@@ -1,12 +1,11 @@
 // The editor's undo actions on a level: creation, deletion and duplication
 // with undo and redo, member changes and transforms, Done and Undone after
 // the work, and an action whose undo or redo fails staying in the history.
+#include "Platform/ambrel/ClassBuilder.h"
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/PieceData.h"
 #include "managed/game/services/Json.h"
 #include "tests/managed/game/editor/EditorTestWorld.h"
-
-#include "Platform/ambrel/ClassBuilder.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -78,13 +77,12 @@ protected:
         return EditorSelection::selected->get_gameObject();
     }
 
-    std::string DataText(VE::GameObject* go) { return Utf8(Json::Serialize(go->GetComponent<EditorObject>()->ToData())); }
-
-    template <typename Action>
-    Action* NewAction()
+    std::string DataText(VE::GameObject* go)
     {
-        return VE::New<Action>();
+        return Utf8(Json::Serialize(go->GetComponent<EditorObject>()->ToData()));
     }
+
+    template <typename Action> Action* NewAction() { return VE::New<Action>(); }
 };
 
 TEST_F(EditorCoreActions, ACreatedObjectIsNamedFreshlySelectedAndComesBackUnderItsNameOnRedo)
@@ -112,9 +110,9 @@ TEST_F(EditorCoreActions, ADeletedObjectIsRebuiltFromItsKindWithPlacementScaleAn
 {
     VE::GameObject* piece = Create("Piece", {-2, 1, 0});
     auto* levelPiece = piece->GetComponentInChildren<LevelPiece>();
-    levelPiece->RestoreData(PieceData::AsMap(Json::Deserialize(Str(
-        R"({"x":0,"y":0,"z":0,"points":[{"x":0,"y":0,"z":0,"inX":0,"inY":0,"inZ":0,"outX":1,"outY":0,"outZ":0},)"
-        R"({"x":2,"y":1,"z":0,"inX":0,"inY":0,"inZ":0,"outX":0,"outY":1,"outZ":0}]})"))));
+    levelPiece->RestoreData(PieceData::AsMap(Json::Deserialize(
+        Str(R"({"x":0,"y":0,"z":0,"points":[{"x":0,"y":0,"z":0,"inX":0,"inY":0,"inZ":0,"outX":1,"outY":0,"outZ":0},)"
+            R"({"x":2,"y":1,"z":0,"inX":0,"inY":0,"inZ":0,"outX":0,"outY":1,"outZ":0}]})"))));
     world.Frames(2);
     piece->get_transform()->set_rotation(Quaternion::Euler(0, 0, 45));
     piece->get_transform()->set_localScale({3, 3, 3});
@@ -170,9 +168,9 @@ TEST_F(EditorCoreActions, ADuplicateKeepsItsFreshNameAcrossUndoAndRedoAlsoWhenIt
 TEST_F(EditorCoreActions, ARedoneDuplicateOfAPieceHasTheSourcesShape)
 {
     VE::GameObject* source = Create("Piece", {1, 1, 0});
-    source->GetComponentInChildren<LevelPiece>()->RestoreData(PieceData::AsMap(Json::Deserialize(Str(
-        R"({"x":0,"y":0,"z":0,"points":[{"x":0,"y":0,"z":0,"inX":0,"inY":0,"inZ":0,"outX":1,"outY":0,"outZ":0},)"
-        R"({"x":2,"y":1,"z":0,"inX":0,"inY":0,"inZ":0,"outX":0,"outY":1,"outZ":0}]})"))));
+    source->GetComponentInChildren<LevelPiece>()->RestoreData(PieceData::AsMap(Json::Deserialize(
+        Str(R"({"x":0,"y":0,"z":0,"points":[{"x":0,"y":0,"z":0,"inX":0,"inY":0,"inZ":0,"outX":1,"outY":0,"outZ":0},)"
+            R"({"x":2,"y":1,"z":0,"inX":0,"inY":0,"inZ":0,"outX":0,"outY":1,"outZ":0}]})"))));
     world.Frames(2);
     auto* action = NewAction<CreateFromDataAction>();
     action->data = PieceData::AsMap(Json::Deserialize(Json::Serialize(source->GetComponent<EditorObject>()->ToData())));
@@ -183,9 +181,8 @@ TEST_F(EditorCoreActions, ARedoneDuplicateOfAPieceHasTheSourcesShape)
     world.Frames(2);
     VE::GameObject* copy = world.Find(Utf8(action->createdName).c_str());
     ASSERT_NE(copy, nullptr);
-    auto pieceText = [](VE::GameObject* go) {
-        return Utf8(Json::Serialize(go->GetComponentInChildren<LevelPiece>()->ToData()));
-    };
+    auto pieceText = [](VE::GameObject* go)
+    { return Utf8(Json::Serialize(go->GetComponentInChildren<LevelPiece>()->ToData())); };
     EXPECT_EQ(pieceText(copy), pieceText(source));
 }
 
@@ -198,8 +195,7 @@ TEST_F(EditorCoreActions, AMemberChangeAssignsTheFieldOfItsNameAndRefusesOtherTy
         ambrel::Object* newValue;
     } cases[] = {
         {"levelName", Str("Old"), Str("New")},
-        {"throwsLeft", BoxInt(2),
-         BoxInt(8)},
+        {"throwsLeft", BoxInt(2), BoxInt(8)},
     };
     for (const auto& c : cases)
     {
@@ -279,9 +275,11 @@ TEST_F(EditorCoreActions, DoneAndUndoneFollowTheWorkAndARemovedListenerHearsNoth
     VE::GameObject* box = Create("Box");
     auto* probe = VE::New<ActionProbe>();
     probe->watched = box->get_transform();
-    auto handler = [probe](const char* method) {
-        return static_cast<EditorActionHandler*>(ambrel::NewDelegate(
-            ambrel::ClassOf<EditorActionHandler>(), probe, ambrel::DeclaredMethod(ambrel::ClassOf<ActionProbe>(), method, 1)));
+    auto handler = [probe](const char* method)
+    {
+        return static_cast<EditorActionHandler*>(
+            ambrel::NewDelegate(ambrel::ClassOf<EditorActionHandler>(), probe,
+                                ambrel::DeclaredMethod(ambrel::ClassOf<ActionProbe>(), method, 1)));
     };
     auto* move = VE::New<TransformAction>(TransformActionMode::Position);
     move->objectName = box->get_name();

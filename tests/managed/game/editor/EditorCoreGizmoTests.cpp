@@ -39,7 +39,8 @@ protected:
     void SetUp() override
     {
         world.AddStandardPrefabs();
-        world.AddEditorPrefab("TurnOnly", [](VE::GameObject* go) { go->GetComponent<EditorObject>()->canMove = false; });
+        world.AddEditorPrefab("TurnOnly",
+                              [](VE::GameObject* go) { go->GetComponent<EditorObject>()->canMove = false; });
         level = world.NewLevel();
         camera = world.MainCamera();
     }
@@ -61,8 +62,7 @@ protected:
         return pointer;
     }
 
-    template <typename Handle>
-    void Drag(Handle* handle, float fromX, float fromY, float toX, float toY)
+    template <typename Handle> void Drag(Handle* handle, float fromX, float fromY, float toX, float toY)
     {
         handle->OnBeginDrag(At(fromX, fromY));
         handle->OnDrag(At(toX, toY));

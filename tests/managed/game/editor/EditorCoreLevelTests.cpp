@@ -81,8 +81,8 @@ TEST_F(EditorCoreLevel, AResetLevelSavesTheDefaultsAndItsMarkerAndResetAlsoResto
     {
         const char* key;
         float value;
-    } numbers[] = {{Keys::kGravity, 0.1f},         {Keys::kThrowForce, 5.0f},     {Keys::kFirstBounciness, 0.5f},
-                   {Keys::kFirstFriction, 0.4f},   {Keys::kSecondFriction, 0.1f}, {Keys::kSecondBounciness, 0.4f},
+    } numbers[] = {{Keys::kGravity, 0.1f},       {Keys::kThrowForce, 5.0f},     {Keys::kFirstBounciness, 0.5f},
+                   {Keys::kFirstFriction, 0.4f}, {Keys::kSecondFriction, 0.1f}, {Keys::kSecondBounciness, 0.4f},
                    {Keys::kMarkerScale, 1.0f}};
     for (const auto& n : numbers)
         EXPECT_EQ(HeaderFloat(n.key), n.value) << n.key;
@@ -171,7 +171,8 @@ TEST_F(EditorCoreLevel, AnInvalidTextChangesNothingAndLogsTheReason)
     EditorHistory::Clear();
     Create("Box", {2, 2, 0}); // something to undo, which a refused load keeps
 
-    auto header = [](const std::string& members, const std::string& objects) {
+    auto header = [](const std::string& members, const std::string& objects)
+    {
         return R"({"name":"L","throws":2,"gravityScale":0.1,"throwForce":5,"firstBounciness":0.5,)"
                R"("firstFriction":0.4,"secondFriction":0.1,"secondBounciness":0.4,"mode":0,)"
                R"("markerX":0,"markerY":0,)" +
@@ -196,16 +197,17 @@ TEST_F(EditorCoreLevel, AnInvalidTextChangesNothingAndLogsTheReason)
         {"objects that are no array", Replace(header(scale, ""), R"("objects":[])", R"("objects":{})")},
         {"an entry that is no map", header(scale, good + ",5")},
         {"an entry without position", header(scale, R"({"name":"p","kind":"Box","rotation":[0,0,0,1]})")},
-        {"a rotation of three numbers", header(scale, R"({"name":"p","kind":"Box","position":[0,0,0],"rotation":[0,0,1]})")},
+        {"a rotation of three numbers",
+         header(scale, R"({"name":"p","kind":"Box","position":[0,0,0],"rotation":[0,0,1]})")},
         {"an entry without kind", header(scale, R"({"name":"p","position":[0,0,0],"rotation":[0,0,0,1]})")},
         {"an entry without name", header(scale, R"({"kind":"Box","position":[0,0,0],"rotation":[0,0,0,1]})")},
-        {"a position number that is a list", header(scale, R"({"name":"p","kind":"Box","position":[[1],0,0],"rotation":[0,0,0,1]})")},
+        {"a position number that is a list",
+         header(scale, R"({"name":"p","kind":"Box","position":[[1],0,0],"rotation":[0,0,0,1]})")},
         {"a piece point without handles",
          header(scale, R"({"name":"p","kind":"Piece","position":[0,0,0],"rotation":[0,0,0,1],)"
                        R"("components":{"piece":{"x":0,"y":0,"z":0,"points":[{"x":1,"y":1,"z":0}]}}})")},
-        {"a tint without alpha",
-         header(scale, R"({"name":"p","kind":"Tinted","position":[0,0,0],"rotation":[0,0,0,1],)"
-                       R"("components":{"tint":{"r":1,"g":1,"b":1}}})")},
+        {"a tint without alpha", header(scale, R"({"name":"p","kind":"Tinted","position":[0,0,0],"rotation":[0,0,0,1],)"
+                                               R"("components":{"tint":{"r":1,"g":1,"b":1}}})")},
         {"a count beyond 32 bits",
          header(scale, R"({"name":"p","kind":"Counted","position":[0,0,0],"rotation":[0,0,0,1],)"
                        R"("components":{"count":9999999999}})")},
@@ -294,7 +296,8 @@ TEST_F(EditorCoreLevel, PlayBuildsTheSavedLevelInAPlayInstanceAndStopBringsTheEd
     loader->characterPrefab = world.NewGameObject("Launcher", holder);
     VE::GameObject* playBox = world.NewGameObject("PlayBox", holder);
     world.Add<LevelPrefab>(playBox)->kind = Str("Box");
-    GetResourceManagerPtr()->AddResource("editorplaytests/box", PPtr<::Object>(&gameworld::NativeOf<Velto::GameObject>(playBox)));
+    GetResourceManagerPtr()->AddResource("editorplaytests/box",
+                                         PPtr<::Object>(&gameworld::NativeOf<Velto::GameObject>(playBox)));
     level->playPrefab = play;
     level->throwsLeft = 5;
 

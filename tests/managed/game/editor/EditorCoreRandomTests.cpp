@@ -76,8 +76,9 @@ protected:
         std::string text = "{\"x\":" + std::to_string(Step(-1, 1)) + ",\"y\":0,\"z\":0,\"points\":[";
         const int points = 3 + Pick(3);
         for (int i = 0; i < points; ++i)
-            text += std::string(i ? "," : "") + "{\"x\":" + std::to_string(Step(-3, 3)) + ",\"y\":" +
-                    std::to_string(Step(-3, 3)) + R"(,"z":0,"inX":-0.5,"inY":0,"inZ":0,"outX":0.5,"outY":0,"outZ":0,"mode":)" +
+            text += std::string(i ? "," : "") + "{\"x\":" + std::to_string(Step(-3, 3)) +
+                    ",\"y\":" + std::to_string(Step(-3, 3)) +
+                    R"(,"z":0,"inX":-0.5,"inY":0,"inZ":0,"outX":0.5,"outY":0,"outZ":0,"mode":)" +
                     std::to_string(Pick(2)) + "}";
         return PieceData::AsMap(Json::Deserialize(Str((text + "]}").c_str())));
     }
@@ -98,104 +99,114 @@ protected:
     {
         switch (Pick(11))
         {
-        case 0:
-        case 1:
-        {
-            const char* kind = kKinds[Pick(5)];
-            what = std::string("create ") + kind;
-            level->CreateObject(FindEditorPrefab(Str(kind))->get_gameObject(), {Step(-5, 5), Step(-9, 9), 0},
-                                Quaternion::Euler(0, 0, static_cast<float>(Pick(8) * 45)));
-            return true;
-        }
-        case 2:
-            if (EditorObject* o = Any())
+            case 0:
+            case 1:
             {
-                what = "delete";
-                level->DeleteObject(o->get_gameObject());
+                const char* kind = kKinds[Pick(5)];
+                what = std::string("create ") + kind;
+                level->CreateObject(FindEditorPrefab(Str(kind))->get_gameObject(), {Step(-5, 5), Step(-9, 9), 0},
+                                    Quaternion::Euler(0, 0, static_cast<float>(Pick(8) * 45)));
                 return true;
             }
-            return false;
-        case 3:
-            if (EditorObject* o = Any())
-            {
-                what = "move";
-                TransformAction* a = NewTransform(o, TransformActionMode::Position);
-                a->newPosition = {Step(-5, 5), Step(-9, 9), 0};
-                EditorHistory::Record(a, true);
-                return true;
-            }
-            return false;
-        case 4:
-            if (EditorObject* o = Any())
-            {
-                what = "rotate";
-                TransformAction* a = NewTransform(o, TransformActionMode::Rotation);
-                a->newRotation = Quaternion::Euler(0, 0, static_cast<float>(Pick(8) * 45));
-                EditorHistory::Record(a, true);
-                return true;
-            }
-            return false;
-        case 5:
-            if (EditorObject* o = Any())
-            {
-                what = "scale";
-                TransformAction* a = NewTransform(o, TransformActionMode::Scale);
-                const float s = Step(0.5f, 3);
-                a->newScale = {s, s, s};
-                EditorHistory::Record(a, true);
-                return true;
-            }
-            return false;
-        case 6:
-        {
-            EditorObject* o = Pick(4) == 0 ? nullptr : Any();
-            what = "select";
-            EditorSelection::Select(o, true);
-            return true;
-        }
-        case 7:
-            what = "level numbers";
-            switch (Pick(5))
-            {
-            case 0: level->SetThrowsLeft(1 + Pick(9)); break;
-            case 1: level->SetGravityScale(Step(0, 2)); break;
-            case 2: level->SetThrowForce(Step(1, 9)); break;
-            case 3: level->SetLevelName(Str(("Level " + std::to_string(Pick(100))).c_str())); break;
-            default: level->SetMode(static_cast<LevelMode>(Pick(2))); break;
-            }
-            return true;
-        case 8:
-            if (EditorObject* o = Any())
-            {
-                what = "duplicate";
-                auto* a = VE::New<CreateFromDataAction>();
-                a->data = PieceData::AsMap(Json::Deserialize(Json::Serialize(o->ToData())));
-                a->parent = level->container->get_transform();
-                EditorHistory::Record(a, true);
-                return true;
-            }
-            return false;
-        case 9:
-            if (EditorObject* o = Any("Piece"))
-            {
-                what = "piece edit";
-                auto* a = VE::New<PieceDataAction>();
-                a->oldData = o->GetComponentInChildren<LevelPiece>()->ToData();
-                a->newData = RandomPiece();
-                a->objectName = o->get_gameObject()->get_name();
-                EditorHistory::Record(a, true);
-                return true;
-            }
-            return false;
-        default:
-            if (EditorObject* o = EditorSelection::GetLiveSelection())
-                if (auto* handle = o->GetComponentInChildren<MoveHandle>())
+            case 2:
+                if (EditorObject* o = Any())
                 {
-                    what = "typed move";
-                    handle->MoveTo(Step(-8, 8), Step(-12, 12), 0);
+                    what = "delete";
+                    level->DeleteObject(o->get_gameObject());
                     return true;
                 }
-            return false;
+                return false;
+            case 3:
+                if (EditorObject* o = Any())
+                {
+                    what = "move";
+                    TransformAction* a = NewTransform(o, TransformActionMode::Position);
+                    a->newPosition = {Step(-5, 5), Step(-9, 9), 0};
+                    EditorHistory::Record(a, true);
+                    return true;
+                }
+                return false;
+            case 4:
+                if (EditorObject* o = Any())
+                {
+                    what = "rotate";
+                    TransformAction* a = NewTransform(o, TransformActionMode::Rotation);
+                    a->newRotation = Quaternion::Euler(0, 0, static_cast<float>(Pick(8) * 45));
+                    EditorHistory::Record(a, true);
+                    return true;
+                }
+                return false;
+            case 5:
+                if (EditorObject* o = Any())
+                {
+                    what = "scale";
+                    TransformAction* a = NewTransform(o, TransformActionMode::Scale);
+                    const float s = Step(0.5f, 3);
+                    a->newScale = {s, s, s};
+                    EditorHistory::Record(a, true);
+                    return true;
+                }
+                return false;
+            case 6:
+            {
+                EditorObject* o = Pick(4) == 0 ? nullptr : Any();
+                what = "select";
+                EditorSelection::Select(o, true);
+                return true;
+            }
+            case 7:
+                what = "level numbers";
+                switch (Pick(5))
+                {
+                    case 0:
+                        level->SetThrowsLeft(1 + Pick(9));
+                        break;
+                    case 1:
+                        level->SetGravityScale(Step(0, 2));
+                        break;
+                    case 2:
+                        level->SetThrowForce(Step(1, 9));
+                        break;
+                    case 3:
+                        level->SetLevelName(Str(("Level " + std::to_string(Pick(100))).c_str()));
+                        break;
+                    default:
+                        level->SetMode(static_cast<LevelMode>(Pick(2)));
+                        break;
+                }
+                return true;
+            case 8:
+                if (EditorObject* o = Any())
+                {
+                    what = "duplicate";
+                    auto* a = VE::New<CreateFromDataAction>();
+                    a->data = PieceData::AsMap(Json::Deserialize(Json::Serialize(o->ToData())));
+                    a->parent = level->container->get_transform();
+                    EditorHistory::Record(a, true);
+                    return true;
+                }
+                return false;
+            case 9:
+                if (EditorObject* o = Any("Piece"))
+                {
+                    what = "piece edit";
+                    auto* a = VE::New<PieceDataAction>();
+                    a->oldData = o->GetComponentInChildren<LevelPiece>()->ToData();
+                    a->newData = RandomPiece();
+                    a->objectName = o->get_gameObject()->get_name();
+                    EditorHistory::Record(a, true);
+                    return true;
+                }
+                return false;
+            default:
+                if (EditorObject* o = EditorSelection::GetLiveSelection())
+                    if (auto* handle = o->GetComponentInChildren<MoveHandle>())
+                    {
+                        what = "typed move";
+                        handle->MoveTo(Step(-8, 8), Step(-12, 12), 0);
+                        return true;
+                    }
+                return false;
         }
     }
 

@@ -2,11 +2,10 @@
 // colliders of the selected and deselected object, the selected and
 // deselected messages, undoable selects and clicks, and a selected object
 // that goes away.
-#include "managed/game/editor/EditorMessages.h"
-#include "managed/engine-api/Physics2D.h"
-#include "tests/managed/game/editor/EditorTestWorld.h"
-
 #include "Platform/ambrel/ClassBuilder.h"
+#include "managed/engine-api/Physics2D.h"
+#include "managed/game/editor/EditorMessages.h"
+#include "tests/managed/game/editor/EditorTestWorld.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -69,11 +68,13 @@ protected:
     {
         Heard().clear();
         world.AddStandardPrefabs();
-        world.AddEditorPrefab("Fixed", [](VE::GameObject* go) {
-            auto* object = go->GetComponent<EditorObject>();
-            object->canMove = false;
-            object->canRotate = false;
-        });
+        world.AddEditorPrefab("Fixed",
+                              [](VE::GameObject* go)
+                              {
+                                  auto* object = go->GetComponent<EditorObject>();
+                                  object->canMove = false;
+                                  object->canRotate = false;
+                              });
         level = world.NewLevel();
         listener = world.Add<SelectionProbe>(world.NewGameObject("Listener"));
         handler = static_cast<EditorSelectionHandler*>(
@@ -88,7 +89,8 @@ protected:
         level->CreateObject(FindEditorPrefab(Str(kind))->get_gameObject(), {0, 0, 0}, Quaternion::get_identity());
         EditorObject* object = EditorSelection::selected;
         object->get_gameObject()->set_name(Str(name));
-        world.Add<SelectionProbe>(world.NewGameObject((std::string(name) + "'s child").c_str(), object->get_gameObject()));
+        world.Add<SelectionProbe>(
+            world.NewGameObject((std::string(name) + "'s child").c_str(), object->get_gameObject()));
         EditorSelection::Select(nullptr, false);
         EditorHistory::Clear();
         Heard().clear();

@@ -6,10 +6,10 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
-#include "Runtime/player/ResourceManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/player/ResourceManager.h"
 #include "managed/engine-api/Physics2D.h"
 #include "managed/game/level/LevelFileKeys.h"
 #include "managed/game/level/LevelPiece.h"
@@ -88,27 +88,33 @@ VE::GameObject* EditorWorld::AddEditorPrefab(const char* kind, const std::functi
 void EditorWorld::AddStandardPrefabs()
 {
     AddEditorPrefab("Box");
-    AddEditorPrefab("Counted", [this](VE::GameObject* go) {
-        auto* counted = Add<Game::CountedObjects>(go);
-        counted->objects = ambrel::NewList(ambrel::ClassOf<VE::GameObject>());
-        counted->count = 2;
-    });
-    AddEditorPrefab("Shaded", [this](VE::GameObject* go) {
-        VE::GameObject* display = NewGameObject("Display", go);
-        display->AddComponent<VE::MeshRenderer>();
-        auto* shaded = Add<Game::ShadedAngle>(go);
-        shaded->holder = display->get_transform();
-        shaded->set_enabled(false); // no material to draw on here
-    });
+    AddEditorPrefab("Counted",
+                    [this](VE::GameObject* go)
+                    {
+                        auto* counted = Add<Game::CountedObjects>(go);
+                        counted->objects = ambrel::NewList(ambrel::ClassOf<VE::GameObject>());
+                        counted->count = 2;
+                    });
+    AddEditorPrefab("Shaded",
+                    [this](VE::GameObject* go)
+                    {
+                        VE::GameObject* display = NewGameObject("Display", go);
+                        display->AddComponent<VE::MeshRenderer>();
+                        auto* shaded = Add<Game::ShadedAngle>(go);
+                        shaded->holder = display->get_transform();
+                        shaded->set_enabled(false); // no material to draw on here
+                    });
     AddEditorPrefab("Tinted", [this](VE::GameObject* go) { Add<Game::TintColor>(go); });
-    AddEditorPrefab("Piece", [this](VE::GameObject* go) {
-        VE::GameObject* pieceObject = NewGameObject("Piece", go);
-        auto* spline = Add<Curvy::Spline>(pieceObject);
-        spline->set_Interpolation(Curvy::SplineInterpolation::Bezier);
-        spline->set_Closed(true);
-        auto* piece = Add<Game::LevelPiece>(pieceObject);
-        piece->editable = false;
-    });
+    AddEditorPrefab("Piece",
+                    [this](VE::GameObject* go)
+                    {
+                        VE::GameObject* pieceObject = NewGameObject("Piece", go);
+                        auto* spline = Add<Curvy::Spline>(pieceObject);
+                        spline->set_Interpolation(Curvy::SplineInterpolation::Bezier);
+                        spline->set_Closed(true);
+                        auto* piece = Add<Game::LevelPiece>(pieceObject);
+                        piece->editable = false;
+                    });
 }
 
 Game::EditorLevel* EditorWorld::NewLevel()
@@ -116,11 +122,13 @@ Game::EditorLevel* EditorWorld::NewLevel()
     VE::GameObject* containerPrefab = NewGameObject("Container", m_PrefabHolder);
     VE::GameObject* markerPrefab = AddEditorPrefab(Game::LevelFile::kMarkerKind);
     VE::GameObject* ui = NewGameObject("EditorUI");
-    level = AddScript<Game::EditorLevel>("Level", nullptr, [&](Game::EditorLevel* l) {
-        l->containerPrefab = containerPrefab;
-        l->markerPrefab = markerPrefab;
-        l->editorUi = ui;
-    });
+    level = AddScript<Game::EditorLevel>("Level", nullptr,
+                                         [&](Game::EditorLevel* l)
+                                         {
+                                             l->containerPrefab = containerPrefab;
+                                             l->markerPrefab = markerPrefab;
+                                             l->editorUi = ui;
+                                         });
     return level;
 }
 
@@ -165,8 +173,7 @@ std::string CanonicalText(ambrel::String* levelText)
         entries.emplace_back(Utf8(static_cast<ambrel::String*>(Game::Json::Member(entry, Game::LevelFile::kName))),
                              entry);
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     ambrel::List* sorted = Game::Json::NewArray();
     for (const auto& e : entries)
         ambrel::ListAdd(sorted, e.second);
