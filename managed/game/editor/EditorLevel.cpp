@@ -429,8 +429,12 @@ bool EditorLevel::LoadFromText(String* text)
             const EntryFields entry = ReadEntry(ambrel::ListGet(objects, i), true);
             if (SameText(entry.kind, Keys::kMarkerKind))
                 continue;
-            if (!names.insert(ambrel::StringToUTF8(entry.name)).second)
-                RaiseFormat("Two objects are named " + ambrel::StringToUTF8(entry.name));
+            // Edits find their objects by name: each name must find its one object.
+            const std::string objectName = ambrel::StringToUTF8(entry.name);
+            if (objectName.empty() || objectName.find('/') != std::string::npos)
+                RaiseFormat("An object name that no lookup finds: \"" + objectName + "\"");
+            if (!names.insert(objectName).second)
+                RaiseFormat("Two objects are named " + objectName);
         }
     }
     catch (const ambrel::ManagedException& e)
@@ -523,6 +527,12 @@ void EditorLevel::DeleteObject(GameObject* target)
     auto* object = go.GetComponent<EditorObject>();
     if (object == nullptr)
         RaiseNullReference();
+    // The marker belongs to the level (Reset makes it, the header places it).
+    if (SameText(object->kind, Keys::kMarkerKind))
+    {
+        Debug::LogWarning(ambrel::NewString("The level's marker is not deleted"));
+        return;
+    }
     EditorObject* prefab = FindEditorPrefab(object->kind);
     if (prefab == nullptr)
         ambrel::Raise(ambrel::NewException(

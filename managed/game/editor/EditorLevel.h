@@ -71,8 +71,9 @@ struct EditorLevel : VeltoEngine::MonoBehaviour
     // whole text is checked first (a JSON object with every header member
     // convertible, an objects array of at most kMaxObjects entries, each a
     // map with its kind, a position of 3 and a rotation of 4 numbers, a
-    // name, convertible numbers and components); a text that fails changes
-    // nothing, logs the reason and returns false.
+    // name of its own that a lookup finds, convertible numbers and
+    // components); a text that fails changes nothing, logs the reason and
+    // returns false.
     bool LoadFromText(String* text);
 
     // Undoable setters: each records a MemberChangeAction on its field.
@@ -86,7 +87,7 @@ struct EditorLevel : VeltoEngine::MonoBehaviour
     // Undoable creation of a prefab's copy under the container, with a fresh name.
     void CreateObject(VeltoEngine::GameObject* prefab, VeltoEngine::Vector3 position, VeltoEngine::Quaternion rotation);
     // Undoable deletion; an object whose kind has no editor prefab raises
-    // before anything changes.
+    // before anything changes, and the level's marker is kept (logged).
     void DeleteObject(VeltoEngine::GameObject* target);
 
     // Tries the level: hides the editor and the level, hands the level's text

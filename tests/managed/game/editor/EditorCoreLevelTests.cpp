@@ -212,6 +212,8 @@ TEST_F(EditorCoreLevel, AnInvalidTextChangesNothingAndLogsTheReason)
          header(scale, R"({"name":"p","kind":"Counted","position":[0,0,0],"rotation":[0,0,0,1],)"
                        R"("components":{"count":9999999999}})")},
         {"two objects of one name", header(scale, good + "," + good)},
+        {"a name that is a path", header(scale, Replace(good, R"("name":"a")", R"("name":"a/b")"))},
+        {"an empty name", header(scale, Replace(good, R"("name":"a")", R"("name":"")"))},
         {"too many objects", header(scale, many)},
         {"nesting beyond the reader's depth", std::string(400, '[')},
     };
@@ -267,6 +269,19 @@ TEST_F(EditorCoreLevel, TheSettersAreUndoableStepsOnTheirFields)
     EXPECT_EQ(level->mode, LevelMode::Default);
     EditorHistory::Redo();
     EXPECT_EQ(Utf8(level->levelName), "Named");
+}
+
+TEST_F(EditorCoreLevel, TheMarkerIsNotDeletedSoTheLevelStillSaves)
+{
+    EditorObject* marker = level->marker->GetComponent<EditorObject>();
+    ASSERT_NE(marker, nullptr);
+    const std::string before = Utf8(level->ToText());
+    gameworld::LogRecorder logs;
+    level->DeleteObject(marker->get_gameObject());
+    EXPECT_TRUE(logs.Contains("marker is not deleted"));
+    EXPECT_TRUE(VE::EngineObject::op_Implicit(level->marker));
+    EXPECT_FALSE(EditorHistory::CanUndo());
+    EXPECT_EQ(Utf8(level->ToText()), before);
 }
 
 TEST_F(EditorCoreLevel, DeletingAnObjectWhoseKindHasNoPrefabFailsBeforeAnyChange)
