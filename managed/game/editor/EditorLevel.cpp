@@ -140,6 +140,18 @@ void CheckPieceData(Object* value)
     }
 }
 
+// The tint reads plain numbers only: no null, text or Boolean.
+void CheckTintNumber(Object* value)
+{
+    if (value == nullptr)
+        RaiseNullReference();
+    const std::string& type = value->klass->name;
+    if (value->klass->image != ambrel::GetCorlib() ||
+        (type != "Double" && type != "Single" && type != "Int64" && type != "Int32"))
+        ambrel::Raise(
+            ambrel::NewException(ambrel::GetCorlib(), "System", "InvalidCastException", "A tint channel is no number"));
+}
+
 // The component data an entry carries, each member checked as its
 // component will read it.
 void CheckComponents(Object* components)
@@ -156,7 +168,7 @@ void CheckComponents(Object* components)
             PieceData::ToSingleViaDecimal(PieceData::Get(PieceData::AsMap(shaded), key));
     if (Object* tint = Json::Member(components, Keys::kTint))
         for (const char* key : {TintColor::kRedKey, TintColor::kGreenKey, TintColor::kBlueKey, TintColor::kAlphaKey})
-            PieceData::ToSingle(PieceData::Get(PieceData::AsMap(tint), key));
+            CheckTintNumber(PieceData::Get(PieceData::AsMap(tint), key));
 }
 
 // Reads and checks one entry; raises for anything its creation would trip on.

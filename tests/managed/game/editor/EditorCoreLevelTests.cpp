@@ -206,6 +206,9 @@ TEST_F(EditorCoreLevel, AnInvalidTextChangesNothingAndLogsTheReason)
         {"a piece point without handles",
          header(scale, R"({"name":"p","kind":"Piece","position":[0,0,0],"rotation":[0,0,0,1],)"
                        R"("components":{"piece":{"x":0,"y":0,"z":0,"points":[{"x":1,"y":1,"z":0}]}}})")},
+        {"a tint channel that is null",
+         header(scale, R"({"name":"p","kind":"Tinted","position":[0,0,0],"rotation":[0,0,0,1],)"
+                       R"("components":{"tint":{"r":null,"g":1,"b":1,"a":1}}})")},
         {"a tint without alpha", header(scale, R"({"name":"p","kind":"Tinted","position":[0,0,0],"rotation":[0,0,0,1],)"
                                                R"("components":{"tint":{"r":1,"g":1,"b":1}}})")},
         {"a count beyond 32 bits",
