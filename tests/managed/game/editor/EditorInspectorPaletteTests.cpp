@@ -299,13 +299,18 @@ TEST_F(TransformPanelTest, ATypedAngleTurnsUndoablyAndTheToggleShowsOrHidesTheGi
 
 TEST_F(TransformPanelTest, TheLiveScaleFieldScalesOnEveryChangeWithoutTheHistory)
 {
+    box->get_transform()->set_localScale(Vector3{1.0f, 3.0f, 4.0f});
     LiveScaleField* live = world.AddScript<LiveScaleField>(
         "LiveScale", nullptr, [&](LiveScaleField* f) { f->scaleField = world.NewField("Live"); });
     world.Frame();
-    EXPECT_EQ(EditorWorld::Text(live->scaleField), "1");
+    box->get_transform()->set_localScale(Vector3{2.0f, 3.0f, 4.0f});
+    world.Frame();
+    EXPECT_EQ(EditorWorld::Text(live->scaleField), "2");
+    EXPECT_EQ(box->get_transform()->get_localScale().y, 3.0f) << "showing the scale changes nothing";
+    EXPECT_EQ(box->get_transform()->get_localScale().z, 4.0f);
     EditorWorld::Focus(live->scaleField, true);
-    live->scaleField->set_text(ambrel::NewString("2"));
-    EXPECT_EQ(box->get_transform()->get_localScale().y, 2.0f) << "no end of the edit needed";
+    live->scaleField->set_text(ambrel::NewString("1.5"));
+    EXPECT_EQ(box->get_transform()->get_localScale().y, 1.5f) << "no end of the edit needed";
     live->scaleField->set_text(ambrel::NewString("2.5"));
     EXPECT_EQ(box->get_transform()->get_localScale().z, 2.5f);
     EXPECT_FALSE(EditorHistory::CanUndo());
