@@ -382,7 +382,11 @@ protected:
         world.Frame();
     }
 
-    static void Click(VE::UI::Button* button) { button->get_onClick()->Invoke(); }
+    static void Click(VE::UI::Button* button)
+    {
+        EXPECT_EQ(Raised([&] { button->get_onClick()->Invoke(); }), "")
+            << Utf8(button->get_gameObject()->get_name());
+    }
 };
 
 TEST_F(PieceInspectorTest, ButtonsArmTheClicksAndMirrorOnlyALiveActiveSelection)
@@ -395,26 +399,29 @@ TEST_F(PieceInspectorTest, ButtonsArmTheClicksAndMirrorOnlyALiveActiveSelection)
     Click(panel->mirrorYButton); // nothing selected: nothing happens
     EXPECT_EQ(spline->GetControlPoint(0)->get_transform()->get_localPosition().x, 1.0f);
 
-    EditorSelection::Select(holder, false);
+    EXPECT_EQ(Raised([&] { EditorSelection::Select(holder, false); }), "");
     world.Frame();
     EXPECT_EQ(Utf8(panel->stateLabel->get_text()), Utf8(PieceModeName(piece->lineMode)));
+    // Each mirror's undo step is taken over the next frames.
     Click(panel->mirrorYButton);
     EXPECT_EQ(spline->GetControlPoint(0)->get_transform()->get_localPosition().x, -1.0f);
+    EXPECT_EQ(Raised([&] { world.Frames(3); }), "");
     Click(panel->mirrorXButton);
     EXPECT_EQ(spline->GetControlPoint(2)->get_transform()->get_localPosition().y, -3.0f);
-    world.Frames(3); // the mirrors' undo steps are taken
+    EXPECT_EQ(Raised([&] { world.Frames(3); }), "");
+    ASSERT_EQ(spline->get_ControlPointCount(), 3);
 
-    panel->ToggleLineMode();
-    world.Frame();
+    EXPECT_EQ(Raised([&] { panel->ToggleLineMode(); }), "");
+    EXPECT_EQ(Raised([&] { world.Frame(); }), "");
     EXPECT_EQ(piece->lineMode, PieceMode::Line);
     EXPECT_EQ(Utf8(panel->stateLabel->get_text()), "Line");
 
-    holder->get_gameObject()->SetActive(false);
+    EXPECT_EQ(Raised([&] { holder->get_gameObject()->SetActive(false); }), "");
     EditorSelection::selected = holder; // still the reference, but inactive
     Click(panel->mirrorYButton);
     EXPECT_EQ(spline->GetControlPoint(0)->get_transform()->get_localPosition().x, -1.0f)
         << "an inactive selection is not mirrored";
-    holder->get_gameObject()->SetActive(true);
+    EXPECT_EQ(Raised([&] { holder->get_gameObject()->SetActive(true); }), "");
 }
 
 class ObjectButtonTest : public InspectorTest
