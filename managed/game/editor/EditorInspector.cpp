@@ -131,8 +131,7 @@ int32_t ParseInt(String* text)
         RaiseCorlib("FormatException", kBadFormat);
     errno = 0;
     const long long value = std::strtoll(s.c_str(), nullptr, 10);
-    if (errno == ERANGE || value < std::numeric_limits<int32_t>::min() ||
-        value > std::numeric_limits<int32_t>::max())
+    if (errno == ERANGE || value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
         RaiseCorlib("OverflowException", "Value was either too large or too small for an Int32.");
     return static_cast<int32_t>(value);
 }
@@ -251,8 +250,8 @@ Vector3 Uniform(float v)
 
 void LevelInspector::Start()
 {
-    selectionListener = static_cast<EditorSelectionHandler*>(ambrel::NewDelegate(
-        ManagedClassOf<EditorSelectionHandler>(), this, DeclaredMethod(klass, "ShowPanelsFor", 1)));
+    selectionListener = static_cast<EditorSelectionHandler*>(
+        ambrel::NewDelegate(ManagedClassOf<EditorSelectionHandler>(), this, DeclaredMethod(klass, "ShowPanelsFor", 1)));
     EditorSelection::AddListener(selectionListener);
     ShowPanelsFor(EditorSelection::selected);
     OnEndEdit(nameField, this, "CommitName");
@@ -485,16 +484,16 @@ float* ShadedValue(ShadedAngle* shaded, int which)
 {
     switch (which)
     {
-    case 0:
-        return &shaded->angle;
-    case 1:
-        return &shaded->size;
-    case 2:
-        return &shaded->color.r;
-    case 3:
-        return &shaded->color.g;
-    default:
-        return &shaded->color.b;
+        case 0:
+            return &shaded->angle;
+        case 1:
+            return &shaded->size;
+        case 2:
+            return &shaded->color.r;
+        case 3:
+            return &shaded->color.g;
+        default:
+            return &shaded->color.b;
     }
 }
 

@@ -183,26 +183,27 @@ bool PieceSnapshotRoutine::MoveNext()
 {
     switch (state)
     {
-    case 0:
-        // The piece rebuilds its spline during the frame; its data is read after.
-        current = ambrel::New<WaitForEndOfFrame>();
-        state = 1;
-        return true;
-    case 1: {
-        state = -1;
-        current = nullptr;
-        GameObject& target = Required(GameObject::Find(objectName));
-        LevelPiece& piece = Required(target.GetComponentInChildren<LevelPiece>());
-        newData = piece.ToData();
-        action = ambrel::New<PieceDataAction>();
-        action->oldData = oldData;
-        action->newData = newData;
-        action->objectName = objectName;
-        EditorHistory::Record(action, true);
-        return false;
-    }
-    default:
-        return false;
+        case 0:
+            // The piece rebuilds its spline during the frame; its data is read after.
+            current = ambrel::New<WaitForEndOfFrame>();
+            state = 1;
+            return true;
+        case 1:
+        {
+            state = -1;
+            current = nullptr;
+            GameObject& target = Required(GameObject::Find(objectName));
+            LevelPiece& piece = Required(target.GetComponentInChildren<LevelPiece>());
+            newData = piece.ToData();
+            action = ambrel::New<PieceDataAction>();
+            action->oldData = oldData;
+            action->newData = newData;
+            action->objectName = objectName;
+            EditorHistory::Record(action, true);
+            return false;
+        }
+        default:
+            return false;
     }
 }
 

@@ -48,9 +48,9 @@ protected:
     {
         prefab = world.NewEditorPrefab("Box");
         level = world.Level();
-        preview = world.AddScript<DragPreview>("Preview", nullptr, [&](DragPreview* p) {
-            p->image = world.Add<VE::UI::Image>(world.NewGameObject("PreviewImage"));
-        });
+        preview = world.AddScript<DragPreview>(
+            "Preview", nullptr,
+            [&](DragPreview* p) { p->image = world.Add<VE::UI::Image>(world.NewGameObject("PreviewImage")); });
         VE::GameObject* list = world.NewGameObject("Palette");
         scroll = world.Add<VE::UI::ScrollRect>(list);
         VE::GameObject* entry = world.NewGameObject("Entry", world.NewGameObject("Content", list));
@@ -238,13 +238,16 @@ protected:
     void SetUp() override
     {
         world.Level(); // the move handle keeps objects inside its bounds
-        panel = world.AddScript<TransformPanel>("Transform", nullptr, [&](TransformPanel* p) {
-            p->xField = world.NewField("X");
-            p->yField = world.NewField("Y");
-            p->rotationField = world.NewField("Rotation");
-            p->scaleField = world.NewField("Scale");
-            p->gizmoToggle = world.Add<VE::UI::Toggle>(world.NewGameObject("GizmoToggle"));
-        });
+        panel = world.AddScript<TransformPanel>("Transform", nullptr,
+                                                [&](TransformPanel* p)
+                                                {
+                                                    p->xField = world.NewField("X");
+                                                    p->yField = world.NewField("Y");
+                                                    p->rotationField = world.NewField("Rotation");
+                                                    p->scaleField = world.NewField("Scale");
+                                                    p->gizmoToggle =
+                                                        world.Add<VE::UI::Toggle>(world.NewGameObject("GizmoToggle"));
+                                                });
         panel->gizmoToggle->set_isOn(true);
         box = world.NewEditorObject("Box");
         world.SetPosition(box->get_gameObject(), 1.0f, 2.0f, 0.5f);

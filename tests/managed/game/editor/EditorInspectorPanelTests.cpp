@@ -31,24 +31,27 @@ protected:
     {
         EditorLevel* level = world.Level();
         (void)level;
-        return world.AddScript<LevelInspector>("Inspector", nullptr, [&](LevelInspector* inspector) {
-            inspector->nameField = world.NewField("Name");
-            inspector->throwsField = world.NewField("Throws");
-            inspector->gravityField = world.NewField("Gravity");
-            inspector->firstBouncinessField = world.NewField("FirstBounciness");
-            inspector->firstFrictionField = world.NewField("FirstFriction");
-            inspector->throwForceField = world.NewField("ThrowForce");
-            inspector->secondFrictionField = world.NewField("SecondFriction");
-            inspector->secondBouncinessField = world.NewField("SecondBounciness");
-            const char* panels[] = {"TransformPanel", "PiecePanel", "CountPanel", "Extra1",
-                                    "Extra2",         "MarkerPanel", "SpecialPanel", "TintPanel"};
-            VE::GameObject** slots[] = {&inspector->transformPanel, &inspector->piecePanel,
-                                        &inspector->countPanel,     &inspector->extraPanel1,
-                                        &inspector->extraPanel2,    &inspector->markerPanel,
-                                        &inspector->specialKindPanel, &inspector->tintPanel};
-            for (int i = 0; i < 8; ++i)
-                *slots[i] = world.NewGameObject(panels[i]);
-        });
+        return world.AddScript<LevelInspector>(
+            "Inspector", nullptr,
+            [&](LevelInspector* inspector)
+            {
+                inspector->nameField = world.NewField("Name");
+                inspector->throwsField = world.NewField("Throws");
+                inspector->gravityField = world.NewField("Gravity");
+                inspector->firstBouncinessField = world.NewField("FirstBounciness");
+                inspector->firstFrictionField = world.NewField("FirstFriction");
+                inspector->throwForceField = world.NewField("ThrowForce");
+                inspector->secondFrictionField = world.NewField("SecondFriction");
+                inspector->secondBouncinessField = world.NewField("SecondBounciness");
+                const char* panels[] = {"TransformPanel", "PiecePanel",  "CountPanel",   "Extra1",
+                                        "Extra2",         "MarkerPanel", "SpecialPanel", "TintPanel"};
+                VE::GameObject** slots[] = {&inspector->transformPanel,   &inspector->piecePanel,
+                                            &inspector->countPanel,       &inspector->extraPanel1,
+                                            &inspector->extraPanel2,      &inspector->markerPanel,
+                                            &inspector->specialKindPanel, &inspector->tintPanel};
+                for (int i = 0; i < 8; ++i)
+                    *slots[i] = world.NewGameObject(panels[i]);
+            });
     }
 };
 
@@ -197,8 +200,8 @@ TEST_F(InspectorTest, TheSelectionShowsExactlyThePanelsThatEditWhatItHas)
         {holder, {true, true, false, true, true, false, false, false}},
         {nullptr, {false, false, false, false, false, false, false, false}},
     };
-    VE::GameObject* panels[] = {inspector->transformPanel, inspector->piecePanel,  inspector->countPanel,
-                                inspector->extraPanel1,    inspector->extraPanel2, inspector->markerPanel,
+    VE::GameObject* panels[] = {inspector->transformPanel,   inspector->piecePanel,  inspector->countPanel,
+                                inspector->extraPanel1,      inspector->extraPanel2, inspector->markerPanel,
                                 inspector->specialKindPanel, inspector->tintPanel};
     for (const Case& c : cases)
     {
@@ -224,13 +227,16 @@ TEST_F(InspectorTest, TheSelectionShowsExactlyThePanelsThatEditWhatItHas)
 
 TEST_F(InspectorTest, TheScaleFieldRecordsAnUndoableUniformScaleWithThePositiveOldScale)
 {
-    TransformPanel* panel = world.AddScript<TransformPanel>("Transform", nullptr, [&](TransformPanel* p) {
-        p->xField = world.NewField("X");
-        p->yField = world.NewField("Y");
-        p->rotationField = world.NewField("Rotation");
-        p->scaleField = world.NewField("Scale");
-        p->gizmoToggle = world.Add<VE::UI::Toggle>(world.NewGameObject("Gizmo"));
-    });
+    TransformPanel* panel =
+        world.AddScript<TransformPanel>("Transform", nullptr,
+                                        [&](TransformPanel* p)
+                                        {
+                                            p->xField = world.NewField("X");
+                                            p->yField = world.NewField("Y");
+                                            p->rotationField = world.NewField("Rotation");
+                                            p->scaleField = world.NewField("Scale");
+                                            p->gizmoToggle = world.Add<VE::UI::Toggle>(world.NewGameObject("Gizmo"));
+                                        });
     EditorObject* box = world.NewEditorObject("Box");
     box->canMove = box->canRotate = false;
     box->get_transform()->set_localScale(Vector3{-2.0f, 2.0f, 2.0f});
@@ -266,18 +272,22 @@ TEST_F(InspectorTest, TheScaleFieldRecordsAnUndoableUniformScaleWithThePositiveO
 
 TEST_F(InspectorTest, ComponentPanelsSetTheSelectionsComponentAndIgnoreASelectionWithoutIt)
 {
-    TintPanel* tint = world.AddScript<TintPanel>("TintPanel", nullptr, [&](TintPanel* p) {
-        p->redField = world.NewField("R");
-        p->greenField = world.NewField("G");
-        p->blueField = world.NewField("B");
-    });
-    ShadedPanel* shaded = world.AddScript<ShadedPanel>("ShadedPanel", nullptr, [&](ShadedPanel* p) {
-        p->angleField = world.NewField("Angle");
-        p->secondNumberField = world.NewField("Size");
-        p->redField = world.NewField("SR");
-        p->greenField = world.NewField("SG");
-        p->blueField = world.NewField("SB");
-    });
+    TintPanel* tint = world.AddScript<TintPanel>("TintPanel", nullptr,
+                                                 [&](TintPanel* p)
+                                                 {
+                                                     p->redField = world.NewField("R");
+                                                     p->greenField = world.NewField("G");
+                                                     p->blueField = world.NewField("B");
+                                                 });
+    ShadedPanel* shaded = world.AddScript<ShadedPanel>("ShadedPanel", nullptr,
+                                                       [&](ShadedPanel* p)
+                                                       {
+                                                           p->angleField = world.NewField("Angle");
+                                                           p->secondNumberField = world.NewField("Size");
+                                                           p->redField = world.NewField("SR");
+                                                           p->greenField = world.NewField("SG");
+                                                           p->blueField = world.NewField("SB");
+                                                       });
     CountPanel* count = world.AddScript<CountPanel>("CountPanel", nullptr,
                                                     [&](CountPanel* p) { p->countField = world.NewField("Count"); });
     EditorObject* rich = world.NewEditorObject("Rich");
@@ -302,10 +312,10 @@ TEST_F(InspectorTest, ComponentPanelsSetTheSelectionsComponentAndIgnoreASelectio
         const char* text;
         float* value;
     } cases[] = {
-        {tint->redField, "0.25", &tintColor->color.r},   {tint->greenField, "0.5", &tintColor->color.g},
-        {tint->blueField, "0.75", &tintColor->color.b},  {shaded->angleField, "45", &angle->angle},
-        {shaded->secondNumberField, "2", &angle->size},  {shaded->redField, "0.1", &angle->color.r},
-        {shaded->greenField, "0.2", &angle->color.g},    {shaded->blueField, "0.3", &angle->color.b},
+        {tint->redField, "0.25", &tintColor->color.r},  {tint->greenField, "0.5", &tintColor->color.g},
+        {tint->blueField, "0.75", &tintColor->color.b}, {shaded->angleField, "45", &angle->angle},
+        {shaded->secondNumberField, "2", &angle->size}, {shaded->redField, "0.1", &angle->color.r},
+        {shaded->greenField, "0.2", &angle->color.g},   {shaded->blueField, "0.3", &angle->color.b},
     };
     for (const Case& c : cases)
     {
@@ -328,11 +338,14 @@ TEST_F(InspectorTest, ComponentPanelsSetTheSelectionsComponentAndIgnoreASelectio
 TEST_F(InspectorTest, ModeNextCyclesAndTheLabelShowsTheNewModesNameAndACountBelowOneChangesNothing)
 {
     EditorLevel* level = world.Level();
-    ModePanel* panel = world.AddScript<ModePanel>("Mode", nullptr, [&](ModePanel* p) {
-        p->label = world.Add<VE::UI::Text>(world.NewGameObject("ModeLabel"));
-        p->level = level;
-        p->modeCount = 2;
-    });
+    ModePanel* panel = world.AddScript<ModePanel>("Mode", nullptr,
+                                                  [&](ModePanel* p)
+                                                  {
+                                                      p->label =
+                                                          world.Add<VE::UI::Text>(world.NewGameObject("ModeLabel"));
+                                                      p->level = level;
+                                                      p->modeCount = 2;
+                                                  });
     world.Frame();
     EXPECT_EQ(Utf8(panel->label->get_text()), Utf8(LevelModeName(LevelMode::Default)));
     panel->Next();
@@ -359,14 +372,16 @@ protected:
 
     void SetUp() override
     {
-        panel = world.AddScript<PiecePanel>("PiecePanel", nullptr, [&](PiecePanel* p) {
-            p->stateLabel = world.Add<VE::UI::Text>(world.NewGameObject("State"));
-            p->addPointButton = world.NewButton("Add");
-            p->removePointButton = world.NewButton("Remove");
-            p->clearButton = world.NewButton("Clear");
-            p->mirrorYButton = world.NewButton("MirrorY");
-            p->mirrorXButton = world.NewButton("MirrorX");
-        });
+        panel = world.AddScript<PiecePanel>("PiecePanel", nullptr,
+                                            [&](PiecePanel* p)
+                                            {
+                                                p->stateLabel = world.Add<VE::UI::Text>(world.NewGameObject("State"));
+                                                p->addPointButton = world.NewButton("Add");
+                                                p->removePointButton = world.NewButton("Remove");
+                                                p->clearButton = world.NewButton("Clear");
+                                                p->mirrorYButton = world.NewButton("MirrorY");
+                                                p->mirrorXButton = world.NewButton("MirrorX");
+                                            });
         holder = world.NewEditorObject("Holder");
         VE::GameObject* pieceObject = world.NewGameObject("Piece", holder->get_gameObject());
         spline = world.Add<Curvy::Spline>(pieceObject);
@@ -384,8 +399,7 @@ protected:
 
     static void Click(VE::UI::Button* button)
     {
-        EXPECT_EQ(Raised([&] { button->get_onClick()->Invoke(); }), "")
-            << Utf8(button->get_gameObject()->get_name());
+        EXPECT_EQ(Raised([&] { button->get_onClick()->Invoke(); }), "") << Utf8(button->get_gameObject()->get_name());
     }
 };
 
@@ -447,8 +461,8 @@ protected:
 
 TEST_F(ObjectButtonTest, DuplicateMakesAFreshlyNamedCopyOnTheSourceThatUndoRemovesAndRedoBringsBackByName)
 {
-    DuplicateButton* duplicate =
-        world.AddScript<DuplicateButton>("Duplicate", nullptr, [&](DuplicateButton* b) { b->button = world.NewButton("Dup"); });
+    DuplicateButton* duplicate = world.AddScript<DuplicateButton>(
+        "Duplicate", nullptr, [&](DuplicateButton* b) { b->button = world.NewButton("Dup"); });
     world.Frame();
     EditorObject* source = MakeBox(Vector3{1.5f, -2.0f, 0.0f});
     ASSERT_NE(source, nullptr);

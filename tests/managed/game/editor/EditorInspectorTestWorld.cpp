@@ -97,10 +97,12 @@ Game::EditorLevel* EditorWorld::Level()
     VE::GameObject* container = NewGameObject("ContainerPrefab");
     VE::GameObject* marker = NewEditorObject("MarkerPrefab", Game::LevelFile::kMarkerKind)->get_gameObject();
     SetPosition(marker, 600.0f, 600.0f);
-    m_Level = AddScript<Game::EditorLevel>("Editor", nullptr, [&](Game::EditorLevel* level) {
-        level->containerPrefab = container;
-        level->markerPrefab = marker;
-    });
+    m_Level = AddScript<Game::EditorLevel>("Editor", nullptr,
+                                           [&](Game::EditorLevel* level)
+                                           {
+                                               level->containerPrefab = container;
+                                               level->markerPrefab = marker;
+                                           });
     return m_Level;
 }
 
