@@ -62,6 +62,7 @@ void AMBREL_CLASSES_FUNCTION(GameSmallServices)();
 void AMBREL_CLASSES_FUNCTION(GameLogConsole)();
 void AMBREL_CLASSES_FUNCTION(GameSpriteImageLoader)();
 void AMBREL_CLASSES_FUNCTION(GamePlayLoader)();
+void AMBREL_CLASSES_FUNCTION(GameEditorInspector)();
 
 void RegisterGameClasses()
 {
@@ -125,4 +126,5 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLogConsole));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSpriteImageLoader));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GamePlayLoader));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEditorInspector));
 }
