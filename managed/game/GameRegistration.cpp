@@ -62,6 +62,7 @@ void AMBREL_CLASSES_FUNCTION(GameScreenshots)();
 void AMBREL_CLASSES_FUNCTION(GameSmallServices)();
 void AMBREL_CLASSES_FUNCTION(GameLogConsole)();
 void AMBREL_CLASSES_FUNCTION(GameSpriteImageLoader)();
+void AMBREL_CLASSES_FUNCTION(GameEditorFiles)();
 
 void RegisterGameClasses()
 {
@@ -125,4 +126,5 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSmallServices));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLogConsole));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSpriteImageLoader));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEditorFiles));
 }

@@ -30,6 +30,18 @@ using ambrel::String;
 struct EditorLevel;
 struct DropForwarder;
 
+// The dialog's texts: the open title serves opening a level and loading a
+// background, the save title saving; one button text for all.
+namespace FileDialogTexts
+{
+constexpr const char* kLevelExtension = "level";
+constexpr const char* kNothingChosen = "";
+constexpr const char* kParentLink = "..";
+constexpr const char* kOpenTitle = "Open";
+constexpr const char* kSaveTitle = "Save";
+constexpr const char* kButtonText = "OK";
+} // namespace FileDialogTexts
+
 // Called with the path the user chose.
 struct FilePathCallback : ambrel::Delegate
 {
