@@ -1,10 +1,39 @@
 #include "managed/game/editor/EditorSelection.h"
 
-#include "managed/game/common/GameAssembly.h"
+#include "managed/engine-api/Physics2D.h"
+#include "managed/game/editor/EditorGizmos.h"
+#include "managed/game/editor/EditorHistory.h"
+#include "managed/game/editor/EditorMessages.h"
 
 namespace Game
 {
+using namespace VeltoEngine;
+
 EditorObject* EditorSelection::selected = nullptr;
+EditorSelectionHandler* EditorSelection::SelectionChanged = nullptr;
+
+namespace
+{
+Collider2D* RequireCollider(EditorObject* object)
+{
+    auto* collider = object->GetComponent<Collider2D>();
+    if (collider == nullptr)
+        RaiseNullReference();
+    return collider;
+}
+
+void Broadcast(EditorObject* object, const char* message)
+{
+    object->BroadcastMessage(ambrel::NewString(message), SendMessageOptions::DontRequireReceiver);
+}
+
+String* NameOf(EditorObject* object)
+{
+    return EngineObject::op_Implicit(object) ? object->get_gameObject()->get_name() : nullptr;
+}
+} // namespace
+
+// ---- EditorObject ------------------------------------------------------------------------
 
 void EditorObject::Ctor()
 {
@@ -15,27 +44,89 @@ void EditorObject::Ctor()
     showExtraPanel2 = true;
 }
 
+void EditorObject::OnSelected()
+{
+    RequireCollider(this)->set_enabled(false);
+    if (canMove || canRotate)
+    {
+        gizmo = Instantiate(gizmoPrefab);
+        GizmoRoot::Attach(gizmo, get_transform(), canMove, canRotate);
+    }
+    Broadcast(this, kEditorSelectedMessage);
+}
+
+void EditorObject::OnDeselected()
+{
+    Broadcast(this, kEditorDeselectedMessage);
+    RequireCollider(this)->set_enabled(true);
+    if (EngineObject::op_Implicit(gizmo))
+        Destroy(gizmo->get_gameObject());
+    gizmo = nullptr;
+}
+
+void EditorObject::OnClicked()
+{
+    EditorSelection::Select(this, true);
+}
+
+void EditorObject::OnDisabled()
+{
+    if (EngineObject::op_Equality(EditorSelection::selected, this))
+        EditorSelection::Select(nullptr, true);
+}
+
+// ---- EditorSelection ---------------------------------------------------------------------
+
+void EditorSelection::AddListener(EditorSelectionHandler* callback)
+{
+    SelectionChanged = static_cast<EditorSelectionHandler*>(ambrel::CombineDelegates(SelectionChanged, callback));
+}
+
+void EditorSelection::RemoveListener(EditorSelectionHandler* callback)
+{
+    SelectionChanged = static_cast<EditorSelectionHandler*>(ambrel::RemoveDelegate(SelectionChanged, callback));
+}
+
+void EditorSelection::Select(EditorObject* object, bool record)
+{
+    String* previousName = NameOf(GetLiveSelection());
+    String* newName = NameOf(object);
+    if (!record)
+    {
+        SelectByName(newName);
+        return;
+    }
+    auto* action = New<SelectAction>();
+    action->previousName = previousName;
+    action->newName = newName;
+    EditorHistory::Record(action, true);
+}
+
+void EditorSelection::SelectByName(String* name)
+{
+    EditorObject* target = nullptr;
+    if (name != nullptr)
+        target = FindEditedObject(name)->GetComponent<EditorObject>();
+    EditorObject* current = selected;
+    if (EngineObject::op_Equality(target, current))
+        return;
+    if (EngineObject::op_Implicit(current))
+        current->OnDeselected();
+    selected = target;
+    if (EngineObject::op_Implicit(target))
+        target->OnSelected();
+    if (SelectionChanged != nullptr)
+    {
+        void* args[] = {target};
+        ambrel::Object* exception = nullptr;
+        ambrel::InvokeDelegate(SelectionChanged, args, &exception);
+        if (exception != nullptr)
+            ambrel::Raise(exception);
+    }
+}
+
 EditorObject* EditorSelection::GetLiveSelection()
 {
-    return VeltoEngine::EngineObject::op_Implicit(selected) ? selected : nullptr;
+    return EngineObject::op_Implicit(selected) ? selected : nullptr;
 }
 } // namespace Game
-
-AMBREL_CLASSES(GameEditorSelection)
-{
-    using namespace ambrel;
-    using namespace Game;
-    DefineClass<EditorObject>(kGameAssembly, kGameNamespace, "EditorObject")
-        .Parent("VeltoEngine", "MonoBehaviour")
-        .Field("canMove", &EditorObject::canMove)
-        .Field("canRotate", &EditorObject::canRotate)
-        .Field("canScale", &EditorObject::canScale)
-        .Field("showExtraPanel1", &EditorObject::showExtraPanel1)
-        .Field("showExtraPanel2", &EditorObject::showExtraPanel2)
-        .Field("kind", &EditorObject::kind)
-        .Method<&EditorObject::Ctor>(".ctor");
-    DefineClass(kGameAssembly, kGameNamespace, "EditorSelection", sizeof(ambrel::Object))
-        .Flags(kTypePublic | kTypeSealed | kTypeAbstract)
-        .StaticField("selected", &EditorSelection::selected, kFieldPublic | kFieldStatic)
-        .Method<&EditorSelection::GetLiveSelection>("GetLiveSelection");
-}

@@ -1,0 +1,184 @@
+#pragma once
+// The level editor's inspector: one panel for the level's own settings and
+// panels for the selected object, each shown only while the selection has
+// what it edits. Every panel follows one pattern: its input fields commit
+// when editing ends (text that is no number changes nothing), and every
+// frame each field without keyboard focus shows the current value again, so
+// undo, redo and handle drags show up at once.
+#include "managed/engine-api/Behaviours.h"
+#include "managed/engine-api/Objects.h"
+#include "managed/ui/Button.h"
+#include "managed/ui/InputField.h"
+#include "managed/ui/Text.h"
+#include "managed/ui/Toggle.h"
+
+namespace Game
+{
+using ambrel::Object;
+using ambrel::String;
+struct EditorObject;
+struct EditorLevel;
+
+// The kind whose objects get the special-kind panel.
+constexpr const char* kSpecialPanelKind = "Target";
+
+struct LevelInspector : VeltoEngine::MonoBehaviour
+{
+    VeltoEngine::UI::InputField* nameField;
+    VeltoEngine::UI::InputField* throwsField;
+    VeltoEngine::UI::InputField* gravityField;
+    VeltoEngine::UI::InputField* firstBouncinessField;
+    VeltoEngine::UI::InputField* firstFrictionField;
+    VeltoEngine::UI::InputField* throwForceField;
+    VeltoEngine::UI::InputField* secondFrictionField;
+    VeltoEngine::UI::InputField* secondBouncinessField;
+    VeltoEngine::GameObject* transformPanel;
+    VeltoEngine::GameObject* piecePanel;
+    VeltoEngine::GameObject* countPanel;
+    VeltoEngine::GameObject* extraPanel1;
+    VeltoEngine::GameObject* extraPanel2;
+    VeltoEngine::GameObject* markerPanel;
+    VeltoEngine::GameObject* specialKindPanel;
+    VeltoEngine::GameObject* tintPanel;
+
+    void Start();
+    void Update();
+    void OnDestroy();
+    // Shows exactly the object panels that edit what the object has.
+    void ShowPanelsFor(EditorObject* object);
+
+    void CommitName(String* text);
+    void CommitThrows(String* text);
+    void CommitGravity(String* text);
+    void CommitFirstBounciness(String* text);
+    void CommitFirstFriction(String* text);
+    void CommitThrowForce(String* text);
+    void CommitSecondFriction(String* text);
+    void CommitSecondBounciness(String* text);
+};
+
+struct TransformPanel : VeltoEngine::MonoBehaviour
+{
+    VeltoEngine::UI::InputField* xField;
+    VeltoEngine::UI::InputField* yField;
+    VeltoEngine::UI::InputField* rotationField;
+    VeltoEngine::UI::InputField* scaleField;
+    VeltoEngine::UI::Toggle* gizmoToggle;
+
+    void Start();
+    void Update();
+    // x and y commit alike: both fields are read and the move handle moves there.
+    void CommitPosition(String* text);
+    void CommitRotation(String* text);
+    void CommitScale(String* text);
+};
+
+// A scale field that applies every change of its text at once, not undoable.
+struct LiveScaleField : VeltoEngine::MonoBehaviour
+{
+    VeltoEngine::UI::InputField* scaleField;
+
+    void Start();
+    void Update();
+    void CommitScale(String* text);
+};
+
+struct TintPanel : VeltoEngine::MonoBehaviour
+{
+    VeltoEngine::UI::InputField* redField;
+    VeltoEngine::UI::InputField* greenField;
+    VeltoEngine::UI::InputField* blueField;
+
+    void Start();
+    void Update();
+    void CommitRed(String* text);
+    void CommitGreen(String* text);
+    void CommitBlue(String* text);
+};
+
+struct ShadedPanel : VeltoEngine::MonoBehaviour
+{
+    VeltoEngine::UI::InputField* angleField;
+    VeltoEngine::UI::InputField* secondNumberField;
+    VeltoEngine::UI::InputField* redField;
+    VeltoEngine::UI::InputField* greenField;
+    VeltoEngine::UI::InputField* blueField;
+
+    void Start();
+    void Update();
+    void CommitAngle(String* text);
+    void CommitSecondNumber(String* text);
+    void CommitRed(String* text);
+    void CommitGreen(String* text);
+    void CommitBlue(String* text);
+};
+
+struct CountPanel : VeltoEngine::MonoBehaviour
+{
+    VeltoEngine::UI::InputField* countField;
+
+    void Start();
+    void Update();
+    void CommitCount(String* text);
+};
+
+struct PiecePanel : VeltoEngine::MonoBehaviour
+{
+    VeltoEngine::UI::Text* stateLabel;
+    VeltoEngine::UI::Button* addPointButton;
+    VeltoEngine::UI::Button* removePointButton;
+    VeltoEngine::UI::Button* clearButton;
+    VeltoEngine::UI::Button* mirrorYButton;
+    VeltoEngine::UI::Button* mirrorXButton;
+
+    void Start();
+    void Update();
+    void AddPoint();
+    void RemovePoint();
+    void Clear();
+    void MirrorY();
+    void MirrorX();
+    // Bound to a control in the scene.
+    void ToggleLineMode();
+};
+
+struct ModePanel : VeltoEngine::MonoBehaviour
+{
+    VeltoEngine::UI::Text* label;
+    EditorLevel* level;
+    int32_t modeCount;
+
+    void Update();
+    // Bound to a button in the scene: the level's next mode, undoable.
+    void Next();
+};
+
+struct DeleteButton : VeltoEngine::MonoBehaviour
+{
+    VeltoEngine::UI::Button* button;
+
+    void Start();
+    void OnClick();
+};
+
+// Copies the selection through its level-file text: the copy gets a fresh
+// name and lies on the source until moved.
+struct DuplicateButton : VeltoEngine::MonoBehaviour
+{
+    VeltoEngine::UI::Button* button;
+
+    void Start();
+    void OnClick();
+};
+} // namespace Game
+
+AMBREL_MANAGED_NAME(Game::LevelInspector, "Game", "LevelInspector")
+AMBREL_MANAGED_NAME(Game::TransformPanel, "Game", "TransformPanel")
+AMBREL_MANAGED_NAME(Game::LiveScaleField, "Game", "LiveScaleField")
+AMBREL_MANAGED_NAME(Game::TintPanel, "Game", "TintPanel")
+AMBREL_MANAGED_NAME(Game::ShadedPanel, "Game", "ShadedPanel")
+AMBREL_MANAGED_NAME(Game::CountPanel, "Game", "CountPanel")
+AMBREL_MANAGED_NAME(Game::PiecePanel, "Game", "PiecePanel")
+AMBREL_MANAGED_NAME(Game::ModePanel, "Game", "ModePanel")
+AMBREL_MANAGED_NAME(Game::DeleteButton, "Game", "DeleteButton")
+AMBREL_MANAGED_NAME(Game::DuplicateButton, "Game", "DuplicateButton")
