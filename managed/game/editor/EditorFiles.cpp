@@ -2,7 +2,14 @@
 
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/engine-api/Application.h"
+#include "managed/engine-api/Materials.h"
+#include "managed/engine-api/Meshes.h"
+#include "managed/engine-api/Textures.h"
+#include "managed/game/editor/EditorHistory.h"
+#include "managed/game/editor/EditorLevel.h"
+#include "managed/game/editor/EditorPalette.h"
 #include "managed/game/editor/EditorShortcuts.h"
+#include "managed/game/play/SceneComponents.h"
 #include "managed/ui/ScrollRect.h"
 
 #include <string>
@@ -45,6 +52,19 @@ void SetFirstText(GameObject* holder, String* text)
     if (!EngineObject::op_Implicit(label))
         RaiseNullReference();
     label->set_text(text);
+}
+
+FilePathCallback* PathCallback(Object* target, const char* method)
+{
+    return static_cast<FilePathCallback*>(ambrel::NewDelegate(ManagedClassOf<FilePathCallback>(), target,
+                                                              ambrel::DeclaredMethod(target->klass, method, 1)));
+}
+
+template <typename T> T* Required(T* object)
+{
+    if (!EngineObject::op_Implicit(object))
+        RaiseNullReference();
+    return object;
 }
 
 UI::InputField* Field(UI::InputField* field)
@@ -261,13 +281,164 @@ void FileDialogTester::Open()
     if (!EngineObject::op_Implicit(dialog))
         RaiseNullReference();
     dialog->Show(ambrel::NewString(FileDialogTexts::kOpenTitle), ambrel::NewString(FileDialogTexts::kButtonText),
-                 false,
-                 static_cast<FilePathCallback*>(ambrel::NewDelegate(ManagedClassOf<FilePathCallback>(), this,
-                                                                    ambrel::DeclaredMethod(klass, "Chosen", 1))));
+                 false, PathCallback(this, "Chosen"));
 }
 
 void FileDialogTester::Chosen(String* path)
 {
     Log("File chosen: " + ambrel::StringToUTF8(path));
+}
+
+// ---- EditorToolbar -----------------------------------------------------------------------
+
+namespace
+{
+constexpr Color kIndicatorEditing{0.5f, 0.5f, 0.5f, 1.0f};
+constexpr Color kIndicatorPlaying{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr int32_t kBackgroundSize = 128;
+
+void OnClick(UI::Button* button, Object* target, const char* method)
+{
+    Required(button)->get_onClick()->AddListener(ActionOf(target, method));
+}
+
+void ShowDialog(FileDialog* dialog, const char* title, bool saveMode, FilePathCallback* chosen)
+{
+    Required(dialog)->Show(ambrel::NewString(title), ambrel::NewString(FileDialogTexts::kButtonText), saveMode,
+                           chosen);
+}
+
+void SetIndicator(GameObject* indicator, bool playing)
+{
+    Required(indicator);
+    Required(indicator->GetComponent<UI::Image>())->set_color(playing ? kIndicatorPlaying : kIndicatorEditing);
+    Required(indicator->GetComponent<DropForwarder>())->set_enabled(playing);
+}
+} // namespace
+
+void EditorToolbar::Start()
+{
+    OnClick(newButton, this, "New");
+    OnClick(saveButton, this, "Save");
+    OnClick(openButton, this, "Open");
+    OnClick(saveAsButton, this, "SaveAs");
+    OnClick(undoButton, this, "Undo");
+    OnClick(redoButton, this, "Redo");
+    OnClick(playButton, this, "Play");
+    OnClick(stopButton, this, "Stop");
+    OnClick(backgroundButton, this, "LoadBackground");
+    SetIndicator(playIndicator, false);
+}
+
+void EditorToolbar::Update()
+{
+    const bool editing = Required(playButton)->get_gameObject()->get_activeInHierarchy();
+    Required(undoButton)->set_interactable(EditorHistory::CanUndo() && editing);
+    Required(redoButton)->set_interactable(EditorHistory::CanRedo() && editing);
+}
+
+void EditorToolbar::New()
+{
+    currentPath = ambrel::NewString("");
+    Required(level)->Reset();
+}
+
+void EditorToolbar::Save()
+{
+    if (View(currentPath).empty())
+        ShowDialog(levelDialog, FileDialogTexts::kSaveTitle, true, PathCallback(this, "SaveChosen"));
+    else
+        WriteFile(currentPath);
+}
+
+void EditorToolbar::SaveAs()
+{
+    ShowDialog(levelDialog, FileDialogTexts::kSaveTitle, true, PathCallback(this, "SaveChosen"));
+}
+
+void EditorToolbar::SaveChosen(String* path)
+{
+    // The path is the level's only once the file holds it.
+    WriteFile(path);
+    currentPath = path;
+}
+
+void EditorToolbar::WriteFile(String* path)
+{
+    Log("Saving level to " + ambrel::StringToUTF8(path));
+    ambrel::FileWriteAllText(path, Required(level)->ToText());
+}
+
+void EditorToolbar::Open()
+{
+    ShowDialog(levelDialog, FileDialogTexts::kOpenTitle, false, PathCallback(this, "OpenChosen"));
+}
+
+void EditorToolbar::OpenChosen(String* path)
+{
+    String* text = ambrel::FileReadAllText(path);
+    // A text that is no level leaves the level as it was (the load logs why),
+    // and the path stays the one of the level shown.
+    if (Required(level)->LoadFromText(text))
+        currentPath = path;
+}
+
+void EditorToolbar::Undo()
+{
+    EditorHistory::Undo();
+}
+
+void EditorToolbar::Redo()
+{
+    EditorHistory::Redo();
+}
+
+void EditorToolbar::Play()
+{
+    EditorShortcuts::playing = true;
+    SetIndicator(playIndicator, true);
+    Required(level)->Play();
+    Required(playButton)->get_gameObject()->SetActive(false);
+    Required(stopButton)->get_gameObject()->SetActive(true);
+    for (UI::Button* button : {newButton, saveButton, openButton, saveAsButton, undoButton, redoButton})
+        Required(button)->set_interactable(false);
+}
+
+void EditorToolbar::Stop()
+{
+    EditorShortcuts::playing = false;
+    Required(playButton)->get_gameObject()->SetActive(true);
+    Required(stopButton)->get_gameObject()->SetActive(false);
+    SetIndicator(playIndicator, false);
+    for (UI::Button* button : {newButton, saveButton, openButton, saveAsButton, undoButton, redoButton})
+        Required(button)->set_interactable(true);
+    Required(level)->Stop();
+}
+
+void EditorToolbar::TogglePlay()
+{
+    if (Required(playButton)->get_gameObject()->get_activeInHierarchy())
+        Play();
+    else
+        Stop();
+}
+
+void EditorToolbar::LoadBackground()
+{
+    ShowDialog(imageDialog, FileDialogTexts::kOpenTitle, false, PathCallback(this, "BackgroundChosen"));
+}
+
+void EditorToolbar::BackgroundChosen(String* path)
+{
+    ambrel::ArrayOf<uint8_t>* bytes = ambrel::FileReadAllBytes(path);
+    auto* texture = VeltoEngine::New<Texture2D>(kBackgroundSize, kBackgroundSize);
+    // An image that does not decode still shows, as the texture was left.
+    texture->LoadImage(bytes);
+    Required(Required(background)->get_material())->set_mainTexture(texture);
+}
+
+void EditorToolbar::ResetSpawner()
+{
+    Required(FindObjectOfType<DropSpawner>())->Rearm();
 }
 } // namespace Game

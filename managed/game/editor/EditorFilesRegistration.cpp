@@ -1,8 +1,10 @@
 // The classes of the editor's keyboard shortcuts, toolbar and file dialog:
 // one block, listed by RegisterGameClasses.
 #include "Platform/ambrel/ClassBuilder.h"
+#include "managed/engine-api/Meshes.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/editor/EditorFiles.h"
+#include "managed/game/editor/EditorLevel.h"
 #include "managed/game/editor/EditorShortcuts.h"
 
 AMBREL_CLASSES(GameEditorFiles)
@@ -87,4 +89,36 @@ AMBREL_CLASSES(GameEditorFiles)
         .Field("dialog", &FileDialogTester::dialog)
         .Method<&FileDialogTester::Open>("Open")
         .Method<&FileDialogTester::Chosen>("Chosen");
+    DefineClass<EditorToolbar>(assembly, ns, "EditorToolbar")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("newButton", &EditorToolbar::newButton)
+        .Field("saveButton", &EditorToolbar::saveButton)
+        .Field("openButton", &EditorToolbar::openButton)
+        .Field("saveAsButton", &EditorToolbar::saveAsButton)
+        .Field("undoButton", &EditorToolbar::undoButton)
+        .Field("redoButton", &EditorToolbar::redoButton)
+        .Field("playButton", &EditorToolbar::playButton)
+        .Field("stopButton", &EditorToolbar::stopButton)
+        .Field("backgroundButton", &EditorToolbar::backgroundButton)
+        .Field("playIndicator", &EditorToolbar::playIndicator)
+        .Field("levelDialog", &EditorToolbar::levelDialog)
+        .Field("imageDialog", &EditorToolbar::imageDialog)
+        .Field("level", &EditorToolbar::level)
+        .Field("background", &EditorToolbar::background)
+        .Field("currentPath", &EditorToolbar::currentPath)
+        .Method<&EditorToolbar::New>("New")
+        .Method<&EditorToolbar::Save>("Save")
+        .Method<&EditorToolbar::SaveAs>("SaveAs")
+        .Method<&EditorToolbar::SaveChosen>("SaveChosen")
+        .Method<&EditorToolbar::WriteFile>("WriteFile")
+        .Method<&EditorToolbar::Open>("Open")
+        .Method<&EditorToolbar::OpenChosen>("OpenChosen")
+        .Method<&EditorToolbar::Undo>("Undo")
+        .Method<&EditorToolbar::Redo>("Redo")
+        .Method<&EditorToolbar::Play>("Play")
+        .Method<&EditorToolbar::Stop>("Stop")
+        .Method<&EditorToolbar::TogglePlay>("TogglePlay")
+        .Method<&EditorToolbar::LoadBackground>("LoadBackground")
+        .Method<&EditorToolbar::BackgroundChosen>("BackgroundChosen")
+        .Method<&EditorToolbar::ResetSpawner>("ResetSpawner");
 }
