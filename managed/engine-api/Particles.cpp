@@ -1,4 +1,5 @@
-// ParticleSystem: the internal-call wrappers of the start size and the registration.
+// ParticleSystem: the internal-call wrappers of the start size and the
+// registration; Collider's registration.
 #include "managed/engine-api/Particles.h"
 
 namespace VeltoEngine
@@ -25,4 +26,5 @@ AMBREL_CLASSES(VeltoEngineParticles)
         .Flags(kTypePublic | kTypeSealed)
         .Method<&ParticleSystem::get_startSize>("get_startSize")
         .Method<&ParticleSystem::set_startSize>("set_startSize");
+    DefineClass<Collider>(kEngineAssembly, "VeltoEngine", "Collider").Parent("VeltoEngine", "Component");
 }

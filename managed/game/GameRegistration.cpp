@@ -61,6 +61,8 @@ void AMBREL_CLASSES_FUNCTION(GameScreenshots)();
 void AMBREL_CLASSES_FUNCTION(GameSmallServices)();
 void AMBREL_CLASSES_FUNCTION(GameLogConsole)();
 void AMBREL_CLASSES_FUNCTION(GameSpriteImageLoader)();
+void AMBREL_CLASSES_FUNCTION(GamePlayLoader)();
+void AMBREL_CLASSES_FUNCTION(GameEditorInspector)();
 void AMBREL_CLASSES_FUNCTION(GameEditorFiles)();
 
 void RegisterGameClasses()
@@ -124,5 +126,7 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSmallServices));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLogConsole));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSpriteImageLoader));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GamePlayLoader));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEditorInspector));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEditorFiles));
 }

@@ -7,6 +7,7 @@
 // undo, redo and handle drags show up at once.
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Objects.h"
+#include "managed/game/editor/EditorSelection.h"
 #include "managed/ui/Button.h"
 #include "managed/ui/InputField.h"
 #include "managed/ui/Text.h"
@@ -16,7 +17,6 @@ namespace Game
 {
 using ambrel::Object;
 using ambrel::String;
-struct EditorObject;
 struct EditorLevel;
 
 // The kind whose objects get the special-kind panel.
@@ -40,6 +40,8 @@ struct LevelInspector : VeltoEngine::MonoBehaviour
     VeltoEngine::GameObject* markerPanel;
     VeltoEngine::GameObject* specialKindPanel;
     VeltoEngine::GameObject* tintPanel;
+    // ShowPanelsFor as the selection's listener, from Start to destruction.
+    EditorSelectionHandler* selectionListener;
 
     void Start();
     void Update();

@@ -1,6 +1,7 @@
 #include "managed/game/level/PointHandleSync.h"
 
 #include "managed/game/level/LevelPiece.h"
+#include "managed/game/level/PieceHandles.h"
 
 namespace Game
 {
@@ -29,6 +30,10 @@ void PointHandleSync::Start()
         if (outMarker != nullptr)
             outMarker->get_gameObject()->SetActive(false);
     }
+    auto* editable = get_gameObject()->AddComponent<EditablePoint>();
+    if (editable == nullptr)
+        RaiseNullReference();
+    editable->handlesShown = handlesShown;
 }
 
 void PointHandleSync::Update()

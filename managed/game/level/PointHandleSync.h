@@ -1,7 +1,8 @@
 #pragma once
 // The point-handle component of an editable level piece's control point: it
 // owns the point's two handle-marker children and copies their local
-// positions into the point's bezier handles every frame.
+// positions into the point's bezier handles every frame. On start it adds the
+// point's EditablePoint.
 #include "Platform/kits/curvy/Curvy.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Objects.h"

@@ -1,0 +1,230 @@
+#include "managed/game/editor/EditorPalette.h"
+
+#include "managed/engine-api/Application.h"
+#include "managed/game/common/GameAssembly.h"
+#include "managed/game/editor/EditorHistory.h"
+#include "managed/game/editor/EditorLevel.h"
+#include "managed/game/editor/EditorMessages.h"
+#include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/LevelPiece.h"
+#include "managed/game/play/SceneComponents.h"
+#include "managed/ui/EventSystem.h"
+#include "managed/ui/ScrollRect.h"
+
+#include <type_traits>
+
+namespace Game
+{
+using namespace VeltoEngine;
+using UI::PointerEventRecord;
+
+DragPreview* DragPreview::instance = nullptr;
+bool BackgroundClick::armed = false;
+
+namespace
+{
+constexpr const char* kDropMessage = "Palette: dropped on the level area";
+constexpr const char* kSelectedUiPrefix = "Palette: selected UI object ";
+
+template <typename T> T& Required(T* object)
+{
+    if constexpr (std::is_base_of_v<EngineObject, T>)
+    {
+        if (!EngineObject::op_Implicit(object))
+            RaiseNullReference();
+    }
+    else if (object == nullptr)
+        RaiseNullReference();
+    return *object;
+}
+
+bool HasName(GameObject* go, const char* name)
+{
+    return ambrel::StringToUTF8(go->get_name()) == name;
+}
+
+EditorLevel& Level()
+{
+    return Required(EditorLevel::Instance);
+}
+
+DragPreview& Preview()
+{
+    return Required(DragPreview::instance);
+}
+
+void ShowPreviewAt(PointerEventRecord* pointer)
+{
+    const Vector2 p = Required(pointer).get_pointerPosition();
+    Preview().SetPosition(p.x, p.y, 0.0f);
+}
+} // namespace
+
+// ---- PaletteEntryView --------------------------------------------------------------------
+
+void PaletteEntryView::Set(PaletteEntry* entry)
+{
+    if (entry == nullptr)
+        RaiseNullReference();
+    Required(image).set_sprite(entry->icon);
+    Required(label).set_text(entry->label);
+    prefab = entry->prefab;
+}
+
+void PaletteEntryView::SetScrolling(bool enabled)
+{
+    if (auto* scroll = GetComponentInParent<UI::ScrollRect>())
+        scroll->set_enabled(enabled);
+}
+
+void PaletteEntryView::OnBeginDrag(PointerEventRecord*)
+{
+    SetScrolling(false);
+}
+
+void PaletteEntryView::OnEndDrag(PointerEventRecord*)
+{
+    SetScrolling(true);
+}
+
+void PaletteEntryView::OnPointerUp(PointerEventRecord*)
+{
+    SetScrolling(true);
+}
+
+// ---- PaletteItem -------------------------------------------------------------------------
+
+void PaletteItem::Awake()
+{
+    view = GetComponent<PaletteEntryView>();
+}
+
+void PaletteItem::OnClick()
+{
+    Level().CreateObject(Required(view).prefab, Vector3{0.0f, 0.0f, 0.0f}, Quaternion::get_identity());
+}
+
+void PaletteItem::OnBeginDrag(PointerEventRecord* eventData)
+{
+    ShowPreviewAt(eventData);
+    UI::Image& shown = Required(Required(view).image);
+    Preview().SetImage(shown.get_sprite(), shown.get_color());
+    Preview().get_gameObject()->SetActive(true);
+}
+
+void PaletteItem::OnDrag(PointerEventRecord* eventData)
+{
+    ShowPreviewAt(eventData);
+}
+
+void PaletteItem::OnEndDrag(PointerEventRecord* eventData)
+{
+    UI::EventSystem* system = UI::EventSystem::get_activeSystem();
+    if (EngineObject::op_Implicit(system) && EngineObject::op_Implicit(system->get_currentSelection()))
+        Debug::Log(ambrel::NewString(
+            (kSelectedUiPrefix + ambrel::StringToUTF8(system->get_currentSelection()->get_name())).c_str()));
+    ShowPreviewAt(eventData);
+    Preview().get_gameObject()->SetActive(false);
+    const UI::RaycastHitInfo hit = eventData->get_pointerCurrentRaycast();
+    GameObject* target = hit.m_HitObject;
+    if (!EngineObject::op_Implicit(target) || !HasName(target, EditorDropNames::kDropArea))
+        return;
+    Debug::Log(ambrel::NewString(kDropMessage));
+    Level().CreateObject(Required(view).prefab, hit.m_WorldPosition, Quaternion::get_identity());
+}
+
+// ---- DragPreview -------------------------------------------------------------------------
+
+void DragPreview::Awake()
+{
+    instance = this;
+    get_gameObject()->SetActive(false);
+}
+
+void DragPreview::SetPosition(float x, float y, float z)
+{
+    get_transform()->set_position(Vector3{x, y, z});
+}
+
+void DragPreview::SetImage(Sprite* sprite, Color color)
+{
+    UI::Image& shown = Required(image);
+    shown.set_sprite(sprite);
+    shown.set_color(color);
+}
+
+// ---- BackgroundClick ---------------------------------------------------------------------
+
+void BackgroundClick::OnPointerClick(PointerEventRecord* eventData)
+{
+    if (!armed)
+    {
+        EditorSelection::Select(nullptr, true);
+        return;
+    }
+    EditorObject& selected = Required(EditorSelection::selected);
+    LevelPiece& piece = Required(selected.GetComponentInChildren<LevelPiece>());
+    ambrel::Dictionary* oldData = piece.ToData();
+    const Vector3 w = Required(eventData).get_pointerCurrentRaycast().m_WorldPosition;
+    piece.AddPoint(Vector3{w.x, w.y, 0.0f});
+    armed = false;
+    // The piece's editing visuals rebuild on a fresh selection.
+    selected.BroadcastMessage(ambrel::NewString(kEditorDeselectedMessage), SendMessageOptions::DontRequireReceiver);
+    selected.BroadcastMessage(ambrel::NewString(kEditorSelectedMessage), SendMessageOptions::DontRequireReceiver);
+    auto* routine = ambrel::New<PieceSnapshotRoutine>();
+    routine->objectName = selected.get_gameObject()->get_name();
+    routine->oldData = oldData;
+    StartCoroutine(routine);
+}
+
+// ---- PieceSnapshotRoutine ----------------------------------------------------------------
+
+bool PieceSnapshotRoutine::MoveNext()
+{
+    switch (state)
+    {
+    case 0:
+        // The piece rebuilds its spline during the frame; its data is read after.
+        current = ambrel::New<WaitForEndOfFrame>();
+        state = 1;
+        return true;
+    case 1: {
+        state = -1;
+        current = nullptr;
+        GameObject& target = Required(GameObject::Find(objectName));
+        LevelPiece& piece = Required(target.GetComponentInChildren<LevelPiece>());
+        newData = piece.ToData();
+        action = ambrel::New<PieceDataAction>();
+        action->oldData = oldData;
+        action->newData = newData;
+        action->objectName = objectName;
+        EditorHistory::Record(action, true);
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void PieceSnapshotRoutine::Reset()
+{
+    ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "NotSupportedException",
+                                       "Specified method is not supported."));
+}
+
+// ---- DropForwarder -----------------------------------------------------------------------
+
+void DropForwarder::OnDrop(PointerEventRecord* eventData)
+{
+    // A drop that hit nothing is not aimed at the spawn target.
+    GameObject* target = Required(eventData).get_pointerCurrentRaycast().m_HitObject;
+    if (!EngineObject::op_Implicit(target) || !HasName(target, EditorDropNames::kSpawnTarget))
+        return;
+    Required(FindObjectOfType<DropSpawner>()).PlaceAt(eventData);
+}
+
+void DropForwarder::ResetSpawner()
+{
+    Required(FindObjectOfType<DropSpawner>()).Rearm();
+}
+} // namespace Game

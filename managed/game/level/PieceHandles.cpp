@@ -1,0 +1,256 @@
+#include "managed/game/level/PieceHandles.h"
+
+#include "managed/engine-api/Application.h"
+#include "managed/engine-api/Particles.h"
+#include "managed/engine-api/Physics2D.h"
+#include "managed/game/editor/EditorHistory.h"
+#include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/LevelPiece.h"
+
+namespace Game
+{
+using namespace VeltoEngine;
+using UI::PointerEventRecord;
+
+namespace
+{
+constexpr const char* kSnapshotStartText = "Piece handles: taking the piece data after the edit";
+constexpr const char* kSnapshotRecordedText = "Piece handles: the edit is recorded";
+constexpr float kMarkerDepth = -5.0f;
+constexpr float kMarkerSize = 0.4f;
+
+bool Exists(EngineObject* object)
+{
+    return EngineObject::op_Implicit(object);
+}
+
+template <typename T> T* Required(T* value)
+{
+    if (!Exists(value))
+        RaiseNullReference();
+    return value;
+}
+
+// Primitives come with a 3D collider; the editor's raycaster hits 2D ones,
+// and a 2D collider cannot join a 3D one, so it goes at once.
+void DestroyCollider3D(GameObject* go)
+{
+    if (auto* collider = go->GetComponent<Collider>(); Exists(collider))
+        EngineObject::DestroyImmediate(collider);
+}
+
+Vector3 OnPlane(PointerEventRecord* eventData)
+{
+    if (eventData == nullptr)
+        RaiseNullReference();
+    const Vector3 hit = eventData->get_pointerCurrentRaycast().m_WorldPosition;
+    return Vector3{hit.x, hit.y, 0.0f};
+}
+
+// The name of the editor object a component sits under.
+String* EditorObjectName(Component* component)
+{
+    return Required(component->GetComponentInParent<EditorObject>())->get_gameObject()->get_name();
+}
+
+void RecordPieceChange(String* objectName, ambrel::Dictionary* oldData, ambrel::Dictionary* newData)
+{
+    auto* action = New<PieceDataAction>();
+    action->objectName = objectName;
+    action->oldData = oldData;
+    action->newData = newData;
+    Debug::Log(ambrel::NewString(kSnapshotRecordedText));
+    EditorHistory::Record(action, false);
+}
+
+void SetActiveIfAny(GameObject* go, bool active)
+{
+    if (Exists(go))
+        go->SetActive(active);
+}
+} // namespace
+
+// ---- EditablePoint ------------------------------------------------------------------------------------
+bool EditablePoint::deleteArmed = false;
+
+namespace
+{
+bool OwnerSelected(Component* component)
+{
+    EditorObject* selected = EditorSelection::GetLiveSelection();
+    return selected != nullptr &&
+           EngineObject::op_Equality(selected, component->GetComponentInParent<EditorObject>());
+}
+
+GameObject* ChildNamed(Transform* t, const char* name)
+{
+    Transform* child = t->Find(ambrel::NewString(name));
+    return child != nullptr ? child->get_gameObject() : nullptr;
+}
+
+void SetColliderEnabled(Component* component, bool enabled)
+{
+    if (auto* collider = component->GetComponent<Collider2D>(); Exists(collider))
+        collider->set_enabled(enabled);
+}
+} // namespace
+
+void EditablePoint::Start()
+{
+    handlesShown = Required(GetComponentInParent<LevelPiece>())->showHandles;
+    Transform* t = get_transform();
+    inMarkerObject = ChildNamed(t, LevelPiece::kInHandleMarkerName);
+    outMarkerObject = ChildNamed(t, LevelPiece::kOutHandleMarkerName);
+    DestroyCollider3D(get_gameObject());
+    auto* collider = get_gameObject()->AddComponent<CircleCollider2D>();
+    collider->set_radius(kColliderRadius);
+    collider->set_enabled(OwnerSelected(this));
+    CreateMarkers(true);
+}
+
+void EditablePoint::CreateMarkers(bool withHandles)
+{
+    Transform* t = get_transform();
+    if (!Exists(cubeMarker))
+    {
+        cubeMarker = GameObject::CreatePrimitive(PrimitiveType::Cube);
+        cubeMarker->set_name(ambrel::NewString(kCubeMarkerName));
+        Transform* cube = cubeMarker->get_transform();
+        cube->SetParent(t);
+        cube->set_localPosition(Vector3{0.0f, 0.0f, kMarkerDepth});
+        cube->set_localScale(Vector3{kMarkerSize, kMarkerSize, kMarkerSize});
+        DestroyCollider3D(cubeMarker);
+        cubeMarker->SetActive(false);
+    }
+    if (handlesShown && withHandles)
+    {
+        const auto makeSphere = [](GameObject* marker) -> GameObject* {
+            GameObject* sphere = GameObject::CreatePrimitive(PrimitiveType::Sphere);
+            DestroyCollider3D(sphere);
+            Transform* s = sphere->get_transform();
+            s->SetParent(Required(marker)->get_transform());
+            s->set_localScale(Vector3{kMarkerSize, kMarkerSize, kMarkerSize});
+            s->set_localPosition(Vector3{0.0f, 0.0f, kMarkerDepth});
+            sphere->AddComponent<HandleMarkerDrag>();
+            marker->SetActive(false);
+            return sphere;
+        };
+        inSphere = makeSphere(inMarkerObject);
+        outSphere = makeSphere(outMarkerObject);
+    }
+    if (OwnerSelected(this))
+    {
+        cubeMarker->SetActive(true);
+        SetActiveIfAny(inMarkerObject, handlesShown);
+        SetActiveIfAny(outMarkerObject, handlesShown);
+    }
+}
+
+void EditablePoint::OnEditorSelected()
+{
+    SetColliderEnabled(this, true);
+    SetActiveIfAny(cubeMarker, true);
+    SetActiveIfAny(inMarkerObject, handlesShown);
+    SetActiveIfAny(outMarkerObject, handlesShown);
+}
+
+void EditablePoint::OnEditorDeselected()
+{
+    SetColliderEnabled(this, false);
+    SetActiveIfAny(cubeMarker, false);
+    SetActiveIfAny(inMarkerObject, false);
+    SetActiveIfAny(outMarkerObject, false);
+}
+
+void EditablePoint::OnPieceModeChanged(Object* mode)
+{
+    if (Exists(inSphere))
+        EngineObject::Destroy(inSphere);
+    if (Exists(outSphere))
+        EngineObject::Destroy(outSphere);
+    const int32_t value = mode != nullptr ? *static_cast<int32_t*>(ambrel::Unbox(mode)) : -1;
+    CreateMarkers(value == static_cast<int32_t>(PieceMode::Bezier));
+}
+
+void EditablePoint::Update()
+{
+    if (Exists(cubeMarker))
+        cubeMarker->get_transform()->set_rotation(Quaternion::get_identity());
+}
+
+void EditablePoint::HandleBeginDrag(PointerEventRecord*)
+{
+    dragStartData = Required(GetComponentInParent<LevelPiece>())->ToData();
+}
+
+void EditablePoint::HandleDrag(PointerEventRecord* eventData)
+{
+    get_transform()->set_position(OnPlane(eventData));
+}
+
+void EditablePoint::HandleEndDrag(PointerEventRecord*)
+{
+    ISplineChangedHandler::Execute(get_gameObject());
+    StartCoroutine_Auto(SnapshotRoutine(nullptr, EditorObjectName(this), dragStartData).ToEnumerator());
+}
+
+void EditablePoint::HandlePointerClick(PointerEventRecord*)
+{
+    if (!deleteArmed)
+        return;
+    deleteArmed = false;
+    LevelPiece* piece = Required(GetComponentInParent<LevelPiece>());
+    EditorObject* owner = Required(GetComponentInParent<EditorObject>());
+    dragStartData = piece->ToData();
+    piece->RemovePoint(get_gameObject());
+    // The point goes; the editor object keeps the routine running.
+    owner->StartCoroutine_Auto(
+        SnapshotRoutine(piece, owner->get_gameObject()->get_name(), dragStartData).ToEnumerator());
+}
+
+ambrel::Iterator EditablePoint::SnapshotRoutine(LevelPiece* piece, String* objectName, ambrel::Dictionary* oldData)
+{
+    Debug::Log(ambrel::NewString(kSnapshotStartText));
+    co_yield New<WaitForSeconds>(Time::get_fixedDeltaTime());
+    if (!Exists(piece))
+        piece = Required(GetComponentInParent<LevelPiece>());
+    RecordPieceChange(objectName, oldData, piece->ToData());
+}
+
+// ---- HandleMarkerDrag ---------------------------------------------------------------------------------
+void HandleMarkerDrag::Awake()
+{
+    DestroyCollider3D(get_gameObject());
+    get_gameObject()->AddComponent<CircleCollider2D>()->set_radius(kColliderRadius);
+}
+
+void HandleMarkerDrag::Start()
+{
+    if (!Exists(GetComponent<Collider2D>()))
+        get_gameObject()->AddComponent<CircleCollider2D>()->set_radius(kColliderRadius);
+}
+
+void HandleMarkerDrag::HandleBeginDrag(PointerEventRecord*)
+{
+    dragStartData = Required(GetComponentInParent<LevelPiece>())->ToData();
+}
+
+void HandleMarkerDrag::HandleDrag(PointerEventRecord* eventData)
+{
+    Required(get_transform()->get_parent())->set_position(OnPlane(eventData));
+}
+
+void HandleMarkerDrag::HandleEndDrag(PointerEventRecord*)
+{
+    ISplineChangedHandler::Execute(get_gameObject());
+    StartCoroutine_Auto(SnapshotRoutine().ToEnumerator());
+}
+
+ambrel::Iterator HandleMarkerDrag::SnapshotRoutine()
+{
+    Debug::Log(ambrel::NewString(kSnapshotStartText));
+    co_yield New<WaitForEndOfFrame>();
+    ambrel::Dictionary* newData = Required(GetComponentInParent<LevelPiece>())->ToData();
+    RecordPieceChange(EditorObjectName(this), dragStartData, newData);
+}
+} // namespace Game
