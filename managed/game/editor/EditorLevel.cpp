@@ -9,6 +9,7 @@
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/LevelSpawner.h"
 #include "managed/game/level/PieceData.h"
+#include "managed/game/level/PlayLevelLoader.h"
 #include "managed/game/play/SceneComponents.h"
 #include "managed/game/services/Json.h"
 
@@ -549,7 +550,10 @@ void EditorLevel::Play()
     Required(container).SetActive(false);
     playInstance = CastTo<GameObject>(Instantiate(playPrefab));
     Required(playInstance).get_transform()->SetParent(get_transform(), true);
-    (void)text;
+    auto* loader = playInstance->GetComponent<PlayLevelLoader>();
+    if (loader == nullptr)
+        RaiseNullReference();
+    loader->LoadLevelText(text);
 }
 
 void EditorLevel::Stop()

@@ -3,10 +3,14 @@
 // refused whole (the level stays as it was), the old level gone before the
 // new one's names are looked up, the undoable setters and deletion of an
 // object whose kind has no prefab.
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/player/ResourceManager.h"
 #include "managed/game/level/LevelFileKeys.h"
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/LevelSpawner.h"
 #include "managed/game/level/PieceData.h"
+#include "managed/game/level/PlayLevelLoader.h"
+#include "managed/game/play/LevelController.h"
 #include "managed/game/play/SceneComponents.h"
 #include "managed/game/services/Json.h"
 #include "tests/managed/game/editor/EditorTestWorld.h"
@@ -274,20 +278,44 @@ TEST_F(EditorCoreLevel, DeletingAnObjectWhoseKindHasNoPrefabFailsBeforeAnyChange
     EXPECT_FALSE(EditorHistory::CanUndo());
 }
 
-TEST_F(EditorCoreLevel, PlayHidesTheEditorAndTheLevelAndStopShowsThemAgain)
+TEST_F(EditorCoreLevel, PlayBuildsTheSavedLevelInAPlayInstanceAndStopBringsTheEditorBack)
 {
-    VE::GameObject* box = Create("Box");
-    level->playPrefab = world.NewGameObject("PlayPrefab");
+    VE::GameObject* box = Create("Box", {1, 2, 0});
+    const std::string name = Utf8(box->get_name());
+    // The play prefab: its loader, a disabled controller and a launcher, and
+    // a play-mode prefab of the box's kind among the resources.
+    VE::GameObject* holder = world.NewGameObject("PlayPrefabs");
+    holder->SetActive(false);
+    VE::GameObject* play = world.NewGameObject("Play", holder);
+    auto* loader = world.Add<PlayLevelLoader>(play);
+    auto* controller = world.Add<LevelController>(world.NewGameObject("Rules", play));
+    controller->set_enabled(false);
+    loader->levelController = controller;
+    loader->characterPrefab = world.NewGameObject("Launcher", holder);
+    VE::GameObject* playBox = world.NewGameObject("PlayBox", holder);
+    world.Add<LevelPrefab>(playBox)->kind = Str("Box");
+    GetResourceManagerPtr()->AddResource("editorplaytests/box", PPtr<::Object>(&gameworld::NativeOf<Velto::GameObject>(playBox)));
+    level->playPrefab = play;
+    level->throwsLeft = 5;
+
     level->Play();
     ASSERT_NE(level->playInstance, nullptr);
     EXPECT_FALSE(level->editorUi->get_activeSelf());
     EXPECT_FALSE(level->container->get_activeSelf());
     EXPECT_EQ(level->playInstance->get_transform()->get_parent(), level->get_transform());
+    VE::GameObject* played = world.Find(name.c_str());
+    ASSERT_NE(played, nullptr) << "the level's box, built by the loader";
+    EXPECT_NE(played, box);
+    EXPECT_TRUE(played->get_transform()->IsChildOf(level->playInstance->get_transform()));
+    EXPECT_EQ(played->get_transform()->get_position(), (Vector3{1, 2, 0}));
+    EXPECT_EQ(level->playInstance->GetComponent<PlayLevelLoader>()->levelController->throwsLeft, 5);
+
     VE::GameObject* instance = level->playInstance;
     level->Stop();
     EXPECT_FALSE(instance->get_activeSelf()) << "out of every lookup at once";
     EXPECT_TRUE(level->editorUi->get_activeSelf());
     EXPECT_TRUE(box->get_activeInHierarchy());
+    EXPECT_EQ(world.Find(name.c_str()), box);
     world.Frame();
     EXPECT_FALSE(VE::EngineObject::op_Implicit(instance));
 }
