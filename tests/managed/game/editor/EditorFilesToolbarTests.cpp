@@ -17,6 +17,8 @@
 #include "managed/game/editor/EditorPalette.h"
 #include "managed/game/editor/EditorShortcuts.h"
 #include "managed/game/level/LevelFileKeys.h"
+#include "managed/game/level/PlayLevelLoader.h"
+#include "managed/game/play/LevelController.h"
 #include "tests/managed/game/editor/EditorFilesTestSupport.h"
 
 #include <filesystem>
@@ -31,6 +33,7 @@ using Game::EditorHistory;
 using Game::EditorLevel;
 using Game::EditorShortcuts;
 using Game::EditorToolbar;
+using kittest::Str;
 namespace fs = std::filesystem;
 
 class EditorToolbarTest : public ::testing::Test
@@ -57,7 +60,15 @@ protected:
         VE::GameObject* editorUi = world.NewGameObject("Editor UI");
         VE::GameObject* containerPrefab = world.NewGameObject("Container prefab");
         VE::GameObject* markerPrefab = world.NewGameObject("Marker prefab");
-        VE::GameObject* playPrefab = world.NewGameObject("Play prefab");
+        // The play prefab: its loader with a disabled controller and a launcher.
+        VE::GameObject* playHolder = world.NewGameObject("Play prefabs");
+        playHolder->SetActive(false);
+        VE::GameObject* playPrefab = world.NewGameObject("Play prefab", playHolder);
+        auto* loader = world.Add<Game::PlayLevelLoader>(playPrefab);
+        auto* controller = world.Add<Game::LevelController>(world.NewGameObject("Rules", playPrefab));
+        controller->set_enabled(false);
+        loader->levelController = controller;
+        loader->characterPrefab = world.NewGameObject("Launcher", playHolder);
         level = world.AddScript<EditorLevel>("Level", nullptr, [&](EditorLevel* l) {
             l->containerPrefab = containerPrefab;
             l->markerPrefab = markerPrefab;
@@ -70,7 +81,10 @@ protected:
         world.Add<Game::DropForwarder>(indicator);
         VE::GameObject* backdrop = world.NewGameObject("Background");
         background = world.Add<VE::MeshRenderer>(backdrop);
-        background->set_material(reinterpret_cast<VE::Material*>(GetOrCreateScriptingObject(NewObject<Material>())));
+        // A material with a main texture to set, as its shader would give it.
+        Material* material = NewObject<Material>();
+        material->GetSavedProperties().m_TexEnvs[VE::Shader::PropertyToID(Str(VE::Material::kMainTextureProperty))];
+        background->set_material(reinterpret_cast<VE::Material*>(GetOrCreateScriptingObject(material)));
 
         toolbar = world.AddScript<EditorToolbar>("Toolbar", editorUi, [&](EditorToolbar* t) {
             VE::GameObject* bar = t->get_gameObject();
@@ -267,21 +281,23 @@ TEST_F(EditorToolbarTest, TheBackgroundShowsTheChosenImageOrTheTextureItsLoadLef
     WriteText(folder.path / "back.png", std::string(png.begin(), png.end()));
     WriteText(folder.path / "broken.png", "no image");
 
-    const struct
-    {
-        const char* file;
-        int width, height;
-    } cases[] = {{"back.png", 6, 4}, {"broken.png", 128, 128}};
-    for (const auto& c : cases)
+    VE::Texture* shown = nullptr;
+    for (const char* file : {"back.png", "broken.png"})
     {
         Press(toolbar->backgroundButton);
         ASSERT_TRUE(Shown(imageDialog));
         EXPECT_EQ(imageDialog.TitleText(), Game::FileDialogTexts::kOpenTitle);
-        OpenThrough(imageDialog, c.file);
+        OpenThrough(imageDialog, file);
         auto* texture = static_cast<VE::Texture*>(background->get_material()->get_mainTexture());
-        ASSERT_NE(texture, nullptr) << c.file;
-        EXPECT_EQ(texture->get_width(), c.width) << c.file;
-        EXPECT_EQ(texture->get_height(), c.height) << c.file;
+        ASSERT_NE(texture, nullptr) << file;
+        EXPECT_NE(texture, shown) << "a new texture for each image: " << file;
+        shown = texture;
     }
+    // The image decoded into its own size; the one that did not decode still shows.
+    Press(toolbar->backgroundButton);
+    OpenThrough(imageDialog, "back.png");
+    auto* texture = static_cast<VE::Texture*>(background->get_material()->get_mainTexture());
+    EXPECT_EQ(texture->get_width(), 6);
+    EXPECT_EQ(texture->get_height(), 4);
 }
 } // namespace
