@@ -200,4 +200,19 @@ TEST_F(FileDialogTest, TheFirstShowStartsInTheCurrentDirectory)
     EXPECT_EQ(kittest::Utf8(dialog->startFolder), (folder.path / "beta").string());
     EXPECT_EQ(scene.Items().size(), 1u) << "an empty folder lists the parent link only";
 }
+TEST_F(FileDialogTest, TheTesterOpensTheDialogInOpenModeAndLogsTheChosenPath)
+{
+    auto* tester = world.Add<Game::FileDialogTester>(world.NewGameObject("Tester"));
+    tester->dialog = dialog;
+    tester->Open();
+    world.Frame();
+    EXPECT_TRUE(dialog->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(scene.field->get_interactable());
+    EXPECT_EQ(scene.TitleText(), Game::FileDialogTexts::kOpenTitle);
+    EXPECT_EQ(scene.ButtonText(), Game::FileDialogTexts::kButtonText);
+    scene.Click("one.level");
+    gameworld::LogRecorder log;
+    dialog->Confirm();
+    EXPECT_EQ(log.Count((folder.path / "one.level").string()), 1u);
+}
 } // namespace
