@@ -217,6 +217,7 @@ AMBREL_CLASSES(GameEditorCore)
         .Field("newPosition", &MoveClosure::newPosition)
         .Field("target", &MoveClosure::target)
         .Field("oldPosition", &MoveClosure::oldPosition)
+        .Field("targetName", &MoveClosure::targetName)
         .Method<&MoveClosure::Ctor>(".ctor")
         .Method<&MoveClosure::OnDone>("OnDone")
         .Method<&MoveClosure::OnUndone>("OnUndone");

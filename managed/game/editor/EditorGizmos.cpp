@@ -172,6 +172,7 @@ void MoveHandle::MoveTo(float x, float y, float z)
     Transform& t = Required(target);
     auto* closure = New<MoveClosure>();
     closure->target = &t;
+    closure->targetName = t.get_gameObject()->get_name();
     closure->oldPosition = t.get_position();
     closure->newPosition = Clamp(x, y, z);
     t.set_position(Vector3{x, y, z});
@@ -186,14 +187,21 @@ void MoveHandle::MoveTo(float x, float y, float z)
     EditorHistory::Record(action, true);
 }
 
+Transform* MoveClosure::Target()
+{
+    if (!EngineObject::op_Implicit(target))
+        target = FindEditedObject(targetName)->get_transform();
+    return target;
+}
+
 void MoveClosure::OnDone(EditorAction*)
 {
-    Required(target).set_position(newPosition);
+    Target()->set_position(newPosition);
 }
 
 void MoveClosure::OnUndone(EditorAction*)
 {
-    Required(target).set_position(oldPosition);
+    Target()->set_position(oldPosition);
 }
 
 // ---- RotateHandle ------------------------------------------------------------------------

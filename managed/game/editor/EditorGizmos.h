@@ -13,6 +13,7 @@
 namespace Game
 {
 using ambrel::Object;
+using ambrel::String;
 
 // On the gizmo prefab's root.
 struct GizmoRoot : VeltoEngine::MonoBehaviour
@@ -71,16 +72,22 @@ struct RotateHandle : VeltoEngine::MonoBehaviour
     void SetRotation(float degrees);
 };
 
-// One typed move: the CallbackAction's Done and Undone listeners.
+// One typed move: the CallbackAction's Done and Undone listeners. Like
+// every step of the history it finds its object by name once the transform
+// it was made with is gone (the object was deleted and rebuilt since).
 struct MoveClosure : Object
 {
     VeltoEngine::Vector3 newPosition;
     VeltoEngine::Transform* target;
     VeltoEngine::Vector3 oldPosition;
+    String* targetName;
 
     void Ctor() {}
     void OnDone(EditorAction* action);
     void OnUndone(EditorAction* action);
+
+private:
+    VeltoEngine::Transform* Target();
 };
 } // namespace Game
 

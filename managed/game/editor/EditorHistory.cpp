@@ -3,7 +3,9 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "managed/game/editor/EditorLevel.h"
 #include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/LevelFileKeys.h"
 #include "managed/game/level/LevelPiece.h"
+#include "managed/game/level/PieceData.h"
 #include "managed/ui/UIComponentBase.h"
 
 #include <cstring>
@@ -285,7 +287,14 @@ void CreateFromDataAction::Do()
             RaiseCorlib("NullReferenceException", "The object data names no editor prefab");
         created = true;
         createdName = object->get_gameObject()->get_name();
-        data = object->ToData();
+        // The data with the fresh name in it. Not the copy's own ToData: a
+        // piece rebuilds its points over a frame, and its data taken now
+        // would have none.
+        ambrel::Dictionary* named = PieceData::NewMap();
+        for (int32_t i = 0; i < ambrel::DictionaryCount(data); ++i)
+            ambrel::DictionarySet(named, ambrel::DictionaryKeyAt(data, i), ambrel::DictionaryValueAt(data, i));
+        PieceData::Set(named, LevelFile::kName, createdName);
+        data = named;
     }
     else if (EditorObject::CreateFromData(data, parent, false) == nullptr)
         RaiseCorlib("NullReferenceException", "The object data names no editor prefab");

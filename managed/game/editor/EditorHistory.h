@@ -118,9 +118,8 @@ struct SelectAction : EditorAction
 };
 
 // Creates an object from its data (EditorObject::CreateFromData). The first
-// Do gives it a fresh name and keeps the object's own data (which carries
-// that name), so every redo re-creates it under the same name. Undo
-// destroys it.
+// Do gives it a fresh name and keeps the data with that name in it, so every
+// redo re-creates it under the same name. Undo destroys it.
 struct CreateFromDataAction : EditorAction
 {
     ambrel::Dictionary* data;

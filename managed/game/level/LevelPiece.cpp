@@ -235,6 +235,7 @@ void LevelPiece::RestoreData(ambrel::Dictionary* data)
 
 ambrel::Iterator LevelPiece::RestoreRoutine(ambrel::Dictionary* data)
 {
+    const int32_t restore = ++restoreCount;
     get_transform()->set_localPosition(ReadVector(data, kPositionXKey, kPositionYKey, kPositionZKey));
     ambrel::List* points = PieceData::AsList(PieceData::Get(data, kPointsKey));
     Spline* s = RequireSpline();
@@ -248,6 +249,8 @@ ambrel::Iterator LevelPiece::RestoreRoutine(ambrel::Dictionary* data)
     for (int32_t i = 0; i < children->size; ++i)
         EngineObject::Destroy(static_cast<GameObject*>(ambrel::ListGet(children, i)));
     co_yield New<WaitForEndOfFrame>();
+    if (restore != restoreCount)
+        co_return;
 
     ControlPoint* previous = nullptr;
     const int32_t count = points != nullptr ? points->size : 0;

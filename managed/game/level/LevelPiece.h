@@ -50,6 +50,9 @@ struct LevelPiece : VeltoEngine::MonoBehaviour
     bool hasFill;
     // The piece data taken just before the last mirror (the old side of its undo step).
     ambrel::Dictionary* savedData;
+    // Counts the restores started; a restore that a later one overtook
+    // before it rebuilt the points leaves the rebuilding to the later one.
+    int32_t restoreCount;
 
     // Data keys; the level files use the same texts.
     static constexpr const char* kPositionXKey = "x";

@@ -34,6 +34,7 @@ AMBREL_CLASSES(GameLevelPieces)
         .FieldOfGenericType("savedData", TypeRef{"System.Collections.Generic", "Dictionary`2"},
                             {TypeRef{"System", "String"}, TypeRef{"System", "Object"}},
                             detail::MemberOffset(&LevelPiece::savedData), kHidden)
+        .Field("restoreCount", &LevelPiece::restoreCount, kHidden)
         .Method<&LevelPiece::Ctor>(".ctor")
         .Method<&LevelPiece::BuildFill>("BuildFill", kVirtual)
         .Method<&LevelPiece::SetMode>("SetMode")

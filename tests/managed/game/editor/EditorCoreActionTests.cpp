@@ -165,6 +165,30 @@ TEST_F(EditorCoreActions, ADuplicateKeepsItsFreshNameAcrossUndoAndRedoAlsoWhenIt
     EXPECT_NE(world.Find(name.c_str()), nullptr);
 }
 
+// A piece rebuilds its points over a frame: a copy made again on redo has
+// the shape of its source, not the empty shape of the moment it was made.
+TEST_F(EditorCoreActions, ARedoneDuplicateOfAPieceHasTheSourcesShape)
+{
+    VE::GameObject* source = Create("Piece", {1, 1, 0});
+    source->GetComponentInChildren<LevelPiece>()->RestoreData(PieceData::AsMap(Json::Deserialize(Str(
+        R"({"x":0,"y":0,"z":0,"points":[{"x":0,"y":0,"z":0,"inX":0,"inY":0,"inZ":0,"outX":1,"outY":0,"outZ":0},)"
+        R"({"x":2,"y":1,"z":0,"inX":0,"inY":0,"inZ":0,"outX":0,"outY":1,"outZ":0}]})"))));
+    world.Frames(2);
+    auto* action = NewAction<CreateFromDataAction>();
+    action->data = PieceData::AsMap(Json::Deserialize(Json::Serialize(source->GetComponent<EditorObject>()->ToData())));
+    action->parent = level->container->get_transform();
+    EditorHistory::Record(action, true);
+    EditorHistory::Undo();
+    EditorHistory::Redo();
+    world.Frames(2);
+    VE::GameObject* copy = world.Find(Utf8(action->createdName).c_str());
+    ASSERT_NE(copy, nullptr);
+    auto pieceText = [](VE::GameObject* go) {
+        return Utf8(Json::Serialize(go->GetComponentInChildren<LevelPiece>()->ToData()));
+    };
+    EXPECT_EQ(pieceText(copy), pieceText(source));
+}
+
 TEST_F(EditorCoreActions, AMemberChangeAssignsTheFieldOfItsNameAndRefusesOtherTypes)
 {
     const struct

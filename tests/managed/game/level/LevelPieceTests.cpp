@@ -348,6 +348,25 @@ TEST_F(LevelPieceTest, AFailedRestoreEndsWithTheErrorAndKeepsThePointsAddedBefor
     }
 }
 
+// An undo and a redo in one frame restore twice before either rebuilt its
+// points: the later data wins and the points are not built twice.
+TEST_F(LevelPieceTest, TwoRestoresInOneFrameLeaveTheLaterDataOnly)
+{
+    MakePiece(kTriangle);
+    ambrel::Dictionary* triangle = piece->ToData();
+    spline->Delete(spline->GetControlPoint(2), true);
+    world.Frame();
+    ambrel::Dictionary* pair = piece->ToData();
+    piece->RestoreData(triangle);
+    piece->RestoreData(pair);
+    world.Frames(2);
+    EXPECT_EQ(spline->get_ControlPointCount(), 2);
+    piece->RestoreData(pair);
+    piece->RestoreData(triangle);
+    world.Frames(2);
+    ExpectSame(StateOf(spline), kTriangle);
+}
+
 TEST_F(LevelPieceTest, TheFillIsAMeshOfTheOutlineWithUVsAboutItsCentroidPlacedByTheHolder)
 {
     MakePiece({{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{4, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{4, 2, 0}, {0, 0, 0}, {0, 0, 0}},
