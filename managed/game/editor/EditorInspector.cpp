@@ -147,12 +147,26 @@ String* IntText(int32_t value)
     return ambrel::NewString(std::to_string(value).c_str());
 }
 
+// Set while a refresh writes a field: its change event then reports no edit.
+bool g_Refreshing = false;
+
 // A field the user is typing in keeps its text; any other shows the value.
 void Refresh(InputField* field, String* value)
 {
     InputField& f = Required(field);
-    if (!f.get_isEditing())
+    if (f.get_isEditing())
+        return;
+    g_Refreshing = true;
+    try
+    {
         f.set_text(value);
+    }
+    catch (...)
+    {
+        g_Refreshing = false;
+        throw;
+    }
+    g_Refreshing = false;
 }
 
 void Refresh(InputField* field, float value)
@@ -407,8 +421,10 @@ void LiveScaleField::Update()
 
 void LiveScaleField::CommitScale(String* text)
 {
+    // Showing the x scale is no edit: taken as one, it would make every
+    // selected object's scale uniform.
     EditorObject* selected = Selection();
-    if (selected == nullptr)
+    if (selected == nullptr || g_Refreshing)
         return;
     selected->get_transform()->set_localScale(Uniform(ParseFloat(text)));
 }

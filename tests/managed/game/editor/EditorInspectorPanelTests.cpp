@@ -213,10 +213,13 @@ TEST_F(InspectorTest, TheSelectionShowsExactlyThePanelsThatEditWhatItHas)
 
     // A destroyed selection counts as none; a destroyed inspector hears no more.
     EditorSelection::Select(plain, false);
-    inspector->ShowPanelsFor(nullptr);
+    VE::EngineObject::DestroyImmediate(plain->get_gameObject());
+    inspector->ShowPanelsFor(EditorSelection::selected);
     EXPECT_FALSE(inspector->transformPanel->get_activeSelf());
+    VE::GameObject* transformPanel = inspector->transformPanel;
     VE::EngineObject::DestroyImmediate(inspector->get_gameObject());
-    EXPECT_NO_THROW(EditorSelection::Select(tinted, false));
+    EXPECT_EQ(Raised([&] { EditorSelection::Select(tinted, false); }), "");
+    EXPECT_FALSE(transformPanel->get_activeSelf()) << "the listener left with the inspector";
 }
 
 TEST_F(InspectorTest, TheScaleFieldRecordsAnUndoableUniformScaleWithThePositiveOldScale)
