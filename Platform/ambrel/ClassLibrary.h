@@ -273,6 +273,30 @@ ArrayOf<uint8_t>* FileReadAllBytes(String* path);
 // trailing one). A null part raises ArgumentNullException.
 String* PathCombine(String* first, String* second);
 
+// File.ReadAllText: the file's bytes as UTF-8 text (a byte-order mark is
+// skipped); raises as FileReadAllBytes does.
+String* FileReadAllText(String* path);
+// File.WriteAllText: the text as UTF-8 is the file's whole content. It is
+// written beside the file and then put in its place, so a failed write leaves
+// the old file as it was. A null path raises ArgumentNullException, an empty
+// one ArgumentException, a missing folder DirectoryNotFoundException, any
+// other failure IOException.
+void FileWriteAllText(String* path, String* text);
+// Directory.GetCurrentDirectory.
+String* DirectoryGetCurrentDirectory();
+// Directory.GetDirectories(path) and Directory.GetFiles(path, pattern): each
+// entry as the folder's path joined with its name, in the order the file
+// system lists them. The pattern takes '*' (any run) and '?' (one
+// character). A missing folder raises DirectoryNotFoundException, a null
+// argument ArgumentNullException.
+ArrayOf<String*>* DirectoryGetDirectories(String* path);
+ArrayOf<String*>* DirectoryGetFiles(String* path, String* searchPattern);
+// Directory.GetParent(path).FullName: the full path of the folder above the
+// path made absolute ("." and ".." folded); null at the root.
+String* DirectoryGetParentFullName(String* path);
+// Path.GetFileName: what follows the last '/'; null for null.
+String* PathGetFileName(String* path);
+
 // "Value cannot be null." naming the parameter, as ArgumentNullException.
 [[noreturn]] void RaiseArgumentNull(const char* parameterName);
 [[noreturn]] void RaiseArgument(const char* message);

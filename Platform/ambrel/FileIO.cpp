@@ -5,8 +5,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
+#include <fnmatch.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace ambrel
 {
@@ -22,6 +26,67 @@ constexpr const char* kCorlib = "mscorlib.dll";
 bool IsSeparator(char16_t c)
 {
     return c == u'/';
+}
+
+std::string CheckedPath(String* path, const char* parameterName)
+{
+    if (path == nullptr)
+        RaiseArgumentNull(parameterName);
+    if (path->length == 0)
+        RaiseArgument("Empty path name is not legal.");
+    return StringToUTF8(path);
+}
+
+[[noreturn]] void RaiseMissingFolder(const std::string& name)
+{
+    RaiseIO("DirectoryNotFoundException", "Could not find a part of the path \"" + name + "\".");
+}
+
+Class* StringClass()
+{
+    return FindClass(GetCorlib(), "System", "String");
+}
+
+ArrayOf<String*>* StringArray(const std::vector<std::string>& items)
+{
+    auto* array = static_cast<ArrayOf<String*>*>(NewArray(StringClass(), items.size()));
+    for (size_t i = 0; i < items.size(); ++i)
+        (*array)[i] = NewString(items[i].c_str());
+    return array;
+}
+
+std::string Join(const std::string& folder, const std::string& name)
+{
+    return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The folder's entries (neither "." nor ".."), as the file system lists them,
+// that are folders (wantFolders) or files matching the pattern.
+std::vector<std::string> ListFolder(const std::string& folder, bool wantFolders, const std::string& pattern)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+    {
+        if (errno == ENOENT || errno == ENOTDIR)
+            RaiseMissingFolder(folder);
+        RaiseIO("IOException", "Access to the path \"" + folder + "\" is denied.");
+    }
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = Join(folder, name);
+        struct stat info;
+        if (::stat(path.c_str(), &info) != 0)
+            continue;
+        const bool isFolder = S_ISDIR(info.st_mode);
+        if (wantFolders ? isFolder : (!isFolder && ::fnmatch(pattern.c_str(), name.c_str(), 0) == 0))
+            found.push_back(path);
+    }
+    ::closedir(dir);
+    return found;
 }
 } // namespace
 
@@ -62,6 +127,110 @@ ArrayOf<uint8_t>* FileReadAllBytes(String* path)
     return bytes;
 }
 
+String* FileReadAllText(String* path)
+{
+    ArrayOf<uint8_t>* bytes = FileReadAllBytes(path);
+    const char* data = reinterpret_cast<const char*>(bytes->Data());
+    size_t length = bytes->length;
+    if (length >= 3 && static_cast<uint8_t>(data[0]) == 0xEF && static_cast<uint8_t>(data[1]) == 0xBB &&
+        static_cast<uint8_t>(data[2]) == 0xBF)
+    {
+        data += 3;
+        length -= 3;
+    }
+    return NewString(data, length);
+}
+
+void FileWriteAllText(String* path, String* text)
+{
+    const std::string name = CheckedPath(path, "path");
+    const std::string content = text != nullptr ? StringToUTF8(text) : std::string();
+    struct stat info;
+    if (::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        RaiseIO("IOException", "Access to the path \"" + name + "\" is denied.");
+    const std::string temp = name + ".writing";
+    std::FILE* file = std::fopen(temp.c_str(), "wb");
+    if (file == nullptr)
+    {
+        if (errno == ENOENT || errno == ENOTDIR)
+            RaiseMissingFolder(name);
+        RaiseIO("IOException", "Could not write file \"" + name + "\".");
+    }
+    const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temp.c_str(), name.c_str()) != 0)
+    {
+        std::remove(temp.c_str());
+        RaiseIO("IOException", "Could not write file \"" + name + "\".");
+    }
+}
+
+String* DirectoryGetCurrentDirectory()
+{
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr)
+    {
+        if (errno != ERANGE)
+            RaiseIO("IOException", "The current directory cannot be read.");
+        buffer.resize(buffer.size() * 2);
+    }
+    return NewString(buffer.data());
+}
+
+ArrayOf<String*>* DirectoryGetDirectories(String* path)
+{
+    return StringArray(ListFolder(CheckedPath(path, "path"), true, std::string()));
+}
+
+ArrayOf<String*>* DirectoryGetFiles(String* path, String* searchPattern)
+{
+    const std::string folder = CheckedPath(path, "path");
+    if (searchPattern == nullptr)
+        RaiseArgumentNull("searchPattern");
+    return StringArray(ListFolder(folder, false, StringToUTF8(searchPattern)));
+}
+
+String* DirectoryGetParentFullName(String* path)
+{
+    std::string name = CheckedPath(path, "path");
+    if (name.front() != '/')
+        name = StringToUTF8(DirectoryGetCurrentDirectory()) + "/" + name;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= name.size())
+    {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string part = name.substr(start, end - start);
+        if (part == "..")
+        {
+            if (!parts.empty())
+                parts.pop_back();
+        }
+        else if (!part.empty() && part != ".")
+            parts.push_back(part);
+        start = end + 1;
+    }
+    if (parts.empty())
+        return nullptr;
+    parts.pop_back();
+    std::string parent;
+    for (const std::string& part : parts)
+        parent += "/" + part;
+    return NewString(parent.empty() ? "/" : parent.c_str());
+}
+
+String* PathGetFileName(String* path)
+{
+    if (path == nullptr)
+        return nullptr;
+    int32_t start = path->length;
+    while (start > 0 && !IsSeparator(path->Chars()[start - 1]))
+        --start;
+    return NewStringUTF16(path->Chars() + start, static_cast<size_t>(path->length - start));
+}
+
 String* PathCombine(String* first, String* second)
 {
     if (first == nullptr)
@@ -85,10 +254,19 @@ AMBREL_CLASSES(AmbrelFileIO)
     using namespace ambrel;
     DefineClass<Exception>(kCorlib, "System.IO", "IOException").Parent("System", "SystemException");
     DefineClass<Exception>(kCorlib, "System.IO", "FileNotFoundException").Parent("System.IO", "IOException");
+    DefineClass<Exception>(kCorlib, "System.IO", "DirectoryNotFoundException").Parent("System.IO", "IOException");
     DefineClass(kCorlib, "System.IO", "File", sizeof(Object))
         .Flags(kTypePublic | kTypeSealed | kTypeAbstract)
-        .Method<&FileReadAllBytes>("ReadAllBytes");
+        .Method<&FileReadAllBytes>("ReadAllBytes")
+        .Method<&FileReadAllText>("ReadAllText")
+        .Method<&FileWriteAllText>("WriteAllText");
+    DefineClass(kCorlib, "System.IO", "Directory", sizeof(Object))
+        .Flags(kTypePublic | kTypeSealed | kTypeAbstract)
+        .Method<&DirectoryGetCurrentDirectory>("GetCurrentDirectory")
+        .Method<&DirectoryGetDirectories>("GetDirectories")
+        .Method<&DirectoryGetFiles>("GetFiles");
     DefineClass(kCorlib, "System.IO", "Path", sizeof(Object))
         .Flags(kTypePublic | kTypeSealed | kTypeAbstract)
-        .Method<&PathCombine>("Combine");
+        .Method<&PathCombine>("Combine")
+        .Method<&PathGetFileName>("GetFileName");
 }

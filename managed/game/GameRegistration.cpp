@@ -63,6 +63,7 @@ void AMBREL_CLASSES_FUNCTION(GameLogConsole)();
 void AMBREL_CLASSES_FUNCTION(GameSpriteImageLoader)();
 void AMBREL_CLASSES_FUNCTION(GamePlayLoader)();
 void AMBREL_CLASSES_FUNCTION(GameEditorInspector)();
+void AMBREL_CLASSES_FUNCTION(GameEditorFiles)();
 
 void RegisterGameClasses()
 {
@@ -127,4 +128,5 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSpriteImageLoader));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GamePlayLoader));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEditorInspector));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEditorFiles));
 }

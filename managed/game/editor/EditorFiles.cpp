@@ -1,0 +1,444 @@
+#include "managed/game/editor/EditorFiles.h"
+
+#include "Platform/ambrel/ClassLibrary.h"
+#include "managed/engine-api/Application.h"
+#include "managed/engine-api/Materials.h"
+#include "managed/engine-api/Meshes.h"
+#include "managed/engine-api/Textures.h"
+#include "managed/game/editor/EditorHistory.h"
+#include "managed/game/editor/EditorLevel.h"
+#include "managed/game/editor/EditorPalette.h"
+#include "managed/game/editor/EditorShortcuts.h"
+#include "managed/game/play/SceneComponents.h"
+#include "managed/ui/ScrollRect.h"
+
+#include <string>
+#include <string_view>
+
+namespace Game
+{
+using namespace VeltoEngine;
+
+namespace
+{
+std::u16string_view View(const String* s)
+{
+    return s != nullptr ? std::u16string_view(s->Chars(), size_t(s->length)) : std::u16string_view();
+}
+
+String* Concat(std::u16string_view a, std::u16string_view b)
+{
+    std::u16string joined(a);
+    joined.append(b);
+    return ambrel::NewStringUTF16(joined.data(), joined.size());
+}
+
+void Log(const std::string& text)
+{
+    Debug::Log(ambrel::NewString(text.c_str()));
+}
+
+Events::EventAction* ActionOf(Object* target, const char* method)
+{
+    return static_cast<Events::EventAction*>(ambrel::NewDelegate(
+        ManagedClassOf<Events::EventAction>(), target, ambrel::DeclaredMethod(target->klass, method, 0)));
+}
+
+void SetFirstText(GameObject* holder, String* text)
+{
+    if (!EngineObject::op_Implicit(holder))
+        RaiseNullReference();
+    auto* label = holder->GetComponentInChildren<UI::Text>();
+    if (!EngineObject::op_Implicit(label))
+        RaiseNullReference();
+    label->set_text(text);
+}
+
+FilePathCallback* PathCallback(Object* target, const char* method)
+{
+    return static_cast<FilePathCallback*>(ambrel::NewDelegate(ManagedClassOf<FilePathCallback>(), target,
+                                                              ambrel::DeclaredMethod(target->klass, method, 1)));
+}
+
+template <typename T> T* Required(T* object)
+{
+    if (!EngineObject::op_Implicit(object))
+        RaiseNullReference();
+    return object;
+}
+
+UI::InputField* Field(UI::InputField* field)
+{
+    if (!EngineObject::op_Implicit(field))
+        RaiseNullReference();
+    return field;
+}
+} // namespace
+
+// ---- FileDialogItem --------------------------------------------------------------------
+
+void FileDialogItem::Setup(int32_t itemKind, String* text)
+{
+    kind = itemKind;
+    icon->set_sprite(kind == kFolder ? folderIcon : fileIcon);
+    label->set_text(text);
+    auto* button = GetComponent<UI::Button>();
+    if (!EngineObject::op_Implicit(button))
+        RaiseNullReference();
+    button->get_onClick()->AddListener(ActionOf(this, "Click"));
+}
+
+void FileDialogItem::AddClickListener(Events::EventAction* listener)
+{
+    clickCallback = static_cast<Events::EventAction*>(ambrel::CombineDelegates(clickCallback, listener));
+}
+
+void FileDialogItem::RemoveClickListener(Events::EventAction* listener)
+{
+    clickCallback = static_cast<Events::EventAction*>(ambrel::RemoveDelegate(clickCallback, listener));
+}
+
+void FileDialogItem::Click()
+{
+    if (clickCallback == nullptr)
+        return;
+    Object* exception = nullptr;
+    ambrel::InvokeDelegate(clickCallback, nullptr, &exception);
+    if (exception != nullptr)
+        ambrel::Raise(exception);
+}
+
+// ---- FileDialog --------------------------------------------------------------------------
+
+void FileDialog::Ctor()
+{
+    extension = ambrel::NewString(FileDialogTexts::kLevelExtension);
+    currentFolder = ambrel::NewString("");
+    startFolder = ambrel::NewString("");
+    chosenPath = ambrel::NewString(FileDialogTexts::kNothingChosen);
+}
+
+bool FileDialog::InSaveMode()
+{
+    return Field(fileNameField)->get_interactable();
+}
+
+String* FileDialog::Suffix()
+{
+    return Concat(u".", View(extension));
+}
+
+String* FileDialog::WithSuffix(String* name)
+{
+    String* suffix = Suffix();
+    if (View(name).ends_with(View(suffix)))
+        return name;
+    return Concat(View(name), View(suffix));
+}
+
+bool FileDialog::IsPlainFileName(String* name)
+{
+    const std::u16string_view text = View(name);
+    if (text.empty() || text == u"." || text == u"..")
+        return false;
+    return text.find_first_of(std::u16string_view(u"/\\\0", 3)) == std::u16string_view::npos;
+}
+
+void FileDialog::Show(String* title, String* buttonText, bool saveMode, FilePathCallback* chosen)
+{
+    callback = chosen;
+    chosenPath = ambrel::NewString(FileDialogTexts::kNothingChosen);
+    if (View(currentFolder).empty())
+    {
+        currentFolder = ambrel::DirectoryGetCurrentDirectory();
+        startFolder = currentFolder;
+    }
+    get_gameObject()->SetActive(true);
+    SetFirstText(titleLabel, title);
+    SetFirstText(buttonLabel, buttonText);
+    Field(fileNameField)->set_text(ambrel::NewString(""));
+    fileNameField->set_interactable(saveMode);
+    Refresh();
+}
+
+void FileDialog::Refresh()
+{
+    ambrel::ArrayOf<String*>* folders = ambrel::DirectoryGetDirectories(currentFolder);
+    ambrel::ArrayOf<String*>* files =
+        ambrel::DirectoryGetFiles(currentFolder, Concat(u"*.", View(extension)));
+
+    auto* scroll = GetComponentInChildren<UI::ScrollRect>();
+    if (!EngineObject::op_Implicit(scroll))
+        RaiseNullReference();
+    RectTransform* content = scroll->get_content();
+    if (!EngineObject::op_Implicit(content))
+        RaiseNullReference();
+    for (int32_t i = content->get_childCount() - 1; i >= 0; --i)
+        EngineObject::Destroy(content->GetChild(i)->get_gameObject());
+    content->set_anchoredPosition(Vector2{0.0f, 0.0f});
+    Field(fileNameField)->set_text(ambrel::NewString(""));
+
+    auto addItem = [&](int32_t itemKind, String* text, Events::EventAction* click) {
+        FileDialogItem* item = EngineObject::Instantiate(itemPrefab);
+        item->get_transform()->SetParent(content, false);
+        item->Setup(itemKind, text);
+        item->AddClickListener(click);
+    };
+    addItem(FileDialogItem::kFolder, ambrel::NewString(FileDialogTexts::kParentLink), ActionOf(this, "GoToParent"));
+    for (String* folder : *folders)
+    {
+        auto* click = static_cast<FileDialogFolderClick*>(ambrel::NewObject(ManagedClassOf<FileDialogFolderClick>()));
+        click->dialog = this;
+        click->folder = folder;
+        addItem(FileDialogItem::kFolder, ambrel::PathGetFileName(folder), ActionOf(click, "Invoke"));
+    }
+    for (String* file : *files)
+    {
+        auto* click = static_cast<FileDialogFileClick*>(ambrel::NewObject(ManagedClassOf<FileDialogFileClick>()));
+        click->dialog = this;
+        click->path = file;
+        click->name = ambrel::PathGetFileName(file);
+        addItem(FileDialogItem::kFile, click->name, ActionOf(click, "Invoke"));
+    }
+}
+
+void FileDialog::OpenFolder(String* folder)
+{
+    Field(fileNameField)->set_text(ambrel::NewString(""));
+    currentFolder = folder;
+    Refresh();
+}
+
+void FileDialog::ChooseFile(String* path, String* name)
+{
+    chosenPath = path;
+    Field(fileNameField)->set_text(name);
+}
+
+void FileDialog::GoToParent()
+{
+    String* parent = ambrel::DirectoryGetParentFullName(currentFolder);
+    if (parent == nullptr)
+        return;
+    Field(fileNameField)->set_text(ambrel::NewString(""));
+    currentFolder = parent;
+    Refresh();
+}
+
+void FileDialog::OnFileNameEdited()
+{
+    if (!InSaveMode())
+        return;
+    fileNameField->set_text(WithSuffix(fileNameField->get_text()));
+}
+
+void FileDialog::Confirm()
+{
+    const bool saving = InSaveMode();
+    if (saving)
+    {
+        String* name = fileNameField->get_text();
+        // A typed path could leave the listed folder or name another file.
+        if (!IsPlainFileName(name))
+        {
+            Debug::LogWarning(ambrel::NewString(
+                ("Not a file name, nothing saved: \"" + ambrel::StringToUTF8(name) + "\"").c_str()));
+            return;
+        }
+        get_gameObject()->SetActive(false);
+        std::u16string path(View(currentFolder));
+        path += u'/';
+        path += View(WithSuffix(name));
+        chosenPath = ambrel::NewStringUTF16(path.data(), path.size());
+    }
+    else
+        get_gameObject()->SetActive(false);
+    if (callback == nullptr)
+        return;
+    void* args[] = {chosenPath};
+    Object* exception = nullptr;
+    ambrel::InvokeDelegate(callback, args, &exception);
+    if (exception != nullptr)
+        ambrel::Raise(exception);
+}
+
+void FileDialog::OnEnable()
+{
+    Log("File dialog shown");
+    EditorShortcuts::enabled = false;
+}
+
+void FileDialog::OnDisable()
+{
+    Log("File dialog hidden");
+    EditorShortcuts::enabled = true;
+}
+
+// ---- FileDialogTester --------------------------------------------------------------------
+
+void FileDialogTester::Open()
+{
+    if (!EngineObject::op_Implicit(dialog))
+        RaiseNullReference();
+    dialog->Show(ambrel::NewString(FileDialogTexts::kOpenTitle), ambrel::NewString(FileDialogTexts::kButtonText),
+                 false, PathCallback(this, "Chosen"));
+}
+
+void FileDialogTester::Chosen(String* path)
+{
+    Log("File chosen: " + ambrel::StringToUTF8(path));
+}
+
+// ---- EditorToolbar -----------------------------------------------------------------------
+
+namespace
+{
+constexpr Color kIndicatorEditing{0.5f, 0.5f, 0.5f, 1.0f};
+constexpr Color kIndicatorPlaying{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr int32_t kBackgroundSize = 128;
+
+void OnClick(UI::Button* button, Object* target, const char* method)
+{
+    Required(button)->get_onClick()->AddListener(ActionOf(target, method));
+}
+
+void ShowDialog(FileDialog* dialog, const char* title, bool saveMode, FilePathCallback* chosen)
+{
+    Required(dialog)->Show(ambrel::NewString(title), ambrel::NewString(FileDialogTexts::kButtonText), saveMode,
+                           chosen);
+}
+
+void SetIndicator(GameObject* indicator, bool playing)
+{
+    Required(indicator);
+    Required(indicator->GetComponent<UI::Image>())->set_color(playing ? kIndicatorPlaying : kIndicatorEditing);
+    Required(indicator->GetComponent<DropForwarder>())->set_enabled(playing);
+}
+} // namespace
+
+void EditorToolbar::Start()
+{
+    OnClick(newButton, this, "New");
+    OnClick(saveButton, this, "Save");
+    OnClick(openButton, this, "Open");
+    OnClick(saveAsButton, this, "SaveAs");
+    OnClick(undoButton, this, "Undo");
+    OnClick(redoButton, this, "Redo");
+    OnClick(playButton, this, "Play");
+    OnClick(stopButton, this, "Stop");
+    OnClick(backgroundButton, this, "LoadBackground");
+    SetIndicator(playIndicator, false);
+}
+
+void EditorToolbar::Update()
+{
+    const bool editing = Required(playButton)->get_gameObject()->get_activeInHierarchy();
+    Required(undoButton)->set_interactable(EditorHistory::CanUndo() && editing);
+    Required(redoButton)->set_interactable(EditorHistory::CanRedo() && editing);
+}
+
+void EditorToolbar::New()
+{
+    currentPath = ambrel::NewString("");
+    Required(level)->Reset();
+}
+
+void EditorToolbar::Save()
+{
+    if (View(currentPath).empty())
+        ShowDialog(levelDialog, FileDialogTexts::kSaveTitle, true, PathCallback(this, "SaveChosen"));
+    else
+        WriteFile(currentPath);
+}
+
+void EditorToolbar::SaveAs()
+{
+    ShowDialog(levelDialog, FileDialogTexts::kSaveTitle, true, PathCallback(this, "SaveChosen"));
+}
+
+void EditorToolbar::SaveChosen(String* path)
+{
+    // The path is the level's only once the file holds it.
+    WriteFile(path);
+    currentPath = path;
+}
+
+void EditorToolbar::WriteFile(String* path)
+{
+    Log("Saving level to " + ambrel::StringToUTF8(path));
+    ambrel::FileWriteAllText(path, Required(level)->ToText());
+}
+
+void EditorToolbar::Open()
+{
+    ShowDialog(levelDialog, FileDialogTexts::kOpenTitle, false, PathCallback(this, "OpenChosen"));
+}
+
+void EditorToolbar::OpenChosen(String* path)
+{
+    String* text = ambrel::FileReadAllText(path);
+    // A text that is no level leaves the level as it was (the load logs why),
+    // and the path stays the one of the level shown.
+    if (Required(level)->LoadFromText(text))
+        currentPath = path;
+}
+
+void EditorToolbar::Undo()
+{
+    EditorHistory::Undo();
+}
+
+void EditorToolbar::Redo()
+{
+    EditorHistory::Redo();
+}
+
+void EditorToolbar::Play()
+{
+    EditorShortcuts::playing = true;
+    SetIndicator(playIndicator, true);
+    Required(level)->Play();
+    Required(playButton)->get_gameObject()->SetActive(false);
+    Required(stopButton)->get_gameObject()->SetActive(true);
+    for (UI::Button* button : {newButton, saveButton, openButton, saveAsButton, undoButton, redoButton})
+        Required(button)->set_interactable(false);
+}
+
+void EditorToolbar::Stop()
+{
+    EditorShortcuts::playing = false;
+    Required(playButton)->get_gameObject()->SetActive(true);
+    Required(stopButton)->get_gameObject()->SetActive(false);
+    SetIndicator(playIndicator, false);
+    for (UI::Button* button : {newButton, saveButton, openButton, saveAsButton, undoButton, redoButton})
+        Required(button)->set_interactable(true);
+    Required(level)->Stop();
+}
+
+void EditorToolbar::TogglePlay()
+{
+    if (Required(playButton)->get_gameObject()->get_activeInHierarchy())
+        Play();
+    else
+        Stop();
+}
+
+void EditorToolbar::LoadBackground()
+{
+    ShowDialog(imageDialog, FileDialogTexts::kOpenTitle, false, PathCallback(this, "BackgroundChosen"));
+}
+
+void EditorToolbar::BackgroundChosen(String* path)
+{
+    ambrel::ArrayOf<uint8_t>* bytes = ambrel::FileReadAllBytes(path);
+    auto* texture = VeltoEngine::New<Texture2D>(kBackgroundSize, kBackgroundSize);
+    // An image that does not decode still shows, as the texture was left.
+    texture->LoadImage(bytes);
+    Required(Required(background)->get_material())->set_mainTexture(texture);
+}
+
+void EditorToolbar::ResetSpawner()
+{
+    Required(FindObjectOfType<DropSpawner>())->Rearm();
+}
+} // namespace Game

@@ -1,0 +1,185 @@
+#pragma once
+// The level editor's toolbar and its file dialog. The toolbar starts a new
+// level, saves and opens level files, undoes and redoes, switches between
+// editing and playing, and loads a background image. FileDialog browses the
+// device's folders from the current directory: a list of the parent link,
+// the sub-folders and the files of one extension, a file-name field that is
+// editable only when saving, and a confirm button. A name typed when saving
+// is a file name only: the file stays in the folder the dialog shows.
+#include "managed/engine-api/Behaviours.h"
+#include "managed/engine-api/Events.h"
+#include "managed/engine-api/Objects.h"
+#include "managed/engine-api/Sprites.h"
+#include "managed/ui/Button.h"
+#include "managed/ui/Image.h"
+#include "managed/ui/InputField.h"
+#include "managed/ui/Text.h"
+
+#include <cstdint>
+
+namespace VeltoEngine
+{
+struct Renderer;
+}
+
+namespace Game
+{
+using ambrel::Object;
+using ambrel::String;
+
+struct EditorLevel;
+struct DropForwarder;
+
+// The dialog's texts: the open title serves opening a level and loading a
+// background, the save title saving; one button text for all.
+namespace FileDialogTexts
+{
+constexpr const char* kLevelExtension = "level";
+constexpr const char* kNothingChosen = "";
+constexpr const char* kParentLink = "..";
+constexpr const char* kOpenTitle = "Open";
+constexpr const char* kSaveTitle = "Save";
+constexpr const char* kButtonText = "OK";
+} // namespace FileDialogTexts
+
+// Called with the path the user chose.
+struct FilePathCallback : ambrel::Delegate
+{
+};
+
+// One entry of the dialog's list: a folder (or the parent link) or a file.
+struct FileDialogItem : VeltoEngine::MonoBehaviour
+{
+    static constexpr int32_t kFile = 0;
+    static constexpr int32_t kFolder = 1;
+
+    VeltoEngine::UI::Image* icon;
+    VeltoEngine::UI::Text* label;
+    VeltoEngine::Sprite* folderIcon;
+    VeltoEngine::Sprite* fileIcon;
+    int32_t kind;
+    VeltoEngine::Events::EventAction* clickCallback;
+
+    // Shows the kind's icon and the label, and makes the item's button click it.
+    void Setup(int32_t itemKind, String* text);
+    void AddClickListener(VeltoEngine::Events::EventAction* listener);
+    void RemoveClickListener(VeltoEngine::Events::EventAction* listener);
+    void Click();
+};
+
+struct FileDialog : VeltoEngine::MonoBehaviour
+{
+    String* extension; // without the dot
+    VeltoEngine::GameObject* titleLabel;
+    VeltoEngine::GameObject* buttonLabel;
+    VeltoEngine::UI::InputField* fileNameField;
+    FileDialogItem* itemPrefab;
+    String* currentFolder;
+    String* startFolder;
+    String* chosenPath;
+    FilePathCallback* callback;
+
+    void Ctor();
+    // Shows the dialog (which switches the keyboard shortcuts off) and lists
+    // the current folder, the application's current directory on first use.
+    void Show(String* title, String* buttonText, bool saveMode, FilePathCallback* chosen);
+    void Refresh();
+    // Save mode: appends the suffix to the typed name when it lacks it.
+    void OnFileNameEdited();
+    // Hides the dialog and calls back with the chosen path. In save mode a
+    // typed name that is no plain file name (a separator, "." or "..") is
+    // refused with a logged message and the dialog stays open.
+    void Confirm();
+    // Lists the parent folder; nothing at the file system's root.
+    void GoToParent();
+    void OpenFolder(String* folder);
+    void ChooseFile(String* path, String* name);
+    void OnEnable();
+    void OnDisable();
+
+    // "." followed by the extension.
+    String* Suffix();
+    // The name with the suffix, added when the name does not end with it.
+    String* WithSuffix(String* name);
+    // A name that stays inside the listed folder: not empty, no separator,
+    // neither "." nor "..".
+    static bool IsPlainFileName(String* name);
+    // Save mode is the one in which the file-name field is editable.
+    bool InSaveMode();
+};
+
+// The click of a folder entry: lists that folder.
+struct FileDialogFolderClick : Object
+{
+    FileDialog* dialog;
+    String* folder;
+    void Invoke() { dialog->OpenFolder(folder); }
+};
+
+// The click of a file entry: chooses that file.
+struct FileDialogFileClick : Object
+{
+    FileDialog* dialog;
+    String* path;
+    String* name;
+    void Invoke() { dialog->ChooseFile(path, name); }
+};
+
+// Shows a dialog in open mode and logs the chosen path: a scene's check of
+// the dialog.
+struct FileDialogTester : VeltoEngine::MonoBehaviour
+{
+    FileDialog* dialog;
+
+    void Open();
+    void Chosen(String* path);
+};
+
+struct EditorToolbar : VeltoEngine::MonoBehaviour
+{
+    VeltoEngine::UI::Button* newButton;
+    VeltoEngine::UI::Button* saveButton;
+    VeltoEngine::UI::Button* openButton;
+    VeltoEngine::UI::Button* saveAsButton;
+    VeltoEngine::UI::Button* undoButton;
+    VeltoEngine::UI::Button* redoButton;
+    VeltoEngine::UI::Button* playButton;
+    VeltoEngine::UI::Button* stopButton;
+    VeltoEngine::UI::Button* backgroundButton;
+    VeltoEngine::GameObject* playIndicator;
+    FileDialog* levelDialog;
+    FileDialog* imageDialog;
+    EditorLevel* level;
+    VeltoEngine::Renderer* background;
+    // The level file last saved or opened; empty for a new level.
+    String* currentPath;
+
+    void Start();
+    void Update();
+    void New();
+    void Save();
+    void SaveAs();
+    void SaveChosen(String* path);
+    void WriteFile(String* path);
+    void Open();
+    // Takes the path only once the file was read and its level loaded, so a
+    // later Save never overwrites a file that failed to open.
+    void OpenChosen(String* path);
+    void Undo();
+    void Redo();
+    void Play();
+    void Stop();
+    void TogglePlay();
+    void LoadBackground();
+    void BackgroundChosen(String* path);
+    void ResetSpawner();
+};
+} // namespace Game
+
+AMBREL_MANAGED_NAME(Game::FilePathCallback, "Game", "FilePathCallback")
+AMBREL_MANAGED_NAME(Game::FileDialogItem, "Game", "FileDialogItem")
+AMBREL_MANAGED_NAME(Game::FileDialog, "Game", "FileDialog")
+AMBREL_MANAGED_NAME(Game::FileDialogFolderClick, "Game", "FileDialogFolderClick")
+AMBREL_MANAGED_NAME(Game::FileDialogFileClick, "Game", "FileDialogFileClick")
+AMBREL_MANAGED_NAME(Game::FileDialogTester, "Game", "FileDialogTester")
+AMBREL_MANAGED_NAME(Game::EditorToolbar, "Game", "EditorToolbar")
