@@ -5,7 +5,7 @@
 #include "managed/engine-api/Screen.h"
 #include "managed/game/editor/EditorHistory.h"
 #include "managed/game/editor/EditorSelection.h"
-#include "managed/game/level/LevelFileKeys.h"
+#include "managed/game/level/LevelFileChecks.h"
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/LevelSpawner.h"
 #include "managed/game/level/PieceData.h"
@@ -26,50 +26,6 @@ EditorLevel* EditorLevel::Instance = nullptr;
 namespace
 {
 constexpr const char* kRefusedText = "Level text refused: ";
-// Points a piece of a loaded level may have; more is refused with the text.
-constexpr int32_t kMaxPiecePoints = 1000;
-
-[[noreturn]] void RaiseFormat(const std::string& message)
-{
-    ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "FormatException", message.c_str()));
-}
-
-std::string MessageOf(const ambrel::ManagedException& e)
-{
-    auto* exception = static_cast<ambrel::Exception*>(e.GetObject());
-    std::string text = exception->klass->name;
-    if (exception->message != nullptr)
-        text += ": " + ambrel::StringToUTF8(exception->message);
-    return text;
-}
-
-// A value's text form (String.ToString of the class library); null raises
-// NullReferenceException.
-String* TextForm(Object* value)
-{
-    if (value == nullptr)
-        RaiseNullReference();
-    if (value->klass == ambrel::FindClass(ambrel::GetCorlib(), "System", "String"))
-        return static_cast<String*>(value);
-    static const ambrel::Method* const objectToString = []
-    {
-        for (const ambrel::Method* m : ambrel::FindClass(ambrel::GetCorlib(), "System", "Object")->methods)
-            if (m->name == "ToString" && m->params.empty())
-                return m;
-        return static_cast<const ambrel::Method*>(nullptr);
-    }();
-    const ambrel::Method* method = ambrel::GetVirtualMethod(value->klass, objectToString);
-    Object* exception = nullptr;
-    Object* text = ambrel::Invoke(method != nullptr ? method : objectToString, value, nullptr, &exception);
-    if (exception != nullptr)
-        ambrel::Raise(exception);
-    return static_cast<String*>(text);
-}
-
-bool SameText(String* a, const char* b)
-{
-    return a != nullptr && ambrel::StringToUTF8(a) == b;
-}
 
 float LevelFloat(Object* map, const char* key)
 {
@@ -79,19 +35,6 @@ float LevelFloat(Object* map, const char* key)
 int32_t LevelInt(Object* map, const char* key)
 {
     return PieceData::ToInt32(Json::RequireMember(map, key));
-}
-
-// `count` numbers of a list member, in the level file's float conversion.
-void ReadNumbers(Object* entry, const char* key, float* out, int32_t count)
-{
-    ambrel::List* list = PieceData::AsList(Json::RequireMember(entry, key));
-    if (list == nullptr)
-        RaiseNullReference();
-    if (list->size < count)
-        ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "IndexOutOfRangeException",
-                                           (std::string("Too few numbers in ") + key).c_str()));
-    for (int32_t i = 0; i < count; ++i)
-        out[i] = PieceData::ToSingleViaDecimal(ambrel::ListGet(list, i));
 }
 
 ambrel::List* FloatList(std::initializer_list<float> values)
@@ -114,44 +57,6 @@ struct EntryFields
     Object* components = nullptr; // a map, or null when there is none
 };
 
-void CheckPieceData(Object* value)
-{
-    ambrel::Dictionary* piece = PieceData::AsMap(value);
-    if (piece == nullptr)
-        RaiseNullReference();
-    for (const char* key : {LevelPiece::kPositionXKey, LevelPiece::kPositionYKey, LevelPiece::kPositionZKey})
-        PieceData::ToSingle(PieceData::Get(piece, key));
-    ambrel::List* points = PieceData::AsList(PieceData::Get(piece, LevelPiece::kPointsKey));
-    if (points == nullptr)
-        return;
-    if (points->size > kMaxPiecePoints)
-        RaiseFormat("A piece has more than " + std::to_string(kMaxPiecePoints) + " points");
-    for (int32_t i = 0; i < points->size; ++i)
-    {
-        ambrel::Dictionary* point = PieceData::AsMap(ambrel::ListGet(points, i));
-        if (point == nullptr)
-            RaiseNullReference();
-        for (const char* key : {LevelPiece::kPositionXKey, LevelPiece::kPositionYKey, LevelPiece::kPositionZKey,
-                                LevelPiece::kHandleInXKey, LevelPiece::kHandleInYKey, LevelPiece::kHandleInZKey,
-                                LevelPiece::kHandleOutXKey, LevelPiece::kHandleOutYKey, LevelPiece::kHandleOutZKey})
-            PieceData::ToSingle(PieceData::Get(point, key));
-        if (PieceData::Has(point, LevelPiece::kModeKey))
-            PieceData::ToInt32(PieceData::Get(point, LevelPiece::kModeKey));
-    }
-}
-
-// The tint reads plain numbers only: no null, text or Boolean.
-void CheckTintNumber(Object* value)
-{
-    if (value == nullptr)
-        RaiseNullReference();
-    const std::string& type = value->klass->name;
-    if (value->klass->image != ambrel::GetCorlib() ||
-        (type != "Double" && type != "Single" && type != "Int64" && type != "Int32"))
-        ambrel::Raise(
-            ambrel::NewException(ambrel::GetCorlib(), "System", "InvalidCastException", "A tint channel is no number"));
-}
-
 // The component data an entry carries, each member checked as its
 // component will read it.
 void CheckComponents(Object* components)
@@ -159,7 +64,7 @@ void CheckComponents(Object* components)
     if (!Json::IsDictionary(components))
         return;
     if (Object* piece = Json::Member(components, Keys::kPiece))
-        CheckPieceData(piece);
+        Keys::CheckPieceData(piece);
     if (Json::Member(components, Keys::kCount) != nullptr)
         PieceData::ToInt32(Json::Member(components, Keys::kCount));
     if (Object* shaded = Json::Member(components, Keys::kShaded))
@@ -167,8 +72,7 @@ void CheckComponents(Object* components)
                                 ShadedAngle::kGreenKey, ShadedAngle::kBlueKey, ShadedAngle::kAlphaKey})
             PieceData::ToSingleViaDecimal(PieceData::Get(PieceData::AsMap(shaded), key));
     if (Object* tint = Json::Member(components, Keys::kTint))
-        for (const char* key : {TintColor::kRedKey, TintColor::kGreenKey, TintColor::kBlueKey, TintColor::kAlphaKey})
-            CheckTintNumber(PieceData::Get(PieceData::AsMap(tint), key));
+        Keys::CheckTint(tint);
 }
 
 // Reads and checks one entry; raises for anything its creation would trip on.
@@ -178,23 +82,23 @@ EntryFields ReadEntry(Object* data, bool needName)
         RaiseNullReference();
     PieceData::AsMap(data);
     EntryFields fields;
-    fields.kind = TextForm(Json::RequireMember(data, Keys::kKind));
-    if (SameText(fields.kind, Keys::kMarkerKind))
+    fields.kind = Keys::ScalarText(Json::RequireMember(data, Keys::kKind), Keys::kKind);
+    if (Keys::SameText(fields.kind, Keys::kMarkerKind))
         return fields;
     if (Json::Member(data, Keys::kScale) != nullptr)
     {
         float s[3];
-        ReadNumbers(data, Keys::kScale, s, 3);
+        Keys::ReadNumbers(data, Keys::kScale, s, 3);
         fields.scale = Vector3{s[0], s[1], s[2]};
     }
     float p[3];
-    ReadNumbers(data, Keys::kPosition, p, 3);
+    Keys::ReadNumbers(data, Keys::kPosition, p, 3);
     fields.position = Vector3{p[0], p[1], p[2]};
     float r[4];
-    ReadNumbers(data, Keys::kRotation, r, 4);
+    Keys::ReadNumbers(data, Keys::kRotation, r, 4);
     fields.rotation = Quaternion{r[0], r[1], r[2], r[3]};
     if (needName)
-        fields.name = TextForm(Json::RequireMember(data, Keys::kName));
+        fields.name = Keys::ScalarText(Json::RequireMember(data, Keys::kName), Keys::kName);
     fields.components = Json::Member(data, Keys::kComponents);
     CheckComponents(fields.components);
     return fields;
@@ -310,7 +214,7 @@ ambrel::Dictionary* EditorObject::ComponentData()
 EditorObject* EditorObject::CreateFromData(ambrel::Dictionary* data, Transform* parent, bool freshName)
 {
     const EntryFields fields = ReadEntry(data, !freshName);
-    if (SameText(fields.kind, Keys::kMarkerKind))
+    if (Keys::SameText(fields.kind, Keys::kMarkerKind))
         return nullptr;
     EditorObject* prefab = FindEditorPrefab(fields.kind);
     if (prefab == nullptr)
@@ -416,8 +320,8 @@ bool EditorLevel::LoadFromText(String* text)
     {
         root = Json::Deserialize(text);
         if (!Json::IsDictionary(root))
-            RaiseFormat("The text is no JSON object");
-        name = TextForm(Json::RequireMember(root, Keys::kName));
+            Keys::Refuse("The text is no JSON object");
+        name = Keys::ScalarText(Json::RequireMember(root, Keys::kName), Keys::kName);
         throws = LevelInt(root, Keys::kThrows);
         gravity = LevelFloat(root, Keys::kGravity);
         force = LevelFloat(root, Keys::kThrowForce);
@@ -431,27 +335,27 @@ bool EditorLevel::LoadFromText(String* text)
         markerScale = LevelFloat(root, Keys::kMarkerScale);
         Object* list = Json::RequireMember(root, Keys::kObjects);
         if (!Json::IsList(list))
-            RaiseFormat("The objects member is no array");
+            Keys::Refuse("The objects member is no array");
         objects = static_cast<ambrel::List*>(list);
         if (objects->size > kMaxObjects)
-            RaiseFormat("More than " + std::to_string(kMaxObjects) + " objects");
+            Keys::Refuse("More than " + std::to_string(kMaxObjects) + " objects");
         std::set<std::string> names;
         for (int32_t i = 0; i < objects->size; ++i)
         {
             const EntryFields entry = ReadEntry(ambrel::ListGet(objects, i), true);
-            if (SameText(entry.kind, Keys::kMarkerKind))
+            if (Keys::SameText(entry.kind, Keys::kMarkerKind))
                 continue;
             // Edits find their objects by name: each name must find its one object.
             const std::string objectName = ambrel::StringToUTF8(entry.name);
             if (objectName.empty() || objectName.find('/') != std::string::npos)
-                RaiseFormat("An object name that no lookup finds: \"" + objectName + "\"");
+                Keys::Refuse("An object name that no lookup finds: \"" + objectName + "\"");
             if (!names.insert(objectName).second)
-                RaiseFormat("Two objects are named " + objectName);
+                Keys::Refuse("Two objects are named " + objectName);
         }
     }
     catch (const ambrel::ManagedException& e)
     {
-        Debug::LogError(ambrel::NewString((kRefusedText + MessageOf(e)).c_str()));
+        Debug::LogError(ambrel::NewString((kRefusedText + Keys::ExceptionText(e)).c_str()));
         return false;
     }
 
@@ -540,7 +444,7 @@ void EditorLevel::DeleteObject(GameObject* target)
     if (object == nullptr)
         RaiseNullReference();
     // The marker belongs to the level (Reset makes it, the header places it).
-    if (SameText(object->kind, Keys::kMarkerKind))
+    if (Keys::SameText(object->kind, Keys::kMarkerKind))
     {
         Debug::LogWarning(ambrel::NewString("The level's marker is not deleted"));
         return;

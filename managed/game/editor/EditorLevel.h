@@ -6,6 +6,7 @@
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/MathTypes.h"
 #include "managed/engine-api/Objects.h"
+#include "managed/game/level/LevelFileKeys.h"
 
 #include <cstdint>
 
@@ -36,7 +37,7 @@ struct EditorLevel : VeltoEngine::MonoBehaviour
     static constexpr float kDefaultSecondFriction = 0.1f;
     static constexpr int32_t kDefaultThrows = 3;
     // A level text with more object entries than this is refused whole.
-    static constexpr int32_t kMaxObjects = 1000;
+    static constexpr int32_t kMaxObjects = LevelFile::kMaxObjects;
 
     VeltoEngine::Rect bounds;
     String* levelName;

@@ -3,8 +3,14 @@
 // loader read it. One place for them, so the writer and both readers never
 // drift apart. The header keys of the undoable numbers are also the field
 // names of the editor level that its undo actions assign by name.
+#include <cstdint>
+
 namespace Game::LevelFile
 {
+// Limits of an untrusted level: more objects or piece points are refused.
+constexpr int32_t kMaxObjects = 1000;
+constexpr int32_t kMaxPiecePoints = 1000;
+
 // Header, in writing order.
 constexpr const char* kName = "name";
 constexpr const char* kThrows = "throws";

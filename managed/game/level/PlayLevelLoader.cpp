@@ -4,7 +4,7 @@
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Resources.h"
 #include "managed/game/common/ManagedDispatch.h"
-#include "managed/game/level/LevelFileKeys.h"
+#include "managed/game/level/LevelFileChecks.h"
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/LevelSpawner.h"
 #include "managed/game/level/PieceData.h"
@@ -28,49 +28,6 @@ bool Exists(EngineObject* object)
     return EngineObject::op_Implicit(object);
 }
 
-ambrel::Class* Corlib(const char* name)
-{
-    return ambrel::FindClass(ambrel::GetCorlib(), "System", name);
-}
-
-[[noreturn]] void Refuse(const std::string& reason)
-{
-    ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "FormatException", reason.c_str()));
-}
-
-std::string MessageOf(const ambrel::ManagedException& e)
-{
-    auto* exception = static_cast<ambrel::Exception*>(e.GetObject());
-    std::string text = exception->klass->name;
-    if (exception->message != nullptr)
-        text += ": " + ambrel::StringToUTF8(exception->message);
-    return text;
-}
-
-// The text form of a scalar member (a kind or a name); containers and null
-// are no names.
-String* TextOf(ambrel::Object* value, const char* key)
-{
-    if (value == nullptr)
-        Refuse(std::string("the member '") + key + "' is null");
-    ambrel::Class* k = value->klass;
-    if (k == Corlib("String"))
-        return static_cast<String*>(value);
-    void* v = ambrel::Unbox(value);
-    if (k == Corlib("Int64"))
-        return ambrel::NewString(ambrel::FormatInt64(*static_cast<int64_t*>(v), "G").c_str());
-    if (k == Corlib("Double"))
-        return ambrel::NewString(ambrel::FormatDouble(*static_cast<double*>(v), "R").c_str());
-    if (k == Corlib("Boolean"))
-        return ambrel::NewString(*static_cast<bool*>(v) ? "True" : "False");
-    Refuse(std::string("the member '") + key + "' is no text");
-}
-
-bool SameText(String* a, const char* b)
-{
-    return a != nullptr && ambrel::StringToUTF8(a) == b;
-}
-
 bool SameText(String* a, String* b)
 {
     if (a == nullptr || b == nullptr)
@@ -88,27 +45,35 @@ float ReadFloat(ambrel::Dictionary* map, const char* key)
     return PieceData::ToSingleViaDecimal(PieceData::Get(map, key));
 }
 
-ambrel::List* RequireList(ambrel::Dictionary* map, const char* key)
+// Where an entry's object goes: scale (when given), position and rotation,
+// read in the loader's order.
+struct EntryPlace
 {
-    ambrel::Object* value = PieceData::Get(map, key);
-    if (value == nullptr || !Json::IsList(value))
-        Refuse(std::string("the member '") + key + "' is no list");
-    return static_cast<ambrel::List*>(value);
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float rotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float scale[3] = {1.0f, 1.0f, 1.0f};
+};
+
+void ReadPlace(ambrel::Dictionary* entry, EntryPlace& place)
+{
+    // Both lists are required before any number is read.
+    for (const char* key : {File::kPosition, File::kRotation})
+    {
+        ambrel::Object* list = PieceData::Get(entry, key);
+        if (list == nullptr || !Json::IsList(list))
+            File::Refuse(std::string("the member '") + key + "' is no list");
+    }
+    if (PieceData::Has(entry, File::kScale))
+        File::ReadNumbers(entry, File::kScale, place.scale, 3);
+    File::ReadNumbers(entry, File::kPosition, place.position, 3);
+    File::ReadNumbers(entry, File::kRotation, place.rotation, 4);
 }
 
 ambrel::Dictionary* RequireMap(ambrel::Object* value, const std::string& what)
 {
     if (value == nullptr || !Json::IsDictionary(value))
-        Refuse(what + " is no object");
+        File::Refuse(what + " is no object");
     return static_cast<ambrel::Dictionary*>(value);
-}
-
-// Element i of a number list, converted as the level file's floats are.
-float Element(ambrel::List* list, int32_t i, const char* key)
-{
-    if (i >= list->size)
-        Refuse(std::string("the list '") + key + "' has fewer than " + std::to_string(i + 1) + " numbers");
-    return PieceData::ToSingleViaDecimal(ambrel::ListGet(list, i));
 }
 
 // Every LevelPrefab of the resources, in their load order.
@@ -154,57 +119,27 @@ bool CopyHasPiece(LevelPrefab* prefab)
     return false;
 }
 
-// The piece data as the piece's restore reads it.
-void CheckPieceData(ambrel::Object* value)
-{
-    ambrel::Dictionary* data = RequireMap(value, "the piece data");
-    for (const char* key : {LevelPiece::kPositionXKey, LevelPiece::kPositionYKey, LevelPiece::kPositionZKey})
-        PieceData::ToSingle(PieceData::Get(data, key));
-    ambrel::List* points = PieceData::AsList(PieceData::Get(data, LevelPiece::kPointsKey));
-    const int32_t count = points != nullptr ? points->size : 0;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        ambrel::Dictionary* point = RequireMap(ambrel::ListGet(points, i), "piece point " + std::to_string(i));
-        for (const char* key : {LevelPiece::kPositionXKey, LevelPiece::kPositionYKey, LevelPiece::kPositionZKey,
-                                LevelPiece::kHandleInXKey, LevelPiece::kHandleInYKey, LevelPiece::kHandleInZKey,
-                                LevelPiece::kHandleOutXKey, LevelPiece::kHandleOutYKey, LevelPiece::kHandleOutZKey})
-            PieceData::ToSingle(PieceData::Get(point, key));
-        if (PieceData::Has(point, LevelPiece::kModeKey))
-            PieceData::ToInt32(PieceData::Get(point, LevelPiece::kModeKey));
-    }
-}
-
 // Everything CreateFromEntry reads, read once without making anything. The
 // prefab of the entry's kind, or null when the entry makes no object (the
 // marker, a kind without a prefab).
 LevelPrefab* CheckEntry(ambrel::Object* entryValue, ambrel::ArrayOf<EngineObject*>* prefabs)
 {
     ambrel::Dictionary* entry = RequireMap(entryValue, "the entry");
-    String* kind = TextOf(PieceData::Get(entry, File::kKind), File::kKind);
-    ambrel::List* position = RequireList(entry, File::kPosition);
-    ambrel::List* rotation = RequireList(entry, File::kRotation);
-    if (PieceData::Has(entry, File::kScale))
-    {
-        ambrel::List* scale = RequireList(entry, File::kScale);
-        for (int32_t i = 0; i < 3; ++i)
-            Element(scale, i, File::kScale);
-    }
-    for (int32_t i = 0; i < 3; ++i)
-        Element(position, i, File::kPosition);
-    for (int32_t i = 0; i < 4; ++i)
-        Element(rotation, i, File::kRotation);
-    if (SameText(kind, File::kMarkerKind))
+    String* kind = File::ScalarText(PieceData::Get(entry, File::kKind), File::kKind);
+    EntryPlace place;
+    ReadPlace(entry, place);
+    if (File::SameText(kind, File::kMarkerKind))
         return nullptr;
     LevelPrefab* prefab = PrefabOfKind(prefabs, kind);
     if (prefab == nullptr)
         return nullptr;
-    TextOf(PieceData::Get(entry, File::kName), File::kName);
+    File::ScalarText(PieceData::Get(entry, File::kName), File::kName);
 
     ambrel::Object* components = Json::Member(entry, File::kComponents);
     const bool isMap = components != nullptr && Json::IsDictionary(components);
     auto* map = isMap ? static_cast<ambrel::Dictionary*>(components) : nullptr;
     if (CopyHasPiece(prefab))
-        CheckPieceData(PieceData::Get(RequireMap(components, "the member 'components'"), File::kPiece));
+        File::CheckPieceData(PieceData::Get(RequireMap(components, "the member 'components'"), File::kPiece));
     if (!isMap)
         return prefab;
     if (RootHas<Target>(prefab))
@@ -218,15 +153,7 @@ LevelPrefab* CheckEntry(ambrel::Object* entryValue, ambrel::ArrayOf<EngineObject
     }
     if (RootHas<TintColor>(prefab))
     {
-        ambrel::Dictionary* tint = RequireMap(PieceData::Get(map, File::kTint), "the member 'tint'");
-        for (const char* key : {TintColor::kRedKey, TintColor::kGreenKey, TintColor::kBlueKey, TintColor::kAlphaKey})
-        {
-            // The tint reads boxed numbers only.
-            ambrel::Object* channel = PieceData::Get(tint, key);
-            ambrel::Class* k = channel != nullptr ? channel->klass : nullptr;
-            if (k != Corlib("Double") && k != Corlib("Single") && k != Corlib("Int64") && k != Corlib("Int32"))
-                Refuse(std::string("the tint channel '") + key + "' is no number");
-        }
+        File::CheckTint(PieceData::Get(map, File::kTint));
     }
     return prefab;
 }
@@ -234,27 +161,17 @@ LevelPrefab* CheckEntry(ambrel::Object* entryValue, ambrel::ArrayOf<EngineObject
 // Builds the checked entry's object from its prefab.
 GameObject* BuildEntry(ambrel::Dictionary* entry, LevelPrefab* prefab, Transform* parent)
 {
-    Vector3 position{0.0f, 0.0f, 0.0f};
-    Quaternion rotation = Quaternion::get_identity();
-    Vector3 scale{1.0f, 1.0f, 1.0f};
-    ambrel::List* positionList = RequireList(entry, File::kPosition);
-    ambrel::List* rotationList = RequireList(entry, File::kRotation);
-    if (PieceData::Has(entry, File::kScale))
-    {
-        ambrel::List* scaleList = RequireList(entry, File::kScale);
-        scale = Vector3{Element(scaleList, 0, File::kScale), Element(scaleList, 1, File::kScale),
-                        Element(scaleList, 2, File::kScale)};
-    }
-    position = Vector3{Element(positionList, 0, File::kPosition), Element(positionList, 1, File::kPosition),
-                       Element(positionList, 2, File::kPosition)};
-    rotation = Quaternion{Element(rotationList, 0, File::kRotation), Element(rotationList, 1, File::kRotation),
-                          Element(rotationList, 2, File::kRotation), Element(rotationList, 3, File::kRotation)};
+    EntryPlace place;
+    ReadPlace(entry, place);
+    const Vector3 position{place.position[0], place.position[1], place.position[2]};
+    const Quaternion rotation{place.rotation[0], place.rotation[1], place.rotation[2], place.rotation[3]};
+    const Vector3 scale{place.scale[0], place.scale[1], place.scale[2]};
 
     auto* copy = CastTo<GameObject>(EngineObject::Instantiate(prefab->get_gameObject(), position, rotation));
     Transform* t = copy->get_transform();
     t->SetParent(parent, true);
     t->set_localScale(scale);
-    copy->set_name(TextOf(PieceData::Get(entry, File::kName), File::kName));
+    copy->set_name(File::ScalarText(PieceData::Get(entry, File::kName), File::kName));
 
     ambrel::Object* components = Json::Member(entry, File::kComponents);
     auto* map = components != nullptr && Json::IsDictionary(components)
@@ -284,12 +201,12 @@ ambrel::List* ObjectsOf(ambrel::Dictionary* level)
 ambrel::Dictionary* CheckLevel(String* text, PlayLevelLoader* loader)
 {
     if (!Exists(loader->levelController))
-        Refuse("the loader has no level controller");
+        File::Refuse("the loader has no level controller");
     if (!Exists(loader->characterPrefab))
-        Refuse("the loader has no character prefab");
+        File::Refuse("the loader has no character prefab");
     ambrel::Object* parsed = Json::Deserialize(text);
     if (parsed == nullptr || !Json::IsDictionary(parsed))
-        Refuse("the text is no JSON object");
+        File::Refuse("the text is no JSON object");
     auto* level = static_cast<ambrel::Dictionary*>(parsed);
     PieceData::ToInt32(PieceData::Get(level, File::kThrows));
     for (const char* key : {File::kFirstBounciness, File::kGravity, File::kThrowForce, File::kFirstFriction,
@@ -299,8 +216,8 @@ ambrel::Dictionary* CheckLevel(String* text, PlayLevelLoader* loader)
     ambrel::List* objects = ObjectsOf(level);
     if (objects == nullptr)
         return level;
-    if (objects->size > LevelObjectFactory::kMaxObjects)
-        Refuse("more than " + std::to_string(LevelObjectFactory::kMaxObjects) + " objects");
+    if (objects->size > File::kMaxObjects)
+        File::Refuse("more than " + std::to_string(File::kMaxObjects) + " objects");
     ambrel::ArrayOf<EngineObject*>* prefabs = LoadPrefabs();
     for (int32_t i = 0; i < objects->size; ++i)
     {
@@ -310,7 +227,7 @@ ambrel::Dictionary* CheckLevel(String* text, PlayLevelLoader* loader)
         }
         catch (const ambrel::ManagedException& e)
         {
-            Refuse("object " + std::to_string(i) + ": " + MessageOf(e));
+            File::Refuse("object " + std::to_string(i) + ": " + File::ExceptionText(e));
         }
     }
     return level;
@@ -335,7 +252,7 @@ bool PlayLevelLoader::LoadLevelText(String* text)
     }
     catch (const ambrel::ManagedException& e)
     {
-        Debug::LogError(ambrel::NewString((kNotLoadedText + MessageOf(e)).c_str()));
+        Debug::LogError(ambrel::NewString((kNotLoadedText + File::ExceptionText(e)).c_str()));
         return false;
     }
 

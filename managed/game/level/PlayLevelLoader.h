@@ -12,6 +12,7 @@
 // the reason.
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Objects.h"
+#include "managed/game/level/LevelFileKeys.h"
 
 #include <cstdint>
 
@@ -31,7 +32,7 @@ struct LevelPrefab : VeltoEngine::MonoBehaviour
 struct LevelObjectFactory : Object
 {
     // An object list longer than this is refused.
-    static constexpr int32_t kMaxObjects = 1000;
+    static constexpr int32_t kMaxObjects = LevelFile::kMaxObjects;
 
     // The object of one entry, under parent (keeping its world placement),
     // placed, scaled, named and given its component data; null for the
