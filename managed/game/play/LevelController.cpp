@@ -109,6 +109,10 @@ void LevelController::Update()
         if (character == nullptr)
             RaiseNullReference();
         characterAnimator = character->GetComponent<Animator>();
+        // A character without an animator is a null reference of the
+        // script, each frame, as any member call on nothing.
+        if (characterAnimator == nullptr)
+            RaiseNullReference();
     }
     if (Exists(currentBody))
     {

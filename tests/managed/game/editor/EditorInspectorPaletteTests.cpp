@@ -51,9 +51,14 @@ protected:
         preview = world.AddScript<DragPreview>(
             "Preview", nullptr,
             [&](DragPreview* p) { p->image = world.Add<VE::UI::Image>(world.NewGameObject("PreviewImage")); });
+        // A scroll view lives on rect transforms, as in a canvas.
         VE::GameObject* list = world.NewGameObject("Palette");
+        world.Add<VE::RectTransform>(list);
+        VE::GameObject* content = world.NewGameObject("Content", list);
+        VE::RectTransform* contentRect = world.Add<VE::RectTransform>(content);
         scroll = world.Add<VE::UI::ScrollRect>(list);
-        VE::GameObject* entry = world.NewGameObject("Entry", world.NewGameObject("Content", list));
+        scroll->set_content(contentRect);
+        VE::GameObject* entry = world.NewGameObject("Entry", content);
         view = world.Add<PaletteEntryView>(entry);
         view->image = world.Add<VE::UI::Image>(world.NewGameObject("Icon", entry));
         view->label = world.Add<VE::UI::Text>(world.NewGameObject("Label", entry));
