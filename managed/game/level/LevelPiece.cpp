@@ -56,10 +56,10 @@ ambrel::Dictionary* MirroredData(ambrel::Dictionary* data, bool negateX)
     for (int32_t i = 0; i < count; ++i)
     {
         ambrel::Dictionary* map = PieceData::AsMap(ambrel::ListGet(points, i));
-        for (auto [x, y, z] : {std::array{LevelPiece::kPositionXKey, LevelPiece::kPositionYKey, LevelPiece::kPositionZKey},
-                               std::array{LevelPiece::kHandleInXKey, LevelPiece::kHandleInYKey, LevelPiece::kHandleInZKey},
-                               std::array{LevelPiece::kHandleOutXKey, LevelPiece::kHandleOutYKey,
-                                          LevelPiece::kHandleOutZKey}})
+        for (auto [x, y, z] :
+             {std::array{LevelPiece::kPositionXKey, LevelPiece::kPositionYKey, LevelPiece::kPositionZKey},
+              std::array{LevelPiece::kHandleInXKey, LevelPiece::kHandleInYKey, LevelPiece::kHandleInZKey},
+              std::array{LevelPiece::kHandleOutXKey, LevelPiece::kHandleOutYKey, LevelPiece::kHandleOutZKey}})
             WriteVector(map, x, y, z, flip(ReadVector(map, x, y, z)));
     }
     return data;
