@@ -128,6 +128,12 @@ void LevelPiece::Start()
     NotifySplineChanged();
 }
 
+void LevelPiece::OnEnable()
+{
+    if (pendingData != nullptr)
+        RestoreData(pendingData);
+}
+
 void LevelPiece::SetMode(int32_t mode)
 {
     Spline* s = RequireSpline();

@@ -80,6 +80,10 @@ struct LevelPiece : VeltoEngine::MonoBehaviour
 
     void Ctor();
     void Start();
+    // A restore that a deactivation stopped before it rebuilt the points
+    // (the level hidden for playing in the frame of an undo or an open)
+    // starts again.
+    void OnEnable();
 
     void SetMode(int32_t mode);
     void SetLineMode() { SetMode(static_cast<int32_t>(PieceMode::Line)); }

@@ -447,6 +447,24 @@ TEST_F(LevelPieceTest, EditsWhileARestoreIsPendingStartFromTheDataBeingRestored)
     ExpectSame(StateOf(spline), mirrored(true, true));
 }
 
+// Hiding the piece stops the restore's rebuild; the data is kept and the
+// rebuild comes when the piece is shown again.
+TEST_F(LevelPieceTest, ARestoreStoppedByHidingThePieceFinishesWhenItIsShownAgain)
+{
+    MakePiece(kTriangle, "Hidden");
+    ambrel::Dictionary* triangle = piece->ToData();
+    spline->Delete(spline->GetControlPoint(2), true);
+    world.Frame();
+    piece->RestoreData(triangle);
+    holder->SetActive(false);
+    world.Frames(2);
+    EXPECT_EQ(spline->get_ControlPointCount(), 0);
+    EXPECT_EQ(ambrel::StringToUTF8(Json::Serialize(piece->ToData())), ambrel::StringToUTF8(Json::Serialize(triangle)));
+    holder->SetActive(true);
+    world.Frames(2);
+    ExpectSame(StateOf(spline), kTriangle);
+}
+
 TEST_F(LevelPieceTest, TheFillIsAMeshOfTheOutlineWithUVsAboutItsCentroidPlacedByTheHolder)
 {
     MakePiece({{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{4, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{4, 2, 0}, {0, 0, 0}, {0, 0, 0}},
