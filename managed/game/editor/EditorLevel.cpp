@@ -469,6 +469,9 @@ void EditorLevel::DeleteObject(GameObject* target)
 
 void EditorLevel::Play()
 {
+    // Deselected without a step of its own: the selected object going
+    // inactive with the level would record one and empty the redo history.
+    EditorSelection::Select(nullptr, false);
     Required(editorUi).SetActive(false);
     String* text = ToText();
     Required(container).SetActive(false);

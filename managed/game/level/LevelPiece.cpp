@@ -7,6 +7,7 @@
 #include "managed/game/level/PieceData.h"
 #include "managed/ui/UIComponentBase.h"
 
+#include <array>
 #include <string>
 
 namespace Game
@@ -44,6 +45,24 @@ Vector3 ReadVector(ambrel::Dictionary* map, const char* xKey, const char* yKey, 
 {
     return Vector3{PieceData::ToSingle(PieceData::Get(map, xKey)), PieceData::ToSingle(PieceData::Get(map, yKey)),
                    PieceData::ToSingle(PieceData::Get(map, zKey))};
+}
+
+// The piece data with every point and handle mirrored (x negated, else y), in place.
+ambrel::Dictionary* MirroredData(ambrel::Dictionary* data, bool negateX)
+{
+    const auto flip = [negateX](Vector3 v) { return negateX ? Vector3{-v.x, v.y, v.z} : Vector3{v.x, -v.y, v.z}; };
+    ambrel::List* points = PieceData::AsList(PieceData::Get(data, LevelPiece::kPointsKey));
+    const int32_t count = points != nullptr ? points->size : 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ambrel::Dictionary* map = PieceData::AsMap(ambrel::ListGet(points, i));
+        for (auto [x, y, z] :
+             {std::array{LevelPiece::kPositionXKey, LevelPiece::kPositionYKey, LevelPiece::kPositionZKey},
+              std::array{LevelPiece::kHandleInXKey, LevelPiece::kHandleInYKey, LevelPiece::kHandleInZKey},
+              std::array{LevelPiece::kHandleOutXKey, LevelPiece::kHandleOutYKey, LevelPiece::kHandleOutZKey}})
+            WriteVector(map, x, y, z, flip(ReadVector(map, x, y, z)));
+    }
+    return data;
 }
 
 // The one operation of ISplineChangedHandler, dispatched on the handler's class.
@@ -109,6 +128,12 @@ void LevelPiece::Start()
     NotifySplineChanged();
 }
 
+void LevelPiece::OnEnable()
+{
+    if (pendingData != nullptr)
+        RestoreData(pendingData);
+}
+
 void LevelPiece::SetMode(int32_t mode)
 {
     Spline* s = RequireSpline();
@@ -124,6 +149,16 @@ void LevelPiece::Mirror(bool negateX)
 {
     savedData = ToData();
     const auto flip = [negateX](Vector3 v) { return negateX ? Vector3{-v.x, v.y, v.z} : Vector3{v.x, -v.y, v.z}; };
+    if (pendingData != nullptr)
+    {
+        // The points are gone until the pending restore rebuilds them: the
+        // mirror goes into the data it rebuilds from.
+        RestoreData(MirroredData(ToData(), negateX));
+        StartCoroutine_Auto(SnapshotRoutine().ToEnumerator());
+        if (hasFill)
+            BuildFill();
+        return;
+    }
     Spline* s = RequireSpline();
     for (int32_t i = 0; i < s->get_ControlPointCount(); ++i)
     {
@@ -213,6 +248,32 @@ ambrel::Dictionary* LevelPiece::ToData()
     ambrel::Dictionary* data = PieceData::NewMap();
     WriteVector(data, kPositionXKey, kPositionYKey, kPositionZKey, get_transform()->get_localPosition());
     ambrel::List* points = PieceData::NewList();
+    if (pendingData != nullptr)
+    {
+        // The points as the pending restore will rebuild them, with the mode
+        // it leaves on every point.
+        ambrel::List* pending = PieceData::AsList(PieceData::Get(pendingData, kPointsKey));
+        const int32_t count = pending != nullptr ? pending->size : 0;
+        PieceMode mode = lineMode;
+        for (int32_t i = 0; i < count; ++i)
+            if (ambrel::Dictionary* map = PieceData::AsMap(ambrel::ListGet(pending, i)); PieceData::Has(map, kModeKey))
+                mode = static_cast<PieceMode>(PieceData::ToInt32(PieceData::Get(map, kModeKey)));
+        for (int32_t i = 0; i < count; ++i)
+        {
+            ambrel::Dictionary* from = PieceData::AsMap(ambrel::ListGet(pending, i));
+            ambrel::Dictionary* map = PieceData::NewMap();
+            WriteVector(map, kPositionXKey, kPositionYKey, kPositionZKey,
+                        ReadVector(from, kPositionXKey, kPositionYKey, kPositionZKey));
+            WriteVector(map, kHandleInXKey, kHandleInYKey, kHandleInZKey,
+                        ReadVector(from, kHandleInXKey, kHandleInYKey, kHandleInZKey));
+            WriteVector(map, kHandleOutXKey, kHandleOutYKey, kHandleOutZKey,
+                        ReadVector(from, kHandleOutXKey, kHandleOutYKey, kHandleOutZKey));
+            PieceData::SetInt(map, kModeKey, static_cast<int32_t>(mode));
+            ambrel::ListAdd(points, map);
+        }
+        PieceData::Set(data, kPointsKey, points);
+        return data;
+    }
     Spline* s = RequireSpline();
     for (int32_t i = 0; i < s->get_ControlPointCount(); ++i)
     {
@@ -247,10 +308,21 @@ ambrel::Iterator LevelPiece::RestoreRoutine(ambrel::Dictionary* data)
     for (int32_t i = 0; i < childCount; ++i)
         ambrel::ListAdd(children, own->GetChild(i)->get_gameObject());
     for (int32_t i = 0; i < children->size; ++i)
-        EngineObject::Destroy(static_cast<GameObject*>(ambrel::ListGet(children, i)));
+    {
+        auto* child = static_cast<GameObject*>(ambrel::ListGet(children, i));
+        // A piece restored before its spline listed its points (a copy just
+        // made from a prefab with points) gets them listed by the clear
+        // above; they leave the list as they go.
+        if (auto* point = child->GetComponent<ControlPoint>(); point != nullptr)
+            s->Delete(point, false);
+        else
+            EngineObject::Destroy(child);
+    }
+    pendingData = data;
     co_yield New<WaitForEndOfFrame>();
     if (restore != restoreCount)
         co_return;
+    pendingData = nullptr;
 
     ControlPoint* previous = nullptr;
     const int32_t count = points != nullptr ? points->size : 0;
@@ -277,13 +349,16 @@ ambrel::Iterator LevelPiece::RestoreRoutine(ambrel::Dictionary* data)
 
 ambrel::Iterator LevelPiece::SnapshotRoutine()
 {
+    // This mirror's old side: a later mirror sets savedData anew before
+    // this step is recorded.
+    ambrel::Dictionary* oldData = savedData;
     co_yield New<WaitForSeconds>(kSnapshotDelay);
     ambrel::Dictionary* newData = ToData();
     Transform* parent = get_transform()->get_parent();
     if (parent == nullptr)
         RaiseNullReference();
     auto* action = New<PieceDataAction>();
-    action->oldData = savedData;
+    action->oldData = oldData;
     action->newData = newData;
     action->objectName = parent->get_gameObject()->get_name();
     EditorHistory::Record(action, true);

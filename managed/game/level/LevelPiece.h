@@ -53,6 +53,10 @@ struct LevelPiece : VeltoEngine::MonoBehaviour
     // Counts the restores started; a restore that a later one overtook
     // before it rebuilt the points leaves the rebuilding to the later one.
     int32_t restoreCount;
+    // The data of the newest restore until it has rebuilt the points (its old
+    // points are gone by then): ToData answers it, so edits made meanwhile
+    // start from the piece as it is about to be.
+    ambrel::Dictionary* pendingData;
 
     // Data keys; the level files use the same texts.
     static constexpr const char* kPositionXKey = "x";
@@ -76,6 +80,10 @@ struct LevelPiece : VeltoEngine::MonoBehaviour
 
     void Ctor();
     void Start();
+    // A restore that a deactivation stopped before it rebuilt the points
+    // (the level hidden for playing in the frame of an undo or an open)
+    // starts again.
+    void OnEnable();
 
     void SetMode(int32_t mode);
     void SetLineMode() { SetMode(static_cast<int32_t>(PieceMode::Line)); }
@@ -87,6 +95,8 @@ struct LevelPiece : VeltoEngine::MonoBehaviour
     bool IsSplineReady();
     void ClearPoints();
     void RefreshSpline();
+    // During a pending restore: the data being restored, in the form this
+    // writes it.
     ambrel::Dictionary* ToData();
     void RestoreData(ambrel::Dictionary* data);
     // Virtual in the managed class (its first own virtual method).

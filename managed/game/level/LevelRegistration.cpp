@@ -35,6 +35,9 @@ AMBREL_CLASSES(GameLevelPieces)
                             {TypeRef{"System", "String"}, TypeRef{"System", "Object"}},
                             detail::MemberOffset(&LevelPiece::savedData), kHidden)
         .Field("restoreCount", &LevelPiece::restoreCount, kHidden)
+        .FieldOfGenericType("pendingData", TypeRef{"System.Collections.Generic", "Dictionary`2"},
+                            {TypeRef{"System", "String"}, TypeRef{"System", "Object"}},
+                            detail::MemberOffset(&LevelPiece::pendingData), kHidden)
         .Method<&LevelPiece::Ctor>(".ctor")
         .Method<&LevelPiece::BuildFill>("BuildFill", kVirtual)
         .Method<&LevelPiece::SetMode>("SetMode")

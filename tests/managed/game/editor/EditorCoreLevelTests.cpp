@@ -318,9 +318,15 @@ TEST_F(EditorCoreLevel, PlayBuildsTheSavedLevelInAPlayInstanceAndStopBringsTheEd
                                          PPtr<::Object>(&gameworld::NativeOf<Velto::GameObject>(playBox)));
     level->playPrefab = play;
     level->throwsLeft = 5;
+    // Something to redo, and the box selected when playing starts.
+    Create("Box", {3, 3, 0});
+    EditorHistory::Undo();
+    ASSERT_TRUE(EditorHistory::CanRedo());
+    EditorSelection::Select(box->GetComponent<EditorObject>(), false);
 
     level->Play();
     ASSERT_NE(level->playInstance, nullptr);
+    EXPECT_TRUE(EditorHistory::CanRedo()) << "hiding the selected object records no deselection";
     EXPECT_FALSE(level->editorUi->get_activeSelf());
     EXPECT_FALSE(level->container->get_activeSelf());
     EXPECT_EQ(level->playInstance->get_transform()->get_parent(), level->get_transform());
@@ -339,5 +345,6 @@ TEST_F(EditorCoreLevel, PlayBuildsTheSavedLevelInAPlayInstanceAndStopBringsTheEd
     EXPECT_EQ(world.Find(name.c_str()), box);
     world.Frame();
     EXPECT_FALSE(VE::EngineObject::op_Implicit(instance));
+    EXPECT_TRUE(EditorHistory::CanRedo()) << "the history is kept through playing";
 }
 } // namespace

@@ -416,14 +416,16 @@ TEST_F(PieceInspectorTest, ButtonsArmTheClicksAndMirrorOnlyALiveActiveSelection)
     EXPECT_EQ(Raised([&] { EditorSelection::Select(holder, false); }), "");
     world.Frame();
     EXPECT_EQ(Utf8(panel->stateLabel->get_text()), Utf8(PieceModeName(piece->lineMode)));
-    // Each mirror's undo step is taken over the next frames.
+    // Two mirrors in one frame: their undo steps, taken over the next
+    // frames, keep both.
     Click(panel->mirrorYButton);
     EXPECT_EQ(spline->GetControlPoint(0)->get_transform()->get_localPosition().x, -1.0f);
-    EXPECT_EQ(Raised([&] { world.Frames(3); }), "");
     Click(panel->mirrorXButton);
     EXPECT_EQ(spline->GetControlPoint(2)->get_transform()->get_localPosition().y, -3.0f);
     EXPECT_EQ(Raised([&] { world.Frames(3); }), "");
     ASSERT_EQ(spline->get_ControlPointCount(), 3);
+    EXPECT_EQ(spline->GetControlPoint(0)->get_transform()->get_localPosition().x, -1.0f);
+    EXPECT_EQ(spline->GetControlPoint(2)->get_transform()->get_localPosition().y, -3.0f);
 
     EXPECT_EQ(Raised([&] { panel->ToggleLineMode(); }), "");
     EXPECT_EQ(Raised([&] { world.Frame(); }), "");

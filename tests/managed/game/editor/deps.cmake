@@ -1,3 +1,6 @@
 # These scripts run in the kits' playing world (tests/kits/curvy/CurvyTestWorld.h):
 # the object model, the player's clock and the engine API's binding helpers.
-target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_game velto_test_objects velto_test_player velto_test_bindings)
+# The editing session plays its level in the play tests' world
+# (tests/managed/game/play), whose launcher characters the data builder makes.
+target_sources(${VELTO_TARGET} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../play/LevelTestWorld.cpp)
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_game velto_test_objects velto_test_player velto_test_bindings velto_databuild)

@@ -367,6 +367,104 @@ TEST_F(LevelPieceTest, TwoRestoresInOneFrameLeaveTheLaterDataOnly)
     ExpectSame(StateOf(spline), kTriangle);
 }
 
+// Pieces are restored as soon as they are made (a level opened, a deletion
+// undone, a piece duplicated or played), before their spline listed the
+// points the copy brought from its prefab: the restored points replace them.
+TEST_F(LevelPieceTest, ACopyRestoredAtOnceHasTheRestoredPointsOnly)
+{
+    MakePiece(kTriangle, "Prefab");
+    const std::vector<PointState> pair = {{{1, 1, 0}, {0, 0, 0}, {0, 0, 0}}, {{3, 1, 0}, {0, 0, 0}, {0, 0, 0}}};
+    ambrel::Dictionary* data = piece->ToData();
+    ambrel::List* points = PieceData::AsList(PieceData::Get(data, LevelPiece::kPointsKey));
+    ambrel::ListRemoveAt(points, 2);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        auto* map = PieceData::AsMap(ambrel::ListGet(points, i));
+        PieceData::SetFloat(map, LevelPiece::kPositionXKey, pair[i].position.x);
+        PieceData::SetFloat(map, LevelPiece::kPositionYKey, pair[i].position.y);
+        for (const char* key : {LevelPiece::kHandleInXKey, LevelPiece::kHandleInYKey, LevelPiece::kHandleOutXKey,
+                                LevelPiece::kHandleOutYKey})
+            PieceData::SetFloat(map, key, 0.0f);
+    }
+
+    VE::GameObject* copy = VE::EngineObject::Instantiate(holder);
+    world.Track(copy);
+    auto* copied = copy->GetComponentInChildren<LevelPiece>();
+    ASSERT_NE(copied, nullptr);
+    copied->RestoreData(data);
+    world.Frames(2);
+    Spline* copySpline = copy->GetComponentInChildren<Spline>();
+    ExpectSame(StateOf(copySpline), pair);
+    for (int32_t i = 0; i < copySpline->get_ControlPointCount(); ++i)
+        EXPECT_TRUE(VE::EngineObject::op_Implicit(copySpline->GetControlPoint(i))) << "point " << i;
+}
+
+// A restore rebuilds its points at the end of the frame; edits made before
+// then start from the data being restored, so two edits in one frame (two
+// mirrors, a redo and a mirror) compose and their undo steps are exact.
+TEST_F(LevelPieceTest, EditsWhileARestoreIsPendingStartFromTheDataBeingRestored)
+{
+    MakePiece(kTriangle, "Edited");
+    const auto mirrored = [this](bool negateX, bool negateY)
+    {
+        std::vector<PointState> points = kTriangle;
+        for (PointState& p : points)
+            for (Vector3* v : {&p.position, &p.in, &p.out})
+                *v = Vector3{negateX ? -v->x : v->x, negateY ? -v->y : v->y, v->z};
+        return points;
+    };
+    ambrel::Dictionary* triangle = piece->ToData();
+    spline->Delete(spline->GetControlPoint(2), true);
+    world.Frame();
+    piece->RestoreData(triangle);
+    EXPECT_EQ(spline->get_ControlPointCount(), 0) << "the old points are gone until the end of the frame";
+    EXPECT_EQ(ambrel::StringToUTF8(Json::Serialize(piece->ToData())), ambrel::StringToUTF8(Json::Serialize(triangle)));
+    world.Frames(2);
+    ExpectSame(StateOf(spline), kTriangle);
+    EditorHistory::Clear();
+
+    // The first mirror's undo step restores (and so rebuilds) in the frame
+    // in which the second one's step is taken.
+    piece->MirrorY();
+    piece->MirrorX();
+    world.Frames(4);
+    ExpectSame(StateOf(spline), mirrored(true, true));
+    EditorHistory::Undo();
+    world.Frames(2);
+    ExpectSame(StateOf(spline), mirrored(true, false));
+    EditorHistory::Undo();
+    world.Frames(2);
+    ExpectSame(StateOf(spline), kTriangle);
+    EXPECT_FALSE(EditorHistory::CanUndo()) << "one step per mirror";
+
+    // A mirror right after a redo, in its frame.
+    EditorHistory::Redo();
+    piece->MirrorY();
+    world.Frames(4);
+    ExpectSame(StateOf(spline), mirrored(false, true));
+    EditorHistory::Undo();
+    world.Frames(2);
+    ExpectSame(StateOf(spline), mirrored(true, true));
+}
+
+// Hiding the piece stops the restore's rebuild; the data is kept and the
+// rebuild comes when the piece is shown again.
+TEST_F(LevelPieceTest, ARestoreStoppedByHidingThePieceFinishesWhenItIsShownAgain)
+{
+    MakePiece(kTriangle, "Hidden");
+    ambrel::Dictionary* triangle = piece->ToData();
+    spline->Delete(spline->GetControlPoint(2), true);
+    world.Frame();
+    piece->RestoreData(triangle);
+    holder->SetActive(false);
+    world.Frames(2);
+    EXPECT_EQ(spline->get_ControlPointCount(), 0);
+    EXPECT_EQ(ambrel::StringToUTF8(Json::Serialize(piece->ToData())), ambrel::StringToUTF8(Json::Serialize(triangle)));
+    holder->SetActive(true);
+    world.Frames(2);
+    ExpectSame(StateOf(spline), kTriangle);
+}
+
 TEST_F(LevelPieceTest, TheFillIsAMeshOfTheOutlineWithUVsAboutItsCentroidPlacedByTheHolder)
 {
     MakePiece({{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{4, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{4, 2, 0}, {0, 0, 0}, {0, 0, 0}},
