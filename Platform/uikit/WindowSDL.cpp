@@ -8,12 +8,38 @@
 
 #include <SDL.h>
 
+#if defined(__SANITIZE_THREAD__)
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include <map>
 
 namespace uikit
 {
 namespace
 {
+#if defined(__SANITIZE_THREAD__)
+// The thread-sanitizer build ignores Mesa's uninstrumented driver by its
+// library name and stops the process when that library is unloaded, which
+// closing the window's display does: keep the loaded driver for the process.
+void KeepGLDriverLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*)
+        {
+            const char* name = info->dlpi_name;
+            if (name != nullptr && std::strstr(name, "_dri.so") != nullptr)
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#else
+void KeepGLDriverLoaded() {}
+#endif
+
 // Finger numbers of the input injection that scripts do not use: the mouse
 // is one finger, each touch-screen finger one more.
 constexpr int kMouseFinger = 1000000;
@@ -203,6 +229,7 @@ bool OpenScreenWindow(std::string* error)
         CloseScreenWindow();
         return false;
     }
+    KeepGLDriverLoaded();
     SDL_DisplayMode mode;
     const int display = SDL_GetWindowDisplayIndex(gWindow.window);
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)

@@ -467,6 +467,9 @@ void DestroyAllObjectsAtShutdown()
         if (obj != nullptr && !obj->Is<GameManager>())
             DeleteObject(obj);
     }
+    // Objects still being destroyed on the delete thread may ask for their
+    // managers (a sound source for the audio manager): they finish first.
+    WaitForBatchDeletes();
     for (int slot = kManagerSlotCount - 1; slot >= 1; --slot)
     {
         Object* manager = GetGlobalManagerPointer(slot);
