@@ -480,11 +480,13 @@ void DescribeThrownBody(SceneObjects& scene, const std::string& path)
     const std::string holder = HolderOf(path);
     const std::string pivot = path + "/Pivot", visual = pivot + "/Visual", face = visual + "/Face";
     const std::string eyes = face + "/" + FaceMeshLayout::kEyesBone, mouth = face + "/" + FaceMeshLayout::kMouthBone;
-    const std::string aim = path + "/Aim", arrowCanvas = path + "/Arrow canvas", arrow = arrowCanvas + "/Arrow";
+    // The dots' row follows the arrow, which AimArrow turns along the throw.
+    const std::string arrowCanvas = path + "/Arrow canvas", arrow = arrowCanvas + "/Arrow", aim = arrow + "/Aim";
     const std::string dot = Under(holder, "Aim dot"), skins = Under(holder, "Body skins");
 
     scene.objects.push_back({path, {"Rigidbody2D", "CircleCollider2D"}});
     scene.objects.back().tag = Game::playerTag;
+    scene.objects.back().layer = kBodyLayer;
     scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
     { go.QueryComponent<CircleCollider2D>()->SetRadius(kBodyRadius); };
     scene.objects.push_back({pivot});
@@ -507,17 +509,15 @@ void DescribeThrownBody(SceneObjects& scene, const std::string& path)
         renderer->SetRootBone(bones[0]);
         SetRendererMaterial(*renderer, GameMaterial(b, refs, kBodyMaterial));
     };
-    scene.objects.push_back({aim});
-    // The arrow: a filled image on a small world-space canvas of its own.
-    scene.objects.push_back({arrowCanvas, {"Canvas"}, Centred(Vector2f(100, 100))});
+    // The arrow: a filled image on a world-space canvas of its own, sized in
+    // world units, its foot at the body's centre.
+    scene.objects.push_back({arrowCanvas, {"Canvas"}, Centred(Vector2f(1, 1))});
     scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
-    {
-        static_cast<::UI::Canvas*>(go.FindComponentExact(kClassCanvas))->SetRenderMode(::UI::kRenderWorld);
-        go.GetTransform().SetLocalScale(Vector3f(0.01f, 0.01f, 0.01f));
-    };
+    { static_cast<::UI::Canvas*>(go.FindComponentExact(kClassCanvas))->SetRenderMode(::UI::kRenderWorld); };
     scene.objects.push_back({arrow, {"CanvasRenderer"}, RectPlace{}});
-    scene.objects.back().rect->size = Vector2f(24, 150);
+    scene.objects.back().rect->size = Vector2f(0.12f, 0.8f);
     scene.objects.back().rect->pivot = Vector2f(0.5f, 0.0f);
+    scene.objects.push_back({aim});
     scene.objects.push_back({dot, {"SpriteRenderer"}});
     scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)
     {
@@ -588,7 +588,7 @@ void DescribeThrownBody(SceneObjects& scene, const std::string& path)
                       dots->thrownBody = refs.Script<Game::ThrownBody>(path);
                       dots->dotPrefab = refs.GameObject<VE::GameObject>(dot);
                       // Walls of the default layer bend the row.
-                      dots->hitMask.m_Mask = 1;
+                      dots->hitMask.m_Mask = 1 << 0;
                       dots->dotSprites = ambrel::NewList(VE::ManagedClassOf<VE::Sprite>());
                       ambrel::ListAdd(dots->dotSprites, Wrapper<VE::Sprite>(refs.Asset("Aim dot")));
                   });

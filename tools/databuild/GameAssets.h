@@ -38,6 +38,9 @@ const std::vector<GameLanguage>& GameLanguages();
 // dots with their dot prefab "<holder>/Aim dot"; the aim arrow on a
 // world-space canvas of its own.
 void DescribeThrownBody(SceneObjects& scene, const std::string& path);
+// The body's own layer: the aim dots' ray sees only the default layer's
+// walls, not the body it starts in.
+constexpr int kBodyLayer = 8;
 // The face's blend shapes, in their order.
 constexpr const char* kFaceStretchShape = "Stretch"; // 0: FaceStretch's stretch, BlinkFace's blink
 constexpr const char* kFaceMouthShape = "Mouth";     // 1: the expression, the open mouth
