@@ -121,7 +121,7 @@ template <typename T> T* Wrapper(::Object* object)
 }
 
 // ---- textures, sprites, meshes ------------------------------------------------------------------------
-Texture2D* MakeDiscTexture(const char* name, int size)
+Texture2D* MakeDiscTexture(const char* name, int size, Color32 color = Color32(255, 255, 255, 255))
 {
     Texture2D* texture = CreateTexture2DObject(kMemTexture);
     texture->SetName(name);
@@ -134,7 +134,7 @@ Texture2D* MakeDiscTexture(const char* name, int size)
             const float v = (float(y) + 0.5f) / float(size) * 2.0f - 1.0f;
             const float edge = (1.0f - std::sqrt(u * u + v * v)) * float(size) * 0.5f - 0.5f;
             const auto a = uint8_t(std::lround(255.0f * std::clamp(edge, 0.0f, 1.0f)));
-            pixels[size_t(y) * size + x] = Color32(255, 255, 255, a);
+            pixels[size_t(y) * size + x] = Color32(color.r, color.g, color.b, uint8_t(a * color.a / 255));
         }
     texture->SetPixels32(0, pixels.data(), int(pixels.size()));
     texture->Apply(false, false);
@@ -454,6 +454,15 @@ void DescribeSkinModels(SceneObjects& scene, const std::string& holder)
             Material* own = b.MakeMaterial(const_cast<Shader*>(base->GetShader()), ("Skin " + id).c_str(), color,
                                            nullptr);
             SetRendererMaterial(*go.QueryComponent<MeshRenderer>(), own);
+            // Its picture in the skin screen's grid.
+            const std::string picture = "Skin " + id;
+            if (refs.Asset(picture) == nullptr)
+            {
+                const Color32 tint(uint8_t(color.r * 255.0f + 0.5f), uint8_t(color.g * 255.0f + 0.5f),
+                                   uint8_t(color.b * 255.0f + 0.5f), 255);
+                Texture2D* texture = b.Asset(MakeDiscTexture(picture.c_str(), 64, tint));
+                refs.assets[picture] = b.Asset(MakeDiscSprite(texture, picture.c_str(), 1.0f));
+            }
         };
     }
 }
@@ -469,6 +478,7 @@ void FillSkinCollection(MonoBehaviour& collection, const SceneRefs& refs, const 
         auto* item = ambrel::New<Game::SkinItem>();
         item->id = ambrel::NewString(kSkins[i].id);
         item->model = refs.GameObject<VE::GameObject>(Under(holder, kSkins[i].id));
+        item->sprite = Wrapper<VE::Sprite>(refs.Asset(std::string("Skin ") + kSkins[i].id));
         item->owned = i == 0;
         (*skins->skins)[i] = item;
     }

@@ -54,8 +54,8 @@ void DescribeLauncher(SceneObjects& scene, const std::string& path);
 // the order of GameSkinIds().
 void DescribeSkinModels(SceneObjects& scene, const std::string& holder);
 const std::vector<std::string>& GameSkinIds();
-// Fills a SkinCollection with one item per skin, each owning its model
-// under holder (the first skin owned, the others to be won).
+// Fills a SkinCollection with one item per skin, each with its model under
+// holder and its picture (the first skin owned, the others to be won).
 void FillSkinCollection(MonoBehaviour& collection, const SceneRefs& refs, const std::string& holder);
 
 // The burst a broken target leaves at path (a particle system that plays

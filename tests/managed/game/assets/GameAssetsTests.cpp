@@ -140,6 +140,14 @@ SceneObjects PlayScene()
                                  level->bodyPrefab = refs.Script<Game::ThrownBody>("Prefabs/Body");
                                  level->throwsLeft = kThrows;
                              }});
+    // The skins, their models under an inactive holder of the services.
+    scene.objects.push_back({"Skins"});
+    scene.objects.push_back({"Skins/Models"});
+    scene.objects.back().active = false;
+    databuild::DescribeSkinModels(scene, "Skins/Models");
+    scene.scripts.push_back({"Skins", Game::kGameAssembly, Game::kGameNamespace, "SkinCollection",
+                             [](MonoBehaviour& c, const databuild::SceneRefs& refs)
+                             { databuild::FillSkinCollection(c, refs, "Skins/Models"); }});
     // The sounds play at the settings' volume.
     scene.objects.push_back({"Settings"});
     scene.scripts.push_back({"Settings", Game::kGameAssembly, Game::kGameNamespace, "GameSettings"});
@@ -268,6 +276,21 @@ TEST_F(GameAssetsPlayer, TheBodyPrefabLoadsWhole)
     ASSERT_NE(arrow, nullptr);
     EXPECT_NE(arrow->arrowImage, nullptr);
     EXPECT_NE(arrow->thrownBody, nullptr);
+    // The skins: each with its id, model and picture; the first one owned.
+    ASSERT_NE(Game::SkinCollection::Instance, nullptr);
+    ambrel::ArrayOf<Game::SkinItem*>* skins = Game::SkinCollection::Instance->skins;
+    ASSERT_NE(skins, nullptr);
+    ASSERT_EQ(skins->length, databuild::GameSkinIds().size());
+    for (size_t i = 0; i < skins->length; ++i)
+    {
+        Game::SkinItem* item = (*skins)[i];
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(ambrel::StringToUTF8(item->id), databuild::GameSkinIds()[i]);
+        EXPECT_NE(item->model, nullptr) << i;
+        EXPECT_NE(item->sprite, nullptr) << i;
+        EXPECT_EQ(item->owned, i == 0) << i;
+    }
+    EXPECT_NE(std::find(skins->begin(), skins->end(), Game::SkinCollection::current), skins->end());
     // The burst plays once.
     Velto::GameObject* burst = NativeAt("Prefabs/Burst");
     ASSERT_NE(burst, nullptr);
@@ -297,10 +320,12 @@ TEST_F(GameAssetsPlayer, ASpawnedBodyAimsAndThrowsWithTheLauncher)
     Velto::GameObject* clone = NativeOf<Velto::GameObject>(spawned);
     ASSERT_NE(clone, nullptr);
     EXPECT_TRUE(clone->IsActive());
-    // The skin's model went under the visual, beside the face.
+    // The current skin's model went under the visual, beside the face.
     Velto::GameObject* visual = ChildAt(*clone, "Pivot/Visual");
     ASSERT_NE(visual, nullptr);
     EXPECT_EQ(visual->GetTransform().GetChildrenCount(), 2u);
+    const std::string current = ambrel::StringToUTF8(Game::SkinCollection::current->id) + "(Clone)";
+    EXPECT_NE(ChildAt(*visual, current), nullptr) << current;
     auto* body = ScriptOn<Game::ThrownBody>(clone);
     ASSERT_NE(body, nullptr);
 
