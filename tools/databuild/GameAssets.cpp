@@ -338,6 +338,12 @@ const std::vector<MaterialRecipe>& MaterialRecipes()
          ColorRGBA(0, 0, 0, 0)},
         {kBodyMaterial, "Game/Body", {{Game::kMainColorProperty, "Color"}}, "    c = v_Color * _Color;", false,
          ColorRGBA(1, 1, 1, 1), ColorRGBA(0, 0, 0, 0)},
+        {kBurstMaterial, "Game/Burst",
+         {{Game::kMainColorProperty, "Color"}, {Game::kSecondColorProperty, "Color"}},
+         "    highp float r = length(v_Uv - vec2(0.5)) * 2.0;\n"
+         "    c = v_Color * mix(_Color, _SecondColor, clamp(r, 0.0, 1.0));\n"
+         "    c.a *= 1.0 - smoothstep(0.7, 1.0, r);",
+         true, ColorRGBA(1, 0.6f, 0.3f, 1), ColorRGBA(1, 0.9f, 0.4f, 1)},
     };
     return recipes;
 }
@@ -726,12 +732,8 @@ void DescribeBurst(SceneObjects& scene, const std::string& path)
         ParticleSystem& system = *go.QueryComponent<ParticleSystem>();
         if (ParticleSystemRenderer* renderer = go.QueryComponent<ParticleSystemRenderer>())
         {
-            // Its own material: the target's colours are written into it.
-            Material* base = GameMaterial(b, refs, kTargetMaterial);
-            Material* own = b.MakeMaterial(const_cast<Shader*>(base->GetShader()), "Burst",
-                                           ColorRGBA(1, 0.6f, 0.3f, 1), nullptr);
-            own->SetColor(FastPropertyName::IndexForName(Game::kSecondColorProperty), ColorRGBA(1, 0.9f, 0.4f, 1));
-            SetRendererMaterial(*renderer, own);
+            // The break tints the copy's own instance of it.
+            SetRendererMaterial(*renderer, GameMaterial(b, refs, kBurstMaterial));
         }
         system.GetMainSettings().randomSeed = 4711u;
         system.GetMainSettings().moveWithTransform = false;

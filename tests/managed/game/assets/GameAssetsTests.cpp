@@ -20,6 +20,12 @@
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/ParticleSystemRenderer.h"
+#include "Runtime/meshes/MeshRenderer.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
+#include "managed/game/common/ShaderProperties.h"
+#include "managed/game/play/LevelTriggers.h"
 #include "Runtime/physics/Rigidbody2D.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/ResourceManager.h"
@@ -154,6 +160,15 @@ SceneObjects PlayScene()
     // A target keeps the level from being won at once.
     scene.objects.push_back({"Target", {"CircleCollider2D"}});
     scene.objects.back().position = Vector3f(6.0f, 0.0f, 0.0f);
+    // Drawn in the game's target material, whose colours a burst takes.
+    scene.objects.push_back({"Target/Look", {"MeshFilter", "MeshRenderer"}});
+    scene.objects.back().setup = [](Velto::GameObject& go, databuild::SampleBuilder& b, databuild::SceneRefs& refs)
+    {
+        databuild::AddGameMaterials(b, refs);
+        auto* material = static_cast<Material*>(refs.Asset(databuild::kTargetMaterial));
+        go.QueryComponent<MeshRenderer>()->SetMaterialCount(1);
+        go.QueryComponent<MeshRenderer>()->SetMaterial(material->GetInstanceID(), 0);
+    };
     scene.scripts.push_back({"Target", Game::kGameAssembly, Game::kGameNamespace, "Target"});
     return scene;
 }
@@ -369,6 +384,37 @@ TEST_F(GameAssetsPlayer, ASpawnedBodyAimsAndThrowsWithTheLauncher)
     EXPECT_LT(clone->GetTransform().GetPosition().x, -0.05f);
     EXPECT_FALSE(arrow->arrowImage->get_enabled());
     EXPECT_FALSE((*dots->dots)[0]->get_activeSelf());
+}
+
+TEST_F(GameAssetsPlayer, ABrokenTargetsBurstPlaysInTheTargetsColours)
+{
+    Velto::GameObject* burst = NativeAt("Prefabs/Burst");
+    ASSERT_NE(burst, nullptr) << m_Console.ConsoleText();
+    GetResourceManager().AddResource(EngineString("effects/targetburst"), PPtr<::Object>(burst));
+    auto* target = ScriptOn<Game::Target>(NativeAt("Target"));
+    ASSERT_NE(target, nullptr);
+    Game::TargetBreak::SpawnBurst(target);
+    Velto::GameObject* copy = NativeAt("Burst(Clone)");
+    ASSERT_NE(copy, nullptr) << m_Console.ConsoleText();
+    EXPECT_TRUE(copy->IsActive());
+    EXPECT_FLOAT_EQ(copy->GetTransform().GetPosition().x, 6.0f);
+    // The copy's own material in the target's two colours.
+    Material* look = NativeAt("Target/Look")->QueryComponent<MeshRenderer>()->GetMaterial(0);
+    Material* tinted = copy->QueryComponent<ParticleSystemRenderer>()->GetMaterial(0);
+    ASSERT_NE(look, nullptr);
+    ASSERT_NE(tinted, nullptr);
+    for (const char* property : {Game::kMainColorProperty, Game::kSecondColorProperty})
+    {
+        const ColorRGBA want = look->GetColor(FastPropertyName::IndexForName(property));
+        const ColorRGBA got = tinted->GetColor(FastPropertyName::IndexForName(property));
+        EXPECT_EQ(got, want) << property;
+    }
+    EXPECT_NE(tinted, static_cast<Material*>(NativeAt("Prefabs/Burst")->QueryComponent<ParticleSystemRenderer>()->GetMaterial(0)));
+    Frames(2);
+    EXPECT_GT(copy->QueryComponent<ParticleSystem>()->GetParticleCount(), 0u);
+    // Played once: gone after its particles' lives.
+    Frames(90);
+    EXPECT_EQ(copy->QueryComponent<ParticleSystem>()->GetParticleCount(), 0u);
 }
 
 TEST_F(GameAssetsPlayer, TheSoundTableHasAClipForEverySoundTheGamePlays)
