@@ -33,6 +33,7 @@
 #include "managed/engine-api/Sprites.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/common/ShaderProperties.h"
+#include "managed/game/level/SplineColliders.h"
 #include "managed/game/play/AimAids.h"
 #include "managed/game/play/BodyFace.h"
 #include "managed/game/play/LevelController.h"
@@ -257,8 +258,9 @@ Mesh* MakeFaceMesh()
 namespace
 {
 // ---- shaders and materials ----------------------------------------------------------------------------
-// An unlit shader over vertex colour: the vertex code gives v_Color and
-// v_Uv, the fragment code the colour c; the uniforms are the properties.
+// An unlit shader over vertex colour: the vertex code gives v_Color, v_Uv
+// and the object-space position v_Pos, the fragment code the colour c; the
+// uniforms are the properties.
 std::string UnlitShader(const char* name, const std::vector<std::pair<std::string, std::string>>& properties,
                         const char* fragment, bool transparent)
 {
@@ -283,12 +285,12 @@ std::string UnlitShader(const char* name, const std::vector<std::pair<std::strin
             "                    Bind \"texcoord\" TexCoord0\n" +
             binds + "                    \"!!GLES3#version 300 es\n#ifdef VERTEX\nuniform highp mat4 glstate_matrix_mvp;\n";
     text += "in highp vec4 in_POSITION0;\nin lowp vec4 in_COLOR0;\nin highp vec2 in_TEXCOORD0;\n"
-            "out lowp vec4 v_Color;\nout highp vec2 v_Uv;\nvoid main() {\n"
+            "out lowp vec4 v_Color;\nout highp vec2 v_Uv;\nout highp vec2 v_Pos;\nvoid main() {\n"
             "    gl_Position = glstate_matrix_mvp * in_POSITION0;\n    v_Color = in_COLOR0;\n"
-            "    v_Uv = in_TEXCOORD0;\n}\n#endif\n#ifdef FRAGMENT\n" +
+            "    v_Uv = in_TEXCOORD0;\n    v_Pos = in_POSITION0.xy;\n}\n#endif\n#ifdef FRAGMENT\n" +
             uniforms +
-            "in lowp vec4 v_Color;\nin highp vec2 v_Uv;\nlayout(location = 0) out lowp vec4 out_Color;\n"
-            "void main() {\n    lowp vec4 c;\n" +
+            "in lowp vec4 v_Color;\nin highp vec2 v_Uv;\nin highp vec2 v_Pos;\n"
+            "layout(location = 0) out lowp vec4 out_Color;\nvoid main() {\n    lowp vec4 c;\n" +
             fragment +
             "\n    out_Color = c;\n}\n#endif\n\"\n                }\n            }\n"
             "            Program \"fp\" {\n                SubProgram \"gles3 \" {\n                    \"!!GLES3\"\n"
@@ -296,79 +298,89 @@ std::string UnlitShader(const char* name, const std::vector<std::pair<std::strin
     return text;
 }
 
-// The direction of _Angle (degrees) across the uv square, 0 at one side and 1 at the other.
-constexpr const char* kAngleRamp =
-    "    highp float a = radians(_Angle);\n"
-    "    highp float ramp = clamp(dot(v_Uv - vec2(0.5), vec2(cos(a), sin(a))) + 0.5, 0.0, 1.0);\n";
+// _Angle is a fraction of a turn counter-clockwise from straight up (the
+// scripts write (360 - degrees clockwise) / 360); dir is that direction.
+constexpr const char* kAngleDirection =
+    "    highp float turn = 6.2831853 * _Angle;\n"
+    "    highp vec2 dir = vec2(-sin(turn), cos(turn));\n";
 
 struct MaterialRecipe
 {
     const char* material;
     const char* shader;
     std::vector<std::pair<std::string, std::string>> properties;
-    const char* fragment;
+    std::string fragment;
     bool transparent;
     ColorRGBA main;
-    ColorRGBA second;
+    ColorRGBA second; // _SecondColor and _TintColor
 };
 
 const std::vector<MaterialRecipe>& MaterialRecipes()
 {
+    using Game::kMainColorProperty;
+    using Game::kSecondColorProperty;
+    const std::string angle = Game::SplineForceArea::kAngleProperty, tint = Game::SplineForceArea::kColorProperty;
     static const std::vector<MaterialRecipe> recipes = {
+        // A level piece's fill: its colour, lighter toward _Angle in the tint.
         {kPieceMaterial, "Game/Piece",
-         {{Game::kMainColorProperty, "Color"}, {"_TintColor", "Color"}, {"_Angle", "Float"}},
-         "    highp float a = radians(_Angle);\n"
-         "    highp float ramp = clamp(dot(v_Uv - vec2(0.5), vec2(cos(a), sin(a))) + 0.5, 0.0, 1.0);\n"
-         "    c = v_Color * _Color * mix(vec4(1.0), _TintColor, ramp);",
+         {{kMainColorProperty, "Color"}, {kSecondColorProperty, "Color"}, {tint, "Color"}, {angle, "Float"}},
+         std::string(kAngleDirection) +
+             "    highp float side = clamp(dot(normalize(v_Pos + vec2(1e-4)), dir) * 0.5 + 0.5, 0.0, 1.0);\n"
+             "    c = v_Color * _Color * mix(vec4(1.0), _TintColor, 0.35 * side);",
          false, ColorRGBA(0.42f, 0.36f, 0.3f, 1), ColorRGBA(0.8f, 0.75f, 0.65f, 1)},
+        // A force area's fill: stripes across its push in the tint.
         {kForceAreaMaterial, "Game/Force area",
-         {{Game::kMainColorProperty, "Color"}, {Game::kSecondColorProperty, "Color"}, {"_Angle", "Float"}},
-         nullptr, true, ColorRGBA(0.3f, 0.7f, 1.0f, 0.35f), ColorRGBA(0.9f, 1.0f, 1.0f, 0.6f)},
+         {{kMainColorProperty, "Color"}, {kSecondColorProperty, "Color"}, {tint, "Color"}, {angle, "Float"}},
+         std::string(kAngleDirection) +
+             "    highp float stripe = step(0.5, fract(dot(v_Pos, dir) * 2.0));\n"
+             "    c = v_Color * mix(_Color, _TintColor, stripe);",
+         true, ColorRGBA(0.3f, 0.7f, 1.0f, 0.3f), ColorRGBA(0.85f, 0.95f, 1.0f, 0.5f)},
+        // A target: its colour, ringed in the second (uv over the disc), fading out.
         {kTargetMaterial, "Game/Target",
-         {{Game::kMainColorProperty, "Color"},
-          {Game::kSecondColorProperty, "Color"},
+         {{kMainColorProperty, "Color"},
+          {kSecondColorProperty, "Color"},
           {Game::MaterialFader::kFadeProgressProperty, "Float"}},
          "    highp float r = length(v_Uv - vec2(0.5)) * 2.0;\n"
          "    c = v_Color * mix(_Color, _SecondColor, step(0.55, r));\n"
          "    c.a *= 1.0 - clamp(_FadeProgress, 0.0, 1.0);",
          true, ColorRGBA(1.0f, 0.45f, 0.3f, 1), ColorRGBA(1.0f, 0.85f, 0.3f, 1)},
-        {kPulseMaterial, "Game/Pulse",
-         {{Game::kMainColorProperty, "Color"}},
+        // Vertex red is the pulse's input: brighter with it.
+        {kPulseMaterial, "Game/Pulse", {{kMainColorProperty, "Color"}},
          "    c = _Color * vec4(vec3(0.6 + 0.4 * v_Color.r), v_Color.a);", false, ColorRGBA(0.5f, 0.8f, 0.45f, 1),
          ColorRGBA(0, 0, 0, 0)},
-        {kBodyMaterial, "Game/Body", {{Game::kMainColorProperty, "Color"}}, "    c = v_Color * _Color;", false,
+        {kBodyMaterial, "Game/Body", {{kMainColorProperty, "Color"}}, "    c = v_Color * _Color;", false,
          ColorRGBA(1, 1, 1, 1), ColorRGBA(0, 0, 0, 0)},
         {kBurstMaterial, "Game/Burst",
-         {{Game::kMainColorProperty, "Color"}, {Game::kSecondColorProperty, "Color"}},
+         {{kMainColorProperty, "Color"}, {kSecondColorProperty, "Color"}},
          "    highp float r = length(v_Uv - vec2(0.5)) * 2.0;\n"
          "    c = v_Color * mix(_Color, _SecondColor, clamp(r, 0.0, 1.0));\n"
          "    c.a *= 1.0 - smoothstep(0.7, 1.0, r);",
          true, ColorRGBA(1, 0.6f, 0.3f, 1), ColorRGBA(1, 0.9f, 0.4f, 1)},
+        // The shaded sector: from straight up, counter-clockwise, _Angle of a
+        // turn around the object's origin in _Color.
+        {kShadedAngleMaterial, "Game/Shaded angle",
+         {{Game::ShadedAngle::kColorProperty, "Color"}, {Game::ShadedAngle::kAngleProperty, "Float"}},
+         "    highp float at = fract(atan(-v_Pos.x, v_Pos.y) / 6.2831853 + 1.0);\n"
+         "    c = v_Color * _Color;\n"
+         "    c.a *= step(at, _Angle);",
+         true, ColorRGBA(0, 0, 1, 0.5f), ColorRGBA(0, 0, 0, 0)},
     };
     return recipes;
-}
-
-std::string FragmentOf(const MaterialRecipe& recipe)
-{
-    if (recipe.fragment != nullptr)
-        return recipe.fragment;
-    // The force area: stripes along its push, in its two colours.
-    return std::string(kAngleRamp) +
-           "    highp float stripe = step(0.5, fract(ramp * 4.0));\n"
-           "    c = v_Color * mix(_Color, _SecondColor, stripe);";
 }
 } // namespace
 
 void AddGameMaterials(SampleBuilder& b, SceneRefs& refs)
 {
+    if (refs.Asset(kPieceMaterial) != nullptr)
+        return; // the scene has them already
     for (const MaterialRecipe& recipe : MaterialRecipes())
     {
-        const std::string text = UnlitShader(recipe.shader, recipe.properties, FragmentOf(recipe).c_str(),
+        const std::string text = UnlitShader(recipe.shader, recipe.properties, recipe.fragment.c_str(),
                                              recipe.transparent);
         Shader* shader = b.MakeShader(recipe.shader, text.c_str());
         Material* material = b.MakeMaterial(shader, recipe.material, recipe.main, nullptr);
         for (const auto& [property, kind] : recipe.properties)
-            if (property == Game::kSecondColorProperty || property == "_TintColor")
+            if (property == Game::kSecondColorProperty || property == Game::SplineForceArea::kColorProperty)
                 material->SetColor(FastPropertyName::IndexForName(property.c_str()), recipe.second);
         refs.assets[recipe.material] = material;
     }

@@ -26,6 +26,10 @@
 #include "Runtime/shaders/Material.h"
 #include "managed/game/common/ShaderProperties.h"
 #include "managed/game/play/LevelTriggers.h"
+#include "managed/game/level/SplineColliders.h"
+#include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderRuntime.h"
 #include "Runtime/physics/Rigidbody2D.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/ResourceManager.h"
@@ -126,6 +130,10 @@ void ForgetGameStatics()
 }
 
 constexpr int32_t kThrows = 3;
+const char* const kMaterialNames[] = {databuild::kPieceMaterial, databuild::kForceAreaMaterial,
+                                      databuild::kTargetMaterial, databuild::kPulseMaterial,
+                                      databuild::kBodyMaterial,   databuild::kBurstMaterial,
+                                      databuild::kShadedAngleMaterial};
 
 // A level of three throws whose launcher is the game's, with the body
 // prefab and the burst under an inactive holder, and the game's settings.
@@ -158,6 +166,7 @@ SceneObjects PlayScene()
     scene.objects.push_back({"Settings"});
     scene.scripts.push_back({"Settings", Game::kGameAssembly, Game::kGameNamespace, "GameSettings"});
     // A target keeps the level from being won at once.
+    scene.objects.push_back({"Looks"});
     scene.objects.push_back({"Target", {"CircleCollider2D"}});
     scene.objects.back().position = Vector3f(6.0f, 0.0f, 0.0f);
     // Drawn in the game's target material, whose colours a burst takes.
@@ -169,6 +178,17 @@ SceneObjects PlayScene()
         go.QueryComponent<MeshRenderer>()->SetMaterialCount(1);
         go.QueryComponent<MeshRenderer>()->SetMaterial(material->GetInstanceID(), 0);
     };
+    // A renderer for each of the game's materials, so that the scene keeps them all.
+    for (const char* name : kMaterialNames)
+    {
+        scene.objects.push_back({std::string("Looks/") + name + " look", {"MeshRenderer"}});
+        scene.objects.back().setup = [name](Velto::GameObject& go, databuild::SampleBuilder&, databuild::SceneRefs& refs)
+        {
+            auto* material = static_cast<Material*>(refs.Asset(name));
+            go.QueryComponent<MeshRenderer>()->SetMaterialCount(1);
+            go.QueryComponent<MeshRenderer>()->SetMaterial(material->GetInstanceID(), 0);
+        };
+    }
     scene.scripts.push_back({"Target", Game::kGameAssembly, Game::kGameNamespace, "Target"});
     return scene;
 }
@@ -408,6 +428,7 @@ TEST_F(GameAssetsPlayer, ABrokenTargetsBurstPlaysInTheTargetsColours)
         const ColorRGBA want = look->GetColor(FastPropertyName::IndexForName(property));
         const ColorRGBA got = tinted->GetColor(FastPropertyName::IndexForName(property));
         EXPECT_EQ(got, want) << property;
+        EXPECT_GT(want.r, 0.9f) << property; // the target's own colours, not an unset black
     }
     EXPECT_NE(tinted, static_cast<Material*>(NativeAt("Prefabs/Burst")->QueryComponent<ParticleSystemRenderer>()->GetMaterial(0)));
     Frames(2);
@@ -415,6 +436,52 @@ TEST_F(GameAssetsPlayer, ABrokenTargetsBurstPlaysInTheTargetsColours)
     // Played once: gone after its particles' lives.
     Frames(90);
     EXPECT_EQ(copy->QueryComponent<ParticleSystem>()->GetParticleCount(), 0u);
+}
+
+TEST_F(GameAssetsPlayer, EveryMaterialsShaderTakesThePropertiesTheScriptsSet)
+{
+    const std::string angle = Game::SplineForceArea::kAngleProperty, tint = Game::SplineForceArea::kColorProperty;
+    const std::string main = Game::kMainColorProperty, second = Game::kSecondColorProperty;
+    const std::map<std::string, std::vector<std::string>> wanted = {
+        {databuild::kPieceMaterial, {main, second, tint, angle}},
+        {databuild::kForceAreaMaterial, {main, second, tint, angle}},
+        {databuild::kTargetMaterial, {main, second, Game::MaterialFader::kFadeProgressProperty}},
+        {databuild::kPulseMaterial, {main}},
+        {databuild::kBodyMaterial, {main}},
+        {databuild::kBurstMaterial, {main, second}},
+        {databuild::kShadedAngleMaterial, {Game::ShadedAngle::kColorProperty, Game::ShadedAngle::kAngleProperty}},
+    };
+    // A script may read a loaded material before it is first drawn: it finds
+    // the colours the build saved.
+    Material* target = NativeAt(std::string("Looks/") + databuild::kTargetMaterial + " look")->QueryComponent<MeshRenderer>()->GetMaterial(0);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->GetColor(FastPropertyName::IndexForName(Game::kMainColorProperty)), ColorRGBA(1.0f, 0.45f, 0.3f, 1.0f));
+    EXPECT_EQ(target->GetColor(FastPropertyName::IndexForName(Game::kSecondColorProperty)), ColorRGBA(1.0f, 0.85f, 0.3f, 1.0f));
+
+    std::vector<Object*> found;
+    FindAllObjectsDerivedFrom(kClassMaterial, found, false);
+    std::set<std::string> seen;
+    for (Object* o : found)
+    {
+        auto* material = static_cast<Material*>(o);
+        const auto it = wanted.find(material->GetName());
+        if (it == wanted.end())
+            continue;
+        seen.insert(it->first);
+        Shader* shader = material->GetShader();
+        ASSERT_NE(shader, nullptr) << it->first;
+        shader->EnsureParsed();
+        EXPECT_NE(shader, Shader::GetErrorShader()) << it->first;
+        EXPECT_TRUE(shader->IsSupported()) << it->first << "\n" << m_Console.ConsoleText();
+        // The shader declares every property the scripts write.
+        ASSERT_NE(shader->GetRuntime(), nullptr) << it->first;
+        const ShaderPropertySheet* declared = shader->GetRuntime()->defaults;
+        ASSERT_NE(declared, nullptr) << it->first;
+        for (const std::string& property : it->second)
+            EXPECT_GE(declared->IndexOfName(FastPropertyName::IndexForName(property.c_str())), 0)
+                << it->first << " " << property;
+    }
+    EXPECT_EQ(seen.size(), wanted.size());
 }
 
 TEST_F(GameAssetsPlayer, TheSoundTableHasAClipForEverySoundTheGamePlays)
