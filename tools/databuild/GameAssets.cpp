@@ -11,8 +11,8 @@
 #include "Runtime/animation/AnimatorController.h"
 #include "Runtime/core/utility/CRC32.h"
 #include "Runtime/meshes/Mesh.h"
-#include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/MeshRenderer.h"
+#include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/meshes/SpriteRenderer.h"
 #include "Runtime/objects/GameObject.h"
@@ -148,8 +148,8 @@ Sprite* MakeDiscSprite(Texture2D* texture, const char* name, float worldSize)
     sprite->Reset();
     sprite->SetName(name);
     const float size = float(texture->GetDataWidth());
-    sprite->Initialize(texture, Rectf(0, 0, size, size), Vector2f(0.5f, 0.5f), size / worldSize, 0,
-                       kSpriteMeshFullRect, Vector4f(0, 0, 0, 0));
+    sprite->Initialize(texture, Rectf(0, 0, size, size), Vector2f(0.5f, 0.5f), size / worldSize, 0, kSpriteMeshFullRect,
+                       Vector4f(0, 0, 0, 0));
     return sprite;
 }
 
@@ -283,7 +283,8 @@ std::string UnlitShader(const char* name, const std::vector<std::pair<std::strin
     text += "        Pass {\n            Program \"vp\" {\n                SubProgram \"gles3 \" {\n"
             "                    Bind \"vertex\" Vertex\n                    Bind \"color\" Color\n"
             "                    Bind \"texcoord\" TexCoord0\n" +
-            binds + "                    \"!!GLES3#version 300 es\n#ifdef VERTEX\nuniform highp mat4 glstate_matrix_mvp;\n";
+            binds +
+            "                    \"!!GLES3#version 300 es\n#ifdef VERTEX\nuniform highp mat4 glstate_matrix_mvp;\n";
     text += "in highp vec4 in_POSITION0;\nin lowp vec4 in_COLOR0;\nin highp vec2 in_TEXCOORD0;\n"
             "out lowp vec4 v_Color;\nout highp vec2 v_Uv;\nout highp vec2 v_Pos;\nvoid main() {\n"
             "    gl_Position = glstate_matrix_mvp * in_POSITION0;\n    v_Color = in_COLOR0;\n"
@@ -300,9 +301,8 @@ std::string UnlitShader(const char* name, const std::vector<std::pair<std::strin
 
 // _Angle is a fraction of a turn counter-clockwise from straight up (the
 // scripts write (360 - degrees clockwise) / 360); dir is that direction.
-constexpr const char* kAngleDirection =
-    "    highp float turn = 6.2831853 * _Angle;\n"
-    "    highp vec2 dir = vec2(-sin(turn), cos(turn));\n";
+constexpr const char* kAngleDirection = "    highp float turn = 6.2831853 * _Angle;\n"
+                                        "    highp vec2 dir = vec2(-sin(turn), cos(turn));\n";
 
 struct MaterialRecipe
 {
@@ -322,48 +322,71 @@ const std::vector<MaterialRecipe>& MaterialRecipes()
     const std::string angle = Game::SplineForceArea::kAngleProperty, tint = Game::SplineForceArea::kColorProperty;
     static const std::vector<MaterialRecipe> recipes = {
         // A level piece's fill: its colour, lighter toward _Angle in the tint.
-        {kPieceMaterial, "Game/Piece",
+        {kPieceMaterial,
+         "Game/Piece",
          {{kMainColorProperty, "Color"}, {kSecondColorProperty, "Color"}, {tint, "Color"}, {angle, "Float"}},
          std::string(kAngleDirection) +
              "    highp float side = clamp(dot(normalize(v_Pos + vec2(1e-4)), dir) * 0.5 + 0.5, 0.0, 1.0);\n"
              "    c = v_Color * _Color * mix(vec4(1.0), _TintColor, 0.35 * side);",
-         false, ColorRGBA(0.42f, 0.36f, 0.3f, 1), ColorRGBA(0.8f, 0.75f, 0.65f, 1)},
+         false,
+         ColorRGBA(0.42f, 0.36f, 0.3f, 1),
+         ColorRGBA(0.8f, 0.75f, 0.65f, 1)},
         // A force area's fill: stripes across its push in the tint.
-        {kForceAreaMaterial, "Game/Force area",
+        {kForceAreaMaterial,
+         "Game/Force area",
          {{kMainColorProperty, "Color"}, {kSecondColorProperty, "Color"}, {tint, "Color"}, {angle, "Float"}},
-         std::string(kAngleDirection) +
-             "    highp float stripe = step(0.5, fract(dot(v_Pos, dir) * 2.0));\n"
-             "    c = v_Color * mix(_Color, _TintColor, stripe);",
-         true, ColorRGBA(0.3f, 0.7f, 1.0f, 0.3f), ColorRGBA(0.85f, 0.95f, 1.0f, 0.5f)},
+         std::string(kAngleDirection) + "    highp float stripe = step(0.5, fract(dot(v_Pos, dir) * 2.0));\n"
+                                        "    c = v_Color * mix(_Color, _TintColor, stripe);",
+         true,
+         ColorRGBA(0.3f, 0.7f, 1.0f, 0.3f),
+         ColorRGBA(0.85f, 0.95f, 1.0f, 0.5f)},
         // A target: its colour, ringed in the second (uv over the disc), fading out.
-        {kTargetMaterial, "Game/Target",
+        {kTargetMaterial,
+         "Game/Target",
          {{kMainColorProperty, "Color"},
           {kSecondColorProperty, "Color"},
           {Game::MaterialFader::kFadeProgressProperty, "Float"}},
          "    highp float r = length(v_Uv - vec2(0.5)) * 2.0;\n"
          "    c = v_Color * mix(_Color, _SecondColor, step(0.55, r));\n"
          "    c.a *= 1.0 - clamp(_FadeProgress, 0.0, 1.0);",
-         true, ColorRGBA(1.0f, 0.45f, 0.3f, 1), ColorRGBA(1.0f, 0.85f, 0.3f, 1)},
+         true,
+         ColorRGBA(1.0f, 0.45f, 0.3f, 1),
+         ColorRGBA(1.0f, 0.85f, 0.3f, 1)},
         // Vertex red is the pulse's input: brighter with it.
-        {kPulseMaterial, "Game/Pulse", {{kMainColorProperty, "Color"}},
-         "    c = _Color * vec4(vec3(0.6 + 0.4 * v_Color.r), v_Color.a);", false, ColorRGBA(0.5f, 0.8f, 0.45f, 1),
+        {kPulseMaterial,
+         "Game/Pulse",
+         {{kMainColorProperty, "Color"}},
+         "    c = _Color * vec4(vec3(0.6 + 0.4 * v_Color.r), v_Color.a);",
+         false,
+         ColorRGBA(0.5f, 0.8f, 0.45f, 1),
          ColorRGBA(0, 0, 0, 0)},
-        {kBodyMaterial, "Game/Body", {{kMainColorProperty, "Color"}}, "    c = v_Color * _Color;", false,
-         ColorRGBA(1, 1, 1, 1), ColorRGBA(0, 0, 0, 0)},
-        {kBurstMaterial, "Game/Burst",
+        {kBodyMaterial,
+         "Game/Body",
+         {{kMainColorProperty, "Color"}},
+         "    c = v_Color * _Color;",
+         false,
+         ColorRGBA(1, 1, 1, 1),
+         ColorRGBA(0, 0, 0, 0)},
+        {kBurstMaterial,
+         "Game/Burst",
          {{kMainColorProperty, "Color"}, {kSecondColorProperty, "Color"}},
          "    highp float r = length(v_Uv - vec2(0.5)) * 2.0;\n"
          "    c = v_Color * mix(_Color, _SecondColor, clamp(r, 0.0, 1.0));\n"
          "    c.a *= 1.0 - smoothstep(0.7, 1.0, r);",
-         true, ColorRGBA(1, 0.6f, 0.3f, 1), ColorRGBA(1, 0.9f, 0.4f, 1)},
+         true,
+         ColorRGBA(1, 0.6f, 0.3f, 1),
+         ColorRGBA(1, 0.9f, 0.4f, 1)},
         // The shaded sector: from straight up, counter-clockwise, _Angle of a
         // turn around the object's origin in _Color.
-        {kShadedAngleMaterial, "Game/Shaded angle",
+        {kShadedAngleMaterial,
+         "Game/Shaded angle",
          {{Game::ShadedAngle::kColorProperty, "Color"}, {Game::ShadedAngle::kAngleProperty, "Float"}},
          "    highp float at = fract(atan(-v_Pos.x, v_Pos.y) / 6.2831853 + 1.0);\n"
          "    c = v_Color * _Color;\n"
          "    c.a *= step(at, _Angle);",
-         true, ColorRGBA(0, 0, 1, 0.5f), ColorRGBA(0, 0, 0, 0)},
+         true,
+         ColorRGBA(0, 0, 1, 0.5f),
+         ColorRGBA(0, 0, 0, 0)},
     };
     return recipes;
 }
@@ -375,8 +398,8 @@ void AddGameMaterials(SampleBuilder& b, SceneRefs& refs)
         return; // the scene has them already
     for (const MaterialRecipe& recipe : MaterialRecipes())
     {
-        const std::string text = UnlitShader(recipe.shader, recipe.properties, recipe.fragment.c_str(),
-                                             recipe.transparent);
+        const std::string text =
+            UnlitShader(recipe.shader, recipe.properties, recipe.fragment.c_str(), recipe.transparent);
         Shader* shader = b.MakeShader(recipe.shader, text.c_str());
         Material* material = b.MakeMaterial(shader, recipe.material, recipe.main, nullptr);
         for (const auto& [property, kind] : recipe.properties)
@@ -430,10 +453,8 @@ struct SkinLook
     ColorRGBA color;
 };
 const SkinLook kSkins[] = {
-    {"classic", ColorRGBA(1.0f, 0.78f, 0.2f, 1)},
-    {"berry", ColorRGBA(0.85f, 0.25f, 0.45f, 1)},
-    {"mint", ColorRGBA(0.35f, 0.85f, 0.6f, 1)},
-    {"sky", ColorRGBA(0.35f, 0.6f, 1.0f, 1)},
+    {"classic", ColorRGBA(1.0f, 0.78f, 0.2f, 1)}, {"berry", ColorRGBA(0.85f, 0.25f, 0.45f, 1)},
+    {"mint", ColorRGBA(0.35f, 0.85f, 0.6f, 1)},   {"sky", ColorRGBA(0.35f, 0.6f, 1.0f, 1)},
     {"night", ColorRGBA(0.35f, 0.3f, 0.55f, 1)},
 };
 } // namespace
@@ -469,8 +490,8 @@ void DescribeSkinModels(SceneObjects& scene, const std::string& holder)
             go.QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
             // Each skin its own material of the body's shader.
             Material* base = GameMaterial(b, refs, kBodyMaterial);
-            Material* own = b.MakeMaterial(const_cast<Shader*>(base->GetShader()), ("Skin " + id).c_str(), color,
-                                           nullptr);
+            Material* own =
+                b.MakeMaterial(const_cast<Shader*>(base->GetShader()), ("Skin " + id).c_str(), color, nullptr);
             SetRendererMaterial(*go.QueryComponent<MeshRenderer>(), own);
             // Its picture in the skin screen's grid.
             const std::string picture = "Skin " + id;
@@ -582,8 +603,8 @@ void DescribeThrownBody(SceneObjects& scene, const std::string& path)
                   {
                       auto* stretch = InstanceAs<Game::FaceStretch>(c);
                       stretch->thrownBody = refs.Script<Game::ThrownBody>(path);
-                      stretch->face = Wrapper<VE::SkinnedMeshRenderer>(
-                          refs.Object(face)->QueryComponent<SkinnedMeshRenderer>());
+                      stretch->face =
+                          Wrapper<VE::SkinnedMeshRenderer>(refs.Object(face)->QueryComponent<SkinnedMeshRenderer>());
                       stretch->stretchWeight = 60.0f;
                       stretch->stretchCurve = NewCurve({{0.0f, 0.0f}, {0.5f, 0.3f}, {1.0f, 1.0f}});
                       // The expression: the mouth opens fast and closes slowly.
@@ -702,8 +723,9 @@ void DescribeLauncher(SceneObjects& scene, const std::string& path)
         StateDescription ready;
         ready.name = "Ready";
         ready.motions = {BlendTreeDescription::Leaf(1, 0.5f)};
-        ready.transitions = {when("Pull", {{kinetra::kConditionGreater, Game::PullAnimatorDriver::kPullParameter, 0.05f}}),
-                             when("Wait", {{kConditionIfNot, Game::kReadyParameter}})};
+        ready.transitions = {
+            when("Pull", {{kinetra::kConditionGreater, Game::PullAnimatorDriver::kPullParameter, 0.05f}}),
+            when("Wait", {{kConditionIfNot, Game::kReadyParameter}})};
         StateDescription pull;
         pull.name = "Pull";
         pull.motions = {BlendTreeDescription::Blend1d(Game::PullAnimatorDriver::kPullParameter, {0.0f, 1.0f}, {2, 3})};
@@ -826,8 +848,7 @@ std::vector<Object*> AddGameTextResources(ResourceManager& resources)
     for (const GameLanguage& language : GameLanguages())
     {
         add(std::string("Localization/") + language.code, LanguageTable(language.code));
-        add(std::string(CommentFileLanguageName(language.systemLanguage)) + "-comments",
-            CommentFile(language.code));
+        add(std::string(CommentFileLanguageName(language.systemLanguage)) + "-comments", CommentFile(language.code));
     }
     return assets;
 }

@@ -69,13 +69,13 @@ void DescribeBurst(SceneObjects& scene, const std::string& path);
 // a setup; a second call in the same scene adds nothing). _Angle is a
 // fraction of a turn counter-clockwise from straight up, as the scripts
 // write it.
-constexpr const char* kPieceMaterial = "Piece";               // _Color, _SecondColor, _TintColor, _Angle
-constexpr const char* kForceAreaMaterial = "Force area";      // the same: stripes across the push
-constexpr const char* kTargetMaterial = "Target";             // _Color, _SecondColor, _FadeProgress
-constexpr const char* kPulseMaterial = "Pulse";               // _Color; vertex red as the pulse's input
-constexpr const char* kBodyMaterial = "Body";                 // _Color
-constexpr const char* kBurstMaterial = "Burst";               // _Color, _SecondColor: soft discs
-constexpr const char* kShadedAngleMaterial = "Shaded angle";  // _Color, _Angle: a sector about the origin
+constexpr const char* kPieceMaterial = "Piece";              // _Color, _SecondColor, _TintColor, _Angle
+constexpr const char* kForceAreaMaterial = "Force area";     // the same: stripes across the push
+constexpr const char* kTargetMaterial = "Target";            // _Color, _SecondColor, _FadeProgress
+constexpr const char* kPulseMaterial = "Pulse";              // _Color; vertex red as the pulse's input
+constexpr const char* kBodyMaterial = "Body";                // _Color
+constexpr const char* kBurstMaterial = "Burst";              // _Color, _SecondColor: soft discs
+constexpr const char* kShadedAngleMaterial = "Shaded angle"; // _Color, _Angle: a sector about the origin
 void AddGameMaterials(SampleBuilder& b, SceneRefs& refs);
 
 // The music loops, written as WAV into dataFolder/Audio.

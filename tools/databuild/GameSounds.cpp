@@ -197,7 +197,8 @@ std::vector<float> LevelEndFanfare()
     std::vector<float> s;
     const float notes[] = {523.25f, 659.25f, 783.99f, 1046.5f};
     for (int i = 0; i < 4; ++i)
-        Add(s, {0.12f * float(i), i == 3 ? 0.5f : 0.14f, notes[i], notes[i], 0.3f, Wave::Triangle, i == 3 ? 3.0f : 6.0f});
+        Add(s,
+            {0.12f * float(i), i == 3 ? 0.5f : 0.14f, notes[i], notes[i], 0.3f, Wave::Triangle, i == 3 ? 3.0f : 6.0f});
     return Clipped(s);
 }
 
@@ -242,8 +243,8 @@ std::vector<float> SynthesizeMenuLoop()
 {
     // C, A minor, F, G; a calm arpeggio.
     static const int chords[kBars][3] = {{0, 4, 7}, {-3, 0, 4}, {-7, -3, 0}, {-5, -1, 2}};
-    static const int melody[kBars * 8] = {12, 7, 4, 7, 12, 7, 4, 7,   9, 4, 0, 4, 9, 4, 0, 4,
-                                          5, 0, -3, 0, 5, 0, 9, 5,    7, 2, -1, 2, 7, 11, 14, -99};
+    static const int melody[kBars * 8] = {12, 7, 4,  7, 12, 7, 4, 7, 9, 4, 0,  4, 9, 4,  0,  4,
+                                          5,  0, -3, 0, 5,  0, 9, 5, 7, 2, -1, 2, 7, 11, 14, -99};
     return Loop(chords, melody, Wave::Sine, 1);
 }
 
@@ -251,8 +252,8 @@ std::vector<float> SynthesizeLevelLoop()
 {
     // A minor, F, C, G; a livelier pentatonic tune.
     static const int chords[kBars][3] = {{-3, 0, 4}, {-7, -3, 0}, {0, 4, 7}, {-5, -1, 2}};
-    static const int melody[kBars * 8] = {9, -99, 12, 9, 7, -99, 4, 7,  5, 9, -99, 12, 9, 7, 5, -99,
-                                          4, 7, 12, -99, 14, 12, 7, 4,  2, -99, 7, 9, 7, -99, 2, -99};
+    static const int melody[kBars * 8] = {9, -99, 12, 9,   7,  -99, 4, 7, 5, 9,   -99, 12, 9, 7,   5, -99,
+                                          4, 7,   12, -99, 14, 12,  7, 4, 2, -99, 7,   9,  7, -99, 2, -99};
     return Loop(chords, melody, Wave::Square, 2);
 }
 

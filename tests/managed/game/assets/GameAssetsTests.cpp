@@ -4,7 +4,6 @@
 // the launcher's animator; the sound table and the music loops; the texts of
 // the five languages read as the localization kit and the level table read
 // them.
-#include "managed/game/ui/LocalizedText.h"
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -14,6 +13,7 @@
 #include "Runtime/animation/Animator.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
@@ -21,25 +21,24 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
-#include "Runtime/meshes/MeshRenderer.h"
-#include "Runtime/shaders/FastPropertyName.h"
-#include "Runtime/shaders/Material.h"
-#include "managed/game/common/ShaderProperties.h"
-#include "managed/game/play/LevelTriggers.h"
-#include "managed/game/level/SplineColliders.h"
-#include "Runtime/shaders/PropertySheet.h"
-#include "Runtime/shaders/Shader.h"
-#include "Runtime/shaders/ShaderRuntime.h"
 #include "Runtime/physics/Rigidbody2D.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/ResourceManager.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderRuntime.h"
 #include "managed/engine-api/Objects.h"
 #include "managed/game-support/tween/TweenEngine.h"
+#include "managed/game/common/GameAssembly.h"
+#include "managed/game/common/ShaderProperties.h"
 #include "managed/game/level/LevelTable.h"
+#include "managed/game/level/SplineColliders.h"
 #include "managed/game/play/AimAids.h"
 #include "managed/game/play/BodyFace.h"
-#include "managed/game/common/GameAssembly.h"
 #include "managed/game/play/LevelController.h"
+#include "managed/game/play/LevelTriggers.h"
 #include "managed/game/play/SceneComponents.h"
 #include "managed/game/play/SoundPlayer.h"
 #include "managed/game/play/ThrownBody.h"
@@ -47,6 +46,7 @@
 #include "managed/game/screens/MenuScreens.h"
 #include "managed/game/services/GameSettings.h"
 #include "managed/game/services/Skins.h"
+#include "managed/game/ui/LocalizedText.h"
 #include "managed/ui/Image.h"
 #include "tests/player/BuiltDataPlayer.h"
 #include "tests/player/PlayerTestSupport.h"
@@ -55,12 +55,11 @@
 #include "tools/databuild/GameAssets.h"
 #include "tools/databuild/GameAssetsData.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 
@@ -130,10 +129,9 @@ void ForgetGameStatics()
 }
 
 constexpr int32_t kThrows = 3;
-const char* const kMaterialNames[] = {databuild::kPieceMaterial, databuild::kForceAreaMaterial,
-                                      databuild::kTargetMaterial, databuild::kPulseMaterial,
-                                      databuild::kBodyMaterial,   databuild::kBurstMaterial,
-                                      databuild::kShadedAngleMaterial};
+const char* const kMaterialNames[] = {
+    databuild::kPieceMaterial, databuild::kForceAreaMaterial, databuild::kTargetMaterial,     databuild::kPulseMaterial,
+    databuild::kBodyMaterial,  databuild::kBurstMaterial,     databuild::kShadedAngleMaterial};
 
 // A level of three throws whose launcher is the game's, with the body
 // prefab and the burst under an inactive holder, and the game's settings.
@@ -182,7 +180,8 @@ SceneObjects PlayScene()
     for (const char* name : kMaterialNames)
     {
         scene.objects.push_back({std::string("Looks/") + name + " look", {"MeshRenderer"}});
-        scene.objects.back().setup = [name](Velto::GameObject& go, databuild::SampleBuilder&, databuild::SceneRefs& refs)
+        scene.objects.back().setup =
+            [name](Velto::GameObject& go, databuild::SampleBuilder&, databuild::SceneRefs& refs)
         {
             auto* material = static_cast<Material*>(refs.Asset(name));
             go.QueryComponent<MeshRenderer>()->SetMaterialCount(1);
@@ -371,7 +370,7 @@ TEST_F(GameAssetsPlayer, ASpawnedBodyAimsAndThrowsWithTheLauncher)
     Velto::GameObject* face = ChildAt(*clone, "Pivot/Visual/Face");
     ASSERT_NE(face, nullptr);
     auto* faceRenderer = face->QueryComponent<SkinnedMeshRenderer>();
-    EXPECT_GT(faceRenderer->GetBlendShapeWeight(0), 0.0f); // stretched along the pull
+    EXPECT_GT(faceRenderer->GetBlendShapeWeight(0), 0.0f);          // stretched along the pull
     EXPECT_NEAR(faceRenderer->GetBlendShapeWeight(1), 50.0f, 0.5f); // mouth half open
     auto* arrow = ScriptOn<Game::AimArrow>(ChildAt(*clone, "Arrow canvas"));
     ASSERT_NE(arrow, nullptr);
@@ -430,7 +429,8 @@ TEST_F(GameAssetsPlayer, ABrokenTargetsBurstPlaysInTheTargetsColours)
         EXPECT_EQ(got, want) << property;
         EXPECT_GT(want.r, 0.9f) << property; // the target's own colours, not an unset black
     }
-    EXPECT_NE(tinted, static_cast<Material*>(NativeAt("Prefabs/Burst")->QueryComponent<ParticleSystemRenderer>()->GetMaterial(0)));
+    EXPECT_NE(tinted, static_cast<Material*>(
+                          NativeAt("Prefabs/Burst")->QueryComponent<ParticleSystemRenderer>()->GetMaterial(0)));
     Frames(2);
     EXPECT_GT(copy->QueryComponent<ParticleSystem>()->GetParticleCount(), 0u);
     // Played once: gone after its particles' lives.
@@ -453,10 +453,14 @@ TEST_F(GameAssetsPlayer, EveryMaterialsShaderTakesThePropertiesTheScriptsSet)
     };
     // A script may read a loaded material before it is first drawn: it finds
     // the colours the build saved.
-    Material* target = NativeAt(std::string("Looks/") + databuild::kTargetMaterial + " look")->QueryComponent<MeshRenderer>()->GetMaterial(0);
+    Material* target = NativeAt(std::string("Looks/") + databuild::kTargetMaterial + " look")
+                           ->QueryComponent<MeshRenderer>()
+                           ->GetMaterial(0);
     ASSERT_NE(target, nullptr);
-    EXPECT_EQ(target->GetColor(FastPropertyName::IndexForName(Game::kMainColorProperty)), ColorRGBA(1.0f, 0.45f, 0.3f, 1.0f));
-    EXPECT_EQ(target->GetColor(FastPropertyName::IndexForName(Game::kSecondColorProperty)), ColorRGBA(1.0f, 0.85f, 0.3f, 1.0f));
+    EXPECT_EQ(target->GetColor(FastPropertyName::IndexForName(Game::kMainColorProperty)),
+              ColorRGBA(1.0f, 0.45f, 0.3f, 1.0f));
+    EXPECT_EQ(target->GetColor(FastPropertyName::IndexForName(Game::kSecondColorProperty)),
+              ColorRGBA(1.0f, 0.85f, 0.3f, 1.0f));
 
     std::vector<Object*> found;
     FindAllObjectsDerivedFrom(kClassMaterial, found, false);
@@ -513,8 +517,8 @@ TEST_F(GameAssetsPlayer, EveryLanguagesCommentFileFillsEveryLevelOfTheTable)
     for (const databuild::GameLanguage& language : databuild::GameLanguages())
     {
         // The file's resource name is the one the table asks for.
-        std::string resource = std::string(databuild::CommentFileLanguageName(language.systemLanguage)) +
-                               Game::LevelTable::kFileSuffix;
+        std::string resource =
+            std::string(databuild::CommentFileLanguageName(language.systemLanguage)) + Game::LevelTable::kFileSuffix;
         std::transform(resource.begin(), resource.end(), resource.begin(),
                        [](unsigned char c) { return char(std::tolower(c)); });
         EXPECT_EQ(ambrel::StringToUTF8(Game::LevelTable::ResourcePathFor(language.systemLanguage)), resource);
@@ -573,10 +577,16 @@ std::map<std::string, std::string> ReadTable(const std::string& text)
 TEST(GameTexts, EveryLanguageHasEveryKeyTheScreensAsk)
 {
     // The keys the game's code names itself, besides those the scenes set.
-    std::vector<std::string> named = {Game::RatePrompt::kTitleKey, Game::RatePrompt::kMessageKey,
-                                      Game::RatePrompt::kRateKey, Game::RatePrompt::kRemindKey,
-                                      Game::RatePrompt::kDeclineKey, Game::LevelSelectScreen::kFallbackTitleKey,
-                                      "Menu.Play", "Menu.Continue", "LevelEnd.OneStar", "LevelEnd.TwoStars",
+    std::vector<std::string> named = {Game::RatePrompt::kTitleKey,
+                                      Game::RatePrompt::kMessageKey,
+                                      Game::RatePrompt::kRateKey,
+                                      Game::RatePrompt::kRemindKey,
+                                      Game::RatePrompt::kDeclineKey,
+                                      Game::LevelSelectScreen::kFallbackTitleKey,
+                                      "Menu.Play",
+                                      "Menu.Continue",
+                                      "LevelEnd.OneStar",
+                                      "LevelEnd.TwoStars",
                                       "LevelEnd.ThreeStars"};
     for (int32_t g = 1; g <= Game::GameSettings::kGroupCount; ++g)
         named.push_back(std::string(Game::LevelSelectScreen::kTitleKeyPrefix) + std::to_string(g));
