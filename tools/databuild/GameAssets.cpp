@@ -153,8 +153,9 @@ Sprite* MakeDiscSprite(Texture2D* texture, const char* name, float worldSize)
     return sprite;
 }
 
-// A flat disc facing the camera (-z), white vertices, the centre first.
-Mesh* MakeDiscMesh(const char* name, float radius, int segments)
+} // namespace
+
+Mesh* MakeGameDiscMesh(const char* name, float radius, int segments)
 {
     Mesh* mesh = NewObject<Mesh>();
     mesh->SetName(name);
@@ -180,8 +181,6 @@ Mesh* MakeDiscMesh(const char* name, float radius, int segments)
     mesh->RecalculateBounds();
     return mesh;
 }
-} // namespace
-
 Mesh* MakeFaceMesh()
 {
     // Two eyes (quads skinned to the eyes' bone) and a mouth (a quad skinned
@@ -484,7 +483,7 @@ void DescribeSkinModels(SceneObjects& scene, const std::string& holder)
             Mesh* mesh = static_cast<Mesh*>(refs.Asset(kMeshName));
             if (mesh == nullptr)
             {
-                mesh = b.Asset(MakeDiscMesh(kMeshName, kBodyRadius, 32));
+                mesh = b.Asset(MakeGameDiscMesh(kMeshName, kBodyRadius, 32));
                 refs.assets[kMeshName] = mesh;
             }
             go.QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
@@ -691,7 +690,7 @@ void DescribeLauncher(SceneObjects& scene, const std::string& path)
     scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)
     {
         constexpr const char* kMeshName = "Launcher disc";
-        Mesh* mesh = b.Asset(MakeDiscMesh(kMeshName, 0.4f, 6));
+        Mesh* mesh = b.Asset(MakeGameDiscMesh(kMeshName, 0.4f, 6));
         go.QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
         Material* base = GameMaterial(b, refs, kBodyMaterial);
         Material* own = b.MakeMaterial(const_cast<Shader*>(base->GetShader()), "Launcher",
@@ -851,6 +850,15 @@ std::vector<Object*> AddGameTextResources(ResourceManager& resources)
         add(std::string(CommentFileLanguageName(language.systemLanguage)) + "-comments", CommentFile(language.code));
     }
     return assets;
+}
+
+std::vector<Object*> AddGameResources(ResourceManager& resources, MonoManager& mono,
+                                      const std::filesystem::path& dataFolder)
+{
+    std::vector<Object*> made = AddGameTextResources(resources);
+    for (Object* object : AddGameSoundTable(resources, mono, dataFolder))
+        made.push_back(object);
+    return made;
 }
 
 // ---- the sound table --------------------------------------------------------------------------------------

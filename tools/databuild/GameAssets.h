@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class Mesh;
 class MonoBehaviour;
 class MonoManager;
 class Object;
@@ -53,6 +54,9 @@ void DescribeLauncher(SceneObjects& scene, const std::string& path);
 // The skins' models under the inactive holder ("<holder>/<skin id>"), in
 // the order of GameSkinIds().
 void DescribeSkinModels(SceneObjects& scene, const std::string& holder);
+// A flat disc facing the camera, white vertices, uv over its square (the
+// target material's ring reads them); not added to any writer.
+Mesh* MakeGameDiscMesh(const char* name, float radius, int segments);
 const std::vector<std::string>& GameSkinIds();
 // Fills a SkinCollection with one item per skin, each with its model under
 // holder and its picture (the first skin owned, the others to be won).
@@ -93,6 +97,11 @@ void DescribeGameMusic(SceneObjects& scene, GameMusic music);
 std::vector<Object*> AddGameTextResources(ResourceManager& resources);
 // The keys every table has (the ones the game's screens show).
 const std::vector<std::string>& GameTextKeys();
+
+// Both of the above and the sound table below: every resource of the game's
+// assets, for the caller to write.
+std::vector<Object*> AddGameResources(ResourceManager& resources, MonoManager& mono,
+                                      const std::filesystem::path& dataFolder);
 
 // The sound table resource ("SoundTable") with synthesized clips for every
 // sound the game plays, written into dataFolder/Audio; the managed runtime

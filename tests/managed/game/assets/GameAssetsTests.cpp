@@ -5,6 +5,7 @@
 // the five languages read as the localization kit and the level table read
 // them.
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Platform/kits/localization/LanguageManager.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -126,6 +127,7 @@ void ForgetGameStatics()
     Game::SkinCollection::current = nullptr;
     Game::SkinModel::fallbackIndex = 0;
     Game::SoundPlayer::soundTable = nullptr;
+    SmartLocalization::LanguageManager::s_Instance = nullptr;
 }
 
 constexpr int32_t kThrows = 3;
@@ -190,6 +192,23 @@ SceneObjects PlayScene()
     }
     scene.scripts.push_back({"Target", Game::kGameAssembly, Game::kGameNamespace, "Target"});
     return scene;
+}
+
+// The languages' texts as the kit reads them: "<key>=<text>" lines.
+std::map<std::string, std::string> ReadTable(const std::string& text)
+{
+    std::map<std::string, std::string> table;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        const size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        const size_t eq = line.find('=');
+        if (!line.empty() && line[0] != '#' && eq != std::string::npos)
+            table[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return table;
 }
 
 class GameAssetsPlayer : public ::testing::Test
@@ -512,6 +531,24 @@ TEST_F(GameAssetsPlayer, TheSoundTableHasAClipForEverySoundTheGamePlays)
         EXPECT_NE(Game::SoundPlayer::GetClip(Game::SoundId(id)), nullptr) << id;
 }
 
+TEST_F(GameAssetsPlayer, TheLocalizationKitChangesToEveryLanguageOnOffer)
+{
+    databuild::AddGameTextResources(GetResourceManager());
+    SmartLocalization::LanguageManager::s_Instance = nullptr;
+    SmartLocalization::LanguageManager* kit = SmartLocalization::LanguageManager::get_Instance();
+    ASSERT_NE(kit, nullptr) << m_Console.ConsoleText();
+    for (const databuild::GameLanguage& language : databuild::GameLanguages())
+    {
+        ambrel::String* code = ambrel::NewString(language.code);
+        EXPECT_TRUE(kit->IsLanguageSupported(code)) << language.code;
+        ASSERT_TRUE(kit->ChangeLanguage(code)) << language.code << "\n" << m_Console.ConsoleText();
+        const std::map<std::string, std::string> table = ReadTable(databuild::LanguageTable(language.code));
+        for (const std::string& key : databuild::GameTextKeys())
+            EXPECT_EQ(ambrel::StringToUTF8(kit->GetTextValue(ambrel::NewString(key.c_str()))), table.at(key))
+                << language.code << " " << key;
+    }
+}
+
 TEST_F(GameAssetsPlayer, EveryLanguagesCommentFileFillsEveryLevelOfTheTable)
 {
     for (const databuild::GameLanguage& language : databuild::GameLanguages())
@@ -555,23 +592,6 @@ TEST(GameMusic, LoopsAreWholeBarsThatMeetWithoutAClick)
         // The end runs into the start as any two neighbours do.
         EXPECT_LE(std::fabs(loop.front() - loop.back()), largestStep);
     }
-}
-
-// The languages' texts as the kit reads them: "<key>=<text>" lines.
-std::map<std::string, std::string> ReadTable(const std::string& text)
-{
-    std::map<std::string, std::string> table;
-    size_t start = 0;
-    while (start < text.size())
-    {
-        const size_t end = text.find('\n', start);
-        const std::string line = text.substr(start, end - start);
-        start = end == std::string::npos ? text.size() : end + 1;
-        const size_t eq = line.find('=');
-        if (!line.empty() && line[0] != '#' && eq != std::string::npos)
-            table[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return table;
 }
 
 TEST(GameTexts, EveryLanguageHasEveryKeyTheScreensAsk)
