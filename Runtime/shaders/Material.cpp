@@ -189,6 +189,10 @@ void Material::PostLoad(int mode)
 void Material::RebuildPropertySheet()
 {
     ReleaseSheet();
+    // A shader not loaded yet gets its sheet once it is: one made from the
+    // error shader now would lack the shader's properties for good.
+    if (!m_Shader.IsNull() && m_Shader.Get() == nullptr)
+        return;
     Shader* shader = GetShader();
     if (shader == nullptr || shader->GetRuntime() == nullptr || shader->GetRuntime()->defaults == nullptr)
         return;
