@@ -56,7 +56,7 @@ struct SplineForceArea : VeltoEngine::MonoBehaviour
     void Ctor();
     void Awake();
     void Update();
-    void OnTriggerEnter2D();
+    void OnTriggerEnter2D(VeltoEngine::Collider2D* other);
     void LoadProperties(ambrel::Dictionary* data);
 
     // The effector's angle (counter-clockwise from the x axis) of a force angle.
