@@ -240,12 +240,22 @@ void DescribeGame(SceneObjects& scene)
         camera->SetOrthographicSize(5.0f);
     };
     d.UI("Main Camera", "Physics2DRaycaster");
+    // Behind the level: a press there brings the next body.
+    scene.objects.push_back({"Background", {"BoxCollider2D"}});
+    scene.objects.back().position = Vector3f(0.0f, 0.0f, 5.0f);
+    scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
+    {
+        auto* box = go.QueryComponent<BoxCollider2D>();
+        box->SetSize(Vector2f(40.0f, 40.0f));
+        box->SetIsTrigger(true);
+    };
+    d.Game("Background", "TapSpawner");
 
     const std::string overlay = "Overlay";
     d.Canvas(overlay);
     const std::string won = overlay + "/Won panel", lost = overlay + "/Lost panel";
     d.Rect(won, Vector2f(640, 960));
-    d.Button(won + "/Next", Vector2f(300, 100), Vector2f(0, -200));
+    d.Button(won + "/Next", Vector2f(300, 100), Vector2f(0, -200), overlay, "GameSceneUI", "NextLevelButton");
     d.Rect(lost, Vector2f(640, 960));
     d.Text(overlay + "/Result");
     d.Game(overlay, "GameSceneUI",

@@ -2,8 +2,10 @@
 // and the splash, the menu, and the play scene starting a level from the
 // prefab that carries its level file.
 #include "Platform/kits/localization/LanguageManager.h"
+#include "Platform/uikit/InputScript.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/LevelLoading.h"
@@ -34,8 +36,10 @@
 #include "tests/player/PlayerTestSupport.h"
 #include "tools/databuild/GameContent.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace
@@ -229,5 +233,35 @@ TEST_F(BuiltGame, ABodyThrownIntoTheTargetWinsTheLevel)
     auto* screens = VE::EngineObject::FindObjectsOfType(VE::TypeOf<Game::LevelEndScreen>());
     ASSERT_EQ(Count(screens), 1);
     EXPECT_EQ(static_cast<Game::LevelEndScreen*>((*screens)[0])->shownResult, 1) << "won";
+}
+TEST_F(BuiltGame, TheRepositorysTouchesPlayFromTheTitleToAWonLevelAndOnToTheNext)
+{
+    std::ifstream file(std::string(VELTO_SOURCE_DIR) + "/tools/databuild/GameTouches.txt");
+    ASSERT_TRUE(file.good());
+    std::stringstream text;
+    text << file.rdbuf();
+    gameworld::TouchScreen touch;
+    std::string errors;
+    ASSERT_TRUE(StartInputReplay(text.str(), errors)) << errors;
+    Game::TargetLevelController* won = nullptr;
+    for (int frame = 0; frame < 700; ++frame)
+    {
+        // As the player: the script's events land before the loop.
+        EngineBeforeFrame();
+        m_Clock.Advance(1.0 / 60.0);
+        PlayerLoop();
+        WaitForAllToComplete();
+        if (won == nullptr && GetLevelLoadingState().loadedLevel == 2)
+            if (auto* c = VE::EngineObject::FindObjectOfType<Game::TargetLevelController>();
+                c != nullptr && !c->playing)
+                won = c;
+    }
+    EXPECT_TRUE(IsInputReplayFinished());
+    ASSERT_NE(won, nullptr) << "the first level ended\n" << m_Console.ConsoleText();
+    Game::GameSettings* settings = Game::GameSettings::Instance;
+    ASSERT_NE(settings, nullptr);
+    EXPECT_GE(settings->GetLevel(1, 1)->state, Game::LevelProgress::kOpen + 1) << "won, with its stars";
+    EXPECT_EQ(Utf8(Game::LevelSpawner::currentLevelName), "G1_2(Clone)") << "Next started the second level";
+    EXPECT_FALSE(m_Console.ConsoleContains("Exception")) << m_Console.ConsoleText();
 }
 } // namespace
