@@ -137,7 +137,7 @@ void SplineForceArea::Update()
     material->SetColor(ambrel::NewString(kColorProperty), areaColor);
 }
 
-void SplineForceArea::OnTriggerEnter2D()
+void SplineForceArea::OnTriggerEnter2D(Collider2D*)
 {
     SoundPlayer::PlayChecked(SoundId::AreaEnter);
 }
