@@ -469,9 +469,25 @@ std::string LevelName(int group, int level)
     return "G" + std::to_string(group) + "_" + std::to_string(level);
 }
 
+// Levels drawn again with another stream of the seed: their first draw
+// was won only by throws that a nudge of the pull spoils.
+int Redraws(int group, int level)
+{
+    struct Redraw
+    {
+        int group, level, times;
+    };
+    static constexpr Redraw kRedraws[] = {{4, 19, 1}, {5, 14, 1}, {5, 20, 1}};
+    for (const Redraw& r : kRedraws)
+        if (r.group == group && r.level == level)
+            return r.times;
+    return 0;
+}
+
 std::string GenerateLevel(int group, int level, uint64_t seed)
 {
-    Random random(seed * 1000003ull + uint64_t(group) * 101ull + uint64_t(level));
+    Random random(seed * 1000003ull + uint64_t(group) * 101ull + uint64_t(level) +
+                  uint64_t(Redraws(group, level)) * 0x5851F42D4C957F2Dull);
     Level (*const makers[kGroupCount])(int, Random&) = {Aim, Bank, Wind, Many, Lob};
     return ToText(makers[group - 1](level, random));
 }
