@@ -42,6 +42,8 @@ void AMBREL_CLASSES_FUNCTION(GameHintRecorder)();
 void AMBREL_CLASSES_FUNCTION(GameMenuScreens)();
 void AMBREL_CLASSES_FUNCTION(GameLevelSelect)();
 void AMBREL_CLASSES_FUNCTION(GameLevelBackdrop)();
+void AMBREL_CLASSES_FUNCTION(GameLevelFile)();
+void AMBREL_CLASSES_FUNCTION(GameTapSpawner)();
 void AMBREL_CLASSES_FUNCTION(GameSceneUtilities)();
 void AMBREL_CLASSES_FUNCTION(GameEditorTools)();
 void AMBREL_CLASSES_FUNCTION(GameAudio)();
@@ -107,6 +109,8 @@ void RegisterGameClasses()
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMenuScreens));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelSelect));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelBackdrop));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelFile));
+    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameTapSpawner));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneUtilities));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEditorTools));
     ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameAudio));

@@ -29,7 +29,7 @@ TEST(GraphicsStartup, ThePlayerCreatesTheGLESDeviceAndReportsItsCapabilities)
     const std::filesystem::path data =
         std::filesystem::temp_directory_path() / ("velto-gfx-" + std::to_string(::getpid())) / "Data";
     std::filesystem::remove_all(data.parent_path());
-    RunCommand(std::string(VELTO_DATABUILD_PATH) + " " + data.string());
+    RunCommand(std::string(VELTO_DATABUILD_PATH) + " --sample " + data.string());
     ASSERT_TRUE(std::filesystem::exists(data / "mainData"));
     // The player runs until stopped: a few seconds are enough for start-up.
     const std::string output = RunCommand("timeout 8 " + std::string(VELTO_PLAYER_PATH) + " --data " + data.string());

@@ -120,7 +120,7 @@ TEST_F(PlayerProcess, ADataFolderOfAnyNameBringsItsBuiltinResources)
     // Not called Data, and not beside a folder that is: the built-in
     // resources are read from the folder named, relative or absolute.
     const std::filesystem::path content = m_Bundle / "Content";
-    const std::string build = std::string(VELTO_DATABUILD_PATH) + " " + content.string() + " >/dev/null 2>&1";
+    const std::string build = std::string(VELTO_DATABUILD_PATH) + " --sample " + content.string() + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(build.c_str()), 0);
     ASSERT_TRUE(std::filesystem::exists(content / "velto default resources"));
     for (const std::string& data : {content.string(), std::string("Content")})

@@ -48,7 +48,7 @@ std::vector<int> FramePeaks(const std::vector<uint8_t>& wav, const FMOD::files::
 TEST(AudioOut, AFixedRateRunLeavesItsFramesSoundInTheFile)
 {
     TemporaryFolder work("velto-audio-out");
-    const ProgramRun built = RunProgram(VELTO_DATABUILD_PATH, {(work.Path() / "Data").string()});
+    const ProgramRun built = RunProgram(VELTO_DATABUILD_PATH, {"--sample", (work.Path() / "Data").string()});
     ASSERT_EQ(built.exitCode, 0) << built.output;
     constexpr int kFrames = 150, kFps = 60, kTouchFrame = 30;
     auto run = [&](const char* file) {

@@ -101,7 +101,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_Work = new TemporaryFolder("velto-damaged-data");
-        s_Built = RunProgram(VELTO_DATABUILD_PATH, {(s_Work->Path() / "whole" / "Data").string()});
+        s_Built = RunProgram(VELTO_DATABUILD_PATH, {"--sample", (s_Work->Path() / "whole" / "Data").string()});
     }
     static void TearDownTestSuite()
     {

@@ -59,7 +59,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_Work = new TemporaryFolder("velto-window");
-        s_Built = RunProgram(VELTO_DATABUILD_PATH, {(s_Work->Path() / "Data").string()});
+        s_Built = RunProgram(VELTO_DATABUILD_PATH, {"--sample", (s_Work->Path() / "Data").string()});
     }
     static void TearDownTestSuite()
     {

@@ -1,6 +1,7 @@
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/CameraContent.h"
 #include "tools/databuild/FontContent.h"
+#include "tools/databuild/GameContent.h"
 #include "tools/databuild/GameFlowContent.h"
 #include "tools/databuild/GUISkinContent.h"
 #include "tools/databuild/IMGUIContent.h"
@@ -48,6 +49,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -168,7 +170,7 @@ void ConfigureManager(Object& manager, const DataBuildOptions& options)
         // (mobile) platform defaults to, not the editor's "Fantastic".
         quality->SetLevels(quality->GetLevels(), kQualitySimple);
     else if (RuntimeInitializeOnLoadManager* startup = dynamic_instanceid_cast<RuntimeInitializeOnLoadManager>(&manager);
-             startup != nullptr && options.gameFlowScenes)
+             startup != nullptr && (options.gameFlowScenes || options.gameContent))
         ConfigureGameFlowStartup(*startup);
     else if (PlayerSettings* player = dynamic_instanceid_cast<PlayerSettings>(&manager))
     {
@@ -380,6 +382,37 @@ void AddLevelManagers(SerializedFileWriter& writer, MadeObjects& made, int64_t& 
     }
 }
 
+// A game object among the resources loads as an asset of its own, apart
+// from the scene's copy: its scripts load before it (so that its script
+// components get their instances), then its hierarchy and components.
+void AddPrefabDependency(ResourceManager& resources, Velto::GameObject& root)
+{
+    ResourceManager_Dependency dependency;
+    dependency.m_Object = PPtr<Object>(&root);
+    std::vector<PPtr<Object>> parts;
+    std::vector<Transform*> pending = {&root.GetTransform()};
+    while (!pending.empty())
+    {
+        Transform* t = pending.back();
+        pending.pop_back();
+        Velto::GameObject& go = t->GetGameObject();
+        if (&go != &root)
+            parts.push_back(PPtr<Object>(&go));
+        for (int i = 0; i < go.GetComponentCount(); ++i)
+        {
+            Velto::Component& component = go.GetComponentAtIndex(i);
+            if (auto* behaviour = dynamic_instanceid_cast<MonoBehaviour>(&component))
+                if (MonoScript* script = behaviour->GetScript())
+                    dependency.m_Dependencies.push_back(PPtr<Object>(script));
+            parts.push_back(PPtr<Object>(&component));
+        }
+        for (size_t i = 0; i < t->GetChildrenCount(); ++i)
+            pending.push_back(&t->GetChild(i));
+    }
+    dependency.m_Dependencies.insert(dependency.m_Dependencies.end(), parts.begin(), parts.end());
+    resources.AddDependency(dependency);
+}
+
 bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& options, DataBuildReport& report,
                    std::string* error)
 {
@@ -388,6 +421,7 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
     int64_t pathID = 1;
     MonoManager* mono = nullptr;
     ResourceManager* flowResources = nullptr;
+    ResourceManager* resourceManager = nullptr;
     for (int slot = 0; slot < kFirstLevelManagerSlot; ++slot)
     {
         const char* name = GetManagerSlotClassName(slot);
@@ -407,8 +441,10 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
             made.Add(object);
         if (MonoManager* m = dynamic_instanceid_cast<MonoManager>(manager))
             mono = m;
+        if (ResourceManager* resources = dynamic_instanceid_cast<ResourceManager>(manager))
+            resourceManager = resources;
         if (ResourceManager* resources = dynamic_instanceid_cast<ResourceManager>(manager);
-            resources != nullptr && options.gameFlowScenes)
+            resources != nullptr && (options.gameFlowScenes || options.gameContent))
         {
             flowResources = resources;
             for (Object* asset : AddGameFlowResources(*resources))
@@ -470,6 +506,16 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
     std::vector<Velto::GameObject*> describedObjects;
     std::vector<ScriptComponentEntry> describedEntries;
     AddSceneObjects(options.objects, builder, refs, describedObjects, describedEntries);
+    if (resourceManager != nullptr)
+        for (const auto& [resourcePath, objectPath] : options.objects.resources)
+            if (Velto::GameObject* go = refs->Object(objectPath))
+            {
+                // Resource paths are looked up in lower case.
+                std::string lower = resourcePath;
+                for (char& ch : lower)
+                    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                resourceManager->AddResource(lower.c_str(), PPtr<Object>(go));
+            }
     physicsObjects.insert(physicsObjects.end(), describedObjects.begin(), describedObjects.end());
     DataBuildOptions withMenu = options;
     withMenu.scripts.insert(withMenu.scripts.end(), describedEntries.begin(), describedEntries.end());
@@ -489,6 +535,10 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
         const HeldInactive held(describedObjects);
         AddScriptComponents(withMenu.scripts, writer, made, pathID, mono, report, physicsObjects);
     }
+    if (resourceManager != nullptr)
+        for (const auto& [resourcePath, objectPath] : options.objects.resources)
+            if (Velto::GameObject* go = refs->Object(objectPath))
+                AddPrefabDependency(*resourceManager, *go);
     if (!WriteFile(writer, folder / "mainData", error))
         return false;
     report.files.push_back("mainData");
@@ -672,6 +722,8 @@ bool BuildDataFolder(const std::string& folder, const DataBuildOptions& options,
         AppendTweenSceneScripts(withSample.scripts);
     if (options.gameFlowScenes)
         AppendGameFlowScenes(withSample);
+    if (options.gameContent)
+        AppendGameScenes(withSample);
     const bool written = WriteMainData(path, withSample, out, error) && WriteLevelFiles(path, withSample, out, error) &&
                          WriteSharedAssets(path, out, error) &&
                          WriteBuiltinResources(path, out, error) && WriteManagedMetadata(path, error) &&

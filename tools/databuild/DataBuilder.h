@@ -99,6 +99,9 @@ struct DataBuildOptions
     // The game's screen flow (GameFlowContent.h): its services and splash as
     // the first scene, then its menu and game scenes.
     bool gameFlowScenes = false;
+    // The game (GameContent.h): its boot services and splash as the first
+    // scene, then its menu and play scenes, with every level prefab.
+    bool gameContent = false;
 };
 
 // The object model must be running. Creates the folder when missing; false

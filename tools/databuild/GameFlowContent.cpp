@@ -47,6 +47,7 @@
 #include "tools/databuild/ClipAssetBuilder.h"
 #include "tools/databuild/ControllerAssetBuilder.h"
 #include "tools/databuild/SampleContent.h"
+#include "tools/databuild/SceneDescription.h"
 #include "tools/databuild/SceneObjects.h"
 
 #include <string>
@@ -71,114 +72,9 @@ const char* const kRussianTable = "Menu.Play=Играть\nMenu.Continue=Про�
 
 namespace VE = VeltoEngine;
 namespace ui = VeltoEngine::UI;
-using Fill = std::function<void(MonoBehaviour&, const SceneRefs&)>;
 
-std::string Numbered(const char* stem, int32_t i)
-{
-    return std::string(stem) + " " + std::to_string(i);
-}
+} // namespace
 
-template <typename T> ambrel::ArrayOf<T*>* NewArrayOf(uintptr_t length)
-{
-    return static_cast<ambrel::ArrayOf<T*>*>(ambrel::NewArray(VE::ManagedClassOf<T>(), length));
-}
-
-// Describes a scene's objects: plain ones, rects of the canvas, and the UI
-// library's and the game's components on them.
-class SceneDescription
-{
-public:
-    explicit SceneDescription(SceneObjects& scene) : m_Scene(scene) { m_Scene.builtinFont = true; }
-
-    void Object(const std::string& path, std::vector<std::string> components = {}, bool active = true)
-    {
-        m_Scene.objects.push_back({path, std::move(components)});
-        m_Scene.objects.back().active = active;
-    }
-    // A rect of that size at a position from its parent's centre, drawn
-    // through a canvas renderer.
-    void Rect(const std::string& path, Vector2f size, Vector2f position = Vector2f(0, 0), bool active = true)
-    {
-        m_Scene.objects.push_back({path, {"CanvasRenderer"}, Centred(size, position)});
-        m_Scene.objects.back().active = active;
-    }
-    void UI(const std::string& path, const char* className, Fill fill = nullptr)
-    {
-        m_Scene.scripts.push_back({path, ui::kUIAssembly, "VeltoEngine.UI", className, std::move(fill)});
-    }
-    void Game(const std::string& path, const char* className, Fill fill = nullptr)
-    {
-        m_Scene.scripts.push_back({path, Game::kGameAssembly, Game::kGameNamespace, className, std::move(fill)});
-    }
-    // A label in the builder's font; it lets touches through to what lies below.
-    void Text(const std::string& path, const char* value = "")
-    {
-        Rect(path, Vector2f(100, 100));
-        const std::string text = value;
-        UI(path, "Text",
-           [text](MonoBehaviour& c, const SceneRefs& refs)
-           {
-               auto* t = reinterpret_cast<ui::Text*>(c.GetInstance());
-               t->m_Text = ambrel::NewString(text.c_str());
-               t->m_FontData->font = reinterpret_cast<VE::Font*>(ManagedWrapperOf(refs.font));
-               t->m_RaycastTarget = false;
-           });
-    }
-    // A button whose image takes the touches; a click calls the method of
-    // the script on the target object, as a stored listener.
-    void Button(const std::string& path, Vector2f size, Vector2f position, const std::string& target = {},
-                const char* targetClass = nullptr, const char* method = nullptr)
-    {
-        Rect(path, size, position);
-        UI(path, "Image");
-        const std::string targetClassName = targetClass != nullptr ? targetClass : "";
-        const std::string methodName = method != nullptr ? method : "";
-        UI(path, "Button",
-           [=](MonoBehaviour& c, const SceneRefs& refs)
-           {
-               if (methodName.empty())
-                   return;
-               auto* button = reinterpret_cast<ui::Button*>(c.GetInstance());
-               auto* listener = static_cast<VE::Events::PersistentListener*>(
-                   ambrel::NewObject(VE::ManagedClassOf<VE::Events::PersistentListener>()));
-               listener->Ctor();
-               listener->m_Target =
-                   reinterpret_cast<VE::EngineObject*>(refs.ScriptOn(target, targetClassName.c_str()));
-               listener->m_MethodName = ambrel::NewString(methodName.c_str());
-               listener->m_Mode = VE::Events::ListenerMode::NoArgument;
-               ambrel::ListAdd(button->get_onClick()->m_PersistentListenerGroup->m_ListenerList, listener);
-           });
-    }
-    // A screen-space overlay canvas over the 640 x 960 screen that touches
-    // reach through its graphic raycaster, with the event system and the
-    // curtain lifter of a scene the loader brings in.
-    void Canvas(const std::string& path, bool active = true)
-    {
-        RectPlace place = Centred(Vector2f(640, 960));
-        m_Scene.objects.push_back({path, {"Canvas"}, place});
-        m_Scene.objects.back().active = active;
-        m_Scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
-        {
-            static_cast<::UI::Canvas*>(go.FindComponentExact(kClassCanvas))->SetRenderMode(::UI::kRenderOverlay);
-        };
-        UI(path, "GraphicRaycaster");
-        Object(path + "/Events");
-        UI(path + "/Events", "EventSystem");
-        UI(path + "/Events", "TouchInputModule");
-        Object(path + "/Curtain lifter");
-        Game(path + "/Curtain lifter", "CurtainLifter");
-    }
-
-private:
-    SceneObjects& m_Scene;
-};
-
-template <typename T> T* InstanceAs(MonoBehaviour& component)
-{
-    return reinterpret_cast<T*>(component.GetInstance());
-}
-
-// A root that plays the scene's own track, a tone written beside the data.
 void DescribeMusic(SceneObjects& scene, const char* clipName, const char* file, float frequency)
 {
     const std::string name = clipName, fileName = file;
@@ -197,11 +93,7 @@ void DescribeMusic(SceneObjects& scene, const char* clipName, const char* file, 
                              }});
 }
 
-// The menu: title with Play (or Continue), the group select with a lock per
-// group, the locked-group pop-up, the level list of the chosen group, and an
-// open settings panel of localized labels with its language list. Its
-// layout gives the device points the flow tests tap.
-void DescribeMenu(SceneObjects& scene)
+void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& languageList)
 {
     SceneDescription d(scene);
     const std::string canvas = "Menu canvas";
@@ -250,7 +142,7 @@ void DescribeMenu(SceneObjects& scene)
         d.UI(settings + "/" + slider, "Slider");
     }
     d.Game(settings, "SettingsScreen",
-           [=](MonoBehaviour& c, const SceneRefs& refs)
+           [=, languageList = languageList](MonoBehaviour& c, const SceneRefs& refs)
            {
                auto* screen = InstanceAs<Game::SettingsScreen>(c);
                screen->musicSlider = refs.Script<ui::Slider>(settings + "/Music slider");
@@ -258,14 +150,12 @@ void DescribeMenu(SceneObjects& scene)
                screen->languageItemPrefab = refs.Script<Game::LanguageItem>(row);
                screen->languageListParent = refs.Transform<VE::Transform>(list);
                screen->languageSelector = refs.Script<Game::LanguageSelector>(settings);
-               auto* entries = NewArrayOf<Game::LanguageEntry>(2);
-               const std::pair<const char*, int32_t> languages[] = {{"English", GameFlowLanguages::kEnglish},
-                                                                    {"Русский", GameFlowLanguages::kRussian}};
-               for (uintptr_t i = 0; i < 2; ++i)
+               auto* entries = NewArrayOf<Game::LanguageEntry>(languageList.size());
+               for (uintptr_t i = 0; i < languageList.size(); ++i)
                {
                    auto* entry = VE::New<Game::LanguageEntry>();
-                   entry->DisplayName = ambrel::NewString(languages[i].first);
-                   entry->LanguageNumber = languages[i].second;
+                   entry->DisplayName = ambrel::NewString(languageList[i].displayName.c_str());
+                   entry->LanguageNumber = languageList[i].number;
                    (*entries)[i] = entry;
                }
                screen->languages = entries;
@@ -359,7 +249,6 @@ void DescribeMenu(SceneObjects& scene)
            { InstanceAs<Game::MainMenuScreen>(c)->playButton = refs.Transform<VE::Component>(title + "/Play"); });
 }
 
-// The launcher's controller: one idle state and the level's ready parameter.
 void AddLauncherAnimator(Velto::GameObject& go, SampleBuilder& b)
 {
     ClipChannel channel;
@@ -383,6 +272,8 @@ void AddLauncherAnimator(Velto::GameObject& go, SampleBuilder& b)
     go.QueryComponent<Animator>()->SetController(controller);
 }
 
+namespace
+{
 // The level scene: a target level (its rules, the launcher, the body to throw
 // and a trigger target to its right), and the overlay with the end screen's
 // won and lost panels (Next on the won one), the result text and the hud's
@@ -592,7 +483,7 @@ void AppendGameFlowScenes(DataBuildOptions& options)
 
     SceneContent menu;
     menu.name = Game::SceneNames::kMenu;
-    DescribeMenu(menu.objects);
+    DescribeMenuScreens(menu.objects, {{"English", GameFlowLanguages::kEnglish}, {"Русский", GameFlowLanguages::kRussian}});
     SceneContent game;
     game.name = Game::SceneNames::kGame;
     DescribeLevel(game.objects, 3);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 class MonoManager;
@@ -25,6 +26,26 @@ struct GameFlowLanguages
     static constexpr int32_t kEnglish = 10;
     static constexpr int32_t kRussian = 30;
 };
+
+// A root "Music" that plays the scene's own track, a tone of that pitch
+// written beside the data as file.
+void DescribeMusic(SceneObjects& scene, const char* clipName, const char* file, float frequency);
+// The launcher's controller on the object's Animator: one idle state and
+// the level's ready parameter.
+void AddLauncherAnimator(Velto::GameObject& go, SampleBuilder& b);
+// A language of the settings screen's list: its shown name and its
+// system-language value.
+struct MenuLanguage
+{
+    std::string displayName;
+    int32_t number;
+};
+// The menu's screens: title with Play (or Continue), the group select with
+// a lock per group, the locked-group pop-up, the level list of the chosen
+// group, and an open settings panel of localized labels with its language
+// list; with the menu's music. Its layout gives the device points the flow
+// tests tap.
+void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& languages);
 
 // Makes the flow's first scene name, its script entries and the later scenes
 // part of the options.

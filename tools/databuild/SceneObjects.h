@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class MonoBehaviour;
@@ -111,6 +112,9 @@ struct SceneObjects
     std::vector<SceneScript> scripts;
     // A stand-in for the built-in font (SceneRefs::font) for the scene's texts.
     bool builtinFont = false;
+    // Objects of the first scene listed among the resources, as (resource
+    // path, object path): prefabs that scripts load by path or by type.
+    std::vector<std::pair<std::string, std::string>> resources = {};
 };
 
 // The path of a game object from its root.

@@ -61,6 +61,8 @@ struct GameSceneUI : VeltoEngine::MonoBehaviour
     void BackToLevelSelect();
     void Replay();
     static void NextLevel();
+    // NextLevel for a button's stored action, which calls instance methods only.
+    void NextLevelButton() { NextLevel(); }
 
     ambrel::Iterator LevelCompleteRoutine(int32_t stars);
     ambrel::Iterator LevelFailedRoutine();

@@ -1,0 +1,25 @@
+#pragma once
+// How a built level carries its file: the level prefab holds the level's
+// text as a TextAsset beside its PlayLevelLoader, and this component hands
+// the text to the loader when the level wakes, before the loader's Start
+// runs the controller. A text the loader refuses leaves the level empty (the
+// loader logs why).
+#include "managed/engine-api/Behaviours.h"
+#include "managed/engine-api/Resources.h"
+
+namespace Game
+{
+struct PlayLevelLoader;
+
+struct LevelFileLevel : VeltoEngine::MonoBehaviour
+{
+    VeltoEngine::TextAsset* levelFile;
+    PlayLevelLoader* loader;
+    // Whether the loader took the text.
+    bool loaded;
+
+    void Awake();
+};
+} // namespace Game
+
+AMBREL_MANAGED_NAME(Game::LevelFileLevel, "Game", "LevelFileLevel")

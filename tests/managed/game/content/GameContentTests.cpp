@@ -1,0 +1,267 @@
+// The game as the data builder writes it, on the player: the boot services
+// and the splash, the menu, and the play scene starting a level from the
+// prefab that carries its level file.
+#include "Platform/kits/localization/LanguageManager.h"
+#include "Platform/uikit/InputScript.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/ios/PlayerEntryPoints.h"
+#include "Runtime/ios/PlayerPrefs.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/LevelLoading.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/player/PlayerLoop.h"
+#include "Runtime/player/PlayerStartup.h"
+#include "Runtime/player/PreloadManager.h"
+#include "managed/engine-api/Resources.h"
+#include "managed/game-support/tween/TweenEngine.h"
+#include "managed/game/level/LevelFileLevel.h"
+#include "managed/game/level/LevelPiece.h"
+#include "managed/game/level/LevelSpawner.h"
+#include "managed/game/level/PlayLevelLoader.h"
+#include "managed/game/level/SplineColliders.h"
+#include "managed/game/play/LevelController.h"
+#include "managed/game/play/SoundPlayer.h"
+#include "managed/game/play/ThrownBody.h"
+#include "managed/game/screens/LevelEndScreen.h"
+#include "managed/game/screens/SceneLoader.h"
+#include "managed/game/screens/SceneNames.h"
+#include "managed/game/services/GameAudio.h"
+#include "managed/game/services/GameSettings.h"
+#include "managed/game/services/Json.h"
+#include "managed/game/services/PrefabRegistry.h"
+#include "tests/managed/game/GameTestWorld.h"
+#include "tests/player/BuiltDataPlayer.h"
+#include "tests/player/LoadingTestSupport.h"
+#include "tests/player/PlayerTestSupport.h"
+#include "tools/databuild/GameContent.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace
+{
+namespace VE = VeltoEngine;
+
+std::string Utf8(ambrel::String* s)
+{
+    return s != nullptr ? ambrel::StringToUTF8(s) : std::string();
+}
+
+ambrel::String* Str(const std::string& s)
+{
+    return ambrel::NewString(s.c_str());
+}
+
+class BuiltGame : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(m_Player.StartRuntime());
+        ForgetGameStatics();
+        // A new game: the first level is the one that starts.
+        PlayerPrefs::DeleteAll();
+        databuild::DataBuildOptions options;
+        options.gameContent = true;
+        ASSERT_NO_FATAL_FAILURE(m_Player.StartPlayer(options));
+        // A player shut down earlier in the process left its quit pause behind.
+        SetPlayerPause(kPlayerRunning);
+        // What follows is the player's own output, not the builder's.
+        m_Console.Clear();
+    }
+
+    void TearDown() override
+    {
+        // The tweens go with their driver while the runtime still runs.
+        if (IsScriptingRuntimeInitialized())
+            gameworld::ResetTweens();
+        m_Player.Stop(false);
+        PlayerPrefs::DeleteAll();
+    }
+
+    // The services of a player shut down earlier in the process.
+    static void ForgetGameStatics()
+    {
+        Tween::TweenEngine::isQuitting = false;
+        Tween::TweenEngine::runningTweens = nullptr;
+        Tween::TweenEngine::Cctor();
+        Tween::TweenEngine::driver = nullptr;
+        Game::SceneLoader::Instance = nullptr;
+        Game::GameAudio::Instance = nullptr;
+        Game::GameSettings::Instance = nullptr;
+        Game::PrefabRegistry::Instance = nullptr;
+        Game::SoundPlayer::soundTable = nullptr;
+        SmartLocalization::LanguageManager::s_Instance = nullptr;
+    }
+
+    void Frame()
+    {
+        m_Clock.Advance(1.0 / 30.0);
+        PlayerLoop();
+        WaitForAllToComplete();
+    }
+
+    bool RunUntilScene(int scene, int limit)
+    {
+        for (int i = 0; i < limit && GetLevelLoadingState().loadedLevel != scene; ++i)
+            Frame();
+        return GetLevelLoadingState().loadedLevel == scene;
+    }
+
+    // The splash hands over to the menu, which is left for the play scene.
+    void EnterGame()
+    {
+        ASSERT_TRUE(RunUntilScene(1, 300)) << m_Console.ConsoleText();
+        Game::SceneLoader::Load(Str(Game::SceneNames::kGame));
+        ASSERT_TRUE(RunUntilScene(2, 300)) << m_Console.ConsoleText();
+        // The level wakes and its controller starts.
+        for (int i = 0; i < 3; ++i)
+            Frame();
+    }
+
+    // The kinds the resources offer the play loader.
+    static std::set<std::string> KindsInResources()
+    {
+        std::set<std::string> kinds;
+        for (VE::EngineObject* o : *VE::Resources::LoadAll(Str(""), VE::TypeOf<Game::LevelPrefab>()))
+            kinds.insert(Utf8(static_cast<Game::LevelPrefab*>(o)->kind));
+        return kinds;
+    }
+
+    static int32_t Count(ambrel::ArrayOf<VE::EngineObject*>* objects)
+    {
+        return objects != nullptr ? int32_t(objects->length) : 0;
+    }
+
+    loading_test::ConsoleCapture m_Console;
+    built_player::BuiltDataPlayer m_Player{m_Console};
+    player_test::ManualClock m_Clock;
+};
+
+TEST_F(BuiltGame, TheRegistryHoldsEveryLevelFileAsItsPrefabAndTheKindsStayLoadable)
+{
+    const std::vector<databuild::GameLevelFile>& files = databuild::GameLevelFiles();
+    ASSERT_FALSE(files.empty());
+    Game::PrefabRegistry* registry = Game::PrefabRegistry::Instance;
+    ASSERT_NE(registry, nullptr) << m_Console.ConsoleText();
+    ASSERT_NE(registry->prefabs, nullptr);
+    EXPECT_EQ(registry->prefabs->size, int32_t(files.size()));
+    for (const databuild::GameLevelFile& file : files)
+    {
+        EXPECT_EQ(file.name, "G" + std::to_string(file.group) + "_" + std::to_string(file.number));
+        VE::GameObject* prefab = registry->FindPrefab(Str(file.name));
+        ASSERT_NE(prefab, nullptr) << file.name;
+        auto* carrier = prefab->GetComponent<Game::LevelFileLevel>();
+        ASSERT_NE(carrier, nullptr) << file.name;
+        ASSERT_NE(carrier->levelFile, nullptr) << file.name;
+        EXPECT_EQ(Utf8(carrier->levelFile->get_text()), file.text) << file.name << " carries its own file";
+        EXPECT_NE(carrier->loader, nullptr);
+        EXPECT_FALSE(carrier->loaded) << "the prefab itself never wakes";
+    }
+
+    const std::set<std::string> kinds = {"Marker", "Piece", "Target", "ForceArea"};
+    EXPECT_EQ(KindsInResources(), kinds);
+    // The kind prefabs live with the registry, so the play scene still finds them.
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    EXPECT_EQ(KindsInResources(), kinds) << "after two loads";
+    EXPECT_EQ(Game::PrefabRegistry::Instance, registry) << "the registry stays";
+    // Every script message of the content is one the engine delivers.
+    EXPECT_FALSE(m_Console.ConsoleContains("Script error")) << m_Console.ConsoleText();
+    EXPECT_FALSE(m_Console.ConsoleContains("Exception")) << m_Console.ConsoleText();
+}
+
+TEST_F(BuiltGame, ThePlaySceneBuildsTheFirstLevelFromItsFile)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    EXPECT_EQ(Utf8(Game::LevelSpawner::currentLevelName), "G1_1(Clone)");
+    auto* carriers = VE::EngineObject::FindObjectsOfType(VE::TypeOf<Game::LevelFileLevel>());
+    ASSERT_EQ(Count(carriers), 1) << m_Console.ConsoleText();
+    auto* carrier = static_cast<Game::LevelFileLevel*>((*carriers)[0]);
+    EXPECT_TRUE(carrier->loaded) << m_Console.ConsoleText();
+
+    // What the file says is what the level holds.
+    const databuild::GameLevelFile& file = databuild::GameLevelFiles().front();
+    auto* level = static_cast<ambrel::Dictionary*>(Game::Json::Deserialize(Str(file.text)));
+    ASSERT_NE(level, nullptr);
+    auto* objects = static_cast<ambrel::List*>(Game::Json::Member(level, "objects"));
+    int32_t targets = 0, pieces = 0;
+    for (int32_t i = 0; i < objects->size; ++i)
+    {
+        const std::string kind = Utf8(static_cast<ambrel::String*>(
+            Game::Json::Member(static_cast<ambrel::Dictionary*>(ambrel::ListGet(objects, i)), "kind")));
+        targets += kind == "Target";
+        pieces += kind == "Piece";
+    }
+    ASSERT_GT(targets, 0);
+    EXPECT_EQ(Count(VE::EngineObject::FindObjectsOfType(VE::TypeOf<Game::Target>())), targets);
+    EXPECT_EQ(Count(VE::EngineObject::FindObjectsOfType(VE::TypeOf<Game::SplinePolygonCollider>())), pieces);
+    for (VE::EngineObject* o : *VE::EngineObject::FindObjectsOfType(VE::TypeOf<Game::SplinePolygonCollider>()))
+    {
+        auto* collider = static_cast<Game::SplinePolygonCollider*>(o);
+        EXPECT_TRUE(collider->built) << "the piece's collider follows its restored points";
+        EXPECT_NE(collider->polygon, nullptr);
+    }
+
+    auto* controllers = VE::EngineObject::FindObjectsOfType(VE::TypeOf<Game::TargetLevelController>());
+    ASSERT_EQ(Count(controllers), 1);
+    auto* controller = static_cast<Game::TargetLevelController*>((*controllers)[0]);
+    EXPECT_TRUE(controller->playing);
+    EXPECT_EQ(controller->levelThrows, int32_t(Game::Json::ToInt64(Game::Json::Member(level, "throws"))));
+    EXPECT_NE(controller->character, nullptr) << "the launcher stands at the marker";
+    EXPECT_FALSE(m_Console.ConsoleContains("Exception")) << m_Console.ConsoleText();
+    EXPECT_FALSE(m_Console.ConsoleContains("was not loaded")) << m_Console.ConsoleText();
+}
+
+TEST_F(BuiltGame, ABodyThrownIntoTheTargetWinsTheLevel)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    auto* controller = static_cast<Game::TargetLevelController*>(
+        (*VE::EngineObject::FindObjectsOfType(VE::TypeOf<Game::TargetLevelController>()))[0]);
+    auto* target = static_cast<Game::Target*>((*VE::EngineObject::FindObjectsOfType(VE::TypeOf<Game::Target>()))[0]);
+    const VE::Vector3 above = target->get_transform()->get_position() + VE::Vector3{0.0f, 1.5f, 0.0f};
+    VE::GameObject* body = controller->Spawn(above);
+    ASSERT_NE(body, nullptr);
+    // The waiting body sleeps until its throw: a small one down onto the target.
+    body->GetComponent<Game::ThrownBody>()->Throw(VE::Vector3{0.0f, -0.5f, 0.0f});
+    for (int i = 0; i < 90 && controller->playing; ++i)
+        Frame();
+    EXPECT_FALSE(controller->playing) << m_Console.ConsoleText();
+    auto* screens = VE::EngineObject::FindObjectsOfType(VE::TypeOf<Game::LevelEndScreen>());
+    ASSERT_EQ(Count(screens), 1);
+    EXPECT_EQ(static_cast<Game::LevelEndScreen*>((*screens)[0])->shownResult, 1) << "won";
+}
+TEST_F(BuiltGame, TheRepositorysTouchesPlayFromTheTitleToAWonLevelAndOnToTheNext)
+{
+    std::ifstream file(std::string(VELTO_SOURCE_DIR) + "/tools/databuild/GameTouches.txt");
+    ASSERT_TRUE(file.good());
+    std::stringstream text;
+    text << file.rdbuf();
+    gameworld::TouchScreen touch;
+    std::string errors;
+    ASSERT_TRUE(StartInputReplay(text.str(), errors)) << errors;
+    Game::TargetLevelController* won = nullptr;
+    for (int frame = 0; frame < 700; ++frame)
+    {
+        // As the player: the script's events land before the loop.
+        EngineBeforeFrame();
+        m_Clock.Advance(1.0 / 60.0);
+        PlayerLoop();
+        WaitForAllToComplete();
+        if (won == nullptr && GetLevelLoadingState().loadedLevel == 2)
+            if (auto* c = VE::EngineObject::FindObjectOfType<Game::TargetLevelController>();
+                c != nullptr && !c->playing)
+                won = c;
+    }
+    EXPECT_TRUE(IsInputReplayFinished());
+    ASSERT_NE(won, nullptr) << "the first level ended\n" << m_Console.ConsoleText();
+    Game::GameSettings* settings = Game::GameSettings::Instance;
+    ASSERT_NE(settings, nullptr);
+    EXPECT_GE(settings->GetLevel(1, 1)->state, Game::LevelProgress::kOpen + 1) << "won, with its stars";
+    EXPECT_EQ(Utf8(Game::LevelSpawner::currentLevelName), "G1_2(Clone)") << "Next started the second level";
+    EXPECT_FALSE(m_Console.ConsoleContains("Exception")) << m_Console.ConsoleText();
+}
+} // namespace

@@ -1,0 +1,3 @@
+# The built game runs on the player over a Data folder the data builder
+# writes with the game content.
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_game velto_test_objects velto_test_player velto_test_bindings velto_databuild)

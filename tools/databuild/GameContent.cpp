@@ -1,0 +1,360 @@
+#include "tools/databuild/GameContent.h"
+
+// clang-format off
+// First: the menu's header declares a function of the localized text's name.
+#include "managed/game/ui/LocalizedText.h"
+// clang-format on
+#include "Platform/kits/curvy/Curvy.h"
+#include "Platform/kits/localization/LanguageManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/physics/Collider2D.h"
+#include "managed/game/common/GameAssembly.h"
+#include "managed/game/level/LevelFileLevel.h"
+#include "managed/game/level/LevelPiece.h"
+#include "managed/game/level/LevelSpawner.h"
+#include "managed/game/level/PlayLevelLoader.h"
+#include "managed/game/level/SplineColliders.h"
+#include "managed/game/play/LevelController.h"
+#include "managed/game/play/LevelDisplay.h"
+#include "managed/game/play/ThrownBody.h"
+#include "managed/game/screens/GameSceneUI.h"
+#include "managed/game/screens/SceneLoader.h"
+#include "managed/game/screens/SceneNames.h"
+#include "managed/game/services/GameSettings.h"
+#include "managed/game/services/PrefabRegistry.h"
+#include "managed/ui/Image.h"
+#include "managed/ui/Text.h"
+#include "tools/databuild/GameFlowContent.h"
+#include "tools/databuild/SceneDescription.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace databuild
+{
+namespace
+{
+namespace VE = VeltoEngine;
+namespace ui = VeltoEngine::UI;
+
+// The level files, compiled into the builder by the build ("G1_1" → text).
+const std::pair<const char*, const char*> kLevelSources[] = {
+#include "GameLevelSources.inc"
+};
+
+ambrel::List* NewStringList()
+{
+    return ambrel::NewList(ambrel::ClassOf<ambrel::String>());
+}
+
+void Curvy(SceneObjects& scene, const std::string& path, const char* className, SceneFill fill = nullptr)
+{
+    scene.scripts.push_back({path, Curvy::kCurvyAssembly, Curvy::kCurvyNamespace, className, std::move(fill)});
+}
+
+// The holder's play-mode prefab of a kind, with its LevelPrefab; listed
+// among the resources so that the play loader finds it.
+std::string DescribeKind(SceneObjects& scene, const std::string& holder, const char* kind)
+{
+    SceneDescription d(scene);
+    const std::string path = holder + "/" + kind;
+    d.Object(path);
+    const std::string kindName = kind;
+    d.Game(path, "LevelPrefab",
+           [kindName](MonoBehaviour& c, const SceneRefs&)
+           { InstanceAs<Game::LevelPrefab>(c)->kind = ambrel::NewString(kindName.c_str()); });
+    scene.resources.push_back({std::string(kLevelPrefabFolder) + "/" + kind, path});
+    return path;
+}
+
+// A spline piece of the level (a solid wall or, as an area, a force area):
+// its points come from the level file when the loader restores it.
+void DescribePiece(SceneObjects& scene, const std::string& path, bool area)
+{
+    SceneDescription d(scene);
+    Curvy(scene, path, "Spline",
+          [](MonoBehaviour& c, const SceneRefs&) { InstanceAs<Curvy::Spline>(c)->set_Closed(true); });
+    d.Game(path, "LevelPiece",
+           [](MonoBehaviour& c, const SceneRefs&)
+           {
+               auto* piece = InstanceAs<Game::LevelPiece>(c);
+               piece->editable = false;
+               piece->hasFill = false;
+           });
+    if (area)
+        d.Game(path, "SplineForceArea",
+               [path](MonoBehaviour& c, const SceneRefs& refs)
+               { InstanceAs<Game::SplineForceArea>(c)->spline = refs.Script<Curvy::Spline>(path); });
+    else
+        d.Game(path, "SplinePolygonCollider",
+               [path](MonoBehaviour& c, const SceneRefs& refs)
+               { InstanceAs<Game::SplinePolygonCollider>(c)->spline = refs.Script<Curvy::Spline>(path); });
+}
+
+void DescribeKinds(SceneObjects& scene, const std::string& holder)
+{
+    DescribeKind(scene, holder, "Marker");
+    DescribePiece(scene, DescribeKind(scene, holder, "Piece"), false);
+    DescribePiece(scene, DescribeKind(scene, holder, "ForceArea"), true);
+    const std::string target = DescribeKind(scene, holder, "Target");
+    SceneObject& object = scene.objects.back();
+    object.components = {"CircleCollider2D"};
+    object.setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
+    {
+        auto* circle = go.QueryComponent<CircleCollider2D>();
+        circle->SetRadius(0.5f);
+        circle->SetIsTrigger(true);
+    };
+    SceneDescription(scene).Game(target, "Target");
+}
+
+// The body to throw and the launcher, as the levels' controllers use them.
+void DescribeBodyAndLauncher(SceneObjects& scene, const std::string& holder)
+{
+    SceneDescription d(scene);
+    const std::string body = holder + "/Body";
+    scene.objects.push_back({body, {"Rigidbody2D", "CircleCollider2D"}});
+    scene.objects.back().tag = Game::playerTag;
+    scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
+    { go.QueryComponent<CircleCollider2D>()->SetRadius(0.25f); };
+    d.Game(body, "ThrownBody");
+    d.Game(body, "BodyLives");
+    scene.objects.push_back({holder + "/Launcher", {"Animator"}});
+    scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder& b, SceneRefs&)
+    { AddLauncherAnimator(go, b); };
+}
+
+// The prefab of one level: the loader and the level file on its root, the
+// controller (disabled: the loader drives it) on "Rules".
+void DescribeLevelPrefab(SceneObjects& scene, const std::string& holder, const GameLevelFile& level)
+{
+    SceneDescription d(scene);
+    const std::string root = holder + "/" + level.name, rules = root + "/Rules";
+    const std::string asset = "Level file " + level.name, text = level.text, name = level.name;
+    d.Object(root);
+    scene.objects.back().setup = [asset, text, name](Velto::GameObject&, SampleBuilder& b, SceneRefs& refs)
+    {
+        ::TextAsset* file = b.Asset(NewObject<::TextAsset>());
+        file->Reset();
+        file->SetName(name.c_str());
+        file->SetScriptText(EngineString(text.c_str()));
+        refs.assets[asset] = file;
+    };
+    d.Object(rules);
+    d.Game(rules, "TargetLevelController",
+           [=](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* controller = InstanceAs<Game::TargetLevelController>(c);
+               controller->bodyPrefab = refs.Script<Game::ThrownBody>(holder + "/Body");
+               c.SetEnabled(false);
+           });
+    d.Game(root, "PlayLevelLoader",
+           [=](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* loader = InstanceAs<Game::PlayLevelLoader>(c);
+               loader->levelController = refs.Script<Game::TargetLevelController>(rules);
+               loader->characterPrefab = refs.GameObject<VE::GameObject>(holder + "/Launcher");
+           });
+    d.Game(root, "LevelFileLevel",
+           [=](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* carrier = InstanceAs<Game::LevelFileLevel>(c);
+               carrier->levelFile = reinterpret_cast<VE::TextAsset*>(ManagedWrapperOf(refs.Asset(asset)));
+               carrier->loader = refs.Script<Game::PlayLevelLoader>(root);
+           });
+}
+
+// The boot services, each a root that stays across loads, and the splash's
+// intro that asks for the menu.
+void DescribeBoot(SceneObjects& scene)
+{
+    SceneDescription d(scene);
+    d.Object("Languages");
+    scene.scripts.push_back(
+        {"Languages", SmartLocalization::kLocalizationAssembly, SmartLocalization::kLocalizationNamespace,
+         "LanguageManager", [](MonoBehaviour& c, const SceneRefs&) {
+             InstanceAs<SmartLocalization::LanguageManager>(c)->defaultLanguage = ambrel::NewString("en");
+         }});
+    d.Object("Settings");
+    d.Game("Settings", "GameSettings",
+           [](MonoBehaviour& c, const SceneRefs& refs) {
+               InstanceAs<Game::GameSettings>(c)->languageManager =
+                   refs.Script<SmartLocalization::LanguageManager>("Languages");
+           });
+    d.Object("Audio");
+    d.Game("Audio", "GameAudio");
+    // The loader finds its curtain in its own object.
+    d.Object("Scene loader", {"Canvas", "CanvasGroup"});
+    d.Game("Scene loader", "SceneLoader",
+           [](MonoBehaviour& c, const SceneRefs&) { InstanceAs<Game::SceneLoader>(c)->fadeTime = 0.25f; });
+
+    const std::string holder = kPrefabHolderPath;
+    d.Object(kPrefabRegistryPath);
+    d.Object(holder, {}, false);
+    DescribeBodyAndLauncher(scene, holder);
+    DescribeKinds(scene, holder);
+    for (const GameLevelFile& level : GameLevelFiles())
+        DescribeLevelPrefab(scene, holder, level);
+    d.Game(kPrefabRegistryPath, "PrefabRegistry",
+           [holder](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* registry = InstanceAs<Game::PrefabRegistry>(c);
+               registry->prefabs = ambrel::NewList(VE::ManagedClassOf<VE::GameObject>());
+               for (const GameLevelFile& level : GameLevelFiles())
+                   ambrel::ListAdd(registry->prefabs, refs.GameObject<VE::GameObject>(holder + "/" + level.name));
+           });
+
+    d.Object("Splash");
+    d.Object("Splash/Loading", {}, false);
+    d.Rect("Splash/Loading/Progress", Vector2f(100, 100));
+    d.UI("Splash/Loading/Progress", "Image");
+    d.Object("Splash/Intro");
+    d.Game("Splash/Intro", "IntroScreen",
+           [](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* intro = InstanceAs<Game::IntroScreen>(c);
+               intro->activateDelay = 0.5f;
+               intro->loadDelay = 1.0f;
+               intro->loadingPanel = refs.Transform<VE::Component>("Splash/Loading");
+               intro->progressFill = refs.Script<ui::Image>("Splash/Loading/Progress");
+           });
+}
+
+// The play scene: the camera whose 2D raycaster brings touches to the body,
+// the spawner of the chosen level, the throws left, and the overlay with the
+// end screen.
+void DescribeGame(SceneObjects& scene)
+{
+    SceneDescription d(scene);
+    DescribeMusic(scene, "Level music", "level-music.wav", 440.0f);
+    scene.objects.push_back({"Main Camera", {"Camera"}});
+    scene.objects.back().position = Vector3f(0.0f, 0.0f, -10.0f);
+    scene.objects.back().tag = "MainCamera";
+    scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
+    {
+        auto* camera = go.QueryComponent<Camera>();
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(5.0f);
+    };
+    d.UI("Main Camera", "Physics2DRaycaster");
+    // Behind the level: a press there brings the next body.
+    scene.objects.push_back({"Background", {"BoxCollider2D"}});
+    scene.objects.back().position = Vector3f(0.0f, 0.0f, 5.0f);
+    scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
+    {
+        auto* box = go.QueryComponent<BoxCollider2D>();
+        box->SetSize(Vector2f(40.0f, 40.0f));
+        box->SetIsTrigger(true);
+    };
+    d.Game("Background", "TapSpawner");
+
+    const std::string overlay = "Overlay";
+    d.Canvas(overlay);
+    const std::string won = overlay + "/Won panel", lost = overlay + "/Lost panel";
+    d.Rect(won, Vector2f(640, 960));
+    d.Button(won + "/Next", Vector2f(300, 100), Vector2f(0, -200), overlay, "GameSceneUI", "NextLevelButton");
+    d.Rect(lost, Vector2f(640, 960));
+    d.Text(overlay + "/Result");
+    d.Game(overlay, "GameSceneUI",
+           [=](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* sceneUI = InstanceAs<Game::GameSceneUI>(c);
+               ambrel::ListAdd(sceneUI->shownOnWin, refs.GameObject<VE::GameObject>(won));
+               ambrel::ListAdd(sceneUI->shownOnFail, refs.GameObject<VE::GameObject>(lost));
+               sceneUI->resultText = refs.Script<ui::Text>(overlay + "/Result");
+           });
+    d.Object(overlay + "/End screen");
+    d.Game(overlay + "/End screen", "LevelEndScreen");
+
+    // A row of icons for the bodies still to come.
+    const std::string throws = overlay + "/Throws";
+    constexpr int kIcons = 5;
+    d.Rect(throws, Vector2f(300, 60), Vector2f(0, 420));
+    for (int i = 1; i <= kIcons; ++i)
+    {
+        const std::string icon = throws + "/" + Numbered("Icon", i);
+        d.Rect(icon, Vector2f(40, 40), Vector2f(-100.0f + 50.0f * float(i - 1), 0));
+        d.UI(icon, "Image");
+    }
+    d.Game(throws, "ThrowsDisplay",
+           [=](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* display = InstanceAs<Game::ThrowsDisplay>(c);
+               display->icons = NewArrayOf<VE::GameObject>(kIcons);
+               for (int i = 1; i <= kIcons; ++i)
+                   (*display->icons)[i - 1] = refs.GameObject<VE::GameObject>(throws + "/" + Numbered("Icon", i));
+           });
+
+    d.Object("Level spawner");
+    d.Game("Level spawner", "LevelSpawner",
+           [throws](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* spawner = InstanceAs<Game::LevelSpawner>(c);
+               ambrel::List** lists[] = {&spawner->group1, &spawner->group2, &spawner->group3, &spawner->group4,
+                                         &spawner->group5};
+               for (int g = 1; g <= 5; ++g)
+               {
+                   ambrel::List* names = NewStringList();
+                   for (int l = 1; l <= 20; ++l)
+                       ambrel::ListAdd(names,
+                                       ambrel::NewString(("G" + std::to_string(g) + "_" + std::to_string(l)).c_str()));
+                   *lists[g - 1] = names;
+               }
+               spawner->levelUser = refs.Script<Game::ThrowsDisplay>(throws);
+           });
+}
+
+// "G3_12" → (3, 12); false for any other name.
+bool ParseLevelName(const std::string& name, int& group, int& number)
+{
+    int consumed = 0;
+    if (std::sscanf(name.c_str(), "G%d_%d%n", &group, &number, &consumed) != 2 ||
+        consumed != static_cast<int>(name.size()))
+        return false;
+    return group >= 1 && group <= 5 && number >= 1 && number <= 20;
+}
+} // namespace
+
+const std::vector<GameLevelFile>& GameLevelFiles()
+{
+    static const std::vector<GameLevelFile> files = []
+    {
+        std::vector<GameLevelFile> list;
+        for (const auto& [name, text] : kLevelSources)
+        {
+            GameLevelFile file;
+            file.name = name;
+            file.text = text;
+            if (ParseLevelName(file.name, file.group, file.number))
+                list.push_back(std::move(file));
+        }
+        std::sort(list.begin(), list.end(),
+                  [](const GameLevelFile& a, const GameLevelFile& b)
+                  { return a.group != b.group ? a.group < b.group : a.number < b.number; });
+        return list;
+    }();
+    return files;
+}
+
+void AppendGameScenes(DataBuildOptions& options)
+{
+    options.firstSceneName = Game::SceneNames::kSplash;
+    DescribeBoot(options.objects);
+
+    SceneContent menu;
+    menu.name = Game::SceneNames::kMenu;
+    DescribeMenuScreens(menu.objects, {{"English", Game::GameSettings::kLanguageEnglish},
+                                       {"Русский", Game::GameSettings::kLanguageRussian},
+                                       {"Español", Game::GameSettings::kLanguageSpanish},
+                                       {"简体中文", Game::GameSettings::kLanguageChineseSimplified},
+                                       {"繁體中文", Game::GameSettings::kLanguageChineseTraditional}});
+    SceneContent game;
+    game.name = Game::SceneNames::kGame;
+    DescribeGame(game.objects);
+    options.scenes.push_back(std::move(menu));
+    options.scenes.push_back(std::move(game));
+}
+} // namespace databuild
