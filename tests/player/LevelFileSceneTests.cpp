@@ -22,6 +22,9 @@
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/SceneLoading.h"
 #include "managed/engine-api/Behaviours.h"
+#include "Runtime/physics/Physics2DManager.h"
+#include "box2d/b2_body.h"
+#include "box2d/b2_world.h"
 #include "tests/player/BuiltDataPlayer.h"
 #include "tests/player/LoadingTestSupport.h"
 #include "tools/databuild/DataBuilder.h"
@@ -282,5 +285,36 @@ TEST_F(DescribedScenes, TheFirstAndALaterSceneKeepTheirHierarchyPlacesFlagsAndRe
     ASSERT_TRUE(Load("Menu", -1)) << m_Console.ConsoleText();
     SCOPED_TRACE("level file");
     ExpectDescribed(10);
+}
+
+int PhysicsBodyCount()
+{
+    int count = 0;
+    for (b2Body* body = GetWorld2D()->GetBodyList(); body != nullptr; body = body->GetNext())
+        ++count;
+    return count;
+}
+
+// Rigid bodies described under an inactive holder and on an active root:
+// building the folder in this process leaves no body in the 2D physics
+// world, where one whose components are gone would wait at its place for
+// the first contact.
+TEST(DescribedPhysics, BuildingAFolderLeavesNoBodyInThePhysicsWorld)
+{
+    loading_test::ConsoleCapture console;
+    built_player::BuiltDataPlayer player{console};
+    ASSERT_NO_FATAL_FAILURE(player.StartRuntime());
+    ASSERT_NE(GetWorld2D(), nullptr);
+    const int before = PhysicsBodyCount();
+    databuild::DataBuildOptions options;
+    options.objects.objects.push_back({"Prefabs"});
+    options.objects.objects.back().active = false;
+    options.objects.objects.push_back({"Prefabs/Body", {"Rigidbody2D", "CircleCollider2D"}});
+    options.objects.objects.push_back({"Ball", {"Rigidbody2D", "CircleCollider2D"}});
+    const std::string folder = databuild::BuildTemporaryDataFolder(options);
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(PhysicsBodyCount(), before);
+    databuild::RemoveTemporaryDataFolder(folder);
+    player.Stop(false);
 }
 } // namespace

@@ -113,7 +113,14 @@ void AddSceneObjects(const SceneObjects& scene, SampleBuilder& b, const std::sha
         const size_t slash = object.path.rfind('/');
         const std::string name = slash == std::string::npos ? object.path : object.path.substr(slash + 1);
         Velto::GameObject* parent = slash == std::string::npos ? nullptr : refs->Object(object.path.substr(0, slash));
-        Velto::GameObject& go = CreateGameObject(name, object.rect ? "RectTransform" : "Transform", nullptr);
+        // Held inactive until it sits in its place and is set up: a component
+        // added to an active object wakes, and a rigid body that woke keeps its
+        // body in the physics world after the object goes under an inactive
+        // holder, and after the object is destroyed.
+        Velto::GameObject& go =
+            CreateGameObjectWithHideFlags(name, false, 0, object.rect ? "RectTransform" : "Transform", nullptr);
+        go.SetSelfActive(false);
+        go.ClearActiveCache();
         for (const std::string& component : object.components)
             AddComponentByName(go, component.c_str(), nullptr);
         Transform& transform = go.GetTransform();
@@ -129,8 +136,8 @@ void AddSceneObjects(const SceneObjects& scene, SampleBuilder& b, const std::sha
         refs->objects[object.path] = &go;
         if (object.setup)
             object.setup(go, b, *refs);
-        if (!object.active)
-            go.SetSelfActive(false);
+        go.SetSelfActive(object.active);
+        go.ClearActiveCache();
         // Roots go with the content; children with their roots.
         if (parent == nullptr)
             b.Root(go);
@@ -139,6 +146,8 @@ void AddSceneObjects(const SceneObjects& scene, SampleBuilder& b, const std::sha
             go.SetLayer(b.layer);
             WriteWithComponents(b, go);
         }
+        if (object.layer >= 0)
+            go.SetLayer(object.layer);
         written.push_back(&go);
     }
     for (const SceneScript& script : scene.scripts)

@@ -88,6 +88,8 @@ struct SceneObject
     Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
     bool active = true;
     std::string tag = {};
+    // The object's layer; the builder's own when below 0.
+    int layer = -1;
     // Sets the engine components up once the object exists; assets it makes
     // go to the builder (b.Asset) and, named, to refs.assets.
     std::function<void(Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)> setup = nullptr;
