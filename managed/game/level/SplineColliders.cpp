@@ -97,6 +97,13 @@ float SplineForceArea::EffectorAngle(float angle)
     return result;
 }
 
+void SplineForceArea::SetPush(AreaEffector2D* effector, float angle, float strength)
+{
+    effector->set_forceAngle(EffectorAngle(angle));
+    effector->set_forceVariation(strength);
+    effector->set_forceMagnitude(strength);
+}
+
 float SplineForceArea::TintAngle(float angle)
 {
     return (360.0f - std::fmod(angle, 360.0f)) / 360.0f;
@@ -110,9 +117,7 @@ void SplineForceArea::Awake()
     polygon->set_usedByEffector(true);
     auto* effector = get_gameObject()->AddComponent<AreaEffector2D>();
     effector->set_useGlobalAngle(false);
-    effector->set_forceAngle(EffectorAngle(forceAngle));
-    effector->set_forceVariation(forceStrength);
-    effector->set_forceMagnitude(forceStrength);
+    SetPush(effector, forceAngle, forceStrength);
     piece = Require(spline)->GetComponent<LevelPiece>();
 }
 
@@ -145,6 +150,10 @@ void SplineForceArea::LoadProperties(ambrel::Dictionary* data)
     areaColor.g = PieceData::ToSingleViaDecimal(PieceData::Get(data, kGreenKey));
     areaColor.b = PieceData::ToSingleViaDecimal(PieceData::Get(data, kBlueKey));
     areaColor.a = PieceData::ToSingleViaDecimal(PieceData::Get(data, kAlphaKey));
+    // A level file's area is loaded after it woke: its effector pushes the
+    // loaded way, not the prefab's.
+    if (auto* effector = GetComponent<AreaEffector2D>(); Exists(effector))
+        SetPush(effector, forceAngle, forceStrength);
 }
 
 // ---- SplineEdgeCollider -----------------------------------------------------------------

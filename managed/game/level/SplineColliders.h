@@ -57,7 +57,9 @@ struct SplineForceArea : VeltoEngine::MonoBehaviour
     void Awake();
     void Update();
     void OnTriggerEnter2D(VeltoEngine::Collider2D* other);
+    // Reads the six numbers; an area already awake pushes with them at once.
     void LoadProperties(ambrel::Dictionary* data);
+    static void SetPush(VeltoEngine::AreaEffector2D* effector, float angle, float strength);
 
     // The effector's angle (counter-clockwise from the x axis) of a force angle.
     static float EffectorAngle(float forceAngle);

@@ -13,6 +13,7 @@
 #include "tests/kits/curvy/CurvyTestWorld.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace
@@ -225,6 +226,32 @@ TEST_F(SplineColliderTest, LoadPropertiesReadsTheSixNumbersOfALevelFileObject)
     EXPECT_FLOAT_EQ(area->forceAngle, 45.25f);
     EXPECT_FLOAT_EQ(area->forceStrength, 0.1f);
     EXPECT_EQ(area->areaColor, (VE::Color{1, 0.5f, 0.25f, 0.75f}));
+}
+
+TEST_F(SplineColliderTest, AnAreaLoadedAfterItWokePushesTheLoadedWay)
+{
+    // The play loader copies the prefab (which wakes the copy) and loads the
+    // level file's numbers after: the effector must take them, not keep the
+    // prefab's push.
+    MakePiece({{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}});
+    auto* area = AddAwake<SplineForceArea>("Area", {0, 0, 0}, 0, [&](SplineForceArea* a) {
+        a->spline = spline;
+        a->forceAngle = 0;
+        a->forceStrength = 1;
+    });
+    ambrel::Dictionary* data = PieceData::NewMap();
+    for (const auto& [key, value] : std::vector<std::pair<const char*, float>>{{SplineForceArea::kAngleKey, 180.0f},
+                                                                               {SplineForceArea::kStrengthKey, 6.0f},
+                                                                               {SplineForceArea::kRedKey, 1.0f},
+                                                                               {SplineForceArea::kGreenKey, 1.0f},
+                                                                               {SplineForceArea::kBlueKey, 1.0f},
+                                                                               {SplineForceArea::kAlphaKey, 1.0f}})
+        PieceData::SetFloat(data, key, value);
+    area->LoadProperties(data);
+    ::AreaEffector2D& native = NativeOf<::AreaEffector2D>(area->GetComponent<VE::AreaEffector2D>());
+    EXPECT_FLOAT_EQ(native.m_ForceAngle, SplineForceArea::EffectorAngle(180.0f)) << "down, as loaded";
+    EXPECT_FLOAT_EQ(native.m_ForceMagnitude, 6.0f);
+    EXPECT_FLOAT_EQ(native.m_ForceVariation, 6.0f);
 }
 
 TEST_F(SplineColliderTest, TheForceAreaPushesABodyInsideItInThePhysicsStepsAndNotOneOutside)

@@ -1,0 +1,238 @@
+// The search for a winning throw sequence, first on made-up levels whose
+// trial is a formula (so each case is exact and quick), then on a sample of
+// the game's level files played through the game's play code, with the
+// committed hint of each starting a win.
+#include "tools/levelgen/LevelGenerator.h"
+#include "tools/solver/LevelRunner.h"
+#include "tools/solver/LevelSolver.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+using solver::Pull;
+using solver::Solution;
+using solver::TrialOutcome;
+
+float AngleOf(Pull p)
+{
+    return std::atan2(p.y, p.x) * 180.0f / 3.14159265f;
+}
+
+float Gap(float a, float b)
+{
+    return std::fabs(std::remainder(a - b, 360.0f));
+}
+
+// A made-up level: targets that a throw hits when its direction is within
+// `width` degrees of theirs; every target hit wins.
+struct AngleLevel
+{
+    std::vector<float> targets;
+    float width = 1.0f;
+    bool loads = true;
+    int trials = 0;
+
+    TrialOutcome operator()(const std::vector<Pull>& throws)
+    {
+        ++trials;
+        TrialOutcome o;
+        o.loaded = loads;
+        if (!loads)
+            return o;
+        o.targets = int(targets.size());
+        std::vector<bool> hit(targets.size(), false);
+        for (const Pull& p : throws)
+        {
+            o.nearest = 1e9f;
+            for (size_t i = 0; i < targets.size(); ++i)
+            {
+                const float gap = Gap(AngleOf(p), targets[i]);
+                if (gap <= width)
+                    hit[i] = true;
+                else if (!hit[i])
+                    o.nearest = std::fmin(o.nearest, gap);
+            }
+            ++o.throwsUsed;
+        }
+        for (bool h : hit)
+            o.hits += h ? 1 : 0;
+        o.won = o.hits == o.targets;
+        return o;
+    }
+};
+
+Solution SolveAngles(AngleLevel& level, int throws)
+{
+    return solver::Solve([&](const std::vector<Pull>& s) { return level(s); }, throws);
+}
+
+TEST(LevelSolver, FindsANarrowWindowBetweenTheGridsDirectionsAndChecksItIsRobust)
+{
+    struct Case
+    {
+        float target, width;
+        bool robust;
+    };
+    // The first grid's directions are ten degrees apart, from straight up:
+    // 37.3 lies between two of them.
+    for (const Case c : {Case{37.3f, 0.8f, true}, Case{37.3f, 0.45f, false}, Case{90.0f, 3.0f, true}})
+    {
+        AngleLevel level{{c.target}, c.width};
+        const Solution s = SolveAngles(level, 1);
+        ASSERT_TRUE(s.found) << c.target << " within " << c.width;
+        ASSERT_EQ(s.throws.size(), 1u);
+        EXPECT_LE(Gap(AngleOf(s.throws[0]), c.target), c.width);
+        EXPECT_EQ(s.robust, c.robust) << "a window narrower than the checks' turn is no robust win";
+        EXPECT_TRUE(s.outcome.won);
+        EXPECT_EQ(s.trials, level.trials);
+        const float length = std::hypot(s.throws[0].x, s.throws[0].y);
+        EXPECT_GE(length, 0.6f);
+        EXPECT_LE(length, 3.0f);
+    }
+}
+
+TEST(LevelSolver, SeveralTargetsTakeAThrowEachAndNoMoreThanTheLevelAllows)
+{
+    AngleLevel two{{60.0f, 150.0f}, 1.0f};
+    const Solution s = SolveAngles(two, 3);
+    ASSERT_TRUE(s.found);
+    ASSERT_EQ(s.throws.size(), 2u) << "one target per throw, and it stops at the win";
+    const float a = AngleOf(s.throws[0]), b = AngleOf(s.throws[1]);
+    EXPECT_TRUE((Gap(a, 60.0f) <= 1.0f && Gap(b, 150.0f) <= 1.0f) || (Gap(a, 150.0f) <= 1.0f && Gap(b, 60.0f) <= 1.0f))
+        << a << ", " << b << ": one throw for each target";
+
+    AngleLevel tooFew{{60.0f, 150.0f}, 1.0f};
+    const Solution none = SolveAngles(tooFew, 1);
+    EXPECT_FALSE(none.found);
+    EXPECT_TRUE(none.throws.empty());
+    EXPECT_EQ(none.outcome.hits, 1) << "the best try is reported";
+}
+
+TEST(LevelSolver, AnUnwinnableLevelEndsAndAnUnloadableOneAfterOneTrial)
+{
+    AngleLevel never{{45.0f}, -1.0f}; // nothing ever hits
+    const Solution s = SolveAngles(never, 3);
+    EXPECT_FALSE(s.found);
+    EXPECT_TRUE(s.outcome.loaded);
+    EXPECT_LT(s.trials, 1000) << "a throw that hits nothing new ends the search";
+
+    AngleLevel broken{{45.0f}, 1.0f, false};
+    const Solution b = SolveAngles(broken, 3);
+    EXPECT_FALSE(b.found);
+    EXPECT_FALSE(b.outcome.loaded);
+    EXPECT_EQ(b.trials, 1);
+}
+
+TEST(LevelSolver, TheSameTrialsGiveTheSameAnswer)
+{
+    AngleLevel a{{37.3f, 211.0f}, 0.8f}, b{{37.3f, 211.0f}, 0.8f};
+    const Solution first = SolveAngles(a, 2), second = SolveAngles(b, 2);
+    ASSERT_TRUE(first.found);
+    ASSERT_EQ(first.throws.size(), second.throws.size());
+    for (size_t i = 0; i < first.throws.size(); ++i)
+    {
+        EXPECT_EQ(first.throws[i].x, second.throws[i].x);
+        EXPECT_EQ(first.throws[i].y, second.throws[i].y);
+    }
+    EXPECT_EQ(first.trials, second.trials);
+}
+
+// ---- the game's levels ----------------------------------------------------------------------------
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int ThrowsOf(const std::string& text)
+{
+    const size_t at = text.find("\"throws\":");
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 9);
+}
+
+// The committed hint's pull for the level; false when there is none.
+bool CommittedHint(int group, int level, Pull& pull)
+{
+    std::istringstream hints(ReadFile(std::string(VELTO_SOURCE_DIR) + "/content/hints.txt"));
+    std::string line;
+    while (std::getline(hints, line))
+    {
+        int g = 0, l = 0;
+        float px, py, pz, ux, uy, uz;
+        if (std::sscanf(line.c_str(), "hint:%d:%d:%f:%f:%f:%f:%f:%f", &g, &l, &px, &py, &pz, &ux, &uy, &uz) == 8 &&
+            g == group && l == level)
+        {
+            pull = {ux, uy};
+            return true;
+        }
+    }
+    return false;
+}
+
+class GameLevels : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { runner = new solver::LevelRunner(); }
+    static void TearDownTestSuite()
+    {
+        delete runner;
+        runner = nullptr;
+    }
+    static solver::LevelRunner* runner;
+};
+solver::LevelRunner* GameLevels::runner = nullptr;
+
+TEST_F(GameLevels, ABrokenLevelTextDoesNotLoadAndTellsWhy)
+{
+    const TrialOutcome o = runner->Play("{\"name\":\"G1_1\",\"throws\":\"many\"}", {{0.0f, 2.0f}});
+    EXPECT_FALSE(o.loaded);
+    EXPECT_FALSE(o.won);
+    EXPECT_NE(runner->LastLog().find("the level was not loaded"), std::string::npos) << runner->LastLog();
+}
+
+TEST_F(GameLevels, ThrowsThatMissLoseAndSpendEveryThrow)
+{
+    // Straight down onto the floor, twice, on a level of three throws.
+    const std::string text = levelgen::GenerateLevel(1, 1);
+    const TrialOutcome o = runner->Play(text, {{0.0f, -1.0f}, {0.0f, -1.0f}});
+    ASSERT_TRUE(o.loaded) << runner->LastLog();
+    EXPECT_FALSE(o.won);
+    EXPECT_EQ(o.throwsUsed, 2);
+    EXPECT_EQ(o.hits, 0);
+    EXPECT_EQ(o.targets, 1);
+}
+
+// The first of every group and two more: each is won within its throws, and
+// the committed hint's pull, thrown first, starts a win too.
+TEST_F(GameLevels, SampleLevelsAreWonAndTheirCommittedHintsStartAWin)
+{
+    const std::vector<std::pair<int, int>> sample = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {1, 20}, {5, 20}};
+    for (const auto& [group, level] : sample)
+    {
+        const std::string name = levelgen::LevelName(group, level);
+        const std::string text = ReadFile(std::string(VELTO_SOURCE_DIR) + "/content/levels/" + name + ".level");
+        ASSERT_FALSE(text.empty()) << name;
+        const int throws = ThrowsOf(text);
+        const Solution s =
+            solver::Solve([&](const std::vector<Pull>& sequence) { return runner->Play(text, sequence); }, throws);
+        ASSERT_TRUE(s.found) << name << ": best " << s.outcome.hits << " of " << s.outcome.targets;
+        EXPECT_LE(int(s.throws.size()), throws) << name;
+
+        Pull hint;
+        ASSERT_TRUE(CommittedHint(group, level, hint)) << name << " has no committed hint";
+        std::vector<Pull> replay = s.throws;
+        replay[0] = hint;
+        EXPECT_TRUE(runner->Play(text, replay).won) << name << ": the committed hint does not start a win";
+    }
+}
+} // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// The game's levels, made from a seed: five groups of twenty, each group
+// built around one idea that its first level shows alone, later levels
+// adding distance, obstacles, force areas and targets while the throws get
+// fewer. The texts are the level files the editor writes (header, then the
+// objects: the four border pieces, obstacles, force areas, targets), so the
+// editor opens them and the play loader builds them.
+//
+// The output is a pure function of the seed and the level's number: the
+// committed files are this generator's output, and a test says so.
+#include <cstdint>
+#include <string>
+
+namespace levelgen
+{
+constexpr int kGroupCount = 5;
+constexpr int kLevelsPerGroup = 20;
+constexpr uint64_t kDefaultSeed = 20261219;
+
+// The playing area the editor shows, centred on the origin, in world units.
+constexpr float kHalfWidth = 5.6f;
+constexpr float kHalfHeight = 9.95f;
+// Where a body starts, above the launcher character at the marker.
+constexpr float kBodyAboveMarker = 1.5f;
+
+// "G<group>_<level>", the level's name and its file's stem.
+std::string LevelName(int group, int level);
+
+// The level file of group 1..5, level 1..20.
+std::string GenerateLevel(int group, int level, uint64_t seed = kDefaultSeed);
+} // namespace levelgen

@@ -1,0 +1,172 @@
+#include "tools/solver/LevelSolver.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace solver
+{
+namespace
+{
+constexpr float kDegrees = 3.14159265358979f / 180.0f;
+
+struct Scored
+{
+    Pull pull;
+    TrialOutcome outcome;
+};
+
+// Wins first, then more targets hit, then the nearer miss.
+bool Better(const TrialOutcome& a, const TrialOutcome& b)
+{
+    if (a.won != b.won)
+        return a.won;
+    if (a.hits != b.hits)
+        return a.hits > b.hits;
+    return a.nearest < b.nearest;
+}
+
+float AngleOf(Pull p)
+{
+    return std::atan2(p.y, p.x) / kDegrees;
+}
+
+float LengthOf(Pull p)
+{
+    return std::sqrt(p.x * p.x + p.y * p.y);
+}
+
+class Search
+{
+public:
+    Search(const Trial& trial, const SearchOptions& options) : m_Trial(trial), m_Options(options) {}
+
+    Solution Run(int throwsAllowed)
+    {
+        for (int k = 0; k < throwsAllowed; ++k)
+        {
+            std::vector<Scored> pool;
+            const int n = std::max(1, m_Options.directions);
+            for (int i = 0; i < n && !m_Done; ++i)
+                for (float length : m_Options.lengths)
+                    if (!m_Done)
+                        Consider(Polar(90.0f + 360.0f * float(i) / float(n), length), pool);
+            if (!m_Solution.outcome.loaded)
+                return Finish();
+            float turn = 360.0f / float(n) / 2.0f;
+            float stretch = 0.375f;
+            for (int round = 0; round < m_Options.refineRounds && !m_Done; ++round)
+            {
+                std::stable_sort(pool.begin(), pool.end(),
+                                 [](const Scored& a, const Scored& b) { return Better(a.outcome, b.outcome); });
+                const size_t keep = std::min(pool.size(), size_t(std::max(1, m_Options.refineKeep)));
+                const std::vector<Scored> best(pool.begin(), pool.begin() + long(keep));
+                for (const Scored& c : best)
+                    for (int ia = -2; ia <= 2 && !m_Done; ++ia)
+                        for (int il = -1; il <= 1 && !m_Done; ++il)
+                            if (ia != 0 || il != 0)
+                                Consider(Polar(AngleOf(c.pull) + float(ia) * turn,
+                                               LengthOf(c.pull) + float(il) * stretch),
+                                         pool);
+                turn /= 2.0f;
+                stretch /= 2.0f;
+            }
+            if (m_Done || m_Fallback.found)
+                return Finish();
+            const Scored best = *std::min_element(pool.begin(), pool.end(), [](const Scored& a, const Scored& b) {
+                return Better(a.outcome, b.outcome);
+            });
+            m_Solution.outcome = best.outcome;
+            // A throw that hits nothing new cannot lead to a win.
+            if (best.outcome.hits <= m_PrefixHits)
+                return Finish();
+            m_Prefix.push_back(best.pull);
+            m_PrefixHits = best.outcome.hits;
+        }
+        return Finish();
+    }
+
+private:
+    Pull Polar(float degrees, float length) const
+    {
+        length = std::clamp(length, m_Options.shortest, m_Options.longest);
+        return {length * std::cos(degrees * kDegrees), length * std::sin(degrees * kDegrees)};
+    }
+
+    TrialOutcome Play(const std::vector<Pull>& sequence)
+    {
+        ++m_Solution.trials;
+        return m_Trial(sequence);
+    }
+
+    bool Robust(std::vector<Pull> sequence)
+    {
+        const Pull last = sequence.back();
+        const float a = AngleOf(last), l = LengthOf(last);
+        const float t = m_Options.robustTurn, s = m_Options.robustStretch;
+        const float checks[4][2] = {{t, 0.0f}, {-t, 0.0f}, {0.0f, s}, {0.0f, -s}};
+        for (const auto& check : checks)
+        {
+            sequence.back() = Polar(a + check[0], l * (1.0f + check[1]));
+            if (!Play(sequence).won)
+                return false;
+        }
+        return true;
+    }
+
+    void Consider(Pull pull, std::vector<Scored>& pool)
+    {
+        std::vector<Pull> sequence = m_Prefix;
+        sequence.push_back(pull);
+        const TrialOutcome outcome = Play(sequence);
+        if (m_Solution.trials == 1)
+            m_Solution.outcome = outcome;
+        if (!outcome.loaded)
+        {
+            m_Done = true;
+            return;
+        }
+        m_Solution.outcome.loaded = true;
+        pool.push_back({pull, outcome});
+        if (!outcome.won)
+            return;
+        if (Robust(sequence))
+        {
+            m_Solution.found = m_Solution.robust = true;
+            m_Solution.throws = sequence;
+            m_Solution.outcome = outcome;
+            m_Done = true;
+        }
+        else if (!m_Fallback.found)
+        {
+            m_Fallback.found = true;
+            m_Fallback.throws = sequence;
+            m_Fallback.outcome = outcome;
+        }
+    }
+
+    Solution Finish()
+    {
+        if (!m_Solution.found && m_Fallback.found)
+        {
+            const int trials = m_Solution.trials;
+            m_Solution = m_Fallback;
+            m_Solution.trials = trials;
+        }
+        return m_Solution;
+    }
+
+    const Trial& m_Trial;
+    const SearchOptions& m_Options;
+    std::vector<Pull> m_Prefix;
+    int m_PrefixHits = 0;
+    bool m_Done = false;
+    Solution m_Solution;
+    Solution m_Fallback;
+};
+} // namespace
+
+Solution Solve(const Trial& trial, int throwsAllowed, const SearchOptions& options)
+{
+    return Search(trial, options).Run(throwsAllowed);
+}
+} // namespace solver
