@@ -237,7 +237,8 @@ void DescribeGame(SceneObjects& scene)
     {
         auto* camera = go.QueryComponent<Camera>();
         camera->SetOrthographic(true);
-        camera->SetOrthographicSize(5.0f);
+        // The playing area of the levels: 11.2 x 19.9 units around the origin.
+        camera->SetOrthographicSize(10.0f);
     };
     d.UI("Main Camera", "Physics2DRaycaster");
     // Behind the level: a press there brings the next body.

@@ -53,6 +53,10 @@ struct LevelPiece : VeltoEngine::MonoBehaviour
     // Counts the restores started; a restore that a later one overtook
     // before it rebuilt the points leaves the rebuilding to the later one.
     int32_t restoreCount;
+    // The last restore that rebuilt the points; while a later one is under
+    // way the spline is not ready, so that the components that build once
+    // from it wait for the restored points.
+    int32_t restoreDone;
 
     // Data keys; the level files use the same texts.
     static constexpr const char* kPositionXKey = "x";

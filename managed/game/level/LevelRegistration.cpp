@@ -35,6 +35,7 @@ AMBREL_CLASSES(GameLevelPieces)
                             {TypeRef{"System", "String"}, TypeRef{"System", "Object"}},
                             detail::MemberOffset(&LevelPiece::savedData), kHidden)
         .Field("restoreCount", &LevelPiece::restoreCount, kHidden)
+        .Field("restoreDone", &LevelPiece::restoreDone, kHidden)
         .Method<&LevelPiece::Ctor>(".ctor")
         .Method<&LevelPiece::BuildFill>("BuildFill", kVirtual)
         .Method<&LevelPiece::SetMode>("SetMode")

@@ -8,6 +8,7 @@
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/physics/Collider2D.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/player/PlayerLoop.h"
@@ -203,7 +204,10 @@ TEST_F(BuiltGame, ThePlaySceneBuildsTheFirstLevelFromItsFile)
     {
         auto* collider = static_cast<Game::SplinePolygonCollider*>(o);
         EXPECT_TRUE(collider->built) << "the piece's collider follows its restored points";
-        EXPECT_NE(collider->polygon, nullptr);
+        ASSERT_NE(collider->polygon, nullptr);
+        auto* native = static_cast<PolygonCollider2D*>(static_cast<::Object*>(collider->polygon->m_CachedPtr));
+        EXPECT_GE(native->GetPolygon()->GetTotalPointCount(), 3) << "the collider has the piece's outline";
+        EXPECT_FALSE(native->GetIsTrigger()) << "a piece is solid";
     }
 
     auto* controllers = VE::EngineObject::FindObjectsOfType(VE::TypeOf<Game::TargetLevelController>());
