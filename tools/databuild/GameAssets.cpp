@@ -121,7 +121,7 @@ template <typename T> T* Wrapper(::Object* object)
 }
 
 // ---- textures, sprites, meshes ------------------------------------------------------------------------
-Texture2D* MakeDiscTexture(const char* name, int size)
+Texture2D* MakeDiscTexture(const char* name, int size, Color32 color = Color32(255, 255, 255, 255))
 {
     Texture2D* texture = CreateTexture2DObject(kMemTexture);
     texture->SetName(name);
@@ -134,7 +134,7 @@ Texture2D* MakeDiscTexture(const char* name, int size)
             const float v = (float(y) + 0.5f) / float(size) * 2.0f - 1.0f;
             const float edge = (1.0f - std::sqrt(u * u + v * v)) * float(size) * 0.5f - 0.5f;
             const auto a = uint8_t(std::lround(255.0f * std::clamp(edge, 0.0f, 1.0f)));
-            pixels[size_t(y) * size + x] = Color32(255, 255, 255, a);
+            pixels[size_t(y) * size + x] = Color32(color.r, color.g, color.b, uint8_t(a * color.a / 255));
         }
     texture->SetPixels32(0, pixels.data(), int(pixels.size()));
     texture->Apply(false, false);
@@ -338,6 +338,12 @@ const std::vector<MaterialRecipe>& MaterialRecipes()
          ColorRGBA(0, 0, 0, 0)},
         {kBodyMaterial, "Game/Body", {{Game::kMainColorProperty, "Color"}}, "    c = v_Color * _Color;", false,
          ColorRGBA(1, 1, 1, 1), ColorRGBA(0, 0, 0, 0)},
+        {kBurstMaterial, "Game/Burst",
+         {{Game::kMainColorProperty, "Color"}, {Game::kSecondColorProperty, "Color"}},
+         "    highp float r = length(v_Uv - vec2(0.5)) * 2.0;\n"
+         "    c = v_Color * mix(_Color, _SecondColor, clamp(r, 0.0, 1.0));\n"
+         "    c.a *= 1.0 - smoothstep(0.7, 1.0, r);",
+         true, ColorRGBA(1, 0.6f, 0.3f, 1), ColorRGBA(1, 0.9f, 0.4f, 1)},
     };
     return recipes;
 }
@@ -454,6 +460,15 @@ void DescribeSkinModels(SceneObjects& scene, const std::string& holder)
             Material* own = b.MakeMaterial(const_cast<Shader*>(base->GetShader()), ("Skin " + id).c_str(), color,
                                            nullptr);
             SetRendererMaterial(*go.QueryComponent<MeshRenderer>(), own);
+            // Its picture in the skin screen's grid.
+            const std::string picture = "Skin " + id;
+            if (refs.Asset(picture) == nullptr)
+            {
+                const Color32 tint(uint8_t(color.r * 255.0f + 0.5f), uint8_t(color.g * 255.0f + 0.5f),
+                                   uint8_t(color.b * 255.0f + 0.5f), 255);
+                Texture2D* texture = b.Asset(MakeDiscTexture(picture.c_str(), 64, tint));
+                refs.assets[picture] = b.Asset(MakeDiscSprite(texture, picture.c_str(), 1.0f));
+            }
         };
     }
 }
@@ -469,6 +484,7 @@ void FillSkinCollection(MonoBehaviour& collection, const SceneRefs& refs, const 
         auto* item = ambrel::New<Game::SkinItem>();
         item->id = ambrel::NewString(kSkins[i].id);
         item->model = refs.GameObject<VE::GameObject>(Under(holder, kSkins[i].id));
+        item->sprite = Wrapper<VE::Sprite>(refs.Asset(std::string("Skin ") + kSkins[i].id));
         item->owned = i == 0;
         (*skins->skins)[i] = item;
     }
@@ -716,12 +732,8 @@ void DescribeBurst(SceneObjects& scene, const std::string& path)
         ParticleSystem& system = *go.QueryComponent<ParticleSystem>();
         if (ParticleSystemRenderer* renderer = go.QueryComponent<ParticleSystemRenderer>())
         {
-            // Its own material: the target's colours are written into it.
-            Material* base = GameMaterial(b, refs, kTargetMaterial);
-            Material* own = b.MakeMaterial(const_cast<Shader*>(base->GetShader()), "Burst",
-                                           ColorRGBA(1, 0.6f, 0.3f, 1), nullptr);
-            own->SetColor(FastPropertyName::IndexForName(Game::kSecondColorProperty), ColorRGBA(1, 0.9f, 0.4f, 1));
-            SetRendererMaterial(*renderer, own);
+            // The break tints the copy's own instance of it.
+            SetRendererMaterial(*renderer, GameMaterial(b, refs, kBurstMaterial));
         }
         system.GetMainSettings().randomSeed = 4711u;
         system.GetMainSettings().moveWithTransform = false;

@@ -54,12 +54,14 @@ void DescribeLauncher(SceneObjects& scene, const std::string& path);
 // the order of GameSkinIds().
 void DescribeSkinModels(SceneObjects& scene, const std::string& holder);
 const std::vector<std::string>& GameSkinIds();
-// Fills a SkinCollection with one item per skin, each owning its model
-// under holder (the first skin owned, the others to be won).
+// Fills a SkinCollection with one item per skin, each with its model under
+// holder and its picture (the first skin owned, the others to be won).
 void FillSkinCollection(MonoBehaviour& collection, const SceneRefs& refs, const std::string& holder);
 
-// The burst a broken target leaves at path (a particle system that plays
-// once and is destroyed after it), under an inactive holder.
+// The burst a broken target leaves, at path under an inactive holder: a
+// particle system that plays once, in a material of its own that the break
+// tints with the target's two colours. The game loads it as the resource
+// "Effects/TargetBurst".
 void DescribeBurst(SceneObjects& scene, const std::string& path);
 
 // Materials and shaders with the properties the game's scripts set, added
@@ -70,6 +72,7 @@ constexpr const char* kForceAreaMaterial = "Force area";  // _Color, _SecondColo
 constexpr const char* kTargetMaterial = "Target";         // _Color, _SecondColor, _FadeProgress
 constexpr const char* kPulseMaterial = "Pulse";           // vertex red as the pulse's input
 constexpr const char* kBodyMaterial = "Body";             // _Color
+constexpr const char* kBurstMaterial = "Burst";           // _Color, _SecondColor: soft discs
 void AddGameMaterials(SampleBuilder& b, SceneRefs& refs);
 
 // The music loops, written as WAV into dataFolder/Audio.

@@ -20,6 +20,12 @@
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/ParticleSystemRenderer.h"
+#include "Runtime/meshes/MeshRenderer.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
+#include "managed/game/common/ShaderProperties.h"
+#include "managed/game/play/LevelTriggers.h"
 #include "Runtime/physics/Rigidbody2D.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/ResourceManager.h"
@@ -140,12 +146,29 @@ SceneObjects PlayScene()
                                  level->bodyPrefab = refs.Script<Game::ThrownBody>("Prefabs/Body");
                                  level->throwsLeft = kThrows;
                              }});
+    // The skins, their models under an inactive holder of the services.
+    scene.objects.push_back({"Skins"});
+    scene.objects.push_back({"Skins/Models"});
+    scene.objects.back().active = false;
+    databuild::DescribeSkinModels(scene, "Skins/Models");
+    scene.scripts.push_back({"Skins", Game::kGameAssembly, Game::kGameNamespace, "SkinCollection",
+                             [](MonoBehaviour& c, const databuild::SceneRefs& refs)
+                             { databuild::FillSkinCollection(c, refs, "Skins/Models"); }});
     // The sounds play at the settings' volume.
     scene.objects.push_back({"Settings"});
     scene.scripts.push_back({"Settings", Game::kGameAssembly, Game::kGameNamespace, "GameSettings"});
     // A target keeps the level from being won at once.
     scene.objects.push_back({"Target", {"CircleCollider2D"}});
     scene.objects.back().position = Vector3f(6.0f, 0.0f, 0.0f);
+    // Drawn in the game's target material, whose colours a burst takes.
+    scene.objects.push_back({"Target/Look", {"MeshFilter", "MeshRenderer"}});
+    scene.objects.back().setup = [](Velto::GameObject& go, databuild::SampleBuilder& b, databuild::SceneRefs& refs)
+    {
+        databuild::AddGameMaterials(b, refs);
+        auto* material = static_cast<Material*>(refs.Asset(databuild::kTargetMaterial));
+        go.QueryComponent<MeshRenderer>()->SetMaterialCount(1);
+        go.QueryComponent<MeshRenderer>()->SetMaterial(material->GetInstanceID(), 0);
+    };
     scene.scripts.push_back({"Target", Game::kGameAssembly, Game::kGameNamespace, "Target"});
     return scene;
 }
@@ -268,6 +291,21 @@ TEST_F(GameAssetsPlayer, TheBodyPrefabLoadsWhole)
     ASSERT_NE(arrow, nullptr);
     EXPECT_NE(arrow->arrowImage, nullptr);
     EXPECT_NE(arrow->thrownBody, nullptr);
+    // The skins: each with its id, model and picture; the first one owned.
+    ASSERT_NE(Game::SkinCollection::Instance, nullptr);
+    ambrel::ArrayOf<Game::SkinItem*>* skins = Game::SkinCollection::Instance->skins;
+    ASSERT_NE(skins, nullptr);
+    ASSERT_EQ(skins->length, databuild::GameSkinIds().size());
+    for (size_t i = 0; i < skins->length; ++i)
+    {
+        Game::SkinItem* item = (*skins)[i];
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(ambrel::StringToUTF8(item->id), databuild::GameSkinIds()[i]);
+        EXPECT_NE(item->model, nullptr) << i;
+        EXPECT_NE(item->sprite, nullptr) << i;
+        EXPECT_EQ(item->owned, i == 0) << i;
+    }
+    EXPECT_NE(std::find(skins->begin(), skins->end(), Game::SkinCollection::current), skins->end());
     // The burst plays once.
     Velto::GameObject* burst = NativeAt("Prefabs/Burst");
     ASSERT_NE(burst, nullptr);
@@ -297,10 +335,12 @@ TEST_F(GameAssetsPlayer, ASpawnedBodyAimsAndThrowsWithTheLauncher)
     Velto::GameObject* clone = NativeOf<Velto::GameObject>(spawned);
     ASSERT_NE(clone, nullptr);
     EXPECT_TRUE(clone->IsActive());
-    // The skin's model went under the visual, beside the face.
+    // The current skin's model went under the visual, beside the face.
     Velto::GameObject* visual = ChildAt(*clone, "Pivot/Visual");
     ASSERT_NE(visual, nullptr);
     EXPECT_EQ(visual->GetTransform().GetChildrenCount(), 2u);
+    const std::string current = ambrel::StringToUTF8(Game::SkinCollection::current->id) + "(Clone)";
+    EXPECT_NE(ChildAt(*visual, current), nullptr) << current;
     auto* body = ScriptOn<Game::ThrownBody>(clone);
     ASSERT_NE(body, nullptr);
 
@@ -344,6 +384,37 @@ TEST_F(GameAssetsPlayer, ASpawnedBodyAimsAndThrowsWithTheLauncher)
     EXPECT_LT(clone->GetTransform().GetPosition().x, -0.05f);
     EXPECT_FALSE(arrow->arrowImage->get_enabled());
     EXPECT_FALSE((*dots->dots)[0]->get_activeSelf());
+}
+
+TEST_F(GameAssetsPlayer, ABrokenTargetsBurstPlaysInTheTargetsColours)
+{
+    Velto::GameObject* burst = NativeAt("Prefabs/Burst");
+    ASSERT_NE(burst, nullptr) << m_Console.ConsoleText();
+    GetResourceManager().AddResource(EngineString("effects/targetburst"), PPtr<::Object>(burst));
+    auto* target = ScriptOn<Game::Target>(NativeAt("Target"));
+    ASSERT_NE(target, nullptr);
+    Game::TargetBreak::SpawnBurst(target);
+    Velto::GameObject* copy = NativeAt("Burst(Clone)");
+    ASSERT_NE(copy, nullptr) << m_Console.ConsoleText();
+    EXPECT_TRUE(copy->IsActive());
+    EXPECT_FLOAT_EQ(copy->GetTransform().GetPosition().x, 6.0f);
+    // The copy's own material in the target's two colours.
+    Material* look = NativeAt("Target/Look")->QueryComponent<MeshRenderer>()->GetMaterial(0);
+    Material* tinted = copy->QueryComponent<ParticleSystemRenderer>()->GetMaterial(0);
+    ASSERT_NE(look, nullptr);
+    ASSERT_NE(tinted, nullptr);
+    for (const char* property : {Game::kMainColorProperty, Game::kSecondColorProperty})
+    {
+        const ColorRGBA want = look->GetColor(FastPropertyName::IndexForName(property));
+        const ColorRGBA got = tinted->GetColor(FastPropertyName::IndexForName(property));
+        EXPECT_EQ(got, want) << property;
+    }
+    EXPECT_NE(tinted, static_cast<Material*>(NativeAt("Prefabs/Burst")->QueryComponent<ParticleSystemRenderer>()->GetMaterial(0)));
+    Frames(2);
+    EXPECT_GT(copy->QueryComponent<ParticleSystem>()->GetParticleCount(), 0u);
+    // Played once: gone after its particles' lives.
+    Frames(90);
+    EXPECT_EQ(copy->QueryComponent<ParticleSystem>()->GetParticleCount(), 0u);
 }
 
 TEST_F(GameAssetsPlayer, TheSoundTableHasAClipForEverySoundTheGamePlays)
