@@ -23,15 +23,21 @@
 #include "managed/game/screens/GameSceneUI.h"
 #include "managed/game/screens/SceneLoader.h"
 #include "managed/game/screens/SceneNames.h"
+#include "managed/game/services/AchievementTrackers.h"
+#include "managed/game/services/Achievements.h"
 #include "managed/game/services/GameSettings.h"
+#include "managed/game/services/HintRecorder.h"
 #include "managed/game/services/PrefabRegistry.h"
 #include "managed/ui/Image.h"
 #include "managed/ui/Text.h"
+#include "tools/databuild/GameAssets.h"
 #include "tools/databuild/GameFlowContent.h"
 #include "tools/databuild/SceneDescription.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 namespace databuild
 {
@@ -44,6 +50,10 @@ namespace ui = VeltoEngine::UI;
 const std::pair<const char*, const char*> kLevelSources[] = {
 #include "GameLevelSources.inc"
 };
+// The hint file proven for the levels (content/hints.txt).
+const char* const kHints =
+#include "GameHints.inc"
+    ;
 
 ambrel::List* NewStringList()
 {
@@ -114,17 +124,8 @@ void DescribeKinds(SceneObjects& scene, const std::string& holder)
 // The body to throw and the launcher, as the levels' controllers use them.
 void DescribeBodyAndLauncher(SceneObjects& scene, const std::string& holder)
 {
-    SceneDescription d(scene);
-    const std::string body = holder + "/Body";
-    scene.objects.push_back({body, {"Rigidbody2D", "CircleCollider2D"}});
-    scene.objects.back().tag = Game::playerTag;
-    scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
-    { go.QueryComponent<CircleCollider2D>()->SetRadius(0.25f); };
-    d.Game(body, "ThrownBody");
-    d.Game(body, "BodyLives");
-    scene.objects.push_back({holder + "/Launcher", {"Animator"}});
-    scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder& b, SceneRefs&)
-    { AddLauncherAnimator(go, b); };
+    DescribeThrownBody(scene, holder + "/Body");
+    DescribeLauncher(scene, holder + "/Launcher");
 }
 
 // The prefab of one level: the loader and the level file on its root, the
@@ -173,6 +174,14 @@ void DescribeBoot(SceneObjects& scene)
 {
     SceneDescription d(scene);
     d.Object("Languages");
+    // The materials the pieces and the body's parts are drawn in, and the
+    // solution hints proven for the levels, beside the data.
+    scene.objects.back().setup = [](Velto::GameObject&, SampleBuilder& b, SceneRefs& refs)
+    {
+        AddGameMaterials(b, refs);
+        std::ofstream hints(std::filesystem::path(refs.dataFolder) / Game::HintRecorder::kFileName, std::ios::binary);
+        hints << kHints;
+    };
     scene.scripts.push_back(
         {"Languages", SmartLocalization::kLocalizationAssembly, SmartLocalization::kLocalizationNamespace,
          "LanguageManager", [](MonoBehaviour& c, const SceneRefs&) {
@@ -186,6 +195,51 @@ void DescribeBoot(SceneObjects& scene)
            });
     d.Object("Audio");
     d.Game("Audio", "GameAudio");
+    d.Object("Game center");
+    d.Game("Game center", "GameCenterService");
+    d.Object("Counters");
+    d.Game("Counters", "CounterStore");
+    d.Object("Screenshots");
+    d.Game("Screenshots", "ScreenshotTaker");
+    d.Object("Hints");
+    d.Game("Hints", "HintRecorder",
+           [](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               InstanceAs<Game::HintRecorder>(c)->bodyPrefab =
+                   refs.Script<Game::ThrownBody>(std::string(kPrefabHolderPath) + "/Body");
+           });
+    // The skins, their models under an inactive holder of their own.
+    d.Object("Skins");
+    d.Object("Skins/Models", {}, false);
+    DescribeSkinModels(scene, "Skins/Models");
+    d.Game("Skins", "SkinCollection",
+           [](MonoBehaviour& c, const SceneRefs& refs) { FillSkinCollection(c, refs, "Skins/Models"); });
+    // The achievements, kept with the service: each record with the tracker
+    // that moves it on.
+    const std::string list = "Game center/Achievements";
+    d.Object(list);
+    const struct
+    {
+        const char* id;
+        const char* tracker;
+    } achievements[] = {
+        {"first_throw", "ThrowTracker"}, {"first_win", "LevelWonTracker"}, {"target_hit", "TargetHitTracker"}};
+    for (const auto& a : achievements)
+    {
+        const std::string path = list + "/" + a.id, id = a.id;
+        d.Object(path);
+        d.Game(path, "AchievementRecord",
+               [id](MonoBehaviour& c, const SceneRefs&)
+               {
+                   auto* record = InstanceAs<Game::AchievementRecord>(c);
+                   record->androidId = ambrel::NewString(id.c_str());
+                   record->iosId = ambrel::NewString(id.c_str());
+               });
+        d.Game(path, a.tracker,
+               [path](MonoBehaviour& c, const SceneRefs& refs)
+               { InstanceAs<Game::AchievementTracker>(c)->record = refs.Script<Game::AchievementRecord>(path); });
+    }
+    d.Game(list, "AchievementList");
     // The loader finds its curtain in its own object.
     d.Object("Scene loader", {"Canvas", "CanvasGroup"});
     d.Game("Scene loader", "SceneLoader",
@@ -229,7 +283,7 @@ void DescribeBoot(SceneObjects& scene)
 void DescribeGame(SceneObjects& scene)
 {
     SceneDescription d(scene);
-    DescribeMusic(scene, "Level music", "level-music.wav", 440.0f);
+    DescribeGameMusic(scene, GameMusic::Level);
     scene.objects.push_back({"Main Camera", {"Camera"}});
     scene.objects.back().position = Vector3f(0.0f, 0.0f, -10.0f);
     scene.objects.back().tag = "MainCamera";
@@ -347,11 +401,11 @@ void AppendGameScenes(DataBuildOptions& options)
 
     SceneContent menu;
     menu.name = Game::SceneNames::kMenu;
-    DescribeMenuScreens(menu.objects, {{"English", Game::GameSettings::kLanguageEnglish},
-                                       {"Русский", Game::GameSettings::kLanguageRussian},
-                                       {"Español", Game::GameSettings::kLanguageSpanish},
-                                       {"简体中文", Game::GameSettings::kLanguageChineseSimplified},
-                                       {"繁體中文", Game::GameSettings::kLanguageChineseTraditional}});
+    std::vector<MenuLanguage> languages;
+    for (const GameLanguage& language : GameLanguages())
+        languages.push_back({language.displayName, language.systemLanguage});
+    DescribeMenuScreens(menu.objects, languages, false);
+    DescribeGameMusic(menu.objects, GameMusic::Menu);
     SceneContent game;
     game.name = Game::SceneNames::kGame;
     DescribeGame(game.objects);

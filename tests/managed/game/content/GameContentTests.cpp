@@ -8,9 +8,10 @@
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/physics/Collider2D.h"
+#include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/physics/Collider2D.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
@@ -29,6 +30,7 @@
 #include "managed/game/screens/SceneNames.h"
 #include "managed/game/services/GameAudio.h"
 #include "managed/game/services/GameSettings.h"
+#include "managed/game/services/HintRecorder.h"
 #include "managed/game/services/Json.h"
 #include "managed/game/services/PrefabRegistry.h"
 #include "tests/managed/game/GameTestWorld.h"
@@ -95,6 +97,7 @@ protected:
         Game::GameAudio::Instance = nullptr;
         Game::GameSettings::Instance = nullptr;
         Game::PrefabRegistry::Instance = nullptr;
+        Game::HintRecorder::hintFilePath = nullptr;
         Game::SoundPlayer::soundTable = nullptr;
         SmartLocalization::LanguageManager::s_Instance = nullptr;
     }
@@ -164,12 +167,46 @@ TEST_F(BuiltGame, TheRegistryHoldsEveryLevelFileAsItsPrefabAndTheKindsStayLoadab
         EXPECT_FALSE(carrier->loaded) << "the prefab itself never wakes";
     }
 
+    // The boot services, each a root with its script, stay across the loads.
+    const char* const services[] = {"Languages",
+                                    "Settings",
+                                    "Audio",
+                                    "Scene loader",
+                                    "Game center",
+                                    "Counters",
+                                    "Screenshots",
+                                    "Hints",
+                                    "Skins",
+                                    "Achievements",
+                                    databuild::kPrefabRegistryPath};
+    std::vector<ScriptingObjectPtr> before;
+    for (const char* service : services)
+    {
+        Transform* t = FindGameObjectByPath(service);
+        auto* behaviour = t != nullptr ? t->GetGameObject().QueryComponent<MonoBehaviour>() : nullptr;
+        before.push_back(behaviour != nullptr ? behaviour->GetInstance() : nullptr);
+        EXPECT_NE(before.back(), nullptr) << service;
+    }
+    // The hints proven for the levels are the recorder's.
+    auto* hints = reinterpret_cast<Game::HintRecorder*>(before[7]);
+    ASSERT_NE(hints, nullptr);
+    // This process's data path is not the built folder's: the recorder reads the built file again.
+    Game::HintRecorder::hintFilePath = Str(m_Player.Data() + "/" + Game::HintRecorder::kFileName);
+    hints->LoadHints();
+    EXPECT_EQ(hints->hintList->size, int32_t(databuild::GameLevelFiles().size())) << "one per level";
+
     const std::set<std::string> kinds = {"Marker", "Piece", "Target", "ForceArea"};
     EXPECT_EQ(KindsInResources(), kinds);
     // The kind prefabs live with the registry, so the play scene still finds them.
     ASSERT_NO_FATAL_FAILURE(EnterGame());
     EXPECT_EQ(KindsInResources(), kinds) << "after two loads";
     EXPECT_EQ(Game::PrefabRegistry::Instance, registry) << "the registry stays";
+    for (size_t i = 0; i < std::size(services); ++i)
+    {
+        Transform* t = FindGameObjectByPath(services[i]);
+        auto* behaviour = t != nullptr ? t->GetGameObject().QueryComponent<MonoBehaviour>() : nullptr;
+        EXPECT_EQ(behaviour != nullptr ? behaviour->GetInstance() : nullptr, before[i]) << services[i] << " stays";
+    }
     // Every script message of the content is one the engine delivers.
     EXPECT_FALSE(m_Console.ConsoleContains("Script error")) << m_Console.ConsoleText();
     EXPECT_FALSE(m_Console.ConsoleContains("Exception")) << m_Console.ConsoleText();
