@@ -9,9 +9,15 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/camera/Camera.h"
+#include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/physics/Collider2D.h"
+#include "Runtime/shaders/Material.h"
 #include "managed/game/common/GameAssembly.h"
+#include "managed/game/editor/EditorLevel.h"
+#include "managed/game/editor/EditorPalette.h"
+#include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/LevelFileKeys.h"
 #include "managed/game/level/LevelFileLevel.h"
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/LevelSpawner.h"
@@ -19,6 +25,7 @@
 #include "managed/game/level/SplineColliders.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/LevelDisplay.h"
+#include "managed/game/play/SceneComponents.h"
 #include "managed/game/play/ThrownBody.h"
 #include "managed/game/screens/GameSceneUI.h"
 #include "managed/game/screens/SceneLoader.h"
@@ -65,18 +72,31 @@ void Curvy(SceneObjects& scene, const std::string& path, const char* className, 
     scene.scripts.push_back({path, Curvy::kCurvyAssembly, Curvy::kCurvyNamespace, className, std::move(fill)});
 }
 
-// The holder's play-mode prefab of a kind, with its LevelPrefab; listed
-// among the resources so that the play loader finds it.
-std::string DescribeKind(SceneObjects& scene, const std::string& holder, const char* kind)
+// The holder's prefab of a kind: a play-mode one with its LevelPrefab, or
+// the editor's with its EditorObject; listed among the resources so that
+// the play loader or the editor finds it.
+std::string DescribeKind(SceneObjects& scene, const std::string& holder, const char* kind, bool editor)
 {
     SceneDescription d(scene);
-    const std::string path = holder + "/" + kind;
+    const std::string path = holder + "/" + (editor ? "Editor " : "") + kind;
     d.Object(path);
     const std::string kindName = kind;
-    d.Game(path, "LevelPrefab",
-           [kindName](MonoBehaviour& c, const SceneRefs&)
-           { InstanceAs<Game::LevelPrefab>(c)->kind = ambrel::NewString(kindName.c_str()); });
-    scene.resources.push_back({std::string(kLevelPrefabFolder) + "/" + kind, path});
+    if (editor)
+        d.Game(path, "EditorObject",
+               [kindName](MonoBehaviour& c, const SceneRefs&)
+               {
+                   auto* object = InstanceAs<Game::EditorObject>(c);
+                   object->kind = ambrel::NewString(kindName.c_str());
+                   object->canMove = true;
+                   object->canRotate = true;
+                   object->canScale = true;
+               });
+    else
+        d.Game(path, "LevelPrefab",
+               [kindName](MonoBehaviour& c, const SceneRefs&)
+               { InstanceAs<Game::LevelPrefab>(c)->kind = ambrel::NewString(kindName.c_str()); });
+    const char* folder = editor ? Game::LevelFile::kEditorPrefabFolder : kLevelPrefabFolder;
+    scene.resources.push_back({std::string(folder) + "/" + kind, path});
     return path;
 }
 
@@ -104,12 +124,32 @@ void DescribePiece(SceneObjects& scene, const std::string& path, bool area)
                { InstanceAs<Game::SplinePolygonCollider>(c)->spline = refs.Script<Curvy::Spline>(path); });
 }
 
-void DescribeKinds(SceneObjects& scene, const std::string& holder)
+// One prefab per kind: the play-mode ones the play loader builds a level
+// from, or the editor's, which the editor places and writes.
+void DescribeKinds(SceneObjects& scene, const std::string& holder, bool editor)
 {
-    DescribeKind(scene, holder, "Marker");
-    DescribePiece(scene, DescribeKind(scene, holder, "Piece"), false);
-    DescribePiece(scene, DescribeKind(scene, holder, "ForceArea"), true);
-    const std::string target = DescribeKind(scene, holder, "Target");
+    DescribeKind(scene, holder, "Marker", editor);
+    DescribePiece(scene, DescribeKind(scene, holder, "Piece", editor), false);
+    const std::string area = DescribeKind(scene, holder, "ForceArea", editor);
+    DescribePiece(scene, area, true);
+    SceneDescription d(scene);
+    if (editor)
+    {
+        // The editor keeps a force area's push and colour in its shade.
+        const std::string shade = area + "/Shade";
+        scene.objects.push_back({shade, {"MeshFilter", "MeshRenderer"}});
+        scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs& refs)
+        {
+            auto* material = static_cast<Material*>(refs.Asset(kForceAreaMaterial));
+            go.QueryComponent<MeshRenderer>()->SetMaterialCount(1);
+            if (material != nullptr)
+                go.QueryComponent<MeshRenderer>()->SetMaterial(material->GetInstanceID(), 0);
+        };
+        d.Game(area, "ShadedAngle",
+               [shade](MonoBehaviour& c, const SceneRefs& refs)
+               { InstanceAs<Game::ShadedAngle>(c)->holder = refs.Transform<VE::Component>(shade); });
+    }
+    const std::string target = DescribeKind(scene, holder, "Target", editor);
     SceneObject& object = scene.objects.back();
     object.components = {"CircleCollider2D"};
     object.setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
@@ -118,7 +158,13 @@ void DescribeKinds(SceneObjects& scene, const std::string& holder)
         circle->SetRadius(0.5f);
         circle->SetIsTrigger(true);
     };
-    SceneDescription(scene).Game(target, "Target");
+    d.Game(target, "Target");
+    // The editor keeps a target's hit count.
+    if (editor)
+        d.Game(target, "CountedObjects",
+               [](MonoBehaviour& c, const SceneRefs&) {
+                   InstanceAs<Game::CountedObjects>(c)->objects = ambrel::NewList(VE::ManagedClassOf<VE::GameObject>());
+               });
 }
 
 // The body to throw and the launcher, as the levels' controllers use them.
@@ -128,22 +174,12 @@ void DescribeBodyAndLauncher(SceneObjects& scene, const std::string& holder)
     DescribeLauncher(scene, holder + "/Launcher");
 }
 
-// The prefab of one level: the loader and the level file on its root, the
-// controller (disabled: the loader drives it) on "Rules".
-void DescribeLevelPrefab(SceneObjects& scene, const std::string& holder, const GameLevelFile& level)
+// A level's play prefab at root: the loader on it, the controller
+// (disabled: the loader drives it) on "Rules", throwing bodies of the holder.
+void DescribePlayPrefab(SceneObjects& scene, const std::string& holder, const std::string& root)
 {
     SceneDescription d(scene);
-    const std::string root = holder + "/" + level.name, rules = root + "/Rules";
-    const std::string asset = "Level file " + level.name, text = level.text, name = level.name;
-    d.Object(root);
-    scene.objects.back().setup = [asset, text, name](Velto::GameObject&, SampleBuilder& b, SceneRefs& refs)
-    {
-        ::TextAsset* file = b.Asset(NewObject<::TextAsset>());
-        file->Reset();
-        file->SetName(name.c_str());
-        file->SetScriptText(EngineString(text.c_str()));
-        refs.assets[asset] = file;
-    };
+    const std::string rules = root + "/Rules";
     d.Object(rules);
     d.Game(rules, "TargetLevelController",
            [=](MonoBehaviour& c, const SceneRefs& refs)
@@ -159,6 +195,25 @@ void DescribeLevelPrefab(SceneObjects& scene, const std::string& holder, const G
                loader->levelController = refs.Script<Game::TargetLevelController>(rules);
                loader->characterPrefab = refs.GameObject<VE::GameObject>(holder + "/Launcher");
            });
+}
+
+// The prefab of one level: its play prefab with the level file, which it
+// hands to the loader when it wakes.
+void DescribeLevelPrefab(SceneObjects& scene, const std::string& holder, const GameLevelFile& level)
+{
+    SceneDescription d(scene);
+    const std::string root = holder + "/" + level.name;
+    const std::string asset = "Level file " + level.name, text = level.text, name = level.name;
+    d.Object(root);
+    scene.objects.back().setup = [asset, text, name](Velto::GameObject&, SampleBuilder& b, SceneRefs& refs)
+    {
+        ::TextAsset* file = b.Asset(NewObject<::TextAsset>());
+        file->Reset();
+        file->SetName(name.c_str());
+        file->SetScriptText(EngineString(text.c_str()));
+        refs.assets[asset] = file;
+    };
+    DescribePlayPrefab(scene, holder, root);
     d.Game(root, "LevelFileLevel",
            [=](MonoBehaviour& c, const SceneRefs& refs)
            {
@@ -249,7 +304,8 @@ void DescribeBoot(SceneObjects& scene)
     d.Object(kPrefabRegistryPath);
     d.Object(holder, {}, false);
     DescribeBodyAndLauncher(scene, holder);
-    DescribeKinds(scene, holder);
+    DescribeKinds(scene, holder, false);
+    DescribeKinds(scene, holder, true);
     for (const GameLevelFile& level : GameLevelFiles())
         DescribeLevelPrefab(scene, holder, level);
     d.Game(kPrefabRegistryPath, "PrefabRegistry",
@@ -362,6 +418,64 @@ void DescribeGame(SceneObjects& scene)
            });
 }
 
+// The level editor: the edited level with its container, marker and play
+// prefabs (the editor's kind prefabs are among the boot scene's resources),
+// the drop area and the spawn target by name, and the camera whose 2D
+// raycaster brings touches to the objects.
+void DescribeEditor(SceneObjects& scene)
+{
+    SceneDescription d(scene);
+    scene.objects.push_back({"Main Camera", {"Camera"}});
+    scene.objects.back().position = Vector3f(0.0f, 0.0f, -10.0f);
+    scene.objects.back().tag = "MainCamera";
+    scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
+    {
+        auto* camera = go.QueryComponent<Camera>();
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(10.0f);
+    };
+    d.UI("Main Camera", "Physics2DRaycaster");
+    d.Canvas("Editor UI");
+    // What the palette drops objects on, behind the level.
+    for (const char* name : {Game::EditorDropNames::kDropArea, Game::EditorDropNames::kSpawnTarget})
+    {
+        scene.objects.push_back({name, {"BoxCollider2D"}});
+        scene.objects.back().position = Vector3f(0.0f, 0.0f, 5.0f);
+        scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
+        {
+            auto* box = go.QueryComponent<BoxCollider2D>();
+            box->SetSize(Vector2f(11.2f, 19.9f));
+            box->SetIsTrigger(true);
+        };
+    }
+    const std::string holder = "Editor prefabs";
+    d.Object(holder, {}, false);
+    DescribeThrownBody(scene, holder + "/Body");
+    DescribeLauncher(scene, holder + "/Launcher");
+    d.Object(holder + "/Container");
+    d.Object(holder + "/Marker");
+    d.Game(holder + "/Marker", "EditorObject",
+           [](MonoBehaviour& c, const SceneRefs&)
+           {
+               auto* marker = InstanceAs<Game::EditorObject>(c);
+               marker->kind = ambrel::NewString(Game::LevelFile::kMarkerKind);
+               marker->canMove = true;
+               marker->canScale = true;
+           });
+    d.Object(holder + "/Play");
+    DescribePlayPrefab(scene, holder, holder + "/Play");
+    d.Object("Editor");
+    d.Game("Editor", "EditorLevel",
+           [holder](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* level = InstanceAs<Game::EditorLevel>(c);
+               level->containerPrefab = refs.GameObject<VE::GameObject>(holder + "/Container");
+               level->markerPrefab = refs.GameObject<VE::GameObject>(holder + "/Marker");
+               level->playPrefab = refs.GameObject<VE::GameObject>(holder + "/Play");
+               level->editorUi = refs.GameObject<VE::GameObject>("Editor UI");
+           });
+}
+
 // "G3_12" → (3, 12); false for any other name.
 bool ParseLevelName(const std::string& name, int& group, int& number)
 {
@@ -409,7 +523,11 @@ void AppendGameScenes(DataBuildOptions& options)
     SceneContent game;
     game.name = Game::SceneNames::kGame;
     DescribeGame(game.objects);
+    SceneContent editor;
+    editor.name = Game::SceneNames::kEditor;
+    DescribeEditor(editor.objects);
     options.scenes.push_back(std::move(menu));
     options.scenes.push_back(std::move(game));
+    options.scenes.push_back(std::move(editor));
 }
 } // namespace databuild

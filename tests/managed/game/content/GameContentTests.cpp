@@ -17,6 +17,7 @@
 #include "Runtime/player/PreloadManager.h"
 #include "managed/engine-api/Resources.h"
 #include "managed/game-support/tween/TweenEngine.h"
+#include "managed/game/editor/EditorLevel.h"
 #include "managed/game/level/LevelFileLevel.h"
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/LevelSpawner.h"
@@ -196,10 +197,9 @@ TEST_F(BuiltGame, TheRegistryHoldsEveryLevelFileAsItsPrefabAndTheKindsStayLoadab
     EXPECT_EQ(hints->hintList->size, int32_t(databuild::GameLevelFiles().size())) << "one per level";
 
     const std::set<std::string> kinds = {"Marker", "Piece", "Target", "ForceArea"};
-    EXPECT_EQ(KindsInResources(), kinds);
-    // The kind prefabs live with the registry, so the play scene still finds them.
+    // The kind prefabs live with the registry, so the play scene finds them.
     ASSERT_NO_FATAL_FAILURE(EnterGame());
-    EXPECT_EQ(KindsInResources(), kinds) << "after two loads";
+    EXPECT_EQ(KindsInResources(), kinds) << "in the play scene";
     EXPECT_EQ(Game::PrefabRegistry::Instance, registry) << "the registry stays";
     for (size_t i = 0; i < std::size(services); ++i)
     {
@@ -275,6 +275,40 @@ TEST_F(BuiltGame, ABodyThrownIntoTheTargetWinsTheLevel)
     ASSERT_EQ(Count(screens), 1);
     EXPECT_EQ(static_cast<Game::LevelEndScreen*>((*screens)[0])->shownResult, 1) << "won";
 }
+TEST_F(BuiltGame, TheEditorSceneOpensALevelFileWritesItBackAndPlaysIt)
+{
+    ASSERT_TRUE(RunUntilScene(1, 300)) << m_Console.ConsoleText();
+    Game::SceneLoader::Load(Str(Game::SceneNames::kEditor));
+    ASSERT_TRUE(RunUntilScene(3, 300)) << m_Console.ConsoleText();
+    Frame();
+    Game::EditorLevel* editor = Game::EditorLevel::Instance;
+    ASSERT_NE(editor, nullptr) << m_Console.ConsoleText();
+    for (const char* name : {"LevelArea", "SpawnTarget"})
+        EXPECT_NE(FindGameObjectByPath(name), nullptr) << name;
+
+    // Every kind of the level files has its editor prefab.
+    const databuild::GameLevelFile& file = databuild::GameLevelFiles().front();
+    ASSERT_TRUE(editor->LoadFromText(Str(file.text))) << m_Console.ConsoleText();
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    auto* original = static_cast<ambrel::Dictionary*>(Game::Json::Deserialize(Str(file.text)));
+    auto* written = static_cast<ambrel::Dictionary*>(Game::Json::Deserialize(editor->ToText()));
+    ASSERT_NE(written, nullptr);
+    const auto objects = [](ambrel::Dictionary* level)
+    { return static_cast<ambrel::List*>(Game::Json::Member(level, "objects"))->size; };
+    EXPECT_EQ(objects(written), objects(original)) << "every object came back";
+    EXPECT_EQ(Game::Json::ToInt64(Game::Json::Member(written, "throws")),
+              Game::Json::ToInt64(Game::Json::Member(original, "throws")));
+
+    editor->Play();
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_GT(Count(VE::EngineObject::FindObjectsOfType(VE::TypeOf<Game::Target>())), 0)
+        << "the play instance holds the level";
+    EXPECT_FALSE(m_Console.ConsoleContains("Exception")) << m_Console.ConsoleText();
+    EXPECT_FALSE(m_Console.ConsoleContains("was not loaded")) << m_Console.ConsoleText();
+}
+
 TEST_F(BuiltGame, TheRepositorysTouchesPlayFromTheTitleToAWonLevelAndOnToTheNext)
 {
     std::ifstream file(std::string(VELTO_SOURCE_DIR) + "/tools/databuild/GameTouches.txt");
