@@ -379,17 +379,18 @@ Level Lob(int level, Random& random)
 
 // ---- the text ------------------------------------------------------------------------------------
 
+// A float as the editor's writer shows it: whole numbers keep ".0".
 std::string Number(float v)
 {
     if (std::fabs(v) < 0.0005f)
-        return "0";
+        return "0.0";
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", double(v));
     std::string s = text;
     while (s.back() == '0')
         s.pop_back();
     if (s.back() == '.')
-        s.pop_back();
+        s.push_back('0');
     return s;
 }
 
@@ -417,19 +418,19 @@ Vec Centre(const std::vector<Vec>& poly)
 std::string Head(const std::string& name, const char* kind, Vec at, float scale)
 {
     return "{\"name\":" + Text(name) + ",\"kind\":" + Text(kind) + ",\"position\":" + Numbers({at.x, at.y, 0.0f}) +
-           ",\"rotation\":[0,0,0,1],\"scale\":" + Numbers({scale, scale, scale});
+           ",\"rotation\":[0.0,0.0,0.0,1.0],\"scale\":" + Numbers({scale, scale, scale});
 }
 
 // The piece data: its own place under the object, then its points around it.
 std::string PieceData(const std::vector<Vec>& poly, Vec centre)
 {
-    std::string s = "\"piece\":{\"x\":0,\"y\":0,\"z\":0,\"points\":[";
+    std::string s = "\"piece\":{\"x\":0.0,\"y\":0.0,\"z\":0.0,\"points\":[";
     for (size_t i = 0; i < poly.size(); ++i)
     {
         const Vec p = poly[i] - centre;
         s += (i > 0 ? "," : "");
         s += "{\"x\":" + Number(p.x) + ",\"y\":" + Number(p.y) +
-             ",\"z\":0,\"inX\":0,\"inY\":0,\"inZ\":0,\"outX\":0,\"outY\":0,\"outZ\":0,\"mode\":1}";
+             ",\"z\":0.0,\"inX\":0.0,\"inY\":0.0,\"inZ\":0.0,\"outX\":0.0,\"outY\":0.0,\"outZ\":0.0,\"mode\":1}";
     }
     return s + "]}";
 }
@@ -440,7 +441,7 @@ std::string ToText(const Level& l)
                     ",\"gravityScale\":" + Number(l.gravity) + ",\"throwForce\":" + Number(l.force) +
                     ",\"firstBounciness\":0.5,\"firstFriction\":0.4,\"secondFriction\":0.1,"
                     "\"secondBounciness\":0.4,\"mode\":0,\"markerX\":" +
-                    Number(l.marker.x) + ",\"markerY\":" + Number(l.marker.y) + ",\"markerScale\":1,\"objects\":[";
+                    Number(l.marker.x) + ",\"markerY\":" + Number(l.marker.y) + ",\"markerScale\":1.0,\"objects\":[";
     std::vector<std::string> objects;
     objects.push_back(Head("Marker", "Marker", l.marker, 1.0f) + ",\"components\":{}}");
     for (const Piece& p : l.pieces)
@@ -453,7 +454,7 @@ std::string ToText(const Level& l)
         const Vec c = Centre(a.corners);
         objects.push_back(Head(a.name, "ForceArea", c, 1.0f) + ",\"components\":{" + PieceData(a.corners, c) +
                           ",\"shaded\":{\"angle\":" + Number(a.angle) + ",\"size\":" + Number(a.strength) +
-                          ",\"r\":0.3,\"g\":0.6,\"b\":1,\"a\":0.5}}}");
+                          ",\"r\":0.3,\"g\":0.6,\"b\":1.0,\"a\":0.5}}}");
     }
     for (const TargetSpot& t : l.targets)
         objects.push_back(Head(t.name, "Target", t.at, t.scale) + ",\"components\":{\"count\":1}}");

@@ -14,6 +14,7 @@
 #include "tests/managed/game/play/LevelTestWorld.h"
 
 #include <cmath>
+#include <functional>
 
 namespace solver
 {
@@ -143,6 +144,62 @@ bool Ready(VE::GameObject* character)
 }
 } // namespace
 
+void PlayLoadedLevel(Game::TargetLevelController* level, Pull start, const std::function<void()>& step,
+                     const std::vector<Pull>& throws, const ThrowLimits& limits, TrialOutcome& outcome)
+{
+    auto frame = [&] {
+        step();
+        ++outcome.frames;
+    };
+    auto finished = [&] { return !level->playing && outcome.frames > 0; };
+    for (int i = 0; i < kSettleFrames; ++i)
+        frame();
+    for (const Pull& pull : throws)
+    {
+        for (int i = 0; i < limits.readyFrames && !Ready(level->character) && !finished(); ++i)
+            frame();
+        if (finished() || !Ready(level->character))
+            break;
+        VE::GameObject* body = level->Spawn(VE::Vector3{start.x, start.y, 0.0f});
+        if (body == nullptr)
+            break;
+        frame(); // the body starts and registers
+        auto* thrown = body->GetComponent<Game::ThrownBody>();
+        if (outcome.throwsUsed == 0)
+        {
+            const VE::Vector3 p = body->get_transform()->get_position();
+            outcome.startX = p.x;
+            outcome.startY = p.y;
+        }
+        thrown->pull = VE::Vector3{pull.x, pull.y, 0.0f};
+        thrown->Throw(thrown->pull);
+        ++outcome.throwsUsed;
+        outcome.nearest = 1e9f;
+        bool rested = false;
+        for (int i = 0; i < limits.flightFrames && !finished(); ++i)
+        {
+            frame();
+            outcome.nearest = std::fmin(outcome.nearest, Look(level, body).nearest);
+            if (!Exists(body) || !thrown->get_enabled())
+            {
+                rested = true;
+                break;
+            }
+        }
+        // A body still going is cleared away as the clear button does, so
+        // that the next one comes.
+        if (!rested && !finished())
+            level->ClearBodies();
+    }
+    // A win shows in the update after the last hit.
+    if (level->playing)
+        frame();
+    const Targets t = Look(level, nullptr);
+    outcome.targets = t.total;
+    outcome.hits = t.hit;
+    outcome.won = !level->playing && t.total > 0 && t.hit == t.total;
+}
+
 TrialOutcome LevelRunner::Play(const std::string& levelText, const std::vector<Pull>& throws,
                                const ThrowLimits& limits)
 {
@@ -164,62 +221,13 @@ TrialOutcome LevelRunner::Play(const std::string& levelText, const std::vector<P
     play->SetActive(true);
     outcome.loaded = loader->LoadLevelText(Str(levelText.c_str()));
 
-    auto frame = [&] {
-        world.Frame();
-        ++outcome.frames;
-    };
-    auto finished = [&] { return !level->playing && outcome.frames > 0; };
     if (outcome.loaded)
     {
         // The stand-in launcher's clip moves it: the body's start is taken
         // from where the level put the character.
         const VE::Vector3 marker = level->character->get_transform()->get_position();
-        for (int i = 0; i < kSettleFrames; ++i)
-            frame();
-        for (const Pull& pull : throws)
-        {
-            for (int i = 0; i < limits.readyFrames && !Ready(level->character) && !finished(); ++i)
-                frame();
-            if (finished() || !Ready(level->character))
-                break;
-            VE::GameObject* body = level->Spawn(VE::Vector3{marker.x, marker.y + kBodyAboveMarker, 0.0f});
-            if (body == nullptr)
-                break;
-            frame(); // the body starts and registers
-            auto* thrown = body->GetComponent<Game::ThrownBody>();
-            if (outcome.throwsUsed == 0)
-            {
-                const VE::Vector3 p = body->get_transform()->get_position();
-                outcome.startX = p.x;
-                outcome.startY = p.y;
-            }
-            thrown->pull = VE::Vector3{pull.x, pull.y, 0.0f};
-            thrown->Throw(thrown->pull);
-            ++outcome.throwsUsed;
-            outcome.nearest = 1e9f;
-            bool rested = false;
-            for (int i = 0; i < limits.flightFrames && !finished(); ++i)
-            {
-                frame();
-                outcome.nearest = std::fmin(outcome.nearest, Look(level, body).nearest);
-                if (!Exists(body) || !thrown->get_enabled())
-                {
-                    rested = true;
-                    break;
-                }
-            }
-            // A body still going is cleared away as the clear button does,
-            // so that the next one comes.
-            if (!rested && !finished())
-                level->ClearBodies();
-        }
-        // A win shows in the update after the last hit.
-        if (level->playing)
-            frame();
-        const Targets t = Look(level, nullptr);
-        outcome.targets = t.total;
-        outcome.hits = t.hit;
-        outcome.won = !level->playing && t.total > 0 && t.hit == t.total;
+        PlayLoadedLevel(level, {marker.x, marker.y + kBodyAboveMarker}, [&] { world.Frame(); }, throws, limits,
+                        outcome);
     }
     m_Log.clear();
     for (const std::string& line : log.Messages())

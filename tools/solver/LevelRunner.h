@@ -11,8 +11,14 @@
 // One runner holds one playing world; every trial starts the level afresh.
 #include "tools/solver/LevelSolver.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+
+namespace Game
+{
+struct TargetLevelController;
+}
 
 namespace solver
 {
@@ -42,6 +48,12 @@ private:
     std::unique_ptr<World> m_World;
     std::string m_Log;
 };
+
+// The throws of a level already loaded into its controller: each body
+// spawned at start once the level signals it and thrown with its pull;
+// step plays one frame. Fills the outcome's play and result.
+void PlayLoadedLevel(Game::TargetLevelController* level, Pull start, const std::function<void()>& step,
+                     const std::vector<Pull>& throws, const ThrowLimits& limits, TrialOutcome& outcome);
 
 // The hint file's line for a level's first throw.
 std::string HintLine(int group, int level, const TrialOutcome& outcome, Pull pull);

@@ -1,17 +1,21 @@
 // Proves the game's levels winnable: velto-solver [--levels DIR] [--hints
-// FILE] [NAME...]. Each level file (all of G1_1..G5_20 when no names are
-// given) is played headless and searched for a throw sequence that wins
-// within its throws; a table shows what was found, and the hint file gets
-// the first throw of every solved level (lines of other levels are kept).
-// The exit status is 1 when a level has no solution or does not load.
+// FILE] [--stand-in] [NAME...]. Each level (all of G1_1..G5_20 when no names
+// are given) is played headless in the game as the data builder writes it
+// (its level prefab; --stand-in: the level file in a world of code-made
+// prefabs) and searched for a throw sequence that wins within its throws; a
+// table shows what was found, and the hint file gets the first throw of
+// every solved level (lines of other levels are kept). The exit status is 1
+// when a level has no solution or does not load.
 #include "tools/levelgen/LevelGenerator.h"
 #include "tests/support/EngineTestEnvironment.h"
+#include "tools/solver/BuiltGameRunner.h"
 #include "tools/solver/LevelRunner.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -62,9 +66,12 @@ int main(int argc, char** argv)
     std::string folder = "content/levels";
     std::string hintPath = "content/hints.txt";
     std::vector<std::string> names;
+    bool standIn = false;
     for (int i = 1; i < argc; ++i)
     {
-        if (std::strcmp(argv[i], "--levels") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--stand-in") == 0)
+            standIn = true;
+        else if (std::strcmp(argv[i], "--levels") == 0 && i + 1 < argc)
             folder = argv[++i];
         else if (std::strcmp(argv[i], "--hints") == 0 && i + 1 < argc)
             hintPath = argv[++i];
@@ -78,7 +85,20 @@ int main(int argc, char** argv)
 
     // The engine as the test programs start it: the playing world is theirs.
     velto::test::InitializeEngineForTests();
-    solver::LevelRunner runner;
+    std::unique_ptr<solver::LevelRunner> standInRunner;
+    std::unique_ptr<solver::BuiltGameRunner> builtRunner;
+    if (standIn)
+        standInRunner = std::make_unique<solver::LevelRunner>();
+    else
+    {
+        builtRunner = std::make_unique<solver::BuiltGameRunner>();
+        if (!builtRunner->Started())
+        {
+            std::fprintf(stderr, "velto-solver: the game did not start:\n%s", builtRunner->LastLog().c_str());
+            return 1;
+        }
+    }
+    auto lastLog = [&] { return standIn ? standInRunner->LastLog() : builtRunner->LastLog(); };
     std::map<HintKey, std::string> hints = ReadHints(hintPath);
     int failures = 0;
     std::printf("%-7s %6s %4s %17s %7s %7s %s\n", "level", "throws", "used", "pull", "frames", "trials", "");
@@ -94,10 +114,13 @@ int main(int argc, char** argv)
         }
         const int throws = ThrowsOf(text);
         const solver::Solution s = solver::Solve(
-            [&](const std::vector<solver::Pull>& sequence) { return runner.Play(text, sequence); }, throws);
+            [&](const std::vector<solver::Pull>& sequence) {
+                return standIn ? standInRunner->Play(text, sequence) : builtRunner->Play(name, sequence);
+            },
+            throws);
         if (!s.outcome.loaded)
         {
-            std::printf("%-7s does not load:\n%s", name.c_str(), runner.LastLog().c_str());
+            std::printf("%-7s does not load:\n%s", name.c_str(), lastLog().c_str());
             ++failures;
             continue;
         }

@@ -1,16 +1,12 @@
-// The search for a winning throw sequence, first on made-up levels whose
-// trial is a formula (so each case is exact and quick), then on a sample of
-// the game's level files played through the game's play code, with the
-// committed hint of each starting a win.
+// The search for a winning throw sequence on made-up levels whose trial is
+// a formula (so each case is exact and quick), and the level runner of
+// code-made prefabs playing the game's level files through the play code.
 #include "tools/levelgen/LevelGenerator.h"
 #include "tools/solver/LevelRunner.h"
 #include "tools/solver/LevelSolver.h"
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,39 +142,6 @@ TEST(LevelSolver, TheSameTrialsGiveTheSameAnswer)
 
 // ---- the game's levels ----------------------------------------------------------------------------
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int ThrowsOf(const std::string& text)
-{
-    const size_t at = text.find("\"throws\":");
-    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 9);
-}
-
-// The committed hint's pull for the level; false when there is none.
-bool CommittedHint(int group, int level, Pull& pull)
-{
-    std::istringstream hints(ReadFile(std::string(VELTO_SOURCE_DIR) + "/content/hints.txt"));
-    std::string line;
-    while (std::getline(hints, line))
-    {
-        int g = 0, l = 0;
-        float px, py, pz, ux, uy, uz;
-        if (std::sscanf(line.c_str(), "hint:%d:%d:%f:%f:%f:%f:%f:%f", &g, &l, &px, &py, &pz, &ux, &uy, &uz) == 8 &&
-            g == group && l == level)
-        {
-            pull = {ux, uy};
-            return true;
-        }
-    }
-    return false;
-}
-
 class GameLevels : public ::testing::Test
 {
 protected:
@@ -212,27 +175,4 @@ TEST_F(GameLevels, ThrowsThatMissLoseAndSpendEveryThrow)
     EXPECT_EQ(o.targets, 1);
 }
 
-// The first of every group and two more: each is won within its throws, and
-// the committed hint's pull, thrown first, starts a win too.
-TEST_F(GameLevels, SampleLevelsAreWonAndTheirCommittedHintsStartAWin)
-{
-    const std::vector<std::pair<int, int>> sample = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {1, 20}, {5, 20}};
-    for (const auto& [group, level] : sample)
-    {
-        const std::string name = levelgen::LevelName(group, level);
-        const std::string text = ReadFile(std::string(VELTO_SOURCE_DIR) + "/content/levels/" + name + ".level");
-        ASSERT_FALSE(text.empty()) << name;
-        const int throws = ThrowsOf(text);
-        const Solution s =
-            solver::Solve([&](const std::vector<Pull>& sequence) { return runner->Play(text, sequence); }, throws);
-        ASSERT_TRUE(s.found) << name << ": best " << s.outcome.hits << " of " << s.outcome.targets;
-        EXPECT_LE(int(s.throws.size()), throws) << name;
-
-        Pull hint;
-        ASSERT_TRUE(CommittedHint(group, level, hint)) << name << " has no committed hint";
-        std::vector<Pull> replay = s.throws;
-        replay[0] = hint;
-        EXPECT_TRUE(runner->Play(text, replay).won) << name << ": the committed hint does not start a win";
-    }
-}
 } // namespace

@@ -1,0 +1,166 @@
+#include "tools/solver/BuiltGameRunner.h"
+
+#include "Platform/kits/localization/LanguageManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/ios/PlayerEntryPoints.h"
+#include "Runtime/ios/PlayerPrefs.h"
+#include "Runtime/objects/LevelLoading.h"
+#include "Runtime/player/PlayerLoop.h"
+#include "Runtime/player/PreloadManager.h"
+#include "managed/game-support/tween/TweenEngine.h"
+#include "managed/game/level/LevelFileLevel.h"
+#include "managed/game/play/LevelController.h"
+#include "managed/game/play/SoundPlayer.h"
+#include "managed/game/screens/SceneLoader.h"
+#include "managed/game/screens/SceneNames.h"
+#include "managed/game/services/GameAudio.h"
+#include "managed/game/services/GameSettings.h"
+#include "managed/game/services/PrefabRegistry.h"
+#include "tests/managed/game/GameTestWorld.h"
+#include "tests/player/BuiltDataPlayer.h"
+#include "tests/player/PlayerTestSupport.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace solver
+{
+namespace VE = VeltoEngine;
+
+namespace
+{
+constexpr double kFrame = 0.02;
+// The body starts this far above the launcher, as in the code-made world.
+constexpr float kBodyAboveMarker = 1.5f;
+constexpr int kMenuScene = 1, kGameScene = 2;
+
+bool Exists(VE::EngineObject* o)
+{
+    return VE::EngineObject::op_Implicit(o);
+}
+
+// The services of a player shut down earlier in the process.
+void ForgetGameStatics()
+{
+    Tween::TweenEngine::isQuitting = false;
+    Tween::TweenEngine::runningTweens = nullptr;
+    Tween::TweenEngine::Cctor();
+    Tween::TweenEngine::driver = nullptr;
+    Game::SceneLoader::Instance = nullptr;
+    Game::GameAudio::Instance = nullptr;
+    Game::GameSettings::Instance = nullptr;
+    Game::PrefabRegistry::Instance = nullptr;
+    Game::SoundPlayer::soundTable = nullptr;
+    SmartLocalization::LanguageManager::s_Instance = nullptr;
+}
+} // namespace
+
+struct BuiltGameRunner::Player
+{
+    gameworld::LogRecorder log;
+    built_player::BuiltDataPlayer player{log};
+    player_test::ManualClock clock;
+    std::string prefs;
+    bool started = false;
+    VE::GameObject* level = nullptr;
+
+    void Frame()
+    {
+        clock.Advance(kFrame);
+        PlayerLoop();
+        WaitForAllToComplete();
+    }
+
+    bool RunUntilScene(int scene, int limit)
+    {
+        for (int i = 0; i < limit && GetLevelLoadingState().loadedLevel != scene; ++i)
+            Frame();
+        return GetLevelLoadingState().loadedLevel == scene;
+    }
+
+    void Start()
+    {
+        prefs = "/tmp/velto-solver-prefs-" + std::to_string(::getpid()) + ".txt";
+        PlayerPrefs::SetStorePath(prefs);
+        PlayerPrefs::DeleteAll();
+        player.StartRuntime();
+        if (!IsScriptingRuntimeInitialized())
+            return;
+        ForgetGameStatics();
+        databuild::DataBuildOptions options;
+        options.gameContent = true;
+        player.StartPlayer(options);
+        if (!player.Started())
+            return;
+        SetPlayerPause(kPlayerRunning);
+        if (!RunUntilScene(kMenuScene, 300))
+            return;
+        Game::SceneLoader::Load(ambrel::NewString(Game::SceneNames::kGame));
+        if (!RunUntilScene(kGameScene, 300))
+            return;
+        Frame();
+        // The level the scene started goes: each trial brings its own.
+        auto* carriers = VE::EngineObject::FindObjectsOfType(VE::TypeOf<Game::LevelFileLevel>());
+        for (uintptr_t i = 0; carriers != nullptr && i < carriers->length; ++i)
+            VE::EngineObject::DestroyImmediate(static_cast<Game::LevelFileLevel*>((*carriers)[i])->get_gameObject());
+        started = true;
+    }
+
+    ~Player()
+    {
+        if (Exists(level))
+            VE::EngineObject::DestroyImmediate(level);
+        if (IsScriptingRuntimeInitialized())
+            gameworld::ResetTweens();
+        player.Stop(false);
+        PlayerPrefs::DeleteAll();
+        PlayerPrefs::SetStorePath(std::string());
+        std::remove(prefs.c_str());
+    }
+};
+
+BuiltGameRunner::BuiltGameRunner() : m_Player(std::make_unique<Player>())
+{
+    m_Player->Start();
+    m_Log = m_Player->log.ConsoleText();
+    if (m_Log.empty())
+        for (const std::string& line : m_Player->log.Messages())
+            m_Log += line + "\n";
+}
+
+BuiltGameRunner::~BuiltGameRunner() = default;
+
+bool BuiltGameRunner::Started() const
+{
+    return m_Player->started;
+}
+
+TrialOutcome BuiltGameRunner::Play(const std::string& levelName, const std::vector<Pull>& throws,
+                                   const ThrowLimits& limits)
+{
+    Player& p = *m_Player;
+    TrialOutcome outcome;
+    if (!p.started)
+        return outcome;
+    p.log.Clear();
+    if (Exists(p.level))
+        VE::EngineObject::DestroyImmediate(p.level);
+    p.level = nullptr;
+    VE::GameObject* prefab = Game::PrefabRegistry::Find(ambrel::NewString(levelName.c_str()));
+    if (prefab != nullptr)
+        p.level = VE::CastTo<VE::GameObject>(VE::EngineObject::Instantiate(prefab));
+    auto* carrier = Exists(p.level) ? p.level->GetComponent<Game::LevelFileLevel>() : nullptr;
+    auto* controller = Exists(p.level) ? p.level->GetComponentInChildren<Game::TargetLevelController>() : nullptr;
+    outcome.loaded = carrier != nullptr && carrier->loaded && controller != nullptr;
+    if (outcome.loaded)
+    {
+        const VE::Vector3 marker = controller->character->get_transform()->get_position();
+        PlayLoadedLevel(controller, {marker.x, marker.y + kBodyAboveMarker}, [&] { p.Frame(); }, throws, limits,
+                        outcome);
+    }
+    m_Log.clear();
+    for (const std::string& line : p.log.Messages())
+        m_Log += line + "\n";
+    return outcome;
+}
+} // namespace solver

@@ -1,0 +1,34 @@
+#pragma once
+// Plays the game's levels as the game is built: a Data folder written with
+// the game option, the player started on it in this process, the menu left
+// for the play scene; each trial then replaces the level there by a fresh
+// copy of its prefab from the prefab registry (the level file it carries
+// builds itself on wake) and throws the bodies as LevelRunner does. The
+// preferences go to a file of their own, not the player's.
+#include "tools/solver/LevelRunner.h"
+
+#include <memory>
+#include <string>
+
+namespace solver
+{
+class BuiltGameRunner
+{
+public:
+    BuiltGameRunner();
+    ~BuiltGameRunner();
+    BuiltGameRunner(const BuiltGameRunner&) = delete;
+    BuiltGameRunner& operator=(const BuiltGameRunner&) = delete;
+
+    // False when the game did not build or start; the log says why.
+    bool Started() const;
+    // The level prefab "G<g>_<l>" played with these throws.
+    TrialOutcome Play(const std::string& levelName, const std::vector<Pull>& throws, const ThrowLimits& limits = {});
+    const std::string& LastLog() const { return m_Log; }
+
+private:
+    struct Player;
+    std::unique_ptr<Player> m_Player;
+    std::string m_Log;
+};
+} // namespace solver
