@@ -108,11 +108,16 @@ void DescribePiece(SceneObjects& scene, const std::string& path, bool area)
     Curvy(scene, path, "Spline",
           [](MonoBehaviour& c, const SceneRefs&) { InstanceAs<Curvy::Spline>(c)->set_Closed(true); });
     d.Game(path, "LevelPiece",
-           [](MonoBehaviour& c, const SceneRefs&)
+           [area](MonoBehaviour& c, const SceneRefs& refs)
            {
                auto* piece = InstanceAs<Game::LevelPiece>(c);
                piece->editable = false;
+               // The fill mesh is made in the spline's own space but placed by the
+               // piece's parent, so it lands away from a piece not at the origin:
+               // it stays off until its placement follows the piece.
                piece->hasFill = false;
+               piece->fillMaterial = reinterpret_cast<VE::Material*>(
+                   ManagedWrapperOf(refs.Asset(area ? kForceAreaMaterial : kPieceMaterial)));
            });
     if (area)
         d.Game(path, "SplineForceArea",
