@@ -100,11 +100,15 @@ std::string DescribeKind(SceneObjects& scene, const std::string& holder, const c
     return path;
 }
 
-// A spline piece of the level (a solid wall or, as an area, a force area):
-// its points come from the level file when the loader restores it.
-void DescribePiece(SceneObjects& scene, const std::string& path, bool area)
+// A spline piece of the level (a solid wall or, as an area, a force area)
+// on the child "Shape" of the kind's object at root, so that restoring the
+// piece's place from the level file leaves the object's own; its points
+// come from the level file when the loader restores it.
+void DescribePiece(SceneObjects& scene, const std::string& root, bool area)
 {
     SceneDescription d(scene);
+    const std::string path = root + "/Shape";
+    d.Object(path);
     Curvy(scene, path, "Spline",
           [](MonoBehaviour& c, const SceneRefs&) { InstanceAs<Curvy::Spline>(c)->set_Closed(true); });
     d.Game(path, "LevelPiece",
@@ -112,15 +116,13 @@ void DescribePiece(SceneObjects& scene, const std::string& path, bool area)
            {
                auto* piece = InstanceAs<Game::LevelPiece>(c);
                piece->editable = false;
-               // The fill mesh is made in the spline's own space but placed by the
-               // piece's parent, so it lands away from a piece not at the origin:
-               // it stays off until its placement follows the piece.
-               piece->hasFill = false;
+               // Drawn as a mesh over the area the points enclose.
+               piece->hasFill = true;
                piece->fillMaterial = reinterpret_cast<VE::Material*>(
                    ManagedWrapperOf(refs.Asset(area ? kForceAreaMaterial : kPieceMaterial)));
            });
     if (area)
-        d.Game(path, "SplineForceArea",
+        d.Game(root, "SplineForceArea",
                [path](MonoBehaviour& c, const SceneRefs& refs)
                { InstanceAs<Game::SplineForceArea>(c)->spline = refs.Script<Curvy::Spline>(path); });
     else

@@ -42,6 +42,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -227,12 +228,20 @@ TEST_F(BuiltGame, ThePlaySceneBuildsTheFirstLevelFromItsFile)
     ASSERT_NE(level, nullptr);
     auto* objects = static_cast<ambrel::List*>(Game::Json::Member(level, "objects"));
     int32_t targets = 0, pieces = 0;
+    std::map<std::string, VE::Vector3> piecePlaces; // by name, where the file puts them
     for (int32_t i = 0; i < objects->size; ++i)
     {
-        const std::string kind = Utf8(static_cast<ambrel::String*>(
-            Game::Json::Member(static_cast<ambrel::Dictionary*>(ambrel::ListGet(objects, i)), "kind")));
+        auto* entry = static_cast<ambrel::Dictionary*>(ambrel::ListGet(objects, i));
+        const std::string kind = Utf8(static_cast<ambrel::String*>(Game::Json::Member(entry, "kind")));
         targets += kind == "Target";
         pieces += kind == "Piece";
+        if (kind == "Piece")
+        {
+            auto* p = static_cast<ambrel::List*>(Game::Json::Member(entry, "position"));
+            const auto at = [p](int32_t k) { return float(Game::Json::ToDouble(ambrel::ListGet(p, k))); };
+            piecePlaces[Utf8(static_cast<ambrel::String*>(Game::Json::Member(entry, "name")))] =
+                VE::Vector3{at(0), at(1), at(2)};
+        }
     }
     ASSERT_GT(targets, 0);
     EXPECT_EQ(Count(VE::EngineObject::FindObjectsOfType(VE::TypeOf<Game::Target>())), targets);
@@ -241,6 +250,13 @@ TEST_F(BuiltGame, ThePlaySceneBuildsTheFirstLevelFromItsFile)
     {
         auto* collider = static_cast<Game::SplinePolygonCollider*>(o);
         EXPECT_TRUE(collider->built) << "the piece's collider follows its restored points";
+        // The piece's points are restored below the object the file placed.
+        VE::Transform* object = collider->get_transform()->get_parent();
+        const std::string name = Utf8(object->get_gameObject()->get_name());
+        ASSERT_EQ(piecePlaces.count(name), 1u) << name;
+        const VE::Vector3 place = object->get_position();
+        EXPECT_NEAR(place.x, piecePlaces[name].x, 1e-4f) << name;
+        EXPECT_NEAR(place.y, piecePlaces[name].y, 1e-4f) << name;
         ASSERT_NE(collider->polygon, nullptr);
         auto* native = static_cast<PolygonCollider2D*>(static_cast<::Object*>(collider->polygon->m_CachedPtr));
         EXPECT_GE(native->GetPolygon()->GetTotalPointCount(), 3) << "the collider has the piece's outline";
