@@ -1,6 +1,7 @@
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/CameraContent.h"
 #include "tools/databuild/FontContent.h"
+#include "tools/databuild/GameAssets.h"
 #include "tools/databuild/GameContent.h"
 #include "tools/databuild/GameFlowContent.h"
 #include "tools/databuild/GUISkinContent.h"
@@ -447,7 +448,7 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
             resources != nullptr && (options.gameFlowScenes || options.gameContent))
         {
             flowResources = resources;
-            for (Object* asset : AddGameFlowResources(*resources))
+            for (Object* asset : options.gameContent ? AddGameTextResources(*resources) : AddGameFlowResources(*resources))
             {
                 made.Add(asset);
                 writer.AddObject(asset, pathID++);
@@ -526,7 +527,8 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
     if (mono != nullptr && !withMenu.scripts.empty() && IsScriptingRuntimeInitialized())
         tables = std::make_unique<BuildScriptingTables>(mono->GetAssemblyNames());
     if (flowResources != nullptr && mono != nullptr && tables != nullptr)
-        for (Object* asset : AddGameFlowSoundTable(*flowResources, *mono, folder))
+        for (Object* asset : options.gameContent ? AddGameSoundTable(*flowResources, *mono, folder)
+                                                 : AddGameFlowSoundTable(*flowResources, *mono, folder))
         {
             made.Add(asset);
             writer.AddObject(asset, pathID++);

@@ -9,9 +9,15 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/camera/Camera.h"
+#include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/physics/Collider2D.h"
+#include "Runtime/shaders/Material.h"
 #include "managed/game/common/GameAssembly.h"
+#include "managed/game/editor/EditorLevel.h"
+#include "managed/game/editor/EditorPalette.h"
+#include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/LevelFileKeys.h"
 #include "managed/game/level/LevelFileLevel.h"
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/LevelSpawner.h"
@@ -19,19 +25,26 @@
 #include "managed/game/level/SplineColliders.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/LevelDisplay.h"
+#include "managed/game/play/SceneComponents.h"
 #include "managed/game/play/ThrownBody.h"
 #include "managed/game/screens/GameSceneUI.h"
 #include "managed/game/screens/SceneLoader.h"
 #include "managed/game/screens/SceneNames.h"
+#include "managed/game/services/AchievementTrackers.h"
+#include "managed/game/services/Achievements.h"
 #include "managed/game/services/GameSettings.h"
+#include "managed/game/services/HintRecorder.h"
 #include "managed/game/services/PrefabRegistry.h"
 #include "managed/ui/Image.h"
 #include "managed/ui/Text.h"
+#include "tools/databuild/GameAssets.h"
 #include "tools/databuild/GameFlowContent.h"
 #include "tools/databuild/SceneDescription.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 namespace databuild
 {
@@ -44,6 +57,10 @@ namespace ui = VeltoEngine::UI;
 const std::pair<const char*, const char*> kLevelSources[] = {
 #include "GameLevelSources.inc"
 };
+// The hint file proven for the levels (content/hints.txt).
+const char* const kHints =
+#include "GameHints.inc"
+    ;
 
 ambrel::List* NewStringList()
 {
@@ -55,37 +72,57 @@ void Curvy(SceneObjects& scene, const std::string& path, const char* className, 
     scene.scripts.push_back({path, Curvy::kCurvyAssembly, Curvy::kCurvyNamespace, className, std::move(fill)});
 }
 
-// The holder's play-mode prefab of a kind, with its LevelPrefab; listed
-// among the resources so that the play loader finds it.
-std::string DescribeKind(SceneObjects& scene, const std::string& holder, const char* kind)
+// The holder's prefab of a kind: a play-mode one with its LevelPrefab, or
+// the editor's with its EditorObject; listed among the resources so that
+// the play loader or the editor finds it.
+std::string DescribeKind(SceneObjects& scene, const std::string& holder, const char* kind, bool editor)
 {
     SceneDescription d(scene);
-    const std::string path = holder + "/" + kind;
+    const std::string path = holder + "/" + (editor ? "Editor " : "") + kind;
     d.Object(path);
     const std::string kindName = kind;
-    d.Game(path, "LevelPrefab",
-           [kindName](MonoBehaviour& c, const SceneRefs&)
-           { InstanceAs<Game::LevelPrefab>(c)->kind = ambrel::NewString(kindName.c_str()); });
-    scene.resources.push_back({std::string(kLevelPrefabFolder) + "/" + kind, path});
+    if (editor)
+        d.Game(path, "EditorObject",
+               [kindName](MonoBehaviour& c, const SceneRefs&)
+               {
+                   auto* object = InstanceAs<Game::EditorObject>(c);
+                   object->kind = ambrel::NewString(kindName.c_str());
+                   object->canMove = true;
+                   object->canRotate = true;
+                   object->canScale = true;
+               });
+    else
+        d.Game(path, "LevelPrefab",
+               [kindName](MonoBehaviour& c, const SceneRefs&)
+               { InstanceAs<Game::LevelPrefab>(c)->kind = ambrel::NewString(kindName.c_str()); });
+    const char* folder = editor ? Game::LevelFile::kEditorPrefabFolder : kLevelPrefabFolder;
+    scene.resources.push_back({std::string(folder) + "/" + kind, path});
     return path;
 }
 
-// A spline piece of the level (a solid wall or, as an area, a force area):
-// its points come from the level file when the loader restores it.
-void DescribePiece(SceneObjects& scene, const std::string& path, bool area)
+// A spline piece of the level (a solid wall or, as an area, a force area)
+// on the child "Shape" of the kind's object at root, so that restoring the
+// piece's place from the level file leaves the object's own; its points
+// come from the level file when the loader restores it.
+void DescribePiece(SceneObjects& scene, const std::string& root, bool area)
 {
     SceneDescription d(scene);
+    const std::string path = root + "/Shape";
+    d.Object(path);
     Curvy(scene, path, "Spline",
           [](MonoBehaviour& c, const SceneRefs&) { InstanceAs<Curvy::Spline>(c)->set_Closed(true); });
     d.Game(path, "LevelPiece",
-           [](MonoBehaviour& c, const SceneRefs&)
+           [area](MonoBehaviour& c, const SceneRefs& refs)
            {
                auto* piece = InstanceAs<Game::LevelPiece>(c);
                piece->editable = false;
-               piece->hasFill = false;
+               // Drawn as a mesh over the area the points enclose.
+               piece->hasFill = true;
+               piece->fillMaterial = reinterpret_cast<VE::Material*>(
+                   ManagedWrapperOf(refs.Asset(area ? kForceAreaMaterial : kPieceMaterial)));
            });
     if (area)
-        d.Game(path, "SplineForceArea",
+        d.Game(root, "SplineForceArea",
                [path](MonoBehaviour& c, const SceneRefs& refs)
                { InstanceAs<Game::SplineForceArea>(c)->spline = refs.Script<Curvy::Spline>(path); });
     else
@@ -94,12 +131,32 @@ void DescribePiece(SceneObjects& scene, const std::string& path, bool area)
                { InstanceAs<Game::SplinePolygonCollider>(c)->spline = refs.Script<Curvy::Spline>(path); });
 }
 
-void DescribeKinds(SceneObjects& scene, const std::string& holder)
+// One prefab per kind: the play-mode ones the play loader builds a level
+// from, or the editor's, which the editor places and writes.
+void DescribeKinds(SceneObjects& scene, const std::string& holder, bool editor)
 {
-    DescribeKind(scene, holder, "Marker");
-    DescribePiece(scene, DescribeKind(scene, holder, "Piece"), false);
-    DescribePiece(scene, DescribeKind(scene, holder, "ForceArea"), true);
-    const std::string target = DescribeKind(scene, holder, "Target");
+    DescribeKind(scene, holder, "Marker", editor);
+    DescribePiece(scene, DescribeKind(scene, holder, "Piece", editor), false);
+    const std::string area = DescribeKind(scene, holder, "ForceArea", editor);
+    DescribePiece(scene, area, true);
+    SceneDescription d(scene);
+    if (editor)
+    {
+        // The editor keeps a force area's push and colour in its shade.
+        const std::string shade = area + "/Shade";
+        scene.objects.push_back({shade, {"MeshFilter", "MeshRenderer"}});
+        scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs& refs)
+        {
+            auto* material = static_cast<Material*>(refs.Asset(kForceAreaMaterial));
+            go.QueryComponent<MeshRenderer>()->SetMaterialCount(1);
+            if (material != nullptr)
+                go.QueryComponent<MeshRenderer>()->SetMaterial(material->GetInstanceID(), 0);
+        };
+        d.Game(area, "ShadedAngle",
+               [shade](MonoBehaviour& c, const SceneRefs& refs)
+               { InstanceAs<Game::ShadedAngle>(c)->holder = refs.Transform<VE::Component>(shade); });
+    }
+    const std::string target = DescribeKind(scene, holder, "Target", editor);
     SceneObject& object = scene.objects.back();
     object.components = {"CircleCollider2D"};
     object.setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
@@ -108,41 +165,28 @@ void DescribeKinds(SceneObjects& scene, const std::string& holder)
         circle->SetRadius(0.5f);
         circle->SetIsTrigger(true);
     };
-    SceneDescription(scene).Game(target, "Target");
+    d.Game(target, "Target");
+    // The editor keeps a target's hit count.
+    if (editor)
+        d.Game(target, "CountedObjects",
+               [](MonoBehaviour& c, const SceneRefs&) {
+                   InstanceAs<Game::CountedObjects>(c)->objects = ambrel::NewList(VE::ManagedClassOf<VE::GameObject>());
+               });
 }
 
 // The body to throw and the launcher, as the levels' controllers use them.
 void DescribeBodyAndLauncher(SceneObjects& scene, const std::string& holder)
 {
-    SceneDescription d(scene);
-    const std::string body = holder + "/Body";
-    scene.objects.push_back({body, {"Rigidbody2D", "CircleCollider2D"}});
-    scene.objects.back().tag = Game::playerTag;
-    scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
-    { go.QueryComponent<CircleCollider2D>()->SetRadius(0.25f); };
-    d.Game(body, "ThrownBody");
-    d.Game(body, "BodyLives");
-    scene.objects.push_back({holder + "/Launcher", {"Animator"}});
-    scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder& b, SceneRefs&)
-    { AddLauncherAnimator(go, b); };
+    DescribeThrownBody(scene, holder + "/Body");
+    DescribeLauncher(scene, holder + "/Launcher");
 }
 
-// The prefab of one level: the loader and the level file on its root, the
-// controller (disabled: the loader drives it) on "Rules".
-void DescribeLevelPrefab(SceneObjects& scene, const std::string& holder, const GameLevelFile& level)
+// A level's play prefab at root: the loader on it, the controller
+// (disabled: the loader drives it) on "Rules", throwing bodies of the holder.
+void DescribePlayPrefab(SceneObjects& scene, const std::string& holder, const std::string& root)
 {
     SceneDescription d(scene);
-    const std::string root = holder + "/" + level.name, rules = root + "/Rules";
-    const std::string asset = "Level file " + level.name, text = level.text, name = level.name;
-    d.Object(root);
-    scene.objects.back().setup = [asset, text, name](Velto::GameObject&, SampleBuilder& b, SceneRefs& refs)
-    {
-        ::TextAsset* file = b.Asset(NewObject<::TextAsset>());
-        file->Reset();
-        file->SetName(name.c_str());
-        file->SetScriptText(EngineString(text.c_str()));
-        refs.assets[asset] = file;
-    };
+    const std::string rules = root + "/Rules";
     d.Object(rules);
     d.Game(rules, "TargetLevelController",
            [=](MonoBehaviour& c, const SceneRefs& refs)
@@ -158,6 +202,25 @@ void DescribeLevelPrefab(SceneObjects& scene, const std::string& holder, const G
                loader->levelController = refs.Script<Game::TargetLevelController>(rules);
                loader->characterPrefab = refs.GameObject<VE::GameObject>(holder + "/Launcher");
            });
+}
+
+// The prefab of one level: its play prefab with the level file, which it
+// hands to the loader when it wakes.
+void DescribeLevelPrefab(SceneObjects& scene, const std::string& holder, const GameLevelFile& level)
+{
+    SceneDescription d(scene);
+    const std::string root = holder + "/" + level.name;
+    const std::string asset = "Level file " + level.name, text = level.text, name = level.name;
+    d.Object(root);
+    scene.objects.back().setup = [asset, text, name](Velto::GameObject&, SampleBuilder& b, SceneRefs& refs)
+    {
+        ::TextAsset* file = b.Asset(NewObject<::TextAsset>());
+        file->Reset();
+        file->SetName(name.c_str());
+        file->SetScriptText(EngineString(text.c_str()));
+        refs.assets[asset] = file;
+    };
+    DescribePlayPrefab(scene, holder, root);
     d.Game(root, "LevelFileLevel",
            [=](MonoBehaviour& c, const SceneRefs& refs)
            {
@@ -173,6 +236,14 @@ void DescribeBoot(SceneObjects& scene)
 {
     SceneDescription d(scene);
     d.Object("Languages");
+    // The materials the pieces and the body's parts are drawn in, and the
+    // solution hints proven for the levels, beside the data.
+    scene.objects.back().setup = [](Velto::GameObject&, SampleBuilder& b, SceneRefs& refs)
+    {
+        AddGameMaterials(b, refs);
+        std::ofstream hints(std::filesystem::path(refs.dataFolder) / Game::HintRecorder::kFileName, std::ios::binary);
+        hints << kHints;
+    };
     scene.scripts.push_back(
         {"Languages", SmartLocalization::kLocalizationAssembly, SmartLocalization::kLocalizationNamespace,
          "LanguageManager", [](MonoBehaviour& c, const SceneRefs&) {
@@ -186,6 +257,51 @@ void DescribeBoot(SceneObjects& scene)
            });
     d.Object("Audio");
     d.Game("Audio", "GameAudio");
+    d.Object("Game center");
+    d.Game("Game center", "GameCenterService");
+    d.Object("Counters");
+    d.Game("Counters", "CounterStore");
+    d.Object("Screenshots");
+    d.Game("Screenshots", "ScreenshotTaker");
+    d.Object("Hints");
+    d.Game("Hints", "HintRecorder",
+           [](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               InstanceAs<Game::HintRecorder>(c)->bodyPrefab =
+                   refs.Script<Game::ThrownBody>(std::string(kPrefabHolderPath) + "/Body");
+           });
+    // The skins, their models under an inactive holder of their own.
+    d.Object("Skins");
+    d.Object("Skins/Models", {}, false);
+    DescribeSkinModels(scene, "Skins/Models");
+    d.Game("Skins", "SkinCollection",
+           [](MonoBehaviour& c, const SceneRefs& refs) { FillSkinCollection(c, refs, "Skins/Models"); });
+    // The achievements, kept with the service: each record with the tracker
+    // that moves it on.
+    const std::string list = "Game center/Achievements";
+    d.Object(list);
+    const struct
+    {
+        const char* id;
+        const char* tracker;
+    } achievements[] = {
+        {"first_throw", "ThrowTracker"}, {"first_win", "LevelWonTracker"}, {"target_hit", "TargetHitTracker"}};
+    for (const auto& a : achievements)
+    {
+        const std::string path = list + "/" + a.id, id = a.id;
+        d.Object(path);
+        d.Game(path, "AchievementRecord",
+               [id](MonoBehaviour& c, const SceneRefs&)
+               {
+                   auto* record = InstanceAs<Game::AchievementRecord>(c);
+                   record->androidId = ambrel::NewString(id.c_str());
+                   record->iosId = ambrel::NewString(id.c_str());
+               });
+        d.Game(path, a.tracker,
+               [path](MonoBehaviour& c, const SceneRefs& refs)
+               { InstanceAs<Game::AchievementTracker>(c)->record = refs.Script<Game::AchievementRecord>(path); });
+    }
+    d.Game(list, "AchievementList");
     // The loader finds its curtain in its own object.
     d.Object("Scene loader", {"Canvas", "CanvasGroup"});
     d.Game("Scene loader", "SceneLoader",
@@ -195,7 +311,8 @@ void DescribeBoot(SceneObjects& scene)
     d.Object(kPrefabRegistryPath);
     d.Object(holder, {}, false);
     DescribeBodyAndLauncher(scene, holder);
-    DescribeKinds(scene, holder);
+    DescribeKinds(scene, holder, false);
+    DescribeKinds(scene, holder, true);
     for (const GameLevelFile& level : GameLevelFiles())
         DescribeLevelPrefab(scene, holder, level);
     d.Game(kPrefabRegistryPath, "PrefabRegistry",
@@ -229,7 +346,7 @@ void DescribeBoot(SceneObjects& scene)
 void DescribeGame(SceneObjects& scene)
 {
     SceneDescription d(scene);
-    DescribeMusic(scene, "Level music", "level-music.wav", 440.0f);
+    DescribeGameMusic(scene, GameMusic::Level);
     scene.objects.push_back({"Main Camera", {"Camera"}});
     scene.objects.back().position = Vector3f(0.0f, 0.0f, -10.0f);
     scene.objects.back().tag = "MainCamera";
@@ -237,7 +354,8 @@ void DescribeGame(SceneObjects& scene)
     {
         auto* camera = go.QueryComponent<Camera>();
         camera->SetOrthographic(true);
-        camera->SetOrthographicSize(5.0f);
+        // The playing area of the levels: 11.2 x 19.9 units around the origin.
+        camera->SetOrthographicSize(10.0f);
     };
     d.UI("Main Camera", "Physics2DRaycaster");
     // Behind the level: a press there brings the next body.
@@ -307,6 +425,64 @@ void DescribeGame(SceneObjects& scene)
            });
 }
 
+// The level editor: the edited level with its container, marker and play
+// prefabs (the editor's kind prefabs are among the boot scene's resources),
+// the drop area and the spawn target by name, and the camera whose 2D
+// raycaster brings touches to the objects.
+void DescribeEditor(SceneObjects& scene)
+{
+    SceneDescription d(scene);
+    scene.objects.push_back({"Main Camera", {"Camera"}});
+    scene.objects.back().position = Vector3f(0.0f, 0.0f, -10.0f);
+    scene.objects.back().tag = "MainCamera";
+    scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
+    {
+        auto* camera = go.QueryComponent<Camera>();
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(10.0f);
+    };
+    d.UI("Main Camera", "Physics2DRaycaster");
+    d.Canvas("Editor UI");
+    // What the palette drops objects on, behind the level.
+    for (const char* name : {Game::EditorDropNames::kDropArea, Game::EditorDropNames::kSpawnTarget})
+    {
+        scene.objects.push_back({name, {"BoxCollider2D"}});
+        scene.objects.back().position = Vector3f(0.0f, 0.0f, 5.0f);
+        scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
+        {
+            auto* box = go.QueryComponent<BoxCollider2D>();
+            box->SetSize(Vector2f(11.2f, 19.9f));
+            box->SetIsTrigger(true);
+        };
+    }
+    const std::string holder = "Editor prefabs";
+    d.Object(holder, {}, false);
+    DescribeThrownBody(scene, holder + "/Body");
+    DescribeLauncher(scene, holder + "/Launcher");
+    d.Object(holder + "/Container");
+    d.Object(holder + "/Marker");
+    d.Game(holder + "/Marker", "EditorObject",
+           [](MonoBehaviour& c, const SceneRefs&)
+           {
+               auto* marker = InstanceAs<Game::EditorObject>(c);
+               marker->kind = ambrel::NewString(Game::LevelFile::kMarkerKind);
+               marker->canMove = true;
+               marker->canScale = true;
+           });
+    d.Object(holder + "/Play");
+    DescribePlayPrefab(scene, holder, holder + "/Play");
+    d.Object("Editor");
+    d.Game("Editor", "EditorLevel",
+           [holder](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* level = InstanceAs<Game::EditorLevel>(c);
+               level->containerPrefab = refs.GameObject<VE::GameObject>(holder + "/Container");
+               level->markerPrefab = refs.GameObject<VE::GameObject>(holder + "/Marker");
+               level->playPrefab = refs.GameObject<VE::GameObject>(holder + "/Play");
+               level->editorUi = refs.GameObject<VE::GameObject>("Editor UI");
+           });
+}
+
 // "G3_12" → (3, 12); false for any other name.
 bool ParseLevelName(const std::string& name, int& group, int& number)
 {
@@ -346,15 +522,19 @@ void AppendGameScenes(DataBuildOptions& options)
 
     SceneContent menu;
     menu.name = Game::SceneNames::kMenu;
-    DescribeMenuScreens(menu.objects, {{"English", Game::GameSettings::kLanguageEnglish},
-                                       {"Русский", Game::GameSettings::kLanguageRussian},
-                                       {"Español", Game::GameSettings::kLanguageSpanish},
-                                       {"简体中文", Game::GameSettings::kLanguageChineseSimplified},
-                                       {"繁體中文", Game::GameSettings::kLanguageChineseTraditional}});
+    std::vector<MenuLanguage> languages;
+    for (const GameLanguage& language : GameLanguages())
+        languages.push_back({language.displayName, language.systemLanguage});
+    DescribeMenuScreens(menu.objects, languages, false);
+    DescribeGameMusic(menu.objects, GameMusic::Menu);
     SceneContent game;
     game.name = Game::SceneNames::kGame;
     DescribeGame(game.objects);
+    SceneContent editor;
+    editor.name = Game::SceneNames::kEditor;
+    DescribeEditor(editor.objects);
     options.scenes.push_back(std::move(menu));
     options.scenes.push_back(std::move(game));
+    options.scenes.push_back(std::move(editor));
 }
 } // namespace databuild

@@ -93,12 +93,13 @@ void DescribeMusic(SceneObjects& scene, const char* clipName, const char* file, 
                              }});
 }
 
-void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& languageList)
+void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& languageList, bool withMusic)
 {
     SceneDescription d(scene);
     const std::string canvas = "Menu canvas";
     d.Canvas(canvas);
-    DescribeMusic(scene, "Menu music", "menu-music.wav", 330.0f);
+    if (withMusic)
+        DescribeMusic(scene, "Menu music", "menu-music.wav", 330.0f);
 
     const std::string settings = canvas + "/Settings panel";
     d.Rect(settings, Vector2f(640, 960));

@@ -45,7 +45,8 @@ struct MenuLanguage
 // group, and an open settings panel of localized labels with its language
 // list; with the menu's music. Its layout gives the device points the flow
 // tests tap.
-void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& languages);
+// Without withMusic the caller describes the scene's music itself.
+void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& languages, bool withMusic = true);
 
 // Makes the flow's first scene name, its script entries and the later scenes
 // part of the options.

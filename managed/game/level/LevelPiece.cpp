@@ -229,7 +229,7 @@ void LevelPiece::RemovePoint(GameObject* pointObject)
 
 bool LevelPiece::IsSplineReady()
 {
-    return RequireSpline()->get_IsInitialized();
+    return RequireSpline()->get_IsInitialized() && restoreDone == restoreCount;
 }
 
 void LevelPiece::ClearPoints()
@@ -344,6 +344,7 @@ ambrel::Iterator LevelPiece::RestoreRoutine(ambrel::Dictionary* data)
             SetMode(static_cast<int32_t>(lineMode));
         }
     }
+    restoreDone = restore;
     NotifySplineChanged();
 }
 

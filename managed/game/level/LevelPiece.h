@@ -57,6 +57,10 @@ struct LevelPiece : VeltoEngine::MonoBehaviour
     // points are gone by then): ToData answers it, so edits made meanwhile
     // start from the piece as it is about to be.
     ambrel::Dictionary* pendingData;
+    // The last restore that rebuilt the points; while a later one is under
+    // way the spline is not ready, so that the components that build once
+    // from it wait for the restored points.
+    int32_t restoreDone;
 
     // Data keys; the level files use the same texts.
     static constexpr const char* kPositionXKey = "x";

@@ -38,6 +38,7 @@ AMBREL_CLASSES(GameLevelPieces)
         .FieldOfGenericType("pendingData", TypeRef{"System.Collections.Generic", "Dictionary`2"},
                             {TypeRef{"System", "String"}, TypeRef{"System", "Object"}},
                             detail::MemberOffset(&LevelPiece::pendingData), kHidden)
+        .Field("restoreDone", &LevelPiece::restoreDone, kHidden)
         .Method<&LevelPiece::Ctor>(".ctor")
         .Method<&LevelPiece::BuildFill>("BuildFill", kVirtual)
         .Method<&LevelPiece::SetMode>("SetMode")

@@ -7,5 +7,6 @@ struct SceneNames
     static constexpr const char* kSplash = "Splash";
     static constexpr const char* kMenu = "Menu";
     static constexpr const char* kGame = "Game";
+    static constexpr const char* kEditor = "Editor";
 };
 } // namespace Game

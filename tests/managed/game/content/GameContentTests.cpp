@@ -8,13 +8,16 @@
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/physics/Collider2D.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
 #include "managed/engine-api/Resources.h"
 #include "managed/game-support/tween/TweenEngine.h"
+#include "managed/game/editor/EditorLevel.h"
 #include "managed/game/level/LevelFileLevel.h"
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/LevelSpawner.h"
@@ -28,6 +31,7 @@
 #include "managed/game/screens/SceneNames.h"
 #include "managed/game/services/GameAudio.h"
 #include "managed/game/services/GameSettings.h"
+#include "managed/game/services/HintRecorder.h"
 #include "managed/game/services/Json.h"
 #include "managed/game/services/PrefabRegistry.h"
 #include "tests/managed/game/GameTestWorld.h"
@@ -38,6 +42,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -94,6 +99,7 @@ protected:
         Game::GameAudio::Instance = nullptr;
         Game::GameSettings::Instance = nullptr;
         Game::PrefabRegistry::Instance = nullptr;
+        Game::HintRecorder::hintFilePath = nullptr;
         Game::SoundPlayer::soundTable = nullptr;
         SmartLocalization::LanguageManager::s_Instance = nullptr;
     }
@@ -163,12 +169,45 @@ TEST_F(BuiltGame, TheRegistryHoldsEveryLevelFileAsItsPrefabAndTheKindsStayLoadab
         EXPECT_FALSE(carrier->loaded) << "the prefab itself never wakes";
     }
 
+    // The boot services, each a root with its script, stay across the loads.
+    const char* const services[] = {"Languages",
+                                    "Settings",
+                                    "Audio",
+                                    "Scene loader",
+                                    "Game center",
+                                    "Counters",
+                                    "Screenshots",
+                                    "Hints",
+                                    "Skins",
+                                    "Achievements",
+                                    databuild::kPrefabRegistryPath};
+    std::vector<ScriptingObjectPtr> before;
+    for (const char* service : services)
+    {
+        Transform* t = FindGameObjectByPath(service);
+        auto* behaviour = t != nullptr ? t->GetGameObject().QueryComponent<MonoBehaviour>() : nullptr;
+        before.push_back(behaviour != nullptr ? behaviour->GetInstance() : nullptr);
+        EXPECT_NE(before.back(), nullptr) << service;
+    }
+    // The hints proven for the levels are the recorder's.
+    auto* hints = reinterpret_cast<Game::HintRecorder*>(before[7]);
+    ASSERT_NE(hints, nullptr);
+    // This process's data path is not the built folder's: the recorder reads the built file again.
+    Game::HintRecorder::hintFilePath = Str(m_Player.Data() + "/" + Game::HintRecorder::kFileName);
+    hints->LoadHints();
+    EXPECT_EQ(hints->hintList->size, int32_t(databuild::GameLevelFiles().size())) << "one per level";
+
     const std::set<std::string> kinds = {"Marker", "Piece", "Target", "ForceArea"};
-    EXPECT_EQ(KindsInResources(), kinds);
-    // The kind prefabs live with the registry, so the play scene still finds them.
+    // The kind prefabs live with the registry, so the play scene finds them.
     ASSERT_NO_FATAL_FAILURE(EnterGame());
-    EXPECT_EQ(KindsInResources(), kinds) << "after two loads";
+    EXPECT_EQ(KindsInResources(), kinds) << "in the play scene";
     EXPECT_EQ(Game::PrefabRegistry::Instance, registry) << "the registry stays";
+    for (size_t i = 0; i < std::size(services); ++i)
+    {
+        Transform* t = FindGameObjectByPath(services[i]);
+        auto* behaviour = t != nullptr ? t->GetGameObject().QueryComponent<MonoBehaviour>() : nullptr;
+        EXPECT_EQ(behaviour != nullptr ? behaviour->GetInstance() : nullptr, before[i]) << services[i] << " stays";
+    }
     // Every script message of the content is one the engine delivers.
     EXPECT_FALSE(m_Console.ConsoleContains("Script error")) << m_Console.ConsoleText();
     EXPECT_FALSE(m_Console.ConsoleContains("Exception")) << m_Console.ConsoleText();
@@ -189,12 +228,20 @@ TEST_F(BuiltGame, ThePlaySceneBuildsTheFirstLevelFromItsFile)
     ASSERT_NE(level, nullptr);
     auto* objects = static_cast<ambrel::List*>(Game::Json::Member(level, "objects"));
     int32_t targets = 0, pieces = 0;
+    std::map<std::string, VE::Vector3> piecePlaces; // by name, where the file puts them
     for (int32_t i = 0; i < objects->size; ++i)
     {
-        const std::string kind = Utf8(static_cast<ambrel::String*>(
-            Game::Json::Member(static_cast<ambrel::Dictionary*>(ambrel::ListGet(objects, i)), "kind")));
+        auto* entry = static_cast<ambrel::Dictionary*>(ambrel::ListGet(objects, i));
+        const std::string kind = Utf8(static_cast<ambrel::String*>(Game::Json::Member(entry, "kind")));
         targets += kind == "Target";
         pieces += kind == "Piece";
+        if (kind == "Piece")
+        {
+            auto* p = static_cast<ambrel::List*>(Game::Json::Member(entry, "position"));
+            const auto at = [p](int32_t k) { return float(Game::Json::ToDouble(ambrel::ListGet(p, k))); };
+            piecePlaces[Utf8(static_cast<ambrel::String*>(Game::Json::Member(entry, "name")))] =
+                VE::Vector3{at(0), at(1), at(2)};
+        }
     }
     ASSERT_GT(targets, 0);
     EXPECT_EQ(Count(VE::EngineObject::FindObjectsOfType(VE::TypeOf<Game::Target>())), targets);
@@ -203,7 +250,17 @@ TEST_F(BuiltGame, ThePlaySceneBuildsTheFirstLevelFromItsFile)
     {
         auto* collider = static_cast<Game::SplinePolygonCollider*>(o);
         EXPECT_TRUE(collider->built) << "the piece's collider follows its restored points";
-        EXPECT_NE(collider->polygon, nullptr);
+        // The piece's points are restored below the object the file placed.
+        VE::Transform* object = collider->get_transform()->get_parent();
+        const std::string name = Utf8(object->get_gameObject()->get_name());
+        ASSERT_EQ(piecePlaces.count(name), 1u) << name;
+        const VE::Vector3 place = object->get_position();
+        EXPECT_NEAR(place.x, piecePlaces[name].x, 1e-4f) << name;
+        EXPECT_NEAR(place.y, piecePlaces[name].y, 1e-4f) << name;
+        ASSERT_NE(collider->polygon, nullptr);
+        auto* native = static_cast<PolygonCollider2D*>(static_cast<::Object*>(collider->polygon->m_CachedPtr));
+        EXPECT_GE(native->GetPolygon()->GetTotalPointCount(), 3) << "the collider has the piece's outline";
+        EXPECT_FALSE(native->GetIsTrigger()) << "a piece is solid";
     }
 
     auto* controllers = VE::EngineObject::FindObjectsOfType(VE::TypeOf<Game::TargetLevelController>());
@@ -234,6 +291,40 @@ TEST_F(BuiltGame, ABodyThrownIntoTheTargetWinsTheLevel)
     ASSERT_EQ(Count(screens), 1);
     EXPECT_EQ(static_cast<Game::LevelEndScreen*>((*screens)[0])->shownResult, 1) << "won";
 }
+TEST_F(BuiltGame, TheEditorSceneOpensALevelFileWritesItBackAndPlaysIt)
+{
+    ASSERT_TRUE(RunUntilScene(1, 300)) << m_Console.ConsoleText();
+    Game::SceneLoader::Load(Str(Game::SceneNames::kEditor));
+    ASSERT_TRUE(RunUntilScene(3, 300)) << m_Console.ConsoleText();
+    Frame();
+    Game::EditorLevel* editor = Game::EditorLevel::Instance;
+    ASSERT_NE(editor, nullptr) << m_Console.ConsoleText();
+    for (const char* name : {"LevelArea", "SpawnTarget"})
+        EXPECT_NE(FindGameObjectByPath(name), nullptr) << name;
+
+    // Every kind of the level files has its editor prefab.
+    const databuild::GameLevelFile& file = databuild::GameLevelFiles().front();
+    ASSERT_TRUE(editor->LoadFromText(Str(file.text))) << m_Console.ConsoleText();
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    auto* original = static_cast<ambrel::Dictionary*>(Game::Json::Deserialize(Str(file.text)));
+    auto* written = static_cast<ambrel::Dictionary*>(Game::Json::Deserialize(editor->ToText()));
+    ASSERT_NE(written, nullptr);
+    const auto objects = [](ambrel::Dictionary* level)
+    { return static_cast<ambrel::List*>(Game::Json::Member(level, "objects"))->size; };
+    EXPECT_EQ(objects(written), objects(original)) << "every object came back";
+    EXPECT_EQ(Game::Json::ToInt64(Game::Json::Member(written, "throws")),
+              Game::Json::ToInt64(Game::Json::Member(original, "throws")));
+
+    editor->Play();
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_GT(Count(VE::EngineObject::FindObjectsOfType(VE::TypeOf<Game::Target>())), 0)
+        << "the play instance holds the level";
+    EXPECT_FALSE(m_Console.ConsoleContains("Exception")) << m_Console.ConsoleText();
+    EXPECT_FALSE(m_Console.ConsoleContains("was not loaded")) << m_Console.ConsoleText();
+}
+
 TEST_F(BuiltGame, TheRepositorysTouchesPlayFromTheTitleToAWonLevelAndOnToTheNext)
 {
     std::ifstream file(std::string(VELTO_SOURCE_DIR) + "/tools/databuild/GameTouches.txt");
