@@ -862,8 +862,8 @@ std::vector<Object*> AddGameResources(ResourceManager& resources, MonoManager& m
 }
 
 // ---- the sound table --------------------------------------------------------------------------------------
-std::vector<Object*> AddGameSoundTable(ResourceManager& resources, MonoManager& mono,
-                                       const std::filesystem::path& dataFolder)
+std::vector<Object*> AddSoundTableResource(ResourceManager& resources, MonoManager& mono,
+                                           const std::vector<SoundTableClip>& clips)
 {
     std::vector<Object*> made;
     ScriptingClassPtr klass = FindScriptingClass(Game::kGameAssembly, Game::kGameNamespace, "SoundTable");
@@ -874,7 +874,6 @@ std::vector<Object*> AddGameSoundTable(ResourceManager& resources, MonoManager& 
     script->Init(EngineString(), "SoundTable", Game::kGameNamespace, Game::kGameAssembly, false);
     script->SetName("SoundTable");
     mono.GetScripts().insert(script->GetInstanceID());
-    made.push_back(script);
     MonoBehaviour* table = NewObject<MonoBehaviour>();
     table->Reset();
     table->SetName("SoundTable");
@@ -884,19 +883,15 @@ std::vector<Object*> AddGameSoundTable(ResourceManager& resources, MonoManager& 
     if (instance == nullptr)
     {
         DestroySingleObject(table);
+        DestroySingleObject(script);
         return made;
     }
     instance->entries = ambrel::NewList(ambrel::ClassOf<Game::SoundEntry>());
-    for (const GameSound& sound : GameSounds())
+    for (const SoundTableClip& c : clips)
     {
-        std::string error;
-        ::AudioClip* clip = MakeSynthClip(dataFolder, sound.name, sound.file, sound.synthesize(), &error);
-        if (clip == nullptr)
-            continue;
-        made.push_back(clip);
         auto* entry = ambrel::New<Game::SoundEntry>();
-        entry->id = Game::SoundId(sound.id);
-        entry->clip = Wrapper<VE::AudioClip>(clip);
+        entry->id = Game::SoundId(c.id);
+        entry->clip = Wrapper<VE::AudioClip>(c.clip);
         ambrel::ListAdd(instance->entries, entry);
     }
     // Resource paths are looked up in lower case. The clips and the script
@@ -904,10 +899,31 @@ std::vector<Object*> AddGameSoundTable(ResourceManager& resources, MonoManager& 
     resources.AddResource("soundtable", PPtr<Object>(table));
     ResourceManager_Dependency dependency;
     dependency.m_Object = PPtr<Object>(table);
-    for (Object* object : made)
-        dependency.m_Dependencies.push_back(PPtr<Object>(object));
+    dependency.m_Dependencies.push_back(PPtr<Object>(script));
+    for (const SoundTableClip& c : clips)
+        dependency.m_Dependencies.push_back(PPtr<Object>(c.clip));
     resources.AddDependency(dependency);
+    made.push_back(script);
     made.push_back(table);
+    return made;
+}
+
+std::vector<Object*> AddGameSoundTable(ResourceManager& resources, MonoManager& mono,
+                                       const std::filesystem::path& dataFolder)
+{
+    std::vector<Object*> made;
+    std::vector<SoundTableClip> clips;
+    for (const GameSound& sound : GameSounds())
+    {
+        std::string error;
+        ::AudioClip* clip = MakeSynthClip(dataFolder, sound.name, sound.file, sound.synthesize(), &error);
+        if (clip == nullptr)
+            continue;
+        made.push_back(clip);
+        clips.push_back({int32_t(sound.id), clip});
+    }
+    for (Object* object : AddSoundTableResource(resources, mono, clips))
+        made.push_back(object);
     return made;
 }
 } // namespace databuild

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class AudioClip;
 class Mesh;
 class MonoBehaviour;
 class MonoManager;
@@ -102,6 +103,19 @@ const std::vector<std::string>& GameTextKeys();
 // assets, for the caller to write.
 std::vector<Object*> AddGameResources(ResourceManager& resources, MonoManager& mono,
                                       const std::filesystem::path& dataFolder);
+
+// One clip of a sound table: the sound id and its clip.
+struct SoundTableClip
+{
+    int32_t id;
+    ::AudioClip* clip;
+};
+// The resource "soundtable": a SoundTable script asset with one entry per
+// clip, loaded after the clips and its script. Returns the table and its
+// script (the clips are the caller's); nothing when the game's classes are
+// missing.
+std::vector<Object*> AddSoundTableResource(ResourceManager& resources, MonoManager& mono,
+                                           const std::vector<SoundTableClip>& clips);
 
 // The sound table resource ("SoundTable") with synthesized clips for every
 // sound the game plays, written into dataFolder/Audio; the managed runtime

@@ -1,5 +1,7 @@
 #include "tools/databuild/GameFlowContent.h"
 
+#include "tools/databuild/GameAssets.h"
+
 // clang-format off
 // First: the menu's header declares a function of the localized text's name.
 #include "managed/game/ui/LocalizedText.h"
@@ -373,28 +375,6 @@ std::vector<Object*> AddGameFlowResources(ResourceManager& resources)
 std::vector<Object*> AddGameFlowSoundTable(ResourceManager& resources, MonoManager& mono,
                                            const std::filesystem::path& dataFolder)
 {
-    std::vector<Object*> made;
-    ScriptingClassPtr klass = FindScriptingClass(Game::kGameAssembly, Game::kGameNamespace, "SoundTable");
-    if (klass == nullptr)
-        return made;
-    MonoScript* script = NewObject<MonoScript>();
-    script->Reset();
-    script->Init(EngineString(), "SoundTable", Game::kGameNamespace, Game::kGameAssembly, false);
-    script->SetName("SoundTable");
-    mono.GetScripts().insert(script->GetInstanceID());
-    made.push_back(script);
-    MonoBehaviour* table = NewObject<MonoBehaviour>();
-    table->Reset();
-    table->SetName("SoundTable");
-    table->SetScript(script->GetInstanceID(), nullptr);
-    table->RebuildScriptInstance(klass, nullptr);
-    auto* instance = InstanceOf<Game::SoundTable>(*table);
-    if (instance == nullptr)
-    {
-        DestroySingleObject(table);
-        return made;
-    }
-    instance->entries = ambrel::NewList(ambrel::ClassOf<Game::SoundEntry>());
     // A target hit and the three screens' sounds, each its own pitch.
     const struct
     {
@@ -406,6 +386,8 @@ std::vector<Object*> AddGameFlowSoundTable(ResourceManager& resources, MonoManag
                   {Game::SoundId::LevelSelectScreen, "Flow Click", "flow-click.wav", 1320.0f},
                   {Game::SoundId::MenuScreen, "Flow Won", "flow-won.wav", 660.0f},
                   {Game::SoundId::LevelEndScreen, "Flow Lost", "flow-lost.wav", 220.0f}};
+    std::vector<Object*> made;
+    std::vector<SoundTableClip> clips;
     for (const auto& sound : sounds)
     {
         std::string error;
@@ -413,20 +395,10 @@ std::vector<Object*> AddGameFlowSoundTable(ResourceManager& resources, MonoManag
         if (clip == nullptr)
             continue;
         made.push_back(clip);
-        auto* entry = ambrel::New<Game::SoundEntry>();
-        entry->id = sound.id;
-        entry->clip = reinterpret_cast<VE::AudioClip*>(ManagedWrapperOf(clip));
-        ambrel::ListAdd(instance->entries, entry);
+        clips.push_back({int32_t(sound.id), clip});
     }
-    // Resource paths are looked up in lower case. The clips and the script
-    // are loaded before the table that references them.
-    resources.AddResource("soundtable", PPtr<Object>(table));
-    ResourceManager_Dependency dependency;
-    dependency.m_Object = PPtr<Object>(table);
-    for (Object* object : made)
-        dependency.m_Dependencies.push_back(PPtr<Object>(object));
-    resources.AddDependency(dependency);
-    made.push_back(table);
+    for (Object* object : AddSoundTableResource(resources, mono, clips))
+        made.push_back(object);
     return made;
 }
 
