@@ -58,10 +58,6 @@ namespace databuild
 {
 namespace
 {
-template <typename T> T* InstanceOf(MonoBehaviour& component)
-{
-    return reinterpret_cast<T*>(component.GetInstance());
-}
 
 // The two languages on offer and their tables, in the kit's text format.
 const char* const kLanguages = "en=English\nru=Русский\n";
@@ -423,18 +419,18 @@ void AppendGameFlowScenes(DataBuildOptions& options)
     first.push_back({"Languages", SmartLocalization::kLocalizationAssembly,
                      SmartLocalization::kLocalizationNamespace, "LanguageManager",
                      [](MonoBehaviour& c, const ScriptComponentLookup&)
-                     { InstanceOf<SmartLocalization::LanguageManager>(c)->defaultLanguage = ambrel::NewString("en"); }});
+                     { InstanceAs<SmartLocalization::LanguageManager>(c)->defaultLanguage = ambrel::NewString("en"); }});
     first.push_back(GameScript("Settings", "GameSettings",
                                [](MonoBehaviour& c, const ScriptComponentLookup& find)
                                {
                                    if (MonoBehaviour* kit = find("Languages"))
-                                       InstanceOf<Game::GameSettings>(c)->languageManager =
-                                           InstanceOf<SmartLocalization::LanguageManager>(*kit);
+                                       InstanceAs<Game::GameSettings>(c)->languageManager =
+                                           InstanceAs<SmartLocalization::LanguageManager>(*kit);
                                }));
     first.push_back(GameScript("Audio", "GameAudio"));
     first.push_back(GameScript("Scene loader", "SceneLoader",
                                [](MonoBehaviour& c, const ScriptComponentLookup&)
-                               { InstanceOf<Game::SceneLoader>(c)->fadeTime = 0.1f; }));
+                               { InstanceAs<Game::SceneLoader>(c)->fadeTime = 0.1f; }));
     // The loader finds its curtain in its own object.
     first.back().components = {"Canvas", "CanvasGroup"};
     // The splash: the intro, which asks for the menu, and its loading panel.
