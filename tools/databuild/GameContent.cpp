@@ -1,4 +1,5 @@
 #include "tools/databuild/GameContent.h"
+#include "tools/databuild/GameContentParts.h"
 
 // clang-format off
 // First: the menu's header declares a function of the localized text's name.
@@ -62,12 +63,133 @@ const char* const kHints =
 #include "GameHints.inc"
     ;
 
+// The boot services, each a root that stays across loads, and the splash's
+// intro that asks for the menu.
+void DescribeBoot(SceneObjects& scene)
+{
+    SceneDescription d(scene);
+    d.Object("Languages");
+    // The materials the pieces and the body's parts are drawn in, and the
+    // solution hints proven for the levels, beside the data.
+    scene.objects.back().setup = [](Velto::GameObject&, SampleBuilder& b, SceneRefs& refs)
+    {
+        AddGameMaterials(b, refs);
+        std::ofstream hints(std::filesystem::path(refs.dataFolder) / Game::HintRecorder::kFileName, std::ios::binary);
+        hints << kHints;
+    };
+    scene.scripts.push_back(
+        {"Languages", SmartLocalization::kLocalizationAssembly, SmartLocalization::kLocalizationNamespace,
+         "LanguageManager", [](MonoBehaviour& c, const SceneRefs&) {
+             InstanceAs<SmartLocalization::LanguageManager>(c)->defaultLanguage = ambrel::NewString("en");
+         }});
+    d.Object("Settings");
+    d.Game("Settings", "GameSettings",
+           [](MonoBehaviour& c, const SceneRefs& refs) {
+               InstanceAs<Game::GameSettings>(c)->languageManager =
+                   refs.Script<SmartLocalization::LanguageManager>("Languages");
+           });
+    d.Object("Audio");
+    d.Game("Audio", "GameAudio");
+    d.Object("Game center");
+    d.Game("Game center", "GameCenterService");
+    d.Object("Counters");
+    d.Game("Counters", "CounterStore");
+    d.Object("Screenshots");
+    d.Game("Screenshots", "ScreenshotTaker");
+    d.Object("Hints");
+    d.Game("Hints", "HintRecorder",
+           [](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               InstanceAs<Game::HintRecorder>(c)->bodyPrefab =
+                   refs.Script<Game::ThrownBody>(std::string(kPrefabHolderPath) + "/Body");
+           });
+    // The skins, their models under an inactive holder of their own.
+    d.Object("Skins");
+    d.Object("Skins/Models", {}, false);
+    DescribeSkinModels(scene, "Skins/Models");
+    d.Game("Skins", "SkinCollection",
+           [](MonoBehaviour& c, const SceneRefs& refs) { FillSkinCollection(c, refs, "Skins/Models"); });
+    // The achievements, kept with the service: each record with the tracker
+    // that moves it on.
+    const std::string list = "Game center/Achievements";
+    d.Object(list);
+    const struct
+    {
+        const char* id;
+        const char* tracker;
+    } achievements[] = {
+        {"first_throw", "ThrowTracker"}, {"first_win", "LevelWonTracker"}, {"target_hit", "TargetHitTracker"}};
+    for (const auto& a : achievements)
+    {
+        const std::string path = list + "/" + a.id, id = a.id;
+        d.Object(path);
+        d.Game(path, "AchievementRecord",
+               [id](MonoBehaviour& c, const SceneRefs&)
+               {
+                   auto* record = InstanceAs<Game::AchievementRecord>(c);
+                   record->androidId = ambrel::NewString(id.c_str());
+                   record->iosId = ambrel::NewString(id.c_str());
+               });
+        d.Game(path, a.tracker,
+               [path](MonoBehaviour& c, const SceneRefs& refs)
+               { InstanceAs<Game::AchievementTracker>(c)->record = refs.Script<Game::AchievementRecord>(path); });
+    }
+    d.Game(list, "AchievementList");
+    // The loader finds its curtain in its own object.
+    d.Object("Scene loader", {"Canvas", "CanvasGroup"});
+    d.Game("Scene loader", "SceneLoader",
+           [](MonoBehaviour& c, const SceneRefs&) { InstanceAs<Game::SceneLoader>(c)->fadeTime = 0.25f; });
+
+    const std::string holder = kPrefabHolderPath;
+    d.Object(kPrefabRegistryPath);
+    d.Object(holder, {}, false);
+    DescribeBodyAndLauncher(scene, holder);
+    DescribeKinds(scene, holder, false);
+    DescribeKinds(scene, holder, true);
+    for (const GameLevelFile& level : GameLevelFiles())
+        DescribeLevelPrefab(scene, holder, level);
+    d.Game(kPrefabRegistryPath, "PrefabRegistry",
+           [holder](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* registry = InstanceAs<Game::PrefabRegistry>(c);
+               registry->prefabs = ambrel::NewList(VE::ManagedClassOf<VE::GameObject>());
+               for (const GameLevelFile& level : GameLevelFiles())
+                   ambrel::ListAdd(registry->prefabs, refs.GameObject<VE::GameObject>(holder + "/" + level.name));
+           });
+
+    d.Object("Splash");
+    d.Object("Splash/Loading", {}, false);
+    d.Rect("Splash/Loading/Progress", Vector2f(100, 100));
+    d.UI("Splash/Loading/Progress", "Image");
+    d.Object("Splash/Intro");
+    d.Game("Splash/Intro", "IntroScreen",
+           [](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* intro = InstanceAs<Game::IntroScreen>(c);
+               intro->activateDelay = 0.5f;
+               intro->loadDelay = 1.0f;
+               intro->loadingPanel = refs.Transform<VE::Component>("Splash/Loading");
+               intro->progressFill = refs.Script<ui::Image>("Splash/Loading/Progress");
+           });
+}
+
+// "G3_12" → (3, 12); false for any other name.
+bool ParseLevelName(const std::string& name, int& group, int& number)
+{
+    int consumed = 0;
+    if (std::sscanf(name.c_str(), "G%d_%d%n", &group, &number, &consumed) != 2 ||
+        consumed != static_cast<int>(name.size()))
+        return false;
+    return group >= 1 && group <= 5 && number >= 1 && number <= 20;
+}
+} // namespace
+
 ambrel::List* NewStringList()
 {
     return ambrel::NewList(ambrel::ClassOf<ambrel::String>());
 }
 
-void Curvy(SceneObjects& scene, const std::string& path, const char* className, SceneFill fill = nullptr)
+void Curvy(SceneObjects& scene, const std::string& path, const char* className, SceneFill fill)
 {
     scene.scripts.push_back({path, Curvy::kCurvyAssembly, Curvy::kCurvyNamespace, className, std::move(fill)});
 }
@@ -229,270 +351,6 @@ void DescribeLevelPrefab(SceneObjects& scene, const std::string& holder, const G
                carrier->loader = refs.Script<Game::PlayLevelLoader>(root);
            });
 }
-
-// The boot services, each a root that stays across loads, and the splash's
-// intro that asks for the menu.
-void DescribeBoot(SceneObjects& scene)
-{
-    SceneDescription d(scene);
-    d.Object("Languages");
-    // The materials the pieces and the body's parts are drawn in, and the
-    // solution hints proven for the levels, beside the data.
-    scene.objects.back().setup = [](Velto::GameObject&, SampleBuilder& b, SceneRefs& refs)
-    {
-        AddGameMaterials(b, refs);
-        std::ofstream hints(std::filesystem::path(refs.dataFolder) / Game::HintRecorder::kFileName, std::ios::binary);
-        hints << kHints;
-    };
-    scene.scripts.push_back(
-        {"Languages", SmartLocalization::kLocalizationAssembly, SmartLocalization::kLocalizationNamespace,
-         "LanguageManager", [](MonoBehaviour& c, const SceneRefs&) {
-             InstanceAs<SmartLocalization::LanguageManager>(c)->defaultLanguage = ambrel::NewString("en");
-         }});
-    d.Object("Settings");
-    d.Game("Settings", "GameSettings",
-           [](MonoBehaviour& c, const SceneRefs& refs) {
-               InstanceAs<Game::GameSettings>(c)->languageManager =
-                   refs.Script<SmartLocalization::LanguageManager>("Languages");
-           });
-    d.Object("Audio");
-    d.Game("Audio", "GameAudio");
-    d.Object("Game center");
-    d.Game("Game center", "GameCenterService");
-    d.Object("Counters");
-    d.Game("Counters", "CounterStore");
-    d.Object("Screenshots");
-    d.Game("Screenshots", "ScreenshotTaker");
-    d.Object("Hints");
-    d.Game("Hints", "HintRecorder",
-           [](MonoBehaviour& c, const SceneRefs& refs)
-           {
-               InstanceAs<Game::HintRecorder>(c)->bodyPrefab =
-                   refs.Script<Game::ThrownBody>(std::string(kPrefabHolderPath) + "/Body");
-           });
-    // The skins, their models under an inactive holder of their own.
-    d.Object("Skins");
-    d.Object("Skins/Models", {}, false);
-    DescribeSkinModels(scene, "Skins/Models");
-    d.Game("Skins", "SkinCollection",
-           [](MonoBehaviour& c, const SceneRefs& refs) { FillSkinCollection(c, refs, "Skins/Models"); });
-    // The achievements, kept with the service: each record with the tracker
-    // that moves it on.
-    const std::string list = "Game center/Achievements";
-    d.Object(list);
-    const struct
-    {
-        const char* id;
-        const char* tracker;
-    } achievements[] = {
-        {"first_throw", "ThrowTracker"}, {"first_win", "LevelWonTracker"}, {"target_hit", "TargetHitTracker"}};
-    for (const auto& a : achievements)
-    {
-        const std::string path = list + "/" + a.id, id = a.id;
-        d.Object(path);
-        d.Game(path, "AchievementRecord",
-               [id](MonoBehaviour& c, const SceneRefs&)
-               {
-                   auto* record = InstanceAs<Game::AchievementRecord>(c);
-                   record->androidId = ambrel::NewString(id.c_str());
-                   record->iosId = ambrel::NewString(id.c_str());
-               });
-        d.Game(path, a.tracker,
-               [path](MonoBehaviour& c, const SceneRefs& refs)
-               { InstanceAs<Game::AchievementTracker>(c)->record = refs.Script<Game::AchievementRecord>(path); });
-    }
-    d.Game(list, "AchievementList");
-    // The loader finds its curtain in its own object.
-    d.Object("Scene loader", {"Canvas", "CanvasGroup"});
-    d.Game("Scene loader", "SceneLoader",
-           [](MonoBehaviour& c, const SceneRefs&) { InstanceAs<Game::SceneLoader>(c)->fadeTime = 0.25f; });
-
-    const std::string holder = kPrefabHolderPath;
-    d.Object(kPrefabRegistryPath);
-    d.Object(holder, {}, false);
-    DescribeBodyAndLauncher(scene, holder);
-    DescribeKinds(scene, holder, false);
-    DescribeKinds(scene, holder, true);
-    for (const GameLevelFile& level : GameLevelFiles())
-        DescribeLevelPrefab(scene, holder, level);
-    d.Game(kPrefabRegistryPath, "PrefabRegistry",
-           [holder](MonoBehaviour& c, const SceneRefs& refs)
-           {
-               auto* registry = InstanceAs<Game::PrefabRegistry>(c);
-               registry->prefabs = ambrel::NewList(VE::ManagedClassOf<VE::GameObject>());
-               for (const GameLevelFile& level : GameLevelFiles())
-                   ambrel::ListAdd(registry->prefabs, refs.GameObject<VE::GameObject>(holder + "/" + level.name));
-           });
-
-    d.Object("Splash");
-    d.Object("Splash/Loading", {}, false);
-    d.Rect("Splash/Loading/Progress", Vector2f(100, 100));
-    d.UI("Splash/Loading/Progress", "Image");
-    d.Object("Splash/Intro");
-    d.Game("Splash/Intro", "IntroScreen",
-           [](MonoBehaviour& c, const SceneRefs& refs)
-           {
-               auto* intro = InstanceAs<Game::IntroScreen>(c);
-               intro->activateDelay = 0.5f;
-               intro->loadDelay = 1.0f;
-               intro->loadingPanel = refs.Transform<VE::Component>("Splash/Loading");
-               intro->progressFill = refs.Script<ui::Image>("Splash/Loading/Progress");
-           });
-}
-
-// The play scene: the camera whose 2D raycaster brings touches to the body,
-// the spawner of the chosen level, the throws left, and the overlay with the
-// end screen.
-void DescribeGame(SceneObjects& scene)
-{
-    SceneDescription d(scene);
-    DescribeGameMusic(scene, GameMusic::Level);
-    scene.objects.push_back({"Main Camera", {"Camera"}});
-    scene.objects.back().position = Vector3f(0.0f, 0.0f, -10.0f);
-    scene.objects.back().tag = "MainCamera";
-    scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
-    {
-        auto* camera = go.QueryComponent<Camera>();
-        camera->SetOrthographic(true);
-        // The playing area of the levels: 11.2 x 19.9 units around the origin.
-        camera->SetOrthographicSize(10.0f);
-    };
-    d.UI("Main Camera", "Physics2DRaycaster");
-    // Behind the level: a press there brings the next body.
-    scene.objects.push_back({"Background", {"BoxCollider2D"}});
-    scene.objects.back().position = Vector3f(0.0f, 0.0f, 5.0f);
-    scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
-    {
-        auto* box = go.QueryComponent<BoxCollider2D>();
-        box->SetSize(Vector2f(40.0f, 40.0f));
-        box->SetIsTrigger(true);
-    };
-    d.Game("Background", "TapSpawner");
-
-    const std::string overlay = "Overlay";
-    d.Canvas(overlay);
-    const std::string won = overlay + "/Won panel", lost = overlay + "/Lost panel";
-    d.Rect(won, Vector2f(640, 960));
-    d.Button(won + "/Next", Vector2f(300, 100), Vector2f(0, -200), overlay, "GameSceneUI", "NextLevelButton");
-    d.Rect(lost, Vector2f(640, 960));
-    d.Text(overlay + "/Result");
-    d.Game(overlay, "GameSceneUI",
-           [=](MonoBehaviour& c, const SceneRefs& refs)
-           {
-               auto* sceneUI = InstanceAs<Game::GameSceneUI>(c);
-               ambrel::ListAdd(sceneUI->shownOnWin, refs.GameObject<VE::GameObject>(won));
-               ambrel::ListAdd(sceneUI->shownOnFail, refs.GameObject<VE::GameObject>(lost));
-               sceneUI->resultText = refs.Script<ui::Text>(overlay + "/Result");
-           });
-    d.Object(overlay + "/End screen");
-    d.Game(overlay + "/End screen", "LevelEndScreen");
-
-    // A row of icons for the bodies still to come.
-    const std::string throws = overlay + "/Throws";
-    constexpr int kIcons = 5;
-    d.Rect(throws, Vector2f(300, 60), Vector2f(0, 420));
-    for (int i = 1; i <= kIcons; ++i)
-    {
-        const std::string icon = throws + "/" + Numbered("Icon", i);
-        d.Rect(icon, Vector2f(40, 40), Vector2f(-100.0f + 50.0f * float(i - 1), 0));
-        d.UI(icon, "Image");
-    }
-    d.Game(throws, "ThrowsDisplay",
-           [=](MonoBehaviour& c, const SceneRefs& refs)
-           {
-               auto* display = InstanceAs<Game::ThrowsDisplay>(c);
-               display->icons = NewArrayOf<VE::GameObject>(kIcons);
-               for (int i = 1; i <= kIcons; ++i)
-                   (*display->icons)[i - 1] = refs.GameObject<VE::GameObject>(throws + "/" + Numbered("Icon", i));
-           });
-
-    d.Object("Level spawner");
-    d.Game("Level spawner", "LevelSpawner",
-           [throws](MonoBehaviour& c, const SceneRefs& refs)
-           {
-               auto* spawner = InstanceAs<Game::LevelSpawner>(c);
-               ambrel::List** lists[] = {&spawner->group1, &spawner->group2, &spawner->group3, &spawner->group4,
-                                         &spawner->group5};
-               for (int g = 1; g <= 5; ++g)
-               {
-                   ambrel::List* names = NewStringList();
-                   for (int l = 1; l <= 20; ++l)
-                       ambrel::ListAdd(names,
-                                       ambrel::NewString(("G" + std::to_string(g) + "_" + std::to_string(l)).c_str()));
-                   *lists[g - 1] = names;
-               }
-               spawner->levelUser = refs.Script<Game::ThrowsDisplay>(throws);
-           });
-}
-
-// The level editor: the edited level with its container, marker and play
-// prefabs (the editor's kind prefabs are among the boot scene's resources),
-// the drop area and the spawn target by name, and the camera whose 2D
-// raycaster brings touches to the objects.
-void DescribeEditor(SceneObjects& scene)
-{
-    SceneDescription d(scene);
-    scene.objects.push_back({"Main Camera", {"Camera"}});
-    scene.objects.back().position = Vector3f(0.0f, 0.0f, -10.0f);
-    scene.objects.back().tag = "MainCamera";
-    scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
-    {
-        auto* camera = go.QueryComponent<Camera>();
-        camera->SetOrthographic(true);
-        camera->SetOrthographicSize(10.0f);
-    };
-    d.UI("Main Camera", "Physics2DRaycaster");
-    d.Canvas("Editor UI");
-    // What the palette drops objects on, behind the level.
-    for (const char* name : {Game::EditorDropNames::kDropArea, Game::EditorDropNames::kSpawnTarget})
-    {
-        scene.objects.push_back({name, {"BoxCollider2D"}});
-        scene.objects.back().position = Vector3f(0.0f, 0.0f, 5.0f);
-        scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
-        {
-            auto* box = go.QueryComponent<BoxCollider2D>();
-            box->SetSize(Vector2f(11.2f, 19.9f));
-            box->SetIsTrigger(true);
-        };
-    }
-    const std::string holder = "Editor prefabs";
-    d.Object(holder, {}, false);
-    DescribeThrownBody(scene, holder + "/Body");
-    DescribeLauncher(scene, holder + "/Launcher");
-    d.Object(holder + "/Container");
-    d.Object(holder + "/Marker");
-    d.Game(holder + "/Marker", "EditorObject",
-           [](MonoBehaviour& c, const SceneRefs&)
-           {
-               auto* marker = InstanceAs<Game::EditorObject>(c);
-               marker->kind = ambrel::NewString(Game::LevelFile::kMarkerKind);
-               marker->canMove = true;
-               marker->canScale = true;
-           });
-    d.Object(holder + "/Play");
-    DescribePlayPrefab(scene, holder, holder + "/Play");
-    d.Object("Editor");
-    d.Game("Editor", "EditorLevel",
-           [holder](MonoBehaviour& c, const SceneRefs& refs)
-           {
-               auto* level = InstanceAs<Game::EditorLevel>(c);
-               level->containerPrefab = refs.GameObject<VE::GameObject>(holder + "/Container");
-               level->markerPrefab = refs.GameObject<VE::GameObject>(holder + "/Marker");
-               level->playPrefab = refs.GameObject<VE::GameObject>(holder + "/Play");
-               level->editorUi = refs.GameObject<VE::GameObject>("Editor UI");
-           });
-}
-
-// "G3_12" → (3, 12); false for any other name.
-bool ParseLevelName(const std::string& name, int& group, int& number)
-{
-    int consumed = 0;
-    if (std::sscanf(name.c_str(), "G%d_%d%n", &group, &number, &consumed) != 2 ||
-        consumed != static_cast<int>(name.size()))
-        return false;
-    return group >= 1 && group <= 5 && number >= 1 && number <= 20;
-}
-} // namespace
 
 const std::vector<GameLevelFile>& GameLevelFiles()
 {

@@ -1,0 +1,35 @@
+#pragma once
+// The game's scene descriptions, shared by the files that write its scenes
+// (GameContent.cpp: the boot scene and the prefabs; GamePlayScene.cpp: the
+// play scene; GameEditorScene.cpp: the editor scene). Builder-internal.
+#include "tools/databuild/GameContent.h"
+#include "tools/databuild/SceneDescription.h"
+
+#include <string>
+
+namespace databuild
+{
+// A new managed list of strings.
+ambrel::List* NewStringList();
+// A script of the spline kit on the object at path.
+void Curvy(SceneObjects& scene, const std::string& path, const char* className, SceneFill fill = nullptr);
+
+// The holder's prefab of a kind, play-mode or the editor's, listed among the
+// resources; answers its path.
+std::string DescribeKind(SceneObjects& scene, const std::string& holder, const char* kind, bool editor);
+// A spline piece (a wall, or a force area) on the child "Shape" of root.
+void DescribePiece(SceneObjects& scene, const std::string& root, bool area);
+// One prefab per kind, play-mode or the editor's.
+void DescribeKinds(SceneObjects& scene, const std::string& holder, bool editor);
+// The body to throw and the launcher under holder.
+void DescribeBodyAndLauncher(SceneObjects& scene, const std::string& holder);
+// A level's play prefab at root, throwing bodies of the holder.
+void DescribePlayPrefab(SceneObjects& scene, const std::string& holder, const std::string& root);
+// The prefab of one level, carrying its file.
+void DescribeLevelPrefab(SceneObjects& scene, const std::string& holder, const GameLevelFile& level);
+
+// The play scene ("Game").
+void DescribeGame(SceneObjects& scene);
+// The level editor's scene ("Editor").
+void DescribeEditor(SceneObjects& scene);
+} // namespace databuild
