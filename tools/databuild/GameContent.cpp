@@ -350,6 +350,7 @@ void DescribeLevelPrefab(SceneObjects& scene, const std::string& holder, const G
                carrier->levelFile = reinterpret_cast<VE::TextAsset*>(ManagedWrapperOf(refs.Asset(asset)));
                carrier->loader = refs.Script<Game::PlayLevelLoader>(root);
            });
+    DescribeLevelTutorial(scene, root, level);
 }
 
 const std::vector<GameLevelFile>& GameLevelFiles()

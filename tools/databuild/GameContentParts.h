@@ -1,7 +1,7 @@
 #pragma once
 // The game's scene descriptions, shared by the files that write its scenes
 // (GameContent.cpp: the boot scene and the prefabs; GamePlayScene.cpp: the
-// play scene; GameEditorScene.cpp: the editor scene). Builder-internal.
+// play scene; GameTutorials.cpp: the levels' tutorials; GameEditorScene.cpp: the editor scene). Builder-internal.
 #include "tools/databuild/GameContent.h"
 #include "tools/databuild/SceneDescription.h"
 
@@ -27,6 +27,10 @@ void DescribeBodyAndLauncher(SceneObjects& scene, const std::string& holder);
 void DescribePlayPrefab(SceneObjects& scene, const std::string& holder, const std::string& root);
 // The prefab of one level, carrying its file.
 void DescribeLevelPrefab(SceneObjects& scene, const std::string& holder, const GameLevelFile& level);
+
+// The tutorial steps of a level's prefab at root (a group's first level
+// teaches its idea); nothing for the other levels.
+void DescribeLevelTutorial(SceneObjects& scene, const std::string& root, const GameLevelFile& level);
 
 // The play scene ("Game").
 void DescribeGame(SceneObjects& scene);
