@@ -309,20 +309,17 @@ protected:
     static void SetUpTestSuite()
     {
         s_Work = new TemporaryFolder("velto-damaged-game");
-        s_Built = RunProgram(VELTO_DATABUILD_PATH, {(s_Work->Path() / "whole" / "Data").string()});
     }
     static void TearDownTestSuite()
     {
         delete s_Work;
         s_Work = nullptr;
     }
-    void SetUp() override { ASSERT_EQ(s_Built.exitCode, 0) << s_Built.output; }
+    void SetUp() override { ASSERT_EQ(GameData().build.exitCode, 0) << GameData().build.output; }
 
     static TemporaryFolder* s_Work;
-    static ProgramRun s_Built;
 };
 TemporaryFolder* DamagedGameData::s_Work = nullptr;
-ProgramRun DamagedGameData::s_Built;
 } // namespace
 
 TEST_F(DamagedGameData, EachDamagedGameFileGivesAMessageNamingItAndThePlayGoesOn)
@@ -353,8 +350,8 @@ TEST_F(DamagedGameData, EachDamagedGameFileGivesAMessageNamingItAndThePlayGoesOn
     {
         SCOPED_TRACE(c.name);
         const fs::path copy = s_Work->Path() / ("case" + std::to_string(index++));
-        fs::copy(s_Work->Path() / "whole", copy, fs::copy_options::recursive);
         fs::create_directories(copy / "config");
+        fs::copy(GameData().folder, copy / "Data", fs::copy_options::recursive);
         ASSERT_TRUE(c.damage(copy / "Data"));
         const ProgramRun run = RunProgram(
             "env", {"XDG_CONFIG_HOME=" + (copy / "config").string(), VELTO_PLAYER_PATH, "--data",

@@ -68,6 +68,19 @@ TemporaryFolder::~TemporaryFolder()
         std::filesystem::remove_all(m_Path, ec);
 }
 
+const SharedData& GameData()
+{
+    static TemporaryFolder work("velto-game-data");
+    static const SharedData data = []
+    {
+        SharedData d;
+        d.folder = work.Path() / "Data";
+        d.build = RunProgram(VELTO_DATABUILD_PATH, {d.folder.string()});
+        return d;
+    }();
+    return data;
+}
+
 bool ReadSampleRun(const std::filesystem::path& file, SampleRun& out, std::string* error)
 {
     std::ifstream in(file);

@@ -35,6 +35,16 @@ private:
     std::filesystem::path m_Path;
 };
 
+// The game's Data folder (the data builder's default), built once per test
+// program for the tests that play it; they only read it or copy it. build is
+// the data builder's run (exit code 0 when the folder is there).
+struct SharedData
+{
+    std::filesystem::path folder; // the Data folder
+    ProgramRun build;
+};
+const SharedData& GameData();
+
 // A run file (sample-run.txt, game-run.txt): the player's arguments, with
 // paths from the source folder, (captured frame, golden image) pairs, and
 // the recorded loudness of its sound when the run has one.

@@ -21,20 +21,17 @@ protected:
     static void SetUpTestSuite()
     {
         s_Work = new TemporaryFolder("velto-game-run");
-        s_Built = RunProgram(VELTO_DATABUILD_PATH, {(s_Work->Path() / "Data").string()});
     }
     static void TearDownTestSuite()
     {
         delete s_Work;
         s_Work = nullptr;
     }
-    void SetUp() override { ASSERT_EQ(s_Built.exitCode, 0) << s_Built.output; }
+    void SetUp() override { ASSERT_EQ(GameData().build.exitCode, 0) << GameData().build.output; }
 
     static TemporaryFolder* s_Work;
-    static ProgramRun s_Built;
 };
 TemporaryFolder* GameRun::s_Work = nullptr;
-ProgramRun GameRun::s_Built;
 } // namespace
 
 TEST_F(GameRun, TheReadmeRunMatchesItsGoldenFramesAndItsRecordedLoudness)
@@ -50,7 +47,7 @@ TEST_F(GameRun, TheReadmeRunMatchesItsGoldenFramesAndItsRecordedLoudness)
     std::vector<std::string> arguments = {"XDG_CONFIG_HOME=" + config.string(), VELTO_PLAYER_PATH};
     for (const std::string& argument : ArgumentsFromSource(game.arguments, kSource))
         arguments.push_back(argument);
-    arguments.insert(arguments.end(), {"--data", (s_Work->Path() / "Data").string(), "--capture", frames.string(),
+    arguments.insert(arguments.end(), {"--data", GameData().folder.string(), "--capture", frames.string(),
                                        "--audio-out", sound.string()});
     const ProgramRun run = RunProgram("env", arguments);
     ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -176,7 +176,6 @@ protected:
     static void SetUpTestSuite()
     {
         s_Work = new TemporaryFolder("velto-window-game");
-        s_Built = RunProgram(VELTO_DATABUILD_PATH, {(s_Work->Path() / "Data").string()});
     }
     static void TearDownTestSuite()
     {
@@ -189,15 +188,13 @@ protected:
         if (m_XvfbRun.empty())
             GTEST_SKIP() << "xvfb-run is missing (Debian package xvfb, which scripts/setup installs): the windowed "
                             "game is not tested";
-        ASSERT_EQ(s_Built.exitCode, 0) << s_Built.output;
+        ASSERT_EQ(GameData().build.exitCode, 0) << GameData().build.output;
     }
 
     static TemporaryFolder* s_Work;
-    static ProgramRun s_Built;
     std::string m_XvfbRun;
 };
 TemporaryFolder* WindowedGameRun::s_Work = nullptr;
-ProgramRun WindowedGameRun::s_Built;
 
 // Frames of the game run the windowed test plays: past the title and the
 // touch on Play, into the level select.
@@ -229,7 +226,7 @@ TEST_F(WindowedGameRun, TheGamePlaysInAWindowFromItsTitleOnAndEndsCleanly)
         const bool limit = i > 0 && arguments[i - 1] == "--frames";
         player.push_back(limit ? std::to_string(kWindowedGameFrames) : arguments[i]);
     }
-    player.insert(player.end(), {"--data", (s_Work->Path() / "Data").string(), "--capture", frames.string()});
+    player.insert(player.end(), {"--data", GameData().folder.string(), "--capture", frames.string()});
     const ProgramRun run = RunProgram(m_XvfbRun, XvfbOptions(player));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // The closing line comes after the engine's shutdown.
