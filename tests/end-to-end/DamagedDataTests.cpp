@@ -1,6 +1,9 @@
 // The player on damaged copies of the sample Data folder: a missing shader,
 // a truncated scene file, a corrupt texture. Each ends with its message and
-// exit code, or plays on without what was lost; none crashes.
+// exit code, or plays on without what was lost; none crashes. Then the
+// game's Data folder with a level file cut in half, the English texts
+// missing and the launcher's animator controller damaged: each is named in
+// a message and the game plays on (a broken level goes back to the menu).
 #include "Runtime/player/BuiltinResourceManager.h"
 #include "tests/end-to-end/EndToEndSupport.h"
 
@@ -179,5 +182,189 @@ TEST_F(DamagedData, EachDamageEndsWithItsMessageAndExitCodeNeverACrash)
         {
             EXPECT_TRUE(fs::exists(copy / "frames" / "frame_00005.png")) << run.output;
         }
+    }
+}
+
+namespace
+{
+uint32_t Little32(const std::vector<uint8_t>& b, size_t at)
+{
+    uint32_t v;
+    std::memcpy(&v, &b[at], 4);
+    return v;
+}
+
+// The object table entry (path ID, offset, size, type, class) of the
+// object of that class whose data spans [start, end) of the file; the offset
+// to its size field, or 0.
+size_t ObjectSizeField(const std::vector<uint8_t>& b, uint16_t classID, size_t start, size_t end)
+{
+    if (b.size() < 20)
+        return 0;
+    const size_t dataOffset = BigEndian32(b, 12);
+    const size_t metadataEnd = std::min<size_t>(20 + BigEndian32(b, 0), b.size());
+    for (size_t at = 20; at + 22 <= metadataEnd; at += 4)
+    {
+        uint16_t cls;
+        std::memcpy(&cls, &b[at + 20], 2);
+        if (cls == classID && dataOffset + Little32(b, at + 8) == start && start + Little32(b, at + 12) == end)
+            return at + 12;
+    }
+    return 0;
+}
+
+size_t Aligned4(size_t at) { return (at + 3) & ~size_t(3); }
+
+// Cuts the stored text of the level file named level (a text asset: its
+// name, the text, an empty path name) to its first half, as a file that
+// ends half-way; the object shrinks with it.
+bool CutLevelFile(const fs::path& file, const std::string& level)
+{
+    std::vector<uint8_t> b = ReadBytes(file);
+    const std::string head = "{\"name\":\"" + level + "\"";
+    auto found = std::search(b.begin(), b.end(), head.begin(), head.end());
+    if (found == b.end() || found - b.begin() < 4)
+        return false;
+    const size_t text = size_t(found - b.begin());
+    const uint32_t length = Little32(b, text - 4);
+    if (text + length + 8 > b.size())
+        return false;
+    // The object ends with the path name's length after the aligned text;
+    // it starts with the name's length and the name.
+    const size_t end = Aligned4(text + length) + 4;
+    for (size_t start = text - 4; start >= 8 && start + 64 > text; start -= 4)
+    {
+        const size_t sizeField = ObjectSizeField(b, kTextAssetClass, start - 4 - Aligned4(level.size()), end);
+        if (sizeField == 0)
+            continue;
+        const uint32_t half = length / 2;
+        std::memcpy(&b[text - 4], &half, 4);
+        const uint32_t emptyPath = 0;
+        std::memcpy(&b[Aligned4(text + half)], &emptyPath, 4);
+        const uint32_t size = uint32_t(Aligned4(text + half) + 4 - (start - 4 - Aligned4(level.size())));
+        std::memcpy(&b[sizeField], &size, 4);
+        WriteBytes(file, b);
+        return true;
+    }
+    return false;
+}
+
+// Renames the resource path (as the resource table stores it, lower case)
+// to one nothing asks for; the asset stays in the file.
+bool LoseResource(const fs::path& file, const std::string& path, const std::string& other)
+{
+    std::vector<uint8_t> b = ReadBytes(file);
+    bool renamed = false;
+    // The table's entry is the length-prefixed path.
+    std::string entry(4, '\0');
+    const uint32_t length = uint32_t(path.size());
+    std::memcpy(entry.data(), &length, 4);
+    entry += path;
+    for (auto at = std::search(b.begin(), b.end(), entry.begin(), entry.end()); at != b.end();
+         at = std::search(at + 1, b.end(), entry.begin(), entry.end()))
+    {
+        std::copy(other.begin(), other.end(), at + 4);
+        renamed = true;
+    }
+    if (renamed)
+        WriteBytes(file, b);
+    return renamed;
+}
+
+constexpr uint16_t kAnimatorControllerClass = 91;
+
+// Fills the second half of the named animator controller's data (its
+// compiled state machine) with 0xff bytes: counts and offsets past any end.
+bool GarbleController(const fs::path& file, const std::string& name)
+{
+    std::vector<uint8_t> b = ReadBytes(file);
+    if (b.size() < 20)
+        return false;
+    const size_t dataOffset = BigEndian32(b, 12);
+    const size_t metadataEnd = std::min<size_t>(20 + BigEndian32(b, 0), b.size());
+    std::string named(4, '\0');
+    const uint32_t length = uint32_t(name.size());
+    std::memcpy(named.data(), &length, 4);
+    named += name;
+    for (size_t at = 20; at + 22 <= metadataEnd; at += 4)
+    {
+        uint16_t cls;
+        std::memcpy(&cls, &b[at + 20], 2);
+        const size_t start = dataOffset + Little32(b, at + 8), size = Little32(b, at + 12);
+        if (cls != kAnimatorControllerClass || start + size > b.size() || size < named.size() + 16 ||
+            !std::equal(named.begin(), named.end(), b.begin() + long(start)))
+            continue;
+        std::fill(b.begin() + long(start + Aligned4(size / 2)), b.begin() + long(start + size), uint8_t(0xff));
+        WriteBytes(file, b);
+        return true;
+    }
+    return false;
+}
+
+// The game's Data folder, damaged copies of it played with the README's
+// touches for a new game.
+class DamagedGameData : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Work = new TemporaryFolder("velto-damaged-game");
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Work;
+        s_Work = nullptr;
+    }
+    void SetUp() override { ASSERT_EQ(GameData().build.exitCode, 0) << GameData().build.output; }
+
+    static TemporaryFolder* s_Work;
+};
+TemporaryFolder* DamagedGameData::s_Work = nullptr;
+} // namespace
+
+TEST_F(DamagedGameData, EachDamagedGameFileGivesAMessageNamingItAndThePlayGoesOn)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool(const fs::path& data)> damage;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"the first level's file is cut in half",
+         [](const fs::path& d) { return CutLevelFile(d / "mainData", "G1_1"); },
+         {"PlayLevelLoader: the level was not loaded: ",
+          "LevelFileLevel: the level file \"G1_1\" is damaged; back to the menu."}},
+        {"the English texts are missing",
+         [](const fs::path& d) { return LoseResource(d / "mainData", "localization/en", "localization/e_"); },
+         {"LanguageManager: no language data for \"en\" at \"Localization/en\""}},
+        {"the launcher's animator controller is damaged",
+         [](const fs::path& d) { return GarbleController(d / "mainData", "Launcher"); },
+         {"The animation data 'm_Controller' is damaged", "Failed to read object ",
+          "Data/mainData': its data could not be read."}},
+    };
+    // Past the touch on Play, into the first level.
+    constexpr int kFrames = 330;
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path copy = s_Work->Path() / ("case" + std::to_string(index++));
+        fs::create_directories(copy / "config");
+        fs::copy(GameData().folder, copy / "Data", fs::copy_options::recursive);
+        ASSERT_TRUE(c.damage(copy / "Data"));
+        const ProgramRun run = RunProgram(
+            "env", {"XDG_CONFIG_HOME=" + (copy / "config").string(), VELTO_PLAYER_PATH, "--data",
+                    (copy / "Data").string(), "--frames", std::to_string(kFrames), "--fixed-fps", "60",
+                    "-screenWidth", "640", "-screenHeight", "960", "--input",
+                    (fs::path(VELTO_SOURCE_DIR) / "tools/databuild/GameTouches.txt").string(), "--capture",
+                    (copy / "frames").string(), "--capture-every", "10"});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        for (const std::string& text : c.texts)
+            EXPECT_NE(run.output.find(text), std::string::npos) << "no \"" << text << "\" in:\n" << run.output;
+        // A script that fails each frame on what was lost is no clean message.
+        for (const char* crash : {"Segmentation", "Sanitizer", "Aborted", "Uncaught exception", "NullReferenceException"})
+            EXPECT_EQ(run.output.find(crash), std::string::npos) << run.output;
+        EXPECT_TRUE(fs::exists(copy / "frames" / "frame_00321.png")) << run.output;
     }
 }

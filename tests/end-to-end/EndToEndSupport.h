@@ -35,14 +35,31 @@ private:
     std::filesystem::path m_Path;
 };
 
-// The sample run of sample-run.txt: the player's arguments, with paths from
-// the source folder, and (captured frame, golden image) pairs.
+// The game's Data folder (the data builder's default), built once per test
+// program for the tests that play it; they only read it or copy it. build is
+// the data builder's run (exit code 0 when the folder is there).
+struct SharedData
+{
+    std::filesystem::path folder; // the Data folder
+    ProgramRun build;
+};
+const SharedData& GameData();
+
+// A run file (sample-run.txt, game-run.txt): the player's arguments, with
+// paths from the source folder, (captured frame, golden image) pairs, and
+// the recorded loudness of its sound when the run has one.
 struct SampleRun
 {
     std::vector<std::string> arguments;
     std::vector<std::pair<std::string, std::string>> goldens;
+    std::string envelope; // a file of tests/end-to-end/golden/, or empty
 };
 bool ReadSampleRun(const std::filesystem::path& file, SampleRun& out, std::string* error);
+// The arguments with the value of --input made a path from the source folder.
+std::vector<std::string> ArgumentsFromSource(const std::vector<std::string>& arguments,
+                                             const std::filesystem::path& source);
+// The value of the argument option (e.g. "--frames"), or 0 without it.
+int IntegerArgument(const std::vector<std::string>& arguments, const std::string& option);
 
 struct RGBImage
 {
@@ -68,4 +85,30 @@ constexpr double kGoldenMaxShareBeyondTolerance = 0.001;
 // the frame is copied into keptFolder (under the golden's name) for a look.
 std::string MatchGolden(const std::filesystem::path& frame, const std::filesystem::path& golden,
                         const std::filesystem::path& keptFolder);
+
+// The loudness of a 16-bit PCM WAV: its length and the RMS of its samples
+// (both channels) in each whole window of a tenth of a second. The file form
+// (scripts/regen-goldens writes it the same way):
+//   rate <sample rate>
+//   channels <count>
+//   frames <sample frames>
+//   window <sample frames a window>
+//   rms <value>            (one line a window, in order)
+struct LoudnessEnvelope
+{
+    int sampleRate = 0, channels = 0, window = 0;
+    uint64_t frames = 0;
+    std::vector<int> rms;
+};
+bool MeasureLoudness(const std::filesystem::path& wav, LoudnessEnvelope& out, std::string* error);
+bool ReadLoudness(const std::filesystem::path& file, LoudnessEnvelope& out, std::string* error);
+// The length may differ from the recorded one by this many frames of 60 a
+// second; each window's RMS may lie this share and this much beyond the
+// band its recorded window and their neighbours span (a sound that starts a
+// frame or two early or late stays inside).
+constexpr int kLoudnessLengthFrames = 4;
+constexpr double kLoudnessShare = 0.3;
+constexpr int kLoudnessFloor = 150;
+// Empty when the measured sound matches the recorded loudness; else why not.
+std::string MatchLoudness(const LoudnessEnvelope& measured, const LoudnessEnvelope& recorded);
 } // namespace endtoend

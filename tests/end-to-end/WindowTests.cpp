@@ -167,3 +167,73 @@ TEST_F(WindowedRun, TheSoundGoesToTheAudioDeviceOrWithoutOneToNoSound)
         EXPECT_EQ(run.output.find("FMOD failed"), std::string::npos) << run.output;
     }
 }
+
+namespace
+{
+class WindowedGameRun : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Work = new TemporaryFolder("velto-window-game");
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Work;
+        s_Work = nullptr;
+    }
+    void SetUp() override
+    {
+        m_XvfbRun = FindXvfbRun();
+        if (m_XvfbRun.empty())
+            GTEST_SKIP() << "xvfb-run is missing (Debian package xvfb, which scripts/setup installs): the windowed "
+                            "game is not tested";
+        ASSERT_EQ(GameData().build.exitCode, 0) << GameData().build.output;
+    }
+
+    static TemporaryFolder* s_Work;
+    std::string m_XvfbRun;
+};
+TemporaryFolder* WindowedGameRun::s_Work = nullptr;
+
+// Frames of the game run the windowed test plays: past the title and the
+// touch on Play, into the level select.
+constexpr int kWindowedGameFrames = 240;
+} // namespace
+
+// The game's Data in a window with the README's touches: the frames reach
+// the window, the title is shown as a headless run shows it, and the run
+// ends by itself at its frame limit through the normal shutdown.
+TEST_F(WindowedGameRun, TheGamePlaysInAWindowFromItsTitleOnAndEndsCleanly)
+{
+    SampleRun game;
+    std::string error;
+    ASSERT_TRUE(ReadSampleRun(kSource / "tests/end-to-end/game-run.txt", game, &error)) << error;
+    const std::string title = "game-title.png";
+    std::string titleFrame;
+    for (const auto& [frame, golden] : game.goldens)
+        if (golden == title)
+            titleFrame = frame;
+    ASSERT_FALSE(titleFrame.empty()) << "game-run.txt names the title's frame";
+    ASSERT_LT(std::atoi(titleFrame.c_str() + titleFrame.find('_') + 1), kWindowedGameFrames);
+
+    const fs::path config = s_Work->Path() / "config", frames = s_Work->Path() / "frames";
+    fs::create_directories(config);
+    std::vector<std::string> player = {"env", "XDG_CONFIG_HOME=" + config.string(), VELTO_PLAYER_PATH, "--window"};
+    const std::vector<std::string> arguments = ArgumentsFromSource(game.arguments, kSource);
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        const bool limit = i > 0 && arguments[i - 1] == "--frames";
+        player.push_back(limit ? std::to_string(kWindowedGameFrames) : arguments[i]);
+    }
+    player.insert(player.end(), {"--data", GameData().folder.string(), "--capture", frames.string()});
+    const ProgramRun run = RunProgram(m_XvfbRun, XvfbOptions(player));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // The closing line comes after the engine's shutdown.
+    EXPECT_EQ(PresentedFrames(run.output), kWindowedGameFrames) << run.output;
+    for (const char* crash : {"Segmentation", "Sanitizer", "Aborted", "Uncaught exception"})
+        EXPECT_EQ(run.output.find(crash), std::string::npos) << run.output;
+    const std::string mismatch =
+        MatchGolden(frames / titleFrame, kSource / "tests/end-to-end/golden" / title, fs::current_path() / "window-frames");
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}

@@ -4,6 +4,9 @@
 #include "managed/engine-api/Application.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/level/PlayLevelLoader.h"
+#include "managed/game/screens/SceneLoader.h"
+
+#include <string>
 
 namespace Game
 {
@@ -18,6 +21,17 @@ void LevelFileLevel::Awake()
         return;
     }
     loaded = loader->LoadLevelText(levelFile->get_text());
+    if (loaded)
+        return;
+    // The loader's controller has no level to run (no character, no rules):
+    // it must not start, and the player goes back to the menu.
+    loader->set_enabled(false);
+    ambrel::String* name = levelFile->get_name();
+    Debug::LogError(ambrel::NewString(("LevelFileLevel: the level file \"" +
+                                       (name != nullptr ? ambrel::StringToUTF8(name) : std::string()) +
+                                       "\" is damaged; back to the menu.")
+                                          .c_str()));
+    SceneShortcuts::LoadMenu();
 }
 } // namespace Game
 

@@ -1,0 +1,119 @@
+// The README's run of the game on the Data folder the builder writes, as a
+// new game: the title, the level select, a frame with the thrown body in
+// flight and the end-of-level screen match the golden images, and the sound
+// keeps its length and loudness over time (scripts/regen-goldens writes the
+// images and the loudness file from game-run.txt; this test only reads them).
+#include "tests/end-to-end/EndToEndSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace endtoend;
+
+namespace
+{
+const fs::path kSource = VELTO_SOURCE_DIR;
+const fs::path kGolden = kSource / "tests/end-to-end/golden";
+
+class GameRun : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Work = new TemporaryFolder("velto-game-run");
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Work;
+        s_Work = nullptr;
+    }
+    void SetUp() override { ASSERT_EQ(GameData().build.exitCode, 0) << GameData().build.output; }
+
+    static TemporaryFolder* s_Work;
+};
+TemporaryFolder* GameRun::s_Work = nullptr;
+} // namespace
+
+TEST_F(GameRun, TheReadmeRunMatchesItsGoldenFramesAndItsRecordedLoudness)
+{
+    SampleRun game;
+    std::string error;
+    ASSERT_TRUE(ReadSampleRun(kSource / "tests/end-to-end/game-run.txt", game, &error)) << error;
+    ASSERT_FALSE(game.envelope.empty()) << "game-run.txt names its loudness file";
+    const fs::path frames = s_Work->Path() / "frames", sound = s_Work->Path() / "game.wav";
+    const fs::path config = s_Work->Path() / "config";
+    fs::create_directories(config);
+    // A new game, as the README's command plays it: no saves yet.
+    std::vector<std::string> arguments = {"XDG_CONFIG_HOME=" + config.string(), VELTO_PLAYER_PATH};
+    for (const std::string& argument : ArgumentsFromSource(game.arguments, kSource))
+        arguments.push_back(argument);
+    arguments.insert(arguments.end(), {"--data", GameData().folder.string(), "--capture", frames.string(),
+                                       "--audio-out", sound.string()});
+    const ProgramRun run = RunProgram("env", arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const char* crash : {"Segmentation", "Sanitizer", "Aborted", "Uncaught exception"})
+        EXPECT_EQ(run.output.find(crash), std::string::npos) << run.output;
+
+    // Whatever the golden images say: each chosen screen differs from the
+    // one before it (a run stuck on one screen fails here).
+    for (size_t i = 1; i < game.goldens.size(); ++i)
+    {
+        RGBImage before, after;
+        ASSERT_TRUE(ReadPNG(frames / game.goldens[i - 1].first, before, &error)) << error;
+        ASSERT_TRUE(ReadPNG(frames / game.goldens[i].first, after, &error)) << error;
+        EXPECT_GT(CompareImages(before, after, kGoldenChannelTolerance).pixelsBeyondTolerance, 1000u)
+            << game.goldens[i - 1].second << " and " << game.goldens[i].second << " look alike";
+    }
+    for (const auto& [frame, golden] : game.goldens)
+    {
+        SCOPED_TRACE(golden);
+        const std::string mismatch = MatchGolden(frames / frame, kGolden / golden, fs::current_path() / "game-frames");
+        EXPECT_TRUE(mismatch.empty()) << mismatch;
+    }
+
+    LoudnessEnvelope measured, recorded;
+    ASSERT_TRUE(MeasureLoudness(sound, measured, &error)) << error;
+    ASSERT_TRUE(ReadLoudness(kGolden / game.envelope, recorded, &error)) << error;
+    // Every frame's sound is in the file: a run that lost its mixing fails
+    // here whatever was recorded.
+    const int fps = IntegerArgument(game.arguments, "--fixed-fps");
+    ASSERT_GT(fps, 0);
+    EXPECT_GE(measured.frames, uint64_t(IntegerArgument(game.arguments, "--frames")) * uint64_t(measured.sampleRate / fps));
+    const std::string mismatch = MatchLoudness(measured, recorded);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+// The loudness comparison lets a sound start a window early or late, and
+// catches silence, a doubled level and a run of another length.
+TEST(LoudnessEnvelope, ToleratesASmallShiftAndCatchesLostOrChangedSound)
+{
+    LoudnessEnvelope recorded;
+    recorded.sampleRate = 48000;
+    recorded.channels = 2;
+    recorded.window = 4800;
+    recorded.frames = 48000;
+    recorded.rms = {0, 0, 4000, 6000, 5000, 1000, 800, 800, 3000, 200};
+    auto changed = [&](auto change)
+    {
+        LoudnessEnvelope e = recorded;
+        change(e);
+        return e;
+    };
+    const struct
+    {
+        const char* name;
+        LoudnessEnvelope measured;
+        bool matches;
+    } cases[] = {
+        {"the same", recorded, true},
+        {"a window later", changed([](LoudnessEnvelope& e) { e.rms = {0, 0, 0, 4000, 6000, 5000, 1000, 800, 800, 3000}; }), true},
+        {"a little quieter", changed([](LoudnessEnvelope& e) { for (int& v : e.rms) v = v * 9 / 10; }), true},
+        {"silent", changed([](LoudnessEnvelope& e) { for (int& v : e.rms) v = 0; }), false},
+        {"twice as loud", changed([](LoudnessEnvelope& e) { for (int& v : e.rms) v *= 2; }), false},
+        {"a sound lost", changed([](LoudnessEnvelope& e) { e.rms[3] = 0; }), false},
+        {"ten frames longer", changed([](LoudnessEnvelope& e) { e.frames += 10 * 800; }), false},
+        {"mono", changed([](LoudnessEnvelope& e) { e.channels = 1; }), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchLoudness(c.measured, recorded).empty(), c.matches) << c.name << ": " << MatchLoudness(c.measured, recorded);
+}
