@@ -626,6 +626,15 @@ void LevelFrames(benchmark::State& state, bool managedWork)
             for (int p = 0; p < kPhaseCount; ++p)
                 phases[p].push_back(gPhase[p]);
             totals.push_back(total);
+            // For looking at the level, not for figures: the capture's
+            // read-back and write lie in the frames measured.
+            if (const char* folder = std::getenv("GAME_LEVEL_CAPTURE"); folder != nullptr && f % 120 == 0)
+            {
+                CaptureScreenshotNow(std::string(folder) + "/" + (managedWork ? "game-" : "floor-") +
+                                         std::to_string(f) + ".png",
+                                     1);
+                WaitForScreenshotWriter();
+            }
             if (f == 0)
             {
                 inFlightFirst = double(BodiesInFlight(bodies));
