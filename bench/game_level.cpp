@@ -463,6 +463,9 @@ std::vector<VE::GameObject*> ThrowBodies(Game::TargetLevelController* level)
     for (size_t i = 0; i < bodies.size(); ++i)
     {
         auto* thrown = bodies[i]->GetComponent<Game::ThrownBody>();
+        // No stop ends a flight, so no body is removed while the frames are
+        // measured: ten stay in play.
+        thrown->restSpeed = 0.0f;
         const float angle = 0.35f + 2.45f * float(i) / float(kBodies - 1); // radians from +x
         const float length = 1.6f + 0.15f * float(i % 4);
         thrown->pull = VE::Vector3{length * std::cos(angle), length * std::sin(angle), 0.0f};
@@ -587,7 +590,7 @@ void LevelFrames(benchmark::State& state, bool managedWork)
     }
     std::vector<double> phases[kPhaseCount];
     std::vector<double> totals;
-    double inFlightFirst = 0.0, inFlightLast = 0.0, canvases = 0.0, particleSystems = 0.0, sources = 0.0;
+    double inFlightFirst = 0.0, inFlightLast = 0.0, alive = 0.0, listeners = 0.0, canvases = 0.0, particleSystems = 0.0, sources = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -644,6 +647,8 @@ void LevelFrames(benchmark::State& state, bool managedWork)
         state.PauseTiming();
         RemoveTimers();
         inFlightLast = double(BodiesInFlight(bodies));
+        alive = double(std::count_if(bodies.begin(), bodies.end(), [](VE::GameObject* b) { return Exists(b); }));
+        listeners = double(All<VE::AudioListener>().size());
         canvases = 0.0;
         for (VE::Canvas* c : All<VE::Canvas>())
             canvases += c->get_enabled() ? 1.0 : 0.0;
@@ -668,6 +673,8 @@ void LevelFrames(benchmark::State& state, bool managedWork)
     // What the frames had in them.
     state.counters["bodies_flying_first"] = inFlightFirst;
     state.counters["bodies_flying_last"] = inFlightLast;
+    state.counters["bodies_left"] = alive;
+    state.counters["audio_listeners"] = listeners;
     state.counters["particle_systems"] = particleSystems;
     state.counters["canvases"] = canvases;
     state.counters["sources_playing"] = sources;
