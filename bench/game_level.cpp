@@ -10,11 +10,11 @@
 // the rest (median and 99th percentile of the frames).
 //
 // The floor is the same level and the same ten bodies in the same throws
-// with the managed layer's work taken out once they fly: every script,
-// canvas, animator and sound source disabled, the bodies left as plain
-// rigid bodies with mesh renderers (the face's skinned renderer becomes a
-// mesh renderer of the same mesh); the level's colliders, force areas and
-// renderers stay.
+// with the managed layer's work taken out once they fly: the level's and
+// the bodies' scripts removed, every other script, canvas, animator and
+// sound source disabled, the bodies left as plain rigid bodies with mesh
+// renderers (the face's skinned renderer becomes a mesh renderer of the
+// same mesh); the level's colliders, force areas and renderers stay.
 #include "Platform/eagl/EAGL.h"
 #include "Runtime/Audio/Audio.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
