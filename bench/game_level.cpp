@@ -1,0 +1,714 @@
+// A busy level of the game played headless on llvmpipe through the engine's
+// own GLES device: the data builder's game content, the play scene started
+// from the menu as the game starts it, on the level file bench/game_level.level
+// (three force areas, a target that bursts at the first body, one that keeps
+// the level going) which the game's loader builds in place of level 1. Ten
+// bodies come from the level controller's body prefab and are thrown with
+// pulls; 600 frames follow, the music and the effects playing into a WAV
+// written frame by frame. Each frame's main-thread CPU time is split into
+// scripts, physics, animation, UI, particles, audio, culling, rendering and
+// the rest (median and 99th percentile of the frames).
+//
+// The floor is the same level and the same ten bodies in the same throws
+// with the managed layer's work taken out once they fly: the level's and
+// the bodies' scripts removed, every other script, canvas, animator and
+// sound source disabled, the bodies left as plain rigid bodies with mesh
+// renderers (the face's skinned renderer becomes a mesh renderer of the
+// same mesh); the level's colliders, force areas and renderers stay.
+#include "Platform/eagl/EAGL.h"
+#include "Runtime/Audio/Audio.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraManager.h"
+#include "Runtime/camera/ScreenManager.h"
+#include "Runtime/camera/Screenshot.h"
+#include "Runtime/camera/renderloops/CullResults.h"
+#include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/core/files/PathNameUtility.h"
+#include "Runtime/gfx/TextureIDMap.h"
+#include "Runtime/gfx/gles/BuffersGLES.h"
+#include "Runtime/gfx/gles/DeviceGLES.h"
+#include "Runtime/ios/PlayerPrefs.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
+#include "Runtime/ios/TouchInput.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/MeshRenderer.h"
+#include "Runtime/meshes/SkinnedMeshRenderer.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/LevelLoading.h"
+#include "Runtime/player/EngineRegistration.h"
+#include "Runtime/player/PlayerLoop.h"
+#include "Runtime/player/PlayerStartup.h"
+#include "Runtime/player/PreloadManager.h"
+#include "Runtime/player/TimeManager.h"
+#include "managed/engine-api/Animations.h"
+#include "managed/engine-api/Audio.h"
+#include "managed/engine-api/Canvas.h"
+#include "managed/engine-api/Meshes.h"
+#include "managed/engine-api/Particles.h"
+#include "managed/engine-api/Physics2D.h"
+#include "managed/game/level/LevelFileLevel.h"
+#include "managed/game/play/LevelController.h"
+#include "managed/game/play/ThrownBody.h"
+#include "managed/game/screens/SceneLoader.h"
+#include "managed/game/screens/SceneNames.h"
+#include "managed/game/services/PrefabRegistry.h"
+#include "tools/databuild/DataBuilder.h"
+
+#include "bench/support/BenchMain.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+namespace VE = VeltoEngine;
+
+constexpr int kScreenWidth = 640, kScreenHeight = 960;
+constexpr int kFramesPerSecond = 60;
+constexpr int kMeasuredFrames = 600;
+constexpr int kBodies = 10;
+constexpr int kMenuScene = 1, kGameScene = 2;
+// Frames after the play scene loaded: the pieces build their colliders and
+// fills, the launcher gets ready.
+constexpr int kSettleFrames = 60;
+// The level whose prefab carries the benchmark's level file: the one a
+// fresh player starts.
+constexpr const char* kCarrierLevel = "G1_1";
+
+double ThreadSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// ---- the frame's phases, switched at the loop's hooks -------------------------------------------
+// Each moment of the frame belongs to one phase: a hook's wrapper switches
+// to the phase of the work the hook does and, after it, to the phase of the
+// loop's work that follows (or back to the one before). Script callbacks
+// the physics step sends (contacts, triggers) count as physics; the late
+// coroutines count with the audio update they share a stretch with.
+enum Phase : int
+{
+    kScripts,
+    kPhysics,
+    kAnimation,
+    kUI,
+    kParticles,
+    kAudio,
+    kCulling,
+    kRendering,
+    kOther,
+    kPhaseCount,
+    kPrevious = kPhaseCount,
+};
+const char* const kPhaseNames[kPhaseCount] = {"scripts",   "physics", "animation", "ui",   "particles",
+                                              "audio",     "culling", "rendering", "other"};
+
+double gPhase[kPhaseCount];
+Phase gCurrent = kOther;
+double gMark = 0.0;
+PlayerLoopHooks gReal;
+
+Phase Switch(Phase next)
+{
+    const double now = ThreadSeconds();
+    gPhase[gCurrent] += now - gMark;
+    gMark = now;
+    const Phase was = gCurrent;
+    gCurrent = next;
+    return was;
+}
+
+template <PlayerLoopHookSlot Slot, Phase During, Phase After> void Timed()
+{
+    const Phase was = Switch(During);
+    if (PlayerLoopHook real = gReal.slots[Slot])
+        real();
+    Switch(After == kPrevious ? was : After);
+}
+
+void CullTimedAndRenderCamera(Camera& camera)
+{
+    CullResults results;
+    const Phase was = Switch(kCulling);
+    camera.Cull(results);
+    Switch(was);
+    if (PeekGfxDevice() != nullptr)
+        camera.Render(results, GetSharedPassContext(), 0);
+    results.WaitForJobs();
+}
+
+void InstallTimers()
+{
+    GetCameraManager().SetRenderCameraFunc(&CullTimedAndRenderCamera);
+    gReal = GetPlayerLoopHooks();
+    PlayerLoopHook* s = GetPlayerLoopHooks().slots;
+    // The frame's start: text cache and canvas rectangles.
+    s[kHookTextCacheAging] = &Timed<kHookTextCacheAging, kUI, kPrevious>;
+    s[kHookCanvasUpdate] = &Timed<kHookCanvasUpdate, kUI, kPrevious>;
+    s[kHookDirectorPrepareFrame] = &Timed<kHookDirectorPrepareFrame, kAnimation, kPrevious>;
+    // Each fixed step: the fixed behaviours, animation, physics.
+    s[kHookDirectorPrepareFixedStep] = &Timed<kHookDirectorPrepareFixedStep, kAnimation, kScripts>;
+    s[kHookDirectorStage0] = &Timed<kHookDirectorStage0, kAnimation, kOther>;
+    s[kHookAnimationUpdate] = &Timed<kHookAnimationUpdate, kAnimation, kOther>;
+    s[kHookPhysics2DFixedStep] = &Timed<kHookPhysics2DFixedStep, kPhysics, kOther>;
+    s[kHookDirectorStage1] = &Timed<kHookDirectorStage1, kAnimation, kOther>;
+    s[kHookPhysics2DInterpolate] = &Timed<kHookPhysics2DInterpolate, kPhysics, kOther>;
+    // Update: the GUI's events, mouse events, behaviours, coroutines.
+    s[kHookIMGUIDispatchEvents] = &Timed<kHookIMGUIDispatchEvents, kUI, kScripts>;
+    s[kHookWindUpdate] = &Timed<kHookWindUpdate, kOther, kScripts>;
+    s[kHookDirectorStage2] = &Timed<kHookDirectorStage2, kAnimation, kScripts>;
+    s[kHookAfterBehaviourDelayedCalls] = &Timed<kHookAfterBehaviourDelayedCalls, kOther, kOther>;
+    s[kHookDirectorStage3] = &Timed<kHookDirectorStage3, kAnimation, kOther>;
+    s[kHookDirectorStage4] = &Timed<kHookDirectorStage4, kAnimation, kOther>;
+    // Particles, late update, the canvases' layout and batches.
+    s[kHookParticlesBegin] = &Timed<kHookParticlesBegin, kParticles, kScripts>;
+    s[kHookCanvasPerCanvasPass] = &Timed<kHookCanvasPerCanvasPass, kUI, kPrevious>;
+    s[kHookCanvasWillRender] = &Timed<kHookCanvasWillRender, kUI, kPrevious>;
+    s[kHookDirectorStage5] = &Timed<kHookDirectorStage5, kAnimation, kAudio>;
+    s[kHookAfterAudioUpdate] = &Timed<kHookAfterAudioUpdate, kOther, kOther>;
+    s[kHookParticlesEnd] = &Timed<kHookParticlesEnd, kParticles, kOther>;
+    s[kHookDirectorStage6] = &Timed<kHookDirectorStage6, kAnimation, kOther>;
+    // Rendering from the camera canvases' queue to the end of the frame.
+    s[kHookCanvasRenderKind2] = &Timed<kHookCanvasRenderKind2, kUI, kOther>;
+    s[kHookCanvasRenderKind1] = &Timed<kHookCanvasRenderKind1, kUI, kRendering>;
+    s[kHookCanvasScreenOverlay] = &Timed<kHookCanvasScreenOverlay, kUI, kPrevious>;
+    s[kHookIMGUIRepaint] = &Timed<kHookIMGUIRepaint, kUI, kPrevious>;
+}
+
+void RemoveTimers()
+{
+    GetCameraManager().SetRenderCameraFunc(&CameraManager::CullAndRenderCamera);
+    GetPlayerLoopHooks() = gReal;
+}
+
+// ---- the engine on the game's Data folder -------------------------------------------------------
+double gClock = 0.0;
+double Clock()
+{
+    return gClock;
+}
+
+void* CurrentEAGLContext()
+{
+    return eagl::EAGLContext::CurrentContext();
+}
+
+struct Player
+{
+    std::string plain, data, prefs, wav, home;
+    std::unique_ptr<eagl::EAGLContext> context;
+    std::unique_ptr<GfxDeviceGLES> device;
+    eagl::CAEAGLLayer layer;
+    GLuint renderbuffer = 0, depthbuffer = 0;
+    uint32_t framebuffer = 0;
+    RenderSurfaceGLES color, depth;
+    bool ready = false;
+};
+Player* gPlayer = nullptr;
+
+bool StartDevice(Player& p)
+{
+    if (!eagl::IsAvailable())
+        return false;
+    p.context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
+    if (p.context == nullptr || !eagl::EAGLContext::SetCurrentContext(p.context.get()))
+        return false;
+    GLESContextGlue glue;
+    glue.getCurrentContext = &CurrentEAGLContext;
+    SetGLESContextGlue(glue);
+    TextureIDMap::Initialize();
+    p.device = std::make_unique<GfxDeviceGLES>();
+    if (!p.device->Init(kGLApiES30))
+        return false;
+    p.layer.SetPixelSize(kScreenWidth, kScreenHeight);
+    const GLEntryPoints& gl = p.device->GetCallLayer().GL();
+    gl.glGenRenderbuffers(1, &p.renderbuffer);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, p.renderbuffer);
+    if (!p.context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &p.layer))
+        return false;
+    gl.glGenRenderbuffers(1, &p.depthbuffer);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, p.depthbuffer);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kScreenWidth, kScreenHeight);
+    gl.glGenFramebuffers(1, &p.framebuffer);
+    p.device->GetCallLayer().BindFramebuffer(kGLFramebufferDraw, p.framebuffer);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, p.renderbuffer);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, p.depthbuffer);
+    p.device->GetCallLayer().BindFramebuffer(kGLFramebufferDraw, 0);
+    p.color.width = p.depth.width = kScreenWidth;
+    p.color.height = p.depth.height = kScreenHeight;
+    p.color.renderbuffer = p.renderbuffer;
+    p.color.glFormat = GL_RGBA8;
+    p.depth.renderbuffer = p.depthbuffer;
+    p.depth.flags = kSurfaceNoStorage;
+    p.device->SetBackBufferSurfaces(&p.color, &p.depth, p.framebuffer);
+    SetGfxDevice(p.device.get());
+    while (gl.glGetError() != GL_NO_ERROR)
+    {
+    }
+    return true;
+}
+
+void Frame()
+{
+    gClock += 1.0 / double(kFramesPerSecond);
+    AdvanceTouches();
+    PlayerLoop();
+    // As in bench/frame.cpp: the wait the present would make, so that
+    // llvmpipe does not queue frames of commands.
+    gPlayer->device->GetCallLayer().GL().glFinish();
+}
+
+// A frame while loading: the loads finish before the next.
+void LoadingFrame()
+{
+    Frame();
+    WaitForAllToComplete();
+}
+
+bool RunUntilScene(int scene, int limit)
+{
+    for (int i = 0; i < limit && GetLevelLoadingState().loadedLevel != scene; ++i)
+        LoadingFrame();
+    return GetLevelLoadingState().loadedLevel == scene;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return in ? text.str() : std::string();
+}
+
+bool Exists(VE::EngineObject* o)
+{
+    return VE::EngineObject::op_Implicit(o);
+}
+
+template <typename Native> Native* NativeOf(VE::EngineObject* managed)
+{
+    return managed != nullptr ? static_cast<Native*>(static_cast<::Object*>(managed->m_CachedPtr)) : nullptr;
+}
+
+// The level prefab a fresh player starts carries the benchmark's level file
+// instead of its own: the spawner instantiates it and the game's loader
+// builds the level from the text on wake.
+bool UseBenchLevel()
+{
+    const std::string text = ReadFile(VELTO_BENCH_LEVEL_FILE);
+    if (text.empty())
+        return false;
+    VE::GameObject* prefab = Game::PrefabRegistry::Find(ambrel::NewString(kCarrierLevel));
+    auto* carrier = Exists(prefab) ? prefab->GetComponent<Game::LevelFileLevel>() : nullptr;
+    ::TextAsset* asset = carrier != nullptr ? NativeOf<::TextAsset>(carrier->levelFile) : nullptr;
+    if (asset == nullptr)
+        return false;
+    asset->SetScriptText(EngineString(text.c_str()));
+    return true;
+}
+
+bool SetUp()
+{
+    gPlayer = new Player();
+    Player& p = *gPlayer;
+    const std::string tag = std::to_string(::getpid());
+    p.prefs = "/tmp/velto-bench-level-prefs-" + tag + ".txt";
+    p.wav = "/tmp/velto-bench-level-" + tag + ".wav";
+    // The game's screenshot at start and anything else it keeps go to a
+    // folder of the run's own.
+    char home[] = "/tmp/velto-bench-level-home-XXXXXX";
+    if (mkdtemp(home) == nullptr)
+        return false;
+    p.home = home;
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME"})
+        setenv(name, home, 1);
+    PlayerPrefs::SetStorePath(p.prefs);
+    PlayerPrefs::DeleteAll();
+    // The mixer runs on the frames, as in the README's run.
+    SetAudioOutputFile(p.wav.c_str(), kFramesPerSecond);
+    RegisterEngineModules();
+    if (!InitializeEngineNoGraphics())
+        return false;
+    p.plain = databuild::BuildTemporaryDataFolder();
+    if (p.plain.empty())
+        return false;
+    const std::string managed = p.plain + "/Managed";
+    const char* argv[] = {"velto"};
+    if (!InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv))
+        return false;
+    databuild::DataBuildOptions options;
+    options.gameContent = true;
+    p.data = databuild::BuildTemporaryDataFolder(options);
+    if (p.data.empty() || !StartDevice(p))
+        return false;
+    SetTimeSinceStartupSourceForTests(&Clock);
+    if (!PlayerInitEngineNoGraphics(p.data, std::string(GetParentDirectory(p.data))) || !PlayerInitEngineGraphics())
+        return false;
+    if (GetScreenManagerPtr() == nullptr)
+        InitializeScreenManager();
+    SetRenderingSizeFromSurface(kScreenWidth, kScreenHeight);
+    InitTouchInput();
+    PlayerLoadFirstScene();
+    p.ready = true;
+    if (!RunUntilScene(kMenuScene, 600))
+    {
+        std::fprintf(stderr, "game_level: the menu did not come\n");
+        return false;
+    }
+    if (!UseBenchLevel())
+    {
+        std::fprintf(stderr, "game_level: the level file %s could not replace %s\n", VELTO_BENCH_LEVEL_FILE,
+                     kCarrierLevel);
+        return false;
+    }
+    return true;
+}
+
+void TearDown()
+{
+    if (gPlayer == nullptr)
+        return;
+    Player& p = *gPlayer;
+    if (p.ready)
+        PlayerCleanup(true);
+    WaitForScreenshotWriter();
+    SetTimeSinceStartupSourceForTests(nullptr);
+    SetGfxDevice(nullptr);
+    if (p.device)
+    {
+        const GLEntryPoints& gl = p.device->GetCallLayer().GL();
+        gl.glDeleteFramebuffers(1, &p.framebuffer);
+        gl.glDeleteRenderbuffers(1, &p.renderbuffer);
+        gl.glDeleteRenderbuffers(1, &p.depthbuffer);
+        p.device.reset();
+        DestroyBufferManagerGLES();
+    }
+    SetGLESContextGlue(GLESContextGlue());
+    eagl::EAGLContext::SetCurrentContext(nullptr);
+    databuild::RemoveTemporaryDataFolder(p.data);
+    databuild::RemoveTemporaryDataFolder(p.plain);
+    PlayerPrefs::DeleteAll();
+    PlayerPrefs::SetStorePath(std::string());
+    std::remove(p.prefs.c_str());
+    std::remove(p.wav.c_str());
+    if (!p.home.empty())
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(p.home, ignored);
+    }
+    delete gPlayer;
+    gPlayer = nullptr;
+}
+
+// ---- the level in play ------------------------------------------------------------------------------
+template <typename T> std::vector<T*> All()
+{
+    std::vector<T*> found;
+    auto* objects = VE::EngineObject::FindObjectsOfType(VE::TypeOf<T>());
+    for (uintptr_t i = 0; objects != nullptr && i < objects->length; ++i)
+        if (T* o = VE::As<T>((*objects)[i]))
+            found.push_back(o);
+    return found;
+}
+
+// The play scene afresh (from the menu, as the game goes to it) with the
+// benchmark's level; its controller, or null.
+Game::TargetLevelController* StartLevel()
+{
+    if (GetLevelLoadingState().loadedLevel != kMenuScene)
+    {
+        Game::SceneLoader::Load(ambrel::NewString(Game::SceneNames::kMenu));
+        if (!RunUntilScene(kMenuScene, 600))
+            return nullptr;
+    }
+    Game::SceneLoader::Load(ambrel::NewString(Game::SceneNames::kGame));
+    if (!RunUntilScene(kGameScene, 600))
+        return nullptr;
+    for (int i = 0; i < kSettleFrames; ++i)
+        LoadingFrame();
+    const std::vector<Game::TargetLevelController*> levels = All<Game::TargetLevelController>();
+    return levels.size() == 1 ? levels[0] : nullptr;
+}
+
+// Ten bodies side by side above the launcher, each thrown with its own
+// pull: a fan from up-left to up-right.
+std::vector<VE::GameObject*> ThrowBodies(Game::TargetLevelController* level)
+{
+    std::vector<VE::GameObject*> bodies;
+    const VE::Vector3 marker = level->character->get_transform()->get_position();
+    for (int i = 0; i < kBodies; ++i)
+    {
+        const float x = std::clamp(marker.x + 0.9f * (float(i) - 4.5f), -5.0f, 5.0f);
+        const float y = marker.y + 1.5f + 0.9f * float(i % 3);
+        if (VE::GameObject* body = level->Spawn(VE::Vector3{x, y, 0.0f}))
+            bodies.push_back(body);
+    }
+    LoadingFrame(); // the bodies start and register
+    for (size_t i = 0; i < bodies.size(); ++i)
+    {
+        auto* thrown = bodies[i]->GetComponent<Game::ThrownBody>();
+        // No stop ends a flight, so no body is removed while the frames are
+        // measured: ten stay in play.
+        thrown->restSpeed = 0.0f;
+        const float angle = 0.35f + 2.45f * float(i) / float(kBodies - 1); // radians from +x
+        const float length = 1.6f + 0.15f * float(i % 4);
+        thrown->pull = VE::Vector3{length * std::cos(angle), length * std::sin(angle), 0.0f};
+        thrown->Throw(thrown->pull);
+    }
+    return bodies;
+}
+
+// The face's skinned renderer as a mesh renderer of the same mesh and material.
+void MakePlainRenderer(::SkinnedMeshRenderer& skinned)
+{
+    Velto::GameObject& go = skinned.GetGameObject();
+    Mesh* mesh = skinned.GetMesh();
+    const PPtr<Material> material = skinned.GetMaterialCount() > 0 ? skinned.GetMaterial(0) : PPtr<Material>();
+    DestroyObjectImmediate(&skinned, true);
+    auto* filter = static_cast<MeshFilter*>(AddComponentByName(go, "MeshFilter", nullptr));
+    auto* renderer = static_cast<MeshRenderer*>(AddComponentByName(go, "MeshRenderer", nullptr));
+    if (filter != nullptr && mesh != nullptr)
+        filter->SetSharedMesh(mesh->GetInstanceID());
+    if (renderer != nullptr)
+    {
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material.GetInstanceID(), 0);
+    }
+}
+
+VE::Transform* RootOf(VE::Component* c)
+{
+    VE::Transform* t = c->get_transform();
+    while (VE::Transform* parent = t->get_parent())
+        t = parent;
+    return t;
+}
+
+// What the managed layer does, taken out. In the level (its objects and the
+// bodies) the scripts go, since the physics step still sends contacts to
+// disabled ones, and the canvases, animators and sound sources are
+// disabled; the particles go; the bodies' skinned faces become plain. Out of
+// the level (the camera, the HUD, the persistent services) everything of
+// the kinds above is disabled and listed, to be enabled again before the
+// scene is next loaded.
+std::vector<VE::Behaviour*> RemoveManagedWork(Game::TargetLevelController* level,
+                                              const std::vector<VE::GameObject*>& bodies)
+{
+    VE::Transform* root = RootOf(level);
+    std::vector<VE::Behaviour*> disabled, scripts;
+    for (VE::Behaviour* b : All<VE::Behaviour>())
+    {
+        const bool script = VE::As<VE::MonoBehaviour>(b) != nullptr;
+        if (!script && !VE::As<VE::Canvas>(b) && !VE::As<VE::Animator>(b) && !VE::As<VE::AudioSource>(b))
+            continue;
+        const bool inLevel = RootOf(b) == root;
+        if (script && inLevel)
+            scripts.push_back(b);
+        else if (b->get_enabled())
+        {
+            b->set_enabled(false);
+            if (!inLevel)
+                disabled.push_back(b);
+        }
+    }
+    // The bodies' scripts first, while the controller they leave is there.
+    std::stable_partition(scripts.begin(), scripts.end(), [&](VE::Behaviour* b) {
+        return std::find(bodies.begin(), bodies.end(), RootOf(b)->get_gameObject()) !=
+               bodies.end();
+    });
+    for (VE::Behaviour* b : scripts)
+        if (Exists(b))
+            VE::EngineObject::DestroyImmediate(b);
+    for (VE::ParticleSystem* particles : All<VE::ParticleSystem>())
+        VE::EngineObject::DestroyImmediate(particles->get_gameObject());
+    for (VE::GameObject* body : bodies)
+    {
+        if (!Exists(body))
+            continue;
+        auto* faces = body->GetComponentsInChildren<VE::SkinnedMeshRenderer>(true);
+        for (uintptr_t i = 0; faces != nullptr && i < faces->length; ++i)
+            MakePlainRenderer(*NativeOf<::SkinnedMeshRenderer>((*faces)[i]));
+    }
+    return disabled;
+}
+
+void RestoreManagedWork(const std::vector<VE::Behaviour*>& disabled)
+{
+    for (VE::Behaviour* b : disabled)
+        if (Exists(b))
+            b->set_enabled(true);
+}
+
+std::string ExceptionText(const ambrel::ManagedException& e)
+{
+    auto* exception = static_cast<ambrel::Exception*>(e.GetObject());
+    std::string text = exception->klass->name;
+    if (exception->message != nullptr)
+        text += ": " + ambrel::StringToUTF8(exception->message);
+    return text;
+}
+
+int BodiesInFlight(const std::vector<VE::GameObject*>& bodies)
+{
+    int moving = 0;
+    for (VE::GameObject* body : bodies)
+        if (Exists(body))
+            if (auto* rb = body->GetComponent<VE::Rigidbody2D>(); rb != nullptr && rb->get_velocity().get_magnitude() > 0.2f)
+                ++moving;
+    return moving;
+}
+
+double Percentile(std::vector<double> values, double q)
+{
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, size_t(q * double(values.size() - 1) + 0.5));
+    return values[at];
+}
+
+void LevelFrames(benchmark::State& state, bool managedWork)
+{
+    if (gPlayer == nullptr || !gPlayer->ready)
+    {
+        state.SkipWithError("the engine did not start on the game's Data folder");
+        return;
+    }
+    std::vector<double> phases[kPhaseCount];
+    std::vector<double> totals;
+    double inFlightFirst = 0.0, inFlightLast = 0.0, alive = 0.0, listeners = 0.0, canvases = 0.0, particleSystems = 0.0, sources = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::vector<VE::GameObject*> bodies;
+        std::vector<VE::Behaviour*> disabled;
+        try
+        {
+            Game::TargetLevelController* level = StartLevel();
+            if (level == nullptr)
+            {
+                state.SkipWithError("the play scene did not start the benchmark's level");
+                return;
+            }
+            bodies = ThrowBodies(level);
+            LoadingFrame();
+            if (!managedWork)
+                disabled = RemoveManagedWork(level, bodies);
+        }
+        catch (const ambrel::ManagedException& e)
+        {
+            state.SkipWithError(("the level did not start: " + ExceptionText(e)).c_str());
+            return;
+        }
+        InstallTimers();
+        state.ResumeTiming();
+        for (int f = 0; f < kMeasuredFrames; ++f)
+        {
+            for (double& p : gPhase)
+                p = 0.0;
+            gCurrent = kOther;
+            gMark = ThreadSeconds();
+            const double begin = gMark;
+            Frame();
+            Switch(kOther);
+            const double total = ThreadSeconds() - begin;
+            for (int p = 0; p < kPhaseCount; ++p)
+                phases[p].push_back(gPhase[p]);
+            totals.push_back(total);
+            // For looking at the level, not for figures: the capture's
+            // read-back and write lie in the frames measured.
+            if (const char* folder = std::getenv("GAME_LEVEL_CAPTURE"); folder != nullptr && f % 120 == 0)
+            {
+                CaptureScreenshotNow(std::string(folder) + "/" + (managedWork ? "game-" : "floor-") +
+                                         std::to_string(f) + ".png",
+                                     1);
+                WaitForScreenshotWriter();
+            }
+            if (f == 0)
+            {
+                inFlightFirst = double(BodiesInFlight(bodies));
+                particleSystems = double(All<VE::ParticleSystem>().size());
+            }
+        }
+        state.PauseTiming();
+        RemoveTimers();
+        inFlightLast = double(BodiesInFlight(bodies));
+        alive = double(std::count_if(bodies.begin(), bodies.end(), [](VE::GameObject* b) { return Exists(b); }));
+        listeners = double(All<VE::AudioListener>().size());
+        canvases = 0.0;
+        for (VE::Canvas* c : All<VE::Canvas>())
+            canvases += c->get_enabled() ? 1.0 : 0.0;
+        sources = 0.0;
+        for (VE::AudioSource* s : All<VE::AudioSource>())
+            sources += s->get_isPlaying() ? 1.0 : 0.0;
+        RestoreManagedWork(disabled);
+        state.ResumeTiming();
+    }
+    for (int p = 0; p < kPhaseCount; ++p)
+    {
+        state.counters[std::string(kPhaseNames[p]) + "_med_us"] = Percentile(phases[p], 0.5) * 1e6;
+        state.counters[std::string(kPhaseNames[p]) + "_p99_us"] = Percentile(phases[p], 0.99) * 1e6;
+    }
+    state.counters["frame_med_us"] = Percentile(totals, 0.5) * 1e6;
+    state.counters["frame_p99_us"] = Percentile(totals, 0.99) * 1e6;
+    // For the pairs: seconds, as bench-compare reads a counter.
+    state.counters["frame_med_s"] = Percentile(totals, 0.5);
+    state.counters["frame_p99_s"] = Percentile(totals, 0.99);
+    state.counters["physics_med_s"] = Percentile(phases[kPhysics], 0.5);
+    state.counters["rendering_med_s"] = Percentile(phases[kRendering], 0.5);
+    // What the frames had in them.
+    state.counters["bodies_flying_first"] = inFlightFirst;
+    state.counters["bodies_flying_last"] = inFlightLast;
+    state.counters["bodies_left"] = alive;
+    state.counters["audio_listeners"] = listeners;
+    state.counters["particle_systems"] = particleSystems;
+    state.counters["canvases"] = canvases;
+    state.counters["sources_playing"] = sources;
+    state.SetItemsProcessed(int64_t(state.iterations()) * kMeasuredFrames);
+}
+
+void GameLevelFrames(benchmark::State& state)
+{
+    LevelFrames(state, true);
+}
+void FloorLevelFrames(benchmark::State& state)
+{
+    LevelFrames(state, false);
+}
+
+const BenchPair kPairs[] = {
+    {"frame median: game / floor", "GameLevelFrames/iterations:1@frame_med_s",
+     "FloorLevelFrames/iterations:1@frame_med_s"},
+    {"frame p99: game / floor", "GameLevelFrames/iterations:1@frame_p99_s",
+     "FloorLevelFrames/iterations:1@frame_p99_s"},
+    {"physics median: game / floor", "GameLevelFrames/iterations:1@physics_med_s",
+     "FloorLevelFrames/iterations:1@physics_med_s"},
+    {"rendering median: game / floor", "GameLevelFrames/iterations:1@rendering_med_s",
+     "FloorLevelFrames/iterations:1@rendering_med_s"},
+};
+} // namespace
+
+BENCHMARK(GameLevelFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloorLevelFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    BenchProgram program = BenchProgramWithPairs(kPairs);
+    program.setUp = &SetUp;
+    program.tearDown = &TearDown;
+    return RunBenchmarkProgram(argc, argv, program);
+}
