@@ -20,7 +20,18 @@
 
 namespace
 {
-std::thread gWriter;
+// Joined at exit too: a process that ends without the engine's shutdown
+// (an embedding program, a test) must not die on a joinable thread.
+struct WriterThread
+{
+    std::thread thread;
+    ~WriterThread()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+WriterThread gWriter;
 
 struct WriteJob
 {
@@ -147,8 +158,8 @@ ScreenshotHooks& GetScreenshotHooks()
 
 void WaitForScreenshotWriter()
 {
-    if (gWriter.joinable())
-        gWriter.join();
+    if (gWriter.thread.joinable())
+        gWriter.thread.join();
 }
 
 bool CaptureScreenshotNow(const std::string& path, int superSize)
@@ -183,6 +194,6 @@ bool CaptureScreenshotNow(const std::string& path, int superSize)
                                 : CaptureTiles(factor, width, height, job->rgba);
     VELTO_FAIL_IF_V(!ok, "Failed to capture screen shot", false);
     WaitForScreenshotWriter();
-    gWriter = std::thread([j = std::move(job)]() mutable { WriteScreenshotJob(std::move(j)); });
+    gWriter.thread = std::thread([j = std::move(job)]() mutable { WriteScreenshotJob(std::move(j)); });
     return true;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -126,5 +127,20 @@ TEST_F(ScreenshotTest, FailuresLeaveNoFinishedPng)
     EXPECT_FALSE(std::filesystem::exists(PathOf("full.png")));
     EXPECT_FALSE(std::filesystem::exists(PathOf("full.png.part")));
     EXPECT_FALSE(std::filesystem::exists(PathOf("lost.png")));
+}
+// A process that ends while the writer still runs (no engine shutdown to
+// wait for it) finishes the file and exits normally.
+TEST_F(ScreenshotTest, AProcessEndingWhileTheWriterRunsExitsNormallyWithTheFileWritten)
+{
+    const std::string path = PathOf("at-exit.png");
+    EXPECT_EXIT(
+        {
+            g_Width = 1024;
+            g_Height = 1024;
+            CaptureScreenshotNow(path, 2);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(IsPng(path));
 }
 } // namespace

@@ -41,10 +41,12 @@ TEST_F(GameRun, TheReadmeRunMatchesItsGoldenFramesAndItsRecordedLoudness)
     ASSERT_TRUE(ReadSampleRun(kSource / "tests/end-to-end/game-run.txt", game, &error)) << error;
     ASSERT_FALSE(game.envelope.empty()) << "game-run.txt names its loudness file";
     const fs::path frames = s_Work->Path() / "frames", sound = s_Work->Path() / "game.wav";
-    const fs::path config = s_Work->Path() / "config";
+    const fs::path config = s_Work->Path() / "config", documents = s_Work->Path() / "documents";
     fs::create_directories(config);
+    fs::create_directories(documents);
     // A new game, as the README's command plays it: no saves yet.
-    std::vector<std::string> arguments = {"XDG_CONFIG_HOME=" + config.string(), VELTO_PLAYER_PATH};
+    std::vector<std::string> arguments = {"XDG_CONFIG_HOME=" + config.string(), "XDG_DATA_HOME=" + documents.string(),
+                                          VELTO_PLAYER_PATH};
     for (const std::string& argument : ArgumentsFromSource(game.arguments, kSource))
         arguments.push_back(argument);
     arguments.insert(arguments.end(), {"--data", GameData().folder.string(), "--capture", frames.string(),
@@ -53,6 +55,9 @@ TEST_F(GameRun, TheReadmeRunMatchesItsGoldenFramesAndItsRecordedLoudness)
     ASSERT_EQ(run.exitCode, 0) << run.output;
     for (const char* crash : {"Segmentation", "Sanitizer", "Aborted", "Uncaught exception"})
         EXPECT_EQ(run.output.find(crash), std::string::npos) << run.output;
+    // Screenshots only on request: a plain run leaves no picture behind.
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(documents))
+        EXPECT_NE(entry.path().extension(), ".png") << entry.path();
 
     // Whatever the golden images say: each chosen screen differs from the
     // one before it (a run stuck on one screen fails here).

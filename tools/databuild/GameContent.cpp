@@ -36,6 +36,7 @@
 #include "managed/game/services/GameSettings.h"
 #include "managed/game/services/HintRecorder.h"
 #include "managed/game/services/PrefabRegistry.h"
+#include "managed/game/services/Screenshots.h"
 #include "managed/ui/Image.h"
 #include "managed/ui/Text.h"
 #include "tools/databuild/GameAssets.h"
@@ -95,7 +96,10 @@ void DescribeBoot(SceneObjects& scene)
     d.Object("Counters");
     d.Game("Counters", "CounterStore");
     d.Object("Screenshots");
-    d.Game("Screenshots", "ScreenshotTaker");
+    // Screenshots on request (the capture key) only: a picture of every
+    // start would pile up in the player's documents.
+    d.Game("Screenshots", "ScreenshotTaker",
+           [](MonoBehaviour& c, const SceneRefs&) { InstanceAs<Game::ScreenshotTaker>(c)->captureAtStart = false; });
     d.Object("Hints");
     d.Game("Hints", "HintRecorder",
            [](MonoBehaviour& c, const SceneRefs& refs)
