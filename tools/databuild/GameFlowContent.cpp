@@ -64,12 +64,12 @@ namespace
 // The two languages on offer and their tables, in the kit's text format.
 const char* const kLanguages = "en=English\nru=Русский\n";
 const char* const kEnglishTable = "Menu.Play=Play\nMenu.Continue=Continue\nSettings.Title=Settings\n"
-                                  "Settings.Music=Music\nSettings.Sound=Sound\nSettings.Language=Language\nGroups.Title=Levels\n"
+                                  "Settings.Music=Music\nSettings.Sound=Sound\nSettings.CurrentLanguage=English\nSettings.Language=Language\nGroups.Title=Levels\n"
                                   "Groups.Title1=Meadow\nGroups.Title2=Canyon\nGroups.Title3=Windy Hills\nGroups.Title4=Orchard\n"
                                   "Groups.Title5=Summit\nGroups.Locked=Collect more stars to open\n"
                                   "LevelEnd.OneStar=Done\nLevelEnd.TwoStars=Well done\nLevelEnd.ThreeStars=Perfect\n";
 const char* const kRussianTable = "Menu.Play=Играть\nMenu.Continue=Продолжить\nSettings.Title=Настройки\n"
-                                  "Settings.Music=Музыка\nSettings.Sound=Звук\nSettings.Language=Язык\nGroups.Title=Уровни\n"
+                                  "Settings.Music=Музыка\nSettings.Sound=Звук\nSettings.CurrentLanguage=Русский\nSettings.Language=Язык\nGroups.Title=Уровни\n"
                                   "Groups.Title1=Луг\nGroups.Title2=Каньон\nGroups.Title3=Ветреные холмы\nGroups.Title4=Сад\n"
                                   "Groups.Title5=Вершина\nGroups.Locked=Соберите больше звёзд\n"
                                   "LevelEnd.OneStar=Готово\nLevelEnd.TwoStars=Хорошо\nLevelEnd.ThreeStars=Отлично\n";
@@ -273,6 +273,8 @@ void DescribeSlider(SceneDescription& d, const std::string& path, Vector2f size,
              slider->m_FillArea = refs.Transform<VE::RectTransform>(path + "/Fill area/Fill");
              slider->m_KnobArea = refs.Transform<VE::RectTransform>(path + "/Knob area/Knob");
              slider->m_TintTarget = refs.Script<ui::Image>(path + "/Knob area/Knob");
+             slider->m_RangeMin = 0.0f;
+             slider->m_RangeMax = 1.0f;
          });
 }
 } // namespace
@@ -348,7 +350,9 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
                item->button = refs.Script<ui::Button>(row);
                item->label = refs.Script<ui::Text>(row + "/Label");
            });
+    // The selector names the language when it refreshes; the table names it on every change.
     Label(d, closedView + "/Current language", "", Vector2f(320, 80), Vector2f(0, 0), {34, kLight, true});
+    Localized(d, closedView + "/Current language", "Settings.CurrentLanguage");
     d.Game(settings, "LanguageSelector",
            [=](MonoBehaviour& c, const SceneRefs& refs)
            {
@@ -401,8 +405,8 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
     d.Rect(levels, Vector2f(640, 960), Vector2f(0, 0), false);
     Picture(d, levels + "/Backdrop", Vector2f(640, 960), Vector2f(0, 0), nullptr, kBackdrop);
     Label(d, levels + "/Levels title", "", Vector2f(600, 80), Vector2f(0, 420), {52, kLight, true});
-    Picture(d, levels + "/Star icon", Vector2f(44, 44), Vector2f(-60, -190), kStarSprite, kGold);
-    Label(d, levels + "/Group stars", "", Vector2f(200, 60), Vector2f(40, -190),
+    Picture(d, levels + "/Star icon", Vector2f(44, 44), Vector2f(-80, -190), kStarSprite, kGold);
+    Label(d, levels + "/Group stars", "", Vector2f(200, 60), Vector2f(50, -190),
           {36, kLight, true, VE::TextAnchor::MiddleLeft});
     const int32_t levelCount = Game::LevelSelectScreen::kLevelCount;
     for (int32_t i = 0; i < levelCount; ++i)
@@ -419,7 +423,7 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
         {
             const Vector2f at(-28.0f + 28.0f * float(s - 1), -28.0f);
             Picture(d, button + "/Open/" + Numbered("Place", s), Vector2f(26, 26), at, kStarSprite, kDimStar);
-            Picture(d, button + "/" + Numbered("Star", s), Vector2f(26, 26), at, kStarSprite, kGold);
+            Picture(d, button + "/Open/" + Numbered("Star", s), Vector2f(26, 26), at, kStarSprite, kGold);
         }
         d.Game(button, "LevelButton",
                [button](MonoBehaviour& c, const SceneRefs& refs)
@@ -429,7 +433,8 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
                    b->unlockedObject = refs.GameObject<VE::GameObject>(button + "/Open");
                    b->starObjects = ambrel::NewList(VE::ManagedClassOf<VE::GameObject>());
                    for (int s = 1; s <= 3; ++s)
-                       ambrel::ListAdd(b->starObjects, refs.GameObject<VE::GameObject>(button + Numbered("/Star", s)));
+                       ambrel::ListAdd(b->starObjects,
+                                       refs.GameObject<VE::GameObject>(button + Numbered("/Open/Star", s)));
                });
     }
     d.Game(levels, "LevelSelectScreen",
@@ -482,8 +487,8 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
         d.UI(group, "Image", [colour](MonoBehaviour& c, const SceneRefs& refs)
              { Paint(*InstanceAs<ui::Image>(c), refs, kButtonSprite, colour); });
         d.UI(group, "EventTrigger");
-        Label(d, group + "/Number", std::to_string(g).c_str(), Vector2f(110, 70), Vector2f(0, 80), {52, kLight, true});
-        Label(d, group + "/Name", "", Vector2f(106, 60), Vector2f(0, 20), {18, kLight, true});
+        Label(d, group + "/Number", std::to_string(g).c_str(), Vector2f(110, 70), Vector2f(0, 85), {52, kLight, true});
+        Label(d, group + "/Name", "", Vector2f(106, 50), Vector2f(0, 42), {18, kLight, true});
         Localized(d, group + "/Name", ("Groups.Title" + std::to_string(g)).c_str());
         d.Text(group + "/" + Game::GroupSelectScreen::kNeededStarsLabel);
         Style(scene, group + "/" + Game::GroupSelectScreen::kNeededStarsLabel, Vector2f(110, 40), Vector2f(0, -100),
@@ -491,10 +496,11 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
         d.Text(group + "/" + Game::GroupSelectScreen::kGroupStarsLabel);
         Style(scene, group + "/" + Game::GroupSelectScreen::kGroupStarsLabel, Vector2f(110, 50), Vector2f(0, -60),
               {24, kLight, true});
-        d.Button(group + "/Lock", Vector2f(100, 100), Vector2f(0, 0));
+        // The lock takes the taps at the card's centre.
+        d.Button(group + "/Lock", Vector2f(64, 64), Vector2f(0, -12));
         Look(scene, group + "/Lock", kLockSprite, kInk);
     }
-    Picture(d, groups + "/Star icon", Vector2f(50, 50), Vector2f(-70, -220), kStarSprite, kGold);
+    Picture(d, groups + "/Star icon", Vector2f(50, 50), Vector2f(-90, -220), kStarSprite, kGold);
     Label(d, groups + "/Total stars", "", Vector2f(220, 70), Vector2f(50, -220),
           {40, kLight, true, VE::TextAnchor::MiddleLeft});
     d.Game(groups, "GroupSelectScreen",

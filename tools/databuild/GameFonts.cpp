@@ -126,9 +126,9 @@ Texture2D* MakeTexture(const char* name, const Shape& shape)
     return texture;
 }
 
-// A rounded box filling the sprite: its rim (the lower part darker, as a
-// shadow) a band of another grey.
-Shape RoundedBox(float radius, float rim, float rimGrey)
+// A rounded box filling the sprite, its rim a band of another grey; a
+// shaded one is darker in its lower half.
+Shape RoundedBox(float radius, float rim, float rimGrey, bool shaded)
 {
     return [=](float x, float y)
     {
@@ -137,7 +137,7 @@ Shape RoundedBox(float radius, float rim, float rimGrey)
         const float inside = radius - std::hypot(x - cx, y - cy);
         if (inside < 0.0f)
             return -1.0f;
-        const float shade = y < n * 0.5f ? 0.92f : 1.0f;
+        const float shade = shaded && y < n * 0.5f ? 0.92f : 1.0f;
         return inside < rim ? rimGrey : shade;
     };
 }
@@ -221,8 +221,8 @@ void AddMenuLook(SampleBuilder& b, SceneRefs& refs)
     MakeFileFont(b, refs, kMenuFont, MenuFontFilePath(), {"DejaVu Sans", kCjkFontFamily}, cjk);
     MakeFileFont(b, refs, kMenuBoldFont, MenuBoldFontFilePath(), {"DejaVu Sans", kCjkFontFamily}, cjk);
 
-    MakeSprite(b, refs, kButtonSprite, RoundedBox(22.0f, 3.0f, 0.72f), 24.0f);
-    MakeSprite(b, refs, kPanelSprite, RoundedBox(22.0f, 0.0f, 1.0f), 24.0f);
+    MakeSprite(b, refs, kButtonSprite, RoundedBox(22.0f, 3.0f, 0.72f, true), 24.0f);
+    MakeSprite(b, refs, kPanelSprite, RoundedBox(22.0f, 0.0f, 1.0f, false), 24.0f);
     MakeSprite(b, refs, kDiscSprite, kDisc, 0.0f);
     MakeSprite(b, refs, kStarSprite, kStar, 0.0f);
     MakeSprite(b, refs, kLockSprite, kLock, 0.0f);
