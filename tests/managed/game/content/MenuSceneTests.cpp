@@ -13,6 +13,7 @@
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/text/Font.h"
+#include "managed/engine-api/Audio.h"
 #include "managed/engine-api/Resources.h"
 #include "managed/game-support/tween/TweenEngine.h"
 #include "managed/game/play/SoundPlayer.h"
@@ -93,6 +94,8 @@ protected:
         options.gameContent = true;
         ASSERT_NO_FATAL_FAILURE(m_Player.StartPlayer(options));
         SetPlayerPause(kPlayerRunning);
+        // What the player said while it started (the builder loads nothing).
+        m_StartText = m_Console.ConsoleText();
         m_Console.Clear();
         for (int i = 0; i < 300 && GetLevelLoadingState().loadedLevel != 1; ++i)
             Frame();
@@ -119,6 +122,7 @@ protected:
     loading_test::ConsoleCapture m_Console;
     built_player::BuiltDataPlayer m_Player{m_Console};
     player_test::ManualClock m_Clock;
+    std::string m_StartText;
 };
 
 const std::string kTitle = "Menu canvas/Title";
@@ -239,11 +243,23 @@ TEST_F(BuiltMenu, TheTitlesPlayButtonCarriesAReadableLabelInEveryLanguage)
     EXPECT_FALSE(m_Console.ConsoleContains("Exception")) << m_Console.ConsoleText();
 }
 
-TEST_F(BuiltMenu, EveryResourceLoadsInTheMenu)
+// No resource is read while another is: the start-up's loads (the sound
+// table, a script asset referring to its clips) and every resource again
+// in the menu, by folder "" and by class.
+TEST_F(BuiltMenu, EveryResourceLoadsInTheMenuWithoutARecursiveRead)
 {
-    ambrel::ArrayOf<VE::EngineObject*>* all = VE::Resources::LoadAll(ambrel::NewString(""), VE::TypeOf<VE::EngineObject>());
+    constexpr const char* kRecursive = "Recursive Serialization";
+    EXPECT_EQ(m_StartText.find(kRecursive), std::string::npos) << m_StartText;
+    // What nobody holds goes first, so that the resources are read again.
+    VE::Resources::UnloadUnusedAssets();
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    ambrel::ArrayOf<VE::EngineObject*>* all =
+        VE::Resources::LoadAll(ambrel::NewString(""), VE::TypeOf<VE::EngineObject>());
     ASSERT_NE(all, nullptr);
     EXPECT_GT(all->length, 0u);
-    EXPECT_FALSE(m_Console.ConsoleContains("Recursive Serialization")) << m_Console.ConsoleText();
+    for (VE::SystemType* type : {VE::TypeOf<ui::Text>(), VE::TypeOf<VE::AudioClip>()})
+        EXPECT_NE(VE::Resources::LoadAll(ambrel::NewString(""), type), nullptr);
+    EXPECT_FALSE(m_Console.ConsoleContains(kRecursive)) << m_Console.ConsoleText();
 }
 } // namespace
