@@ -275,6 +275,8 @@ void DescribeSlider(SceneDescription& d, const std::string& path, Vector2f size,
              slider->m_TintTarget = refs.Script<ui::Image>(path + "/Knob area/Knob");
              slider->m_RangeMin = 0.0f;
              slider->m_RangeMax = 1.0f;
+             // The volumes of a first run, until the screen loads the settings'.
+             slider->m_Value = 0.5f;
          });
 }
 } // namespace
@@ -456,17 +458,23 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
     Picture(d, groups + "/Backdrop", Vector2f(640, 960), Vector2f(0, 0), nullptr, kBackdrop);
     Label(d, groups + "/Groups title", "", Vector2f(600, 80), Vector2f(0, 300), {52, kLight, true});
     Localized(d, groups + "/Groups title", "Groups.Title");
-    d.Rect(popup, Vector2f(520, 360), Vector2f(0, 0), false);
+    // The pop-up dims what lies behind its card.
+    d.Rect(popup, Vector2f(640, 960), Vector2f(0, 0), false);
     d.UI(popup, "Image", [](MonoBehaviour& c, const SceneRefs& refs)
-         { Paint(*InstanceAs<ui::Image>(c), refs, kPanelSprite, kPanel); });
+         {
+             auto* image = InstanceAs<ui::Image>(c);
+             Paint(*image, refs, nullptr, Tint{0.0f, 0.0f, 0.0f, 0.45f});
+             image->m_RaycastTarget = false;
+         });
+    Picture(d, popup + "/Card", Vector2f(520, 360), Vector2f(0, 0), kPanelSprite, kPanel);
     Picture(d, popup + "/Lock", Vector2f(72, 72), Vector2f(0, 110), kLockSprite, kInk);
     Label(d, popup + "/Message", "", Vector2f(460, 80), Vector2f(0, 20), {30, kInk});
     Localized(d, popup + "/Message", "Groups.Locked");
-    Picture(d, popup + "/Star icon", Vector2f(50, 50), Vector2f(-50, -90), kStarSprite, kGold);
+    Picture(d, popup + "/Star icon", Vector2f(50, 50), Vector2f(-62, -90), kStarSprite, kGold);
     Label(d, popup + "/Stars needed", "", Vector2f(160, 70), Vector2f(50, -90),
           {44, kInk, true, VE::TextAnchor::MiddleLeft});
     for (int32_t g = 1; g <= groupCount; ++g)
-        Picture(d, popup + "/" + Numbered("Mark", g), Vector2f(520, 12), Vector2f(0, 174), kButtonSprite,
+        Picture(d, popup + "/" + Numbered("Mark", g), Vector2f(480, 28), Vector2f(0, 150), kButtonSprite,
                 kGroupColours[g - 1]);
     d.Game(popup, "LockedGroupPopup",
            [=](MonoBehaviour& c, const SceneRefs& refs)
