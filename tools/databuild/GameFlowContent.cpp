@@ -7,25 +7,25 @@
 #include "managed/game/ui/LocalizedText.h"
 // clang-format on
 #include "Platform/kits/localization/LanguageManager.h"
-#include "Runtime/animation/AnimationClip.h"
-#include "Runtime/animation/Animator.h"
-#include "Runtime/animation/AnimatorController.h"
-#include "Runtime/physics/Collider2D.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/TextAsset.h"
-#include "Runtime/Audio/AudioClip.h"
-#include "Runtime/player/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/Animator.h"
+#include "Runtime/animation/AnimatorController.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/physics/Collider2D.h"
 #include "Runtime/player/ResourceManager.h"
+#include "Runtime/player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/ui/Canvas.h"
-#include "managed/game/common/GameAssembly.h"
 #include "managed/engine-api/Events.h"
 #include "managed/engine-api/Objects.h"
+#include "managed/game/common/GameAssembly.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/SceneComponents.h"
 #include "managed/game/play/SoundPlayer.h"
@@ -36,8 +36,8 @@
 #include "managed/game/screens/LevelSelectScreens.h"
 #include "managed/game/screens/MenuScreens.h"
 #include "managed/game/screens/SceneLoader.h"
-#include "managed/game/screens/SettingsScreen.h"
 #include "managed/game/screens/SceneNames.h"
+#include "managed/game/screens/SettingsScreen.h"
 #include "managed/game/services/GameAudio.h"
 #include "managed/game/services/GameSettings.h"
 #include "managed/ui/Button.h"
@@ -63,16 +63,18 @@ namespace
 
 // The two languages on offer and their tables, in the kit's text format.
 const char* const kLanguages = "en=English\nru=Русский\n";
-const char* const kEnglishTable = "Menu.Play=Play\nMenu.Continue=Continue\nSettings.Title=Settings\n"
-                                  "Settings.Music=Music\nSettings.Sound=Sound\nSettings.CurrentLanguage=English\nSettings.Language=Language\nGroups.Title=Levels\n"
-                                  "Groups.Title1=Meadow\nGroups.Title2=Canyon\nGroups.Title3=Windy Hills\nGroups.Title4=Orchard\n"
-                                  "Groups.Title5=Summit\nGroups.Locked=Collect more stars to open\n"
-                                  "LevelEnd.OneStar=Done\nLevelEnd.TwoStars=Well done\nLevelEnd.ThreeStars=Perfect\n";
-const char* const kRussianTable = "Menu.Play=Играть\nMenu.Continue=Продолжить\nSettings.Title=Настройки\n"
-                                  "Settings.Music=Музыка\nSettings.Sound=Звук\nSettings.CurrentLanguage=Русский\nSettings.Language=Язык\nGroups.Title=Уровни\n"
-                                  "Groups.Title1=Луг\nGroups.Title2=Каньон\nGroups.Title3=Ветреные холмы\nGroups.Title4=Сад\n"
-                                  "Groups.Title5=Вершина\nGroups.Locked=Соберите больше звёзд\n"
-                                  "LevelEnd.OneStar=Готово\nLevelEnd.TwoStars=Хорошо\nLevelEnd.ThreeStars=Отлично\n";
+const char* const kEnglishTable =
+    "Menu.Play=Play\nMenu.Continue=Continue\nSettings.Title=Settings\nSettings.Music=Music\n"
+    "Settings.Sound=Sound\nSettings.CurrentLanguage=English\nSettings.Language=Language\n"
+    "Groups.Title=Levels\nGroups.Title1=Meadow\nGroups.Title2=Canyon\nGroups.Title3=Windy Hills\n"
+    "Groups.Title4=Orchard\nGroups.Title5=Summit\nGroups.Locked=Collect more stars to open\n"
+    "LevelEnd.OneStar=Done\nLevelEnd.TwoStars=Well done\nLevelEnd.ThreeStars=Perfect\n";
+const char* const kRussianTable =
+    "Menu.Play=Играть\nMenu.Continue=Продолжить\nSettings.Title=Настройки\nSettings.Music=Музыка\n"
+    "Settings.Sound=Звук\nSettings.CurrentLanguage=Русский\nSettings.Language=Язык\n"
+    "Groups.Title=Уровни\nGroups.Title1=Луг\nGroups.Title2=Каньон\nGroups.Title3=Ветреные холмы\n"
+    "Groups.Title4=Сад\nGroups.Title5=Вершина\nGroups.Locked=Соберите больше звёзд\n"
+    "LevelEnd.OneStar=Готово\nLevelEnd.TwoStars=Хорошо\nLevelEnd.ThreeStars=Отлично\n";
 
 namespace VE = VeltoEngine;
 namespace ui = VeltoEngine::UI;
@@ -117,11 +119,8 @@ constexpr Tint kLockedColour{0.55f, 0.58f, 0.64f};
 constexpr Tint kGold{1.0f, 0.82f, 0.1f};
 constexpr Tint kDimStar{0.0f, 0.0f, 0.0f, 0.25f};
 // One colour per group, as the group's image shows it.
-constexpr Tint kGroupColours[] = {{0.45f, 0.76f, 0.36f},
-                                  {0.84f, 0.52f, 0.30f},
-                                  {0.40f, 0.70f, 0.86f},
-                                  {0.86f, 0.40f, 0.48f},
-                                  {0.62f, 0.52f, 0.86f}};
+constexpr Tint kGroupColours[] = {
+    {0.45f, 0.76f, 0.36f}, {0.84f, 0.52f, 0.30f}, {0.40f, 0.70f, 0.86f}, {0.86f, 0.40f, 0.48f}, {0.62f, 0.52f, 0.86f}};
 
 VE::Color ColourOf(const Tint& t)
 {
@@ -171,7 +170,8 @@ void Paint(ui::Image& image, const SceneRefs& refs, const char* sprite, const Ti
 {
     if (sprite != nullptr)
         image.m_Sprite = SpriteAsset(refs, sprite);
-    const bool sliced = sprite != nullptr && (std::string(sprite) == kButtonSprite || std::string(sprite) == kPanelSprite);
+    const bool sliced =
+        sprite != nullptr && (std::string(sprite) == kButtonSprite || std::string(sprite) == kPanelSprite);
     image.m_Type = sliced ? ui::ImageType::Sliced : ui::ImageType::Simple;
     image.m_Color = ColourOf(tint);
 }
@@ -179,7 +179,8 @@ void Paint(ui::Image& image, const SceneRefs& refs, const char* sprite, const Ti
 // The image the path has already (a button's) takes the sprite and the tint.
 void Look(SceneObjects& scene, const std::string& path, const char* sprite, Tint tint)
 {
-    AlsoFill(scene, path, "Image", [sprite, tint](MonoBehaviour& c, const SceneRefs& refs)
+    AlsoFill(scene, path, "Image",
+             [sprite, tint](MonoBehaviour& c, const SceneRefs& refs)
              { Paint(*InstanceAs<ui::Image>(c), refs, sprite, tint); });
 }
 
@@ -233,7 +234,8 @@ void Label(SceneDescription& d, const std::string& path, const char* value, Vect
 void Localized(SceneDescription& d, const std::string& path, const char* key)
 {
     const std::string k = key;
-    d.Game(path, "LocalizedText", [k](MonoBehaviour& c, const SceneRefs&)
+    d.Game(path, "LocalizedText",
+           [k](MonoBehaviour& c, const SceneRefs&)
            { InstanceAs<struct Game::LocalizedText>(c)->key = ambrel::NewString(k.c_str()); });
 }
 
@@ -242,7 +244,8 @@ void DescribeSlider(SceneDescription& d, const std::string& path, Vector2f size,
 {
     SceneObjects& scene = d.Scene();
     d.Rect(path, size, position);
-    d.UI(path, "Image", [](MonoBehaviour& c, const SceneRefs& refs)
+    d.UI(path, "Image",
+         [](MonoBehaviour& c, const SceneRefs& refs)
          { Paint(*InstanceAs<ui::Image>(c), refs, kButtonSprite, kLockedColour); });
     RectPlace stretch;
     stretch.anchorMin = Vector2f(0, 0);
@@ -311,10 +314,16 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
         Vector2f size, position;
         TextStyle style;
     } labels[] = {{"Settings title", "Settings.Title", Vector2f(520, 80), Vector2f(0, 350), {52, kInk, true}},
-                  {"Music label", "Settings.Music", Vector2f(220, 60), Vector2f(-150, 260),
+                  {"Music label",
+                   "Settings.Music",
+                   Vector2f(220, 60),
+                   Vector2f(-150, 260),
                    {32, kInk, false, VE::TextAnchor::MiddleLeft}},
                   {"Language label", "Settings.Language", Vector2f(520, 60), Vector2f(0, 110), {36, kInk, true}},
-                  {"Sound label", "Settings.Sound", Vector2f(220, 60), Vector2f(-150, 190),
+                  {"Sound label",
+                   "Settings.Sound",
+                   Vector2f(220, 60),
+                   Vector2f(-150, 190),
                    {32, kInk, false, VE::TextAnchor::MiddleLeft}}};
     for (const auto& label : labels)
     {
@@ -398,7 +407,8 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
     d.Button(title + "/Play", Vector2f(300, 100), Vector2f(0, -200), title + "/Title screen", "MainMenuScreen", "Play");
     Look(scene, title + "/Play", kButtonSprite, kPlayColour);
     Label(d, title + "/Play/Label", "", Vector2f(300, 100), Vector2f(0, 0), {44, kLight, true});
-    d.Game(title + "/Title screen", "MainMenuScreen", [title](MonoBehaviour& c, const SceneRefs& refs)
+    d.Game(title + "/Title screen", "MainMenuScreen",
+           [title](MonoBehaviour& c, const SceneRefs& refs)
            { InstanceAs<Game::MainMenuScreen>(c)->playButton = refs.Transform<VE::Component>(title + "/Play"); });
 
     // The level list of the chosen group, five buttons to a row: a number
@@ -460,7 +470,8 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
     Localized(d, groups + "/Groups title", "Groups.Title");
     // The pop-up dims what lies behind its card.
     d.Rect(popup, Vector2f(640, 960), Vector2f(0, 0), false);
-    d.UI(popup, "Image", [](MonoBehaviour& c, const SceneRefs& refs)
+    d.UI(popup, "Image",
+         [](MonoBehaviour& c, const SceneRefs& refs)
          {
              auto* image = InstanceAs<ui::Image>(c);
              Paint(*image, refs, nullptr, Tint{0.0f, 0.0f, 0.0f, 0.45f});
@@ -492,7 +503,8 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
         const std::string group = groups + "/" + Numbered("Group", g);
         const Tint colour = kGroupColours[g - 1];
         d.Rect(group, Vector2f(110, 250), Vector2f(-240.0f + 120.0f * float(g - 1), 0));
-        d.UI(group, "Image", [colour](MonoBehaviour& c, const SceneRefs& refs)
+        d.UI(group, "Image",
+             [colour](MonoBehaviour& c, const SceneRefs& refs)
              { Paint(*InstanceAs<ui::Image>(c), refs, kButtonSprite, colour); });
         d.UI(group, "EventTrigger");
         Label(d, group + "/Number", std::to_string(g).c_str(), Vector2f(110, 70), Vector2f(0, 85), {52, kLight, true});

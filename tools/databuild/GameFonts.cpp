@@ -106,8 +106,8 @@ Texture2D* MakeTexture(const char* name, const Shape& shape)
             for (int sy = 0; sy < kSamples; ++sy)
                 for (int sx = 0; sx < kSamples; ++sx)
                 {
-                    const float g = shape(float(x) + (float(sx) + 0.5f) / kSamples,
-                                          float(y) + (float(sy) + 0.5f) / kSamples);
+                    const float g =
+                        shape(float(x) + (float(sx) + 0.5f) / kSamples, float(y) + (float(sy) + 0.5f) / kSamples);
                     if (g >= 0.0f)
                     {
                         ++covered;

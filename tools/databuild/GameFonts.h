@@ -22,14 +22,14 @@ const char* CjkFontFilePath();
 constexpr const char* kCjkFontFamily = "WenQuanYi Micro Hei";
 
 // The names refs.assets holds them under once AddMenuLook ran.
-constexpr const char* kMenuFont = "Menu font";           // DejaVu Sans; the CJK font as its fallback
-constexpr const char* kMenuBoldFont = "Menu bold font";  // DejaVu Sans Bold; the same fallback
-constexpr const char* kMenuCjkFont = "Menu CJK font";    // WenQuanYi Micro Hei
-constexpr const char* kButtonSprite = "Menu button";     // a rounded box with a darker rim, 9-sliced
-constexpr const char* kPanelSprite = "Menu panel";       // a rounded box, 9-sliced
-constexpr const char* kDiscSprite = "Menu disc";         // a filled circle
-constexpr const char* kStarSprite = "Menu star";         // a five-pointed star
-constexpr const char* kLockSprite = "Menu lock";         // a padlock
+constexpr const char* kMenuFont = "Menu font";          // DejaVu Sans; the CJK font as its fallback
+constexpr const char* kMenuBoldFont = "Menu bold font"; // DejaVu Sans Bold; the same fallback
+constexpr const char* kMenuCjkFont = "Menu CJK font";   // WenQuanYi Micro Hei
+constexpr const char* kButtonSprite = "Menu button";    // a rounded box with a darker rim, 9-sliced
+constexpr const char* kPanelSprite = "Menu panel";      // a rounded box, 9-sliced
+constexpr const char* kDiscSprite = "Menu disc";        // a filled circle
+constexpr const char* kStarSprite = "Menu star";        // a five-pointed star
+constexpr const char* kLockSprite = "Menu lock";        // a padlock
 
 // Adds the fonts and sprites to the builder and to refs.assets (a second
 // call in the same scene adds nothing). A font file that is missing leaves

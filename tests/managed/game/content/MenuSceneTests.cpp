@@ -6,10 +6,10 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/objects/GameObject.h"
-#include "Runtime/objects/Transform.h"
 #include "Runtime/ios/PlayerPrefs.h"
+#include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/LevelLoading.h"
+#include "Runtime/objects/Transform.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/text/Font.h"
@@ -130,8 +130,7 @@ const std::string kTitle = "Menu canvas/Title";
 // The corners of a rect transform in world space (the overlay canvas's pixels).
 void Corners(VE::RectTransform* rect, VE::Vector3 (&corners)[4])
 {
-    auto* array = static_cast<ambrel::ArrayOf<VE::Vector3>*>(
-        ambrel::NewArray(ambrel::ClassOf<VE::Vector3>(), 4));
+    auto* array = static_cast<ambrel::ArrayOf<VE::Vector3>*>(ambrel::NewArray(ambrel::ClassOf<VE::Vector3>(), 4));
     rect->GetWorldCorners(array);
     for (int i = 0; i < 4; ++i)
         corners[i] = (*array)[i];
