@@ -34,7 +34,9 @@
 #include "tools/databuild/GameContent.h"
 #include "tools/databuild/GameFonts.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -239,6 +241,10 @@ TEST_F(BuiltMenu, TheTitlesPlayButtonCarriesAReadableLabelInEveryLanguage)
         }
     }
     EXPECT_EQ(labels.size(), databuild::GameLanguages().size()) << "every language has its own Play";
+    // The Chinese glyphs' font goes with the licence it is passed on under.
+    std::ifstream notice(m_Player.Data() + "/Fonts/wqy-microhei-copyright.txt");
+    const std::string noticeText((std::istreambuf_iterator<char>(notice)), std::istreambuf_iterator<char>());
+    EXPECT_NE(noticeText.find("Apache License"), std::string::npos);
     EXPECT_FALSE(m_Console.ConsoleContains("Exception")) << m_Console.ConsoleText();
 }
 
