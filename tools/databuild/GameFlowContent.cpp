@@ -332,7 +332,10 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
         Localized(d, path, label.key);
     }
     const std::string closedView = settings + "/Closed view", list = settings + "/Language list";
-    Picture(d, closedView, Vector2f(320, 80), Vector2f(0, 30), kButtonSprite, kRowColour, false);
+    // A tap on the current language opens the list again.
+    d.Button(closedView, Vector2f(320, 80), Vector2f(0, 30), settings, "LanguageSelector", "Toggle");
+    FindObject(scene, closedView)->active = false;
+    Look(scene, closedView, kButtonSprite, kRowColour);
     d.Rect(list, Vector2f(640, 960));
     if (layOutLanguageList)
     {
