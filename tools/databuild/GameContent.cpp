@@ -388,7 +388,7 @@ void AppendGameScenes(DataBuildOptions& options)
     std::vector<MenuLanguage> languages;
     for (const GameLanguage& language : GameLanguages())
         languages.push_back({language.displayName, language.systemLanguage});
-    DescribeMenuScreens(menu.objects, languages, false);
+    DescribeMenuScreens(menu.objects, languages, false, true);
     DescribeGameMusic(menu.objects, GameMusic::Menu);
     SceneContent game;
     game.name = Game::SceneNames::kGame;

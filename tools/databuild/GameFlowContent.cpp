@@ -7,25 +7,25 @@
 #include "managed/game/ui/LocalizedText.h"
 // clang-format on
 #include "Platform/kits/localization/LanguageManager.h"
-#include "Runtime/animation/AnimationClip.h"
-#include "Runtime/animation/Animator.h"
-#include "Runtime/animation/AnimatorController.h"
-#include "Runtime/physics/Collider2D.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/TextAsset.h"
-#include "Runtime/Audio/AudioClip.h"
-#include "Runtime/player/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/Animator.h"
+#include "Runtime/animation/AnimatorController.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/physics/Collider2D.h"
 #include "Runtime/player/ResourceManager.h"
+#include "Runtime/player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/ui/Canvas.h"
-#include "managed/game/common/GameAssembly.h"
 #include "managed/engine-api/Events.h"
 #include "managed/engine-api/Objects.h"
+#include "managed/game/common/GameAssembly.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/SceneComponents.h"
 #include "managed/game/play/SoundPlayer.h"
@@ -36,11 +36,12 @@
 #include "managed/game/screens/LevelSelectScreens.h"
 #include "managed/game/screens/MenuScreens.h"
 #include "managed/game/screens/SceneLoader.h"
-#include "managed/game/screens/SettingsScreen.h"
 #include "managed/game/screens/SceneNames.h"
+#include "managed/game/screens/SettingsScreen.h"
 #include "managed/game/services/GameAudio.h"
 #include "managed/game/services/GameSettings.h"
 #include "managed/ui/Button.h"
+#include "managed/ui/GridLayoutGroup.h"
 #include "managed/ui/Image.h"
 #include "managed/ui/Slider.h"
 #include "managed/ui/Text.h"
@@ -48,6 +49,7 @@
 #include "tools/databuild/AudioContent.h"
 #include "tools/databuild/ClipAssetBuilder.h"
 #include "tools/databuild/ControllerAssetBuilder.h"
+#include "tools/databuild/GameFonts.h"
 #include "tools/databuild/SampleContent.h"
 #include "tools/databuild/SceneDescription.h"
 #include "tools/databuild/SceneObjects.h"
@@ -61,16 +63,24 @@ namespace
 
 // The two languages on offer and their tables, in the kit's text format.
 const char* const kLanguages = "en=English\nru=Русский\n";
-const char* const kEnglishTable = "Menu.Play=Play\nMenu.Continue=Continue\nSettings.Title=Settings\n"
-                                  "Settings.Music=Music\nSettings.Language=Language\nGroups.Title1=Meadow\n"
-                                  "LevelEnd.OneStar=Done\nLevelEnd.TwoStars=Well done\nLevelEnd.ThreeStars=Perfect\n";
-const char* const kRussianTable = "Menu.Play=Играть\nMenu.Continue=Продолжить\nSettings.Title=Настройки\n"
-                                  "Settings.Music=Музыка\nSettings.Language=Язык\nGroups.Title1=Луг\n"
-                                  "LevelEnd.OneStar=Готово\nLevelEnd.TwoStars=Хорошо\nLevelEnd.ThreeStars=Отлично\n";
+const char* const kEnglishTable =
+    "Menu.Play=Play\nMenu.Continue=Continue\nSettings.Title=Settings\nSettings.Music=Music\n"
+    "Settings.Sound=Sound\nSettings.CurrentLanguage=English\nSettings.Language=Language\n"
+    "Groups.Title=Levels\nGroups.Title1=Meadow\nGroups.Title2=Canyon\nGroups.Title3=Windy Hills\n"
+    "Groups.Title4=Orchard\nGroups.Title5=Summit\nGroups.Locked=Collect more stars to open\n"
+    "LevelEnd.OneStar=Done\nLevelEnd.TwoStars=Well done\nLevelEnd.ThreeStars=Perfect\n";
+const char* const kRussianTable =
+    "Menu.Play=Играть\nMenu.Continue=Продолжить\nSettings.Title=Настройки\nSettings.Music=Музыка\n"
+    "Settings.Sound=Звук\nSettings.CurrentLanguage=Русский\nSettings.Language=Язык\n"
+    "Groups.Title=Уровни\nGroups.Title1=Луг\nGroups.Title2=Каньон\nGroups.Title3=Ветреные холмы\n"
+    "Groups.Title4=Сад\nGroups.Title5=Вершина\nGroups.Locked=Соберите больше звёзд\n"
+    "LevelEnd.OneStar=Готово\nLevelEnd.TwoStars=Хорошо\nLevelEnd.ThreeStars=Отлично\n";
 
 namespace VE = VeltoEngine;
 namespace ui = VeltoEngine::UI;
 
+// The game's name, as the title shows it.
+constexpr const char* kGameTitle = "Velto";
 } // namespace
 
 void DescribeMusic(SceneObjects& scene, const char* clipName, const char* file, float frequency)
@@ -91,33 +101,262 @@ void DescribeMusic(SceneObjects& scene, const char* clipName, const char* file, 
                              }});
 }
 
-void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& languageList, bool withMusic)
+namespace
+{
+// ---- the menu's look ---------------------------------------------------------------------------------
+struct Tint
+{
+    float r, g, b, a = 1.0f;
+};
+constexpr Tint kBackdrop{0.17f, 0.42f, 0.66f};
+constexpr Tint kPanel{0.96f, 0.94f, 0.88f};
+constexpr Tint kInk{0.16f, 0.18f, 0.24f};
+constexpr Tint kLight{1.0f, 1.0f, 1.0f};
+constexpr Tint kPlayColour{0.98f, 0.62f, 0.16f};
+constexpr Tint kRowColour{0.32f, 0.62f, 0.86f};
+constexpr Tint kLevelColour{0.99f, 0.80f, 0.28f};
+constexpr Tint kLockedColour{0.55f, 0.58f, 0.64f};
+constexpr Tint kGold{1.0f, 0.82f, 0.1f};
+constexpr Tint kDimStar{0.0f, 0.0f, 0.0f, 0.25f};
+// One colour per group, as the group's image shows it.
+constexpr Tint kGroupColours[] = {
+    {0.45f, 0.76f, 0.36f}, {0.84f, 0.52f, 0.30f}, {0.40f, 0.70f, 0.86f}, {0.86f, 0.40f, 0.48f}, {0.62f, 0.52f, 0.86f}};
+
+VE::Color ColourOf(const Tint& t)
+{
+    return VE::Color{t.r, t.g, t.b, t.a};
+}
+
+SceneObject* FindObject(SceneObjects& scene, const std::string& path)
+{
+    for (auto it = scene.objects.rbegin(); it != scene.objects.rend(); ++it)
+        if (it->path == path)
+            return &*it;
+    return nullptr;
+}
+
+void Place(SceneObjects& scene, const std::string& path, Vector2f size, Vector2f position)
+{
+    if (SceneObject* object = FindObject(scene, path); object != nullptr && object->rect)
+    {
+        object->rect->size = size;
+        object->rect->position = position;
+    }
+}
+
+// Runs more after the fill of the script of that class on path.
+void AlsoFill(SceneObjects& scene, const std::string& path, const char* className, SceneFill more)
+{
+    for (auto it = scene.scripts.rbegin(); it != scene.scripts.rend(); ++it)
+        if (it->path == path && it->className == className)
+        {
+            auto first = std::move(it->fill);
+            it->fill = [first = std::move(first), more = std::move(more)](MonoBehaviour& c, const SceneRefs& refs)
+            {
+                if (first)
+                    first(c, refs);
+                more(c, refs);
+            };
+            return;
+        }
+}
+
+VE::Sprite* SpriteAsset(const SceneRefs& refs, const char* name)
+{
+    return reinterpret_cast<VE::Sprite*>(ManagedWrapperOf(refs.Asset(name)));
+}
+
+void Paint(ui::Image& image, const SceneRefs& refs, const char* sprite, const Tint& tint)
+{
+    if (sprite != nullptr)
+        image.m_Sprite = SpriteAsset(refs, sprite);
+    const bool sliced =
+        sprite != nullptr && (std::string(sprite) == kButtonSprite || std::string(sprite) == kPanelSprite);
+    image.m_Type = sliced ? ui::ImageType::Sliced : ui::ImageType::Simple;
+    image.m_Color = ColourOf(tint);
+}
+
+// The image the path has already (a button's) takes the sprite and the tint.
+void Look(SceneObjects& scene, const std::string& path, const char* sprite, Tint tint)
+{
+    AlsoFill(scene, path, "Image",
+             [sprite, tint](MonoBehaviour& c, const SceneRefs& refs)
+             { Paint(*InstanceAs<ui::Image>(c), refs, sprite, tint); });
+}
+
+// A picture that lets touches through; no sprite: a plain box.
+void Picture(SceneDescription& d, const std::string& path, Vector2f size, Vector2f position, const char* sprite,
+             Tint tint, bool active = true)
+{
+    d.Rect(path, size, position, active);
+    d.UI(path, "Image",
+         [sprite, tint](MonoBehaviour& c, const SceneRefs& refs)
+         {
+             auto* image = InstanceAs<ui::Image>(c);
+             Paint(*image, refs, sprite, tint);
+             image->m_RaycastTarget = false;
+         });
+}
+
+struct TextStyle
+{
+    int32_t size = 32;
+    Tint colour = kInk;
+    bool bold = false;
+    VE::TextAnchor alignment = VE::TextAnchor::MiddleCenter;
+};
+
+// The text at path (made by SceneDescription::Text) in the menu's font.
+void Style(SceneObjects& scene, const std::string& path, Vector2f size, Vector2f position, TextStyle style)
+{
+    Place(scene, path, size, position);
+    AlsoFill(scene, path, "Text",
+             [style](MonoBehaviour& c, const SceneRefs& refs)
+             {
+                 auto* text = InstanceAs<ui::Text>(c);
+                 if (::Object* font = refs.Asset(style.bold ? kMenuBoldFont : kMenuFont))
+                     text->m_FontData->font = reinterpret_cast<VE::Font*>(ManagedWrapperOf(font));
+                 text->m_FontData->fontSize = style.size;
+                 text->m_FontData->alignment = style.alignment;
+                 text->m_FontData->horizontalWrap = VE::HorizontalWrapMode::Wrap;
+                 text->m_FontData->verticalClip = VE::VerticalWrapMode::Overflow;
+                 text->m_Color = ColourOf(style.colour);
+             });
+}
+
+void Label(SceneDescription& d, const std::string& path, const char* value, Vector2f size, Vector2f position,
+           TextStyle style)
+{
+    d.Text(path, value);
+    Style(d.Scene(), path, size, position, style);
+}
+
+void Localized(SceneDescription& d, const std::string& path, const char* key)
+{
+    const std::string k = key;
+    d.Game(path, "LocalizedText",
+           [k](MonoBehaviour& c, const SceneRefs&)
+           { InstanceAs<struct Game::LocalizedText>(c)->key = ambrel::NewString(k.c_str()); });
+}
+
+// A slider: its track, the fill that follows the value and the knob.
+void DescribeSlider(SceneDescription& d, const std::string& path, Vector2f size, Vector2f position)
+{
+    SceneObjects& scene = d.Scene();
+    d.Rect(path, size, position);
+    d.UI(path, "Image",
+         [](MonoBehaviour& c, const SceneRefs& refs)
+         { Paint(*InstanceAs<ui::Image>(c), refs, kButtonSprite, kLockedColour); });
+    RectPlace stretch;
+    stretch.anchorMin = Vector2f(0, 0);
+    stretch.anchorMax = Vector2f(1, 1);
+    stretch.size = Vector2f(0, 0);
+    scene.objects.push_back({path + "/Fill area", {"CanvasRenderer"}, stretch});
+    scene.objects.push_back({path + "/Fill area/Fill", {"CanvasRenderer"}, stretch});
+    d.UI(path + "/Fill area/Fill", "Image",
+         [](MonoBehaviour& c, const SceneRefs& refs)
+         {
+             auto* image = InstanceAs<ui::Image>(c);
+             Paint(*image, refs, kButtonSprite, kPlayColour);
+             image->m_RaycastTarget = false;
+         });
+    RectPlace knobArea = stretch;
+    knobArea.size = Vector2f(-size.y, 0);
+    scene.objects.push_back({path + "/Knob area", {"CanvasRenderer"}, knobArea});
+    RectPlace knob = stretch;
+    knob.size = Vector2f(size.y + 12.0f, 12.0f);
+    knob.anchorMax = Vector2f(0, 1);
+    scene.objects.push_back({path + "/Knob area/Knob", {"CanvasRenderer"}, knob});
+    d.UI(path + "/Knob area/Knob", "Image",
+         [](MonoBehaviour& c, const SceneRefs& refs) { Paint(*InstanceAs<ui::Image>(c), refs, kDiscSprite, kLight); });
+    d.UI(path, "Slider",
+         [path](MonoBehaviour& c, const SceneRefs& refs)
+         {
+             auto* slider = InstanceAs<ui::Slider>(c);
+             slider->m_FillArea = refs.Transform<VE::RectTransform>(path + "/Fill area/Fill");
+             slider->m_KnobArea = refs.Transform<VE::RectTransform>(path + "/Knob area/Knob");
+             slider->m_TintTarget = refs.Script<ui::Image>(path + "/Knob area/Knob");
+             slider->m_RangeMin = 0.0f;
+             slider->m_RangeMax = 1.0f;
+             // The volumes of a first run, until the screen loads the settings'.
+             slider->m_Value = 0.5f;
+         });
+}
+} // namespace
+
+void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& languageList, bool withMusic,
+                         bool layOutLanguageList)
 {
     SceneDescription d(scene);
     const std::string canvas = "Menu canvas";
     d.Canvas(canvas);
+    // The canvas's setup makes the fonts and sprites every screen's fills use.
+    if (SceneObject* root = FindObject(scene, canvas))
+        root->setup = [setup = std::move(root->setup)](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)
+        {
+            AddMenuLook(b, refs);
+            setup(go, b, refs);
+        };
     if (withMusic)
         DescribeMusic(scene, "Menu music", "menu-music.wav", 330.0f);
 
+    // The settings panel: the title, two volume sliders with their labels,
+    // and the language list (a button per language) or, once one is chosen,
+    // the current language.
     const std::string settings = canvas + "/Settings panel";
     d.Rect(settings, Vector2f(640, 960));
-    const std::pair<const char*, const char*> labels[] = {
-        {"Settings title", "Settings.Title"}, {"Music label", "Settings.Music"}, {"Language label", "Settings.Language"}};
-    for (const auto& [name, key] : labels)
+    Picture(d, settings + "/Backdrop", Vector2f(640, 960), Vector2f(0, 0), nullptr, kBackdrop);
+    Picture(d, settings + "/Card", Vector2f(580, 860), Vector2f(0, -20), kPanelSprite, kPanel);
+    const struct
     {
-        const std::string path = settings + "/" + name;
-        d.Text(path);
-        const std::string k = key;
-        d.Game(path, "LocalizedText", [k](MonoBehaviour& c, const SceneRefs&)
-               { InstanceAs<struct Game::LocalizedText>(c)->key = ambrel::NewString(k.c_str()); });
+        const char* name;
+        const char* key;
+        Vector2f size, position;
+        TextStyle style;
+    } labels[] = {{"Settings title", "Settings.Title", Vector2f(520, 80), Vector2f(0, 350), {52, kInk, true}},
+                  {"Music label",
+                   "Settings.Music",
+                   Vector2f(220, 60),
+                   Vector2f(-150, 260),
+                   {32, kInk, false, VE::TextAnchor::MiddleLeft}},
+                  {"Language label", "Settings.Language", Vector2f(520, 60), Vector2f(0, 110), {36, kInk, true}},
+                  {"Sound label",
+                   "Settings.Sound",
+                   Vector2f(220, 60),
+                   Vector2f(-150, 190),
+                   {32, kInk, false, VE::TextAnchor::MiddleLeft}}};
+    for (const auto& label : labels)
+    {
+        const std::string path = settings + "/" + label.name;
+        Label(d, path, "", label.size, label.position, label.style);
+        Localized(d, path, label.key);
     }
     const std::string closedView = settings + "/Closed view", list = settings + "/Language list";
-    d.Rect(closedView, Vector2f(300, 80), Vector2f(0, 400), false);
+    // A tap on the current language opens the list again.
+    d.Button(closedView, Vector2f(320, 80), Vector2f(0, 30), settings, "LanguageSelector", "Toggle");
+    FindObject(scene, closedView)->active = false;
+    Look(scene, closedView, kButtonSprite, kRowColour);
     d.Rect(list, Vector2f(640, 960));
+    if (layOutLanguageList)
+    {
+        // The rows one below the other from under the list's label.
+        Place(scene, list, Vector2f(320, 520), Vector2f(0, -190));
+        d.UI(list, "GridLayoutGroup",
+             [](MonoBehaviour& c, const SceneRefs&)
+             {
+                 auto* grid = InstanceAs<ui::GridLayoutGroup>(c);
+                 grid->m_CellExtent = VE::Vector2{320, 80};
+                 grid->m_CellSpacing = VE::Vector2{0, 18};
+                 grid->m_CountRule = ui::GridCountRule::ColumnCount;
+                 grid->m_FixedCount = 1;
+                 grid->m_ChildAnchor = int32_t(VE::TextAnchor::UpperCenter);
+             });
+    }
     d.Object(settings + "/Prefabs", {}, false);
     const std::string row = settings + "/Prefabs/Row";
     d.Button(row, Vector2f(300, 80), Vector2f(0, 0));
-    d.Text(row + "/Label");
+    Look(scene, row, kButtonSprite, kRowColour);
+    Label(d, row + "/Label", "", Vector2f(300, 80), Vector2f(0, 0), {34, kLight, true});
     d.Game(row, "LanguageItem",
            [row](MonoBehaviour& c, const SceneRefs& refs)
            {
@@ -125,7 +364,9 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
                item->button = refs.Script<ui::Button>(row);
                item->label = refs.Script<ui::Text>(row + "/Label");
            });
-    d.Text(closedView + "/Current language");
+    // The selector names the language when it refreshes; the table names it on every change.
+    Label(d, closedView + "/Current language", "", Vector2f(320, 80), Vector2f(0, 0), {34, kLight, true});
+    Localized(d, closedView + "/Current language", "Settings.CurrentLanguage");
     d.Game(settings, "LanguageSelector",
            [=](MonoBehaviour& c, const SceneRefs& refs)
            {
@@ -135,11 +376,8 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
                selector->currentLanguageText = refs.Script<ui::Text>(closedView + "/Current language");
                selector->settings = refs.Script<Game::SettingsScreen>(settings);
            });
-    for (const char* slider : {"Music slider", "Sound slider"})
-    {
-        d.Rect(settings + "/" + slider, Vector2f(100, 100));
-        d.UI(settings + "/" + slider, "Slider");
-    }
+    DescribeSlider(d, settings + "/Music slider", Vector2f(260, 36), Vector2f(110, 260));
+    DescribeSlider(d, settings + "/Sound slider", Vector2f(260, 36), Vector2f(110, 190));
     d.Game(settings, "SettingsScreen",
            [=, languageList = languageList](MonoBehaviour& c, const SceneRefs& refs)
            {
@@ -160,18 +398,48 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
                screen->languages = entries;
            });
 
-    // The level list of the chosen group, five buttons to a row.
+    // The title screen with the game's name and Play (or Continue), over the
+    // settings panel (the group and level lists come over it); its backdrop
+    // lets touches through to what lies below.
+    const std::string title = canvas + "/Title";
+    d.Rect(title, Vector2f(640, 960));
+    Picture(d, title + "/Backdrop", Vector2f(640, 960), Vector2f(0, 0), nullptr, kBackdrop);
+    Picture(d, title + "/Ball", Vector2f(150, 150), Vector2f(0, 90), kDiscSprite, kPlayColour);
+    Label(d, title + "/Name", kGameTitle, Vector2f(600, 140), Vector2f(0, 290), {110, kLight, true});
+    d.Object(title + "/Title screen");
+    d.Button(title + "/Play", Vector2f(300, 100), Vector2f(0, -200), title + "/Title screen", "MainMenuScreen", "Play");
+    Look(scene, title + "/Play", kButtonSprite, kPlayColour);
+    Label(d, title + "/Play/Label", "", Vector2f(300, 100), Vector2f(0, 0), {44, kLight, true});
+    d.Game(title + "/Title screen", "MainMenuScreen",
+           [title](MonoBehaviour& c, const SceneRefs& refs)
+           { InstanceAs<Game::MainMenuScreen>(c)->playButton = refs.Transform<VE::Component>(title + "/Play"); });
+
+    // The level list of the chosen group, five buttons to a row: a number
+    // and three star places when open, a lock when not.
     const std::string levels = canvas + "/Levels";
     d.Rect(levels, Vector2f(640, 960), Vector2f(0, 0), false);
-    d.Text(levels + "/Levels title");
-    d.Text(levels + "/Group stars");
+    Picture(d, levels + "/Backdrop", Vector2f(640, 960), Vector2f(0, 0), nullptr, kBackdrop);
+    Label(d, levels + "/Levels title", "", Vector2f(600, 80), Vector2f(0, 420), {52, kLight, true});
+    Picture(d, levels + "/Star icon", Vector2f(44, 44), Vector2f(-80, -190), kStarSprite, kGold);
+    Label(d, levels + "/Group stars", "", Vector2f(200, 60), Vector2f(50, -190),
+          {36, kLight, true, VE::TextAnchor::MiddleLeft});
     const int32_t levelCount = Game::LevelSelectScreen::kLevelCount;
     for (int32_t i = 0; i < levelCount; ++i)
     {
         const std::string button = levels + "/" + Numbered("Level", i + 1);
         d.Button(button, Vector2f(100, 100), Vector2f(-240.0f + 120.0f * float(i % 5), 300.0f - 120.0f * float(i / 5)));
-        for (const char* part : {"Locked", "Open", "Star 1", "Star 2", "Star 3"})
-            d.Object(button + "/" + part);
+        Look(scene, button, kButtonSprite, kLevelColour);
+        Picture(d, button + "/Locked", Vector2f(100, 100), Vector2f(0, 0), kButtonSprite, kLockedColour);
+        Picture(d, button + "/Locked/Lock", Vector2f(48, 48), Vector2f(0, 4), kLockSprite, kInk);
+        d.Rect(button + "/Open", Vector2f(100, 100));
+        Label(d, button + "/Open/Number", std::to_string(i + 1).c_str(), Vector2f(100, 60), Vector2f(0, 14),
+              {40, kInk, true});
+        for (int s = 1; s <= 3; ++s)
+        {
+            const Vector2f at(-28.0f + 28.0f * float(s - 1), -28.0f);
+            Picture(d, button + "/Open/" + Numbered("Place", s), Vector2f(26, 26), at, kStarSprite, kDimStar);
+            Picture(d, button + "/Open/" + Numbered("Star", s), Vector2f(26, 26), at, kStarSprite, kGold);
+        }
         d.Game(button, "LevelButton",
                [button](MonoBehaviour& c, const SceneRefs& refs)
                {
@@ -180,7 +448,8 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
                    b->unlockedObject = refs.GameObject<VE::GameObject>(button + "/Open");
                    b->starObjects = ambrel::NewList(VE::ManagedClassOf<VE::GameObject>());
                    for (int s = 1; s <= 3; ++s)
-                       ambrel::ListAdd(b->starObjects, refs.GameObject<VE::GameObject>(button + Numbered("/Star", s)));
+                       ambrel::ListAdd(b->starObjects,
+                                       refs.GameObject<VE::GameObject>(button + Numbered("/Open/Star", s)));
                });
     }
     d.Game(levels, "LevelSelectScreen",
@@ -194,15 +463,33 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
                    (*screen->levelButtons)[i] = refs.Script<Game::LevelButton>(levels + "/" + Numbered("Level", i + 1));
            });
 
-    // The groups, each with its lock button and star labels, and the pop-up
-    // a locked one shows.
+    // The groups, each a coloured card with its number, its stars and, while
+    // locked, a lock button; and the pop-up a locked one shows.
     const std::string groups = canvas + "/Groups", popup = canvas + "/Locked popup";
     const int32_t groupCount = Game::GameSettings::kGroupCount;
     d.Rect(groups, Vector2f(640, 960), Vector2f(0, 0), false);
-    d.Object(popup, {}, false);
-    d.Text(popup + "/Stars needed");
+    Picture(d, groups + "/Backdrop", Vector2f(640, 960), Vector2f(0, 0), nullptr, kBackdrop);
+    Label(d, groups + "/Groups title", "", Vector2f(600, 80), Vector2f(0, 300), {52, kLight, true});
+    Localized(d, groups + "/Groups title", "Groups.Title");
+    // The pop-up dims what lies behind its card.
+    d.Rect(popup, Vector2f(640, 960), Vector2f(0, 0), false);
+    d.UI(popup, "Image",
+         [](MonoBehaviour& c, const SceneRefs& refs)
+         {
+             auto* image = InstanceAs<ui::Image>(c);
+             Paint(*image, refs, nullptr, Tint{0.0f, 0.0f, 0.0f, 0.45f});
+             image->m_RaycastTarget = false;
+         });
+    Picture(d, popup + "/Card", Vector2f(520, 360), Vector2f(0, 0), kPanelSprite, kPanel);
+    Picture(d, popup + "/Lock", Vector2f(72, 72), Vector2f(0, 110), kLockSprite, kInk);
+    Label(d, popup + "/Message", "", Vector2f(460, 80), Vector2f(0, 20), {30, kInk});
+    Localized(d, popup + "/Message", "Groups.Locked");
+    Picture(d, popup + "/Star icon", Vector2f(50, 50), Vector2f(-62, -90), kStarSprite, kGold);
+    Label(d, popup + "/Stars needed", "", Vector2f(160, 70), Vector2f(50, -90),
+          {44, kInk, true, VE::TextAnchor::MiddleLeft});
     for (int32_t g = 1; g <= groupCount; ++g)
-        d.Object(popup + "/" + Numbered("Mark", g));
+        Picture(d, popup + "/" + Numbered("Mark", g), Vector2f(480, 28), Vector2f(0, 150), kButtonSprite,
+                kGroupColours[g - 1]);
     d.Game(popup, "LockedGroupPopup",
            [=](MonoBehaviour& c, const SceneRefs& refs)
            {
@@ -217,14 +504,28 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
     {
         // The entry takes the touches that open an unlocked group.
         const std::string group = groups + "/" + Numbered("Group", g);
-        d.Rect(group, Vector2f(100, 100), Vector2f(-240.0f + 120.0f * float(g - 1), 0));
-        d.UI(group, "Image");
+        const Tint colour = kGroupColours[g - 1];
+        d.Rect(group, Vector2f(110, 250), Vector2f(-240.0f + 120.0f * float(g - 1), 0));
+        d.UI(group, "Image",
+             [colour](MonoBehaviour& c, const SceneRefs& refs)
+             { Paint(*InstanceAs<ui::Image>(c), refs, kButtonSprite, colour); });
         d.UI(group, "EventTrigger");
+        Label(d, group + "/Number", std::to_string(g).c_str(), Vector2f(110, 70), Vector2f(0, 85), {52, kLight, true});
+        Label(d, group + "/Name", "", Vector2f(106, 50), Vector2f(0, 42), {18, kLight, true});
+        Localized(d, group + "/Name", ("Groups.Title" + std::to_string(g)).c_str());
         d.Text(group + "/" + Game::GroupSelectScreen::kNeededStarsLabel);
+        Style(scene, group + "/" + Game::GroupSelectScreen::kNeededStarsLabel, Vector2f(110, 40), Vector2f(0, -100),
+              {20, kLight, true});
         d.Text(group + "/" + Game::GroupSelectScreen::kGroupStarsLabel);
-        d.Button(group + "/Lock", Vector2f(100, 100), Vector2f(0, 0));
+        Style(scene, group + "/" + Game::GroupSelectScreen::kGroupStarsLabel, Vector2f(110, 50), Vector2f(0, -60),
+              {24, kLight, true});
+        // The lock takes the taps at the card's centre.
+        d.Button(group + "/Lock", Vector2f(64, 64), Vector2f(0, -12));
+        Look(scene, group + "/Lock", kLockSprite, kInk);
     }
-    d.Text(groups + "/Total stars");
+    Picture(d, groups + "/Star icon", Vector2f(50, 50), Vector2f(-90, -220), kStarSprite, kGold);
+    Label(d, groups + "/Total stars", "", Vector2f(220, 70), Vector2f(50, -220),
+          {40, kLight, true, VE::TextAnchor::MiddleLeft});
     d.Game(groups, "GroupSelectScreen",
            [=](MonoBehaviour& c, const SceneRefs& refs)
            {
@@ -237,15 +538,6 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
                screen->levelSelectScreen = refs.GameObject<VE::GameObject>(levels);
                screen->lockedPopup = refs.Script<Game::LockedGroupPopup>(popup);
            });
-
-    // The title screen with Play (or Continue), over the rest.
-    const std::string title = canvas + "/Title";
-    d.Rect(title, Vector2f(640, 960));
-    d.Object(title + "/Title screen");
-    d.Button(title + "/Play", Vector2f(300, 100), Vector2f(0, -200), title + "/Title screen", "MainMenuScreen", "Play");
-    d.Text(title + "/Play/Label");
-    d.Game(title + "/Title screen", "MainMenuScreen", [title](MonoBehaviour& c, const SceneRefs& refs)
-           { InstanceAs<Game::MainMenuScreen>(c)->playButton = refs.Transform<VE::Component>(title + "/Play"); });
 }
 
 void AddLauncherAnimator(Velto::GameObject& go, SampleBuilder& b)

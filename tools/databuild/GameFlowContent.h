@@ -44,9 +44,12 @@ struct MenuLanguage
 // a lock per group, the locked-group pop-up, the level list of the chosen
 // group, and an open settings panel of localized labels with its language
 // list; with the menu's music. Its layout gives the device points the flow
-// tests tap.
-// Without withMusic the caller describes the scene's music itself.
-void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& languages, bool withMusic = true);
+// tests tap. Drawn in the menu's fonts and sprites (GameFonts.h).
+// Without withMusic the caller describes the scene's music itself; with
+// layOutLanguageList the language rows stand one below the other (else
+// where whoever plays the scene puts them).
+void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& languages, bool withMusic = true,
+                         bool layOutLanguageList = false);
 
 // Makes the flow's first scene name, its script entries and the later scenes
 // part of the options.

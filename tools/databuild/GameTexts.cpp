@@ -32,6 +32,7 @@ const std::vector<TextRow>& TextRows()
         {"Settings.Music", {"Music", "Музыка", "Música", "音乐", "音樂"}},
         {"Settings.Sound", {"Sound", "Звук", "Sonido", "音效", "音效"}},
         {"Settings.Language", {"Language", "Язык", "Idioma", "语言", "語言"}},
+        {"Settings.CurrentLanguage", {"English", "Русский", "Español", "简体中文", "繁體中文"}},
         {"Settings.Reset", {"Reset progress", "Сбросить прогресс", "Borrar progreso", "重置进度", "重設進度"}},
         {"Groups.Title", {"Levels", "Уровни", "Niveles", "关卡", "關卡"}},
         {"Groups.Title1", {"Meadow", "Луг", "Pradera", "草地", "草地"}},
