@@ -78,8 +78,7 @@ namespace
 bool OwnerSelected(Component* component)
 {
     EditorObject* selected = EditorSelection::GetLiveSelection();
-    return selected != nullptr &&
-           EngineObject::op_Equality(selected, component->GetComponentInParent<EditorObject>());
+    return selected != nullptr && EngineObject::op_Equality(selected, component->GetComponentInParent<EditorObject>());
 }
 
 GameObject* ChildNamed(Transform* t, const char* name)
@@ -113,7 +112,9 @@ void EditablePoint::CreateMarkers(bool withHandles)
     Transform* t = get_transform();
     if (!Exists(cubeMarker))
     {
-        cubeMarker = GameObject::CreatePrimitive(PrimitiveType::Cube);
+        // A flat square: the camera looks straight at it, and the cube's
+        // box collider is a class the player does not have.
+        cubeMarker = GameObject::CreatePrimitive(PrimitiveType::Quad);
         cubeMarker->set_name(ambrel::NewString(kCubeMarkerName));
         Transform* cube = cubeMarker->get_transform();
         cube->SetParent(t);
@@ -124,7 +125,8 @@ void EditablePoint::CreateMarkers(bool withHandles)
     }
     if (handlesShown && withHandles)
     {
-        const auto makeSphere = [](GameObject* marker) -> GameObject* {
+        const auto makeSphere = [](GameObject* marker) -> GameObject*
+        {
             GameObject* sphere = GameObject::CreatePrimitive(PrimitiveType::Sphere);
             DestroyCollider3D(sphere);
             Transform* s = sphere->get_transform();
