@@ -12,6 +12,7 @@
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
+#include "managed/engine-api/Meshes.h"
 #include "managed/game-support/tween/TweenEngine.h"
 #include "managed/game/editor/EditorFiles.h"
 #include "managed/game/editor/EditorGizmos.h"
@@ -341,7 +342,10 @@ TEST_F(BuiltEditor, ALevelMadeByTouchIsMovedUndoneSavedOpenedAgainPlayedAndStopp
     ASSERT_EQ(shape->spline->get_ControlPointCount(), 1);
     auto* point = shape->spline->GetControlPoint(0)->GetComponent<Game::EditablePoint>();
     ASSERT_TRUE(Live(point)) << "an editable point";
-    EXPECT_TRUE(Live(point->cubeMarker));
+    ASSERT_TRUE(Live(point->cubeMarker));
+    VE::Mesh* square = point->cubeMarker->GetComponent<VE::MeshFilter>()->get_sharedMesh();
+    ASSERT_TRUE(Live(square));
+    EXPECT_GT(square->get_vertexCount(), 0) << "the marker is drawn";
     EXPECT_EQ(Faults(), "");
 
     // Saved through the toolbar and the save dialog into the folder.

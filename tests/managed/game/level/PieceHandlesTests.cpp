@@ -127,8 +127,8 @@ protected:
     LevelPiece* piece = nullptr;
 };
 
-// The markers are made of classes the player has: no component is asked
-// for that the engine does not know (a cube's box collider is not one).
+// The markers are made of classes the player has (a cube's box collider is
+// not one) and are seen: they have a shape with corners.
 TEST_F(PieceHandlesTest, MarkersAreMadeWithoutAskingForAMissingClass)
 {
     gameworld::LogRecorder log;
@@ -145,7 +145,10 @@ TEST_F(PieceHandlesTest, MarkersAreMadeWithoutAskingForAMissingClass)
         EditablePoint* point = Point(i);
         ASSERT_TRUE(Alive(point->cubeMarker));
         EXPECT_TRUE(point->cubeMarker->get_activeSelf()) << "shown while selected";
-        EXPECT_NE(point->cubeMarker->GetComponent<VE::MeshRenderer>(), nullptr) << "drawn";
+        EXPECT_NE(point->cubeMarker->GetComponent<VE::MeshRenderer>(), nullptr);
+        VE::Mesh* square = point->cubeMarker->GetComponent<VE::MeshFilter>()->get_sharedMesh();
+        ASSERT_TRUE(Alive(square));
+        EXPECT_GT(square->get_vertexCount(), 0) << "drawn: a shape of its own where the built-in one is empty";
         EXPECT_EQ(point->cubeMarker->GetComponent<VE::Collider>(), nullptr) << "no 3D collider left on it";
     }
 }
