@@ -25,6 +25,7 @@
 #include "managed/ui/Image.h"
 #include "managed/ui/InputField.h"
 #include "managed/ui/LayoutElement.h"
+#include "managed/ui/LayoutFitters.h"
 #include "managed/ui/LayoutGroupBase.h"
 #include "managed/ui/ScrollRect.h"
 #include "managed/ui/Text.h"
@@ -231,8 +232,10 @@ public:
 
     // A button with its label; a click calls the method of the script on
     // target when one is given (the toolbar wires its own buttons).
+    using ButtonWiring = std::function<void(ui::Button&, const SceneRefs&)>;
     void Button(const std::string& path, const std::string& label, Vector2f size, Vector2f at,
-                const std::string& target = {}, const char* targetClass = nullptr, const char* method = nullptr)
+                const std::string& target = {}, const char* targetClass = nullptr, const char* method = nullptr,
+                ButtonWiring wire = nullptr)
     {
         d.Rect(path, size, at);
         Fill(path, kButtonColor, true);
@@ -243,6 +246,8 @@ public:
              {
                  auto* button = InstanceAs<ui::Button>(c);
                  button->m_TintTarget = refs.Script<ui::Image>(path);
+                 if (wire)
+                     wire(*button, refs);
                  if (methodName.empty())
                      return;
                  auto* listener = static_cast<VE::Events::PersistentListener*>(
@@ -334,12 +339,16 @@ void PlainCanvas(SceneDescription& d, const std::string& path, int sortingOrder)
 void DescribeFileDialog(EditorUi& u, const std::string& path, const std::string& itemPrefab, const char* extension)
 {
     SceneDescription& d = u.d;
-    u.Backdrop(path, Vector2f(460, 620), Vector2f(0, 10), VE::Color{0.1f, 0.12f, 0.16f, 0.96f}, false);
+    // Over the whole screen: while the dialog is shown nothing below takes touches.
+    d.Rect(path, Vector2f(640, 960), Vector2f(0, 0), false);
+    u.Fill(path, VE::Color{0.0f, 0.0f, 0.0f, 0.45f}, true);
+    u.Backdrop(path + "/Panel", Vector2f(460, 620), Vector2f(0, 10), VE::Color{0.1f, 0.12f, 0.16f, 0.97f});
     d.Object(path + "/Title");
-    d.Scene().objects.back().rect = Centred(Vector2f(440, 40), Vector2f(0, 280));
+    d.Scene().objects.back().rect = Centred(Vector2f(440, 40), Vector2f(0, 290));
     u.Label(path + "/Title/Caption", "", Vector2f(440, 40), Vector2f(0, 0), 20, kLightText);
     const std::string list = path + "/List", content = list + "/Content";
-    u.Backdrop(list, Vector2f(420, 420), Vector2f(0, 30), VE::Color{0.2f, 0.22f, 0.27f, 1.0f});
+    u.Backdrop(list, Vector2f(420, 420), Vector2f(0, 40), VE::Color{0.2f, 0.22f, 0.27f, 1.0f});
+    d.UI(list, "RectMask2D");
     d.Object(content);
     {
         RectPlace place;
@@ -356,6 +365,10 @@ void DescribeFileDialog(EditorUi& u, const std::string& path, const std::string&
              column->m_ItemSpacing = 4.0f;
              column->m_ExpandChildHeight = false;
          });
+    // As tall as its entries, so that a long folder scrolls.
+    d.UI(content, "ContentSizeFitter",
+         [](MonoBehaviour& c, const SceneRefs&)
+         { InstanceAs<ui::ContentSizeFitter>(c)->m_HeightFit = ui::SizeFitMode::Preferred; });
     d.UI(list, "ScrollRect",
          [content](MonoBehaviour& c, const SceneRefs& refs)
          {
@@ -363,9 +376,22 @@ void DescribeFileDialog(EditorUi& u, const std::string& path, const std::string&
              scroll->m_Content = reinterpret_cast<VE::RectTransform*>(refs.TransformOf(content));
              scroll->m_ScrollsHorizontally = false;
          });
-    u.InputBox(path + "/File name", Vector2f(300, 40), Vector2f(-60, -230));
-    u.Button(path + "/Confirm", Game::FileDialogTexts::kButtonText, Vector2f(100, 40), Vector2f(165, -230), path,
+    u.InputBox(path + "/File name", Vector2f(240, 40), Vector2f(-90, -220));
+    u.Button(path + "/Confirm", Game::FileDialogTexts::kButtonText, Vector2f(80, 40), Vector2f(80, -220), path,
              "FileDialog", "Confirm");
+    // Cancel hides the dialog and calls nobody back.
+    u.Button(path + "/Cancel", "Cancel", Vector2f(80, 40), Vector2f(170, -220), {}, nullptr, nullptr,
+             [path](ui::Button& button, const SceneRefs& refs)
+             {
+                 auto* listener = static_cast<VE::Events::PersistentListener*>(
+                     ambrel::NewObject(VE::ManagedClassOf<VE::Events::PersistentListener>()));
+                 listener->Ctor();
+                 listener->m_Target = refs.GameObject<VE::EngineObject>(path);
+                 listener->m_MethodName = ambrel::NewString("SetActive");
+                 listener->m_Mode = VE::Events::ListenerMode::BoolArgument;
+                 listener->m_Arguments->m_BoolArgument = false;
+                 ambrel::ListAdd(button.get_onClick()->m_PersistentListenerGroup->m_ListenerList, listener);
+             });
     const std::string ext = extension;
     d.Game(path, "FileDialog",
            [=](MonoBehaviour& c, const SceneRefs& refs)

@@ -102,8 +102,8 @@ constexpr Vector2 kNew{-280, 446}, kOpen{-200, 446}, kSave{-120, 446}, kUndo{40,
 constexpr Vector2 kPieceEntry{-100, -420};
 // The piece panel's add-point button: the right column, its third row.
 constexpr Vector2 kAddPoint{238 - 38, 392 - 34 * 14};
-// The confirm button of the file dialog.
-constexpr Vector2 kConfirm{165, -220};
+// The confirm and cancel buttons of the file dialog.
+constexpr Vector2 kConfirm{80, -220}, kCancel{170, -220};
 } // namespace Spot
 
 class BuiltEditor : public ::testing::Test
@@ -347,6 +347,17 @@ TEST_F(BuiltEditor, ALevelMadeByTouchIsMovedUndoneSavedOpenedAgainPlayedAndStopp
     ASSERT_TRUE(Live(square));
     EXPECT_GT(square->get_vertexCount(), 0) << "the marker is drawn";
     EXPECT_EQ(Faults(), "");
+
+    // The open dialog covers the screen and Cancel closes it, changing nothing.
+    Tap(PointOfCanvas(Spot::kOpen));
+    ASSERT_TRUE(dialog->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(Game::EditorShortcuts::enabled) << "no shortcuts while the dialog is shown";
+    Tap(PointOfCanvas(Spot::kPieceEntry));
+    EXPECT_EQ(ObjectCount(), 1) << "the palette is not reached through the dialog";
+    Tap(PointOfCanvas(Spot::kCancel));
+    EXPECT_FALSE(dialog->get_gameObject()->get_activeSelf()) << "cancelled";
+    EXPECT_TRUE(Game::EditorShortcuts::enabled);
+    EXPECT_EQ(Utf8(toolbar->currentPath), "");
 
     // Saved through the toolbar and the save dialog into the folder.
     Tap(PointOfCanvas(Spot::kSave));
