@@ -327,6 +327,11 @@ TEST_F(BuiltEditor, ALevelMadeByTouchIsMovedUndoneSavedOpenedAgainPlayedAndStopp
     Tap(PointOfCanvas(Spot::kUndo));
     EXPECT_NEAR(At(piece).x, drop.x, 0.1f) << "undone";
     EXPECT_NEAR(At(piece).y, drop.y, 0.1f);
+    // The shortcuts: control, shift and Z redoes; control and Z undoes.
+    Play("0 key down left ctrl\n0 key down left shift\n1 press z\n3 key up left shift\n3 key up left ctrl\n", 5);
+    EXPECT_NEAR(At(piece).x, to.x, 0.3f) << "redone by its keys";
+    Play("0 key down left ctrl\n1 press z\n3 key up left ctrl\n", 5);
+    EXPECT_NEAR(At(piece).x, drop.x, 0.1f) << "undone by its keys";
     Tap(PointOfCanvas(Spot::kRedo));
     EXPECT_NEAR(At(piece).x, to.x, 0.3f) << "redone";
 
@@ -363,8 +368,10 @@ TEST_F(BuiltEditor, ALevelMadeByTouchIsMovedUndoneSavedOpenedAgainPlayedAndStopp
     Tap(PointOfCanvas(Spot::kSave));
     ASSERT_TRUE(dialog->get_gameObject()->get_activeSelf()) << "a new level's save asks for a name";
     ASSERT_TRUE(dialog->InSaveMode());
+    // The name as the field's keyboard hands it over.
     dialog->fileNameField->set_text(Str("made by touch"));
     dialog->fileNameField->SendEndEdit();
+    EXPECT_EQ(Utf8(dialog->fileNameField->get_text()), "made by touch");
     Tap(PointOfCanvas(Spot::kConfirm));
     EXPECT_FALSE(dialog->get_gameObject()->get_activeSelf());
     const fs::path file = m_Folder / "made by touch.level";
