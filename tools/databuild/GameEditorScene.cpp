@@ -600,7 +600,9 @@ void DescribeEditor(SceneObjects& scene)
         renderer->SetMaterialCount(1);
         renderer->SetMaterial(material->GetInstanceID(), 0);
     };
-    // What a drop made while playing must hit to reach the play level's spawner.
+    // Behind the level area, so reached only while the level is played: a
+    // press brings the next body, and a drop made then must hit it to reach
+    // the play level's drop spawner.
     scene.objects.push_back({Game::EditorDropNames::kSpawnTarget, {"BoxCollider2D"}});
     scene.objects.back().position = Vector3f(0.0f, 0.0f, 6.0f);
     scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
@@ -609,6 +611,7 @@ void DescribeEditor(SceneObjects& scene)
         box->SetSize(Vector2f(11.2f, 19.9f));
         box->SetIsTrigger(true);
     };
+    d.Game(Game::EditorDropNames::kSpawnTarget, "TapSpawner");
 
     // The prefabs the scene instantiates.
     const std::string holder = kEditorHolder;

@@ -26,6 +26,7 @@
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/PieceHandles.h"
 #include "managed/game/play/SoundPlayer.h"
+#include "managed/game/play/ThrownBody.h"
 #include "managed/game/screens/SceneLoader.h"
 #include "managed/game/screens/SceneNames.h"
 #include "managed/game/services/GameAudio.h"
@@ -404,10 +405,14 @@ TEST_F(BuiltEditor, ALevelMadeByTouchIsMovedUndoneSavedOpenedAgainPlayedAndStopp
     ASSERT_TRUE(Live(level->playInstance)) << m_Console.ConsoleText();
     EXPECT_FALSE(level->editorUi->get_activeSelf());
     EXPECT_TRUE(Game::EditorShortcuts::playing);
-    Frames(10);
+    // A press on the level brings a body to throw, once the launcher is ready.
+    Frames(30);
+    Tap(PointOfWorld({0.0f, -3.0f}));
+    EXPECT_NE(VE::EngineObject::FindObjectOfType<Game::ThrownBody>(), nullptr) << "a body to throw";
     Tap(PointOfCanvas(Spot::kPlay)); // Stop stands where Play was
     Frames(2);
     EXPECT_EQ(level->playInstance, nullptr);
+    EXPECT_EQ(VE::EngineObject::FindObjectOfType<Game::ThrownBody>(), nullptr) << "the body went with the play";
     EXPECT_TRUE(level->editorUi->get_activeSelf());
     EXPECT_FALSE(Game::EditorShortcuts::playing);
     EXPECT_EQ(Utf8(level->ToText()), saved.str());
