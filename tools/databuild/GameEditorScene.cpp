@@ -1,3 +1,4 @@
+#include "Platform/kits/curvy/Curvy.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/meshes/Mesh.h"
@@ -21,6 +22,7 @@
 #include "managed/game/editor/EditorShortcuts.h"
 #include "managed/game/level/LevelFileKeys.h"
 #include "managed/game/level/LevelPiece.h"
+#include "managed/game/level/PointHandleSync.h"
 #include "managed/game/level/SplinePathDrawer.h"
 #include "managed/ui/Image.h"
 #include "managed/ui/InputField.h"
@@ -533,6 +535,42 @@ void DescribeEditorKinds(SceneObjects& scene, const std::string& holder)
             circle->SetRadius(0.5f);
             circle->SetIsTrigger(true);
         };
+    }
+    // A new wall is a triangle and a new force area a square, to be reshaped
+    // by their points; a level file's pieces replace these with their own.
+    const struct
+    {
+        const char* kind;
+        std::vector<Vector2f> corners;
+    } shapes[] = {
+        {"Piece", {Vector2f(-1.0f, -0.7f), Vector2f(1.0f, -0.7f), Vector2f(0.0f, 0.9f)}},
+        {"ForceArea", {Vector2f(-1.0f, -1.0f), Vector2f(1.0f, -1.0f), Vector2f(1.0f, 1.0f), Vector2f(-1.0f, 1.0f)}},
+    };
+    SceneDescription d(scene);
+    for (const auto& shape : shapes)
+    {
+        const std::string spline = holder + "/Editor " + shape.kind + "/Shape";
+        for (size_t i = 0; i < shape.corners.size(); ++i)
+        {
+            const std::string point = spline + "/" + Numbered("Point", int32_t(i + 1));
+            d.Object(point);
+            scene.objects.back().position = Vector3f(shape.corners[i].x, shape.corners[i].y, 0.0f);
+            d.Object(point + "/" + Game::LevelPiece::kInHandleMarkerName);
+            d.Object(point + "/" + Game::LevelPiece::kOutHandleMarkerName);
+            Curvy(scene, point, "ControlPoint",
+                  [](MonoBehaviour& c, const SceneRefs&)
+                  { InstanceAs<Curvy::ControlPoint>(c)->independentHandles = true; });
+            d.Game(point, "PointHandleSync",
+                   [point](MonoBehaviour& c, const SceneRefs& refs)
+                   {
+                       auto* sync = InstanceAs<Game::PointHandleSync>(c);
+                       sync->point = refs.Script<Curvy::ControlPoint>(point);
+                       sync->inMarker =
+                           refs.Transform<VE::Transform>(point + "/" + Game::LevelPiece::kInHandleMarkerName);
+                       sync->outMarker =
+                           refs.Transform<VE::Transform>(point + "/" + Game::LevelPiece::kOutHandleMarkerName);
+                   });
+        }
     }
     for (size_t i = first; i < scene.scripts.size(); ++i)
     {

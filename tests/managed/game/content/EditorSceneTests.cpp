@@ -297,6 +297,15 @@ TEST_F(BuiltEditor, ThePaletteTheInspectorAndTheToolbarAreWiredToTheLevel)
         EXPECT_TRUE(Live(static_cast<VE::GameObject*>(ambrel::ListGet(command->targets, 0)))) << Utf8(command->name);
     }
     EXPECT_NE(Game::DragPreview::instance, nullptr);
+
+    // A tap on each entry places one of its kind at the origin, selected.
+    for (float x : {-100.0f, 0.0f, 100.0f})
+    {
+        Tap(PointOfCanvas({x, Spot::kPieceEntry.y}));
+        ASSERT_NE(Selected(), nullptr) << x;
+    }
+    Frames(3);
+    EXPECT_EQ(ObjectCount(), 3);
     EXPECT_EQ(Faults(), "");
 }
 
@@ -338,14 +347,18 @@ TEST_F(BuiltEditor, ALevelMadeByTouchIsMovedUndoneSavedOpenedAgainPlayedAndStopp
 
     // A point added through the piece panel and a click on the level area:
     // the point gets its handles and marker.
+    auto* shape = piece->GetComponentInChildren<Game::LevelPiece>();
+    ASSERT_NE(shape, nullptr);
+    const int32_t corners = shape->spline->get_ControlPointCount();
+    EXPECT_EQ(corners, 3) << "a new wall is a triangle";
     Tap(PointOfCanvas(Spot::kAddPoint));
     EXPECT_TRUE(Game::BackgroundClick::armed) << m_Console.ConsoleText();
     Tap(PointOfWorld({-2.0f, 1.0f}));
     EXPECT_FALSE(Game::BackgroundClick::armed);
     Frames(3);
-    auto* shape = piece->GetComponentInChildren<Game::LevelPiece>();
-    ASSERT_NE(shape, nullptr);
-    ASSERT_EQ(shape->spline->get_ControlPointCount(), 1);
+    ASSERT_EQ(shape->spline->get_ControlPointCount(), corners + 1);
+    for (int32_t i = 0; i < corners + 1; ++i)
+        EXPECT_TRUE(Live(shape->spline->GetControlPoint(i)->GetComponent<Game::EditablePoint>())) << i;
     auto* point = shape->spline->GetControlPoint(0)->GetComponent<Game::EditablePoint>();
     ASSERT_TRUE(Live(point)) << "an editable point";
     ASSERT_TRUE(Live(point->cubeMarker));
