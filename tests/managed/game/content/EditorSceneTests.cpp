@@ -297,6 +297,16 @@ TEST_F(BuiltEditor, ThePaletteTheInspectorAndTheToolbarAreWiredToTheLevel)
         EXPECT_TRUE(Live(static_cast<VE::GameObject*>(ambrel::ListGet(command->targets, 0)))) << Utf8(command->name);
     }
     EXPECT_NE(Game::DragPreview::instance, nullptr);
+    // What the scene draws at its root is its own background only: its
+    // prefabs (the body's skins among them) wait in their inactive holder.
+    for (VE::EngineObject* o : *VE::EngineObject::FindObjectsOfType(VE::TypeOf<VE::Renderer>()))
+    {
+        auto* renderer = static_cast<VE::Renderer*>(o);
+        if (renderer->get_transform()->get_parent() == nullptr)
+        {
+            EXPECT_EQ(Utf8(renderer->get_gameObject()->get_name()), "Background");
+        }
+    }
 
     // A tap on each entry places one of its kind at the origin, selected.
     for (float x : {-100.0f, 0.0f, 100.0f})
