@@ -149,7 +149,7 @@ void DescribeBoot(SceneObjects& scene)
     d.Object(holder, {}, false);
     DescribeBodyAndLauncher(scene, holder);
     DescribeKinds(scene, holder, false);
-    DescribeKinds(scene, holder, true);
+    DescribeEditorKinds(scene, holder);
     for (const GameLevelFile& level : GameLevelFiles())
         DescribeLevelPrefab(scene, holder, level);
     d.Game(kPrefabRegistryPath, "PrefabRegistry",

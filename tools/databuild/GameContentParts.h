@@ -21,6 +21,9 @@ std::string DescribeKind(SceneObjects& scene, const std::string& holder, const c
 void DescribePiece(SceneObjects& scene, const std::string& root, bool area);
 // One prefab per kind, play-mode or the editor's.
 void DescribeKinds(SceneObjects& scene, const std::string& holder, bool editor);
+// The editor's kinds (DescribeKinds' editor prefabs with the gizmo, points
+// to drag on the pieces, the force area's push panel) under holder.
+void DescribeEditorKinds(SceneObjects& scene, const std::string& holder);
 // The body to throw and the launcher under holder.
 void DescribeBodyAndLauncher(SceneObjects& scene, const std::string& holder);
 // A level's play prefab at root, throwing bodies of the holder.

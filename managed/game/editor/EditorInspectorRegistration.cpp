@@ -121,6 +121,12 @@ AMBREL_CLASSES(GameEditorInspector)
         .Method<&PaletteEntryView::OnBeginDrag>("HandleBeginDrag", kHandler)
         .Method<&PaletteEntryView::OnEndDrag>("HandleEndDrag", kHandler)
         .Method<&PaletteEntryView::OnPointerUp>("HandlePointerUp", kHandler);
+    DefineClass<PaletteKindEntry>(kGameAssembly, kGameNamespace, "PaletteKindEntry")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("kind", &PaletteKindEntry::kind)
+        .Field("label", &PaletteKindEntry::label)
+        .Field("icon", &PaletteKindEntry::icon)
+        .Field("looked", &PaletteKindEntry::looked, kFieldPrivate | kFieldNotSerialized);
     DefineClass<PaletteItem>(kGameAssembly, kGameNamespace, "PaletteItem")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Implements(ui, "IBeginDragTarget")

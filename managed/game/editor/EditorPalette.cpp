@@ -92,6 +92,27 @@ void PaletteEntryView::OnPointerUp(PointerEventRecord*)
     SetScrolling(true);
 }
 
+// ---- PaletteKindEntry --------------------------------------------------------------------
+
+void PaletteKindEntry::Update()
+{
+    if (looked)
+        return;
+    looked = true;
+    EditorObject* prefab = FindEditorPrefab(kind);
+    if (!EngineObject::op_Implicit(prefab))
+    {
+        Debug::LogWarning(
+            ambrel::NewString(("Palette: no editor prefab of kind " + ambrel::StringToUTF8(kind)).c_str()));
+        return;
+    }
+    auto* entry = ambrel::New<PaletteEntry>();
+    entry->label = label;
+    entry->prefab = prefab->get_gameObject();
+    entry->icon = icon;
+    Required(GetComponent<PaletteEntryView>()).Set(entry);
+}
+
 // ---- PaletteItem -------------------------------------------------------------------------
 
 void PaletteItem::Awake()

@@ -52,6 +52,22 @@ private:
     void SetScrolling(bool enabled);
 };
 
+// A scene's palette entry of one kind: the editor prefabs are resources,
+// so the entry finds its kind's prefab in its first update (resources read
+// from the data may not be loaded while its scene is still being taken in,
+// which includes the scene's Awake and Start) and hands it to the entry view
+// beside it.
+struct PaletteKindEntry : VeltoEngine::MonoBehaviour
+{
+    String* kind;
+    String* label;
+    VeltoEngine::Sprite* icon;
+    bool looked;
+
+    // Once: a kind without an editor prefab leaves the view empty (logged).
+    void Update();
+};
+
 struct PaletteItem : VeltoEngine::MonoBehaviour
 {
     PaletteEntryView* view;
@@ -115,6 +131,7 @@ struct DropForwarder : VeltoEngine::MonoBehaviour
 
 AMBREL_MANAGED_NAME(Game::PaletteEntry, "Game", "PaletteEntry")
 AMBREL_MANAGED_NAME(Game::PaletteEntryView, "Game", "PaletteEntryView")
+AMBREL_MANAGED_NAME(Game::PaletteKindEntry, "Game", "PaletteKindEntry")
 AMBREL_MANAGED_NAME(Game::PaletteItem, "Game", "PaletteItem")
 AMBREL_MANAGED_NAME(Game::DragPreview, "Game", "DragPreview")
 AMBREL_MANAGED_NAME(Game::BackgroundClick, "Game", "BackgroundClick")

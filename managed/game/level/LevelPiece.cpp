@@ -125,6 +125,10 @@ void LevelPiece::Start()
         for (PointHandleSync* handle : *handles)
             EngineObject::Destroy(handle);
     }
+    // A piece that comes with points of its own (an editor prefab's shape),
+    // not restored from a level file, is drawn at once.
+    if (hasFill && restoreCount == 0 && spline->get_ControlPointCount() > 0)
+        BuildFill();
     NotifySplineChanged();
 }
 

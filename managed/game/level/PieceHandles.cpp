@@ -1,6 +1,8 @@
 #include "managed/game/level/PieceHandles.h"
 
 #include "managed/engine-api/Application.h"
+#include "managed/engine-api/Materials.h"
+#include "managed/engine-api/Meshes.h"
 #include "managed/engine-api/Particles.h"
 #include "managed/engine-api/Physics2D.h"
 #include "managed/game/editor/EditorHistory.h"
@@ -63,6 +65,63 @@ void RecordPieceChange(String* objectName, ambrel::Dictionary* oldData, ambrel::
     EditorHistory::Record(action, false);
 }
 
+// The markers' own look: the primitives' built-in meshes may be empty in the
+// data and their default material missing, and then they stay unseen; a
+// square of their size and the scene's sprite shader show them.
+constexpr const char* kMarkerShader = "Sprites/Default";
+constexpr Color kMarkerColor{1.0f, 0.85f, 0.2f, 1.0f};
+
+Mesh* MarkerMesh()
+{
+    if (Exists(EditablePoint::markerMesh))
+        return EditablePoint::markerMesh;
+    Mesh* mesh = New<Mesh>();
+    auto* vertices = static_cast<ambrel::ArrayOf<Vector3>*>(ambrel::NewArray(ManagedClassOf<Vector3>(), 4));
+    (*vertices)[0] = Vector3{-0.5f, -0.5f, 0.0f};
+    (*vertices)[1] = Vector3{0.5f, -0.5f, 0.0f};
+    (*vertices)[2] = Vector3{0.5f, 0.5f, 0.0f};
+    (*vertices)[3] = Vector3{-0.5f, 0.5f, 0.0f};
+    auto* triangles = static_cast<ambrel::ArrayOf<int32_t>*>(ambrel::NewArray(ambrel::ClassOf<int32_t>(), 6));
+    const int32_t corners[] = {0, 2, 1, 0, 3, 2};
+    for (uint32_t i = 0; i < 6; ++i)
+        (*triangles)[i] = corners[i];
+    // White corners: the sprite shader multiplies its colour by them.
+    auto* colors = static_cast<ambrel::ArrayOf<Color>*>(ambrel::NewArray(ManagedClassOf<Color>(), 4));
+    for (uint32_t i = 0; i < 4; ++i)
+        (*colors)[i] = Color{1.0f, 1.0f, 1.0f, 1.0f};
+    mesh->set_vertices(vertices);
+    mesh->set_colors(colors);
+    mesh->set_triangles(triangles);
+    mesh->RecalculateBounds();
+    EditablePoint::markerMesh = mesh;
+    return mesh;
+}
+
+void DressMarker(GameObject* marker)
+{
+    if (auto* filter = marker->GetComponent<MeshFilter>(); Exists(filter))
+    {
+        Mesh* mesh = filter->get_sharedMesh();
+        if (!Exists(mesh) || mesh->get_vertexCount() == 0)
+            filter->set_sharedMesh(MarkerMesh());
+    }
+    if (!Exists(EditablePoint::markerMaterial))
+    {
+        EditablePoint::markerMaterial = nullptr;
+        Shader* shader = Shader::Find(ambrel::NewString(kMarkerShader));
+        if (!Exists(shader))
+            return;
+        EditablePoint::markerMaterial = New<Material, &Material::CtorWithShader>(shader);
+        EditablePoint::markerMaterial->set_color(kMarkerColor);
+    }
+    auto* renderer = marker->GetComponent<Renderer>();
+    if (!Exists(renderer))
+        return;
+    auto* materials = static_cast<ambrel::ArrayOf<Material*>*>(ambrel::NewArray(ManagedClassOf<Material>(), 1));
+    (*materials)[0] = EditablePoint::markerMaterial;
+    renderer->set_sharedMaterials(materials);
+}
+
 void SetActiveIfAny(GameObject* go, bool active)
 {
     if (Exists(go))
@@ -72,14 +131,15 @@ void SetActiveIfAny(GameObject* go, bool active)
 
 // ---- EditablePoint ------------------------------------------------------------------------------------
 bool EditablePoint::deleteArmed = false;
+Material* EditablePoint::markerMaterial = nullptr;
+Mesh* EditablePoint::markerMesh = nullptr;
 
 namespace
 {
 bool OwnerSelected(Component* component)
 {
     EditorObject* selected = EditorSelection::GetLiveSelection();
-    return selected != nullptr &&
-           EngineObject::op_Equality(selected, component->GetComponentInParent<EditorObject>());
+    return selected != nullptr && EngineObject::op_Equality(selected, component->GetComponentInParent<EditorObject>());
 }
 
 GameObject* ChildNamed(Transform* t, const char* name)
@@ -113,20 +173,25 @@ void EditablePoint::CreateMarkers(bool withHandles)
     Transform* t = get_transform();
     if (!Exists(cubeMarker))
     {
-        cubeMarker = GameObject::CreatePrimitive(PrimitiveType::Cube);
+        // A flat square: the camera looks straight at it, and the cube's
+        // box collider is a class the player does not have.
+        cubeMarker = GameObject::CreatePrimitive(PrimitiveType::Quad);
         cubeMarker->set_name(ambrel::NewString(kCubeMarkerName));
         Transform* cube = cubeMarker->get_transform();
         cube->SetParent(t);
         cube->set_localPosition(Vector3{0.0f, 0.0f, kMarkerDepth});
         cube->set_localScale(Vector3{kMarkerSize, kMarkerSize, kMarkerSize});
         DestroyCollider3D(cubeMarker);
+        DressMarker(cubeMarker);
         cubeMarker->SetActive(false);
     }
     if (handlesShown && withHandles)
     {
-        const auto makeSphere = [](GameObject* marker) -> GameObject* {
+        const auto makeSphere = [](GameObject* marker) -> GameObject*
+        {
             GameObject* sphere = GameObject::CreatePrimitive(PrimitiveType::Sphere);
             DestroyCollider3D(sphere);
+            DressMarker(sphere);
             Transform* s = sphere->get_transform();
             s->SetParent(Required(marker)->get_transform());
             s->set_localScale(Vector3{kMarkerSize, kMarkerSize, kMarkerSize});

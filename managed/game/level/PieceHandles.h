@@ -10,6 +10,12 @@
 #include "managed/engine-api/Objects.h"
 #include "managed/ui/EventData.h"
 
+namespace VeltoEngine
+{
+struct Material;
+struct Mesh;
+} // namespace VeltoEngine
+
 namespace Game
 {
 using ambrel::Object;
@@ -33,6 +39,9 @@ struct EditablePoint : VeltoEngine::MonoBehaviour
     // Set by the editor's delete-point command; the next click on any
     // editable point consumes it.
     static bool deleteArmed;
+    // The markers' look, made once the scene offers its shader, and their square.
+    static VeltoEngine::Material* markerMaterial;
+    static VeltoEngine::Mesh* markerMesh;
 
     void Start();
     void Update();

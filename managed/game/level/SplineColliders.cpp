@@ -130,7 +130,11 @@ void SplineForceArea::Update()
     built = true;
     BuildPolygonFromPoints(get_transform(), spline, polygon);
 
-    GameObject* fill = Require(piece->fillObject);
+    // A piece without points yet (a force area just placed in the editor)
+    // has no fill to tint.
+    GameObject* fill = piece->fillObject;
+    if (!Exists(fill))
+        return;
     Renderer* renderer = Require(fill->GetComponent<Renderer>());
     Material* material = Require(renderer->get_material());
     material->SetFloat(ambrel::NewString(kAngleProperty), TintAngle(forceAngle));

@@ -299,7 +299,7 @@ TEST_F(BuiltGame, TheEditorSceneOpensALevelFileWritesItBackAndPlaysIt)
     Frame();
     Game::EditorLevel* editor = Game::EditorLevel::Instance;
     ASSERT_NE(editor, nullptr) << m_Console.ConsoleText();
-    for (const char* name : {"LevelArea", "SpawnTarget"})
+    for (const char* name : {"Editor UI/LevelArea", "SpawnTarget"})
         EXPECT_NE(FindGameObjectByPath(name), nullptr) << name;
 
     // Every kind of the level files has its editor prefab.

@@ -139,6 +139,27 @@ protected:
     };
 };
 
+// An editor prefab's piece brings its shape: placed, it is drawn without a restore.
+TEST_F(LevelPieceTest, APieceWithPointsOfItsOwnIsFilledAtStart)
+{
+    holder = world.NewGameObject("Holder");
+    pieceObject = world.NewGameObject("Piece", holder);
+    pieceObject->SetActive(false);
+    spline = world.Add<Spline>(pieceObject);
+    spline->set_Closed(true);
+    piece = world.Add<LevelPiece>(pieceObject);
+    piece->hasFill = true;
+    ControlPoint* last = nullptr;
+    for (const PointState& p : kTriangle)
+    {
+        last = spline->Add(last);
+        last->get_transform()->set_localPosition(p.position);
+    }
+    pieceObject->SetActive(true);
+    world.Frames(3);
+    EXPECT_TRUE(VE::EngineObject::op_Implicit(piece->fillObject)) << "drawn";
+}
+
 TEST_F(LevelPieceTest, StartTakesTheModeFromTheSplineAndNotifiesTheHandlers)
 {
     MakePiece(kTriangle);

@@ -3,6 +3,7 @@
 // handle spheres follow the piece's mode; dragging a point or a handle
 // sphere moves it and records one undo step once the edit has settled; a
 // click with deletion armed removes the point as one undo step.
+#include "managed/engine-api/Meshes.h"
 #include "managed/engine-api/Particles.h"
 #include "managed/engine-api/Physics2D.h"
 #include "managed/game/editor/EditorHistory.h"
@@ -107,13 +108,15 @@ protected:
     {
         return spline->GetControlPoint(i)->get_transform()->Find(Str(name));
     }
-    template <typename T> VE::CircleCollider2D* ColliderOf(T* o) { return o->template GetComponent<VE::CircleCollider2D>(); }
+    template <typename T> VE::CircleCollider2D* ColliderOf(T* o)
+    {
+        return o->template GetComponent<VE::CircleCollider2D>();
+    }
 
     void Select(bool selected)
     {
         EditorSelection::selected = selected ? editorObject : nullptr;
-        holder->BroadcastMessage(Str(selected ? kEditorSelectedMessage : kEditorDeselectedMessage),
-                                 nullptr,
+        holder->BroadcastMessage(Str(selected ? kEditorSelectedMessage : kEditorDeselectedMessage), nullptr,
                                  VE::SendMessageOptions::DontRequireReceiver);
     }
 
@@ -123,6 +126,32 @@ protected:
     Spline* spline = nullptr;
     LevelPiece* piece = nullptr;
 };
+
+// The markers are made of classes the player has (a cube's box collider is
+// not one) and are seen: they have a shape with corners.
+TEST_F(PieceHandlesTest, MarkersAreMadeWithoutAskingForAMissingClass)
+{
+    gameworld::LogRecorder log;
+    MakePiece();
+    Select(true);
+    world.Frames(2);
+    std::string missing;
+    for (const auto& entry : log.Entries())
+        if (entry.message.find("doesn't exist") != std::string::npos)
+            missing += entry.message + "\n";
+    EXPECT_EQ(missing, "");
+    for (int32_t i = 0; i < spline->get_ControlPointCount(); ++i)
+    {
+        EditablePoint* point = Point(i);
+        ASSERT_TRUE(Alive(point->cubeMarker));
+        EXPECT_TRUE(point->cubeMarker->get_activeSelf()) << "shown while selected";
+        EXPECT_NE(point->cubeMarker->GetComponent<VE::MeshRenderer>(), nullptr);
+        VE::Mesh* square = point->cubeMarker->GetComponent<VE::MeshFilter>()->get_sharedMesh();
+        ASSERT_TRUE(Alive(square));
+        EXPECT_GT(square->get_vertexCount(), 0) << "drawn: a shape of its own where the built-in one is empty";
+        EXPECT_EQ(point->cubeMarker->GetComponent<VE::Collider>(), nullptr) << "no 3D collider left on it";
+    }
+}
 
 TEST_F(PieceHandlesTest, EveryPointGetsAColliderAndMarkersThatShowWhileSelected)
 {

@@ -207,6 +207,17 @@ TEST_F(SplineColliderTest, TheForceAreaSetsUpItsEffectorAndTintsThePiecesFillOnc
     EXPECT_FLOAT_EQ(tint.b, 0.25f);
 }
 
+// As the editor places it: a drawn piece without points, so without a fill yet.
+TEST_F(SplineColliderTest, AForceAreaOverAPieceWithoutPointsBuildsQuietly)
+{
+    gameworld::LogRecorder log;
+    MakePiece({}, true);
+    auto* area = AddAwake<SplineForceArea>("Area", {0, 0, 0}, 0, [&](SplineForceArea* a) { a->spline = spline; });
+    world.Frames(3);
+    EXPECT_TRUE(area->built);
+    EXPECT_EQ(log.Count("Exception"), 0u) << "no fill to tint is no fault";
+}
+
 TEST_F(SplineColliderTest, LoadPropertiesReadsTheSixNumbersOfALevelFileObject)
 {
     VE::GameObject* go = world.NewGameObject("Area");
