@@ -220,6 +220,9 @@ databuild::SceneObjects Described(int32_t number)
                                      w->next = refs.Script<Waypoint>(next);
                                  }});
     };
+    // Described without its holder: left out with an error, not put at the
+    // scene's root.
+    scene.objects.push_back({"No holder/Orphan"});
     waypoint("A/Label", number, "B/Label");
     waypoint("B/Label", number + 1, "Canvas/Panel/Point");
     waypoint("Canvas/Panel/Point", number + 2, "A/Label");
@@ -281,6 +284,9 @@ TEST_F(DescribedScenes, TheFirstAndALaterSceneKeepTheirHierarchyPlacesFlagsAndRe
     {
         SCOPED_TRACE("first scene");
         ExpectDescribed(1);
+        EXPECT_EQ(ObjectAtPath("Orphan"), nullptr);
+        EXPECT_NE(m_Console.ConsoleText().find("Scene object \"No holder/Orphan\" has no described parent"),
+                  std::string::npos);
     }
     ASSERT_TRUE(Load("Menu", -1)) << m_Console.ConsoleText();
     SCOPED_TRACE("level file");

@@ -574,6 +574,14 @@ void DescribeThrownBody(SceneObjects& scene, const std::string& path)
         renderer->SetSprite(DotSprite(b, refs)->GetInstanceID());
         renderer->SetColor(ColorRGBA(1, 1, 1, 0.8f));
     };
+    // The fallback models under an inactive holder beside the body (made
+    // here unless the scene has it): they are copied, never drawn as they are.
+    if (std::none_of(scene.objects.begin(), scene.objects.end(),
+                     [&](const SceneObject& object) { return object.path == skins; }))
+    {
+        scene.objects.push_back({skins});
+        scene.objects.back().active = false;
+    }
     DescribeSkinModels(scene, skins);
 
     AddGameScript(scene, path, "ThrownBody");

@@ -655,9 +655,6 @@ void DescribeEditor(SceneObjects& scene)
     const std::string holder = kEditorHolder;
     d.Object(holder, {}, false);
     DescribeEditorGizmo(scene, holder + "/Gizmo");
-    // The body's skin models go under a holder the body's description does
-    // not make itself; without it they would stand at the scene's root.
-    d.Object(holder + "/Body skins", {}, false);
     DescribeThrownBody(scene, holder + "/Body");
     DescribeLauncher(scene, holder + "/Launcher");
     d.Object(holder + "/Container");

@@ -1,6 +1,7 @@
 #include "tools/databuild/SceneObjects.h"
 
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/core/log/LogAssert.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/objects/GameObject.h"
@@ -113,6 +114,13 @@ void AddSceneObjects(const SceneObjects& scene, SampleBuilder& b, const std::sha
         const size_t slash = object.path.rfind('/');
         const std::string name = slash == std::string::npos ? object.path : object.path.substr(slash + 1);
         Velto::GameObject* parent = slash == std::string::npos ? nullptr : refs->Object(object.path.substr(0, slash));
+        // A child described before (or without) its parent would stand at
+        // the scene's root, where nobody looks for it.
+        if (slash != std::string::npos && parent == nullptr)
+        {
+            ErrorString("Scene object \"" + object.path + "\" has no described parent: it is left out");
+            continue;
+        }
         // Held inactive until it sits in its place and is set up: a component
         // added to an active object wakes, and a rigid body that woke keeps its
         // body in the physics world after the object goes under an inactive
