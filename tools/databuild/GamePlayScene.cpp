@@ -1,19 +1,252 @@
 #include "tools/databuild/GameContentParts.h"
 
+// clang-format off
+// First: the menu's header declares a function of the localized text's name.
+#include "managed/game/ui/LocalizedText.h"
+// clang-format on
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/Animator.h"
+#include "Runtime/animation/AnimatorController.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/ui/Canvas.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/physics/Collider2D.h"
 #include "managed/game/level/LevelSpawner.h"
+#include "managed/game/level/LevelTable.h"
 #include "managed/game/play/LevelDisplay.h"
+#include "managed/game/screens/GameHud.h"
 #include "managed/game/screens/GameSceneUI.h"
+#include "managed/ui/Image.h"
 #include "managed/ui/Text.h"
+#include "tools/databuild/ClipAssetBuilder.h"
+#include "tools/databuild/ControllerAssetBuilder.h"
 #include "tools/databuild/GameAssets.h"
 
 namespace databuild
 {
 namespace VE = VeltoEngine;
 namespace ui = VeltoEngine::UI;
+
+namespace
+{
+// How far above the screen's top the hud's menu waits while closed.
+constexpr float kMenuHeight = 220.0f;
+
+// A label of the builder's font showing the text of key in the game's language.
+void LocalizedLabel(SceneDescription& d, const std::string& path, const char* key, Vector2f size,
+                    Vector2f position = Vector2f(0, 0), int32_t fontSize = 28)
+{
+    d.Text(path);
+    SceneObject& object = d.Scene().objects.back();
+    object.rect = Centred(size, position);
+    const std::string k = key;
+    d.Game(path, "LocalizedText",
+           [k, path, fontSize](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               InstanceAs<struct Game::LocalizedText>(c)->key = ambrel::NewString(k.c_str());
+               auto* text = refs.Script<ui::Text>(path);
+               text->m_FontData->fontSize = fontSize;
+               text->m_FontData->alignment = VE::TextAnchor::MiddleCenter;
+           });
+}
+
+// A plain label (numbers the scripts write), centred.
+void NumberLabel(SceneDescription& d, const std::string& path, Vector2f size, Vector2f position)
+{
+    d.Text(path, "0");
+    d.Scene().objects.back().rect = Centred(size, position);
+}
+
+// The menu's slide: "Toggle" moves it between closed (above the screen)
+// and shown (anchored y 0, its top at the screen's).
+void SetMenuSlide(Velto::GameObject& go, SampleBuilder& b)
+{
+    const auto slide = [&b](const char* name, float from, float to)
+    {
+        ClipChannel y;
+        y.kind = ClipChannel::kFloat;
+        y.attribute = "m_AnchoredPosition.y";
+        y.classID = kClassRectTransform;
+        y.components = {{{0.0f, from, 0, 0}, {0.25f, to, 0, 0}}};
+        AnimationClip* clip = b.Asset(BuildAnimationClip({y}, 0.0f, 0.25f, false));
+        clip->SetName(name);
+        return clip;
+    };
+    const std::vector<AnimationClip*> clips = {slide("Hud menu closed", kMenuHeight, kMenuHeight),
+                                               slide("Hud menu open", kMenuHeight, 0.0f),
+                                               slide("Hud menu shown", 0.0f, 0.0f),
+                                               slide("Hud menu close", 0.0f, kMenuHeight)};
+    const auto state = [](const char* name, int32_t clip, const char* next, bool onToggle)
+    {
+        StateDescription s;
+        s.name = name;
+        s.motions = {BlendTreeDescription::Leaf(clip, 0.25f)};
+        s.loop = false;
+        TransitionDescription t;
+        t.destination = next;
+        t.duration = 0.0f;
+        if (onToggle)
+            t.conditions = {{kinetra::kConditionIf, Game::GameHud::kToggleTrigger}};
+        else
+        {
+            t.hasExitTime = true;
+            t.exitTime = 1.0f;
+        }
+        s.transitions = {t};
+        return s;
+    };
+    StateMachineDescription machine;
+    machine.name = "Base";
+    machine.states = {state("Closed", 0, "Open", true), state("Open", 1, "Shown", false),
+                      state("Shown", 2, "Close", true), state("Close", 3, "Closed", false)};
+    ControllerDescription description;
+    description.stateMachines = {machine};
+    description.layers = {{"Base"}};
+    description.parameters = {{Game::GameHud::kToggleTrigger, kinetra::kTriggerType, 0.0f}};
+    AnimatorController* controller = b.Asset(BuildAnimatorController(description, clips));
+    controller->SetName("Hud menu");
+    controller->PostLoad(0);
+    go.QueryComponent<Animator>()->SetController(controller);
+}
+
+// The hud: the menu that slides down from the top (by its tab, or a
+// downward swipe on it) with the hints and coins and its commands, the
+// blocker over the level while it is down, and the button that clears the
+// bodies in play.
+void DescribeHud(SceneDescription& d, const std::string& overlay)
+{
+    const std::string hud = overlay + "/Hud";
+    d.Object(hud);
+    // Behind the menu, over the level: a press there closes the menu.
+    const std::string blocker = hud + "/Blocker";
+    d.Button(blocker, Vector2f(640, 960), Vector2f(0, 0), hud, "GameHud", "CloseMenu");
+    d.Scene().objects.back().active = false;
+
+    const std::string menu = hud + "/Menu";
+    RectPlace top;
+    top.anchorMin = top.anchorMax = Vector2f(0.5f, 1.0f);
+    top.pivot = Vector2f(0.5f, 1.0f);
+    top.size = Vector2f(640, kMenuHeight);
+    top.position = Vector2f(0, kMenuHeight);
+    d.Scene().objects.push_back({menu, {"CanvasRenderer", "Animator"}, top});
+    d.Scene().objects.back().setup = [](Velto::GameObject& go, SampleBuilder& b, SceneRefs&) { SetMenuSlide(go, b); };
+    d.UI(menu, "Image",
+         [menu](MonoBehaviour&, const SceneRefs& refs)
+         { refs.Script<ui::Image>(menu)->m_Color = VE::Color{0.16f, 0.2f, 0.3f, 0.92f}; });
+    LocalizedLabel(d, menu + "/Hints label", "Hud.Hints", Vector2f(200, 40), Vector2f(-200, 60), 24);
+    NumberLabel(d, menu + "/Hints", Vector2f(200, 50), Vector2f(-200, 15));
+    LocalizedLabel(d, menu + "/Coins label", "Hud.Coins", Vector2f(200, 40), Vector2f(0, 60), 24);
+    NumberLabel(d, menu + "/Coins", Vector2f(200, 50), Vector2f(0, 15));
+    const struct
+    {
+        const char* name;
+        const char* key;
+        const char* method;
+        float x;
+    } commands[] = {{"Hint", "Hud.Hint", "UseHint", -220},
+                    {"Retry", "Hud.Retry", "ReloadScene", -75},
+                    {"Levels", "Hud.Levels", "BackToLevelSelect", 75},
+                    {"Close", "Hud.Close", "CloseMenu", 220}};
+    for (const auto& c : commands)
+    {
+        const std::string button = menu + "/" + c.name;
+        d.Button(button, Vector2f(130, 60), Vector2f(c.x, -60), hud, "GameHud", c.method);
+        d.Game(button, "ClickSound");
+        LocalizedLabel(d, button + "/Label", c.key, Vector2f(130, 60), Vector2f(0, 0), 22);
+    }
+    const std::string noHints = hud + "/No hints";
+    d.Rect(noHints, Vector2f(420, 120), Vector2f(0, 120), false);
+    d.UI(noHints, "Image");
+    LocalizedLabel(d, noHints + "/Label", "Hud.NoHints", Vector2f(400, 100), Vector2f(0, 0), 24);
+
+    // The tab that opens the menu; a downward swipe on it does too.
+    const std::string tab = hud + "/Menu tab";
+    d.Button(tab, Vector2f(90, 70), Vector2f(265, 435), hud, "GameHud", "OpenMenu");
+    d.Game(tab, "ClickSound");
+    d.Game(tab, "SwipeOpener",
+           [hud](MonoBehaviour& c, const SceneRefs& refs)
+           { InstanceAs<Game::SwipeOpener>(c)->hud = refs.Script<Game::GameHud>(hud); });
+    LocalizedLabel(d, tab + "/Label", "Hud.Menu", Vector2f(90, 70), Vector2f(0, 0), 20);
+
+    d.Game(hud, "GameHud",
+           [=](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* h = InstanceAs<Game::GameHud>(c);
+               h->menuAnimator = reinterpret_cast<VE::Animator*>(
+                   ManagedWrapperOf(refs.Object(menu)->QueryComponent<Animator>()));
+               h->hintsText = refs.Script<ui::Text>(menu + "/Hints");
+               h->coinsText = refs.Script<ui::Text>(menu + "/Coins");
+               h->menuBlocker = refs.GameObject<VE::GameObject>(blocker);
+               refs.Script<ui::Image>(blocker)->m_Color = VE::Color{0.0f, 0.0f, 0.0f, 0.35f};
+               h->noHintsPanel = refs.GameObject<VE::GameObject>(noHints);
+               h->spawnCamera = reinterpret_cast<VE::Camera*>(
+                   ManagedWrapperOf(refs.Object("Main Camera")->QueryComponent<Camera>()));
+           });
+    d.Game(hud, "LevelTimer");
+
+    // Shown while a body is in play: clears them all, and the throw with them.
+    const std::string clear = overlay + "/Clear bodies";
+    d.Button(clear, Vector2f(110, 110), Vector2f(245, -405), clear, "ClearBodiesButton", "OnClick");
+    d.Game(clear, "ClearBodiesButton");
+    d.Game(clear, "ClickSound");
+    LocalizedLabel(d, clear + "/Label", "Hud.Clear", Vector2f(110, 110), Vector2f(0, 0), 22);
+}
+
+// The level table's comment bubble: a small world-space canvas spawned at a
+// target, its text in the holder on the side away from the screen's edge.
+void DescribeCommentBubble(SceneDescription& d, const std::string& path)
+{
+    d.Scene().objects.push_back({path, {"Canvas"}, Centred(Vector2f(1, 1))});
+    d.Scene().objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
+    {
+        static_cast<::UI::Canvas*>(go.FindComponentExact(kClassCanvas))->SetRenderMode(::UI::kRenderWorld);
+        static_cast<::UI::Canvas*>(go.FindComponentExact(kClassCanvas))->SetSortingOrder(50);
+    };
+    const struct
+    {
+        const char* name;
+        float x, y;
+    } holders[] = {{"Right low", 1.9f, 1.0f},
+                   {"Left low", -1.9f, 1.0f},
+                   {"Right high", 1.9f, -1.0f},
+                   {"Left high", -1.9f, -1.0f}};
+    for (const auto& h : holders)
+    {
+        const std::string holder = path + "/" + h.name, label = holder + "/Text";
+        d.Scene().objects.push_back({holder, {"CanvasRenderer"}, Centred(Vector2f(3.4f, 1.2f), Vector2f(h.x, h.y))});
+        d.Scene().objects.back().active = false;
+        d.UI(holder, "Image",
+             [holder](MonoBehaviour&, const SceneRefs& refs)
+             { refs.Script<ui::Image>(holder)->m_Color = VE::Color{1.0f, 1.0f, 1.0f, 0.9f}; });
+        d.Text(label);
+        // Sized in world units: the text's own scale brings the font's pixels down.
+        d.Scene().objects.back().rect = Centred(Vector2f(160, 60));
+        d.Scene().objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
+        { go.GetTransform().SetLocalScale(Vector3f(0.02f, 0.02f, 1.0f)); };
+        d.Game(holder, "BubbleText",
+               [=](MonoBehaviour& c, const SceneRefs& refs)
+               {
+                   InstanceAs<Game::BubbleText>(c)->label = refs.Script<ui::Text>(label);
+                   auto* text = refs.Script<ui::Text>(label);
+                   text->m_FontData->fontSize = 20;
+                   text->m_FontData->alignment = VE::TextAnchor::MiddleCenter;
+                   text->m_Color = VE::Color{0.1f, 0.1f, 0.15f, 1.0f};
+               });
+    }
+    d.Game(path, "CommentBubble",
+           [=](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* bubble = InstanceAs<Game::CommentBubble>(c);
+               bubble->lifetime = 2.5f;
+               bubble->holderRightLow = refs.Script<Game::BubbleText>(path + "/Right low");
+               bubble->holderLeftLow = refs.Script<Game::BubbleText>(path + "/Left low");
+               bubble->holderRightHigh = refs.Script<Game::BubbleText>(path + "/Right high");
+               bubble->holderLeftHigh = refs.Script<Game::BubbleText>(path + "/Left high");
+           });
+}
+} // namespace
 
 // The play scene: the camera whose 2D raycaster brings touches to the body,
 // the spawner of the chosen level, the throws left, and the overlay with the
@@ -81,7 +314,24 @@ void DescribeGame(SceneObjects& scene)
                    (*display->icons)[i - 1] = refs.GameObject<VE::GameObject>(throws + "/" + Numbered("Icon", i));
            });
 
+    DescribeHud(d, overlay);
+
+    // The comments of the level, now and then in a bubble at a target.
+    d.Object("Prefabs", {}, false);
+    const std::string bubble = "Prefabs/Comment bubble";
+    DescribeCommentBubble(d, bubble);
+    d.Object("Level table");
+    d.Game("Level table", "LevelTable",
+           [bubble](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* table = InstanceAs<Game::LevelTable>(c);
+               table->spawnInterval = 4.0f;
+               table->bubblePrefab = refs.GameObject<VE::GameObject>(bubble);
+           });
+
     d.Object("Level spawner");
+    // What a level's tutorial holds back while it runs.
+    d.Game("Level spawner", "TutorialSuspended");
     d.Game("Level spawner", "LevelSpawner",
            [throws](MonoBehaviour& c, const SceneRefs& refs)
            {
