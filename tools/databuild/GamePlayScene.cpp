@@ -31,36 +31,50 @@ namespace ui = VeltoEngine::UI;
 
 namespace
 {
-// How far above the screen's top the hud's menu waits while closed.
+// The height of the hud's menu bar; closed, the menu waits that far up,
+// above the screen's top.
 constexpr float kMenuHeight = 220.0f;
+const VE::Color kLight{1.0f, 0.98f, 0.92f, 1.0f};
+const VE::Color kDark{0.12f, 0.13f, 0.18f, 1.0f};
+const VE::Color kButton{1.0f, 0.84f, 0.35f, 1.0f};
 
-// A label of the builder's font showing the text of key in the game's language.
+void Style(ui::Text* text, int32_t fontSize, VE::Color color)
+{
+    text->m_FontData->fontSize = fontSize;
+    text->m_FontData->alignment = VE::TextAnchor::MiddleCenter;
+    text->m_Color = color;
+}
+
+// A label of the builder's font showing the text of key in the game's
+// language; the image of a button it labels takes the button colour.
 void LocalizedLabel(SceneDescription& d, const std::string& path, const char* key, Vector2f size,
-                    Vector2f position = Vector2f(0, 0), int32_t fontSize = 28)
+                    Vector2f position, int32_t fontSize, VE::Color color, const std::string& button = {})
 {
     d.Text(path);
-    SceneObject& object = d.Scene().objects.back();
-    object.rect = Centred(size, position);
+    d.Scene().objects.back().rect = Centred(size, position);
     const std::string k = key;
     d.Game(path, "LocalizedText",
-           [k, path, fontSize](MonoBehaviour& c, const SceneRefs& refs)
+           [=](MonoBehaviour& c, const SceneRefs& refs)
            {
                InstanceAs<struct Game::LocalizedText>(c)->key = ambrel::NewString(k.c_str());
-               auto* text = refs.Script<ui::Text>(path);
-               text->m_FontData->fontSize = fontSize;
-               text->m_FontData->alignment = VE::TextAnchor::MiddleCenter;
+               Style(refs.Script<ui::Text>(path), fontSize, color);
+               if (!button.empty())
+                   refs.Script<ui::Image>(button)->m_Color = kButton;
            });
 }
 
-// A plain label (numbers the scripts write), centred.
-void NumberLabel(SceneDescription& d, const std::string& path, Vector2f size, Vector2f position)
+// A button in the game's colour with a localized label; a click plays the
+// click sound and calls the method of the target's script.
+void LabelledButton(SceneDescription& d, const std::string& path, const char* key, Vector2f size, Vector2f position,
+                    const std::string& target, const char* targetClass, const char* method, int32_t fontSize = 24)
 {
-    d.Text(path, "0");
-    d.Scene().objects.back().rect = Centred(size, position);
+    d.Button(path, size, position, target, targetClass, method);
+    d.Game(path, "ClickSound");
+    LocalizedLabel(d, path + "/Label", key, size, Vector2f(0, 0), fontSize, kDark, path);
 }
 
-// The menu's slide: "Toggle" moves it between closed (above the screen)
-// and shown (anchored y 0, its top at the screen's).
+// The menu's slide: "Toggle" moves it between closed (kMenuHeight up) and
+// shown (anchored y 0), a quarter second each way.
 void SetMenuSlide(Velto::GameObject& go, SampleBuilder& b)
 {
     const auto slide = [&b](const char* name, float from, float to)
@@ -111,64 +125,80 @@ void SetMenuSlide(Velto::GameObject& go, SampleBuilder& b)
     go.QueryComponent<Animator>()->SetController(controller);
 }
 
-// The hud: the menu that slides down from the top (by its tab, or a
-// downward swipe on it) with the hints and coins and its commands, the
-// blocker over the level while it is down, and the button that clears the
-// bodies in play.
-void DescribeHud(SceneDescription& d, const std::string& overlay)
+// The hud, on a canvas of its own below the end screen's (which stays off
+// while the level is played): the row of throws left, the menu that slides
+// down from the top (by its tab, or a downward swipe on it) with the hints,
+// the coins and its commands, the blocker over the level while it is down,
+// and the button that clears the bodies in play.
+void DescribeHud(SceneDescription& d, const std::string& hud, const std::string& throws)
 {
-    const std::string hud = overlay + "/Hud";
-    d.Object(hud);
+    d.Scene().objects.push_back({hud, {"Canvas"}, Centred(Vector2f(640, 960))});
+    d.Scene().objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
+    { static_cast<::UI::Canvas*>(go.FindComponentExact(kClassCanvas))->SetRenderMode(::UI::kRenderOverlay); };
+    d.UI(hud, "GraphicRaycaster");
+
+    // A row of icons for the bodies still to come.
+    constexpr int kIcons = 5;
+    d.Rect(throws, Vector2f(300, 60), Vector2f(-40, 430));
+    for (int i = 1; i <= kIcons; ++i)
+    {
+        const std::string icon = throws + "/" + Numbered("Icon", i);
+        d.Rect(icon, Vector2f(36, 36), Vector2f(-100.0f + 50.0f * float(i - 1), 0));
+        d.UI(icon, "Image", [icon](MonoBehaviour&, const SceneRefs& refs)
+             { refs.Script<ui::Image>(icon)->m_Color = kButton; });
+    }
+    d.Game(throws, "ThrowsDisplay",
+           [=](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* display = InstanceAs<Game::ThrowsDisplay>(c);
+               display->icons = NewArrayOf<VE::GameObject>(kIcons);
+               for (int i = 1; i <= kIcons; ++i)
+                   (*display->icons)[i - 1] = refs.GameObject<VE::GameObject>(throws + "/" + Numbered("Icon", i));
+           });
+
     // Behind the menu, over the level: a press there closes the menu.
     const std::string blocker = hud + "/Blocker";
     d.Button(blocker, Vector2f(640, 960), Vector2f(0, 0), hud, "GameHud", "CloseMenu");
     d.Scene().objects.back().active = false;
 
-    const std::string menu = hud + "/Menu";
-    RectPlace top;
-    top.anchorMin = top.anchorMax = Vector2f(0.5f, 1.0f);
-    top.pivot = Vector2f(0.5f, 1.0f);
-    top.size = Vector2f(640, kMenuHeight);
-    top.position = Vector2f(0, kMenuHeight);
-    d.Scene().objects.push_back({menu, {"CanvasRenderer", "Animator"}, top});
+    // The sliding rect covers the screen; its bar is the top of it.
+    const std::string menu = hud + "/Menu", bar = menu + "/Bar";
+    d.Scene().objects.push_back({menu, {"Animator"}, Centred(Vector2f(640, 960), Vector2f(0, kMenuHeight))});
     d.Scene().objects.back().setup = [](Velto::GameObject& go, SampleBuilder& b, SceneRefs&) { SetMenuSlide(go, b); };
-    d.UI(menu, "Image",
-         [menu](MonoBehaviour&, const SceneRefs& refs)
-         { refs.Script<ui::Image>(menu)->m_Color = VE::Color{0.16f, 0.2f, 0.3f, 0.92f}; });
-    LocalizedLabel(d, menu + "/Hints label", "Hud.Hints", Vector2f(200, 40), Vector2f(-200, 60), 24);
-    NumberLabel(d, menu + "/Hints", Vector2f(200, 50), Vector2f(-200, 15));
-    LocalizedLabel(d, menu + "/Coins label", "Hud.Coins", Vector2f(200, 40), Vector2f(0, 60), 24);
-    NumberLabel(d, menu + "/Coins", Vector2f(200, 50), Vector2f(0, 15));
+    d.Rect(bar, Vector2f(640, kMenuHeight), Vector2f(0, 480.0f - kMenuHeight / 2.0f));
+    d.UI(bar, "Image", [bar](MonoBehaviour&, const SceneRefs& refs)
+         { refs.Script<ui::Image>(bar)->m_Color = VE::Color{0.16f, 0.2f, 0.3f, 0.95f}; });
+    LocalizedLabel(d, bar + "/Hints label", "Hud.Hints", Vector2f(200, 40), Vector2f(-180, 70), 24, kLight);
+    d.Text(bar + "/Hints", "0");
+    d.Scene().objects.back().rect = Centred(Vector2f(200, 50), Vector2f(-180, 25));
+    LocalizedLabel(d, bar + "/Coins label", "Hud.Coins", Vector2f(200, 40), Vector2f(40, 70), 24, kLight);
+    d.Text(bar + "/Coins", "x 0");
+    d.Scene().objects.back().rect = Centred(Vector2f(200, 50), Vector2f(40, 25));
     const struct
     {
         const char* name;
         const char* key;
         const char* method;
         float x;
-    } commands[] = {{"Hint", "Hud.Hint", "UseHint", -220},
+    } commands[] = {{"Hint", "Hud.Hint", "UseHint", -225},
                     {"Retry", "Hud.Retry", "ReloadScene", -75},
                     {"Levels", "Hud.Levels", "BackToLevelSelect", 75},
-                    {"Close", "Hud.Close", "CloseMenu", 220}};
+                    {"Close", "Hud.Close", "CloseMenu", 225}};
     for (const auto& c : commands)
-    {
-        const std::string button = menu + "/" + c.name;
-        d.Button(button, Vector2f(130, 60), Vector2f(c.x, -60), hud, "GameHud", c.method);
-        d.Game(button, "ClickSound");
-        LocalizedLabel(d, button + "/Label", c.key, Vector2f(130, 60), Vector2f(0, 0), 22);
-    }
+        LabelledButton(d, bar + "/" + c.name, c.key, Vector2f(135, 56), Vector2f(c.x, -60), hud, "GameHud", c.method,
+                       22);
     const std::string noHints = hud + "/No hints";
     d.Rect(noHints, Vector2f(420, 120), Vector2f(0, 120), false);
-    d.UI(noHints, "Image");
-    LocalizedLabel(d, noHints + "/Label", "Hud.NoHints", Vector2f(400, 100), Vector2f(0, 0), 24);
+    d.UI(noHints, "Image", [noHints](MonoBehaviour&, const SceneRefs& refs)
+         { refs.Script<ui::Image>(noHints)->m_Color = VE::Color{0.16f, 0.2f, 0.3f, 0.95f}; });
+    LocalizedLabel(d, noHints + "/Label", "Hud.NoHints", Vector2f(400, 100), Vector2f(0, 0), 26, kLight);
 
     // The tab that opens the menu; a downward swipe on it does too.
     const std::string tab = hud + "/Menu tab";
-    d.Button(tab, Vector2f(90, 70), Vector2f(265, 435), hud, "GameHud", "OpenMenu");
-    d.Game(tab, "ClickSound");
+    LabelledButton(d, tab, "Hud.Menu", Vector2f(100, 60), Vector2f(260, 440), hud, "GameHud", "OpenMenu", 22);
     d.Game(tab, "SwipeOpener",
            [hud](MonoBehaviour& c, const SceneRefs& refs)
            { InstanceAs<Game::SwipeOpener>(c)->hud = refs.Script<Game::GameHud>(hud); });
-    LocalizedLabel(d, tab + "/Label", "Hud.Menu", Vector2f(90, 70), Vector2f(0, 0), 20);
 
     d.Game(hud, "GameHud",
            [=](MonoBehaviour& c, const SceneRefs& refs)
@@ -176,8 +206,10 @@ void DescribeHud(SceneDescription& d, const std::string& overlay)
                auto* h = InstanceAs<Game::GameHud>(c);
                h->menuAnimator = reinterpret_cast<VE::Animator*>(
                    ManagedWrapperOf(refs.Object(menu)->QueryComponent<Animator>()));
-               h->hintsText = refs.Script<ui::Text>(menu + "/Hints");
-               h->coinsText = refs.Script<ui::Text>(menu + "/Coins");
+               h->hintsText = refs.Script<ui::Text>(bar + "/Hints");
+               h->coinsText = refs.Script<ui::Text>(bar + "/Coins");
+               Style(h->hintsText, 30, kLight);
+               Style(h->coinsText, 30, kLight);
                h->menuBlocker = refs.GameObject<VE::GameObject>(blocker);
                refs.Script<ui::Image>(blocker)->m_Color = VE::Color{0.0f, 0.0f, 0.0f, 0.35f};
                h->noHintsPanel = refs.GameObject<VE::GameObject>(noHints);
@@ -187,11 +219,10 @@ void DescribeHud(SceneDescription& d, const std::string& overlay)
     d.Game(hud, "LevelTimer");
 
     // Shown while a body is in play: clears them all, and the throw with them.
-    const std::string clear = overlay + "/Clear bodies";
-    d.Button(clear, Vector2f(110, 110), Vector2f(245, -405), clear, "ClearBodiesButton", "OnClick");
+    const std::string clear = hud + "/Clear bodies";
+    LabelledButton(d, clear, "Hud.Clear", Vector2f(120, 70), Vector2f(245, -430), clear, "ClearBodiesButton",
+                   "OnClick", 24);
     d.Game(clear, "ClearBodiesButton");
-    d.Game(clear, "ClickSound");
-    LocalizedLabel(d, clear + "/Label", "Hud.Clear", Vector2f(110, 110), Vector2f(0, 0), 22);
 }
 
 // The level table's comment bubble: a small world-space canvas spawned at a
@@ -277,44 +308,37 @@ void DescribeGame(SceneObjects& scene)
     };
     d.Game("Background", "TapSpawner");
 
+    // The end screen's canvas, over the hud's.
     const std::string overlay = "Overlay";
     d.Canvas(overlay);
+    auto overlaySetup = scene.objects[scene.objects.size() - 3].setup;
+    scene.objects[scene.objects.size() - 3].setup = [overlaySetup](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)
+    {
+        overlaySetup(go, b, refs);
+        static_cast<::UI::Canvas*>(go.FindComponentExact(kClassCanvas))->SetSortingOrder(5);
+    };
     const std::string won = overlay + "/Won panel", lost = overlay + "/Lost panel";
     d.Rect(won, Vector2f(640, 960));
-    d.Button(won + "/Next", Vector2f(300, 100), Vector2f(0, -200), overlay, "GameSceneUI", "NextLevelButton");
+    LabelledButton(d, won + "/Next", "LevelEnd.Next", Vector2f(300, 100), Vector2f(0, -200), overlay, "GameSceneUI",
+                   "NextLevelButton", 36);
     d.Rect(lost, Vector2f(640, 960));
-    d.Text(overlay + "/Result");
+    const std::string result = overlay + "/Result";
+    d.Text(result);
+    scene.objects.back().rect = Centred(Vector2f(560, 120), Vector2f(0, 60));
     d.Game(overlay, "GameSceneUI",
            [=](MonoBehaviour& c, const SceneRefs& refs)
            {
                auto* sceneUI = InstanceAs<Game::GameSceneUI>(c);
                ambrel::ListAdd(sceneUI->shownOnWin, refs.GameObject<VE::GameObject>(won));
                ambrel::ListAdd(sceneUI->shownOnFail, refs.GameObject<VE::GameObject>(lost));
-               sceneUI->resultText = refs.Script<ui::Text>(overlay + "/Result");
+               sceneUI->resultText = refs.Script<ui::Text>(result);
+               Style(sceneUI->resultText, 56, kLight);
            });
     d.Object(overlay + "/End screen");
     d.Game(overlay + "/End screen", "LevelEndScreen");
 
-    // A row of icons for the bodies still to come.
-    const std::string throws = overlay + "/Throws";
-    constexpr int kIcons = 5;
-    d.Rect(throws, Vector2f(300, 60), Vector2f(0, 420));
-    for (int i = 1; i <= kIcons; ++i)
-    {
-        const std::string icon = throws + "/" + Numbered("Icon", i);
-        d.Rect(icon, Vector2f(40, 40), Vector2f(-100.0f + 50.0f * float(i - 1), 0));
-        d.UI(icon, "Image");
-    }
-    d.Game(throws, "ThrowsDisplay",
-           [=](MonoBehaviour& c, const SceneRefs& refs)
-           {
-               auto* display = InstanceAs<Game::ThrowsDisplay>(c);
-               display->icons = NewArrayOf<VE::GameObject>(kIcons);
-               for (int i = 1; i <= kIcons; ++i)
-                   (*display->icons)[i - 1] = refs.GameObject<VE::GameObject>(throws + "/" + Numbered("Icon", i));
-           });
-
-    DescribeHud(d, overlay);
+    const std::string throws = "Hud/Throws";
+    DescribeHud(d, "Hud", throws);
 
     // The comments of the level, now and then in a bubble at a target.
     d.Object("Prefabs", {}, false);
@@ -325,7 +349,7 @@ void DescribeGame(SceneObjects& scene)
            [bubble](MonoBehaviour& c, const SceneRefs& refs)
            {
                auto* table = InstanceAs<Game::LevelTable>(c);
-               table->spawnInterval = 4.0f;
+               table->spawnInterval = 2.0f;
                table->bubblePrefab = refs.GameObject<VE::GameObject>(bubble);
            });
 

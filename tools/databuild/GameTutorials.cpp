@@ -54,9 +54,10 @@ void DescribeStep(SceneObjects& scene, const std::string& tutorial, const std::s
     d.Text(nextLabel);
     scene.objects.back().rect = Centred(Vector2f(200, 56));
     d.Game(nextLabel, "LocalizedText",
-           [nextLabel](MonoBehaviour& c, const SceneRefs& refs)
+           [next, nextLabel](MonoBehaviour& c, const SceneRefs& refs)
            {
                InstanceAs<struct Game::LocalizedText>(c)->key = ambrel::NewString("Tutorial.Next");
+               refs.Script<ui::Image>(next)->m_Color = VE::Color{1.0f, 0.84f, 0.35f, 1.0f};
                auto* text = refs.Script<ui::Text>(nextLabel);
                text->m_FontData->fontSize = 24;
                text->m_FontData->alignment = VE::TextAnchor::MiddleCenter;
@@ -88,7 +89,8 @@ void DescribeLevelTutorial(SceneObjects& scene, const std::string& root, const G
     {
         auto* canvas = static_cast<::UI::Canvas*>(go.FindComponentExact(kClassCanvas));
         canvas->SetRenderMode(::UI::kRenderOverlay);
-        canvas->SetSortingOrder(10);
+        // Over the hud, under the end screen.
+        canvas->SetSortingOrder(3);
     };
     d.UI(tutorial, "GraphicRaycaster");
     const std::string idea = "Tutorial.Group" + std::to_string(level.group);

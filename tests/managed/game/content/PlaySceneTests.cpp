@@ -175,11 +175,11 @@ TEST_F(BuiltPlayScene, TheHudShowsHintsAndCoinsAndItsMenuSlidesDownAndBack)
     EXPECT_FALSE(hud->MenuShown()) << "closed at the start";
     EXPECT_FALSE(hud->menuBlocker->get_activeSelf());
     // The tab opens it: the slide ends with the menu's top at the screen's.
-    Click(ObjectAt("Overlay/Hud/Menu tab"));
+    Click(ObjectAt("Hud/Menu tab"));
     EXPECT_TRUE(hud->menuBlocker->get_activeSelf());
     Frames(20);
     EXPECT_TRUE(hud->MenuShown());
-    Click(ObjectAt("Overlay/Hud/Menu/Close"));
+    Click(ObjectAt("Hud/Menu/Bar/Close"));
     Frames(20);
     EXPECT_FALSE(hud->MenuShown());
     EXPECT_FALSE(hud->menuBlocker->get_activeSelf());
@@ -187,7 +187,7 @@ TEST_F(BuiltPlayScene, TheHudShowsHintsAndCoinsAndItsMenuSlidesDownAndBack)
     // A hint spent from the menu leaves one less.
     const int32_t hints = settings->hints;
     ASSERT_GT(hints, 0);
-    Click(ObjectAt("Overlay/Hud/Menu/Hint"));
+    Click(ObjectAt("Hud/Menu/Bar/Hint"));
     Frames(1);
     EXPECT_EQ(settings->hints, hints - 1);
     EXPECT_EQ(Utf8(hud->hintsText->get_text()), std::to_string(hints - 1));
