@@ -11,6 +11,10 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/ui/Canvas.h"
 #include "Runtime/camera/Camera.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/MeshRenderer.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/physics/Collider2D.h"
 #include "managed/game/level/LevelSpawner.h"
@@ -18,6 +22,8 @@
 #include "managed/game/play/LevelDisplay.h"
 #include "managed/game/screens/GameHud.h"
 #include "managed/game/screens/GameSceneUI.h"
+#include "managed/engine-api/Events.h"
+#include "managed/ui/Button.h"
 #include "managed/ui/Image.h"
 #include "managed/ui/Text.h"
 #include "tools/databuild/ClipAssetBuilder.h"
@@ -130,11 +136,16 @@ void SetMenuSlide(Velto::GameObject& go, SampleBuilder& b)
 // down from the top (by its tab, or a downward swipe on it) with the hints,
 // the coins and its commands, the blocker over the level while it is down,
 // and the button that clears the bodies in play.
-void DescribeHud(SceneDescription& d, const std::string& hud, const std::string& throws)
+void DescribeHud(SceneDescription& d, const std::string& hud, const std::string& throws, const std::string& pebble)
 {
     d.Scene().objects.push_back({hud, {"Canvas"}, Centred(Vector2f(640, 960))});
     d.Scene().objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
-    { static_cast<::UI::Canvas*>(go.FindComponentExact(kClassCanvas))->SetRenderMode(::UI::kRenderOverlay); };
+    {
+        auto* canvas = static_cast<::UI::Canvas*>(go.FindComponentExact(kClassCanvas));
+        canvas->SetRenderMode(::UI::kRenderOverlay);
+        // Over a level's tutorial (its menu covers it), under the end screen.
+        canvas->SetSortingOrder(4);
+    };
     d.UI(hud, "GraphicRaycaster");
 
     // A row of icons for the bodies still to come.
@@ -168,12 +179,12 @@ void DescribeHud(SceneDescription& d, const std::string& hud, const std::string&
     d.Rect(bar, Vector2f(640, kMenuHeight), Vector2f(0, 480.0f - kMenuHeight / 2.0f));
     d.UI(bar, "Image", [bar](MonoBehaviour&, const SceneRefs& refs)
          { refs.Script<ui::Image>(bar)->m_Color = VE::Color{0.16f, 0.2f, 0.3f, 0.95f}; });
-    LocalizedLabel(d, bar + "/Hints label", "Hud.Hints", Vector2f(200, 40), Vector2f(-180, 70), 24, kLight);
+    LocalizedLabel(d, bar + "/Hints label", "Hud.Hints", Vector2f(200, 40), Vector2f(-100, 70), 24, kLight);
     d.Text(bar + "/Hints", "0");
-    d.Scene().objects.back().rect = Centred(Vector2f(200, 50), Vector2f(-180, 25));
-    LocalizedLabel(d, bar + "/Coins label", "Hud.Coins", Vector2f(200, 40), Vector2f(40, 70), 24, kLight);
+    d.Scene().objects.back().rect = Centred(Vector2f(200, 50), Vector2f(-100, 25));
+    LocalizedLabel(d, bar + "/Coins label", "Hud.Coins", Vector2f(200, 40), Vector2f(90, 70), 24, kLight);
     d.Text(bar + "/Coins", "x 0");
-    d.Scene().objects.back().rect = Centred(Vector2f(200, 50), Vector2f(40, 25));
+    d.Scene().objects.back().rect = Centred(Vector2f(200, 50), Vector2f(90, 25));
     const struct
     {
         const char* name;
@@ -187,10 +198,34 @@ void DescribeHud(SceneDescription& d, const std::string& hud, const std::string&
     for (const auto& c : commands)
         LabelledButton(d, bar + "/" + c.name, c.key, Vector2f(135, 56), Vector2f(c.x, -60), hud, "GameHud", c.method,
                        22);
+    // The palette item, beside the throws: dragged into the level, it drops
+    // a pebble where it is let go and goes back to its place.
+    const std::string palette = hud + "/Pebble";
+    d.Rect(palette, Vector2f(50, 50), Vector2f(-235, 435));
+    d.UI(palette, "Image", [palette](MonoBehaviour&, const SceneRefs& refs)
+         { refs.Script<ui::Image>(palette)->m_Color = VE::Color{0.75f, 0.72f, 0.66f, 1.0f}; });
+    d.Game(palette, "DragToSpawn",
+           [hud](MonoBehaviour& c, const SceneRefs& refs)
+           { InstanceAs<Game::DragToSpawn>(c)->hud = refs.Script<Game::GameHud>(hud); });
+
+    // Shown when a hint is asked for without one left; a press puts it away.
     const std::string noHints = hud + "/No hints";
     d.Rect(noHints, Vector2f(420, 120), Vector2f(0, 120), false);
     d.UI(noHints, "Image", [noHints](MonoBehaviour&, const SceneRefs& refs)
          { refs.Script<ui::Image>(noHints)->m_Color = VE::Color{0.16f, 0.2f, 0.3f, 0.95f}; });
+    d.UI(noHints, "Button",
+         [noHints](MonoBehaviour& c, const SceneRefs& refs)
+         {
+             auto* listener = static_cast<VE::Events::PersistentListener*>(
+                 ambrel::NewObject(VE::ManagedClassOf<VE::Events::PersistentListener>()));
+             listener->Ctor();
+             listener->m_Target = refs.GameObject<VE::EngineObject>(noHints);
+             listener->m_MethodName = ambrel::NewString("SetActive");
+             listener->m_Mode = VE::Events::ListenerMode::BoolArgument;
+             listener->m_Arguments->m_BoolArgument = false;
+             ambrel::ListAdd(InstanceAs<ui::Button>(c)->get_onClick()->m_PersistentListenerGroup->m_ListenerList,
+                             listener);
+         });
     LocalizedLabel(d, noHints + "/Label", "Hud.NoHints", Vector2f(400, 100), Vector2f(0, 0), 26, kLight);
 
     // The tab that opens the menu; a downward swipe on it does too.
@@ -215,6 +250,7 @@ void DescribeHud(SceneDescription& d, const std::string& hud, const std::string&
                h->noHintsPanel = refs.GameObject<VE::GameObject>(noHints);
                h->spawnCamera = reinterpret_cast<VE::Camera*>(
                    ManagedWrapperOf(refs.Object("Main Camera")->QueryComponent<Camera>()));
+               h->spawnPrefab = refs.GameObject<VE::GameObject>(pebble);
            });
     d.Game(hud, "LevelTimer");
 
@@ -337,11 +373,28 @@ void DescribeGame(SceneObjects& scene)
     d.Object(overlay + "/End screen");
     d.Game(overlay + "/End screen", "LevelEndScreen");
 
+    // What the hud's palette drops into the level: a pebble that falls and
+    // rolls, solid to the bodies.
+    d.Object("Prefabs", {}, false);
+    const std::string pebble = "Prefabs/Pebble";
+    scene.objects.push_back({pebble, {"Rigidbody2D", "CircleCollider2D", "MeshFilter", "MeshRenderer"}});
+    scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)
+    {
+        go.QueryComponent<CircleCollider2D>()->SetRadius(0.35f);
+        Mesh* mesh = b.Asset(MakeGameDiscMesh("Pebble disc", 0.35f, 16));
+        go.QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+        AddGameMaterials(b, refs);
+        auto* material = static_cast<Material*>(refs.Asset(kBodyMaterial));
+        Material* own = b.MakeMaterial(const_cast<Shader*>(material->GetShader()), "Pebble",
+                                       ColorRGBA(0.75f, 0.72f, 0.66f, 1), nullptr);
+        go.QueryComponent<MeshRenderer>()->SetMaterialCount(1);
+        go.QueryComponent<MeshRenderer>()->SetMaterial(own->GetInstanceID(), 0);
+    };
+
     const std::string throws = "Hud/Throws";
-    DescribeHud(d, "Hud", throws);
+    DescribeHud(d, "Hud", throws, pebble);
 
     // The comments of the level, now and then in a bubble at a target.
-    d.Object("Prefabs", {}, false);
     const std::string bubble = "Prefabs/Comment bubble";
     DescribeCommentBubble(d, bubble);
     d.Object("Level table");

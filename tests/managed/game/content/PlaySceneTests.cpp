@@ -4,6 +4,7 @@
 #include "Platform/kits/localization/LanguageManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/ios/PlayerPrefs.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/Transform.h"
@@ -184,6 +185,18 @@ TEST_F(BuiltPlayScene, TheHudShowsHintsAndCoinsAndItsMenuSlidesDownAndBack)
     EXPECT_FALSE(hud->MenuShown());
     EXPECT_FALSE(hud->menuBlocker->get_activeSelf());
 
+    // The palette drops its pebble in front of the level, where it was let go
+    // (on a screen of the run's size: the player here has none).
+    SetRenderingSizeFromSurface(640, 960);
+    VE::GameObject* pebble = hud->SpawnAt(VE::Vector2{320.0f, 700.0f});
+    ASSERT_NE(pebble, nullptr);
+    const VE::Vector3 at = pebble->get_transform()->get_position();
+    const VE::Vector3 expected = VE::Camera::get_main()->ScreenToWorldPoint(VE::Vector3{320.0f, 700.0f, 0.0f});
+    EXPECT_FLOAT_EQ(at.x, expected.x);
+    EXPECT_FLOAT_EQ(at.y, expected.y);
+    EXPECT_FLOAT_EQ(at.z, Game::GameHud::kSpawnDepth);
+    EXPECT_NE(pebble->GetComponent<VE::Renderer>(), nullptr);
+
     // A hint spent from the menu leaves one less.
     const int32_t hints = settings->hints;
     ASSERT_GT(hints, 0);
@@ -191,6 +204,12 @@ TEST_F(BuiltPlayScene, TheHudShowsHintsAndCoinsAndItsMenuSlidesDownAndBack)
     Frames(1);
     EXPECT_EQ(settings->hints, hints - 1);
     EXPECT_EQ(Utf8(hud->hintsText->get_text()), std::to_string(hints - 1));
+    // Without hints the panel says so; a press on it puts it away.
+    settings->hints = 0;
+    Click(ObjectAt("Hud/Menu/Bar/Hint"));
+    ASSERT_TRUE(hud->noHintsPanel->get_activeSelf());
+    Click(hud->noHintsPanel);
+    EXPECT_FALSE(hud->noHintsPanel->get_activeSelf());
     ExpectNoScriptErrors();
 }
 
