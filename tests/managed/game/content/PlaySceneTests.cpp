@@ -31,6 +31,7 @@
 #include "managed/game/services/GameSettings.h"
 #include "managed/game/services/HintRecorder.h"
 #include "managed/game/services/PrefabRegistry.h"
+#include "managed/game/ui/LocalizedText.h"
 #include "managed/ui/Button.h"
 #include "managed/ui/Text.h"
 #include "tests/managed/game/GameTestWorld.h"
@@ -242,6 +243,33 @@ TEST_F(BuiltPlayScene, ClearBodiesAfterAThrowTakesTheBodiesAndTheThrowWithThem)
 
 TEST_F(BuiltPlayScene, TheFirstLevelsTutorialShowsItsStepsOneAfterAnother)
 {
+    // Each group's first level teaches the group's idea first; the others
+    // have no tutorial.
+    Game::PrefabRegistry* registry = Game::PrefabRegistry::Instance;
+    ASSERT_NE(registry, nullptr) << m_Console.ConsoleText();
+    for (int group = 1; group <= 5; ++group)
+        for (int level : {1, 2})
+        {
+            const std::string name = "G" + std::to_string(group) + "_" + std::to_string(level);
+            VE::GameObject* prefab = registry->FindPrefab(Str(name));
+            ASSERT_NE(prefab, nullptr) << name;
+            // The prefab lies in an inactive holder: its parts count as inactive.
+            auto* sequences = prefab->GetComponentsInChildren<Game::TutorialSequence>(true);
+            const uintptr_t count = sequences != nullptr ? sequences->length : 0;
+            if (level != 1)
+            {
+                EXPECT_EQ(count, 0u) << name;
+                continue;
+            }
+            ASSERT_EQ(count, 1u) << name;
+            Game::TutorialSequence* sequence = (*sequences)[0];
+            ASSERT_EQ(sequence->steps->size, 2) << name;
+            auto* first = static_cast<Game::CanvasGroupStep*>(ambrel::ListGet(sequence->steps, 0));
+            auto* key = first->get_transform()->Find(Str("Text"))->GetComponent<Game::LocalizedText>();
+            ASSERT_NE(key, nullptr) << name;
+            EXPECT_EQ(Utf8(key->key), "Tutorial.Group" + std::to_string(group));
+        }
+
     ASSERT_NO_FATAL_FAILURE(EnterGame());
     Game::TutorialSequence* sequence = FindOne<Game::TutorialSequence>();
     ASSERT_NE(sequence, nullptr) << "G1_1 teaches its idea";
