@@ -8,21 +8,21 @@
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorController.h"
-#include "Runtime/objects/Transform.h"
-#include "Runtime/ui/Canvas.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/physics/Collider2D.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
-#include "Runtime/objects/GameObject.h"
-#include "Runtime/physics/Collider2D.h"
+#include "Runtime/ui/Canvas.h"
+#include "managed/engine-api/Events.h"
 #include "managed/game/level/LevelSpawner.h"
 #include "managed/game/level/LevelTable.h"
 #include "managed/game/play/LevelDisplay.h"
 #include "managed/game/screens/GameHud.h"
 #include "managed/game/screens/GameSceneUI.h"
-#include "managed/engine-api/Events.h"
 #include "managed/ui/Button.h"
 #include "managed/ui/Image.h"
 #include "managed/ui/Text.h"
@@ -53,8 +53,8 @@ void Style(ui::Text* text, int32_t fontSize, VE::Color color)
 
 // A label of the builder's font showing the text of key in the game's
 // language; the image of a button it labels takes the button colour.
-void LocalizedLabel(SceneDescription& d, const std::string& path, const char* key, Vector2f size,
-                    Vector2f position, int32_t fontSize, VE::Color color, const std::string& button = {})
+void LocalizedLabel(SceneDescription& d, const std::string& path, const char* key, Vector2f size, Vector2f position,
+                    int32_t fontSize, VE::Color color, const std::string& button = {})
 {
     d.Text(path);
     d.Scene().objects.back().rect = Centred(size, position);
@@ -94,10 +94,9 @@ void SetMenuSlide(Velto::GameObject& go, SampleBuilder& b)
         clip->SetName(name);
         return clip;
     };
-    const std::vector<AnimationClip*> clips = {slide("Hud menu closed", kMenuHeight, kMenuHeight),
-                                               slide("Hud menu open", kMenuHeight, 0.0f),
-                                               slide("Hud menu shown", 0.0f, 0.0f),
-                                               slide("Hud menu close", 0.0f, kMenuHeight)};
+    const std::vector<AnimationClip*> clips = {
+        slide("Hud menu closed", kMenuHeight, kMenuHeight), slide("Hud menu open", kMenuHeight, 0.0f),
+        slide("Hud menu shown", 0.0f, 0.0f), slide("Hud menu close", 0.0f, kMenuHeight)};
     const auto state = [](const char* name, int32_t clip, const char* next, bool onToggle)
     {
         StateDescription s;
@@ -155,8 +154,8 @@ void DescribeHud(SceneDescription& d, const std::string& hud, const std::string&
     {
         const std::string icon = throws + "/" + Numbered("Icon", i);
         d.Rect(icon, Vector2f(36, 36), Vector2f(-100.0f + 50.0f * float(i - 1), 0));
-        d.UI(icon, "Image", [icon](MonoBehaviour&, const SceneRefs& refs)
-             { refs.Script<ui::Image>(icon)->m_Color = kButton; });
+        d.UI(icon, "Image",
+             [icon](MonoBehaviour&, const SceneRefs& refs) { refs.Script<ui::Image>(icon)->m_Color = kButton; });
     }
     d.Game(throws, "ThrowsDisplay",
            [=](MonoBehaviour& c, const SceneRefs& refs)
@@ -177,8 +176,10 @@ void DescribeHud(SceneDescription& d, const std::string& hud, const std::string&
     d.Scene().objects.push_back({menu, {"Animator"}, Centred(Vector2f(640, 960), Vector2f(0, kMenuHeight))});
     d.Scene().objects.back().setup = [](Velto::GameObject& go, SampleBuilder& b, SceneRefs&) { SetMenuSlide(go, b); };
     d.Rect(bar, Vector2f(640, kMenuHeight), Vector2f(0, 480.0f - kMenuHeight / 2.0f));
-    d.UI(bar, "Image", [bar](MonoBehaviour&, const SceneRefs& refs)
-         { refs.Script<ui::Image>(bar)->m_Color = VE::Color{0.16f, 0.2f, 0.3f, 0.95f}; });
+    d.UI(bar, "Image",
+         [bar](MonoBehaviour&, const SceneRefs& refs) {
+             refs.Script<ui::Image>(bar)->m_Color = VE::Color{0.16f, 0.2f, 0.3f, 0.95f};
+         });
     LocalizedLabel(d, bar + "/Hints label", "Hud.Hints", Vector2f(200, 40), Vector2f(-100, 70), 24, kLight);
     d.Text(bar + "/Hints", "0");
     d.Scene().objects.back().rect = Centred(Vector2f(200, 50), Vector2f(-100, 25));
@@ -202,8 +203,10 @@ void DescribeHud(SceneDescription& d, const std::string& hud, const std::string&
     // a pebble where it is let go and goes back to its place.
     const std::string palette = hud + "/Pebble";
     d.Rect(palette, Vector2f(50, 50), Vector2f(-235, 435));
-    d.UI(palette, "Image", [palette](MonoBehaviour&, const SceneRefs& refs)
-         { refs.Script<ui::Image>(palette)->m_Color = VE::Color{0.75f, 0.72f, 0.66f, 1.0f}; });
+    d.UI(palette, "Image",
+         [palette](MonoBehaviour&, const SceneRefs& refs) {
+             refs.Script<ui::Image>(palette)->m_Color = VE::Color{0.75f, 0.72f, 0.66f, 1.0f};
+         });
     d.Game(palette, "DragToSpawn",
            [hud](MonoBehaviour& c, const SceneRefs& refs)
            { InstanceAs<Game::DragToSpawn>(c)->hud = refs.Script<Game::GameHud>(hud); });
@@ -211,8 +214,10 @@ void DescribeHud(SceneDescription& d, const std::string& hud, const std::string&
     // Shown when a hint is asked for without one left; a press puts it away.
     const std::string noHints = hud + "/No hints";
     d.Rect(noHints, Vector2f(420, 120), Vector2f(0, 120), false);
-    d.UI(noHints, "Image", [noHints](MonoBehaviour&, const SceneRefs& refs)
-         { refs.Script<ui::Image>(noHints)->m_Color = VE::Color{0.16f, 0.2f, 0.3f, 0.95f}; });
+    d.UI(noHints, "Image",
+         [noHints](MonoBehaviour&, const SceneRefs& refs) {
+             refs.Script<ui::Image>(noHints)->m_Color = VE::Color{0.16f, 0.2f, 0.3f, 0.95f};
+         });
     d.UI(noHints, "Button",
          [noHints](MonoBehaviour& c, const SceneRefs& refs)
          {
@@ -239,8 +244,8 @@ void DescribeHud(SceneDescription& d, const std::string& hud, const std::string&
            [=](MonoBehaviour& c, const SceneRefs& refs)
            {
                auto* h = InstanceAs<Game::GameHud>(c);
-               h->menuAnimator = reinterpret_cast<VE::Animator*>(
-                   ManagedWrapperOf(refs.Object(menu)->QueryComponent<Animator>()));
+               h->menuAnimator =
+                   reinterpret_cast<VE::Animator*>(ManagedWrapperOf(refs.Object(menu)->QueryComponent<Animator>()));
                h->hintsText = refs.Script<ui::Text>(bar + "/Hints");
                h->coinsText = refs.Script<ui::Text>(bar + "/Coins");
                Style(h->hintsText, 30, kLight);
@@ -256,8 +261,8 @@ void DescribeHud(SceneDescription& d, const std::string& hud, const std::string&
 
     // Shown while a body is in play: clears them all, and the throw with them.
     const std::string clear = hud + "/Clear bodies";
-    LabelledButton(d, clear, "Hud.Clear", Vector2f(120, 70), Vector2f(245, -430), clear, "ClearBodiesButton",
-                   "OnClick", 24);
+    LabelledButton(d, clear, "Hud.Clear", Vector2f(120, 70), Vector2f(245, -430), clear, "ClearBodiesButton", "OnClick",
+                   24);
     d.Game(clear, "ClearBodiesButton");
 }
 
@@ -275,18 +280,17 @@ void DescribeCommentBubble(SceneDescription& d, const std::string& path)
     {
         const char* name;
         float x, y;
-    } holders[] = {{"Right low", 1.9f, 1.0f},
-                   {"Left low", -1.9f, 1.0f},
-                   {"Right high", 1.9f, -1.0f},
-                   {"Left high", -1.9f, -1.0f}};
+    } holders[] = {
+        {"Right low", 1.9f, 1.0f}, {"Left low", -1.9f, 1.0f}, {"Right high", 1.9f, -1.0f}, {"Left high", -1.9f, -1.0f}};
     for (const auto& h : holders)
     {
         const std::string holder = path + "/" + h.name, label = holder + "/Text";
         d.Scene().objects.push_back({holder, {"CanvasRenderer"}, Centred(Vector2f(3.4f, 1.2f), Vector2f(h.x, h.y))});
         d.Scene().objects.back().active = false;
         d.UI(holder, "Image",
-             [holder](MonoBehaviour&, const SceneRefs& refs)
-             { refs.Script<ui::Image>(holder)->m_Color = VE::Color{1.0f, 1.0f, 1.0f, 0.9f}; });
+             [holder](MonoBehaviour&, const SceneRefs& refs) {
+                 refs.Script<ui::Image>(holder)->m_Color = VE::Color{1.0f, 1.0f, 1.0f, 0.9f};
+             });
         d.Text(label);
         // Sized in world units: the text's own scale brings the font's pixels down.
         d.Scene().objects.back().rect = Centred(Vector2f(160, 60));
@@ -348,7 +352,8 @@ void DescribeGame(SceneObjects& scene)
     const std::string overlay = "Overlay";
     d.Canvas(overlay);
     auto overlaySetup = scene.objects[scene.objects.size() - 3].setup;
-    scene.objects[scene.objects.size() - 3].setup = [overlaySetup](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)
+    scene.objects[scene.objects.size() - 3].setup =
+        [overlaySetup](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)
     {
         overlaySetup(go, b, refs);
         static_cast<::UI::Canvas*>(go.FindComponentExact(kClassCanvas))->SetSortingOrder(5);

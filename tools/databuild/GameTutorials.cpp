@@ -35,8 +35,9 @@ void DescribeStep(SceneObjects& scene, const std::string& tutorial, const std::s
         group->SetBlocksRaycasts(false);
     };
     d.UI(step, "Image",
-         [step](MonoBehaviour&, const SceneRefs& refs)
-         { refs.Script<ui::Image>(step)->m_Color = VE::Color{1.0f, 0.98f, 0.9f, 0.95f}; });
+         [step](MonoBehaviour&, const SceneRefs& refs) {
+             refs.Script<ui::Image>(step)->m_Color = VE::Color{1.0f, 0.98f, 0.9f, 0.95f};
+         });
     const std::string label = step + "/Text", next = step + "/Next", nextLabel = next + "/Label";
     const std::string k = key;
     d.Text(label);

@@ -230,8 +230,9 @@ void TargetBreak::SpawnBurst(Component* target)
 void TargetBurst::Start()
 {
     static const ambrel::Method* const onBroken = DeclaredMethod(ambrel::ClassOf<TargetBurst>(), "OnBroken", 0);
-    Required(targetBreak)->add_broken(static_cast<TargetBrokenHandler*>(
-        ambrel::NewDelegate(ambrel::ClassOf<TargetBrokenHandler>(), this, onBroken)));
+    Required(targetBreak)
+        ->add_broken(static_cast<TargetBrokenHandler*>(
+            ambrel::NewDelegate(ambrel::ClassOf<TargetBrokenHandler>(), this, onBroken)));
 }
 
 void TargetBurst::OnBroken()

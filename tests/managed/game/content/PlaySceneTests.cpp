@@ -350,7 +350,8 @@ TEST_F(BuiltPlayScene, AHitTargetBreaksIntoTheBurstInItsColoursAndTheTableCommen
                 burst = static_cast<VE::ParticleSystem*>(o);
     }
     ASSERT_NE(burst, nullptr) << m_Console.ConsoleText();
-    const VE::Color copied = burst->GetComponent<VE::Renderer>()->get_material()->GetColor(Str(Game::kSecondColorProperty));
+    const VE::Color copied =
+        burst->GetComponent<VE::Renderer>()->get_material()->GetColor(Str(Game::kSecondColorProperty));
     EXPECT_FLOAT_EQ(copied.r, ring.r);
     EXPECT_FLOAT_EQ(copied.g, ring.g);
     EXPECT_FLOAT_EQ(copied.b, ring.b);
