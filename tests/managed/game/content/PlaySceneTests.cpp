@@ -302,7 +302,10 @@ TEST_F(BuiltPlayScene, TheFirstLevelsTutorialShowsItsStepsOneAfterAnother)
 TEST_F(BuiltPlayScene, AHitTargetBreaksIntoTheBurstInItsColoursAndTheTableComments)
 {
     ASSERT_NO_FATAL_FAILURE(EnterGame());
-    // The burst is the resource the break loads, with its material.
+    // The burst is the resource the break loads, with its material, read
+    // again once nobody holds it.
+    VE::Resources::UnloadUnusedAssets();
+    Frames(3);
     auto* prefab = VE::Resources::Load<VE::GameObject>(Str(Game::TargetBreak::kBurstPrefabPath));
     ASSERT_NE(prefab, nullptr) << m_Console.ConsoleText();
     ASSERT_NE(prefab->GetComponent<VE::ParticleSystem>(), nullptr);
@@ -310,6 +313,7 @@ TEST_F(BuiltPlayScene, AHitTargetBreaksIntoTheBurstInItsColoursAndTheTableCommen
     ASSERT_NE(shared, nullptr);
     ASSERT_EQ(shared->length, 1u);
     EXPECT_NE((*shared)[0], nullptr) << "the burst's material loads with it\n" << m_Console.ConsoleText();
+    EXPECT_FALSE(m_Console.ConsoleContains("Recursive Serialization")) << m_Console.ConsoleText();
 
     // The level table comments at a target of the level.
     Game::LevelTable* table = FindOne<Game::LevelTable>();
