@@ -193,8 +193,8 @@ void DescribeHud(SceneDescription& d, const std::string& hud, const std::string&
         const char* method;
         float x;
     } commands[] = {{"Hint", "Hud.Hint", "UseHint", -225},
-                    {"Retry", "Hud.Retry", "ReloadScene", -75},
-                    {"Levels", "Hud.Levels", "BackToLevelSelect", 75},
+                    {"Retry", "Hud.Retry", "ReloadSceneButton", -75},
+                    {"Levels", "Hud.Levels", "BackToLevelSelectButton", 75},
                     {"Close", "Hud.Close", "CloseMenu", 225}};
     for (const auto& c : commands)
         LabelledButton(d, bar + "/" + c.name, c.key, Vector2f(135, 56), Vector2f(c.x, -60), hud, "GameHud", c.method,

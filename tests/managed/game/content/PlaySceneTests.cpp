@@ -24,6 +24,7 @@
 #include "managed/game/play/ThrownBody.h"
 #include "managed/game/screens/ClearBodiesButton.h"
 #include "managed/game/screens/GameHud.h"
+#include "managed/game/screens/GameSceneUI.h"
 #include "managed/game/screens/SceneLoader.h"
 #include "managed/game/screens/SceneNames.h"
 #include "managed/game/screens/Tutorial.h"
@@ -362,6 +363,29 @@ TEST_F(BuiltPlayScene, AHitTargetBreaksIntoTheBurstInItsColoursAndTheTableCommen
     Frames(20);
     EXPECT_FALSE(VE::EngineObject::op_Implicit(target)) << "the broken target goes";
     EXPECT_FALSE(m_Controller->playing) << "and the level is won";
+    ExpectNoScriptErrors();
+}
+TEST_F(BuiltPlayScene, TheMenusRetryStartsTheLevelAgainAndLevelsGoesBackToTheLevelSelect)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    // The buttons' stored actions reach the hud's commands.
+    const int32_t first = m_Controller->GetInstanceID();
+    Click(ObjectAt("Hud/Menu/Bar/Retry"));
+    Game::TargetLevelController* again = nullptr;
+    for (int i = 0; i < 120 && again == nullptr; ++i)
+    {
+        Frames(1);
+        auto* c = FindOne<Game::TargetLevelController>();
+        if (c != nullptr && c->GetInstanceID() != first && c->playing)
+            again = c;
+    }
+    ASSERT_NE(again, nullptr) << "a new start of the level\n" << m_Console.ConsoleText();
+    EXPECT_EQ(GetLevelLoadingState().loadedLevel, 2);
+
+    Frames(3);
+    Click(ObjectAt("Hud/Menu/Bar/Levels"));
+    EXPECT_EQ(Game::GameSettings::Instance->menuEntryMode, Game::GameSceneUI::kEntryLevelSelect);
+    EXPECT_TRUE(RunUntilScene(1, 120)) << m_Console.ConsoleText();
     ExpectNoScriptErrors();
 }
 } // namespace
