@@ -764,6 +764,25 @@ void DescribeLauncher(SceneObjects& scene, const std::string& path)
     AddGameScript(scene, path, "PullAnimatorDriver");
 }
 
+// ---- the target's look -------------------------------------------------------------------------------------
+void DescribeTargetLook(SceneObjects& scene, const std::string& path)
+{
+    scene.objects.push_back({path, {"MeshFilter", "MeshRenderer"}});
+    scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)
+    {
+        constexpr const char* kMeshName = "Target disc";
+        Mesh* mesh = static_cast<Mesh*>(refs.Asset(kMeshName));
+        if (mesh == nullptr)
+        {
+            mesh = b.Asset(MakeGameDiscMesh(kMeshName, 0.5f, 32));
+            refs.assets[kMeshName] = mesh;
+        }
+        go.QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+        // The ring in the second colour around the inner disc; the burst takes both.
+        SetRendererMaterial(*go.QueryComponent<MeshRenderer>(), GameMaterial(b, refs, kTargetMaterial));
+    };
+}
+
 // ---- the burst --------------------------------------------------------------------------------------------
 void DescribeBurst(SceneObjects& scene, const std::string& path)
 {

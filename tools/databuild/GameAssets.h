@@ -63,6 +63,10 @@ const std::vector<std::string>& GameSkinIds();
 // holder and its picture (the first skin owned, the others to be won).
 void FillSkinCollection(MonoBehaviour& collection, const SceneRefs& refs, const std::string& holder);
 
+// A target's look at path (a child of the target): a disc in the target
+// material, its ring in the second colour.
+void DescribeTargetLook(SceneObjects& scene, const std::string& path);
+
 // The burst a broken target leaves, at path under an inactive holder: a
 // particle system that plays once, in a material of its own that the break
 // tints with the target's two colours. The game loads it as the resource

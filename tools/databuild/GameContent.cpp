@@ -26,6 +26,7 @@
 #include "managed/game/level/SplineColliders.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/LevelDisplay.h"
+#include "managed/game/play/LevelTriggers.h"
 #include "managed/game/play/SceneComponents.h"
 #include "managed/game/play/ThrownBody.h"
 #include "managed/game/screens/GameSceneUI.h"
@@ -291,7 +292,25 @@ void DescribeKinds(SceneObjects& scene, const std::string& holder, bool editor)
         circle->SetRadius(0.5f);
         circle->SetIsTrigger(true);
     };
-    d.Game(target, "Target");
+    DescribeTargetLook(scene, target + "/Look");
+    if (editor)
+        d.Game(target, "Target");
+    else
+    {
+        // Broken when hit, leaving the burst in its colours.
+        d.Game(target, "TargetBreak",
+               [](MonoBehaviour& c, const SceneRefs&) { InstanceAs<Game::TargetBreak>(c)->breakDelay = 0.3f; });
+        d.Game(target, "TargetBurst",
+               [target](MonoBehaviour& c, const SceneRefs& refs)
+               { InstanceAs<Game::TargetBurst>(c)->targetBreak = refs.Script<Game::TargetBreak>(target); });
+        d.Game(target, "Target",
+               [target](MonoBehaviour& c, const SceneRefs& refs)
+               { InstanceAs<Game::Target>(c)->breakEffect = refs.Script<Game::TargetBreak>(target); });
+        // The burst, loaded by path when a target breaks.
+        const std::string burst = holder + "/Target burst";
+        DescribeBurst(scene, burst);
+        scene.resources.push_back({Game::TargetBreak::kBurstPrefabPath, burst});
+    }
     // The editor keeps a target's hit count.
     if (editor)
         d.Game(target, "CountedObjects",

@@ -1,19 +1,323 @@
 #include "tools/databuild/GameContentParts.h"
 
+// clang-format off
+// First: the menu's header declares a function of the localized text's name.
+#include "managed/game/ui/LocalizedText.h"
+// clang-format on
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/animation/Animator.h"
+#include "Runtime/animation/AnimatorController.h"
 #include "Runtime/camera/Camera.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/Transform.h"
 #include "Runtime/physics/Collider2D.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/ui/Canvas.h"
+#include "managed/engine-api/Events.h"
 #include "managed/game/level/LevelSpawner.h"
+#include "managed/game/level/LevelTable.h"
 #include "managed/game/play/LevelDisplay.h"
+#include "managed/game/screens/GameHud.h"
 #include "managed/game/screens/GameSceneUI.h"
+#include "managed/ui/Button.h"
+#include "managed/ui/Image.h"
 #include "managed/ui/Text.h"
+#include "tools/databuild/ClipAssetBuilder.h"
+#include "tools/databuild/ControllerAssetBuilder.h"
 #include "tools/databuild/GameAssets.h"
 
 namespace databuild
 {
 namespace VE = VeltoEngine;
 namespace ui = VeltoEngine::UI;
+
+namespace
+{
+// The height of the hud's menu bar; closed, the menu waits that far up,
+// above the screen's top.
+constexpr float kMenuHeight = 220.0f;
+const VE::Color kLight{1.0f, 0.98f, 0.92f, 1.0f};
+const VE::Color kDark{0.12f, 0.13f, 0.18f, 1.0f};
+const VE::Color kButton{1.0f, 0.84f, 0.35f, 1.0f};
+
+void Style(ui::Text* text, int32_t fontSize, VE::Color color)
+{
+    text->m_FontData->fontSize = fontSize;
+    text->m_FontData->alignment = VE::TextAnchor::MiddleCenter;
+    text->m_Color = color;
+}
+
+// A label of the builder's font showing the text of key in the game's
+// language; the image of a button it labels takes the button colour.
+void LocalizedLabel(SceneDescription& d, const std::string& path, const char* key, Vector2f size, Vector2f position,
+                    int32_t fontSize, VE::Color color, const std::string& button = {})
+{
+    d.Text(path);
+    d.Scene().objects.back().rect = Centred(size, position);
+    const std::string k = key;
+    d.Game(path, "LocalizedText",
+           [=](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               InstanceAs<struct Game::LocalizedText>(c)->key = ambrel::NewString(k.c_str());
+               Style(refs.Script<ui::Text>(path), fontSize, color);
+               if (!button.empty())
+                   refs.Script<ui::Image>(button)->m_Color = kButton;
+           });
+}
+
+// A button in the game's colour with a localized label; a click plays the
+// click sound and calls the method of the target's script.
+void LabelledButton(SceneDescription& d, const std::string& path, const char* key, Vector2f size, Vector2f position,
+                    const std::string& target, const char* targetClass, const char* method, int32_t fontSize = 24)
+{
+    d.Button(path, size, position, target, targetClass, method);
+    d.Game(path, "ClickSound");
+    LocalizedLabel(d, path + "/Label", key, size, Vector2f(0, 0), fontSize, kDark, path);
+}
+
+// The menu's slide: "Toggle" moves it between closed (kMenuHeight up) and
+// shown (anchored y 0), a quarter second each way.
+void SetMenuSlide(Velto::GameObject& go, SampleBuilder& b)
+{
+    const auto slide = [&b](const char* name, float from, float to)
+    {
+        ClipChannel y;
+        y.kind = ClipChannel::kFloat;
+        y.attribute = "m_AnchoredPosition.y";
+        y.classID = kClassRectTransform;
+        y.components = {{{0.0f, from, 0, 0}, {0.25f, to, 0, 0}}};
+        AnimationClip* clip = b.Asset(BuildAnimationClip({y}, 0.0f, 0.25f, false));
+        clip->SetName(name);
+        return clip;
+    };
+    const std::vector<AnimationClip*> clips = {
+        slide("Hud menu closed", kMenuHeight, kMenuHeight), slide("Hud menu open", kMenuHeight, 0.0f),
+        slide("Hud menu shown", 0.0f, 0.0f), slide("Hud menu close", 0.0f, kMenuHeight)};
+    const auto state = [](const char* name, int32_t clip, const char* next, bool onToggle)
+    {
+        StateDescription s;
+        s.name = name;
+        s.motions = {BlendTreeDescription::Leaf(clip, 0.25f)};
+        s.loop = false;
+        TransitionDescription t;
+        t.destination = next;
+        t.duration = 0.0f;
+        if (onToggle)
+            t.conditions = {{kinetra::kConditionIf, Game::GameHud::kToggleTrigger}};
+        else
+        {
+            t.hasExitTime = true;
+            t.exitTime = 1.0f;
+        }
+        s.transitions = {t};
+        return s;
+    };
+    StateMachineDescription machine;
+    machine.name = "Base";
+    machine.states = {state("Closed", 0, "Open", true), state("Open", 1, "Shown", false),
+                      state("Shown", 2, "Close", true), state("Close", 3, "Closed", false)};
+    ControllerDescription description;
+    description.stateMachines = {machine};
+    description.layers = {{"Base"}};
+    description.parameters = {{Game::GameHud::kToggleTrigger, kinetra::kTriggerType, 0.0f}};
+    AnimatorController* controller = b.Asset(BuildAnimatorController(description, clips));
+    controller->SetName("Hud menu");
+    controller->PostLoad(0);
+    go.QueryComponent<Animator>()->SetController(controller);
+}
+
+// The hud, on a canvas of its own below the end screen's (which stays off
+// while the level is played): the row of throws left, the menu that slides
+// down from the top (by its tab, or a downward swipe on it) with the hints,
+// the coins and its commands, the blocker over the level while it is down,
+// and the button that clears the bodies in play.
+void DescribeHud(SceneDescription& d, const std::string& hud, const std::string& throws, const std::string& pebble)
+{
+    d.Scene().objects.push_back({hud, {"Canvas"}, Centred(Vector2f(640, 960))});
+    d.Scene().objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
+    {
+        auto* canvas = static_cast<::UI::Canvas*>(go.FindComponentExact(kClassCanvas));
+        canvas->SetRenderMode(::UI::kRenderOverlay);
+        // Over a level's tutorial (its menu covers it), under the end screen.
+        canvas->SetSortingOrder(4);
+    };
+    d.UI(hud, "GraphicRaycaster");
+
+    // A row of icons for the bodies still to come.
+    constexpr int kIcons = 5;
+    d.Rect(throws, Vector2f(300, 60), Vector2f(-40, 430));
+    for (int i = 1; i <= kIcons; ++i)
+    {
+        const std::string icon = throws + "/" + Numbered("Icon", i);
+        d.Rect(icon, Vector2f(36, 36), Vector2f(-100.0f + 50.0f * float(i - 1), 0));
+        d.UI(icon, "Image",
+             [icon](MonoBehaviour&, const SceneRefs& refs) { refs.Script<ui::Image>(icon)->m_Color = kButton; });
+    }
+    d.Game(throws, "ThrowsDisplay",
+           [=](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* display = InstanceAs<Game::ThrowsDisplay>(c);
+               display->icons = NewArrayOf<VE::GameObject>(kIcons);
+               for (int i = 1; i <= kIcons; ++i)
+                   (*display->icons)[i - 1] = refs.GameObject<VE::GameObject>(throws + "/" + Numbered("Icon", i));
+           });
+
+    // Behind the menu, over the level: a press there closes the menu.
+    const std::string blocker = hud + "/Blocker";
+    d.Button(blocker, Vector2f(640, 960), Vector2f(0, 0), hud, "GameHud", "CloseMenu");
+    d.Scene().objects.back().active = false;
+
+    // The sliding rect covers the screen; its bar is the top of it.
+    const std::string menu = hud + "/Menu", bar = menu + "/Bar";
+    d.Scene().objects.push_back({menu, {"Animator"}, Centred(Vector2f(640, 960), Vector2f(0, kMenuHeight))});
+    d.Scene().objects.back().setup = [](Velto::GameObject& go, SampleBuilder& b, SceneRefs&) { SetMenuSlide(go, b); };
+    d.Rect(bar, Vector2f(640, kMenuHeight), Vector2f(0, 480.0f - kMenuHeight / 2.0f));
+    d.UI(bar, "Image",
+         [bar](MonoBehaviour&, const SceneRefs& refs) {
+             refs.Script<ui::Image>(bar)->m_Color = VE::Color{0.16f, 0.2f, 0.3f, 0.95f};
+         });
+    LocalizedLabel(d, bar + "/Hints label", "Hud.Hints", Vector2f(200, 40), Vector2f(-100, 70), 24, kLight);
+    d.Text(bar + "/Hints", "0");
+    d.Scene().objects.back().rect = Centred(Vector2f(200, 50), Vector2f(-100, 25));
+    LocalizedLabel(d, bar + "/Coins label", "Hud.Coins", Vector2f(200, 40), Vector2f(90, 70), 24, kLight);
+    d.Text(bar + "/Coins", "x 0");
+    d.Scene().objects.back().rect = Centred(Vector2f(200, 50), Vector2f(90, 25));
+    const struct
+    {
+        const char* name;
+        const char* key;
+        const char* method;
+        float x;
+    } commands[] = {{"Hint", "Hud.Hint", "UseHint", -225},
+                    {"Retry", "Hud.Retry", "ReloadSceneButton", -75},
+                    {"Levels", "Hud.Levels", "BackToLevelSelectButton", 75},
+                    {"Close", "Hud.Close", "CloseMenu", 225}};
+    for (const auto& c : commands)
+        LabelledButton(d, bar + "/" + c.name, c.key, Vector2f(135, 56), Vector2f(c.x, -60), hud, "GameHud", c.method,
+                       22);
+    // The palette item, beside the throws: dragged into the level, it drops
+    // a pebble where it is let go and goes back to its place.
+    const std::string palette = hud + "/Pebble";
+    d.Rect(palette, Vector2f(50, 50), Vector2f(-235, 435));
+    d.UI(palette, "Image",
+         [palette](MonoBehaviour&, const SceneRefs& refs) {
+             refs.Script<ui::Image>(palette)->m_Color = VE::Color{0.75f, 0.72f, 0.66f, 1.0f};
+         });
+    d.Game(palette, "DragToSpawn",
+           [hud](MonoBehaviour& c, const SceneRefs& refs)
+           { InstanceAs<Game::DragToSpawn>(c)->hud = refs.Script<Game::GameHud>(hud); });
+
+    // Shown when a hint is asked for without one left; a press puts it away.
+    const std::string noHints = hud + "/No hints";
+    d.Rect(noHints, Vector2f(420, 120), Vector2f(0, 120), false);
+    d.UI(noHints, "Image",
+         [noHints](MonoBehaviour&, const SceneRefs& refs) {
+             refs.Script<ui::Image>(noHints)->m_Color = VE::Color{0.16f, 0.2f, 0.3f, 0.95f};
+         });
+    d.UI(noHints, "Button",
+         [noHints](MonoBehaviour& c, const SceneRefs& refs)
+         {
+             auto* listener = static_cast<VE::Events::PersistentListener*>(
+                 ambrel::NewObject(VE::ManagedClassOf<VE::Events::PersistentListener>()));
+             listener->Ctor();
+             listener->m_Target = refs.GameObject<VE::EngineObject>(noHints);
+             listener->m_MethodName = ambrel::NewString("SetActive");
+             listener->m_Mode = VE::Events::ListenerMode::BoolArgument;
+             listener->m_Arguments->m_BoolArgument = false;
+             ambrel::ListAdd(InstanceAs<ui::Button>(c)->get_onClick()->m_PersistentListenerGroup->m_ListenerList,
+                             listener);
+         });
+    LocalizedLabel(d, noHints + "/Label", "Hud.NoHints", Vector2f(400, 100), Vector2f(0, 0), 26, kLight);
+
+    // The tab that opens the menu; a downward swipe on it does too.
+    const std::string tab = hud + "/Menu tab";
+    LabelledButton(d, tab, "Hud.Menu", Vector2f(100, 60), Vector2f(260, 440), hud, "GameHud", "OpenMenu", 22);
+    d.Game(tab, "SwipeOpener",
+           [hud](MonoBehaviour& c, const SceneRefs& refs)
+           { InstanceAs<Game::SwipeOpener>(c)->hud = refs.Script<Game::GameHud>(hud); });
+
+    d.Game(hud, "GameHud",
+           [=](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* h = InstanceAs<Game::GameHud>(c);
+               h->menuAnimator =
+                   reinterpret_cast<VE::Animator*>(ManagedWrapperOf(refs.Object(menu)->QueryComponent<Animator>()));
+               h->hintsText = refs.Script<ui::Text>(bar + "/Hints");
+               h->coinsText = refs.Script<ui::Text>(bar + "/Coins");
+               Style(h->hintsText, 30, kLight);
+               Style(h->coinsText, 30, kLight);
+               h->menuBlocker = refs.GameObject<VE::GameObject>(blocker);
+               refs.Script<ui::Image>(blocker)->m_Color = VE::Color{0.0f, 0.0f, 0.0f, 0.35f};
+               h->noHintsPanel = refs.GameObject<VE::GameObject>(noHints);
+               h->spawnCamera = reinterpret_cast<VE::Camera*>(
+                   ManagedWrapperOf(refs.Object("Main Camera")->QueryComponent<Camera>()));
+               h->spawnPrefab = refs.GameObject<VE::GameObject>(pebble);
+           });
+    d.Game(hud, "LevelTimer");
+
+    // Shown while a body is in play: clears them all, and the throw with them.
+    const std::string clear = hud + "/Clear bodies";
+    LabelledButton(d, clear, "Hud.Clear", Vector2f(120, 70), Vector2f(245, -430), clear, "ClearBodiesButton", "OnClick",
+                   24);
+    d.Game(clear, "ClearBodiesButton");
+}
+
+// The level table's comment bubble: a small world-space canvas spawned at a
+// target, its text in the holder on the side away from the screen's edge.
+void DescribeCommentBubble(SceneDescription& d, const std::string& path)
+{
+    d.Scene().objects.push_back({path, {"Canvas"}, Centred(Vector2f(1, 1))});
+    d.Scene().objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
+    {
+        static_cast<::UI::Canvas*>(go.FindComponentExact(kClassCanvas))->SetRenderMode(::UI::kRenderWorld);
+        static_cast<::UI::Canvas*>(go.FindComponentExact(kClassCanvas))->SetSortingOrder(50);
+    };
+    const struct
+    {
+        const char* name;
+        float x, y;
+    } holders[] = {
+        {"Right low", 1.9f, 1.0f}, {"Left low", -1.9f, 1.0f}, {"Right high", 1.9f, -1.0f}, {"Left high", -1.9f, -1.0f}};
+    for (const auto& h : holders)
+    {
+        const std::string holder = path + "/" + h.name, label = holder + "/Text";
+        d.Scene().objects.push_back({holder, {"CanvasRenderer"}, Centred(Vector2f(3.4f, 1.2f), Vector2f(h.x, h.y))});
+        d.Scene().objects.back().active = false;
+        d.UI(holder, "Image",
+             [holder](MonoBehaviour&, const SceneRefs& refs) {
+                 refs.Script<ui::Image>(holder)->m_Color = VE::Color{1.0f, 1.0f, 1.0f, 0.9f};
+             });
+        d.Text(label);
+        // Sized in world units: the text's own scale brings the font's pixels down.
+        d.Scene().objects.back().rect = Centred(Vector2f(160, 60));
+        d.Scene().objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
+        { go.GetTransform().SetLocalScale(Vector3f(0.02f, 0.02f, 1.0f)); };
+        d.Game(holder, "BubbleText",
+               [=](MonoBehaviour& c, const SceneRefs& refs)
+               {
+                   InstanceAs<Game::BubbleText>(c)->label = refs.Script<ui::Text>(label);
+                   auto* text = refs.Script<ui::Text>(label);
+                   text->m_FontData->fontSize = 20;
+                   text->m_FontData->alignment = VE::TextAnchor::MiddleCenter;
+                   text->m_Color = VE::Color{0.1f, 0.1f, 0.15f, 1.0f};
+               });
+    }
+    d.Game(path, "CommentBubble",
+           [=](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* bubble = InstanceAs<Game::CommentBubble>(c);
+               bubble->lifetime = 2.5f;
+               bubble->holderRightLow = refs.Script<Game::BubbleText>(path + "/Right low");
+               bubble->holderLeftLow = refs.Script<Game::BubbleText>(path + "/Left low");
+               bubble->holderRightHigh = refs.Script<Game::BubbleText>(path + "/Right high");
+               bubble->holderLeftHigh = refs.Script<Game::BubbleText>(path + "/Left high");
+           });
+}
+} // namespace
 
 // The play scene: the camera whose 2D raycaster brings touches to the body,
 // the spawner of the chosen level, the throws left, and the overlay with the
@@ -44,44 +348,72 @@ void DescribeGame(SceneObjects& scene)
     };
     d.Game("Background", "TapSpawner");
 
+    // The end screen's canvas, over the hud's.
     const std::string overlay = "Overlay";
     d.Canvas(overlay);
+    auto overlaySetup = scene.objects[scene.objects.size() - 3].setup;
+    scene.objects[scene.objects.size() - 3].setup =
+        [overlaySetup](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)
+    {
+        overlaySetup(go, b, refs);
+        static_cast<::UI::Canvas*>(go.FindComponentExact(kClassCanvas))->SetSortingOrder(5);
+    };
     const std::string won = overlay + "/Won panel", lost = overlay + "/Lost panel";
     d.Rect(won, Vector2f(640, 960));
-    d.Button(won + "/Next", Vector2f(300, 100), Vector2f(0, -200), overlay, "GameSceneUI", "NextLevelButton");
+    LabelledButton(d, won + "/Next", "LevelEnd.Next", Vector2f(300, 100), Vector2f(0, -200), overlay, "GameSceneUI",
+                   "NextLevelButton", 36);
     d.Rect(lost, Vector2f(640, 960));
-    d.Text(overlay + "/Result");
+    const std::string result = overlay + "/Result";
+    d.Text(result);
+    scene.objects.back().rect = Centred(Vector2f(560, 120), Vector2f(0, 60));
     d.Game(overlay, "GameSceneUI",
            [=](MonoBehaviour& c, const SceneRefs& refs)
            {
                auto* sceneUI = InstanceAs<Game::GameSceneUI>(c);
                ambrel::ListAdd(sceneUI->shownOnWin, refs.GameObject<VE::GameObject>(won));
                ambrel::ListAdd(sceneUI->shownOnFail, refs.GameObject<VE::GameObject>(lost));
-               sceneUI->resultText = refs.Script<ui::Text>(overlay + "/Result");
+               sceneUI->resultText = refs.Script<ui::Text>(result);
+               Style(sceneUI->resultText, 56, kLight);
            });
     d.Object(overlay + "/End screen");
     d.Game(overlay + "/End screen", "LevelEndScreen");
 
-    // A row of icons for the bodies still to come.
-    const std::string throws = overlay + "/Throws";
-    constexpr int kIcons = 5;
-    d.Rect(throws, Vector2f(300, 60), Vector2f(0, 420));
-    for (int i = 1; i <= kIcons; ++i)
+    // What the hud's palette drops into the level: a pebble that falls and
+    // rolls, solid to the bodies.
+    d.Object("Prefabs", {}, false);
+    const std::string pebble = "Prefabs/Pebble";
+    scene.objects.push_back({pebble, {"Rigidbody2D", "CircleCollider2D", "MeshFilter", "MeshRenderer"}});
+    scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)
     {
-        const std::string icon = throws + "/" + Numbered("Icon", i);
-        d.Rect(icon, Vector2f(40, 40), Vector2f(-100.0f + 50.0f * float(i - 1), 0));
-        d.UI(icon, "Image");
-    }
-    d.Game(throws, "ThrowsDisplay",
-           [=](MonoBehaviour& c, const SceneRefs& refs)
+        go.QueryComponent<CircleCollider2D>()->SetRadius(0.35f);
+        Mesh* mesh = b.Asset(MakeGameDiscMesh("Pebble disc", 0.35f, 16));
+        go.QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+        AddGameMaterials(b, refs);
+        auto* material = static_cast<Material*>(refs.Asset(kBodyMaterial));
+        Material* own = b.MakeMaterial(const_cast<Shader*>(material->GetShader()), "Pebble",
+                                       ColorRGBA(0.75f, 0.72f, 0.66f, 1), nullptr);
+        go.QueryComponent<MeshRenderer>()->SetMaterialCount(1);
+        go.QueryComponent<MeshRenderer>()->SetMaterial(own->GetInstanceID(), 0);
+    };
+
+    const std::string throws = "Hud/Throws";
+    DescribeHud(d, "Hud", throws, pebble);
+
+    // The comments of the level, now and then in a bubble at a target.
+    const std::string bubble = "Prefabs/Comment bubble";
+    DescribeCommentBubble(d, bubble);
+    d.Object("Level table");
+    d.Game("Level table", "LevelTable",
+           [bubble](MonoBehaviour& c, const SceneRefs& refs)
            {
-               auto* display = InstanceAs<Game::ThrowsDisplay>(c);
-               display->icons = NewArrayOf<VE::GameObject>(kIcons);
-               for (int i = 1; i <= kIcons; ++i)
-                   (*display->icons)[i - 1] = refs.GameObject<VE::GameObject>(throws + "/" + Numbered("Icon", i));
+               auto* table = InstanceAs<Game::LevelTable>(c);
+               table->spawnInterval = 2.0f;
+               table->bubblePrefab = refs.GameObject<VE::GameObject>(bubble);
            });
 
     d.Object("Level spawner");
+    // What a level's tutorial holds back while it runs.
+    d.Game("Level spawner", "TutorialSuspended");
     d.Game("Level spawner", "LevelSpawner",
            [throws](MonoBehaviour& c, const SceneRefs& refs)
            {

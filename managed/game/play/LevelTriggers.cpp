@@ -227,6 +227,19 @@ void TargetBreak::SpawnBurst(Component* target)
     to->SetColor(second, from->GetColor(second));
 }
 
+void TargetBurst::Start()
+{
+    static const ambrel::Method* const onBroken = DeclaredMethod(ambrel::ClassOf<TargetBurst>(), "OnBroken", 0);
+    Required(targetBreak)
+        ->add_broken(static_cast<TargetBrokenHandler*>(
+            ambrel::NewDelegate(ambrel::ClassOf<TargetBrokenHandler>(), this, onBroken)));
+}
+
+void TargetBurst::OnBroken()
+{
+    TargetBreak::SpawnBurst(this);
+}
+
 // ---- impact sound -------------------------------------------------------------------------------------------
 void ImpactSound::OnCollisionEnter2D()
 {
@@ -285,6 +298,10 @@ AMBREL_CLASSES(GameLevelTriggers)
         .Method<&TargetBreak::Break>("Break")
         .Method<&TargetBreak::AfterBreak>("AfterBreak", kVirtual)
         .Method<&TargetBreak::SpawnBurst>("SpawnBurst");
+    DefineClass<TargetBurst>(dll, "Game", "TargetBurst")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("targetBreak", &TargetBurst::targetBreak)
+        .Method<&TargetBurst::OnBroken>("OnBroken", kMethodPrivate);
     DefineClass<ImpactSound>(dll, "Game", "ImpactSound")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Field("impactSoundId", &ImpactSound::impactSoundId);

@@ -98,6 +98,16 @@ struct TargetBreak : VeltoEngine::MonoBehaviour
     static void SpawnBurst(VeltoEngine::Component* target);
 };
 
+// The burst of a target's break: when its TargetBreak breaks, the burst
+// prefab plays in the target's colours (SpawnBurst on this object).
+struct TargetBurst : VeltoEngine::MonoBehaviour
+{
+    TargetBreak* targetBreak;
+
+    void Start();
+    void OnBroken();
+};
+
 struct ImpactSound : VeltoEngine::MonoBehaviour
 {
     SoundId impactSoundId;
@@ -123,5 +133,6 @@ AMBREL_MANAGED_NAME(Game::SlowZone, "Game", "SlowZone")
 AMBREL_MANAGED_NAME(Game::PlayerTriggerZone, "Game", "PlayerTriggerZone")
 AMBREL_MANAGED_NAME(Game::TargetBrokenHandler, "Game", "TargetBrokenHandler")
 AMBREL_MANAGED_NAME(Game::TargetBreak, "Game", "TargetBreak")
+AMBREL_MANAGED_NAME(Game::TargetBurst, "Game", "TargetBurst")
 AMBREL_MANAGED_NAME(Game::ImpactSound, "Game", "ImpactSound")
 AMBREL_MANAGED_NAME(Game::Draggable, "Game", "Draggable")

@@ -12,6 +12,7 @@ ClearBodiesButton* ClearBodiesButton::instance = nullptr;
 void ClearBodiesButton::Awake()
 {
     instance = this;
+    // The spawner may make the level after this wakes: OnClick looks again.
     level = FindObjectOfType<LevelController>();
     get_gameObject()->SetActive(false);
 }
@@ -30,7 +31,11 @@ void ClearBodiesButton::Hide()
 
 void ClearBodiesButton::OnClick()
 {
-    if (level == nullptr)
+    // The level in play now: the one found on wake may be gone, or not yet
+    // made when the button woke.
+    if (!EngineObject::op_Implicit(level))
+        level = FindObjectOfType<LevelController>();
+    if (!EngineObject::op_Implicit(level))
         RaiseNullReference();
     level->ClearBodies();
     Hide();

@@ -204,7 +204,10 @@ AMBREL_CLASSES(GameHud)
         .Method<&GameHud::SpawnAt>("SpawnAt")
         .Method<&GameHud::ReloadScene>("ReloadScene")
         .Method<&GameHud::LoadMenu>("LoadMenu")
-        .Method<&GameHud::BackToLevelSelect>("BackToLevelSelect");
+        .Method<&GameHud::BackToLevelSelect>("BackToLevelSelect")
+        .Method<&GameHud::ReloadSceneButton>("ReloadSceneButton")
+        .Method<&GameHud::LoadMenuButton>("LoadMenuButton")
+        .Method<&GameHud::BackToLevelSelectButton>("BackToLevelSelectButton");
     DefineClass<SwipeOpener>(kGameAssembly, kGameNamespace, "SwipeOpener")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Implements(ui, "IDragTarget")

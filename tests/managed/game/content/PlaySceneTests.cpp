@@ -1,0 +1,391 @@
+// The built play scene on the player: the hud and its menu, the button that
+// clears the bodies in play, the level table's comment bubbles, a group's
+// first tutorial, and the burst a hit target leaves.
+#include "Platform/kits/localization/LanguageManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/ios/PlayerPrefs.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/LevelLoading.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/player/PlayerLoop.h"
+#include "Runtime/player/PreloadManager.h"
+#include "managed/engine-api/Canvas.h"
+#include "managed/engine-api/Materials.h"
+#include "managed/engine-api/Meshes.h"
+#include "managed/engine-api/Particles.h"
+#include "managed/engine-api/Resources.h"
+#include "managed/game-support/tween/TweenEngine.h"
+#include "managed/game/common/ShaderProperties.h"
+#include "managed/game/level/LevelTable.h"
+#include "managed/game/play/LevelController.h"
+#include "managed/game/play/LevelTriggers.h"
+#include "managed/game/play/SoundPlayer.h"
+#include "managed/game/play/ThrownBody.h"
+#include "managed/game/screens/ClearBodiesButton.h"
+#include "managed/game/screens/GameHud.h"
+#include "managed/game/screens/GameSceneUI.h"
+#include "managed/game/screens/SceneLoader.h"
+#include "managed/game/screens/SceneNames.h"
+#include "managed/game/screens/Tutorial.h"
+#include "managed/game/services/GameAudio.h"
+#include "managed/game/services/GameSettings.h"
+#include "managed/game/services/HintRecorder.h"
+#include "managed/game/services/PrefabRegistry.h"
+#include "managed/game/ui/LocalizedText.h"
+#include "managed/ui/Button.h"
+#include "managed/ui/Text.h"
+#include "tests/managed/game/GameTestWorld.h"
+#include "tests/player/BuiltDataPlayer.h"
+#include "tests/player/LoadingTestSupport.h"
+#include "tests/player/PlayerTestSupport.h"
+#include "tools/databuild/GameContent.h"
+#include "tools/databuild/SampleContent.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace
+{
+namespace VE = VeltoEngine;
+
+std::string Utf8(ambrel::String* s)
+{
+    return s != nullptr ? ambrel::StringToUTF8(s) : std::string();
+}
+
+ambrel::String* Str(const std::string& s)
+{
+    return ambrel::NewString(s.c_str());
+}
+
+template <typename T> T* FindOne()
+{
+    return VE::EngineObject::FindObjectOfType<T>();
+}
+
+template <typename T> int32_t CountOf()
+{
+    auto* found = VE::EngineObject::FindObjectsOfType(VE::TypeOf<T>());
+    return found != nullptr ? int32_t(found->length) : 0;
+}
+
+class BuiltPlayScene : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(m_Player.StartRuntime());
+        Tween::TweenEngine::isQuitting = false;
+        Tween::TweenEngine::runningTweens = nullptr;
+        Tween::TweenEngine::Cctor();
+        Tween::TweenEngine::driver = nullptr;
+        Game::SceneLoader::Instance = nullptr;
+        Game::GameAudio::Instance = nullptr;
+        Game::GameSettings::Instance = nullptr;
+        Game::PrefabRegistry::Instance = nullptr;
+        Game::HintRecorder::hintFilePath = nullptr;
+        Game::SoundPlayer::soundTable = nullptr;
+        Game::ClearBodiesButton::instance = nullptr;
+        SmartLocalization::LanguageManager::s_Instance = nullptr;
+        // A new game: the first level starts, with its tutorial.
+        PlayerPrefs::DeleteAll();
+        databuild::DataBuildOptions options;
+        options.gameContent = true;
+        ASSERT_NO_FATAL_FAILURE(m_Player.StartPlayer(options));
+        SetPlayerPause(kPlayerRunning);
+        m_Console.Clear();
+    }
+
+    void TearDown() override
+    {
+        if (IsScriptingRuntimeInitialized())
+            gameworld::ResetTweens();
+        m_Player.Stop(false);
+        PlayerPrefs::DeleteAll();
+    }
+
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            m_Clock.Advance(1.0 / 30.0);
+            PlayerLoop();
+            WaitForAllToComplete();
+        }
+    }
+
+    bool RunUntilScene(int scene, int limit)
+    {
+        for (int i = 0; i < limit && GetLevelLoadingState().loadedLevel != scene; ++i)
+            Frames(1);
+        return GetLevelLoadingState().loadedLevel == scene;
+    }
+
+    void EnterGame()
+    {
+        ASSERT_TRUE(RunUntilScene(1, 300)) << m_Console.ConsoleText();
+        Game::SceneLoader::Load(Str(Game::SceneNames::kGame));
+        ASSERT_TRUE(RunUntilScene(2, 300)) << m_Console.ConsoleText();
+        Frames(3);
+        m_Controller = FindOne<Game::TargetLevelController>();
+        ASSERT_NE(m_Controller, nullptr) << m_Console.ConsoleText();
+    }
+
+    // The button's stored click listeners, as a click calls them.
+    static void Click(VE::GameObject* button)
+    {
+        ASSERT_NE(button, nullptr);
+        auto* b = button->GetComponent<VE::UI::Button>();
+        ASSERT_NE(b, nullptr);
+        b->get_onClick()->Invoke();
+    }
+
+    static VE::GameObject* ObjectAt(const char* path)
+    {
+        ::Transform* t = FindGameObjectByPath(path);
+        return t != nullptr ? reinterpret_cast<VE::GameObject*>(databuild::ManagedWrapperOf(&t->GetGameObject()))
+                            : nullptr;
+    }
+
+    void ExpectNoScriptErrors()
+    {
+        EXPECT_FALSE(m_Console.ConsoleContains("Exception")) << m_Console.ConsoleText();
+        EXPECT_FALSE(m_Console.ConsoleContains("Script error")) << m_Console.ConsoleText();
+        EXPECT_FALSE(m_Console.ConsoleContains("was not loaded")) << m_Console.ConsoleText();
+    }
+
+    loading_test::ConsoleCapture m_Console;
+    built_player::BuiltDataPlayer m_Player{m_Console};
+    player_test::ManualClock m_Clock;
+    Game::TargetLevelController* m_Controller = nullptr;
+};
+
+TEST_F(BuiltPlayScene, TheHudShowsHintsAndCoinsAndItsMenuSlidesDownAndBack)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    Game::GameHud* hud = FindOne<Game::GameHud>();
+    ASSERT_NE(hud, nullptr);
+    Game::GameSettings* settings = Game::GameSettings::Instance;
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(hud->hintsText, nullptr);
+    ASSERT_NE(hud->coinsText, nullptr);
+    EXPECT_EQ(Utf8(hud->hintsText->get_text()), std::to_string(settings->hints));
+    EXPECT_EQ(Utf8(hud->coinsText->get_text()), "x " + std::to_string(settings->coins));
+    EXPECT_EQ(hud->spawnCamera, VE::Camera::get_main());
+
+    ASSERT_NE(hud->menuAnimator, nullptr);
+    EXPECT_FALSE(hud->MenuShown()) << "closed at the start";
+    EXPECT_FALSE(hud->menuBlocker->get_activeSelf());
+    // The tab opens it: the slide ends with the menu's top at the screen's.
+    Click(ObjectAt("Hud/Menu tab"));
+    EXPECT_TRUE(hud->menuBlocker->get_activeSelf());
+    Frames(20);
+    EXPECT_TRUE(hud->MenuShown());
+    Click(ObjectAt("Hud/Menu/Bar/Close"));
+    Frames(20);
+    EXPECT_FALSE(hud->MenuShown());
+    EXPECT_FALSE(hud->menuBlocker->get_activeSelf());
+
+    // The palette drops its pebble in front of the level, where it was let go
+    // (on a screen of the run's size: the player here has none).
+    SetRenderingSizeFromSurface(640, 960);
+    VE::GameObject* pebble = hud->SpawnAt(VE::Vector2{320.0f, 700.0f});
+    ASSERT_NE(pebble, nullptr);
+    const VE::Vector3 at = pebble->get_transform()->get_position();
+    const VE::Vector3 expected = VE::Camera::get_main()->ScreenToWorldPoint(VE::Vector3{320.0f, 700.0f, 0.0f});
+    EXPECT_FLOAT_EQ(at.x, expected.x);
+    EXPECT_FLOAT_EQ(at.y, expected.y);
+    EXPECT_FLOAT_EQ(at.z, Game::GameHud::kSpawnDepth);
+    EXPECT_NE(pebble->GetComponent<VE::Renderer>(), nullptr);
+
+    // A hint spent from the menu leaves one less.
+    const int32_t hints = settings->hints;
+    ASSERT_GT(hints, 0);
+    Click(ObjectAt("Hud/Menu/Bar/Hint"));
+    Frames(1);
+    EXPECT_EQ(settings->hints, hints - 1);
+    EXPECT_EQ(Utf8(hud->hintsText->get_text()), std::to_string(hints - 1));
+    // Without hints the panel says so; a press on it puts it away.
+    settings->hints = 0;
+    Click(ObjectAt("Hud/Menu/Bar/Hint"));
+    ASSERT_TRUE(hud->noHintsPanel->get_activeSelf());
+    Click(hud->noHintsPanel);
+    EXPECT_FALSE(hud->noHintsPanel->get_activeSelf());
+    ExpectNoScriptErrors();
+}
+
+TEST_F(BuiltPlayScene, ClearBodiesAfterAThrowTakesTheBodiesAndTheThrowWithThem)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    ASSERT_NE(Game::ClearBodiesButton::instance, nullptr);
+    VE::GameObject* button = Game::ClearBodiesButton::instance->get_gameObject();
+    EXPECT_EQ(Utf8(button->get_name()), "Clear bodies");
+    EXPECT_FALSE(button->get_activeSelf()) << "hidden until a body is thrown";
+    // A throw away from the target, so that the body stays in play.
+    VE::GameObject* body = m_Controller->Spawn(VE::Vector3{-3.0f, -5.0f, 0.0f});
+    ASSERT_NE(body, nullptr);
+    body->GetComponent<Game::ThrownBody>()->Throw(VE::Vector3{0.2f, 0.3f, 0.0f});
+    Frames(5);
+    ASSERT_TRUE(m_Controller->HasBodies()) << m_Console.ConsoleText();
+    EXPECT_TRUE(button->get_activeSelf()) << "shown by the throw";
+    const int32_t throwsBefore = m_Controller->throwsLeft;
+
+    // The button woke before the spawner made the level: a press still
+    // reaches the level in play.
+    Click(button);
+    Frames(2);
+    EXPECT_FALSE(m_Controller->HasBodies());
+    EXPECT_FALSE(VE::EngineObject::op_Implicit(body)) << "the body is gone";
+    EXPECT_FALSE(button->get_activeSelf());
+    EXPECT_EQ(m_Controller->throwsLeft, throwsBefore - 1) << "the next body spends a throw";
+    ExpectNoScriptErrors();
+}
+
+TEST_F(BuiltPlayScene, TheFirstLevelsTutorialShowsItsStepsOneAfterAnother)
+{
+    // Each group's first level teaches the group's idea first; the others
+    // have no tutorial.
+    Game::PrefabRegistry* registry = Game::PrefabRegistry::Instance;
+    ASSERT_NE(registry, nullptr) << m_Console.ConsoleText();
+    for (int group = 1; group <= 5; ++group)
+        for (int level : {1, 2})
+        {
+            const std::string name = "G" + std::to_string(group) + "_" + std::to_string(level);
+            VE::GameObject* prefab = registry->FindPrefab(Str(name));
+            ASSERT_NE(prefab, nullptr) << name;
+            // The prefab lies in an inactive holder: its parts count as inactive.
+            auto* sequences = prefab->GetComponentsInChildren<Game::TutorialSequence>(true);
+            const uintptr_t count = sequences != nullptr ? sequences->length : 0;
+            if (level != 1)
+            {
+                EXPECT_EQ(count, 0u) << name;
+                continue;
+            }
+            ASSERT_EQ(count, 1u) << name;
+            Game::TutorialSequence* sequence = (*sequences)[0];
+            ASSERT_EQ(sequence->steps->size, 2) << name;
+            auto* first = static_cast<Game::CanvasGroupStep*>(ambrel::ListGet(sequence->steps, 0));
+            auto* key = first->get_transform()->Find(Str("Text"))->GetComponent<Game::LocalizedText>();
+            ASSERT_NE(key, nullptr) << name;
+            EXPECT_EQ(Utf8(key->key), "Tutorial.Group" + std::to_string(group));
+        }
+
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    Game::TutorialSequence* sequence = FindOne<Game::TutorialSequence>();
+    ASSERT_NE(sequence, nullptr) << "G1_1 teaches its idea";
+    ASSERT_EQ(sequence->steps->size, 2);
+    auto* first = static_cast<Game::CanvasGroupStep*>(ambrel::ListGet(sequence->steps, 0));
+    auto* second = static_cast<Game::CanvasGroupStep*>(ambrel::ListGet(sequence->steps, 1));
+    Game::TutorialSuspended* suspended = FindOne<Game::TutorialSuspended>();
+    ASSERT_NE(suspended, nullptr);
+    Frames(15);
+    EXPECT_FLOAT_EQ(first->group->get_alpha(), 1.0f) << "the first step faded in";
+    EXPECT_FLOAT_EQ(second->group->get_alpha(), 0.0f);
+    EXPECT_FALSE(suspended->get_enabled()) << "held back while the tutorial runs";
+    auto* text = first->get_transform()->Find(Str("Text"))->GetComponent<VE::UI::Text>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(Utf8(text->get_text()).find("Pull the ball"), std::string::npos) << Utf8(text->get_text());
+
+    // Its button asks for the next: the first fades out, a pause, the second in.
+    Click(ObjectAt("G1_1(Clone)/Tutorial/Step 1/Next"));
+    Frames(35);
+    EXPECT_FLOAT_EQ(first->group->get_alpha(), 0.0f);
+    EXPECT_FLOAT_EQ(second->group->get_alpha(), 1.0f);
+    EXPECT_FALSE(suspended->get_enabled());
+    Click(ObjectAt("G1_1(Clone)/Tutorial/Step 2/Next"));
+    Frames(35);
+    EXPECT_FLOAT_EQ(second->group->get_alpha(), 0.0f);
+    EXPECT_TRUE(suspended->get_enabled()) << "released after the last step";
+    ExpectNoScriptErrors();
+}
+
+TEST_F(BuiltPlayScene, AHitTargetBreaksIntoTheBurstInItsColoursAndTheTableComments)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    // The burst is the resource the break loads, with its material, read
+    // again once nobody holds it.
+    VE::Resources::UnloadUnusedAssets();
+    Frames(3);
+    auto* prefab = VE::Resources::Load<VE::GameObject>(Str(Game::TargetBreak::kBurstPrefabPath));
+    ASSERT_NE(prefab, nullptr) << m_Console.ConsoleText();
+    ASSERT_NE(prefab->GetComponent<VE::ParticleSystem>(), nullptr);
+    auto* shared = prefab->GetComponent<VE::Renderer>()->get_sharedMaterials();
+    ASSERT_NE(shared, nullptr);
+    ASSERT_EQ(shared->length, 1u);
+    EXPECT_NE((*shared)[0], nullptr) << "the burst's material loads with it\n" << m_Console.ConsoleText();
+    EXPECT_FALSE(m_Console.ConsoleContains("Recursive Serialization")) << m_Console.ConsoleText();
+
+    // The level table comments at a target of the level.
+    Game::LevelTable* table = FindOne<Game::LevelTable>();
+    ASSERT_NE(table, nullptr);
+    EXPECT_NE(table->textAsset, nullptr) << "the comment file of the language";
+    Frames(5);
+    ASSERT_GT(table->targets->size, 0);
+    table->SpawnComment();
+    Frames(1);
+    auto* bubble = FindOne<Game::CommentBubble>();
+    ASSERT_NE(bubble, nullptr);
+    int32_t shown = 0;
+    for (Game::BubbleText* holder :
+         {bubble->holderRightLow, bubble->holderLeftLow, bubble->holderRightHigh, bubble->holderLeftHigh})
+        if (holder->get_gameObject()->get_activeSelf())
+        {
+            ++shown;
+            EXPECT_FALSE(Utf8(holder->label->get_text()).empty());
+        }
+    EXPECT_EQ(shown, 1) << "one holder shows the line";
+
+    // The target is drawn, and a hit breaks it into the burst.
+    auto* target = FindOne<Game::Target>();
+    ASSERT_NE(target, nullptr);
+    VE::Renderer* look = target->GetComponentInChildren<VE::Renderer>();
+    ASSERT_NE(look, nullptr) << "a target is visible";
+    const VE::Color ring = look->get_material()->GetColor(Str(Game::kSecondColorProperty));
+    const VE::Vector3 above = target->get_transform()->get_position() + VE::Vector3{0.0f, 1.5f, 0.0f};
+    VE::GameObject* body = m_Controller->Spawn(above);
+    ASSERT_NE(body, nullptr);
+    body->GetComponent<Game::ThrownBody>()->Throw(VE::Vector3{0.0f, -0.5f, 0.0f});
+    VE::ParticleSystem* burst = nullptr;
+    for (int i = 0; i < 60 && burst == nullptr; ++i)
+    {
+        Frames(1);
+        for (VE::EngineObject* o : *VE::EngineObject::FindObjectsOfType(VE::TypeOf<VE::ParticleSystem>()))
+            if (Utf8(static_cast<VE::ParticleSystem*>(o)->get_gameObject()->get_name()).find("Target burst") == 0)
+                burst = static_cast<VE::ParticleSystem*>(o);
+    }
+    ASSERT_NE(burst, nullptr) << m_Console.ConsoleText();
+    const VE::Color copied =
+        burst->GetComponent<VE::Renderer>()->get_material()->GetColor(Str(Game::kSecondColorProperty));
+    EXPECT_FLOAT_EQ(copied.r, ring.r);
+    EXPECT_FLOAT_EQ(copied.g, ring.g);
+    EXPECT_FLOAT_EQ(copied.b, ring.b);
+    Frames(20);
+    EXPECT_FALSE(VE::EngineObject::op_Implicit(target)) << "the broken target goes";
+    EXPECT_FALSE(m_Controller->playing) << "and the level is won";
+    ExpectNoScriptErrors();
+}
+TEST_F(BuiltPlayScene, TheMenusRetryStartsTheLevelAgainAndLevelsGoesBackToTheLevelSelect)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    // The buttons' stored actions reach the hud's commands.
+    const int32_t first = m_Controller->GetInstanceID();
+    Click(ObjectAt("Hud/Menu/Bar/Retry"));
+    Game::TargetLevelController* again = nullptr;
+    for (int i = 0; i < 120 && again == nullptr; ++i)
+    {
+        Frames(1);
+        auto* c = FindOne<Game::TargetLevelController>();
+        if (c != nullptr && c->GetInstanceID() != first && c->playing)
+            again = c;
+    }
+    ASSERT_NE(again, nullptr) << "a new start of the level\n" << m_Console.ConsoleText();
+    EXPECT_EQ(GetLevelLoadingState().loadedLevel, 2);
+
+    Frames(3);
+    Click(ObjectAt("Hud/Menu/Bar/Levels"));
+    EXPECT_EQ(Game::GameSettings::Instance->menuEntryMode, Game::GameSceneUI::kEntryLevelSelect);
+    EXPECT_TRUE(RunUntilScene(1, 120)) << m_Console.ConsoleText();
+    ExpectNoScriptErrors();
+}
+} // namespace
