@@ -408,6 +408,7 @@ void AppendGameScenes(DataBuildOptions& options)
     for (const GameLanguage& language : GameLanguages())
         languages.push_back({language.displayName, language.systemLanguage});
     DescribeMenuScreens(menu.objects, languages, false, true);
+    DescribeEditorEntry(menu.objects);
     DescribeGameMusic(menu.objects, GameMusic::Menu);
     SceneContent game;
     game.name = Game::SceneNames::kGame;

@@ -936,6 +936,11 @@ void DescribeEditor(SceneObjects& scene)
     for (SceneObject& o : d.Scene().objects)
         if (o.path == bar + "/Stop")
             o.active = false;
+    // Back to the game's menu, through the hud's menu load.
+    d.Object(top + "/Menu");
+    d.Game(top + "/Menu", "GameHud");
+    u.Button(top + "/Menu button", "Menu", Vector2f(80, 44), Vector2f(-270, -440), top + "/Menu", "GameHud",
+             "LoadMenuButton");
     d.Rect(bar + "/Playing", Vector2f(640, 4), Vector2f(0, -30));
     u.Fill(bar + "/Playing", VE::Color{0.5f, 0.5f, 0.5f, 1.0f}, false);
     d.Game(bar + "/Playing", "DropForwarder");

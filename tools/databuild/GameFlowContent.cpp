@@ -284,6 +284,16 @@ void DescribeSlider(SceneDescription& d, const std::string& path, Vector2f size,
 }
 } // namespace
 
+void DescribeEditorEntry(SceneObjects& scene)
+{
+    SceneDescription d(scene);
+    const std::string title = "Menu canvas/Title", button = title + "/Editor";
+    d.Button(button, Vector2f(260, 70), Vector2f(0, -330), title + "/Title screen", "MainMenuScreen", "OpenEditor");
+    Look(scene, button, kButtonSprite, kRowColour);
+    Label(d, button + "/Label", "Editor", Vector2f(260, 70), Vector2f(0, 0), {30, kLight, true});
+    Localized(d, button + "/Label", "Menu.Editor");
+}
+
 void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& languageList, bool withMusic,
                          bool layOutLanguageList)
 {

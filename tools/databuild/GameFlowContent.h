@@ -51,6 +51,9 @@ struct MenuLanguage
 void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& languages, bool withMusic = true,
                          bool layOutLanguageList = false);
 
+// The title's button into the level editor (the game's menu only).
+void DescribeEditorEntry(SceneObjects& scene);
+
 // Makes the flow's first scene name, its script entries and the later scenes
 // part of the options.
 void AppendGameFlowScenes(DataBuildOptions& options);

@@ -321,6 +321,11 @@ void MainMenuScreen::LoadScene(ambrel::String* sceneName)
     SceneLoader::Load(sceneName);
 }
 
+void MainMenuScreen::OpenEditor()
+{
+    SceneLoader::Load(ambrel::NewString(SceneNames::kEditor));
+}
+
 // ---- rate or quit -------------------------------------------------------------------------------------
 void RateOrQuitDialog::Start()
 {
@@ -529,7 +534,8 @@ AMBREL_CLASSES(GameMenuScreens)
         .Method<&MainMenuScreen::UnlockAllLevels>("UnlockAllLevels")
         .Method<&MainMenuScreen::ClearPrefs>("ClearPrefs")
         .MethodAttribute("VeltoEngine", "ContextMenu")
-        .Method<&MainMenuScreen::LoadScene>("LoadScene");
+        .Method<&MainMenuScreen::LoadScene>("LoadScene")
+        .Method<&MainMenuScreen::OpenEditor>("OpenEditor");
     DefineClass<RateOrQuitDialog>(kGameAssembly, kGameNamespace, "RateOrQuitDialog")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Field("rateButton", &RateOrQuitDialog::rateButton)

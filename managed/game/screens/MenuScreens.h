@@ -102,6 +102,9 @@ struct MainMenuScreen : VeltoEngine::MonoBehaviour
     static void UnlockAllLevels();
     static void ClearPrefs();
     static void LoadScene(ambrel::String* sceneName);
+    // The title's way into the level editor, for a saved click listener
+    // (those call instance methods).
+    void OpenEditor();
 };
 
 struct RateOrQuitDialog : VeltoEngine::MonoBehaviour

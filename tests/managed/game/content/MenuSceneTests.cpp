@@ -268,3 +268,24 @@ TEST_F(BuiltMenu, EveryResourceLoadsInTheMenuWithoutARecursiveRead)
     EXPECT_FALSE(m_Console.ConsoleContains(kRecursive)) << m_Console.ConsoleText();
 }
 } // namespace
+
+// The title's Editor button opens the level editor, and the editor's Menu
+// button brings the title back: a player reaches the editor without code.
+TEST_F(BuiltMenu, TheTitleOpensTheLevelEditorAndItsMenuButtonComesBack)
+{
+    auto* editor = ScriptAt<ui::Button>(kTitle + "/Editor");
+    ASSERT_NE(editor, nullptr);
+    editor->get_onClick()->Invoke();
+    const int editorScene = 3;
+    for (int i = 0; i < 300 && GetLevelLoadingState().loadedLevel != editorScene; ++i)
+        Frame();
+    ASSERT_EQ(GetLevelLoadingState().loadedLevel, editorScene) << m_Console.ConsoleText();
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    auto* menu = ScriptAt<ui::Button>("Toolbar/Menu button");
+    ASSERT_NE(menu, nullptr);
+    menu->get_onClick()->Invoke();
+    for (int i = 0; i < 300 && GetLevelLoadingState().loadedLevel != 1; ++i)
+        Frame();
+    EXPECT_EQ(GetLevelLoadingState().loadedLevel, 1) << m_Console.ConsoleText();
+}
