@@ -607,7 +607,8 @@ void DescribeEditor(SceneObjects& scene)
 {
     EditorUi u(scene);
     SceneDescription& d = u.d;
-    scene.objects.push_back({"Main Camera", {"Camera"}});
+    // The listener the force areas' and other placed sounds need.
+    scene.objects.push_back({"Main Camera", {"Camera", "AudioListener"}});
     scene.objects.back().position = Vector3f(0.0f, 0.0f, -10.0f);
     scene.objects.back().tag = "MainCamera";
     scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)

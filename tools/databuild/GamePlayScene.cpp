@@ -326,7 +326,8 @@ void DescribeGame(SceneObjects& scene)
 {
     SceneDescription d(scene);
     DescribeGameMusic(scene, GameMusic::Level);
-    scene.objects.push_back({"Main Camera", {"Camera"}});
+    // The listener the force areas' and other placed sounds need.
+    scene.objects.push_back({"Main Camera", {"Camera", "AudioListener"}});
     scene.objects.back().position = Vector3f(0.0f, 0.0f, -10.0f);
     scene.objects.back().tag = "MainCamera";
     scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)

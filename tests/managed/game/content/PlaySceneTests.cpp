@@ -10,6 +10,7 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PreloadManager.h"
+#include "managed/engine-api/Audio.h"
 #include "managed/engine-api/Canvas.h"
 #include "managed/engine-api/Materials.h"
 #include "managed/engine-api/Meshes.h"
@@ -173,6 +174,8 @@ TEST_F(BuiltPlayScene, TheHudShowsHintsAndCoinsAndItsMenuSlidesDownAndBack)
     EXPECT_EQ(Utf8(hud->hintsText->get_text()), std::to_string(settings->hints));
     EXPECT_EQ(Utf8(hud->coinsText->get_text()), "x " + std::to_string(settings->coins));
     EXPECT_EQ(hud->spawnCamera, VE::Camera::get_main());
+    // The sounds the force areas and targets place need a listener.
+    EXPECT_NE(FindOne<VE::AudioListener>(), nullptr);
 
     ASSERT_NE(hud->menuAnimator, nullptr);
     EXPECT_FALSE(hud->MenuShown()) << "closed at the start";
