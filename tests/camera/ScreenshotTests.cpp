@@ -132,7 +132,14 @@ TEST_F(ScreenshotTest, FailuresLeaveNoFinishedPng)
 // wait for it) finishes the file and exits normally.
 TEST_F(ScreenshotTest, AProcessEndingWhileTheWriterRunsExitsNormallyWithTheFileWritten)
 {
-    const std::string path = PathOf("at-exit.png");
+    // A fresh process (a forked one would also join, at its exit, threads
+    // only its parent has); it runs this test again up to here, so it takes
+    // the parent's file name from the environment.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr const char* kPathVariable = "VELTO_SHOT_AT_EXIT";
+    if (std::getenv(kPathVariable) == nullptr)
+        ::setenv(kPathVariable, PathOf("at-exit.png").c_str(), 1);
+    const std::string path = std::getenv(kPathVariable);
     EXPECT_EXIT(
         {
             g_Width = 1024;
@@ -142,5 +149,6 @@ TEST_F(ScreenshotTest, AProcessEndingWhileTheWriterRunsExitsNormallyWithTheFileW
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_TRUE(IsPng(path));
+    ::unsetenv(kPathVariable);
 }
 } // namespace
