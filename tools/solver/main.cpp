@@ -159,7 +159,7 @@ std::string Summary(const std::vector<LevelResult>& results)
             notRobust += r.robust ? 0 : 1;
             ++byThrows[r.used];
         }
-    std::string s = "won with";
+    std::string s = byThrows.empty() ? "won with no throws" : "won with";
     for (const auto& [used, count] : byThrows)
         s += Printed("%s %d throw%s: %d", s.size() > 8 ? "," : "", used, used == 1 ? "" : "s", count);
     s += Printed("; not robust: %d\n", notRobust);
