@@ -483,15 +483,17 @@ std::string LevelName(int group, int level)
     return "G" + std::to_string(group) + "_" + std::to_string(level);
 }
 
-// Levels drawn again with another stream of the seed: their first draw
-// was won only by throws that a nudge of the pull spoils.
+// Levels drawn again (that many times) with another stream of the seed:
+// their earlier draws had no win the solver found, or only wins that a
+// nudge of the pull spoils.
 int Redraws(int group, int level)
 {
     struct Redraw
     {
         int group, level, times;
     };
-    static constexpr Redraw kRedraws[] = {{2, 8, 2}, {2, 10, 1}, {2, 11, 2}, {4, 19, 1}, {5, 14, 1}, {5, 20, 1}};
+    static constexpr Redraw kRedraws[] = {{1, 10, 1}, {2, 8, 2},  {2, 10, 1}, {2, 11, 2}, {4, 8, 1}, {4, 19, 1},
+                                           {5, 12, 2}, {5, 13, 1}, {5, 14, 1}, {5, 18, 1}, {5, 20, 1}};
     for (const Redraw& r : kRedraws)
         if (r.group == group && r.level == level)
             return r.times;
