@@ -18,21 +18,21 @@
 #include "tests/support/EngineTestEnvironment.h"
 #include "tools/solver/BuiltGameRunner.h"
 #include "tools/solver/LevelRunner.h"
+#include "tools/solver/SolveResults.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace
 {
+using solver::LevelResult;
+using solver::Printed;
+
 bool ReadFile(const std::string& path, std::string& text)
 {
     std::ifstream in(path, std::ios::binary);
@@ -44,126 +44,10 @@ bool ReadFile(const std::string& path, std::string& text)
     return true;
 }
 
-// "G<g>_<l>" into its numbers; false for another name.
-bool ParseName(const std::string& name, int& group, int& level)
-{
-    return std::sscanf(name.c_str(), "G%d_%d", &group, &level) == 2 && levelgen::LevelName(group, level) == name;
-}
-
 int ThrowsOf(const std::string& text)
 {
     const size_t at = text.find("\"throws\":");
     return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 9);
-}
-
-using HintKey = std::pair<int, int>;
-
-std::map<HintKey, std::string> ReadHints(const std::string& path)
-{
-    std::map<HintKey, std::string> hints;
-    std::ifstream in(path);
-    std::string line;
-    int group = 0, level = 0;
-    while (std::getline(in, line))
-        if (std::sscanf(line.c_str(), "hint:%d:%d:", &group, &level) == 2)
-            hints[{group, level}] = line;
-    return hints;
-}
-
-// What one level's search came to: its row of the table (with the log of a
-// level that does not load) and its hint line when solved.
-struct LevelResult
-{
-    std::string name;
-    bool solved = false;
-    bool robust = false;
-    int used = 0;
-    std::string hint;
-    std::string row;
-};
-
-std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printed(const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
-// A results file line: the fields tab-separated, the row's newlines, tabs
-// and backslashes escaped.
-std::string Escaped(const std::string& s)
-{
-    std::string out;
-    for (char c : s)
-        out += c == '\\' ? "\\\\" : c == '\n' ? "\\n" : c == '\t' ? "\\t" : std::string(1, c);
-    return out;
-}
-
-std::string Unescaped(const std::string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i)
-    {
-        if (s[i] != '\\' || i + 1 == s.size())
-        {
-            out += s[i];
-            continue;
-        }
-        const char c = s[++i];
-        out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
-    }
-    return out;
-}
-
-std::string ResultLine(const LevelResult& r)
-{
-    return r.name + "\t" + (r.solved ? "1" : "0") + "\t" + (r.robust ? "1" : "0") + "\t" + std::to_string(r.used) +
-           "\t" + r.hint + "\t" + Escaped(r.row) + "\n";
-}
-
-bool ParseResultLine(const std::string& line, LevelResult& r)
-{
-    std::vector<std::string> fields;
-    size_t from = 0;
-    for (size_t tab; fields.size() < 5 && (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
-        fields.push_back(line.substr(from, tab - from));
-    if (fields.size() != 5)
-        return false;
-    r.name = fields[0];
-    r.solved = fields[1] == "1";
-    r.robust = fields[2] == "1";
-    r.used = std::atoi(fields[3].c_str());
-    r.hint = fields[4];
-    r.row = Unescaped(line.substr(from));
-    return true;
-}
-
-std::string Header()
-{
-    return Printed("%-7s %6s %4s %17s %7s %7s\n", "level", "throws", "used", "pull", "frames", "trials");
-}
-
-// The last lines of the table: solved levels, and how many throws they took.
-std::string Summary(const std::vector<LevelResult>& results)
-{
-    int solved = 0, notRobust = 0;
-    std::map<int, int> byThrows;
-    for (const LevelResult& r : results)
-        if (r.solved)
-        {
-            ++solved;
-            notRobust += r.robust ? 0 : 1;
-            ++byThrows[r.used];
-        }
-    std::string s = byThrows.empty() ? "won with no throws" : "won with";
-    for (const auto& [used, count] : byThrows)
-        s += Printed("%s %d throw%s: %d", s.size() > 8 ? "," : "", used, used == 1 ? "" : "s", count);
-    s += Printed("; not robust: %d\n", notRobust);
-    return s + Printed("%d of %d levels solved\n", solved, int(results.size()));
 }
 
 class Solver
@@ -193,7 +77,7 @@ public:
         r.name = name;
         int group = 0, level = 0;
         std::string text;
-        if (!ParseName(name, group, level) || !ReadFile(m_Folder + "/" + name + ".level", text))
+        if (!solver::ParseName(name, group, level) || !ReadFile(m_Folder + "/" + name + ".level", text))
         {
             r.row = Printed("%-7s cannot read %s/%s.level\n", name.c_str(), m_Folder.c_str(), name.c_str());
             return r;
@@ -233,49 +117,6 @@ private:
     std::unique_ptr<solver::BuiltGameRunner> m_BuiltRunner;
 };
 
-// The hints of the solved levels into the hint file, the others' kept.
-bool WriteHints(const std::string& path, const std::vector<LevelResult>& results)
-{
-    std::map<HintKey, std::string> hints = ReadHints(path);
-    for (const LevelResult& r : results)
-    {
-        int group = 0, level = 0;
-        if (r.solved && ParseName(r.name, group, level))
-            hints[{group, level}] = r.hint;
-    }
-    std::ofstream out(path, std::ios::binary);
-    for (const auto& [key, line] : hints)
-        out << line << "\n";
-    if (out)
-        return true;
-    std::fprintf(stderr, "velto-solver: cannot write %s\n", path.c_str());
-    return false;
-}
-
-bool AllSolved(const std::vector<LevelResult>& results)
-{
-    for (const LevelResult& r : results)
-        if (!r.solved)
-            return false;
-    return true;
-}
-
-// The results files of a split run, by level name.
-std::map<std::string, LevelResult> ReadResults(const std::string& folder)
-{
-    std::map<std::string, LevelResult> results;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-    {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::string line;
-        LevelResult r;
-        while (std::getline(in, line))
-            if (ParseResultLine(line, r))
-                results[r.name] = r;
-    }
-    return results;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -308,22 +149,15 @@ int main(int argc, char** argv)
     std::vector<LevelResult> results;
     if (!mergeFolder.empty())
     {
-        const std::map<std::string, LevelResult> found = ReadResults(mergeFolder);
-        std::printf("%s", Header().c_str());
-        for (const std::string& name : names)
-        {
-            auto at = found.find(name);
-            LevelResult r;
-            r.name = name;
-            r.row = Printed("%-7s NO RESULT (its solver process ended early)\n", name.c_str());
-            results.push_back(at != found.end() ? at->second : r);
-            std::printf("%s", results.back().row.c_str());
-        }
+        results = solver::Merged(solver::ReadResults(mergeFolder), names);
+        std::printf("%s", solver::Header().c_str());
+        for (const LevelResult& r : results)
+            std::printf("%s", r.row.c_str());
     }
     else
     {
-        Solver solver(folder, standIn);
-        if (!solver.Start())
+        Solver levels(folder, standIn);
+        if (!levels.Start())
             return 1;
         std::FILE* resultsFile = nullptr;
         if (!resultsPath.empty() && (resultsFile = std::fopen(resultsPath.c_str(), "wb")) == nullptr)
@@ -331,16 +165,16 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "velto-solver: cannot write %s\n", resultsPath.c_str());
             return 1;
         }
-        std::printf("%s", Header().c_str());
+        std::printf("%s", solver::Header().c_str());
         std::fflush(stdout);
         for (const std::string& name : names)
         {
-            results.push_back(solver.SolveLevel(name));
+            results.push_back(levels.SolveLevel(name));
             std::printf("%s", results.back().row.c_str());
             std::fflush(stdout);
             if (resultsFile != nullptr)
             {
-                std::fputs(ResultLine(results.back()).c_str(), resultsFile);
+                std::fputs(solver::ResultLine(results.back()).c_str(), resultsFile);
                 std::fflush(resultsFile);
             }
         }
@@ -353,11 +187,11 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "velto-solver: cannot write %s\n", resultsPath.c_str());
                 return 1;
             }
-            return AllSolved(results) ? 0 : 1;
+            return solver::AllSolved(results) ? 0 : 1;
         }
     }
-    std::printf("%s", Summary(results).c_str());
-    if (!WriteHints(hintPath, results))
+    std::printf("%s", solver::Summary(results).c_str());
+    if (!solver::WriteHints(hintPath, results))
         return 1;
-    return AllSolved(results) ? 0 : 1;
+    return solver::AllSolved(results) ? 0 : 1;
 }
