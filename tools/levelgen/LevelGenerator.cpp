@@ -135,9 +135,10 @@ bool ClearOfPieces(const Level& l, Vec p, float clearance)
     return true;
 }
 
-// A target at distance [near, far] from the body's start, above it, inside
-// the area, clear of the pieces and the other targets.
-bool AddTarget(Level& l, Random& random, float nearest, float farthest)
+// A target at distance [near, far] from the body's start, above it and at
+// least `aside` to its side, inside the area, clear of the pieces and the
+// other targets.
+bool AddTarget(Level& l, Random& random, float nearest, float farthest, float aside = 0.0f)
 {
     const Vec spawn = l.Spawn();
     for (int attempt = 0; attempt < 200; ++attempt)
@@ -145,7 +146,7 @@ bool AddTarget(Level& l, Random& random, float nearest, float farthest)
         const Vec p{random.Uniform(-kHalfWidth + 1.2f, kHalfWidth - 1.2f),
                     random.Uniform(spawn.y + 2.0f, kHalfHeight - 1.2f)};
         const float d = Length(p - spawn);
-        if (d < nearest || d > farthest || !ClearOfPieces(l, p, 1.2f))
+        if (d < nearest || d > farthest || std::fabs(p.x - spawn.x) < aside || !ClearOfPieces(l, p, 1.2f))
             continue;
         bool apart = true;
         for (const TargetSpot& t : l.targets)
@@ -174,26 +175,34 @@ Bounds BoundsOf(const std::vector<Vec>& poly, float margin)
     }
     return b;
 }
-bool Overlap(const std::vector<Vec>& a, const std::vector<Vec>& b)
+bool Overlap(const std::vector<Vec>& a, const std::vector<Vec>& b, float margin)
 {
-    const Bounds p = BoundsOf(a, 0.3f), q = BoundsOf(b, 0.3f);
+    const Bounds p = BoundsOf(a, margin), q = BoundsOf(b, 0.3f);
     return p.left < q.right && q.left < p.right && p.bottom < q.top && q.bottom < p.top;
 }
 
+// How far a new piece keeps from what is there.
+struct Room
+{
+    float targets = 1.2f;
+    float start = 1.5f; // the body's start and the launcher
+    float pieces = 0.3f; // the other obstacles and areas, beyond their own margin
+};
+
 // Clear of the body's start, the launcher, the targets, the other obstacles
 // and areas (not the border), and inside the area.
-bool FreeSpot(const Level& l, const std::vector<Vec>& poly)
+bool FreeSpot(const Level& l, const std::vector<Vec>& poly, const Room& room = {})
 {
     for (size_t i = 4; i < l.pieces.size(); ++i)
-        if (Overlap(poly, l.pieces[i].corners))
+        if (Overlap(poly, l.pieces[i].corners, room.pieces))
             return false;
     for (const Area& a : l.areas)
-        if (Overlap(poly, a.corners))
+        if (Overlap(poly, a.corners, room.pieces))
             return false;
-    if (Distance(l.Spawn(), poly) < 1.5f || Distance(l.marker, poly) < 1.5f)
+    if (Distance(l.Spawn(), poly) < room.start || Distance(l.marker, poly) < room.start)
         return false;
     for (const TargetSpot& t : l.targets)
-        if (Distance(t.at, poly) < 1.2f)
+        if (Distance(t.at, poly) < room.targets)
             return false;
     for (const Vec& c : poly)
         if (std::fabs(c.x) > kHalfWidth - 0.3f || std::fabs(c.y) > kHalfHeight - 0.3f)
@@ -201,15 +210,18 @@ bool FreeSpot(const Level& l, const std::vector<Vec>& poly)
     return true;
 }
 
-// A slab anywhere free.
+// A slab anywhere free, with more room round it than a shelf has: loose
+// blocks beside a target, over the body's start or against another piece
+// wall the ways in, leaving none that a nudged pull still finds.
 void AddBlock(Level& l, Random& random, float length, float turn)
 {
+    const Room room{2.0f, 3.0f, 1.2f};
     for (int attempt = 0; attempt < 200; ++attempt)
     {
         const Vec c{random.Uniform(-kHalfWidth + 1.0f, kHalfWidth - 1.0f), random.Uniform(-6.0f, kHalfHeight - 1.0f)};
         const float degrees = (random.Chance(0.5f) ? 0.0f : 90.0f) + random.Uniform(-turn, turn);
         std::vector<Vec> poly = Slab(c, length, 0.5f, degrees);
-        if (!FreeSpot(l, poly))
+        if (!FreeSpot(l, poly, room))
             continue;
         l.pieces.push_back({"Block" + std::to_string(l.pieces.size() - 3), poly});
         return;
@@ -285,7 +297,9 @@ Level Bank(int level, Random& random)
         l.pieces.push_back({"Shelf1", Slab({0.0f, -2.0f}, 3.0f, 0.5f, 130.0f)});
         return l;
     }
-    AddTarget(l, random, 6.0f + 6.0f * d, 9.0f + 7.0f * d);
+    // Across the area from the body: a shelf between a body and a target
+    // straight above it leaves no bank that a single throw finds.
+    AddTarget(l, random, 6.0f + 6.0f * d, 9.0f + 7.0f * d, 4.0f);
     AddShelf(l, random, l.targets.back(), 2.5f + 1.5f * d);
     for (int i = 0; i < int(d * 3.0f); ++i)
         AddBlock(l, random, random.Uniform(1.5f, 3.0f), 40.0f * d);
@@ -469,15 +483,17 @@ std::string LevelName(int group, int level)
     return "G" + std::to_string(group) + "_" + std::to_string(level);
 }
 
-// Levels drawn again with another stream of the seed: their first draw
-// was won only by throws that a nudge of the pull spoils.
+// Levels drawn again (that many times) with another stream of the seed:
+// their earlier draws had no win the solver found, or only wins that a
+// nudge of the pull spoils.
 int Redraws(int group, int level)
 {
     struct Redraw
     {
         int group, level, times;
     };
-    static constexpr Redraw kRedraws[] = {{4, 19, 1}, {5, 14, 1}, {5, 20, 1}};
+    static constexpr Redraw kRedraws[] = {{1, 10, 1}, {2, 8, 2},  {2, 10, 1}, {2, 11, 2}, {4, 8, 1}, {4, 19, 1},
+                                           {5, 12, 2}, {5, 13, 1}, {5, 14, 1}, {5, 18, 1}, {5, 20, 1}};
     for (const Redraw& r : kRedraws)
         if (r.group == group && r.level == level)
             return r.times;

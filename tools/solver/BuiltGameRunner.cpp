@@ -7,6 +7,7 @@
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PreloadManager.h"
+#include "Runtime/player/UnusedAssets.h"
 #include "managed/game-support/tween/TweenEngine.h"
 #include "managed/game/level/LevelFileLevel.h"
 #include "managed/game/play/LevelController.h"
@@ -33,6 +34,7 @@ constexpr double kFrame = 0.02;
 // The body starts this far above the launcher, as in the code-made world.
 constexpr float kBodyAboveMarker = 1.5f;
 constexpr int kMenuScene = 1, kGameScene = 2;
+constexpr int kTrialsPerCollection = 50;
 
 bool Exists(VE::EngineObject* o)
 {
@@ -63,6 +65,7 @@ struct BuiltGameRunner::Player
     std::string prefs;
     bool started = false;
     VE::GameObject* level = nullptr;
+    int trials = 0;
 
     void Frame()
     {
@@ -146,6 +149,11 @@ TrialOutcome BuiltGameRunner::Play(const std::string& levelName, const std::vect
     if (Exists(p.level))
         VE::EngineObject::DestroyImmediate(p.level);
     p.level = nullptr;
+    // A level leaves assets it made behind when it goes; the game's scene
+    // loads collect them, a run of trials in one scene has to, or every
+    // search for objects of a type gets slower with each trial.
+    if (++p.trials % kTrialsPerCollection == 0)
+        CollectUnusedAssets(true);
     VE::GameObject* prefab = Game::PrefabRegistry::Find(ambrel::NewString(levelName.c_str()));
     if (prefab != nullptr)
         p.level = VE::CastTo<VE::GameObject>(VE::EngineObject::Instantiate(prefab));

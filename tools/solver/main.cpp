@@ -1,28 +1,38 @@
 // Proves the game's levels winnable: velto-solver [--levels DIR] [--hints
-// FILE] [--stand-in] [NAME...]. Each level (all of G1_1..G5_20 when no names
-// are given) is played headless in the game as the data builder writes it
-// (its level prefab; --stand-in: the level file in a world of code-made
-// prefabs) and searched for a throw sequence that wins within its throws; a
-// table shows what was found, and the hint file gets the first throw of
-// every solved level (lines of other levels are kept). The exit status is 1
-// when a level has no solution or does not load.
+// FILE] [--stand-in] [--results FILE | --merge DIR] [NAME...]. Each level
+// (all of G1_1..G5_20 when no names are given) is played headless in the
+// game as the data builder writes it (its level prefab; --stand-in: the
+// level file in a world of code-made prefabs) and searched for a throw
+// sequence that wins within its throws; a table shows what was found, and
+// the hint file gets the first throw of every solved level (lines of other
+// levels are kept). The exit status is 1 when a level has no solution or
+// does not load.
+//
+// For a run split over processes: --results FILE solves the named levels
+// and writes their results to FILE (one line a level, flushed as each is
+// done) instead of the table and the hints; --merge DIR reads the results
+// files in DIR and prints the table and writes the hints for the named
+// levels in their order, as one process solving them all would. A level
+// without a result (its process died) counts as failed.
 #include "tools/levelgen/LevelGenerator.h"
 #include "tests/support/EngineTestEnvironment.h"
 #include "tools/solver/BuiltGameRunner.h"
 #include "tools/solver/LevelRunner.h"
+#include "tools/solver/SolveResults.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace
 {
+using solver::LevelResult;
+using solver::Printed;
+
 bool ReadFile(const std::string& path, std::string& text)
 {
     std::ifstream in(path, std::ios::binary);
@@ -34,37 +44,86 @@ bool ReadFile(const std::string& path, std::string& text)
     return true;
 }
 
-// "G<g>_<l>" into its numbers; false for another name.
-bool ParseName(const std::string& name, int& group, int& level)
-{
-    return std::sscanf(name.c_str(), "G%d_%d", &group, &level) == 2 && levelgen::LevelName(group, level) == name;
-}
-
 int ThrowsOf(const std::string& text)
 {
     const size_t at = text.find("\"throws\":");
     return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 9);
 }
 
-using HintKey = std::pair<int, int>;
-
-std::map<HintKey, std::string> ReadHints(const std::string& path)
+class Solver
 {
-    std::map<HintKey, std::string> hints;
-    std::ifstream in(path);
-    std::string line;
-    int group = 0, level = 0;
-    while (std::getline(in, line))
-        if (std::sscanf(line.c_str(), "hint:%d:%d:", &group, &level) == 2)
-            hints[{group, level}] = line;
-    return hints;
-}
+public:
+    Solver(const std::string& folder, bool standIn) : m_Folder(folder), m_StandIn(standIn) {}
+
+    bool Start()
+    {
+        // The engine as the test programs start it: the playing world is theirs.
+        velto::test::InitializeEngineForTests();
+        if (m_StandIn)
+        {
+            m_StandInRunner = std::make_unique<solver::LevelRunner>();
+            return true;
+        }
+        m_BuiltRunner = std::make_unique<solver::BuiltGameRunner>();
+        if (m_BuiltRunner->Started())
+            return true;
+        std::fprintf(stderr, "velto-solver: the game did not start:\n%s", m_BuiltRunner->LastLog().c_str());
+        return false;
+    }
+
+    LevelResult SolveLevel(const std::string& name)
+    {
+        LevelResult r;
+        r.name = name;
+        int group = 0, level = 0;
+        std::string text;
+        if (!solver::ParseName(name, group, level) || !ReadFile(m_Folder + "/" + name + ".level", text))
+        {
+            r.row = Printed("%-7s cannot read %s/%s.level\n", name.c_str(), m_Folder.c_str(), name.c_str());
+            return r;
+        }
+        const int throws = ThrowsOf(text);
+        const solver::Solution s = solver::Solve(
+            [&](const std::vector<solver::Pull>& sequence) {
+                return m_StandIn ? m_StandInRunner->Play(text, sequence) : m_BuiltRunner->Play(name, sequence);
+            },
+            throws);
+        if (!s.outcome.loaded)
+        {
+            r.row = Printed("%-7s does not load:\n", name.c_str()) +
+                    (m_StandIn ? m_StandInRunner->LastLog() : m_BuiltRunner->LastLog());
+            return r;
+        }
+        if (!s.found)
+        {
+            r.row = Printed("%-7s %6d %4s %17s %7d %7d NO SOLUTION (best: %d of %d targets)\n", name.c_str(), throws,
+                            "-", "-", s.outcome.frames, s.trials, s.outcome.hits, s.outcome.targets);
+            return r;
+        }
+        r.solved = true;
+        r.robust = s.robust;
+        r.used = int(s.throws.size());
+        const std::string pull = Printed("(%.3f, %.3f)", double(s.throws[0].x), double(s.throws[0].y));
+        r.row = Printed("%-7s %6d %4d %17s %7d %7d%s\n", name.c_str(), throws, r.used, pull.c_str(), s.outcome.frames,
+                        s.trials, s.robust ? "" : " (not robust)");
+        r.hint = solver::HintLine(group, level, s.outcome, s.throws[0]);
+        return r;
+    }
+
+private:
+    std::string m_Folder;
+    bool m_StandIn;
+    std::unique_ptr<solver::LevelRunner> m_StandInRunner;
+    std::unique_ptr<solver::BuiltGameRunner> m_BuiltRunner;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string folder = "content/levels";
     std::string hintPath = "content/hints.txt";
+    std::string resultsPath, mergeFolder;
     std::vector<std::string> names;
     bool standIn = false;
     for (int i = 1; i < argc; ++i)
@@ -75,6 +134,10 @@ int main(int argc, char** argv)
             folder = argv[++i];
         else if (std::strcmp(argv[i], "--hints") == 0 && i + 1 < argc)
             hintPath = argv[++i];
+        else if (std::strcmp(argv[i], "--results") == 0 && i + 1 < argc)
+            resultsPath = argv[++i];
+        else if (std::strcmp(argv[i], "--merge") == 0 && i + 1 < argc)
+            mergeFolder = argv[++i];
         else
             names.push_back(argv[i]);
     }
@@ -83,69 +146,52 @@ int main(int argc, char** argv)
             for (int l = 1; l <= levelgen::kLevelsPerGroup; ++l)
                 names.push_back(levelgen::LevelName(g, l));
 
-    // The engine as the test programs start it: the playing world is theirs.
-    velto::test::InitializeEngineForTests();
-    std::unique_ptr<solver::LevelRunner> standInRunner;
-    std::unique_ptr<solver::BuiltGameRunner> builtRunner;
-    if (standIn)
-        standInRunner = std::make_unique<solver::LevelRunner>();
+    std::vector<LevelResult> results;
+    if (!mergeFolder.empty())
+    {
+        results = solver::Merged(solver::ReadResults(mergeFolder), names);
+        std::printf("%s", solver::Header().c_str());
+        for (const LevelResult& r : results)
+            std::printf("%s", r.row.c_str());
+    }
     else
     {
-        builtRunner = std::make_unique<solver::BuiltGameRunner>();
-        if (!builtRunner->Started())
+        Solver levels(folder, standIn);
+        if (!levels.Start())
+            return 1;
+        std::FILE* resultsFile = nullptr;
+        if (!resultsPath.empty() && (resultsFile = std::fopen(resultsPath.c_str(), "wb")) == nullptr)
         {
-            std::fprintf(stderr, "velto-solver: the game did not start:\n%s", builtRunner->LastLog().c_str());
+            std::fprintf(stderr, "velto-solver: cannot write %s\n", resultsPath.c_str());
             return 1;
         }
-    }
-    auto lastLog = [&] { return standIn ? standInRunner->LastLog() : builtRunner->LastLog(); };
-    std::map<HintKey, std::string> hints = ReadHints(hintPath);
-    int failures = 0;
-    std::printf("%-7s %6s %4s %17s %7s %7s %s\n", "level", "throws", "used", "pull", "frames", "trials", "");
-    for (const std::string& name : names)
-    {
-        int group = 0, level = 0;
-        std::string text;
-        if (!ParseName(name, group, level) || !ReadFile(folder + "/" + name + ".level", text))
-        {
-            std::printf("%-7s cannot read %s/%s.level\n", name.c_str(), folder.c_str(), name.c_str());
-            ++failures;
-            continue;
-        }
-        const int throws = ThrowsOf(text);
-        const solver::Solution s = solver::Solve(
-            [&](const std::vector<solver::Pull>& sequence) {
-                return standIn ? standInRunner->Play(text, sequence) : builtRunner->Play(name, sequence);
-            },
-            throws);
-        if (!s.outcome.loaded)
-        {
-            std::printf("%-7s does not load:\n%s", name.c_str(), lastLog().c_str());
-            ++failures;
-            continue;
-        }
-        if (!s.found)
-        {
-            std::printf("%-7s %6d %4s %17s %7d %7d NO SOLUTION (best: %d of %d targets)\n", name.c_str(), throws, "-",
-                        "-", s.outcome.frames, s.trials, s.outcome.hits, s.outcome.targets);
-            ++failures;
-            continue;
-        }
-        char pull[40];
-        std::snprintf(pull, sizeof pull, "(%.3f, %.3f)", double(s.throws[0].x), double(s.throws[0].y));
-        std::printf("%-7s %6d %4d %17s %7d %7d%s\n", name.c_str(), throws, int(s.throws.size()), pull,
-                    s.outcome.frames, s.trials, s.robust ? "" : " (not robust)");
+        std::printf("%s", solver::Header().c_str());
         std::fflush(stdout);
-        hints[{group, level}] = solver::HintLine(group, level, s.outcome, s.throws[0]);
+        for (const std::string& name : names)
+        {
+            results.push_back(levels.SolveLevel(name));
+            std::printf("%s", results.back().row.c_str());
+            std::fflush(stdout);
+            if (resultsFile != nullptr)
+            {
+                std::fputs(solver::ResultLine(results.back()).c_str(), resultsFile);
+                std::fflush(resultsFile);
+            }
+        }
+        if (resultsFile != nullptr)
+        {
+            const bool written = std::ferror(resultsFile) == 0;
+            std::fclose(resultsFile);
+            if (!written)
+            {
+                std::fprintf(stderr, "velto-solver: cannot write %s\n", resultsPath.c_str());
+                return 1;
+            }
+            return solver::AllSolved(results) ? 0 : 1;
+        }
     }
-    std::ofstream out(hintPath, std::ios::binary);
-    for (const auto& [key, line] : hints)
-        out << line << "\n";
-    if (!out)
-    {
-        std::fprintf(stderr, "velto-solver: cannot write %s\n", hintPath.c_str());
+    std::printf("%s", solver::Summary(results).c_str());
+    if (!solver::WriteHints(hintPath, results))
         return 1;
-    }
-    std::printf("%d of %d levels solved\n", int(names.size()) - failures, int(names.size()));
-    return failures == 0 ? 0 : 1;
+    return solver::AllSolved(results) ? 0 : 1;
 }
