@@ -1,5 +1,6 @@
 #include "Classes/RunOptions.h"
 
+#include "Runtime/core/math/Random.h"
 #include "Runtime/player/TimeManager.h"
 
 #include <cerrno>
@@ -92,6 +93,9 @@ void InstallRunClock(const RunOptions& options)
     gRunClockNow = 0.0;
     gRunClockStep = 1.0 / options.fixedFps;
     SetTimeSinceStartupSourceForTests(&RunClockNow);
+    // Scripts' random numbers start from one seed too (not the start time):
+    // the run plays the same every time.
+    InitRandomState(*GetGlobalRandom(), kFixedRunRandomSeed);
 }
 
 void AdvanceRunClock()

@@ -13,8 +13,8 @@ struct RunOptions
     // Keeps every Kth presented frame.
     int captureEvery = 1;
     // When set, the engine's clock advances 1/fixedFps seconds per frame
-    // instead of following the wall clock, so that a run plays the same
-    // every time.
+    // instead of following the wall clock, and the scripts' random numbers
+    // start from kFixedRunRandomSeed, so that a run plays the same every time.
     int fixedFps = 0;
     // WAV file the mixed sound is written to; empty plays into no sound
     // (headless) or the audio device (windowed).
@@ -22,6 +22,8 @@ struct RunOptions
     // Plays in a window instead of headless.
     bool window = false;
 };
+
+constexpr unsigned kFixedRunRandomSeed = 20261219;
 
 RunOptions& GetRunOptions();
 // Reads --frames, --capture, --capture-every, --fixed-fps, --audio-out and

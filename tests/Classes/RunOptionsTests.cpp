@@ -1,5 +1,6 @@
 // The player's run-length and capture options.
 #include "Classes/RunOptions.h"
+#include "Runtime/core/math/Random.h"
 #include "Runtime/player/TimeManager.h"
 
 #include <gtest/gtest.h>
@@ -69,4 +70,21 @@ TEST(RunOptionsTest, AFixedFrameRateDrivesTheEngineClockByFrames)
         AdvanceRunClock();
     EXPECT_NEAR(GetTimeSinceStartup(), 0.1, 1e-12);
     SetTimeSinceStartupSourceForTests(nullptr);
+}
+
+// With a fixed frame rate the random numbers start from the run's seed, so
+// two runs draw the same; without one they are left as they are.
+TEST(RunOptionsTest, AFixedFrameRateStartsTheRandomNumbersFromOneSeed)
+{
+    RunOptions options;
+    options.fixedFps = 60;
+    InstallRunClock(options);
+    const uint32_t first = RandomNext(*GetGlobalRandom());
+    RandomNext(*GetGlobalRandom());
+    InstallRunClock(options);
+    EXPECT_EQ(RandomNext(*GetGlobalRandom()), first);
+    SetTimeSinceStartupSourceForTests(nullptr);
+
+    InstallRunClock(RunOptions());
+    EXPECT_NE(RandomNext(*GetGlobalRandom()), first) << "a run on the wall clock keeps its own numbers";
 }
