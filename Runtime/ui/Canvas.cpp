@@ -10,6 +10,7 @@
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/ui/CanvasBatching.h"
 #include "Runtime/ui/CanvasModule.h"
 #include "Runtime/ui/CanvasRenderer.h"
 
@@ -570,6 +571,8 @@ void Canvas::OnBeforeDestroy()
         if (renderer->GetCanvas() == this)
             renderer->SetCanvas(nullptr);
     }
+    // The batch jobs read the instructions until they finish.
+    WaitForCanvasBatch(*m_BatchData);
     ReleaseInstructionList(*m_InstructionList);
     ReleaseBatchData(*m_BatchData);
     Super::OnBeforeDestroy();
@@ -639,6 +642,8 @@ void Canvas::UnregisterFromManagers()
     // Nested canvases below look for their next running ancestor.
     SendToHierarchy(GetTransformPtr(), kOnCanvasHierarchyChanged);
     m_Parent = nullptr;
+    // The batch jobs read the instructions until they finish.
+    WaitForCanvasBatch(*m_BatchData);
     ReleaseInstructionList(*m_InstructionList);
 }
 
