@@ -1,6 +1,7 @@
 #include "Classes/RunOptions.h"
 
 #include "Runtime/core/math/Random.h"
+#include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/TimeManager.h"
 
 #include <cerrno>
@@ -96,6 +97,8 @@ void InstallRunClock(const RunOptions& options)
     // Scripts' random numbers start from one seed too (not the start time):
     // the run plays the same every time.
     InitRandomState(*GetGlobalRandom(), kFixedRunRandomSeed);
+    // And a load takes the same frames however fast the machine reads.
+    PreloadOperationQueue::SetLoadsCompleteInTheirFrame(true);
 }
 
 void AdvanceRunClock()

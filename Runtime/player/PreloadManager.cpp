@@ -184,6 +184,18 @@ bool PreloadOperationQueue::HasPendingOperations()
     return !m_PreloadQueue.empty() || !m_IntegrationQueue.empty();
 }
 
+namespace
+{
+bool gLoadsCompleteInTheirFrame = false;
+// A load the loading thread never finishes must not stop the frame for good.
+constexpr double kFrameLoadWaitSeconds = 30.0;
+} // namespace
+
+void PreloadOperationQueue::SetLoadsCompleteInTheirFrame(bool on)
+{
+    gLoadsCompleteInTheirFrame = on;
+}
+
 void PreloadOperationQueue::UpdatePreloading()
 {
     bool mustComplete = false;
@@ -199,6 +211,11 @@ void PreloadOperationQueue::UpdatePreloading()
         WaitForAllToComplete();
         return;
     }
+    if (gLoadsCompleteInTheirFrame)
+    {
+        CompleteActivatableLoads();
+        return;
+    }
     const int budget = GetIntegrationBudget();
     const uint64_t start = GetMonotonicTicks();
     int remaining = budget;
@@ -210,6 +227,37 @@ void PreloadOperationQueue::UpdatePreloading()
         remaining = budget - static_cast<int>(elapsed);
         if (remaining <= 0)
             break;
+    }
+}
+
+void PreloadOperationQueue::CompleteActivatableLoads()
+{
+    const uint64_t start = GetMonotonicTicks();
+    for (;;)
+    {
+        PreloadManagerOperation* head = nullptr;
+        bool queued = false;
+        {
+            MutexAutoLock lock(m_QueueMutex);
+            queued = !m_PreloadQueue.empty();
+            if (!m_IntegrationQueue.empty())
+                head = m_IntegrationQueue[0];
+        }
+        if (head == nullptr && !queued)
+            return;
+        // Held back by its script: it waits, and so does what comes after it.
+        if (head != nullptr && !head->GetAllowSceneActivation())
+            return;
+        if (head != nullptr && head->GetState() == kPreloadPerformed)
+        {
+            if (!UpdateSingleStep(0, INT_MAX))
+                return;
+            continue;
+        }
+        StartThreadIfNeeded(false);
+        if (double(TicksToNanoseconds(GetMonotonicTicks() - start)) * 1e-9 > kFrameLoadWaitSeconds)
+            return;
+        ThreadSleep(0.0005);
     }
 }
 

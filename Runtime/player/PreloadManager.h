@@ -39,6 +39,11 @@ public:
     void AddToQueue(PreloadManagerOperation* operation);
     // Main thread, once per frame.
     void UpdatePreloading();
+    // With it on (a run on a fixed clock), each frame's update waits for the
+    // loading thread and integrates every load that may activate, so that a
+    // load takes the same frames however fast the machine reads; a load
+    // whose activation is held back is left as it is.
+    static void SetLoadsCompleteInTheirFrame(bool on);
     // Main thread: completes everything queued, activation flags or not.
     void WaitForAllToComplete();
     // Main thread. True when something was integrated.
@@ -66,6 +71,7 @@ private:
     static void* LoadingThreadEntry(void* userData);
     void StartThreadIfNeeded(bool stopping);
     void PerformNext();
+    void CompleteActivatableLoads();
     PreloadManagerOperation* PopHighestPriority();
     void RunLoadingThread();
 

@@ -1,6 +1,7 @@
 // The player's run-length and capture options.
 #include "Classes/RunOptions.h"
 #include "Runtime/core/math/Random.h"
+#include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/TimeManager.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,7 @@ TEST(RunOptionsTest, AFixedFrameRateDrivesTheEngineClockByFrames)
         AdvanceRunClock();
     EXPECT_NEAR(GetTimeSinceStartup(), 0.1, 1e-12);
     SetTimeSinceStartupSourceForTests(nullptr);
+    PreloadOperationQueue::SetLoadsCompleteInTheirFrame(false);
 }
 
 // With a fixed frame rate the random numbers start from the run's seed, so
@@ -87,4 +89,5 @@ TEST(RunOptionsTest, AFixedFrameRateStartsTheRandomNumbersFromOneSeed)
 
     InstallRunClock(RunOptions());
     EXPECT_NE(RandomNext(*GetGlobalRandom()), first) << "a run on the wall clock keeps its own numbers";
+    PreloadOperationQueue::SetLoadsCompleteInTheirFrame(false);
 }

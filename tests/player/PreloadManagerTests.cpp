@@ -202,6 +202,42 @@ TEST(PreloadQueue, DisallowedActivationHoldsBackLaterOperationsUntilForced)
     held->Release();
 }
 
+// On a fixed clock a load takes the same frames however slowly the loading
+// thread reads: the frame's update waits for it; a load held back by its
+// script still waits for its script.
+TEST(PreloadQueue, WithLoadsCompletingInTheirFrameOneUpdateFinishesASlowLoad)
+{
+    Journal journal;
+    PreloadOperationQueue queue;
+    PreloadOperationQueue::SetLoadsCompleteInTheirFrame(true);
+    std::atomic<bool> gate{false};
+    RecordingOperation* slow = new RecordingOperation(journal, "slow");
+    slow->gate = &gate;
+    RecordingOperation* after = new RecordingOperation(journal, "after");
+    queue.AddToQueue(slow);
+    queue.AddToQueue(after);
+    std::thread opener([&gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate.store(true);
+    });
+    queue.UpdatePreloading();
+    EXPECT_TRUE(slow->IsDone());
+    EXPECT_TRUE(after->IsDone()) << "what follows it in the queue too";
+    opener.join();
+
+    RecordingOperation* held = new RecordingOperation(journal, "held");
+    held->allowActivation = false;
+    queue.AddToQueue(held);
+    queue.UpdatePreloading();
+    EXPECT_FALSE(held->IsDone());
+    held->SetAllowSceneActivation(true);
+    queue.UpdatePreloading();
+    EXPECT_TRUE(held->IsDone());
+    PreloadOperationQueue::SetLoadsCompleteInTheirFrame(false);
+    for (RecordingOperation* op : {slow, after, held})
+        op->Release();
+}
+
 TEST(PreloadQueue, AnOperationThatMustCompleteNextFrameCompletesTheWholeQueue)
 {
     Journal journal;
