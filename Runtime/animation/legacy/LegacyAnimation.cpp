@@ -218,6 +218,11 @@ void Animation::ReleaseStates()
 void Animation::OnBeforeDestroy()
 {
     Unlink(m_ManagerNode);
+    // On the main thread: the states leave their clips' lists and the
+    // listeners their renderers here, not in the destructor, which may run
+    // on the batch-delete thread while the main thread destroys a clip.
+    ClearCullingListeners();
+    ReleaseStates();
     Behaviour::OnBeforeDestroy();
 }
 
