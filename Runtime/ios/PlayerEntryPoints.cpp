@@ -166,15 +166,17 @@ void EngineFrame()
 
 void EngineCleanup()
 {
+    // Input arriving during shutdown must not reach destroyed managers.
+    UninstallPlayerInputHost();
+    PlayerCleanup(true);
+    // Only once the player has stopped its readers (the loading thread, the
+    // asynchronous reads): one may still be opening a file through it.
     if (g_AssetCatalog != nullptr)
     {
         GetFileSystem().Unmount(g_AssetCatalog);
         delete g_AssetCatalog;
         g_AssetCatalog = nullptr;
     }
-    // Input arriving during shutdown must not reach destroyed managers.
-    UninstallPlayerInputHost();
-    PlayerCleanup(true);
     RuntimeCleanup();
 }
 
