@@ -5,6 +5,7 @@
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/BaseObject.h"
@@ -1002,7 +1003,17 @@ Object* PersistentManager::LoadObjectThreaded(InstanceID id)
 
 Object* PersistentManager::LoadObject(InstanceID id)
 {
-    if (Object* integrated = IntegrateThreadedObject(id))
+    // Off the main thread (a read on the loading thread that follows a
+    // reference), an object read before is handed out as it is: only the
+    // main thread puts objects into the instance ID table, which it reads
+    // without a lock.
+    if (!IsMainThread())
+    {
+        MutexAutoLock threaded(m_ThreadedMutex);
+        if (ThreadedEntry* entry = m_Threaded->Find(id); entry != nullptr && entry->completed)
+            return entry->failed ? nullptr : entry->object;
+    }
+    else if (Object* integrated = IntegrateThreadedObject(id))
         return integrated;
     MutexAutoLock lock(m_Mutex);
     VELTO_FAIL_IF_V(m_ActiveFileIndex != -1, kRecursiveLoadMessage, nullptr);
