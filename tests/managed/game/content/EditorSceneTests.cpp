@@ -35,6 +35,7 @@
 #include "managed/game/services/PrefabRegistry.h"
 #include "managed/ui/InputField.h"
 #include "tests/managed/game/GameTestWorld.h"
+#include "tests/managed/game/content/BuiltGameTest.h"
 #include "tests/player/BuiltDataPlayer.h"
 #include "tests/player/LoadingTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
@@ -107,19 +108,13 @@ constexpr Vector2 kAddPoint{238 - 38, 392 - 34 * 14};
 constexpr Vector2 kConfirm{80, -220}, kCancel{170, -220};
 } // namespace Spot
 
-class BuiltEditor : public ::testing::Test
+class BuiltEditor : public BuiltGameTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(m_Player.StartRuntime());
-        ForgetGameStatics();
-        PlayerPrefs::DeleteAll();
-        databuild::DataBuildOptions options;
-        options.gameContent = true;
-        ASSERT_NO_FATAL_FAILURE(m_Player.StartPlayer(options));
-        SetPlayerPause(kPlayerRunning);
-        m_Console.Clear();
+        frameStep = 1.0 / 60.0;
+        ASSERT_NO_FATAL_FAILURE(BuiltGameTest::SetUp());
         char pattern[] = "/tmp/velto-editor-scene-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Folder = pattern;
@@ -128,10 +123,7 @@ protected:
     void TearDown() override
     {
         m_Touch.reset();
-        if (IsScriptingRuntimeInitialized())
-            gameworld::ResetTweens();
-        m_Player.Stop(false);
-        PlayerPrefs::DeleteAll();
+        BuiltGameTest::TearDown();
         Game::EditorHistory::Clear();
         Game::EditorSelection::selected = nullptr;
         Game::EditorSelection::SelectionChanged = nullptr;
@@ -143,39 +135,11 @@ protected:
         fs::remove_all(m_Folder, ignored);
     }
 
-    static void ForgetGameStatics()
+    // The touches of the frame reach the player first.
+    void Frame() override
     {
-        Tween::TweenEngine::isQuitting = false;
-        Tween::TweenEngine::runningTweens = nullptr;
-        Tween::TweenEngine::Cctor();
-        Tween::TweenEngine::driver = nullptr;
-        Game::SceneLoader::Instance = nullptr;
-        Game::GameAudio::Instance = nullptr;
-        Game::GameSettings::Instance = nullptr;
-        Game::PrefabRegistry::Instance = nullptr;
-        Game::HintRecorder::hintFilePath = nullptr;
-        Game::SoundPlayer::soundTable = nullptr;
-        Game::EditorLevel::Instance = nullptr;
-        Game::DragPreview::instance = nullptr;
-        SmartLocalization::LanguageManager::s_Instance = nullptr;
-    }
-
-    void Frames(int count)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            EngineBeforeFrame();
-            m_Clock.Advance(1.0 / 60.0);
-            PlayerLoop();
-            WaitForAllToComplete();
-        }
-    }
-
-    bool RunUntilScene(int scene, int limit)
-    {
-        for (int i = 0; i < limit && GetLevelLoadingState().loadedLevel != scene; ++i)
-            Frames(1);
-        return GetLevelLoadingState().loadedLevel == scene;
+        EngineBeforeFrame();
+        BuiltGameTest::Frame();
     }
 
     // The splash, the menu, then the editor by its name.
@@ -259,9 +223,6 @@ protected:
         return found;
     }
 
-    loading_test::ConsoleCapture m_Console;
-    built_player::BuiltDataPlayer m_Player{m_Console};
-    player_test::ManualClock m_Clock;
     std::optional<gameworld::TouchScreen> m_Touch;
     fs::path m_Folder;
     Game::EditorLevel* level = nullptr;

@@ -35,6 +35,7 @@
 #include "managed/game/services/Json.h"
 #include "managed/game/services/PrefabRegistry.h"
 #include "tests/managed/game/GameTestWorld.h"
+#include "tests/managed/game/content/BuiltGameTest.h"
 #include "tests/player/BuiltDataPlayer.h"
 #include "tests/player/LoadingTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
@@ -61,63 +62,9 @@ ambrel::String* Str(const std::string& s)
     return ambrel::NewString(s.c_str());
 }
 
-class BuiltGame : public ::testing::Test
+class BuiltGame : public BuiltGameTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(m_Player.StartRuntime());
-        ForgetGameStatics();
-        // A new game: the first level is the one that starts.
-        PlayerPrefs::DeleteAll();
-        databuild::DataBuildOptions options;
-        options.gameContent = true;
-        ASSERT_NO_FATAL_FAILURE(m_Player.StartPlayer(options));
-        // A player shut down earlier in the process left its quit pause behind.
-        SetPlayerPause(kPlayerRunning);
-        // What follows is the player's own output, not the builder's.
-        m_Console.Clear();
-    }
-
-    void TearDown() override
-    {
-        // The tweens go with their driver while the runtime still runs.
-        if (IsScriptingRuntimeInitialized())
-            gameworld::ResetTweens();
-        m_Player.Stop(false);
-        PlayerPrefs::DeleteAll();
-    }
-
-    // The services of a player shut down earlier in the process.
-    static void ForgetGameStatics()
-    {
-        Tween::TweenEngine::isQuitting = false;
-        Tween::TweenEngine::runningTweens = nullptr;
-        Tween::TweenEngine::Cctor();
-        Tween::TweenEngine::driver = nullptr;
-        Game::SceneLoader::Instance = nullptr;
-        Game::GameAudio::Instance = nullptr;
-        Game::GameSettings::Instance = nullptr;
-        Game::PrefabRegistry::Instance = nullptr;
-        Game::HintRecorder::hintFilePath = nullptr;
-        Game::SoundPlayer::soundTable = nullptr;
-        SmartLocalization::LanguageManager::s_Instance = nullptr;
-    }
-
-    void Frame()
-    {
-        m_Clock.Advance(1.0 / 30.0);
-        PlayerLoop();
-        WaitForAllToComplete();
-    }
-
-    bool RunUntilScene(int scene, int limit)
-    {
-        for (int i = 0; i < limit && GetLevelLoadingState().loadedLevel != scene; ++i)
-            Frame();
-        return GetLevelLoadingState().loadedLevel == scene;
-    }
-
     // The splash hands over to the menu, which is left for the play scene.
     void EnterGame()
     {
@@ -143,9 +90,6 @@ protected:
         return objects != nullptr ? int32_t(objects->length) : 0;
     }
 
-    loading_test::ConsoleCapture m_Console;
-    built_player::BuiltDataPlayer m_Player{m_Console};
-    player_test::ManualClock m_Clock;
 };
 
 TEST_F(BuiltGame, TheRegistryHoldsEveryLevelFileAsItsPrefabAndTheKindsStayLoadable)

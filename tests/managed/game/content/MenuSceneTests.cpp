@@ -27,6 +27,7 @@
 #include "managed/ui/Button.h"
 #include "managed/ui/Text.h"
 #include "tests/managed/game/GameTestWorld.h"
+#include "tests/managed/game/content/BuiltGameTest.h"
 #include "tests/player/BuiltDataPlayer.h"
 #include "tests/player/LoadingTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
@@ -74,57 +75,15 @@ template <typename T> T* ScriptAt(const std::string& path)
     return nullptr;
 }
 
-class BuiltMenu : public ::testing::Test
+class BuiltMenu : public BuiltGameTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(m_Player.StartRuntime());
-        Tween::TweenEngine::isQuitting = false;
-        Tween::TweenEngine::runningTweens = nullptr;
-        Tween::TweenEngine::Cctor();
-        Tween::TweenEngine::driver = nullptr;
-        Game::SceneLoader::Instance = nullptr;
-        Game::GameAudio::Instance = nullptr;
-        Game::GameSettings::Instance = nullptr;
-        Game::PrefabRegistry::Instance = nullptr;
-        Game::HintRecorder::hintFilePath = nullptr;
-        Game::SoundPlayer::soundTable = nullptr;
-        SmartLocalization::LanguageManager::s_Instance = nullptr;
-        PlayerPrefs::DeleteAll();
-        databuild::DataBuildOptions options;
-        options.gameContent = true;
-        ASSERT_NO_FATAL_FAILURE(m_Player.StartPlayer(options));
-        SetPlayerPause(kPlayerRunning);
-        // What the player said while it started (the builder loads nothing).
-        m_StartText = m_Console.ConsoleText();
-        m_Console.Clear();
-        for (int i = 0; i < 300 && GetLevelLoadingState().loadedLevel != 1; ++i)
-            Frame();
-        ASSERT_EQ(GetLevelLoadingState().loadedLevel, 1) << m_Console.ConsoleText();
-        for (int i = 0; i < 5; ++i)
-            Frame();
+        ASSERT_NO_FATAL_FAILURE(BuiltGameTest::SetUp());
+        ASSERT_TRUE(RunUntilScene(1, 300)) << m_Console.ConsoleText();
+        Frames(5);
     }
-
-    void TearDown() override
-    {
-        if (IsScriptingRuntimeInitialized())
-            gameworld::ResetTweens();
-        m_Player.Stop(false);
-        PlayerPrefs::DeleteAll();
-    }
-
-    void Frame()
-    {
-        m_Clock.Advance(1.0 / 30.0);
-        PlayerLoop();
-        WaitForAllToComplete();
-    }
-
-    loading_test::ConsoleCapture m_Console;
-    built_player::BuiltDataPlayer m_Player{m_Console};
-    player_test::ManualClock m_Clock;
-    std::string m_StartText;
 };
 
 const std::string kTitle = "Menu canvas/Title";

@@ -37,6 +37,7 @@
 #include "managed/ui/Button.h"
 #include "managed/ui/Text.h"
 #include "tests/managed/game/GameTestWorld.h"
+#include "tests/managed/game/content/BuiltGameTest.h"
 #include "tests/player/BuiltDataPlayer.h"
 #include "tests/player/LoadingTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
@@ -71,58 +72,9 @@ template <typename T> int32_t CountOf()
     return found != nullptr ? int32_t(found->length) : 0;
 }
 
-class BuiltPlayScene : public ::testing::Test
+class BuiltPlayScene : public BuiltGameTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(m_Player.StartRuntime());
-        Tween::TweenEngine::isQuitting = false;
-        Tween::TweenEngine::runningTweens = nullptr;
-        Tween::TweenEngine::Cctor();
-        Tween::TweenEngine::driver = nullptr;
-        Game::SceneLoader::Instance = nullptr;
-        Game::GameAudio::Instance = nullptr;
-        Game::GameSettings::Instance = nullptr;
-        Game::PrefabRegistry::Instance = nullptr;
-        Game::HintRecorder::hintFilePath = nullptr;
-        Game::SoundPlayer::soundTable = nullptr;
-        Game::ClearBodiesButton::instance = nullptr;
-        SmartLocalization::LanguageManager::s_Instance = nullptr;
-        // A new game: the first level starts, with its tutorial.
-        PlayerPrefs::DeleteAll();
-        databuild::DataBuildOptions options;
-        options.gameContent = true;
-        ASSERT_NO_FATAL_FAILURE(m_Player.StartPlayer(options));
-        SetPlayerPause(kPlayerRunning);
-        m_Console.Clear();
-    }
-
-    void TearDown() override
-    {
-        if (IsScriptingRuntimeInitialized())
-            gameworld::ResetTweens();
-        m_Player.Stop(false);
-        PlayerPrefs::DeleteAll();
-    }
-
-    void Frames(int n)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            m_Clock.Advance(1.0 / 30.0);
-            PlayerLoop();
-            WaitForAllToComplete();
-        }
-    }
-
-    bool RunUntilScene(int scene, int limit)
-    {
-        for (int i = 0; i < limit && GetLevelLoadingState().loadedLevel != scene; ++i)
-            Frames(1);
-        return GetLevelLoadingState().loadedLevel == scene;
-    }
-
     void EnterGame()
     {
         ASSERT_TRUE(RunUntilScene(1, 300)) << m_Console.ConsoleText();
@@ -156,9 +108,6 @@ protected:
         EXPECT_FALSE(m_Console.ConsoleContains("was not loaded")) << m_Console.ConsoleText();
     }
 
-    loading_test::ConsoleCapture m_Console;
-    built_player::BuiltDataPlayer m_Player{m_Console};
-    player_test::ManualClock m_Clock;
     Game::TargetLevelController* m_Controller = nullptr;
 };
 
