@@ -30,6 +30,7 @@
 #include "tools/databuild/SampleScene.h"
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/OffscreenGLES.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -186,65 +187,12 @@ double Clock()
     return gClock;
 }
 
-void* CurrentEAGLContext()
-{
-    return eagl::EAGLContext::CurrentContext();
-}
-
-struct Player
+struct Player : OffscreenGLES
 {
     std::string plain, data;
-    std::unique_ptr<eagl::EAGLContext> context;
-    std::unique_ptr<GfxDeviceGLES> device;
-    eagl::CAEAGLLayer layer;
-    GLuint renderbuffer = 0, depthbuffer = 0;
-    uint32_t framebuffer = 0;
-    RenderSurfaceGLES color, depth;
     bool ready = false;
 };
 Player* gPlayer = nullptr;
-
-bool StartDevice(Player& p)
-{
-    if (!eagl::IsAvailable())
-        return false;
-    p.context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
-    if (p.context == nullptr || !eagl::EAGLContext::SetCurrentContext(p.context.get()))
-        return false;
-    GLESContextGlue glue;
-    glue.getCurrentContext = &CurrentEAGLContext;
-    SetGLESContextGlue(glue);
-    TextureIDMap::Initialize();
-    p.device = std::make_unique<GfxDeviceGLES>();
-    if (!p.device->Init(kGLApiES30))
-        return false;
-    p.layer.SetPixelSize(kScreenWidth, kScreenHeight);
-    const GLEntryPoints& gl = p.device->GetCallLayer().GL();
-    gl.glGenRenderbuffers(1, &p.renderbuffer);
-    gl.glBindRenderbuffer(GL_RENDERBUFFER, p.renderbuffer);
-    if (!p.context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &p.layer))
-        return false;
-    gl.glGenRenderbuffers(1, &p.depthbuffer);
-    gl.glBindRenderbuffer(GL_RENDERBUFFER, p.depthbuffer);
-    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kScreenWidth, kScreenHeight);
-    gl.glGenFramebuffers(1, &p.framebuffer);
-    p.device->GetCallLayer().BindFramebuffer(kGLFramebufferDraw, p.framebuffer);
-    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, p.renderbuffer);
-    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, p.depthbuffer);
-    p.device->GetCallLayer().BindFramebuffer(kGLFramebufferDraw, 0);
-    p.color.width = p.depth.width = kScreenWidth;
-    p.color.height = p.depth.height = kScreenHeight;
-    p.color.renderbuffer = p.renderbuffer;
-    p.color.glFormat = GL_RGBA8;
-    p.depth.renderbuffer = p.depthbuffer;
-    p.depth.flags = kSurfaceNoStorage;
-    p.device->SetBackBufferSurfaces(&p.color, &p.depth, p.framebuffer);
-    SetGfxDevice(p.device.get());
-    while (gl.glGetError() != GL_NO_ERROR)
-    {
-    }
-    return true;
-}
 
 bool SetUp()
 {
@@ -264,7 +212,7 @@ bool SetUp()
     databuild::DataBuildOptions options;
     options.sampleScene = true;
     p.data = databuild::BuildTemporaryDataFolder(options);
-    if (p.data.empty() || !StartDevice(p))
+    if (p.data.empty() || !StartOffscreenGLES(p, kScreenWidth, kScreenHeight))
         return false;
     SetTimeSinceStartupSourceForTests(&Clock);
     if (!PlayerInitEngineNoGraphics(p.data, std::string(GetParentDirectory(p.data))) || !PlayerInitEngineGraphics())
