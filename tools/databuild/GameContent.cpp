@@ -30,6 +30,7 @@
 #include "managed/game/play/SceneComponents.h"
 #include "managed/game/play/ThrownBody.h"
 #include "managed/game/screens/GameSceneUI.h"
+#include "managed/game/screens/MenuScreens.h"
 #include "managed/game/screens/SceneLoader.h"
 #include "managed/game/screens/SceneNames.h"
 #include "managed/game/services/AchievementTrackers.h"
@@ -153,13 +154,20 @@ void DescribeBoot(SceneObjects& scene)
     DescribeEditorKinds(scene, holder);
     for (const GameLevelFile& level : GameLevelFiles())
         DescribeLevelPrefab(scene, holder, level);
+    // What the menu shows behind its screens for any level: a backdrop
+    // alone, not a level prefab, which would start its level there.
+    const std::string backdrop = holder + "/" + kMenuBackdropName;
+    d.Object(backdrop);
+    d.Object(backdrop + "/Backdrop");
+    d.Game(backdrop + "/Backdrop", "LevelBackdrop");
     d.Game(kPrefabRegistryPath, "PrefabRegistry",
-           [holder](MonoBehaviour& c, const SceneRefs& refs)
+           [holder, backdrop](MonoBehaviour& c, const SceneRefs& refs)
            {
                auto* registry = InstanceAs<Game::PrefabRegistry>(c);
                registry->prefabs = ambrel::NewList(VE::ManagedClassOf<VE::GameObject>());
                for (const GameLevelFile& level : GameLevelFiles())
                    ambrel::ListAdd(registry->prefabs, refs.GameObject<VE::GameObject>(holder + "/" + level.name));
+               ambrel::ListAdd(registry->prefabs, refs.GameObject<VE::GameObject>(backdrop));
            });
 
     d.Object("Splash");
@@ -397,6 +405,31 @@ const std::vector<GameLevelFile>& GameLevelFiles()
     return files;
 }
 
+namespace
+{
+// What opens the menu where a level left it (the level select after the
+// hud's Levels). Its lists name, per level, the prefab shown behind the
+// menu: the backdrop, for every level of every group.
+void DescribeMenuController(SceneObjects& scene)
+{
+    SceneDescription d(scene);
+    d.Object("Menu controller");
+    d.Game("Menu controller", "MenuSceneController",
+           [](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* controller = InstanceAs<Game::MenuSceneController>(c);
+               controller->entryObject2 = refs.Transform<VE::Component>("Menu canvas/Levels");
+               ambrel::List** lists[] = {&controller->groupPrefabs1, &controller->groupPrefabs2,
+                                         &controller->groupPrefabs3, &controller->groupPrefabs4,
+                                         &controller->groupPrefabs5};
+               for (ambrel::List** list : lists)
+                   *list = NewStringList();
+               for (const GameLevelFile& level : GameLevelFiles())
+                   ambrel::ListAdd(*lists[level.group - 1], ambrel::NewString(kMenuBackdropName));
+           });
+}
+} // namespace
+
 void AppendGameScenes(DataBuildOptions& options)
 {
     options.firstSceneName = Game::SceneNames::kSplash;
@@ -409,6 +442,7 @@ void AppendGameScenes(DataBuildOptions& options)
         languages.push_back({language.displayName, language.systemLanguage});
     DescribeMenuScreens(menu.objects, languages, false, true);
     DescribeEditorEntry(menu.objects);
+    DescribeMenuController(menu.objects);
     DescribeGameMusic(menu.objects, GameMusic::Menu);
     SceneContent game;
     game.name = Game::SceneNames::kGame;

@@ -39,6 +39,8 @@ constexpr const char* kLevelPrefabFolder = "LevelPrefabs";
 constexpr const char* kPrefabRegistryPath = "Prefab registry";
 // The inactive holder of the registry's prefabs and of the kind prefabs.
 constexpr const char* kPrefabHolderPath = "Prefab registry/Prefabs";
+// The registry's prefab the menu shows behind its screens.
+constexpr const char* kMenuBackdropName = "Menu backdrop";
 
 // Makes the game's first scene, its later scenes and their resources part
 // of the options.

@@ -18,6 +18,7 @@
 #include "managed/engine-api/Resources.h"
 #include "managed/game-support/tween/TweenEngine.h"
 #include "managed/game/editor/EditorLevel.h"
+#include "managed/game/level/LevelBackdrop.h"
 #include "managed/game/level/LevelFileLevel.h"
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/LevelSpawner.h"
@@ -99,7 +100,13 @@ TEST_F(BuiltGame, TheRegistryHoldsEveryLevelFileAsItsPrefabAndTheKindsStayLoadab
     Game::PrefabRegistry* registry = Game::PrefabRegistry::Instance;
     ASSERT_NE(registry, nullptr) << m_Console.ConsoleText();
     ASSERT_NE(registry->prefabs, nullptr);
-    EXPECT_EQ(registry->prefabs->size, int32_t(files.size()));
+    EXPECT_EQ(registry->prefabs->size, int32_t(files.size()) + 1) << "the levels and the menu's backdrop";
+    // The menu's backdrop is a backdrop alone: no level that would start.
+    VE::GameObject* backdrop = registry->FindPrefab(Str(databuild::kMenuBackdropName));
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_EQ(backdrop->GetComponent<Game::LevelFileLevel>(), nullptr);
+    ASSERT_EQ(backdrop->get_transform()->get_childCount(), 1);
+    EXPECT_NE(backdrop->get_transform()->GetChild(0)->GetComponent<Game::LevelBackdrop>(), nullptr);
     for (const databuild::GameLevelFile& file : files)
     {
         EXPECT_EQ(file.name, "G" + std::to_string(file.group) + "_" + std::to_string(file.number));

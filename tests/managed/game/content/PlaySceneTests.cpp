@@ -338,6 +338,13 @@ TEST_F(BuiltPlayScene, TheMenusRetryStartsTheLevelAgainAndLevelsGoesBackToTheLev
     Click(ObjectAt("Hud/Menu/Bar/Levels"));
     EXPECT_EQ(Game::GameSettings::Instance->menuEntryMode, Game::GameSceneUI::kEntryLevelSelect);
     EXPECT_TRUE(RunUntilScene(1, 120)) << m_Console.ConsoleText();
+    Frames(3);
+    // The menu opens on the level select, over no level of its own.
+    VE::GameObject* levels = ObjectAt("Menu canvas/Levels");
+    ASSERT_NE(levels, nullptr);
+    EXPECT_TRUE(levels->get_activeSelf());
+    EXPECT_EQ(Game::GameSettings::Instance->menuEntryMode, 0);
+    EXPECT_EQ(FindOne<Game::TargetLevelController>(), nullptr) << "the backdrop plays no level";
     ExpectNoScriptErrors();
 }
 } // namespace
