@@ -30,7 +30,7 @@
 #include "tools/databuild/SampleScene.h"
 
 #include "bench/support/BenchMain.h"
-#include "bench/support/OffscreenGLES.h"
+#include "bench/support/BenchPlayer.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -187,66 +187,21 @@ double Clock()
     return gClock;
 }
 
-struct Player : OffscreenGLES
-{
-    std::string plain, data;
-    bool ready = false;
-};
-Player* gPlayer = nullptr;
+BenchPlayer* gPlayer = nullptr;
 
 bool SetUp()
 {
-    gPlayer = new Player();
-    Player& p = *gPlayer;
-    RegisterEngineModules();
-    if (!InitializeEngineNoGraphics())
-        return false;
-    // The builder writes the scripts' fields through the managed runtime.
-    p.plain = databuild::BuildTemporaryDataFolder();
-    if (p.plain.empty())
-        return false;
-    const std::string managed = p.plain + "/Managed";
-    const char* argv[] = {"velto"};
-    if (!InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv))
-        return false;
+    gPlayer = new BenchPlayer();
     databuild::DataBuildOptions options;
     options.sampleScene = true;
-    p.data = databuild::BuildTemporaryDataFolder(options);
-    if (p.data.empty() || !StartOffscreenGLES(p, kScreenWidth, kScreenHeight))
-        return false;
-    SetTimeSinceStartupSourceForTests(&Clock);
-    if (!PlayerInitEngineNoGraphics(p.data, std::string(GetParentDirectory(p.data))) || !PlayerInitEngineGraphics())
-        return false;
-    if (GetScreenManagerPtr() == nullptr)
-        InitializeScreenManager();
-    SetRenderingSizeFromSurface(kScreenWidth, kScreenHeight);
-    InitTouchInput();
-    p.ready = true;
-    return true;
+    return StartBenchPlayer(*gPlayer, options, kScreenWidth, kScreenHeight, &Clock);
 }
 
 void TearDown()
 {
     if (gPlayer == nullptr)
         return;
-    Player& p = *gPlayer;
-    if (p.ready)
-        PlayerCleanup(true);
-    SetTimeSinceStartupSourceForTests(nullptr);
-    SetGfxDevice(nullptr);
-    if (p.device)
-    {
-        const GLEntryPoints& gl = p.device->GetCallLayer().GL();
-        gl.glDeleteFramebuffers(1, &p.framebuffer);
-        gl.glDeleteRenderbuffers(1, &p.renderbuffer);
-        gl.glDeleteRenderbuffers(1, &p.depthbuffer);
-        p.device.reset();
-        DestroyBufferManagerGLES();
-    }
-    SetGLESContextGlue(GLESContextGlue());
-    eagl::EAGLContext::SetCurrentContext(nullptr);
-    databuild::RemoveTemporaryDataFolder(p.data);
-    databuild::RemoveTemporaryDataFolder(p.plain);
+    StopBenchPlayer(*gPlayer);
     delete gPlayer;
     gPlayer = nullptr;
 }

@@ -58,7 +58,7 @@
 #include "tools/databuild/DataBuilder.h"
 
 #include "bench/support/BenchMain.h"
-#include "bench/support/OffscreenGLES.h"
+#include "bench/support/BenchPlayer.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -205,10 +205,9 @@ double Clock()
     return gClock;
 }
 
-struct Player : OffscreenGLES
+struct Player : BenchPlayer
 {
-    std::string plain, data, prefs, wav, home;
-    bool ready = false;
+    std::string prefs, wav, home;
 };
 Player* gPlayer = nullptr;
 
@@ -290,30 +289,11 @@ bool SetUp()
     PlayerPrefs::DeleteAll();
     // The mixer runs on the frames, as in the README's run.
     SetAudioOutputFile(p.wav.c_str(), kFramesPerSecond);
-    RegisterEngineModules();
-    if (!InitializeEngineNoGraphics())
-        return false;
-    p.plain = databuild::BuildTemporaryDataFolder();
-    if (p.plain.empty())
-        return false;
-    const std::string managed = p.plain + "/Managed";
-    const char* argv[] = {"velto"};
-    if (!InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv))
-        return false;
     databuild::DataBuildOptions options;
     options.gameContent = true;
-    p.data = databuild::BuildTemporaryDataFolder(options);
-    if (p.data.empty() || !StartOffscreenGLES(p, kScreenWidth, kScreenHeight))
+    if (!StartBenchPlayer(p, options, kScreenWidth, kScreenHeight, &Clock))
         return false;
-    SetTimeSinceStartupSourceForTests(&Clock);
-    if (!PlayerInitEngineNoGraphics(p.data, std::string(GetParentDirectory(p.data))) || !PlayerInitEngineGraphics())
-        return false;
-    if (GetScreenManagerPtr() == nullptr)
-        InitializeScreenManager();
-    SetRenderingSizeFromSurface(kScreenWidth, kScreenHeight);
-    InitTouchInput();
     PlayerLoadFirstScene();
-    p.ready = true;
     if (!RunUntilScene(kMenuScene, 600))
     {
         std::fprintf(stderr, "game_level: the menu did not come\n");
@@ -333,24 +313,7 @@ void TearDown()
     if (gPlayer == nullptr)
         return;
     Player& p = *gPlayer;
-    if (p.ready)
-        PlayerCleanup(true);
-    WaitForScreenshotWriter();
-    SetTimeSinceStartupSourceForTests(nullptr);
-    SetGfxDevice(nullptr);
-    if (p.device)
-    {
-        const GLEntryPoints& gl = p.device->GetCallLayer().GL();
-        gl.glDeleteFramebuffers(1, &p.framebuffer);
-        gl.glDeleteRenderbuffers(1, &p.renderbuffer);
-        gl.glDeleteRenderbuffers(1, &p.depthbuffer);
-        p.device.reset();
-        DestroyBufferManagerGLES();
-    }
-    SetGLESContextGlue(GLESContextGlue());
-    eagl::EAGLContext::SetCurrentContext(nullptr);
-    databuild::RemoveTemporaryDataFolder(p.data);
-    databuild::RemoveTemporaryDataFolder(p.plain);
+    StopBenchPlayer(p);
     PlayerPrefs::DeleteAll();
     PlayerPrefs::SetStorePath(std::string());
     std::remove(p.prefs.c_str());
