@@ -1,7 +1,9 @@
 // The sample scene's CPU per frame, every thread of the process counted (the
 // GL driver's rasterizer threads are most of it), over 300 frames after the
 // throw, at two screen sizes. Engine: the player itself, headless with
-// --fixed-fps, as the README runs it but without capture; its CPU is the
+// --fixed-fps on a sample Data folder the data builder writes at start-up
+// (the build's own Data folder holds the game), as the README runs the
+// sample scene but without capture; its CPU is the
 // kernel's account of the child process, and a run of only the first frames
 // is taken off so start-up and shutdown drop out. Peer: the same picture
 // (sky, lit valley mesh, ball, target, wind area, clouds) drawn with plain GL
@@ -16,8 +18,10 @@
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -44,16 +48,71 @@ double Seconds(const timeval& t)
 }
 
 // ---- engine: the player as a child process -----------------------------------------------------
+// The sample Data folder and the player's own settings folder, made at set-up.
+std::string gWorkFolder;
+
+std::string SampleDataFolder()
+{
+    // VELTO_BENCH_DATA names another Data folder, e.g. one that another
+    // build's player reads.
+    const char* other = std::getenv("VELTO_BENCH_DATA");
+    return other != nullptr && *other != '\0' ? std::string(other) : gWorkFolder + "/Data";
+}
+
+bool RunChild(const char* program, char* const* arguments)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+    {
+        freopen("/dev/null", "w", stdout);
+        execv(program, arguments);
+        _exit(127);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool SetUp()
+{
+    char folder[] = "/tmp/velto_bench_present_XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        return false;
+    gWorkFolder = folder;
+    const std::string data = gWorkFolder + "/Data";
+    const char* builder = VELTO_DATABUILD_PATH;
+    char* const arguments[] = {const_cast<char*>(builder), const_cast<char*>("--sample"),
+                               const_cast<char*>(data.c_str()), nullptr};
+    if (!RunChild(builder, arguments))
+    {
+        std::fprintf(stderr, "the data builder could not write the sample Data folder %s\n", data.c_str());
+        return false;
+    }
+    return true;
+}
+
+void TearDown()
+{
+    if (gWorkFolder.empty())
+        return;
+    std::error_code error;
+    std::filesystem::remove_all(gWorkFolder, error);
+    if (error)
+        std::fprintf(stderr, "could not remove %s: %s\n", gWorkFolder.c_str(), error.message().c_str());
+}
+
 // User plus system CPU of one player run of `frames` frames; negative when it
 // did not run to its end.
 double PlayerRunSeconds(int width, int height, int frames)
 {
     const std::string framesText = std::to_string(frames), w = std::to_string(width), h = std::to_string(height);
     const std::string touches = std::string(VELTO_SOURCE_PATH) + "/tools/databuild/SampleSceneTouches.txt";
-    // VELTO_BENCH_PLAYER names another build's player (with its Data beside
-    // it), for a figure before a change.
+    // VELTO_BENCH_PLAYER names another build's player, for a figure before
+    // a change.
     const char* other = std::getenv("VELTO_BENCH_PLAYER");
     const char* player = other != nullptr && *other != '\0' ? other : VELTO_PLAYER_PATH;
+    const std::string data = SampleDataFolder(), settings = gWorkFolder + "/config";
     const pid_t child = fork();
     if (child < 0)
         return -1.0;
@@ -61,8 +120,11 @@ double PlayerRunSeconds(int width, int height, int frames)
     {
         // The player's log is not the benchmark's output.
         freopen("/dev/null", "w", stdout);
-        execl(player, player, "--frames", framesText.c_str(), "--fixed-fps", "60", "--input", touches.c_str(),
-              "-screenWidth", w.c_str(), "-screenHeight", h.c_str(), static_cast<char*>(nullptr));
+        // Settings of the run stay in the work folder.
+        setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
+        execl(player, player, "--data", data.c_str(), "--frames", framesText.c_str(), "--fixed-fps", "60",
+              "--input", touches.c_str(), "-screenWidth", w.c_str(), "-screenHeight", h.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -82,7 +144,7 @@ void EnginePlayerFrames(benchmark::State& state)
         const double full = PlayerRunSeconds(width, height, kLeadFrames + kMeasuredFrames);
         if (lead < 0.0 || full < 0.0)
         {
-            state.SkipWithError("the player did not run (is build/Data there?)");
+            state.SkipWithError("the player did not run on the sample Data folder");
             return;
         }
         perFrame = (full - lead) / kMeasuredFrames;
@@ -346,5 +408,7 @@ const BenchPair kPairs[] = {
 int main(int argc, char** argv)
 {
     BenchProgram program = BenchProgramWithPairs(kPairs);
+    program.setUp = &SetUp;
+    program.tearDown = &TearDown;
     return RunBenchmarkProgram(argc, argv, program);
 }
