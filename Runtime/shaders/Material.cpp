@@ -127,9 +127,17 @@ void VeltoPropertySheet::AssignToSheet(ShaderPropertySheet& sheet) const
 
 Material::Material(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 
+struct Material::PassRecords
+{
+    static constexpr int kCount = 4;
+    Prismel::AppliedPassRecord records[kCount];
+    int next = 0;
+};
+
 Material::~Material()
 {
     ReleaseSheet();
+    delete m_PassRecords;
 }
 
 void Material::OnBeforeDestroy()
@@ -385,7 +393,7 @@ Material* Material::InstantiateForRenderer(Material* material, InstanceID render
 
 void Material::ClearAllPassCaches()
 {
-    // Materials keep no per-pass caches; nothing points into old passes.
+    Prismel::Pass::InvalidateRecords();
 }
 
 void Material::MarkAllStateHashesStale()
@@ -679,22 +687,81 @@ void Material::SetShaderKeywords(const std::string& keywords)
 
 // ---- Rendering ----
 
+Shader* Material::GetShaderForDraw()
+{
+    // The removal count changes on the main thread only.
+    const InstanceID id = m_Shader.GetInstanceID();
+    const bool mainThread = IsMainThread();
+    if (id != 0 && id == m_DrawShaderID && mainThread && m_DrawShaderRemovals == Object::GetInstanceIDMapRemovalCount())
+        return m_DrawShader;
+    Shader* shader = m_Shader.Get();
+    if (shader == nullptr)
+    {
+        m_DrawShaderID = 0;
+        return Shader::GetErrorShader();
+    }
+    if (mainThread)
+    {
+        m_DrawShader = shader;
+        m_DrawShaderID = id;
+        m_DrawShaderRemovals = Object::GetInstanceIDMapRemovalCount();
+    }
+    return shader;
+}
+
 const VertexChannelBindings* Material::SetPass(int passIndex, ShaderPassContext& context, int subShaderIndex)
 {
-    Shader* shader = GetShader();
+    Shader* shader = GetShaderForDraw();
     if (shader == nullptr || shader->GetRuntime() == nullptr)
         return nullptr;
     Prismel::CompiledShader& form = *shader->GetRuntime();
+    // A warm call: the pass found at these indices before, with nothing it
+    // read changed since.
+    if (m_PassRecords != nullptr && m_Sheet != nullptr && !m_StateHashesStale)
+    {
+        ShaderKeywordSet keywords = context.keywords;
+        keywords.words[0] |= m_Keywords.words[0];
+        keywords.words[1] |= m_Keywords.words[1];
+        GfxDevice& device = GetGfxDevice();
+        for (Prismel::AppliedPassRecord& r : m_PassRecords->records)
+            if (r.form == &form && r.passIndex == passIndex && r.subShaderIndex == subShaderIndex &&
+                r.Matches(device, static_cast<int>(m_StateKey), m_Sheet, context, keywords))
+            {
+                m_PropertiesChanged = false;
+                device.AddSetPassCall();
+                return Prismel::Pass::Replay(r, device, m_Sheet, context);
+            }
+    }
     if (subShaderIndex < 0 || subShaderIndex >= static_cast<int>(form.subShaders.size()))
         return nullptr;
     Prismel::SubShader& sub = *form.subShaders[static_cast<size_t>(subShaderIndex)];
     if (passIndex < 0 || passIndex >= static_cast<int>(sub.passes.size()))
         return nullptr;
-    return ApplyPass(*sub.passes[static_cast<size_t>(passIndex)], context, shader, passIndex);
+    return ApplyPassFound(*sub.passes[static_cast<size_t>(passIndex)], context, shader, passIndex, &form,
+                          subShaderIndex);
+}
+
+Prismel::AppliedPassRecord& Material::RecordSlotFor(const Prismel::Pass& pass)
+{
+    if (m_PassRecords == nullptr)
+        m_PassRecords = new PassRecords();
+    for (Prismel::AppliedPassRecord& r : m_PassRecords->records)
+        if (r.pass == &pass || r.pass == nullptr)
+            return r;
+    Prismel::AppliedPassRecord& r = m_PassRecords->records[m_PassRecords->next];
+    m_PassRecords->next = (m_PassRecords->next + 1) % PassRecords::kCount;
+    return r;
 }
 
 const VertexChannelBindings* Material::ApplyPass(Prismel::Pass& pass, ShaderPassContext& context, Shader* shader,
                                                  int passIndex)
+{
+    return ApplyPassFound(pass, context, shader, passIndex, nullptr, -1);
+}
+
+const VertexChannelBindings* Material::ApplyPassFound(Prismel::Pass& pass, ShaderPassContext& context, Shader* shader,
+                                                      int passIndex, const Prismel::CompiledShader* form,
+                                                      int subShaderIndex)
 {
     struct RestoreKeywords
     {
@@ -708,11 +775,23 @@ const VertexChannelBindings* Material::ApplyPass(Prismel::Pass& pass, ShaderPass
         RebuildPropertySheet();
     if (m_StateHashesStale)
         UpdateStateHashes();
-    if (m_PropertiesChanged)
+    // The records compare the sheet's stamp: a change needs nothing more here.
+    m_PropertiesChanged = false;
+    GfxDevice& device = GetGfxDevice();
+    device.AddSetPassCall();
+    const int stateKey = static_cast<int>(m_StateKey);
+    if (m_PassRecords != nullptr)
+        for (Prismel::AppliedPassRecord& r : m_PassRecords->records)
+            if (r.pass == &pass && r.Matches(device, stateKey, m_Sheet, context, context.keywords))
+                return Prismel::Pass::Replay(r, device, m_Sheet, context);
+    Prismel::AppliedPassRecord& slot = RecordSlotFor(pass);
+    const VertexChannelBindings* result =
+        Prismel::Pass::Apply(pass, stateKey, m_Sheet, context, shader, passIndex, &slot);
+    if (slot.pass != nullptr && form != nullptr)
     {
-        ClearAllPassCaches();
-        m_PropertiesChanged = false;
+        slot.form = form;
+        slot.subShaderIndex = subShaderIndex;
+        slot.passIndex = passIndex;
     }
-    GetGfxDevice().AddSetPassCall();
-    return Prismel::Pass::Apply(pass, static_cast<int>(m_StateKey), m_Sheet, context, shader, passIndex);
+    return result;
 }

@@ -24,6 +24,8 @@ struct VertexChannelBindings;
 namespace Prismel
 {
 class Pass;
+class CompiledShader;
+struct AppliedPassRecord;
 }
 
 struct VeltoTexEnv
@@ -133,6 +135,12 @@ public:
     InstanceID GetOwnerRenderer() const { return m_OwnerRenderer; }
 
 private:
+    struct PassRecords;
+    // The shader a draw uses, remembered while no object has gone since.
+    Shader* GetShaderForDraw();
+    Prismel::AppliedPassRecord& RecordSlotFor(const Prismel::Pass& pass);
+    const VertexChannelBindings* ApplyPassFound(Prismel::Pass& pass, ShaderPassContext& context, Shader* shader,
+                                                int passIndex, const Prismel::CompiledShader* form, int subShaderIndex);
     void EnsureSheet();
     void UpdateStateHashes();
     void NotePropertyChanged(int name);
@@ -152,6 +160,11 @@ private:
     uint32_t m_LightmapFlags = 5;
     bool m_StateHashesStale = false;
     std::map<int, int> m_StringTagMap;
+    // What warm SetPass calls resolve every time, kept per pass.
+    PassRecords* m_PassRecords = nullptr;
+    Shader* m_DrawShader = nullptr;
+    InstanceID m_DrawShaderID = 0;
+    uint64_t m_DrawShaderRemovals = 0;
 };
 
 // Serialized forms of the saved maps.

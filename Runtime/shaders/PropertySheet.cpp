@@ -7,6 +7,7 @@
 #include "Runtime/objects/Texture.h"
 #include "Runtime/shaders/FastPropertyName.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -192,6 +193,21 @@ void TexEnv::SetTextureFromObject(const Texture* texture, float texelSize[4], in
 
 using Prismel::TexEnv;
 
+uint64_t NextPropertySheetStamp()
+{
+    // Each thread takes blocks of stamps, so a write costs no atomic.
+    constexpr uint64_t kBlock = uint64_t(1) << 20;
+    static std::atomic<uint64_t> s_Blocks{0};
+    thread_local uint64_t next = 0;
+    thread_local uint64_t end = 0;
+    if (next == end)
+    {
+        next = (s_Blocks.fetch_add(1, std::memory_order_relaxed) + 1) * kBlock;
+        end = next + kBlock;
+    }
+    return next++;
+}
+
 ShaderPropertySheet::ShaderPropertySheet(MemoryLabel label) : m_Label(label) {}
 
 ShaderPropertySheet::ShaderPropertySheet(MemoryLabel label, const ShaderPropertySheet& defaults) : m_Label(label)
@@ -230,6 +246,7 @@ void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& other)
 {
     if (&other == this)
         return;
+    Touch();
     FreeTexEnvs();
     std::memcpy(m_Bounds, other.m_Bounds, sizeof(m_Bounds));
     m_Names = other.m_Names;
@@ -266,6 +283,7 @@ int ShaderPropertySheet::IndexOfName(int name) const
 
 uint8_t* ShaderPropertySheet::InsertEntry(int name, Kind kind, size_t size, size_t alignment)
 {
+    Touch();
     const int position = m_Bounds[kind + 1];
     for (int k = kind + 1; k <= kKindCount; ++k)
         ++m_Bounds[k];

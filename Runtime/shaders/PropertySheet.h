@@ -49,6 +49,9 @@ void GetTextureDecodeValues(int usageMode, bool colorSpaceFlag, float out[4]);
 void GetTextureDecodeValuesScaled(int usageMode, bool colorSpaceFlag, float intensity, float out[4]);
 } // namespace Prismel
 
+// A stamp no sheet has carried before (any thread).
+uint64_t NextPropertySheetStamp();
+
 class ShaderPropertySheet : public ThreadSharedObject
 {
 public:
@@ -110,12 +113,25 @@ public:
     const float* FindMatrix(int name) const;
     const TextureEntry* FindTexture(int name) const;
     const uint32_t* FindBuffer(int name) const;
-    float* FindFloat(int name) { return const_cast<float*>(static_cast<const ShaderPropertySheet*>(this)->FindFloat(name)); }
-    float* FindVector(int name) { return const_cast<float*>(static_cast<const ShaderPropertySheet*>(this)->FindVector(name)); }
+    // The writable lookups count as a change.
+    float* FindFloat(int name)
+    {
+        Touch();
+        return const_cast<float*>(static_cast<const ShaderPropertySheet*>(this)->FindFloat(name));
+    }
+    float* FindVector(int name)
+    {
+        Touch();
+        return const_cast<float*>(static_cast<const ShaderPropertySheet*>(this)->FindVector(name));
+    }
     // Entry index of a name of any kind, -1 when absent.
     int IndexOfName(int name) const;
     int IndexOfName(int name, Kind kind) const;
-    void SetEntryFlag(int entry, uint8_t flag = kFlagGamma) { m_Flags[entry] |= flag; }
+    void SetEntryFlag(int entry, uint8_t flag = kFlagGamma)
+    {
+        Touch();
+        m_Flags[entry] |= flag;
+    }
     uint8_t GetEntryFlags(int entry) const { return m_Flags[entry]; }
 
     size_t GetMemoryUsage() const;
@@ -124,13 +140,21 @@ public:
     const std::vector<int32_t>& GetNames() const { return m_Names; }
     const std::vector<int32_t>& GetOffsets() const { return m_Offsets; }
     const uint8_t* GetValueBuffer() const { return m_Values.data(); }
-    template <typename T> T* ValueAt(int offset) { return reinterpret_cast<T*>(m_Values.data() + offset); }
+    template <typename T> T* ValueAt(int offset)
+    {
+        Touch();
+        return reinterpret_cast<T*>(m_Values.data() + offset);
+    }
     template <typename T> const T* ValueAt(int offset) const { return reinterpret_cast<const T*>(m_Values.data() + offset); }
     void SetObserver(Observer* observer) { m_Observer = observer; }
     Observer* GetObserver() const { return m_Observer; }
     void SetOwnerObject(int instanceID) { m_OwnerObject = instanceID; }
+    // Changes with every write to the sheet and differs between sheets, so
+    // an equal stamp means the same sheet with the same contents.
+    uint64_t GetStamp() const { return m_Stamp; }
 
 private:
+    void Touch() { m_Stamp = NextPropertySheetStamp(); }
     int FindOffset(int name, Kind kind) const;
     uint8_t* InsertEntry(int name, Kind kind, size_t size, size_t alignment);
     void CloneTexEnvs();
@@ -146,6 +170,7 @@ private:
     std::vector<uint8_t> m_Flags;
     Observer* m_Observer = nullptr;
     int m_OwnerObject = 0;
+    uint64_t m_Stamp = NextPropertySheetStamp();
 };
 
 // The keyword set and global properties pass application receives.

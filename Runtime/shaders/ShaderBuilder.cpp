@@ -405,6 +405,7 @@ SubShader::SubShader(const SubShader& source)
 
 SubShader::~SubShader()
 {
+    Pass::InvalidateRecords();
     for (Pass* p : passes)
         p->Release();
 }
@@ -499,6 +500,7 @@ bool SubShader::PrunePasses(const CompiledShader& shader)
         passes.erase(passes.begin() + static_cast<long>(i));
         p->Release();
         removed = true;
+        Pass::InvalidateRecords();
     }
     for (size_t i = 0; i < passes.size();)
     {
@@ -508,6 +510,7 @@ bool SubShader::PrunePasses(const CompiledShader& shader)
             passes[i]->Release();
             passes.erase(passes.begin() + static_cast<long>(i));
             removed = true;
+            Pass::InvalidateRecords();
         }
         else
             ++i;
@@ -526,6 +529,7 @@ CompiledShader::CompiledShader() {}
 
 CompiledShader::~CompiledShader()
 {
+    Pass::InvalidateRecords();
     if (defaults != nullptr)
         defaults->Release();
     for (SubShader* s : subShaders)

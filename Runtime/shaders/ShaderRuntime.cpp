@@ -130,6 +130,58 @@ private:
     const ShaderPropertySheet* m_Sheet;
     const ShaderPassContext& m_Context;
 };
+// The source of an application being recorded: notes whether any value
+// came from the device's built-in values or from the global properties (or
+// fell through them to a default a global would override).
+class NotingPropertySource : public SheetPropertySource
+{
+public:
+    using SheetPropertySource::SheetPropertySource;
+    float GetFloat(int name, int* sourceKind) const override
+    {
+        int kind = kPropertySourceNone;
+        const float v = SheetPropertySource::GetFloat(name, &kind);
+        return Report(kind, sourceKind), v;
+    }
+    BuiltinVector GetVector(int name, int* sourceKind) const override
+    {
+        int kind = kPropertySourceNone;
+        const BuiltinVector v = SheetPropertySource::GetVector(name, &kind);
+        return Report(kind, sourceKind), v;
+    }
+    void GetMatrix(int name, float out[16], int* sourceKind) const override
+    {
+        int kind = kPropertySourceNone;
+        SheetPropertySource::GetMatrix(name, out, &kind);
+        Report(kind, sourceKind);
+    }
+    bool GetTexture(int name, TextureID* texture, int* sourceKind) const override
+    {
+        int kind = kPropertySourceNone;
+        const bool found = SheetPropertySource::GetTexture(name, texture, &kind);
+        return Report(kind, sourceKind), found;
+    }
+    uint32_t GetBuffer(int name, int* sourceKind) const override
+    {
+        int kind = kPropertySourceNone;
+        const uint32_t v = SheetPropertySource::GetBuffer(name, &kind);
+        return Report(kind, sourceKind), v;
+    }
+    mutable bool readsBuiltin = false;
+    mutable bool readsContext = false;
+
+private:
+    void Report(int kind, int* sourceKind) const
+    {
+        if (kind == kPropertySourceBuiltin)
+            readsBuiltin = true;
+        else if (kind != kPropertySourceMaterial)
+            readsContext = true;
+        if (sourceKind)
+            *sourceKind = kind;
+    }
+};
+
 // What the pass being applied on this thread reads, for the client's hook.
 struct CurrentApply
 {
@@ -347,16 +399,6 @@ void ProgramVariant::EnsureGpuProgram()
     std::string().swap(source);
 }
 
-namespace
-{
-std::atomic<uint32_t> gVariantsGeneration{1};
-}
-
-uint32_t Program::GetVariantsGeneration()
-{
-    return gVariantsGeneration.load(std::memory_order_acquire);
-}
-
 Program::Program(int variantCapacity, int stage) : m_Stage(stage)
 {
     m_Variants.reserve(static_cast<size_t>(std::max(variantCapacity, 0)));
@@ -391,7 +433,7 @@ Program::~Program()
 void Program::AddVariant(ProgramVariant* variant)
 {
     // A lookup that found nothing before may find this one now.
-    gVariantsGeneration.fetch_add(1, std::memory_order_acq_rel);
+    s_VariantsGeneration.fetch_add(1, std::memory_order_acq_rel);
     m_Filled = true;
     if (variant->gpuProgram != nullptr && (variant->unsupported || !variant->gpuProgram->IsSupported()) && !IsNullDevice())
     {
@@ -464,7 +506,7 @@ void Program::MarkKeywordsUnsupported(const ShaderKeywordSet& set)
 
 void Program::RemoveVariants(const std::vector<ShaderKeywordSet>& sets)
 {
-    gVariantsGeneration.fetch_add(1, std::memory_order_acq_rel);
+    s_VariantsGeneration.fetch_add(1, std::memory_order_acq_rel);
     m_Cache.Reset();
     for (const ShaderKeywordSet& set : sets)
     {
@@ -517,6 +559,7 @@ void PassState::SetProgram(int stage, Program* program)
             programs[stage]->Release();
         programs[stage] = program;
         m_LastSelection.valid = false;
+        Pass::InvalidateRecords();
         program->UpdateShadowKeywordFlag();
     }
     else
@@ -832,7 +875,25 @@ Pass::Pass(int k) : kind(k) {}
 void Pass::Release()
 {
     if (--m_RefCount == 0)
+    {
+        InvalidateRecords();
         delete this;
+    }
+}
+
+void Pass::InvalidateRecords()
+{
+    s_Generation.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void AppliedPassRecord::Clear()
+{
+    if (storage != nullptr)
+        VELTO_FREE(kMemShader, storage);
+    storage = nullptr;
+    pass = nullptr;
+    form = nullptr;
+    subShaderIndex = passIndex = -1;
 }
 
 int Pass::GetTag(int tag) const
@@ -904,27 +965,37 @@ bool Pass::IsSupported(const CompiledShader& shader) const
 }
 
 const VertexChannelBindings* Pass::Apply(Pass& pass, int stateKey, const ShaderPropertySheet* sheet,
-                                         const ShaderPassContext& context, Shader* shader, int passIndex)
+                                         const ShaderPassContext& context, Shader* shader, int passIndex,
+                                         AppliedPassRecord* record)
 {
     (void)passIndex;
+    if (record != nullptr)
+        record->Clear();
     GfxDevice& device = GetGfxDevice();
     if (pass.kind == kPassGrab)
     {
         ApplyGrabPass(pass);
         return nullptr;
     }
+    // Taken before anything is asked: a variant made on the way counts.
+    const uint32_t passGeneration = Pass::GetGeneration();
+    const uint32_t variantsGeneration = Program::GetVariantsGeneration();
     ProgramVariant* variants[6];
-    pass.state.SelectVariantsForApply(shader, pass, variants, context);
+    // A selection that fell back to the error shader queues the shader each time: never replayed.
+    const bool selected = pass.state.SelectVariantsForApply(shader, pass, variants, context);
     GpuProgram* gpuPrograms[6] = {};
     for (int i = 0; i < 6; ++i)
         gpuPrograms[i] = variants[i] != nullptr ? variants[i]->gpuProgram : nullptr;
+    bool recordable = record != nullptr && selected && device.IsThreadableFlagSet() && !pass.state.needsPerDrawKey;
+    uint8_t liveStages = 0;
+    bool readsContext = false;
+    const GpuProgramParamSet* paramSets[6] = {};
+    const uint8_t* values[6] = {};
+    alignas(16) uint8_t stackValues[2048];
+    size_t used = 0;
     if (device.IsThreadableFlagSet())
     {
-        SheetPropertySource source(sheet, context);
-        const GpuProgramParamSet* paramSets[6] = {};
-        const uint8_t* values[6] = {};
-        alignas(16) uint8_t stackValues[2048];
-        size_t used = 0;
+        NotingPropertySource source(sheet, context);
         uint8_t* heapBlocks[6];
         int heapBlockCount = 0;
         for (int i = 0; i < 6; ++i)
@@ -949,11 +1020,16 @@ const VertexChannelBindings* Pass::Apply(Pass& pass, int stateKey, const ShaderP
             {
                 buffer = static_cast<uint8_t*>(VELTO_MALLOC_ALIGNED(kMemShader, aligned, 16));
                 heapBlocks[heapBlockCount++] = buffer;
+                recordable = false;
             }
             bool missing = false;
+            source.readsBuiltin = false;
             params.PrepareValues(source, buffer, buffer, nullptr, &missing);
+            if (source.readsBuiltin)
+                liveStages |= uint8_t(1u << i);
             values[i] = buffer;
         }
+        readsContext = source.readsContext;
         static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(gpuPrograms, paramSets, values);
         for (int b = 0; b < heapBlockCount; ++b)
             VELTO_FREE(kMemShader, heapBlocks[b]);
@@ -971,29 +1047,97 @@ const VertexChannelBindings* Pass::Apply(Pass& pass, int stateKey, const ShaderP
         key = pass.state.ComputeStateKey(sheet, context);
         pass.state.PrepareStateBlock(key, sheet, context);
     }
-    const PassStateBlock* block = nullptr;
-    for (const PassStateBlock& b : pass.state.blocks)
-        if (b.key == key)
+    int blockIndex = -1;
+    for (size_t b = 0; b < pass.state.blocks.size(); ++b)
+        if (pass.state.blocks[b].key == key)
         {
-            block = &b;
+            blockIndex = static_cast<int>(b);
             break;
         }
-    if (block == nullptr && !pass.state.blocks.empty())
-        block = &pass.state.blocks[0];
-    if (block != nullptr)
+    if (blockIndex < 0 && !pass.state.blocks.empty())
+        blockIndex = 0;
+    int stencilRefValue = 0;
+    if (blockIndex >= 0)
     {
+        const PassStateBlock* block = &pass.state.blocks[static_cast<size_t>(blockIndex)];
         device.SetBlendState(block->blend);
         device.SetDepthState(block->depth);
         device.SetRasterState(block->raster);
-        const float ref = pass.state.stencilRef.ref == -1 ? pass.state.stencilRef.val
-                                                          : LookupFloatProperty(sheet, context, pass.state.stencilRef.ref);
-        const int stencilRefValue = ClampInt(ref, INT32_MIN, INT32_MAX);
+        int refSource = 0;
+        const float ref = pass.state.stencilRef.ref == -1
+                              ? pass.state.stencilRef.val
+                              : LookupFloatProperty(sheet, context, pass.state.stencilRef.ref, &refSource);
+        if (refSource == 2)
+            recordable = false;
+        else if (refSource != 0)
+            readsContext = true;
+        stencilRefValue = ClampInt(ref, INT32_MIN, INT32_MAX);
         if (gPassesMaySetStencil)
             device.SetStencilState(block->stencil, stencilRefValue);
         else
             device.SetStencilRefBase(stencilRefValue);
     }
-    return variants[kShaderVertex] != nullptr ? &variants[kShaderVertex]->channels : nullptr;
+    const VertexChannelBindings* channels =
+        variants[kShaderVertex] != nullptr ? &variants[kShaderVertex]->channels : nullptr;
+    // Only an application that changed nothing on the way is kept.
+    if (recordable && passGeneration == Pass::GetGeneration() && variantsGeneration == Program::GetVariantsGeneration())
+    {
+        if (used > 0)
+        {
+            record->storage = static_cast<uint8_t*>(VELTO_MALLOC_ALIGNED(kMemShader, used, 16));
+            std::memcpy(record->storage, stackValues, used);
+        }
+        for (int i = 0; i < 6; ++i)
+        {
+            record->programs[i] = gpuPrograms[i];
+            record->params[i] = paramSets[i];
+            record->values[i] = values[i] != nullptr ? record->storage + (values[i] - stackValues) : nullptr;
+        }
+        record->device = &device;
+        record->sheetStamp = sheet != nullptr ? sheet->GetStamp() : 0;
+        record->contextStamp = context.properties.GetStamp();
+        record->keywords = context.keywords;
+        record->variantsGeneration = variantsGeneration;
+        record->passGeneration = passGeneration;
+        record->stateKey = stateKey;
+        record->readsContext = readsContext;
+        record->liveStages = liveStages;
+        record->blockIndex = blockIndex;
+        record->stencilRef = stencilRefValue;
+        record->channels = channels;
+        record->pass = &pass;
+    }
+    return channels;
+}
+
+const VertexChannelBindings* Pass::Replay(AppliedPassRecord& record, GfxDevice& device,
+                                          const ShaderPropertySheet* sheet, const ShaderPassContext& context)
+{
+    if (record.liveStages != 0)
+    {
+        SheetPropertySource source(sheet, context);
+        for (int i = 0; i < 6; ++i)
+            if ((record.liveStages >> i) & 1)
+            {
+                bool missing = false;
+                const_cast<GpuProgramParamSet*>(record.params[i])
+                    ->PrepareValues(source, const_cast<uint8_t*>(record.values[i]), record.values[i], nullptr,
+                                    &missing);
+            }
+    }
+    static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(record.programs, record.params, record.values);
+    if (record.blockIndex >= 0)
+    {
+        const PassStateBlock& block = record.pass->state.blocks[static_cast<size_t>(record.blockIndex)];
+        device.SetBlendState(block.blend);
+        device.SetDepthState(block.depth);
+        device.SetRasterState(block.raster);
+        if (gPassesMaySetStencil)
+            device.SetStencilState(block.stencil, record.stencilRef);
+        else
+            device.SetStencilRefBase(record.stencilRef);
+    }
+    return record.channels;
 }
 
 uint32_t Pass::ComputeValuesHash(Pass& pass, const ShaderKeywordSet& keywords, const ShaderPropertySheet* sheet,

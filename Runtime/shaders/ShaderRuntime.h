@@ -8,11 +8,12 @@
 #include "Runtime/gfx/GfxDeviceStates.h"
 #include "Runtime/gfx/GpuProgram.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
+#include "Runtime/objects/PPtr.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/ShaderParserTypes.h"
-#include "Runtime/objects/PPtr.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -99,9 +100,10 @@ public:
 
     // Bumped whenever any program drops variants: a variant chosen before
     // may be gone, so selections remembered outside the cache are void.
-    static uint32_t GetVariantsGeneration();
+    static uint32_t GetVariantsGeneration() { return s_VariantsGeneration.load(std::memory_order_acquire); }
 
 private:
+    static inline std::atomic<uint32_t> s_VariantsGeneration{1};
     void DestroyVariant(ProgramVariant* variant);
     std::vector<ProgramVariant*> m_Variants;
     std::vector<ShaderKeywordSet> m_VariantKeywords;
@@ -185,6 +187,53 @@ enum PassKind
     kPassGrab = 2,
 };
 
+// What one Apply of a pass resolved, replayed while nothing it read has
+// changed: the variants' programs and parameter sets, their values laid out
+// as the device takes them (a stage that reads built-in values prepares its
+// own again on each replay), the render state block and stencil reference.
+struct AppliedPassRecord
+{
+    AppliedPassRecord() = default;
+    ~AppliedPassRecord() { Clear(); }
+    AppliedPassRecord(const AppliedPassRecord&) = delete;
+    AppliedPassRecord& operator=(const AppliedPassRecord&) = delete;
+
+    // Whether a replay of the recorded pass now does what Apply would do
+    // (keywords: the context's with the material's).
+    bool Matches(const GfxDevice& current, int stateKey, const ShaderPropertySheet* sheet,
+                 const ShaderPassContext& context, const ShaderKeywordSet& keywords) const
+    {
+        return pass != nullptr && stateKey == this->stateKey && device == &current &&
+               sheetStamp == (sheet != nullptr ? sheet->GetStamp() : 0) && keywords == this->keywords &&
+               (!readsContext || contextStamp == context.properties.GetStamp()) && GenerationsMatch();
+    }
+    bool GenerationsMatch() const;
+    void Clear();
+
+    const Pass* pass = nullptr; // null: nothing recorded
+    // Where the pass was found, when its caller looked it up by index.
+    const CompiledShader* form = nullptr;
+    int subShaderIndex = -1;
+    int passIndex = -1;
+    const GfxDevice* device = nullptr;
+    uint64_t sheetStamp = 0;
+    uint64_t contextStamp = 0;
+    ShaderKeywordSet keywords;
+    uint32_t variantsGeneration = 0;
+    uint32_t passGeneration = 0;
+    int stateKey = 0;
+    // Some value came from the global properties, or fell through them.
+    bool readsContext = false;
+    uint8_t liveStages = 0;
+    GpuProgram* programs[6] = {};
+    const GpuProgramParamSet* params[6] = {};
+    const uint8_t* values[6] = {};
+    uint8_t* storage = nullptr;
+    int blockIndex = -1;
+    int stencilRef = 0;
+    const VertexChannelBindings* channels = nullptr;
+};
+
 class Pass
 {
 public:
@@ -196,8 +245,17 @@ public:
     bool IsSupported(const CompiledShader& shader) const;
     void ResolveLightMode();
     // The vertex variant's channel bindings, or null.
+    // With a record, fills it when the application can be replayed (clears
+    // it otherwise).
     static const VertexChannelBindings* Apply(Pass& pass, int stateKey, const ShaderPropertySheet* sheet,
-                                              const ShaderPassContext& context, Shader* shader, int passIndex);
+                                              const ShaderPassContext& context, Shader* shader, int passIndex,
+                                              AppliedPassRecord* record = nullptr);
+    // The device calls of a record that Matches.
+    static const VertexChannelBindings* Replay(AppliedPassRecord& record, GfxDevice& device,
+                                               const ShaderPropertySheet* sheet, const ShaderPassContext& context);
+    // Bumped when any pass goes or changes its programs: records of it are void.
+    static uint32_t GetGeneration() { return s_Generation.load(std::memory_order_acquire); }
+    static void InvalidateRecords();
     static uint32_t ComputeValuesHash(Pass& pass, const ShaderKeywordSet& keywords, const ShaderPropertySheet* sheet,
                                       const ShaderPassContext& context, Shader* shader);
     int GetTag(int tag) const;
@@ -214,7 +272,13 @@ public:
 private:
     ~Pass() = default;
     int m_RefCount = 1;
+    static inline std::atomic<uint32_t> s_Generation{1};
 };
+
+inline bool AppliedPassRecord::GenerationsMatch() const
+{
+    return passGeneration == Pass::GetGeneration() && variantsGeneration == Program::GetVariantsGeneration();
+}
 
 // Light-mode pass types and their groups.
 int GetLightModeGroup(int passType);

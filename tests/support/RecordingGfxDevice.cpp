@@ -2,6 +2,7 @@
 
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GpuProgram.h"
+#include "Runtime/gfx/GpuProgramParamSet.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -356,11 +357,17 @@ void RecordingGfxDevice::RegisterConstantBuffer(int nameIndex, int sizeInBytes)
 }
 
 void RecordingGfxDevice::SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
-                                              const GpuProgramParamSet* const[kShaderTypeCount],
-                                              const uint8_t* const[kShaderTypeCount])
+                                              const GpuProgramParamSet* const paramSets[kShaderTypeCount],
+                                              const uint8_t* const values[kShaderTypeCount])
 {
     Record("SetShadersThreadable", "%p %p", static_cast<void*>(programs[kShaderVertex]),
            static_cast<void*>(programs[kShaderFragment]));
+    if (recordCalls)
+        for (int i = 0; i < kShaderTypeCount; ++i)
+        {
+            const size_t size = paramSets[i] != nullptr && values[i] != nullptr ? paramSets[i]->GetValuesSize() : 0;
+            lastShaderValues[i].assign(values[i], values[i] + size);
+        }
     // A new pass brings all its values, as on the back ends.
     m_PendingProperties.Clear();
 }

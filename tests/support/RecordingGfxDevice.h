@@ -109,6 +109,9 @@ public:
     std::vector<std::string> Names() const;
     // The names from the first call named `from` on.
     std::vector<std::string> NamesFrom(const std::string& from) const;
+    // The value bytes each stage received with the last SetShadersThreadable
+    // (kept while calls are recorded).
+    std::vector<uint8_t> lastShaderValues[kShaderTypeCount];
     // Arguments of the last call of that name ("" when none).
     std::string LastArgs(const std::string& name) const;
     void ClearCalls()

@@ -224,6 +224,10 @@ void DetectCapsGLES(GLQueryInterface& gl, GfxCapsGLES& caps, int level)
     caps.invalidateOnBind = caps.isAdreno;
     caps.clearOnBind = caps.isMali || caps.isPowerVR;
     caps.bindBufferToOwnTarget = caps.isMali;
+    // Mesa's llvmpipe bins draws on the calling thread and rasterizes them
+    // only when the commands are flushed: handed the frame in pieces, its
+    // threads rasterize the first draws while the rest are being made.
+    caps.flushVertexInterval = has("llvmpipe") ? 6144 : 0;
     caps.isGLES = es;
     caps.isGLES20 = es2;
     caps.hasES3Features = !es2;

@@ -105,6 +105,9 @@ struct GfxCapsGLES
     bool isPowerVR = false, isMali = false, isAdreno = false, isTegra = false, isIntel = false, isAMD = false,
          isVivante = false;
     bool isPowerVROrAdreno = false, invalidateOnBind = false, clearOnBind = false, bindBufferToOwnTarget = false;
+    // Vertices drawn between two flushes of the command stream (0: the frame
+    // is flushed only when it ends).
+    int32_t flushVertexInterval = 0;
 
     // Limits.
     int32_t maxTexUnits = 8, maxTexCoords = 8, maxTexImageUnits = 8;

@@ -417,6 +417,7 @@ private:
     const BlendStateGLES* m_NoColorBlend = nullptr;
     const DepthStateGLES* m_DepthOff = nullptr;
     int m_StencilRef = -1;
+    uint32_t m_VerticesSinceFlush = 0;
     bool m_MirroredWinding = false;
     bool m_SRGBWrite = false;
 

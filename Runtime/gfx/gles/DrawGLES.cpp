@@ -553,6 +553,16 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
         m_Stats.counters.vertices += r.vertexCount;
     }
     m_Stats.counters.batches += 1;
+    if (const int32_t interval = Caps().flushVertexInterval; interval > 0)
+    {
+        for (int i = 0; i < rangeCount; ++i)
+            m_VerticesSinceFlush += ranges[i].vertexCount;
+        if (m_VerticesSinceFlush >= static_cast<uint32_t>(interval))
+        {
+            m_GL.GL().glFlush();
+            m_VerticesSinceFlush = 0;
+        }
+    }
     if (indexBuffer != nullptr && Impl(indexBuffer).GetStorage() != nullptr)
         Impl(indexBuffer).GetStorage()->MarkUsed();
     for (int s = 0; s < streamCount; ++s)

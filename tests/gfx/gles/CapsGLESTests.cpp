@@ -111,15 +111,16 @@ TEST(CapsGLES, VendorFlagsFollowTheRendererString)
     {
         const char* renderer;
         bool powerVR, adreno, mali, tegra;
+        int flushVertexInterval;
     };
     // PowerVR is no longer taken for granted: a Mali or llvmpipe renderer is
     // not a PowerVR one.
     const Case cases[] = {
-        {"PowerVR SGX 543", true, false, false, false},
-        {"Adreno (TM) 330", false, true, false, false},
-        {"Mali-T628", false, false, true, false},
-        {"NVIDIA Tegra 3", false, false, false, true},
-        {"llvmpipe (LLVM 15.0.6, 256 bits)", false, false, false, false},
+        {"PowerVR SGX 543", true, false, false, false, 0},
+        {"Adreno (TM) 330", false, true, false, false, 0},
+        {"Mali-T628", false, false, true, false, 0},
+        {"NVIDIA Tegra 3", false, false, false, true, 0},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", false, false, false, false, 6144},
     };
     for (const Case& c : cases)
     {
@@ -137,6 +138,8 @@ TEST(CapsGLES, VendorFlagsFollowTheRendererString)
         EXPECT_EQ(caps.bindBufferToOwnTarget, c.mali);
         // High default fragment precision on ES 2 only for Tegra and Adreno.
         EXPECT_EQ(caps.useHighpDefaultPrecision, c.tegra || c.adreno);
+        // Only the software rasterizer, which works at a flush, is flushed within a frame.
+        EXPECT_EQ(caps.flushVertexInterval, c.flushVertexInterval);
     }
 }
 

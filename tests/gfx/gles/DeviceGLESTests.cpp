@@ -323,6 +323,52 @@ TEST_F(DeviceTest, DrawCountersCountPrimitivesByTopology)
     device->DeleteVertexBuffer(vb);
 }
 
+// A driver that rasterizes at a flush gets one each time the draws since the
+// last reach its interval; any other driver only at the frame's end.
+TEST_F(DeviceTest, DrawsAreFlushedEveryIntervalOfVerticesWhereTheDriverAsksForIt)
+{
+    for (const char* renderer : {"llvmpipe (LLVM 15.0.6, 256 bits)", "Mali-G76"})
+    {
+        SCOPED_TRACE(renderer);
+        fake.renderer = renderer;
+        Create(kGLApiES30);
+        GiveBackBuffer(16, 16);
+        const uint32_t interval = uint32_t(GetGfxCapsGLES().flushVertexInterval);
+        const bool flushes = std::string(renderer).find("llvmpipe") != std::string::npos;
+        EXPECT_EQ(interval != 0, flushes);
+        VertexChannelsLayout layout = {};
+        layout.channels[0] = {0, 0, 0, 3};
+        VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+        VertexBuffer* vb = device->CreateVertexBuffer();
+        // Each draw is three fifths of the interval.
+        const uint32_t perRange = flushes ? interval * 3 / 10 : 300;
+        std::vector<float> vertices(3 * size_t(perRange));
+        device->UpdateVertexBuffer(vb, 0, 0, vertices.size() * sizeof(float), vertices.data(), 0);
+        VertexStreamSource stream = {vb, 12};
+        DrawBuffersRange ranges[2];
+        for (DrawBuffersRange& r : ranges)
+        {
+            r.topology = kPrimitiveTriangles;
+            r.vertexCount = perRange;
+        }
+        VertexChannelBindings bindings;
+        bindings.Bind(0, 0);
+        fake.ClearCalls();
+        // 0.6, 1.2 (a flush), 0.6, 1.2 intervals (another).
+        size_t flushesSeen[4];
+        for (size_t& seen : flushesSeen)
+        {
+            device->DrawBuffers(nullptr, &stream, 1, ranges, 2, declaration, bindings);
+            seen = fake.Count("glFlush");
+        }
+        const size_t expected[4] = {0, flushes ? 1u : 0u, flushes ? 1u : 0u, flushes ? 2u : 0u};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(flushesSeen[i], expected[i]) << "after draw " << i;
+        device->DeleteVertexBuffer(vb);
+        device.reset();
+    }
+}
+
 // Making a program current marks the built-in matrices for upload whether or
 // not the program changed.
 TEST_F(DeviceTest, UsingAProgramMarksEveryMatrixDirtyEachTime)
