@@ -66,8 +66,14 @@ void AwakeFromLoadQueue::Reserve(size_t count)
 void AwakeFromLoadQueue::Queue(Object& object)
 {
     Item item = {&object, object.GetInstanceID(), object.GetClassID()};
-    m_Queues[DetermineQueueIndex(object)].push_back(item);
+    const int index = DetermineQueueIndex(object);
+    m_Queues[index].push_back(item);
     ++m_Queued;
+    if (item.classID == kClassGameObject)
+        ++m_GameObjects[index];
+    else if (IsDerivedFrom(item.classID, kClassComponent) &&
+             static_cast<Velto::Component&>(object).GetGameObjectPtr() != nullptr)
+        ++m_OwnedComponents[index];
 }
 
 void AwakeFromLoadQueue::Add(Object& object)
@@ -152,8 +158,11 @@ void AwakeFromLoadQueue::CheckLoadedMemberships()
     // back by a game object that lists it.
     for (const bool components : {true, false})
     {
-        for (const auto& queue : m_Queues)
+        for (int q = 0; q < kMaxQueues; ++q)
         {
+            if ((components ? m_OwnedComponents[q] : m_GameObjects[q]) == 0)
+                continue;
+            const dynamic_array<Item>& queue = m_Queues[q];
             for (size_t i = 0; i < queue.size(); ++i)
             {
                 const Item& item = queue[i];
@@ -230,6 +239,8 @@ void AwakeFromLoadQueue::ClearQueue(int queue)
     m_AllRegistered = false;
     m_Queued -= m_Queues[queue].size();
     m_Queues[queue].clear_dealloc();
+    m_OwnedComponents[queue] = 0;
+    m_GameObjects[queue] = 0;
 }
 
 void AwakeFromLoadQueue::Clear()
@@ -238,4 +249,6 @@ void AwakeFromLoadQueue::Clear()
     m_Queued = 0;
     for (auto& queue : m_Queues)
         queue.clear_dealloc();
+    for (int q = 0; q < kMaxQueues; ++q)
+        m_OwnedComponents[q] = m_GameObjects[q] = 0;
 }

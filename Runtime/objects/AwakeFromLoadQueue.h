@@ -77,6 +77,11 @@ private:
     Object* LiveObject(const Item& item, bool loadIfMissing) const;
     void Queue(Object& object);
     dynamic_array<Item> m_Queues[kMaxQueues];
+    // Per queue, the items with a membership to check as they were queued:
+    // components that name a game object, and game objects. A queue without
+    // them is not walked for it.
+    size_t m_OwnedComponents[kMaxQueues] = {};
+    size_t m_GameObjects[kMaxQueues] = {};
     // Items in all queues together.
     size_t m_Queued = 0;
     bool m_AllRegistered = false;
