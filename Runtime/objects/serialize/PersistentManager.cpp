@@ -72,6 +72,92 @@ struct InstanceIDRemapper::Maps
 {
     google::dense_hash_map<GlobalObjectID, InstanceID, GlobalObjectIDHash> globalToID;
     google::dense_hash_map<InstanceID, GlobalObjectID, InstanceIDHash> idToGlobal;
+    // Path IDs of a file are small and dense as a rule: per file index, the
+    // IDs of path IDs 0 to size - 1 by index (0: none there), grown by a
+    // batch whose path IDs fill it well enough; the rest of the file's
+    // entries are in globalToID. A load then finds its IDs without hashing.
+    struct FileIDs
+    {
+        std::vector<InstanceID> byPathID;
+        // Entries of the file in globalToID: while none, a slot of 0 means
+        // the path ID has no ID.
+        size_t hashed = 0;
+    };
+    std::vector<FileIDs> files;
+    static constexpr int64_t kMaxDensePathID = int64_t(1) << 24;
+
+    FileIDs* Dense(int32_t fileIndex, int64_t pathID)
+    {
+        if (fileIndex < 0 || size_t(fileIndex) >= files.size() || pathID < 0 ||
+            uint64_t(pathID) >= files[size_t(fileIndex)].byPathID.size())
+            return nullptr;
+        return &files[size_t(fileIndex)];
+    }
+    // Slots for path IDs up to the largest of a batch that is dense enough
+    // (no more slots than twice its path IDs, plus some).
+    void GrowFor(int32_t fileIndex, const int64_t* pathIDs, size_t count)
+    {
+        int64_t largest = -1;
+        for (size_t i = 0; i < count; ++i)
+            if (pathIDs[i] >= 0 && pathIDs[i] < kMaxDensePathID)
+                largest = std::max(largest, pathIDs[i]);
+        if (largest < 0 || uint64_t(largest) >= 2 * count + 1024)
+            return;
+        if (size_t(fileIndex) >= files.size())
+            files.resize(size_t(fileIndex) + 1);
+        std::vector<InstanceID>& slots = files[size_t(fileIndex)].byPathID;
+        if (slots.size() > size_t(largest))
+            return;
+        const size_t old = slots.size();
+        slots.resize(size_t(largest) + 1, 0);
+        // Entries of the hash the slots now cover move into them.
+        if (files[size_t(fileIndex)].hashed == 0)
+            return;
+        for (int64_t pathID = int64_t(old); pathID <= largest; ++pathID)
+        {
+            auto it = globalToID.find(GlobalObjectID{fileIndex, pathID});
+            if (it == globalToID.end())
+                continue;
+            slots[size_t(pathID)] = it->second;
+            globalToID.erase(it);
+            --files[size_t(fileIndex)].hashed;
+        }
+    }
+    InstanceID Find(const GlobalObjectID& id)
+    {
+        if (FileIDs* file = Dense(id.fileIndex, id.pathID))
+        {
+            const InstanceID found = file->byPathID[size_t(id.pathID)];
+            if (found != 0 || file->hashed == 0)
+                return found;
+        }
+        auto it = globalToID.find(id);
+        return it == globalToID.end() ? 0 : it->second;
+    }
+    void Insert(const GlobalObjectID& global, InstanceID id)
+    {
+        if (FileIDs* file = Dense(global.fileIndex, global.pathID))
+            file->byPathID[size_t(global.pathID)] = id;
+        else
+        {
+            globalToID.insert(std::make_pair(global, id));
+            if (global.fileIndex >= 0)
+            {
+                if (size_t(global.fileIndex) >= files.size())
+                    files.resize(size_t(global.fileIndex) + 1);
+                ++files[size_t(global.fileIndex)].hashed;
+            }
+        }
+        idToGlobal.insert(std::make_pair(id, global));
+    }
+    void Erase(const GlobalObjectID& global, InstanceID id)
+    {
+        if (FileIDs* file = Dense(global.fileIndex, global.pathID);
+            file != nullptr && file->byPathID[size_t(global.pathID)] == id)
+            file->byPathID[size_t(global.pathID)] = 0;
+        else if (globalToID.erase(global) != 0 && global.fileIndex >= 0)
+            --files[size_t(global.fileIndex)].hashed;
+    }
     Maps()
     {
         // File index -1 is "no file": never a key.
@@ -121,16 +207,14 @@ InstanceID InstanceIDRemapper::GlobalToInstanceID(const GlobalObjectID& id)
     // larger ID) takes an ordinary ID instead of landing on someone else's.
     if (id.fileIndex == m_RangeFile && id.pathID >= 0 && id.pathID <= (m_RangeEnd - m_RangeStart) / 2)
         return static_cast<InstanceID>(m_RangeStart + 2 * id.pathID);
-    auto it = m_Maps->globalToID.find(id);
-    if (it != m_Maps->globalToID.end())
-        return it->second;
+    if (const InstanceID found = m_Maps->Find(id))
+        return found;
     VELTO_FAIL_IF_V(m_Highest > kMaxInstanceID - 2,
                     "No persistent instance ID is left for object " + std::to_string(id.pathID) + " of file " +
                         std::to_string(id.fileIndex),
                     0);
     m_Highest += 2;
-    m_Maps->globalToID.insert(std::make_pair(id, m_Highest));
-    m_Maps->idToGlobal.insert(std::make_pair(m_Highest, id));
+    m_Maps->Insert(id, m_Highest);
     return m_Highest;
 }
 
@@ -142,7 +226,9 @@ void InstanceIDRemapper::GlobalToInstanceIDs(int32_t fileIndex, const int64_t* p
         return;
     }
     // Room for the whole run at once rather than growth part-way.
-    m_Maps->globalToID.resize(m_Maps->globalToID.size() + count);
+    m_Maps->GrowFor(fileIndex, pathIDs, count);
+    if (m_Maps->Dense(fileIndex, 0) == nullptr)
+        m_Maps->globalToID.resize(m_Maps->globalToID.size() + count);
     m_Maps->idToGlobal.resize(m_Maps->idToGlobal.size() + count);
     for (size_t i = 0; i < count; ++i)
         out[i] = GlobalToInstanceID(GlobalObjectID{fileIndex, pathIDs[i]});
@@ -153,7 +239,7 @@ void InstanceIDRemapper::Remove(InstanceID id)
     auto it = m_Maps->idToGlobal.find(id);
     if (it == m_Maps->idToGlobal.end())
         return;
-    m_Maps->globalToID.erase(it->second);
+    m_Maps->Erase(it->second, id);
     m_Maps->idToGlobal.erase(it);
 }
 

@@ -232,7 +232,11 @@ TEST_F(PersistentManagerTest, PathIDsMappedAtOnceMatchOneByOne)
         {"negative and huge path IDs", 0, {-4}, {-8, -4, 0, int64_t(1) << 40, INT64_MAX}, false},
         {"range and outside it", 0, {8}, {-1, 0, 2, 4, 5, 8, 9}, true},
         {"running dry part-way", InstanceIDRemapper::kMaxInstanceID - 4, {3}, {1, 2, 3, 4, 5}, false},
+        {"a long run with known IDs inside it", 0, {40, 700, 1500}, {}, false},
+        {"a run too sparse to index", 0, {5}, {5, 100000, 200000, 300000}, false},
     };
+    for (int64_t pathID = 1; pathID <= 2000; ++pathID)
+        cases[7].batch.push_back(pathID);
     for (const Case& c : cases)
     {
         InstanceIDRemapper one, batch;
@@ -270,7 +274,22 @@ TEST_F(PersistentManagerTest, PathIDsMappedAtOnceMatchOneByOne)
             EXPECT_EQ(one.InstanceIDToGlobal(id, a), batch.InstanceIDToGlobal(id, b)) << c.name;
             EXPECT_TRUE(a == b) << c.name << " " << id;
         }
-        // Both maps go on alike afterwards.
+        // Both maps go on alike afterwards, also once an identity of the
+        // batch and one mapped before it are forgotten.
+        for (const int64_t pathID : {c.batch.front(), c.batch.back(), int64_t(6)})
+        {
+            const int32_t file = pathID == 6 ? 0 : 1;
+            const InstanceID forgotten = one.GlobalToInstanceID(GlobalObjectID{file, pathID});
+            EXPECT_EQ(forgotten, batch.GlobalToInstanceID(GlobalObjectID{file, pathID})) << c.name;
+            one.Remove(forgotten);
+            batch.Remove(forgotten);
+            GlobalObjectID gone;
+            EXPECT_EQ(one.InstanceIDToGlobal(forgotten, gone), batch.InstanceIDToGlobal(forgotten, gone)) << c.name;
+            EXPECT_EQ(one.GetMappedCount(), batch.GetMappedCount()) << c.name;
+            EXPECT_EQ(one.GlobalToInstanceID(GlobalObjectID{file, pathID}),
+                      batch.GlobalToInstanceID(GlobalObjectID{file, pathID}))
+                << c.name;
+        }
         EXPECT_EQ(one.GlobalToInstanceID(GlobalObjectID{1, 11}), batch.GlobalToInstanceID(GlobalObjectID{1, 11}))
             << c.name;
         EXPECT_EQ(one.GlobalToInstanceID(GlobalObjectID{2, 1}), batch.GlobalToInstanceID(GlobalObjectID{2, 1}))
@@ -1369,6 +1388,8 @@ TEST_F(PersistentManagerTest, AnObjectDestroyedWhileAnotherOfItsLoadWakesIsNotWo
     for (int i = 1; i <= kCount; ++i)
     {
         if (i != 60)
+        {
             EXPECT_NE(nullptr, Object::IDToPointer(PM().GetInstanceIDForPath(path, i))) << i;
+        }
     }
 }
