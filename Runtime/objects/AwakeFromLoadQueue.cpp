@@ -31,9 +31,20 @@ AwakeFromLoadQueue::~AwakeFromLoadQueue()
     Clear();
 }
 
+namespace
+{
+// The class cached in the object (set once it has an ID) saves a virtual call
+// per queued object.
+ClassID ClassOf(const Object& object)
+{
+    const ClassID cached = object.GetCachedClassID();
+    return cached != kClassObject ? cached : object.GetClassID();
+}
+} // namespace
+
 int AwakeFromLoadQueue::DetermineQueueIndex(const Object& object)
 {
-    const ClassID classID = object.GetClassID();
+    const ClassID classID = ClassOf(object);
     if (classID == kClassAnimator)
         return kAnimatorQueue;
     if (classID == kClassMonoBehaviour)
@@ -65,7 +76,7 @@ void AwakeFromLoadQueue::Reserve(size_t count)
 
 void AwakeFromLoadQueue::Queue(Object& object)
 {
-    Item item = {&object, object.GetInstanceID(), object.GetClassID()};
+    Item item = {&object, object.GetInstanceID(), ClassOf(object)};
     const int index = DetermineQueueIndex(object);
     m_Queues[index].push_back(item);
     ++m_Queued;
