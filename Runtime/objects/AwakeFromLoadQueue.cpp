@@ -70,14 +70,17 @@ int AwakeFromLoadQueue::DetermineQueueIndex(const Object& object)
 
 void AwakeFromLoadQueue::Reserve(size_t count)
 {
-    for (int i = 1; i < kMaxQueues; ++i)
-        m_Queues[i].reserve(count);
+    // A queue takes its room when its first item comes: a load fills a few
+    // queues, and room for every object in each was memory nobody touched.
+    m_ReservedCount = std::max(m_ReservedCount, count);
 }
 
 void AwakeFromLoadQueue::Queue(Object& object)
 {
     Item item = {&object, object.GetInstanceID(), ClassOf(object)};
     const int index = DetermineQueueIndex(object);
+    if (m_Queues[index].capacity() < m_ReservedCount && index != kManagersQueue)
+        m_Queues[index].reserve(m_ReservedCount);
     m_Queues[index].push_back(item);
     ++m_Queued;
     if (item.classID == kClassGameObject)
@@ -258,6 +261,7 @@ void AwakeFromLoadQueue::Clear()
 {
     m_AllRegistered = false;
     m_Queued = 0;
+    m_ReservedCount = 0;
     for (auto& queue : m_Queues)
         queue.clear_dealloc();
     for (int q = 0; q < kMaxQueues; ++q)

@@ -45,7 +45,8 @@ public:
     // components that name it, once each (a file may say anything).
     static void CheckLoadedMembership(Object& object);
 
-    // Room for count items in each of queues 1 to 10.
+    // Room for count items in each of queues 1 to 10, taken by a queue as its
+    // first item comes.
     void Reserve(size_t count);
     void Add(Object& object);
     // Enters every queued object into the instance-ID map under the object lock.
@@ -82,6 +83,8 @@ private:
     // them is not walked for it.
     size_t m_OwnedComponents[kMaxQueues] = {};
     size_t m_GameObjects[kMaxQueues] = {};
+    // Room Reserve asked for, per queue from its first item on.
+    size_t m_ReservedCount = 0;
     // Items in all queues together.
     size_t m_Queued = 0;
     bool m_AllRegistered = false;
