@@ -364,15 +364,16 @@ BENCHMARK(BM_Load)->Arg(kLargeTypeChecked)->UseRealTime()->Unit(benchmark::kMill
 BENCHMARK(BM_PersistentLoad)->Arg(kLargeTypeChecked)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Goal for the large arrays: at least half the raw read rate, i.e. at most
-// twice its time.
+// twice its time. Small objects load in at most twice the time of making
+// them in code.
 const BenchPair kPairs[] = {
     {"small objects, binary: load vs raw read", "BM_PersistentLoad/0/real_time", "BM_RawRead/0/real_time", 0.0},
     {"small objects, type-checked: load vs raw read", "BM_PersistentLoad/1/real_time", "BM_RawRead/1/real_time",
      0.0},
     {"small objects, binary: load vs made in code", "BM_PersistentLoad/0/real_time",
-     "BM_ProduceInCode/0/real_time", 0.0},
+     "BM_ProduceInCode/0/real_time", 2.0},
     {"small objects, type-checked: load vs made in code", "BM_PersistentLoad/1/real_time",
-     "BM_ProduceInCode/0/real_time", 0.0},
+     "BM_ProduceInCode/0/real_time", 2.0},
     {"64 KiB arrays, binary: load vs raw read", "BM_PersistentLoad/2/real_time", "BM_RawRead/2/real_time", 2.0},
     {"64 KiB arrays, type-checked: load vs raw read", "BM_PersistentLoad/3/real_time", "BM_RawRead/3/real_time",
      2.0},

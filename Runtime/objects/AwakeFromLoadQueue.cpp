@@ -31,9 +31,20 @@ AwakeFromLoadQueue::~AwakeFromLoadQueue()
     Clear();
 }
 
+namespace
+{
+// The class cached in the object (set once it has an ID) saves a virtual call
+// per queued object.
+ClassID ClassOf(const Object& object)
+{
+    const ClassID cached = object.GetCachedClassID();
+    return cached != kClassObject ? cached : object.GetClassID();
+}
+} // namespace
+
 int AwakeFromLoadQueue::DetermineQueueIndex(const Object& object)
 {
-    const ClassID classID = object.GetClassID();
+    const ClassID classID = ClassOf(object);
     if (classID == kClassAnimator)
         return kAnimatorQueue;
     if (classID == kClassMonoBehaviour)
@@ -59,15 +70,24 @@ int AwakeFromLoadQueue::DetermineQueueIndex(const Object& object)
 
 void AwakeFromLoadQueue::Reserve(size_t count)
 {
-    for (int i = 1; i < kMaxQueues; ++i)
-        m_Queues[i].reserve(count);
+    // A queue takes its room when its first item comes: a load fills a few
+    // queues, and room for every object in each was memory nobody touched.
+    m_ReservedCount = std::max(m_ReservedCount, count);
 }
 
 void AwakeFromLoadQueue::Queue(Object& object)
 {
-    Item item = {&object, object.GetInstanceID(), object.GetClassID()};
-    m_Queues[DetermineQueueIndex(object)].push_back(item);
+    Item item = {&object, object.GetInstanceID(), ClassOf(object)};
+    const int index = DetermineQueueIndex(object);
+    if (m_Queues[index].capacity() < m_ReservedCount && index != kManagersQueue)
+        m_Queues[index].reserve(m_ReservedCount);
+    m_Queues[index].push_back(item);
     ++m_Queued;
+    if (item.classID == kClassGameObject)
+        ++m_GameObjects[index];
+    else if (IsDerivedFrom(item.classID, kClassComponent) &&
+             static_cast<Velto::Component&>(object).GetGameObjectPtr() != nullptr)
+        ++m_OwnedComponents[index];
 }
 
 void AwakeFromLoadQueue::Add(Object& object)
@@ -152,8 +172,11 @@ void AwakeFromLoadQueue::CheckLoadedMemberships()
     // back by a game object that lists it.
     for (const bool components : {true, false})
     {
-        for (const auto& queue : m_Queues)
+        for (int q = 0; q < kMaxQueues; ++q)
         {
+            if ((components ? m_OwnedComponents[q] : m_GameObjects[q]) == 0)
+                continue;
+            const dynamic_array<Item>& queue = m_Queues[q];
             for (size_t i = 0; i < queue.size(); ++i)
             {
                 const Item& item = queue[i];
@@ -230,12 +253,17 @@ void AwakeFromLoadQueue::ClearQueue(int queue)
     m_AllRegistered = false;
     m_Queued -= m_Queues[queue].size();
     m_Queues[queue].clear_dealloc();
+    m_OwnedComponents[queue] = 0;
+    m_GameObjects[queue] = 0;
 }
 
 void AwakeFromLoadQueue::Clear()
 {
     m_AllRegistered = false;
     m_Queued = 0;
+    m_ReservedCount = 0;
     for (auto& queue : m_Queues)
         queue.clear_dealloc();
+    for (int q = 0; q < kMaxQueues; ++q)
+        m_OwnedComponents[q] = m_GameObjects[q] = 0;
 }

@@ -45,7 +45,8 @@ public:
     // components that name it, once each (a file may say anything).
     static void CheckLoadedMembership(Object& object);
 
-    // Room for count items in each of queues 1 to 10.
+    // Room for count items in each of queues 1 to 10, taken by a queue as its
+    // first item comes.
     void Reserve(size_t count);
     void Add(Object& object);
     // Enters every queued object into the instance-ID map under the object lock.
@@ -77,6 +78,13 @@ private:
     Object* LiveObject(const Item& item, bool loadIfMissing) const;
     void Queue(Object& object);
     dynamic_array<Item> m_Queues[kMaxQueues];
+    // Per queue, the items with a membership to check as they were queued:
+    // components that name a game object, and game objects. A queue without
+    // them is not walked for it.
+    size_t m_OwnedComponents[kMaxQueues] = {};
+    size_t m_GameObjects[kMaxQueues] = {};
+    // Room Reserve asked for, per queue from its first item on.
+    size_t m_ReservedCount = 0;
     // Items in all queues together.
     size_t m_Queued = 0;
     bool m_AllRegistered = false;

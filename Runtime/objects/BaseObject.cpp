@@ -298,7 +298,9 @@ void Object::RegisterWithInstanceID(Object* obj)
 
 bool Object::RegisterWithInstanceIDLockHeld(Object* obj)
 {
-    obj->CacheClassID();
+    // Produced with its ID, a loaded object has its class cached already.
+    if (obj->GetCachedClassID() == kClassObject)
+        obj->CacheClassID();
     return InsertIntoInstanceIDMap(obj);
 }
 
@@ -491,9 +493,14 @@ Object* FindObjectIncludingPendingLoads(InstanceID id, int flags)
 
 void ClearLiveInstanceIDs(InstanceID* ids, int count)
 {
+    // A whole file's IDs at a time: the map is read under one hold of the
+    // lock (on any thread, as IDToPointer does) rather than one per ID.
+    if (gInstanceIDMap == nullptr)
+        return;
+    MutexAutoLock lock(ObjectLock());
     for (int i = 0; i < count; ++i)
     {
-        if (Object::IDToPointer(ids[i]) != nullptr)
+        if (ids[i] != 0 && gInstanceIDMap->find(ids[i]) != gInstanceIDMap->end())
             ids[i] = 0;
     }
 }

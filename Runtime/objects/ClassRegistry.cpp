@@ -34,6 +34,9 @@ constexpr int kRegisteredWords = (kClassCount + 31) / 32;
 struct Registry
 {
     std::map<ClassID, ClassRecord*> classes;
+    // The same records by ID below kClassCount: every object made or loaded
+    // looks its class up, and a tree descent per object showed in loads.
+    ClassRecord* byID[kClassCount] = {};
     std::map<const char*, ClassID, NameLess> names;
     uint32_t registered[kRegisteredWords] = {};
     uint32_t derivedFrom[kMatrixWords] = {};
@@ -127,6 +130,8 @@ void RegisterObjectClass(ClassID classID, ClassID baseClassID, const char* name,
     record->size = size;
     record->isAbstract = isAbstract;
     registry.classes[classID] = record;
+    if (static_cast<uint32_t>(classID) < static_cast<uint32_t>(kClassCount))
+        registry.byID[classID] = record;
     registry.names[name] = classID;
 }
 
@@ -252,6 +257,8 @@ const ClassRecord* GetClassRecord(ClassID classID)
 {
     if (gRegistry == nullptr)
         return nullptr;
+    if (static_cast<uint32_t>(classID) < static_cast<uint32_t>(kClassCount))
+        return gRegistry->byID[classID];
     auto it = gRegistry->classes.find(classID);
     return it == gRegistry->classes.end() ? nullptr : it->second;
 }

@@ -17,7 +17,12 @@ const float kRadiansToDegrees = std::bit_cast<float>(0x42652EE0u);
 
 Quaternionf NormalizeSafe(const Quaternionf& q)
 {
-    const float length = Magnitude(q);
+    // A unit rotation (every loaded one, as a rule) divides by exactly 1:
+    // the same values without the square root and the divisions.
+    const float squared = Dot(q, q);
+    if (squared == 1.0f)
+        return q;
+    const float length = std::sqrt(squared);
     if (length < 1e-5f)
         return Quaternionf::identity();
     return q / length;

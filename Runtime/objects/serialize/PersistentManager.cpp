@@ -72,6 +72,92 @@ struct InstanceIDRemapper::Maps
 {
     google::dense_hash_map<GlobalObjectID, InstanceID, GlobalObjectIDHash> globalToID;
     google::dense_hash_map<InstanceID, GlobalObjectID, InstanceIDHash> idToGlobal;
+    // Path IDs of a file are small and dense as a rule: per file index, the
+    // IDs of path IDs 0 to size - 1 by index (0: none there), grown by a
+    // batch whose path IDs fill it well enough; the rest of the file's
+    // entries are in globalToID. A load then finds its IDs without hashing.
+    struct FileIDs
+    {
+        std::vector<InstanceID> byPathID;
+        // Entries of the file in globalToID: while none, a slot of 0 means
+        // the path ID has no ID.
+        size_t hashed = 0;
+    };
+    std::vector<FileIDs> files;
+    static constexpr int64_t kMaxDensePathID = int64_t(1) << 24;
+
+    FileIDs* Dense(int32_t fileIndex, int64_t pathID)
+    {
+        if (fileIndex < 0 || size_t(fileIndex) >= files.size() || pathID < 0 ||
+            uint64_t(pathID) >= files[size_t(fileIndex)].byPathID.size())
+            return nullptr;
+        return &files[size_t(fileIndex)];
+    }
+    // Slots for path IDs up to the largest of a batch that is dense enough
+    // (no more slots than twice its path IDs, plus some).
+    void GrowFor(int32_t fileIndex, const int64_t* pathIDs, size_t count)
+    {
+        int64_t largest = -1;
+        for (size_t i = 0; i < count; ++i)
+            if (pathIDs[i] >= 0 && pathIDs[i] < kMaxDensePathID)
+                largest = std::max(largest, pathIDs[i]);
+        if (largest < 0 || uint64_t(largest) >= 2 * count + 1024)
+            return;
+        if (size_t(fileIndex) >= files.size())
+            files.resize(size_t(fileIndex) + 1);
+        std::vector<InstanceID>& slots = files[size_t(fileIndex)].byPathID;
+        if (slots.size() > size_t(largest))
+            return;
+        const size_t old = slots.size();
+        slots.resize(size_t(largest) + 1, 0);
+        // Entries of the hash the slots now cover move into them.
+        if (files[size_t(fileIndex)].hashed == 0)
+            return;
+        for (int64_t pathID = int64_t(old); pathID <= largest; ++pathID)
+        {
+            auto it = globalToID.find(GlobalObjectID{fileIndex, pathID});
+            if (it == globalToID.end())
+                continue;
+            slots[size_t(pathID)] = it->second;
+            globalToID.erase(it);
+            --files[size_t(fileIndex)].hashed;
+        }
+    }
+    InstanceID Find(const GlobalObjectID& id)
+    {
+        if (FileIDs* file = Dense(id.fileIndex, id.pathID))
+        {
+            const InstanceID found = file->byPathID[size_t(id.pathID)];
+            if (found != 0 || file->hashed == 0)
+                return found;
+        }
+        auto it = globalToID.find(id);
+        return it == globalToID.end() ? 0 : it->second;
+    }
+    void Insert(const GlobalObjectID& global, InstanceID id)
+    {
+        if (FileIDs* file = Dense(global.fileIndex, global.pathID))
+            file->byPathID[size_t(global.pathID)] = id;
+        else
+        {
+            globalToID.insert(std::make_pair(global, id));
+            if (global.fileIndex >= 0)
+            {
+                if (size_t(global.fileIndex) >= files.size())
+                    files.resize(size_t(global.fileIndex) + 1);
+                ++files[size_t(global.fileIndex)].hashed;
+            }
+        }
+        idToGlobal.insert(std::make_pair(id, global));
+    }
+    void Erase(const GlobalObjectID& global, InstanceID id)
+    {
+        if (FileIDs* file = Dense(global.fileIndex, global.pathID);
+            file != nullptr && file->byPathID[size_t(global.pathID)] == id)
+            file->byPathID[size_t(global.pathID)] = 0;
+        else if (globalToID.erase(global) != 0 && global.fileIndex >= 0)
+            --files[size_t(global.fileIndex)].hashed;
+    }
     Maps()
     {
         // File index -1 is "no file": never a key.
@@ -121,16 +207,14 @@ InstanceID InstanceIDRemapper::GlobalToInstanceID(const GlobalObjectID& id)
     // larger ID) takes an ordinary ID instead of landing on someone else's.
     if (id.fileIndex == m_RangeFile && id.pathID >= 0 && id.pathID <= (m_RangeEnd - m_RangeStart) / 2)
         return static_cast<InstanceID>(m_RangeStart + 2 * id.pathID);
-    auto it = m_Maps->globalToID.find(id);
-    if (it != m_Maps->globalToID.end())
-        return it->second;
+    if (const InstanceID found = m_Maps->Find(id))
+        return found;
     VELTO_FAIL_IF_V(m_Highest > kMaxInstanceID - 2,
                     "No persistent instance ID is left for object " + std::to_string(id.pathID) + " of file " +
                         std::to_string(id.fileIndex),
                     0);
     m_Highest += 2;
-    m_Maps->globalToID.insert(std::make_pair(id, m_Highest));
-    m_Maps->idToGlobal.insert(std::make_pair(m_Highest, id));
+    m_Maps->Insert(id, m_Highest);
     return m_Highest;
 }
 
@@ -142,7 +226,9 @@ void InstanceIDRemapper::GlobalToInstanceIDs(int32_t fileIndex, const int64_t* p
         return;
     }
     // Room for the whole run at once rather than growth part-way.
-    m_Maps->globalToID.resize(m_Maps->globalToID.size() + count);
+    m_Maps->GrowFor(fileIndex, pathIDs, count);
+    if (m_Maps->Dense(fileIndex, 0) == nullptr)
+        m_Maps->globalToID.resize(m_Maps->globalToID.size() + count);
     m_Maps->idToGlobal.resize(m_Maps->idToGlobal.size() + count);
     for (size_t i = 0; i < count; ++i)
         out[i] = GlobalToInstanceID(GlobalObjectID{fileIndex, pathIDs[i]});
@@ -153,7 +239,7 @@ void InstanceIDRemapper::Remove(InstanceID id)
     auto it = m_Maps->idToGlobal.find(id);
     if (it == m_Maps->idToGlobal.end())
         return;
-    m_Maps->globalToID.erase(it->second);
+    m_Maps->Erase(it->second, id);
     m_Maps->idToGlobal.erase(it);
 }
 
@@ -210,15 +296,26 @@ struct PersistentManager::ThreadedEntry
     bool completed;
     bool loadRequested;
     bool failed;
+    // In the window: whether the slot holds an entry.
+    bool used;
 };
 
+// The entries of objects being loaded, by instance ID. A file's objects take
+// a run of neighbouring IDs: the table keeps one window of slots indexed by
+// ID for such a run, so a load finds each entry without hashing; IDs outside
+// the window go to the hash. An ID is in the window or in the hash, never in
+// both.
 struct PersistentManager::ThreadedTable
 {
     typedef google::dense_hash_map<InstanceID, ThreadedEntry, InstanceIDHash> Map;
     Map map;
+    // Slot i holds ID windowBase + 2 * i.
+    InstanceID windowBase = 0;
+    std::vector<ThreadedEntry> window;
+    size_t windowUsed = 0;
     // Counts the changes that may move or remove entries (inserts, resizes,
     // erases, clears), so a held entry pointer is known to be good while it
-    // stays the same.
+    // stays the same. Window slots never move: adding one does not count.
     uint64_t moves = 0;
     // The IDs in the order their entries came in (a load's, ascending as a
     // rule), so integration walks the objects in the order they were made
@@ -234,24 +331,94 @@ struct PersistentManager::ThreadedTable
     // Entries not requested for a read yet; never fewer than there are.
     size_t unrequested = 0;
     static constexpr size_t kKeptBuckets = size_t(1) << 18;
+    // A window is made for a run of at least this many IDs that fills at
+    // least half of it.
+    static constexpr size_t kMinWindowIDs = 64;
     ThreadedTable()
     {
         map.set_empty_key(-1);
         map.set_deleted_key(-2);
     }
+    size_t Size() const { return map.size() + windowUsed; }
+    bool Empty() const { return Size() == 0; }
+    ThreadedEntry* Slot(InstanceID id)
+    {
+        const int64_t offset = int64_t(id) - int64_t(windowBase);
+        if (offset < 0 || (offset & 1) != 0 || uint64_t(offset / 2) >= window.size())
+            return nullptr;
+        return &window[size_t(offset / 2)];
+    }
     ThreadedEntry* Find(InstanceID id)
     {
+        if (ThreadedEntry* slot = Slot(id))
+            return slot->used ? slot : nullptr;
         auto it = map.find(id);
         return it == map.end() ? nullptr : &it->second;
+    }
+    template <class F> void ForEach(F&& visit)
+    {
+        if (windowUsed != 0)
+            for (size_t i = 0; i < window.size(); ++i)
+                if (window[i].used)
+                    visit(InstanceID(int64_t(windowBase) + 2 * int64_t(i)), window[i]);
+        for (auto& pair : map)
+            visit(pair.first, pair.second);
+    }
+    // Room for the entries of ids (a file's, about to be read): a window over
+    // them when they are a dense run and no window is in use, else room in
+    // the hash. Entries of the hash inside the new window move into it.
+    void ReserveFor(const InstanceID* ids, size_t count)
+    {
+        ++moves;
+        InstanceID low = 0, high = 0;
+        size_t given = 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (ids[i] == 0)
+                continue;
+            low = given == 0 ? ids[i] : std::min(low, ids[i]);
+            high = given == 0 ? ids[i] : std::max(high, ids[i]);
+            ++given;
+        }
+        const uint64_t span = given == 0 ? 0 : (uint64_t(int64_t(high) - int64_t(low)) / 2 + 1);
+        if (windowUsed == 0 && given >= kMinWindowIDs && span <= 2 * uint64_t(given))
+        {
+            windowBase = low;
+            window.assign(size_t(span), ThreadedEntry{nullptr, false, false, false, false, false});
+            std::vector<InstanceID> inside;
+            for (auto& pair : map)
+                if (Slot(pair.first) != nullptr)
+                    inside.push_back(pair.first);
+            for (InstanceID id : inside)
+            {
+                auto it = map.find(id);
+                *Slot(id) = it->second;
+                Slot(id)->used = true;
+                ++windowUsed;
+                map.erase(it);
+            }
+            return;
+        }
+        map.resize(map.size() + count);
     }
     // The entry of id, added empty (no object yet) when there was none:
     // one probe where a lookup and an insert would take two. The caller
     // fills the object in or takes the entry out again (DropEmpty).
     std::pair<ThreadedEntry*, bool> FindOrAddEmpty(InstanceID id, bool loadRequested)
     {
+        const ThreadedEntry empty{nullptr, false, false, loadRequested, false, false};
+        if (ThreadedEntry* slot = Slot(id))
+        {
+            if (slot->used)
+                return {slot, false};
+            *slot = empty;
+            slot->used = true;
+            ++windowUsed;
+            return {slot, true};
+        }
         // The insert may rehash even when id is there already.
         ++moves;
-        auto result = map.insert(std::make_pair(id, ThreadedEntry{nullptr, false, false, loadRequested, false}));
+        auto result = map.insert(std::make_pair(id, empty));
         return {&result.first->second, result.second};
     }
     // An entry FindOrAddEmpty added gets its object.
@@ -263,32 +430,55 @@ struct PersistentManager::ThreadedTable
         if (!entry.loadRequested)
             ++unrequested;
     }
-    // An entry FindOrAddEmpty added whose object could not be made.
-    void DropEmpty(InstanceID id)
+    // Takes id's entry out of the table (no-op without one).
+    void Remove(InstanceID id)
     {
-        map.erase(id);
         ++moves;
+        if (ThreadedEntry* slot = Slot(id))
+        {
+            if (slot->used)
+            {
+                slot->used = false;
+                slot->object = nullptr;
+                --windowUsed;
+            }
+            return;
+        }
+        map.erase(id);
     }
+    // An entry FindOrAddEmpty added whose object could not be made.
+    void DropEmpty(InstanceID id) { Remove(id); }
     void CompactOrder()
     {
         // Erased entries leave their IDs behind: dropped before they pile up.
         // An entry still without its object is the one being filled.
-        if (order.size() >= 2 * map.size() + 4096)
+        if (order.size() >= 2 * Size() + 4096)
         {
             order.clear();
-            for (const auto& pair : map)
-                if (pair.second.object != nullptr)
-                    order.push_back(Made{pair.first, pair.second.object});
+            ForEach(
+                [this](InstanceID id, ThreadedEntry& entry)
+                {
+                    if (entry.object != nullptr)
+                        order.push_back(Made{id, entry.object});
+                });
             erased = false;
         }
     }
     ThreadedEntry* Insert(InstanceID id, const ThreadedEntry& entry)
     {
-        ++moves;
         CompactOrder();
         order.push_back(Made{id, entry.object});
         if (!entry.loadRequested)
             ++unrequested;
+        if (ThreadedEntry* slot = Slot(id))
+        {
+            if (!slot->used)
+                ++windowUsed;
+            *slot = entry;
+            slot->used = true;
+            return slot;
+        }
+        ++moves;
         return &map.insert(std::make_pair(id, entry)).first->second;
     }
     void RequestLoad(ThreadedEntry& entry)
@@ -297,14 +487,14 @@ struct PersistentManager::ThreadedTable
             --unrequested;
         entry.loadRequested = true;
     }
-    void Erase(Map::iterator it)
+    // Takes out the entry Find gave for id.
+    void Erase(InstanceID id, ThreadedEntry& entry)
     {
-        if (!it->second.loadRequested && unrequested > 0)
+        if (!entry.loadRequested && unrequested > 0)
             --unrequested;
-        map.erase(it);
-        ++moves;
+        Remove(id);
         erased = true;
-        if (map.empty())
+        if (Empty())
         {
             order.clear();
             erased = false;
@@ -312,13 +502,19 @@ struct PersistentManager::ThreadedTable
     }
     void Clear()
     {
-        // A table sized for a file keeps its buckets for the next load
-        // rather than freeing them and faulting fresh pages in again; one
-        // grown beyond that goes back to the minimum.
+        // A table sized for a file keeps its buckets and its window for the
+        // next load rather than freeing them and faulting fresh pages in
+        // again; one grown beyond that goes back to the minimum.
         if (map.bucket_count() <= kKeptBuckets)
             map.clear_no_resize();
         else
             map.clear();
+        if (window.size() > kKeptBuckets)
+            std::vector<ThreadedEntry>().swap(window);
+        else
+            window.clear();
+        windowUsed = 0;
+        windowBase = 0;
         order.clear();
         erased = false;
         unrequested = 0;
@@ -353,9 +549,12 @@ PersistentManager::~PersistentManager()
     {
         // Objects nobody integrated are not in the instance-ID map: free them here.
         MutexAutoLock lock(m_ThreadedMutex);
-        for (auto& pair : m_Threaded->map)
-            if (pair.second.object != nullptr)
-                DestroyObjectMemory(pair.second.object);
+        m_Threaded->ForEach(
+            [](InstanceID, ThreadedEntry& entry)
+            {
+                if (entry.object != nullptr)
+                    DestroyObjectMemory(entry.object);
+            });
         m_Threaded->Clear();
     }
     delete m_Threaded;
@@ -883,7 +1082,7 @@ PersistentManager::ThreadedEntry* PersistentManager::ProduceThreadedEntry(Serial
     Object* obj = ProduceObject(file, fileIndex, pathID, id);
     if (obj == nullptr)
         return nullptr;
-    return m_Threaded->Insert(id, ThreadedEntry{obj, false, false, requestLoad, false});
+    return m_Threaded->Insert(id, ThreadedEntry{obj, false, false, requestLoad, false, true});
 }
 
 Object* PersistentManager::GetOrProduceObject(InstanceID id)
@@ -1042,9 +1241,12 @@ void PersistentManager::LoadRemainingThreadedObjects()
             MutexAutoLock threaded(m_ThreadedMutex);
             if (m_Threaded->unrequested == 0)
                 return;
-            for (auto& pair : m_Threaded->map)
-                if (!pair.second.loadRequested)
-                    pending.push_back(pair.first);
+            m_Threaded->ForEach(
+                [&pending](InstanceID id, ThreadedEntry& entry)
+                {
+                    if (!entry.loadRequested)
+                        pending.push_back(id);
+                });
         }
         if (pending.empty())
             return;
@@ -1069,17 +1271,10 @@ void PersistentManager::DropAlreadyLoadedIDs(InstanceID* ids, int count)
 {
     {
         MutexAutoLock threaded(m_ThreadedMutex);
-        if (!m_Threaded->map.empty())
-        {
-            std::vector<InstanceID> pending;
-            pending.reserve(m_Threaded->map.size());
-            for (auto& pair : m_Threaded->map)
-                pending.push_back(pair.first);
-            std::sort(pending.begin(), pending.end());
+        if (!m_Threaded->Empty())
             for (int i = 0; i < count; ++i)
-                if (std::binary_search(pending.begin(), pending.end(), ids[i]))
+                if (ids[i] != 0 && m_Threaded->Find(ids[i]) != nullptr)
                     ids[i] = 0;
-        }
     }
     ObjectTableAutoLock objects;
     ClearLiveInstanceIDs(ids, count);
@@ -1149,8 +1344,7 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, cons
     {
         // Room for the whole file at once, not a rehash per doubling.
         MutexAutoLock threaded(m_ThreadedMutex);
-        m_Threaded->map.resize(m_Threaded->map.size() + static_cast<size_t>(count));
-        ++m_Threaded->moves;
+        m_Threaded->ReserveFor(outIDs, static_cast<size_t>(count));
     }
     const int savedActive = m_ActiveFileIndex;
     m_ActiveFileIndex = fileIndex;
@@ -1221,14 +1415,14 @@ Object* PersistentManager::FindThreadedObject(InstanceID id)
 
 Object* PersistentManager::IntegrateEntryAndUnlock(InstanceID id)
 {
-    auto it = m_Threaded->map.find(id);
-    if (it == m_Threaded->map.end() || !it->second.completed)
+    ThreadedEntry* entry = m_Threaded->Find(id);
+    if (entry == nullptr || !entry->completed)
     {
         m_ThreadedMutex.Unlock();
         return nullptr;
     }
-    Object* obj = it->second.object;
-    m_Threaded->Erase(it);
+    Object* obj = entry->object;
+    m_Threaded->Erase(id, *entry);
     const bool checkMembership = IsOtherSideOfMembershipRead(*obj);
     Object::RegisterWithInstanceID(obj);
     m_ThreadedMutex.Unlock();
@@ -1276,8 +1470,8 @@ void PersistentManager::PostLoadAllThreadedObjects()
     bool registered = false;
     {
         MutexAutoLock threaded(m_ThreadedMutex);
-        queue.Reserve(m_Threaded->map.size());
-        if (!m_Threaded->erased && m_Threaded->order.size() == m_Threaded->map.size())
+        queue.Reserve(m_Threaded->Size());
+        if (!m_Threaded->erased && m_Threaded->order.size() == m_Threaded->Size())
         {
             // Entered into the instance-ID map while each is at hand.
             ObjectTableAutoLock objects;
@@ -1306,10 +1500,13 @@ void PersistentManager::PostLoadAllThreadedObjects()
                 entry->object = nullptr;
                 ++taken;
             }
-            if (taken != m_Threaded->map.size())
-                for (auto& pair : m_Threaded->map)
-                    if (pair.second.object != nullptr)
-                        queue.Add(*pair.second.object);
+            if (taken != m_Threaded->Size())
+                m_Threaded->ForEach(
+                    [&queue](InstanceID, ThreadedEntry& entry)
+                    {
+                        if (entry.object != nullptr)
+                            queue.Add(*entry.object);
+                    });
         }
         m_Threaded->Clear();
     }
@@ -1327,7 +1524,7 @@ void PersistentManager::IntegrateAllThreadedObjects()
     {
         {
             MutexAutoLock threaded(m_ThreadedMutex);
-            if (m_Threaded->map.empty())
+            if (m_Threaded->Empty())
                 return;
         }
         LoadRemainingThreadedObjects();
@@ -1341,20 +1538,19 @@ void PersistentManager::MoveThreadedObjectsToQueue(const InstanceID* ids, int co
     queue.Reserve(static_cast<size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
     {
-        auto it = m_Threaded->map.find(ids[i]);
-        if (it == m_Threaded->map.end())
+        ThreadedEntry* entry = m_Threaded->Find(ids[i]);
+        if (entry == nullptr)
             continue;
-        if (it->second.object != nullptr)
-            queue.Add(*it->second.object);
-        m_Threaded->Erase(it);
+        if (entry->object != nullptr)
+            queue.Add(*entry->object);
+        m_Threaded->Erase(ids[i], *entry);
     }
 }
 
 void PersistentManager::CopyThreadedIDsToIntegrationQueue(ThreadedIDQueue& queue)
 {
     MutexAutoLock lock(m_ThreadedMutex);
-    for (auto& pair : m_Threaded->map)
-        queue.PushInstanceID(pair.first);
+    m_Threaded->ForEach([&queue](InstanceID id, ThreadedEntry&) { queue.PushInstanceID(id); });
 }
 
 bool PersistentManager::TryLockThreadedTable()
@@ -1375,7 +1571,7 @@ void PersistentManager::UnlockThreadedTable()
 size_t PersistentManager::GetThreadedObjectCount()
 {
     MutexAutoLock lock(m_ThreadedMutex);
-    return m_Threaded->map.size();
+    return m_Threaded->Size();
 }
 
 // ---------------------------------------------------------------------------

@@ -232,7 +232,11 @@ TEST_F(PersistentManagerTest, PathIDsMappedAtOnceMatchOneByOne)
         {"negative and huge path IDs", 0, {-4}, {-8, -4, 0, int64_t(1) << 40, INT64_MAX}, false},
         {"range and outside it", 0, {8}, {-1, 0, 2, 4, 5, 8, 9}, true},
         {"running dry part-way", InstanceIDRemapper::kMaxInstanceID - 4, {3}, {1, 2, 3, 4, 5}, false},
+        {"a long run with known IDs inside it", 0, {40, 700, 1500}, {}, false},
+        {"a run too sparse to index", 0, {5}, {5, 100000, 200000, 300000}, false},
     };
+    for (int64_t pathID = 1; pathID <= 2000; ++pathID)
+        cases[7].batch.push_back(pathID);
     for (const Case& c : cases)
     {
         InstanceIDRemapper one, batch;
@@ -270,7 +274,22 @@ TEST_F(PersistentManagerTest, PathIDsMappedAtOnceMatchOneByOne)
             EXPECT_EQ(one.InstanceIDToGlobal(id, a), batch.InstanceIDToGlobal(id, b)) << c.name;
             EXPECT_TRUE(a == b) << c.name << " " << id;
         }
-        // Both maps go on alike afterwards.
+        // Both maps go on alike afterwards, also once an identity of the
+        // batch and one mapped before it are forgotten.
+        for (const int64_t pathID : {c.batch.front(), c.batch.back(), int64_t(6)})
+        {
+            const int32_t file = pathID == 6 ? 0 : 1;
+            const InstanceID forgotten = one.GlobalToInstanceID(GlobalObjectID{file, pathID});
+            EXPECT_EQ(forgotten, batch.GlobalToInstanceID(GlobalObjectID{file, pathID})) << c.name;
+            one.Remove(forgotten);
+            batch.Remove(forgotten);
+            GlobalObjectID gone;
+            EXPECT_EQ(one.InstanceIDToGlobal(forgotten, gone), batch.InstanceIDToGlobal(forgotten, gone)) << c.name;
+            EXPECT_EQ(one.GetMappedCount(), batch.GetMappedCount()) << c.name;
+            EXPECT_EQ(one.GlobalToInstanceID(GlobalObjectID{file, pathID}),
+                      batch.GlobalToInstanceID(GlobalObjectID{file, pathID}))
+                << c.name;
+        }
         EXPECT_EQ(one.GlobalToInstanceID(GlobalObjectID{1, 11}), batch.GlobalToInstanceID(GlobalObjectID{1, 11}))
             << c.name;
         EXPECT_EQ(one.GlobalToInstanceID(GlobalObjectID{2, 1}), batch.GlobalToInstanceID(GlobalObjectID{2, 1}))
@@ -1165,4 +1184,212 @@ TEST_F(PersistentManagerTest, ATransformWhoseReadFailsGoesOnWithoutChildrenOrFat
     for (const auto& e : log.Entries())
         failed += e.message.find("Failed to read object") == 0 ? 1 : 0;
     EXPECT_EQ(2u, failed);
+}
+
+namespace
+{
+// A file of count transforms with path IDs 1..count, each at x = its path ID.
+std::string WriteTransformFile(const std::string& path, int count)
+{
+    SerializedFileWriter writer;
+    std::vector<Transform*> made;
+    for (int i = 1; i <= count; ++i)
+    {
+        Transform* t = NewObject<Transform>();
+        t->SetLocalPosition(Vector3f(float(i), 0, 0));
+        writer.AddObject(t, i);
+        made.push_back(t);
+    }
+    EXPECT_TRUE(writer.WriteToFile(path));
+    for (Transform* t : made)
+        DestroySingleObject(t);
+    return path;
+}
+
+// Loads the whole file as assets; the instance IDs in path ID order.
+std::vector<InstanceID> LoadWholeFile(const std::string& path, bool integrate = true)
+{
+    std::vector<int64_t> pathIDs;
+    PM().GetLoadablePathIDs(path, pathIDs);
+    std::vector<InstanceID> ids(pathIDs.size(), 0);
+    LoadProgress progress;
+    EXPECT_FALSE(PM().LoadFileCompletelyThreaded(path, pathIDs.data(), ids.data(), int(ids.size()), false, progress));
+    if (integrate)
+        PM().IntegrateAllThreadedObjects();
+    return ids;
+}
+
+// Every object of the file is live once, under the ID the manager gives its
+// path ID, with its own stored position; nothing is left to integrate.
+void ExpectFileLive(const std::string& path, int count)
+{
+    EXPECT_EQ(0u, PM().GetThreadedObjectCount());
+    std::vector<Object*> seen;
+    for (int i = 1; i <= count; ++i)
+    {
+        SCOPED_TRACE(i);
+        const InstanceID id = PM().GetInstanceIDForPath(path, i);
+        Transform* t = dynamic_instanceid_cast<Transform>(Object::IDToPointer(id));
+        ASSERT_NE(nullptr, t);
+        EXPECT_EQ(id, t->GetInstanceID());
+        EXPECT_EQ(Vector3f(float(i), 0, 0), t->GetLocalPosition());
+        seen.push_back(t);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen.end(), std::adjacent_find(seen.begin(), seen.end()));
+}
+
+void DestroyFileObjects(const std::string& path, int count)
+{
+    for (int i = 1; i <= count; ++i)
+        if (Object* o = Object::IDToPointer(PM().GetInstanceIDForPath(path, i)))
+            DestroySingleObject(o);
+}
+} // namespace
+
+// A file's objects take neighbouring instance IDs as a rule, but not always:
+// some may have had theirs long before (a reference from another file), part
+// of the file may be read already, or another file's objects may wait in the
+// same load. Each way the whole file comes in once, as stored.
+TEST_F(PersistentManagerTest, WholeFileLoadsHoweverItsInstanceIDsLieAndWhateverWaitsAlready)
+{
+    constexpr int kCount = 300;
+    struct Case
+    {
+        const char* name;
+        // Before the load: every nth path ID (0: none) is given its ID, with
+        // spacer IDs of another file between.
+        int mappedEvery;
+        int spacers;
+        // Path IDs read one by one before the whole file, left unintegrated.
+        std::vector<int64_t> readBefore;
+        // Another file of that many objects loaded first, left unintegrated.
+        int otherFileFirst;
+    };
+    const Case cases[] = {
+        {"fresh neighbouring IDs", 0, 0, {}, 0},
+        {"a few IDs given long before", 50, 40, {}, 0},
+        {"most IDs given long before, far apart", 2, 5000, {}, 0},
+        {"part of the file read already", 1, 0, {3, 150, 151, 299}, 0},
+        {"another file's objects wait in the load", 0, 0, {}, 200},
+        {"another file waits and part of this one was read", 1, 0, {7, 8, 200}, 200},
+    };
+    int round = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteTransformFile(PathOf(("layout" + std::to_string(round)).c_str()), kCount);
+        const std::string spacer = PathOf(("spacer" + std::to_string(round)).c_str());
+        const std::string other = PathOf(("other" + std::to_string(round)).c_str());
+        ++round;
+        int spacerID = 1;
+        if (c.mappedEvery != 0)
+            for (int i = 1; i <= kCount; i += c.mappedEvery)
+            {
+                PM().GetInstanceIDForPath(path, i);
+                for (int k = 0; k < c.spacers; ++k)
+                    PM().GetInstanceIDForPath(spacer, spacerID++);
+            }
+        if (c.otherFileFirst != 0)
+        {
+            WriteTransformFile(other, c.otherFileFirst);
+            LoadWholeFile(other, false);
+        }
+        if (!c.readBefore.empty())
+        {
+            std::vector<InstanceID> ids;
+            for (int64_t pathID : c.readBefore)
+                ids.push_back(PM().GetInstanceIDForPath(path, pathID));
+            LoadProgress progress;
+            PM().LoadObjectsThreaded(ids.data(), int(ids.size()), progress);
+        }
+        const size_t waiting = PM().GetThreadedObjectCount();
+        EXPECT_EQ(c.readBefore.size() + size_t(c.otherFileFirst), waiting);
+        LoadWholeFile(path, false);
+        EXPECT_EQ(waiting + kCount - c.readBefore.size(), PM().GetThreadedObjectCount());
+        for (int64_t pathID : c.readBefore)
+            EXPECT_NE(nullptr, PM().FindCompletedThreadedObject(PM().GetInstanceIDForPath(path, pathID)));
+        PM().IntegrateAllThreadedObjects();
+        ExpectFileLive(path, kCount);
+        if (c.otherFileFirst != 0)
+            ExpectFileLive(other, c.otherFileFirst);
+        DestroyFileObjects(path, kCount);
+        DestroyFileObjects(other, c.otherFileFirst);
+    }
+}
+
+// Loading a file again: while its objects are live nothing new is made; once
+// they are gone and the file was closed, they come back under the same IDs.
+// Either way before or after the first load was integrated.
+TEST_F(PersistentManagerTest, AFileLoadedAgainOrUnloadedAndLoadedAgainKeepsItsObjectsAndIDs)
+{
+    constexpr int kCount = 200;
+    for (const bool integrateBetween : {true, false})
+    {
+        SCOPED_TRACE(integrateBetween ? "integrated between" : "loaded again before integration");
+        const std::string path =
+            WriteTransformFile(PathOf(integrateBetween ? "again_integrated" : "again_waiting"), kCount);
+        const std::vector<InstanceID> first = LoadWholeFile(path, integrateBetween);
+        // Objects live or waiting already are not loaded again.
+        const std::vector<InstanceID> second = LoadWholeFile(path, false);
+        EXPECT_EQ(std::vector<InstanceID>(size_t(kCount), 0), second);
+        EXPECT_EQ(integrateBetween ? 0u : size_t(kCount), PM().GetThreadedObjectCount());
+        PM().IntegrateAllThreadedObjects();
+        ExpectFileLive(path, kCount);
+
+        // Gone, closed and loaded anew.
+        DestroyFileObjects(path, kCount);
+        PM().UnloadStream(path);
+        EXPECT_FALSE(PM().IsStreamLoaded(path));
+        const std::vector<InstanceID> third = LoadWholeFile(path);
+        EXPECT_EQ(first, third);
+        ExpectFileLive(path, kCount);
+        DestroyFileObjects(path, kCount);
+    }
+}
+
+// Waking one loaded object may destroy another of the same load: the other is
+// not woken, and the rest are.
+TEST_F(PersistentManagerTest, AnObjectDestroyedWhileAnotherOfItsLoadWakesIsNotWoken)
+{
+    constexpr int kCount = 100;
+    SerializedFileWriter writer;
+    std::vector<TestRecorder*> made;
+    for (int i = 1; i <= kCount; ++i)
+    {
+        made.push_back(static_cast<TestRecorder*>(
+            Object::Produce(objects_test::kClassTestRecorder, 0, kMemBaseObject, kCreateObjectDefault)));
+        writer.AddObject(made.back(), i);
+    }
+    const std::string path = PathOf("recorders");
+    ASSERT_TRUE(writer.WriteToFile(path));
+    for (TestRecorder* r : made)
+        DestroySingleObject(r);
+
+    // IDs in path ID order, so the victim wakes after the first.
+    for (int i = 1; i <= kCount; ++i)
+        PM().GetInstanceIDForPath(path, i);
+    const InstanceID victim = PM().GetInstanceIDForPath(path, 60);
+    static InstanceID gVictim;
+    static std::vector<InstanceID> gWoken;
+    gVictim = victim;
+    gWoken.clear();
+    TestRecorder::everyPostLoad = [](TestRecorder& self, int)
+    {
+        gWoken.push_back(self.GetInstanceID());
+        if (Object* o = Object::IDToPointer(gVictim); o != nullptr && o != &self)
+            DeleteObject(o);
+    };
+    LoadWholeFile(path);
+    TestRecorder::everyPostLoad = nullptr;
+    EXPECT_EQ(size_t(kCount - 1), gWoken.size());
+    EXPECT_EQ(gWoken.end(), std::find(gWoken.begin(), gWoken.end(), victim));
+    EXPECT_EQ(nullptr, Object::IDToPointer(victim));
+    for (int i = 1; i <= kCount; ++i)
+    {
+        if (i != 60)
+        {
+            EXPECT_NE(nullptr, Object::IDToPointer(PM().GetInstanceIDForPath(path, i))) << i;
+        }
+    }
 }
