@@ -69,9 +69,13 @@ constexpr uint32_t kThreadDequeSlots = 4;
 // at once: enough to pick up jobs submitted one at a time without a wake-up,
 // few enough to leave the processors to the submitter on a busy machine. With
 // a single spinner every other worker slept between two groups in a row, and
-// each sleep's barrier interrupted the threads still running.
+// each sleep's barrier interrupted the threads still running. A spinner gives
+// its processor away every few rounds: on a loaded machine two of our threads
+// may share one, the other holding a run of jobs the rest wait for, and a
+// spinner that only pauses keeps it off for a whole time slice.
 constexpr uint32_t kIdleRounds = 2048;
 constexpr int32_t kMaxSpinners = 2;
+constexpr uint32_t kYieldEvery = 16;
 
 enum JobKind : uint32_t
 {
@@ -867,7 +871,10 @@ void* WorkerJobQueue::Impl::WorkerLoop(void* userData)
             }
             else if (++idle < kIdleRounds)
             {
-                CpuYield();
+                if ((idle & (kYieldEvery - 1)) == 0)
+                    sched_yield();
+                else
+                    CpuYield();
                 continue;
             }
             else
