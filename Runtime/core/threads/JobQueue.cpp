@@ -969,6 +969,26 @@ void WorkerJobQueue::Impl::Launch(JobGroup* group, uint64_t generation, uint32_t
         Publish(group, limit, true);
 }
 
+// Copies items with stores that bypass the caches. The copy is read on other
+// processors, and ordinary stores into a block they read before (blocks are
+// recycled) must first take each line out of their caches: that copy ran
+// at a tenth of the speed of this one. Reading the copy back from memory
+// costs its readers about what taking it from the writer's cache does. The
+// stores are ordered before the caller's next release store.
+static void CopyItemsStreaming(JobListItem* target, const JobListItem* source, uint32_t count)
+{
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(VELTO_TSAN)
+    static_assert(sizeof(JobListItem) == 16, "an item is one 16-byte store");
+    VELTO_ASSERT((reinterpret_cast<uintptr_t>(target) & 15) == 0);
+    for (uint32_t i = 0; i < count; ++i)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(target + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)));
+    _mm_sfence();
+#else
+    std::memcpy(static_cast<void*>(target), source, sizeof(JobListItem) * count);
+#endif
+}
+
 // Copies a streamed list from the back until the copy meets the jobs taken
 // from the front and no claim still reads the caller's array; then the group
 // reads only the copy. The submitter does this alone and never runs the
@@ -987,7 +1007,7 @@ void WorkerJobQueue::Impl::CopyStreamedList(JobGroup* group, uint32_t count)
         {
             const uint32_t left = copiedFrom - next;
             const uint32_t start = copiedFrom - (left < kStreamedListSlice ? left : kStreamedListSlice);
-            std::memcpy(static_cast<void*>(target + start), source + start, sizeof(JobListItem) * (copiedFrom - start));
+            CopyItemsStreaming(target + start, source + start, copiedFrom - start);
             copiedFrom = start;
             __atomic_store_n(&group->copiedFrom, copiedFrom, __ATOMIC_RELEASE);
             continue;
