@@ -69,9 +69,13 @@ constexpr uint32_t kThreadDequeSlots = 4;
 // at once: enough to pick up jobs submitted one at a time without a wake-up,
 // few enough to leave the processors to the submitter on a busy machine. With
 // a single spinner every other worker slept between two groups in a row, and
-// each sleep's barrier interrupted the threads still running.
+// each sleep's barrier interrupted the threads still running. A spinner gives
+// its processor away every few rounds: on a loaded machine two of our threads
+// may share one, the other holding a run of jobs the rest wait for, and a
+// spinner that only pauses keeps it off for a whole time slice.
 constexpr uint32_t kIdleRounds = 2048;
 constexpr int32_t kMaxSpinners = 2;
+constexpr uint32_t kYieldEvery = 16;
 
 enum JobKind : uint32_t
 {
@@ -867,7 +871,10 @@ void* WorkerJobQueue::Impl::WorkerLoop(void* userData)
             }
             else if (++idle < kIdleRounds)
             {
-                CpuYield();
+                if ((idle & (kYieldEvery - 1)) == 0)
+                    sched_yield();
+                else
+                    CpuYield();
                 continue;
             }
             else
@@ -962,6 +969,26 @@ void WorkerJobQueue::Impl::Launch(JobGroup* group, uint64_t generation, uint32_t
         Publish(group, limit, true);
 }
 
+// Copies items with stores that bypass the caches. The copy is read on other
+// processors, and ordinary stores into a block they read before (blocks are
+// recycled) must first take each line out of their caches: that copy ran
+// at a tenth of the speed of this one. Reading the copy back from memory
+// costs its readers about what taking it from the writer's cache does. The
+// stores are ordered before the caller's next release store.
+static void CopyItemsStreaming(JobListItem* target, const JobListItem* source, uint32_t count)
+{
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(VELTO_TSAN)
+    static_assert(sizeof(JobListItem) == 16, "an item is one 16-byte store");
+    VELTO_ASSERT((reinterpret_cast<uintptr_t>(target) & 15) == 0);
+    for (uint32_t i = 0; i < count; ++i)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(target + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)));
+    _mm_sfence();
+#else
+    std::memcpy(static_cast<void*>(target), source, sizeof(JobListItem) * count);
+#endif
+}
+
 // Copies a streamed list from the back until the copy meets the jobs taken
 // from the front and no claim still reads the caller's array; then the group
 // reads only the copy. The submitter does this alone and never runs the
@@ -980,7 +1007,7 @@ void WorkerJobQueue::Impl::CopyStreamedList(JobGroup* group, uint32_t count)
         {
             const uint32_t left = copiedFrom - next;
             const uint32_t start = copiedFrom - (left < kStreamedListSlice ? left : kStreamedListSlice);
-            std::memcpy(static_cast<void*>(target + start), source + start, sizeof(JobListItem) * (copiedFrom - start));
+            CopyItemsStreaming(target + start, source + start, copiedFrom - start);
             copiedFrom = start;
             __atomic_store_n(&group->copiedFrom, copiedFrom, __ATOMIC_RELEASE);
             continue;

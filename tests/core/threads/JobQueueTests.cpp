@@ -785,6 +785,38 @@ TEST(JobQueueStress, LongListsRunEachJobOnceFromTheCopyAfterTheirDependency)
     }
 }
 
+// A long list's copy holds each item whole and in place, whatever the length
+// (slice boundaries, a short last slice) and whatever the recycled block held
+// the round before: the functions alternate per item and swap every round, so
+// a half-written, shifted or stale item runs the wrong function or record.
+TEST(JobQueueStress, LongListCopiesEveryItemWholeAtEachLength)
+{
+    WorkerJobQueue queue(2, -1, 0, "CopyWorker");
+    const uint32_t lengths[] = {8192, 8193, 8192 + 2048, 8192 + 2048 + 1, 30001};
+    auto addOne = [](void* p) { static_cast<std::atomic<int>*>(p)->fetch_add(1); };
+    auto addTen = [](void* p) { static_cast<std::atomic<int>*>(p)->fetch_add(10); };
+    for (int round = 0; round < 4; ++round)
+        for (uint32_t length : lengths)
+        {
+            std::vector<std::atomic<int>> sums(length);
+            std::vector<JobListItem> items(length);
+            for (uint32_t i = 0; i < length; ++i)
+            {
+                const bool one = ((i + uint32_t(round)) & 1) != 0;
+                items[i] = {one ? static_cast<JobFunc*>(addOne) : static_cast<JobFunc*>(addTen), &sums[i]};
+            }
+            JobSyncPoint list;
+            queue.SubmitJobList(list, items.data(), length, 0);
+            for (JobListItem& item : items)
+                item = {[](void*) { ADD_FAILURE() << "ran the caller's changed item"; }, nullptr};
+            queue.WaitForJobSyncPoint(list);
+            int wrong = 0;
+            for (uint32_t i = 0; i < length; ++i)
+                wrong += sums[i].load() != (((i + uint32_t(round)) & 1) != 0 ? 1 : 10);
+            EXPECT_EQ(wrong, 0) << "length " << length << ", round " << round;
+        }
+}
+
 // The submit of a long list returns whatever its jobs do: here every job
 // waits for the submitter to have returned. A submitter that ran the list's
 // jobs, or waited for the workers to let go of the caller's array while they
