@@ -91,6 +91,9 @@ Shader* TestErrorShader()
 void ShaderTest::SetUp()
 {
     EnsureShaderWorld();
+    // Made before the caps are saved: making it fills them, and a test after
+    // the first must not lose what it filled in.
+    static velto::test::RecordingGfxDevice* shared = new velto::test::RecordingGfxDevice();
     savedCaps = GetGfxCaps();
     GfxCaps& caps = GetGfxCaps();
     caps.shaderRendererNames[0] = "gles3 ";
@@ -99,7 +102,6 @@ void ShaderTest::SetUp()
     caps.hasBlendDstColor = true;
     caps.hasBlendSubtract = true;
     caps.hasBlendMinMax = true;
-    static velto::test::RecordingGfxDevice* shared = new velto::test::RecordingGfxDevice();
     device = shared;
     device->ClearCalls();
     SetGfxDevice(device);
