@@ -96,9 +96,33 @@ bool StackAllocator::IsLiveBelowTop(const void* block) const
 bool StackAllocator::FreeInStack(void* block)
 {
     Record* top = TopTrailer();
-    if (!IsSentinel(top) && block == StartOf(top))
+    if (IsSentinel(top))
+        return false;
+    char* topStart = StartOf(top);
+    if (block == topStart)
     {
         FreeTop(top);
+        return true;
+    }
+    // The allocation right below the top (a pair freed in swapped order):
+    // its room joins the gap below the top, so that freeing the top takes
+    // both, with nothing left to pop.
+    char* topBase = BaseOf(top);
+    Record* belowTop = RecordBelow(topBase);
+    if (!IsSentinel(belowTop) && block == StartOf(belowTop))
+    {
+        Record* sizeRecord = RecordBelow(block);
+        if ((sizeRecord->nextSize & 1u) != 0)
+            return false; // freed already
+        const uint64_t figure = FigureOf(sizeRecord->nextSize >> 1);
+        char* base = BaseOf(belowTop);
+        // Marked, so that freeing it again is refused.
+        sizeRecord->nextSize |= 1u;
+        SetFigures(Figures() - figure);
+        // What freeing something above the top later restores.
+        top->figures -= figure;
+        RecordBelow(topStart)->span = static_cast<uint32_t>(topStart - base);
+        top->span &= ~1u;
         return true;
     }
     // A block popped already, a pointer into one or a block freed twice is
